@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+#include "deduv/thread_start.h"
+
+namespace deduv {
+
+// One job at a time over a fixed set of threads; the calling thread works too.
+class WorkerPool {
+public:
+  // Asks for `threads` working threads counting the caller (<= 0 means 1).
+  // Threads the system refuses are left out and logged, so threadCount() can be
+  // smaller than asked.
+  explicit WorkerPool(int threads);
+  WorkerPool(int threads, const ThreadStarter& start);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  int threadCount() const { return threads_; }
+
+  // Calls job(lo, hi) on disjoint sub-ranges covering [begin, end) and returns
+  // when all are done. Ranges under 16 items run inline. job is referenced, not
+  // copied; it must not call parallelFor on the same pool. If job throws, the
+  // remaining chunks are skipped and the first exception is rethrown here.
+  template <class F>
+  void parallelFor(std::int32_t begin, std::int32_t end, F&& job) {
+    if (begin >= end) return;
+    if (threads_ == 1 || std::int64_t(end) - begin < kInlineBelow) {
+      job(begin, end);
+      return;
+    }
+    using Fn = std::remove_reference_t<F>;
+    run(begin, end,
+        JobRef{&callJob<Fn>, const_cast<void*>(static_cast<const void*>(std::addressof(job)))});
+  }
+
+  static constexpr std::int64_t kInlineBelow = 16;
+  static constexpr std::int64_t kChunksPerThread = 8;
+
+  struct State;
+
+private:
+  struct JobRef {
+    void (*fn)(void* obj, std::int32_t lo, std::int32_t hi);
+    void* obj;
+  };
+  template <class Fn>
+  static void callJob(void* obj, std::int32_t lo, std::int32_t hi) {
+    (*static_cast<Fn*>(obj))(lo, hi);
+  }
+  void run(std::int32_t begin, std::int32_t end, JobRef job);
+  static void runChunks(State& s);
+  static void workerLoop(State& s);
+
+  std::unique_ptr<State> state_;
+  int threads_ = 1;
+};
+
+// Threads for the process-wide pool given what the system reports (0 = unknown).
+int workerPoolThreadCount(unsigned hardwareThreads);
+
+// The process-wide pool, created on first use.
+WorkerPool& workerPool();
+
+}  // namespace deduv

@@ -1,0 +1,36 @@
+#pragma once
+// The vellora-host command line: parsing (testable on its own) and running.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vh {
+
+struct CliOptions {
+  enum Command { None, Help, List, Describe, Render } command = None;
+  std::string bundle, effect, context;
+  std::optional<double> time;
+  std::optional<std::pair<int, int>> frames;
+  int width = 1920, height = 1080;
+  std::vector<std::pair<std::string, std::string>> edits;  // ("param", "NAME=VALUE") or ("press", "NAME") in order
+  std::vector<std::pair<std::string, std::string>> clips;  // clip name, file
+  int threads = 1;
+  bool answerYes = true;
+  std::string out;
+  bool verbose = false;
+};
+
+// Parses argv (without the program name). False with one-line reason.
+bool parseCli(const std::vector<std::string>& args, CliOptions& out, std::string& error);
+
+// The output name for a frame: every '#' becomes the frame number.
+std::string frameFileName(const std::string& pattern, int frame);
+
+std::string cliHelp();
+
+// Runs the command; errors go to stderr as one line. Returns the exit code.
+int runCli(const std::vector<std::string>& args);
+
+}  // namespace vh

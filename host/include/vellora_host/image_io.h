@@ -1,0 +1,19 @@
+#pragma once
+// Reading input pictures and writing rendered frames.
+
+#include <string>
+
+#include "vellora_host/image.h"
+
+namespace vh {
+
+// PNG or JPEG (8 or 16 bit) to premultiplied float RGBA with row 0 at the
+// bottom. False with a reason on any problem; never throws.
+bool readImageFile(const std::string& path, Image& out, std::string& error);
+
+// 8-bit PNG with straight alpha (premultiplied images are divided by
+// alpha first), top row first in the file. Written to a temporary name in
+// the same folder and renamed into place.
+bool writePng(const std::string& path, const Image& image, std::string& error);
+
+}  // namespace vh

@@ -1,0 +1,249 @@
+// Command-line parsing for vellora-host.
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "vellora_host/cli.h"
+#include "vellora_host/description.h"
+
+namespace vh {
+
+std::string cliHelp() {
+  return R"(vellora-host: a command-line OpenFX host for testing image effects.
+
+Usage:
+  vellora-host list BUNDLE
+  vellora-host describe BUNDLE EFFECT [--context C]
+  vellora-host render BUNDLE EFFECT [options] --out FILE.png
+  vellora-host --help
+
+BUNDLE is a NAME.ofx.bundle folder or the .ofx binary inside it.
+Contexts: generator, filter, transition, general, paint, retimer (or the full
+OfxImageEffectContext... names); the default is the effect's first context.
+
+list       one line per effect: identifier, label and contexts, tab-separated.
+describe   JSON with labels, flags, contexts, clips and every parameter.
+render     renders frames to 8-bit PNG (straight alpha); options:
+  --context C           context to create the instance in
+  --time T              the frame to render (default 0)
+  --frames A-B          render frames A to B; '#' in --out becomes the frame number
+  --size WxH            project size in pixels (default 1920x1080)
+  --param NAME=VALUE    set a parameter as the user would; values by type:
+                        bool true/false/1/0/on/off, int, double, choice (index
+                        or option label), 2D "x,y", RGB "r,g,b", string
+  --press BUTTON        press a push button (in order with --param)
+  --clip NAME=FILE      input clip from a PNG or JPEG picture
+  --threads N           render each frame N times at once on N threads and
+                        check that every copy is identical (default 1)
+  --answer yes|no       the answer to the effect's questions (default yes)
+  --out FILE.png        output file, written under a temporary name and renamed
+  --verbose             print the effect's messages on stderr
+
+Errors are printed as one line on stderr; the exit status is 2 for a usage
+error and 1 for any other failure.
+)";
+}
+
+std::string frameFileName(const std::string& pattern, int frame) {
+  std::string out;
+  for (char c : pattern) {
+    if (c == '#') out += std::to_string(frame);
+    else out += c;
+  }
+  return out;
+}
+
+namespace {
+
+bool number(const std::string& s, double& v) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(v);
+}
+
+bool integer(const std::string& s, long& v) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  v = std::strtol(s.c_str(), &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+bool nameValue(const std::string& s, std::string& name, std::string& value) {
+  size_t eq = s.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  name = s.substr(0, eq);
+  value = s.substr(eq + 1);
+  return true;
+}
+
+}  // namespace
+
+bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& error) {
+  o = CliOptions{};
+  if (args.empty()) {
+    error = "no command given (try --help)";
+    return false;
+  }
+  const std::string& cmd = args[0];
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+    o.command = CliOptions::Help;
+    return true;
+  }
+  if (cmd == "list") o.command = CliOptions::List;
+  else if (cmd == "describe") o.command = CliOptions::Describe;
+  else if (cmd == "render") o.command = CliOptions::Render;
+  else {
+    error = "unknown command '" + cmd + "' (list, describe, render or --help)";
+    return false;
+  }
+  std::vector<std::string> positional;
+  bool sawOut = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.command = CliOptions::Help;
+      return true;
+    }
+    if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
+      positional.push_back(a);
+      continue;
+    }
+    std::string opt = a, value;
+    bool inlineValue = false;
+    if (size_t eq = a.find('='); eq != std::string::npos) {
+      opt = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      inlineValue = true;
+    }
+    static const char* kRenderOnly[] = {"--time",   "--frames", "--size", "--param", "--press",
+                                        "--clip",   "--threads", "--answer", "--out"};
+    bool known = opt == "--context" || opt == "--verbose";
+    bool renderOnly = false;
+    for (auto* r : kRenderOnly)
+      if (opt == r) known = renderOnly = true;
+    if (!known) {
+      error = "unknown option " + opt;
+      return false;
+    }
+    if (opt == "--verbose") {
+      o.verbose = true;
+      continue;
+    }
+    if ((renderOnly && o.command != CliOptions::Render) || (opt == "--context" && o.command == CliOptions::List)) {
+      error = opt + " is not an option of " + cmd;
+      return false;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) {
+        error = opt + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    }
+    if (opt == "--context") {
+      if (contextFromName(value).empty()) {
+        error = "unknown context '" + value + "' (generator, filter, transition, general, paint, retimer)";
+        return false;
+      }
+      o.context = value;
+    } else if (opt == "--time") {
+      double t;
+      if (!number(value, t)) {
+        error = "--time: expected a number, got '" + value + "'";
+        return false;
+      }
+      o.time = t;
+    } else if (opt == "--frames") {
+      size_t dash = value.find('-', 1);
+      long a = 0, b = 0;
+      if (dash == std::string::npos || !integer(value.substr(0, dash), a) || !integer(value.substr(dash + 1), b) ||
+          a > b) {
+        error = "--frames: expected A-B with whole numbers A <= B, got '" + value + "'";
+        return false;
+      }
+      o.frames = std::make_pair(static_cast<int>(a), static_cast<int>(b));
+    } else if (opt == "--size") {
+      size_t x = value.find('x');
+      long w = 0, h = 0;
+      if (x == std::string::npos || !integer(value.substr(0, x), w) || !integer(value.substr(x + 1), h) || w < 1 ||
+          h < 1 || w > 32768 || h > 32768) {
+        error = "--size: expected WxH with sizes from 1 to 32768, got '" + value + "'";
+        return false;
+      }
+      o.width = static_cast<int>(w);
+      o.height = static_cast<int>(h);
+    } else if (opt == "--param") {
+      std::string n, v;
+      if (!nameValue(value, n, v)) {
+        error = "--param: expected NAME=VALUE, got '" + value + "'";
+        return false;
+      }
+      o.edits.emplace_back("param", value);
+    } else if (opt == "--press") {
+      if (value.empty()) {
+        error = "--press needs a button name";
+        return false;
+      }
+      o.edits.emplace_back("press", value);
+    } else if (opt == "--clip") {
+      std::string n, v;
+      if (!nameValue(value, n, v) || v.empty()) {
+        error = "--clip: expected NAME=FILE, got '" + value + "'";
+        return false;
+      }
+      o.clips.emplace_back(n, v);
+    } else if (opt == "--threads") {
+      long n;
+      if (!integer(value, n) || n < 1 || n > 64) {
+        error = "--threads: expected a whole number from 1 to 64, got '" + value + "'";
+        return false;
+      }
+      o.threads = static_cast<int>(n);
+    } else if (opt == "--answer") {
+      if (value != "yes" && value != "no") {
+        error = "--answer: expected yes or no, got '" + value + "'";
+        return false;
+      }
+      o.answerYes = value == "yes";
+    } else if (opt == "--out") {
+      if (value.empty()) {
+        error = "--out needs a file name";
+        return false;
+      }
+      o.out = value;
+      sawOut = true;
+    }
+  }
+  size_t want = o.command == CliOptions::List ? 1 : 2;
+  if (positional.size() < want) {
+    error = cmd + (want == 1 ? " needs BUNDLE" : " needs BUNDLE and EFFECT");
+    return false;
+  }
+  if (positional.size() > want) {
+    error = "unexpected argument '" + positional[want] + "'";
+    return false;
+  }
+  o.bundle = positional[0];
+  if (want == 2) o.effect = positional[1];
+  if (o.command == CliOptions::Render) {
+    if (!sawOut) {
+      error = "render needs --out FILE.png";
+      return false;
+    }
+    if (o.time && o.frames) {
+      error = "--time and --frames cannot be used together";
+      return false;
+    }
+    if (o.frames && o.frames->first != o.frames->second && o.out.find('#') == std::string::npos) {
+      error = "--out needs a # for the frame number when rendering several frames";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vh

@@ -1,0 +1,457 @@
+// Running vellora-host commands.
+
+#include <unistd.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "ofxGPURender.h"
+#include "vellora_host/bundle.h"
+#include "vellora_host/cli.h"
+#include "vellora_host/image_io.h"
+#include "vellora_host/instance.h"
+#include "vellora_host/status.h"
+
+namespace vh {
+
+namespace {
+
+// A small pretty-printing JSON writer: enough for the describe output.
+class Json {
+ public:
+  explicit Json(std::ostream& os) : os_(os) {}
+  void open(char c) {
+    sep();
+    os_ << c;
+    first_ = true;
+    ++depth_;
+  }
+  void close(char c) {
+    --depth_;
+    if (!first_) newline();
+    os_ << c;
+    first_ = false;
+  }
+  void key(const std::string& k) {
+    sep();
+    str(k);
+    os_ << ": ";
+    afterKey_ = true;
+  }
+  void value(const std::string& s) {
+    sep();
+    str(s);
+  }
+  void value(const char* s) { value(std::string(s)); }
+  void value(bool b) {
+    sep();
+    os_ << (b ? "true" : "false");
+  }
+  void value(double d) {
+    sep();
+    if (!std::isfinite(d)) {
+      os_ << "null";
+      return;
+    }
+    if (d == std::floor(d) && std::fabs(d) < 1e15) {
+      os_ << static_cast<long long>(d);
+      return;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", d);
+    os_ << buf;
+  }
+  void null() {
+    sep();
+    os_ << "null";
+  }
+  template <class T>
+  void field(const std::string& k, const T& v) {
+    key(k);
+    value(v);
+  }
+  void strings(const std::string& k, const std::vector<std::string>& v) {
+    key(k);
+    open('[');
+    for (auto& s : v) value(s);
+    close(']');
+  }
+
+ private:
+  void newline() {
+    os_ << '\n';
+    for (int i = 0; i < depth_; ++i) os_ << "  ";
+  }
+  void sep() {
+    if (afterKey_) {
+      afterKey_ = false;
+      return;
+    }
+    if (depth_ > 0) {
+      if (!first_) os_ << ',';
+      newline();
+    }
+    first_ = false;
+  }
+  void str(const std::string& s) {
+    os_ << '"';
+    for (unsigned char c : s) {
+      switch (c) {
+        case '"': os_ << "\\\""; break;
+        case '\\': os_ << "\\\\"; break;
+        case '\n': os_ << "\\n"; break;
+        case '\r': os_ << "\\r"; break;
+        case '\t': os_ << "\\t"; break;
+        default:
+          if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            os_ << buf;
+          } else {
+            os_ << c;
+          }
+      }
+    }
+    os_ << '"';
+  }
+  std::ostream& os_;
+  int depth_ = 0;
+  bool first_ = true, afterKey_ = false;
+};
+
+struct CliError {
+  std::string message;
+};
+
+[[noreturn]] void fail(const std::string& m) { throw CliError{m}; }
+
+std::string joinContexts(const std::vector<std::string>& contexts) {
+  std::string out;
+  for (auto& c : contexts) out += (out.empty() ? "" : ",") + shortContextName(c);
+  return out;
+}
+
+std::unique_ptr<Bundle> openBundle(const std::string& path) {
+  std::string err;
+  auto b = Bundle::open(path, &err);
+  if (!b) fail(err);
+  return b;
+}
+
+void requireEffect(Bundle& b, const std::string& id) {
+  if (b.find(id)) return;
+  std::string known;
+  for (auto& p : b.plugins()) known += (known.empty() ? "" : ", ") + p.id;
+  fail("unknown effect " + id + " (the bundle has: " + (known.empty() ? "none" : known) + ")");
+}
+
+int runList(const CliOptions& o) {
+  auto b = openBundle(o.bundle);
+  std::string firstError;
+  for (auto& p : b->plugins()) {
+    std::string err;
+    const PluginDescription* d = b->describe(p.id, &err);
+    if (!d) {
+      if (firstError.empty()) firstError = err;
+      continue;
+    }
+    std::cout << p.id << '\t' << d->label << '\t' << joinContexts(d->contexts) << '\n';
+  }
+  std::cout.flush();
+  if (!firstError.empty()) fail(firstError);
+  return 0;
+}
+
+void numbersField(Json& j, const std::string& k, const std::vector<double>& v) {
+  if (v.empty()) return;
+  j.key(k);
+  if (v.size() == 1) {
+    j.value(v[0]);
+    return;
+  }
+  j.open('[');
+  for (double d : v) j.value(d);
+  j.close(']');
+}
+
+void defaultField(Json& j, const ParamDescription& p) {
+  j.key("default");
+  if (!p.hasValue) {
+    j.null();
+    return;
+  }
+  if (p.defaultValue.isText) {
+    j.value(p.defaultValue.text);
+  } else if (p.shortType == "Boolean") {
+    j.value(p.defaultValue.boolean());
+  } else if (p.defaultValue.numbers.size() == 1) {
+    j.value(p.defaultValue.number());
+  } else {
+    j.open('[');
+    for (double d : p.defaultValue.numbers) j.value(d);
+    j.close(']');
+  }
+}
+
+int runDescribe(const CliOptions& o) {
+  auto b = openBundle(o.bundle);
+  requireEffect(*b, o.effect);
+  std::string err;
+  const PluginDescription* d = b->describe(o.effect, &err);
+  if (!d) fail(err);
+  std::string context = o.context.empty() ? (d->contexts.empty() ? "" : d->contexts.front()) : contextFromName(o.context);
+  if (context.empty()) fail(o.effect + " declares no context");
+  const ContextDescription* c = b->describeInContext(o.effect, context, &err);
+  if (!c) fail(err);
+  const PropertySet& ps = c->props;
+  std::ostringstream os;
+  Json j(os);
+  j.open('{');
+  j.field("identifier", d->info.id);
+  j.field("version", std::to_string(d->info.major) + "." + std::to_string(d->info.minor));
+  j.field("label", d->label);
+  j.field("shortLabel", d->shortLabel);
+  j.field("longLabel", d->longLabel);
+  j.field("description", d->description);
+  j.field("grouping", d->grouping);
+  std::vector<std::string> contexts;
+  for (auto& x : d->contexts) contexts.push_back(shortContextName(x));
+  j.strings("contexts", contexts);
+  j.field("context", shortContextName(context));
+  j.key("flags");
+  j.open('{');
+  j.field("renderThreadSafety", ps.stringOr(kOfxImageEffectPluginRenderThreadSafety));
+  j.field("singleInstance", ps.intOr(kOfxImageEffectPluginPropSingleInstance) != 0);
+  j.field("hostFrameThreading", ps.intOr(kOfxImageEffectPluginPropHostFrameThreading) != 0);
+  j.field("supportsTiles", ps.intOr(kOfxImageEffectPropSupportsTiles) != 0);
+  j.field("supportsMultiResolution", ps.intOr(kOfxImageEffectPropSupportsMultiResolution) != 0);
+  j.field("temporalClipAccess", ps.intOr(kOfxImageEffectPropTemporalClipAccess) != 0);
+  j.field("fieldRenderTwiceAlways", ps.intOr(kOfxImageEffectPluginPropFieldRenderTwiceAlways) != 0);
+  j.field("multipleClipDepths", ps.intOr(kOfxImageEffectPropSupportsMultipleClipDepths) != 0);
+  j.field("multipleClipPARs", ps.intOr(kOfxImageEffectPropSupportsMultipleClipPARs) != 0);
+  j.strings("supportedPixelDepths", ps.strings(kOfxImageEffectPropSupportedPixelDepths));
+  j.field("cudaRenderSupported", ps.stringOr(kOfxImageEffectPropCudaRenderSupported));
+  j.field("cudaStreamSupported", ps.stringOr(kOfxImageEffectPropCudaStreamSupported));
+  j.field("metalRenderSupported", ps.stringOr(kOfxImageEffectPropMetalRenderSupported));
+  j.field("openCLRenderSupported", ps.stringOr(kOfxImageEffectPropOpenCLRenderSupported));
+  j.field("openGLRenderSupported", ps.stringOr(kOfxImageEffectPropOpenGLRenderSupported));
+  j.field("overlay", ps.pointerOr(kOfxImageEffectPluginPropOverlayInteractV1) != nullptr);
+  j.close('}');
+  j.key("clips");
+  j.open('[');
+  for (auto& clip : c->clips) {
+    j.open('{');
+    j.field("name", clip.name);
+    j.field("label", clip.label);
+    j.field("optional", clip.optional);
+    j.field("isMask", clip.isMask);
+    j.strings("components", clip.components);
+    j.field("temporalClipAccess", clip.temporalAccess);
+    j.field("supportsTiles", clip.supportsTiles);
+    j.field("fieldExtraction", clip.fieldExtraction);
+    j.close('}');
+  }
+  j.close(']');
+  j.strings("pageOrder", c->pageOrder);
+  j.key("params");
+  j.open('[');
+  for (auto& p : c->params) {
+    j.open('{');
+    j.field("name", p.name);
+    j.field("type", p.shortType);
+    j.field("label", p.label);
+    if (p.shortLabel != p.label) j.field("shortLabel", p.shortLabel);
+    if (p.longLabel != p.label) j.field("longLabel", p.longLabel);
+    j.field("hint", p.hint);
+    j.field("scriptName", p.scriptName);
+    defaultField(j, p);
+    numbersField(j, "min", p.min);
+    numbersField(j, "max", p.max);
+    numbersField(j, "displayMin", p.displayMin);
+    numbersField(j, "displayMax", p.displayMax);
+    if (!p.options.empty()) j.strings("options", p.options);
+    if (!p.children.empty()) j.strings("children", p.children);
+    j.key("parent");
+    if (p.parent.empty()) j.null();
+    else j.value(p.parent);
+    j.key("page");
+    if (p.page.empty()) j.null();
+    else j.value(p.page);
+    j.field("secret", p.secret);
+    j.field("enabled", p.enabled);
+    if (p.hasValue) j.field("animates", p.animates);
+    j.close('}');
+  }
+  j.close(']');
+  j.close('}');
+  std::cout << os.str() << '\n';
+  return 0;
+}
+
+std::string rangeText(double lo, double hi) {
+  auto fmt = [](double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return std::string(buf);
+  };
+  return fmt(lo) + ".." + fmt(hi);
+}
+
+void applyParam(Instance& inst, const std::string& effect, const std::string& text) {
+  size_t eq = text.find('=');
+  std::string name = text.substr(0, eq), value = text.substr(eq + 1);
+  const ParamDescription* p = inst.description().param(name);
+  if (!p) fail("unknown parameter " + name + " of " + effect);
+  const ParamTypeInfo* info = paramTypeInfo(p->type);
+  if (!info) fail("parameter " + name + " has a type the host cannot set (" + p->type + ")");
+  ParamValue v;
+  std::string err;
+  if (!parseParamValue(*info, p->options, value, v, err)) fail("--param " + name + ": " + err);
+  if (!v.isText && p->shortType != "Boolean" && p->shortType != "Choice") {
+    for (size_t i = 0; i < v.numbers.size(); ++i) {
+      double lo = i < p->min.size() ? p->min[i] : -DBL_MAX, hi = i < p->max.size() ? p->max[i] : DBL_MAX;
+      if (v.numbers[i] < lo || v.numbers[i] > hi)
+        fail("--param " + name + ": " + value + " is outside the range " + rangeText(lo, hi));
+    }
+  }
+  OfxStatus st = inst.setParam(name, v);
+  if (st != kOfxStatOK && st != kOfxStatReplyDefault)
+    fail("setting " + name + " failed: " + statusName(st));
+}
+
+void press(Instance& inst, const std::string& effect, const std::string& name) {
+  const ParamDescription* p = inst.description().param(name);
+  if (!p) fail("unknown parameter " + name + " of " + effect);
+  if (p->shortType != "PushButton") fail(name + " is not a push button (it is a " + p->shortType + ")");
+  OfxStatus st = inst.pressButton(name);
+  if (st != kOfxStatOK && st != kOfxStatReplyDefault) fail("pressing " + name + " failed: " + statusName(st));
+}
+
+void printMessages(const std::vector<MessageRecord>& messages) {
+  for (auto& m : messages) {
+    if (m.cleared) continue;
+    std::cerr << "vellora-host: " << m.type << ": " << m.text;
+    if (m.type == "OfxMessageQuestion") std::cerr << " -> " << (m.reply == kOfxStatReplyYes ? "yes" : "no");
+    std::cerr << '\n';
+  }
+}
+
+int runRender(const CliOptions& o) {
+  auto b = openBundle(o.bundle);
+  requireEffect(*b, o.effect);
+  b->setDefaultAnswer(o.answerYes ? kOfxStatReplyYes : kOfxStatReplyNo);
+  InstanceSettings s;
+  s.context = o.context;
+  s.width = o.width;
+  s.height = o.height;
+  int first = o.frames ? o.frames->first : 0, last = o.frames ? o.frames->second : 0;
+  s.timeLineFirst = o.frames ? first : 0;
+  s.timeLineLast = o.frames ? last : s.duration - 1;
+  double single = o.time.value_or(first);
+  s.currentTime = single;
+  std::string err;
+  auto inst = Instance::create(*b, o.effect, s, &err);
+  if (!inst) fail(err);
+  struct Report {
+    Bundle& b;
+    bool on;
+    ~Report() {
+      if (on) printMessages(b.messages());
+    }
+  } report{*b, o.verbose};
+
+  inst->beginEdit();
+  for (auto& [clip, file] : o.clips) {
+    if (!inst->clipProperties(clip) || clip == "Output") {
+      std::string names;
+      for (auto& n : inst->clipNames())
+        if (n != "Output") names += (names.empty() ? "" : ", ") + n;
+      fail("unknown input clip " + clip + " of " + o.effect + " (inputs: " + (names.empty() ? "none" : names) + ")");
+    }
+    Image img;
+    if (!readImageFile(file, img, err)) fail("cannot read " + file + ": " + err);
+    inst->setClipImage(clip, std::move(img));
+  }
+  for (auto& [kind, text] : o.edits) {
+    if (kind == "param") applyParam(*inst, o.effect, text);
+    else press(*inst, o.effect, text);
+  }
+  inst->endEdit();
+
+  RenderRequest req;
+  bool progress = o.frames && last > first && ::isatty(2);
+  int count = o.frames ? last - first + 1 : 1;
+  int done = 0;
+  auto write = [&](double t, RenderResult& r) {
+    char tb[32];
+    std::snprintf(tb, sizeof tb, "%g", t);
+    if (r.status != kOfxStatOK)
+      fail("render of frame " + std::string(tb) + " failed in " + (r.failedAction.empty() ? "render" : r.failedAction) +
+           ": " + statusName(r.status));
+    std::string file = frameFileName(o.out, static_cast<int>(std::lround(t)));
+    if (!writePng(file, r.image, err)) fail("cannot write " + file + ": " + err);
+    ++done;
+    if (progress) std::fprintf(stderr, "\rframe %d/%d", done, count);
+  };
+  struct ProgressLine {
+    bool on;
+    ~ProgressLine() {
+      if (on) std::fputc('\n', stderr);
+    }
+  } line{progress};
+  if (o.threads > 1) {
+    for (int f = 0; f < count; ++f) {
+      req.time = o.frames ? first + f : single;
+      auto results = inst->renderConcurrent(req, o.threads);
+      for (auto& r : results)
+        if (r.status != kOfxStatOK) write(req.time, r);
+      for (size_t i = 1; i < results.size(); ++i)
+        if (!results[i].image.sameAs(results[0].image)) {
+          char tb[32];
+          std::snprintf(tb, sizeof tb, "%g", req.time);
+          fail("the " + std::to_string(o.threads) + " concurrent renders of frame " + tb + " are not identical");
+        }
+      write(req.time, results[0]);
+    }
+  } else if (o.frames) {
+    inst->renderSequence(first, last, req, write);
+  } else {
+    req.time = single;
+    RenderResult r = inst->render(req);
+    write(single, r);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runCli(const std::vector<std::string>& args) {
+  CliOptions o;
+  std::string err;
+  if (!parseCli(args, o, err)) {
+    std::cerr << "vellora-host: " << err << '\n';
+    return 2;
+  }
+  try {
+    switch (o.command) {
+      case CliOptions::Help: std::cout << cliHelp(); return 0;
+      case CliOptions::List: return runList(o);
+      case CliOptions::Describe: return runDescribe(o);
+      case CliOptions::Render: return runRender(o);
+      case CliOptions::None: break;
+    }
+  } catch (const CliError& e) {
+    std::cerr << "vellora-host: " << e.message << '\n';
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "vellora-host: " << e.what() << '\n';
+    return 1;
+  }
+  return 2;
+}
+
+}  // namespace vh

@@ -1,0 +1,343 @@
+// The render path: clip preferences, region of definition, regions of
+// interest, frames needed, begin/end sequence and the render action, one
+// output picture per render.
+
+#include <cmath>
+#include <thread>
+
+#include "ofxGPURender.h"
+#include "objects.h"
+#include "vellora_host/instance.h"
+
+namespace vh {
+
+using detail::InstanceState;
+using detail::RenderContext;
+
+namespace {
+
+bool failed(OfxStatus st) { return st != kOfxStatOK && st != kOfxStatReplyDefault; }
+
+void argsOwner(PropertySet& ps, InstanceState& s, const char* what) {
+  ps.setOwner(nullptr, detail::kKindArgs);
+  ps.setHook(&s, std::string(what) + " arguments");
+}
+
+OfxStatus clipPreferences(InstanceState& s) {
+  PropertySet out;
+  auto* output = s.effect->clip(kOfxImageEffectOutputClipName);
+  std::string premult = output ? output->props.stringOr(kOfxImageEffectPropPreMultiplication, kOfxImagePreMultiplied)
+                               : kOfxImagePreMultiplied;
+  for (auto& c : s.effect->clips) {
+    out.defineString(kOfxImageClipPropComponents_ + c->name, {kOfxImageComponentRGBA});
+    out.defineString(kOfxImageClipPropDepth_ + c->name, {kOfxBitDepthFloat});
+    out.defineDouble(kOfxImageClipPropPAR_ + c->name, {c->props.doubleOr(kOfxImagePropPixelAspectRatio, 1)});
+  }
+  out.defineDouble(kOfxImageEffectPropFrameRate, {s.settings.frameRate});
+  out.defineString(kOfxImageClipPropFieldOrder, {kOfxImageFieldNone});
+  out.defineString(kOfxImageEffectPropPreMultiplication, {premult});
+  out.defineInt(kOfxImageClipPropContinuousSamples, {0});
+  out.defineInt(kOfxImageEffectFrameVarying, {0});
+  argsOwner(out, s, "clip preferences out");
+  OfxStatus st = s.callAction(kOfxImageEffectActionGetClipPreferences, nullptr, &out);
+  if (failed(st)) return st;
+  for (auto& c : s.effect->clips) {
+    std::string comps = out.stringOr(kOfxImageClipPropComponents_ + c->name);
+    std::string depth = out.stringOr(kOfxImageClipPropDepth_ + c->name);
+    // Only float RGBA is ever handed out; other wishes are noted and ignored.
+    if (comps != kOfxImageComponentRGBA)
+      s.bundle->diagnose("clip " + c->name + " asked for " + comps + "; the host supplies " + kOfxImageComponentRGBA);
+    if (depth != kOfxBitDepthFloat)
+      s.bundle->diagnose("clip " + c->name + " asked for " + depth + "; the host supplies " + kOfxBitDepthFloat);
+    c->props.setDouble(kOfxImagePropPixelAspectRatio, 0,
+                       out.doubleOr(kOfxImageClipPropPAR_ + c->name, c->props.doubleOr(kOfxImagePropPixelAspectRatio, 1)));
+  }
+  if (output) {
+    auto it = s.settings.clips.find(kOfxImageEffectOutputClipName);
+    if (it == s.settings.clips.end() || !it->second.premultiplication)
+      output->props.setString(kOfxImageEffectPropPreMultiplication, 0,
+                              out.stringOr(kOfxImageEffectPropPreMultiplication, premult).c_str());
+    output->props.setDouble(kOfxImageEffectPropFrameRate, 0, out.doubleOr(kOfxImageEffectPropFrameRate, s.settings.frameRate));
+  }
+  return st;
+}
+
+OfxRectD defaultRod(InstanceState& s, double t) {
+  if (auto* src = s.effect->clip(kOfxImageEffectSimpleSourceClipName))
+    if (src->props.intOr(kOfxImageClipPropConnected)) return s.clipRod(*src, t);
+  return s.projectRect();
+}
+
+OfxStatus regionOfDefinition(InstanceState& s, double t, OfxPointD scale, OfxRectD& rod) {
+  OfxRectD def = defaultRod(s, t);
+  PropertySet in, out;
+  in.defineDouble(kOfxPropTime, {t});
+  in.defineDouble(kOfxImageEffectPropRenderScale, {scale.x, scale.y});
+  out.defineDouble(kOfxImageEffectPropRegionOfDefinition, {def.x1, def.y1, def.x2, def.y2});
+  argsOwner(in, s, "region of definition in");
+  argsOwner(out, s, "region of definition out");
+  OfxStatus st = s.callAction(kOfxImageEffectActionGetRegionOfDefinition, &in, &out);
+  if (st == kOfxStatOK) {
+    auto v = out.doubles(kOfxImageEffectPropRegionOfDefinition);
+    rod = OfxRectD{v[0], v[1], v[2], v[3]};
+  } else {
+    rod = def;
+  }
+  s.lastRod = rod;
+  return st;
+}
+
+OfxStatus regionsOfInterest(InstanceState& s, double t, OfxPointD scale, const OfxRectI& window) {
+  OfxRectD roi{window.x1 / scale.x, window.y1 / scale.y, window.x2 / scale.x, window.y2 / scale.y};
+  PropertySet in, out;
+  in.defineDouble(kOfxPropTime, {t});
+  in.defineDouble(kOfxImageEffectPropRenderScale, {scale.x, scale.y});
+  in.defineDouble(kOfxImageEffectPropRegionOfInterest, {roi.x1, roi.y1, roi.x2, roi.y2});
+  for (auto& c : s.effect->clips)
+    if (!c->isOutput()) out.defineDouble(kOfxImageClipPropRoI_ + c->name, {roi.x1, roi.y1, roi.x2, roi.y2});
+  argsOwner(in, s, "regions of interest in");
+  argsOwner(out, s, "regions of interest out");
+  return s.callAction(kOfxImageEffectActionGetRegionsOfInterest, &in, &out);
+}
+
+OfxStatus framesNeeded(InstanceState& s, double t) {
+  if (!s.effect->props.intOr(kOfxImageEffectPropTemporalClipAccess)) return kOfxStatOK;
+  PropertySet in, out;
+  in.defineDouble(kOfxPropTime, {t});
+  for (auto& c : s.effect->clips)
+    if (!c->isOutput()) out.defineDouble(kOfxImageClipPropFrameRange_ + c->name, {t, t}, 0);
+  argsOwner(in, s, "frames needed in");
+  argsOwner(out, s, "frames needed out");
+  return s.callAction(kOfxImageEffectActionGetFramesNeeded, &in, &out);
+}
+
+void gpuArgs(PropertySet& in, const RenderRequest& r) {
+  in.defineInt(kOfxImageEffectPropCudaEnabled, {r.cudaEnabled ? 1 : 0});
+  in.definePointer(kOfxImageEffectPropCudaStream, {r.cudaStream});
+  in.defineInt(kOfxImageEffectPropMetalEnabled, {r.metalEnabled ? 1 : 0});
+  in.definePointer(kOfxImageEffectPropMetalCommandQueue, {nullptr});
+  in.defineInt(kOfxImageEffectPropOpenGLEnabled, {0});
+  in.defineInt(kOfxImageEffectPropOpenCLEnabled, {0});
+}
+
+OfxStatus sequence(InstanceState& s, const char* action, double first, double last, const RenderRequest& r) {
+  PropertySet in;
+  in.defineDouble(kOfxImageEffectPropFrameRange, {first, last});
+  in.defineDouble(kOfxImageEffectPropFrameStep, {1});
+  in.defineInt(kOfxPropIsInteractive, {r.interactive ? 1 : 0});
+  in.defineDouble(kOfxImageEffectPropRenderScale, {r.scale.x, r.scale.y});
+  in.defineInt(kOfxImageEffectPropSequentialRenderStatus, {r.sequential ? 1 : 0});
+  in.defineInt(kOfxImageEffectPropInteractiveRenderStatus, {r.interactive ? 1 : 0});
+  gpuArgs(in, r);
+  argsOwner(in, s, action);
+  return s.callAction(action, &in, nullptr);
+}
+
+OfxRectI frameRect(InstanceState& s, OfxPointD scale) {
+  OfxRectD p = s.projectRect();
+  double par = s.settings.pixelAspectRatio > 0 ? s.settings.pixelAspectRatio : 1.0;
+  return OfxRectI{static_cast<int>(std::floor(p.x1 * scale.x / par)), static_cast<int>(std::floor(p.y1 * scale.y)),
+                  static_cast<int>(std::ceil(p.x2 * scale.x / par)), static_cast<int>(std::ceil(p.y2 * scale.y))};
+}
+
+// What the plug-in can take: without multi-resolution support only full
+// scale, without tile support only whole frames.
+RenderRequest allowed(InstanceState& s, const RenderRequest& asked) {
+  RenderRequest r = asked;
+  if (!s.effect->props.intOr(kOfxImageEffectPropSupportsMultiResolution, 1) && (r.scale.x != 1 || r.scale.y != 1)) {
+    s.bundle->diagnose(s.plugin->info.id + " does not support multi-resolution: rendered at scale 1");
+    r.scale = {1, 1};
+  }
+  if (!s.effect->props.intOr(kOfxImageEffectPropSupportsTiles, 1) && r.window) {
+    s.bundle->diagnose(s.plugin->info.id + " does not support tiles: rendered the whole frame");
+    r.window.reset();
+  }
+  return r;
+}
+
+OfxRectI windowOf(InstanceState& s, const RenderRequest& r) { return r.window.value_or(frameRect(s, r.scale)); }
+
+bool preActions(InstanceState& s, const RenderRequest& r, double t, RenderResult& res) {
+  if (!r.preActions) return true;
+  OfxStatus st = regionOfDefinition(s, t, r.scale, res.regionOfDefinition);
+  if (failed(st)) {
+    res.status = st;
+    res.failedAction = kOfxImageEffectActionGetRegionOfDefinition;
+    return false;
+  }
+  st = regionsOfInterest(s, t, r.scale, windowOf(s, r));
+  if (failed(st)) {
+    res.status = st;
+    res.failedAction = kOfxImageEffectActionGetRegionsOfInterest;
+    return false;
+  }
+  st = framesNeeded(s, t);
+  if (failed(st)) {
+    res.status = st;
+    res.failedAction = kOfxImageEffectActionGetFramesNeeded;
+    return false;
+  }
+  return true;
+}
+
+Alpha alphaOf(InstanceState& s) {
+  auto* out = s.effect->clip(kOfxImageEffectOutputClipName);
+  std::string p = out ? out->props.stringOr(kOfxImageEffectPropPreMultiplication) : kOfxImagePreMultiplied;
+  if (p == kOfxImageOpaque) return Alpha::Opaque;
+  if (p == kOfxImageUnPreMultiplied) return Alpha::Straight;
+  return Alpha::Premultiplied;
+}
+
+void renderOne(InstanceState& s, const RenderRequest& r, double t, RenderResult& res) {
+  RenderContext rc;
+  rc.inst = &s;
+  rc.time = t;
+  rc.scale = r.scale;
+  rc.window = windowOf(s, r);
+  rc.field = r.field;
+  rc.output = std::make_shared<Image>(Image::make(r.fullFrameOutput ? frameRect(s, r.scale) : rc.window));
+  PropertySet in;
+  in.defineDouble(kOfxPropTime, {t});
+  in.defineString(kOfxImageEffectPropFieldToRender, {r.field});
+  in.defineInt(kOfxImageEffectPropRenderWindow, {rc.window.x1, rc.window.y1, rc.window.x2, rc.window.y2});
+  in.defineDouble(kOfxImageEffectPropRenderScale, {r.scale.x, r.scale.y});
+  in.defineInt(kOfxImageEffectPropSequentialRenderStatus, {r.sequential ? 1 : 0});
+  in.defineInt(kOfxImageEffectPropInteractiveRenderStatus, {r.interactive ? 1 : 0});
+  in.defineInt(kOfxImageEffectPropRenderQualityDraft, {r.draft ? 1 : 0});
+  gpuArgs(in, r);
+  argsOwner(in, s, "render in");
+  {
+    std::lock_guard lock(s.liveMu);
+    s.activeRenders.push_back(&rc);
+  }
+  std::string safety = s.effect->props.stringOr(kOfxImageEffectPluginRenderThreadSafety, kOfxImageEffectRenderInstanceSafe);
+  OfxStatus st;
+  if (safety == kOfxImageEffectRenderUnsafe) {
+    std::lock_guard lock(s.plugin->unsafeRender);
+    st = s.callAction(kOfxImageEffectActionRender, &in, nullptr, &rc);
+  } else if (safety == kOfxImageEffectRenderFullySafe) {
+    st = s.callAction(kOfxImageEffectActionRender, &in, nullptr, &rc);
+  } else {
+    std::lock_guard lock(s.instanceRender);
+    st = s.callAction(kOfxImageEffectActionRender, &in, nullptr, &rc);
+  }
+  int leaked = 0;
+  {
+    std::lock_guard lock(s.liveMu);
+    std::erase(s.activeRenders, &rc);
+    for (auto it = s.liveImages.begin(); it != s.liveImages.end();) {
+      if (it->second->render == &rc) {
+        ++leaked;
+        it = s.liveImages.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (leaked) s.bundle->diagnose(std::to_string(leaked) + " image(s) of a render were not released");
+  res.imagesNotReleased = leaked;
+  res.status = st;
+  if (st != kOfxStatOK) res.failedAction = kOfxImageEffectActionRender;
+  res.image = std::move(*rc.output);
+  res.image.alpha = alphaOf(s);
+}
+
+}  // namespace
+
+OfxStatus Instance::clipPreferences() {
+  state_->applySettings();
+  return vh::clipPreferences(*state_);
+}
+
+OfxStatus Instance::regionOfDefinition(double t, OfxPointD scale, OfxRectD& rod) {
+  state_->applySettings();
+  return vh::regionOfDefinition(*state_, t, scale, rod);
+}
+
+RenderResult Instance::render(const RenderRequest& asked) {
+  InstanceState& s = *state_;
+  s.applySettings();
+  const RenderRequest r = allowed(s, asked);
+  RenderResult res;
+  if (r.preActions) {
+    OfxStatus st = vh::clipPreferences(s);
+    if (failed(st)) {
+      res.status = st;
+      res.failedAction = kOfxImageEffectActionGetClipPreferences;
+      return res;
+    }
+  }
+  if (!preActions(s, r, r.time, res)) return res;
+  OfxStatus st = sequence(s, kOfxImageEffectActionBeginSequenceRender, r.time, r.time, r);
+  if (failed(st)) {
+    res.status = st;
+    res.failedAction = kOfxImageEffectActionBeginSequenceRender;
+    return res;
+  }
+  OfxRectD rod = res.regionOfDefinition;
+  renderOne(s, r, r.time, res);
+  res.regionOfDefinition = rod;
+  sequence(s, kOfxImageEffectActionEndSequenceRender, r.time, r.time, r);
+  s.deliverPending();
+  return res;
+}
+
+std::vector<RenderResult> Instance::renderConcurrent(const RenderRequest& asked, int n) {
+  InstanceState& s = *state_;
+  s.applySettings();
+  const RenderRequest r = allowed(s, asked);
+  n = std::max(1, n);
+  RenderResult pre;
+  auto failAll = [&](OfxStatus st, const char* action) {
+    pre.status = st;
+    pre.failedAction = action;
+    return std::vector<RenderResult>(n, pre);
+  };
+  if (r.preActions) {
+    OfxStatus st = vh::clipPreferences(s);
+    if (failed(st)) return failAll(st, kOfxImageEffectActionGetClipPreferences);
+  }
+  if (!preActions(s, r, r.time, pre)) return std::vector<RenderResult>(n, pre);
+  OfxStatus st = sequence(s, kOfxImageEffectActionBeginSequenceRender, r.time, r.time, r);
+  if (failed(st)) return failAll(st, kOfxImageEffectActionBeginSequenceRender);
+  std::vector<RenderResult> results(n);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; ++i)
+    threads.emplace_back([&, i] {
+      renderOne(s, r, r.time, results[i]);
+      results[i].regionOfDefinition = pre.regionOfDefinition;
+    });
+  for (auto& t : threads) t.join();
+  sequence(s, kOfxImageEffectActionEndSequenceRender, r.time, r.time, r);
+  return results;
+}
+
+OfxStatus Instance::renderSequence(double first, double last, const RenderRequest& asked,
+                                   const std::function<void(double, RenderResult&)>& onFrame) {
+  InstanceState& s = *state_;
+  s.applySettings();
+  const RenderRequest r = allowed(s, asked);
+  OfxStatus st = vh::clipPreferences(s);
+  if (failed(st)) return st;
+  st = sequence(s, kOfxImageEffectActionBeginSequenceRender, first, last, r);
+  if (failed(st)) return st;
+  OfxStatus result = kOfxStatOK;
+  for (double t = first; t <= last + 1e-9; t += 1.0) {
+    RenderResult res;
+    if (preActions(s, r, t, res)) {
+      OfxRectD rod = res.regionOfDefinition;
+      renderOne(s, r, t, res);
+      res.regionOfDefinition = rod;
+    }
+    if (onFrame) onFrame(t, res);
+    if (res.status != kOfxStatOK) {
+      result = res.status;
+      break;
+    }
+  }
+  sequence(s, kOfxImageEffectActionEndSequenceRender, first, last, r);
+  s.deliverPending();
+  return result;
+}
+
+}  // namespace vh

@@ -1,0 +1,243 @@
+#include "deduv/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "deduv/diag_hook.h"
+
+namespace {
+
+using Range = std::pair<std::int32_t, std::int32_t>;
+
+// Collects every call of a job: its sub-range and the thread it ran on.
+struct CallLog {
+  std::mutex m;
+  std::vector<Range> ranges;
+  std::set<std::thread::id> threads;
+  void add(std::int32_t lo, std::int32_t hi) {
+    std::lock_guard<std::mutex> lock(m);
+    ranges.emplace_back(lo, hi);
+    threads.insert(std::this_thread::get_id());
+  }
+};
+
+// The sub-ranges tile [begin, end) exactly: no gap, no overlap.
+::testing::AssertionResult coversExactly(std::vector<Range> ranges, std::int32_t begin, std::int32_t end) {
+  if (ranges.empty()) return ::testing::AssertionFailure() << "no calls";
+  std::sort(ranges.begin(), ranges.end());
+  std::int64_t at = begin;
+  for (const Range& r : ranges) {
+    if (r.first != at || r.second <= r.first)
+      return ::testing::AssertionFailure() << "bad range [" << r.first << ", " << r.second << ") at " << at;
+    at = r.second;
+  }
+  if (at != end) return ::testing::AssertionFailure() << "ends at " << at << " not " << end;
+  return ::testing::AssertionSuccess();
+}
+
+std::mutex gDiagLock;
+std::vector<std::string> gDiag;
+void collectDiag(const char* line) {
+  std::lock_guard<std::mutex> lock(gDiagLock);
+  gDiag.emplace_back(line);
+}
+std::vector<std::string> takeDiag() {
+  std::lock_guard<std::mutex> lock(gDiagLock);
+  return std::exchange(gDiag, {});
+}
+
+TEST(WorkerPool, ManyHostThreadsCoverEveryIndexOnceOneJobAtATime) {
+  deduv::WorkerPool pool(8);
+  ASSERT_EQ(pool.threadCount(), 8);
+  constexpr int kHosts = 8;
+  constexpr int kCalls = 12;
+  constexpr std::int32_t kItems = 20000;
+
+  // Which job currently has chunks running; a chunk of another job is a fault.
+  std::mutex ownerLock;
+  int owner = -1;
+  int depth = 0;
+  std::atomic<int> overlaps{0};
+
+  std::vector<std::vector<std::atomic<int>>> hits(kHosts);
+  for (auto& h : hits) h = std::vector<std::atomic<int>>(kItems);
+
+  std::latch go(kHosts);
+  std::vector<std::thread> hosts;
+  for (int host = 0; host < kHosts; ++host) {
+    hosts.emplace_back([&, host] {
+      go.arrive_and_wait();
+      for (int call = 0; call < kCalls; ++call) {
+        const int id = host * kCalls + call;
+        const std::int32_t base = host * 1000 - 3000;  // negative starts too
+        pool.parallelFor(base, base + kItems, [&](std::int32_t lo, std::int32_t hi) {
+          {
+            std::lock_guard<std::mutex> lock(ownerLock);
+            if (owner != -1 && owner != id) overlaps.fetch_add(1);
+            owner = id;
+            ++depth;
+          }
+          for (std::int32_t i = lo; i < hi; ++i) hits[std::size_t(host)][std::size_t(i - base)].fetch_add(1);
+          {
+            std::lock_guard<std::mutex> lock(ownerLock);
+            if (--depth == 0) owner = -1;
+          }
+        });
+      }
+    });
+  }
+  for (auto& t : hosts) t.join();
+
+  EXPECT_EQ(overlaps.load(), 0);
+  for (int host = 0; host < kHosts; ++host) {
+    int wrong = 0;
+    for (auto& h : hits[std::size_t(host)]) wrong += h.load() != kCalls;
+    EXPECT_EQ(wrong, 0) << "host " << host;
+  }
+}
+
+struct ChunkCase {
+  const char* name;
+  int threads;
+  std::int32_t begin, end;
+  int calls;         // expected job calls
+  int minSize, maxSize;
+  bool inlineCall;   // one call of (begin, end) on the calling thread
+};
+
+TEST(WorkerPool, ChunksOfEdgeCaseRanges) {
+  const ChunkCase cases[] = {
+      {"empty range", 3, 5, 5, 0, 0, 0, false},
+      {"reversed range", 3, 10, 5, 0, 0, 0, false},
+      {"15 items run inline", 8, 1000, 1015, 1, 15, 15, true},
+      {"pool of one runs inline", 1, 0, 100000, 1, 100000, 100000, true},
+      {"20 items on 4 threads", 4, 0, 20, 20, 1, 1, false},
+      {"100 items on 8 threads", 8, 0, 100, 64, 1, 2, false},
+      {"16 items is not inline", 2, -8, 8, 16, 1, 1, false},
+      {"range across zero", 4, -50, 50, 32, 3, 4, false},
+      {"whole int range", 2, INT32_MIN, INT32_MAX, 16, 268435455, 268435456, false},
+  };
+  for (const ChunkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    deduv::WorkerPool pool(c.threads);
+    CallLog log;
+    pool.parallelFor(c.begin, c.end, [&](std::int32_t lo, std::int32_t hi) { log.add(lo, hi); });
+    ASSERT_EQ(int(log.ranges.size()), c.calls);
+    if (c.calls == 0) continue;
+    EXPECT_TRUE(coversExactly(log.ranges, c.begin, c.end));
+    for (const Range& r : log.ranges) {
+      EXPECT_GE(std::int64_t(r.second) - r.first, c.minSize);
+      EXPECT_LE(std::int64_t(r.second) - r.first, c.maxSize);
+    }
+    if (c.inlineCall) {
+      EXPECT_EQ(log.ranges.front(), Range(c.begin, c.end));
+      EXPECT_EQ(*log.threads.begin(), std::this_thread::get_id());
+    }
+  }
+}
+
+// Refuses every thread start after the first `allowed`; counts threads that left.
+struct LimitedStarter {
+  int allowed;
+  std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> exited = std::make_shared<std::atomic<int>>(0);
+  bool operator()(std::thread& out, std::function<void()> body) const {
+    if (started->load() >= allowed) return false;
+    started->fetch_add(1);
+    auto exits = exited;
+    out = std::thread([body = std::move(body), exits] {
+      body();
+      exits->fetch_add(1);
+    });
+    return true;
+  }
+};
+
+TEST(WorkerPool, RefusedThreadsLeaveAWorkingSmallerPool) {
+  struct Case {
+    int requested, allowed, threads;
+    bool logged;
+  };
+  const Case cases[] = {{8, 0, 1, true}, {8, 3, 4, true}, {8, 7, 8, false}, {1, 0, 1, false}};
+  deduv::setDiagSink(collectDiag);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("requested " + std::to_string(c.requested) + ", allowed " + std::to_string(c.allowed));
+    takeDiag();
+    LimitedStarter starter{c.allowed};
+    {
+      deduv::WorkerPool pool(c.requested, starter);
+      EXPECT_EQ(pool.threadCount(), c.threads);
+      const auto lines = takeDiag();
+      EXPECT_EQ(lines.size(), c.logged ? 1u : 0u);
+      if (c.logged && !lines.empty()) {
+        EXPECT_NE(lines[0].find("worker thread"), std::string::npos);
+      }
+
+      for (int round = 0; round < 3; ++round) {
+        CallLog log;
+        pool.parallelFor(0, 5000, [&](std::int32_t lo, std::int32_t hi) { log.add(lo, hi); });
+        EXPECT_TRUE(coversExactly(log.ranges, 0, 5000));
+        EXPECT_EQ(int(log.ranges.size()), c.threads == 1 ? 1 : 8 * c.threads);
+        EXPECT_LE(int(log.threads.size()), c.threads);
+      }
+    }
+    // Destroying the idle pool lets every started worker leave and joins it.
+    EXPECT_EQ(starter.exited->load(), starter.started->load());
+    EXPECT_EQ(starter.started->load(), c.threads - 1);
+  }
+  deduv::setDiagSink(nullptr);
+}
+
+TEST(WorkerPool, ThrowingJobIsRethrownAndPoolStaysUsable) {
+  deduv::WorkerPool pool(4);
+  std::atomic<int> calls{0};
+  EXPECT_THROW(pool.parallelFor(0, 1000,
+                                [&](std::int32_t lo, std::int32_t hi) {
+                                  calls.fetch_add(1);
+                                  if (lo <= 500 && 500 < hi) throw std::runtime_error("bad row");
+                                }),
+               std::runtime_error);
+  EXPECT_GE(calls.load(), 1);
+  EXPECT_LE(calls.load(), 32);
+
+  CallLog log;
+  pool.parallelFor(0, 1000, [&](std::int32_t lo, std::int32_t hi) { log.add(lo, hi); });
+  EXPECT_TRUE(coversExactly(log.ranges, 0, 1000));
+}
+
+TEST(WorkerPool, ProcessPoolThreadCountChoice) {
+  const std::pair<unsigned, int> cases[] = {{0u, 4}, {1u, 1}, {6u, 6}, {64u, 64}, {UINT_MAX, INT_MAX}};
+  for (const auto& [hardware, threads] : cases)
+    EXPECT_EQ(deduv::workerPoolThreadCount(hardware), threads) << "hardware " << hardware;
+}
+
+TEST(DiagHook, FormatsBoundedLinesOnlyWhenASinkIsSet) {
+  takeDiag();
+  deduv::diagf("dropped %d", 1);
+  deduv::setDiagSink(collectDiag);
+  deduv::diagf("tile %d of %s", 9, "grain");
+  deduv::diagf("%s", std::string(5000, 'x').c_str());
+  deduv::setDiagSink(nullptr);
+  deduv::diagf("dropped %d", 2);
+  const auto lines = takeDiag();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "tile 9 of grain");
+  EXPECT_GT(lines[1].size(), 500u);
+  EXPECT_LT(lines[1].size(), 5000u);
+}
+
+}  // namespace

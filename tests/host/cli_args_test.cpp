@@ -1,0 +1,79 @@
+// Command-line parsing: accepted forms and one-line errors.
+
+#include <gtest/gtest.h>
+
+#include "vellora_host/cli.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(ParseCli, RenderOptionsKeepTheirOrder) {
+  vh::CliOptions o;
+  std::string err;
+  ASSERT_TRUE(vh::parseCli({"render", "B.ofx.bundle", "com.x", "--param", "a=1", "--press=go", "--param=b=x=y",
+                            "--clip", "Source=in.png", "--frames", "3-5", "--size", "64x32", "--threads", "4",
+                            "--answer", "no", "--context", "filter", "--out", "f#.png"},
+                           o, err))
+      << err;
+  EXPECT_EQ(o.command, vh::CliOptions::Render);
+  EXPECT_EQ(o.bundle, "B.ofx.bundle");
+  EXPECT_EQ(o.effect, "com.x");
+  ASSERT_EQ(o.edits.size(), 3u);
+  EXPECT_EQ(o.edits[1], (std::pair<std::string, std::string>("press", "go")));
+  EXPECT_EQ(o.edits[2].second, "b=x=y");
+  EXPECT_EQ(o.clips[0], (std::pair<std::string, std::string>("Source", "in.png")));
+  EXPECT_EQ(o.frames, (std::pair<int, int>(3, 5)));
+  EXPECT_EQ(o.width, 64);
+  EXPECT_EQ(o.height, 32);
+  EXPECT_EQ(o.threads, 4);
+  EXPECT_FALSE(o.answerYes);
+  EXPECT_EQ(vh::frameFileName(o.out, 12), "f12.png");
+}
+
+TEST(ParseCli, ErrorsSayWhatIsWrong) {
+  struct {
+    Args args;
+    const char* error;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"draw"}, "unknown command 'draw'"},
+      {{"list"}, "list needs BUNDLE"},
+      {{"list", "a", "b"}, "unexpected argument 'b'"},
+      {{"describe", "a"}, "describe needs BUNDLE and EFFECT"},
+      {{"list", "a", "--context", "filter"}, "--context is not an option of list"},
+      {{"describe", "a", "e", "--out", "x.png"}, "--out is not an option of describe"},
+      {{"describe", "a", "e", "--context", "painting"}, "unknown context 'painting'"},
+      {{"render", "a", "e"}, "render needs --out FILE.png"},
+      {{"render", "a", "e", "--out"}, "--out needs a value"},
+      {{"render", "a", "e", "--bogus", "--out", "o.png"}, "unknown option --bogus"},
+      {{"render", "a", "e", "--time", "soon", "--out", "o.png"}, "--time: expected a number, got 'soon'"},
+      {{"render", "a", "e", "--frames", "5-2", "--out", "o#.png"}, "--frames: expected A-B"},
+      {{"render", "a", "e", "--time", "1", "--frames", "1-2", "--out", "o#.png"}, "cannot be used together"},
+      {{"render", "a", "e", "--frames", "1-3", "--out", "o.png"}, "--out needs a # for the frame number"},
+      {{"render", "a", "e", "--size", "100", "--out", "o.png"}, "--size: expected WxH"},
+      {{"render", "a", "e", "--size", "0x10", "--out", "o.png"}, "--size: expected WxH"},
+      {{"render", "a", "e", "--param", "noequals", "--out", "o.png"}, "--param: expected NAME=VALUE"},
+      {{"render", "a", "e", "--clip", "Source=", "--out", "o.png"}, "--clip: expected NAME=FILE"},
+      {{"render", "a", "e", "--threads", "0", "--out", "o.png"}, "--threads: expected a whole number from 1 to 64"},
+      {{"render", "a", "e", "--answer", "maybe", "--out", "o.png"}, "--answer: expected yes or no"},
+  };
+  for (auto& c : cases) {
+    vh::CliOptions o;
+    std::string err;
+    EXPECT_FALSE(vh::parseCli(c.args, o, err)) << c.error;
+    EXPECT_NE(err.find(c.error), std::string::npos) << "got: " << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos);
+  }
+}
+
+TEST(ParseCli, HelpWinsAnywhere) {
+  vh::CliOptions o;
+  std::string err;
+  ASSERT_TRUE(vh::parseCli({"render", "--help"}, o, err));
+  EXPECT_EQ(o.command, vh::CliOptions::Help);
+  ASSERT_TRUE(vh::parseCli({"--help"}, o, err));
+  EXPECT_EQ(o.command, vh::CliOptions::Help);
+}
+
+}  // namespace

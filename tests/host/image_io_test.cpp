@@ -1,0 +1,89 @@
+// Pictures in and out: premultiplication, orientation, temporary files and bad input.
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "vellora_host/image_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImageIoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vh_image_io_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(ImageIoTest, RoundTripUnpremultipliesOnWriteAndPremultipliesOnRead) {
+  vh::Image img = vh::Image::make(3, 2);
+  // Bottom row: half-transparent red, fully transparent; top row: opaque blue.
+  float* p = img.at(0, 0);
+  p[0] = 0.5f, p[3] = 0.5f;
+  p = img.at(1, 0);
+  p[0] = 0.7f, p[3] = 0.0f;  // colour without coverage is dropped
+  for (int x = 0; x < 3; ++x) img.at(x, 1)[2] = 1.0f, img.at(x, 1)[3] = 1.0f;
+  std::string file = (dir / "out.png").string(), err;
+  ASSERT_TRUE(vh::writePng(file, img, err)) << err;
+
+  // In the file: straight alpha, top row first.
+  int w, h, n;
+  unsigned char* raw = stbi_load(file.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(raw[2], 255);  // top-left is blue
+  const unsigned char* bottomLeft = raw + 3 * 4;
+  EXPECT_EQ(bottomLeft[0], 255);
+  EXPECT_EQ(bottomLeft[3], 128);
+  const unsigned char* clear = raw + 4 * 4;
+  EXPECT_EQ(clear[0], 0);
+  EXPECT_EQ(clear[3], 0);
+  stbi_image_free(raw);
+
+  vh::Image back;
+  ASSERT_TRUE(vh::readImageFile(file, back, err)) << err;
+  EXPECT_EQ(back.width(), 3);
+  EXPECT_NEAR(back.at(0, 0)[0], 0.5f, 1.0f / 255);
+  EXPECT_NEAR(back.at(0, 0)[3], 0.5f, 1.0f / 255);
+  EXPECT_EQ(back.at(2, 1)[2], 1.0f);
+  // Only the final name is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(ImageIoTest, StraightAndOpaqueImagesAreWrittenAsTheyAre) {
+  vh::Image img = vh::Image::make(1, 1);
+  img.alpha = vh::Alpha::Opaque;
+  img.at(0, 0)[1] = 1.0f;  // alpha 0 but declared opaque
+  std::string file = (dir / "o.png").string(), err;
+  ASSERT_TRUE(vh::writePng(file, img, err));
+  int w, h, n;
+  unsigned char* raw = stbi_load(file.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw[1], 255);
+  EXPECT_EQ(raw[3], 255);
+  stbi_image_free(raw);
+}
+
+TEST_F(ImageIoTest, BadInputAndOutputAreReportedNotThrown) {
+  vh::Image img;
+  std::string err;
+  EXPECT_FALSE(vh::readImageFile((dir / "missing.png").string(), img, err));
+  EXPECT_NE(err.find("No such file"), std::string::npos) << err;
+  std::ofstream((dir / "junk.png").string()) << "not a picture at all";
+  EXPECT_FALSE(vh::readImageFile((dir / "junk.png").string(), img, err));
+  EXPECT_NE(err.find("not a readable PNG or JPEG"), std::string::npos) << err;
+  EXPECT_FALSE(vh::writePng((dir / "no" / "such" / "dir.png").string(), vh::Image::make(1, 1), err));
+  EXPECT_FALSE(vh::writePng((dir / "empty.png").string(), vh::Image{}, err));
+}
+
+}  // namespace
