@@ -1,0 +1,256 @@
+// The fifteen effect factories and the list the host sees.
+#include "diagnostics.h"
+#include "effect_table.h"
+#include "param_helpers.h"
+#include "pending_effect.h"
+#include "registry.h"
+
+namespace {
+
+void setEffectLabels(OFX::ImageEffectDescriptor& desc, const std::string& label, const std::string& description) {
+  desc.setLabels(label, label, label);
+  desc.setPluginDescription(description);
+}
+
+void describeCommon(OFX::ImageEffectDescriptor& desc) {
+  desc.setPluginGrouping("Tolvane Vellora");
+  desc.addSupportedBitDepth(OFX::eBitDepthFloat);
+  desc.setSingleInstance(false);
+  desc.setHostFrameThreading(false);
+  desc.setSupportsMultiResolution(false);
+  desc.setSupportsTiles(false);
+  desc.setTemporalClipAccess(true);
+  desc.setRenderTwiceAlways(false);
+  desc.setSupportsMultipleClipPARs(false);
+  desc.setRenderThreadSafety(OFX::eRenderFullySafe);
+}
+
+void describeEffect(OFX::ImageEffectDescriptor& desc, const char* key) {
+  const EffectEntry& e = effectEntry(key);
+  if (std::string(key) == "multiin") {
+    desc.setProperty(kOfxPropLabel, std::string(e.label));
+    desc.setProperty(kOfxPropPluginDescription, std::string(e.description));
+  } else {
+    setEffectLabels(desc, e.label, e.description);
+  }
+  for (OFX::ContextEnum c : e.contexts) desc.addSupportedContext(c);
+  describeCommon(desc);
+  if (e.cuda) {
+    desc.setProperty(kOfxImageEffectPropCudaRenderSupported, std::string("true"));
+    desc.setProperty(kOfxImageEffectPropCudaStreamSupported, std::string("true"));
+  }
+}
+
+PendingEffect* pending(OfxImageEffectHandle h, const char* key, ClipPrefs prefs, std::atomic<int32_t>* live) {
+  return new PendingEffect(h, effectEntry(key).renderKey, prefs, live);
+}
+
+LiveInstanceCounts& live() { return liveInstanceCounts(); }
+
+}  // namespace
+
+class ElementFactory : public HouseFactory<ElementFactory> {
+ public:
+  using HouseFactory::HouseFactory;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "element"); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineClip(d, kOfxImageEffectSimpleSourceClipName, false);
+    defineOutputClip(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return pending(h, "element", ClipPrefs::Premultiplied, &live().e);
+  }
+};
+
+class BackgroundFactory : public HouseFactory<BackgroundFactory> {
+ public:
+  using HouseFactory::HouseFactory;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "background"); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override { defineOutputClip(d); }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return pending(h, "background", ClipPrefs::Opaque, &live().b);
+  }
+};
+
+class CameraFactory : public HouseFactory<CameraFactory> {
+ public:
+  using HouseFactory::HouseFactory;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "camera"); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineClip(d, kOfxImageEffectSimpleSourceClipName, false);
+    defineOutputClip(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return pending(h, "camera", ClipPrefs::VaryingOnly, &live().c);
+  }
+};
+
+class CanvasMoveFactory : public HouseFactory<CanvasMoveFactory> {
+ public:
+  using HouseFactory::HouseFactory;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "canvasmove"); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineClip(d, kOfxImageEffectTransitionSourceFromClipName, false);
+    defineClip(d, kOfxImageEffectTransitionSourceToClipName, false);
+    defineOutputClip(d);
+    d.defineDoubleParam(kOfxImageEffectTransitionParamName);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return pending(h, "canvasmove", ClipPrefs::Premultiplied, &live().m);
+  }
+};
+
+// The four tear transitions share one instance class, told apart by kind.
+template <class F, int Kind>
+class TearFactory : public HouseFactory<F> {
+ public:
+  using HouseFactory<F>::HouseFactory;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, key()); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineTransitionClips(d, Kind);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return pending(h, key(), ClipPrefs::Premultiplied, &live().m);
+  }
+
+ private:
+  static const char* key() {
+    static const char* const keys[] = {"tr.edgewipe", "tr.centerpunch", "tr.curtain", "tr.edgeroll"};
+    return keys[Kind];
+  }
+};
+
+class EdgeWipeFactory : public TearFactory<EdgeWipeFactory, 0> {
+ public:
+  using TearFactory::TearFactory;
+};
+class CenterPunchFactory : public TearFactory<CenterPunchFactory, 1> {
+ public:
+  using TearFactory::TearFactory;
+};
+class CurtainFactory : public TearFactory<CurtainFactory, 2> {
+ public:
+  using TearFactory::TearFactory;
+};
+class EdgeRollFactory : public TearFactory<EdgeRollFactory, 3> {
+ public:
+  using TearFactory::TearFactory;
+};
+
+// Generators whose output clip is their only clip.
+template <class F>
+class OutputOnlyFactory : public HouseFactory<F> {
+ public:
+  OutputOnlyFactory(const char* key, ClipPrefs prefs, std::atomic<int32_t>* liveCount)
+      : HouseFactory<F>(kIdentifierPrefix + std::string(key), 0, 1), key_(key), prefs_(prefs), live_(liveCount) {}
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, key_); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override { defineOutputClip(d); }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return pending(h, key_, prefs_, live_);
+  }
+
+ private:
+  const char* key_;
+  ClipPrefs prefs_;
+  std::atomic<int32_t>* live_;
+};
+
+class LettersFactory : public OutputOnlyFactory<LettersFactory> {
+ public:
+  LettersFactory() : OutputOnlyFactory("letters", ClipPrefs::None, &live().m) {}
+};
+class TextFactory : public OutputOnlyFactory<TextFactory> {
+ public:
+  TextFactory() : OutputOnlyFactory("text", ClipPrefs::None, &live().m) {}
+};
+class EmojiFactory : public OutputOnlyFactory<EmojiFactory> {
+ public:
+  EmojiFactory() : OutputOnlyFactory("emoji", ClipPrefs::None, &live().e) {}
+};
+
+class MultiInFactory : public OFX::PluginFactoryHelper<MultiInFactory> {
+ public:
+  using PluginFactoryHelper::PluginFactoryHelper;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "multiin"); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineClip(d, kOfxImageEffectSimpleSourceClipName, false);
+    for (const char* name : {"Element2", "Element3", "Element4", "Element5"}) defineClip(d, name, true);
+    defineOutputClip(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return pending(h, "multiin", ClipPrefs::Premultiplied, nullptr);
+  }
+};
+
+class SceneFactory : public OFX::PluginFactoryHelper<SceneFactory> {
+ public:
+  using PluginFactoryHelper::PluginFactoryHelper;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "scene"); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum context) override {
+    if (context == OFX::eContextGeneral) defineClip(d, kOfxImageEffectSimpleSourceClipName, true);
+    defineOutputClip(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return pending(h, "scene", ClipPrefs::Opaque, nullptr);
+  }
+};
+
+class SceneMultiFactory : public OFX::PluginFactoryHelper<SceneMultiFactory> {
+ public:
+  using PluginFactoryHelper::PluginFactoryHelper;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "scenemulti"); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineClip(d, kOfxImageEffectSimpleSourceClipName, false);
+    for (const char* name : {"Piece1", "Piece2", "Piece3"}) defineClip(d, name, true);
+    defineOutputClip(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return pending(h, "scenemulti", ClipPrefs::Opaque, nullptr);
+  }
+};
+
+class WorldFactory : public OFX::PluginFactoryHelper<WorldFactory> {
+ public:
+  using PluginFactoryHelper::PluginFactoryHelper;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "world"); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum context) override {
+    if (context == OFX::eContextFilter) defineClip(d, kOfxImageEffectSimpleSourceClipName, false);
+    defineOutputClip(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return pending(h, "world", ClipPrefs::Opaque, nullptr);
+  }
+};
+
+namespace {
+
+std::string id(const char* key) { return kIdentifierPrefix + std::string(key); }
+
+}  // namespace
+
+// Every factory is built once, in this order; eleven are listed.
+std::vector<OFX::PluginFactory*> allFactories() {
+  static ElementFactory element(id("element"), 0, 1);
+  static BackgroundFactory background(id("background"), 0, 1);
+  static CameraFactory camera(id("camera"), 0, 1);
+  static CanvasMoveFactory canvasMove(id("canvasmove"), 0, 1);
+  static MultiInFactory multiIn(id("multiin"), 0, 1);
+  static EdgeWipeFactory edgeWipe(id("tr.edgewipe"), 0, 1);
+  static CenterPunchFactory centerPunch(id("tr.centerpunch"), 0, 1);
+  static CurtainFactory curtain(id("tr.curtain"), 0, 1);
+  static EdgeRollFactory edgeRoll(id("tr.edgeroll"), 0, 1);
+  static LettersFactory letters;
+  static TextFactory text;
+  static EmojiFactory emoji;
+  static SceneFactory scene(id("scene"), 0, 1);
+  static SceneMultiFactory sceneMulti(id("scenemulti"), 0, 1);
+  static WorldFactory world(id("world"), 0, 1);
+  return {&element, &background, &camera,  &canvasMove, &edgeWipe, &centerPunch, &curtain, &edgeRoll,
+          &letters, &text,       &emoji,   &multiIn,    &scene,    &sceneMulti,  &world};
+}
+
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
+  const std::vector<OFX::PluginFactory*> all = allFactories();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (effectTable()[i].listed) ids.push_back(all[i]);
+}

@@ -1,0 +1,20 @@
+// Module start and end: route the rendering core's problems to the
+// diagnostics log, and stop freeing device memory while the process ends.
+#include <cstdio>
+
+#include "deduv/diag_hook.h"
+#include "diagnostics.h"
+#include "gpu/cuda_services.h"
+
+namespace {
+
+void diagSink(const char* line) { diagLog("%s", line); }
+
+__attribute__((constructor)) void moduleLoad() { deduv::setDiagSink(&diagSink); }
+
+__attribute__((destructor)) void moduleUnload() {
+  deduv::setDiagSink(nullptr);
+  deduv::cu::beginShutdown();
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// Where the host meets the bundle: the wrapped main entries of the listed
+// effects, the host page name during create-instance, and the Resources folder.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "ofxsImageEffect.h"
+
+// The host's page for the instance being created on this thread; empty
+// except while a wrapped create-instance action runs.
+extern thread_local std::string pageNameOfCreate;
+
+// Runs one action through the Support library's entry, carrying the page
+// name of a create-instance action to the new instance.
+OfxStatus dispatchMainEntry(const char* action, const void* handle, OfxPropertySetHandle inArgs,
+                            OfxPropertySetHandle outArgs, OfxPluginEntryPoint* storedEntry);
+
+// The listed effects' factories: load and unload carry the start-up steps,
+// and the host calls the wrapper entry, which knows the page name.
+template <class FACTORY>
+class HouseFactory : public OFX::PluginFactoryHelper<FACTORY> {
+ public:
+  using OFX::PluginFactoryHelper<FACTORY>::PluginFactoryHelper;
+
+  void load() override {}
+  void unload() override {}
+  OfxPluginEntryPoint* getMainEntry() override {
+    storedEntry_.store(&OFX::FactoryMainEntryHelper<FACTORY>::mainEntry);
+    return &wrapperEntry;
+  }
+
+ private:
+  static OfxStatus wrapperEntry(const char* action, const void* handle, OfxPropertySetHandle inArgs,
+                                OfxPropertySetHandle outArgs) {
+    return dispatchMainEntry(action, handle, inArgs, outArgs, storedEntry_.load());
+  }
+  static inline std::atomic<OfxPluginEntryPoint*> storedEntry_{nullptr};
+};
+
+// Finds the bundle's Resources folder from this module's path and sets the
+// asset root and the sheet folder; runs once per process.
+void locateResources();
+// The folders for a module path: Contents/Resources/tiles and .../sheet.
+struct ResourceFolders {
+  std::string assetRoot;
+  std::string sheetFolder;
+};
+ResourceFolders resourceFoldersFor(const std::string& modulePath);
+// The folder of deduv sheet textures, set by locateResources.
+const std::string& sheetFolder();
+
+// All fifteen factories, the listed ones first in host order.
+std::vector<OFX::PluginFactory*> allFactories();
