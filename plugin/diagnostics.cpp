@@ -173,7 +173,7 @@ void countRender(int index) {
   // file see either the old or the new statistics, never a torn mix.
   std::lock_guard<std::mutex> lock(g_diagMutex);
   std::string error;
-  platform::writeFileAtomically(tempPath("VelloraSuite-stats.txt"), text, &error);
+  platform::writeFileAtomically(tempPath("VelloraSuite-stats.txt"), text, &error, false);
 }
 
 namespace {

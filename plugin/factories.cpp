@@ -248,9 +248,3 @@ std::vector<OFX::PluginFactory*> allFactories() {
   return {&element, &background, &camera,  &canvasMove, &edgeWipe, &centerPunch, &curtain, &edgeRoll,
           &letters, &text,       &emoji,   &multiIn,    &scene,    &sceneMulti,  &world};
 }
-
-void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  const std::vector<OFX::PluginFactory*> all = allFactories();
-  for (size_t i = 0; i < all.size(); ++i)
-    if (effectTable()[i].listed) ids.push_back(all[i]);
-}

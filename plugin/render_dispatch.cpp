@@ -175,13 +175,13 @@ void clipTimeSpan(OFX::ImageEffect* effect, OFX::Clip* clip, double& first, doub
     } catch (...) {
     }
   }
+  // Without a time line (no suite, or a failing query) the clip's span stands.
+  if (!effect) return;
   double c = 0, d = 0;
-  if (effect) {
-    try {
-      effect->timeLineGetBounds(c, d);
-    } catch (...) {
-      c = d = 0;
-    }
+  try {
+    effect->timeLineGetBounds(c, d);
+  } catch (...) {
+    return;
   }
   if (std::isfinite(c) && std::isfinite(d) && d >= c && c >= first - 0.5 && d <= last + 0.5) {
     first = c;

@@ -27,11 +27,12 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-    return writeFileAtomically(path, bytes.data(), bytes.size(), error);
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool durable) {
+    return writeFileAtomically(path, bytes.data(), bytes.size(), error, durable);
 }
 
-bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error) {
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error,
+                         bool durable) {
     if (path.empty() || path.back() == '/') return fail(error, "cannot write", path, EISDIR);
 
     // Same folder as the target so the rename never crosses file systems;
@@ -58,7 +59,7 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) return abandon("cannot flush", errno);
+    if (durable && ::fsync(fd) != 0) return abandon("cannot flush", errno);
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
@@ -69,6 +70,7 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
         ::unlink(temp.c_str());
         return fail(error, "cannot rename onto", path, err);
     }
+    if (!durable) return true;
     // Make the rename itself durable; failing here loses nothing already written.
     int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -11,7 +11,10 @@ namespace platform {
 // to disk and renames it over path. On failure nothing is left behind, the
 // old file (if any) is untouched, false is returned and error (when given)
 // says what went wrong.
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
-bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error);
+// durable = false skips the flushes to disk: readers still never see a torn
+// file, but a crash may lose it. For files rewritten often, like statistics.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool durable = true);
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error,
+                         bool durable = true);
 
 }  // namespace platform

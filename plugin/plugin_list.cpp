@@ -1,0 +1,9 @@
+// The list this module hands to the host: the eleven listed effects in order.
+#include "effect_table.h"
+#include "registry.h"
+
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
+  const std::vector<OFX::PluginFactory*> all = allFactories();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (effectTable()[i].listed) ids.push_back(all[i]);
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the bundle (Release) with its Resources, then renders sample frames
+# of every effect that renders so far into out/ and prints their paths.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs" --target VelloraSuite vellora_resources vellora_host vellora_test_plugin
+
+host=build/bin/vellora-host
+test_bundle=build/tests/VelloraTest.ofx.bundle
+mkdir -p out
+
+echo "Effects in build/VelloraSuite.ofx.bundle:"
+"$host" list build/VelloraSuite.ofx.bundle
+
+written=()
+render() {
+  local out=$1
+  shift
+  "$host" render "$@" --out "$out"
+  written+=("$out")
+}
+
+# The test plug-in exercises the OpenFX layer end to end.
+render out/test-generator.png "$test_bundle" com.vellora.test.generator --size 960x540 --param gain=1.5
+render out/test-filter.png "$test_bundle" com.vellora.test.filter --size 960x540 \
+  --clip Source=out/test-generator.png --param invert=true
+render out/test-params.png "$test_bundle" com.vellora.test.params --size 960x540 --press apply
+"$host" render "$test_bundle" com.vellora.test.generator --size 480x270 --frames 0-2 \
+  --param colour=0.2,0.6,1 --out "out/test-generator-#.png"
+written+=(out/test-generator-0.png out/test-generator-1.png out/test-generator-2.png)
+
+echo "Wrote:"
+for f in "${written[@]}"; do echo "  $(pwd)/$f"; done

@@ -1,0 +1,108 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class AtomicWrite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = "/tmp/vellora-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        for (const auto& name : listDir()) ::remove((dir_ + "/" + name).c_str());
+        ::rmdir(dir_.c_str());
+    }
+    std::set<std::string> listDir() const {
+        std::set<std::string> names;
+        if (DIR* d = ::opendir(dir_.c_str())) {
+            while (dirent* e = ::readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") names.insert(n);
+            }
+            ::closedir(d);
+        }
+        return names;
+    }
+    static std::string readAll(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    std::string dir_;
+};
+
+TEST_F(AtomicWrite, ReplacesContentAndLeavesNoTemporaryFile) {
+    const std::string path = dir_ + "/preset.txt";
+    std::string error;
+    ASSERT_TRUE(platform::writeFileAtomically(path, std::string(5000, 'a'), &error)) << error;
+    EXPECT_EQ(readAll(path), std::string(5000, 'a'));
+
+    const std::string binary("new\0content\n", 12);
+    ASSERT_TRUE(platform::writeFileAtomically(path, binary, &error)) << error;
+    EXPECT_EQ(readAll(path), binary);
+
+    ASSERT_TRUE(platform::writeFileAtomically(path, "", &error)) << error;
+    EXPECT_EQ(readAll(path), "");
+    EXPECT_EQ(listDir(), std::set<std::string>{"preset.txt"});
+}
+
+TEST_F(AtomicWrite, FailsIntoMissingFolderWithMessage) {
+    const std::string path = dir_ + "/missing/preset.txt";
+    std::string error;
+    EXPECT_FALSE(platform::writeFileAtomically(path, "x", &error));
+    EXPECT_NE(error.find(dir_ + "/missing/"), std::string::npos) << error;
+    EXPECT_TRUE(listDir().empty());
+    EXPECT_FALSE(platform::writeFileAtomically(path, "x", nullptr));
+}
+
+TEST_F(AtomicWrite, FailedRenameKeepsTargetAndCleansUp) {
+    // A folder in the target's place makes the final rename fail after the
+    // temporary file was fully written.
+    const std::string path = dir_ + "/taken";
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    std::string error;
+    EXPECT_FALSE(platform::writeFileAtomically(path, "data", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(listDir(), std::set<std::string>{"taken"});
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(AtomicWrite, ConcurrentWritersNeverMixContent) {
+    const std::string path = dir_ + "/stats.bin";
+    std::vector<std::thread> writers;
+    std::vector<std::string> contents;
+    for (int t = 0; t < 6; ++t) contents.push_back(std::string(64 * 1024, static_cast<char>('A' + t)));
+    std::vector<int> failures(contents.size(), 0);
+    for (size_t t = 0; t < contents.size(); ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i)
+                if (!platform::writeFileAtomically(path, contents[t], nullptr)) ++failures[t];
+        });
+    }
+    for (auto& w : writers) w.join();
+    for (int f : failures) EXPECT_EQ(f, 0);
+    const std::string final = readAll(path);
+    bool matchesOne = false;
+    for (const auto& c : contents) matchesOne = matchesOne || final == c;
+    EXPECT_TRUE(matchesOne);
+    EXPECT_EQ(listDir(), std::set<std::string>{"stats.bin"});
+}
+
+}  // namespace
