@@ -1,0 +1,89 @@
+#pragma once
+// A piece's picture and the outline the deduv is cut around. Pictures are
+// immutable once published and shared by frames, pieces and caches.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "deduv/pic_desc.h"
+
+namespace deduv {
+
+struct Outline {
+  int32_t cellsX = 0, cellsY = 0;
+  int32_t valid = 0;
+  int32_t kind = 0;  // 0: plane 0; 1: planes 0, 1 (holes); 2: planes 0, 1, 2 (pockets)
+  float originX = 0, originY = 0;
+  float cellSize = 0, invCellSize = 0;
+  std::vector<float> field;  // the planes, cellsX * cellsY values each
+  mutable std::atomic<void*> deviceField{nullptr};
+
+  Outline() = default;
+  Outline(const Outline&) = delete;
+  Outline& operator=(const Outline&) = delete;
+  ~Outline();
+};
+
+struct Picture;
+
+// The coarse grid an outline is traced on.
+struct OutlineGrid {
+  int32_t cellsX = 0, cellsY = 0;
+  int32_t layoutW = 0, layoutH = 0;
+  float cellSize = 0;
+  float margin = 0;
+  float scaleX = 0, scaleY = 0;
+  std::vector<uint8_t> coverage;  // cellsX * cellsY, row-major from the bottom row, 1 = covered
+
+  OutlineGrid() = default;
+  // Geometry for a layout size (0: the picture's size), coverage left empty.
+  OutlineGrid(const Picture& picture, int layoutWidth, int layoutHeight, int maxCells);
+};
+
+struct Picture {
+  int32_t width = 0, height = 0;
+  int32_t stride = 0;  // bytes per row for 8-bit pictures, floats for float ones
+  int32_t isFloat = 0;
+  std::vector<uint8_t> pixels;            // rows bottom-up
+  const void* hostPixels = nullptr;       // borrowed CPU pixels, read instead of pixels
+  void* devicePixels = nullptr;           // borrowed GPU pixels
+  mutable std::atomic<void*> deviceCopy{nullptr};
+  std::shared_ptr<const Outline> outline;
+  int32_t layoutWidth = 0, layoutHeight = 0;
+  float contentU0 = 0, contentU1 = 1, contentV0 = 0, contentV1 = 1;
+  int64_t id = 0;
+  std::string source;
+
+  Picture() = default;
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+  ~Picture();
+
+  pk::PicDesc desc() const { return {width, height, stride, isFloat}; }
+  const void* data() const { return hostPixels ? hostPixels : static_cast<const void*>(pixels.data()); }
+  // Fills the grid's coverage from the picture's alpha.
+  void coverageGrid(const void* pixelData, OutlineGrid& grid) const;
+};
+
+using PicturePtr = std::shared_ptr<const Picture>;
+using OutlinePtr = std::shared_ptr<const Outline>;
+
+// Empty on failure; error (when given) says why, and is cleared on success.
+PicturePtr loadPicture(const std::string& path, std::string* error = nullptr);
+// rgba: w * h RGBA8 pixels, top row first.
+std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, const std::string& source);
+int64_t nextPictureId();
+OutlinePtr makeOutline(const Picture& picture, const void* pixelData, int layoutWidth, int layoutHeight,
+                       int maxCells);
+OutlinePtr traceOutline(const OutlineGrid& grid);
+std::vector<float> distanceTransform2d(const std::vector<uint8_t>& grid, int width, int height);
+void distanceTransform1d(const float* f, int n, float* out);
+
+// Set by the GPU backend: gives a destroyed picture's or outline's device copy
+// back. Either may be null.
+using DeviceReleaseHook = void (*)(void* devicePointer);
+void setDeviceReleaseHooks(DeviceReleaseHook evict, DeviceReleaseHook free);
+
+}  // namespace deduv
