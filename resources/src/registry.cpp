@@ -19,9 +19,25 @@
 
 namespace resgen {
 
+namespace {
+
+std::vector<std::pair<std::string, FamilyFn>>& families() {
+    static std::vector<std::pair<std::string, FamilyFn>> list;
+    return list;
+}
+
+}  // namespace
+
+bool registerFamily(const char* name, FamilyFn add) {
+    families().emplace_back(name, add);
+    return true;
+}
+
 std::vector<Job> allJobs() {
+    auto list = families();
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Job> jobs;
-    addTileJobs(jobs);
+    for (const auto& [name, add] : list) add(jobs);
     return jobs;
 }
 

@@ -19,9 +19,17 @@ struct Job {
     std::function<std::vector<unsigned char>(const Options&)> make;
 };
 
-// Families add their jobs here; a new family is one more call in allJobs().
+// A family of files (tiles, sheets, fonts, ...) adds its jobs through one
+// function, registered from its own source file:
+//   VELLORA_RESOURCE_FAMILY(tiles, addTileJobs);
+using FamilyFn = void (*)(std::vector<Job>& jobs);
+bool registerFamily(const char* name, FamilyFn add);
+#define VELLORA_RESOURCE_FAMILY(name, fn) \
+    [[maybe_unused]] static const bool vellora_family_##name = ::resgen::registerFamily(#name, fn)
+
 void addTileJobs(std::vector<Job>& jobs);
 
+// Every family's jobs, families in name order.
 std::vector<Job> allJobs();
 
 struct RunSettings {

@@ -46,3 +46,7 @@ void addTileJobs(std::vector<Job>& jobs) {
 }
 
 }  // namespace resgen
+
+namespace resgen {
+VELLORA_RESOURCE_FAMILY(tiles, addTileJobs);
+}  // namespace resgen
