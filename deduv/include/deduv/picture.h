@@ -2,6 +2,7 @@
 // A piece's picture and the outline the deduv is cut around. Pictures are
 // immutable once published and shared by frames, pieces and caches.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,8 +39,9 @@ struct OutlineGrid {
   std::vector<uint8_t> coverage;  // cellsX * cellsY, row-major from the bottom row, 1 = covered
 
   OutlineGrid() = default;
-  // Geometry for a layout size (0: the picture's size), coverage left empty.
-  OutlineGrid(const Picture& picture, int layoutWidth, int layoutHeight, int maxCells);
+  // Geometry for a layout size (0: the picture's size), coverage left empty;
+  // maxCells is the wanted number of cells along the longer side.
+  OutlineGrid(const Picture& picture, int layoutWidth, int layoutHeight, double maxCells);
 };
 
 struct Picture {
@@ -70,15 +72,28 @@ struct Picture {
 using PicturePtr = std::shared_ptr<const Picture>;
 using OutlinePtr = std::shared_ptr<const Outline>;
 
+// Picture files are named by users' projects, so the loader refuses files
+// whose decoded size alone could exhaust memory, and the file cache holds at
+// most this many bytes of decoded pixels (least recently used out).
+constexpr int64_t kMaxPicturePixels = int64_t(64) << 20;   // 8192 x 8192
+constexpr size_t kPictureCacheBytes = size_t(512) << 20;
+
 // Empty on failure; error (when given) says why, and is cleared on success.
+// Answers from the process-wide cache while the file's size and time stay.
 PicturePtr loadPicture(const std::string& path, std::string* error = nullptr);
-// rgba: w * h RGBA8 pixels, top row first.
+// Changes the file cache's byte bound (evicting at once); returns the old one.
+size_t setPictureCacheLimit(size_t bytes);
+// rgba: w * h RGBA8 pixels, top row first; null for no pixels.
 std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, const std::string& source);
 int64_t nextPictureId();
+// Never null; not valid when there is nothing to trace.
 OutlinePtr makeOutline(const Picture& picture, const void* pixelData, int layoutWidth, int layoutHeight,
-                       int maxCells);
+                       double maxCells);
 OutlinePtr traceOutline(const OutlineGrid& grid);
+// Squared distance of every cell to the nearest non-zero cell (about 1e20
+// when there is none).
 std::vector<float> distanceTransform2d(const std::vector<uint8_t>& grid, int width, int height);
+// out[q] = min over p of (q - p)^2 + f[p]; out may not alias f.
 void distanceTransform1d(const float* f, int n, float* out);
 
 // Set by the GPU backend: gives a destroyed picture's or outline's device copy

@@ -1,0 +1,65 @@
+#pragma once
+// The last finished CPU frame of one effect instance, handed back while the
+// next render asks for the same key and rectangle.
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "deduv/img_desc.h"
+
+namespace deduv {
+
+// Compared field by field; the hold gives the fields no meaning. The double
+// uses ordinary equality, so a NaN never matches.
+struct FrameHoldKey {
+  uint64_t words[4] = {0, 0, 0, 0};
+  double time = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  bool operator==(const FrameHoldKey& o) const {
+    return words[0] == o.words[0] && words[1] == o.words[1] && words[2] == o.words[2] &&
+           words[3] == o.words[3] && time == o.time && width == o.width && height == o.height;
+  }
+};
+
+// Output pixel rectangle, x1 and y1 exclusive.
+struct HoldRect {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+  bool operator==(const HoldRect& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+};
+
+// Every operation holds the lock for its whole run, row copies included,
+// so concurrent renders of one instance never see a half-stored frame.
+class FrameHold {
+public:
+  using Key = FrameHoldKey;
+  using Rect = HoldRect;
+
+  FrameHold() = default;
+  FrameHold(const FrameHold&) = delete;
+  FrameHold& operator=(const FrameHold&) = delete;
+
+  // Keeps a copy of rect from the image view (pixels addresses view (x0, y0)).
+  void store(const Key& key, const float* pixels, const pk::ImgDesc& view, const Rect& rect);
+  // Copies the held rows into the view on a match of key and rect; otherwise
+  // leaves the view untouched and returns false.
+  bool fetch(const Key& key, float* pixels, const pk::ImgDesc& view, const Rect& rect);
+  // Forgets the frame and releases its memory.
+  void clear();
+
+  uint64_t hits() const;
+  uint64_t misses() const;
+
+private:
+  uint64_t hits_ = 0;
+  uint64_t misses_ = 0;
+  mutable std::mutex lock_;
+  bool valid_ = false;
+  Key key_;
+  Rect rect_;
+  std::vector<float> pixels_;  // rows of rect from y0 up, RGBA per pixel from x0
+};
+
+}  // namespace deduv

@@ -1,0 +1,68 @@
+#include "deduv/frame_hold.h"
+
+#include <algorithm>
+
+namespace deduv {
+
+namespace {
+
+size_t rowFloats(const HoldRect& r) { return r.x1 > r.x0 ? size_t(r.x1 - r.x0) * 4 : 0; }
+size_t rowCount(const HoldRect& r) { return r.y1 > r.y0 ? size_t(r.y1 - r.y0) : 0; }
+
+// Float offset of pixel (x, y) in a view.
+ptrdiff_t at(const pk::ImgDesc& v, int32_t x, int32_t y) {
+  return ptrdiff_t(y - v.y0) * v.stride + ptrdiff_t(x - v.x0) * 4;
+}
+
+}  // namespace
+
+void FrameHold::store(const Key& key, const float* pixels, const pk::ImgDesc& view, const Rect& rect) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const size_t row = rowFloats(rect), rows = rowCount(rect);
+  // resize keeps the capacity, so a steady rectangle never reallocates.
+  pixels_.resize(row * rows);
+  if (row > 0) {
+    for (size_t r = 0; r < rows; ++r) {
+      const float* src = pixels + at(view, rect.x0, rect.y0 + int32_t(r));
+      std::copy(src, src + row, pixels_.data() + r * row);
+    }
+  }
+  key_ = key;
+  rect_ = rect;
+  valid_ = true;
+}
+
+bool FrameHold::fetch(const Key& key, float* pixels, const pk::ImgDesc& view, const Rect& rect) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!valid_ || !(key_ == key) || !(rect_ == rect)) {
+    ++misses_;
+    return false;
+  }
+  const size_t row = rowFloats(rect), rows = rowCount(rect);
+  if (row > 0) {
+    for (size_t r = 0; r < rows; ++r) {
+      const float* src = pixels_.data() + r * row;
+      std::copy(src, src + row, pixels + at(view, rect.x0, rect.y0 + int32_t(r)));
+    }
+  }
+  ++hits_;
+  return true;
+}
+
+void FrameHold::clear() {
+  std::lock_guard<std::mutex> guard(lock_);
+  valid_ = false;
+  std::vector<float>().swap(pixels_);
+}
+
+uint64_t FrameHold::hits() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return hits_;
+}
+
+uint64_t FrameHold::misses() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return misses_;
+}
+
+}  // namespace deduv

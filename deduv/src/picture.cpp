@@ -1,0 +1,108 @@
+#include "deduv/picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace deduv {
+
+namespace {
+
+std::atomic<int64_t> gNextPictureId{1};
+
+// Installed by the GPU backend once its device side is up; cleared again when
+// the module detaches so nothing is freed on a device that is going away.
+std::atomic<DeviceReleaseHook> gEvictHook{nullptr};
+std::atomic<DeviceReleaseHook> gFreeHook{nullptr};
+
+void releaseDeviceCopy(void* device) {
+  if (!device) return;
+  if (DeviceReleaseHook evict = gEvictHook.load(std::memory_order_acquire)) {
+    evict(device);
+  } else if (DeviceReleaseHook release = gFreeHook.load(std::memory_order_acquire)) {
+    release(device);
+  }
+}
+
+constexpr int kMaxPictureSide = 3072;
+constexpr uint8_t kContentAlpha = 8;
+constexpr double kLoadedOutlineCells = 320;
+
+uint8_t roundByte(double v) { return uint8_t(std::lround(std::min(v, 255.0))); }
+
+}  // namespace
+
+int64_t nextPictureId() { return gNextPictureId.fetch_add(1, std::memory_order_relaxed); }
+
+void setDeviceReleaseHooks(DeviceReleaseHook evict, DeviceReleaseHook free) {
+  gEvictHook.store(evict, std::memory_order_release);
+  gFreeHook.store(free, std::memory_order_release);
+}
+
+Outline::~Outline() { releaseDeviceCopy(deviceField.load(std::memory_order_acquire)); }
+
+Picture::~Picture() { releaseDeviceCopy(deviceCopy.load(std::memory_order_acquire)); }
+
+std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, const std::string& source) {
+  if (!rgba || w <= 0 || h <= 0) return nullptr;
+  const int longer = std::max(w, h);
+  // Smallest f with longer / f <= side in integer division.
+  const int f = longer <= kMaxPictureSide ? 1 : longer / (kMaxPictureSide + 1) + 1;
+  const int W = std::max(1, w / f);
+  const int H = std::max(1, h / f);
+
+  auto pic = std::make_shared<Picture>();
+  pic->width = W;
+  pic->height = H;
+  pic->stride = 4 * W;
+  pic->isFloat = 0;
+  pic->pixels.assign(size_t(W) * size_t(H) * 4, 0);
+
+  const size_t srcRow = size_t(w) * 4;
+  int minX = W, maxX = -1, minRow = H, maxRow = -1;
+  for (int by = 0; by < H; ++by) {
+    // Source blocks run top down; storage runs bottom up.
+    const int row = H - 1 - by;
+    uint8_t* out = pic->pixels.data() + size_t(row) * size_t(pic->stride);
+    const int sy0 = by * f, sy1 = std::min(h, sy0 + f);
+    for (int bx = 0; bx < W; ++bx) {
+      const int sx0 = bx * f, sx1 = std::min(w, sx0 + f);
+      // Integer sums keep the halves exact for the rounding below.
+      uint64_t sumA = 0, sumR = 0, sumG = 0, sumB = 0;
+      for (int sy = sy0; sy < sy1; ++sy) {
+        const uint8_t* p = rgba + size_t(sy) * srcRow + size_t(sx0) * 4;
+        for (int sx = sx0; sx < sx1; ++sx, p += 4) {
+          const uint32_t a = p[3];
+          sumR += p[0] * a;
+          sumG += p[1] * a;
+          sumB += p[2] * a;
+          sumA += a;
+        }
+      }
+      const double n = double(sy1 - sy0) * double(sx1 - sx0);
+      uint8_t* o = out + size_t(bx) * 4;
+      o[0] = roundByte(double(sumR) / (255.0 * n));
+      o[1] = roundByte(double(sumG) / (255.0 * n));
+      o[2] = roundByte(double(sumB) / (255.0 * n));
+      o[3] = roundByte(double(sumA) / n);
+      if (o[3] > kContentAlpha) {
+        minX = std::min(minX, bx);
+        maxX = std::max(maxX, bx);
+        minRow = std::min(minRow, row);
+        maxRow = std::max(maxRow, row);
+      }
+    }
+  }
+
+  if (maxX >= 0) {
+    pic->contentU0 = float(double(minX) / W);
+    pic->contentU1 = float(double(maxX + 1) / W);
+    pic->contentV0 = float(double(minRow) / H);
+    pic->contentV1 = float(double(maxRow + 1) / H);
+  }
+  pic->id = nextPictureId();
+  pic->source = source;
+  pic->outline = makeOutline(*pic, pic->pixels.data(), 0, 0, kLoadedOutlineCells);
+  return pic;
+}
+
+}  // namespace deduv

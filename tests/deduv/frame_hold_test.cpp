@@ -1,0 +1,161 @@
+#include "deduv/frame_hold.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using deduv::FrameHold;
+using Key = FrameHold::Key;
+using Rect = FrameHold::Rect;
+
+// An image window with padded rows, not starting at the origin, so that
+// offsets through x0, y0 and the stride all matter.
+struct View {
+  pk::ImgDesc desc{};
+  std::vector<float> px;
+
+  View(int x0, int y0, int x1, int y1, float fill) {
+    desc.x0 = x0;
+    desc.y0 = y0;
+    desc.x1 = x1;
+    desc.y1 = y1;
+    desc.stride = (x1 - x0) * 4 + 12;
+    px.assign(size_t(desc.stride) * size_t(y1 - y0), fill);
+  }
+  float* at(int x, int y) { return px.data() + (y - desc.y0) * desc.stride + (x - desc.x0) * 4; }
+};
+
+// Every float of the view gets a value of its own.
+View patterned(float seed) {
+  View v(-3, -2, 9, 7, 0);
+  for (size_t k = 0; k < v.px.size(); ++k) v.px[k] = seed + float(k) * 0.25f;
+  return v;
+}
+
+const Key kKey{{1, 2, 3, 4}, 12.5, 1920, 1080};
+const Rect kRect{-1, 0, 6, 5};
+
+TEST(FrameHold, MissHitAndClear) {
+  FrameHold hold;
+  View out(-3, -2, 9, 7, -7);
+  EXPECT_FALSE(hold.fetch(kKey, out.px.data(), out.desc, kRect));
+  EXPECT_EQ(hold.misses(), 1u);
+  for (float f : out.px) ASSERT_EQ(f, -7) << "a miss leaves the output alone";
+
+  View src = patterned(100);
+  hold.store(kKey, src.px.data(), src.desc, kRect);
+  // Change the source afterwards: the hold keeps its own copy.
+  std::fill(src.px.begin(), src.px.end(), 0.0f);
+  View expected = patterned(100);
+
+  ASSERT_TRUE(hold.fetch(kKey, out.px.data(), out.desc, kRect));
+  EXPECT_EQ(hold.hits(), 1u);
+  for (int y = out.desc.y0; y < out.desc.y1; ++y)
+    for (int x = out.desc.x0; x < out.desc.x1; ++x)
+      for (int c = 0; c < 4; ++c) {
+        const bool inRect = x >= kRect.x0 && x < kRect.x1 && y >= kRect.y0 && y < kRect.y1;
+        const float want = inRect ? expected.at(x, y)[c] : -7.0f;
+        ASSERT_EQ(out.at(x, y)[c], want) << x << "," << y;
+      }
+
+  // Into a view laid out differently: same frame pixels.
+  View other(-1, 0, 6, 5, 0);
+  ASSERT_TRUE(hold.fetch(kKey, other.px.data(), other.desc, kRect));
+  EXPECT_EQ(other.at(5, 4)[3], expected.at(5, 4)[3]);
+
+  hold.clear();
+  EXPECT_FALSE(hold.fetch(kKey, out.px.data(), out.desc, kRect));
+  EXPECT_EQ(hold.hits(), 2u);
+  EXPECT_EQ(hold.misses(), 2u);
+}
+
+TEST(FrameHold, AnyDifferenceInKeyOrRectMisses) {
+  FrameHold hold;
+  View src = patterned(1);
+  hold.store(kKey, src.px.data(), src.desc, kRect);
+
+  std::vector<Key> keys(7, kKey);
+  for (int w = 0; w < 4; ++w) keys[size_t(w)].words[w] ^= 1u << 20;
+  keys[4].time = 12.25;
+  keys[5].width = 1919;
+  keys[6].height = 1081;
+  std::vector<Rect> rects(4, kRect);
+  rects[0].x0 -= 1;
+  rects[1].y0 += 1;
+  rects[2].x1 -= 1;
+  rects[3].y1 += 1;
+
+  View out(-3, -2, 9, 7, 0);
+  for (const Key& k : keys) EXPECT_FALSE(hold.fetch(k, out.px.data(), out.desc, kRect));
+  for (const Rect& r : rects) EXPECT_FALSE(hold.fetch(kKey, out.px.data(), out.desc, r));
+  EXPECT_EQ(hold.misses(), keys.size() + rects.size());
+
+  // Ordinary floating-point equality: -0 equals 0, and NaN equals nothing.
+  Key zero = kKey, minusZero = kKey;
+  zero.time = 0.0;
+  minusZero.time = -0.0;
+  hold.store(zero, src.px.data(), src.desc, kRect);
+  EXPECT_TRUE(hold.fetch(minusZero, out.px.data(), out.desc, kRect));
+  Key nan = kKey;
+  nan.time = std::numeric_limits<double>::quiet_NaN();
+  hold.store(nan, src.px.data(), src.desc, kRect);
+  EXPECT_FALSE(hold.fetch(nan, out.px.data(), out.desc, kRect));
+}
+
+TEST(FrameHold, SmallerStoreHoldsExactlyTheNewRows) {
+  FrameHold hold;
+  View big = patterned(1), small = patterned(5000);
+  hold.store(kKey, big.px.data(), big.desc, Rect{-3, -2, 9, 7});
+  const Rect inner{0, 1, 2, 3};
+  hold.store(kKey, small.px.data(), small.desc, inner);
+
+  View out(-3, -2, 9, 7, -1);
+  EXPECT_FALSE(hold.fetch(kKey, out.px.data(), out.desc, Rect{-3, -2, 9, 7}));
+  ASSERT_TRUE(hold.fetch(kKey, out.px.data(), out.desc, inner));
+  for (int y = -2; y < 7; ++y)
+    for (int x = -3; x < 9; ++x) {
+      const bool in = x >= 0 && x < 2 && y >= 1 && y < 3;
+      ASSERT_EQ(out.at(x, y)[0], in ? small.at(x, y)[0] : -1.0f) << x << "," << y;
+    }
+
+  // An empty rectangle is a frame too.
+  hold.store(kKey, small.px.data(), small.desc, Rect{4, 4, 4, 4});
+  EXPECT_TRUE(hold.fetch(kKey, out.px.data(), out.desc, Rect{4, 4, 4, 4}));
+}
+
+TEST(FrameHold, ConcurrentStoresAndFetchesNeverTear) {
+  // Each thread stores frames filled with one value derived from its key; a
+  // fetch must see one whole frame.
+  FrameHold hold;
+  const Rect rect{0, 0, 64, 32};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      View v(0, 0, 64, 32, 0);
+      for (int i = 0; i < 300; ++i) {
+        Key k = kKey;
+        k.words[0] = uint64_t(i % 3);
+        if ((i + t) % 2) {
+          std::fill(v.px.begin(), v.px.end(), float(k.words[0]));
+          hold.store(k, v.px.data(), v.desc, rect);
+        } else {
+          std::fill(v.px.begin(), v.px.end(), -1.0f);
+          if (!hold.fetch(k, v.px.data(), v.desc, rect)) continue;
+          for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64 * 4; ++x)
+              if (v.px[size_t(y) * v.desc.stride + x] != float(k.words[0])) ++torn;
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(torn.load(), 0);
+}
+
+}  // namespace
