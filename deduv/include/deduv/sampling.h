@@ -1,0 +1,132 @@
+#pragma once
+// Samplers of deduv tiles, pictures and host images. Kernels include this too.
+// Coordinates are in texels with texel centres at +0.5.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <cmath>
+
+#include "deduv/hd.h"
+#include "deduv/img_desc.h"
+#include "deduv/maths.h"
+#include "deduv/pic_desc.h"
+#include "deduv/tile_desc.h"
+
+namespace deduv {
+
+// Index and its right-hand neighbour wrapped into [0, size).
+VELLORA_HD inline void wrapPair(int32_t i, int32_t size, int32_t& a, int32_t& b) {
+  if (uint32_t(i) < uint32_t(size)) {
+    a = i;  // most samples land inside: skip the division
+  } else {
+    a = i % size;
+    if (a < 0) a += size;
+  }
+  b = a + 1;
+  if (b >= size) b = 0;
+}
+
+VELLORA_HD inline int32_t clampIndex(int32_t i, int32_t lo, int32_t hi) {
+  return i < lo ? lo : (i > hi ? hi : i);
+}
+
+// Bilinear sample of a one-byte tile with wrap-around, in 0..1.
+VELLORA_HD inline float sampleTileWrap(const uint8_t* texels, const pk::TileDesc& tile, float u, float v) {
+  const float fu = u - 0.5f;
+  const float fv = v - 0.5f;
+  const float fi = floorf(fu);
+  const float fj = floorf(fv);
+  int32_t c0, c1, r0, r1;
+  wrapPair(int32_t(fi), tile.width, c0, c1);
+  wrapPair(int32_t(fj), tile.height, r0, r1);
+  const uint8_t* t = texels + tile.offset;
+  const ptrdiff_t w = tile.width;
+  const float a = t[r0 * w + c0], b = t[r0 * w + c1];
+  const float c = t[r1 * w + c0], d = t[r1 * w + c1];
+  const float tx = fu - fi;
+  const float ty = fv - fj;
+  return lerpf(lerpf(a, b, tx), lerpf(c, d, tx), ty) / 255.0f;
+}
+
+// Tent-filtered tile sample over a footprint of the given radius (texels).
+VELLORA_HD inline float sampleTileBlurred(const uint8_t* texels, const pk::TileDesc& tile, float u, float v,
+                                          float radius) {
+  if (radius <= 1.0f) return sampleTileWrap(texels, tile, u, v);
+  float nf = ceilf(2.0f * radius);
+  if (nf < 2.0f) nf = 2.0f;
+  if (nf > 5.0f) nf = 5.0f;
+  const int32_t n = int32_t(nf);
+  float sum = 0.0f, weights = 0.0f;
+  for (int32_t i = 0; i < n; ++i) {
+    const float a = (float(i) + 0.5f) / float(n);
+    for (int32_t j = 0; j < n; ++j) {
+      const float b = (float(j) + 0.5f) / float(n);
+      const float w = (1.0f - fabsf(2.0f * b - 1.0f)) * (1.0f - fabsf(2.0f * a - 1.0f));
+      sum += w * sampleTileWrap(texels, tile, u + (2.0f * b - 1.0f) * radius, v + (2.0f * a - 1.0f) * radius);
+      weights += w;
+    }
+  }
+  return sum / weights;
+}
+
+// Four channels of texel (col, row); 8-bit pictures read as value / 255.
+VELLORA_HD inline Rgba pictureFetch(const void* pixels, const pk::PicDesc& pic, int32_t col, int32_t row) {
+  const ptrdiff_t at = ptrdiff_t(row) * pic.stride + ptrdiff_t(col) * 4;
+  if (pic.isFloat != 0) {
+    const float* p = static_cast<const float*>(pixels) + at;
+    return Rgba{p[0], p[1], p[2], p[3]};
+  }
+  const uint8_t* p = static_cast<const uint8_t*>(pixels) + at;
+  const float k = 0.003921569f;
+  return Rgba{float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, float(p[3]) * k};
+}
+
+// Bilinear RGB of a picture with wrap-around; alpha is always 1.
+VELLORA_HD inline Rgba sampleTileRgbaWrap(const void* pixels, const pk::PicDesc& pic, float x, float y) {
+  const float fx = x - 0.5f;
+  const float fy = y - 0.5f;
+  const float fi = floorf(fx);
+  const float fj = floorf(fy);
+  int32_t c0, c1, r0, r1;
+  wrapPair(int32_t(fi), pic.width, c0, c1);
+  wrapPair(int32_t(fj), pic.height, r0, r1);
+  const Rgba a = pictureFetch(pixels, pic, c0, r0), b = pictureFetch(pixels, pic, c1, r0);
+  const Rgba c = pictureFetch(pixels, pic, c0, r1), d = pictureFetch(pixels, pic, c1, r1);
+  const float tx = fx - fi;
+  const float ty = fy - fj;
+  return Rgba{lerpf(lerpf(a.r, b.r, tx), lerpf(c.r, d.r, tx), ty),
+              lerpf(lerpf(a.g, b.g, tx), lerpf(c.g, d.g, tx), ty),
+              lerpf(lerpf(a.b, b.b, tx), lerpf(c.b, d.b, tx), ty), 1.0f};
+}
+
+// One texel with its coordinates clamped into the picture.
+VELLORA_HD inline Rgba pictureTexel(const void* pixels, const pk::PicDesc& pic, int32_t ix, int32_t iy) {
+  return pictureFetch(pixels, pic, clampIndex(ix, 0, pic.width - 1), clampIndex(iy, 0, pic.height - 1));
+}
+
+// Bilinear sample of a float RGBA image window; edge pixels repeat outside it.
+VELLORA_HD inline Rgba sampleImageBilinear(const float* pixels, const pk::ImgDesc& img, float x, float y) {
+  const float fx = x - 0.5f;
+  const float fy = y - 0.5f;
+  const float fi = floorf(fx);
+  const float fj = floorf(fy);
+  const int32_t i = int32_t(fi), j = int32_t(fj);
+  const int32_t xa = clampIndex(i, img.x0, img.x1 - 1) - img.x0;
+  const int32_t xb = clampIndex(i + 1, img.x0, img.x1 - 1) - img.x0;
+  const int32_t ya = clampIndex(j, img.y0, img.y1 - 1) - img.y0;
+  const int32_t yb = clampIndex(j + 1, img.y0, img.y1 - 1) - img.y0;
+  const float* a = pixels + ptrdiff_t(ya) * img.stride + ptrdiff_t(xa) * 4;
+  const float* b = pixels + ptrdiff_t(ya) * img.stride + ptrdiff_t(xb) * 4;
+  const float* c = pixels + ptrdiff_t(yb) * img.stride + ptrdiff_t(xa) * 4;
+  const float* d = pixels + ptrdiff_t(yb) * img.stride + ptrdiff_t(xb) * 4;
+  const float tx = fx - fi;
+  const float ty = fy - fj;
+  Rgba out;
+  out.r = lerpf(lerpf(a[0], b[0], tx), lerpf(c[0], d[0], tx), ty);
+  out.g = lerpf(lerpf(a[1], b[1], tx), lerpf(c[1], d[1], tx), ty);
+  out.b = lerpf(lerpf(a[2], b[2], tx), lerpf(c[2], d[2], tx), ty);
+  out.a = lerpf(lerpf(a[3], b[3], tx), lerpf(c[3], d[3], tx), ty);
+  return out;
+}
+
+}  // namespace deduv

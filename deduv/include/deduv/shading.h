@@ -1,0 +1,288 @@
+#pragma once
+// Colour of the deduv sheet behind a scene, per pixel. The scene kernel
+// includes this too: inline, no allocation, no host-only calls. Every stage
+// whose amount or slot is off is skipped, so a plain sheet is two tile samples.
+#include <stdint.h>
+
+#include <cmath>
+
+#include "deduv/background_block.h"
+#include "deduv/hd.h"
+#include "deduv/maths.h"
+#include "deduv/noise.h"
+#include "deduv/pic_desc.h"
+#include "deduv/sampling.h"
+#include "deduv/tile_desc.h"
+
+namespace deduv {
+
+// Overlay blend of channel v with g.
+VELLORA_HD inline float overlayBlend(float v, float g) {
+  return g < 0.5f ? 2.0f * v * g : 1.0f - 2.0f * (1.0f - v) * (1.0f - g);
+}
+
+// A one-pixel anti-aliased stripe of width w centred on every multiple of p.
+VELLORA_HD inline float ruleLine(float c, float p, float w) {
+  return clamp01(w * 0.5f + 0.5f - fabsf(c - nearest(c / p) * p));
+}
+
+// Coffee-ring stain value at Z (sheet heights x 1.4): the largest over the 3x3 cells.
+VELLORA_HD inline float coffeeRings(float zx, float zy, float stains) {
+  const int32_t bx = int32_t(floorf(zx));
+  const int32_t by = int32_t(floorf(zy));
+  const float wobble = (valueNoise(9.0f * zx, 9.0f * zy, 35u) - 0.5f) * 0.012f;
+  const float chance = stains * 0.32f + 0.12f;
+  float best = 0.0f;
+  for (int32_t cy = by - 1; cy <= by + 1; ++cy) {
+    for (int32_t cx = bx - 1; cx <= bx + 1; ++cx) {
+      const uint32_t h = (uint32_t(cx) * 0x8DA6B343u) ^ (uint32_t(cy) * 0xD8163841u);
+      if (!(unitHash(h ^ 0x9AD9C928u) <= chance)) continue;
+      const float ox = float(cx) + 0.2f + 0.6f * unitHash(h ^ 0x65F47C47u);
+      const float oy = float(cy) + 0.2f + 0.6f * unitHash(h ^ 0x310F2F66u);
+      const float r = 0.16f + 0.12f * unitHash(h ^ 0xFC29E285u);
+      const float ex = zx - ox, ey = zy - oy;
+      const float d = sqrtf(ex * ex + ey * ey);
+      const float a = atan2f(ey, ex);
+      const float line = 1.0f - smoothstep(0.004f, 0.016f, fabsf(wobble + d - r));
+      const float arc = smoothstep(0.25f, 0.55f, valueNoise(1.3f * a + 7.0f * float(cx), 3.0f * float(cy), 36u));
+      const float fill = 1.0f - smoothstep(r - 0.02f, r, d);
+      const float value = (0.03f * fill + 0.3f * arc * line) * stains;
+      best = maxf(best, value);
+    }
+  }
+  return best;
+}
+
+// Ruling intensity (before opacity) at the centred sheet point (cx, cy).
+VELLORA_HD inline float ruling(int32_t kind, float s, float cx, float cy) {
+  switch (kind) {
+    case 1:
+    case 6:
+    case 7:
+      return ruleLine(cy, s, 0.042f * s);
+    case 2:
+      return ruleLine(cy, s, 0.035f * s);
+    case 3:
+      return maxf(ruleLine(cx, s, 0.0315f * s), ruleLine(cy, s, 0.0315f * s));
+    case 4: {
+      const float dx = cx - nearest(cx / s) * s;
+      const float dy = cy - nearest(cy / s) * s;
+      return clamp01(0.04f * s - sqrtf(dx * dx + dy * dy) + 0.5f);
+    }
+    case 5:
+    case 10: {
+      const float bold = kind == 5 ? 5.0f * s : 10.0f * s;
+      const float wb = kind == 5 ? 0.063f * s : 0.1511f * s;
+      const float wf = kind == 5 ? 0.0315f * s : 0.0916f * s;
+      return maxf(maxf(ruleLine(cx, bold, wb), ruleLine(cy, bold, wb)),
+                  maxf(ruleLine(cx, s, wf), ruleLine(cy, s, wf)));
+    }
+    case 8: {
+      const float band = 4.0f * s;
+      const float q = cy - nearest(cy / band) * band;
+      const float half = 0.021f * s + 0.5f;
+      const float dashes = ruleLine(cx, s / 2.0f, 0.25f * s);
+      const float lower = clamp01(half - fabsf(q + s));
+      const float upper = clamp01(half - fabsf(q - s));
+      const float middle = dashes * clamp01(half - fabsf(q));
+      return maxf(maxf(lower, upper), middle);
+    }
+    case 9: {
+      const float band = 4.0f * s;
+      const float q = cy - nearest(cy / band) * band;
+      return fabsf(q) < 1.25f * s ? ruleLine(q, s / 2.0f, 0.0315f * s) : 0.0f;
+    }
+    default:
+      return 0.0f;
+  }
+}
+
+// Margin or header line intensity (before opacity) at the centred point.
+VELLORA_HD inline float marginLine(float kind, float height, float cx, float cy) {
+  if (kind < 2.5f) {
+    const float w16 = height * 1.7777778f;
+    const float m = height * 4.41f / 1080.0f * 0.5f + 0.5f;
+    const float c1 = cx + 0.34999f * w16;
+    float M = clamp01(m - fabsf(c1 - nearest(c1 / w16) * w16));
+    if (kind > 1.5f) {
+      const float c2 = cx + 0.32917f * w16;
+      M = maxf(M, clamp01(m - fabsf(c2 - nearest(c2 / w16) * w16)));
+    }
+    return M;
+  }
+  const float q = cy - height / 3.0f;
+  return clamp01(0.0035f * height + 0.5f - fabsf(q - nearest(q / height) * height));
+}
+
+// Colour of the sheet at deduv-plane point (x, y) (pixels, after the scene
+// camera). tiles is the tile texel store; each picture pair is read only when
+// its slot in the block is 1 or more.
+VELLORA_HD inline Rgba shadeDeduv(const pk::BackgroundU& bg, float x, float y, const uint8_t* tiles,
+                                  const pk::TileDesc& deduvTile, const pk::TileDesc& crinkleTile,
+                                  const void* texturePixels, const pk::PicDesc& textureDesc,
+                                  const void* overlayPixels, const pk::PicDesc& overlayDesc,
+                                  const void* stainsPixels, const pk::PicDesc& stainsDesc,
+                                  const void* scratchesPixels, const pk::PicDesc& scratchesDesc,
+                                  const void* dustPixels, const pk::PicDesc& dustDesc,
+                                  const void* mottlePixels, const pk::PicDesc& mottleDesc) {
+  const float W = bg.width, H = bg.height;
+
+  // 1. The sheet's own transform.
+  const float dx = x - bg.centreX, dy = y - bg.centreY;
+  const float X = (dx * bg.cosA + dy * bg.sinA) * bg.viewScale + bg.centreX - bg.offsetX;
+  const float Y = (dy * bg.cosA - dx * bg.sinA) * bg.viewScale + bg.centreY - bg.offsetY;
+  const float Xc = X - W / 2.0f;
+  const float Yc = Y - H / 2.0f;
+
+  // 2. Base: grain tile, or the canvas texture.
+  float b;
+  float cr = 1.0f, cg = 1.0f, cb = 1.0f;
+  if (bg.textureSlot < 1) {
+    const float t = sampleTileWrap(tiles, deduvTile, X * bg.deduvTileScaleX + bg.deduvTileOffsetX,
+                                   Y * bg.deduvTileScaleY + bg.deduvTileOffsetY);
+    b = (t - 0.5f) * bg.grainGain + bg.grainBase;
+  } else {
+    const float pw = float(textureDesc.width), ph = float(textureDesc.height);
+    const Rgba s = sampleTileRgbaWrap(texturePixels, textureDesc, (Xc - bg.grainShiftX) * bg.textureScaleX + pw / 2.0f,
+                                      ph / 2.0f - (Yc - bg.grainShiftY) * bg.textureScaleY);
+    cr = s.r * bg.textureTintR;
+    cg = s.g * bg.textureTintG;
+    cb = s.b * bg.textureTintB;
+    b = 1.0f;
+  }
+
+  // 3. Crinkle relief.
+  if (bg.crinkleAmount > 0.0f) {
+    const float r = sampleTileWrap(tiles, crinkleTile, X * bg.crinkleScaleX + bg.crinkleOffsetX,
+                                   Y * bg.crinkleScaleY + bg.crinkleOffsetY);
+    b = b * ((2.0f * r - 1.0f) * bg.crinkleAmount + 1.0f);
+  }
+
+  // 4. Mottle.
+  if (bg.mottle > 0.0f) {
+    const float mx = X * bg.cellScaleX, my = Y * bg.cellScaleY;
+    const float n = 0.35f * valueNoise(2.0f * mx, 2.0f * my, 6u, 2 * bg.cellsX, 2 * bg.cellsY) +
+                    0.65f * valueNoise(mx, my, 5u, bg.cellsX, bg.cellsY);
+    b = b * ((2.0f * n - 1.0f) * bg.mottle * 0.24f + 1.0f);
+  }
+
+  // 5. Colour.
+  float R = cr * bg.deduvR * b;
+  float G = cg * bg.deduvG * b;
+  float B = cb * bg.deduvB * b;
+
+  // 6. Ruling and margin.
+  if (bg.lineKind > 0.0f) {
+    const int32_t k = int32_t(nearest(bg.lineKind));
+    const float U = ruling(k, bg.lineSpacing, Xc, Yc) * bg.lineOpacity;
+    R = R + (bg.lineR - R) * U;
+    G = G + (bg.lineG - G) * U;
+    B = B + (bg.lineB - B) * U;
+    if (bg.marginKind > 0.5f) {
+      const float M = bg.lineOpacity * marginLine(bg.marginKind, H, Xc, Yc);
+      R = R + (bg.marginR - R) * M;
+      G = G + (bg.marginG - G) * M;
+      B = B + (bg.marginB - B) * M;
+    }
+  }
+
+  // 7. Procedural imperfections.
+  if (bg.stains > 0.0f || bg.scratches > 0.0f || bg.dust > 0.0f) {
+    const float px = X / H, py = Y / H;
+    float blot = 0.0f, tR = 0.0f, tG = 0.0f, tB = 0.0f;
+    if (bg.stains > 0.0f) {
+      const float n = 0.35f * valueNoise(4.0f * px, 4.0f * py, 22u) + 0.65f * valueNoise(1.6f * px, 1.6f * py, 21u);
+      blot = smoothstep(0.56f, 0.82f, n) * bg.stains * 0.38f;
+      tR = 0.8f;
+      tG = 0.68f;
+      tB = 0.5f;
+    }
+    float Q = 0.0f;
+    if (bg.scratches > 0.0f) {
+      Q = smoothstep(0.42f, 0.62f, valueNoise(2.0f * px, 420.0f * py, 23u) * valueNoise(6.0f * px, 6.0f * py, 25u)) *
+          bg.scratches * 0.05f;
+    }
+    float N = 0.0f;
+    if (bg.dust > 0.0f) {
+      N = smoothstep(0.62f, 0.80f, valueNoise(9.0f * px, 9.0f * py, 26u) * valueNoise(520.0f * px, 520.0f * py, 24u)) *
+          bg.dust * 0.01f;
+    }
+    if (bg.darkDeduv <= 0.5f) {
+      R = R * (1.0f - 0.45f * Q) * ((tR - 1.0f) * blot + 1.0f) * (1.0f - 0.7f * N);
+      G = G * (1.0f - 0.48f * Q) * ((tG - 1.0f) * blot + 1.0f) * (1.0f - 0.72f * N);
+      B = B * (1.0f - 0.52f * Q) * ((tB - 1.0f) * blot + 1.0f) * (1.0f - 0.74f * N);
+    } else {
+      // Dark sheets lighten where light ones darken.
+      const float j = 0.22f * Q + (bg.stainStyle == 0 ? 0.1f * blot : 0.0f) + 0.35f * N;
+      R += 0.95f * j;
+      G += 0.92f * j;
+      B += 0.86f * j;
+      if (bg.stainStyle != 0 && bg.stains > 0.0f) {
+        float A = 0.0f;
+        if (bg.stainStyle == 1) {
+          A = 0.17f * blot;
+        } else if (bg.stainStyle == 2) {
+          A = smoothstep(0.62f, 0.86f,
+                         0.7f * valueNoise(0.7f * px, 0.7f * py, 27u) + 0.3f * valueNoise(2.2f * px, 2.2f * py, 28u)) *
+              bg.stains * 0.19f;
+        } else if (bg.stainStyle >= 3) {
+          A = coffeeRings(1.4f * px, 1.4f * py, bg.stains);
+        }
+        R += A;
+        G += 0.68f * A;
+        B += 0.36f * A;
+      }
+    }
+  }
+
+  // 8. Photographed wear: stains, scratches, dust multiply.
+  const void* wearPixels[3] = {stainsPixels, scratchesPixels, dustPixels};
+  const pk::PicDesc* wearDescs[3] = {&stainsDesc, &scratchesDesc, &dustDesc};
+  for (int i = 0; i < 3; ++i) {
+    const float amount = bg.wearAmounts[i];
+    if (bg.wearSlots[i] < 1 || !(amount > 0.0f)) continue;
+    const pk::PicDesc& d = *wearDescs[i];
+    const Rgba s = sampleTileRgbaWrap(wearPixels[i], d, float(d.width) * X / W, float(d.height) * (H - Y) / H);
+    R = R + (R * s.r - R) * amount;
+    G = G + (G * s.g - G) * amount;
+    B = B + (B * s.b - B) * amount;
+  }
+
+  // 9. Overlay texture.
+  if (bg.overlaySlot >= 1 && bg.overlayAmount > 0.0f) {
+    const float k = float(1 - bg.canvasMode);
+    const float pw = float(overlayDesc.width), ph = float(overlayDesc.height);
+    const float g = sampleTileRgbaWrap(overlayPixels, overlayDesc,
+                                       (Xc - 0.137f * H * k - bg.flickerX) * bg.overlayScaleX + pw / 2.0f,
+                                       ph / 2.0f - (Yc - 0.291f * H * k - bg.flickerY) * bg.overlayScaleY)
+                        .r;
+    R = R + (overlayBlend(R, g) - R) * bg.overlayAmount;
+    G = G + (overlayBlend(G, g) - G) * bg.overlayAmount;
+    B = B + (overlayBlend(B, g) - B) * bg.overlayAmount;
+  }
+
+  // 10. Photographed mottle, overlay-blended per channel.
+  if (bg.wearSlots[3] >= 1 && bg.wearAmounts[3] > 0.0f) {
+    const float amount = bg.wearAmounts[3];
+    const Rgba s = sampleTileRgbaWrap(mottlePixels, mottleDesc, float(mottleDesc.width) * X / W,
+                                      float(mottleDesc.height) * (H - Y) / H);
+    R = R + (overlayBlend(R, s.r) - R) * amount;
+    G = G + (overlayBlend(G, s.g) - G) * amount;
+    B = B + (overlayBlend(B, s.b) - B) * amount;
+  }
+
+  // 11. Vignette about the unshifted point.
+  if (bg.vignette > 0.0f) {
+    const float ex = x - W / 2.0f, ey = y - H / 2.0f;
+    const float r = 2.0f * sqrtf(ex * ex + ey * ey) / sqrtf(W * W + H * H);
+    const float hard = smoothstep(0.7f, 0.95f, r);
+    const float v = 1.0f - (hard + (smoothstep(0.22f, 0.95f, r) - hard) * bg.vignetteSoftness) * bg.vignette;
+    R *= v;
+    G *= v;
+    B *= v;
+  }
+
+  return Rgba{R, G, B, 1.0f};
+}
+
+}  // namespace deduv
