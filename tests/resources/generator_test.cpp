@@ -113,7 +113,7 @@ TEST_F(GeneratorRun, TwoRunsWriteIdenticalFilesWhateverTheThreadCount) {
     ASSERT_TRUE(resgen::generate(b, &errors)) << (errors.empty() ? "" : errors[0]);
 
     std::set<std::string> expected;
-    for (const auto& spec : resgen::tileTable()) expected.insert(std::string("tiles/") + spec.path);
+    for (const auto& job : resgen::allJobs()) expected.insert(job.path);  // every family
     EXPECT_EQ(filesUnder(dir_ / "a"), expected);  // and no temporary files left
     EXPECT_EQ(filesUnder(dir_ / "b"), expected);
     for (const auto& name : expected) EXPECT_EQ(readAll(dir_ / "a" / name), readAll(dir_ / "b" / name)) << name;
