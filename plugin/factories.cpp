@@ -1,4 +1,5 @@
 // The fifteen effect factories and the list the host sees.
+#include "background_effect.h"
 #include "diagnostics.h"
 #include "effect_table.h"
 #include "param_helpers.h"
@@ -66,9 +67,12 @@ class BackgroundFactory : public HouseFactory<BackgroundFactory> {
  public:
   using HouseFactory::HouseFactory;
   void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "background"); }
-  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override { defineOutputClip(d); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineOutputClip(d);
+    describeBackgroundParams(d);
+  }
   OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
-    return pending(h, "background", ClipPrefs::Opaque, &live().b);
+    return createBackgroundInstance(h);
   }
 };
 

@@ -32,5 +32,17 @@ render out/test-params.png "$test_bundle" com.vellora.test.params --size 960x540
   --param colour=0.2,0.6,1 --out "out/test-generator-#.png"
 written+=(out/test-generator-0.png out/test-generator-1.png out/test-generator-2.png)
 
+# Vellora Background: the default sheet and a handful of built-in presets.
+bundle=build/VelloraSuite.ofx.bundle
+bg=com.tolvane.vellora.background
+render out/background-default.png "$bundle" "$bg" --size 1920x1080
+for preset in 1:school-notebook 3:engineering 4:legal-pad 7:dot-grid 9:music 10:kraft-notes 12:blueprint \
+              16:chalkboard 18:charcoal 20:mint; do
+  index=${preset%%:*}
+  name=${preset#*:}
+  render "out/background-$name.png" "$bundle" "$bg" --size 1920x1080 --time 12 \
+    --param deduvPreset="$index" --press applyPreset
+done
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done

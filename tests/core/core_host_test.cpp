@@ -100,7 +100,8 @@ TEST(Bundle, TransitionsCarryTheStandardTransitionParameter) {
   }
 }
 
-// With "diag timing mem" in the switch file, a failing render leaves its
+// With "diag timing mem" in the switch file, a failing render (letters is
+// not built yet) leaves its
 // entry, failure, timing and memory lines, and the host gets kOfxStatFailed.
 TEST(Bundle, FailingRenderLeavesItsDiagnosticLines) {
   TempDir dir;
@@ -112,15 +113,15 @@ TEST(Bundle, FailingRenderLeavesItsDiagnosticLines) {
   vh::InstanceSettings settings;
   settings.width = 96;
   settings.height = 54;
-  auto inst = vh::Instance::create(*bundle, "com.tolvane.vellora.background", settings, &err);
+  auto inst = vh::Instance::create(*bundle, "com.tolvane.vellora.letters", settings, &err);
   ASSERT_TRUE(inst) << err;
   vh::RenderRequest req;
   req.time = 2;
   const vh::RenderResult r = inst->render(req);
   EXPECT_EQ(r.status, kOfxStatFailed);
   const auto lines = dir.lines("VelloraSuite-diag.txt");
-  EXPECT_EQ(countPrefix(lines, "enter background t=2.0 metal=0 q=(nil) scale=1.000 win=0,0,96,54"), 1u);
-  EXPECT_EQ(countPrefix(lines, "FAIL background t=2.0: "), 1u);
+  EXPECT_EQ(countPrefix(lines, "enter letters t=2.0 metal=0 q=(nil) scale=1.000 win=0,0,96,54"), 1u);
+  EXPECT_EQ(countPrefix(lines, "FAIL letters t=2.0: "), 1u);
   EXPECT_EQ(countPrefix(lines, "T "), 1u);
   EXPECT_EQ(countPrefix(lines, "M "), 1u);
   EXPECT_EQ(countPrefix(lines, "R "), 1u);

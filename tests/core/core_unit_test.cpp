@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "registry.h"
 #include "render_dispatch.h"
+#include "scene_base.h"
 #include "test_files.h"
 
 // This test program is not a plug-in module; it lists nothing.
@@ -273,6 +274,22 @@ TEST(Registry, FifteenFactoriesListedOnesFirst) {
   EXPECT_FALSE(effectEntry("scene").cuda);
   EXPECT_FALSE(effectEntry("scenemulti").cuda);
   EXPECT_TRUE(effectEntry("world").cuda);
+}
+
+TEST(SceneHold, KeyChangesWithSceneRectangleAndLayout) {
+  deduv::SceneFrame frame;
+  frame.contentHash = 0x1234;
+  frame.width = 96;
+  frame.height = 54;
+  const deduv::RenderRect rect{0, 0, 96, 54};
+  const deduv::FrameHoldKey base = sceneHoldKey(frame, rect, 384, 0);
+  EXPECT_EQ(sceneHoldKey(frame, rect, 384, 0), base);
+  EXPECT_NE(base.words[0], frame.contentHash);
+  EXPECT_FALSE(sceneHoldKey(frame, {0, 0, 48, 54}, 384, 0) == base);  // another window
+  EXPECT_FALSE(sceneHoldKey(frame, rect, 400, 0) == base);            // another row stride
+  EXPECT_FALSE(sceneHoldKey(frame, rect, 384, 1) == base);            // another image origin
+  frame.contentHash = 0x1235;
+  EXPECT_FALSE(sceneHoldKey(frame, rect, 384, 0) == base);  // another scene
 }
 
 TEST(Registry, WrapperWithoutStoredEntryFails) {

@@ -1,0 +1,137 @@
+// Vellora Background: the whole road through a host, and the bake + CPU
+// draw alone on one thread and on the pool, beside a memset of the frame.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "deduv/asset_root.h"
+#include "deduv/flat_frame.h"
+#include "deduv/scene_frame.h"
+#include "deduv/worker_pool.h"
+#include "vellora_host/bundle.h"
+#include "vellora_host/instance.h"
+
+namespace {
+
+struct Look {
+  const char* name;
+  int preset;  // -1: defaults
+  double blur;
+};
+const Look kLooks[] = {{"default", -1, 0}, {"charcoal", 18, 0}, {"blueprint+blur", 12, 4}};
+
+vh::Bundle& bundle() {
+  static std::unique_ptr<vh::Bundle> b = [] {
+    std::string err;
+    auto opened = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
+    if (!opened) {
+      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
+      std::abort();
+    }
+    return opened;
+  }();
+  return *b;
+}
+
+std::unique_ptr<vh::Instance> backgroundInstance(int w, int h, const Look& look) {
+  vh::InstanceSettings s;
+  s.width = w;
+  s.height = h;
+  std::string err;
+  auto inst = vh::Instance::create(bundle(), "com.tolvane.vellora.background", s, &err);
+  if (!inst) return nullptr;
+  if (look.preset >= 0) {
+    inst->setParam("deduvPreset", look.preset);
+    inst->pressButton("applyPreset");
+  }
+  if (look.blur > 0) inst->setParam("backgroundBlur", look.blur);
+  return inst;
+}
+
+void setBytes(benchmark::State& state, int w, int h) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * w * h * 16);
+  state.counters["w"] = w;
+  state.counters["h"] = h;
+}
+
+// A new time every iteration, and a stop-motion hold of 0, so every render draws.
+void BM_HostBackground(benchmark::State& state) {
+  const int h = static_cast<int>(state.range(0));
+  const int w = h * 16 / 9;
+  const Look& look = kLooks[state.range(1)];
+  auto inst = backgroundInstance(w, h, look);
+  if (!inst) return state.SkipWithError("no instance");
+  inst->setParam("stopMotion", 0.0);
+  vh::RenderRequest req;
+  req.preActions = false;
+  double t = 0;
+  for (auto _ : state) {
+    req.time = t++;
+    const vh::RenderResult r = inst->render(req);
+    if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+  }
+  state.SetLabel(look.name);
+  setBytes(state, w, h);
+}
+BENCHMARK(BM_HostBackground)->ArgsProduct({{1080, 2160}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HostBackgroundHoldHit(benchmark::State& state) {
+  const int h = static_cast<int>(state.range(0));
+  const int w = h * 16 / 9;
+  auto inst = backgroundInstance(w, h, kLooks[0]);
+  if (!inst) return state.SkipWithError("no instance");
+  vh::RenderRequest req;
+  req.preActions = false;
+  inst->render(req);
+  for (auto _ : state) {
+    const vh::RenderResult r = inst->render(req);
+    if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+  }
+  setBytes(state, w, h);
+}
+BENCHMARK(BM_HostBackgroundHoldHit)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame without the host: bake, then draw on one thread or on the pool.
+void BM_BakeAndDraw(benchmark::State& state) {
+  deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
+  const int h = static_cast<int>(state.range(0));
+  const int w = h * 16 / 9;
+  const bool pooled = state.range(1) != 0;
+  static deduv::WorkerPool single(1);
+  deduv::WorkerPool& pool = pooled ? deduv::workerPool() : single;
+  std::vector<float> pixels(size_t(w) * h * 4);
+  deduv::ImageWindow out{pixels.data(), 0, 0, w, h, w * 4};
+  const deduv::RenderRect rect{0, 0, w, h};
+  deduv::SceneStyle style;
+  style.fromBackground = true;
+  double t = 0;
+  for (auto _ : state) {
+    deduv::FlatFrame flat = deduv::backgroundFlatFrame(style);
+    deduv::SceneFrame frame;
+    frame.bake(flat, t++, 24, w, h);
+    frame.drawCpu(out, rect, pool);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetLabel(pooled ? "pool" : "one thread");
+  setBytes(state, w, h);
+}
+BENCHMARK(BM_BakeAndDraw)->ArgsProduct({{1080}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MemsetFrame(benchmark::State& state) {
+  const int h = static_cast<int>(state.range(0));
+  const int w = h * 16 / 9;
+  std::vector<float> pixels(size_t(w) * h * 4);
+  for (auto _ : state) {
+    std::memset(pixels.data(), 0, pixels.size() * sizeof(float));
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+  setBytes(state, w, h);
+}
+BENCHMARK(BM_MemsetFrame)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

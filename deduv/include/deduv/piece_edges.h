@@ -1,0 +1,209 @@
+#pragma once
+// Signed distance from a piece-local point to the piece's deduv edge (negative
+// inside): the picture outline with its holes and pockets, torn by cell noise
+// or shaped by a smooth curve. Kernels include this too: inline, no
+// allocation, no host-only calls.
+#include <stdint.h>
+
+#include <cmath>
+
+#include "deduv/hd.h"
+#include "deduv/maths.h"
+#include "deduv/noise.h"
+#include "deduv/scene_blocks.h"
+
+namespace deduv {
+
+// Improved gradient noise in about [-1, 1], hashed lattice (no tables).
+VELLORA_HD inline float gradientNoise3(float x, float y, float z, uint32_t seed) {
+  const float fx0 = floorf(x), fy0 = floorf(y), fz0 = floorf(z);
+  const int32_t ix = int32_t(fx0), iy = int32_t(fy0), iz = int32_t(fz0);
+  const float fx = x - fx0, fy = y - fy0, fz = z - fz0;
+  const uint32_t hx0 = uint32_t(ix) * 2376512323u;
+  const uint32_t hy0 = uint32_t(iy) * 3625334849u;
+  const uint32_t hz0 = seed * 3407524639u - uint32_t(iz) * 1606065995u + 43915367u;
+  float v[8];
+  for (int c = 0; c < 8; ++c) {
+    const int32_t ox = c & 1, oy = (c >> 1) & 1, oz = (c >> 2) & 1;
+    uint32_t h = (hx0 + (ox ? 2376512323u : 0u)) ^ (hy0 + (oy ? 3625334849u : 0u)) ^
+                 (hz0 - (oz ? 1606065995u : 0u));
+    h ^= h >> 15;
+    h *= 739982445u;
+    h ^= h >> 12;
+    h *= 695872825u;
+    h ^= h >> 15;
+    const uint32_t g = h & 15u;
+    const float u = fx - float(ox), w0 = fy - float(oy), w = fz - float(oz);
+    const float p = g < 8u ? u : w0;
+    const float q = g < 4u ? w0 : ((g == 12u || g == 14u) ? u : w);
+    v[c] = ((g & 1u) ? -p : p) + ((g & 2u) ? -q : q);
+  }
+  const float sx = fx * fx * fx * (fx * (fx * 6.0f - 15.0f) + 10.0f);
+  const float sy = fy * fy * fy * (fy * (fy * 6.0f - 15.0f) + 10.0f);
+  const float sz = fz * fz * fz * (fz * (fz * 6.0f - 15.0f) + 10.0f);
+  const float a = lerpf(lerpf(v[0], v[1], sx), lerpf(v[2], v[3], sx), sy);
+  const float b = lerpf(lerpf(v[4], v[5], sx), lerpf(v[6], v[7], sx), sy);
+  return lerpf(a, b, sz);
+}
+
+// 1 minus a ridged sum of gradient octaves; a fractional octave count fades
+// the last octave in.
+VELLORA_HD inline float edgeCurve(float x, float y, uint32_t seed, float octaves, float amplitude) {
+  const float n = octaves < 1.0f ? 1.0f : (octaves > 10.0f ? 10.0f : octaves);
+  float sum = 0.0f;
+  float scale = 1.0f, weight = 1.0f;
+  for (int32_t i = 0; float(i) < n && i <= 9; ++i) {
+    const float fi = float(i);
+    float v = 0.3866f * gradientNoise3(scale * x + 31.7f * fi, scale * y - 17.3f * fi, 0.61f * fi + 0.37f,
+                                       seed + 101u * uint32_t(i));
+    v = v < -0.2575f ? -0.2575f : (v > 0.2575f ? 0.2575f : v);
+    sum += fabsf(v * 2.0f * weight) * minf(1.0f, n - fi);
+    scale *= 2.0f;
+    weight *= 0.5f;
+  }
+  return 1.0f - sum * amplitude;
+}
+
+// Bilinear value of an outline plane at layout point (x, y); outside the grid
+// the distance to the grid keeps growing (outside = 1) or falling (-1).
+VELLORA_HD inline float sampleOutlinePlane(const float* plane, const pk::OutlineDesc& od, float x, float y,
+                                           float outside = 1.0f) {
+  const float gx = (x - od.originX) * od.invCellSize - 0.5f;
+  const float gy = (y - od.originY) * od.invCellSize - 0.5f;
+  const float cx = minf(maxf(gx, 0.0f), float(od.cellsX - 1));
+  const float cy = minf(maxf(gy, 0.0f), float(od.cellsY - 1));
+  const float fi = floorf(cx), fj = floorf(cy);
+  const int32_t i0 = int32_t(fi), j0 = int32_t(fj);
+  const int32_t i1 = i0 + 1 < od.cellsX ? i0 + 1 : od.cellsX - 1;
+  const int32_t j1 = j0 + 1 < od.cellsY ? j0 + 1 : od.cellsY - 1;
+  const float tx = cx - fi, ty = cy - fj;
+  const ptrdiff_t w = od.cellsX;
+  const float a = plane[j0 * w + i0], b = plane[j0 * w + i1];
+  const float c = plane[j1 * w + i0], d = plane[j1 * w + i1];
+  const float v = lerpf(lerpf(a, b, tx), lerpf(c, d, tx), ty);
+  const float ex = (gx - cx) * od.cellSize, ey = (gy - cy) * od.cellSize;
+  return v + outside * sqrtf(ex * ex + ey * ey);
+}
+
+VELLORA_HD inline const float* outlinePlane(const float* field, const pk::OutlineDesc& od, int32_t plane) {
+  return field + ptrdiff_t(plane) * od.cellsX * od.cellsY;
+}
+
+VELLORA_HD inline bool pieceUsesOutline(const pk::PieceU& p, const pk::OutlineDesc& od) {
+  return p.kind != 2 && od.valid != 0 && p.pictureSlot >= 0;
+}
+
+// Distance to the silhouette (plane 0), or to the box when there is no outline.
+VELLORA_HD inline float outlineDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, float lx,
+                                        float ly) {
+  if (!pieceUsesOutline(p, od)) return roundedBoxSdf(lx, ly, p.halfW + p.margin, p.halfH + p.margin);
+  if (p.flags & pk::kPieceBare) {
+    return sampleOutlinePlane(field, od, (lx + p.halfW) * p.picScaleX, (ly + p.halfH) * p.picScaleY) /
+           p.outlineScale;
+  }
+  const float s = p.outlineScale;
+  return sampleOutlinePlane(field, od, (lx + p.halfW) * s, (ly + p.halfH) * s) / s - p.margin;
+}
+
+// Distance into the enclosed holes (positive inside one); -1e9 without holes.
+VELLORA_HD inline float holeDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, float lx,
+                                     float ly) {
+  if (!pieceUsesOutline(p, od) || od.kind == 0 || (p.flags & pk::kPieceBare)) return -1e9f;
+  const float s = p.outlineScale;
+  return sampleOutlinePlane(outlinePlane(field, od, 1), od, (lx + p.halfW) * s, (ly + p.halfH) * s, -1.0f) / s -
+         p.margin;
+}
+
+// Narrow pockets the margin would close: true with the pocket's level.
+VELLORA_HD inline bool pocketDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, float lx,
+                                      float ly, float& level) {
+  if (!pieceUsesOutline(p, od) || od.kind != 2 || (p.flags & pk::kPieceBare)) return false;
+  const float s = p.outlineScale;
+  const float x = (lx + p.halfW) * s, y = (ly + p.halfH) * s;
+  const float m = sampleOutlinePlane(outlinePlane(field, od, 2), od, x, y);
+  if (m > p.margin * s) return false;
+  const float o = sampleOutlinePlane(field, od, x, y);
+  if (o <= m + 0.01f * od.cellSize) return false;
+  level = m / s - p.margin;
+  return true;
+}
+
+VELLORA_HD inline float pieceShapeDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                           float lx, float ly) {
+  float b = outlineDistance(p, field, od, lx, ly);
+  float level;
+  if (pocketDistance(p, field, od, lx, ly, level)) b -= od.cellSize / p.outlineScale;
+  return maxf(b, holeDistance(p, field, od, lx, ly));
+}
+
+// How deep below the edge the tear band reaches, in units of tearWidth.
+VELLORA_HD inline float tearDepthFactor(const pk::PieceU& p) {
+  return p.curveAmount > 0.0f ? maxf(1.0f, 2.0f * (4.0f * 0.2575f * p.curveAmplitude - 0.5f)) : 1.0f;
+}
+
+// Signed edge distance; shade gets the darkening factor of the torn band or
+// the bevel (1 away from the edge).
+VELLORA_HD inline float pieceEdgeDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                          float lx, float ly, float& shade) {
+  shade = 1.0f;
+  float r = pieceShapeDistance(p, field, od, lx, ly);
+  if (p.kind == 1 || p.tearWidth <= 0.0f) return r;
+  const float k = tearDepthFactor(p);
+  if (r > p.tearWidth + p.edgeReach + 2.0f || r < -p.tearWidth * k - 2.0f) return r;
+
+  const uint32_t s = uint32_t(p.seed) * 977u;
+  const uint32_t h = s + 11u;
+
+  if (p.curveAmount <= 0.0f) {
+    // Torn by cellular noise.
+    const float w = smoothstep(-p.tearWidth - 2.0f, -0.25f * p.tearWidth, r) * p.edgeShade;
+    const float f = 1.0f / maxf(p.edgeUnit, 0.001f);
+    const float ux = lx / p.noiseCell, uy = ly / p.noiseCell;
+    const CellSample cell = cellNoise(ux, uy, h);
+    const float na = fractalNoise(ux, uy, s + 314u);
+    const float nb = fractalNoise(0.16f * f * lx, 0.16f * f * ly, s + 112u);
+    const float nc = fractalNoise(0.0045f * f * lx, 0.0045f * f * ly, s + 213u);
+    shade = 1.0f - w * (0.9f * expf(-9.0f * cell.edge) + 0.55f * cell.idY);
+    return r + (2.0f * na - 1.0f) * p.tearNoiseA + (2.0f * nb - 1.0f) * p.tearNoiseB +
+           (2.0f * nc - 1.0f) * p.tearNoiseC;
+  }
+
+  // Smooth curve edge: the outline scaled about the piece centre.
+  const float fq = p.curveFrequency;
+  const float c0 = edgeCurve(fq * lx, fq * ly, h, p.curveOctaves, p.curveAmplitude) - 0.5f;
+  const float q = 1.0f - c0 * p.curveAmount;
+  float level;
+  const float A = pocketDistance(p, field, od, lx, ly, level)
+                      ? outlineDistance(p, field, od, lx, ly) - od.cellSize / p.outlineScale
+                      : -1e9f;
+  const float H = holeDistance(p, field, od, lx, ly);
+  float D = outlineDistance(p, field, od, q * lx, q * ly);
+  if (pocketDistance(p, field, od, q * lx, q * ly, level)) D = level;
+  r = maxf(maxf(D / q, H), A);
+
+  // Bevel: darker where the curve changes fast along the edge.
+  const float t = 6.0f * p.edgeUnit;
+  const float oct = minf(p.curveOctaves, 3.0f);
+  const float c = clamp01(edgeCurve(fq * lx, fq * ly, h, oct, p.curveAmplitude));
+  const float cx1 = clamp01(edgeCurve(fq * (lx + t), fq * ly, h, oct, p.curveAmplitude));
+  const float cy1 = clamp01(edgeCurve(fq * lx, fq * (ly + t), h, oct, p.curveAmplitude));
+  const float gx = cx1 - c, gy = cy1 - c;
+  const float G = sqrtf(gx * gx + gy * gy) * sqrtf(lx * lx + ly * ly) * p.curveAmount / t;
+  shade = 1.0f - smooth3(clamp01((G - 0.1f) / 0.9f)) *
+                     (smoothstep(-p.tearWidth - 2.0f, -0.25f * p.tearWidth, r) * p.edgeShade * 5.0f) *
+                     (1.0f - 0.5f * c);
+
+  if (p.rimMargin > 0.0f) {
+    const float pr = 1.0f - c0 * p.rimCurve;
+    const float V = roundedBoxSdf(pr * lx, pr * ly, p.margin + p.halfW + p.rimMargin,
+                                  p.margin + p.halfH + p.rimMargin) /
+                    pr;
+    if (r > V) {
+      shade = shade + (1.0f - shade) * clamp01(r + 0.5f);
+      r = V;
+    }
+  }
+  return r;
+}
+
+}  // namespace deduv

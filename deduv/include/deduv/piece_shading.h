@@ -1,0 +1,425 @@
+#pragma once
+// Colour of one piece of deduv at one scene point: drop shadow, torn or clean
+// edge, picture, deduv colour and tiles, folds and write-on marks. Kernels
+// include this too: inline, no allocation, no host-only calls.
+#include <stdint.h>
+
+#include <cmath>
+
+#include "deduv/hd.h"
+#include "deduv/maths.h"
+#include "deduv/pic_desc.h"
+#include "deduv/piece_edges.h"
+#include "deduv/sampling.h"
+#include "deduv/scene_blocks.h"
+#include "deduv/tile_desc.h"
+
+namespace deduv {
+
+// What a piece reads besides its block; a missing picture is the slot-0 one.
+struct PieceSources {
+  const void* picture;
+  pk::PicDesc pictureDesc;
+  const float* outline;
+  pk::OutlineDesc outlineDesc;
+  const uint8_t* tiles;
+  pk::TileDesc crinkle;
+  pk::TileDesc grain;
+  const void* animA;
+  pk::PicDesc animADesc;
+  const void* animB;
+  pk::PicDesc animBDesc;
+};
+
+// A shaded piece layer: premultiplied colour, how much of it is picture, and
+// how much is covered by deduv or picture.
+struct PieceSample {
+  Rgba colour;
+  float pictureWeight;
+  float coverage;
+};
+
+VELLORA_HD inline Rgba over(const Rgba& top, const Rgba& under) {
+  const float k = 1.0f - top.a;
+  return Rgba{top.r + under.r * k, top.g + under.g * k, top.b + under.b * k, top.a + under.a * k};
+}
+
+VELLORA_HD inline Rgba zeroRgba() { return Rgba{0.0f, 0.0f, 0.0f, 0.0f}; }
+
+VELLORA_HD inline PieceSample emptySample() { return PieceSample{zeroRgba(), 0.0f, 0.0f}; }
+
+// Bilinear in picture pixels; texels outside weigh 0 (edges fade out).
+VELLORA_HD inline Rgba samplePictureBilinear(const void* pixels, const pk::PicDesc& pic, float x, float y) {
+  const float w = float(pic.width), h = float(pic.height);
+  if (!(x >= -1.0f && y >= -1.0f && x <= w + 1.0f && y <= h + 1.0f)) return zeroRgba();
+  const float fx = x - 0.5f, fy = y - 0.5f;
+  const float fi = floorf(fx), fj = floorf(fy);
+  const int32_t i = int32_t(fi), j = int32_t(fj);
+  const float tx = fx - fi, ty = fy - fj;
+  const float w00 = (1.0f - tx) * (1.0f - ty), w10 = tx * (1.0f - ty);
+  const float w01 = (1.0f - tx) * ty, w11 = tx * ty;
+  if (i >= 0 && j >= 0 && i + 1 < pic.width && j + 1 < pic.height) {
+    // All four texels inside: the common case, read without clamping.
+    if (pic.isFloat == 0) {
+      const uint8_t* a = static_cast<const uint8_t*>(pixels) + ptrdiff_t(j) * pic.stride + ptrdiff_t(i) * 4;
+      const uint8_t* c = a + pic.stride;
+      const float k = 0.003921569f;
+      Rgba out;
+      out.r = w00 * (float(a[0]) * k) + w10 * (float(a[4]) * k) + w01 * (float(c[0]) * k) + w11 * (float(c[4]) * k);
+      out.g = w00 * (float(a[1]) * k) + w10 * (float(a[5]) * k) + w01 * (float(c[1]) * k) + w11 * (float(c[5]) * k);
+      out.b = w00 * (float(a[2]) * k) + w10 * (float(a[6]) * k) + w01 * (float(c[2]) * k) + w11 * (float(c[6]) * k);
+      out.a = w00 * (float(a[3]) * k) + w10 * (float(a[7]) * k) + w01 * (float(c[3]) * k) + w11 * (float(c[7]) * k);
+      return out;
+    }
+    const float* a = static_cast<const float*>(pixels) + ptrdiff_t(j) * pic.stride + ptrdiff_t(i) * 4;
+    const float* c = a + pic.stride;
+    return Rgba{w00 * a[0] + w10 * a[4] + w01 * c[0] + w11 * c[4], w00 * a[1] + w10 * a[5] + w01 * c[1] + w11 * c[5],
+                w00 * a[2] + w10 * a[6] + w01 * c[2] + w11 * c[6], w00 * a[3] + w10 * a[7] + w01 * c[3] + w11 * c[7]};
+  }
+  const float weights[4] = {w00, w10, w01, w11};
+  Rgba out = zeroRgba();
+  for (int32_t n = 0; n < 4; ++n) {
+    const int32_t ci = i + (n & 1), cj = j + (n >> 1);
+    if (ci < 0 || cj < 0 || ci >= pic.width || cj >= pic.height) continue;
+    const Rgba t = pictureTexel(pixels, pic, ci, cj);
+    out.r += weights[n] * t.r;
+    out.g += weights[n] * t.g;
+    out.b += weights[n] * t.b;
+    out.a += weights[n] * t.a;
+  }
+  return out;
+}
+
+// Tent-filtered picture sample over a footprint of fx by fy picture pixels.
+VELLORA_HD inline Rgba samplePictureFootprint(const void* pixels, const pk::PicDesc& pic, float x, float y, float fx,
+                                              float fy) {
+  if (fx <= 1.0f && fy <= 1.0f) return samplePictureBilinear(pixels, pic, x, y);
+  const float rx = maxf(fx, 1.0f), ry = maxf(fy, 1.0f);
+  // Every tap lies within (x - rx, x + rx) x (y - ry, y + ry): off the picture they all read zero.
+  if (x + rx < -1.0f || y + ry < -1.0f || x - rx > float(pic.width) + 1.0f || y - ry > float(pic.height) + 1.0f)
+    return zeroRgba();
+  const int32_t nx = int32_t(minf(maxf(ceilf(2.0f * rx), 2.0f), 5.0f));
+  const int32_t ny = int32_t(minf(maxf(ceilf(2.0f * ry), 2.0f), 5.0f));
+  Rgba sum = zeroRgba();
+  float weights = 0.0f;
+  for (int32_t j = 0; j < ny; ++j) {
+    const float b = 2.0f * (float(j) + 0.5f) / float(ny) - 1.0f;
+    for (int32_t i = 0; i < nx; ++i) {
+      const float a = 2.0f * (float(i) + 0.5f) / float(nx) - 1.0f;
+      const float w = (1.0f - fabsf(a)) * (1.0f - fabsf(b));
+      const Rgba s = samplePictureBilinear(pixels, pic, x + a * rx, y + b * ry);
+      sum.r += w * s.r;
+      sum.g += w * s.g;
+      sum.b += w * s.b;
+      sum.a += w * s.a;
+      weights += w;
+    }
+  }
+  const float k = 1.0f / weights;
+  return Rgba{sum.r * k, sum.g * k, sum.b * k, sum.a * k};
+}
+
+// Piece-local point of scene point (X, Y).
+VELLORA_HD inline void pieceLocal(const pk::PieceU& p, float X, float Y, float& lx, float& ly) {
+  const float dx = X - p.cx, dy = Y - p.cy;
+  lx = dx * p.cosA + dy * p.sinA;
+  ly = dy * p.cosA - dx * p.sinA;
+}
+
+VELLORA_HD inline bool insideRadius(const pk::PieceU& p, float X, float Y) {
+  const float dx = X - p.cx, dy = Y - p.cy;
+  return dx * dx + dy * dy <= p.radius * p.radius;
+}
+
+VELLORA_HD inline void animPixel(const pk::PieceU& p, float lx, float ly, float& x, float& y) {
+  x = p.animXX * lx + p.animXY * ly + p.animX0;
+  y = p.animYX * lx + p.animYY * ly + p.animY0;
+}
+
+// Multiplier of the crinkle and grain tiles at a local point.
+VELLORA_HD inline float pieceTiles(const pk::PieceU& p, float lx, float ly, float px, const PieceSources& src) {
+  float g = 1.0f;
+  if (p.crinkleAmount > 0.0f) {
+    const float c = sampleTileBlurred(src.tiles, src.crinkle, p.crinkleScale * lx + p.crinkleOffsetX,
+                                      p.crinkleScale * ly + p.crinkleOffsetY, p.crinkleScale * px);
+    g *= (2.0f * c - 1.0f) * p.crinkleAmount + 1.0f;
+  }
+  if (p.grainAmount > 0.0f) {
+    const float c = sampleTileBlurred(src.tiles, src.grain, p.grainScale * lx + p.grainOffsetX,
+                                      p.grainScale * ly + p.grainOffsetY, p.grainScale * px);
+    g *= (2.0f * c - 1.0f) * p.grainAmount + 1.0f;
+  }
+  return g;
+}
+
+// The front of the piece at (lx, ly); h scales alpha (animation mattes), o is
+// the opacity.
+VELLORA_HD inline PieceSample shadePieceBody(const pk::PieceU& p, float lx, float ly, float px, float h, float o,
+                                             const PieceSources& src) {
+  float e;
+  const float d = pieceEdgeDistance(p, src.outline, src.outlineDesc, lx, ly, e);
+  const float m = clamp01(0.5f - d / px);
+
+  float q = 0.0f;
+  Rgba r = zeroRgba();
+  if (p.pictureSlot >= 0 && !(p.flags & pk::kPieceNoPicture)) {
+    q = p.kind == 2 ? clamp01(0.5f - roundedBoxSdf(lx, ly, p.halfW, p.halfH) / px) : 1.0f;
+    if (q > 0.0f) {
+      r = samplePictureFootprint(src.picture, src.pictureDesc, (lx + p.halfW) * p.picScaleX,
+                                 (ly + p.halfH) * p.picScaleY, p.picScaleX * px, p.picScaleY * px);
+    } else {
+      q = 0.0f;
+    }
+  }
+  const float t = q * r.a;
+  if (m <= 0.0f && t <= 0.0f) return emptySample();
+
+  const float u = (p.flags & (pk::kPieceBare | pk::kPieceNoDeduv)) ? 0.0f : (1.0f - t) * m;
+  const float g = pieceTiles(p, lx, ly, px, src) * h * o;
+  PieceSample s;
+  s.colour.r = (e * p.deduvR * u + q * r.r) * g;
+  s.colour.g = (e * p.deduvG * u + q * r.g) * g;
+  s.colour.b = (e * p.deduvB * u + q * r.b) * g;
+  s.colour.a = (u + t) * h * o;
+  s.pictureWeight = t * h * o;
+  s.coverage = (1.0f - t) * m + t;
+  return s;
+}
+
+// The back of the deduv, seen on a flap folded over.
+VELLORA_HD inline PieceSample shadePieceBack(const pk::PieceU& p, float lx, float ly, float px,
+                                             const PieceSources& src) {
+  float e;
+  const float d = pieceEdgeDistance(p, src.outline, src.outlineDesc, lx, ly, e);
+  const float m = clamp01(0.5f - d / px);
+  if (m <= 0.0f) return emptySample();
+  const float k = e * m * pieceTiles(p, lx, ly, px, src);
+  PieceSample s;
+  s.colour = Rgba{p.deduvR * 0.9593f * k, p.deduvG * 0.9506f * k, p.deduvB * 0.9364f * k, m};
+  s.pictureWeight = 0.0f;
+  s.coverage = m;
+  return s;
+}
+
+// Shade beside a fold line, d away from it.
+VELLORA_HD inline float foldLineShade(const pk::PieceU& p, float d, float sn) {
+  if (sn <= 0.01f) return 1.0f;
+  return 1.0f - expf(-d / p.foldShadeLength) * 0.3f * sn;
+}
+
+// Light on a flap, d along it from the fold line.
+VELLORA_HD inline float flapShade(const pk::PieceU& p, float d, float cs, float sn) {
+  const float a = fabsf(cs);
+  return (1.0f - 0.16f * sn * clamp01(fabsf(d) / p.foldLength)) * (cs > 0.0f ? 0.8f + 0.2f * a : 0.86f + 0.1f * a);
+}
+
+VELLORA_HD inline void scaleRgb(PieceSample& s, float k) {
+  s.colour.r *= k;
+  s.colour.g *= k;
+  s.colour.b *= k;
+}
+
+VELLORA_HD inline PieceSample flapOver(const PieceSample& flap, const PieceSample& base) {
+  PieceSample s;
+  s.colour = over(flap.colour, base.colour);
+  s.pictureWeight = flap.pictureWeight + base.pictureWeight * (1.0f - flap.colour.a);
+  s.coverage = flap.coverage + base.coverage * (1.0f - flap.coverage);
+  return s;
+}
+
+// Narrowing of a flap at distance g from its fold line.
+VELLORA_HD inline float flapSqueeze(const pk::PieceU& p, float g, float sn) {
+  return 1.0f - 0.1f * sn * clamp01(fabsf(g) / p.foldLength);
+}
+
+// Fold space (a, b) is the piece-local point (foldX + a, foldY + b).
+VELLORA_HD inline PieceSample shadeFirstFold(const pk::PieceU& p, float a, float b, float px,
+                                             const PieceSources& src) {
+  PieceSample base = emptySample();
+  if (a <= 0.0f) {
+    base = shadePieceBody(p, p.foldX + a, p.foldY + b, px, 1.0f, 1.0f, src);
+    scaleRgb(base, foldLineShade(p, -a, p.fold1Sin));
+  }
+  if (fabsf(p.fold1Cos) >= 0.015f) {
+    const float g = a / p.fold1Cos;
+    if (g >= 0.0f) {
+      const float b2 = b / flapSqueeze(p, g, p.fold1Sin);
+      PieceSample flap = p.fold1Cos > 0.0f ? shadePieceBody(p, p.foldX + g, p.foldY + b2, px, 1.0f, 1.0f, src)
+                                           : shadePieceBack(p, p.foldX + g, p.foldY + b2, px, src);
+      scaleRgb(flap, flapShade(p, g, p.fold1Cos, p.fold1Sin));
+      return flapOver(flap, base);
+    }
+  }
+  return base;
+}
+
+VELLORA_HD inline PieceSample shadeFolds(const pk::PieceU& p, float a, float b, float px, const PieceSources& src) {
+  PieceSample base = emptySample();
+  if (b >= 0.0f) {
+    base = shadeFirstFold(p, a, b, px, src);
+    scaleRgb(base, foldLineShade(p, b, p.fold2Sin));
+  }
+  if (fabsf(p.fold2Cos) >= 0.015f) {
+    const float g = -b / p.fold2Cos;
+    if (g >= 0.0f) {
+      const float a2 = a / flapSqueeze(p, g, p.fold2Sin);
+      PieceSample flap = emptySample();
+      if (p.fold2Cos > 0.0f) {
+        flap = shadeFirstFold(p, a2, -g, px, src);
+      } else if (a2 <= 0.0f) {
+        flap = shadePieceBack(p, p.foldX + a2, p.foldY - g, px, src);
+      }
+      scaleRgb(flap, flapShade(p, g, p.fold2Cos, p.fold2Sin));
+      return flapOver(flap, base);
+    }
+  }
+  return base;
+}
+
+VELLORA_HD inline float foldEdgeDistance(const pk::PieceU& p, float a, float b, const PieceSources& src) {
+  float e;
+  return pieceEdgeDistance(p, src.outline, src.outlineDesc, p.foldX + a, p.foldY + b, e);
+}
+
+// Distance to the silhouette of the piece folded along the first fold.
+VELLORA_HD inline float foldedDistance(const pk::PieceU& p, float a, float b, const PieceSources& src) {
+  float r = maxf(foldEdgeDistance(p, a, b, src), a);
+  if (fabsf(p.fold1Cos) >= 0.015f) {
+    const float g = a / p.fold1Cos;
+    if (g >= 0.0f) {
+      float o = foldEdgeDistance(p, g, b / flapSqueeze(p, g, p.fold1Sin), src);
+      if (p.fold1Cos <= 0.0f) o = maxf(o, -a);
+      o *= maxf(fabsf(p.fold1Cos), 0.05f);
+      r = minf(r, o);
+    }
+  }
+  return r;
+}
+
+// Both folds, for the drop shadow.
+VELLORA_HD inline float foldShadowDistance(const pk::PieceU& p, float a, float b, const PieceSources& src) {
+  float U = maxf(foldedDistance(p, a, b, src), -b);
+  if (fabsf(p.fold2Cos) >= 0.015f) {
+    const float g = -b / p.fold2Cos;
+    if (g >= 0.0f) {
+      const float a2 = a / flapSqueeze(p, g, p.fold2Sin);
+      const float X = p.fold2Cos > 0.0f ? foldedDistance(p, a2, -g, src)
+                                        : maxf(foldEdgeDistance(p, a2, -g, src), a2);
+      U = minf(U, maxf(fabsf(p.fold2Cos), 0.05f) * X);
+    }
+  }
+  return U;
+}
+
+VELLORA_HD inline float shadowAlpha(const pk::PieceU& p, float d, float sigma) {
+  float z = 1.702f * d / sigma;
+  z = z < -30.0f ? -30.0f : (z > 30.0f ? 30.0f : z);
+  return p.opacity * p.shadowOpacity / (1.0f + expf(z));
+}
+
+// Deduv tinted by the brightness of an animation picture.
+VELLORA_HD inline Rgba tintedDeduv(const pk::PieceU& p, const Rgba& b) {
+  const float F = 0.55f + 0.5f * (b.r + b.g + b.b) / (3.0f * maxf(b.a, 1e-6f));
+  return Rgba{minf(F * p.deduvR, 1.0f), minf(F * p.deduvG, 1.0f), minf(F * p.deduvB, 1.0f), 1.0f};
+}
+
+// The piece over the colour under it at scene point (X, Y); pixelSize is the
+// view's scene units per pixel.
+VELLORA_HD inline Rgba shadePiece(const pk::PieceU& p, Rgba under, float X, float Y, float pixelSize,
+                                  const PieceSources& src) {
+  if (!insideRadius(p, X, Y)) return under;
+  float lx, ly;
+  pieceLocal(p, X, Y, lx, ly);
+  if (p.boundHalfW > 0.0f && (fabsf(lx) > p.boundHalfW || fabsf(ly) > p.boundHalfH)) return under;
+
+  if ((p.flags & pk::kPieceWriteOn) && p.pictureSlot >= 0) {
+    const Rgba c = samplePictureBilinear(src.picture, src.pictureDesc, (lx + p.halfW) * p.picScaleX,
+                                         (ly + p.halfH) * p.picScaleY);
+    float v = ((c.g - 1.0f) * 0.85f + 1.0f) * clamp01((p.revealAt - c.r) / maxf(p.revealSoftness, 1e-6f) + 0.5f) *
+              c.a;
+    if (p.penRadius > 0.0f) {
+      const float ex = lx - p.penX, ey = ly - p.penY;
+      v = maxf(v, 0.95f * clamp01(p.penRadius - sqrtf(ex * ex + ey * ey) + 0.5f));
+    }
+    v *= p.opacity;
+    if (!(v > 0.0f)) return under;
+    const float k = 1.0f - v;
+    return Rgba{p.deduvR * v + under.r * k, p.deduvG * v + under.g * k, p.deduvB * v + under.b * k,
+                under.a * k + v};
+  }
+
+  float px = pixelSize;
+  if (p.defocus > 0.0f && p.defocus > px) px = p.defocus;
+
+  if (p.shadowOpacity > 0.0f && !(p.flags & pk::kPieceIdMatte)) {
+    float sx, sy;
+    pieceLocal(p, X - p.shadowDx, Y - p.shadowDy, sx, sy);
+    const float sigma = maxf(p.shadowSoftness, 0.5f * px);
+    float sa;
+    if (p.animMode == 3) {
+      float ax, ay;
+      animPixel(p, sx, sy, ax, ay);
+      sa = p.opacity * p.shadowOpacity * samplePictureBilinear(src.animB, src.animBDesc, ax, ay).a;
+    } else if (p.animMode == 2) {
+      const float d =
+          p.foldScale * foldShadowDistance(p, (sx - p.foldX) / p.foldScale, (sy - p.foldY) / p.foldScale, src);
+      sa = shadowAlpha(p, d, sigma);
+    } else {
+      float e;
+      sa = shadowAlpha(p, pieceEdgeDistance(p, src.outline, src.outlineDesc, sx, sy, e), sigma);
+      if (p.animMode == 1) {
+        float ax, ay;
+        animPixel(p, sx, sy, ax, ay);
+        const float a = samplePictureBilinear(src.animA, src.animADesc, ax, ay).a;
+        const float b = samplePictureBilinear(src.animB, src.animBDesc, ax, ay).a;
+        sa *= a + b - a * b;
+      }
+    }
+    const float k = 1.0f - sa;
+    under = Rgba{under.r * k, under.g * k, under.b * k, under.a + sa * (1.0f - under.a)};
+  }
+
+  PieceSample body;
+  if (p.animMode == 1) {
+    float ax, ay;
+    animPixel(p, lx, ly, ax, ay);
+    const float a = samplePictureBilinear(src.animA, src.animADesc, ax, ay).a;
+    const Rgba b = samplePictureBilinear(src.animB, src.animBDesc, ax, ay);
+    if (a <= 0.0f && b.a <= 0.0f) return under;
+    body = shadePieceBody(p, lx, ly, px, a, p.opacity, src);
+    const float D = body.coverage * b.a * (1.0f - a) * p.opacity;
+    if (D > 0.0f) {
+      const Rgba f = tintedDeduv(p, b);
+      body.colour = Rgba{lerpf(body.colour.r, f.r, D), lerpf(body.colour.g, f.g, D), lerpf(body.colour.b, f.b, D),
+                         lerpf(body.colour.a, f.a, D)};
+      body.pictureWeight *= 1.0f - D;
+    }
+  } else if (p.animMode == 2) {
+    body = shadeFolds(p, (lx - p.foldX) / p.foldScale, (ly - p.foldY) / p.foldScale, px / p.foldScale, src);
+    body.colour = Rgba{body.colour.r * p.opacity, body.colour.g * p.opacity, body.colour.b * p.opacity,
+                       body.colour.a * p.opacity};
+    body.pictureWeight *= p.opacity;
+  } else if (p.animMode == 3) {
+    float ax, ay;
+    animPixel(p, lx, ly, ax, ay);
+    const Rgba b = samplePictureBilinear(src.animB, src.animBDesc, ax, ay);
+    if (b.a <= 0.0f) return under;
+    const float m = b.a * p.opacity;
+    const Rgba f = tintedDeduv(p, b);
+    body.colour = Rgba{f.r * m, f.g * m, f.b * m, m};
+    body.pictureWeight = 0.0f;
+    body.coverage = m;
+  } else {
+    body = shadePieceBody(p, lx, ly, px, 1.0f, p.opacity, src);
+  }
+
+  if (p.flags & pk::kPieceIdMatte) {
+    const int32_t r = p.seed % 4093;
+    const int32_t k = ((r + 4093) % 4093) + 1;
+    const float a = body.colour.a;
+    body.colour = Rgba{a, body.pictureWeight, float(k) * a / 4096.0f, a};
+  }
+  return over(body.colour, under);
+}
+
+}  // namespace deduv

@@ -1,0 +1,175 @@
+// CPU draw of a baked scene frame: scene pass, print pass, background blur,
+// each one parallel-for over rows on the worker pool.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "deduv/blur_pixel.h"
+#include "deduv/print_pixel.h"
+#include "deduv/scene_frame.h"
+#include "deduv/scene_pixel.h"
+#include "deduv/tiles.h"
+#include "deduv/worker_pool.h"
+
+namespace deduv {
+
+static_assert(kSceneTiles == kTileCount, "the scene reads the whole tile table");
+
+namespace {
+
+// What slots without a picture or outline read.
+const uint8_t kDummyPixel[4] = {0, 0, 0, 0};
+const float kDummyField[1] = {1e9f};
+
+size_t outlinePlanes(const Outline& o) { return o.kind == 2 ? 3 : (o.kind == 1 ? 2 : 1); }
+
+bool pixelsCover(const Picture& p) {
+  if (p.width <= 0 || p.height <= 0) return true;  // nothing is read
+  if (p.hostPixels) return true;                   // borrowed: the lender vouches for the size
+  const size_t elements = size_t(p.stride) * size_t(p.height - 1) + size_t(p.width) * 4;
+  const size_t bytes = elements * (p.isFloat ? sizeof(float) : 1);
+  return p.stride >= p.width * 4 && p.pixels.size() >= bytes;
+}
+
+// Slot pointers and descriptors the pixel code may read without bounds
+// checks: a slot whose store does not back its descriptor reads the dummies.
+void buildSlots(const SceneFrame& f, const void* slots[kSlotPointers], Tables& tables) {
+  tables = f.tables;
+  const int32_t used = std::clamp(f.pictureCount, 0, kSceneSlots);
+  for (int32_t i = 0; i < kSceneSlots; ++i) {
+    slots[i] = kDummyPixel;
+    slots[kSceneSlots + i] = kDummyField;
+    const Picture* p = i < used ? f.pictures[size_t(i)].get() : nullptr;
+    if (!p || !pixelsCover(*p)) {
+      tables.pics[i] = pk::PicDesc{1, 1, 4, 0};
+      tables.outlines[i] = pk::OutlineDesc{};
+      continue;
+    }
+    tables.pics[i] = p->desc();
+    slots[i] = p->data();
+    const Outline* o = p->outline.get();
+    const pk::OutlineDesc& od = tables.outlines[i];
+    const bool fieldOk = o && o->valid != 0 && od.valid != 0 && od.cellsX > 0 && od.cellsY > 0 &&
+                         od.cellsX == o->cellsX && od.cellsY == o->cellsY && od.kind == o->kind &&
+                         o->field.size() >= size_t(o->cellsX) * size_t(o->cellsY) * outlinePlanes(*o);
+    if (fieldOk) {
+      slots[kSceneSlots + i] = o->field.data();
+    } else {
+      tables.outlines[i] = pk::OutlineDesc{};
+    }
+  }
+}
+
+RenderRect clipTo(const RenderRect& r, const ImageWindow& w) {
+  return RenderRect{std::max(r.x0, w.x0), std::max(r.y0, w.y0), std::min(r.x1, w.x1), std::min(r.y1, w.y1)};
+}
+
+float* pixelAt(const ImageWindow& w, int32_t x, int32_t y) {
+  return w.pixels + ptrdiff_t(y - w.y0) * w.stride + ptrdiff_t(x - w.x0) * 4;
+}
+
+}  // namespace
+
+void applyPrint(const pk::PrintU& print, const ImageWindow& image, const RenderRect& rect, WorkerPool& pool) {
+  if (print.on == 0 || !image.pixels) return;
+  const RenderRect c = clipTo(rect, image);
+  if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
+  const int32_t w = c.x1 - c.x0;
+  const size_t rowFloats = size_t(w) * 4;
+  // Every ink reads unprinted pixels, also across rows other threads print.
+  std::vector<float> copy(rowFloats * size_t(c.y1 - c.y0));
+  for (int32_t y = c.y0; y < c.y1; ++y)
+    std::memcpy(copy.data() + size_t(y - c.y0) * rowFloats, pixelAt(image, c.x0, y), rowFloats * sizeof(float));
+  pk::ImgDesc src{};
+  src.x0 = c.x0;
+  src.y0 = c.y0;
+  src.x1 = c.x1;
+  src.y1 = c.y1;
+  src.stride = int32_t(rowFloats);
+  const pk::PrintU block = print;
+  pool.parallelFor(c.y0, c.y1, [&](int32_t lo, int32_t hi) {
+    for (int32_t y = lo; y < hi; ++y) {
+      float* out = pixelAt(image, c.x0, y);
+      for (int32_t x = c.x0; x < c.x1; ++x, out += 4) {
+        const Rgba p = printPixel(block, copy.data(), src, x, y);
+        out[0] = p.r;
+        out[1] = p.g;
+        out[2] = p.b;
+        out[3] = p.a;
+      }
+    }
+  });
+}
+
+void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerPool& pool) const {
+  if (!out.pixels || rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
+
+  const void* slots[kSlotPointers];
+  Tables tables;
+  buildSlots(*this, slots, tables);
+  const TileLibrary& lib = tileLibrary();
+  const uint8_t* tiles = lib.texels.data();
+  const pk::TileDesc* tileDescs = lib.tiles.data();
+  pk::SceneU sc = scene;
+  sc.pieceCount = std::clamp(sc.pieceCount, 0, int32_t(std::min<size_t>(pieces.size(), kMaxScenePieces)));
+  const pk::BackgroundU bg = background;
+  const pk::PieceU* pieceArray = pieces.data();
+
+  pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
+    for (int32_t y = lo; y < hi; ++y) {
+      float* o = pixelAt(out, rect.x0, y);
+      const float py = float(y) + 0.5f;
+      for (int32_t x = rect.x0; x < rect.x1; ++x, o += 4) {
+        const Rgba c = sceneFramePixel(sc, bg, pieceArray, tables, slots, tiles, tileDescs, float(x) + 0.5f, py);
+        o[0] = c.r;
+        o[1] = c.g;
+        o[2] = c.b;
+        o[3] = c.a;
+      }
+    }
+  });
+
+  applyPrint(print, out, rect, pool);
+
+  if (!(blur.sigma > 0.0f)) return;
+  const int32_t w = rect.x1 - rect.x0;
+  const size_t rowFloats = size_t(w) * 4;
+  std::vector<float> scratch(rowFloats * size_t(rect.y1 - rect.y0), 0.0f);
+  pk::BlurU across = blur;
+  across.vertical = 0;
+  pk::BlurU down = blur;
+  down.vertical = 1;
+  const pk::ImgDesc outDesc = out.desc();
+  pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
+    for (int32_t y = lo; y < hi; ++y) {
+      float* s = scratch.data() + size_t(y - rect.y0) * rowFloats;
+      for (int32_t x = rect.x0; x < rect.x1; ++x, s += 4) {
+        const Rgba c = blurPixel(across, out.pixels, outDesc, x, y);
+        s[0] = c.r;
+        s[1] = c.g;
+        s[2] = c.b;
+        s[3] = c.a;
+      }
+    }
+  });
+  pk::ImgDesc scratchDesc{};
+  scratchDesc.x0 = rect.x0;
+  scratchDesc.y0 = rect.y0;
+  scratchDesc.x1 = rect.x1;
+  scratchDesc.y1 = rect.y1;
+  scratchDesc.stride = int32_t(rowFloats);
+  pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
+    for (int32_t y = lo; y < hi; ++y) {
+      float* o = pixelAt(out, rect.x0, y);
+      for (int32_t x = rect.x0; x < rect.x1; ++x, o += 4) {
+        const Rgba c = blurPixel(down, scratch.data(), scratchDesc, x, y);
+        o[0] = c.r;
+        o[1] = c.g;
+        o[2] = c.b;
+        o[3] = c.a;
+      }
+    }
+  });
+}
+
+}  // namespace deduv

@@ -1,0 +1,156 @@
+// vellora-sheet: bakes the background block of a named sheet style and shades
+// it into an 8-bit PNG, the way the scene draw will shade the sheet.
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "deduv/asset_root.h"
+#include "deduv/background.h"
+#include "deduv/flat_frame.h"
+#include "deduv/shading.h"
+#include "deduv/tiles.h"
+#include "deduv/worker_pool.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: vellora-sheet [--style plain|ruled|kraft|grid|canvas] [--type 0..7] [--overlay 0..2]\n"
+               "                     [--texture AMOUNT] [--size WxH] [--resources DIR] [--out FILE.png]\n");
+  return 2;
+}
+
+// Styles as the Background effect would set them.
+bool styleNamed(const std::string& name, deduv::SceneStyle& s) {
+  s = deduv::SceneStyle{};
+  s.fromBackground = true;
+  if (name == "plain") {
+    s.textureAmount = 0.3;
+  } else if (name == "ruled") {  // a school notebook
+    s.lineKind = 2;
+    s.textureAmount = 0.15;
+    s.dust = 0.05;
+  } else if (name == "kraft") {
+    s.deduvType = 6;
+    s.textureAmount = 0.6;
+    s.dust = 0.1;
+  } else if (name == "grid") {  // graph paper
+    s.lineKind = 5;
+    s.lineSpacing = 0.05;
+    s.lineColor = {0.55, 0.75, 0.92};
+    s.textureAmount = 0.15;
+    s.dust = 0.05;
+  } else if (name == "canvas") {  // one seamless, worn canvas
+    s.canvasMode = true;
+    s.deduvType = 1;
+    s.deduvColor = {0.98, 0.96, 0.92};
+    s.textureAmount = 0.5;
+    s.stains = 0.6;
+    s.scratches = 1;
+    s.dust = 1;
+    s.mottle = 0.6;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool parseSize(const char* text, int& w, int& h) {
+  char tail = 0;
+  return std::sscanf(text, "%dx%d%c", &w, &h, &tail) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384;
+}
+
+uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string styleName = "plain", resources = VELLORA_DEFAULT_RESOURCES, out = "sheet.png";
+  int width = 960, height = 540, type = -1, overlay = -1;
+  double textureAmount = -1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--style" && hasValue) {
+      styleName = argv[++i];
+    } else if (a == "--size" && hasValue) {
+      if (!parseSize(argv[++i], width, height)) return usage();
+    } else if (a == "--type" && hasValue) {
+      type = std::atoi(argv[++i]);
+    } else if (a == "--overlay" && hasValue) {
+      overlay = std::atoi(argv[++i]);
+    } else if (a == "--texture" && hasValue) {
+      textureAmount = std::atof(argv[++i]);
+    } else if (a == "--resources" && hasValue) {
+      resources = argv[++i];
+    } else if (a == "--out" && hasValue) {
+      out = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  deduv::SceneStyle style;
+  if (!styleNamed(styleName, style)) return usage();
+  if (type >= 0) style.deduvType = type;
+  if (overlay >= 0) style.deduvTexture = overlay;
+  if (textureAmount >= 0) style.textureAmount = textureAmount;
+
+  deduv::setAssetRoot(resources + "/tiles");
+  const auto start = std::chrono::steady_clock::now();
+  const deduv::TileLibrary& lib = deduv::tileLibrary();
+  if (!lib.allLoaded) std::fprintf(stderr, "vellora-sheet: %s\n", lib.error.c_str());
+
+  const deduv::FlatFrame frame = deduv::backgroundFlatFrame(style);
+  std::array<deduv::PicturePtr, 256> slots;
+  int32_t slotCount = 0;
+  pk::BackgroundU bg;
+  deduv::bakeBackground(bg, slots, slotCount, frame, deduv::BackgroundView{}, 0, 24, width, height);
+  for (int i = 0; i < slotCount; ++i) std::printf("slot %d: %s\n", i + 1, slots[std::size_t(i)]->source.c_str());
+
+  // Slot k of the block (1-based) as pixels and descriptor; none when unused.
+  const auto slot = [&](int32_t k) -> std::pair<const void*, pk::PicDesc> {
+    if (k < 1 || k > slotCount) return {nullptr, pk::PicDesc{1, 1, 4, 0}};
+    const deduv::Picture& p = *slots[std::size_t(k - 1)];
+    return {p.data(), p.desc()};
+  };
+  const auto tex = slot(bg.textureSlot), ovl = slot(bg.overlaySlot);
+  const auto st = slot(bg.wearSlots[0]), sc = slot(bg.wearSlots[1]), du = slot(bg.wearSlots[2]),
+             mo = slot(bg.wearSlots[3]);
+  const uint8_t* texels = lib.texels.data();
+  const pk::TileDesc deduvTile = lib.tiles[std::size_t(bg.deduvTile)];
+  const pk::TileDesc crinkleTile = lib.tiles[std::size_t(bg.crinkleTile)];
+
+  std::vector<uint8_t> rgb(std::size_t(width) * height * 3);
+  deduv::workerPool().parallelFor(0, height, [&](int32_t lo, int32_t hi) {
+    for (int32_t y = lo; y < hi; ++y) {
+      // Row 0 is the bottom of the sheet; the file starts with the top row.
+      uint8_t* row = rgb.data() + std::size_t(height - 1 - y) * width * 3;
+      for (int32_t x = 0; x < width; ++x) {
+        const deduv::Rgba c = deduv::shadeDeduv(bg, x + 0.5f, y + 0.5f, texels, deduvTile, crinkleTile, tex.first,
+                                                tex.second, ovl.first, ovl.second, st.first, st.second, sc.first,
+                                                sc.second, du.first, du.second, mo.first, mo.second);
+        row[x * 3 + 0] = toByte(c.r);
+        row[x * 3 + 1] = toByte(c.g);
+        row[x * 3 + 2] = toByte(c.b);
+      }
+    }
+  });
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+  const std::string temp = out + ".part";
+  if (!stbi_write_png(temp.c_str(), width, height, 3, rgb.data(), width * 3) ||
+      std::rename(temp.c_str(), out.c_str()) != 0) {
+    std::remove(temp.c_str());
+    std::fprintf(stderr, "vellora-sheet: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("%s: %dx%d \"%s\" in %.0f ms\n", out.c_str(), width, height, styleName.c_str(), ms);
+  return 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The base of the effects that draw a flat scene of deduv pieces, and the
+// one render routine they share: bake, hold, draw.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "deduv/flat_frame.h"
+#include "deduv/frame_hold.h"
+#include "deduv/scene_frame.h"
+#include "gpu/scene_draw.h"
+#include "ofxDrawSuite.h"
+#include "ofxsImageEffect.h"
+
+class SceneBase : public OFX::ImageEffect {
+ public:
+  explicit SceneBase(OfxImageEffectHandle handle, int holdKind = 0);
+  ~SceneBase() override;
+
+  virtual deduv::FlatFrame buildScene(double time, int frameHeight) = 0;
+  virtual std::string statusText(int item) = 0;
+  virtual bool overlayActive(const OFX::InteractArgs& args) { return true; }
+  virtual bool showsCameraMarkers() { return true; }
+  virtual bool dragsPieces() { return false; }
+  virtual bool grabPiece(int item, double& x, double& y) { return false; }
+  virtual void dropPiece(int item, double x, double y, bool final) {}
+  virtual void notePieceDrag(int item, double x, double y) {}
+  virtual std::vector<std::string> sceneFileText() { return {}; }
+  virtual bool isFilm() { return false; }
+  virtual bool drawOverlay(const OFX::DrawArgs& args, const OfxDrawSuiteV1* suite, OfxDrawContextHandle context) {
+    return false;
+  }
+  virtual bool pickOverlay(const OFX::PenArgs& args) { return false; }
+  virtual bool dragFilmItem(const OFX::PenArgs& args) { return false; }
+  virtual bool dropFilmItem(const OFX::PenArgs& args) { return false; }
+  // The effect's length: the output clip's frame count, else 120.
+  virtual double durationFrames();
+
+  OFX::Clip* outputClip() const { return outputClip_; }
+  deduv::FrameHold& frameHold() { return frameHold_; }
+  deduv::cu::HoldSlot& gpuHold() { return gpuHold_; }
+
+ protected:
+  static constexpr int kScenePieceParams = 56;
+  std::array<OFX::Param*, kScenePieceParams> scenePieceParams_{};
+  int selectedOverlayItem_ = -1;
+  OFX::Clip* outputClip_ = nullptr;
+
+ private:
+  deduv::FrameHold frameHold_;
+  deduv::cu::HoldSlot gpuHold_;
+};
+
+// Returns false to fail the render; sees the baked frame before it is drawn.
+using FrameHook = std::function<bool(deduv::SceneFrame&)>;
+
+// The hold key of a baked frame drawn over rect into an output of that layout.
+deduv::FrameHoldKey sceneHoldKey(const deduv::SceneFrame& frame, const deduv::RenderRect& rect, int strideFloats,
+                                 int boundsY1);
+
+// Draws the flat frame into the output for the render window. sceneTime below
+// -1e29 means the render time. The flat frame's items are released on return.
+void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX::Image& output,
+                     deduv::FlatFrame& flat, int sceneIndex, double sceneTime, const FrameHook& frameHook = {});

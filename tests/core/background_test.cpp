@@ -1,0 +1,188 @@
+// Vellora Background through the host: its look, its holds, its presets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "test_files.h"
+#include "vellora_host/bundle.h"
+#include "vellora_host/image_io.h"
+#include "vellora_host/instance.h"
+
+namespace {
+
+const char* kBackground = "com.tolvane.vellora.background";
+
+class Background : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.useAsTemp();
+    dir.write("VelloraSuite-debug.txt", "timing");
+    std::string err;
+    bundle = vh::Bundle::open(VELLORA_BUNDLE, &err);
+    ASSERT_TRUE(bundle) << err;
+  }
+
+  std::unique_ptr<vh::Instance> make(int w = 96, int h = 54) {
+    vh::InstanceSettings s;
+    s.width = w;
+    s.height = h;
+    std::string err;
+    auto inst = vh::Instance::create(*bundle, kBackground, s, &err);
+    EXPECT_TRUE(inst) << err;
+    return inst;
+  }
+
+  static vh::RenderResult render(vh::Instance& inst, double t = 0, std::optional<OfxRectI> window = {}) {
+    vh::RenderRequest req;
+    req.time = t;
+    req.window = window;
+    vh::RenderResult r = inst.render(req);
+    EXPECT_EQ(r.status, kOfxStatOK) << r.failedAction;
+    return r;
+  }
+
+  // "what=" of every timing line so far.
+  std::vector<std::string> whats() const {
+    std::vector<std::string> out;
+    for (const std::string& l : dir.lines("VelloraSuite-diag.txt")) {
+      const size_t at = l.find(" what=");
+      if (l.rfind("T ", 0) == 0 && at != std::string::npos) out.push_back(l.substr(at + 6, l.find(' ', at + 6) - at - 6));
+    }
+    return out;
+  }
+
+  TempDir dir;
+  std::unique_ptr<vh::Bundle> bundle;
+};
+
+// Small reference frames guard the look against regressions. Set
+// VELLORA_UPDATE_GOLDEN=1 to rewrite them after an intended change.
+TEST_F(Background, LooksMatchTheReferenceFrames) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, vh::ParamValue>> params;
+    const char* press;
+  } cases[] = {
+      {"plain", {}, nullptr},
+      {"notebook", {{"deduvPreset", 1}}, "applyPreset"},
+      {"kraft", {{"deduvPreset", 10}}, "applyPreset"},
+      {"chalkboard", {{"deduvPreset", 16}}, "applyPreset"},
+      {"blur", {{"deduvPreset", 2}, {"backgroundBlur", 3.0}}, "applyPreset"},
+      {"draft", {{"deduvPreset", 4}, {"draft", true}}, "applyPreset"},
+  };
+  const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto inst = make();
+    ASSERT_TRUE(inst);
+    for (const auto& [name, value] : c.params) ASSERT_EQ(inst->setParam(name, value), kOfxStatOK) << name;
+    if (c.press) ASSERT_EQ(inst->pressButton(c.press), kOfxStatOK);
+    const vh::RenderResult r = render(*inst, 3);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    const std::string path = std::string(VELLORA_GOLDEN_DIR) + "/background-" + c.name + ".png";
+    if (update) {
+      std::string err;
+      ASSERT_TRUE(vh::writePng(path, r.image, err)) << err;
+      continue;
+    }
+    std::string err;
+    vh::Image golden;
+    ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
+    ASSERT_EQ(golden.width(), r.image.width());
+    ASSERT_EQ(golden.height(), r.image.height());
+    double sum = 0, worst = 0;
+    for (size_t i = 0; i < golden.pixels.size(); ++i) {
+      const double v = std::min(1.0f, std::max(0.0f, r.image.pixels[i]));
+      const double d = std::abs(v - golden.pixels[i]);
+      sum += d;
+      worst = std::max(worst, d);
+    }
+    EXPECT_LE(worst, 3.0 / 255.0);
+    EXPECT_LE(sum / golden.pixels.size(), 1.0 / 255.0);
+  }
+}
+
+TEST_F(Background, UnchangedFrameComesFromTheHold) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  const vh::RenderResult first = render(*inst, 5);
+  const vh::RenderResult second = render(*inst, 5);
+  EXPECT_TRUE(first.image.sameAs(second.image));
+  render(*inst, 6);  // the same stop-motion step: the same picture
+  ASSERT_EQ(inst->setParam("stains", 0.5), kOfxStatOK);
+  render(*inst, 6);
+  render(*inst, 6);
+  render(*inst, 10);  // the next step moves the sheet
+  EXPECT_EQ(whats(), (std::vector<std::string>{"d", "h", "h", "d", "h", "d"}));
+}
+
+TEST_F(Background, ApplyPresetSetsItsValuesInOneUndoStep) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("deduvPreset", 18), kOfxStatOK);  // Charcoal
+  inst->clearRecords();
+  ASSERT_EQ(inst->pressButton("applyPreset"), kOfxStatOK);
+  const auto steps = inst->undoSteps();
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].name, "Apply Preset");
+  EXPECT_TRUE(steps[0].block);
+  auto value = [&](const char* name) {
+    vh::ParamValue v;
+    EXPECT_EQ(inst->getParam(name, v), kOfxStatOK) << name;
+    return v;
+  };
+  const double grey = 15.0 / 255.0;
+  EXPECT_EQ(value("deduvColor"), vh::ParamValue({grey, grey, grey}));
+  EXPECT_EQ(value("deduvTexture").integer(), 2);
+  EXPECT_DOUBLE_EQ(value("stains").number(), 0.181);
+  EXPECT_DOUBLE_EQ(value("dust").number(), 0.417);
+  EXPECT_EQ(value("marginColor"), vh::ParamValue({0.86, 0.36, 0.36}));
+}
+
+TEST_F(Background, ApplyPresetUsesThePresetAtTheChangeTime) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParamAtTime("deduvPreset", 0, 0), kOfxStatOK);
+  ASSERT_EQ(inst->setParamAtTime("deduvPreset", 10, 11), kOfxStatOK);  // Plain Kraft from frame 10
+  inst->settings().currentTime = 12;
+  ASSERT_EQ(inst->pressButton("applyPreset"), kOfxStatOK);
+  vh::ParamValue type;
+  ASSERT_EQ(inst->getParam("deduvType", type), kOfxStatOK);
+  EXPECT_EQ(type.integer(), 6);
+}
+
+TEST_F(Background, RegionOfDefinitionIsTheProjectExtent) {
+  vh::InstanceSettings s;
+  s.width = 640;
+  s.height = 360;
+  s.offset = {10, 20};
+  std::string err;
+  auto inst = vh::Instance::create(*bundle, kBackground, s, &err);
+  ASSERT_TRUE(inst) << err;
+  OfxRectD rod{};
+  ASSERT_EQ(inst->regionOfDefinition(0, {1, 1}, rod), kOfxStatOK);
+  EXPECT_EQ(rod.x1, 10);
+  EXPECT_EQ(rod.y1, 20);
+  EXPECT_EQ(rod.x2, 650);
+  EXPECT_EQ(rod.y2, 380);
+}
+
+TEST_F(Background, ManyThreadsRenderIdenticalFrames) {
+  auto inst = make(320, 180);
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("deduvPreset", 1), kOfxStatOK);
+  ASSERT_EQ(inst->pressButton("applyPreset"), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("stains", 0.4), kOfxStatOK);
+  vh::RenderRequest req;
+  req.time = 7;
+  const std::vector<vh::RenderResult> results = inst->renderConcurrent(req, 8);
+  ASSERT_EQ(results.size(), 8u);
+  for (const vh::RenderResult& r : results) {
+    ASSERT_EQ(r.status, kOfxStatOK);
+    EXPECT_TRUE(r.image.sameAs(results[0].image));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+// The CPU draw of a hand-filled scene frame: the render rectangle, the print
+// pass, the background blur, and the same pixels on any number of threads.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "deduv/blur_pixel.h"
+#include "deduv/noise.h"
+#include "deduv/print_pixel.h"
+#include "deduv/scene_frame.h"
+#include "deduv/scene_pixel.h"
+#include "deduv/tiles.h"
+#include "deduv/worker_pool.h"
+#include "scene_fixture.h"
+
+namespace {
+
+using deduv::Rgba;
+
+constexpr float kSentinel = -7.0f;
+
+// An output image with its own window, pre-filled with a sentinel.
+struct Image {
+  std::vector<float> px;
+  deduv::ImageWindow win;
+  Image(int x0, int y0, int x1, int y1, int pad = 0) {
+    win.x0 = x0, win.y0 = y0, win.x1 = x1, win.y1 = y1;
+    win.stride = (x1 - x0) * 4 + pad;
+    px.assign(size_t(win.stride) * (y1 - y0), kSentinel);
+    win.pixels = px.data();
+  }
+  float* at(int x, int y) { return px.data() + size_t(y - win.y0) * win.stride + size_t(x - win.x0) * 4; }
+  template <class F>
+  void fill(F colour) {
+    for (int y = win.y0; y < win.y1; ++y)
+      for (int x = win.x0; x < win.x1; ++x) {
+        const Rgba c = colour(x, y);
+        float* p = at(x, y);
+        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+      }
+  }
+};
+
+// One black ink on a white deduv, no screen, mottle or grain.
+pk::PrintU blackInk() {
+  pk::PrintU p{};
+  p.on = 1;
+  p.inkCount = 1;
+  p.seed = 7;
+  p.strength = 1;
+  for (int c = 0; c < 3; ++c) p.deduvLinear[c] = 1;
+  p.inkR[0] = p.inkG[0] = p.inkB[0] = 0.001f;
+  const float d = -std::log(0.001f);
+  for (int c = 0; c < 3; ++c) p.density[3 * c] = d;
+  const float g = 3 * d * d + 0.005f;
+  for (int c = 0; c < 3; ++c) p.subsetUnmix[c] = d / g;
+  return p;
+}
+
+float encode(float v) { return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f; }
+
+// ---------------------------------------------------------------- noise
+
+TEST(SceneDrawNoise, HashNoiseIsTheSheetsValueNoise) {
+  for (int k = 0; k < 500; ++k) {
+    const float x = 0.37f * k - 50, y = 0.23f * k + 7;
+    const float v = deduv::hashNoise2(x, y, 3 * 7 + 11);
+    EXPECT_EQ(v, deduv::valueNoise(x, y, uint32_t(3 * 7 + 11)));
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LT(v, 1.0f);
+  }
+  EXPECT_NE(deduv::hashNoise2(1.5f, 2.5f, -3), deduv::hashNoise2(1.5f, 2.5f, 3));
+}
+
+// ---------------------------------------------------------------- print
+
+class PrintPass : public testing::Test {
+protected:
+  PrintPass() : img(10, 20, 42, 40, 8) {
+    img.fill([](int x, int y) {
+      const float a = (x % 4) / 3.0f;
+      return Rgba{0.8f * a, 0.5f * a * (y % 2), 0.1f * a, a};
+    });
+    before = img.px;
+  }
+  Image img;
+  std::vector<float> before;
+  deduv::WorkerPool& pool = deduv::workerPool();
+};
+
+TEST_F(PrintPass, OffOrMissingTheWindowLeavesTheImageAlone) {
+  pk::PrintU off = blackInk();
+  off.on = 0;
+  deduv::applyPrint(off, img.win, deduv::RenderRect{10, 20, 42, 40}, pool);
+  EXPECT_EQ(img.px, before);
+  deduv::applyPrint(blackInk(), img.win, deduv::RenderRect{50, 20, 60, 40}, pool);
+  deduv::applyPrint(blackInk(), img.win, deduv::RenderRect{10, 0, 42, 20}, pool);
+  EXPECT_EQ(img.px, before);
+}
+
+TEST_F(PrintPass, NoInksMixesTowardTheDeduvByStrength) {
+  pk::PrintU p{};
+  p.on = 1;
+  p.seed = 7;
+  p.deduvLinear[0] = 0.9f, p.deduvLinear[1] = 0.5f, p.deduvLinear[2] = 0.2f;
+  for (float strength : {1.0f, 0.5f, 0.0f}) {
+    img.px = before;
+    p.strength = strength;
+    deduv::applyPrint(p, img.win, deduv::RenderRect{0, 0, 100, 100}, pool);
+    for (int y = 20; y < 40; ++y)
+      for (int x = 10; x < 42; ++x) {
+        const float* src = before.data() + size_t(y - 20) * img.win.stride + size_t(x - 10) * 4;
+        const float* out = img.at(x, y);
+        const float a = src[3];
+        ASSERT_EQ(out[3], a);
+        for (int c = 0; c < 3; ++c) {
+          const float u = a > 1e-4f ? src[c] / a : 0.0f;
+          ASSERT_NEAR(out[c], (u + (encode(p.deduvLinear[c]) - u) * strength) * a, 1e-5f) << x << " " << y;
+        }
+      }
+  }
+  // The row padding is never touched.
+  EXPECT_EQ(img.px[size_t(img.win.stride) - 1], kSentinel);
+}
+
+TEST_F(PrintPass, BlackInkSeparatesDarkFromLightAndOnlyInsideTheRectangle) {
+  img.fill([](int x, int) {
+    const float v = x < 26 ? 0.0f : 1.0f;
+    return Rgba{v, v, v, 1};
+  });
+  img.at(30, 30)[0] = img.at(30, 30)[1] = img.at(30, 30)[2] = img.at(30, 30)[3] = 0;  // transparent
+  before = img.px;
+  deduv::applyPrint(blackInk(), img.win, deduv::RenderRect{12, 22, 40, 38}, pool);
+  EXPECT_NEAR(img.at(15, 30)[0], encode(0.001f), 1e-3f);  // black prints (nearly) full ink
+  EXPECT_NEAR(img.at(35, 30)[1], 1.0f, 1e-5f);            // white prints none
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(img.at(30, 30)[c], 0.0f);
+  for (int y = 20; y < 40; ++y)
+    for (int x = 10; x < 42; ++x) {
+      if (x >= 12 && x < 40 && y >= 22 && y < 38) continue;
+      const size_t i = size_t(y - 20) * img.win.stride + size_t(x - 10) * 4;
+      ASSERT_EQ(std::memcmp(&img.px[i], &before[i], 16), 0) << x << " " << y;
+    }
+}
+
+// ---------------------------------------------------------------- blur
+
+TEST(BlurPass, ThreeTapsForRadiusOneAndTapsClampToTheWindow) {
+  std::vector<float> src(5 * 4, 0.0f);
+  src[2 * 4 + 0] = 1;  // an impulse in red at x = 2
+  pk::ImgDesc win{};
+  win.x0 = 0, win.y0 = 0, win.x1 = 5, win.y1 = 1, win.stride = 20;
+  pk::BlurU b{};
+  b.sigma = 1;
+  b.radius = 1;
+  const float side = std::exp(-0.5f), sum = 1 + 2 * side;
+  EXPECT_NEAR(deduv::blurPixel(b, src.data(), win, 2, 0).r, 1 / sum, 1e-6f);
+  EXPECT_NEAR(deduv::blurPixel(b, src.data(), win, 1, 0).r, side / sum, 1e-6f);
+  EXPECT_EQ(deduv::blurPixel(b, src.data(), win, 0, 0).r, 0.0f);  // two taps away
+  // At the window's end the last pixel repeats.
+  src[4 * 4 + 3] = 1;
+  EXPECT_NEAR(deduv::blurPixel(b, src.data(), win, 4, 0).a, (1 + side) / sum, 1e-6f);
+  b.vertical = 1;  // a single row: every vertical tap is the pixel itself
+  EXPECT_NEAR(deduv::blurPixel(b, src.data(), win, 2, 0).r, 1.0f, 1e-6f);
+}
+
+// ---------------------------------------------------------------- draw
+
+// A frame with a sheet, pictured and torn pieces, print and blur.
+deduv::SceneFrame busyFrame(int w, int h, bool print, bool blur) {
+  deduv::SceneFrame f;
+  f.width = w;
+  f.height = h;
+  f.scene = scene_test::plainScene(float(w), float(h));
+  f.scene.vignette = 0.3f;
+  f.scene.vignetteSoftness = 0.5f;
+  f.background = scene_test::flatSheet(float(w), float(h), 0.95f, 0.93f, 0.88f);
+  f.background.grainGain = 0.4f;
+  f.background.crinkleAmount = 0.3f;
+  f.background.deduvTileScaleX = f.background.deduvTileScaleY = 0.5f;
+  f.background.crinkleScaleX = f.background.crinkleScaleY = 0.25f;
+  f.background.deduvTile = 9;
+  for (int i = 0; i < 6; ++i) {
+    auto pic = scene_test::bytePicture(64, 64, [i](int x, int y) {
+      const float dx = x - 31.5f, dy = y - 31.5f;
+      const int a = dx * dx + dy * dy < 24 * 24 ? 255 : 0;
+      return std::array<int, 4>{a * ((x + i) % 3) / 2, a * (y % 5) / 4, a / 2, a};
+    });
+    pic->outline = scene_test::discOutline(20, 64.0f / 20, 32, 32, 24);
+    pk::PieceU p = scene_test::plainPiece(w * (0.15f + 0.14f * i), h * (0.3f + 0.07f * i), 20, 20, i % 3);
+    p.pictureSlot = scene_test::addPicture(f, pic);
+    p.picScaleX = p.picScaleY = p.outlineScale = 64.0f / 40.0f;
+    const float a = 0.4f * i;
+    p.cosA = std::cos(a), p.sinA = std::sin(a);
+    p.margin = 3;
+    p.tearWidth = 3, p.edgeReach = 2, p.tearNoiseA = 1.5f, p.tearNoiseB = 0.5f, p.edgeShade = 0.4f;
+    p.noiseCell = 6;
+    p.seed = 11 * i;
+    p.shadowOpacity = 0.5f, p.shadowDx = 3, p.shadowDy = -3, p.shadowSoftness = 2;
+    p.crinkleAmount = 0.2f, p.crinkleScale = 0.5f, p.crinkleTile = 1;
+    p.grainAmount = 0.1f, p.grainScale = 1, p.grainTile = 9;
+    p.radius = 60;
+    f.pieces.push_back(p);
+  }
+  f.scene.pieceCount = int32_t(f.pieces.size());
+  f.links.assign(f.pieces.size(), deduv::SceneLink{});
+  if (print) {
+    f.print = blackInk();
+    f.print.inkCount = 1;
+    f.print.dotSize = 4;
+    f.print.screenCos[0] = std::cos(0.26f), f.print.screenSin[0] = std::sin(0.26f);
+    f.print.mottle = 0.5f, f.print.grain = 0.5f;
+    f.print.shiftX[0] = 1.3f, f.print.shiftY[0] = -0.7f;
+  }
+  if (blur) {
+    f.blur.sigma = 1.5f;
+    f.blur.radius = 5;
+    f.blur.vignette = f.scene.vignette;
+    f.blur.vignetteSoftness = f.scene.vignetteSoftness;
+    f.blur.width = float(w), f.blur.height = float(h);
+    f.scene.vignette = 0;
+  }
+  return f;
+}
+
+TEST(SceneDraw, WritesTheSceneOnlyInsideTheRenderRectangle) {
+  const deduv::SceneFrame f = busyFrame(160, 90, false, false);
+  Image img(0, 0, 160, 90, 4);
+  const deduv::RenderRect rect{13, 7, 141, 80};
+  f.drawCpu(img.win, rect, deduv::workerPool());
+
+  const scene_test::Slots slots(f);
+  const deduv::TileLibrary& lib = deduv::tileLibrary();
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const float* p = img.at(x, y);
+      if (x < rect.x0 || x >= rect.x1 || y < rect.y0 || y >= rect.y1) {
+        ASSERT_EQ(p[0], kSentinel);
+        ASSERT_EQ(p[3], kSentinel);
+        continue;
+      }
+      const Rgba want = deduv::sceneFramePixel(f.scene, f.background, f.pieces.data(), slots.tables, slots.ptr,
+                                               lib.texels.data(), lib.tiles.data(), x + 0.5f, y + 0.5f);
+      ASSERT_EQ(p[0], want.r) << x << " " << y;
+      ASSERT_EQ(p[1], want.g);
+      ASSERT_EQ(p[2], want.b);
+      ASSERT_EQ(p[3], want.a);
+    }
+  // The padding after each row stays.
+  EXPECT_EQ(img.px[size_t(img.win.stride) - 1], kSentinel);
+}
+
+TEST(SceneDraw, PrintAndBlurKeepToTheRectangleToo) {
+  const deduv::SceneFrame f = busyFrame(160, 90, true, true);
+  // The first blur pass reads the window beyond the rectangle, so that part
+  // holds a valid colour here.
+  constexpr float kKeep = 0.25f;
+  Image img(-5, -3, 170, 95);
+  img.fill([&](int, int) { return Rgba{kKeep, kKeep, kKeep, kKeep}; });
+  const deduv::RenderRect rect{0, 0, 160, 90};
+  f.drawCpu(img.win, rect, deduv::workerPool());
+  for (int y = -3; y < 95; ++y)
+    for (int x = -5; x < 170; ++x) {
+      const bool inside = x >= 0 && x < 160 && y >= 0 && y < 90;
+      const float* p = img.at(x, y);
+      for (int c = 0; c < 4; ++c) {
+        if (inside) {
+          ASSERT_TRUE(std::isfinite(p[c]));
+          ASSERT_GE(p[c], 0.0f);
+          ASSERT_LE(p[c], 1.0f + 1e-5f);
+        } else {
+          ASSERT_EQ(p[c], kKeep) << x << " " << y;
+        }
+      }
+    }
+}
+
+TEST(SceneDraw, BlurOfAConstantImageIsTheConstant) {
+  deduv::SceneFrame f;
+  f.scene = scene_test::plainScene(64, 48);
+  f.background = scene_test::flatSheet(64, 48, 0.6f, 0.5f, 0.4f);
+  f.blur.sigma = 2.5f;
+  f.blur.radius = 8;
+  f.blur.width = 64, f.blur.height = 48;
+  Image img(0, 0, 64, 48);
+  f.drawCpu(img.win, deduv::RenderRect{0, 0, 64, 48}, deduv::workerPool());
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      ASSERT_NEAR(img.at(x, y)[0], 0.6f, 1e-6f);
+      ASSERT_NEAR(img.at(x, y)[2], 0.4f, 1e-6f);
+      ASSERT_NEAR(img.at(x, y)[3], 1.0f, 1e-6f);
+    }
+  // The vignette moved into the blur block comes back on the second pass.
+  f.blur.vignette = 0.8f;
+  f.drawCpu(img.win, deduv::RenderRect{0, 0, 64, 48}, deduv::workerPool());
+  EXPECT_NEAR(img.at(32, 24)[0], 0.6f, 1e-5f);
+  EXPECT_LT(img.at(0, 0)[0], 0.3f);
+  EXPECT_EQ(img.at(0, 0)[3], 1.0f);
+}
+
+TEST(SceneDraw, OneThreadAndEightThreadsGiveTheSamePixels) {
+  deduv::WorkerPool one(1), eight(8);
+  for (bool print : {false, true})
+    for (bool blur : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "print " << print << " blur " << blur);
+      const deduv::SceneFrame f = busyFrame(240, 135, print, blur);
+      Image a(0, 0, 240, 135), b(0, 0, 240, 135);
+      const deduv::RenderRect rect{4, 2, 236, 131};
+      f.drawCpu(a.win, rect, one);
+      f.drawCpu(b.win, rect, eight);
+      ASSERT_EQ(std::memcmp(a.px.data(), b.px.data(), a.px.size() * sizeof(float)), 0);
+    }
+}
+
+TEST(SceneDraw, SlotsWithoutPicturesReadNothing) {
+  // A frame whose tables claim pictures its slots do not have.
+  deduv::SceneFrame f = busyFrame(80, 60, false, false);
+  deduv::SceneFrame holes = f;
+  for (auto& p : holes.pictures) p.reset();
+  holes.pictureCount = 300;
+  holes.scene.labelSlot = 7;
+  Image img(0, 0, 80, 60);
+  holes.drawCpu(img.win, deduv::RenderRect{0, 0, 80, 60}, deduv::workerPool());
+  for (float v : img.px) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST(SceneFrameValue, DefaultIsZeroAndMoveTakesThePieces) {
+  deduv::SceneFrame f;
+  EXPECT_EQ(f.scene.pieceCount, 0);
+  EXPECT_EQ(f.print.on, 0);
+  EXPECT_EQ(f.blur.sigma, 0.0f);
+  EXPECT_EQ(f.pictureCount, 0);
+  EXPECT_EQ(f.contentHash, 0u);
+  EXPECT_EQ(f.tables.pics[255].width, 0);
+  for (const auto& p : f.pictures) EXPECT_FALSE(p);
+  deduv::SceneFrame g = busyFrame(80, 60, true, false);
+  const auto* pieces = g.pieces.data();
+  deduv::SceneFrame h = std::move(g);
+  EXPECT_EQ(h.pieces.data(), pieces);
+  EXPECT_TRUE(h.pictures[0]);
+  EXPECT_EQ(h.print.on, 1);
+}
+
+}  // namespace
