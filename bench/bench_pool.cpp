@@ -3,6 +3,8 @@
 // ratios of bytes/s.
 #include <benchmark/benchmark.h>
 
+#include "bench_frame.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,14 +13,10 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr std::int64_t kFrameBytes = std::int64_t(kWidth) * kHeight * 4 * sizeof(float);
-
-std::vector<float>& frame() {
-  static std::vector<float> buffer(std::size_t(kWidth) * kHeight * 4, 0.0f);
-  return buffer;
-}
+using bench::frame;
+using bench::kFrameBytes;
+using bench::kHeight;
+using bench::kWidth;
 
 // A cheap per-pixel formula: a gradient with a premultiplied alpha ramp.
 void shadeRows(float* px, std::int32_t lo, std::int32_t hi) {

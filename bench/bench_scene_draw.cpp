@@ -6,6 +6,8 @@
 // tile library's grey stand-ins (the label says which).
 #include <benchmark/benchmark.h>
 
+#include "bench_frame.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -23,24 +25,14 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
 constexpr int kPieces = 20;
 constexpr int kPicture = 512;
-constexpr std::int64_t kFrameBytes = std::int64_t(kWidth) * kHeight * 4 * sizeof(float);
+using bench::frame;
+using bench::kFrameBytes;
+using bench::kHeight;
+using bench::kWidth;
 
-std::vector<float>& frame() {
-  static std::vector<float> buffer(std::size_t(kWidth) * kHeight * 4, 0.0f);
-  return buffer;
-}
-
-uint32_t mix(uint32_t h) {
-  h ^= h >> 16;
-  h *= 0x7FEB352Du;
-  h ^= h >> 15;
-  h *= 0x846CA68Bu;
-  return h ^ (h >> 16);
-}
+using bench::mix;
 
 bool useBundleTiles() {
   char self[4096];

@@ -6,6 +6,8 @@
 // 2048 x 2048 8-bit RGBA pictures), so no asset root is needed.
 #include <benchmark/benchmark.h>
 
+#include "bench_frame.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -16,22 +18,12 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr std::int64_t kFrameBytes = std::int64_t(kWidth) * kHeight * 4 * sizeof(float);
+using bench::frame;
+using bench::kFrameBytes;
+using bench::kHeight;
+using bench::kWidth;
 
-std::vector<float>& frame() {
-  static std::vector<float> buffer(std::size_t(kWidth) * kHeight * 4, 0.0f);
-  return buffer;
-}
-
-uint32_t mix(uint32_t h) {
-  h ^= h >> 16;
-  h *= 0x7FEB352Du;
-  h ^= h >> 15;
-  h *= 0x846CA68Bu;
-  return h ^ (h >> 16);
-}
+using bench::mix;
 
 struct Tiles {
   std::vector<uint8_t> texels;

@@ -6,6 +6,7 @@
 #include "ofxImageEffect.h"
 #include "ofxMessage.h"
 #include "ofxParam.h"
+#include "ofxStatusNames.h"
 #include "ofxsCore.h"
 #include "ofxsMessage.h"
 
@@ -108,27 +109,8 @@ const char* Message::mapMessageTypeEnumToString(MessageTypeEnum type) {
 }
 
 std::string mapStatusToString(OfxStatus status) {
-  switch (status) {
-    case kOfxStatOK: return "kOfxStatOK";
-    case kOfxStatFailed: return "kOfxStatFailed";
-    case kOfxStatErrFatal: return "kOfxStatErrFatal";
-    case kOfxStatErrUnknown: return "kOfxStatErrUnknown";
-    case kOfxStatErrMissingHostFeature: return "kOfxStatErrMissingHostFeature";
-    case kOfxStatErrUnsupported: return "kOfxStatErrUnsupported";
-    case kOfxStatErrExists: return "kOfxStatErrExists";
-    case kOfxStatErrFormat: return "kOfxStatErrFormat";
-    case kOfxStatErrMemory: return "kOfxStatErrMemory";
-    case kOfxStatErrBadHandle: return "kOfxStatErrBadHandle";
-    case kOfxStatErrBadIndex: return "kOfxStatErrBadIndex";
-    case kOfxStatErrValue: return "kOfxStatErrValue";
-    case kOfxStatReplyYes: return "kOfxStatReplyYes";
-    case kOfxStatReplyNo: return "kOfxStatReplyNo";
-    case kOfxStatReplyDefault: return "kOfxStatReplyDefault";
-    case kOfxStatErrImageFormat: return "kOfxStatErrImageFormat";
-    case 1001: return "kOfxStatGPUOutOfMemory";
-    case 1002: return "kOfxStatGPURenderFailed";
-    default: return "kOfxStat(" + std::to_string(status) + ")";
-  }
+  if (const char* name = ofxStatusName(status)) return name;
+  return "kOfxStat(" + std::to_string(status) + ")";
 }
 
 Exception::Suite::Suite(OfxStatus status, const std::string& message)
