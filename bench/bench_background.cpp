@@ -8,6 +8,7 @@
 
 #include "deduv/asset_root.h"
 #include "deduv/flat_frame.h"
+#include "deduv/frame_hold.h"
 #include "deduv/scene_frame.h"
 #include "deduv/worker_pool.h"
 #include "vellora_host/bundle.h"
@@ -118,6 +119,28 @@ void BM_BakeAndDraw(benchmark::State& state) {
   setBytes(state, w, h);
 }
 BENCHMARK(BM_BakeAndDraw)->ArgsProduct({{1080}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The hold's own cost: copying a held 1080p frame back into the output.
+void BM_FrameHoldFetch(benchmark::State& state) {
+  const int h = static_cast<int>(state.range(0));
+  const int w = h * 16 / 9;
+  std::vector<float> pixels(size_t(w) * h * 4, 0.5f);
+  pk::ImgDesc view{};
+  view.x1 = w;
+  view.y1 = h;
+  view.stride = w * 4;
+  const deduv::HoldRect rect{0, 0, w, h};
+  deduv::FrameHold hold;
+  deduv::FrameHoldKey key;
+  key.words[0] = 42;
+  hold.store(key, pixels.data(), view, rect);
+  for (auto _ : state) {
+    if (!hold.fetch(key, pixels.data(), view, rect)) return state.SkipWithError("no hold hit");
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  setBytes(state, w, h);
+}
+BENCHMARK(BM_FrameHoldFetch)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemsetFrame(benchmark::State& state) {
   const int h = static_cast<int>(state.range(0));
