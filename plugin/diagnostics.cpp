@@ -261,15 +261,15 @@ bool memorySwitch() {
 }
 
 void timingLine(const char* renderKey, const OFX::RenderArguments& args, double elapsedMs, bool failed) {
-  std::string what;
+  char what[8];
+  size_t n = 0;
   const uint32_t flags = renderFlags;
-  if (flags & 1) what += 'h';
-  if (flags & 2) what += 'd';
-  if (flags & 4) what += 'o';
-  if (flags & 8) what += 's';
-  if (flags & 16) what += 'r';
-  if (failed) what += 'f';
-  if (what.empty()) what = "-";
+  const char letters[] = {'h', 'd', 'o', 's', 'r'};
+  for (int bit = 0; bit < 5; ++bit)
+    if (flags & (1u << bit)) what[n++] = letters[bit];
+  if (failed) what[n++] = 'f';
+  if (n == 0) what[n++] = '-';
+  what[n] = 0;
   LineState& st = *g_lines;
   std::lock_guard<std::mutex> lock(st.mutex);
   const int64_t now = platform::steadyNowNs();
@@ -283,7 +283,7 @@ void timingLine(const char* renderKey, const OFX::RenderArguments& args, double 
   std::snprintf(buf, sizeof buf, "T %.1f %s t=%.1f scale=%.3f %dx%d ms=%.2f cuda=%d what=%s tid=%lu\n",
                 (now - st.timingOriginNs) / 1e6, renderKey, args.time, args.renderScale.x,
                 args.renderWindow.x2 - args.renderWindow.x1, args.renderWindow.y2 - args.renderWindow.y1, elapsedMs,
-                args.isEnabledCudaRender ? 1 : 0, what.c_str(),
+                args.isEnabledCudaRender ? 1 : 0, what,
                 static_cast<unsigned long>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
   *st.timingStream << buf;
   st.timingStream->flush();

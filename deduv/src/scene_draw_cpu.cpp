@@ -68,6 +68,49 @@ float* pixelAt(const ImageWindow& w, int32_t x, int32_t y) {
   return w.pixels + ptrdiff_t(y - w.y0) * w.stride + ptrdiff_t(x - w.x0) * 4;
 }
 
+// Everything the scene pass reads, for one band of rows.
+struct SceneRows {
+  const pk::SceneU* scene;
+  const pk::BackgroundU* background;
+  const pk::PieceU* pieces;
+  const Tables* tables;
+  const void* const* slots;
+  const uint8_t* tiles;
+  const pk::TileDesc* tileDescs;
+  const ImageWindow* out;
+  RenderRect rect;
+};
+
+// Also built for newer instruction sets, picked at load time (a one-instruction
+// floor, cheaper loads). None of them has FMA, so no multiply and add can be
+// fused and every build gives the same floats.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define VELLORA_ROW_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
+#else
+#define VELLORA_ROW_CLONES
+#endif
+
+VELLORA_ROW_CLONES void drawSceneRows(const SceneRows& job, int32_t lo, int32_t hi) {
+  // Local copies: the stores into the image cannot alias them, so their
+  // fields stay in registers across pixels.
+  const pk::SceneU sc = *job.scene;
+  const pk::BackgroundU bg = *job.background;
+  const void* const* slots = job.slots;
+  const RenderRect rect = job.rect;
+  for (int32_t y = lo; y < hi; ++y) {
+    float* o = pixelAt(*job.out, rect.x0, y);
+    const float py = float(y) + 0.5f;
+    for (int32_t x = rect.x0; x < rect.x1; ++x, o += 4) {
+      const Rgba c =
+          sceneFramePixel(sc, bg, job.pieces, *job.tables, slots, job.tiles, job.tileDescs, float(x) + 0.5f, py);
+      o[0] = c.r;
+      o[1] = c.g;
+      o[2] = c.b;
+      o[3] = c.a;
+    }
+  }
+}
+
 }  // namespace
 
 void applyPrint(const pk::PrintU& print, const ImageWindow& image, const RenderRect& rect, WorkerPool& pool) {
@@ -115,19 +158,8 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   const pk::BackgroundU bg = background;
   const pk::PieceU* pieceArray = pieces.data();
 
-  pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
-    for (int32_t y = lo; y < hi; ++y) {
-      float* o = pixelAt(out, rect.x0, y);
-      const float py = float(y) + 0.5f;
-      for (int32_t x = rect.x0; x < rect.x1; ++x, o += 4) {
-        const Rgba c = sceneFramePixel(sc, bg, pieceArray, tables, slots, tiles, tileDescs, float(x) + 0.5f, py);
-        o[0] = c.r;
-        o[1] = c.g;
-        o[2] = c.b;
-        o[3] = c.a;
-      }
-    }
-  });
+  const SceneRows job{&sc, &bg, pieceArray, &tables, slots, tiles, tileDescs, &out, rect};
+  pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { drawSceneRows(job, lo, hi); });
 
   applyPrint(print, out, rect, pool);
 

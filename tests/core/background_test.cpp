@@ -77,8 +77,12 @@ TEST_F(Background, LooksMatchTheReferenceFrames) {
     SCOPED_TRACE(c.name);
     auto inst = make();
     ASSERT_TRUE(inst);
-    for (const auto& [name, value] : c.params) ASSERT_EQ(inst->setParam(name, value), kOfxStatOK) << name;
-    if (c.press) ASSERT_EQ(inst->pressButton(c.press), kOfxStatOK);
+    for (const auto& [name, value] : c.params) {
+      ASSERT_EQ(inst->setParam(name, value), kOfxStatOK) << name;
+    }
+    if (c.press) {
+      ASSERT_EQ(inst->pressButton(c.press), kOfxStatOK);
+    }
     const vh::RenderResult r = render(*inst, 3);
     ASSERT_EQ(r.status, kOfxStatOK);
     const std::string path = std::string(VELLORA_GOLDEN_DIR) + "/background-" + c.name + ".png";

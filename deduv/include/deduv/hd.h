@@ -4,3 +4,12 @@
 #else
 #define VELLORA_HD
 #endif
+
+// For the few per-pixel helpers whose call overhead outweighs their work.
+#if defined(__CUDACC__)
+#define VELLORA_INLINE __forceinline__
+#elif defined(__GNUC__)
+#define VELLORA_INLINE inline __attribute__((always_inline))
+#else
+#define VELLORA_INLINE inline
+#endif

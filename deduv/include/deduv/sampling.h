@@ -15,7 +15,7 @@
 namespace deduv {
 
 // Index and its right-hand neighbour wrapped into [0, size).
-VELLORA_HD inline void wrapPair(int32_t i, int32_t size, int32_t& a, int32_t& b) {
+VELLORA_HD VELLORA_INLINE void wrapPair(int32_t i, int32_t size, int32_t& a, int32_t& b) {
   if (uint32_t(i) < uint32_t(size)) {
     a = i;  // most samples land inside: skip the division
   } else {
@@ -31,7 +31,7 @@ VELLORA_HD inline int32_t clampIndex(int32_t i, int32_t lo, int32_t hi) {
 }
 
 // Bilinear sample of a one-byte tile with wrap-around, in 0..1.
-VELLORA_HD inline float sampleTileWrap(const uint8_t* texels, const pk::TileDesc& tile, float u, float v) {
+VELLORA_HD VELLORA_INLINE float sampleTileWrap(const uint8_t* texels, const pk::TileDesc& tile, float u, float v) {
   const float fu = u - 0.5f;
   const float fv = v - 0.5f;
   const float fi = floorf(fu);
@@ -69,20 +69,42 @@ VELLORA_HD inline float sampleTileBlurred(const uint8_t* texels, const pk::TileD
   return sum / weights;
 }
 
+// Scale of an 8-bit texel value (about 1 / 255).
+inline constexpr float kByteStep = 0.003921569f;
+
+// Every 8-bit value times kByteStep, worked out once: a table read is cheaper
+// per tap than a convert and a multiply, and gives the same floats.
+struct ByteValues {
+  float v[256];
+};
+constexpr ByteValues makeByteValues() {
+  ByteValues t{};
+  for (int i = 0; i < 256; ++i) t.v[i] = float(i) * kByteStep;
+  return t;
+}
+inline constexpr ByteValues kByteValues = makeByteValues();
+
+VELLORA_HD VELLORA_INLINE float byteValue(uint8_t b) {
+#if defined(__CUDA_ARCH__)
+  return float(b) * kByteStep;
+#else
+  return kByteValues.v[b];
+#endif
+}
+
 // Four channels of texel (col, row); 8-bit pictures read as value / 255.
-VELLORA_HD inline Rgba pictureFetch(const void* pixels, const pk::PicDesc& pic, int32_t col, int32_t row) {
+VELLORA_HD VELLORA_INLINE Rgba pictureFetch(const void* pixels, const pk::PicDesc& pic, int32_t col, int32_t row) {
   const ptrdiff_t at = ptrdiff_t(row) * pic.stride + ptrdiff_t(col) * 4;
   if (pic.isFloat != 0) {
     const float* p = static_cast<const float*>(pixels) + at;
     return Rgba{p[0], p[1], p[2], p[3]};
   }
   const uint8_t* p = static_cast<const uint8_t*>(pixels) + at;
-  const float k = 0.003921569f;
-  return Rgba{float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, float(p[3]) * k};
+  return Rgba{byteValue(p[0]), byteValue(p[1]), byteValue(p[2]), byteValue(p[3])};
 }
 
 // Bilinear RGB of a picture with wrap-around; alpha is always 1.
-VELLORA_HD inline Rgba sampleTileRgbaWrap(const void* pixels, const pk::PicDesc& pic, float x, float y) {
+VELLORA_HD VELLORA_INLINE Rgba sampleTileRgbaWrap(const void* pixels, const pk::PicDesc& pic, float x, float y) {
   const float fx = x - 0.5f;
   const float fy = y - 0.5f;
   const float fi = floorf(fx);
@@ -90,13 +112,32 @@ VELLORA_HD inline Rgba sampleTileRgbaWrap(const void* pixels, const pk::PicDesc&
   int32_t c0, c1, r0, r1;
   wrapPair(int32_t(fi), pic.width, c0, c1);
   wrapPair(int32_t(fj), pic.height, r0, r1);
-  const Rgba a = pictureFetch(pixels, pic, c0, r0), b = pictureFetch(pixels, pic, c1, r0);
-  const Rgba c = pictureFetch(pixels, pic, c0, r1), d = pictureFetch(pixels, pic, c1, r1);
+  const ptrdiff_t row0 = ptrdiff_t(r0) * pic.stride, row1 = ptrdiff_t(r1) * pic.stride;
+  const ptrdiff_t col0 = ptrdiff_t(c0) * 4, col1 = ptrdiff_t(c1) * 4;
   const float tx = fx - fi;
   const float ty = fy - fj;
-  return Rgba{lerpf(lerpf(a.r, b.r, tx), lerpf(c.r, d.r, tx), ty),
-              lerpf(lerpf(a.g, b.g, tx), lerpf(c.g, d.g, tx), ty),
-              lerpf(lerpf(a.b, b.b, tx), lerpf(c.b, d.b, tx), ty), 1.0f};
+  // One test of the texel type for all four taps.
+  float a[3], b[3], c[3], d[3];
+  if (pic.isFloat != 0) {
+    const float* p = static_cast<const float*>(pixels);
+    for (int k = 0; k < 3; ++k) {
+      a[k] = p[row0 + col0 + k];
+      b[k] = p[row0 + col1 + k];
+      c[k] = p[row1 + col0 + k];
+      d[k] = p[row1 + col1 + k];
+    }
+  } else {
+    const uint8_t* p = static_cast<const uint8_t*>(pixels);
+    for (int k = 0; k < 3; ++k) {
+      a[k] = byteValue(p[row0 + col0 + k]);
+      b[k] = byteValue(p[row0 + col1 + k]);
+      c[k] = byteValue(p[row1 + col0 + k]);
+      d[k] = byteValue(p[row1 + col1 + k]);
+    }
+  }
+  return Rgba{lerpf(lerpf(a[0], b[0], tx), lerpf(c[0], d[0], tx), ty),
+              lerpf(lerpf(a[1], b[1], tx), lerpf(c[1], d[1], tx), ty),
+              lerpf(lerpf(a[2], b[2], tx), lerpf(c[2], d[2], tx), ty), 1.0f};
 }
 
 // One texel with its coordinates clamped into the picture.

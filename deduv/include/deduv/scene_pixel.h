@@ -67,9 +67,11 @@ VELLORA_HD inline Rgba applyVignette(Rgba c, float dx, float dy, float W, float 
 }
 
 // Scene colour at (dx, dy) pixels from the frame centre through one view.
-VELLORA_HD inline Rgba shadeScenePixel(const pk::SceneU& scene, const pk::BackgroundU& bg, const pk::PieceU* pieces,
-                                       const Tables& tables, const void* const* slots, const uint8_t* tiles,
-                                       const pk::TileDesc* tileDescs, float dx, float dy, const SceneView& view) {
+VELLORA_HD VELLORA_INLINE Rgba shadeScenePixel(const pk::SceneU& scene, const pk::BackgroundU& bg,
+                                               const pk::PieceU* pieces, const Tables& tables,
+                                               const void* const* slots, const uint8_t* tiles,
+                                               const pk::TileDesc* tileDescs, float dx, float dy,
+                                               const SceneView& view) {
   const float s = view.scale;
   const float rx = dx * view.cosA + dy * view.sinA;
   const float ry = dy * view.cosA - dx * view.sinA;
@@ -161,9 +163,10 @@ VELLORA_HD inline float reliefBlend(float a, float t, float tint, int32_t multip
 }
 
 // Final colour of output pixel centre (px, py).
-VELLORA_HD inline Rgba sceneFramePixel(const pk::SceneU& sc, const pk::BackgroundU& bg, const pk::PieceU* pieces,
-                                       const Tables& tables, const void* const* slots, const uint8_t* tiles,
-                                       const pk::TileDesc* tileDescs, float px, float py) {
+VELLORA_HD VELLORA_INLINE Rgba sceneFramePixel(const pk::SceneU& sc, const pk::BackgroundU& bg,
+                                               const pk::PieceU* pieces, const Tables& tables,
+                                               const void* const* slots, const uint8_t* tiles,
+                                               const pk::TileDesc* tileDescs, float px, float py) {
   const float W = sc.width, H = sc.height;
   const float dx = px - W / 2.0f, dy = py - H / 2.0f;
   const SceneView viewA{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale};

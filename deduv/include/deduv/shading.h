@@ -117,14 +117,14 @@ VELLORA_HD inline float marginLine(float kind, float height, float cx, float cy)
 // Colour of the sheet at deduv-plane point (x, y) (pixels, after the scene
 // camera). tiles is the tile texel store; each picture pair is read only when
 // its slot in the block is 1 or more.
-VELLORA_HD inline Rgba shadeDeduv(const pk::BackgroundU& bg, float x, float y, const uint8_t* tiles,
-                                  const pk::TileDesc& deduvTile, const pk::TileDesc& crinkleTile,
-                                  const void* texturePixels, const pk::PicDesc& textureDesc,
-                                  const void* overlayPixels, const pk::PicDesc& overlayDesc,
-                                  const void* stainsPixels, const pk::PicDesc& stainsDesc,
-                                  const void* scratchesPixels, const pk::PicDesc& scratchesDesc,
-                                  const void* dustPixels, const pk::PicDesc& dustDesc,
-                                  const void* mottlePixels, const pk::PicDesc& mottleDesc) {
+VELLORA_HD VELLORA_INLINE Rgba shadeDeduv(const pk::BackgroundU& bg, float x, float y, const uint8_t* tiles,
+                                          const pk::TileDesc& deduvTile, const pk::TileDesc& crinkleTile,
+                                          const void* texturePixels, const pk::PicDesc& textureDesc,
+                                          const void* overlayPixels, const pk::PicDesc& overlayDesc,
+                                          const void* stainsPixels, const pk::PicDesc& stainsDesc,
+                                          const void* scratchesPixels, const pk::PicDesc& scratchesDesc,
+                                          const void* dustPixels, const pk::PicDesc& dustDesc,
+                                          const void* mottlePixels, const pk::PicDesc& mottleDesc) {
   const float W = bg.width, H = bg.height;
 
   // 1. The sheet's own transform.
