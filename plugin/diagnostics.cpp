@@ -157,6 +157,10 @@ void countRender(int index) {
   renderCounters[index].fetch_add(1);
   const int32_t calls = g_countCalls.fetch_add(1) + 1;
   if (calls % 8 != 0) return;
+  // Render threads count concurrently: one writer at a time, reading the
+  // counters under the lock so a late writer never puts back older totals;
+  // readers of the file see the old or the new statistics, never a torn mix.
+  std::lock_guard<std::mutex> lock(g_diagMutex);
   auto c = [](int i) { return long(renderCounters[i].load()); };
   char text[2048];
   std::snprintf(text, sizeof text,
@@ -169,9 +173,6 @@ void countRender(int index) {
                 c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9), c(10), c(11), c(12), c(13), c(14),
                 c(15), c(16), c(17), c(18), c(19), c(20), long(outlinesMade.load()), long(outlinesReused.load()),
                 0L, 0L, debugSwitches().text.c_str());
-  // Render threads count concurrently: one writer at a time, and readers of the
-  // file see either the old or the new statistics, never a torn mix.
-  std::lock_guard<std::mutex> lock(g_diagMutex);
   std::string error;
   platform::writeFileAtomically(tempPath("VelloraSuite-stats.txt"), text, &error, false);
 }

@@ -83,8 +83,10 @@ struct SceneRows {
 
 // Also built for newer instruction sets, picked at load time (a one-instruction
 // floor, cheaper loads). None of them has FMA, so no multiply and add can be
-// fused and every build gives the same floats.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// fused and every build gives the same floats. The load-time choice runs
+// before the sanitizer runtimes start, so sanitizer builds keep one version.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 #define VELLORA_ROW_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
 #else
 #define VELLORA_ROW_CLONES
