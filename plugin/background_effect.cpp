@@ -7,6 +7,7 @@
 #include "deduv/flat_frame.h"
 #include "diagnostics.h"
 #include "param_helpers.h"
+#include "pending_effect.h"
 #include "render_dispatch.h"
 #include "scene_base.h"
 
@@ -147,9 +148,7 @@ class BackgroundPlugin : public SceneBase {
   }
 
   void getClipPreferences(OFX::ClipPreferencesSetter& prefs) override {
-    prefs.setClipComponents(*outputClip_, OFX::ePixelComponentRGBA);
-    prefs.setOutputFrameVarying(true);
-    prefs.setOutputPremultiplication(OFX::eImageOpaque);
+    applyClipPrefs(ClipPrefs::Opaque, *this, prefs);
   }
 
   void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override {
