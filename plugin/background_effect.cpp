@@ -4,10 +4,10 @@
 #include <cmath>
 #include <memory>
 
+#include "clip_prefs.h"
 #include "deduv/flat_frame.h"
 #include "diagnostics.h"
 #include "param_helpers.h"
-#include "pending_effect.h"
 #include "render_dispatch.h"
 #include "scene_base.h"
 

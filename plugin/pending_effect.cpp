@@ -5,25 +5,6 @@
 #include "registry.h"
 #include "render_dispatch.h"
 
-void applyClipPrefs(ClipPrefs variant, OFX::ImageEffect& effect, OFX::ClipPreferencesSetter& prefs) {
-  switch (variant) {
-    case ClipPrefs::None:
-      return;
-    case ClipPrefs::Opaque:
-      prefs.setClipComponents(*effect.fetchClip(kOfxImageEffectOutputClipName), OFX::ePixelComponentRGBA);
-      prefs.setOutputFrameVarying(true);
-      prefs.setOutputPremultiplication(OFX::eImageOpaque);
-      return;
-    case ClipPrefs::VaryingOnly:
-      prefs.setOutputFrameVarying(true);
-      return;
-    case ClipPrefs::Premultiplied:
-      prefs.setOutputFrameVarying(true);
-      prefs.setOutputPremultiplication(OFX::eImagePreMultiplied);
-      return;
-  }
-}
-
 PendingEffect::PendingEffect(OfxImageEffectHandle handle, const char* renderKey, ClipPrefs prefs,
                              std::atomic<int32_t>* liveCount)
     : OFX::ImageEffect(handle), renderKey_(renderKey), prefs_(prefs), liveCount_(liveCount) {

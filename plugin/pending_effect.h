@@ -4,12 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "clip_prefs.h"
 #include "ofxsImageEffect.h"
-
-enum class ClipPrefs { None, Opaque, VaryingOnly, Premultiplied };
-
-// The three clip-preference variants the effects share.
-void applyClipPrefs(ClipPrefs variant, OFX::ImageEffect& effect, OFX::ClipPreferencesSetter& prefs);
 
 class PendingEffect : public OFX::ImageEffect {
  public:

@@ -1,0 +1,20 @@
+#include "clip_prefs.h"
+
+void applyClipPrefs(ClipPrefs variant, OFX::ImageEffect& effect, OFX::ClipPreferencesSetter& prefs) {
+  switch (variant) {
+    case ClipPrefs::None:
+      return;
+    case ClipPrefs::Opaque:
+      prefs.setClipComponents(*effect.fetchClip(kOfxImageEffectOutputClipName), OFX::ePixelComponentRGBA);
+      prefs.setOutputFrameVarying(true);
+      prefs.setOutputPremultiplication(OFX::eImageOpaque);
+      return;
+    case ClipPrefs::VaryingOnly:
+      prefs.setOutputFrameVarying(true);
+      return;
+    case ClipPrefs::Premultiplied:
+      prefs.setOutputFrameVarying(true);
+      prefs.setOutputPremultiplication(OFX::eImagePreMultiplied);
+      return;
+  }
+}
