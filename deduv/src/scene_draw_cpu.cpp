@@ -68,6 +68,35 @@ float* pixelAt(const ImageWindow& w, int32_t x, int32_t y) {
   return w.pixels + ptrdiff_t(y - w.y0) * w.stride + ptrdiff_t(x - w.x0) * 4;
 }
 
+// A packed copy of rect's rows: stride is rect's width in floats.
+pk::ImgDesc packedDesc(const RenderRect& r) {
+  pk::ImgDesc d{};
+  d.x0 = r.x0;
+  d.y0 = r.y0;
+  d.x1 = r.x1;
+  d.y1 = r.y1;
+  d.stride = int32_t(size_t(r.x1 - r.x0) * 4);
+  return d;
+}
+
+// Writes pixel(x, y) for every pixel of rect into the row that row(y) points at,
+// rows on the pool.
+template <class Row, class Pixel>
+void writeRect(WorkerPool& pool, const RenderRect& r, const Row& row, const Pixel& pixel) {
+  pool.parallelFor(r.y0, r.y1, [&](int32_t lo, int32_t hi) {
+    for (int32_t y = lo; y < hi; ++y) {
+      float* o = row(y);
+      for (int32_t x = r.x0; x < r.x1; ++x, o += 4) {
+        const Rgba c = pixel(x, y);
+        o[0] = c.r;
+        o[1] = c.g;
+        o[2] = c.b;
+        o[3] = c.a;
+      }
+    }
+  });
+}
+
 // Everything the scene pass reads, for one band of rows.
 struct SceneRows {
   const pk::SceneU* scene;
@@ -125,25 +154,11 @@ void applyPrint(const pk::PrintU& print, const ImageWindow& image, const RenderR
   std::vector<float> copy(rowFloats * size_t(c.y1 - c.y0));
   for (int32_t y = c.y0; y < c.y1; ++y)
     std::memcpy(copy.data() + size_t(y - c.y0) * rowFloats, pixelAt(image, c.x0, y), rowFloats * sizeof(float));
-  pk::ImgDesc src{};
-  src.x0 = c.x0;
-  src.y0 = c.y0;
-  src.x1 = c.x1;
-  src.y1 = c.y1;
-  src.stride = int32_t(rowFloats);
+  const pk::ImgDesc src = packedDesc(c);
   const pk::PrintU block = print;
-  pool.parallelFor(c.y0, c.y1, [&](int32_t lo, int32_t hi) {
-    for (int32_t y = lo; y < hi; ++y) {
-      float* out = pixelAt(image, c.x0, y);
-      for (int32_t x = c.x0; x < c.x1; ++x, out += 4) {
-        const Rgba p = printPixel(block, copy.data(), src, x, y);
-        out[0] = p.r;
-        out[1] = p.g;
-        out[2] = p.b;
-        out[3] = p.a;
-      }
-    }
-  });
+  writeRect(
+      pool, c, [&](int32_t y) { return pixelAt(image, c.x0, y); },
+      [&](int32_t x, int32_t y) { return printPixel(block, copy.data(), src, x, y); });
 }
 
 void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerPool& pool) const {
@@ -174,36 +189,13 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   pk::BlurU down = blur;
   down.vertical = 1;
   const pk::ImgDesc outDesc = out.desc();
-  pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
-    for (int32_t y = lo; y < hi; ++y) {
-      float* s = scratch.data() + size_t(y - rect.y0) * rowFloats;
-      for (int32_t x = rect.x0; x < rect.x1; ++x, s += 4) {
-        const Rgba c = blurPixel(across, out.pixels, outDesc, x, y);
-        s[0] = c.r;
-        s[1] = c.g;
-        s[2] = c.b;
-        s[3] = c.a;
-      }
-    }
-  });
-  pk::ImgDesc scratchDesc{};
-  scratchDesc.x0 = rect.x0;
-  scratchDesc.y0 = rect.y0;
-  scratchDesc.x1 = rect.x1;
-  scratchDesc.y1 = rect.y1;
-  scratchDesc.stride = int32_t(rowFloats);
-  pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
-    for (int32_t y = lo; y < hi; ++y) {
-      float* o = pixelAt(out, rect.x0, y);
-      for (int32_t x = rect.x0; x < rect.x1; ++x, o += 4) {
-        const Rgba c = blurPixel(down, scratch.data(), scratchDesc, x, y);
-        o[0] = c.r;
-        o[1] = c.g;
-        o[2] = c.b;
-        o[3] = c.a;
-      }
-    }
-  });
+  writeRect(
+      pool, rect, [&](int32_t y) { return scratch.data() + size_t(y - rect.y0) * rowFloats; },
+      [&](int32_t x, int32_t y) { return blurPixel(across, out.pixels, outDesc, x, y); });
+  const pk::ImgDesc scratchDesc = packedDesc(rect);
+  writeRect(
+      pool, rect, [&](int32_t y) { return pixelAt(out, rect.x0, y); },
+      [&](int32_t x, int32_t y) { return blurPixel(down, scratch.data(), scratchDesc, x, y); });
 }
 
 }  // namespace deduv
