@@ -1,0 +1,48 @@
+#pragma once
+// The one picture codec of the project: every reader of a PNG or JPEG file,
+// user's or bundled, goes through here. Sizes are read from the header and
+// checked against the caller's limit before any pixel is decoded. Failures
+// leave the output empty and say what failed in `error`.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace codec {
+
+enum class Accept { PngOrJpeg, PngOnly };
+
+struct PictureInfo {
+  int width = 0;
+  int height = 0;
+  int channels = 0;       // as stored in the file: 1 grey, 2 grey+alpha, 3 RGB, 4 RGBA
+  int bitsPerChannel = 8; // 8, or 16 for 16-bit PNGs
+};
+
+struct DecodeOptions {
+  int channels = 4;                        // channels wanted in the result: 1..4
+  bool sixteenBit = false;                 // 16-bit samples (native endian uint16) instead of 8-bit
+  int64_t maxPixels = 64LL * 1024 * 1024;  // width × height above this is refused
+  Accept accept = Accept::PngOrJpeg;
+};
+
+struct Decoded {
+  int width = 0;
+  int height = 0;
+  int channels = 0;        // as asked
+  int bytesPerSample = 1;  // 1, or 2 when sixteenBit
+  std::vector<uint8_t> pixels;  // top row first, rows packed
+};
+
+// Header-only size probe: reads no pixel data.
+bool probeFile(const std::string& path, PictureInfo* info, std::string* error);
+bool probeMemory(const uint8_t* data, size_t size, PictureInfo* info, std::string* error);
+
+bool decodeFile(const std::string& path, const DecodeOptions& options, Decoded* out, std::string* error);
+bool decodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out,
+                  std::string* error);
+
+// "picture too large: WxH"
+std::string tooLargeText(int width, int height);
+
+}  // namespace codec
