@@ -1,0 +1,45 @@
+#include "house/settings.h"
+
+#include <fstream>
+
+#include "platform/paths.h"
+
+namespace house {
+
+std::string dataFolder() { return platform::dataFolder("Tolvane/Vellora"); }
+
+bool settingsFlag(const std::string& flag) {
+  try {
+    std::ifstream in(platform::joinPath(dataFolder(), "settings.txt"), std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    // Lines longer than any flag cannot match; getline still bounds nothing,
+    // so read byte by byte and stop collecting past a small limit.
+    std::string copy;
+    bool overlong = false;
+    char c;
+    auto endLine = [&] {
+      const bool match = !overlong && copy == flag;
+      copy.clear();
+      overlong = false;
+      return match;
+    };
+    while (in.get(c)) {
+      if (c == '\n') {
+        if (endLine()) return true;
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == '\r') continue;
+      if (copy.size() > 256) {
+        overlong = true;
+        continue;
+      }
+      copy += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return endLine();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace house
