@@ -12,6 +12,10 @@
 #include "house/params.h"
 #include "house/settings.h"
 #include "house/spec.h"
+#include "ofxsImageEffect.h"
+
+// The support library asks every module for its effects; this program has none.
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
 namespace fs = std::filesystem;
 
