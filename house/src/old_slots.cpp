@@ -7,6 +7,7 @@
 #include "house/hooks.h"
 #include "house/preset_store.h"
 #include "platform/paths.h"
+#include "text_lines.h"
 
 namespace house {
 
@@ -35,29 +36,21 @@ bool readSmallFile(const std::string& path, std::string& out) {
 
 std::map<std::string, double> readPresetFile(const std::string& text) {
   std::map<std::string, double> values;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  forEachLine(text, [&](const std::string& line) {
     const std::size_t eq = line.find('=');
-    if (eq == std::string::npos || eq == 0) continue;
+    if (eq == std::string::npos || eq == 0) return;
     std::size_t start = eq;
     while (start > 0 && identChar(line[start - 1])) --start;
-    if (start == eq) continue;
+    if (start == eq) return;
     const std::string key = line.substr(start, eq - start);
     const char* value = line.c_str() + eq + 1;
     char* stop = nullptr;
     const double v = std::strtod(value, &stop);
-    if (stop == value) continue;
-    bool rest = true;
+    if (stop == value) return;
     for (const char* p = stop; *p; ++p)
-      if (*p != ' ' && *p != '\t') rest = false;
-    if (!rest) continue;
+      if (*p != ' ' && *p != '\t') return;
     values[key] = v;
-  }
+  });
   return values;
 }
 
@@ -105,21 +98,13 @@ int migrateOldSlots(const PresetStore& store) {
     }
   }
   if (copied == 0) return 0;
-  bool created = false;
-  changePresets(store, [&](PresetSlots& current) {
-    (void)current;
-    // Another instance may have created the file since the first look.
-    PresetFileState again;
-    readPresets(store, &again);
-    if (again != PresetFileState::Absent) return false;
+  // Another instance may have created the file since the first look.
+  const ChangeResult r = changePresets(store, [&](PresetSlots& current, PresetFileState found) {
+    if (found != PresetFileState::Absent) return false;
     current = slots;
-    created = true;
     return true;
   });
-  if (!created) return 0;
-  PresetFileState after;
-  readPresets(store, &after);
-  if (after != PresetFileState::Read) return 0;
+  if (r != ChangeResult::Written) return 0;
   houseLog("My Preset: copied %d old slot file(s) of %s into %s", copied, store.oldProductName,
            store.filePath().c_str());
   return copied;

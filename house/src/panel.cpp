@@ -17,15 +17,31 @@ bool HousePanel::dressed() {
   return loadHouseHelper().loaded;
 }
 
+namespace {
+
+// Any parameter of the effect by name, whatever its type; nullptr when absent.
+OFX::Param* anyParam(OFX::ImageEffect& effect, const std::string& name) {
+  if (!effect.paramExists(name)) return nullptr;
+  switch (effect.getParamType(name)) {
+    case OFX::ePushButtonParam: return effect.fetchPushButtonParam(name);
+    case OFX::eGroupParam: return effect.fetchGroupParam(name);
+    case OFX::eBooleanParam: return effect.fetchBooleanParam(name);
+    case OFX::eChoiceParam: return effect.fetchChoiceParam(name);
+    case OFX::eIntParam: return effect.fetchIntParam(name);
+    case OFX::eDoubleParam: return effect.fetchDoubleParam(name);
+    case OFX::eDouble2DParam: return effect.fetchDouble2DParam(name);
+    case OFX::eRGBParam: return effect.fetchRGBParam(name);
+    case OFX::eRGBAParam: return effect.fetchRGBAParam(name);
+    case OFX::eStringParam: return effect.fetchStringParam(name);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 void HousePanel::setLabel(const std::string& param, const std::string& label) {
   try {
-    if (!effect_.paramExists(param)) return;
-    OFX::Param* p = nullptr;
-    switch (effect_.getParamType(param)) {
-      case OFX::ePushButtonParam: p = effect_.fetchPushButtonParam(param); break;
-      case OFX::eGroupParam: p = effect_.fetchGroupParam(param); break;
-      default: return;
-    }
+    OFX::Param* p = anyParam(effect_, param);
     if (p && p->getLabel() != label) p->setLabels(label, label, label);
   } catch (...) {
   }
@@ -33,21 +49,7 @@ void HousePanel::setLabel(const std::string& param, const std::string& label) {
 
 void HousePanel::setHidden(const std::string& param, bool hidden) {
   try {
-    if (!effect_.paramExists(param)) return;
-    OFX::Param* p = nullptr;
-    switch (effect_.getParamType(param)) {
-      case OFX::ePushButtonParam: p = effect_.fetchPushButtonParam(param); break;
-      case OFX::eGroupParam: p = effect_.fetchGroupParam(param); break;
-      case OFX::eBooleanParam: p = effect_.fetchBooleanParam(param); break;
-      case OFX::eChoiceParam: p = effect_.fetchChoiceParam(param); break;
-      case OFX::eIntParam: p = effect_.fetchIntParam(param); break;
-      case OFX::eDoubleParam: p = effect_.fetchDoubleParam(param); break;
-      case OFX::eDouble2DParam: p = effect_.fetchDouble2DParam(param); break;
-      case OFX::eRGBParam: p = effect_.fetchRGBParam(param); break;
-      case OFX::eRGBAParam: p = effect_.fetchRGBAParam(param); break;
-      case OFX::eStringParam: p = effect_.fetchStringParam(param); break;
-      default: return;
-    }
+    OFX::Param* p = anyParam(effect_, param);
     if (p && p->getIsSecret() != hidden) p->setIsSecret(hidden);
   } catch (...) {
   }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "house/settings.h"
+#include "text_lines.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -101,14 +102,8 @@ const PresetKey* PresetStore::lookup(const std::string& presetKey) const {
 PresetSlots readPresetText(const std::string& text) {
   PresetSlots slots;
   PresetSlot* current = nullptr;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+  forEachLine(text, [&](const std::string& line) {
+    if (line.empty() || line[0] == '#') return;
     long n = 0;
     if (sectionNumber(line, n)) {
       current = nullptr;
@@ -117,11 +112,11 @@ PresetSlots readPresetText(const std::string& text) {
         *current = PresetSlot{};
         current->used = true;
       }
-      continue;
+      return;
     }
-    if (!current) continue;
+    if (!current) return;
     const std::size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
+    if (eq == std::string::npos) return;
     const std::string key = line.substr(0, eq);
     const std::string value = line.substr(eq + 1);
     if (key == "name") {
@@ -133,7 +128,7 @@ PresetSlots readPresetText(const std::string& text) {
       const double v = cStrtod(value.c_str(), &stop);
       if (stop != value.c_str()) current->numbers.emplace_back(key, v);
     }
-  }
+  });
   return slots;
 }
 

@@ -12,9 +12,8 @@ bool settingsFlag(const std::string& flag) {
   try {
     std::ifstream in(platform::joinPath(dataFolder(), "settings.txt"), std::ios::binary);
     if (!in) return false;
-    std::string line;
-    // Lines longer than any flag cannot match; getline still bounds nothing,
-    // so read byte by byte and stop collecting past a small limit.
+    // Byte by byte, so a huge line costs no memory: past a small limit it
+    // can no longer equal any flag.
     std::string copy;
     bool overlong = false;
     char c;

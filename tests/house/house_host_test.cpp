@@ -2,7 +2,6 @@
 // predicates, the dressed look (stand-in dresser), scripted preset
 // sessions and two processes writing one presets file.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,8 +90,8 @@ TEST_F(HouseHost, PageButtonsShowOnePageOfGroupsAtATime) {
     EXPECT_EQ(v.numbers.at(0), page);
     const char* names[] = {"LOOK", "WEAR", "MOTION", "SETUP"};
     for (int j = 0; j < 4; ++j) {
-      const std::string want = j == page ? std::string(names[j]) + " page (showing)"
-                                         : std::string("Show the ") + names[j] + " page";
+      const std::string want =
+          j == page ? std::string(names[j]) + " page (showing)" : std::string("Show the ") + names[j] + " page";
       EXPECT_EQ(label(*inst, "housePage" + std::to_string(j + 1)), want);
     }
     EXPECT_NE(label(*inst, "houseHdr1").find(" seed=000000 page=" + std::to_string(page) + " compact=0"),
@@ -113,8 +112,8 @@ TEST_F(HouseHost, DependentRowsFollowTheirGoverningRows) {
   const struct {
     int lineKind;
     bool lines, margin;
-  } cases[] = {{0, false, false}, {1, true, false}, {2, true, true},  {3, true, false},
-               {5, true, false},  {6, true, true},  {7, true, true},  {10, true, false}};
+  } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}, {3, true, false},
+               {5, true, false},  {6, true, true},  {7, true, true}, {10, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lineKind);
     ASSERT_EQ(inst->setParam("lineKind", c.lineKind), kOfxStatOK);
@@ -174,7 +173,8 @@ TEST_F(HouseHost, FusionPageInstancesKeepThePlainLook) {
   EXPECT_FALSE(hidden(*fusion, "savePreset"));
   bool plainLogged = false;
   for (const std::string& l : diagLines())
-    plainLogged |= l.find("house background") != std::string::npos && l.find(": page 'Fusion', helper loaded, look plain") != std::string::npos;
+    plainLogged |= l.find("house background") != std::string::npos &&
+                   l.find(": page 'Fusion', helper loaded, look plain") != std::string::npos;
   EXPECT_TRUE(plainLogged);
 }
 
@@ -365,9 +365,9 @@ TEST_F(HouseHost, CommandLineSaveThenLoadInAnotherRun) {
   ASSERT_EQ(runHost({"render", bundlePath, kBackground, "--size", "48x27", "--time", "2", "--param", "myPreset=3",
                      "--press", "loadPreset", "--out", dir.file("loaded.png")}),
             0);
-  ASSERT_EQ(runHost({"render", bundlePath, kBackground, "--size", "48x27", "--time", "2", "--out",
-                     dir.file("plain.png")}),
-            0);
+  ASSERT_EQ(
+      runHost({"render", bundlePath, kBackground, "--size", "48x27", "--time", "2", "--out", dir.file("plain.png")}),
+      0);
   ::unsetenv("XDG_CONFIG_HOME");
   vh::Image saved, loaded, plain;
   std::string err;
@@ -407,8 +407,7 @@ TEST_F(HouseHost, TwoProcessesSavingDifferentSlotsLoseNeither) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::string t = presetsText();
     for (int s = 0; s < 10; ++s)
-      EXPECT_NE(t.find("[slot " + std::to_string(s + 1) + "]\nname=p" + std::to_string(s) + "r5\n"),
-                std::string::npos)
+      EXPECT_NE(t.find("[slot " + std::to_string(s + 1) + "]\nname=p" + std::to_string(s) + "r5\n"), std::string::npos)
           << "slot " << s + 1 << "\n"
           << t;
   }

@@ -1,6 +1,7 @@
 // presets.txt: tolerant reading, exact writing, safe changes, old slot files.
-#include <gtest/gtest.h>
+#include "house/preset_store.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <thread>
 
 #include "../core/test_files.h"
-#include "house/preset_store.h"
 
 namespace fs = std::filesystem;
 
@@ -81,7 +81,8 @@ TEST_F(PresetStoreTest, WrittenFileHasTheExactFormAndNumbersRoundTrip) {
   std::uniform_real_distribution<double> any(-1e6, 1e6);
   house::PresetSlots many;
   many[0].used = true;
-  for (int i = 0; i < 200; ++i) many[0].numbers.emplace_back("K" + std::to_string(i), any(rng) / 3.0);
+  for (int i = 0; i < 200; ++i)
+    many[0].numbers.emplace_back(std::string("K").append(std::to_string(i)), any(rng) / 3.0);
   many[0].numbers.emplace_back("Tiny", 5e-324);
   many[0].numbers.emplace_back("Third", 1.0 / 3.0);
   ASSERT_TRUE(house::writePresets(store, many));
@@ -145,8 +146,8 @@ TEST_F(PresetStoreTest, AWriteThatCannotMakeItsFolderLeavesTheOldFile) {
 }
 
 TEST_F(PresetStoreTest, NamesAreCutWithoutSplittingACharacter) {
-  const std::string e = "\xC3\xA9";           // é, two bytes
-  const std::string euro = "\xE2\x82\xAC";    // €, three bytes
+  const std::string e = "\xC3\xA9";         // é, two bytes
+  const std::string euro = "\xE2\x82\xAC";  // €, three bytes
   const struct {
     std::string typed, stored;
   } cases[] = {

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,7 @@ enum class ChangeResult { Written, Unchanged, Failed };
 // Under the product's lock: reads the file afresh, lets change edit the
 // slots (return false to leave the file alone) and writes them back. An
 // unreadable file, a lock that cannot be had or a failed write is Failed.
+// change takes (PresetSlots&) or (PresetSlots&, PresetFileState found).
 template <class F>
 ChangeResult changePresets(const PresetStore& store, F&& change, std::string* error = nullptr);
 
@@ -110,7 +112,10 @@ ChangeResult changePresets(const PresetStore& store, F&& change, std::string* er
     if (error) *error = "presets.txt exists but cannot be read";
     return ChangeResult::Failed;
   }
-  if (!change(slots)) return ChangeResult::Unchanged;
+  bool go;
+  if constexpr (std::is_invocable_v<F, PresetSlots&, PresetFileState>) go = change(slots, state);
+  else go = change(slots);
+  if (!go) return ChangeResult::Unchanged;
   return writePresets(store, slots, error) ? ChangeResult::Written : ChangeResult::Failed;
 }
 
