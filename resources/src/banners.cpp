@@ -54,7 +54,9 @@ float shapeAt(int shape, float x, float y, uint32_t seed) {
     case 0: return 90 - std::fabs(y - (0.45f * x - 120)) + w;                     // diagonal torn strip
     case 1: return std::min({x - 640 + w, 1260 - x + w, y - 60 + w, 500 - y + w});  // sheet
     case 2: return (x - 700) + 80 * std::sin(y * 0.03f) + w * 2;                   // tear across
-    case 3: return std::min(std::fabs(x - 900) < 200 ? 1.f : -1.f, 1.f) * (std::min(y - 80, 480 - y) + w);
+    case 3:  // two pages side by side, the second sliding in
+      return std::max(std::min({x - 600 + w, 980 - x + w, y - 90 + w, 470 - y + w}),
+                      std::min({x - 1030 + w, 1400 - x, y - 60 + w, 440 - y + w}));
     case 4: {
       const float dx = std::fabs(x - 960) - 260, dy = std::fabs(y - 277) - 180;
       return std::min(30 - std::max(dx, dy) - w * 0.3f, std::max(dx, dy) + 30 + w);  // frame ring
@@ -92,7 +94,15 @@ std::vector<unsigned char> makeBanner(const BannerLook& look, const Options& opt
           v = look.sheet[k];
           const bool ruled = look.shape == 1 && std::fmod(fy, 36.f) < 2.5f;
           const bool edge = inside < 4;
-          if (ruled) v = look.accent[k];
+          const bool face = look.shape == 7 && (std::hypot(fx - 905, fy - 215) < 24 ||
+                                                std::hypot(fx - 1015, fy - 215) < 24 ||
+                                                (std::fabs(std::hypot(fx - 960, fy - 250) - 115) < 11 && fy > 300));
+          bool ink = false;  // three handwritten-looking lines on the text card
+          for (int row = 0; row < 3 && look.shape == 6; ++row) {
+            const float baseY = 195 + row * 70.f, endX = row == 2 ? 960.f : 1170.f;
+            ink |= fx > 670 && fx < endX && std::fabs(fy - baseY - 9 * std::sin(fx * 0.07f + row)) < 3.5f;
+          }
+          if (ruled || face || ink) v = look.accent[k];
           if (edge) v = v * 0.82f + 255 * 0.18f;  // the white torn fibre edge
         } else if (look.shape != 1 && std::fmod(fx + fy * 0.5f, 90.f) < 3 && fx > 560) {
           v = v * 0.7f + look.accent[k] * 0.3f;
