@@ -332,6 +332,73 @@ TEST_F(HouseHost, OldSlotFilesMoveIntoANewPresetsFileOnce) {
             std::string::npos);
 }
 
+std::unique_ptr<vh::Instance> makeProbe(std::unique_ptr<vh::Bundle>& bundle, const char* id) {
+  std::string err;
+  if (!bundle) bundle = vh::Bundle::open(HOUSE_SPEC_PROBE_BUNDLE, &err);
+  EXPECT_TRUE(bundle) << err;
+  if (!bundle) return nullptr;
+  auto inst = vh::Instance::create(*bundle, id, vh::InstanceSettings{}, &err);
+  EXPECT_TRUE(inst) << err;
+  return inst;
+}
+
+TEST_F(HouseHost, ElementKeyerRowsFollowTheKeyer) {
+  auto inst = makeProbe(bundle, "com.vellora.probe.house.element");
+  ASSERT_TRUE(inst);
+  const struct {
+    int keyer;
+    bool screen, keyColour;
+  } cases[] = {{0, false, false}, {1, true, false}, {2, true, false}, {3, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyer);
+    ASSERT_EQ(inst->setParam("keyer", c.keyer), kOfxStatOK);
+    for (const char* p : {"screenGain", "screenBalance", "screenErode"}) EXPECT_EQ(hidden(*inst, p), !c.screen) << p;
+    EXPECT_EQ(hidden(*inst, "keyColor"), !c.keyColour);
+  }
+  ASSERT_EQ(inst->setParam("keyer", 0), kOfxStatOK);
+  ASSERT_EQ(inst->setParamAtTime("keyer", 5, 1), kOfxStatOK);  // keyframed: all four show
+  for (const char* p : {"screenGain", "screenBalance", "screenErode", "keyColor"}) EXPECT_FALSE(hidden(*inst, p)) << p;
+  EXPECT_TRUE(hidden(*inst, "customDeduvColor"));
+  ASSERT_EQ(inst->setParam("deduvColorChoice", 1), kOfxStatOK);
+  EXPECT_FALSE(hidden(*inst, "customDeduvColor"));
+  ASSERT_EQ(inst->setParam("canvasMode", true), kOfxStatOK);
+  EXPECT_TRUE(hidden(*inst, "wiggle"));
+  EXPECT_TRUE(hidden(*inst, "variation"));
+
+  // The variation row seeds the data marker, clamped to six digits.
+  const struct {
+    int value;
+    const char* seed;
+  } seeds[] = {{1234567, "999999"}, {42, "000042"}, {-5, "000000"}};
+  for (const auto& s : seeds) {
+    ASSERT_EQ(inst->setParam("variation", s.value), kOfxStatOK);
+    EXPECT_NE(label(*inst, "houseHdr1").find(std::string(" seed=") + s.seed + " "), std::string::npos)
+        << label(*inst, "houseHdr1");
+  }
+  // Three pages: three buttons; the stored page still allows 0 to 2.
+  EXPECT_EQ(inst->paramProperties("housePage4"), nullptr);
+  EXPECT_EQ(inst->paramProperties("housePage")->intOr(kOfxParamPropMax), 2);
+}
+
+TEST_F(HouseHost, MissingGoverningRowsReadAsTheirDefaults) {
+  auto inst = makeProbe(bundle, "com.vellora.probe.house.letters");
+  ASSERT_TRUE(inst);
+  // No TintAmount: Tint counts as in use. No ShadowOn: its rows are off.
+  // No CanvasMode: Wiggle shows.
+  EXPECT_FALSE(hidden(*inst, "Tint"));
+  EXPECT_TRUE(hidden(*inst, "ShadowStrength"));
+  EXPECT_FALSE(hidden(*inst, "Wiggle"));
+  EXPECT_TRUE(hidden(*inst, "SizeVar"));
+  EXPECT_TRUE(hidden(*inst, "BulgeCentre"));
+  ASSERT_EQ(inst->setParam("SizeStyle", 2), kOfxStatOK);
+  EXPECT_FALSE(hidden(*inst, "SizeVar"));
+  EXPECT_FALSE(hidden(*inst, "BulgeCentre"));
+  EXPECT_TRUE(hidden(*inst, "Stagger"));
+  ASSERT_EQ(inst->setParam("BuildOut", true), kOfxStatOK);
+  EXPECT_FALSE(hidden(*inst, "Stagger"));
+  EXPECT_EQ(inst->paramProperties("housePage")->intOr(kOfxParamPropMax), 3);
+}
+
 int runHost(const std::vector<std::string>& args) {
   const pid_t pid = ::fork();
   if (pid == 0) {
