@@ -44,7 +44,8 @@ std::string formatDouble(double v) {
 // Reads the whole file when it is a readable regular file of bounded size.
 PresetFileState readBounded(const std::string& path, std::string& out) {
   out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a FIFO in its place cannot hang the host.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? PresetFileState::Absent : PresetFileState::Unreadable;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxPresetFile) {

@@ -1,5 +1,6 @@
 #include "house/settings.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/paths.h"
@@ -10,7 +11,10 @@ std::string dataFolder() { return platform::dataFolder("Tolvane/Vellora"); }
 
 bool settingsFlag(const std::string& flag) {
   try {
-    std::ifstream in(platform::joinPath(dataFolder(), "settings.txt"), std::ios::binary);
+    const std::string path = platform::joinPath(dataFolder(), "settings.txt");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     // Byte by byte, so a huge line costs no memory: past a small limit it
     // can no longer equal any flag.

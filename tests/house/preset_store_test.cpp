@@ -99,13 +99,15 @@ TEST_F(PresetStoreTest, AbsentIsToldFromUnreadableAndUnreadableIsNeverOverwritte
   house::readPresets(store, &state);
   EXPECT_EQ(state, house::PresetFileState::Absent);
 
-  // A presets.txt that is a folder, and one too big to be a presets file.
-  for (int kind = 0; kind < 2; ++kind) {
+  // A presets.txt that is a folder, one too big to be a presets file, and a pipe.
+  for (int kind = 0; kind < 3; ++kind) {
     SCOPED_TRACE(kind);
     fs::remove_all(store.filePath());
     fs::create_directories(store.folder());
     if (kind == 0) {
       fs::create_directories(store.filePath());
+    } else if (kind == 2) {
+      ASSERT_EQ(::mkfifo(store.filePath().c_str(), 0600), 0);
     } else {
       writeFile(store.filePath(), "[slot 1]\nname=mine\n");
       fs::resize_file(store.filePath(), 5u << 20);
