@@ -276,11 +276,11 @@ void renderOne(InstanceState& s, const RenderRequest& r, double t, RenderResult&
   }
   if (leaked) s.bundle->diagnose(std::to_string(leaked) + " image(s) of a render were not released");
   res.imagesNotReleased = leaked;
+  res.status = st;
   if (strict) {
     strictFindings(s, rc, t, res);
     rc.output = std::make_shared<Image>(rc.guardedOutput->toImage());
   }
-  res.status = st;
   if (st != kOfxStatOK) res.failedAction = kOfxImageEffectActionRender;
   res.image = std::move(*rc.output);
   res.image.alpha = alphaOf(s);
