@@ -242,7 +242,7 @@ TEST_F(HostProfile, NormalisedCornersArriveInCanonicalCoordinates) {
       for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 100; ++x) {
           const bool inside = x >= c.box.x1 && x < c.box.x2 && y >= c.box.y1 && y < c.box.y2;
-          wrong += r.image.at(x, y)[3] != (inside ? 1.0f : 0.0f);
+          wrong += r.image.at(x, y)[0] != (inside ? 1.0f : 0.0f);
         }
       EXPECT_EQ(wrong, 0);
     }
@@ -278,8 +278,8 @@ TEST_F(HostProfile, CommandLine) {
   vh::Image img;
   std::string why;
   ASSERT_TRUE(vh::readImageFile(out, img, why)) << why;
-  EXPECT_EQ(img.at(50, 25)[3], 1.0f);
-  EXPECT_EQ(img.at(30, 25)[3], 0.0f);
+  EXPECT_EQ(img.at(50, 25)[0], 1.0f);
+  EXPECT_EQ(img.at(30, 25)[0], 0.0f);
 
   EXPECT_EQ(run("render " + bundle + kCareless + " --host strict --param fault=unwritten --size 5x3 --out '" + out + "'",
                 err),

@@ -1,7 +1,7 @@
 // Two effects written the way plug-ins from elsewhere are: "Test Byte Invert"
-// takes 8-bit images only, and "Test Rectangle" places a white rectangle with
-// corners given as fractions of the project (normalised XY-absolute), which
-// the host must hand over in canonical coordinates.
+// takes 8-bit images only, and "Test Rectangle" draws a white rectangle on
+// black with corners given as fractions of the project (normalised
+// XY-absolute), which the host must hand over in canonical coordinates.
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +84,8 @@ class RectangleEffect : public OFX::ImageEffect {
         const double cx = (x + 0.5) / args.renderScale.x, cy = (y + 0.5) / args.renderScale.y;
         const float v = cx >= a.x && cx < b.x && cy >= a.y && cy < b.y ? 1.0f : 0.0f;
         float* p = vtest::pixelAt(*out, x, y);
-        std::fill(p, p + 4, v);
+        p[0] = p[1] = p[2] = v;
+        p[3] = 1.0f;
       }
   }
 
