@@ -441,8 +441,9 @@ bool Bundle::unload(std::string* error) {
   }
   if (!detail::isStrict(s) || s.threadsBeforeLoad < 0) return true;
   // A joined thread can stay listed for a moment after its join returns.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   int now = detail::processThreadCount();
-  for (int i = 0; i < 200 && now > s.threadsBeforeLoad; ++i) {
+  while (now > s.threadsBeforeLoad && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     now = detail::processThreadCount();
   }

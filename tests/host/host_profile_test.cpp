@@ -156,7 +156,9 @@ TEST_F(HostProfile, StrictProfileReportsThreadsAliveAfterUnload) {
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_EQ(faults[0], "1 thread(s) still alive after unload");
     // Let the stray thread end before the binary may go.
-    for (int i = 0; i < 500 && threadsNow() > before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (threadsNow() > before && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(threadsNow(), before);
 }

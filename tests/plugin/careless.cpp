@@ -3,9 +3,7 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "common.h"
 
@@ -35,12 +33,12 @@ class CarelessEffect : public OFX::ImageEffect {
       p[0] = 1.0f;
     }
     if (fault == kKeepImage) {
-      static std::mutex m;
-      static std::vector<OFX::Image*> kept;  // reachable, never released
-      std::lock_guard<std::mutex> lock(m);
-      kept.push_back(out.release());
+      // Straight through the suite, so that only the host holds the image.
+      OfxPropertySetHandle kept = nullptr;
+      OFX::getHostSuites().imageEffect->clipGetImage(fetchClip(kOfxImageEffectOutputClipName)->getHandle(),
+                                                     args.time, nullptr, &kept);
     }
-    if (fault == kThread) std::thread([] { std::this_thread::sleep_for(std::chrono::milliseconds(2500)); }).detach();
+    if (fault == kThread) std::thread([] { std::this_thread::sleep_for(std::chrono::seconds(4)); }).detach();
   }
 
  private:
