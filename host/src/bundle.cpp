@@ -297,6 +297,9 @@ std::unique_ptr<Bundle> Bundle::open(const std::string& path, std::string* error
     options.withheldSuites.insert("OfxTimeLineSuite");
     options.lenientDescriptors = false;
   }
+  // A process's first thread can bring runtime helpers along (a sanitizer's
+  // own thread): start and join one so that the count below includes them.
+  std::thread([] {}).join();
   const int threadsBefore = detail::processThreadCount();
   void* lib = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {

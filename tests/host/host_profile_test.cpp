@@ -37,7 +37,14 @@ bool bundlePresent() {
 #endif
 }
 
+// Threads of this process; the first call starts and joins one so that
+// runtime helpers it brings (a sanitizer's own thread) are in every count.
 int threadsNow() {
+  static const bool warm = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warm;
   int n = 0;
   if (DIR* d = ::opendir("/proc/self/task")) {
     while (const dirent* e = ::readdir(d))
