@@ -36,6 +36,9 @@ written+=(out/test-generator-0.png out/test-generator-1.png out/test-generator-2
 bundle=build/VelloraSuite.ofx.bundle
 bg=com.tolvane.vellora.background
 render out/background-default.png "$bundle" "$bg" --size 1920x1080
+# The strict host profile: same picture, every pixel checked.
+render out/background-strict.png "$bundle" "$bg" --size 960x540 --host strict
+render out/test-rectangle.png "$test_bundle" com.vellora.test.rectangle --size 960x540
 for preset in 1:school-notebook 3:engineering 4:legal-pad 7:dot-grid 9:music 10:kraft-notes 12:blueprint \
               16:chalkboard 18:charcoal 20:mint; do
   index=${preset%%:*}
