@@ -1,0 +1,46 @@
+#pragma once
+// One output pixel of the camera effect: the source resampled through the
+// held pose (rotation, zoom and shift about the frame centre), then the
+// vignette. The CPU rows and the camera kernel both call cameraPixel, so the
+// two paths give the same floats. No std::, no allocation.
+#include "deduv/hd.h"
+#include "deduv/img_desc.h"
+#include "deduv/maths.h"
+#include "deduv/pixel/camera_blocks.h"
+#include "deduv/sampling.h"
+
+namespace deduv {
+
+VELLORA_HD inline float smoothUnit(float t) { return t * t * (3.0f - 2.0f * t); }
+
+// Darkening of the vignette at pixel centre (px, py), 0 .. amount.
+VELLORA_HD inline float cameraVignette(const pk::CameraU& c, float px, float py) {
+  const float dx = px - c.width * 0.5f;
+  const float dy = py - c.height * 0.5f;
+  const float r = 2.0f * sqrtf(dx * dx + dy * dy) / sqrtf(c.width * c.width + c.height * c.height);
+  const float sa = smoothUnit(clamp01((r - 0.22f) / 0.73f));
+  const float sb = smoothUnit(clamp01((r - 0.7f) * 4.0f));
+  return (sb + (sa - sb) * c.vignetteSoftness) * c.vignette;
+}
+
+// Pixel (x, y) of the output; the source repeats its edge pixels outside it.
+VELLORA_HD inline Rgba cameraPixel(const pk::CameraU& c, const float* src, const pk::ImgDesc& srcDesc, int32_t x,
+                                   int32_t y) {
+  const float px = float(x) + 0.5f;
+  const float py = float(y) + 0.5f;
+  const float dx = px - c.centreX;
+  const float dy = py - c.centreY;
+  const float sx = (dx * c.cosA + dy * c.sinA) * c.zoom + c.centreX - c.offsetX;
+  const float sy = (dy * c.cosA - dx * c.sinA) * c.zoom + c.centreY - c.offsetY;
+  Rgba o = sampleImageBilinear(src, srcDesc, sx, sy);
+  if (c.vignette > 0.0f) {
+    const float v = cameraVignette(c, px, py);
+    o.r *= 1.0f - v;
+    o.g *= 1.0f - v;
+    o.b *= 1.0f - v;
+    o.a = o.a + (1.0f - o.a) * v;
+  }
+  return o;
+}
+
+}  // namespace deduv
