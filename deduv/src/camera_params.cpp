@@ -49,12 +49,13 @@ void makeCameraParams(pk::CameraU& out, const CameraSettings& s, double time, do
   out.offsetX = float(std::sin(seed + 1.0) * shake);
   out.offsetY = float(std::sin(seed + 2.0) * shake);
 
-  // Zoom in just enough that the largest rotation and shift still cover the frame.
-  const double b = std::abs(s.wiggle * 0.708) * kDegrees;
-  const double cx = std::abs(shake) + W / 2.0;
-  const double cy = std::abs(shake) + H / 2.0;
-  const double fx = (cy * std::sin(b) + cx * std::cos(b)) / (W / 2.0);
-  const double fy = (cy * std::cos(b) + cx * std::sin(b)) / (H / 2.0);
+  // Zoom in just enough that the largest rotation and shift still cover the
+  // frame: a corner of the output, turned and scaled, plus the shift (which is
+  // not scaled) must stay within half the frame on each axis.
+  const double b = std::min(std::abs(s.wiggle * 0.708) * kDegrees, kPi / 2);
+  const double reach = std::abs(shake);
+  const double fx = (W / 2.0 * std::cos(b) + H / 2.0 * std::sin(b)) / std::max(W / 2.0 - reach, 1.0);
+  const double fy = (H / 2.0 * std::cos(b) + W / 2.0 * std::sin(b)) / std::max(H / 2.0 - reach, 1.0);
   double cover = std::max(fx, fy);
   if (s.wander + s.wiggle > 0) cover += 2.0 / H;
   out.zoom = float(1.0 / std::max(cover, 1.0));
