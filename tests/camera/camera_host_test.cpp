@@ -114,6 +114,18 @@ TEST_F(Camera, RenderWindowIsTheOnlyPartWritten) {
       for (int c = 0; c < 4; ++c) ASSERT_EQ(r.image.at(x, y)[c], whole.image.at(x, y)[c]) << x << "," << y;
 }
 
+TEST_F(Camera, GpuFramesEqualCpuFrames) {
+  auto inst = make(150, 90);
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("wiggle", 7.0), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("vignette", 0.9), kOfxStatOK);
+  for (double t : {0.0, 12.0}) {
+    const vh::RenderResult cpu = render(*inst, t);
+    const vh::RenderResult gpu = render(*inst, t, kOfxStatOK, true);
+    EXPECT_TRUE(gpu.image.sameAs(cpu.image)) << "frame " << t;
+  }
+}
+
 TEST_F(Camera, ManyThreadsRenderIdenticalFrames) {
   auto inst = make(320, 180);
   ASSERT_TRUE(inst);

@@ -164,6 +164,20 @@ TEST_F(CanvasMove, SamplesSwitchSetsTheMotionBlurTaps) {
   EXPECT_TRUE(frame("9").sameAs(nine));
 }
 
+TEST_F(CanvasMove, GpuFramesEqualCpuFrames) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  for (const auto& [name, value] : std::vector<std::pair<std::string, vh::ParamValue>>{
+           {"move", 1}, {"motionBlur", true}, {"direction", 7}, {"travel", 2.0}})
+    ASSERT_EQ(inst->setParam(name, value), kOfxStatOK) << name;
+  for (double transition : {0.0, 0.3, 0.8}) {
+    ASSERT_EQ(inst->setParam("Transition", transition), kOfxStatOK);
+    const vh::RenderResult cpu = render(*inst, 4);
+    const vh::RenderResult gpu = render(*inst, 4, kOfxStatOK, true);
+    EXPECT_TRUE(gpu.image.sameAs(cpu.image)) << "transition " << transition;
+  }
+}
+
 TEST_F(CanvasMove, ManyThreadsRenderIdenticalFrames) {
   vh::InstanceSettings s;
   s.width = 320;

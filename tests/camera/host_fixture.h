@@ -21,6 +21,8 @@ class HostEffect : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* old = std::getenv("TEMP")) oldTemp = old;
+    // GPU renders run the kernels in the device layer's CPU execution mode.
+    ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);
     dir.useAsTemp();
     dir.write("VelloraSuite-debug.txt", "diag ranges");
     std::string err;
@@ -32,6 +34,7 @@ class HostEffect : public ::testing::Test {
   // under the temporary folder the program started with.
   void TearDown() override {
     bundle.reset();
+    ::unsetenv("VELLORA_SUITE_GPU_EXEC");
     if (oldTemp.empty()) {
       ::unsetenv("TEMP");
     } else {
@@ -52,9 +55,10 @@ class HostEffect : public ::testing::Test {
     return inst;
   }
 
-  static vh::RenderResult render(vh::Instance& inst, double t, OfxStatus want = kOfxStatOK) {
+  static vh::RenderResult render(vh::Instance& inst, double t, OfxStatus want = kOfxStatOK, bool gpu = false) {
     vh::RenderRequest req;
     req.time = t;
+    req.cudaEnabled = gpu;  // no stream: the effect waits for its GPU work
     vh::RenderResult r = inst.render(req);
     EXPECT_EQ(r.status, want) << r.failedAction;
     return r;

@@ -23,9 +23,11 @@ VELLORA_HD inline float cameraVignette(const pk::CameraU& c, float px, float py)
   return (sb + (sa - sb) * c.vignetteSoftness) * c.vignette;
 }
 
-// Pixel (x, y) of the output; the source repeats its edge pixels outside it.
+// Pixel (x, y) of the output; the source repeats its edge pixels outside it,
+// and a source without pixels gives transparent black.
 VELLORA_HD inline Rgba cameraPixel(const pk::CameraU& c, const float* src, const pk::ImgDesc& srcDesc, int32_t x,
                                    int32_t y) {
+  if (srcDesc.x1 <= srcDesc.x0 || srcDesc.y1 <= srcDesc.y0) return Rgba{0.0f, 0.0f, 0.0f, 0.0f};  // no pixels
   const float px = float(x) + 0.5f;
   const float py = float(y) + 0.5f;
   const float dx = px - c.centreX;
