@@ -40,8 +40,13 @@ bool empty(const SourceView& v) { return !v.pixels || v.desc.x0 >= v.desc.x1 || 
 
 void cameraRow(const pk::CameraU& block, const SourceView& src, const ImageWindow& out, int32_t x0, int32_t x1,
                int32_t y) {
+  // Local copies: the stores to the output could otherwise alias the block
+  // and the descriptor, and every pixel would read them again.
+  const pk::CameraU b = block;
+  const pk::ImgDesc d = src.desc;
+  const float* pixels = src.pixels;
   float* p = rowStart(out, x0, y);
-  for (int32_t x = x0; x < x1; ++x, p += 4) store(p, cameraPixel(block, src.pixels, src.desc, x, y));
+  for (int32_t x = x0; x < x1; ++x, p += 4) store(p, cameraPixel(b, pixels, d, x, y));
 }
 
 void cameraRowsCpu(const pk::CameraU& block, const SourceView& src, const ImageWindow& out, const RenderRect& window,
@@ -64,10 +69,13 @@ void canvasMoveRowsCpu(const pk::CanvasMoveU& block, const SourceView& from, con
   const SourceView& a = empty(from) ? none : from;
   const SourceView& b = empty(to) ? none : to;
   pool.parallelFor(r.y0, r.y1, [&](int32_t lo, int32_t hi) {
+    const pk::CanvasMoveU m = block;  // local: output stores cannot alias it
+    const pk::ImgDesc da = a.desc, db = b.desc;
+    const float* pa = a.pixels;
+    const float* pb = b.pixels;
     for (int32_t y = lo; y < hi; ++y) {
       float* p = rowStart(out, r.x0, y);
-      for (int32_t x = r.x0; x < r.x1; ++x, p += 4)
-        store(p, canvasMovePixel(block, a.pixels, a.desc, b.pixels, b.desc, x, y));
+      for (int32_t x = r.x0; x < r.x1; ++x, p += 4) store(p, canvasMovePixel(m, pa, da, pb, db, x, y));
     }
   });
 }
