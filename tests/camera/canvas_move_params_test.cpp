@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "canvasmove/canvas_move_effect.h"
+#include "ofxsImageEffect.h"
 #include "deduv/camera.h"
 #include "deduv/pixel/canvas_move_pixel.h"
 #include "deduv/worker_pool.h"
 #include "test_picture.h"
+
+// The core's support library asks for the factory list; this program has none.
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
 namespace {
 
