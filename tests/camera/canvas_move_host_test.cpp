@@ -60,8 +60,11 @@ TEST_F(CanvasMove, ClockFollowsTheTransitionAndClamps) {
     auto inst = makeWith(s);
     ASSERT_TRUE(inst);
     const size_t before = diagLinesStarting(c.line);
+    const size_t rangesBefore = countPrefix(dir.lines("VelloraSuite-ranges.txt"), "canvasmove inst=");
     at(*inst, c.transition);
     EXPECT_EQ(diagLinesStarting(c.line), before + 1);
+    // Every render also leaves its clip ranges line.
+    EXPECT_EQ(countPrefix(dir.lines("VelloraSuite-ranges.txt"), "canvasmove inst="), rangesBefore + 1);
   }
 }
 
