@@ -23,26 +23,33 @@ VELLORA_HD inline float cameraVignette(const pk::CameraU& c, float px, float py)
   return (sb + (sa - sb) * c.vignetteSoftness) * c.vignette;
 }
 
-// Pixel (x, y) of the output; the source repeats its edge pixels outside it,
-// and a source without pixels gives transparent black.
+// The vignette laid over a sampled colour: darker, and more opaque.
+VELLORA_HD inline Rgba applyVignette(Rgba o, float v) {
+  o.r *= 1.0f - v;
+  o.g *= 1.0f - v;
+  o.b *= 1.0f - v;
+  o.a = o.a + (1.0f - o.a) * v;
+  return o;
+}
+
+// The source under output pixel (x, y) through the held pose; the source
+// repeats its edge pixels outside it (it must have pixels).
+VELLORA_HD inline Rgba cameraSample(const pk::CameraU& c, const float* src, const pk::ImgDesc& srcDesc, int32_t x,
+                                    int32_t y) {
+  const float dx = (float(x) + 0.5f) - c.centreX;
+  const float dy = (float(y) + 0.5f) - c.centreY;
+  const float sx = (dx * c.cosA + dy * c.sinA) * c.zoom + c.centreX - c.offsetX;
+  const float sy = (dy * c.cosA - dx * c.sinA) * c.zoom + c.centreY - c.offsetY;
+  return sampleImageBilinear(src, srcDesc, sx, sy);
+}
+
+// Pixel (x, y) of the output; a source without pixels gives transparent black.
 VELLORA_HD inline Rgba cameraPixel(const pk::CameraU& c, const float* src, const pk::ImgDesc& srcDesc, int32_t x,
                                    int32_t y) {
   if (srcDesc.x1 <= srcDesc.x0 || srcDesc.y1 <= srcDesc.y0) return Rgba{0.0f, 0.0f, 0.0f, 0.0f};  // no pixels
-  const float px = float(x) + 0.5f;
-  const float py = float(y) + 0.5f;
-  const float dx = px - c.centreX;
-  const float dy = py - c.centreY;
-  const float sx = (dx * c.cosA + dy * c.sinA) * c.zoom + c.centreX - c.offsetX;
-  const float sy = (dy * c.cosA - dx * c.sinA) * c.zoom + c.centreY - c.offsetY;
-  Rgba o = sampleImageBilinear(src, srcDesc, sx, sy);
-  if (c.vignette > 0.0f) {
-    const float v = cameraVignette(c, px, py);
-    o.r *= 1.0f - v;
-    o.g *= 1.0f - v;
-    o.b *= 1.0f - v;
-    o.a = o.a + (1.0f - o.a) * v;
-  }
-  return o;
+  const Rgba o = cameraSample(c, src, srcDesc, x, y);
+  if (!(c.vignette > 0.0f)) return o;
+  return applyVignette(o, cameraVignette(c, float(x) + 0.5f, float(y) + 0.5f));
 }
 
 }  // namespace deduv

@@ -20,6 +20,11 @@ VELLORA_HD inline int32_t wrapInto(int32_t c, int32_t n) {
   return ((c % n) + n) % n;
 }
 
+VELLORA_HD inline Rgba texel(const float* row, int32_t c) {
+  const float* p = row + ptrdiff_t(c) * 4;
+  return Rgba{p[0], p[1], p[2], p[3]};
+}
+
 // A source stretched over the W x H frame, sampled bilinearly at frame point
 // (x, y). With wrap the source repeats; without, it is transparent outside.
 VELLORA_HD inline Rgba sampleFrameScaled(const float* px, const pk::ImgDesc& d, float x, float y, float w, float h,
@@ -37,20 +42,25 @@ VELLORA_HD inline Rgba sampleFrameScaled(const float* px, const pk::ImgDesc& d, 
   const int32_t ci = int32_t(fi), rj = int32_t(fj);
   const float tx = fx - fi;
   const float ty = fy - fj;
-  Rgba corner[4];
-  for (int32_t k = 0; k < 4; ++k) {
-    int32_t c = ci + (k & 1);
-    int32_t r = rj + (k >> 1);
-    if (wrap) {
-      c = wrapInto(c, iw);
-      r = wrapInto(r, ih);
-    } else if (c < 0 || c >= iw || r < 0 || r >= ih) {
-      corner[k] = Rgba{0.0f, 0.0f, 0.0f, 0.0f};
-      continue;
-    }
-    const float* p = px + ptrdiff_t(r) * d.stride + ptrdiff_t(c) * 4;
-    corner[k] = Rgba{p[0], p[1], p[2], p[3]};
+  // Columns and rows of the four taps, worked out once per axis.
+  int32_t c0 = ci, c1 = ci + 1, r0 = rj, r1 = rj + 1;
+  bool c0in = true, c1in = true, r0in = true, r1in = true;
+  if (wrap) {
+    c0 = wrapInto(c0, iw);
+    c1 = wrapInto(c1, iw);
+    r0 = wrapInto(r0, ih);
+    r1 = wrapInto(r1, ih);
+  } else {
+    c0in = c0 >= 0 && c0 < iw;
+    c1in = c1 >= 0 && c1 < iw;
+    r0in = r0 >= 0 && r0 < ih;
+    r1in = r1 >= 0 && r1 < ih;
   }
+  const Rgba none{0.0f, 0.0f, 0.0f, 0.0f};
+  const float* row0 = px + ptrdiff_t(r0) * d.stride;
+  const float* row1 = px + ptrdiff_t(r1) * d.stride;
+  const Rgba corner[4] = {(r0in && c0in) ? texel(row0, c0) : none, (r0in && c1in) ? texel(row0, c1) : none,
+                          (r1in && c0in) ? texel(row1, c0) : none, (r1in && c1in) ? texel(row1, c1) : none};
   out.r = lerpf(lerpf(corner[0].r, corner[1].r, tx), lerpf(corner[2].r, corner[3].r, tx), ty);
   out.g = lerpf(lerpf(corner[0].g, corner[1].g, tx), lerpf(corner[2].g, corner[3].g, tx), ty);
   out.b = lerpf(lerpf(corner[0].b, corner[1].b, tx), lerpf(corner[2].b, corner[3].b, tx), ty);
