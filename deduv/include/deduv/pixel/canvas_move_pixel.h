@@ -57,8 +57,8 @@ VELLORA_HD inline Rgba sampleFrameScaled(const float* px, const pk::ImgDesc& d, 
     r1in = r1 >= 0 && r1 < ih;
   }
   const Rgba none{0.0f, 0.0f, 0.0f, 0.0f};
-  const float* row0 = px + ptrdiff_t(r0) * d.stride;
-  const float* row1 = px + ptrdiff_t(r1) * d.stride;
+  const float* row0 = r0in ? px + ptrdiff_t(r0) * d.stride : px;  // never outside the image
+  const float* row1 = r1in ? px + ptrdiff_t(r1) * d.stride : px;
   const Rgba corner[4] = {(r0in && c0in) ? texel(row0, c0) : none, (r0in && c1in) ? texel(row0, c1) : none,
                           (r1in && c0in) ? texel(row1, c0) : none, (r1in && c1in) ? texel(row1, c1) : none};
   out.r = lerpf(lerpf(corner[0].r, corner[1].r, tx), lerpf(corner[2].r, corner[3].r, tx), ty);
