@@ -11,6 +11,8 @@
 #include "diagnostics.h"
 #include "gpu/camera_draw.h"
 #include "gpu/cuda_services.h"
+#include "house/panel.h"
+#include "house/params.h"
 #include "param_helpers.h"
 #include "registry.h"
 #include "render_dispatch.h"
@@ -37,6 +39,7 @@ class CameraPlugin : public OFX::ImageEffect {
     stopMotion_ = fetchDoubleParam(kStopMotion);
     wiggle_ = fetchDoubleParam(kWiggle);
     wander_ = fetchDoubleParam(kWander);
+    house_.attach();
   }
 
   ~CameraPlugin() override { liveInstanceCounts().c.fetch_sub(1); }
@@ -60,7 +63,10 @@ class CameraPlugin : public OFX::ImageEffect {
 
   void getClipPreferences(OFX::ClipPreferencesSetter& prefs) override { prefs.setOutputFrameVarying(true); }
 
-  void changedParam(const OFX::InstanceChangedArgs&, const std::string&) override {}
+  // Only the house reacts: every render reads the parameters afresh.
+  void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override {
+    house_.changedParam(args, name);
+  }
 
  private:
   bool sourceConnected() const {
@@ -118,6 +124,7 @@ class CameraPlugin : public OFX::ImageEffect {
 
   OFX::Clip *outputClip_ = nullptr, *sourceClip_ = nullptr;
   OFX::DoubleParam *vignette_, *vignetteSoftness_, *stopMotion_, *wiggle_, *wander_;
+  house::HouseInstance house_{*this, house::cameraHouseSpec(), nullptr};
 };
 
 }  // namespace
@@ -126,6 +133,7 @@ OFX::ImageEffect* createCameraInstance(OfxImageEffectHandle handle) { return new
 
 void describeCameraParams(OFX::ImageEffectDescriptor& desc) {
   OFX::PageParamDescriptor* page = desc.definePageParam("Controls");
+  house::defineHouseHeaderParams(desc, page, house::cameraHouseSpec());
   auto* vignette = defineGroupParam(desc, page, "camVignetteGroup", "Vignette", std::nullopt, false);
   defineDoubleParam(desc, page, kVignette, "Vignette", 0.3, 0, 1, "")->setParent(*vignette);
   defineDoubleParam(desc, page, kVignetteSoftness, "Vignette Softness", 0.8, 0, 1, "")->setParent(*vignette);
@@ -138,4 +146,5 @@ void describeCameraParams(OFX::ImageEffectDescriptor& desc) {
       ->setParent(*movement);
   defineDoubleParam(desc, page, kWander, "Wander", 0.1, 0, 2, "Stepped drifting of the whole scene.")
       ->setParent(*movement);
+  house::defineHouseFooterParams(desc, page, house::cameraHouseSpec().pageCount());
 }

@@ -14,6 +14,8 @@
 #include "diagnostics.h"
 #include "gpu/camera_draw.h"
 #include "gpu/cuda_services.h"
+#include "house/panel.h"
+#include "house/params.h"
 #include "param_helpers.h"
 #include "registry.h"
 #include "render_dispatch.h"
@@ -57,6 +59,7 @@ class CanvasMovePlugin : public OFX::ImageEffect {
     draft_ = fetchBooleanParam(kDraft);
     motionBlur_ = fetchBooleanParam(kMotionBlur);
     framesHeld_ = fetchIntParam(kFramesHeld);
+    house_.attach();
   }
 
   ~CanvasMovePlugin() override { liveInstanceCounts().m.fetch_sub(1); }
@@ -70,7 +73,10 @@ class CanvasMovePlugin : public OFX::ImageEffect {
     prefs.setOutputPremultiplication(OFX::eImagePreMultiplied);
   }
 
-  void changedParam(const OFX::InstanceChangedArgs&, const std::string&) override {}
+  // Only the house reacts: every render reads the parameters afresh.
+  void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override {
+    house_.changedParam(args, name);
+  }
 
   // Position t in the move and its length n, both in frames.
   void transitionClock(double time, double& t, double& n) {
@@ -168,6 +174,7 @@ class CanvasMovePlugin : public OFX::ImageEffect {
   OFX::ChoiceParam *direction_, *layer_, *move_, *easeMode_, *moveStyle_;
   OFX::BooleanParam *draft_, *motionBlur_;
   OFX::IntParam* framesHeld_;
+  house::HouseInstance house_{*this, house::canvasMoveHouseSpec(), nullptr};
 };
 
 }  // namespace
@@ -183,6 +190,7 @@ OFX::ImageEffect* createCanvasMoveInstance(OfxImageEffectHandle handle) { return
 void describeCanvasMoveParams(OFX::ImageEffectDescriptor& desc) {
   desc.defineDoubleParam(kOfxImageEffectTransitionParamName);
   OFX::PageParamDescriptor* page = desc.definePageParam("Controls");
+  house::defineHouseHeaderParams(desc, page, house::canvasMoveHouseSpec());
 
   auto* path = defineGroupParam(desc, page, "cmPathGroup", "Path", std::nullopt, false);
   defineChoiceParam(desc, page, kLayer, "Layer", {"Backgrounds", "Dorud Elements"}, 0,
@@ -215,6 +223,7 @@ void describeCanvasMoveParams(OFX::ImageEffectDescriptor& desc) {
                   "Draft: a fast preview while you plan the move. Each scene slides as its own frame (no soft seam, "
                   "no motion blur); the path, easing, bounce and timing are unchanged. Untick before you export.")
       ->setParent(*speed);
+  house::defineHouseFooterParams(desc, page, house::canvasMoveHouseSpec().pageCount());
 
   // Retired: kept so old projects load, never shown or read.
   defineBoolParam(desc, nullptr, "ease", "Ease (old)", true, "")->setIsSecret(true);

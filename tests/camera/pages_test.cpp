@@ -38,11 +38,26 @@ void expectPage(const vh::ContextDescription& d, const std::vector<Row>& rows) {
   }
 }
 
-std::vector<std::string> definitionOrder(const vh::ContextDescription& d) {
-  std::vector<std::string> names;
+// The effect's own rows in definition order, after checking that they lie
+// between the house header rows and the house footer rows.
+std::vector<std::string> ownRows(const vh::ContextDescription& d) {
+  std::vector<std::string> names, own;
   for (const vh::ParamDescription& p : d.params)
     if (p.type != "OfxParamTypePage") names.push_back(p.name);
-  return names;
+  const auto at = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+  const auto header = at("houseOff"), footer = at("houseFooter");
+  EXPECT_LT(header, footer);
+  EXPECT_LT(footer, std::ptrdiff_t(names.size()));
+  for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(names.size()); ++i) {
+    if (names[i].rfind("house", 0) == 0) continue;
+    own.push_back(names[i]);
+    // Between the house rows, apart from the host's Transition and the retired switch.
+    if (names[i] != "Transition" && names[i] != "ease") {
+      EXPECT_GT(i, header) << names[i];
+      EXPECT_LT(i, footer) << names[i];
+    }
+  }
+  return own;
 }
 
 class Pages : public HostEffect {};
@@ -54,7 +69,7 @@ TEST_F(Pages, CameraPage) {
   auto inst = create("com.tolvane.vellora.camera", s);
   ASSERT_TRUE(inst);
   const vh::ContextDescription& d = inst->description();
-  EXPECT_EQ(definitionOrder(d), (std::vector<std::string>{"camVignetteGroup", "vignette", "vignetteSoftness",
+  EXPECT_EQ(ownRows(d), (std::vector<std::string>{"camVignetteGroup", "vignette", "vignetteSoftness",
                                                           "camMovementGroup", "stopMotion", "wiggle", "wander"}));
   const double no = NAN;
   expectPage(d, {
@@ -76,7 +91,7 @@ TEST_F(Pages, CanvasMovePage) {
   auto inst = create("com.tolvane.vellora.canvasmove", s);
   ASSERT_TRUE(inst);
   const vh::ContextDescription& d = inst->description();
-  EXPECT_EQ(definitionOrder(d),
+  EXPECT_EQ(ownRows(d),
             (std::vector<std::string>{"Transition", "cmPathGroup", "layer", "direction", "move", "travel",
                                       "swingAngle", "easeMode", "bounce", "cmFeelGroup", "motionBlur", "blurAmount",
                                       "moveStyle", "framesHeld", "cmSpeedGroup", "draft", "ease"}));
@@ -111,6 +126,7 @@ TEST_F(Pages, CanvasMovePage) {
   ASSERT_TRUE(ease);
   EXPECT_TRUE(ease->secret);
   EXPECT_TRUE(ease->pages.empty());
+  EXPECT_EQ(d.params.back().name, "ease");  // after the footer
   EXPECT_EQ(ease->defaultValue, vh::ParamValue(true));
   ASSERT_EQ(inst->setClipImage("SourceFrom", picture(32, 18, 1)), kOfxStatOK);
   ASSERT_EQ(inst->setClipImage("SourceTo", picture(32, 18, 2)), kOfxStatOK);
@@ -118,6 +134,41 @@ TEST_F(Pages, CanvasMovePage) {
   const vh::Image before = render(*inst, 1).image;
   ASSERT_EQ(inst->setParam("ease", false), kOfxStatOK);
   EXPECT_TRUE(render(*inst, 1).image.sameAs(before));
+}
+
+}  // namespace
+
+namespace {
+
+bool hidden(vh::Instance& inst, const char* name) {
+  vh::PropertySet* p = inst.paramProperties(name);
+  EXPECT_TRUE(p) << name;
+  return p && p->intOr(kOfxParamPropSecret) != 0;
+}
+
+// The house shows one page of groups at a time and hides rows not in use.
+TEST_F(Pages, HousePagesShowTheirGroups) {
+  vh::InstanceSettings s;
+  s.width = 32;
+  s.height = 18;
+  auto camera = create("com.tolvane.vellora.camera", s);
+  ASSERT_TRUE(camera);
+  ASSERT_EQ(camera->pressButton("housePage2"), kOfxStatOK);
+  EXPECT_TRUE(hidden(*camera, "camVignetteGroup"));
+  EXPECT_FALSE(hidden(*camera, "camMovementGroup"));
+  ASSERT_EQ(camera->pressButton("housePage1"), kOfxStatOK);
+  EXPECT_FALSE(hidden(*camera, "camVignetteGroup"));
+  EXPECT_TRUE(hidden(*camera, "camMovementGroup"));
+
+  auto move = create("com.tolvane.vellora.canvasmove", s);
+  ASSERT_TRUE(move);
+  ASSERT_EQ(move->pressButton("housePage2"), kOfxStatOK);
+  EXPECT_TRUE(hidden(*move, "cmPathGroup"));
+  EXPECT_FALSE(hidden(*move, "cmFeelGroup"));
+  EXPECT_FALSE(hidden(*move, "cmSpeedGroup"));
+  EXPECT_TRUE(hidden(*move, "blurAmount"));  // motion blur is off
+  ASSERT_EQ(move->setParam("motionBlur", true), kOfxStatOK);
+  EXPECT_FALSE(hidden(*move, "blurAmount"));
 }
 
 }  // namespace
