@@ -54,5 +54,24 @@ render out/background-mypreset-saved.png "$bundle" "$bg" --size 960x540 --param 
 render out/background-mypreset-loaded.png "$bundle" "$bg" --size 960x540 --param myPreset=0 --press loadPreset
 written+=("out/presets/Vellora Backgrounds/presets.txt")
 
+# Vellora Camera over a sheet the demo just made, at a few times (the pose
+# holds 5 frames), and Vellora Canvas Move from that sheet to a blueprint.
+cam=com.tolvane.vellora.camera
+for t in 0 5 10; do
+  render "out/camera-t$t.png" "$bundle" "$cam" --size 1920x1080 --time "$t" \
+    --clip Source=out/background-school-notebook.png
+done
+render out/camera-strong-t10.png "$bundle" "$cam" --size 1920x1080 --time 10 \
+  --clip Source=out/background-school-notebook.png --param wiggle=8 --param wander=0.6 --param vignette=0.8
+cm=com.tolvane.vellora.canvasmove
+for tr in 0.25 0.5 0.75; do
+  render "out/canvasmove-$tr.png" "$bundle" "$cm" --size 1920x1080 --time 0 \
+    --clip SourceFrom=out/background-school-notebook.png --clip SourceTo=out/background-blueprint.png \
+    --param Transition="$tr" --param easeMode=Smooth
+done
+render out/canvasmove-swing-blur.png "$bundle" "$cm" --size 1920x1080 --time 0 \
+  --clip SourceFrom=out/background-school-notebook.png --clip SourceTo=out/background-blueprint.png \
+  --param Transition=0.4 --param move=Swing --param motionBlur=true --param direction=Up-Right
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done
