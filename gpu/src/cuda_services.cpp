@@ -60,8 +60,12 @@ std::mutex& rigMutex() {
   return m;
 }
 
-// The text rig keeps no device buffers yet.
-void trimRig(int64_t) {}
+void trimRigInstance(int64_t idleMs);  // cuda_rig.cpp
+
+void trimRig(int64_t idleMs) {
+  if (shuttingDown()) return;
+  trimRigInstance(idleMs);
+}
 
 void countParkedText() { accounts().parkedText.fetch_add(1); }
 

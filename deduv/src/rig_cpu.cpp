@@ -1,0 +1,191 @@
+// The CPU rig: each image operation is a row loop over the output's window
+// on the worker pool, calling the per-pixel maths the rig kernels share.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "deduv/rig.h"
+#include "deduv/pixel/rig_pixel.h"
+#include "deduv/worker_pool.h"
+
+namespace deduv {
+
+pk::RView rigView(const RImg* img) {
+  pk::RView v{};
+  if (!img) return v;
+  v.pixels = img->pixels;
+  v.bake = img->bitmap;
+  v.fullWidth = img->fullWidth;
+  v.fullHeight = img->fullHeight;
+  v.x0 = img->x0;
+  v.y0 = img->y0;
+  v.width = img->width;
+  v.height = img->height;
+  v.bakeStride = img->bitmapStride;
+  v.empty = img->empty ? 1 : 0;
+  return v;
+}
+
+BlurRadii boxBlurRadii(double sigma) {
+  BlurRadii out{{0, 0, 0}};
+  if (!(sigma >= 0.3)) return out;
+  const double b = 12.0 * sigma * sigma;
+  int64_t w = int64_t(std::floor(std::sqrt(b / 3.0 + 1.0)));
+  if (w % 2 == 0) w -= 1;
+  const double mw = double(w);
+  const int64_t m = int64_t(std::round((b - 3.0 * mw * mw - 12.0 * mw - 9.0) / (-4.0 * mw - 4.0)));
+  for (int k = 0; k < 3; ++k) {
+    const int64_t width = k < m ? w : w + 2;
+    out.r[k] = int32_t((width - 1) / 2);
+  }
+  return out;
+}
+
+namespace {
+
+class CpuRig final : public RigBackend {
+ public:
+  explicit CpuRig(WorkerPool& pool) : pool_(pool) {}
+
+  bool isGpu() const override { return false; }
+
+  RImgPtr makeImage(int32_t fw, int32_t fh, int32_t x0, int32_t y0, int32_t w, int32_t h, bool clear) override {
+    auto img = std::make_shared<RImg>();
+    img->fullWidth = fw;
+    img->fullHeight = fh;
+    img->x0 = x0;
+    img->y0 = y0;
+    img->width = w > 0 ? w : 0;
+    img->height = h > 0 ? h : 0;
+    const size_t n = size_t(img->width) * size_t(img->height) * 4;
+    if (n == 0) return img;
+    std::shared_ptr<float[]> data(clear ? new float[n]() : new float[n]);
+    img->pixels = data.get();
+    img->owner = std::shared_ptr<const void>(data, data.get());
+    return img;
+  }
+
+  RImgPtr upload(const float* rgba, int32_t fw, int32_t fh, int32_t x0, int32_t y0, int32_t w,
+                 int32_t h) override {
+    RImgPtr img = makeImage(fw, fh, x0, y0, w, h, false);
+    if (img->pixels) std::memcpy(img->pixels, rgba, size_t(img->width) * img->height * 16);
+    return img;
+  }
+
+  RImgPtr bake(std::shared_ptr<const void> owner, const uint8_t* rgba, int32_t w, int32_t h,
+               int32_t stride) override {
+    auto img = std::make_shared<RImg>();
+    img->fullWidth = img->width = w;
+    img->fullHeight = img->height = h;
+    img->bitmap = rgba;
+    img->bitmapStride = stride;
+    img->owner = std::move(owner);
+    return img;
+  }
+
+  void download(const RImg& img, float* rgba) override {
+    if (img.pixels) std::memcpy(rgba, img.pixels, size_t(img.width) * img.height * 16);
+  }
+
+  void back(const pk::RBackU& u, const pk::RView& mask, RImg& out) override {
+    rows(out, [&](int32_t x, int32_t y) { return rigBackPixel(u, mask, x, y); });
+  }
+  void rect(const pk::RRectU& u, const pk::RView& mask, RImg& out) override {
+    rows(out, [&](int32_t x, int32_t y) { return rigRectPixel(u, mask, x, y); });
+  }
+  void bit(const pk::RBitU& u, const pk::RView& src, RImg& out) override {
+    rows(out, [&](int32_t x, int32_t y) { return rigBitPixel(u, src, x, y); });
+  }
+  void merge(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
+             RImg& out) override {
+    rows(out, [&](int32_t x, int32_t y) { return rigMergePixel(u, bg, fg, mask, x, y); });
+  }
+  void gain(const pk::RGainU& u, const pk::RView& src, const pk::RView& mask, RImg& out) override {
+    rows(out, [&](int32_t x, int32_t y) { return rigGainPixel(u, src, mask, x, y); });
+  }
+  void crop(const pk::RCropU& u, const pk::RView& src, RImg& out) override {
+    rows(out, [&](int32_t x, int32_t y) { return rigCropPixel(u, src, x, y); });
+  }
+  void scale(const pk::RScaleU& u, const pk::RView& src, RImg& out) override {
+    rows(out, [&](int32_t x, int32_t y) { return rigScalePixel(u, src, x, y); });
+  }
+  void corner(const pk::RCornerU& u, const pk::RView& src, RImg& out) override {
+    rows(out, [&](int32_t x, int32_t y) { return rigCornerPixel(u, src, x, y); });
+  }
+  void shadowSource(const pk::RShSrcU& u, const pk::RView& src, RImg& out) override {
+    rows(out, [&](int32_t x, int32_t y) { return rigShadowSourcePixel(u, src, x, y); });
+  }
+  void shadowComposite(const pk::RShCompU& u, const pk::RView& base, const float* shadow, const pk::RView& fg,
+                       RImg& out) override {
+    rows(out, [&](int32_t x, int32_t y) { return rigShadowCompositePixel(u, base, shadow, fg, x, y); });
+  }
+
+  void blur(int32_t r0, int32_t r1, int32_t r2, RImg& img) override {
+    if (!img.pixels || (r0 <= 0 && r1 <= 0 && r2 <= 0)) return;
+    const int32_t w = img.width, h = img.height;
+    const size_t n = size_t(w) * h * 4;
+    bool used[4] = {false, false, false, false};
+    for (size_t i = 0; i < n; ++i)
+      if (img.pixels[i] != 0.0f) used[i & 3] = true;
+    std::vector<float> a(n, 0.0f), b(n, 0.0f);
+    const int64_t rowStep = 4, colStep = int64_t(w) * 4;
+    pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
+      for (int32_t y = lo; y < hi; ++y)
+        for (int c = 0; c < 4; ++c) {
+          if (!used[c]) continue;
+          const size_t o = size_t(y) * w * 4 + c;
+          rigBoxPass(img.pixels + o, a.data() + o, w, rowStep, r0);
+          rigBoxPass(a.data() + o, b.data() + o, w, rowStep, r1);
+          rigBoxPass(b.data() + o, a.data() + o, w, rowStep, r2);
+        }
+    });
+    pool_.parallelFor(0, w, [&](int32_t lo, int32_t hi) {
+      for (int32_t x = lo; x < hi; ++x)
+        for (int c = 0; c < 4; ++c) {
+          if (!used[c]) continue;
+          const size_t o = size_t(x) * 4 + c;
+          rigBoxPass(a.data() + o, b.data() + o, h, colStep, r0);
+          rigBoxPass(b.data() + o, a.data() + o, h, colStep, r1);
+          rigBoxPass(a.data() + o, img.pixels + o, h, colStep, r2);
+        }
+    });
+  }
+
+  bool finish() override { return true; }
+
+ private:
+  template <class F>
+  void rows(RImg& out, F&& pixel) {
+    if (!out.pixels) return;
+    const int32_t w = out.width;
+    pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) {
+      for (int32_t i = lo; i < hi; ++i) {
+        float* row = out.pixels + size_t(i) * w * 4;
+        for (int32_t j = 0; j < w; ++j) {
+          const Rgba c = pixel(out.x0 + j, out.y0 + i);
+          row[j * 4 + 0] = c.r;
+          row[j * 4 + 1] = c.g;
+          row[j * 4 + 2] = c.b;
+          row[j * 4 + 3] = c.a;
+        }
+      }
+    });
+  }
+
+  WorkerPool& pool_;
+};
+
+}  // namespace
+
+RigBackend& cpuRigFor(WorkerPool& pool) {
+  static std::mutex mutex;
+  static auto* rigs = new std::map<WorkerPool*, std::unique_ptr<CpuRig>>();
+  std::lock_guard<std::mutex> lock(mutex);
+  auto& slot = (*rigs)[&pool];
+  if (!slot) slot = std::make_unique<CpuRig>(pool);
+  return *slot;
+}
+
+}  // namespace deduv
