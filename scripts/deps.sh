@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev
+  libluajit-5.1-dev
   fonts-dejavu-core fonts-comic-neue
 )
 
