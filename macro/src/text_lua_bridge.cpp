@@ -139,6 +139,9 @@ void countHook(lua_State* L, lua_Debug* ar) {
     lua_pop(L, 2);
     if (inRun) return;
   }
+  // From now on every instruction checks, so the code around a pcall that
+  // caught the error fails at once too.
+  lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
   lua_pushstring(L, "instruction limit exceeded");
   lua_error(L);
 }
@@ -147,6 +150,7 @@ int luaBudget(lua_State* L) {
   if (LuaBridge* b = bridgeOf(L)) {
     b->budgetArmed = lua_toboolean(L, 1) != 0;
     b->budgetLeft = b->instructionLimit;
+    lua_sethook(L, countHook, LUA_MASKCOUNT, kHookEvery);
   }
   return 0;
 }
@@ -271,9 +275,6 @@ bool loadMacroExpressionsFrom(LuaBridge& bridge, const MacroTools& tools, std::s
     error = "luaL_newstate failed";
     return false;
   }
-  // Interpreter only: count hooks do not fire inside compiled traces, and
-  // the hook is what stops a runaway expression.
-  luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
   lua_pushlightuserdata(L, &bridge);
   lua_setfield(L, LUA_REGISTRYINDEX, "vt.bridge");
   const std::pair<const char*, lua_CFunction> libs[] = {{"", luaopen_base},          {LUA_MATHLIBNAME, luaopen_math},
@@ -289,6 +290,10 @@ bool loadMacroExpressionsFrom(LuaBridge& bridge, const MacroTools& tools, std::s
     lua_pushstring(L, name);
     if (lua_pcall(L, 1, 0, 0) != 0) return fail();
   }
+  // Interpreter only (after the jit library, which turns the compiler on):
+  // count hooks do not fire inside compiled traces, and the hook is what
+  // stops a runaway expression.
+  luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
   // Nothing in the base library that reaches files or loads code.
   for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "module", "collectgarbage",
                            "getfenv", "setfenv", "newproxy", "print"}) {
