@@ -1,0 +1,274 @@
+// The rig operation table: every operation on small buffers on the CPU rig
+// and on the GPU rig in the CPU execution mode, which must agree bit for
+// bit (one copy of the maths), plus the values that pin the maths down.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "deduv/rig.h"
+#include "deduv/worker_pool.h"
+#include "gpu/cuda_rig.h"
+#include "gpu/device.h"
+
+namespace {
+
+using deduv::RigBackend;
+using deduv::RImgPtr;
+
+constexpr int W = 37, H = 23;  // not multiples of 16: partial blocks
+
+std::vector<float> pattern(int w, int h, int seed) {
+  std::vector<float> v(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float* p = &v[(size_t(y) * w + x) * 4];
+      const float a = float((x * 7 + y * 13 + seed * 5) % 11) / 10.0f;
+      p[3] = (x + y + seed) % 5 == 0 ? 0.0f : a;
+      for (int c = 0; c < 3; ++c) p[c] = p[3] * float((x * (c + 3) + y * (c + 1) + seed) % 17) / 16.0f;
+    }
+  return v;
+}
+
+struct Inputs {
+  RImgPtr whole, partial, mask, bake;
+};
+
+Inputs makeInputs(RigBackend& rig, const std::shared_ptr<std::vector<uint8_t>>& bitmap) {
+  Inputs in;
+  const auto a = pattern(W, H, 1), b = pattern(20, 12, 2), m = pattern(W, H, 3);
+  in.whole = rig.upload(a.data(), W, H, 0, 0, W, H);
+  in.partial = rig.upload(b.data(), W, H, 9, 5, 20, 12);
+  in.mask = rig.upload(m.data(), W, H, 0, 0, W, H);
+  in.bake = rig.bake(bitmap, bitmap->data(), 16, 8, 16 * 4 + 8);
+  return in;
+}
+
+struct Op {
+  const char* name;
+  std::function<RImgPtr(RigBackend&, const Inputs&)> run;
+};
+
+RImgPtr box(RigBackend& rig) { return rig.makeImage(W, H, 3, 2, W - 5, H - 4, false); }
+
+std::vector<Op> operations() {
+  using deduv::rigView;
+  std::vector<Op> ops;
+  ops.push_back({"back", [](RigBackend& r, const Inputs& in) {
+                   auto o = box(r);
+                   r.back(pk::RBackU{0.2f, 0.4f, 0.1f, 0.5f, 1, {}}, rigView(in.mask), *o);
+                   return o;
+                 }});
+  ops.push_back({"rect", [](RigBackend& r, const Inputs& in) {
+                   auto o = box(r);
+                   r.rect(pk::RRectU{18.3f, 11.7f, 12.0f, 6.5f, 9.0f, 1.5f, 0, 0}, rigView(in.partial), *o);
+                   return o;
+                 }});
+  ops.push_back({"bit", [](RigBackend& r, const Inputs& in) {
+                   auto o = box(r);
+                   r.bit(pk::RBitU{1, {}}, rigView(in.bake), *o);
+                   return o;
+                 }});
+  for (int op = 0; op < 4; ++op)
+    for (int apply = 0; apply < 4; ++apply)
+      ops.push_back({"merge", [op, apply](RigBackend& r, const Inputs& in) {
+                       auto o = box(r);
+                       pk::RMergeU u{};
+                       u.centreX = 17.0f;
+                       u.centreY = 13.2f;
+                       u.size = 1.3f;
+                       u.cosA = std::cos(0.3f);
+                       u.sinA = std::sin(0.3f);
+                       u.fgWidth = 16;
+                       u.fgHeight = 8;
+                       u.blend = 0.8f;
+                       u.gain = 1.2f;
+                       u.flipX = op & 1;
+                       u.edges = (op + apply) % 4;
+                       u.op = op;
+                       u.applyMode = apply;
+                       u.invertMask = apply & 1;
+                       r.merge(u, rigView(in.whole), rigView(apply == 2 ? in.partial : in.bake), rigView(in.mask), *o);
+                       return o;
+                     }});
+  ops.push_back({"merge identity", [](RigBackend& r, const Inputs& in) {
+                   auto o = box(r);
+                   pk::RMergeU u{};
+                   u.size = 1;
+                   u.blend = 1;
+                   u.gain = 1;
+                   u.identity = 1;
+                   r.merge(u, rigView(in.partial), rigView(in.whole), pk::RView{}, *o);
+                   return o;
+                 }});
+  ops.push_back({"gain", [](RigBackend& r, const Inputs& in) {
+                   auto o = box(r);
+                   r.gain(pk::RGainU{1.5f, 0.5f, 2.0f, 0.7f, 0.9f, 0, {}}, rigView(in.whole), rigView(in.mask), *o);
+                   return o;
+                 }});
+  ops.push_back({"crop", [](RigBackend& r, const Inputs& in) {
+                   auto o = r.makeImage(15, 9, 0, 0, 15, 9, false);
+                   r.crop(pk::RCropU{7, -2, {}}, rigView(in.partial), *o);
+                   return o;
+                 }});
+  ops.push_back({"scale", [](RigBackend& r, const Inputs& in) {
+                   auto o = r.makeImage(50, 11, 0, 0, 50, 11, false);
+                   r.scale(pk::RScaleU{50.0f / 16, 11.0f / 8, {}}, rigView(in.bake), *o);
+                   return o;
+                 }});
+  ops.push_back({"corner", [](RigBackend& r, const Inputs& in) {
+                   auto o = box(r);
+                   pk::RCornerU u{{1.0f / W, 0.1f / W, 0, -0.05f / H, 1.0f / H, 0, 0.002f, 0.001f, 1}, 1, {}};
+                   r.corner(u, rigView(in.whole), *o);
+                   return o;
+                 }});
+  ops.push_back({"shadowSource", [](RigBackend& r, const Inputs& in) {
+                   auto o = r.makeImage(19, 12, 0, 0, 19, 12, false);
+                   r.shadowSource(pk::RShSrcU{1.5f, -2.25f, 2, 1, 0, {}}, rigView(in.whole), *o);
+                   return o;
+                 }});
+  for (int factor = 1; factor <= 2; ++factor)
+    ops.push_back({"shadowComposite", [factor](RigBackend& r, const Inputs& in) {
+                     auto o = box(r);
+                     pk::RShCompU u{0.7f, 0.3f, 0.9f, factor, 20, 12, 9, 5, 1, 1, {}};
+                     r.shadowComposite(u, rigView(in.whole), in.partial->pixels, rigView(in.mask), *o);
+                     return o;
+                   }});
+  ops.push_back({"blur", [](RigBackend& r, const Inputs& in) {
+                   auto o = box(r);
+                   r.gain(pk::RGainU{1, 1, 1, 1, 0, 0, {}}, rigView(in.whole), pk::RView{}, *o);
+                   r.blur(1, 2, 3, *o);
+                   return o;
+                 }});
+  return ops;
+}
+
+std::vector<float> download(RigBackend& r, const RImgPtr& img) {
+  std::vector<float> v(size_t(img->width) * img->height * 4);
+  r.download(*img, v.data());
+  return v;
+}
+
+class RigOps : public ::testing::Test {
+ protected:
+  void SetUp() override { deduv::cu::setExecutionForTesting(deduv::cu::ExecutionMode::cpu); }
+  void TearDown() override { deduv::cu::cpuDevice().clearFailures(); }
+};
+
+TEST_F(RigOps, CpuRigAndGpuRigAgreeOnEveryOperation) {
+  deduv::WorkerPool pool(4);
+  RigBackend& cpu = deduv::cpuRigFor(pool);
+  deduv::cu::CudaRig gpu;
+  auto bitmap = std::make_shared<std::vector<uint8_t>>(8 * (16 * 4 + 8));
+  for (size_t i = 0; i < bitmap->size(); ++i) (*bitmap)[i] = uint8_t((i * 37) % 256);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {  // premultiplied: colour <= alpha
+      uint8_t* t = bitmap->data() + y * (16 * 4 + 8) + x * 4;
+      for (int c = 0; c < 3; ++c) t[c] = std::min(t[c], t[3]);
+    }
+  const Inputs ci = makeInputs(cpu, bitmap), gi = makeInputs(gpu, bitmap);
+  ASSERT_TRUE(gi.bake->bitmap);
+  EXPECT_NE(gi.bake->bitmap, bitmap->data());  // the GPU rig's own copy
+  int index = 0;
+  for (const Op& op : operations()) {
+    const RImgPtr a = op.run(cpu, ci), b = op.run(gpu, gi);
+    ASSERT_TRUE(gpu.finish()) << op.name;
+    const auto va = download(cpu, a), vb = download(gpu, b);
+    ASSERT_EQ(va.size(), vb.size()) << op.name;
+    EXPECT_EQ(std::memcmp(va.data(), vb.data(), va.size() * 4), 0) << op.name << " #" << index;
+    float sum = 0;
+    for (float f : va) sum += std::fabs(f);
+    EXPECT_GT(sum, 0.0f) << op.name << " #" << index << " wrote nothing to compare";
+    ++index;
+  }
+}
+
+TEST_F(RigOps, KnownValues) {
+  deduv::WorkerPool pool(1);
+  RigBackend& rig = deduv::cpuRigFor(pool);
+  EXPECT_FALSE(rig.isGpu());
+  EXPECT_TRUE(rig.finish());
+  // Blur radius 1 over a one-pixel-wide opaque column: thirds across it,
+  // and the column pass keeps them inside (edges fade to 2/9).
+  std::vector<float> line(7 * 7 * 4, 0.0f);
+  for (int y = 0; y < 7; ++y)
+    for (int c = 0; c < 4; ++c) line[(y * 7 + 3) * 4 + c] = 1.0f;
+  auto img = rig.upload(line.data(), 7, 7, 0, 0, 7, 7);
+  rig.blur(1, 0, 0, *img);
+  const auto out = download(rig, img);
+  for (int x = 0; x < 7; ++x) {
+    const float want = (x >= 2 && x <= 4) ? 1.0f / 3 : 0.0f;
+    EXPECT_NEAR(out[(3 * 7 + x) * 4 + 3], want, 1e-6) << x;
+    EXPECT_NEAR(out[(0 * 7 + x) * 4 + 3], want * 2 / 3, 1e-6) << x;
+  }
+  const auto r2 = deduv::boxBlurRadii(2.0);
+  EXPECT_EQ(r2.r[0], 1);
+  EXPECT_EQ(r2.r[1], 1);
+  EXPECT_EQ(r2.r[2], 2);
+  EXPECT_EQ(deduv::boxBlurRadii(0.2).r[2], 0);
+  // Merge over with a transparent foreground gives the background, bit for bit.
+  const auto bgData = pattern(8, 8, 4);
+  auto bg = rig.upload(bgData.data(), 8, 8, 0, 0, 8, 8);
+  auto o = rig.makeImage(8, 8, 0, 0, 8, 8, false);
+  pk::RMergeU u{};
+  u.size = 1;
+  u.blend = 1;
+  u.gain = 1;
+  u.fgWidth = u.fgHeight = 8;
+  pk::RView emptyFg{};
+  emptyFg.empty = 1;
+  rig.merge(u, deduv::rigView(bg), emptyFg, pk::RView{}, *o);
+  EXPECT_EQ(download(rig, o), bgData);
+  // A corner radius above the half sizes is clamped: a stadium, centre opaque.
+  auto rect = rig.makeImage(20, 10, 0, 0, 20, 10, false);
+  rig.rect(pk::RRectU{10, 5, 8, 3, 50, 0, 0, 0}, pk::RView{}, *rect);
+  const auto rv = download(rig, rect);
+  EXPECT_FLOAT_EQ(rv[(5 * 20 + 10) * 4 + 3], 1.0f);
+  EXPECT_FLOAT_EQ(rv[(0 * 20 + 2) * 4 + 3], 0.0f);
+  // An invalid corner map writes transparent pixels.
+  auto corner = rig.makeImage(8, 8, 0, 0, 8, 8, true);
+  pk::RCornerU cu{};
+  rig.corner(cu, deduv::rigView(bg), *corner);
+  for (float f : download(rig, corner)) EXPECT_EQ(f, 0.0f);
+}
+
+TEST_F(RigOps, GpuPoolFitsAndOverflows) {
+  deduv::cu::CudaRig rig;
+  uint64_t s1 = 0, s2 = 0, s3 = 0;
+  float* a = rig.acquire(2000, s1);
+  ASSERT_TRUE(a);
+  rig.release(a, s1);
+  float* b = rig.acquire(1000, s2);  // a block at most twice the request fits
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(s2, 2000u);
+  rig.release(b, s2);
+  float* c = rig.acquire(999, s3);  // 2000 > 2 x 999: a new block
+  EXPECT_NE(c, a);
+  EXPECT_EQ(s3, 999u);
+  rig.release(c, s3);
+  std::vector<std::pair<float*, uint64_t>> held;
+  for (int i = 0; i < 70; ++i) {
+    uint64_t s = 0;
+    float* p = rig.acquire(uint64_t(5000 + i * 3000), s);
+    held.push_back({p, s});
+  }
+  for (auto& [p, s] : held) rig.release(p, s);
+  EXPECT_EQ(rig.poolSize(), 64u);
+  const int64_t live = deduv::cu::cpuDevice().liveBytes();
+  rig.trim(0);
+  EXPECT_EQ(rig.poolSize(), 0u);
+  EXPECT_LT(deduv::cu::cpuDevice().liveBytes(), live);
+  EXPECT_EQ(rig.totalBytes(), 0);
+  // Without memory an image has no pixels and says so; operations skip it.
+  deduv::cu::cpuDevice().injectFailure(deduv::cu::FailStep::alloc, 0, 1);
+  auto img = rig.makeImage(4, 4, 0, 0, 4, 4, true);
+  EXPECT_TRUE(img->failed);
+  EXPECT_FALSE(img->pixels);
+  rig.back(pk::RBackU{}, pk::RView{}, *img);
+  EXPECT_TRUE(rig.finish());
+}
+
+}  // namespace
