@@ -1,5 +1,6 @@
 // The CPU rig: each image operation is a row loop over the output's window
 // on the worker pool, calling the per-pixel maths the rig kernels share.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -141,16 +142,42 @@ class CpuRig final : public RigBackend {
           rigBoxPass(b.data() + o, a.data() + o, w, rowStep, r2);
         }
     });
-    pool_.parallelFor(0, w, [&](int32_t lo, int32_t hi) {
-      for (int32_t x = lo; x < hi; ++x)
-        for (int c = 0; c < 4; ++c) {
-          if (!used[c]) continue;
-          const size_t o = size_t(x) * 4 + c;
-          rigBoxPass(a.data() + o, b.data() + o, h, colStep, r0);
-          rigBoxPass(b.data() + o, a.data() + o, h, colStep, r1);
-          rigBoxPass(a.data() + o, img.pixels + o, h, colStep, r2);
-        }
+    // Columns in bands of neighbouring floats, walking rows in order so the
+    // reads stay in cache; per column the same sums as rigBoxPass.
+    const int32_t bands = (w + 15) / 16;
+    pool_.parallelFor(0, bands, [&](int32_t lo, int32_t hi) {
+      const int32_t c0 = lo * 64, c1 = std::min(hi * 64, w * 4);
+      std::vector<double> sums(size_t(c1 - c0));
+      columnPass(a.data(), b.data(), w, h, c0, c1, r0, used, sums);
+      columnPass(b.data(), a.data(), w, h, c0, c1, r1, used, sums);
+      columnPass(a.data(), img.pixels, w, h, c0, c1, r2, used, sums);
     });
+  }
+
+  // rigBoxPass down the float columns [c0, c1) of a w-wide image at once.
+  static void columnPass(const float* src, float* dst, int32_t w, int32_t h, int32_t c0, int32_t c1, int32_t r,
+                         const bool used[4], std::vector<double>& sums) {
+    const size_t row = size_t(w) * 4;
+    if (r <= 0) {
+      for (int32_t i = 0; i < h; ++i)
+        for (int32_t c = c0; c < c1; ++c)
+          if (used[c & 3]) dst[i * row + c] = src[i * row + c];
+      return;
+    }
+    const float inv = 1.0f / float(2 * r + 1);
+    std::fill(sums.begin(), sums.end(), 0.0);
+    for (int32_t i = 0; i <= r && i < h; ++i)
+      for (int32_t c = c0; c < c1; ++c) sums[c - c0] += src[i * row + c];
+    for (int32_t i = 0; i < h; ++i) {
+      const int32_t leave = i - r, enter = i + r + 1;
+      for (int32_t c = c0; c < c1; ++c) {
+        if (!used[c & 3]) continue;
+        double& sum = sums[c - c0];
+        dst[i * row + c] = float(sum * inv);
+        if (leave >= 0) sum -= src[leave * row + c];
+        if (enter < h) sum += src[enter * row + c];
+      }
+    }
   }
 
   bool finish() override { return true; }

@@ -1,0 +1,70 @@
+// The text macro: the whole expression run at one time (controls written,
+// every expression and link, warm), and the BAFade tool graph at 1080p on
+// the CPU rig, beside a memset of the frame.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "bench_frame.h"
+#include "deduv/rig.h"
+#include "deduv/worker_pool.h"
+#include "macro/rig_graph.h"
+#include "macro/text_controls.h"
+#include "macro/text_rig.h"
+
+namespace {
+
+macro::TextRig& loadedRig() {
+  static macro::TextRig* rig = [] {
+    auto* r = new macro::TextRig();
+    std::string error;
+    if (!r->load(VELLORA_RESOURCES_DIR, &error)) std::fprintf(stderr, "textrig: %s\n", error.c_str());
+    return r;
+  }();
+  return *rig;
+}
+
+void BM_MacroEval(benchmark::State& state) {
+  macro::TextRig& rig = loadedRig();
+  rig.withState([&](macro::TextRigState& s) {
+    const macro::TextSettings settings;
+    for (auto _ : state) {
+      macro::applyTextControls(s.bridge, settings);
+      macro::setExpressionPrefs(s.bridge, bench::kWidth, bench::kHeight, 25, 12, 250);
+      if (macro::runExpressions(s.bridge) != 0) state.SkipWithError("expression errors");
+    }
+  });
+}
+BENCHMARK(BM_MacroEval)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_BAFadeCpuRig(benchmark::State& state) {
+  macro::TextRig& rig = loadedRig();
+  rig.withState([&](macro::TextRigState& s) {
+    macro::applyTextControls(s.bridge, macro::TextSettings{});
+    macro::setExpressionPrefs(s.bridge, bench::kWidth, bench::kHeight, 25, 12, 250);
+    macro::runExpressions(s.bridge);
+    deduv::RigBackend& backend = deduv::cpuRigFor(deduv::workerPool());
+    for (auto _ : state) {
+      macro::RigGraph graph(s.toolLiterals, s.bridge, bench::kWidth, bench::kHeight, 0, 0, bench::kWidth,
+                            bench::kHeight, backend);
+      benchmark::DoNotOptimize(macro::evalRigNode(graph, "BAFade"));
+    }
+  });
+  state.SetBytesProcessed(state.iterations() * bench::kFrameBytes);
+}
+BENCHMARK(BM_BAFadeCpuRig)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MemsetFrame(benchmark::State& state) {
+  auto& out = bench::frame();
+  for (auto _ : state) {
+    std::memset(out.data(), 0, out.size() * sizeof(float));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * bench::kFrameBytes);
+}
+BENCHMARK(BM_MemsetFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
