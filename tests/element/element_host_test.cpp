@@ -195,7 +195,8 @@ TEST_F(Element, SourceFramesAreHeldForClipStopMotion) {
                                  double(t)),
               kOfxStatOK);
   auto redAt = [&](double t) {
-    const float* p = render(*inst, t).image.at(32, 18);
+    const vh::RenderResult r = render(*inst, t);
+    const float* p = r.image.at(32, 18);
     return p[0] > p[2];
   };
   EXPECT_TRUE(redAt(0));
