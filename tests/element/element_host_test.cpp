@@ -92,6 +92,10 @@ TEST_F(Element, LooksMatchTheReferenceFrames) {
       {"move-midway", {{"keyer", 1}, {"moveIn", 1}}, nullptr, 8},
       {"spin-smooth", {{"keyer", 1}, {"moveIn", 9}, {"moveStopMotion", 1.0}}, nullptr, 6},
       {"ripped-collage", {{"keyer", 1}, {"deduvPreset", 1}}, "applyPreset", 3},
+      {"crumpled-in-custom-colour",
+       {{"keyer", 1}, {"transition", 4}, {"deduvColorChoice", 1}, {"customDeduvColor", vh::ParamValue({0.6, 0.8, 1})}},
+       nullptr,
+       12},
   };
   const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
   for (const auto& c : cases) {
