@@ -23,6 +23,14 @@ void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
 namespace {
 
+uint32_t hashMix(uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x7FEB352Du;
+  h ^= h >> 15;
+  h *= 0x846CA68Bu;
+  return h ^ (h >> 16);
+}
+
 TEST(ElementSourceTime, ClipStopMotionHoldsSourceFrames) {
   const struct {
     double fps, hold;
@@ -173,6 +181,33 @@ TEST(ElementKeyer, ErodeShrinksAndDilateGrowsTheMatteOnly) {
   std::vector<float> dst(src.size(), -1.0f);
   deduv::keyMatteCpu(off, src.data(), 11, 7, 11 * 4, dst.data(), pool);
   EXPECT_EQ(dst, src);
+}
+
+// The erode straight from the per-pixel functions the kernels run.
+std::vector<float> directErode(std::vector<float> pixels, int w, int h, int n) {
+  const int r = std::abs(n);
+  std::vector<float> alpha(size_t(w) * h), temp(alpha.size());
+  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = pixels[i * 4 + 3];
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) temp[size_t(y) * w + x] = deduv::erodeRowValue(&alpha[size_t(y) * w], w, x, r, n > 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) deduv::erodeColumnPixel(temp.data(), w, h, x, y, r, n > 0, &pixels[(size_t(y) * w + x) * 4]);
+  return pixels;
+}
+
+TEST(ElementKeyer, FastErodeGivesThePerPixelResultAtAnyRadius) {
+  const int w = 53, h = 29;
+  std::vector<float> pixels(size_t(w) * h * 4);
+  for (size_t i = 0; i < size_t(w) * h; ++i) {
+    const float a = float(hashMix(uint32_t(i)) % 1000) / 999.0f;
+    for (int c = 0; c < 3; ++c) pixels[i * 4 + size_t(c)] = a * float(c + 1) / 3.0f;
+    pixels[i * 4 + 3] = (i % 7 == 0) ? 0.0f : a;
+  }
+  for (int n : {-1, 1, -4, 6, -14, 15, 40, -80}) {
+    std::vector<float> fast = pixels;
+    deduv::shrinkGrowMatte(fast.data(), w, h, n, deduv::workerPool());
+    EXPECT_EQ(fast, directErode(pixels, w, h, n)) << "radius " << n;
+  }
 }
 
 TEST(ElementKeyer, SameBytesOnOneAndEightThreads) {

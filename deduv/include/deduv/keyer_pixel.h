@@ -69,9 +69,21 @@ VELLORA_HD inline float erodeRowValue(const float* row, int32_t width, int32_t x
   return v;
 }
 
+// Gives the premultiplied pixel the eroded alpha a: colours scale down with
+// a shrinking alpha and stay where it grows.
+VELLORA_HD inline void applyMatteAlpha(float a, float* pixel) {
+  const float old = pixel[3];
+  if (a < old) {
+    const float f = old > 0.000001f ? a / old : 0.0f;
+    pixel[0] *= f;
+    pixel[1] *= f;
+    pixel[2] *= f;
+  }
+  pixel[3] = a;
+}
+
 // Column pass of the erode over the row pass's plane (width floats per row),
-// then the new alpha applied to the premultiplied pixel: colours scale down
-// with a shrinking alpha and stay where it grows.
+// then the new alpha applied to the premultiplied pixel.
 VELLORA_HD inline void erodeColumnPixel(const float* plane, int32_t width, int32_t height, int32_t x, int32_t y,
                                         int32_t n, bool grow, float* pixel) {
   const int32_t lo = y - n > 0 ? y - n : 0;
@@ -81,14 +93,7 @@ VELLORA_HD inline void erodeColumnPixel(const float* plane, int32_t width, int32
     const float v = plane[int64_t(j) * width + x];
     a = grow ? maxf(a, v) : minf(a, v);
   }
-  const float old = pixel[3];
-  if (a < old) {
-    const float f = old > 0.000001f ? a / old : 0.0f;
-    pixel[0] *= f;
-    pixel[1] *= f;
-    pixel[2] *= f;
-  }
-  pixel[3] = a;
+  applyMatteAlpha(a, pixel);
 }
 
 }  // namespace deduv
