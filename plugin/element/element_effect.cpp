@@ -11,11 +11,13 @@
 #include "deduv/flat_frame.h"
 #include "deduv/maths.h"
 #include "diagnostics.h"
+#include "gpu/cuda_services.h"
 #include "element/element_move.h"
 #include "element/element_outline.h"
 #include "element/element_params.h"
 #include "element/element_presets.h"
 #include "element/keyer.h"
+#include "element/source_signature.h"
 #include "render_dispatch.h"
 #include "scene_base.h"
 
@@ -60,32 +62,6 @@ void setElementDeduvColor(deduv::FlatFrame& frame, int choice, const OfxRGBColou
   std::array<double, 3> rgb = choice >= 0 && choice <= 10 ? kDeduvColors[size_t(choice)] : kAutoDeduv;
   if (choice == 1) rgb = {custom.r, custom.g, custom.b};
   for (deduv::FlatItem& item : frame.items) item.deduvColor = rgb;
-}
-
-// A cheap fingerprint of a source frame's pixels: a sparse grid of samples
-// with the frame's layout. Changed media or an upstream grade at the same
-// time changes it, so holds and outlines made from the old pixels are not
-// reused.
-uint64_t sourceSignature(const OFX::Image& image) {
-  const OfxRectI b = image.getBounds();
-  const int w = b.x2 - b.x1, h = b.y2 - b.y1;
-  const int64_t stride = image.getRowBytes() / 4;
-  const float* px = static_cast<const float*>(image.getPixelData());
-  const int64_t layout[3] = {w, h, stride};
-  uint64_t hash = deduv::fnv1a64(layout, sizeof layout, deduv::kHashStart);
-  if (!px || w < 1 || h < 1) return hash;
-  constexpr int kSamples = 128;
-  const int nx = std::min(w, kSamples), ny = std::min(h, kSamples);
-  for (int j = 0; j < ny; ++j) {
-    const int y = int((int64_t(2 * j + 1) * h) / (2 * ny));
-    const float* row = px + int64_t(y) * stride;
-    for (int i = 0; i < nx; ++i) {
-      // Columns shift from row to row so a still grid does not miss thin lines.
-      const int x = int((int64_t(2 * i + 1) * w) / (2 * nx) + j) % w;
-      hash = deduv::fnv1a64(row + int64_t(x) * 4, 4 * sizeof(float), hash);
-    }
-  }
-  return hash;
 }
 
 std::atomic<uint64_t> g_instanceSerial{0};
@@ -309,7 +285,12 @@ class ElementPlugin : public SceneBase {
     picture->width = w;
     picture->height = h;
     picture->stride = 4 * w;
-    const uint64_t content = sourceSignature(*ctx.image);
+    uint64_t content = 0;
+    if (!sourceSignature(static_cast<const float*>(ctx.image->getPixelData()), w, h, ctx.image->getRowBytes() / 4,
+                         ctx.cuda, args.pCudaStream, content)) {
+      diagLog("element t=%.1f: cuda source signature failed: %s", args.time, deduv::cu::lastError().c_str());
+      throw OFX::Exception::Suite(kOfxStatFailed, "element cuda source signature failed");
+    }
     const uint64_t words[2] = {keyHash, content};
     const uint64_t matteKey = deduv::fnv1a64(words, sizeof words, deduv::kHashStart);
     if (!outlines_.lookup(s, matteKey, w, h, picture->outline)) {
