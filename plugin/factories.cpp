@@ -3,6 +3,7 @@
 #include "camera/camera_effect.h"
 #include "canvasmove/canvas_move_effect.h"
 #include "diagnostics.h"
+#include "element/element_effect.h"
 #include "effect_table.h"
 #include "param_helpers.h"
 #include "pending_effect.h"
@@ -59,9 +60,10 @@ class ElementFactory : public HouseFactory<ElementFactory> {
   void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
     defineClip(d, kOfxImageEffectSimpleSourceClipName, false);
     defineOutputClip(d);
+    describeElementParams(d);
   }
   OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
-    return pending(h, "element", ClipPrefs::Premultiplied, &live().e);
+    return createElementInstance(h);
   }
 };
 

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs" --target VelloraSuite vellora_resources vellora_host vellora_test_plugin
+cmake --build --preset default -j "$jobs" --target VelloraSuite vellora_resources vellora_host vellora_test_plugin \
+  make_green_screen
 
 host=build/bin/vellora-host
 test_bundle=build/tests/VelloraTest.ofx.bundle
@@ -72,6 +73,24 @@ done
 render out/canvasmove-swing-blur.png "$bundle" "$cm" --size 1920x1080 --time 0 \
   --clip SourceFrom=out/background-school-notebook.png --clip SourceTo=out/background-blueprint.png \
   --param Transition=0.4 --param move=Swing --param motionBlur=true --param direction=Up-Right
+
+# Vellora (the element effect): a subject on a green screen made from shapes,
+# keyed onto a torn card, moving in (24 frames), and two built-in looks.
+build/bin/make_green_screen out/green-screen.png 1920x1080
+build/bin/make_green_screen out/green-screen-960.png 960x540
+written+=(out/green-screen.png)
+el=com.tolvane.vellora.element
+render out/element-keyed.png "$bundle" "$el" --size 1920x1080 --time 30 \
+  --clip Source=out/green-screen.png --param keyer=1
+"$host" render "$bundle" "$el" --size 960x540 --frames 0-23 --clip Source=out/green-screen-960.png \
+  --param keyer=1 --param moveIn=1 --out "out/element-move-#.png"
+for f in 0 4 8 12 16 20; do written+=("out/element-move-$f.png"); done
+for preset in 1:ripped-collage 5:classic-stop-motion; do
+  index=${preset%%:*}
+  name=${preset#*:}
+  render "out/element-$name.png" "$bundle" "$el" --size 1920x1080 --time 30 \
+    --clip Source=out/green-screen.png --param keyer=1 --param deduvPreset="$index" --press applyPreset
+done
 
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done
