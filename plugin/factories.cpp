@@ -2,6 +2,7 @@
 #include "background_effect.h"
 #include "diagnostics.h"
 #include "effect_table.h"
+#include "letters/letters_effect.h"
 #include "param_helpers.h"
 #include "pending_effect.h"
 #include "registry.h"
@@ -162,6 +163,13 @@ class OutputOnlyFactory : public HouseFactory<F> {
 class LettersFactory : public OutputOnlyFactory<LettersFactory> {
  public:
   LettersFactory() : OutputOnlyFactory("letters", ClipPrefs::None, &live().m) {}
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineOutputClip(d);
+    describeLettersParams(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return createLettersInstance(h);
+  }
 };
 class TextFactory : public OutputOnlyFactory<TextFactory> {
  public:
