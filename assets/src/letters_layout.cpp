@@ -22,6 +22,7 @@ double sigmaOf(const LettersSettings& s) { return 0.5731 * s.shuffle; }
 struct PageCache {
   std::mutex mutex;
   std::map<int, deduv::PicturePtr> pages;
+  std::string folder;  // empty: beside the asset root
 };
 PageCache& pageCache() {
   static PageCache cache;
@@ -67,7 +68,7 @@ deduv::PicturePtr loadLettersAtlasPage(int page, std::string* error) {
   if (auto it = cache.pages.find(page); it != cache.pages.end()) return it->second;
   char name[32];
   std::snprintf(name, sizeof name, "L%02d.png", page);
-  const std::string path = lettersAtlasFolder() + name;
+  const std::string path = (cache.folder.empty() ? lettersAtlasFolder() : cache.folder) + name;
   codec::DecodeOptions opts;
   opts.channels = 4;
   opts.maxPixels = int64_t(kAtlasPageWidth) * kAtlasPageHeight;
@@ -90,6 +91,13 @@ deduv::PicturePtr loadLettersAtlasPage(int page, std::string* error) {
   pic->source = path;
   cache.pages[page] = pic;
   return pic;
+}
+
+void setLettersAtlasFolderForTesting(const std::string& folder) {
+  PageCache& cache = pageCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.pages.clear();
+  cache.folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
 LetterWord makeLetterWord(const std::string& text) {

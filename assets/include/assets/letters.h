@@ -79,6 +79,8 @@ std::string lettersAtlasFolder();
 // The page of one letter index, cached for the process; none with
 // "can't read <path>" in error when missing, undecodable or not 3456 x 288.
 deduv::PicturePtr loadLettersAtlasPage(int page, std::string* error);
+// Pages from another folder (tests); forgets the pages loaded so far.
+void setLettersAtlasFolderForTesting(const std::string& folder);
 
 struct LetterWord {
   std::string text, upper;

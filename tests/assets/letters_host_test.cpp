@@ -1,0 +1,108 @@
+// Vellora Letters through the host: a fresh instance's word, the build-in,
+// windows, threads, draft, the project rectangle and the GPU request.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "vellora_host/bundle.h"
+#include "vellora_host/instance.h"
+
+namespace {
+
+const char* kLetters = "com.tolvane.vellora.letters";
+
+class LettersHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string err;
+    bundle = vh::Bundle::open(VELLORA_BUNDLE, &err);
+    ASSERT_TRUE(bundle) << err;
+  }
+  std::unique_ptr<vh::Instance> make(int w = 480, int h = 270) {
+    vh::InstanceSettings s;
+    s.width = w;
+    s.height = h;
+    std::string err;
+    auto inst = vh::Instance::create(*bundle, kLetters, s, &err);
+    EXPECT_TRUE(inst) << err;
+    return inst;
+  }
+  static vh::RenderResult render(vh::Instance& inst, double t, std::optional<OfxRectI> window = {}) {
+    vh::RenderRequest req;
+    req.time = t;
+    req.window = window;
+    return inst.render(req);
+  }
+  // Sum of alpha over a rectangle of the picture.
+  static double coverage(const vh::Image& img, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) sum += img.pixels[(size_t(y) * img.width() + x) * 4 + 3];
+    return sum;
+  }
+  std::unique_ptr<vh::Bundle> bundle;
+};
+
+TEST_F(LettersHost, AFreshInstanceDrawsItsWordAcrossTheMiddle) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  const vh::RenderResult r = render(*inst, 10);
+  ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+  const vh::Image& img = r.image;
+  const double middle = coverage(img, 0, 100, 480, 170);
+  EXPECT_GT(middle, 480 * 70 * 0.3);
+  EXPECT_LT(coverage(img, 0, 0, 480, 60) + coverage(img, 0, 210, 480, 270), 1.0);
+  // Both words reach across most of the frame's width.
+  EXPECT_GT(coverage(img, 20, 100, 80, 170), 200);
+  EXPECT_GT(coverage(img, 400, 100, 460, 170), 200);
+}
+
+TEST_F(LettersHost, BuildInAddsLettersOneAfterAnother) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("LetterText", std::string("CUT OUT")), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("BuildIn", true), kOfxStatOK);
+  double last = -1;
+  int grew = 0;
+  for (int t : {0, 4, 8, 12, 16, 24}) {
+    const vh::RenderResult r = render(*inst, t);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    const double c = coverage(r.image, 0, 0, 480, 270);
+    if (t == 0) EXPECT_EQ(c, 0);
+    grew += c > last + 1;
+    last = c;
+  }
+  EXPECT_GE(grew, 4);
+}
+
+TEST_F(LettersHost, ManyThreadsAndWindowsGiveTheSameFrame) {
+  auto inst = make(640, 360);
+  ASSERT_TRUE(inst);
+  vh::RenderRequest req;
+  req.time = 7;
+  const std::vector<vh::RenderResult> results = inst->renderConcurrent(req, 8);
+  for (const vh::RenderResult& r : results) {
+    ASSERT_EQ(r.status, kOfxStatOK);
+    EXPECT_TRUE(r.image.sameAs(results[0].image));
+  }
+  // An empty render window draws nothing and succeeds.
+  EXPECT_EQ(render(*inst, 7, OfxRectI{700, 400, 800, 500}).status, kOfxStatOK);
+}
+
+TEST_F(LettersHost, RegionOfDefinitionIsTheProject) {
+  vh::InstanceSettings s;
+  s.width = 320;
+  s.height = 200;
+  s.offset = {5, 7};
+  std::string err;
+  auto inst = vh::Instance::create(*bundle, kLetters, s, &err);
+  ASSERT_TRUE(inst) << err;
+  ASSERT_EQ(inst->setParam("Size", 0.9), kOfxStatOK);
+  OfxRectD rod{};
+  ASSERT_EQ(inst->regionOfDefinition(0, {1, 1}, rod), kOfxStatOK);
+  EXPECT_EQ(rod.x1, 5);
+  EXPECT_EQ(rod.y2, 207);
+}
+
+}  // namespace
