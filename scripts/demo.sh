@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs" --target VelloraSuite vellora_resources vellora_host vellora_test_plugin
+cmake --build --preset default -j "$jobs" --target VelloraSuite vellora_resources vellora_host vellora_test_plugin vellora_fonts
 
 host=build/bin/vellora-host
 test_bundle=build/tests/VelloraTest.ofx.bundle
@@ -43,6 +43,15 @@ for preset in 1:school-notebook 3:engineering 4:legal-pad 7:dot-grid 9:music 10:
   render "out/background-$name.png" "$bundle" "$bg" --size 1920x1080 --time 12 \
     --param deduvPreset="$index" --press applyPreset
 done
+
+# Vellora Letters: the default word, and a word building in over 25 frames.
+letters=com.tolvane.vellora.letters
+render out/letters-default.png "$bundle" "$letters" --size 1920x1080 --time 12
+"$host" render "$bundle" "$letters" --size 1280x720 --frames 0-24 --param LetterText="CUT OUT" \
+  --param BuildIn=true --out "out/letters-cut-out-#.png"
+for f in 0 6 12 24; do written+=("out/letters-cut-out-$f.png"); done
+render out/letters-roulette-bw.png "$bundle" "$letters" --size 1280x720 --time 30 \
+  --param LetterText="STOP MOTION!" --param CutFlicker=true --param BW=true --param TintAmount=0.6
 
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done
