@@ -8,6 +8,7 @@
 #include <string>
 
 #include "assets/letters.h"
+#include "assets/letters_gpu.h"
 #include "assets/letters_render.h"
 #include "clip_prefs.h"
 #include "deduv/worker_pool.h"
@@ -153,12 +154,15 @@ class LettersPlugin : public OFX::ImageEffect {
 
     if (args.isEnabledCudaRender) {
       countRender(10);
-      // This build's GPU backend has no letters launcher yet; its services
-      // report the failure, and nothing falls back to the CPU.
-      deduv::cu::setLastError("letters", "no letters kernels in this build");
-      const std::string error = deduv::cu::lastError();
-      diagLog("letters cuda failed: %s", error.c_str());
-      throw OFX::Exception::Suite(kOfxStatFailed, "letters cuda failed: " + error);
+      const bool sync = debugSwitches().wait || !args.pCudaStream;
+      // One set of device buffers for every letters instance, never freed.
+      static deduv::cu::LettersDeviceCache* const deviceCache = new deduv::cu::LettersDeviceCache;
+      if (!deduv::cu::launchLetters(args.pCudaStream, plan, *deviceCache, view.pixels, view.desc(), window, sync)) {
+        const std::string error = deduv::cu::lastError();
+        diagLog("letters cuda failed: %s", error.c_str());
+        throw OFX::Exception::Suite(kOfxStatFailed, "letters cuda failed: " + error);
+      }
+      return;
     }
     countRender(8);
     std::lock_guard<std::mutex> lock(mutex_);

@@ -90,6 +90,23 @@ TEST_F(LettersHost, ManyThreadsAndWindowsGiveTheSameFrame) {
   EXPECT_EQ(render(*inst, 7, OfxRectI{700, 400, 800, 500}).status, kOfxStatOK);
 }
 
+// The GPU road in the backend's CPU execution mode: the CPU's frame, no draft label.
+TEST_F(LettersHost, GpuRenderMatchesTheCpuRender) {
+  ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);
+  auto inst = make(320, 180);
+  ASSERT_TRUE(inst);
+  const vh::RenderResult cpu = render(*inst, 9);
+  ASSERT_EQ(cpu.status, kOfxStatOK);
+  vh::RenderRequest req;
+  req.time = 9;
+  req.cudaEnabled = true;  // no stream: a synchronous launch
+  const vh::RenderResult gpu = inst->render(req);
+  ASSERT_EQ(gpu.status, kOfxStatOK) << gpu.failedAction;
+  EXPECT_TRUE(gpu.image.sameAs(cpu.image));
+  req.window = OfxRectI{400, 300, 500, 400};  // outside the image: nothing to do
+  EXPECT_EQ(inst->render(req).status, kOfxStatOK);
+}
+
 TEST_F(LettersHost, RegionOfDefinitionIsTheProject) {
   vh::InstanceSettings s;
   s.width = 320;

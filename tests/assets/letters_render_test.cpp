@@ -211,3 +211,63 @@ TEST(LettersRender, AWrongSizedPageFailsOnlyItsLetter) {
 }
 
 }  // namespace
+
+#include "assets/letters_gpu.h"
+#include "gpu/cuda_services.h"
+#include "gpu/device.h"
+
+namespace {
+
+// The kernels in the GPU backend's CPU execution mode draw the CPU loops' bytes.
+TEST(LettersGpu, KernelsMatchTheCpuPassesInCpuExecutionMode) {
+  assets_test::useBundleResources();
+  namespace cu = deduv::cu;
+  cu::setExecutionForTesting(cu::ExecutionMode::cpu);
+  LettersSettings moving = word("GPU = CPU?");
+  moving.moveIn = 5;  // a blurred slide: four motion samples
+  moving.moveStopMotion = 1;
+  LettersSettings tinted = word("INK");
+  tinted.blackWhite = true;
+  tinted.tintAmount = 0.5;
+  tinted.shadowSoftness = 0.02;
+  const struct {
+    const char* what;
+    LettersSettings settings;
+    double time;
+    LettersWindow window;
+  } cases[] = {
+      {"default look", word("PAPER!"), 12, {0, 0, 320, 180}},
+      {"motion samples", moving, 6, {0, 0, 320, 180}},
+      {"black and white, tint, soft shadow, a window", tinted, 20, {40, 30, 250, 150}},
+  };
+  cu::LettersDeviceCache cache;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LettersPlan plan = assets::planLetters(c.settings, c.time, 120, 24, 320, 180);
+    ASSERT_FALSE(plan.empty);
+    Frame cpu(320, 180, 0.25f);
+    assets::LettersCache cpuCache;
+    assets::renderLettersCpu(plan, cpu.view(), c.window, cpuCache, deduv::workerPool());
+    Frame gpu(320, 180, 0.25f);  // host memory is device memory in this mode
+    ASSERT_TRUE(cu::launchLetters(nullptr, plan, cache, gpu.px.data(), gpu.view().desc(), c.window, true))
+        << cu::lastError();
+    for (size_t i = 0; i < cpu.px.size(); ++i) ASSERT_EQ(gpu.px[i], cpu.px[i]) << "float " << i;
+  }
+  // An empty plan clears the window without a kernel.
+  const int64_t launches = cu::cpuDevice().launchCount();
+  Frame cleared(320, 180, 0.5f);
+  LettersPlan empty;
+  ASSERT_TRUE(cu::launchLetters(nullptr, empty, cache, cleared.px.data(), cleared.view().desc(), {0, 0, 10, 10}, true));
+  EXPECT_EQ(cu::cpuDevice().launchCount(), launches);
+  EXPECT_EQ(cleared.at(5, 5)[3], 0.0f);
+  EXPECT_EQ(cleared.at(15, 5)[3], 0.5f);
+  // A failing launch reports its step.
+  cu::cpuDevice().injectFailure(cu::FailStep::launch);
+  const LettersPlan plan = assets::planLetters(word("X"), 12, 120, 24, 320, 180);
+  Frame f(320, 180);
+  EXPECT_FALSE(cu::launchLetters(nullptr, plan, cache, f.px.data(), f.view().desc(), {0, 0, 320, 180}, true));
+  EXPECT_EQ(cu::lastError().rfind("launch letters word", 0), 0u) << cu::lastError();
+  cu::cpuDevice().clearFailures();
+}
+
+}  // namespace

@@ -47,8 +47,10 @@ struct CpuThreadIndices {
 }  // namespace deduv::cu
 
 // The indices of the kernel thread the CPU execution mode is running on this
-// thread (initial-exec: one load a read, also inside the plug-in module).
-extern __thread deduv::cu::CpuThreadIndices velloraCpuThread __attribute__((tls_model("initial-exec")));
+// thread. The default (dynamic) model: the plug-in module is loaded with
+// dlopen, and with the CUDA runtime linked in its TLS block (page-aligned) is
+// too big for the static TLS that initial-exec needs, so the load would fail.
+extern __thread deduv::cu::CpuThreadIndices velloraCpuThread;
 
 #define threadIdx (velloraCpuThread.thread)
 #define blockIdx (velloraCpuThread.block)
