@@ -86,7 +86,6 @@ void scanFontFolder(const std::string& folder, bool suiteFont, std::vector<FontE
 
 std::vector<std::string> systemFontFiles() {
   std::vector<std::string> files;
-  if (!FcInit()) return files;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
   if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {

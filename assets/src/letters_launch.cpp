@@ -23,8 +23,8 @@ struct LettersUploads {
   pk::TileDesc* tiles = nullptr;
 };
 LettersUploads& uploads() {
-  static LettersUploads u;
-  return u;
+  static LettersUploads* const u = new LettersUploads;  // never freed, like the copies it names
+  return *u;
 }
 
 void* uploadCopy(const void* host, size_t bytes, const char* step) {
