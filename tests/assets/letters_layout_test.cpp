@@ -97,6 +97,28 @@ TEST(LettersWord, WidthTablesMatchTheAlphabet) {
   }
 }
 
+// Each cut-out of the generated atlas is as wide as its table entry: the
+// alpha across the cell's middle row spans the scrap (tilted at most 3 degrees).
+TEST(LettersWord, AtlasScrapsAreAsWideAsTheTableSays) {
+  assets_test::useBundleResources();
+  for (int page = 0; page < 38; ++page) {
+    std::string error;
+    const deduv::PicturePtr pic = assets::loadLettersAtlasPage(page, &error);
+    ASSERT_TRUE(pic) << error;
+    for (int k = 0; k < 12; ++k) {
+      int first = -1, last = -1;
+      const uint8_t* row = pic->pixels.data() + size_t(144) * pic->stride;
+      for (int x = 0; x < 288; ++x)
+        if (row[(288 * k + x) * 4 + 3] >= 128) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      const int table = assets::base62Digit(assets::cellWidthTable()[size_t(12 * page + k)]) * 5;
+      EXPECT_NEAR(last - first + 1, table, 4) << "page " << page << " cut-out " << k;
+    }
+  }
+}
+
 TEST(LettersWord, RouletteChangesCutoutsAtItsSpeed) {
   LettersSettings s;
   s.cutFlicker = true;

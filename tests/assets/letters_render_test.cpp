@@ -253,6 +253,19 @@ TEST(LettersGpu, KernelsMatchTheCpuPassesInCpuExecutionMode) {
         << cu::lastError();
     for (size_t i = 0; i < cpu.px.size(); ++i) ASSERT_EQ(gpu.px[i], cpu.px[i]) << "float " << i;
   }
+  // The same frame size keeps the three buffers; another size replaces them.
+  {
+    const LettersPlan small = assets::planLetters(word("AB"), 12, 120, 24, 320, 180);
+    Frame f(320, 180);
+    ASSERT_TRUE(cu::launchLetters(nullptr, small, cache, f.px.data(), f.view().desc(), {0, 0, 320, 180}, true));
+    const int64_t before = cu::cpuDevice().liveBytes();
+    ASSERT_TRUE(cu::launchLetters(nullptr, small, cache, f.px.data(), f.view().desc(), {0, 0, 320, 180}, true));
+    EXPECT_EQ(cu::cpuDevice().liveBytes(), before);
+    const LettersPlan big = assets::planLetters(word("AB"), 12, 120, 24, 640, 360);
+    Frame g(640, 360);
+    ASSERT_TRUE(cu::launchLetters(nullptr, big, cache, g.px.data(), g.view().desc(), {0, 0, 640, 360}, true));
+    EXPECT_EQ(cu::cpuDevice().liveBytes() - before, int64_t(640 * 360 - 320 * 180) * 24);
+  }
   // An empty plan clears the window without a kernel.
   const int64_t launches = cu::cpuDevice().launchCount();
   Frame cleared(320, 180, 0.5f);
