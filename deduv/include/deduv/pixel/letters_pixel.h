@@ -25,8 +25,9 @@ VELLORA_HD VELLORA_INLINE Rgba letterTexel(const uint8_t* page, const pk::PicDes
   const int32_t col = cellX + ix;
   if (col < 0 || col >= pic.width || iy >= pic.height) return Rgba{0, 0, 0, 0};
   const uint8_t* p = page + ptrdiff_t(iy) * pic.stride + ptrdiff_t(col) * 4;
-  const float a = float(p[3]) / 255.0f;
-  return Rgba{float(p[0]) / 255.0f * a, float(p[1]) / 255.0f * a, float(p[2]) / 255.0f * a, a};
+  // Bytes scale by 1/255 through the shared table (no divisions, no int-to-float stalls).
+  const float a = byteValue(p[3]);
+  return Rgba{byteValue(p[0]) * a, byteValue(p[1]) * a, byteValue(p[2]) * a, a};
 }
 
 // Bilinear sample of one cut-out at cell coordinates (lx, ly), y up.
