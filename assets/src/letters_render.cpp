@@ -45,11 +45,13 @@ LettersWindow screenBox(const pk::LettersU& b, int width, int height) {
     hx = std::max(hx, X);
     hy = std::max(hy, Y);
   }
+  // A word placed far outside the frame (positions reach 1e9 frames) stays in int range.
+  auto toInt = [](float v) { return int(std::clamp(v, -1e8f, 1e8f)); };
   LettersWindow box;
-  box.x0 = std::max(int(std::floor(lx)) - 3, 0);
-  box.y0 = std::max(int(std::floor(ly)) - 3, 0);
-  box.x1 = std::min(int(std::ceil(hx)) + 3, width);
-  box.y1 = std::min(int(std::ceil(hy)) + 3, height);
+  box.x0 = std::max(toInt(std::floor(lx)) - 3, 0);
+  box.y0 = std::max(toInt(std::floor(ly)) - 3, 0);
+  box.x1 = std::min(toInt(std::ceil(hx)) + 3, width);
+  box.y1 = std::min(toInt(std::ceil(hy)) + 3, height);
   return box;
 }
 

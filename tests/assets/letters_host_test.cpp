@@ -107,6 +107,29 @@ TEST_F(LettersHost, GpuRenderMatchesTheCpuRender) {
   EXPECT_EQ(inst->render(req).status, kOfxStatOK);
 }
 
+// Every parameter at the ends of its range still renders (the sanitizer
+// builds check the arithmetic on the way).
+TEST_F(LettersHost, ExtremeSettingsRender) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, vh::ParamValue>> params;
+  } cases[] = {
+      {"far outside the frame", {{"PosX", 1e9}, {"PosY", -1e9}}},
+      {"huge letters", {{"Size", 5.0}, {"SizeStyle", 2}, {"BigFirst", true}, {"FirstSize", 10.0}}},
+      {"crowded and messy", {{"LetterSpacing", -0.8}, {"Mess", 5.0}, {"Jitter", 1e9}, {"Shuffle", 1000000}}},
+      {"everything moving", {{"Wiggle", 1e9}, {"Wander", 1e9}, {"MoveIn", 9}, {"MoveOut", 8}, {"MoveStopMotion", 1}}},
+      {"soft far shadow", {{"ShadowSoftness", 1.0}, {"ShadowDistance", 1.0}, {"CutFlicker", true}}},
+      {"odd text", {{"LetterText", std::string("a\xC3\xA9?!. 12345678901234567890XYZ")}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto inst = make(160, 90);
+    ASSERT_TRUE(inst);
+    for (const auto& [name, value] : c.params) ASSERT_EQ(inst->setParam(name, value), kOfxStatOK) << name;
+    EXPECT_EQ(render(*inst, 3).status, kOfxStatOK);
+  }
+}
+
 TEST_F(LettersHost, RegionOfDefinitionIsTheProject) {
   vh::InstanceSettings s;
   s.width = 320;

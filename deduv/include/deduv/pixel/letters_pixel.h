@@ -58,7 +58,7 @@ VELLORA_HD inline Rgba lettersWordPixel(const pk::LettersU& u, const pk::Letters
     const float ox = wx - r.cx, oy = wy - r.cy;
     const float lx = r.inv * (r.cosA * ox + r.sinA * oy) + 144.0f;
     const float ly = r.inv * (r.cosA * oy - r.sinA * ox) + 144.0f;
-    if (lx < -1.0f || ly < -1.0f || lx > 289.0f || ly > 289.0f) continue;
+    if (!(lx >= -1.0f && ly >= -1.0f && lx <= 289.0f && ly <= 289.0f)) continue;  // NaN too
     if (r.slot < 0 || r.slot >= pk::kLetterSlots || pics.pixels[r.slot] == 0) continue;
     const uint8_t* page = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(pics.pixels[r.slot]));
     const Rgba s = sampleLetterCell(page, pics.pages[r.slot], r.cellX, lx, ly);
@@ -136,6 +136,8 @@ VELLORA_HD VELLORA_INLINE Rgba lettersWordTexel(const float* word, int32_t width
 }
 
 VELLORA_HD inline Rgba lettersSampleWord(const float* word, int32_t width, int32_t height, float u, float v) {
+  // Far outside (or NaN) every tap is transparent; this also keeps the casts in range.
+  if (!(u > -2.0f && v > -2.0f && u < float(width) + 1.0f && v < float(height) + 1.0f)) return Rgba{0, 0, 0, 0};
   const float fiu = floorf(u), fiv = floorf(v);
   const float fx = u - fiu, fy = v - fiv;
   const int32_t ix = int32_t(fiu), iy = int32_t(fiv);
@@ -148,6 +150,7 @@ VELLORA_HD inline Rgba lettersSampleWord(const float* word, int32_t width, int32
 }
 
 VELLORA_HD inline float lettersSamplePlane(const float* plane, int32_t width, int32_t height, float u, float v) {
+  if (!(u > -2.0f && v > -2.0f && u < float(width) + 1.0f && v < float(height) + 1.0f)) return 0.0f;
   const float fiu = floorf(u), fiv = floorf(v);
   const float fx = u - fiu, fy = v - fiv;
   const int32_t ix = int32_t(fiu), iy = int32_t(fiv);
