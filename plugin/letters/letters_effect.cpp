@@ -14,6 +14,8 @@
 #include "deduv/worker_pool.h"
 #include "diagnostics.h"
 #include "gpu/cuda_services.h"
+#include "house/panel.h"
+#include "house/params.h"
 #include "param_helpers.h"
 #include "registry.h"
 #include "render_dispatch.h"
@@ -41,11 +43,17 @@ class LettersPlugin : public OFX::ImageEffect {
     for (const char* n : kDoubles) doubles_[n] = fetchDoubleParam(n);
     for (const char* n : kInts) ints_[n] = fetchIntParam(n);
     for (const char* n : kChoices) choices_[n] = fetchChoiceParam(n);
+    house_.attach();
   }
   ~LettersPlugin() override { liveInstanceCounts().m.fetch_sub(1); }
 
   void render(const OFX::RenderArguments& args) override {
     timedRender("letters", args, [&] { renderLetters(args); });
+  }
+
+  // The house (page switching, My Preset) is the only reaction of this effect.
+  void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override {
+    house_.changedParam(args, name);
   }
 
   bool getRegionOfDefinition(const OFX::RegionOfDefinitionArguments&, OfxRectD& rod) override {
@@ -178,6 +186,7 @@ class LettersPlugin : public OFX::ImageEffect {
   std::map<std::string, OFX::ChoiceParam*> choices_;
   std::mutex mutex_;
   assets::LettersCache cache_;
+  house::HouseInstance house_{*this, house::lettersHouseSpec(), &house::lettersPresetStore()};
 };
 
 struct Row {
@@ -212,6 +221,7 @@ OFX::ImageEffect* createLettersInstance(OfxImageEffectHandle handle) { return ne
 void describeLettersParams(OFX::ImageEffectDescriptor& desc) {
   OFX::PageParamDescriptor* page = desc.definePageParam("Controls");
   PageScope scope{desc, page};
+  house::defineHouseHeaderParams(desc, page, house::lettersHouseSpec());
 
   scope.addCurrentGroup("TextNest", "Text");
   scope.addText("LetterText", "Text (up to 20 char.)", "VELLORA LETTERS", "")->setAnimates(false);
@@ -235,8 +245,8 @@ void describeLettersParams(OFX::ImageEffectDescriptor& desc) {
   intRow(scope, {"Shuffle", "Shuffle", 0, 0, 1000000, 0, 50, nullptr});
   doubleRow(scope, {"Mess", "Mess (tilt + up/down)", 0.5, 0, 5, 0, 1, nullptr});
 
-  // The My Preset rows join this group once the preset store exists.
   scope.addCurrentGroup("ltPresetsGroup", "Presets");
+  house::defineMyPresetParams(desc, page, scope.group, true, "these letters' look and movement");
 
   scope.addCurrentGroup("LookNest", "Look");
   boolRow(scope, "BW", "Black & White", false);
@@ -306,4 +316,5 @@ void describeLettersParams(OFX::ImageEffectDescriptor& desc) {
   boolRow(scope, "Draft", "Draft (fast preview)", false,
           "Draft: a fast preview while you build the scene. Skips the heavy parts (the crinkle texture and the "
           "shadow); timing and moves are unchanged. Untick before you export.");
+  house::defineHouseFooterParams(desc, page, house::lettersHouseSpec().pageCount());
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
@@ -128,6 +129,37 @@ TEST_F(LettersHost, ExtremeSettingsRender) {
     for (const auto& [name, value] : c.params) ASSERT_EQ(inst->setParam(name, value), kOfxStatOK) << name;
     EXPECT_EQ(render(*inst, 3).status, kOfxStatOK);
   }
+}
+
+// My Preset keeps the look and movement rows, not the word: a saved look
+// comes back over other settings, the text stays.
+TEST_F(LettersHost, MyPresetSavesTheLookAndLeavesTheWord) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "vellora-letters-XXXXXX").string();
+  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
+  ::setenv("VELLORA_MYPRESET_DIR", dir.c_str(), 1);
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("ShadowAngle", 45.0), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("BW", true), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("myPreset", 2), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("presetName", std::string("Grey")), kOfxStatOK);
+  ASSERT_EQ(inst->pressButton("savePreset"), kOfxStatOK);
+  EXPECT_TRUE(std::filesystem::exists(dir / "Vellora Letters" / "presets.txt"));
+  ASSERT_EQ(inst->setParam("ShadowAngle", -10.0), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("BW", false), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("LetterText", std::string("KEEP ME")), kOfxStatOK);
+  ASSERT_EQ(inst->pressButton("loadPreset"), kOfxStatOK);
+  vh::ParamValue angle, bw, text;
+  ASSERT_EQ(inst->getParam("ShadowAngle", angle), kOfxStatOK);
+  ASSERT_EQ(inst->getParam("BW", bw), kOfxStatOK);
+  ASSERT_EQ(inst->getParam("LetterText", text), kOfxStatOK);
+  EXPECT_EQ(angle.number(), 45.0);
+  EXPECT_EQ(bw, vh::ParamValue(true));
+  EXPECT_EQ(text, vh::ParamValue(std::string("KEEP ME")));
+  EXPECT_EQ(render(*inst, 4).status, kOfxStatOK);
+  ::unsetenv("VELLORA_MYPRESET_DIR");
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(LettersHost, RegionOfDefinitionIsTheProject) {
