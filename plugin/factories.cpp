@@ -5,6 +5,7 @@
 #include "diagnostics.h"
 #include "element/element_effect.h"
 #include "effect_table.h"
+#include "letters/letters_effect.h"
 #include "param_helpers.h"
 #include "pending_effect.h"
 #include "registry.h"
@@ -167,6 +168,13 @@ class OutputOnlyFactory : public HouseFactory<F> {
 class LettersFactory : public OutputOnlyFactory<LettersFactory> {
  public:
   LettersFactory() : OutputOnlyFactory("letters", ClipPrefs::None, &live().m) {}
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineOutputClip(d);
+    describeLettersParams(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return createLettersInstance(h);
+  }
 };
 class TextFactory : public OutputOnlyFactory<TextFactory> {
  public:

@@ -8,6 +8,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev
   fonts-dejavu-core fonts-comic-neue
+  libfontconfig1-dev python3-fonttools
+  fonts-dkg-handwriting fonts-breip fonts-femkeklaver fonts-humor-sans fonts-kristi fonts-dancingscript
+  fonts-bwht fonts-cabinsketch fonts-kaushanscript fonts-leckerli-one
 )
 
 missing=()
