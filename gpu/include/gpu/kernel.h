@@ -47,8 +47,8 @@ struct CpuThreadIndices {
 }  // namespace deduv::cu
 
 // The indices of the kernel thread the CPU execution mode is running on this
-// thread (initial-exec: one load a read, also inside the plug-in module).
-extern __thread deduv::cu::CpuThreadIndices velloraCpuThread __attribute__((tls_model("initial-exec")));
+// thread. (Not initial-exec: the module is loaded late, with little static TLS left.)
+extern __thread deduv::cu::CpuThreadIndices velloraCpuThread;
 
 #define threadIdx (velloraCpuThread.thread)
 #define blockIdx (velloraCpuThread.block)
