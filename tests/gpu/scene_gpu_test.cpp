@@ -82,6 +82,10 @@ TEST_F(SceneGpu, SameAsTheCpuDrawWithPrintAndBlur) {
 }
 
 TEST_F(SceneGpu, PicturesStayOnTheDeviceAndLeaveWithTheirFrames) {
+  {  // the tiles stay for the process
+    std::lock_guard<std::mutex> render(cu::renderMutex());
+    ASSERT_TRUE(cu::ensureTilesOnDevice()) << cu::lastError();
+  }
   const int32_t tracked = cu::accounts().trackedCount.load();
   const int64_t live = cu::cpuDevice().liveBytes();
   {
