@@ -20,6 +20,8 @@ struct CliOptions {
   bool answerYes = true;
   std::string out;
   bool verbose = false;
+  bool cuda = false;        // render with CUDA enabled, as a GPU host asks
+  bool cudaStream = false;  // and hand the effect a stream
 };
 
 // Parses argv (without the program name). False with one-line reason.
