@@ -8,7 +8,7 @@
 
 namespace deduv::cu {
 
-VELLORA_KERNEL sceneKernel(pk::SceneU sc, pk::BackgroundU bg, const pk::PieceU* pieces, const SceneTables* tables,
+VELLORA_KERNEL sceneKernel(VELLORA_BLOCK(pk::SceneU) sc, VELLORA_BLOCK(pk::BackgroundU) bg, const pk::PieceU* pieces, const SceneTables* tables,
                            const uint8_t* tiles, const pk::TileDesc* tileDescs, float* out, pk::ImgDesc outDesc,
                            int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   int32_t x, y;
@@ -19,7 +19,7 @@ VELLORA_KERNEL sceneKernel(pk::SceneU sc, pk::BackgroundU bg, const pk::PieceU* 
 }
 VELLORA_KERNEL_ENTRY(sceneKernel)
 
-VELLORA_KERNEL printKernel(pk::PrintU print, const float* src, pk::ImgDesc srcDesc, float* out, pk::ImgDesc outDesc,
+VELLORA_KERNEL printKernel(VELLORA_BLOCK(pk::PrintU) print, const float* src, pk::ImgDesc srcDesc, float* out, pk::ImgDesc outDesc,
                            int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   int32_t x, y;
   if (!windowPixel(x0, y0, x1, y1, x, y)) return;
@@ -27,7 +27,7 @@ VELLORA_KERNEL printKernel(pk::PrintU print, const float* src, pk::ImgDesc srcDe
 }
 VELLORA_KERNEL_ENTRY(printKernel)
 
-VELLORA_KERNEL blurKernel(pk::BlurU blur, const float* src, pk::ImgDesc srcDesc, float* out, pk::ImgDesc outDesc,
+VELLORA_KERNEL blurKernel(VELLORA_BLOCK(pk::BlurU) blur, const float* src, pk::ImgDesc srcDesc, float* out, pk::ImgDesc outDesc,
                           int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   int32_t x, y;
   if (!windowPixel(x0, y0, x1, y1, x, y)) return;
