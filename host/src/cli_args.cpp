@@ -144,6 +144,10 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
         error = opt + " is not an option of " + cmd;
         return false;
       }
+      if (inlineValue) {
+        error = opt + " takes no value";
+        return false;
+      }
       o.cuda = true;
       if (opt == "--cuda-stream") o.cudaStream = true;
       continue;
