@@ -106,6 +106,8 @@ const void* devicePixels(const Picture& p, bool evictable) {
                                  std::to_string(p.height) + " size");
       return nullptr;
     }
+    // A picture that owns a device copy must give it back when it goes.
+    setDeviceReleaseHooks(&freeSlotHook, &freePointerHook);
     d = uploadTracked(p.data(), bytes, false);
     if (!d) return nullptr;
     void* expected = nullptr;
@@ -126,6 +128,7 @@ const float* deviceField(const Outline& o) {
   bool uploaded = false;
   if (!d) {
     if (o.field.empty()) return nullptr;
+    setDeviceReleaseHooks(&freeSlotHook, &freePointerHook);
     d = uploadTracked(o.field.data(), o.field.size() * sizeof(float), false);
     if (!d) return nullptr;
     void* expected = nullptr;

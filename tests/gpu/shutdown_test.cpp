@@ -31,6 +31,7 @@ TEST(Shutdown, NoDeviceCallAfterTheUnloadBegan) {
   std::vector<unsigned char> host(64, 1);
   void* tracked = cu::uploadTracked(host.data(), host.size(), false);
   ASSERT_TRUE(tracked);
+  ASSERT_EQ(cu::device().free(src), 0);
 
   EXPECT_FALSE(cu::beginShutdown());
   EXPECT_TRUE(cu::beginShutdown());  // the old value
