@@ -44,5 +44,12 @@ for preset in 1:school-notebook 3:engineering 4:legal-pad 7:dot-grid 9:music 10:
     --param deduvPreset="$index" --press applyPreset
 done
 
+# My Preset: save a look into slot 1 of a presets file under out/, then load it in a fresh run.
+export VELLORA_MYPRESET_DIR="$PWD/out/presets"
+render out/background-mypreset-saved.png "$bundle" "$bg" --size 960x540 --param deduvPreset=13 --press applyPreset \
+  --param myPreset=0 --param presetName=Greenprint --press savePreset --answer yes
+render out/background-mypreset-loaded.png "$bundle" "$bg" --size 960x540 --param myPreset=0 --press loadPreset
+written+=("out/presets/Vellora Backgrounds/presets.txt")
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done
