@@ -49,6 +49,12 @@ for preset in 1:school-notebook 3:engineering 4:legal-pad 7:dot-grid 9:music 10:
     --param deduvPreset="$index" --press applyPreset
 done
 
+# The GPU path as a CUDA host drives it, run in the CPU execution mode (no GPU here): the same picture
+# as out/background-blueprint.png.
+VELLORA_SUITE_GPU_EXEC=cpu render out/background-blueprint-gpu-path.png "$bundle" "$bg" --size 1920x1080 --time 12 \
+  --param deduvPreset=12 --press applyPreset --cuda-stream
+cmp -s out/background-blueprint.png out/background-blueprint-gpu-path.png || echo "GPU path differs from the CPU path" >&2
+
 # My Preset: save a look into slot 1 of a presets file under out/, then load it in a fresh run.
 export VELLORA_MYPRESET_DIR="$PWD/out/presets"
 render out/background-mypreset-saved.png "$bundle" "$bg" --size 960x540 --param deduvPreset=13 --press applyPreset \

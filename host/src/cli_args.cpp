@@ -43,6 +43,12 @@ render     renders frames to 8-bit PNG (straight alpha); options:
                         check that every copy is identical (default 1)
   --answer yes|no       the answer to the effect's questions (default yes)
   --out FILE.png        output file, written under a temporary name and renamed
+  --cuda                render with CUDA enabled (the GPU render suite's render
+                        arguments), for effects that declare CUDA render; the
+                        images stay in host memory, so this is for effects in
+                        a CPU execution mode (VelloraSuite: VELLORA_SUITE_GPU_EXEC=cpu)
+  --cuda-stream         with --cuda, also hand the effect a stream (a stand-in
+                        handle: it must not reach a real CUDA runtime)
   --verbose             print the effect's messages on stderr
 
 Errors are printed as one line on stderr; the exit status is 2 for a usage
@@ -126,7 +132,8 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
     }
     static const char* kRenderOnly[] = {"--time",   "--frames", "--size", "--param", "--press",
                                         "--clip",   "--threads", "--answer", "--out"};
-    bool known = opt == "--context" || opt == "--verbose" || opt == "--host";
+    bool known = opt == "--context" || opt == "--verbose" || opt == "--host" || opt == "--cuda" ||
+                 opt == "--cuda-stream";
     bool renderOnly = false;
     for (auto* r : kRenderOnly)
       if (opt == r) known = renderOnly = true;
@@ -136,6 +143,19 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
     }
     if (opt == "--verbose") {
       o.verbose = true;
+      continue;
+    }
+    if (opt == "--cuda" || opt == "--cuda-stream") {
+      if (o.command != CliOptions::Render) {
+        error = opt + " is not an option of " + cmd;
+        return false;
+      }
+      if (inlineValue) {
+        error = opt + " takes no value";
+        return false;
+      }
+      o.cuda = true;
+      if (opt == "--cuda-stream") o.cudaStream = true;
       continue;
     }
     if ((renderOnly && o.command != CliOptions::Render) || (opt == "--context" && o.command == CliOptions::List)) {
@@ -251,6 +271,10 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
     }
     if (o.frames && o.frames->first != o.frames->second && o.out.find('#') == std::string::npos) {
       error = "--out needs a # for the frame number when rendering several frames";
+      return false;
+    }
+    if (o.cuda && o.strictHost) {
+      error = "--cuda needs the default host profile (the strict one offers no GPU render)";
       return false;
     }
   }

@@ -200,12 +200,13 @@ TEST(PictureFromRgba8, RowsBottomUpAndContentBox) {
 }
 
 std::vector<void*> gEvicted, gFreed;
-void recordEvict(void* p) { gEvicted.push_back(p); }
+void recordEvict(std::atomic<void*>* slot) { gEvicted.push_back(slot->load()); }
 void recordFree(void* p) { gFreed.push_back(p); }
 
 TEST(DeviceRelease, CopiesGoToTheFirstInstalledHook) {
   struct Case {
-    deduv::DeviceReleaseHook evict, free;
+    deduv::DeviceSlotHook evict;
+    deduv::DeviceReleaseHook free;
     size_t evicted, freed;
   };
   const Case cases[] = {

@@ -57,6 +57,8 @@ TEST(ParseCli, ErrorsSayWhatIsWrong) {
       {{"render", "a", "e", "--clip", "Source=", "--out", "o.png"}, "--clip: expected NAME=FILE"},
       {{"render", "a", "e", "--threads", "0", "--out", "o.png"}, "--threads: expected a whole number from 1 to 64"},
       {{"render", "a", "e", "--answer", "maybe", "--out", "o.png"}, "--answer: expected yes or no"},
+      {{"describe", "a", "e", "--cuda"}, "--cuda is not an option of describe"},
+      {{"render", "a", "e", "--cuda-stream=1", "--out", "o.png"}, "--cuda-stream takes no value"},
   };
   for (auto& c : cases) {
     vh::CliOptions o;
@@ -65,6 +67,26 @@ TEST(ParseCli, ErrorsSayWhatIsWrong) {
     EXPECT_NE(err.find(c.error), std::string::npos) << "got: " << err;
     EXPECT_EQ(err.find('\n'), std::string::npos);
   }
+}
+
+TEST(ParseCli, CudaFlags) {
+  const struct {
+    Args args;
+    bool cuda, stream;
+  } cases[] = {
+      {{"render", "a", "e", "--out", "o.png"}, false, false},
+      {{"render", "a", "e", "--cuda", "--out", "o.png"}, true, false},
+      {{"render", "a", "e", "--cuda-stream", "--out", "o.png"}, true, true},  // a stream implies CUDA render
+      {{"render", "a", "e", "--cuda", "--cuda-stream", "--out", "o.png"}, true, true},
+  };
+  for (const auto& c : cases) {
+    vh::CliOptions o;
+    std::string err;
+    ASSERT_TRUE(vh::parseCli(c.args, o, err)) << err;
+    EXPECT_EQ(o.cuda, c.cuda);
+    EXPECT_EQ(o.cudaStream, c.stream);
+  }
+  EXPECT_NE(vh::cliHelp().find("--cuda-stream"), std::string::npos);
 }
 
 TEST(ParseCli, HelpWinsAnywhere) {

@@ -115,6 +115,7 @@ TEST_F(CliTest, EveryErrorIsOneLine) {
       {{"render", b, id, "--param", "steps=9", "--out", path("o.png")}, 1,
        "render of frame 0 failed in OfxImageEffectActionRender: kOfxStatErrUnsupported"},
       {{"render", b, id, "--size", "4x4", "--out", path("missing/o.png")}, 1, "cannot write"},
+      {{"render", b, id, "--cuda-stream", "--out", path("o.png")}, 1, id + " does not declare CUDA streams"},
   };
   for (auto& c : cases) {
     RunResult r = run(c.args);

@@ -21,6 +21,8 @@ struct CliOptions {
   std::string out;
   bool verbose = false;
   bool strictHost = false;  // --host strict
+  bool cuda = false;        // render with CUDA enabled, as a GPU host asks
+  bool cudaStream = false;  // and hand the effect a stream
 };
 
 // Parses argv (without the program name). False with one-line reason.
