@@ -11,8 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include <stb_image_write.h>
-
+#include "platform/picture_codec.h"
 #include "png_fixture.h"
 
 namespace {
@@ -39,7 +38,8 @@ Rgba texel(const deduv::Picture& p, int x, int row) {
 }
 
 void writeRgbaPng(const fs::path& file, int w, int h, const std::vector<uint8_t>& rgba) {
-  ASSERT_TRUE(stbi_write_png(file.string().c_str(), w, h, 4, rgba.data(), w * 4));
+  std::string error;
+  ASSERT_TRUE(codec::writePngFile(file.string(), rgba.data(), w, h, 4, 8, &error)) << error;
 }
 
 // A PNG whose header claims w x h; the loader must not get further than that.
@@ -53,7 +53,7 @@ void writeHeaderOnlyPng(const fs::path& file, uint32_t w, uint32_t h) {
   put32(w);
   put32(h);
   png += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
-  put32(0);                                      // crc, not checked by the reader
+  put32(0);                                      // crc: wrong, but the size is refused first
   deduv_test::writeBytes(file, png);
 }
 
@@ -305,8 +305,7 @@ TEST(LoadPicture, FailuresAreTextedAndRemembered) {
   deduv_test::writeBytes(bad, std::string(size, 'x'));
   const auto when = fs::last_write_time(bad);
   EXPECT_FALSE(deduv::loadPicture(bad.string(), &error));
-  EXPECT_EQ(error.rfind("can't read picture: ", 0), 0u) << error;
-  EXPECT_GT(error.size(), std::string("can't read picture: ").size());
+  EXPECT_EQ(error, "not a PNG or JPEG file");
   const std::string first = error;
 
   fs::copy_file(good, bad, fs::copy_options::overwrite_existing);
@@ -324,7 +323,7 @@ TEST(LoadPicture, RefusesPicturesOverThePixelBudget) {
   TempDir dir;
   struct Case {
     uint32_t w, h;
-    const char* error;  // null: the header passes and the missing data fails the decode
+    const char* error;  // null: the size passes and the damaged rest fails the decode
   };
   const Case cases[] = {
       {8193, 8192, "picture too large: 8193x8192"},
@@ -342,7 +341,7 @@ TEST(LoadPicture, RefusesPicturesOverThePixelBudget) {
       if (c.error) {
         EXPECT_EQ(error, c.error);
       } else {
-        EXPECT_EQ(error.rfind("can't read picture: ", 0), 0u) << error;
+        EXPECT_EQ(error.rfind("damaged PNG: ", 0), 0u) << error;
       }
     }
   }

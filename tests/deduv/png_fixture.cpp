@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include <stb_image_write.h>
+#include "platform/picture_codec.h"
 
 namespace fs = std::filesystem;
 
@@ -32,8 +32,9 @@ void makeParent(const fs::path& file) { fs::create_directories(file.parent_path(
 
 void writePng(const fs::path& file, int w, int h, int comp, const std::uint8_t* px) {
   makeParent(file);
-  if (!stbi_write_png(file.string().c_str(), w, h, comp, px, w * comp))
-    throw std::runtime_error("cannot write " + file.string());
+  std::string error;
+  if (!codec::writePngFile(file.string(), px, w, h, comp, 8, &error))
+    throw std::runtime_error("cannot write " + file.string() + ": " + error);
 }
 
 std::uint32_t crc32(const std::uint8_t* p, std::size_t n, std::uint32_t crc = 0) {

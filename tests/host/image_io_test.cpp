@@ -1,12 +1,12 @@
 // Pictures in and out: premultiplication, orientation, temporary files and bad input.
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/picture_codec.h"
 #include "vellora_host/image_io.h"
 
 namespace {
@@ -36,11 +36,11 @@ TEST_F(ImageIoTest, RoundTripUnpremultipliesOnWriteAndPremultipliesOnRead) {
   ASSERT_TRUE(vh::writePng(file, img, err)) << err;
 
   // In the file: straight alpha, top row first.
-  int w, h, n;
-  unsigned char* raw = stbi_load(file.c_str(), &w, &h, &n, 4);
-  ASSERT_NE(raw, nullptr);
-  EXPECT_EQ(w, 3);
-  EXPECT_EQ(h, 2);
+  codec::Decoded d;
+  ASSERT_TRUE(codec::decodeFile(file, {}, &d, &err)) << err;
+  const unsigned char* raw = d.pixels.data();
+  EXPECT_EQ(d.width, 3);
+  EXPECT_EQ(d.height, 2);
   EXPECT_EQ(raw[2], 255);  // top-left is blue
   const unsigned char* bottomLeft = raw + 3 * 4;
   EXPECT_EQ(bottomLeft[0], 255);
@@ -48,7 +48,6 @@ TEST_F(ImageIoTest, RoundTripUnpremultipliesOnWriteAndPremultipliesOnRead) {
   const unsigned char* clear = raw + 4 * 4;
   EXPECT_EQ(clear[0], 0);
   EXPECT_EQ(clear[3], 0);
-  stbi_image_free(raw);
 
   vh::Image back;
   ASSERT_TRUE(vh::readImageFile(file, back, err)) << err;
@@ -66,12 +65,10 @@ TEST_F(ImageIoTest, StraightAndOpaqueImagesAreWrittenAsTheyAre) {
   img.at(0, 0)[1] = 1.0f;  // alpha 0 but declared opaque
   std::string file = (dir / "o.png").string(), err;
   ASSERT_TRUE(vh::writePng(file, img, err));
-  int w, h, n;
-  unsigned char* raw = stbi_load(file.c_str(), &w, &h, &n, 4);
-  ASSERT_NE(raw, nullptr);
-  EXPECT_EQ(raw[1], 255);
-  EXPECT_EQ(raw[3], 255);
-  stbi_image_free(raw);
+  codec::Decoded d;
+  ASSERT_TRUE(codec::decodeFile(file, {}, &d, &err)) << err;
+  EXPECT_EQ(d.pixels[1], 255);
+  EXPECT_EQ(d.pixels[3], 255);
 }
 
 TEST_F(ImageIoTest, BadInputAndOutputAreReportedNotThrown) {
@@ -81,7 +78,7 @@ TEST_F(ImageIoTest, BadInputAndOutputAreReportedNotThrown) {
   EXPECT_NE(err.find("No such file"), std::string::npos) << err;
   std::ofstream((dir / "junk.png").string()) << "not a picture at all";
   EXPECT_FALSE(vh::readImageFile((dir / "junk.png").string(), img, err));
-  EXPECT_NE(err.find("not a readable PNG or JPEG"), std::string::npos) << err;
+  EXPECT_NE(err.find("not a PNG or JPEG file"), std::string::npos) << err;
   EXPECT_FALSE(vh::writePng((dir / "no" / "such" / "dir.png").string(), vh::Image::make(1, 1), err));
   EXPECT_FALSE(vh::writePng((dir / "empty.png").string(), vh::Image{}, err));
 }

@@ -45,4 +45,15 @@ bool decodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options
 // "picture too large: WxH"
 std::string tooLargeText(int width, int height);
 
+// PNG writing. Level 1 (zlib's fastest) suits big generated pictures; the
+// same pixels always give the same bytes.
+constexpr int kFastPngLevel = 1;
+// pixels: top row first, rows packed; 16-bit samples native endian.
+// channels: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA; bitsPerChannel 8 or 16.
+bool encodePng(const void* pixels, int width, int height, int channels, int bitsPerChannel, int level,
+               std::vector<uint8_t>* out, std::string* error);
+// Encodes and writes through a temporary name, so no reader sees half a file.
+bool writePngFile(const std::string& path, const void* pixels, int width, int height, int channels,
+                  int bitsPerChannel, std::string* error, int level = kFastPngLevel);
+
 }  // namespace codec
