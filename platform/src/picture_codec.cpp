@@ -371,6 +371,9 @@ bool encodePng(const void* pixels, int width, int height, int channels, int bits
   int rc = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
   if (!rc) rc = spng_set_ihdr(ctx.get(), &ihdr);
   if (!rc) rc = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, level < 0 ? 0 : level > 9 ? 9 : level);
+  // At the fast level one filter is tried instead of all five: the adaptive
+  // choice costs more time than it saves bytes on generated pictures.
+  if (!rc && level <= kFastPngLevel) rc = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
   if (!rc) rc = spng_encode_image(ctx.get(), pixels, bytes, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
   size_t len = 0;
   void* png = nullptr;

@@ -115,6 +115,8 @@ TEST_F(CliTest, EveryErrorIsOneLine) {
       {{"render", b, id, "--param", "steps=9", "--out", path("o.png")}, 1,
        "render of frame 0 failed in OfxImageEffectActionRender: kOfxStatErrUnsupported"},
       {{"render", b, id, "--size", "4x4", "--out", path("missing/o.png")}, 1, "cannot write"},
+      {{"render", b, id, "--frames", "0-4294967296", "--out", path("o#.png")}, 2, "must lie between"},
+      {{"render", b, id, "--frames", "-2147483648-2147483647", "--out", path("o#.png")}, 2, "at most 100000 frames"},
   };
   for (auto& c : cases) {
     RunResult r = run(c.args);
@@ -130,6 +132,7 @@ TEST_F(CliTest, HelpDocumentsThreads) {
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("--threads N"), std::string::npos);
   EXPECT_NE(r.out.find("identical"), std::string::npos);
+  EXPECT_NE(r.out.find("at most 100000 frames per command"), std::string::npos);
 }
 
 }  // namespace
