@@ -209,6 +209,8 @@ bool decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, D
   }
   std::vector<uint8_t> rgba(bytes);
   rc = spng_decode_image(ctx.get(), rgba.data(), rgba.size(), fmt, SPNG_DECODE_TRNS);
+  // The rest of the file too: the last data chunk's checksum is only read here.
+  if (!rc) rc = spng_decode_chunks(ctx.get());
   if (rc) {
     *error = pngError(rc);
     return false;
