@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "deduv/glyph_font.h"
+#include "deduv/sheets.h"
+#include "deduv/tiles.h"
 #include "platform/picture_codec.h"
 #include "png_fixture.h"
 
@@ -401,6 +404,49 @@ TEST(LoadPicture, ConcurrentLoadsWithEvictions) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Users' pictures may be JPEG; what the bundle ships is read as PNG only, so
+// a replaced resource file never reaches the JPEG decoder.
+TEST(PictureKinds, UserPicturesTakeJpegBundledFilesArePngOnly) {
+  TempDir dir;
+  std::vector<uint8_t> rgb(16 * 16 * 3, 200);
+  const fs::path jpeg = dir.path() / "photo.png";  // the name does not decide
+  deduv_test::writeRgbJpeg(jpeg, 16, 16, rgb);
+  deduv_test::writeRgbPng(dir.path() / "real.png", 16, 16, rgb);
+
+  std::string error;
+  const deduv::PicturePtr user = deduv::loadPicture(jpeg.string(), &error);
+  ASSERT_TRUE(user) << error;
+  EXPECT_EQ(user->width, 16);
+  EXPECT_NEAR(user->pixels[0], 200, 2);
+
+  deduv::SheetCache sheets;
+  EXPECT_FALSE(sheets.load(jpeg.string()));
+  EXPECT_TRUE(sheets.load((dir.path() / "real.png").string()));
+
+  deduv::BitmapFont font;
+  deduv_test::writeBytes(dir.path() / "f.txt", "font f em 12 ascent 10 descent 3 cap 8\n");
+  const auto problems = deduv::loadBitmapFontFiles(font, jpeg.string(), (dir.path() / "f.txt").string());
+  ASSERT_FALSE(problems.empty());
+  EXPECT_NE(problems[0].find("not a PNG file"), std::string::npos) << problems[0];
+  EXPECT_FALSE(font.valid);
+  EXPECT_TRUE(deduv::loadBitmapFontFiles(font, (dir.path() / "real.png").string(), (dir.path() / "f.txt").string())
+                  .empty());
+  EXPECT_TRUE(font.valid);
+
+  deduv::TileSlot slots[deduv::kTileCount];
+  const auto fromFile = [&](const fs::path& file) {
+    return [file](const std::string&, std::vector<unsigned char>& bytes) { return deduv::readTileFile(file, bytes); };
+  };
+  deduv::loadTile(dir.str(), 0, slots, fromFile(jpeg));
+  EXPECT_TRUE(slots[0].texels.empty());
+  deduv::loadTile(dir.str(), 0, slots, fromFile(dir.path() / "real.png"));
+  EXPECT_EQ(slots[0].texels.size(), 16u * 16);
 }
 
 }  // namespace

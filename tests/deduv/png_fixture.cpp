@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <turbojpeg.h>
+
 #include "platform/picture_codec.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +119,19 @@ void writeBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+void writeRgbJpeg(const fs::path& file, int w, int h, const std::vector<std::uint8_t>& rgb) {
+  makeParent(file);
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int rc = tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_444, 95, 0);
+  const std::string bytes = rc == 0 ? std::string(reinterpret_cast<const char*>(out), size) : std::string();
+  tjFree(out);
+  tjDestroy(tj);
+  if (rc != 0) throw std::runtime_error("cannot make a JPEG");
+  writeBytes(file, bytes);
 }
 
 }  // namespace deduv_test

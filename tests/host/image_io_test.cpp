@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "picture_files.h"
 #include "platform/picture_codec.h"
 #include "vellora_host/image_io.h"
 
@@ -81,6 +82,43 @@ TEST_F(ImageIoTest, BadInputAndOutputAreReportedNotThrown) {
   EXPECT_NE(err.find("not a PNG or JPEG file"), std::string::npos) << err;
   EXPECT_FALSE(vh::writePng((dir / "no" / "such" / "dir.png").string(), vh::Image::make(1, 1), err));
   EXPECT_FALSE(vh::writePng((dir / "empty.png").string(), vh::Image{}, err));
+}
+
+// Clip pictures come from users: damaged JPEGs fail with a reason or decode
+// to a whole picture, never read past their buffers (run under the asan preset).
+TEST_F(ImageIoTest, DamagedJpegClipsFailCleanly) {
+  auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  const std::string progressive = picfiles::jpeg(48, 32, 3, true);
+  vh::Image img;
+  std::string err;
+  EXPECT_FALSE(vh::readImageFile(write("bad.jpg", picfiles::badHuffmanTable(picfiles::jpeg(48, 32, 3, false))), img, err));
+  EXPECT_EQ(err.rfind("damaged JPEG: ", 0), 0u) << err;
+  EXPECT_FALSE(vh::readImageFile(write("badp.jpg", picfiles::badHuffmanTable(progressive)), img, err));
+  EXPECT_EQ(err.rfind("damaged JPEG: ", 0), 0u) << err;
+  ASSERT_TRUE(vh::readImageFile(write("cut.jpg", progressive.substr(0, progressive.size() / 2)), img, err)) << err;
+  EXPECT_EQ(img.width(), 48);
+  EXPECT_EQ(img.height(), 32);
+  EXPECT_FALSE(vh::readImageFile(write("huge.jpg", picfiles::jpegSize(progressive, 65000, 65000)), img, err));
+  EXPECT_EQ(err, "picture too large: 65000x65000");
+}
+
+TEST_F(ImageIoTest, SixteenBitPngsKeepTheirPrecision) {
+  std::string row;
+  for (uint16_t v : {uint16_t(1), uint16_t(32768), uint16_t(65535), uint16_t(65535)}) {
+    row.push_back(char(v >> 8));
+    row.push_back(char(v & 0xff));
+  }
+  const std::string file = (dir / "wide.png").string();
+  std::ofstream(file, std::ios::binary) << picfiles::png(1, 1, 16, 6, {row});
+  vh::Image img;
+  std::string err;
+  ASSERT_TRUE(vh::readImageFile(file, img, err)) << err;
+  EXPECT_FLOAT_EQ(img.at(0, 0)[0], 1.0f / 65535);
+  EXPECT_FLOAT_EQ(img.at(0, 0)[1], 32768.0f / 65535);
+  EXPECT_FLOAT_EQ(img.at(0, 0)[3], 1.0f);
 }
 
 }  // namespace
