@@ -1,13 +1,14 @@
-// Picture codec over libspng (PNG) and libjpeg-turbo (JPEG). Both decoders
-// are given the whole file in memory; the size is read from the header and
-// checked before any pixel is decoded. Every call owns its own decoder
-// context, so error texts never leak from one file (or thread) to another.
+// Picture codec over libspng (PNG) and libjpeg-turbo's libjpeg interface
+// (JPEG). Both decoders are given the whole file in memory; the size is read
+// from the header and checked before any pixel is decoded. Every call owns its
+// own decoder context, so error texts never leak from one file (or thread) to
+// another.
 #include "platform/picture_codec.h"
 
 #include <spng.h>
-#include <turbojpeg.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include <memory>
 
 #include "platform/files.h"
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 namespace codec {
 
@@ -28,7 +32,7 @@ constexpr size_t kMaxChunkBytes = size_t(16) << 20;
 constexpr size_t kMaxChunkCacheBytes = size_t(64) << 20;
 // Progressive JPEGs with more scans than this are refused: each scan walks
 // the whole picture, so a small file could otherwise cost minutes.
-constexpr int kJpegFlags = TJFLAG_LIMITSCANS;
+constexpr int kMaxJpegScans = 500;
 
 bool readAll(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
@@ -67,16 +71,6 @@ struct SpngFree {
 };
 using Spng = std::unique_ptr<spng_ctx, SpngFree>;
 
-struct TjFree {
-  void operator()(void* h) const { tjDestroy(h); }
-};
-using Tj = std::unique_ptr<void, TjFree>;
-
-std::string jpegError(void* handle) {
-  const char* why = tjGetErrorStr2(handle);
-  return std::string("damaged JPEG: ") + (why && *why ? why : "unknown fault");
-}
-
 // Opens a PNG decoder on the bytes and reads the header.
 Spng openPng(const uint8_t* data, size_t size, spng_ihdr* ihdr, std::string* error) {
   Spng ctx(spng_ctx_new(0));
@@ -114,14 +108,111 @@ bool probePng(const uint8_t* data, size_t size, PictureInfo* info, std::string* 
   return true;
 }
 
-bool jpegHeader(void* tj, const uint8_t* data, size_t size, int* w, int* h, int* colourspace, std::string* error) {
-  int subsamp = 0;
-  if (size > ULONG_MAX ||
-      tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), w, h, &subsamp, colourspace) != 0) {
-    *error = jpegError(tj);
+// ---- JPEG ----
+// libjpeg leaves a failed decode by longjmp, so everything it touches lives in
+// plain structs set up before the jump point, and no C++ object with a
+// destructor is made between setjmp and the library calls.
+
+struct JpegFault {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char text[JMSG_LENGTH_MAX];
+};
+
+struct JpegProgress {
+  jpeg_progress_mgr mgr;
+  JpegFault* fault;
+};
+
+void jpegFail(j_common_ptr c) {
+  JpegFault* f = reinterpret_cast<JpegFault*>(c->err);
+  c->err->format_message(c, f->text);
+  std::longjmp(f->jump, 1);
+}
+
+// Warnings (corrupt data the library can step over, a file cut short) are
+// counted, not printed: the picture still comes out whole.
+void jpegMessage(j_common_ptr c, int level) {
+  if (level < 0) ++c->err->num_warnings;
+}
+
+void jpegProgress(j_common_ptr c) {
+  const j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(c);
+  if (d->input_scan_number > kMaxJpegScans) {
+    JpegProgress* p = reinterpret_cast<JpegProgress*>(c->progress);
+    std::snprintf(p->fault->text, sizeof p->fault->text, "more than %d scans", kMaxJpegScans);
+    std::longjmp(p->fault->jump, 1);
+  }
+}
+
+struct JpegJob {
+  // in
+  const uint8_t* data;
+  size_t size;
+  bool decode;             // false: header only
+  J_COLOR_SPACE outSpace;  // when decoding
+  int outComponents;
+  uint8_t* out;  // outComponents bytes per pixel, width x height
+  // out
+  int width, height, components;
+  J_COLOR_SPACE space;
+  char text[JMSG_LENGTH_MAX];
+};
+
+bool runJpeg(JpegJob* job) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  JpegFault fault;
+  std::memset(&fault, 0, sizeof fault);
+  JpegProgress progress;
+  std::memset(&progress, 0, sizeof progress);
+  cinfo.err = jpeg_std_error(&fault.mgr);
+  fault.mgr.error_exit = jpegFail;
+  fault.mgr.emit_message = jpegMessage;
+  progress.mgr.progress_monitor = jpegProgress;
+  progress.fault = &fault;
+  if (setjmp(fault.jump)) {
+    std::memcpy(job->text, fault.text, sizeof job->text);
+    jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  if (*w <= 0 || *h <= 0) {
+  jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress.mgr;
+  jpeg_mem_src(&cinfo, job->data, static_cast<unsigned long>(job->size));
+  jpeg_read_header(&cinfo, TRUE);
+  job->width = int(cinfo.image_width);
+  job->height = int(cinfo.image_height);
+  job->components = cinfo.num_components;
+  job->space = cinfo.jpeg_color_space;
+  if (job->decode) {
+    cinfo.out_color_space = job->outSpace;
+    jpeg_start_decompress(&cinfo);
+    if (int(cinfo.output_width) != job->width || int(cinfo.output_height) != job->height ||
+        cinfo.output_components != job->outComponents) {
+      std::snprintf(job->text, sizeof job->text, "unexpected output layout");
+      jpeg_destroy_decompress(&cinfo);
+      return false;
+    }
+    const size_t stride = size_t(job->width) * size_t(job->outComponents);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = job->out + size_t(cinfo.output_scanline) * stride;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+bool jpegHeader(const uint8_t* data, size_t size, JpegJob* job, std::string* error) {
+  std::memset(job, 0, sizeof *job);
+  job->data = data;
+  job->size = size;
+  if (size > ULONG_MAX || !runJpeg(job)) {
+    *error = std::string("damaged JPEG: ") + (job->text[0] ? job->text : "unreadable header");
+    return false;
+  }
+  if (job->width <= 0 || job->height <= 0) {
     *error = "damaged JPEG: zero size";
     return false;
   }
@@ -129,16 +220,11 @@ bool jpegHeader(void* tj, const uint8_t* data, size_t size, int* w, int* h, int*
 }
 
 bool probeJpeg(const uint8_t* data, size_t size, PictureInfo* info, std::string* error) {
-  Tj tj(tjInitDecompress());
-  if (!tj) {
-    *error = "can't read picture: out of memory";
-    return false;
-  }
-  int w = 0, h = 0, cs = 0;
-  if (!jpegHeader(tj.get(), data, size, &w, &h, &cs, error)) return false;
-  info->width = w;
-  info->height = h;
-  info->channels = cs == TJCS_GRAY ? 1 : 3;
+  JpegJob job;
+  if (!jpegHeader(data, size, &job, error)) return false;
+  info->width = job.width;
+  info->height = job.height;
+  info->channels = job.components == 1 ? 1 : 3;
   info->bitsPerChannel = 8;
   return true;
 }
@@ -246,24 +332,21 @@ void cmykToRgba(const uint8_t* cmyk, size_t pixels, uint8_t* rgba) {
 }
 
 bool decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out, std::string* error) {
-  Tj tj(tjInitDecompress());
-  if (!tj) {
-    *error = "can't read picture: out of memory";
-    return false;
-  }
-  int w = 0, h = 0, cs = 0;
-  if (!jpegHeader(tj.get(), data, size, &w, &h, &cs, error)) return false;
-  if (!fits(w, h, options, error)) return false;
+  JpegJob job;
+  if (!jpegHeader(data, size, &job, error)) return false;
+  if (!fits(job.width, job.height, options, error)) return false;
+  const int w = job.width, h = job.height;
   const size_t count = size_t(w) * size_t(h);
-  const bool inks = cs == TJCS_CMYK || cs == TJCS_YCCK;
+  const bool inks = job.space == JCS_CMYK || job.space == JCS_YCCK;
   // Grey results take the luma plane itself; the rest decode to RGBA.
   const bool grey = options.channels <= 2 && !inks;
-  const int pf = grey ? TJPF_GRAY : inks ? TJPF_CMYK : TJPF_RGBA;
   std::vector<uint8_t> raw(count * size_t(grey ? 1 : 4));
-  if (tjDecompress2(tj.get(), data, static_cast<unsigned long>(size), raw.data(), w, 0, h, pf, kJpegFlags) != 0 &&
-      tjGetErrorCode(tj.get()) != TJERR_WARNING) {
-    // A warning (say, a file cut short) still leaves every row written.
-    *error = jpegError(tj.get());
+  job.decode = true;
+  job.outSpace = grey ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_EXT_RGBA;
+  job.outComponents = grey ? 1 : 4;
+  job.out = raw.data();
+  if (!runJpeg(&job)) {
+    *error = std::string("damaged JPEG: ") + (job.text[0] ? job.text : "unreadable data");
     return false;
   }
   if (inks) cmykToRgba(raw.data(), count, raw.data());
