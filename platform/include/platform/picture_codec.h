@@ -38,6 +38,11 @@ struct Decoded {
 bool probeFile(const std::string& path, PictureInfo* info, std::string* error);
 bool probeMemory(const uint8_t* data, size_t size, PictureInfo* info, std::string* error);
 
+// Errors: "not a PNG or JPEG file" ("not a PNG file" under PngOnly),
+// "damaged PNG: <reason>", "damaged JPEG: <reason>", "picture too large: WxH",
+// or "can't open <path>: <reason>". A JPEG cut short, or with corrupt data the
+// decoder can step over, still decodes whole (the lost rows grey), as viewers
+// show it; a PNG must be intact to the end.
 bool decodeFile(const std::string& path, const DecodeOptions& options, Decoded* out, std::string* error);
 bool decodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out,
                   std::string* error);
