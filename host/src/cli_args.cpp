@@ -1,6 +1,7 @@
 // Command-line parsing for vellora-host.
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -32,7 +33,8 @@ describe   JSON with labels, flags, contexts, clips and every parameter.
 render     renders frames to 8-bit PNG (straight alpha); options:
   --context C           context to create the instance in
   --time T              the frame to render (default 0)
-  --frames A-B          render frames A to B; '#' in --out becomes the frame number
+  --frames A-B          render frames A to B, at most 100000 frames per command;
+                        '#' in --out becomes the frame number
   --size WxH            project size in pixels (default 1920x1080)
   --param NAME=VALUE    set a parameter as the user would; values by type:
                         bool true/false/1/0/on/off, int, double, choice (index
@@ -194,6 +196,18 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
       if (dash == std::string::npos || !integer(value.substr(0, dash), a) || !integer(value.substr(dash + 1), b) ||
           a > b) {
         error = "--frames: expected A-B with whole numbers A <= B, got '" + value + "'";
+        return false;
+      }
+      if (a < INT_MIN || b > INT_MAX) {
+        error = "--frames: frame numbers must lie between " + std::to_string(INT_MIN) + " and " +
+                std::to_string(INT_MAX) + ", got '" + value + "'";
+        return false;
+      }
+      // Both fit in int, so their difference fits in long long.
+      const long long count = static_cast<long long>(b) - static_cast<long long>(a) + 1;
+      if (count > kMaxFramesPerCommand) {
+        error = "--frames: at most " + std::to_string(kMaxFramesPerCommand) + " frames per command, got " +
+                std::to_string(count);
         return false;
       }
       o.frames = std::make_pair(static_cast<int>(a), static_cast<int>(b));

@@ -424,7 +424,8 @@ int runRender(const CliOptions& o) {
     req.cudaStream = o.cudaStream ? &standInStream : nullptr;
   }
   bool progress = o.frames && last > first && ::isatty(2);
-  int count = o.frames ? last - first + 1 : 1;
+  // The parser bounds the range, so the count fits.
+  const int count = o.frames ? static_cast<int>(static_cast<long long>(last) - first + 1) : 1;
   int done = 0;
   auto write = [&](double t, RenderResult& r) {
     char tb[32];

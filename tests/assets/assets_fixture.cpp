@@ -1,6 +1,6 @@
 #include "assets_fixture.h"
 
-#include <stb_image_write.h>
+#include "platform/picture_codec.h"
 #include <unistd.h>
 
 #include <fstream>
@@ -29,7 +29,8 @@ void writeAll(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 void writeRgbaPng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4);
+  std::string error;
+  codec::writePngFile(path, rgba.data(), w, h, 4, 8, &error);
 }
 
 namespace {

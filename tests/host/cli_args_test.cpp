@@ -49,6 +49,13 @@ TEST(ParseCli, ErrorsSayWhatIsWrong) {
       {{"render", "a", "e", "--bogus", "--out", "o.png"}, "unknown option --bogus"},
       {{"render", "a", "e", "--time", "soon", "--out", "o.png"}, "--time: expected a number, got 'soon'"},
       {{"render", "a", "e", "--frames", "5-2", "--out", "o#.png"}, "--frames: expected A-B"},
+      // Numbers past int were once narrowed, and the widest int range overflowed the count.
+      {{"render", "a", "e", "--frames", "0-4294967296", "--out", "o#.png"}, "must lie between -2147483648 and"},
+      {{"render", "a", "e", "--frames", "-2147483649-0", "--out", "o#.png"}, "must lie between"},
+      {{"render", "a", "e", "--frames", "0-99999999999999999999", "--out", "o#.png"}, "--frames: expected A-B"},
+      {{"render", "a", "e", "--frames", "-2147483648-2147483647", "--out", "o#.png"},
+       "at most 100000 frames per command, got 4294967296"},
+      {{"render", "a", "e", "--frames", "0-100000", "--out", "o#.png"}, "got 100001"},
       {{"render", "a", "e", "--time", "1", "--frames", "1-2", "--out", "o#.png"}, "cannot be used together"},
       {{"render", "a", "e", "--frames", "1-3", "--out", "o.png"}, "--out needs a # for the frame number"},
       {{"render", "a", "e", "--size", "100", "--out", "o.png"}, "--size: expected WxH"},
@@ -87,6 +94,21 @@ TEST(ParseCli, CudaFlags) {
     EXPECT_EQ(o.cudaStream, c.stream);
   }
   EXPECT_NE(vh::cliHelp().find("--cuda-stream"), std::string::npos);
+}
+
+TEST(ParseCli, FrameRangesUpToTheBoundAreTaken) {
+  const std::pair<std::string, std::pair<int, int>> cases[] = {
+      {"0-99999", {0, 99999}},
+      {"-5--1", {-5, -1}},
+      {"2147383648-2147483647", {2147383648, 2147483647}},
+      {"-2147483648--2147383649", {-2147483647 - 1, -2147383649}},
+  };
+  for (const auto& [text, range] : cases) {
+    vh::CliOptions o;
+    std::string err;
+    ASSERT_TRUE(vh::parseCli({"render", "a", "e", "--frames", text, "--out", "o#.png"}, o, err)) << text << ": " << err;
+    EXPECT_EQ(o.frames, range) << text;
+  }
 }
 
 TEST(ParseCli, HelpWinsAnywhere) {

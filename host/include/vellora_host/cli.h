@@ -8,6 +8,10 @@
 
 namespace vh {
 
+// One render command draws at most this many frames (--frames A-B).
+inline constexpr long long kMaxFramesPerCommand = 100000;
+static_assert(kMaxFramesPerCommand <= 2147483647);
+
 struct CliOptions {
   enum Command { None, Help, List, Describe, Render } command = None;
   std::string bundle, effect, context;
