@@ -1,8 +1,6 @@
 // vellora-textrig: the text macro from the command line.
 //   --time T --dump NAME,NAME,...   evaluated values (Tool.Input, or a VT control by name)
 //   --root TOOL --out FILE.png      the tool graph from TOOL on the CPU rig
-#include <stb_image_write.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,7 +15,7 @@
 #include "macro/rig_graph.h"
 #include "macro/text_controls.h"
 #include "macro/text_rig.h"
-#include "platform/files.h"
+#include "platform/picture_codec.h"
 
 namespace {
 
@@ -45,8 +43,6 @@ std::string formatValue(const macro::LuaValue& v) {
       return "nil";
   }
 }
-
-void appendPng(void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append((const char*)data, size); }
 
 uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -133,9 +129,7 @@ int main(int argc, char** argv) {
         uint8_t* o = &rgb[(size_t(height - 1 - y) * width + x) * 3];
         for (int k = 0; k < 3; ++k) o[k] = toByte(c[k] + 0.45f * (1.0f - c[3]));
       }
-    std::string png;
-    if (!stbi_write_png_to_func(appendPng, &png, width, height, 3, rgb.data(), width * 3) ||
-        !platform::writeFileAtomically(out, png, &error)) {
+    if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) {
       std::fprintf(stderr, "vellora-textrig: cannot write %s: %s\n", out.c_str(), error.c_str());
       return 1;
     }
