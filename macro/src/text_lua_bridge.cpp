@@ -169,7 +169,9 @@ int vtFontBytes(lua_State* L) {
   for (const auto& f : b->fonts)
     if (!path.empty() && f[2] == path) listed = true;
   std::string bytes;
-  if (listed) {
+  if (listed && b->fontReader) {
+    listed = b->fontReader(path, bytes);
+  } else if (listed) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
     if (size >= 0 && size <= kMaxFontBytes) {

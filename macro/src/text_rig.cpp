@@ -1,16 +1,18 @@
 // Loading and resetting a text rig.
 #include "macro/text_rig.h"
 
+#include "assets/font_list.h"
+
 namespace macro {
 
 TextRig::TextRig() : state_(std::make_unique<TextRigState>()) {}
 TextRig::~TextRig() = default;
 
-bool TextRig::load(const std::string& folder, std::string* errorOut,
-                   const std::vector<std::array<std::string, 3>>& fonts) {
+bool TextRig::load(const std::string& folder, std::string* errorOut) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   TextRigState& s = *state_;
   s.macroFolder = folder;
+  assets::setSuiteFontFolder(folder + "/vellora-text-fonts");
   const std::string path = folder + kTextMacroPath;
   std::string error;
   s.loaded = loadMacroExpressions(s.bridge, path, error);
@@ -22,7 +24,13 @@ bool TextRig::load(const std::string& folder, std::string* errorOut,
     if (errorOut) *errorOut = error;
     return false;
   }
-  s.fontEntries.insert(s.fontEntries.end(), fonts.begin(), fonts.end());
+  for (const assets::FontEntry& f : assets::fontList()) s.fontEntries.push_back({f.family, f.style, f.path});
+  s.bridge.fontReader = [](const std::string& path, std::string& bytes) {
+    std::vector<uint8_t> data;
+    if (!assets::readListedFontBytes(path, data)) return false;
+    bytes.assign(data.begin(), data.end());
+    return true;
+  };
   setExpressionFonts(s.bridge, s.fontEntries);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "assets/font_list.h"
 #include "deduv/rig.h"
 #include "deduv/worker_pool.h"
 #include "macro/rig_graph.h"
@@ -154,11 +155,7 @@ TEST(TextRigMacro, AuthoredMacroEvaluatesWithoutErrors) {
     EXPECT_GT(card->pixels[(54 * 192 + 96) * 4 + 3], 0.0f);  // the card at the centre
     EXPECT_EQ(card->pixels[(2 * 192 + 2) * 4 + 3], 0.0f);    // nothing at the corner
   });
-  int count = 0;
-  rig.withState([&](TextRigState& s) {
-    count = int(s.fontEntries.size());
-  });
-  EXPECT_EQ(count, 0);
+  rig.withState([&](TextRigState& s) { EXPECT_EQ(s.fontEntries.size(), assets::fontList().size()); });
 }
 
 TEST(TextRigMacro, MissingMacroAndReset) {

@@ -6,6 +6,7 @@
 // counted. One bridge per text rig, used only under the rig's mutex.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct LuaBridge {
   std::vector<std::string> errors;
   // (family, style, path): the only files the sandbox may read, by exact path.
   std::vector<std::array<std::string, 3>> fonts;
+  // Reads a listed font file (the path is on `fonts`); none: read it here,
+  // bounded by kMaxFontBytes. The text rig hands in the font list's reader.
+  std::function<bool(const std::string& path, std::string& bytes)> fontReader;
   // Lua instructions one expression may run before it is stopped.
   int64_t instructionLimit = 20000000;
   // Instruction budget left for the expression running now (hook state).

@@ -71,10 +71,10 @@ class TextRig {
   TextRig(const TextRig&) = delete;
   TextRig& operator=(const TextRig&) = delete;
 
-  // folder: the Resources folder. fonts: (family, style, path) the sandbox
-  // may read. False with the error text when the macro could not be set up.
-  bool load(const std::string& folder, std::string* errorOut = nullptr,
-            const std::vector<std::array<std::string, 3>>& fonts = {});
+  // folder: the Resources folder (the suite's fonts lie in its
+  // "vellora-text-fonts"). False with the error text when the macro could
+  // not be set up. The sandbox may read the process font list's files.
+  bool load(const std::string& folder, std::string* errorOut = nullptr);
   void setBackend(deduv::RigBackend* backend);
   // Drops the cached rig images so device memory goes back; keeps the macro.
   void reset();
