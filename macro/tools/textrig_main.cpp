@@ -1,5 +1,6 @@
 // vellora-textrig: the text macro from the command line.
-//   --time T --dump NAME,NAME,...   evaluated values (Tool.Input, or a VT control by name)
+//   --time T --dump NAME,NAME,...   evaluated values (Tool.Input, or a VT control by name;
+//                                   "controls" for all 62 published controls)
 //   --root TOOL --out FILE.png      the tool graph from TOOL on the CPU rig
 #include <algorithm>
 #include <chrono>
@@ -91,6 +92,10 @@ int main(int argc, char** argv) {
     macro::applyTextControls(s.bridge, macro::TextSettings{});
     macro::setExpressionPrefs(s.bridge, width, height, rate, time, end);
     const int32_t failures = macro::runExpressions(s.bridge);
+    if (dump == "controls") {  // every published control of "VT"
+      dump.clear();
+      for (const char* c : macro::kPublishedControls) dump += std::string(c) + ",";
+    }
     std::stringstream names(dump);
     std::string name;
     while (std::getline(names, name, ',')) {
