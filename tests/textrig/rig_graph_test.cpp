@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "assets/font_list.h"
 #include "deduv/rig.h"
@@ -185,6 +187,34 @@ TEST(TextRigMacro, MissingMacroAndReset) {
     EXPECT_FALSE(s.frame.rigImage);
     EXPECT_EQ(s.frame.frameWidth, 10);
   });
+}
+
+TEST(TextRigMacro, InstancesRenderInParallelAlike) {
+  // Each instance has its own sandbox; all share the process pool's CPU rig.
+  TempFile scratch("");
+  const std::string folder = resourcesWithMacro(scratch);
+  constexpr int kThreads = 4;
+  std::vector<std::vector<float>> pictures(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      TextRig rig;
+      std::string error;
+      if (!rig.load(folder, &error)) return;
+      rig.withState([&](TextRigState& s) {
+        for (int frame = 0; frame < 3; ++frame) {
+          applyTextControls(s.bridge, TextSettings{});
+          setExpressionPrefs(s.bridge, 96, 54, 25, 12, 250);
+          if (runExpressions(s.bridge) != 0) return;
+          RigGraph graph(s.toolLiterals, s.bridge, 96, 54, 0, 0, 96, 54, deduv::cpuRigFor(deduv::workerPool()));
+          const deduv::RImgPtr img = evalRigNode(graph, "BAFade");
+          if (img->pixels) pictures[i].assign(img->pixels, img->pixels + size_t(img->width) * img->height * 4);
+        }
+      });
+    });
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(pictures[0].size(), size_t(96 * 54 * 4));
+  for (int i = 1; i < kThreads; ++i) EXPECT_EQ(pictures[i], pictures[0]) << i;
 }
 
 }  // namespace
