@@ -23,7 +23,7 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: vellora-textrig [--resources DIR] [--time T] [--size WxH] [--rate FPS] [--end FRAMES]\n"
-               "                       [--dump NAME,NAME,...] [--root TOOL --out FILE.png]\n");
+               "                       [--set CONTROL=VALUE]... [--dump NAME,NAME,...] [--root TOOL --out FILE.png]\n");
 }
 
 std::string formatValue(const macro::LuaValue& v) {
@@ -51,6 +51,7 @@ uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.
 
 int main(int argc, char** argv) {
   std::string resources = VELLORA_DEFAULT_RESOURCES, dump, root, out;
+  std::vector<std::pair<std::string, std::string>> sets;
   double time = 0, rate = 25, end = 250;
   int width = 1920, height = 1080;
   for (int i = 1; i < argc; ++i) {
@@ -67,6 +68,15 @@ int main(int argc, char** argv) {
     else if (a == "--rate") rate = std::atof(next());
     else if (a == "--end") end = std::atof(next());
     else if (a == "--dump") dump = next();
+    else if (a == "--set") {
+      const std::string kv = next();
+      const size_t eq = kv.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        std::fprintf(stderr, "vellora-textrig: --set wants CONTROL=VALUE\n");
+        return 2;
+      }
+      sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+    }
     else if (a == "--root") root = next();
     else if (a == "--out") out = next();
     else if (a == "--size") {
@@ -90,6 +100,13 @@ int main(int argc, char** argv) {
   }
   return rig.withState([&](macro::TextRigState& s) {
     macro::applyTextControls(s.bridge, macro::TextSettings{});
+    // Overrides on top of the defaults: numbers stay numbers, the rest is text.
+    for (const auto& [control, value] : sets) {
+      char* endp = nullptr;
+      const double number = std::strtod(value.c_str(), &endp);
+      if (!value.empty() && endp && *endp == '\0') macro::setToolNumber(s.bridge, control, number);
+      else macro::setToolText(s.bridge, control, value);
+    }
     macro::setExpressionPrefs(s.bridge, width, height, rate, time, end);
     const int32_t failures = macro::runExpressions(s.bridge);
     if (dump == "controls") {  // every published control of "VT"
