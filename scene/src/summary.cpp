@@ -33,7 +33,11 @@ std::string num(double x) {
   return buf;
 }
 
-std::string num3(const std::array<double, 3>& c) { return "[" + num(c[0]) + ", " + num(c[1]) + ", " + num(c[2]) + "]"; }
+std::string num3(const std::array<double, 3>& c) {
+  std::string out = "[";
+  for (int i = 0; i < 3; ++i) out.append(i ? ", " : "").append(num(c[i]));
+  return out.append("]");
+}
 
 // A small writer of one object per line group, fields separated by commas.
 struct Obj {
