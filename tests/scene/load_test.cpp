@@ -154,6 +154,11 @@ TEST(SceneLoad, FilesAndPaths) {
   EXPECT_EQ(resolveScenePath("x", "\\a"), "\\a");
   EXPECT_TRUE(endsWith("clip.mp4", ".mp4"));
   EXPECT_FALSE(endsWith("mp4", ".mp4"));
+  // A pipe or a folder named as a file is refused at once, never waited on.
+  const std::string fifo = t.file("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(readFileText(fifo, out));
+  EXPECT_FALSE(readFileText(t.dir.string(), out));
   // Two spellings of one path are two entries.
   const std::string scene = t.file("w.json");
   write(scene, R"({"format": "velloraworld/0"})");
