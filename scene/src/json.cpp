@@ -87,7 +87,8 @@ bool JsonReader::fail(const char* message) {
 bool JsonReader::readValue(JsonValue& out, int depth) {
   skipSpace();
   const uint64_t begin = pos;
-  const bool ok = parseValue(out, depth);
+  const bool ok = ++values_ > kMaxValues ? fail("too many values (a scene file may hold 1000000)")
+                                         : parseValue(out, depth);
   out.textBegin = begin;
   out.textEnd = pos;
   return ok;

@@ -133,6 +133,16 @@ TEST(JsonReader, PositionsAndRepeatedKeys) {
   EXPECT_EQ(v.find("z")->text, "t");
 }
 
+TEST(JsonReader, ValueCountIsBounded) {
+  std::string many = "[";
+  for (int i = 0; i < 999998; ++i) many += "1,";
+  many += "1]";
+  EXPECT_EQ(readError(many), "");  // the list and its 999,999 items: one million values
+  many.insert(many.size() - 1, ",1");
+  EXPECT_EQ(readError(many),
+            kPrefix + "too many values (a scene file may hold 1000000) (line 1, column 2000000)");
+}
+
 TEST(JsonReader, FirstFailureStays) {
   JsonReader reader("{\"a\": 1,}");
   JsonValue v;

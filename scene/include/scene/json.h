@@ -63,11 +63,15 @@ class JsonReader {
   uint64_t pos = 0;
 
   static constexpr int kMaxDepth = 64;
+  // Each value costs far more memory than its text; this bounds what one
+  // read can allocate whatever the file holds.
+  static constexpr uint64_t kMaxValues = 1000000;
 
  private:
   bool readObject(JsonValue& out, int depth);
   bool readList(JsonValue& out, int depth);
   std::string error_;
+  uint64_t values_ = 0;
 };
 
 // Whitespace as the classic locale has it (never a byte of 0x80 and above).
