@@ -144,7 +144,8 @@ TEST(JsonReader, ValueCountIsBounded) {
 }
 
 TEST(JsonReader, FirstFailureStays) {
-  JsonReader reader("{\"a\": 1,}");
+  const std::string text = "{\"a\": 1,}";
+  JsonReader reader(text);
   JsonValue v;
   EXPECT_FALSE(reader.readValue(v, 0));
   const std::string first = reader.error();

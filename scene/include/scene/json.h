@@ -51,6 +51,7 @@ struct JsonValue {
 class JsonReader {
  public:
   explicit JsonReader(const std::string& source) : text(source) {}
+  JsonReader(std::string&&) = delete;  // the text must outlive the reader
 
   bool readValue(JsonValue& out, int depth);
   bool parseValue(JsonValue& out, int depth);
