@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev
+  libcurl4-openssl-dev
   fonts-dejavu-core fonts-comic-neue
 )
 
