@@ -6,8 +6,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  libstb-dev
   libcurl4-openssl-dev
+  libstb-dev
   fonts-dejavu-core fonts-comic-neue
 )
 
