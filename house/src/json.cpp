@@ -9,7 +9,7 @@ namespace sl {
 const Json* Json::find(std::string_view key) const {
   if (kind != Kind::Object) return nullptr;
   for (const auto& m : members)
-    if (m.first == key) return &m.second;
+    if (m.key == key) return &m.value;
   return nullptr;
 }
 
@@ -163,7 +163,7 @@ class JsonSimpleParser {
       ++pos_;
       sl::Json member;
       if (!parseValue(member)) return false;
-      v.members.emplace_back(std::move(key), std::move(member));
+      v.members.push_back(sl::Json::Member{std::move(key), std::move(member)});
       skipBlanks();
       if (atEnd()) return false;
       if (text_[pos_] == ',') {

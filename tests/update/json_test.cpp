@@ -140,9 +140,9 @@ TEST(JsonSimple, ObjectsKeepOrderAndDuplicates) {
   ASSERT_TRUE(house::parseJsonSimple(R"({"b": true, "a": [null, false, "s"], "b": "second", "n": {}})", v));
   ASSERT_TRUE(v.isObject());
   ASSERT_EQ(v.members.size(), 4u);
-  EXPECT_EQ(v.members[0].first, "b");
-  EXPECT_EQ(v.members[2].first, "b");
-  EXPECT_EQ(v.members[2].second.string, "second");
+  EXPECT_EQ(v.members[0].key, "b");
+  EXPECT_EQ(v.members[2].key, "b");
+  EXPECT_EQ(v.members[2].value.string, "second");
   const sl::Json* a = v.find("a");
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->kind, Kind::Array);

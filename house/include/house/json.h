@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace sl {
@@ -18,7 +17,8 @@ struct Json {
   double number = 0.0;
   std::string string;                                // UTF-8 bytes
   std::vector<Json> elements;                        // in order
-  std::vector<std::pair<std::string, Json>> members;  // in order, duplicates kept
+  struct Member;
+  std::vector<Member> members;  // in order, duplicates kept
 
   bool isObject() const { return kind == Kind::Object; }
   bool isString() const { return kind == Kind::String; }
@@ -27,6 +27,11 @@ struct Json {
   // The first member whose key equals key byte for byte; nullptr when this
   // is not an object or has no such member.
   const Json* find(std::string_view key) const;
+};
+
+struct Json::Member {
+  std::string key;
+  Json value;
 };
 
 }  // namespace sl
