@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev
   fonts-dejavu-core fonts-comic-neue
+  qtbase5-dev fonts-dotgothic16 fonts-3270
 )
 
 missing=()
