@@ -28,6 +28,19 @@ State& state() {
   return s;
 }
 
+void resetStateForTesting() {
+  State& s = state();
+  Keeper* keeper = s.keeper;
+  const bool tried = s.fontsTried;
+  const QString pixel = s.pixelFamily, terminal = s.terminalFamily;
+  s = State{};
+  s.keeper = keeper;
+  if (keeper) keeper->pending = false;
+  s.fontsTried = tried;
+  s.pixelFamily = pixel;
+  s.terminalFamily = terminal;
+}
+
 namespace {
 
 Scheduler* g_scheduler = nullptr;

@@ -60,6 +60,7 @@ class Menu : public Cover {
   bool isCompact() const;
   int currentPage() const;
   void pressPage(int index);
+  QRect tabRect(int i) const { return i >= 0 && i < 4 ? tabRects_[i] : QRect(); }
 
   QList<QPointer<QAbstractButton>> pageButtons;
 

@@ -99,6 +99,8 @@ struct State {
   QString pixelFamily, terminalFamily;
 };
 State& state();
+// Tests: everything back to the start except the Keeper and the fonts.
+void resetStateForTesting();
 
 // Timers. Every single-shot timer of the add-on goes through here, so a test
 // can replace the clock and step through the timeline.
