@@ -51,5 +51,14 @@ render out/background-mypreset-saved.png "$bundle" "$bg" --size 960x540 --param 
 render out/background-mypreset-loaded.png "$bundle" "$bg" --size 960x540 --param myPreset=0 --press loadPreset
 written+=("out/presets/Vellora Backgrounds/presets.txt")
 
+# The panel dresser on a fake Inspector (Qt's offscreen platform): the Element
+# panel dressed, on its first page and after its SETUP page button was pressed.
+if cmake --build --preset default -j "$jobs" --target TlvHouseDeduv tlvhouse_demo >/dev/null 2>&1; then
+  QT_QPA_PLATFORM=offscreen build/dresser/tlvhouse_demo out 2>/dev/null | tail -n 1
+  written+=(out/dresser-look.png out/dresser-setup.png)
+else
+  echo "TlvHouseDeduv not built (Qt 5 missing?): no dresser screenshots"
+fi
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done
