@@ -11,6 +11,11 @@
 #include <cstdio>
 
 #include "fake_inspector.h"
+#include "ofxsImageEffect.h"
+
+// The panel descriptions come with the OpenFX support library, which asks
+// every module for its effects; this program has none.
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
 namespace {
 
