@@ -72,6 +72,7 @@ class DresserTest : public ::testing::Test {
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);  // drawers stack at the top, as in the host
     window->resize(520, 1600);
   }
   void TearDown() override {
@@ -82,7 +83,8 @@ class DresserTest : public ::testing::Test {
   }
   FakePanel* addPanel(const house::HouseSpec& spec, const QString& id) {
     auto* panel = new FakePanel(window.get(), spec, id);
-    window->layout()->addWidget(panel->drawer());
+    auto* layout = static_cast<QVBoxLayout*>(window->layout());
+    layout->insertWidget(layout->count() - 1, panel->drawer());
     return panel;
   }
   void show() {
