@@ -2,6 +2,7 @@
 // the loading list and the delayed clicks.
 #include <QApplication>
 #include <QHBoxLayout>
+#include <algorithm>
 
 #include "covers.h"
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <algorithm>
 
 #include "covers.h"
 

@@ -1,5 +1,6 @@
 // Reading a product's panel spec into its style, and the steps after a setup.
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "covers.h"
