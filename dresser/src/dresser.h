@@ -55,14 +55,14 @@ struct ProductStyle {
   QImage art;
 };
 
-// The spec text as read; the process switches are only ever switched on.
-struct ReadSpec {
+// A panel description as read; the process switches are only ever switched on.
+struct ReadDescription {
   ProductStyle style;
   bool log = false;
   bool robot = false;
   bool shots = false;
 };
-ReadSpec readSpec(const QString& text);
+ReadDescription readDescription(const QString& text);
 
 namespace palette {
 extern const QColor accentYellow, panelNavy, menuRule, menuNavy, cream, titleRule, nearBlack, headerWhite,
@@ -125,7 +125,7 @@ QString logFilePath();
 QString tempFolder();
 
 // Styles.
-void applySetup(const QString& key, const QString& spec, const QByteArray& art);
+void applySetup(const QString& key, const QString& description, const QByteArray& art);
 const ProductStyle* styleForButton(const QAbstractButton* button);
 int pageOfLabel(const ProductStyle& style, const QString& label);
 

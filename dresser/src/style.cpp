@@ -1,4 +1,4 @@
-// Reading a product's panel spec into its style, and the steps after a setup.
+// Reading a product's panel description into its style, and the steps after a setup.
 #include <QApplication>
 #include <algorithm>
 #include <cmath>
@@ -19,8 +19,8 @@ QString withLineBreaks(QString s) { return s.replace(QLatin1String("\\n"), QLati
 
 }  // namespace
 
-ReadSpec readSpec(const QString& text) {
-  ReadSpec out;
+ReadDescription readDescription(const QString& text) {
+  ReadDescription out;
   ProductStyle& st = out.style;
   for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
     const int eq = line.indexOf('=');
@@ -80,9 +80,9 @@ ReadSpec readSpec(const QString& text) {
   return out;
 }
 
-void applySetup(const QString& key, const QString& spec, const QByteArray& art) {
+void applySetup(const QString& key, const QString& description, const QByteArray& art) {
   State& s = state();
-  ReadSpec read = readSpec(spec);
+  ReadDescription read = readDescription(description);
   s.logOn = s.logOn || read.log;
   s.robotOn = s.robotOn || read.robot;
   s.shotsOn = s.shotsOn || read.shots;

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct SpecCase {
+struct DescriptionCase {
   const char* name;
   const char* spec;
   std::function<void(const tlv::ProductStyle&)> check;
@@ -29,8 +29,8 @@ QByteArray pngBytes(int w, int h) {
 
 }  // namespace
 
-TEST(DresserSpec, GoodAndBrokenSpecs) {
-  const std::vector<SpecCase> cases = {
+TEST(DresserDescription, GoodAndBrokenDescriptions) {
+  const std::vector<DescriptionCase> cases = {
       {"empty gives the defaults", "",
        [](const tlv::ProductStyle& s) {
          EXPECT_EQ(s.title, "TITLE");
@@ -104,20 +104,20 @@ TEST(DresserSpec, GoodAndBrokenSpecs) {
       {"a later line wins; unknown keys are ignored", "title=A\nTitle=B\ntitle=C\nbogus=1",
        [](const tlv::ProductStyle& s) { EXPECT_EQ(s.title, "C"); }},
   };
-  for (const SpecCase& c : cases) {
+  for (const DescriptionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    c.check(tlv::readSpec(QString::fromUtf8(c.spec)).style);
+    c.check(tlv::readDescription(QString::fromUtf8(c.spec)).style);
   }
-  const tlv::ReadSpec flags = tlv::readSpec("log=1\nlog=0\nrobot=0\nshots= 1");
+  const tlv::ReadDescription flags = tlv::readDescription("log=1\nlog=0\nrobot=0\nshots= 1");
   EXPECT_TRUE(flags.log);
   EXPECT_FALSE(flags.robot);
   EXPECT_TRUE(flags.shots);
 }
 
-TEST(DresserSpec, RealDescriptionsRead) {
+TEST(DresserDescription, PluginDescriptionsRead) {
   for (const house::HouseSpec* spec : house::houseSpecsInOrder()) {
     SCOPED_TRACE(spec->key);
-    const tlv::ProductStyle s = tlv::readSpec(QString::fromStdString(houseDescription(*spec))).style;
+    const tlv::ProductStyle s = tlv::readDescription(QString::fromStdString(houseDescription(*spec))).style;
     EXPECT_EQ(s.pages.size(), spec->pageCount());
     for (const house::HouseGroup& g : spec->groups) EXPECT_EQ(tlv::pageOfLabel(s, g.label), g.page) << g.label;
     EXPECT_EQ(s.wash, 96);
