@@ -15,6 +15,8 @@ PACKAGES=(
   fonts-dkg-handwriting fonts-breip fonts-femkeklaver fonts-humor-sans fonts-kristi fonts-dancingscript
   fonts-bwht fonts-cabinsketch fonts-kaushanscript fonts-leckerli-one
   locales
+  qtbase5-dev fonts-dotgothic16 fonts-3270
+  openssl python3
 )
 
 missing=()
