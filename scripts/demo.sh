@@ -106,6 +106,14 @@ render out/letters-default.png "$bundle" "$letters" --size 1920x1080 --time 12
 for f in 0 6 12 24; do written+=("out/letters-cut-out-$f.png"); done
 render out/letters-roulette-bw.png "$bundle" "$letters" --size 1280x720 --time 30 \
   --param LetterText="STOP MOTION!" --param CutFlicker=true --param BW=true --param TintAmount=0.6
+# The panel dresser on a fake Inspector (Qt's offscreen platform): the Element
+# panel dressed, on its first page and after its SETUP page button was pressed.
+if cmake --build --preset default -j "$jobs" --target TlvHouseDeduv tlvhouse_demo >/dev/null 2>&1; then
+  QT_QPA_PLATFORM=offscreen build/dresser/tlvhouse_demo out 2>/dev/null | tail -n 1
+  written+=(out/dresser-look.png out/dresser-setup.png)
+else
+  echo "TlvHouseDeduv not built (Qt 5 missing?): no dresser screenshots"
+fi
 
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done

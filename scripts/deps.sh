@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev
   libstb-dev
   libluajit-5.1-dev
   libspng-dev libjpeg62-turbo-dev libturbojpeg0-dev zlib1g-dev
@@ -14,6 +15,9 @@ PACKAGES=(
   libfontconfig1-dev python3-fonttools
   fonts-dkg-handwriting fonts-breip fonts-femkeklaver fonts-humor-sans fonts-kristi fonts-dancingscript
   fonts-bwht fonts-cabinsketch fonts-kaushanscript fonts-leckerli-one
+  locales
+  qtbase5-dev fonts-dotgothic16 fonts-3270
+  openssl python3
 )
 
 missing=()
@@ -30,4 +34,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The scene reader's tests also read numbers under a comma-decimal locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  SUDO=""
+  if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "de_DE.UTF-8 not generated; that test variant is skipped"
 fi
