@@ -66,9 +66,10 @@ std::vector<unsigned char> makeTape(const TapeLook& look, const Options& options
       const float nearEnd = 1 - smooth01(dEnd / 10);  // 1 at the tear, 0 inside
       float r, g, b, a;
       if (look.masking) {
-        // Crepe: fine wrinkles running across the strip, unevenly spaced.
-        const float crepe = std::sin((x + 6 * line1(y / 30, seed + 70)) * 1.9f + 2 * line1(x / 9, seed + 71));
-        const float shade = 1 + 0.035f * crepe + 0.05f * mottle + 0.03f * grain - 0.06f * (1 - smooth01(dSide / 5));
+        // Crepe: fine, uneven wrinkles running across the strip.
+        const float bend = 5 * line1(y / 40, seed + 70);
+        const float crepe = valueNoise((x + bend) / 2.4f, y / 50, 4096, 4096, seed + 71) * 2 - 1;
+        const float shade = 1 + 0.03f * crepe + 0.05f * mottle + 0.03f * grain - 0.06f * (1 - smooth01(dSide / 5));
         r = 226 * shade;
         g = 210 * shade;
         b = 166 * shade;
