@@ -1,0 +1,358 @@
+// Pen strokes drawn into a float picture that carries, per pixel, where along
+// the drawing its ink is laid down; the piece shading reveals it over time,
+// so one picture serves every frame of the drawing.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "deduv/maths.h"
+#include "deduv/scene_pictures.h"
+#include "deduv/worker_pool.h"
+
+namespace deduv {
+
+namespace {
+
+constexpr uint64_t kKeyStart = 0x14650FB0739D0383ull;
+constexpr float kFar = 1e30f;
+
+struct StrokesEntry {
+  PicturePtr picture;
+  StrokesExtent extent;
+};
+
+struct StrokesCache {
+  std::mutex lock;
+  std::map<uint64_t, StrokesEntry> entries;
+};
+
+StrokesCache& strokesCache() {
+  static StrokesCache cache;
+  return cache;
+}
+
+template <class T>
+uint64_t hashOf(const T& value, uint64_t key) {
+  return fnv1a64(&value, sizeof value, key);
+}
+
+uint64_t strokesKey(const StrokesInput& in) {
+  uint64_t key = hashOf(in.width, kKeyStart);
+  if (!in.widths.empty()) key = fnv1a64(in.widths.data(), in.widths.size() * sizeof(double), key) + 7;
+  if (!in.starts.empty()) key = fnv1a64(in.starts.data(), in.starts.size() * sizeof(double), key) + 13;
+  key = hashOf(in.scale, key);
+  key = hashOf(in.gap, key);
+  key = hashOf(in.seed, key);
+  for (const auto& stroke : in.strokes) {
+    if (stroke.empty()) continue;
+    key = uint64_t(stroke.size()) + fnv1a64(stroke.data(), stroke.size() * sizeof(ShapePoint), key);
+  }
+  return key;
+}
+
+// A pixel index from a position in pixel units, held to [lo, hi]; NaN gives lo.
+int indexIn(double v, int lo, int hi) {
+  if (!(v > lo)) return lo;
+  if (v >= hi) return hi;
+  return int(v);
+}
+
+uint32_t mix(uint32_t a) {
+  a ^= a >> 15;
+  a *= 0x2C1B3C6Du;
+  a ^= a >> 12;
+  return a;
+}
+
+// Smooth value noise in -1..1 along a stroke, one lattice per stroke.
+double strokeNoise(double u, uint32_t stroke, int32_t seed) {
+  if (!std::isfinite(u)) u = 0.0;
+  const double fl = std::floor(u);
+  const double f = u - fl;
+  const uint32_t k = uint32_t(uint64_t(int64_t(std::clamp(fl, -9.0e18, 9.0e18))));
+  const uint32_t c = (stroke + uint32_t(seed)) * 0x85EBCA77u;
+  const auto h = [c](uint32_t m) { return double(mix(c ^ (m * 0x9E3779B1u)) >> 8) * (1.0 / 8388608.0) - 1.0; };
+  const double h0 = h(k), h1 = h(k + 1);
+  return h0 + (3.0 - 2.0 * f) * f * f * (h1 - h0);
+}
+
+double inkNoise(int c, int r, int32_t seed) {
+  uint32_t a = (uint32_t(c) * 0x8DA6B343u) ^ (uint32_t(seed) * 0xCB1AB31Fu) ^ (uint32_t(r) * 0xD8163841u);
+  a ^= a >> 15;
+  a *= 0x2C1B3C6Du;
+  return double(a >> 8) * (1.0 / 16777216.0);
+}
+
+struct FillGroup {
+  std::vector<size_t> members;
+  double start = 0, length = 0;
+};
+
+// Group numbers come from scene files; keep them in a range a long long holds.
+bool fillGroupOf(const StrokesInput& in, size_t i, long long* group) {
+  if (i >= in.widths.size() || !(in.widths[i] <= -100.0)) return false;
+  *group = std::llround(std::min(-in.widths[i] - 100.0, 1e15));
+  return true;
+}
+
+double effectiveWidth(const StrokesInput& in, size_t i) {
+  return i < in.widths.size() && in.widths[i] > 0 ? in.widths[i] : in.width;
+}
+
+int sideOf(double units, double scale) {
+  const double v = std::ceil(units * scale);
+  if (!(v >= kStrokesMinSide)) return kStrokesMinSide;
+  return v > kStrokesMaxSide ? kStrokesMaxSide : int(v);
+}
+
+}  // namespace
+
+bool thinFixEnabled() {
+  static const bool enabled = [] {
+    const char* v = std::getenv("VELLORAWORLD_NO_THINFIX");
+    return !(v && v[0] == '1');
+  }();
+  return enabled;
+}
+
+PicturePtr drawStrokesPicture(const StrokesInput& in, bool thinFix, StrokesExtent* extent) {
+  // Frame.
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  bool any = false;
+  for (const auto& stroke : in.strokes)
+    for (const ShapePoint& p : stroke) {
+      any = true;
+      minX = std::min(minX, p.x);
+      minY = std::min(minY, p.y);
+      maxX = std::max(maxX, p.x);
+      maxY = std::max(maxY, p.y);
+    }
+  if (!any) return nullptr;
+  double maxWidth = in.width;
+  for (size_t i = 0; i < in.strokes.size(); ++i) maxWidth = std::max(maxWidth, effectiveWidth(in, i));
+  const double pad = 1.5 * maxWidth;
+  const double x0 = minX - pad, y0 = minY - pad;
+  const double widthUnits = maxX + pad - x0, heightUnits = maxY + pad - y0;
+  const int W = sideOf(widthUnits, in.scale), H = sideOf(heightUnits, in.scale);
+  const double pw = widthUnits / W, ph = heightUnits / H;
+  const size_t count = size_t(W) * size_t(H);
+
+  std::vector<float> dist(count, kFar), pos(count, 0.f), taper(count, 1.f), wid(count, float(in.width));
+
+  // Line pass.
+  std::map<long long, FillGroup> groups;
+  double G = 0;
+  const bool nearestEdge = !in.widths.empty();
+  for (size_t i = 0; i < in.strokes.size(); ++i) {
+    const auto& stroke = in.strokes[i];
+    if (stroke.empty()) continue;
+    if (i < in.starts.size())
+      G = in.starts[i];
+    else if (i > 0)
+      G += in.gap;
+    double len = 0;
+    for (size_t k = 1; k < stroke.size(); ++k)
+      len += std::hypot(stroke[k].x - stroke[k - 1].x, stroke[k].y - stroke[k - 1].y);
+
+    long long groupNo = 0;
+    if (fillGroupOf(in, i, &groupNo)) {
+      FillGroup& g = groups[groupNo];
+      if (g.members.empty()) g.start = G;
+      g.members.push_back(i);
+      g.length += len;
+      G += len;
+      continue;
+    }
+    const double w = effectiveWidth(in, i);
+    double s0 = 0;
+    const size_t segments = stroke.size() == 1 ? 1 : stroke.size() - 1;
+    for (size_t k = 0; k < segments; ++k) {
+      const ShapePoint A = stroke[k], B = stroke.size() == 1 ? stroke[k] : stroke[k + 1];
+      const double ex = B.x - A.x, ey = B.y - A.y;
+      const double L = std::hypot(ex, ey);
+      const int c0 = indexIn((std::min(A.x, B.x) - 0.75 * w - x0) / pw, 0, W - 1);
+      const int c1 = std::min(W - 1, indexIn((std::max(A.x, B.x) + 0.75 * w - x0) / pw, -1, W - 1) + 1);
+      const int r0 = indexIn((std::min(A.y, B.y) - 0.75 * w - y0) / ph, 0, H - 1);
+      const int r1 = std::min(H - 1, indexIn((std::max(A.y, B.y) + 0.75 * w - y0) / ph, -1, H - 1) + 1);
+      for (int r = r0; r <= r1; ++r) {
+        const double py = y0 + (r + 0.5) * ph;
+        for (int c = c0; c <= c1; ++c) {
+          const double px = x0 + (c + 0.5) * pw;
+          double t = L <= 1e-12 ? 0.0 : ((px - A.x) * ex + (py - A.y) * ey) / (L * L);
+          t = std::clamp(t, 0.0, 1.0);
+          const double d = std::hypot(px - (A.x + t * ex), py - (A.y + t * ey));
+          const size_t at = size_t(r) * size_t(W) + size_t(c);
+          const bool take = nearestEdge ? (dist[at] - 0.5 * wid[at]) > (d - 0.5 * w) : dist[at] > d;
+          if (!take) continue;
+          const double s = s0 + t * L;
+          dist[at] = float(d);
+          pos[at] = float(G + s);
+          wid[at] = float(w * (1.0 + 0.12 * strokeNoise(s / (6.0 * w), uint32_t(i), in.seed)));
+          taper[at] = std::min(len - s, s) / std::max(w, 1e-9) < 1.2 ? 1.f : 0.88f;
+        }
+      }
+      s0 += L;
+    }
+    G += len;
+  }
+
+  // Fill pass.
+  const bool fills = !groups.empty();
+  std::vector<float> fillCov, fillPos;
+  if (fills) {
+    fillCov.assign(count, 0.f);
+    fillPos.assign(count, kFar);
+    std::vector<float> buffer(static_cast<size_t>(W));
+    std::vector<double> crossings;
+    for (const auto& [number, group] : groups) {
+      double ymin = INFINITY, ymax = -INFINITY;
+      for (size_t i : group.members)
+        for (const ShapePoint& p : in.strokes[i]) {
+          ymin = std::min(ymin, p.y);
+          ymax = std::max(ymax, p.y);
+        }
+      if (!(ymax > ymin)) continue;
+      const int rFirst = std::max(0, indexIn((ymin - y0) / ph, -1, H) - 1);
+      const int rLast = std::min(H - 1, indexIn((ymax - y0) / ph, -1, H) + 1);
+      for (int r = rFirst; r <= rLast; ++r) {
+        std::fill(buffer.begin(), buffer.end(), 0.f);
+        bool covered = false;
+        for (int j = 0; j < 4; ++j) {
+          const double ys = y0 + ph * (r + (j + 0.5) / 4.0);
+          crossings.clear();
+          for (size_t i : group.members) {
+            const auto& line = in.strokes[i];
+            for (size_t k = 0; k < line.size(); ++k) {
+              const ShapePoint& a = line[k];
+              const ShapePoint& b = line[(k + 1) % line.size()];
+              if ((ys >= b.y) != (ys >= a.y)) crossings.push_back(a.x + (ys - a.y) * (b.x - a.x) / (b.y - a.y));
+            }
+          }
+          std::sort(crossings.begin(), crossings.end());
+          for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const double xa = (crossings[k] - x0) / pw, xb = (crossings[k + 1] - x0) / pw;
+            for (int q = 0; q < 4; ++q) {
+              const double o = (q + 0.5) / 4.0;
+              const int from = indexIn(std::ceil(xa - o), 0, W);
+              const int to = indexIn(std::floor(xb - o - 1e-9), -1, W - 1);
+              for (int c = from; c <= to; ++c) buffer[size_t(c)] += 1.f / 16.f;
+              covered |= from <= to;
+            }
+          }
+        }
+        if (!covered) continue;
+        const double frac = std::clamp((y0 + (r + 0.5) * ph - ymin) / (ymax - ymin), 0.0, 1.0);
+        const float rowPos = float(number >= 500 ? group.start + 1e-6 : group.start + frac * group.length);
+        const size_t base = size_t(r) * size_t(W);
+        for (int c = 0; c < W; ++c) {
+          const float v = buffer[size_t(c)];
+          if (!(v > 0.f)) continue;
+          fillCov[base + size_t(c)] = std::min(1.f, std::max(v, fillCov[base + size_t(c)]));
+          fillPos[base + size_t(c)] = std::min(rowPos, fillPos[base + size_t(c)]);
+        }
+      }
+    }
+  }
+
+  // Output.
+  auto pic = std::make_shared<Picture>();
+  pic->width = W;
+  pic->height = H;
+  pic->stride = 4 * W;
+  pic->isFloat = 1;
+  pic->pixels.assign(count * 4 * sizeof(float), 0);
+  float* out = reinterpret_cast<float*>(pic->pixels.data());
+  const double P = std::max(pw, ph);
+  const double minWidth = thinFix ? 1.25 * P : 0.0;
+  workerPool().parallelFor(0, H, [&](int32_t lo, int32_t hi) {
+    for (int r = lo; r < hi; ++r)
+      for (int c = 0; c < W; ++c) {
+        const size_t at = size_t(r) * size_t(W) + size_t(c);
+        const double stored = wid[at];
+        const double ww = std::max(minWidth, stored);
+        double cov = 0;
+        if (ww > 0 && P > 0) cov = std::clamp((0.5 * ww - dist[at]) / (0.75 * P) + 0.5, 0.0, 1.0) * (stored / ww);
+        if (!(cov > 0)) cov = 0;
+        const double v = inkNoise(c, r, in.seed);
+        float* px = out + 4 * at;
+        px[0] = pos[at];
+        px[1] = float(std::min(1.0, taper[at] * (0.82 + 0.18 * v) + 0.08));
+        px[2] = 0.f;
+        px[3] = float(cov);
+        if (fills && fillCov[at] > 0.f && fillCov[at] >= cov) {
+          px[0] = cov > 0.05 ? std::min(pos[at], fillPos[at]) : fillPos[at];
+          px[1] = float(std::min(1.0, 0.95 + 0.05 * v));
+          px[3] = fillCov[at];
+        }
+      }
+  });
+
+  // Around a fill, bare pixels take the fill's position, so a later bleed of
+  // the fill's edge never shows before the fill itself.
+  if (fills) {
+    workerPool().parallelFor(0, H, [&](int32_t lo, int32_t hi) {
+      for (int r = lo; r < hi; ++r)
+        for (int c = 0; c < W; ++c) {
+          float* px = out + 4 * (size_t(r) * size_t(W) + size_t(c));
+          if (px[3] != 0.f) continue;
+          float best = -1.f;
+          bool found = false;
+          for (int rr = std::max(0, r - 2); rr <= std::min(H - 1, r + 2); ++rr)
+            for (int cc = std::max(0, c - 2); cc <= std::min(W - 1, c + 2); ++cc) {
+              const size_t n = size_t(rr) * size_t(W) + size_t(cc);
+              if (fillCov[n] > 0.f && (!found || fillPos[n] > best)) {
+                best = fillPos[n];
+                found = true;
+              }
+            }
+          if (found && best >= 0.f) px[0] = std::max(best, px[0]);
+        }
+    });
+  }
+
+  pic->id = nextPictureId();
+  pic->source = "strokes";
+  if (extent) *extent = {widthUnits, heightUnits, G};
+  return pic;
+}
+
+PicturePtr makeStrokesPicture(const std::vector<std::vector<ShapePoint>>& strokes, const std::vector<double>& widths,
+                              double width, double scale, double gap, int32_t seed, double& widthUnits,
+                              double& heightUnits, double& totalLength, const std::vector<double>* starts) {
+  StrokesInput in;
+  in.strokes = strokes;
+  in.widths = widths;
+  in.width = width;
+  in.scale = scale;
+  in.gap = gap;
+  in.seed = seed;
+  if (starts) in.starts = *starts;
+  const uint64_t key = strokesKey(in);
+  StrokesCache& cache = strokesCache();
+  {
+    std::lock_guard<std::mutex> lock(cache.lock);
+    const auto it = cache.entries.find(key);
+    if (it != cache.entries.end()) {
+      widthUnits = it->second.extent.widthUnits;
+      heightUnits = it->second.extent.heightUnits;
+      totalLength = it->second.extent.totalLength;
+      return it->second.picture;
+    }
+  }
+  StrokesExtent extent;
+  PicturePtr pic = drawStrokesPicture(in, thinFixEnabled(), &extent);
+  if (!pic) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(cache.lock);
+    if (cache.entries.size() > kStrokesCacheLimit) cache.entries.clear();
+    cache.entries[key] = {pic, extent};
+  }
+  widthUnits = extent.widthUnits;
+  heightUnits = extent.heightUnits;
+  totalLength = extent.totalLength;
+  return pic;
+}
+
+}  // namespace deduv

@@ -1,0 +1,204 @@
+// vellora-picture: writes one of the procedural scene pictures (hand, glow
+// dot, mark, shape, strokes, tape) to a PNG, laid over a checkerboard so its
+// alpha shows. Strokes show their draw-on position as a colour ramp (blue
+// first, red last) shaded by the ink.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "deduv/asset_root.h"
+#include "deduv/scene_pictures.h"
+#include "platform/picture_codec.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: vellora-picture hand [left|right] | glow R G B | mark KIND VARIANT |\n"
+               "                       shape star|ring|wide|triangle [--size N] |\n"
+               "                       strokes scribble|spiral|fill|fillnow|dots [--scale S] |\n"
+               "                       tape clear|masking [--resources DIR]\n"
+               "                       [--back dark|light] [--out FILE.png]\n");
+  return 2;
+}
+
+using deduv::ShapePoint;
+using deduv::ShapePolygon;
+
+ShapePolygon star(double cx, double cy, double outer, double inner, int points) {
+  ShapePolygon p;
+  for (int i = 0; i < 2 * points; ++i) {
+    const double a = M_PI / 2 + i * M_PI / points, r = i % 2 ? inner : outer;
+    p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return p;
+}
+
+ShapePolygon circle(double cx, double cy, double r, int n) {
+  ShapePolygon p;
+  for (int i = 0; i < n; ++i) p.push_back({cx + r * std::cos(2 * M_PI * i / n), cy + r * std::sin(2 * M_PI * i / n)});
+  return p;
+}
+
+bool shapeNamed(const std::string& name, std::vector<ShapePolygon>& polys) {
+  if (name == "star") {
+    polys = {star(0, 0, 1, 0.42, 5)};
+  } else if (name == "ring") {  // a hole by the even-odd rule
+    polys = {circle(0, 0, 1, 96), circle(0, 0, 0.55, 64)};
+  } else if (name == "wide") {  // a 16:9 frame
+    polys = {{{0, 0}, {16, 0}, {16, 9}, {0, 9}}};
+  } else if (name == "triangle") {
+    polys = {{{0, 0}, {1, 0}, {0.35, 0.9}}};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+struct Drawing {
+  std::vector<std::vector<ShapePoint>> strokes;
+  std::vector<double> widths;
+  double width = 0.04;
+};
+
+bool drawingNamed(const std::string& name, Drawing& d) {
+  if (name == "scribble") {  // a wavy underline, a loop and a tick
+    std::vector<ShapePoint> wave, loop, tick;
+    for (int i = 0; i <= 80; ++i) wave.push_back({i / 20.0, 0.15 * std::sin(i * 0.35)});
+    for (int i = 0; i <= 90; ++i) {
+      const double a = i * 0.14;
+      loop.push_back({1.2 + 0.08 * a + 0.5 * std::cos(a), 1.0 + 0.5 * std::sin(a)});
+    }
+    tick = {{2.9, 1.0}, {3.2, 0.7}, {3.9, 1.6}};
+    d.strokes = {wave, loop, tick};
+  } else if (name == "spiral") {
+    std::vector<ShapePoint> s;
+    for (int i = 0; i <= 400; ++i) {
+      const double a = i * 0.05;
+      s.push_back({(0.1 + 0.08 * a) * std::cos(a), (0.1 + 0.08 * a) * std::sin(a)});
+    }
+    d.strokes = {s};
+  } else if (name == "fill" || name == "fillnow") {  // an outlined star filled as group 0 or 500
+    const ShapePolygon st = star(0, 0, 1, 0.45, 5);
+    std::vector<ShapePoint> outline(st.begin(), st.end());
+    outline.push_back(st.front());
+    d.strokes = {outline, std::vector<ShapePoint>(st.begin(), st.end())};
+    d.widths = {0, name == "fill" ? -100.0 : -600.0};
+  } else if (name == "dots") {  // single points and ever thinner lines
+    for (int i = 0; i < 5; ++i) d.strokes.push_back({{i * 0.5, 1.0}});
+    for (int i = 0; i < 5; ++i) {
+      d.strokes.push_back({{i * 0.5, 0}, {i * 0.5 + 0.3, 0.6}});
+      d.widths.resize(d.strokes.size(), 0);
+      d.widths.back() = 0.08 / (1 << (2 * i));
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+uint8_t toByte(double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
+
+// Blue, cyan, green, yellow, red along t in 0..1.
+void ramp(double t, double rgb[3]) {
+  t = std::clamp(t, 0.0, 1.0);
+  rgb[0] = std::clamp(2.0 * t - 0.5, 0.0, 1.0);
+  rgb[1] = std::clamp(1.5 - std::fabs(4.0 * t - 2.0), 0.0, 1.0);
+  rgb[2] = std::clamp(1.5 - 2.0 * t, 0.0, 1.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string kind = argv[1];
+  std::vector<std::string> args;
+  std::string out = "picture.png", resources = VELLORA_DEFAULT_RESOURCES, back;
+  int size = 640;
+  double scale = 200;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--out" && hasValue) {
+      out = argv[++i];
+    } else if (a == "--size" && hasValue) {
+      size = std::atoi(argv[++i]);
+    } else if (a == "--scale" && hasValue) {
+      scale = std::atof(argv[++i]);
+    } else if (a == "--resources" && hasValue) {
+      resources = argv[++i];
+    } else if (a == "--back" && hasValue) {
+      back = argv[++i];
+    } else if (a.rfind("--", 0) == 0) {
+      return usage();
+    } else {
+      args.push_back(a);
+    }
+  }
+
+  deduv::PicturePtr pic;
+  double total = 0;
+  if (kind == "hand") {
+    pic = deduv::makeHandPicture(!args.empty() && args[0] == "left");
+  } else if (kind == "glow" && args.size() == 3) {
+    pic = deduv::makeGlowDotPicture(std::atof(args[0].c_str()), std::atof(args[1].c_str()),
+                                    std::atof(args[2].c_str()));
+  } else if (kind == "mark" && args.size() == 2) {
+    pic = deduv::makeMarkPicture(std::atoi(args[0].c_str()), std::atoi(args[1].c_str()));
+  } else if (kind == "shape" && args.size() == 1) {
+    std::vector<ShapePolygon> polys;
+    if (!shapeNamed(args[0], polys)) return usage();
+    pic = deduv::makeShapePicture(polys, size, true);
+  } else if (kind == "strokes" && args.size() == 1) {
+    Drawing d;
+    if (!drawingNamed(args[0], d)) return usage();
+    double wu = 0, hu = 0;
+    pic = deduv::makeStrokesPicture(d.strokes, d.widths, d.width, scale, 0.02, 7, wu, hu, total);
+    std::printf("strokes: %.3f x %.3f units, draw-on length %.3f\n", wu, hu, total);
+    if (back.empty()) back = "light";
+  } else if (kind == "tape" && args.size() == 1 && (args[0] == "clear" || args[0] == "masking")) {
+    deduv::setAssetRoot(resources + "/tiles");
+    pic = deduv::tapePicture(args[0] == "masking" ? 1 : 0);
+  } else {
+    return usage();
+  }
+  if (!pic) {
+    std::fprintf(stderr, "vellora-picture: no picture for these arguments\n");
+    return 1;
+  }
+
+  const bool light = back == "light";
+  const int w = pic->width, h = pic->height;
+  std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+  for (int r = 0; r < h; ++r) {
+    uint8_t* row = rgb.data() + size_t(h - 1 - r) * size_t(w) * 3;  // the file starts at the top
+    for (int c = 0; c < w; ++c) {
+      const bool odd = ((c / 16) + (r / 16)) % 2;
+      const double bg = light ? (odd ? 0.93 : 0.85) : (odd ? 0.30 : 0.22);
+      double colour[3], alpha;
+      if (pic->isFloat) {
+        const float* p = reinterpret_cast<const float*>(pic->pixels.data()) + size_t(r) * size_t(pic->stride) + 4 * c;
+        ramp(total > 0 ? p[0] / total : 0.0, colour);
+        for (double& v : colour) v *= 0.35 + 0.65 * p[1];
+        alpha = p[3];
+        for (double& v : colour) v *= alpha;  // premultiply like the 8-bit pictures
+      } else {
+        const uint8_t* p = pic->pixels.data() + size_t(r) * size_t(pic->stride) + 4 * c;
+        for (int k = 0; k < 3; ++k) colour[k] = p[k] / 255.0;
+        alpha = p[3] / 255.0;
+      }
+      for (int k = 0; k < 3; ++k) row[3 * c + k] = toByte(colour[k] + bg * (1 - alpha));
+    }
+  }
+  std::string error;
+  if (!codec::writePngFile(out, rgb.data(), w, h, 3, 8, &error)) {
+    std::fprintf(stderr, "vellora-picture: cannot write %s: %s\n", out.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("%s: %dx%d \"%s\"\n", out.c_str(), w, h, pic->source.c_str());
+  return 0;
+}
