@@ -64,10 +64,10 @@ TearVariant split() {
 const std::vector<PoseSet>& poseSets() {
     static const std::vector<PoseSet> sets = {
         {"wipe_classic", kEdgeWipeStyle, 8, TearVariant{}},
-        {"wipe_diagonal", kEdgeWipeStyle, 8, wipe(0.3f, 1, 1, 0, 0, 1)},
+        {"wipe_diagonal", kEdgeWipeStyle, 8, wipe(0.55f, 1.2f, 1, 0, 0, 1)},
         {"wipe_lift", kEdgeWipeStyle, 8, wipe(0.05f, 0.8f, 1.4f, 0, 0, 41)},
         {"wipe_shuffle", kEdgeWipeStyle, 8, wipe(-0.12f, 1.4f, 1, 0, 0, 5)},
-        {"wipe_steep", kEdgeWipeStyle, 8, wipe(0.55f, 1.2f, 1, 0, 0, 2)},
+        {"wipe_steep", kEdgeWipeStyle, 8, wipe(0.28f, 1, 1, 0, 0, 2)},
         {"wipe_strips", kEdgeWipeStyle, 8, wipe(0.02f, 0.7f, 1, 0, 6, 3)},
         {"wipe_thin", kEdgeWipeStyle, 8, wipe(0.085f, 0.6f, 0.3f, 0, 0, 4)},
         {"wipe_torn", kEdgeWipeStyle, 8, wipe(0.1f, 2.6f, 1.7f, 0, 0, 11)},
@@ -121,7 +121,17 @@ std::vector<unsigned char> poseFile(size_t set, int frame, bool matte, const Opt
     }
     std::call_once(entry->once, [&] {
         const PoseSet& s = poseSets()[set];
-        const FramePair pair = drawTearFrame(s.kind, s.variant, frame, options);
+        FramePair pair = drawTearFrame(s.kind, s.variant, frame, options);
+        // The shader adds the paper to the old shot, so the old shot must
+        // not show where the paper lies on top of it.
+        const size_t n = static_cast<size_t>(pair.matte.width) * pair.matte.height;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned cover = 255u - pair.sheet.pixels[4 * i + 3];
+            for (int c = 0; c < 2; ++c) {
+                uint8_t& v = pair.matte.pixels[3 * i + c];
+                v = static_cast<uint8_t>((v * cover + 127) / 255);
+            }
+        }
         entry->files[0] = encodePngFast(pair.sheet.pixels.data(), pair.sheet.width, pair.sheet.height, pair.sheet.channels);
         entry->files[1] = encodePngFast(pair.matte.pixels.data(), pair.matte.width, pair.matte.height, pair.matte.channels);
     });

@@ -259,7 +259,7 @@ struct EdgeWipe {
         const float band = clamp01(y / kH) * v.strips;
         const int b = std::min(static_cast<int>(band), v.strips - 1);
         auto offset = [&](int i) { return 0.07f * kW * (2 * unitHash(hash3(i, 1, seed)) - 1); };
-        const float t = smooth01((band - b - 0.88f) / 0.12f);
+        const float t = smooth01((band - b - 0.7f) / 0.3f);
         return offset(b) + (offset(b + 1) - offset(b)) * t;
     }
     EdgeWipe(int f, const TearVariant& variant)
