@@ -90,8 +90,12 @@ TEST_F(Tear, EachFamilyTearsTheOldShotAwayToTheNew) {
       const vh::RenderResult r = render(*inst, p);
       ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
       const auto [oldShare, newShare] = shares(r.image);
-      if (p == 0.0) EXPECT_GT(oldShare, 0.95);
-      if (p == 1.0) EXPECT_GT(newShare, 0.95);
+      if (p == 0.0) {
+        EXPECT_GT(oldShare, 0.95);
+      }
+      if (p == 1.0) {
+        EXPECT_GT(newShare, 0.95);
+      }
       if (p == 0.5) {
         EXPECT_GT(oldShare, 0.05);
         EXPECT_GT(newShare, 0.05);

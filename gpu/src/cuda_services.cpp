@@ -1,16 +1,25 @@
-// Services of the GPU backend on a build without a CUDA runtime.
+// The last GPU error, stream waits and the shutdown flag.
 #include "gpu/cuda_services.h"
 
 #include <atomic>
+#include <chrono>
+
+#include "gpu/device.h"
+#include "gpu/memory.h"
 
 namespace deduv::cu {
 namespace {
 std::mutex g_errorMutex;
 std::string g_lastError;
 std::atomic<bool> g_shuttingDown{false};
-std::atomic<int64_t> g_parkedText{0};
 std::atomic<bool (*)(void*)> g_syncHook{nullptr};
 }  // namespace
+
+bool check(int status, const char* step) {
+  if (status == 0) return true;
+  setLastError(step, device().describe(status));
+  return false;
+}
 
 std::string lastError() {
   std::lock_guard<std::mutex> lock(g_errorMutex);
@@ -18,8 +27,9 @@ std::string lastError() {
 }
 
 void setLastError(const std::string& step, const std::string& detail) {
+  std::string text = step + ": " + detail;
   std::lock_guard<std::mutex> lock(g_errorMutex);
-  g_lastError = step + ": " + detail;
+  g_lastError.swap(text);
 }
 
 bool syncStream(void* stream) {
@@ -30,25 +40,30 @@ bool syncStream(void* stream) {
     }
     return true;
   }
-  if (!stream) return true;
-  // A stream we did not make cannot be waited for without a CUDA runtime.
-  setLastError("sync", "no CUDA runtime in this build");
-  return false;
+  return check(device().streamSynchronize(stream), "sync");
 }
 
-void beginShutdown() { g_shuttingDown.store(true); }
+bool upload(void* devicePointer, const void* hostPointer, size_t bytes) {
+  return check(device().copy(devicePointer, hostPointer, bytes, CopyKind::hostToDevice), "upload");
+}
+
+bool beginShutdown() { return g_shuttingDown.exchange(true); }
 bool shuttingDown() { return g_shuttingDown.load(); }
+
+int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::mutex& rigMutex() {
   static std::mutex m;
   return m;
 }
 
+// The text rig keeps no device buffers yet.
 void trimRig(int64_t) {}
 
-GpuStats snapshotStats(bool) { return GpuStats{}; }
-
-void countParkedText() { g_parkedText.fetch_add(1); }
+void countParkedText() { accounts().parkedText.fetch_add(1); }
 
 void setSyncStreamForTesting(bool (*fn)(void*)) { g_syncHook.store(fn); }
 

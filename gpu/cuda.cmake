@@ -1,0 +1,38 @@
+# Finds nvcc (also under /usr/local/cuda) and enables CUDA for the GPU
+# kernels; without it the kernels build for the CPU execution mode only.
+option(VELLORA_CUDA "Compile the GPU kernels with nvcc when it is found" ON)
+# Release builds: every supported generation, with PTX for the newest.
+set(VELLORA_CUDA_ARCHITECTURES "75-real;80-real;86-real;89-real;90-real;100-real;120"
+    CACHE STRING "CUDA architectures the kernels are built for")
+set(VELLORA_WITH_CUDA OFF)
+if(VELLORA_CUDA)
+  if(NOT CMAKE_CUDA_COMPILER AND NOT DEFINED ENV{CUDACXX} AND EXISTS /usr/local/cuda/bin/nvcc)
+    set(CMAKE_CUDA_COMPILER /usr/local/cuda/bin/nvcc)
+  endif()
+  include(CheckLanguage)
+  check_language(CUDA)
+  if(CMAKE_CUDA_COMPILER)
+    set(CMAKE_CUDA_ARCHITECTURES ${VELLORA_CUDA_ARCHITECTURES})
+    # The bundle must load where no driver is installed.
+    set(CMAKE_CUDA_RUNTIME_LIBRARY Static)
+    if(CCACHE_PROGRAM)
+      set(CMAKE_CUDA_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+    endif()
+    enable_language(CUDA)
+    # CMake 3.25 does not know nvcc 13's C++20 flag yet.
+    if(NOT CMAKE_CUDA20_STANDARD_COMPILE_OPTION)
+      set(CMAKE_CUDA20_STANDARD_COMPILE_OPTION "-std=c++20")
+      set(CMAKE_CUDA20_EXTENSION_COMPILE_OPTION "-std=c++20")
+      list(APPEND CMAKE_CUDA_COMPILE_FEATURES cuda_std_20)
+      set(CMAKE_CUDA20_COMPILE_FEATURES cuda_std_20)
+    endif()
+    set(CMAKE_CUDA_STANDARD 20)
+    set(CMAKE_CUDA_STANDARD_REQUIRED ON)
+    set(CMAKE_CUDA_EXTENSIONS OFF)
+    find_package(CUDAToolkit REQUIRED)
+    set(VELLORA_WITH_CUDA ON)
+    message(STATUS "GPU kernels: nvcc ${CMAKE_CUDA_COMPILER_VERSION} for ${CMAKE_CUDA_ARCHITECTURES}")
+  else()
+    message(STATUS "GPU kernels: no nvcc, CPU execution mode only")
+  endif()
+endif()
