@@ -17,7 +17,7 @@
 #include "gpu/kernel.h"
 
 // The kernel thread indices of gpu/kernel.h.
-__thread deduv::cu::CpuThreadIndices velloraCpuThread __attribute__((tls_model("initial-exec"))) = {};
+__thread deduv::cu::CpuThreadIndices velloraCpuThread = {};
 
 namespace deduv::cu {
 

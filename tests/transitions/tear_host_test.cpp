@@ -158,6 +158,29 @@ TEST_F(Tear, PickingAStyleSetsItsMirrorAndEdgeRollKeepsItsStylesApart) {
   EXPECT_TRUE(render(*old, 0.5).image.sameAs(curtain));
 }
 
+// A host that enables CUDA gets the kernel's frame; in the device layer's
+// CPU execution mode it is the CPU path's frame.
+TEST_F(Tear, CudaRenderGivesTheCpuFrame) {
+  ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);
+  auto bundle = open(VELLORA_BUNDLE);
+  ASSERT_TRUE(bundle);
+  for (const char* id : kIds) {
+    SCOPED_TRACE(id);
+    auto inst = make(*bundle, id);
+    ASSERT_TRUE(inst);
+    ASSERT_EQ(inst->setParam("Transition", 0.4), kOfxStatOK);
+    vh::RenderRequest req;
+    req.time = 10;
+    const vh::RenderResult onCpu = inst->render(req);
+    req.cudaEnabled = true;
+    const vh::RenderResult onGpu = inst->render(req);
+    ASSERT_EQ(onCpu.status, kOfxStatOK);
+    ASSERT_EQ(onGpu.status, kOfxStatOK) << onGpu.failedAction;
+    EXPECT_TRUE(onGpu.image.sameAs(onCpu.image));
+  }
+  ::unsetenv("VELLORA_SUITE_GPU_EXEC");
+}
+
 // A copy of the bundle whose Resources lead to the built ones, except for
 // the style macros, copied without one.
 TEST_F(Tear, MissingMacroFailsOnlyItsStyle) {

@@ -47,8 +47,10 @@ struct CpuThreadIndices {
 }  // namespace deduv::cu
 
 // The indices of the kernel thread the CPU execution mode is running on this
-// thread (initial-exec: one load a read, also inside the plug-in module).
-extern __thread deduv::cu::CpuThreadIndices velloraCpuThread __attribute__((tls_model("initial-exec")));
+// thread. The default TLS model: an initial-exec variable marks the module
+// STATIC_TLS, and with the CUDA runtime's page-aligned TLS beside it hosts
+// cannot dlopen the bundle ("cannot allocate memory in static TLS block").
+extern __thread deduv::cu::CpuThreadIndices velloraCpuThread;
 
 #define threadIdx (velloraCpuThread.thread)
 #define blockIdx (velloraCpuThread.block)
