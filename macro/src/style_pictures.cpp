@@ -40,6 +40,29 @@ std::map<std::string, std::pair<double, PicturePtr>>& shadowCache() {
 constexpr const char* kShadowSuffix = " (shadow blur)";
 constexpr double kMaxShadowSigma = 170.0;
 
+// Macros are files a user can drop in: their pictures stay inside the
+// transitions folder, so a name that climbs out of it is not read.
+bool climbsOut(const std::string& name) {
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t end = name.find_first_of("/\\", start);
+    const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return true;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+PicturePtr loadNamed(const std::string& name, bool opaque, std::string& error) {
+  const std::string path = joinTransitionPath(transitionsFolder(), name);
+  if (climbsOut(name)) {
+    error = "can't read " + path;
+    return nullptr;
+  }
+  return loadStylePicture(path, opaque, error);
+}
+
 }  // namespace
 
 PicturePtr loadStylePicture(const std::string& path, bool opaque, std::string& error) {
@@ -88,7 +111,7 @@ PicturePtr styleTexture(const std::string& name, std::string& error) {
   auto& cache = textureCache();
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
-  PicturePtr p = loadStylePicture(joinTransitionPath(transitionsFolder(), name), true, error);
+  PicturePtr p = loadNamed(name, true, error);
   if (p) cache[name] = p;
   return p;
 }
@@ -105,7 +128,7 @@ PicturePtr stylePicture(int64_t styleKey, const std::string& name, bool opaque, 
   auto& pictures = records.front().pictures;
   auto hit = pictures.find(name);
   if (hit != pictures.end()) return hit->second;
-  PicturePtr p = loadStylePicture(joinTransitionPath(transitionsFolder(), name), opaque, error);
+  PicturePtr p = loadNamed(name, opaque, error);
   if (p) pictures[name] = p;
   return p;
 }

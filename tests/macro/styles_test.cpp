@@ -189,6 +189,13 @@ TEST_F(Styles, PlanFailureTexts) {
   writeStyle(fixtureStyle({{"MatteLoad.file", "gone.png"}}));
   EXPECT_EQ(plan().text, "can't read " + folder + "gone.png");
   EXPECT_EQ(plan().text, "can't read " + folder + "gone.png");  // failures are not cached
+  // A picture named outside the transitions folder is never read, even when it exists.
+  deduv_test::writeRgbPng(dir.path().parent_path() / "outside.png", 4, 4, std::vector<uint8_t>(48, 9));
+  resetTransitionCachesForTesting();
+  const std::string climbing = "poses/../../" + dir.path().filename().string() + "/../outside.png";
+  writeStyle(fixtureStyle({{"MatteLoad.file", climbing}}));
+  EXPECT_EQ(plan().text, "can't read " + folder + climbing);
+  std::filesystem::remove(dir.path().parent_path() / "outside.png");
 }
 
 TEST_F(Styles, SwitchPicksThePoseFromItsSource) {

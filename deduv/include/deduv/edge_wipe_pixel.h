@@ -62,8 +62,12 @@ VELLORA_HD inline Rgba edgeWipePixel(const pk::EdgeWipeU& U, const pk::EdgeWipeP
   // Matte m (the old shot's share) and shadow s.
   float m, s;
   if (U.matteMode == pk::kMattePicture) {
-    m = samplePictureBilinear(P.p[pk::kWipeMatte], U.pics[pk::kWipeMatte], pu, pv).r;
-    s = samplePictureBilinear(P.p[pk::kWipeShadow], U.pics[pk::kWipeShadow], pu, pv).b;
+    const Rgba mt = samplePictureBilinear(P.p[pk::kWipeMatte], U.pics[pk::kWipeMatte], pu, pv);
+    m = mt.r;
+    // Without a shadow blur the shadow is the matte itself: one sample serves both.
+    s = P.p[pk::kWipeShadow] == P.p[pk::kWipeMatte]
+            ? mt.b
+            : samplePictureBilinear(P.p[pk::kWipeShadow], U.pics[pk::kWipeShadow], pu, pv).b;
   } else {
     s = 0.0f;
     m = (U.matteMode == pk::kMatteFull && pu >= 0.0f && pu <= 1920.0f && pv >= 0.0f && pv <= 1080.0f) ? 1.0f : 0.0f;
