@@ -53,21 +53,31 @@ VELLORA_HD inline void wipeDeduvSpace(const pk::EdgeWipeU& U, float x, float y, 
   pv = (y - U.deduvCy) / U.deduvSize + 540.0f;
 }
 
+// How edgeWipePixel reads a picture slot. The CPU may pass a sampler that
+// answers some samples without reading the texels, but only with the floats
+// samplePictureBilinear would give.
+struct PlainSlotSampler {
+  VELLORA_HD Rgba operator()(int32_t slot, const void* pixels, const pk::PicDesc& pic, float x, float y) const {
+    return samplePictureBilinear(pixels, pic, x, y);
+  }
+};
+
+template <class Sampler = PlainSlotSampler>
 VELLORA_HD inline Rgba edgeWipePixel(const pk::EdgeWipeU& U, const pk::EdgeWipePics& P, float px, float py,
                                      const float* from, const pk::ImgDesc& fromDesc, const float* to,
-                                     const pk::ImgDesc& toDesc) {
+                                     const pk::ImgDesc& toDesc, const Sampler& sample = Sampler()) {
   float pu, pv;
   wipeDeduvSpace(U, px, py, pu, pv);
 
   // Matte m (the old shot's share) and shadow s.
   float m, s;
   if (U.matteMode == pk::kMattePicture) {
-    const Rgba mt = samplePictureBilinear(P.p[pk::kWipeMatte], U.pics[pk::kWipeMatte], pu, pv);
+    const Rgba mt = sample(pk::kWipeMatte, P.p[pk::kWipeMatte], U.pics[pk::kWipeMatte], pu, pv);
     m = mt.r;
     // Without a shadow blur the shadow is the matte itself: one sample serves both.
     s = P.p[pk::kWipeShadow] == P.p[pk::kWipeMatte]
             ? mt.b
-            : samplePictureBilinear(P.p[pk::kWipeShadow], U.pics[pk::kWipeShadow], pu, pv).b;
+            : sample(pk::kWipeShadow, P.p[pk::kWipeShadow], U.pics[pk::kWipeShadow], pu, pv).b;
   } else {
     s = 0.0f;
     m = (U.matteMode == pk::kMatteFull && pu >= 0.0f && pu <= 1920.0f && pv >= 0.0f && pv <= 1080.0f) ? 1.0f : 0.0f;
@@ -76,7 +86,7 @@ VELLORA_HD inline Rgba edgeWipePixel(const pk::EdgeWipeU& U, const pk::EdgeWipeP
   // The paper on top, textured and tinted.
   Rgba paper = Rgba{0.0f, 0.0f, 0.0f, 0.0f};
   if (U.deduvIsPicture != 0) {
-    const Rgba p = samplePictureBilinear(P.p[pk::kWipeDeduv], U.pics[pk::kWipeDeduv], pu, pv);
+    const Rgba p = sample(pk::kWipeDeduv, P.p[pk::kWipeDeduv], U.pics[pk::kWipeDeduv], pu, pv);
     if (p.r > 0.0f || p.g > 0.0f || p.b > 0.0f || p.a > 0.0f) {
       const Rgba t = sampleStyleTexture(P.p[pk::kWipeTexture], U.pics[pk::kWipeTexture], px, py, U.texCx, U.texCy,
                                         U.texSize, U.texHalfTurn, U.texFlipX, U.texFlipY, U.texMirrorEdges);
@@ -128,7 +138,7 @@ VELLORA_HD inline Rgba edgeWipePixel(const pk::EdgeWipeU& U, const pk::EdgeWipeP
     if (U.reliefBlend > 0.0f && sa > 0.0f) {
       float ru, rv;
       wipeDeduvSpace(U, qx, qy, ru, rv);
-      const Rgba R = samplePictureBilinear(P.p[pk::kWipeRelief], U.pics[pk::kWipeRelief], ru, rv);
+      const Rgba R = sample(pk::kWipeRelief, P.p[pk::kWipeRelief], U.pics[pk::kWipeRelief], ru, rv);
       const float o = (1.0f - R.a) * 0.5f + R.r;
       const float w = sa * U.reliefBlend;
       const float inv = 1.0f / sa;
