@@ -20,9 +20,11 @@ struct DeviceCopy {
 };
 
 std::mutex g_copiesMutex;
+// Lives as long as the process: device memory is never freed while the
+// module unloads, and the table keeps the copies reachable until then.
 std::map<const Picture*, DeviceCopy>& copies() {
-  static std::map<const Picture*, DeviceCopy> table;
-  return table;
+  static auto* table = new std::map<const Picture*, DeviceCopy>;
+  return *table;
 }
 
 size_t pictureBytes(const Picture& p) {

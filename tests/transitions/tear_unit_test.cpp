@@ -1,7 +1,11 @@
 // How a tear transition counts its frames from the Transition parameter.
 #include <gtest/gtest.h>
 
+#include "ofxsImageEffect.h"
 #include "transitions/tear_effect.h"
+
+// The support library asks for the factory list; these tests load no bundle.
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
 namespace {
 
