@@ -3,6 +3,7 @@
 // file is the page, the edit reactions and the render.
 #include "tear_effect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
