@@ -7,6 +7,8 @@
 #include "clip_prefs.h"
 #include "deduv/flat_frame.h"
 #include "diagnostics.h"
+#include "house/panel.h"
+#include "house/params.h"
 #include "param_helpers.h"
 #include "render_dispatch.h"
 #include "scene_base.h"
@@ -122,6 +124,7 @@ class BackgroundPlugin : public SceneBase {
     lineKind_ = fetchChoiceParam("lineKind");
     deduvTexture_ = fetchChoiceParam("deduvTexture");
     textureFlicker_ = fetchIntParam("textureFlicker");
+    house_.attach();
   }
 
   ~BackgroundPlugin() override { liveInstanceCounts().b.fetch_sub(1); }
@@ -152,7 +155,7 @@ class BackgroundPlugin : public SceneBase {
   }
 
   void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override {
-    if (applyBackgroundPreset(args, name)) return;
+    if (house_.changedParam(args, name, [&] { return applyBackgroundPreset(args, name); })) return;
     frameHold().clear();
   }
 
@@ -242,6 +245,7 @@ class BackgroundPlugin : public SceneBase {
   OFX::BooleanParam *canvasMode_, *draft_;
   OFX::ChoiceParam *deduvType_, *lineKind_, *deduvTexture_;
   OFX::IntParam* textureFlicker_;
+  house::HouseInstance house_{*this, house::backgroundHouseSpec(), &house::backgroundPresetStore()};
 };
 
 }  // namespace
@@ -255,6 +259,7 @@ OFX::ImageEffect* createBackgroundInstance(OfxImageEffectHandle handle) { return
 void describeBackgroundParams(OFX::ImageEffectDescriptor& desc) {
   OFX::PageParamDescriptor* page = desc.definePageParam("Controls");
   PageScope scope{desc, page};
+  house::defineHouseHeaderParams(desc, page, house::backgroundHouseSpec());
 
   scope.group = scope.addGroup("bgPresetsGroup", "Presets");
   {
@@ -269,6 +274,7 @@ void describeBackgroundParams(OFX::ImageEffectDescriptor& desc) {
     page->addChild(*p);
   }
   scope.addButton("applyPreset", "Apply Preset", "Sets the chosen preset's controls (one undo step).");
+  house::defineMyPresetParams(desc, page, scope.group, true, "this deduv");
 
   auto* deduv = scope.addGroup("bgDeduvGroup", "Dorud");
   scope.addRgb("deduvColor", "Dorud Color", 1, 1, 1, deduv);
@@ -348,4 +354,5 @@ void describeBackgroundParams(OFX::ImageEffectDescriptor& desc) {
                   "(lines and margin kept) and skips the deduv texture, the crinkle relief, stains / scratches / dust "
                   "/ mottle and the background blur; timing is unchanged. Untick before you export.")
       ->setParent(*speed);
+  house::defineHouseFooterParams(desc, page, house::backgroundHouseSpec().pageCount());
 }

@@ -1,5 +1,7 @@
 // The fifteen effect factories and the list the host sees.
 #include "background_effect.h"
+#include "camera/camera_effect.h"
+#include "canvasmove/canvas_move_effect.h"
 #include "diagnostics.h"
 #include "effect_table.h"
 #include "param_helpers.h"
@@ -84,9 +86,10 @@ class CameraFactory : public HouseFactory<CameraFactory> {
   void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
     defineClip(d, kOfxImageEffectSimpleSourceClipName, false);
     defineOutputClip(d);
+    describeCameraParams(d);
   }
   OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
-    return pending(h, "camera", ClipPrefs::VaryingOnly, &live().c);
+    return createCameraInstance(h);
   }
 };
 
@@ -98,10 +101,10 @@ class CanvasMoveFactory : public HouseFactory<CanvasMoveFactory> {
     defineClip(d, kOfxImageEffectTransitionSourceFromClipName, false);
     defineClip(d, kOfxImageEffectTransitionSourceToClipName, false);
     defineOutputClip(d);
-    d.defineDoubleParam(kOfxImageEffectTransitionParamName);
+    describeCanvasMoveParams(d);
   }
   OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
-    return pending(h, "canvasmove", ClipPrefs::Premultiplied, &live().m);
+    return createCanvasMoveInstance(h);
   }
 };
 

@@ -1,7 +1,9 @@
 // Module start and end: route the rendering core's problems to the
-// diagnostics log, and stop freeing device memory while the process ends.
+// diagnostics log; at the end join the bundle's threads and stop freeing
+// device memory while the process ends.
 #include "deduv/diag_hook.h"
 #include "deduv/picture.h"
+#include "deduv/worker_pool.h"
 #include "diagnostics.h"
 #include "gpu/cuda_services.h"
 
@@ -12,6 +14,8 @@ void diagSink(const char* line) { diagLog("%s", line); }
 __attribute__((constructor)) void moduleLoad() { deduv::setDiagSink(&diagSink); }
 
 __attribute__((destructor)) void moduleUnload() {
+  // A host that unmaps us without the unload action: no thread may outlive the code.
+  deduv::stopWorkerPool();
   deduv::setDiagSink(nullptr);
   deduv::setDeviceReleaseHooks(nullptr, nullptr);
   deduv::cu::beginShutdown();

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "deduv/asset_root.h"
+#include "diagnostics.h"
+#include "house/hooks.h"
 #include "ofxResolve.h"
 #include "platform/paths.h"
 
@@ -66,3 +68,17 @@ void locateResources() {
 }
 
 const std::string& sheetFolder() { return g_sheetFolder; }
+
+void houseLoadStep() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    house::CoreHooks hooks;
+    hooks.log = [](const char* line) { diagLog("%s", line); };
+    hooks.debugText = [] { return debugSwitches().text; };
+    hooks.createPageName = [] { return pageNameOfCreate; };
+    house::setCoreHooks(hooks);
+  });
+  house::houseLoadAction();
+}
+
+void houseUnloadStep() { house::houseUnloadAction(); }

@@ -16,6 +16,16 @@ extern thread_local std::string pageNameOfCreate;
 OfxStatus dispatchMainEntry(const char* action, const void* handle, OfxPropertySetHandle inArgs,
                             OfxPropertySetHandle outArgs, OfxPluginEntryPoint* storedEntry);
 
+// Start-up and last steps of a listed effect: the panel house (dresser,
+// update check) with this core's log, debug words and page name.
+void houseLoadStep();
+void houseUnloadStep();
+// Counted over every listed effect's load and unload action: at the last
+// unload every thread the bundle started is stopped and joined (the host may
+// unmap the binary next); a later load starts them again on first use.
+void bundleLoaded();
+void bundleUnloaded();
+
 // The listed effects' factories: load and unload carry the start-up steps,
 // and the host calls the wrapper entry, which knows the page name.
 template <class FACTORY>
@@ -23,8 +33,14 @@ class HouseFactory : public OFX::PluginFactoryHelper<FACTORY> {
  public:
   using OFX::PluginFactoryHelper<FACTORY>::PluginFactoryHelper;
 
-  void load() override {}
-  void unload() override {}
+  void load() override {
+    bundleLoaded();
+    houseLoadStep();
+  }
+  void unload() override {
+    houseUnloadStep();
+    bundleUnloaded();
+  }
   OfxPluginEntryPoint* getMainEntry() override {
     storedEntry_.store(&OFX::FactoryMainEntryHelper<FACTORY>::mainEntry);
     return &wrapperEntry;

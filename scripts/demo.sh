@@ -36,6 +36,9 @@ written+=(out/test-generator-0.png out/test-generator-1.png out/test-generator-2
 bundle=build/VelloraSuite.ofx.bundle
 bg=com.tolvane.vellora.background
 render out/background-default.png "$bundle" "$bg" --size 1920x1080
+# The strict host profile: same picture, every pixel checked.
+render out/background-strict.png "$bundle" "$bg" --size 960x540 --host strict
+render out/test-rectangle.png "$test_bundle" com.vellora.test.rectangle --size 960x540
 for preset in 1:school-notebook 3:engineering 4:legal-pad 7:dot-grid 9:music 10:kraft-notes 12:blueprint \
               16:chalkboard 18:charcoal 20:mint; do
   index=${preset%%:*}
@@ -43,6 +46,32 @@ for preset in 1:school-notebook 3:engineering 4:legal-pad 7:dot-grid 9:music 10:
   render "out/background-$name.png" "$bundle" "$bg" --size 1920x1080 --time 12 \
     --param deduvPreset="$index" --press applyPreset
 done
+
+# My Preset: save a look into slot 1 of a presets file under out/, then load it in a fresh run.
+export VELLORA_MYPRESET_DIR="$PWD/out/presets"
+render out/background-mypreset-saved.png "$bundle" "$bg" --size 960x540 --param deduvPreset=13 --press applyPreset \
+  --param myPreset=0 --param presetName=Greenprint --press savePreset --answer yes
+render out/background-mypreset-loaded.png "$bundle" "$bg" --size 960x540 --param myPreset=0 --press loadPreset
+written+=("out/presets/Vellora Backgrounds/presets.txt")
+
+# Vellora Camera over a sheet the demo just made, at a few times (the pose
+# holds 5 frames), and Vellora Canvas Move from that sheet to a blueprint.
+cam=com.tolvane.vellora.camera
+for t in 0 5 10; do
+  render "out/camera-t$t.png" "$bundle" "$cam" --size 1920x1080 --time "$t" \
+    --clip Source=out/background-school-notebook.png
+done
+render out/camera-strong-t10.png "$bundle" "$cam" --size 1920x1080 --time 10 \
+  --clip Source=out/background-school-notebook.png --param wiggle=8 --param wander=0.6 --param vignette=0.8
+cm=com.tolvane.vellora.canvasmove
+for tr in 0.25 0.5 0.75; do
+  render "out/canvasmove-$tr.png" "$bundle" "$cm" --size 1920x1080 --time 0 \
+    --clip SourceFrom=out/background-school-notebook.png --clip SourceTo=out/background-blueprint.png \
+    --param Transition="$tr" --param easeMode=Smooth
+done
+render out/canvasmove-swing-blur.png "$bundle" "$cm" --size 1920x1080 --time 0 \
+  --clip SourceFrom=out/background-school-notebook.png --clip SourceTo=out/background-blueprint.png \
+  --param Transition=0.4 --param move=Swing --param motionBlur=true --param direction=Up-Right
 
 # The tearing transitions: each family's default style a quarter, half and
 # three quarters of the way from one made picture to another.

@@ -33,14 +33,28 @@ struct WorkerPool::State {
 
 WorkerPool::WorkerPool(int threads) : WorkerPool(threads, ThreadStarter{}) {}
 
-WorkerPool::WorkerPool(int threads, const ThreadStarter& start) : state_(std::make_unique<State>()) {
-  const int wanted = std::max(threads, 1);
+WorkerPool::WorkerPool(int threads, const ThreadStarter& start)
+    : state_(std::make_unique<State>()), start_(start) {
+  threads_ = std::max(threads, 1);
+  startWorkers();
+  // What this pool got at its start; a restart after stop() may get fewer,
+  // which only s.threads knows.
+  threads_ = state_->threads;
+}
+
+void WorkerPool::startWorkers() {
   State& s = *state_;
+  const int wanted = threads_;
+  std::uint64_t seen = 0;
+  {
+    std::lock_guard<std::mutex> lock(s.stateLock);
+    seen = s.generation;  // new workers must not take an old job for a new one
+  }
   s.workers.reserve(std::size_t(wanted - 1));
   for (int i = 1; i < wanted; ++i) {
     std::thread t;
-    auto body = [&s] { workerLoop(s); };
-    const bool ok = start ? start(t, body) : startThread(t, body);
+    auto body = [&s, seen] { workerLoop(s, seen); };
+    const bool ok = start_ ? start_(t, body) : startThread(t, body);
     if (!ok || !t.joinable()) {
       // Render with the threads we have rather than take the host down.
       diagf("deduv pool: could not start worker thread %d of %d; running with %d threads", i,
@@ -49,11 +63,24 @@ WorkerPool::WorkerPool(int threads, const ThreadStarter& start) : state_(std::ma
     }
     s.workers.push_back(std::move(t));
   }
+  std::lock_guard<std::mutex> lock(s.stateLock);
+  s.threads = int(s.workers.size()) + 1;
+}
+
+void WorkerPool::stop() {
+  if (!state_) return;
+  State& s = *state_;
+  std::lock_guard<std::mutex> runLock(s.runLock);
   {
     std::lock_guard<std::mutex> lock(s.stateLock);
-    s.threads = int(s.workers.size()) + 1;
+    s.stop = true;
   }
-  threads_ = int(s.workers.size()) + 1;
+  s.workPosted.notify_all();
+  for (std::thread& t : s.workers) t.join();
+  s.workers.clear();
+  std::lock_guard<std::mutex> lock(s.stateLock);
+  s.stop = false;
+  s.threads = 1;
 }
 
 WorkerPool::~WorkerPool() {
@@ -70,6 +97,7 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::run(std::int32_t begin, std::int32_t end, JobRef job) {
   State& s = *state_;
   std::lock_guard<std::mutex> runLock(s.runLock);
+  if (s.workers.empty() && threads_ > 1) startWorkers();  // stopped at an unload
   {
     std::lock_guard<std::mutex> lock(s.stateLock);
     s.job = job;
@@ -114,8 +142,7 @@ void WorkerPool::runChunks(State& s) {
   }
 }
 
-void WorkerPool::workerLoop(State& s) {
-  std::uint64_t seen = 0;
+void WorkerPool::workerLoop(State& s, std::uint64_t seen) {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(s.stateLock);
@@ -137,9 +164,27 @@ int workerPoolThreadCount(unsigned hardwareThreads) {
   return int(std::min<unsigned>(hardwareThreads, INT_MAX));
 }
 
+namespace {
+
+// Set while the process-wide pool exists, so that stopping it never creates
+// it and never touches it after its static destructor ran.
+std::atomic<WorkerPool*> g_sharedPool{nullptr};
+
+struct SharedPool {
+  WorkerPool pool{workerPoolThreadCount(std::thread::hardware_concurrency())};
+  SharedPool() { g_sharedPool.store(&pool); }
+  ~SharedPool() { g_sharedPool.store(nullptr); }
+};
+
+}  // namespace
+
 WorkerPool& workerPool() {
-  static WorkerPool pool(workerPoolThreadCount(std::thread::hardware_concurrency()));
-  return pool;
+  static SharedPool shared;
+  return shared.pool;
+}
+
+void stopWorkerPool() {
+  if (WorkerPool* pool = g_sharedPool.load()) pool->stop();
 }
 
 }  // namespace deduv

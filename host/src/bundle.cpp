@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "objects.h"
+#include "profile.h"
 #include "vellora_host/status.h"
 
 namespace vh {
@@ -86,6 +88,11 @@ void BundleState::diagnose(const std::string& text) {
   if (diagnostics.size() < 10000) diagnostics.push_back(text);
 }
 
+void BundleState::fault(const std::string& text) {
+  std::lock_guard lock(logMu);
+  if (faults.size() < 10000) faults.push_back(text);
+}
+
 void BundleState::unknownProperty(const PropertySet& set, const char* name, bool isSet) {
   diagnose(std::string(isSet ? "set" : "get") + " of unknown property " + (name ? name : "(null)") + " on " +
            set.scope());
@@ -149,6 +156,7 @@ std::unique_ptr<EffectObject> newDescriptor(BundleState& b, PluginRecord& p, con
   d->plugin = &p;
   d->params.effect = d.get();
   defineEffectDescriptor(d->props, b.binaryPath);
+  stripToProfile(b, d->props);
   d->props.setOwner(d.get(), kKindEffect);
   d->props.setHook(&b, scope);
   defineParamSetProps(d->params.props);
@@ -187,6 +195,7 @@ bool BundleState::ensureDescribed(PluginRecord& p, std::string* error) {
     p.description->loadStatus = p.loadStatus;
     p.description->describeStatus = st;
   }
+  if (failed(p.description->describeStatus) && !p.refusal.empty()) return fail(p.refusal);
   if (failed(p.description->describeStatus))
     return fail("the describe action of " + p.info.id + " failed: " + statusName(p.description->describeStatus));
   return true;
@@ -216,6 +225,10 @@ EffectObject* BundleState::ensureContext(PluginRecord& p, const std::string& con
     it = p.contextDescriptors.emplace(context, std::move(d)).first;
   }
   OfxStatus st = p.contexts[context].status;
+  if (failed(st) && !p.refusal.empty()) {
+    if (error) *error = p.refusal;
+    return nullptr;
+  }
   if (failed(st)) {
     if (error)
       *error = "the describe-in-context action of " + p.info.id + " (" + shortContextName(context) +
@@ -280,6 +293,14 @@ std::unique_ptr<Bundle> Bundle::open(const std::string& path, std::string* error
     return nullptr;
   };
   if (!resolveBinary(path, dir, binary, err)) return fail(err);
+  if (detail::isStrict(options)) {
+    options.withheldSuites.insert("OfxTimeLineSuite");
+    options.lenientDescriptors = false;
+  }
+  // A process's first thread can bring runtime helpers along (a sanitizer's
+  // own thread): start and join one so that the count below includes them.
+  std::thread([] {}).join();
+  const int threadsBefore = detail::processThreadCount();
   void* lib = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     const char* why = dlerror();
@@ -298,12 +319,14 @@ std::unique_ptr<Bundle> Bundle::open(const std::string& path, std::string* error
   state->bundlePath = dir;
   state->binaryPath = binary;
   state->library = lib;
+  state->threadsBeforeLoad = threadsBefore;
   {
     std::lock_guard lock(detail::gBlocksMu);
     state->host = &detail::gBlocks.emplace_back();
   }
   detail::HostBlock& hb = *state->host;
   detail::defineHostProps(hb.props);
+  detail::stripToProfile(*state, hb.props);
   hb.props.setOwner(&hb, detail::kKindHost);
   hb.props.setHook(state.get(), "host");
   hb.owner = state.get();
@@ -401,5 +424,35 @@ std::vector<std::string> Bundle::diagnostics() const {
   return state_->diagnostics;
 }
 PropertySet& Bundle::hostProperties() { return state_->hostProps(); }
+
+std::vector<std::string> Bundle::faults() const {
+  std::lock_guard lock(state_->logMu);
+  return state_->faults;
+}
+
+bool Bundle::unload(std::string* error) {
+  BundleState& s = *state_;
+  if (int live = s.liveInstances.load()) {
+    if (error) *error = std::to_string(live) + " instance(s) still alive";
+    return false;
+  }
+  for (auto& p : s.plugins) {
+    if (!p.loaded) continue;
+    s.call(p, kOfxActionUnload, nullptr, nullptr, nullptr);
+    p.loaded = false;
+    p.loadSent = false;
+  }
+  if (!detail::isStrict(s) || s.threadsBeforeLoad < 0) return true;
+  // A joined thread can stay listed for a moment after its join returns.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int now = detail::processThreadCount();
+  while (now > s.threadsBeforeLoad && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = detail::processThreadCount();
+  }
+  if (now > s.threadsBeforeLoad)
+    s.fault(std::to_string(now - s.threadsBeforeLoad) + " thread(s) still alive after unload");
+  return true;
+}
 
 }  // namespace vh

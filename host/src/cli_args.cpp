@@ -13,14 +13,19 @@ std::string cliHelp() {
   return R"(vellora-host: a command-line OpenFX host for testing image effects.
 
 Usage:
-  vellora-host list BUNDLE
-  vellora-host describe BUNDLE EFFECT [--context C]
+  vellora-host list BUNDLE [--host P]
+  vellora-host describe BUNDLE EFFECT [--context C] [--host P]
   vellora-host render BUNDLE EFFECT [options] --out FILE.png
   vellora-host --help
 
 BUNDLE is a NAME.ofx.bundle folder or the .ofx binary inside it.
 Contexts: generator, filter, transition, general, paint, retimer (or the full
 OfxImageEffectContext... names); the default is the effect's first context.
+
+--host P   the host profile: default, or strict (OpenFX 1.4 only, no GPU
+           render or time line, padded rows, guarded NaN-filled output; reports
+           unwritten pixels, writes outside the window or image, images not
+           released and threads alive after unload, and then fails)
 
 list       one line per effect: identifier, label and contexts, tab-separated.
 describe   JSON with labels, flags, contexts, clips and every parameter.
@@ -121,7 +126,7 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
     }
     static const char* kRenderOnly[] = {"--time",   "--frames", "--size", "--param", "--press",
                                         "--clip",   "--threads", "--answer", "--out"};
-    bool known = opt == "--context" || opt == "--verbose";
+    bool known = opt == "--context" || opt == "--verbose" || opt == "--host";
     bool renderOnly = false;
     for (auto* r : kRenderOnly)
       if (opt == r) known = renderOnly = true;
@@ -144,7 +149,13 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
       }
       value = args[++i];
     }
-    if (opt == "--context") {
+    if (opt == "--host") {
+      if (value != "strict" && value != "default") {
+        error = "--host: expected default or strict, got '" + value + "'";
+        return false;
+      }
+      o.strictHost = value == "strict";
+    } else if (opt == "--context") {
       if (contextFromName(value).empty()) {
         error = "unknown context '" + value + "' (generator, filter, transition, general, paint, retimer)";
         return false;

@@ -11,6 +11,7 @@
 
 #include "ofxGPURender.h"
 #include "vellora_host/bundle.h"
+#include "vellora_host/capabilities.h"
 #include "vellora_host/cli.h"
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
@@ -135,11 +136,24 @@ std::string joinContexts(const std::vector<std::string>& contexts) {
   return out;
 }
 
-std::unique_ptr<Bundle> openBundle(const std::string& path) {
+std::unique_ptr<Bundle> openBundle(const CliOptions& o) {
   std::string err;
-  auto b = Bundle::open(path, &err);
+  HostOptions options;
+  if (o.strictHost) options.profile = HostProfile::Strict;
+  auto b = Bundle::open(o.bundle, &err, options);
   if (!b) fail(err);
   return b;
+}
+
+// Strict profile: unload, then every fault on its own line and a failure.
+void finishStrict(const CliOptions& o, Bundle& b) {
+  if (!o.strictHost) return;
+  std::string err;
+  if (!b.unload(&err)) fail("cannot unload: " + err);
+  const std::vector<std::string> faults = b.faults();
+  if (faults.empty()) return;
+  for (size_t i = 0; i + 1 < faults.size(); ++i) std::cerr << "vellora-host: strict host: " << faults[i] << '\n';
+  fail("strict host: " + faults.back());
 }
 
 void requireEffect(Bundle& b, const std::string& id) {
@@ -150,7 +164,7 @@ void requireEffect(Bundle& b, const std::string& id) {
 }
 
 int runList(const CliOptions& o) {
-  auto b = openBundle(o.bundle);
+  auto b = openBundle(o);
   std::string firstError;
   for (auto& p : b->plugins()) {
     std::string err;
@@ -163,6 +177,7 @@ int runList(const CliOptions& o) {
   }
   std::cout.flush();
   if (!firstError.empty()) fail(firstError);
+  finishStrict(o, *b);
   return 0;
 }
 
@@ -198,7 +213,7 @@ void defaultField(Json& j, const ParamDescription& p) {
 }
 
 int runDescribe(const CliOptions& o) {
-  auto b = openBundle(o.bundle);
+  auto b = openBundle(o);
   requireEffect(*b, o.effect);
   std::string err;
   const PluginDescription* d = b->describe(o.effect, &err);
@@ -227,6 +242,7 @@ int runDescribe(const CliOptions& o) {
   j.field("renderThreadSafety", ps.stringOr(kOfxImageEffectPluginRenderThreadSafety));
   j.field("singleInstance", ps.intOr(kOfxImageEffectPluginPropSingleInstance) != 0);
   j.field("hostFrameThreading", ps.intOr(kOfxImageEffectPluginPropHostFrameThreading) != 0);
+  j.field("hostRenders", hostRenderNote(ps));
   j.field("supportsTiles", ps.intOr(kOfxImageEffectPropSupportsTiles) != 0);
   j.field("supportsMultiResolution", ps.intOr(kOfxImageEffectPropSupportsMultiResolution) != 0);
   j.field("temporalClipAccess", ps.intOr(kOfxImageEffectPropTemporalClipAccess) != 0);
@@ -234,11 +250,15 @@ int runDescribe(const CliOptions& o) {
   j.field("multipleClipDepths", ps.intOr(kOfxImageEffectPropSupportsMultipleClipDepths) != 0);
   j.field("multipleClipPARs", ps.intOr(kOfxImageEffectPropSupportsMultipleClipPARs) != 0);
   j.strings("supportedPixelDepths", ps.strings(kOfxImageEffectPropSupportedPixelDepths));
-  j.field("cudaRenderSupported", ps.stringOr(kOfxImageEffectPropCudaRenderSupported));
-  j.field("cudaStreamSupported", ps.stringOr(kOfxImageEffectPropCudaStreamSupported));
-  j.field("metalRenderSupported", ps.stringOr(kOfxImageEffectPropMetalRenderSupported));
-  j.field("openCLRenderSupported", ps.stringOr(kOfxImageEffectPropOpenCLRenderSupported));
-  j.field("openGLRenderSupported", ps.stringOr(kOfxImageEffectPropOpenGLRenderSupported));
+  // A profile without GPU render has none of these.
+  const std::pair<const char*, const char*> gpu[] = {
+      {"cudaRenderSupported", kOfxImageEffectPropCudaRenderSupported},
+      {"cudaStreamSupported", kOfxImageEffectPropCudaStreamSupported},
+      {"metalRenderSupported", kOfxImageEffectPropMetalRenderSupported},
+      {"openCLRenderSupported", kOfxImageEffectPropOpenCLRenderSupported},
+      {"openGLRenderSupported", kOfxImageEffectPropOpenGLRenderSupported}};
+  for (const auto& [key, name] : gpu)
+    if (ps.has(name)) j.field(key, ps.stringOr(name));
   j.field("overlay", ps.pointerOr(kOfxImageEffectPluginPropOverlayInteractV1) != nullptr);
   j.close('}');
   j.key("clips");
@@ -289,6 +309,8 @@ int runDescribe(const CliOptions& o) {
   j.close(']');
   j.close('}');
   std::cout << os.str() << '\n';
+  std::cout.flush();
+  finishStrict(o, *b);
   return 0;
 }
 
@@ -341,7 +363,7 @@ void printMessages(const std::vector<MessageRecord>& messages) {
 }
 
 int runRender(const CliOptions& o) {
-  auto b = openBundle(o.bundle);
+  auto b = openBundle(o);
   requireEffect(*b, o.effect);
   b->setDefaultAnswer(o.answerYes ? kOfxStatReplyYes : kOfxStatReplyNo);
   InstanceSettings s;
@@ -356,6 +378,7 @@ int runRender(const CliOptions& o) {
   std::string err;
   auto inst = Instance::create(*b, o.effect, s, &err);
   if (!inst) fail(err);
+  if (std::string why = refusalFor(inst->plugin(), inst->description()); !why.empty()) fail(why);
   struct Report {
     Bundle& b;
     bool on;
@@ -424,6 +447,8 @@ int runRender(const CliOptions& o) {
     RenderResult r = inst->render(req);
     write(single, r);
   }
+  inst.reset();
+  finishStrict(o, *b);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "objects.h"
+#include "profile.h"
 
 namespace vh::detail {
 
@@ -75,9 +76,12 @@ OfxStatus clipGetImage(OfxImageClipHandle h, OfxTime time, const OfxRectD* regio
   OfxPointD scale = rc ? rc->scale : OfxPointD{1, 1};
   std::shared_ptr<Image> img;
   OfxRectD rod = inst->clipRod(*c, time);
+  // Strict profile: what the plug-in really gets, padded and guarded.
+  std::shared_ptr<GuardedImage> guarded;
   if (c->isOutput()) {
     if (!rc) return kOfxStatFailed;  // the output exists only while rendering
     img = rc->output;
+    guarded = rc->guardedOutput;
   } else {
     if (!c->props.intOr(kOfxImageClipPropConnected)) return kOfxStatFailed;
     img = inst->inputImage(c->name, time);
@@ -87,6 +91,12 @@ OfxStatus clipGetImage(OfxImageClipHandle h, OfxTime time, const OfxRectD* regio
       auto& cached = rc->scaledInputs[{c->name, time}];
       if (!cached) cached = std::make_shared<Image>(scaleImage(*img, scale.x, scale.y));
       img = cached;
+    }
+    if (rc && isStrict(*inst->bundle)) {
+      std::lock_guard lock(rc->mu);
+      auto& padded = rc->guardedInputs[img.get()];
+      if (!padded) padded = GuardedImage::copyOf(*img);
+      guarded = padded;
     }
   }
   auto obj = std::make_unique<ImageObject>();
@@ -102,13 +112,17 @@ OfxStatus clipGetImage(OfxImageClipHandle h, OfxTime time, const OfxRectD* regio
   ps.setDouble(kOfxImageEffectPropRenderScale, 0, scale.x);
   ps.setDouble(kOfxImageEffectPropRenderScale, 1, scale.y);
   ps.setDouble(kOfxImagePropPixelAspectRatio, 0, c->props.doubleOr(kOfxImagePropPixelAspectRatio, 1));
-  ps.setPointer(kOfxImagePropData, 0, img->pixels.empty() ? nullptr : img->pixels.data());
-  int b[4] = {img->bounds.x1, img->bounds.y1, img->bounds.x2, img->bounds.y2};
+  const OfxRectI bounds = guarded ? guarded->bounds() : img->bounds;
+  if (guarded)
+    ps.setPointer(kOfxImagePropData, 0, guarded->data());
+  else
+    ps.setPointer(kOfxImagePropData, 0, img->pixels.empty() ? nullptr : img->pixels.data());
+  int b[4] = {bounds.x1, bounds.y1, bounds.x2, bounds.y2};
   ps.setIntN(kOfxImagePropBounds, 4, b);
   int r[4] = {toPixel(rod.x1 * scale.x), toPixel(rod.y1 * scale.y), toPixel(rod.x2 * scale.x),
               toPixel(rod.y2 * scale.y)};
   ps.setIntN(kOfxImagePropRegionOfDefinition, 4, r);
-  ps.setInt(kOfxImagePropRowBytes, 0, img->rowBytes());
+  ps.setInt(kOfxImagePropRowBytes, 0, guarded ? guarded->rowBytes() : img->rowBytes());
   ps.setString(kOfxImagePropField, 0, rc ? rc->field.c_str() : kOfxImageFieldNone);
   char id[96];
   std::snprintf(id, sizeof id, "%s@%g#%d", c->name.c_str(), time, inst->imageIds.fetch_add(1) + 1);

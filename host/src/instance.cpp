@@ -8,6 +8,8 @@
 
 #include "objects.h"
 #include "ofxResolve.h"
+#include "normalised.h"
+#include "profile.h"
 #include "vellora_host/overlay.h"
 #include "vellora_host/status.h"
 
@@ -196,7 +198,10 @@ using detail::ParamObject;
 Instance::Instance(std::unique_ptr<InstanceState> s) : state_(std::move(s)) {}
 
 Instance::~Instance() {
-  if (state_ && state_->created) state_->callAction(kOfxActionDestroyInstance, nullptr, nullptr);
+  if (state_ && state_->created) {
+    state_->callAction(kOfxActionDestroyInstance, nullptr, nullptr);
+    --state_->bundle->liveInstances;
+  }
 }
 
 std::unique_ptr<Instance> Instance::create(Bundle& bundle, const std::string& id, InstanceSettings settings,
@@ -239,6 +244,7 @@ std::unique_ptr<Instance> Instance::create(Bundle& bundle, const std::string& id
   e->params.effect = e.get();
   e->props = cd->props;
   detail::defineEffectInstance(e->props);
+  detail::stripToProfile(*b, e->props);
   e->props.setString(kOfxImageEffectPropContext, 0, context.c_str());
   e->props.setOwner(e.get(), detail::kKindEffect);
   e->props.setHook(s.get(), "effect instance");
@@ -265,7 +271,7 @@ std::unique_ptr<Instance> Instance::create(Bundle& bundle, const std::string& id
     detail::defineParamInstanceExtras(q->props);
     q->props.setOwner(q.get(), detail::kKindParam);
     q->props.setHook(s.get(), "parameter " + q->name);
-    q->curve = ParamCurve(detail::defaultOf(*q), q->info && q->info->linear);
+    q->curve = ParamCurve(detail::instanceDefault(*q, *s), q->info && q->info->linear);
     e->params.byName[q->name] = q.get();
     e->params.params.push_back(std::move(q));
   }
@@ -273,7 +279,7 @@ std::unique_ptr<Instance> Instance::create(Bundle& bundle, const std::string& id
   s->applySettings();
 
   PropertySet in;
-  if (s->settings.resolvePage) in.defineString(kOfxImageEffectPropResolvePage, {*s->settings.resolvePage});
+  if (s->settings.resolvePage && !detail::isStrict(*b)) in.defineString(kOfxImageEffectPropResolvePage, {*s->settings.resolvePage});
   in.setOwner(nullptr, detail::kKindArgs);
   in.setHook(s.get(), "create-instance in-arguments");
   OfxStatus st = s->callAction(kOfxActionCreateInstance, s->settings.nullCreateArgs ? nullptr : &in, nullptr);
@@ -281,6 +287,7 @@ std::unique_ptr<Instance> Instance::create(Bundle& bundle, const std::string& id
     return fail("the create-instance action of " + id + " failed: " + statusName(st), st);
   s->created = true;
   s->createStatus = st;
+  ++b->liveInstances;
   if (status) *status = st;
   std::unique_ptr<Instance> inst(new Instance(std::move(s)));
   inst->state_->deliverPending();

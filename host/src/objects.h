@@ -99,6 +99,7 @@ struct EffectObject : Magic<0x45464654u> {
 };
 
 struct RenderContext;
+class GuardedImage;
 struct ImageObject {
   PropertySet props;  // first: the handle is the property set
   std::shared_ptr<Image> image;
@@ -144,6 +145,9 @@ struct RenderContext {
   std::shared_ptr<Image> output;
   std::mutex mu;
   std::map<std::pair<std::string, double>, std::shared_ptr<Image>> scaledInputs;
+  // Strict profile: the output and the inputs as handed to the plug-in.
+  std::shared_ptr<GuardedImage> guardedOutput;
+  std::map<const Image*, std::shared_ptr<GuardedImage>> guardedInputs;
 };
 
 // Who the current thread is working for; set around every action and
@@ -172,6 +176,7 @@ struct PluginRecord {
   std::map<std::string, std::unique_ptr<EffectObject>> contextDescriptors;
   std::map<std::string, ContextDescription> contexts;
   std::mutex unsafeRender;  // plug-ins that declare no render thread safety
+  std::string refusal;      // a parameter type it defined that the host lacks
 };
 
 struct HostBlock;  // the OfxHost handed to plug-ins; kept for the process
@@ -189,6 +194,9 @@ struct BundleState : PropertyHook {
   std::vector<ActionRecord> actions;
   std::vector<SuiteRequest> suites;
   std::vector<std::string> diagnostics;
+  std::vector<std::string> faults;  // strict profile
+  int threadsBeforeLoad = -1;
+  std::atomic<int> liveInstances{0};
   std::deque<OfxStatus> answers;
   std::function<OfxStatus(const MessageRecord&)> answerCallback;
   OfxStatus defaultAnswer = kOfxStatReplyYes;
@@ -201,6 +209,7 @@ struct BundleState : PropertyHook {
   OfxStatus call(PluginRecord& p, const char* action, const void* handle, PropertySet* in, PropertySet* out,
                  InstanceState* inst = nullptr, RenderContext* render = nullptr, const std::string& detail = {});
   void diagnose(const std::string& text);
+  void fault(const std::string& text);
   OfxStatus answer(const MessageRecord& m);
   PropertySet& hostProps();
 

@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "objects.h"
+#include "normalised.h"
+#include "profile.h"
 
 namespace vh::detail {
 
@@ -26,10 +28,19 @@ OfxStatus paramDefine(OfxParamSetHandle h, const char* type, const char* name, O
   if (!set || !type || !name) return kOfxStatErrBadHandle;
   if (set->effect && set->effect->isInstance) return kOfxStatErrBadHandle;
   if (set->find(name)) return kOfxStatErrExists;
+  // Remembered so that the failing describe is explained by name.
+  auto lacking = [&](OfxStatus st) {
+    if (set->effect && set->effect->plugin)
+      set->effect->plugin->refusal = set->effect->plugin->info.id + " defines a parameter of type " + type +
+                                     ", which vellora-host does not implement";
+    return st;
+  };
   if (std::string(type) == kOfxParamTypeParametric || std::string(type) == kOfxParamTypeBytes)
-    return kOfxStatErrUnsupported;
+    return lacking(kOfxStatErrUnsupported);
+  if (set->effect && typeOutsideProfile(*set->effect->bundle, type)) return lacking(kOfxStatErrUnknown);
   auto p = std::make_unique<ParamObject>();
-  if (!defineParamDescriptor(p->props, type, name)) return kOfxStatErrUnknown;
+  if (!defineParamDescriptor(p->props, type, name)) return lacking(kOfxStatErrUnknown);
+  if (set->effect) stripToProfile(*set->effect->bundle, p->props);
   p->name = name;
   p->type = type;
   p->info = paramTypeInfo(type);
@@ -78,7 +89,8 @@ OfxStatus valueParam(OfxParamHandle h, ParamObject*& p, InstanceState*& inst) {
   return kOfxStatOK;
 }
 
-void writeValue(const ParamObject& p, double t, va_list ap) {
+// Values go out in canonical coordinates and come back from them.
+void writeValue(const ParamObject& p, double t, const CanonicalMap& m, va_list ap) {
   std::shared_lock lock(p.mu);
   if (p.info->kind == ValueKind::String) {
     const ParamValue& v = p.curve.stepValueAt(t);
@@ -90,12 +102,12 @@ void writeValue(const ParamObject& p, double t, va_list ap) {
     if (p.info->kind == ValueKind::Int) {
       if (int* out = va_arg(ap, int*)) *out = v.integer(i);
     } else {
-      if (double* out = va_arg(ap, double*)) *out = v.number(i);
+      if (double* out = va_arg(ap, double*)) *out = m.active ? m.toCanonical(i, v.number(i)) : v.number(i);
     }
   }
 }
 
-ParamValue readValue(const ParamObject& p, va_list ap) {
+ParamValue readValue(const ParamObject& p, const CanonicalMap& m, va_list ap) {
   ParamValue v;
   if (p.info->kind == ValueKind::String) {
     const char* s = va_arg(ap, const char*);
@@ -103,6 +115,8 @@ ParamValue readValue(const ParamObject& p, va_list ap) {
   }
   for (int i = 0; i < p.info->dims; ++i)
     v.numbers.push_back(p.info->kind == ValueKind::Int ? va_arg(ap, int) : va_arg(ap, double));
+  if (m.active)
+    for (int i = 0; i < p.info->dims && i < 3; ++i) v.numbers[i] = m.fromCanonical(i, v.numbers[i]);
   return v;
 }
 
@@ -113,7 +127,7 @@ OfxStatus paramGetValue(OfxParamHandle h, ...) {
   if (OfxStatus f = inst->failure("paramGetValue", p->name)) return f;
   va_list ap;
   va_start(ap, h);
-  writeValue(*p, inst->time.load(), ap);
+  writeValue(*p, inst->time.load(), valueMapOf(*p, *inst), ap);
   va_end(ap);
   return kOfxStatOK;
 }
@@ -125,7 +139,7 @@ OfxStatus paramGetValueAtTime(OfxParamHandle h, OfxTime time, ...) {
   if (OfxStatus f = inst->failure("paramGetValueAtTime", p->name)) return f;
   va_list ap;
   va_start(ap, time);
-  writeValue(*p, time, ap);
+  writeValue(*p, time, valueMapOf(*p, *inst), ap);
   va_end(ap);
   return kOfxStatOK;
 }
@@ -146,6 +160,8 @@ OfxStatus paramGetDerivative(OfxParamHandle h, OfxTime time, ...) {
     std::shared_lock lock(p->mu);
     d = p->curve.derivativeAt(time);
   }
+  const CanonicalMap m = valueMapOf(*p, *inst);
+  for (size_t i = 0; m.active && i < d.size() && i < 3; ++i) d[i] *= m.scale[i];
   va_list ap;
   va_start(ap, time);
   writeNumbers(*p, d, ap);
@@ -163,6 +179,8 @@ OfxStatus paramGetIntegral(OfxParamHandle h, OfxTime t1, OfxTime t2, ...) {
     std::shared_lock lock(p->mu);
     d = p->curve.integral(t1, t2);
   }
+  const CanonicalMap m = valueMapOf(*p, *inst);
+  for (size_t i = 0; m.active && i < d.size() && i < 3; ++i) d[i] = d[i] * m.scale[i] + m.offset[i] * (t2 - t1);
   va_list ap;
   va_start(ap, t2);
   writeNumbers(*p, d, ap);
@@ -177,7 +195,7 @@ OfxStatus paramSetValue(OfxParamHandle h, ...) {
   if (OfxStatus f = inst->failure("paramSetValue", p->name)) return f;
   va_list ap;
   va_start(ap, h);
-  ParamValue v = readValue(*p, ap);
+  ParamValue v = readValue(*p, valueMapOf(*p, *inst), ap);
   va_end(ap);
   OfxStatus st = storeParamValue(*p, std::nullopt, std::move(v), false);
   if (st == kOfxStatOK) inst->pluginChanged(*p);
@@ -191,7 +209,7 @@ OfxStatus paramSetValueAtTime(OfxParamHandle h, OfxTime time, ...) {
   if (OfxStatus f = inst->failure("paramSetValueAtTime", p->name)) return f;
   va_list ap;
   va_start(ap, time);
-  ParamValue v = readValue(*p, ap);
+  ParamValue v = readValue(*p, valueMapOf(*p, *inst), ap);
   va_end(ap);
   OfxStatus st = storeParamValue(*p, time, std::move(v), false);
   if (st == kOfxStatOK) inst->pluginChanged(*p);

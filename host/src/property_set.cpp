@@ -110,6 +110,17 @@ const PropertySet::Prop* PropertySet::find(const char* name) const {
   return it == index_.end() ? nullptr : &props_[it->second];
 }
 
+void PropertySet::remove(const std::string& name) {
+  std::lock_guard lock(mu_);
+  auto it = index_.find(name);
+  if (it == index_.end()) return;
+  const size_t at = it->second;
+  props_.erase(props_.begin() + static_cast<std::ptrdiff_t>(at));
+  index_.erase(it);
+  for (auto& [n, i] : index_)
+    if (i > at) --i;
+}
+
 bool PropertySet::has(const std::string& name) const {
   std::lock_guard lock(mu_);
   return find(name.c_str()) != nullptr;

@@ -3,10 +3,13 @@
 // output picture per render.
 
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "ofxGPURender.h"
 #include "objects.h"
+#include "profile.h"
+#include "vellora_host/capabilities.h"
 #include "vellora_host/instance.h"
 
 namespace vh {
@@ -111,7 +114,8 @@ OfxStatus framesNeeded(InstanceState& s, double t) {
   return s.callAction(kOfxImageEffectActionGetFramesNeeded, &in, &out);
 }
 
-void gpuArgs(PropertySet& in, const RenderRequest& r) {
+void gpuArgs(PropertySet& in, const RenderRequest& r, const InstanceState& s) {
+  if (detail::isStrict(*s.bundle)) return;  // no GPU render in that profile
   in.defineInt(kOfxImageEffectPropCudaEnabled, {r.cudaEnabled ? 1 : 0});
   in.definePointer(kOfxImageEffectPropCudaStream, {r.cudaStream});
   in.defineInt(kOfxImageEffectPropMetalEnabled, {r.metalEnabled ? 1 : 0});
@@ -128,7 +132,7 @@ OfxStatus sequence(InstanceState& s, const char* action, double first, double la
   in.defineDouble(kOfxImageEffectPropRenderScale, {r.scale.x, r.scale.y});
   in.defineInt(kOfxImageEffectPropSequentialRenderStatus, {r.sequential ? 1 : 0});
   in.defineInt(kOfxImageEffectPropInteractiveRenderStatus, {r.interactive ? 1 : 0});
-  gpuArgs(in, r);
+  gpuArgs(in, r, s);
   argsOwner(in, s, action);
   return s.callAction(action, &in, nullptr);
 }
@@ -188,6 +192,37 @@ Alpha alphaOf(InstanceState& s) {
   return Alpha::Premultiplied;
 }
 
+// Nothing goes to an effect the host would render wrongly.
+bool refused(InstanceState& s, RenderResult& res) {
+  res.refusal = refusalFor(*s.plugin->description, s.plugin->contexts[s.context]);
+  if (res.refusal.empty()) return false;
+  res.status = kOfxStatErrUnsupported;
+  return true;
+}
+
+// What the strict profile saw of one render, as results and faults.
+void strictFindings(InstanceState& s, const RenderContext& rc, double t, RenderResult& res) {
+  const detail::GuardedImage::Findings f = rc.guardedOutput->check(rc.window);
+  res.pixelsUnwritten = f.unwritten;
+  res.writesOutside = f.outsideWindow + f.outsideBounds;
+  char at[64];
+  std::snprintf(at, sizeof at, " (frame %g)", t);
+  const std::string who = s.plugin->info.id;
+  if (res.status == kOfxStatOK && f.unwritten)
+    s.bundle->fault(who + " left " + std::to_string(f.unwritten) + " pixel(s) of the render window unwritten" + at);
+  if (f.outsideWindow)
+    s.bundle->fault(who + " wrote " + std::to_string(f.outsideWindow) + " pixel(s) outside the render window" + at);
+  if (f.outsideBounds)
+    s.bundle->fault(who + " wrote " + std::to_string(f.outsideBounds) + " pixel(s) outside the image bounds" + at);
+  for (const auto& [image, guarded] : rc.guardedInputs) {
+    const detail::GuardedImage::Findings in = guarded->check(guarded->bounds());
+    if (in.outsideBounds)
+      s.bundle->fault(who + " wrote " + std::to_string(in.outsideBounds) + " value(s) around an input image" + at);
+  }
+  if (res.imagesNotReleased)
+    s.bundle->fault(who + " did not release " + std::to_string(res.imagesNotReleased) + " image(s)" + at);
+}
+
 void renderOne(InstanceState& s, const RenderRequest& r, double t, RenderResult& res) {
   RenderContext rc;
   rc.inst = &s;
@@ -195,7 +230,12 @@ void renderOne(InstanceState& s, const RenderRequest& r, double t, RenderResult&
   rc.scale = r.scale;
   rc.window = windowOf(s, r);
   rc.field = r.field;
-  rc.output = std::make_shared<Image>(Image::make(r.fullFrameOutput ? frameRect(s, r.scale) : rc.window));
+  const OfxRectI outBounds = r.fullFrameOutput ? frameRect(s, r.scale) : rc.window;
+  const bool strict = detail::isStrict(*s.bundle);
+  if (strict)
+    rc.guardedOutput = std::make_shared<detail::GuardedImage>(outBounds);
+  else
+    rc.output = std::make_shared<Image>(Image::make(outBounds));
   PropertySet in;
   in.defineDouble(kOfxPropTime, {t});
   in.defineString(kOfxImageEffectPropFieldToRender, {r.field});
@@ -204,7 +244,7 @@ void renderOne(InstanceState& s, const RenderRequest& r, double t, RenderResult&
   in.defineInt(kOfxImageEffectPropSequentialRenderStatus, {r.sequential ? 1 : 0});
   in.defineInt(kOfxImageEffectPropInteractiveRenderStatus, {r.interactive ? 1 : 0});
   in.defineInt(kOfxImageEffectPropRenderQualityDraft, {r.draft ? 1 : 0});
-  gpuArgs(in, r);
+  gpuArgs(in, r, s);
   argsOwner(in, s, "render in");
   {
     std::lock_guard lock(s.liveMu);
@@ -237,6 +277,10 @@ void renderOne(InstanceState& s, const RenderRequest& r, double t, RenderResult&
   if (leaked) s.bundle->diagnose(std::to_string(leaked) + " image(s) of a render were not released");
   res.imagesNotReleased = leaked;
   res.status = st;
+  if (strict) {
+    strictFindings(s, rc, t, res);
+    rc.output = std::make_shared<Image>(rc.guardedOutput->toImage());
+  }
   if (st != kOfxStatOK) res.failedAction = kOfxImageEffectActionRender;
   res.image = std::move(*rc.output);
   res.image.alpha = alphaOf(s);
@@ -259,6 +303,7 @@ RenderResult Instance::render(const RenderRequest& asked) {
   s.applySettings();
   const RenderRequest r = allowed(s, asked);
   RenderResult res;
+  if (refused(s, res)) return res;
   if (r.preActions) {
     OfxStatus st = vh::clipPreferences(s);
     if (failed(st)) {
@@ -288,6 +333,7 @@ std::vector<RenderResult> Instance::renderConcurrent(const RenderRequest& asked,
   const RenderRequest r = allowed(s, asked);
   n = std::max(1, n);
   RenderResult pre;
+  if (refused(s, pre)) return std::vector<RenderResult>(n, pre);
   auto failAll = [&](OfxStatus st, const char* action) {
     pre.status = st;
     pre.failedAction = action;
@@ -317,6 +363,10 @@ OfxStatus Instance::renderSequence(double first, double last, const RenderReques
   InstanceState& s = *state_;
   s.applySettings();
   const RenderRequest r = allowed(s, asked);
+  if (RenderResult no; refused(s, no)) {
+    if (onFrame) onFrame(first, no);
+    return no.status;
+  }
   OfxStatus st = vh::clipPreferences(s);
   if (failed(st)) return st;
   st = sequence(s, kOfxImageEffectActionBeginSequenceRender, first, last, r);

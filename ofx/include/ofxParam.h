@@ -64,6 +64,14 @@ typedef struct OfxParamSetStruct* OfxParamSetHandle;
 #define kOfxParamDoubleTypeYAbsolute "OfxParamDoubleTypeYAbsolute"
 #define kOfxParamDoubleTypeXY "OfxParamDoubleTypeXY"
 #define kOfxParamDoubleTypeXYAbsolute "OfxParamDoubleTypeXYAbsolute"
+// The older normalised types: values are fractions of the project size; the
+// host hands the plug-in canonical coordinates.
+#define kOfxParamDoubleTypeNormalisedX "OfxParamDoubleTypeNormalisedX"
+#define kOfxParamDoubleTypeNormalisedY "OfxParamDoubleTypeNormalisedY"
+#define kOfxParamDoubleTypeNormalisedXAbsolute "OfxParamDoubleTypeNormalisedXAbsolute"
+#define kOfxParamDoubleTypeNormalisedYAbsolute "OfxParamDoubleTypeNormalisedYAbsolute"
+#define kOfxParamDoubleTypeNormalisedXY "OfxParamDoubleTypeNormalisedXY"
+#define kOfxParamDoubleTypeNormalisedXYAbsolute "OfxParamDoubleTypeNormalisedXYAbsolute"
 #define kOfxParamPropDefaultCoordinateSystem "OfxParamPropDefaultCoordinateSystem"
 #define kOfxParamCoordinatesCanonical "OfxParamCoordinatesCanonical"
 #define kOfxParamCoordinatesNormalised "OfxParamCoordinatesNormalised"

@@ -12,6 +12,8 @@
 #include "diagnostics.h"
 #include "gpu/edge_wipe_launch.h"
 #include "gpu/cuda_services.h"
+#include "house/panel.h"
+#include "house/params.h"
 #include "macro/edge_wipe.h"
 #include "macro/transition_styles.h"
 #include "param_helpers.h"
@@ -39,6 +41,9 @@ const char* const kRippleMap = "RippleMap";
 const char* const kRippleDir = "RippleDir";
 const char* const kRippleSpeed = "RippleSpeed";
 const char* const kRippleStepped = "RippleStepped";
+
+// Panel keys of the four kinds.
+const char* const kPanelKeys[] = {"edgewipe", "centerpunch", "curtain", "edgeroll"};
 
 const char* const kCentreMaps[] = {
     "Auto (per style)", "center displace1", "center displace2", "center displace3", "angle1", "angle2", "angle3",
@@ -74,7 +79,8 @@ OFX::DoubleParamDescriptor* doubleIn(OFX::ImageEffectDescriptor& desc, OFX::Page
 
 class EdgeWipePlugin : public OFX::ImageEffect {
  public:
-  EdgeWipePlugin(OfxImageEffectHandle handle, int kind) : OFX::ImageEffect(handle), kind_(kind) {
+  EdgeWipePlugin(OfxImageEffectHandle handle, int kind)
+      : OFX::ImageEffect(handle), kind_(kind), house_(*this, house::tearHouseSpec(kPanelKeys[kind]), nullptr) {
     liveInstanceCounts().m.fetch_add(1);
     locateResources();
     output_ = fetchClip(kOfxImageEffectOutputClipName);
@@ -97,6 +103,7 @@ class EdgeWipePlugin : public OFX::ImageEffect {
     if (kind_ >= kCurtain) rippleDir_ = fetchChoiceParam(kRippleDir);
     if (kind_ == kEdgeRoll) rollStyle_ = fetchChoiceParam(kRollStyle);
     updateRippleDirVisibility();
+    house_.attach();
   }
 
   ~EdgeWipePlugin() override { liveInstanceCounts().m.fetch_sub(1); }
@@ -122,6 +129,7 @@ class EdgeWipePlugin : public OFX::ImageEffect {
   }
 
   void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override {
+    if (house_.changedParam(args, name)) return;
     if (name != kStyle && name != kRollStyle) return;
     const bool byUser = args.reason == OFX::eChangeUserEdit;
     if (name == kRollStyle && byUser && style_->getValue() != 0) style_->setValue(0);
@@ -269,6 +277,7 @@ class EdgeWipePlugin : public OFX::ImageEffect {
   OFX::ChoiceParam* rollStyle_ = nullptr;
   OFX::BooleanParam *mirror_, *rippleStepped_;
   OFX::RGBParam* tearTint_;
+  house::HouseInstance house_;
 };
 
 }  // namespace
@@ -298,6 +307,8 @@ void describeTearParams(OFX::ImageEffectDescriptor& desc, int kind) {
   OFX::PageParamDescriptor* page = desc.definePageParam("Controls");
   PageScope scope{desc, page};
   const std::string family = deduv::styleFamilyName(kind);
+  const house::HouseSpec& spec = house::tearHouseSpec(kPanelKeys[kind]);
+  house::defineHouseHeaderParams(desc, page, spec);
 
   OFX::GroupParamDescriptor* tear = scope.addGroup("trTearGroup", "Tear");
   if (kind == kEdgeRoll)
@@ -344,6 +355,7 @@ void describeTearParams(OFX::ImageEffectDescriptor& desc, int kind) {
                  {"Sideways (recommended)", "Out from the split"}, 0, "");
   doubleIn(desc, page, ripple, kRippleSpeed, "Ripple Speed", 1, 0.01, 100, 0.25, 4);
   defineBoolParam(desc, page, kRippleStepped, "Ripple on pose rhythm", true, "")->setParent(*ripple);
+  house::defineHouseFooterParams(desc, page, spec.pageCount());
 }
 
 OFX::ImageEffect* createTearInstance(OfxImageEffectHandle handle, int kind) { return new EdgeWipePlugin(handle, kind); }

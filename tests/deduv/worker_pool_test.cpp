@@ -219,6 +219,40 @@ TEST(WorkerPool, ThrowingJobIsRethrownAndPoolStaysUsable) {
   EXPECT_TRUE(coversExactly(log.ranges, 0, 1000));
 }
 
+// The plug-in's unload stops the pool: every worker leaves and is joined,
+// and the next job starts them again and still covers every index once.
+TEST(WorkerPool, StopJoinsEveryWorkerAndTheNextJobRestartsThem) {
+  struct Counting {
+    std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> exited = std::make_shared<std::atomic<int>>(0);
+    bool operator()(std::thread& out, std::function<void()> body) const {
+      started->fetch_add(1);
+      auto exits = exited;
+      out = std::thread([body = std::move(body), exits] {
+        body();
+        exits->fetch_add(1);
+      });
+      return true;
+    }
+  } starter;
+  deduv::WorkerPool pool(4, starter);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    CallLog log;
+    pool.parallelFor(0, 3000, [&](std::int32_t lo, std::int32_t hi) { log.add(lo, hi); });
+    EXPECT_TRUE(coversExactly(log.ranges, 0, 3000));
+    EXPECT_EQ(log.ranges.size(), 32u);
+    EXPECT_EQ(starter.started->load(), 3 * (round + 1));
+    pool.stop();
+    EXPECT_EQ(starter.exited->load(), starter.started->load());
+    pool.stop();  // stopping a stopped pool is harmless
+    EXPECT_EQ(pool.threadCount(), 4);
+  }
+  // Jobs too small for the workers run inline and start nothing.
+  pool.parallelFor(0, 8, [](std::int32_t, std::int32_t) {});
+  EXPECT_EQ(starter.started->load(), 9);
+}
+
 TEST(WorkerPool, ProcessPoolThreadCountChoice) {
   const std::pair<unsigned, int> cases[] = {{0u, 4}, {1u, 1}, {6u, 6}, {64u, 64}, {UINT_MAX, INT_MAX}};
   for (const auto& [hardware, threads] : cases)

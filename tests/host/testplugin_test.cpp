@@ -65,7 +65,7 @@ class TestPlugin : public ::testing::Test {
   std::unique_ptr<vh::Bundle> bundle;
 };
 
-TEST_F(TestPlugin, ListsFourEffectsInOrder) {
+TEST_F(TestPlugin, ListsItsEffectsInOrder) {
   struct {
     const char* id;
     const char* label;
@@ -73,9 +73,12 @@ TEST_F(TestPlugin, ListsFourEffectsInOrder) {
   } want[] = {{kGen, "Test Generator", kOfxImageEffectContextGenerator},
               {kFilter, "Test Filter", kOfxImageEffectContextFilter},
               {kParams, "Test Params", kOfxImageEffectContextGeneral},
-              {kThrows, "Test Throws", kOfxImageEffectContextGenerator}};
-  ASSERT_EQ(bundle->plugins().size(), 4u);
-  for (size_t i = 0; i < 4; ++i) {
+              {kThrows, "Test Throws", kOfxImageEffectContextGenerator},
+              {"com.vellora.test.byteinvert", "Test Byte Invert", kOfxImageEffectContextFilter},
+              {"com.vellora.test.rectangle", "Test Rectangle", kOfxImageEffectContextGenerator},
+              {"com.vellora.test.careless", "Test Careless", kOfxImageEffectContextGenerator}};
+  ASSERT_EQ(bundle->plugins().size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
     EXPECT_EQ(bundle->plugins()[i].id, want[i].id);
     std::string err;
     const vh::PluginDescription* d = bundle->describe(want[i].id, &err);
@@ -332,7 +335,10 @@ TEST_F(TestPluginCli, ListDescribeAndRender) {
             "com.vellora.test.generator\tTest Generator\tgenerator\n"
             "com.vellora.test.filter\tTest Filter\tfilter\n"
             "com.vellora.test.params\tTest Params\tgeneral\n"
-            "com.vellora.test.throws\tTest Throws\tgenerator\n");
+            "com.vellora.test.throws\tTest Throws\tgenerator\n"
+            "com.vellora.test.byteinvert\tTest Byte Invert\tfilter\n"
+            "com.vellora.test.rectangle\tTest Rectangle\tgenerator\n"
+            "com.vellora.test.careless\tTest Careless\tgenerator\n");
   r = run({"describe", VH_TEST_BUNDLE, kParams});
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* s : {"\"name\": \"secretThing\"", "\"options\": [", "\"Three\"", "\"parent\": \"detailsGroup\"",

@@ -42,4 +42,7 @@ void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
   ids.push_back(&vtest::filterFactory());
   ids.push_back(&vtest::paramsFactory());
   ids.push_back(&vtest::throwsFactory());
+  ids.push_back(&vtest::byteInvertFactory());
+  ids.push_back(&vtest::rectangleFactory());
+  ids.push_back(&vtest::carelessFactory());
 }

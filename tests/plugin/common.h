@@ -27,5 +27,8 @@ OFX::PluginFactory& generatorFactory();
 OFX::PluginFactory& filterFactory();
 OFX::PluginFactory& paramsFactory();
 OFX::PluginFactory& throwsFactory();
+OFX::PluginFactory& byteInvertFactory();
+OFX::PluginFactory& rectangleFactory();
+OFX::PluginFactory& carelessFactory();
 
 }  // namespace vtest

@@ -31,13 +31,15 @@ class Bundle : public ::testing::Test {
 };
 
 // Runs first: nothing has called setHost on this module yet.
-TEST_F(Bundle, ListsItsFourEffectsBeforeAnyHost) {
+TEST_F(Bundle, ListsItsEffectsBeforeAnyHost) {
   ASSERT_NE(count_, nullptr);
   ASSERT_NE(get_, nullptr);
-  ASSERT_EQ(count_(), 4);
-  const char* ids[] = {"com.vellora.test.generator", "com.vellora.test.filter", "com.vellora.test.params",
-                       "com.vellora.test.throws"};
-  for (int i = 0; i < 4; ++i) {
+  const char* ids[] = {"com.vellora.test.generator",  "com.vellora.test.filter",    "com.vellora.test.params",
+                       "com.vellora.test.throws",     "com.vellora.test.byteinvert", "com.vellora.test.rectangle",
+                       "com.vellora.test.careless"};
+  const int n = static_cast<int>(std::size(ids));
+  ASSERT_EQ(count_(), n);
+  for (int i = 0; i < n; ++i) {
     const OfxPlugin* p = get_(i);
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p->pluginIdentifier, ids[i]);
@@ -49,7 +51,7 @@ TEST_F(Bundle, ListsItsFourEffectsBeforeAnyHost) {
     EXPECT_NE(p->mainEntry, nullptr);
     for (int j = 0; j < i; ++j) EXPECT_NE(p->mainEntry, get_(j)->mainEntry) << "one entry per factory";
   }
-  EXPECT_EQ(get_(4), nullptr);
+  EXPECT_EQ(get_(n), nullptr);
   EXPECT_EQ(get_(-1), nullptr);
   // Same list on every call.
   EXPECT_EQ(get_(0), get_(0));

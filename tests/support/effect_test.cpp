@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fixture.h"
+#include "ofxGPURender.h"
+#include "ofxResolve.h"
 
 namespace {
 
@@ -218,6 +220,26 @@ TEST_F(Services, OverlayActionsReachTheirInstance) {
   EXPECT_EQ(entry(kOfxActionDestroyInstance, interact.handle(), nullptr, nullptr), kOfxStatOK);
   EXPECT_EQ(Overlay::alive, 0);
   EXPECT_EQ(entry(kOfxInteractActionDraw, interact.handle(), in.handle(), nullptr), kOfxStatErrBadHandle);
+}
+
+}  // namespace
+
+namespace {
+
+// A host that does not define a property: an optional one reads as its
+// zero default, a mandatory one still fails loudly.
+TEST_F(Services, OptionalPropertiesReadAsDefaultsMandatoryOnesThrow) {
+  fake::Props empty;
+  const OFX::PropertySet props(empty.handle());
+  EXPECT_EQ(props.propGetString(kOfxImageEffectPropResolvePage), "");
+  EXPECT_EQ(props.propGetPointer(kOfxImageEffectPropCudaStream), nullptr);
+  EXPECT_EQ(props.propGetInt(kOfxImageEffectPropMetalEnabled), 0);
+  EXPECT_EQ(props.propGetString(kOfxImageEffectPropOpenCLRenderSupported), "");
+  EXPECT_THROW(props.propGetDouble(kOfxImageEffectPropProjectSize), OFX::Exception::PropertyUnknownToHost);
+  EXPECT_THROW(props.propGetString(kOfxPropLabel), OFX::Exception::PropertyUnknownToHost);
+  EXPECT_TRUE(OFX::isOptionalProperty(kOfxImageEffectPropCudaRenderSupported));
+  EXPECT_FALSE(OFX::isOptionalProperty(kOfxImageEffectPluginRenderThreadSafety));
+  EXPECT_FALSE(OFX::isOptionalProperty(nullptr));
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ public:
 
   int threadCount() const { return threads_; }
 
+  // Joins every worker, after the job in flight if any. The pool stays
+  // usable: the next multi-threaded job starts the workers again.
+  void stop();
+
   // Calls job(lo, hi) on disjoint sub-ranges covering [begin, end) and returns
   // when all are done. Ranges under 16 items run inline. job is referenced, not
   // copied; it must not call parallelFor on the same pool. If job throws, the
@@ -52,10 +56,13 @@ private:
     (*static_cast<Fn*>(obj))(lo, hi);
   }
   void run(std::int32_t begin, std::int32_t end, JobRef job);
+  // Starts up to threads_ - 1 workers; the caller holds the run lock or is the constructor.
+  void startWorkers();
   static void runChunks(State& s);
-  static void workerLoop(State& s);
+  static void workerLoop(State& s, std::uint64_t seen);
 
   std::unique_ptr<State> state_;
+  ThreadStarter start_;
   int threads_ = 1;
 };
 
@@ -64,5 +71,9 @@ int workerPoolThreadCount(unsigned hardwareThreads);
 
 // The process-wide pool, created on first use.
 WorkerPool& workerPool();
+
+// Joins the process-wide pool's workers if it was ever created (the plug-in's
+// unload); the next job starts them again.
+void stopWorkerPool();
 
 }  // namespace deduv

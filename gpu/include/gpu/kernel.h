@@ -47,9 +47,9 @@ struct CpuThreadIndices {
 }  // namespace deduv::cu
 
 // The indices of the kernel thread the CPU execution mode is running on this
-// thread. The default TLS model: an initial-exec variable marks the module
-// STATIC_TLS, and with the CUDA runtime's page-aligned TLS beside it hosts
-// cannot dlopen the bundle ("cannot allocate memory in static TLS block").
+// thread. The default (dynamic) TLS model: an initial-exec variable marks the
+// plug-in as needing static TLS, and with the CUDA runtime's own 4 KiB block
+// the host's dlopen then fails ("cannot allocate memory in static TLS block").
 extern __thread deduv::cu::CpuThreadIndices velloraCpuThread;
 
 #define threadIdx (velloraCpuThread.thread)

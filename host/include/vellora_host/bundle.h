@@ -21,7 +21,12 @@ namespace detail {
 struct BundleState;
 }
 
+// Default: OpenFX 1.4 plus the GPU render properties, the page name and the
+// time line suite. Strict: the strictest real hosts, see README.
+enum class HostProfile { Default, Strict };
+
 struct HostOptions {
+  HostProfile profile = HostProfile::Default;
   // Suite names that fetchSuite answers with null, e.g. "OfxTimeLineSuite".
   std::set<std::string> withheldSuites;
   // Descriptor property sets accept properties they do not define (the
@@ -64,6 +69,15 @@ class Bundle {
   // Host-side observations: properties the plug-in asked for that a set
   // does not define, images not released, ...
   std::vector<std::string> diagnostics() const;
+  // What the strict profile caught: pixels left unwritten, writes outside
+  // the render window or the image, images not released, threads alive
+  // after unload. Always empty in the default profile.
+  std::vector<std::string> faults() const;
+
+  // Sends unload to every loaded plug-in; a later describe or instance loads
+  // it again. Fails while instances are alive. The strict profile then waits
+  // briefly for the binary's threads to end and notes the ones left.
+  bool unload(std::string* error);
   PropertySet& hostProperties();
 
   const std::shared_ptr<detail::BundleState>& state() const { return state_; }

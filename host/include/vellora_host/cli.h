@@ -20,6 +20,7 @@ struct CliOptions {
   bool answerYes = true;
   std::string out;
   bool verbose = false;
+  bool strictHost = false;  // --host strict
 };
 
 // Parses argv (without the program name). False with one-line reason.

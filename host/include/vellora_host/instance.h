@@ -89,9 +89,15 @@ struct RenderRequest {
 struct RenderResult {
   OfxStatus status = kOfxStatOK;
   std::string failedAction;  // the action whose status stopped the render
+  // Why the host did not render at all (kOfxStatErrUnsupported), see refusalFor.
+  std::string refusal;
   Image image;               // the output picture (alpha as the output clip declares)
   OfxRectD regionOfDefinition{0, 0, 0, 0};
   int imagesNotReleased = 0;
+  // Strict profile: pixels of the window left as handed out, and pixels
+  // changed outside the window or around the image.
+  long pixelsUnwritten = 0;
+  long writesOutside = 0;
 };
 
 class Instance {

@@ -33,6 +33,8 @@ class PropertySet {
   void definePointer(const std::string& name, std::vector<void*> defaults, int dimension = -1);
   // dimension -1 above: fixed at the number of defaults.
 
+  // Takes a name out of the schema (a host profile that lacks it).
+  void remove(const std::string& name);
   bool has(const std::string& name) const;
   std::vector<std::string> names() const;  // in definition order
   PropType type(const std::string& name) const;  // Int when unknown

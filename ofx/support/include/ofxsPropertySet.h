@@ -1,6 +1,7 @@
 #pragma once
 // A thin handle over one OpenFX property set. Failed calls throw unless told
-// not to, in which case getters return a zero value.
+// not to, in which case getters return a zero value. A property the host
+// does not know is never an error when it is optional (isOptionalProperty).
 
 #include <string>
 
@@ -37,6 +38,12 @@ class PropertySet {
  private:
   OfxPropertySetHandle handle_;
 };
+
+// True for a property an older or smaller host may not define: the GPU
+// render properties, the host's page name, anything that came after
+// OpenFX 1.4. When the host does not know one, a set is skipped and a get
+// gives the zero default instead of failing the action.
+bool isOptionalProperty(const char* name);
 
 // Maps a failed property call to the exception it should raise.
 [[noreturn]] void throwPropertyException(OfxStatus status, const char* name);

@@ -34,6 +34,8 @@ bool call(const char* name, bool throwOnFailure, F&& f) {
   }
   const OfxStatus status = f(*suite);
   if (status == kOfxStatOK) return true;
+  // A host without the capability behaves as if the effect had asked nothing.
+  if (status == kOfxStatErrUnknown && isOptionalProperty(name)) return false;
   if (throwOnFailure) throwPropertyException(status, name);
   return false;
 }

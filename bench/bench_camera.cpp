@@ -1,0 +1,163 @@
+// Vellora Camera and Vellora Canvas Move at 1080p: the whole road through a
+// host, and the CPU rows alone on the pool, beside a memset of the frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench_frame.h"
+#include "deduv/camera.h"
+#include "deduv/worker_pool.h"
+#include "vellora_host/bundle.h"
+#include "vellora_host/instance.h"
+
+namespace {
+
+vh::Bundle& bundle() {
+  static std::unique_ptr<vh::Bundle> b = [] {
+    std::string err;
+    auto opened = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
+    if (!opened) {
+      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
+      std::abort();
+    }
+    return opened;
+  }();
+  return *b;
+}
+
+// A made source picture: a ramp with grain, premultiplied.
+vh::Image picture(int w, int h, uint32_t seed) {
+  vh::Image img = vh::Image::make(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float g = float(bench::mix(uint32_t(x) * 7919u ^ uint32_t(y) * 104729u ^ seed) & 0xFF) / 255.0f;
+      float* p = img.at(x, y);
+      p[0] = 0.2f * g + 0.8f * float(x) / float(w);
+      p[1] = 0.2f * g + 0.8f * float(y) / float(h);
+      p[2] = seed % 2 ? 0.8f : 0.2f;
+      p[3] = 1.0f;
+    }
+  return img;
+}
+
+void setBytes(benchmark::State& state) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * bench::kFrameBytes);
+}
+
+// Stop motion 0 and a new time every iteration: every render draws a new pose.
+void BM_HostCamera(benchmark::State& state) {
+  vh::InstanceSettings s;
+  s.width = bench::kWidth;
+  s.height = bench::kHeight;
+  std::string err;
+  auto inst = vh::Instance::create(bundle(), "com.tolvane.vellora.camera", s, &err);
+  if (!inst) return state.SkipWithError(err.c_str());
+  inst->setClipImage("Source", picture(bench::kWidth, bench::kHeight, 1));
+  inst->setParam("stopMotion", 0.0);
+  vh::RenderRequest req;
+  req.preActions = false;
+  double t = 0;
+  for (auto _ : state) {
+    req.time = t++;
+    if (inst->render(req).status != kOfxStatOK) return state.SkipWithError("render failed");
+  }
+  setBytes(state);
+}
+BENCHMARK(BM_HostCamera)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Arg: motion-blur taps (1: blur off).
+void BM_HostCanvasMove(benchmark::State& state) {
+  vh::InstanceSettings s;
+  s.width = bench::kWidth;
+  s.height = bench::kHeight;
+  std::string err;
+  auto inst = vh::Instance::create(bundle(), "com.tolvane.vellora.canvasmove", s, &err);
+  if (!inst) return state.SkipWithError(err.c_str());
+  inst->setClipImage("SourceFrom", picture(bench::kWidth, bench::kHeight, 1));
+  inst->setClipImage("SourceTo", picture(bench::kWidth, bench::kHeight, 2));
+  const int taps = static_cast<int>(state.range(0));
+  if (taps > 1) {
+    inst->setParam("motionBlur", true);
+    ::setenv("VELLORA_CM_SAMPLES", std::to_string(taps).c_str(), 1);
+  }
+  vh::RenderRequest req;
+  req.preActions = false;
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    inst->setParam("Transition", 0.2 + 0.01 * (i++ % 50));
+    state.ResumeTiming();
+    if (inst->render(req).status != kOfxStatOK) return state.SkipWithError("render failed");
+  }
+  ::unsetenv("VELLORA_CM_SAMPLES");
+  state.SetLabel(taps > 1 ? "motion blur" : "sharp");
+  setBytes(state);
+}
+BENCHMARK(BM_HostCanvasMove)->Arg(1)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+deduv::WorkerPool& poolFor(benchmark::State& state) {
+  static deduv::WorkerPool single(1);
+  state.SetLabel(state.range(0) ? "pool" : "one thread");
+  return state.range(0) ? deduv::workerPool() : single;
+}
+
+// The rows alone, on one thread or on the process-wide pool, no host.
+void BM_CameraRows(benchmark::State& state) {
+  deduv::WorkerPool& pool = poolFor(state);
+  const vh::Image src = picture(bench::kWidth, bench::kHeight, 1);
+  const deduv::SourceView view{src.pixels.data(), pk::ImgDesc{0, 0, bench::kWidth, bench::kHeight,
+                                                              bench::kWidth * 4, {0, 0, 0}}};
+  std::vector<float>& out = bench::frame();
+  const deduv::ImageWindow win{out.data(), 0, 0, bench::kWidth, bench::kHeight, bench::kWidth * 4};
+  deduv::CameraSettings s;
+  s.stopMotion = 0;
+  double t = 0;
+  for (auto _ : state) {
+    pk::CameraU block;
+    deduv::makeCameraParams(block, s, t++, 24, bench::kWidth, bench::kHeight);
+    deduv::cameraRowsCpu(block, view, win, {0, 0, bench::kWidth, bench::kHeight}, pool);
+    benchmark::DoNotOptimize(out.data());
+  }
+  setBytes(state);
+}
+BENCHMARK(BM_CameraRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Args: pool (0 one thread, 1 pool), motion-blur taps.
+void BM_CanvasMoveRows(benchmark::State& state) {
+  deduv::WorkerPool& pool = poolFor(state);
+  const vh::Image a = picture(bench::kWidth, bench::kHeight, 1), b = picture(bench::kWidth, bench::kHeight, 2);
+  const pk::ImgDesc d{0, 0, bench::kWidth, bench::kHeight, bench::kWidth * 4, {0, 0, 0}};
+  std::vector<float>& out = bench::frame();
+  const deduv::ImageWindow win{out.data(), 0, 0, bench::kWidth, bench::kHeight, bench::kWidth * 4};
+  deduv::CanvasMoveSettings s;
+  s.motionBlur = state.range(1) > 1;
+  s.samples = static_cast<int>(state.range(1));
+  int i = 0;
+  for (auto _ : state) {
+    pk::CanvasMoveU block;
+    deduv::makeCanvasMoveParams(block, s, 4 + 0.1 * (i++ % 50), 19, 24, bench::kWidth, bench::kHeight);
+    deduv::canvasMoveRowsCpu(block, {a.pixels.data(), d}, {b.pixels.data(), d}, win,
+                             {0, 0, bench::kWidth, bench::kHeight}, pool);
+    benchmark::DoNotOptimize(out.data());
+  }
+  setBytes(state);
+}
+BENCHMARK(BM_CanvasMoveRows)->ArgsProduct({{0, 1}, {1, 9}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MemsetFrame(benchmark::State& state) {
+  std::vector<float>& out = bench::frame();
+  for (auto _ : state) {
+    std::memset(out.data(), 0, out.size() * sizeof(float));
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  setBytes(state);
+}
+BENCHMARK(BM_MemsetFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

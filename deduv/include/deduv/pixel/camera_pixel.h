@@ -1,0 +1,55 @@
+#pragma once
+// One output pixel of the camera effect: the source resampled through the
+// held pose (rotation, zoom and shift about the frame centre), then the
+// vignette. The CPU rows and the camera kernel both call cameraPixel, so the
+// two paths give the same floats. No std::, no allocation.
+#include "deduv/hd.h"
+#include "deduv/img_desc.h"
+#include "deduv/maths.h"
+#include "deduv/pixel/camera_blocks.h"
+#include "deduv/sampling.h"
+
+namespace deduv {
+
+VELLORA_HD inline float smoothUnit(float t) { return t * t * (3.0f - 2.0f * t); }
+
+// Darkening of the vignette at pixel centre (px, py), 0 .. amount.
+VELLORA_HD inline float cameraVignette(const pk::CameraU& c, float px, float py) {
+  const float dx = px - c.width * 0.5f;
+  const float dy = py - c.height * 0.5f;
+  const float r = 2.0f * sqrtf(dx * dx + dy * dy) / sqrtf(c.width * c.width + c.height * c.height);
+  const float sa = smoothUnit(clamp01((r - 0.22f) / 0.73f));
+  const float sb = smoothUnit(clamp01((r - 0.7f) * 4.0f));
+  return (sb + (sa - sb) * c.vignetteSoftness) * c.vignette;
+}
+
+// The vignette laid over a sampled colour: darker, and more opaque.
+VELLORA_HD inline Rgba applyVignette(Rgba o, float v) {
+  o.r *= 1.0f - v;
+  o.g *= 1.0f - v;
+  o.b *= 1.0f - v;
+  o.a = o.a + (1.0f - o.a) * v;
+  return o;
+}
+
+// The source under output pixel (x, y) through the held pose; the source
+// repeats its edge pixels outside it (it must have pixels).
+VELLORA_HD inline Rgba cameraSample(const pk::CameraU& c, const float* src, const pk::ImgDesc& srcDesc, int32_t x,
+                                    int32_t y) {
+  const float dx = (float(x) + 0.5f) - c.centreX;
+  const float dy = (float(y) + 0.5f) - c.centreY;
+  const float sx = (dx * c.cosA + dy * c.sinA) * c.zoom + c.centreX - c.offsetX;
+  const float sy = (dy * c.cosA - dx * c.sinA) * c.zoom + c.centreY - c.offsetY;
+  return sampleImageBilinear(src, srcDesc, sx, sy);
+}
+
+// Pixel (x, y) of the output; a source without pixels gives transparent black.
+VELLORA_HD inline Rgba cameraPixel(const pk::CameraU& c, const float* src, const pk::ImgDesc& srcDesc, int32_t x,
+                                   int32_t y) {
+  if (srcDesc.x1 <= srcDesc.x0 || srcDesc.y1 <= srcDesc.y0) return Rgba{0.0f, 0.0f, 0.0f, 0.0f};  // no pixels
+  const Rgba o = cameraSample(c, src, srcDesc, x, y);
+  if (!(c.vignette > 0.0f)) return o;
+  return applyVignette(o, cameraVignette(c, float(x) + 0.5f, float(y) + 0.5f));
+}
+
+}  // namespace deduv

@@ -1,0 +1,131 @@
+#pragma once
+// One output pixel of the canvas move: the frame swung about its centre,
+// wrapped onto one endless sheet on the background layer, the outgoing (From)
+// and incoming (To) screens each shifted by their tap offsets, split by a soft
+// seam and averaged over the motion-blur taps. The CPU rows and the
+// canvas-move kernel both call canvasMovePixel. No std::, no allocation.
+#include "deduv/hd.h"
+#include "deduv/img_desc.h"
+#include "deduv/maths.h"
+#include "deduv/pixel/camera_blocks.h"
+
+namespace deduv {
+
+// Grey of the flat deduv laid under a draft frame.
+inline constexpr float kCanvasDraftGrey = 0.9398f;
+
+// c taken into [0, n) with a positive remainder; most taps are inside already.
+VELLORA_HD inline int32_t wrapInto(int32_t c, int32_t n) {
+  if (uint32_t(c) < uint32_t(n)) return c;
+  return ((c % n) + n) % n;
+}
+
+VELLORA_HD inline Rgba texel(const float* row, int32_t c) {
+  const float* p = row + ptrdiff_t(c) * 4;
+  return Rgba{p[0], p[1], p[2], p[3]};
+}
+
+// A source stretched over the W x H frame, sampled bilinearly at frame point
+// (x, y). With wrap the source repeats; without, it is transparent outside.
+VELLORA_HD inline Rgba sampleFrameScaled(const float* px, const pk::ImgDesc& d, float x, float y, float w, float h,
+                                         bool wrap) {
+  Rgba out{0.0f, 0.0f, 0.0f, 0.0f};
+  const int32_t iw = d.x1 - d.x0;
+  const int32_t ih = d.y1 - d.y0;
+  if (iw <= 0 || ih <= 0) return out;
+  const float fx = float(iw) * x / w - 0.5f;
+  const float fy = float(ih) * y / h - 0.5f;
+  // Also catches NaN: such a point has no pixel.
+  if (!(fabsf(fx) < 1.0e9f) || !(fabsf(fy) < 1.0e9f)) return out;
+  const float fi = floorf(fx);
+  const float fj = floorf(fy);
+  const int32_t ci = int32_t(fi), rj = int32_t(fj);
+  const float tx = fx - fi;
+  const float ty = fy - fj;
+  // Columns and rows of the four taps, worked out once per axis.
+  int32_t c0 = ci, c1 = ci + 1, r0 = rj, r1 = rj + 1;
+  bool c0in = true, c1in = true, r0in = true, r1in = true;
+  if (wrap) {
+    c0 = wrapInto(c0, iw);
+    c1 = wrapInto(c1, iw);
+    r0 = wrapInto(r0, ih);
+    r1 = wrapInto(r1, ih);
+  } else {
+    c0in = c0 >= 0 && c0 < iw;
+    c1in = c1 >= 0 && c1 < iw;
+    r0in = r0 >= 0 && r0 < ih;
+    r1in = r1 >= 0 && r1 < ih;
+  }
+  const Rgba none{0.0f, 0.0f, 0.0f, 0.0f};
+  const float* row0 = r0in ? px + ptrdiff_t(r0) * d.stride : px;  // never outside the image
+  const float* row1 = r1in ? px + ptrdiff_t(r1) * d.stride : px;
+  const Rgba corner[4] = {(r0in && c0in) ? texel(row0, c0) : none, (r0in && c1in) ? texel(row0, c1) : none,
+                          (r1in && c0in) ? texel(row1, c0) : none, (r1in && c1in) ? texel(row1, c1) : none};
+  out.r = lerpf(lerpf(corner[0].r, corner[1].r, tx), lerpf(corner[2].r, corner[3].r, tx), ty);
+  out.g = lerpf(lerpf(corner[0].g, corner[1].g, tx), lerpf(corner[2].g, corner[3].g, tx), ty);
+  out.b = lerpf(lerpf(corner[0].b, corner[1].b, tx), lerpf(corner[2].b, corner[3].b, tx), ty);
+  out.a = lerpf(lerpf(corner[0].a, corner[1].a, tx), lerpf(corner[2].a, corner[3].a, tx), ty);
+  return out;
+}
+
+VELLORA_HD inline void addTo(Rgba& sum, const Rgba& c) {
+  sum.r += c.r;
+  sum.g += c.g;
+  sum.b += c.b;
+  sum.a += c.a;
+}
+
+// Pixel (x, y) of the output.
+VELLORA_HD inline Rgba canvasMovePixel(const pk::CanvasMoveU& m, const float* from, const pk::ImgDesc& fromDesc,
+                                       const float* to, const pk::ImgDesc& toDesc, int32_t x, int32_t y) {
+  const float w = m.width;
+  const float h = m.height;
+  const float px = float(x) + 0.5f;
+  const float py = float(y) + 0.5f;
+  const float dx = px - w * 0.5f;
+  const float dy = py - h * 0.5f;
+  float sx = dx * m.cosSwing + dy * m.sinSwing + w * 0.5f;
+  float sy = dy * m.cosSwing - dx * m.sinSwing + h * 0.5f;
+  if (m.wrapFrame != 0) {
+    sx = sx - floorf(sx / w) * w;
+    sy = sy - floorf(sy / h) * h;
+  }
+  float wFrom = 1.0f, wTo = 1.0f;
+  if (m.seam != 0) {
+    // To lies on the side the sheet travels towards.
+    const float s = (sx - m.splitX) * m.directionX + (sy - m.splitY) * m.directionY + 0.5f;
+    wTo = clamp01(s);
+    wFrom = 1.0f - wTo;
+  }
+  int32_t n = m.tapCount;
+  n = n < 1 ? 1 : (n > pk::kCanvasMaxTaps ? pk::kCanvasMaxTaps : n);
+  Rgba sumFrom{0.0f, 0.0f, 0.0f, 0.0f};
+  Rgba sumTo{0.0f, 0.0f, 0.0f, 0.0f};
+  const bool inside = sx >= 0.0f && sy >= 0.0f && sx <= w && sy <= h;  // false for NaN
+  if (m.wrapFrame != 0 || inside) {
+    const bool wrap = m.wrapSample != 0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (wFrom > 0.0f)
+        addTo(sumFrom, sampleFrameScaled(from, fromDesc, sx - m.fromTaps[2 * i], sy - m.fromTaps[2 * i + 1], w, h,
+                                         wrap));
+      if (wTo > 0.0f)
+        addTo(sumTo, sampleFrameScaled(to, toDesc, sx - m.toTaps[2 * i], sy - m.toTaps[2 * i + 1], w, h, wrap));
+    }
+  }
+  const float count = float(n);
+  Rgba o;
+  o.r = (sumFrom.r * wFrom + sumTo.r * wTo) / count;
+  o.g = (sumFrom.g * wFrom + sumTo.g * wTo) / count;
+  o.b = (sumFrom.b * wFrom + sumTo.b * wTo) / count;
+  o.a = (sumFrom.a * wFrom + sumTo.a * wTo) / count;
+  if (m.draft != 0) {
+    const float under = 1.0f - o.a;
+    o.r += m.deduvFill * kCanvasDraftGrey * under;
+    o.g += m.deduvFill * kCanvasDraftGrey * under;
+    o.b += m.deduvFill * kCanvasDraftGrey * under;
+    o.a = m.deduvFill * under + o.a;
+  }
+  return o;
+}
+
+}  // namespace deduv

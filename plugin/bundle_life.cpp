@@ -1,0 +1,25 @@
+// Load and unload of the listed effects, counted for the whole bundle.
+#include <mutex>
+
+#include "deduv/worker_pool.h"
+#include "registry.h"
+
+namespace {
+
+std::mutex g_lifeMutex;
+int g_loads = 0;
+
+}  // namespace
+
+void bundleLoaded() {
+  std::lock_guard<std::mutex> lock(g_lifeMutex);
+  ++g_loads;
+}
+
+void bundleUnloaded() {
+  std::lock_guard<std::mutex> lock(g_lifeMutex);
+  if (g_loads > 0) --g_loads;
+  // Tile loading joins its own threads before it returns; the pool is the
+  // one thread set that lives between actions.
+  if (g_loads == 0) deduv::stopWorkerPool();
+}

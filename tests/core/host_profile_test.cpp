@@ -1,0 +1,168 @@
+// The bundle in both host profiles: every listed effect describes in every
+// context and every effect that renders in this build renders the same
+// picture in the strict profile, with every pixel written and nothing
+// outside; the last unload joins the bundle's threads. Effects join these
+// tests by being listed; one whose body is not in this build yet is told
+// by its "not available in this build" failure and left out of the renders.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "ofxGPURender.h"
+#include "test_files.h"
+#include "vellora_host/bundle.h"
+#include "vellora_host/instance.h"
+
+namespace {
+
+// Threads of this process; the first call starts and joins one so that
+// runtime helpers it brings (a sanitizer's own thread) are in every count.
+int threadsNow() {
+  static const bool warm = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warm;
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (const dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+
+std::unique_ptr<vh::Bundle> openBundle(vh::HostProfile profile) {
+  std::string err;
+  vh::HostOptions o;
+  o.profile = profile;
+  auto b = vh::Bundle::open(VELLORA_BUNDLE, &err, o);
+  EXPECT_TRUE(b) << err;
+  return b;
+}
+
+// A soft two-colour ramp with some alpha, for input clips.
+vh::Image inputPicture(int w, int h) {
+  vh::Image img = vh::Image::make(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float* p = img.at(x, y);
+      const float a = 0.5f + 0.5f * float(y) / float(h);
+      p[0] = a * float(x) / float(w);
+      p[1] = a * 0.6f;
+      p[2] = a * (1.0f - float(x) / float(w));
+      p[3] = a;
+    }
+  return img;
+}
+
+size_t pendingLines(const TempDir& dir) {
+  size_t n = 0;
+  for (const std::string& l : dir.lines("VelloraSuite-diag.txt"))
+    n += l.find("is not available in this build") != std::string::npos;
+  return n;
+}
+
+struct Rendered {
+  std::map<std::string, vh::Image> images;  // "<id> <context>"
+  std::vector<std::string> pending;
+};
+
+void describeAndRenderAll(vh::HostProfile profile, const TempDir& dir, Rendered& out) {
+  auto bundle = openBundle(profile);
+  if (!bundle) return;
+  const bool strict = profile == vh::HostProfile::Strict;
+  EXPECT_FALSE(bundle->plugins().empty());
+  for (const vh::PluginInfo& info : bundle->plugins()) {
+    SCOPED_TRACE(info.id + (strict ? " strict" : " default"));
+    std::string err;
+    const vh::PluginDescription* d = bundle->describe(info.id, &err);
+    ASSERT_TRUE(d) << err;
+    // The default profile offers CUDA render and every effect takes it; the
+    // strict one has no such property.
+    if (strict)
+      EXPECT_FALSE(d->props.has(kOfxImageEffectPropCudaRenderSupported));
+    else
+      EXPECT_EQ(d->props.stringOr(kOfxImageEffectPropCudaRenderSupported), "true");
+    for (const std::string& context : d->contexts) {
+      SCOPED_TRACE(context);
+      const vh::ContextDescription* cd = bundle->describeInContext(info.id, context, &err);
+      ASSERT_TRUE(cd) << err;
+      vh::InstanceSettings s;
+      s.context = context;
+      s.width = 64;
+      s.height = 36;
+      auto inst = vh::Instance::create(*bundle, info.id, s, &err);
+      ASSERT_TRUE(inst) << err;
+      for (const vh::ClipDescription& clip : cd->clips)
+        if (clip.name != kOfxImageEffectOutputClipName) inst->setClipImage(clip.name, inputPicture(64, 36));
+      const size_t pendingBefore = pendingLines(dir);
+      vh::RenderResult r = inst->render({});
+      if (r.status != kOfxStatOK) {
+        EXPECT_EQ(pendingLines(dir), pendingBefore + 1) << "failed in " << r.failedAction;
+        out.pending.push_back(info.id);
+        continue;
+      }
+      EXPECT_EQ(r.pixelsUnwritten, 0);
+      EXPECT_EQ(r.writesOutside, 0);
+      EXPECT_EQ(r.imagesNotReleased, 0);
+      out.images[info.id + " " + context] = std::move(r.image);
+    }
+  }
+  std::string err;
+  EXPECT_TRUE(bundle->unload(&err)) << err;
+  for (const std::string& f : bundle->faults()) ADD_FAILURE() << f;
+}
+
+TEST(HostProfiles, EveryListedEffectDescribesAndRendersAlikeInBothProfiles) {
+  TempDir dir;
+  dir.useAsTemp();
+  dir.write("VelloraSuite-debug.txt", "diag");
+  // Strict first: its count of threads alive after unload starts from a
+  // process where the binary has not run yet.
+  Rendered def, strict;
+  describeAndRenderAll(vh::HostProfile::Strict, dir, strict);
+  describeAndRenderAll(vh::HostProfile::Default, dir, def);
+  EXPECT_EQ(def.pending, strict.pending);
+  ASSERT_EQ(def.images.size(), strict.images.size());
+  EXPECT_TRUE(def.images.count("com.tolvane.vellora.background OfxImageEffectContextGenerator"));
+  for (const auto& [key, image] : def.images) {
+    auto other = strict.images.find(key);
+    ASSERT_NE(other, strict.images.end()) << key;
+    EXPECT_TRUE(image.sameAs(other->second)) << key;
+  }
+}
+
+TEST(HostProfiles, LastUnloadJoinsTheWorkerPoolAndALaterLoadRendersAgain) {
+  const int before = threadsNow();
+  auto bundle = openBundle(vh::HostProfile::Default);
+  ASSERT_TRUE(bundle);
+  auto render = [&] {
+    vh::InstanceSettings s;
+    s.width = 160;
+    s.height = 90;
+    std::string err;
+    auto inst = vh::Instance::create(*bundle, "com.tolvane.vellora.background", s, &err);
+    EXPECT_TRUE(inst) << err;
+    vh::RenderResult r = inst ? inst->render({}) : vh::RenderResult{};
+    EXPECT_EQ(r.status, kOfxStatOK) << r.failedAction;
+    return r.image;
+  };
+  const vh::Image first = render();
+  if (std::thread::hardware_concurrency() > 1) EXPECT_GT(threadsNow(), before);
+  std::string err;
+  ASSERT_TRUE(bundle->unload(&err)) << err;
+  int now = threadsNow();
+  for (int i = 0; i < 200 && now > before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = threadsNow();
+  }
+  EXPECT_EQ(now, before);
+  const vh::Image second = render();
+  EXPECT_TRUE(first.sameAs(second));
+}
+
+}  // namespace
