@@ -2,6 +2,7 @@
 // the new, the page's reactions, and a bundle with a style macro missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ofxParam.h"
@@ -105,6 +106,24 @@ TEST_F(Tear, EachFamilyTearsTheOldShotAwayToTheNew) {
     }
   }
   EXPECT_GE(countPrefix(dir.lines("VelloraSuite-diag.txt"), "transition Curtain/Smooth t=10.00"), 1u);
+}
+
+TEST_F(Tear, PagesCarryTheMacrosControlsAndTheHouseRows) {
+  auto bundle = open(VELLORA_BUNDLE);
+  ASSERT_TRUE(bundle);
+  for (int kind = 0; kind < 4; ++kind) {
+    SCOPED_TRACE(kIds[kind]);
+    auto inst = make(*bundle, kIds[kind]);
+    ASSERT_TRUE(inst);
+    const std::vector<std::string> names = inst->paramNames();
+    auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    for (const char* n : {"Style", "Mirror", "ShadowAmount", "ShadowBlur", "TearTexture", "BackgroundTexture",
+                          "TearTint", "TintAmount", "RippleAmount", "RippleShape", "RippleMap", "RippleSpeed",
+                          "RippleStepped", "trTearGroup", "trDeduvGroup", "RippleNest", "houseHeader"})
+      EXPECT_TRUE(has(n)) << n;
+    EXPECT_EQ(has("RippleDir"), kind >= 2);
+    EXPECT_EQ(has("RollStyle"), kind == 3);
+  }
 }
 
 TEST_F(Tear, ManyThreadsGiveTheSameFrame) {
