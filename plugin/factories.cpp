@@ -3,7 +3,9 @@
 #include "camera/camera_effect.h"
 #include "canvasmove/canvas_move_effect.h"
 #include "diagnostics.h"
+#include "element/element_effect.h"
 #include "effect_table.h"
+#include "letters/letters_effect.h"
 #include "param_helpers.h"
 #include "pending_effect.h"
 #include "registry.h"
@@ -60,9 +62,10 @@ class ElementFactory : public HouseFactory<ElementFactory> {
   void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
     defineClip(d, kOfxImageEffectSimpleSourceClipName, false);
     defineOutputClip(d);
+    describeElementParams(d);
   }
   OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
-    return pending(h, "element", ClipPrefs::Premultiplied, &live().e);
+    return createElementInstance(h);
   }
 };
 
@@ -167,6 +170,13 @@ class OutputOnlyFactory : public HouseFactory<F> {
 class LettersFactory : public OutputOnlyFactory<LettersFactory> {
  public:
   LettersFactory() : OutputOnlyFactory("letters", ClipPrefs::None, &live().m) {}
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineOutputClip(d);
+    describeLettersParams(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return createLettersInstance(h);
+  }
 };
 class TextFactory : public OutputOnlyFactory<TextFactory> {
  public:

@@ -7,7 +7,12 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev
+  libspng-dev libjpeg62-turbo-dev libturbojpeg0-dev zlib1g-dev
+  clang-14 libclang-rt-14-dev
   fonts-dejavu-core fonts-comic-neue
+  libfontconfig1-dev python3-fonttools
+  fonts-dkg-handwriting fonts-breip fonts-femkeklaver fonts-humor-sans fonts-kristi fonts-dancingscript
+  fonts-bwht fonts-cabinsketch fonts-kaushanscript fonts-leckerli-one
 )
 
 missing=()

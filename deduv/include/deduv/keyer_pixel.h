@@ -1,0 +1,99 @@
+#pragma once
+// One pixel of the screen keyer and one pixel of each matte erode pass. A
+// pixel is premultiplied float RGBA. The CPU rows and the GPU kernels include
+// this: inline, no allocation, no host-only calls.
+#include <stdint.h>
+
+#include "deduv/element_blocks.h"
+#include "deduv/hd.h"
+#include "deduv/maths.h"
+
+namespace deduv {
+
+// Keys in[0..3] into out[0..3]; returns the output alpha (the matte).
+VELLORA_HD inline float keyPixel(const pkk::KeyerU& u, const float* in, float* out) {
+  const float A = in[3];
+  if (u.enabled == 0) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+    out[3] = A;
+    return A;
+  }
+  if (A <= 0.000001f) {
+    out[0] = out[1] = out[2] = out[3] = 0.0f;
+    return 0.0f;
+  }
+  const float r = in[0] / A, g = in[1] / A, b = in[2] / A;
+  const float wr = r * u.weightR, wg = g * u.weightG, wb = b * u.weightB;
+  // The two other channels enter in a fixed order, first and second.
+  float d, o1, o2, u1, u2;
+  if (u.dominant == 0) {
+    d = wr, o1 = wg, o2 = wb, u1 = g, u2 = b;
+  } else if (u.dominant == 2) {
+    d = wb, o1 = wr, o2 = wg, u1 = r, u2 = g;
+  } else {
+    d = wg, o1 = wr, o2 = wb, u1 = r, u2 = b;
+  }
+  float k = (d - ((1.0f - u.balance) * o2 + u.balance * o1)) * u.invSpread;
+  if (u.protect > 0.0f) {
+    const float e = clamp01(u.protect * maxf(u1, u2));
+    if (e > clamp01(1.0f - k)) k = 1.0f - e;
+  }
+  k = k * u.tolerance;
+  const float alpha = 1.0f - clamp01(k);
+  float rr, gg, bb;
+  if (u.despill != 0) {
+    rr = maxf(r - (1.0f - alpha) * u.keyR, 0.0f);
+    gg = maxf(g - (1.0f - alpha) * u.keyG, 0.0f);
+    bb = maxf(b - (1.0f - alpha) * u.keyB, 0.0f);
+  } else {
+    rr = r * alpha;
+    gg = g * alpha;
+    bb = b * alpha;
+  }
+  out[0] = minf(rr, alpha) * A;
+  out[1] = minf(gg, alpha) * A;
+  out[2] = minf(bb, alpha) * A;
+  out[3] = alpha * A;
+  return alpha * A;
+}
+
+// Row pass of the erode: the maximum (grow) or minimum of row[x - n .. x + n]
+// clipped to [0, width).
+VELLORA_HD inline float erodeRowValue(const float* row, int32_t width, int32_t x, int32_t n, bool grow) {
+  const int32_t lo = x - n > 0 ? x - n : 0;
+  const int32_t hi = x + n < width - 1 ? x + n : width - 1;
+  float v = row[lo];
+  for (int32_t i = lo + 1; i <= hi; ++i) v = grow ? maxf(v, row[i]) : minf(v, row[i]);
+  return v;
+}
+
+// Gives the premultiplied pixel the eroded alpha a: colours scale down with
+// a shrinking alpha and stay where it grows.
+VELLORA_HD inline void applyMatteAlpha(float a, float* pixel) {
+  const float old = pixel[3];
+  if (a < old) {
+    const float f = old > 0.000001f ? a / old : 0.0f;
+    pixel[0] *= f;
+    pixel[1] *= f;
+    pixel[2] *= f;
+  }
+  pixel[3] = a;
+}
+
+// Column pass of the erode over the row pass's plane (width floats per row),
+// then the new alpha applied to the premultiplied pixel.
+VELLORA_HD inline void erodeColumnPixel(const float* plane, int32_t width, int32_t height, int32_t x, int32_t y,
+                                        int32_t n, bool grow, float* pixel) {
+  const int32_t lo = y - n > 0 ? y - n : 0;
+  const int32_t hi = y + n < height - 1 ? y + n : height - 1;
+  float a = plane[int64_t(lo) * width + x];
+  for (int32_t j = lo + 1; j <= hi; ++j) {
+    const float v = plane[int64_t(j) * width + x];
+    a = grow ? maxf(a, v) : minf(a, v);
+  }
+  applyMatteAlpha(a, pixel);
+}
+
+}  // namespace deduv

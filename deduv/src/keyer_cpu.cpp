@@ -1,0 +1,81 @@
+// CPU rows of the screen key and its matte erode (GPU twin: gpu/src/keyer.cu).
+// The erode's minimum or maximum over a window does not depend on the order
+// it is taken in, so the CPU passes use running block extremes (a constant
+// cost per pixel whatever the radius) and still give the kernel's floats.
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "deduv/element_passes.h"
+#include "deduv/keyer_pixel.h"
+#include "deduv/worker_pool.h"
+
+namespace deduv {
+
+namespace {
+
+// out[i] = the extreme of in[i - r .. i + r] clipped to [0, n), for one line.
+// g and h are scratch of n + 2r floats.
+void lineExtremes(const float* in, int32_t n, int32_t r, bool grow, float* out, std::vector<float>& g,
+                  std::vector<float>& h) {
+  const int32_t k = 2 * r + 1;
+  const int32_t padded = n + 2 * r;
+  const float none = grow ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  g.resize(size_t(padded));
+  h.resize(size_t(padded));
+  auto at = [&](int32_t j) { return j >= r && j < r + n ? in[j - r] : none; };
+  auto pick = [grow](float a, float b) { return grow ? maxf(a, b) : minf(a, b); };
+  for (int32_t j = 0; j < padded; ++j) g[size_t(j)] = j % k == 0 ? at(j) : pick(g[size_t(j - 1)], at(j));
+  for (int32_t j = padded - 1; j >= 0; --j)
+    h[size_t(j)] = (j % k == k - 1 || j == padded - 1) ? at(j) : pick(h[size_t(j + 1)], at(j));
+  // The window of i covers padded [i, i + 2r]: the tail of one block and the head of the next.
+  for (int32_t i = 0; i < n; ++i) out[i] = pick(h[size_t(i)], g[size_t(i + 2 * r)]);
+}
+
+}  // namespace
+
+void shrinkGrowMatte(float* pixels, int32_t width, int32_t height, int32_t n, WorkerPool& pool) {
+  if (n == 0 || width < 1 || height < 1) return;
+  const bool grow = n > 0;
+  const int32_t r = std::abs(n);
+  const size_t count = size_t(width) * size_t(height);
+  // Alpha, transposed so that both passes run along memory.
+  std::vector<float> alpha(count), rows(count), columns(count);
+  for (size_t i = 0; i < count; ++i) alpha[i] = pixels[i * 4 + 3];
+  pool.parallelFor(0, height, [&](int32_t lo, int32_t hi) {
+    std::vector<float> g, h;
+    std::vector<float> line(static_cast<size_t>(width));
+    for (int32_t y = lo; y < hi; ++y) {
+      lineExtremes(alpha.data() + size_t(y) * size_t(width), width, r, grow, line.data(), g, h);
+      for (int32_t x = 0; x < width; ++x) rows[size_t(x) * size_t(height) + size_t(y)] = line[size_t(x)];
+    }
+  });
+  pool.parallelFor(0, width, [&](int32_t lo, int32_t hi) {
+    std::vector<float> g, h;
+    for (int32_t x = lo; x < hi; ++x) {
+      const size_t at = size_t(x) * size_t(height);
+      lineExtremes(rows.data() + at, height, r, grow, columns.data() + at, g, h);
+    }
+  });
+  pool.parallelFor(0, height, [&](int32_t lo, int32_t hi) {
+    for (int32_t y = lo; y < hi; ++y) {
+      float* p = pixels + size_t(y) * size_t(width) * 4;
+      for (int32_t x = 0; x < width; ++x, p += 4) applyMatteAlpha(columns[size_t(x) * size_t(height) + size_t(y)], p);
+    }
+  });
+}
+
+void keyMatteCpu(const pkk::KeyerU& u, const float* src, int32_t width, int32_t height, int32_t srcStride, float* dst,
+                 WorkerPool& pool) {
+  if (width < 1 || height < 1) return;
+  pool.parallelFor(0, height, [&](int32_t lo, int32_t hi) {
+    for (int32_t y = lo; y < hi; ++y) {
+      const float* in = src + size_t(y) * size_t(srcStride);
+      float* out = dst + size_t(y) * size_t(width) * 4;
+      for (int32_t x = 0; x < width; ++x) keyPixel(u, in + size_t(x) * 4, out + size_t(x) * 4);
+    }
+  });
+  if (u.enabled != 0 && u.erodePixels != 0) shrinkGrowMatte(dst, width, height, u.erodePixels, pool);
+}
+
+}  // namespace deduv

@@ -1,0 +1,192 @@
+#include "element/element_move.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "deduv/element_passes.h"
+#include "deduv/worker_pool.h"
+#include "diagnostics.h"
+#include "gpu/cuda_services.h"
+#include "gpu/element_units.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double smooth(double s) { return (3.0 - 2.0 * s) * s * s; }
+
+// The drop's fall and two shrinking bounces.
+double dropCurve(double p) {
+  if (p < 0.55) return (p / 0.55) * (p / 0.55);
+  const double u = (p - 0.55) / 0.45;
+  if (u < 0.6) {
+    const double k = u / 0.6;
+    return 1.0 - 0.48 * k * (1.0 - k);
+  }
+  const double k = (u - 0.6) / 0.4;
+  return 1.0 - 0.12 * k * (1.0 - k);
+}
+
+}  // namespace
+
+double moveBounce(double p, double k) {
+  if (p < 0.6) return smooth(std::min(p / 0.6, 1.0)) * (1.0 + k);
+  const double c = std::max((p - 0.6) / 0.4, 0.0);
+  return 1.0 + k * std::cos(2.0 * kPi * c) * (1.0 - smooth(c));
+}
+
+MovePose movePoseAt(const MoveSettings& s, double t, double D, double fps) {
+  MovePose pose;
+  const int in = s.canvasMode ? 0 : s.moveIn;
+  const int out = s.canvasMode ? 0 : s.moveOut;
+  const double M = std::min(std::max(s.moveTime, 0.2), 2.0) * fps;
+  const double span = (in > 0 && out > 0) ? D / 2.0 : D;
+  const double A = std::max(std::min(span, M), 1.0);
+  const double step = std::floor(s.moveStopMotion + 0.5);
+  double a = t, b = D - t;
+  pose.blur = step <= 1 && ((in > 0 && A + 1 > a) || (out > 0 && A + 1 > b));
+  if (step > 1) {
+    // Each pose is held E frames; the last step before rest jumps to rest.
+    const double E = std::max(std::floor(step * fps / 30.0), 1.0);
+    a = std::floor(std::floor(a + 0.5) / E) * E;
+    b = std::floor(std::floor(b + 0.5) / E) * E;
+    if (a > 0 && a + E > A) a = A;
+    if (b > 0 && b + E > A) b = A;
+  }
+  int kind = 0;
+  double p = 1;
+  if (in > 0 && a / A < 1) {
+    kind = in;
+    p = std::max(a / A, 0.0);
+  } else if (out > 0 && b / A < 1) {
+    kind = out;
+    p = std::max(b / A, 0.0);
+  }
+
+  const double h = s.deduvSize / 2.0, px = s.positionX, py = s.positionY;
+  double dx = 0, dy = 0;
+  pose.pivotX = px;
+  pose.pivotY = py;
+  switch (kind) {
+    case 1:
+      dy = -(1.0 - moveBounce(p, 0.08)) * (h + py + 0.06);
+      break;
+    case 2:
+      dy = -(1.0 - smooth(p)) * (h + py + 0.06);
+      break;
+    case 3:
+      dy = (1.0 - moveBounce(p, 0.08)) * (1.0 - py + h + 0.06);
+      break;
+    case 4:
+      dx = (1.0 - moveBounce(p, 0.08)) * (1.0 - px + h + 0.06);
+      break;
+    case 5:
+      dx = -(1.0 - moveBounce(p, 0.08)) * (h + px + 0.06);
+      break;
+    case 6:
+      dy = (1.0 - dropCurve(p)) * (1.0 - py + h + 0.06);
+      break;
+    case 7:
+      pose.scaleX = pose.scaleY = std::max(moveBounce(p, 0.15), 0.001);
+      if (pose.scaleX < 0.02) dx = 3;
+      break;
+    case 8:
+      pose.scaleY = std::max(std::cos((1.0 - moveBounce(p, 0.35)) * kPi / 2.0), 0.001);
+      pose.pivotY = py + h;
+      if (pose.scaleY < 0.02) dx = 3;
+      break;
+    case 9: {
+      const double G = moveBounce(p, 0.04);
+      dx = -(1.0 - G) * (1.2 * h + px + 0.06);
+      pose.rotation = (1.0 - G) * 360.0;
+      break;
+    }
+    default:
+      break;
+  }
+  pose.x = dx + 0.5;
+  pose.y = dy + 0.5;
+  pose.identity = dx == 0 && dy == 0 && pose.scaleX == 1 && pose.scaleY == 1 && pose.rotation == 0;
+  return pose;
+}
+
+pka::MoveTap moveTapFromPose(const MovePose& pose, int32_t W, int32_t H) {
+  const double th = pose.rotation * kPi / 180.0;
+  const double c = std::cos(th), s = std::sin(th);
+  const double xx = c / pose.scaleX, xy = s / pose.scaleX, yx = -s / pose.scaleY, yy = c / pose.scaleY;
+  const double Px = (pose.x - 0.5) * W + W * pose.pivotX;
+  const double Py = (pose.y - 0.5) * H + H * pose.pivotY;
+  pka::MoveTap tap{};
+  tap.xx = float(xx);
+  tap.xy = float(xy);
+  tap.yx = float(yx);
+  tap.yy = float(yy);
+  tap.tx = float(W * pose.pivotX - (xy * Py + xx * Px));
+  tap.ty = float(H * pose.pivotY - (yy * Py + yx * Px));
+  tap.hidden = pose.x >= 3 ? 1 : 0;
+  tap.reserved = 0;
+  return tap;
+}
+
+pka::MoveU moveTaps(const MoveSettings& s, double t, double D, double fps, int32_t W, int32_t H) {
+  pka::MoveU u{};
+  const MovePose pose = movePoseAt(s, t, D, fps);
+  if (!pose.blur) {
+    if (pose.identity) return u;
+    u.count = 1;
+    u.taps[0] = moveTapFromPose(pose, W, H);
+    return u;
+  }
+  // Nine poses spread over about half a frame.
+  const double spread = 0.125 * double(0.4861111f);
+  MovePose poses[9];
+  bool still = true;
+  for (int m = -4; m <= 4; ++m) {
+    poses[m + 4] = movePoseAt(s, t + m * spread, D, fps);
+    still = still && poses[m + 4].identity;
+  }
+  if (still) return u;
+  u.count = 9;
+  for (int i = 0; i < 9; ++i) u.taps[i] = moveTapFromPose(poses[i], W, H);
+  return u;
+}
+
+void applyElementMove(const OFX::RenderArguments& args, double first, double last, OFX::Image& output,
+                      const MoveSettings& s, double fps, int32_t W, int32_t H) {
+  const pka::MoveU u = moveTaps(s, args.time - first, last - first, fps, W, H);
+  if (u.count == 0) return;
+  const OfxRectI b = output.getBounds();
+  const int32_t stride = output.getRowBytes() / 4;
+  float* pixels = static_cast<float*>(output.getPixelData());
+  const int32_t x0 = std::max(b.x1, args.renderWindow.x1), y0 = std::max(b.y1, args.renderWindow.y1);
+  const int32_t x1 = std::min(b.x2, args.renderWindow.x2), y1 = std::min(b.y2, args.renderWindow.y2);
+  if (!pixels || x0 >= x1 || y0 >= y1) return;
+  float* window = pixels + int64_t(y0 - b.y1) * stride + int64_t(x0 - b.x1) * 4;
+
+  if (args.isEnabledCudaRender) {
+    void* stream = args.pCudaStream;
+    const size_t bytes = size_t(b.y2 - b.y1) * size_t(stride) * sizeof(float);
+    void* copy = deduv::cu::allocKeyBuffer(stream, bytes);
+    const size_t offset = size_t(window - pixels) * sizeof(float);
+    const bool wait = !stream || debugSwitches().wait;
+    const bool ok = copy && deduv::cu::copyOnDevice(stream, copy, pixels, bytes) &&
+                    deduv::cu::launchElementMove(stream, u, reinterpret_cast<const float*>(
+                                                               static_cast<const char*>(copy) + offset),
+                                                 window, x0, y0, x1, y1, stride, wait);
+    deduv::cu::freeAsync(stream, copy);
+    if (!ok) {
+      diagLog("element t=%.1f: cuda move failed", args.time);
+      throw OFX::Exception::Suite(kOfxStatFailed, "element cuda move failed");
+    }
+    return;
+  }
+
+  // The window's rows, packed: the move reads this copy and writes in place.
+  const int32_t rowFloats = (x1 - x0) * 4;
+  std::vector<float> copy(size_t(rowFloats) * size_t(y1 - y0));
+  for (int32_t y = y0; y < y1; ++y)
+    std::copy_n(window + int64_t(y - y0) * stride, rowFloats, copy.data() + size_t(y - y0) * size_t(rowFloats));
+  const deduv::MoveWindow src{copy.data(), x0, y0, x1, y1, rowFloats};
+  deduv::moveElementCpu(u, src, window, stride, deduv::workerPool());
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The element's moves in and out: poses over time, the affine taps they
+// become, and the move of the finished output image.
+#include <cstdint>
+
+#include "deduv/element_blocks.h"
+#include "ofxsImageEffect.h"
+
+struct MoveSettings {
+  int32_t moveIn = 0, moveOut = 0;  // move kinds 0..9
+  double moveTime = 0.75;           // seconds
+  double moveStopMotion = 5;        // frames at 30 fps
+  bool canvasMode = false;
+  double positionX = 0.5, positionY = 0.5, deduvSize = 0.69;
+};
+
+struct MovePose {
+  double x = 0.5, y = 0.5;  // 0.5 + shift in frame widths / heights (y up); x >= 3 shows nothing
+  double pivotX = 0.5, pivotY = 0.5;
+  double scaleX = 1, scaleY = 1;
+  double rotation = 0;  // degrees
+  bool blur = false;    // inside a smooth move: taps spread in time
+  bool identity = true;
+};
+
+// t: frames since the first frame; D: frames from the first to the last.
+MovePose movePoseAt(const MoveSettings& s, double t, double D, double fps);
+// A rise that overshoots to 1 + k at p = 0.6, then one damped swing to 1.
+double moveBounce(double p, double k);
+pka::MoveTap moveTapFromPose(const MovePose& pose, int32_t W, int32_t H);
+pka::MoveU moveTaps(const MoveSettings& s, double t, double D, double fps, int32_t W, int32_t H);
+
+// Moves the output image in place over the render window; nothing while the
+// sheet rests. Pixels outside the window were not drawn by this render and
+// read as transparent.
+void applyElementMove(const OFX::RenderArguments& args, double first, double last, OFX::Image& output,
+                      const MoveSettings& s, double fps, int32_t W, int32_t H);

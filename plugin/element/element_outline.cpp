@@ -1,0 +1,116 @@
+#include "element/element_outline.h"
+
+#include <cstring>
+#include <list>
+
+#include "deduv/maths.h"
+#include "diagnostics.h"
+#include "gpu/cuda_services.h"
+#include "gpu/element_units.h"
+
+namespace {
+
+struct SharedEntry {
+  uint64_t key = 0;
+  int32_t cellsX = 0, cellsY = 0;
+  float cellSize = 0, margin = 0;
+  std::vector<uint8_t> coverage;
+  deduv::OutlinePtr outline;
+};
+
+struct SharedList {
+  std::mutex lock;
+  std::list<SharedEntry> entries;  // most recently used first
+};
+
+SharedList& sharedList() {
+  static SharedList* list = new SharedList;  // lives for the process; outlives late renders
+  return *list;
+}
+
+bool sameGrid(const SharedEntry& e, uint64_t key, const deduv::OutlineGrid& g) {
+  return e.key == key && e.cellsX == g.cellsX && e.cellsY == g.cellsY && e.cellSize == g.cellSize &&
+         e.margin == g.margin && e.coverage.size() == g.coverage.size() &&
+         (g.coverage.empty() || std::memcmp(e.coverage.data(), g.coverage.data(), g.coverage.size()) == 0);
+}
+
+}  // namespace
+
+bool ElementOutlineCache::lookup(double s, uint64_t matteKey, int32_t w, int32_t h, deduv::OutlinePtr& out) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (!outline || sourceTime != s || key != matteKey || w < 1 || h < 1 || w != width || h != height) return false;
+  out = outline;
+  return true;
+}
+
+deduv::OutlinePtr sharedOutline(const deduv::OutlineGrid& grid) {
+  const float geometry[2] = {grid.cellSize, grid.margin};
+  uint64_t key = deduv::fnv1a64(geometry, sizeof geometry, deduv::kHashStart);
+  key = deduv::fnv1a64(grid.coverage.data(), grid.coverage.size(), key);
+  SharedList& list = sharedList();
+  {
+    std::lock_guard<std::mutex> guard(list.lock);
+    for (auto it = list.entries.begin(); it != list.entries.end(); ++it) {
+      if (!sameGrid(*it, key, grid)) continue;
+      list.entries.splice(list.entries.begin(), list.entries, it);
+      outlinesReused.fetch_add(1);
+      renderFlags |= kFlagOutlineReused;
+      return list.entries.front().outline;
+    }
+  }
+  // Traced outside the lock, so other instances trace in parallel.
+  deduv::OutlinePtr outline = deduv::traceOutline(grid);
+  outlinesMade.fetch_add(1);
+  renderFlags |= kFlagOutlineMade;
+  SharedEntry entry;
+  entry.key = key;
+  entry.cellsX = grid.cellsX;
+  entry.cellsY = grid.cellsY;
+  entry.cellSize = grid.cellSize;
+  entry.margin = grid.margin;
+  entry.coverage = grid.coverage;
+  entry.outline = outline;
+  std::lock_guard<std::mutex> guard(list.lock);
+  list.entries.push_front(std::move(entry));
+  if (list.entries.size() > kSharedOutlineLimit) list.entries.pop_back();
+  return outline;
+}
+
+deduv::OutlinePtr elementOutline(ElementOutlineCache& cache, const deduv::Picture& picture, double s,
+                                 const OFX::RenderArguments& args, uint64_t matteKey) {
+  std::lock_guard<std::mutex> guard(cache.lock);
+  if (cache.outline && cache.width == picture.width && cache.height == picture.height && cache.sourceTime == s &&
+      cache.key == matteKey)
+    return cache.outline;
+  deduv::OutlineGrid grid(picture, picture.layoutWidth, picture.layoutHeight, 320);
+  // An outline that could not be made is cached empty, so the frame is not retried.
+  deduv::OutlinePtr outline = std::make_shared<const deduv::Outline>();
+  if (picture.hostPixels) {
+    picture.coverageGrid(picture.hostPixels, grid);
+    outline = sharedOutline(grid);
+  } else if (picture.devicePixels) {
+    if (deduv::cu::launchOutlineGrid(args.pCudaStream, picture.devicePixels, picture, grid)) {
+      outline = sharedOutline(grid);
+    } else {
+      diagLog("element outline cuda failed: %s", deduv::cu::lastError().c_str());
+    }
+  }
+  cache.outline = outline;
+  cache.width = picture.width;
+  cache.height = picture.height;
+  cache.sourceTime = s;
+  cache.key = matteKey;
+  return outline;
+}
+
+size_t sharedOutlineCount() {
+  SharedList& list = sharedList();
+  std::lock_guard<std::mutex> guard(list.lock);
+  return list.entries.size();
+}
+
+void clearSharedOutlinesForTesting() {
+  SharedList& list = sharedList();
+  std::lock_guard<std::mutex> guard(list.lock);
+  list.entries.clear();
+}

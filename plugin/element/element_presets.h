@@ -1,0 +1,26 @@
+#pragma once
+// The Element and Emoji effects' six built-in looks, applied in one undo step.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ofxsImageEffect.h"
+
+// Maps a stored key to a parameter. type: 'c' choice, 'n' double, 'b'
+// boolean, 'i' integer, 'R' / 'G' / 'B' one component of an RGB parameter.
+struct PresetKey {
+  const char* key;
+  const char* param;
+  char type;
+};
+
+// The table Apply Preset searches, in order.
+const std::vector<PresetKey>& presetKeyTable();
+// The first row whose key equals the text exactly, or null.
+const PresetKey* findPresetKey(const std::string& key);
+// The 18 (key, value) pairs of a built-in look; empty outside 0..5.
+std::vector<std::pair<std::string, double>> builtinPresetValues(int index);
+// Sets one parameter from a stored value; a missing parameter is skipped.
+void applyPresetValue(OFX::ImageEffect& effect, const PresetKey& row, double value);
+// Handles the Apply Preset button; false for any other parameter.
+bool applyBuiltinPreset(OFX::ImageEffect& effect, const OFX::InstanceChangedArgs& args, const std::string& name);

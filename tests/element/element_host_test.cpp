@@ -1,0 +1,293 @@
+// Vellora (the element effect) through the host: its look, the keyer, the
+// moves, held frames and outlines, and a source that changes under it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "green_screen.h"
+#include "test_files.h"
+#include "vellora_host/bundle.h"
+#include "vellora_host/image_io.h"
+#include "vellora_host/instance.h"
+
+namespace {
+
+const char* kElement = "com.tolvane.vellora.element";
+constexpr int kW = 160, kH = 90;
+
+vh::Image solid(int w, int h, float r, float g, float b) {
+  vh::Image img = vh::Image::make(w, h);
+  for (size_t i = 0; i < img.pixels.size(); i += 4) {
+    img.pixels[i] = r;
+    img.pixels[i + 1] = g;
+    img.pixels[i + 2] = b;
+    img.pixels[i + 3] = 1;
+  }
+  return img;
+}
+
+class Element : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.useAsTemp();
+    dir.write("VelloraSuite-debug.txt", "timing");
+    std::string err;
+    bundle = vh::Bundle::open(VELLORA_BUNDLE, &err);
+    ASSERT_TRUE(bundle) << err;
+  }
+
+  std::unique_ptr<vh::Instance> make(int w = kW, int h = kH, bool withSource = true) {
+    vh::InstanceSettings s;
+    s.context = "filter";
+    s.width = w;
+    s.height = h;
+    std::string err;
+    auto inst = vh::Instance::create(*bundle, kElement, s, &err);
+    EXPECT_TRUE(inst) << err;
+    if (inst && withSource) EXPECT_EQ(inst->setClipImage("Source", greenscreen::make(w, h)), kOfxStatOK);
+    return inst;
+  }
+
+  static vh::RenderResult render(vh::Instance& inst, double t = 0) {
+    vh::RenderRequest req;
+    req.time = t;
+    vh::RenderResult r = inst.render(req);
+    EXPECT_EQ(r.status, kOfxStatOK) << r.failedAction;
+    return r;
+  }
+
+  static void set(vh::Instance& inst, const std::vector<std::pair<std::string, vh::ParamValue>>& params) {
+    for (const auto& [name, value] : params) ASSERT_EQ(inst.setParam(name, value), kOfxStatOK) << name;
+  }
+
+  // "what=" of every timing line so far, then forgets them.
+  std::vector<std::string> whats() {
+    std::vector<std::string> out;
+    for (const std::string& l : dir.lines("VelloraSuite-diag.txt")) {
+      const size_t at = l.find(" what=");
+      if (l.rfind("T ", 0) == 0 && at != std::string::npos)
+        out.push_back(l.substr(at + 6, l.find(' ', at + 6) - at - 6));
+    }
+    dir.write("VelloraSuite-diag.txt", "");
+    return out;
+  }
+
+  TempDir dir;
+  std::unique_ptr<vh::Bundle> bundle;
+};
+
+// Small reference frames guard the look against regressions. Set
+// VELLORA_UPDATE_GOLDEN=1 to rewrite them after an intended change.
+TEST_F(Element, LooksMatchTheReferenceFrames) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, vh::ParamValue>> params;
+    const char* press;
+    double time;
+  } cases[] = {
+      {"unkeyed", {}, nullptr, 3},
+      {"keyed", {{"keyer", 1}}, nullptr, 3},
+      {"keyed-eroded-kraft", {{"keyer", 1}, {"screenErode", -0.03}, {"deduvColorChoice", 8}}, nullptr, 3},
+      {"move-midway", {{"keyer", 1}, {"moveIn", 1}}, nullptr, 8},
+      {"spin-smooth", {{"keyer", 1}, {"moveIn", 9}, {"moveStopMotion", 1.0}}, nullptr, 6},
+      {"ripped-collage", {{"keyer", 1}, {"deduvPreset", 1}}, "applyPreset", 3},
+      {"crumpled-in-custom-colour",
+       {{"keyer", 1}, {"transition", 4}, {"deduvColorChoice", 1}, {"customDeduvColor", vh::ParamValue({0.6, 0.8, 1})}},
+       nullptr,
+       12},
+  };
+  const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto inst = make();
+    ASSERT_TRUE(inst);
+    set(*inst, c.params);
+    if (c.press) ASSERT_EQ(inst->pressButton(c.press), kOfxStatOK);
+    const vh::RenderResult r = render(*inst, c.time);
+    ASSERT_EQ(r.status, kOfxStatOK);
+    const std::string path = std::string(VELLORA_GOLDEN_DIR) + "/element-" + c.name + ".png";
+    if (update) {
+      std::string err;
+      ASSERT_TRUE(vh::writePng(path, r.image, err)) << err;
+      continue;
+    }
+    // The reference is stored as an 8-bit straight PNG, and the card's rim
+    // can carry colour a little above its alpha, which that form clips:
+    // compare the frame after the same round trip.
+    std::string err;
+    vh::Image golden, frame;
+    ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
+    ASSERT_TRUE(vh::writePng(dir.file("frame.png"), r.image, err)) << err;
+    ASSERT_TRUE(vh::readImageFile(dir.file("frame.png"), frame, err)) << err;
+    ASSERT_EQ(golden.width(), frame.width());
+    ASSERT_EQ(golden.height(), frame.height());
+    double sum = 0, worst = 0;
+    for (size_t i = 0; i < golden.pixels.size(); ++i) {
+      const double d = std::abs(frame.pixels[i] - golden.pixels[i]);
+      sum += d;
+      worst = std::max(worst, d);
+    }
+    EXPECT_LE(worst, 4.0 / 255.0);
+    EXPECT_LE(sum / golden.pixels.size(), 1.0 / 255.0);
+  }
+}
+
+// Alpha at a pixel of a render.
+float alphaAt(const vh::Image& img, int x, int y) { return img.at(x, y)[3]; }
+
+TEST_F(Element, KeyerRemovesTheScreenAroundTheSubject) {
+  auto inst = make(320, 180);
+  ASSERT_TRUE(inst);
+  const vh::RenderResult plain = render(*inst, 3);
+  set(*inst, {{"keyer", 1}});
+  const vh::RenderResult keyed = render(*inst, 3);
+  // The unkeyed card covers a wide rectangle; keyed, the card hugs the
+  // subject, so a point beside the subject's head turns see-through.
+  EXPECT_GT(alphaAt(plain.image, 120, 110), 0.99f);
+  EXPECT_LT(alphaAt(keyed.image, 120, 110), 0.01f);
+  EXPECT_GT(alphaAt(keyed.image, 160, 100), 0.99f);  // the face
+  // No green survives on the card.
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const float* p = keyed.image.at(x, y);
+      if (p[3] > 0.5f) EXPECT_LT(p[1] / p[3], std::max(p[0], p[2]) / p[3] + 0.35f) << x << "," << y;
+    }
+}
+
+TEST_F(Element, HeldFramesAndOutlinesAreReused) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  set(*inst, {{"keyer", 1}});
+  whats();
+  render(*inst, 0);
+  render(*inst, 0);  // the same frame: held; the source is still looked at
+  render(*inst, 1);  // the same source frame and pose: held
+  // Same pixels at a new source time (clip stop motion: 8 frames at 24 fps):
+  // the matte is the same, so the shared list has its outline.
+  render(*inst, 8);
+  set(*inst, {{"screenGain", 1.5}});  // a new key: a new outline
+  render(*inst, 8);
+  EXPECT_EQ(whats(), (std::vector<std::string>{"dos", "hs", "hs", "dsr", "dos"}));
+}
+
+TEST_F(Element, ChangedSourceAtTheSameTimeRedraws) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  set(*inst, {{"keyer", 1}});
+  const vh::RenderResult before = render(*inst, 4);
+  // Another clip connected (or an upstream grade): same time, same parameters.
+  ASSERT_EQ(inst->setClipImage("Source", greenscreen::make(kW, kH, 0.15f)), kOfxStatOK);
+  whats();
+  const vh::RenderResult after = render(*inst, 4);
+  EXPECT_EQ(whats(), std::vector<std::string>{"dos"});
+  EXPECT_FALSE(after.image.sameAs(before.image));
+
+  auto fresh = make();
+  ASSERT_TRUE(fresh);
+  ASSERT_EQ(fresh->setClipImage("Source", greenscreen::make(kW, kH, 0.15f)), kOfxStatOK);
+  set(*fresh, {{"keyer", 1}});
+  EXPECT_TRUE(render(*fresh, 4).image.sameAs(after.image));
+}
+
+TEST_F(Element, SourceFramesAreHeldForClipStopMotion) {
+  auto inst = make(64, 36, false);
+  ASSERT_TRUE(inst);
+  // Red source frames 0..7, blue from 8 on; 24 fps, Clip Stop Motion 10 = 8 frames.
+  for (int t = 0; t < 16; ++t)
+    ASSERT_EQ(inst->setClipImage("Source", t < 8 ? solid(64, 36, 0.9f, 0.1f, 0.1f) : solid(64, 36, 0.1f, 0.1f, 0.9f),
+                                 double(t)),
+              kOfxStatOK);
+  auto redAt = [&](double t) {
+    const vh::RenderResult r = render(*inst, t);
+    const float* p = r.image.at(32, 18);
+    return p[0] > p[2];
+  };
+  EXPECT_TRUE(redAt(0));
+  EXPECT_TRUE(redAt(7));
+  EXPECT_FALSE(redAt(8));
+  EXPECT_FALSE(redAt(15));
+  set(*inst, {{"clipStopMotion", 1.0}});
+  EXPECT_FALSE(redAt(8));
+  EXPECT_TRUE(redAt(7));
+}
+
+TEST_F(Element, PopStartsHidden) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  set(*inst, {{"moveIn", 7}});
+  const vh::RenderResult r = render(*inst, 0);
+  for (float v : r.image.pixels) ASSERT_EQ(v, 0.0f);
+  float alpha = 0;
+  const vh::RenderResult rest = render(*inst, 40);
+  for (size_t i = 3; i < rest.image.pixels.size(); i += 4) alpha += rest.image.pixels[i];
+  EXPECT_GT(alpha, 1000.0f);
+}
+
+TEST_F(Element, ManyThreadsRenderIdenticalFrames) {
+  auto inst = make(320, 180);
+  ASSERT_TRUE(inst);
+  set(*inst, {{"keyer", 1}, {"screenErode", 0.01}, {"moveIn", 2}, {"moveStopMotion", 1.0}});
+  vh::RenderRequest req;
+  req.time = 5;
+  const std::vector<vh::RenderResult> results = inst->renderConcurrent(req, 8);
+  ASSERT_EQ(results.size(), 8u);
+  for (const vh::RenderResult& r : results) {
+    ASSERT_EQ(r.status, kOfxStatOK);
+    EXPECT_TRUE(r.image.sameAs(results[0].image));
+  }
+}
+
+TEST_F(Element, ApplyPresetSetsTheLookInOneUndoStep) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  set(*inst, {{"keyer", 2}, {"moveIn", 3}, {"deduvTexture", 6}, {"deduvPreset", 5}});  // Classic Stop Motion
+  inst->clearRecords();
+  ASSERT_EQ(inst->pressButton("applyPreset"), kOfxStatOK);
+  const auto steps = inst->undoSteps();
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].name, "Apply Preset");
+  EXPECT_TRUE(steps[0].block);
+  auto value = [&](const char* name) {
+    vh::ParamValue v;
+    EXPECT_EQ(inst->getParam(name, v), kOfxStatOK) << name;
+    return v;
+  };
+  EXPECT_EQ(value("deduvStopMotion").number(), 10);
+  EXPECT_EQ(value("deduvTexture").integer(), 7);
+  EXPECT_DOUBLE_EQ(value("textureAmount").number(), 1.039);
+  EXPECT_EQ(value("keyer").integer(), 2);  // the screen and the moves stay
+  EXPECT_EQ(value("moveIn").integer(), 3);
+
+  set(*inst, {{"deduvPreset", 2}});  // Careful Craft
+  ASSERT_EQ(inst->pressButton("applyPreset"), kOfxStatOK);
+  EXPECT_EQ(value("deduvTexture").integer(), 0);
+  EXPECT_DOUBLE_EQ(value("wiggle").number(), 1.575);
+}
+
+TEST_F(Element, FreshInstanceShowsTheDefaults) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  const std::vector<std::pair<std::string, vh::ParamValue>> defaults = {
+      {"deduvTexture", 2}, {"keyer", 0},     {"deduvColorChoice", 0}, {"deduvPreset", 0},
+      {"transition", 0},   {"moveIn", 0},    {"moveOut", 0},          {"deduvSize", 0.69},
+      {"keyColor", vh::ParamValue({0.003921568859368563, 1, 0})},     {"clipStopMotion", 10.0},
+  };
+  for (const auto& [name, want] : defaults) {
+    vh::ParamValue v;
+    ASSERT_EQ(inst->getParam(name, v), kOfxStatOK) << name;
+    EXPECT_EQ(v.numbers, want.numbers) << name;
+  }
+  EXPECT_EQ(inst->setParam("deduvSize", 100.0), kOfxStatOK);  // past the slider's end
+}
+
+TEST_F(Element, RendersWithoutASource) {
+  auto inst = make(kW, kH, false);
+  ASSERT_TRUE(inst);
+  inst->settings().clips["Source"].connected = false;
+  const vh::RenderResult r = render(*inst, 2);
+  ASSERT_EQ(r.status, kOfxStatOK);
+  for (float v : r.image.pixels) ASSERT_EQ(v, 0.0f);
+}
+
+}  // namespace

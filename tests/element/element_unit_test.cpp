@@ -1,0 +1,398 @@
+// Vellora's passes and tables in process: source time, keyer, erode, move
+// poses and taps, the move pass, and the shared outline list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "deduv/element_passes.h"
+#include "deduv/keyer_pixel.h"
+#include "deduv/maths.h"
+#include "deduv/picture.h"
+#include "deduv/worker_pool.h"
+#include "diagnostics.h"
+#include "element/element_move.h"
+#include "element/element_outline.h"
+#include "element/element_presets.h"
+#include "element/keyer.h"
+#include "ofxsImageEffect.h"
+
+// This test program is not a plug-in module; it lists nothing.
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
+
+namespace {
+
+uint32_t hashMix(uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x7FEB352Du;
+  h ^= h >> 15;
+  h *= 0x846CA68Bu;
+  return h ^ (h >> 16);
+}
+
+TEST(ElementSourceTime, ClipStopMotionHoldsSourceFrames) {
+  const struct {
+    double fps, hold;
+    std::vector<std::pair<double, double>> outputToSource;
+  } cases[] = {
+      {30, 10, {{0, 0}, {9, 0}, {10, 10}, {19, 10}, {20, 20}}},
+      {24, 10, {{0, 0}, {7, 0}, {8, 8}, {15, 8}, {16, 16}}},  // floor(24 x 10 / 30) = 8
+      {30, 1, {{0, 0}, {1, 1}, {7, 7}}},
+      {30, 1.9, {{5, 5}, {6, 6}}},  // a step below 2 plays every frame
+      {60, 10, {{19, 0}, {20, 20}}},
+  };
+  for (const auto& c : cases)
+    for (const auto& [t, s] : c.outputToSource)
+      EXPECT_EQ(deduv::stopMotionTime(t, c.fps, c.hold), s) << c.fps << " fps, hold " << c.hold << ", t " << t;
+}
+
+// A key pixel from straight colour and alpha.
+std::array<float, 4> key(const pkk::KeyerU& u, float r, float g, float b, float a = 1) {
+  const float in[4] = {r * a, g * a, b * a, a};
+  std::array<float, 4> out{};
+  deduv::keyPixel(u, in, out.data());
+  return out;
+}
+
+TEST(ElementKeyer, BlockFromSettings) {
+  KeySettings green;
+  green.mode = 1;
+  const pkk::KeyerU g = keyParams(green, 1920);
+  EXPECT_EQ(g.enabled, 1);
+  EXPECT_EQ(g.keyR, 1.0f / 255.0f);
+  EXPECT_EQ(g.keyG, 1.0f);
+  EXPECT_EQ(g.keyB, 0.0f);
+  EXPECT_EQ(g.dominant, 1);
+  EXPECT_NEAR(g.tolerance, 5.47f, 1e-5);
+  EXPECT_EQ(g.balance, 0.5f);
+  EXPECT_EQ(g.despill, 1);
+  EXPECT_EQ(g.protect, 0.0f);
+  EXPECT_EQ(g.weightR, 2.007874f);
+
+  const struct {
+    const char* what;
+    KeySettings s;
+    float tolerance;
+    int erode;
+  } cases[] = {
+      {"gain 0", {1, {0, 0, 0}, 0, 0.5, 0}, 0.0f, 0},
+      {"gain 0.5", {1, {0, 0, 0}, 0.5, 0.5, 0}, 0.2138f, 0},
+      {"gain 1.25", {1, {0, 0, 0}, 1.25, 0.5, 0}, float(std::exp((std::log(1.0) + std::log(2.7)) / 2)), 0},
+      {"gain 3.5 extrapolates", {1, {0, 0, 0}, 3.5, 0.5, 0},
+       float(std::exp(std::log(8.49) + (std::log(14.38) - std::log(8.49)) * 2)), 0},
+      {"erode -0.01 at 1920", {1, {0, 0, 0}, 2, 0.5, -0.01}, 5.47f, -19},
+      {"dilate half a pixel rounds away", {1, {0, 0, 0}, 2, 0.5, 0.5 / 1920}, 5.47f, 1},
+      {"blue keys with the gain itself", {2, {0, 0, 0}, 1.5, 0.5, 0}, 1.5f, 0},
+  };
+  for (const auto& c : cases) {
+    const pkk::KeyerU u = keyParams(c.s, 1920);
+    EXPECT_NEAR(u.tolerance, c.tolerance, 1e-4 * std::max(1.0f, c.tolerance)) << c.what;
+    EXPECT_EQ(u.erodePixels, c.erode) << c.what;
+  }
+  KeySettings blue;
+  blue.mode = 2;
+  EXPECT_EQ(keyParams(blue, 10).dominant, 2);
+  EXPECT_EQ(keyParams(blue, 10).protect, 1.0f);
+}
+
+TEST(ElementKeyer, PixelTable) {
+  KeySettings s;
+  s.mode = 1;
+  const pkk::KeyerU green = keyParams(s, 100);
+  s.gain = 0;
+  const pkk::KeyerU gain0 = keyParams(s, 100);
+  KeySettings grey;
+  grey.mode = 3;
+  grey.keyColor = {0.5 / 2.007874, 0.5, 0.5 / 2.007874};  // weighted channels equal: no spread
+  const pkk::KeyerU flat = keyParams(grey, 100);
+  EXPECT_EQ(flat.invSpread, 0.0f);
+  pkk::KeyerU off = keyParams(KeySettings{}, 100);
+
+  const struct {
+    const char* what;
+    const pkk::KeyerU* u;
+    std::array<float, 4> in;  // straight colour, alpha
+    std::array<float, 4> want;
+  } cases[] = {
+      {"screen green goes", &green, {0.05f, 0.7f, 0.15f, 1}, {0, 0, 0, 0}},
+      {"skin stays", &green, {0.93f, 0.74f, 0.6f, 1}, {0.93f, 0.74f, 0.6f, 1}},
+      {"transparent stays transparent", &green, {0.2f, 0.9f, 0.1f, 0}, {0, 0, 0, 0}},
+      {"almost transparent keys out", &green, {0.2f, 0.4f, 0.1f, 0.0000005f}, {0, 0, 0, 0}},
+      {"gain 0 passes the screen", &gain0, {0.05f, 0.7f, 0.15f, 1}, {0.05f, 0.7f, 0.15f, 1}},
+      {"gain 0 still limits a channel to alpha", &gain0, {1.5f, 0.2f, 0.1f, 0.5f}, {0.5f, 0.1f, 0.05f, 0.5f}},
+      {"no spread keys nothing", &flat, {0.1f, 0.9f, 0.1f, 1}, {0.1f, 0.9f, 0.1f, 1}},
+      {"off copies", &off, {2.0f, 0.9f, 0.1f, 0.5f}, {1.0f, 0.45f, 0.05f, 0.5f}},
+  };
+  for (const auto& c : cases) {
+    const auto out = key(*c.u, c.in[0], c.in[1], c.in[2], c.in[3]);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], c.want[i], 1e-5) << c.what << " channel " << i;
+  }
+  // A half-keyed rim loses the screen's green (despill) instead of keeping a fringe.
+  const auto rim = key(green, 0.25f, 0.5f, 0.15f);
+  EXPECT_GT(rim[3], 0.0f);
+  EXPECT_LT(rim[3], 1.0f);
+  EXPECT_LE(rim[1], rim[3]);
+  EXPECT_LT(rim[1] / rim[3], 0.5f);
+}
+
+TEST(ElementKeyer, HashIsZeroOnlyWhenOff) {
+  KeySettings s;
+  EXPECT_EQ(keySettingsHash(s), 0u);
+  s.mode = 1;
+  const uint64_t green = keySettingsHash(s);
+  EXPECT_EQ(green & 1u, 1u);
+  s.keyColor = {0.2, 0.3, 0.4};  // not read in green mode
+  EXPECT_EQ(keySettingsHash(s), green);
+  s.gain = 2.5;
+  EXPECT_NE(keySettingsHash(s), green);
+  s.mode = 3;
+  const uint64_t custom = keySettingsHash(s);
+  s.keyColor = {0.2, 0.3, 0.5};
+  EXPECT_NE(keySettingsHash(s), custom);
+}
+
+// width x height packed pixels with a one-pixel opaque white column at x.
+std::vector<float> column(int width, int height, int x) {
+  std::vector<float> p(size_t(width) * height * 4, 0.0f);
+  for (int y = 0; y < height; ++y)
+    for (int c = 0; c < 4; ++c) p[(size_t(y) * width + x) * 4 + c] = 1.0f;
+  return p;
+}
+
+TEST(ElementKeyer, ErodeShrinksAndDilateGrowsTheMatteOnly) {
+  deduv::WorkerPool& pool = deduv::workerPool();
+  std::vector<float> shrink = column(11, 7, 5);
+  deduv::shrinkGrowMatte(shrink.data(), 11, 7, -2, pool);
+  for (float v : shrink) EXPECT_EQ(v, 0.0f);
+
+  std::vector<float> grow = column(11, 7, 5);
+  deduv::shrinkGrowMatte(grow.data(), 11, 7, 2, pool);
+  for (int x = 0; x < 11; ++x) {
+    const float* p = &grow[(3 * 11 + x) * 4];
+    EXPECT_EQ(p[3], std::abs(x - 5) <= 2 ? 1.0f : 0.0f) << x;
+    EXPECT_EQ(p[0], x == 5 ? 1.0f : 0.0f) << x;  // colours of newly covered pixels stay
+  }
+
+  // Keyer off: no erode however large the radius.
+  pkk::KeyerU off = keyParams(KeySettings{}, 11);
+  off.erodePixels = 3;
+  const std::vector<float> src = column(11, 7, 5);
+  std::vector<float> dst(src.size(), -1.0f);
+  deduv::keyMatteCpu(off, src.data(), 11, 7, 11 * 4, dst.data(), pool);
+  EXPECT_EQ(dst, src);
+}
+
+// The erode straight from the per-pixel functions the kernels run.
+std::vector<float> directErode(std::vector<float> pixels, int w, int h, int n) {
+  const int r = std::abs(n);
+  std::vector<float> alpha(size_t(w) * h), temp(alpha.size());
+  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = pixels[i * 4 + 3];
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) temp[size_t(y) * w + x] = deduv::erodeRowValue(&alpha[size_t(y) * w], w, x, r, n > 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) deduv::erodeColumnPixel(temp.data(), w, h, x, y, r, n > 0, &pixels[(size_t(y) * w + x) * 4]);
+  return pixels;
+}
+
+TEST(ElementKeyer, FastErodeGivesThePerPixelResultAtAnyRadius) {
+  const int w = 53, h = 29;
+  std::vector<float> pixels(size_t(w) * h * 4);
+  for (size_t i = 0; i < size_t(w) * h; ++i) {
+    const float a = float(hashMix(uint32_t(i)) % 1000) / 999.0f;
+    for (int c = 0; c < 3; ++c) pixels[i * 4 + size_t(c)] = a * float(c + 1) / 3.0f;
+    pixels[i * 4 + 3] = (i % 7 == 0) ? 0.0f : a;
+  }
+  for (int n : {-1, 1, -4, 6, -14, 15, 40, -80}) {
+    std::vector<float> fast = pixels;
+    deduv::shrinkGrowMatte(fast.data(), w, h, n, deduv::workerPool());
+    EXPECT_EQ(fast, directErode(pixels, w, h, n)) << "radius " << n;
+  }
+}
+
+TEST(ElementKeyer, SameBytesOnOneAndEightThreads) {
+  const int w = 257, h = 131;
+  std::vector<float> src(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float* p = &src[(size_t(y) * w + x) * 4];
+      const float a = ((x * 7 + y * 3) % 11) / 10.0f;
+      p[0] = a * float(x % 13) / 12.0f;
+      p[1] = a * float(y % 17) / 16.0f;
+      p[2] = a * float((x + y) % 5) / 4.0f;
+      p[3] = a;
+    }
+  KeySettings s;
+  s.mode = 1;
+  s.erode = -0.02;
+  const pkk::KeyerU u = keyParams(s, w);
+  deduv::WorkerPool one(1), eight(8);
+  std::vector<float> a(src.size()), b(src.size());
+  deduv::keyMatteCpu(u, src.data(), w, h, w * 4, a.data(), one);
+  deduv::keyMatteCpu(u, src.data(), w, h, w * 4, b.data(), eight);
+  EXPECT_EQ(a, b);
+}
+
+MoveSettings slideUp() {
+  MoveSettings s;
+  s.moveIn = 1;
+  return s;
+}
+
+TEST(ElementMove, SlideUpBounceAtThirtyFps) {
+  const MoveSettings s = slideUp();
+  const double h = s.deduvSize / 2, below = h + s.positionY + 0.06;
+  const MovePose start = movePoseAt(s, 0, 119, 30);
+  EXPECT_NEAR(start.y - 0.5, -below, 1e-12);
+  EXPECT_FALSE(start.blur);
+  // Poses are held 5 frames; A = 22.5.
+  for (int t = 5; t < 10; ++t) EXPECT_EQ(movePoseAt(s, t, 119, 30).y, movePoseAt(s, 5, 119, 30).y) << t;
+  EXPECT_NEAR(movePoseAt(s, 15, 119, 30).y - 0.5, -(1 - moveBounce(15 / 22.5, 0.08)) * below, 1e-12);
+  EXPECT_TRUE(movePoseAt(s, 20, 119, 30).identity);  // 20 + 5 passes 22.5: at rest
+  EXPECT_EQ(moveTaps(s, 20, 119, 30, 1920, 1080).count, 0);
+  EXPECT_EQ(moveTaps(s, 3, 119, 30, 1920, 1080).count, 1);
+}
+
+TEST(ElementMove, PoseTable) {
+  const struct {
+    const char* what;
+    MoveSettings s;
+    double t, D, fps;
+    bool identity, blur, hidden;
+  } cases[] = {
+      {"smooth in, early", {1, 0, 0.75, 1}, 3, 119, 30, false, true, false},
+      {"smooth in, a frame after rest still blurs", {1, 0, 0.75, 1}, 23, 119, 30, true, true, false},
+      {"smooth in, rested", {1, 0, 0.75, 1}, 40, 119, 30, true, false, false},
+      {"both moves halve the span: still in at 14", {1, 1, 2, 1}, 14, 30, 30, false, true, false},
+      {"both moves halve the span: rest at 15", {1, 1, 2, 1}, 15, 30, 30, true, true, false},
+      {"both moves: out at 20", {1, 1, 2, 1}, 20, 30, 30, false, true, false},
+      {"canvas mode: no move", {1, 1, 0.75, 5, true}, 0, 119, 30, true, false, false},
+      {"pop hidden at the start", {7, 0, 0.75, 5}, 0, 119, 30, false, false, true},
+      {"swing hidden at the start", {8, 0, 0.75, 5}, 0, 119, 30, false, false, true},
+  };
+  for (const auto& c : cases) {
+    const MovePose p = movePoseAt(c.s, c.t, c.D, c.fps);
+    EXPECT_EQ(p.identity, c.identity) << c.what;
+    EXPECT_EQ(p.blur, c.blur) << c.what;
+    EXPECT_EQ(moveTapFromPose(p, 1920, 1080).hidden != 0, c.hidden) << c.what;
+  }
+  // Nine taps while smooth and moving; none once all nine poses rest.
+  EXPECT_EQ(moveTaps({1, 0, 0.75, 1}, 3, 119, 30, 1920, 1080).count, 9);
+  EXPECT_EQ(moveTaps({1, 0, 0.75, 1}, 23, 119, 30, 1920, 1080).count, 0);
+  // The swing folds down from the top edge.
+  const MovePose swing = movePoseAt({8, 0, 0.75, 5}, 10, 119, 30);
+  EXPECT_DOUBLE_EQ(swing.pivotY, 0.5 + 0.69 / 2);
+  EXPECT_LT(swing.scaleY, 1.0);
+  EXPECT_DOUBLE_EQ(moveBounce(1, 0.08), 1.0);
+  EXPECT_DOUBLE_EQ(moveBounce(0.6, 0.08), 1.08);
+}
+
+TEST(ElementMove, TapMapsTheMovedPivotBackToThePivot) {
+  MovePose p;
+  p.x = 0.6;
+  p.y = 0.3;
+  p.pivotX = 0.4;
+  p.pivotY = 0.7;
+  p.scaleX = 2;
+  p.scaleY = 0.5;
+  p.rotation = 30;
+  const pka::MoveTap tap = moveTapFromPose(p, 200, 100);
+  // The moved pivot's pixel centre reads the source at the pivot.
+  const double X = (p.x - 0.5) * 200 + 200 * p.pivotX, Y = (p.y - 0.5) * 100 + 100 * p.pivotY;
+  EXPECT_NEAR(tap.xx * X + tap.xy * Y + tap.tx, 200 * p.pivotX, 1e-3);
+  EXPECT_NEAR(tap.yx * X + tap.yy * Y + tap.ty, 100 * p.pivotY, 1e-3);
+}
+
+pka::MoveU shiftTaps(std::initializer_list<std::pair<float, int>> taps) {
+  pka::MoveU u{};
+  for (const auto& [dx, hidden] : taps) {
+    pka::MoveTap& t = u.taps[u.count++];
+    t.xx = t.yy = 1;
+    t.tx = -dx;
+    t.hidden = hidden;
+  }
+  return u;
+}
+
+TEST(ElementMove, PixelAveragesTapsAndReadsOutsideTheWindowAsTransparent) {
+  // An 8 x 4 frame whose window is columns 2..6, rows 1..3; outside it NaN
+  // stands for pixels this render never drew.
+  const int W = 8, H = 4;
+  std::vector<float> frame(size_t(W) * H * 4, std::numeric_limits<float>::quiet_NaN());
+  for (int y = 1; y < 3; ++y)
+    for (int x = 2; x < 6; ++x)
+      for (int c = 0; c < 4; ++c) frame[(size_t(y) * W + x) * 4 + c] = 1.0f;
+  const deduv::MoveWindow win{frame.data() + (1 * W + 2) * 4, 2, 1, 6, 3, W * 4};
+  float out[4];
+
+  deduv::movePixel(shiftTaps({}), win, 3, 1, out);
+  EXPECT_EQ(out[3], 0.0f);  // no taps: transparent
+  deduv::movePixel(shiftTaps({{0, 0}, {0, 0}, {0, 1}}), win, 3, 1, out);
+  EXPECT_FLOAT_EQ(out[3], 2.0f / 3.0f);  // a hidden tap still counts
+  deduv::movePixel(shiftTaps({{1, 0}}), win, 2, 1, out);
+  EXPECT_EQ(out[3], 0.0f);  // reads column 1: outside the window
+  deduv::movePixel(shiftTaps({{0.5f, 0}}), win, 2, 2, out);
+  EXPECT_FLOAT_EQ(out[3], 0.5f);  // half inside: fades at the window edge
+
+  // The pass over the whole window never reads NaN, on one thread or many.
+  std::vector<float> a(4 * 2 * 4, -1.0f), b = a;
+  deduv::WorkerPool one(1), eight(8);
+  deduv::moveElementCpu(shiftTaps({{0.5f, 0}, {-1.25f, 0}}), win, a.data(), 16, one);
+  deduv::moveElementCpu(shiftTaps({{0.5f, 0}, {-1.25f, 0}}), win, b.data(), 16, eight);
+  EXPECT_EQ(a, b);
+  for (float v : a) EXPECT_TRUE(std::isfinite(v));
+}
+
+// A coverage grid of the given geometry with cell i set.
+deduv::OutlineGrid grid(int cell) {
+  deduv::OutlineGrid g;
+  g.cellsX = 8;
+  g.cellsY = 8;
+  g.layoutW = g.layoutH = 4;
+  g.cellSize = 1;
+  g.margin = 2;
+  g.scaleX = g.scaleY = 1;
+  g.coverage.assign(64, 0);
+  g.coverage[size_t(18 + cell % 4 + (cell / 4) * 8)] = 1;
+  g.coverage[27] = 1;
+  return g;
+}
+
+TEST(ElementOutline, SharedListKeepsTheSixteenMostRecent) {
+  clearSharedOutlinesForTesting();
+  const int made0 = outlinesMade.load(), reused0 = outlinesReused.load();
+  std::vector<deduv::OutlinePtr> first;
+  for (int i = 0; i < 16; ++i) first.push_back(sharedOutline(grid(i)));
+  EXPECT_EQ(outlinesMade.load() - made0, 16);
+  EXPECT_EQ(sharedOutlineCount(), 16u);
+
+  // A hit returns the same outline and moves the entry to the front...
+  EXPECT_EQ(sharedOutline(grid(0)), first[0]);
+  EXPECT_EQ(outlinesReused.load() - reused0, 1);
+  // ...so the seventeenth grid drops grid 1, the least recently used.
+  sharedOutline(grid(16));
+  EXPECT_EQ(sharedOutlineCount(), 16u);
+  EXPECT_EQ(sharedOutline(grid(0)), first[0]);
+  EXPECT_EQ(outlinesReused.load() - reused0, 2);
+  const int before = outlinesMade.load();
+  EXPECT_NE(sharedOutline(grid(1)), first[1]);
+  EXPECT_EQ(outlinesMade.load() - before, 1);
+  clearSharedOutlinesForTesting();
+}
+
+TEST(ElementPresets, LooksAndKeys) {
+  EXPECT_TRUE(builtinPresetValues(6).empty());
+  EXPECT_TRUE(builtinPresetValues(-1).empty());
+  const auto classic = builtinPresetValues(5);
+  ASSERT_EQ(classic.size(), 18u);
+  EXPECT_EQ(classic.front().first, "Crinkle");
+  EXPECT_EQ(classic[16], (std::pair<std::string, double>("DeduvFrameRepeat", 10)));
+  EXPECT_EQ(builtinPresetValues(2)[0].second, 0);  // Careful Craft: Crinkle 1
+  for (int i = 0; i < 6; ++i)
+    for (const auto& [key, value] : builtinPresetValues(i)) EXPECT_NE(findPresetKey(key), nullptr) << key;
+  EXPECT_EQ(presetKeyTable().size(), 30u);
+  EXPECT_EQ(findPresetKey("Crinkl"), nullptr);
+  EXPECT_EQ(findPresetKey("CustomDeduvGreen")->type, 'G');
+}
+
+}  // namespace
