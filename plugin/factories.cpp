@@ -9,6 +9,7 @@
 #include "param_helpers.h"
 #include "pending_effect.h"
 #include "registry.h"
+#include "transitions/tear_effect.h"
 
 namespace {
 
@@ -118,9 +119,10 @@ class TearFactory : public HouseFactory<F> {
   void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, key()); }
   void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
     defineTransitionClips(d, Kind);
+    describeTearParams(d, Kind);
   }
   OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
-    return pending(h, key(), ClipPrefs::Premultiplied, &live().m);
+    return createTearInstance(h, Kind);
   }
 
  private:

@@ -115,5 +115,15 @@ else
   echo "TlvHouseDeduv not built (Qt 5 missing?): no dresser screenshots"
 fi
 
+# The tearing transitions: each family's default style a quarter, half and
+# three quarters of the way from one made picture to another.
+for family in edgewipe centerpunch curtain edgeroll; do
+  for progress in 0.25 0.5 0.75; do
+    render "out/transition-$family-$progress.png" "$bundle" "com.tolvane.vellora.tr.$family" --size 1920x1080 \
+      --clip SourceFrom=out/background-blueprint.png --clip SourceTo=out/background-kraft-notes.png \
+      --param Transition="$progress"
+  done
+done
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done

@@ -170,7 +170,9 @@ float sheetShade(float dEdge, float dShifted, float strength, float soft) {
 // ---- curtain: the sheet tears top to bottom and the halves part ----
 
 struct Curtain {
-    static constexpr uint32_t kSeed = 0xC0A7A1u;
+    static constexpr uint32_t kBaseSeed = 0xC0A7A1u;
+    TearVariant v;
+    uint32_t seed;
     int frame;
     RowTable left, right;          // print edges
     RowTable rimLeft, rimRight;    // width of the white core beyond them
@@ -181,24 +183,26 @@ struct Curtain {
         return g[std::clamp(f, 1, 6) - 1] * kW;
     }
     static float tipOf(int f) { return f == 1 ? 0.62f * kH : 2 * kH; }
-    explicit Curtain(int f)
-        : frame(f),
-          left([f](float y) { return edge(f, y, -1); }),
-          right([f](float y) { return edge(f, y, +1); }),
-          rimLeft([](float y) { return rimWidth(y, kSeed + 101); }),
-          rimRight([](float y) { return rimWidth(y, kSeed + 202); }),
+    Curtain(int f, const TearVariant& variant)
+        : v(variant),
+          seed(kBaseSeed + variant.seed),
+          frame(f),
+          left([this, f](float y) { return edge(f, y, -1); }),
+          right([this, f](float y) { return edge(f, y, +1); }),
+          rimLeft([this](float y) { return v.rim * rimWidth(y, seed + 101); }),
+          rimRight([this](float y) { return v.rim * rimWidth(y, seed + 202); }),
           tip(tipOf(f)) {}
 
     // One tear, so both halves carry the same profile; each half slides out
     // and swings a little at the bottom.
-    static float edge(int f, float y, int side) {
-        const float centre = 0.484f * kW + 4 * jitter(kSeed, f, 1);
-        const float swing = (0.035f + 0.01f * jitter(kSeed, f, side + 3)) * kW * std::min(1.f, (f - 1) / 3.f);
-        float half = 0.5f * gap(f) + swing * (y / kH) + 2.5f * jitter(kSeed, f, side + 5);
+    float edge(int f, float y, int side) const {
+        const float centre = 0.484f * kW + 4 * jitter(seed, f, 1);
+        const float swing = v.swing * (0.035f + 0.01f * jitter(seed, f, side + 3)) * kW * std::min(1.f, (f - 1) / 3.f);
+        float half = 0.5f * gap(f) + swing * (y / kH) + v.vee * gap(f) * (1 - y / kH) + 2.5f * jitter(seed, f, side + 5);
         const float t = tipOf(f);
         if (y > t - 260) half *= 1 - smooth01((y - (t - 260)) / 260);  // closes towards the tip
         if (y > t) half = -2;
-        return centre + side * half + tornOffset(y, 20, kSeed + 17);
+        return centre + side * half + v.rough * tornOffset(y, 20, seed + 17) + v.wobble * std::sin(2 * kPi * y / 640 + 0.4f * f);
     }
 
     Px at(float x, float y, float px, int ix, int iy) const {
@@ -208,8 +212,8 @@ struct Curtain {
         p.old = std::max(inside(dl, px), inside(dr, px));
         float paperL = 1e9f, paperR = 1e9f;
         // Each half's rim stops where the other half's print lies (below the tear's end).
-        if (dl > -2 && dl < 40) paperL = tornRim(p, dl, y, rimLeft, kSeed + 101, px, ix, iy, 1 - inside(dr, px));
-        if (dr > -2 && dr < 40) paperR = tornRim(p, dr, y, rimRight, kSeed + 202, px, ix, iy, 1 - inside(dl, px));
+        if (dl > -2 && dl < 40) paperL = tornRim(p, dl, y, rimLeft, seed + 101, px, ix, iy, 1 - inside(dr, px));
+        if (dr > -2 && dr < 40) paperR = tornRim(p, dr, y, rimRight, seed + 202, px, ix, iy, 1 - inside(dl, px));
         // Below the tip the crack runs on as a hairline.
         if (y > tip && y < tip + 170) {
             const float c = 0.5f * (el + er), w = 1.6f * (1 - (y - tip) / 170);
@@ -231,7 +235,9 @@ struct Curtain {
 // ---- edge wipe: a tear runs across the sheet from left to right ----
 
 struct EdgeWipe {
-    static constexpr uint32_t kSeed = 0xED6E01u;
+    static constexpr uint32_t kBaseSeed = 0xED6E01u;
+    TearVariant v;
+    uint32_t seed;
     int frame;
     RowTable edge, rim;
 
@@ -241,20 +247,34 @@ struct EdgeWipe {
     }
     // The tear runs through new paper each frame: its fine detail changes,
     // its broad course only drifts.
-    static float edgeAt(int f, float y) {
-        const float slant = (0.085f + 0.006f * jitter(kSeed, f, 1)) * kW;
-        return position(f) + 5 * jitter(kSeed, f, 2) + slant * (2 * y / kH - 1) + tornOffset(y + 37 * f, 16, kSeed + 3) +
-               tornOffset(y, 7, kSeed + 1000u * f) - 7 * noise1(y / 420, kSeed + 9, 0, false);
+    float edgeAt(int f, float y) const {
+        const float slant = (v.slant + 0.006f * jitter(seed, f, 1)) * kW;
+        return position(f) + 5 * jitter(seed, f, 2) + slant * (2 * y / kH - 1) + v.rough * tornOffset(y + 37 * f, 16, seed + 3) +
+               v.rough * tornOffset(y, 7, seed + 1000u * f) - 7 * noise1(y / 420, seed + 9, 0, false) +
+               v.wobble * std::sin(2 * kPi * y / 520 + 0.9f * f) + stripShift(y);
     }
-    explicit EdgeWipe(int f)
-        : frame(f), edge([f](float y) { return edgeAt(f, y); }), rim([f](float y) { return rimWidth(y, kSeed + 77 + f); }) {}
+    // Bands of the sheet that tore at staggered places, joined by short slants.
+    float stripShift(float y) const {
+        if (v.strips <= 0) return 0;
+        const float band = clamp01(y / kH) * v.strips;
+        const int b = std::min(static_cast<int>(band), v.strips - 1);
+        auto offset = [&](int i) { return 0.07f * kW * (2 * unitHash(hash3(i, 1, seed)) - 1); };
+        const float t = smooth01((band - b - 0.7f) / 0.3f);
+        return offset(b) + (offset(b + 1) - offset(b)) * t;
+    }
+    EdgeWipe(int f, const TearVariant& variant)
+        : v(variant),
+          seed(kBaseSeed + variant.seed),
+          frame(f),
+          edge([this, f](float y) { return edgeAt(f, y); }),
+          rim([this, f](float y) { return v.rim * rimWidth(y, seed + 77 + f); }) {}
 
     Px at(float x, float y, float px, int ix, int iy) const {
         Px p;
         const float d = edge(y) - x;  // outwards from the print, which lies right of the tear
         p.old = inside(d, px);
         float paper = d;
-        if (d > -2 && d < 40) paper = tornRim(p, d, y, rim, kSeed + 77 + frame, px, ix, iy);
+        if (d > -2 && d < 40) paper = tornRim(p, d, y, rim, seed + 77 + frame, px, ix, iy);
         if (p.old < 1) {
             // Lit from the upper right: the sheet's shadow falls left, onto the new view.
             const float sx = x + 9, sy = y - 12;
@@ -268,8 +288,11 @@ struct EdgeWipe {
 // ---- centre punch: a fist through the sheet from behind; the torn petals fold out ----
 
 struct Centre {
-    static constexpr uint32_t kSeed = 0xCE7713u;
-    static constexpr int kPetals = 9;
+    static constexpr uint32_t kBaseSeed = 0xCE7713u;
+    static constexpr int kMaxPetals = 16;
+    TearVariant v;
+    uint32_t seed;
+    int petals;
     static constexpr int kTable = 4096;
     static constexpr float kArc = 300;  // torn detail keeps its size as the hole grows
     int frame;
@@ -278,38 +301,41 @@ struct Centre {
     std::vector<float> petalOut;  // outer radius of the petals by angle
     std::vector<float> petalT;    // which petal, as index + position across it (0..1)
     float reachMin = 0, reachMax = 0;
-    float petalLen[kPetals] = {}, petalShade[kPetals] = {}, petalTip[kPetals] = {};
+    float petalLen[kMaxPetals] = {}, petalShade[kMaxPetals] = {}, petalTip[kMaxPetals] = {};
     // The tears run on a little past the corners of the hole.
-    float crackX[kPetals] = {}, crackY[kPetals] = {}, crackEndX[kPetals] = {}, crackEndY[kPetals] = {};
+    float crackX[kMaxPetals] = {}, crackY[kMaxPetals] = {}, crackEndX[kMaxPetals] = {}, crackEndY[kMaxPetals] = {};
 
     static float radiusOf(int f) {
         static constexpr float r[8] = {55, 140, 255, 390, 540, 700, 860, 1030};
         return r[std::clamp(f, 1, 8) - 1];
     }
 
-    explicit Centre(int f)
-        : frame(f),
-          cx(960 + 5 * jitter(kSeed, f, 1)),
-          cy(540 + 4 * jitter(kSeed, f, 2)),
+    Centre(int f, const TearVariant& variant)
+        : v(variant),
+          seed(kBaseSeed + variant.seed),
+          petals(std::clamp(variant.petals, 3, kMaxPetals)),
+          frame(f),
+          cx(960 + 5 * jitter(seed, f, 1)),
+          cy(540 + 4 * jitter(seed, f, 2)),
           radius(radiusOf(f)),
           hole(kTable + 1),
           petalOut(kTable + 1),
           petalT(kTable + 1) {
         // Petal borders: fixed in the sheet, turned a little each frame by the hand.
-        float start[kPetals + 1];
+        float start[kMaxPetals + 1];
         float sum = 0;
-        for (int i = 0; i < kPetals; ++i) sum += start[i] = 0.45f + 1.1f * unitHash(hash3(i, 0, kSeed + 1));
-        const float turn = 0.35f + 0.025f * f + 0.02f * jitter(kSeed, f, 3);
+        for (int i = 0; i < petals; ++i) sum += start[i] = 0.45f + 1.1f * unitHash(hash3(i, 0, seed + 1));
+        const float turn = 0.35f + 0.025f * f + 0.02f * jitter(seed, f, 3);
         float acc = 0;
-        for (int i = 0; i <= kPetals; ++i) {
-            const float w = i < kPetals ? start[i] : 0;
+        for (int i = 0; i <= petals; ++i) {
+            const float w = i < petals ? start[i] : 0;
             start[i] = turn + 2 * kPi * acc / sum;
             acc += w;
         }
-        for (int i = 0; i < kPetals; ++i) {
-            const float grow = 0.5f + 0.85f * unitHash(hash3(i, 1, kSeed + 1));
-            petalLen[i] = std::min(0.45f * radius * grow, 340.f * grow);
-            petalTip[i] = 0.25f + 0.5f * unitHash(hash3(i, 2, kSeed + 1));
+        for (int i = 0; i < petals; ++i) {
+            const float grow = 0.5f + 0.85f * unitHash(hash3(i, 1, seed + 1));
+            petalLen[i] = v.petalLength * std::min(0.45f * radius * grow, 340.f * grow);
+            petalTip[i] = 0.25f + 0.5f * unitHash(hash3(i, 2, seed + 1));
             // Each petal bends up towards the viewer and out; lit from the upper left.
             const float phi = 0.5f * (start[i] + start[i + 1]);
             const float nx = 0.6f * std::cos(phi), ny = 0.6f * std::sin(phi), nz = 0.8f;
@@ -318,17 +344,17 @@ struct Centre {
         }
         // The fist tears the sheet from the middle out to these corners; each
         // shard folds out along the straight line between two of them.
-        float cornerX[kPetals + 1], cornerY[kPetals + 1];
-        for (int i = 0; i <= kPetals; ++i) {
-            const int c = i % kPetals;
-            const float rho = radius * (1 + 0.13f * (2 * unitHash(hash3(c, 4, kSeed + 1)) - 1) + 0.02f * jitter(kSeed, f, 10 + c));
+        float cornerX[kMaxPetals + 1], cornerY[kMaxPetals + 1];
+        for (int i = 0; i <= petals; ++i) {
+            const int c = i % petals;
+            const float rho = radius * (1 + 0.13f * (2 * unitHash(hash3(c, 4, seed + 1)) - 1) + 0.02f * jitter(seed, f, 10 + c));
             cornerX[i] = rho * std::cos(start[i]);
             cornerY[i] = rho * std::sin(start[i]);
             crackX[c] = cx + cornerX[i];
             crackY[c] = cy + cornerY[i];
-            const float reach = std::min(0.1f * radius, 45.f) * (0.4f + unitHash(hash3(c, 5, kSeed + 1)));
-            crackEndX[c] = crackX[c] + reach * std::cos(start[i] + 0.3f * jitter(kSeed, 0, 20 + c));
-            crackEndY[c] = crackY[c] + reach * std::sin(start[i] + 0.3f * jitter(kSeed, 0, 20 + c));
+            const float reach = std::min(0.1f * radius, 45.f) * (0.4f + unitHash(hash3(c, 5, seed + 1)));
+            crackEndX[c] = crackX[c] + reach * std::cos(start[i] + 0.3f * jitter(seed, 0, 20 + c));
+            crackEndY[c] = crackY[c] + reach * std::sin(start[i] + 0.3f * jitter(seed, 0, 20 + c));
         }
         const float circumference = 2 * kPi * kArc;
         reachMin = 1e9f;
@@ -339,19 +365,19 @@ struct Centre {
             float a = th;
             while (a < start[0]) a += 2 * kPi;
             int i = 0;
-            while (i < kPetals - 1 && a >= start[i + 1]) ++i;
+            while (i < petals - 1 && a >= start[i + 1]) ++i;
             const float s = clamp01((a - start[i]) / (start[i + 1] - start[i]));
             // Where the ray meets the fold line of shard i.
             const float ex = cornerX[i + 1] - cornerX[i], ey = cornerY[i + 1] - cornerY[i];
             const float dx = std::cos(th), dy = std::sin(th);
             const float den = dx * ey - dy * ex;
             float r = std::abs(den) > 1e-6f ? (cornerX[i] * ey - cornerY[i] * ex) / den : radius;
-            r += 1.5f * noise1(u / 40, kSeed + 7, static_cast<int>(circumference / 40), false);
+            r += 1.5f * noise1(u / 40, seed + 7, static_cast<int>(circumference / 40), false);
             hole[static_cast<size_t>(k)] = std::max(r, 3.f);
             // The shard: torn sides running to an off-centre tip.
             const float tipAt = petalTip[i];
             const float across = s < tipAt ? s / tipAt : (1 - s) / (1 - tipAt);
-            const float torn = tornOffset(u * 1.3f + 333 * i, 4 + 0.025f * radius, kSeed + 31 + i, circumference * 1.3f);
+            const float torn = tornOffset(u * 1.3f + 333 * i, 4 + 0.025f * radius, seed + 31 + i, circumference * 1.3f);
             petalOut[static_cast<size_t>(k)] = hole[static_cast<size_t>(k)] + std::max(0.f, (petalLen[i] + torn) * across);
             petalT[static_cast<size_t>(k)] = static_cast<float>(i) + s;
             reachMin = std::min(reachMin, hole[static_cast<size_t>(k)]);
@@ -386,25 +412,25 @@ struct Centre {
         // Petals: the back of the sheet, folded out over the print. Their
         // sides run out from the centre, so they are torn sideways.
         if (dHole > -2 && q.r < reachMax + 20) {
-            const float jag = tornOffset(q.r + 1000 * std::floor(q.petal), 9, kSeed + 40) / std::max(q.r, 1.f);
+            const float jag = tornOffset(q.r + 1000 * std::floor(q.petal), 9, seed + 40) / std::max(q.r, 1.f);
             const Polar j = lookup(q.r, q.theta + jag);
             q.out = j.out;
             q.petal = j.petal;
         }
         if (q.r < q.out + 1 && dHole > -2) {
-            const int i = std::clamp(static_cast<int>(q.petal), 0, kPetals - 1);
+            const int i = std::clamp(static_cast<int>(q.petal), 0, petals - 1);
             const float len = std::max(q.out - q.hole, 1.f);
             const float t = clamp01(dHole / len);
             float tone = petalShade[i] * (0.9f + 0.16f * t);
             tone *= 0.78f + 0.22f * smooth01((dHole - 1) / 5);           // the fold at the base
             tone *= 0.9f + 0.1f * smooth01((q.out - q.r) / 2.5f);        // the torn tip's thickness
-            tone *= 0.97f + 0.05f * unitHash(hash3(ix, iy, kSeed + 9));  // paper tooth
+            tone *= 0.97f + 0.05f * unitHash(hash3(ix, iy, seed + 9));  // paper tooth
             const float on = inside(q.r - q.out, px) * inside(-(dHole + 1), px);
             if (on > 0) p.under(on, kBack[0] * tone, kBack[1] * tone, kBack[2] * tone);
         }
         if (dHole > -2 && q.r < reachMax) {
-            const int i = std::clamp(static_cast<int>(q.petal), 0, kPetals - 1);
-            for (int c : {i, (i + 1) % kPetals}) {
+            const int i = std::clamp(static_cast<int>(q.petal), 0, petals - 1);
+            for (int c : {i, (i + 1) % petals}) {
                 const float vx = crackEndX[c] - crackX[c], vy = crackEndY[c] - crackY[c];
                 const float t = clamp01(((x - crackX[c]) * vx + (y - crackY[c]) * vy) / (vx * vx + vy * vy + 1e-6f));
                 const float dist = std::hypot(x - crackX[c] - t * vx, y - crackY[c] - t * vy);
@@ -442,9 +468,9 @@ struct EdgeRoll {
     }
     static float radiusOf(int f) { return 14 + 2.0f * std::sqrt(std::max(contactOf(f), 0.f)); }
 
-    explicit EdgeRoll(int f)
+    EdgeRoll(int f, float travel = 1)
         : frame(f),
-          contact(contactOf(f)),
+          contact(travel * contactOf(f)),
           radius(radiusOf(f)),
           slant(0.03f + 0.012f * jitter(kSeed, f, 2)),
           freeEdge(-0.42f + 0.12f * jitter(kSeed, f, 3)),
@@ -489,6 +515,13 @@ struct EdgeRoll {
     }
 };
 
+// Two rolls from the middle out, each travelling half the width.
+struct RollSplit {
+    EdgeRoll roll;
+    explicit RollSplit(int f) : roll(f, 0.5f) {}
+    Px at(float x, float y, float px, int ix, int iy) const { return roll.at(std::abs(x - 0.5f * kW), y, px, ix, iy); }
+};
+
 template <class Scene>
 FramePair render(const Scene& scene, const Options& options) {
     const int shrink = std::clamp(options.shrink, 0, 8);
@@ -525,11 +558,17 @@ const std::vector<TransitionStyle>& transitionStyles() {
 }
 
 FramePair drawTransitionFrame(int style, int frame, const Options& options) {
+    return drawTearFrame(style, TearVariant{}, frame, options);
+}
+
+FramePair drawTearFrame(int style, const TearVariant& variant, int frame, const Options& options) {
     switch (style) {
-        case kCurtainStyle: return render(Curtain(frame), options);
-        case kEdgeWipeStyle: return render(EdgeWipe(frame), options);
-        case kCentreStyle: return render(Centre(frame), options);
-        default: return render(EdgeRoll(frame), options);
+        case kCurtainStyle: return render(Curtain(frame, variant), options);
+        case kEdgeWipeStyle: return render(EdgeWipe(frame, variant), options);
+        case kCentreStyle: return render(Centre(frame, variant), options);
+        default:
+            if (variant.split) return render(RollSplit(frame), options);
+            return render(EdgeRoll(frame), options);
     }
 }
 

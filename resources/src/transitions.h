@@ -40,6 +40,23 @@ struct FramePair {
 // Frame 1..frameCount of a style, each side divided by 2^shrink.
 FramePair drawTransitionFrame(int style, int frame, const Options& options);
 
+// Variations of the same drawings for the tearing transitions' styles; the
+// defaults draw exactly the frames above.
+struct TearVariant {
+    float slant = 0.085f;   // edge wipe: drift of the tear over the height, fraction of the width
+    float rough = 1;        // amplitude of the torn profile
+    float rim = 1;          // width of the white core beyond the print
+    float wobble = 0;       // a broad sideways wave of the tear, frame pixels
+    int strips = 0;         // edge wipe: bands that tore at staggered places
+    float swing = 1;        // curtain: how far the halves swing apart at the bottom
+    float vee = 0;          // curtain: extra opening towards the top, in gaps
+    int petals = 9;         // centre punch: 3 .. 16
+    float petalLength = 1;  // centre punch
+    bool split = false;     // edge roll: two rolls from the middle out
+    uint32_t seed = 0;      // added to the drawing's seeds
+};
+FramePair drawTearFrame(int style, const TearVariant& variant, int frame, const Options& options);
+
 // tex/deduv_texture2.png (centre = false) and tex/center_texture.png: the
 // paper texture that tints the sheets; its mean times the renderer's gains
 // (about 1.19, and 1.43 for the centre one) is white.
@@ -54,5 +71,14 @@ Picture8 transitionDisplaceMap(const Options& options);
 std::string transitionFramePath(int style, int frame, bool matte);
 
 void addTransitionJobs(std::vector<Job>& jobs);
+
+}  // namespace resgen
+
+namespace resgen {
+
+// The tearing transitions' style macros ("settings/<Family> - <Style>.setting",
+// relative to vellora-transitions-1.0.0/) and the text of each.
+std::vector<std::string> tearStyleFiles();
+std::string tearStyleMacro(size_t index);
 
 }  // namespace resgen

@@ -1,0 +1,167 @@
+// The CPU path of the tearing transitions: edgeWipePixel over the window's
+// rows on the worker pool. Paper poses and mattes are mostly large areas of
+// one texel value; a coarse table of such blocks lets the CPU answer those
+// samples without reading texels, with exactly the floats the full sample
+// gives (the GPU kernel, which reads every sample, checks that in the tests).
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "deduv/edge_wipe_pixel.h"
+#include "deduv/worker_pool.h"
+#include "macro/edge_wipe.h"
+
+namespace deduv {
+
+namespace {
+
+const uint8_t kDummyPixel[4] = {0, 0, 0, 0};
+
+bool pixelsCover(const Picture& p) {
+  if (p.width <= 0 || p.height <= 0 || p.isFloat != 0 || p.stride < p.width * 4) return false;
+  return p.pixels.size() >= size_t(p.stride) * size_t(p.height - 1) + size_t(p.width) * 4;
+}
+
+// Blocks of 8 x 8 texels whose texels are all the same RGBA bytes.
+struct UniformBlocks {
+  static constexpr int kShift = 3;
+  int32_t blocksX = 0, blocksY = 0;
+  std::vector<uint8_t> uniform;
+  std::vector<uint32_t> value;  // the block's texel, bytes in memory order
+};
+
+std::shared_ptr<const UniformBlocks> makeBlocks(const Picture& p) {
+  auto b = std::make_shared<UniformBlocks>();
+  b->blocksX = (p.width + 7) >> UniformBlocks::kShift;
+  b->blocksY = (p.height + 7) >> UniformBlocks::kShift;
+  b->uniform.assign(size_t(b->blocksX) * b->blocksY, 1);
+  b->value.assign(b->uniform.size(), 0);
+  std::vector<uint8_t> seen(b->uniform.size(), 0);
+  for (int32_t y = 0; y < p.height; ++y) {
+    const uint8_t* row = p.pixels.data() + size_t(y) * p.stride;
+    const size_t rowBlock = size_t(y >> UniformBlocks::kShift) * b->blocksX;
+    for (int32_t x = 0; x < p.width; ++x) {
+      uint32_t t;
+      std::memcpy(&t, row + 4 * x, 4);
+      const size_t at = rowBlock + (x >> UniformBlocks::kShift);
+      if (!seen[at]) {
+        seen[at] = 1;
+        b->value[at] = t;
+      } else if (b->value[at] != t) {
+        b->uniform[at] = 0;
+      }
+    }
+  }
+  return b;
+}
+
+struct CachedBlocks {
+  std::weak_ptr<const Picture> picture;
+  std::shared_ptr<const UniformBlocks> blocks;
+};
+
+std::mutex g_blocksMutex;
+std::map<const Picture*, CachedBlocks>& blockCache() {
+  static std::map<const Picture*, CachedBlocks> cache;
+  return cache;
+}
+
+// The picture's table, made on its first frame; tables of pictures that are
+// gone are dropped on the way.
+std::shared_ptr<const UniformBlocks> blocksFor(const PicturePtr& picture) {
+  std::lock_guard<std::mutex> lock(g_blocksMutex);
+  auto& cache = blockCache();
+  for (auto it = cache.begin(); it != cache.end();) it = it->second.picture.expired() ? cache.erase(it) : ++it;
+  auto it = cache.find(picture.get());
+  if (it != cache.end() && it->second.picture.lock() == picture) return it->second.blocks;
+  auto blocks = makeBlocks(*picture);
+  cache[picture.get()] = CachedBlocks{picture, blocks};
+  return blocks;
+}
+
+struct BlockSampler {
+  const UniformBlocks* blocks[pk::kWipeSlots] = {};
+
+  Rgba operator()(int32_t slot, const void* pixels, const pk::PicDesc& pic, float x, float y) const {
+    const UniformBlocks* b = blocks[slot];
+    if (b) {
+      // The first steps of samplePictureBilinear, then its inside branch
+      // with four equal texels.
+      const float w = float(pic.width), h = float(pic.height);
+      if (x >= -1.0f && y >= -1.0f && x <= w + 1.0f && y <= h + 1.0f) {
+        const float fx = x - 0.5f, fy = y - 0.5f;
+        const float fi = floorf(fx), fj = floorf(fy);
+        const int32_t i = int32_t(fi), j = int32_t(fj);
+        if (i >= 0 && j >= 0 && i + 1 < pic.width && j + 1 < pic.height) {
+          const int32_t bx = i >> UniformBlocks::kShift, by = j >> UniformBlocks::kShift;
+          const size_t at = size_t(by) * b->blocksX + bx;
+          if (bx == ((i + 1) >> UniformBlocks::kShift) && by == ((j + 1) >> UniformBlocks::kShift) && b->uniform[at]) {
+            const float tx = fx - fi, ty = fy - fj;
+            const float w00 = (1.0f - tx) * (1.0f - ty), w10 = tx * (1.0f - ty);
+            const float w01 = (1.0f - tx) * ty, w11 = tx * ty;
+            uint8_t t[4];
+            std::memcpy(t, &b->value[at], 4);
+            const float k = 0.003921569f;
+            Rgba out;
+            float* c = &out.r;
+            for (int n = 0; n < 4; ++n) {
+              const float v = float(t[n]) * k;
+              c[n] = w00 * v + w10 * v + w01 * v + w11 * v;
+            }
+            return out;
+          }
+        }
+      }
+    }
+    return samplePictureBilinear(pixels, pic, x, y);
+  }
+};
+
+}  // namespace
+
+void renderEdgeWipeCpu(const EdgeWipePlan& plan, const float* from, const pk::ImgDesc& fromDesc, const float* to,
+                       const pk::ImgDesc& toDesc, const ImageWindow& out, const RenderRect& window,
+                       WorkerPool& pool) {
+  pk::EdgeWipeU U = plan.block;
+  pk::EdgeWipePics P{};
+  BlockSampler sampler;
+  std::shared_ptr<const UniformBlocks> held[pk::kWipeSlots];
+  // A slot whose pixels do not back its descriptor reads one transparent texel.
+  for (int i = 0; i < pk::kWipeSlots; ++i) {
+    const PicturePtr& p = plan.pictures[size_t(i)];
+    if (p && pixelsCover(*p)) {
+      P.p[i] = p->pixels.data();
+      U.pics[i] = p->desc();
+      if (i == pk::kWipeDeduv || i == pk::kWipeMatte || i == pk::kWipeShadow) {
+        held[i] = blocksFor(p);
+        sampler.blocks[i] = held[i].get();
+      }
+    } else {
+      P.p[i] = kDummyPixel;
+      U.pics[i] = pk::PicDesc{1, 1, 4, 0};
+    }
+  }
+  const int32_t x0 = window.x0 > out.x0 ? window.x0 : out.x0;
+  const int32_t x1 = window.x1 < out.x1 ? window.x1 : out.x1;
+  const int32_t y0 = window.y0 > out.y0 ? window.y0 : out.y0;
+  const int32_t y1 = window.y1 < out.y1 ? window.y1 : out.y1;
+  if (x0 >= x1 || y0 >= y1 || fromDesc.x0 >= fromDesc.x1 || fromDesc.y0 >= fromDesc.y1 || toDesc.x0 >= toDesc.x1 ||
+      toDesc.y0 >= toDesc.y1)
+    return;
+  pool.parallelFor(y0, y1, [&](int32_t lo, int32_t hi) {
+    for (int32_t y = lo; y < hi; ++y) {
+      float* row = out.pixels + ptrdiff_t(y - out.y0) * out.stride;
+      for (int32_t x = x0; x < x1; ++x) {
+        const Rgba c = edgeWipePixel(U, P, float(x) + 0.5f, float(y) + 0.5f, from, fromDesc, to, toDesc, sampler);
+        float* o = row + ptrdiff_t(x - out.x0) * 4;
+        o[0] = c.r;
+        o[1] = c.g;
+        o[2] = c.b;
+        o[3] = c.a;
+      }
+    }
+  });
+}
+
+}  // namespace deduv
