@@ -72,6 +72,20 @@ float sdArc(Pt p, float cx, float cy, float radius, float a0, float a1, float r)
   return std::min(d0, d1) - r;
 }
 
+// A capsule whose radius runs from ra at a to rb at b.
+float sdTeardrop(Pt p, float ax, float ay, float ra, float bx, float by, float rb) {
+  const float px = p.x - ax, py = p.y - ay, vx = bx - ax, vy = by - ay;
+  const float h = vx * vx + vy * vy;
+  float qx = (px * vy - py * vx) / h, qy = (px * vx + py * vy) / h;
+  qx = std::fabs(qx);
+  const float b = ra - rb;
+  const float cx = std::sqrt(std::max(h - b * b, 0.f)), cy = b;
+  const float k = cx * qy - cy * qx, m = cx * qx + cy * qy, n = qx * qx + qy * qy;
+  if (k < 0) return std::sqrt(h * n) - ra;
+  if (k > cx) return std::sqrt(h * (n + 1 - 2 * qy)) - rb;
+  return m - ra;
+}
+
 float sdHeart(Pt p, float cx, float cy, float s) {
   // Two lobes and a square turned 45 degrees.
   const float lobe = s * 0.5f;
@@ -257,20 +271,14 @@ void drawEmoji(Frame& f, const StarterEmoji& e, int tone, float phase) {
     f.fill(rgb(247, 180, 30), [](Pt p) { return sdStar(p, 0.5f, 0.52f, 0.38f, 0.45f) - 0.02f; });
     f.fill(rgb(255, 214, 70), [](Pt p) { return sdStar(p, 0.5f, 0.53f, 0.3f, 0.45f) - 0.01f; });
   } else if (s == "1f525") {
-    const float flick = 0.03f * std::sin(2 * kPi * phase * 2);
-    auto flame = [flick](float scale, float cy) {
-      return [=](Pt p) {
-        const float body = sdCircle(p, 0.5f, cy, 0.2f * scale);
-        const float tip = sdSegment(p, 0.5f, cy, 0.5f + flick, cy - 0.38f * scale, 0.02f * scale);
-        const float side = sdSegment(p, 0.5f, cy, 0.36f, cy - 0.22f * scale, 0.05f * scale);
-        const float k = 0.1f * scale;  // smooth union
-        const float h = std::clamp(0.5f + 0.5f * (tip - body) / k, 0.f, 1.f);
-        const float u = tip * (1 - h) + body * h - k * h * (1 - h);
-        return std::min(u, side);
-      };
-    };
-    f.fill(kOrange, flame(1.f, 0.64f));
-    f.fill(rgb(255, 204, 77), flame(0.6f, 0.7f));
+    // Teardrop tongues whose tips sway.
+    const float flick = 0.04f * std::sin(2 * kPi * phase);
+    f.fill(kOrange, [flick](Pt p) {
+      return std::min({sdTeardrop(p, 0.5f, 0.62f, 0.22f, 0.5f + flick, 0.16f, 0.02f),
+                       sdTeardrop(p, 0.38f, 0.64f, 0.12f, 0.3f - flick * 0.5f, 0.36f, 0.015f),
+                       sdTeardrop(p, 0.63f, 0.64f, 0.11f, 0.7f - flick * 0.5f, 0.4f, 0.015f)});
+    });
+    f.fill(rgb(255, 204, 77), [flick](Pt p) { return sdTeardrop(p, 0.5f, 0.7f, 0.13f, 0.5f - flick, 0.42f, 0.015f); });
   } else if (s == "1f44d") {
     const Rgb skin = kSkin[size_t(tone)];
     const Rgb line{skin.r * 0.72f, skin.g * 0.6f, skin.b * 0.5f};
