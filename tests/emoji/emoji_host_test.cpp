@@ -131,6 +131,32 @@ TEST_F(Emoji, SearchShowingAndTheSavedCode) {
   EXPECT_EQ(showing(*inst), "Check Mark Button, plays once and holds");
 }
 
+// Strong green: the check mark's box.
+size_t green(const vh::Image& img) {
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < img.pixels.size(); i += 4)
+    n += img.pixels[i + 3] > 0.9f && img.pixels[i + 1] > 0.5f && img.pixels[i] < 0.5f && img.pixels[i + 2] < 0.4f;
+  return n;
+}
+
+TEST_F(Emoji, TheGreenKeyerTakesTheGreenOutOfTheEmojiAndTheCardFollows) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("search", vh::ParamValue(std::string("check"))), kOfxStatOK);
+  const vh::Image plain = render(*inst, 40);
+  ASSERT_GT(green(plain), size_t(kW * kH / 20));
+  // The emoji's green is not a screen green: a strong gain takes it out.
+  ASSERT_EQ(inst->setParam("keyer", vh::ParamValue(1)), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("screenGain", vh::ParamValue(6.0)), kOfxStatOK);
+  const vh::Image keyed = render(*inst, 40);
+  EXPECT_LT(green(keyed), green(plain) / 20);
+  // Only the white tick is left, so the card shrinks around it.
+  EXPECT_LT(covered(keyed), covered(plain) / 2);
+  EXPECT_GT(covered(keyed), size_t(100));
+  // Another time on the same held emoji frame reuses the keyed picture: same pixels.
+  EXPECT_LT(difference(render(*inst, 40), keyed), 1e-3);
+}
+
 TEST_F(Emoji, WithoutTheCatalogueTheFrameSaysSoAndTheRenderSucceeds) {
   const fs::path copy = dir.path / "VelloraSuite.ofx.bundle";
   fs::copy(VELLORA_BUNDLE, copy, fs::copy_options::recursive);
