@@ -1,8 +1,13 @@
 // Vellora Background: the whole road through a host, and the bake + CPU
 // draw alone on one thread and on the pool, beside a memset of the frame.
+// The GPU path runs in the CPU execution mode here (no GPU on these
+// machines): its figures tell how far the kernels' structure is from the
+// CPU path's, not how fast a GPU is.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -11,6 +16,8 @@
 #include "deduv/frame_hold.h"
 #include "deduv/scene_frame.h"
 #include "deduv/worker_pool.h"
+#include "gpu/device.h"
+#include "gpu/scene_draw.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
@@ -78,6 +85,29 @@ void BM_HostBackground(benchmark::State& state) {
 }
 BENCHMARK(BM_HostBackground)->ArgsProduct({{1080, 2160}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same through the GPU path (CUDA render enabled, CPU execution mode).
+void BM_HostBackgroundGpu(benchmark::State& state) {
+  ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);  // read by the module at its first GPU render
+  const int h = static_cast<int>(state.range(0));
+  const int w = h * 16 / 9;
+  const Look& look = kLooks[state.range(1)];
+  auto inst = backgroundInstance(w, h, look);
+  if (!inst) return state.SkipWithError("no instance");
+  inst->setParam("stopMotion", 0.0);
+  vh::RenderRequest req;
+  req.preActions = false;
+  req.cudaEnabled = true;
+  double t = 0;
+  for (auto _ : state) {
+    req.time = t++;
+    const vh::RenderResult r = inst->render(req);
+    if (r.status != kOfxStatOK) return state.SkipWithError("GPU render failed");
+  }
+  state.SetLabel(std::string(look.name) + " gpu path, cpu mode");
+  setBytes(state, w, h);
+}
+BENCHMARK(BM_HostBackgroundGpu)->ArgsProduct({{1080}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_HostBackgroundHoldHit(benchmark::State& state) {
   const int h = static_cast<int>(state.range(0));
   const int w = h * 16 / 9;
@@ -119,6 +149,31 @@ void BM_BakeAndDraw(benchmark::State& state) {
   setBytes(state, w, h);
 }
 BENCHMARK(BM_BakeAndDraw)->ArgsProduct({{1080}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bake, then the GPU draw in the CPU execution mode (blocks on the pool).
+void BM_BakeAndDrawGpu(benchmark::State& state) {
+  deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
+  deduv::cu::setExecutionForTesting(deduv::cu::ExecutionMode::cpu);
+  const int h = static_cast<int>(state.range(0));
+  const int w = h * 16 / 9;
+  std::vector<float> pixels(size_t(w) * h * 4);
+  deduv::ImageWindow out{pixels.data(), 0, 0, w, h, w * 4};
+  const deduv::RenderRect rect{0, 0, w, h};
+  deduv::SceneStyle style;
+  style.fromBackground = true;
+  double t = 0;
+  for (auto _ : state) {
+    deduv::FlatFrame flat = deduv::backgroundFlatFrame(style);
+    deduv::SceneFrame frame;
+    frame.bake(flat, t++, 24, w, h);
+    if (!deduv::cu::drawSceneFrame(nullptr, frame, pixels.data(), out, rect, true))
+      return state.SkipWithError("GPU draw failed");
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetLabel("gpu path, cpu mode");
+  setBytes(state, w, h);
+}
+BENCHMARK(BM_BakeAndDrawGpu)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The hold's own cost: copying a held 1080p frame back into the output.
 void BM_FrameHoldFetch(benchmark::State& state) {

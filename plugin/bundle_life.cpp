@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "deduv/worker_pool.h"
+#include "house/update_check.h"
 #include "registry.h"
 
 namespace {
@@ -21,5 +22,8 @@ void bundleUnloaded() {
   if (g_loads > 0) --g_loads;
   // Tile loading joins its own threads before it returns; the pool is the
   // one thread set that lives between actions.
-  if (g_loads == 0) deduv::stopWorkerPool();
+  if (g_loads == 0) {
+    deduv::stopWorkerPool();
+    house::shutdownUpdateCheck();  // cancels a request in flight, then joins
+  }
 }

@@ -6,6 +6,7 @@
 #include "element/element_effect.h"
 #include "emoji/emoji_effect.h"
 #include "effect_table.h"
+#include "letters/letters_effect.h"
 #include "param_helpers.h"
 #include "pending_effect.h"
 #include "registry.h"
@@ -168,6 +169,13 @@ class OutputOnlyFactory : public HouseFactory<F> {
 class LettersFactory : public OutputOnlyFactory<LettersFactory> {
  public:
   LettersFactory() : OutputOnlyFactory("letters", ClipPrefs::None, &live().m) {}
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineOutputClip(d);
+    describeLettersParams(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return createLettersInstance(h);
+  }
 };
 class TextFactory : public OutputOnlyFactory<TextFactory> {
  public:

@@ -6,6 +6,7 @@
 #include "deduv/worker_pool.h"
 #include "diagnostics.h"
 #include "gpu/cuda_services.h"
+#include "house/update_check.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ __attribute__((constructor)) void moduleLoad() { deduv::setDiagSink(&diagSink); 
 __attribute__((destructor)) void moduleUnload() {
   // A host that unmaps us without the unload action: no thread may outlive the code.
   deduv::stopWorkerPool();
+  house::shutdownUpdateCheck();
   deduv::setDiagSink(nullptr);
   deduv::setDeviceReleaseHooks(nullptr, nullptr);
   deduv::cu::beginShutdown();

@@ -5,6 +5,7 @@
 #include "deduv/asset_root.h"
 #include "diagnostics.h"
 #include "house/hooks.h"
+#include "house/update_check.h"
 #include "ofxResolve.h"
 #include "platform/paths.h"
 
@@ -77,6 +78,7 @@ void houseLoadStep() {
     hooks.debugText = [] { return debugSwitches().text; };
     hooks.createPageName = [] { return pageNameOfCreate; };
     house::setCoreHooks(hooks);
+    house::installUpdateCheck();
   });
   house::houseLoadAction();
 }

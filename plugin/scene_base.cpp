@@ -94,8 +94,12 @@ void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX:
       if (!deduv::cu::drawSceneFrame(args.pCudaStream, frame, view.pixels, view, rect, wait)) {
         const std::string error = deduv::cu::lastError();
         diagLog("scene cuda failed: %s", error.c_str());
+        // The host shows the effect's own line; no CPU retry, nothing held.
+        instance.setPersistentMessage(OFX::Message::eMessageError, "", "scene cuda failed: " + error);
+        instance.gpuFailureShown().store(true);
         throw OFX::Exception::Suite(kOfxStatFailed, "scene cuda failed: " + error);
       }
+      if (instance.gpuFailureShown().exchange(false)) instance.clearPersistentMessage();
       instance.gpuHold().store(args.pCudaStream, key, view.pixels, bytes, wait);
     }
   } else {

@@ -2,6 +2,7 @@
 // The base of the effects that draw a flat scene of deduv pieces, and the
 // one render routine they share: bake, hold, draw.
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ class SceneBase : public OFX::ImageEffect {
   OFX::Clip* outputClip() const { return outputClip_; }
   deduv::FrameHold& frameHold() { return frameHold_; }
   deduv::cu::HoldSlot& gpuHold() { return gpuHold_; }
+  // Set while the host shows this instance's last GPU failure.
+  std::atomic<bool>& gpuFailureShown() { return gpuFailureShown_; }
 
  protected:
   static constexpr int kScenePieceParams = 56;
@@ -50,6 +53,7 @@ class SceneBase : public OFX::ImageEffect {
  private:
   deduv::FrameHold frameHold_;
   deduv::cu::HoldSlot gpuHold_;
+  std::atomic<bool> gpuFailureShown_{false};
 };
 
 // Returns false to fail the render; sees the baked frame before it is drawn.

@@ -8,6 +8,7 @@ jobs=$(nproc)
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target VelloraSuite vellora_resources vellora_host vellora_test_plugin \
   make_green_screen
+cmake --build --preset default -j "$jobs" --target VelloraSuite vellora_resources vellora_host vellora_test_plugin vellora_fonts
 
 host=build/bin/vellora-host
 test_bundle=build/tests/VelloraTest.ofx.bundle
@@ -47,6 +48,12 @@ for preset in 1:school-notebook 3:engineering 4:legal-pad 7:dot-grid 9:music 10:
   render "out/background-$name.png" "$bundle" "$bg" --size 1920x1080 --time 12 \
     --param deduvPreset="$index" --press applyPreset
 done
+
+# The GPU path as a CUDA host drives it, run in the CPU execution mode (no GPU here): the same picture
+# as out/background-blueprint.png.
+VELLORA_SUITE_GPU_EXEC=cpu render out/background-blueprint-gpu-path.png "$bundle" "$bg" --size 1920x1080 --time 12 \
+  --param deduvPreset=12 --press applyPreset --cuda-stream
+cmp -s out/background-blueprint.png out/background-blueprint-gpu-path.png || echo "GPU path differs from the CPU path" >&2
 
 # My Preset: save a look into slot 1 of a presets file under out/, then load it in a fresh run.
 export VELLORA_MYPRESET_DIR="$PWD/out/presets"
@@ -91,6 +98,14 @@ for preset in 1:ripped-collage 5:classic-stop-motion; do
   render "out/element-$name.png" "$bundle" "$el" --size 1920x1080 --time 30 \
     --clip Source=out/green-screen.png --param keyer=1 --param deduvPreset="$index" --press applyPreset
 done
+# Vellora Letters: the default word, and a word building in over 25 frames.
+letters=com.tolvane.vellora.letters
+render out/letters-default.png "$bundle" "$letters" --size 1920x1080 --time 12
+"$host" render "$bundle" "$letters" --size 1280x720 --frames 0-24 --param LetterText="CUT OUT" \
+  --param BuildIn=true --out "out/letters-cut-out-#.png"
+for f in 0 6 12 24; do written+=("out/letters-cut-out-$f.png"); done
+render out/letters-roulette-bw.png "$bundle" "$letters" --size 1280x720 --time 30 \
+  --param LetterText="STOP MOTION!" --param CutFlicker=true --param BW=true --param TintAmount=0.6
 
 # Vellora Emojis: the light bulb over a second, a few others, and the labelled
 # pieces of a library emoji without the library and with its strip missing.

@@ -1,7 +1,5 @@
 // Fold pose pictures: loading and cropping them, the per-kind cache, and the
 // two cached fits that place a piece's picture on a fold.
-#include <stb_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "deduv/maths.h"
 #include "deduv/piece_edges.h"
 #include "deduv/piece_motion.h"
+#include "platform/picture_codec.h"
 
 namespace deduv {
 
@@ -24,25 +23,25 @@ namespace {
 constexpr int kW = kFoldPoseWidth, kH = kFoldPoseHeight;
 constexpr double kFoldOutlineCells = 320;
 
-struct StbFree {
-  void operator()(stbi_uc* p) const { stbi_image_free(p); }
-};
-using StbPixels = std::unique_ptr<stbi_uc, StbFree>;
+using PosePixels = std::vector<uint8_t>;
 
 // An RGBA pose image of exactly 960 x 540, else empty.
-StbPixels decodePose(const std::string& path) {
-  int w = 0, h = 0, n = 0;
-  StbPixels pixels(stbi_load(path.c_str(), &w, &h, &n, 4));
-  if (!pixels) {
-    const char* why = stbi_failure_reason();
-    diagf("deduv folds: can't read %s: %s", path.c_str(), why ? why : "?");
-    return nullptr;
+PosePixels decodePose(const std::string& path) {
+  codec::DecodeOptions options;
+  options.channels = 4;
+  options.maxPixels = int64_t(kW) * kH;
+  options.accept = codec::Accept::PngOnly;
+  codec::Decoded rgba;
+  std::string why;
+  if (!codec::decodeFile(path, options, &rgba, &why)) {
+    diagf("deduv folds: can't read %s: %s", path.c_str(), why.c_str());
+    return {};
   }
-  if (w != kW || h != kH) {
-    diagf("deduv folds: %s is %dx%d, not %dx%d", path.c_str(), w, h, kW, kH);
-    return nullptr;
+  if (rgba.width != kW || rgba.height != kH) {
+    diagf("deduv folds: %s is %dx%d, not %dx%d", path.c_str(), rgba.width, rgba.height, kW, kH);
+    return {};
   }
-  return pixels;
+  return std::move(rgba.pixels);
 }
 
 uint64_t bitsOf(double v) {
@@ -103,17 +102,17 @@ FoldSlot loadFoldFrom(int kind, const std::string& folder) {
   for (int j = 0; j + 2 <= count; ++j) {
     const std::string ringPath = foldPosePath(folder, kind, j, false);
     const std::string mattePath = foldPosePath(folder, kind, j, true);
-    const StbPixels ring = decodePose(ringPath);
-    const StbPixels matte = ring ? decodePose(mattePath) : nullptr;
-    if (!ring || !matte) {
+    const PosePixels ring = decodePose(ringPath);
+    const PosePixels matte = ring.empty() ? PosePixels() : decodePose(mattePath);
+    if (ring.empty() || matte.empty()) {
       slot.poses.clear();  // one bad pose disables the whole kind
       break;
     }
     int left = kW, right = -1, top = kH, bottom = -1;
     bool hasMatte = false;
     for (int yy = 0; yy < kH; ++yy) {
-      const uint8_t* r = ring.get() + std::size_t(yy) * kW * 4;
-      const uint8_t* m = matte.get() + std::size_t(yy) * kW * 4;
+      const uint8_t* r = ring.data() + std::size_t(yy) * kW * 4;
+      const uint8_t* m = matte.data() + std::size_t(yy) * kW * 4;
       for (int xx = 0; xx < kW; ++xx) {
         const uint8_t ra = r[4 * xx + 3], ma = m[4 * xx + 3];
         if (ma >= 9) hasMatte = true;
@@ -131,8 +130,8 @@ FoldSlot loadFoldFrom(int kind, const std::string& folder) {
     bottom = std::min(bottom + 1, kH - 1);
     const int w = right - left + 1, h = bottom - top + 1;
     FoldPose pose;
-    pose.ring = cropFoldPicture(ring.get(), left, top, w, h, false, ringPath);
-    pose.matte = cropFoldPicture(matte.get(), left, top, w, h, true, mattePath);
+    pose.ring = cropFoldPicture(ring.data(), left, top, w, h, false, ringPath);
+    pose.matte = cropFoldPicture(matte.data(), left, top, w, h, true, mattePath);
     pose.x0 = left;
     pose.x1 = right + 1;
     pose.y0 = kH - 1 - bottom;

@@ -8,10 +8,9 @@
 #include <fstream>
 #include <mutex>
 
-#include <stb_image.h>
-
 #include "deduv/asset_root.h"
 #include "deduv/diag_hook.h"
+#include "platform/picture_codec.h"
 
 namespace deduv {
 
@@ -19,6 +18,7 @@ namespace {
 
 constexpr std::size_t kLineLimit = 256;   // longer lines are read cut to this
 constexpr std::size_t kProblemLimit = 64;  // a broken file must not grow the report without bound
+constexpr int64_t kMaxAtlasPixels = int64_t(8192) * 8192;
 
 // sscanf-like matching without its undefined behaviour on out-of-range numbers.
 struct Scan {
@@ -146,32 +146,7 @@ const char* bitmapFontName(int kind) {
 
 namespace {
 
-void readFontFiles(BitmapFont& font, const std::string& atlasPath, const std::string& descriptionPath,
-                   Problems& problems) {
-  int w = 0, h = 0, comp = 0;
-  stbi_uc* texels = stbi_load(atlasPath.c_str(), &w, &h, &comp, 1);
-  if (!texels) {
-    const char* why = stbi_failure_reason();
-    problems.add("cannot read atlas " + atlasPath + ": " + (why ? why : "unknown reason"));
-    return;
-  }
-  font.atlasWidth = w;
-  font.atlasHeight = h;
-  try {
-    font.atlas.assign(texels, texels + std::size_t(w) * std::size_t(h));
-  } catch (...) {
-    stbi_image_free(texels);
-    throw;
-  }
-  stbi_image_free(texels);
-
-  std::ifstream in(descriptionPath);
-  if (!in) {
-    font.atlas.clear();
-    font.atlas.shrink_to_fit();
-    problems.add("cannot open description " + descriptionPath);
-    return;
-  }
+void readDescription(BitmapFont& font, std::istream& in, const std::string& name, Problems& problems) {
   std::string line;
   std::size_t number = 0;
   while (std::getline(in, line)) {
@@ -180,7 +155,33 @@ void readFontFiles(BitmapFont& font, const std::string& atlasPath, const std::st
     if (!line.empty()) parseLine(font, line.c_str(), number, problems);
   }
   font.valid = font.em >= 1 && font.cap >= 1;
-  if (!font.valid) problems.add("description " + descriptionPath + " has no usable font line");
+  if (!font.valid) problems.add("description " + name + " has no usable font line");
+}
+
+void readFontFiles(BitmapFont& font, const std::string& atlasPath, const std::string& descriptionPath,
+                   Problems& problems) {
+  codec::DecodeOptions options;
+  options.channels = 1;
+  options.maxPixels = kMaxAtlasPixels;
+  options.accept = codec::Accept::PngOnly;
+  codec::Decoded atlas;
+  std::string why;
+  if (!codec::decodeFile(atlasPath, options, &atlas, &why)) {
+    problems.add("cannot read atlas " + atlasPath + ": " + why);
+    return;
+  }
+  font.atlasWidth = atlas.width;
+  font.atlasHeight = atlas.height;
+  font.atlas = std::move(atlas.pixels);
+
+  std::ifstream in(descriptionPath);
+  if (!in) {
+    font.atlas.clear();
+    font.atlas.shrink_to_fit();
+    problems.add("cannot open description " + descriptionPath);
+    return;
+  }
+  readDescription(font, in, descriptionPath, problems);
 }
 
 }  // namespace
@@ -195,6 +196,12 @@ std::vector<std::string> loadBitmapFontFiles(BitmapFont& font, const std::string
     font = BitmapFont{};
     problems.add(std::string("cannot load font: ") + e.what());
   }
+  return problems.take();
+}
+
+std::vector<std::string> readBitmapFontDescription(BitmapFont& font, std::istream& in, const std::string& name) {
+  Problems problems;
+  readDescription(font, in, name, problems);
   return problems.take();
 }
 

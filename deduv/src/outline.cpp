@@ -3,6 +3,7 @@
 #include <queue>
 #include <utility>
 
+#include "deduv/coverage_cell.h"
 #include "deduv/picture.h"
 
 namespace deduv {
@@ -58,31 +59,12 @@ void Picture::coverageGrid(const void* pixelData, OutlineGrid& grid) const {
   grid.coverage.assign(size_t(grid.cellsX) * size_t(grid.cellsY), 0);
   if (!pixelData || width <= 0 || height <= 0) return;
 
-  const float* fpx = static_cast<const float*>(pixelData);
-  const uint8_t* bpx = static_cast<const uint8_t*>(pixelData);
-  auto alphaAt = [&](int x, int y) -> float {
-    x = std::min(x, width - 1);
-    y = std::min(y, height - 1);
-    const size_t at = size_t(y) * size_t(stride) + size_t(x) * 4 + 3;
-    return isFloat ? fpx[at] : float(bpx[at]) / 255.0f;
-  };
-  const float offsets[3] = {1.0f / 6.0f, 0.5f, 5.0f / 6.0f};
-  const float w = float(grid.layoutW), h = float(grid.layoutH);
-  for (int j = 0; j < grid.cellsY; ++j) {
-    for (int i = 0; i < grid.cellsX; ++i) {
-      float sum = 0;
-      for (float b : offsets) {
-        const float y = (float(j) + b) * grid.cellSize - grid.margin;
-        if (y < 0 || y >= h) continue;
-        for (float a : offsets) {
-          const float x = (float(i) + a) * grid.cellSize - grid.margin;
-          if (x < 0 || x >= w) continue;
-          sum += alphaAt(int(x * grid.scaleX), int(y * grid.scaleY));
-        }
-      }
-      grid.coverage[size_t(j) * size_t(grid.cellsX) + size_t(i)] = sum / 9.0f >= 0.5f ? 1 : 0;
-    }
-  }
+  const pk::PicDesc d = desc();
+  const pk::OutlineGridU g{grid.cellsX, grid.cellsY, grid.layoutW, grid.layoutH,
+                           grid.cellSize, grid.margin, grid.scaleX, grid.scaleY};
+  for (int j = 0; j < grid.cellsY; ++j)
+    for (int i = 0; i < grid.cellsX; ++i)
+      grid.coverage[size_t(j) * size_t(grid.cellsX) + size_t(i)] = coverageCell(pixelData, d, g, i, j);
 }
 
 void distanceTransform1d(const float* f, int n, float* out) {

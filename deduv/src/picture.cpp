@@ -11,15 +11,15 @@ std::atomic<int64_t> gNextPictureId{1};
 
 // Installed by the GPU backend once its device side is up; cleared again when
 // the module detaches so nothing is freed on a device that is going away.
-std::atomic<DeviceReleaseHook> gEvictHook{nullptr};
+std::atomic<DeviceSlotHook> gSlotHook{nullptr};
 std::atomic<DeviceReleaseHook> gFreeHook{nullptr};
 
-void releaseDeviceCopy(void* device) {
-  if (!device) return;
-  if (DeviceReleaseHook evict = gEvictHook.load(std::memory_order_acquire)) {
-    evict(device);
+void releaseDeviceCopy(std::atomic<void*>& slot) {
+  if (!slot.load(std::memory_order_acquire)) return;
+  if (DeviceSlotHook release = gSlotHook.load(std::memory_order_acquire)) {
+    release(&slot);
   } else if (DeviceReleaseHook release = gFreeHook.load(std::memory_order_acquire)) {
-    release(device);
+    release(slot.load(std::memory_order_acquire));
   }
 }
 
@@ -33,14 +33,14 @@ uint8_t roundByte(double v) { return uint8_t(std::lround(std::min(v, 255.0))); }
 
 int64_t nextPictureId() { return gNextPictureId.fetch_add(1, std::memory_order_relaxed); }
 
-void setDeviceReleaseHooks(DeviceReleaseHook evict, DeviceReleaseHook free) {
-  gEvictHook.store(evict, std::memory_order_release);
-  gFreeHook.store(free, std::memory_order_release);
+void setDeviceReleaseHooks(DeviceSlotHook slotForm, DeviceReleaseHook pointerForm) {
+  gSlotHook.store(slotForm, std::memory_order_release);
+  gFreeHook.store(pointerForm, std::memory_order_release);
 }
 
-Outline::~Outline() { releaseDeviceCopy(deviceField.load(std::memory_order_acquire)); }
+Outline::~Outline() { releaseDeviceCopy(deviceField); }
 
-Picture::~Picture() { releaseDeviceCopy(deviceCopy.load(std::memory_order_acquire)); }
+Picture::~Picture() { releaseDeviceCopy(deviceCopy); }
 
 std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, const std::string& source) {
   if (!rgba || w <= 0 || h <= 0) return nullptr;

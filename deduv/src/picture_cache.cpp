@@ -1,15 +1,13 @@
 // The process-wide picture file loader. Files come from users' projects, so
 // their size is read before decoding and the cache is bounded by bytes.
-#include <cstdio>
 #include <list>
 #include <map>
 #include <mutex>
 
 #include <sys/stat.h>
 
-#include <stb_image.h>
-
 #include "deduv/picture.h"
+#include "platform/picture_codec.h"
 
 namespace deduv {
 
@@ -27,42 +25,13 @@ FileStamp stampOf(const std::string& path) {
   return {true, int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec)};
 }
 
-std::string decodeFailure() {
-  const char* why = stbi_failure_reason();
-  return std::string("can't read picture: ") + (why && *why ? why : "?");
-}
-
-std::string tooLarge(int w, int h) {
-  return "picture too large: " + std::to_string(w) + "x" + std::to_string(h);
-}
-
-bool overBudget(int w, int h) { return int64_t(w) * int64_t(h) > kMaxPicturePixels; }
-
 PicturePtr decodeFile(const std::string& path, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "can't read picture: can't fopen";
-    return nullptr;
-  }
-  PicturePtr pic;
-  int w = 0, h = 0, comp = 0;
-  // The header alone says how much memory the decode would take.
-  if (!stbi_info_from_file(f, &w, &h, &comp)) {
-    error = decodeFailure();
-  } else if (overBudget(w, h)) {
-    error = tooLarge(w, h);
-  } else if (stbi_uc* rgba = stbi_load_from_file(f, &w, &h, &comp, 4)) {
-    // The file may have changed under us since the header was read.
-    if (overBudget(w, h))
-      error = tooLarge(w, h);
-    else
-      pic = pictureFromRgba8(rgba, w, h, path);
-    stbi_image_free(rgba);
-  } else {
-    error = decodeFailure();
-  }
-  std::fclose(f);
-  return pic;
+  codec::DecodeOptions options;
+  options.channels = 4;
+  options.maxPixels = kMaxPicturePixels;
+  codec::Decoded rgba;
+  if (!codec::decodeFile(path, options, &rgba, &error)) return nullptr;
+  return pictureFromRgba8(rgba.pixels.data(), rgba.width, rgba.height, path);
 }
 
 class PictureFileCache {

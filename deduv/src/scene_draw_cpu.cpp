@@ -31,14 +31,14 @@ bool pixelsCover(const Picture& p) {
   return p.stride >= p.width * 4 && p.pixels.size() >= bytes;
 }
 
-// Slot pointers and descriptors the pixel code may read without bounds
-// checks: a slot whose store does not back its descriptor reads the dummies.
-void buildSlots(const SceneFrame& f, const void* slots[kSlotPointers], Tables& tables) {
+}  // namespace
+
+void sceneSlotSources(const SceneFrame& f, Tables& tables, SceneSlotSources& sources) {
   tables = f.tables;
   const int32_t used = std::clamp(f.pictureCount, 0, kSceneSlots);
   for (int32_t i = 0; i < kSceneSlots; ++i) {
-    slots[i] = kDummyPixel;
-    slots[kSceneSlots + i] = kDummyField;
+    sources.picture[i] = nullptr;
+    sources.field[i] = nullptr;
     const Picture* p = i < used ? f.pictures[size_t(i)].get() : nullptr;
     if (!p || !pixelsCover(*p)) {
       tables.pics[i] = pk::PicDesc{1, 1, 4, 0};
@@ -46,17 +46,30 @@ void buildSlots(const SceneFrame& f, const void* slots[kSlotPointers], Tables& t
       continue;
     }
     tables.pics[i] = p->desc();
-    slots[i] = p->data();
+    sources.picture[i] = p;
     const Outline* o = p->outline.get();
     const pk::OutlineDesc& od = tables.outlines[i];
     const bool fieldOk = o && o->valid != 0 && od.valid != 0 && od.cellsX > 0 && od.cellsY > 0 &&
                          od.cellsX == o->cellsX && od.cellsY == o->cellsY && od.kind == o->kind &&
                          o->field.size() >= size_t(o->cellsX) * size_t(o->cellsY) * outlinePlanes(*o);
     if (fieldOk) {
-      slots[kSceneSlots + i] = o->field.data();
+      sources.field[i] = o;
     } else {
       tables.outlines[i] = pk::OutlineDesc{};
     }
+  }
+}
+
+namespace {
+
+// Slot pointers and descriptors the pixel code may read without bounds
+// checks: a slot whose store does not back its descriptor reads the dummies.
+void buildSlots(const SceneFrame& f, const void* slots[kSlotPointers], Tables& tables) {
+  SceneSlotSources sources;
+  sceneSlotSources(f, tables, sources);
+  for (int32_t i = 0; i < kSceneSlots; ++i) {
+    slots[i] = sources.picture[i] ? sources.picture[i]->data() : kDummyPixel;
+    slots[kSceneSlots + i] = sources.field[i] ? sources.field[i]->field.data() : kDummyField;
   }
 }
 

@@ -1,39 +1,35 @@
 #include "deduv/sheets.h"
 
-#include <stb_image.h>
-
 #include <cstring>
 
 #include "deduv/asset_root.h"
 #include "deduv/diag_hook.h"
+#include "platform/picture_codec.h"
 
 namespace deduv {
 
 namespace {
 // Sheets are ours, but a damaged or replaced file must not exhaust memory.
-constexpr long long kMaxSheetPixels = 8192LL * 8192LL;
+constexpr int64_t kMaxSheetPixels = 8192LL * 8192LL;
 }  // namespace
 
 PicturePtr decodeSheet(const std::string& path) {
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info(path.c_str(), &w, &h, &channels)) return nullptr;
-  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxSheetPixels) {
-    diagf("deduv sheet: %s is %dx%d, too large", path.c_str(), w, h);
-    return nullptr;
-  }
-  unsigned char* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
-  if (!data) {
-    const char* why = stbi_failure_reason();
-    diagf("deduv sheet: can't read %s: %s", path.c_str(), why ? why : "?");
+  codec::DecodeOptions options;
+  options.channels = 4;
+  options.maxPixels = kMaxSheetPixels;
+  options.accept = codec::Accept::PngOnly;
+  codec::Decoded rgba;
+  std::string why;
+  if (!codec::decodeFile(path, options, &rgba, &why)) {
+    diagf("deduv sheet: can't read %s: %s", path.c_str(), why.c_str());
     return nullptr;
   }
   auto picture = std::make_shared<Picture>();
-  picture->width = w;
-  picture->height = h;
-  picture->stride = w * 4;
+  picture->width = rgba.width;
+  picture->height = rgba.height;
+  picture->stride = rgba.width * 4;
   picture->isFloat = 0;
-  picture->pixels.assign(data, data + static_cast<size_t>(w) * h * 4);
-  stbi_image_free(data);
+  picture->pixels = std::move(rgba.pixels);
   picture->id = nextPictureId();
   picture->source = path;
   return picture;
@@ -41,8 +37,10 @@ PicturePtr decodeSheet(const std::string& path) {
 
 PicturePtr SheetCache::load(const std::string& path) {
   std::unique_lock<std::mutex> lock(mutex_);
-  auto [it, fresh] = entries_.try_emplace(path);
-  if (!fresh) {
+  // Not a structured binding: the wait's lambda captures the iterator.
+  const auto placed = entries_.try_emplace(path);
+  const auto it = placed.first;
+  if (!placed.second) {
     // Another thread may still be decoding it: wait for its answer.
     loaded_.wait(lock, [&] { return it->second.ready; });
     return it->second.picture;

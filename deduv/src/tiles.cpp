@@ -7,10 +7,9 @@
 #include <mutex>
 #include <memory>
 
-#include <stb_image.h>
-
 #include "deduv/asset_root.h"
 #include "deduv/diag_hook.h"
+#include "platform/picture_codec.h"
 
 namespace deduv {
 
@@ -40,8 +39,11 @@ bool readTileFile(const std::string& path, std::vector<unsigned char>& bytes) {
   if (!f) return false;
   unsigned char buf[64 * 1024];
   std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
-  const bool ok = !std::ferror(f);
+  // Tiles are small; a file past this is not one of ours.
+  constexpr std::size_t kMaxTileFileBytes = std::size_t(256) << 20;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() <= kMaxTileFileBytes)
+    bytes.insert(bytes.end(), buf, buf + got);
+  const bool ok = !std::ferror(f) && bytes.size() <= kMaxTileFileBytes;
   std::fclose(f);
   return ok;
 }
@@ -51,17 +53,19 @@ void loadTile(const std::string& root, int index, TileSlot* slots, const TileFil
   slot = TileSlot{};
   std::vector<unsigned char> bytes;
   if (!(read ? read : TileFileReader(readTileFile))(tilePath(root, index), bytes)) return;
-  if (bytes.empty() || bytes.size() > std::size_t(INT32_MAX)) return;
-  int w = 0, h = 0, comp = 0;
-  // One channel: stb turns colour into grey and 16-bit into 8-bit.
-  stbi_uc* px = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &comp, 1);
-  if (!px) return;
-  if (w > 0 && h > 0) {
-    slot.width = w;
-    slot.height = h;
-    slot.texels.assign(px, px + std::size_t(w) * std::size_t(h));
+  codec::DecodeOptions options;
+  // One channel: colour becomes grey and 16-bit becomes 8-bit.
+  options.channels = 1;
+  options.accept = codec::Accept::PngOnly;
+  codec::Decoded grey;
+  std::string why;
+  if (!codec::decodeMemory(bytes.data(), bytes.size(), options, &grey, &why)) {
+    diagf("deduv tiles: can't read %s: %s", tilePath(root, index).c_str(), why.c_str());
+    return;
   }
-  stbi_image_free(px);
+  slot.width = grey.width;
+  slot.height = grey.height;
+  slot.texels = std::move(grey.pixels);
 }
 
 TileLibrary loadTileLibraryFrom(const std::string& root, const TileLoadOptions& options) {

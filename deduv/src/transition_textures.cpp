@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include <stb_image.h>
-
 #include "deduv/asset_root.h"
+#include "platform/picture_codec.h"
 
 namespace deduv {
 
@@ -75,22 +74,23 @@ int recordIndex(int kind) {
   }
 }
 
-struct StbFree {
-  void operator()(stbi_uc* p) const { stbi_image_free(p); }
-};
-using Decoded = std::unique_ptr<stbi_uc, StbFree>;
+using Pixels = std::vector<std::uint8_t>;
 
 // Decodes to `channels`; empty unless the file is exactly w x h.
-Decoded decodeSized(const std::string& path, int channels, int w, int h) {
-  int fw = 0, fh = 0, comp = 0;
-  Decoded px(stbi_load(path.c_str(), &fw, &fh, &comp, channels));
-  if (px && (fw != w || fh != h)) px.reset();
-  return px;
+Pixels decodeSized(const std::string& path, int channels, int w, int h) {
+  codec::DecodeOptions options;
+  options.channels = channels;
+  options.maxPixels = int64_t(w) * h;
+  options.accept = codec::Accept::PngOnly;
+  codec::Decoded px;
+  std::string why;
+  if (!codec::decodeFile(path, options, &px, &why) || px.width != w || px.height != h) return {};
+  return std::move(px.pixels);
 }
 
 // Half-size 8-bit picture of the file's colour channels (a grey file gives
 // grey colour): rounded 2 x 2 means, alpha 255, rows bottom-up.
-std::shared_ptr<Picture> halfPicture(const stbi_uc* px, int channels, int w, int h, const std::string& source) {
+std::shared_ptr<Picture> halfPicture(const std::uint8_t* px, int channels, int w, int h, const std::string& source) {
   auto pic = std::make_shared<Picture>();
   const int hw = w / 2, hh = h / 2;
   pic->width = hw;
@@ -99,8 +99,8 @@ std::shared_ptr<Picture> halfPicture(const stbi_uc* px, int channels, int w, int
   pic->pixels.resize(std::size_t(hw) * std::size_t(hh) * 4);
   const std::size_t srcStride = std::size_t(w) * std::size_t(channels);
   for (int r = 0; r < hh; ++r) {
-    const stbi_uc* top = px + std::size_t(2 * (hh - 1 - r)) * srcStride;
-    const stbi_uc* bottom = top + srcStride;
+    const std::uint8_t* top = px + std::size_t(2 * (hh - 1 - r)) * srcStride;
+    const std::uint8_t* bottom = top + srcStride;
     std::uint8_t* out = pic->pixels.data() + std::size_t(r) * std::size_t(pic->stride);
     for (int x = 0; x < hw; ++x) {
       const std::size_t a = std::size_t(2 * x) * std::size_t(channels), b = a + std::size_t(channels);
@@ -122,11 +122,11 @@ struct Tint {
 
 // The sheet picture cropped to the texels whose alpha is not 0, premultiplied
 // and tinted by the sheet texture (when there is one). Empty when nothing shows.
-void cropSheet(const stbi_uc* px, const stbi_uc* texture, const Tint& tint, const std::string& source,
+void cropSheet(const std::uint8_t* px, const std::uint8_t* texture, const Tint& tint, const std::string& source,
                TransitionFrame& frame) {
   int minX = kW, maxX = -1, minY = kH, maxY = -1;
   for (int y = 0; y < kH; ++y) {
-    const stbi_uc* row = px + std::size_t(y) * kW * 4;
+    const std::uint8_t* row = px + std::size_t(y) * kW * 4;
     for (int x = 0; x < kW; ++x) {
       if (row[4 * x + 3] == 0) continue;
       minX = std::min(minX, x);
@@ -147,7 +147,7 @@ void cropSheet(const stbi_uc* px, const stbi_uc* texture, const Tint& tint, cons
     std::uint8_t* out = pic->pixels.data() + std::size_t(r) * std::size_t(pic->stride);
     for (int i = 0; i < pic->width; ++i) {
       const std::size_t at = std::size_t(y) * kW + std::size_t(minX + i);
-      const stbi_uc* s = px + at * 4;
+      const std::uint8_t* s = px + at * 4;
       const double a = s[3] / 255.0;
       for (int c = 0; c < 3; ++c) {
         double v = s[c];
@@ -189,20 +189,21 @@ TransitionTextures loadTransitionTextures(int kind, const std::string& root) {
   const std::string folder = transitions + table->folder + sep;
   const std::string texFolder = transitions + "tex" + sep;
 
-  const Decoded texture =
+  const Pixels texture =
       decodeSized(texFolder + (centre ? "center_texture.png" : "deduv_texture2.png"), 3, kW, kH);
   const Tint tint = centre ? Tint{{1.42903, 1.4281, 1.45601}} : Tint{{1.18771, 1.18601, 1.21563}};
 
   if (centre) {
-    if (texture) out.relief = halfPicture(texture.get(), 3, kW, kH, "relief");
-  } else if (const Decoded relief = decodeSized(texFolder + "deduv_texture2_relief.png", 3, kW, kH)) {
-    out.relief = halfPicture(relief.get(), 3, kW, kH, "relief");
+    if (!texture.empty()) out.relief = halfPicture(texture.data(), 3, kW, kH, "relief");
+  } else if (const Pixels relief = decodeSized(texFolder + "deduv_texture2_relief.png", 3, kW, kH);
+             !relief.empty()) {
+    out.relief = halfPicture(relief.data(), 3, kW, kH, "relief");
   }
 
   if (kind == kTransitionCurtain) {
     const std::string maps = transitions + "maps_l4c" + sep;
-    if (const Decoded map = decodeSized(maps + "displace2.png", 1, kW, kW))
-      out.displace = halfPicture(map.get(), 1, kW, kW, "displace2");
+    if (const Pixels map = decodeSized(maps + "displace2.png", 1, kW, kW); !map.empty())
+      out.displace = halfPicture(map.data(), 1, kW, kW, "displace2");
   }
 
   for (int k = 1; k <= table->frameCount; ++k) {
@@ -210,15 +211,15 @@ TransitionTextures loadTransitionTextures(int kind, const std::string& root) {
     std::snprintf(number, sizeof number, "p%02d", k);
     const std::string name = folder + table->folder + "_" + number;
     const std::string sheetPath = name + "_deduv.png", mattePath = name + "_mattes.png";
-    const Decoded sheet = decodeSized(sheetPath, 4, kW, kH);
-    const Decoded matte = sheet ? decodeSized(mattePath, 4, kW, kH) : Decoded();
-    if (!matte) {
+    const Pixels sheet = decodeSized(sheetPath, 4, kW, kH);
+    const Pixels matte = sheet.empty() ? Pixels() : decodeSized(mattePath, 4, kW, kH);
+    if (matte.empty()) {
       out.frames.clear();  // a sequence with a gap is not shown at all
       break;
     }
     TransitionFrame frame;
-    frame.matte = halfPicture(matte.get(), 4, kW, kH, mattePath);
-    cropSheet(sheet.get(), texture.get(), tint, sheetPath, frame);
+    frame.matte = halfPicture(matte.data(), 4, kW, kH, mattePath);
+    cropSheet(sheet.data(), texture.empty() ? nullptr : texture.data(), tint, sheetPath, frame);
     out.frames.push_back(std::move(frame));
   }
   return out;

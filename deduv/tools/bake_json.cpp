@@ -234,14 +234,14 @@ private:
       std::string key;
       if (!string(key)) return false;
       for (const auto& m : v.members)
-        if (m.first == key) return fail("duplicate key \"" + key + "\"");
+        if (m.key == key) return fail("duplicate key \"" + key + "\"");
       skipSpace();
       if (peek() != ':') return fail("expected ':' after a key");
       advance();
       skipSpace();
       Value item;
       if (!value(item, depth + 1)) return false;
-      v.members.emplace_back(std::move(key), std::move(item));
+      v.members.push_back(Member{std::move(key), std::move(item)});
       skipSpace();
       if (peek() == ',') {
         advance();

@@ -4,10 +4,11 @@
 // starts for error messages.
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace bakejson {
+
+struct Member;
 
 struct Value {
   enum class Type { Null, Bool, Number, String, Array, Object };
@@ -16,8 +17,15 @@ struct Value {
   double number = 0;
   std::string text;
   std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;
+  // A named struct, not std::pair<std::string, Value>: a pair of a type still
+  // being defined does not compile everywhere.
+  std::vector<Member> members;
   int line = 1, column = 1;  // where the value starts
+};
+
+struct Member {
+  std::string key;
+  Value value;
 };
 
 const char* typeName(Value::Type type);

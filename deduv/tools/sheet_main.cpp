@@ -1,6 +1,5 @@
 // vellora-sheet: bakes the background block of a named sheet style and shades
 // it into an 8-bit PNG, the way the scene draw will shade the sheet.
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +16,7 @@
 #include "deduv/shading.h"
 #include "deduv/tiles.h"
 #include "deduv/worker_pool.h"
+#include "platform/picture_codec.h"
 
 namespace {
 
@@ -144,11 +144,9 @@ int main(int argc, char** argv) {
   });
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
-  const std::string temp = out + ".part";
-  if (!stbi_write_png(temp.c_str(), width, height, 3, rgb.data(), width * 3) ||
-      std::rename(temp.c_str(), out.c_str()) != 0) {
-    std::remove(temp.c_str());
-    std::fprintf(stderr, "vellora-sheet: cannot write %s\n", out.c_str());
+  std::string error;
+  if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) {
+    std::fprintf(stderr, "vellora-sheet: cannot write %s: %s\n", out.c_str(), error.c_str());
     return 1;
   }
   std::printf("%s: %dx%d \"%s\" in %.0f ms\n", out.c_str(), width, height, styleName.c_str(), ms);

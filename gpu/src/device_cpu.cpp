@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "deduv/worker_pool.h"
 #include "gpu/device.h"
@@ -91,12 +92,18 @@ class CpuExecution final : public CpuDevice {
   int eventCreate(Event* event) override {
     count();
     if (!event) return kDeviceInvalidValue;
-    *event = new CpuEvent;
+    auto* e = new CpuEvent;
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.insert(e);
+    *event = e;
     return kDeviceOk;
   }
   int eventDestroy(Event event) override {
     count();
-    if (!event) return kDeviceInvalidHandle;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!events_.erase(event)) return kDeviceInvalidHandle;
+    }
     delete static_cast<CpuEvent*>(event);
     return kDeviceOk;
   }
@@ -223,6 +230,7 @@ class CpuExecution final : public CpuDevice {
 
   mutable std::mutex mutex_;
   std::unordered_map<void*, size_t> blocks_;
+  std::unordered_set<void*> events_;
   int64_t live_ = 0;
   std::array<Failure, 4> failures_{};
   std::atomic<bool> anyFailure_{false};
@@ -234,8 +242,10 @@ class CpuExecution final : public CpuDevice {
 }  // namespace
 
 CpuDevice& cpuDevice() {
-  static CpuExecution d;
-  return d;
+  // Never destroyed: what is still allocated at exit (nothing is freed after
+  // the module's unload began) stays reachable, as on a device.
+  static CpuExecution* d = new CpuExecution;
+  return *d;
 }
 
 }  // namespace deduv::cu

@@ -1,6 +1,7 @@
 // Command-line parsing for vellora-host.
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -32,7 +33,8 @@ describe   JSON with labels, flags, contexts, clips and every parameter.
 render     renders frames to 8-bit PNG (straight alpha); options:
   --context C           context to create the instance in
   --time T              the frame to render (default 0)
-  --frames A-B          render frames A to B; '#' in --out becomes the frame number
+  --frames A-B          render frames A to B, at most 100000 frames per command;
+                        '#' in --out becomes the frame number
   --size WxH            project size in pixels (default 1920x1080)
   --param NAME=VALUE    set a parameter as the user would; values by type:
                         bool true/false/1/0/on/off, int, double, choice (index
@@ -43,6 +45,12 @@ render     renders frames to 8-bit PNG (straight alpha); options:
                         check that every copy is identical (default 1)
   --answer yes|no       the answer to the effect's questions (default yes)
   --out FILE.png        output file, written under a temporary name and renamed
+  --cuda                render with CUDA enabled (the GPU render suite's render
+                        arguments), for effects that declare CUDA render; the
+                        images stay in host memory, so this is for effects in
+                        a CPU execution mode (VelloraSuite: VELLORA_SUITE_GPU_EXEC=cpu)
+  --cuda-stream         with --cuda, also hand the effect a stream (a stand-in
+                        handle: it must not reach a real CUDA runtime)
   --verbose             print the effect's messages on stderr
 
 Errors are printed as one line on stderr; the exit status is 2 for a usage
@@ -126,7 +134,8 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
     }
     static const char* kRenderOnly[] = {"--time",   "--frames", "--size", "--param", "--press",
                                         "--clip",   "--threads", "--answer", "--out"};
-    bool known = opt == "--context" || opt == "--verbose" || opt == "--host";
+    bool known = opt == "--context" || opt == "--verbose" || opt == "--host" || opt == "--cuda" ||
+                 opt == "--cuda-stream";
     bool renderOnly = false;
     for (auto* r : kRenderOnly)
       if (opt == r) known = renderOnly = true;
@@ -136,6 +145,19 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
     }
     if (opt == "--verbose") {
       o.verbose = true;
+      continue;
+    }
+    if (opt == "--cuda" || opt == "--cuda-stream") {
+      if (o.command != CliOptions::Render) {
+        error = opt + " is not an option of " + cmd;
+        return false;
+      }
+      if (inlineValue) {
+        error = opt + " takes no value";
+        return false;
+      }
+      o.cuda = true;
+      if (opt == "--cuda-stream") o.cudaStream = true;
       continue;
     }
     if ((renderOnly && o.command != CliOptions::Render) || (opt == "--context" && o.command == CliOptions::List)) {
@@ -174,6 +196,18 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
       if (dash == std::string::npos || !integer(value.substr(0, dash), a) || !integer(value.substr(dash + 1), b) ||
           a > b) {
         error = "--frames: expected A-B with whole numbers A <= B, got '" + value + "'";
+        return false;
+      }
+      if (a < INT_MIN || b > INT_MAX) {
+        error = "--frames: frame numbers must lie between " + std::to_string(INT_MIN) + " and " +
+                std::to_string(INT_MAX) + ", got '" + value + "'";
+        return false;
+      }
+      // Both fit in int, so their difference fits in long long.
+      const long long count = static_cast<long long>(b) - static_cast<long long>(a) + 1;
+      if (count > kMaxFramesPerCommand) {
+        error = "--frames: at most " + std::to_string(kMaxFramesPerCommand) + " frames per command, got " +
+                std::to_string(count);
         return false;
       }
       o.frames = std::make_pair(static_cast<int>(a), static_cast<int>(b));
@@ -251,6 +285,10 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
     }
     if (o.frames && o.frames->first != o.frames->second && o.out.find('#') == std::string::npos) {
       error = "--out needs a # for the frame number when rendering several frames";
+      return false;
+    }
+    if (o.cuda && o.strictHost) {
+      error = "--cuda needs the default host profile (the strict one offers no GPU render)";
       return false;
     }
   }

@@ -364,6 +364,10 @@ void printMessages(const std::vector<MessageRecord>& messages) {
 
 int runRender(const CliOptions& o) {
   auto b = openBundle(o);
+  if (o.cuda) {
+    b->hostProperties().setString(kOfxImageEffectPropCudaRenderSupported, 0, "true");
+    if (o.cudaStream) b->hostProperties().setString(kOfxImageEffectPropCudaStreamSupported, 0, "true");
+  }
   requireEffect(*b, o.effect);
   b->setDefaultAnswer(o.answerYes ? kOfxStatReplyYes : kOfxStatReplyNo);
   InstanceSettings s;
@@ -406,15 +410,34 @@ int runRender(const CliOptions& o) {
   inst->endEdit();
 
   RenderRequest req;
+  if (o.cuda) {
+    // As a GPU host: only effects that declare CUDA render (and streams) get it.
+    const PluginDescription* d = b->describe(o.effect, &err);
+    const std::string context = inst->context();
+    const ContextDescription* c = d ? b->describeInContext(o.effect, context, &err) : nullptr;
+    if (!c || c->props.stringOr(kOfxImageEffectPropCudaRenderSupported) != "true")
+      fail(o.effect + " does not declare CUDA render");
+    if (o.cudaStream && c->props.stringOr(kOfxImageEffectPropCudaStreamSupported) != "true")
+      fail(o.effect + " does not declare CUDA streams");
+    static char standInStream;
+    req.cudaEnabled = true;
+    req.cudaStream = o.cudaStream ? &standInStream : nullptr;
+  }
   bool progress = o.frames && last > first && ::isatty(2);
-  int count = o.frames ? last - first + 1 : 1;
+  // The parser bounds the range, so the count fits.
+  const int count = o.frames ? static_cast<int>(static_cast<long long>(last) - first + 1) : 1;
   int done = 0;
   auto write = [&](double t, RenderResult& r) {
     char tb[32];
     std::snprintf(tb, sizeof tb, "%g", t);
-    if (r.status != kOfxStatOK)
+    if (r.status != kOfxStatOK) {
+      // The effect's own reason, when it left one for the user.
+      std::string reason;
+      for (const MessageRecord& m : b->messages())
+        if (m.persistent) reason = m.cleared ? "" : m.text;
       fail("render of frame " + std::string(tb) + " failed in " + (r.failedAction.empty() ? "render" : r.failedAction) +
-           ": " + statusName(r.status));
+           ": " + statusName(r.status) + (reason.empty() ? "" : " (" + reason + ")"));
+    }
     std::string file = frameFileName(o.out, static_cast<int>(std::lround(t)));
     if (!writePng(file, r.image, err)) fail("cannot write " + file + ": " + err);
     ++done;

@@ -1,45 +1,39 @@
 #include "vellora_host/image_io.h"
 
-#include <stb_image.h>
-#include <stb_image_write.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
+#include <new>
 #include <vector>
+
+#include "platform/picture_codec.h"
 
 namespace vh {
 
 bool readImageFile(const std::string& path, Image& out, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = std::strerror(errno);
+  codec::PictureInfo info;
+  if (!codec::probeFile(path, &info, &error)) return false;
+  codec::DecodeOptions options;
+  options.channels = 4;
+  options.sixteenBit = info.bitsPerChannel == 16;
+  codec::Decoded data;
+  if (!codec::decodeFile(path, options, &data, &error)) return false;
+  const bool wide = data.bytesPerSample == 2;
+  const int w = data.width, h = data.height;
+  Image img;
+  try {
+    img = Image::make(w, h);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory for a " + std::to_string(w) + "x" + std::to_string(h) + " picture";
     return false;
   }
-  int w = 0, h = 0, n = 0;
-  bool wide = stbi_is_16_bit_from_file(f);
-  std::fseek(f, 0, SEEK_SET);
-  void* data = wide ? static_cast<void*>(stbi_load_from_file_16(f, &w, &h, &n, 4))
-                    : static_cast<void*>(stbi_load_from_file(f, &w, &h, &n, 4));
-  std::fclose(f);
-  if (!data) {
-    const char* why = stbi_failure_reason();
-    error = std::string("not a readable PNG or JPEG (") + (why ? why : "unknown") + ")";
-    return false;
-  }
-  Image img = Image::make(w, h);
-  float scale = wide ? 1.0f / 65535.0f : 1.0f / 255.0f;
+  const float scale = wide ? 1.0f / 65535.0f : 1.0f / 255.0f;
+  const auto* wideSamples = reinterpret_cast<const uint16_t*>(data.pixels.data());
   for (int y = 0; y < h; ++y) {
-    int fileRow = h - 1 - y;  // files store the top row first
+    const int fileRow = h - 1 - y;  // files store the top row first
     for (int x = 0; x < w; ++x) {
-      size_t s = (static_cast<size_t>(fileRow) * w + x) * 4;
+      const size_t s = (static_cast<size_t>(fileRow) * w + x) * 4;
       float px[4];
-      for (int c = 0; c < 4; ++c)
-        px[c] = wide ? static_cast<const unsigned short*>(data)[s + c] * scale
-                     : static_cast<const unsigned char*>(data)[s + c] * scale;
+      for (int c = 0; c < 4; ++c) px[c] = (wide ? wideSamples[s + c] : data.pixels[s + c]) * scale;
       float* d = img.at(x, y);
       d[0] = px[0] * px[3];
       d[1] = px[1] * px[3];
@@ -47,7 +41,6 @@ bool readImageFile(const std::string& path, Image& out, std::string& error) {
       d[3] = px[3];
     }
   }
-  stbi_image_free(data);
   out = std::move(img);
   return true;
 }
@@ -78,18 +71,7 @@ bool writePng(const std::string& path, const Image& image, std::string& error) {
       d[3] = toByte(a);
     }
   }
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  if (!stbi_write_png(tmp.c_str(), w, h, 4, bytes.data(), w * 4)) {
-    std::remove(tmp.c_str());
-    error = "cannot write " + tmp;
-    return false;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = std::string("cannot rename to ") + path + ": " + std::strerror(errno);
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return codec::writePngFile(path, bytes.data(), w, h, 4, 8, &error);
 }
 
 }  // namespace vh

@@ -1,32 +1,52 @@
-// Picture codec over stb_image: the size is probed from the header first.
+// Picture codec over libspng (PNG) and libjpeg-turbo's libjpeg interface
+// (JPEG). Both decoders are given the whole file in memory; the size is read
+// from the header and checked before any pixel is decoded. Every call owns its
+// own decoder context, so error texts never leak from one file (or thread) to
+// another.
 #include "platform/picture_codec.h"
 
+#include <spng.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include <stb_image.h>
+#include "platform/files.h"
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 namespace codec {
 
 namespace {
 
-std::string failure() {
-  const char* why = stbi_failure_reason();
-  return std::string("can't read picture: ") + (why && *why ? why : "?");
-}
+// A picture file above this is refused before it is read.
+constexpr long kMaxFileBytes = 1L << 30;
+// Ancillary chunks (text, profiles) are bounded so a file can't make the
+// decoder hold more than this on the side.
+constexpr size_t kMaxChunkBytes = size_t(16) << 20;
+constexpr size_t kMaxChunkCacheBytes = size_t(64) << 20;
+// Progressive JPEGs with more scans than this are refused: each scan walks
+// the whole picture, so a small file could otherwise cost minutes.
+constexpr int kMaxJpegScans = 500;
 
 bool readAll(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) {
-    *error = "can't open " + path;
+    *error = "can't open " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::fseek(f.get(), 0, SEEK_END);
-  long n = std::ftell(f.get());
+  if (std::fseek(f.get(), 0, SEEK_END) != 0) {
+    *error = "can't read " + path;
+    return false;
+  }
+  const long n = std::ftell(f.get());
   std::fseek(f.get(), 0, SEEK_SET);
-  // A picture file above 1 GiB is refused before it is read.
-  if (n < 0 || n > (1L << 30)) {
+  if (n < 0 || n > kMaxFileBytes) {
     *error = "can't read picture: file too large";
     return false;
   }
@@ -40,9 +60,320 @@ bool readAll(const std::string& path, std::vector<uint8_t>* bytes, std::string* 
 
 bool isPng(const uint8_t* d, size_t n) {
   static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-  return n >= 8 && std::memcmp(d, sig, 8) == 0;
+  return d && n >= 8 && std::memcmp(d, sig, 8) == 0;
 }
-bool isJpeg(const uint8_t* d, size_t n) { return n >= 3 && d[0] == 0xff && d[1] == 0xd8 && d[2] == 0xff; }
+bool isJpeg(const uint8_t* d, size_t n) { return d && n >= 3 && d[0] == 0xff && d[1] == 0xd8 && d[2] == 0xff; }
+
+std::string pngError(int code) { return std::string("damaged PNG: ") + spng_strerror(code); }
+
+struct SpngFree {
+  void operator()(spng_ctx* c) const { spng_ctx_free(c); }
+};
+using Spng = std::unique_ptr<spng_ctx, SpngFree>;
+
+// Opens a PNG decoder on the bytes and reads the header.
+Spng openPng(const uint8_t* data, size_t size, spng_ihdr* ihdr, std::string* error) {
+  Spng ctx(spng_ctx_new(0));
+  if (!ctx) {
+    *error = "can't read picture: out of memory";
+    return nullptr;
+  }
+  spng_set_chunk_limits(ctx.get(), kMaxChunkBytes, kMaxChunkCacheBytes);
+  int rc = spng_set_png_buffer(ctx.get(), data, size);
+  if (!rc) rc = spng_get_ihdr(ctx.get(), ihdr);
+  if (rc) {
+    *error = pngError(rc);
+    return nullptr;
+  }
+  return ctx;
+}
+
+int pngChannels(const spng_ihdr& h) {
+  switch (h.color_type) {
+    case SPNG_COLOR_TYPE_GRAYSCALE: return 1;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
+    case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
+    default: return 3;  // indexed: RGB, or RGBA once a tRNS chunk is seen
+  }
+}
+
+bool probePng(const uint8_t* data, size_t size, PictureInfo* info, std::string* error) {
+  spng_ihdr h{};
+  if (!openPng(data, size, &h, error)) return false;
+  info->width = int(h.width);
+  info->height = int(h.height);
+  info->channels = pngChannels(h);
+  info->bitsPerChannel = h.bit_depth == 16 ? 16 : 8;
+  return true;
+}
+
+// ---- JPEG ----
+// libjpeg leaves a failed decode by longjmp, so everything it touches lives in
+// plain structs set up before the jump point, and no C++ object with a
+// destructor is made between setjmp and the library calls.
+
+struct JpegFault {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char text[JMSG_LENGTH_MAX];
+};
+
+struct JpegProgress {
+  jpeg_progress_mgr mgr;
+  JpegFault* fault;
+};
+
+void jpegFail(j_common_ptr c) {
+  JpegFault* f = reinterpret_cast<JpegFault*>(c->err);
+  c->err->format_message(c, f->text);
+  std::longjmp(f->jump, 1);
+}
+
+// Warnings (corrupt data the library can step over, a file cut short) are
+// counted, not printed: the picture still comes out whole.
+void jpegMessage(j_common_ptr c, int level) {
+  if (level < 0) ++c->err->num_warnings;
+}
+
+void jpegProgress(j_common_ptr c) {
+  const j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(c);
+  if (d->input_scan_number > kMaxJpegScans) {
+    JpegProgress* p = reinterpret_cast<JpegProgress*>(c->progress);
+    std::snprintf(p->fault->text, sizeof p->fault->text, "more than %d scans", kMaxJpegScans);
+    std::longjmp(p->fault->jump, 1);
+  }
+}
+
+struct JpegJob {
+  // in
+  const uint8_t* data;
+  size_t size;
+  bool decode;             // false: header only
+  J_COLOR_SPACE outSpace;  // when decoding
+  int outComponents;
+  uint8_t* out;  // outComponents bytes per pixel, width x height
+  // out
+  int width, height, components;
+  J_COLOR_SPACE space;
+  char text[JMSG_LENGTH_MAX];
+};
+
+bool runJpeg(JpegJob* job) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  JpegFault fault;
+  std::memset(&fault, 0, sizeof fault);
+  JpegProgress progress;
+  std::memset(&progress, 0, sizeof progress);
+  cinfo.err = jpeg_std_error(&fault.mgr);
+  fault.mgr.error_exit = jpegFail;
+  fault.mgr.emit_message = jpegMessage;
+  progress.mgr.progress_monitor = jpegProgress;
+  progress.fault = &fault;
+  if (setjmp(fault.jump)) {
+    std::memcpy(job->text, fault.text, sizeof job->text);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress.mgr;
+  jpeg_mem_src(&cinfo, job->data, static_cast<unsigned long>(job->size));
+  jpeg_read_header(&cinfo, TRUE);
+  job->width = int(cinfo.image_width);
+  job->height = int(cinfo.image_height);
+  job->components = cinfo.num_components;
+  job->space = cinfo.jpeg_color_space;
+  if (job->decode) {
+    cinfo.out_color_space = job->outSpace;
+    jpeg_start_decompress(&cinfo);
+    if (int(cinfo.output_width) != job->width || int(cinfo.output_height) != job->height ||
+        cinfo.output_components != job->outComponents) {
+      std::snprintf(job->text, sizeof job->text, "unexpected output layout");
+      jpeg_destroy_decompress(&cinfo);
+      return false;
+    }
+    const size_t stride = size_t(job->width) * size_t(job->outComponents);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = job->out + size_t(cinfo.output_scanline) * stride;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+bool jpegHeader(const uint8_t* data, size_t size, JpegJob* job, std::string* error) {
+  std::memset(job, 0, sizeof *job);
+  job->data = data;
+  job->size = size;
+  if (size > ULONG_MAX || !runJpeg(job)) {
+    *error = std::string("damaged JPEG: ") + (job->text[0] ? job->text : "unreadable header");
+    return false;
+  }
+  if (job->width <= 0 || job->height <= 0) {
+    *error = "damaged JPEG: zero size";
+    return false;
+  }
+  return true;
+}
+
+bool probeJpeg(const uint8_t* data, size_t size, PictureInfo* info, std::string* error) {
+  JpegJob job;
+  if (!jpegHeader(data, size, &job, error)) return false;
+  info->width = job.width;
+  info->height = job.height;
+  info->channels = job.components == 1 ? 1 : 3;
+  info->bitsPerChannel = 8;
+  return true;
+}
+
+bool fits(int w, int h, const DecodeOptions& options, std::string* error) {
+  if (w <= 0 || h <= 0 || int64_t(w) * int64_t(h) > options.maxPixels) {
+    *error = tooLargeText(w, h);
+    return false;
+  }
+  return true;
+}
+
+// Luma as the project's pictures have always had it: (77 R + 150 G + 29 B) / 256.
+template <class T>
+T luma(T r, T g, T b) {
+  return T((uint32_t(r) * 77u + uint32_t(g) * 150u + uint32_t(b) * 29u) >> 8);
+}
+
+// RGBA (8 or 16 bit) to the channels and sample size asked for.
+template <class In, class Out>
+void convert(const In* src, size_t pixels, int channels, Out* dst) {
+  constexpr bool widen = sizeof(Out) > sizeof(In);
+  constexpr bool narrow = sizeof(Out) < sizeof(In);
+  auto cast = [](In v) -> Out {
+    if constexpr (widen) return Out(uint32_t(v) * 257u);
+    else if constexpr (narrow) return Out(v >> 8);
+    else return Out(v);
+  };
+  for (size_t i = 0; i < pixels; ++i, src += 4, dst += channels) {
+    switch (channels) {
+      case 1: dst[0] = cast(luma(src[0], src[1], src[2])); break;
+      case 2:
+        dst[0] = cast(luma(src[0], src[1], src[2]));
+        dst[1] = cast(src[3]);
+        break;
+      case 3:
+        for (int c = 0; c < 3; ++c) dst[c] = cast(src[c]);
+        break;
+      default:
+        for (int c = 0; c < 4; ++c) dst[c] = cast(src[c]);
+        break;
+    }
+  }
+}
+
+void finish(int w, int h, const DecodeOptions& options, Decoded* out) {
+  out->width = w;
+  out->height = h;
+  out->channels = options.channels;
+  out->bytesPerSample = options.sixteenBit ? 2 : 1;
+}
+
+bool decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out, std::string* error) {
+  spng_ihdr h{};
+  Spng ctx = openPng(data, size, &h, error);
+  if (!ctx) return false;
+  if (h.width > uint32_t(INT_MAX) || h.height > uint32_t(INT_MAX) || !fits(int(h.width), int(h.height), options, error))
+    return false;
+  const int w = int(h.width), ht = int(h.height);
+  const size_t count = size_t(w) * size_t(ht);
+  const bool wide = h.bit_depth == 16;
+  const int fmt = wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+  size_t bytes = 0;
+  int rc = spng_decoded_image_size(ctx.get(), fmt, &bytes);
+  if (rc) {
+    *error = pngError(rc);
+    return false;
+  }
+  std::vector<uint8_t> rgba(bytes);
+  rc = spng_decode_image(ctx.get(), rgba.data(), rgba.size(), fmt, SPNG_DECODE_TRNS);
+  // The rest of the file too: the last data chunk's checksum is only read here.
+  if (!rc) rc = spng_decode_chunks(ctx.get());
+  if (rc) {
+    *error = pngError(rc);
+    return false;
+  }
+  finish(w, ht, options, out);
+  if (!wide && !options.sixteenBit && options.channels == 4) {
+    out->pixels = std::move(rgba);
+    return true;
+  }
+  out->pixels.resize(count * size_t(options.channels) * size_t(out->bytesPerSample));
+  if (wide) {
+    const auto* src = reinterpret_cast<const uint16_t*>(rgba.data());
+    if (options.sixteenBit)
+      convert(src, count, options.channels, reinterpret_cast<uint16_t*>(out->pixels.data()));
+    else
+      convert(src, count, options.channels, out->pixels.data());
+  } else {
+    if (options.sixteenBit)
+      convert(rgba.data(), count, options.channels, reinterpret_cast<uint16_t*>(out->pixels.data()));
+    else
+      convert(rgba.data(), count, options.channels, out->pixels.data());
+  }
+  return true;
+}
+
+// Adobe CMYK/YCCK files store inverted inks: red is C·K, and so on.
+void cmykToRgba(const uint8_t* cmyk, size_t pixels, uint8_t* rgba) {
+  for (size_t i = 0; i < pixels; ++i, cmyk += 4, rgba += 4) {
+    const unsigned k = cmyk[3];
+    for (int c = 0; c < 3; ++c) rgba[c] = uint8_t((cmyk[c] * k + 127u) / 255u);
+    rgba[3] = 255;
+  }
+}
+
+bool decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out, std::string* error) {
+  JpegJob job;
+  if (!jpegHeader(data, size, &job, error)) return false;
+  if (!fits(job.width, job.height, options, error)) return false;
+  const int w = job.width, h = job.height;
+  const size_t count = size_t(w) * size_t(h);
+  const bool inks = job.space == JCS_CMYK || job.space == JCS_YCCK;
+  // Grey results take the luma plane itself; the rest decode to RGBA.
+  const bool grey = options.channels <= 2 && !inks;
+  std::vector<uint8_t> raw(count * size_t(grey ? 1 : 4));
+  job.decode = true;
+  job.outSpace = grey ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_EXT_RGBA;
+  job.outComponents = grey ? 1 : 4;
+  job.out = raw.data();
+  if (!runJpeg(&job)) {
+    *error = std::string("damaged JPEG: ") + (job.text[0] ? job.text : "unreadable data");
+    return false;
+  }
+  if (inks) cmykToRgba(raw.data(), count, raw.data());
+  finish(w, h, options, out);
+  out->pixels.resize(count * size_t(options.channels) * size_t(out->bytesPerSample));
+  if (grey) {
+    const size_t stride = size_t(options.channels);
+    for (size_t i = 0; i < count; ++i) {
+      if (options.sixteenBit) {
+        auto* d = reinterpret_cast<uint16_t*>(out->pixels.data()) + i * stride;
+        d[0] = uint16_t(raw[i] * 257u);
+        if (stride == 2) d[1] = 0xffff;
+      } else {
+        uint8_t* d = out->pixels.data() + i * stride;
+        d[0] = raw[i];
+        if (stride == 2) d[1] = 0xff;
+      }
+    }
+  } else if (options.sixteenBit) {
+    convert(raw.data(), count, options.channels, reinterpret_cast<uint16_t*>(out->pixels.data()));
+  } else if (options.channels == 4) {
+    out->pixels = std::move(raw);
+  } else {
+    convert(raw.data(), count, options.channels, out->pixels.data());
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -52,23 +383,15 @@ std::string tooLargeText(int width, int height) {
 
 bool probeMemory(const uint8_t* data, size_t size, PictureInfo* info, std::string* error) {
   *info = {};
-  if (!isPng(data, size) && !isJpeg(data, size)) {
-    *error = "not a PNG or JPEG file";
-    return false;
-  }
-  int w = 0, h = 0, c = 0;
-  if (size > size_t(INT32_MAX) || !stbi_info_from_memory(data, int(size), &w, &h, &c)) {
-    *error = failure();
-    return false;
-  }
-  info->width = w;
-  info->height = h;
-  info->channels = c;
-  info->bitsPerChannel = stbi_is_16_bit_from_memory(data, int(size)) ? 16 : 8;
-  return true;
+  error->clear();
+  if (isPng(data, size)) return probePng(data, size, info, error);
+  if (isJpeg(data, size)) return probeJpeg(data, size, info, error);
+  *error = "not a PNG or JPEG file";
+  return false;
 }
 
 bool probeFile(const std::string& path, PictureInfo* info, std::string* error) {
+  *info = {};
   std::vector<uint8_t> bytes;
   if (!readAll(path, &bytes, error)) return false;
   return probeMemory(bytes.data(), bytes.size(), info, error);
@@ -77,41 +400,29 @@ bool probeFile(const std::string& path, PictureInfo* info, std::string* error) {
 bool decodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out,
                   std::string* error) {
   *out = {};
-  PictureInfo info;
-  if (!probeMemory(data, size, &info, error)) return false;
-  if (options.accept == Accept::PngOnly && !isPng(data, size)) {
-    *error = "not a PNG file";
-    return false;
-  }
+  error->clear();
   if (options.channels < 1 || options.channels > 4) {
     *error = "can't read picture: bad channel count";
     return false;
   }
-  if (info.width <= 0 || info.height <= 0 || int64_t(info.width) * info.height > options.maxPixels) {
-    *error = tooLargeText(info.width, info.height);
-    return false;
+  bool ok = false;
+  try {
+    if (isPng(data, size)) {
+      ok = decodePng(data, size, options, out, error);
+    } else if (isJpeg(data, size)) {
+      if (options.accept == Accept::PngOnly)
+        *error = "not a PNG file";
+      else
+        ok = decodeJpeg(data, size, options, out, error);
+    } else {
+      *error = options.accept == Accept::PngOnly ? "not a PNG file" : "not a PNG or JPEG file";
+    }
+  } catch (const std::bad_alloc&) {
+    *error = "can't read picture: out of memory";
+    ok = false;
   }
-  int w = 0, h = 0, c = 0;
-  size_t sample = options.sixteenBit ? 2 : 1;
-  void* px = options.sixteenBit ? static_cast<void*>(stbi_load_16_from_memory(data, int(size), &w, &h, &c, options.channels))
-                                : static_cast<void*>(stbi_load_from_memory(data, int(size), &w, &h, &c, options.channels));
-  if (!px) {
-    *error = failure();
-    return false;
-  }
-  std::unique_ptr<void, void (*)(void*)> hold(px, &stbi_image_free);
-  if (w != info.width || h != info.height) {
-    *error = "can't read picture: size changed while reading";
-    return false;
-  }
-  out->width = w;
-  out->height = h;
-  out->channels = options.channels;
-  out->bytesPerSample = int(sample);
-  size_t bytes = size_t(w) * size_t(h) * size_t(options.channels) * sample;
-  const uint8_t* p = static_cast<const uint8_t*>(px);
-  out->pixels.assign(p, p + bytes);
-  return true;
+  if (!ok) *out = {};
+  return ok;
 }
 
 bool decodeFile(const std::string& path, const DecodeOptions& options, Decoded* out, std::string* error) {
@@ -119,6 +430,59 @@ bool decodeFile(const std::string& path, const DecodeOptions& options, Decoded* 
   std::vector<uint8_t> bytes;
   if (!readAll(path, &bytes, error)) return false;
   return decodeMemory(bytes.data(), bytes.size(), options, out, error);
+}
+
+bool encodePng(const void* pixels, int width, int height, int channels, int bitsPerChannel, int level,
+               std::vector<uint8_t>* out, std::string* error) {
+  out->clear();
+  if (!pixels || width <= 0 || height <= 0 || channels < 1 || channels > 4 ||
+      (bitsPerChannel != 8 && bitsPerChannel != 16)) {
+    *error = "can't write PNG: bad picture";
+    return false;
+  }
+  static const uint8_t kColourType[5] = {0, SPNG_COLOR_TYPE_GRAYSCALE, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA,
+                                         SPNG_COLOR_TYPE_TRUECOLOR, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA};
+  Spng ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!ctx) {
+    *error = "can't write PNG: out of memory";
+    return false;
+  }
+  spng_ihdr ihdr{};
+  ihdr.width = uint32_t(width);
+  ihdr.height = uint32_t(height);
+  ihdr.bit_depth = uint8_t(bitsPerChannel);
+  ihdr.color_type = kColourType[channels];
+  const size_t bytes = size_t(width) * size_t(height) * size_t(channels) * size_t(bitsPerChannel / 8);
+  int rc = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  if (!rc) rc = spng_set_ihdr(ctx.get(), &ihdr);
+  if (!rc) rc = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, level < 0 ? 0 : level > 9 ? 9 : level);
+  // At the fast level one filter is tried instead of all five: the adaptive
+  // choice costs more time than it saves bytes on generated pictures.
+  if (!rc && level <= kFastPngLevel) rc = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+  if (!rc) rc = spng_encode_image(ctx.get(), pixels, bytes, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  size_t len = 0;
+  void* png = nullptr;
+  if (!rc) png = spng_get_png_buffer(ctx.get(), &len, &rc);
+  if (rc || !png) {
+    std::free(png);
+    *error = std::string("can't write PNG: ") + spng_strerror(rc ? rc : SPNG_EMEM);
+    return false;
+  }
+  try {
+    out->assign(static_cast<uint8_t*>(png), static_cast<uint8_t*>(png) + len);
+  } catch (...) {
+    std::free(png);
+    throw;
+  }
+  std::free(png);
+  return true;
+}
+
+bool writePngFile(const std::string& path, const void* pixels, int width, int height, int channels,
+                  int bitsPerChannel, std::string* error, int level) {
+  std::vector<uint8_t> png;
+  if (!encodePng(pixels, width, height, channels, bitsPerChannel, level, &png, error)) return false;
+  return platform::writeFileAtomically(path, png.data(), png.size(), error);
 }
 
 }  // namespace codec

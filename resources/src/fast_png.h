@@ -1,10 +1,7 @@
 #pragma once
-// A quick PNG writer for big generated pictures. The stb writer spends most
-// of its time searching hash chains in long flat runs; the pictures made
-// here are either mostly flat (mattes, sheets on transparency) or noise, so
-// a search of the previous byte, pixel and row finds nearly every match, and
-// one dynamic Huffman block per picture keeps noise reasonably small.
-// Deterministic: the same pixels always give the same bytes.
+// The PNG writer for big generated pictures: the project's codec at zlib's
+// fastest level, which keeps generation quick on the big flat mattes and
+// noise sheets. Deterministic: the same pixels always give the same bytes.
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "field.h"
 
-#include <stb_image_write.h>
+#include "fast_png.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,20 +89,9 @@ GreyImage toGrey(const Field& f, double mean, double stdDev, double knee) {
     return img;
 }
 
-namespace {
-void appendBytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<unsigned char>*>(context);
-    const auto* p = static_cast<const unsigned char*>(data);
-    out->insert(out->end(), p, p + size);
-}
-}  // namespace
-
 std::vector<unsigned char> encodePng(const GreyImage& img) {
-    std::vector<unsigned char> out;
-    if (img.width <= 0 || img.height <= 0) return out;
-    if (!stbi_write_png_to_func(appendBytes, &out, img.width, img.height, 1, img.pixels.data(), img.width))
-        out.clear();
-    return out;
+    if (img.width <= 0 || img.height <= 0) return {};
+    return encodePngFast(img.pixels.data(), img.width, img.height, 1);
 }
 
 }  // namespace resgen

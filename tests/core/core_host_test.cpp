@@ -114,6 +114,7 @@ TEST(Bundle, FailingRenderLeavesItsDiagnosticLines) {
   vh::InstanceSettings settings;
   settings.width = 96;
   settings.height = 54;
+  settings.fail("clipGetImage");  // the render fails: no output image
   auto inst = vh::Instance::create(*bundle, "com.tolvane.vellora.letters", settings, &err);
   ASSERT_TRUE(inst) << err;
   vh::RenderRequest req;

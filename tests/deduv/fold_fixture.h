@@ -2,8 +2,6 @@
 // Fold pose files for the fold tests: pose j of a kind is a grey rectangle
 // centred in the 960 x 540 image, growing with j; its matte is the same
 // rectangle from pose `firstMatte` on (none before).
-#include <stb_image_write.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "deduv/piece_motion.h"
+#include "platform/picture_codec.h"
 
 namespace fold_fixture {
 
@@ -20,12 +19,9 @@ inline int halfHeight(int j, int n) { return 260 * (j + 1) / n; }
 
 inline void writeRgba(const std::string& path, int w, int h, const std::vector<uint8_t>& px) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  // Mostly empty pictures: the quickest compression is plenty.
-  const int level = stbi_write_png_compression_level;
-  stbi_write_png_compression_level = 1;
-  const int ok = stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4);
-  stbi_write_png_compression_level = level;
-  if (!ok) throw std::runtime_error("cannot write " + path);
+  std::string error;
+  if (!codec::writePngFile(path, px.data(), w, h, 4, 8, &error))
+    throw std::runtime_error("cannot write " + path + ": " + error);
 }
 
 // Writes every pose pair of `kind` under folder (ending in '/'). Pose

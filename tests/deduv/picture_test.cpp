@@ -11,8 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include <stb_image_write.h>
-
+#include "deduv/glyph_font.h"
+#include "deduv/sheets.h"
+#include "deduv/tiles.h"
+#include "platform/picture_codec.h"
 #include "png_fixture.h"
 
 namespace {
@@ -39,7 +41,8 @@ Rgba texel(const deduv::Picture& p, int x, int row) {
 }
 
 void writeRgbaPng(const fs::path& file, int w, int h, const std::vector<uint8_t>& rgba) {
-  ASSERT_TRUE(stbi_write_png(file.string().c_str(), w, h, 4, rgba.data(), w * 4));
+  std::string error;
+  ASSERT_TRUE(codec::writePngFile(file.string(), rgba.data(), w, h, 4, 8, &error)) << error;
 }
 
 // A PNG whose header claims w x h; the loader must not get further than that.
@@ -53,7 +56,7 @@ void writeHeaderOnlyPng(const fs::path& file, uint32_t w, uint32_t h) {
   put32(w);
   put32(h);
   png += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
-  put32(0);                                      // crc, not checked by the reader
+  put32(0);                                      // crc: wrong, but the size is refused first
   deduv_test::writeBytes(file, png);
 }
 
@@ -200,12 +203,13 @@ TEST(PictureFromRgba8, RowsBottomUpAndContentBox) {
 }
 
 std::vector<void*> gEvicted, gFreed;
-void recordEvict(void* p) { gEvicted.push_back(p); }
+void recordEvict(std::atomic<void*>* slot) { gEvicted.push_back(slot->load()); }
 void recordFree(void* p) { gFreed.push_back(p); }
 
 TEST(DeviceRelease, CopiesGoToTheFirstInstalledHook) {
   struct Case {
-    deduv::DeviceReleaseHook evict, free;
+    deduv::DeviceSlotHook evict;
+    deduv::DeviceReleaseHook free;
     size_t evicted, freed;
   };
   const Case cases[] = {
@@ -305,8 +309,7 @@ TEST(LoadPicture, FailuresAreTextedAndRemembered) {
   deduv_test::writeBytes(bad, std::string(size, 'x'));
   const auto when = fs::last_write_time(bad);
   EXPECT_FALSE(deduv::loadPicture(bad.string(), &error));
-  EXPECT_EQ(error.rfind("can't read picture: ", 0), 0u) << error;
-  EXPECT_GT(error.size(), std::string("can't read picture: ").size());
+  EXPECT_EQ(error, "not a PNG or JPEG file");
   const std::string first = error;
 
   fs::copy_file(good, bad, fs::copy_options::overwrite_existing);
@@ -324,7 +327,7 @@ TEST(LoadPicture, RefusesPicturesOverThePixelBudget) {
   TempDir dir;
   struct Case {
     uint32_t w, h;
-    const char* error;  // null: the header passes and the missing data fails the decode
+    const char* error;  // null: the size passes and the damaged rest fails the decode
   };
   const Case cases[] = {
       {8193, 8192, "picture too large: 8193x8192"},
@@ -342,7 +345,7 @@ TEST(LoadPicture, RefusesPicturesOverThePixelBudget) {
       if (c.error) {
         EXPECT_EQ(error, c.error);
       } else {
-        EXPECT_EQ(error.rfind("can't read picture: ", 0), 0u) << error;
+        EXPECT_EQ(error.rfind("damaged PNG: ", 0), 0u) << error;
       }
     }
   }
@@ -402,6 +405,49 @@ TEST(LoadPicture, ConcurrentLoadsWithEvictions) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Users' pictures may be JPEG; what the bundle ships is read as PNG only, so
+// a replaced resource file never reaches the JPEG decoder.
+TEST(PictureKinds, UserPicturesTakeJpegBundledFilesArePngOnly) {
+  TempDir dir;
+  std::vector<uint8_t> rgb(16 * 16 * 3, 200);
+  const fs::path jpeg = dir.path() / "photo.png";  // the name does not decide
+  deduv_test::writeRgbJpeg(jpeg, 16, 16, rgb);
+  deduv_test::writeRgbPng(dir.path() / "real.png", 16, 16, rgb);
+
+  std::string error;
+  const deduv::PicturePtr user = deduv::loadPicture(jpeg.string(), &error);
+  ASSERT_TRUE(user) << error;
+  EXPECT_EQ(user->width, 16);
+  EXPECT_NEAR(user->pixels[0], 200, 2);
+
+  deduv::SheetCache sheets;
+  EXPECT_FALSE(sheets.load(jpeg.string()));
+  EXPECT_TRUE(sheets.load((dir.path() / "real.png").string()));
+
+  deduv::BitmapFont font;
+  deduv_test::writeBytes(dir.path() / "f.txt", "font f em 12 ascent 10 descent 3 cap 8\n");
+  const auto problems = deduv::loadBitmapFontFiles(font, jpeg.string(), (dir.path() / "f.txt").string());
+  ASSERT_FALSE(problems.empty());
+  EXPECT_NE(problems[0].find("not a PNG file"), std::string::npos) << problems[0];
+  EXPECT_FALSE(font.valid);
+  EXPECT_TRUE(deduv::loadBitmapFontFiles(font, (dir.path() / "real.png").string(), (dir.path() / "f.txt").string())
+                  .empty());
+  EXPECT_TRUE(font.valid);
+
+  deduv::TileSlot slots[deduv::kTileCount];
+  const auto fromFile = [&](const fs::path& file) {
+    return [file](const std::string&, std::vector<unsigned char>& bytes) { return deduv::readTileFile(file, bytes); };
+  };
+  deduv::loadTile(dir.str(), 0, slots, fromFile(jpeg));
+  EXPECT_TRUE(slots[0].texels.empty());
+  deduv::loadTile(dir.str(), 0, slots, fromFile(dir.path() / "real.png"));
+  EXPECT_EQ(slots[0].texels.size(), 16u * 16);
 }
 
 }  // namespace

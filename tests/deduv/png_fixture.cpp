@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
-#include <stb_image_write.h>
+#include <turbojpeg.h>
+
+#include "platform/picture_codec.h"
 
 namespace fs = std::filesystem;
 
@@ -32,8 +34,9 @@ void makeParent(const fs::path& file) { fs::create_directories(file.parent_path(
 
 void writePng(const fs::path& file, int w, int h, int comp, const std::uint8_t* px) {
   makeParent(file);
-  if (!stbi_write_png(file.string().c_str(), w, h, comp, px, w * comp))
-    throw std::runtime_error("cannot write " + file.string());
+  std::string error;
+  if (!codec::writePngFile(file.string(), px, w, h, comp, 8, &error))
+    throw std::runtime_error("cannot write " + file.string() + ": " + error);
 }
 
 std::uint32_t crc32(const std::uint8_t* p, std::size_t n, std::uint32_t crc = 0) {
@@ -116,6 +119,19 @@ void writeBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+void writeRgbJpeg(const fs::path& file, int w, int h, const std::vector<std::uint8_t>& rgb) {
+  makeParent(file);
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int rc = tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_444, 95, 0);
+  const std::string bytes = rc == 0 ? std::string(reinterpret_cast<const char*>(out), size) : std::string();
+  tjFree(out);
+  tjDestroy(tj);
+  if (rc != 0) throw std::runtime_error("cannot make a JPEG");
+  writeBytes(file, bytes);
 }
 
 }  // namespace deduv_test

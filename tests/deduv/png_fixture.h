@@ -24,8 +24,10 @@ private:
 // 8-bit pictures, rows top first as in the file; parent folders are made.
 void writeGreyPng(const std::filesystem::path& file, int w, int h, const std::vector<std::uint8_t>& grey);
 void writeRgbPng(const std::filesystem::path& file, int w, int h, const std::vector<std::uint8_t>& rgb);
-// 16-bit grey, written by hand (stb writes 8-bit only).
+// 16-bit grey, written by hand.
 void writeGrey16Png(const std::filesystem::path& file, int w, int h, const std::vector<std::uint16_t>& grey);
 void writeBytes(const std::filesystem::path& file, const std::string& bytes);
+// 8-bit RGB JPEG at quality 95, rows top first.
+void writeRgbJpeg(const std::filesystem::path& file, int w, int h, const std::vector<std::uint8_t>& rgb);
 
 }  // namespace deduv_test

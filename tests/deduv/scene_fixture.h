@@ -1,6 +1,7 @@
 #pragma once
 // Hand-built pieces, outlines, pictures and sheets for the scene pixel and
 // draw tests (the bake is not involved).
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -154,5 +155,78 @@ struct Slots {
     }
   }
 };
+
+// One black ink on a white deduv, no screen, mottle or grain.
+inline pk::PrintU blackInk() {
+  pk::PrintU p{};
+  p.on = 1;
+  p.inkCount = 1;
+  p.seed = 7;
+  p.strength = 1;
+  for (int c = 0; c < 3; ++c) p.deduvLinear[c] = 1;
+  p.inkR[0] = p.inkG[0] = p.inkB[0] = 0.001f;
+  const float d = -std::log(0.001f);
+  for (int c = 0; c < 3; ++c) p.density[3 * c] = d;
+  const float g = 3 * d * d + 0.005f;
+  for (int c = 0; c < 3; ++c) p.subsetUnmix[c] = d / g;
+  return p;
+}
+
+// A frame with a sheet, pictured and torn pieces, print and blur.
+inline deduv::SceneFrame busyFrame(int w, int h, bool print, bool blur) {
+  deduv::SceneFrame f;
+  f.width = w;
+  f.height = h;
+  f.scene = plainScene(float(w), float(h));
+  f.scene.vignette = 0.3f;
+  f.scene.vignetteSoftness = 0.5f;
+  f.background = flatSheet(float(w), float(h), 0.95f, 0.93f, 0.88f);
+  f.background.grainGain = 0.4f;
+  f.background.crinkleAmount = 0.3f;
+  f.background.deduvTileScaleX = f.background.deduvTileScaleY = 0.5f;
+  f.background.crinkleScaleX = f.background.crinkleScaleY = 0.25f;
+  f.background.deduvTile = 9;
+  for (int i = 0; i < 6; ++i) {
+    auto pic = bytePicture(64, 64, [i](int x, int y) {
+      const float dx = x - 31.5f, dy = y - 31.5f;
+      const int a = dx * dx + dy * dy < 24 * 24 ? 255 : 0;
+      return std::array<int, 4>{a * ((x + i) % 3) / 2, a * (y % 5) / 4, a / 2, a};
+    });
+    pic->outline = discOutline(20, 64.0f / 20, 32, 32, 24);
+    pk::PieceU p = plainPiece(w * (0.15f + 0.14f * i), h * (0.3f + 0.07f * i), 20, 20, i % 3);
+    p.pictureSlot = addPicture(f, pic);
+    p.picScaleX = p.picScaleY = p.outlineScale = 64.0f / 40.0f;
+    const float a = 0.4f * i;
+    p.cosA = std::cos(a), p.sinA = std::sin(a);
+    p.margin = 3;
+    p.tearWidth = 3, p.edgeReach = 2, p.tearNoiseA = 1.5f, p.tearNoiseB = 0.5f, p.edgeShade = 0.4f;
+    p.noiseCell = 6;
+    p.seed = 11 * i;
+    p.shadowOpacity = 0.5f, p.shadowDx = 3, p.shadowDy = -3, p.shadowSoftness = 2;
+    p.crinkleAmount = 0.2f, p.crinkleScale = 0.5f, p.crinkleTile = 1;
+    p.grainAmount = 0.1f, p.grainScale = 1, p.grainTile = 9;
+    p.radius = 60;
+    f.pieces.push_back(p);
+  }
+  f.scene.pieceCount = int32_t(f.pieces.size());
+  f.links.assign(f.pieces.size(), deduv::SceneLink{});
+  if (print) {
+    f.print = blackInk();
+    f.print.inkCount = 1;
+    f.print.dotSize = 4;
+    f.print.screenCos[0] = std::cos(0.26f), f.print.screenSin[0] = std::sin(0.26f);
+    f.print.mottle = 0.5f, f.print.grain = 0.5f;
+    f.print.shiftX[0] = 1.3f, f.print.shiftY[0] = -0.7f;
+  }
+  if (blur) {
+    f.blur.sigma = 1.5f;
+    f.blur.radius = 5;
+    f.blur.vignette = f.scene.vignette;
+    f.blur.vignetteSoftness = f.scene.vignetteSoftness;
+    f.blur.width = float(w), f.blur.height = float(h);
+    f.scene.vignette = 0;
+  }
+  return f;
+}
 
 }  // namespace scene_test

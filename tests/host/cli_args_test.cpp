@@ -49,6 +49,13 @@ TEST(ParseCli, ErrorsSayWhatIsWrong) {
       {{"render", "a", "e", "--bogus", "--out", "o.png"}, "unknown option --bogus"},
       {{"render", "a", "e", "--time", "soon", "--out", "o.png"}, "--time: expected a number, got 'soon'"},
       {{"render", "a", "e", "--frames", "5-2", "--out", "o#.png"}, "--frames: expected A-B"},
+      // Numbers past int were once narrowed, and the widest int range overflowed the count.
+      {{"render", "a", "e", "--frames", "0-4294967296", "--out", "o#.png"}, "must lie between -2147483648 and"},
+      {{"render", "a", "e", "--frames", "-2147483649-0", "--out", "o#.png"}, "must lie between"},
+      {{"render", "a", "e", "--frames", "0-99999999999999999999", "--out", "o#.png"}, "--frames: expected A-B"},
+      {{"render", "a", "e", "--frames", "-2147483648-2147483647", "--out", "o#.png"},
+       "at most 100000 frames per command, got 4294967296"},
+      {{"render", "a", "e", "--frames", "0-100000", "--out", "o#.png"}, "got 100001"},
       {{"render", "a", "e", "--time", "1", "--frames", "1-2", "--out", "o#.png"}, "cannot be used together"},
       {{"render", "a", "e", "--frames", "1-3", "--out", "o.png"}, "--out needs a # for the frame number"},
       {{"render", "a", "e", "--size", "100", "--out", "o.png"}, "--size: expected WxH"},
@@ -57,6 +64,8 @@ TEST(ParseCli, ErrorsSayWhatIsWrong) {
       {{"render", "a", "e", "--clip", "Source=", "--out", "o.png"}, "--clip: expected NAME=FILE"},
       {{"render", "a", "e", "--threads", "0", "--out", "o.png"}, "--threads: expected a whole number from 1 to 64"},
       {{"render", "a", "e", "--answer", "maybe", "--out", "o.png"}, "--answer: expected yes or no"},
+      {{"describe", "a", "e", "--cuda"}, "--cuda is not an option of describe"},
+      {{"render", "a", "e", "--cuda-stream=1", "--out", "o.png"}, "--cuda-stream takes no value"},
   };
   for (auto& c : cases) {
     vh::CliOptions o;
@@ -64,6 +73,41 @@ TEST(ParseCli, ErrorsSayWhatIsWrong) {
     EXPECT_FALSE(vh::parseCli(c.args, o, err)) << c.error;
     EXPECT_NE(err.find(c.error), std::string::npos) << "got: " << err;
     EXPECT_EQ(err.find('\n'), std::string::npos);
+  }
+}
+
+TEST(ParseCli, CudaFlags) {
+  const struct {
+    Args args;
+    bool cuda, stream;
+  } cases[] = {
+      {{"render", "a", "e", "--out", "o.png"}, false, false},
+      {{"render", "a", "e", "--cuda", "--out", "o.png"}, true, false},
+      {{"render", "a", "e", "--cuda-stream", "--out", "o.png"}, true, true},  // a stream implies CUDA render
+      {{"render", "a", "e", "--cuda", "--cuda-stream", "--out", "o.png"}, true, true},
+  };
+  for (const auto& c : cases) {
+    vh::CliOptions o;
+    std::string err;
+    ASSERT_TRUE(vh::parseCli(c.args, o, err)) << err;
+    EXPECT_EQ(o.cuda, c.cuda);
+    EXPECT_EQ(o.cudaStream, c.stream);
+  }
+  EXPECT_NE(vh::cliHelp().find("--cuda-stream"), std::string::npos);
+}
+
+TEST(ParseCli, FrameRangesUpToTheBoundAreTaken) {
+  const std::pair<std::string, std::pair<int, int>> cases[] = {
+      {"0-99999", {0, 99999}},
+      {"-5--1", {-5, -1}},
+      {"2147383648-2147483647", {2147383648, 2147483647}},
+      {"-2147483648--2147383649", {-2147483647 - 1, -2147383649}},
+  };
+  for (const auto& [text, range] : cases) {
+    vh::CliOptions o;
+    std::string err;
+    ASSERT_TRUE(vh::parseCli({"render", "a", "e", "--frames", text, "--out", "o#.png"}, o, err)) << text << ": " << err;
+    EXPECT_EQ(o.frames, range) << text;
   }
 }
 

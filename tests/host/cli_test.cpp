@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "picture_files.h"
 #include "vellora_host/image_io.h"
 
 namespace {
@@ -96,6 +97,7 @@ TEST_F(CliTest, FiltersReadTheirInputPicture) {
 TEST_F(CliTest, EveryErrorIsOneLine) {
   const std::string b = VH_PROBE_BUNDLE, id = "com.vellora.hostprobe";
   std::ofstream(path("junk.png")) << "junk";
+  std::ofstream(path("bad.jpg"), std::ios::binary) << picfiles::badHuffmanTable(picfiles::jpeg(16, 16, 3, false));
   struct {
     std::vector<std::string> args;
     int code;
@@ -112,9 +114,13 @@ TEST_F(CliTest, EveryErrorIsOneLine) {
       {{"render", b, id, "--press", "gain", "--out", path("o.png")}, 1, "gain is not a push button"},
       {{"render", b, id, "--clip", "Matte=x.png", "--out", path("o.png")}, 1, "unknown input clip Matte"},
       {{"render", b, id, "--clip", "Source=" + path("junk.png"), "--out", path("o.png")}, 1, "cannot read"},
+      {{"render", b, id, "--clip", "Source=" + path("bad.jpg"), "--out", path("o.png")}, 1, "damaged JPEG: "},
       {{"render", b, id, "--param", "steps=9", "--out", path("o.png")}, 1,
        "render of frame 0 failed in OfxImageEffectActionRender: kOfxStatErrUnsupported"},
       {{"render", b, id, "--size", "4x4", "--out", path("missing/o.png")}, 1, "cannot write"},
+      {{"render", b, id, "--cuda-stream", "--out", path("o.png")}, 1, id + " does not declare CUDA streams"},
+      {{"render", b, id, "--frames", "0-4294967296", "--out", path("o#.png")}, 2, "must lie between"},
+      {{"render", b, id, "--frames", "-2147483648-2147483647", "--out", path("o#.png")}, 2, "at most 100000 frames"},
   };
   for (auto& c : cases) {
     RunResult r = run(c.args);
@@ -130,6 +136,7 @@ TEST_F(CliTest, HelpDocumentsThreads) {
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("--threads N"), std::string::npos);
   EXPECT_NE(r.out.find("identical"), std::string::npos);
+  EXPECT_NE(r.out.find("at most 100000 frames per command"), std::string::npos);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // Pictures in and out: premultiplication, orientation, temporary files and bad input.
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "picture_files.h"
+#include "platform/picture_codec.h"
 #include "vellora_host/image_io.h"
 
 namespace {
@@ -36,11 +37,11 @@ TEST_F(ImageIoTest, RoundTripUnpremultipliesOnWriteAndPremultipliesOnRead) {
   ASSERT_TRUE(vh::writePng(file, img, err)) << err;
 
   // In the file: straight alpha, top row first.
-  int w, h, n;
-  unsigned char* raw = stbi_load(file.c_str(), &w, &h, &n, 4);
-  ASSERT_NE(raw, nullptr);
-  EXPECT_EQ(w, 3);
-  EXPECT_EQ(h, 2);
+  codec::Decoded d;
+  ASSERT_TRUE(codec::decodeFile(file, {}, &d, &err)) << err;
+  const unsigned char* raw = d.pixels.data();
+  EXPECT_EQ(d.width, 3);
+  EXPECT_EQ(d.height, 2);
   EXPECT_EQ(raw[2], 255);  // top-left is blue
   const unsigned char* bottomLeft = raw + 3 * 4;
   EXPECT_EQ(bottomLeft[0], 255);
@@ -48,7 +49,6 @@ TEST_F(ImageIoTest, RoundTripUnpremultipliesOnWriteAndPremultipliesOnRead) {
   const unsigned char* clear = raw + 4 * 4;
   EXPECT_EQ(clear[0], 0);
   EXPECT_EQ(clear[3], 0);
-  stbi_image_free(raw);
 
   vh::Image back;
   ASSERT_TRUE(vh::readImageFile(file, back, err)) << err;
@@ -66,12 +66,10 @@ TEST_F(ImageIoTest, StraightAndOpaqueImagesAreWrittenAsTheyAre) {
   img.at(0, 0)[1] = 1.0f;  // alpha 0 but declared opaque
   std::string file = (dir / "o.png").string(), err;
   ASSERT_TRUE(vh::writePng(file, img, err));
-  int w, h, n;
-  unsigned char* raw = stbi_load(file.c_str(), &w, &h, &n, 4);
-  ASSERT_NE(raw, nullptr);
-  EXPECT_EQ(raw[1], 255);
-  EXPECT_EQ(raw[3], 255);
-  stbi_image_free(raw);
+  codec::Decoded d;
+  ASSERT_TRUE(codec::decodeFile(file, {}, &d, &err)) << err;
+  EXPECT_EQ(d.pixels[1], 255);
+  EXPECT_EQ(d.pixels[3], 255);
 }
 
 TEST_F(ImageIoTest, BadInputAndOutputAreReportedNotThrown) {
@@ -81,9 +79,46 @@ TEST_F(ImageIoTest, BadInputAndOutputAreReportedNotThrown) {
   EXPECT_NE(err.find("No such file"), std::string::npos) << err;
   std::ofstream((dir / "junk.png").string()) << "not a picture at all";
   EXPECT_FALSE(vh::readImageFile((dir / "junk.png").string(), img, err));
-  EXPECT_NE(err.find("not a readable PNG or JPEG"), std::string::npos) << err;
+  EXPECT_NE(err.find("not a PNG or JPEG file"), std::string::npos) << err;
   EXPECT_FALSE(vh::writePng((dir / "no" / "such" / "dir.png").string(), vh::Image::make(1, 1), err));
   EXPECT_FALSE(vh::writePng((dir / "empty.png").string(), vh::Image{}, err));
+}
+
+// Clip pictures come from users: damaged JPEGs fail with a reason or decode
+// to a whole picture, never read past their buffers (run under the asan preset).
+TEST_F(ImageIoTest, DamagedJpegClipsFailCleanly) {
+  auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  const std::string progressive = picfiles::jpeg(48, 32, 3, true);
+  vh::Image img;
+  std::string err;
+  EXPECT_FALSE(vh::readImageFile(write("bad.jpg", picfiles::badHuffmanTable(picfiles::jpeg(48, 32, 3, false))), img, err));
+  EXPECT_EQ(err.rfind("damaged JPEG: ", 0), 0u) << err;
+  EXPECT_FALSE(vh::readImageFile(write("badp.jpg", picfiles::badHuffmanTable(progressive)), img, err));
+  EXPECT_EQ(err.rfind("damaged JPEG: ", 0), 0u) << err;
+  ASSERT_TRUE(vh::readImageFile(write("cut.jpg", progressive.substr(0, progressive.size() / 2)), img, err)) << err;
+  EXPECT_EQ(img.width(), 48);
+  EXPECT_EQ(img.height(), 32);
+  EXPECT_FALSE(vh::readImageFile(write("huge.jpg", picfiles::jpegSize(progressive, 65000, 65000)), img, err));
+  EXPECT_EQ(err, "picture too large: 65000x65000");
+}
+
+TEST_F(ImageIoTest, SixteenBitPngsKeepTheirPrecision) {
+  std::string row;
+  for (uint16_t v : {uint16_t(1), uint16_t(32768), uint16_t(65535), uint16_t(65535)}) {
+    row.push_back(char(v >> 8));
+    row.push_back(char(v & 0xff));
+  }
+  const std::string file = (dir / "wide.png").string();
+  std::ofstream(file, std::ios::binary) << picfiles::png(1, 1, 16, 6, {row});
+  vh::Image img;
+  std::string err;
+  ASSERT_TRUE(vh::readImageFile(file, img, err)) << err;
+  EXPECT_FLOAT_EQ(img.at(0, 0)[0], 1.0f / 65535);
+  EXPECT_FLOAT_EQ(img.at(0, 0)[1], 32768.0f / 65535);
+  EXPECT_FLOAT_EQ(img.at(0, 0)[3], 1.0f);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The quick PNG writer: whatever it writes must decode to the same pixels.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "picture_read.h"
 #include "fast_png.h"
 #include "noise.h"
 
@@ -49,14 +49,12 @@ TEST(FastPng, DecodesToTheSamePixels) {
         const std::vector<uint8_t> px = pixels(c);
         const std::vector<unsigned char> png = resgen::encodePngFast(px.data(), c.w, c.h, c.channels);
         ASSERT_FALSE(png.empty());
-        int w = 0, h = 0, n = 0;
-        unsigned char* back = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &n, 0);
-        ASSERT_NE(back, nullptr) << stbi_failure_reason();
-        EXPECT_EQ(w, c.w);
-        EXPECT_EQ(h, c.h);
-        EXPECT_EQ(n, c.channels);
-        EXPECT_TRUE(std::equal(px.begin(), px.end(), back));
-        stbi_image_free(back);
+        const picread::Picture back = picread::decode(png.data(), png.size(), 0);
+        ASSERT_TRUE(back.ok) << back.error;
+        EXPECT_EQ(back.w, c.w);
+        EXPECT_EQ(back.h, c.h);
+        EXPECT_EQ(back.fileChannels, c.channels);
+        EXPECT_EQ(back.px, px);
         EXPECT_EQ(resgen::encodePngFast(px.data(), c.w, c.h, c.channels), png);  // deterministic
     }
 }

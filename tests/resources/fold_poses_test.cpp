@@ -1,13 +1,14 @@
 // The fold pose pictures: where the renderer looks for them, their size, and
 // what their pixels must mean to it.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "picture_read.h"
 
 namespace {
 
@@ -37,10 +38,11 @@ std::string path(const Kind& k, int pose, bool matte) {
 
 Image load(const std::string& file) {
     Image img;
-    int n = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> px(stbi_load(file.c_str(), &img.w, &img.h, &n, 4),
-                                                       stbi_image_free);
-    if (px) img.rgba.assign(px.get(), px.get() + static_cast<size_t>(img.w) * img.h * 4);
+    picread::Picture pic = picread::load(file, 4);
+    if (!pic.ok) return img;
+    img.w = pic.w;
+    img.h = pic.h;
+    img.rgba = std::move(pic.px);
     return img;
 }
 

@@ -1,6 +1,5 @@
 // The generator run: tiles at reduced size, determinism, files and errors.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_read.h"
 #include "registry.h"
 #include "tile_checks.h"
 #include "tiles.h"
@@ -68,14 +68,12 @@ TEST(Png, DecodesToTheSameOneChannelPixels) {
     const resgen::GreyImage img = resgen::makeTile(9, options);
     const std::vector<unsigned char> png = resgen::encodePng(img);
     ASSERT_FALSE(png.empty());
-    int w = 0, h = 0, c = 0;
-    unsigned char* data = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &c, 0);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(c, 1);
-    ASSERT_EQ(w, img.width);
-    ASSERT_EQ(h, img.height);
-    EXPECT_TRUE(std::equal(img.pixels.begin(), img.pixels.end(), data));
-    stbi_image_free(data);
+    const picread::Picture back = picread::decode(png.data(), png.size(), 0);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(back.fileChannels, 1);
+    ASSERT_EQ(back.w, img.width);
+    ASSERT_EQ(back.h, img.height);
+    EXPECT_EQ(back.px, img.pixels);
 }
 
 class GeneratorRun : public ::testing::Test {

@@ -1,7 +1,6 @@
 // The generated bitmap glyph fonts: files where the renderer looks, in the
 // formats its reader takes, covering printable ASCII with boxes in the atlas.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cstdio>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_read.h"
 #include "glyph_fonts.h"
 
 namespace {
@@ -80,10 +80,11 @@ TEST(GlyphFonts, GeneratedFilesLoadAndCoverPrintableAscii) {
         EXPECT_STREQ(table[f].name, names[f]);
         const std::string base = std::string(VELLORA_TEST_RESOURCES_DIR) + "/font/" + names[f];
 
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* atlas = stbi_load((base + ".png").c_str(), &w, &h, &channels, 0);
-        ASSERT_NE(atlas, nullptr) << stbi_failure_reason();
-        EXPECT_EQ(channels, 1);
+        const picread::Picture pic = picread::load(base + ".png", 0);
+        ASSERT_TRUE(pic.ok) << pic.error;
+        EXPECT_EQ(pic.fileChannels, 1);
+        const int w = pic.w, h = pic.h;
+        const uint8_t* atlas = pic.px.data();
         std::vector<int> owner(size_t(w) * h, -1);  // which glyph box covers each texel
 
         const Parsed p = parse(readAll(base + ".txt"));
@@ -123,7 +124,6 @@ TEST(GlyphFonts, GeneratedFilesLoadAndCoverPrintableAscii) {
         int stray = 0;
         for (size_t i = 0; i < owner.size(); ++i) stray += owner[i] < 0 && atlas[i] != 0;
         EXPECT_EQ(stray, 0);
-        stbi_image_free(atlas);
 
         if (f == 1) {
             ASSERT_TRUE(p.kerning.count('A' * 128 + 'V'));  // DejaVu Sans kerns AV

@@ -1,6 +1,5 @@
 // The sheet textures the build put into Resources/sheet.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_read.h"
 #include "sheets.h"
 
 namespace {
@@ -40,10 +40,15 @@ struct Rgba {
 };
 
 bool load(const std::string& path, Rgba* out) {
-    unsigned char* data = stbi_load(path.c_str(), &out->w, &out->h, &out->fileChannels, 4);
-    if (!data) return false;
-    out->p.assign(data, data + static_cast<size_t>(out->w) * out->h * 4);
-    stbi_image_free(data);
+    picread::Picture pic = picread::load(path, 4);
+    if (!pic.ok) {
+        ADD_FAILURE() << path << ": " << pic.error;
+        return false;
+    }
+    out->w = pic.w;
+    out->h = pic.h;
+    out->fileChannels = pic.fileChannels;
+    out->p = std::move(pic.px);
     return true;
 }
 
@@ -140,7 +145,7 @@ TEST(BuiltSheets, CanvasTexturesAreSeamlessPapersUnderTheirTints) {
     for (size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(kCanvasTextures[i]);
         Rgba img;
-        ASSERT_TRUE(load(sheetPath(kCanvasTextures[i]), &img)) << stbi_failure_reason();
+        ASSERT_TRUE(load(sheetPath(kCanvasTextures[i]), &img));
         EXPECT_EQ(img.w, 2048);
         EXPECT_EQ(img.h, 2048);
         EXPECT_GE(img.fileChannels, 3);  // colour photographs
@@ -173,7 +178,7 @@ TEST(BuiltSheets, OverlaysAreSeamlessGreysAroundHalf) {
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(kOverlays[i]);
         Rgba img;
-        ASSERT_TRUE(load(sheetPath(kOverlays[i]), &img)) << stbi_failure_reason();
+        ASSERT_TRUE(load(sheetPath(kOverlays[i]), &img));
         EXPECT_EQ(img.w, kOverlaySizes[i]);
         EXPECT_EQ(img.h, kOverlaySizes[i]);
         const auto m = means(img);
@@ -194,7 +199,7 @@ TEST(BuiltSheets, WearPicturesFitTheOutputAndMeanWhatTheShadingDoes) {
             const std::string name = std::string("canvas_") + kWear[k] + suffix;
             SCOPED_TRACE(name);
             Rgba img;
-            ASSERT_TRUE(load(sheetPath(name), &img)) << stbi_failure_reason();
+            ASSERT_TRUE(load(sheetPath(name), &img));
             const bool land = std::string(suffix) == "_land.png";
             EXPECT_EQ(img.w, land ? 2048 : 1152);
             EXPECT_EQ(img.h, land ? 1152 : 2048);

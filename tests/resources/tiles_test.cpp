@@ -1,10 +1,10 @@
 // The tiles the build put into the bundle's Resources folder.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <string>
 #include <vector>
 
+#include "picture_read.h"
 #include "tile_checks.h"
 #include "tiles.h"
 
@@ -33,14 +33,15 @@ TEST(TileTable, MatchesTheRendererOrderAndPaths) {
 
 // Reads the file the way the renderer does: any PNG, reduced to one channel.
 bool loadGrey(const std::string& path, tilecheck::Grey* out, int* fileChannels) {
-    int w = 0, h = 0, c = 0;
-    unsigned char* data = stbi_load(path.c_str(), &w, &h, &c, 1);
-    if (!data) return false;
-    out->w = w;
-    out->h = h;
-    out->p.assign(data, data + static_cast<size_t>(w) * h);
-    stbi_image_free(data);
-    *fileChannels = c;
+    picread::Picture pic = picread::load(path, 1);
+    if (!pic.ok) {
+        ADD_FAILURE() << path << ": " << pic.error;
+        return false;
+    }
+    out->w = pic.w;
+    out->h = pic.h;
+    out->p = std::move(pic.px);
+    *fileChannels = pic.fileChannels;
     return true;
 }
 
@@ -50,7 +51,7 @@ TEST(BuiltTiles, EveryTileIsAGreySeamlessPngAroundMidGrey) {
         SCOPED_TRACE(spec.path);
         tilecheck::Grey g;
         int channels = 0;
-        ASSERT_TRUE(loadGrey(root + spec.path, &g, &channels)) << stbi_failure_reason();
+        ASSERT_TRUE(loadGrey(root + spec.path, &g, &channels));
         EXPECT_EQ(channels, 1);
         EXPECT_EQ(g.w, spec.size);
         EXPECT_EQ(g.h, spec.size);

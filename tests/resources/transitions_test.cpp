@@ -1,7 +1,6 @@
 // The chapter transitions' frames, textures and map: where the renderer
 // looks for them, their sizes, and what their pixels must mean to it.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_read.h"
 #include "transitions.h"
 
 namespace {
@@ -40,7 +40,12 @@ struct Info {
 };
 Info info(const std::string& relative) {
     Info i;
-    i.ok = stbi_info((kResources + "/" + relative).c_str(), &i.w, &i.h, &i.channels) != 0;
+    codec::PictureInfo p;
+    std::string error;
+    i.ok = codec::probeFile(kResources + "/" + relative, &p, &error);
+    i.w = p.width;
+    i.h = p.height;
+    i.channels = p.channels;
     return i;
 }
 
@@ -80,10 +85,10 @@ struct Decoded {
 };
 Decoded decode(const std::string& relative, int channels) {
     Decoded d;
-    int n = 0;
-    unsigned char* p = stbi_load((kResources + "/" + relative).c_str(), &d.w, &d.h, &n, channels);
-    if (p) d.px.assign(p, p + static_cast<size_t>(d.w) * d.h * channels);
-    stbi_image_free(p);
+    picread::Picture p = picread::load(kResources + "/" + relative, channels);
+    d.w = p.w;
+    d.h = p.h;
+    d.px = std::move(p.px);
     return d;
 }
 

@@ -4,6 +4,7 @@
 // "font" folder beside the asset root.
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,5 +42,9 @@ void loadBitmapFont(BitmapFont& font, int kind);
 // files missing); font.valid says whether the font is usable.
 std::vector<std::string> loadBitmapFontFiles(BitmapFont& font, const std::string& atlasPath,
                                              const std::string& descriptionPath);
+
+// The description half of that reader, against the atlas size already in
+// font; name is only for the messages.
+std::vector<std::string> readBitmapFontDescription(BitmapFont& font, std::istream& in, const std::string& name);
 
 }  // namespace deduv

@@ -97,8 +97,11 @@ std::vector<float> distanceTransform2d(const std::vector<uint8_t>& grid, int wid
 void distanceTransform1d(const float* f, int n, float* out);
 
 // Set by the GPU backend: gives a destroyed picture's or outline's device copy
-// back. Either may be null.
+// back. The slot form (preferred) gets the owner's pointer variable, so it can
+// take the copy out under the backend's lock, racing no eviction; the pointer
+// form gets the copy. Either may be null.
+using DeviceSlotHook = void (*)(std::atomic<void*>* slot);
 using DeviceReleaseHook = void (*)(void* devicePointer);
-void setDeviceReleaseHooks(DeviceReleaseHook evict, DeviceReleaseHook free);
+void setDeviceReleaseHooks(DeviceSlotHook slotForm, DeviceReleaseHook pointerForm);
 
 }  // namespace deduv

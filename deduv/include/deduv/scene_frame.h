@@ -52,6 +52,17 @@ struct SceneFrame {
   void drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerPool& pool) const;
 };
 
+// What each picture slot of the frame reads: its picture and its outline's
+// field when their stores back the descriptors the bake wrote, else nothing
+// (the draw reads four zero bytes and the distance 1e9). tables gets the
+// frame's tables with the unusable slots' descriptors neutralised. The CPU
+// and GPU draws both read the slots through this.
+struct SceneSlotSources {
+  const Picture* picture[kSceneSlots];
+  const Outline* field[kSceneSlots];
+};
+void sceneSlotSources(const SceneFrame& frame, Tables& tables, SceneSlotSources& sources);
+
 // The print pass in place over rect clipped to the window.
 void applyPrint(const pk::PrintU& print, const ImageWindow& image, const RenderRect& rect, WorkerPool& pool);
 

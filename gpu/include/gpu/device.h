@@ -17,7 +17,7 @@
 //      #include "gpu/kernel.h"
 //      #include "deduv/camera_pixel.h"        // the VELLORA_HD pixel function
 //      namespace deduv::cu {
-//      VELLORA_KERNEL cameraKernel(pk::CameraU u, const float* src, pk::ImgDesc srcDesc,
+//      VELLORA_KERNEL cameraKernel(VELLORA_BLOCK(pk::CameraU) u, const float* src, pk::ImgDesc srcDesc,
 //                                  float* out, pk::ImgDesc outDesc,
 //                                  int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 //        int32_t x, y;

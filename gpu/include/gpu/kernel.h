@@ -7,6 +7,10 @@
 //   VELLORA_KERNEL name(params) { ... }   one thread of the kernel
 //   VELLORA_KERNEL_ENTRY(name)            after it, at the same namespace
 //
+// Parameter blocks (structs passed by value) are best written
+// VELLORA_BLOCK(pk::SceneU) sc: by value on the device, a reference to the
+// launcher's one copy in the CPU execution mode.
+//
 // The kernel's declaration (VELLORA_DECLARE_KERNEL, gpu/launch.h) must be
 // visible here: the entry checks the parameter types against it.
 #include <stdint.h>
@@ -18,21 +22,48 @@
 #include "deduv/maths.h"
 #include "gpu/launch.h"
 
+namespace deduv::cu::detail {
+
+template <class... P>
+struct Params {};
+
+template <class... P>
+Params<P...> paramsOf(void (*)(P...)) {
+  return {};
+}
+template <class... P>
+Params<std::remove_cv_t<std::remove_reference_t<P>>...> decayedParamsOf(void (*)(P...)) {
+  return {};
+}
+
+}  // namespace deduv::cu::detail
+
+#define VELLORA_KERNEL_MATCHES(name)                                                                      \
+  static_assert(std::is_same_v<decltype(::deduv::cu::detail::decayedParamsOf(&name)),                     \
+                               decltype(::deduv::cu::detail::decayedParamsOf(&name##Signature))>,         \
+                "kernel " #name " does not match its VELLORA_DECLARE_KERNEL");
+
 #if defined(__CUDACC__)
 
+// A parameter block passed by value (the kernel's own copy on the device).
+#define VELLORA_BLOCK(T) T
 #define VELLORA_KERNEL static __global__ void
 #define VELLORA_DEVICE __device__
 #define VELLORA_KERNEL_ENTRY(name)                                                                        \
-  static_assert(std::is_same_v<decltype(&name), decltype(&name##Signature)>,                              \
-                "kernel " #name " does not match its VELLORA_DECLARE_KERNEL");                            \
+  VELLORA_KERNEL_MATCHES(name)                                                                            \
   extern const ::deduv::cu::KernelSide name##Cuda;                                                        \
   const ::deduv::cu::KernelSide name##Cuda{reinterpret_cast<const void*>(&name), nullptr};
 
 #else
 
+#include <tuple>
 #include <utility>
 
-#define VELLORA_KERNEL static void
+// A parameter block: by value on the device; here a reference to the one
+// copy the launcher keeps, not a copy for every thread.
+#define VELLORA_BLOCK(T) const T&
+// Inlined into the launcher's thread loop.
+#define VELLORA_KERNEL static inline __attribute__((always_inline)) void
 #define VELLORA_DEVICE
 
 namespace deduv::cu {
@@ -59,9 +90,12 @@ extern __thread deduv::cu::CpuThreadIndices velloraCpuThread;
 
 namespace deduv::cu::detail {
 
-template <class... P, size_t... I>
-inline void runKernelBlocks(void (*kernel)(P...), void* const* args, Dim3 grid, Dim3 block, int64_t begin,
-                            int64_t end, std::index_sequence<I...>) {
+template <auto Kernel, class... P, size_t... I>
+inline void runKernelBlocks(Params<P...>, std::index_sequence<I...>, void* const* args, Dim3 grid, Dim3 block,
+                            int64_t begin, int64_t end) {
+  // The arguments once per range of blocks; each thread gets them as its own.
+  std::tuple<std::remove_cv_t<std::remove_reference_t<P>>...> values(
+      *static_cast<std::remove_cv_t<std::remove_reference_t<P>>*>(args[I])...);
   CpuThreadIndices& t = velloraCpuThread;
   t.gridSize = CpuDim{grid.x, grid.y, grid.z};
   t.blockSize = CpuDim{block.x, block.y, block.z};
@@ -72,23 +106,32 @@ inline void runKernelBlocks(void (*kernel)(P...), void* const* args, Dim3 grid, 
       for (uint32_t y = 0; y < block.y; ++y)
         for (uint32_t x = 0; x < block.x; ++x) {
           t.thread = CpuDim{x, y, z};
-          kernel(*static_cast<std::remove_cv_t<std::remove_reference_t<P>>*>(args[I])...);
+          Kernel(std::get<I>(values)...);
         }
   }
 }
 
+// Like the CPU draw's row loops, also built for newer instruction sets and
+// picked at load time (none has FMA: the same floats on every build).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define VELLORA_KERNEL_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
+#else
+#define VELLORA_KERNEL_CLONES
+#endif
+
 template <auto Kernel>
-void runBlocksOf(void* const* args, Dim3 grid, Dim3 block, int64_t begin, int64_t end) {
-  [&]<class... P>(void (*k)(P...)) {
-    runKernelBlocks(k, args, grid, block, begin, end, std::index_sequence_for<P...>{});
-  }(Kernel);
+VELLORA_KERNEL_CLONES void runBlocksOf(void* const* args, Dim3 grid, Dim3 block, int64_t begin, int64_t end) {
+  using Ps = decltype(paramsOf(Kernel));
+  [&]<class... P>(Params<P...> ps) {
+    runKernelBlocks<Kernel>(ps, std::index_sequence_for<P...>{}, args, grid, block, begin, end);
+  }(Ps{});
 }
 
 }  // namespace deduv::cu::detail
 
 #define VELLORA_KERNEL_ENTRY(name)                                                                        \
-  static_assert(std::is_same_v<decltype(&name), decltype(&name##Signature)>,                              \
-                "kernel " #name " does not match its VELLORA_DECLARE_KERNEL");                            \
+  VELLORA_KERNEL_MATCHES(name)                                                                            \
   extern const ::deduv::cu::KernelSide name##Cpu;                                                         \
   const ::deduv::cu::KernelSide name##Cpu{nullptr, &::deduv::cu::detail::runBlocksOf<&name>};
 

@@ -8,6 +8,10 @@
 
 namespace vh {
 
+// One render command draws at most this many frames (--frames A-B).
+inline constexpr long long kMaxFramesPerCommand = 100000;
+static_assert(kMaxFramesPerCommand <= 2147483647);
+
 struct CliOptions {
   enum Command { None, Help, List, Describe, Render } command = None;
   std::string bundle, effect, context;
@@ -21,6 +25,8 @@ struct CliOptions {
   std::string out;
   bool verbose = false;
   bool strictHost = false;  // --host strict
+  bool cuda = false;        // render with CUDA enabled, as a GPU host asks
+  bool cudaStream = false;  // and hand the effect a stream
 };
 
 // Parses argv (without the program name). False with one-line reason.

@@ -38,11 +38,27 @@ struct Decoded {
 bool probeFile(const std::string& path, PictureInfo* info, std::string* error);
 bool probeMemory(const uint8_t* data, size_t size, PictureInfo* info, std::string* error);
 
+// Errors: "not a PNG or JPEG file" ("not a PNG file" under PngOnly),
+// "damaged PNG: <reason>", "damaged JPEG: <reason>", "picture too large: WxH",
+// or "can't open <path>: <reason>". A JPEG cut short, or with corrupt data the
+// decoder can step over, still decodes whole (the lost rows grey), as viewers
+// show it; a PNG must be intact to the end.
 bool decodeFile(const std::string& path, const DecodeOptions& options, Decoded* out, std::string* error);
 bool decodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out,
                   std::string* error);
 
 // "picture too large: WxH"
 std::string tooLargeText(int width, int height);
+
+// PNG writing. Level 1 (zlib's fastest) suits big generated pictures; the
+// same pixels always give the same bytes.
+constexpr int kFastPngLevel = 1;
+// pixels: top row first, rows packed; 16-bit samples native endian.
+// channels: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA; bitsPerChannel 8 or 16.
+bool encodePng(const void* pixels, int width, int height, int channels, int bitsPerChannel, int level,
+               std::vector<uint8_t>* out, std::string* error);
+// Encodes and writes through a temporary name, so no reader sees half a file.
+bool writePngFile(const std::string& path, const void* pixels, int width, int height, int channels,
+                  int bitsPerChannel, std::string* error, int level = kFastPngLevel);
 
 }  // namespace codec

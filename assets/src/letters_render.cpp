@@ -1,0 +1,267 @@
+// The three letters passes on the CPU, each a thin row loop over the pixel
+// functions the kernels use, limited to the boxes the word can touch.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "assets/letters_render.h"
+#include "deduv/maths.h"
+#include "deduv/pixel/letters_pixel.h"
+#include "deduv/text_picture.h"
+#include "deduv/tiles.h"
+
+namespace assets {
+
+namespace {
+
+bool emptyBox(const LettersWindow& b) { return b.x0 >= b.x1 || b.y0 >= b.y1; }
+
+void clearRect(std::vector<float>& plane, int width, int channels, const LettersWindow& b) {
+  if (emptyBox(b)) return;
+  for (int y = b.y0; y < b.y1; ++y)
+    std::fill_n(plane.data() + (size_t(y) * width + b.x0) * channels, size_t(b.x1 - b.x0) * channels, 0.0f);
+}
+
+float* outPixel(const deduv::ImageWindow& out, int x, int y) {
+  return out.pixels + ptrdiff_t(y - out.y0) * out.stride + ptrdiff_t(x - out.x0) * 4;
+}
+
+void clearWindowRows(const deduv::ImageWindow& out, const LettersWindow& w, deduv::WorkerPool& pool) {
+  pool.parallelFor(w.y0, w.y1, [&](int lo, int hi) {
+    for (int y = lo; y < hi; ++y) std::fill_n(outPixel(out, w.x0, y), size_t(w.x1 - w.x0) * 4, 0.0f);
+  });
+}
+
+// The word box's corners in output pixels (before the word move).
+LettersWindow screenBox(const pk::LettersU& b, int width, int height) {
+  const float fit = std::max(b.fit, 1e-6f);
+  float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
+  for (int i = 0; i < 4; ++i) {
+    const float x = b.wordBox[(i & 1) ? 2 : 0], y = b.wordBox[(i & 2) ? 3 : 1];
+    const float X = ((x - b.centreX) * b.tiltCos - (y - b.centreY) * b.tiltSin) / fit + b.centreX + b.wanderX;
+    const float Y = ((y - b.centreY) * b.tiltCos + (x - b.centreX) * b.tiltSin) / fit + b.centreY + b.wanderY;
+    lx = std::min(lx, X);
+    ly = std::min(ly, Y);
+    hx = std::max(hx, X);
+    hy = std::max(hy, Y);
+  }
+  // A word placed far outside the frame (positions reach 1e9 frames) stays in int range.
+  auto toInt = [](float v) { return int(std::clamp(v, -1e8f, 1e8f)); };
+  LettersWindow box;
+  box.x0 = std::max(toInt(std::floor(lx)) - 3, 0);
+  box.y0 = std::max(toInt(std::floor(ly)) - 3, 0);
+  box.x1 = std::min(toInt(std::ceil(hx)) + 3, width);
+  box.y1 = std::min(toInt(std::ceil(hy)) + 3, height);
+  return box;
+}
+
+void drawLabel(const LettersPlan& plan, const deduv::ImageWindow& out, const LettersWindow& w) {
+  const deduv::PicturePtr label = deduv::makeTextPicture("DRAFT", 0.02292 * plan.width, 1, 0.12, 0.1, 0);
+  if (!label || label->isFloat) return;
+  const int row0 = int(std::floor(0.93 * plan.height - label->height / 2.0));
+  const int col0 = int(std::floor(0.925 * plan.width - label->width / 2.0));
+  const uint8_t* px = static_cast<const uint8_t*>(label->data());
+  for (int j = 0; j < label->height; ++j) {
+    const int y = row0 + j;
+    if (y < w.y0 || y >= w.y1) continue;
+    for (int i = 0; i < label->width; ++i) {
+      const int x = col0 + i;
+      if (x < w.x0 || x >= w.x1) continue;
+      const uint8_t* p = px + size_t(j) * label->stride + size_t(i) * 4;
+      if (p[3] == 0) continue;
+      const float a = p[3] / 255.0f, k = 1.0f - a;
+      float* o = outPixel(out, x, y);
+      for (int c = 0; c < 3; ++c) o[c] = p[c] / 255.0f + k * o[c];
+      o[3] = a + k * o[3];
+    }
+  }
+}
+
+}  // namespace
+
+uint64_t lettersKey(const LettersPlan& plan, const LettersWindow& window) {
+  uint64_t h = deduv::fnv1a64(&plan.block, sizeof plan.block, deduv::kHashStart);
+  for (const deduv::PicturePtr& page : plan.pages) {
+    const int64_t id = page ? page->id : 0;
+    h = deduv::fnv1a64(&id, sizeof id, h);
+  }
+  const int32_t tail[8] = {plan.width, plan.height, window.x0, window.y0, window.x1, window.y1, plan.draft ? 1 : 0, 0};
+  h = deduv::fnv1a64(tail, sizeof tail, h);
+  return h == 0 ? 1 : h;
+}
+
+pk::LettersPics lettersHostPics(const LettersPlan& plan) {
+  pk::LettersPics pics{};
+  for (int i = 0; i < pk::kLetterSlots; ++i) {
+    const deduv::PicturePtr& page = plan.pages[size_t(i)];
+    if (!page) continue;
+    pics.pixels[i] = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(page->data()));
+    pics.pages[i] = page->desc();
+  }
+  return pics;
+}
+
+LettersWindow lettersFinalBox(const pk::LettersU& b, const LettersWindow& box, const LettersWindow& window) {
+  LettersWindow out{0, 0, 0, 0};
+  if (emptyBox(box)) return out;
+  double lx = 1e300, ly = 1e300, hx = -1e300, hy = -1e300;
+  const int n = std::clamp(b.sampleCount, 1, 4);
+  for (int s = 0; s < n; ++s) {
+    const float* m = b.mats[s];
+    const double det = double(m[0]) * m[4] - double(m[1]) * m[3];
+    if (std::fabs(det) < 1e-12) continue;
+    for (int i = 0; i < 4; ++i) {
+      const double x = (i & 1) ? box.x1 : box.x0, y = (i & 2) ? box.y1 : box.y0;
+      const double X = (m[4] * (x - m[2]) - m[1] * (y - m[5])) / det;
+      const double Y = (m[0] * (y - m[5]) - m[3] * (x - m[2])) / det;
+      lx = std::min(lx, X);
+      ly = std::min(ly, Y);
+      hx = std::max(hx, X);
+      hy = std::max(hy, Y);
+    }
+  }
+  if (lx > hx) return out;
+  auto clampInt = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
+  out.x0 = std::max(clampInt(std::floor(lx) - 2), window.x0);
+  out.y0 = std::max(clampInt(std::floor(ly) - 2), window.y0);
+  out.x1 = std::min(clampInt(std::ceil(hx) + 2), window.x1);
+  out.y1 = std::min(clampInt(std::ceil(hy) + 2), window.y1);
+  if (emptyBox(out)) out = {0, 0, 0, 0};
+  return out;
+}
+
+void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, const LettersWindow& window,
+                      LettersCache& cache, deduv::WorkerPool& pool) {
+  if (emptyBox(window)) return;
+  const int width = plan.width, height = plan.height;
+  if (plan.empty || width < 1 || height < 1) {
+    clearWindowRows(out, window, pool);
+    cache.savedKey = 0;
+    return;
+  }
+  const int ww = window.x1 - window.x0, wh = window.y1 - window.y0;
+  const uint64_t key = lettersKey(plan, window);
+  if (key == cache.savedKey && cache.saved.size() == size_t(ww) * wh * 4) {
+    pool.parallelFor(window.y0, window.y1, [&](int lo, int hi) {
+      for (int y = lo; y < hi; ++y)
+        std::memcpy(outPixel(out, window.x0, y), cache.saved.data() + size_t(y - window.y0) * ww * 4,
+                    size_t(ww) * 4 * sizeof(float));
+    });
+    ++cache.reuses;
+    return;
+  }
+
+  const pk::LettersU& b = plan.block;
+  const deduv::TileLibrary& tiles = deduv::tileLibrary();
+  static const uint8_t kNoTexel[4] = {0, 0, 0, 0};
+  pk::TileDesc tileTable[deduv::kTileCount] = {};
+  for (int i = 0; i < deduv::kTileCount; ++i) tileTable[i] = tiles.tiles[size_t(i)];
+  const uint8_t* texels = tiles.texels.empty() ? kNoTexel : tiles.texels.data();
+  const bool tilesUsable = !tiles.texels.empty() && tileTable[b.deduvTile].width > 0 && tileTable[b.grainTile].width > 0;
+  pk::LettersU block = b;
+  if (!tilesUsable) block.textureOn = block.grainOn = 0;  // missing tiles: plain cut-outs
+  const pk::LettersPics pics = lettersHostPics(plan);
+
+  const size_t pixels = size_t(width) * height;
+  if (cache.width == width && cache.height == height && cache.word.size() == pixels * 4) {
+    LettersWindow last{std::clamp(cache.lastBox[0], 0, width), std::clamp(cache.lastBox[1], 0, height),
+                       std::clamp(cache.lastBox[2], 0, width), std::clamp(cache.lastBox[3], 0, height)};
+    clearRect(cache.word, width, 4, last);
+    clearRect(cache.alpha, width, 1, last);
+    clearRect(cache.scratch, width, 1, last);
+  } else {
+    cache.word.assign(pixels * 4, 0.0f);
+    cache.alpha.assign(pixels, 0.0f);
+    cache.scratch.assign(pixels, 0.0f);
+    cache.width = width;
+    cache.height = height;
+  }
+  std::fill_n(cache.lastBox, 4, 0);
+
+  const LettersWindow box = screenBox(block, width, height);
+  float* word = cache.word.data();
+  float* alpha = cache.alpha.data();
+  if (!emptyBox(box)) {
+    pool.parallelFor(box.y0, box.y1, [&](int lo, int hi) {
+      for (int y = lo; y < hi; ++y)
+        for (int x = box.x0; x < box.x1; ++x) {
+          const deduv::Rgba c = deduv::lettersWordPixel(block, pics, texels, tileTable, x + 0.5f, y + 0.5f);
+          float* w = word + (size_t(y) * width + x) * 4;
+          w[0] = c.r;
+          w[1] = c.g;
+          w[2] = c.b;
+          w[3] = c.a;
+          alpha[size_t(y) * width + x] = c.a;
+        }
+    });
+  }
+
+  LettersWindow drawn = box;
+  if (block.shadowOn && !emptyBox(box)) {
+    const int r = deduv::lettersBlurRadius(block.shadowBlur);
+    std::vector<float> weights(size_t(2 * r + 1), 1.0f);
+    if (r > 0) {
+      float sum = 0;
+      for (int k = -r; k <= r; ++k) sum += weights[size_t(k + r)] = deduv::lettersBlurWeight(k, block.shadowBlur);
+      for (float& w : weights) w /= sum;
+    }
+    const LettersWindow wide{std::max(box.x0 - r, 0), std::max(box.y0 - r, 0), std::min(box.x1 + r, width),
+                             std::min(box.y1 + r, height)};
+    float* scratch = cache.scratch.data();
+    pool.parallelFor(box.y0, box.y1, [&](int lo, int hi) {
+      for (int y = lo; y < hi; ++y)
+        for (int x = wide.x0; x < wide.x1; ++x)
+          scratch[size_t(y) * width + x] = deduv::lettersBlurPixel(alpha, width, height, 0, weights.data(), r, x, y);
+    });
+    pool.parallelFor(wide.y0, wide.y1, [&](int lo, int hi) {
+      for (int y = lo; y < hi; ++y)
+        for (int x = wide.x0; x < wide.x1; ++x)
+          alpha[size_t(y) * width + x] = deduv::lettersBlurPixel(scratch, width, height, 1, weights.data(), r, x, y);
+    });
+    cache.lastBox[0] = wide.x0;
+    cache.lastBox[1] = wide.y0;
+    cache.lastBox[2] = wide.x1;
+    cache.lastBox[3] = wide.y1;
+    const int sx = int(std::ceil(std::fabs(block.shadowOffX))) + 2, sy = int(std::ceil(std::fabs(block.shadowOffY))) + 2;
+    drawn = {std::min(box.x0, wide.x0 - sx), std::min(box.y0, wide.y0 - sy), std::max(box.x1, wide.x1 + sx),
+             std::max(box.y1, wide.y1 + sy)};
+  } else {
+    cache.lastBox[0] = box.x0;
+    cache.lastBox[1] = box.y0;
+    cache.lastBox[2] = box.x1;
+    cache.lastBox[3] = box.y1;
+  }
+
+  const LettersWindow fb = lettersFinalBox(block, drawn, window);
+  pool.parallelFor(window.y0, window.y1, [&](int lo, int hi) {
+    for (int y = lo; y < hi; ++y) {
+      float* row = outPixel(out, window.x0, y);
+      if (emptyBox(fb) || y < fb.y0 || y >= fb.y1) {
+        std::fill_n(row, size_t(ww) * 4, 0.0f);
+        continue;
+      }
+      std::fill_n(row, size_t(fb.x0 - window.x0) * 4, 0.0f);
+      std::fill_n(outPixel(out, fb.x1, y), size_t(window.x1 - fb.x1) * 4, 0.0f);
+      for (int x = fb.x0; x < fb.x1; ++x) {
+        const deduv::Rgba c = deduv::lettersFinalPixel(block, word, alpha, width, height, x + 0.5f, y + 0.5f);
+        float* o = outPixel(out, x, y);
+        o[0] = c.r;
+        o[1] = c.g;
+        o[2] = c.b;
+        o[3] = c.a;
+      }
+    }
+  });
+
+  if (plan.draft) drawLabel(plan, out, window);
+
+  cache.saved.resize(size_t(ww) * wh * 4);
+  pool.parallelFor(window.y0, window.y1, [&](int lo, int hi) {
+    for (int y = lo; y < hi; ++y)
+      std::memcpy(cache.saved.data() + size_t(y - window.y0) * ww * 4, outPixel(out, window.x0, y),
+                  size_t(ww) * 4 * sizeof(float));
+  });
+  cache.savedKey = key;
+}
+
+}  // namespace assets

@@ -1,0 +1,56 @@
+#pragma once
+// Field readers: each looks one key up in an object, checks its kind and
+// range, stores it when good and otherwise files one problem in the World
+// ("path: message"). They return false (leaving the caller's default) when
+// the key is absent or the value was refused. Nothing throws.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "scene/json.h"
+#include "scene/world.h"
+
+namespace deduv {
+
+void addError(World& world, const std::string& path, const std::string& message);
+void addWarning(World& world, const std::string& path, const std::string& message);
+std::string keyPath(const std::string& objectPath, const std::string& key);
+
+// Numbers must be finite and within [min, max]; unit is " (seconds)" and the like.
+bool readNumber(World& world, const JsonValue& object, const std::string& key, double& out,
+                const std::string& objectPath, double min, double max, const char* unit = "");
+bool readText(World& world, const JsonValue& object, const std::string& key, std::string& out,
+              const std::string& objectPath);
+bool readBool(World& world, const JsonValue& object, const std::string& key, bool& out,
+              const std::string& objectPath);
+// "#rrggbb" or [r, g, b] (each limited to 0..1).
+bool readColour(World& world, const JsonValue& object, const std::string& key, std::array<double, 3>& out,
+                const std::string& objectPath);
+bool readNumberPair(World& world, const JsonValue& object, const std::string& key, double& outA, double& outB,
+                    const std::string& objectPath, const std::string& description);
+bool readStagePoint(World& world, const JsonValue& object, const std::string& key, std::array<double, 3>& out,
+                    const std::string& objectPath);
+// A number, or the name (optionally "=name") of a number in the World's data.
+bool readDataNumber(World& world, const JsonValue& value, const std::string& path, double& out);
+
+bool parseHexColour(const std::string& text, std::array<double, 3>& out);
+double numberOr(const JsonValue* object, const std::string& key, double fallback);
+void textList(const JsonValue* object, const std::string& key, std::vector<std::string>& out);
+
+// One warning per member outside "note" and the allowed list, with a
+// "did you mean" when an allowed name lies within edit distance 3.
+void warnUnknownKeys(World& world, const JsonValue& object, const std::string& objectPath,
+                     const std::vector<std::string>& allowed);
+
+int editDistance(const std::string& a, const std::string& b);
+std::string lowerCase(std::string text);
+std::string numberText(double x);   // "%g"
+std::string secondsText(double x);  // "%.2f s", as long as the value needs
+std::string fixed3(double x);       // "%.3f" without trailing zeros; never "-0"
+
+struct StageSurface {
+  std::string kind;
+  static bool isUpright(const StageSurface& surface) { return surface.kind == "wall" || surface.kind == "board"; }
+};
+
+}  // namespace deduv

@@ -1,0 +1,81 @@
+#pragma once
+// The scene reader's JSON: a strict recursive-descent reader whose one
+// failure message names the line and column, and a value tree that keeps
+// where each value (and each member's key) lies in the source, so a value
+// can later be rewritten in place.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace deduv {
+
+enum JsonKind : int32_t {
+  JsonNull = 0,
+  JsonBool = 1,
+  JsonNumber = 2,
+  JsonText = 3,
+  JsonList = 4,
+  JsonObject = 5,
+};
+
+struct JsonValue {
+  JsonKind kind = JsonNull;
+  bool boolean = false;
+  double number = 0.0;
+  std::string text;
+  std::vector<JsonValue> items;
+  std::vector<std::pair<std::string, JsonValue>> members;  // source order, repeated keys kept
+  std::vector<uint64_t> keyOffsets;                        // offset of each member key's opening quote
+  uint64_t textBegin = 0, textEnd = 0;                     // the value's bytes in the source
+
+  JsonValue() = default;
+  explicit JsonValue(bool b) : kind(JsonBool), boolean(b) {}
+  explicit JsonValue(double x) : kind(JsonNumber), number(x) {}
+  explicit JsonValue(std::string s) : kind(JsonText), text(std::move(s)) {}
+  explicit JsonValue(const char* s) : kind(JsonText), text(s) {}
+  explicit JsonValue(std::vector<JsonValue> list) : kind(JsonList), items(std::move(list)) {}
+  explicit JsonValue(std::vector<std::pair<std::string, JsonValue>> object)
+      : kind(JsonObject), members(std::move(object)) {}
+
+  // The first member with exactly this key; none on other kinds.
+  const JsonValue* find(const std::string& key) const;
+  // Replaces the first member with this key, or appends one.
+  void set(const std::string& key, const JsonValue& value);
+  const char* kindName() const;
+};
+
+// Reads one value from text (which must outlive the reader). Stops at the
+// first fault; error() then holds one sentence with its line and column.
+// Whatever follows the value is the caller's business.
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& source) : text(source) {}
+  JsonReader(std::string&&) = delete;  // the text must outlive the reader
+
+  bool readValue(JsonValue& out, int depth);
+  bool parseValue(JsonValue& out, int depth);
+  bool readString(std::string& out);
+  void skipSpace();
+  bool fail(const char* message);
+  const std::string& error() const { return error_; }
+
+  const std::string& text;
+  uint64_t pos = 0;
+
+  static constexpr int kMaxDepth = 64;
+  // Each value costs far more memory than its text; this bounds what one
+  // read can allocate whatever the file holds.
+  static constexpr uint64_t kMaxValues = 1000000;
+
+ private:
+  bool readObject(JsonValue& out, int depth);
+  bool readList(JsonValue& out, int depth);
+  std::string error_;
+  uint64_t values_ = 0;
+};
+
+// Whitespace as the classic locale has it (never a byte of 0x80 and above).
+bool isJsonSpace(unsigned char c);
+
+}  // namespace deduv

@@ -1,0 +1,236 @@
+#include "scene/fields.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace deduv {
+namespace {
+
+// printf into a string as long as the result needs.
+std::string format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, fmt, args);
+  va_end(args);
+  std::string out;
+  if (n > 0) {
+    out.resize(std::size_t(n) + 1);
+    std::vsnprintf(out.data(), out.size(), fmt, again);
+    out.resize(std::size_t(n));
+  }
+  va_end(again);
+  return out;
+}
+
+bool isFiniteNumber(const JsonValue& v) { return v.kind == JsonNumber && std::isfinite(v.number); }
+
+}  // namespace
+
+void addError(World& world, const std::string& path, const std::string& message) {
+  world.errors.push_back(path.empty() ? message : path + ": " + message);
+}
+
+void addWarning(World& world, const std::string& path, const std::string& message) {
+  world.warnings.push_back(path.empty() ? message : path + ": " + message);
+}
+
+std::string keyPath(const std::string& objectPath, const std::string& key) {
+  return objectPath.empty() ? key : objectPath + "." + key;
+}
+
+bool readNumber(World& world, const JsonValue& object, const std::string& key, double& out,
+                const std::string& objectPath, double min, double max, const char* unit) {
+  const JsonValue* v = object.find(key);
+  if (!v) return false;
+  if (v->kind != JsonNumber) {
+    addError(world, keyPath(objectPath, key), std::string("should be a number") + unit + ", not " + v->kindName());
+    return false;
+  }
+  // Written so that nan and inf are refused too.
+  if (!(v->number >= min && v->number <= max)) {
+    addError(world, keyPath(objectPath, key),
+             numberText(v->number) + " is out of range (" + numberText(min) + " to " + numberText(max) + ")");
+    return false;
+  }
+  out = v->number;
+  return true;
+}
+
+bool readText(World& world, const JsonValue& object, const std::string& key, std::string& out,
+              const std::string& objectPath) {
+  const JsonValue* v = object.find(key);
+  if (!v) return false;
+  if (v->kind != JsonText) {
+    addError(world, keyPath(objectPath, key), std::string("should be text in quotes, not ") + v->kindName());
+    return false;
+  }
+  out = v->text;
+  return true;
+}
+
+bool readBool(World& world, const JsonValue& object, const std::string& key, bool& out,
+              const std::string& objectPath) {
+  const JsonValue* v = object.find(key);
+  if (!v) return false;
+  if (v->kind != JsonBool) {
+    addError(world, keyPath(objectPath, key), std::string("should be true or false, not ") + v->kindName());
+    return false;
+  }
+  out = v->boolean;
+  return true;
+}
+
+bool parseHexColour(const std::string& text, std::array<double, 3>& out) {
+  if (text.size() != 7 || text[0] != '#') return false;
+  // As "%6x": leading hexadecimal digits, at least one.
+  unsigned value = 0;
+  int digits = 0;
+  for (std::size_t i = 1; i < 7 && std::isxdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+    const char c = char(std::tolower(static_cast<unsigned char>(text[i])));
+    value = value * 16 + unsigned(c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  if (digits == 0) return false;
+  out = {((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0};
+  return true;
+}
+
+bool readColour(World& world, const JsonValue& object, const std::string& key, std::array<double, 3>& out,
+                const std::string& objectPath) {
+  const JsonValue* v = object.find(key);
+  if (!v) return false;
+  if (v->kind == JsonText && parseHexColour(v->text, out)) return true;
+  if (v->kind == JsonList && v->items.size() == 3 && std::all_of(v->items.begin(), v->items.end(), isFiniteNumber)) {
+    for (int i = 0; i < 3; ++i) out[i] = std::clamp(v->items[i].number, 0.0, 1.0);
+    return true;
+  }
+  addError(world, keyPath(objectPath, key), "should be a colour like \"#f4efe4\" (or [r, g, b] from 0 to 1)");
+  return false;
+}
+
+bool readNumberPair(World& world, const JsonValue& object, const std::string& key, double& outA, double& outB,
+                    const std::string& objectPath, const std::string& description) {
+  const JsonValue* v = object.find(key);
+  if (!v) return false;
+  if (v->kind != JsonList || v->items.size() != 2 || !isFiniteNumber(v->items[0]) || !isFiniteNumber(v->items[1])) {
+    addError(world, keyPath(objectPath, key), "should be " + description);
+    return false;
+  }
+  outA = v->items[0].number;
+  outB = v->items[1].number;
+  return true;
+}
+
+bool readStagePoint(World& world, const JsonValue& object, const std::string& key, std::array<double, 3>& out,
+                    const std::string& objectPath) {
+  const JsonValue* v = object.find(key);
+  if (!v) return false;
+  if (v->kind != JsonList || v->items.size() != 3 || !std::all_of(v->items.begin(), v->items.end(), isFiniteNumber)) {
+    addError(world, keyPath(objectPath, key), "should be [x, y, z] (stage units: x right, y up, z towards the audience)");
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) out[i] = v->items[i].number;
+  return true;
+}
+
+bool readDataNumber(World& world, const JsonValue& value, const std::string& path, double& out) {
+  if (value.kind == JsonNumber) {
+    if (!std::isfinite(value.number)) {
+      addError(world, path, "should be a finite number, not " + numberText(value.number));
+      return false;
+    }
+    out = value.number;
+    return true;
+  }
+  if (value.kind == JsonText) {
+    const std::string name = !value.text.empty() && value.text[0] == '=' ? value.text.substr(1) : value.text;
+    const auto it = world.data.find(name);
+    if (it == world.data.end()) {
+      addError(world, path, "\"" + name + "\" isn't a number in the world's \"data\"");
+      return false;
+    }
+    out = it->second;
+    return true;
+  }
+  addError(world, path, "should be a number, or the name of a number in the world's \"data\"");
+  return false;
+}
+
+double numberOr(const JsonValue* object, const std::string& key, double fallback) {
+  if (!object) return fallback;
+  const JsonValue* v = object->find(key);
+  return v && isFiniteNumber(*v) ? v->number : fallback;
+}
+
+void textList(const JsonValue* object, const std::string& key, std::vector<std::string>& out) {
+  if (!object) return;
+  const JsonValue* v = object->find(key);
+  if (!v || v->kind != JsonList) return;
+  for (const JsonValue& item : v->items)
+    if (item.kind == JsonText) out.push_back(item.text);
+}
+
+int editDistance(const std::string& a, const std::string& b) {
+  if (a.empty()) return int(b.size());
+  if (b.empty()) return int(a.size());
+  std::vector<int> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = int(j);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = int(i);
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const int above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+void warnUnknownKeys(World& world, const JsonValue& object, const std::string& objectPath,
+                     const std::vector<std::string>& allowed) {
+  for (const auto& member : object.members) {
+    const std::string& key = member.first;
+    if (key == "note" || std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
+    int best = 99;
+    std::string suggestion;
+    const std::string lowKey = lowerCase(key);
+    for (const std::string& name : allowed) {
+      const int d = editDistance(lowKey, lowerCase(name));
+      if (d < best) {
+        best = d;
+        suggestion = name;
+      }
+    }
+    std::string message = "unknown key \"" + key + "\" (ignored)";
+    if (best <= 3) message += " - did you mean \"" + suggestion + "\"?";
+    addWarning(world, objectPath, message);
+  }
+}
+
+std::string numberText(double x) { return format("%g", x); }
+
+std::string secondsText(double x) { return format("%.2f s", x); }
+
+std::string fixed3(double x) {
+  std::string s = format("%.3f", x);
+  if (s.find('.') != std::string::npos) {
+    while (s.size() >= 2 && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+}  // namespace deduv

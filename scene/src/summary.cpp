@@ -1,0 +1,173 @@
+#include "scene/summary.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace deduv {
+namespace {
+
+std::string jsonText(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (u < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string num(double x) {
+  if (!std::isfinite(x)) return "null";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.6g", x);
+  return buf;
+}
+
+std::string num3(const std::array<double, 3>& c) {
+  std::string out = "[";
+  for (int i = 0; i < 3; ++i) out.append(i ? ", " : "").append(num(c[i]));
+  return out.append("]");
+}
+
+// A small writer of one object per line group, fields separated by commas.
+struct Obj {
+  std::string indent;
+  std::string body;
+  void field(const std::string& key, const std::string& value) {
+    if (!body.empty()) body += ",\n";
+    body += indent + "  " + jsonText(key) + ": " + value;
+  }
+  std::string close() const { return "{\n" + body + "\n" + indent + "}"; }
+};
+
+std::string b(bool v) { return v ? "true" : "false"; }
+
+}  // namespace
+
+std::string worldSummaryJson(const World& w) {
+  const FlatFrame& f = w.frame;
+  const SceneStyle& s = f.style;
+  Obj frame{"  ", ""};
+  frame.field("sheetColor", num3(s.deduvColor));
+  frame.field("sheetTexture", num(s.textureAmount));
+  frame.field("mottle", num(s.mottle));
+  frame.field("canvasAmount", num(s.grain));
+  frame.field("deduvType", num(s.deduvType));
+  frame.field("lines", num(s.lineKind));
+  frame.field("lineSpacing", num(s.lineSpacing));
+  frame.field("lineColor", num3(s.lineColor));
+  frame.field("lineOpacity", num(s.lineOpacity));
+  frame.field("margin", b(s.margin));
+  frame.field("marginColor", num3(s.marginColor));
+  frame.field("stains", num(s.stains));
+  frame.field("stainStyle", num(s.stainStyle));
+  frame.field("scratches", num(s.scratches));
+  frame.field("dust", num(s.dust));
+  frame.field("deduvTexture", num(s.deduvTexture));
+  frame.field("edge", num(f.edgeThickness));
+  frame.field("roughness", num(f.edgeRoughness));
+  frame.field("waviness", num(f.edgeWaviness));
+  frame.field("pieceTexture", num(f.textureAmount));
+  frame.field("grain", num(f.grain));
+  frame.field("textureSize", num(f.textureSize));
+  frame.field("crinkle", num(f.deduvTexture));
+  frame.field("shadow", num(f.shadowStrength));
+  frame.field("shadowAngle", num(f.shadowAngle));
+  frame.field("shadowDistance", num(f.shadowDistance));
+  frame.field("shadowBlur", num(f.shadowBlur));
+  frame.field("textureFlicker", num(f.textureFlicker));
+  frame.field("stopMotion", num(f.stopMotion));
+  frame.field("clipStopMotion", num(f.spareHold));
+  frame.field("wiggle", num(f.wiggle));
+  frame.field("wander", num(f.wander));
+  frame.field("boil", b(f.cameraBoil));
+  frame.field("vignette", num(f.vignette));
+  frame.field("vignetteSoftness", num(f.vignetteSoftness));
+  frame.field("sheetDepth", num(f.deduvParallax));
+  frame.field("aperture", num(f.depthBlur));
+
+  const PrintSettings& p = w.print;
+  Obj print{"  ", ""};
+  print.field("on", b(p.on));
+  std::string inks = "[";
+  for (int i = 0; i < p.inkCount && i < 3; ++i) inks += (i ? ", " : "") + num3(p.inks[i]);
+  print.field("inks", inks + "]");
+  print.field("deduv", num3(p.deduv));
+  print.field("dots", num(p.dots));
+  print.field("offset", num(p.offset));
+  print.field("grain", num(p.grain));
+  print.field("deduvGrain", num(p.deduvGrain));
+  print.field("amount", num(p.amount));
+  print.field("angles", num3(p.angles));
+  print.field("levels", num(p.levels));
+  print.field("solid", num(p.solid));
+
+  Obj lamp{"  ", ""};
+  lamp.field("x", num(w.lampX));
+  lamp.field("y", num(w.lampY));
+  lamp.field("radius", num(f.lightRadius));
+  lamp.field("strength", num(f.lightStrength));
+  lamp.field("warmth", num(f.lightWarmth));
+
+  Obj data{"  ", ""};
+  for (const auto& [key, value] : w.data) data.field(key, num(value));
+
+  std::string words = "[";
+  for (std::size_t i = 0; i < w.words.size(); ++i) {
+    const WordTime& t = w.words[i];
+    words += std::string(i ? ",\n    " : "\n    ") + "[" + jsonText(t.word) + ", " + num(t.start) + ", " + num(t.end) + "]";
+  }
+  words += w.words.empty() ? "]" : "\n  ]";
+
+  std::string styles = "{";
+  for (std::size_t i = 0; i < w.styleValues.size(); ++i)
+    styles += (i ? ", " : "") + jsonText(w.styleValues[i].first) + ": " + num(w.styleValues[i].second);
+  styles += "}";
+
+  Obj top{"", ""};
+  top.field("format", jsonText(w.format));
+  top.field("look", jsonText(w.look));
+  top.field("lettering", jsonText(w.lettering));
+  top.field("titleStyle", jsonText(w.letterTitles ? "letters" : "plain"));
+  top.field("fps", num(w.fps));
+  top.field("draft", b(w.draft));
+  top.field("multiplane", b(w.multiplane));
+  top.field("fold", num(w.fold));
+  top.field("wiggleOn", b(w.wiggleOn));
+  top.field("textureFlickerOn", b(w.textureFlickerOn));
+  if (w.look == "whiteboard") {
+    top.field("hand", jsonText(w.hand));
+    top.field("drawSpeed", num(w.drawSpeed));
+    top.field("markerWidth", num(w.markerWidth));
+    top.field("markerColor", num3(w.markerColor));
+  }
+  top.field("frame", frame.close());
+  top.field("print", print.close());
+  top.field("lamp", lamp.close());
+  top.field("data", w.data.empty() ? "{}" : data.close());
+  top.field("words", words);
+  top.field("stylePreset", jsonText(w.stylePreset));
+  top.field("style", styles);
+  top.field("stops", std::to_string(w.stops.size()));
+  top.field("duration", num(w.duration));
+  return top.close() + "\n";
+}
+
+std::string checkReport(const World& world) {
+  std::string out;
+  for (const std::string& e : world.errors) out += "error: " + e + "\n";
+  for (const std::string& wn : world.warnings) out += "warning: " + wn + "\n";
+  return out + worldSummaryJson(world);
+}
+
+}  // namespace deduv

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of the fuzz preset for a while, each on its seed
+# corpus, in parallel. Findings (crashes, leaks, timeouts) land in
+# build-fuzz/fuzz-findings/<target>/ and make the script fail.
+#   scripts/fuzz.sh [SECONDS_PER_TARGET] [PARALLEL_TARGETS]   (default 600, 4)
+#   FUZZ_TARGETS="picture_codec bake_frame" scripts/fuzz.sh 60   only those
+# Corpora grown by a run stay in build-fuzz/fuzz-corpus/<target>/ for the next.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+parallel=${2:-4}
+
+if [ "${FUZZ_SKIP_BUILD:-0}" != "1" ]; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-4}" --target vellora_fuzzers
+fi
+
+bin=build-fuzz/fuzz
+targets=${FUZZ_TARGETS:-$(ls fuzz/*_fuzz.cpp | sed 's|fuzz/||; s|_fuzz.cpp||')}
+mkdir -p build-fuzz/fuzz-findings build-fuzz/fuzz-corpus build-fuzz/fuzz-logs
+
+run_one() {
+  local name=$1 seconds=$2
+  local corpus=build-fuzz/fuzz-corpus/$name findings=build-fuzz/fuzz-findings/$name
+  mkdir -p "$corpus" "$findings"
+  local dict=()
+  if [ -f "fuzz/$name.dict" ]; then dict=(-dict="fuzz/$name.dict"); fi
+  # The grown corpus first (new units are written there), then the seeds.
+  if "$bin/fuzz_$name" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=65536 \
+       -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$name" \
+       >"build-fuzz/fuzz-logs/$name.log" 2>&1; then
+    local runs cov
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/fuzz-logs/$name.log" | grep -o '[0-9]*$' || echo "?")
+    cov=$(grep -o 'cov: [0-9]*' "build-fuzz/fuzz-logs/$name.log" | tail -1 | grep -o '[0-9]*' || echo "?")
+    echo "fuzz $name: ${seconds}s, $runs runs, coverage $cov edges, no finding"
+  else
+    echo "fuzz $name: FINDING, see build-fuzz/fuzz-logs/$name.log and $findings/" >&2
+    tail -40 "build-fuzz/fuzz-logs/$name.log" >&2
+    return 1
+  fi
+}
+
+failed=0
+pids=()
+names=()
+for name in $targets; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do sleep 1; done
+  run_one "$name" "$seconds" &
+  pids+=($!)
+  names+=("$name")
+done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || failed=1
+done
+exit $failed

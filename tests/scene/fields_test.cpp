@@ -1,0 +1,209 @@
+// Field readers: what they store, the one message they file, "did you mean"
+// and the number formatting of messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scene/fields.h"
+#include "scene/json.h"
+#include "scene/looks.h"
+
+namespace {
+
+using namespace deduv;
+
+JsonValue parse(const std::string& text) {
+  JsonReader reader(text);
+  JsonValue v;
+  EXPECT_TRUE(reader.readValue(v, 0)) << reader.error();
+  return v;
+}
+
+TEST(FieldReaders, NumbersAndTheirMessages) {
+  World w;
+  const JsonValue o = parse(
+      R"({"a": 1200, "lo": 0.05, "hi": 600, "t": "12", "n": null, "big": 1e300, "inf": -Infinity, "nan": NaN})");
+  double x = -7;
+  EXPECT_FALSE(readNumber(w, o, "a", x, "camera", 0.05, 600));
+  EXPECT_TRUE(readNumber(w, o, "lo", x, "camera", 0.05, 600));
+  EXPECT_EQ(x, 0.05);
+  EXPECT_TRUE(readNumber(w, o, "hi", x, "camera", 0.05, 600));
+  EXPECT_EQ(x, 600);
+  EXPECT_FALSE(readNumber(w, o, "t", x, "", 0, 10, " (seconds)"));
+  EXPECT_FALSE(readNumber(w, o, "n", x, "p[2]", 0, 10));
+  EXPECT_FALSE(readNumber(w, o, "big", x, "", 0, 1000000));
+  EXPECT_FALSE(readNumber(w, o, "inf", x, "", -1e9, 1e9));
+  EXPECT_FALSE(readNumber(w, o, "nan", x, "", -1e9, 1e9));
+  EXPECT_FALSE(readNumber(w, o, "absent", x, "", 0, 1));
+  EXPECT_EQ(x, 600);
+  const std::vector<std::string> expected = {
+      "camera.a: 1200 is out of range (0.05 to 600)",
+      "t: should be a number (seconds), not text",
+      "p[2].n: should be a number, not null",
+      "big: 1e+300 is out of range (0 to 1e+06)",
+      "inf: -inf is out of range (-1e+09 to 1e+09)",
+      "nan: nan is out of range (-1e+09 to 1e+09)",
+  };
+  EXPECT_EQ(w.errors, expected);
+}
+
+TEST(FieldReaders, TextBoolColourPairsAndPoints) {
+  World w;
+  const JsonValue o = parse(R"({"s": 3, "b": "yes", "c1": "#F4EFE4", "c2": "#fff", "c3": "f4efe4",
+    "c4": [1.5, -1, 0.5], "c5": "#12345g", "c6": [1, 2], "c7": [NaN, 0, 0], "p": [1, 2], "p3": [1, 2, 3], "q": [1, "x"]})");
+  std::string s = "keep";
+  EXPECT_FALSE(readText(w, o, "s", s, "pieces[0]"));
+  EXPECT_EQ(s, "keep");
+  bool b = true;
+  EXPECT_FALSE(readBool(w, o, "b", b, ""));
+  std::array<double, 3> c{};
+  EXPECT_TRUE(readColour(w, o, "c1", c, ""));
+  EXPECT_NEAR(c[0], 0xf4 / 255.0, 1e-12);
+  EXPECT_NEAR(c[2], 0xe4 / 255.0, 1e-12);
+  EXPECT_FALSE(readColour(w, o, "c2", c, ""));
+  EXPECT_FALSE(readColour(w, o, "c3", c, ""));
+  EXPECT_TRUE(readColour(w, o, "c4", c, ""));
+  EXPECT_EQ(c, (std::array<double, 3>{1, 0, 0.5}));
+  EXPECT_TRUE(readColour(w, o, "c5", c, ""));
+  EXPECT_EQ(c, (std::array<double, 3>{0x01 / 255.0, 0x23 / 255.0, 0x45 / 255.0}));
+  EXPECT_FALSE(readColour(w, o, "c6", c, ""));
+  EXPECT_FALSE(readColour(w, o, "c7", c, ""));
+  double a = 0, bb = 0;
+  EXPECT_TRUE(readNumberPair(w, o, "p", a, bb, "", "[x, y]"));
+  EXPECT_EQ(bb, 2);
+  EXPECT_FALSE(readNumberPair(w, o, "q", a, bb, "", "[x, y] in screens"));
+  std::array<double, 3> point{};
+  EXPECT_TRUE(readStagePoint(w, o, "p3", point, ""));
+  EXPECT_FALSE(readStagePoint(w, o, "p", point, "stage"));
+  const std::string colour = "should be a colour like \"#f4efe4\" (or [r, g, b] from 0 to 1)";
+  const std::vector<std::string> expected = {
+      "pieces[0].s: should be text in quotes, not a number",
+      "b: should be true or false, not text",
+      "c2: " + colour,
+      "c3: " + colour,
+      "c6: " + colour,
+      "c7: " + colour,
+      "q: should be [x, y] in screens",
+      "stage.p: should be [x, y, z] (stage units: x right, y up, z towards the audience)",
+  };
+  EXPECT_EQ(w.errors, expected);
+}
+
+TEST(FieldReaders, UnknownKeysAndSuggestions) {
+  World w;
+  const JsonValue o = parse(R"({"Title": 1, "colour": 2, "note": 3, "zebra": 4, "title": 5, "aaaa": 6})");
+  warnUnknownKeys(w, o, "pieces[1]", {"title", "color", "at"});
+  const std::vector<std::string> expected = {
+      "pieces[1]: unknown key \"Title\" (ignored) - did you mean \"title\"?",
+      "pieces[1]: unknown key \"colour\" (ignored) - did you mean \"color\"?",
+      "pieces[1]: unknown key \"zebra\" (ignored)",
+      "pieces[1]: unknown key \"aaaa\" (ignored) - did you mean \"at\"?",
+  };
+  EXPECT_EQ(w.warnings, expected);
+  World none;
+  warnUnknownKeys(none, o, "", {});
+  EXPECT_EQ(none.warnings.size(), 5u);
+  EXPECT_EQ(none.warnings[0], "unknown key \"Title\" (ignored)");
+  EXPECT_TRUE(w.errors.empty());
+}
+
+TEST(FieldReaders, DataNumbersAndHelpers) {
+  World w;
+  w.data["width"] = 4.5;
+  double x = 0;
+  EXPECT_TRUE(readDataNumber(w, JsonValue("=width"), "a", x));
+  EXPECT_EQ(x, 4.5);
+  EXPECT_TRUE(readDataNumber(w, JsonValue("width"), "a", x));
+  EXPECT_FALSE(readDataNumber(w, JsonValue("height"), "b", x));
+  EXPECT_FALSE(readDataNumber(w, JsonValue(true), "c", x));
+  EXPECT_FALSE(readDataNumber(w, JsonValue(INFINITY), "d", x));
+  EXPECT_EQ(x, 4.5);
+  ASSERT_EQ(w.errors.size(), 3u);
+  EXPECT_EQ(w.errors[0], "b: \"height\" isn't a number in the world's \"data\"");
+  EXPECT_EQ(w.errors[1], "c: should be a number, or the name of a number in the world's \"data\"");
+
+  EXPECT_EQ(keyPath("", "fps"), "fps");
+  EXPECT_EQ(keyPath("pieces[2]", "at"), "pieces[2].at");
+  const JsonValue o = parse(R"({"n": 2, "t": "x", "l": ["a", 1, "b"]})");
+  EXPECT_EQ(numberOr(&o, "n", 9), 2);
+  EXPECT_EQ(numberOr(&o, "t", 9), 9);
+  EXPECT_EQ(numberOr(nullptr, "n", 9), 9);
+  std::vector<std::string> list;
+  textList(&o, "l", list);
+  textList(&o, "n", list);
+  EXPECT_EQ(list, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(editDistance("", "abc"), 3);
+  EXPECT_EQ(editDistance("kitten", "sitting"), 3);
+  EXPECT_EQ(lowerCase("AbC\xC3\x89"), "abc\xC3\x89");
+  EXPECT_TRUE(StageSurface::isUpright({"wall"}));
+  EXPECT_FALSE(StageSurface::isUpright({"Wall"}));
+}
+
+TEST(FieldReaders, Formatting) {
+  EXPECT_EQ(numberText(1000000), "1e+06");
+  EXPECT_EQ(numberText(0.05), "0.05");
+  EXPECT_EQ(secondsText(12.4), "12.40 s");
+  // Unbounded values are written whole, not cut at a fixed buffer.
+  const std::string huge = secondsText(1e300);
+  EXPECT_EQ(huge.size(), 301u + 3u + 2u);
+  EXPECT_EQ(huge.substr(0, 2), "10");
+  EXPECT_EQ(huge.substr(huge.size() - 5), ".00 s");
+  EXPECT_EQ(secondsText(-1e40).size(), 42u + 3u + 2u);
+  EXPECT_EQ(fixed3(1.5), "1.5");
+  EXPECT_EQ(fixed3(2), "2");
+  EXPECT_EQ(fixed3(100), "100");
+  EXPECT_EQ(fixed3(-0.0004), "0");
+  EXPECT_EQ(fixed3(0.1), "0.1");
+  EXPECT_EQ(fixed3(-2.5), "-2.5");
+  EXPECT_EQ(fixed3(0), "0");
+  EXPECT_EQ(std::stod(fixed3(1e30)), 1e30);
+}
+
+TEST(PieceLooks, CaptionStyleAndFold) {
+  struct Case {
+    std::string json;
+    bool ok;
+    int style, tape, tapeAt;
+    std::array<double, 3> colour;
+    std::string error;
+  };
+  const std::array<double, 3> cream{1, 0.98, 0.95};
+  const Case cases[] = {
+      {R"("speech")", true, 7, 0, 9, {1, 1, 1}, ""},
+      {R"({"style": "bubble", "tail": "right", "color": "#ff0000"})", true, 8, 0, 9, {1, 0, 0}, ""},
+      {R"({"style": "bubble", "tail": "up"})", true, 7, 0, 9, {1, 1, 1},
+       "captionStyle.tail: should be \"left\" or \"right\" (the tail at the bubble's bottom left or right)"},
+      {R"({"deduv": "grid"})", true, 3, 1, 0, cream, ""},
+      {R"({"style": "card", "deduv": "lined"})", true, 1, 1, 0, cream,
+       "captionStyle.deduv: \"lined\" isn't a card deduv; use \"plain\", \"fibre\", \"ruled\", \"blue-lined\", \"grid\" or \"notepad\""},
+      {R"({"style": "Card", "deduv": "Fiber", "tape": "masking", "tapeAt": "ends"})", true, 4, 2, 2, cream, ""},
+      {R"({"tape": "glue", "tapeAt": "middle"})", true, 1, 1, 0, cream,
+       "captionStyle.tape: should be \"clear\", \"masking\" or \"none\""},
+      {R"("PLAIN")", true, 0, 9, 9, cream, ""},
+      {R"("scroll")", false, 9, 9, 9, cream,
+       "captionStyle: \"scroll\" isn't a caption style; use \"plain\", \"card\" or \"bubble\""},
+      {R"(3)", false, 9, 9, 9, cream,
+       "captionStyle: should be \"plain\", \"card\" or { \"style\": \"card\", \"deduv\", \"tape\", \"tapeAt\", \"color\" }"},
+  };
+  for (const Case& c : cases) {
+    World w;
+    const JsonValue o = parse("{\"captionStyle\": " + c.json + "}");
+    int32_t style = 9, tape = 9, tapeAt = 9;
+    std::array<double, 3> colour = cream;
+    EXPECT_EQ(readCaptionStyle(w, o, "", style, tape, tapeAt, colour), c.ok) << c.json;
+    EXPECT_EQ(style, c.style) << c.json;
+    EXPECT_EQ(tape, c.tape) << c.json;
+    EXPECT_EQ(tapeAt, c.tapeAt) << c.json;
+    EXPECT_EQ(colour, c.colour) << c.json;
+    EXPECT_EQ(w.errors.empty() ? "" : w.errors[0], c.error) << c.json;
+  }
+  World w;
+  int32_t fold = 5;
+  EXPECT_TRUE(readFold(w, parse(R"({"fold": "Clean"})"), "deduv", fold));
+  EXPECT_EQ(fold, 1);
+  EXPECT_FALSE(readFold(w, parse(R"({"fold": "origami"})"), "deduv", fold));
+  EXPECT_EQ(fold, 1);
+  EXPECT_EQ(w.errors.at(0), "deduv.fold: \"origami\" isn't a fold style; use \"crinkle\" or \"clean\"");
+}
+
+}  // namespace

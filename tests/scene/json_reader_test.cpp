@@ -1,0 +1,177 @@
+// The JSON reader: values, positions and its one message per fault, read in
+// the classic locale and again under a comma-decimal locale.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+
+#include "scene/json.h"
+
+namespace {
+
+using deduv::JsonReader;
+using deduv::JsonValue;
+
+struct Case {
+  std::string text;
+  std::string error;  // empty: reads
+};
+
+std::string nested(int pairs) { return std::string(pairs, '[') + std::string(pairs, ']'); }
+
+std::string nestedObjects(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += "{\"a\":";
+  s += "1";
+  for (int i = 0; i < depth; ++i) s += "}";
+  return s;
+}
+
+std::string readError(const std::string& text, JsonValue* out = nullptr) {
+  JsonReader reader(text);
+  JsonValue v;
+  const bool ok = reader.readValue(v, 0);
+  EXPECT_EQ(ok, reader.error().empty()) << text;
+  if (out) *out = v;
+  return reader.error();
+}
+
+const std::string kPrefix = "the file isn't valid JSON: ";
+
+void runCases() {
+  const Case cases[] = {
+      {"{\"a\": 1,}", kPrefix + "a comma before '}' (remove the last comma) (line 1, column 9)"},
+      {"[1, 2, ]", kPrefix + "a comma before ']' (remove the last comma) (line 1, column 8)"},
+      {"{\"a\" 1}", kPrefix + "expected ':' after a key (line 1, column 6)"},
+      {"[1 2]", kPrefix + "expected ',' or ']' (missing comma?) (line 1, column 4)"},
+      {"// note\n{}", kPrefix + "comments aren't allowed in JSON (use a \"note\" key instead) (line 1, column 1)"},
+      {"{\"a\": 1 // x", kPrefix + "expected ',' or '}' (missing comma?) (line 1, column 9)"},
+      {"{\"a\": /* x */ 1}", kPrefix + "comments aren't allowed in JSON (use a \"note\" key instead) (line 1, column 7)"},
+      {"\xEF\xBB\xBF{}", kPrefix + "unexpected character (line 1, column 1)"},
+      {"{\"a\": \"abc\n\"}", kPrefix + "a string runs past the end of the line (missing closing quote?) (line 2, column 1)"},
+      {"{\n  \"a\": 1,\n  b: 2\n}", kPrefix + "expected a string in double quotes (line 3, column 3)"},
+      {"{\"a\": \"abc", kPrefix + "unterminated string (line 1, column 11)"},
+      {"[\"\\u12\"]", kPrefix + "unterminated string (line 1, column 9)"},
+      {"", kPrefix + "unexpected end of file (line 1, column 1)"},
+      {"{\"a\":", kPrefix + "unexpected end of file (line 1, column 6)"},
+      {"-", kPrefix + "unexpected character (line 1, column 1)"},
+      {"[#]", kPrefix + "unexpected character (line 1, column 2)"},
+      {"[trueish]", kPrefix + "expected ',' or ']' (missing comma?) (line 1, column 6)"},
+      {nested(65), ""},
+      {nested(66), kPrefix + "nested too deeply (line 1, column 66)"},
+      {nestedObjects(64), ""},
+      {nestedObjects(65), kPrefix + "nested too deeply (line 1, column 326)"},
+      {"{\"a\": 1} extra", ""},  // text after the value is the caller's concern
+      {"\t{ \"k\": [1.5, -2e3, true, false, null, \"x\", {}, []] }\r\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readError(c.text), c.error) << c.text;
+}
+
+TEST(JsonReader, CasesAndMessages) { runCases(); }
+
+TEST(JsonReader, NumbersAndStrings) {
+  const struct {
+    std::string text;
+    double number;
+  } numbers[] = {{"+1", 1}, {".5", 0.5}, {"5.", 5}, {"0x10", 16}, {"-2.5e2", -250}, {"1e-3", 0.001}};
+  for (const auto& n : numbers) {
+    JsonValue v;
+    EXPECT_EQ(readError(n.text, &v), "") << n.text;
+    EXPECT_EQ(v.kind, deduv::JsonNumber) << n.text;
+    EXPECT_DOUBLE_EQ(v.number, n.number) << n.text;
+  }
+  JsonValue v;
+  EXPECT_EQ(readError("Infinity", &v), "");
+  EXPECT_TRUE(std::isinf(v.number));
+  EXPECT_EQ(readError("nan", &v), "");
+  EXPECT_TRUE(std::isnan(v.number));
+
+  const struct {
+    std::string text;
+    std::string value;
+  } strings[] = {
+      {"\"\\u00e9\"", "\xC3\xA9"},
+      {"\"\\u0041\\u20ac\"", "A\xE2\x82\xAC"},
+      {"\"\\ud83d\\ude00\"", "\xED\xA0\xBD\xED\xB8\x80"},  // each half on its own
+      {"\"\\b\\f\"", ""},
+      {"\"\\q\\\"\\\\\\/\"", "q\"\\/"},
+      {"\"\\n\\t\\r\"", "\n\t\r"},
+      {"\"\\u12\"", "u12"},  // fewer than four bytes after the u: a plain u
+      {"\"tab\there\"", "tab\there"},
+  };
+  for (const auto& s : strings) {
+    JsonReader reader(s.text);
+    JsonValue out;
+    ASSERT_TRUE(reader.readValue(out, 0)) << reader.error();
+    EXPECT_EQ(out.text, s.value) << s.text;
+  }
+}
+
+TEST(JsonReader, PositionsAndRepeatedKeys) {
+  JsonValue v;
+  ASSERT_EQ(readError("{ \"x\" : [ 1 , 2 ] }", &v), "");
+  ASSERT_EQ(v.members.size(), 1u);
+  EXPECT_EQ(v.keyOffsets[0], 2u);
+  EXPECT_EQ(v.members[0].second.textBegin, 8u);
+  EXPECT_EQ(v.members[0].second.textEnd, 17u);
+  EXPECT_EQ(v.textBegin, 0u);
+  EXPECT_EQ(v.textEnd, 19u);
+
+  ASSERT_EQ(readError("{\"k\": 1, \"k\": 2}", &v), "");
+  ASSERT_EQ(v.members.size(), 2u);
+  EXPECT_EQ(v.find("k")->number, 1);
+  EXPECT_EQ(v.find("K"), nullptr);
+  EXPECT_EQ(JsonValue(3.0).find("k"), nullptr);
+  EXPECT_STREQ(v.kindName(), "an object");
+
+  // Built in memory: set replaces the first, or appends.
+  v.set("k", JsonValue(5.0));
+  v.set("z", JsonValue("t"));
+  EXPECT_EQ(v.members[0].second.number, 5);
+  EXPECT_EQ(v.members[1].second.number, 2);
+  EXPECT_EQ(v.find("z")->text, "t");
+}
+
+TEST(JsonReader, ValueCountIsBounded) {
+  std::string many = "[";
+  for (int i = 0; i < 999998; ++i) many += "1,";
+  many += "1]";
+  EXPECT_EQ(readError(many), "");  // the list and its 999,999 items: one million values
+  many.insert(many.size() - 1, ",1");
+  EXPECT_EQ(readError(many),
+            kPrefix + "too many values (a scene file may hold 1000000) (line 1, column 2000000)");
+}
+
+TEST(JsonReader, FirstFailureStays) {
+  const std::string text = "{\"a\": 1,}";
+  JsonReader reader(text);
+  JsonValue v;
+  EXPECT_FALSE(reader.readValue(v, 0));
+  const std::string first = reader.error();
+  reader.pos = 0;
+  EXPECT_FALSE(reader.fail("something else"));
+  EXPECT_EQ(reader.error(), first);
+}
+
+// A host may run with a comma decimal point; numbers must still read the same.
+TEST(JsonReader, CommaDecimalLocale) {
+  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE"};
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  bool set = false;
+  for (const char* n : names)
+    if (std::setlocale(LC_ALL, n)) {
+      set = true;
+      break;
+    }
+  if (!set) GTEST_SKIP() << "no de_DE locale here (scripts/deps.sh generates one)";
+  runCases();
+  JsonValue v;
+  EXPECT_EQ(readError("[1.25, 2,5]", &v), "");
+  ASSERT_EQ(v.items.size(), 3u);
+  EXPECT_EQ(v.items[0].number, 1.25);
+  EXPECT_EQ(v.items[1].number, 2);
+  std::setlocale(LC_ALL, before.c_str());
+}
+
+}  // namespace
