@@ -4,16 +4,13 @@
 
 namespace {
 
+// The starter emoji are drawn by our own resource generator; the text names
+// that, so no artwork is credited that the bundle does not ship.
 const char kEmojiDescription[] =
-    "An animated emoji cut out of deduv: 100 Starter emoji inside, the Vellora Emojis Library as a separate "
+    "An animated emoji cut out of deduv: the Starter emoji inside, the Vellora Emojis Library as a separate "
     "download."
-    " Emoji: "
-    "\"Noto Emoji Animation\""
-    " by Google, "
-    "https://googlefonts.github.io/noto-emoji-animation/"
-    ", licensed under CC BY 4.0 ("
-    "https://creativecommons.org/licenses/by/4.0/"
-    "); modified (rendered to transparent PNG, packed into sprite sheets, combined with a deduv-cutout effect).";
+    " Emoji: the Starter emoji are flat faces and signs drawn by Vellora Suite's own resource generator (no "
+    "third-party artwork) and ship under Vellora Suite's licence.";
 
 const char kTearDescriptionTail[] = ": the old shot tears away on torn deduv.";
 

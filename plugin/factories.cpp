@@ -4,6 +4,7 @@
 #include "canvasmove/canvas_move_effect.h"
 #include "diagnostics.h"
 #include "element/element_effect.h"
+#include "emoji/emoji_effect.h"
 #include "effect_table.h"
 #include "letters/letters_effect.h"
 #include "param_helpers.h"
@@ -182,9 +183,17 @@ class TextFactory : public OutputOnlyFactory<TextFactory> {
  public:
   TextFactory() : OutputOnlyFactory("text", ClipPrefs::None, &live().m) {}
 };
-class EmojiFactory : public OutputOnlyFactory<EmojiFactory> {
+class EmojiFactory : public HouseFactory<EmojiFactory> {
  public:
-  EmojiFactory() : OutputOnlyFactory("emoji", ClipPrefs::None, &live().e) {}
+  using HouseFactory::HouseFactory;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "emoji"); }
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineOutputClip(d);
+    describeEmojiParams(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return createEmojiInstance(h);
+  }
 };
 
 class MultiInFactory : public OFX::PluginFactoryHelper<MultiInFactory> {
@@ -260,7 +269,7 @@ std::vector<OFX::PluginFactory*> allFactories() {
   static EdgeRollFactory edgeRoll(id("tr.edgeroll"), 0, 1);
   static LettersFactory letters;
   static TextFactory text;
-  static EmojiFactory emoji;
+  static EmojiFactory emoji(id("emoji"), 0, 1);
   static SceneFactory scene(id("scene"), 0, 1);
   static SceneMultiFactory sceneMulti(id("scenemulti"), 0, 1);
   static WorldFactory world(id("world"), 0, 1);

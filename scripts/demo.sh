@@ -125,5 +125,20 @@ for family in edgewipe centerpunch curtain edgeroll; do
   done
 done
 
+# Vellora Emojis: the light bulb over a second, a few others, and the labelled
+# pieces of a library emoji without the library and with its strip missing.
+em=com.tolvane.vellora.emoji
+for t in 0 3 6 9; do
+  render "out/emoji-bulb-t$t.png" "$bundle" "$em" --size 960x540 --time "$t"
+done
+render out/emoji-fire-t4.png "$bundle" "$em" --size 960x540 --time 4 --param search=fire
+render out/emoji-thumbs-dark.png "$bundle" "$em" --size 960x540 --time 2 --param search=thumbs --param skinTone=5
+render out/emoji-check-held.png "$bundle" "$em" --size 960x540 --time 40 --param search=check
+render out/emoji-library-not-installed.png "$bundle" "$em" --size 960x540 --param emojiCode=1f355 --param pickBy=0
+mkdir -p out/emoji-library
+echo "vellora-emojis-library 1 demo" > out/emoji-library/index.txt
+VELLORA_EMOJIS_LIBRARY="$PWD/out/emoji-library" render out/emoji-library-strip-missing.png "$bundle" "$em" \
+  --size 960x540 --param emojiCode=1f355 --param pickBy=0
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done

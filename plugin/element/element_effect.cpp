@@ -12,57 +12,18 @@
 #include "deduv/maths.h"
 #include "diagnostics.h"
 #include "gpu/cuda_services.h"
+#include "house/panel.h"
 #include "element/element_move.h"
 #include "element/element_outline.h"
 #include "element/element_params.h"
 #include "element/element_presets.h"
+#include "element/element_render.h"
 #include "element/keyer.h"
 #include "element/source_signature.h"
 #include "render_dispatch.h"
 #include "scene_base.h"
 
 namespace {
-
-struct TransitionSettings {
-  int32_t kind = 0;  // 0 none, 1..7 the photographed folds
-  double angle = 0;
-  bool flipH = false, flipV = false;
-};
-
-const std::array<double, 3> kAutoDeduv = {1, 0.9803921568627, 0.956862745098};
-const std::array<std::array<double, 3>, 11> kDeduvColors = {{
-    kAutoDeduv,
-    kAutoDeduv,  // Custom: replaced by the parameter
-    {1, 1, 1},
-    {0.9647, 0.9333, 0.8627},
-    {0.9843, 0.8863, 0.4784},
-    {0.9686, 0.7765, 0.8157},
-    {0.7882, 0.8667, 0.949},
-    {0.8118, 0.9098, 0.7686},
-    {0.7882, 0.6549, 0.4863},
-    {0.8235, 0.8235, 0.8157},
-    {0.149, 0.149, 0.149},
-}};
-
-void setElementTransition(deduv::FlatFrame& frame, const TransitionSettings& tr, double deduvSize, int W,
-                          double first) {
-  if (tr.kind < 1 || tr.kind > 7 || frame.items.empty()) return;
-  deduv::FlatItem& item = frame.items.front();
-  item.enterAt = first;
-  item.foldIn = tr.kind - 1;
-  item.foldMode = 0;
-  item.foldInPace = 5;
-  item.foldRotation = tr.angle;
-  item.foldFlipX = tr.flipH;
-  item.foldFlipY = tr.flipV;
-  item.foldSize = std::max(deduvSize, 0.0) * 1.4 * W;
-}
-
-void setElementDeduvColor(deduv::FlatFrame& frame, int choice, const OfxRGBColourD& custom) {
-  std::array<double, 3> rgb = choice >= 0 && choice <= 10 ? kDeduvColors[size_t(choice)] : kAutoDeduv;
-  if (choice == 1) rgb = {custom.r, custom.g, custom.b};
-  for (deduv::FlatItem& item : frame.items) item.deduvColor = rgb;
-}
 
 std::atomic<uint64_t> g_instanceSerial{0};
 
@@ -84,11 +45,8 @@ class ElementPlugin : public SceneBase {
     liveInstanceCounts().e.fetch_add(1);
     outputClip_ = fetchClip(kOfxImageEffectOutputClipName);
     sourceClip_ = fetchClip(kOfxImageEffectSimpleSourceClipName);
-    deduv_ = readElementDeduvGroup(*this);
-    keyer_ = readElementKeyerGroup(*this);
-    move_ = readElementMoveGroup(*this);
-    transition_ = readElementTransitionGroup(*this);
-    color_ = readElementColorGroup(*this);
+    h_ = readElementHandles(*this);
+    house_.attach();
   }
 
   ~ElementPlugin() override { liveInstanceCounts().e.fetch_sub(1); }
@@ -111,64 +69,13 @@ class ElementPlugin : public SceneBase {
   }
 
   void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override {
-    if (applyBuiltinPreset(*this, args, name)) return;
+    if (house_.changedParam(args, name, [&] { return applyBuiltinPreset(*this, args, name); })) return;
     frameHold().clear();
   }
 
  private:
-  ElementSettings readElementSettings(double t) const {
-    ElementSettings s;
-    const ElementDeduvParams& p = deduv_;
-    s.deduvSize = p.deduvSize->getValueAtTime(t);
-    s.positionX = p.positionX->getValueAtTime(t);
-    s.positionY = p.positionY->getValueAtTime(t);
-    s.deduvAngle = p.deduvAngle->getValueAtTime(t);
-    s.edgeThickness = p.edgeThickness->getValueAtTime(t);
-    s.edgeRoughness = p.edgeRoughness->getValueAtTime(t);
-    s.edgeWaviness = p.edgeWaviness->getValueAtTime(t);
-    s.edgeSeed = int32_t(std::nearbyint(p.edgeRandomize->getValueAtTime(t) * 100.0));  // ties to even
-    s.crinkle = p.deduvTexture->getValueAtTime(t) + 1;
-    s.textureAmount = p.textureAmount->getValueAtTime(t);
-    s.grain = p.grain->getValueAtTime(t);
-    s.textureSize = p.textureSize->getValueAtTime(t);
-    s.textureFlicker = p.textureFlicker->getValueAtTime(t);
-    s.shadowStrength = p.shadowStrength->getValueAtTime(t);
-    s.shadowAngle = p.shadowAngle->getValueAtTime(t);
-    s.shadowDistance = p.shadowDistance->getValueAtTime(t);
-    s.shadowBlur = p.shadowBlur->getValueAtTime(t);
-    s.wiggle = p.wiggle->getValueAtTime(t);
-    s.wander = p.wander->getValueAtTime(t);
-    s.variation = p.variation->getValueAtTime(t);
-    s.deduvStopMotion = p.deduvStopMotion->getValueAtTime(t);
-    s.clipStopMotion = p.clipStopMotion->getValueAtTime(t);
-    s.canvasMode = p.canvasMode->getValueAtTime(t);
-    s.draft = p.draft->getValueAtTime(t);
-    return s;
-  }
-
-  MoveSettings readMoveSettings(double t, const ElementSettings& e) const {
-    MoveSettings m;
-    m.moveIn = move_.moveIn->getValueAtTime(t);
-    m.moveOut = move_.moveOut->getValueAtTime(t);
-    m.moveTime = move_.moveTime->getValueAtTime(t);
-    m.moveStopMotion = move_.moveStopMotion->getValueAtTime(t);
-    m.canvasMode = e.canvasMode;
-    m.positionX = e.positionX;
-    m.positionY = e.positionY;
-    m.deduvSize = e.deduvSize;
-    return m;
-  }
-
-  KeySettings readKeySettings(double t) const {
-    KeySettings k;
-    k.mode = keyer_.keyer->getValueAtTime(t);
-    const OfxRGBColourD c = keyer_.keyColor->getValueAtTime(t);
-    k.keyColor = {c.r, c.g, c.b};
-    k.gain = keyer_.screenGain->getValueAtTime(t);
-    k.balance = keyer_.screenBalance->getValueAtTime(t);
-    k.erode = keyer_.screenErode->getValueAtTime(t);
-    return k;
-  }
+  ElementSettings readElementSettings(double t) const { return ::readElementSettings(h_.deduv, t); }
+  KeySettings readKeySettings(double t) const { return ::readKeySettings(h_.keyer, t); }
 
   // The source frame shown at output time t: held for Clip Stop Motion frames.
   double sourceTime(double t, const ElementSettings& settings) {
@@ -246,17 +153,6 @@ class ElementPlugin : public SceneBase {
     std::shared_ptr<deduv::Picture> picture;
     if (sourceClip_->isConnected()) picture = makeElementPicture(ctx, s, keyHash, args);
 
-    deduv::FlatFrame frame = deduv::elementFlatFrame(settings, picture, W, H);
-    double first = 0, last = 119;
-    clipTimeSpan(this, outputClip_, first, last);
-    TransitionSettings tr;
-    tr.kind = transition_.transition->getValueAtTime(t);
-    tr.angle = transition_.transitionAngle->getValueAtTime(t);
-    tr.flipH = transition_.transitionFlipH->getValueAtTime(t);
-    tr.flipV = transition_.transitionFlipV->getValueAtTime(t);
-    setElementTransition(frame, tr, settings.deduvSize, W, first);
-    setElementDeduvColor(frame, color_.deduvColorChoice->getValueAtTime(t), color_.customDeduvColor->getValueAtTime(t));
-
     // Keys only when the scene is really drawn: a held frame costs no key.
     const FrameHook hook = [&](deduv::SceneFrame& baked) {
       if (!picture || picture->hostPixels || picture->devicePixels) return true;
@@ -265,9 +161,7 @@ class ElementPlugin : public SceneBase {
         if (baked.pictures[size_t(i)].get() == picture.get()) baked.tables.pics[i] = picture->desc();
       return true;
     };
-    renderFlatFrame(*this, args, *output, frame, 0, -1e30, hook);
-
-    applyElementMove(args, first, last, *output, readMoveSettings(t, settings), fps, W, H);
+    renderElementScene(*this, args, *output, h_, settings, picture, fps, W, H, hook);
   }
 
   // The element picture of source time s: its size, its outline (made or
@@ -309,11 +203,8 @@ class ElementPlugin : public SceneBase {
 
   const uint64_t serial_;
   OFX::Clip* sourceClip_ = nullptr;
-  ElementDeduvParams deduv_{};
-  ElementKeyerParams keyer_{};
-  ElementMoveParams move_{};
-  ElementTransitionParams transition_{};
-  ElementColorParams color_{};
+  ElementHandles h_{};
+  house::HouseInstance house_{*this, house::elementHouseSpec(), &house::elementPresetStore()};
   ElementOutlineCache outlines_;
 };
 

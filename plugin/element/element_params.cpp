@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "house/params.h"
 #include "param_helpers.h"
 
 const char* const kElementPresetNames[6] = {"Default",      "Ripped Collage", "Careful Craft",
@@ -47,13 +48,14 @@ const std::vector<std::string> kMoveOutOptions = {
     "Slide Right \xC2\xB7 Bounce", "Slide Left \xC2\xB7 Bounce", "Drop Out \xC2\xB7 Bounce",
     "Pop Out \xC2\xB7 Bounce", "Swing Out", "Slide Out \xC2\xB7 Spin"};
 
-void definePresetsGroup(OFX::ImageEffectDescriptor& desc, PageScope& scope) {
+void definePresetsGroup(OFX::ImageEffectDescriptor& desc, PageScope& scope, const std::string& saveText) {
   scope.group = scope.addGroup("presetsGroup", "Presets");
   std::vector<std::string> names(std::begin(kElementPresetNames), std::end(kElementPresetNames));
   defineChoiceParam(desc, scope.page, "deduvPreset", "Preset", names, 0,
                     "A look. Press Apply Preset to set its deduv texture, edge, shadow and movement.")
       ->setParent(*scope.group);
   scope.addButton("applyPreset", "Apply Preset", "Sets the chosen preset's controls (one undo step).");
+  house::defineMyPresetParams(desc, scope.page, scope.group, true, saveText);
 }
 
 void definePlacementGroup(OFX::ImageEffectDescriptor& desc, PageScope& scope) {
@@ -147,10 +149,12 @@ void defineMovementGroup(OFX::ImageEffectDescriptor& desc, PageScope& scope) {
 
 }  // namespace
 
-void defineElementPage(OFX::ImageEffectDescriptor& desc, const PageExtra& extra) {
+void defineElementPage(OFX::ImageEffectDescriptor& desc, const PageExtra& extra, const house::HouseSpec& spec,
+                       const std::string& saveText) {
   OFX::PageParamDescriptor* page = desc.definePageParam("Controls");
   PageScope scope{desc, page};
-  definePresetsGroup(desc, scope);
+  house::defineHouseHeaderParams(desc, page, spec);
+  definePresetsGroup(desc, scope, saveText);
   if (extra) extra(desc, page);
   definePlacementGroup(desc, scope);
   defineAnimateGroup(desc, scope);
@@ -165,6 +169,7 @@ void defineElementPage(OFX::ImageEffectDescriptor& desc, const PageExtra& extra)
                  "Turns off this clip's own wiggle / wander (the Vellora Camera moves the whole scene instead).");
   ElementRows speed{desc, page, scope.addGroup("speedGroup", "Speed")};
   speed.boolean("draft", "Draft", false, "Fast preview: clean cut, no texture, no shadow.");
+  house::defineHouseFooterParams(desc, page, spec.pageCount());
 }
 
 ElementDeduvParams readElementDeduvGroup(OFX::ImageEffect& e) {

@@ -2,13 +2,19 @@
 // The page the Element and Emoji effects share, and the parameter handle
 // groups an instance fetches once.
 #include <functional>
+#include <string>
 
+#include "house/spec.h"
 #include "ofxsImageEffect.h"
 
 // Called right after the presets group, for an effect's own group.
 using PageExtra = std::function<void(OFX::ImageEffectDescriptor&, OFX::PageParamDescriptor*)>;
 
-void defineElementPage(OFX::ImageEffectDescriptor& desc, const PageExtra& extra = {});
+// The page with the house rows of spec (the element's or the emoji's) and
+// My Preset rows whose Save hint names saveText.
+void defineElementPage(OFX::ImageEffectDescriptor& desc, const PageExtra& extra = {},
+                       const house::HouseSpec& spec = house::elementHouseSpec(),
+                       const std::string& saveText = "this clip's look, screen controls and movement");
 
 // The option labels of the built-in looks, in preset order.
 extern const char* const kElementPresetNames[6];

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "house/preset_store.h"
 #include "ofxsImageEffect.h"
 
 // Maps a stored key to a parameter. type: 'c' choice, 'n' double, 'b'
@@ -18,8 +19,9 @@ struct PresetKey {
 const std::vector<PresetKey>& presetKeyTable();
 // The first row whose key equals the text exactly, or null.
 const PresetKey* findPresetKey(const std::string& key);
-// The 18 (key, value) pairs of a built-in look; empty outside 0..5.
-std::vector<std::pair<std::string, double>> builtinPresetValues(int index);
+// The 18 (key, value) pairs of a built-in look (empty outside 0..5): the
+// house's table, shared with My Preset.
+using house::builtinPresetValues;
 // Sets one parameter from a stored value; a missing parameter is skipped.
 void applyPresetValue(OFX::ImageEffect& effect, const PresetKey& row, double value);
 // Handles the Apply Preset button; false for any other parameter.

@@ -83,8 +83,9 @@ TEST(Bundle, ListsElevenEffectsWithTheirDescriptions) {
   }
   const vh::PluginDescription* emoji = bundle->describe("com.tolvane.vellora.emoji", nullptr);
   ASSERT_TRUE(emoji);
-  EXPECT_NE(emoji->description.find("\"Noto Emoji Animation\" by Google, https://"), std::string::npos);
-  EXPECT_NE(emoji->description.find("licensed under CC BY 4.0 (https://"), std::string::npos);
+  // The credit names what the bundle really ships: our own drawings.
+  EXPECT_NE(emoji->description.find("drawn by Vellora Suite's own resource generator"), std::string::npos);
+  EXPECT_EQ(emoji->description.find("Noto"), std::string::npos);
 }
 
 TEST(Bundle, TransitionsCarryTheStandardTransitionParameter) {

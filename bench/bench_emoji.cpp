@@ -1,0 +1,82 @@
+// Vellora Emojis: cutting a 768 x 768 frame into a picture (premultiply,
+// flip, outline, box) beside a memset of its bytes, and whole renders of the
+// effect through the host beside a memset of the output frame.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "assets/emoji_pixels.h"
+#include "vellora_host/bundle.h"
+#include "vellora_host/instance.h"
+
+namespace {
+
+std::vector<uint8_t> disc(int side) {
+  std::vector<uint8_t> px(size_t(side) * size_t(side) * 4, 0);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const double dx = x - side / 2.0, dy = y - side / 2.0;
+      if (dx * dx + dy * dy > side * side * 0.16) continue;
+      uint8_t* p = &px[(size_t(y) * size_t(side) + size_t(x)) * 4];
+      p[0] = 255, p[1] = 204, p[2] = 77, p[3] = 255;
+    }
+  return px;
+}
+
+void BM_MemsetFrame768(benchmark::State& state) {
+  std::vector<uint8_t> dst(size_t(768) * 768 * 4);
+  for (auto _ : state) {
+    std::memset(dst.data(), int(state.iterations() & 1), dst.size());
+    benchmark::DoNotOptimize(dst.data());
+  }
+}
+BENCHMARK(BM_MemsetFrame768);
+
+void BM_PictureFromPixels768(benchmark::State& state) {
+  const std::vector<uint8_t> px = disc(768);
+  const int maxSide = int(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(deduv::pictureFromPixels(px.data(), 768, 768, 768 * 4, maxSide, "b"));
+}
+BENCHMARK(BM_PictureFromPixels768)->Arg(0)->Arg(96);
+
+void BM_MemsetOutput1080(benchmark::State& state) {
+  std::vector<float> dst(size_t(1920) * 1080 * 4);
+  for (auto _ : state) {
+    std::memset(dst.data(), int(state.iterations() & 1), dst.size() * sizeof(float));
+    benchmark::DoNotOptimize(dst.data());
+  }
+}
+BENCHMARK(BM_MemsetOutput1080);
+
+// Each iteration renders a new time, so frames are drawn, not held.
+void BM_EmojiRender1080(benchmark::State& state) {
+  std::string err;
+  static std::unique_ptr<vh::Bundle> bundle = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
+  if (!bundle) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  vh::InstanceSettings s;
+  s.context = "generator";
+  s.width = 1920;
+  s.height = 1080;
+  auto inst = vh::Instance::create(*bundle, "com.tolvane.vellora.emoji", s, &err);
+  if (!inst) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  double t = 0;
+  for (auto _ : state) {
+    vh::RenderRequest req;
+    req.time = t;
+    t += 10;
+    benchmark::DoNotOptimize(inst->render(req).status);
+  }
+}
+BENCHMARK(BM_EmojiRender1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
