@@ -111,7 +111,7 @@ void makeBackgroundParams(pk::BackgroundU& out, const SceneStyle& style, double 
   out.mottle = float(style.mottle);
   if (canvas) {
     // One seamless canvas: each tile spans the whole output.
-    if (!tiles) tiles = tileLibrary().tiles.data();
+    if (!tiles) tiles = tileLayout().data();
     const pk::TileDesc& dt = tiles[out.deduvTile];
     const pk::TileDesc& ct = tiles[out.crinkleTile];
     out.deduvTileScaleX = float(dt.width / w);
