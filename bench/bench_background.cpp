@@ -298,7 +298,7 @@ void BM_FrameHoldFetch(benchmark::State& state) {
   key.words[0] = 42;
   hold.store(key, pixels.data(), view, rect);
   for (auto _ : state) {
-    if (!hold.fetch(key, pixels.data(), view, rect)) return state.SkipWithError("no hold hit");
+    if (!hold.fetch(key, pixels.data(), view, rect, &deduv::workerPool())) return state.SkipWithError("no hold hit");
     benchmark::DoNotOptimize(pixels.data());
   }
   setBytes(state, w, h);
