@@ -43,6 +43,23 @@ VELLORA_HD inline Rgba blurPixelWith(const pk::BlurU& blur, const Weights& weigh
   const bool vertical = blur.vertical != 0;
   const int32_t cx = clampIndex(x, win.x0, win.x1 - 1) - win.x0;
   const int32_t cy = clampIndex(y, win.y0, win.y1 - 1) - win.y0;
+#if defined(__GNUC__) && !defined(__CUDACC__) && !defined(__clang__)
+  // The four channels side by side in one register: each lane does the same
+  // multiply and add, in the same order, as the scalar form below.
+  typedef float Lanes __attribute__((vector_size(16), aligned(4), may_alias));
+  Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
+  float weights = 0.0f;
+  for (int32_t i = -blur.radius; i <= blur.radius; ++i) {
+    const float w = weightOf(i);
+    int32_t tx = cx, ty = cy;
+    if (vertical) ty = clampIndex(y + i, win.y0, win.y1 - 1) - win.y0;
+    else tx = clampIndex(x + i, win.x0, win.x1 - 1) - win.x0;
+    const Lanes p = *reinterpret_cast<const Lanes*>(src + ptrdiff_t(ty) * win.stride + ptrdiff_t(tx) * 4);
+    sum += w * p;
+    weights += w;
+  }
+  const float r = sum[0], g = sum[1], b = sum[2], a = sum[3];
+#else
   float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f, weights = 0.0f;
   for (int32_t i = -blur.radius; i <= blur.radius; ++i) {
     const float w = weightOf(i);
@@ -56,6 +73,7 @@ VELLORA_HD inline Rgba blurPixelWith(const pk::BlurU& blur, const Weights& weigh
     a += w * p[3];
     weights += w;
   }
+#endif
   const float n = 1.0f / weights;
   Rgba out{r * n, g * n, b * n, a * n};
   if (vertical && blur.vignette > 0.0f) {
