@@ -1,5 +1,5 @@
-// The CPU forms that work on the four channels of a texel at once give, bit
-// for bit, what the per-channel forms the GPU kernels compile give.
+// The CPU blur (weights once per pass, the four channels of a tap in one
+// register) gives, bit for bit, what the per-tap, per-channel form gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,31 +9,10 @@
 #include <vector>
 
 #include "deduv/blur_pixel.h"
-#include "deduv/sampling.h"
 
 namespace {
 
 using namespace deduv;
-
-// Per channel, as the kernels compute it.
-Rgba oldForm(const void* pixels, const pk::PicDesc& pic, float x, float y) {
-  const float fx = x - 0.5f, fy = y - 0.5f, fi = floorf(fx), fj = floorf(fy);
-  int32_t c0, c1, r0, r1;
-  wrapPair(int32_t(fi), pic.width, c0, c1);
-  wrapPair(int32_t(fj), pic.height, r0, r1);
-  const ptrdiff_t row0 = ptrdiff_t(r0) * pic.stride, row1 = ptrdiff_t(r1) * pic.stride;
-  const ptrdiff_t col0 = ptrdiff_t(c0) * 4, col1 = ptrdiff_t(c1) * 4;
-  const float tx = fx - fi, ty = fy - fj;
-  float a[3], b[3], c[3], d[3];
-  const uint8_t* p = static_cast<const uint8_t*>(pixels);
-  for (int k = 0; k < 3; ++k) {
-    a[k] = byteValue(p[row0 + col0 + k]); b[k] = byteValue(p[row0 + col1 + k]);
-    c[k] = byteValue(p[row1 + col0 + k]); d[k] = byteValue(p[row1 + col1 + k]);
-  }
-  return Rgba{lerpf(lerpf(a[0], b[0], tx), lerpf(c[0], d[0], tx), ty),
-              lerpf(lerpf(a[1], b[1], tx), lerpf(c[1], d[1], tx), ty),
-              lerpf(lerpf(a[2], b[2], tx), lerpf(c[2], d[2], tx), ty), 1.0f};
-}
 
 // Per channel with the exponentials per tap, as the kernels compute it.
 Rgba oldBlur(const pk::BlurU& blur, const float* src, const pk::ImgDesc& win, int32_t x, int32_t y) {
@@ -55,23 +34,6 @@ Rgba oldBlur(const pk::BlurU& blur, const float* src, const pk::ImgDesc& win, in
   if (vertical && blur.vignette > 0.0f)
     out = applyVignette(out, float(x) + 0.5f - blur.width / 2.0f, float(y) + 0.5f - blur.height / 2.0f, blur.width, blur.height, blur.vignette, blur.vignetteSoftness);
   return out;
-}
-
-TEST(ChannelLanes, PictureSampleMatchesThePerChannelForm) {
-  for (int i = 0; i < 256; ++i) ASSERT_EQ(kByteValues.v[i], float(i) * kByteStep) << i;
-  std::mt19937 rng(7);
-  const int W = 37, H = 29;
-  std::vector<uint8_t> px(size_t(W) * H * 4);
-  for (auto& v : px) v = uint8_t(rng() & 255);
-  const pk::PicDesc d{W, H, W * 4, 0};
-  std::uniform_real_distribution<float> u(-300.f, 300.f);
-  int bad = 0;
-  for (int i = 0; i < 200000; ++i) {
-    const float x = u(rng), y = u(rng);
-    const Rgba a = sampleTileRgbaWrap(px.data(), d, x, y), b = oldForm(px.data(), d, x, y);
-    bad += std::memcmp(&a, &b, sizeof a) != 0;
-  }
-  EXPECT_EQ(bad, 0);
 }
 
 TEST(ChannelLanes, BlurWithWeightsOncePerPassMatchesThePerTapForm) {

@@ -128,27 +128,12 @@ VELLORA_HD VELLORA_INLINE Rgba sampleTileRgbaWrap(const void* pixels, const pk::
     }
   } else {
     const uint8_t* p = static_cast<const uint8_t*>(pixels);
-#if defined(__GNUC__) && !defined(__CUDACC__) && !defined(__clang__)
-    // The channels of a texel side by side: each lane computes what the
-    // scalar form below computes (value times kByteStep, then the lerps).
-    typedef uint8_t Bytes __attribute__((vector_size(4), aligned(1), may_alias));
-    typedef float Lanes __attribute__((vector_size(16)));
-    const Lanes ta = __builtin_convertvector(*reinterpret_cast<const Bytes*>(p + row0 + col0), Lanes) * kByteStep;
-    const Lanes tb = __builtin_convertvector(*reinterpret_cast<const Bytes*>(p + row0 + col1), Lanes) * kByteStep;
-    const Lanes tc = __builtin_convertvector(*reinterpret_cast<const Bytes*>(p + row1 + col0), Lanes) * kByteStep;
-    const Lanes td = __builtin_convertvector(*reinterpret_cast<const Bytes*>(p + row1 + col1), Lanes) * kByteStep;
-    const Lanes top = ta + (tb - ta) * tx;
-    const Lanes bottom = tc + (td - tc) * tx;
-    const Lanes v = top + (bottom - top) * ty;
-    return Rgba{v[0], v[1], v[2], 1.0f};
-#else
     for (int k = 0; k < 3; ++k) {
       a[k] = byteValue(p[row0 + col0 + k]);
       b[k] = byteValue(p[row0 + col1 + k]);
       c[k] = byteValue(p[row1 + col0 + k]);
       d[k] = byteValue(p[row1 + col1 + k]);
     }
-#endif
   }
   return Rgba{lerpf(lerpf(a[0], b[0], tx), lerpf(c[0], d[0], tx), ty),
               lerpf(lerpf(a[1], b[1], tx), lerpf(c[1], d[1], tx), ty),
