@@ -149,7 +149,6 @@ TileLibrary& layoutLocked() {
     // A test's reader or thread starter: the whole library in one go, as before.
     *lib = loadTileLibraryFrom(gRoot, gLoadOptions);
     gReady.store(kAllTiles, std::memory_order_release);
-    gComplete.store(true, std::memory_order_release);
   } else {
     std::size_t offset = 0;
     std::uint32_t substitutes = 0;
@@ -174,8 +173,11 @@ TileLibrary& layoutLocked() {
     gReady.fetch_or(substitutes, std::memory_order_release);
   }
   lib->loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const bool eager = gLoadOptions.read || gLoadOptions.start;
   gLibraryStore = std::move(lib);
   gLibrary.store(gLibraryStore.get(), std::memory_order_release);
+  // Published after the pointer: a reader that sees it complete finds the library.
+  if (eager) gComplete.store(true, std::memory_order_release);
   return *gLibraryStore;
 }
 
