@@ -1,15 +1,24 @@
 // Vellora Background: the whole road through a host, and the bake + CPU
 // draw alone on one thread and on the pool, beside a memset of the frame.
+// Every case warms up before it is timed; the cold first frame of a fresh
+// process (bundle load, resources, first 1080p render) runs in a child process
+// of its own, started with --cold-frame.
 // The GPU path runs in the CPU execution mode here (no GPU on these
 // machines): its figures tell how far the kernels' structure is from the
 // CPU path's, not how fast a GPU is.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <memory>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "deduv/asset_root.h"
 #include "deduv/flat_frame.h"
@@ -77,13 +86,18 @@ void BM_HostBackground(benchmark::State& state) {
   double t = 0;
   for (auto _ : state) {
     req.time = t++;
-    const vh::RenderResult r = inst->render(req);
+    vh::RenderResult r = inst->render(req);
     if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+    inst->recycle(std::move(r.image));  // as a host pools its frame buffers
   }
   state.SetLabel(look.name);
   setBytes(state, w, h);
 }
-BENCHMARK(BM_HostBackground)->ArgsProduct({{1080, 2160}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostBackground)
+    ->ArgsProduct({{1080, 2160}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(0.3);
 
 // The same through the GPU path (CUDA render enabled, CPU execution mode).
 void BM_HostBackgroundGpu(benchmark::State& state) {
@@ -100,13 +114,18 @@ void BM_HostBackgroundGpu(benchmark::State& state) {
   double t = 0;
   for (auto _ : state) {
     req.time = t++;
-    const vh::RenderResult r = inst->render(req);
+    vh::RenderResult r = inst->render(req);
     if (r.status != kOfxStatOK) return state.SkipWithError("GPU render failed");
+    inst->recycle(std::move(r.image));
   }
   state.SetLabel(std::string(look.name) + " gpu path, cpu mode");
   setBytes(state, w, h);
 }
-BENCHMARK(BM_HostBackgroundGpu)->ArgsProduct({{1080}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostBackgroundGpu)
+    ->ArgsProduct({{1080}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(0.3);
 
 void BM_HostBackgroundHoldHit(benchmark::State& state) {
   const int h = static_cast<int>(state.range(0));
@@ -115,14 +134,15 @@ void BM_HostBackgroundHoldHit(benchmark::State& state) {
   if (!inst) return state.SkipWithError("no instance");
   vh::RenderRequest req;
   req.preActions = false;
-  inst->render(req);
+  inst->recycle(inst->render(req).image);
   for (auto _ : state) {
-    const vh::RenderResult r = inst->render(req);
+    vh::RenderResult r = inst->render(req);
     if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+    inst->recycle(std::move(r.image));
   }
   setBytes(state, w, h);
 }
-BENCHMARK(BM_HostBackgroundHoldHit)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostBackgroundHoldHit)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 // The same frame without the host: bake, then draw on one thread or on the pool.
 void BM_BakeAndDraw(benchmark::State& state) {
@@ -148,7 +168,95 @@ void BM_BakeAndDraw(benchmark::State& state) {
   state.SetLabel(pooled ? "pool" : "one thread");
   setBytes(state, w, h);
 }
-BENCHMARK(BM_BakeAndDraw)->ArgsProduct({{1080}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BakeAndDraw)->ArgsProduct({{1080}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
+
+// The draw alone (one bake outside the loop) on pools of 1, 2, 4 and 8
+// threads: how the row loops scale.
+void BM_DrawThreads(benchmark::State& state) {
+  deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
+  const int threads = static_cast<int>(state.range(0));
+  const int h = 1080, w = 1920;
+  deduv::WorkerPool pool(threads);
+  std::vector<float> pixels(size_t(w) * h * 4);
+  deduv::ImageWindow out{pixels.data(), 0, 0, w, h, w * 4};
+  const deduv::RenderRect rect{0, 0, w, h};
+  deduv::SceneStyle style;
+  style.fromBackground = true;
+  deduv::FlatFrame flat = deduv::backgroundFlatFrame(style);
+  deduv::SceneFrame frame;
+  frame.bake(flat, 0, 24, w, h);
+  for (auto _ : state) {
+    frame.drawCpu(out, rect, pool);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.counters["threads"] = pool.threadCount();
+  setBytes(state, w, h);
+}
+BENCHMARK(BM_DrawThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
+
+// Resident size of this process in MB, from /proc.
+double residentMb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return got == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// The child's part of BM_ColdFirstFrame: open the bundle, create the
+// instance, render one 1080p frame; prints "<ms> <resident MB>".
+int coldFrame() {
+  const auto started = std::chrono::steady_clock::now();
+  auto inst = backgroundInstance(1920, 1080, kLooks[0]);
+  if (!inst) return 1;
+  vh::RenderRequest req;
+  const vh::RenderResult r = inst->render(req);
+  if (r.status != kOfxStatOK) return 1;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  std::printf("%.3f %.1f\n", ms, residentMb());
+  std::fflush(stdout);
+  return 0;
+}
+
+// Each iteration a fresh process: the time from before the bundle opens to
+// the end of the first render (manual time, as the child measured it), and
+// the child's resident size just after it.
+void BM_ColdFirstFrame(benchmark::State& state) {
+  double rss = 0;
+  for (auto _ : state) {
+    int out[2];
+    if (pipe(out) != 0) return state.SkipWithError("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char self[] = "/proc/self/exe";
+    char flag[] = "--cold-frame";
+    char* argv[] = {self, flag, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      return state.SkipWithError("cannot start the child");
+    }
+    char line[128] = {};
+    size_t got = 0;
+    ssize_t n;
+    while (got < sizeof line - 1 && (n = read(out[0], line + got, sizeof line - 1 - got)) > 0) got += size_t(n);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double ms = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(line, "%lf %lf", &ms, &rss) != 2)
+      return state.SkipWithError("the cold frame failed");
+    state.SetIterationTime(ms / 1000.0);
+  }
+  state.counters["rss_mb"] = rss;
+}
+BENCHMARK(BM_ColdFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Bake, then the GPU draw in the CPU execution mode (blocks on the pool).
 void BM_BakeAndDrawGpu(benchmark::State& state) {
@@ -173,7 +281,7 @@ void BM_BakeAndDrawGpu(benchmark::State& state) {
   state.SetLabel("gpu path, cpu mode");
   setBytes(state, w, h);
 }
-BENCHMARK(BM_BakeAndDrawGpu)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BakeAndDrawGpu)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 // The hold's own cost: copying a held 1080p frame back into the output.
 void BM_FrameHoldFetch(benchmark::State& state) {
@@ -190,12 +298,12 @@ void BM_FrameHoldFetch(benchmark::State& state) {
   key.words[0] = 42;
   hold.store(key, pixels.data(), view, rect);
   for (auto _ : state) {
-    if (!hold.fetch(key, pixels.data(), view, rect)) return state.SkipWithError("no hold hit");
+    if (!hold.fetch(key, pixels.data(), view, rect, &deduv::workerPool())) return state.SkipWithError("no hold hit");
     benchmark::DoNotOptimize(pixels.data());
   }
   setBytes(state, w, h);
 }
-BENCHMARK(BM_FrameHoldFetch)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameHoldFetch)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 void BM_MemsetFrame(benchmark::State& state) {
   const int h = static_cast<int>(state.range(0));
@@ -208,8 +316,15 @@ void BM_MemsetFrame(benchmark::State& state) {
   }
   setBytes(state, w, h);
 }
-BENCHMARK(BM_MemsetFrame)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemsetFrame)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--cold-frame") == 0) return coldFrame();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -104,7 +104,7 @@ void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX:
     }
   } else {
     const deduv::HoldRect holdRect{rect.x0, rect.y0, rect.x1, rect.y1};
-    if (instance.frameHold().fetch(key, view.pixels, view.desc(), holdRect)) {
+    if (instance.frameHold().fetch(key, view.pixels, view.desc(), holdRect, &deduv::workerPool())) {
       renderFlags |= kFlagHeld;
       countRender(13);
     } else {
@@ -112,7 +112,7 @@ void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX:
       renderFlags |= kFlagDrawn;
       if (frameHook && !frameHook(frame)) throw OFX::Exception::Suite(kOfxStatFailed, "frame hook refused the frame");
       frame.drawCpu(view, rect, deduv::workerPool());
-      instance.frameHold().store(key, view.pixels, view.desc(), holdRect);
+      instance.frameHold().store(key, view.pixels, view.desc(), holdRect, &deduv::workerPool());
     }
   }
   countRender(10);

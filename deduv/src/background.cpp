@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "deduv/maths.h"
 #include "deduv/noise.h"
@@ -111,7 +114,7 @@ void makeBackgroundParams(pk::BackgroundU& out, const SceneStyle& style, double 
   out.mottle = float(style.mottle);
   if (canvas) {
     // One seamless canvas: each tile spans the whole output.
-    if (!tiles) tiles = tileLibrary().tiles.data();
+    if (!tiles) tiles = tileLayout().data();
     const pk::TileDesc& dt = tiles[out.deduvTile];
     const pk::TileDesc& ct = tiles[out.crinkleTile];
     out.deduvTileScaleX = float(dt.width / w);
@@ -152,6 +155,25 @@ void makeBackgroundParams(pk::BackgroundU& out, const SceneStyle& style, double 
   out.darkDeduv = luma < 0.45 ? 1.0f : 0.0f;
 }
 
+namespace {
+
+// Sheets loading into the process-wide cache on helper threads, all joined
+// before the bake returns. A thread the system refuses is simply not started:
+// the bake then loads that sheet itself.
+struct SheetPrefetch {
+  std::vector<std::thread> threads;
+  void start(std::string name) {
+    std::thread t;
+    if (startThread(t, [name = std::move(name)] { loadSheet(name); }) && t.joinable())
+      threads.push_back(std::move(t));
+  }
+  ~SheetPrefetch() {
+    for (std::thread& t : threads) t.join();
+  }
+};
+
+}  // namespace
+
 void bakeBackground(pk::BackgroundU& out, std::span<PicturePtr> slots, int32_t& slotCount, const FlatFrame& frame,
                     const BackgroundView& view, double t, double fps, int width, int height,
                     const BackgroundSources& sources) {
@@ -187,6 +209,18 @@ void bakeBackground(pk::BackgroundU& out, std::span<PicturePtr> slots, int32_t& 
     return ++slotCount;
   };
   const double w = width, h = height;
+
+  // The sheets after the first decode on their own threads meanwhile (each
+  // file decodes once; the loads below wait for them in the cache).
+  SheetPrefetch prefetch;
+  if (!sources.sheet) {
+    if (style.textureAmount > 0) prefetch.start(kOverlayTextures[std::size_t(std::clamp(style.deduvTexture, 0, 2))]);
+    if (style.canvasMode) {
+      const float amounts[4] = {out.stains, out.scratches, out.dust, out.mottle};
+      for (int k = 0; k < 4; ++k)
+        if (amounts[k] > 0) prefetch.start(wearTextureName(k, width, height));
+    }
+  }
 
   const int type = std::clamp(style.deduvType, 0, 7);
   const PicturePtr texture = load(kCanvasTextures[std::size_t(type)]);

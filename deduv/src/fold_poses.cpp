@@ -272,6 +272,10 @@ double foldFitScale(const std::vector<FoldPose>& poses, const PicturePtr& pictur
   return scale;
 }
 
+namespace {
+constexpr std::size_t kTightBoxCacheEntries = 4096;
+}  // namespace
+
 void tightPieceBounds(const pk::PieceU& piece, const PicturePtr& picture, double& x0, double& x1, double& y0,
                       double& y1) {
   if (piece.tearWidth <= 0 && (!picture || piece.kind == 2)) return;
@@ -352,6 +356,9 @@ void tightPieceBounds(const pk::PieceU& piece, const PicturePtr& picture, double
   if (left <= right && bottom <= top) box = Box{left, right, bottom, top};  // else nothing shows: keep the box
 
   std::lock_guard<std::mutex> lock(mutex);
+  // Bounded like the fold scale cache above: a long session of edited pieces
+  // would otherwise keep every box it ever measured.
+  if (cache.size() >= kTightBoxCacheEntries) cache.clear();
   cache[key] = box;
   x0 = box.x0, x1 = box.x1, y0 = box.y0, y1 = box.y1;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "deduv/worker_pool.h"
+
 namespace deduv {
 
 namespace {
@@ -14,25 +16,36 @@ ptrdiff_t at(const pk::ImgDesc& v, int32_t x, int32_t y) {
   return ptrdiff_t(y - v.y0) * v.stride + ptrdiff_t(x - v.x0) * 4;
 }
 
+// Calls copyRows(lo, hi) over [0, rows), on the pool's threads when there is one.
+template <class F>
+void forRows(WorkerPool* pool, size_t rows, const F& copyRows) {
+  if (pool && rows > 1) pool->parallelFor(0, int32_t(rows), [&](int32_t lo, int32_t hi) { copyRows(size_t(lo), size_t(hi)); });
+  else copyRows(0, rows);
+}
+
 }  // namespace
 
-void FrameHold::store(const Key& key, const float* pixels, const pk::ImgDesc& view, const Rect& rect) {
+void FrameHold::store(const Key& key, const float* pixels, const pk::ImgDesc& view, const Rect& rect,
+                      WorkerPool* pool) {
   std::lock_guard<std::mutex> guard(lock_);
   const size_t row = rowFloats(rect), rows = rowCount(rect);
   // resize keeps the capacity, so a steady rectangle never reallocates.
   pixels_.resize(row * rows);
   if (row > 0) {
-    for (size_t r = 0; r < rows; ++r) {
-      const float* src = pixels + at(view, rect.x0, rect.y0 + int32_t(r));
-      std::copy(src, src + row, pixels_.data() + r * row);
-    }
+    float* held = pixels_.data();
+    forRows(pool, rows, [&](size_t lo, size_t hi) {
+      for (size_t r = lo; r < hi; ++r) {
+        const float* src = pixels + at(view, rect.x0, rect.y0 + int32_t(r));
+        std::copy(src, src + row, held + r * row);
+      }
+    });
   }
   key_ = key;
   rect_ = rect;
   valid_ = true;
 }
 
-bool FrameHold::fetch(const Key& key, float* pixels, const pk::ImgDesc& view, const Rect& rect) {
+bool FrameHold::fetch(const Key& key, float* pixels, const pk::ImgDesc& view, const Rect& rect, WorkerPool* pool) {
   std::lock_guard<std::mutex> guard(lock_);
   if (!valid_ || !(key_ == key) || !(rect_ == rect)) {
     ++misses_;
@@ -40,10 +53,13 @@ bool FrameHold::fetch(const Key& key, float* pixels, const pk::ImgDesc& view, co
   }
   const size_t row = rowFloats(rect), rows = rowCount(rect);
   if (row > 0) {
-    for (size_t r = 0; r < rows; ++r) {
-      const float* src = pixels_.data() + r * row;
-      std::copy(src, src + row, pixels + at(view, rect.x0, rect.y0 + int32_t(r)));
-    }
+    const float* held = pixels_.data();
+    forRows(pool, rows, [&](size_t lo, size_t hi) {
+      for (size_t r = lo; r < hi; ++r) {
+        const float* src = held + r * row;
+        std::copy(src, src + row, pixels + at(view, rect.x0, rect.y0 + int32_t(r)));
+      }
+    });
   }
   ++hits_;
   return true;

@@ -298,7 +298,7 @@ void bakePieces(SceneFrame& frame, const FlatFrame& flat, const PieceView& view,
     p.deduvB = float(item.deduvColor[2]);
     p.edgeShade = item.kind == 1 ? 0.0f : 0.06f;
 
-    if (!tiles) tiles = tileLibrary().tiles.data();
+    if (!tiles) tiles = tileLayout().data();
     const pk::TileDesc& ct = tiles[crinkleTile];
     p.crinkleAmount = item.bare ? 0.0f : float(textureAmount * 0.3153);
     p.crinkleScale =

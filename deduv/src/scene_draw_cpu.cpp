@@ -180,11 +180,23 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   const void* slots[kSlotPointers];
   Tables tables;
   buildSlots(*this, slots, tables);
-  const TileLibrary& lib = tileLibrary();
-  const uint8_t* tiles = lib.texels.data();
-  const pk::TileDesc* tileDescs = lib.tiles.data();
   pk::SceneU sc = scene;
   sc.pieceCount = std::clamp(sc.pieceCount, 0, int32_t(std::min<size_t>(pieces.size(), kMaxScenePieces)));
+  // Only the tiles this frame can sample need decoding (the sheet's tests
+  // mirror shadeDeduv's).
+  uint32_t tileMask = 0;
+  if (sc.deduvOn != 0) {
+    if (background.textureSlot < 1) tileMask |= 1u << tileIndex(background.deduvTile);
+    if (background.crinkleAmount > 0.0f) tileMask |= 1u << tileIndex(background.crinkleTile);
+  }
+  for (int32_t i = 0; i < sc.pieceCount; ++i) {
+    const pk::PieceU& p = pieces[size_t(i)];
+    if (p.crinkleAmount > 0.0f) tileMask |= 1u << tileIndex(p.crinkleTile);
+    if (p.grainAmount > 0.0f) tileMask |= 1u << tileIndex(p.grainTile);
+  }
+  const TileLibrary& lib = tileLibraryWith(tileMask);
+  const uint8_t* tiles = lib.texels.data();
+  const pk::TileDesc* tileDescs = lib.tiles.data();
   const pk::BackgroundU bg = background;
   const pk::PieceU* pieceArray = pieces.data();
 
@@ -201,14 +213,18 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   across.vertical = 0;
   pk::BlurU down = blur;
   down.vertical = 1;
+  // The taps' weights are the same for every pixel of a pass.
+  std::vector<float> weights(size_t(std::max(blur.radius, 0)) * 2 + 1);
+  blurWeights(blur, weights.data());
+  const BlurWeightsTable table{weights.data(), std::max(blur.radius, 0)};
   const pk::ImgDesc outDesc = out.desc();
   writeRect(
       pool, rect, [&](int32_t y) { return scratch.data() + size_t(y - rect.y0) * rowFloats; },
-      [&](int32_t x, int32_t y) { return blurPixel(across, out.pixels, outDesc, x, y); });
+      [&](int32_t x, int32_t y) { return blurPixelWith(across, table, out.pixels, outDesc, x, y); });
   const pk::ImgDesc scratchDesc = packedDesc(rect);
   writeRect(
       pool, rect, [&](int32_t y) { return pixelAt(out, rect.x0, y); },
-      [&](int32_t x, int32_t y) { return blurPixel(down, scratch.data(), scratchDesc, x, y); });
+      [&](int32_t x, int32_t y) { return blurPixelWith(down, table, scratch.data(), scratchDesc, x, y); });
 }
 
 }  // namespace deduv

@@ -246,6 +246,11 @@ struct InstanceState : PropertyHook {
   std::vector<RenderContext*> activeRenders;
   std::mutex instanceRender;  // plug-ins that are only instance-safe
 
+  // Output buffers given back by the caller, reused by later renders of the
+  // same size instead of a fresh zeroed allocation each time.
+  std::mutex spareMu;
+  std::vector<std::vector<float>> spareOutputs;  // guarded by spareMu
+
   mutable std::mutex logMu;
   std::vector<ActionRecord> actions;
   std::vector<ProgressEvent> progress;

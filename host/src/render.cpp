@@ -2,6 +2,7 @@
 // interest, frames needed, begin/end sequence and the render action, one
 // output picture per render.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -223,6 +224,39 @@ void strictFindings(InstanceState& s, const RenderContext& rc, double t, RenderR
     s.bundle->fault(who + " did not release " + std::to_string(res.imagesNotReleased) + " image(s)" + at);
 }
 
+constexpr std::size_t kSpareOutputs = 4;
+
+// An output image for bounds: a given-back buffer of the right size when there
+// is one (only what lies outside the window is cleared: the effect writes the
+// window), else a fresh transparent one.
+Image pooledOutput(InstanceState& s, const OfxRectI& bounds, const OfxRectI& window) {
+  Image img;
+  img.bounds = bounds;
+  if (img.empty()) return img;
+  const std::size_t floats = static_cast<std::size_t>(img.width()) * img.height() * 4;
+  {
+    std::lock_guard lock(s.spareMu);
+    for (auto it = s.spareOutputs.begin(); it != s.spareOutputs.end(); ++it)
+      if (it->size() == floats) {
+        img.pixels = std::move(*it);
+        s.spareOutputs.erase(it);
+        break;
+      }
+  }
+  if (img.pixels.empty()) return Image::make(bounds);
+  const bool windowCovers = window.x1 <= bounds.x1 && window.y1 <= bounds.y1 && window.x2 >= bounds.x2 &&
+                            window.y2 >= bounds.y2;
+  if (!windowCovers) {
+    for (int y = bounds.y1; y < bounds.y2; ++y)
+      for (int x = bounds.x1; x < bounds.x2; ++x)
+        if (x < window.x1 || x >= window.x2 || y < window.y1 || y >= window.y2) {
+          float* p = img.at(x, y);
+          p[0] = p[1] = p[2] = p[3] = 0.0f;
+        }
+  }
+  return img;
+}
+
 void renderOne(InstanceState& s, const RenderRequest& r, double t, RenderResult& res) {
   RenderContext rc;
   rc.inst = &s;
@@ -235,7 +269,7 @@ void renderOne(InstanceState& s, const RenderRequest& r, double t, RenderResult&
   if (strict)
     rc.guardedOutput = std::make_shared<detail::GuardedImage>(outBounds);
   else
-    rc.output = std::make_shared<Image>(Image::make(outBounds));
+    rc.output = std::make_shared<Image>(pooledOutput(s, outBounds, rc.window));
   PropertySet in;
   in.defineDouble(kOfxPropTime, {t});
   in.defineString(kOfxImageEffectPropFieldToRender, {r.field});
@@ -281,7 +315,11 @@ void renderOne(InstanceState& s, const RenderRequest& r, double t, RenderResult&
     strictFindings(s, rc, t, res);
     rc.output = std::make_shared<Image>(rc.guardedOutput->toImage());
   }
-  if (st != kOfxStatOK) res.failedAction = kOfxImageEffectActionRender;
+  if (st != kOfxStatOK) {
+    res.failedAction = kOfxImageEffectActionRender;
+    // A failed render hands back no stale pixels of a reused buffer.
+    if (!strict) std::fill(rc.output->pixels.begin(), rc.output->pixels.end(), 0.0f);
+  }
   res.image = std::move(*rc.output);
   res.image.alpha = alphaOf(s);
 }
@@ -325,6 +363,16 @@ RenderResult Instance::render(const RenderRequest& asked) {
   sequence(s, kOfxImageEffectActionEndSequenceRender, r.time, r.time, r);
   s.deliverPending();
   return res;
+}
+
+void Instance::recycle(Image&& image) {
+  if (image.pixels.empty()) return;
+  std::vector<float> pixels = std::move(image.pixels);
+  image = Image{};
+  InstanceState& s = *state_;
+  std::lock_guard lock(s.spareMu);
+  if (s.spareOutputs.size() >= kSpareOutputs) s.spareOutputs.erase(s.spareOutputs.begin());
+  s.spareOutputs.push_back(std::move(pixels));
 }
 
 std::vector<RenderResult> Instance::renderConcurrent(const RenderRequest& asked, int n) {

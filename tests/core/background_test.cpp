@@ -1,6 +1,7 @@
 // Vellora Background through the host: its look, its holds, its presets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,39 @@ TEST_F(Background, UnchangedFrameComesFromTheHold) {
   render(*inst, 6);
   render(*inst, 10);  // the next step moves the sheet
   EXPECT_EQ(whats(), (std::vector<std::string>{"d", "h", "h", "d", "h", "d"}));
+}
+
+// Output buffers given back to the host are written again, not trusted: a
+// reused buffer full of stale values gives the same frame as a fresh one,
+// drawn, from the hold, or for a window of a full-frame output.
+TEST_F(Background, RecycledOutputsGiveTheFramesOfFreshOnes) {
+  auto fresh = make();
+  auto pooled = make();
+  ASSERT_TRUE(fresh && pooled);
+  ASSERT_EQ(fresh->setParam("stopMotion", 0.0), kOfxStatOK);
+  ASSERT_EQ(pooled->setParam("stopMotion", 0.0), kOfxStatOK);
+  const auto stale = [&] {
+    vh::Image junk = vh::Image::make(96, 54);
+    std::fill(junk.pixels.begin(), junk.pixels.end(), 7.0f);
+    pooled->recycle(std::move(junk));
+  };
+  for (double t : {3.0, 3.0, 4.0}) {  // drawn, held, drawn
+    SCOPED_TRACE(t);
+    stale();
+    const vh::RenderResult want = render(*fresh, t);
+    const vh::RenderResult got = render(*pooled, t);
+    EXPECT_TRUE(got.image.sameAs(want.image));
+  }
+
+  vh::RenderRequest req;
+  req.time = 5;
+  req.window = OfxRectI{10, 8, 60, 40};
+  req.fullFrameOutput = true;
+  stale();
+  const vh::RenderResult want = fresh->render(req);
+  const vh::RenderResult got = pooled->render(req);
+  ASSERT_EQ(got.status, kOfxStatOK);
+  EXPECT_TRUE(got.image.sameAs(want.image));
 }
 
 TEST_F(Background, ApplyPresetSetsItsValuesInOneUndoStep) {

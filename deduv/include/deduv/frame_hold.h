@@ -32,6 +32,8 @@ struct HoldRect {
 
 // Every operation holds the lock for its whole run, row copies included,
 // so concurrent renders of one instance never see a half-stored frame.
+class WorkerPool;
+
 class FrameHold {
 public:
   using Key = FrameHoldKey;
@@ -42,10 +44,13 @@ public:
   FrameHold& operator=(const FrameHold&) = delete;
 
   // Keeps a copy of rect from the image view (pixels addresses view (x0, y0)).
-  void store(const Key& key, const float* pixels, const pk::ImgDesc& view, const Rect& rect);
+  // With a pool, the rows copy on its threads: one core alone cannot move a
+  // large frame at the memory's full speed.
+  void store(const Key& key, const float* pixels, const pk::ImgDesc& view, const Rect& rect,
+             WorkerPool* pool = nullptr);
   // Copies the held rows into the view on a match of key and rect; otherwise
   // leaves the view untouched and returns false.
-  bool fetch(const Key& key, float* pixels, const pk::ImgDesc& view, const Rect& rect);
+  bool fetch(const Key& key, float* pixels, const pk::ImgDesc& view, const Rect& rect, WorkerPool* pool = nullptr);
   // Forgets the frame and releases its memory.
   void clear();
 

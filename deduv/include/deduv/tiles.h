@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <memory>
 #include <vector>
 
 #include "deduv/thread_start.h"
@@ -17,9 +19,32 @@ inline constexpr int kPlainTile = 10;  // deduv type t (1..7) uses tile kPlainTi
 // Tile paths relative to the asset root, in table order.
 extern const std::array<const char*, kTileCount> kTileFiles;
 
+// Leaves new elements uninitialised, so a large texel store costs no memory
+// until tiles are decoded into it.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+using TexelStore = std::vector<std::uint8_t, UninitAllocator<std::uint8_t>>;
+
 // Grey texels of all tiles back to back, each stored from its bottom row up.
 struct TileLibrary {
-  std::vector<std::uint8_t> texels;
+  TexelStore texels;
   std::array<pk::TileDesc, kTileCount> tiles{};
   bool allLoaded = false;
   double loadMs = 0.0;
@@ -54,6 +79,18 @@ TileLibrary loadTileLibrary();
 // The process-wide library, loaded once on first call; concurrent first
 // callers wait for that one load.
 const TileLibrary& tileLibrary();
+
+// The process-wide library with at least the tiles in `mask` (bit i: tile i)
+// decoded; the others may still be undecoded. Sizes and offsets in `tiles`
+// are final from the first call. A frame decodes only what it samples, and
+// the tiles it needs decode in parallel.
+const TileLibrary& tileLibraryWith(std::uint32_t mask);
+// Sizes and offsets only (nothing is decoded for them).
+const std::array<pk::TileDesc, kTileCount>& tileLayout();
+// Starts decoding the tiles in `mask` on their own threads and returns at
+// once, so they decode while the caller does other work.
+void prefetchTiles(std::uint32_t mask);
+inline constexpr std::uint32_t kAllTiles = (1u << kTileCount) - 1;
 
 // Replaces the reader and thread starter of the process-wide load (tests).
 // Has no effect once the library is loaded.

@@ -159,6 +159,11 @@ class Instance {
   // Pre-actions and begin-sequence once, then n renders of the same frame
   // on n threads at once (each with its own output), then end-sequence.
   std::vector<RenderResult> renderConcurrent(const RenderRequest& request, int n);
+  // Gives a result's picture back once the caller is done with it; a later
+  // render of the same size writes into it instead of a new zeroed image,
+  // as hosts pool their frame buffers. Pixels of a reused buffer outside the
+  // render window are zeroed again; the pool holds a few buffers at most.
+  void recycle(Image&& image);
   // A sequence: begin once, each frame first..last, end once. onFrame gets
   // every result; rendering stops at the first failure.
   OfxStatus renderSequence(double first, double last, const RenderRequest& request,
