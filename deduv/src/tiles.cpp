@@ -157,9 +157,15 @@ TileLibrary& layoutLocked() {
     std::size_t offset = 0;
     std::uint32_t substitutes = 0;
     for (int i = 0; i < kTileCount; ++i) {
-      int w = 0, h = 0, comp = 0;
+      int w = 0, h = 0;
       const std::string path = tilePath(gRoot, i);
-      if (!stbi_info(path.c_str(), &w, &h, &comp) || w <= 0 || h <= 0 ||
+      codec::PictureInfo info;
+      std::string why;
+      if (codec::probeFile(path, &info, &why)) {
+        w = info.width;
+        h = info.height;
+      }
+      if (w <= 0 || h <= 0 ||
           static_cast<long long>(w) * h > kMaxTilePixels) {
         w = h = kSubstituteSize;
         substitutes |= 1u << i;

@@ -392,6 +392,16 @@ bool probeMemory(const uint8_t* data, size_t size, PictureInfo* info, std::strin
 
 bool probeFile(const std::string& path, PictureInfo* info, std::string* error) {
   *info = {};
+  // A PNG says its size in its first chunk: a short prefix is enough. A JPEG's
+  // frame header may follow large metadata, so it is read whole (bounded).
+  {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (f) {
+      uint8_t head[64];
+      const size_t n = std::fread(head, 1, sizeof head, f.get());
+      if (isPng(head, n)) return probeMemory(head, n, info, error);
+    }
+  }
   std::vector<uint8_t> bytes;
   if (!readAll(path, &bytes, error)) return false;
   return probeMemory(bytes.data(), bytes.size(), info, error);
