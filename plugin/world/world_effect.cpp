@@ -27,6 +27,11 @@ int overlayWidth(int height, double projectWidth, double projectHeight) {
   return int(int64_t(height) * 16 / 9);
 }
 
+double timeOffsetFrames(const std::map<std::string, std::string>& options, double fps) {
+  auto it = options.find("worldoffset");
+  return it == options.end() ? 0.0 : leadingNumber(it->second) * fps;
+}
+
 }  // namespace world
 
 namespace {
@@ -209,9 +214,8 @@ class WorldPlugin : public SceneBase {
 
   double worldTimeOffset() {
     const auto options = debugOptions();
-    auto it = options.find("worldoffset");
-    if (it == options.end()) return 0;
-    return world::leadingNumber(it->second) * clipFrameRate(outputClip_, this);
+    if (!options.count("worldoffset")) return 0;
+    return world::timeOffsetFrames(options, clipFrameRate(outputClip_, this));
   }
 
   // Logs the path when it differs from the last one logged. Render threads
