@@ -38,6 +38,9 @@ void addCardLine(FlatFrame& frame, int width, int height, const std::string& tex
   item.lift = 0;
   item.kind = 1;
   item.seed = int32_t(frame.items.size()) * 7 + 1;
+  // The paper margin grows with a piece's longer side: held to what a short
+  // line gets, so a long line's strip doesn't cover the line above it.
+  if (pic->width > 0) item.edgeScale = std::min(1.0, 6.0 * pic->height / pic->width);
   frame.items.push_back(std::move(item));
 }
 

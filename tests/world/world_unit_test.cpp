@@ -212,6 +212,9 @@ TEST_F(ProblemCard, ErrorsAreListedUnderTheFileNameWithACountFromTwo) {
   deduv::FlatFrame card = deduv::buildProblemCard(one, 960, h);
   ASSERT_EQ(card.items.size(), 5u);  // title, name, three wrapped lines, no count
   EXPECT_EQ(card.items[1].picture, line("world.json", h, 0.03, 0.25));
+  // A long line's paper margin is held to a short line's, so it covers no neighbour.
+  EXPECT_LT(card.items[2].edgeScale, 0.5);
+  EXPECT_EQ(card.items[1].edgeScale, 1.0);
 
   deduv::World two;
   two.path = "world.json";
