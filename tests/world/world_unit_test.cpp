@@ -9,11 +9,15 @@
 #include "deduv/asset_root.h"
 #include "deduv/text_picture.h"
 #include "gpu/device.h"
+#include "ofxsImageEffect.h"
 #include "scene/problem_card.h"
 #include "test_files.h"
 #include "world/world_claim.h"
 #include "world/world_effect.h"
 #include "world/world_stage.h"
+
+// The core's entry asks for a plug-in list; these tests load no bundle.
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
 namespace {
 
