@@ -168,9 +168,10 @@ TEST_F(World, WithoutAFileItDrawsTheNoFileCardAndLogsTheEmptyPathOnce) {
   ASSERT_TRUE(inst);
   vh::RenderRequest req;
   req.time = 17;
+  // The first renders come at once: each sees a path not logged yet.
+  for (const vh::RenderResult& c : inst->renderConcurrent(req, 4)) EXPECT_EQ(c.status, kOfxStatOK);
   vh::RenderResult r = inst->render(req);
   ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
-  for (const vh::RenderResult& c : inst->renderConcurrent(req, 4)) EXPECT_EQ(c.status, kOfxStatOK);
   EXPECT_EQ(logged("scene file=(empty)"), 1u);
   EXPECT_EQ(logged("(scene 0.0)"), 5u);  // the card is drawn at time 0
   // Dark red title ink somewhere in the upper part, deduv elsewhere.
