@@ -172,9 +172,8 @@ class ProblemCard : public ::testing::Test {
 
 TEST_F(ProblemCard, WrapsMessagesAt70WithIndentedContinuations) {
   std::vector<std::string> lines;
-  std::string msg;
-  for (int i = 0; i < 25; ++i) msg += (i ? " " : "") + std::string("words");
-  msg = "pieces[3].x: " + msg + " " + msg;  // about 310 characters
+  std::string msg = "pieces[3].x:";
+  for (int i = 0; i < 50; ++i) msg.append(" words");  // 312 characters
   deduv::wrapProblemText(lines, msg);
   ASSERT_GE(lines.size(), 4u);
   for (size_t i = 0; i < lines.size(); ++i) {
