@@ -11,6 +11,7 @@
 #include "pending_effect.h"
 #include "registry.h"
 #include "transitions/tear_effect.h"
+#include "world/world_effect.h"
 
 namespace {
 
@@ -242,11 +243,10 @@ class WorldFactory : public OFX::PluginFactoryHelper<WorldFactory> {
   using PluginFactoryHelper::PluginFactoryHelper;
   void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "world"); }
   void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum context) override {
-    if (context == OFX::eContextFilter) defineClip(d, kOfxImageEffectSimpleSourceClipName, false);
-    defineOutputClip(d);
+    describeWorld(d, context);
   }
   OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
-    return pending(h, "world", ClipPrefs::Opaque, nullptr);
+    return createWorldInstance(h);
   }
 };
 

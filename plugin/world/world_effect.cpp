@@ -1,0 +1,282 @@
+// The World instance: where its file comes from, its buttons, and the render
+// of a scene (problem card or frame) at the host's time.
+#include "world/world_effect.h"
+
+#include "clip_prefs.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "diagnostics.h"
+#include "param_helpers.h"
+#include "render_dispatch.h"
+#include "scene/problem_card.h"
+#include "scene/scene.h"
+#include "scene_base.h"
+#include "world/world_claim.h"
+#include "world/world_params.h"
+
+namespace world {
+
+int overlayWidth(int height, double projectWidth, double projectHeight) {
+  if (projectWidth > 0 && projectHeight > 0) return int(std::llround(height * projectWidth / projectHeight));
+  return int(int64_t(height) * 16 / 9);
+}
+
+double timeOffsetFrames(const std::map<std::string, std::string>& options, double fps) {
+  auto it = options.find("worldoffset");
+  return it == options.end() ? 0.0 : leadingNumber(it->second) * fps;
+}
+
+}  // namespace world
+
+namespace {
+
+constexpr int kWorldCounter = 15;  // "world" in the statistics file
+constexpr int kWorldSceneIndex = 4;
+
+std::mutex& liveDragMutex() {
+  static std::mutex m;
+  return m;
+}
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The film half is not in this build: no file is a film, and the film
+// services answer as they do when they find nothing.
+bool isFilmFile(const std::string&) { return false; }
+bool openInEditor(const std::string&) { return false; }
+// No moves file is written yet, so there is never a move to take back.
+std::string undoRedoMove(const std::string&, bool redo) { return redo ? "Nothing to redo." : "No moves to undo."; }
+
+class WorldPlugin : public SceneBase {
+ public:
+  explicit WorldPlugin(OfxImageEffectHandle handle) : SceneBase(handle) {
+    outputClip_ = fetchClip(kOfxImageEffectOutputClipName);
+    sceneFileParam_ = fetchStringParam("scenefile");
+    liveDragParam_ = fetchStringParam("livedrag");
+    lastMoveParam_ = fetchStringParam("lastmove");
+    takeEditorClaim();
+  }
+
+  void render(const OFX::RenderArguments& args) override {
+    timedRender("world", args, [&] { renderWorld(args); });
+  }
+
+  bool isIdentity(const OFX::IsIdentityArguments&, OFX::Clip*&, double&) override { return false; }
+
+  bool getRegionOfDefinition(const OFX::RegionOfDefinitionArguments&, OfxRectD& rod) override {
+    try {
+      const OfxPointD size = getProjectSize();
+      const OfxPointD offset = getProjectOffset();
+      rod = {offset.x, offset.y, offset.x + size.x, offset.y + size.y};
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  void getClipPreferences(OFX::ClipPreferencesSetter& prefs) override {
+    applyClipPrefs(ClipPrefs::Opaque, *this, prefs);
+  }
+
+  void changedParam(const OFX::InstanceChangedArgs&, const std::string& name) override {
+    frameHold().clear();
+    if (name == "v1reload") {
+      setLiveDrag("reload " + std::to_string(++liveDragSerial_));
+    } else if (name == "v1exportsound") {
+      const std::string path = sceneFilePath();
+      // Only films have sound tracks, and this build reads no films.
+      if (path.empty() || !isFilmFile(path)) setLastMove("Set the Scene File first.");
+    } else if (name == "v1openeditor") {
+      const std::string path = sceneFilePath();
+      if (path.empty())
+        setLastMove("Set the Scene File first.");
+      else
+        setLastMove(openInEditor(path) ? "Opening the editor..." : "Couldn't find the Storyloom editor.");
+    } else if (name == "undomove" || name == "redomove") {
+      const bool redo = name == "redomove";
+      const std::string path = sceneFilePath();
+      const std::string message = path.empty() ? "Set the Scene File first." : undoRedoMove(path, redo);
+      diagLog("world %s: %s", name.c_str(), message.c_str());
+      {
+        std::lock_guard<std::mutex> lock(liveDragMutex());
+        lastNote_ = message;
+        lastNoteTime_ = steadyNs();
+      }
+      setLiveDrag("undo " + std::to_string(++liveDragSerial_));
+      setLastMove(message);
+    }
+  }
+
+  deduv::FlatFrame buildScene(double time, int frameHeight) override {
+    const std::string path = sceneFilePath();
+    if (path.empty() || isFilmFile(path)) return deduv::FlatFrame{};
+    deduv::WorldPtr scene = deduv::loadWorldCached(path);
+    double pw = 0, ph = 0;
+    try {
+      const OfxPointD size = getProjectSize();
+      pw = size.x;
+      ph = size.y;
+    } catch (...) {
+    }
+    const int width = world::overlayWidth(frameHeight, pw, ph);
+    (void)width;
+    (void)time;
+    // The flat world frame is not built yet: a scene shows nothing in the overlay.
+    return deduv::FlatFrame{};
+  }
+
+  // Scene pieces carry no names or pictures yet, so no index names a piece.
+  std::string statusText(int) override { return {}; }
+
+  bool overlayActive(const OFX::InteractArgs&) override { return true; }
+  bool showsCameraMarkers() override { return false; }
+  bool dragsPieces() override { return true; }
+  double durationFrames() override { return 1'000'000; }
+  bool isFilm() override {
+    const std::string path = sceneFilePath();
+    return !path.empty() && isFilmFile(path);
+  }
+
+  std::vector<std::string> sceneFileText() override {
+    if (isFilm()) return {};
+    deduv::WorldPtr scene = deduv::loadWorldCached(sceneFilePath());
+    std::vector<std::string> lines;
+    {
+      std::lock_guard<std::mutex> lock(liveDragMutex());
+      if (!lastNote_.empty() && world::noteShows(lastNoteTime_, steadyNs())) lines.push_back(lastNote_);
+    }
+    if (scene)
+      for (const std::string& w : scene->warnings) lines.push_back("scene file: " + w);
+    return lines;
+  }
+
+  std::string sceneFilePath() {
+    std::string path = world::trimScenePath(readParam(sceneFileParam_));
+    if (!path.empty()) return path;
+    const auto options = debugOptions();
+    if (auto it = options.find("worldfile"); it != options.end()) {
+      path = world::trimScenePath(it->second);
+      if (!path.empty()) return path;
+    }
+    return world::readClaimTaken(world::processClaimEnv());
+  }
+
+ private:
+  static std::string readParam(OFX::StringParam* p) {
+    std::string v;
+    if (p) p->getValue(v);
+    return v;
+  }
+
+  void takeEditorClaim() {
+    try {
+      if (!world::trimScenePath(readParam(sceneFileParam_)).empty()) return;
+      const world::ClaimResult claim = world::takeClaim(world::processClaimEnv());
+      if (claim.kind == world::ClaimResult::None) return;
+      sceneFileParam_->setValue(claim.path);
+      if (claim.kind == world::ClaimResult::FromTaken) {
+        diagLog("world inst=%p: Scene File from the claim taken just before: %s", static_cast<void*>(this),
+                claim.path.c_str());
+      } else {
+        diagLog("world inst=%p: took the editor's claim: Scene File = %s (reads back: %s)", static_cast<void*>(this),
+                claim.path.c_str(), readParam(sceneFileParam_).c_str());
+      }
+    } catch (...) {
+      diagLog("world: claim failed");
+    }
+  }
+
+  void setLiveDrag(const std::string& text) {
+    try {
+      if (liveDragParam_) liveDragParam_->setValue(text);
+    } catch (...) {
+      diagLog("world: can't set the live-drag control");
+    }
+  }
+
+  void setLastMove(const std::string& text) {
+    if (!lastMoveParam_) return;
+    try {
+      lastMoveParam_->setValue(text);
+    } catch (...) {
+      diagLog("world: can't set the Last Move line");
+    }
+  }
+
+  double worldTimeOffset() {
+    const auto options = debugOptions();
+    if (!options.count("worldoffset")) return 0;
+    return world::timeOffsetFrames(options, clipFrameRate(outputClip_, this));
+  }
+
+  // Logs the path when it differs from the last one logged. Render threads
+  // call this together, so the text is only touched under its lock.
+  void notePath(const std::string& path) {
+    {
+      std::lock_guard<std::mutex> lock(lastLoggedMutex_);
+      if (path == lastLoggedPath_) return;
+      lastLoggedPath_ = path;
+    }
+    diagLog("world inst=%p scene file=%s", static_cast<void*>(this), path.empty() ? "(empty)" : path.c_str());
+  }
+
+  void renderWorld(const OFX::RenderArguments& args) {
+    std::unique_ptr<OFX::Image> out(outputClip_->fetchImage(args.time));
+    if (!out) throw OFX::Exception::Suite(kOfxStatFailed, "no output image");
+    if (!checkRgbaFloat(out.get())) throw OFX::Exception::Suite(kOfxStatErrUnsupported, "output is not float RGBA");
+    int width = 0, height = 0;
+    renderPixelSize(outputClip_, args, out.get(), width, height);
+    const std::string path = sceneFilePath();
+    notePath(path);
+    double t = args.time + worldTimeOffset();
+
+    deduv::FlatFrame flat;
+    if (path.empty()) {
+      flat = deduv::buildProblemCard(deduv::World{}, width, height);
+      t = 0;
+    } else {
+      deduv::WorldPtr scene = deduv::loadWorldCached(path);
+      if (!scene) throw OFX::Exception::Suite(kOfxStatFailed, "the scene could not be loaded");
+      const int64_t generation = int64_t(scene->generation);
+      if (lastLoggedGeneration_.exchange(generation) != generation) {
+        for (const std::string& e : scene->errors) diagLog("world: %s: error: %s", path.c_str(), e.c_str());
+        for (const std::string& w : scene->warnings) diagLog("world: %s: warning: %s", path.c_str(), w.c_str());
+      }
+      if (scene->errors.empty())
+        throw OFX::Exception::Suite(kOfxStatFailed, "world: drawing a scene is not available in this build");
+      flat = deduv::buildProblemCard(*scene, width, height);
+      t = 0;
+    }
+    renderCounters[kWorldCounter].fetch_add(1);
+    renderFlatFrame(*this, args, *out, flat, kWorldSceneIndex, t);
+  }
+
+  std::mutex lastLoggedMutex_;
+  std::string lastLoggedPath_ = std::string(1, '\x01');  // no real path: the first render logs
+  OFX::StringParam* sceneFileParam_ = nullptr;
+  OFX::StringParam* liveDragParam_ = nullptr;
+  OFX::StringParam* lastMoveParam_ = nullptr;
+  std::atomic<int64_t> lastLoggedGeneration_{0};
+  std::atomic<int32_t> liveDragSerial_{0};
+  std::string lastNote_;     // under liveDragMutex
+  int64_t lastNoteTime_ = 0;  // under liveDragMutex
+};
+
+}  // namespace
+
+void describeWorld(OFX::ImageEffectDescriptor& desc, OFX::ContextEnum context) {
+  if (context == OFX::eContextFilter) defineClip(desc, kOfxImageEffectSimpleSourceClipName, false);
+  defineOutputClip(desc);
+  describeWorldParams(desc);
+}
+
+OFX::ImageEffect* createWorldInstance(OfxImageEffectHandle handle) { return new WorldPlugin(handle); }

@@ -1,0 +1,316 @@
+// Vellora World through the host, from the test bundle that lists it: its
+// page, where its file comes from, its buttons and the problem card.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ofxParam.h"
+#include "test_files.h"
+#include "vellora_host/bundle.h"
+#include "vellora_host/image_io.h"
+#include "vellora_host/instance.h"
+
+namespace {
+
+const char* kWorld = "com.tolvane.vellora.world";
+
+std::string fixture(const std::string& name) { return std::string(VELLORA_SCENES_DIR) + "/" + name; }
+
+class World : public ::testing::Test {
+ protected:
+  void SetUp() override { open(vh::HostProfile::Default); }
+
+  void open(vh::HostProfile profile, const std::string& debugText = "diag") {
+    dir.useAsTemp();
+    dir.write("VelloraSuite-debug.txt", debugText + "\n");
+    bundle.reset();
+    vh::HostOptions o;
+    o.profile = profile;
+    std::string err;
+    bundle = vh::Bundle::open(VELLORA_UNLISTED_BUNDLE, &err, o);
+    ASSERT_TRUE(bundle) << err;
+  }
+
+  std::unique_ptr<vh::Instance> make(int w = 320, int h = 180) {
+    vh::InstanceSettings s;
+    s.context = "generator";
+    s.width = w;
+    s.height = h;
+    std::string err;
+    auto inst = vh::Instance::create(*bundle, kWorld, s, &err);
+    EXPECT_TRUE(inst) << err;
+    return inst;
+  }
+
+  std::string param(vh::Instance& inst, const std::string& name) {
+    vh::ParamValue v;
+    EXPECT_EQ(inst.getParam(name, v), kOfxStatOK) << name;
+    return v.str();
+  }
+
+  size_t logged(const std::string& part) const {
+    size_t n = 0;
+    for (const std::string& l : dir.lines("VelloraSuite-diag.txt")) n += l.find(part) != std::string::npos;
+    return n;
+  }
+
+  // The previous case's folder is gone: let TempDir pick the system's.
+  struct FreshTemp {
+    FreshTemp() { ::unsetenv("TEMP"); }
+  } freshTemp;
+  TempDir dir;
+  std::unique_ptr<vh::Bundle> bundle;
+};
+
+TEST_F(World, TheBundleListsTheFourEffectsTheSuiteKeepsBack) {
+  std::vector<std::string> ids;
+  for (const vh::PluginInfo& p : bundle->plugins()) ids.push_back(p.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"com.tolvane.vellora.multiin", "com.tolvane.vellora.scene",
+                                           "com.tolvane.vellora.scenemulti", kWorld}));
+}
+
+TEST_F(World, ThePageHoldsTheControlsAndTheFilmLookGroups) {
+  std::string err;
+  const vh::ContextDescription* cd = bundle->describeInContext(kWorld, "generator", &err);
+  ASSERT_TRUE(cd) << err;
+  // name | type | label | parent | secret | default | min..max | options
+  const char* expected[] = {
+      "scenefile|String|Scene File||0||",
+      "undomove|PushButton|Undo Last Move||0||",
+      "redomove|PushButton|Redo Move||0||",
+      "lastmove|String|Last Move||0||",
+      "livedrag|String|Live Drag||1||",
+      "v1look|Group|Look||0||",
+      "v1kit|Choice|Kit|v1look|0|0|12",
+      "v1wash|Double|Wash|v1look|0|-1|-1..1",
+      "v1tint|Choice|Tint|v1look|0|0|5",
+      "v1tintamt|Double|Tint Amount|v1look|0|-1|-1..1",
+      "v1deduv|Choice|Dorud Type|v1look|0|0|9",
+      "v1paperamt|Double|Dorud Texture|v1look|0|-1|-1..2",
+      "v1crinkle|Choice|Dorud Crinkle|v1look|0|0|11",
+      "v1texname|Choice|Texture (old)|v1look|1|0|14",
+      "v1texture|Double|Crinkle Strength|v1look|0|-1|-1..2",
+      "v1dof|Double|Depth of Field|v1look|0|1|0..2",
+      "v1vignette|Double|Vignette|v1look|0|-1|-1..1",
+      "v1grain|Double|Grain|v1look|0|0|0..1",
+      "v1edge|Double|Sticker Edge|v1look|0|-1|-1..3",
+      "v1camera|Group|Camera||0||",
+      "v1zoom|Double|Zoom|v1camera|0|1|0.5..3",
+      "v1panx|Double|Reframe X|v1camera|0|0|-1..1",
+      "v1pany|Double|Reframe Y|v1camera|0|0|-1..1",
+      "v1time|Group|Time||1||",
+      "v1slip|Double|Slip (seconds)|v1time|1|0|-600..600",
+      "v1shot|Integer|Play Shot Only|v1time|1|0|0..99",
+      "v1captions|Group|Captions||0||",
+      "v1cap|Choice|Captions|v1captions|0|0|3",
+      "v1capsize|Double|Caption Size|v1captions|0|1|0.5..2",
+      "v1cappos|Double|Caption Position|v1captions|0|0|0..1",
+      "v1labelsg|Group|Labels||0||",
+      "v1labels|Choice|Labels|v1labelsg|0|0|3",
+      "v1labelsize|Double|Label Size|v1labelsg|0|1|0.3..3",
+      "v1labelop|Double|Label Opacity|v1labelsg|0|1|0..1",
+      "v1layers|Group|Layers||0||",
+      "v1layer|Choice|Show|v1layers|0|0|6",
+      "v1transparent|Boolean|Transparent Background|v1layers|0|0|",
+      "v1quality|Group|Quality||0||",
+      "v1draft|Choice|Quality|v1quality|0|0|2",
+      "v1openeditor|PushButton|Open in Storyloom Editor|v1quality|0||",
+      "v1reload|PushButton|Reload Film File|v1quality|0||",
+      "v1sound|Group|Sound||0||",
+      "v1exportsound|PushButton|Export Sound Tracks|v1sound|0||",
+      "v1soundhelp|String|Then|v1sound|0|Drop the four WAVs on audio tracks A1 to A4 at the clip's start|",
+  };
+  std::vector<std::string> got;
+  for (const vh::ParamDescription& p : cd->params) {
+    if (p.shortType == "Page") continue;
+    std::ostringstream row;
+    row << p.name << "|" << p.shortType << "|" << p.label << "|" << p.parent << "|" << p.secret << "|";
+    if (p.hasValue) row << p.defaultValue.toString();
+    row << "|";
+    if (!p.options.empty())
+      row << p.options.size();
+    else if (!p.min.empty() && p.shortType != "Boolean")
+      row << p.min[0] << ".." << p.max[0];
+    got.push_back(row.str());
+  }
+  EXPECT_EQ(got, std::vector<std::string>(std::begin(expected), std::end(expected)));
+
+  const vh::ParamDescription* kit = cd->param("v1kit");
+  ASSERT_TRUE(kit);
+  EXPECT_EQ(kit->options, (std::vector<std::string>{"(the film's)", "blueprint", "flat-infographic", "deduv-diorama",
+                                                    "red-papercut", "soft-glow", "sticker-popup", "toon", "toy-blocks",
+                                                    "chalkboard", "pencil-sketchbook", "whiteboard"}));
+  EXPECT_EQ(cd->param("v1deduv")->options[8], "kraft");
+  const std::vector<std::string>& creases = cd->param("v1crinkle")->options;
+  EXPECT_EQ(creases[1], "none");
+  EXPECT_EQ(creases[2], "Crease 1");
+  EXPECT_EQ(creases[10], "Crease 9");
+  EXPECT_EQ(cd->param("v1openeditor")->shortLabel, "Open in Editor");
+  EXPECT_EQ(cd->param("scenefile")->page, "Controls");
+  EXPECT_EQ(cd->param("scenefile")->props.stringOr(kOfxParamPropStringMode), kOfxParamStringIsFilePath);
+  EXPECT_EQ(cd->param("lastmove")->props.stringOr(kOfxParamPropStringMode), kOfxParamStringIsLabel);
+  EXPECT_TRUE(cd->param("livedrag")->pages.empty());
+  EXPECT_TRUE(cd->param("livedrag")->evaluateOnChange);
+  EXPECT_FALSE(cd->param("v1soundhelp")->evaluateOnChange);
+  EXPECT_FALSE(cd->param("v1kit")->animates);
+  // The filter context adds the Source clip ahead of Output.
+  const vh::ContextDescription* filter = bundle->describeInContext(kWorld, "filter", &err);
+  ASSERT_TRUE(filter) << err;
+  ASSERT_EQ(filter->clips.size(), 2u);
+  EXPECT_EQ(filter->clips[0].name, "Source");
+}
+
+TEST_F(World, WithoutAFileItDrawsTheNoFileCardAndLogsTheEmptyPathOnce) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  vh::RenderRequest req;
+  req.time = 17;
+  // The first renders come at once: each sees a path not logged yet.
+  for (const vh::RenderResult& c : inst->renderConcurrent(req, 4)) EXPECT_EQ(c.status, kOfxStatOK);
+  vh::RenderResult r = inst->render(req);
+  ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+  EXPECT_EQ(logged("scene file=(empty)"), 1u);
+  EXPECT_EQ(logged("(scene 0.0)"), 5u);  // the card is drawn at time 0
+  // Dark red title ink somewhere in the upper part, deduv elsewhere.
+  int red = 0;
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const float* p = r.image.at(x, y);
+      red += p[0] > 0.4f && p[1] < 0.25f && p[2] < 0.25f;
+    }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(r.image.at(300, 10)[3], 1.f);
+  std::string err;
+  vh::writePng(dir.file("card.png"), r.image, err);
+  if (const char* keep = std::getenv("VELLORA_KEEP_PICTURES"))
+    std::filesystem::copy_file(dir.file("card.png"), std::string(keep) + "/world-no-file.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(World, AFileWithErrorsShowsItsCardAndLogsItsProblemsOncePerGeneration) {
+  const std::string scene = dir.file("broken.json");
+  std::filesystem::copy_file(fixture("extra_text.json"), scene);
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("scenefile", "\"" + scene + "\""), kOfxStatOK);
+  vh::RenderResult r = inst->render({});
+  ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+  ASSERT_EQ(inst->render({}).status, kOfxStatOK);
+  EXPECT_EQ(logged("scene file=" + scene), 1u);
+  EXPECT_EQ(logged("world: " + scene + ": error: "), 3u);
+  EXPECT_EQ(logged("world: " + scene + ": warning: "), 1u);
+  if (const char* keep = std::getenv("VELLORA_KEEP_PICTURES")) {
+    std::string err;
+    vh::writePng(std::string(keep) + "/world-broken.png", r.image, err);
+  }
+
+  // A changed file is a new generation: its problems are logged again.
+  std::ofstream(scene, std::ios::app) << "\n\n";
+  ASSERT_EQ(inst->render({}).status, kOfxStatOK);
+  EXPECT_EQ(logged("world: " + scene + ": error: "), 6u);
+  EXPECT_EQ(logged("scene file=" + scene), 1u);
+}
+
+TEST_F(World, AFileWithoutErrorsFailsUntilScenesAreDrawn) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("scenefile", fixture("minimal.json")), kOfxStatOK);
+  EXPECT_NE(inst->render({}).status, kOfxStatOK);
+  EXPECT_EQ(logged("is not available in this build"), 1u);
+}
+
+TEST_F(World, TheButtonsAnswerInTheLastMoveLineAndForceARender) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  const struct {
+    const char* button;
+    const char* lastMove;
+    const char* liveDrag;
+  } empty[] = {
+      {"undomove", "Set the Scene File first.", "undo 1"},
+      {"redomove", "Set the Scene File first.", "undo 2"},
+      {"v1reload", "Set the Scene File first.", "reload 3"},
+      {"v1exportsound", "Set the Scene File first.", "reload 3"},
+      {"v1openeditor", "Set the Scene File first.", "reload 3"},
+  };
+  for (const auto& c : empty) {
+    SCOPED_TRACE(c.button);
+    ASSERT_EQ(inst->pressButton(c.button), kOfxStatOK);
+    EXPECT_EQ(param(*inst, "lastmove"), c.lastMove);
+    EXPECT_EQ(param(*inst, "livedrag"), c.liveDrag);
+  }
+  EXPECT_EQ(logged("world undomove: Set the Scene File first."), 1u);
+
+  ASSERT_EQ(inst->setParam("scenefile", fixture("minimal.json")), kOfxStatOK);
+  const struct {
+    const char* button;
+    const char* lastMove;
+  } withFile[] = {
+      {"undomove", "No moves to undo."},
+      {"redomove", "Nothing to redo."},
+      {"v1exportsound", "Set the Scene File first."},  // a scene has no sound tracks
+      {"v1openeditor", "Couldn't find the Storyloom editor."},
+  };
+  for (const auto& c : withFile) {
+    SCOPED_TRACE(c.button);
+    ASSERT_EQ(inst->pressButton(c.button), kOfxStatOK);
+    EXPECT_EQ(param(*inst, "lastmove"), c.lastMove);
+  }
+  EXPECT_EQ(param(*inst, "livedrag"), "undo 5");
+}
+
+TEST_F(World, TheFileComesFromTheParameterThenTheDebugOptionThenTheClaim) {
+  const std::string fromOption = fixture("extra_text.json");
+  open(vh::HostProfile::Default, "diag\nworldfile= \"" + fromOption + "\"");
+  dir.write("VelloraSuite-claim.txt",
+            "path=/claimed/world.json\ntime=" + std::to_string(int64_t(std::time(nullptr)) - 30) + "\n");
+  auto first = make();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(param(*first, "scenefile"), "/claimed/world.json");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("VelloraSuite-claim.txt")));
+  EXPECT_EQ(logged("took the editor's claim: Scene File = /claimed/world.json (reads back: /claimed/world.json)"), 1u);
+  auto second = make();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(param(*second, "scenefile"), "/claimed/world.json");
+  EXPECT_EQ(logged("Scene File from the claim taken just before: /claimed/world.json"), 1u);
+
+  // An instance that already has a file takes nothing; one emptied again
+  // shows the debug option's file before the claim.
+  ASSERT_EQ(second->setParam("scenefile", " ' \" "), kOfxStatOK);
+  ASSERT_EQ(second->render({}).status, kOfxStatOK);
+  EXPECT_EQ(logged("scene file=" + fromOption), 1u);
+}
+
+TEST_F(World, TheStrictHostGetsTheSamePicturesWithEveryPixelWritten) {
+  std::vector<vh::Image> pictures[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    open(pass ? vh::HostProfile::Strict : vh::HostProfile::Default);
+    for (const char* file : {"", "huge_numbers.json"}) {
+      SCOPED_TRACE(file);
+      auto inst = make(160, 90);
+      ASSERT_TRUE(inst);
+      if (*file) {
+        ASSERT_EQ(inst->setParam("scenefile", fixture(file)), kOfxStatOK);
+      }
+      vh::RenderResult r = inst->render({});
+      ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+      EXPECT_EQ(r.pixelsUnwritten, 0);
+      EXPECT_EQ(r.writesOutside, 0);
+      EXPECT_EQ(r.imagesNotReleased, 0);
+      pictures[pass].push_back(std::move(r.image));
+    }
+    std::string err;
+    EXPECT_TRUE(bundle->unload(&err)) << err;
+    // Unlisted factories have no unload step of their own: the worker pool
+    // stops when the module is unmapped, not at the unload action.
+    for (const std::string& f : bundle->faults())
+      if (f.find("still alive after unload") == std::string::npos) ADD_FAILURE() << f;
+  }
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  for (size_t i = 0; i < pictures[0].size(); ++i) EXPECT_TRUE(pictures[0][i].sameAs(pictures[1][i])) << i;
+}
+
+}  // namespace
