@@ -1,6 +1,9 @@
 // Picture and frames pieces: the picture file check (type from the first
 // bytes, size from the header only) and clips of numbered PNG frames.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,12 +38,27 @@ bool frameNumber(const char* name, long& number) {
 
 }  // namespace
 
+static bool isRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool sniffPictureType(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  // Non-blocking, and only regular files: a scene naming a pipe or a device
+  // must not hang or read it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
   unsigned char b[8] = {};
-  const std::size_t n = std::fread(b, 1, 8, f);
-  std::fclose(f);
+  std::size_t n = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    while (n < 8) {
+      const ssize_t got = ::read(fd, b + n, 8 - n);
+      if (got <= 0) break;
+      n += std::size_t(got);
+    }
+  }
+  ::close(fd);
   if (n == 8 && b[0] == 0x89 && b[1] == 0x50 && b[2] == 0x4E && b[3] == 0x47) return true;
   if (n < 3) return false;
   return b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
@@ -69,7 +87,8 @@ bool listFrameFolder(const std::string& folder, FrameListing& out) {
   std::vector<std::pair<long, std::string>> frames;
   while (const dirent* e = readdir(dir)) {
     long number = 0;
-    if (frameNumber(e->d_name, number)) frames.emplace_back(number, e->d_name);
+    if (frameNumber(e->d_name, number) && isRegularFile(folder + "/" + e->d_name))
+      frames.emplace_back(number, e->d_name);
     if (frames.size() >= kMaxFrames) break;
   }
   closedir(dir);

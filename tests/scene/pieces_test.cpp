@@ -2,6 +2,7 @@
 // type test, frames.json and the visibility test.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -153,6 +154,10 @@ TEST(Pictures, TypeFromTheFirstBytes) {
   for (const Case& c : cases) EXPECT_EQ(sniffPictureType(t.write(c.name, c.bytes)), c.ok) << c.name;
   EXPECT_FALSE(sniffPictureType((t.dir / "nowhere.png").string()));
   EXPECT_FALSE(sniffPictureType(t.dir.string()));
+  // A pipe named like a picture is refused at once, not waited on.
+  const std::string pipe = (t.dir / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(sniffPictureType(pipe));
 }
 
 TEST(Frames, RateFileAndVisibility) {
@@ -182,6 +187,7 @@ TEST(Frames, RateFileAndVisibility) {
   EXPECT_FALSE(listFrameFolder((t.dir / "none").string(), listing));
   EXPECT_EQ(listing.message, "the folder isn't there");
   for (const char* f : {"10.png", "2.png", "0001.PNG", "x1.png", "3.png.txt", ".png"}) t.write(std::string("clip/") + f, "");
+  ASSERT_EQ(::mkfifo((t.dir / "clip/5.png").string().c_str(), 0600), 0);  // not a frame: never opened
   EXPECT_TRUE(listFrameFolder((t.dir / "clip").string(), listing));
   ASSERT_EQ(listing.files.size(), 3u);
   EXPECT_EQ(fs::path(listing.files[0]).filename(), "0001.PNG");
