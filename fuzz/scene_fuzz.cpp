@@ -1,12 +1,15 @@
 // libFuzzer target for the scene reader: the JSON reader alone, then the
-// whole top level; seeded with the scene fixtures.
+// whole top level, and the same bytes as SVG path data; seeded with the scene fixtures.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scene/json.h"
 #include "scene/scene.h"
 #include "scene/summary.h"
+#include "scene/svg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -14,6 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     deduv::JsonReader reader(text);
     deduv::JsonValue value;
     if (reader.readValue(value, 0) && value.textEnd > text.size()) __builtin_trap();
+  }
+  {
+    // The same bytes as SVG path data: points must come out finite.
+    std::vector<deduv::SvgPolyline> lines;
+    std::string message;
+    if (deduv::parseSvgPath(text, lines, message))
+      for (const auto& line : lines)
+        for (const auto& p : line)
+          if (!std::isfinite(p.x) || !std::isfinite(p.y)) __builtin_trap();
   }
   // A folder that does not exist, so relative names in the input find nothing.
   const auto world = deduv::parseWorld(text, "/nonexistent-vellora-fuzz/world.json");

@@ -2,6 +2,11 @@
 
 #include "scene/fields.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "deduv/piece_motion.h"
+
 namespace deduv {
 
 bool readCaptionStyle(World& world, const JsonValue& object, const std::string& path, int32_t& style, int32_t& tape,
@@ -88,6 +93,190 @@ bool readFold(World& world, const JsonValue& object, const std::string& path, in
   }
   addError(world, keyPath(path, "fold"), "\"" + name + "\" isn't a fold style; use \"crinkle\" or \"clean\"");
   return false;
+}
+
+}  // namespace deduv
+
+namespace deduv {
+namespace {
+
+std::string styleKey(const std::string& name) {
+  std::string s = lowerCase(name);
+  for (char& c : s)
+    if (c == ' ' || c == '_') c = '-';
+  return s;
+}
+
+constexpr int32_t kFoldStyle = 1000, kCrumpleStyle = 1001, kPlaneStyle = 1002;
+
+}  // namespace
+
+int32_t entranceStyleId(const std::string& name, const std::string& look) {
+  struct Row {
+    const char* name;
+    int32_t deduv, whiteboard;
+  };
+  static const Row kRows[] = {
+      {"none", 0, 0},
+      {"cut", 0, 0},
+      {"pop", 5, 5},
+      {"fade", 7, 7},
+      {"thump", 8, 5},
+      {"stamp", 8, 5},
+      {"drop", 6, 7},
+      {"slide-from-left", 1, 7},
+      {"slide-to-left", 1, 7},
+      {"slide-left", 1, 7},
+      {"left", 1, 7},
+      {"slide-from-right", 2, 7},
+      {"slide-to-right", 2, 7},
+      {"slide-right", 2, 7},
+      {"right", 2, 7},
+      {"slide-from-top", 3, 7},
+      {"slide-to-top", 3, 7},
+      {"slide-top", 3, 7},
+      {"top", 3, 7},
+      {"slide-from-bottom", 4, 7},
+      {"slide-to-bottom", 4, 7},
+      {"slide-bottom", 4, 7},
+      {"bottom", 4, 7},
+      {"draw", 5, 7},
+      {"draw-on", 5, 7},
+      {"wipe", 1, 7},
+      {"unfold", kFoldStyle, 7},
+      {"fold", kFoldStyle, 7},
+      {"uncrumple", kCrumpleStyle, 7},
+      {"crumple", kCrumpleStyle, 7},
+      {"fly-in", kPlaneStyle, 7},
+      {"fly-out", kPlaneStyle, 7},
+      {"airplane", kPlaneStyle, 7},
+      {"deduv-airplane", kPlaneStyle, 7},
+  };
+  const std::string key = styleKey(name);
+  const bool whiteboard = look == "whiteboard";
+  for (const Row& r : kRows)
+    if (key == r.name) return whiteboard ? r.whiteboard : r.deduv;
+  return -1;
+}
+
+void readEntrance(World& world, const JsonValue& object, const std::string& key, int32_t& style, double& seconds,
+                  const std::string& path, int32_t& set, double& setHold) {
+  const JsonValue* v = object.find(key);
+  if (!v) return;
+  const std::string kp = keyPath(path, key);
+  std::string name;
+  double duration = -1, setNumber = 1;
+  if (v->kind == JsonText) {
+    name = v->text;
+  } else if (v->kind == JsonObject) {
+    warnUnknownKeys(world, *v, kp, {"style", "duration", "set"});
+    if (!v->find("style")) {
+      addError(world, kp, "needs \"style\"");
+      return;
+    }
+    if (!readText(world, *v, "style", name, kp)) return;
+    readNumber(world, *v, "duration", duration, kp, 0, 60, " (seconds)");
+    readNumber(world, *v, "set", setNumber, kp, 1, 3, "");
+  } else {
+    addError(world, kp, std::string("should be a style name like \"pop\", not ") + v->kindName());
+    return;
+  }
+
+  int32_t id = entranceStyleId(name, world.look);
+  if (id < 0) {
+    addError(world, kp,
+             "\"" + name +
+                 "\" isn't a style; use one of: cut, pop, fade, drop, slide-from-left, slide-from-right, "
+                 "slide-from-top, slide-from-bottom, draw, wipe, unfold, fold, uncrumple, crumple, fly-in, fly-out");
+    return;
+  }
+  if (id == kPlaneStyle) {
+    addWarning(world, kp, "the deduv plane (\"" + name + "\") is off for now; it uses the crumple instead");
+    id = kCrumpleStyle;
+    setNumber = 1;
+  }
+  set = -1;
+  if (id == kFoldStyle || id == kCrumpleStyle) {
+    const int m = int(std::round(setNumber));  // halves away from zero
+    const int k = id == kFoldStyle ? m - 1 : m + 2;
+    const double natural = foldAnimSeconds(k);
+    set = k;
+    seconds = duration > 0 ? duration : natural;
+    setHold = seconds * 5 / std::max(natural, 0.000001);
+    style = 7;
+    return;
+  }
+  if (v->kind == JsonObject && v->find("set"))
+    addWarning(world, kp, "\"set\" is only for unfold / uncrumple / fly-in (and their exits)");
+  if (duration >= 0) seconds = duration;
+  style = id;
+}
+
+int32_t readCut(const std::string& text) {
+  const std::string low = lowerCase(text);
+  if (low == "torn") return 0;
+  if (low == "clean") return 1;
+  if (low == "card") return 2;
+  return -1;
+}
+
+// Scene names of the flat item's fields: edge edgeThickness, roughness
+// edgeRoughness, waviness edgeWaviness, pieceTexture textureAmount, crinkle
+// deduvTexture, shadow shadowStrength, clipStopMotion spareHold, cut kind,
+// fold foldMode.
+void readPieceDeduv(World& world, const JsonValue& item, const std::string& path, FlatItem& flat) {
+  const JsonValue* v = item.find("deduv");
+  if (!v) return;
+  const std::string kp = keyPath(path, "deduv");
+  if (v->kind != JsonObject) {
+    addError(world, kp, "should be an object { ... }");
+    return;
+  }
+  warnUnknownKeys(world, *v, kp,
+                  {"cut", "lift", "overshoot", "foldFit", "fold", "shadow", "shadowAngle", "shadowDistance",
+                   "shadowBlur", "edge", "roughness", "waviness", "pieceTexture", "grain", "textureSize", "crinkle",
+                   "textureFlicker", "stopMotion", "clipStopMotion", "wiggle", "wander"});
+  struct Range {
+    const char* key;
+    double min, max;
+    const char* unit;
+    double* into;
+  };
+  double crinkle = -1;
+  const Range ranges[] = {
+      {"edge", 0, 0.1, " (screen widths)", &flat.edgeThickness},
+      {"roughness", 0, 2, "", &flat.edgeRoughness},
+      {"waviness", 0, 2, "", &flat.edgeWaviness},
+      {"pieceTexture", 0, 3, "", &flat.textureAmount},
+      {"grain", 0, 2, "", &flat.grain},
+      {"textureSize", 0.5, 4, "", &flat.textureSize},
+      {"crinkle", 1, 9, "", &crinkle},
+      {"textureFlicker", 0, 24, " (frames at 24 fps)", &flat.textureFlicker},
+      {"stopMotion", 1, 24, " (frames at 24 fps)", &flat.stopMotion},
+      {"clipStopMotion", 1, 24, " (frames at 24 fps)", &flat.spareHold},
+      {"wiggle", 0, 10, " (degrees)", &flat.wiggle},
+      {"wander", 0, 1, "", &flat.wander},
+      {"shadow", 0, 1, "", &flat.shadowStrength},
+      {"shadowAngle", -180, 180, " (degrees)", &flat.shadowAngle},
+      {"shadowDistance", 0, 0.2, "", &flat.shadowDistance},
+      {"shadowBlur", 0, 1, "", &flat.shadowBlur},
+  };
+  for (const Range& r : ranges) readNumber(world, *v, r.key, *r.into, kp, r.min, r.max, r.unit);
+  if (crinkle >= 1) flat.deduvTexture = int32_t(crinkle);
+  readFold(world, *v, kp, flat.foldMode);
+
+  const bool deduvLook = world.look != "whiteboard";
+  std::string cutName;
+  if (readText(world, *v, "cut", cutName, kp)) {
+    const int32_t cut = readCut(cutName);
+    if (cut < 0)
+      addError(world, kp + ".cut", "\"" + cutName + "\" isn't a cut; use \"torn\", \"clean\" or \"card\"");
+    else if (deduvLook)
+      flat.kind = cut;
+  }
+  double lift = flat.lift;
+  if (readNumber(world, *v, "lift", lift, kp, 0, 1) && deduvLook) flat.lift = lift;
+  readNumber(world, *v, "overshoot", flat.overshoot, kp, 0, 2);
 }
 
 }  // namespace deduv

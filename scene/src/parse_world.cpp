@@ -6,6 +6,7 @@
 #include "scene/fields.h"
 #include "scene/json.h"
 #include "scene/looks.h"
+#include "scene/pieces.h"
 #include "scene/scene.h"
 #include "scene/times.h"
 
@@ -15,13 +16,6 @@ namespace {
 using Colour = std::array<double, 3>;
 
 // What the top level hands the pieces reader: every caption starts from it.
-struct CaptionDefaults {
-  int32_t style = 0;
-  int32_t tape = 1;
-  int32_t tapeAt = 0;
-  Colour colour{1, 0.9803921568627, 0.956862745098};
-};
-
 const std::vector<std::string> kTopKeys = {
     "format", "title",   "look",         "deduv",      "whiteboard", "voiceover", "words",      "duration",
     "pieces", "camera",  "style",        "chapters",   "captionStyle", "titleStyle", "fps",     "draft",
@@ -388,12 +382,6 @@ void readLookSections(World& w, const JsonValue& root) {
   f.edgeThickness = edge;
 }
 
-// Pieces come with their own reader; until then a scene has none.
-void readPieces(World& w, const JsonValue& root, const CaptionDefaults&) {
-  const JsonValue* pieces = root.find("pieces");
-  if (pieces && pieces->kind != JsonList) addError(w, "pieces", "should be a list [ ... ]");
-}
-
 // Camera stops and chapters come with their own reader; until then a scene
 // has the one stop "start", and its duration comes from "duration" or the
 // words.
@@ -457,7 +445,8 @@ std::shared_ptr<World> parseWorld(const std::string& text, const std::string& pa
   readFormatAndLook(w, root);
   readVoiceoverAndWords(w, root);
   readLookSections(w, root);
-  readPieces(w, root, captions);
+  // Paths, travel and caption links are handed on once their readers exist.
+  (void)readPieces(w, root, captions);
   readCameraAndTiming(w, root);
   runEndSteps(w, root);
 

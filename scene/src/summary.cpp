@@ -52,6 +52,39 @@ struct Obj {
 
 std::string b(bool v) { return v ? "true" : "false"; }
 
+// One line per piece, so a scene of many pieces stays readable.
+std::string motion(int32_t style, double seconds, int32_t set, double hold) {
+  return "{\"style\": " + std::to_string(style) + ", \"seconds\": " + num(seconds) + ", \"set\": " +
+         std::to_string(set) + ", \"hold\": " + num(hold) + "}";
+}
+
+std::string pieceLine(const Piece& p) {
+  const FlatItem& f = p.flat;
+  const bool text = !p.text.empty();
+  const char* kind = text ? "text" : p.animation == 2 ? "frames" : "picture";
+  std::string s = "{\"name\": " + jsonText(p.name) + ", \"index\": " + std::to_string(p.index) + ", \"kind\": \"" +
+                  kind + "\"";
+  if (text) {
+    s += ", \"text\": " + jsonText(p.text) + ", \"line\": " + std::to_string(p.line) + ", \"lines\": " +
+         std::to_string(p.lineCount) + ", \"font\": " + std::to_string(p.font) +
+         ", \"letters\": " + b(p.letters) + ", \"captionStyle\": [" + std::to_string(p.captionStyle) + ", " +
+         std::to_string(p.tape) + ", " + std::to_string(p.tapeAt) + "], \"freeText\": " + b(p.freeText);
+  } else {
+    s += ", \"picture\": " + jsonText(p.picture) + ", \"pictureSize\": [" + std::to_string(p.pictureWidth) + ", " +
+         std::to_string(p.pictureHeight) + "], \"missing\": " + b(p.missing);
+  }
+  if (p.animation == 2)
+    s += ", \"video\": " + b(p.video) + ", \"loop\": " + b(p.loop) + ", \"in\": " + num(p.clipIn) +
+         ", \"out\": " + num(p.clipOut) + ", \"rate\": " + num(p.framesRate) +
+         ", \"frameCount\": " + std::to_string(p.frameCount);
+  s += ", \"at\": [" + num(p.x) + ", " + num(p.y) + "], \"size\": " + num(p.size) + ", \"appear\": " +
+       num(p.appear) + ", \"disappear\": " + num(p.disappear) +
+       ", \"entrance\": " + motion(f.enter, f.enterFrames, f.foldIn, f.foldInPace) +
+       ", \"exit\": " + motion(f.exit, f.exitFrames, f.foldOut, f.foldOutPace) + ", \"cut\": " +
+       std::to_string(f.kind) + ", \"lift\": " + num(f.lift) + ", \"seed\": " + std::to_string(f.seed) + "}";
+  return s;
+}
+
 }  // namespace
 
 std::string worldSummaryJson(const World& w) {
@@ -158,6 +191,11 @@ std::string worldSummaryJson(const World& w) {
   top.field("words", words);
   top.field("stylePreset", jsonText(w.stylePreset));
   top.field("style", styles);
+  std::string pieces = "[";
+  for (std::size_t i = 0; i < w.pieces.size(); ++i)
+    pieces += std::string(i ? ",\n    " : "\n    ") + pieceLine(w.pieces[i]);
+  pieces += w.pieces.empty() ? "]" : "\n  ]";
+  top.field("pieces", pieces);
   top.field("stops", std::to_string(w.stops.size()));
   top.field("duration", num(w.duration));
   return top.close() + "\n";

@@ -84,9 +84,80 @@ struct PrintSettings {
   double solid = 0;    // 0 = plates off
 };
 
+// One thing on the sheet: a picture, a line of text, a frames clip, ...
+// The flat item carries its deduv look and motion under the frame's names
+// (entrance enter, entrance seconds enterFrames, entrance set foldIn and
+// its hold foldInPace, exit set foldOut / foldOutPace, cut kind, fold
+// foldMode, crinkle deduvTexture; the look overrides as in FlatFrame).
+// enterFrames and exitFrames hold seconds here; the drawing side turns
+// them into frames.
+struct Piece {
+  std::string name;
+  std::string picture;  // as written, or the label the kind sets
+  std::string text;     // one line after reading
+  std::string pictureFile;
+  std::string emojiStem;
+  PicturePtr madePicture;
+  bool missing = false;  // drawn as a labelled card
+  bool onCard = false;
+  int32_t animation = 0;  // 0 still, 1 emoji animation, 2 frames folder
+  int32_t play = 0;
+  int32_t holdFrame = -1;
+  int32_t tone = 0;
+  std::string animationName;
+  std::string framesFolder;
+  bool video = false;
+  bool loop = true;
+  double clipIn = 0;
+  double clipOut = -1;     // -1: to the end
+  double framesRate = 0;   // 0: not given
+  int32_t frameCount = 0;
+  double animationRate = 12.0;
+  double textSize = 0.04;  // screen widths
+  std::array<double, 3> color{0.08, 0.08, 0.08};
+  bool hasColor = false;
+  double x = 0, y = 0;  // screens
+  double size = 0.25;   // screen widths
+  int32_t line = 0;
+  int32_t lineCount = 1;
+  FlatItem flat;
+  double appear = -1;     // -1: there from the start
+  double disappear = -1;  // -1: never
+  int32_t index = 0;      // the item's index in "pieces"
+  int32_t pictureWidth = 0, pictureHeight = 0;
+  int32_t captionOf = -1;
+  bool freeText = false;
+  bool linked = false;
+  int32_t captionStyle = 0, tape = 0, tapeAt = 0;
+  int32_t longestLine = 0;
+  bool letters = false;
+  double sizeVariation = 0.3, spacing = 0, wordSpacing = 0.6;
+  int32_t lineUp = 0;  // 0 baseline, 1 centre, 2 jumble
+  double mess = 0.5, jitter = 0.5, stagger = 3.0, bounce = 0.6, popStopMotion = 2.0;
+  int32_t shuffle = 0;
+  bool roulette = false;
+  double rouletteSpeed = 7.0;
+  int32_t font = 0;  // 0 serif, 1 sans, 2 mono
+  double textScale = 1.0;
+  std::array<double, 3> captionColor{1.0, 250.0 / 255.0, 244.0 / 255.0};
+  int32_t travelFrom = 0, travelTo = -1, travelVia = -1, travelStage = -1;
+  double travelStart = 0, travelEnd = 0, travelLift = 0, travelTurn = 0;
+  bool hasOutline = false;
+  std::vector<std::vector<std::array<double, 2>>> outline;  // drawing units, y up
+  int32_t depthScene = -1;
+  bool depthSubject = false;
+  int32_t part = -1, partCount = 0;
+  std::string partName;
+  double objectX = 0, objectY = 0, objectHalfWidth = 0, objectHalfHeight = 0, objectRotation = 0, objectSize = 0,
+         objectScale = 0;
+  std::array<double, 3> objectColor{1.0, 250.0 / 255.0, 244.0 / 255.0};
+  double partMoveX = 0, partMoveY = 0;
+  int32_t rasterSize = 640;
+  int32_t figure = -1, figurePart = -1;
+};
+
 // Records of the later reading steps; each is filled out by the step that
-// reads it (pieces, path pieces, drawings, figures, depth scenes, stages).
-struct Piece {};
+// reads it (path pieces, drawings, figures, depth scenes, stages).
 struct PathPiece {};
 struct Drawing {};
 struct Figure {};

@@ -1,0 +1,57 @@
+// Reading a large scene file: parseWorld over a generated scene of several
+// MB (thousands of pictures and texts), reported in bytes a second, beside a
+// memset of the same number of bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scene/scene.h"
+
+namespace {
+
+std::string bigScene() {
+  std::string s = "{\"format\": \"velloraworld/0\", \"captionStyle\": \"card\", \"pieces\": [\n";
+  for (int i = 0; i < 12000; ++i) {
+    const std::string n = std::to_string(i);
+    if (i) s += ",\n";
+    if (i % 3 == 0)
+      s += "{\"name\": \"photo " + n + "\", \"picture\": \"pictures/p" + n + ".png\", \"x\": " +
+           std::to_string(i % 97 * 0.01) + ", \"y\": -0.25, \"size\": 0.4, \"rotation\": 3.5, \"appear\": " +
+           std::to_string(i % 50) + ", \"entrance\": {\"style\": \"unfold\", \"set\": 2}, \"disappear\": 90, " +
+           "\"exit\": \"slide-from-left\", \"deduv\": {\"cut\": \"card\", \"lift\": 0.7, \"shadow\": 0.4, " +
+           "\"roughness\": 1.2, \"crinkle\": 5}, \"note\": \"a photo of the harbour at dawn, taken from the pier\"}";
+    else
+      s += "{\"name\": \"caption " + n + "\", \"text\": \"The harbour at dawn\\nseen from the pier, line " + n +
+           "\\nand a third line\", \"caption\": \"photo " + n + "\", \"appear\": 2.5, \"entrance\": \"pop\", " +
+           "\"font\": \"sans\", \"letters\": {\"shuffle\": 3, \"lineUp\": \"jumble\"}, \"textSize\": 0.05, " +
+           "\"color\": \"#203040\", \"captionStyle\": {\"style\": \"card\", \"deduv\": \"ruled\", \"tape\": \"masking\"}}";
+  }
+  return s + "\n]}\n";
+}
+
+void BM_ParseWorld(benchmark::State& state) {
+  const std::string text = bigScene();
+  for (auto _ : state) {
+    auto world = deduv::parseWorld(text, "/nonexistent-vellora-bench/scene.json");
+    benchmark::DoNotOptimize(world->pieces.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  state.counters["MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_ParseWorld)->Unit(benchmark::kMillisecond);
+
+void BM_MemsetSameBytes(benchmark::State& state) {
+  const std::size_t bytes = bigScene().size();
+  std::vector<char> buffer(bytes);
+  for (auto _ : state) {
+    std::memset(buffer.data(), int(state.iterations() & 0xff), bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_MemsetSameBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();

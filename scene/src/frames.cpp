@@ -1,0 +1,187 @@
+// Picture and frames pieces: the picture file check (type from the first
+// bytes, size from the header only) and clips of numbered PNG frames.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/picture_codec.h"
+#include "scene/fields.h"
+#include "scene/pieces.h"
+#include "scene/scene.h"
+
+namespace deduv {
+namespace {
+
+// A clip longer than this is not a clip; the listing stops there.
+constexpr std::size_t kMaxFrames = 100000;
+
+// "0001.png", "12.PNG": digits then ".png"; the number when it fits.
+bool frameNumber(const char* name, long& number) {
+  const std::size_t n = std::strlen(name);
+  if (n < 5 || n > 14) return false;
+  const char* dot = name + n - 4;
+  if (std::strcmp(dot, ".png") != 0 && std::strcmp(dot, ".PNG") != 0) return false;
+  long value = 0;
+  for (const char* p = name; p < dot; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + (*p - '0');
+  }
+  number = value;
+  return true;
+}
+
+}  // namespace
+
+static bool isRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sniffPictureType(const std::string& path) {
+  // Non-blocking, and only regular files: a scene naming a pipe or a device
+  // must not hang or read it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  unsigned char b[8] = {};
+  std::size_t n = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    while (n < 8) {
+      const ssize_t got = ::read(fd, b + n, 8 - n);
+      if (got <= 0) break;
+      n += std::size_t(got);
+    }
+  }
+  ::close(fd);
+  if (n == 8 && b[0] == 0x89 && b[1] == 0x50 && b[2] == 0x4E && b[3] == 0x47) return true;
+  if (n < 3) return false;
+  return b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+double readFramesFolder(const std::string& folder) {
+  std::string text;
+  if (!readFileText(folder + "/frames.json", text)) return 0;
+  JsonReader reader(text);
+  JsonValue root;
+  if (!reader.readValue(root, 0)) return 0;
+  reader.skipSpace();
+  if (reader.pos < text.size() || root.kind != JsonObject) return 0;
+  const JsonValue* rate = root.find("rate");
+  if (!rate || rate->kind != JsonNumber || !(rate->number > 0) || !std::isfinite(rate->number)) return 0;
+  return rate->number;
+}
+
+bool listFrameFolder(const std::string& folder, FrameListing& out) {
+  out = FrameListing{};
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) {
+    out.message = "the folder isn't there";
+    return false;
+  }
+  std::vector<std::pair<long, std::string>> frames;
+  while (const dirent* e = readdir(dir)) {
+    long number = 0;
+    if (frameNumber(e->d_name, number) && isRegularFile(folder + "/" + e->d_name))
+      frames.emplace_back(number, e->d_name);
+    if (frames.size() >= kMaxFrames) break;
+  }
+  closedir(dir);
+  if (frames.empty()) {
+    out.message = "no numbered PNG frames in it (0001.png, 0002.png, ...)";
+    return false;
+  }
+  std::sort(frames.begin(), frames.end());
+  for (const auto& f : frames) out.files.push_back(folder + "/" + f.second);
+  codec::PictureInfo info;
+  std::string error;
+  if (codec::probeFile(out.files.front(), &info, &error)) {
+    out.width = info.width;
+    out.height = info.height;
+  }
+  return true;
+}
+
+void checkPictureFile(World& w, const std::string& P, Piece& piece) {
+  if (piece.pictureFile.empty()) piece.pictureFile = resolveScenePath(w.folder, piece.picture);
+  if (!fileExists(piece.pictureFile)) {
+    piece.missing = true;
+    addWarning(w, P, "picture \"" + piece.picture + "\" isn't there (drawn as a labelled card)");
+    return;
+  }
+  if (!sniffPictureType(piece.pictureFile)) {
+    piece.missing = true;
+    addWarning(w, P, "picture \"" + piece.picture + "\" isn't a PNG or JPEG (drawn as a labelled card)");
+    return;
+  }
+  codec::PictureInfo info;
+  std::string error;
+  if (codec::probeFile(piece.pictureFile, &info, &error)) {
+    piece.pictureWidth = info.width;
+    piece.pictureHeight = info.height;
+  }
+}
+
+// The frames step; false when the item is dropped.
+bool readPictureAndFrames(World& w, const JsonValue& item, const std::string& P, Piece& piece) {
+  if (!item.find("frames")) {
+    if (item.find("in") || item.find("out") || item.find("loop") || item.find("step"))
+      addWarning(w, P, "\"in\", \"out\", \"loop\" and \"step\" are for a frames piece");
+    return true;
+  }
+  std::string F;
+  readText(w, item, "frames", F, P);
+  if (!piece.picture.empty() || !piece.text.empty()) {
+    addError(w, P, "has \"frames\" and a \"picture\", \"emoji\" or \"text\"; use one per piece");
+    return false;
+  }
+  while (F.size() > 1 && (F.back() == '/' || F.back() == '\\')) F.pop_back();
+  if (F.empty()) {
+    addError(w, P + ".frames", "should name a folder of numbered PNG frames, or a video file (.mp4 / .mov)");
+    return false;
+  }
+  const std::string low = lowerCase(F);
+  piece.video = endsWith(low, ".mp4") || endsWith(low, ".mov") || endsWith(low, ".m4v");
+  piece.picture = F;
+  piece.animation = 2;
+  piece.loop = !piece.video;
+  piece.framesFolder = resolveScenePath(w.folder, F) + (piece.video ? ".frames" : "");
+  const double rate = readFramesFolder(piece.framesFolder);
+  FrameListing listing;
+  if (!listFrameFolder(piece.framesFolder, listing)) {
+    piece.missing = true;
+    if (piece.video)
+      addWarning(w, P,
+                 "video \"" + F +
+                     "\" hasn't been turned into frames yet (drawn as a labelled card): drop it into the editor, or "
+                     "run tools/frames.py on it");
+    else
+      addWarning(w, P, "frames \"" + F + "\": " + listing.message + " (drawn as a labelled card)");
+  } else {
+    piece.pictureFile = listing.files.front();
+    piece.pictureWidth = listing.width;
+    piece.pictureHeight = listing.height;
+    piece.frameCount = int32_t(listing.files.size());
+    w.files.push_back(piece.framesFolder);
+  }
+  readNumber(w, item, "in", piece.clipIn, P, 0, 1000000, " (seconds into the clip)");
+  readNumber(w, item, "out", piece.clipOut, P, 0, 1000000, " (seconds into the clip)");
+  if (piece.clipOut >= 0 && piece.clipIn >= piece.clipOut) addError(w, P + ".out", "comes before \"in\"");
+  readBool(w, item, "loop", piece.loop, P);
+  double step = 0;
+  const bool hasStep = readNumber(w, item, "step", step, P, 1, 24, " (frames at 24 fps each drawing is held)");
+  if (hasStep) piece.framesRate = 24 / step;
+  if (rate > 0) {
+    if (item.find("step"))
+      addWarning(w, P + ".step", "is ignored for a video (its frames were made at " + numberText(rate) + " a second)");
+    piece.framesRate = rate;
+  }
+  return true;
+}
+
+}  // namespace deduv

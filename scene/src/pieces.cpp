@@ -1,0 +1,251 @@
+// The pieces step: every item of "pieces" read in a fixed order of keys
+// into Piece records. Kinds with readers of their own (drawings, paths,
+// emoji, stamps, shapes, drawn objects, figures) are recognised here and
+// left out with a warning until those readers exist.
+#include "scene/pieces.h"
+
+#include <cmath>
+
+#include "scene/fields.h"
+#include "scene/looks.h"
+#include "scene/scene.h"
+#include "scene/times.h"
+
+namespace deduv {
+
+bool readPictureAndFrames(World& w, const JsonValue& item, const std::string& P, Piece& piece);  // frames.cpp
+void checkPictureFile(World& w, const std::string& P, Piece& piece);                           // frames.cpp
+
+namespace {
+
+const std::vector<std::string> kPieceKeys = {
+    "name",   "picture", "text",     "textSize", "color",    "x",          "y",         "size",    "rotation",
+    "appear", "entrance", "disappear", "exit",   "deduv",    "whiteboard", "travel",    "caption", "captionStyle",
+    "letters", "emoji",  "animate",  "play",     "holdFrame", "tone",      "frames",    "in",      "out",
+    "loop",   "step",    "font",     "textScale", "depth",   "shape",      "parts",     "figure",  "head",
+    "face",   "beard",   "hat",      "prop",     "propFar",  "colors",     "facing",    "silhouette", "simple",
+    "actions", "crowd",  "stamp"};
+
+bool isDrawing(const JsonValue& item) {
+  static const char* const kKeys[] = {"strokes", "svg",   "write", "dimension", "callout", "hatch",  "titleBlock",
+                                      "build",   "labels", "chart", "counter",   "flow",    "myth",   "system"};
+  for (const char* k : kKeys)
+    if (item.find(k)) return true;
+  const JsonValue* arrow = item.find("arrow");
+  return arrow && arrow->kind != JsonBool;
+}
+
+void notReadYet(World& w, const std::string& P, const char* what) {
+  addWarning(w, P, std::string(what) + " isn't read yet; the piece is left out");
+}
+
+// Step 6 of the text settings: "letters", "font", "textScale" and the check
+// that letters belong to a text.
+void readTextSettings(World& w, const JsonValue& item, const std::string& P, Piece& piece) {
+  const bool hasText = item.find("text") != nullptr;
+  if (const JsonValue* l = item.find("letters")) {
+    if (l->kind == JsonObject) {
+      piece.letters = true;
+      const std::string lp = P + ".letters";
+      warnUnknownKeys(w, *l, lp,
+                      {"sizeVariation", "spacing", "wordSpacing", "lineUp", "mess", "jitter", "stagger", "bounce",
+                       "popStopMotion", "shuffle", "roulette", "rouletteSpeed"});
+      readNumber(w, *l, "sizeVariation", piece.sizeVariation, lp, 0, 1);
+      readNumber(w, *l, "spacing", piece.spacing, lp, -0.3, 1);
+      readNumber(w, *l, "wordSpacing", piece.wordSpacing, lp, 0, 2);
+      readNumber(w, *l, "mess", piece.mess, lp, 0, 1);
+      readNumber(w, *l, "jitter", piece.jitter, lp, 0, 2);
+      readNumber(w, *l, "stagger", piece.stagger, lp, 0, 12);
+      readNumber(w, *l, "bounce", piece.bounce, lp, 0, 1.5);
+      readNumber(w, *l, "popStopMotion", piece.popStopMotion, lp, 1, 12);
+      readNumber(w, *l, "rouletteSpeed", piece.rouletteSpeed, lp, 1, 8);
+      double shuffle = 0;
+      if (readNumber(w, *l, "shuffle", shuffle, lp, 0, 50)) piece.shuffle = int32_t(std::round(shuffle));
+      readBool(w, *l, "roulette", piece.roulette, lp);
+      std::string lineUp;
+      if (readText(w, *l, "lineUp", lineUp, lp)) {
+        if (lineUp == "baseline") piece.lineUp = 0;
+        else if (lineUp == "centre" || lineUp == "center") piece.lineUp = 1;
+        else if (lineUp == "jumble") piece.lineUp = 2;
+        else addError(w, lp + ".lineUp", "should be \"baseline\", \"centre\" or \"jumble\"");
+      }
+    } else {
+      readBool(w, item, "letters", piece.letters, P);
+    }
+  }
+  std::string font;
+  if (readText(w, item, "font", font, P)) {
+    if (font == "serif") piece.font = 0;
+    else if (font == "sans") piece.font = 1;
+    else if (font == "mono") piece.font = 2;
+    else addError(w, P + ".font", "should be \"serif\", \"sans\" or \"mono\"");
+    if (!hasText) addError(w, P + ".font", "only a text piece has a font");
+  }
+  readNumber(w, item, "textScale", piece.textScale, P, 0.3, 2);
+  if (piece.letters && !hasText) addError(w, P + ".letters", "only a text piece can be in letters");
+}
+
+// "caption": false makes a free text; a name links the text to a picture.
+void readCaption(World& w, const JsonValue& item, const std::string& P, Piece& piece, std::string& linkName) {
+  const JsonValue* c = item.find("caption");
+  if (!c) return;
+  if (!item.find("text")) {
+    addError(w, P + ".caption", "only a text piece can be a caption");
+    return;
+  }
+  if (c->kind == JsonBool && !c->boolean) piece.freeText = true;
+  else if (c->kind == JsonText && !c->text.empty()) linkName = c->text;
+  else
+    addError(w, P + ".caption",
+             "should be the name of the picture this text belongs to, or false (free text, keeps its own timing)");
+}
+
+void appendTextLines(World& w, const JsonValue& item, const std::string& P, Piece& piece,
+                     const CaptionDefaults& captions) {
+  if (!piece.freeText) {
+    piece.captionStyle = captions.style;
+    piece.tape = captions.tape;
+    piece.tapeAt = captions.tapeAt;
+    piece.captionColor = captions.colour;
+  }
+  readCaptionStyle(w, item, P, piece.captionStyle, piece.tape, piece.tapeAt, piece.captionColor);
+  if (w.look == "whiteboard") piece.captionStyle = 0;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t nl = piece.text.find('\n', start);
+    lines.push_back(piece.text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  piece.longestLine = 0;
+  for (const auto& l : lines) piece.longestLine = std::max<int32_t>(piece.longestLine, int32_t(l.size()));
+  const std::string whole = std::move(piece.text);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].empty()) continue;
+    Piece copy = piece;
+    copy.text = lines[k];
+    copy.line = int32_t(k);
+    copy.lineCount = int32_t(lines.size());
+    copy.flat.seed += int32_t(k);
+    w.pieces.push_back(std::move(copy));
+  }
+}
+
+}  // namespace
+
+PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& captions) {
+  PieceReading out;
+  const JsonValue* pieces = root.find("pieces");
+  if (!pieces) return out;
+  if (pieces->kind != JsonList) {
+    addError(w, "pieces", "should be a list [ ... ]");
+    return out;
+  }
+  const bool whiteboard = w.look == "whiteboard";
+  for (std::size_t i = 0; i < pieces->items.size(); ++i) {
+    const JsonValue& item = pieces->items[i];
+    const std::string base = "pieces[" + std::to_string(i) + "]";
+    Piece piece;
+    piece.index = int32_t(i);
+    piece.name = "piece " + std::to_string(i + 1);
+    if (item.kind != JsonObject) {
+      addError(w, base, "should be an object { ... }");
+      continue;
+    }
+    std::string P = base;
+    if (const JsonValue* n = item.find("name"); n && n->kind == JsonText && !n->text.empty()) {
+      piece.name = n->text;
+      P = base + " (\"" + n->text + "\")";
+    }
+    const bool hasFromTo = item.find("from") || item.find("to");
+    if (isDrawing(item) && !hasFromTo) {
+      notReadYet(w, P, "a drawing");
+      continue;
+    }
+    if (hasFromTo) {
+      if (item.find("picture") || item.find("text")) {
+        addError(w, P, "a path (\"from\" / \"to\") can't also have a \"picture\" or \"text\"");
+      } else {
+        out.pathItems.push_back({&item, P, int32_t(i), piece.name});
+        notReadYet(w, P, "a path between camera stops");
+      }
+      continue;
+    }
+    warnUnknownKeys(w, item, P, kPieceKeys);
+    readTextSettings(w, item, P, piece);
+    if (item.find("travel")) out.travelItems.push_back({&item, P, int32_t(i), piece.name});
+    std::string captionName;
+    readCaption(w, item, P, piece, captionName);
+    readText(w, item, "picture", piece.picture, P);
+    readText(w, item, "text", piece.text, P);
+
+    if (item.find("emoji")) {
+      notReadYet(w, P, "an emoji piece");
+      continue;
+    }
+    if (item.find("animate") || item.find("play") || item.find("holdFrame") || item.find("tone"))
+      addWarning(w, P, "\"animate\", \"play\", \"holdFrame\" and \"tone\" are for emoji (a frames piece uses \"loop\")");
+    if (item.find("stamp") || item.find("shape")) {
+      notReadYet(w, P, item.find("stamp") ? "a stamp piece" : "a shape piece");
+      continue;
+    }
+    if (item.find("figure") || item.find("parts")) {
+      notReadYet(w, P, item.find("figure") ? "a figure piece" : "a drawn object (\"parts\")");
+      continue;
+    }
+    if (!readPictureAndFrames(w, item, P, piece)) continue;
+
+    if (piece.picture.empty() && piece.text.empty()) {
+      addError(w, P, "needs a \"picture\" (file name) or a \"text\"");
+      continue;
+    }
+    if (!piece.picture.empty() && !piece.text.empty()) {
+      addError(w, P, "has both \"picture\" and \"text\"; use one per piece");
+      continue;
+    }
+    if (!piece.picture.empty() && piece.animation != 2 && !piece.hasOutline && !piece.madePicture)
+      checkPictureFile(w, P, piece);
+
+    readNumber(w, item, "textSize", piece.textSize, P, 0.002, 1, " (screen widths)");
+    piece.hasColor = readColour(w, item, "color", piece.color, P);
+    readNumber(w, item, "x", piece.x, P, -1000, 1000, " (screens)");
+    readNumber(w, item, "y", piece.y, P, -1000, 1000, " (screens)");
+    readNumber(w, item, "size", piece.size, P, 0.001, 100, " (screen widths)");
+    readNumber(w, item, "rotation", piece.flat.rotation, P, -3600, 3600, " (degrees)");
+    readNumber(w, item, "depth", piece.flat.depth, P, -50, 5,
+               " (0 = on the sheet; above 0 nearer the camera, below 0 farther)");
+
+    FlatItem& f = piece.flat;
+    f.lift = whiteboard ? 0 : 0.5;
+    f.kind = whiteboard ? 1 : 0;
+    f.enterFrames = f.exitFrames = 0.5;
+    f.enter = 0;
+    f.foldMode = w.fold;
+
+    if (readTime(w, item, "appear", piece.appear, P)) f.enter = whiteboard ? 7 : 5;
+    readEntrance(w, item, "entrance", f.enter, f.enterFrames, P, f.foldIn, f.foldInPace);
+    if (item.find("entrance") && !item.find("appear"))
+      addWarning(w, P, "has an \"entrance\" but no \"appear\" time, so it's there from the start");
+    if (readTime(w, item, "disappear", piece.disappear, P)) f.exit = 0;
+    readEntrance(w, item, "exit", f.exit, f.exitFrames, P, f.foldOut, f.foldOutPace);
+    if (piece.appear >= 0 && piece.disappear >= 0 && piece.appear >= piece.disappear)
+      addError(w, P,
+               "disappears (" + secondsText(piece.disappear) + ") before it appears (" + secondsText(piece.appear) +
+                   ")");
+    readPieceDeduv(w, item, P, f);
+    if (whiteboard) f.overshoot = 0.15;
+    f.seed = int32_t(i) * 7 + 3;
+    if (!captionName.empty()) out.captionLinks.push_back({int32_t(i), captionName, P});
+
+    if (!piece.text.empty()) appendTextLines(w, item, P, piece, captions);
+    else w.pieces.push_back(std::move(piece));
+  }
+  return out;
+}
+
+bool shownAt(double appear, double disappear, double t) {
+  return (appear < 0 || appear <= t) && (disappear < 0 || disappear > t);
+}
+
+}  // namespace deduv

@@ -1,0 +1,198 @@
+// The pieces step: items to pieces and messages in both looks, the picture
+// type test, frames.json and the visibility test.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scene/pieces.h"
+#include "scene/scene.h"
+
+namespace {
+
+using namespace deduv;
+namespace fs = std::filesystem;
+
+// What a piece reads into, in a few words.
+std::string describe(const World& w) {
+  std::ostringstream s;
+  for (const Piece& p : w.pieces) {
+    s << p.index << ":" << (p.text.empty() ? p.picture : p.text) << " line " << p.line << "/" << p.lineCount
+      << " enter " << p.flat.enter << " exit " << p.flat.exit << " cut " << p.flat.kind << " lift " << p.flat.lift
+      << " overshoot " << p.flat.overshoot << " seed " << p.flat.seed;
+    if (!p.text.empty())
+      s << " font " << p.font << " letters " << p.letters << " shuffle " << p.shuffle << " caption "
+        << p.captionStyle << (p.freeText ? " free" : "");
+    s << "\n";
+  }
+  for (const auto& e : w.errors) s << "error: " << e << "\n";
+  for (const auto& e : w.warnings) s << "warning: " << e << "\n";
+  return s.str();
+}
+
+World read(const std::string& look, const std::string& pieces, PieceReading* reading = nullptr) {
+  const std::string text = "{\"format\": \"velloraworld/0\", \"look\": \"" + look + "\", \"pieces\": " + pieces + "}";
+  auto world = parseWorld(text, "/nowhere/scene.json");
+  World w = *world;
+  if (reading) {
+    // The reading's items point into the parsed text; only counts are kept.
+    JsonReader reader(text);
+    JsonValue root;
+    EXPECT_TRUE(reader.readValue(root, 0));
+    World again;
+    again.look = look;
+    again.folder = "/nowhere";
+    *reading = readPieces(again, root, CaptionDefaults{});
+    for (auto* list : {&reading->pathItems, &reading->travelItems}) for (auto& i : *list) i.object = nullptr;
+  }
+  return w;
+}
+
+TEST(Pieces, ItemsToPiecesInBothLooks) {
+  struct Case {
+    const char* look;
+    const char* pieces;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"deduv", "[]", ""},
+      {"deduv", "{}", "error: pieces: should be a list [ ... ]\n"},
+      {"deduv", R"([{"text": "One\n\nThree", "appear": 1}])",
+       "0:One line 0/3 enter 5 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 3 font 0 letters 0 shuffle 0 caption 0\n"
+       "0:Three line 2/3 enter 5 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 5 font 0 letters 0 shuffle 0 caption 0\n"},
+      {"whiteboard", R"([{"text": "One\n\nThree", "appear": 1}])",
+       "0:One line 0/3 enter 7 exit 0 cut 1 lift 0 overshoot 0.15 seed 3 font 0 letters 0 shuffle 0 caption 0\n"
+       "0:Three line 2/3 enter 7 exit 0 cut 1 lift 0 overshoot 0.15 seed 5 font 0 letters 0 shuffle 0 caption 0\n"},
+      {"deduv", R"([{"text": "a", "entrance": "drop"}])",
+       "0:a line 0/1 enter 6 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 3 font 0 letters 0 shuffle 0 caption 0\n"
+       "warning: pieces[0]: has an \"entrance\" but no \"appear\" time, so it's there from the start\n"},
+      {"whiteboard", R"([{"text": "a", "entrance": "drop", "deduv": {"overshoot": 1, "cut": "card", "lift": 0.9}}])",
+       "0:a line 0/1 enter 7 exit 0 cut 1 lift 0 overshoot 0.15 seed 3 font 0 letters 0 shuffle 0 caption 0\n"
+       "warning: pieces[0]: has an \"entrance\" but no \"appear\" time, so it's there from the start\n"},
+      {"deduv", R"([{"text": "a", "letters": {"shuffle": 2.5}, "font": "mono"}, {"text": "b", "letters": {"shuffle": 51}}])",
+       "0:a line 0/1 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 3 font 2 letters 1 shuffle 3 caption 0\n"
+       "1:b line 0/1 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 10 font 0 letters 1 shuffle 0 caption 0\n"
+       "error: pieces[1].letters.shuffle: 51 is out of range (0 to 50)\n"},
+      {"deduv", R"([{"text": "a", "font": "Sans", "letters": true}])",
+       "0:a line 0/1 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 3 font 0 letters 1 shuffle 0 caption 0\n"
+       "error: pieces[0].font: should be \"serif\", \"sans\" or \"mono\"\n"},
+      {"deduv", R"([{"text": "a", "caption": true}, {"text": "b", "caption": false, "captionStyle": "card"},
+                    {"name": "c", "text": "c", "caption": "photo", "captionStyle": "speech"}])",
+       "0:a line 0/1 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 3 font 0 letters 0 shuffle 0 caption 0\n"
+       "1:b line 0/1 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 10 font 0 letters 0 shuffle 0 caption 1 free\n"
+       "2:c line 0/1 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 17 font 0 letters 0 shuffle 0 caption 7\n"
+       "error: pieces[0].caption: should be the name of the picture this text belongs to, or false (free text, "
+       "keeps its own timing)\n"},
+      {"whiteboard", R"([{"text": "a", "captionStyle": {"style": "card", "tape": "glue"}}])",
+       "0:a line 0/1 enter 0 exit 0 cut 1 lift 0 overshoot 0.15 seed 3 font 0 letters 0 shuffle 0 caption 0\n"
+       "error: pieces[0].captionStyle.tape: should be \"clear\", \"masking\" or \"none\"\n"},
+      {"deduv", R"([{"name": "p", "picture": "p.png", "appear": 3, "disappear": 3}])",
+       "0:p.png line 0/1 enter 5 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 3\n"
+       "error: pieces[0] (\"p\"): disappears (3.00 s) before it appears (3.00 s)\n"
+       "warning: pieces[0] (\"p\"): picture \"p.png\" isn't there (drawn as a labelled card)\n"},
+      {"deduv", R"([{"from": "a", "text": "x"}, {"from": "a"}, {"arrow": {"to": [1, 1]}}, {"text": "t", "arrow": true},
+                    {"travel": {}, "text": "x", "picture": "y"}, 4])",
+       "3:t line 0/1 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 24 font 0 letters 0 shuffle 0 caption 0\n"
+       "error: pieces[0]: a path (\"from\" / \"to\") can't also have a \"picture\" or \"text\"\n"
+       "error: pieces[4]: has both \"picture\" and \"text\"; use one per piece\n"
+       "error: pieces[5]: should be an object { ... }\n"
+       "warning: pieces[1]: a path between camera stops isn't read yet; the piece is left out\n"
+       "warning: pieces[2]: a drawing isn't read yet; the piece is left out\n"
+       "warning: pieces[3]: unknown key \"arrow\" (ignored) - did you mean \"prop\"?\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.look) + " " + c.pieces);
+    EXPECT_EQ(describe(read(c.look, c.pieces)), c.want);
+  }
+}
+
+TEST(Pieces, HandsOnPathTravelAndCaptionItems) {
+  PieceReading r;
+  read("deduv", R"([{"from": "a"}, {"travel": {}, "text": "x", "picture": "y"}, {"name": "n", "text": "t", "caption": "photo"}])",
+       &r);
+  ASSERT_EQ(r.pathItems.size(), 1u);
+  EXPECT_EQ(r.pathItems[0].index, 0);
+  ASSERT_EQ(r.travelItems.size(), 1u) << "a dropped item still travels";
+  EXPECT_EQ(r.travelItems[0].path, "pieces[1]");
+  ASSERT_EQ(r.captionLinks.size(), 1u);
+  EXPECT_EQ(r.captionLinks[0].pictureName, "photo");
+  EXPECT_EQ(r.captionLinks[0].path, "pieces[2] (\"n\")");
+}
+
+struct TempDir {
+  fs::path dir = fs::temp_directory_path() / ("vellora-pieces-" + std::to_string(::getpid()));
+  TempDir() { fs::create_directories(dir); }
+  ~TempDir() { fs::remove_all(dir); }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    fs::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  }
+};
+
+TEST(Pictures, TypeFromTheFirstBytes) {
+  TempDir t;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"a.png", std::string("\x89PNG\r\n\x1a\n", 8), true},
+      {"png-named.jpg", std::string("\x89PNG\r\n\x1a\nrest", 12), true},
+      {"short-png.png", std::string("\x89PNG\r\n", 6), false},
+      {"b.jpg", std::string("\xFF\xD8\xFF", 3), true},
+      {"c.jpg", std::string("\xFF\xD8\xFE\xE0", 4), false},
+      {"two.png", std::string("\x89P", 2), false},
+      {"empty.png", "", false},
+      {"anim.gif", "GIF89a\x01\x00", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sniffPictureType(t.write(c.name, c.bytes)), c.ok) << c.name;
+  EXPECT_FALSE(sniffPictureType((t.dir / "nowhere.png").string()));
+  EXPECT_FALSE(sniffPictureType(t.dir.string()));
+  // A pipe named like a picture is refused at once, not waited on.
+  const std::string pipe = (t.dir / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(sniffPictureType(pipe));
+}
+
+TEST(Frames, RateFileAndVisibility) {
+  TempDir t;
+  struct Case {
+    const char* json;  // null: no file
+    double rate;
+  };
+  const Case cases[] = {{nullptr, 0},          {"{\"rate\": 30}", 30},       {"{\"rate\": 12.5, \"x\": 1}", 12.5},
+                        {"{\"rate\": 0}", 0},   {"{\"rate\": -5}", 0},         {"{\"rate\": \"30\"}", 0},
+                        {"[30]", 0},            {"{\"rate\": 30", 0},          {"{\"rate\": 30} x", 0},
+                        {"{\"rate\": 1e999}", 0}, {"{\"rate\": 24, \"rate\": 30}", 24}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path folder = t.dir / ("f" + std::to_string(n++));
+    fs::create_directories(folder);
+    if (c.json) t.write(folder.filename().string() + "/frames.json", c.json);
+    EXPECT_EQ(readFramesFolder(folder.string()), c.rate) << (c.json ? c.json : "no file");
+  }
+
+  EXPECT_TRUE(shownAt(2, 5, 2));
+  EXPECT_FALSE(shownAt(2, 5, 5));
+  EXPECT_FALSE(shownAt(2, 5, 1.9));
+  for (double time : {-1e6, 0.0, 1e6}) EXPECT_TRUE(shownAt(-1, -1, time));
+
+  FrameListing listing;
+  EXPECT_FALSE(listFrameFolder((t.dir / "none").string(), listing));
+  EXPECT_EQ(listing.message, "the folder isn't there");
+  for (const char* f : {"10.png", "2.png", "0001.PNG", "x1.png", "3.png.txt", ".png"}) t.write(std::string("clip/") + f, "");
+  ASSERT_EQ(::mkfifo((t.dir / "clip/5.png").string().c_str(), 0600), 0);  // not a frame: never opened
+  EXPECT_TRUE(listFrameFolder((t.dir / "clip").string(), listing));
+  ASSERT_EQ(listing.files.size(), 3u);
+  EXPECT_EQ(fs::path(listing.files[0]).filename(), "0001.PNG");
+  EXPECT_EQ(fs::path(listing.files[2]).filename(), "10.png");
+  EXPECT_EQ(listing.width, 0) << "frames that can't be probed have no size";
+}
+
+}  // namespace
