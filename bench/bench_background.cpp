@@ -27,6 +27,7 @@
 #include "deduv/worker_pool.h"
 #include "gpu/device.h"
 #include "gpu/scene_draw.h"
+#include "bench_common.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
@@ -39,25 +40,12 @@ struct Look {
 };
 const Look kLooks[] = {{"default", -1, 0}, {"charcoal", 18, 0}, {"blueprint+blur", 12, 4}};
 
-vh::Bundle& bundle() {
-  static std::unique_ptr<vh::Bundle> b = [] {
-    std::string err;
-    auto opened = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
-    if (!opened) {
-      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
-      std::abort();
-    }
-    return opened;
-  }();
-  return *b;
-}
-
 std::unique_ptr<vh::Instance> backgroundInstance(int w, int h, const Look& look) {
   vh::InstanceSettings s;
   s.width = w;
   s.height = h;
   std::string err;
-  auto inst = vh::Instance::create(bundle(), "com.tolvane.vellora.background", s, &err);
+  auto inst = vh::Instance::create(bench::bundle(), "com.tolvane.vellora.background", s, &err);
   if (!inst) return nullptr;
   if (look.preset >= 0) {
     inst->setParam("deduvPreset", look.preset);
