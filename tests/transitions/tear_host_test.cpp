@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "bundle_fixture.h"
 #include "ofxParam.h"
-#include "test_files.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
@@ -37,12 +37,7 @@ class Tear : public ::testing::Test {
     dir.write("VelloraSuite-debug.txt", "diag");
   }
 
-  static std::unique_ptr<vh::Bundle> open(const std::string& path) {
-    std::string err;
-    auto b = vh::Bundle::open(path, &err);
-    EXPECT_TRUE(b) << err;
-    return b;
-  }
+  static std::unique_ptr<vh::Bundle> open(const std::string& path) { return openTestBundle(path); }
 
   static std::unique_ptr<vh::Instance> make(vh::Bundle& bundle, const char* id, int w = 192, int h = 108) {
     vh::InstanceSettings s;
