@@ -23,21 +23,8 @@ class Background : public BundleTest {
     vh::InstanceSettings s;
     s.width = w;
     s.height = h;
-    std::string err;
-    auto inst = vh::Instance::create(*bundle, kBackground, s, &err);
-    EXPECT_TRUE(inst) << err;
-    return inst;
+    return create(kBackground, s);
   }
-
-  static vh::RenderResult render(vh::Instance& inst, double t = 0, std::optional<OfxRectI> window = {}) {
-    vh::RenderRequest req;
-    req.time = t;
-    req.window = window;
-    vh::RenderResult r = inst.render(req);
-    EXPECT_EQ(r.status, kOfxStatOK) << r.failedAction;
-    return r;
-  }
-
 };
 
 // Small reference frames guard the look against regressions. Set

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +88,24 @@ class BundleTest : public ::testing::Test {
   }
 
   std::vector<std::string> whats() const { return timingWhats(dir); }
+
+  // An instance of `id` in the opened bundle; a failure fails the test.
+  std::unique_ptr<vh::Instance> create(const char* id, const vh::InstanceSettings& s) {
+    std::string err;
+    auto inst = vh::Instance::create(*bundle, id, s, &err);
+    EXPECT_TRUE(inst) << err;
+    return inst;
+  }
+
+  // One render at `t`, of the whole frame or of `window`, expected to succeed.
+  static vh::RenderResult render(vh::Instance& inst, double t = 0, std::optional<OfxRectI> window = {}) {
+    vh::RenderRequest req;
+    req.time = t;
+    req.window = window;
+    vh::RenderResult r = inst.render(req);
+    EXPECT_EQ(r.status, kOfxStatOK) << r.failedAction;
+    return r;
+  }
 
   TempDir dir;
   std::unique_ptr<vh::Bundle> bundle;

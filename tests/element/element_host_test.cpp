@@ -36,19 +36,9 @@ class Element : public BundleTest {
     s.context = "filter";
     s.width = w;
     s.height = h;
-    std::string err;
-    auto inst = vh::Instance::create(*bundle, kElement, s, &err);
-    EXPECT_TRUE(inst) << err;
+    auto inst = create(kElement, s);
     if (inst && withSource) EXPECT_EQ(inst->setClipImage("Source", greenscreen::make(w, h)), kOfxStatOK);
     return inst;
-  }
-
-  static vh::RenderResult render(vh::Instance& inst, double t = 0) {
-    vh::RenderRequest req;
-    req.time = t;
-    vh::RenderResult r = inst.render(req);
-    EXPECT_EQ(r.status, kOfxStatOK) << r.failedAction;
-    return r;
   }
 
   static void set(vh::Instance& inst, const std::vector<std::pair<std::string, vh::ParamValue>>& params) {
