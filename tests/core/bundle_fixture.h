@@ -57,6 +57,18 @@ inline std::vector<std::string> timingWhats(const TempDir& dir) {
   return out;
 }
 
+// An opaque picture of one colour.
+inline vh::Image solidImage(int w, int h, float r, float g, float b) {
+  vh::Image img = vh::Image::make(w, h);
+  for (size_t i = 0; i < img.pixels.size(); i += 4) {
+    img.pixels[i] = r;
+    img.pixels[i + 1] = g;
+    img.pixels[i + 2] = b;
+    img.pixels[i + 3] = 1;
+  }
+  return img;
+}
+
 // The largest and the mean difference of a frame, clamped to [0, 1] as a
 // PNG stores it, from its reference picture of the same size.
 struct FrameDistance {

@@ -16,17 +16,6 @@ namespace {
 const char* kElement = "com.tolvane.vellora.element";
 constexpr int kW = 160, kH = 90;
 
-vh::Image solid(int w, int h, float r, float g, float b) {
-  vh::Image img = vh::Image::make(w, h);
-  for (size_t i = 0; i < img.pixels.size(); i += 4) {
-    img.pixels[i] = r;
-    img.pixels[i + 1] = g;
-    img.pixels[i + 2] = b;
-    img.pixels[i + 3] = 1;
-  }
-  return img;
-}
-
 class Element : public BundleTest {
  protected:
   void SetUp() override { openWithTiming(VELLORA_BUNDLE); }
@@ -166,7 +155,8 @@ TEST_F(Element, SourceFramesAreHeldForClipStopMotion) {
   ASSERT_TRUE(inst);
   // Red source frames 0..7, blue from 8 on; 24 fps, Clip Stop Motion 10 = 8 frames.
   for (int t = 0; t < 16; ++t)
-    ASSERT_EQ(inst->setClipImage("Source", t < 8 ? solid(64, 36, 0.9f, 0.1f, 0.1f) : solid(64, 36, 0.1f, 0.1f, 0.9f),
+    ASSERT_EQ(inst->setClipImage("Source",
+                                 t < 8 ? solidImage(64, 36, 0.9f, 0.1f, 0.1f) : solidImage(64, 36, 0.1f, 0.1f, 0.9f),
                                  double(t)),
               kOfxStatOK);
   auto redAt = [&](double t) {
