@@ -27,6 +27,7 @@
 #include "deduv/worker_pool.h"
 #include "gpu/device.h"
 #include "gpu/scene_draw.h"
+#include "bench_common.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
@@ -39,25 +40,12 @@ struct Look {
 };
 const Look kLooks[] = {{"default", -1, 0}, {"charcoal", 18, 0}, {"blueprint+blur", 12, 4}};
 
-vh::Bundle& bundle() {
-  static std::unique_ptr<vh::Bundle> b = [] {
-    std::string err;
-    auto opened = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
-    if (!opened) {
-      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
-      std::abort();
-    }
-    return opened;
-  }();
-  return *b;
-}
-
 std::unique_ptr<vh::Instance> backgroundInstance(int w, int h, const Look& look) {
   vh::InstanceSettings s;
   s.width = w;
   s.height = h;
   std::string err;
-  auto inst = vh::Instance::create(bundle(), "com.tolvane.vellora.background", s, &err);
+  auto inst = vh::Instance::create(bench::bundle(), "com.tolvane.vellora.background", s, &err);
   if (!inst) return nullptr;
   if (look.preset >= 0) {
     inst->setParam("deduvPreset", look.preset);
@@ -73,8 +61,11 @@ void setBytes(benchmark::State& state, int w, int h) {
   state.counters["h"] = h;
 }
 
-// A new time every iteration, and a stop-motion hold of 0, so every render draws.
-void BM_HostBackground(benchmark::State& state) {
+// A new time every iteration, and a stop-motion hold of 0, so every render
+// draws. With `gpu` the same goes through the GPU path (CUDA render enabled,
+// CPU execution mode).
+void hostBackground(benchmark::State& state, bool gpu) {
+  if (gpu) ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);  // read by the module at its first GPU render
   const int h = static_cast<int>(state.range(0));
   const int w = h * 16 / 9;
   const Look& look = kLooks[state.range(1)];
@@ -83,44 +74,26 @@ void BM_HostBackground(benchmark::State& state) {
   inst->setParam("stopMotion", 0.0);
   vh::RenderRequest req;
   req.preActions = false;
+  req.cudaEnabled = gpu;
   double t = 0;
   for (auto _ : state) {
     req.time = t++;
     vh::RenderResult r = inst->render(req);
-    if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+    if (r.status != kOfxStatOK) return state.SkipWithError(gpu ? "GPU render failed" : "render failed");
     inst->recycle(std::move(r.image));  // as a host pools its frame buffers
   }
-  state.SetLabel(look.name);
+  state.SetLabel(gpu ? std::string(look.name) + " gpu path, cpu mode" : std::string(look.name));
   setBytes(state, w, h);
 }
+
+void BM_HostBackground(benchmark::State& state) { hostBackground(state, false); }
 BENCHMARK(BM_HostBackground)
     ->ArgsProduct({{1080, 2160}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinWarmUpTime(0.3);
 
-// The same through the GPU path (CUDA render enabled, CPU execution mode).
-void BM_HostBackgroundGpu(benchmark::State& state) {
-  ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);  // read by the module at its first GPU render
-  const int h = static_cast<int>(state.range(0));
-  const int w = h * 16 / 9;
-  const Look& look = kLooks[state.range(1)];
-  auto inst = backgroundInstance(w, h, look);
-  if (!inst) return state.SkipWithError("no instance");
-  inst->setParam("stopMotion", 0.0);
-  vh::RenderRequest req;
-  req.preActions = false;
-  req.cudaEnabled = true;
-  double t = 0;
-  for (auto _ : state) {
-    req.time = t++;
-    vh::RenderResult r = inst->render(req);
-    if (r.status != kOfxStatOK) return state.SkipWithError("GPU render failed");
-    inst->recycle(std::move(r.image));
-  }
-  state.SetLabel(std::string(look.name) + " gpu path, cpu mode");
-  setBytes(state, w, h);
-}
+void BM_HostBackgroundGpu(benchmark::State& state) { hostBackground(state, true); }
 BENCHMARK(BM_HostBackgroundGpu)
     ->ArgsProduct({{1080}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)

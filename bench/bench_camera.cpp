@@ -7,26 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "bench_frame.h"
+#include "bench_common.h"
 #include "deduv/camera.h"
 #include "deduv/worker_pool.h"
-#include "vellora_host/bundle.h"
-#include "vellora_host/instance.h"
 
 namespace {
-
-vh::Bundle& bundle() {
-  static std::unique_ptr<vh::Bundle> b = [] {
-    std::string err;
-    auto opened = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
-    if (!opened) {
-      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
-      std::abort();
-    }
-    return opened;
-  }();
-  return *b;
-}
 
 // A made source picture: a ramp with grain, premultiplied.
 vh::Image picture(int w, int h, uint32_t seed) {
@@ -43,17 +28,10 @@ vh::Image picture(int w, int h, uint32_t seed) {
   return img;
 }
 
-void setBytes(benchmark::State& state) {
-  state.SetBytesProcessed(int64_t(state.iterations()) * bench::kFrameBytes);
-}
-
 // Stop motion 0 and a new time every iteration: every render draws a new pose.
 void BM_HostCamera(benchmark::State& state) {
-  vh::InstanceSettings s;
-  s.width = bench::kWidth;
-  s.height = bench::kHeight;
   std::string err;
-  auto inst = vh::Instance::create(bundle(), "com.tolvane.vellora.camera", s, &err);
+  auto inst = bench::instance("com.tolvane.vellora.camera", &err);
   if (!inst) return state.SkipWithError(err.c_str());
   inst->setClipImage("Source", picture(bench::kWidth, bench::kHeight, 1));
   inst->setParam("stopMotion", 0.0);
@@ -64,17 +42,14 @@ void BM_HostCamera(benchmark::State& state) {
     req.time = t++;
     if (inst->render(req).status != kOfxStatOK) return state.SkipWithError("render failed");
   }
-  setBytes(state);
+  bench::setFrameBytes(state);
 }
 BENCHMARK(BM_HostCamera)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Arg: motion-blur taps (1: blur off).
 void BM_HostCanvasMove(benchmark::State& state) {
-  vh::InstanceSettings s;
-  s.width = bench::kWidth;
-  s.height = bench::kHeight;
   std::string err;
-  auto inst = vh::Instance::create(bundle(), "com.tolvane.vellora.canvasmove", s, &err);
+  auto inst = bench::instance("com.tolvane.vellora.canvasmove", &err);
   if (!inst) return state.SkipWithError(err.c_str());
   inst->setClipImage("SourceFrom", picture(bench::kWidth, bench::kHeight, 1));
   inst->setClipImage("SourceTo", picture(bench::kWidth, bench::kHeight, 2));
@@ -94,7 +69,7 @@ void BM_HostCanvasMove(benchmark::State& state) {
   }
   ::unsetenv("VELLORA_CM_SAMPLES");
   state.SetLabel(taps > 1 ? "motion blur" : "sharp");
-  setBytes(state);
+  bench::setFrameBytes(state);
 }
 BENCHMARK(BM_HostCanvasMove)->Arg(1)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -121,7 +96,7 @@ void BM_CameraRows(benchmark::State& state) {
     deduv::cameraRowsCpu(block, view, win, {0, 0, bench::kWidth, bench::kHeight}, pool);
     benchmark::DoNotOptimize(out.data());
   }
-  setBytes(state);
+  bench::setFrameBytes(state);
 }
 BENCHMARK(BM_CameraRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -143,20 +118,11 @@ void BM_CanvasMoveRows(benchmark::State& state) {
                              {0, 0, bench::kWidth, bench::kHeight}, pool);
     benchmark::DoNotOptimize(out.data());
   }
-  setBytes(state);
+  bench::setFrameBytes(state);
 }
 BENCHMARK(BM_CanvasMoveRows)->ArgsProduct({{0, 1}, {1, 9}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MemsetFrame(benchmark::State& state) {
-  std::vector<float>& out = bench::frame();
-  for (auto _ : state) {
-    std::memset(out.data(), 0, out.size() * sizeof(float));
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  setBytes(state);
-}
-BENCHMARK(BM_MemsetFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bench::memsetFrame)->Name("BM_MemsetFrame")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

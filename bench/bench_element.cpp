@@ -7,25 +7,10 @@
 #include <memory>
 
 #include "../tests/element/green_screen.h"
-#include "bench_frame.h"
+#include "bench_common.h"
 #include "deduv/picture.h"
-#include "vellora_host/bundle.h"
-#include "vellora_host/instance.h"
 
 namespace {
-
-vh::Bundle& bundle() {
-  static std::unique_ptr<vh::Bundle> b = [] {
-    std::string err;
-    auto opened = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
-    if (!opened) {
-      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
-      std::abort();
-    }
-    return opened;
-  }();
-  return *b;
-}
 
 const vh::Image& greenScreen() {
   static const vh::Image img = greenscreen::make(bench::kWidth, bench::kHeight);
@@ -33,19 +18,13 @@ const vh::Image& greenScreen() {
 }
 
 std::unique_ptr<vh::Instance> elementInstance() {
-  vh::InstanceSettings s;
-  s.context = "filter";
-  s.width = bench::kWidth;
-  s.height = bench::kHeight;
   std::string err;
-  auto inst = vh::Instance::create(bundle(), "com.tolvane.vellora.element", s, &err);
+  auto inst = bench::instance("com.tolvane.vellora.element", &err, "filter");
   if (!inst) return nullptr;
   inst->setClipImage("Source", greenScreen());
   inst->setParam("keyer", 1);
   return inst;
 }
-
-void setBytes(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations()) * bench::kFrameBytes); }
 
 // Every render a new source frame and wiggle pose, so nothing is held: the
 // key, the coverage grid (the matte is the same, so the shared list gives
@@ -69,7 +48,7 @@ void BM_ElementFrame(benchmark::State& state) {
     if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
   }
   state.SetLabel(smooth ? "keyed, smooth move" : "keyed, stop-motion move");
-  setBytes(state);
+  bench::setFrameBytes(state);
 }
 BENCHMARK(BM_ElementFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -86,7 +65,7 @@ void BM_ElementHoldHit(benchmark::State& state) {
     const vh::RenderResult r = inst->render(req);
     if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
   }
-  setBytes(state);
+  bench::setFrameBytes(state);
 }
 BENCHMARK(BM_ElementHoldHit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -111,20 +90,11 @@ void BM_ElementOutlineBuild(benchmark::State& state) {
     deduv::OutlinePtr outline = deduv::traceOutline(grid);
     benchmark::DoNotOptimize(outline.get());
   }
-  setBytes(state);
+  bench::setFrameBytes(state);
 }
 BENCHMARK(BM_ElementOutlineBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MemsetFrame(benchmark::State& state) {
-  std::vector<float>& pixels = bench::frame();
-  for (auto _ : state) {
-    std::memset(pixels.data(), 0, pixels.size() * sizeof(float));
-    benchmark::DoNotOptimize(pixels.data());
-    benchmark::ClobberMemory();
-  }
-  setBytes(state);
-}
-BENCHMARK(BM_MemsetFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bench::memsetFrame)->Name("BM_MemsetFrame")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

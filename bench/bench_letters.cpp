@@ -7,42 +7,16 @@
 #include <memory>
 
 #include "assets/font_list.h"
-#include "bench_frame.h"
-#include "vellora_host/bundle.h"
-#include "vellora_host/instance.h"
+#include "bench_common.h"
 
 namespace {
 
-vh::Bundle& bundle() {
-  static std::unique_ptr<vh::Bundle> b = [] {
-    std::string err;
-    auto opened = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
-    if (!opened) {
-      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
-      std::abort();
-    }
-    return opened;
-  }();
-  return *b;
-}
-
-void BM_Memset1080(benchmark::State& state) {
-  std::vector<float>& f = bench::frame();
-  for (auto _ : state) {
-    std::memset(f.data(), 0, size_t(bench::kFrameBytes));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * bench::kFrameBytes);
-}
-BENCHMARK(BM_Memset1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bench::memsetFrame)->Name("BM_Memset1080")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every frame draws: a new pose each frame (Frame Repeat 1) and a new time.
 void BM_HostLetters20(benchmark::State& state) {
-  vh::InstanceSettings s;
-  s.width = bench::kWidth;
-  s.height = bench::kHeight;
   std::string err;
-  auto inst = vh::Instance::create(bundle(), "com.tolvane.vellora.letters", s, &err);
+  auto inst = bench::instance("com.tolvane.vellora.letters", &err);
   if (!inst) return state.SkipWithError(err.c_str());
   inst->setParam("LetterText", std::string("MAGAZINE CUT LETTERS"));
   inst->setParam("FrameRepeat", 1);
@@ -58,7 +32,7 @@ void BM_HostLetters20(benchmark::State& state) {
     if (inst->render(req).status != kOfxStatOK) return state.SkipWithError("render failed");
   }
   state.SetLabel(state.range(0) ? "shadow" : "no shadow");
-  state.SetBytesProcessed(int64_t(state.iterations()) * bench::kFrameBytes);
+  bench::setFrameBytes(state);
 }
 BENCHMARK(BM_HostLetters20)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

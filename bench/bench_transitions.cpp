@@ -8,30 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "bench_frame.h"
+#include "bench_common.h"
 #include "deduv/worker_pool.h"
 #include "macro/edge_wipe.h"
 #include "macro/transition_styles.h"
-#include "vellora_host/bundle.h"
-#include "vellora_host/instance.h"
 
 namespace {
 
 const char* const kIds[] = {"com.tolvane.vellora.tr.edgewipe", "com.tolvane.vellora.tr.centerpunch",
                             "com.tolvane.vellora.tr.curtain", "com.tolvane.vellora.tr.edgeroll"};
-
-vh::Bundle& bundle() {
-  static std::unique_ptr<vh::Bundle> b = [] {
-    std::string err;
-    auto opened = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
-    if (!opened) {
-      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
-      std::abort();
-    }
-    return opened;
-  }();
-  return *b;
-}
 
 vh::Image gradient(int w, int h, float tint) {
   vh::Image img = vh::Image::make(w, h);
@@ -46,29 +31,16 @@ vh::Image gradient(int w, int h, float tint) {
   return img;
 }
 
-void setBytes(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations()) * bench::kFrameBytes); }
-
-void BM_Memset(benchmark::State& state) {
-  std::vector<float>& f = bench::frame();
-  for (auto _ : state) {
-    std::memset(f.data(), 0, f.size() * sizeof(float));
-    benchmark::ClobberMemory();
-  }
-  setBytes(state);
-}
-BENCHMARK(BM_Memset)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bench::memsetFrame)->Name("BM_Memset")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Later frames of a running transition: the style and its pictures are cached.
 void BM_HostTransition(benchmark::State& state) {
   const int family = int(state.range(0));
-  vh::InstanceSettings s;
-  s.width = bench::kWidth;
-  s.height = bench::kHeight;
   std::string err;
-  auto inst = vh::Instance::create(bundle(), kIds[family], s, &err);
+  auto inst = bench::instance(kIds[family], &err);
   if (!inst) return state.SkipWithError(err.c_str());
-  inst->setClipImage("SourceFrom", gradient(s.width, s.height, 1));
-  inst->setClipImage("SourceTo", gradient(s.width, s.height, 0));
+  inst->setClipImage("SourceFrom", gradient(bench::kWidth, bench::kHeight, 1));
+  inst->setClipImage("SourceTo", gradient(bench::kWidth, bench::kHeight, 0));
   vh::RenderRequest req;
   req.time = 10;
   req.preActions = false;
@@ -85,7 +57,7 @@ void BM_HostTransition(benchmark::State& state) {
     if (inst->render(req).status != kOfxStatOK) return state.SkipWithError("render failed");
   }
   state.SetLabel(deduv::styleFamilyName(family));
-  setBytes(state);
+  bench::setFrameBytes(state);
 }
 BENCHMARK(BM_HostTransition)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -136,7 +108,7 @@ void BM_PlanAndDraw(benchmark::State& state) {
                              deduv::RenderRect{0, 0, bench::kWidth, bench::kHeight}, deduv::workerPool());
   }
   state.SetLabel(deduv::styleFamilyName(family) + (cold ? " first frame" : " later frames"));
-  setBytes(state);
+  bench::setFrameBytes(state);
 }
 BENCHMARK(BM_PlanAndDraw)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "camera/image_views.h"
 #include "clip_prefs.h"
 #include "deduv/worker_pool.h"
 #include "diagnostics.h"
@@ -190,17 +191,6 @@ class EdgeWipePlugin : public OFX::ImageEffect {
     }
   }
 
-  static pk::ImgDesc descOf(const OFX::Image& image) {
-    const OfxRectI b = image.getBounds();
-    pk::ImgDesc d{};
-    d.x0 = b.x1;
-    d.y0 = b.y1;
-    d.x1 = b.x2;
-    d.y1 = b.y2;
-    d.stride = image.getRowBytes() / 4;
-    return d;
-  }
-
   void renderTear(const OFX::RenderArguments& args) {
     const double t = args.time;
     writeRanges(this, "transition", t, output_, from_);
@@ -238,9 +228,8 @@ class EdgeWipePlugin : public OFX::ImageEffect {
       throw OFX::Exception::Suite(kOfxStatFailed, "transition " + familyName + ": " + plan.text);
     }
 
-    const pk::ImgDesc outDesc = descOf(*out), fromDesc = descOf(*from), toDesc = descOf(*to);
-    deduv::RenderRect window{std::max(outDesc.x0, args.renderWindow.x1), std::max(outDesc.y0, args.renderWindow.y1),
-                             std::min(outDesc.x1, args.renderWindow.x2), std::min(outDesc.y1, args.renderWindow.y2)};
+    const pk::ImgDesc outDesc = imageDesc(*out), fromDesc = imageDesc(*from), toDesc = imageDesc(*to);
+    deduv::RenderRect window = renderRect(*out, args);
     const float* fromPixels = static_cast<const float*>(from->getPixelData());
     const float* toPixels = static_cast<const float*>(to->getPixelData());
     float* outPixels = static_cast<float*>(out->getPixelData());
@@ -258,14 +247,8 @@ class EdgeWipePlugin : public OFX::ImageEffect {
       return;
     }
     countRender(8);
-    deduv::ImageWindow view;
-    view.pixels = outPixels;
-    view.x0 = outDesc.x0;
-    view.y0 = outDesc.y0;
-    view.x1 = outDesc.x1;
-    view.y1 = outDesc.y1;
-    view.stride = outDesc.stride;
-    deduv::renderEdgeWipeCpu(plan, fromPixels, fromDesc, toPixels, toDesc, view, window, deduv::workerPool());
+    deduv::renderEdgeWipeCpu(plan, fromPixels, fromDesc, toPixels, toDesc, outputView(*out), window,
+                             deduv::workerPool());
   }
 
   int kind_;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ofxImageEffect.h"
-#include "test_files.h"
+#include "bundle_fixture.h"
 #include "test_picture.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/image_io.h"
@@ -80,12 +80,7 @@ class HostEffect : public ::testing::Test {
     ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
     ASSERT_EQ(golden.width(), image.width());
     ASSERT_EQ(golden.height(), image.height());
-    double worst = 0;
-    for (size_t i = 0; i < golden.pixels.size(); ++i) {
-      const double v = std::min(1.0f, std::max(0.0f, image.pixels[i]));
-      worst = std::max(worst, std::abs(v - golden.pixels[i]));
-    }
-    EXPECT_LE(worst, 3.0 / 255.0) << name;
+    EXPECT_LE(frameDistance(image, golden).worst, 3.0 / 255.0) << name;
   }
 
   std::string oldTemp;

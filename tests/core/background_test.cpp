@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "test_files.h"
+#include "bundle_fixture.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
@@ -15,47 +15,16 @@ namespace {
 
 const char* kBackground = "com.tolvane.vellora.background";
 
-class Background : public ::testing::Test {
+class Background : public BundleTest {
  protected:
-  void SetUp() override {
-    dir.useAsTemp();
-    dir.write("VelloraSuite-debug.txt", "timing");
-    std::string err;
-    bundle = vh::Bundle::open(VELLORA_BUNDLE, &err);
-    ASSERT_TRUE(bundle) << err;
-  }
+  void SetUp() override { openWithTiming(VELLORA_BUNDLE); }
 
   std::unique_ptr<vh::Instance> make(int w = 96, int h = 54) {
     vh::InstanceSettings s;
     s.width = w;
     s.height = h;
-    std::string err;
-    auto inst = vh::Instance::create(*bundle, kBackground, s, &err);
-    EXPECT_TRUE(inst) << err;
-    return inst;
+    return create(kBackground, s);
   }
-
-  static vh::RenderResult render(vh::Instance& inst, double t = 0, std::optional<OfxRectI> window = {}) {
-    vh::RenderRequest req;
-    req.time = t;
-    req.window = window;
-    vh::RenderResult r = inst.render(req);
-    EXPECT_EQ(r.status, kOfxStatOK) << r.failedAction;
-    return r;
-  }
-
-  // "what=" of every timing line so far.
-  std::vector<std::string> whats() const {
-    std::vector<std::string> out;
-    for (const std::string& l : dir.lines("VelloraSuite-diag.txt")) {
-      const size_t at = l.find(" what=");
-      if (l.rfind("T ", 0) == 0 && at != std::string::npos) out.push_back(l.substr(at + 6, l.find(' ', at + 6) - at - 6));
-    }
-    return out;
-  }
-
-  TempDir dir;
-  std::unique_ptr<vh::Bundle> bundle;
 };
 
 // Small reference frames guard the look against regressions. Set
@@ -97,15 +66,9 @@ TEST_F(Background, LooksMatchTheReferenceFrames) {
     ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
     ASSERT_EQ(golden.width(), r.image.width());
     ASSERT_EQ(golden.height(), r.image.height());
-    double sum = 0, worst = 0;
-    for (size_t i = 0; i < golden.pixels.size(); ++i) {
-      const double v = std::min(1.0f, std::max(0.0f, r.image.pixels[i]));
-      const double d = std::abs(v - golden.pixels[i]);
-      sum += d;
-      worst = std::max(worst, d);
-    }
-    EXPECT_LE(worst, 3.0 / 255.0);
-    EXPECT_LE(sum / golden.pixels.size(), 1.0 / 255.0);
+    const FrameDistance d = frameDistance(r.image, golden);
+    EXPECT_LE(d.worst, 3.0 / 255.0);
+    EXPECT_LE(d.mean, 1.0 / 255.0);
   }
 }
 

@@ -12,37 +12,13 @@
 #include <thread>
 
 #include "ofxGPURender.h"
-#include "test_files.h"
+#include "bundle_fixture.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
 namespace {
 
-// Threads of this process; the first call starts and joins one so that
-// runtime helpers it brings (a sanitizer's own thread) are in every count.
-int threadsNow() {
-  static const bool warm = [] {
-    std::thread([] {}).join();
-    return true;
-  }();
-  (void)warm;
-  int n = 0;
-  if (DIR* d = ::opendir("/proc/self/task")) {
-    while (const dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    ::closedir(d);
-  }
-  return n;
-}
-
-std::unique_ptr<vh::Bundle> openBundle(vh::HostProfile profile) {
-  std::string err;
-  vh::HostOptions o;
-  o.profile = profile;
-  auto b = vh::Bundle::open(VELLORA_BUNDLE, &err, o);
-  EXPECT_TRUE(b) << err;
-  return b;
-}
+std::unique_ptr<vh::Bundle> openBundle(vh::HostProfile profile) { return openTestBundle(VELLORA_BUNDLE, profile); }
 
 // A soft two-colour ramp with some alpha, for input clips.
 vh::Image inputPicture(int w, int h) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "green_screen.h"
-#include "test_files.h"
+#include "bundle_fixture.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
@@ -16,45 +16,18 @@ namespace {
 const char* kElement = "com.tolvane.vellora.element";
 constexpr int kW = 160, kH = 90;
 
-vh::Image solid(int w, int h, float r, float g, float b) {
-  vh::Image img = vh::Image::make(w, h);
-  for (size_t i = 0; i < img.pixels.size(); i += 4) {
-    img.pixels[i] = r;
-    img.pixels[i + 1] = g;
-    img.pixels[i + 2] = b;
-    img.pixels[i + 3] = 1;
-  }
-  return img;
-}
-
-class Element : public ::testing::Test {
+class Element : public BundleTest {
  protected:
-  void SetUp() override {
-    dir.useAsTemp();
-    dir.write("VelloraSuite-debug.txt", "timing");
-    std::string err;
-    bundle = vh::Bundle::open(VELLORA_BUNDLE, &err);
-    ASSERT_TRUE(bundle) << err;
-  }
+  void SetUp() override { openWithTiming(VELLORA_BUNDLE); }
 
   std::unique_ptr<vh::Instance> make(int w = kW, int h = kH, bool withSource = true) {
     vh::InstanceSettings s;
     s.context = "filter";
     s.width = w;
     s.height = h;
-    std::string err;
-    auto inst = vh::Instance::create(*bundle, kElement, s, &err);
-    EXPECT_TRUE(inst) << err;
+    auto inst = create(kElement, s);
     if (inst && withSource) EXPECT_EQ(inst->setClipImage("Source", greenscreen::make(w, h)), kOfxStatOK);
     return inst;
-  }
-
-  static vh::RenderResult render(vh::Instance& inst, double t = 0) {
-    vh::RenderRequest req;
-    req.time = t;
-    vh::RenderResult r = inst.render(req);
-    EXPECT_EQ(r.status, kOfxStatOK) << r.failedAction;
-    return r;
   }
 
   static void set(vh::Instance& inst, const std::vector<std::pair<std::string, vh::ParamValue>>& params) {
@@ -63,18 +36,10 @@ class Element : public ::testing::Test {
 
   // "what=" of every timing line so far, then forgets them.
   std::vector<std::string> whats() {
-    std::vector<std::string> out;
-    for (const std::string& l : dir.lines("VelloraSuite-diag.txt")) {
-      const size_t at = l.find(" what=");
-      if (l.rfind("T ", 0) == 0 && at != std::string::npos)
-        out.push_back(l.substr(at + 6, l.find(' ', at + 6) - at - 6));
-    }
+    std::vector<std::string> out = timingWhats(dir);
     dir.write("VelloraSuite-diag.txt", "");
     return out;
   }
-
-  TempDir dir;
-  std::unique_ptr<vh::Bundle> bundle;
 };
 
 // Small reference frames guard the look against regressions. Set
@@ -122,14 +87,9 @@ TEST_F(Element, LooksMatchTheReferenceFrames) {
     ASSERT_TRUE(vh::readImageFile(dir.file("frame.png"), frame, err)) << err;
     ASSERT_EQ(golden.width(), frame.width());
     ASSERT_EQ(golden.height(), frame.height());
-    double sum = 0, worst = 0;
-    for (size_t i = 0; i < golden.pixels.size(); ++i) {
-      const double d = std::abs(frame.pixels[i] - golden.pixels[i]);
-      sum += d;
-      worst = std::max(worst, d);
-    }
-    EXPECT_LE(worst, 4.0 / 255.0);
-    EXPECT_LE(sum / golden.pixels.size(), 1.0 / 255.0);
+    const FrameDistance d = frameDistance(frame, golden);
+    EXPECT_LE(d.worst, 4.0 / 255.0);
+    EXPECT_LE(d.mean, 1.0 / 255.0);
   }
 }
 
@@ -195,7 +155,8 @@ TEST_F(Element, SourceFramesAreHeldForClipStopMotion) {
   ASSERT_TRUE(inst);
   // Red source frames 0..7, blue from 8 on; 24 fps, Clip Stop Motion 10 = 8 frames.
   for (int t = 0; t < 16; ++t)
-    ASSERT_EQ(inst->setClipImage("Source", t < 8 ? solid(64, 36, 0.9f, 0.1f, 0.1f) : solid(64, 36, 0.1f, 0.1f, 0.9f),
+    ASSERT_EQ(inst->setClipImage("Source",
+                                 t < 8 ? solidImage(64, 36, 0.9f, 0.1f, 0.1f) : solidImage(64, 36, 0.1f, 0.1f, 0.9f),
                                  double(t)),
               kOfxStatOK);
   auto redAt = [&](double t) {

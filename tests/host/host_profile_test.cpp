@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bundle_fixture.h"
 #include "ofxGPURender.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/capabilities.h"
@@ -37,31 +38,7 @@ bool bundlePresent() {
 #endif
 }
 
-// Threads of this process; the first call starts and joins one so that
-// runtime helpers it brings (a sanitizer's own thread) are in every count.
-int threadsNow() {
-  static const bool warm = [] {
-    std::thread([] {}).join();
-    return true;
-  }();
-  (void)warm;
-  int n = 0;
-  if (DIR* d = ::opendir("/proc/self/task")) {
-    while (const dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    ::closedir(d);
-  }
-  return n;
-}
-
-std::unique_ptr<vh::Bundle> open(vh::HostProfile profile) {
-  std::string err;
-  vh::HostOptions o;
-  o.profile = profile;
-  auto b = vh::Bundle::open(VH_TEST_BUNDLE, &err, o);
-  EXPECT_TRUE(b) << err;
-  return b;
-}
+std::unique_ptr<vh::Bundle> open(vh::HostProfile profile) { return openTestBundle(VH_TEST_BUNDLE, profile); }
 
 vh::InstanceSettings sized(double w, double h) {
   vh::InstanceSettings s;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "bundle_fixture.h"
 #include "ofxParam.h"
-#include "test_files.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
@@ -17,17 +17,6 @@ namespace {
 const char* const kIds[] = {"com.tolvane.vellora.tr.edgewipe", "com.tolvane.vellora.tr.centerpunch",
                             "com.tolvane.vellora.tr.curtain", "com.tolvane.vellora.tr.edgeroll"};
 
-vh::Image flat(int w, int h, float r, float g, float b) {
-  vh::Image img = vh::Image::make(w, h);
-  for (size_t i = 0; i < img.pixels.size(); i += 4) {
-    img.pixels[i] = r;
-    img.pixels[i + 1] = g;
-    img.pixels[i + 2] = b;
-    img.pixels[i + 3] = 1;
-  }
-  return img;
-}
-
 class Tear : public ::testing::Test {
  protected:
   // The previous case's folder is gone: start from the system's own.
@@ -37,12 +26,7 @@ class Tear : public ::testing::Test {
     dir.write("VelloraSuite-debug.txt", "diag");
   }
 
-  static std::unique_ptr<vh::Bundle> open(const std::string& path) {
-    std::string err;
-    auto b = vh::Bundle::open(path, &err);
-    EXPECT_TRUE(b) << err;
-    return b;
-  }
+  static std::unique_ptr<vh::Bundle> open(const std::string& path) { return openTestBundle(path); }
 
   static std::unique_ptr<vh::Instance> make(vh::Bundle& bundle, const char* id, int w = 192, int h = 108) {
     vh::InstanceSettings s;
@@ -52,8 +36,8 @@ class Tear : public ::testing::Test {
     auto inst = vh::Instance::create(bundle, id, s, &err);
     EXPECT_TRUE(inst) << err;
     if (!inst) return inst;
-    inst->setClipImage("SourceFrom", flat(w, h, 0.1f, 0.3f, 0.9f));
-    inst->setClipImage("SourceTo", flat(w, h, 0.9f, 0.5f, 0.1f));
+    inst->setClipImage("SourceFrom", solidImage(w, h, 0.1f, 0.3f, 0.9f));
+    inst->setClipImage("SourceTo", solidImage(w, h, 0.9f, 0.5f, 0.1f));
     return inst;
   }
 

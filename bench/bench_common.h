@@ -1,0 +1,58 @@
+#pragma once
+// What the host benchmarks share: the built bundle opened once, a 1080p
+// instance of one effect, and the memset of the frame every figure is read
+// against.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "bench_frame.h"
+#include "vellora_host/bundle.h"
+#include "vellora_host/instance.h"
+
+namespace bench {
+
+// Opened at first use; a bench without its bundle has nothing to measure.
+inline vh::Bundle& bundle() {
+  static std::unique_ptr<vh::Bundle> b = [] {
+    std::string err;
+    auto opened = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
+    if (!opened) {
+      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
+      std::abort();
+    }
+    return opened;
+  }();
+  return *b;
+}
+
+// An instance of `pluginId` at kWidth x kHeight; nullptr with *err set on failure.
+inline std::unique_ptr<vh::Instance> instance(const char* pluginId, std::string* err,
+                                              const char* context = nullptr) {
+  vh::InstanceSettings s;
+  if (context) s.context = context;
+  s.width = kWidth;
+  s.height = kHeight;
+  return vh::Instance::create(bundle(), pluginId, s, err);
+}
+
+inline void setFrameBytes(benchmark::State& state) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes);
+}
+
+// The baseline: clearing the shared 1080p float RGBA frame.
+inline void memsetFrame(benchmark::State& state) {
+  std::vector<float>& f = frame();
+  for (auto _ : state) {
+    std::memset(f.data(), 0, f.size() * sizeof(float));
+    benchmark::DoNotOptimize(f.data());
+    benchmark::ClobberMemory();
+  }
+  setFrameBytes(state);
+}
+
+}  // namespace bench
