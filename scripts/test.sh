@@ -12,6 +12,6 @@ ctest --preset default -j "$jobs"
 fuzz_seconds=${FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" != "0" ]; then
   cmake --preset fuzz
-  cmake --build --preset fuzz -j "$jobs"
+  cmake --build --preset fuzz -j "$jobs" --target vellora_fuzzers
   FUZZ_SKIP_BUILD=1 scripts/fuzz.sh "$fuzz_seconds" "$jobs"
 fi
