@@ -301,7 +301,13 @@ std::unique_ptr<Bundle> Bundle::open(const std::string& path, std::string* error
   // own thread): start and join one so that the count below includes them.
   std::thread([] {}).join();
   const int threadsBefore = detail::processThreadCount();
+#if defined(__SANITIZE_ADDRESS__)
+  // Leak checking runs at exit: a bundle's process-lifetime caches must still
+  // be mapped (and reachable) then, or they read as leaks of an unknown module.
+  void* lib = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#else
   void* lib = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
   if (!lib) {
     const char* why = dlerror();
     return fail("cannot load " + binary + ": " + (why ? why : "unknown error"));
