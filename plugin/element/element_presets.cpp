@@ -41,34 +41,8 @@ const std::vector<PresetKey>& presetKeyTable() {
 
 const PresetKey* findPresetKey(const std::string& key) {
   for (const PresetKey& row : presetKeyTable())
-    if (key == row.key) return &row;
+    if (key == row.presetKey) return &row;
   return nullptr;
-}
-
-void applyPresetValue(OFX::ImageEffect& effect, const PresetKey& row, double v) {
-  if (!effect.paramExists(row.param)) return;
-  switch (row.type) {
-    case 'R':
-    case 'G':
-    case 'B': {
-      OFX::RGBParam* p = effect.fetchRGBParam(row.param);
-      OfxRGBColourD c = p->getValue();
-      (row.type == 'R' ? c.r : row.type == 'G' ? c.g : c.b) = v;
-      p->setValue(c.r, c.g, c.b);
-      return;
-    }
-    case 'b':
-      effect.fetchBooleanParam(row.param)->setValue(v >= 0.5);
-      return;
-    case 'c':
-      effect.fetchChoiceParam(row.param)->setValue(static_cast<int>(std::floor(v + 0.5)));
-      return;
-    case 'i':
-      effect.fetchIntParam(row.param)->setValue(static_cast<int>(std::floor(v + 0.5)));
-      return;
-    default:
-      effect.fetchDoubleParam(row.param)->setValue(v);
-  }
 }
 
 bool applyBuiltinPreset(OFX::ImageEffect& effect, const OFX::InstanceChangedArgs& args, const std::string& name) {

@@ -4,16 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "house/panel.h"
 #include "house/preset_store.h"
 #include "ofxsImageEffect.h"
 
-// Maps a stored key to a parameter. type: 'c' choice, 'n' double, 'b'
-// boolean, 'i' integer, 'R' / 'G' / 'B' one component of an RGB parameter.
-struct PresetKey {
-  const char* key;
-  const char* param;
-  char type;
-};
+// Maps a stored key to a parameter: the house's row, shared with My Preset.
+using PresetKey = house::PresetKey;
 
 // The table Apply Preset searches, in order.
 const std::vector<PresetKey>& presetKeyTable();
@@ -23,6 +19,6 @@ const PresetKey* findPresetKey(const std::string& key);
 // house's table, shared with My Preset.
 using house::builtinPresetValues;
 // Sets one parameter from a stored value; a missing parameter is skipped.
-void applyPresetValue(OFX::ImageEffect& effect, const PresetKey& row, double value);
+using house::applyPresetValue;
 // Handles the Apply Preset button; false for any other parameter.
 bool applyBuiltinPreset(OFX::ImageEffect& effect, const OFX::InstanceChangedArgs& args, const std::string& name);

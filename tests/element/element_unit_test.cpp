@@ -392,7 +392,7 @@ TEST(ElementPresets, LooksAndKeys) {
     for (const auto& [key, value] : builtinPresetValues(i)) EXPECT_NE(findPresetKey(key), nullptr) << key;
   EXPECT_EQ(presetKeyTable().size(), 30u);
   EXPECT_EQ(findPresetKey("Crinkl"), nullptr);
-  EXPECT_EQ(findPresetKey("CustomDeduvGreen")->type, 'G');
+  EXPECT_EQ(findPresetKey("CustomDeduvGreen")->kind, 'G');
 }
 
 }  // namespace
