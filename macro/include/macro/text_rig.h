@@ -14,6 +14,7 @@
 #include "deduv/rig.h"
 #include "macro/lua_bridge.h"
 #include "macro/scanner.h"
+#include "macro/text_plane.h"
 
 namespace deduv {
 class WorkerPool;
@@ -86,6 +87,7 @@ struct TextRigState {
   std::string inkKey;
   std::vector<float> heldInk;
   std::string bodyKey;
+  RgbaPlane bodyPlane;  // the last body without lines and margin
   SplineKeys splineKeys;
 };
 
