@@ -214,6 +214,8 @@ void addTextCardJobs(std::vector<Job>& jobs) {
   addJob(jobs, "lines_grid.png", 368 * 368, [](const Options& o) { return makeLines(2, o); });
   addJob(jobs, "lines_margin.png", 4096 * 64, makeMargin);
   addJob(jobs, "tail.png", 1280 * 960, makeTail);
+  // Scene caption bubbles take the same tail from the shared text folder.
+  jobs.push_back({"velloratext/tail.png", 1280 * 960, makeTail});
   addJob(jobs, "anim_sheet.png", 512 * 256 * 4, makeAnimSheet);
 }
 
