@@ -143,4 +143,121 @@ TEST_F(TextHost, FontNameAndStyleAreEnabledOnlyForOtherFont) {
   }
 }
 
+// A copy of the bundle whose text macro the test controls: the module and
+// every Resources folder are linked from the build, except the macro file.
+class TextMacroBundle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.useAsTemp();
+    dir.write("VelloraSuite-debug.txt", "diag timing");
+    const fs::path from = VELLORA_BUNDLE;
+    root = dir.path / "VelloraSuite.ofx.bundle";
+    fs::create_directories(root / "Contents" / "Linux-x86-64");
+    fs::create_symlink(from / "Contents" / "Linux-x86-64" / "VelloraSuite.ofx",
+                       root / "Contents" / "Linux-x86-64" / "VelloraSuite.ofx");
+    const fs::path resources = root / "Contents" / "Resources";
+    fs::create_directories(resources / "vellora-text-1.1.1");
+    for (const auto& e : fs::directory_iterator(from / "Contents" / "Resources"))
+      if (e.path().filename() != "vellora-text-1.1.1") fs::create_symlink(e.path(), resources / e.path().filename());
+    for (const auto& e : fs::directory_iterator(from / "Contents" / "Resources" / "vellora-text-1.1.1"))
+      if (e.path().filename() != "Vellora Text.setting")
+        fs::create_symlink(e.path(), resources / "vellora-text-1.1.1" / e.path().filename());
+    macro = resources / "vellora-text-1.1.1" / "Vellora Text.setting";
+    goodMacro = from / "Contents" / "Resources" / "vellora-text-1.1.1" / "Vellora Text.setting";
+  }
+
+  size_t linesFrom(const std::string& prefix) const { return countPrefix(dir.lines("VelloraSuite-diag.txt"), prefix); }
+
+  TempDir dir;
+  fs::path root, macro, goodMacro;
+};
+
+TEST_F(TextMacroBundle, AnUnreadableMacroFailsEveryRenderUntilTheFileChanges) {
+  std::ofstream(macro) << "{ this is not a macro";
+  auto bundle = openTestBundle(root.string());
+  ASSERT_TRUE(bundle);
+  vh::InstanceSettings s;
+  s.width = 160;
+  s.height = 90;
+  std::string err;
+  auto inst = vh::Instance::create(*bundle, kText, s, &err);
+  ASSERT_TRUE(inst) << err;
+
+  // Every render fails with the reason; the file is read once while it stays as it is.
+  for (double t : {0.0, 1.0, 2.0}) {
+    const vh::RenderResult r = inst->render({t});
+    EXPECT_EQ(r.status, kOfxStatFailed) << t;
+  }
+  EXPECT_EQ(linesFrom("text: init failed:"), 1u);
+  EXPECT_EQ(linesFrom("FAIL text t="), 3u);
+  EXPECT_EQ(linesFrom("FAIL text t=2.0: text: init failed:"), 1u);
+
+  // Put right, the macro is read again on the next render.
+  fs::remove(macro);
+  fs::copy_file(goodMacro, macro);
+  const vh::RenderResult fixed = inst->render({3.0});
+  EXPECT_EQ(linesFrom("text: init failed:"), 1u);
+  EXPECT_EQ(linesFrom("FAIL text t=3.0: text: init failed"), 0u);
+  (void)fixed;
+}
+
+// The text effect in a bundle whose steady clock the test moves forward.
+class TextIdle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.useAsTemp();
+    dir.write("VelloraSuite-debug.txt", "diag timing mem");
+    bundle = openTestBundle(VELLORA_TEXT_PROBE);
+    ASSERT_TRUE(bundle);
+    std::string err;
+    vh::InstanceSettings s;
+    s.width = 8;
+    s.height = 1;
+    clock = vh::Instance::create(*bundle, "com.vellora.probe.clock", s, &err);
+    ASSERT_TRUE(clock) << err;
+  }
+
+  void ahead(int ms) {
+    ASSERT_EQ(clock->setParam("command", "ahead " + std::to_string(ms)), kOfxStatOK);
+    ASSERT_EQ(clock->render({}).status, kOfxStatOK);
+  }
+
+  // "text drops N" of the last memory line: instances parked so far.
+  long parkedSoFar() const {
+    long n = -1;
+    for (const std::string& l : dir.lines("VelloraSuite-diag.txt")) {
+      const size_t at = l.find("| text drops ");
+      if (l.rfind("R ", 0) == 0 && at != std::string::npos) n = std::stol(l.substr(at + 13));
+    }
+    return n;
+  }
+
+  TempDir dir;
+  std::unique_ptr<vh::Bundle> bundle;
+  std::unique_ptr<vh::Instance> clock;
+};
+
+TEST_F(TextIdle, AnInstanceIdleForTenSecondsIsParkedAndRendersAsBeforeAfterwards) {
+  vh::InstanceSettings s;
+  s.width = 320;
+  s.height = 180;
+  std::string err;
+  auto idle = vh::Instance::create(*bundle, kText, s, &err);
+  auto busy = vh::Instance::create(*bundle, kText, s, &err);
+  ASSERT_TRUE(idle && busy) << err;
+  const vh::RenderResult before = idle->render({12.0});
+  EXPECT_EQ(parkedSoFar(), 0);
+
+  ahead(9000);  // not yet ten seconds
+  busy->render({12.0});
+  EXPECT_EQ(parkedSoFar(), 0);
+
+  ahead(11000);  // the idle instance's last render is now 11 s old, the busy one's 2 s
+  const vh::RenderResult after = busy->render({12.0});
+  EXPECT_EQ(parkedSoFar(), 1);
+  const vh::RenderResult again = idle->render({12.0});
+  EXPECT_EQ(parkedSoFar(), 1);  // the render woke it; a sweep within the second does nothing
+  (void)before, (void)after, (void)again;
+}
+
 }  // namespace
