@@ -13,11 +13,14 @@
 #include "deduv/asset_root.h"
 #include "deduv/worker_pool.h"
 #include "diagnostics.h"
+#include "deduv/image_window.h"
+#include "gpu/cuda_rig.h"
 #include "gpu/cuda_services.h"
 #include "house/panel.h"
 #include "house/preset_store.h"
 #include "house/spec.h"
 #include "macro/text_controls.h"
+#include "macro/text_gpu.h"
 #include "macro/text_rig.h"
 #include "platform/clock.h"
 #include "registry.h"
@@ -132,6 +135,7 @@ class TextPlugin : public OFX::ImageEffect, public TextInstanceEntry {
   // Called by the idle sweep holding renderMutex.
   void releaseGpu() override {
     if (rig_) rig_->reset();
+    deviceCache_.release();
   }
 
   macro::TextSettings readTextSettings(double t) const {
@@ -277,9 +281,42 @@ class TextPlugin : public OFX::ImageEffect, public TextInstanceEntry {
     parked.exchange(false);
     lastRenderMs.exchange(steadyMs());
     ensureRigLoaded();
-    (void)settings, (void)duration, (void)fps, (void)x0, (void)y0, (void)x1, (void)y1;
-    // The card renderer is not in this build yet.
-    throw OFX::Exception::Suite(kOfxStatFailed, "text is not available in this build");
+
+    if (args.isEnabledCudaRender) {
+      deduv::cu::CudaRig& gpu = deduv::cu::CudaRig::instance();
+      gpu.setStream(static_cast<deduv::cu::Stream>(args.pCudaStream));
+      rig_->setBackend(&gpu);
+    } else {
+      rig_->setBackend(nullptr);  // the CPU rig
+    }
+    macro::TextRenderInfo info;
+    const macro::TextFrame* frame =
+        rig_->render(settings, t - start, duration, fps, width, height, &info, &deduv::workerPool());
+    if (debugSwitches().diag) {
+      const std::string note = info.warning.empty() ? info.note : info.note + (info.note.empty() ? "" : " ") + info.warning;
+      diagLog("text t=%.2f local=%.2f end=%.0f fps=%.3f %dx%d font %s/%s held %d %.1f ms note [%s] lua errors %d cuda=%d",
+              t, t - start, duration, fps, width, height, info.fontFamily.c_str(), info.fontStyle.c_str(),
+              info.reused ? 1 : 0, info.elapsedMs, note.c_str(), info.errorCount, args.isEnabledCudaRender ? 1 : 0);
+    }
+    if (!frame) throw OFX::Exception::Suite(kOfxStatFailed, "text: no card");
+    if (!(x0 < x1 && y0 < y1)) return;  // settings and timing were still evaluated
+
+    float* pixels = static_cast<float*>(out->getPixelData());
+    const ptrdiff_t stride = out->getRowBytes() / ptrdiff_t(sizeof(float));
+    if (args.isEnabledCudaRender) {
+      countRender(10);
+      const bool sync = debugSwitches().wait || !args.pCudaStream;
+      deduv::ImageWindow view{pixels, bounds.x1, bounds.y1, bounds.x2, bounds.y2, int32_t(stride)};
+      if (!deduv::cu::launchVelloraText(args.pCudaStream, *frame, deviceCache_, pixels, view.desc(), x0, y0, x1, y1,
+                                        sync)) {
+        const std::string error = deduv::cu::lastError();
+        diagLog("text cuda failed: %s", error.c_str());
+        throw OFX::Exception::Suite(kOfxStatFailed, "text cuda failed: " + error);
+      }
+      return;
+    }
+    float* first = pixels + ptrdiff_t(y0 - bounds.y1) * stride + ptrdiff_t(x0 - bounds.x1) * 4;
+    frame->compositeOnto(first, x0, y0, x1, y1, stride, deduv::workerPool());
   }
 
   OFX::Clip* output_ = nullptr;
@@ -294,6 +331,7 @@ class TextPlugin : public OFX::ImageEffect, public TextInstanceEntry {
   bool rigLoaded_ = false;  // the load was tried
   std::string loadError_;   // why the last load failed; empty when the rig is loaded
   FileStamp failedStamp_;   // the macro file as that failed load found it
+  deduv::cu::TextDeviceCache deviceCache_;
   std::unique_ptr<macro::TextRig> rig_;
   house::HouseInstance house_{*this, house::textHouseSpec(), &house::textPresetStore()};
 };
