@@ -20,16 +20,43 @@ namespace fs = std::filesystem;
 
 const char* kText = "com.tolvane.vellora.text";
 
-class TextHost : public BundleTest {
+double alphaSum(const vh::Image& img) {
+  double sum = 0;
+  for (size_t i = 3; i < img.pixels.size(); i += 4) sum += img.pixels[i];
+  return sum;
+}
+
+// The previous test's temporary folder is gone when several tests run in one
+// process: each starts from the system's one.
+struct FreshTemp {
+  FreshTemp() { ::unsetenv("TEMP"); }
+};
+
+class TextHost : public ::testing::Test {
  protected:
-  void SetUp() override { openWithTiming(VELLORA_BUNDLE); }
+  void SetUp() override {
+    dir.useAsTemp();
+    dir.write("VelloraSuite-debug.txt", "diag timing");
+    bundle = openTestBundle(VELLORA_BUNDLE, profile);
+    ASSERT_TRUE(bundle);
+  }
 
   std::unique_ptr<vh::Instance> make(int w = 320, int h = 180) {
     vh::InstanceSettings s;
     s.width = w;
     s.height = h;
-    return create(kText, s);
+    std::string err;
+    auto inst = vh::Instance::create(*bundle, kText, s, &err);
+    EXPECT_TRUE(inst) << err;
+    return inst;
   }
+
+  size_t linesFrom(const std::string& prefix) const { return countPrefix(dir.lines("VelloraSuite-diag.txt"), prefix); }
+
+  FreshTemp freshTemp_;
+  TempDir dir;
+  vh::HostProfile profile = vh::HostProfile::Default;
+  std::unique_ptr<vh::Bundle> bundle;
 
   const vh::ContextDescription& page() {
     std::string err;
@@ -143,18 +170,88 @@ TEST_F(TextHost, FontNameAndStyleAreEnabledOnlyForOtherFont) {
   }
 }
 
-// A copy of the bundle whose text macro the test controls: the module and
-// every Resources folder are linked from the build, except the macro file.
+TEST_F(TextHost, AFreshInstanceDrawsItsCardAndReusesItForAnUnchangedFrame) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  const vh::RenderResult first = inst->render({12.0});
+  ASSERT_EQ(first.status, kOfxStatOK) << first.failedAction;
+  const vh::Image& img = first.image;
+  EXPECT_GT(alphaSum(img), 320 * 180 * 0.02);  // a card, not a speck
+  EXPECT_LT(alphaSum(img), 320 * 180 * 0.6);   // over a transparent frame
+  const vh::RenderResult second = inst->render({12.0});
+  ASSERT_EQ(second.status, kOfxStatOK);
+  EXPECT_TRUE(second.image.sameAs(first.image));
+  EXPECT_EQ(linesFrom("text t=12.00 "), 2u);
+  EXPECT_EQ(countPrefix(dir.lines("VelloraSuite-diag.txt"), "text t=12.00 local=12.00 end=119 fps=24.000 320x180 font "),
+            2u);
+  size_t held = 0;
+  for (const std::string& l : dir.lines("VelloraSuite-diag.txt"))
+    held += l.rfind("text t=", 0) == 0 && l.find(" held 1 ") != std::string::npos;
+  EXPECT_EQ(held, 1u);
+  // A change of words draws a new card.
+  ASSERT_EQ(inst->setParam("Line1", "Another name"), kOfxStatOK);
+  const vh::RenderResult third = inst->render({12.0});
+  ASSERT_EQ(third.status, kOfxStatOK);
+  EXPECT_FALSE(third.image.sameAs(first.image));
+}
+
+TEST_F(TextHost, ThreadsWindowsAndTheStrictHostGiveTheSameFrame) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("Line1", "Threads"), kOfxStatOK);
+  const vh::RenderResult whole = inst->render({5.0});
+  ASSERT_EQ(whole.status, kOfxStatOK);
+  vh::RenderRequest req;
+  req.time = 5;
+  for (const vh::RenderResult& r : inst->renderConcurrent(req, 8)) {
+    ASSERT_EQ(r.status, kOfxStatOK);
+    EXPECT_TRUE(r.image.sameAs(whole.image));
+  }
+  // A window: its pixels are the whole frame's.
+  vh::RenderRequest part;
+  part.time = 5;
+  part.window = OfxRectI{40, 30, 250, 120};
+  part.fullFrameOutput = true;
+  const vh::RenderResult w = inst->render(part);
+  ASSERT_EQ(w.status, kOfxStatOK);
+  EXPECT_EQ(w.writesOutside, 0);
+  for (int y = 30; y < 120; ++y)
+    for (int x = 40; x < 250; ++x)
+      for (int c = 0; c < 4; ++c) {
+        const size_t i = (size_t(y) * 320 + size_t(x)) * 4 + size_t(c);
+        ASSERT_EQ(w.image.pixels[i], whole.image.pixels[i]) << x << "," << y;
+      }
+
+  auto strict = openTestBundle(VELLORA_BUNDLE, vh::HostProfile::Strict);
+  ASSERT_TRUE(strict);
+  vh::InstanceSettings s;
+  s.width = 320;
+  s.height = 180;
+  std::string err;
+  auto other = vh::Instance::create(*strict, kText, s, &err);
+  ASSERT_TRUE(other) << err;
+  ASSERT_EQ(other->setParam("Line1", "Threads"), kOfxStatOK);
+  const vh::RenderResult r = other->render({5.0});
+  ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+  EXPECT_EQ(r.pixelsUnwritten, 0);
+  EXPECT_EQ(r.writesOutside, 0);
+  EXPECT_TRUE(r.image.sameAs(whole.image));
+}
+
+// A copy of the bundle whose text macro the test controls: every Resources
+// folder is linked from the build, except the macro file.
 class TextMacroBundle : public ::testing::Test {
  protected:
+  FreshTemp freshTemp_;
   void SetUp() override {
     dir.useAsTemp();
     dir.write("VelloraSuite-debug.txt", "diag timing");
     const fs::path from = VELLORA_BUNDLE;
     root = dir.path / "VelloraSuite.ofx.bundle";
     fs::create_directories(root / "Contents" / "Linux-x86-64");
-    fs::create_symlink(from / "Contents" / "Linux-x86-64" / "VelloraSuite.ofx",
-                       root / "Contents" / "Linux-x86-64" / "VelloraSuite.ofx");
+    // A copy, not a link: a module already loaded from the build is not this one.
+    fs::copy_file(from / "Contents" / "Linux-x86-64" / "VelloraSuite.ofx",
+                  root / "Contents" / "Linux-x86-64" / "VelloraSuite.ofx");
     const fs::path resources = root / "Contents" / "Resources";
     fs::create_directories(resources / "vellora-text-1.1.1");
     for (const auto& e : fs::directory_iterator(from / "Contents" / "Resources"))
@@ -196,9 +293,10 @@ TEST_F(TextMacroBundle, AnUnreadableMacroFailsEveryRenderUntilTheFileChanges) {
   fs::remove(macro);
   fs::copy_file(goodMacro, macro);
   const vh::RenderResult fixed = inst->render({3.0});
+  ASSERT_EQ(fixed.status, kOfxStatOK) << fixed.failedAction;
+  EXPECT_GT(alphaSum(fixed.image), 100.0);
   EXPECT_EQ(linesFrom("text: init failed:"), 1u);
-  EXPECT_EQ(linesFrom("FAIL text t=3.0: text: init failed"), 0u);
-  (void)fixed;
+  EXPECT_EQ(linesFrom("FAIL text t=3.0"), 0u);
 }
 
 // The text effect in a bundle whose steady clock the test moves forward.
@@ -232,6 +330,7 @@ class TextIdle : public ::testing::Test {
     return n;
   }
 
+  FreshTemp freshTemp_;
   TempDir dir;
   std::unique_ptr<vh::Bundle> bundle;
   std::unique_ptr<vh::Instance> clock;
@@ -257,7 +356,65 @@ TEST_F(TextIdle, AnInstanceIdleForTenSecondsIsParkedAndRendersAsBeforeAfterwards
   EXPECT_EQ(parkedSoFar(), 1);
   const vh::RenderResult again = idle->render({12.0});
   EXPECT_EQ(parkedSoFar(), 1);  // the render woke it; a sweep within the second does nothing
-  (void)before, (void)after, (void)again;
+  ASSERT_EQ(before.status, kOfxStatOK);
+  ASSERT_EQ(after.status, kOfxStatOK);
+  ASSERT_EQ(again.status, kOfxStatOK);
+  EXPECT_GT(alphaSum(again.image), 100.0);
+  EXPECT_TRUE(again.image.sameAs(before.image));
+}
+
+// The GPU path as a CUDA host drives it, in the CPU execution mode: the CPU
+// path's frames, whichever path drew the previous card.
+class TextGpu : public TextIdle {
+ protected:
+  void SetUp() override {
+    ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);  // read when the module starts
+    TextIdle::SetUp();
+  }
+  void TearDown() override { ::unsetenv("VELLORA_SUITE_GPU_EXEC"); }
+};
+
+TEST_F(TextGpu, GpuFramesAreTheCpuFramesWhicheverPathDrewLast) {
+  vh::InstanceSettings s;
+  s.width = 320;
+  s.height = 180;
+  std::string err;
+  auto cpu = vh::Instance::create(*bundle, kText, s, &err);
+  auto gpu = vh::Instance::create(*bundle, kText, s, &err);
+  ASSERT_TRUE(cpu && gpu) << err;
+  static char standInStream;
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, vh::ParamValue>> params;
+  } looks[] = {
+      {"default", {}},
+      {"bubble", {{"Type", 2}, {"Line1", "Hi there!"}}},
+      {"title card in draft", {{"Type", 4}, {"Draft", true}, {"Alignment", 1}}},
+  };
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.name);
+    for (auto* inst : {cpu.get(), gpu.get()})
+      for (const auto& [name, value] : look.params) ASSERT_EQ(inst->setParam(name, value), kOfxStatOK) << name;
+    vh::RenderRequest onCpu;
+    onCpu.time = 12;
+    vh::RenderRequest onGpu = onCpu;
+    onGpu.cudaEnabled = true;
+    vh::RenderRequest onGpuStream = onGpu;
+    onGpuStream.cudaStream = &standInStream;
+    const vh::RenderResult want = cpu->render(onCpu);
+    ASSERT_EQ(want.status, kOfxStatOK) << want.failedAction;
+    EXPECT_GT(alphaSum(want.image), 100.0);
+    // The GPU instance switches paths with unchanged settings: every frame is drawn.
+    for (const vh::RenderRequest* req : {&onGpu, &onCpu, &onGpuStream, &onGpuStream, &onCpu}) {
+      const vh::RenderResult got = gpu->render(*req);
+      ASSERT_EQ(got.status, kOfxStatOK) << got.failedAction;
+      ASSERT_EQ(got.image.pixels.size(), want.image.pixels.size());
+      float worst = 0;
+      for (size_t i = 0; i < got.image.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(got.image.pixels[i] - want.image.pixels[i]));
+      EXPECT_LE(worst, 1e-5f) << (req->cudaEnabled ? "gpu" : "cpu") << (req->cudaStream ? " stream" : "");
+    }
+  }
 }
 
 }  // namespace
