@@ -115,7 +115,7 @@ std::vector<unsigned char> makeTail(const Options& o) {
   const int shrink = std::clamp(o.shrink, 0, 4);
   const int w = std::max(32, 1280 >> shrink), h = std::max(24, 960 >> shrink);
   Rgba8 img(w, h);
-  const float baseL = 0.34f * w, baseR = 0.64f * w, tipX = 0.2f * w, tipY = 0.93f * h, mid = 0.5f * h;
+  const float baseL = 0.36f * w, baseR = 0.64f * w, tipX = 0.2f * w, tipY = 0.93f * h, mid = 0.5f * h;
   const float rootTop = 0.38f * h, round = 0.05f * h;
   // The tail's row span at height y (rows down); empty when l >= r.
   auto span = [&](float y, float& l, float& r) {
@@ -131,13 +131,12 @@ std::vector<unsigned char> makeTail(const Options& o) {
       r = baseR - in;
       return;
     }
+    // Below the card: a point that narrows as its middle line hooks left.
     const float t = (y - mid) / (tipY - mid);
-    l = tipX + (baseL - tipX) * (1 - std::pow(t, 1.35f));  // slightly full
-    r = tipX + (baseR - tipX) * std::pow(1 - t, 1.7f);     // swept in
-    // A rounded tip, not a needle.
-    const float tip = 0.012f * w * smooth01((t - 0.85f) / 0.15f);
-    l -= tip;
-    r += tip;
+    const float centre = 0.5f * (baseL + baseR) - (0.5f * (baseL + baseR) - tipX) * std::pow(t, 1.4f);
+    const float half = 0.5f * (baseR - baseL) * std::pow(1 - t, 1.15f) + 0.004f * w * (1 - t);
+    l = centre - half;
+    r = centre + half;
   };
   constexpr int kSub = 4;
   for (int y = 0; y < h; ++y) {
