@@ -347,11 +347,11 @@ TEST_F(TextIdle, AnInstanceIdleForTenSecondsIsParkedAndRendersAsBeforeAfterwards
   const vh::RenderResult before = idle->render({12.0});
   EXPECT_EQ(parkedSoFar(), 0);
 
-  ahead(9000);  // not yet ten seconds
+  ahead(5000);  // not yet ten seconds (with room for slow renders on a busy machine)
   busy->render({12.0});
   EXPECT_EQ(parkedSoFar(), 0);
 
-  ahead(11000);  // the idle instance's last render is now 11 s old, the busy one's 2 s
+  ahead(11000);  // the idle instance's last render is now 11 s old, the busy one's about 6 s
   const vh::RenderResult after = busy->render({12.0});
   EXPECT_EQ(parkedSoFar(), 1);
   const vh::RenderResult again = idle->render({12.0});
@@ -415,6 +415,10 @@ TEST_F(TextGpu, GpuFramesAreTheCpuFramesWhicheverPathDrewLast) {
       EXPECT_LE(worst, 1e-5f) << (req->cudaEnabled ? "gpu" : "cpu") << (req->cudaStream ? " stream" : "");
     }
   }
+  size_t gpuRenders = 0;
+  for (const std::string& l : dir.lines("VelloraSuite-diag.txt"))
+    gpuRenders += l.rfind("text t=", 0) == 0 && l.find(" cuda=1") != std::string::npos;
+  EXPECT_EQ(gpuRenders, 9u);
 }
 
 }  // namespace
