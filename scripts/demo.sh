@@ -106,6 +106,22 @@ render out/letters-default.png "$bundle" "$letters" --size 1920x1080 --time 12
 for f in 0 6 12 24; do written+=("out/letters-cut-out-$f.png"); done
 render out/letters-roulette-bw.png "$bundle" "$letters" --size 1280x720 --time 30 \
   --param LetterText="STOP MOTION!" --param CutFlicker=true --param BW=true --param TintAmount=0.6
+# Vellora Text: words writing on over a torn deduv card, a lower third unrolling in and a
+# title card building in, each over its first second.
+text=com.tolvane.vellora.text
+"$host" render "$bundle" "$text" --size 1920x1080 --frames 0-24 --param Line1="Hello" --param Line2="world" \
+  --param WriteOn=true --out "out/text-hello-#.png"
+for f in 0 6 12 18 24; do written+=("out/text-hello-$f.png"); done
+"$host" render "$bundle" "$text" --size 1280x720 --frames 0-24 --param Line1="Ada Lovelace" \
+  --param Line2="First programmer" --param PositionPreset=1 --param BuildIn=1 --param WriteOn=true \
+  --out "out/text-lower-third-#.png"
+for f in 0 8 16 24; do written+=("out/text-lower-third-$f.png"); done
+"$host" render "$bundle" "$text" --size 1280x720 --frames 0-24 --param Type=4 --param Line1="Chapter One" \
+  --param Line2="The torn page" --param Alignment=1 --param PositionPreset=4 --param BuildIn=0 \
+  --out "out/text-title-card-#.png"
+for f in 0 8 16 24; do written+=("out/text-title-card-$f.png"); done
+render out/text-title-card-draft.png "$bundle" "$text" --size 1280x720 --time 40 --param Type=4 \
+  --param Line1="Chapter One" --param Alignment=1 --param PositionPreset=4 --param Draft=true
 # The panel dresser on a fake Inspector (Qt's offscreen platform): the Element
 # panel dressed, on its first page and after its SETUP page button was pressed.
 if cmake --build --preset default -j "$jobs" --target TlvHouseDeduv tlvhouse_demo >/dev/null 2>&1; then
