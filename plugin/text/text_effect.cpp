@@ -12,6 +12,7 @@
 #include "assets/font_list.h"
 #include "deduv/asset_root.h"
 #include "deduv/worker_pool.h"
+#include "clip_prefs.h"
 #include "diagnostics.h"
 #include "deduv/image_window.h"
 #include "gpu/cuda_rig.h"
@@ -116,20 +117,11 @@ class TextPlugin : public OFX::ImageEffect, public TextInstanceEntry {
   }
 
   bool getRegionOfDefinition(const OFX::RegionOfDefinitionArguments&, OfxRectD& rod) override {
-    try {
-      const OfxPointD size = getProjectSize();
-      const OfxPointD offset = getProjectOffset();
-      rod = {offset.x, offset.y, offset.x + size.x, offset.y + size.y};
-    } catch (...) {
-      return false;
-    }
-    return true;
+    return projectRegionOfDefinition(*this, rod);
   }
 
   void getClipPreferences(OFX::ClipPreferencesSetter& prefs) override {
-    prefs.setClipComponents(*output_, OFX::ePixelComponentRGBA);
-    prefs.setOutputFrameVarying(true);
-    prefs.setOutputPremultiplication(OFX::eImagePreMultiplied);
+    applyClipPrefs(ClipPrefs::RgbaPremultiplied, *this, prefs);
   }
 
   // Called by the idle sweep holding renderMutex.
