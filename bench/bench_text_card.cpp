@@ -1,6 +1,6 @@
-// The text card at 1080p: a frame drawn from new (a new time each
-// iteration), a frame reused by its key, and the CPU composite of a drawn
-// card over the whole frame, beside a memset of the frame.
+// The text card at 1080p: a card drawn from new (the box width alternates,
+// so body, ink and card are all drawn again), a frame reused by its key and
+// composited, and the CPU composite alone, beside a memset of the frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -33,11 +33,14 @@ macro::TextSettings helloWorld() {
 
 void BM_TextCardNewFrame(benchmark::State& state) {
   macro::TextRig& rig = loadedRig();
-  const macro::TextSettings s = helloWorld();
-  double time = 30;
+  macro::TextSettings s = helloWorld();
+  bool wide = false;
   for (auto _ : state) {
-    time += 1;  // a new frame key; body and ink keep theirs
-    benchmark::DoNotOptimize(rig.render(s, time, 1000, 25, bench::kWidth, bench::kHeight, nullptr));
+    wide = !wide;
+    s.boxWidth = wide ? 0.52 : 0.5;
+    macro::TextRenderInfo info;
+    benchmark::DoNotOptimize(rig.render(s, 30, 1000, 25, bench::kWidth, bench::kHeight, &info));
+    if (info.reused) state.SkipWithError("reused");
   }
   state.SetBytesProcessed(state.iterations() * bench::kFrameBytes);
 }

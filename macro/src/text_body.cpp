@@ -161,10 +161,10 @@ void drawTornEdge(LuaBridge& b, int32_t W, int32_t H, const CardBox& box, const 
   const CoverageSums maskSums = coverageSums(mask);
   RgbaPlane rim;
   CoverageSums rimSums;
-  // A rim wider than the box reaches nothing more.
   const bool rimOn = r > 0.05 && std::isfinite(r);
   if (rimOn) {
-    const double radius = std::min(r, double(std::max(box.width(), box.height())) + 1);
+    // The disc's offsets grow with its area: a rim is bounded to kMaxRimRadius.
+    const double radius = std::min(r, kMaxRimRadius);
     const auto offsets = discOffsets(radius);
     const int32_t R = int32_t(std::ceil(radius));
     rim.reset(box.x0, box.y0, box.width(), box.height());

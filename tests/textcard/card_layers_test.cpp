@@ -513,7 +513,9 @@ TEST(CardLayers, BundledCardsWithTextures) {
     for (size_t i = 0; i < textured.rgba.size(); i += 4) {
       EXPECT_NEAR(textured.rgba[i + 3], d.body.rgba[i + 3], 1e-5f) << look.name;
       changed += std::fabs(textured.rgba[i] - d.body.rgba[i]) > 0.01f;
-      if (d.body.rgba[i + 3] == 0.0f) ASSERT_EQ(textured.rgba[i], 0.0f) << look.name;
+      if (d.body.rgba[i + 3] == 0.0f) {
+        ASSERT_EQ(textured.rgba[i], 0.0f) << look.name;
+      }
     }
     EXPECT_GT(changed, 1000) << look.name;
   }

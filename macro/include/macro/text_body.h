@@ -28,6 +28,9 @@ struct CardGeometry {
 // (BLB.x, BRT.x)); values that are not points keep their defaults.
 CardGeometry readCardGeometry(LuaBridge& bridge);
 
+// The rim's dilation radius is limited to this many pixels.
+inline constexpr double kMaxRimRadius = 256.0;
+
 // Called with a stage name when a stage ends ("body", "tear", "papers").
 using PhaseMark = std::function<void(const char* name)>;
 
