@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bundle_fixture.h"
 #include "ofxImageEffect.h"
@@ -315,8 +316,9 @@ class TextIdle : public ::testing::Test {
     ASSERT_TRUE(clock) << err;
   }
 
-  void ahead(int ms) {
-    ASSERT_EQ(clock->setParam("command", "ahead " + std::to_string(ms)), kOfxStatOK);
+  // The module's steady clock, in ms, until the next call.
+  void clockAt(int64_t ms) {
+    ASSERT_EQ(clock->setParam("command", "at " + std::to_string(ms)), kOfxStatOK);
     ASSERT_EQ(clock->render({}).status, kOfxStatOK);
   }
 
@@ -344,14 +346,15 @@ TEST_F(TextIdle, AnInstanceIdleForTenSecondsIsParkedAndRendersAsBeforeAfterwards
   auto idle = vh::Instance::create(*bundle, kText, s, &err);
   auto busy = vh::Instance::create(*bundle, kText, s, &err);
   ASSERT_TRUE(idle && busy) << err;
+  clockAt(1'000'000);
   const vh::RenderResult before = idle->render({12.0});
   EXPECT_EQ(parkedSoFar(), 0);
 
-  ahead(5000);  // not yet ten seconds (with room for slow renders on a busy machine)
+  clockAt(1'009'999);  // not yet ten seconds
   busy->render({12.0});
   EXPECT_EQ(parkedSoFar(), 0);
 
-  ahead(11000);  // the idle instance's last render is now 11 s old, the busy one's about 6 s
+  clockAt(1'011'000);  // the idle instance's last render is now 11 s old, the busy one's 1 s
   const vh::RenderResult after = busy->render({12.0});
   EXPECT_EQ(parkedSoFar(), 1);
   const vh::RenderResult again = idle->render({12.0});

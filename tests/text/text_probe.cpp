@@ -1,8 +1,8 @@
 // A test bundle: the text effect as the suite builds it, plus a control effect
-// through which a host test moves this module's steady clock forward, so that
-// the idle sweep sees an instance idle without the test waiting.
+// through which a host test sets this module's steady clock, so that the idle
+// sweep sees an instance idle without the test waiting (and however slowly a
+// busy machine renders).
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -14,17 +14,12 @@
 
 namespace {
 
-std::atomic<int64_t> g_aheadMs{0};
-
-int64_t realNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+std::atomic<int64_t> g_nowMs{0};
 
 class ClockControl : public OFX::ImageEffect {
  public:
   using OFX::ImageEffect::ImageEffect;
-  // "ahead N": the module's clock runs N ms ahead of the real one from now on.
+  // "at N": the module's clock reads N ms, and stays there until the next command.
   void render(const OFX::RenderArguments&) override {
     std::string command;
     fetchStringParam("command")->getValue(command);
@@ -32,9 +27,13 @@ class ClockControl : public OFX::ImageEffect {
     std::string verb;
     int64_t ms = 0;
     in >> verb >> ms;
-    if (verb != "ahead") throw OFX::Exception::Suite(kOfxStatErrValue, "unknown command");
-    g_aheadMs.store(ms);
-    platform::setSteadyClockForTesting([] { return realNs() + g_aheadMs.load() * 1000000; });
+    if (verb != "at") throw OFX::Exception::Suite(kOfxStatErrValue, "unknown command");
+    g_nowMs.store(ms);
+    static const bool installed = [] {
+      platform::setSteadyClockForTesting([] { return g_nowMs.load() * 1000000; });
+      return true;
+    }();
+    (void)installed;
   }
 };
 
