@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bundle_fixture.h"
@@ -422,6 +423,41 @@ TEST_F(TextGpu, GpuFramesAreTheCpuFramesWhicheverPathDrewLast) {
   for (const std::string& l : dir.lines("VelloraSuite-diag.txt"))
     gpuRenders += l.rfind("text t=", 0) == 0 && l.find(" cuda=1") != std::string::npos;
   EXPECT_EQ(gpuRenders, 9u);
+}
+
+TEST_F(TextGpu, TwoInstancesOnTheGpuAtOnceGiveTheCpuFrame) {
+  vh::InstanceSettings s;
+  s.width = 320;
+  s.height = 180;
+  std::string err;
+  auto cpu = vh::Instance::create(*bundle, kText, s, &err);
+  auto a = vh::Instance::create(*bundle, kText, s, &err);
+  auto b = vh::Instance::create(*bundle, kText, s, &err);
+  ASSERT_TRUE(cpu && a && b) << err;
+  const vh::RenderResult want = cpu->render({20.0});
+  ASSERT_EQ(want.status, kOfxStatOK);
+  static char streamA, streamB;
+  vh::RenderResult gotA, gotB;
+  std::thread ta([&] {
+    vh::RenderRequest r;
+    r.time = 20;
+    r.cudaEnabled = true;
+    r.cudaStream = &streamA;
+    gotA = a->render(r);
+  });
+  std::thread tb([&] {
+    vh::RenderRequest r;
+    r.time = 20;
+    r.cudaEnabled = true;
+    r.cudaStream = &streamB;
+    gotB = b->render(r);
+  });
+  ta.join();
+  tb.join();
+  ASSERT_EQ(gotA.status, kOfxStatOK);
+  ASSERT_EQ(gotB.status, kOfxStatOK);
+  EXPECT_TRUE(gotA.image.sameAs(want.image));
+  EXPECT_TRUE(gotB.image.sameAs(want.image));
 }
 
 }  // namespace
