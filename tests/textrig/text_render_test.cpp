@@ -166,6 +166,21 @@ TEST_F(TextRender, CardBoxAt1080pAndItsReuse) {
   EXPECT_NE(rig.withState([](macro::TextRigState& s) { return s.frame.imageStamp; }), stamp);
 }
 
+TEST_F(TextRender, TheKeyHoldsTheSourceTime) {
+  // The macro holds its last frame: past the clip's end the source time
+  // stays at end - 1, so later local times reuse the frame.
+  const TextSettings s = words("Held");
+  TextRenderInfo a, b, c, d;
+  rig.render(s, 10, 20, 25, 320, 180, &a);
+  rig.render(s, 11, 20, 25, 320, 180, &b);
+  EXPECT_FALSE(b.reused);
+  rig.render(s, 25, 20, 25, 320, 180, &c);
+  EXPECT_FALSE(c.reused);
+  rig.render(s, 30, 20, 25, 320, 180, &d);
+  EXPECT_TRUE(d.reused);
+  EXPECT_EQ(rig.withState([](macro::TextRigState& st) { return st.frameKey.rfind("320|180|19|20|25|", 0); }), 0u);
+}
+
 TEST_F(TextRender, EmptyBoxIsNeverReused) {
   TextSettings away = words("Hello");
   away.position[0] = away.position[1] = 5.0;  // the card far outside the frame
