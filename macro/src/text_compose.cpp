@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -88,10 +89,25 @@ void TextFrame::compositeOnto(float* out, int32_t wx0, int32_t wy0, int32_t wx1,
   const float* layer1 = layerCount >= 2 && holdsPixels(layers[1].rgba, layers[1].width, layers[1].height)
                             ? layers[1].rgba.data()
                             : nullptr;
+  const float* layerRows[2] = {layer0, layer1};
   pool.parallelFor(wy0, wy1, [&](int32_t lo, int32_t hi) {
     for (int32_t y = lo; y < hi; ++y) {
       float* row = out + ptrdiff_t(y - wy0) * rowStride;
-      for (int32_t x = wx0; x < wx1; ++x) {
+      // Columns that anything can cover on this row; the rest is transparent.
+      int32_t xa = INT32_MAX, xb = INT32_MIN;
+      if (u.hasImage && y >= u.boundY0 && y < u.boundY1) {
+        xa = u.boundX0;
+        xb = u.boundX1;
+      }
+      for (int i = 0; i < 2 && i < u.layerCount; ++i)
+        if (layerRows[i] && y >= u.layerY0[i] && y - u.layerY0[i] < u.layerH[i] && u.layerW[i] > 0) {
+          xa = std::min(xa, u.layerX0[i]);
+          xb = std::max(xb, u.layerX0[i] + u.layerW[i]);
+        }
+      xa = std::clamp(xa, wx0, wx1);
+      xb = std::clamp(xb, xa, wx1);
+      std::fill(row, row + ptrdiff_t(xa - wx0) * 4, 0.0f);
+      for (int32_t x = xa; x < xb; ++x) {
         const deduv::Rgba c = deduv::vtComposePixel(u, picture, layer0, layer1, x, y);
         float* o = row + ptrdiff_t(x - wx0) * 4;
         o[0] = c.r;
@@ -99,6 +115,7 @@ void TextFrame::compositeOnto(float* out, int32_t wx0, int32_t wy0, int32_t wx1,
         o[2] = c.b;
         o[3] = c.a;
       }
+      std::fill(row + ptrdiff_t(xb - wx0) * 4, row + ptrdiff_t(wx1 - wx0) * 4, 0.0f);
     }
   });
 }

@@ -52,7 +52,9 @@ void appendNumber(std::string& key, double v) {
   key.append(bytes, sizeof v);
 }
 
-// Every number of the settings, widened to a double.
+// Every number of the settings, widened to a double. A new setting must
+// join this list (and the texts above): the size check is the reminder.
+static_assert(sizeof(void*) != 8 || sizeof(TextSettings) == 536, "a new TextSettings field must join the frame key");
 void appendSettingsNumbers(std::string& key, const TextSettings& s) {
   for (double v : {double(s.type), double(s.alignment), double(s.textStyle), double(s.inkMode), s.inkColor[0],
                    s.inkColor[1], s.inkColor[2], double(s.deduvType), double(s.deduvColor), s.customDeduvColor[0],

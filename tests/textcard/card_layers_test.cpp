@@ -266,7 +266,7 @@ TEST(CardLayers, TailRimAndTornEdge) {
 
 // A small macro for the ink: words, face, size, centre and alignment.
 std::string inkTools(const std::string& words, double align, double writeEnd, const std::string& font = "Vellora Neat",
-                     const std::string& extra = "") {
+                     const std::string& extra = "", const std::string& inkInputs = "") {
   return geoTools() + tool("PubTXT", "PublishText", expr("Value", "'" + words + "'")) +
          tool("PubFont", "PublishText", expr("Value", "'" + font + "'")) +
          tool("PubStyle", "PublishText", expr("Value", "'Regular'")) +
@@ -274,7 +274,7 @@ std::string inkTools(const std::string& words, double align, double writeEnd, co
          tool("InkOp", "PublishNumber", value("Value", "1")) +
          tool("Ink", "TextPlus",
               value("Size", "0.05") + expr("Center", "Point(0.5, 0.5)") +
-                  value("HorizontalLeftCenterRight", std::to_string(align))) +
+                  value("HorizontalLeftCenterRight", std::to_string(align)) + inkInputs) +
          extra;
 }
 
@@ -377,6 +377,45 @@ TEST(CardLayers, InkModesColourAndOpacity) {
       hi = std::max(hi, a);
     }
   EXPECT_GT(hi - lo, 0.2f);
+}
+
+// A flat spline the scanner reads (one line of keyframes).
+std::string flatSpline(const std::string& name, double v) {
+  return "\t\t\t\t" + name + " = BezierSpline {\n\t\t\t\t\tKeyFrames = { [0] = { " + std::to_string(v) +
+         " }, [100000] = { " + std::to_string(v) + " } }\n\t\t\t\t},\n";
+}
+
+TEST(CardLayers, InkPaletteAndJitterFollowTheSplines) {
+  useSuiteFonts();
+  const int32_t W = 640, H = 360;
+  const std::string splines = flatSpline("PalR", 0.9) + flatSpline("PalG", 0.05) + flatSpline("PalB", 0.05) +
+                              flatSpline("JitX", 0.6) + flatSpline("JitY", 0.5);
+  auto darkestBlue = [](const InkDraw& d) {
+    float best[3] = {1, 1, 1};
+    for (int32_t y = d.extent.y0; y < d.extent.y1; ++y)
+      for (int32_t x = d.extent.x0; x < d.extent.x1; ++x)
+        if (d.inked.at(x, y)[2] < best[2]) std::copy(d.inked.at(x, y), d.inked.at(x, y) + 3, best);
+    return std::vector<float>(best, best + 3);
+  };
+  MacroCard follows(inkTools("I", -1, 1, "Vellora Neat",
+                             splines + tool("InkFollow", "TextFollower", value("OverrideColor3", "1")),
+                             value("Enabled3", "1")),
+                    W, H);
+  const std::vector<float> pal = darkestBlue(drawInk(follows, W, H));
+  EXPECT_NEAR(pal[0], 0.9f, 0.02f);
+  EXPECT_NEAR(pal[2], 0.05f, 0.02f);
+  MacroCard own(inkTools("I", -1, 1, "Vellora Neat", splines), W, H);
+  const std::vector<float> ink = darkestBlue(drawInk(own, W, H));
+  EXPECT_NEAR(ink[0], 0.12f, 0.02f);  // the ink colour's default
+  EXPECT_NEAR(ink[2], 0.56f, 0.02f);
+  // Hand jitter moves each letter by (JitX - 0.5) x jitter x W.
+  macro::TextSettings jittery;
+  jittery.handJitter = 0.1;
+  MacroCard still(inkTools("I", -1, 1, "Vellora Neat", splines), W, H);
+  MacroCard moved(inkTools("I", -1, 1, "Vellora Neat", splines), W, H);
+  const Extent a = drawInk(still, W, H).extent, b = drawInk(moved, W, H, 0, jittery).extent;
+  EXPECT_NEAR(b.x0 - a.x0, 0.1 * 0.1 * W, 1.5);
+  EXPECT_EQ(b.y0, a.y0);
 }
 
 TEST(CardLayers, FaceFallbackWarns) {

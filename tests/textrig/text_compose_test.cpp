@@ -336,6 +336,13 @@ TEST_F(TextKernel, FailuresAreReportedAndStaleRowsNeverDrawn) {
   EXPECT_FALSE(cu::launchVelloraText(nullptr, f, cache, out.data(), desc, 0, 0, 40, 30, true));
   EXPECT_NE(cu::lastError().find("launch velloraText"), std::string::npos) << cu::lastError();
   cu::cpuDevice().clearFailures();
+  // A new picture copied into the buffer it fits.
+  ASSERT_TRUE(cu::launchVelloraText(nullptr, f, cache, out.data(), desc, 0, 0, 40, 30, true)) << cu::lastError();
+  f.imageStamp = macro::nextTextSerial();
+  cu::cpuDevice().injectFailure(cu::FailStep::upload);
+  EXPECT_FALSE(cu::launchVelloraText(nullptr, f, cache, out.data(), desc, 0, 0, 40, 30, true));
+  EXPECT_NE(cu::lastError().find("velloraText upload"), std::string::npos) << cu::lastError();
+  cu::cpuDevice().clearFailures();
   // An empty window launches nothing and succeeds.
   const int64_t launches = cu::cpuDevice().launchCount();
   EXPECT_TRUE(cu::launchVelloraText(nullptr, f, cache, out.data(), desc, 5, 5, 5, 9, true));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "deduv/worker_pool.h"
@@ -166,6 +167,21 @@ TEST_F(TextRender, CardBoxAt1080pAndItsReuse) {
   EXPECT_NE(rig.withState([](macro::TextRigState& s) { return s.frame.imageStamp; }), stamp);
 }
 
+TEST_F(TextRender, TheKeyHoldsTheSourceTime) {
+  // The macro holds its last frame: past the clip's end the source time
+  // stays at end - 1, so later local times reuse the frame.
+  const TextSettings s = words("Held");
+  TextRenderInfo a, b, c, d;
+  rig.render(s, 10, 20, 25, 320, 180, &a);
+  rig.render(s, 11, 20, 25, 320, 180, &b);
+  EXPECT_FALSE(b.reused);
+  rig.render(s, 25, 20, 25, 320, 180, &c);
+  EXPECT_FALSE(c.reused);
+  rig.render(s, 30, 20, 25, 320, 180, &d);
+  EXPECT_TRUE(d.reused);
+  EXPECT_EQ(rig.withState([](macro::TextRigState& st) { return st.frameKey.rfind("320|180|19|20|25|", 0); }), 0u);
+}
+
 TEST_F(TextRender, EmptyBoxIsNeverReused) {
   TextSettings away = words("Hello");
   away.position[0] = away.position[1] = 5.0;  // the card far outside the frame
@@ -233,6 +249,32 @@ TEST_F(TextRender, GpuFrameEqualsCpuFrame) {
     EXPECT_EQ(b->layerCount, a->layerCount);
     for (size_t i = 0; i < cpu.size(); ++i) ASSERT_EQ(gpu[i], cpu[i]) << "float " << i;
   }
+}
+
+TEST_F(TextRender, InstancesOnSeveralThreadsGiveTheirOwnFrames) {
+  // Each host thread renders its own instance; the pool, the CPU rig, the
+  // texture cache and the serial counter are shared.
+  const char* const lines[3] = {"One", "Two", "Three"};
+  std::vector<float> alone[3];
+  for (int i = 0; i < 3; ++i) {
+    macro::TextRig r;
+    ASSERT_TRUE(r.load(VELLORA_RESOURCES));
+    alone[i] = composite(*r.render(words(lines[i]), 8, 50, 25, 320, 180, nullptr), 320, 180);
+  }
+  std::vector<float> seen[3];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i)
+    threads.emplace_back([&, i] {
+      macro::TextRig r;
+      if (!r.load(VELLORA_RESOURCES)) return;
+      for (int n = 0; n < 3; ++n) {
+        TextRenderInfo info;
+        const TextFrame* f = r.render(words(lines[i]), 8 + (n == 1), 50, 25, 320, 180, &info);
+        if (n != 1) seen[i] = composite(*f, 320, 180);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(seen[i], alone[i]) << lines[i];
 }
 
 TEST(TextRenderLoad, NotLoadedGivesAnEmptyFrameAndTheLoadError) {

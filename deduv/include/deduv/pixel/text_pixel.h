@@ -44,11 +44,29 @@ VELLORA_HD inline Rgba vtComposePixel(const pk::VtComposeU& u, const float* pict
     const float sx = u.inv00 * fx + u.inv01 * fy - 0.5f, sy = u.inv10 * fx + u.inv11 * fy - 0.5f;
     const float fix = floorf(sx), fiy = floorf(sy);
     const float ax = sx - fix, ay = sy - fiy;
-    const int32_t c = int32_t(fix) - u.srcX0, r = int32_t(fiy) - u.srcY0;
-    vtTap(u, picture, c, r, (1.0f - ax) * (1.0f - ay), acc);
-    vtTap(u, picture, c + 1, r, ax * (1.0f - ay), acc);
-    vtTap(u, picture, c, r + 1, (1.0f - ax) * ay, acc);
-    vtTap(u, picture, c + 1, r + 1, ax * ay, acc);
+    // Far-off positions (a nearly flat placement) stay far off without overflowing.
+    const int32_t c = int32_t(fminf(fmaxf(fix, -1.0e9f), 1.0e9f)) - u.srcX0;
+    const int32_t r = int32_t(fminf(fmaxf(fiy, -1.0e9f), 1.0e9f)) - u.srcY0;
+    const float w00 = (1.0f - ax) * (1.0f - ay), w10 = ax * (1.0f - ay);
+    const float w01 = (1.0f - ax) * ay, w11 = ax * ay;
+    if (c >= 0 && r >= 0 && c + 1 < u.srcW && r + 1 < u.srcH) {
+      // All four taps inside: the same sums in the same order, without the tests.
+      const float* p0 = picture + (ptrdiff_t(r) * u.srcW + c) * 4;
+      const float* p1 = p0 + ptrdiff_t(u.srcW) * 4;
+      acc.r = ((acc.r + w00 * p0[0]) + w10 * p0[4]) + w01 * p1[0];
+      acc.g = ((acc.g + w00 * p0[1]) + w10 * p0[5]) + w01 * p1[1];
+      acc.b = ((acc.b + w00 * p0[2]) + w10 * p0[6]) + w01 * p1[2];
+      acc.a = ((acc.a + w00 * p0[3]) + w10 * p0[7]) + w01 * p1[3];
+      acc.r = acc.r + w11 * p1[4];
+      acc.g = acc.g + w11 * p1[5];
+      acc.b = acc.b + w11 * p1[6];
+      acc.a = acc.a + w11 * p1[7];
+    } else {
+      vtTap(u, picture, c, r, w00, acc);
+      vtTap(u, picture, c + 1, r, w10, acc);
+      vtTap(u, picture, c, r + 1, w01, acc);
+      vtTap(u, picture, c + 1, r + 1, w11, acc);
+    }
   }
   const float* layers[2] = {layer0, layer1};
   for (int32_t i = 0; i < 2 && i < u.layerCount; ++i) {
