@@ -291,14 +291,23 @@ TEST_F(TextMacroBundle, AnUnreadableMacroFailsEveryRenderUntilTheFileChanges) {
   EXPECT_EQ(linesFrom("FAIL text t="), 3u);
   EXPECT_EQ(linesFrom("FAIL text t=2.0: text: init failed:"), 1u);
 
-  // Put right, the macro is read again on the next render.
+  // Gone altogether: a change too, read again and failing again.
   fs::remove(macro);
+  EXPECT_EQ(inst->render({3.0}).status, kOfxStatFailed);
+  EXPECT_EQ(inst->render({4.0}).status, kOfxStatFailed);
+  EXPECT_EQ(linesFrom("text: init failed:"), 2u);
+
+  // Put right, the macro is read again on the next render.
   fs::copy_file(goodMacro, macro);
-  const vh::RenderResult fixed = inst->render({3.0});
+  const vh::RenderResult fixed = inst->render({5.0});
   ASSERT_EQ(fixed.status, kOfxStatOK) << fixed.failedAction;
   EXPECT_GT(alphaSum(fixed.image), 100.0);
-  EXPECT_EQ(linesFrom("text: init failed:"), 1u);
-  EXPECT_EQ(linesFrom("FAIL text t=3.0"), 0u);
+  EXPECT_EQ(linesFrom("text: init failed:"), 2u);
+  EXPECT_EQ(linesFrom("FAIL text t=5.0"), 0u);
+  // A second instance reads it on its own first render.
+  auto other = vh::Instance::create(*bundle, kText, s, &err);
+  ASSERT_TRUE(other) << err;
+  EXPECT_EQ(other->render({5.0}).status, kOfxStatOK);
 }
 
 // The text effect in a bundle whose steady clock the test moves forward.
