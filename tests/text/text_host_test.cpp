@@ -240,6 +240,39 @@ TEST_F(TextHost, ThreadsWindowsAndTheStrictHostGiveTheSameFrame) {
   EXPECT_TRUE(r.image.sameAs(whole.image));
 }
 
+// The face that drew the words and the warning, as the render's diagnostics line reports them.
+TEST_F(TextHost, FontChoiceReachesTheRigAndAMissingFontIsReported) {
+  const struct {
+    int font;
+    const char* name;
+    const char* style;
+    const char* drawn;  // "family/style" in the line
+    const char* note;
+  } cases[] = {
+      {0, "", "", " font Vellora Neat/Regular ", "note []"},
+      {3, "Ignored Name", "", " font Vellora Architect/Regular ", "note []"},
+      {15, "  Vellora Sloppy Regular ", "", " font Vellora Sloppy/Regular ", "note []"},
+      {15, "Nowhere Sans", "Bold", " font Vellora Neat/Regular ",
+       "note [font not supported: Nowhere Sans Bold -- using Vellora Neat]"},
+  };
+  double t = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawn);
+    auto inst = make(160, 90);
+    ASSERT_TRUE(inst);
+    ASSERT_EQ(inst->setParam("Font", c.font), kOfxStatOK);
+    ASSERT_EQ(inst->setParam("FontName", c.name), kOfxStatOK);
+    ASSERT_EQ(inst->setParam("FontStyle", c.style), kOfxStatOK);
+    t += 1;
+    ASSERT_EQ(inst->render({t}).status, kOfxStatOK);
+    std::string line;
+    for (const std::string& l : dir.lines("VelloraSuite-diag.txt"))
+      if (l.rfind("text t=", 0) == 0) line = l;
+    EXPECT_NE(line.find(c.drawn), std::string::npos) << line;
+    EXPECT_NE(line.find(c.note), std::string::npos) << line;
+  }
+}
+
 // A copy of the bundle whose text macro the test controls: every Resources
 // folder is linked from the build, except the macro file.
 class TextMacroBundle : public ::testing::Test {
