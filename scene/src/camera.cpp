@@ -159,6 +159,8 @@ void settleDuration(World& w, const JsonValue& root, std::vector<StopEntry>& ent
   }
   double duration = bounded(computed);
   if (root.find("duration")) {
+    // A refused "duration" leaves the shortest video (the scene has an error).
+    duration = 0;
     double given = 0;
     if (readTime(w, root, "duration", given, "")) {
       if (given <= 0) addError(w, "duration", "should be more than 0");
