@@ -68,7 +68,8 @@ std::string pieceLine(const Piece& p) {
     s += ", \"text\": " + jsonText(p.text) + ", \"line\": " + std::to_string(p.line) + ", \"lines\": " +
          std::to_string(p.lineCount) + ", \"font\": " + std::to_string(p.font) +
          ", \"letters\": " + b(p.letters) + ", \"captionStyle\": [" + std::to_string(p.captionStyle) + ", " +
-         std::to_string(p.tape) + ", " + std::to_string(p.tapeAt) + "], \"freeText\": " + b(p.freeText);
+         std::to_string(p.tape) + ", " + std::to_string(p.tapeAt) + "], \"freeText\": " + b(p.freeText) +
+         ", \"captionOf\": " + std::to_string(p.captionOf) + ", \"linked\": " + b(p.linked);
   } else {
     s += ", \"picture\": " + jsonText(p.picture) + ", \"pictureSize\": [" + std::to_string(p.pictureWidth) + ", " +
          std::to_string(p.pictureHeight) + "], \"missing\": " + b(p.missing);
