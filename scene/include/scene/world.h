@@ -154,6 +154,11 @@ struct Piece {
   double partMoveX = 0, partMoveY = 0;
   int32_t rasterSize = 640;
   int32_t figure = -1, figurePart = -1;
+
+  // The box the piece covers on the sheet, estimated from its settings (not
+  // its picture): centre and half extents of the box around it after its
+  // rotation, in screens. Returns cy. (scene/src/footprint.cpp)
+  double footprint(double& cx, double& cy, double& halfWidth, double& halfHeight) const;
 };
 
 // Records of the later reading steps; each is filled out by the step that
@@ -235,6 +240,15 @@ struct World {
   std::vector<std::shared_ptr<World>> subWorlds;
   std::vector<std::string> stageNames;
   bool cardContent = false;
+
+  // Whether the text of piece number pieceIndex (all its lines) fits in the
+  // stop's plain view; true when that piece has no text. Pure.
+  // (scene/src/camera_view.cpp)
+  bool stopShowsItsPieces(int32_t pieceIndex, const CameraStop& stop, double aspect) const;
+  // The World to draw as a stage at time t: this World when it has its own
+  // stage, else the named stage of the stop the camera holds at, else none.
+  // Borrowed: it lives as long as this World. Pure.
+  const World* stageAt(double t) const;
 };
 
 using WorldPtr = std::shared_ptr<const World>;
