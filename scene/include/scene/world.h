@@ -235,6 +235,9 @@ struct World {
   std::vector<CameraStop> stops;
   std::vector<ChapterInfo> chapters;
   std::vector<ChapterTitle> chapterTitles;
+  // A chapter title shows at stop k (an overview stop of its chapter, or
+  // the closing overview of the whole world).
+  bool stopShowsTitle(int32_t stop) const;
   std::vector<std::pair<std::string, double>> styleValues;
   std::string stylePreset;
   double duration = 0;
