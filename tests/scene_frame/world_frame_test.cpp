@@ -116,6 +116,62 @@ TEST_F(WorldFrame, ThreeLinesStandApartAlongTheirTurn) {
   }
 }
 
+deduv::Piece textPiece(int index, double x, const std::string& text) {
+  deduv::Piece p;
+  p.index = index;
+  p.x = x;
+  p.text = text;
+  p.textSize = 0.04;
+  p.flat.seed = index * 7 + 3;
+  return p;
+}
+
+std::vector<std::string> pictureNames(const deduv::FlatFrame& f) {
+  std::vector<std::string> names;
+  for (const auto& item : f.items) names.push_back(item.picture ? item.picture->source : "");
+  return names;
+}
+
+// Text a stop's frame cuts through is left out there; text wholly inside or
+// wholly outside stays; the stage renderer's frames (hideCutText false) keep all.
+TEST_F(WorldFrame, TextThatTheStopCutsIsLeftOut) {
+  deduv::World w;
+  w.duration = 5;
+  deduv::CameraStop s;
+  s.leave = 5;
+  w.stops = {s};
+  w.pieces = {textPiece(0, 0, "INSIDE"), textPiece(1, 0.5, "ACROSS"), textPiece(2, 3, "OUTSIDE")};
+  EXPECT_EQ(pictureNames(deduv::buildWorldFrame(w, 24, 24, 640, 360, true)),
+            (std::vector<std::string>{"text:INSIDE", "text:OUTSIDE"}));
+  EXPECT_EQ(pictureNames(deduv::buildWorldFrame(w, 24, 24, 640, 360, false)),
+            (std::vector<std::string>{"text:INSIDE", "text:ACROSS", "text:OUTSIDE"}));
+}
+
+// Holding at a chapter's overview its title shows on top, and cut-out
+// letters give way to it.
+TEST_F(WorldFrame, ChapterTitlesComeLastAndLettersGiveWay) {
+  deduv::World w;
+  w.duration = 5;
+  deduv::CameraStop overview;
+  overview.leave = 5;
+  overview.overview = true;
+  overview.boxWidth = 1;
+  overview.boxHeight = 0.5;
+  overview.chapter = 0;
+  w.stops = {overview};
+  deduv::ChapterTitle title;
+  title.text = "TITLE";
+  title.chapter = 0;
+  w.chapterTitles = {title};
+  w.pieces = {textPiece(0, -0.2, "PLAIN"), textPiece(1, 0.2, "CUT")};
+  w.pieces[1].letters = true;
+  const deduv::FlatFrame f = deduv::buildWorldFrame(w, 24, 24, 640, 360, true);
+  EXPECT_EQ(pictureNames(f), (std::vector<std::string>{"text:PLAIN", "text:TITLE"}));
+  EXPECT_DOUBLE_EQ(f.items.back().opacity, 1);
+  w.chapterTitles.clear();  // no title: the letters stay
+  EXPECT_EQ(deduv::buildWorldFrame(w, 24, 24, 640, 360, true).items.size(), 2u);
+}
+
 // ---- Worlds made here ---------------------------------------------------------
 
 deduv::CameraStop stop(double x, double zoom, double arrive, double leave) {
