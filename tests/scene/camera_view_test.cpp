@@ -443,11 +443,12 @@ TEST(ViewReport, OneLinePerTime) {
     lines.push_back(out.substr(at, nl - at));
   ASSERT_EQ(lines.size(), 22u);
   EXPECT_EQ(lines[0].rfind("time", 0), 0u);
-  EXPECT_EQ(lines.back().rfind("2.00 ", 0), 0u);
+  EXPECT_EQ(lines.back().rfind("2.000 ", 0), 0u);
   EXPECT_NE(lines.back().find("hold \"a\""), std::string::npos);
 
+  w.stops[1].name = "b\nnext";
   const std::string moving = cameraViewReport(w, 5.5, 5.5, 1);
-  EXPECT_NE(moving.find("move \"b\" -> \"c\" 50% (curtain, view held)"), std::string::npos) << moving;
+  EXPECT_NE(moving.find("move \"b?next\" -> \"c\" 50% (curtain, view held)"), std::string::npos) << moving;
   EXPECT_NE(moving.find("   1.000    0.400    3.000"), std::string::npos) << moving;
 }
 
