@@ -10,6 +10,7 @@
 
 #include "deduv/maths.h"
 #include "scene/camera_view.h"
+#include "scene/scene.h"
 #include "scene/view_report.h"
 #include "scene/world.h"
 
@@ -418,6 +419,31 @@ TEST(CameraView, EightThreadsAgreeOnOneWorld) {
       ASSERT_EQ(got[k][i].shows, expected[i].shows);
     }
   }
+}
+
+TEST(CameraView, ChaptersSceneFromItsFile) {
+  const auto w = loadWorld(std::string(VELLORA_SCENES_DIR) + "/chapters.json");
+  ASSERT_GE(w->stops.size(), 2u);
+  // A sane camera all through the scene.
+  for (double t = -1; t <= w->duration + 1; t += 0.05) {
+    const CameraView v = cameraViewAt16x9(*w, t);
+    ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.angle)) << t;
+    ASSERT_TRUE(std::isfinite(v.zoom) && v.zoom > 0) << t;
+    ASSERT_TRUE(std::isfinite(focusAt(*w, t))) << t;
+  }
+  // Every chapter transition holds the view of the end of the stop before.
+  int transitions = 0;
+  for (std::size_t i = 1; i < w->stops.size(); ++i) {
+    const CameraStop& from = w->stops[i - 1];
+    const CameraStop& to = w->stops[i];
+    if (to.transition == 0 || !(to.arrive > from.leave)) continue;
+    ++transitions;
+    const CameraView held = stopView(from, kWide, 1);
+    for (const double e : {0.1, 0.5, 0.9})
+      EXPECT_TRUE(sameView(cameraViewAt16x9(*w, from.leave + (to.arrive - from.leave) * e), held)) << to.name;
+    EXPECT_TRUE(sameView(cameraViewAt16x9(*w, to.arrive), stopView(to, kWide, 0))) << to.name;
+  }
+  EXPECT_GE(transitions, 1);
 }
 
 TEST(ViewReport, TimesArgument) {
