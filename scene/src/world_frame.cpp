@@ -8,6 +8,7 @@
 #include "deduv/maths.h"
 #include "deduv/transition_textures.h"
 #include "scene/camera_view.h"
+#include "scene/titles.h"
 #include "world_frame_steps.h"
 
 namespace deduv {
@@ -157,7 +158,8 @@ FlatFrame buildWorldFrame(const World& world, double frames, double fps, int wid
 
   // 7-8. Path marks and drawings join with their readers.
   // 9-10. Text that stops cut, and the chapter-title weight.
-  (void)hideCutText;
+  if (hideCutText && !world.stops.empty()) b.cutVisibility = cutTextVisibility(world, b.t, b.width, b.height);
+  b.titleWeight = chapterTitleWeight(world, b.t);
 
   // 11-13. Depth scenes around the time, then the pieces.
   activateDepthScenes(b);
@@ -168,6 +170,7 @@ FlatFrame buildWorldFrame(const World& world, double frames, double fps, int wid
   for (FlatItem& item : b.onTop) frame.items.push_back(std::move(item));
 
   // 16-17. Chapter titles; the drawing hand joins with the drawings.
+  for (FlatItem& title : chapterTitleItems(world, b.t, fps, b.width, b.height)) frame.items.push_back(std::move(title));
 
   // 18. The sub-world pictures at the bottom.
   frame.items.insert(frame.items.begin(), std::make_move_iterator(under.items.begin()),

@@ -7,7 +7,9 @@
 
 #include "deduv/cutout_letters.h"
 #include "deduv/scene_pictures.h"
+#include "deduv/text_card.h"
 #include "deduv/text_picture.h"
+#include "scene/animated_picture.h"
 #include "scene/camera_view.h"
 #include "world_frame_steps.h"
 
@@ -53,12 +55,9 @@ PicturePtr cardPicture(const WorldFrameBuild& b, const Piece& piece) {
   std::vector<std::string> lines;
   for (const Piece& other : b.world.pieces)
     if (other.index == piece.index) lines.push_back(other.text);
-  // Until the captioned card maker is in, the card is its lines on one row
-  // on a box of the card's colour.
-  std::string joined;
-  for (const std::string& line : lines) joined += (joined.empty() ? "" : " / ") + line;
-  return makeTextPicture(joined, std::max(b.width * piece.textSize, 4.0), piece.color[0], piece.color[1],
-                         piece.color[2], piece.font);
+  const TextCardColour card{piece.captionColor[0], piece.captionColor[1], piece.captionColor[2]};
+  return makeTextCardPicture(lines, std::max(b.width * piece.textSize, 4.0), piece.color[0], piece.color[1],
+                             piece.color[2], piece.captionStyle, card, piece.font, piece.textScale);
 }
 
 // The offset of line k of n along the text's own rotation; spacing in the
@@ -101,8 +100,14 @@ bool makePicture(WorldFrameBuild& b, const Piece& piece, Placed& pl) {
   }
   if (!piece.picture.empty()) {
     if (piece.animation != 0 && !piece.missing && b.largestStopZoom < 0) b.largestStopZoom = largestStopZoom(b);
-    // A clip shows its first frame until animated pictures are in.
-    if (!piece.missing) item.picture = loadPicture(piece.pictureFile);
+    if (piece.missing) {
+    } else if (piece.animation != 0) {
+      const AnimatedPicture anim = animatedPiecePicture(b.world, piece, b.frames, b.fps, b.width, b.largestStopZoom);
+      if (anim.gone) return false;
+      item.picture = anim.picture;
+    } else {
+      item.picture = loadPicture(piece.pictureFile);
+    }
     if (item.picture && piece.animation != 0 && item.picture->outline && !item.picture->outline->valid) return false;
     item.size = aspect * piece.size;
     if (!item.picture) {
