@@ -172,6 +172,14 @@ struct DepthSceneRecord {
 };
 struct StageDef {};
 
+// The camera stops around a time: holding at stop a (a == b, p == 0), or
+// travelling from a to b = a + 1 with progress p in 0..1 (eased when stop b
+// eases).
+struct StopsAround {
+  int32_t a = 0, b = 0;
+  double p = 0;
+};
+
 // The scene's look header lives in `frame`, a deduv::FlatFrame. The scene's
 // names for its fields:
 //   sheetColor style.deduvColor      sheetTexture style.textureAmount
@@ -227,6 +235,9 @@ struct World {
   std::vector<CameraStop> stops;
   std::vector<ChapterInfo> chapters;
   std::vector<ChapterTitle> chapterTitles;
+  // A chapter title shows at stop k (an overview stop of its chapter, or
+  // the closing overview of the whole world).
+  bool stopShowsTitle(int32_t stop) const;
   std::vector<std::pair<std::string, double>> styleValues;
   std::string stylePreset;
   double duration = 0;
@@ -246,6 +257,11 @@ struct World {
   // stage, else the named stage of the stop the camera holds at, else none.
   // Borrowed: it lives as long as this World. Pure.
   const World* stageAt(double t) const;
+  // The stops around scene time t (seconds). (scene/src/world_frame.cpp)
+  StopsAround stopsAround(double t) const;
+  // Puts the pictures of the sub-worlds the camera travels between at the
+  // front of frame.items. (scene/src/world_frame.cpp)
+  void addSubWorldPictures(FlatFrame& frame, double t, double fps, int width, int height) const;
 };
 
 using WorldPtr = std::shared_ptr<const World>;
