@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "camera_steps.h"
 #include "scene/fields.h"
@@ -49,7 +51,7 @@ void readDrift(World& w, const JsonValue& o, const std::string& P, CameraStop& s
   s.driftY = d->items[1].number;
 }
 
-void readStop(World& w, const JsonValue& o, std::size_t i, StopEntry& e) {
+void readStop(World& w, const JsonValue& o, std::size_t i, StopEntry& e, std::unique_ptr<PieceNames>& names) {
   CameraStop& s = e.stop;
   const std::string base = "camera.stops[" + std::to_string(i) + "]";
   s.name = "stop " + std::to_string(i + 1);
@@ -77,7 +79,10 @@ void readStop(World& w, const JsonValue& o, std::size_t i, StopEntry& e) {
   readNumber(w, o, "zoom", s.zoom, P, 0.01, 100);
   readNumber(w, o, "rotation", s.rotation, P, -360, 360, " (degrees)");
   std::string subject;
-  if (readText(w, o, "subject", subject, P) && !subject.empty()) fitSubject(w, o, P, subject, s);
+  if (readText(w, o, "subject", subject, P) && !subject.empty()) {
+    if (!names) names = std::make_unique<PieceNames>(w);
+    fitSubjectTo(w, o, P, subject, s, *names);
+  }
   readStopTimes(w, o, e);
   readEase(w, o, P, s.smooth);
 }
@@ -89,6 +94,7 @@ void readStops(World& w, const JsonValue& camera, std::vector<StopEntry>& entrie
     addError(w, "camera.stops", "should be a list [ ... ]");
     return;
   }
+  std::unique_ptr<PieceNames> names;  // made for the first subject
   for (std::size_t i = 0; i < stops->items.size(); ++i) {
     const JsonValue& o = stops->items[i];
     if (o.kind != JsonObject) {
@@ -96,7 +102,7 @@ void readStops(World& w, const JsonValue& camera, std::vector<StopEntry>& entrie
       continue;
     }
     StopEntry e;
-    readStop(w, o, i, e);
+    readStop(w, o, i, e, names);
     entries.push_back(std::move(e));
   }
 }
@@ -188,21 +194,25 @@ void readEase(World& w, const JsonValue& o, const std::string& P, bool& smooth) 
   else addError(w, P + ".ease", "should be \"smooth\" or \"linear\"");
 }
 
+PieceNames::PieceNames(const World& w) {
+  sorted.reserve(w.pieces.size());
+  for (std::size_t i = 0; i < w.pieces.size(); ++i) sorted.emplace_back(lowerCase(w.pieces[i].name), int32_t(i));
+  std::sort(sorted.begin(), sorted.end());
+}
+
 void fitSubject(World& w, const JsonValue& o, const std::string& path, const std::string& subject,
                 CameraStop& stop) {
+  fitSubjectTo(w, o, path, subject, stop, PieceNames(w));
+}
+
+void fitSubjectTo(World& w, const JsonValue& o, const std::string& path, const std::string& subject,
+                  CameraStop& stop, const PieceNames& names) {
   const std::size_t slash = subject.find('/');
   const std::string name = subject.substr(0, slash);
   const std::string part = slash == std::string::npos ? "" : subject.substr(slash + 1);
   SceneBox box{1e30, -1e30, 1e30, -1e30};
   bool found = false;
-  // Drawings come first once they are read; until then a subject is a
-  // piece, or the child pieces ("name/…") of one.
-  const std::string low = lowerCase(name);
-  const std::string prefix = low + "/";
-  for (const Piece& p : w.pieces) {
-    const std::string pn = lowerCase(p.name);
-    const bool child = (p.part >= 0 || p.figure >= 0) && pn.compare(0, prefix.size(), prefix) == 0;
-    if (pn != low && !child) continue;
+  auto take = [&](const Piece& p) {
     found = true;
     double cx, cy, hw, hh;
     p.footprint(cx, cy, hw, hh);
@@ -210,6 +220,18 @@ void fitSubject(World& w, const JsonValue& o, const std::string& path, const std
     box.maxX = std::max(box.maxX, cx + hw);
     box.minY = std::min(box.minY, cy - hh);
     box.maxY = std::max(box.maxY, cy + hh);
+  };
+  // Drawings come first once they are read; until then a subject is a
+  // piece, or the child pieces ("name/…") of one.
+  const std::string low = lowerCase(name);
+  const auto& sorted = names.sorted;
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(low, int32_t(-1)));
+  for (; it != sorted.end() && it->first == low; ++it) take(w.pieces[std::size_t(it->second)]);
+  const std::string prefix = low + "/";
+  it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(prefix, int32_t(-1)));
+  for (; it != sorted.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    const Piece& p = w.pieces[std::size_t(it->second)];
+    if (p.part >= 0 || p.figure >= 0) take(p);
   }
   const std::string S = path + ".subject";
   if (!found) {
@@ -233,47 +255,66 @@ void fitSubject(World& w, const JsonValue& o, const std::string& path, const std
   }
 }
 
+PointSweep stopSweep(const std::vector<StopPlace>& table) {
+  PointSweep sweep;
+  for (std::size_t k = 0; k < table.size(); ++k) sweep.add(table[k].x, table[k].y, int32_t(k));
+  sweep.finish();
+  return sweep;
+}
+
 void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector<CaptionLink>& links) {
   const bool whiteboard = w.look == "whiteboard";
   const double eps = 0.000001;
+  // Everything is looked up once, so large scenes link in near-linear time.
+  std::unordered_map<int32_t, std::vector<const CaptionLink*>> linksOf;
+  for (const CaptionLink& link : links) linksOf[link.index].push_back(&link);
+  std::unordered_map<int32_t, std::vector<std::size_t>> linesOf;
+  std::unordered_map<std::string, std::size_t> pictureNamed;  // the last of each name
+  for (std::size_t i = 0; i < w.pieces.size(); ++i) {
+    const Piece& p = w.pieces[i];
+    if (!p.text.empty()) linesOf[p.index].push_back(i);
+    if (!p.picture.empty()) pictureNamed[lowerCase(p.name)] = i;
+  }
+  // Pictures grouped by their nearest stop (one group when there are none).
+  const PointSweep stops = stopSweep(table);
+  std::vector<PointSweep> picturesAt(std::max<std::size_t>(table.size(), 1));
+  for (std::size_t i = 0; i < w.pieces.size(); ++i) {
+    const Piece& p = w.pieces[i];
+    if (p.picture.empty()) continue;
+    const int32_t stop = table.empty() ? 0 : stops.nearest(p.x, p.y, straightDistance);
+    picturesAt[std::size_t(stop)].add(p.x, p.y, int32_t(i));
+  }
+  for (PointSweep& group : picturesAt) group.finish();
+
   for (std::size_t k = 0; k < w.pieces.size(); ++k) {
     const Piece& text = w.pieces[k];
     if (text.text.empty() || text.freeText || text.line != 0) continue;
     const int32_t index = text.index;
     const Piece* picture = nullptr;
     std::string P;
-    bool linked = false;
-    for (const CaptionLink& link : links) {
-      if (link.index != index) continue;
-      linked = true;
-      P = link.path;
-      picture = nullptr;
-      const std::string want = lowerCase(link.pictureName);
-      for (const Piece& p : w.pieces)
-        if (!p.picture.empty() && lowerCase(p.name) == want) picture = &p;
-      // Drawings are looked for next once they are read.
-      if (!picture) addError(w, P + ".caption", "there's no picture or drawing named \"" + link.pictureName + "\"");
-    }
-    if (!linked) {
-      P = "pieces[" + std::to_string(index) + "]";
-      const int32_t stop = nearestStop(table, text.x, text.y);
-      double best = table.empty() ? 0.45 : INFINITY;
-      for (const Piece& p : w.pieces) {
-        if (p.picture.empty()) continue;
-        if (!table.empty() && nearestStop(table, p.x, p.y) != stop) continue;
-        const double d = std::hypot(p.x - text.x, p.y - text.y);
-        if (d < best) {
-          best = d;
-          picture = &p;
-        }
+    const auto own = linksOf.find(index);
+    if (own != linksOf.end()) {
+      for (const CaptionLink* link : own->second) {
+        P = link->path;
+        const auto found = pictureNamed.find(lowerCase(link->pictureName));
+        picture = found == pictureNamed.end() ? nullptr : &w.pieces[found->second];
+        // Drawings are looked for next once they are read.
+        if (!picture)
+          addError(w, P + ".caption", "there's no picture or drawing named \"" + link->pictureName + "\"");
       }
+    } else {
+      P = "pieces[" + std::to_string(index) + "]";
+      const int32_t stop = table.empty() ? 0 : stops.nearest(text.x, text.y, straightDistance);
+      const int32_t found =
+          picturesAt[std::size_t(stop)].nearest(text.x, text.y, straightDistance, table.empty() ? 0.45 : INFINITY);
+      if (found >= 0) picture = &w.pieces[std::size_t(found)];
     }
     if (!picture) continue;
     const int32_t pictureIndex = picture->index;
     const double P0 = picture->appear;
     const std::string pictureName = picture->name;
-    for (Piece& line : w.pieces) {
-      if (line.index != index || line.text.empty()) continue;
+    for (const std::size_t i : linesOf[index]) {
+      Piece& line = w.pieces[i];
       line.captionOf = pictureIndex;
       if (P0 < 0) continue;
       if (!(line.appear >= 0 && line.appear >= P0 - eps)) {

@@ -4,6 +4,7 @@
 // may end on an overview of the whole world.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "camera_steps.h"
 #include "deduv/transition_textures.h"
@@ -38,6 +39,12 @@ void grow(SceneBox& b, double minX, double maxX, double minY, double maxY) {
   b.maxY = std::max(b.maxY, maxY);
 }
 
+// What an empty box shows: one screen.
+SceneBox orDefault(const SceneBox& b) {
+  if (b.minX > b.maxX || b.minY > b.maxY) return {-0.5, 0.5, -0.28, 0.28};
+  return b;
+}
+
 StopEntry overviewEntry(const std::string& name, const std::string& path) {
   StopEntry e;
   e.stop.name = name;
@@ -47,15 +54,13 @@ StopEntry overviewEntry(const std::string& name, const std::string& path) {
   return e;
 }
 
-// A chapter's "start": a stop's name (the last of that name) or its number.
-int32_t chapterStart(const JsonValue& start, const std::vector<StopEntry>& entries) {
-  const int32_t count = int32_t(entries.size());
+// A chapter's "start": a stop's name (the last of that name, names keyed
+// lower-cased) or its number.
+int32_t chapterStart(const JsonValue& start, const std::unordered_map<std::string, int32_t>& stopNamed,
+                     int32_t count) {
   if (start.kind == JsonText) {
-    const std::string want = lowerCase(start.text);
-    int32_t found = -1;
-    for (int32_t k = 0; k < count; ++k)
-      if (lowerCase(entries[std::size_t(k)].stop.name) == want) found = k;
-    return found;
+    const auto found = stopNamed.find(lowerCase(start.text));
+    return found == stopNamed.end() ? -1 : found->second;
   }
   if (start.kind == JsonNumber && std::isfinite(start.number)) {
     const double r = std::round(start.number);
@@ -131,34 +136,39 @@ int32_t nearestStop(const std::vector<StopPlace>& table, double x, double y) {
   return best;
 }
 
-SceneBox stopPieceBounds(const World& w, const std::vector<StopPlace>& table, const std::vector<int32_t>& chapters,
-                         int32_t c) {
-  // Membership weighs height as the 16:9 frame does, so a thing belongs to
-  // the stop whose frame it sits deepest in.
-  auto belongs = [&](double x, double y) {
-    if (c < 0) return true;
-    int32_t best = -1;
-    double bestDistance = 0;
-    for (std::size_t k = 0; k < table.size(); ++k) {
-      const double d = std::max(std::fabs(table[k].x - x), std::fabs(table[k].y - y) * kWide);
-      if (best < 0 || d < bestDistance) {
-        best = int32_t(k);
-        bestDistance = d;
-      }
-    }
-    return best >= 0 && std::size_t(best) < chapters.size() && chapters[std::size_t(best)] == c;
-  };
-  SceneBox b{1e30, -1e30, 1e30, -1e30};
+std::vector<SceneBox> chapterBoxes(const World& w, const std::vector<StopPlace>& table,
+                                   const std::vector<int32_t>& chapters, std::size_t count) {
+  std::vector<SceneBox> boxes(count, SceneBox{1e30, -1e30, 1e30, -1e30});
+  if (table.empty() || count == 0) return boxes;
+  // A thing belongs to the stop whose 16:9 frame it sits deepest in.
+  const PointSweep stops = stopSweep(table);
   for (const Piece& p : w.pieces) {
-    if (!belongs(p.x, p.y)) continue;
+    const int32_t k = stops.nearest(p.x, p.y, frameDistance);
+    if (k < 0 || std::size_t(k) >= chapters.size()) continue;
+    const int32_t c = chapters[std::size_t(k)];
+    if (c < 0 || std::size_t(c) >= count) continue;
     double cx, cy, hw, hh;
     p.footprint(cx, cy, hw, hh);
-    grow(b, cx - hw, cx + hw, cy - hh, cy + hh);
+    grow(boxes[std::size_t(c)], cx - hw, cx + hw, cy - hh, cy + hh);
   }
   // Drawings and path pieces add their strokes and placed marks here once
   // they are read.
-  if (b.minX > b.maxX || b.minY > b.maxY) return {-0.5, 0.5, -0.28, 0.28};
-  return b;
+  return boxes;
+}
+
+SceneBox stopPieceBounds(const World& w, const std::vector<StopPlace>& table, const std::vector<int32_t>& chapters,
+                         int32_t c) {
+  SceneBox b{1e30, -1e30, 1e30, -1e30};
+  if (c >= 0) {
+    b = chapterBoxes(w, table, chapters, std::size_t(c) + 1)[std::size_t(c)];
+  } else {
+    for (const Piece& p : w.pieces) {
+      double cx, cy, hw, hh;
+      p.footprint(cx, cy, hw, hh);
+      grow(b, cx - hw, cx + hw, cy - hh, cy + hh);
+    }
+  }
+  return orDefault(b);
 }
 
 void readOverview(World& w, const JsonValue* camera, CameraReading& cam) {
@@ -193,6 +203,8 @@ void readChapters(World& w, const JsonValue& root, CameraReading& cam) {
              "should be a list [ { \"name\", \"title\", \"start\": <stop>, \"overview\": ..., \"transition\": ... } ]");
     return;
   }
+  std::unordered_map<std::string, int32_t> stopNamed;
+  for (std::size_t k = 0; k < cam.entries.size(); ++k) stopNamed[lowerCase(cam.entries[k].stop.name)] = int32_t(k);
   for (std::size_t i = 0; i < list->items.size(); ++i) {
     const JsonValue& item = list->items[i];
     const std::string base = "chapters[" + std::to_string(i) + "]";
@@ -220,7 +232,7 @@ void readChapters(World& w, const JsonValue& root, CameraReading& cam) {
       addError(w, c.path, "needs \"start\": the name of its first stop");
       continue;
     }
-    c.start = start ? chapterStart(*start, cam.entries) : 0;
+    c.start = start ? chapterStart(*start, stopNamed, int32_t(cam.entries.size())) : 0;
     if (c.start < 0) {
       addError(w, c.path + ".start",
                "should name the chapter's first stop (a name in camera.stops, or its number from 0)");
@@ -280,11 +292,12 @@ void orderByChapter(World& w, CameraReading& cam) {
 
 void placeOverviews(World& w, CameraReading& cam) {
   const bool letters = w.letterTitles;
+  const std::vector<SceneBox> boxes = chapterBoxes(w, cam.table, cam.tableChapters, cam.chapters.size());
   for (StopEntry& e : cam.entries) {
     const int32_t c = e.stop.chapter;
     if (!e.stop.overview || c < 0 || std::size_t(c) >= cam.chapters.size()) continue;
     const ChapterRecord& ch = cam.chapters[std::size_t(c)];
-    SceneBox b = stopPieceBounds(w, cam.table, cam.tableChapters, c);
+    SceneBox b = orDefault(boxes[std::size_t(c)]);
     const double margin = ch.overviewMargin;
     if (!ch.title.empty()) {
       ChapterTitle t;
@@ -342,25 +355,26 @@ void placeOverviews(World& w, CameraReading& cam) {
 }
 
 void buildChapterList(World& w, const CameraReading& cam) {
-  for (std::size_t c = 0; c < cam.chapters.size(); ++c) {
-    const ChapterRecord& ch = cam.chapters[c];
+  const std::size_t n = cam.chapters.size();
+  std::vector<bool> firstFound(n, false);
+  for (const ChapterRecord& ch : cam.chapters) {
     ChapterInfo info;
     info.name = ch.name;
     info.title = ch.title;
     info.transition = ch.transition;
     info.transitionSeconds = std::max(ch.transitionSeconds, 0.0);
-    bool firstFound = false;
-    for (std::size_t k = 0; k < w.stops.size(); ++k) {
-      const CameraStop& s = w.stops[k];
-      if (s.chapter != int32_t(c)) continue;
-      if (s.overview) {
-        if (info.overviewStop < 0) info.overviewStop = int32_t(k);
-      } else if (!firstFound && (k == 0 || w.stops[k - 1].chapter != int32_t(c))) {
-        info.firstStop = int32_t(k);
-        firstFound = true;
-      }
-    }
     w.chapters.push_back(std::move(info));
+  }
+  for (std::size_t k = 0; k < w.stops.size(); ++k) {
+    const CameraStop& s = w.stops[k];
+    if (s.chapter < 0 || std::size_t(s.chapter) >= n) continue;
+    ChapterInfo& info = w.chapters[std::size_t(s.chapter)];
+    if (s.overview) {
+      if (info.overviewStop < 0) info.overviewStop = int32_t(k);
+    } else if (!firstFound[std::size_t(s.chapter)] && (k == 0 || w.stops[k - 1].chapter != s.chapter)) {
+      info.firstStop = int32_t(k);
+      firstFound[std::size_t(s.chapter)] = true;
+    }
   }
 }
 

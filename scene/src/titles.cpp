@@ -16,22 +16,8 @@ constexpr double kPi = 3.14159265358979;
 // the frame rate.
 constexpr int kMaxLookBackSteps = 4 * 1000;
 
-// The stops around t: holding at a (a == b, p 0) or travelling from a to
-// b = a + 1 with the eased progress p. The same timing rule as the camera.
-struct Around {
-  int32_t a = 0, b = 0;
-  double p = 0;
-};
-
-Around around(const World& world, double t) {
-  const CameraPlace place = cameraPlaceAt(world, t);
-  if (place.stop < 0) return {};
-  if (!place.moving) return {place.stop, place.stop, 0};
-  return {place.stop - 1, place.stop, place.progress};
-}
-
 // The title's weight at the stops around, 0 where it is not shown.
-double weightAt(const World& world, const ChapterTitle& title, const Around& s) {
+double weightAt(const World& world, const ChapterTitle& title, const StopsAround& s) {
   if (s.a == s.b) return titleShowsAt(world, title, s.a) ? 1.0 : 0.0;
   const double w = (titleShowsAt(world, title, s.a) ? 1 - s.p : 0.0) + (titleShowsAt(world, title, s.b) ? s.p : 0.0);
   return w > 0.01 ? w : 0.0;
@@ -89,7 +75,7 @@ bool World::stopShowsTitle(int32_t stop) const {
 
 double chapterTitleWeight(const World& world, double t) {
   if (world.chapterTitles.empty() || world.stops.empty()) return 0;
-  const Around s = around(world, t);
+  const StopsAround s = world.stopsAround(t);
   if (s.a == s.b) return world.stopShowsTitle(s.a) ? 1.0 : 0.0;
   return (world.stopShowsTitle(s.a) ? 1 - s.p : 0.0) + (world.stopShowsTitle(s.b) ? s.p : 0.0);
 }
@@ -125,7 +111,7 @@ std::map<int32_t, double> cutTextVisibility(const World& world, double t, int wi
     else
       found->second.merge(box);
   }
-  const Around s = around(world, t);
+  const StopsAround s = world.stopsAround(t);
   for (const auto& [index, box] : boxes) {
     const double vA = visibleAt(world, box, s.a, aspect);
     out[index] = s.a == s.b ? vA : vA + (visibleAt(world, box, s.b, aspect) - vA) * s.p;
@@ -138,7 +124,7 @@ double titleShownSeconds(const World& world, const ChapterTitle& title, double t
   const int steps = int(std::min(std::floor(fps * 4), double(kMaxLookBackSteps)));
   for (int j = 1; j <= steps; ++j) {
     const double back = t - j / fps;
-    if (back <= 0 || weightAt(world, title, around(world, std::max(back, 0.0))) <= 0) return (j - 1) / fps;
+    if (back <= 0 || weightAt(world, title, world.stopsAround(std::max(back, 0.0))) <= 0) return (j - 1) / fps;
   }
   return 1e9;
 }
@@ -150,7 +136,7 @@ std::vector<FlatItem> chapterTitleItems(const World& world, double t, double fps
   const double frameHeight = std::max(height, 1);
   const bool deduvLook = world.look == "deduv";
   const bool letters = deduvLook && world.letterTitles;
-  const Around s = around(world, t);
+  const StopsAround s = world.stopsAround(t);
   for (const ChapterTitle& title : world.chapterTitles) {
     const double weight = weightAt(world, title, s);
     if (weight <= 0) continue;

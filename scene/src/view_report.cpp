@@ -32,7 +32,15 @@ const char* transitionName(int32_t kind) {
   return kind >= 0 && kind <= 7 ? names[kind] : "transition";
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+// Names go on one line: control characters would break it.
+std::string oneLine(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
+}
+
+std::string quoted(const std::string& s) { return "\"" + oneLine(s) + "\""; }
 
 }  // namespace
 
@@ -85,7 +93,7 @@ std::string cameraViewReport(const World& w, double from, double to, double step
         stage = "own";
       } else {
         for (std::size_t k = 0; k < w.subWorlds.size(); ++k)
-          if (w.subWorlds[k].get() == s) stage = k < w.stageNames.size() ? w.stageNames[k] : std::to_string(k);
+          if (w.subWorlds[k].get() == s) stage = k < w.stageNames.size() ? oneLine(w.stageNames[k]) : std::to_string(k);
       }
     }
 
@@ -103,7 +111,7 @@ std::string cameraViewReport(const World& w, double from, double to, double step
         if (s.transition != 0) where += std::string(" (") + transitionName(s.transition) + ", view held)";
       }
     }
-    std::snprintf(line, sizeof line, "%-8.2f %8.3f %8.3f %8.3f %8.2f %8.3f  %-7s %s\n", t, v.x, v.y, v.zoom,
+    std::snprintf(line, sizeof line, "%-8.3f %8.3f %8.3f %8.3f %8.2f %8.3f  %-7s %s\n", t, v.x, v.y, v.zoom,
                   v.angle, focus, stage.c_str(), where.c_str());
     out += line;
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "eval_fixture.h"
 
@@ -261,6 +262,35 @@ TEST_F(AnimatedPicture, EmojiFetchSizeStaysUnderTheBudget) {
     const int p = deduv::emojiBudgetPixels(c.need, c.cellW, c.cellH, c.frames);
     EXPECT_EQ(p, c.want) << c.need << " " << c.cellW << "x" << c.cellH << " " << c.frames;
   }
+}
+
+TEST_F(AnimatedPicture, RenderThreadsAskAtOnce) {
+  // Every render thread asks for its own frames of the same pieces; each
+  // answer is the one a lone thread gets.
+  const deduv::Piece pieces[] = {clipPiece(), emojiPiece("wave", 0), emojiPiece("wave", 3)};
+  std::vector<int> want;
+  for (int f = 0; f < 64; ++f)
+    for (const auto& p : pieces) {
+      const auto got = deduv::animatedPiecePicture(world, p, f, 24, 1920, 1);
+      want.push_back(p.animation == 2 ? folderIndex(got.picture) : got.gone ? -2 : emojiIndex(got.picture));
+    }
+  std::vector<std::vector<int>> seen(8);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 8; ++k)
+    threads.emplace_back([&, k] {
+      for (int f = 0; f < 64; ++f)
+        for (const auto& p : pieces) {
+          const auto got = deduv::animatedPiecePicture(world, p, (f + 8 * k) % 64, 24, 1920, 1);
+          seen[size_t(k)].push_back(p.animation == 2 ? folderIndex(got.picture)
+                                    : got.gone       ? -2
+                                                     : emojiIndex(got.picture));
+        }
+    });
+  for (auto& t : threads) t.join();
+  for (int k = 0; k < 8; ++k)
+    for (int f = 0; f < 64; ++f)
+      for (size_t j = 0; j < 3; ++j)
+        EXPECT_EQ(seen[size_t(k)][size_t(f) * 3 + j], want[size_t((f + 8 * k) % 64) * 3 + j]) << k << " " << f;
 }
 
 }  // namespace

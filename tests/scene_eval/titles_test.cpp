@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "deduv/cutout_letters.h"
 #include "deduv/text_picture.h"
@@ -267,6 +268,34 @@ TEST_F(Titles, CardBoxIsItsFootprint) {
   card.captionStyle = 0;
   w.pieces = {card};
   EXPECT_EQ(deduv::cutTextVisibility(w, 1, 1920, 1080).at(7), 1);
+}
+
+TEST_F(Titles, RenderThreadsAskAtOnce) {
+  deduv::World w = lettered();
+  w.pieces = {textPiece(0, "Hello", 0.22, 0), textPiece(1, "Card", 0, 0.2)};
+  w.pieces[1].captionStyle = 2;
+  std::vector<deduv::PicturePtr> want;
+  for (int f = 0; f < 120; f += 3) {
+    const auto items = deduv::chapterTitleItems(w, f / 24.0, 24, 960, 540);
+    want.push_back(items.empty() ? nullptr : items[0].picture);
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(6, 0);
+  for (int k = 0; k < 6; ++k)
+    threads.emplace_back([&, k] {
+      for (int i = 0; i < int(want.size()); ++i) {
+        const int j = (i + 7 * k) % int(want.size());
+        const auto items = deduv::chapterTitleItems(w, j * 3 / 24.0, 24, 960, 540);
+        const deduv::PicturePtr got = items.empty() ? nullptr : items[0].picture;
+        // Same letters, whether or not the cache still held the first picture.
+        if (bool(got) != bool(want[size_t(j)]) || (got && (got->width != want[size_t(j)]->width ||
+                                                           got->pixels != want[size_t(j)]->pixels)))
+          ++mismatches[size_t(k)];
+        deduv::cutTextVisibility(w, j * 3 / 24.0, 960, 540);
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(mismatches[size_t(k)], 0) << k;
 }
 
 }  // namespace
