@@ -156,5 +156,23 @@ echo "vellora-emojis-library 1 demo" > out/emoji-library/index.txt
 VELLORA_EMOJIS_LIBRARY="$PWD/out/emoji-library" render out/emoji-library-strip-missing.png "$bundle" "$em" \
   --size 960x540 --param emojiCode=1f355 --param pickBy=0
 
+# Vellora World: the example scene of examples/first-scene with pictures the
+# demo made above, at a hold, mid-travel, at a chapter's title, during the
+# curtain into chapter 2, at its stop, during the fly-through into chapter 3
+# and at the last stop.
+cmake --build --preset default -j "$jobs" --target vellora_unlisted >/dev/null
+scene_dir="$PWD/out/first-scene"
+rm -rf "$scene_dir"
+mkdir -p "$scene_dir/pictures"
+cp examples/first-scene/world.json examples/first-scene/words.json "$scene_dir/"
+cp out/background-blueprint.png "$scene_dir/pictures/blueprint.png"
+cp out/background-kraft-notes.png "$scene_dir/pictures/notes.png"
+cp out/emoji-bulb-t9.png "$scene_dir/pictures/bulb.png"
+world_bundle=build/tests/world/VelloraUnlisted.ofx.bundle
+for shot in 60:hold 114:travel 144:title 180:curtain 230:idea 382:fly-through 440:last-stop; do
+  render "out/world-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 --time "${shot%%:*}" \
+    --param scenefile="$scene_dir/world.json"
+done
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done
