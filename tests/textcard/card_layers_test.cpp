@@ -94,7 +94,8 @@ TEST(CardLayers, BundledLowerThirdWritesOn) {
   s.line1 = "Hello";
   s.line2 = "world";
   s.writeOn = true;
-  s.writeSpeed = 1;
+  s.writeSpeed = 10;  // characters a second: 3 of the 10 by frame 8, all by frame 30
+  s.boxSize = 1;      // one card size for the words and the blank below
   const int32_t W = 1920, H = 1080;
   const Drawn early = card.draw(s, W, H, 8);
   const Drawn done = card.draw(s, W, H, 30);

@@ -34,6 +34,7 @@ TextSettings words(const char* line1, const char* line2 = "") {
   TextSettings s;
   s.line1 = line1;
   s.line2 = line2;
+  s.boxSize = 1;  // a card of BoxWidth x BoxHeight, not fitted to the words
   return s;
 }
 
