@@ -273,6 +273,72 @@ TEST_F(TextHost, FontChoiceReachesTheRigAndAMissingFontIsReported) {
   }
 }
 
+// Small reference frames guard the look. Set VELLORA_UPDATE_GOLDEN=1 to
+// rewrite them after an intended change of the card.
+TEST_F(TextHost, LooksMatchTheReferenceFrames) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, vh::ParamValue>> params;
+  } cases[] = {
+      {"lower-third", {{"Line1", "Ada Lovelace"}, {"Line2", "First programmer"}, {"PositionPreset", 1}}},
+      {"title-card",
+       {{"Type", 4}, {"Line1", "Chapter One"}, {"Line2", "The torn page"}, {"Alignment", 1}, {"PositionPreset", 4}}},
+      {"draft", {{"Line1", "Draft look"}, {"Draft", true}}},
+  };
+  const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto inst = make(240, 135);
+    ASSERT_TRUE(inst);
+    for (const auto& [name, value] : c.params) ASSERT_EQ(inst->setParam(name, value), kOfxStatOK) << name;
+    const vh::RenderResult r = inst->render({40.0});
+    ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+    const std::string path = std::string(VELLORA_GOLDEN_DIR) + "/text-" + c.name + ".png";
+    std::string err;
+    if (update) {
+      ASSERT_TRUE(vh::writePng(path, r.image, err)) << err;
+      continue;
+    }
+    vh::Image golden;
+    ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
+    ASSERT_EQ(golden.width(), r.image.width());
+    ASSERT_EQ(golden.height(), r.image.height());
+    const FrameDistance d = frameDistance(r.image, golden);
+    EXPECT_LE(d.worst, 3.0 / 255.0);
+    EXPECT_LE(d.mean, 1.0 / 255.0);
+  }
+}
+
+// How much ink a frame holds: the default ink is a dark blue over a cream
+// card, so blue above red, summed (premultiplied, so faint edges count less).
+double inkAmount(const vh::Image& img) {
+  double sum = 0;
+  for (size_t i = 0; i + 3 < img.pixels.size(); i += 4) sum += std::max(0.0f, img.pixels[i + 2] - img.pixels[i]);
+  return sum;
+}
+
+TEST_F(TextHost, WordsWriteOnLetterByLetter) {
+  auto inst = make(960, 540);
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("Line1", "Hello"), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("Line2", "world"), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("WriteOn", true), kOfxStatOK);
+  // 16 characters a second at 24 fps: about 0, 3, 5, 8 and all 10 letters.
+  std::vector<double> ink;
+  for (double t : {0.0, 4.0, 8.0, 12.0, 36.0}) {
+    const vh::RenderResult r = inst->render({t});
+    ASSERT_EQ(r.status, kOfxStatOK) << t;
+    EXPECT_GT(alphaSum(r.image), 1000.0) << "the card is there from the first frame, t=" << t;
+    ink.push_back(inkAmount(r.image));
+  }
+  const double blank = ink[0];  // the card's own tint
+  for (size_t i = 1; i < ink.size(); ++i) EXPECT_GT(ink[i], ink[i - 1] + 0.1 * (ink[4] - blank)) << i;
+  // Without write-on the words are all there at once.
+  ASSERT_EQ(inst->setParam("WriteOn", false), kOfxStatOK);
+  const vh::RenderResult whole = inst->render({0.0});
+  EXPECT_NEAR(inkAmount(whole.image) - blank, ink[4] - blank, 0.1 * (ink[4] - blank));
+}
+
 // A copy of the bundle whose text macro the test controls: every Resources
 // folder is linked from the build, except the macro file.
 class TextMacroBundle : public ::testing::Test {
