@@ -117,7 +117,7 @@ for f in 0 6 12 18 24; do written+=("out/text-hello-$f.png"); done
   --out "out/text-lower-third-#.png"
 for f in 0 8 16 24; do written+=("out/text-lower-third-$f.png"); done
 "$host" render "$bundle" "$text" --size 1280x720 --frames 0-24 --param Type=4 --param Line1="Chapter One" \
-  --param Line2="The torn page" --param Alignment=1 --param PositionPreset=4 --param BuildIn=0 \
+  --param Line2="The torn page" --param Alignment=1 --param PositionPreset=4 --param BuildIn=4 --param WriteOn=true \
   --out "out/text-title-card-#.png"
 for f in 0 8 16 24; do written+=("out/text-title-card-$f.png"); done
 render out/text-title-card-draft.png "$bundle" "$text" --size 1280x720 --time 40 --param Type=4 \
