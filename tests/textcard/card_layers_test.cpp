@@ -95,6 +95,7 @@ TEST(CardLayers, BundledLowerThirdWritesOn) {
   s.line2 = "world";
   s.writeOn = true;
   s.writeSpeed = 1;
+  s.handJitter = 1;  // the effect's default: letters move a pixel or two
   const int32_t W = 1920, H = 1080;
   const Drawn early = card.draw(s, W, H, 8);
   const Drawn done = card.draw(s, W, H, 30);
@@ -115,6 +116,9 @@ TEST(CardLayers, BundledLowerThirdWritesOn) {
   const Extent some = inkExtent(early.body, plain.body), all = inkExtent(done.body, plain.body);
   EXPECT_GT(some.pixels, 0);
   EXPECT_LT(some.pixels * 2, all.pixels);
+  // Every letter lies on the card.
+  for (int32_t x : {all.x0, all.x1 - 1})
+    for (int32_t y : {all.y0, all.y1 - 1}) EXPECT_GT(alphaAt(plain.body, x, y), 0.99f) << x << "," << y;
   EXPECT_NE(early.ink.key, done.ink.key);
 }
 
