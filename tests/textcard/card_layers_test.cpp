@@ -97,6 +97,8 @@ TEST(CardLayers, BundledLowerThirdWritesOn) {
   s.writeSpeed = 16;  // characters a second: 3.2 of them at frame 5
   s.handJitter = 1;  // the effect's default: letters move a pixel or two
   s.deduvPadding = 1;  // the effect's default
+  s.buildIn = 9;  // None
+  s.buildOut = 7;  // None
   const int32_t W = 1920, H = 1080;
   const Drawn early = card.draw(s, W, H, 5);
   const Drawn done = card.draw(s, W, H, 30);
@@ -549,6 +551,8 @@ TEST(CardLayers, BundledCardsWithTextures) {
     s.textureAmount = look.amount;
     s.grain = 0.25;
     s.deduvPadding = 1;
+    s.buildIn = 9;
+    s.buildOut = 7;
     s.line1 = look.type == 2 ? "Speech bubbles" : s.line1;
     const Drawn d = card.draw(s, W, H, 30);
     const RgbaPlane textured = card.rig.withState([&](macro::TextRigState& st) { return withTextures(st, d, W, H); });
