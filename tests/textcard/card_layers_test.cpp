@@ -94,12 +94,15 @@ TEST(CardLayers, BundledLowerThirdWritesOn) {
   s.line1 = "Hello";
   s.line2 = "world";
   s.writeOn = true;
-  s.writeSpeed = 10;  // characters a second: 3 of the 10 by frame 8, all by frame 30
-  s.boxSize = 1;      // one card size for the words and the blank below
+  s.writeSpeed = 16;  // characters a second: 3.2 of them at frame 5
+  s.handJitter = 1;  // the effect's default: letters move a pixel or two
+  s.deduvPadding = 1;  // the effect's default
+  s.buildIn = 9;  // None
+  s.buildOut = 7;  // None
   const int32_t W = 1920, H = 1080;
-  const Drawn early = card.draw(s, W, H, 8);
+  const Drawn early = card.draw(s, W, H, 5);
   const Drawn done = card.draw(s, W, H, 30);
-  dumpPlane(early.body, "bundled_write_8");
+  dumpPlane(early.body, "bundled_write_5");
   dumpPlane(done.body, "bundled_write_30");
   EXPECT_EQ(done.ink.fontFamily, "Vellora Neat");
   EXPECT_EQ(done.ink.warning, "");
@@ -108,14 +111,16 @@ TEST(CardLayers, BundledLowerThirdWritesOn) {
   const int32_t mx = (done.box.x0 + done.box.x1) / 2, my = (done.box.y0 + done.box.y1) / 2;
   EXPECT_GT(alphaAt(done.body, mx, my), 0.99f);
   EXPECT_EQ(alphaAt(done.body, done.box.x0, done.box.y0), 0.0f);
-  // Part way through the write-on there is less ink than at its end.
-  macro::TextSettings blank = s;
-  blank.line1 = " ";
-  blank.line2 = "";
-  const Drawn plain = card.draw(blank, W, H, 30);
+  // Part way through the write-on there is less ink than at its end; at
+  // the first frame there is none.
+  const Drawn plain = card.draw(s, W, H, 0);
+  EXPECT_EQ(plain.box.x0, done.box.x0);
   const Extent some = inkExtent(early.body, plain.body), all = inkExtent(done.body, plain.body);
   EXPECT_GT(some.pixels, 0);
   EXPECT_LT(some.pixels * 2, all.pixels);
+  // Every letter lies on the card.
+  for (int32_t x : {all.x0, all.x1 - 1})
+    for (int32_t y : {all.y0, all.y1 - 1}) EXPECT_GT(alphaAt(plain.body, x, y), 0.99f) << x << "," << y;
   EXPECT_NE(early.ink.key, done.ink.key);
 }
 
@@ -545,6 +550,10 @@ TEST(CardLayers, BundledCardsWithTextures) {
     s.deduvTexture = look.texture;
     s.textureAmount = look.amount;
     s.grain = 0.25;
+    s.deduvPadding = 1;
+    s.buildIn = 9;
+    s.buildOut = 7;
+    s.line1 = look.type == 2 ? "Speech bubbles" : s.line1;
     const Drawn d = card.draw(s, W, H, 30);
     const RgbaPlane textured = card.rig.withState([&](macro::TextRigState& st) { return withTextures(st, d, W, H); });
     dumpPlane(textured, std::string("textured_") + look.name);

@@ -34,7 +34,6 @@ TextSettings words(const char* line1, const char* line2 = "") {
   TextSettings s;
   s.line1 = line1;
   s.line2 = line2;
-  s.boxSize = 1;  // a card of BoxWidth x BoxHeight, not fitted to the words
   return s;
 }
 
@@ -197,14 +196,14 @@ TEST_F(TextRender, EmptyBoxIsNeverReused) {
   f = rig.render(words("Hello"), 3, 250, 25, 320, 180, &again);
   EXPECT_FALSE(again.reused);
   EXPECT_FALSE(f->empty);
-  EXPECT_GT(coverage(composite(*f, 320, 180)), 0.05);
+  EXPECT_GT(coverage(composite(*f, 320, 180)), 0.005);  // a card that fits its word
 }
 
 TEST_F(TextRender, TheRigIsPartOfTheFrameKey) {
   const TextSettings s = words("Rig", "switch");
   const TextFrame* f = rig.render(s, 5, 100, 25, 480, 270, nullptr);
   const std::vector<float> cpu = composite(*f, 480, 270);
-  ASSERT_GT(coverage(cpu), 0.05);
+  ASSERT_GT(coverage(cpu), 0.01);  // a card that fits its words
   // On the GPU rig the same inputs make a new card, on the device.
   rig.setBackend(&cu::CudaRig::instance());
   TextRenderInfo info;
