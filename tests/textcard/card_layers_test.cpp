@@ -125,6 +125,32 @@ TEST(CardLayers, BundledLowerThirdWritesOn) {
 }
 
 
+TEST(CardLayers, BundledTextStylePicksTheFace) {
+  BundledCard card;
+  ASSERT_TRUE(card.loaded) << card.error;
+  const struct {
+    int style;
+    const char* override;
+    const char* family;
+    const char* warning;
+  } cases[] = {{0, "", "Vellora Neat", ""},
+               {2, "", "Vellora Cursive", ""},
+               {11, "", "Vellora Pencil", ""},
+               {2, "Vellora Marker Neat", "Vellora Marker Neat", ""},
+               {0, "Nowhere Sans", "Vellora Neat", "font not supported: Nowhere Sans -- using Vellora Neat"}};
+  for (const auto& c : cases) {
+    macro::TextSettings s;
+    s.line1 = "Hello";
+    s.buildIn = 9;
+    s.buildOut = 7;
+    s.textStyle = c.style;
+    s.fontOverride = c.override;
+    const Drawn d = card.draw(s, 960, 540, 10);
+    EXPECT_EQ(d.ink.fontFamily, c.family) << c.style << " " << c.override;
+    EXPECT_EQ(d.ink.warning, c.warning) << c.style << " " << c.override;
+  }
+}
+
 // A small macro: the card's corners and colour, plus the given tools.
 std::string geoTools(const std::string& extraGeo = "") {
   return tool("Geo", "Custom",
