@@ -16,8 +16,11 @@
 
 namespace deduv {
 
-// Overlay blend of channel v with g.
-VELLORA_HD inline float overlayBlend(float v, float g) {
+// Overlay blend of channel v with the layer g, the layer choosing the branch
+// (hard light). Not named overlayBlend: the transitions have an inline of that
+// name whose base chooses, and two inline bodies under one name let the
+// linker hand one caller the other's wherever a call is not inlined.
+VELLORA_HD inline float hardLightBlend(float v, float g) {
   return g < 0.5f ? 2.0f * v * g : 1.0f - 2.0f * (1.0f - v) * (1.0f - g);
 }
 
@@ -256,9 +259,9 @@ VELLORA_HD VELLORA_INLINE Rgba shadeDeduv(const pk::BackgroundU& bg, float x, fl
                                        (Xc - 0.137f * H * k - bg.flickerX) * bg.overlayScaleX + pw / 2.0f,
                                        ph / 2.0f - (Yc - 0.291f * H * k - bg.flickerY) * bg.overlayScaleY)
                         .r;
-    R = R + (overlayBlend(R, g) - R) * bg.overlayAmount;
-    G = G + (overlayBlend(G, g) - G) * bg.overlayAmount;
-    B = B + (overlayBlend(B, g) - B) * bg.overlayAmount;
+    R = R + (hardLightBlend(R, g) - R) * bg.overlayAmount;
+    G = G + (hardLightBlend(G, g) - G) * bg.overlayAmount;
+    B = B + (hardLightBlend(B, g) - B) * bg.overlayAmount;
   }
 
   // 10. Photographed mottle, overlay-blended per channel.
@@ -266,9 +269,9 @@ VELLORA_HD VELLORA_INLINE Rgba shadeDeduv(const pk::BackgroundU& bg, float x, fl
     const float amount = bg.wearAmounts[3];
     const Rgba s = sampleTileRgbaWrap(mottlePixels, mottleDesc, float(mottleDesc.width) * X / W,
                                       float(mottleDesc.height) * (H - Y) / H);
-    R = R + (overlayBlend(R, s.r) - R) * amount;
-    G = G + (overlayBlend(G, s.g) - G) * amount;
-    B = B + (overlayBlend(B, s.b) - B) * amount;
+    R = R + (hardLightBlend(R, s.r) - R) * amount;
+    G = G + (hardLightBlend(G, s.g) - G) * amount;
+    B = B + (hardLightBlend(B, s.b) - B) * amount;
   }
 
   // 11. Vignette about the unshifted point.
