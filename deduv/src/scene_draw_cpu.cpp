@@ -2,6 +2,7 @@
 // each one parallel-for over rows on the worker pool.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -274,7 +275,24 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
         }
       };
       if (ruled) {
-        stage([&](int32_t i, Rgba c) { return sheetRuling(bg, Xc[i], Yc[i], c); });
+        // The pattern a compile-time constant in each loop, so its switch
+        // folds away and the loop vectorises.
+        const auto rule = [&](auto kind) {
+          stage([&](int32_t i, Rgba c) { return sheetRulingOf(bg, kind, Xc[i], Yc[i], c); });
+        };
+        switch (sheetLineKind(bg)) {
+          case 1: rule(std::integral_constant<int32_t, 1>{}); break;
+          case 2: rule(std::integral_constant<int32_t, 2>{}); break;
+          case 3: rule(std::integral_constant<int32_t, 3>{}); break;
+          case 4: rule(std::integral_constant<int32_t, 4>{}); break;
+          case 5: rule(std::integral_constant<int32_t, 5>{}); break;
+          case 6: rule(std::integral_constant<int32_t, 6>{}); break;
+          case 7: rule(std::integral_constant<int32_t, 7>{}); break;
+          case 8: rule(std::integral_constant<int32_t, 8>{}); break;
+          case 9: rule(std::integral_constant<int32_t, 9>{}); break;
+          case 10: rule(std::integral_constant<int32_t, 10>{}); break;
+          default: rule(sheetLineKind(bg)); break;
+        }
         if (margined) stage([&](int32_t i, Rgba c) { return sheetMargin(bg, Xc[i], Yc[i], c); });
       }
       if (imperfect) {

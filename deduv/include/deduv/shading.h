@@ -25,7 +25,7 @@ VELLORA_HD inline float hardLightBlend(float v, float g) {
 }
 
 // A one-pixel anti-aliased stripe of width w centred on every multiple of p.
-VELLORA_HD inline float ruleLine(float c, float p, float w) {
+VELLORA_HD VELLORA_INLINE float ruleLine(float c, float p, float w) {
   return clamp01(w * 0.5f + 0.5f - fabsf(c - nearest(c / p) * p));
 }
 
@@ -57,7 +57,7 @@ VELLORA_HD inline float coffeeRings(float zx, float zy, float stains) {
 }
 
 // Ruling intensity (before opacity) at the centred sheet point (cx, cy).
-VELLORA_HD inline float ruling(int32_t kind, float s, float cx, float cy) {
+VELLORA_HD VELLORA_INLINE float ruling(int32_t kind, float s, float cx, float cy) {
   switch (kind) {
     case 1:
     case 6:
@@ -196,14 +196,18 @@ VELLORA_HD VELLORA_INLINE Rgba sheetColour(const pk::BackgroundU& bg, float cr, 
   return Rgba{cr * bg.deduvR * b, cg * bg.deduvG * b, cb * bg.deduvB * b, 1.0f};
 }
 
-// 6. Ruling (sheetRuled), then the margin (sheetMargined) over it.
-VELLORA_HD VELLORA_INLINE Rgba sheetRuling(const pk::BackgroundU& bg, float Xc, float Yc, Rgba c) {
-  const int32_t k = int32_t(nearest(bg.lineKind));
+// 6. Ruling (sheetRuled) of pattern sheetLineKind, then the margin
+// (sheetMargined) over it.
+VELLORA_HD inline int32_t sheetLineKind(const pk::BackgroundU& bg) { return int32_t(nearest(bg.lineKind)); }
+VELLORA_HD VELLORA_INLINE Rgba sheetRulingOf(const pk::BackgroundU& bg, int32_t k, float Xc, float Yc, Rgba c) {
   const float U = ruling(k, bg.lineSpacing, Xc, Yc) * bg.lineOpacity;
   c.r = c.r + (bg.lineR - c.r) * U;
   c.g = c.g + (bg.lineG - c.g) * U;
   c.b = c.b + (bg.lineB - c.b) * U;
   return c;
+}
+VELLORA_HD VELLORA_INLINE Rgba sheetRuling(const pk::BackgroundU& bg, float Xc, float Yc, Rgba c) {
+  return sheetRulingOf(bg, sheetLineKind(bg), Xc, Yc, c);
 }
 VELLORA_HD VELLORA_INLINE Rgba sheetMargin(const pk::BackgroundU& bg, float Xc, float Yc, Rgba c) {
   const float M = bg.lineOpacity * marginLine(bg.marginKind, bg.height, Xc, Yc);
