@@ -2,6 +2,7 @@
 // each one parallel-for over rows on the worker pool.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #endif
 
 #include "deduv/blur_pixel.h"
+#include "deduv/blur_rows.h"
 #include "deduv/print_pixel.h"
 #include "deduv/scene_frame.h"
 #include "deduv/scene_pixel.h"
@@ -392,7 +394,9 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   if (!(blur.sigma > 0.0f)) return;
   const int32_t w = rect.x1 - rect.x0;
   const size_t rowFloats = size_t(w) * 4;
-  std::vector<float> scratch(rowFloats * size_t(rect.y1 - rect.y0), 0.0f);
+  // Every float of it is written by the first pass: no need to clear it first.
+  const std::unique_ptr<float[]> scratchStore(new float[rowFloats * size_t(rect.y1 - rect.y0)]);
+  float* const scratch = scratchStore.get();
   pk::BlurU across = blur;
   across.vertical = 0;
   pk::BlurU down = blur;
@@ -400,15 +404,15 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   // The taps' weights are the same for every pixel of a pass.
   std::vector<float> weights(size_t(std::max(blur.radius, 0)) * 2 + 1);
   blurWeights(blur, weights.data());
-  const BlurWeightsTable table{weights.data(), std::max(blur.radius, 0)};
   const pk::ImgDesc outDesc = out.desc();
-  writeRect(
-      pool, rect, [&](int32_t y) { return scratch.data() + size_t(y - rect.y0) * rowFloats; },
-      [&](int32_t x, int32_t y) { return blurPixelWith(across, table, out.pixels, outDesc, x, y); });
+  pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
+    blurRows(across, weights.data(), out.pixels, outDesc, rect, lo, hi, scratch, ptrdiff_t(rowFloats));
+  });
   const pk::ImgDesc scratchDesc = packedDesc(rect);
-  writeRect(
-      pool, rect, [&](int32_t y) { return pixelAt(out, rect.x0, y); },
-      [&](int32_t x, int32_t y) { return blurPixelWith(down, table, scratch.data(), scratchDesc, x, y); });
+  pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
+    blurRows(down, weights.data(), scratch, scratchDesc, rect, lo, hi, pixelAt(out, rect.x0, rect.y0),
+             ptrdiff_t(out.stride));
+  });
 }
 
 }  // namespace deduv
