@@ -191,6 +191,14 @@ VELLORA_INLINE void writeRgb1(float* o, const float* r, const float* g, const fl
   }
 }
 
+// The stage lambdas below go into the row loop itself, so they are built for
+// its instruction set and their loops can vectorise.
+#if defined(__GNUC__)
+#define VELLORA_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define VELLORA_LAMBDA_INLINE
+#endif
+
 // Pixels of a row a stage runs over at once: its arrays stay in the first-level cache.
 constexpr int32_t kRun = 128;
 
@@ -268,7 +276,7 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
         B[i] = c.b;
       }
       // Each later stage maps the colour of every pixel of the run.
-      const auto stage = [&](auto&& f) {
+      const auto stage = [&](auto&& f) VELLORA_LAMBDA_INLINE {
         for (int32_t i = 0; i < n; ++i) {
           const Rgba c = f(i, Rgba{R[i], G[i], B[i], 1.0f});
           R[i] = c.r;
@@ -279,8 +287,8 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
       if (ruled) {
         // The pattern a compile-time constant in each loop, so its switch
         // folds away and the loop vectorises.
-        const auto rule = [&](auto kind) {
-          stage([&](int32_t i, Rgba c) { return sheetRulingOf(bg, kind, Xc[i], Yc[i], c); });
+        const auto rule = [&](auto kind) VELLORA_LAMBDA_INLINE {
+          stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetRulingOf(bg, kind, Xc[i], Yc[i], c); });
         };
         switch (sheetLineKind(bg)) {
           case 1: rule(std::integral_constant<int32_t, 1>{}); break;
@@ -295,7 +303,7 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
           case 10: rule(std::integral_constant<int32_t, 10>{}); break;
           default: rule(sheetLineKind(bg)); break;
         }
-        if (margined) stage([&](int32_t i, Rgba c) { return sheetMargin(bg, Xc[i], Yc[i], c); });
+        if (margined) stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetMargin(bg, Xc[i], Yc[i], c); });
       }
       if (imperfect) {
         // sheetImperfections, its noises one loop each.
@@ -309,17 +317,17 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
           for (int32_t i = 0; i < n; ++i) scratch[i] = sheetScratch(bg, hx[i], hy[i]);
         if (dusty)
           for (int32_t i = 0; i < n; ++i) dust[i] = sheetDust(bg, hx[i], hy[i]);
-        stage([&](int32_t i, Rgba c) {
+        stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE {
           return sheetImperfectionMix(bg, hx[i], hy[i], blot[i], scratch[i], dust[i], c);
         });
       }
       for (int k = 0; k < 3; ++k)
         if (worn[k])
-          stage([&](int32_t i, Rgba c) { return sheetWear(bg, k, slots[wear[k]], wearDescs[k], X[i], Y[i], c); });
-      if (overlaid) stage([&](int32_t i, Rgba c) { return sheetOverlay(bg, slots[ov], overlayDesc, Xc[i], Yc[i], c); });
+          stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetWear(bg, k, slots[wear[k]], wearDescs[k], X[i], Y[i], c); });
+      if (overlaid) stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetOverlay(bg, slots[ov], overlayDesc, Xc[i], Yc[i], c); });
       if (photoMottled)
-        stage([&](int32_t i, Rgba c) { return sheetPhotoMottle(bg, slots[wear[3]], wearDescs[3], X[i], Y[i], c); });
-      if (sheetVignette_) stage([&](int32_t i, Rgba c) { return sheetVignette(bg, qx[i], qy[i], c); });
+        stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetPhotoMottle(bg, slots[wear[3]], wearDescs[3], X[i], Y[i], c); });
+      if (sheetVignette_) stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetVignette(bg, qx[i], qy[i], c); });
 
       float* o = pixelAt(*job.out, x0, y);
       if (sceneVignette) {
