@@ -42,6 +42,37 @@ void BM_ParseWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseWorld)->Unit(benchmark::kMillisecond);
 
+// A long film: 2,000 stops fitted to their subjects, a chapter with an
+// overview at every other stop, and 6,000 captions paired with the nearest
+// picture at their stop.
+std::string cameraScene() {
+  std::string pieces, stops, chapters;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string n = std::to_string(i), x = std::to_string(i * 0.45);
+    if (i) pieces += ",\n", stops += ",\n";
+    pieces += "{\"name\": \"p" + n + "\", \"picture\": \"p.png\", \"x\": " + x + ", \"appear\": " + n + "}";
+    for (int k = 0; k < 3; ++k)
+      pieces += ",\n{\"text\": \"caption " + n + "\", \"x\": " + x + ", \"y\": " + std::to_string(-0.2 - 0.1 * k) + "}";
+    stops += "{\"name\": \"s" + n + "\", \"subject\": \"p" + n + "\", \"hold\": 2}";
+    if (i % 2 == 0)
+      chapters += std::string(i ? ",\n" : "") + "{\"title\": \"Part " + n + "\", \"start\": \"s" + n +
+                  "\", \"overview\": true}";
+  }
+  return "{\"format\": \"velloraworld/0\", \"pieces\": [" + pieces + "],\n\"camera\": {\"stops\": [" + stops +
+         "], \"overview\": {\"chapters\": true}},\n\"chapters\": [" + chapters + "]}\n";
+}
+
+void BM_ParseWorldCamera(benchmark::State& state) {
+  const std::string text = cameraScene();
+  for (auto _ : state) {
+    auto world = deduv::parseWorld(text, "/nonexistent-vellora-bench/scene.json");
+    benchmark::DoNotOptimize(world->stops.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  state.counters["MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_ParseWorldCamera)->Unit(benchmark::kMillisecond);
+
 void BM_MemsetSameBytes(benchmark::State& state) {
   const std::size_t bytes = bigScene().size();
   std::vector<char> buffer(bytes);

@@ -10,6 +10,7 @@
 #include "param_helpers.h"
 #include "pending_effect.h"
 #include "registry.h"
+#include "text/text_effect.h"
 #include "transitions/tear_effect.h"
 #include "world/world_effect.h"
 
@@ -183,6 +184,13 @@ class LettersFactory : public OutputOnlyFactory<LettersFactory> {
 class TextFactory : public OutputOnlyFactory<TextFactory> {
  public:
   TextFactory() : OutputOnlyFactory("text", ClipPrefs::None, &live().m) {}
+  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
+    defineOutputClip(d);
+    describeTextParams(d);
+  }
+  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
+    return createTextInstance(h);
+  }
 };
 class EmojiFactory : public HouseFactory<EmojiFactory> {
  public:

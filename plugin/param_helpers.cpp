@@ -165,3 +165,25 @@ OFX::StringParamDescriptor* PageScope::addTextInGroup(const std::string& name, c
   addToPage(page, p);
   return p;
 }
+
+void addDoubleRow(PageScope& scope, const NumberRow& r) {
+  auto* p = defineDoubleParam(scope.desc, scope.page, r.name, r.label, r.def, r.min, r.max, r.hint ? r.hint : "");
+  p->setDisplayRange(r.dmin, r.dmax);
+  p->setParent(*scope.group);
+}
+
+void addIntRow(PageScope& scope, const NumberRow& r) {
+  auto* p = defineIntParam(scope.desc, scope.page, r.name, r.label, int(r.def), int(r.min), int(r.max),
+                           r.hint ? r.hint : "");
+  p->setDisplayRange(int(r.dmin), int(r.dmax));
+  p->setParent(*scope.group);
+}
+
+void addBoolRow(PageScope& scope, const char* name, const char* label, bool def, const char* hint) {
+  defineBoolParam(scope.desc, scope.page, name, label, def, hint)->setParent(*scope.group);
+}
+
+void addChoiceRow(PageScope& scope, const char* name, const char* label, const std::vector<std::string>& options,
+                  int def, const char* hint) {
+  defineChoiceParam(scope.desc, scope.page, name, label, options, def, hint)->setParent(*scope.group);
+}

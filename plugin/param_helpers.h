@@ -62,3 +62,18 @@ struct PageScope {
   OFX::StringParamDescriptor* addTextInGroup(const std::string& name, const std::string& label,
                                              const std::string& hint);
 };
+
+// Letters and text pages: rows joining the scope's current group (which must
+// be set). Numeric rows take min..max as their range and narrow the slider
+// to dmin..dmax; no hint when hint is null.
+struct NumberRow {
+  const char* name;
+  const char* label;
+  double def, min, max, dmin, dmax;
+  const char* hint;
+};
+void addDoubleRow(PageScope& scope, const NumberRow& r);
+void addIntRow(PageScope& scope, const NumberRow& r);
+void addBoolRow(PageScope& scope, const char* name, const char* label, bool def, const char* hint = "");
+void addChoiceRow(PageScope& scope, const char* name, const char* label, const std::vector<std::string>& options,
+                  int def, const char* hint = "");

@@ -106,6 +106,22 @@ render out/letters-default.png "$bundle" "$letters" --size 1920x1080 --time 12
 for f in 0 6 12 24; do written+=("out/letters-cut-out-$f.png"); done
 render out/letters-roulette-bw.png "$bundle" "$letters" --size 1280x720 --time 30 \
   --param LetterText="STOP MOTION!" --param CutFlicker=true --param BW=true --param TintAmount=0.6
+# Vellora Text: words writing on over a torn deduv card, a lower third unrolling in and a
+# title card building in, each over its first second.
+text=com.tolvane.vellora.text
+"$host" render "$bundle" "$text" --size 1920x1080 --frames 0-24 --param Line1="Hello" --param Line2="world" \
+  --param WriteOn=true --out "out/text-hello-#.png"
+for f in 0 6 12 18 24; do written+=("out/text-hello-$f.png"); done
+"$host" render "$bundle" "$text" --size 1280x720 --frames 0-24 --param Line1="Ada Lovelace" \
+  --param Line2="First programmer" --param PositionPreset=1 --param BuildIn=1 --param WriteOn=true \
+  --out "out/text-lower-third-#.png"
+for f in 0 8 16 24; do written+=("out/text-lower-third-$f.png"); done
+"$host" render "$bundle" "$text" --size 1280x720 --frames 0-24 --param Type=4 --param Line1="Chapter One" \
+  --param Line2="The torn page" --param Alignment=1 --param PositionPreset=4 --param BuildIn=4 --param WriteOn=true \
+  --out "out/text-title-card-#.png"
+for f in 0 8 16 24; do written+=("out/text-title-card-$f.png"); done
+render out/text-title-card-draft.png "$bundle" "$text" --size 1280x720 --time 40 --param Type=4 \
+  --param Line1="Chapter One" --param Alignment=1 --param PositionPreset=4 --param Draft=true
 # The panel dresser on a fake Inspector (Qt's offscreen platform): the Element
 # panel dressed, on its first page and after its SETUP page button was pressed.
 if cmake --build --preset default -j "$jobs" --target TlvHouseDeduv tlvhouse_demo >/dev/null 2>&1; then
@@ -139,6 +155,24 @@ mkdir -p out/emoji-library
 echo "vellora-emojis-library 1 demo" > out/emoji-library/index.txt
 VELLORA_EMOJIS_LIBRARY="$PWD/out/emoji-library" render out/emoji-library-strip-missing.png "$bundle" "$em" \
   --size 960x540 --param emojiCode=1f355 --param pickBy=0
+
+# Vellora World: the example scene of examples/first-scene with pictures the
+# demo made above, at a hold, mid-travel, at a chapter's title, during the
+# curtain into chapter 2, at its stop, during the fly-through into chapter 3
+# and at the last stop.
+cmake --build --preset default -j "$jobs" --target vellora_unlisted >/dev/null
+scene_dir="$PWD/out/first-scene"
+rm -rf "$scene_dir"
+mkdir -p "$scene_dir/pictures"
+cp examples/first-scene/world.json examples/first-scene/words.json "$scene_dir/"
+cp out/background-blueprint.png "$scene_dir/pictures/blueprint.png"
+cp out/background-kraft-notes.png "$scene_dir/pictures/notes.png"
+cp out/emoji-bulb-t9.png "$scene_dir/pictures/bulb.png"
+world_bundle=build/tests/world/VelloraUnlisted.ofx.bundle
+for shot in 60:hold 114:travel 144:title 180:curtain 230:idea 382:fly-through 440:last-stop; do
+  render "out/world-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 --time "${shot%%:*}" \
+    --param scenefile="$scene_dir/world.json"
+done
 
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done

@@ -2,6 +2,8 @@
 //   --time T --dump NAME,NAME,...   evaluated values (Tool.Input, or a VT control by name;
 //                                   "controls" for all 62 published controls)
 //   --root TOOL --out FILE.png      the tool graph from TOOL on the CPU rig
+//   --card FILE.png                 the text card as the effect draws it (TextRig::render, then
+//                                   the composite; --gpu: the GPU rig and launchVelloraText)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,9 @@
 #include "macro/lua_bridge.h"
 #include "macro/rig_graph.h"
 #include "macro/text_controls.h"
+#include "gpu/cuda_rig.h"
+#include "gpu/cuda_services.h"
+#include "macro/text_gpu.h"
 #include "macro/text_rig.h"
 #include "platform/picture_codec.h"
 
@@ -23,7 +28,9 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: vellora-textrig [--resources DIR] [--time T] [--size WxH] [--rate FPS] [--end FRAMES]\n"
-               "                       [--set CONTROL=VALUE]... [--dump NAME,NAME,...] [--root TOOL --out FILE.png]\n");
+               "                       [--set CONTROL=VALUE]... [--dump NAME,NAME,...] [--root TOOL --out FILE.png]\n"
+               "                       [--card FILE.png [--line1 TEXT] [--line2 TEXT] [--font FAMILY[:STYLE]]\n"
+               "                        [--align 0|1|2] [--edge AMOUNT] [--draft] [--rotation DEGREES] [--gpu]]\n");
 }
 
 std::string formatValue(const macro::LuaValue& v) {
@@ -47,11 +54,81 @@ std::string formatValue(const macro::LuaValue& v) {
 
 uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+// Bottom-up premultiplied pixels over a mid grey, as a top-down RGB PNG.
+bool writeOverGrey(const std::string& path, const float* px, int width, int height, std::string& error) {
+  std::vector<uint8_t> rgb(size_t(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float* c = px + (size_t(y) * width + x) * 4;
+      uint8_t* o = &rgb[(size_t(height - 1 - y) * width + x) * 3];
+      for (int k = 0; k < 3; ++k) o[k] = toByte(c[k] + 0.45f * (1.0f - c[3]));
+    }
+  return codec::writePngFile(path, rgb.data(), width, height, 3, 8, &error);
+}
+
+struct CardOptions {
+  std::string out;
+  macro::TextSettings settings;
+  bool gpu = false;
+};
+
+// The card as the text effect draws it, over the whole frame.
+int renderCard(const std::string& resources, const CardOptions& o, double time, double end, double rate, int width,
+               int height) {
+  macro::TextRig rig;
+  std::string error;
+  if (!rig.load(resources, &error)) {
+    std::fprintf(stderr, "vellora-textrig: %s\n", error.c_str());
+    return 1;
+  }
+  if (o.gpu) {
+    deduv::cu::CudaRig::instance().setStream(nullptr);
+    rig.setBackend(&deduv::cu::CudaRig::instance());
+  }
+  macro::TextRenderInfo info;
+  const auto start = std::chrono::steady_clock::now();
+  const macro::TextFrame* frame = rig.render(o.settings, time, end, rate, width, height, &info);
+  std::vector<float> px(size_t(width) * height * 4, 0.0f);
+  if (o.gpu) {
+    // The device output: host memory in the CPU execution mode, else a device buffer.
+    deduv::cu::TextDeviceCache cache;
+    void* device = nullptr;
+    const size_t bytes = px.size() * sizeof(float);
+    if (deduv::cu::device().malloc(&device, bytes) != 0) {
+      std::fprintf(stderr, "vellora-textrig: no device memory for the output\n");
+      return 1;
+    }
+    const pk::ImgDesc desc{0, 0, width, height, width * 4, {0, 0, 0}};
+    const bool ok = deduv::cu::launchVelloraText(nullptr, *frame, cache, static_cast<float*>(device), desc, 0, 0,
+                                                 width, height, true) &&
+                    deduv::cu::device().copy(px.data(), device, bytes, deduv::cu::CopyKind::deviceToHost) == 0;
+    deduv::cu::device().free(device);
+    if (!ok) {
+      std::fprintf(stderr, "vellora-textrig: text cuda failed: %s\n", deduv::cu::lastError().c_str());
+      return 1;
+    }
+  } else {
+    frame->compositeOnto(px.data(), 0, 0, width, height, ptrdiff_t(width) * 4, deduv::workerPool());
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (!writeOverGrey(o.out, px.data(), width, height, error)) {
+    std::fprintf(stderr, "vellora-textrig: cannot write %s: %s\n", o.out.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("%s: %dx%d card box %d,%d %dx%d on the %s rig, font %s %s, %d expression errors, %.1f ms\n",
+              o.out.c_str(), width, height, frame->x0, frame->y0, frame->width, frame->height, o.gpu ? "GPU" : "CPU",
+              info.fontFamily.c_str(), info.fontStyle.c_str(), info.errorCount, ms);
+  if (!info.warning.empty()) std::printf("warning: %s\n", info.warning.c_str());
+  if (!info.note.empty()) std::printf("note: %s\n", info.note.c_str());
+  return frame->empty ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string resources = VELLORA_DEFAULT_RESOURCES, dump, root, out;
   std::vector<std::pair<std::string, std::string>> sets;
+  CardOptions card;
   double time = 0, rate = 25, end = 250;
   int width = 1920, height = 1080;
   for (int i = 1; i < argc; ++i) {
@@ -79,6 +156,23 @@ int main(int argc, char** argv) {
     }
     else if (a == "--root") root = next();
     else if (a == "--out") out = next();
+    else if (a == "--card") card.out = next();
+    else if (a == "--line1") card.settings.line1 = next();
+    else if (a == "--line2") card.settings.line2 = next();
+    else if (a == "--draft") card.settings.draft = true;
+    else if (a == "--gpu") card.gpu = true;
+    else if (a == "--rotation") card.settings.rotation = std::atof(next());
+    else if (a == "--align") card.settings.alignment = std::atoi(next());
+    else if (a == "--edge") {  // the card's own torn edge, 0 .. 1
+      card.settings.ownEdge = true;
+      card.settings.edge = std::atof(next());
+    }
+    else if (a == "--font") {
+      const std::string f = next();
+      const size_t colon = f.find(':');
+      card.settings.fontOverride = f.substr(0, colon);
+      card.settings.fontOverrideStyle = colon == std::string::npos ? "" : f.substr(colon + 1);
+    }
     else if (a == "--size") {
       if (std::sscanf(next(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || width > 16384 ||
           height > 16384) {
@@ -91,6 +185,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!root.empty() && out.empty()) out = root + ".png";
+  if (!card.out.empty()) return renderCard(resources, card, time, end, rate, width, height);
 
   macro::TextRig rig;
   std::string error;

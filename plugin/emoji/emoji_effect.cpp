@@ -102,15 +102,8 @@ class EmojiPlugin : public SceneBase {
     applyClipPrefs(ClipPrefs::Premultiplied, *this, prefs);
   }
 
-  bool getRegionOfDefinition(const OFX::RegionOfDefinitionArguments& args, OfxRectD& rod) override {
-    try {
-      const OfxPointD size = getProjectSize();
-      const OfxPointD offset = getProjectOffset();
-      rod = {offset.x, offset.y, offset.x + size.x, offset.y + size.y};
-    } catch (...) {
-      return false;
-    }
-    return true;
+  bool getRegionOfDefinition(const OFX::RegionOfDefinitionArguments&, OfxRectD& rod) override {
+    return projectRegionOfDefinition(*this, rod);
   }
 
   void changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) override {

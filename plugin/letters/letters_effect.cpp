@@ -57,20 +57,11 @@ class LettersPlugin : public OFX::ImageEffect {
   }
 
   bool getRegionOfDefinition(const OFX::RegionOfDefinitionArguments&, OfxRectD& rod) override {
-    try {
-      const OfxPointD size = getProjectSize();
-      const OfxPointD offset = getProjectOffset();
-      rod = {offset.x, offset.y, offset.x + size.x, offset.y + size.y};
-    } catch (...) {
-      return false;
-    }
-    return true;
+    return projectRegionOfDefinition(*this, rod);
   }
 
   void getClipPreferences(OFX::ClipPreferencesSetter& prefs) override {
-    prefs.setClipComponents(*output_, OFX::ePixelComponentRGBA);
-    prefs.setOutputFrameVarying(true);
-    prefs.setOutputPremultiplication(OFX::eImagePreMultiplied);
+    applyClipPrefs(ClipPrefs::RgbaPremultiplied, *this, prefs);
   }
 
   assets::LettersSettings readLettersSettings(double t) const {
@@ -189,31 +180,6 @@ class LettersPlugin : public OFX::ImageEffect {
   house::HouseInstance house_{*this, house::lettersHouseSpec(), &house::lettersPresetStore()};
 };
 
-struct Row {
-  const char* name;
-  const char* label;
-  double def, min, max, dmin, dmax;
-  const char* hint;
-};
-
-void doubleRow(PageScope& scope, const Row& r) {
-  auto* p = defineDoubleParam(scope.desc, scope.page, r.name, r.label, r.def, r.min, r.max, r.hint ? r.hint : "");
-  p->setDisplayRange(r.dmin, r.dmax);
-  p->setParent(*scope.group);
-}
-void intRow(PageScope& scope, const Row& r) {
-  auto* p = defineIntParam(scope.desc, scope.page, r.name, r.label, int(r.def), int(r.min), int(r.max),
-                           r.hint ? r.hint : "");
-  p->setDisplayRange(int(r.dmin), int(r.dmax));
-  p->setParent(*scope.group);
-}
-void boolRow(PageScope& scope, const char* name, const char* label, bool def, const char* hint = "") {
-  defineBoolParam(scope.desc, scope.page, name, label, def, hint)->setParent(*scope.group);
-}
-void choiceRow(PageScope& scope, const char* name, const char* label, const std::vector<std::string>& options, int def) {
-  defineChoiceParam(scope.desc, scope.page, name, label, options, def, "")->setParent(*scope.group);
-}
-
 }  // namespace
 
 OFX::ImageEffect* createLettersInstance(OfxImageEffectHandle handle) { return new LettersPlugin(handle); }
@@ -227,93 +193,93 @@ void describeLettersParams(OFX::ImageEffectDescriptor& desc) {
   scope.addText("LetterText", "Text (up to 20 char.)", "VELLORA LETTERS", "")->setAnimates(false);
 
   scope.addCurrentGroup("SizeNest", "Size");
-  doubleRow(scope, {"Size", "Size", 0.22, 0.001, 5, 0.02, 0.6, nullptr});
-  choiceRow(scope, "SizeStyle", "Size Style", {"Even", "Random", "Bulge", "Grow", "Shrink"}, 1);
-  doubleRow(scope, {"SizeVar", "Size Variation", 0.3, 0, 1, 0, 1, nullptr});
-  doubleRow(scope, {"BulgeCentre", "Bulge Centre", 0.5, 0, 1, 0, 1, nullptr});
-  boolRow(scope, "BigFirst", "Big First Letters", false);
-  doubleRow(scope, {"FirstSize", "First Letter Size", 1.5, 0.1, 10, 1, 3, nullptr});
-  choiceRow(scope, "LineUp", "Line Up", {"Baseline", "Centre", "Jumble"}, 0);
+  addDoubleRow(scope, {"Size", "Size", 0.22, 0.001, 5, 0.02, 0.6, nullptr});
+  addChoiceRow(scope, "SizeStyle", "Size Style", {"Even", "Random", "Bulge", "Grow", "Shrink"}, 1);
+  addDoubleRow(scope, {"SizeVar", "Size Variation", 0.3, 0, 1, 0, 1, nullptr});
+  addDoubleRow(scope, {"BulgeCentre", "Bulge Centre", 0.5, 0, 1, 0, 1, nullptr});
+  addBoolRow(scope, "BigFirst", "Big First Letters", false);
+  addDoubleRow(scope, {"FirstSize", "First Letter Size", 1.5, 0.1, 10, 1, 3, nullptr});
+  addChoiceRow(scope, "LineUp", "Line Up", {"Baseline", "Centre", "Jumble"}, 0);
 
   scope.addCurrentGroup("SpacingNest", "Spacing");
-  doubleRow(scope, {"LetterSpacing", "Letter Spacing", 0, -0.8, 5, -0.3, 1, nullptr});
-  doubleRow(scope, {"WordSpacing", "Word Spacing", 0.6, 0, 10, 0, 2, nullptr});
+  addDoubleRow(scope, {"LetterSpacing", "Letter Spacing", 0, -0.8, 5, -0.3, 1, nullptr});
+  addDoubleRow(scope, {"WordSpacing", "Word Spacing", 0.6, 0, 10, 0, 2, nullptr});
 
   scope.addCurrentGroup("LayoutNest", "Layout");
-  doubleRow(scope, {"PosX", "Position X", 0.5, -1e9, 1e9, 0, 1, nullptr});
-  doubleRow(scope, {"PosY", "Position Y", 0.5, -1e9, 1e9, 0, 1, nullptr});
-  intRow(scope, {"Shuffle", "Shuffle", 0, 0, 1000000, 0, 50, nullptr});
-  doubleRow(scope, {"Mess", "Mess (tilt + up/down)", 0.5, 0, 5, 0, 1, nullptr});
+  addDoubleRow(scope, {"PosX", "Position X", 0.5, -1e9, 1e9, 0, 1, nullptr});
+  addDoubleRow(scope, {"PosY", "Position Y", 0.5, -1e9, 1e9, 0, 1, nullptr});
+  addIntRow(scope, {"Shuffle", "Shuffle", 0, 0, 1000000, 0, 50, nullptr});
+  addDoubleRow(scope, {"Mess", "Mess (tilt + up/down)", 0.5, 0, 5, 0, 1, nullptr});
 
   scope.addCurrentGroup("ltPresetsGroup", "Presets");
   house::defineMyPresetParams(desc, page, scope.group, true, "these letters' look and movement");
 
   scope.addCurrentGroup("LookNest", "Look");
-  boolRow(scope, "BW", "Black & White", false);
-  doubleRow(scope, {"TintAmount", "Tint Amount", 0, 0, 1, 0, 1, nullptr});
+  addBoolRow(scope, "BW", "Black & White", false);
+  addDoubleRow(scope, {"TintAmount", "Tint Amount", 0, 0, 1, 0, 1, nullptr});
   scope.addRgb("Tint", "Tint", 0.62, 0.08, 0.1);
 
   scope.addCurrentGroup("RouletteNest", "Letter Roulette");
-  boolRow(scope, "CutFlicker", "Letter Roulette", false,
+  addBoolRow(scope, "CutFlicker", "Letter Roulette", false,
           "Each letter keeps swapping to another of its magazine cutouts, like stop motion. Roulette Speed sets how "
           "fast.");
-  intRow(scope, {"RouletteSpeed", "Roulette Speed", 7, 1, 8, 1, 8,
+  addIntRow(scope, {"RouletteSpeed", "Roulette Speed", 7, 1, 8, 1, 8,
                  "How fast the letters swap, 1-8 (higher = faster): each letter swaps every (9 - speed) Frame Repeat "
                  "steps, the letters staggered by whole steps. At 8 every letter changes every step."});
 
   scope.addCurrentGroup("BuildNest", "Animate In / Out");
-  boolRow(scope, "BuildIn", "Build In (Pop)", false);
-  doubleRow(scope, {"Stagger", "Stagger (max frames)", 3, 0, 1000, 0, 12,
+  addBoolRow(scope, "BuildIn", "Build In (Pop)", false);
+  addDoubleRow(scope, {"Stagger", "Stagger (max frames)", 3, 0, 1000, 0, 12,
                     "The most frames between one letter's pop and the next (measured at 24 fps; same speed at any "
                     "frame rate)."});
-  doubleRow(scope, {"Bounce", "Bounce", 0.6, 0, 5, 0, 1.5, nullptr});
-  boolRow(scope, "BuildOut", "Build Out (reverse)", false);
-  intRow(scope, {"PopHold", "Pop Stop Motion (frames held)", 2, 1, 100, 1, 12,
+  addDoubleRow(scope, {"Bounce", "Bounce", 0.6, 0, 5, 0, 1.5, nullptr});
+  addBoolRow(scope, "BuildOut", "Build Out (reverse)", false);
+  addIntRow(scope, {"PopHold", "Pop Stop Motion (frames held)", 2, 1, 100, 1, 12,
                  "How many frames each pose of the pop is held (measured at 24 fps; same speed at any frame rate)."});
-  choiceRow(scope, "MoveIn", "Move In",
+  addChoiceRow(scope, "MoveIn", "Move In",
             {"None", "Slide Up · Bounce", "Slide Up · Glide", "Slide Down · Bounce", "Slide Left · Bounce",
              "Slide Right · Bounce", "Drop In · Bounce", "Pop · Bounce", "Swing In", "Slide In · Spin"},
             0);
-  choiceRow(scope, "MoveOut", "Move Out",
+  addChoiceRow(scope, "MoveOut", "Move Out",
             {"None", "Slide Down · Bounce", "Slide Down · Glide", "Slide Up · Bounce", "Slide Right · Bounce",
              "Slide Left · Bounce", "Drop Out · Bounce", "Pop Out · Bounce", "Swing Out", "Slide Out · Spin"},
             0);
-  doubleRow(scope, {"MoveTime", "Move Time", 0.75, 0.2, 2, 0.2, 2, nullptr});
-  intRow(scope, {"MoveStopMotion", "Move Stop Motion", 5, 1, 12, 1, 12, nullptr});
+  addDoubleRow(scope, {"MoveTime", "Move Time", 0.75, 0.2, 2, 0.2, 2, nullptr});
+  addIntRow(scope, {"MoveStopMotion", "Move Stop Motion", 5, 1, 12, 1, 12, nullptr});
 
   scope.addCurrentGroup("TexNest", "Dorud Texture");
-  choiceRow(scope, "DeduvTexture", "Dorud Texture",
+  addChoiceRow(scope, "DeduvTexture", "Dorud Texture",
             {"Crinkle 1", "Crinkle 2", "Crinkle 3", "Crinkle 4", "Crinkle 5", "Crinkle 6", "Crinkle 7", "Crinkle 8",
              "Crinkle 9"},
             8);
-  doubleRow(scope, {"TextureAmount", "Texture Amount", 1.5, 0, 3, 0, 3, nullptr});
-  doubleRow(scope, {"Grain", "Grain", 0.3, 0, 2, 0, 2, "Adds fine deduv grain, the same on every crinkle. 0 = none."});
-  doubleRow(scope, {"TextureSize", "Texture Size", 1.5, 1, 3, 1, 3,
+  addDoubleRow(scope, {"TextureAmount", "Texture Amount", 1.5, 0, 3, 0, 3, nullptr});
+  addDoubleRow(scope, {"Grain", "Grain", 0.3, 0, 2, 0, 2, "Adds fine deduv grain, the same on every crinkle. 0 = none."});
+  addDoubleRow(scope, {"TextureSize", "Texture Size", 1.5, 1, 3, 1, 3,
                     "Makes the crinkles bigger, with fewer creases, as if the deduv were a smaller sheet. 1 = finest, "
                     "1.5 = the default, 3 = three times as big as 1."});
-  intRow(scope, {"TextureFlicker", "Texture Flicker", 8, 0, 24, 0, 24,
+  addIntRow(scope, {"TextureFlicker", "Texture Flicker", 8, 0, 24, 0, 24,
                  "How often the crinkle texture changes: the number of frames between changes (measured at 24 fps; "
                  "same speed at any frame rate). 0 = it never changes."});
 
   scope.addCurrentGroup("ShadowNest", "Shadow");
-  boolRow(scope, "ShadowOn", "Drop Shadow", true);
-  doubleRow(scope, {"ShadowStrength", "Shadow Strength", 0.6, 0, 1, 0, 1, nullptr});
-  doubleRow(scope, {"ShadowAngle", "Shadow Angle", -60, -360, 360, -180, 180, nullptr});
-  doubleRow(scope, {"ShadowDistance", "Shadow Distance", 0.008, 0, 1, 0, 0.05, nullptr});
-  doubleRow(scope, {"ShadowSoftness", "Shadow Blur", 0.006, 0, 1, 0, 0.05, nullptr});
+  addBoolRow(scope, "ShadowOn", "Drop Shadow", true);
+  addDoubleRow(scope, {"ShadowStrength", "Shadow Strength", 0.6, 0, 1, 0, 1, nullptr});
+  addDoubleRow(scope, {"ShadowAngle", "Shadow Angle", -60, -360, 360, -180, 180, nullptr});
+  addDoubleRow(scope, {"ShadowDistance", "Shadow Distance", 0.008, 0, 1, 0, 0.05, nullptr});
+  addDoubleRow(scope, {"ShadowSoftness", "Shadow Blur", 0.006, 0, 1, 0, 0.05, nullptr});
 
   scope.addCurrentGroup("MoveNest", "Movement");
-  doubleRow(scope, {"Wiggle", "Wiggle", 2, 0, 1e9, 0, 5, nullptr});
-  doubleRow(scope, {"Wander", "Wander", 0.1, 0, 1e9, 0, 0.2, nullptr});
-  intRow(scope, {"FrameRepeat", "Frame Repeat", 5, 1, 1000, 1, 30, nullptr});
-  doubleRow(scope, {"Jitter", "Letter Jitter", 0.5, 0, 1e9, 0, 2, nullptr});
+  addDoubleRow(scope, {"Wiggle", "Wiggle", 2, 0, 1e9, 0, 5, nullptr});
+  addDoubleRow(scope, {"Wander", "Wander", 0.1, 0, 1e9, 0, 0.2, nullptr});
+  addIntRow(scope, {"FrameRepeat", "Frame Repeat", 5, 1, 1000, 1, 30, nullptr});
+  addDoubleRow(scope, {"Jitter", "Letter Jitter", 0.5, 0, 1e9, 0, 2, nullptr});
 
   scope.addCurrentGroup("CanvasNest", "Canvas");
-  boolRow(scope, "CanvasMode", "Canvas Mode", false,
+  addBoolRow(scope, "CanvasMode", "Canvas Mode", false,
           "Turns off this clip's wiggle and wander. The Vellora Camera adds movement to your scene instead.");
 
   scope.addCurrentGroup("ltSpeedGroup", "Speed");
-  boolRow(scope, "Draft", "Draft (fast preview)", false,
+  addBoolRow(scope, "Draft", "Draft (fast preview)", false,
           "Draft: a fast preview while you build the scene. Skips the heavy parts (the crinkle texture and the "
           "shadow); timing and moves are unchanged. Untick before you export.");
   house::defineHouseFooterParams(desc, page, house::lettersHouseSpec().pageCount());

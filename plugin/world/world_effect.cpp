@@ -16,6 +16,7 @@
 #include "render_dispatch.h"
 #include "scene/problem_card.h"
 #include "scene/scene.h"
+#include "scene/world_frame.h"
 #include "scene_base.h"
 #include "world/world_claim.h"
 #include "world/world_params.h"
@@ -128,10 +129,9 @@ class WorldPlugin : public SceneBase {
     } catch (...) {
     }
     const int width = world::overlayWidth(frameHeight, pw, ph);
-    (void)width;
-    (void)time;
-    // The flat world frame is not built yet: a scene shows nothing in the overlay.
-    return deduv::FlatFrame{};
+    if (!scene || !scene->errors.empty()) return deduv::FlatFrame{};
+    const double fps = clipFrameRate(outputClip_, this);
+    return deduv::buildWorldFrame(*scene, time + worldTimeOffset(), fps, width, frameHeight, true);
   }
 
   // Scene pieces carry no names or pictures yet, so no index names a piece.
@@ -251,10 +251,12 @@ class WorldPlugin : public SceneBase {
         for (const std::string& e : scene->errors) diagLog("world: %s: error: %s", path.c_str(), e.c_str());
         for (const std::string& w : scene->warnings) diagLog("world: %s: warning: %s", path.c_str(), w.c_str());
       }
-      if (scene->errors.empty())
-        throw OFX::Exception::Suite(kOfxStatFailed, "world: drawing a scene is not available in this build");
-      flat = deduv::buildProblemCard(*scene, width, height);
-      t = 0;
+      if (scene->errors.empty()) {
+        flat = deduv::buildWorldFrame(*scene, t, clipFrameRate(outputClip_, this), width, height, true);
+      } else {
+        flat = deduv::buildProblemCard(*scene, width, height);
+        t = 0;
+      }
     }
     renderCounters[kWorldCounter].fetch_add(1);
     renderFlatFrame(*this, args, *out, flat, kWorldSceneIndex, t);

@@ -99,7 +99,11 @@ std::vector<unsigned char> makeTape(const TapeLook& look, const Options& options
   return encodePngFast(px.data(), width, height, 4);
 }
 
-const TapeLook kTapes[] = {{"velloratext/tape_proc_0.png", false}, {"velloratext/tape_proc_1.png", true}};
+// The text card lays the same strips from its own folder.
+const TapeLook kTapes[] = {{"velloratext/tape_proc_0.png", false},
+                           {"velloratext/tape_proc_1.png", true},
+                           {"vellora-text-1.1.1/vellora_text/tape_proc_0.png", false},
+                           {"vellora-text-1.1.1/vellora_text/tape_proc_1.png", true}};
 
 void addTapeJobs(std::vector<Job>& jobs) {
   for (const TapeLook& look : kTapes) {

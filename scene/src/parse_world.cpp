@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "deduv/tiles.h"
+#include "scene/camera.h"
 #include "scene/fields.h"
 #include "scene/json.h"
 #include "scene/looks.h"
@@ -382,31 +383,9 @@ void readLookSections(World& w, const JsonValue& root) {
   f.edgeThickness = edge;
 }
 
-// Camera stops and chapters come with their own reader; until then a scene
-// has the one stop "start", and its duration comes from "duration" or the
-// words.
-void readCameraAndTiming(World& w, const JsonValue& root) {
-  CameraStop start;
-  start.name = "start";
-  start.leave = -1;
-  if (root.find("duration")) {
-    double duration = 0;
-    if (readTime(w, root, "duration", duration, "")) {
-      if (duration <= 0) addError(w, "duration", "should be more than 0");
-      else w.duration = duration;
-    }
-  } else {
-    w.duration = start.arrive + 3;
-    if (!w.words.empty()) w.duration = std::max(w.duration, w.words.back().end + 1);
-  }
-  start.leave = std::max(w.duration, start.arrive);
-  w.duration = std::max(w.duration, 1.0 / 24.0);
-  w.stops.push_back(start);
-}
-
-// Stages, depth scenes, layer budget and the framing lints run here once
-// they are read.
-void runEndSteps(World&, const JsonValue&) {}
+// Stages, depth scenes, layer budget, path pieces and the framing lints
+// join these steps once they are read.
+void runEndSteps(World& w, const JsonValue&, const CameraReading& camera) { buildChapterList(w, camera); }
 
 }  // namespace
 
@@ -445,10 +424,9 @@ std::shared_ptr<World> parseWorld(const std::string& text, const std::string& pa
   readFormatAndLook(w, root);
   readVoiceoverAndWords(w, root);
   readLookSections(w, root);
-  // Paths, travel and caption links are handed on once their readers exist.
-  (void)readPieces(w, root, captions);
-  readCameraAndTiming(w, root);
-  runEndSteps(w, root);
+  const PieceReading pieces = readPieces(w, root, captions);
+  const CameraReading camera = readCamera(w, root, pieces);
+  runEndSteps(w, root, camera);
 
   for (std::size_t i = 0; i < w.errors.size(); ++i) {
     if (i) w.problemText += "\n";

@@ -68,7 +68,8 @@ std::string pieceLine(const Piece& p) {
     s += ", \"text\": " + jsonText(p.text) + ", \"line\": " + std::to_string(p.line) + ", \"lines\": " +
          std::to_string(p.lineCount) + ", \"font\": " + std::to_string(p.font) +
          ", \"letters\": " + b(p.letters) + ", \"captionStyle\": [" + std::to_string(p.captionStyle) + ", " +
-         std::to_string(p.tape) + ", " + std::to_string(p.tapeAt) + "], \"freeText\": " + b(p.freeText);
+         std::to_string(p.tape) + ", " + std::to_string(p.tapeAt) + "], \"freeText\": " + b(p.freeText) +
+         ", \"captionOf\": " + std::to_string(p.captionOf) + ", \"linked\": " + b(p.linked);
   } else {
     s += ", \"picture\": " + jsonText(p.picture) + ", \"pictureSize\": [" + std::to_string(p.pictureWidth) + ", " +
          std::to_string(p.pictureHeight) + "], \"missing\": " + b(p.missing);
@@ -83,6 +84,53 @@ std::string pieceLine(const Piece& p) {
        ", \"exit\": " + motion(f.exit, f.exitFrames, f.foldOut, f.foldOutPace) + ", \"cut\": " +
        std::to_string(f.kind) + ", \"lift\": " + num(f.lift) + ", \"seed\": " + std::to_string(f.seed) + "}";
   return s;
+}
+
+const char* const kTransitionNames[] = {"move", "curtain", "edge-wipe", "cut", "wipe", "center-punch", "edge-roll",
+                                       "fly-through"};
+
+std::string transitionName(int32_t t) {
+  return t >= 0 && t < 8 ? kTransitionNames[t] : std::to_string(t);
+}
+
+// One line per stop. Travel is the flight into the stop as timed: from the
+// previous stop's leaving to this arrival.
+std::string stopLine(const std::vector<CameraStop>& stops, std::size_t i) {
+  const CameraStop& s = stops[i];
+  const double travel = i == 0 ? 0 : s.arrive - stops[i - 1].leave;
+  std::string out = "{\"name\": " + jsonText(s.name) + ", \"at\": [" + num(s.x) + ", " + num(s.y) + "], \"zoom\": " +
+                    num(s.zoom) + ", \"arrive\": " + num(s.arrive) + ", \"leave\": " + num(s.leave) +
+                    ", \"travel\": " + num(travel) + ", \"ease\": \"" + (s.smooth ? "smooth" : "linear") +
+                    "\", \"chapter\": " + std::to_string(s.chapter) + ", \"transition\": \"" +
+                    transitionName(s.transition) + "\"";
+  if (s.rotation != 0) out += ", \"rotation\": " + num(s.rotation);
+  if (s.push != 0) out += ", \"push\": " + num(s.push);
+  if (s.driftX != 0 || s.driftY != 0) out += ", \"drift\": [" + num(s.driftX) + ", " + num(s.driftY) + "]";
+  if (std::isfinite(s.focus)) out += ", \"focus\": " + num(s.focus);
+  if (std::isfinite(s.rackTo))
+    out += ", \"rack\": {\"to\": " + num(s.rackTo) + ", \"at\": " + num(s.rackAt) + ", \"seconds\": " +
+           num(s.rackSeconds) + "}";
+  if (s.overview) out += ", \"overviewBox\": [" + num(s.boxWidth) + ", " + num(s.boxHeight) + "]";
+  return out + "}";
+}
+
+std::string chapterLine(const ChapterInfo& c) {
+  return "{\"name\": " + jsonText(c.name) + ", \"title\": " + jsonText(c.title) +
+         ", \"firstStop\": " + std::to_string(c.firstStop) + ", \"overviewStop\": " +
+         std::to_string(c.overviewStop) + ", \"transition\": \"" + transitionName(c.transition) +
+         "\", \"seconds\": " + num(c.transitionSeconds) + "}";
+}
+
+std::string titleLine(const ChapterTitle& t) {
+  return "{\"text\": " + jsonText(t.text) + ", \"at\": [" + num(t.x) + ", " + num(t.y) + "], \"size\": " +
+         num(t.size) + ", \"chapter\": " + std::to_string(t.chapter) + "}";
+}
+
+template <typename T, typename F>
+std::string lines(const std::vector<T>& list, F line) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < list.size(); ++i) out += std::string(i ? ",\n    " : "\n    ") + line(i);
+  return out + (list.empty() ? "]" : "\n  ]");
 }
 
 }  // namespace
@@ -196,7 +244,11 @@ std::string worldSummaryJson(const World& w) {
     pieces += std::string(i ? ",\n    " : "\n    ") + pieceLine(w.pieces[i]);
   pieces += w.pieces.empty() ? "]" : "\n  ]";
   top.field("pieces", pieces);
-  top.field("stops", std::to_string(w.stops.size()));
+  top.field("stops", lines(w.stops, [&](std::size_t i) { return stopLine(w.stops, i); }));
+  top.field("chapters", lines(w.chapters, [&](std::size_t i) { return chapterLine(w.chapters[i]); }));
+  top.field("chapterTitles", lines(w.chapterTitles, [&](std::size_t i) { return titleLine(w.chapterTitles[i]); }));
+  top.field("endsOnWholeWorld", b(w.endsOnWholeWorld));
+  top.field("wholeWorldShare", num(w.wholeWorldShare));
   top.field("duration", num(w.duration));
   return top.close() + "\n";
 }

@@ -1,19 +1,92 @@
 // vellora-scene check FILE: reads a scene file as the World effect would and
-// prints its errors and warnings and a summary of what was read. Exits 1
-// when the scene has errors, 2 on a usage mistake.
+// prints its errors and warnings and a summary of what was read.
+// vellora-scene view FILE --times A:B:STEP: prints the camera's view, the
+// depth in focus and the stage shown at each of those times.
+// vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]: the
+// flat frame the World effect draws at host frame T (at the scene's fps) for
+// a W x H output, as JSON; fonts and tape come from the bundle's Resources.
+// All exit 1 when the scene has errors, 2 on a usage mistake.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "deduv/asset_root.h"
 #include "scene/scene.h"
 #include "scene/summary.h"
+#include "scene/view_report.h"
+#include "scene/world_frame.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: vellora-scene check FILE\n"
+               "       vellora-scene view FILE --times FROM:TO:STEP\n"
+               "       vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]\n");
+  return 2;
+}
+
+bool readNumber(const char* text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text, &end);
+  return end != text && *end == '\0' && out == out;
+}
+
+bool readSize(const char* text, int& width, int& height) {
+  char tail = 0;
+  return std::sscanf(text, "%dx%d%c", &width, &height, &tail) == 2 && width > 0 && height > 0 && width <= 16384 &&
+         height <= 16384;
+}
+
+int frame(int argc, char** argv) {
+  double time = 0;
+  int width = 1920, height = 1080;
+  std::string resources = VELLORA_DEFAULT_RESOURCES;
+  for (int i = 3; i < argc; i += 2) {
+    if (i + 1 >= argc) return usage();
+    if (std::strcmp(argv[i], "--time") == 0) {
+      if (!readNumber(argv[i + 1], time)) return usage();
+    } else if (std::strcmp(argv[i], "--size") == 0) {
+      if (!readSize(argv[i + 1], width, height)) return usage();
+    } else if (std::strcmp(argv[i], "--resources") == 0) {
+      resources = argv[i + 1];
+    } else {
+      return usage();
+    }
+  }
+  deduv::setAssetRoot(resources + "/tiles");
+  const auto world = deduv::loadWorld(argv[2]);
+  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  if (!world->errors.empty()) return 1;
+  const deduv::FlatFrame f = deduv::buildWorldFrame(*world, time, world->fps, width, height, true);
+  const std::string json = deduv::flatFrameJson(f, width, height);
+  std::fwrite(json.data(), 1, json.size(), stdout);
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || std::strcmp(argv[1], "check") != 0) {
-    std::fprintf(stderr, "usage: vellora-scene check FILE\n");
-    return 2;
+  if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
+    const auto world = deduv::loadWorld(argv[2]);
+    const std::string report = deduv::checkReport(*world);
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    return world->errors.empty() ? 0 : 1;
   }
-  const auto world = deduv::loadWorld(argv[2]);
-  const std::string report = deduv::checkReport(*world);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  return world->errors.empty() ? 0 : 1;
+  if (argc == 5 && std::strcmp(argv[1], "view") == 0 && std::strcmp(argv[3], "--times") == 0) {
+    double from = 0, to = 0, step = 0;
+    std::string error;
+    if (!deduv::parseViewTimes(argv[4], from, to, step, error)) {
+      std::fprintf(stderr, "vellora-scene: %s\n", error.c_str());
+      return 2;
+    }
+    const auto world = deduv::loadWorld(argv[2]);
+    for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+    const std::string report = deduv::cameraViewReport(*world, from, to, step);
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    return world->errors.empty() ? 0 : 1;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "frame") == 0) return frame(argc, argv);
+  return usage();
 }

@@ -144,7 +144,7 @@ TEST_F(GeneratorRun, UnwritableOutputReportsEveryFile) {
     resgen::RunSettings s;
     s.outDir = blocker.string();
     s.options.shrink = 4;
-    s.only = "grain";
+    s.only = "tiles/grain";
     std::vector<std::string> errors;
     EXPECT_FALSE(resgen::generate(s, &errors));
     ASSERT_EQ(errors.size(), 1u);
@@ -162,12 +162,12 @@ TEST_F(GeneratorRun, CommandLine) {
     EXPECT_EQ(runResgen("--out x --shrink nine"), 2);
     EXPECT_EQ(runResgen("--out x --bogus"), 2);
 
-    EXPECT_EQ(runResgen("--out '" + dir_.string() + "' --shrink 4 --only grain/"), 0);
+    EXPECT_EQ(runResgen("--out '" + dir_.string() + "' --shrink 4 --only tiles/grain/"), 0);
     EXPECT_EQ(filesUnder(dir_), std::set<std::string>{"tiles/grain/grain.png"});
 
     const fs::path blocker = dir_ / "file";
     std::ofstream(blocker) << "x";
-    EXPECT_EQ(runResgen("--out '" + blocker.string() + "' --shrink 4 --only grain/"), 1);
+    EXPECT_EQ(runResgen("--out '" + blocker.string() + "' --shrink 4 --only tiles/grain/"), 1);
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ TEST(Pieces, ItemsToPiecesInBothLooks) {
        "1:b line 0/1 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 10 font 0 letters 0 shuffle 0 caption 1 free\n"
        "2:c line 0/1 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 17 font 0 letters 0 shuffle 0 caption 7\n"
        "error: pieces[0].caption: should be the name of the picture this text belongs to, or false (free text, "
-       "keeps its own timing)\n"},
+       "keeps its own timing)\n"
+       "error: pieces[2] (\"c\").caption: there's no picture or drawing named \"photo\"\n"},
       {"whiteboard", R"([{"text": "a", "captionStyle": {"style": "card", "tape": "glue"}}])",
        "0:a line 0/1 enter 0 exit 0 cut 1 lift 0 overshoot 0.15 seed 3 font 0 letters 0 shuffle 0 caption 0\n"
        "error: pieces[0].captionStyle.tape: should be \"clear\", \"masking\" or \"none\"\n"},

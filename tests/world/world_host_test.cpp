@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ofxParam.h"
+#include "bundle_fixture.h"
 #include "test_files.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/image_io.h"
@@ -214,12 +215,68 @@ TEST_F(World, AFileWithErrorsShowsItsCardAndLogsItsProblemsOncePerGeneration) {
   EXPECT_EQ(logged("scene file=" + scene), 1u);
 }
 
-TEST_F(World, AFileWithoutErrorsFailsUntilScenesAreDrawn) {
-  auto inst = make();
+// A copy of a scene of tests/scenes/frames beside the one picture they name.
+std::string frameScene(const TempDir& dir, const std::string& name) {
+  const std::filesystem::path to = dir.path / (name + ".json");
+  std::filesystem::copy_file(std::string(VELLORA_SCENES_DIR) + "/frames/" + name + ".json", to,
+                             std::filesystem::copy_options::overwrite_existing);
+  vh::Image photo = vh::Image::make(40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      float* p = &photo.pixels[(size_t(y) * 40 + size_t(x)) * 4];
+      p[0] = 0.8f;
+      p[1] = float(x) / 40.0f;
+      p[2] = float(y) / 30.0f;
+      p[3] = 1;
+    }
+  std::string err;
+  EXPECT_TRUE(vh::writePng(dir.file("photo.png"), photo, err)) << err;
+  return to.string();
+}
+
+// Small reference frames of scenes drawn through the host. Set
+// VELLORA_UPDATE_GOLDEN=1 to rewrite them after an intended change.
+TEST_F(World, ScenesDrawTheirPiecesLikeTheReferenceFrames) {
+  const struct {
+    const char* name;
+    double time;
+  } cases[] = {{"picture", 40}, {"taped-card", 0}, {"missing", 0}, {"letters-deduv", 72}};
+  const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto inst = make(192, 108);
+    ASSERT_TRUE(inst);
+    ASSERT_EQ(inst->setParam("scenefile", frameScene(dir, c.name)), kOfxStatOK);
+    vh::RenderRequest request;
+    request.time = c.time;
+    const vh::RenderResult r = inst->render(request);
+    ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+    const std::string path = std::string(VELLORA_WORLD_GOLDEN_DIR) + "/world-" + c.name + ".png";
+    std::string err;
+    if (update) {
+      ASSERT_TRUE(vh::writePng(path, r.image, err)) << err;
+      continue;
+    }
+    vh::Image golden;
+    ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
+    ASSERT_EQ(golden.width(), r.image.width());
+    ASSERT_EQ(golden.height(), r.image.height());
+    const FrameDistance d = frameDistance(r.image, golden);
+    EXPECT_LE(d.worst, 3.0 / 255.0);
+    EXPECT_LE(d.mean, 1.0 / 255.0);
+  }
+}
+
+TEST_F(World, ASceneFrameIsTheSameOnEveryRenderAndFromTheHold) {
+  auto inst = make(192, 108);
   ASSERT_TRUE(inst);
-  ASSERT_EQ(inst->setParam("scenefile", fixture("minimal.json")), kOfxStatOK);
-  EXPECT_NE(inst->render({}).status, kOfxStatOK);
-  EXPECT_EQ(logged("is not available in this build"), 1u);
+  ASSERT_EQ(inst->setParam("scenefile", frameScene(dir, "taped-card")), kOfxStatOK);
+  const vh::RenderResult first = inst->render({});
+  ASSERT_EQ(first.status, kOfxStatOK);
+  const vh::RenderResult again = inst->render({});
+  ASSERT_EQ(again.status, kOfxStatOK);
+  EXPECT_TRUE(first.image.sameAs(again.image));
+  EXPECT_EQ(logged("is not available in this build"), 0u);
 }
 
 TEST_F(World, TheButtonsAnswerInTheLastMoveLineAndForceARender) {

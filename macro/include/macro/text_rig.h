@@ -3,17 +3,37 @@
 // literals and spline keys, the rig backend and the cached card. Every
 // operation holds the rig's mutex for its whole run.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "deduv/pixel/text_blocks.h"
 #include "deduv/rig.h"
 #include "macro/lua_bridge.h"
 #include "macro/scanner.h"
+#include "macro/text_plane.h"
+
+namespace deduv {
+class WorkerPool;
+}
 
 namespace macro {
+
+struct TextSettings;
+
+// What a text render reports to its caller; the caller zeroes the numbers
+// and sets reused to false before the call.
+struct TextRenderInfo {
+  std::string fontFamily, fontStyle;  // the face that drew the words
+  std::string note;                   // the macro's note (fourth GeoHub field)
+  std::string warning;                // font or load problem; empty when all is well
+  double elapsedMs = 0.0;
+  int32_t errorCount = 0;  // failed expressions summed over the runs (-1 a failed run)
+  bool reused = false;     // the previous frame came back unchanged
+};
 
 struct TextLayer {
   int32_t x0 = 0, y0 = 0, width = 0, height = 0;
@@ -34,6 +54,14 @@ struct TextFrame {
   int32_t layerCount = 0;
   uint64_t layersStamp = 0;
 
+  // The composite's block: inverse placement, picture box and bounds, layers.
+  void composeParams(pk::VtComposeU& out) const;
+  // Writes every pixel of the window x0 <= x < x1, y0 <= y < y1 (frame
+  // pixels): out addresses pixel (x0, y0), rows rowStride floats apart.
+  // Transparent where neither the card nor a layer covers it.
+  void compositeOnto(float* out, int32_t x0, int32_t y0, int32_t x1, int32_t y1, ptrdiff_t rowStride,
+                     deduv::WorkerPool& pool) const;
+
   TextFrame() = default;
   TextFrame(TextFrame&&) = default;
   TextFrame& operator=(TextFrame&&) = default;
@@ -50,6 +78,7 @@ struct TextRigState {
   std::vector<std::array<std::string, 3>> fontEntries;
   TextFrame frame;
   std::string frameKey;
+  TextRenderInfo lastInfo;
   ToolLiterals toolLiterals;
   deduv::RigBackend* backend = nullptr;  // none: the CPU rig
   deduv::RImgPtr heldBody;
@@ -58,6 +87,7 @@ struct TextRigState {
   std::string inkKey;
   std::vector<float> heldInk;
   std::string bodyKey;
+  RgbaPlane bodyPlane;  // the last body without lines and margin
   SplineKeys splineKeys;
 };
 
@@ -78,6 +108,12 @@ class TextRig {
   void setBackend(deduv::RigBackend* backend);
   // Drops the cached rig images so device memory goes back; keeps the macro.
   void reset();
+  // Draws the frame at localTime (frames from the clip's start; endTime the
+  // clip's length) and returns the rig's own frame, valid until the next
+  // render or reset. info (may be null) receives the report; pool null: the
+  // process-wide pool. Never fails: problems come back as the warning.
+  const TextFrame* render(const TextSettings& settings, double localTime, double endTime, double fps, int32_t width,
+                          int32_t height, TextRenderInfo* info, deduv::WorkerPool* pool = nullptr);
   // Runs fn with the state under the rig's mutex.
   template <class F>
   auto withState(F&& fn) {

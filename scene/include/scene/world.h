@@ -154,6 +154,11 @@ struct Piece {
   double partMoveX = 0, partMoveY = 0;
   int32_t rasterSize = 640;
   int32_t figure = -1, figurePart = -1;
+
+  // The box the piece covers on the sheet, estimated from its settings (not
+  // its picture): centre and half extents of the box around it after its
+  // rotation, in screens. Returns cy. (scene/src/footprint.cpp)
+  double footprint(double& cx, double& cy, double& halfWidth, double& halfHeight) const;
 };
 
 // Records of the later reading steps; each is filled out by the step that
@@ -166,6 +171,14 @@ struct DepthSceneRecord {
   double start = 0;
 };
 struct StageDef {};
+
+// The camera stops around a time: holding at stop a (a == b, p == 0), or
+// travelling from a to b = a + 1 with progress p in 0..1 (eased when stop b
+// eases).
+struct StopsAround {
+  int32_t a = 0, b = 0;
+  double p = 0;
+};
 
 // The scene's look header lives in `frame`, a deduv::FlatFrame. The scene's
 // names for its fields:
@@ -222,6 +235,9 @@ struct World {
   std::vector<CameraStop> stops;
   std::vector<ChapterInfo> chapters;
   std::vector<ChapterTitle> chapterTitles;
+  // A chapter title shows at stop k (an overview stop of its chapter, or
+  // the closing overview of the whole world).
+  bool stopShowsTitle(int32_t stop) const;
   std::vector<std::pair<std::string, double>> styleValues;
   std::string stylePreset;
   double duration = 0;
@@ -232,6 +248,20 @@ struct World {
   std::vector<std::shared_ptr<World>> subWorlds;
   std::vector<std::string> stageNames;
   bool cardContent = false;
+
+  // Whether the text of piece number pieceIndex (all its lines) fits in the
+  // stop's plain view; true when that piece has no text. Pure.
+  // (scene/src/camera_view.cpp)
+  bool stopShowsItsPieces(int32_t pieceIndex, const CameraStop& stop, double aspect) const;
+  // The World to draw as a stage at time t: this World when it has its own
+  // stage, else the named stage of the stop the camera holds at, else none.
+  // Borrowed: it lives as long as this World. Pure.
+  const World* stageAt(double t) const;
+  // The stops around scene time t (seconds). (scene/src/world_frame.cpp)
+  StopsAround stopsAround(double t) const;
+  // Puts the pictures of the sub-worlds the camera travels between at the
+  // front of frame.items. (scene/src/world_frame.cpp)
+  void addSubWorldPictures(FlatFrame& frame, double t, double fps, int width, int height) const;
 };
 
 using WorldPtr = std::shared_ptr<const World>;

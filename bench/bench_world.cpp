@@ -1,0 +1,124 @@
+// Vellora World: a scene of 20 pictures and texts drawn at 1920 x 1080
+// through the host on all cores (a drawn frame, a frame from the hold, and
+// the first frame of a new instance), the flat frame built alone, and the
+// memset of the output frame every figure is read against.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "bench_common.h"
+#include "deduv/asset_root.h"
+#include "platform/picture_codec.h"
+#include "scene/scene.h"
+#include "scene/world_frame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Ten pictures and ten captions spread over one screen, written once.
+const std::string& sceneFile() {
+  static const std::string path = [] {
+    const fs::path dir = fs::temp_directory_path() / ("vellora-bench-world-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<uint8_t> px(size_t(400) * 300 * 3);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(bench::mix(uint32_t(i / 3 / 40)) & 0xff);
+    std::string error;
+    std::string pieces;
+    for (int i = 0; i < 10; ++i) {
+      const std::string name = "p" + std::to_string(i) + ".png";
+      codec::writePngFile((dir / name).string(), px.data(), 400, 300, 3, 8, &error);
+      const double x = -0.4 + 0.2 * (i % 5), y = i < 5 ? 0.12 : -0.1;
+      pieces += "{\"picture\": \"" + name + "\", \"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) +
+                ", \"size\": 0.15, \"rotation\": " + std::to_string(i * 3 - 12) + "},\n";
+      pieces += "{\"text\": \"Caption " + std::to_string(i) + "\", \"caption\": false, \"textSize\": 0.02, \"x\": " +
+                std::to_string(x) + ", \"y\": " + std::to_string(y - 0.08) + "}" + (i < 9 ? ",\n" : "\n");
+    }
+    std::ofstream((dir / "world.json").string())
+        << "{\"format\": \"velloraworld/0\", \"duration\": 100, \"deduv\": {\"sheetColor\": \"#e9dcc0\"},\n"
+        << "\"pieces\": [\n" << pieces << "]}\n";
+    return (dir / "world.json").string();
+  }();
+  return path;
+}
+
+vh::Bundle& worldBundle() {
+  static std::unique_ptr<vh::Bundle> b = [] {
+    std::string err;
+    auto opened = vh::Bundle::open(VELLORA_UNLISTED_BUNDLE, &err);
+    if (!opened) {
+      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
+      std::abort();
+    }
+    return opened;
+  }();
+  return *b;
+}
+
+std::unique_ptr<vh::Instance> worldInstance() {
+  vh::InstanceSettings s;
+  s.context = "generator";
+  s.width = bench::kWidth;
+  s.height = bench::kHeight;
+  std::string err;
+  auto inst = vh::Instance::create(worldBundle(), "com.tolvane.vellora.world", s, &err);
+  if (inst) inst->setParam("scenefile", sceneFile());
+  return inst;
+}
+
+void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
+BENCHMARK(BM_MemsetFrame);
+
+// Every iteration a new stop-motion step: the frame is drawn, not held.
+void BM_WorldDrawnFrame(benchmark::State& state) {
+  auto inst = worldInstance();
+  if (!inst) return state.SkipWithError("no World instance");
+  vh::RenderRequest req;
+  inst->render(req);  // the cold frame stays out of the figure
+  for (auto _ : state) {
+    req.time += 4;
+    benchmark::DoNotOptimize(inst->render(req).status);
+  }
+  bench::setFrameBytes(state);
+}
+BENCHMARK(BM_WorldDrawnFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WorldHoldHit(benchmark::State& state) {
+  auto inst = worldInstance();
+  if (!inst) return state.SkipWithError("no World instance");
+  inst->render({});
+  for (auto _ : state) benchmark::DoNotOptimize(inst->render({}).status);
+  bench::setFrameBytes(state);
+}
+BENCHMARK(BM_WorldHoldHit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A new instance and its first frame; the scene, pictures and texts come
+// from the process caches after the first iteration.
+void BM_WorldFirstFrameOfAnInstance(benchmark::State& state) {
+  for (auto _ : state) {
+    auto inst = worldInstance();
+    if (!inst) return state.SkipWithError("no World instance");
+    benchmark::DoNotOptimize(inst->render({}).status);
+  }
+  bench::setFrameBytes(state);
+}
+BENCHMARK(BM_WorldFirstFrameOfAnInstance)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_BuildWorldFrame(benchmark::State& state) {
+  deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
+  const deduv::WorldPtr world = deduv::loadWorldCached(sceneFile());
+  double frames = 0;
+  for (auto _ : state) {
+    frames += 4;
+    benchmark::DoNotOptimize(
+        deduv::buildWorldFrame(*world, frames, 24, bench::kWidth, bench::kHeight, true).items.size());
+  }
+}
+BENCHMARK(BM_BuildWorldFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

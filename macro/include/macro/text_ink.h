@@ -1,0 +1,38 @@
+#pragma once
+// The text card's words on the CPU: a face that can draw them, the lines laid
+// out with the face's advances, letters jittered along the macro's splines
+// and written on one by one, softened and grained, then laid over the body.
+// The finished ink is cached by key in the rig's state.
+#include <cstdint>
+#include <string>
+
+#include "deduv/worker_pool.h"
+#include "macro/text_body.h"
+#include "macro/text_controls.h"
+#include "macro/text_plane.h"
+#include "macro/text_rig.h"
+
+namespace macro {
+
+struct InkResult {
+  std::string key;  // "noink" when there is no face or no text
+  std::string fontFamily, fontStyle;
+  std::string warning;
+};
+
+// Draws (or reuses) the ink and lays it over body. warning is the one the
+// render has so far (the font override's); the result carries it on, or the
+// face fallback's. Uses the state's bridge, splineKeys, inkKey and heldInk.
+InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t frameWidth, int32_t frameHeight,
+                      const CardBox& box, const CardGeometry& geometry, double sourceTime,
+                      const std::string& warning, deduv::WorkerPool& pool, RgbaPlane& body);
+
+// Blurs one float plane of width x height in place with three box passes a
+// direction approximating a Gaussian of sigma; nothing when sigma < 0.3.
+void softenPlane(float* plane, int32_t width, int32_t height, double sigma, deduv::WorkerPool& pool);
+
+// The time the ink key holds: sourceTime with the jitter switch set, else
+// constant over each 2000-frame period but its last 101 frames.
+double inkKeyTime(double sourceTime, bool jitterSwitch);
+
+}  // namespace macro

@@ -1,0 +1,334 @@
+// Row bodies of the text card. Each writes only its own rows of its output,
+// so the body and ink stages can split rows over the worker pool.
+#include "macro/text_card_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "deduv/piece_edges.h"
+
+namespace macro {
+
+namespace {
+
+// A tap index under an edge mode; -1 when the tap is dropped.
+int32_t edgeIndex(int64_t c, int32_t n, int32_t edges) {
+  if (c >= 0 && c < n) return int32_t(c);
+  if (edges == 0) return -1;
+  if (edges == 1) {
+    int64_t m = c % n;
+    return int32_t(m < 0 ? m + n : m);
+  }
+  if (edges == 2) return c < 0 ? 0 : n - 1;
+  const int64_t n2 = int64_t(n) * 2;
+  int64_t m = c % n2;
+  if (m < 0) m += n2;
+  return int32_t(m >= n ? n2 - 1 - m : m);
+}
+
+float alphaAt(const RgbaPlane& p, int32_t x, int32_t y) { return p.at(x, y)[3]; }
+
+// Classifies a pixel's neighbourhood of half-size t: 0 nothing covered,
+// 2 all fully opaque, 1 anything else (an edge may be near).
+int classify(const CoverageSums& s, int32_t x, int32_t y, int64_t t) {
+  const int64_t bx = int64_t(x) - s.x0, by = int64_t(y) - s.y0;
+  const int32_t xa = int32_t(std::max<int64_t>(bx - t, 0)), xb = int32_t(std::min<int64_t>(bx + t + 1, s.width));
+  const int32_t ya = int32_t(std::max<int64_t>(by - t, 0)), yb = int32_t(std::min<int64_t>(by + t + 1, s.height));
+  if (xa >= xb || ya >= yb) return 0;
+  if (s.countSome(xa, ya, xb, yb) == 0) return 0;
+  const int64_t side = 2 * t + 1;
+  if (int64_t(xb - xa) == side && int64_t(yb - ya) == side && int64_t(s.countFull(xa, ya, xb, yb)) == side * side)
+    return 2;
+  return 1;
+}
+
+// Bilinear read of a plane at frame position (sx, sy) (pixel centres at
+// whole numbers); taps outside its box are dropped.
+void samplePlane(const RgbaPlane& p, double sx, double sy, float out[4]) {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  const double fx = std::floor(sx), fy = std::floor(sy);
+  if (!(fx > -1e9 && fx < 1e9 && fy > -1e9 && fy < 1e9)) return;
+  const int32_t ix = int32_t(fx), iy = int32_t(fy);
+  const float ax = float(sx - fx), ay = float(sy - fy);
+  const float w[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
+  for (int k = 0; k < 4; ++k) {
+    const int32_t tx = ix + (k & 1), ty = iy + (k >> 1);
+    if (!p.contains(tx, ty) || w[k] == 0.0f) continue;
+    const float* q = p.at(tx, ty);
+    for (int c = 0; c < 4; ++c) out[c] += w[k] * q[c];
+  }
+}
+
+}  // namespace
+
+CoverageSums coverageSums(const RgbaPlane& plane) {
+  CoverageSums s;
+  s.width = plane.width;
+  s.height = plane.height;
+  s.x0 = plane.x0;
+  s.y0 = plane.y0;
+  const size_t w1 = size_t(plane.width) + 1;
+  s.some.assign(w1 * (size_t(plane.height) + 1), 0);
+  s.full.assign(s.some.size(), 0);
+  for (int32_t r = 0; r < plane.height; ++r) {
+    int32_t rowSome = 0, rowFull = 0;
+    const float* px = plane.rgba.data() + size_t(r) * size_t(plane.width) * 4;
+    for (int32_t c = 0; c < plane.width; ++c) {
+      const float a = px[size_t(c) * 4 + 3];
+      rowSome += a > 0.001f;
+      rowFull += a > 0.999f;
+      const size_t at = (size_t(r) + 1) * w1 + size_t(c) + 1;
+      s.some[at] = s.some[at - w1] + rowSome;
+      s.full[at] = s.full[at - w1] + rowFull;
+    }
+  }
+  return s;
+}
+
+std::vector<std::pair<int32_t, int32_t>> discOffsets(double radius) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  if (!(radius > 0.05) || radius > 4096) return out;
+  const int32_t R = int32_t(std::ceil(radius));
+  for (int32_t dy = -R; dy <= R; ++dy)
+    for (int32_t dx = -R; dx <= R; ++dx)
+      if (double(dx) * dx + double(dy) * dy <= radius * radius + 0.25) out.emplace_back(dx, dy);
+  return out;
+}
+
+TexSample samplePicture(const CardTexture& tex, double u, double v, int32_t edges) {
+  TexSample s;
+  const uint8_t* data = tex.data();
+  if (!data || tex.width < 1 || tex.height < 1) return s;
+  const double fu = std::floor(u), fv = std::floor(v);
+  if (!(fu > -1e15 && fu < 1e15 && fv > -1e15 && fv < 1e15)) return s;
+  const int64_t iu = int64_t(fu), iv = int64_t(fv);
+  const double au = u - fu, av = v - fv;
+  for (int j = 0; j < 2; ++j) {
+    const int32_t row = edgeIndex(iv + j, tex.height, edges);
+    if (row < 0) continue;
+    for (int k = 0; k < 2; ++k) {
+      const int32_t col = edgeIndex(iu + k, tex.width, edges);
+      if (col < 0) continue;
+      const double w = (k ? au : 1 - au) * (j ? av : 1 - av) / 255.0;
+      const uint8_t* p = data + size_t(row) * size_t(tex.stride) + size_t(col) * 4;
+      s.r += float(w * p[0]);
+      s.g += float(w * p[1]);
+      s.b += float(w * p[2]);
+      s.a += float(w * p[3]);
+    }
+  }
+  return s;
+}
+
+void placeOnPicture(const TailPlacement& p, int32_t x, int32_t y, double& u, double& v) {
+  const double dx = x + 0.5 - p.cx, dy = y + 0.5 - p.cy;
+  const double sx = p.flipX ? -1.0 : 1.0, sy = p.flipY ? -1.0 : 1.0;
+  u = p.width / 2.0 + sx * (p.cosA * dx + p.sinA * dy) / p.size - 0.5;
+  v = p.height / 2.0 + sy * (p.cosA * dy - p.sinA * dx) / p.size - 0.5;
+}
+
+void textureOverRows(RgbaPlane& plane, const TailPlacement& placement, const CardTexture& tex, int32_t edges,
+                     double blend, double tintR, double tintG, double tintB, int32_t rowLo, int32_t rowHi,
+                     int32_t x0, int32_t x1) {
+  for (int32_t y = rowLo; y < rowHi; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      float* q = plane.at(x, y);
+      const float d = q[3];
+      if (!(d > 0.0f)) continue;
+      double u, v;
+      placeOnPicture(placement, x, y, u, v);
+      const TexSample s = samplePicture(tex, u, v, edges);
+      const double a = s.a * blend;
+      if (!(a > 0.0)) continue;
+      q[0] = float(s.r * tintR * blend * d + (1 - a) * q[0]);
+      q[1] = float(s.g * tintG * blend * d + (1 - a) * q[1]);
+      q[2] = float(s.b * tintB * blend * d + (1 - a) * q[2]);
+    }
+  }
+}
+
+void tailRows(RgbaPlane& plane, const TailPlacement& placement, const CardTexture& tex, double gainR, double gainG,
+              double gainB, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
+  for (int32_t y = rowLo; y < rowHi; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      double u, v;
+      placeOnPicture(placement, x, y, u, v);
+      const TexSample s = samplePicture(tex, u, v, 0);
+      if (!(s.a > 0.0f)) continue;
+      float* q = plane.at(x, y);
+      const float k = 1.0f - s.a;
+      q[0] = float(s.r * gainR + k * q[0]);
+      q[1] = float(s.g * gainG + k * q[1]);
+      q[2] = float(s.b * gainB + k * q[2]);
+      q[3] = s.a + k * q[3];
+    }
+  }
+}
+
+void cardRectRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double red, double green, double blue,
+                  int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
+  for (int32_t y = rowLo; y < rowHi; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      double c = 0;
+      for (const CardRect& r : rects) {
+        const double rad = std::clamp(r.radius, 0.0, std::max(0.0, std::min(r.halfWidth, r.halfHeight)));
+        const double qx = std::fabs(x + 0.5 - r.cx) - (r.halfWidth - rad);
+        const double qy = std::fabs(y + 0.5 - r.cy) - (r.halfHeight - rad);
+        const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+        const double dist = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - rad;
+        c = std::max(c, std::clamp(0.5 - dist, 0.0, 1.0));
+      }
+      if (!(c > 0)) continue;
+      float* q = plane.at(x, y);
+      q[0] = float(c * red);
+      q[1] = float(c * green);
+      q[2] = float(c * blue);
+      q[3] = float(c);
+    }
+  }
+}
+
+void rimDilateRows(const RgbaPlane& card, const CoverageSums& sums, int32_t radius,
+                   const std::vector<std::pair<int32_t, int32_t>>& offsets, int32_t runY0, int32_t runY1,
+                   double red, double green, double blue, RgbaPlane& rim, int32_t rowLo, int32_t rowHi, int32_t x0,
+                   int32_t x1) {
+  for (int32_t y = rowLo; y < rowHi; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      float c = alphaAt(card, x, y);
+      if (c < 1.0f) {
+        const int32_t xa = std::max(x - radius - card.x0, 0), xb = std::min(x + radius - card.x0 + 1, card.width);
+        const int32_t ya = std::max(y - radius - card.y0, 0), yb = std::min(y + radius - card.y0 + 1, card.height);
+        if (xa < xb && ya < yb && sums.countSome(xa, ya, xb, yb) > 0) {
+          for (const auto& [dx, dy] : offsets) {
+            const int32_t sx = x + dx, sy = y + dy;
+            if (sx < x0 || sx >= x1 || sy < runY0 || sy >= runY1) continue;
+            c = std::max(c, alphaAt(card, sx, sy));
+            if (c >= 1.0f) break;
+          }
+        }
+      }
+      float* q = rim.at(x, y);
+      q[0] = float(c * red);
+      q[1] = float(c * green);
+      q[2] = float(c * blue);
+      q[3] = c;
+    }
+  }
+}
+
+float tornEdgeNoise(const TornEdgeParams& p, int32_t x, int32_t y) {
+  const float w = float(std::max(p.frameWidth, 1));
+  const float k = float(p.xScale) * 1.72f;
+  const float fx = ((float(x) + 0.5f) / w - float(p.noiseX)) * k;
+  const float fy = ((float(y) + 0.5f) / w - float(p.noiseY)) * k;
+  return deduv::edgeCurve(fx, fy, 7919u, float(p.detail), float(p.contrast));
+}
+
+void tornEdgeRows(const RgbaPlane& card, const CoverageSums& cardSums, const RgbaPlane* rim,
+                  const CoverageSums* rimSums, const TornEdgeParams& p, RgbaPlane& out, int32_t rowLo,
+                  int32_t rowHi, int32_t x0, int32_t x1) {
+  const bool withRim = rim && rimSums;
+  // Windows never need to be larger than the box.
+  const int64_t maxT = int64_t(std::max(card.width, card.height)) + 2;
+  auto reachOf = [&](double dist, double reach) {
+    const double t = std::ceil(dist * reach) + 1;
+    return t < double(maxT) ? int64_t(t) : maxT;
+  };
+  for (int32_t y = rowLo; y < rowHi; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const double dx = x + 0.5 - p.cx, dy = y + 0.5 - p.cy;
+      const double dist = std::sqrt(dx * dx + dy * dy);
+      float* o = out.at(x, y);
+      if (!p.noiseOff) {
+        const int cardClass = classify(cardSums, x, y, reachOf(dist, p.cardReach));
+        const int rimClass = withRim ? classify(*rimSums, x, y, reachOf(dist, p.rimReach)) : 0;
+        if (cardClass != 1 && rimClass != 1) {
+          const float* src = cardClass == 2 ? card.at(x, y) : rimClass == 2 ? rim->at(x, y) : nullptr;
+          if (src) std::copy(src, src + 4, o);
+          continue;
+        }
+      }
+      const float noise = p.noiseOff ? 0.0f : tornEdgeNoise(p, x, y);
+      float c[4], r[4] = {0, 0, 0, 0};
+      const double s = 1 - (noise + p.cardOffset) * p.cardStrength * 0.5;
+      samplePlane(card, s * dx + p.cx - 0.5, s * dy + p.cy - 0.5, c);
+      if (withRim) {
+        const double sr = 1 - (noise + p.rimOffset) * p.rimStrength * 0.5;
+        samplePlane(*rim, sr * dx + p.cx - 0.5, sr * dy + p.cy - 0.5, r);
+      }
+      for (int i = 0; i < 4; ++i) o[i] = c[i] + r[i] * (1.0f - c[3]);
+    }
+  }
+}
+
+void inkRows(const float* red, const float* green, const float* blue, const float* coverage,
+             const InkGrainParams& p, RgbaPlane& out, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
+  const float w = float(std::max(p.frameWidth, 1));
+  const float k = float(p.xScale) * 1.72f;
+  const int32_t octaves = std::max(1, int32_t(std::clamp(p.detail, -1e6, 1e6)));
+  for (int32_t y = rowLo; y < rowHi; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const size_t i = size_t(y - out.y0) * size_t(out.width) + size_t(x - out.x0);
+      const float g = coverage[i];
+      if (!(g > 0.0f)) continue;
+      double l = p.opacity;
+      if (p.grainOn) {
+        const float fx = ((float(x) + 0.5f) / w - float(p.grainX)) * k;
+        const float fy = ((float(y) + 0.5f) / w - float(p.grainY)) * k;
+        float f = 1.0f, a = 1.0f, sum = 0.0f;
+        for (int32_t o = 0; o < octaves && 104729u + 101u * uint32_t(o) < 105739u; ++o) {
+          const float fo = float(o);
+          float n = 0.3866f * deduv::gradientNoise3(f * fx + 31.7f * fo, f * fy - 17.3f * fo, 0.61f * fo + 0.37f,
+                                                    104729u + 101u * uint32_t(o));
+          n = std::clamp(n, -0.2575f, 0.2575f);
+          sum += a * n;
+          f *= 2.0f;
+          a *= 0.5f;
+        }
+        const double v = std::clamp(double(sum) * p.contrast + 0.5, 0.0, 1.0);
+        l *= p.alpha1 + (p.alpha2 - p.alpha1) * v;
+      }
+      const double b = g > 1.0f ? 1.0 / g : 1.0;
+      float* q = out.at(x, y);
+      q[0] = float(b * red[i] * l);
+      q[1] = float(b * green[i] * l);
+      q[2] = float(b * blue[i] * l);
+      q[3] = float(std::min(g, 1.0f) * l);
+    }
+  }
+}
+
+void planeOverRows(const RgbaPlane& ink, RgbaPlane& card, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
+  for (int32_t y = rowLo; y < rowHi; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      if (!ink.contains(x, y) || !card.contains(x, y)) continue;
+      const float* i = ink.at(x, y);
+      const float a = i[3];
+      if (!(a > 0.0f)) continue;
+      float* c = card.at(x, y);
+      c[0] = i[0] + (1 - a) * c[0];
+      c[1] = i[1] + (1 - a) * c[1];
+      c[2] = i[2] + (1 - a) * c[2];
+      c[3] = (1 - a) * c[3] + a;
+    }
+  }
+}
+
+void boxPass(const float* src, float* dst, int32_t n, int32_t stride, int32_t r) {
+  if (n <= 0) return;
+  if (r <= 0) {
+    for (int32_t i = 0; i < n; ++i) dst[size_t(i) * stride] = src[size_t(i) * stride];
+    return;
+  }
+  const float factor = 1.0f / float(2 * r + 1);
+  double sum = 0;
+  for (int32_t i = 0; i <= r && i < n; ++i) sum += src[size_t(i) * stride];
+  for (int32_t i = 0; i < n; ++i) {
+    dst[size_t(i) * stride] = float(sum * double(factor));
+    const int32_t add = i + r + 1, drop = i - r;
+    if (add < n) sum += src[size_t(add) * stride];
+    if (drop >= 0) sum -= src[size_t(drop) * stride];
+  }
+}
+
+}  // namespace macro

@@ -1,0 +1,343 @@
+// The text card's words: face choice, layout, jittered write-on, raster,
+// softening and grain, laid over the body plane. Cached by key.
+#include "macro/text_ink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <list>
+#include <mutex>
+
+#include "assets/font_list.h"
+#include "assets/fonts.h"
+#include "deduv/rig.h"
+#include "macro/text_card_rows.h"
+
+namespace macro {
+
+namespace {
+
+double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+// The jitter switch's numbers, read once per process.
+struct JitterTuning {
+  double scaleX = 1, scaleY = 1, indexMode = 4, indexOffset = 0;
+};
+
+const JitterTuning& jitterTuning() {
+  static const JitterTuning tuning = [] {
+    JitterTuning t;
+    if (const char* v = std::getenv("VTX8_JIT"))
+      std::sscanf(v, "%lf,%lf,%lf,%lf", &t.scaleX, &t.scaleY, &t.indexMode, &t.indexOffset);
+    return t;
+  }();
+  return tuning;
+}
+
+// Faces stay loaded between renders: the font cache only holds faces in use.
+assets::FontPtr keptFont(const assets::FontEntry& entry) {
+  static std::mutex mutex;
+  static std::list<std::pair<std::string, assets::FontPtr>>* kept =
+      new std::list<std::pair<std::string, assets::FontPtr>>;
+  const std::string key = entry.path + "#" + std::to_string(entry.faceIndex);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = kept->begin(); it != kept->end(); ++it)
+      if (it->first == key) {
+        kept->splice(kept->end(), *kept, it);
+        return kept->back().second;
+      }
+  }
+  // Loaded outside our lock: the font list and font cache keep their own.
+  assets::FontPtr font = assets::loadFont(entry);
+  if (!font) return font;
+  std::lock_guard<std::mutex> lock(mutex);
+  kept->emplace_back(key, font);
+  if (kept->size() > 8) kept->pop_front();
+  return font;
+}
+
+struct FaceChoice {
+  assets::FontPtr face;
+  std::string family, style, warning;
+};
+
+FaceChoice chooseFace(const std::string& family, const std::string& style, const std::vector<uint32_t>& text,
+                      const std::string& warning) {
+  FaceChoice c;
+  c.family = family;
+  c.style = style;
+  c.warning = warning;
+  std::optional<assets::FontEntry> entry = assets::findFont(family, style);
+  if (!entry) entry = assets::findFont(family, "");
+  if (entry) c.face = keptFont(*entry);
+  int64_t n = 0, ok = 0;
+  for (uint32_t cp : text) {
+    if (cp <= 32) continue;
+    ++n;
+    if (c.face && c.face->hasGlyph(cp)) ++ok;
+  }
+  if (c.face && !(n >= 1 && 2 * ok < n)) return c;
+  std::optional<assets::FontEntry> fallback = assets::findFont("Vellora Neat", "Regular");
+  if (!fallback) fallback = assets::findFont("Arial", "Regular");
+  c.warning = "font not supported: " + family + (style.empty() ? "" : " " + style);
+  if (!fallback) return c;
+  c.warning += " -- using " + fallback->family;
+  if (assets::FontPtr f = keptFont(*fallback)) {
+    c.face = f;
+    c.family = fallback->family;
+    c.style = fallback->style;
+  }
+  return c;
+}
+
+// The n-th (0-based) number of a ";"-separated text; 0 when it has fewer.
+double nthNumber(const std::string& text, int n) {
+  const std::string t = text + ";";
+  size_t start = 0;
+  for (int i = 0; i <= n; ++i) {
+    const size_t cut = t.find(';', start);
+    if (cut == std::string::npos) return 0;
+    if (i == n) return std::strtod(t.substr(start, cut - start).c_str(), nullptr);
+    start = cut + 1;
+  }
+  return 0;
+}
+
+// The vertical offset of the fixed-size box: from Anim.FNT for this face,
+// else the sixth number of Anim.GEO.
+double boxOffset(LuaBridge& b, const std::string& family, const std::string& style) {
+  double off = nthNumber(exprText(b, "Anim", "GEO"), 5);
+  const std::string fnt = exprText(b, "Anim", "FNT");
+  const size_t at = fnt.find("|" + family + "/" + style + "=");
+  if (at != std::string::npos) {
+    const size_t first = fnt.find(';', at);
+    const size_t second = first == std::string::npos ? first : fnt.find(';', first + 1);
+    if (second != std::string::npos) off = std::strtod(fnt.c_str() + second + 1, nullptr);
+  }
+  return std::isfinite(off) ? off : 0;
+}
+
+struct InkLayout {
+  std::vector<std::vector<uint32_t>> lines;
+  std::vector<double> widths;  // em
+  double maxWidth = 0, ascent = 0.8, descent = 0.2, emH = 1;
+  double size = 0.05, centreX = 0.5, centreY = 0.5;
+  int32_t align = 0;
+  double step = 0, px = 0, block = 0, xStart = 0, top = 0;
+};
+
+double lineStart(const InkLayout& l, size_t i) {
+  const double slack = l.block - l.px * l.widths[i];
+  return l.xStart + (l.align == 1 ? slack / 2 : l.align == 2 ? slack : 0);
+}
+
+}  // namespace
+
+double inkKeyTime(double sourceTime, bool jitterSwitch) {
+  if (jitterSwitch) return sourceTime;
+  double m = std::fmod(sourceTime, 2000.0);
+  if (m < 0) m += 2000.0;
+  if (m >= 1899) return sourceTime;
+  return std::floor((sourceTime + 100) / 2000);
+}
+
+void softenPlane(float* plane, int32_t width, int32_t height, double sigma, deduv::WorkerPool& pool) {
+  if (!(sigma >= 0.3) || width <= 0 || height <= 0) return;
+  const deduv::BlurRadii radii = deduv::boxBlurRadii(sigma);
+  auto blurLine = [&](float* line, int32_t n, int32_t stride, std::vector<float>& a, std::vector<float>& b) {
+    a.resize(size_t(n));
+    b.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) a[size_t(i)] = line[size_t(i) * size_t(stride)];
+    boxPass(a.data(), b.data(), n, 1, radii.r[0]);
+    boxPass(b.data(), a.data(), n, 1, radii.r[1]);
+    boxPass(a.data(), b.data(), n, 1, radii.r[2]);
+    for (int32_t i = 0; i < n; ++i) line[size_t(i) * size_t(stride)] = b[size_t(i)];
+  };
+  pool.parallelFor(0, height, [&](int32_t lo, int32_t hi) {
+    std::vector<float> a, b;
+    for (int32_t y = lo; y < hi; ++y) blurLine(plane + size_t(y) * size_t(width), width, 1, a, b);
+  });
+  pool.parallelFor(0, width, [&](int32_t lo, int32_t hi) {
+    std::vector<float> a, b;
+    for (int32_t x = lo; x < hi; ++x) blurLine(plane + x, height, width, a, b);
+  });
+}
+
+InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t W, int32_t H, const CardBox& box,
+                      const CardGeometry& g, double sourceTime, const std::string& warning,
+                      deduv::WorkerPool& pool, RgbaPlane& body) {
+  LuaBridge& b = state.bridge;
+  W = std::max(W, 1);
+  H = std::max(H, 1);
+  InkResult result;
+  const std::string words = exprText(b, "PubTXT", "Value");
+  const std::string family = exprText(b, "PubFont", "Value"), style = exprText(b, "PubStyle", "Value");
+  const std::vector<uint32_t> text = assets::decodeUtf8(words);
+  const FaceChoice face = chooseFace(family, style, text, warning);
+  result.fontFamily = face.family;
+  result.fontStyle = face.style;
+  result.warning = face.warning;
+  result.key = "noink";
+  if (!face.face || text.empty() || box.empty()) return result;
+  const assets::VtGlyphFont& font = *face.face;
+
+  InkLayout l;
+  l.lines.emplace_back();
+  for (uint32_t cp : text) {
+    if (cp == 10)
+      l.lines.emplace_back();
+    else
+      l.lines.back().push_back(cp);
+  }
+  for (const auto& line : l.lines) {
+    double w = 0;
+    for (uint32_t cp : line) w += font.advance(cp);
+    l.widths.push_back(w);
+    l.maxWidth = std::max(l.maxWidth, w);
+  }
+  const assets::FontMetrics m = font.metrics();
+  l.ascent = m.ascent;
+  l.descent = m.descent;
+  l.emH = std::max(m.ascent + m.descent, 0.3);
+  l.size = exprNumber(b, "Ink", "Size", g.scX);
+  l.centreX = g.scY;
+  l.centreY = 0.5;
+  exprPoint(b, "Ink", "Center", l.centreX, l.centreY);
+  l.align = int32_t(std::clamp(roundHalfAway(exprNumber(b, "Ink", "HorizontalLeftCenterRight", -1)), -1e6, 1e6)) + 1;
+  l.step = l.size * 0.8 * W;
+  l.px = std::min(2.0 * std::max(W, H), l.step / l.emH);
+  l.block = l.px * l.maxWidth;
+  l.xStart = W * l.centreX - (l.align == 1 ? l.block / 2 : l.align == 2 ? l.block : 0);
+  double cy = 0.5 * (g.brtY + g.blbY) * H;
+  if (settings.boxSize == 1) cy = H * (boxOffset(b, family, style) * l.size * W / H + l.centreY);
+  l.top = cy + 0.5 * double(l.lines.size()) * l.step;
+
+  const double inkR = exprNumber(b, "InkR", "Value", 0.12), inkG = exprNumber(b, "InkG", "Value", 0.23);
+  const double inkB = exprNumber(b, "InkB", "Value", 0.56), inkOp = exprNumber(b, "InkOp", "Value", 0.95);
+  const double writeEnd = exprNumber(b, "PubEnd", "Value", 1);
+  const bool palette =
+      exprNumber(b, "Ink", "Enabled3", 0) > 0.5 && exprNumber(b, "InkFollow", "OverrideColor3", 1) > 0.5;
+  double grainX = 0.5, grainY = 0.5;
+  exprPoint(b, "InkGrain", "Center", grainX, grainY);
+  const double grainScale = exprNumber(b, "InkGrain", "XScale", 45);
+  const double grainDetail = exprNumber(b, "InkGrain", "Detail", 4);
+  const double grainContrast = exprNumber(b, "InkGrain", "Contrast", 2.2);
+  const double alpha1 = exprNumber(b, "InkGrain", "Color1Alpha", 1);
+  const double alpha2 = exprNumber(b, "InkGrain", "Color2Alpha", 1);
+  const double softness = exprNumber(b, "InkSoft", "Value", 0);
+  const bool jitSwitch = std::getenv("VTX8_JIT") != nullptr;
+
+  char buf[1024];
+  std::snprintf(buf, sizeof buf,
+                "%d %d %d %d %d %d|%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %d|%.9g %.9g %.9g %.9g|%.9g %d|%.9g %.9g "
+                "%.9g %.9g %.9g %.9g %.9g %.9g|%.9g|%.9g %.9g|%.9g|%s|",
+                W, H, box.x0, box.y0, box.width(), box.height(), l.px, l.xStart, l.block, l.top, l.ascent / l.emH,
+                l.step, l.size, l.centreX, l.align, inkR, inkG, inkB, inkOp, writeEnd, palette ? 1 : 0, grainX,
+                grainY, grainScale, grainDetail, grainContrast, alpha1, alpha2, softness, settings.handJitter,
+                inkKeyTime(sourceTime, jitSwitch), jitSwitch ? 1.0 : 0.0, l.ascent, "");
+  result.key = buf;
+  result.key += words + "|" + face.family + "|" + face.style;
+
+  const int32_t bw = box.width(), bh = box.height();
+  const size_t count = size_t(bw) * size_t(bh);
+  if (!(result.key == state.inkKey && state.heldInk.size() == count * 4)) {
+    RgbaPlane ink(box.x0, box.y0, bw, bh);
+    const JitterTuning& jt = jitterTuning();
+    const int64_t total = int64_t(text.size());
+    const double reveal = double(total) * writeEnd;
+    int64_t p = 0, count1 = 0, count2 = 0, nonFeeds = 0;
+    for (uint32_t cp : text) nonFeeds += cp != 10;
+    assets::GlyphBitmap glyph;
+    for (size_t li = 0; li < l.lines.size(); ++li) {
+      const double baseline = l.top - double(li) * l.step - (l.ascent / l.emH) * l.step;
+      double pen = lineStart(l, li);
+      for (uint32_t c : l.lines[li]) {
+        const int mode = int(jt.indexMode);
+        const int64_t index = mode == 1   ? count1
+                              : mode == 2 ? count2
+                              : mode == 3 ? nonFeeds - count1 - 1
+                              : mode == 4 ? total - p - 1
+                                          : p;
+        const double t = (jt.indexOffset + double(index)) * 2000 + sourceTime;
+        const double jx = (splineValue(state.splineKeys, "JitX", t, 0.5) - 0.5) * jt.scaleX * settings.handJitter * W;
+        const double jy = settings.handJitter * (splineValue(state.splineKeys, "JitY", t, 0.5) - 0.5) * jt.scaleY * H;
+        ++count1;
+        if (c != 32) ++count2;
+        float col[3] = {float(inkR), float(inkG), float(inkB)};
+        if (palette) {
+          col[0] = float(splineValue(state.splineKeys, "PalR", t, inkR));
+          col[1] = float(splineValue(state.splineKeys, "PalG", t, inkG));
+          col[2] = float(splineValue(state.splineKeys, "PalB", t, inkB));
+        }
+        const double advance = l.px * font.advance(c);
+        if (double(p) + 0.5 < reveal && c >= 33) {
+          const double gx = pen + jx, gy = H - baseline - jy;
+          const double fgx = std::floor(gx), fgy = std::floor(gy);
+          if (std::fabs(fgx) < 1e8 && std::fabs(fgy) < 1e8) {
+            font.glyphBitmap(c, l.px, gx - fgx, gy - fgy, glyph);
+            for (int32_t i = 0; i < glyph.height; ++i) {
+              const int64_t Y = int64_t(H) - int64_t(fgy) - glyph.top - i - 1;
+              if (Y < box.y0 || Y >= box.y1) continue;
+              for (int32_t j = 0; j < glyph.width; ++j) {
+                const int64_t X = int64_t(fgx) + glyph.left + j;
+                if (X < box.x0 || X >= box.x1) continue;
+                const float a = glyph.pixels[size_t(i) * size_t(glyph.width) + size_t(j)] / 255.0f;
+                float* q = ink.at(int32_t(X), int32_t(Y));
+                if (a > q[3]) {
+                  q[0] = a * col[0];
+                  q[1] = a * col[1];
+                  q[2] = a * col[2];
+                  q[3] = a;
+                }
+              }
+            }
+          }
+        }
+        ++p;
+        pen += advance;
+      }
+      ++p;  // the line feed
+    }
+
+    std::vector<float> planes[4];
+    for (int c = 0; c < 4; ++c) {
+      planes[c].resize(count);
+      for (size_t i = 0; i < count; ++i) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
+      if (softness > 0) softenPlane(planes[c].data(), bw, bh, softness * 0.004 * W, pool);
+    }
+    InkGrainParams gp;
+    gp.opacity = inkOp;
+    gp.grainOn = std::fabs(alpha1 - alpha2) > 1e-6;
+    gp.frameWidth = W;
+    gp.grainX = grainX;
+    gp.grainY = grainY;
+    gp.xScale = grainScale;
+    gp.detail = grainDetail;
+    gp.contrast = grainContrast;
+    gp.alpha1 = alpha1;
+    gp.alpha2 = alpha2;
+    RgbaPlane held(box.x0, box.y0, bw, bh);
+    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
+      inkRows(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), gp, held, lo, hi, box.x0,
+              box.x1);
+    });
+    state.heldInk = std::move(held.rgba);
+    state.inkKey = result.key;
+  }
+
+  // Lent to a plane for the laying over, then given back.
+  RgbaPlane held;
+  held.x0 = box.x0;
+  held.y0 = box.y0;
+  held.width = bw;
+  held.height = bh;
+  held.rgba = std::move(state.heldInk);
+  pool.parallelFor(box.y0, box.y1,
+                   [&](int32_t lo, int32_t hi) { planeOverRows(held, body, lo, hi, box.x0, box.x1); });
+  state.heldInk = std::move(held.rgba);
+  return result;
+}
+
+}  // namespace macro

@@ -1,0 +1,371 @@
+// The camera step of a scene read: stops (with their subjects fitted),
+// chapters and overviews, caption links, and the timing that settles when
+// the camera is where, and how long the video runs.
+#include "scene/camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+#include "camera_steps.h"
+#include "scene/fields.h"
+#include "scene/times.h"
+
+namespace deduv {
+namespace {
+
+const std::vector<std::string> kStopKeys = {"name",  "x",     "y",          "zoom",  "rotation", "arrive", "hold",
+                                            "travel", "ease", "push",       "drift", "scene",    "depthScene",
+                                            "focus", "rack",  "stage",      "subject", "fill"};
+
+void readRack(World& w, const JsonValue& o, const std::string& P, CameraStop& s) {
+  const JsonValue* r = o.find("rack");
+  if (!r) return;
+  const std::string R = P + ".rack";
+  if (r->kind != JsonObject) {
+    addError(w, R, "should be { \"to\": 1, \"at\": {\"word\": \"record\"}, \"duration\": 0.8 }");
+    return;
+  }
+  warnUnknownKeys(w, *r, R, {"to", "at", "duration"});
+  if (!r->find("to")) addError(w, R, "needs \"to\": the depth to bring into focus");
+  else readNumber(w, *r, "to", s.rackTo, R, -50, 5);
+  if (!r->find("at")) addError(w, R, "needs \"at\": when the focus starts to move");
+  else readTime(w, *r, "at", s.rackAt, R);
+  readNumber(w, *r, "duration", s.rackSeconds, R, 0.05, 30, " (seconds)");
+}
+
+void readDrift(World& w, const JsonValue& o, const std::string& P, CameraStop& s) {
+  const JsonValue* d = o.find("drift");
+  if (!d) return;
+  bool ok = d->kind == JsonList && d->items.size() == 2;
+  for (std::size_t i = 0; ok && i < 2; ++i) {
+    const JsonValue& v = d->items[i];
+    ok = v.kind == JsonNumber && std::fabs(v.number) <= 1;  // refuses nan as well
+  }
+  if (!ok) {
+    addError(w, P + ".drift", "should be [x, y]: how far the camera drifts over the hold (screen widths, each -1 to 1)");
+    return;
+  }
+  s.driftX = d->items[0].number;
+  s.driftY = d->items[1].number;
+}
+
+void readStop(World& w, const JsonValue& o, std::size_t i, StopEntry& e, std::unique_ptr<PieceNames>& names) {
+  CameraStop& s = e.stop;
+  const std::string base = "camera.stops[" + std::to_string(i) + "]";
+  s.name = "stop " + std::to_string(i + 1);
+  e.path = base;
+  if (const JsonValue* n = o.find("name"); n && n->kind == JsonText && !n->text.empty()) {
+    s.name = n->text;
+    e.path = base + " (\"" + n->text + "\")";
+  }
+  const std::string& P = e.path;
+  warnUnknownKeys(w, o, P, kStopKeys);
+  if (const JsonValue* n = o.find("name"); n && n->kind != JsonText) {
+    std::string ignored;
+    readText(w, o, "name", ignored, P);
+  }
+  readText(w, o, "stage", e.stageName, P);
+  readNumber(w, o, "focus", s.focus, P, -50, 5, " (the depth in focus here)");
+  readRack(w, o, P, s);
+  if (const JsonValue* d = o.find("depthScene")) e.depthSceneJson = d;
+  if (const JsonValue* sc = o.find("scene"); sc && (sc->kind != JsonText || sc->text.empty()))
+    addError(w, P + ".scene", "should be the scene's name (a word, the same on each of its stops)");
+  readNumber(w, o, "push", s.push, P, -0.5, 1);
+  readDrift(w, o, P, s);
+  readNumber(w, o, "x", s.x, P, -1000, 1000, " (screens)");
+  readNumber(w, o, "y", s.y, P, -1000, 1000, " (screens)");
+  readNumber(w, o, "zoom", s.zoom, P, 0.01, 100);
+  readNumber(w, o, "rotation", s.rotation, P, -360, 360, " (degrees)");
+  std::string subject;
+  if (readText(w, o, "subject", subject, P) && !subject.empty()) {
+    if (!names) names = std::make_unique<PieceNames>(w);
+    fitSubjectTo(w, o, P, subject, s, *names);
+  }
+  readStopTimes(w, o, e);
+  readEase(w, o, P, s.smooth);
+}
+
+void readStops(World& w, const JsonValue& camera, std::vector<StopEntry>& entries) {
+  const JsonValue* stops = camera.find("stops");
+  if (!stops) return;
+  if (stops->kind != JsonList) {
+    addError(w, "camera.stops", "should be a list [ ... ]");
+    return;
+  }
+  std::unique_ptr<PieceNames> names;  // made for the first subject
+  for (std::size_t i = 0; i < stops->items.size(); ++i) {
+    const JsonValue& o = stops->items[i];
+    if (o.kind != JsonObject) {
+      addError(w, "camera.stops[" + std::to_string(i) + "]", "should be an object { ... }");
+      continue;
+    }
+    StopEntry e;
+    readStop(w, o, i, e, names);
+    entries.push_back(std::move(e));
+  }
+}
+
+// Computed times stop at the longest time a scene may name, so a long
+// chain of holds cannot run the video's length (and every loop over it)
+// away.
+double bounded(double t) { return std::min(t, kMaxSceneSeconds); }
+
+void timeStops(World& w, std::vector<StopEntry>& entries) {
+  const double eps = 0.000000001;
+  bool clipped = false;
+  auto clip = [&](double t) {
+    if (t > kMaxSceneSeconds) clipped = true;
+    return bounded(t);
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    StopEntry& e = entries[i];
+    CameraStop& s = e.stop;
+    if (i == 0) {
+      if (!e.arriveGiven) s.arrive = 0;
+    } else if (!e.arriveGiven) {
+      s.arrive = clip(entries[i - 1].stop.leave + e.travel);
+    }
+    const StopEntry* next = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
+    if (e.holdGiven) s.leave = clip(s.arrive + e.hold);
+    else if (next) s.leave = next->arriveGiven ? next->stop.arrive - next->travel : clip(s.arrive + 3);
+    else s.leave = -1;  // never, until the duration is known
+    // A next stop that arrives sooner than its travel allows leaves no time
+    // here, even when that would be before 0 s.
+    const bool never = !e.holdGiven && !next;
+    if (!never && s.leave < s.arrive - eps) {
+      addError(w, e.path,
+               "arrives at " + secondsText(s.arrive) + " but has to leave at " + secondsText(s.leave) + " to reach " +
+                   next->stop.name + " at " + secondsText(next->stop.arrive) + " (travel " +
+                   secondsText(next->travel) +
+                   "): give it an earlier \"arrive\", or the next stop a later \"arrive\" or a shorter \"travel\"");
+      s.leave = s.arrive;
+    }
+    if (i > 0) {
+      const CameraStop& prev = entries[i - 1].stop;
+      if (prev.leave >= 0 && s.arrive < prev.leave - eps)
+        addError(w, e.path,
+                 "arrives at " + secondsText(s.arrive) + ", before " + prev.name + " leaves (" +
+                     secondsText(prev.leave) + ")");
+    }
+  }
+  if (clipped)
+    addWarning(w, "camera",
+               "the stops' times run past " + numberText(kMaxSceneSeconds) + " s; the camera stops there");
+}
+
+void settleDuration(World& w, const JsonValue& root, std::vector<StopEntry>& entries) {
+  CameraStop& last = entries.back().stop;
+  double computed = last.leave >= 0 ? last.leave : last.arrive + 3;
+  if (!w.words.empty()) computed = std::max(computed, w.words.back().end + 1);
+  for (const Piece& p : w.pieces) {
+    const double end = p.appear >= 0 ? p.appear + p.flat.enterFrames : 0;
+    computed = std::max(computed, end + 1);
+  }
+  double duration = bounded(computed);
+  if (root.find("duration")) {
+    // A refused "duration" leaves the shortest video (the scene has an error).
+    duration = 0;
+    double given = 0;
+    if (readTime(w, root, "duration", given, "")) {
+      if (given <= 0) addError(w, "duration", "should be more than 0");
+      else duration = given;
+    }
+  }
+  if (last.leave < 0) last.leave = std::max(duration, last.arrive);
+  w.duration = std::max(duration, 1.0 / 24.0);
+}
+
+}  // namespace
+
+void readStopTimes(World& w, const JsonValue& o, StopEntry& e) {
+  const std::string& P = e.path;
+  e.arriveGiven = readTime(w, o, "arrive", e.stop.arrive, P);
+  e.holdGiven = readNumber(w, o, "hold", e.hold, P, 0, 100000, " (seconds)");
+  readNumber(w, o, "travel", e.travel, P, 0, 600, " (seconds)");
+}
+
+void readEase(World& w, const JsonValue& o, const std::string& P, bool& smooth) {
+  std::string ease;
+  if (!readText(w, o, "ease", ease, P)) return;
+  if (ease == "smooth") smooth = true;
+  else if (ease == "linear") smooth = false;
+  else addError(w, P + ".ease", "should be \"smooth\" or \"linear\"");
+}
+
+PieceNames::PieceNames(const World& w) {
+  sorted.reserve(w.pieces.size());
+  for (std::size_t i = 0; i < w.pieces.size(); ++i) sorted.emplace_back(lowerCase(w.pieces[i].name), int32_t(i));
+  std::sort(sorted.begin(), sorted.end());
+}
+
+void fitSubject(World& w, const JsonValue& o, const std::string& path, const std::string& subject,
+                CameraStop& stop) {
+  fitSubjectTo(w, o, path, subject, stop, PieceNames(w));
+}
+
+void fitSubjectTo(World& w, const JsonValue& o, const std::string& path, const std::string& subject,
+                  CameraStop& stop, const PieceNames& names) {
+  const std::size_t slash = subject.find('/');
+  const std::string name = subject.substr(0, slash);
+  const std::string part = slash == std::string::npos ? "" : subject.substr(slash + 1);
+  SceneBox box{1e30, -1e30, 1e30, -1e30};
+  bool found = false;
+  auto take = [&](const Piece& p) {
+    found = true;
+    double cx, cy, hw, hh;
+    p.footprint(cx, cy, hw, hh);
+    box.minX = std::min(box.minX, cx - hw);
+    box.maxX = std::max(box.maxX, cx + hw);
+    box.minY = std::min(box.minY, cy - hh);
+    box.maxY = std::max(box.maxY, cy + hh);
+  };
+  // Drawings come first once they are read; until then a subject is a
+  // piece, or the child pieces ("name/…") of one.
+  const std::string low = lowerCase(name);
+  const auto& sorted = names.sorted;
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(low, int32_t(-1)));
+  for (; it != sorted.end() && it->first == low; ++it) take(w.pieces[std::size_t(it->second)]);
+  const std::string prefix = low + "/";
+  it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(prefix, int32_t(-1)));
+  for (; it != sorted.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    const Piece& p = w.pieces[std::size_t(it->second)];
+    if (p.part >= 0 || p.figure >= 0) take(p);
+  }
+  const std::string S = path + ".subject";
+  if (!found) {
+    addError(w, S, "there's no piece called \"" + name + "\"");
+    return;
+  }
+  if (box.minX > box.maxX || box.minY > box.maxY) {
+    addError(w, S, "\"" + name + "\" has no part called \"" + part + "\"");
+    return;
+  }
+  double fill = 0.7;
+  readNumber(w, o, "fill", fill, path, 0.1, 1, " (the share of the frame the subject fills)");
+  const double width = box.maxX - box.minX, height = box.maxY - box.minY;
+  const double pad = 0.06 * std::max(width, height);
+  if (!o.find("x")) stop.x = (box.minX + box.maxX) / 2;
+  if (!o.find("y")) stop.y = (box.minY + box.maxY) / 2;
+  if (!o.find("zoom")) {
+    const double z = std::min(fill * 0.5625 / std::max(height + 2 * pad, 0.0001),
+                              fill / std::max(width + 2 * pad, 0.0001));
+    stop.zoom = std::max(z, 0.01);
+  }
+}
+
+PointSweep stopSweep(const std::vector<StopPlace>& table) {
+  PointSweep sweep;
+  for (std::size_t k = 0; k < table.size(); ++k) sweep.add(table[k].x, table[k].y, int32_t(k));
+  sweep.finish();
+  return sweep;
+}
+
+void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector<CaptionLink>& links) {
+  const bool whiteboard = w.look == "whiteboard";
+  const double eps = 0.000001;
+  // Everything is looked up once, so large scenes link in near-linear time.
+  std::unordered_map<int32_t, std::vector<const CaptionLink*>> linksOf;
+  for (const CaptionLink& link : links) linksOf[link.index].push_back(&link);
+  std::unordered_map<int32_t, std::vector<std::size_t>> linesOf;
+  std::unordered_map<std::string, std::size_t> pictureNamed;  // the last of each name
+  for (std::size_t i = 0; i < w.pieces.size(); ++i) {
+    const Piece& p = w.pieces[i];
+    if (!p.text.empty()) linesOf[p.index].push_back(i);
+    if (!p.picture.empty()) pictureNamed[lowerCase(p.name)] = i;
+  }
+  // Pictures grouped by their nearest stop (one group when there are none).
+  const PointSweep stops = stopSweep(table);
+  std::vector<PointSweep> picturesAt(std::max<std::size_t>(table.size(), 1));
+  for (std::size_t i = 0; i < w.pieces.size(); ++i) {
+    const Piece& p = w.pieces[i];
+    if (p.picture.empty()) continue;
+    const int32_t stop = table.empty() ? 0 : stops.nearest(p.x, p.y, straightDistance);
+    picturesAt[std::size_t(stop)].add(p.x, p.y, int32_t(i));
+  }
+  for (PointSweep& group : picturesAt) group.finish();
+
+  for (std::size_t k = 0; k < w.pieces.size(); ++k) {
+    const Piece& text = w.pieces[k];
+    if (text.text.empty() || text.freeText || text.line != 0) continue;
+    const int32_t index = text.index;
+    const Piece* picture = nullptr;
+    std::string P;
+    const auto own = linksOf.find(index);
+    if (own != linksOf.end()) {
+      for (const CaptionLink* link : own->second) {
+        P = link->path;
+        const auto found = pictureNamed.find(lowerCase(link->pictureName));
+        picture = found == pictureNamed.end() ? nullptr : &w.pieces[found->second];
+        // Drawings are looked for next once they are read.
+        if (!picture)
+          addError(w, P + ".caption", "there's no picture or drawing named \"" + link->pictureName + "\"");
+      }
+    } else {
+      P = "pieces[" + std::to_string(index) + "]";
+      const int32_t stop = table.empty() ? 0 : stops.nearest(text.x, text.y, straightDistance);
+      const int32_t found =
+          picturesAt[std::size_t(stop)].nearest(text.x, text.y, straightDistance, table.empty() ? 0.45 : INFINITY);
+      if (found >= 0) picture = &w.pieces[std::size_t(found)];
+    }
+    if (!picture) continue;
+    const int32_t pictureIndex = picture->index;
+    const double P0 = picture->appear;
+    const std::string pictureName = picture->name;
+    for (const std::size_t i : linesOf[index]) {
+      Piece& line = w.pieces[i];
+      line.captionOf = pictureIndex;
+      if (P0 < 0) continue;
+      if (!(line.appear >= 0 && line.appear >= P0 - eps)) {
+        if (line.appear < 0 && line.flat.enter == 0 && line.flat.foldIn < 0) line.flat.enter = whiteboard ? 7 : 5;
+        line.appear = P0;
+        line.linked = true;
+      }
+      if (line.disappear >= 0 && line.disappear <= P0)
+        addError(w, P,
+                 "enters with its picture \"" + pictureName + "\" (" + secondsText(P0) +
+                     ") but disappears before that");
+    }
+  }
+}
+
+CameraReading readCamera(World& w, const JsonValue& root, const PieceReading& pieces) {
+  CameraReading cam;
+  const JsonValue* camera = root.find("camera");
+  if (camera && camera->kind != JsonObject) {
+    addError(w, "camera", "should be an object { \"stops\": [ ... ], \"overview\": { ... } }");
+    camera = nullptr;
+  }
+  if (camera) {
+    warnUnknownKeys(w, *camera, "camera", {"stops", "overview", "aperture"});
+    readNumber(w, *camera, "aperture", w.frame.depthBlur, "camera", 0, 40,
+               " (px of blur at 1080 per step of depth away from the focus; 0 = all sharp)");
+    readStops(w, *camera, cam.entries);
+  }
+  if (cam.entries.empty()) {
+    StopEntry start;
+    start.stop.name = "start";
+    start.path = "camera";
+    cam.entries.push_back(std::move(start));
+  }
+  readOverview(w, camera, cam);
+  readChapters(w, root, cam);
+  orderByChapter(w, cam);
+  for (const StopEntry& e : cam.entries) {
+    if (e.stop.overview) continue;
+    cam.table.push_back({e.stop.name, e.stop.x, e.stop.y});
+    cam.tableChapters.push_back(e.stop.chapter);
+  }
+  // Path pieces between the stops are read here, against this table, once
+  // their reader exists.
+  linkPieces(w, cam.table, pieces.captionLinks);
+  placeOverviews(w, cam);
+  timeStops(w, cam.entries);
+  settleDuration(w, root, cam.entries);
+  w.stops.clear();
+  for (const StopEntry& e : cam.entries) w.stops.push_back(e.stop);
+  return cam;
+}
+
+}  // namespace deduv

@@ -1,0 +1,288 @@
+// The text card's row bodies on small planes with known answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "deduv/picture.h"
+#include "macro/text_card_rows.h"
+#include "textcard_fixture.h"
+
+namespace {
+
+using macro::CardRect;
+using macro::CardTexture;
+using macro::RgbaPlane;
+using macro::TailPlacement;
+using textcard_test::dumpPlane;
+
+// A texture over straight 8-bit RGBA given top row first (premultiplied here).
+CardTexture textureOf(int w, int h, const std::vector<uint8_t>& rgbaTopFirst) {
+  auto pic = deduv::pictureFromRgba8(rgbaTopFirst.data(), w, h, "test");
+  CardTexture t;
+  t.width = pic->width;
+  t.height = pic->height;
+  t.stride = pic->stride;
+  t.picture = pic;
+  return t;
+}
+
+void fill(RgbaPlane& p, float r, float g, float b, float a) {
+  for (size_t i = 0; i < p.rgba.size(); i += 4) {
+    p.rgba[i] = r;
+    p.rgba[i + 1] = g;
+    p.rgba[i + 2] = b;
+    p.rgba[i + 3] = a;
+  }
+}
+
+TEST(CardRows, DiscOffsetsFollowTheRadius) {
+  const struct {
+    double r;
+    size_t count;
+  } cases[] = {{0.0384, 0}, {0.05, 0}, {1.0, 5}, {1.5, 9}, {2.0, 13}};
+  for (const auto& c : cases) EXPECT_EQ(macro::discOffsets(c.r).size(), c.count) << c.r;
+  const auto five = macro::discOffsets(1.0);
+  // Rows from -R up, within a row from -R: the first is the pixel below.
+  EXPECT_EQ(five.front(), (std::pair<int32_t, int32_t>{0, -1}));
+  EXPECT_EQ(five[2], (std::pair<int32_t, int32_t>{0, 0}));
+}
+
+TEST(CardRows, BoxPassAveragesWithDarkEnds) {
+  const float line[3] = {1, 1, 1};
+  float out[3];
+  macro::boxPass(line, out, 3, 1, 1);
+  EXPECT_FLOAT_EQ(out[0], 2.0f / 3);
+  EXPECT_FLOAT_EQ(out[1], 1.0f);
+  EXPECT_FLOAT_EQ(out[2], 2.0f / 3);
+  // Radius 0 copies; strided lines read every other float.
+  const float strided[6] = {5, -1, 7, -1, 9, -1};
+  float copy[6] = {0, 0, 0, 0, 0, 0};
+  macro::boxPass(strided, copy, 3, 2, 0);
+  EXPECT_EQ(copy[0], 5);
+  EXPECT_EQ(copy[2], 7);
+  EXPECT_EQ(copy[4], 9);
+  EXPECT_EQ(copy[1], 0);
+}
+
+TEST(CardRows, CoverageSumsCountWindows) {
+  RgbaPlane p(10, 20, 4, 3);
+  p.at(11, 20)[3] = 1.0f;
+  p.at(12, 21)[3] = 0.5f;
+  p.at(13, 22)[3] = 0.0005f;  // below both thresholds
+  const macro::CoverageSums s = macro::coverageSums(p);
+  EXPECT_EQ(s.countSome(0, 0, 4, 3), 2);
+  EXPECT_EQ(s.countFull(0, 0, 4, 3), 1);
+  EXPECT_EQ(s.countSome(2, 1, 4, 3), 1);
+  EXPECT_EQ(s.countSome(0, 1, 2, 3), 0);
+}
+
+TEST(CardRows, CardRectIsLimitedToAStadium) {
+  RgbaPlane p(0, 0, 100, 40);
+  p.at(2, 2)[0] = 0.25f;  // untouched: no coverage there
+  CardRect r{50, 20, 40, 10, 100};
+  macro::cardRectRows(p, {r}, 0.5, 0.6, 0.7, 0, 40, 0, 100);
+  EXPECT_NEAR(p.at(89, 20)[3], 0.5 + 10 - std::sqrt(9.5 * 9.5 + 0.25), 1e-5);
+  EXPECT_EQ(p.at(89, 29)[3], 0.0f);  // the corner is round, not square
+  EXPECT_EQ(p.at(50, 20)[3], 1.0f);
+  EXPECT_FLOAT_EQ(p.at(50, 20)[1], 0.6f);
+  EXPECT_EQ(p.at(2, 2)[0], 0.25f);
+  // A square rectangle (radius 0) covers the corner; the largest coverage wins.
+  RgbaPlane q(0, 0, 100, 40);
+  macro::cardRectRows(q, {r, CardRect{50, 20, 40, 10, 0}}, 1, 1, 1, 0, 40, 0, 100);
+  EXPECT_EQ(q.at(89, 29)[3], 1.0f);
+  dumpPlane(p, "rows_stadium");
+}
+
+TEST(CardRows, PictureEdgeModes) {
+  // Two texels: red on the left, green on the right (one row).
+  const CardTexture t = textureOf(2, 1, {255, 0, 0, 255, 0, 255, 0, 255});
+  const struct {
+    int32_t edges;
+    float red, green;
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 0}, {3, 1, 0}};
+  for (const auto& c : cases) {
+    // Column -1, row 0 exactly (rows outside are mapped the same way).
+    const macro::TexSample s = macro::samplePicture(t, -1.0, 0.0, c.edges);
+    EXPECT_FLOAT_EQ(s.r, c.red) << c.edges;
+    EXPECT_FLOAT_EQ(s.g, c.green) << c.edges;
+  }
+  // Mirror: column 2 reads column 1, column 3 column 0.
+  EXPECT_FLOAT_EQ(macro::samplePicture(t, 2.0, 0.0, 3).g, 1.0f);
+  EXPECT_FLOAT_EQ(macro::samplePicture(t, 3.0, 0.0, 3).r, 1.0f);
+  // Half way between the texels.
+  const macro::TexSample mid = macro::samplePicture(t, 0.5, 0.0, 2);
+  EXPECT_FLOAT_EQ(mid.r, 0.5f);
+  EXPECT_FLOAT_EQ(mid.g, 0.5f);
+}
+
+TEST(CardRows, LinesRepeatOnlyWhenWrapped) {
+  // An 8 x 8 picture with one white column at 0.
+  std::vector<uint8_t> px(8 * 8 * 4, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int c = 0; c < 4; ++c) px[(y * 8) * 4 + c] = 255;
+  const CardTexture t = textureOf(8, 8, px);
+  TailPlacement at;
+  at.cx = 4;
+  at.cy = 4;
+  at.width = 8;
+  at.height = 8;
+  auto draw = [&](int32_t edges) {
+    RgbaPlane card(0, 0, 64, 8);
+    fill(card, 0.2f, 0.2f, 0.2f, 1.0f);
+    macro::textureOverRows(card, at, t, edges, 1.0, 1.0, 0.0, 0.0, 0, 8, 0, 64);
+    int lit = 0;
+    for (int x = 0; x < 64; ++x) lit += card.at(x, 3)[0] > 0.5f;
+    EXPECT_EQ(card.at(5, 3)[3], 1.0f);  // the card's alpha is kept
+    return lit;
+  };
+  EXPECT_EQ(draw(1), 8);  // every 8 columns across the card
+  EXPECT_EQ(draw(0), 1);  // only inside the picture
+}
+
+TEST(CardRows, TailFlipMirrorsThePicture) {
+  // A 4 x 2 picture covered only in its left column.
+  std::vector<uint8_t> px(4 * 2 * 4, 0);
+  for (int y = 0; y < 2; ++y)
+    for (int c = 0; c < 4; ++c) px[(y * 4) * 4 + c] = 255;
+  const CardTexture t = textureOf(4, 2, px);
+  TailPlacement at;
+  at.cx = 10;
+  at.cy = 10;
+  at.width = 4;
+  at.height = 2;
+  RgbaPlane plain(0, 0, 20, 20), flipped(0, 0, 20, 20);
+  macro::tailRows(plain, at, t, 0.9, 0.8, 0.7, 0, 20, 0, 20);
+  at.flipX = true;
+  macro::tailRows(flipped, at, t, 0.9, 0.8, 0.7, 0, 20, 0, 20);
+  EXPECT_EQ(plain.at(8, 9)[3], 1.0f);
+  EXPECT_FLOAT_EQ(plain.at(8, 9)[0], 0.9f);
+  EXPECT_EQ(plain.at(11, 9)[3], 0.0f);
+  for (int y = 8; y < 12; ++y)
+    for (int x = 0; x < 20; ++x) EXPECT_EQ(flipped.at(x, y)[3], plain.at(19 - x, y)[3]) << x << "," << y;
+}
+
+TEST(CardRows, RimDilatesByTheDisc) {
+  RgbaPlane card(0, 0, 9, 9);
+  card.at(4, 4)[3] = 1.0f;
+  const macro::CoverageSums sums = macro::coverageSums(card);
+  RgbaPlane rim(0, 0, 9, 9);
+  macro::rimDilateRows(card, sums, 1, macro::discOffsets(1.0), 0, 9, 0.5, 0.25, 0.0, rim, 0, 9, 0, 9);
+  EXPECT_EQ(rim.at(4, 5)[3], 1.0f);
+  EXPECT_EQ(rim.at(3, 4)[3], 1.0f);
+  EXPECT_FLOAT_EQ(rim.at(3, 4)[0], 0.5f);
+  EXPECT_EQ(rim.at(3, 3)[3], 0.0f);  // diagonal: outside a disc of radius 1
+  EXPECT_EQ(rim.at(0, 0)[3], 0.0f);
+}
+
+TEST(CardRows, TornEdgeWithoutNoiseScalesAboutTheCentre) {
+  // Alpha rising linearly left to right: bilinear samples give it exactly.
+  RgbaPlane card(0, 0, 64, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 64; ++x) card.at(x, y)[3] = float(x) / 64;
+  const macro::CoverageSums sums = macro::coverageSums(card);
+  macro::TornEdgeParams p;
+  p.cx = 32;
+  p.cy = 8;
+  p.noiseOff = true;
+  p.frameWidth = 64;
+  p.cardOffset = 1;
+  p.cardStrength = 0.2;  // s = 1 - 1 * 0.2 * 0.5 = 0.9
+  RgbaPlane out(0, 0, 64, 16);
+  macro::tornEdgeRows(card, sums, nullptr, nullptr, p, out, 0, 16, 0, 64);
+  for (int x = 4; x < 60; x += 5) EXPECT_NEAR(out.at(x, 8)[3], (0.9 * (x + 0.5 - 32) + 32 - 0.5) / 64, 1e-5) << x;
+  // Strength 0 copies the card.
+  p.cardStrength = 0;
+  RgbaPlane same(0, 0, 64, 16);
+  macro::tornEdgeRows(card, sums, nullptr, nullptr, p, same, 0, 16, 0, 64);
+  EXPECT_EQ(same.rgba, card.rgba);
+}
+
+TEST(CardRows, TornEdgeIsRaggedAndKeepsTheInside) {
+  const int W = 400, H = 200;
+  RgbaPlane card(0, 0, W, H);
+  macro::cardRectRows(card, {CardRect{200, 100, 150, 60, 0}}, 0.9, 0.85, 0.8, 0, H, 0, W);
+  const macro::CoverageSums sums = macro::coverageSums(card);
+  macro::TornEdgeParams p;
+  p.cx = 200;
+  p.cy = 100;
+  p.frameWidth = 1920;
+  p.noiseX = 0.4639;
+  p.noiseY = 0.6379;
+  p.xScale = 3.2;
+  p.detail = 10;
+  p.contrast = 2.46;
+  p.cardStrength = 0.2;
+  p.cardOffset = -0.5;
+  const double k = 1 - p.contrast * 4 * 0.2574999928474426;
+  p.cardReach = std::max(std::fabs(p.cardOffset + 1), std::fabs(p.cardOffset + k)) * p.cardStrength * 0.5;
+  RgbaPlane out(0, 0, W, H);
+  macro::tornEdgeRows(card, sums, nullptr, nullptr, p, out, 0, H, 0, W);
+  dumpPlane(out, "rows_torn");
+  // The inside is the card's own pixel, the far outside stays clear.
+  EXPECT_EQ(out.at(200, 100)[0], card.at(200, 100)[0]);
+  EXPECT_EQ(out.at(200, 100)[3], 1.0f);
+  EXPECT_EQ(out.at(5, 5)[3], 0.0f);
+  // Along the top edge the outline wanders: the last covered row differs by column.
+  std::set<int> tops;
+  for (int x = 60; x < 340; x += 7) {
+    int top = 0;
+    for (int y = 0; y < H; ++y)
+      if (out.at(x, y)[3] > 0.5f) top = y;
+    tops.insert(top);
+  }
+  EXPECT_GE(tops.size(), 4u);
+  EXPECT_LE(*tops.rbegin() - *tops.begin(), 40);
+}
+
+TEST(CardRows, InkIsCoverageTimesOpacity) {
+  RgbaPlane out(10, 10, 3, 1);
+  out.at(12, 10)[0] = 0.75f;  // no coverage: left alone
+  const float red[3] = {0.25f, 0.6f, 0}, green[3] = {0.1f, 0.2f, 0}, blue[3] = {0.3f, 0.4f, 0};
+  const float cover[3] = {0.5f, 2.0f, 0.0f};
+  macro::InkGrainParams p;
+  p.opacity = 0.8;
+  macro::inkRows(red, green, blue, cover, p, out, 10, 11, 10, 13);
+  EXPECT_FLOAT_EQ(out.at(10, 10)[0], 0.25f * 0.8f);
+  EXPECT_FLOAT_EQ(out.at(10, 10)[3], 0.5f * 0.8f);
+  EXPECT_FLOAT_EQ(out.at(11, 10)[0], 0.6f / 2 * 0.8f);  // piled coverage is normalised
+  EXPECT_FLOAT_EQ(out.at(11, 10)[3], 0.8f);
+  EXPECT_EQ(out.at(12, 10)[0], 0.75f);
+}
+
+TEST(CardRows, InkGrainMottlesBetweenTheTwoAlphas) {
+  const int n = 64;
+  RgbaPlane out(0, 0, n, n);
+  std::vector<float> one(size_t(n) * n, 1.0f);
+  macro::InkGrainParams p;
+  p.grainOn = true;
+  p.frameWidth = 256;
+  p.xScale = 45;
+  p.detail = 4;
+  p.contrast = 2.2;
+  p.alpha1 = 0.4;
+  p.alpha2 = 1.0;
+  macro::inkRows(one.data(), one.data(), one.data(), one.data(), p, out, 0, n, 0, n);
+  float lo = 2, hi = -1;
+  for (size_t i = 3; i < out.rgba.size(); i += 4) {
+    lo = std::min(lo, out.rgba[i]);
+    hi = std::max(hi, out.rgba[i]);
+  }
+  EXPECT_GE(lo, 0.4f - 1e-6f);
+  EXPECT_LE(hi, 1.0f + 1e-6f);
+  EXPECT_GT(hi - lo, 0.2f);
+}
+
+TEST(CardRows, PlaneOverLaysInkOnTheCard) {
+  RgbaPlane ink(0, 0, 2, 1), card(0, 0, 2, 1);
+  fill(card, 0.5f, 0.5f, 0.5f, 1.0f);
+  ink.at(0, 0)[0] = 0.2f;
+  ink.at(0, 0)[3] = 0.4f;
+  macro::planeOverRows(ink, card, 0, 1, 0, 2);
+  EXPECT_FLOAT_EQ(card.at(0, 0)[0], 0.2f + 0.6f * 0.5f);
+  EXPECT_FLOAT_EQ(card.at(0, 0)[1], 0.3f);
+  EXPECT_FLOAT_EQ(card.at(0, 0)[3], 1.0f);
+  EXPECT_FLOAT_EQ(card.at(1, 0)[0], 0.5f);
+}
+
+}  // namespace
