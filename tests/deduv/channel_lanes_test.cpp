@@ -1,5 +1,6 @@
 // The CPU blur (weights once per pass, the four channels of a tap in one
-// register) gives, bit for bit, what the per-tap, per-channel form gives.
+// register, the row form that adds a tap to a run of pixels at once) gives,
+// bit for bit, what the per-tap, per-channel form gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "deduv/blur_pixel.h"
+#include "deduv/blur_rows.h"
 
 namespace {
 
@@ -70,6 +72,60 @@ TEST(ChannelLanes, BlurWithWeightsOncePerPassMatchesThePerTapForm) {
         }
       EXPECT_EQ(bad, 0);
     }
+}
+
+// Rows of a pass against blurPixel pixel by pixel: source windows that do and
+// do not start at the origin, output rects inside the window, along its edges
+// and wider than one run of the row form, both passes, radii from 1 to past
+// the window's narrow side.
+TEST(ChannelLanes, BlurRowsMatchThePixelForm) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-0.5f, 1.5f);
+  struct Case {
+    pk::ImgDesc win;
+    RenderRect rect;
+  };
+  const Case cases[] = {
+      {{0, 0, 300, 40, 300 * 4, {}}, {0, 0, 300, 40}},         // the whole window, over one run wide
+      {{10, 5, 90, 45, 80 * 4 + 8, {}}, {10, 5, 90, 45}},      // offset window, padded rows
+      {{10, 5, 90, 45, 80 * 4, {}}, {30, 20, 61, 33}},         // a rect well inside
+      {{-4, -3, 20, 9, 24 * 4, {}}, {-4, 0, 3, 9}},            // narrow: every pixel near an edge
+  };
+  for (const Case& c : cases)
+    for (float sigma : {0.3f, 1.7f, 4.0f, 9.5f})
+      for (int vertical : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "window x0 " << c.win.x0 << " rect x0 " << c.rect.x0 << " sigma " << sigma
+                                        << " vertical " << vertical);
+        std::vector<float> src(size_t(c.win.stride) * size_t(c.win.y1 - c.win.y0));
+        for (float& v : src) v = u(rng);
+        pk::BlurU b{};
+        b.sigma = sigma;
+        b.radius = std::max(1, int(std::ceil(3 * double(sigma))));
+        b.vertical = vertical;
+        b.vignette = 0.4f;
+        b.vignetteSoftness = 0.5f;
+        b.width = 96.0f;
+        b.height = 54.0f;
+        std::vector<float> w(size_t(2 * b.radius + 1));
+        blurWeights(b, w.data());
+        const int32_t rw = c.rect.x1 - c.rect.x0, rh = c.rect.y1 - c.rect.y0;
+        const ptrdiff_t stride = ptrdiff_t(rw) * 4 + 4;
+        std::vector<float> rows(size_t(stride) * size_t(rh), -9.0f);
+        // In two bands, as the pool splits rows.
+        const int32_t mid = c.rect.y0 + rh / 3;
+        blurRows(b, w.data(), src.data(), c.win, c.rect, c.rect.y0, mid, rows.data(), stride);
+        blurRows(b, w.data(), src.data(), c.win, c.rect, mid, c.rect.y1, rows.data(), stride);
+        int bad = 0;
+        for (int32_t y = c.rect.y0; y < c.rect.y1; ++y)
+          for (int32_t x = c.rect.x0; x < c.rect.x1; ++x) {
+            const Rgba want = blurPixel(b, src.data(), c.win, x, y);
+            const float* got = rows.data() + ptrdiff_t(y - c.rect.y0) * stride + ptrdiff_t(x - c.rect.x0) * 4;
+            bad += std::memcmp(&want, got, sizeof want) != 0;
+          }
+        EXPECT_EQ(bad, 0);
+        // The row padding is left alone.
+        EXPECT_EQ(rows[size_t(stride) - 1], -9.0f);
+      }
 }
 
 }  // namespace

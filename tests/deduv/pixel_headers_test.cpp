@@ -17,6 +17,7 @@
 #include "deduv/pixel/canvas_move_pixel.h"
 #include "deduv/pixel/letters_pixel.h"
 #include "deduv/pixel/rig_pixel.h"
+#include "deduv/pixel/text_pixel.h"
 #include "deduv/print_pixel.h"
 #include "deduv/sampling.h"
 #include "deduv/scene_pixel.h"

@@ -29,7 +29,7 @@ VELLORA_HD inline int32_t wrapLattice(int32_t i, int32_t period) {
 }
 
 // Value noise in [0, 1); a period > 0 wraps that axis of the lattice.
-VELLORA_HD inline float valueNoise(float x, float y, uint32_t seed, int32_t px, int32_t py) {
+VELLORA_HD VELLORA_INLINE float valueNoise(float x, float y, uint32_t seed, int32_t px, int32_t py) {
   const float fi = floorf(x);
   const float fj = floorf(y);
   const int32_t i = int32_t(fi);
@@ -55,7 +55,7 @@ VELLORA_HD inline float valueNoise(float x, float y, uint32_t seed, int32_t px, 
   return lerpf(lerpf(v00, v10, sx), lerpf(v01, v11, sx), sy);
 }
 
-VELLORA_HD inline float valueNoise(float x, float y, uint32_t seed) { return valueNoise(x, y, seed, 0, 0); }
+VELLORA_HD VELLORA_INLINE float valueNoise(float x, float y, uint32_t seed) { return valueNoise(x, y, seed, 0, 0); }
 
 // Three octaves of unwrapped value noise, in [0, 1).
 VELLORA_HD inline float fractalNoise(float x, float y, uint32_t seed) {

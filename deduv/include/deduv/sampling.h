@@ -5,6 +5,9 @@
 #include <stdint.h>
 
 #include <cmath>
+#if defined(__SSE2__) && !defined(__CUDACC__)
+#include <emmintrin.h>
+#endif
 
 #include "deduv/hd.h"
 #include "deduv/img_desc.h"
@@ -103,6 +106,55 @@ VELLORA_HD VELLORA_INLINE Rgba pictureFetch(const void* pixels, const pk::PicDes
   return Rgba{byteValue(p[0]), byteValue(p[1]), byteValue(p[2]), byteValue(p[3])};
 }
 
+// The four channels of a texel as one value. On the CPU a 128-bit vector, so
+// a tap's conversion and the blends are one instruction for all channels;
+// each lane gets exactly the float operations a lone float would.
+#if defined(__GNUC__) && !defined(__CUDACC__)
+typedef float Texel4 __attribute__((vector_size(16)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+VELLORA_INLINE Texel4 texel4(const float* p) {
+  Texel4 t;
+  __builtin_memcpy(&t, p, sizeof t);
+  return t;
+}
+// value * kByteStep: the floats byteValue gives, four at once.
+VELLORA_INLINE Texel4 texel4(const uint8_t* p) {
+#if defined(__SSE2__)
+  int32_t word;
+  __builtin_memcpy(&word, p, sizeof word);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+  return Texel4(_mm_cvtepi32_ps(wide)) * kByteStep;
+#else
+  Bytes4 b;
+  __builtin_memcpy(&b, p, sizeof b);
+  return __builtin_convertvector(b, Texel4) * kByteStep;
+#endif
+}
+#else
+struct Texel4 {
+  float v[4];
+  VELLORA_HD float operator[](int k) const { return v[k]; }
+};
+VELLORA_HD inline Texel4 operator+(Texel4 a, Texel4 b) { return Texel4{{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
+VELLORA_HD inline Texel4 operator-(Texel4 a, Texel4 b) { return Texel4{{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}}; }
+VELLORA_HD inline Texel4 operator*(Texel4 a, float t) { return Texel4{{a.v[0] * t, a.v[1] * t, a.v[2] * t, a.v[3] * t}}; }
+VELLORA_HD inline Texel4 texel4(const float* p) { return Texel4{{p[0], p[1], p[2], p[3]}}; }
+VELLORA_HD inline Texel4 texel4(const uint8_t* p) {
+  return Texel4{{float(p[0]) * kByteStep, float(p[1]) * kByteStep, float(p[2]) * kByteStep, float(p[3]) * kByteStep}};
+}
+#endif
+
+// lerpf on every channel.
+VELLORA_HD VELLORA_INLINE Texel4 lerp4(Texel4 a, Texel4 b, float t) { return a + (b - a) * t; }
+
+// Bilinear blend of the four taps at the picture's texel offsets.
+template <class T>
+VELLORA_HD VELLORA_INLINE Texel4 bilinear4(const T* p, ptrdiff_t a, ptrdiff_t b, ptrdiff_t c, ptrdiff_t d, float tx,
+                                          float ty) {
+  return lerp4(lerp4(texel4(p + a), texel4(p + b), tx), lerp4(texel4(p + c), texel4(p + d), tx), ty);
+}
+
 // Bilinear RGB of a picture with wrap-around; alpha is always 1.
 VELLORA_HD VELLORA_INLINE Rgba sampleTileRgbaWrap(const void* pixels, const pk::PicDesc& pic, float x, float y) {
   const float fx = x - 0.5f;
@@ -116,28 +168,14 @@ VELLORA_HD VELLORA_INLINE Rgba sampleTileRgbaWrap(const void* pixels, const pk::
   const ptrdiff_t col0 = ptrdiff_t(c0) * 4, col1 = ptrdiff_t(c1) * 4;
   const float tx = fx - fi;
   const float ty = fy - fj;
-  // One test of the texel type for all four taps.
-  float a[3], b[3], c[3], d[3];
-  if (pic.isFloat != 0) {
-    const float* p = static_cast<const float*>(pixels);
-    for (int k = 0; k < 3; ++k) {
-      a[k] = p[row0 + col0 + k];
-      b[k] = p[row0 + col1 + k];
-      c[k] = p[row1 + col0 + k];
-      d[k] = p[row1 + col1 + k];
-    }
-  } else {
-    const uint8_t* p = static_cast<const uint8_t*>(pixels);
-    for (int k = 0; k < 3; ++k) {
-      a[k] = byteValue(p[row0 + col0 + k]);
-      b[k] = byteValue(p[row0 + col1 + k]);
-      c[k] = byteValue(p[row1 + col0 + k]);
-      d[k] = byteValue(p[row1 + col1 + k]);
-    }
-  }
-  return Rgba{lerpf(lerpf(a[0], b[0], tx), lerpf(c[0], d[0], tx), ty),
-              lerpf(lerpf(a[1], b[1], tx), lerpf(c[1], d[1], tx), ty),
-              lerpf(lerpf(a[2], b[2], tx), lerpf(c[2], d[2], tx), ty), 1.0f};
+  // All four channels of each tap, though alpha is dropped: four lanes are
+  // one vector on the CPU. One test of the texel type for all four taps.
+  const Texel4 v = pic.isFloat != 0
+                       ? bilinear4(static_cast<const float*>(pixels), row0 + col0, row0 + col1, row1 + col0,
+                                   row1 + col1, tx, ty)
+                       : bilinear4(static_cast<const uint8_t*>(pixels), row0 + col0, row0 + col1, row1 + col0,
+                                   row1 + col1, tx, ty);
+  return Rgba{v[0], v[1], v[2], 1.0f};
 }
 
 // One texel with its coordinates clamped into the picture.

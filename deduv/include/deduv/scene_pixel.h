@@ -66,6 +66,16 @@ VELLORA_HD inline Rgba applyVignette(Rgba c, float dx, float dy, float W, float 
   return Rgba{c.r * (1.0f - k), c.g * (1.0f - k), c.b * (1.0f - k), c.a + k * (1.0f - c.a)};
 }
 
+// Scene point (X, Y) of (dx, dy) pixels from the frame centre through one
+// view; (rx, ry) is the offset turned but not yet scaled.
+VELLORA_HD VELLORA_INLINE void viewPoint(const SceneView& view, float dx, float dy, float& rx, float& ry, float& X,
+                                         float& Y) {
+  rx = dx * view.cosA + dy * view.sinA;
+  ry = dy * view.cosA - dx * view.sinA;
+  X = view.x + view.scale * rx;
+  Y = view.y + view.scale * ry;
+}
+
 // Scene colour at (dx, dy) pixels from the frame centre through one view.
 VELLORA_HD VELLORA_INLINE Rgba shadeScenePixel(const pk::SceneU& scene, const pk::BackgroundU& bg,
                                                const pk::PieceU* pieces, const Tables& tables,
@@ -73,10 +83,8 @@ VELLORA_HD VELLORA_INLINE Rgba shadeScenePixel(const pk::SceneU& scene, const pk
                                                const pk::TileDesc* tileDescs, float dx, float dy,
                                                const SceneView& view) {
   const float s = view.scale;
-  const float rx = dx * view.cosA + dy * view.sinA;
-  const float ry = dy * view.cosA - dx * view.sinA;
-  const float X = view.x + s * rx;
-  const float Y = view.y + s * ry;
+  float rx, ry, X, Y;
+  viewPoint(view, dx, dy, rx, ry, X, Y);
 
   Rgba colour = zeroRgba();
   if (scene.deduvOn != 0) {

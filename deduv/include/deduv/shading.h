@@ -25,7 +25,7 @@ VELLORA_HD inline float hardLightBlend(float v, float g) {
 }
 
 // A one-pixel anti-aliased stripe of width w centred on every multiple of p.
-VELLORA_HD inline float ruleLine(float c, float p, float w) {
+VELLORA_HD VELLORA_INLINE float ruleLine(float c, float p, float w) {
   return clamp01(w * 0.5f + 0.5f - fabsf(c - nearest(c / p) * p));
 }
 
@@ -57,7 +57,7 @@ VELLORA_HD inline float coffeeRings(float zx, float zy, float stains) {
 }
 
 // Ruling intensity (before opacity) at the centred sheet point (cx, cy).
-VELLORA_HD inline float ruling(int32_t kind, float s, float cx, float cy) {
+VELLORA_HD VELLORA_INLINE float ruling(int32_t kind, float s, float cx, float cy) {
   switch (kind) {
     case 1:
     case 6:
@@ -117,6 +117,217 @@ VELLORA_HD inline float marginLine(float kind, float height, float cx, float cy)
   return clamp01(0.0035f * height + 0.5f - fabsf(q - nearest(q / height) * height));
 }
 
+// The stages of shadeDeduv, each one pixel's maths. shadeDeduv runs them in
+// order for one pixel (the kernels); the CPU row loop runs each over a run of
+// pixels, so the stages that are off are tested once per run and the
+// arithmetic ones vectorise across pixels. Both give the same floats.
+
+// Which stages a block switches on: the tests shadeDeduv makes.
+VELLORA_HD inline bool sheetTiled(const pk::BackgroundU& bg) { return bg.textureSlot < 1; }
+VELLORA_HD inline bool sheetCrinkled(const pk::BackgroundU& bg) { return bg.crinkleAmount > 0.0f; }
+VELLORA_HD inline bool sheetMottled(const pk::BackgroundU& bg) { return bg.mottle > 0.0f; }
+VELLORA_HD inline bool sheetRuled(const pk::BackgroundU& bg) { return bg.lineKind > 0.0f; }
+VELLORA_HD inline bool sheetMargined(const pk::BackgroundU& bg) { return bg.marginKind > 0.5f; }
+VELLORA_HD inline bool sheetImperfect(const pk::BackgroundU& bg) {
+  return bg.stains > 0.0f || bg.scratches > 0.0f || bg.dust > 0.0f;
+}
+VELLORA_HD inline bool sheetWorn(const pk::BackgroundU& bg, int i) {
+  return !(bg.wearSlots[i] < 1 || !(bg.wearAmounts[i] > 0.0f));
+}
+VELLORA_HD inline bool sheetOverlaid(const pk::BackgroundU& bg) { return bg.overlaySlot >= 1 && bg.overlayAmount > 0.0f; }
+VELLORA_HD inline bool sheetPhotoMottled(const pk::BackgroundU& bg) {
+  return bg.wearSlots[3] >= 1 && bg.wearAmounts[3] > 0.0f;
+}
+VELLORA_HD inline bool sheetVignetted(const pk::BackgroundU& bg) { return bg.vignette > 0.0f; }
+
+// A point of the sheet: X, Y after the sheet's own transform, Xc, Yc the
+// same about the sheet's centre.
+struct SheetPoint {
+  float X, Y, Xc, Yc;
+};
+
+// 1. The sheet's own transform of deduv-plane point (x, y).
+VELLORA_HD VELLORA_INLINE SheetPoint sheetPoint(const pk::BackgroundU& bg, float x, float y) {
+  const float W = bg.width, H = bg.height;
+  const float dx = x - bg.centreX, dy = y - bg.centreY;
+  SheetPoint p;
+  p.X = (dx * bg.cosA + dy * bg.sinA) * bg.viewScale + bg.centreX - bg.offsetX;
+  p.Y = (dy * bg.cosA - dx * bg.sinA) * bg.viewScale + bg.centreY - bg.offsetY;
+  p.Xc = p.X - W / 2.0f;
+  p.Yc = p.Y - H / 2.0f;
+  return p;
+}
+
+// 2. Base brightness from the grain tile (sheetTiled)...
+VELLORA_HD VELLORA_INLINE float sheetTileBase(const pk::BackgroundU& bg, const uint8_t* tiles, const pk::TileDesc& deduvTile,
+                                             float X, float Y) {
+  const float t = sampleTileWrap(tiles, deduvTile, X * bg.deduvTileScaleX + bg.deduvTileOffsetX,
+                                 Y * bg.deduvTileScaleY + bg.deduvTileOffsetY);
+  return (t - 0.5f) * bg.grainGain + bg.grainBase;
+}
+
+// ...or the tinted canvas texture's colour (brightness 1).
+VELLORA_HD VELLORA_INLINE Rgba sheetTextureBase(const pk::BackgroundU& bg, const void* texturePixels,
+                                               const pk::PicDesc& textureDesc, float Xc, float Yc) {
+  const float pw = float(textureDesc.width), ph = float(textureDesc.height);
+  const Rgba s = sampleTileRgbaWrap(texturePixels, textureDesc, (Xc - bg.grainShiftX) * bg.textureScaleX + pw / 2.0f,
+                                    ph / 2.0f - (Yc - bg.grainShiftY) * bg.textureScaleY);
+  return Rgba{s.r * bg.textureTintR, s.g * bg.textureTintG, s.b * bg.textureTintB, 1.0f};
+}
+
+// 3. Crinkle relief (sheetCrinkled) on brightness b.
+VELLORA_HD VELLORA_INLINE float sheetCrinkle(const pk::BackgroundU& bg, const uint8_t* tiles,
+                                            const pk::TileDesc& crinkleTile, float X, float Y, float b) {
+  const float r = sampleTileWrap(tiles, crinkleTile, X * bg.crinkleScaleX + bg.crinkleOffsetX,
+                                 Y * bg.crinkleScaleY + bg.crinkleOffsetY);
+  return b * ((2.0f * r - 1.0f) * bg.crinkleAmount + 1.0f);
+}
+
+// 4. Mottle (sheetMottled) on brightness b.
+VELLORA_HD VELLORA_INLINE float sheetMottle(const pk::BackgroundU& bg, float X, float Y, float b) {
+  const float mx = X * bg.cellScaleX, my = Y * bg.cellScaleY;
+  const float n = 0.35f * valueNoise(2.0f * mx, 2.0f * my, 6u, 2 * bg.cellsX, 2 * bg.cellsY) +
+                  0.65f * valueNoise(mx, my, 5u, bg.cellsX, bg.cellsY);
+  return b * ((2.0f * n - 1.0f) * bg.mottle * 0.24f + 1.0f);
+}
+
+// 5. Colour from the base colour (cr, cg, cb) and brightness b.
+VELLORA_HD VELLORA_INLINE Rgba sheetColour(const pk::BackgroundU& bg, float cr, float cg, float cb, float b) {
+  return Rgba{cr * bg.deduvR * b, cg * bg.deduvG * b, cb * bg.deduvB * b, 1.0f};
+}
+
+// 6. Ruling (sheetRuled) of pattern sheetLineKind, then the margin
+// (sheetMargined) over it.
+VELLORA_HD inline int32_t sheetLineKind(const pk::BackgroundU& bg) { return int32_t(nearest(bg.lineKind)); }
+VELLORA_HD VELLORA_INLINE Rgba sheetRulingOf(const pk::BackgroundU& bg, int32_t k, float Xc, float Yc, Rgba c) {
+  const float U = ruling(k, bg.lineSpacing, Xc, Yc) * bg.lineOpacity;
+  c.r = c.r + (bg.lineR - c.r) * U;
+  c.g = c.g + (bg.lineG - c.g) * U;
+  c.b = c.b + (bg.lineB - c.b) * U;
+  return c;
+}
+VELLORA_HD VELLORA_INLINE Rgba sheetRuling(const pk::BackgroundU& bg, float Xc, float Yc, Rgba c) {
+  return sheetRulingOf(bg, sheetLineKind(bg), Xc, Yc, c);
+}
+VELLORA_HD VELLORA_INLINE Rgba sheetMargin(const pk::BackgroundU& bg, float Xc, float Yc, Rgba c) {
+  const float M = bg.lineOpacity * marginLine(bg.marginKind, bg.height, Xc, Yc);
+  c.r = c.r + (bg.marginR - c.r) * M;
+  c.g = c.g + (bg.marginG - c.g) * M;
+  c.b = c.b + (bg.marginB - c.b) * M;
+  return c;
+}
+
+// 7. Procedural imperfections (sheetImperfect) at (px, py) = (X, Y) / height:
+// the stains' blot, scratches and dust, each 0 when its amount is off, then
+// mixed into the colour.
+VELLORA_HD VELLORA_INLINE float sheetBlot(const pk::BackgroundU& bg, float px, float py) {
+  const float n = 0.35f * valueNoise(4.0f * px, 4.0f * py, 22u) + 0.65f * valueNoise(1.6f * px, 1.6f * py, 21u);
+  return smoothstep(0.56f, 0.82f, n) * bg.stains * 0.38f;
+}
+VELLORA_HD VELLORA_INLINE float sheetScratch(const pk::BackgroundU& bg, float px, float py) {
+  return smoothstep(0.42f, 0.62f, valueNoise(2.0f * px, 420.0f * py, 23u) * valueNoise(6.0f * px, 6.0f * py, 25u)) *
+         bg.scratches * 0.05f;
+}
+VELLORA_HD VELLORA_INLINE float sheetDust(const pk::BackgroundU& bg, float px, float py) {
+  return smoothstep(0.62f, 0.80f, valueNoise(9.0f * px, 9.0f * py, 26u) * valueNoise(520.0f * px, 520.0f * py, 24u)) *
+         bg.dust * 0.01f;
+}
+VELLORA_HD VELLORA_INLINE Rgba sheetImperfectionMix(const pk::BackgroundU& bg, float px, float py, float blot, float Q,
+                                                    float N, Rgba c) {
+  float R = c.r, G = c.g, B = c.b;
+  const bool stained = bg.stains > 0.0f;
+  const float tR = stained ? 0.8f : 0.0f, tG = stained ? 0.68f : 0.0f, tB = stained ? 0.5f : 0.0f;
+  if (bg.darkDeduv <= 0.5f) {
+    R = R * (1.0f - 0.45f * Q) * ((tR - 1.0f) * blot + 1.0f) * (1.0f - 0.7f * N);
+    G = G * (1.0f - 0.48f * Q) * ((tG - 1.0f) * blot + 1.0f) * (1.0f - 0.72f * N);
+    B = B * (1.0f - 0.52f * Q) * ((tB - 1.0f) * blot + 1.0f) * (1.0f - 0.74f * N);
+  } else {
+    // Dark sheets lighten where light ones darken.
+    const float j = 0.22f * Q + (bg.stainStyle == 0 ? 0.1f * blot : 0.0f) + 0.35f * N;
+    R += 0.95f * j;
+    G += 0.92f * j;
+    B += 0.86f * j;
+    if (bg.stainStyle != 0 && stained) {
+      float A = 0.0f;
+      if (bg.stainStyle == 1) {
+        A = 0.17f * blot;
+      } else if (bg.stainStyle == 2) {
+        A = smoothstep(0.62f, 0.86f,
+                       0.7f * valueNoise(0.7f * px, 0.7f * py, 27u) + 0.3f * valueNoise(2.2f * px, 2.2f * py, 28u)) *
+            bg.stains * 0.19f;
+      } else if (bg.stainStyle >= 3) {
+        A = coffeeRings(1.4f * px, 1.4f * py, bg.stains);
+      }
+      R += A;
+      G += 0.68f * A;
+      B += 0.36f * A;
+    }
+  }
+  return Rgba{R, G, B, c.a};
+}
+VELLORA_HD VELLORA_INLINE Rgba sheetImperfections(const pk::BackgroundU& bg, float X, float Y, Rgba c) {
+  const float H = bg.height;
+  const float px = X / H, py = Y / H;
+  const float blot = bg.stains > 0.0f ? sheetBlot(bg, px, py) : 0.0f;
+  const float Q = bg.scratches > 0.0f ? sheetScratch(bg, px, py) : 0.0f;
+  const float N = bg.dust > 0.0f ? sheetDust(bg, px, py) : 0.0f;
+  return sheetImperfectionMix(bg, px, py, blot, Q, N, c);
+}
+
+// 8. Photographed wear i (0 stains, 1 scratches, 2 dust; sheetWorn) multiplies.
+VELLORA_HD VELLORA_INLINE Rgba sheetWear(const pk::BackgroundU& bg, int i, const void* pixels, const pk::PicDesc& d,
+                                        float X, float Y, Rgba c) {
+  const float W = bg.width, H = bg.height;
+  const float amount = bg.wearAmounts[i];
+  const Rgba s = sampleTileRgbaWrap(pixels, d, float(d.width) * X / W, float(d.height) * (H - Y) / H);
+  c.r = c.r + (c.r * s.r - c.r) * amount;
+  c.g = c.g + (c.g * s.g - c.g) * amount;
+  c.b = c.b + (c.b * s.b - c.b) * amount;
+  return c;
+}
+
+// 9. Overlay texture (sheetOverlaid).
+VELLORA_HD VELLORA_INLINE Rgba sheetOverlay(const pk::BackgroundU& bg, const void* overlayPixels,
+                                           const pk::PicDesc& overlayDesc, float Xc, float Yc, Rgba c) {
+  const float H = bg.height;
+  const float k = float(1 - bg.canvasMode);
+  const float pw = float(overlayDesc.width), ph = float(overlayDesc.height);
+  const float g = sampleTileRgbaWrap(overlayPixels, overlayDesc,
+                                     (Xc - 0.137f * H * k - bg.flickerX) * bg.overlayScaleX + pw / 2.0f,
+                                     ph / 2.0f - (Yc - 0.291f * H * k - bg.flickerY) * bg.overlayScaleY)
+                      .r;
+  c.r = c.r + (hardLightBlend(c.r, g) - c.r) * bg.overlayAmount;
+  c.g = c.g + (hardLightBlend(c.g, g) - c.g) * bg.overlayAmount;
+  c.b = c.b + (hardLightBlend(c.b, g) - c.b) * bg.overlayAmount;
+  return c;
+}
+
+// 10. Photographed mottle (sheetPhotoMottled), overlay-blended per channel.
+VELLORA_HD VELLORA_INLINE Rgba sheetPhotoMottle(const pk::BackgroundU& bg, const void* mottlePixels,
+                                               const pk::PicDesc& mottleDesc, float X, float Y, Rgba c) {
+  const float W = bg.width, H = bg.height;
+  const float amount = bg.wearAmounts[3];
+  const Rgba s = sampleTileRgbaWrap(mottlePixels, mottleDesc, float(mottleDesc.width) * X / W,
+                                    float(mottleDesc.height) * (H - Y) / H);
+  c.r = c.r + (hardLightBlend(c.r, s.r) - c.r) * amount;
+  c.g = c.g + (hardLightBlend(c.g, s.g) - c.g) * amount;
+  c.b = c.b + (hardLightBlend(c.b, s.b) - c.b) * amount;
+  return c;
+}
+
+// 11. Vignette (sheetVignetted) about the unshifted point (x, y).
+VELLORA_HD VELLORA_INLINE Rgba sheetVignette(const pk::BackgroundU& bg, float x, float y, Rgba c) {
+  const float W = bg.width, H = bg.height;
+  const float ex = x - W / 2.0f, ey = y - H / 2.0f;
+  const float r = 2.0f * sqrtf(ex * ex + ey * ey) / sqrtf(W * W + H * H);
+  const float hard = smoothstep(0.7f, 0.95f, r);
+  const float v = 1.0f - (hard + (smoothstep(0.22f, 0.95f, r) - hard) * bg.vignetteSoftness) * bg.vignette;
+  c.r *= v;
+  c.g *= v;
+  c.b *= v;
+  return c;
+}
+
 // Colour of the sheet at deduv-plane point (x, y) (pixels, after the scene
 // camera). tiles is the tile texel store; each picture pair is read only when
 // its slot in the block is 1 or more.
@@ -128,164 +339,32 @@ VELLORA_HD VELLORA_INLINE Rgba shadeDeduv(const pk::BackgroundU& bg, float x, fl
                                           const void* scratchesPixels, const pk::PicDesc& scratchesDesc,
                                           const void* dustPixels, const pk::PicDesc& dustDesc,
                                           const void* mottlePixels, const pk::PicDesc& mottleDesc) {
-  const float W = bg.width, H = bg.height;
-
-  // 1. The sheet's own transform.
-  const float dx = x - bg.centreX, dy = y - bg.centreY;
-  const float X = (dx * bg.cosA + dy * bg.sinA) * bg.viewScale + bg.centreX - bg.offsetX;
-  const float Y = (dy * bg.cosA - dx * bg.sinA) * bg.viewScale + bg.centreY - bg.offsetY;
-  const float Xc = X - W / 2.0f;
-  const float Yc = Y - H / 2.0f;
-
-  // 2. Base: grain tile, or the canvas texture.
+  const SheetPoint p = sheetPoint(bg, x, y);
   float b;
-  float cr = 1.0f, cg = 1.0f, cb = 1.0f;
-  if (bg.textureSlot < 1) {
-    const float t = sampleTileWrap(tiles, deduvTile, X * bg.deduvTileScaleX + bg.deduvTileOffsetX,
-                                   Y * bg.deduvTileScaleY + bg.deduvTileOffsetY);
-    b = (t - 0.5f) * bg.grainGain + bg.grainBase;
+  Rgba base;
+  if (sheetTiled(bg)) {
+    b = sheetTileBase(bg, tiles, deduvTile, p.X, p.Y);
+    base = Rgba{1.0f, 1.0f, 1.0f, 1.0f};
   } else {
-    const float pw = float(textureDesc.width), ph = float(textureDesc.height);
-    const Rgba s = sampleTileRgbaWrap(texturePixels, textureDesc, (Xc - bg.grainShiftX) * bg.textureScaleX + pw / 2.0f,
-                                      ph / 2.0f - (Yc - bg.grainShiftY) * bg.textureScaleY);
-    cr = s.r * bg.textureTintR;
-    cg = s.g * bg.textureTintG;
-    cb = s.b * bg.textureTintB;
+    base = sheetTextureBase(bg, texturePixels, textureDesc, p.Xc, p.Yc);
     b = 1.0f;
   }
-
-  // 3. Crinkle relief.
-  if (bg.crinkleAmount > 0.0f) {
-    const float r = sampleTileWrap(tiles, crinkleTile, X * bg.crinkleScaleX + bg.crinkleOffsetX,
-                                   Y * bg.crinkleScaleY + bg.crinkleOffsetY);
-    b = b * ((2.0f * r - 1.0f) * bg.crinkleAmount + 1.0f);
+  if (sheetCrinkled(bg)) b = sheetCrinkle(bg, tiles, crinkleTile, p.X, p.Y, b);
+  if (sheetMottled(bg)) b = sheetMottle(bg, p.X, p.Y, b);
+  Rgba c = sheetColour(bg, base.r, base.g, base.b, b);
+  if (sheetRuled(bg)) {
+    c = sheetRuling(bg, p.Xc, p.Yc, c);
+    if (sheetMargined(bg)) c = sheetMargin(bg, p.Xc, p.Yc, c);
   }
-
-  // 4. Mottle.
-  if (bg.mottle > 0.0f) {
-    const float mx = X * bg.cellScaleX, my = Y * bg.cellScaleY;
-    const float n = 0.35f * valueNoise(2.0f * mx, 2.0f * my, 6u, 2 * bg.cellsX, 2 * bg.cellsY) +
-                    0.65f * valueNoise(mx, my, 5u, bg.cellsX, bg.cellsY);
-    b = b * ((2.0f * n - 1.0f) * bg.mottle * 0.24f + 1.0f);
-  }
-
-  // 5. Colour.
-  float R = cr * bg.deduvR * b;
-  float G = cg * bg.deduvG * b;
-  float B = cb * bg.deduvB * b;
-
-  // 6. Ruling and margin.
-  if (bg.lineKind > 0.0f) {
-    const int32_t k = int32_t(nearest(bg.lineKind));
-    const float U = ruling(k, bg.lineSpacing, Xc, Yc) * bg.lineOpacity;
-    R = R + (bg.lineR - R) * U;
-    G = G + (bg.lineG - G) * U;
-    B = B + (bg.lineB - B) * U;
-    if (bg.marginKind > 0.5f) {
-      const float M = bg.lineOpacity * marginLine(bg.marginKind, H, Xc, Yc);
-      R = R + (bg.marginR - R) * M;
-      G = G + (bg.marginG - G) * M;
-      B = B + (bg.marginB - B) * M;
-    }
-  }
-
-  // 7. Procedural imperfections.
-  if (bg.stains > 0.0f || bg.scratches > 0.0f || bg.dust > 0.0f) {
-    const float px = X / H, py = Y / H;
-    float blot = 0.0f, tR = 0.0f, tG = 0.0f, tB = 0.0f;
-    if (bg.stains > 0.0f) {
-      const float n = 0.35f * valueNoise(4.0f * px, 4.0f * py, 22u) + 0.65f * valueNoise(1.6f * px, 1.6f * py, 21u);
-      blot = smoothstep(0.56f, 0.82f, n) * bg.stains * 0.38f;
-      tR = 0.8f;
-      tG = 0.68f;
-      tB = 0.5f;
-    }
-    float Q = 0.0f;
-    if (bg.scratches > 0.0f) {
-      Q = smoothstep(0.42f, 0.62f, valueNoise(2.0f * px, 420.0f * py, 23u) * valueNoise(6.0f * px, 6.0f * py, 25u)) *
-          bg.scratches * 0.05f;
-    }
-    float N = 0.0f;
-    if (bg.dust > 0.0f) {
-      N = smoothstep(0.62f, 0.80f, valueNoise(9.0f * px, 9.0f * py, 26u) * valueNoise(520.0f * px, 520.0f * py, 24u)) *
-          bg.dust * 0.01f;
-    }
-    if (bg.darkDeduv <= 0.5f) {
-      R = R * (1.0f - 0.45f * Q) * ((tR - 1.0f) * blot + 1.0f) * (1.0f - 0.7f * N);
-      G = G * (1.0f - 0.48f * Q) * ((tG - 1.0f) * blot + 1.0f) * (1.0f - 0.72f * N);
-      B = B * (1.0f - 0.52f * Q) * ((tB - 1.0f) * blot + 1.0f) * (1.0f - 0.74f * N);
-    } else {
-      // Dark sheets lighten where light ones darken.
-      const float j = 0.22f * Q + (bg.stainStyle == 0 ? 0.1f * blot : 0.0f) + 0.35f * N;
-      R += 0.95f * j;
-      G += 0.92f * j;
-      B += 0.86f * j;
-      if (bg.stainStyle != 0 && bg.stains > 0.0f) {
-        float A = 0.0f;
-        if (bg.stainStyle == 1) {
-          A = 0.17f * blot;
-        } else if (bg.stainStyle == 2) {
-          A = smoothstep(0.62f, 0.86f,
-                         0.7f * valueNoise(0.7f * px, 0.7f * py, 27u) + 0.3f * valueNoise(2.2f * px, 2.2f * py, 28u)) *
-              bg.stains * 0.19f;
-        } else if (bg.stainStyle >= 3) {
-          A = coffeeRings(1.4f * px, 1.4f * py, bg.stains);
-        }
-        R += A;
-        G += 0.68f * A;
-        B += 0.36f * A;
-      }
-    }
-  }
-
-  // 8. Photographed wear: stains, scratches, dust multiply.
+  if (sheetImperfect(bg)) c = sheetImperfections(bg, p.X, p.Y, c);
   const void* wearPixels[3] = {stainsPixels, scratchesPixels, dustPixels};
   const pk::PicDesc* wearDescs[3] = {&stainsDesc, &scratchesDesc, &dustDesc};
-  for (int i = 0; i < 3; ++i) {
-    const float amount = bg.wearAmounts[i];
-    if (bg.wearSlots[i] < 1 || !(amount > 0.0f)) continue;
-    const pk::PicDesc& d = *wearDescs[i];
-    const Rgba s = sampleTileRgbaWrap(wearPixels[i], d, float(d.width) * X / W, float(d.height) * (H - Y) / H);
-    R = R + (R * s.r - R) * amount;
-    G = G + (G * s.g - G) * amount;
-    B = B + (B * s.b - B) * amount;
-  }
-
-  // 9. Overlay texture.
-  if (bg.overlaySlot >= 1 && bg.overlayAmount > 0.0f) {
-    const float k = float(1 - bg.canvasMode);
-    const float pw = float(overlayDesc.width), ph = float(overlayDesc.height);
-    const float g = sampleTileRgbaWrap(overlayPixels, overlayDesc,
-                                       (Xc - 0.137f * H * k - bg.flickerX) * bg.overlayScaleX + pw / 2.0f,
-                                       ph / 2.0f - (Yc - 0.291f * H * k - bg.flickerY) * bg.overlayScaleY)
-                        .r;
-    R = R + (hardLightBlend(R, g) - R) * bg.overlayAmount;
-    G = G + (hardLightBlend(G, g) - G) * bg.overlayAmount;
-    B = B + (hardLightBlend(B, g) - B) * bg.overlayAmount;
-  }
-
-  // 10. Photographed mottle, overlay-blended per channel.
-  if (bg.wearSlots[3] >= 1 && bg.wearAmounts[3] > 0.0f) {
-    const float amount = bg.wearAmounts[3];
-    const Rgba s = sampleTileRgbaWrap(mottlePixels, mottleDesc, float(mottleDesc.width) * X / W,
-                                      float(mottleDesc.height) * (H - Y) / H);
-    R = R + (hardLightBlend(R, s.r) - R) * amount;
-    G = G + (hardLightBlend(G, s.g) - G) * amount;
-    B = B + (hardLightBlend(B, s.b) - B) * amount;
-  }
-
-  // 11. Vignette about the unshifted point.
-  if (bg.vignette > 0.0f) {
-    const float ex = x - W / 2.0f, ey = y - H / 2.0f;
-    const float r = 2.0f * sqrtf(ex * ex + ey * ey) / sqrtf(W * W + H * H);
-    const float hard = smoothstep(0.7f, 0.95f, r);
-    const float v = 1.0f - (hard + (smoothstep(0.22f, 0.95f, r) - hard) * bg.vignetteSoftness) * bg.vignette;
-    R *= v;
-    G *= v;
-    B *= v;
-  }
-
-  return Rgba{R, G, B, 1.0f};
+  for (int i = 0; i < 3; ++i)
+    if (sheetWorn(bg, i)) c = sheetWear(bg, i, wearPixels[i], *wearDescs[i], p.X, p.Y, c);
+  if (sheetOverlaid(bg)) c = sheetOverlay(bg, overlayPixels, overlayDesc, p.Xc, p.Yc, c);
+  if (sheetPhotoMottled(bg)) c = sheetPhotoMottle(bg, mottlePixels, mottleDesc, p.X, p.Y, c);
+  if (sheetVignetted(bg)) c = sheetVignette(bg, x, y, c);
+  return Rgba{c.r, c.g, c.b, 1.0f};
 }
 
 }  // namespace deduv
