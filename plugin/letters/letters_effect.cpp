@@ -123,16 +123,10 @@ class LettersPlugin : public OFX::ImageEffect {
  private:
   void renderLetters(const OFX::RenderArguments& args) {
     const double t = args.time;
-    if (debugSwitches().ranges) writeRanges(this, "letters", t, output_, nullptr);
-    std::unique_ptr<OFX::Image> out(output_->fetchImage(t));
-    if (!out) throw OFX::Exception::Suite(kOfxStatFailed, "no output image");
-    if (!checkRgbaFloat(out.get())) throw OFX::Exception::Suite(kOfxStatErrUnsupported, "output is not float RGBA");
-    double start = 0, end = 0;
-    clipTimeSpan(this, output_, start, end);
-    const double duration = end - start;
-    const double fps = clipFrameRate(output_, this);
-    int width = 0, height = 0;
-    renderPixelSize(output_, args, out.get(), width, height);
+    GeneratorOutput g = fetchGeneratorOutput(this, "letters", output_, args);
+    const std::unique_ptr<OFX::Image> out = std::move(g.image);
+    const double start = g.start, duration = g.duration, fps = g.fps;
+    const int width = g.width, height = g.height;
     const assets::LettersSettings settings = readLettersSettings(t);
     const assets::LettersPlan plan = assets::planLetters(settings, t - start, duration, fps, width, height);
     if (!plan.error.empty()) diagLog("letters: %s", plan.error.c_str());
