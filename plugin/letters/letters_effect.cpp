@@ -230,22 +230,10 @@ void describeLettersParams(OFX::ImageEffectDescriptor& desc) {
   addBoolRow(scope, "BuildOut", "Build Out (reverse)", false);
   addIntRow(scope, {"PopHold", "Pop Stop Motion (frames held)", 2, 1, 100, 1, 12,
                  "How many frames each pose of the pop is held (measured at 24 fps; same speed at any frame rate)."});
-  addChoiceRow(scope, "MoveIn", "Move In",
-            {"None", "Slide Up · Bounce", "Slide Up · Glide", "Slide Down · Bounce", "Slide Left · Bounce",
-             "Slide Right · Bounce", "Drop In · Bounce", "Pop · Bounce", "Swing In", "Slide In · Spin"},
-            0);
-  addChoiceRow(scope, "MoveOut", "Move Out",
-            {"None", "Slide Down · Bounce", "Slide Down · Glide", "Slide Up · Bounce", "Slide Right · Bounce",
-             "Slide Left · Bounce", "Drop Out · Bounce", "Pop Out · Bounce", "Swing Out", "Slide Out · Spin"},
-            0);
-  addDoubleRow(scope, {"MoveTime", "Move Time", 0.75, 0.2, 2, 0.2, 2, nullptr});
-  addIntRow(scope, {"MoveStopMotion", "Move Stop Motion", 5, 1, 12, 1, 12, nullptr});
+  addMoveInOutRows(scope);
 
   scope.addCurrentGroup("TexNest", "Dorud Texture");
-  addChoiceRow(scope, "DeduvTexture", "Dorud Texture",
-            {"Crinkle 1", "Crinkle 2", "Crinkle 3", "Crinkle 4", "Crinkle 5", "Crinkle 6", "Crinkle 7", "Crinkle 8",
-             "Crinkle 9"},
-            8);
+  addCrinkleTextureRow(scope, 8);
   addDoubleRow(scope, {"TextureAmount", "Texture Amount", 1.5, 0, 3, 0, 3, nullptr});
   addDoubleRow(scope, {"Grain", "Grain", 0.3, 0, 2, 0, 2, "Adds fine deduv grain, the same on every crinkle. 0 = none."});
   addDoubleRow(scope, {"TextureSize", "Texture Size", 1.5, 1, 3, 1, 3,
