@@ -16,17 +16,20 @@
 
 namespace bench {
 
-// Opened at first use; a bench without its bundle has nothing to measure.
+// The bundle at `path`; a bench without its bundle has nothing to measure.
+inline std::unique_ptr<vh::Bundle> openBundleOrAbort(const char* path) {
+  std::string err;
+  auto opened = vh::Bundle::open(path, &err);
+  if (!opened) {
+    std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
+    std::abort();
+  }
+  return opened;
+}
+
+// The suite's bundle, opened at first use.
 inline vh::Bundle& bundle() {
-  static std::unique_ptr<vh::Bundle> b = [] {
-    std::string err;
-    auto opened = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
-    if (!opened) {
-      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
-      std::abort();
-    }
-    return opened;
-  }();
+  static std::unique_ptr<vh::Bundle> b = openBundleOrAbort(VELLORA_BUNDLE_DIR);
   return *b;
 }
 

@@ -6,22 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "bench_frame.h"
+#include "bench_common.h"
+#include "bench_text_rig.h"
 #include "deduv/worker_pool.h"
 #include "macro/text_controls.h"
 #include "macro/text_rig.h"
 
 namespace {
 
-macro::TextRig& loadedRig() {
-  static macro::TextRig* rig = [] {
-    auto* r = new macro::TextRig();
-    std::string error;
-    if (!r->load(VELLORA_RESOURCES_DIR, &error)) std::fprintf(stderr, "text card: %s\n", error.c_str());
-    return r;
-  }();
-  return *rig;
-}
+macro::TextRig& loadedRig() { return bench::loadedTextRig("text card"); }
 
 macro::TextSettings helloWorld() {
   macro::TextSettings s;
@@ -74,15 +67,7 @@ void BM_TextCompositeCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_TextCompositeCpu)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MemsetFrame(benchmark::State& state) {
-  auto& out = bench::frame();
-  for (auto _ : state) {
-    std::memset(out.data(), 0, out.size() * sizeof(float));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * bench::kFrameBytes);
-}
-BENCHMARK(BM_MemsetFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bench::memsetFrame)->Name("BM_MemsetFrame")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

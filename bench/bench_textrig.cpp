@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "bench_frame.h"
+#include "bench_common.h"
+#include "bench_text_rig.h"
 #include "deduv/rig.h"
 #include "deduv/worker_pool.h"
 #include "macro/rig_graph.h"
@@ -17,15 +18,7 @@
 
 namespace {
 
-macro::TextRig& loadedRig() {
-  static macro::TextRig* rig = [] {
-    auto* r = new macro::TextRig();
-    std::string error;
-    if (!r->load(VELLORA_RESOURCES_DIR, &error)) std::fprintf(stderr, "textrig: %s\n", error.c_str());
-    return r;
-  }();
-  return *rig;
-}
+macro::TextRig& loadedRig() { return bench::loadedTextRig("textrig"); }
 
 void BM_MacroEval(benchmark::State& state) {
   macro::TextRig& rig = loadedRig();
@@ -88,15 +81,7 @@ void BM_CardLayersReused(benchmark::State& state) { cardLayers(state, false); }
 BENCHMARK(BM_CardLayersDrawn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CardLayersReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MemsetFrame(benchmark::State& state) {
-  auto& out = bench::frame();
-  for (auto _ : state) {
-    std::memset(out.data(), 0, out.size() * sizeof(float));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * bench::kFrameBytes);
-}
-BENCHMARK(BM_MemsetFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bench::memsetFrame)->Name("BM_MemsetFrame")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -46,15 +46,7 @@ const std::string& sceneFile() {
 }
 
 vh::Bundle& worldBundle() {
-  static std::unique_ptr<vh::Bundle> b = [] {
-    std::string err;
-    auto opened = vh::Bundle::open(VELLORA_UNLISTED_BUNDLE, &err);
-    if (!opened) {
-      std::fprintf(stderr, "cannot open the bundle: %s\n", err.c_str());
-      std::abort();
-    }
-    return opened;
-  }();
+  static std::unique_ptr<vh::Bundle> b = bench::openBundleOrAbort(VELLORA_UNLISTED_BUNDLE);
   return *b;
 }
 

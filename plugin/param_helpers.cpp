@@ -187,3 +187,23 @@ void addChoiceRow(PageScope& scope, const char* name, const char* label, const s
                   int def, const char* hint) {
   defineChoiceParam(scope.desc, scope.page, name, label, options, def, hint)->setParent(*scope.group);
 }
+
+void addMoveInOutRows(PageScope& scope) {
+  addChoiceRow(scope, "MoveIn", "Move In",
+            {"None", "Slide Up · Bounce", "Slide Up · Glide", "Slide Down · Bounce", "Slide Left · Bounce",
+             "Slide Right · Bounce", "Drop In · Bounce", "Pop · Bounce", "Swing In", "Slide In · Spin"},
+            0);
+  addChoiceRow(scope, "MoveOut", "Move Out",
+            {"None", "Slide Down · Bounce", "Slide Down · Glide", "Slide Up · Bounce", "Slide Right · Bounce",
+             "Slide Left · Bounce", "Drop Out · Bounce", "Pop Out · Bounce", "Swing Out", "Slide Out · Spin"},
+            0);
+  addDoubleRow(scope, {"MoveTime", "Move Time", 0.75, 0.2, 2, 0.2, 2, nullptr});
+  addIntRow(scope, {"MoveStopMotion", "Move Stop Motion", 5, 1, 12, 1, 12, nullptr});
+}
+
+void addCrinkleTextureRow(PageScope& scope, int def) {
+  addChoiceRow(scope, "DeduvTexture", "Dorud Texture",
+            {"Crinkle 1", "Crinkle 2", "Crinkle 3", "Crinkle 4", "Crinkle 5", "Crinkle 6", "Crinkle 7", "Crinkle 8",
+             "Crinkle 9"},
+            def);
+}

@@ -77,3 +77,8 @@ void addIntRow(PageScope& scope, const NumberRow& r);
 void addBoolRow(PageScope& scope, const char* name, const char* label, bool def, const char* hint = "");
 void addChoiceRow(PageScope& scope, const char* name, const char* label, const std::vector<std::string>& options,
                   int def, const char* hint = "");
+
+// Letters and text pages: the Move In / Move Out rows with their time and
+// stop motion, and the crinkle texture choice (`def` = the crinkle shown).
+void addMoveInOutRows(PageScope& scope);
+void addCrinkleTextureRow(PageScope& scope, int def);

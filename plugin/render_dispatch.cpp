@@ -205,3 +205,19 @@ void composeMultiInRows(const MultiInJob& job, int first, int end) {
     }
   }
 }
+
+GeneratorOutput fetchGeneratorOutput(OFX::ImageEffect* effect, const char* renderKey, OFX::Clip* output,
+                                     const OFX::RenderArguments& args) {
+  const double t = args.time;
+  if (debugSwitches().ranges) writeRanges(effect, renderKey, t, output, nullptr);
+  GeneratorOutput g;
+  g.image.reset(output->fetchImage(t));
+  if (!g.image) throw OFX::Exception::Suite(kOfxStatFailed, "no output image");
+  if (!checkRgbaFloat(g.image.get())) throw OFX::Exception::Suite(kOfxStatErrUnsupported, "output is not float RGBA");
+  double end = 0;
+  clipTimeSpan(effect, output, g.start, end);
+  g.duration = end - g.start;
+  g.fps = clipFrameRate(output, effect);
+  renderPixelSize(output, args, g.image.get(), g.width, g.height);
+  return g;
+}

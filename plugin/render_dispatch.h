@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "ofxsImageEffect.h"
@@ -38,6 +39,17 @@ void renderPixelSize(OFX::Clip* clip, const OFX::RenderArguments& args, const OF
 double clipFrameRate(OFX::Clip* clip, OFX::ImageEffect* effect);
 double clampToClipRange(OFX::Clip* clip, double t);
 void clipTimeSpan(OFX::ImageEffect* effect, OFX::Clip* clip, double& first, double& last);
+
+// A generator's output for one render: the image (float RGBA, or the render
+// fails), the clip's start and length, its rate and the frame's pixel size.
+// The ranges line, when that switch is on, is written first.
+struct GeneratorOutput {
+  std::unique_ptr<OFX::Image> image;
+  double start = 0, duration = 0, fps = 0;
+  int width = 0, height = 0;
+};
+GeneratorOutput fetchGeneratorOutput(OFX::ImageEffect* effect, const char* renderKey, OFX::Clip* output,
+                                     const OFX::RenderArguments& args);
 
 // The Multi-Input row job: layers composited in order with premultiplied over.
 struct MultiInLayer {

@@ -8,18 +8,13 @@
 
 #include "macro/text_card_rows.h"
 #include "macro/text_textures.h"
+#include "switch_value.h"
 
 namespace macro {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// A switch value truncated towards zero; out-of-range values never match a case.
-int32_t truncSwitch(double v) {
-  if (!std::isfinite(v) || v <= -2e9 || v >= 2e9) return INT32_MIN;
-  return int32_t(v);
-}
 
 double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
 

@@ -16,18 +16,13 @@
 #include "macro/text_compose.h"
 #include "macro/text_ink.h"
 #include "macro/text_textures.h"
+#include "switch_value.h"
 
 namespace macro {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// A switch value truncated towards zero; out-of-range values never match a case.
-int32_t truncSwitch(double v) {
-  if (!std::isfinite(v) || v <= -2e9 || v >= 2e9) return INT32_MIN;
-  return int32_t(v);
-}
 
 void pointOr(LuaBridge& b, const char* tool, const char* input, double& x, double& y) {
   double px = x, py = y;

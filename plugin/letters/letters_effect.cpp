@@ -123,16 +123,10 @@ class LettersPlugin : public OFX::ImageEffect {
  private:
   void renderLetters(const OFX::RenderArguments& args) {
     const double t = args.time;
-    if (debugSwitches().ranges) writeRanges(this, "letters", t, output_, nullptr);
-    std::unique_ptr<OFX::Image> out(output_->fetchImage(t));
-    if (!out) throw OFX::Exception::Suite(kOfxStatFailed, "no output image");
-    if (!checkRgbaFloat(out.get())) throw OFX::Exception::Suite(kOfxStatErrUnsupported, "output is not float RGBA");
-    double start = 0, end = 0;
-    clipTimeSpan(this, output_, start, end);
-    const double duration = end - start;
-    const double fps = clipFrameRate(output_, this);
-    int width = 0, height = 0;
-    renderPixelSize(output_, args, out.get(), width, height);
+    GeneratorOutput g = fetchGeneratorOutput(this, "letters", output_, args);
+    const std::unique_ptr<OFX::Image> out = std::move(g.image);
+    const double start = g.start, duration = g.duration, fps = g.fps;
+    const int width = g.width, height = g.height;
     const assets::LettersSettings settings = readLettersSettings(t);
     const assets::LettersPlan plan = assets::planLetters(settings, t - start, duration, fps, width, height);
     if (!plan.error.empty()) diagLog("letters: %s", plan.error.c_str());
@@ -236,22 +230,10 @@ void describeLettersParams(OFX::ImageEffectDescriptor& desc) {
   addBoolRow(scope, "BuildOut", "Build Out (reverse)", false);
   addIntRow(scope, {"PopHold", "Pop Stop Motion (frames held)", 2, 1, 100, 1, 12,
                  "How many frames each pose of the pop is held (measured at 24 fps; same speed at any frame rate)."});
-  addChoiceRow(scope, "MoveIn", "Move In",
-            {"None", "Slide Up · Bounce", "Slide Up · Glide", "Slide Down · Bounce", "Slide Left · Bounce",
-             "Slide Right · Bounce", "Drop In · Bounce", "Pop · Bounce", "Swing In", "Slide In · Spin"},
-            0);
-  addChoiceRow(scope, "MoveOut", "Move Out",
-            {"None", "Slide Down · Bounce", "Slide Down · Glide", "Slide Up · Bounce", "Slide Right · Bounce",
-             "Slide Left · Bounce", "Drop Out · Bounce", "Pop Out · Bounce", "Swing Out", "Slide Out · Spin"},
-            0);
-  addDoubleRow(scope, {"MoveTime", "Move Time", 0.75, 0.2, 2, 0.2, 2, nullptr});
-  addIntRow(scope, {"MoveStopMotion", "Move Stop Motion", 5, 1, 12, 1, 12, nullptr});
+  addMoveInOutRows(scope);
 
   scope.addCurrentGroup("TexNest", "Dorud Texture");
-  addChoiceRow(scope, "DeduvTexture", "Dorud Texture",
-            {"Crinkle 1", "Crinkle 2", "Crinkle 3", "Crinkle 4", "Crinkle 5", "Crinkle 6", "Crinkle 7", "Crinkle 8",
-             "Crinkle 9"},
-            8);
+  addCrinkleTextureRow(scope, 8);
   addDoubleRow(scope, {"TextureAmount", "Texture Amount", 1.5, 0, 3, 0, 3, nullptr});
   addDoubleRow(scope, {"Grain", "Grain", 0.3, 0, 2, 0, 2, "Adds fine deduv grain, the same on every crinkle. 0 = none."});
   addDoubleRow(scope, {"TextureSize", "Texture Size", 1.5, 1, 3, 1, 3,

@@ -250,16 +250,10 @@ class TextPlugin : public OFX::ImageEffect, public TextInstanceEntry {
 
   void renderText(const OFX::RenderArguments& args) {
     const double t = args.time;
-    if (debugSwitches().ranges) writeRanges(this, "text", t, output_, nullptr);
-    std::unique_ptr<OFX::Image> out(output_->fetchImage(t));
-    if (!out) throw OFX::Exception::Suite(kOfxStatFailed, "no output image");
-    if (!checkRgbaFloat(out.get())) throw OFX::Exception::Suite(kOfxStatErrUnsupported, "output is not float RGBA");
-    double start = 0, end = 0;
-    clipTimeSpan(this, output_, start, end);
-    const double duration = end - start;
-    const double fps = clipFrameRate(output_, this);
-    int width = 0, height = 0;
-    renderPixelSize(output_, args, out.get(), width, height);
+    GeneratorOutput g = fetchGeneratorOutput(this, "text", output_, args);
+    const std::unique_ptr<OFX::Image> out = std::move(g.image);
+    const double start = g.start, duration = g.duration, fps = g.fps;
+    const int width = g.width, height = g.height;
     const macro::TextSettings settings = readTextSettings(t);
 
     const OfxRectI bounds = out->getBounds();

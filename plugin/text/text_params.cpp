@@ -116,22 +116,10 @@ void describeTextParams(OFX::ImageEffectDescriptor& desc) {
             {"Auto (mirror Build In)", "Roll Up", "Fold Closed", "Tri-fold", "Pop", "Slide Out", "Peel Off", "None"},
             7);
   addDoubleRow(scope, {"BuildOutLength", "Build Out Length (s)", 0.5, 0.04, 30, 0.1, 3, nullptr});
-  addChoiceRow(scope, "MoveIn", "Move In",
-            {"None", "Slide Up · Bounce", "Slide Up · Glide", "Slide Down · Bounce", "Slide Left · Bounce",
-             "Slide Right · Bounce", "Drop In · Bounce", "Pop · Bounce", "Swing In", "Slide In · Spin"},
-            0);
-  addChoiceRow(scope, "MoveOut", "Move Out",
-            {"None", "Slide Down · Bounce", "Slide Down · Glide", "Slide Up · Bounce", "Slide Right · Bounce",
-             "Slide Left · Bounce", "Drop Out · Bounce", "Pop Out · Bounce", "Swing Out", "Slide Out · Spin"},
-            0);
-  addDoubleRow(scope, {"MoveTime", "Move Time", 0.75, 0.2, 2, 0.2, 2, nullptr});
-  addIntRow(scope, {"MoveStopMotion", "Move Stop Motion", 5, 1, 12, 1, 12, nullptr});
+  addMoveInOutRows(scope);
 
   scope.addCurrentGroup("TextureNest", "Dorud Texture");
-  addChoiceRow(scope, "DeduvTexture", "Dorud Texture",
-            {"Crinkle 1", "Crinkle 2", "Crinkle 3", "Crinkle 4", "Crinkle 5", "Crinkle 6", "Crinkle 7", "Crinkle 8",
-             "Crinkle 9"},
-            2);
+  addCrinkleTextureRow(scope, 2);
   addDoubleRow(scope, {"TextureAmount", "Texture Amount", 0.75, 0, 3, 0, 3, nullptr});
   addDoubleRow(scope, {"Grain", "Grain", 0.25, 0, 2, 0, 2, kHintGrain});
   addDoubleRow(scope, {"TextureSize", "Texture Size", 2, 1, 3, 1, 3, kHintTextureSize});

@@ -6,6 +6,7 @@
 #include "deduv/cutout_letters.h"
 #include "deduv/text_picture.h"
 #include "scene/camera_view.h"
+#include "world_frame_steps.h"
 
 namespace deduv {
 
@@ -21,25 +22,6 @@ double weightAt(const World& world, const ChapterTitle& title, const StopsAround
   if (s.a == s.b) return titleShowsAt(world, title, s.a) ? 1.0 : 0.0;
   const double w = (titleShowsAt(world, title, s.a) ? 1 - s.p : 0.0) + (titleShowsAt(world, title, s.b) ? s.p : 0.0);
   return w > 0.01 ? w : 0.0;
-}
-
-// The letter settings a piece has when the scene gives none.
-CutoutLettersStyle defaultLetterStyle() {
-  const Piece p;
-  CutoutLettersStyle s;
-  s.sizeVariation = p.sizeVariation;
-  s.spacing = p.spacing;
-  s.wordSpacing = p.wordSpacing;
-  s.lineUp = p.lineUp;
-  s.mess = p.mess;
-  s.jitter = p.jitter;
-  s.stagger = p.stagger;
-  s.bounce = p.bounce;
-  s.popStopMotion = p.popStopMotion;
-  s.shuffle = p.shuffle;
-  s.roulette = p.roulette;
-  s.rouletteSpeed = p.rouletteSpeed;
-  return s;
 }
 
 struct Box {
@@ -145,7 +127,7 @@ std::vector<FlatItem> chapterTitleItems(const World& world, double t, double fps
     PicturePtr pic;
     if (letters) {
       const double shown = titleShownSeconds(world, title, t, fps);
-      pic = makeCutoutLettersPicture(title.text, px, seed, shown, fps, defaultLetterStyle());
+      pic = makeCutoutLettersPicture(title.text, px, seed, shown, fps, letterStyle(Piece{}));
       // No letter has arrived yet.
       if (!pic || !pic->outline || pic->outline->valid == 0 || pic->outline->field.empty()) continue;
     } else {

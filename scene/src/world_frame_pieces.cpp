@@ -33,23 +33,6 @@ double largestStopZoom(const WorldFrameBuild& b) {
   return z;
 }
 
-CutoutLettersStyle letterStyle(const Piece& p) {
-  CutoutLettersStyle s;
-  s.sizeVariation = p.sizeVariation;
-  s.spacing = p.spacing;
-  s.wordSpacing = p.wordSpacing;
-  s.lineUp = p.lineUp;
-  s.mess = p.mess;
-  s.jitter = p.jitter;
-  s.stagger = p.stagger;
-  s.bounce = p.bounce;
-  s.popStopMotion = p.popStopMotion;
-  s.shuffle = p.shuffle;
-  s.roulette = p.roulette;
-  s.rouletteSpeed = p.rouletteSpeed;
-  return s;
-}
-
 // The card's picture: every line of the piece's text on one card.
 PicturePtr cardPicture(const WorldFrameBuild& b, const Piece& piece) {
   std::vector<std::string> lines;
@@ -296,6 +279,23 @@ void addPieces(WorldFrameBuild& b, FlatFrame& frame) {
     frame.items.push_back(std::move(item));
     for (FlatItem& t : held) frame.items.push_back(std::move(t));
   }
+}
+
+CutoutLettersStyle letterStyle(const Piece& p) {
+  CutoutLettersStyle s;
+  s.sizeVariation = p.sizeVariation;
+  s.spacing = p.spacing;
+  s.wordSpacing = p.wordSpacing;
+  s.lineUp = p.lineUp;
+  s.mess = p.mess;
+  s.jitter = p.jitter;
+  s.stagger = p.stagger;
+  s.bounce = p.bounce;
+  s.popStopMotion = p.popStopMotion;
+  s.shuffle = p.shuffle;
+  s.roulette = p.roulette;
+  s.rouletteSpeed = p.rouletteSpeed;
+  return s;
 }
 
 }  // namespace deduv

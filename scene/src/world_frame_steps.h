@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "deduv/cutout_letters.h"
 #include "scene/world_frame.h"
 
 namespace deduv {
@@ -35,6 +36,10 @@ struct WorldFrameBuild {
 // The pieces pass: every piece of the World into the frame's items, the
 // on-top list or its depth scene's list. (world_frame_pieces.cpp)
 void addPieces(WorldFrameBuild& build, FlatFrame& frame);
+
+// A piece's cutout letter settings; a default Piece gives those of a chapter
+// title. (world_frame_pieces.cpp)
+CutoutLettersStyle letterStyle(const Piece& p);
 
 
 }  // namespace deduv

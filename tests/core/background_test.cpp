@@ -42,7 +42,6 @@ TEST_F(Background, LooksMatchTheReferenceFrames) {
       {"blur", {{"deduvPreset", 2}, {"backgroundBlur", 3.0}}, "applyPreset"},
       {"draft", {{"deduvPreset", 4}, {"draft", true}}, "applyPreset"},
   };
-  const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto inst = make();
@@ -56,19 +55,7 @@ TEST_F(Background, LooksMatchTheReferenceFrames) {
     const vh::RenderResult r = render(*inst, 3);
     ASSERT_EQ(r.status, kOfxStatOK);
     const std::string path = std::string(VELLORA_GOLDEN_DIR) + "/background-" + c.name + ".png";
-    if (update) {
-      std::string err;
-      ASSERT_TRUE(vh::writePng(path, r.image, err)) << err;
-      continue;
-    }
-    std::string err;
-    vh::Image golden;
-    ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
-    ASSERT_EQ(golden.width(), r.image.width());
-    ASSERT_EQ(golden.height(), r.image.height());
-    const FrameDistance d = frameDistance(r.image, golden);
-    EXPECT_LE(d.worst, 3.0 / 255.0);
-    EXPECT_LE(d.mean, 1.0 / 255.0);
+    expectMatchesGolden(r.image, path);
   }
 }
 

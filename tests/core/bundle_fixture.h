@@ -2,12 +2,13 @@
 // Pieces the host tests share: a test with its own temporary folder and the
 // bundle opened, the "what=" of the bundle's timing lines, a bundle opened
 // in a host profile, this process's thread count, and how far a frame is
-// from its reference picture.
+// from its reference picture (and the check against it).
 #include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "test_files.h"
 #include "vellora_host/bundle.h"
+#include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 
 // Opens the bundle at `path`; a failure fails the test with the host's reason.
@@ -85,6 +87,24 @@ inline FrameDistance frameDistance(const vh::Image& frame, const vh::Image& gold
   }
   if (!golden.pixels.empty()) out.mean = sum / double(golden.pixels.size());
   return out;
+}
+
+// A frame against its reference picture at `path`: within 3/255 at every
+// value and 1/255 on average. With VELLORA_UPDATE_GOLDEN set the frame is
+// written there instead.
+inline void expectMatchesGolden(const vh::Image& frame, const std::string& path) {
+  std::string err;
+  if (std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(vh::writePng(path, frame, err)) << err;
+    return;
+  }
+  vh::Image golden;
+  ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
+  ASSERT_EQ(golden.width(), frame.width());
+  ASSERT_EQ(golden.height(), frame.height());
+  const FrameDistance d = frameDistance(frame, golden);
+  EXPECT_LE(d.worst, 3.0 / 255.0);
+  EXPECT_LE(d.mean, 1.0 / 255.0);
 }
 
 // A test with its own temporary folder, timing lines on, and the bundle at

@@ -6,12 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "effect_table.h"
 #include "gpu/cuda_services.h"
 #include "gpu/device.h"
 #include "gpu/memory.h"
-#include "param_helpers.h"
-#include "registry.h"
+#include "probe_control.h"
 
 namespace {
 
@@ -56,6 +54,7 @@ bool runCommand(const std::string& command) {
 class GpuControl : public OFX::ImageEffect {
  public:
   using OFX::ImageEffect::ImageEffect;
+  static constexpr const char* kLabel = "GPU Control";
   void render(const OFX::RenderArguments& args) override {
     std::string command;
     fetchStringParam("command")->getValue(command);
@@ -80,29 +79,9 @@ class GpuControl : public OFX::ImageEffect {
   }
 };
 
-class GpuControlFactory : public HouseFactory<GpuControlFactory> {
- public:
-  using HouseFactory::HouseFactory;
-  void describe(OFX::ImageEffectDescriptor& d) override {
-    d.setLabels("GPU Control", "GPU Control", "GPU Control");
-    d.addSupportedContext(OFX::eContextGenerator);
-    d.addSupportedBitDepth(OFX::eBitDepthFloat);
-    d.setSupportsTiles(false);
-    d.setRenderThreadSafety(OFX::eRenderUnsafe);
-  }
-  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
-    defineOutputClip(d);
-    d.defineStringParam("command");
-  }
-  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override { return new GpuControl(h); }
-};
-
 }  // namespace
 
 void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static GpuControlFactory control("com.vellora.probe.gpucontrol", 1, 0);
-  const std::vector<OFX::PluginFactory*> all = allFactories();
-  for (size_t i = 0; i < all.size(); ++i)
-    if (std::strcmp(effectTable()[i].key, "background") == 0) ids.push_back(all[i]);
-  ids.push_back(&control);
+  static ProbeControlFactory<GpuControl> control("com.vellora.probe.gpucontrol", 1, 0);
+  addProbePlugins(ids, "background", &control);
 }

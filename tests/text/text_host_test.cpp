@@ -285,7 +285,6 @@ TEST_F(TextHost, LooksMatchTheReferenceFrames) {
        {{"Type", 4}, {"Line1", "Chapter One"}, {"Line2", "The torn page"}, {"Alignment", 1}, {"PositionPreset", 4}}},
       {"draft", {{"Line1", "Draft look"}, {"Draft", true}}},
   };
-  const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto inst = make(240, 135);
@@ -294,18 +293,7 @@ TEST_F(TextHost, LooksMatchTheReferenceFrames) {
     const vh::RenderResult r = inst->render({40.0});
     ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
     const std::string path = std::string(VELLORA_GOLDEN_DIR) + "/text-" + c.name + ".png";
-    std::string err;
-    if (update) {
-      ASSERT_TRUE(vh::writePng(path, r.image, err)) << err;
-      continue;
-    }
-    vh::Image golden;
-    ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
-    ASSERT_EQ(golden.width(), r.image.width());
-    ASSERT_EQ(golden.height(), r.image.height());
-    const FrameDistance d = frameDistance(r.image, golden);
-    EXPECT_LE(d.worst, 3.0 / 255.0);
-    EXPECT_LE(d.mean, 1.0 / 255.0);
+    expectMatchesGolden(r.image, path);
   }
 }
 

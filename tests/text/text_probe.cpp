@@ -7,10 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "effect_table.h"
-#include "param_helpers.h"
 #include "platform/clock.h"
-#include "registry.h"
+#include "probe_control.h"
 
 namespace {
 
@@ -19,6 +17,7 @@ std::atomic<int64_t> g_nowMs{0};
 class ClockControl : public OFX::ImageEffect {
  public:
   using OFX::ImageEffect::ImageEffect;
+  static constexpr const char* kLabel = "Clock Control";
   // "at N": the module's clock reads N ms, and stays there until the next command.
   void render(const OFX::RenderArguments&) override {
     std::string command;
@@ -37,29 +36,9 @@ class ClockControl : public OFX::ImageEffect {
   }
 };
 
-class ClockControlFactory : public HouseFactory<ClockControlFactory> {
- public:
-  using HouseFactory::HouseFactory;
-  void describe(OFX::ImageEffectDescriptor& d) override {
-    d.setLabels("Clock Control", "Clock Control", "Clock Control");
-    d.addSupportedContext(OFX::eContextGenerator);
-    d.addSupportedBitDepth(OFX::eBitDepthFloat);
-    d.setSupportsTiles(false);
-    d.setRenderThreadSafety(OFX::eRenderUnsafe);
-  }
-  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
-    defineOutputClip(d);
-    d.defineStringParam("command");
-  }
-  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override { return new ClockControl(h); }
-};
-
 }  // namespace
 
 void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray& ids) {
-  static ClockControlFactory control("com.vellora.probe.clock", 1, 0);
-  const std::vector<OFX::PluginFactory*> all = allFactories();
-  for (size_t i = 0; i < all.size(); ++i)
-    if (std::strcmp(effectTable()[i].key, "text") == 0) ids.push_back(all[i]);
-  ids.push_back(&control);
+  static ProbeControlFactory<ClockControl> control("com.vellora.probe.clock", 1, 0);
+  addProbePlugins(ids, "text", &control);
 }

@@ -16,6 +16,7 @@
 #include "macro/text_plane.h"
 #include "macro/text_rig.h"
 #include "platform/picture_codec.h"
+#include "textrig_fixture.h"
 
 namespace textcard_test {
 
@@ -45,26 +46,11 @@ class ScratchDir {
   std::filesystem::path dir_;
 };
 
-// Fusion's layout: tools at four tabs, inputs at six.
-inline std::string tool(const std::string& name, const std::string& type, const std::string& inputs) {
-  return "\t\t\t\t" + name + " = " + type + " {\n\t\t\t\t\tInputs = {\n" + inputs + "\t\t\t\t\t},\n\t\t\t\t},\n";
-}
-inline std::string value(const std::string& name, const std::string& v) {
-  return "\t\t\t\t\t\t" + name + " = Input { Value = " + v + ", },\n";
-}
-inline std::string expr(const std::string& name, const std::string& e) {
-  std::string q;
-  for (char c : e) {
-    if (c == '"' || c == '\\') q += '\\';
-    q += c;
-  }
-  return "\t\t\t\t\t\t" + name + " = Input {\n\t\t\t\t\t\t\tValue = 0,\n\t\t\t\t\t\t\tExpression = \"" + q +
-         "\",\n\t\t\t\t\t\t},\n";
-}
-inline std::string macroText(const std::string& tools) {
-  return "{\n\tTools = ordered() {\n\t\tVT = MacroOperator {\n\t\t\tTools = ordered() {\n" + tools +
-         "\t\t\t},\n\t\t},\n\t},\n}\n";
-}
+// The macro text builders are the text rig tests' own.
+using textrig_test::macroText;
+using textrig_test::tool;
+inline constexpr auto& value = textrig_test::valueInput;
+inline constexpr auto& expr = textrig_test::exprInput;
 
 // A rig state over a scratch Resources folder whose macro is `macro` and
 // whose card pictures are the bundle's; expressions already run once.

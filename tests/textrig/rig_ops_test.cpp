@@ -13,6 +13,7 @@
 #include "deduv/worker_pool.h"
 #include "gpu/cuda_rig.h"
 #include "gpu/device.h"
+#include "textrig_fixture.h"
 
 namespace {
 
@@ -21,17 +22,8 @@ using deduv::RImgPtr;
 
 constexpr int W = 37, H = 23;  // not multiples of 16: partial blocks
 
-std::vector<float> pattern(int w, int h, int seed) {
-  std::vector<float> v(size_t(w) * h * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float* p = &v[(size_t(y) * w + x) * 4];
-      const float a = float((x * 7 + y * 13 + seed * 5) % 11) / 10.0f;
-      p[3] = (x + y + seed) % 5 == 0 ? 0.0f : a;
-      for (int c = 0; c < 3; ++c) p[c] = p[3] * float((x * (c + 3) + y * (c + 1) + seed) % 17) / 16.0f;
-    }
-  return v;
-}
+// Premultiplied, with a clear pixel on every fifth diagonal.
+std::vector<float> pattern(int w, int h, int seed) { return textrig_test::pattern(w, h, seed, 5); }
 
 struct Inputs {
   RImgPtr whole, partial, mask, bake;

@@ -15,6 +15,7 @@
 #include "macro/text_compose.h"
 #include "macro/text_gpu.h"
 #include "macro/text_rig.h"
+#include "textrig_fixture.h"
 
 namespace {
 
@@ -24,17 +25,8 @@ using macro::TextFrame;
 // The suite's faces (Vellora Neat among them) join the font list before it is built.
 const bool kSuiteFonts = (assets::setSuiteFontFolder(VELLORA_RESOURCES "/vellora-text-fonts"), true);
 
-std::vector<float> pattern(int w, int h, int seed) {
-  std::vector<float> v(size_t(w) * h * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float* p = &v[(size_t(y) * w + x) * 4];
-      const float a = float((x * 7 + y * 13 + seed * 5) % 11) / 10.0f;
-      p[3] = (x + y + seed) % 7 == 0 ? 0.0f : a;
-      for (int c = 0; c < 3; ++c) p[c] = p[3] * float((x * (c + 3) + y * (c + 1) + seed) % 17) / 16.0f;
-    }
-  return v;
-}
+// Premultiplied, with a clear pixel on every seventh diagonal.
+std::vector<float> pattern(int w, int h, int seed) { return textrig_test::pattern(w, h, seed, 7); }
 
 // A card of w x h at (x0, y0) in a 160 x 90 frame, with its own rows.
 TextFrame card(int x0, int y0, int w, int h, int seed = 1) {

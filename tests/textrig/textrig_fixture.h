@@ -1,10 +1,11 @@
 #pragma once
-// Temp files for the text rig tests.
+// Temp files, macro text and test pictures for the text rig tests.
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace textrig_test {
 
@@ -56,6 +57,20 @@ inline std::string linkInput(const std::string& name, const std::string& op, con
 inline std::string macroText(const std::string& tools) {
   return "{\n\tTools = ordered() {\n\t\tVT = MacroOperator {\n\t\t\tTools = ordered() {\n" + tools +
          "\t\t\t},\n\t\t},\n\t},\n}\n";
+}
+
+// A w x h premultiplied RGBA picture that varies in every channel, with
+// clear pixels along every `clearEvery`-th diagonal; `seed` shifts it.
+inline std::vector<float> pattern(int w, int h, int seed, int clearEvery) {
+  std::vector<float> v(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float* p = &v[(size_t(y) * w + x) * 4];
+      const float a = float((x * 7 + y * 13 + seed * 5) % 11) / 10.0f;
+      p[3] = (x + y + seed) % clearEvery == 0 ? 0.0f : a;
+      for (int c = 0; c < 3; ++c) p[c] = p[3] * float((x * (c + 3) + y * (c + 1) + seed) % 17) / 16.0f;
+    }
+  return v;
 }
 
 }  // namespace textrig_test

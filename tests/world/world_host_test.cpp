@@ -241,7 +241,6 @@ TEST_F(World, ScenesDrawTheirPiecesLikeTheReferenceFrames) {
     const char* name;
     double time;
   } cases[] = {{"picture", 40}, {"taped-card", 0}, {"missing", 0}, {"letters-deduv", 72}};
-  const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto inst = make(192, 108);
@@ -252,18 +251,7 @@ TEST_F(World, ScenesDrawTheirPiecesLikeTheReferenceFrames) {
     const vh::RenderResult r = inst->render(request);
     ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
     const std::string path = std::string(VELLORA_WORLD_GOLDEN_DIR) + "/world-" + c.name + ".png";
-    std::string err;
-    if (update) {
-      ASSERT_TRUE(vh::writePng(path, r.image, err)) << err;
-      continue;
-    }
-    vh::Image golden;
-    ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
-    ASSERT_EQ(golden.width(), r.image.width());
-    ASSERT_EQ(golden.height(), r.image.height());
-    const FrameDistance d = frameDistance(r.image, golden);
-    EXPECT_LE(d.worst, 3.0 / 255.0);
-    EXPECT_LE(d.mean, 1.0 / 255.0);
+    expectMatchesGolden(r.image, path);
   }
 }
 
