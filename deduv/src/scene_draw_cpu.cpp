@@ -185,7 +185,8 @@ RunBox runBox(const pk::SceneU& sc, const SceneView& v, int32_t x0, int32_t x1, 
 // Whether insideRadius can hold for piece p anywhere in box. Anything not a
 // finite number keeps the piece.
 bool mayReach(const pk::PieceU& p, const RunBox& b) {
-  const double cx = p.cx, cy = p.cy, r = p.radius;
+  // insideRadius squares the radius: a negative one reaches as far.
+  const double cx = p.cx, cy = p.cy, r = std::fabs(double(p.radius));
   const double ex = cx < b.x0 ? b.x0 - cx : (cx > b.x1 ? cx - b.x1 : 0.0);
   const double ey = cy < b.y0 ? b.y0 - cy : (cy > b.y1 ? cy - b.y1 : 0.0);
   const double pad = b.pad + 1e-4 * (std::fabs(cx) + std::fabs(cy) + std::fabs(r)) + 1e-3;

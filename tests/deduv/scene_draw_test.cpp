@@ -317,9 +317,10 @@ TEST(SceneDraw, PieceBoundsLeaveEveryPixelAsTheFullDrawHasIt) {
          f.scene.toViewCos = std::cos(-0.5f), f.scene.toViewSin = std::sin(-0.5f);
          f.scene.toViewScale = 1.4f;
        }},
-      {"one piece reaching everywhere, one folded",
+      {"one piece reaching everywhere, one with a negative radius, one folded",
        [](deduv::SceneFrame& f) {
          f.pieces[2].radius = 1e6f;
+         f.pieces[1].radius = -70;  // squared, it reaches as far as 70
          f.pieces[4].animMode = 2;
          f.pieces[4].fold1Cos = std::cos(0.7f), f.pieces[4].fold1Sin = std::sin(0.7f);
          f.pieces[4].radius = 120;
