@@ -1,6 +1,8 @@
 // CPU draw of a baked scene frame: scene pass, print pass, background blur,
 // each one parallel-for over rows on the worker pool.
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -141,6 +143,79 @@ struct SceneRows {
 #define VELLORA_ROW_CLONES
 #endif
 
+std::atomic<bool> gPieceBounds{true};
+
+// Pixels of a row a stage runs over at once: its arrays stay in the first-level cache.
+constexpr int32_t kRun = 128;
+
+// Indices of the pieces a run of a row looks at, ascending.
+struct RunPieces {
+  const int32_t* ids;
+  int32_t n;
+  int32_t size() const { return n; }
+  int32_t operator[](int32_t k) const { return ids[k]; }
+};
+
+// Scene-space box of the pixel centres x0 + 0.5 ... x1 - 0.5 of row y
+// through view (viewPoint's maths in double: the map is affine, so the
+// ends of the run bound it), and a pad that covers the float rounding of
+// viewPoint and insideRadius many times over.
+struct RunBox {
+  double x0, y0, x1, y1, pad;
+};
+
+RunBox runBox(const pk::SceneU& sc, const SceneView& v, int32_t x0, int32_t x1, int32_t y) {
+  const double W = sc.width, H = sc.height;
+  const double dy = double(y) + 0.5 - H / 2.0;
+  double X[2], Y[2];
+  for (int e = 0; e < 2; ++e) {
+    const double dx = (e == 0 ? double(x0) + 0.5 : double(x1) - 0.5) - W / 2.0;
+    const double rx = dx * double(v.cosA) + dy * double(v.sinA);
+    const double ry = dy * double(v.cosA) - dx * double(v.sinA);
+    X[e] = double(v.x) + double(v.scale) * rx;
+    Y[e] = double(v.y) + double(v.scale) * ry;
+  }
+  const double reach = std::fabs(double(v.x)) + std::fabs(double(v.y)) +
+                       std::fabs(double(v.scale)) * (std::fabs(double(x0) - W / 2.0) + std::fabs(double(x1) - W / 2.0) +
+                                                     std::fabs(dy) + 2.0);
+  return RunBox{std::min(X[0], X[1]), std::min(Y[0], Y[1]), std::max(X[0], X[1]), std::max(Y[0], Y[1]),
+                4.0 * std::fabs(double(v.scale)) + 1e-4 * reach + 1e-3};
+}
+
+// Whether insideRadius can hold for piece p anywhere in box. Anything not a
+// finite number keeps the piece.
+bool mayReach(const pk::PieceU& p, const RunBox& b) {
+  // insideRadius squares the radius: a negative one reaches as far.
+  const double cx = p.cx, cy = p.cy, r = std::fabs(double(p.radius));
+  const double ex = cx < b.x0 ? b.x0 - cx : (cx > b.x1 ? cx - b.x1 : 0.0);
+  const double ey = cy < b.y0 ? b.y0 - cy : (cy > b.y1 ? cy - b.y1 : 0.0);
+  const double pad = b.pad + 1e-4 * (std::fabs(cx) + std::fabs(cy) + std::fabs(r)) + 1e-3;
+  return !(std::sqrt(ex * ex + ey * ey) > r + pad);
+}
+
+// The pieces whose radius may reach a pixel of the run x0 .. x1 of row y
+// under the views the frame's pixels are shaded through; every piece when a
+// transition displaces the point it shades.
+int32_t listRunPieces(const pk::SceneU& sc, const pk::PieceU* pieces, int32_t x0, int32_t x1, int32_t y,
+                      int32_t* ids) {
+  const int32_t count = sc.pieceCount;
+  const bool all = !gPieceBounds.load(std::memory_order_relaxed) ||
+                   (sc.transitionMode == 1 && sc.displaceSlot >= 1);
+  int32_t n = 0;
+  if (all) {
+    for (int32_t i = 0; i < count; ++i) ids[n++] = i;
+    return n;
+  }
+  const RunBox a = runBox(sc, SceneView{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale}, x0, x1, y);
+  const bool twoViews = sc.transitionMode != 0;
+  const RunBox b = twoViews ? runBox(sc, SceneView{sc.toViewX, sc.toViewY, sc.toViewCos, sc.toViewSin, sc.toViewScale},
+                                     x0, x1, y)
+                            : a;
+  for (int32_t i = 0; i < count; ++i)
+    if (mayReach(pieces[i], a) || (twoViews && mayReach(pieces[i], b))) ids[n++] = i;
+  return n;
+}
+
 VELLORA_ROW_CLONES void drawSceneRows(const SceneRows& job, int32_t lo, int32_t hi) {
   // Local copies: the stores into the image cannot alias them, so their
   // fields stay in registers across pixels.
@@ -148,16 +223,21 @@ VELLORA_ROW_CLONES void drawSceneRows(const SceneRows& job, int32_t lo, int32_t 
   const pk::BackgroundU bg = *job.background;
   const void* const* slots = job.slots;
   const RenderRect rect = job.rect;
+  int32_t ids[kMaxScenePieces];
   for (int32_t y = lo; y < hi; ++y) {
-    float* o = pixelAt(*job.out, rect.x0, y);
     const float py = float(y) + 0.5f;
-    for (int32_t x = rect.x0; x < rect.x1; ++x, o += 4) {
-      const Rgba c =
-          sceneFramePixel(sc, bg, job.pieces, *job.tables, slots, job.tiles, job.tileDescs, float(x) + 0.5f, py);
-      o[0] = c.r;
-      o[1] = c.g;
-      o[2] = c.b;
-      o[3] = c.a;
+    for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
+      const int32_t x1 = std::min(x0 + kRun, rect.x1);
+      const RunPieces list{ids, listRunPieces(sc, job.pieces, x0, x1, y, ids)};
+      float* o = pixelAt(*job.out, x0, y);
+      for (int32_t x = x0; x < x1; ++x, o += 4) {
+        const Rgba c = sceneFramePixelOf(sc, bg, job.pieces, list, *job.tables, slots, job.tiles, job.tileDescs,
+                                         float(x) + 0.5f, py);
+        o[0] = c.r;
+        o[1] = c.g;
+        o[2] = c.b;
+        o[3] = c.a;
+      }
     }
   }
 }
@@ -198,9 +278,6 @@ VELLORA_INLINE void writeRgb1(float* o, const float* r, const float* g, const fl
 #else
 #define VELLORA_LAMBDA_INLINE
 #endif
-
-// Pixels of a row a stage runs over at once: its arrays stay in the first-level cache.
-constexpr int32_t kRun = 128;
 
 // sceneFramePixel for sheetOnly frames, one stage at a time over a run of
 // pixels: the same stage functions in the same order, so the same floats.
@@ -347,6 +424,8 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
 }
 
 }  // namespace
+
+void setScenePieceBounds(bool on) { gPieceBounds.store(on, std::memory_order_relaxed); }
 
 void applyPrint(const pk::PrintU& print, const ImageWindow& image, const RenderRect& rect, WorkerPool& pool) {
   if (print.on == 0 || !image.pixels) return;

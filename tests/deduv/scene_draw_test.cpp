@@ -274,3 +274,78 @@ TEST(SceneFrameValue, DefaultIsZeroAndMoveTakesThePieces) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- piece bounds
+
+// Frames whose pieces lie far apart, near and past the edges, under turned
+// and zoomed views and transitions: drawn with each run of a row looking only
+// at the pieces that can reach it, and with every piece at every pixel.
+TEST(SceneDraw, PieceBoundsLeaveEveryPixelAsTheFullDrawHasIt) {
+  struct Case {
+    const char* name;
+    void (*change)(deduv::SceneFrame&);
+  };
+  const Case cases[] = {
+      {"spread pieces", [](deduv::SceneFrame&) {}},
+      {"turned and zoomed view",
+       [](deduv::SceneFrame& f) {
+         f.scene.viewCos = std::cos(0.3f), f.scene.viewSin = std::sin(0.3f);
+         f.scene.viewScale = 0.6f;
+         f.scene.viewX += 37;
+       }},
+      {"pieces on and past the edges, big shadows",
+       [](deduv::SceneFrame& f) {
+         const float xs[] = {-30, 5, 640, 700, 320, -200};
+         const float ys[] = {80, -20, 150, 80, 185, -200};
+         for (size_t i = 0; i < f.pieces.size(); ++i) {
+           f.pieces[i].cx = xs[i], f.pieces[i].cy = ys[i];
+           f.pieces[i].shadowDx = 25, f.pieces[i].shadowDy = 18, f.pieces[i].shadowSoftness = 9;
+           f.pieces[i].radius = 60 + 31 + 32 + 4;
+         }
+       }},
+      {"lamp, no sheet",
+       [](deduv::SceneFrame& f) {
+         f.scene.deduvOn = 0;
+         f.scene.lightStrength = 0.8f, f.scene.lightX = 200, f.scene.lightY = 60, f.scene.lightRadius = 150;
+         f.scene.lightWarmth = 0.5f;
+       }},
+      {"soft wipe between two views",
+       [](deduv::SceneFrame& f) {
+         f.scene.transitionMode = 2;
+         f.scene.wipeProgress = 0.45f;
+         f.scene.toViewX = f.scene.viewX + 150, f.scene.toViewY = f.scene.viewY - 20;
+         f.scene.toViewCos = std::cos(-0.5f), f.scene.toViewSin = std::sin(-0.5f);
+         f.scene.toViewScale = 1.4f;
+       }},
+      {"one piece reaching everywhere, one with a negative radius, one folded",
+       [](deduv::SceneFrame& f) {
+         f.pieces[2].radius = 1e6f;
+         f.pieces[1].radius = -70;  // squared, it reaches as far as 70
+         f.pieces[4].animMode = 2;
+         f.pieces[4].fold1Cos = std::cos(0.7f), f.pieces[4].fold1Sin = std::sin(0.7f);
+         f.pieces[4].radius = 120;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    deduv::SceneFrame f = busyFrame(640, 160, false, false);
+    for (size_t i = 0; i < f.pieces.size(); ++i) {
+      f.pieces[i].cx = 40 + 110 * float(i);
+      f.pieces[i].cy = 30 + 20 * float(i);
+    }
+    c.change(f);
+    Image bounded(0, 0, 640, 160), full(0, 0, 640, 160);
+    const deduv::RenderRect rect{0, 0, 640, 160};
+    f.drawCpu(bounded.win, rect, deduv::workerPool());
+    deduv::setScenePieceBounds(false);
+    f.drawCpu(full.win, rect, deduv::workerPool());
+    deduv::setScenePieceBounds(true);
+    ASSERT_EQ(std::memcmp(bounded.px.data(), full.px.data(), full.px.size() * sizeof(float)), 0);
+    // The pieces are there to be left out: some pixels differ from the bare sheet.
+    deduv::SceneFrame bare = f;
+    bare.scene.pieceCount = 0;
+    Image sheet(0, 0, 640, 160);
+    bare.drawCpu(sheet.win, rect, deduv::workerPool());
+    EXPECT_NE(std::memcmp(sheet.px.data(), full.px.data(), full.px.size() * sizeof(float)), 0);
+  }
+}

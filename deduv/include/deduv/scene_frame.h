@@ -63,6 +63,11 @@ struct SceneSlotSources {
 };
 void sceneSlotSources(const SceneFrame& frame, Tables& tables, SceneSlotSources& sources);
 
+// Tests only: off makes the CPU scene draw look at every piece at every
+// pixel instead of only the pieces whose bounds reach a run of a row (the
+// pixels must come out the same either way). On by default.
+void setScenePieceBounds(bool on);
+
 // The print pass in place over rect clipped to the window.
 void applyPrint(const pk::PrintU& print, const ImageWindow& image, const RenderRect& rect, WorkerPool& pool);
 

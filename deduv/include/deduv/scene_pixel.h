@@ -76,39 +76,27 @@ VELLORA_HD VELLORA_INLINE void viewPoint(const SceneView& view, float dx, float 
   Y = view.y + view.scale * ry;
 }
 
-// Scene colour at (dx, dy) pixels from the frame centre through one view.
-VELLORA_HD VELLORA_INLINE Rgba shadeScenePixel(const pk::SceneU& scene, const pk::BackgroundU& bg,
-                                               const pk::PieceU* pieces, const Tables& tables,
-                                               const void* const* slots, const uint8_t* tiles,
-                                               const pk::TileDesc* tileDescs, float dx, float dy,
-                                               const SceneView& view) {
-  const float s = view.scale;
-  float rx, ry, X, Y;
-  viewPoint(view, dx, dy, rx, ry, X, Y);
+// Every piece of the scene, in order.
+struct AllPieces {
+  int32_t n;
+  VELLORA_HD int32_t size() const { return n; }
+  VELLORA_HD int32_t operator[](int32_t k) const { return k; }
+};
 
-  Rgba colour = zeroRgba();
-  if (scene.deduvOn != 0) {
-    float qx = X, qy = Y;
-    if (scene.deduvParallax != 0.0f) {
-      // The sheet's texture follows a zoom only partly.
-      const float e = maxf(s - scene.deduvParallax, s * scene.deduvParallaxMin);
-      qx = (view.x + e * rx) / (1.0f - scene.deduvParallax);
-      qy = (view.y + e * ry) / (1.0f - scene.deduvParallax);
-    }
-    const int32_t t = slotIndex(bg.textureSlot - 1), o = slotIndex(bg.overlaySlot - 1);
-    const int32_t w0 = slotIndex(bg.wearSlots[0] - 1), w1 = slotIndex(bg.wearSlots[1] - 1);
-    const int32_t w2 = slotIndex(bg.wearSlots[2] - 1), w3 = slotIndex(bg.wearSlots[3] - 1);
-    colour = shadeDeduv(bg, qx, qy, tiles, tileDescs[tileIndex(bg.deduvTile)],
-                        tileDescs[tileIndex(bg.crinkleTile)], slots[t],
-                        tables.pics[t], slots[o], tables.pics[o], slots[w0], tables.pics[w0], slots[w1],
-                        tables.pics[w1], slots[w2], tables.pics[w2], slots[w3], tables.pics[w3]);
-  }
-
+// The pieces over scene point (X, Y), in order, laid over colour. list names
+// the pieces to look at, ascending: it may leave out only pieces whose
+// radius misses (X, Y), which add nothing there.
+template <class List>
+VELLORA_HD VELLORA_INLINE Rgba shadeScenePieces(const pk::SceneU& scene, const pk::PieceU* pieces, const List& list,
+                                                const Tables& tables, const void* const* slots, const uint8_t* tiles,
+                                                const pk::TileDesc* tileDescs, float X, float Y, float s,
+                                                Rgba colour) {
   // An opaque piece that fully covers the pixel hides everything under it.
   const int32_t count = scene.pieceCount;
+  const int32_t listed = list.size();
   int32_t start = 0;
-  for (int32_t i = count - 1; i >= 0; --i) {
-    const pk::PieceU& p = pieces[i];
+  for (int32_t k = listed - 1; k >= 0; --k) {
+    const pk::PieceU& p = pieces[list[k]];
     if (!(p.flags & pk::kPieceOccluder) || !insideRadius(p, X, Y)) continue;
     float lx, ly;
     pieceLocal(p, X, Y, lx, ly);
@@ -118,12 +106,13 @@ VELLORA_HD VELLORA_INLINE Rgba shadeScenePixel(const pk::SceneU& scene, const pk
                                        lx, ly);
     if (p.kind != 1 && p.tearWidth > 0.0f && !(d < -p.tearWidth * tearDepthFactor(p) - 2.0f)) continue;
     if (clamp01(0.5f - d / s) >= 1.0f) {
-      start = i;
+      start = k;
       break;
     }
   }
 
-  for (int32_t i = start; i < count; ++i) {
+  for (int32_t k = start; k < listed; ++k) {
+    const int32_t i = list[k];
     if (!insideRadius(pieces[i], X, Y)) continue;
     pk::PieceU p = pieces[i];
     if (p.shadowOpacity > 0.0f && (p.childA > 0 || p.childB > 0)) {
@@ -146,7 +135,11 @@ VELLORA_HD VELLORA_INLINE Rgba shadeScenePixel(const pk::SceneU& scene, const pk
     }
     colour = shadePiece(p, colour, X, Y, s, pieceSources(p, tables, slots, tiles, tileDescs));
   }
+  return colour;
+}
 
+// The scene lamp at scene point (X, Y).
+VELLORA_HD VELLORA_INLINE Rgba applyLamp(const pk::SceneU& scene, float X, float Y, Rgba colour) {
   if (scene.lightStrength > 0.0f) {
     const float ux = (X - scene.lightX) / scene.lightRadius, uy = (Y - scene.lightY) / scene.lightRadius;
     const float g = expf(-(ux * ux + uy * uy));
@@ -157,6 +150,49 @@ VELLORA_HD VELLORA_INLINE Rgba shadeScenePixel(const pk::SceneU& scene, const pk
     colour.b *= f * (1.0f - 0.14f * w);
   }
   return colour;
+}
+
+// Scene colour at (dx, dy) pixels from the frame centre through one view,
+// looking at the pieces list names (see shadeScenePieces).
+template <class List>
+VELLORA_HD VELLORA_INLINE Rgba shadeScenePixelOf(const pk::SceneU& scene, const pk::BackgroundU& bg,
+                                                 const pk::PieceU* pieces, const List& list, const Tables& tables,
+                                                 const void* const* slots, const uint8_t* tiles,
+                                                 const pk::TileDesc* tileDescs, float dx, float dy,
+                                                 const SceneView& view) {
+  const float s = view.scale;
+  float rx, ry, X, Y;
+  viewPoint(view, dx, dy, rx, ry, X, Y);
+
+  Rgba colour = zeroRgba();
+  if (scene.deduvOn != 0) {
+    float qx = X, qy = Y;
+    if (scene.deduvParallax != 0.0f) {
+      // The sheet's texture follows a zoom only partly.
+      const float e = maxf(s - scene.deduvParallax, s * scene.deduvParallaxMin);
+      qx = (view.x + e * rx) / (1.0f - scene.deduvParallax);
+      qy = (view.y + e * ry) / (1.0f - scene.deduvParallax);
+    }
+    const int32_t t = slotIndex(bg.textureSlot - 1), o = slotIndex(bg.overlaySlot - 1);
+    const int32_t w0 = slotIndex(bg.wearSlots[0] - 1), w1 = slotIndex(bg.wearSlots[1] - 1);
+    const int32_t w2 = slotIndex(bg.wearSlots[2] - 1), w3 = slotIndex(bg.wearSlots[3] - 1);
+    colour = shadeDeduv(bg, qx, qy, tiles, tileDescs[tileIndex(bg.deduvTile)],
+                        tileDescs[tileIndex(bg.crinkleTile)], slots[t],
+                        tables.pics[t], slots[o], tables.pics[o], slots[w0], tables.pics[w0], slots[w1],
+                        tables.pics[w1], slots[w2], tables.pics[w2], slots[w3], tables.pics[w3]);
+  }
+
+  colour = shadeScenePieces(scene, pieces, list, tables, slots, tiles, tileDescs, X, Y, s, colour);
+  return applyLamp(scene, X, Y, colour);
+}
+
+VELLORA_HD VELLORA_INLINE Rgba shadeScenePixel(const pk::SceneU& scene, const pk::BackgroundU& bg,
+                                               const pk::PieceU* pieces, const Tables& tables,
+                                               const void* const* slots, const uint8_t* tiles,
+                                               const pk::TileDesc* tileDescs, float dx, float dy,
+                                               const SceneView& view) {
+  return shadeScenePixelOf(scene, bg, pieces, AllPieces{scene.pieceCount}, tables, slots, tiles, tileDescs, dx, dy,
+                           view);
 }
 
 // Point of the 1920 x 1080 reference frame the transition frames are drawn for.
@@ -170,18 +206,33 @@ VELLORA_HD inline float reliefBlend(float a, float t, float tint, int32_t multip
   return lerpf(a, b, amount);
 }
 
-// Final colour of output pixel centre (px, py).
-VELLORA_HD VELLORA_INLINE Rgba sceneFramePixel(const pk::SceneU& sc, const pk::BackgroundU& bg,
-                                               const pk::PieceU* pieces, const Tables& tables,
-                                               const void* const* slots, const uint8_t* tiles,
-                                               const pk::TileDesc* tileDescs, float px, float py) {
+// The vignette and the label over the scene colour of output pixel centre
+// (px, py), (dx, dy) from the frame centre.
+VELLORA_HD VELLORA_INLINE Rgba finishScenePixel(const pk::SceneU& sc, const Tables& tables, const void* const* slots,
+                                                Rgba colour, float px, float py, float dx, float dy) {
+  const float W = sc.width, H = sc.height;
+  if (sc.vignette > 0.0f) colour = applyVignette(colour, dx, dy, W, H, sc.vignette, sc.vignetteSoftness);
+
+  if (sc.labelSlot > 0) {
+    colour = over(sampleSlot(tables, slots, sc.labelSlot - 1, px - sc.labelX, py - sc.labelY), colour);
+  }
+  return colour;
+}
+
+// Final colour of output pixel centre (px, py), looking at the pieces list
+// names (see shadeScenePieces) under both views.
+template <class List>
+VELLORA_HD VELLORA_INLINE Rgba sceneFramePixelOf(const pk::SceneU& sc, const pk::BackgroundU& bg,
+                                                 const pk::PieceU* pieces, const List& list, const Tables& tables,
+                                                 const void* const* slots, const uint8_t* tiles,
+                                                 const pk::TileDesc* tileDescs, float px, float py) {
   const float W = sc.width, H = sc.height;
   const float dx = px - W / 2.0f, dy = py - H / 2.0f;
   const SceneView viewA{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale};
 
   Rgba colour;
   if (sc.transitionMode == 0) {
-    colour = shadeScenePixel(sc, bg, pieces, tables, slots, tiles, tileDescs, dx, dy, viewA);
+    colour = shadeScenePixelOf(sc, bg, pieces, list, tables, slots, tiles, tileDescs, dx, dy, viewA);
   } else {
     const SceneView viewB{sc.toViewX, sc.toViewY, sc.toViewCos, sc.toViewSin, sc.toViewScale};
     float o, shade = 0.0f;
@@ -213,7 +264,7 @@ VELLORA_HD VELLORA_INLINE Rgba sceneFramePixel(const pk::SceneU& sc, const pk::B
         qx = px + c * sc.displaceX;
         qy = py + c * sc.displaceY;
       }
-      Rgba A = shadeScenePixel(sc, bg, pieces, tables, slots, tiles, tileDescs, qx - W / 2.0f, qy - H / 2.0f, viewA);
+      Rgba A = shadeScenePixelOf(sc, bg, pieces, list, tables, slots, tiles, tileDescs, qx - W / 2.0f, qy - H / 2.0f, viewA);
       if (sc.transitionMode == 1 && sc.textureSlot > 0 && sc.textureAmount > 0.0f) {
         float rx, ry;
         transitionReference(sc, qx, qy, rx, ry);
@@ -227,7 +278,7 @@ VELLORA_HD VELLORA_INLINE Rgba sceneFramePixel(const pk::SceneU& sc, const pk::B
       colour = Rgba{o * A.r, o * A.g, o * A.b, o * A.a};
     }
     if (o < 1.0f) {
-      const Rgba B = shadeScenePixel(sc, bg, pieces, tables, slots, tiles, tileDescs, dx, dy, viewB);
+      const Rgba B = shadeScenePixelOf(sc, bg, pieces, list, tables, slots, tiles, tileDescs, dx, dy, viewB);
       const float k = 1.0f - o;
       colour = Rgba{colour.r + k * B.r, colour.g + k * B.g, colour.b + k * B.b, colour.a + k * B.a};
     }
@@ -236,12 +287,14 @@ VELLORA_HD VELLORA_INLINE Rgba sceneFramePixel(const pk::SceneU& sc, const pk::B
                   colour.a * (1.0f - v.a) + v.a};
   }
 
-  if (sc.vignette > 0.0f) colour = applyVignette(colour, dx, dy, W, H, sc.vignette, sc.vignetteSoftness);
+  return finishScenePixel(sc, tables, slots, colour, px, py, dx, dy);
+}
 
-  if (sc.labelSlot > 0) {
-    colour = over(sampleSlot(tables, slots, sc.labelSlot - 1, px - sc.labelX, py - sc.labelY), colour);
-  }
-  return colour;
+VELLORA_HD VELLORA_INLINE Rgba sceneFramePixel(const pk::SceneU& sc, const pk::BackgroundU& bg,
+                                               const pk::PieceU* pieces, const Tables& tables,
+                                               const void* const* slots, const uint8_t* tiles,
+                                               const pk::TileDesc* tileDescs, float px, float py) {
+  return sceneFramePixelOf(sc, bg, pieces, AllPieces{sc.pieceCount}, tables, slots, tiles, tileDescs, px, py);
 }
 
 }  // namespace deduv
