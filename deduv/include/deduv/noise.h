@@ -25,6 +25,10 @@ VELLORA_HD inline float smooth3(float t) { return t * t * (3.0f - 2.0f * t); }
 // Lattice index wrapped into [0, period) with C's truncating remainder.
 VELLORA_HD inline int32_t wrapLattice(int32_t i, int32_t period) {
   if (uint32_t(i) < uint32_t(period)) return i;  // already inside: skip the divisions
+  // A cell's right or lower neighbour is often one period out (the whole
+  // last row and column of cells): a subtraction gives the same index.
+  if (i >= period && i - period < period) return i - period;
+  if (i < 0 && i + period >= 0) return i + period;
   return ((i % period) + period) % period;
 }
 
