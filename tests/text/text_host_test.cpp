@@ -327,6 +327,77 @@ TEST_F(TextHost, WordsWriteOnLetterByLetter) {
   EXPECT_NEAR(inkAmount(whole.image) - blank, ink[4] - blank, 0.1 * (ink[4] - blank));
 }
 
+// Where the card covers the frame: its covered box and, in two columns a
+// quarter in from its sides, the top covered row (rows count upward).
+struct Cover {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, topLeft = -1, topRight = -1;
+};
+
+Cover coverOf(const vh::Image& img) {
+  const int w = img.width(), h = img.height();
+  auto covered = [&](int x, int y) { return img.pixels[(size_t(y) * w + x) * 4 + 3] > 0.95f; };
+  Cover c;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (covered(x, y)) {
+        c.x0 = std::min(c.x0, x), c.x1 = std::max(c.x1, x);
+        c.y0 = std::min(c.y0, y), c.y1 = std::max(c.y1, y);
+      }
+  if (c.x1 < 0) return c;
+  const int left = c.x0 + (c.x1 - c.x0) / 4, right = c.x1 - (c.x1 - c.x0) / 4;
+  for (int y = 0; y < h; ++y) {
+    if (covered(left, y)) c.topLeft = y;
+    if (covered(right, y)) c.topRight = y;
+  }
+  return c;
+}
+
+// Red label pixels in the top right corner, where the DRAFT label sits.
+int redInCorner(const vh::Image& img) {
+  const int w = img.width(), h = img.height();
+  int n = 0;
+  for (int y = h * 3 / 4; y < h; ++y)
+    for (int x = w * 3 / 4; x < w; ++x) {
+      const float* p = &img.pixels[(size_t(y) * w + x) * 4];
+      if (p[3] > 0.3f && p[0] > 0.6f * p[3] && p[1] < 0.35f * p[3]) ++n;
+    }
+  return n;
+}
+
+TEST_F(TextHost, RotationTurnsTheCardAboutItsCentreAndDraftDrawsTheLabel) {
+  auto inst = make(320, 180);
+  ASSERT_TRUE(inst);
+  std::vector<Cover> covers;
+  for (double turn : {0.0, 15.0, -15.0}) {
+    ASSERT_EQ(inst->setParam("Rotation", turn), kOfxStatOK);
+    const vh::RenderResult r = inst->render({40.0});
+    ASSERT_EQ(r.status, kOfxStatOK) << turn;
+    covers.push_back(coverOf(r.image));
+    ASSERT_GE(covers.back().x1, 0) << "no card at rotation " << turn;
+    EXPECT_EQ(redInCorner(r.image), 0) << "no label without Draft";
+  }
+  const Cover& flat = covers[0];
+  const double span = 0.5 * (flat.x1 - flat.x0);
+  EXPECT_LE(std::abs(flat.topRight - flat.topLeft), 3) << "an unturned card has a level top";
+  for (size_t i = 1; i < covers.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Cover& c = covers[i];
+    // Turned: taller than the flat card, and its top edge slopes the way of the turn.
+    EXPECT_GT(c.y1 - c.y0, flat.y1 - flat.y0 + 10);
+    const double slope = (c.topRight - c.topLeft) / span;
+    if (i == 1) EXPECT_GT(slope, 0.15);  // counter-clockwise
+    else EXPECT_LT(slope, -0.15);
+    // About the card's own centre: the covered box stays centred where it was.
+    EXPECT_NEAR(0.5 * (c.x0 + c.x1), 0.5 * (flat.x0 + flat.x1), 4.0);
+    EXPECT_NEAR(0.5 * (c.y0 + c.y1), 0.5 * (flat.y0 + flat.y1), 4.0);
+  }
+  ASSERT_EQ(inst->setParam("Rotation", 0.0), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("Draft", true), kOfxStatOK);
+  const vh::RenderResult draft = inst->render({40.0});
+  ASSERT_EQ(draft.status, kOfxStatOK);
+  EXPECT_GT(redInCorner(draft.image), 10) << "Draft draws the DRAFT label";
+}
+
 // A copy of the bundle whose text macro the test controls: every Resources
 // folder is linked from the build, except the macro file.
 class TextMacroBundle : public ::testing::Test {
