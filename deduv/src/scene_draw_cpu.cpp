@@ -5,12 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 #include "deduv/blur_pixel.h"
 #include "deduv/blur_rows.h"
@@ -19,6 +15,7 @@
 #include "deduv/scene_pixel.h"
 #include "deduv/tiles.h"
 #include "deduv/worker_pool.h"
+#include "scene_rows.h"
 
 namespace deduv {
 
@@ -86,10 +83,6 @@ RenderRect clipTo(const RenderRect& r, const ImageWindow& w) {
   return RenderRect{std::max(r.x0, w.x0), std::max(r.y0, w.y0), std::min(r.x1, w.x1), std::min(r.y1, w.y1)};
 }
 
-float* pixelAt(const ImageWindow& w, int32_t x, int32_t y) {
-  return w.pixels + ptrdiff_t(y - w.y0) * w.stride + ptrdiff_t(x - w.x0) * 4;
-}
-
 // A packed copy of rect's rows: stride is rect's width in floats.
 pk::ImgDesc packedDesc(const RenderRect& r) {
   pk::ImgDesc d{};
@@ -119,34 +112,11 @@ void writeRect(WorkerPool& pool, const RenderRect& r, const Row& row, const Pixe
   });
 }
 
-// Everything the scene pass reads, for one band of rows.
-struct SceneRows {
-  const pk::SceneU* scene;
-  const pk::BackgroundU* background;
-  const pk::PieceU* pieces;
-  const Tables* tables;
-  const void* const* slots;
-  const uint8_t* tiles;
-  const pk::TileDesc* tileDescs;
-  const ImageWindow* out;
-  RenderRect rect;
-};
-
-// Also built for newer instruction sets, picked at load time (a one-instruction
-// floor, cheaper loads). None of them has FMA, so no multiply and add can be
-// fused and every build gives the same floats. The load-time choice runs
-// before the sanitizer runtimes start, so sanitizer builds keep one version.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
-#define VELLORA_ROW_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
-#else
-#define VELLORA_ROW_CLONES
-#endif
+using rows::SceneRows;
+using rows::kRun;
+using rows::pixelAt;
 
 std::atomic<bool> gPieceBounds{true};
-
-// Pixels of a row a stage runs over at once: its arrays stay in the first-level cache.
-constexpr int32_t kRun = 128;
 
 // Indices of the pieces a run of a row looks at, ascending.
 struct RunPieces {
@@ -242,187 +212,6 @@ VELLORA_ROW_CLONES void drawSceneRows(const SceneRows& job, int32_t lo, int32_t 
   }
 }
 
-// A frame that is the sheet alone: no pieces, transition, lamp, label or
-// parallax. Such frames take drawSheetRows.
-bool sheetOnly(const pk::SceneU& sc) {
-  return sc.deduvOn != 0 && sc.pieceCount == 0 && sc.transitionMode == 0 && !(sc.lightStrength > 0.0f) &&
-         !(sc.labelSlot > 0) && !(sc.deduvParallax != 0.0f);
-}
-
-// Pixels (r[i], g[i], b[i], 1) into n interleaved RGBA pixels at o.
-VELLORA_INLINE void writeRgb1(float* o, const float* r, const float* g, const float* b, int32_t n) {
-  int32_t i = 0;
-#if defined(__SSE2__)
-  const __m128 one = _mm_set1_ps(1.0f);
-  for (; i + 4 <= n; i += 4) {
-    __m128 c0 = _mm_loadu_ps(r + i), c1 = _mm_loadu_ps(g + i), c2 = _mm_loadu_ps(b + i), c3 = one;
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    _mm_storeu_ps(o + 4 * i, c0);
-    _mm_storeu_ps(o + 4 * i + 4, c1);
-    _mm_storeu_ps(o + 4 * i + 8, c2);
-    _mm_storeu_ps(o + 4 * i + 12, c3);
-  }
-#endif
-  for (; i < n; ++i) {
-    o[4 * i] = r[i];
-    o[4 * i + 1] = g[i];
-    o[4 * i + 2] = b[i];
-    o[4 * i + 3] = 1.0f;
-  }
-}
-
-// The stage lambdas below go into the row loop itself, so they are built for
-// its instruction set and their loops can vectorise.
-#if defined(__GNUC__)
-#define VELLORA_LAMBDA_INLINE __attribute__((always_inline))
-#else
-#define VELLORA_LAMBDA_INLINE
-#endif
-
-// sceneFramePixel for sheetOnly frames, one stage at a time over a run of
-// pixels: the same stage functions in the same order, so the same floats.
-// Which stages run is decided once per run instead of once per pixel, and
-// the arithmetic stages vectorise across the run's pixels.
-VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t hi) {
-  const pk::SceneU sc = *job.scene;
-  const pk::BackgroundU bg = *job.background;
-  const Tables& tables = *job.tables;
-  const void* const* slots = job.slots;
-  const uint8_t* tiles = job.tiles;
-  const RenderRect rect = job.rect;
-  const float W = sc.width, H = sc.height;
-  const SceneView view{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale};
-
-  // The pictures and tiles shadeScenePixel hands to shadeDeduv.
-  const int32_t t = slotIndex(bg.textureSlot - 1), ov = slotIndex(bg.overlaySlot - 1);
-  const int32_t wear[4] = {slotIndex(bg.wearSlots[0] - 1), slotIndex(bg.wearSlots[1] - 1),
-                           slotIndex(bg.wearSlots[2] - 1), slotIndex(bg.wearSlots[3] - 1)};
-  const pk::TileDesc deduvTile = job.tileDescs[tileIndex(bg.deduvTile)];
-  const pk::TileDesc crinkleTile = job.tileDescs[tileIndex(bg.crinkleTile)];
-  const pk::PicDesc textureDesc = tables.pics[t], overlayDesc = tables.pics[ov];
-  const pk::PicDesc wearDescs[4] = {tables.pics[wear[0]], tables.pics[wear[1]], tables.pics[wear[2]],
-                                    tables.pics[wear[3]]};
-  const bool tiled = sheetTiled(bg), crinkled = sheetCrinkled(bg), mottled = sheetMottled(bg);
-  const bool ruled = sheetRuled(bg), margined = sheetMargined(bg), imperfect = sheetImperfect(bg);
-  const bool worn[3] = {sheetWorn(bg, 0), sheetWorn(bg, 1), sheetWorn(bg, 2)};
-  const bool overlaid = sheetOverlaid(bg), photoMottled = sheetPhotoMottled(bg);
-  const bool sheetVignette_ = sheetVignetted(bg), sceneVignette = sc.vignette > 0.0f;
-
-  alignas(64) float qx[kRun], qy[kRun], X[kRun], Y[kRun], Xc[kRun], Yc[kRun];
-  alignas(64) float b[kRun], R[kRun], G[kRun], B[kRun];
-  // The imperfections' point and noises; a noise that is off stays 0.
-  alignas(64) float hx[kRun], hy[kRun], blot[kRun] = {}, scratch[kRun] = {}, dust[kRun] = {};
-  const bool stained = bg.stains > 0.0f, scratched = bg.scratches > 0.0f, dusty = bg.dust > 0.0f;
-  for (int32_t y = lo; y < hi; ++y) {
-    const float py = float(y) + 0.5f;
-    const float dy = py - H / 2.0f;
-    for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
-      const int32_t n = std::min(kRun, rect.x1 - x0);
-      for (int32_t i = 0; i < n; ++i) {
-        const float dx = (float(x0 + i) + 0.5f) - W / 2.0f;
-        float rx, ry;
-        viewPoint(view, dx, dy, rx, ry, qx[i], qy[i]);
-        const SheetPoint p = sheetPoint(bg, qx[i], qy[i]);
-        X[i] = p.X;
-        Y[i] = p.Y;
-        Xc[i] = p.Xc;
-        Yc[i] = p.Yc;
-      }
-      if (tiled) {
-        for (int32_t i = 0; i < n; ++i) {
-          b[i] = sheetTileBase(bg, tiles, deduvTile, X[i], Y[i]);
-          R[i] = G[i] = B[i] = 1.0f;
-        }
-      } else {
-        for (int32_t i = 0; i < n; ++i) {
-          const Rgba c = sheetTextureBase(bg, slots[t], textureDesc, Xc[i], Yc[i]);
-          R[i] = c.r;
-          G[i] = c.g;
-          B[i] = c.b;
-          b[i] = 1.0f;
-        }
-      }
-      if (crinkled)
-        for (int32_t i = 0; i < n; ++i) b[i] = sheetCrinkle(bg, tiles, crinkleTile, X[i], Y[i], b[i]);
-      if (mottled)
-        for (int32_t i = 0; i < n; ++i) b[i] = sheetMottle(bg, X[i], Y[i], b[i]);
-      for (int32_t i = 0; i < n; ++i) {
-        const Rgba c = sheetColour(bg, R[i], G[i], B[i], b[i]);
-        R[i] = c.r;
-        G[i] = c.g;
-        B[i] = c.b;
-      }
-      // Each later stage maps the colour of every pixel of the run.
-      const auto stage = [&](auto&& f) VELLORA_LAMBDA_INLINE {
-        for (int32_t i = 0; i < n; ++i) {
-          const Rgba c = f(i, Rgba{R[i], G[i], B[i], 1.0f});
-          R[i] = c.r;
-          G[i] = c.g;
-          B[i] = c.b;
-        }
-      };
-      if (ruled) {
-        // The pattern a compile-time constant in each loop, so its switch
-        // folds away and the loop vectorises.
-        const auto rule = [&](auto kind) VELLORA_LAMBDA_INLINE {
-          stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetRulingOf(bg, kind, Xc[i], Yc[i], c); });
-        };
-        switch (sheetLineKind(bg)) {
-          case 1: rule(std::integral_constant<int32_t, 1>{}); break;
-          case 2: rule(std::integral_constant<int32_t, 2>{}); break;
-          case 3: rule(std::integral_constant<int32_t, 3>{}); break;
-          case 4: rule(std::integral_constant<int32_t, 4>{}); break;
-          case 5: rule(std::integral_constant<int32_t, 5>{}); break;
-          case 6: rule(std::integral_constant<int32_t, 6>{}); break;
-          case 7: rule(std::integral_constant<int32_t, 7>{}); break;
-          case 8: rule(std::integral_constant<int32_t, 8>{}); break;
-          case 9: rule(std::integral_constant<int32_t, 9>{}); break;
-          case 10: rule(std::integral_constant<int32_t, 10>{}); break;
-          default: rule(sheetLineKind(bg)); break;
-        }
-        if (margined) stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetMargin(bg, Xc[i], Yc[i], c); });
-      }
-      if (imperfect) {
-        // sheetImperfections, its noises one loop each.
-        for (int32_t i = 0; i < n; ++i) {
-          hx[i] = X[i] / H;
-          hy[i] = Y[i] / H;
-        }
-        if (stained)
-          for (int32_t i = 0; i < n; ++i) blot[i] = sheetBlot(bg, hx[i], hy[i]);
-        if (scratched)
-          for (int32_t i = 0; i < n; ++i) scratch[i] = sheetScratch(bg, hx[i], hy[i]);
-        if (dusty)
-          for (int32_t i = 0; i < n; ++i) dust[i] = sheetDust(bg, hx[i], hy[i]);
-        stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE {
-          return sheetImperfectionMix(bg, hx[i], hy[i], blot[i], scratch[i], dust[i], c);
-        });
-      }
-      for (int k = 0; k < 3; ++k)
-        if (worn[k])
-          stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetWear(bg, k, slots[wear[k]], wearDescs[k], X[i], Y[i], c); });
-      if (overlaid) stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetOverlay(bg, slots[ov], overlayDesc, Xc[i], Yc[i], c); });
-      if (photoMottled)
-        stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetPhotoMottle(bg, slots[wear[3]], wearDescs[3], X[i], Y[i], c); });
-      if (sheetVignette_) stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetVignette(bg, qx[i], qy[i], c); });
-
-      float* o = pixelAt(*job.out, x0, y);
-      if (sceneVignette) {
-        for (int32_t i = 0; i < n; ++i) {
-          const float dx = (float(x0 + i) + 0.5f) - W / 2.0f;
-          const Rgba c = applyVignette(Rgba{R[i], G[i], B[i], 1.0f}, dx, dy, W, H, sc.vignette, sc.vignetteSoftness);
-          o[4 * i] = c.r;
-          o[4 * i + 1] = c.g;
-          o[4 * i + 2] = c.b;
-          o[4 * i + 3] = c.a;
-        }
-      } else {
-        writeRgb1(o, R, G, B, n);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 void setScenePieceBounds(bool on) { gPieceBounds.store(on, std::memory_order_relaxed); }
@@ -471,8 +260,8 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   const pk::PieceU* pieceArray = pieces.data();
 
   const SceneRows job{&sc, &bg, pieceArray, &tables, slots, tiles, tileDescs, &out, rect};
-  if (sheetOnly(sc))
-    pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { drawSheetRows(job, lo, hi); });
+  if (rows::sheetOnly(sc))
+    pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawSheetRows(job, lo, hi); });
   else
     pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { drawSceneRows(job, lo, hi); });
 

@@ -33,12 +33,31 @@ VELLORA_HD inline int32_t clampIndex(int32_t i, int32_t lo, int32_t hi) {
   return i < lo ? lo : (i > hi ? hi : i);
 }
 
+// Where a bilinear read at (x, y) lands: the texel (fi, fj) of its first
+// tap and the blend weights (tx, ty) towards the next column and row.
+VELLORA_HD VELLORA_INLINE void bilinearPoint(float x, float y, float& fi, float& fj, float& tx, float& ty) {
+  const float fx = x - 0.5f;
+  const float fy = y - 0.5f;
+  fi = floorf(fx);
+  fj = floorf(fy);
+  tx = fx - fi;
+  ty = fy - fj;
+}
+
+// The blend of a bilinear read's four taps: a, b on the first row, c, d on the next.
+VELLORA_HD VELLORA_INLINE float bilinearBlend(float a, float b, float c, float d, float tx, float ty) {
+  return lerpf(lerpf(a, b, tx), lerpf(c, d, tx), ty);
+}
+
+// A one-byte tile's bilinear blend as a value in 0..1.
+VELLORA_HD VELLORA_INLINE float tileLevel(float a, float b, float c, float d, float tx, float ty) {
+  return bilinearBlend(a, b, c, d, tx, ty) / 255.0f;
+}
+
 // Bilinear sample of a one-byte tile with wrap-around, in 0..1.
 VELLORA_HD VELLORA_INLINE float sampleTileWrap(const uint8_t* texels, const pk::TileDesc& tile, float u, float v) {
-  const float fu = u - 0.5f;
-  const float fv = v - 0.5f;
-  const float fi = floorf(fu);
-  const float fj = floorf(fv);
+  float fi, fj, tx, ty;
+  bilinearPoint(u, v, fi, fj, tx, ty);
   int32_t c0, c1, r0, r1;
   wrapPair(int32_t(fi), tile.width, c0, c1);
   wrapPair(int32_t(fj), tile.height, r0, r1);
@@ -46,9 +65,7 @@ VELLORA_HD VELLORA_INLINE float sampleTileWrap(const uint8_t* texels, const pk::
   const ptrdiff_t w = tile.width;
   const float a = t[r0 * w + c0], b = t[r0 * w + c1];
   const float c = t[r1 * w + c0], d = t[r1 * w + c1];
-  const float tx = fu - fi;
-  const float ty = fv - fj;
-  return lerpf(lerpf(a, b, tx), lerpf(c, d, tx), ty) / 255.0f;
+  return tileLevel(a, b, c, d, tx, ty);
 }
 
 // Tent-filtered tile sample over a footprint of the given radius (texels).
@@ -145,7 +162,7 @@ VELLORA_HD inline Texel4 texel4(const uint8_t* p) {
 }
 #endif
 
-// lerpf on every channel.
+// lerpf on every channel (bilinear4 is bilinearBlend on every channel).
 VELLORA_HD VELLORA_INLINE Texel4 lerp4(Texel4 a, Texel4 b, float t) { return a + (b - a) * t; }
 
 // Bilinear blend of the four taps at the picture's texel offsets.
@@ -157,17 +174,13 @@ VELLORA_HD VELLORA_INLINE Texel4 bilinear4(const T* p, ptrdiff_t a, ptrdiff_t b,
 
 // Bilinear RGB of a picture with wrap-around; alpha is always 1.
 VELLORA_HD VELLORA_INLINE Rgba sampleTileRgbaWrap(const void* pixels, const pk::PicDesc& pic, float x, float y) {
-  const float fx = x - 0.5f;
-  const float fy = y - 0.5f;
-  const float fi = floorf(fx);
-  const float fj = floorf(fy);
+  float fi, fj, tx, ty;
+  bilinearPoint(x, y, fi, fj, tx, ty);
   int32_t c0, c1, r0, r1;
   wrapPair(int32_t(fi), pic.width, c0, c1);
   wrapPair(int32_t(fj), pic.height, r0, r1);
   const ptrdiff_t row0 = ptrdiff_t(r0) * pic.stride, row1 = ptrdiff_t(r1) * pic.stride;
   const ptrdiff_t col0 = ptrdiff_t(c0) * 4, col1 = ptrdiff_t(c1) * 4;
-  const float tx = fx - fi;
-  const float ty = fy - fj;
   // All four channels of each tap, though alpha is dropped: four lanes are
   // one vector on the CPU. One test of the texel type for all four taps.
   const Texel4 v = pic.isFloat != 0

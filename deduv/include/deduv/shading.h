@@ -158,29 +158,56 @@ VELLORA_HD VELLORA_INLINE SheetPoint sheetPoint(const pk::BackgroundU& bg, float
   return p;
 }
 
+// Each stage that reads a texture is split into where it reads (...Point)
+// and what it makes of the read (...Of, ...Mix), so the CPU rows can read a
+// whole run's taps between the two.
+
 // 2. Base brightness from the grain tile (sheetTiled)...
+VELLORA_HD VELLORA_INLINE void sheetTilePoint(const pk::BackgroundU& bg, float X, float Y, float& u, float& v) {
+  u = X * bg.deduvTileScaleX + bg.deduvTileOffsetX;
+  v = Y * bg.deduvTileScaleY + bg.deduvTileOffsetY;
+}
+VELLORA_HD VELLORA_INLINE float sheetTileBaseOf(const pk::BackgroundU& bg, float t) {
+  return (t - 0.5f) * bg.grainGain + bg.grainBase;
+}
 VELLORA_HD VELLORA_INLINE float sheetTileBase(const pk::BackgroundU& bg, const uint8_t* tiles, const pk::TileDesc& deduvTile,
                                              float X, float Y) {
-  const float t = sampleTileWrap(tiles, deduvTile, X * bg.deduvTileScaleX + bg.deduvTileOffsetX,
-                                 Y * bg.deduvTileScaleY + bg.deduvTileOffsetY);
-  return (t - 0.5f) * bg.grainGain + bg.grainBase;
+  float u, v;
+  sheetTilePoint(bg, X, Y, u, v);
+  return sheetTileBaseOf(bg, sampleTileWrap(tiles, deduvTile, u, v));
 }
 
 // ...or the tinted canvas texture's colour (brightness 1).
+VELLORA_HD VELLORA_INLINE void sheetTexturePoint(const pk::BackgroundU& bg, const pk::PicDesc& textureDesc, float Xc,
+                                                float Yc, float& u, float& v) {
+  const float pw = float(textureDesc.width), ph = float(textureDesc.height);
+  u = (Xc - bg.grainShiftX) * bg.textureScaleX + pw / 2.0f;
+  v = ph / 2.0f - (Yc - bg.grainShiftY) * bg.textureScaleY;
+}
+VELLORA_HD VELLORA_INLINE Rgba sheetTextureBaseOf(const pk::BackgroundU& bg, float r, float g, float b) {
+  return Rgba{r * bg.textureTintR, g * bg.textureTintG, b * bg.textureTintB, 1.0f};
+}
 VELLORA_HD VELLORA_INLINE Rgba sheetTextureBase(const pk::BackgroundU& bg, const void* texturePixels,
                                                const pk::PicDesc& textureDesc, float Xc, float Yc) {
-  const float pw = float(textureDesc.width), ph = float(textureDesc.height);
-  const Rgba s = sampleTileRgbaWrap(texturePixels, textureDesc, (Xc - bg.grainShiftX) * bg.textureScaleX + pw / 2.0f,
-                                    ph / 2.0f - (Yc - bg.grainShiftY) * bg.textureScaleY);
-  return Rgba{s.r * bg.textureTintR, s.g * bg.textureTintG, s.b * bg.textureTintB, 1.0f};
+  float u, v;
+  sheetTexturePoint(bg, textureDesc, Xc, Yc, u, v);
+  const Rgba s = sampleTileRgbaWrap(texturePixels, textureDesc, u, v);
+  return sheetTextureBaseOf(bg, s.r, s.g, s.b);
 }
 
 // 3. Crinkle relief (sheetCrinkled) on brightness b.
+VELLORA_HD VELLORA_INLINE void sheetCrinklePoint(const pk::BackgroundU& bg, float X, float Y, float& u, float& v) {
+  u = X * bg.crinkleScaleX + bg.crinkleOffsetX;
+  v = Y * bg.crinkleScaleY + bg.crinkleOffsetY;
+}
+VELLORA_HD VELLORA_INLINE float sheetCrinkleOf(const pk::BackgroundU& bg, float r, float b) {
+  return b * ((2.0f * r - 1.0f) * bg.crinkleAmount + 1.0f);
+}
 VELLORA_HD VELLORA_INLINE float sheetCrinkle(const pk::BackgroundU& bg, const uint8_t* tiles,
                                             const pk::TileDesc& crinkleTile, float X, float Y, float b) {
-  const float r = sampleTileWrap(tiles, crinkleTile, X * bg.crinkleScaleX + bg.crinkleOffsetX,
-                                 Y * bg.crinkleScaleY + bg.crinkleOffsetY);
-  return b * ((2.0f * r - 1.0f) * bg.crinkleAmount + 1.0f);
+  float u, v;
+  sheetCrinklePoint(bg, X, Y, u, v);
+  return sheetCrinkleOf(bg, sampleTileWrap(tiles, crinkleTile, u, v), b);
 }
 
 // 4. Mottle (sheetMottled) on brightness b.
@@ -274,45 +301,67 @@ VELLORA_HD VELLORA_INLINE Rgba sheetImperfections(const pk::BackgroundU& bg, flo
   return sheetImperfectionMix(bg, px, py, blot, Q, N, c);
 }
 
-// 8. Photographed wear i (0 stains, 1 scratches, 2 dust; sheetWorn) multiplies.
-VELLORA_HD VELLORA_INLINE Rgba sheetWear(const pk::BackgroundU& bg, int i, const void* pixels, const pk::PicDesc& d,
-                                        float X, float Y, Rgba c) {
+// Where the photographed wear and mottle are read: the picture stretched once
+// over the sheet, bottom row first.
+VELLORA_HD VELLORA_INLINE void sheetPicturePoint(const pk::BackgroundU& bg, const pk::PicDesc& d, float X, float Y,
+                                                float& u, float& v) {
   const float W = bg.width, H = bg.height;
-  const float amount = bg.wearAmounts[i];
-  const Rgba s = sampleTileRgbaWrap(pixels, d, float(d.width) * X / W, float(d.height) * (H - Y) / H);
-  c.r = c.r + (c.r * s.r - c.r) * amount;
-  c.g = c.g + (c.g * s.g - c.g) * amount;
-  c.b = c.b + (c.b * s.b - c.b) * amount;
-  return c;
+  u = float(d.width) * X / W;
+  v = float(d.height) * (H - Y) / H;
 }
 
-// 9. Overlay texture (sheetOverlaid).
-VELLORA_HD VELLORA_INLINE Rgba sheetOverlay(const pk::BackgroundU& bg, const void* overlayPixels,
-                                           const pk::PicDesc& overlayDesc, float Xc, float Yc, Rgba c) {
+// 8. Photographed wear i (0 stains, 1 scratches, 2 dust; sheetWorn) multiplies.
+VELLORA_HD VELLORA_INLINE Rgba sheetWearMix(const pk::BackgroundU& bg, int i, float sr, float sg, float sb, Rgba c) {
+  const float amount = bg.wearAmounts[i];
+  c.r = c.r + (c.r * sr - c.r) * amount;
+  c.g = c.g + (c.g * sg - c.g) * amount;
+  c.b = c.b + (c.b * sb - c.b) * amount;
+  return c;
+}
+VELLORA_HD VELLORA_INLINE Rgba sheetWear(const pk::BackgroundU& bg, int i, const void* pixels, const pk::PicDesc& d,
+                                        float X, float Y, Rgba c) {
+  float u, v;
+  sheetPicturePoint(bg, d, X, Y, u, v);
+  const Rgba s = sampleTileRgbaWrap(pixels, d, u, v);
+  return sheetWearMix(bg, i, s.r, s.g, s.b, c);
+}
+
+// 9. Overlay texture (sheetOverlaid): its red channel g.
+VELLORA_HD VELLORA_INLINE void sheetOverlayPoint(const pk::BackgroundU& bg, const pk::PicDesc& overlayDesc, float Xc,
+                                                float Yc, float& u, float& v) {
   const float H = bg.height;
   const float k = float(1 - bg.canvasMode);
   const float pw = float(overlayDesc.width), ph = float(overlayDesc.height);
-  const float g = sampleTileRgbaWrap(overlayPixels, overlayDesc,
-                                     (Xc - 0.137f * H * k - bg.flickerX) * bg.overlayScaleX + pw / 2.0f,
-                                     ph / 2.0f - (Yc - 0.291f * H * k - bg.flickerY) * bg.overlayScaleY)
-                      .r;
+  u = (Xc - 0.137f * H * k - bg.flickerX) * bg.overlayScaleX + pw / 2.0f;
+  v = ph / 2.0f - (Yc - 0.291f * H * k - bg.flickerY) * bg.overlayScaleY;
+}
+VELLORA_HD VELLORA_INLINE Rgba sheetOverlayMix(const pk::BackgroundU& bg, float g, Rgba c) {
   c.r = c.r + (hardLightBlend(c.r, g) - c.r) * bg.overlayAmount;
   c.g = c.g + (hardLightBlend(c.g, g) - c.g) * bg.overlayAmount;
   c.b = c.b + (hardLightBlend(c.b, g) - c.b) * bg.overlayAmount;
   return c;
 }
+VELLORA_HD VELLORA_INLINE Rgba sheetOverlay(const pk::BackgroundU& bg, const void* overlayPixels,
+                                           const pk::PicDesc& overlayDesc, float Xc, float Yc, Rgba c) {
+  float u, v;
+  sheetOverlayPoint(bg, overlayDesc, Xc, Yc, u, v);
+  return sheetOverlayMix(bg, sampleTileRgbaWrap(overlayPixels, overlayDesc, u, v).r, c);
+}
 
 // 10. Photographed mottle (sheetPhotoMottled), overlay-blended per channel.
+VELLORA_HD VELLORA_INLINE Rgba sheetPhotoMottleMix(const pk::BackgroundU& bg, float sr, float sg, float sb, Rgba c) {
+  const float amount = bg.wearAmounts[3];
+  c.r = c.r + (hardLightBlend(c.r, sr) - c.r) * amount;
+  c.g = c.g + (hardLightBlend(c.g, sg) - c.g) * amount;
+  c.b = c.b + (hardLightBlend(c.b, sb) - c.b) * amount;
+  return c;
+}
 VELLORA_HD VELLORA_INLINE Rgba sheetPhotoMottle(const pk::BackgroundU& bg, const void* mottlePixels,
                                                const pk::PicDesc& mottleDesc, float X, float Y, Rgba c) {
-  const float W = bg.width, H = bg.height;
-  const float amount = bg.wearAmounts[3];
-  const Rgba s = sampleTileRgbaWrap(mottlePixels, mottleDesc, float(mottleDesc.width) * X / W,
-                                    float(mottleDesc.height) * (H - Y) / H);
-  c.r = c.r + (hardLightBlend(c.r, s.r) - c.r) * amount;
-  c.g = c.g + (hardLightBlend(c.g, s.g) - c.g) * amount;
-  c.b = c.b + (hardLightBlend(c.b, s.b) - c.b) * amount;
-  return c;
+  float u, v;
+  sheetPicturePoint(bg, mottleDesc, X, Y, u, v);
+  const Rgba s = sampleTileRgbaWrap(mottlePixels, mottleDesc, u, v);
+  return sheetPhotoMottleMix(bg, s.r, s.g, s.b, c);
 }
 
 // 11. Vignette (sheetVignetted) about the unshifted point (x, y).

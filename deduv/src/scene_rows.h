@@ -1,0 +1,50 @@
+#pragma once
+// What the CPU row loops of a scene frame's draw share: the band of rows a
+// job covers, the run length, and the instruction-set clones.
+#include <stdint.h>
+
+#include "deduv/image_window.h"
+#include "deduv/scene_blocks.h"
+#include "deduv/scene_frame.h"
+
+namespace deduv::rows {
+
+// Everything the scene pass reads, for one band of rows.
+struct SceneRows {
+  const pk::SceneU* scene;
+  const pk::BackgroundU* background;
+  const pk::PieceU* pieces;
+  const Tables* tables;
+  const void* const* slots;
+  const uint8_t* tiles;
+  const pk::TileDesc* tileDescs;
+  const ImageWindow* out;
+  RenderRect rect;
+};
+
+// Also built for newer instruction sets, picked at load time (a one-instruction
+// floor, cheaper loads). None of them has FMA, so no multiply and add can be
+// fused and every build gives the same floats. The load-time choice runs
+// before the sanitizer runtimes start, so sanitizer builds keep one version.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define VELLORA_ROW_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
+#else
+#define VELLORA_ROW_CLONES
+#endif
+
+// Pixels of a row a stage runs over at once: its arrays stay in the first-level cache.
+constexpr int32_t kRun = 128;
+
+inline float* pixelAt(const ImageWindow& w, int32_t x, int32_t y) {
+  return w.pixels + ptrdiff_t(y - w.y0) * w.stride + ptrdiff_t(x - w.x0) * 4;
+}
+
+// A frame that is the sheet alone: no pieces, transition, lamp, label or
+// parallax. Such frames take drawSheetRows.
+bool sheetOnly(const pk::SceneU& sc);
+
+// The scene pass of rows [lo, hi) of a sheetOnly frame.
+void drawSheetRows(const SceneRows& job, int32_t lo, int32_t hi);
+
+}  // namespace deduv::rows

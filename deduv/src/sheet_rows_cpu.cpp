@@ -1,0 +1,298 @@
+// The CPU scene pass of frames that are the sheet alone, one stage at a time
+// over runs of a row. Each stage is the shared per-pixel stage function, so
+// the pixels are the ones the kernels and sceneFramePixel make.
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+#include "deduv/scene_pixel.h"
+#include "deduv/shading.h"
+#include "scene_rows.h"
+
+namespace deduv::rows {
+
+bool sheetOnly(const pk::SceneU& sc) {
+  return sc.deduvOn != 0 && sc.pieceCount == 0 && sc.transitionMode == 0 && !(sc.lightStrength > 0.0f) &&
+         !(sc.labelSlot > 0) && !(sc.deduvParallax != 0.0f);
+}
+
+namespace {
+
+// The stage lambdas below go into the row loop itself, so they are built for
+// its instruction set and their loops can vectorise.
+#if defined(__GNUC__)
+#define VELLORA_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define VELLORA_LAMBDA_INLINE
+#endif
+
+// Pixels (r[i], g[i], b[i], 1) into n interleaved RGBA pixels at o.
+VELLORA_INLINE void writeRgb1(float* o, const float* r, const float* g, const float* b, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; i + 4 <= n; i += 4) {
+    __m128 c0 = _mm_loadu_ps(r + i), c1 = _mm_loadu_ps(g + i), c2 = _mm_loadu_ps(b + i), c3 = one;
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    _mm_storeu_ps(o + 4 * i, c0);
+    _mm_storeu_ps(o + 4 * i + 4, c1);
+    _mm_storeu_ps(o + 4 * i + 8, c2);
+    _mm_storeu_ps(o + 4 * i + 12, c3);
+  }
+#endif
+  for (; i < n; ++i) {
+    o[4 * i] = r[i];
+    o[4 * i + 1] = g[i];
+    o[4 * i + 2] = b[i];
+    o[4 * i + 3] = 1.0f;
+  }
+}
+
+// A run's bilinear reads, split in three loops: where each lands (vectorises),
+// the taps (scattered loads, one pixel at a time), the blends (vectorise
+// across pixels). Each pixel gets the floats the one-pixel samplers give.
+struct RunTaps {
+  alignas(64) float tx[kRun], ty[kRun];
+  alignas(64) int32_t col[kRun], row[kRun];
+  alignas(64) uint32_t a[kRun], b[kRun], c[kRun], d[kRun];
+
+  VELLORA_INLINE void land(const float* u, const float* v, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      float fi, fj;
+      bilinearPoint(u[i], v[i], fi, fj, tx[i], ty[i]);
+      col[i] = int32_t(fi);
+      row[i] = int32_t(fj);
+    }
+  }
+};
+
+// Channel k of a texel word as texel4 reads it (value * kByteStep).
+VELLORA_INLINE float channel(uint32_t word, int k) { return float(int32_t((word >> (8 * k)) & 255u)) * kByteStep; }
+
+// Wrapped bilinear reads of picture d at (u[i], v[i]): red, green and blue
+// into r, g, b (g and b may be null when only red is used).
+VELLORA_INLINE void readRunRgb(RunTaps& t, const void* pixels, const pk::PicDesc& d, const float* u, const float* v,
+                               int32_t n, float* r, float* g, float* b) {
+  if (d.isFloat != 0) {
+    for (int32_t i = 0; i < n; ++i) {
+      const Rgba s = sampleTileRgbaWrap(pixels, d, u[i], v[i]);
+      r[i] = s.r;
+      if (g) g[i] = s.g;
+      if (b) b[i] = s.b;
+    }
+    return;
+  }
+  t.land(u, v, n);
+  const uint8_t* p = static_cast<const uint8_t*>(pixels);
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t c0, c1, r0, r1;
+    wrapPair(t.col[i], d.width, c0, c1);
+    wrapPair(t.row[i], d.height, r0, r1);
+    const uint8_t* row0 = p + ptrdiff_t(r0) * d.stride;
+    const uint8_t* row1 = p + ptrdiff_t(r1) * d.stride;
+    std::memcpy(&t.a[i], row0 + ptrdiff_t(c0) * 4, 4);
+    std::memcpy(&t.b[i], row0 + ptrdiff_t(c1) * 4, 4);
+    std::memcpy(&t.c[i], row1 + ptrdiff_t(c0) * 4, 4);
+    std::memcpy(&t.d[i], row1 + ptrdiff_t(c1) * 4, 4);
+  }
+  const auto blend = [&](int k, float* out) VELLORA_LAMBDA_INLINE {
+    for (int32_t i = 0; i < n; ++i)
+      out[i] = bilinearBlend(channel(t.a[i], k), channel(t.b[i], k), channel(t.c[i], k), channel(t.d[i], k), t.tx[i],
+                             t.ty[i]);
+  };
+  blend(0, r);
+  if (g) blend(1, g);
+  if (b) blend(2, b);
+}
+
+// Wrapped bilinear reads of a one-byte tile at (u[i], v[i]) into level (0..1).
+VELLORA_INLINE void readRunTile(RunTaps& t, const uint8_t* texels, const pk::TileDesc& tile, const float* u,
+                                const float* v, int32_t n, float* level) {
+  t.land(u, v, n);
+  const uint8_t* p = texels + tile.offset;
+  const ptrdiff_t w = tile.width;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t c0, c1, r0, r1;
+    wrapPair(t.col[i], tile.width, c0, c1);
+    wrapPair(t.row[i], tile.height, r0, r1);
+    t.a[i] = p[r0 * w + c0];
+    t.b[i] = p[r0 * w + c1];
+    t.c[i] = p[r1 * w + c0];
+    t.d[i] = p[r1 * w + c1];
+  }
+  for (int32_t i = 0; i < n; ++i)
+    level[i] = tileLevel(float(int32_t(t.a[i])), float(int32_t(t.b[i])), float(int32_t(t.c[i])),
+                         float(int32_t(t.d[i])), t.tx[i], t.ty[i]);
+}
+
+}  // namespace
+
+// sceneFramePixel for sheetOnly frames, one stage at a time over a run of
+// pixels: the same stage functions in the same order, so the same floats.
+// Which stages run is decided once per run instead of once per pixel, and
+// the arithmetic stages vectorise across the run's pixels.
+VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t hi) {
+  const pk::SceneU sc = *job.scene;
+  const pk::BackgroundU bg = *job.background;
+  const Tables& tables = *job.tables;
+  const void* const* slots = job.slots;
+  const uint8_t* tiles = job.tiles;
+  const RenderRect rect = job.rect;
+  const float W = sc.width, H = sc.height;
+  const SceneView view{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale};
+
+  // The pictures and tiles shadeScenePixel hands to shadeDeduv.
+  const int32_t t = slotIndex(bg.textureSlot - 1), ov = slotIndex(bg.overlaySlot - 1);
+  const int32_t wear[4] = {slotIndex(bg.wearSlots[0] - 1), slotIndex(bg.wearSlots[1] - 1),
+                           slotIndex(bg.wearSlots[2] - 1), slotIndex(bg.wearSlots[3] - 1)};
+  const pk::TileDesc deduvTile = job.tileDescs[tileIndex(bg.deduvTile)];
+  const pk::TileDesc crinkleTile = job.tileDescs[tileIndex(bg.crinkleTile)];
+  const pk::PicDesc textureDesc = tables.pics[t], overlayDesc = tables.pics[ov];
+  const pk::PicDesc wearDescs[4] = {tables.pics[wear[0]], tables.pics[wear[1]], tables.pics[wear[2]],
+                                    tables.pics[wear[3]]};
+  const bool tiled = sheetTiled(bg), crinkled = sheetCrinkled(bg), mottled = sheetMottled(bg);
+  const bool ruled = sheetRuled(bg), margined = sheetMargined(bg), imperfect = sheetImperfect(bg);
+  const bool worn[3] = {sheetWorn(bg, 0), sheetWorn(bg, 1), sheetWorn(bg, 2)};
+  const bool overlaid = sheetOverlaid(bg), photoMottled = sheetPhotoMottled(bg);
+  const bool sheetVignette_ = sheetVignetted(bg), sceneVignette = sc.vignette > 0.0f;
+
+  alignas(64) float qx[kRun], qy[kRun], X[kRun], Y[kRun], Xc[kRun], Yc[kRun];
+  alignas(64) float b[kRun], R[kRun], G[kRun], B[kRun];
+  // A texture stage's read points and what it read.
+  alignas(64) float u[kRun], v[kRun], sr[kRun], sg[kRun], sb[kRun];
+  RunTaps taps;
+  // The imperfections' point and noises; a noise that is off stays 0.
+  alignas(64) float hx[kRun], hy[kRun], blot[kRun] = {}, scratch[kRun] = {}, dust[kRun] = {};
+  const bool stained = bg.stains > 0.0f, scratched = bg.scratches > 0.0f, dusty = bg.dust > 0.0f;
+  for (int32_t y = lo; y < hi; ++y) {
+    const float py = float(y) + 0.5f;
+    const float dy = py - H / 2.0f;
+    for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
+      const int32_t n = std::min(kRun, rect.x1 - x0);
+      for (int32_t i = 0; i < n; ++i) {
+        const float dx = (float(x0 + i) + 0.5f) - W / 2.0f;
+        float rx, ry;
+        viewPoint(view, dx, dy, rx, ry, qx[i], qy[i]);
+        const SheetPoint p = sheetPoint(bg, qx[i], qy[i]);
+        X[i] = p.X;
+        Y[i] = p.Y;
+        Xc[i] = p.Xc;
+        Yc[i] = p.Yc;
+      }
+      if (tiled) {
+        for (int32_t i = 0; i < n; ++i) sheetTilePoint(bg, X[i], Y[i], u[i], v[i]);
+        readRunTile(taps, tiles, deduvTile, u, v, n, sr);
+        for (int32_t i = 0; i < n; ++i) {
+          b[i] = sheetTileBaseOf(bg, sr[i]);
+          R[i] = G[i] = B[i] = 1.0f;
+        }
+      } else {
+        for (int32_t i = 0; i < n; ++i) sheetTexturePoint(bg, textureDesc, Xc[i], Yc[i], u[i], v[i]);
+        readRunRgb(taps, slots[t], textureDesc, u, v, n, sr, sg, sb);
+        for (int32_t i = 0; i < n; ++i) {
+          const Rgba c = sheetTextureBaseOf(bg, sr[i], sg[i], sb[i]);
+          R[i] = c.r;
+          G[i] = c.g;
+          B[i] = c.b;
+          b[i] = 1.0f;
+        }
+      }
+      if (crinkled) {
+        for (int32_t i = 0; i < n; ++i) sheetCrinklePoint(bg, X[i], Y[i], u[i], v[i]);
+        readRunTile(taps, tiles, crinkleTile, u, v, n, sr);
+        for (int32_t i = 0; i < n; ++i) b[i] = sheetCrinkleOf(bg, sr[i], b[i]);
+      }
+      if (mottled)
+        for (int32_t i = 0; i < n; ++i) b[i] = sheetMottle(bg, X[i], Y[i], b[i]);
+      for (int32_t i = 0; i < n; ++i) {
+        const Rgba c = sheetColour(bg, R[i], G[i], B[i], b[i]);
+        R[i] = c.r;
+        G[i] = c.g;
+        B[i] = c.b;
+      }
+      // Each later stage maps the colour of every pixel of the run.
+      const auto stage = [&](auto&& f) VELLORA_LAMBDA_INLINE {
+        for (int32_t i = 0; i < n; ++i) {
+          const Rgba c = f(i, Rgba{R[i], G[i], B[i], 1.0f});
+          R[i] = c.r;
+          G[i] = c.g;
+          B[i] = c.b;
+        }
+      };
+      if (ruled) {
+        // The pattern a compile-time constant in each loop, so its switch
+        // folds away and the loop vectorises.
+        const auto rule = [&](auto kind) VELLORA_LAMBDA_INLINE {
+          stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetRulingOf(bg, kind, Xc[i], Yc[i], c); });
+        };
+        switch (sheetLineKind(bg)) {
+          case 1: rule(std::integral_constant<int32_t, 1>{}); break;
+          case 2: rule(std::integral_constant<int32_t, 2>{}); break;
+          case 3: rule(std::integral_constant<int32_t, 3>{}); break;
+          case 4: rule(std::integral_constant<int32_t, 4>{}); break;
+          case 5: rule(std::integral_constant<int32_t, 5>{}); break;
+          case 6: rule(std::integral_constant<int32_t, 6>{}); break;
+          case 7: rule(std::integral_constant<int32_t, 7>{}); break;
+          case 8: rule(std::integral_constant<int32_t, 8>{}); break;
+          case 9: rule(std::integral_constant<int32_t, 9>{}); break;
+          case 10: rule(std::integral_constant<int32_t, 10>{}); break;
+          default: rule(sheetLineKind(bg)); break;
+        }
+        if (margined) stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetMargin(bg, Xc[i], Yc[i], c); });
+      }
+      if (imperfect) {
+        // sheetImperfections, its noises one loop each.
+        for (int32_t i = 0; i < n; ++i) {
+          hx[i] = X[i] / H;
+          hy[i] = Y[i] / H;
+        }
+        if (stained)
+          for (int32_t i = 0; i < n; ++i) blot[i] = sheetBlot(bg, hx[i], hy[i]);
+        if (scratched)
+          for (int32_t i = 0; i < n; ++i) scratch[i] = sheetScratch(bg, hx[i], hy[i]);
+        if (dusty)
+          for (int32_t i = 0; i < n; ++i) dust[i] = sheetDust(bg, hx[i], hy[i]);
+        stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE {
+          return sheetImperfectionMix(bg, hx[i], hy[i], blot[i], scratch[i], dust[i], c);
+        });
+      }
+      for (int k = 0; k < 3; ++k) {
+        if (!worn[k]) continue;
+        for (int32_t i = 0; i < n; ++i) sheetPicturePoint(bg, wearDescs[k], X[i], Y[i], u[i], v[i]);
+        readRunRgb(taps, slots[wear[k]], wearDescs[k], u, v, n, sr, sg, sb);
+        stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetWearMix(bg, k, sr[i], sg[i], sb[i], c); });
+      }
+      if (overlaid) {
+        for (int32_t i = 0; i < n; ++i) sheetOverlayPoint(bg, overlayDesc, Xc[i], Yc[i], u[i], v[i]);
+        readRunRgb(taps, slots[ov], overlayDesc, u, v, n, sr, nullptr, nullptr);
+        stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetOverlayMix(bg, sr[i], c); });
+      }
+      if (photoMottled) {
+        for (int32_t i = 0; i < n; ++i) sheetPicturePoint(bg, wearDescs[3], X[i], Y[i], u[i], v[i]);
+        readRunRgb(taps, slots[wear[3]], wearDescs[3], u, v, n, sr, sg, sb);
+        stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetPhotoMottleMix(bg, sr[i], sg[i], sb[i], c); });
+      }
+      if (sheetVignette_) stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetVignette(bg, qx[i], qy[i], c); });
+
+      float* o = pixelAt(*job.out, x0, y);
+      if (sceneVignette) {
+        for (int32_t i = 0; i < n; ++i) {
+          const float dx = (float(x0 + i) + 0.5f) - W / 2.0f;
+          const Rgba c = applyVignette(Rgba{R[i], G[i], B[i], 1.0f}, dx, dy, W, H, sc.vignette, sc.vignetteSoftness);
+          o[4 * i] = c.r;
+          o[4 * i + 1] = c.g;
+          o[4 * i + 2] = c.b;
+          o[4 * i + 3] = c.a;
+        }
+      } else {
+        writeRgb1(o, R, G, B, n);
+      }
+    }
+  }
+}
+
+}  // namespace deduv::rows
