@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "deduv/asset_root.h"
 #include "deduv/blur_pixel.h"
 #include "deduv/noise.h"
 #include "deduv/print_pixel.h"
@@ -14,6 +15,7 @@
 #include "deduv/scene_pixel.h"
 #include "deduv/tiles.h"
 #include "deduv/worker_pool.h"
+#include "png_fixture.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -347,5 +349,131 @@ TEST(SceneDraw, PieceBoundsLeaveEveryPixelAsTheFullDrawHasIt) {
     Image sheet(0, 0, 640, 160);
     bare.drawCpu(sheet.win, rect, deduv::workerPool());
     EXPECT_NE(std::memcmp(sheet.px.data(), full.px.data(), full.px.size() * sizeof(float)), 0);
+  }
+}
+
+// ---------------------------------------------------------------- sheet rows
+
+// A picture as its float twin (the same texel values / 255).
+deduv::PicturePtr floatTwin(const deduv::Picture& p) {
+  auto f = std::make_shared<deduv::Picture>();
+  f->width = p.width;
+  f->height = p.height;
+  f->isFloat = 1;
+  f->stride = p.width * 4;
+  std::vector<float> v(size_t(p.width) * p.height * 4);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = float(p.pixels[i]) / 255.0f;
+  f->pixels.resize(v.size() * sizeof(float));
+  std::memcpy(f->pixels.data(), v.data(), f->pixels.size());
+  f->id = deduv::nextPictureId();
+  return f;
+}
+
+// Patterned grain and crinkle tiles under an asset root of the test's own,
+// when this process has not loaded its tile library yet.
+class SheetRows : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    dir_ = new deduv_test::TempDir;
+    const auto root = dir_->path() / "tiles";
+    for (int index : {1, 9}) {
+      std::vector<uint8_t> grey(size_t(48) * 40);
+      for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t((i * 2654435761u >> 13) & 255u);
+      deduv_test::writeGreyPng(root / deduv::kTileFiles[size_t(index)], 48, 40, grey);
+    }
+    deduv::setAssetRoot(root.string());
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static deduv_test::TempDir* dir_;
+};
+deduv_test::TempDir* SheetRows::dir_ = nullptr;
+
+TEST_F(SheetRows, EveryStageGivesThePixelsOfTheOnePixelPath) {
+  // Frames that are the sheet alone take the run-at-a-time rows; each must
+  // give exactly what sceneFramePixel gives, wherever its reads land: small
+  // pictures read far outside themselves, turned and shifted sheets.
+  using scene_test::addPicture;
+  using scene_test::bytePicture;
+  const int w = 150, h = 90;
+  const auto pattern = [](int pw, int ph, int seed) {
+    return bytePicture(pw, ph, [=](int x, int y) {
+      const int v = (x * 37 + y * 91 + seed * 53) % 256;
+      return std::array<int, 4>{v, (v * 7 + 13) % 256, 255 - v, 255};
+    });
+  };
+  struct Case {
+    const char* name;
+    bool textured, floats, everything;
+    float turn, shiftX, zoom;
+  } cases[] = {
+      {"grain tile and crinkle", false, false, false, 0.0f, 0.0f, 1.0f},
+      {"grain tile, turned and far off", false, false, true, 0.7f, -3.0e5f, 1.7f},
+      {"8-bit texture and every picture stage", true, false, true, 0.0f, 0.0f, 1.0f},
+      {"8-bit pictures, turned, shrunk, far off", true, false, true, -1.1f, 2.5e5f, 0.3f},
+      {"float pictures and every picture stage", true, true, true, 0.4f, -40.0f, 2.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    deduv::SceneFrame f;
+    f.width = w;
+    f.height = h;
+    f.scene = scene_test::plainScene(float(w), float(h));
+    f.scene.viewCos = std::cos(c.turn * 0.5f), f.scene.viewSin = std::sin(c.turn * 0.5f);
+    f.scene.viewScale = c.zoom;
+    pk::BackgroundU& bg = f.background;
+    bg = scene_test::flatSheet(float(w), float(h), 0.95f, 0.9f, 0.85f);
+    bg.cosA = std::cos(c.turn), bg.sinA = std::sin(c.turn);
+    bg.offsetX = c.shiftX, bg.offsetY = -0.37f * c.shiftX;
+    bg.grainGain = 0.6f, bg.grainBase = 0.9f;
+    bg.deduvTile = 9, bg.deduvTileScaleX = 0.7f, bg.deduvTileScaleY = 0.45f, bg.deduvTileOffsetX = 3.3f;
+    bg.crinkleTile = 1, bg.crinkleAmount = 0.35f, bg.crinkleScaleX = 0.21f, bg.crinkleScaleY = 0.33f;
+    const auto add = [&](const deduv::PicturePtr& p) {
+      return addPicture(f, c.floats ? floatTwin(*p) : p) + 1;
+    };
+    if (c.textured) {
+      bg.textureSlot = add(pattern(5, 3, 1));
+      bg.textureScaleX = 0.9f, bg.textureScaleY = 1.3f, bg.grainShiftX = 2.5f;
+      bg.textureTintR = 1.0f, bg.textureTintG = 0.9f, bg.textureTintB = 0.8f;
+      bg.overlaySlot = add(pattern(7, 11, 2));
+      bg.overlayAmount = 0.6f, bg.overlayScaleX = 0.8f, bg.overlayScaleY = 1.1f, bg.flickerX = 0.3f;
+      for (int k = 0; k < 4; ++k) {
+        bg.wearSlots[k] = add(pattern(13 + k, 9 + 2 * k, 3 + k));
+        bg.wearAmounts[k] = 0.3f + 0.15f * k;
+      }
+    }
+    if (c.everything) {
+      bg.mottle = 0.5f, bg.cellScaleX = bg.cellScaleY = 0.05f, bg.cellsX = bg.cellsY = 8;
+      bg.lineKind = 3, bg.lineSpacing = 9, bg.lineOpacity = 0.7f, bg.marginKind = 2;
+      bg.lineR = 0.2f, bg.lineG = 0.3f, bg.lineB = 0.8f, bg.marginR = 0.9f;
+      bg.stains = 0.8f, bg.scratches = 0.6f, bg.dust = 0.7f;
+      bg.vignette = 0.4f, bg.vignetteSoftness = 0.5f;
+      f.scene.vignette = 0.3f, f.scene.vignetteSoftness = 0.2f;
+    }
+    Image img(0, 0, w, h);
+    const deduv::RenderRect rect{3, 1, w - 2, h};
+    f.drawCpu(img.win, rect, deduv::workerPool());
+
+    const scene_test::Slots slots(f);
+    const deduv::TileLibrary& lib = deduv::tileLibraryWith((1u << 9) | (1u << 1));
+    float lo = 1e9f, hi = -1e9f;
+    int wrong = 0;
+    for (int y = rect.y0; y < rect.y1; ++y)
+      for (int x = rect.x0; x < rect.x1; ++x) {
+        const Rgba want = deduv::sceneFramePixel(f.scene, f.background, f.pieces.data(), slots.tables, slots.ptr,
+                                                 lib.texels.data(), lib.tiles.data(), float(x) + 0.5f, float(y) + 0.5f);
+        const float* got = img.at(x, y);
+        const float wanted[4] = {want.r, want.g, want.b, want.a};
+        if (std::memcmp(got, wanted, sizeof wanted) != 0 && wrong++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << got[0] << " " << got[1] << " " << got[2]
+                        << " instead of " << want.r << " " << want.g << " " << want.b;
+        lo = std::min(lo, got[1]);
+        hi = std::max(hi, got[1]);
+      }
+    EXPECT_EQ(wrong, 0);
+    // Tiles are flat when another test of this process loaded them first.
+    const uint8_t* grain = lib.texels.data() + lib.tiles[9].offset;
+    const bool patterned = lib.tiles[9].width > 1 && grain[0] != grain[1];
+    if (c.textured || c.everything || patterned) EXPECT_GT(hi - lo, 0.05f) << "a flat frame shows no reads";
+    EXPECT_EQ(img.at(1, 0)[0], kSentinel) << "outside the rectangle";
   }
 }
