@@ -111,8 +111,10 @@ void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX:
       countRender(11 + sceneIndex);
       renderFlags |= kFlagDrawn;
       if (frameHook && !frameHook(frame)) throw OFX::Exception::Suite(kOfxStatFailed, "frame hook refused the frame");
-      frame.drawCpu(view, rect, deduv::workerPool());
-      instance.frameHold().store(key, view.pixels, view.desc(), holdRect, &deduv::workerPool());
+      // The held copy is written as the draw finishes each band of rows.
+      std::vector<float> held = instance.frameHold().take(holdRect);
+      frame.drawCpu(view, rect, deduv::workerPool(), held.empty() ? nullptr : held.data());
+      instance.frameHold().put(key, holdRect, std::move(held));
     }
   }
   countRender(10);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "deduv/row_copy.h"
 #include "deduv/worker_pool.h"
 
 namespace deduv {
@@ -33,11 +34,11 @@ void FrameHold::store(const Key& key, const float* pixels, const pk::ImgDesc& vi
   pixels_.resize(row * rows);
   if (row > 0) {
     float* held = pixels_.data();
+    const bool stream = streamsFrame(int64_t(row / 4) * int64_t(rows));
     forRows(pool, rows, [&](size_t lo, size_t hi) {
-      for (size_t r = lo; r < hi; ++r) {
-        const float* src = pixels + at(view, rect.x0, rect.y0 + int32_t(r));
-        std::copy(src, src + row, held + r * row);
-      }
+      for (size_t r = lo; r < hi; ++r)
+        copyFloats(held + r * row, pixels + at(view, rect.x0, rect.y0 + int32_t(r)), row, stream);
+      if (stream) streamFence();
     });
   }
   key_ = key;
@@ -54,15 +55,34 @@ bool FrameHold::fetch(const Key& key, float* pixels, const pk::ImgDesc& view, co
   const size_t row = rowFloats(rect), rows = rowCount(rect);
   if (row > 0) {
     const float* held = pixels_.data();
+    const bool stream = streamsFrame(int64_t(row / 4) * int64_t(rows));
     forRows(pool, rows, [&](size_t lo, size_t hi) {
-      for (size_t r = lo; r < hi; ++r) {
-        const float* src = held + r * row;
-        std::copy(src, src + row, pixels + at(view, rect.x0, rect.y0 + int32_t(r)));
-      }
+      for (size_t r = lo; r < hi; ++r)
+        copyFloats(pixels + at(view, rect.x0, rect.y0 + int32_t(r)), held + r * row, row, stream);
+      if (stream) streamFence();
     });
   }
   ++hits_;
   return true;
+}
+
+std::vector<float> FrameHold::take(const Rect& rect) {
+  std::lock_guard<std::mutex> guard(lock_);
+  valid_ = false;
+  std::vector<float> rows;
+  rows.swap(pixels_);
+  // resize keeps the capacity, so a steady rectangle never reallocates.
+  rows.resize(rowFloats(rect) * rowCount(rect));
+  return rows;
+}
+
+void FrameHold::put(const Key& key, const Rect& rect, std::vector<float>&& rows) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (rows.size() != rowFloats(rect) * rowCount(rect)) return;  // not rect's rows: hold nothing
+  pixels_.swap(rows);
+  key_ = key;
+  rect_ = rect;
+  valid_ = true;
 }
 
 void FrameHold::clear() {

@@ -11,6 +11,7 @@
 #include "deduv/blur_pixel.h"
 #include "deduv/blur_rows.h"
 #include "deduv/print_pixel.h"
+#include "deduv/row_copy.h"
 #include "deduv/scene_frame.h"
 #include "deduv/scene_pixel.h"
 #include "deduv/tiles.h"
@@ -94,22 +95,20 @@ pk::ImgDesc packedDesc(const RenderRect& r) {
   return d;
 }
 
-// Writes pixel(x, y) for every pixel of rect into the row that row(y) points at,
-// rows on the pool.
+// Writes pixel(x, y) for every pixel of rows [lo, hi) of rect into the row
+// that row(y) points at.
 template <class Row, class Pixel>
-void writeRect(WorkerPool& pool, const RenderRect& r, const Row& row, const Pixel& pixel) {
-  pool.parallelFor(r.y0, r.y1, [&](int32_t lo, int32_t hi) {
-    for (int32_t y = lo; y < hi; ++y) {
-      float* o = row(y);
-      for (int32_t x = r.x0; x < r.x1; ++x, o += 4) {
-        const Rgba c = pixel(x, y);
-        o[0] = c.r;
-        o[1] = c.g;
-        o[2] = c.b;
-        o[3] = c.a;
-      }
+void writeRows(const RenderRect& r, int32_t lo, int32_t hi, const Row& row, const Pixel& pixel) {
+  for (int32_t y = lo; y < hi; ++y) {
+    float* o = row(y);
+    for (int32_t x = r.x0; x < r.x1; ++x, o += 4) {
+      const Rgba c = pixel(x, y);
+      o[0] = c.r;
+      o[1] = c.g;
+      o[2] = c.b;
+      o[3] = c.a;
     }
-  });
+  }
 }
 
 using rows::SceneRows;
@@ -216,7 +215,20 @@ VELLORA_ROW_CLONES void drawSceneRows(const SceneRows& job, int32_t lo, int32_t 
 
 void setScenePieceBounds(bool on) { gPieceBounds.store(on, std::memory_order_relaxed); }
 
-void applyPrint(const pk::PrintU& print, const ImageWindow& image, const RenderRect& rect, WorkerPool& pool) {
+namespace {
+
+// Rows [lo, hi) of rect from out into mirror (rect's rows packed), just after
+// a band of them was finished: they are still in this core's caches.
+void mirrorBand(const ImageWindow& out, const RenderRect& rect, float* mirror, bool stream, int32_t lo, int32_t hi) {
+  const size_t row = size_t(rect.x1 - rect.x0) * 4;
+  for (int32_t y = lo; y < hi; ++y) copyFloats(mirror + size_t(y - rect.y0) * row, pixelAt(out, rect.x0, y), row, stream);
+  if (stream) streamFence();
+}
+
+}  // namespace
+
+void applyPrint(const pk::PrintU& print, const ImageWindow& image, const RenderRect& rect, WorkerPool& pool,
+                float* mirror) {
   if (print.on == 0 || !image.pixels) return;
   const RenderRect c = clipTo(rect, image);
   if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
@@ -228,12 +240,15 @@ void applyPrint(const pk::PrintU& print, const ImageWindow& image, const RenderR
     std::memcpy(copy.data() + size_t(y - c.y0) * rowFloats, pixelAt(image, c.x0, y), rowFloats * sizeof(float));
   const pk::ImgDesc src = packedDesc(c);
   const pk::PrintU block = print;
-  writeRect(
-      pool, c, [&](int32_t y) { return pixelAt(image, c.x0, y); },
-      [&](int32_t x, int32_t y) { return printPixel(block, copy.data(), src, x, y); });
+  const bool stream = streamsFrame(int64_t(w) * (c.y1 - c.y0));
+  pool.parallelFor(c.y0, c.y1, [&](int32_t lo, int32_t hi) {
+    writeRows(c, lo, hi, [&](int32_t y) { return pixelAt(image, c.x0, y); },
+              [&](int32_t x, int32_t y) { return printPixel(block, copy.data(), src, x, y); });
+    if (mirror) mirrorBand(image, c, mirror, stream, lo, hi);
+  });
 }
 
-void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerPool& pool) const {
+void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerPool& pool, float* mirror) const {
   if (!out.pixels || rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
 
   const void* slots[kSlotPointers];
@@ -259,15 +274,23 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   const pk::BackgroundU bg = background;
   const pk::PieceU* pieceArray = pieces.data();
 
-  const SceneRows job{&sc, &bg, pieceArray, &tables, slots, tiles, tileDescs, &out, rect};
-  if (rows::sheetOnly(sc))
+  // The mirror is written by whichever pass is last.
+  const bool blurred = blur.sigma > 0.0f, printed = print.on != 0;
+  const bool stream = streamsFrame(int64_t(rect.x1 - rect.x0) * (rect.y1 - rect.y0));
+  float* const drawMirror = blurred || printed ? nullptr : mirror;
+  const SceneRows job{&sc, &bg, pieceArray, &tables, slots, tiles, tileDescs, &out, rect, drawMirror, stream};
+  if (rows::sheetOnly(sc)) {
     pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawSheetRows(job, lo, hi); });
-  else
-    pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { drawSceneRows(job, lo, hi); });
+  } else {
+    pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
+      drawSceneRows(job, lo, hi);
+      if (drawMirror) mirrorBand(out, rect, drawMirror, stream, lo, hi);
+    });
+  }
 
-  applyPrint(print, out, rect, pool);
+  applyPrint(print, out, rect, pool, blurred ? nullptr : mirror);
 
-  if (!(blur.sigma > 0.0f)) return;
+  if (!blurred) return;
   const int32_t w = rect.x1 - rect.x0;
   const size_t rowFloats = size_t(w) * 4;
   // Every float of it is written by the first pass: no need to clear it first.
@@ -288,6 +311,7 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
     blurRows(down, weights.data(), scratch, scratchDesc, rect, lo, hi, pixelAt(out, rect.x0, rect.y0),
              ptrdiff_t(out.stride));
+    if (mirror) mirrorBand(out, rect, mirror, stream, lo, hi);
   });
 }
 

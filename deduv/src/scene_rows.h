@@ -20,6 +20,8 @@ struct SceneRows {
   const pk::TileDesc* tileDescs;
   const ImageWindow* out;
   RenderRect rect;
+  float* mirror;  // rect's rows packed, written too when not null
+  bool stream;    // rows written past the caches (streamsFrame)
 };
 
 // Also built for newer instruction sets, picked at load time (a one-instruction

@@ -2,6 +2,7 @@
 // over runs of a row. Each stage is the shared per-pixel stage function, so
 // the pixels are the ones the kernels and sceneFramePixel make.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -9,6 +10,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "deduv/row_copy.h"
 #include "deduv/scene_pixel.h"
 #include "deduv/shading.h"
 #include "scene_rows.h"
@@ -30,25 +32,44 @@ namespace {
 #define VELLORA_LAMBDA_INLINE
 #endif
 
-// Pixels (r[i], g[i], b[i], 1) into n interleaved RGBA pixels at o.
-VELLORA_INLINE void writeRgb1(float* o, const float* r, const float* g, const float* b, int32_t n) {
+// Pixels (r[i], g[i], b[i], a[i]) into n interleaved RGBA pixels at o, and
+// at m when it is not null; alpha 1 when a is null. With stream, aligned
+// rows of o get streaming stores.
+VELLORA_INLINE void storeRun(float* o, float* m, const float* r, const float* g, const float* b, const float* a,
+                             int32_t n, bool stream) {
   int32_t i = 0;
 #if defined(__SSE2__)
+  // The mirror takes ordinary stores: streaming both measured no faster.
+  const bool streamO = stream && (reinterpret_cast<uintptr_t>(o) & 15) == 0;
+  const auto put = [](float* p, __m128 v, bool s) VELLORA_LAMBDA_INLINE {
+    if (s)
+      _mm_stream_ps(p, v);
+    else
+      _mm_storeu_ps(p, v);
+  };
   const __m128 one = _mm_set1_ps(1.0f);
   for (; i + 4 <= n; i += 4) {
-    __m128 c0 = _mm_loadu_ps(r + i), c1 = _mm_loadu_ps(g + i), c2 = _mm_loadu_ps(b + i), c3 = one;
+    __m128 c0 = _mm_loadu_ps(r + i), c1 = _mm_loadu_ps(g + i), c2 = _mm_loadu_ps(b + i);
+    __m128 c3 = a ? _mm_loadu_ps(a + i) : one;
     _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    _mm_storeu_ps(o + 4 * i, c0);
-    _mm_storeu_ps(o + 4 * i + 4, c1);
-    _mm_storeu_ps(o + 4 * i + 8, c2);
-    _mm_storeu_ps(o + 4 * i + 12, c3);
+    put(o + 4 * i, c0, streamO);
+    put(o + 4 * i + 4, c1, streamO);
+    put(o + 4 * i + 8, c2, streamO);
+    put(o + 4 * i + 12, c3, streamO);
+    if (m) {
+      _mm_storeu_ps(m + 4 * i, c0);
+      _mm_storeu_ps(m + 4 * i + 4, c1);
+      _mm_storeu_ps(m + 4 * i + 8, c2);
+      _mm_storeu_ps(m + 4 * i + 12, c3);
+    }
   }
+#else
+  (void)stream;
 #endif
   for (; i < n; ++i) {
-    o[4 * i] = r[i];
-    o[4 * i + 1] = g[i];
-    o[4 * i + 2] = b[i];
-    o[4 * i + 3] = 1.0f;
+    const float px[4] = {r[i], g[i], b[i], a ? a[i] : 1.0f};
+    std::memcpy(o + 4 * i, px, sizeof px);
+    if (m) std::memcpy(m + 4 * i, px, sizeof px);
   }
 }
 
@@ -161,7 +182,7 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
   const bool sheetVignette_ = sheetVignetted(bg), sceneVignette = sc.vignette > 0.0f;
 
   alignas(64) float qx[kRun], qy[kRun], X[kRun], Y[kRun], Xc[kRun], Yc[kRun];
-  alignas(64) float b[kRun], R[kRun], G[kRun], B[kRun];
+  alignas(64) float b[kRun], R[kRun], G[kRun], B[kRun], A[kRun];
   // A texture stage's read points and what it read.
   alignas(64) float u[kRun], v[kRun], sr[kRun], sg[kRun], sb[kRun];
   RunTaps taps;
@@ -278,21 +299,22 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
       }
       if (sheetVignette_) stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetVignette(bg, qx[i], qy[i], c); });
 
-      float* o = pixelAt(*job.out, x0, y);
       if (sceneVignette) {
         for (int32_t i = 0; i < n; ++i) {
           const float dx = (float(x0 + i) + 0.5f) - W / 2.0f;
           const Rgba c = applyVignette(Rgba{R[i], G[i], B[i], 1.0f}, dx, dy, W, H, sc.vignette, sc.vignetteSoftness);
-          o[4 * i] = c.r;
-          o[4 * i + 1] = c.g;
-          o[4 * i + 2] = c.b;
-          o[4 * i + 3] = c.a;
+          R[i] = c.r;
+          G[i] = c.g;
+          B[i] = c.b;
+          A[i] = c.a;
         }
-      } else {
-        writeRgb1(o, R, G, B, n);
       }
+      float* m = job.mirror ? job.mirror + (size_t(y - rect.y0) * size_t(rect.x1 - rect.x0) + size_t(x0 - rect.x0)) * 4
+                            : nullptr;
+      storeRun(pixelAt(*job.out, x0, y), m, R, G, B, sceneVignette ? A : nullptr, n, job.stream);
     }
   }
+  if (job.stream) streamFence();
 }
 
 }  // namespace deduv::rows

@@ -1,9 +1,11 @@
 #include "deduv/frame_hold.h"
+#include "deduv/worker_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -156,6 +158,60 @@ TEST(FrameHold, ConcurrentStoresAndFetchesNeverTear) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(torn.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameHoldTake, RowsDrawnIntoTheTakenMemoryAreHeldByPut) {
+  FrameHold hold;
+  View src = patterned(5);
+  hold.store(kKey, src.px.data(), src.desc, kRect);
+  std::vector<float> rows = hold.take(kRect);
+  const size_t rowFloats = size_t(kRect.x1 - kRect.x0) * 4;
+  ASSERT_EQ(rows.size(), rowFloats * size_t(kRect.y1 - kRect.y0));
+  View out(-3, -2, 9, 7, -7);
+  EXPECT_FALSE(hold.fetch(kKey, out.px.data(), out.desc, kRect)) << "taking drops the held frame";
+
+  for (size_t k = 0; k < rows.size(); ++k) rows[k] = 1000 + float(k);
+  const Key next{{9, 9, 9, 9}, 13, 1920, 1080};
+  hold.put(next, kRect, std::move(rows));
+  ASSERT_TRUE(hold.fetch(next, out.px.data(), out.desc, kRect));
+  for (int y = kRect.y0; y < kRect.y1; ++y)
+    for (int x = kRect.x0; x < kRect.x1; ++x)
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(out.at(x, y)[c], 1000 + float(size_t(y - kRect.y0) * rowFloats + size_t(x - kRect.x0) * 4 + c));
+
+  // Rows of another size than the rectangle's are not held.
+  std::vector<float> wrong = hold.take(kRect);
+  wrong.pop_back();
+  hold.put(next, kRect, std::move(wrong));
+  EXPECT_FALSE(hold.fetch(next, out.px.data(), out.desc, kRect));
+}
+
+TEST(FrameHoldTake, LargeFramesCopyExactlyWhateverTheRowAlignment) {
+  // Over a million pixels the copies stream; rows of a padded window start
+  // unaligned every other row and take the ordinary copy.
+  const int w = 1100, h = 1000;
+  for (int pad : {0, 4, 6}) {
+    SCOPED_TRACE(pad);
+    pk::ImgDesc d{};
+    d.x1 = w;
+    d.y1 = h;
+    d.stride = w * 4 + pad;
+    std::vector<float> src(size_t(d.stride) * h), dst(size_t(d.stride) * h, -1);
+    for (size_t k = 0; k < src.size(); ++k) src[k] = float(k % 100003) * 0.5f;
+    FrameHold hold;
+    const Rect r{0, 0, w, h};
+    hold.store(kKey, src.data(), d, r, &deduv::workerPool());
+    ASSERT_TRUE(hold.fetch(kKey, dst.data() + 1, d, r, &deduv::workerPool()));
+    for (int y = 0; y < h; ++y)
+      ASSERT_EQ(std::memcmp(src.data() + size_t(y) * d.stride, dst.data() + 1 + size_t(y) * d.stride,
+                            size_t(w) * 4 * sizeof(float)),
+                0)
+          << "row " << y;
+  }
 }
 
 }  // namespace

@@ -473,7 +473,47 @@ TEST_F(SheetRows, EveryStageGivesThePixelsOfTheOnePixelPath) {
     // Tiles are flat when another test of this process loaded them first.
     const uint8_t* grain = lib.texels.data() + lib.tiles[9].offset;
     const bool patterned = lib.tiles[9].width > 1 && grain[0] != grain[1];
-    if (c.textured || c.everything || patterned) EXPECT_GT(hi - lo, 0.05f) << "a flat frame shows no reads";
+    if (c.textured || c.everything || patterned) {
+      EXPECT_GT(hi - lo, 0.05f) << "a flat frame shows no reads";
+    }
     EXPECT_EQ(img.at(1, 0)[0], kSentinel) << "outside the rectangle";
+  }
+}
+
+TEST(SceneDrawMirror, TheMirrorGetsTheRowsOfTheLastPass) {
+  // The mirror is written by the scene, print or blur pass, whichever is
+  // last; the frame itself is the same as without a mirror. The large sheet
+  // streams its rows, into a padded window whose rows are not all aligned.
+  struct Case {
+    const char* name;
+    int w, h, pad;
+    bool sheetOnly, print, blur;
+  } cases[] = {
+      {"scene rows", 240, 135, 0, false, false, false},
+      {"print last", 240, 135, 4, false, true, false},
+      {"blur last", 240, 135, 0, false, false, true},
+      {"print then blur", 240, 135, 0, false, true, true},
+      {"sheet rows", 240, 135, 4, true, false, false},
+      {"large sheet", 1280, 900, 6, true, false, false},
+      {"large aligned sheet", 1280, 900, 4, true, false, false},
+      {"large scene", 1280, 900, 6, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    deduv::SceneFrame f = busyFrame(c.w, c.h, c.print, c.blur);
+    if (c.sheetOnly) {
+      f.pieces.clear();
+      f.scene.pieceCount = 0;
+    }
+    Image plain(0, 0, c.w, c.h, c.pad), mirrored(0, 0, c.w, c.h, c.pad);
+    const deduv::RenderRect rect{3, 2, c.w - 1, c.h - 3};
+    const size_t row = size_t(rect.x1 - rect.x0) * 4;
+    std::vector<float> mirror(row * size_t(rect.y1 - rect.y0), kSentinel);
+    f.drawCpu(plain.win, rect, deduv::workerPool());
+    f.drawCpu(mirrored.win, rect, deduv::workerPool(), mirror.data());
+    ASSERT_EQ(std::memcmp(plain.px.data(), mirrored.px.data(), plain.px.size() * sizeof(float)), 0);
+    for (int y = rect.y0; y < rect.y1; ++y)
+      ASSERT_EQ(std::memcmp(mirror.data() + size_t(y - rect.y0) * row, mirrored.at(rect.x0, y), row * sizeof(float)), 0)
+          << "row " << y;
   }
 }

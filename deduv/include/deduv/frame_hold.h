@@ -51,6 +51,12 @@ public:
   // Copies the held rows into the view on a match of key and rect; otherwise
   // leaves the view untouched and returns false.
   bool fetch(const Key& key, float* pixels, const pk::ImgDesc& view, const Rect& rect, WorkerPool* pool = nullptr);
+  // A frame drawn straight into held memory, saving store's copy: take hands
+  // out the held rows' memory sized for rect (the held frame is dropped), the
+  // caller fills rect's rows (packed, from y0 up), and put holds them under
+  // key. A take without its put only leaves nothing held.
+  std::vector<float> take(const Rect& rect);
+  void put(const Key& key, const Rect& rect, std::vector<float>&& rows);
   // Forgets the frame and releases its memory.
   void clear();
 

@@ -48,8 +48,10 @@ struct SceneFrame {
   void bake(const FlatFrame& flat, double t, double fps, int width, int height);
 
   // Scene pass, print pass, then the background blur, writing only the
-  // pixels of rect (which must lie inside out).
-  void drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerPool& pool) const;
+  // pixels of rect (which must lie inside out). With mirror (rect's rows
+  // packed, from y0 up), the finished rows are written there too, each band
+  // as the last pass finishes it (cheaper than copying the frame after).
+  void drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerPool& pool, float* mirror = nullptr) const;
 };
 
 // What each picture slot of the frame reads: its picture and its outline's
@@ -68,7 +70,9 @@ void sceneSlotSources(const SceneFrame& frame, Tables& tables, SceneSlotSources&
 // pixels must come out the same either way). On by default.
 void setScenePieceBounds(bool on);
 
-// The print pass in place over rect clipped to the window.
-void applyPrint(const pk::PrintU& print, const ImageWindow& image, const RenderRect& rect, WorkerPool& pool);
+// The print pass in place over rect clipped to the window; with mirror (the
+// clipped rect's rows packed), the printed rows are copied there too.
+void applyPrint(const pk::PrintU& print, const ImageWindow& image, const RenderRect& rect, WorkerPool& pool,
+                float* mirror = nullptr);
 
 }  // namespace deduv
