@@ -1,7 +1,6 @@
-// The blur pass tap by tap over runs of a row: for each tap in order, its
-// weighted texel is added to every pixel of the run. A pixel's sum sees the
-// same products in the same order as in blurPixelWith, but the loop over the
-// run's pixels is plain float arithmetic on contiguous memory, which
+// The blur pass over runs of a row: a pixel's sum sees the same products in
+// the same order as in blurPixelWith, but eight pixels' sums go through all
+// taps at once as plain float arithmetic on contiguous memory, which
 // vectorises; clamping is needed only for the few pixels near the window's
 // edges.
 #include "deduv/blur_rows.h"
@@ -25,9 +24,48 @@ struct Pass {
   pk::ImgDesc win;
 };
 
-// sum[0 .. 4 n) += w * row[0 .. 4 n): one tap for n pixels whose texels lie side by side.
-VELLORA_INLINE void addTap(float* __restrict sum, const float* __restrict row, float w, int32_t n) {
-  for (int32_t k = 0; k < 4 * n; ++k) sum[k] += w * row[k];
+#if defined(__GNUC__)
+// Eight floats, two pixels: one AVX2 register (two SSE ones in the default build).
+typedef float Floats8 __attribute__((vector_size(32)));
+// By reference: a vector return value would change the default build's ABI.
+VELLORA_INLINE void load8(Floats8& v, const float* p) { __builtin_memcpy(&v, p, sizeof v); }
+#endif
+
+// sum[0 .. 4 n) = the taps -R .. R added in order, tap i being weights[i + R]
+// times the n pixels side by side at tapRow(i); sum starts at zeros. Eight
+// pixels at a time keep their sums in registers across all taps, so a tap
+// costs loads only; each float still gets 0 + w * t for every tap in order.
+template <class TapRow>
+VELLORA_INLINE void sumTaps(float* sum, int32_t n, int32_t R, const float* weights, const TapRow& tapRow) {
+  const int32_t floats = 4 * n;
+  int32_t k = 0;
+#if defined(__GNUC__)
+  for (; k + 32 <= floats; k += 32) {
+    Floats8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    for (int32_t i = -R; i <= R; ++i) {
+      const Floats8 w = Floats8{} + weights[i + R];
+      const float* t = tapRow(i) + k;
+      Floats8 t0, t1, t2, t3;
+      load8(t0, t);
+      load8(t1, t + 8);
+      load8(t2, t + 16);
+      load8(t3, t + 24);
+      a0 += w * t0;
+      a1 += w * t1;
+      a2 += w * t2;
+      a3 += w * t3;
+    }
+    __builtin_memcpy(sum + k, &a0, sizeof a0);
+    __builtin_memcpy(sum + k + 8, &a1, sizeof a1);
+    __builtin_memcpy(sum + k + 16, &a2, sizeof a2);
+    __builtin_memcpy(sum + k + 24, &a3, sizeof a3);
+  }
+#endif
+  for (int32_t i = -R; i <= R; ++i) {
+    const float w = weights[i + R];
+    const float* __restrict t = tapRow(i);
+    for (int32_t j = k; j < floats; ++j) sum[j] += w * t[j];
+  }
 }
 
 // Also built for AVX2 (eight floats a step) and picked at load time, as the
@@ -52,13 +90,15 @@ VELLORA_BLUR_CLONES void blurRun(const Pass& p, int32_t y, int32_t xa, int32_t x
     // Every pixel of the row reads the same source row for a tap.
     const int32_t c0 = clampIndex(xa, win.x0, win.x1 - 1), c1 = clampIndex(xb - 1, win.x0, win.x1 - 1);
     const bool inside = c0 == xa && c1 == xb - 1;
-    for (int32_t i = -R; i <= R; ++i) {
-      const float w = p.weights[i + R];
-      const int32_t ty = clampIndex(y + i, win.y0, win.y1 - 1) - win.y0;
-      const float* row = p.src + std::ptrdiff_t(ty) * win.stride;
-      if (inside) {
-        addTap(sum, row + std::ptrdiff_t(xa - win.x0) * 4, w, n);
-      } else {
+    const auto rowOf = [&](int32_t i) {
+      return p.src + std::ptrdiff_t(clampIndex(y + i, win.y0, win.y1 - 1) - win.y0) * win.stride;
+    };
+    if (inside) {
+      sumTaps(sum, n, R, p.weights, [&](int32_t i) { return rowOf(i) + std::ptrdiff_t(xa - win.x0) * 4; });
+    } else {
+      for (int32_t i = -R; i <= R; ++i) {
+        const float w = p.weights[i + R];
+        const float* row = rowOf(i);
         for (int32_t j = 0; j < n; ++j) {
           const float* t = row + std::ptrdiff_t(clampIndex(xa + j, win.x0, win.x1 - 1) - win.x0) * 4;
           for (int k = 0; k < 4; ++k) sum[4 * j + k] += w * t[k];
@@ -69,13 +109,15 @@ VELLORA_BLUR_CLONES void blurRun(const Pass& p, int32_t y, int32_t xa, int32_t x
     // Pixels whose every tap lies inside the window read side by side.
     const float* row = p.src + std::ptrdiff_t(cy) * win.stride;
     const int32_t ia = std::clamp(win.x0 + R, xa, xb), ib = std::clamp(win.x1 - R, ia, xb);
+    if (ib > ia)
+      sumTaps(sum + 4 * (ia - xa), ib - ia, R, p.weights,
+              [&](int32_t i) { return row + std::ptrdiff_t(ia + i - win.x0) * 4; });
     for (int32_t i = -R; i <= R; ++i) {
       const float w = p.weights[i + R];
       for (int32_t x = xa; x < ia; ++x) {
         const float* t = row + std::ptrdiff_t(clampIndex(x + i, win.x0, win.x1 - 1) - win.x0) * 4;
         for (int k = 0; k < 4; ++k) sum[4 * (x - xa) + k] += w * t[k];
       }
-      if (ib > ia) addTap(sum + 4 * (ia - xa), row + std::ptrdiff_t(ia + i - win.x0) * 4, w, ib - ia);
       for (int32_t x = ib; x < xb; ++x) {
         const float* t = row + std::ptrdiff_t(clampIndex(x + i, win.x0, win.x1 - 1) - win.x0) * 4;
         for (int k = 0; k < 4; ++k) sum[4 * (x - xa) + k] += w * t[k];
@@ -83,14 +125,19 @@ VELLORA_BLUR_CLONES void blurRun(const Pass& p, int32_t y, int32_t xa, int32_t x
     }
   }
   const bool vignette = blur.vertical != 0 && blur.vignette > 0.0f;
+  if (!vignette) {
+    for (int32_t k = 0; k < 4 * n; ++k) out[k] = sum[k] * p.n;
+    return;
+  }
+  // The vignette's amount for the whole run first: that loop vectorises.
+  alignas(64) float k[kRun];
+  const float dy = float(y) + 0.5f - blur.height / 2.0f;
+  for (int32_t j = 0; j < n; ++j)
+    k[j] = vignetteAmount(float(xa + j) + 0.5f - blur.width / 2.0f, dy, blur.width, blur.height, blur.vignette,
+                          blur.vignetteSoftness);
   for (int32_t j = 0; j < n; ++j) {
     const float* s = sum + 4 * j;
-    Rgba c{s[0] * p.n, s[1] * p.n, s[2] * p.n, s[3] * p.n};
-    if (vignette) {
-      const int32_t x = xa + j;
-      c = applyVignette(c, float(x) + 0.5f - blur.width / 2.0f, float(y) + 0.5f - blur.height / 2.0f, blur.width,
-                        blur.height, blur.vignette, blur.vignetteSoftness);
-    }
+    const Rgba c = applyVignetteAmount(Rgba{s[0] * p.n, s[1] * p.n, s[2] * p.n, s[3] * p.n}, k[j]);
     out[4 * j] = c.r;
     out[4 * j + 1] = c.g;
     out[4 * j + 2] = c.b;

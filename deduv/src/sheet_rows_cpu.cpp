@@ -227,8 +227,16 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
         readRunTile(taps, tiles, crinkleTile, u, v, n, sr);
         for (int32_t i = 0; i < n; ++i) b[i] = sheetCrinkleOf(bg, sr[i], b[i]);
       }
-      if (mottled)
-        for (int32_t i = 0; i < n; ++i) b[i] = sheetMottle(bg, X[i], Y[i], b[i]);
+      if (mottled) {
+        // Runs whose lattice indices all lie within a period of the lattice
+        // (nearly all) wrap without divisions, and that loop vectorises.
+        int32_t near = 1;
+        for (int32_t i = 0; i < n; ++i) near &= int32_t(sheetMottleNear(bg, X[i], Y[i]));
+        if (near != 0)
+          for (int32_t i = 0; i < n; ++i) b[i] = sheetMottleWrapped(bg, X[i], Y[i], b[i], LatticeWrapNear{});
+        else
+          for (int32_t i = 0; i < n; ++i) b[i] = sheetMottle(bg, X[i], Y[i], b[i]);
+      }
       for (int32_t i = 0; i < n; ++i) {
         const Rgba c = sheetColour(bg, R[i], G[i], B[i], b[i]);
         R[i] = c.r;

@@ -17,7 +17,7 @@ VELLORA_HD inline float unitHash(uint32_t h) {
   h ^= h >> 12;
   h *= 0x297A2D39u;
   h ^= h >> 15;
-  return float(h >> 8) * (1.0f / 16777216.0f);
+  return float(int32_t(h >> 8)) * (1.0f / 16777216.0f);  // 24 bits: the signed convert vectorises
 }
 
 VELLORA_HD inline float smooth3(float t) { return t * t * (3.0f - 2.0f * t); }
@@ -32,21 +32,31 @@ VELLORA_HD inline int32_t wrapLattice(int32_t i, int32_t period) {
   return ((i % period) + period) % period;
 }
 
-// Value noise in [0, 1); a period > 0 wraps that axis of the lattice.
-VELLORA_HD VELLORA_INLINE float valueNoise(float x, float y, uint32_t seed, int32_t px, int32_t py) {
+// wrapLattice for an index in [-period, 2 * period) only: no division and no
+// branch, so a loop over pixels vectorises. latticeNear tells when it applies.
+VELLORA_HD VELLORA_INLINE int32_t wrapLatticeNear(int32_t i, int32_t period) {
+  return i + period * (int32_t(i < 0) - int32_t(i >= period));
+}
+
+// Whether both lattice indices valueNoise takes at coordinate x lie in
+// wrapLatticeNear's range; always true for an unwrapped axis (period <= 0).
+VELLORA_HD VELLORA_INLINE bool latticeNear(float x, int32_t period) {
+  const float f = floorf(x);
+  return (period <= 0) | ((f >= -float(period)) & (f + 1.0f < 2.0f * float(period)));
+}
+
+// Value noise in [0, 1); a period > 0 wraps that axis of the lattice through
+// wrap (wrapLattice, or wrapLatticeNear where latticeNear holds).
+template <class Wrap>
+VELLORA_HD VELLORA_INLINE float valueNoiseWrapped(float x, float y, uint32_t seed, int32_t px, int32_t py,
+                                                  const Wrap& wrap) {
   const float fi = floorf(x);
   const float fj = floorf(y);
   const int32_t i = int32_t(fi);
   const int32_t j = int32_t(fj);
-  int32_t c0 = i, c1 = i + 1, r0 = j, r1 = j + 1;
-  if (px > 0) {
-    c0 = wrapLattice(i, px);
-    c1 = wrapLattice(i + 1, px);
-  }
-  if (py > 0) {
-    r0 = wrapLattice(j, py);
-    r1 = wrapLattice(j + 1, py);
-  }
+  // Only an axis with a period > 0 wraps.
+  const int32_t c0 = px > 0 ? wrap(i, px) : i, c1 = px > 0 ? wrap(i + 1, px) : i + 1;
+  const int32_t r0 = py > 0 ? wrap(j, py) : j, r1 = py > 0 ? wrap(j + 1, py) : j + 1;
   const uint32_t s = 43915367u - seed * 887442657u;
   const uint32_t x0 = uint32_t(c0) * 0x8DA6B343u, x1 = uint32_t(c1) * 0x8DA6B343u;
   const uint32_t y0 = uint32_t(r0) * 0xD8163841u, y1 = uint32_t(r1) * 0xD8163841u;
@@ -57,6 +67,17 @@ VELLORA_HD VELLORA_INLINE float valueNoise(float x, float y, uint32_t seed, int3
   const float sx = smooth3(x - fi);
   const float sy = smooth3(y - fj);
   return lerpf(lerpf(v00, v10, sx), lerpf(v01, v11, sx), sy);
+}
+
+struct LatticeWrap {
+  VELLORA_HD VELLORA_INLINE int32_t operator()(int32_t i, int32_t period) const { return wrapLattice(i, period); }
+};
+struct LatticeWrapNear {
+  VELLORA_HD VELLORA_INLINE int32_t operator()(int32_t i, int32_t period) const { return wrapLatticeNear(i, period); }
+};
+
+VELLORA_HD VELLORA_INLINE float valueNoise(float x, float y, uint32_t seed, int32_t px, int32_t py) {
+  return valueNoiseWrapped(x, y, seed, px, py, LatticeWrap{});
 }
 
 VELLORA_HD VELLORA_INLINE float valueNoise(float x, float y, uint32_t seed) { return valueNoise(x, y, seed, 0, 0); }

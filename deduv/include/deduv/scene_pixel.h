@@ -59,11 +59,20 @@ VELLORA_HD inline PieceSources pieceSources(const pk::PieceU& p, const Tables& t
   return src;
 }
 
+// How much the vignette darkens at (dx, dy) from the frame centre.
+VELLORA_HD VELLORA_INLINE float vignetteAmount(float dx, float dy, float W, float H, float amount, float softness) {
+  const float r = 2.0f * sqrtf(dx * dx + dy * dy) / sqrtf(W * W + H * H);
+  return amount * lerpf(smooth3(clamp01((r - 0.7f) * 4.0f)), smooth3(clamp01((r - 0.22f) / 0.73f)), softness);
+}
+
+// Colour c darkened by vignette amount k.
+VELLORA_HD VELLORA_INLINE Rgba applyVignetteAmount(Rgba c, float k) {
+  return Rgba{c.r * (1.0f - k), c.g * (1.0f - k), c.b * (1.0f - k), c.a + k * (1.0f - c.a)};
+}
+
 // Darkens toward the frame's corners; (dx, dy) from the frame centre.
 VELLORA_HD inline Rgba applyVignette(Rgba c, float dx, float dy, float W, float H, float amount, float softness) {
-  const float r = 2.0f * sqrtf(dx * dx + dy * dy) / sqrtf(W * W + H * H);
-  const float k = amount * lerpf(smooth3(clamp01((r - 0.7f) * 4.0f)), smooth3(clamp01((r - 0.22f) / 0.73f)), softness);
-  return Rgba{c.r * (1.0f - k), c.g * (1.0f - k), c.b * (1.0f - k), c.a + k * (1.0f - c.a)};
+  return applyVignetteAmount(c, vignetteAmount(dx, dy, W, H, amount, softness));
 }
 
 // Scene point (X, Y) of (dx, dy) pixels from the frame centre through one

@@ -210,12 +210,23 @@ VELLORA_HD VELLORA_INLINE float sheetCrinkle(const pk::BackgroundU& bg, const ui
   return sheetCrinkleOf(bg, sampleTileWrap(tiles, crinkleTile, u, v), b);
 }
 
-// 4. Mottle (sheetMottled) on brightness b.
-VELLORA_HD VELLORA_INLINE float sheetMottle(const pk::BackgroundU& bg, float X, float Y, float b) {
+// 4. Mottle (sheetMottled) on brightness b, its lattice wrapped by wrap.
+template <class Wrap>
+VELLORA_HD VELLORA_INLINE float sheetMottleWrapped(const pk::BackgroundU& bg, float X, float Y, float b,
+                                                   const Wrap& wrap) {
   const float mx = X * bg.cellScaleX, my = Y * bg.cellScaleY;
-  const float n = 0.35f * valueNoise(2.0f * mx, 2.0f * my, 6u, 2 * bg.cellsX, 2 * bg.cellsY) +
-                  0.65f * valueNoise(mx, my, 5u, bg.cellsX, bg.cellsY);
+  const float n = 0.35f * valueNoiseWrapped(2.0f * mx, 2.0f * my, 6u, 2 * bg.cellsX, 2 * bg.cellsY, wrap) +
+                  0.65f * valueNoiseWrapped(mx, my, 5u, bg.cellsX, bg.cellsY, wrap);
   return b * ((2.0f * n - 1.0f) * bg.mottle * 0.24f + 1.0f);
+}
+VELLORA_HD VELLORA_INLINE float sheetMottle(const pk::BackgroundU& bg, float X, float Y, float b) {
+  return sheetMottleWrapped(bg, X, Y, b, LatticeWrap{});
+}
+// Whether the mottle at (X, Y) may take LatticeWrapNear.
+VELLORA_HD VELLORA_INLINE bool sheetMottleNear(const pk::BackgroundU& bg, float X, float Y) {
+  const float mx = X * bg.cellScaleX, my = Y * bg.cellScaleY;
+  return latticeNear(2.0f * mx, 2 * bg.cellsX) & latticeNear(2.0f * my, 2 * bg.cellsY) &
+         latticeNear(mx, bg.cellsX) & latticeNear(my, bg.cellsY);
 }
 
 // 5. Colour from the base colour (cr, cg, cb) and brightness b.
