@@ -79,6 +79,7 @@ VELLORA_INLINE void storeRun(float* o, float* m, const float* r, const float* g,
 struct RunTaps {
   alignas(64) float tx[kRun], ty[kRun];
   alignas(64) int32_t col[kRun], row[kRun];
+  alignas(64) int32_t at[4][kRun];  // element offsets of the four taps
   alignas(64) uint32_t a[kRun], b[kRun], c[kRun], d[kRun];
 
   VELLORA_INLINE void land(const float* u, const float* v, int32_t n) {
@@ -89,7 +90,46 @@ struct RunTaps {
       row[i] = int32_t(fj);
     }
   }
+
+  // The taps' offsets in a width x height picture of rows stride elements
+  // apart, texels pixel elements wide, as wrapPair wraps them. Where every
+  // index of the run lies within a size of the picture (nearly always) the
+  // wrap needs no division and the loop vectorises. The offsets fit in 32
+  // bits: the caller checks the picture's size.
+  VELLORA_INLINE void offsets(int32_t width, int32_t height, int32_t stride, int32_t pixel, int32_t n) {
+    int32_t near = 1;
+    for (int32_t i = 0; i < n; ++i)
+      near &= int32_t(col[i] >= -width) & int32_t(col[i] < 2 * width) & int32_t(row[i] >= -height) &
+              int32_t(row[i] < 2 * height);
+    if (near != 0) {
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t c0 = wrapLatticeNear(col[i], width), r0 = wrapLatticeNear(row[i], height);
+        const int32_t c1 = c0 + 1 == width ? 0 : c0 + 1, r1 = r0 + 1 == height ? 0 : r0 + 1;
+        at[0][i] = r0 * stride + c0 * pixel;
+        at[1][i] = r0 * stride + c1 * pixel;
+        at[2][i] = r1 * stride + c0 * pixel;
+        at[3][i] = r1 * stride + c1 * pixel;
+      }
+      return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t c0, c1, r0, r1;
+      wrapPair(col[i], width, c0, c1);
+      wrapPair(row[i], height, r0, r1);
+      at[0][i] = r0 * stride + c0 * pixel;
+      at[1][i] = r0 * stride + c1 * pixel;
+      at[2][i] = r1 * stride + c0 * pixel;
+      at[3][i] = r1 * stride + c1 * pixel;
+    }
+  }
 };
+
+// Whether every tap offset of a picture fits in 32 bits (with room for the
+// doubled sizes the near test forms).
+VELLORA_INLINE bool offsetsFit(int32_t width, int32_t height, int32_t stride, int32_t pixel) {
+  return width > 0 && height > 0 && stride >= 0 && width < (1 << 29) && height < (1 << 29) &&
+         int64_t(height) * stride + int64_t(width) * pixel < (int64_t(1) << 31);
+}
 
 // Channel k of a texel word as texel4 reads it (value * kByteStep).
 VELLORA_INLINE float channel(uint32_t word, int k) { return float(int32_t((word >> (8 * k)) & 255u)) * kByteStep; }
@@ -109,16 +149,26 @@ VELLORA_INLINE void readRunRgb(RunTaps& t, const void* pixels, const pk::PicDesc
   }
   t.land(u, v, n);
   const uint8_t* p = static_cast<const uint8_t*>(pixels);
-  for (int32_t i = 0; i < n; ++i) {
-    int32_t c0, c1, r0, r1;
-    wrapPair(t.col[i], d.width, c0, c1);
-    wrapPair(t.row[i], d.height, r0, r1);
-    const uint8_t* row0 = p + ptrdiff_t(r0) * d.stride;
-    const uint8_t* row1 = p + ptrdiff_t(r1) * d.stride;
-    std::memcpy(&t.a[i], row0 + ptrdiff_t(c0) * 4, 4);
-    std::memcpy(&t.b[i], row0 + ptrdiff_t(c1) * 4, 4);
-    std::memcpy(&t.c[i], row1 + ptrdiff_t(c0) * 4, 4);
-    std::memcpy(&t.d[i], row1 + ptrdiff_t(c1) * 4, 4);
+  if (offsetsFit(d.width, d.height, d.stride, 4)) {
+    t.offsets(d.width, d.height, d.stride, 4, n);
+    for (int32_t i = 0; i < n; ++i) {
+      std::memcpy(&t.a[i], p + t.at[0][i], 4);
+      std::memcpy(&t.b[i], p + t.at[1][i], 4);
+      std::memcpy(&t.c[i], p + t.at[2][i], 4);
+      std::memcpy(&t.d[i], p + t.at[3][i], 4);
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t c0, c1, r0, r1;
+      wrapPair(t.col[i], d.width, c0, c1);
+      wrapPair(t.row[i], d.height, r0, r1);
+      const uint8_t* row0 = p + ptrdiff_t(r0) * d.stride;
+      const uint8_t* row1 = p + ptrdiff_t(r1) * d.stride;
+      std::memcpy(&t.a[i], row0 + ptrdiff_t(c0) * 4, 4);
+      std::memcpy(&t.b[i], row0 + ptrdiff_t(c1) * 4, 4);
+      std::memcpy(&t.c[i], row1 + ptrdiff_t(c0) * 4, 4);
+      std::memcpy(&t.d[i], row1 + ptrdiff_t(c1) * 4, 4);
+    }
   }
   const auto blend = [&](int k, float* out) VELLORA_LAMBDA_INLINE {
     for (int32_t i = 0; i < n; ++i)
@@ -136,14 +186,24 @@ VELLORA_INLINE void readRunTile(RunTaps& t, const uint8_t* texels, const pk::Til
   t.land(u, v, n);
   const uint8_t* p = texels + tile.offset;
   const ptrdiff_t w = tile.width;
-  for (int32_t i = 0; i < n; ++i) {
-    int32_t c0, c1, r0, r1;
-    wrapPair(t.col[i], tile.width, c0, c1);
-    wrapPair(t.row[i], tile.height, r0, r1);
-    t.a[i] = p[r0 * w + c0];
-    t.b[i] = p[r0 * w + c1];
-    t.c[i] = p[r1 * w + c0];
-    t.d[i] = p[r1 * w + c1];
+  if (offsetsFit(tile.width, tile.height, tile.width, 1)) {
+    t.offsets(tile.width, tile.height, tile.width, 1, n);
+    for (int32_t i = 0; i < n; ++i) {
+      t.a[i] = p[t.at[0][i]];
+      t.b[i] = p[t.at[1][i]];
+      t.c[i] = p[t.at[2][i]];
+      t.d[i] = p[t.at[3][i]];
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t c0, c1, r0, r1;
+      wrapPair(t.col[i], tile.width, c0, c1);
+      wrapPair(t.row[i], tile.height, r0, r1);
+      t.a[i] = p[r0 * w + c0];
+      t.b[i] = p[r0 * w + c1];
+      t.c[i] = p[r1 * w + c0];
+      t.d[i] = p[r1 * w + c1];
+    }
   }
   for (int32_t i = 0; i < n; ++i)
     level[i] = tileLevel(float(int32_t(t.a[i])), float(int32_t(t.b[i])), float(int32_t(t.c[i])),

@@ -405,12 +405,14 @@ TEST_F(SheetRows, EveryStageGivesThePixelsOfTheOnePixelPath) {
     const char* name;
     bool textured, floats, everything;
     float turn, shiftX, zoom;
+    int size;  // pictures' size factor: small ones are read far outside themselves
   } cases[] = {
-      {"grain tile and crinkle", false, false, false, 0.0f, 0.0f, 1.0f},
-      {"grain tile, turned and far off", false, false, true, 0.7f, -3.0e5f, 1.7f},
-      {"8-bit texture and every picture stage", true, false, true, 0.0f, 0.0f, 1.0f},
-      {"8-bit pictures, turned, shrunk, far off", true, false, true, -1.1f, 2.5e5f, 0.3f},
-      {"float pictures and every picture stage", true, true, true, 0.4f, -40.0f, 2.2f},
+      {"grain tile and crinkle", false, false, false, 0.0f, 0.0f, 1.0f, 1},
+      {"grain tile, turned and far off", false, false, true, 0.7f, -3.0e5f, 1.7f, 1},
+      {"8-bit texture and every picture stage", true, false, true, 0.0f, 0.0f, 1.0f, 1},
+      {"8-bit pictures that the frame reads within a size", true, false, true, 0.2f, 3.0f, 1.1f, 12},
+      {"8-bit pictures, turned, shrunk, far off", true, false, true, -1.1f, 2.5e5f, 0.3f, 1},
+      {"float pictures and every picture stage", true, true, true, 0.4f, -40.0f, 2.2f, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,13 +433,13 @@ TEST_F(SheetRows, EveryStageGivesThePixelsOfTheOnePixelPath) {
       return addPicture(f, c.floats ? floatTwin(*p) : p) + 1;
     };
     if (c.textured) {
-      bg.textureSlot = add(pattern(5, 3, 1));
+      bg.textureSlot = add(pattern(5 * c.size, 3 * c.size, 1));
       bg.textureScaleX = 0.9f, bg.textureScaleY = 1.3f, bg.grainShiftX = 2.5f;
       bg.textureTintR = 1.0f, bg.textureTintG = 0.9f, bg.textureTintB = 0.8f;
-      bg.overlaySlot = add(pattern(7, 11, 2));
+      bg.overlaySlot = add(pattern(7 * c.size, 11 * c.size, 2));
       bg.overlayAmount = 0.6f, bg.overlayScaleX = 0.8f, bg.overlayScaleY = 1.1f, bg.flickerX = 0.3f;
       for (int k = 0; k < 4; ++k) {
-        bg.wearSlots[k] = add(pattern(13 + k, 9 + 2 * k, 3 + k));
+        bg.wearSlots[k] = add(pattern((13 + k) * c.size, (9 + 2 * k) * c.size, 3 + k));
         bg.wearAmounts[k] = 0.3f + 0.15f * k;
       }
     }
