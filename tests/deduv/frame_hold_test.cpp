@@ -191,27 +191,29 @@ TEST(FrameHoldTake, RowsDrawnIntoTheTakenMemoryAreHeldByPut) {
 }
 
 TEST(FrameHoldTake, LargeFramesCopyExactlyWhateverTheRowAlignment) {
-  // Over a million pixels the copies stream; rows of a padded window start
-  // unaligned every other row and take the ordinary copy.
+  // Over a million pixels the copies stream into aligned rows; rows of a
+  // padded window, or of a window one float in, start unaligned (every
+  // other row, or all of them) and take the ordinary copy.
   const int w = 1100, h = 1000;
-  for (int pad : {0, 4, 6}) {
-    SCOPED_TRACE(pad);
-    pk::ImgDesc d{};
-    d.x1 = w;
-    d.y1 = h;
-    d.stride = w * 4 + pad;
-    std::vector<float> src(size_t(d.stride) * h), dst(size_t(d.stride) * h, -1);
-    for (size_t k = 0; k < src.size(); ++k) src[k] = float(k % 100003) * 0.5f;
-    FrameHold hold;
-    const Rect r{0, 0, w, h};
-    hold.store(kKey, src.data(), d, r, &deduv::workerPool());
-    ASSERT_TRUE(hold.fetch(kKey, dst.data() + 1, d, r, &deduv::workerPool()));
-    for (int y = 0; y < h; ++y)
-      ASSERT_EQ(std::memcmp(src.data() + size_t(y) * d.stride, dst.data() + 1 + size_t(y) * d.stride,
-                            size_t(w) * 4 * sizeof(float)),
-                0)
-          << "row " << y;
-  }
+  for (int pad : {0, 4, 6})
+    for (int in : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "pad " << pad << " in " << in);
+      pk::ImgDesc d{};
+      d.x1 = w;
+      d.y1 = h;
+      d.stride = w * 4 + pad;
+      std::vector<float> src(size_t(d.stride) * h), dst(size_t(d.stride) * h + size_t(in), -1);
+      for (size_t k = 0; k < src.size(); ++k) src[k] = float(k % 100003) * 0.5f;
+      FrameHold hold;
+      const Rect r{0, 0, w, h};
+      hold.store(kKey, src.data(), d, r, &deduv::workerPool());
+      ASSERT_TRUE(hold.fetch(kKey, dst.data() + in, d, r, &deduv::workerPool()));
+      for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(src.data() + size_t(y) * d.stride, dst.data() + in + size_t(y) * d.stride,
+                              size_t(w) * 4 * sizeof(float)),
+                  0)
+            << "row " << y;
+    }
 }
 
 }  // namespace
