@@ -277,8 +277,10 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   // The mirror is written by whichever pass is last.
   const bool blurred = blur.sigma > 0.0f, printed = print.on != 0;
   const bool stream = streamsFrame(int64_t(rect.x1 - rect.x0) * (rect.y1 - rect.y0));
-  float* const drawMirror = blurred || printed ? nullptr : mirror;
-  const SceneRows job{&sc, &bg, pieceArray, &tables, slots, tiles, tileDescs, &out, rect, drawMirror, stream};
+  const bool drawLast = !blurred && !printed;
+  float* const drawMirror = drawLast ? mirror : nullptr;
+  // Rows a later pass reads back stay in the caches.
+  const SceneRows job{&sc, &bg, pieceArray, &tables, slots, tiles, tileDescs, &out, rect, drawMirror, stream && drawLast};
   if (rows::sheetOnly(sc)) {
     pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawSheetRows(job, lo, hi); });
   } else {
