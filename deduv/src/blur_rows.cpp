@@ -153,6 +153,16 @@ void blurRows(const pk::BlurU& blur, const float* weights, const float* src, con
   float total = 0.0f;
   for (int32_t i = -R; i <= R; ++i) total += weights[i + R];
   const Pass p{&blur, weights, 1.0f / total, src, win};
+  if (blur.vertical != 0) {
+    // Down each column of runs: a run's taps are rows of the same columns
+    // the run above it read, still in this core's second-level cache.
+    for (int32_t x = rect.x0; x < rect.x1; x += kRun) {
+      const int32_t xb = std::min(rect.x1, x + kRun);
+      for (int32_t y = y0; y < y1; ++y)
+        blurRun(p, y, x, xb, dst + std::ptrdiff_t(y - rect.y0) * dstStride + std::ptrdiff_t(x - rect.x0) * 4);
+    }
+    return;
+  }
   for (int32_t y = y0; y < y1; ++y) {
     float* row = dst + std::ptrdiff_t(y - rect.y0) * dstStride;
     for (int32_t x = rect.x0; x < rect.x1; x += kRun) {

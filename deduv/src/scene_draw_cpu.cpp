@@ -294,8 +294,11 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
 
   if (!blurred) return;
   const int32_t w = rect.x1 - rect.x0;
-  const size_t rowFloats = size_t(w) * 4;
-  // Every float of it is written by the first pass: no need to clear it first.
+  // Scratch rows an odd number of cache lines long: the column pass reads
+  // 2 R + 1 rows at one column, and rows a multiple of 2 KB apart would all
+  // fall into a few sets of the first-level cache and evict one another.
+  const size_t rowFloats = ((size_t(w) * 4 * sizeof(float) + 63) / 64 | 1) * 64 / sizeof(float);
+  // Every float of it that is read is written by the first pass: no need to clear it first.
   const std::unique_ptr<float[]> scratchStore(new float[rowFloats * size_t(rect.y1 - rect.y0)]);
   float* const scratch = scratchStore.get();
   pk::BlurU across = blur;
@@ -309,7 +312,8 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
     blurRows(across, weights.data(), out.pixels, outDesc, rect, lo, hi, scratch, ptrdiff_t(rowFloats));
   });
-  const pk::ImgDesc scratchDesc = packedDesc(rect);
+  pk::ImgDesc scratchDesc = packedDesc(rect);
+  scratchDesc.stride = int32_t(rowFloats);
   pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
     blurRows(down, weights.data(), scratch, scratchDesc, rect, lo, hi, pixelAt(out, rect.x0, rect.y0),
              ptrdiff_t(out.stride));
