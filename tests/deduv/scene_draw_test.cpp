@@ -519,3 +519,47 @@ TEST(SceneDrawMirror, TheMirrorGetsTheRowsOfTheLastPass) {
           << "row " << y;
   }
 }
+
+TEST(SceneDrawBlur, BlurredFramesAreThePassesOfThePixelForm) {
+  // A blurred frame is the pixel form's two passes over the frame drawn
+  // without the blur, taps clamped to the window's edges.
+  const int w = 300, h = 120;
+  for (bool sheetOnly : {true, false}) {
+    SCOPED_TRACE(sheetOnly ? "sheet alone" : "sheet and pieces");
+    deduv::SceneFrame f = busyFrame(w, h, false, true);
+    if (sheetOnly) {
+      f.pieces.clear();
+      f.scene.pieceCount = 0;
+    }
+    deduv::SceneFrame sharp = f;
+    sharp.blur.sigma = 0;
+    const deduv::RenderRect rect{0, 3, w, h - 2};
+    Image got(0, 0, w, h), plain(0, 0, w, h);
+    f.drawCpu(got.win, rect, deduv::workerPool());
+    sharp.drawCpu(plain.win, rect, deduv::workerPool());
+
+    pk::BlurU across = f.blur, down = f.blur;
+    across.vertical = 0;
+    down.vertical = 1;
+    const int rw = rect.x1 - rect.x0, rh = rect.y1 - rect.y0;
+    std::vector<float> mid(size_t(rw) * rh * 4);
+    for (int y = rect.y0; y < rect.y1; ++y)
+      for (int x = rect.x0; x < rect.x1; ++x) {
+        const Rgba c = deduv::blurPixel(across, plain.px.data(), plain.win.desc(), x, y);
+        float* m = mid.data() + (size_t(y - rect.y0) * rw + size_t(x - rect.x0)) * 4;
+        m[0] = c.r, m[1] = c.g, m[2] = c.b, m[3] = c.a;
+      }
+    pk::ImgDesc midDesc{};
+    midDesc.x0 = rect.x0, midDesc.y0 = rect.y0, midDesc.x1 = rect.x1, midDesc.y1 = rect.y1, midDesc.stride = rw * 4;
+    int wrong = 0;
+    for (int y = rect.y0; y < rect.y1; ++y)
+      for (int x = rect.x0; x < rect.x1; ++x) {
+        const Rgba c = deduv::blurPixel(down, mid.data(), midDesc, x, y);
+        const float want[4] = {c.r, c.g, c.b, c.a};
+        if (std::memcmp(got.at(x, y), want, sizeof want) != 0 && wrong++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(got.at(0, 0)[0], kSentinel) << "outside the rectangle";
+  }
+}
