@@ -113,23 +113,43 @@ struct RunTaps {
       return;
     }
     for (int32_t i = 0; i < n; ++i) {
-      int32_t c0, c1, r0, r1;
-      wrapPair(col[i], width, c0, c1);
-      wrapPair(row[i], height, r0, r1);
-      at[0][i] = r0 * stride + c0 * pixel;
-      at[1][i] = r0 * stride + c1 * pixel;
-      at[2][i] = r1 * stride + c0 * pixel;
-      at[3][i] = r1 * stride + c1 * pixel;
+      ptrdiff_t o[4];
+      wrappedTaps(i, width, height, stride, pixel, o);
+      for (int k = 0; k < 4; ++k) at[k][i] = int32_t(o[k]);
+    }
+  }
+
+  // Pixel i's four tap offsets through wrapPair, in full width.
+  VELLORA_INLINE void wrappedTaps(int32_t i, int32_t width, int32_t height, ptrdiff_t stride, ptrdiff_t pixel,
+                                  ptrdiff_t o[4]) const {
+    int32_t c0, c1, r0, r1;
+    wrapPair(col[i], width, c0, c1);
+    wrapPair(row[i], height, r0, r1);
+    o[0] = r0 * stride + c0 * pixel;
+    o[1] = r0 * stride + c1 * pixel;
+    o[2] = r1 * stride + c0 * pixel;
+    o[3] = r1 * stride + c1 * pixel;
+  }
+
+  // load(i, o0, o1, o2, o3) for every landed pixel i with its taps' offsets:
+  // 32-bit and vectorised when the picture's offsets fit, else in full width.
+  template <class Load>
+  VELLORA_INLINE void gather(int32_t width, int32_t height, int32_t stride, int32_t pixel, int32_t n,
+                             const Load& load) {
+    const bool fit = width > 0 && height > 0 && stride >= 0 && width < (1 << 29) && height < (1 << 29) &&
+                     int64_t(height) * stride + int64_t(width) * pixel < (int64_t(1) << 31);
+    if (fit) {
+      offsets(width, height, stride, pixel, n);
+      for (int32_t i = 0; i < n; ++i) load(i, at[0][i], at[1][i], at[2][i], at[3][i]);
+      return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      ptrdiff_t o[4];
+      wrappedTaps(i, width, height, stride, pixel, o);
+      load(i, o[0], o[1], o[2], o[3]);
     }
   }
 };
-
-// Whether every tap offset of a picture fits in 32 bits (with room for the
-// doubled sizes the near test forms).
-VELLORA_INLINE bool offsetsFit(int32_t width, int32_t height, int32_t stride, int32_t pixel) {
-  return width > 0 && height > 0 && stride >= 0 && width < (1 << 29) && height < (1 << 29) &&
-         int64_t(height) * stride + int64_t(width) * pixel < (int64_t(1) << 31);
-}
 
 // Channel k of a texel word as texel4 reads it (value * kByteStep).
 VELLORA_INLINE float channel(uint32_t word, int k) { return float(int32_t((word >> (8 * k)) & 255u)) * kByteStep; }
@@ -149,27 +169,13 @@ VELLORA_INLINE void readRunRgb(RunTaps& t, const void* pixels, const pk::PicDesc
   }
   t.land(u, v, n);
   const uint8_t* p = static_cast<const uint8_t*>(pixels);
-  if (offsetsFit(d.width, d.height, d.stride, 4)) {
-    t.offsets(d.width, d.height, d.stride, 4, n);
-    for (int32_t i = 0; i < n; ++i) {
-      std::memcpy(&t.a[i], p + t.at[0][i], 4);
-      std::memcpy(&t.b[i], p + t.at[1][i], 4);
-      std::memcpy(&t.c[i], p + t.at[2][i], 4);
-      std::memcpy(&t.d[i], p + t.at[3][i], 4);
-    }
-  } else {
-    for (int32_t i = 0; i < n; ++i) {
-      int32_t c0, c1, r0, r1;
-      wrapPair(t.col[i], d.width, c0, c1);
-      wrapPair(t.row[i], d.height, r0, r1);
-      const uint8_t* row0 = p + ptrdiff_t(r0) * d.stride;
-      const uint8_t* row1 = p + ptrdiff_t(r1) * d.stride;
-      std::memcpy(&t.a[i], row0 + ptrdiff_t(c0) * 4, 4);
-      std::memcpy(&t.b[i], row0 + ptrdiff_t(c1) * 4, 4);
-      std::memcpy(&t.c[i], row1 + ptrdiff_t(c0) * 4, 4);
-      std::memcpy(&t.d[i], row1 + ptrdiff_t(c1) * 4, 4);
-    }
-  }
+  t.gather(d.width, d.height, d.stride, 4, n,
+           [&](int32_t i, ptrdiff_t a, ptrdiff_t b, ptrdiff_t c, ptrdiff_t e) VELLORA_LAMBDA_INLINE {
+             std::memcpy(&t.a[i], p + a, 4);
+             std::memcpy(&t.b[i], p + b, 4);
+             std::memcpy(&t.c[i], p + c, 4);
+             std::memcpy(&t.d[i], p + e, 4);
+           });
   const auto blend = [&](int k, float* out) VELLORA_LAMBDA_INLINE {
     for (int32_t i = 0; i < n; ++i)
       out[i] = bilinearBlend(channel(t.a[i], k), channel(t.b[i], k), channel(t.c[i], k), channel(t.d[i], k), t.tx[i],
@@ -185,26 +191,13 @@ VELLORA_INLINE void readRunTile(RunTaps& t, const uint8_t* texels, const pk::Til
                                 const float* v, int32_t n, float* level) {
   t.land(u, v, n);
   const uint8_t* p = texels + tile.offset;
-  const ptrdiff_t w = tile.width;
-  if (offsetsFit(tile.width, tile.height, tile.width, 1)) {
-    t.offsets(tile.width, tile.height, tile.width, 1, n);
-    for (int32_t i = 0; i < n; ++i) {
-      t.a[i] = p[t.at[0][i]];
-      t.b[i] = p[t.at[1][i]];
-      t.c[i] = p[t.at[2][i]];
-      t.d[i] = p[t.at[3][i]];
-    }
-  } else {
-    for (int32_t i = 0; i < n; ++i) {
-      int32_t c0, c1, r0, r1;
-      wrapPair(t.col[i], tile.width, c0, c1);
-      wrapPair(t.row[i], tile.height, r0, r1);
-      t.a[i] = p[r0 * w + c0];
-      t.b[i] = p[r0 * w + c1];
-      t.c[i] = p[r1 * w + c0];
-      t.d[i] = p[r1 * w + c1];
-    }
-  }
+  t.gather(tile.width, tile.height, tile.width, 1, n,
+           [&](int32_t i, ptrdiff_t a, ptrdiff_t b, ptrdiff_t c, ptrdiff_t e) VELLORA_LAMBDA_INLINE {
+             t.a[i] = p[a];
+             t.b[i] = p[b];
+             t.c[i] = p[c];
+             t.d[i] = p[e];
+           });
   for (int32_t i = 0; i < n; ++i)
     level[i] = tileLevel(float(int32_t(t.a[i])), float(int32_t(t.b[i])), float(int32_t(t.c[i])),
                          float(int32_t(t.d[i])), t.tx[i], t.ty[i]);
