@@ -1,6 +1,7 @@
 #include "deduv/frame_hold.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "deduv/row_copy.h"
 #include "deduv/worker_pool.h"
@@ -28,22 +29,17 @@ void forRows(WorkerPool* pool, size_t rows, const F& copyRows) {
 
 void FrameHold::store(const Key& key, const float* pixels, const pk::ImgDesc& view, const Rect& rect,
                       WorkerPool* pool) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<float> held = take(rect);
   const size_t row = rowFloats(rect), rows = rowCount(rect);
-  // resize keeps the capacity, so a steady rectangle never reallocates.
-  pixels_.resize(row * rows);
   if (row > 0) {
-    float* held = pixels_.data();
     const bool stream = streamsFrame(int64_t(row / 4) * int64_t(rows));
     forRows(pool, rows, [&](size_t lo, size_t hi) {
       for (size_t r = lo; r < hi; ++r)
-        copyFloats(held + r * row, pixels + at(view, rect.x0, rect.y0 + int32_t(r)), row, stream);
+        copyFloats(held.data() + r * row, pixels + at(view, rect.x0, rect.y0 + int32_t(r)), row, stream);
       if (stream) streamFence();
     });
   }
-  key_ = key;
-  rect_ = rect;
-  valid_ = true;
+  put(key, rect, std::move(held));
 }
 
 bool FrameHold::fetch(const Key& key, float* pixels, const pk::ImgDesc& view, const Rect& rect, WorkerPool* pool) {

@@ -30,8 +30,9 @@ struct HoldRect {
   bool operator==(const HoldRect& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
 };
 
-// Every operation holds the lock for its whole run, row copies included,
-// so concurrent renders of one instance never see a half-stored frame.
+// A frame is held only once all its rows are in: store and a draw into
+// taken memory fill rows the hold has let go of, and fetch copies under the
+// lock, so concurrent renders of one instance never see a half-stored frame.
 class WorkerPool;
 
 class FrameHold {
