@@ -1,6 +1,5 @@
 #include "deduv/frame_hold.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "deduv/row_copy.h"
