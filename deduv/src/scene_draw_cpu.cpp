@@ -316,8 +316,7 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   scratchDesc.stride = int32_t(rowFloats);
   pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
     blurRows(down, weights.data(), scratch, scratchDesc, rect, lo, hi, pixelAt(out, rect.x0, rect.y0),
-             ptrdiff_t(out.stride));
-    if (mirror) mirrorBand(out, rect, mirror, stream, lo, hi);
+             ptrdiff_t(out.stride), mirror, ptrdiff_t(w) * 4, stream);
   });
 }
 

@@ -16,6 +16,7 @@ namespace deduv {
 // dst + (y - rect.y0) * dstStride + (x - rect.x0) * 4. Every pixel adds the
 // same products in the same order as blurPixelWith, so the floats are its.
 void blurRows(const pk::BlurU& blur, const float* weights, const float* src, const pk::ImgDesc& win,
-              const RenderRect& rect, int32_t y0, int32_t y1, float* dst, std::ptrdiff_t dstStride);
+              const RenderRect& rect, int32_t y0, int32_t y1, float* dst, std::ptrdiff_t dstStride,
+              float* mirror = nullptr, std::ptrdiff_t mirrorStride = 0, bool stream = false);
 
 }  // namespace deduv
