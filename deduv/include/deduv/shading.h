@@ -262,46 +262,78 @@ VELLORA_HD VELLORA_INLINE float sheetBlot(const pk::BackgroundU& bg, float px, f
   const float n = 0.35f * valueNoise(4.0f * px, 4.0f * py, 22u) + 0.65f * valueNoise(1.6f * px, 1.6f * py, 21u);
   return smoothstep(0.56f, 0.82f, n) * bg.stains * 0.38f;
 }
+// Scratches and dust are a fine noise times a coarse one, through a step that
+// is 0 below its lower edge. The fine noise never exceeds 1, so where the
+// coarse one lies below ...Shows's bound the step is 0 whatever the fine noise
+// is: the row loops skip the fine noise there and get the same 0.
+VELLORA_HD VELLORA_INLINE float sheetScratchCoarse(float px, float py) { return valueNoise(6.0f * px, 6.0f * py, 25u); }
+VELLORA_HD VELLORA_INLINE float sheetScratchFine(float px, float py) { return valueNoise(2.0f * px, 420.0f * py, 23u); }
+VELLORA_HD VELLORA_INLINE float sheetScratchOf(const pk::BackgroundU& bg, float fine, float coarse) {
+  return smoothstep(0.42f, 0.62f, fine * coarse) * bg.scratches * 0.05f;
+}
+VELLORA_HD VELLORA_INLINE bool sheetScratchShows(float coarse) { return coarse >= 0.4f; }
 VELLORA_HD VELLORA_INLINE float sheetScratch(const pk::BackgroundU& bg, float px, float py) {
-  return smoothstep(0.42f, 0.62f, valueNoise(2.0f * px, 420.0f * py, 23u) * valueNoise(6.0f * px, 6.0f * py, 25u)) *
-         bg.scratches * 0.05f;
+  return sheetScratchOf(bg, sheetScratchFine(px, py), sheetScratchCoarse(px, py));
 }
+VELLORA_HD VELLORA_INLINE float sheetDustCoarse(float px, float py) { return valueNoise(9.0f * px, 9.0f * py, 26u); }
+VELLORA_HD VELLORA_INLINE float sheetDustFine(float px, float py) { return valueNoise(520.0f * px, 520.0f * py, 24u); }
+VELLORA_HD VELLORA_INLINE float sheetDustOf(const pk::BackgroundU& bg, float coarse, float fine) {
+  return smoothstep(0.62f, 0.80f, coarse * fine) * bg.dust * 0.01f;
+}
+VELLORA_HD VELLORA_INLINE bool sheetDustShows(float coarse) { return coarse >= 0.6f; }
 VELLORA_HD VELLORA_INLINE float sheetDust(const pk::BackgroundU& bg, float px, float py) {
-  return smoothstep(0.62f, 0.80f, valueNoise(9.0f * px, 9.0f * py, 26u) * valueNoise(520.0f * px, 520.0f * py, 24u)) *
-         bg.dust * 0.01f;
+  return sheetDustOf(bg, sheetDustCoarse(px, py), sheetDustFine(px, py));
 }
-VELLORA_HD VELLORA_INLINE Rgba sheetImperfectionMix(const pk::BackgroundU& bg, float px, float py, float blot, float Q,
-                                                    float N, Rgba c) {
+// The mix on a light sheet: the imperfections darken.
+VELLORA_HD VELLORA_INLINE Rgba sheetImperfectionLight(const pk::BackgroundU& bg, float blot, float Q, float N, Rgba c) {
   float R = c.r, G = c.g, B = c.b;
   const bool stained = bg.stains > 0.0f;
   const float tR = stained ? 0.8f : 0.0f, tG = stained ? 0.68f : 0.0f, tB = stained ? 0.5f : 0.0f;
-  if (bg.darkDeduv <= 0.5f) {
-    R = R * (1.0f - 0.45f * Q) * ((tR - 1.0f) * blot + 1.0f) * (1.0f - 0.7f * N);
-    G = G * (1.0f - 0.48f * Q) * ((tG - 1.0f) * blot + 1.0f) * (1.0f - 0.72f * N);
-    B = B * (1.0f - 0.52f * Q) * ((tB - 1.0f) * blot + 1.0f) * (1.0f - 0.74f * N);
-  } else {
-    // Dark sheets lighten where light ones darken.
-    const float j = 0.22f * Q + (bg.stainStyle == 0 ? 0.1f * blot : 0.0f) + 0.35f * N;
-    R += 0.95f * j;
-    G += 0.92f * j;
-    B += 0.86f * j;
-    if (bg.stainStyle != 0 && stained) {
-      float A = 0.0f;
-      if (bg.stainStyle == 1) {
-        A = 0.17f * blot;
-      } else if (bg.stainStyle == 2) {
-        A = smoothstep(0.62f, 0.86f,
-                       0.7f * valueNoise(0.7f * px, 0.7f * py, 27u) + 0.3f * valueNoise(2.2f * px, 2.2f * py, 28u)) *
-            bg.stains * 0.19f;
-      } else if (bg.stainStyle >= 3) {
-        A = coffeeRings(1.4f * px, 1.4f * py, bg.stains);
-      }
-      R += A;
-      G += 0.68f * A;
-      B += 0.36f * A;
-    }
+  R = R * (1.0f - 0.45f * Q) * ((tR - 1.0f) * blot + 1.0f) * (1.0f - 0.7f * N);
+  G = G * (1.0f - 0.48f * Q) * ((tG - 1.0f) * blot + 1.0f) * (1.0f - 0.72f * N);
+  B = B * (1.0f - 0.52f * Q) * ((tB - 1.0f) * blot + 1.0f) * (1.0f - 0.74f * N);
+  return Rgba{R, G, B, c.a};
+}
+// Whether a dark sheet's stains add an accent of their own (sheetStainAccent).
+VELLORA_HD VELLORA_INLINE bool sheetStainAccented(const pk::BackgroundU& bg) {
+  return bg.stainStyle != 0 && bg.stains > 0.0f;
+}
+// The accent a dark sheet's stain style adds at (px, py), for
+// sheetStainAccented sheets.
+VELLORA_HD VELLORA_INLINE float sheetStainAccent(const pk::BackgroundU& bg, float px, float py, float blot) {
+  float A = 0.0f;
+  if (bg.stainStyle == 1) {
+    A = 0.17f * blot;
+  } else if (bg.stainStyle == 2) {
+    A = smoothstep(0.62f, 0.86f,
+                   0.7f * valueNoise(0.7f * px, 0.7f * py, 27u) + 0.3f * valueNoise(2.2f * px, 2.2f * py, 28u)) *
+        bg.stains * 0.19f;
+  } else if (bg.stainStyle >= 3) {
+    A = coffeeRings(1.4f * px, 1.4f * py, bg.stains);
+  }
+  return A;
+}
+// The mix on a dark sheet: the imperfections lighten, and the accent A
+// (used only on sheetStainAccented sheets) adds a tint.
+VELLORA_HD VELLORA_INLINE Rgba sheetImperfectionDark(const pk::BackgroundU& bg, float blot, float Q, float N, float A,
+                                                     Rgba c) {
+  float R = c.r, G = c.g, B = c.b;
+  const float j = 0.22f * Q + (bg.stainStyle == 0 ? 0.1f * blot : 0.0f) + 0.35f * N;
+  R += 0.95f * j;
+  G += 0.92f * j;
+  B += 0.86f * j;
+  if (sheetStainAccented(bg)) {
+    R += A;
+    G += 0.68f * A;
+    B += 0.36f * A;
   }
   return Rgba{R, G, B, c.a};
+}
+VELLORA_HD VELLORA_INLINE Rgba sheetImperfectionMix(const pk::BackgroundU& bg, float px, float py, float blot, float Q,
+                                                    float N, Rgba c) {
+  if (bg.darkDeduv <= 0.5f) return sheetImperfectionLight(bg, blot, Q, N, c);
+  const float A = sheetStainAccented(bg) ? sheetStainAccent(bg, px, py, blot) : 0.0f;
+  return sheetImperfectionDark(bg, blot, Q, N, A, c);
 }
 VELLORA_HD VELLORA_INLINE Rgba sheetImperfections(const pk::BackgroundU& bg, float X, float Y, Rgba c) {
   const float H = bg.height;
