@@ -354,6 +354,34 @@ TEST(SceneDraw, PieceBoundsLeaveEveryPixelAsTheFullDrawHasIt) {
 
 // ---------------------------------------------------------------- sheet rows
 
+TEST(SheetNoise, ScratchesAndDustAreZeroWhereTheirCoarseNoiseKeepsThemOff) {
+  // The row loops skip the fine noise where ...Shows says no; that is only
+  // right if the whole stage is then exactly +0, for any fine noise.
+  pk::BackgroundU bg{};
+  int skipped = 0, shown = 0;
+  for (float amount : {0.05f, 1.0f, 3.0e38f}) {
+    bg.scratches = bg.dust = amount;
+    for (int k = 0; k < 400000; ++k) {
+      const float px = float(k % 1000) * 0.0037f - 1.3f + float(k / 1000) * 1.7e-5f;
+      const float py = float(k / 1000) * 0.0049f - 0.8f;
+      const float q = deduv::sheetScratch(bg, px, py), d = deduv::sheetDust(bg, px, py);
+      const bool scratchOff = !deduv::sheetScratchShows(deduv::sheetScratchCoarse(px, py));
+      const bool dustOff = !deduv::sheetDustShows(deduv::sheetDustCoarse(px, py));
+      skipped += scratchOff + dustOff;
+      shown += !scratchOff + !dustOff;
+      if (scratchOff) {
+        ASSERT_TRUE(q == 0.0f && !std::signbit(q)) << px << "," << py << ": " << q;
+      }
+      if (dustOff) {
+        ASSERT_TRUE(d == 0.0f && !std::signbit(d)) << px << "," << py << ": " << d;
+      }
+    }
+  }
+  // Both sides are there to test.
+  EXPECT_GT(skipped, 100000);
+  EXPECT_GT(shown, 100000);
+}
+
 // A picture as its float twin (the same texel values / 255).
 deduv::PicturePtr floatTwin(const deduv::Picture& p) {
   auto f = std::make_shared<deduv::Picture>();
@@ -406,6 +434,7 @@ TEST_F(SheetRows, EveryStageGivesThePixelsOfTheOnePixelPath) {
     bool textured, floats, everything;
     float turn, shiftX, zoom;
     int size;  // pictures' size factor: small ones are read far outside themselves
+    int stainStyle = -1;  // >= 0: a dark sheet with this stain style
   } cases[] = {
       {"grain tile and crinkle", false, false, false, 0.0f, 0.0f, 1.0f, 1},
       {"grain tile, turned and far off", false, false, true, 0.7f, -3.0e5f, 1.7f, 1},
@@ -413,6 +442,10 @@ TEST_F(SheetRows, EveryStageGivesThePixelsOfTheOnePixelPath) {
       {"8-bit pictures that the frame reads within a size", true, false, true, 0.2f, 3.0f, 1.1f, 12},
       {"8-bit pictures, turned, shrunk, far off", true, false, true, -1.1f, 2.5e5f, 0.3f, 1},
       {"float pictures and every picture stage", true, true, true, 0.4f, -40.0f, 2.2f, 1},
+      {"dark sheet, plain stains", false, false, true, 0.3f, 0.0f, 1.0f, 1, 0},
+      {"dark sheet, tinted stains", false, false, true, 0.0f, 5.0f, 0.8f, 1, 1},
+      {"dark sheet, noise stains", true, false, true, 0.0f, 0.0f, 1.3f, 1, 2},
+      {"dark sheet, coffee rings", false, false, true, -0.2f, 0.0f, 0.5f, 1, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,6 +484,7 @@ TEST_F(SheetRows, EveryStageGivesThePixelsOfTheOnePixelPath) {
       bg.vignette = 0.4f, bg.vignetteSoftness = 0.5f;
       f.scene.vignette = 0.3f, f.scene.vignetteSoftness = 0.2f;
     }
+    if (c.stainStyle >= 0) bg.darkDeduv = 1.0f, bg.stainStyle = c.stainStyle;
     Image img(0, 0, w, h);
     const deduv::RenderRect rect{3, 1, w - 2, h};
     f.drawCpu(img.win, rect, deduv::workerPool());
