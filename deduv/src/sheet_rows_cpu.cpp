@@ -2,6 +2,7 @@
 // over runs of a row. Each stage is the shared per-pixel stage function, so
 // the pixels are the ones the kernels and sceneFramePixel make.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -34,13 +35,15 @@ namespace {
 
 // Pixels (r[i], g[i], b[i], a[i]) into n interleaved RGBA pixels at o, and
 // at m when it is not null; alpha 1 when a is null. With stream, aligned
-// rows of o get streaming stores.
+// rows of o and m get streaming stores.
 VELLORA_INLINE void storeRun(float* o, float* m, const float* r, const float* g, const float* b, const float* a,
                              int32_t n, bool stream) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  // The mirror takes ordinary stores: streaming both measured no faster.
+  // The mirror too: at 3840x2160 its ordinary stores' line reads cost more
+  // than the draw's arithmetic hides.
   const bool streamO = stream && (reinterpret_cast<uintptr_t>(o) & 15) == 0;
+  const bool streamM = stream && (reinterpret_cast<uintptr_t>(m) & 15) == 0;
   const auto put = [](float* p, __m128 v, bool s) VELLORA_LAMBDA_INLINE {
     if (s)
       _mm_stream_ps(p, v);
@@ -57,10 +60,10 @@ VELLORA_INLINE void storeRun(float* o, float* m, const float* r, const float* g,
     put(o + 4 * i + 8, c2, streamO);
     put(o + 4 * i + 12, c3, streamO);
     if (m) {
-      _mm_storeu_ps(m + 4 * i, c0);
-      _mm_storeu_ps(m + 4 * i + 4, c1);
-      _mm_storeu_ps(m + 4 * i + 8, c2);
-      _mm_storeu_ps(m + 4 * i + 12, c3);
+      put(m + 4 * i, c0, streamM);
+      put(m + 4 * i + 4, c1, streamM);
+      put(m + 4 * i + 8, c2, streamM);
+      put(m + 4 * i + 12, c3, streamM);
     }
   }
 #else
@@ -203,6 +206,22 @@ VELLORA_INLINE void readRunTile(RunTaps& t, const uint8_t* texels, const pk::Til
                          float(int32_t(t.d[i])), t.tx[i], t.ty[i]);
 }
 
+// fine(i) for every i in [0, n) of the blocks of kBlock where shows(i) holds
+// for some i; out[i] = 0 over the other blocks. Without skip, fine(i) for all.
+template <class Shows, class Fine>
+VELLORA_INLINE void fineWhereShown(int32_t n, bool skip, const Shows& shows, const Fine& fine, float* out) {
+  constexpr int32_t kBlock = 16;
+  for (int32_t j0 = 0; j0 < n; j0 += kBlock) {
+    const int32_t j1 = std::min(n, j0 + kBlock);
+    int32_t any = skip ? 0 : 1;
+    for (int32_t i = j0; i < j1; ++i) any |= int32_t(shows(i));
+    if (any != 0)
+      for (int32_t i = j0; i < j1; ++i) fine(i);
+    else
+      for (int32_t i = j0; i < j1; ++i) out[i] = 0.0f;
+  }
+}
+
 }  // namespace
 
 // sceneFramePixel for sheetOnly frames, one stage at a time over a run of
@@ -242,6 +261,10 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
   // The imperfections' point and noises; a noise that is off stays 0.
   alignas(64) float hx[kRun], hy[kRun], blot[kRun] = {}, scratch[kRun] = {}, dust[kRun] = {};
   const bool stained = bg.stains > 0.0f, scratched = bg.scratches > 0.0f, dusty = bg.dust > 0.0f;
+  // 0 times an infinite amount is not 0: skip only for finite amounts.
+  const bool scratchSkips = std::isfinite(bg.scratches), dustSkips = std::isfinite(bg.dust);
+  alignas(64) float coarse[kRun], accent[kRun] = {};
+  const bool accented = sheetStainAccented(bg);
   for (int32_t y = lo; y < hi; ++y) {
     const float py = float(y) + 0.5f;
     const float dy = py - H / 2.0f;
@@ -334,13 +357,32 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
         }
         if (stained)
           for (int32_t i = 0; i < n; ++i) blot[i] = sheetBlot(bg, hx[i], hy[i]);
-        if (scratched)
-          for (int32_t i = 0; i < n; ++i) scratch[i] = sheetScratch(bg, hx[i], hy[i]);
-        if (dusty)
-          for (int32_t i = 0; i < n; ++i) dust[i] = sheetDust(bg, hx[i], hy[i]);
-        stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE {
-          return sheetImperfectionMix(bg, hx[i], hy[i], blot[i], scratch[i], dust[i], c);
-        });
+        // Scratches and dust: the fine noise only in blocks where the coarse
+        // one lets them show; elsewhere the stage is exactly 0.
+        if (scratched) {
+          for (int32_t i = 0; i < n; ++i) coarse[i] = sheetScratchCoarse(hx[i], hy[i]);
+          fineWhereShown(n, scratchSkips, [&](int32_t i) { return sheetScratchShows(coarse[i]); },
+                         [&](int32_t i) { scratch[i] = sheetScratchOf(bg, sheetScratchFine(hx[i], hy[i]), coarse[i]); },
+                         scratch);
+        }
+        if (dusty) {
+          for (int32_t i = 0; i < n; ++i) coarse[i] = sheetDustCoarse(hx[i], hy[i]);
+          fineWhereShown(n, dustSkips, [&](int32_t i) { return sheetDustShows(coarse[i]); },
+                         [&](int32_t i) { dust[i] = sheetDustOf(bg, coarse[i], sheetDustFine(hx[i], hy[i])); }, dust);
+        }
+        // Light or dark, and the dark sheet's accent, once per run: the
+        // mixing loops then vectorise.
+        if (bg.darkDeduv <= 0.5f) {
+          stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE {
+            return sheetImperfectionLight(bg, blot[i], scratch[i], dust[i], c);
+          });
+        } else {
+          if (accented)
+            for (int32_t i = 0; i < n; ++i) accent[i] = sheetStainAccent(bg, hx[i], hy[i], blot[i]);
+          stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE {
+            return sheetImperfectionDark(bg, blot[i], scratch[i], dust[i], accent[i], c);
+          });
+        }
       }
       for (int k = 0; k < 3; ++k) {
         if (!worn[k]) continue;
