@@ -42,6 +42,21 @@ Outline::~Outline() { releaseDeviceCopy(deviceField); }
 
 Picture::~Picture() { releaseDeviceCopy(deviceCopy); }
 
+const uint8_t* Picture::redBytes() const {
+  if (isFloat != 0 || width <= 0 || height <= 0 || stride < 4 * width || !data()) return nullptr;
+  if (!hostPixels && pixels.size() < size_t(stride) * size_t(height - 1) + size_t(width) * 4) return nullptr;
+  std::call_once(redOnce_, [this] {
+    const uint8_t* src = static_cast<const uint8_t*>(data());
+    red_.resize(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* row = src + size_t(y) * size_t(stride);
+      uint8_t* to = red_.data() + size_t(y) * size_t(width);
+      for (int32_t x = 0; x < width; ++x) to[x] = row[4 * x];
+    }
+  });
+  return red_.data();
+}
+
 std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, const std::string& source) {
   if (!rgba || w <= 0 || h <= 0) return nullptr;
   const int longer = std::max(w, h);

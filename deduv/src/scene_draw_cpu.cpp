@@ -71,13 +71,26 @@ namespace {
 
 // Slot pointers and descriptors the pixel code may read without bounds
 // checks: a slot whose store does not back its descriptor reads the dummies.
-void buildSlots(const SceneFrame& f, const void* slots[kSlotPointers], Tables& tables) {
-  SceneSlotSources sources;
+void buildSlots(const SceneFrame& f, const void* slots[kSlotPointers], Tables& tables, SceneSlotSources& sources) {
   sceneSlotSources(f, tables, sources);
   for (int32_t i = 0; i < kSceneSlots; ++i) {
     slots[i] = sources.picture[i] ? sources.picture[i]->data() : kDummyPixel;
     slots[kSceneSlots + i] = sources.field[i] ? sources.field[i]->field.data() : kDummyField;
   }
+}
+
+// The overlay's red channel as one byte a texel, for sheets that read a large
+// 8-bit overlay: its taps then touch a quarter of the memory, which stays in
+// the last-level cache from frame to frame. Null where the sheet reads the
+// picture itself.
+const uint8_t* overlayRedBytes(const pk::BackgroundU& bg, const Tables& tables, const SceneSlotSources& sources) {
+  if (!sheetOverlaid(bg)) return nullptr;
+  const int32_t ov = slotIndex(bg.overlaySlot - 1);
+  const Picture* p = sources.picture[ov];
+  const pk::PicDesc d = tables.pics[ov];
+  if (!p || d.isFloat != 0 || int64_t(d.width) * d.height < (int64_t(1) << 18)) return nullptr;
+  if (p->width != d.width || p->height != d.height || p->isFloat != 0) return nullptr;
+  return p->redBytes();
 }
 
 RenderRect clipTo(const RenderRect& r, const ImageWindow& w) {
@@ -253,7 +266,8 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
 
   const void* slots[kSlotPointers];
   Tables tables;
-  buildSlots(*this, slots, tables);
+  SceneSlotSources sources;
+  buildSlots(*this, slots, tables, sources);
   pk::SceneU sc = scene;
   sc.pieceCount = std::clamp(sc.pieceCount, 0, int32_t(std::min<size_t>(pieces.size(), kMaxScenePieces)));
   // Only the tiles this frame can sample need decoding (the sheet's tests
@@ -280,8 +294,9 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   const bool drawLast = !blurred && !printed;
   float* const drawMirror = drawLast ? mirror : nullptr;
   // Rows a later pass reads back stay in the caches.
-  const SceneRows job{&sc, &bg, pieceArray, &tables, slots, tiles, tileDescs, &out, rect, drawMirror, stream && drawLast};
+  SceneRows job{&sc, &bg, pieceArray, &tables, slots, tiles, tileDescs, &out, rect, drawMirror, stream && drawLast};
   if (rows::sheetOnly(sc)) {
+    job.overlayRed = overlayRedBytes(bg, tables, sources);
     pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawSheetRows(job, lo, hi); });
   } else {
     pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {

@@ -22,6 +22,7 @@ struct SceneRows {
   RenderRect rect;
   float* mirror;  // rect's rows packed, written too when not null
   bool stream;    // rows written past the caches (streamsFrame)
+  const uint8_t* overlayRed = nullptr;  // the overlay's red channel alone (Picture::redBytes), when set
 };
 
 // Also built for newer instruction sets, picked at load time (a one-instruction

@@ -189,6 +189,23 @@ VELLORA_INLINE void readRunRgb(RunTaps& t, const void* pixels, const pk::PicDesc
   if (b) blend(2, b);
 }
 
+// readRunRgb's red alone, from the red channel kept one byte a texel
+// (rows width bytes apart): the same taps and the same floats.
+VELLORA_INLINE void readRunRed(RunTaps& t, const uint8_t* red, int32_t width, int32_t height, const float* u,
+                               const float* v, int32_t n, float* r) {
+  t.land(u, v, n);
+  t.gather(width, height, width, 1, n,
+           [&](int32_t i, ptrdiff_t a, ptrdiff_t b, ptrdiff_t c, ptrdiff_t e) VELLORA_LAMBDA_INLINE {
+             t.a[i] = red[a];
+             t.b[i] = red[b];
+             t.c[i] = red[c];
+             t.d[i] = red[e];
+           });
+  for (int32_t i = 0; i < n; ++i)
+    r[i] = bilinearBlend(channel(t.a[i], 0), channel(t.b[i], 0), channel(t.c[i], 0), channel(t.d[i], 0), t.tx[i],
+                         t.ty[i]);
+}
+
 // Wrapped bilinear reads of a one-byte tile at (u[i], v[i]) into level (0..1).
 VELLORA_INLINE void readRunTile(RunTaps& t, const uint8_t* texels, const pk::TileDesc& tile, const float* u,
                                 const float* v, int32_t n, float* level) {
@@ -392,7 +409,10 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
       }
       if (overlaid) {
         for (int32_t i = 0; i < n; ++i) sheetOverlayPoint(bg, overlayDesc, Xc[i], Yc[i], u[i], v[i]);
-        readRunRgb(taps, slots[ov], overlayDesc, u, v, n, sr, nullptr, nullptr);
+        if (job.overlayRed)
+          readRunRed(taps, job.overlayRed, overlayDesc.width, overlayDesc.height, u, v, n, sr);
+        else
+          readRunRgb(taps, slots[ov], overlayDesc, u, v, n, sr, nullptr, nullptr);
         stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetOverlayMix(bg, sr[i], c); });
       }
       if (photoMottled) {

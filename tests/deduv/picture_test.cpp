@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -85,6 +87,30 @@ TEST(PictureIds, NeverZeroAndUniqueAcrossThreads) {
       all.insert(ids[i]);
     }
   EXPECT_EQ(all.size(), 8000u);
+}
+
+TEST(PictureRedBytes, TheRedChannelInRowOrderOrNothing) {
+  // Rows padded past their texels, as loaders may leave them.
+  deduv::Picture p;
+  p.width = 3, p.height = 2, p.stride = 16;
+  p.pixels.resize(32);
+  for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = uint8_t(i * 7 + 1);
+  const uint8_t* red = p.redBytes();
+  ASSERT_NE(red, nullptr);
+  const uint8_t want[6] = {p.pixels[0], p.pixels[4], p.pixels[8], p.pixels[16], p.pixels[20], p.pixels[24]};
+  EXPECT_EQ(std::memcmp(red, want, sizeof want), 0);
+  EXPECT_EQ(p.redBytes(), red) << "made once";
+
+  deduv::Picture floats;
+  floats.width = floats.height = 1, floats.stride = 4, floats.isFloat = 1;
+  floats.pixels.resize(16);
+  EXPECT_EQ(floats.redBytes(), nullptr);
+  deduv::Picture empty;
+  EXPECT_EQ(empty.redBytes(), nullptr);
+  deduv::Picture cut;  // fewer bytes than its size says
+  cut.width = 4, cut.height = 4, cut.stride = 16;
+  cut.pixels.resize(40);
+  EXPECT_EQ(cut.redBytes(), nullptr);
 }
 
 TEST(PictureFromRgba8, DownscaleSizes) {

@@ -442,6 +442,7 @@ TEST_F(SheetRows, EveryStageGivesThePixelsOfTheOnePixelPath) {
       {"8-bit pictures that the frame reads within a size", true, false, true, 0.2f, 3.0f, 1.1f, 12},
       {"8-bit pictures, turned, shrunk, far off", true, false, true, -1.1f, 2.5e5f, 0.3f, 1},
       {"float pictures and every picture stage", true, true, true, 0.4f, -40.0f, 2.2f, 1},
+      {"an overlay large enough to be read as red bytes", true, false, true, 0.3f, 7.0f, 0.9f, 75},
       {"dark sheet, plain stains", false, false, true, 0.3f, 0.0f, 1.0f, 1, 0},
       {"dark sheet, tinted stains", false, false, true, 0.0f, 5.0f, 0.8f, 1, 1},
       {"dark sheet, noise stains", true, false, true, 0.0f, 0.0f, 1.3f, 1, 2},

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,17 @@ struct Picture {
 
   pk::PicDesc desc() const { return {width, height, stride, isFloat}; }
   const void* data() const { return hostPixels ? hostPixels : static_cast<const void*>(pixels.data()); }
+  // The red channel of an 8-bit picture, one byte a texel in data()'s row
+  // order (rows width bytes apart), made on first use and kept with the
+  // picture: a quarter of the memory for a reader of that channel alone.
+  // Null for float pictures and pictures without pixels.
+  const uint8_t* redBytes() const;
   // Fills the grid's coverage from the picture's alpha.
   void coverageGrid(const void* pixelData, OutlineGrid& grid) const;
+
+private:
+  mutable std::once_flag redOnce_;
+  mutable std::vector<uint8_t> red_;
 };
 
 using PicturePtr = std::shared_ptr<const Picture>;
