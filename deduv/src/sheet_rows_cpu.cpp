@@ -134,6 +134,20 @@ struct RunTaps {
     o[3] = r1 * stride + c1 * pixel;
   }
 
+  // The four taps of each of n reads at (u[i], v[i]) of a one-byte picture
+  // (rows width bytes apart) into a, b, c, d.
+  VELLORA_INLINE void readBytes(const uint8_t* p, int32_t width, int32_t height, const float* u, const float* v,
+                                int32_t n) {
+    land(u, v, n);
+    gather(width, height, width, 1, n,
+           [&](int32_t i, ptrdiff_t o0, ptrdiff_t o1, ptrdiff_t o2, ptrdiff_t o3) VELLORA_LAMBDA_INLINE {
+             a[i] = p[o0];
+             b[i] = p[o1];
+             c[i] = p[o2];
+             d[i] = p[o3];
+           });
+  }
+
   // load(i, o0, o1, o2, o3) for every landed pixel i with its taps' offsets:
   // 32-bit and vectorised when the picture's offsets fit, else in full width.
   template <class Load>
@@ -193,14 +207,7 @@ VELLORA_INLINE void readRunRgb(RunTaps& t, const void* pixels, const pk::PicDesc
 // (rows width bytes apart): the same taps and the same floats.
 VELLORA_INLINE void readRunRed(RunTaps& t, const uint8_t* red, int32_t width, int32_t height, const float* u,
                                const float* v, int32_t n, float* r) {
-  t.land(u, v, n);
-  t.gather(width, height, width, 1, n,
-           [&](int32_t i, ptrdiff_t a, ptrdiff_t b, ptrdiff_t c, ptrdiff_t e) VELLORA_LAMBDA_INLINE {
-             t.a[i] = red[a];
-             t.b[i] = red[b];
-             t.c[i] = red[c];
-             t.d[i] = red[e];
-           });
+  t.readBytes(red, width, height, u, v, n);
   for (int32_t i = 0; i < n; ++i)
     r[i] = bilinearBlend(channel(t.a[i], 0), channel(t.b[i], 0), channel(t.c[i], 0), channel(t.d[i], 0), t.tx[i],
                          t.ty[i]);
@@ -209,15 +216,7 @@ VELLORA_INLINE void readRunRed(RunTaps& t, const uint8_t* red, int32_t width, in
 // Wrapped bilinear reads of a one-byte tile at (u[i], v[i]) into level (0..1).
 VELLORA_INLINE void readRunTile(RunTaps& t, const uint8_t* texels, const pk::TileDesc& tile, const float* u,
                                 const float* v, int32_t n, float* level) {
-  t.land(u, v, n);
-  const uint8_t* p = texels + tile.offset;
-  t.gather(tile.width, tile.height, tile.width, 1, n,
-           [&](int32_t i, ptrdiff_t a, ptrdiff_t b, ptrdiff_t c, ptrdiff_t e) VELLORA_LAMBDA_INLINE {
-             t.a[i] = p[a];
-             t.b[i] = p[b];
-             t.c[i] = p[c];
-             t.d[i] = p[e];
-           });
+  t.readBytes(texels + tile.offset, tile.width, tile.height, u, v, n);
   for (int32_t i = 0; i < n; ++i)
     level[i] = tileLevel(float(int32_t(t.a[i])), float(int32_t(t.b[i])), float(int32_t(t.c[i])),
                          float(int32_t(t.d[i])), t.tx[i], t.ty[i]);
