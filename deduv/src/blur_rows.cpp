@@ -149,7 +149,8 @@ VELLORA_BLUR_CLONES void blurRun(const Pass& p, int32_t y, int32_t xa, int32_t x
 }  // namespace
 
 void blurRows(const pk::BlurU& blur, const float* weights, const float* src, const pk::ImgDesc& win,
-              const RenderRect& rect, int32_t y0, int32_t y1, float* dst, std::ptrdiff_t dstStride, float* mirror, std::ptrdiff_t mirrorStride, bool stream) {
+              const RenderRect& rect, int32_t y0, int32_t y1, float* dst, std::ptrdiff_t dstStride, float* mirror,
+              std::ptrdiff_t mirrorStride, bool stream) {
   const int32_t R = std::max(blur.radius, 0);
   float total = 0.0f;
   for (int32_t i = -R; i <= R; ++i) total += weights[i + R];
@@ -162,8 +163,12 @@ void blurRows(const pk::BlurU& blur, const float* weights, const float* src, con
       const int32_t xb = std::min(rect.x1, x + kRun);
       for (int32_t y = y0; y < y1; ++y) {
         blurRun(p, y, x, xb, res);
-        copyFloats(dst + std::ptrdiff_t(y - rect.y0) * dstStride + std::ptrdiff_t(x - rect.x0) * 4, res, size_t(xb - x) * 4, stream);
-        if (mirror) copyFloats(mirror + std::ptrdiff_t(y - rect.y0) * mirrorStride + std::ptrdiff_t(x - rect.x0) * 4, res, size_t(xb - x) * 4, stream);
+        const size_t floats = size_t(xb - x) * 4;
+        copyFloats(dst + std::ptrdiff_t(y - rect.y0) * dstStride + std::ptrdiff_t(x - rect.x0) * 4, res, floats,
+                   stream);
+        if (mirror)
+          copyFloats(mirror + std::ptrdiff_t(y - rect.y0) * mirrorStride + std::ptrdiff_t(x - rect.x0) * 4, res,
+                     floats, stream);
       }
     }
     if (stream) streamFence();

@@ -15,6 +15,8 @@ namespace deduv {
 // table the 2 * radius + 1 weights blurWeights filled, and is written at
 // dst + (y - rect.y0) * dstStride + (x - rect.x0) * 4. Every pixel adds the
 // same products in the same order as blurPixelWith, so the floats are its.
+// The column pass also writes each row to mirror (rect's rows mirrorStride
+// floats apart) when it is not null; with stream, both take streaming stores.
 void blurRows(const pk::BlurU& blur, const float* weights, const float* src, const pk::ImgDesc& win,
               const RenderRect& rect, int32_t y0, int32_t y1, float* dst, std::ptrdiff_t dstStride,
               float* mirror = nullptr, std::ptrdiff_t mirrorStride = 0, bool stream = false);
