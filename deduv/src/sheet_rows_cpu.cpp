@@ -76,6 +76,9 @@ VELLORA_INLINE void storeRun(float* o, float* m, const float* r, const float* g,
   }
 }
 
+// Channel k of a texel word as texel4 reads it (value * kByteStep).
+VELLORA_INLINE float channel(uint32_t word, int k) { return float(int32_t((word >> (8 * k)) & 255u)) * kByteStep; }
+
 // A run's bilinear reads, split in three loops: where each lands (vectorises),
 // the taps (scattered loads, one pixel at a time), the blends (vectorise
 // across pixels). Each pixel gets the floats the one-pixel samplers give.
@@ -148,6 +151,13 @@ struct RunTaps {
            });
   }
 
+  // Byte k of the gathered taps as picture values, blended: what the
+  // one-pixel sampler gives for that channel.
+  VELLORA_INLINE void blendBytes(int k, int32_t n, float* out) const {
+    for (int32_t i = 0; i < n; ++i)
+      out[i] = bilinearBlend(channel(a[i], k), channel(b[i], k), channel(c[i], k), channel(d[i], k), tx[i], ty[i]);
+  }
+
   // load(i, o0, o1, o2, o3) for every landed pixel i with its taps' offsets:
   // 32-bit and vectorised when the picture's offsets fit, else in full width.
   template <class Load>
@@ -167,9 +177,6 @@ struct RunTaps {
     }
   }
 };
-
-// Channel k of a texel word as texel4 reads it (value * kByteStep).
-VELLORA_INLINE float channel(uint32_t word, int k) { return float(int32_t((word >> (8 * k)) & 255u)) * kByteStep; }
 
 // Wrapped bilinear reads of picture d at (u[i], v[i]): red, green and blue
 // into r, g, b (g and b may be null when only red is used).
@@ -193,14 +200,9 @@ VELLORA_INLINE void readRunRgb(RunTaps& t, const void* pixels, const pk::PicDesc
              std::memcpy(&t.c[i], p + c, 4);
              std::memcpy(&t.d[i], p + e, 4);
            });
-  const auto blend = [&](int k, float* out) VELLORA_LAMBDA_INLINE {
-    for (int32_t i = 0; i < n; ++i)
-      out[i] = bilinearBlend(channel(t.a[i], k), channel(t.b[i], k), channel(t.c[i], k), channel(t.d[i], k), t.tx[i],
-                             t.ty[i]);
-  };
-  blend(0, r);
-  if (g) blend(1, g);
-  if (b) blend(2, b);
+  t.blendBytes(0, n, r);
+  if (g) t.blendBytes(1, n, g);
+  if (b) t.blendBytes(2, n, b);
 }
 
 // readRunRgb's red alone, from the red channel kept one byte a texel
@@ -208,9 +210,7 @@ VELLORA_INLINE void readRunRgb(RunTaps& t, const void* pixels, const pk::PicDesc
 VELLORA_INLINE void readRunRed(RunTaps& t, const uint8_t* red, int32_t width, int32_t height, const float* u,
                                const float* v, int32_t n, float* r) {
   t.readBytes(red, width, height, u, v, n);
-  for (int32_t i = 0; i < n; ++i)
-    r[i] = bilinearBlend(channel(t.a[i], 0), channel(t.b[i], 0), channel(t.c[i], 0), channel(t.d[i], 0), t.tx[i],
-                         t.ty[i]);
+  t.blendBytes(0, n, r);
 }
 
 // Wrapped bilinear reads of a one-byte tile at (u[i], v[i]) into level (0..1).
@@ -222,8 +222,8 @@ VELLORA_INLINE void readRunTile(RunTaps& t, const uint8_t* texels, const pk::Til
                          float(int32_t(t.d[i])), t.tx[i], t.ty[i]);
 }
 
-// fine(i) for every i in [0, n) of the blocks of kBlock where shows(i) holds
-// for some i; out[i] = 0 over the other blocks. Without skip, fine(i) for all.
+// out[i] = fine(i) over the blocks of kBlock pixels where shows(i) holds for
+// some i, 0 over the others; fine(i) everywhere without skip.
 template <class Shows, class Fine>
 VELLORA_INLINE void fineWhereShown(int32_t n, bool skip, const Shows& shows, const Fine& fine, float* out) {
   constexpr int32_t kBlock = 16;
@@ -232,7 +232,7 @@ VELLORA_INLINE void fineWhereShown(int32_t n, bool skip, const Shows& shows, con
     int32_t any = skip ? 0 : 1;
     for (int32_t i = j0; i < j1; ++i) any |= int32_t(shows(i));
     if (any != 0)
-      for (int32_t i = j0; i < j1; ++i) fine(i);
+      for (int32_t i = j0; i < j1; ++i) out[i] = fine(i);
     else
       for (int32_t i = j0; i < j1; ++i) out[i] = 0.0f;
   }
@@ -378,13 +378,13 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
         if (scratched) {
           for (int32_t i = 0; i < n; ++i) coarse[i] = sheetScratchCoarse(hx[i], hy[i]);
           fineWhereShown(n, scratchSkips, [&](int32_t i) { return sheetScratchShows(coarse[i]); },
-                         [&](int32_t i) { scratch[i] = sheetScratchOf(bg, sheetScratchFine(hx[i], hy[i]), coarse[i]); },
+                         [&](int32_t i) { return sheetScratchOf(bg, sheetScratchFine(hx[i], hy[i]), coarse[i]); },
                          scratch);
         }
         if (dusty) {
           for (int32_t i = 0; i < n; ++i) coarse[i] = sheetDustCoarse(hx[i], hy[i]);
           fineWhereShown(n, dustSkips, [&](int32_t i) { return sheetDustShows(coarse[i]); },
-                         [&](int32_t i) { dust[i] = sheetDustOf(bg, coarse[i], sheetDustFine(hx[i], hy[i])); }, dust);
+                         [&](int32_t i) { return sheetDustOf(bg, coarse[i], sheetDustFine(hx[i], hy[i])); }, dust);
         }
         // Light or dark, and the dark sheet's accent, once per run: the
         // mixing loops then vectorise.
