@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <exception>
@@ -13,19 +14,61 @@
 
 namespace deduv {
 
-struct WorkerPool::State {
-  std::vector<std::thread> workers;
-  std::mutex stateLock;  // guards everything below except nextChunk
-  std::mutex runLock;    // held for one whole multi-threaded job
-  std::condition_variable workPosted;
-  std::condition_variable allDone;
+// One job as a thread sees it; copied under the state lock when it wakes.
+struct WorkerPool::Ticket {
   JobRef job{nullptr, nullptr};
   std::int32_t begin = 0;
   std::int32_t end = 0;
   std::int32_t chunks = 0;
-  std::atomic<std::int32_t> nextChunk{0};
-  std::int32_t finished = 0;
+  std::uint32_t tag = 0;  // low bits of the job's generation
+};
+
+namespace {
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// How long a thread polls for what it waits on before it blocks. Only while
+// the pool has no more threads than the machine has cores: polling threads
+// would take time from working ones.
+constexpr auto kWatch = std::chrono::microseconds(200);
+
+template <class Ready>
+void watch(std::chrono::microseconds span, Ready ready) {
+  if (span.count() <= 0) return;
+  const auto until = std::chrono::steady_clock::now() + span;
+  for (;;) {
+    for (int i = 0; i < 32; ++i) {
+      if (ready()) return;
+      pause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
+
+}  // namespace
+
+struct WorkerPool::State {
+  std::vector<std::thread> workers;
+  std::mutex stateLock;  // guards everything below but the atomics
+  std::mutex runLock;    // held for one whole multi-threaded job
+  std::condition_variable workPosted;
+  std::condition_variable allDone;
+  Ticket current;
+  // The job's tag in the high half, its next chunk in the low half: a worker
+  // that wakes after its job was done (and another posted) claims nothing.
+  std::atomic<std::uint64_t> nextChunk{0};
+  std::atomic<std::int32_t> doneChunks{0};
+  std::atomic<bool> cancelled{false};
   std::uint64_t generation = 0;
+  std::atomic<std::uint64_t> posted{0};  // generation, for threads watching without the lock
+  int sleeping = 0;                      // workers blocked on workPosted
+  std::chrono::microseconds watchSpan{0};
   bool stop = false;
   int threads = 1;
   std::exception_ptr failure;  // first exception of the current job
@@ -36,6 +79,8 @@ WorkerPool::WorkerPool(int threads) : WorkerPool(threads, ThreadStarter{}) {}
 WorkerPool::WorkerPool(int threads, const ThreadStarter& start)
     : state_(std::make_unique<State>()), start_(start) {
   threads_ = std::max(threads, 1);
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores != 0 && unsigned(threads_) <= cores) state_->watchSpan = kWatch;  // set before any worker reads it
   startWorkers();
   // What this pool got at its start; a restart after stop() may get fewer,
   // which only s.threads knows.
@@ -98,64 +143,84 @@ void WorkerPool::run(std::int32_t begin, std::int32_t end, JobRef job) {
   State& s = *state_;
   std::lock_guard<std::mutex> runLock(s.runLock);
   if (s.workers.empty() && threads_ > 1) startWorkers();  // stopped at an unload
+  Ticket t;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(s.stateLock);
-    s.job = job;
-    s.begin = begin;
-    s.end = end;
-    s.chunks = std::int32_t(std::min<std::int64_t>(kChunksPerThread * s.threads, std::int64_t(end) - begin));
-    s.nextChunk.store(0);
-    s.finished = 0;
-    s.failure = nullptr;
     ++s.generation;
-    s.workPosted.notify_all();
+    t.job = job;
+    t.begin = begin;
+    t.end = end;
+    t.chunks = std::int32_t(std::min<std::int64_t>(kChunksPerThread * s.threads, std::int64_t(end) - begin));
+    t.tag = std::uint32_t(s.generation);
+    s.current = t;
+    s.doneChunks.store(0);
+    s.cancelled.store(false);
+    s.failure = nullptr;
+    s.nextChunk.store(std::uint64_t(t.tag) << 32);
+    s.posted.store(s.generation);
+    wake = s.sleeping > 0;
   }
-  runChunks(s);
+  if (wake) s.workPosted.notify_all();
+  runChunks(s, t);
+  // Done when every chunk is, not when every worker has woken: a worker the
+  // system schedules late finds nothing left and goes back to sleep.
   std::exception_ptr failure;
+  watch(s.watchSpan, [&] { return s.doneChunks.load() == t.chunks; });
   {
     std::unique_lock<std::mutex> lock(s.stateLock);
-    const auto workers = std::int32_t(s.workers.size());
-    s.allDone.wait(lock, [&] { return s.finished == workers; });
-    s.job = JobRef{nullptr, nullptr};
+    s.allDone.wait(lock, [&] { return s.doneChunks.load() == t.chunks; });
+    s.current.job = JobRef{nullptr, nullptr};
     failure = std::exchange(s.failure, nullptr);
   }
   if (failure) std::rethrow_exception(failure);
 }
 
-void WorkerPool::runChunks(State& s) {
-  const std::int64_t span = std::int64_t(s.end) - s.begin;
+void WorkerPool::runChunks(State& s, const Ticket& t) {
+  const std::int64_t span = std::int64_t(t.end) - t.begin;
+  std::uint64_t seen = s.nextChunk.load();
   for (;;) {
-    const std::int32_t i = s.nextChunk.fetch_add(1);
-    if (i >= s.chunks) return;
-    const auto lo = std::int32_t(s.begin + span * i / s.chunks);
-    const auto hi = std::int32_t(s.begin + span * (i + 1) / s.chunks);
-    if (lo >= hi) continue;
-    try {
-      s.job.fn(s.job.obj, lo, hi);
-    } catch (...) {
-      // A worker cannot report it and the caller must not leave early: keep
-      // the first one for the caller and hand out no more chunks.
-      std::lock_guard<std::mutex> lock(s.stateLock);
-      if (!s.failure) s.failure = std::current_exception();
-      s.nextChunk.store(s.chunks);
+    if (std::uint32_t(seen >> 32) != t.tag || std::int32_t(seen & 0xffffffffu) >= t.chunks) return;
+    if (!s.nextChunk.compare_exchange_weak(seen, seen + 1)) continue;
+    const auto i = std::int32_t(seen & 0xffffffffu);
+    seen += 1;
+    const auto lo = std::int32_t(t.begin + span * i / t.chunks);
+    const auto hi = std::int32_t(t.begin + span * (i + 1) / t.chunks);
+    if (lo < hi && !s.cancelled.load(std::memory_order_relaxed)) {
+      try {
+        t.job.fn(t.job.obj, lo, hi);
+      } catch (...) {
+        // A worker cannot report it and the caller must not leave early: keep
+        // the first one for the caller and skip the chunks not yet started.
+        std::lock_guard<std::mutex> lock(s.stateLock);
+        if (!s.failure) s.failure = std::current_exception();
+        s.cancelled.store(true);
+      }
+    }
+    if (s.doneChunks.fetch_add(1) + 1 == t.chunks) {
+      std::lock_guard<std::mutex> lock(s.stateLock);  // the caller checks under it
+      s.allDone.notify_one();
     }
   }
 }
 
 void WorkerPool::workerLoop(State& s, std::uint64_t seen) {
   for (;;) {
+    // Frames and the passes within one come back to back: a thread that
+    // watches for a while starts the next job at once, where waking one from
+    // sleep costs tens of microseconds (far more on a virtual machine).
+    watch(s.watchSpan, [&] { return s.posted.load() != seen; });
+    Ticket t;
     {
       std::unique_lock<std::mutex> lock(s.stateLock);
+      ++s.sleeping;
       s.workPosted.wait(lock, [&] { return s.stop || s.generation != seen; });
+      --s.sleeping;
       if (s.stop) return;
       seen = s.generation;
+      t = s.current;
     }
-    runChunks(s);
-    {
-      std::lock_guard<std::mutex> lock(s.stateLock);
-      ++s.finished;
-      if (s.finished + 1 == s.threads) s.allDone.notify_one();
-    }
+    runChunks(s, t);
   }
 }
 

@@ -253,6 +253,43 @@ TEST(WorkerPool, StopJoinsEveryWorkerAndTheNextJobRestartsThem) {
   EXPECT_EQ(starter.started->load(), 9);
 }
 
+// A worker the system does not schedule for a long time must not hold up a
+// job: the others take its chunks, and when it does wake it claims nothing of
+// jobs already done (whose job objects are gone).
+TEST(WorkerPool, StalledWorkerHoldsUpNoJob) {
+  auto gate = std::make_shared<std::latch>(1);
+  int started = 0;
+  auto starter = [&](std::thread& out, std::function<void()> body) {
+    if (started++ == 0) {
+      out = std::thread([body = std::move(body), gate] {
+        gate->wait();
+        body();
+      });
+    } else {
+      out = std::thread(std::move(body));
+    }
+    return true;
+  };
+  deduv::WorkerPool pool(4, starter);
+  ASSERT_EQ(pool.threadCount(), 4);
+  auto rounds = [&](int n) {
+    for (int round = 0; round < n; ++round) {
+      SCOPED_TRACE(round);
+      auto log = std::make_unique<CallLog>();  // freed at once: a late call would be a use after free
+      pool.parallelFor(0, 2000, [&](std::int32_t lo, std::int32_t hi) { log->add(lo, hi); });
+      EXPECT_TRUE(coversExactly(log->ranges, 0, 2000));
+      EXPECT_LE(log->threads.size(), 3u);
+    }
+  };
+  rounds(5);  // would never return if a job waited for every worker
+  gate->count_down();
+  for (int round = 0; round < 5; ++round) {
+    CallLog log;
+    pool.parallelFor(0, 2000, [&](std::int32_t lo, std::int32_t hi) { log.add(lo, hi); });
+    EXPECT_TRUE(coversExactly(log.ranges, 0, 2000));
+  }
+}
+
 TEST(WorkerPool, ProcessPoolThreadCountChoice) {
   const std::pair<unsigned, int> cases[] = {{0u, 4}, {1u, 1}, {6u, 6}, {64u, 64}, {UINT_MAX, INT_MAX}};
   for (const auto& [hardware, threads] : cases)

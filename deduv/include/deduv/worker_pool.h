@@ -45,6 +45,7 @@ public:
   static constexpr std::int64_t kChunksPerThread = 8;
 
   struct State;
+  struct Ticket;
 
 private:
   struct JobRef {
@@ -58,7 +59,7 @@ private:
   void run(std::int32_t begin, std::int32_t end, JobRef job);
   // Starts up to threads_ - 1 workers; the caller holds the run lock or is the constructor.
   void startWorkers();
-  static void runChunks(State& s);
+  static void runChunks(State& s, const Ticket& t);
   static void workerLoop(State& s, std::uint64_t seen);
 
   std::unique_ptr<State> state_;
