@@ -144,11 +144,12 @@ void BM_BakeAndDraw(benchmark::State& state) {
 BENCHMARK(BM_BakeAndDraw)->ArgsProduct({{1080}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 // The draw alone (one bake outside the loop) on pools of 1, 2, 4 and 8
-// threads: how the row loops scale.
+// threads: how the row loops scale; at 3840x2160 on 1 and 8 threads, the
+// draw without the hold's copy that the host case also writes.
 void BM_DrawThreads(benchmark::State& state) {
   deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
   const int threads = static_cast<int>(state.range(0));
-  const int h = 1080, w = 1920;
+  const int h = state.range(1) != 0 ? static_cast<int>(state.range(1)) : 1080, w = h * 16 / 9;
   deduv::WorkerPool pool(threads);
   std::vector<float> pixels(size_t(w) * h * 4);
   deduv::ImageWindow out{pixels.data(), 0, 0, w, h, w * 4};
@@ -165,7 +166,7 @@ void BM_DrawThreads(benchmark::State& state) {
   state.counters["threads"] = pool.threadCount();
   setBytes(state, w, h);
 }
-BENCHMARK(BM_DrawThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
+BENCHMARK(BM_DrawThreads)->Args({1, 1080})->Args({2, 1080})->Args({4, 1080})->Args({8, 1080})->Args({1, 2160})->Args({8, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 // Resident size of this process in MB, from /proc.
 double residentMb() {

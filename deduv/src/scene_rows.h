@@ -31,7 +31,7 @@ struct SceneRows {
 // before the sanitizer runtimes start, so sanitizer builds keep one version.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && \
     !defined(__SANITIZE_ADDRESS__)
-#define VELLORA_ROW_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
+#define VELLORA_ROW_CLONES __attribute__((target_clones("avx512f", "avx2", "sse4.1", "default")))
 #else
 #define VELLORA_ROW_CLONES
 #endif

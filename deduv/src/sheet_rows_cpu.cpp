@@ -2,6 +2,7 @@
 // over runs of a row. Each stage is the shared per-pixel stage function, so
 // the pixels are the ones the kernels and sceneFramePixel make.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -73,6 +74,20 @@ VELLORA_INLINE void storeRun(float* o, float* m, const float* r, const float* g,
     const float px[4] = {r[i], g[i], b[i], a ? a[i] : 1.0f};
     std::memcpy(o + 4 * i, px, sizeof px);
     if (m) std::memcpy(m + 4 * i, px, sizeof px);
+  }
+}
+
+// Two neighbouring texel words from one load, each as a four-byte memcpy
+// of its own would give it.
+VELLORA_INLINE void splitPair(const uint8_t* p, uint32_t& first, uint32_t& second) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    first = uint32_t(w);
+    second = uint32_t(w >> 32);
+  } else {
+    first = uint32_t(w >> 32);
+    second = uint32_t(w);
   }
 }
 
@@ -148,6 +163,12 @@ struct RunTaps {
              b[i] = p[o1];
              c[i] = p[o2];
              d[i] = p[o3];
+           },
+           [&](int32_t i, ptrdiff_t o0, ptrdiff_t o2) VELLORA_LAMBDA_INLINE {
+             a[i] = p[o0];
+             b[i] = p[o0 + 1];
+             c[i] = p[o2];
+             d[i] = p[o2 + 1];
            });
   }
 
@@ -160,13 +181,21 @@ struct RunTaps {
 
   // load(i, o0, o1, o2, o3) for every landed pixel i with its taps' offsets:
   // 32-bit and vectorised when the picture's offsets fit, else in full width.
-  template <class Load>
+  // Where no tap of the run wraps to the row's start (nearly always), each
+  // row's two taps are neighbours and pair(i, o0, o2) reads them in one load.
+  template <class Load, class Pair>
   VELLORA_INLINE void gather(int32_t width, int32_t height, int32_t stride, int32_t pixel, int32_t n,
-                             const Load& load) {
+                             const Load& load, const Pair& pair) {
     const bool fit = width > 0 && height > 0 && stride >= 0 && width < (1 << 29) && height < (1 << 29) &&
                      int64_t(height) * stride + int64_t(width) * pixel < (int64_t(1) << 31);
     if (fit) {
       offsets(width, height, stride, pixel, n);
+      int32_t next = 1;
+      for (int32_t i = 0; i < n; ++i) next &= int32_t(at[1][i] - at[0][i] == pixel);
+      if (next != 0) {
+        for (int32_t i = 0; i < n; ++i) pair(i, at[0][i], at[2][i]);
+        return;
+      }
       for (int32_t i = 0; i < n; ++i) load(i, at[0][i], at[1][i], at[2][i], at[3][i]);
       return;
     }
@@ -199,6 +228,10 @@ VELLORA_INLINE void readRunRgb(RunTaps& t, const void* pixels, const pk::PicDesc
              std::memcpy(&t.b[i], p + b, 4);
              std::memcpy(&t.c[i], p + c, 4);
              std::memcpy(&t.d[i], p + e, 4);
+           },
+           [&](int32_t i, ptrdiff_t a, ptrdiff_t c) VELLORA_LAMBDA_INLINE {
+             splitPair(p + a, t.a[i], t.b[i]);
+             splitPair(p + c, t.c[i], t.d[i]);
            });
   t.blendBytes(0, n, r);
   if (g) t.blendBytes(1, n, g);
