@@ -131,7 +131,7 @@ class CpuRig final : public RigBackend {
     for (size_t i = 0; i < n; ++i)
       if (img.pixels[i] != 0.0f) used[i & 3] = true;
     std::vector<float> a(n, 0.0f), b(n, 0.0f);
-    const int64_t rowStep = 4, colStep = int64_t(w) * 4;
+    const int64_t rowStep = 4;
     pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
       for (int32_t y = lo; y < hi; ++y)
         for (int c = 0; c < 4; ++c) {

@@ -277,7 +277,9 @@ TEST(FrameFolders, FrameNumbers) {
   for (const Case& c : cases) {
     int32_t n = -1;
     EXPECT_EQ(deduv::frameNumber(c.name, n), c.ok) << c.name;
-    if (c.ok) EXPECT_EQ(n, c.number) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(n, c.number) << c.name;
+    }
   }
 }
 

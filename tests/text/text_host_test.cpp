@@ -18,6 +18,13 @@
 
 namespace {
 
+// A whole-frame render request at time t.
+vh::RenderRequest at(double t) {
+  vh::RenderRequest r;
+  r.time = t;
+  return r;
+}
+
 namespace fs = std::filesystem;
 
 const char* kText = "com.tolvane.vellora.text";
@@ -175,12 +182,12 @@ TEST_F(TextHost, FontNameAndStyleAreEnabledOnlyForOtherFont) {
 TEST_F(TextHost, AFreshInstanceDrawsItsCardAndReusesItForAnUnchangedFrame) {
   auto inst = make();
   ASSERT_TRUE(inst);
-  const vh::RenderResult first = inst->render({12.0});
+  const vh::RenderResult first = inst->render(at(12.0));
   ASSERT_EQ(first.status, kOfxStatOK) << first.failedAction;
   const vh::Image& img = first.image;
   EXPECT_GT(alphaSum(img), 320 * 180 * 0.02);  // a card, not a speck
   EXPECT_LT(alphaSum(img), 320 * 180 * 0.6);   // over a transparent frame
-  const vh::RenderResult second = inst->render({12.0});
+  const vh::RenderResult second = inst->render(at(12.0));
   ASSERT_EQ(second.status, kOfxStatOK);
   EXPECT_TRUE(second.image.sameAs(first.image));
   EXPECT_EQ(linesFrom("text t=12.00 "), 2u);
@@ -192,7 +199,7 @@ TEST_F(TextHost, AFreshInstanceDrawsItsCardAndReusesItForAnUnchangedFrame) {
   EXPECT_EQ(held, 1u);
   // A change of words draws a new card.
   ASSERT_EQ(inst->setParam("Line1", "Another name"), kOfxStatOK);
-  const vh::RenderResult third = inst->render({12.0});
+  const vh::RenderResult third = inst->render(at(12.0));
   ASSERT_EQ(third.status, kOfxStatOK);
   EXPECT_FALSE(third.image.sameAs(first.image));
 }
@@ -201,7 +208,7 @@ TEST_F(TextHost, ThreadsWindowsAndTheStrictHostGiveTheSameFrame) {
   auto inst = make();
   ASSERT_TRUE(inst);
   ASSERT_EQ(inst->setParam("Line1", "Threads"), kOfxStatOK);
-  const vh::RenderResult whole = inst->render({5.0});
+  const vh::RenderResult whole = inst->render(at(5.0));
   ASSERT_EQ(whole.status, kOfxStatOK);
   vh::RenderRequest req;
   req.time = 5;
@@ -233,7 +240,7 @@ TEST_F(TextHost, ThreadsWindowsAndTheStrictHostGiveTheSameFrame) {
   auto other = vh::Instance::create(*strict, kText, s, &err);
   ASSERT_TRUE(other) << err;
   ASSERT_EQ(other->setParam("Line1", "Threads"), kOfxStatOK);
-  const vh::RenderResult r = other->render({5.0});
+  const vh::RenderResult r = other->render(at(5.0));
   ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
   EXPECT_EQ(r.pixelsUnwritten, 0);
   EXPECT_EQ(r.writesOutside, 0);
@@ -264,7 +271,7 @@ TEST_F(TextHost, FontChoiceReachesTheRigAndAMissingFontIsReported) {
     ASSERT_EQ(inst->setParam("FontName", c.name), kOfxStatOK);
     ASSERT_EQ(inst->setParam("FontStyle", c.style), kOfxStatOK);
     t += 1;
-    ASSERT_EQ(inst->render({t}).status, kOfxStatOK);
+    ASSERT_EQ(inst->render(at(t)).status, kOfxStatOK);
     std::string line;
     for (const std::string& l : dir.lines("VelloraSuite-diag.txt"))
       if (l.rfind("text t=", 0) == 0) line = l;
@@ -290,7 +297,7 @@ TEST_F(TextHost, LooksMatchTheReferenceFrames) {
     auto inst = make(240, 135);
     ASSERT_TRUE(inst);
     for (const auto& [name, value] : c.params) ASSERT_EQ(inst->setParam(name, value), kOfxStatOK) << name;
-    const vh::RenderResult r = inst->render({40.0});
+    const vh::RenderResult r = inst->render(at(40.0));
     ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
     const std::string path = std::string(VELLORA_GOLDEN_DIR) + "/text-" + c.name + ".png";
     expectMatchesGolden(r.image, path);
@@ -314,7 +321,7 @@ TEST_F(TextHost, WordsWriteOnLetterByLetter) {
   // 16 characters a second at 24 fps: about 0, 3, 5, 8 and all 10 letters.
   std::vector<double> ink;
   for (double t : {0.0, 4.0, 8.0, 12.0, 36.0}) {
-    const vh::RenderResult r = inst->render({t});
+    const vh::RenderResult r = inst->render(at(t));
     ASSERT_EQ(r.status, kOfxStatOK) << t;
     EXPECT_GT(alphaSum(r.image), 1000.0) << "the card is there from the first frame, t=" << t;
     ink.push_back(inkAmount(r.image));
@@ -323,7 +330,7 @@ TEST_F(TextHost, WordsWriteOnLetterByLetter) {
   for (size_t i = 1; i < ink.size(); ++i) EXPECT_GT(ink[i], ink[i - 1] + 0.1 * (ink[4] - blank)) << i;
   // Without write-on the words are all there at once.
   ASSERT_EQ(inst->setParam("WriteOn", false), kOfxStatOK);
-  const vh::RenderResult whole = inst->render({0.0});
+  const vh::RenderResult whole = inst->render(at(0.0));
   EXPECT_NEAR(inkAmount(whole.image) - blank, ink[4] - blank, 0.1 * (ink[4] - blank));
 }
 
@@ -370,7 +377,7 @@ TEST_F(TextHost, RotationTurnsTheCardAboutItsCentreAndDraftDrawsTheLabel) {
   std::vector<Cover> covers;
   for (double turn : {0.0, 15.0, -15.0}) {
     ASSERT_EQ(inst->setParam("Rotation", turn), kOfxStatOK);
-    const vh::RenderResult r = inst->render({40.0});
+    const vh::RenderResult r = inst->render(at(40.0));
     ASSERT_EQ(r.status, kOfxStatOK) << turn;
     covers.push_back(coverOf(r.image));
     ASSERT_GE(covers.back().x1, 0) << "no card at rotation " << turn;
@@ -393,7 +400,7 @@ TEST_F(TextHost, RotationTurnsTheCardAboutItsCentreAndDraftDrawsTheLabel) {
   }
   ASSERT_EQ(inst->setParam("Rotation", 0.0), kOfxStatOK);
   ASSERT_EQ(inst->setParam("Draft", true), kOfxStatOK);
-  const vh::RenderResult draft = inst->render({40.0});
+  const vh::RenderResult draft = inst->render(at(40.0));
   ASSERT_EQ(draft.status, kOfxStatOK);
   EXPECT_GT(redInCorner(draft.image), 10) << "Draft draws the DRAFT label";
 }
@@ -442,7 +449,7 @@ TEST_F(TextMacroBundle, AnUnreadableMacroFailsEveryRenderUntilTheFileChanges) {
 
   // Every render fails with the reason; the file is read once while it stays as it is.
   for (double t : {0.0, 1.0, 2.0}) {
-    const vh::RenderResult r = inst->render({t});
+    const vh::RenderResult r = inst->render(at(t));
     EXPECT_EQ(r.status, kOfxStatFailed) << t;
   }
   EXPECT_EQ(linesFrom("text: init failed:"), 1u);
@@ -451,13 +458,13 @@ TEST_F(TextMacroBundle, AnUnreadableMacroFailsEveryRenderUntilTheFileChanges) {
 
   // Gone altogether: a change too, read again and failing again.
   fs::remove(macro);
-  EXPECT_EQ(inst->render({3.0}).status, kOfxStatFailed);
-  EXPECT_EQ(inst->render({4.0}).status, kOfxStatFailed);
+  EXPECT_EQ(inst->render(at(3.0)).status, kOfxStatFailed);
+  EXPECT_EQ(inst->render(at(4.0)).status, kOfxStatFailed);
   EXPECT_EQ(linesFrom("text: init failed:"), 2u);
 
   // Put right, the macro is read again on the next render.
   fs::copy_file(goodMacro, macro);
-  const vh::RenderResult fixed = inst->render({5.0});
+  const vh::RenderResult fixed = inst->render(at(5.0));
   ASSERT_EQ(fixed.status, kOfxStatOK) << fixed.failedAction;
   EXPECT_GT(alphaSum(fixed.image), 100.0);
   EXPECT_EQ(linesFrom("text: init failed:"), 2u);
@@ -465,7 +472,7 @@ TEST_F(TextMacroBundle, AnUnreadableMacroFailsEveryRenderUntilTheFileChanges) {
   // A second instance reads it on its own first render.
   auto other = vh::Instance::create(*bundle, kText, s, &err);
   ASSERT_TRUE(other) << err;
-  EXPECT_EQ(other->render({5.0}).status, kOfxStatOK);
+  EXPECT_EQ(other->render(at(5.0)).status, kOfxStatOK);
 }
 
 // The text effect in a bundle whose steady clock the test moves forward.
@@ -515,17 +522,17 @@ TEST_F(TextIdle, AnInstanceIdleForTenSecondsIsParkedAndRendersAsBeforeAfterwards
   auto busy = vh::Instance::create(*bundle, kText, s, &err);
   ASSERT_TRUE(idle && busy) << err;
   clockAt(1'000'000);
-  const vh::RenderResult before = idle->render({12.0});
+  const vh::RenderResult before = idle->render(at(12.0));
   EXPECT_EQ(parkedSoFar(), 0);
 
   clockAt(1'009'999);  // not yet ten seconds
-  busy->render({12.0});
+  busy->render(at(12.0));
   EXPECT_EQ(parkedSoFar(), 0);
 
   clockAt(1'011'000);  // the idle instance's last render is now 11 s old, the busy one's 1 s
-  const vh::RenderResult after = busy->render({12.0});
+  const vh::RenderResult after = busy->render(at(12.0));
   EXPECT_EQ(parkedSoFar(), 1);
-  const vh::RenderResult again = idle->render({12.0});
+  const vh::RenderResult again = idle->render(at(12.0));
   EXPECT_EQ(parkedSoFar(), 1);  // the render woke it; a sweep within the second does nothing
   ASSERT_EQ(before.status, kOfxStatOK);
   ASSERT_EQ(after.status, kOfxStatOK);
@@ -601,7 +608,7 @@ TEST_F(TextGpu, TwoInstancesOnTheGpuAtOnceGiveTheCpuFrame) {
   auto a = vh::Instance::create(*bundle, kText, s, &err);
   auto b = vh::Instance::create(*bundle, kText, s, &err);
   ASSERT_TRUE(cpu && a && b) << err;
-  const vh::RenderResult want = cpu->render({20.0});
+  const vh::RenderResult want = cpu->render(at(20.0));
   ASSERT_EQ(want.status, kOfxStatOK);
   static char streamA, streamB;
   vh::RenderResult gotA, gotB;

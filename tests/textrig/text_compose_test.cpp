@@ -187,7 +187,9 @@ TEST(TextCompose, WindowLargerThanTheCardIsTransparentOutsideItsBounds) {
     for (int x = 0; x < 160; ++x) {
       const float* p = at(out, w, x, y);
       const bool inside = x >= u.boundX0 && x < u.boundX1 && y >= u.boundY0 && y < u.boundY1;
-      if (!inside) ASSERT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0) << x << "," << y;
+      if (!inside) {
+        ASSERT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0) << x << "," << y;
+      }
       drawn += p[3] > 0;
     }
   EXPECT_GT(drawn, 150);  // most of the 200 card pixels, turned
@@ -290,7 +292,9 @@ TEST_F(TextKernel, RigImagesOnEitherRigComposite) {
     ASSERT_TRUE(rig->finish());
     cu::TextDeviceCache cache;
     EXPECT_EQ(gpuComposite(f, w, cache), want);
-    if (!rig->isGpu()) EXPECT_EQ(cpuComposite(f, w), want);
+    if (!rig->isGpu()) {
+      EXPECT_EQ(cpuComposite(f, w), want);
+    }
   }
 }
 
