@@ -89,7 +89,7 @@ const uint8_t* overlayRedBytes(const pk::BackgroundU& bg, const Tables& tables, 
   const Picture* p = sources.picture[ov];
   const pk::PicDesc d = tables.pics[ov];
   if (!p || d.isFloat != 0 || int64_t(d.width) * d.height < (int64_t(1) << 18)) return nullptr;
-  if (p->width != d.width || p->height != d.height || p->stride != d.stride || p->isFloat != 0) return nullptr;
+  if (p->width != d.width || p->height != d.height || p->stride != d.stride) return nullptr;
   return p->redBytes();
 }
 

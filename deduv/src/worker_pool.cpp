@@ -65,8 +65,8 @@ struct WorkerPool::State {
   std::atomic<std::uint64_t> nextChunk{0};
   std::atomic<std::int32_t> doneChunks{0};
   std::atomic<bool> cancelled{false};
-  std::uint64_t generation = 0;
-  std::atomic<std::uint64_t> posted{0};  // generation, for threads watching without the lock
+  // Changed under the lock; watching threads also read it without.
+  std::atomic<std::uint64_t> generation{0};
   int sleeping = 0;                      // workers blocked on workPosted
   std::chrono::microseconds watchSpan{0};
   bool stop = false;
@@ -147,18 +147,18 @@ void WorkerPool::run(std::int32_t begin, std::int32_t end, JobRef job) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(s.stateLock);
-    ++s.generation;
+    const std::uint64_t generation = s.generation.load() + 1;
     t.job = job;
     t.begin = begin;
     t.end = end;
     t.chunks = std::int32_t(std::min<std::int64_t>(kChunksPerThread * s.threads, std::int64_t(end) - begin));
-    t.tag = std::uint32_t(s.generation);
+    t.tag = std::uint32_t(generation);
     s.current = t;
     s.doneChunks.store(0);
     s.cancelled.store(false);
     s.failure = nullptr;
     s.nextChunk.store(std::uint64_t(t.tag) << 32);
-    s.posted.store(s.generation);
+    s.generation.store(generation);  // last: a watching worker then sees the whole job
     wake = s.sleeping > 0;
   }
   if (wake) s.workPosted.notify_all();
@@ -209,7 +209,7 @@ void WorkerPool::workerLoop(State& s, std::uint64_t seen) {
     // Frames and the passes within one come back to back: a thread that
     // watches for a while starts the next job at once, where waking one from
     // sleep costs tens of microseconds (far more on a virtual machine).
-    watch(s.watchSpan, [&] { return s.posted.load() != seen; });
+    watch(s.watchSpan, [&] { return s.generation.load() != seen; });
     Ticket t;
     {
       std::unique_lock<std::mutex> lock(s.stateLock);
