@@ -33,7 +33,13 @@ TEST(CardTextures, CacheKeepsTwelvePaths) {
   macro::clearCardTextureCache();
   ScratchDir dir;
   std::vector<std::string> paths;
-  for (int i = 0; i < 13; ++i) paths.push_back(dir.write("t" + std::to_string(i) + ".png", pngBytes(2, 2, 9, 9, 9, 255)));
+  for (int i = 0; i < 13; ++i) {
+    // Appended in steps: "t" + to_string(i) trips g++ 12's -Wrestrict false alarm.
+    std::string name = "t";
+    name += std::to_string(i);
+    name += ".png";
+    paths.push_back(dir.write(name, pngBytes(2, 2, 9, 9, 9, 255)));
+  }
   const macro::CardTexturePtr first = macro::loadCardTexture(paths[0]);
   ASSERT_EQ(first->width, 2);
   EXPECT_EQ(macro::loadCardTexture(paths[0]), first);  // a hit shares the texture
