@@ -279,18 +279,27 @@ void BM_FrameHoldFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameHoldFetch)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
-void BM_MemsetFrame(benchmark::State& state) {
+// The frame filled with one byte on one thread.
+void memsetFrame(benchmark::State& state, int byte) {
   const int h = static_cast<int>(state.range(0));
   const int w = h * 16 / 9;
   std::vector<float> pixels(size_t(w) * h * 4);
   for (auto _ : state) {
-    std::memset(pixels.data(), 0, pixels.size() * sizeof(float));
+    std::memset(pixels.data(), byte, pixels.size() * sizeof(float));
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }
   setBytes(state, w, h);
 }
+
+void BM_MemsetFrame(benchmark::State& state) { memsetFrame(state, 0); }
 BENCHMARK(BM_MemsetFrame)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
+
+// The same memset writing a byte that is not zero (0x3f: floats of about
+// 0.75). Some machines write zeros faster than any other data, which makes
+// the zero memset a floor no frame of real pixels can reach.
+void BM_MemsetFrameNonZero(benchmark::State& state) { memsetFrame(state, 0x3f); }
+BENCHMARK(BM_MemsetFrameNonZero)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 }  // namespace
 
