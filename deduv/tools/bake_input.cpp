@@ -2,9 +2,14 @@
 // field by field with every problem collected.
 #include "bake_input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -227,15 +232,37 @@ bool readInputText(std::string_view text, const std::string& base, const std::st
 }
 
 bool readInput(const std::string& path, const std::string& resources, Input& in, std::vector<std::string>& problems) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    problems.push_back("can't open the file");
+  // Regular files only, checked on the open file: O_NONBLOCK keeps the open
+  // from waiting on a FIFO, and a folder or device is refused before a read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    problems.push_back(std::string("can't open the file: ") + std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    problems.push_back("not a regular file");
     return false;
   }
   constexpr std::size_t kMaxBytes = 4u << 20;
   std::string text(kMaxBytes + 1, '\0');
-  file.read(text.data(), std::streamsize(text.size()));
-  text.resize(std::size_t(file.gcount()));
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) {
+        ::close(fd);
+        problems.push_back(std::string("can't read the file: ") + std::strerror(errno));
+        return false;
+      }
+      break;
+    }
+    got += std::size_t(n);
+  }
+  ::close(fd);
+  text.resize(got);
   if (text.size() > kMaxBytes) {
     problems.push_back("the file is larger than 4 MB");
     return false;

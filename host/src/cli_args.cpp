@@ -1,12 +1,15 @@
 // Command-line parsing for vellora-host.
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "vellora_host/cli.h"
 #include "vellora_host/description.h"
+#include "vellora_host/image_io.h"
 
 namespace vh {
 
@@ -16,7 +19,7 @@ std::string cliHelp() {
 Usage:
   vellora-host list BUNDLE [--host P]
   vellora-host describe BUNDLE EFFECT [--context C] [--host P]
-  vellora-host render BUNDLE EFFECT [options] --out FILE.png
+  vellora-host render BUNDLE EFFECT [options] --out FILE.png|FILE.jpg
   vellora-host --help
 
 BUNDLE is a NAME.ofx.bundle folder or the .ofx binary inside it.
@@ -30,21 +33,28 @@ OfxImageEffectContext... names); the default is the effect's first context.
 
 list       one line per effect: identifier, label and contexts, tab-separated.
 describe   JSON with labels, flags, contexts, clips and every parameter.
-render     renders frames to 8-bit PNG (straight alpha); options:
+render     renders frames to 8-bit PNG (straight alpha) or JPEG (quality 95,
+           laid over black); options:
   --context C           context to create the instance in
   --time T              the frame to render (default 0)
   --frames A-B          render frames A to B, at most 100000 frames per command;
-                        '#' in --out becomes the frame number
+                        a run of '#' in --out becomes the frame number padded
+                        with zeros to its length (f####.png: f0007.png). In
+                        the transition context Transition goes from 0 at A to
+                        1 at B unless --param Transition=V fixes it
   --size WxH            project size in pixels (default 1920x1080)
   --param NAME=VALUE    set a parameter as the user would; values by type:
                         bool true/false/1/0/on/off, int, double, choice (index
                         or option label), 2D "x,y", RGB "r,g,b", string
   --press BUTTON        press a push button (in order with --param)
-  --clip NAME=FILE      input clip from a PNG or JPEG picture
+  --clip NAME=FILE      input clip from a PNG or JPEG picture (a regular file),
+                        at its own size from the bottom-left corner: the
+                        effect decides what lies outside it
   --threads N           render each frame N times at once on N threads and
                         check that every copy is identical (default 1)
   --answer yes|no       the answer to the effect's questions (default yes)
-  --out FILE.png        output file, written under a temporary name and renamed
+  --out FILE            output file, .png, .jpg or .jpeg, written under a
+                        temporary name and renamed
   --cuda                render with CUDA enabled (the GPU render suite's render
                         arguments), for effects that declare CUDA render; the
                         images stay in host memory, so this is for effects in
@@ -60,9 +70,18 @@ error and 1 for any other failure.
 
 std::string frameFileName(const std::string& pattern, int frame) {
   std::string out;
-  for (char c : pattern) {
-    if (c == '#') out += std::to_string(frame);
-    else out += c;
+  for (size_t i = 0; i < pattern.size();) {
+    if (pattern[i] != '#') {
+      out += pattern[i++];
+      continue;
+    }
+    size_t run = 0;
+    while (i + run < pattern.size() && pattern[i + run] == '#') ++run;
+    // As printf's %0Nd: the sign counts towards the width.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*d", static_cast<int>(std::min<size_t>(run, 20)), frame);
+    out += buf;
+    i += run;
   }
   return out;
 }
@@ -257,6 +276,10 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
     } else if (opt == "--out") {
       if (value.empty()) {
         error = "--out needs a file name";
+        return false;
+      }
+      if (imageFormatFor(value) == ImageFormat::Unknown) {
+        error = "--out: the file name must end in .png, .jpg or .jpeg, got '" + value + "'";
         return false;
       }
       o.out = value;

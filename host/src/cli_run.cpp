@@ -132,7 +132,10 @@ struct CliError {
 
 std::string joinContexts(const std::vector<std::string>& contexts) {
   std::string out;
-  for (auto& c : contexts) out += (out.empty() ? "" : ",") + shortContextName(c);
+  for (auto& c : contexts) {
+    if (!out.empty()) out += ',';
+    out += shortContextName(c);
+  }
   return out;
 }
 
@@ -362,6 +365,49 @@ void printMessages(const std::vector<MessageRecord>& messages) {
   }
 }
 
+// A failed render with a required input clip left without a picture: name it
+// (or them), since the effect's status alone does not say.
+std::string missingClips(Instance& inst, const CliOptions& o) {
+  std::vector<std::string> names;
+  for (const ClipDescription& c : inst.description().clips) {
+    if (c.name == kOfxImageEffectOutputClipName || c.optional) continue;
+    bool given = false;
+    for (const auto& [clip, file] : o.clips) given = given || clip == c.name;
+    if (!given) names.push_back(c.name);
+  }
+  if (names.empty()) return "";
+  std::string out = names.size() > 1 ? "; no picture was given for the input clips " : "; no picture was given for the input clip ";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  out += " (";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += "--clip ";
+    out += names[i];
+    out += "=FILE";
+  }
+  out += ')';
+  return out;
+}
+
+// As an editing application plays a transition: Transition from 0 at the
+// first frame to 1 at the last, unless the command line set it.
+void driveTransition(Instance& inst, const CliOptions& o, int first, int last) {
+  if (inst.context() != kOfxImageEffectContextTransition) return;
+  const char* name = kOfxImageEffectTransitionParamName;
+  for (const auto& [kind, text] : o.edits)
+    if (kind == "param" && text.compare(0, text.find('='), name) == 0) return;
+  const ParamDescription* p = inst.description().param(name);
+  if (!p || p->shortType != "Double") return;
+  for (const auto& [t, v] : {std::pair{first, 0.0}, std::pair{last, 1.0}}) {
+    const OfxStatus st = inst.setParamAtTime(name, t, ParamValue(v));
+    if (st != kOfxStatOK && st != kOfxStatReplyDefault)
+      fail(std::string("setting ") + name + " failed: " + statusName(st));
+  }
+}
+
 int runRender(const CliOptions& o) {
   auto b = openBundle(o);
   if (o.cuda) {
@@ -400,13 +446,15 @@ int runRender(const CliOptions& o) {
       fail("unknown input clip " + clip + " of " + o.effect + " (inputs: " + (names.empty() ? "none" : names) + ")");
     }
     Image img;
-    if (!readImageFile(file, img, err)) fail("cannot read " + file + ": " + err);
+    if (!readImageFile(file, img, err))
+      fail("cannot read clip " + clip + ": " + (err.find(file) == std::string::npos ? file + ": " : "") + err);
     inst->setClipImage(clip, std::move(img));
   }
   for (auto& [kind, text] : o.edits) {
     if (kind == "param") applyParam(*inst, o.effect, text);
     else press(*inst, o.effect, text);
   }
+  if (o.frames && last > first) driveTransition(*inst, o, first, last);
   inst->endEdit();
 
   RenderRequest req;
@@ -435,11 +483,12 @@ int runRender(const CliOptions& o) {
       std::string reason;
       for (const MessageRecord& m : b->messages())
         if (m.persistent) reason = m.cleared ? "" : m.text;
+      const std::string missing = missingClips(*inst, o);
       fail("render of frame " + std::string(tb) + " failed in " + (r.failedAction.empty() ? "render" : r.failedAction) +
-           ": " + statusName(r.status) + (reason.empty() ? "" : " (" + reason + ")"));
+           ": " + statusName(r.status) + (reason.empty() ? "" : " (" + reason + ")") + missing);
     }
     std::string file = frameFileName(o.out, static_cast<int>(std::lround(t)));
-    if (!writePng(file, r.image, err)) fail("cannot write " + file + ": " + err);
+    if (!writeImageFile(file, r.image, err)) fail("cannot write " + file + ": " + err);
     ++done;
     if (progress) std::fprintf(stderr, "\rframe %d/%d", done, count);
   };

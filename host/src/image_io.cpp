@@ -1,10 +1,15 @@
 #include "vellora_host/image_io.h"
 
+#include <turbojpeg.h>
+
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/picture_codec.h"
 
 namespace vh {
@@ -51,27 +56,89 @@ unsigned char toByte(float v) {
   if (v >= 1.0f) return 255;
   return static_cast<unsigned char>(std::lround(v * 255.0f));
 }
-}  // namespace
 
-bool writePng(const std::string& path, const Image& image, std::string& error) {
+// 8-bit RGBA rows, top row first: straight alpha for PNG, or the colour
+// laid over black (alpha left out) for JPEG.
+bool toBytes(const Image& image, bool overBlack, std::vector<unsigned char>& bytes, std::string& error) {
   if (image.empty()) {
     error = "the image is empty";
     return false;
   }
-  int w = image.width(), h = image.height();
-  std::vector<unsigned char> bytes(static_cast<size_t>(w) * h * 4);
+  const int w = image.width(), h = image.height();
+  try {
+    bytes.assign(static_cast<size_t>(w) * h * 4, 0);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory for a " + std::to_string(w) + "x" + std::to_string(h) + " picture";
+    return false;
+  }
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const float* s = image.at(image.bounds.x1 + x, image.bounds.y1 + y);
       unsigned char* d = &bytes[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
-      float a = image.alpha == Alpha::Opaque ? 1.0f : s[3];
-      float k = (image.alpha == Alpha::Premultiplied && a > 0.0f) ? 1.0f / a : 1.0f;
-      if (image.alpha == Alpha::Premultiplied && !(a > 0.0f)) k = 0.0f;
+      const float a = image.alpha == Alpha::Opaque ? 1.0f : s[3];
+      float k = 1.0f;  // what turns the stored colour into the wanted one
+      if (overBlack) {
+        if (image.alpha == Alpha::Straight) k = a > 0.0f ? a : 0.0f;
+      } else if (image.alpha == Alpha::Premultiplied) {
+        k = a > 0.0f ? 1.0f / a : 0.0f;
+      }
       for (int c = 0; c < 3; ++c) d[c] = toByte(s[c] * k);
-      d[3] = toByte(a);
+      d[3] = overBlack ? 255 : toByte(a);
     }
   }
-  return codec::writePngFile(path, bytes.data(), w, h, 4, 8, &error);
+  return true;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, const Image& image, std::string& error) {
+  std::vector<unsigned char> bytes;
+  if (!toBytes(image, false, bytes, error)) return false;
+  return codec::writePngFile(path, bytes.data(), image.width(), image.height(), 4, 8, &error);
+}
+
+bool writeJpeg(const std::string& path, const Image& image, std::string& error) {
+  std::vector<unsigned char> bytes;
+  if (!toBytes(image, true, bytes, error)) return false;
+  struct TjFree {
+    void operator()(void* h) const { tjDestroy(h); }
+  };
+  std::unique_ptr<void, TjFree> tj(tjInitCompress());
+  if (!tj) {
+    error = "can't write JPEG: " + std::string(tjGetErrorStr());
+    return false;
+  }
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  const int rc = tjCompress2(tj.get(), bytes.data(), image.width(), 0, image.height(), TJPF_RGBX, &jpeg, &size,
+                             TJSAMP_444, 95, TJFLAG_ACCURATEDCT);
+  std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(jpeg, tjFree);
+  if (rc != 0) {
+    error = "can't write JPEG: " + std::string(tjGetErrorStr2(tj.get()));
+    return false;
+  }
+  return platform::writeFileAtomically(path, jpeg, size, &error);
+}
+
+ImageFormat imageFormatFor(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return ImageFormat::Unknown;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "png") return ImageFormat::Png;
+  if (ext == "jpg" || ext == "jpeg") return ImageFormat::Jpeg;
+  return ImageFormat::Unknown;
+}
+
+bool writeImageFile(const std::string& path, const Image& image, std::string& error) {
+  switch (imageFormatFor(path)) {
+    case ImageFormat::Png: return writePng(path, image, error);
+    case ImageFormat::Jpeg: return writeJpeg(path, image, error);
+    case ImageFormat::Unknown: break;
+  }
+  error = "the file name must end in .png, .jpg or .jpeg";
+  return false;
 }
 
 }  // namespace vh

@@ -5,7 +5,10 @@
 // another.
 #include "platform/picture_codec.h"
 
+#include <fcntl.h>
 #include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -34,27 +37,62 @@ constexpr size_t kMaxChunkCacheBytes = size_t(64) << 20;
 // the whole picture, so a small file could otherwise cost minutes.
 constexpr int kMaxJpegScans = 500;
 
-bool readAll(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) {
+// Opens a picture for reading: regular files only. O_NONBLOCK keeps the open
+// itself from waiting on a FIFO (it means nothing for a regular file), so a
+// pipe, a device or a folder is refused before anything is read. -1 with the
+// reason in error.
+int openRegular(const std::string& path, struct stat* st, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     *error = "can't open " + path + ": " + std::strerror(errno);
-    return false;
+    return -1;
   }
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) {
-    *error = "can't read " + path;
-    return false;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    *error = "can't open " + path + ": not a regular file";
+    return -1;
   }
-  const long n = std::ftell(f.get());
-  std::fseek(f.get(), 0, SEEK_SET);
-  if (n < 0 || n > kMaxFileBytes) {
+  return fd;
+}
+
+// Reads up to n bytes; fewer only at the end of the file.
+bool readUpTo(int fd, uint8_t* to, size_t n, size_t* got) {
+  *got = 0;
+  while (*got < n) {
+    const ssize_t r = ::read(fd, to + *got, n - *got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;
+    *got += size_t(r);
+  }
+  return true;
+}
+
+bool readAll(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  struct stat st;
+  const int fd = openRegular(path, &st, error);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (st.st_size < 0 || st.st_size > kMaxFileBytes) {
     *error = "can't read picture: file too large";
     return false;
   }
-  bytes->resize(size_t(n));
-  if (n > 0 && std::fread(bytes->data(), 1, size_t(n), f.get()) != size_t(n)) {
-    *error = "can't read picture: short read";
+  // The size is re-checked by reading one byte past it: a file that grows
+  // while it is read is still bounded.
+  bytes->resize(size_t(st.st_size) + 1);
+  size_t got = 0;
+  if (!readUpTo(fd, bytes->data(), bytes->size(), &got)) {
+    *error = "can't read " + path + ": " + std::strerror(errno);
     return false;
   }
+  if (got != size_t(st.st_size)) {
+    *error = "can't read picture: the file changed while it was read";
+    return false;
+  }
+  bytes->resize(got);
   return true;
 }
 
@@ -395,12 +433,14 @@ bool probeFile(const std::string& path, PictureInfo* info, std::string* error) {
   // A PNG says its size in its first chunk: a short prefix is enough. A JPEG's
   // frame header may follow large metadata, so it is read whole (bounded).
   {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (f) {
-      uint8_t head[64];
-      const size_t n = std::fread(head, 1, sizeof head, f.get());
-      if (isPng(head, n)) return probeMemory(head, n, info, error);
-    }
+    struct stat st;
+    const int fd = openRegular(path, &st, error);
+    if (fd < 0) return false;
+    uint8_t head[64];
+    size_t n = 0;
+    const bool read = readUpTo(fd, head, sizeof head, &n);
+    ::close(fd);
+    if (read && isPng(head, n)) return probeMemory(head, n, info, error);
   }
   std::vector<uint8_t> bytes;
   if (!readAll(path, &bytes, error)) return false;

@@ -66,6 +66,11 @@ TEST(ParseCli, ErrorsSayWhatIsWrong) {
       {{"render", "a", "e", "--answer", "maybe", "--out", "o.png"}, "--answer: expected yes or no"},
       {{"describe", "a", "e", "--cuda"}, "--cuda is not an option of describe"},
       {{"render", "a", "e", "--cuda-stream=1", "--out", "o.png"}, "--cuda-stream takes no value"},
+      // Only names the writers know; refused before anything is loaded.
+      {{"render", "a", "e", "--out", "o.tif"}, "--out: the file name must end in .png, .jpg or .jpeg, got 'o.tif'"},
+      {{"render", "a", "e", "--out", "frame"}, "--out: the file name must end in .png, .jpg or .jpeg"},
+      {{"render", "a", "e", "--out", "shots.png/f"}, "--out: the file name must end in .png, .jpg or .jpeg"},
+      {{"render", "a", "e", "--out", "o.png.gz"}, "--out: the file name must end in .png, .jpg or .jpeg"},
   };
   for (auto& c : cases) {
     vh::CliOptions o;
@@ -109,6 +114,28 @@ TEST(ParseCli, FrameRangesUpToTheBoundAreTaken) {
     ASSERT_TRUE(vh::parseCli({"render", "a", "e", "--frames", text, "--out", "o#.png"}, o, err)) << text << ": " << err;
     EXPECT_EQ(o.frames, range) << text;
   }
+}
+
+TEST(ParseCli, OutputNamesOfEveryPictureKindAreTaken) {
+  for (const char* out : {"o.png", "o.jpg", "o.jpeg", "O.PNG", "o.JPG", "dir.x/o.Jpeg"}) {
+    vh::CliOptions o;
+    std::string err;
+    EXPECT_TRUE(vh::parseCli({"render", "a", "e", "--out", out}, o, err)) << out << ": " << err;
+  }
+}
+
+// A run of '#' is the frame number padded with zeros to the run's length.
+TEST(FrameFileName, HashRunsAreZeroPaddedFrameNumbers) {
+  const struct {
+    const char* pattern;
+    int frame;
+    const char* name;
+  } cases[] = {
+      {"f####.png", 7, "f0007.png"},     {"f####.png", 12345, "f12345.png"}, {"f#.png", 12, "f12.png"},
+      {"f##.png", 3, "f03.png"},         {"a#b###.png", 5, "a5b005.png"},    {"f####.png", -7, "f-007.png"},
+      {"f####.png", 0, "f0000.png"},     {"still.png", 4, "still.png"},      {"##/f##.jpg", 9, "09/f09.jpg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vh::frameFileName(c.pattern, c.frame), c.name) << c.pattern << " " << c.frame;
 }
 
 TEST(ParseCli, HelpWinsAnywhere) {

@@ -1,6 +1,7 @@
 // The vellora-host command run as a user would, against the probe plug-in.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fifo_guard.h"
 #include "picture_files.h"
 #include "vellora_host/image_io.h"
 
@@ -56,7 +58,9 @@ class CliTest : public ::testing::Test {
 TEST_F(CliTest, ListAndDescribe) {
   RunResult r = run({"list", VH_PROBE_BUNDLE});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "com.vellora.hostprobe\tHost Probe\tgeneral,filter\n");
+  EXPECT_EQ(r.out,
+            "com.vellora.hostprobe\tHost Probe\tgeneral,filter\n"
+            "com.vellora.hostprobe.transition\tHost Probe Transition\ttransition\n");
   r = run({"describe", VH_PROBE_BUNDLE, "com.vellora.hostprobe", "--context", "filter"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("\"context\": \"filter\""), std::string::npos) << r.out;
@@ -95,7 +99,7 @@ TEST_F(CliTest, FiltersReadTheirInputPicture) {
 }
 
 TEST_F(CliTest, EveryErrorIsOneLine) {
-  const std::string b = VH_PROBE_BUNDLE, id = "com.vellora.hostprobe";
+  const std::string b = VH_PROBE_BUNDLE, id = "com.vellora.hostprobe", tr = "com.vellora.hostprobe.transition";
   std::ofstream(path("junk.png")) << "junk";
   std::ofstream(path("bad.jpg"), std::ios::binary) << picfiles::badHuffmanTable(picfiles::jpeg(16, 16, 3, false));
   struct {
@@ -105,7 +109,8 @@ TEST_F(CliTest, EveryErrorIsOneLine) {
   } cases[] = {
       {{"render", b, id}, 2, "render needs --out FILE.png"},
       {{"list", path("nothing.ofx.bundle")}, 1, "no such bundle or binary"},
-      {{"describe", b, "com.nope"}, 1, "unknown effect com.nope (the bundle has: com.vellora.hostprobe)"},
+      {{"describe", b, "com.nope"}, 1,
+       "unknown effect com.nope (the bundle has: com.vellora.hostprobe, com.vellora.hostprobe.transition)"},
       {{"describe", b, id, "--context", "transition"}, 1, "does not support the transition context"},
       {{"render", b, id, "--param", "volume=1", "--out", path("o.png")}, 1, "unknown parameter volume of " + id},
       {{"render", b, id, "--param", "gain=loud", "--out", path("o.png")}, 1, "--param gain: expected a number"},
@@ -121,6 +126,11 @@ TEST_F(CliTest, EveryErrorIsOneLine) {
       {{"render", b, id, "--cuda-stream", "--out", path("o.png")}, 1, id + " does not declare CUDA streams"},
       {{"render", b, id, "--frames", "0-4294967296", "--out", path("o#.png")}, 2, "must lie between"},
       {{"render", b, id, "--frames", "-2147483648-2147483647", "--out", path("o#.png")}, 2, "at most 100000 frames"},
+      // A failed render names the required clips left without a picture.
+      {{"render", b, tr, "--size", "4x4", "--out", path("o.png")}, 1,
+       "failed in OfxImageEffectActionRender: kOfxStatFailed; no picture was given for the input clips SourceFrom and "
+       "SourceTo (--clip SourceFrom=FILE --clip SourceTo=FILE)"},
+      {{"render", b, id, "--out", path("o.tiff")}, 2, "--out: the file name must end in .png, .jpg or .jpeg"},
   };
   for (auto& c : cases) {
     RunResult r = run(c.args);
@@ -129,6 +139,128 @@ TEST_F(CliTest, EveryErrorIsOneLine) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   EXPECT_FALSE(fs::exists(path("o.png")));
+}
+
+// The probe filter copies what lies inside its Source picture and leaves the
+// rest transparent: a picture smaller or larger than the frame arrives at its
+// own size from the bottom-left corner, never stretched over the frame.
+TEST_F(CliTest, ClipsArriveAtTheirOwnSize) {
+  for (const auto& [w, h] : {std::pair{4, 2}, std::pair{16, 12}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    vh::Image in = vh::Image::make(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) in.at(x, y)[0] = x / 16.0f, in.at(x, y)[1] = y / 16.0f, in.at(x, y)[3] = 1.0f;
+    std::string err;
+    ASSERT_TRUE(vh::writePng(path("in.png"), in, err)) << err;
+    RunResult r = run({"render", VH_PROBE_BUNDLE, "com.vellora.hostprobe", "--context", "filter", "--size", "8x6",
+                       "--clip", "Source=" + path("in.png"), "--out", path("o.png")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    vh::Image out;
+    ASSERT_TRUE(vh::readImageFile(path("o.png"), out, err)) << err;
+    ASSERT_EQ(out.width(), 8);
+    ASSERT_EQ(out.height(), 6);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const float* p = out.at(x, y);
+        const bool inside = x < w && y < h;
+        EXPECT_EQ(p[3], inside ? 1.0f : 0.0f) << x << "," << y;
+        if (inside) {
+          EXPECT_NEAR(p[0], x / 16.0f, 1.0f / 255) << x << "," << y;
+          EXPECT_NEAR(p[1], y / 16.0f, 1.0f / 255) << x << "," << y;
+        }
+      }
+  }
+}
+
+TEST_F(CliTest, OutputKindFollowsTheExtension) {
+  const struct {
+    const char* name;
+    std::string magic;
+  } cases[] = {{"o.png", "\x89PNG"}, {"o.jpg", "\xFF\xD8\xFF"}, {"o.JPEG", "\xFF\xD8\xFF"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = run({"render", VH_PROBE_BUNDLE, "com.vellora.hostprobe", "--size", "16x8", "--out", path(c.name)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream f(path(c.name), std::ios::binary);
+    std::string head(c.magic.size(), '\0');
+    f.read(head.data(), std::streamsize(head.size()));
+    EXPECT_EQ(head, c.magic);
+    vh::Image img;
+    std::string err;
+    ASSERT_TRUE(vh::readImageFile(path(c.name), img, err)) << err;
+    EXPECT_NEAR(img.at(0, 0)[2], 0.25f, 3.0f / 255);  // the probe's gain / 4
+  }
+  // Refused before the bundle is even opened: nothing rendered, nothing written.
+  RunResult r = run({"render", "no-such.ofx.bundle", "e", "--out", path("o.bmp")});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "vellora-host: --out: the file name must end in .png, .jpg or .jpeg, got '" + path("o.bmp") + "'\n");
+  EXPECT_FALSE(fs::exists(path("o.bmp")));
+}
+
+TEST_F(CliTest, HashRunsInTheOutputAreZeroPaddedFrameNumbers) {
+  RunResult r = run({"render", VH_PROBE_BUNDLE, "com.vellora.hostprobe", "--size", "4x4", "--frames", "7-8", "--out",
+                     path("f####_#.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(path("f0007_7.png")));
+  EXPECT_TRUE(fs::exists(path("f0008_8.png")));
+  EXPECT_FALSE(fs::exists(path("f7777_7.png")));
+}
+
+// Over a range of frames the host plays Transition from 0 to 1, as an editing
+// application does; a value on the command line holds it, and a single frame
+// keeps the parameter's own value.
+TEST_F(CliTest, TransitionRunsFromZeroToOneOverTheFrames) {
+  vh::Image in = vh::Image::make(4, 4);
+  std::string err;
+  ASSERT_TRUE(vh::writePng(path("in.png"), in, err));
+  const std::string b = VH_PROBE_BUNDLE, tr = "com.vellora.hostprobe.transition", from = "SourceFrom=" + path("in.png");
+  const struct {
+    std::vector<std::string> args;
+    int first, last;
+    std::vector<float> want;
+  } cases[] = {
+      {{"--frames", "0-4"}, 0, 4, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}},
+      {{"--frames", "10-12"}, 10, 12, {0.0f, 0.5f, 1.0f}},
+      {{"--frames", "0-4", "--threads", "2"}, 0, 4, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}},
+      {{"--frames", "0-2", "--param", "Transition=0.3"}, 0, 2, {0.3f, 0.3f, 0.3f}},
+      {{"--frames", "5-5"}, 5, 5, {0.0f}},
+      {{"--time", "3", "--param", "Transition=0.6"}, 3, 3, {0.6f}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"render", b, tr, "--size", "4x4", "--clip", from, "--out", path("t####.png")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    RunResult r = run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (int f = c.first; f <= c.last; ++f) {
+      char name[32];
+      std::snprintf(name, sizeof name, "t%04d.png", f);
+      vh::Image out;
+      ASSERT_TRUE(vh::readImageFile(path(name), out, err)) << err;
+      EXPECT_NEAR(out.at(1, 1)[0], c.want[size_t(f - c.first)], 1.0f / 255) << name;
+      EXPECT_EQ(out.at(1, 1)[1], 1.0f) << "SourceFrom is connected";
+      fs::remove(path(name));
+    }
+  }
+}
+
+// A FIFO would block the open until a writer came (the render never started),
+// and a folder was reported as "file too large".
+TEST_F(CliTest, ClipThatIsNoRegularFileIsRefused) {
+  const std::string fifo = path("fifo.png");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(path("folder.png"));
+  for (const std::string& clip : {fifo, path("folder.png")}) {
+    SCOPED_TRACE(clip);
+    RunResult r;
+    EXPECT_TRUE(fifoguard::finishesAlone(fifo, [&] {
+      r = run({"render", VH_PROBE_BUNDLE, "com.vellora.hostprobe", "--context", "filter", "--clip", "Source=" + clip,
+               "--out", path("o.png")});
+    })) << "blocked on the FIFO";
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "vellora-host: cannot read clip Source: can't open " + clip + ": not a regular file\n");
+    EXPECT_FALSE(fs::exists(path("o.png")));
+  }
 }
 
 TEST_F(CliTest, HelpDocumentsThreads) {

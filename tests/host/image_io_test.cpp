@@ -105,6 +105,62 @@ TEST_F(ImageIoTest, DamagedJpegClipsFailCleanly) {
   EXPECT_EQ(err, "picture too large: 65000x65000");
 }
 
+// JPEG has no alpha: whatever the image's alpha kind, the picture lands over
+// black; the file is a real JPEG, written through a temporary name.
+TEST_F(ImageIoTest, JpegsAreWrittenOverBlack) {
+  const struct {
+    vh::Alpha alpha;
+    float red, a;
+    int want;  // red byte in the file
+  } cases[] = {
+      {vh::Alpha::Premultiplied, 0.5f, 0.5f, 128},
+      {vh::Alpha::Straight, 1.0f, 0.5f, 128},
+      {vh::Alpha::Opaque, 0.5f, 0.0f, 128},
+      {vh::Alpha::Premultiplied, 0.0f, 0.0f, 0},
+  };
+  for (const auto& c : cases) {
+    vh::Image img = vh::Image::make(16, 8);
+    img.alpha = c.alpha;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x) img.at(x, y)[0] = c.red, img.at(x, y)[3] = c.a;
+    const std::string file = (dir / "o.jpg").string();
+    std::string err;
+    ASSERT_TRUE(vh::writeJpeg(file, img, err)) << err;
+    std::ifstream in(file, std::ios::binary);
+    char magic[3] = {};
+    in.read(magic, 3);
+    EXPECT_EQ(std::string(magic, 3), "\xFF\xD8\xFF");
+    codec::Decoded d;
+    ASSERT_TRUE(codec::decodeFile(file, {}, &d, &err)) << err;
+    EXPECT_EQ(d.width, 16);
+    EXPECT_EQ(d.height, 8);
+    EXPECT_NEAR(d.pixels[0], c.want, 2);
+    EXPECT_NEAR(d.pixels[1], 0, 2);
+    EXPECT_EQ(d.pixels[3], 255);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(ImageIoTest, OutputKindFollowsTheExtension) {
+  const struct {
+    const char* name;
+    vh::ImageFormat format;
+  } cases[] = {
+      {"a.png", vh::ImageFormat::Png},       {"a.PNG", vh::ImageFormat::Png},     {"a.jpg", vh::ImageFormat::Jpeg},
+      {"a.JPEG", vh::ImageFormat::Jpeg},     {"a.tif", vh::ImageFormat::Unknown}, {"a", vh::ImageFormat::Unknown},
+      {"d.png/a", vh::ImageFormat::Unknown}, {"a.jpg.", vh::ImageFormat::Unknown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vh::imageFormatFor(c.name), c.format) << c.name;
+  std::string err;
+  ASSERT_TRUE(vh::writeImageFile((dir / "o.JPG").string(), vh::Image::make(2, 2), err)) << err;
+  codec::PictureInfo info;
+  ASSERT_TRUE(codec::probeFile((dir / "o.JPG").string(), &info, &err)) << err;
+  EXPECT_EQ(info.channels, 3);  // a JPEG, not a PNG with an odd name
+  EXPECT_FALSE(vh::writeImageFile((dir / "o.tif").string(), vh::Image::make(2, 2), err));
+  EXPECT_EQ(err, "the file name must end in .png, .jpg or .jpeg");
+  EXPECT_FALSE(fs::exists(dir / "o.tif"));
+}
+
 TEST_F(ImageIoTest, SixteenBitPngsKeepTheirPrecision) {
   std::string row;
   for (uint16_t v : {uint16_t(1), uint16_t(32768), uint16_t(65535), uint16_t(65535)}) {

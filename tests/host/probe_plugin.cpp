@@ -2,6 +2,7 @@
 // through log messages, so host tests can check the host's answers.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -231,19 +232,21 @@ OfxStatus render(OfxImageEffectHandle fx, OfxPropertySetHandle in) {
   return kOfxStatOK;
 }
 
+OfxStatus load() {
+  gProp = static_cast<const OfxPropertySuiteV1*>(gHost->fetchSuite(gHost->host, kOfxPropertySuite, 1));
+  gFx = static_cast<const OfxImageEffectSuiteV1*>(gHost->fetchSuite(gHost->host, kOfxImageEffectSuite, 1));
+  gParam = static_cast<const OfxParameterSuiteV1*>(gHost->fetchSuite(gHost->host, kOfxParameterSuite, 1));
+  gMsg = static_cast<const OfxMessageSuiteV2*>(gHost->fetchSuite(gHost->host, kOfxMessageSuite, 2));
+  gMt = static_cast<const OfxMultiThreadSuiteV1*>(gHost->fetchSuite(gHost->host, kOfxMultiThreadSuite, 1));
+  gTime = static_cast<const OfxTimeLineSuiteV1*>(gHost->fetchSuite(gHost->host, kOfxTimeLineSuite, 1));
+  gDraw = static_cast<const OfxDrawSuiteV1*>(gHost->fetchSuite(gHost->host, kOfxDrawSuite, 1));
+  return gProp && gFx && gParam && gMsg && gMt ? kOfxStatOK : kOfxStatErrMissingHostFeature;
+}
+
 OfxStatus mainEntry(const char* action, const void* handle, OfxPropertySetHandle in, OfxPropertySetHandle) {
   auto fx = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
   std::string a = action;
-  if (a == kOfxActionLoad) {
-    gProp = static_cast<const OfxPropertySuiteV1*>(gHost->fetchSuite(gHost->host, kOfxPropertySuite, 1));
-    gFx = static_cast<const OfxImageEffectSuiteV1*>(gHost->fetchSuite(gHost->host, kOfxImageEffectSuite, 1));
-    gParam = static_cast<const OfxParameterSuiteV1*>(gHost->fetchSuite(gHost->host, kOfxParameterSuite, 1));
-    gMsg = static_cast<const OfxMessageSuiteV2*>(gHost->fetchSuite(gHost->host, kOfxMessageSuite, 2));
-    gMt = static_cast<const OfxMultiThreadSuiteV1*>(gHost->fetchSuite(gHost->host, kOfxMultiThreadSuite, 1));
-    gTime = static_cast<const OfxTimeLineSuiteV1*>(gHost->fetchSuite(gHost->host, kOfxTimeLineSuite, 1));
-    gDraw = static_cast<const OfxDrawSuiteV1*>(gHost->fetchSuite(gHost->host, kOfxDrawSuite, 1));
-    return gProp && gFx && gParam && gMsg && gMt ? kOfxStatOK : kOfxStatErrMissingHostFeature;
-  }
+  if (a == kOfxActionLoad) return load();
   if (a == kOfxActionDescribe) return describe(fx);
   if (a == kOfxImageEffectActionDescribeInContext) return describeInContext(fx, in);
   if (a == kOfxActionCreateInstance) return createInstance(fx, in);
@@ -255,6 +258,85 @@ OfxStatus mainEntry(const char* action, const void* handle, OfxPropertySetHandle
 void setHost(OfxHost* h) { gHost = h; }
 
 OfxPlugin gPlugin = {kOfxImageEffectPluginApi, 1, "com.vellora.hostprobe", 1, 2, setHost, mainEntry};
+
+// A transition that draws its Transition value: red = Transition at the
+// render time, green = 1 when SourceFrom is connected. Like real transitions
+// it fails when neither source is connected.
+OfxStatus transitionDescribe(OfxImageEffectHandle fx) {
+  OfxPropertySetHandle p;
+  gFx->getPropertySet(fx, &p);
+  gProp->propSetString(p, kOfxPropLabel, 0, "Host Probe Transition");
+  gProp->propSetString(p, kOfxImageEffectPropSupportedContexts, 0, kOfxImageEffectContextTransition);
+  gProp->propSetString(p, kOfxImageEffectPropSupportedPixelDepths, 0, kOfxBitDepthFloat);
+  gProp->propSetString(p, kOfxImageEffectPluginRenderThreadSafety, 0, kOfxImageEffectRenderFullySafe);
+  return kOfxStatOK;
+}
+
+OfxStatus transitionDescribeInContext(OfxImageEffectHandle fx) {
+  for (const char* name : {kOfxImageEffectTransitionSourceFromClipName, kOfxImageEffectTransitionSourceToClipName,
+                           kOfxImageEffectOutputClipName}) {
+    OfxPropertySetHandle c;
+    gFx->clipDefine(fx, name, &c);
+    gProp->propSetString(c, kOfxImageEffectPropSupportedComponents, 0, kOfxImageComponentRGBA);
+  }
+  OfxPropertySetHandle p;
+  gParam->paramDefine(paramSet(fx), kOfxParamTypeDouble, kOfxImageEffectTransitionParamName, &p);
+  gProp->propSetDouble(p, kOfxParamPropDefault, 0, 0.0);
+  gProp->propSetDouble(p, kOfxParamPropMin, 0, 0.0);
+  gProp->propSetDouble(p, kOfxParamPropMax, 0, 1.0);
+  return kOfxStatOK;
+}
+
+bool connected(OfxImageEffectHandle fx, const char* clip) {
+  OfxImageClipHandle h;
+  OfxPropertySetHandle cp;
+  int on = 0;
+  if (gFx->clipGetHandle(fx, clip, &h, &cp) == kOfxStatOK) gProp->propGetInt(cp, kOfxImageClipPropConnected, 0, &on);
+  return on != 0;
+}
+
+OfxStatus transitionRender(OfxImageEffectHandle fx, OfxPropertySetHandle in) {
+  const bool from = connected(fx, kOfxImageEffectTransitionSourceFromClipName);
+  if (!from && !connected(fx, kOfxImageEffectTransitionSourceToClipName)) return kOfxStatFailed;
+  double t = 0, amount = -1;
+  gProp->propGetDouble(in, kOfxPropTime, 0, &t);
+  gParam->paramGetValueAtTime(param(fx, kOfxImageEffectTransitionParamName), t, &amount);
+  int win[4];
+  gProp->propGetIntN(in, kOfxImageEffectPropRenderWindow, 4, win);
+  OfxImageClipHandle out;
+  gFx->clipGetHandle(fx, kOfxImageEffectOutputClipName, &out, nullptr);
+  OfxPropertySetHandle oi = nullptr;
+  if (gFx->clipGetImage(out, t, nullptr, &oi) != kOfxStatOK) return kOfxStatFailed;
+  void* data;
+  int b[4], rb;
+  gProp->propGetPointer(oi, kOfxImagePropData, 0, &data);
+  gProp->propGetIntN(oi, kOfxImagePropBounds, 4, b);
+  gProp->propGetInt(oi, kOfxImagePropRowBytes, 0, &rb);
+  for (int y = win[1]; y < win[3]; ++y)
+    for (int x = win[0]; x < win[2]; ++x) {
+      float* d = reinterpret_cast<float*>(static_cast<char*>(data) + static_cast<std::ptrdiff_t>(y - b[1]) * rb) +
+                 (x - b[0]) * 4;
+      d[0] = static_cast<float>(amount);
+      d[1] = from ? 1.0f : 0.0f;
+      d[2] = 0.0f;
+      d[3] = 1.0f;
+    }
+  gFx->clipReleaseImage(oi);
+  return kOfxStatOK;
+}
+
+OfxStatus transitionEntry(const char* action, const void* handle, OfxPropertySetHandle in, OfxPropertySetHandle) {
+  auto fx = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
+  std::string a = action;
+  if (a == kOfxActionLoad) return load();
+  if (a == kOfxActionDescribe) return transitionDescribe(fx);
+  if (a == kOfxImageEffectActionDescribeInContext) return transitionDescribeInContext(fx);
+  if (a == kOfxImageEffectActionRender) return transitionRender(fx, in);
+  return kOfxStatReplyDefault;
+}
+
+OfxPlugin gTransition = {kOfxImageEffectPluginApi, 1, "com.vellora.hostprobe.transition", 1, 0, setHost,
+                         transitionEntry};
 
 }  // namespace
 
@@ -292,5 +374,5 @@ OfxStatus overlayMain(const char* action, const void* handle, OfxPropertySetHand
   return kOfxStatReplyDefault;
 }
 
-OfxExport int OfxGetNumberOfPlugins(void) { return 1; }
-OfxExport OfxPlugin* OfxGetPlugin(int nth) { return nth == 0 ? &gPlugin : nullptr; }
+OfxExport int OfxGetNumberOfPlugins(void) { return 2; }
+OfxExport OfxPlugin* OfxGetPlugin(int nth) { return nth == 0 ? &gPlugin : nth == 1 ? &gTransition : nullptr; }

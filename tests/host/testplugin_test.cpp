@@ -380,6 +380,10 @@ TEST_F(TestPluginCli, ErrorsAreOneClearLine) {
       {{"render", b, kParams, "--param", "flag=perhaps", "--out", path("o.png")}, "expected true/false"},
       {{"render", b, kFilter, "--clip", "Matte=x.png", "--out", path("o.png")}, "unknown input clip Matte"},
       {{"render", b, kFilter, "--clip", "Source=" + path("bad.jpg"), "--out", path("o.png")}, "cannot read"},
+      // The effect's status alone does not say what is missing.
+      {{"render", b, kFilter, "--size", "8x8", "--out", path("o.png")},
+       "failed in OfxImageEffectActionRender: kOfxStatFailed; no picture was given for the input clip Source "
+       "(--clip Source=FILE)"},
       {{"render", b, kFilter, "--context", "generator", "--out", path("o.png")}, "does not support the generator context"},
       {{"render", b, kThrows, "--size", "8x8", "--out", path("o.png")},
        "failed in OfxImageEffectActionRender: kOfxStatErrUnsupported"},

@@ -3,6 +3,7 @@
 #include "platform/picture_codec.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fifo_guard.h"
 #include "picture_files.h"
 
 namespace {
@@ -260,6 +262,32 @@ TEST(PictureCodec, FilesAndReasonsNeverMix) {
     });
   for (auto& t : threads) t.join();
   for (int f : faults) EXPECT_EQ(f, 0);
+  fs::remove_all(dir);
+}
+
+// A FIFO would block the open until a writer came, and a folder reads as a
+// huge file: both are refused as what they are, before any read.
+TEST(PictureCodec, OnlyRegularFilesAreRead) {
+  const fs::path dir = fs::temp_directory_path() / ("codec_nonregular_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "folder.png");
+  const std::string fifo = (dir / "fifo.png").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, (dir / "folder.png").string()}) {
+    SCOPED_TRACE(path);
+    const std::string want = "can't open " + path + ": not a regular file";
+    std::string probeError, decodeError;
+    bool probed = true, decoded = true;
+    EXPECT_TRUE(fifoguard::finishesAlone(fifo, [&] {
+      codec::PictureInfo info;
+      probed = codec::probeFile(path, &info, &probeError);
+      codec::Decoded d;
+      decoded = codec::decodeFile(path, asked(4), &d, &decodeError);
+    })) << "blocked on the FIFO";
+    EXPECT_FALSE(probed);
+    EXPECT_FALSE(decoded);
+    EXPECT_EQ(probeError, want);
+    EXPECT_EQ(decodeError, want);
+  }
   fs::remove_all(dir);
 }
 

@@ -32,7 +32,8 @@ struct CliOptions {
 // Parses argv (without the program name). False with one-line reason.
 bool parseCli(const std::vector<std::string>& args, CliOptions& out, std::string& error);
 
-// The output name for a frame: every '#' becomes the frame number.
+// The output name for a frame: every run of '#' becomes the frame number,
+// padded with zeros to the run's length as printf's %0Nd (f####.png: f0007.png).
 std::string frameFileName(const std::string& pattern, int frame);
 
 std::string cliHelp();
