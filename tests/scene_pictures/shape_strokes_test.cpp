@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deduv/diag_hook.h"
+#include "deduv/maths.h"
 #include "deduv/scene_pictures.h"
 #include "picture_checks.h"
 
@@ -346,6 +347,54 @@ TEST(ThinFixSwitch, ReadFromTheEnvironmentOnce) {
   const auto drawn = deduv::drawStrokesPicture(in, expected, nullptr);
   EXPECT_TRUE(scenetest::samePixels(*r.pic, *drawn));
   EXPECT_FALSE(scenetest::samePixels(*r.pic, *deduv::drawStrokesPicture(in, !expected, nullptr)));
+}
+
+// Wavy lines of several widths over a rising fill and an at-once fill, a
+// dot and lines that cross: every rule of the drawing in one picture of
+// 690 x 500 pixels.
+deduv::StrokesInput mixedDrawing() {
+  deduv::StrokesInput in;
+  for (int s = 0; s < 9; ++s) {
+    std::vector<ShapePoint> line;
+    for (int i = 0; i <= 90; ++i) line.push_back({i / 15.0, s * 0.45 + 0.25 * std::sin(i * 0.23 + s)});
+    in.strokes.push_back(line);
+    in.widths.push_back(s % 3 == 0 ? 0.0 : 0.02 + 0.03 * s);
+  }
+  in.strokes.push_back({{0.5, 0.2}, {3.5, 0.4}, {3.2, 2.9}, {0.8, 2.6}});
+  in.widths.push_back(-100);  // rises with its outline
+  in.strokes.push_back({{3.8, 1.0}, {5.6, 1.3}, {5.0, 3.4}});
+  in.widths.push_back(-600);  // whole at once
+  in.strokes.push_back({{2.0, 1.5}});
+  in.widths.push_back(0.3);
+  in.strokes.push_back({{0, 3.8}, {6, -0.2}});
+  in.widths.push_back(0.004);  // thinner than a pixel
+  in.width = 0.08;
+  in.scale = 100;
+  in.seed = 77;
+  in.starts = {0.5, 0.1};
+  return in;
+}
+
+uint64_t pixelHash(const deduv::Picture& pic) {
+  return deduv::fnv1a64(pic.pixels.data(), pic.pixels.size(), 0xcbf29ce484222325ull);
+}
+
+TEST(Strokes, BandsDrawTheSamePixelsAsOnePass) {
+  // The hashes of the pixels the drawing had when it was made in one pass
+  // over whole-picture buffers.
+  const deduv::StrokesInput in = mixedDrawing();
+  const struct {
+    bool thinFix;
+    uint64_t hash;
+  } cases[] = {{true, 0xca3a2edbffb5cd53ull}, {false, 0xdcb513d27f0ce636ull}};
+  for (const auto& c : cases) {
+    deduv::StrokesExtent ext;
+    const auto whole = deduv::drawStrokesPicture(in, c.thinFix, &ext);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width, 690);
+    EXPECT_EQ(whole->height, 500);
+    EXPECT_EQ(pixelHash(*whole), c.hash) << std::hex << pixelHash(*whole);
+  }
 }
 
 TEST(Strokes, KeyAndCacheHits) {
