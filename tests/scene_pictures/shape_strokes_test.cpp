@@ -11,6 +11,7 @@
 #include "deduv/diag_hook.h"
 #include "deduv/maths.h"
 #include "deduv/scene_pictures.h"
+#include "deduv/worker_pool.h"
 #include "picture_checks.h"
 
 namespace {
@@ -394,7 +395,44 @@ TEST(Strokes, BandsDrawTheSamePixelsAsOnePass) {
     EXPECT_EQ(whole->width, 690);
     EXPECT_EQ(whole->height, 500);
     EXPECT_EQ(pixelHash(*whole), c.hash) << std::hex << pixelHash(*whole);
+    // Bands of one row, of a few rows (a fill's edge and its bare neighbours
+    // fall across band seams) and of more rows than the picture has.
+    for (int rows : {1, 2, 3, 7, 64, 499, 1000}) {
+      deduv::StrokesExtent banded;
+      const auto pic = deduv::drawStrokesPicture(in, c.thinFix, &banded, rows);
+      ASSERT_TRUE(pic);
+      EXPECT_TRUE(scenetest::samePixels(*pic, *whole)) << rows << " rows a band";
+      EXPECT_EQ(banded.totalLength, ext.totalLength);
+      EXPECT_EQ(banded.widthUnits, ext.widthUnits);
+    }
   }
+}
+
+TEST(Strokes, DrawnInsideAWorkerPoolJob) {
+  // Render jobs run on the process pool and draw pictures there: the drawing
+  // then works on the job's own thread and gives the same pixels.
+  deduv::StrokesInput in = mixedDrawing();
+  in.scale = 40;
+  const auto want = deduv::drawStrokesPicture(in, true, nullptr, 16);
+  ASSERT_TRUE(want);
+  ASSERT_GE(want->height, 64);  // several bands, each wide enough to share out
+  std::vector<deduv::PicturePtr> got(24);
+  deduv::workerPool().parallelFor(0, int32_t(got.size()), [&](int32_t lo, int32_t hi) {
+    for (int32_t i = lo; i < hi; ++i) got[size_t(i)] = deduv::drawStrokesPicture(in, true, nullptr, 16);
+  });
+  for (const auto& pic : got) {
+    ASSERT_TRUE(pic);
+    EXPECT_TRUE(scenetest::samePixels(*pic, *want));
+  }
+  // The cached builder too, at the size its callers ask for.
+  double w = 0, h = 0, total = 0;
+  deduv::PicturePtr cached;
+  deduv::workerPool().parallelFor(0, 32, [&](int32_t lo, int32_t) {
+    if (lo == 0)
+      cached = deduv::makeStrokesPicture(in.strokes, in.widths, in.width, 40, in.gap, 4343, w, h, total, &in.starts);
+  });
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(cached->width, want->width);
 }
 
 TEST(Strokes, KeyAndCacheHits) {
