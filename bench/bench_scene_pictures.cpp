@@ -1,7 +1,9 @@
 // Scene pictures built uncached: a strokes drawing with a fill at about
-// 1024 x 1024 float pixels and a shape at 1024, beside a memset of the
-// strokes picture's bytes (16 bytes a pixel).
+// 1024 x 1024 float pixels (and at 4096 x 4096, with the peak memory) and a
+// shape at 1024, beside a memset of the strokes picture's bytes (16 bytes a
+// pixel).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -32,6 +34,19 @@ void BM_Strokes(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(deduv::drawStrokesPicture(in, true, nullptr));
 }
 BENCHMARK(BM_Strokes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same drawing at the largest side, 4096 x 4096: the picture alone is
+// 256 MiB of float pixels; peakRssMiB is the process's high-water mark after
+// the runs (the working values live for one band of rows at a time).
+void BM_Strokes4096(benchmark::State& state) {
+  deduv::StrokesInput in = drawing();
+  in.scale = 4096 / 10.24;
+  for (auto _ : state) benchmark::DoNotOptimize(deduv::drawStrokesPicture(in, true, nullptr));
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peakRssMiB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_Strokes4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_Shape(benchmark::State& state) {
   std::vector<deduv::ShapePolygon> star(1);

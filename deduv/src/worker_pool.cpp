@@ -51,6 +51,9 @@ void watch(std::chrono::microseconds span, Ready ready) {
   }
 }
 
+// The pool whose job this thread is running a part of, if any.
+thread_local const void* tl_jobOf = nullptr;
+
 }  // namespace
 
 struct WorkerPool::State {
@@ -176,6 +179,8 @@ void WorkerPool::run(std::int32_t begin, std::int32_t end, JobRef job) {
   if (failure) std::rethrow_exception(failure);
 }
 
+bool WorkerPool::insideJob() const { return state_ && tl_jobOf == state_.get(); }
+
 void WorkerPool::runChunks(State& s, const Ticket& t) {
   const std::int64_t span = std::int64_t(t.end) - t.begin;
   std::uint64_t seen = s.nextChunk.load();
@@ -187,9 +192,13 @@ void WorkerPool::runChunks(State& s, const Ticket& t) {
     const auto lo = std::int32_t(t.begin + span * i / t.chunks);
     const auto hi = std::int32_t(t.begin + span * (i + 1) / t.chunks);
     if (lo < hi && !s.cancelled.load(std::memory_order_relaxed)) {
+      const void* const outer = tl_jobOf;
+      tl_jobOf = &s;
       try {
         t.job.fn(t.job.obj, lo, hi);
+        tl_jobOf = outer;
       } catch (...) {
+        tl_jobOf = outer;
         // A worker cannot report it and the caller must not leave early: keep
         // the first one for the caller and skip the chunks not yet started.
         std::lock_guard<std::mutex> lock(s.stateLock);

@@ -255,11 +255,11 @@ void fitSubjectTo(World& w, const JsonValue& o, const std::string& path, const s
   }
 }
 
-PointSweep stopSweep(const std::vector<StopPlace>& table) {
-  PointSweep sweep;
-  for (std::size_t k = 0; k < table.size(); ++k) sweep.add(table[k].x, table[k].y, int32_t(k));
-  sweep.finish();
-  return sweep;
+NearestPoints stopPoints(const std::vector<StopPlace>& table) {
+  NearestPoints points;
+  for (std::size_t k = 0; k < table.size(); ++k) points.add(table[k].x, table[k].y, int32_t(k));
+  points.finish();
+  return points;
 }
 
 void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector<CaptionLink>& links) {
@@ -276,15 +276,15 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
     if (!p.picture.empty()) pictureNamed[lowerCase(p.name)] = i;
   }
   // Pictures grouped by their nearest stop (one group when there are none).
-  const PointSweep stops = stopSweep(table);
-  std::vector<PointSweep> picturesAt(std::max<std::size_t>(table.size(), 1));
+  const NearestPoints stops = stopPoints(table);
+  std::vector<NearestPoints> picturesAt(std::max<std::size_t>(table.size(), 1));
   for (std::size_t i = 0; i < w.pieces.size(); ++i) {
     const Piece& p = w.pieces[i];
     if (p.picture.empty()) continue;
     const int32_t stop = table.empty() ? 0 : stops.nearest(p.x, p.y, straightDistance);
     picturesAt[std::size_t(stop)].add(p.x, p.y, int32_t(i));
   }
-  for (PointSweep& group : picturesAt) group.finish();
+  for (NearestPoints& group : picturesAt) group.finish();
 
   for (std::size_t k = 0; k < w.pieces.size(); ++k) {
     const Piece& text = w.pieces[k];

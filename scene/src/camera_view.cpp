@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "deduv/diag_hook.h"
 #include "deduv/maths.h"
+#include "scene/fields.h"
 
 namespace deduv {
 namespace {
@@ -18,6 +20,20 @@ CameraPlace holdAt(const World& w, int32_t k, double t) {
   const CameraStop& s = w.stops[static_cast<std::size_t>(k)];
   return {k, false, (t - s.arrive) / std::max(leaveOf(s) - s.arrive, 1e-6)};
 }
+
+constexpr double k16x9 = 1.7777777777777777;
+
+// The aspect the camera works with: a refused one is reported on the
+// diagnostics sink and 16:9 is used instead, so no view turns inside out
+// (a negative aspect) or loses its height (0).
+double usableAspect(double aspect) {
+  const std::string problem = aspectProblem(aspect);
+  if (problem.empty()) return aspect;
+  diagf("%s; the camera uses 16:9", problem.c_str());
+  return k16x9;
+}
+
+CameraView checkedStopView(const CameraStop& s, double aspect, double progress);
 
 // A plain zoom for logarithms: zooms are positive once read, but a World
 // built by hand must not turn a move into NaN.
@@ -42,7 +58,18 @@ CameraPlace cameraPlaceAt(const World& w, double t) {
   return holdAt(w, n - 1, t);
 }
 
+std::string aspectProblem(double aspect) {
+  if (std::isfinite(aspect) && aspect > 0) return {};
+  return "aspect: should be a number above 0 (the frame's width divided by its height), not " + numberText(aspect);
+}
+
 CameraView stopView(const CameraStop& s, double aspect, double progress) {
+  return checkedStopView(s, usableAspect(aspect), progress);
+}
+
+namespace {
+
+CameraView checkedStopView(const CameraStop& s, double aspect, double progress) {
   CameraView v;
   v.x = s.x;
   v.y = s.y;
@@ -63,16 +90,19 @@ CameraView stopView(const CameraStop& s, double aspect, double progress) {
   return v;
 }
 
+}  // namespace
+
 CameraView cameraViewAt(const World& w, double t, double aspect) {
   const CameraPlace place = cameraPlaceAt(w, t);
   if (place.stop < 0) return {};
+  aspect = usableAspect(aspect);
   const CameraStop& s = w.stops[static_cast<std::size_t>(place.stop)];
-  if (!place.moving) return stopView(s, aspect, place.progress);
+  if (!place.moving) return checkedStopView(s, aspect, place.progress);
   const CameraStop& prev = w.stops[static_cast<std::size_t>(place.stop - 1)];
   // A chapter transition carries the change of place; the camera waits.
-  if (s.transition != 0) return stopView(prev, aspect, 1);
-  const CameraView a = stopView(prev, aspect, 1);
-  const CameraView b = stopView(s, aspect, 0);
+  if (s.transition != 0) return checkedStopView(prev, aspect, 1);
+  const CameraView a = checkedStopView(prev, aspect, 1);
+  const CameraView b = checkedStopView(s, aspect, 0);
   const double e = place.progress;
   CameraView v;
   v.x = a.x + (b.x - a.x) * e;
@@ -84,12 +114,12 @@ CameraView cameraViewAt(const World& w, double t, double aspect) {
   return v;
 }
 
-CameraView cameraViewAt16x9(const World& w, double t) { return cameraViewAt(w, t, 1.7777777777777777); }
+CameraView cameraViewAt16x9(const World& w, double t) { return cameraViewAt(w, t, k16x9); }
 
 bool boxInView(double xMin, double xMax, double yMin, double yMax, const CameraStop& s, double zoom, double aspect,
                bool notCut) {
   const double h = 0.5 / std::max(zoom, 0.001);
-  const double v = h / aspect;
+  const double v = h / usableAspect(aspect);
   const double a = -s.rotation * kPi / 180.0;
   const double ca = std::cos(a), sa = std::sin(a);
   double u0 = 0, u1 = 0, w0 = 0, w1 = 0;
@@ -130,7 +160,8 @@ bool World::stopShowsItsPieces(int32_t pieceIndex, const CameraStop& stop, doubl
     }
   }
   if (!any) return true;
-  return boxInView(x0, x1, y0, y1, stop, stopView(stop, aspect, 0).zoom, aspect, false);
+  aspect = usableAspect(aspect);
+  return boxInView(x0, x1, y0, y1, stop, checkedStopView(stop, aspect, 0).zoom, aspect, false);
 }
 
 const World* World::stageAt(double t) const {

@@ -141,7 +141,7 @@ std::vector<SceneBox> chapterBoxes(const World& w, const std::vector<StopPlace>&
   std::vector<SceneBox> boxes(count, SceneBox{1e30, -1e30, 1e30, -1e30});
   if (table.empty() || count == 0) return boxes;
   // A thing belongs to the stop whose 16:9 frame it sits deepest in.
-  const PointSweep stops = stopSweep(table);
+  const NearestPoints stops = stopPoints(table);
   for (const Piece& p : w.pieces) {
     const int32_t k = stops.nearest(p.x, p.y, frameDistance);
     if (k < 0 || std::size_t(k) >= chapters.size()) continue;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/emoji_frame_folder.h"
 #include "platform/picture_codec.h"
 #include "scene/fields.h"
 #include "scene/pieces.h"
@@ -20,21 +21,6 @@ namespace {
 
 // A clip longer than this is not a clip; the listing stops there.
 constexpr std::size_t kMaxFrames = 100000;
-
-// "0001.png", "12.PNG": digits then ".png"; the number when it fits.
-bool frameNumber(const char* name, long& number) {
-  const std::size_t n = std::strlen(name);
-  if (n < 5 || n > 14) return false;
-  const char* dot = name + n - 4;
-  if (std::strcmp(dot, ".png") != 0 && std::strcmp(dot, ".PNG") != 0) return false;
-  long value = 0;
-  for (const char* p = name; p < dot; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + (*p - '0');
-  }
-  number = value;
-  return true;
-}
 
 }  // namespace
 
@@ -84,11 +70,15 @@ bool listFrameFolder(const std::string& folder, FrameListing& out) {
     out.message = "the folder isn't there";
     return false;
   }
-  std::vector<std::pair<long, std::string>> frames;
+  // Numbered by the last run of digits (shot12.png, take9_0005.png and
+  // 0007_final.png too), the same rule the frame cache lists by, so the
+  // reader's count and the frames drawn agree.
+  std::vector<std::pair<int32_t, std::string>> frames;
   while (const dirent* e = readdir(dir)) {
-    long number = 0;
-    if (frameNumber(e->d_name, number) && isRegularFile(folder + "/" + e->d_name))
-      frames.emplace_back(number, e->d_name);
+    int32_t number = 0;
+    if (!frameNumber(e->d_name, number)) continue;
+    std::string path = folder + "/" + e->d_name;
+    if (isRegularFile(path)) frames.emplace_back(number, std::move(path));
     if (frames.size() >= kMaxFrames) break;
   }
   closedir(dir);
@@ -96,8 +86,9 @@ bool listFrameFolder(const std::string& folder, FrameListing& out) {
     out.message = "no numbered PNG frames in it (0001.png, 0002.png, ...)";
     return false;
   }
+  // Equal numbers (0001.png and 1.png) go in path order.
   std::sort(frames.begin(), frames.end());
-  for (const auto& f : frames) out.files.push_back(folder + "/" + f.second);
+  for (auto& f : frames) out.files.push_back(std::move(f.second));
   codec::PictureInfo info;
   std::string error;
   if (codec::probeFile(out.files.front(), &info, &error)) {

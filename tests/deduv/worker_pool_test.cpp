@@ -290,6 +290,36 @@ TEST(WorkerPool, StalledWorkerHoldsUpNoJob) {
   }
 }
 
+TEST(WorkerPool, AJobThatAsksTheSamePoolAgainRunsItsPartInline) {
+  // Parts of a job that call parallelFor again (a picture drawn inside a
+  // render job) cover their inner range on their own thread; the outer job
+  // and a job after it still spread over the pool.
+  deduv::WorkerPool pool(4);
+  std::vector<std::unique_ptr<CallLog>> inner;
+  for (int i = 0; i < 64; ++i) inner.push_back(std::make_unique<CallLog>());
+  CallLog outer;
+  std::atomic<int> insideFlags{0};
+  pool.parallelFor(0, 64, [&](std::int32_t lo, std::int32_t hi) {
+    outer.add(lo, hi);
+    if (pool.insideJob()) insideFlags.fetch_add(1);
+    for (std::int32_t i = lo; i < hi; ++i)
+      pool.parallelFor(0, 1000, [&](std::int32_t a, std::int32_t b) { inner[std::size_t(i)]->add(a, b); });
+  });
+  EXPECT_TRUE(coversExactly(outer.ranges, 0, 64));
+  EXPECT_EQ(insideFlags.load(), int(outer.ranges.size()));
+  for (const auto& log : inner) {
+    EXPECT_TRUE(coversExactly(log->ranges, 0, 1000));
+    EXPECT_EQ(log->threads.size(), 1u);
+  }
+  EXPECT_FALSE(pool.insideJob());
+  // Another pool's job is not this pool's: it may spread as usual.
+  deduv::WorkerPool other(2);
+  pool.parallelFor(0, 16, [&](std::int32_t, std::int32_t) { EXPECT_FALSE(other.insideJob()); });
+  CallLog after;
+  pool.parallelFor(0, 4096, [&](std::int32_t lo, std::int32_t hi) { after.add(lo, hi); });
+  EXPECT_TRUE(coversExactly(after.ranges, 0, 4096));
+}
+
 TEST(WorkerPool, ProcessPoolThreadCountChoice) {
   const std::pair<unsigned, int> cases[] = {{0u, 4}, {1u, 1}, {6u, 6}, {64u, 64}, {UINT_MAX, INT_MAX}};
   for (const auto& [hardware, threads] : cases)

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "deduv/diag_hook.h"
 #include "deduv/maths.h"
 #include "scene/camera_view.h"
 #include "scene/scene.h"
@@ -476,6 +479,63 @@ TEST(ViewReport, OneLinePerTime) {
   const std::string moving = cameraViewReport(w, 5.5, 5.5, 1);
   EXPECT_NE(moving.find("move \"b?next\" -> \"c\" 50% (curtain, view held)"), std::string::npos) << moving;
   EXPECT_NE(moving.find("   1.000    0.400    3.000"), std::string::npos) << moving;
+}
+
+std::mutex gDiagLock;
+std::vector<std::string> gDiag;
+void keepDiag(const char* line) {
+  std::lock_guard<std::mutex> lock(gDiagLock);
+  gDiag.emplace_back(line);
+}
+
+TEST(CameraView, AnAspectNotAboveZeroIsRefusedWithAProblemLine) {
+  // An overview stop whose box is taller than a 16:9 frame: its zoom is the
+  // one place a stop's view depends on the aspect.
+  CameraStop o = stop("whole", 0.3, 0.4, 1, 0, 2);
+  o.overview = true;
+  o.boxWidth = 1;
+  o.boxHeight = 1;
+  World w;
+  w.stops.push_back(stop("a", 0, 0, 1, 0, 1));
+  w.stops.push_back(o);
+  const CameraView wide = stopView(o, kWide, 0);
+  EXPECT_NEAR(wide.zoom, 9.0 / 16.0, 1e-12);
+
+  setDiagSink(keepDiag);
+  struct Case {
+    double aspect;
+    const char* shown;
+  };
+  const Case refused[] = {{0, "0"}, {-0.0, "-0"}, {-1.5, "-1.5"}, {kNaN, "nan"},
+                          {std::numeric_limits<double>::infinity(), "inf"}};
+  for (const Case& c : refused) {
+    // Built in steps: g++ 12 warns falsely on a literal plus a pointer here.
+    std::string want = "aspect: should be a number above 0 (the frame's width divided by its height), not ";
+    want.append(c.shown);
+    EXPECT_EQ(aspectProblem(c.aspect), want);
+    {
+      std::lock_guard<std::mutex> lock(gDiagLock);
+      gDiag.clear();
+    }
+    // Every view is the 16:9 one: no negative zoom, no view without height.
+    EXPECT_TRUE(sameView(stopView(o, c.aspect, 0), wide)) << c.shown;
+    EXPECT_TRUE(sameView(cameraViewAt(w, 5, c.aspect), cameraViewAt16x9(w, 5))) << c.shown;
+    EXPECT_TRUE(sameView(cameraViewAt(w, 1.5, c.aspect), cameraViewAt16x9(w, 1.5))) << c.shown;  // moving
+    // A box taller than the 16:9 view is not in it, whatever the aspect asked.
+    EXPECT_FALSE(boxInView(0.2, 0.4, -0.1, 0.9, o, 1, c.aspect, false)) << c.shown;
+    EXPECT_TRUE(boxInView(0.2, 0.4, 0.2, 0.6, o, 1, c.aspect, false)) << c.shown;
+    std::lock_guard<std::mutex> lock(gDiagLock);
+    ASSERT_EQ(gDiag.size(), 5u) << c.shown;  // one line for each call
+    for (const std::string& line : gDiag) EXPECT_EQ(line, want + "; the camera uses 16:9");
+  }
+  for (double fine : {kWide, 1.0, 1e-9, 1e9}) EXPECT_EQ(aspectProblem(fine), "") << fine;
+  {
+    std::lock_guard<std::mutex> lock(gDiagLock);
+    gDiag.clear();
+  }
+  stopView(o, 1.0, 0);
+  setDiagSink(nullptr);
+  EXPECT_TRUE(gDiag.empty());
 }
 
 }  // namespace

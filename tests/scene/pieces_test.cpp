@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,10 +191,45 @@ TEST(Frames, RateFileAndVisibility) {
   for (const char* f : {"10.png", "2.png", "0001.PNG", "x1.png", "3.png.txt", ".png"}) t.write(std::string("clip/") + f, "");
   ASSERT_EQ(::mkfifo((t.dir / "clip/5.png").string().c_str(), 0600), 0);  // not a frame: never opened
   EXPECT_TRUE(listFrameFolder((t.dir / "clip").string(), listing));
-  ASSERT_EQ(listing.files.size(), 3u);
+  ASSERT_EQ(listing.files.size(), 4u);  // x1.png is frame 1 too, after 0001.PNG by path
   EXPECT_EQ(fs::path(listing.files[0]).filename(), "0001.PNG");
-  EXPECT_EQ(fs::path(listing.files[2]).filename(), "10.png");
+  EXPECT_EQ(fs::path(listing.files[1]).filename(), "x1.png");
+  EXPECT_EQ(fs::path(listing.files[3]).filename(), "10.png");
   EXPECT_EQ(listing.width, 0) << "frames that can't be probed have no size";
+}
+
+TEST(Frames, NumberedByTheLastRunOfDigits) {
+  TempDir t;
+  struct Case {
+    const char* name;
+    int number;  // -1: not a frame
+  };
+  const Case cases[] = {
+      {"shot12.png", 12},    {"take9_0005.png", 5}, {"0007_final.png", 7}, {"b3.png", 3},
+      {"a3.PNG", 3},         {"0003.png", 3},       {"x.png", -1},         {".9.png", -1},
+      {"12.jpg", -1},        {"3.png.txt", -1},     {"9", -1},             {"00000000000000042.png", 42},
+  };
+  for (const Case& c : cases) t.write(std::string("mixed/") + c.name, "");
+  // Frames in number order, equal numbers in path order.
+  std::vector<std::pair<int, std::string>> want;
+  for (const Case& c : cases)
+    if (c.number >= 0) want.emplace_back(c.number, (t.dir / "mixed" / c.name).string());
+  std::sort(want.begin(), want.end());
+  FrameListing listing;
+  ASSERT_TRUE(listFrameFolder((t.dir / "mixed").string(), listing)) << listing.message;
+  ASSERT_EQ(listing.files.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(listing.files[i], want[i].second) << i;
+  EXPECT_EQ(fs::path(listing.files[0]).filename(), "0003.png");  // byte order: digits before letters
+
+  // A scene naming a folder of such names gets a clip, not a labelled card.
+  for (const char* f : {"shot12.png", "take9_0005.png", "0007_final.png"}) t.write(std::string("clip/") + f, "");
+  const std::string scene = t.write("scene.json", R"({"format": "velloraworld/0", "pieces": [{"frames": "clip"}]})");
+  const auto w = loadWorld(scene);
+  ASSERT_EQ(w->pieces.size(), 1u);
+  EXPECT_FALSE(w->pieces[0].missing);
+  EXPECT_EQ(w->pieces[0].frameCount, 3);
+  EXPECT_EQ(fs::path(w->pieces[0].pictureFile).filename(), "take9_0005.png");
+  EXPECT_TRUE(w->warnings.empty()) << w->warnings.front();
 }
 
 }  // namespace

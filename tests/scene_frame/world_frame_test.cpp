@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -83,6 +84,36 @@ TEST_F(WorldFrame, FixtureFramesMatchTheirGoldens) {
 }
 
 // What the goldens hold, said directly for the cases that matter most.
+TEST_F(WorldFrame, AFramesPieceWithAStepOfTwoMovesOnEveryTwoFrames) {
+  // Five frames named as a camera or an editor names them; each is a
+  // different grey, so the frame shown is known by its file.
+  const char* names[] = {"take9_0001.png", "take9_0002.png", "shot3.png", "0004_final.png", "take9_0005.png"};
+  for (int k = 0; k < 5; ++k) {
+    std::vector<uint8_t> pixels(8 * 6 * 3, uint8_t(40 * (k + 1)));
+    std::string error;
+    fs::create_directories(dir.path / "walk");
+    ASSERT_TRUE(codec::writePngFile((dir.path / "walk" / names[k]).string(), pixels.data(), 8, 6, 3, 8, &error))
+        << error;
+  }
+  dir.write("clip.json", R"({"format": "velloraworld/0", "pieces": [{"frames": "walk", "step": 2, "size": 0.3}]})");
+  const auto world = deduv::loadWorld(dir.file("clip.json"));
+  ASSERT_TRUE(world->errors.empty()) << world->problemText;
+  ASSERT_TRUE(world->warnings.empty()) << world->warnings.front();
+
+  // 24 / 2 = 12 drawings a second at 24 fps, looping: frame f shows drawing
+  // floor(f / 2) mod 5, from the first scene frame to the last.
+  std::set<std::string> seen;
+  for (int f = 0; f <= 72; ++f) {
+    const deduv::FlatFrame frame = deduv::buildWorldFrame(*world, f, 24, 320, 180, true);
+    ASSERT_EQ(frame.items.size(), 1u) << f;
+    ASSERT_TRUE(frame.items[0].picture) << f;
+    const std::string shown = fs::path(frame.items[0].picture->source).filename().string();
+    EXPECT_EQ(shown, names[(f / 2) % 5]) << "frame " << f;
+    seen.insert(shown);
+  }
+  EXPECT_EQ(seen.size(), 5u);
+}
+
 TEST_F(WorldFrame, TapesRestOnTheirCardAtBothTopCorners) {
   const auto world = deduv::loadWorld(scene("taped-card"));
   const deduv::FlatFrame f = deduv::buildWorldFrame(*world, 0, 24, 320, 180, true);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "deduv/diag_hook.h"
+#include "deduv/maths.h"
 #include "deduv/scene_pictures.h"
+#include "deduv/worker_pool.h"
 #include "picture_checks.h"
 
 namespace {
@@ -346,6 +348,91 @@ TEST(ThinFixSwitch, ReadFromTheEnvironmentOnce) {
   const auto drawn = deduv::drawStrokesPicture(in, expected, nullptr);
   EXPECT_TRUE(scenetest::samePixels(*r.pic, *drawn));
   EXPECT_FALSE(scenetest::samePixels(*r.pic, *deduv::drawStrokesPicture(in, !expected, nullptr)));
+}
+
+// Wavy lines of several widths over a rising fill and an at-once fill, a
+// dot and lines that cross: every rule of the drawing in one picture of
+// 690 x 500 pixels.
+deduv::StrokesInput mixedDrawing() {
+  deduv::StrokesInput in;
+  for (int s = 0; s < 9; ++s) {
+    std::vector<ShapePoint> line;
+    for (int i = 0; i <= 90; ++i) line.push_back({i / 15.0, s * 0.45 + 0.25 * std::sin(i * 0.23 + s)});
+    in.strokes.push_back(line);
+    in.widths.push_back(s % 3 == 0 ? 0.0 : 0.02 + 0.03 * s);
+  }
+  in.strokes.push_back({{0.5, 0.2}, {3.5, 0.4}, {3.2, 2.9}, {0.8, 2.6}});
+  in.widths.push_back(-100);  // rises with its outline
+  in.strokes.push_back({{3.8, 1.0}, {5.6, 1.3}, {5.0, 3.4}});
+  in.widths.push_back(-600);  // whole at once
+  in.strokes.push_back({{2.0, 1.5}});
+  in.widths.push_back(0.3);
+  in.strokes.push_back({{0, 3.8}, {6, -0.2}});
+  in.widths.push_back(0.004);  // thinner than a pixel
+  in.width = 0.08;
+  in.scale = 100;
+  in.seed = 77;
+  in.starts = {0.5, 0.1};
+  return in;
+}
+
+uint64_t pixelHash(const deduv::Picture& pic) {
+  return deduv::fnv1a64(pic.pixels.data(), pic.pixels.size(), 0xcbf29ce484222325ull);
+}
+
+TEST(Strokes, BandsDrawTheSamePixelsAsOnePass) {
+  // The hashes of the pixels the drawing had when it was made in one pass
+  // over whole-picture buffers.
+  const deduv::StrokesInput in = mixedDrawing();
+  const struct {
+    bool thinFix;
+    uint64_t hash;
+  } cases[] = {{true, 0xca3a2edbffb5cd53ull}, {false, 0xdcb513d27f0ce636ull}};
+  for (const auto& c : cases) {
+    deduv::StrokesExtent ext;
+    const auto whole = deduv::drawStrokesPicture(in, c.thinFix, &ext);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width, 690);
+    EXPECT_EQ(whole->height, 500);
+    EXPECT_EQ(pixelHash(*whole), c.hash) << std::hex << pixelHash(*whole);
+    // Bands of one row, of a few rows (a fill's edge and its bare neighbours
+    // fall across band seams) and of more rows than the picture has.
+    for (int rows : {1, 2, 3, 7, 64, 499, 1000}) {
+      deduv::StrokesExtent banded;
+      const auto pic = deduv::drawStrokesPicture(in, c.thinFix, &banded, rows);
+      ASSERT_TRUE(pic);
+      EXPECT_TRUE(scenetest::samePixels(*pic, *whole)) << rows << " rows a band";
+      EXPECT_EQ(banded.totalLength, ext.totalLength);
+      EXPECT_EQ(banded.widthUnits, ext.widthUnits);
+    }
+  }
+}
+
+TEST(Strokes, DrawnInsideAWorkerPoolJob) {
+  // Render jobs run on the process pool and draw pictures there: the drawing
+  // then works on the job's own thread and gives the same pixels.
+  deduv::StrokesInput in = mixedDrawing();
+  in.scale = 40;
+  const auto want = deduv::drawStrokesPicture(in, true, nullptr, 16);
+  ASSERT_TRUE(want);
+  ASSERT_GE(want->height, 64);  // several bands, each wide enough to share out
+  std::vector<deduv::PicturePtr> got(24);
+  deduv::workerPool().parallelFor(0, int32_t(got.size()), [&](int32_t lo, int32_t hi) {
+    for (int32_t i = lo; i < hi; ++i) got[size_t(i)] = deduv::drawStrokesPicture(in, true, nullptr, 16);
+  });
+  for (const auto& pic : got) {
+    ASSERT_TRUE(pic);
+    EXPECT_TRUE(scenetest::samePixels(*pic, *want));
+  }
+  // The cached builder too, at the size its callers ask for.
+  double w = 0, h = 0, total = 0;
+  deduv::PicturePtr cached;
+  deduv::workerPool().parallelFor(0, 32, [&](int32_t lo, int32_t) {
+    if (lo == 0)
+      cached = deduv::makeStrokesPicture(in.strokes, in.widths, in.width, 40, in.gap, 4343, w, h, total, &in.starts);
+  });
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(cached->width, want->width);
 }
 
 TEST(Strokes, KeyAndCacheHits) {

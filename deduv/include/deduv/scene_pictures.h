@@ -81,8 +81,10 @@ struct StrokesExtent {
 PicturePtr makeStrokesPicture(const std::vector<std::vector<ShapePoint>>& strokes, const std::vector<double>& widths,
                               double width, double scale, double gap, int32_t seed, double& widthUnits,
                               double& heightUnits, double& totalLength, const std::vector<double>* starts = nullptr);
-// The uncached drawing with the thin-line rule given explicitly.
-PicturePtr drawStrokesPicture(const StrokesInput& input, bool thinFix, StrokesExtent* extent);
+// The uncached drawing with the thin-line rule given explicitly. The work
+// goes in bands of bandRows rows (0: as many as half a million pixels make),
+// which changes no pixel; on a worker-pool thread it runs on that thread.
+PicturePtr drawStrokesPicture(const StrokesInput& input, bool thinFix, StrokesExtent* extent, int bandRows = 0);
 
 // False when VELLORAWORLD_NO_THINFIX starts with "1"; read once per process.
 bool thinFixEnabled();

@@ -26,13 +26,14 @@ public:
   void stop();
 
   // Calls job(lo, hi) on disjoint sub-ranges covering [begin, end) and returns
-  // when all are done. Ranges under 16 items run inline. job is referenced, not
-  // copied; it must not call parallelFor on the same pool. If job throws, the
-  // remaining chunks are skipped and the first exception is rethrown here.
+  // when all are done. Ranges under 16 items run inline, and so does a call
+  // from inside one of this pool's jobs (the pool runs one job at a time).
+  // job is referenced, not copied. If job throws, the remaining chunks are
+  // skipped and the first exception is rethrown here.
   template <class F>
   void parallelFor(std::int32_t begin, std::int32_t end, F&& job) {
     if (begin >= end) return;
-    if (threads_ == 1 || std::int64_t(end) - begin < kInlineBelow) {
+    if (threads_ == 1 || std::int64_t(end) - begin < kInlineBelow || insideJob()) {
       job(begin, end);
       return;
     }
@@ -40,6 +41,9 @@ public:
     run(begin, end,
         JobRef{&callJob<Fn>, const_cast<void*>(static_cast<const void*>(std::addressof(job)))});
   }
+
+  // True on a thread while it runs a part of one of this pool's jobs.
+  bool insideJob() const;
 
   static constexpr std::int64_t kInlineBelow = 16;
   static constexpr std::int64_t kChunksPerThread = 8;

@@ -8,6 +8,7 @@
 // World at once. Units are screens (1 = the frame's width at zoom 1, +y up),
 // degrees and seconds of scene time.
 #include <cstdint>
+#include <string>
 
 #include "scene/world.h"
 
@@ -30,6 +31,12 @@ struct CameraPlace {
   double progress = 0;
 };
 CameraPlace cameraPlaceAt(const World& world, double t);
+
+// The frame's aspect (width / height) is a finite number above 0. Any other
+// is refused by every function below: the line aspectProblem gives ("aspect:
+// should be a number above 0 ...") goes to the diagnostics sink and 16:9 is
+// used in its place. aspectProblem is empty for a usable aspect.
+std::string aspectProblem(double aspect);
 
 // The view of one stop at a point of its hold (progress 0 = arrival,
 // 1 = departure; clamped). An overview stop frames its box whole.

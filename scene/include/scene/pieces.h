@@ -49,8 +49,9 @@ bool sniffPictureType(const std::string& path);
 double readFramesFolder(const std::string& folder);
 bool shownAt(double appear, double disappear, double t);
 
-// Numbered PNG frames of a folder ("0001.png", "2.png", ...) in number
-// order, with the first frame's pixel size. False with a message when the
+// Numbered PNG frames of a folder ("0001.png", "shot12.png", ...) in the
+// order of the last run of digits in their names (ties by path),
+// with the first frame's pixel size. False with a message when the
 // folder holds none.
 struct FrameListing {
   std::vector<std::string> files;
