@@ -175,6 +175,29 @@ void textList(const JsonValue* object, const std::string& key, std::vector<std::
     if (item.kind == JsonText) out.push_back(item.text);
 }
 
+std::string printableText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
 int editDistance(const std::string& a, const std::string& b) {
   if (a.empty()) return int(b.size());
   if (b.empty()) return int(a.size());

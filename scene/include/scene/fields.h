@@ -42,6 +42,11 @@ void textList(const JsonValue* object, const std::string& key, std::vector<std::
 void warnUnknownKeys(World& world, const JsonValue& object, const std::string& objectPath,
                      const std::vector<std::string>& allowed);
 
+// Text the file gave, made safe to show in a one-line message: control
+// bytes (a NUL, a line feed, ...) are written the way JSON escapes them
+// ("\u0000", "\n"); every other byte is kept.
+std::string printableText(const std::string& text);
+
 int editDistance(const std::string& a, const std::string& b);
 std::string lowerCase(std::string text);
 std::string numberText(double x);   // "%g"
