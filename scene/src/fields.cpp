@@ -198,6 +198,14 @@ std::string printableText(const std::string& text) {
   return out;
 }
 
+std::string namedPath(const std::string& base, const std::string& name) {
+  constexpr std::size_t kShown = 64;
+  if (name.size() <= kShown) return base + " (\"" + printableText(name) + "\")";
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+  return base + " (\"" + printableText(name.substr(0, cut)) + "...\")";
+}
+
 int editDistance(const std::string& a, const std::string& b) {
   if (a.empty()) return int(b.size());
   if (b.empty()) return int(a.size());
