@@ -28,11 +28,11 @@ std::shared_ptr<World> scene(const std::string& pieces) {
   return parseWorld("{\"format\": \"velloraworld/0\", \"pieces\": [" + pieces + "]}", "/nowhere/scene.json");
 }
 
-const std::string kRoom = "more than the scene has room for (at most 20000 pieces, 64 MB in all); it and the "
+const std::string kRoom = "more than the scene has room for (at most 50000 pieces, 128 MB in all); it and the "
                           "pieces after it are left out";
 
 TEST(PieceBudget, BoundsWhatItemsMake) {
-  ASSERT_EQ(kMaxScenePieces, 20000u);
+  ASSERT_EQ(kMaxScenePieces, 50000u);
   const std::string full = lines(kMaxScenePieces);
   const std::string tooMany = lines(kMaxScenePieces + 1);
   const std::string longName(4096, 'n');
@@ -45,16 +45,16 @@ TEST(PieceBudget, BoundsWhatItemsMake) {
   const Case cases[] = {
       {"exactly the budget", R"({"text": ")" + full + "\"}", kMaxScenePieces, ""},
       {"one line over", R"({"name": "big", "text": ")" + tooMany + "\"}", 0,
-       "pieces[0] (\"big\"): makes 20001 pieces (one per line of its text): " + kRoom},
+       "pieces[0] (\"big\"): makes 50001 pieces (one per line of its text): " + kRoom},
       {"empty lines cost nothing", R"({"text": "a)" + lines(100000, "") + "\"}", 1, ""},
       {"earlier pieces stay, later ones are left out",
        R"({"text": "first"}, {"text": ")" + full + R"("}, {"text": "last"})", 1,
-       "pieces[1]: makes 20000 pieces (one per line of its text): " + kRoom},
+       "pieces[1]: makes 50000 pieces (one per line of its text): " + kRoom},
       {"a single picture past the budget", R"({"text": ")" + full + R"("}, {"picture": "p.png"})",
        kMaxScenePieces, "pieces[1]: is one piece " + kRoom},
-      // Every line's piece carries the name again: 20000 copies of 4 KB.
+      // Every line's piece carries the name again: 50000 copies of 4 KB.
       {"a long name on many lines", R"({"name": ")" + longName + R"(", "text": ")" + full + "\"}", 0,
-       "pieces[0] (\"" + longName.substr(0, 64) + "...\"): makes 20000 pieces (one per line of its text): " + kRoom},
+       "pieces[0] (\"" + longName.substr(0, 64) + "...\"): makes 50000 pieces (one per line of its text): " + kRoom},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

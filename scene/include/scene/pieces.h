@@ -43,8 +43,8 @@ struct PieceReading {
 // whole copy of the piece), a drawn object one per part, a crowd one per
 // part of every member: what an item makes is bounded here rather than by
 // the file's size, so memory stays in proportion to the file.
-inline constexpr std::size_t kMaxScenePieces = 20000;
-inline constexpr std::uint64_t kMaxScenePieceBytes = 64u << 20;
+inline constexpr std::size_t kMaxScenePieces = 50000;
+inline constexpr std::uint64_t kMaxScenePieceBytes = 128u << 20;
 
 // The memory one piece holds: its record and the texts and outline it owns
 // (a shared picture is not counted).
