@@ -1,6 +1,7 @@
 // Reading a large scene file: parseWorld over a generated scene of several
 // MB (thousands of pictures and texts), reported in bytes a second, beside a
-// memset of the same number of bytes.
+// memset of the same number of bytes; and two scenes built to be costly (a
+// million-line text, a missing word in a long voiceover).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -36,6 +37,7 @@ void BM_ParseWorld(benchmark::State& state) {
   for (auto _ : state) {
     auto world = deduv::parseWorld(text, "/nonexistent-vellora-bench/scene.json");
     benchmark::DoNotOptimize(world->pieces.data());
+    state.counters["pieces"] = double(world->pieces.size());  // all 28,000: within the piece budget
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
   state.counters["MB"] = double(text.size()) / 1e6;
@@ -72,6 +74,36 @@ void BM_ParseWorldCamera(benchmark::State& state) {
   state.counters["MB"] = double(text.size()) / 1e6;
 }
 BENCHMARK(BM_ParseWorldCamera)->Unit(benchmark::kMillisecond);
+
+// A text of a million lines (3 MB): counted and refused by the piece
+// budget before any line is copied.
+void BM_ParseMillionLines(benchmark::State& state) {
+  std::string text = "{\"format\": \"velloraworld/0\", \"pieces\": [{\"text\": \"a";
+  for (int i = 1; i < 1000000; ++i) text += "\\na";
+  text += "\"}]}";
+  for (auto _ : state) {
+    auto world = deduv::parseWorld(text, "/nonexistent-vellora-bench/scene.json");
+    benchmark::DoNotOptimize(world->errors.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ParseMillionLines)->Unit(benchmark::kMillisecond);
+
+// A voiceover of 200,000 distinct words and one word reference that isn't
+// among them: the "closest" suggestions look at each distinct word once.
+void BM_MissingWordInLongVoiceover(benchmark::State& state) {
+  std::string text = "{\"format\": \"velloraworld/0\", \"duration\": {\"word\": \"zzzzzz\"}, \"words\": [";
+  for (int i = 0; i < 200000; ++i)
+    text += std::string(i ? "," : "") + "{\"word\": \"w" + std::to_string(i) + "\", \"start\": " +
+            std::to_string(i % 1000) + "}";
+  text += "]}";
+  for (auto _ : state) {
+    auto world = deduv::parseWorld(text, "/nonexistent-vellora-bench/scene.json");
+    benchmark::DoNotOptimize(world->errors.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_MissingWordInLongVoiceover)->Unit(benchmark::kMillisecond);
 
 void BM_MemsetSameBytes(benchmark::State& state) {
   const std::size_t bytes = bigScene().size();

@@ -1,5 +1,6 @@
 // libFuzzer target for the scene reader: the JSON reader alone, then the
-// whole top level, and the same bytes as SVG path data; seeded with the scene fixtures.
+// whole top level (within its piece budget), and the same bytes as SVG path
+// data; seeded with the scene fixtures and a text at the edge of the budget.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "scene/json.h"
+#include "scene/pieces.h"
 #include "scene/scene.h"
 #include "scene/summary.h"
 #include "scene/svg.h"
@@ -29,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A folder that does not exist, so relative names in the input find nothing.
   const auto world = deduv::parseWorld(text, "/nonexistent-vellora-fuzz/world.json");
+  // Whatever the items expand into stays within the scene's piece budget.
+  if (world->pieces.size() > deduv::kMaxScenePieces) __builtin_trap();
   (void)deduv::checkReport(*world);
   return 0;
 }

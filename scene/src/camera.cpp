@@ -58,7 +58,7 @@ void readStop(World& w, const JsonValue& o, std::size_t i, StopEntry& e, std::un
   e.path = base;
   if (const JsonValue* n = o.find("name"); n && n->kind == JsonText && !n->text.empty()) {
     s.name = n->text;
-    e.path = base + " (\"" + n->text + "\")";
+    e.path = namedPath(base, n->text);
   }
   const std::string& P = e.path;
   warnUnknownKeys(w, o, P, kStopKeys);

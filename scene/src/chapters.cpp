@@ -218,7 +218,7 @@ void readChapters(World& w, const JsonValue& root, CameraReading& cam) {
     const JsonValue* name = item.find("name");
     if (name && name->kind == JsonText && !name->text.empty()) {
       c.name = name->text;
-      c.path = base + " (\"" + name->text + "\")";
+      c.path = namedPath(base, name->text);
     }
     warnUnknownKeys(w, item, c.path, {"name", "title", "start", "overview", "transition"});
     if (name && name->kind != JsonText) {

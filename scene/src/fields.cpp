@@ -175,6 +175,37 @@ void textList(const JsonValue* object, const std::string& key, std::vector<std::
     if (item.kind == JsonText) out.push_back(item.text);
 }
 
+std::string printableText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+std::string namedPath(const std::string& base, const std::string& name) {
+  constexpr std::size_t kShown = 64;
+  if (name.size() <= kShown) return base + " (\"" + printableText(name) + "\")";
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+  return base + " (\"" + printableText(name.substr(0, cut)) + "...\")";
+}
+
 int editDistance(const std::string& a, const std::string& b) {
   if (a.empty()) return int(b.size());
   if (b.empty()) return int(a.size());

@@ -2,29 +2,62 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <map>
 #include <mutex>
 
+#include "scene/fields.h"
 #include "scene/scene.h"
 
 namespace deduv {
 
-bool readFileText(const std::string& path, std::string& out) {
+namespace {
+
+std::string kindOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a named pipe";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "not a regular file";
+}
+
+std::string systemReason(int error) {
+  std::string why = std::error_code(error, std::generic_category()).message();
+  if (!why.empty()) why[0] = char(std::tolower(static_cast<unsigned char>(why[0])));
+  return why;
+}
+
+FileReading faultFromErrno(int error) {
+  if (error == ENOENT || error == ENOTDIR) return {FileFault::missing, ""};
+  return {FileFault::unreadable, systemReason(error)};
+}
+
+}  // namespace
+
+FileReading readFileChecked(const std::string& path, std::string& out) {
   // Only regular files: a scene naming a pipe or a device must not block or
-  // stream into a render thread. O_NONBLOCK keeps the open itself from
-  // waiting on a pipe; it means nothing for a regular file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  // stream into a render thread. The kind is checked before opening, so a
+  // named pipe is never opened; O_NONBLOCK keeps the open from waiting if
+  // the path is swapped for one in between, and fstat catches that swap.
   struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return faultFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return {FileFault::notRegular, kindOf(st)};
+  if (uint64_t(st.st_size) > kMaxSceneFileBytes) return {FileFault::tooLarge, ""};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return faultFromErrno(errno);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    FileReading r{FileFault::notRegular, kindOf(st)};
     ::close(fd);
-    return false;
+    return r;
   }
   std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {
+    const int error = errno;
     ::close(fd);
-    return false;
+    return {FileFault::unreadable, systemReason(error)};
   }
   std::string text;
   char buf[65536];
@@ -32,16 +65,20 @@ bool readFileText(const std::string& path, std::string& out) {
   for (;;) {
     const std::size_t n = std::fread(buf, 1, sizeof buf, f);
     if (n == 0) break;
-    if (text.size() + n > kMaxSceneFileBytes) {
+    if (text.size() + n > kMaxSceneFileBytes) {  // grew while being read
       tooLarge = true;
       break;
     }
     text.append(buf, n);
   }
   std::fclose(f);
-  if (tooLarge) return false;
+  if (tooLarge) return {FileFault::tooLarge, ""};
   out += text;
-  return true;
+  return {};
+}
+
+bool readFileText(const std::string& path, std::string& out) {
+  return readFileChecked(path, out).fault == FileFault::none;
 }
 
 bool fileExists(const std::string& path) {
@@ -72,18 +109,31 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 std::shared_ptr<World> loadWorld(const std::string& path) {
   std::string text;
-  if (readFileText(path, text)) return parseWorld(text, path);
+  const FileReading read = readFileChecked(path, text);
+  if (read.fault == FileFault::none) return parseWorld(text, path);
   auto world = std::make_shared<World>();
   world->path = path;
   const std::size_t cut = path.find_last_of("/\\");
   world->folder = cut == std::string::npos ? "." : path.substr(0, cut);
   world->files.push_back(path);
+  // One line whatever the path holds.
+  const std::string shown = printableText(path);
+  const std::string check =
+      " Check the Scene File box: it should be the full path of world.json, copied from the folder it's in.";
   std::string message;
-  if (fileExists(path) && fileStamp(path).size > int64_t(kMaxSceneFileBytes)) {
-    message = "The scene file at " + path + " is larger than 64 MB, too large to be a scene.";
-  } else {
-    message = "There's no scene file at " + path +
-              ". Check the Scene File box: it should be the full path of world.json, copied from the folder it's in.";
+  switch (read.fault) {
+    case FileFault::notRegular:
+      message = "The scene file at " + shown + " is " + read.what + ", not a regular file." + check;
+      break;
+    case FileFault::tooLarge:
+      message = "The scene file at " + shown + " is larger than 64 MB, too large to be a scene.";
+      break;
+    case FileFault::unreadable:
+      message = "The scene file at " + shown + " can't be read (" + read.what + ").";
+      break;
+    default:
+      message = "There's no scene file at " + shown + "." + check;
+      break;
   }
   world->errors.push_back(message);
   world->problemText = message;

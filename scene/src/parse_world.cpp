@@ -172,7 +172,8 @@ void readFormatAndLook(World& w, const JsonValue& root) {
   if (!format) {
     addError(w, "", "the file needs \"format\": \"velloraworld/0\" at the top");
   } else if (readText(w, root, "format", w.format, "") && w.format != "velloraworld/0") {
-    addError(w, "format", "this file says \"" + w.format + "\"; this plugin reads \"velloraworld/0\"");
+    addError(w, "format",
+             "this file says \"" + printableText(w.format) + "\"; this plugin reads \"velloraworld/0\"");
   }
   std::string look;
   if (readText(w, root, "look", look, "")) {
@@ -186,10 +187,25 @@ void readFormatAndLook(World& w, const JsonValue& root) {
   }
 }
 
+// Why the word-timings file named by "words" can't be read.
+std::string wordsFileProblem(const std::string& name, const FileReading& read) {
+  switch (read.fault) {
+    case FileFault::notRegular:
+      return "\"" + name + "\" is " + read.what + ", not a regular file (word timings are a JSON file)";
+    case FileFault::tooLarge:
+      return "\"" + name + "\" is larger than 64 MB, too large for word timings";
+    case FileFault::unreadable:
+      return "can't read \"" + name + "\" (" + read.what + ")";
+    default:
+      return "can't open \"" + name + "\" (it should be next to the scene file)";
+  }
+}
+
 void readVoiceoverAndWords(World& w, const JsonValue& root) {
   if (readText(w, root, "voiceover", w.voiceover, "") && !w.voiceover.empty()) {
     w.voiceoverPath = resolveScenePath(w.folder, w.voiceover);
-    if (!fileExists(w.voiceoverPath)) addWarning(w, "voiceover", "\"" + w.voiceover + "\" isn't next to the scene file");
+    if (!fileExists(w.voiceoverPath))
+      addWarning(w, "voiceover", "\"" + printableText(w.voiceover) + "\" isn't next to the scene file");
   }
   const JsonValue* words = root.find("words");
   if (!words) return;
@@ -200,11 +216,12 @@ void readVoiceoverAndWords(World& w, const JsonValue& root) {
   w.wordsPath = resolveScenePath(w.folder, words->text);
   w.files.push_back(w.wordsPath);  // listed before reading: the cache notices it appearing later
   std::string text;
-  if (!readFileText(w.wordsPath, text)) {
-    addError(w, "words", "can't open \"" + words->text + "\" (it should be next to the scene file)");
+  const FileReading read = readFileChecked(w.wordsPath, text);
+  if (read.fault != FileFault::none) {
+    addError(w, "words", wordsFileProblem(printableText(words->text), read));
     return;
   }
-  const std::string path = "words (" + words->text + ")";
+  const std::string path = "words (" + printableText(words->text) + ")";
   JsonReader reader(text);
   JsonValue timings;
   if (!reader.readValue(timings, 0)) {

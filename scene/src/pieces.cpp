@@ -4,6 +4,7 @@
 // left out with a warning until those readers exist.
 #include "scene/pieces.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "scene/fields.h"
@@ -100,8 +101,10 @@ void readCaption(World& w, const JsonValue& item, const std::string& P, Piece& p
              "should be the name of the picture this text belongs to, or false (free text, keeps its own timing)");
 }
 
-void appendTextLines(World& w, const JsonValue& item, const std::string& P, Piece& piece,
-                     const CaptionDefaults& captions) {
+// One piece per non-empty line. The lines are counted and the budget asked
+// before anything is copied, so a text of a million lines costs a scan.
+bool appendTextLines(World& w, const JsonValue& item, const std::string& P, Piece& piece,
+                     const CaptionDefaults& captions, PieceBudget& budget) {
   if (!piece.freeText) {
     piece.captionStyle = captions.style;
     piece.tape = captions.tape;
@@ -110,26 +113,39 @@ void appendTextLines(World& w, const JsonValue& item, const std::string& P, Piec
   }
   readCaptionStyle(w, item, P, piece.captionStyle, piece.tape, piece.tapeAt, piece.captionColor);
   if (w.look == "whiteboard") piece.captionStyle = 0;
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t nl = piece.text.find('\n', start);
-    lines.push_back(piece.text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+  const std::string whole = std::move(piece.text);
+  piece.text.clear();
+  std::size_t lineCount = 0, shown = 0, longest = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t nl = whole.find('\n', start);
+    const std::size_t length = (nl == std::string::npos ? whole.size() : nl) - start;
+    ++lineCount;
+    if (length) ++shown;
+    longest = std::max(longest, length);
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
-  piece.longestLine = 0;
-  for (const auto& l : lines) piece.longestLine = std::max<int32_t>(piece.longestLine, int32_t(l.size()));
-  const std::string whole = std::move(piece.text);
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (lines[k].empty()) continue;
-    Piece copy = piece;
-    copy.text = lines[k];
-    copy.line = int32_t(k);
-    copy.lineCount = int32_t(lines.size());
-    copy.flat.seed += int32_t(k);
-    w.pieces.push_back(std::move(copy));
+  // Each line's piece carries the rest of the record again; the texts
+  // together are at most the whole text.
+  const std::uint64_t bytes = shown * pieceBytes(piece) + (shown ? whole.size() : 0);
+  if (!budget.take(w, P, shown, bytes, "one per line of its text")) return false;
+  piece.longestLine = int32_t(longest);  // the file is at most 64 MB
+  std::size_t k = 0;
+  for (std::size_t start = 0;; ++k) {
+    const std::size_t nl = whole.find('\n', start);
+    const std::size_t end = nl == std::string::npos ? whole.size() : nl;
+    if (end > start) {
+      Piece copy = piece;
+      copy.text = whole.substr(start, end - start);
+      copy.line = int32_t(k);
+      copy.lineCount = int32_t(lineCount);
+      copy.flat.seed += int32_t(k);
+      w.pieces.push_back(std::move(copy));
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
   }
+  return true;
 }
 
 }  // namespace
@@ -143,6 +159,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     return out;
   }
   const bool whiteboard = w.look == "whiteboard";
+  PieceBudget budget;
   for (std::size_t i = 0; i < pieces->items.size(); ++i) {
     const JsonValue& item = pieces->items[i];
     const std::string base = "pieces[" + std::to_string(i) + "]";
@@ -156,7 +173,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     std::string P = base;
     if (const JsonValue* n = item.find("name"); n && n->kind == JsonText && !n->text.empty()) {
       piece.name = n->text;
-      P = base + " (\"" + n->text + "\")";
+      P = namedPath(base, n->text);
     }
     const bool hasFromTo = item.find("from") || item.find("to");
     if (isDrawing(item) && !hasFromTo) {
@@ -236,10 +253,12 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     readPieceDeduv(w, item, P, f);
     if (whiteboard) f.overshoot = 0.15;
     f.seed = int32_t(i) * 7 + 3;
+    const bool isText = !piece.text.empty();
+    const bool fits = isText ? appendTextLines(w, item, P, piece, captions, budget)
+                             : budget.take(w, P, 1, pieceBytes(piece), "");
+    if (!fits) break;
     if (!captionName.empty()) out.captionLinks.push_back({int32_t(i), captionName, P});
-
-    if (!piece.text.empty()) appendTextLines(w, item, P, piece, captions);
-    else w.pieces.push_back(std::move(piece));
+    if (!isText) w.pieces.push_back(std::move(piece));
   }
   return out;
 }

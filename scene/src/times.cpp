@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 #include "scene/fields.h"
 
@@ -65,11 +67,13 @@ std::string closestWords(const World& world, const std::string& q) {
     const WordTime* word;
   };
   std::vector<Candidate> candidates;
-  std::vector<std::string> seen;
+  // Each key once, at its first occurrence; a set, so that a long
+  // voiceover costs one pass and not one pass per word.
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(world.words.size());
   const int limit = std::max<int>(2, int(q.size() / 3));
   for (const WordTime& w : world.words) {
-    if (std::find(seen.begin(), seen.end(), w.key) != seen.end()) continue;
-    seen.push_back(w.key);
+    if (!seen.insert(w.key).second) continue;
     int d = editDistance(q, w.key);
     if (w.key.compare(0, q.size(), q) == 0 || q.compare(0, w.key.size(), w.key) == 0) d = std::min(d, 1);
     if (d <= limit) candidates.push_back({d, candidates.size(), &w});

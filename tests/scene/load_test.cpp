@@ -165,4 +165,74 @@ TEST(SceneLoad, FilesAndPaths) {
   EXPECT_NE(loadWorldCached(scene), loadWorldCached(t.dir.string() + "//w.json"));
 }
 
+// A scene path or a words file that is there but can't be a scene says why,
+// in one line, and a named pipe is never waited on.
+TEST(SceneLoad, EachUnreadableFileSaysWhy) {
+  TempDir t;
+  const std::string fifo = t.file("pipe.json");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = t.file("folder.json");
+  fs::create_directory(folder);
+  const std::string huge = t.file("huge.json");
+  write(huge, "");
+  fs::resize_file(huge, kMaxSceneFileBytes + 1);  // sparse: nothing is written
+  const std::string lineFeed = t.file("two\nlines.json");
+  const std::string check =
+      " Check the Scene File box: it should be the full path of world.json, copied from the folder it's in.";
+  struct Case {
+    std::string path, error;
+  } cases[] = {
+      {fifo, "The scene file at " + fifo + " is a named pipe, not a regular file." + check},
+      {folder, "The scene file at " + folder + " is a folder, not a regular file." + check},
+      {huge, "The scene file at " + huge + " is larger than 64 MB, too large to be a scene."},
+      {t.file("absent.json"), "There's no scene file at " + t.file("absent.json") + "." + check},
+      {lineFeed, "There's no scene file at " + t.dir.string() + "/two\\nlines.json." + check},
+  };
+  for (const Case& c : cases) {
+    const auto w = loadWorld(c.path);  // returns at once even for the pipe with no writer
+    ASSERT_EQ(w->errors.size(), 1u) << c.path;
+    EXPECT_EQ(w->errors[0], c.error);
+    EXPECT_EQ(w->problemText, c.error);
+    EXPECT_EQ(w->files, std::vector<std::string>{c.path});
+  }
+
+  std::string out;
+  EXPECT_EQ(readFileChecked(fifo, out).fault, FileFault::notRegular);
+  EXPECT_EQ(readFileChecked(folder, out).what, "a folder");
+  EXPECT_EQ(readFileChecked(huge, out).fault, FileFault::tooLarge);
+  EXPECT_EQ(readFileChecked(t.file("absent/x.json"), out).fault, FileFault::missing);
+  EXPECT_EQ(out, "");
+
+  // The words file beside a scene, the same four ways.
+  const std::string scene = t.file("world.json");
+  struct WordsCase {
+    const char* name;
+    std::string error;
+  } words[] = {
+      {"pipe.json", "words: \"pipe.json\" is a named pipe, not a regular file (word timings are a JSON file)"},
+      {"folder.json", "words: \"folder.json\" is a folder, not a regular file (word timings are a JSON file)"},
+      {"huge.json", "words: \"huge.json\" is larger than 64 MB, too large for word timings"},
+      {"gone.json", "words: can't open \"gone.json\" (it should be next to the scene file)"},
+  };
+  for (const WordsCase& c : words) {
+    write(scene, std::string(R"({"format": "velloraworld/0", "words": ")") + c.name + "\"}");
+    const auto w = loadWorld(scene);
+    ASSERT_EQ(w->errors.size(), 1u) << c.name;
+    EXPECT_EQ(w->errors[0], c.error);
+    EXPECT_EQ(w->files.back(), t.file(c.name));
+  }
+
+  // Root reads through any permission, so a refused open is only seen as
+  // another user.
+  if (geteuid() != 0) {
+    const std::string locked = t.file("locked.json");
+    write(locked, "[]");
+    fs::permissions(locked, fs::perms::none);
+    EXPECT_EQ(loadWorld(locked)->errors.at(0),
+              "The scene file at " + locked + " can't be read (permission denied).");
+    write(scene, R"({"format": "velloraworld/0", "words": "locked.json"})");
+    EXPECT_EQ(loadWorld(scene)->errors.at(0), "words: can't read \"locked.json\" (permission denied)");
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "scene/fields.h"
 #include "scene/scene.h"
 #include "scene/world.h"
 
@@ -108,6 +109,18 @@ TEST(TopLevel, FormatAndLook) {
   const auto n = parseWorld("{\"format\": 0}", "w");
   ASSERT_EQ(n->errors.size(), 1u);
   EXPECT_EQ(n->errors[0], "format: should be text in quotes, not a number");
+  // Control bytes in the value are shown escaped, so the message stays one
+  // readable line (a raw NUL would cut it short in C strings and logs).
+  const auto nul = parseWorld(R"({"format": "velloraworld/0\u0000\n\u001b[2J\u007f"})", "w");
+  ASSERT_EQ(nul->errors.size(), 1u);
+  EXPECT_EQ(nul->errors[0],
+            "format: this file says \"velloraworld/0\\u0000\\n\\u001b[2J\\u007f\"; this plugin reads "
+            "\"velloraworld/0\"");
+  EXPECT_EQ(nul->problemText.find('\0'), std::string::npos);
+  EXPECT_EQ(nul->problemText.find('\n'), std::string::npos);
+  const char raw[] = "a\0b\tc\rd\x01\x1f\x7f\x80\xc3\xa9";
+  EXPECT_EQ(printableText(std::string(raw, sizeof raw - 1)),
+            "a\\u0000b\\tc\\rd\\u0001\\u001f\\u007f\x80\xc3\xa9");
   const auto look = scene("\"look\": \"Chalk\"");
   EXPECT_EQ(look->errors.at(0), "look: \"Chalk\" isn't a look; use \"deduv\" or \"whiteboard\"");
   EXPECT_EQ(look->look, "deduv");

@@ -42,6 +42,16 @@ void textList(const JsonValue* object, const std::string& key, std::vector<std::
 void warnUnknownKeys(World& world, const JsonValue& object, const std::string& objectPath,
                      const std::vector<std::string>& allowed);
 
+// Text the file gave, made safe to show in a one-line message: control
+// bytes (a NUL, a line feed, ...) are written the way JSON escapes them
+// ("\u0000", "\n"); every other byte is kept.
+std::string printableText(const std::string& text);
+
+// base + " (\"name\")", the path of a named item. Every message about
+// the item repeats its path, so a long name is cut (at a character
+// boundary, with "...") and its control bytes escaped.
+std::string namedPath(const std::string& base, const std::string& name);
+
 int editDistance(const std::string& a, const std::string& b);
 std::string lowerCase(std::string text);
 std::string numberText(double x);   // "%g"

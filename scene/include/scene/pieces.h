@@ -39,6 +39,29 @@ struct PieceReading {
   std::vector<CaptionLink> captionLinks;
 };
 
+// What one scene's items may make. A text makes one piece per line (each a
+// whole copy of the piece), a drawn object one per part, a crowd one per
+// part of every member: what an item makes is bounded here rather than by
+// the file's size, so memory stays in proportion to the file.
+inline constexpr std::size_t kMaxScenePieces = 50000;
+inline constexpr std::uint64_t kMaxScenePieceBytes = 128u << 20;
+
+// The memory one piece holds: its record and the texts and outline it owns
+// (a shared picture is not counted).
+std::uint64_t pieceBytes(const Piece& piece);
+
+// The running total of what the pieces read so far hold.
+struct PieceBudget {
+  std::size_t pieces = 0;
+  std::uint64_t bytes = 0;
+  // True (and counted) when `count` more pieces holding `bytes` in all fit.
+  // Otherwise files one error at path, which begins with the item's path,
+  // and returns false; the caller leaves the item and the rest of its list
+  // out. `why` says what the item's pieces are ("one per line of its
+  // text"); empty for an item that is one piece.
+  bool take(World& world, const std::string& path, std::size_t count, std::uint64_t bytes, const std::string& why);
+};
+
 // Appends the root's "pieces" to world.pieces (and frames folders to
 // world.files). Never stops early: each fault is an error or warning.
 PieceReading readPieces(World& world, const JsonValue& root, const CaptionDefaults& captions);

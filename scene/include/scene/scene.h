@@ -26,6 +26,18 @@ WorldPtr loadWorldCached(const std::string& path);
 // opened or is larger than kMaxSceneFileBytes.
 inline constexpr std::uint64_t kMaxSceneFileBytes = 64u << 20;
 bool readFileText(const std::string& path, std::string& out);
+
+// Why a file could not be read, so each message can say so.
+enum class FileFault { none, missing, notRegular, tooLarge, unreadable };
+struct FileReading {
+  FileFault fault = FileFault::none;
+  // notRegular: what it is ("a folder", "a named pipe", ...); unreadable:
+  // the system's reason in lower case ("permission denied").
+  std::string what;
+};
+// readFileText with the reason. Only regular files are opened (checked
+// before the open, which never waits: a named pipe is never opened).
+FileReading readFileChecked(const std::string& path, std::string& out);
 bool fileExists(const std::string& path);
 
 // What the cache compares: modification time to the nanosecond where the
