@@ -417,6 +417,9 @@ TEST_F(UpdateFolder, TheUnloadWaitsForAStuckThreadOnlyForABoundedTime) {
     gate->open = true;
   }
   gate->cv.notify_all();
+  // The old thread drops its copy of the callback on its way out.
+  for (int i = 0; i < 1000 && gate.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(gate.use_count(), 1);
   house::setUpdateStopWaitForTesting(-1);
   house::stopUpdateCheck();
   EXPECT_FALSE(house::updateCheckRunning());
