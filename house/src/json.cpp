@@ -122,12 +122,17 @@ class JsonSimpleParser {
           if (!readHex4(unit)) return false;
           if (unit >= 0xD800 && unit <= 0xDBFF && text_.size() - pos_ >= 6 && text_[pos_] == '\\' &&
               text_[pos_ + 1] == 'u') {
+            const std::size_t second = pos_;
             pos_ += 2;
             unsigned low = 0;
             if (!readHex4(low)) return false;
-            // The second unit is taken as it comes, low surrogate or not.
-            unit = (unit - 0xD800) * 0x400 + (low - 0xDC00) + 0x10000;
-            unit &= 0x1FFFFF;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+              unit = (unit - 0xD800) * 0x400 + (low - 0xDC00) + 0x10000;
+            } else {
+              // Not a pair: the high half stands alone and the second escape
+              // is read on its own, so no code point passes U+10FFFF.
+              pos_ = second;
+            }
           }
           appendUtf8(out, unit);
           break;
@@ -204,15 +209,19 @@ class JsonSimpleParser {
     }
   }
 
-  // The longest run of number characters, read as far as it makes a number
-  // ("-" alone reads as 0, "1.2.3" as 1.2).
+  // The longest run of number characters, which must read whole as one
+  // number: "-" alone or "1.2.3" (a version, not a number) fail rather than
+  // reading as 0 or 1.2.
   bool parseNumber(sl::Json& v) {
     const std::size_t start = pos_;
     while (!atEnd() && isNumberChar(text_[pos_])) ++pos_;
     if (pos_ == start) return false;
     const std::string run(text_.substr(start, pos_ - start));
+    char* end = nullptr;
+    const double number = strtod_l(run.c_str(), &end, cLocale());
+    if (end != run.c_str() + run.size()) return false;
     v.kind = sl::Json::Kind::Number;
-    v.number = strtod_l(run.c_str(), nullptr, cLocale());
+    v.number = number;
     return true;
   }
 

@@ -1,4 +1,5 @@
 // MyPresets: the ten named slots of a product, from the effect's rows.
+#include <climits>
 #include <cmath>
 
 #include "house/hooks.h"
@@ -31,7 +32,17 @@ bool readPresetValue(OFX::ImageEffect& effect, const PresetKey& row, double time
 }
 
 void applyPresetValue(OFX::ImageEffect& effect, const PresetKey& row, double value) {
+  // A presets file is text from outside: nan, inf or a number past the int
+  // range sets nothing (and is never cast).
+  if (!std::isfinite(value)) return;
   if (!effect.paramExists(row.param)) return;
+  const auto wholeNumber = [&](int& out) {
+    const double r = std::floor(value + 0.5);
+    if (!(r >= static_cast<double>(INT_MIN) && r <= static_cast<double>(INT_MAX))) return false;
+    out = static_cast<int>(r);
+    return true;
+  };
+  int whole = 0;
   switch (row.kind) {
     case 'R':
     case 'G':
@@ -43,8 +54,12 @@ void applyPresetValue(OFX::ImageEffect& effect, const PresetKey& row, double val
       return;
     }
     case 'b': effect.fetchBooleanParam(row.param)->setValue(value >= 0.5); return;
-    case 'c': effect.fetchChoiceParam(row.param)->setValue(static_cast<int>(std::floor(value + 0.5))); return;
-    case 'i': effect.fetchIntParam(row.param)->setValue(static_cast<int>(std::floor(value + 0.5))); return;
+    case 'c':
+      if (wholeNumber(whole)) effect.fetchChoiceParam(row.param)->setValue(whole);
+      return;
+    case 'i':
+      if (wholeNumber(whole)) effect.fetchIntParam(row.param)->setValue(whole);
+      return;
     case 's': return;  // texts are set from text entries only
     default: effect.fetchDoubleParam(row.param)->setValue(value); return;
   }
@@ -151,7 +166,8 @@ std::string slotTitle(int s, const PresetSlot& slot) {
 }  // namespace
 
 void MyPresets::load(int s) {
-  const PresetSlots slots = readPresets(store_);
+  PresetSlots slots;
+  if (!readSlots(slots, "loadPreset", s)) return;
   const PresetSlot& slot = slots[static_cast<std::size_t>(s)];
   if (!slot.used) {
     tell("That slot is empty.");
@@ -185,7 +201,8 @@ void MyPresets::load(int s) {
 
 void MyPresets::save(int s, double time) {
   const std::string typed = typedName();
-  const PresetSlots before = readPresets(store_);
+  PresetSlots before;
+  if (!readSlots(before, "savePreset", s)) return;
   const PresetSlot& old = before[static_cast<std::size_t>(s)];
   if (old.used && !ask(slotTitle(s, old) + " is already saved. Replace it with these settings?")) return;
 
@@ -219,6 +236,8 @@ void MyPresets::save(int s, double time) {
 
 void MyPresets::rename(int s) {
   const std::string typed = typedName();
+  PresetSlots before;
+  if (!readSlots(before, "renamePreset", s)) return;
   bool wasEmpty = false;
   std::string error;
   const ChangeResult r = changePresets(
@@ -241,7 +260,8 @@ void MyPresets::rename(int s) {
 }
 
 void MyPresets::remove(int s) {
-  const PresetSlots before = readPresets(store_);
+  PresetSlots before;
+  if (!readSlots(before, "deletePreset", s)) return;
   const PresetSlot& old = before[static_cast<std::size_t>(s)];
   if (!old.used) {
     tell("That slot is already empty.");
@@ -260,19 +280,47 @@ void MyPresets::remove(int s) {
   finishWrite(r, "deletePreset", s, error);
 }
 
+namespace {
+
+// A reason from the file system, kept to one line of the message.
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+}  // namespace
+
+void MyPresets::fileError(const char* verb, const std::string& reason) {
+  std::string text = std::string(store_.productName) + " couldn't " + verb + " its presets file:\n" + store_.filePath();
+  if (!reason.empty()) {
+    text += '\n';
+    text += oneLine(reason);
+  }
+  try {
+    effect_.sendMessage(OFX::Message::eMessageError, "", text);
+  } catch (...) {
+  }
+}
+
+bool MyPresets::readSlots(PresetSlots& slots, const std::string& param, int s) {
+  PresetFileState state;
+  std::string reason;
+  slots = readPresets(store_, &state, &reason);
+  if (!presetFileIsKept(state)) return true;
+  // Not "empty": the slots are there but cannot be seen, and are kept.
+  fileError("read", reason);
+  houseLog("My Preset %s: %s slot %d: presets.txt cannot be read: %s", store_.productName, param.c_str(), s + 1,
+           oneLine(reason).c_str());
+  return false;
+}
+
 void MyPresets::finishWrite(ChangeResult result, const std::string& param, int s, const std::string& error) {
   const bool written = result == ChangeResult::Written;
-  if (result == ChangeResult::Failed) {
-    try {
-      effect_.sendMessage(OFX::Message::eMessageError, "",
-                          std::string(store_.productName) + " couldn't write its presets file:\n" +
-                              store_.filePath());
-    } catch (...) {
-    }
-  }
+  if (result == ChangeResult::Failed) fileError("write", error);
   houseLog("My Preset %s: %s slot %d: presets.txt %s", store_.productName, param.c_str(), s + 1,
            written ? "written" : "NOT written");
-  if (!error.empty()) houseLog("My Preset %s: %s", store_.productName, error.c_str());
+  if (!error.empty()) houseLog("My Preset %s: %s", store_.productName, oneLine(error).c_str());
   slotText(s, true);
 }
 

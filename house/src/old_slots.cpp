@@ -1,9 +1,13 @@
 // Old per-slot files copied once into a new presets.txt, and the six
 // built-in looks of the element and emoji effects.
-#include <cctype>
-#include <cstdlib>
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+
+#include "c_number.h"
 #include "house/hooks.h"
 #include "house/preset_store.h"
 #include "platform/paths.h"
@@ -15,19 +19,34 @@ namespace {
 
 constexpr std::size_t kMaxOldSlotFile = 1u << 20;
 
-bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// ASCII only, whatever the host's locale calls a letter.
+bool identChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
+// The whole file when it is a regular file of bounded size.
 bool readSmallFile(const std::string& path, std::string& out) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxOldSlotFile) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.resize(static_cast<std::size_t>(size));
-  const std::size_t got = std::fread(out.data(), 1, out.size(), f);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
+  // Non-blocking, so a FIFO in its place cannot hang instance creation.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxOldSlotFile) {
+    ::close(fd);
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  bool ok = true;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
   out.resize(got);
   return ok;
 }
@@ -45,7 +64,7 @@ std::map<std::string, double> readPresetFile(const std::string& text) {
     const std::string key = line.substr(start, eq - start);
     const char* value = line.c_str() + eq + 1;
     char* stop = nullptr;
-    const double v = std::strtod(value, &stop);
+    const double v = cStrtod(value, &stop);
     if (stop == value) return;
     for (const char* p = stop; *p; ++p)
       if (*p != ' ' && *p != '\t') return;
@@ -56,14 +75,16 @@ std::map<std::string, double> readPresetFile(const std::string& text) {
 
 std::string oldPresetFolder(const char* productName) {
   const std::string product = productName && *productName ? productName : "Vellora";
-  if (const auto dir = platform::getEnv("VELLORA_PRESET_DIR")) {
+  // An empty value names no folder (it would mean the working folder).
+  const auto dir = platform::getEnv("VELLORA_PRESET_DIR");
+  if (dir && !dir->empty()) {
     std::string d = *dir;
-    if (!d.empty() && d.back() != '/' && d.back() != '\\') d += '/';
+    if (d.back() != '/' && d.back() != '\\') d += '/';
     return d;
   }
-  if (const auto appData = platform::getEnv("APPDATA"))
-    return *appData + "/Blackmagic Design/DaVinci Resolve/Support/Fusion/Tolvane/Presets/" + product + "/";
-  return std::string();
+  // APPDATA when set, else the per-user folder that the platform gives; never
+  // the host's working folder.
+  return platform::dataFolder("Blackmagic Design/DaVinci Resolve/Support/Fusion/Tolvane/Presets/" + product) + "/";
 }
 
 int migrateOldSlots(const PresetStore& store) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "c_number.h"
 #include "house/settings.h"
 #include "text_lines.h"
 #include "platform/files.h"
@@ -26,12 +27,6 @@ namespace {
 
 constexpr std::size_t kMaxPresetFile = 4u << 20;
 
-// strtod in the "C" locale whatever the host process set.
-double cStrtod(const char* s, char** end) {
-  static locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-  return c ? strtod_l(s, end, c) : std::strtod(s, end);
-}
-
 std::string formatDouble(double v) {
   static locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
   char buf[64];
@@ -41,14 +36,20 @@ std::string formatDouble(double v) {
   return buf;
 }
 
-// Reads the whole file when it is a readable regular file of bounded size.
-PresetFileState readBounded(const std::string& path, std::string& out) {
+// Reads the whole file when it is a readable regular file of bounded size;
+// otherwise reason says why.
+PresetFileState readBounded(const std::string& path, std::string& out, std::string& reason) {
   out.clear();
   // Non-blocking, so a FIFO in its place cannot hang the host.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? PresetFileState::Absent : PresetFileState::Unreadable;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return PresetFileState::Absent;
+    reason = std::strerror(errno);
+    return PresetFileState::Unreadable;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxPresetFile) {
+    reason = S_ISREG(st.st_mode) ? "larger than 4 MiB" : "not a regular file";
     ::close(fd);
     return PresetFileState::Unreadable;
   }
@@ -58,6 +59,7 @@ PresetFileState readBounded(const std::string& path, std::string& out) {
     const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      reason = std::strerror(errno);
       ::close(fd);
       out.clear();
       return PresetFileState::Unreadable;
@@ -70,11 +72,20 @@ PresetFileState readBounded(const std::string& path, std::string& out) {
   return PresetFileState::Read;
 }
 
-// "[slot" then optional blanks and a decimal number; -1 when the line is no section.
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// "[slot" then optional blanks and a decimal number. People and editors add
+// blanks before the line and inside the bracket, and capitals to "slot".
 bool sectionNumber(const std::string& line, long& n) {
-  if (line.compare(0, 5, "[slot") != 0) return false;
-  std::size_t i = 5;
-  while (i < line.size() && line[i] == ' ') ++i;
+  std::size_t i = 0;
+  while (i < line.size() && blank(line[i])) ++i;
+  if (i >= line.size() || line[i] != '[') return false;
+  ++i;
+  while (i < line.size() && blank(line[i])) ++i;
+  static const char word[] = "slot";
+  for (const char* w = word; *w; ++w, ++i)
+    if (i >= line.size() || (line[i] | 0x20) != *w) return false;
+  while (i < line.size() && blank(line[i])) ++i;
   if (i >= line.size() || line[i] < '0' || line[i] > '9') return false;
   n = 0;
   while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
@@ -82,6 +93,14 @@ bool sectionNumber(const std::string& line, long& n) {
     ++i;
   }
   return true;
+}
+
+// A line that says something: not only blanks and not a "#" comment.
+bool meaningful(const std::string& line) {
+  if (!line.empty() && line[0] == '#') return false;
+  for (char c : line)
+    if (!blank(c) && c != '\r') return true;
+  return false;
 }
 
 }  // namespace
@@ -100,10 +119,14 @@ const PresetKey* PresetStore::lookup(const std::string& presetKey) const {
   return nullptr;
 }
 
-PresetSlots readPresetText(const std::string& text) {
+PresetSlots readPresetText(const std::string& text, PresetFileState* state) {
   PresetSlots slots;
   PresetSlot* current = nullptr;
-  forEachLine(text, [&](const std::string& line) {
+  bool anyLine = false;
+  bool anySlot = false;
+  const bool mark = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  forEachLine(mark ? text.substr(3) : text, [&](const std::string& line) {
+    anyLine = anyLine || meaningful(line);
     if (line.empty() || line[0] == '#') return;
     long n = 0;
     if (sectionNumber(line, n)) {
@@ -112,6 +135,7 @@ PresetSlots readPresetText(const std::string& text) {
         current = &slots[static_cast<std::size_t>(n - 1)];
         *current = PresetSlot{};
         current->used = true;
+        anySlot = true;
       }
       return;
     }
@@ -130,15 +154,22 @@ PresetSlots readPresetText(const std::string& text) {
       if (stop != value.c_str()) current->numbers.emplace_back(key, v);
     }
   });
+  if (state) *state = anyLine && !anySlot ? PresetFileState::Unrecognised : PresetFileState::Read;
   return slots;
 }
 
-PresetSlots readPresets(const PresetStore& store, PresetFileState* state) {
+PresetSlots readPresets(const PresetStore& store, PresetFileState* state, std::string* reason) {
   std::string text;
-  const PresetFileState s = readBounded(store.filePath(), text);
+  std::string why;
+  PresetFileState s = readBounded(store.filePath(), text, why);
+  PresetSlots slots;
+  if (s == PresetFileState::Read) {
+    slots = readPresetText(text, &s);
+    if (s == PresetFileState::Unrecognised) why = "no slot can be read from it";
+  }
   if (state) *state = s;
-  if (s != PresetFileState::Read) return PresetSlots{};
-  return readPresetText(text);
+  if (reason) *reason = why;
+  return presetFileIsKept(s) ? PresetSlots{} : slots;
 }
 
 std::string presetFileText(const PresetStore& store, const PresetSlots& slots) {

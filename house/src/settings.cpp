@@ -1,45 +1,80 @@
 #include "house/settings.h"
 
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/paths.h"
 
 namespace house {
 
+namespace {
+
+// Up to kSettingsReadLimit bytes of a regular file, without its last line
+// when the bound cut it. False when the file is missing, not a regular file
+// or cannot be read.
+bool readSettingsPrefix(const std::string& path, std::string& out) {
+  // Non-blocking, so a FIFO in its place cannot hang the load.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // One byte past the bound tells whether the file goes on.
+  out.resize(kSettingsReadLimit + 1);
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) got = 0;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got > kSettingsReadLimit) {
+    const std::size_t lastEnd = out.rfind('\n', kSettingsReadLimit - 1);
+    got = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+  }
+  out.resize(got);
+  return true;
+}
+
+}  // namespace
+
 std::string dataFolder() { return platform::dataFolder("Tolvane/Vellora"); }
+
+bool settingsTextHasFlag(std::string_view text, std::string_view flag) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    // Compare as we go: a line that grows past the flag cannot equal it.
+    std::size_t k = 0;
+    bool same = true;
+    for (std::size_t i = pos; i < end && same; ++i) {
+      char c = text[i];
+      if (c == ' ' || c == '\t' || c == '\r') continue;
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = k < flag.size() && flag[k] == c;
+      ++k;
+    }
+    if (same && k == flag.size()) return true;
+    pos = end + 1;
+  }
+  return false;
+}
 
 bool settingsFlag(const std::string& flag) {
   try {
-    const std::string path = platform::joinPath(dataFolder(), "settings.txt");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    // Byte by byte, so a huge line costs no memory: past a small limit it
-    // can no longer equal any flag.
-    std::string copy;
-    bool overlong = false;
-    char c;
-    auto endLine = [&] {
-      const bool match = !overlong && copy == flag;
-      copy.clear();
-      overlong = false;
-      return match;
-    };
-    while (in.get(c)) {
-      if (c == '\n') {
-        if (endLine()) return true;
-        continue;
-      }
-      if (c == ' ' || c == '\t' || c == '\r') continue;
-      if (copy.size() > 256) {
-        overlong = true;
-        continue;
-      }
-      copy += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return endLine();
+    std::string text;
+    if (!readSettingsPrefix(platform::joinPath(dataFolder(), "settings.txt"), text)) return false;
+    return settingsTextHasFlag(text, flag);
   } catch (...) {
     return false;
   }

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -33,6 +33,15 @@ constexpr const char* kUserAgent = "Tolvane-Updates";
 constexpr std::int64_t kDaySeconds = 86400;
 constexpr std::int64_t kStaleLockSeconds = 120;
 constexpr std::size_t kMaxStateFile = 65536;
+// How long a stop waits for the thread to end before leaving it behind.
+constexpr int kStopWaitMs = 5000;
+
+// Set by the thread as its last act; a stop waits on it with a bound.
+struct RunEnd {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool ended = false;
+};
 
 // Never destroyed: the module's destructor may still stop the thread after
 // static destructors ran, and a joinable std::thread must not be destroyed.
@@ -42,18 +51,24 @@ struct Shared {
   // never takes it.
   std::mutex lifeMutex;
 
-  std::mutex threadMutex;  // users, stopRequested, thread, wake
+  std::mutex threadMutex;  // users, stopRequested, thread, runEnd, wake
   std::condition_variable wake;
   int users = 0;
   bool stopRequested = false;
   std::thread thread;
+  std::shared_ptr<RunEnd> runEnd;
+  // Changes at every start and stop: a thread left behind by a stop that
+  // could not wait for it sees its own run is over and ends.
+  std::atomic<std::uint64_t> generation{0};
 
   std::mutex configMutex;  // config, delays, notify, transport
   UpdateConfig config;
   int firstDelayMs = 60000;
   int periodMs = 1800000;
+  int stopWaitMs = kStopWaitMs;
   std::function<void(const std::string&)> notify;
   std::shared_ptr<net::Transport> transport;
+  std::function<std::shared_ptr<net::Transport>()> makeTransport;  // tests only
 
   std::atomic<bool> running{false};
   std::atomic<bool> stopping{false};
@@ -64,19 +79,28 @@ Shared& shared() {
   return *s;
 }
 
-bool waitForStop(int ms) {
+// True when the run of generation gen is over: stopped, or superseded.
+bool runOver(std::uint64_t gen) {
+  const Shared& s = shared();
+  return s.stopping.load() || s.generation.load() != gen;
+}
+
+bool waitForStop(std::uint64_t gen, int ms) {
   Shared& s = shared();
   std::unique_lock<std::mutex> lock(s.threadMutex);
-  s.wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.stopRequested; });
-  return s.stopRequested;
+  s.wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.stopRequested || s.generation != gen; });
+  return s.stopRequested || s.generation != gen;
 }
 
 std::shared_ptr<net::Transport> currentTransport() {
   Shared& s = shared();
   std::lock_guard<std::mutex> lock(s.configMutex);
-  if (!s.transport) s.transport = net::makeTransport();
+  if (!s.transport)
+    s.transport = s.makeTransport ? s.makeTransport() : std::shared_ptr<net::Transport>(net::makeTransport());
   return s.transport;
 }
+
+bool updateRoundOf(std::uint64_t gen);
 
 void deliverNotice(bool force, std::string& lastNotice) {
   const std::string text = updateNoticeText();
@@ -95,7 +119,7 @@ void deliverNotice(bool force, std::string& lastNotice) {
   }
 }
 
-void updateThreadMain() {
+void updateThreadMain(std::uint64_t gen, std::shared_ptr<RunEnd> runEnd) {
   Shared& s = shared();
   std::string lastNotice;
   try {
@@ -110,41 +134,65 @@ void updateThreadMain() {
     periodMs = s.periodMs;
   }
   int delay = firstMs;
-  while (!waitForStop(delay)) {
+  while (!waitForStop(gen, delay)) {
     delay = periodMs;
     try {
-      updateRound();
+      updateRoundOf(gen);
     } catch (...) {
     }
+    if (runOver(gen)) break;
     try {
       deliverNotice(false, lastNotice);
     } catch (...) {
     }
   }
-  s.running = false;
+  {
+    std::lock_guard<std::mutex> lock(runEnd->mutex);
+    runEnd->ended = true;
+  }
+  runEnd->cv.notify_all();
 }
 
 // Ends the thread when the last user left (or force); call under lifeMutex.
 void stopLocked(bool force) {
   Shared& s = shared();
   std::thread thread;
+  std::shared_ptr<RunEnd> runEnd;
   {
     std::lock_guard<std::mutex> lock(s.threadMutex);
     if (s.users > 0) --s.users;
     if (force) s.users = 0;
     if (s.users > 0) return;
     s.stopRequested = true;
+    ++s.generation;
     thread = std::move(s.thread);
+    runEnd = std::move(s.runEnd);
   }
   s.wake.notify_all();
   s.stopping = true;
   std::shared_ptr<net::Transport> transport;
+  int waitMs = kStopWaitMs;
   {
     std::lock_guard<std::mutex> lock(s.configMutex);
     transport = s.transport;
+    waitMs = s.stopWaitMs;
   }
   if (transport) transport->cancel();
-  if (thread.joinable()) thread.join();
+  if (thread.joinable()) {
+    // The host's unload waits here: with a bound, whatever the thread is
+    // stuck in (a file system that does not answer, a callback that blocks).
+    bool ended = false;
+    if (runEnd && thread.get_id() != std::this_thread::get_id()) {
+      std::unique_lock<std::mutex> lock(runEnd->mutex);
+      ended = runEnd->cv.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return runEnd->ended; });
+    }
+    if (ended) {
+      thread.join();
+    } else {
+      houseLog("update check: the thread did not end within %d ms of the stop; left to end on its own", waitMs);
+      thread.detach();
+    }
+  }
   s.running = false;
   // No pass runs now; the cancelled transport is of no further use.
   {
@@ -157,6 +205,31 @@ void stopLocked(bool force) {
 std::string trimmedLine(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
+}
+
+// Up to kMaxStateFile bytes of the state file. Opened without blocking and
+// without following a link, so a FIFO or a planted link in the (possibly
+// shared temporary) update folder cannot hang the thread and with it the
+// host's unload; anything but a regular file reads as no state.
+bool readStateText(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  text.resize(kMaxStateFile);
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  return true;
 }
 
 std::int64_t readInt64(const std::string& value) {
@@ -205,6 +278,19 @@ void setUpdateDelaysForTesting(int firstMs, int periodMs) {
   s.periodMs = periodMs;
 }
 
+void setUpdateStopWaitForTesting(int ms) {
+  Shared& s = shared();
+  std::lock_guard<std::mutex> lock(s.configMutex);
+  s.stopWaitMs = ms < 0 ? kStopWaitMs : ms;
+}
+
+void setUpdateTransportForTesting(std::function<std::shared_ptr<net::Transport>()> make) {
+  Shared& s = shared();
+  std::lock_guard<std::mutex> lock(s.configMutex);
+  s.makeTransport = std::move(make);
+  s.transport.reset();
+}
+
 void startUpdateCheck() {
   Shared& s = shared();
   std::lock_guard<std::mutex> life(s.lifeMutex);
@@ -213,6 +299,7 @@ void startUpdateCheck() {
   if (s.thread.joinable()) return;  // already running
   s.stopRequested = false;
   s.stopping = false;
+  const std::uint64_t gen = ++s.generation;
   {
     // An old transport may be cancelled for good.
     std::lock_guard<std::mutex> config(s.configMutex);
@@ -220,7 +307,9 @@ void startUpdateCheck() {
   }
   s.running = true;
   try {
-    s.thread = std::thread(&updateThreadMain);
+    auto runEnd = std::make_shared<RunEnd>();
+    s.thread = std::thread(&updateThreadMain, gen, runEnd);
+    s.runEnd = std::move(runEnd);
   } catch (...) {
     s.running = false;
     --s.users;
@@ -320,11 +409,8 @@ std::int64_t updateClock() {
 
 UpdateState readUpdateState() {
   UpdateState state;
-  std::ifstream in(updateStatePath(), std::ios::binary);
-  if (!in) return state;
-  std::string text(kMaxStateFile, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  std::string text;
+  if (!readStateText(updateStatePath(), text)) return state;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -384,6 +470,7 @@ bool UpdateLock::acquire(int timeoutMs) {
       continue;
     }
     if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) return false;
+    if (shared().stopping) return false;  // an unload is waiting for this thread
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
@@ -394,7 +481,11 @@ void UpdateLock::release() {
   held_ = false;
 }
 
-bool updateRound() {
+bool updateRound() { return updateRoundOf(shared().generation.load()); }
+
+namespace {
+
+bool updateRoundOf(std::uint64_t gen) {
   const UpdateConfig c = getUpdateConfig();
   if (c.manifestUrl.empty() || !parseVersion(c.version, nullptr) || c.osKey.empty()) return false;
   {
@@ -408,10 +499,14 @@ bool updateRound() {
     if (!writeUpdateState(state)) return false;
   }  // the request runs without the lock
 
+  // Taken before the check: a stop either sees this transport and cancels
+  // it, or comes before the check, which then sees it.
   std::shared_ptr<net::Transport> transport = currentTransport();
-  if (shared().stopping) return true;
+  if (runOver(gen)) return true;
   const net::HttpResponse r = transport->get(updateUrl(), kUserAgent);
-  if (!r.ok || r.status != 200 || r.tooLarge || r.body.size() > net::kMaxBodyBytes) return true;
+  // Only a whole transfer counts: a body cut off after the status line may
+  // still parse, but it is not what the server sent.
+  if (!r.ok || r.status != 200 || !r.error.empty() || r.tooLarge || r.body.size() > net::kMaxBodyBytes) return true;
   const std::string latest = parseUpdateManifest(r.body, c.osKey);
   if (latest.empty()) return true;
   UpdateLock lock;
@@ -422,6 +517,8 @@ bool updateRound() {
   writeUpdateState(state);
   return true;
 }
+
+}  // namespace
 
 std::string updateNoticeText() {
   try {

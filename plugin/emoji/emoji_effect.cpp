@@ -269,5 +269,6 @@ std::string emojiMenuLabel(const emojis::EmojiMenuItem& item, bool libraryInstal
 OFX::ImageEffect* createEmojiInstance(OfxImageEffectHandle handle) { return new EmojiPlugin(handle); }
 
 void describeEmojiParams(OFX::ImageEffectDescriptor& desc) {
-  defineElementPage(desc, defineEmojiGroup, house::emojiHouseSpec(), "this emoji's look and movement");
+  // The element's Save hint: both save the same rows.
+  defineElementPage(desc, defineEmojiGroup, house::emojiHouseSpec());
 }

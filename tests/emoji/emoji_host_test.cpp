@@ -208,4 +208,25 @@ TEST_F(Emoji, AnInstalledLibraryWithoutTheStripShowsTheMissingFilePiece) {
   EXPECT_TRUE(logged);
 }
 
+// The emoji saves the element's rows, so its Save hint is the element's.
+TEST_F(Emoji, SavePresetHintIsTheElementsOne) {
+  std::string err;
+  bundle = vh::Bundle::open(VELLORA_BUNDLE, &err);
+  ASSERT_TRUE(bundle) << err;
+  const struct {
+    const char* id;
+    const char* context;
+  } effects[] = {{kEmoji, "generator"}, {"com.tolvane.vellora.element", "filter"}};
+  for (const auto& e : effects) {
+    const vh::ContextDescription* cd = bundle->describeInContext(e.id, e.context, &err);
+    ASSERT_TRUE(cd) << e.id << ": " << err;
+    const vh::ParamDescription* save = cd->param("savePreset");
+    ASSERT_TRUE(save) << e.id;
+    EXPECT_EQ(save->hint,
+              "Save this clip's look, screen controls and movement (and the name) into the slot. "
+              "Asks first if the slot is already used.")
+        << e.id;
+  }
+}
+
 }  // namespace

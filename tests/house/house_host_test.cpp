@@ -2,9 +2,12 @@
 // predicates, the dressed look (stand-in dresser), scripted preset
 // sessions and two processes writing one presets file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -34,7 +37,8 @@ class HouseHost : public ::testing::Test {
     for (const char* v : {"APPDATA", "VELLORA_MYPRESET_DIR", "VELLORA_PRESET_DIR", "STANDIN_LOG"}) ::unsetenv(v);
   }
 
-  std::unique_ptr<vh::Instance> make(const char* bundlePath, std::optional<std::string> page = "Edit") {
+  std::unique_ptr<vh::Instance> make(const char* bundlePath, std::optional<std::string> page = "Edit",
+                                     const char* effect = kBackground) {
     std::string err;
     if (!bundle) bundle = vh::Bundle::open(bundlePath, &err);
     EXPECT_TRUE(bundle) << err;
@@ -43,7 +47,7 @@ class HouseHost : public ::testing::Test {
     s.width = 64;
     s.height = 36;
     s.resolvePage = page;
-    auto inst = vh::Instance::create(*bundle, kBackground, s, &err);
+    auto inst = vh::Instance::create(*bundle, effect, s, &err);
     EXPECT_TRUE(inst) << err;
     return inst;
   }
@@ -304,22 +308,116 @@ TEST_F(HouseHost, ChangesMadeWhileAQuestionIsOpenAreKept) {
   EXPECT_EQ(option(*a, 8), "9: other 1");
 }
 
+// A presets.txt that is there but cannot be read (a folder, a pipe) or holds
+// no slot that can be read: every button says so, asks nothing, and leaves
+// the file as it is. A Load never answers "That slot is empty." for it.
 TEST_F(HouseHost, AnUnreadablePresetsFileIsReportedAndKept) {
-  fs::create_directories(dir.file("presets/Vellora Backgrounds/presets.txt"));  // a folder: cannot be read
+  const std::string path = dir.file("presets/Vellora Backgrounds/presets.txt");
+  const struct {
+    const char* name;
+    const char* reason;
+  } kinds[] = {{"folder", "not a regular file"}, {"pipe", "not a regular file"},
+               {"unknown form", "no slot can be read from it"}};
+  for (const auto& k : kinds) {
+    fs::remove_all(dir.file("presets"));
+    fs::create_directories(dir.file("presets/Vellora Backgrounds"));
+    const std::string kind = k.name;
+    if (kind == "folder") fs::create_directories(path);
+    if (kind == "pipe") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    if (kind == "unknown form") dir.write("presets/Vellora Backgrounds/presets.txt", "{slot 1}\nname=Mine\n");
+    auto inst = make(VELLORA_BUNDLE);
+    ASSERT_TRUE(inst);
+    for (const char* button : {"loadPreset", "savePreset", "renamePreset", "deletePreset"}) {
+      SCOPED_TRACE(kind + " " + button);
+      inst->clearRecords();
+      ASSERT_EQ(inst->pressButton(button), kOfxStatOK);
+      std::vector<std::string> texts;
+      for (const vh::MessageRecord& m : inst->messages()) texts.push_back(m.type + ": " + m.text);
+      EXPECT_EQ(texts, std::vector<std::string>{"OfxMessageError: Vellora Backgrounds couldn't read its presets file:\n" +
+                                                path + "\n" + k.reason});
+    }
+    if (kind == "unknown form") EXPECT_EQ(presetsText(), "{slot 1}\nname=Mine\n");
+    else EXPECT_FALSE(fs::is_regular_file(path));
+    bool logged = false;
+    for (const std::string& l : diagLines())
+      logged |= l.find("savePreset slot 1: presets.txt cannot be read: " + std::string(k.reason)) != std::string::npos;
+    EXPECT_TRUE(logged) << kind;
+  }
+}
+
+// A failed write says why, in one line after the path: here the file
+// system refuses to let the file grow (as a full disk would).
+TEST_F(HouseHost, AFailedSaveSaysWhy) {
   auto inst = make(VELLORA_BUNDLE);
   ASSERT_TRUE(inst);
-  ASSERT_EQ(inst->pressButton("savePreset"), kOfxStatOK);
-  std::vector<vh::MessageRecord> errors;
+  const std::string path = dir.file("presets/Vellora Backgrounds/presets.txt");
+  inst->clearRecords();
+  rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const OfxStatus pressed = inst->pressButton("savePreset");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(pressed, kOfxStatOK);
+  std::vector<std::string> errors;
   for (const vh::MessageRecord& m : inst->messages())
-    if (m.type == "OfxMessageError") errors.push_back(m);
+    if (m.type == "OfxMessageError") errors.push_back(m.text);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].text, "Vellora Backgrounds couldn't write its presets file:\n" +
-                                dir.file("presets/Vellora Backgrounds/presets.txt"));
-  EXPECT_TRUE(fs::is_directory(dir.file("presets/Vellora Backgrounds/presets.txt")));
-  bool logged = false;
-  for (const std::string& l : diagLines())
-    logged |= l.find("savePreset slot 1: presets.txt NOT written") != std::string::npos;
-  EXPECT_TRUE(logged);
+  const std::string head = "Vellora Backgrounds couldn't write its presets file:\n" + path + "\n";
+  ASSERT_EQ(errors[0].compare(0, head.size(), head), 0) << errors[0];
+  const std::string reason = errors[0].substr(head.size());
+  EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+  EXPECT_EQ(reason.rfind("cannot write " + path + ".tmp.", 0), 0u) << reason;
+  EXPECT_NE(reason.find(": File too large"), std::string::npos) << reason;
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// presets.txt is text from outside: nan, inf and numbers past the int range
+// set nothing (and never reach a cast to int, whose result a host would
+// clamp into range); the good values of the slot load.
+TEST_F(HouseHost, LoadSkipsValuesThatAreNoNumberOrOutOfRange) {
+  const struct {
+    const char* effect;
+    const char* product;
+    const char* entries;
+    std::vector<const char*> untouched;
+    const char* loaded;
+  } cases[] = {
+      {kBackground, "Vellora Backgrounds",
+       "DeduvTexture=nan\nLines=1e300\nDeduvType=-3e9\nVignette=inf\nMottle=-nan\nDeduvColorR=-inf\nDust=0.25\n",
+       {"deduvTexture", "lineKind", "deduvType", "vignette", "mottle", "deduvColor"}, "dust"},
+      {"com.tolvane.vellora.text", "Vellora Text",
+       "TextureFlicker=nan\nDeduvStopMotion=1e300\nStopMotion=-3e9\nVariation=inf\nGrain=0.25\n",
+       {"TextureFlicker", "DeduvStopMotion", "StopMotion", "Variation"}, "Grain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.product);
+    fs::create_directories(dir.file(std::string("presets/") + c.product));
+    dir.write(std::string("presets/") + c.product + "/presets.txt", std::string("[slot 1]\nname=odd\n") + c.entries);
+    auto inst = make(VELLORA_BUNDLE, "Edit", c.effect);
+    ASSERT_TRUE(inst);
+    std::vector<std::vector<double>> before;
+    for (const char* p : c.untouched) {
+      vh::ParamValue v;
+      ASSERT_EQ(inst->getParam(p, v), kOfxStatOK) << p;
+      before.push_back(v.numbers);
+    }
+    ASSERT_EQ(inst->pressButton("loadPreset"), kOfxStatOK);
+    for (size_t i = 0; i < c.untouched.size(); ++i) {
+      vh::ParamValue v;
+      ASSERT_EQ(inst->getParam(c.untouched[i], v), kOfxStatOK);
+      EXPECT_EQ(v.numbers, before[i]) << c.untouched[i];
+    }
+    vh::ParamValue loaded;
+    inst->getParam(c.loaded, loaded);
+    EXPECT_EQ(loaded.numbers, std::vector<double>{0.25});
+    EXPECT_EQ(text(*inst, "presetName"), "odd");
+  }
 }
 
 TEST_F(HouseHost, OldSlotFilesMoveIntoANewPresetsFileOnce) {

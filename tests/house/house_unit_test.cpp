@@ -1,6 +1,8 @@
 // Settings, panel descriptions, banners, specs and the dresser loader.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -74,6 +76,35 @@ TEST_F(House, SettingsFlagsMatchWholeLinesWithoutBlanksOrCase) {
     settings(c.text);
     EXPECT_EQ(house::settingsFlag("house_look=off"), c.on) << c.text;
   }
+}
+
+// Only the start of settings.txt is read, so a huge file costs one bounded
+// read: a switch past the bound, or on the line that the bound cuts, is not
+// seen; one inside it is, however much follows.
+TEST_F(House, SettingsAreReadOnlyUpToTheirBound) {
+  const std::size_t bound = house::kSettingsReadLimit;
+  const std::string flag = "house_look=off\n";
+  const auto filler = [](std::size_t n) { return std::string(n - 1, 'x') + "\n"; };
+  const struct {
+    const char* name;
+    std::string text;
+    bool on;
+  } cases[] = {
+      {"flag first, a huge line after", flag + std::string(3 * bound, 'y'), true},
+      {"flag ending right at the bound", filler(bound - flag.size()) + flag + "more\n", true},
+      {"flag cut by the bound", filler(bound - 4) + flag, false},
+      {"flag after the bound", filler(bound) + flag, false},
+      {"flag after one huge line", std::string(5 * bound, 'z') + "\n" + flag, false},
+      {"flag last, without a line feed, inside the bound", filler(100) + "house_look=off", true},
+  };
+  for (const auto& c : cases) {
+    settings(c.text);
+    EXPECT_EQ(house::settingsFlag("house_look=off"), c.on) << c.name;
+  }
+  // Something that is not a regular file reads as no settings, at once.
+  fs::remove(dir.path / "Tolvane" / "Vellora" / "settings.txt");
+  ASSERT_EQ(::mkfifo((dir.path / "Tolvane" / "Vellora" / "settings.txt").c_str(), 0600), 0);
+  EXPECT_FALSE(house::settingsFlag("house_look=off"));
 }
 
 // The eleven descriptions are pinned by reference files; set

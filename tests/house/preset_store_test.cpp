@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -61,6 +63,92 @@ TEST_F(PresetStoreTest, ReadingToleratesWhatPeopleAndOlderVersionsWrite) {
   EXPECT_EQ(s[3].name, "");
   for (int i : {2, 4, 5, 6, 7, 8, 9}) EXPECT_FALSE(s[static_cast<size_t>(i)].used) << i;
   EXPECT_EQ(house::backgroundPresetStore().lookup("Grain "), nullptr);
+}
+
+// Harmless variants of a file that editors and people produce: each reads
+// its slot, not ten empty ones.
+TEST_F(PresetStoreTest, SectionLinesAndByteOrderMarkVariantsReadTheirSlot) {
+  const struct {
+    const char* name;
+    std::string text;
+    int slot;
+  } cases[] = {
+      {"as written", "[slot 3]\nname=Look\nGrain=0.5\n", 3},
+      {"byte-order mark", "\xEF\xBB\xBF[slot 3]\nname=Look\nGrain=0.5\n", 3},
+      {"byte-order mark before the header", "\xEF\xBB\xBF# header\n[slot 1]\nname=Look\nGrain=0.5\n", 1},
+      {"blank before the bracket", " [slot 2]\nname=Look\nGrain=0.5\n", 2},
+      {"tab before the bracket", "\t[slot 2]\r\nname=Look\r\nGrain=0.5\r\n", 2},
+      {"capital S", "[Slot 10]\nname=Look\nGrain=0.5\n", 10},
+      {"capitals and blanks inside", "[ SLOT 4 ]\nname=Look\nGrain=0.5\n", 4},
+  };
+  for (const auto& c : cases) {
+    house::PresetFileState state = house::PresetFileState::Absent;
+    const house::PresetSlots s = house::readPresetText(c.text, &state);
+    EXPECT_EQ(state, house::PresetFileState::Read) << c.name;
+    for (int i = 0; i < 10; ++i) {
+      const house::PresetSlot& slot = s[static_cast<size_t>(i)];
+      EXPECT_EQ(slot.used, i + 1 == c.slot) << c.name << " slot " << i + 1;
+      if (i + 1 != c.slot) continue;
+      EXPECT_EQ(slot.name, "Look") << c.name;
+      EXPECT_EQ(slot.numbers, (std::vector<std::pair<std::string, double>>{{"Grain", 0.5}})) << c.name;
+    }
+  }
+  // Still no section: another word, no number, or no bracket.
+  for (const char* line : {"[slots 1]", "[slot]", "slot 1]", "[lot 1]"}) {
+    house::PresetFileState state;
+    const house::PresetSlots s = house::readPresetText(std::string(line) + "\nname=x\n", &state);
+    for (const house::PresetSlot& slot : s) EXPECT_FALSE(slot.used) << line;
+    EXPECT_EQ(state, house::PresetFileState::Unrecognised) << line;
+  }
+}
+
+// A presets.txt with text in it but no slot that can be read is somebody's
+// file in a form this reader does not know: saving must not replace it with
+// only the new slot.
+TEST_F(PresetStoreTest, AFileWithTextButNoReadableSlotIsNeverOverwritten) {
+  const house::PresetStore& store = house::elementPresetStore();
+  const struct {
+    const char* name;
+    std::string text;
+    house::PresetFileState state;
+  } cases[] = {
+      {"other section form", "{slot 1}\nname=Mine\nGrain=0.5\n", house::PresetFileState::Unrecognised},
+      {"slot numbers out of range", "[slot 0]\nname=Mine\n[slot 11]\nGrain=1\n", house::PresetFileState::Unrecognised},
+      {"values only", "Grain=0.5\n", house::PresetFileState::Unrecognised},
+      {"UTF-16 text", std::string("\xFF\xFE[\0s\0l\0o\0t\0 \0\x31\0]\0\n\0", 20), house::PresetFileState::Unrecognised},
+      {"header only, as written with every slot deleted",
+       "# Vellora presets (Tolvane). Saved from the plugin's Presets section.\n", house::PresetFileState::Read},
+      {"empty", "", house::PresetFileState::Read},
+      {"blank lines", "\n  \r\n\t\n", house::PresetFileState::Read},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(store.folder());
+    writeFile(store.filePath(), c.text);
+    house::PresetFileState state;
+    std::string reason;
+    house::readPresets(store, &state, &reason);
+    EXPECT_EQ(state, c.state);
+    const bool kept = c.state != house::PresetFileState::Read;
+    EXPECT_EQ(reason.empty(), !kept) << reason;
+    std::string error;
+    const auto r = house::changePresets(
+        store,
+        [](house::PresetSlots& s) {
+          s[4].used = true;
+          s[4].name = "new";
+          return true;
+        },
+        &error);
+    EXPECT_EQ(r, kept ? house::ChangeResult::Failed : house::ChangeResult::Written);
+    if (kept) {
+      EXPECT_EQ(fileText(store), c.text);
+      EXPECT_EQ(error, "no slot can be read from it");
+    } else {
+      EXPECT_TRUE(house::readPresets(store)[4].used);
+    }
+    EXPECT_EQ(house::migrateOldSlots(store), 0);
+  }
 }
 
 TEST_F(PresetStoreTest, WrittenFileHasTheExactFormAndNumbersRoundTrip) {
@@ -212,6 +300,61 @@ TEST_F(PresetStoreTest, OldSlotFilesAreReadByTheirOwnRules) {
   ASSERT_EQ(classic.size(), 18u);
   EXPECT_EQ(classic.front(), (std::pair<std::string, double>("Crinkle", 7)));
   EXPECT_EQ(classic[16], (std::pair<std::string, double>("DeduvFrameRepeat", 10)));
+}
+
+// Without VELLORA_PRESET_DIR and APPDATA the old slot files are looked for in
+// the platform's per-user data folder, never relative to the host's working
+// folder (where a project or a download folder may hold "Slot 1.txt").
+TEST_F(PresetStoreTest, OldSlotFolderFallsBackToThePlatformDataFolder) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"APPDATA", {}}, {"XDG_CONFIG_HOME", {}}, {"HOME", {}}};
+  for (Saved& v : saved)
+    if (const char* x = std::getenv(v.name)) v.value = x;
+  const std::string tail = "Blackmagic Design/DaVinci Resolve/Support/Fusion/Tolvane/Presets/Vellora Emojis/";
+  const struct {
+    const char* name;
+    const char* presetDir;  // nullptr: unset
+    const char* appData;
+    const char* xdg;
+    std::string folder;
+  } cases[] = {
+      {"XDG config folder", nullptr, nullptr, "/cfg", "/cfg/" + tail},
+      {"empty APPDATA", nullptr, "", "/cfg", "/cfg/" + tail},
+      {"empty VELLORA_PRESET_DIR", "", nullptr, "/cfg", "/cfg/" + tail},
+      {"APPDATA first", nullptr, "/roaming", "/cfg", "/roaming/" + tail},
+      {"home folder", nullptr, nullptr, nullptr, "/home/someone/.config/" + tail},
+  };
+  for (const auto& c : cases) {
+    const auto set = [](const char* name, const char* value) {
+      if (value) ::setenv(name, value, 1);
+      else ::unsetenv(name);
+    };
+    set("VELLORA_PRESET_DIR", c.presetDir);
+    set("APPDATA", c.appData);
+    set("XDG_CONFIG_HOME", c.xdg);
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(house::oldPresetFolder("Vellora Emojis"), c.folder) << c.name;
+  }
+  for (const Saved& v : saved) {
+    if (v.value) ::setenv(v.name, v.value->c_str(), 1);
+    else ::unsetenv(v.name);
+  }
+}
+
+// A host that switched LC_NUMERIC to a decimal-comma locale still reads the
+// dots of old slot files (and of presets.txt).
+TEST_F(PresetStoreTest, NumbersIgnoreTheHostsLocale) {
+  const char* previous = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = previous ? previous : "C";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  const auto old = house::readPresetFile("Grain=0.3\nWander=0.25  \n");
+  const house::PresetSlots slots = house::readPresetText("[slot 1]\nGrain=0.5\n");
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(old, (std::map<std::string, double>{{"Grain", 0.3}, {"Wander", 0.25}}));
+  EXPECT_EQ(slots[0].numbers, (std::vector<std::pair<std::string, double>>{{"Grain", 0.5}}));
 }
 
 TEST_F(PresetStoreTest, MigrationCopiesOldSlotsOnlyWhilePresetsFileIsAbsent) {

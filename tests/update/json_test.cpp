@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "house/json.h"
@@ -44,7 +45,12 @@ TEST(JsonSimple, AcceptsOneValueAndNothingElse) {
       {"lone slash", "/", false},
       {"plus sign", "+1", true},
       {"leading zeros", "007", true},
-      {"lone minus", "-", true},
+      {"lone minus", "-", false},
+      {"dotted version as a number", "1.2.3", false},
+      {"dotted version in an array", "[1, 1.2.3]", false},
+      {"sign after digits", "{\"format\": 1-}", false},
+      {"exponent without digits", "1e", false},
+      {"lone dot", ".", false},
       {"byte-order mark is not skipped", "\xEF\xBB\xBF{}", false},
   };
   for (const Case& c : cases) {
@@ -63,8 +69,7 @@ TEST(JsonSimple, Numbers) {
     double value;
   } cases[] = {
       {"3", 3.0},        {"-12.5", -12.5}, {"1e3", 1000.0}, {"2.5E-1", 0.25}, {"+4", 4.0},
-      {"007", 7.0},      {"-", 0.0},       {"1.2.3", 1.2},  {"0.1", 0.1},     {"-0", 0.0},
-      {"1e400", HUGE_VAL},
+      {"007", 7.0},      {"0.1", 0.1},     {"-0", 0.0},     {".5", 0.5},      {"1e400", HUGE_VAL},
   };
   for (const auto& c : cases) {
     sl::Json v;
@@ -110,12 +115,41 @@ TEST(JsonSimple, StringEscapes) {
   }
 }
 
-TEST(JsonSimple, HighSurrogateWithAnyFollowingEscapeNeverBreaksTheParse) {
-  for (const char* text : {R"("\uDBFF\uFFFF")", R"("\uD800\u0000")", R"("\uD83D\u0041")"}) {
+// A high half pairs only with a low half; anything else after it is read
+// as its own escape.
+TEST(JsonSimple, HighSurrogateFollowedByAnythingButALowHalfStandsAlone) {
+  const struct {
+    const char* text;
+    std::string bytes;
+  } cases[] = {
+      {R"("\uDBFF\uFFFF")", "\xED\xAF\xBF\xEF\xBF\xBF"},
+      {R"("\uD800\u0000")", std::string("\xED\xA0\x80\0", 4)},
+      {R"("\uD83D\u0041")", "\xED\xA0\xBD" "A"},
+      {R"("\uD83D\uD83D\uDE00")", "\xED\xA0\xBD\xF0\x9F\x98\x80"},
+      {R"("\uDBFF\uDFFF")", "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last code point
+  };
+  for (const auto& c : cases) {
     sl::Json v;
-    EXPECT_TRUE(house::parseJsonSimple(text, v)) << text;
-    EXPECT_LE(v.string.size(), 4u) << text;
+    ASSERT_TRUE(house::parseJsonSimple(c.text, v)) << c.text;
+    EXPECT_EQ(v.string, c.bytes) << c.text;
   }
+  // Every high half against a spread of second units: no lead byte past
+  // F4 8F, that is nothing beyond U+10FFFF.
+  char text[32];
+  for (unsigned high : {0xD800u, 0xDA00u, 0xDBFFu})
+    for (unsigned second = 0; second <= 0xFFFF; second += 0x0FF) {
+      std::snprintf(text, sizeof text, "\"\\u%04X\\u%04X\"", high, second);
+      sl::Json v;
+      ASSERT_TRUE(house::parseJsonSimple(text, v)) << text;
+      const std::string& b = v.string;
+      for (size_t i = 0; i < b.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(b[i]);
+        EXPECT_LE(lead, 0xF4u) << text;
+        if (lead == 0xF4 && i + 1 < b.size()) {
+          EXPECT_LE(static_cast<unsigned char>(b[i + 1]), 0x8Fu) << text;
+        }
+      }
+    }
 }
 
 TEST(JsonSimple, DepthLimit) {

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
+#include <future>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +76,8 @@ class UpdateFolder : public ::testing::Test {
   void TearDown() override {
     house::shutdownUpdateCheck();
     house::setUpdateNotify(nullptr);
+    house::setUpdateTransportForTesting(nullptr);
+    house::setUpdateStopWaitForTesting(-1);
     ::unsetenv("TLV_UPDATE_DIR");
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -147,6 +152,8 @@ TEST(UpdateRules, ManifestVariants) {
        "1.1.0"},
       {"format 2", R"({"format": 2, "linux": {"version": "1.0.3"}})", ""},
       {"format as text", R"({"format": "1", "linux": {"version": "1.0.3"}})", ""},
+      {"format written as a version", R"({"format": 1.0.0, "linux": {"version": "1.0.3"}})", ""},
+      {"format with a stray sign", R"({"format": 1-, "linux": {"version": "1.0.3"}})", ""},
       {"first format wins", R"({"format": 2, "format": 1, "linux": {"version": "1.0.3"}})", ""},
       {"no format", R"({"linux": {"version": "1.0.3"}})", ""},
       {"no os key", R"({"format": 1, "windows": {"version": "1.0.3"}})", ""},
@@ -287,6 +294,135 @@ TEST_F(UpdateFolder, StartAndStopFromManyThreads) {
   EXPECT_FALSE(house::updateCheckRunning());
   house::startUpdateCheck();
   EXPECT_TRUE(house::updateCheckRunning());
+}
+
+// A transport that answers every get with one response, without a network.
+class CannedTransport : public net::Transport {
+ public:
+  explicit CannedTransport(net::HttpResponse r) : response_(std::move(r)) {}
+  net::HttpResponse get(const std::string&, const std::string&) override {
+    ++gets;
+    return response_;
+  }
+  void cancel() override {}
+  int gets = 0;
+
+ private:
+  net::HttpResponse response_;
+};
+
+// Status 200 and a manifest that parses are not enough: a transfer that
+// failed after the status line (cut off, stalled, cancelled) is not what the
+// server sent, and the round keeps what it knew.
+TEST_F(UpdateFolder, OnlyACompleteTransferIsTrusted) {
+  house::UpdateConfig config = house::builtInUpdateConfig();
+  config.manifestUrl = "https://updates.invalid/updates/vellora-suite.json";
+  house::setUpdateConfig(config);
+  const struct {
+    const char* name;
+    bool ok;
+    const char* error;
+    bool tooLarge;
+    const char* latest;
+  } cases[] = {
+      {"complete", true, "", false, "1.0.9"},
+      {"cut off", true, "request failed (18): transfer closed with 20 bytes remaining to read", false, "1.0.5"},
+      {"stalled", true, "request failed (28): Operation too slow", false, "1.0.5"},
+      {"cancelled", false, "cancelled", false, "1.0.5"},
+      {"too large", true, "body too large", true, "1.0.5"},
+  };
+  for (const auto& c : cases) {
+    net::HttpResponse r;
+    r.ok = c.ok;
+    r.status = 200;
+    r.body = R"({"format": 1, "linux": {"version": "1.0.9"}})";
+    r.error = c.error;
+    r.tooLarge = c.tooLarge;
+    auto transport = std::make_shared<CannedTransport>(r);
+    house::setUpdateTransportForTesting([transport] { return transport; });
+    writeState(0, "1.0.5");
+    EXPECT_TRUE(house::updateRound()) << c.name;
+    EXPECT_EQ(transport->gets, 1) << c.name;
+    EXPECT_EQ(house::readUpdateState().latest, c.latest) << c.name;
+  }
+}
+
+// A FIFO where the state file belongs: opening it for reading would wait for
+// a writer for ever, first in the thread's first notice and then in the
+// host's unload that joins the thread. It reads as no state instead.
+TEST_F(UpdateFolder, AFifoAtTheStatePathHangsNeitherTheThreadNorTheUnload) {
+  const std::string path = house::updateStatePath();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  // On failure, a writer that comes and goes lets a blocked reader go on.
+  const auto unblock = [&] {
+    for (int i = 0; i < 100; ++i) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  auto read = std::async(std::launch::async, [] { return house::readUpdateState(); });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    unblock();
+    FAIL() << "reading the state file blocked on the FIFO";
+  }
+  const house::UpdateState state = read.get();
+  EXPECT_EQ(state.lastAttempt, 0);
+  EXPECT_EQ(state.latest, "");
+  EXPECT_EQ(house::updateNoticeText(), "");
+
+  house::startUpdateCheck();
+  const bool noticed = notices_.waitFor("", 10000);
+  if (!noticed) unblock();
+  EXPECT_TRUE(noticed);
+  house::stopUpdateCheck();
+  EXPECT_FALSE(house::updateCheckRunning());
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left as it was
+}
+
+// The unload waits for the thread only so long: a thread stuck where no
+// cancel reaches it (here the notice callback) is left behind, a new load
+// starts a fresh thread, and the old one ends once it gets free.
+TEST_F(UpdateFolder, TheUnloadWaitsForAStuckThreadOnlyForABoundedTime) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();  // outlives the test in the thread's copy
+  house::setUpdateNotify([gate](const std::string&) {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    gate->entered = true;
+    gate->cv.notify_all();
+    gate->cv.wait(lock, [&] { return gate->open; });
+  });
+  house::setUpdateStopWaitForTesting(200);
+  house::startUpdateCheck();
+  {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    ASSERT_TRUE(gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->entered; }));
+  }
+  house::stopUpdateCheck();  // returns although the thread is still in the callback
+  EXPECT_FALSE(house::updateCheckRunning());
+
+  house::setUpdateNotify([this](const std::string& n) { notices_.add(n); });
+  house::startUpdateCheck();
+  EXPECT_TRUE(house::updateCheckRunning());
+  EXPECT_TRUE(notices_.waitFor("", 10000));
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->cv.notify_all();
+  // The old thread drops its copy of the callback on its way out.
+  for (int i = 0; i < 1000 && gate.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(gate.use_count(), 1);
+  house::setUpdateStopWaitForTesting(-1);
+  house::stopUpdateCheck();
+  EXPECT_FALSE(house::updateCheckRunning());
 }
 
 // Against the local HTTPS server.

@@ -45,7 +45,11 @@ constexpr std::size_t kJsonMaxText = 1u << 20;
 
 // True when text is one JSON value followed by nothing but blanks (space,
 // tab, CR, LF); out then holds it. On false out is null. Never throws for
-// bad input. A byte-order mark is not skipped.
+// bad input. A byte-order mark is not skipped. A number is a run of digits,
+// signs, dots and exponent letters that must read whole as one number
+// ("1.2.3" and "-" fail). A \u escape of a high surrogate pairs only with a
+// following low one; unpaired halves are kept alone, so the output never
+// holds a code point past U+10FFFF.
 bool parseJsonSimple(std::string_view text, sl::Json& out);
 
 // The text of the first member named key when it is a string; else empty.

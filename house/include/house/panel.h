@@ -70,6 +70,11 @@ class MyPresets {
   void rename(int slot);
   void remove(int slot);
   void finishWrite(ChangeResult result, const std::string& param, int slot, const std::string& error);
+  // Reads the slots; when presets.txt is there but must be kept, says so and
+  // answers false.
+  bool readSlots(PresetSlots& slots, const std::string& param, int slot);
+  // "<product> couldn't <verb> its presets file:", the path and the reason.
+  void fileError(const char* verb, const std::string& reason);
   std::string typedName();
   void setNameField(const std::string& name);
 
@@ -86,6 +91,7 @@ std::string slotLabel(const PresetSlots& slots, int index);
 // The row's value at time; false when the effect has no such parameter.
 bool readPresetValue(OFX::ImageEffect& effect, const PresetKey& row, double time, double& value);
 // Sets the row's parameter from a double (no key); throws on a kind mismatch.
+// nan, inf and whole numbers past the int range set nothing.
 void applyPresetValue(OFX::ImageEffect& effect, const PresetKey& row, double value);
 
 class HouseInstance {

@@ -6,7 +6,8 @@
 // Every reader reads the file afresh; every change is made under the
 // product's lock file, on a fresh read, and written through a unique
 // temporary name that is renamed over presets.txt. A presets.txt that exists
-// but cannot be read is never written over.
+// but cannot be read, or holds text in which no slot can be read, is never
+// written over.
 #include <array>
 #include <map>
 #include <optional>
@@ -44,14 +45,25 @@ struct PresetSlot {
 using PresetSlots = std::array<PresetSlot, 10>;
 
 enum class PresetFileState {
-  Absent,      // no presets.txt: ten empty slots, safe to create
-  Read,        // read (bad lines skipped)
-  Unreadable,  // exists but could not be read: never write over it
+  Absent,        // no presets.txt: ten empty slots, safe to create
+  Read,          // read (bad lines skipped)
+  Unreadable,    // exists but could not be read: never write over it
+  Unrecognised,  // has lines, but no slot could be read from them: never write over it
 };
 
-// The ten slots of the file. A file over 4 MiB counts as unreadable.
-PresetSlots readPresetText(const std::string& text);
-PresetSlots readPresets(const PresetStore& store, PresetFileState* state = nullptr);
+// The ten slots of a file's text. A leading byte-order mark is skipped;
+// section lines may carry blanks before and inside the bracket and any case
+// of "slot". state (when given) becomes Read, or Unrecognised when the text
+// has a line other than blanks or a "#" comment yet no slot was read.
+PresetSlots readPresetText(const std::string& text, PresetFileState* state = nullptr);
+// The ten slots of presets.txt. A file over 4 MiB, or one that is not a
+// regular file, counts as unreadable; reason (when given) then says why in
+// one line.
+PresetSlots readPresets(const PresetStore& store, PresetFileState* state = nullptr, std::string* reason = nullptr);
+// Unreadable and Unrecognised: the file is there but must not be replaced.
+inline bool presetFileIsKept(PresetFileState s) {
+  return s == PresetFileState::Unreadable || s == PresetFileState::Unrecognised;
+}
 std::string presetFileText(const PresetStore& store, const PresetSlots& slots);
 // Creates the folder and replaces presets.txt with exactly these slots.
 // Does not look at what is there; callers use changePresets.
@@ -62,12 +74,14 @@ enum class ChangeResult { Written, Unchanged, Failed };
 // slots (return false to leave the file alone) and writes them back. An
 // unreadable file, a lock that cannot be had or a failed write is Failed.
 // change takes (PresetSlots&) or (PresetSlots&, PresetFileState found).
+// error (when given) says why in one line.
 template <class F>
 ChangeResult changePresets(const PresetStore& store, F&& change, std::string* error = nullptr);
 
 // Old per-slot files ("Slot 1.txt" .. "Slot 3.txt").
 std::map<std::string, double> readPresetFile(const std::string& text);
-// VELLORA_PRESET_DIR (with "/" added), else APPDATA/.../Tolvane/Presets/<product>/, else "".
+// VELLORA_PRESET_DIR (with "/" added), else <per-user data folder of the
+// platform>/.../Tolvane/Presets/<product>/ (APPDATA first when set).
 std::string oldPresetFolder(const char* productName);
 // Copies old slot files into a new presets.txt, only while presets.txt does
 // not exist. Returns how many files were copied.
@@ -107,9 +121,10 @@ ChangeResult changePresets(const PresetStore& store, F&& change, std::string* er
   detail::PresetLock lock(store, error);
   if (!lock.held()) return ChangeResult::Failed;
   PresetFileState state;
-  PresetSlots slots = readPresets(store, &state);
-  if (state == PresetFileState::Unreadable) {
-    if (error) *error = "presets.txt exists but cannot be read";
+  std::string reason;
+  PresetSlots slots = readPresets(store, &state, &reason);
+  if (presetFileIsKept(state)) {
+    if (error) *error = reason;
     return ChangeResult::Failed;
   }
   bool go;

@@ -38,7 +38,10 @@ UpdateConfig getUpdateConfig();
 void setUpdateNotify(std::function<void(const std::string&)> notify);
 
 // Counted: the thread runs while a start is not matched by a stop. Start
-// throws std::system_error when the thread cannot start.
+// throws std::system_error when the thread cannot start. The last stop
+// cancels a request in flight and waits for the thread, but only for a
+// bounded time: a thread stuck beyond it is left to end on its own and ends
+// as soon as it can see that its run is over.
 void startUpdateCheck();
 void stopUpdateCheck();
 // Stops and joins the thread whatever the count (last unload, module end);
@@ -90,5 +93,10 @@ class UpdateLock {
 // Tests: the waits before the first pass and between passes (defaults
 // 60000 and 1800000 ms).
 void setUpdateDelaysForTesting(int firstMs, int periodMs);
+// Tests: how long a stop waits for the thread to end before it leaves the
+// thread to end on its own (default 5000 ms; negative restores it).
+void setUpdateStopWaitForTesting(int ms);
+// Tests: where passes get their transport (empty: net::makeTransport).
+void setUpdateTransportForTesting(std::function<std::shared_ptr<net::Transport>()> make);
 
 }  // namespace house
