@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "dresser_fixture.h"
 
@@ -12,13 +13,20 @@ class DresserLog : public DresserTest {
   void SetUp() override {
     DresserTest::SetUp();
     ASSERT_TRUE(temp.isValid());
-    oldTemp = qgetenv("TEMP");
-    qputenv("TEMP", QFile::encodeName(temp.path()));
+    // The log goes to the per-user folder; QTemporaryDir makes it 0700.
+    for (const char* name : kFolderVars) {
+      saved << (qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+      qputenv(name, QFile::encodeName(temp.path()));
+    }
   }
   void TearDown() override {
-    qputenv("TEMP", oldTemp);
+    for (int i = 0; i < saved.size(); ++i) {
+      if (saved[i]) qputenv(kFolderVars[i], *saved[i]);
+      else qunsetenv(kFolderVars[i]);
+    }
     DresserTest::TearDown();
   }
+  static constexpr const char* kFolderVars[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
   QStringList logLines() {
     QFile f(temp.path() + "/TlvHouseDeduv-log.txt");
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -33,7 +41,7 @@ class DresserLog : public DresserTest {
     tlvhouse_setup("element", text.c_str(), reinterpret_cast<const unsigned char*>(art.constData()), art.size());
   }
   QTemporaryDir temp;
-  QByteArray oldTemp;
+  QList<std::optional<QByteArray>> saved;
 };
 
 }  // namespace
