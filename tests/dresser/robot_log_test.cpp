@@ -61,6 +61,24 @@ TEST_F(DresserLog, AtMost3001LinesAProcess) {
   EXPECT_EQ(logLines().last(), "setup element (keeper already on)");
 }
 
+// The log sits in the per-user folder and is never written through a link:
+// the target of a planted link stays as it was.
+TEST_F(DresserLog, LinkAtTheLogPathIsNotFollowed) {
+  QTemporaryDir elsewhere;
+  const QString victim = elsewhere.path() + "/victim.txt";
+  {
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("victim\n");
+  }
+  ASSERT_TRUE(QFile::link(victim, temp.path() + "/TlvHouseDeduv-log.txt"));
+  setupElement("\nlog=1\n");
+  tlv::houseLog("planted");
+  QFile f(victim);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("victim\n"));
+}
+
 TEST_F(DresserLog, RobotPressesPagesMenuAndSwitch) {
   FakePanel* panel = addPanel(house::elementHouseSpec(), "0b0b0b0b");
   show();
