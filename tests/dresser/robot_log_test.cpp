@@ -14,6 +14,7 @@ class DresserLog : public DresserTest {
     DresserTest::SetUp();
     ASSERT_TRUE(temp.isValid());
     // The log goes to the per-user folder; QTemporaryDir makes it 0700.
+    // TEMP too: the log lived there once and must not be written there now.
     for (const char* name : kFolderVars) {
       saved << (qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
       qputenv(name, QFile::encodeName(temp.path()));
@@ -26,7 +27,7 @@ class DresserLog : public DresserTest {
     }
     DresserTest::TearDown();
   }
-  static constexpr const char* kFolderVars[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
+  static constexpr const char* kFolderVars[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TEMP"};
   QStringList logLines() {
     QFile f(temp.path() + "/TlvHouseDeduv-log.txt");
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -76,7 +77,7 @@ TEST_F(DresserLog, LinkAtTheLogPathIsNotFollowed) {
   tlv::houseLog("planted");
   QFile f(victim);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QByteArray("victim\n"));
+  EXPECT_EQ(f.readAll().toStdString(), "victim\n");
 }
 
 TEST_F(DresserLog, RobotPressesPagesMenuAndSwitch) {
