@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -155,17 +156,20 @@ std::optional<PrivateFileText> readPrivateFile(const std::string& name, std::siz
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !trustedFile(st)) return std::nullopt;
     PrivateFileText out;
     out.stamp = stampOf(st);
-    out.bytes.resize(maxBytes);
+    // Sized by the file, bounded by the caller; a file that grew since its
+    // status was read reports itself incomplete.
+    const size_t want = std::min(maxBytes, size_t(std::max<off_t>(st.st_size, 0)));
+    out.bytes.resize(want);
     size_t got = 0;
-    while (got < maxBytes) {
-        const ssize_t n = ::read(fd.get(), out.bytes.data() + got, maxBytes - got);
+    while (got < want) {
+        const ssize_t n = ::read(fd.get(), out.bytes.data() + got, want - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) break;
         got += size_t(n);
     }
     out.bytes.resize(got);
-    if (got < maxBytes) {
+    if (got < want) {
         out.complete = true;
     } else {
         char probe;

@@ -229,6 +229,12 @@ TEST_F(PrivateFolderTest, ReadIsBoundedAndStamped) {
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->complete);
     EXPECT_EQ(text->bytes.size(), 600u);
+
+    spit(path, "");
+    text = platform::readPrivateFile("big.txt", 511);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->complete);
+    EXPECT_EQ(text->bytes, "");
 }
 
 TEST_F(PrivateFolderTest, FifosNeitherBlockAReadNorAnAppend) {
