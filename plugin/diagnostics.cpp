@@ -1,13 +1,12 @@
 #include "diagnostics.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/private_files.h"
 
 thread_local uint32_t renderFlags = 0;
 std::atomic<int32_t> renderCounters[kRenderCounterCount];
@@ -24,6 +24,16 @@ std::atomic<int32_t> outlinesMade{0};
 std::atomic<int32_t> outlinesReused{0};
 
 namespace {
+
+// The files live in the per-user folder (platform/private_files.h): in the
+// shared temporary folder anyone could plant them as FIFOs or links.
+constexpr const char* kSwitchFile = "VelloraSuite-debug.txt";
+constexpr const char* kDiagFile = "VelloraSuite-diag.txt";
+constexpr const char* kStatsFile = "VelloraSuite-stats.txt";
+constexpr const char* kRangesFile = "VelloraSuite-ranges.txt";
+constexpr size_t kSwitchTextLimit = 511;
+// key=value lines are short; a larger switch file is not one a user wrote.
+constexpr size_t kOptionsFileLimit = 64 * 1024;
 
 constexpr int32_t kDiagLineLimit = 60000;
 constexpr int32_t kRangesLineLimit = 200000;
@@ -52,10 +62,29 @@ struct OptionsState {
 };
 OptionsState g_options;
 
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Opened once; a file that cannot be opened stays closed for the process.
+FILE* appendStream(FilePtr& stream, bool& tried) {
+  if (!tried) {
+    tried = true;
+    const int fd = platform::openPrivateFileForAppend(kDiagFile);
+    if (fd >= 0) {
+      stream.reset(::fdopen(fd, "a"));
+      if (!stream) ::close(fd);
+    }
+  }
+  return stream.get();
+}
+
 // Timing and memory lines share one lock and keep their streams open.
 struct LineState {
   std::mutex mutex;
-  std::unique_ptr<std::ofstream> timingStream, memStream;
+  FilePtr timingStream, memStream;
+  bool timingTried = false, memTried = false;
   int64_t timingOriginNs = 0;
   bool timingStarted = false;
   int64_t memOriginNs = 0;
@@ -74,6 +103,25 @@ bool envSwitch(const char* name, const char* word) {
   return debugSwitches().text.find(word) != std::string::npos;
 }
 
+// Lines of at most 2047 bytes (a longer one arrives as several), each cut at
+// its first NUL byte and its trailing line feeds, returns and spaces.
+void parseOptions(const std::string& text, std::map<std::string, std::string>& map) {
+  constexpr size_t kPiece = 2047;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    end = std::min(end, pos + kPiece);
+    std::string line = text.substr(pos, end - pos);
+    pos = end;
+    line.resize(std::strlen(line.c_str()));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    map[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+}
+
 double nowMs() { return platform::steadyNowNs() / 1e6; }
 
 double mb(int64_t bytes) { return bytes / 1048576.0; }
@@ -85,18 +133,11 @@ LiveInstanceCounts& liveInstanceCounts() {
   return counts;
 }
 
-std::string tempPath(const std::string& fileName) { return platform::tempFolder() + "/" + fileName; }
-
 const DebugSwitches& debugSwitches() {
   SwitchState& st = *g_switchState;
   std::call_once(st.once, [&st] {
     DebugSwitches s;
-    if (FILE* f = std::fopen(tempPath("VelloraSuite-debug.txt").c_str(), "rb")) {
-      char buf[512];
-      size_t n = std::fread(buf, 1, 511, f);
-      std::fclose(f);
-      s.text.assign(buf, n);
-    }
+    if (auto file = platform::readPrivateFile(kSwitchFile, kSwitchTextLimit)) s.text = std::move(file->bytes);
     s.wait = readSwitch("wait", s);
     s.camroi = readSwitch("camroi", s);
     s.diag = readSwitch("diag", s);
@@ -113,23 +154,15 @@ const DebugSwitches& debugSwitches() {
 
 std::map<std::string, std::string> debugOptions() {
   std::lock_guard<std::mutex> lock(g_options.mutex);
-  const std::string path = tempPath("VelloraSuite-debug.txt");
-  struct stat sb {};
-  int64_t stamp = -1;
-  if (::stat(path.c_str(), &sb) == 0) stamp = int64_t(sb.st_mtime) * 1000 + int64_t(sb.st_size);
+  const int64_t stamp = platform::privateFileStamp(kSwitchFile);
   if (stamp != g_options.stamp) {
     g_options.stamp = stamp;
     g_options.map.clear();
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      char line[2048];
-      while (std::fgets(line, sizeof line, f)) {
-        size_t n = std::strlen(line);
-        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ')) line[--n] = 0;
-        const char* eq = std::strchr(line, '=');
-        if (!eq || eq == line) continue;
-        g_options.map[std::string(line, static_cast<size_t>(eq - line))] = std::string(eq + 1);
-      }
-      std::fclose(f);
+    const auto file = platform::readPrivateFile(kSwitchFile, kOptionsFileLimit);
+    if (file && file->complete) {
+      // The stamp of the text actually read, should the file have changed since.
+      g_options.stamp = file->stamp;
+      parseOptions(file->bytes, g_options.map);
     }
   }
   return g_options.map;
@@ -144,12 +177,10 @@ void diagLog(const char* format, ...) {
   va_start(ap, format);
   std::vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
+  std::string line = buf;
+  line += '\n';
   std::lock_guard<std::mutex> lock(g_diagMutex);
-  if (FILE* f = std::fopen(tempPath("VelloraSuite-diag.txt").c_str(), "ab")) {
-    std::fputs(buf, f);
-    std::fputc('\n', f);
-    std::fclose(f);
-  }
+  platform::appendPrivateFile(kDiagFile, line);
 }
 
 void countRender(int index) {
@@ -173,8 +204,10 @@ void countRender(int index) {
                 c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9), c(10), c(11), c(12), c(13), c(14),
                 c(15), c(16), c(17), c(18), c(19), c(20), long(outlinesMade.load()), long(outlinesReused.load()),
                 0L, 0L, debugSwitches().text.c_str());
+  const std::string folder = platform::privateFolder(true);
+  if (folder.empty()) return;
   std::string error;
-  platform::writeFileAtomically(tempPath("VelloraSuite-stats.txt"), text, &error, false);
+  platform::writeFileAtomically(platform::joinPath(folder, kStatsFile), text, &error, false);
 }
 
 namespace {
@@ -241,12 +274,9 @@ void writeRanges(OFX::ImageEffect* effect, const char* renderKey, double time, O
   line += " fps=" + numberOrDash([&] { return effect->getFrameRate(); });
   line += "/" + (outputClip ? numberOrDash([&] { return outputClip->getFrameRate(); }) : fmt3(-1));
   line += "/" + (haveSource ? numberOrDash([&] { return sourceClip->getFrameRate(); }) : fmt3(-1));
+  line += '\n';
   std::lock_guard<std::mutex> lock(g_diagMutex);
-  if (FILE* f = std::fopen(tempPath("VelloraSuite-ranges.txt").c_str(), "ab")) {
-    std::fputs(line.c_str(), f);
-    std::fputc('\n', f);
-    std::fclose(f);
-  }
+  platform::appendPrivateFile(kRangesFile, line);
 }
 
 bool timingSwitch() {
@@ -278,16 +308,16 @@ void timingLine(const char* renderKey, const OFX::RenderArguments& args, double 
     st.timingStarted = true;
     st.timingOriginNs = now;
   }
-  if (!st.timingStream)
-    st.timingStream = std::make_unique<std::ofstream>(tempPath("VelloraSuite-diag.txt"), std::ios::app);
+  FILE* out = appendStream(st.timingStream, st.timingTried);
+  if (!out) return;
   char buf[512];
   std::snprintf(buf, sizeof buf, "T %.1f %s t=%.1f scale=%.3f %dx%d ms=%.2f cuda=%d what=%s tid=%lu\n",
                 (now - st.timingOriginNs) / 1e6, renderKey, args.time, args.renderScale.x,
                 args.renderWindow.x2 - args.renderWindow.x1, args.renderWindow.y2 - args.renderWindow.y1, elapsedMs,
                 args.isEnabledCudaRender ? 1 : 0, what,
                 static_cast<unsigned long>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
-  *st.timingStream << buf;
-  st.timingStream->flush();
+  std::fputs(buf, out);
+  std::fflush(out);
 }
 
 void memoryLine(const char* renderKey, const OFX::RenderArguments& args) {
@@ -320,8 +350,8 @@ void memoryLine(const char* renderKey, const OFX::RenderArguments& args) {
   const double usedMb = haveDevice ? mb(s.deviceTotalBytes - s.deviceFreeBytes) : -1;
   const double totalMb = haveDevice ? mb(s.deviceTotalBytes) : -1;
   LiveInstanceCounts& live = liveInstanceCounts();
-  if (!st.memStream)
-    st.memStream = std::make_unique<std::ofstream>(tempPath("VelloraSuite-diag.txt"), std::ios::app);
+  FILE* out = appendStream(st.memStream, st.memTried);
+  if (!out) return;
   char buf[1024];
   std::snprintf(buf, sizeof buf,
                 "M %.1f %s t=%.1f %dx%d | elem holds %ld %.1f | bg holds %ld %.1f | other holds %ld %.1f | "
@@ -335,13 +365,13 @@ void memoryLine(const char* renderKey, const OFX::RenderArguments& args) {
                 long(s.freedUploadCount), mb(ours), long(live.e.load()), long(live.b.load()), long(live.c.load()),
                 long(live.m.load()), usedMb, totalMb, long(s.evictionCount), mb(s.memoryCapBytes), rates[0],
                 rates[1], rates[2], rates[3], rates[4], static_cast<long long>(s.holdIdleMs));
-  *st.memStream << buf;
+  std::fputs(buf, out);
   std::snprintf(buf, sizeof buf, "R %.1f rig pool %.1f bake %.1f on loan %.1f | trims %ld | text drops %ld | "
                 "overcap total %ld\n",
                 sinceMs, mb(s.rigPoolBytes), mb(s.bakeBytes), mb(s.textRigBytes) - mb(s.bakeBytes) - mb(s.rigPoolBytes),
                 long(s.trimCount), long(s.textDropCount), long(s.overCapCount));
-  *st.memStream << buf;
-  st.memStream->flush();
+  std::fputs(buf, out);
+  std::fflush(out);
 }
 
 void resetDiagnosticsForTesting() {

@@ -1,6 +1,7 @@
 #pragma once
-// Diagnostics switches and files in the temporary folder. Everything is off
-// unless VelloraSuite-debug.txt (or the two environment switches) turn it on.
+// Diagnostics switches and files in the per-user folder (platform::privateFolder).
+// Everything is off unless VelloraSuite-debug.txt (or the two environment
+// switches) turn it on.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -47,7 +48,6 @@ LiveInstanceCounts& liveInstanceCounts();
 extern std::atomic<int32_t> outlinesMade;
 extern std::atomic<int32_t> outlinesReused;
 
-std::string tempPath(const std::string& fileName);
 const DebugSwitches& debugSwitches();
 std::map<std::string, std::string> debugOptions();
 void diagLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

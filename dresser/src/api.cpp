@@ -12,6 +12,7 @@
 #include <string>
 
 #include "covers.h"
+#include "platform/private_files.h"
 
 static void initFontResource() { Q_INIT_RESOURCE(dresser_fonts); }
 
@@ -135,22 +136,17 @@ QString buildReport() {
   return r;
 }
 
-QString tempFolder() {
-  const QByteArray temp = qgetenv("TEMP");
-  return temp.isEmpty() ? QString(".") : QString::fromLocal8Bit(temp);
-}
-
-QString logFilePath() { return tempFolder() + "/TlvHouseDeduv-log.txt"; }
+QString diagnosticsFolder() { return QFile::decodeName(platform::privateFolder(true).c_str()); }
 
 void houseLog(const QString& text) {
   State& s = state();
   if (!s.logOn || s.logLines > 3000) return;
   ++s.logLines;
-  std::FILE* f = std::fopen(QFile::encodeName(logFilePath()).constData(), "a");
-  if (!f) return;
   const long long ms = s.setupStartedMs < 0 ? -1 : (nowMs() - s.setupStartedMs);
-  std::fprintf(f, "%8lld %s\n", ms, text.toUtf8().constData());
-  std::fclose(f);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%8lld ", ms);
+  // Never through a link or into a FIFO that someone else planted.
+  platform::appendPrivateFile(kLogFileName, std::string(stamp) + text.toUtf8().toStdString() + "\n");
 }
 
 void loadEmbeddedFonts() {

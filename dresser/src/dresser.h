@@ -121,8 +121,10 @@ void handleCommand(const QString& command);
 QString buildReport();
 void houseLog(const QString& text);
 void loadEmbeddedFonts();
-QString logFilePath();
-QString tempFolder();
+// The log and the robot's screenshots go to the per-user folder of the
+// suite's diagnostics; empty when there is no safe one.
+constexpr const char* kLogFileName = "TlvHouseDeduv-log.txt";
+QString diagnosticsFolder();
 
 // Styles.
 void applySetup(const QString& key, const QString& description, const QByteArray& art);

@@ -96,7 +96,9 @@ void robotStep(const QString& id, const QString& step) {
   int q = markerField(b, "page").toInt(&ok);
   if (!ok) q = 0;
   const QString name = style && q >= 0 && q < style->pages.size() ? style->pages[q].toLower() : QString("page");
-  const QString folder = tempFolder() + "/TlvHouseDeduv-shots";
+  const QString base = diagnosticsFolder();
+  if (base.isEmpty()) return;
+  const QString folder = base + "/TlvHouseDeduv-shots";
   QDir().mkpath(folder);
   const QString path = QString("%1/%2-%3-%4.png").arg(folder, markerField(b, "key")).arg(q + 1).arg(name);
   const QPixmap shot = drawer->grab(drawer->rect());

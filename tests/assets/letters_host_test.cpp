@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "test_files.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
@@ -16,6 +17,8 @@ const char* kLetters = "com.tolvane.vellora.letters";
 class LettersHost : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Renders count into the statistics file: this folder, not the user's.
+    dir.useAsTemp();
     std::string err;
     bundle = vh::Bundle::open(VELLORA_BUNDLE, &err);
     ASSERT_TRUE(bundle) << err;
@@ -42,6 +45,7 @@ class LettersHost : public ::testing::Test {
       for (int x = x0; x < x1; ++x) sum += img.pixels[(size_t(y) * img.width() + x) * 4 + 3];
     return sum;
   }
+  TempDir dir;
   std::unique_ptr<vh::Bundle> bundle;
 };
 

@@ -1,6 +1,7 @@
 // The bundle as a host sees it: the listing, the descriptions, the page name
 // during create-instance, the render helpers' fallbacks and the log lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <thread>
@@ -130,6 +131,22 @@ TEST(Bundle, FailingRenderLeavesItsDiagnosticLines) {
   bool failedTiming = false;
   for (const auto& l : lines) failedTiming |= l.rfind("T ", 0) == 0 && l.find(" what=f ") != std::string::npos;
   EXPECT_TRUE(failedTiming);
+}
+
+// Another user's FIFO at the switch file's name used to hold up the load
+// action (and so every listing) forever; the switch file is now read only
+// from the per-user folder and only when it is a regular file.
+TEST(Bundle, FifoAtTheSwitchPathDoesNotHoldUpLoading) {
+  TempDir dir;
+  dir.useAsTemp();
+  ASSERT_EQ(::mkfifo(dir.file("VelloraSuite-debug.txt").c_str(), 0600), 0);
+  EXPECT_EQ(inBoundedChild([] {
+              std::string err;
+              auto bundle = vh::Bundle::open(VELLORA_BUNDLE, &err);
+              return bundle && !bundle->plugins().empty() &&
+                     bundle->describe(bundle->plugins()[0].id, &err) != nullptr;
+            }),
+            "passed");
 }
 
 // Reads what the page probe wrote: the page it saw during creation and the

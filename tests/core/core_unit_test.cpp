@@ -2,8 +2,11 @@
 // idle sweep, multi-input compositing, registry tables.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "diagnostics.h"
@@ -136,6 +139,106 @@ TEST_F(CoreTest, OptionsFollowTheFile) {
   EXPECT_EQ(debugOptions(), (std::map<std::string, std::string>{{"a", "1"}, {"key", "some value"}}));
   std::filesystem::remove(dir.file("VelloraSuite-debug.txt"));
   EXPECT_TRUE(debugOptions().empty());
+}
+
+// The switch and log files live in the per-user folder and are opened
+// without following links or waiting on FIFOs: another user could plant
+// either under the fixed names in a shared folder.
+TEST_F(CoreTest, FifoAtTheSwitchPathIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(dir.file("VelloraSuite-debug.txt").c_str(), 0600), 0);
+  EXPECT_EQ(inBoundedChild([] {
+              const DebugSwitches& s = debugSwitches();
+              return s.text.empty() && !s.diag && debugOptions().empty();
+            }),
+            "passed");
+}
+
+TEST_F(CoreTest, FifoAtTheLogPathHoldsUpNoLine) {
+  switches("diag timing mem");
+  ASSERT_EQ(::mkfifo(dir.file("VelloraSuite-diag.txt").c_str(), 0600), 0);
+  EXPECT_EQ(inBoundedChild([] {
+              diagLog("a line nobody reads");
+              timedRender("scene", args(), [] {});
+              return true;
+            }),
+            "passed");
+}
+
+TEST_F(CoreTest, LinksAtTheLogPathsAreNotFollowed) {
+  TempDir elsewhere;
+  elsewhere.write("victim.txt", "victim\n");
+  const std::string victim = elsewhere.file("victim.txt");
+  struct Case {
+    const char* file;
+    const char* switchText;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"VelloraSuite-diag.txt", "diag", [] { diagLog("planted"); }},
+      {"VelloraSuite-diag.txt", "timing mem", [] { timedRender("scene", args(), [] {}); }},
+      {"VelloraSuite-stats.txt", "", [] {
+         for (int i = 0; i < 8; ++i) countRender(6);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " with [" + c.switchText + "]");
+    resetDiagnosticsForTesting();
+    switches(c.switchText);
+    std::filesystem::remove(dir.file(c.file));
+    std::filesystem::create_symlink(victim, dir.file(c.file));
+    c.write();
+    EXPECT_EQ(elsewhere.read("victim.txt"), "victim\n");
+  }
+}
+
+TEST_F(CoreTest, SwitchFileThatIsNotOursAloneIsIgnored) {
+  TempDir elsewhere;
+  elsewhere.write("switches.txt", "diag\nworldfile=/planted.json\n");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+    bool read;
+  };
+  const std::string source = elsewhere.file("switches.txt");
+  const Case cases[] = {
+      {"a plain file of ours", [&](const std::string& p) { std::filesystem::copy_file(source, p); }, true},
+      {"a link to one", [&](const std::string& p) { std::filesystem::create_symlink(source, p); }, false},
+      {"group writable",
+       [&](const std::string& p) {
+         std::filesystem::copy_file(source, p);
+         ::chmod(p.c_str(), 0664);
+       },
+       false},
+      {"world writable",
+       [&](const std::string& p) {
+         std::filesystem::copy_file(source, p);
+         ::chmod(p.c_str(), 0646);
+       },
+       false},
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetDiagnosticsForTesting();
+    const std::string path = dir.file("VelloraSuite-debug.txt");
+    std::filesystem::remove_all(path);
+    c.plant(path);
+    EXPECT_EQ(debugSwitches().diag, c.read);
+    EXPECT_EQ(debugOptions().count("worldfile"), c.read ? 1u : 0u);
+  }
+}
+
+TEST_F(CoreTest, TheSharedTemporaryFolderIsNoLongerRead) {
+  TempDir shared;
+  shared.write("VelloraSuite-debug.txt", "diag\nworldfile=/planted.json\n");
+  ::setenv("TEMP", shared.path.c_str(), 1);
+  EXPECT_FALSE(debugSwitches().diag);
+  EXPECT_TRUE(debugOptions().empty());
+  switches("diag");
+  resetDiagnosticsForTesting();
+  diagLog("ours");
+  EXPECT_EQ(diagLines(), std::vector<std::string>{"ours"});
+  EXPECT_FALSE(std::filesystem::exists(shared.file("VelloraSuite-diag.txt")));
 }
 
 TEST_F(CoreTest, DiagnosticsStopAfterTheLineLimit) {

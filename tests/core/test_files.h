@@ -1,12 +1,16 @@
 #pragma once
-// A private temporary folder per test, used as TEMP by the code under test.
+// A private temporary folder per test, used as TEMP and as the diagnostics
+// folder by the code under test.
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 struct TempDir {
@@ -33,9 +37,14 @@ struct TempDir {
     for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
   }
-  // Makes this folder the temporary folder of the code under test.
+  // Makes this folder the temporary folder of the code under test and the
+  // per-user folder of its diagnostics (mkdtemp makes it 0700, as the
+  // runtime folder must be); the cache folder points here too, so nothing
+  // reaches the real user's files.
   void useAsTemp() const {
     ::setenv("TEMP", path.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", path.c_str(), 1);
   }
 };
 
@@ -43,4 +52,18 @@ inline size_t countPrefix(const std::vector<std::string>& lines, const std::stri
   size_t n = 0;
   for (const std::string& l : lines) n += l.rfind(prefix, 0) == 0;
   return n;
+}
+
+// Runs body in a child process that an alarm ends, so a call that blocks
+// fails the test instead of hanging it: "passed", "failed" or "hung".
+inline std::string inBoundedChild(const std::function<bool()>& body, unsigned seconds = 20) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(seconds);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return "no child";
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "hung";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "passed" : "failed";
 }

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "dresser_fixture.h"
 
@@ -12,13 +13,21 @@ class DresserLog : public DresserTest {
   void SetUp() override {
     DresserTest::SetUp();
     ASSERT_TRUE(temp.isValid());
-    oldTemp = qgetenv("TEMP");
-    qputenv("TEMP", QFile::encodeName(temp.path()));
+    // The log goes to the per-user folder; QTemporaryDir makes it 0700.
+    // TEMP too: the log lived there once and must not be written there now.
+    for (const char* name : kFolderVars) {
+      saved << (qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+      qputenv(name, QFile::encodeName(temp.path()));
+    }
   }
   void TearDown() override {
-    qputenv("TEMP", oldTemp);
+    for (int i = 0; i < saved.size(); ++i) {
+      if (saved[i]) qputenv(kFolderVars[i], *saved[i]);
+      else qunsetenv(kFolderVars[i]);
+    }
     DresserTest::TearDown();
   }
+  static constexpr const char* kFolderVars[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TEMP"};
   QStringList logLines() {
     QFile f(temp.path() + "/TlvHouseDeduv-log.txt");
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -33,7 +42,7 @@ class DresserLog : public DresserTest {
     tlvhouse_setup("element", text.c_str(), reinterpret_cast<const unsigned char*>(art.constData()), art.size());
   }
   QTemporaryDir temp;
-  QByteArray oldTemp;
+  QList<std::optional<QByteArray>> saved;
 };
 
 }  // namespace
@@ -51,6 +60,24 @@ TEST_F(DresserLog, AtMost3001LinesAProcess) {
   setupElement("\nlog=0\n");
   EXPECT_EQ(logLines().size(), 3002);
   EXPECT_EQ(logLines().last(), "setup element (keeper already on)");
+}
+
+// The log sits in the per-user folder and is never written through a link:
+// the target of a planted link stays as it was.
+TEST_F(DresserLog, LinkAtTheLogPathIsNotFollowed) {
+  QTemporaryDir elsewhere;
+  const QString victim = elsewhere.path() + "/victim.txt";
+  {
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("victim\n");
+  }
+  ASSERT_TRUE(QFile::link(victim, temp.path() + "/TlvHouseDeduv-log.txt"));
+  setupElement("\nlog=1\n");
+  tlv::houseLog("planted");
+  QFile f(victim);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().toStdString(), "victim\n");
 }
 
 TEST_F(DresserLog, RobotPressesPagesMenuAndSwitch) {
