@@ -80,12 +80,4 @@ bool gatherSignatureSamples(void* stream, const float* src, int32_t width, int32
   return ok;
 }
 
-// The coverage grid on the device belongs to the outline units, which this
-// build does not have yet: it fails, and the element is drawn without an
-// outline (the failure is logged by the caller).
-bool launchOutlineGrid(void*, const void*, const Picture&, OutlineGrid&) {
-  setLastError("outline grid", "not available on the device yet");
-  return false;
-}
-
 }  // namespace deduv::cu
