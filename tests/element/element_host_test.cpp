@@ -18,7 +18,13 @@ constexpr int kW = 160, kH = 90;
 
 class Element : public BundleTest {
  protected:
-  void SetUp() override { openWithTiming(VELLORA_BUNDLE); }
+  void SetUp() override {
+    // GPU renders run the kernels in the device layer's CPU execution mode
+    // (chosen at the module's first GPU call).
+    ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);
+    openWithTiming(VELLORA_BUNDLE);
+  }
+  void TearDown() override { ::unsetenv("VELLORA_SUITE_GPU_EXEC"); }
 
   std::unique_ptr<vh::Instance> make(int w = kW, int h = kH, bool withSource = true) {
     vh::InstanceSettings s;
@@ -121,33 +127,58 @@ TEST_F(Element, HeldFramesAndOutlinesAreReused) {
   set(*inst, {{"keyer", 1}});
   whats();
   render(*inst, 0);
-  render(*inst, 0);  // the same frame: held; the source is still looked at
+  render(*inst, 0);  // the same frame: held, and the source is not fetched
   render(*inst, 1);  // the same source frame and pose: held
   // Same pixels at a new source time (clip stop motion: 8 frames at 24 fps):
   // the matte is the same, so the shared list has its outline.
   render(*inst, 8);
+  render(*inst, 9);  // held again
+  set(*inst, {{"deduvColorChoice", 3}});  // a new look of the same source frame: drawn, the outline kept
+  render(*inst, 9);
   set(*inst, {{"screenGain", 1.5}});  // a new key: a new outline
   render(*inst, 8);
-  EXPECT_EQ(whats(), (std::vector<std::string>{"dos", "hs", "hs", "dsr", "dos"}));
+  EXPECT_EQ(whats(), (std::vector<std::string>{"dos", "h", "h", "dsr", "h", "ds", "dos"}));
 }
 
-TEST_F(Element, ChangedSourceAtTheSameTimeRedraws) {
+// The same on the GPU path (the device layer's CPU execution mode): the
+// device hold answers without fetching the source either.
+TEST_F(Element, HeldFramesOnTheGpuPathFetchNothing) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  set(*inst, {{"keyer", 1}});
+  whats();
+  vh::RenderRequest req;
+  req.cudaEnabled = true;
+  // 5 is the same source frame in a new pose: drawn, so fetched, the outline kept.
+  for (double t : {0.0, 0.0, 1.0, 5.0}) {
+    req.time = t;
+    ASSERT_EQ(inst->render(req).status, kOfxStatOK);
+  }
+  EXPECT_EQ(whats(), (std::vector<std::string>{"dos", "h", "h", "ds"}));
+}
+
+// A held frame does not look at the source, so another picture at the same
+// time shows once the frame is drawn again (a new source time, or a change
+// that clears the hold).
+TEST_F(Element, ChangedSourceShowsWhenTheFrameIsDrawnAgain) {
   auto inst = make();
   ASSERT_TRUE(inst);
   set(*inst, {{"keyer", 1}});
   const vh::RenderResult before = render(*inst, 4);
-  // Another clip connected (or an upstream grade): same time, same parameters.
   ASSERT_EQ(inst->setClipImage("Source", greenscreen::make(kW, kH, 0.15f)), kOfxStatOK);
   whats();
-  const vh::RenderResult after = render(*inst, 4);
-  EXPECT_EQ(whats(), std::vector<std::string>{"dos"});
-  EXPECT_FALSE(after.image.sameAs(before.image));
+  EXPECT_TRUE(render(*inst, 4).image.sameAs(before.image));
+  set(*inst, {{"deduvColorChoice", 2}});
+  const vh::RenderResult redrawn = render(*inst, 4);
+  EXPECT_FALSE(redrawn.image.sameAs(before.image));
+  const vh::RenderResult next = render(*inst, 8);  // the next source frame: fetched, keyed and outlined
+  EXPECT_EQ(whats(), (std::vector<std::string>{"h", "ds", "dos"}));
 
   auto fresh = make();
   ASSERT_TRUE(fresh);
   ASSERT_EQ(fresh->setClipImage("Source", greenscreen::make(kW, kH, 0.15f)), kOfxStatOK);
-  set(*fresh, {{"keyer", 1}});
-  EXPECT_TRUE(render(*fresh, 4).image.sameAs(after.image));
+  set(*fresh, {{"keyer", 1}, {"deduvColorChoice", 2}});
+  EXPECT_TRUE(render(*fresh, 8).image.sameAs(next.image));
 }
 
 TEST_F(Element, SourceFramesAreHeldForClipStopMotion) {

@@ -27,10 +27,4 @@ bool launchElementMove(void* stream, const pka::MoveU& u, const float* src, floa
 // Queues a device-to-device copy.
 bool copyOnDevice(void* stream, void* dst, const void* src, size_t bytes);
 
-// Copies the nx x ny fingerprint samples of a device frame (rows of stride
-// floats) into hostOut (4 floats each, positions of deduv/source_sample.h)
-// and waits for them.
-bool gatherSignatureSamples(void* stream, const float* src, int32_t width, int32_t height, int32_t stride, int32_t nx,
-                            int32_t ny, float* hostOut);
-
 }  // namespace deduv::cu
