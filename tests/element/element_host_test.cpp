@@ -83,9 +83,8 @@ TEST_F(Element, LooksMatchTheReferenceFrames) {
       ASSERT_TRUE(vh::writePng(path, r.image, err)) << err;
       continue;
     }
-    // The reference is stored as an 8-bit straight PNG, and the card's rim
-    // can carry colour a little above its alpha, which that form clips:
-    // compare the frame after the same round trip.
+    // The reference is stored as an 8-bit straight PNG: compare the frame
+    // after the same round trip.
     std::string err;
     vh::Image golden, frame;
     ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
@@ -96,6 +95,50 @@ TEST_F(Element, LooksMatchTheReferenceFrames) {
     const FrameDistance d = frameDistance(frame, golden);
     EXPECT_LE(d.worst, 4.0 / 255.0);
     EXPECT_LE(d.mean, 1.0 / 255.0);
+  }
+}
+
+// The output is premultiplied (the clip preferences say so): no colour above
+// its alpha anywhere, the card's torn rim and its shadow included, or hosts
+// that read premultiplied alpha show fringes around the card.
+TEST_F(Element, FramesArePremultiplied) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, vh::ParamValue>> params;
+    double time;
+    bool gpu;
+  } cases[] = {
+      {"unkeyed", {}, 3, false},
+      {"keyed", {{"keyer", 1}}, 3, false},
+      {"keyed on the GPU path", {{"keyer", 1}}, 3, true},
+      {"eroded kraft", {{"keyer", 1}, {"screenErode", -0.03}, {"deduvColorChoice", 8}}, 3, false},
+      {"white card, rough edge", {{"deduvColorChoice", 2}, {"edgeRoughness", 1.0}, {"edgeThickness", 0.05}}, 3, false},
+      {"smooth spin", {{"keyer", 1}, {"moveIn", 9}, {"moveStopMotion", 1.0}}, 6, false},
+      {"crumpled in", {{"keyer", 1}, {"transition", 4}}, 12, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto inst = make();
+    ASSERT_TRUE(inst);
+    set(*inst, c.params);
+    vh::RenderRequest req;
+    req.time = c.time;
+    req.cudaEnabled = c.gpu;
+    const vh::RenderResult r = inst->render(req);
+    ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+    size_t over = 0, edge = 0;
+    float worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const float* p = r.image.at(x, y);
+        edge += p[3] > 0.0f && p[3] < 1.0f;
+        for (int k = 0; k < 3; ++k) {
+          worst = std::max(worst, p[k] - p[3]);
+          over += p[k] > p[3] + 1e-6f;
+        }
+      }
+    EXPECT_GT(edge, 50u) << "no soft rim to look at";
+    EXPECT_EQ(over, 0u) << "worst excess " << worst;
   }
 }
 
