@@ -181,6 +181,15 @@ TEST_F(Element, HeldFramesAndOutlinesAreReused) {
   set(*inst, {{"screenGain", 1.5}});  // a new key: a new outline
   render(*inst, 8);
   EXPECT_EQ(whats(), (std::vector<std::string>{"dos", "h", "h", "dsr", "h", "ds", "dos"}));
+
+  // At half scale (a host's proxy) the size is known without the fetch too.
+  auto half = make();
+  ASSERT_TRUE(half);
+  vh::RenderRequest req;
+  req.time = 2;
+  req.scale = {0.5, 0.5};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(half->render(req).status, kOfxStatOK);
+  EXPECT_EQ(whats(), (std::vector<std::string>{"dos", "h"}));
 }
 
 // The same on the GPU path (the device layer's CPU execution mode): the
