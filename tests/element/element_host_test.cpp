@@ -18,13 +18,7 @@ constexpr int kW = 160, kH = 90;
 
 class Element : public BundleTest {
  protected:
-  void SetUp() override {
-    // GPU renders run the kernels in the device layer's CPU execution mode
-    // (chosen at the module's first GPU call).
-    ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);
-    openWithTiming(VELLORA_BUNDLE);
-  }
-  void TearDown() override { ::unsetenv("VELLORA_SUITE_GPU_EXEC"); }
+  void SetUp() override { openWithTiming(VELLORA_BUNDLE); }
 
   std::unique_ptr<vh::Instance> make(int w = kW, int h = kH, bool withSource = true) {
     vh::InstanceSettings s;
@@ -46,6 +40,8 @@ class Element : public BundleTest {
     dir.write("VelloraSuite-diag.txt", "");
     return out;
   }
+
+  GpuOnCpuForTest gpuOnCpu;
 };
 
 // Small reference frames guard the look against regressions. Set

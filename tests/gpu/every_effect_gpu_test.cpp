@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bundle_fixture.h"
 #include "green_screen.h"
 #include "test_files.h"
 #include "vellora_host/bundle.h"
@@ -63,23 +64,13 @@ const std::vector<Look>& looks() {
 class EveryEffectGpu : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* old = std::getenv("TEMP")) oldTemp = old;
-    ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);  // read when the module starts
     dir.useAsTemp();
     dir.write("VelloraSuite-debug.txt", "diag");
     std::string err;
     bundle = vh::Bundle::open(VELLORA_BUNDLE, &err);
     ASSERT_TRUE(bundle) << err;
   }
-  void TearDown() override {
-    bundle.reset();
-    ::unsetenv("VELLORA_SUITE_GPU_EXEC");
-    if (oldTemp.empty()) {
-      ::unsetenv("TEMP");
-    } else {
-      ::setenv("TEMP", oldTemp.c_str(), 1);
-    }
-  }
+  void TearDown() override { bundle.reset(); }
 
   std::unique_ptr<vh::Instance> make(const Look& look) {
     vh::InstanceSettings s;
@@ -113,7 +104,7 @@ class EveryEffectGpu : public ::testing::Test {
     return out;
   }
 
-  std::string oldTemp;
+  GpuOnCpuForTest gpuOnCpu;
   TempDir dir;
   std::unique_ptr<vh::Bundle> bundle;
 };
