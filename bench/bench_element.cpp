@@ -52,8 +52,7 @@ void BM_ElementFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ElementFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same frame again: the hold answers (the source is still fetched and
-// fingerprinted so a changed clip is noticed).
+// The same frame again: the hold answers and the source is not fetched.
 void BM_ElementHoldHit(benchmark::State& state) {
   auto inst = elementInstance();
   if (!inst) return state.SkipWithError("no instance");

@@ -30,9 +30,10 @@ const float kDummyField[1] = {1e9f};
 
 size_t outlinePlanes(const Outline& o) { return o.kind == 2 ? 3 : (o.kind == 1 ? 2 : 1); }
 
-bool pixelsCover(const Picture& p) {
+bool pixelsCover(const Picture& p, bool forDevice) {
   if (p.width <= 0 || p.height <= 0) return true;  // nothing is read
   if (p.hostPixels) return true;                   // borrowed: the lender vouches for the size
+  if (p.devicePixels) return forDevice;            // likewise, but only the GPU draw can read them
   const size_t elements = size_t(p.stride) * size_t(p.height - 1) + size_t(p.width) * 4;
   const size_t bytes = elements * (p.isFloat ? sizeof(float) : 1);
   return p.stride >= p.width * 4 && p.pixels.size() >= bytes;
@@ -40,14 +41,14 @@ bool pixelsCover(const Picture& p) {
 
 }  // namespace
 
-void sceneSlotSources(const SceneFrame& f, Tables& tables, SceneSlotSources& sources) {
+void sceneSlotSources(const SceneFrame& f, Tables& tables, SceneSlotSources& sources, bool forDevice) {
   tables = f.tables;
   const int32_t used = std::clamp(f.pictureCount, 0, kSceneSlots);
   for (int32_t i = 0; i < kSceneSlots; ++i) {
     sources.picture[i] = nullptr;
     sources.field[i] = nullptr;
     const Picture* p = i < used ? f.pictures[size_t(i)].get() : nullptr;
-    if (!p || !pixelsCover(*p)) {
+    if (!p || !pixelsCover(*p, forDevice)) {
       tables.pics[i] = pk::PicDesc{1, 1, 4, 0};
       tables.outlines[i] = pk::OutlineDesc{};
       continue;
@@ -72,7 +73,7 @@ namespace {
 // Slot pointers and descriptors the pixel code may read without bounds
 // checks: a slot whose store does not back its descriptor reads the dummies.
 void buildSlots(const SceneFrame& f, const void* slots[kSlotPointers], Tables& tables, SceneSlotSources& sources) {
-  sceneSlotSources(f, tables, sources);
+  sceneSlotSources(f, tables, sources, false);
   for (int32_t i = 0; i < kSceneSlots; ++i) {
     slots[i] = sources.picture[i] ? sources.picture[i]->data() : kDummyPixel;
     slots[kSceneSlots + i] = sources.field[i] ? sources.field[i]->field.data() : kDummyField;

@@ -23,9 +23,4 @@ VELLORA_DECLARE_KERNEL(erodeCols, const float*, float*, int32_t, int32_t, int32_
 // point at the window's first pixel.
 VELLORA_DECLARE_KERNEL(moveKernel, pka::MoveU, const float*, float*, int32_t, int32_t, int32_t, int32_t, int32_t)
 
-// Gathers the fingerprint samples of a width x height frame (rows of
-// stride floats) into out, 4 floats per sample, over the nx x ny window.
-VELLORA_DECLARE_KERNEL(signatureKernel, const float*, int32_t, int32_t, int32_t, int32_t, int32_t, float*, int32_t,
-                       int32_t, int32_t, int32_t)
-
 }  // namespace deduv::cu

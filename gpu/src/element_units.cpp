@@ -65,27 +65,4 @@ bool launchElementMove(void* stream, const pka::MoveU& u, const float* src, floa
   return !sync || check(device().streamSynchronize(stream), "move sync");
 }
 
-bool gatherSignatureSamples(void* stream, const float* src, int32_t width, int32_t height, int32_t stride, int32_t nx,
-                            int32_t ny, float* hostOut) {
-  if (width < 1 || height < 1 || nx < 1 || ny < 1) return true;
-  Device& dev = device();
-  const size_t bytes = size_t(nx) * size_t(ny) * 4 * sizeof(float);
-  void* samples = nullptr;
-  if (!check(dev.mallocAsync(&samples, bytes, stream), "signature buffer")) return false;
-  bool ok = launchWindow(signatureKernelRef(), stream, "launch signature", 0, 0, nx, ny, src, width, height, stride,
-                         nx, ny, static_cast<float*>(samples)) &&
-            check(dev.copyAsync(hostOut, samples, bytes, CopyKind::deviceToHost, stream), "signature download") &&
-            check(dev.streamSynchronize(stream), "signature sync");
-  freeAsync(stream, samples);
-  return ok;
-}
-
-// The coverage grid on the device belongs to the outline units, which this
-// build does not have yet: it fails, and the element is drawn without an
-// outline (the failure is logged by the caller).
-bool launchOutlineGrid(void*, const void*, const Picture&, OutlineGrid&) {
-  setLastError("outline grid", "not available on the device yet");
-  return false;
-}
-
 }  // namespace deduv::cu

@@ -154,7 +154,7 @@ bool drawSceneFrame(void* stream, const SceneFrame& frame, float* devicePixelsOu
   // The same slots the CPU draw reads, with device copies in place of host pixels.
   SceneTables tables;
   SceneSlotSources sources;
-  sceneSlotSources(frame, tables.tables, sources);
+  sceneSlotSources(frame, tables.tables, sources, true);
   const void* zero = g_zeroFallback.load();
   const void* far = g_farFallback.load();
   for (int i = 0; i < kSceneSlots; ++i) {

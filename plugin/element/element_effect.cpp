@@ -11,7 +11,6 @@
 #include "deduv/flat_frame.h"
 #include "deduv/maths.h"
 #include "diagnostics.h"
-#include "gpu/cuda_services.h"
 #include "house/panel.h"
 #include "element/element_move.h"
 #include "element/element_outline.h"
@@ -19,7 +18,6 @@
 #include "element/element_presets.h"
 #include "element/element_render.h"
 #include "element/keyer.h"
-#include "element/source_signature.h"
 #include "render_dispatch.h"
 #include "scene_base.h"
 
@@ -165,40 +163,58 @@ class ElementPlugin : public SceneBase {
   }
 
   // The element picture of source time s: its size, its outline (made or
-  // reused) and an id that names the source content, the key and this
-  // instance. Null when the source has no pixels.
+  // reused) and an id that names the source time, size, key and this
+  // instance. While the outline of s can be reused, the source is not
+  // fetched here: the hook fetches it only when the frame is really drawn,
+  // so a held frame costs no fetch. Null when the source has no pixels.
   std::shared_ptr<deduv::Picture> makeElementPicture(KeyerContext& ctx, double s, uint64_t keyHash,
                                                      const OFX::RenderArguments& args) {
-    ctx.image = fetchSource(s);
-    if (!ctx.image) return nullptr;
-    const OfxRectI b = ctx.image->getBounds();
-    const int w = b.x2 - b.x1, h = b.y2 - b.y1;
+    int w = 0, h = 0;
+    deduv::OutlinePtr outline;
+    const SourceSize expected = expectedSourceSize(s, args);
+    const bool reused = outlines_.lookup(s, keyHash, expected.width, expected.height, outline);
+    if (reused) {
+      w = expected.width;
+      h = expected.height;
+    } else {
+      ctx.image = fetchSource(s);
+      if (!ctx.image) return nullptr;
+      const OfxRectI b = ctx.image->getBounds();
+      w = b.x2 - b.x1;
+      h = b.y2 - b.y1;
+    }
     if (w < 1 || h < 1) return nullptr;
     auto picture = std::make_shared<deduv::Picture>();
     picture->isFloat = 1;
     picture->width = w;
     picture->height = h;
     picture->stride = 4 * w;
-    uint64_t content = 0;
-    if (!sourceSignature(static_cast<const float*>(ctx.image->getPixelData()), w, h, ctx.image->getRowBytes() / 4,
-                         ctx.cuda, args.pCudaStream, content)) {
-      diagLog("element t=%.1f: cuda source signature failed: %s", args.time, deduv::cu::lastError().c_str());
-      throw OFX::Exception::Suite(kOfxStatFailed, "element cuda source signature failed");
+    if (reused) {
+      picture->outline = std::move(outline);
+    } else if (applyElementKeyer(ctx, *picture)) {
+      picture->outline = elementOutline(outlines_, *picture, s, args, keyHash);
     }
-    const uint64_t words[2] = {keyHash, content};
-    const uint64_t matteKey = deduv::fnv1a64(words, sizeof words, deduv::kHashStart);
-    if (!outlines_.lookup(s, matteKey, w, h, picture->outline)) {
-      if (applyElementKeyer(ctx, *picture)) picture->outline = elementOutline(outlines_, *picture, s, args, matteKey);
-    }
-    const uint64_t record[6] = {0x454C454Dull,
-                                uint64_t(int64_t(std::nearbyint(s * 1000.0))),
-                                uint64_t(w) * 100003ull + uint64_t(h),
-                                keyHash,
-                                content,
-                                serial_};
+    const uint64_t record[5] = {0x454C454Dull, uint64_t(int64_t(std::nearbyint(s * 1000.0))),
+                                uint64_t(w) * 100003ull + uint64_t(h), keyHash, serial_};
     picture->id = int64_t(deduv::fnv1a64(record, sizeof record, deduv::kHashStart) | 1ull);
     picture->source = "Element source";
     return picture;
+  }
+
+  // The source frame's size at s as the host will hand it: its region of
+  // definition at the render scale; 0 x 0 when the host cannot say.
+  struct SourceSize {
+    int width = 0, height = 0;
+  };
+  SourceSize expectedSourceSize(double s, const OFX::RenderArguments& args) const {
+    OfxRectD rod{0, 0, 0, 0};
+    try {
+      rod = sourceClip_->getRegionOfDefinition(s);
+    } catch (...) {
+      return {};
+    }
+    return {int(std::floor((rod.x2 - rod.x1) * args.renderScale.x + 0.5)),
+            int(std::floor((rod.y2 - rod.y1) * args.renderScale.y + 0.5))};
   }
 
   const uint64_t serial_;

@@ -6,7 +6,7 @@
 #include "deduv/maths.h"
 #include "diagnostics.h"
 #include "gpu/cuda_services.h"
-#include "gpu/element_units.h"
+#include "gpu/outline_grid.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ deduv::OutlinePtr elementOutline(ElementOutlineCache& cache, const deduv::Pictur
     picture.coverageGrid(picture.hostPixels, grid);
     outline = sharedOutline(grid);
   } else if (picture.devicePixels) {
-    if (deduv::cu::launchOutlineGrid(args.pCudaStream, picture.devicePixels, picture, grid)) {
+    if (deduv::cu::launchOutlineGrid(args.pCudaStream, picture.devicePixels, picture.desc(), grid)) {
       outline = sharedOutline(grid);
     } else {
       diagLog("element outline cuda failed: %s", deduv::cu::lastError().c_str());

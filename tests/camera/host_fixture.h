@@ -20,9 +20,6 @@
 class HostEffect : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* old = std::getenv("TEMP")) oldTemp = old;
-    // GPU renders run the kernels in the device layer's CPU execution mode.
-    ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);
     dir.useAsTemp();
     dir.write("VelloraSuite-debug.txt", "diag ranges");
     std::string err;
@@ -30,17 +27,7 @@ class HostEffect : public ::testing::Test {
     ASSERT_TRUE(bundle) << err;
   }
 
-  // The folder goes with the test: the next test's own folder is made
-  // under the temporary folder the program started with.
-  void TearDown() override {
-    bundle.reset();
-    ::unsetenv("VELLORA_SUITE_GPU_EXEC");
-    if (oldTemp.empty()) {
-      ::unsetenv("TEMP");
-    } else {
-      ::setenv("TEMP", oldTemp.c_str(), 1);
-    }
-  }
+  void TearDown() override { bundle.reset(); }
 
   static vh::Image picture(int w, int h, uint32_t seed) {
     vh::Image img = vh::Image::make(w, h);
@@ -83,7 +70,7 @@ class HostEffect : public ::testing::Test {
     EXPECT_LE(frameDistance(image, golden).worst, 3.0 / 255.0) << name;
   }
 
-  std::string oldTemp;
+  GpuOnCpuForTest gpuOnCpu;
   TempDir dir;
   std::unique_ptr<vh::Bundle> bundle;
 };

@@ -107,6 +107,31 @@ inline void expectMatchesGolden(const vh::Image& frame, const std::string& path)
   EXPECT_LE(d.mean, 1.0 / 255.0);
 }
 
+// For one test: GPU renders run the kernels in the device layer's CPU
+// execution mode (chosen at the module's first GPU call), and TEMP is given
+// back as the test found it, so the next test's own folder is made under the
+// temporary folder the program started with.
+class GpuOnCpuForTest {
+ public:
+  GpuOnCpuForTest() {
+    if (const char* old = std::getenv("TEMP")) oldTemp_ = old;
+    ::setenv("VELLORA_SUITE_GPU_EXEC", "cpu", 1);
+  }
+  ~GpuOnCpuForTest() {
+    ::unsetenv("VELLORA_SUITE_GPU_EXEC");
+    if (oldTemp_.empty()) {
+      ::unsetenv("TEMP");
+    } else {
+      ::setenv("TEMP", oldTemp_.c_str(), 1);
+    }
+  }
+  GpuOnCpuForTest(const GpuOnCpuForTest&) = delete;
+  GpuOnCpuForTest& operator=(const GpuOnCpuForTest&) = delete;
+
+ private:
+  std::string oldTemp_;
+};
+
 // A test with its own temporary folder, timing lines on, and the bundle at
 // `path` opened.
 class BundleTest : public ::testing::Test {

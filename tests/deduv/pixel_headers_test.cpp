@@ -22,7 +22,6 @@
 #include "deduv/sampling.h"
 #include "deduv/scene_pixel.h"
 #include "deduv/shading.h"
-#include "deduv/source_sample.h"
 
 namespace {
 

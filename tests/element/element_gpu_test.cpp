@@ -8,7 +8,6 @@
 #include "deduv/worker_pool.h"
 #include "element/element_move.h"
 #include "element/keyer.h"
-#include "element/source_signature.h"
 #include "gpu/cuda_services.h"
 #include "gpu/device.h"
 #include "gpu/element_units.h"
@@ -127,28 +126,6 @@ TEST_F(ElementGpu, MoveEqualsTheCpuPass) {
     EXPECT_EQ(toHost(dout, frame.size()), cpu);  // pixels outside the window untouched on both
     freeAll();
   }
-}
-
-TEST_F(ElementGpu, SourceSignatureEqualsTheCpuOneAndSeesAChange) {
-  const int w = 301, h = 170, stride = w * 4 + 8;
-  std::vector<float> src = source(w, h, stride);
-  for (float& v : src) v = std::isnan(v) ? 0.0f : v;
-  uint64_t cpu = 0, gpu = 0;
-  ASSERT_TRUE(sourceSignature(src.data(), w, h, stride, false, nullptr, cpu));
-  ASSERT_TRUE(sourceSignature(onDevice(src), w, h, stride, true, nullptr, gpu)) << cu::lastError();
-  EXPECT_EQ(gpu, cpu);
-
-  // A grade of the whole frame, or another clip, changes it.
-  std::vector<float> graded = src;
-  for (float& v : graded) v *= 0.9f;
-  uint64_t other = 0;
-  ASSERT_TRUE(sourceSignature(graded.data(), w, h, stride, false, nullptr, other));
-  EXPECT_NE(other, cpu);
-
-  cu::cpuDevice().injectFailure(cu::FailStep::sync);
-  EXPECT_FALSE(sourceSignature(static_cast<const float*>(buffers.back()), w, h, stride, true, nullptr, gpu));
-  EXPECT_EQ(cu::lastError().rfind("signature sync: ", 0), 0u) << cu::lastError();
-  freeAll();
 }
 
 TEST_F(ElementGpu, FailedStepsAreReportedAndFreeWhatTheyTook) {

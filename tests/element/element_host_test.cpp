@@ -40,6 +40,8 @@ class Element : public BundleTest {
     dir.write("VelloraSuite-diag.txt", "");
     return out;
   }
+
+  GpuOnCpuForTest gpuOnCpu;
 };
 
 // Small reference frames guard the look against regressions. Set
@@ -77,9 +79,8 @@ TEST_F(Element, LooksMatchTheReferenceFrames) {
       ASSERT_TRUE(vh::writePng(path, r.image, err)) << err;
       continue;
     }
-    // The reference is stored as an 8-bit straight PNG, and the card's rim
-    // can carry colour a little above its alpha, which that form clips:
-    // compare the frame after the same round trip.
+    // The reference is stored as an 8-bit straight PNG: compare the frame
+    // after the same round trip.
     std::string err;
     vh::Image golden, frame;
     ASSERT_TRUE(vh::readImageFile(path, golden, err)) << err;
@@ -90,6 +91,50 @@ TEST_F(Element, LooksMatchTheReferenceFrames) {
     const FrameDistance d = frameDistance(frame, golden);
     EXPECT_LE(d.worst, 4.0 / 255.0);
     EXPECT_LE(d.mean, 1.0 / 255.0);
+  }
+}
+
+// The output is premultiplied (the clip preferences say so): no colour above
+// its alpha anywhere, the card's torn rim and its shadow included, or hosts
+// that read premultiplied alpha show fringes around the card.
+TEST_F(Element, FramesArePremultiplied) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, vh::ParamValue>> params;
+    double time;
+    bool gpu;
+  } cases[] = {
+      {"unkeyed", {}, 3, false},
+      {"keyed", {{"keyer", 1}}, 3, false},
+      {"keyed on the GPU path", {{"keyer", 1}}, 3, true},
+      {"eroded kraft", {{"keyer", 1}, {"screenErode", -0.03}, {"deduvColorChoice", 8}}, 3, false},
+      {"white card, rough edge", {{"deduvColorChoice", 2}, {"edgeRoughness", 1.0}, {"edgeThickness", 0.05}}, 3, false},
+      {"smooth spin", {{"keyer", 1}, {"moveIn", 9}, {"moveStopMotion", 1.0}}, 6, false},
+      {"crumpled in", {{"keyer", 1}, {"transition", 4}}, 12, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto inst = make();
+    ASSERT_TRUE(inst);
+    set(*inst, c.params);
+    vh::RenderRequest req;
+    req.time = c.time;
+    req.cudaEnabled = c.gpu;
+    const vh::RenderResult r = inst->render(req);
+    ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+    size_t over = 0, edge = 0;
+    float worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const float* p = r.image.at(x, y);
+        edge += p[3] > 0.0f && p[3] < 1.0f;
+        for (int k = 0; k < 3; ++k) {
+          worst = std::max(worst, p[k] - p[3]);
+          over += p[k] > p[3] + 1e-6f;
+        }
+      }
+    EXPECT_GT(edge, 50u) << "no soft rim to look at";
+    EXPECT_EQ(over, 0u) << "worst excess " << worst;
   }
 }
 
@@ -121,33 +166,67 @@ TEST_F(Element, HeldFramesAndOutlinesAreReused) {
   set(*inst, {{"keyer", 1}});
   whats();
   render(*inst, 0);
-  render(*inst, 0);  // the same frame: held; the source is still looked at
+  render(*inst, 0);  // the same frame: held, and the source is not fetched
   render(*inst, 1);  // the same source frame and pose: held
   // Same pixels at a new source time (clip stop motion: 8 frames at 24 fps):
   // the matte is the same, so the shared list has its outline.
   render(*inst, 8);
+  render(*inst, 9);  // held again
+  set(*inst, {{"deduvColorChoice", 3}});  // a new look of the same source frame: drawn, the outline kept
+  render(*inst, 9);
   set(*inst, {{"screenGain", 1.5}});  // a new key: a new outline
   render(*inst, 8);
-  EXPECT_EQ(whats(), (std::vector<std::string>{"dos", "hs", "hs", "dsr", "dos"}));
+  EXPECT_EQ(whats(), (std::vector<std::string>{"dos", "h", "h", "dsr", "h", "ds", "dos"}));
+
+  // At half scale (a host's proxy) the size is known without the fetch too.
+  auto half = make();
+  ASSERT_TRUE(half);
+  vh::RenderRequest req;
+  req.time = 2;
+  req.scale = {0.5, 0.5};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(half->render(req).status, kOfxStatOK);
+  EXPECT_EQ(whats(), (std::vector<std::string>{"dos", "h"}));
 }
 
-TEST_F(Element, ChangedSourceAtTheSameTimeRedraws) {
+// The same on the GPU path (the device layer's CPU execution mode): the
+// device hold answers without fetching the source either.
+TEST_F(Element, HeldFramesOnTheGpuPathFetchNothing) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  set(*inst, {{"keyer", 1}});
+  whats();
+  vh::RenderRequest req;
+  req.cudaEnabled = true;
+  // 5 is the same source frame in a new pose: drawn, so fetched, the outline kept.
+  for (double t : {0.0, 0.0, 1.0, 5.0}) {
+    req.time = t;
+    ASSERT_EQ(inst->render(req).status, kOfxStatOK);
+  }
+  EXPECT_EQ(whats(), (std::vector<std::string>{"dos", "h", "h", "ds"}));
+}
+
+// A held frame does not look at the source, so another picture at the same
+// time shows once the frame is drawn again (a new source time, or a change
+// that clears the hold).
+TEST_F(Element, ChangedSourceShowsWhenTheFrameIsDrawnAgain) {
   auto inst = make();
   ASSERT_TRUE(inst);
   set(*inst, {{"keyer", 1}});
   const vh::RenderResult before = render(*inst, 4);
-  // Another clip connected (or an upstream grade): same time, same parameters.
   ASSERT_EQ(inst->setClipImage("Source", greenscreen::make(kW, kH, 0.15f)), kOfxStatOK);
   whats();
-  const vh::RenderResult after = render(*inst, 4);
-  EXPECT_EQ(whats(), std::vector<std::string>{"dos"});
-  EXPECT_FALSE(after.image.sameAs(before.image));
+  EXPECT_TRUE(render(*inst, 4).image.sameAs(before.image));
+  set(*inst, {{"deduvColorChoice", 2}});
+  const vh::RenderResult redrawn = render(*inst, 4);
+  EXPECT_FALSE(redrawn.image.sameAs(before.image));
+  const vh::RenderResult next = render(*inst, 8);  // the next source frame: fetched, keyed and outlined
+  EXPECT_EQ(whats(), (std::vector<std::string>{"h", "ds", "dos"}));
 
   auto fresh = make();
   ASSERT_TRUE(fresh);
   ASSERT_EQ(fresh->setClipImage("Source", greenscreen::make(kW, kH, 0.15f)), kOfxStatOK);
-  set(*fresh, {{"keyer", 1}});
-  EXPECT_TRUE(render(*fresh, 4).image.sameAs(after.image));
+  set(*fresh, {{"keyer", 1}, {"deduvColorChoice", 2}});
+  EXPECT_TRUE(render(*fresh, 8).image.sameAs(next.image));
 }
 
 TEST_F(Element, SourceFramesAreHeldForClipStopMotion) {

@@ -81,6 +81,34 @@ TEST_F(SceneGpu, SameAsTheCpuDrawWithPrintAndBlur) {
     }
 }
 
+// A picture that lends its pixels already on the device (the element's
+// source and keyed matte on a CUDA render) is drawn with them and with its
+// outline, as the CPU draw draws the same pixels from the host.
+TEST_F(SceneGpu, BorrowedDevicePixelsAreDrawn) {
+  const deduv::SceneFrame f = scene_test::busyFrame(96, 64, false, false);
+  deduv::SceneFrame lent = f;
+  std::vector<void*> onDevice;
+  for (int i = 0; i < f.pictureCount; ++i) {
+    const deduv::Picture& p = *f.pictures[size_t(i)];
+    void* d = nullptr;
+    ASSERT_EQ(cu::device().malloc(&d, p.pixels.size()), 0);
+    ASSERT_EQ(cu::device().copy(d, p.pixels.data(), p.pixels.size(), cu::CopyKind::hostToDevice), 0);
+    onDevice.push_back(d);
+    auto borrowed = std::make_shared<deduv::Picture>();
+    borrowed->width = p.width, borrowed->height = p.height, borrowed->stride = p.stride, borrowed->isFloat = p.isFloat;
+    borrowed->devicePixels = d;
+    borrowed->outline = p.outline;
+    lent.pictures[size_t(i)] = borrowed;
+  }
+  const deduv::RenderRect rect{0, 0, 96, 64};
+  Output cpu(0, 0, 96, 64, 0), gpu(0, 0, 96, 64, 0);
+  f.drawCpu(cpu.win, rect, deduv::workerPool());
+  ASSERT_TRUE(drawGpu(lent, gpu, rect)) << cu::lastError();
+  EXPECT_EQ(std::memcmp(cpu.host.data(), gpu.host.data(), cpu.host.size() * sizeof(float)), 0);
+  lent = deduv::SceneFrame{};
+  for (void* d : onDevice) EXPECT_EQ(cu::device().free(d), 0);
+}
+
 TEST_F(SceneGpu, PicturesStayOnTheDeviceAndLeaveWithTheirFrames) {
   {  // the tiles stay for the process
     std::lock_guard<std::mutex> render(cu::renderMutex());

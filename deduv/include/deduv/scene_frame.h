@@ -58,12 +58,13 @@ struct SceneFrame {
 // field when their stores back the descriptors the bake wrote, else nothing
 // (the draw reads four zero bytes and the distance 1e9). tables gets the
 // frame's tables with the unusable slots' descriptors neutralised. The CPU
-// and GPU draws both read the slots through this.
+// and GPU draws both read the slots through this; borrowed device pixels
+// back a slot only for the GPU draw (forDevice).
 struct SceneSlotSources {
   const Picture* picture[kSceneSlots];
   const Outline* field[kSceneSlots];
 };
-void sceneSlotSources(const SceneFrame& frame, Tables& tables, SceneSlotSources& sources);
+void sceneSlotSources(const SceneFrame& frame, Tables& tables, SceneSlotSources& sources, bool forDevice);
 
 // Tests only: off makes the CPU scene draw look at every piece at every
 // pixel instead of only the pieces whose bounds reach a run of a row (the

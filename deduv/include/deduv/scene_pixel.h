@@ -296,7 +296,14 @@ VELLORA_HD VELLORA_INLINE Rgba sceneFramePixelOf(const pk::SceneU& sc, const pk:
                   colour.a * (1.0f - v.a) + v.a};
   }
 
-  return finishScenePixel(sc, tables, slots, colour, px, py, dx, dy);
+  colour = finishScenePixel(sc, tables, slots, colour, px, py, dx, dy);
+  // Without a sheet the frame is a layer the host composites as
+  // premultiplied: the tiles' highlights on a card's soft rim must not lift
+  // its colour above its alpha, or the host shows a light fringe there.
+  if (sc.deduvOn == 0) {
+    colour = Rgba{minf(colour.r, colour.a), minf(colour.g, colour.a), minf(colour.b, colour.a), colour.a};
+  }
+  return colour;
 }
 
 VELLORA_HD VELLORA_INLINE Rgba sceneFramePixel(const pk::SceneU& sc, const pk::BackgroundU& bg,

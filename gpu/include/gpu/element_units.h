@@ -8,11 +8,6 @@
 
 #include "deduv/element_blocks.h"
 
-namespace deduv {
-struct Picture;
-struct OutlineGrid;
-}  // namespace deduv
-
 namespace deduv::cu {
 
 // Keys width x height device pixels (rows of srcStride floats) into dst
@@ -31,14 +26,5 @@ bool launchElementMove(void* stream, const pka::MoveU& u, const float* src, floa
                        int32_t x1, int32_t y1, int32_t stride, bool sync);
 // Queues a device-to-device copy.
 bool copyOnDevice(void* stream, void* dst, const void* src, size_t bytes);
-
-// Copies the nx x ny fingerprint samples of a device frame (rows of stride
-// floats) into hostOut (4 floats each, positions of deduv/source_sample.h)
-// and waits for them.
-bool gatherSignatureSamples(void* stream, const float* src, int32_t width, int32_t height, int32_t stride, int32_t nx,
-                            int32_t ny, float* hostOut);
-
-// Fills the grid's coverage from a picture's device pixels.
-bool launchOutlineGrid(void* stream, const void* devicePixels, const Picture& picture, OutlineGrid& grid);
 
 }  // namespace deduv::cu
