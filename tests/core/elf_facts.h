@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,12 @@ struct ElfFacts {
 
 inline ElfFacts readElfFacts(const std::string& path) {
   ElfFacts f;
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+  if (size <= 0 || size > (std::streamoff(1) << 31)) return f;
+  std::vector<char> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return f;
   auto fits = [&](uint64_t off, uint64_t size) { return off <= bytes.size() && size <= bytes.size() - off; };
   if (!fits(0, sizeof(Elf64_Ehdr))) return f;
   Elf64_Ehdr eh;
