@@ -525,20 +525,19 @@ bool Bundle::unload(std::string* error) {
     p.loaded = false;
     p.loadSent = false;
   }
-  if (!detail::isStrict(s)) return true;
-  if (s.threadsBeforeLoad >= 0) {
-    // A joined thread can stay listed for a moment after its join returns.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    int now = detail::processThreadCount();
-    while (now > s.threadsBeforeLoad && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      now = detail::processThreadCount();
-    }
-    if (now > s.threadsBeforeLoad) {
-      s.fault(std::to_string(now - s.threadsBeforeLoad) + " thread(s) still alive after unload");
-      // Unmapping code a thread still runs would take the host down.
-      return true;
-    }
+  // Without a thread count the binary stays open: unmapping code a thread
+  // still runs would take the host down.
+  if (!detail::isStrict(s) || s.threadsBeforeLoad < 0) return true;
+  // A joined thread can stay listed for a moment after its join returns.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int now = detail::processThreadCount();
+  while (now > s.threadsBeforeLoad && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = detail::processThreadCount();
+  }
+  if (now > s.threadsBeforeLoad) {
+    s.fault(std::to_string(now - s.threadsBeforeLoad) + " thread(s) still alive after unload");
+    return true;
   }
   // As a real host does after the last unload; a later use loads it again.
   s.closeLibrary();
