@@ -1,5 +1,6 @@
 #include "registry.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "deduv/asset_root.h"
@@ -9,7 +10,16 @@
 #include "ofxResolve.h"
 #include "platform/paths.h"
 
-thread_local std::string pageNameOfCreate;
+constinit thread_local PageName pageNameOfCreate;
+
+void PageName::assign(const char* text) noexcept {
+  size_ = 0;
+  if (!text) return;
+  const std::size_t n = ::strnlen(text, kMaxLength + 1);
+  if (n > kMaxLength) return;
+  std::memcpy(text_, text, n);
+  size_ = n;
+}
 
 namespace {
 
@@ -49,7 +59,7 @@ OfxStatus dispatchMainEntry(const char* action, const void* handle, OfxPropertyS
   if (inArgs && props) {
     char* page = nullptr;
     if (props->propGetString(inArgs, kOfxImageEffectPropResolvePage, 0, &page) == kOfxStatOK && page)
-      pageNameOfCreate = page;
+      pageNameOfCreate.assign(page);
   }
   return storedEntry(action, handle, inArgs, outArgs);
 }
@@ -76,7 +86,7 @@ void houseLoadStep() {
     house::CoreHooks hooks;
     hooks.log = [](const char* line) { diagLog("%s", line); };
     hooks.debugText = [] { return debugSwitches().text; };
-    hooks.createPageName = [] { return pageNameOfCreate; };
+    hooks.createPageName = [] { return pageNameOfCreate.str(); };
     house::setCoreHooks(hooks);
     house::installUpdateCheck();
   });

@@ -2,14 +2,36 @@
 // Where the host meets the bundle: the wrapped main entries of the listed
 // effects, the host page name during create-instance, and the Resources folder.
 #include <atomic>
+#include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ofxsImageEffect.h"
 
+// A host page name kept per thread without a destructor: a thread-local
+// that has one is registered on the host's thread, and the loader then never
+// unmaps the bundle at the host's dlclose (a reload gets the old statics).
+class PageName {
+ public:
+  static constexpr std::size_t kMaxLength = 127;
+  // A longer name than any host page is dropped, not cut: no page rather
+  // than a wrong one.
+  void assign(const char* text) noexcept;
+  void clear() noexcept { size_ = 0; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  std::string str() const { return std::string(text_, size_); }
+
+ private:
+  char text_[kMaxLength] = {};
+  std::size_t size_ = 0;
+};
+static_assert(std::is_trivially_destructible_v<PageName>);
+
 // The host's page for the instance being created on this thread; empty
 // except while a wrapped create-instance action runs.
-extern thread_local std::string pageNameOfCreate;
+extern constinit thread_local PageName pageNameOfCreate;
 
 // Runs one action through the Support library's entry, carrying the page
 // name of a create-instance action to the new instance.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "objects.h"
 #include "profile.h"
@@ -71,8 +72,125 @@ const void* fetchSuiteFor(BundleState* bundle, const char* name, int version) {
 BundleState::~BundleState() {
   for (auto& p : plugins)
     if (p.loaded) call(p, kOfxActionUnload, nullptr, nullptr, nullptr);
-  if (library) dlclose(library);
+  closeLibrary();
   if (host) host->owner = nullptr;
+}
+
+namespace {
+
+// How many bundles hold each binary open: dlopen counts per file, so only
+// the last close can take a binary out of the process.
+std::mutex gOpenMu;
+std::map<std::pair<unsigned long long, unsigned long long>, int> gOpenBinaries;
+
+}  // namespace
+
+bool BundleState::openLibrary(std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (library) return true;
+  struct stat st {};
+  if (::stat(binaryPath.c_str(), &st) != 0) return fail("cannot load " + binaryPath + ": no such file");
+#if defined(__SANITIZE_ADDRESS__)
+  // Leak checking runs at exit: a bundle's process-lifetime caches must still
+  // be mapped (and reachable) then, or they read as leaks of an unknown module.
+  void* lib = dlopen(binaryPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  pinned = true;
+#else
+  void* lib = dlopen(binaryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+  if (!lib) {
+    const char* why = dlerror();
+    return fail("cannot load " + binaryPath + ": " + (why ? why : "unknown error"));
+  }
+  using CountFn = int (*)();
+  using GetFn = OfxPlugin* (*)(int);
+  auto count = reinterpret_cast<CountFn>(dlsym(lib, "OfxGetNumberOfPlugins"));
+  auto get = reinterpret_cast<GetFn>(dlsym(lib, "OfxGetPlugin"));
+  if (!count || !get) {
+    dlclose(lib);
+    return fail(binaryPath + " does not export OfxGetNumberOfPlugins and OfxGetPlugin");
+  }
+  const bool reopen = !infos.empty() || !plugins.empty();
+  library = lib;
+  binaryDev = st.st_dev;
+  binaryIno = st.st_ino;
+  std::error_code ec;
+  mappedPath = std::filesystem::canonical(binaryPath, ec).string();
+  {
+    std::lock_guard lock(gOpenMu);
+    ++gOpenBinaries[{binaryDev, binaryIno}];
+  }
+
+  int n;
+  {
+    ContextScope scope(this, nullptr, nullptr);
+    n = count();
+  }
+  std::vector<OfxPlugin*> raws;
+  for (int i = 0; i < n; ++i) {
+    ContextScope scope(this, nullptr, nullptr);
+    raws.push_back(get(i));
+  }
+  if (reopen) {
+    // The records (and what callers hold of them) stay; only the binary's
+    // own pointers are new.
+    size_t k = 0;
+    bool same = true;
+    for (int i = 0; i < n && same; ++i) {
+      if (!raws[i]) continue;
+      same = k < plugins.size() && raws[i]->pluginIdentifier && plugins[k].info.id == raws[i]->pluginIdentifier;
+      if (same) plugins[k++].raw = raws[i];
+    }
+    if (!same || k != plugins.size()) {
+      closeLibrary();
+      return fail(binaryPath + " lists other plug-ins than when it was first loaded");
+    }
+    return true;
+  }
+  for (int i = 0; i < n; ++i) {
+    OfxPlugin* raw = raws[i];
+    if (!raw) continue;
+    auto& rec = plugins.emplace_back();
+    rec.raw = raw;
+    rec.info.index = i;
+    rec.info.id = raw->pluginIdentifier ? raw->pluginIdentifier : "";
+    rec.info.api = raw->pluginApi ? raw->pluginApi : "";
+    rec.info.apiVersion = raw->apiVersion;
+    rec.info.major = raw->pluginVersionMajor;
+    rec.info.minor = raw->pluginVersionMinor;
+    rec.info.supported = rec.info.api == kOfxImageEffectPluginApi && raw->apiVersion == 1 && raw->mainEntry;
+    infos.push_back(rec.info);
+  }
+  return true;
+}
+
+void BundleState::closeLibrary() {
+  if (!library) return;
+  // Nothing of the old load may be used again: descriptors and entry points
+  // belong to it, and a reopened binary is told about its host afresh.
+  for (auto& p : plugins) {
+    p.raw = nullptr;
+    p.hostSet = p.loadSent = p.loaded = false;
+    p.descriptor.reset();
+    p.contextDescriptors.clear();
+    p.refusal.clear();
+  }
+  dlclose(library);
+  library = nullptr;
+  bool last;
+  {
+    std::lock_guard lock(gOpenMu);
+    auto it = gOpenBinaries.find({binaryDev, binaryIno});
+    last = it == gOpenBinaries.end() || --it->second <= 0;
+    if (it != gOpenBinaries.end() && it->second <= 0) gOpenBinaries.erase(it);
+  }
+  // A binary that stays mapped keeps its statics: a host that loads it
+  // again gets the old state instead of a fresh start.
+  if (last && !pinned && isStrict(*this) && fileMapped(binaryDev, binaryIno, mappedPath))
+    fault("binary still mapped after unload");
 }
 
 PropertySet& BundleState::hostProps() { return host->props; }
@@ -177,6 +295,8 @@ bool BundleState::ensureDescribed(PluginRecord& p, std::string* error) {
   if (!p.info.supported)
     return fail("plug-in " + p.info.id + " is not an image effect of API version 1 (" + p.info.api + " " +
                 std::to_string(p.info.apiVersion) + ")");
+  if (!library && !openLibrary(error)) return false;
+  if (!p.raw) return fail("plug-in " + p.info.id + " is not in " + binaryPath + " any more");
   if (!p.hostSet) {
     ContextScope scope(this, nullptr, nullptr);
     if (p.raw->setHost) p.raw->setHost(&host->ofx);
@@ -301,30 +421,10 @@ std::unique_ptr<Bundle> Bundle::open(const std::string& path, std::string* error
   // own thread): start and join one so that the count below includes them.
   std::thread([] {}).join();
   const int threadsBefore = detail::processThreadCount();
-#if defined(__SANITIZE_ADDRESS__)
-  // Leak checking runs at exit: a bundle's process-lifetime caches must still
-  // be mapped (and reachable) then, or they read as leaks of an unknown module.
-  void* lib = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-#else
-  void* lib = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-  if (!lib) {
-    const char* why = dlerror();
-    return fail("cannot load " + binary + ": " + (why ? why : "unknown error"));
-  }
-  using CountFn = int (*)();
-  using GetFn = OfxPlugin* (*)(int);
-  auto count = reinterpret_cast<CountFn>(dlsym(lib, "OfxGetNumberOfPlugins"));
-  auto get = reinterpret_cast<GetFn>(dlsym(lib, "OfxGetPlugin"));
-  if (!count || !get) {
-    dlclose(lib);
-    return fail(binary + " does not export OfxGetNumberOfPlugins and OfxGetPlugin");
-  }
   auto state = std::make_shared<BundleState>();
   state->options = std::move(options);
   state->bundlePath = dir;
   state->binaryPath = binary;
-  state->library = lib;
   state->threadsBeforeLoad = threadsBefore;
   {
     std::lock_guard lock(detail::gBlocksMu);
@@ -338,30 +438,7 @@ std::unique_ptr<Bundle> Bundle::open(const std::string& path, std::string* error
   hb.owner = state.get();
   hb.ofx.host = hb.props.handle();
   hb.ofx.fetchSuite = detail::fetchSuiteC;
-
-  int n;
-  {
-    detail::ContextScope scope(state.get(), nullptr, nullptr);
-    n = count();
-  }
-  for (int i = 0; i < n; ++i) {
-    OfxPlugin* raw;
-    {
-      detail::ContextScope scope(state.get(), nullptr, nullptr);
-      raw = get(i);
-    }
-    if (!raw) continue;
-    auto& rec = state->plugins.emplace_back();
-    rec.raw = raw;
-    rec.info.index = i;
-    rec.info.id = raw->pluginIdentifier ? raw->pluginIdentifier : "";
-    rec.info.api = raw->pluginApi ? raw->pluginApi : "";
-    rec.info.apiVersion = raw->apiVersion;
-    rec.info.major = raw->pluginVersionMajor;
-    rec.info.minor = raw->pluginVersionMinor;
-    rec.info.supported = rec.info.api == kOfxImageEffectPluginApi && raw->apiVersion == 1 && raw->mainEntry;
-    state->infos.push_back(rec.info);
-  }
+  if (!state->openLibrary(&err)) return fail(err);
   return std::unique_ptr<Bundle>(new Bundle(std::move(state)));
 }
 
@@ -448,6 +525,8 @@ bool Bundle::unload(std::string* error) {
     p.loaded = false;
     p.loadSent = false;
   }
+  // Without a thread count the binary stays open: unmapping code a thread
+  // still runs would take the host down.
   if (!detail::isStrict(s) || s.threadsBeforeLoad < 0) return true;
   // A joined thread can stay listed for a moment after its join returns.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -456,8 +535,12 @@ bool Bundle::unload(std::string* error) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     now = detail::processThreadCount();
   }
-  if (now > s.threadsBeforeLoad)
+  if (now > s.threadsBeforeLoad) {
     s.fault(std::to_string(now - s.threadsBeforeLoad) + " thread(s) still alive after unload");
+    return true;
+  }
+  // As a real host does after the last unload; a later use loads it again.
+  s.closeLibrary();
   return true;
 }
 

@@ -29,7 +29,8 @@ OfxImageEffectContext... names); the default is the effect's first context.
 --host P   the host profile: default, or strict (OpenFX 1.4 only, no GPU
            render or time line, padded rows, guarded NaN-filled output; reports
            unwritten pixels, writes outside the window or image, images not
-           released and threads alive after unload, and then fails)
+           released, threads alive after unload and a binary still mapped
+           after it is closed, and then fails)
 
 list       one line per effect: identifier, label and contexts, tab-separated.
 describe   JSON with labels, flags, contexts, clips and every parameter.

@@ -196,12 +196,23 @@ struct BundleState : PropertyHook {
   std::vector<std::string> diagnostics;
   std::vector<std::string> faults;  // strict profile
   int threadsBeforeLoad = -1;
+  // The binary as loaded: its file, canonical path and whether we pinned it
+  // (sanitizer builds keep it mapped on purpose).
+  unsigned long long binaryDev = 0, binaryIno = 0;
+  std::string mappedPath;
+  bool pinned = false;
   std::atomic<int> liveInstances{0};
   std::deque<OfxStatus> answers;
   std::function<OfxStatus(const MessageRecord&)> answerCallback;
   OfxStatus defaultAnswer = kOfxStatReplyYes;
 
   ~BundleState() override;
+  // dlopen the binary and take its plug-in list; a reopen after closeLibrary
+  // must find the same plug-ins. False with a reason on failure.
+  bool openLibrary(std::string* error);
+  // dlclose after the last unload; every plug-in is loaded and described
+  // anew on its next use. The strict profile then checks the binary is gone.
+  void closeLibrary();
   PluginRecord* find(const std::string& id);
   bool ensureDescribed(PluginRecord& p, std::string* error);
   EffectObject* ensureContext(PluginRecord& p, const std::string& fullContext, std::string* error);

@@ -3,8 +3,10 @@
 #include "profile.h"
 
 #include <dirent.h>
+#include <sys/sysmacros.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 
@@ -64,6 +66,33 @@ int processThreadCount() {
     if (e->d_name[0] != '.') ++n;
   ::closedir(dir);
   return n;
+}
+
+bool fileMapped(unsigned long long dev, unsigned long long ino, const std::string& canonicalPath) {
+  FILE* f = std::fopen("/proc/self/maps", "re");
+  if (!f) return false;
+  bool found = false;
+  // start-end perms offset major:minor inode path; paths longer than the
+  // buffer arrive in pieces, and a piece never starts like a maps line.
+  char line[4096 + 256];
+  while (!found && std::fgets(line, sizeof line, f)) {
+    unsigned long long start, end, offset, inode;
+    unsigned major, minor;
+    char perms[8];
+    int pathAt = 0;
+    if (std::sscanf(line, "%llx-%llx %7s %llx %x:%x %llu %n", &start, &end, perms, &offset, &major, &minor, &inode,
+                    &pathAt) < 7)
+      continue;
+    if (inode != 0 && inode == ino && makedev(major, minor) == dev) {
+      found = true;
+      break;
+    }
+    std::string path = line + pathAt;
+    while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.pop_back();
+    found = !canonicalPath.empty() && path == canonicalPath;
+  }
+  std::fclose(f);
+  return found;
 }
 
 GuardedImage::GuardedImage(const OfxRectI& bounds) : bounds_(bounds) {

@@ -23,6 +23,10 @@ bool typeOutsideProfile(const BundleState& bundle, const std::string& paramType)
 // Threads of this process now (Linux: /proc/self/task); -1 when unknown.
 int processThreadCount();
 
+// Whether a file is mapped into this process (Linux: /proc/self/maps), told
+// by device and inode or by canonical path; false when the maps cannot be read.
+bool fileMapped(unsigned long long dev, unsigned long long ino, const std::string& canonicalPath);
+
 // A float RGBA picture in a buffer with rows padded beyond the width and
 // guard pixels on every side. The picture starts as NaN of one payload and
 // the guard of another, so writes can be told from untouched memory.

@@ -395,6 +395,28 @@ TEST(SceneHold, KeyChangesWithSceneRectangleAndLayout) {
   EXPECT_FALSE(sceneHoldKey(frame, rect, 384, 0) == base);  // another scene
 }
 
+// Kept whole or not at all: a cut name could read as another page.
+TEST(Registry, PageNameKeepsWholeNamesAndDropsOverlongOnes) {
+  const std::string longest(PageName::kMaxLength, 'p');
+  const std::string tooLong = longest + "q";
+  const struct {
+    const char* text;
+    std::string kept;
+  } cases[] = {
+      {"Edit", "Edit"},
+      {"", ""},
+      {nullptr, ""},
+      {longest.c_str(), longest},
+      {tooLong.c_str(), ""},
+  };
+  for (const auto& c : cases) {
+    PageName name;
+    name.assign("Color");
+    name.assign(c.text);
+    EXPECT_EQ(name.str(), c.kept) << (c.text ? c.text : "(null)");
+  }
+}
+
 TEST(Registry, WrapperWithoutStoredEntryFails) {
   EXPECT_EQ(dispatchMainEntry(kOfxActionLoad, nullptr, nullptr, nullptr, nullptr), kOfxStatFailed);
 }

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
 #include "ofxGPURender.h"
 #include "bundle_fixture.h"
+#include "elf_facts.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
@@ -139,6 +142,74 @@ TEST(HostProfiles, LastUnloadJoinsTheWorkerPoolAndALaterLoadRendersAgain) {
   EXPECT_EQ(now, before);
   const vh::Image second = render();
   EXPECT_TRUE(first.sameAs(second));
+}
+
+bool mappedNow(const std::string& binary) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() >= binary.size() && line.compare(line.size() - binary.size(), std::string::npos, binary) == 0)
+      return true;
+  return false;
+}
+
+// Whatever code a test happens to reach: no thread-local in the bundle has a
+// destructor, and nothing else asks the loader to keep it.
+TEST(HostProfiles, NothingInTheBundleBinaryPinsItInMemory) {
+  auto bundle = openBundle(vh::HostProfile::Default);
+  ASSERT_TRUE(bundle);
+  const ElfFacts f = readElfFacts(bundle->binaryPath());
+  ASSERT_TRUE(f.read);
+  EXPECT_FALSE(f.threadDestructors);
+  EXPECT_FALSE(f.nodelete);
+  for (const std::string& s : f.uniqueSymbols) ADD_FAILURE() << "GNU unique symbol " << s;
+}
+
+// The strict host closes the bundle after the last unload and finds it gone:
+// a page name kept per host thread leaves no destructor behind on that
+// thread. A reload then starts from fresh statics, the render counters of
+// the statistics file among them.
+TEST(HostProfiles, LastUnloadUnmapsTheBundleAndAReloadStartsAfresh) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer builds keep the bundle mapped on purpose";
+#endif
+  TempDir dir;
+  dir.useAsTemp();
+  auto bundle = openBundle(vh::HostProfile::Strict);
+  ASSERT_TRUE(bundle);
+  const std::string binary = std::filesystem::canonical(bundle->binaryPath()).string();
+  // Eight text renders write the statistics file once; the page name is
+  // set and cleared on this thread by every create.
+  auto renderEight = [&] {
+    vh::InstanceSettings s;
+    s.width = 64;
+    s.height = 36;
+    std::string err;
+    auto inst = vh::Instance::create(*bundle, "com.tolvane.vellora.text", s, &err);
+    ASSERT_TRUE(inst) << err;
+    for (int i = 0; i < 8; ++i) {
+      vh::RenderRequest req;
+      req.time = i;
+      EXPECT_EQ(inst->render(req).status, kOfxStatOK);
+    }
+  };
+  auto textRenders = [&] {
+    for (const std::string& l : dir.lines("VelloraSuite-stats.txt"))
+      if (l.rfind("canvasmove cpu ", 0) == 0) return l.substr(0, l.find(" metal"));
+    return std::string("no statistics");
+  };
+  renderEight();
+  EXPECT_EQ(textRenders(), "canvasmove cpu 8");
+  std::string err;
+  ASSERT_TRUE(bundle->unload(&err)) << err;
+  for (const std::string& f : bundle->faults()) ADD_FAILURE() << f;
+  EXPECT_FALSE(mappedNow(binary));
+
+  renderEight();
+  EXPECT_TRUE(mappedNow(binary));
+  EXPECT_EQ(textRenders(), "canvasmove cpu 8");
+  ASSERT_TRUE(bundle->unload(&err)) << err;
+  for (const std::string& f : bundle->faults()) ADD_FAILURE() << f;
+  EXPECT_FALSE(mappedNow(binary));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ float* outputPixels(OFX::ImageEffect& fx, double t, std::unique_ptr<OFX::Image>&
 // Keeps the page name it saw while being created.
 class PageProbe : public OFX::ImageEffect {
  public:
-  explicit PageProbe(OfxImageEffectHandle h) : OFX::ImageEffect(h), page_(pageNameOfCreate) {}
+  explicit PageProbe(OfxImageEffectHandle h) : OFX::ImageEffect(h), page_(pageNameOfCreate.str()) {}
   void render(const OFX::RenderArguments& args) override {
     std::unique_ptr<OFX::Image> out;
     float* p = outputPixels(*this, args.time, out);

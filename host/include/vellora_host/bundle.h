@@ -71,12 +71,15 @@ class Bundle {
   std::vector<std::string> diagnostics() const;
   // What the strict profile caught: pixels left unwritten, writes outside
   // the render window or the image, images not released, threads alive
-  // after unload. Always empty in the default profile.
+  // after unload, the binary still mapped after it was closed. Always empty
+  // in the default profile.
   std::vector<std::string> faults() const;
 
   // Sends unload to every loaded plug-in; a later describe or instance loads
   // it again. Fails while instances are alive. The strict profile then waits
-  // briefly for the binary's threads to end and notes the ones left.
+  // briefly for the binary's threads to end and notes the ones left; when
+  // none is, it closes the binary (the next use opens it again and describes
+  // anew) and notes it when the loader kept it mapped.
   bool unload(std::string* error);
   PropertySet& hostProperties();
 
