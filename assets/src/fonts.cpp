@@ -251,9 +251,15 @@ std::shared_ptr<VtGlyphFont> fontFromBytes(std::vector<uint8_t> bytes, int32_t f
   };
   const int64_t offset = fontFaceOffset(bytes, faceIndex);
   if (offset < 0 || offset > INT32_MAX || !fontTablesInBounds(bytes, int32_t(offset))) return fail("damaged font file ");
+  // A face without the tables drawing needs is of a kind not read here;
+  // one that has them and still does not open is damaged.
+  const uint32_t directory = uint32_t(offset);
+  auto has = [&](const char* tag) { return findTable(bytes, directory, tag).present; };
+  const bool outlines = (has("glyf") && has("loca")) || has("CFF ") || has("CFF2");
+  if (!has("head") || !has("hhea") || !has("hmtx") || !has("cmap") || !outlines) return fail("unsupported font file ");
   // A head giving 0 units per em is measured as 1000; FreeType refuses 0, so
   // it reads the same 1000 from the font's own copy of the bytes.
-  const TableRef head = findTable(bytes, uint32_t(offset), "head");
+  const TableRef head = findTable(bytes, directory, "head");
   if (head.present && head.length >= 20 && be16(bytes.data() + head.offset + 18) == 0) {
     bytes[head.offset + 18] = uint8_t(1000 >> 8);
     bytes[head.offset + 19] = uint8_t(1000 & 0xFF);
@@ -266,9 +272,9 @@ std::shared_ptr<VtGlyphFont> fontFromBytes(std::vector<uint8_t> bytes, int32_t f
       platform::GlyphFace::open(font->bytes.data(), font->bytes.size(), faceIndex, &why);
   if (!face) {
     switch (why) {
-      case platform::GlyphFace::Open::Damaged: return fail("damaged font file ");
       case platform::GlyphFace::Open::OutOfMemory: return fail("can't read ");
-      default: return fail("unsupported font file ");
+      case platform::GlyphFace::Open::Unsupported: return fail("unsupported font file ");
+      default: return fail("damaged font file ");  // FreeType names broken tables an unknown format
     }
   }
   const platform::GlyphFace::Tables& t = face->tables();
@@ -328,7 +334,8 @@ void VtGlyphFont::glyphBitmap(uint32_t codePoint, double pixelsPerEm, double shi
   out.width = out.height = out.left = out.top = 0;
   out.pixels.clear();
   FaceLease face(*this);
-  if (!face || !face->loadOutline(face->glyphIndex(codePoint))) return;
+  // A glyph without outline points (a space) draws nothing.
+  if (!face || !face->loadOutline(face->glyphIndex(codePoint)) || face->outlinePoints() <= 0) return;
   const platform::GlyphFace::Box box = face->outlineBox();
   // The box as single-precision sums, floored and ceiled outwards.
   const float s = float(pixelsPerEm) * scale;
