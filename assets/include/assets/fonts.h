@@ -75,7 +75,8 @@ bool namesFromNameTable(const uint8_t* table, size_t length, std::string& family
 // "unsupported font file " and the path in error.
 FontPtr loadFont(const FontEntry& entry, std::string* error = nullptr);
 // One face of a font file's bytes, uncached; on failure none, and in error
-// the message's first words ("damaged font file ", "unsupported font file ").
+// the message's first words ("damaged font file ", "unsupported font file ",
+// "can't read " when memory runs out).
 std::shared_ptr<VtGlyphFont> fontFromBytes(std::vector<uint8_t> bytes, int32_t faceIndex, std::string* error = nullptr);
 
 std::vector<uint32_t> decodeUtf8(const std::string& text);
