@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev
-  libstb-dev
+  libfreetype-dev
   libluajit-5.1-dev
   libspng-dev libjpeg62-turbo-dev libturbojpeg0-dev zlib1g-dev
   clang-14 libclang-rt-14-dev

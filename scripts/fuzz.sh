@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of the fuzz preset for a while, each on its seed
-# corpus, in parallel. Findings (crashes, leaks, timeouts) land in
+# corpus (fuzz/corpus/<target>/ and what the build copies to
+# build-fuzz/fuzz-seeds/<target>/), in parallel. Findings (crashes, leaks, timeouts) land in
 # build-fuzz/fuzz-findings/<target>/ and make the script fail.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [PARALLEL_TARGETS]   (default 600, 4)
 #   FUZZ_TARGETS="picture_codec bake_frame" scripts/fuzz.sh 60   only those
@@ -23,11 +24,14 @@ run_one() {
   local name=$1 seconds=$2
   local corpus=build-fuzz/fuzz-corpus/$name findings=build-fuzz/fuzz-findings/$name
   mkdir -p "$corpus" "$findings"
-  local dict=()
+  local dict=() seeds=()
   if [ -f "fuzz/$name.dict" ]; then dict=(-dict="fuzz/$name.dict"); fi
+  # Seeds kept here, and those the build copies (font files come from Resources).
+  if [ -d "fuzz/corpus/$name" ]; then seeds+=("fuzz/corpus/$name"); fi
+  if [ -d "build-fuzz/fuzz-seeds/$name" ]; then seeds+=("build-fuzz/fuzz-seeds/$name"); fi
   # The grown corpus first (new units are written there), then the seeds.
   if "$bin/fuzz_$name" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=65536 \
-       -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$name" \
+       -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" \
        >"build-fuzz/fuzz-logs/$name.log" 2>&1; then
     local runs cov
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/fuzz-logs/$name.log" | grep -o '[0-9]*$' || echo "?")

@@ -1,8 +1,6 @@
 // Font files: face names from the name table, faces loaded once and shared,
-// and glyphs through stb_truetype. stb_truetype trusts the file, so every
-// structure it will walk is checked against the file's size first, and the
-// bytes are followed by zero padding that covers the small reads it makes
-// past a table without bounds of its own.
+// and glyphs through FreeType. The table directory is checked here so that a
+// cut file names itself damaged; FreeType bounds every read inside it.
 #include "assets/fonts.h"
 
 #include <algorithm>
@@ -11,14 +9,13 @@
 #include <map>
 #include <mutex>
 
+#include "platform/glyph_face.h"
+
 namespace assets {
 
 namespace {
 
 constexpr int64_t kMaxFontBytes = int64_t(200) << 20;
-// Covers the farthest stb_truetype reads past a checked offset: a simple
-// glyph's arrays (at most 65536 points) and a cmap format 4 range lookup.
-constexpr size_t kFontPadding = size_t(1) << 20;
 
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
@@ -38,14 +35,16 @@ FontCache& fontCache() {
   return cache;
 }
 
-// A table of the face: offset and length inside the file, or none.
+// A table of the face: offset and length inside the file, or none. Only
+// called once the directory is known to lie inside the file.
 struct TableRef {
   uint32_t offset = 0, length = 0;
   bool present = false;
 };
 
-TableRef findTable(const uint8_t* data, size_t size, uint32_t face, const char* tag) {
+TableRef findTable(const std::vector<uint8_t>& bytes, uint32_t face, const char* tag) {
   TableRef t;
+  const uint8_t* data = bytes.data();
   const uint16_t n = be16(data + face + 4);
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* rec = data + face + 12 + 16 * i;
@@ -53,147 +52,41 @@ TableRef findTable(const uint8_t* data, size_t size, uint32_t face, const char* 
       t.offset = be32(rec + 8);
       t.length = be32(rec + 12);
       t.present = true;
-      return t;  // the first, as stb_truetype takes it
+      return t;
     }
   }
-  (void)size;
   return t;
 }
 
-// A CFF INDEX at pos, entirely inside [0, len): its end, or 0 when broken.
-size_t cffIndexEnd(const uint8_t* cff, size_t len, size_t pos) {
-  if (pos + 2 > len) return 0;
-  const uint32_t count = be16(cff + pos);
-  if (count == 0) return pos + 2;
-  if (pos + 3 > len) return 0;
-  const uint32_t offSize = cff[pos + 2];
-  if (offSize < 1 || offSize > 4) return 0;
-  const size_t offsets = pos + 3;
-  const size_t dataStart = offsets + size_t(count + 1) * offSize - 1;
-  if (dataStart + 1 > len) return 0;
-  auto offsetAt = [&](uint32_t i) {
-    uint32_t v = 0;
-    for (uint32_t b = 0; b < offSize; ++b) v = v << 8 | cff[offsets + size_t(i) * offSize + b];
-    return v;
-  };
-  uint32_t prev = offsetAt(0);
-  if (prev < 1) return 0;
-  for (uint32_t i = 1; i <= count; ++i) {
-    const uint32_t v = offsetAt(i);
-    if (v < prev) return 0;
-    prev = v;
-  }
-  if (dataStart + prev > len) return 0;
-  return dataStart + prev;
-}
-
-// Integer operands of one operator in a CFF DICT (op >= 0x100: escaped 12 x).
-bool cffDictInts(const uint8_t* d, size_t len, int op, int count, int64_t* out) {
-  int64_t stack[48];
-  int sp = 0;
-  size_t i = 0;
-  while (i < len) {
-    const uint8_t b0 = d[i];
-    if (b0 >= 32 || b0 == 28 || b0 == 29 || b0 == 30) {
-      int64_t v = 0;
-      if (b0 >= 32 && b0 <= 246) {
-        v = int64_t(b0) - 139;
-        i += 1;
-      } else if (b0 >= 247 && b0 <= 250) {
-        if (i + 2 > len) return false;
-        v = (int64_t(b0) - 247) * 256 + d[i + 1] + 108;
-        i += 2;
-      } else if (b0 >= 251 && b0 <= 254) {
-        if (i + 2 > len) return false;
-        v = -(int64_t(b0) - 251) * 256 - d[i + 1] - 108;
-        i += 2;
-      } else if (b0 == 28) {
-        if (i + 3 > len) return false;
-        v = int16_t(be16(d + i + 1));
-        i += 3;
-      } else if (b0 == 29) {
-        if (i + 5 > len) return false;
-        v = int32_t(be32(d + i + 1));
-        i += 5;
-      } else if (b0 == 30) {  // a real: nibbles up to 0xF
-        ++i;
-        while (i < len && (d[i] & 0x0F) != 0x0F && (d[i] >> 4) != 0x0F) ++i;
-        ++i;
-      } else {
-        return false;  // 255 is reserved
+// Lends one of the font's FreeType faces to this thread for the lease's
+// life: an idle one, or a new one when every face is in use.
+class FaceLease {
+ public:
+  explicit FaceLease(const VtGlyphFont& font) : font_(font) {
+    {
+      std::lock_guard<std::mutex> lock(font.faces.mutex);
+      if (!font.faces.idle.empty()) {
+        face_ = std::move(font.faces.idle.back());
+        font.faces.idle.pop_back();
       }
-      if (sp < 48) stack[sp++] = v;
-      continue;
     }
-    int o = b0;
-    ++i;
-    if (b0 == 12) {
-      if (i >= len) return false;
-      o = 0x100 | d[i++];
-    }
-    if (o == op) {
-      if (sp < count) return false;
-      for (int k = 0; k < count; ++k) out[k] = stack[k];
-      return true;
-    }
-    sp = 0;
+    if (!face_) face_ = platform::GlyphFace::open(font.bytes.data(), font.bytes.size(), font.faceIndex, nullptr);
   }
-  return false;
-}
+  ~FaceLease() {
+    if (!face_) return;
+    std::lock_guard<std::mutex> lock(font_.faces.mutex);
+    if (font_.faces.idle.size() < kMaxIdleFaces) font_.faces.idle.push_back(std::move(face_));
+  }
+  FaceLease(const FaceLease&) = delete;
+  FaceLease& operator=(const FaceLease&) = delete;
+  explicit operator bool() const { return face_ != nullptr; }
+  platform::GlyphFace* operator->() const { return face_.get(); }
 
-// The parts of a CFF table that stbtt_InitFont reads, all inside the table.
-bool cffInBounds(const uint8_t* cff, size_t len) {
-  if (len < 4) return false;
-  size_t pos = cff[2];
-  const size_t nameEnd = cffIndexEnd(cff, len, pos);
-  if (!nameEnd) return false;
-  const size_t topEnd = cffIndexEnd(cff, len, nameEnd);
-  if (!topEnd || be16(cff + nameEnd) == 0) return false;
-  const size_t stringEnd = cffIndexEnd(cff, len, topEnd);
-  if (!stringEnd || !cffIndexEnd(cff, len, stringEnd)) return false;
-  // The first top DICT.
-  const uint32_t offSize = cff[nameEnd + 2];
-  const uint32_t count = be16(cff + nameEnd);
-  auto off = [&](uint32_t i) {
-    uint32_t v = 0;
-    for (uint32_t b = 0; b < offSize; ++b) v = v << 8 | cff[nameEnd + 3 + size_t(i) * offSize + b];
-    return v;
-  };
-  const size_t data = nameEnd + 3 + size_t(count + 1) * offSize - 1;
-  const uint8_t* top = cff + data + off(0);
-  const size_t topLen = off(1) - off(0);
-  int64_t v[2];
-  if (!cffDictInts(top, topLen, 17, 1, v) || v[0] <= 0 || size_t(v[0]) >= len || !cffIndexEnd(cff, len, size_t(v[0])))
-    return false;
-  if (cffDictInts(top, topLen, 18, 2, v)) {  // Private: size, offset
-    if (v[0] < 0 || v[1] < 0 || size_t(v[1]) > len || size_t(v[0]) > len - size_t(v[1])) return false;
-    int64_t subrs[1];
-    if (cffDictInts(cff + v[1], size_t(v[0]), 19, 1, subrs) && subrs[0] != 0) {
-      const int64_t at = v[1] + subrs[0];
-      if (at < 0 || size_t(at) >= len || !cffIndexEnd(cff, len, size_t(at))) return false;
-    }
-  }
-  if (cffDictInts(top, topLen, 0x100 | 36, 1, v) && v[0] != 0) {
-    if (v[0] < 0 || size_t(v[0]) >= len || !cffIndexEnd(cff, len, size_t(v[0]))) return false;
-    if (!cffDictInts(top, topLen, 0x100 | 37, 1, v) || v[0] <= 0 || size_t(v[0]) >= len) return false;
-  }
-  return true;
-}
-
-bool cmapSubtableInBounds(const uint8_t* data, size_t size, uint32_t at) {
-  if (at == 0 || uint64_t(at) + 8 > size) return at == 0;
-  const uint16_t format = be16(data + at);
-  uint64_t need = 0;
-  switch (format) {
-    case 0: need = 262; break;
-    case 4: need = 14 + uint64_t(be16(data + at + 6) / 2) * 8 + 2; break;
-    case 6: need = 10 + (uint64_t(at) + 10 <= size ? uint64_t(be16(data + at + 8)) * 2 : 0); break;
-    case 12:
-    case 13: need = uint64_t(at) + 16 <= size ? 16 + uint64_t(be32(data + at + 12)) * 12 : 16; break;
-    default: need = 8; break;
-  }
-  return uint64_t(at) + need <= size;
-}
+ private:
+  static constexpr size_t kMaxIdleFaces = 64;
+  const VtGlyphFont& font_;
+  std::unique_ptr<platform::GlyphFace> face_;
+};
 
 }  // namespace
 
@@ -321,6 +214,21 @@ void probeFontFile(const std::string& path, bool suiteFont, std::vector<FontEntr
   std::fclose(f);
 }
 
+int64_t fontFaceOffset(const std::vector<uint8_t>& bytes, int32_t faceIndex) {
+  if (bytes.size() < 12 || faceIndex < 0) return -1;
+  const uint8_t* d = bytes.data();
+  const uint32_t tag = be32(d);
+  if (tag == 0x00010000u || tag == 0x31000000u || std::memcmp(d, "OTTO", 4) == 0 || std::memcmp(d, "true", 4) == 0 ||
+      std::memcmp(d, "typ1", 4) == 0)
+    return faceIndex == 0 ? 0 : -1;
+  if (std::memcmp(d, "ttcf", 4) != 0) return -1;
+  const uint32_t version = be32(d + 4);
+  if (version != 0x00010000u && version != 0x00020000u) return -1;
+  const int32_t faces = int32_t(be32(d + 8));
+  if (faceIndex >= faces || 12 + 4 * (uint64_t(faceIndex) + 1) > bytes.size()) return -1;
+  return be32(d + 12 + 4 * size_t(faceIndex));
+}
+
 bool fontTablesInBounds(const std::vector<uint8_t>& bytes, int32_t faceOffset) {
   const size_t size = bytes.size();
   const uint8_t* d = bytes.data();
@@ -333,52 +241,51 @@ bool fontTablesInBounds(const std::vector<uint8_t>& bytes, int32_t faceOffset) {
     const uint32_t off = be32(rec + 8), len = be32(rec + 12);
     if (off > size || len > size - off) return false;
   }
-  // The fixed fields stb_truetype reads in the tables it needs.
-  const TableRef head = findTable(d, size, face, "head"), hhea = findTable(d, size, face, "hhea");
-  const TableRef cmap = findTable(d, size, face, "cmap"), maxp = findTable(d, size, face, "maxp");
-  const TableRef glyf = findTable(d, size, face, "glyf"), loca = findTable(d, size, face, "loca");
-  const TableRef cff = findTable(d, size, face, "CFF ");
-  if (head.present && head.length < 54) return false;
-  if (hhea.present && hhea.length < 36) return false;
-  if (maxp.present && maxp.length < 6) return false;
-  if (cmap.present && (cmap.length < 4 || cmap.length < 4 + 8 * size_t(be16(d + cmap.offset + 2)))) return false;
-  if (glyf.present && loca.present && head.present && maxp.present) {
-    const size_t entry = be16(d + head.offset + 50) ? 4 : 2;
-    if (loca.length < (size_t(be16(d + maxp.offset + 4)) + 1) * entry) return false;
-  }
-  if (!glyf.present && cff.present && !cffInBounds(d + cff.offset, cff.length)) return false;
   return true;
 }
 
-namespace {
-
-// Whether stb_truetype may walk glyph g: its outline lies inside the glyf
-// table, and so do the parts of a composite, at most eight levels deep.
-bool glyphWalkable(const VtGlyphFont& f, int g, int depth) {
-  const stbtt_fontinfo& info = f.info;
-  if (g < 0 || g >= info.numGlyphs || depth > 8) return false;
-  if (!info.glyf) return true;  // CFF: stb_truetype's buffers are bounded
-  const uint8_t* d = f.bytes.data();
-  const bool longLoca = be16(d + info.head + 50) != 0;
-  const uint32_t g1 = longLoca ? be32(d + info.loca + 4 * g) : uint32_t(be16(d + info.loca + 2 * g)) * 2;
-  const uint32_t g2 = longLoca ? be32(d + info.loca + 4 * g + 4) : uint32_t(be16(d + info.loca + 2 * g + 2)) * 2;
-  if (g1 == g2) return true;  // an empty glyph
-  if (g2 < g1 || g2 > f.glyfLength || g2 - g1 < 10) return false;
-  const uint8_t* p = d + info.glyf + g1;
-  const uint8_t* end = d + info.glyf + g2;
-  if (int16_t(be16(p)) >= 0) return true;
-  const uint8_t* c = p + 10;
-  for (;;) {
-    if (c + 4 > end) return false;
-    const uint16_t flags = be16(c), part = be16(c + 2);
-    c += 4 + ((flags & 1) ? 4 : 2);
-    c += (flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0;
-    if (c > end || !glyphWalkable(f, part, depth + 1)) return false;
-    if (!(flags & 0x20)) return true;
+std::shared_ptr<VtGlyphFont> fontFromBytes(std::vector<uint8_t> bytes, int32_t faceIndex, std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error) *error = what;
+    return std::shared_ptr<VtGlyphFont>();
+  };
+  const int64_t offset = fontFaceOffset(bytes, faceIndex);
+  if (offset < 0 || offset > INT32_MAX || !fontTablesInBounds(bytes, int32_t(offset))) return fail("damaged font file ");
+  // A face without the tables drawing needs is of a kind not read here;
+  // one that has them and still does not open is damaged.
+  const uint32_t directory = uint32_t(offset);
+  auto has = [&](const char* tag) { return findTable(bytes, directory, tag).present; };
+  const bool outlines = (has("glyf") && has("loca")) || has("CFF ") || has("CFF2");
+  if (!has("head") || !has("hhea") || !has("hmtx") || !has("cmap") || !outlines) return fail("unsupported font file ");
+  // A head giving 0 units per em is measured as 1000; FreeType refuses 0, so
+  // it reads the same 1000 from the font's own copy of the bytes.
+  const TableRef head = findTable(bytes, directory, "head");
+  if (head.present && head.length >= 20 && be16(bytes.data() + head.offset + 18) == 0) {
+    bytes[head.offset + 18] = uint8_t(1000 >> 8);
+    bytes[head.offset + 19] = uint8_t(1000 & 0xFF);
   }
+  auto font = std::make_shared<VtGlyphFont>();
+  font->bytes = std::move(bytes);
+  font->faceIndex = faceIndex;
+  platform::GlyphFace::Open why = platform::GlyphFace::Open::NotAFont;
+  std::unique_ptr<platform::GlyphFace> face =
+      platform::GlyphFace::open(font->bytes.data(), font->bytes.size(), faceIndex, &why);
+  if (!face) {
+    switch (why) {
+      case platform::GlyphFace::Open::OutOfMemory: return fail("can't read ");
+      case platform::GlyphFace::Open::Unsupported: return fail("unsupported font file ");
+      default: return fail("damaged font file ");  // FreeType names broken tables an unknown format
+    }
+  }
+  const platform::GlyphFace::Tables& t = face->tables();
+  font->unitsPerEm = t.unitsPerEm ? int32_t(t.unitsPerEm) : 1000;
+  font->scale = 1.0f / float(font->unitsPerEm);
+  font->ascent = t.ascender / double(font->unitsPerEm);
+  font->descent = -t.descender / double(font->unitsPerEm);
+  font->lineGap = t.lineGap / double(font->unitsPerEm);
+  font->faces.idle.push_back(std::move(face));
+  return font;
 }
-
-}  // namespace
 
 FontPtr loadFont(const FontEntry& entry, std::string* error) {
   FontCache& cache = fontCache();
@@ -386,81 +293,38 @@ FontPtr loadFont(const FontEntry& entry, std::string* error) {
   const std::string key = entry.path + "#" + std::to_string(entry.faceIndex);
   if (auto it = cache.fonts.find(key); it != cache.fonts.end())
     if (FontPtr live = it->second.lock()) return live;
-  auto fail = [&](const char* what) {
+  std::vector<uint8_t> bytes;
+  if (!readFileBytes(entry.path, bytes)) {
+    if (error) *error = "can't read " + entry.path;
+    return nullptr;
+  }
+  std::string what;
+  FontPtr font = fontFromBytes(std::move(bytes), entry.faceIndex, &what);
+  if (!font) {
     if (error) *error = what + entry.path;
-    return FontPtr();
-  };
-  auto font = std::make_shared<VtGlyphFont>();
-  if (!readFileBytes(entry.path, font->bytes)) return fail("can't read ");
-  const size_t size = font->bytes.size();
-  const uint8_t* d = font->bytes.data();
-  // stbtt_GetFontOffsetForIndex reads the header and, for a collection, the offset table.
-  int32_t offset = -1;
-  if (size >= 12 && entry.faceIndex >= 0) {
-    const bool collection = std::memcmp(d, "ttcf", 4) == 0;
-    if (!collection || 12 + 4 * (uint64_t(entry.faceIndex) + 1) <= size)
-      offset = stbtt_GetFontOffsetForIndex(d, entry.faceIndex);
+    return nullptr;
   }
-  if (!fontTablesInBounds(font->bytes, offset)) return fail("damaged font file ");
-  font->bytes.resize(size + kFontPadding, 0);
-  d = font->bytes.data();
-  if (!stbtt_InitFont(&font->info, font->bytes.data(), offset)) return fail("unsupported font file ");
-  stbtt_fontinfo& info = font->info;
-  if (!cmapSubtableInBounds(d, size, uint32_t(info.index_map))) return fail("damaged font file ");
-  // stb_truetype bounds its CFF reads by 512 MiB; bound them by the table.
-  if (!info.glyf) {
-    const TableRef cff = findTable(d, size, uint32_t(offset), "CFF ");
-    auto clamp = [&](stbtt__buf& b) {
-      if (!b.data) return;
-      const uint8_t* tableEnd = d + cff.offset + cff.length;
-      const uint8_t* start = b.data;
-      b.size = start >= tableEnd ? 0 : int(std::min<ptrdiff_t>(b.size, tableEnd - start));
-    };
-    clamp(info.cff);
-    clamp(info.fdselect);
-    clamp(info.charstrings);
-    clamp(info.gsubrs);
-    clamp(info.subrs);
-    clamp(info.fontdicts);
-  } else {
-    font->glyfLength = findTable(d, size, uint32_t(offset), "glyf").length;
-  }
-  font->faceOffset = offset;
-  const TableRef head = findTable(d, size, uint32_t(offset), "head");
-  const TableRef hhea = findTable(d, size, uint32_t(offset), "hhea");
-  const TableRef hmtx = findTable(d, size, uint32_t(offset), "hmtx");
-  const uint32_t upem = uint64_t(head.offset) + 20 <= size ? be16(d + head.offset + 18) : 0;
-  font->unitsPerEm = upem ? int32_t(upem) : 1000;
-  font->scale = 1.0f / float(font->unitsPerEm);
-  font->ascent = int16_t(be16(d + hhea.offset + 4)) / double(font->unitsPerEm);
-  font->descent = -int16_t(be16(d + hhea.offset + 6)) / double(font->unitsPerEm);
-  font->lineGap = int16_t(be16(d + hhea.offset + 8)) / double(font->unitsPerEm);
-  font->longMetrics = be16(d + hhea.offset + 34);
-  font->hheaOffset = hhea.offset;
-  font->hmtxOffset = hmtx.offset;
-  font->hmtxLength = hmtx.length;
-  FontPtr shared = font;
-  cache.fonts[key] = shared;
-  return shared;
+  cache.fonts[key] = font;
+  return font;
 }
 
+VtGlyphFont::VtGlyphFont() = default;
+VtGlyphFont::~VtGlyphFont() = default;
+
 double VtGlyphFont::advance(uint32_t codePoint) const {
-  const int g = stbtt_FindGlyphIndex(&info, int(codePoint));
-  if (longMetrics == 0) return 0;
-  const uint32_t index = uint32_t(g) < longMetrics ? uint32_t(g) : longMetrics - 1u;
-  if (uint64_t(index) * 4 + 2 > hmtxLength) return 0;
-  return be16(bytes.data() + hmtxOffset + 4 * index) / double(unitsPerEm);
+  FaceLease face(*this);
+  uint32_t units = 0;
+  if (!face || !face->advance(face->glyphIndex(codePoint), units)) return 0;
+  return units / double(unitsPerEm);
 }
 
 bool VtGlyphFont::hasGlyph(uint32_t codePoint) const {
-  const int g = stbtt_FindGlyphIndex(&info, int(codePoint));
+  FaceLease face(*this);
+  if (!face) return false;
+  const uint32_t g = face->glyphIndex(codePoint);
   if (g == 0) return false;
   if (codePoint == 32) return true;
-  if (!glyphWalkable(*this, g, 0)) return false;
-  stbtt_vertex* verts = nullptr;
-  const int n = stbtt_GetGlyphShape(&info, g, &verts);
-  stbtt_FreeShape(&info, verts);
-  return n > 0;
+  return face->loadOutline(g) && face->outlinePoints() > 0;
 }
 
 FontMetrics VtGlyphFont::metrics() const { return {ascent, descent, lineGap, unitsPerEm}; }
@@ -469,14 +333,19 @@ void VtGlyphFont::glyphBitmap(uint32_t codePoint, double pixelsPerEm, double shi
                               GlyphBitmap& out) const {
   out.width = out.height = out.left = out.top = 0;
   out.pixels.clear();
-  const int g = stbtt_FindGlyphIndex(&info, int(codePoint));
-  if (!glyphWalkable(*this, g, 0)) return;
+  FaceLease face(*this);
+  // A glyph without outline points (a space) draws nothing.
+  if (!face || !face->loadOutline(face->glyphIndex(codePoint)) || face->outlinePoints() <= 0) return;
+  const platform::GlyphFace::Box box = face->outlineBox();
+  // The box as single-precision sums, floored and ceiled outwards.
   const float s = float(pixelsPerEm) * scale;
   const float sx = float(shiftX), sy = float(shiftY);
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (!stbtt_GetGlyphBox(&info, g, &x0, &y0, &x1, &y1)) return;
-  const int left = int(std::floor(x0 * s + sx)), top = int(std::floor(sy - y1 * s));
-  const int right = int(std::ceil(x1 * s + sx)), bottom = int(std::ceil(sy - y0 * s));
+  const float fl = std::floor(float(box.x0) * s + sx), ft = std::floor(sy - float(box.y1) * s);
+  const float fr = std::ceil(float(box.x1) * s + sx), fb = std::ceil(sy - float(box.y0) * s);
+  constexpr float kFar = float(1 << 28);  // every int conversion below stays defined
+  for (float v : {fl, ft, fr, fb})
+    if (!(std::fabs(v) < kFar)) return;
+  const int left = int(fl), top = int(ft), right = int(fr), bottom = int(fb);
   if (right <= left || bottom <= top) return;
   if (int64_t(right - left) * (bottom - top) > 64000000) return;
   out.width = right - left;
@@ -484,7 +353,9 @@ void VtGlyphFont::glyphBitmap(uint32_t codePoint, double pixelsPerEm, double shi
   out.left = left;
   out.top = top;
   out.pixels.assign(size_t(out.width) * out.height, 0);
-  stbtt_MakeGlyphBitmapSubpixel(&info, out.pixels.data(), out.width, out.height, out.width, s, s, sx, sy, g);
+  if (!face->renderOutline(double(s), double(sx) - left, double(sy) - top, out.pixels.data(), out.width, out.height,
+                           out.width))
+    std::fill(out.pixels.begin(), out.pixels.end(), uint8_t(0));
 }
 
 std::vector<uint32_t> decodeUtf8(const std::string& text) {

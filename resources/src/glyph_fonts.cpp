@@ -1,12 +1,11 @@
 #include "glyph_fonts.h"
 
-#include <stb_truetype.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+
+#include "outline_font.h"
 
 namespace resgen {
 
@@ -30,7 +29,7 @@ constexpr int kGap = 2;
 
 struct Placed {
     int code = 0;
-    int glyph = 0;
+    uint32_t glyph = 0;
     int x = 0, y = 0, w = 0, h = 0;
     int offX = 0, offY = 0;
     float advance = 0;
@@ -53,21 +52,20 @@ GlyphFontFiles makeGlyphFont(const GlyphFontSpec& spec, const std::string& fontF
                     spec.package + " (scripts/deps.sh does)";
         return out;
     }
-    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    stbtt_fontinfo info;
-    const int start = data.empty() ? -1 : stbtt_GetFontOffsetForIndex(data.data(), 0);
-    if (start < 0 || !stbtt_InitFont(&info, data.data(), start)) {
+    in.close();
+    OutlineFont font;
+    if (!font.open(path)) {
         out.error = "font file " + path + " for " + spec.name + " cannot be read as a TrueType/OpenType font";
         return out;
     }
-    const int capGlyph = stbtt_FindGlyphIndex(&info, 'H');
+    const uint32_t capGlyph = font.glyph('H');
     int bx0 = 0, by0 = 0, bx1 = 0, capUnits = 0;
-    if (!capGlyph || !stbtt_GetGlyphBox(&info, capGlyph, &bx0, &by0, &bx1, &capUnits) || capUnits <= 0) {
+    if (!capGlyph || !font.box(capGlyph, bx0, by0, bx1, capUnits) || capUnits <= 0) {
         out.error = "font file " + path + " for " + spec.name + " has no usable \"H\" to measure the cap height";
         return out;
     }
     const float scale = float(spec.capHeight) / float(capUnits);
-    const int em = int(std::lround(scale / stbtt_ScaleForMappingEmToPixels(&info, 1.f)));
+    const int em = int(std::lround(scale * float(font.unitsPerEm())));
 
     // Shelf packing in code order; ascent and descent are the ASCII extents,
     // so a label's picture is as tall as its tallest possible line.
@@ -77,13 +75,11 @@ GlyphFontFiles makeGlyphFont(const GlyphFontSpec& spec, const std::string& fontF
     for (int code = kFirstCode; code <= kLastCode; ++code) {
         Placed p;
         p.code = code;
-        p.glyph = stbtt_FindGlyphIndex(&info, code);
+        p.glyph = font.glyph(uint32_t(code));
         if (!p.glyph) continue;
-        int adv = 0, lsb = 0;
-        stbtt_GetGlyphHMetrics(&info, p.glyph, &adv, &lsb);
-        p.advance = float(adv) * scale;
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBitmapBox(&info, p.glyph, scale, scale, &x0, &y0, &x1, &y1);
+        p.advance = float(font.advance(p.glyph)) * scale;
+        const PixelBox box = font.pixelBox(p.glyph, scale);
+        const int x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
         if (x1 > x0 && y1 > y0) {
             p.w = x1 - x0;
             p.h = y1 - y0;
@@ -110,8 +106,8 @@ GlyphFontFiles makeGlyphFont(const GlyphFontSpec& spec, const std::string& fontF
     out.atlas.pixels.assign(size_t(kAtlasWidth) * height, 0);
     for (const Placed& p : glyphs) {
         if (p.w > 0)
-            stbtt_MakeGlyphBitmap(&info, &out.atlas.pixels[size_t(p.y) * kAtlasWidth + p.x], p.w, p.h, kAtlasWidth,
-                                  scale, scale, p.glyph);
+            font.rasterise(p.glyph, scale, {p.offX, p.offY, p.offX + p.w, p.offY + p.h},
+                           &out.atlas.pixels[size_t(p.y) * kAtlasWidth + p.x], kAtlasWidth);
     }
 
     std::string& d = out.description;
@@ -122,7 +118,7 @@ GlyphFontFiles makeGlyphFont(const GlyphFontSpec& spec, const std::string& fontF
         d += format("g %d %d %d %d %d %d %d %.3f\n", p.code, p.x, p.y, p.w, p.h, p.offX, p.offY, p.advance);
     for (const Placed& a : glyphs) {
         for (const Placed& b : glyphs) {
-            const int units = stbtt_GetGlyphKernAdvance(&info, a.glyph, b.glyph);
+            const int units = font.kerning(a.glyph, b.glyph);
             const float k = float(units) * scale;
             if (units != 0 && std::fabs(k) >= 0.005f) d += format("k %d %d %.2f\n", a.code, b.code, k);
         }

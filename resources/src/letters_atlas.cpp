@@ -1,18 +1,15 @@
 #include "letters_atlas.h"
 
-#include <stb_truetype.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
 #include "assets/letters_widths.h"
 #include "fast_png.h"
 #include "noise.h"
+#include "outline_font.h"
 
 namespace resgen {
 
@@ -34,23 +31,19 @@ constexpr std::array<const char*, 9> kFaces = {
     "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf",
 };
 
+// Scraps are cut on many threads; a FreeType face serves one at a time, so
+// each face is used under its own lock (one glyph is quick next to the
+// scrap's own pixels).
 struct Face {
-    std::vector<unsigned char> bytes;
-    stbtt_fontinfo info{};
-    bool ok = false;
+    OutlineFont font;
+    std::mutex mutex;
 };
 
-const Face& face(size_t i) {
+Face& face(size_t i) {
     static std::array<Face, kFaces.size()> faces;
     static std::once_flag once;
     std::call_once(once, [] {
-        for (size_t k = 0; k < kFaces.size(); ++k) {
-            std::ifstream in(kFaces[k], std::ios::binary);
-            if (!in) continue;
-            faces[k].bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            const int at = faces[k].bytes.empty() ? -1 : stbtt_GetFontOffsetForIndex(faces[k].bytes.data(), 0);
-            faces[k].ok = at >= 0 && stbtt_InitFont(&faces[k].info, faces[k].bytes.data(), at);
-        }
+        for (size_t k = 0; k < kFaces.size(); ++k) faces[k].font.open(kFaces[k]);
     });
     return faces[i];
 }
@@ -88,19 +81,19 @@ struct Glyph {
     float x0 = 0, y0 = 0;  // top-left in scrap pixels, from the scrap's centre
 };
 
-Glyph rasterise(const Face& f, char c, float maxW, float maxH) {
+Glyph rasterise(Face& f, char c, float maxW, float maxH) {
     Glyph g;
-    const int index = stbtt_FindGlyphIndex(&f.info, c);
+    std::lock_guard<std::mutex> lock(f.mutex);
+    const uint32_t index = f.font.glyph(uint8_t(c));
     int bx0, by0, bx1, by1;
-    if (!index || !stbtt_GetGlyphBox(&f.info, index, &bx0, &by0, &bx1, &by1) || bx1 <= bx0 || by1 <= by0) return g;
+    if (!index || !f.font.box(index, bx0, by0, bx1, by1) || bx1 <= bx0 || by1 <= by0) return g;
     const float scale = std::min(maxW / float(bx1 - bx0), maxH / float(by1 - by0));
-    int x0, y0, x1, y1;
-    stbtt_GetGlyphBitmapBox(&f.info, index, scale, scale, &x0, &y0, &x1, &y1);
-    g.w = x1 - x0;
-    g.h = y1 - y0;
+    const PixelBox box = f.font.pixelBox(index, scale);
+    g.w = box.x1 - box.x0;
+    g.h = box.y1 - box.y0;
     if (g.w <= 0 || g.h <= 0) return g;
     g.cover.assign(size_t(g.w) * g.h, 0);
-    stbtt_MakeGlyphBitmap(&f.info, g.cover.data(), g.w, g.h, g.w, scale, scale, index);
+    f.font.rasterise(index, scale, box, g.cover.data(), g.w);
     g.x0 = -g.w / 2.0f;
     g.y0 = -g.h / 2.0f;
     return g;
@@ -129,8 +122,8 @@ std::vector<uint8_t> letterScrap(int letter, int cutout, std::string* error) {
     Rng rng(seed);
     const Look& look = kLooks[size_t(hash32(seed ^ 0x51u) % kLooks.size())];
     const size_t faceIndex = size_t(hash32(seed ^ 0xfaceu) % kFaces.size());
-    const Face& f = face(faceIndex);
-    if (!f.ok) {
+    Face& f = face(faceIndex);
+    if (!f.font.ok()) {
         if (error) *error = std::string("letters atlas: missing typeface ") + kFaces[faceIndex] + "; run scripts/deps.sh";
         return {};
     }

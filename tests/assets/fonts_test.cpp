@@ -142,7 +142,7 @@ TEST(FontLoad, DamagedAndTruncatedFilesFailWithTheirMessage) {
   EXPECT_EQ(error, "can't read " + dir.file("missing.ttf"));
 }
 
-// Bytes overwritten inside the tables stb_truetype walks: a font that still
+// Bytes overwritten inside the tables a glyph reader walks: a font that still
 // loads must answer every glyph question without reading outside its file
 // (the sanitizer builds catch any stray read).
 void corruptAndDraw(const std::string& source, uint32_t seed) {

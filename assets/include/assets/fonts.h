@@ -1,14 +1,17 @@
 #pragma once
 // TrueType and OpenType font files: the names of their faces, one face
-// loaded and shared per process, and its glyphs. Every read of a font file is
-// bounds-checked first; a damaged file gives a message, never a crash.
+// loaded and shared per process, and its glyphs. Faces are read by FreeType,
+// which checks what it reads; a damaged file gives a message, never a crash.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include <stb_truetype.h>
+namespace platform {
+class GlyphFace;
+}
 
 namespace assets {
 
@@ -35,19 +38,29 @@ struct GlyphBitmap {
 // A loaded face: immutable, shared by any number of threads.
 class VtGlyphFont {
  public:
+  VtGlyphFont();
+  ~VtGlyphFont();
+  VtGlyphFont(const VtGlyphFont&) = delete;
+  VtGlyphFont& operator=(const VtGlyphFont&) = delete;
+
   double advance(uint32_t codePoint) const;  // em units
   bool hasGlyph(uint32_t codePoint) const;
   FontMetrics metrics() const;
   void glyphBitmap(uint32_t codePoint, double pixelsPerEm, double shiftX, double shiftY, GlyphBitmap& out) const;
 
-  std::vector<uint8_t> bytes;
-  stbtt_fontinfo info{};
+  std::vector<uint8_t> bytes;  // the whole file, never changed once loaded
   float scale = 1;
   double ascent = 0.8, descent = 0.2, lineGap = 0;
   int32_t unitsPerEm = 1000;
-  int32_t faceOffset = 0;
-  uint32_t hheaOffset = 0, hmtxOffset = 0, hmtxLength = 0, glyfLength = 0;
-  uint16_t longMetrics = 0;
+  int32_t faceIndex = 0;
+
+  // FreeType faces over bytes, one per thread drawing at the same moment: a
+  // FreeType face serves one thread at a time. Idle ones wait here.
+  struct Faces {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<platform::GlyphFace>> idle;
+  };
+  mutable Faces faces;
 };
 
 using FontPtr = std::shared_ptr<const VtGlyphFont>;
@@ -61,6 +74,10 @@ bool namesFromNameTable(const uint8_t* table, size_t length, std::string& family
 // None on failure with "can't read ", "damaged font file " or
 // "unsupported font file " and the path in error.
 FontPtr loadFont(const FontEntry& entry, std::string* error = nullptr);
+// One face of a font file's bytes, uncached; on failure none, and in error
+// the message's first words ("damaged font file ", "unsupported font file ",
+// "can't read " when memory runs out).
+std::shared_ptr<VtGlyphFont> fontFromBytes(std::vector<uint8_t> bytes, int32_t faceIndex, std::string* error = nullptr);
 
 std::vector<uint32_t> decodeUtf8(const std::string& text);
 void appendUtf8(std::string& text, uint32_t codePoint);
@@ -71,8 +88,11 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 bool readFileAt(std::FILE* file, uint64_t offset, size_t count, std::vector<uint8_t>& bytes);
 std::FILE* openFileUtf8(const std::string& path);
 
-// Whether the font's own tables can be walked by stb_truetype without
-// reading outside the buffer (checked by loadFont before stbtt_InitFont).
+// The table directory of the face at faceOffset and every table it names lie
+// inside the file.
 bool fontTablesInBounds(const std::vector<uint8_t>& bytes, int32_t faceOffset);
+// Where a face's table directory starts: 0 for a single font's face 0, the
+// collection's entry for a face of a .ttc; -1 when there is no such face.
+int64_t fontFaceOffset(const std::vector<uint8_t>& bytes, int32_t faceIndex);
 
 }  // namespace assets
