@@ -441,11 +441,12 @@ TEST(CardLayers, InkPaletteAndJitterFollowTheSplines) {
   EXPECT_NEAR(ink[0], 0.12f, 0.02f);  // the ink colour's default
   EXPECT_NEAR(ink[2], 0.56f, 0.02f);
   // Hand jitter moves each letter by (JitX - 0.5) x jitter x W.
-  macro::TextSettings jittery;
+  macro::TextSettings steady, jittery;
+  steady.handJitter = 0;
   jittery.handJitter = 0.1;
   MacroCard still(inkTools("I", -1, 1, "Vellora Neat", splines), W, H);
   MacroCard moved(inkTools("I", -1, 1, "Vellora Neat", splines), W, H);
-  const Extent a = drawInk(still, W, H).extent, b = drawInk(moved, W, H, 0, jittery).extent;
+  const Extent a = drawInk(still, W, H, 0, steady).extent, b = drawInk(moved, W, H, 0, jittery).extent;
   EXPECT_NEAR(b.x0 - a.x0, 0.1 * 0.1 * W, 1.5);
   EXPECT_EQ(b.y0, a.y0);
 }

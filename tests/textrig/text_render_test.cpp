@@ -30,8 +30,10 @@ using macro::TextSettings;
 
 constexpr int W = 1920, H = 1080;
 
+// The words on a card in the frame's middle (Position Preset "Custom").
 TextSettings words(const char* line1, const char* line2 = "") {
   TextSettings s;
+  s.positionPreset = 0;
   s.line1 = line1;
   s.line2 = line2;
   return s;
