@@ -32,7 +32,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: vellora-textrig [--resources DIR] [--time T] [--size WxH] [--rate FPS] [--end FRAMES]\n"
                "                       [--set CONTROL=VALUE]... [--dump NAME,NAME,...] [--root TOOL --out FILE.png]\n"
-               "                       [--card FILE.png [--frames T,T,...]] (a strip of the card at those times)\n"
+               "                       [--card FILE.png [--frames T,T,...] [--crop X,Y,W,H]] (a strip of the card at those\n"
+               "                        times, each frame cut to the window)\n"
                "                       [--card FILE.png [--line1 TEXT] [--line2 TEXT] [--font FAMILY[:STYLE]]\n"
                "                        [--align 0|1|2] [--edge AMOUNT] [--draft] [--rotation DEGREES] [--gpu]]\n");
 }
@@ -74,6 +75,7 @@ struct CardOptions {
   std::string out;
   macro::TextSettings settings;
   std::vector<double> frames;  // a strip of these times; empty: the one --time
+  int crop[4] = {0, 0, 0, 0};  // x, y (from the top), width, height of each frame kept; 0 width: all
   bool gpu = false;
 };
 
@@ -148,8 +150,16 @@ int renderCard(const std::string& resources, const CardOptions& o, double time, 
   }
   const std::vector<double> times = o.frames.empty() ? std::vector<double>{time} : o.frames;
   const size_t n = times.size();
-  // The strip: each time's frame side by side, bottom-up rows like the frames.
-  std::vector<float> strip(size_t(width) * n * height * 4, 0.0f);
+  // The window of each frame that goes into the strip, in bottom-up rows.
+  int cx = 0, cy = 0, cw = width, chh = height;
+  if (o.crop[2] > 0 && o.crop[3] > 0) {
+    cx = std::clamp(o.crop[0], 0, width - 1);
+    cw = std::clamp(o.crop[2], 1, width - cx);
+    chh = std::clamp(o.crop[3], 1, height - std::clamp(o.crop[1], 0, height - 1));
+    cy = height - std::clamp(o.crop[1], 0, height - 1) - chh;
+  }
+  // The strip: each time's window side by side, bottom-up rows like the frames.
+  std::vector<float> strip(size_t(cw) * n * chh * 4, 0.0f);
   bool drawn = false;
   for (size_t k = 0; k < n; ++k) {
     macro::TextRenderInfo info;
@@ -178,8 +188,8 @@ int renderCard(const std::string& resources, const CardOptions& o, double time, 
       frame->compositeOnto(px.data(), 0, 0, width, height, ptrdiff_t(width) * 4, deduv::workerPool());
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    for (int y = 0; y < height; ++y)
-      std::copy_n(&px[size_t(y) * width * 4], size_t(width) * 4, &strip[(size_t(y) * width * n + k * width) * 4]);
+    for (int y = 0; y < chh; ++y)
+      std::copy_n(&px[(size_t(y + cy) * width + cx) * 4], size_t(cw) * 4, &strip[(size_t(y) * cw * n + k * cw) * 4]);
     drawn = drawn || !frame->empty;
     std::printf("%s: t=%g %dx%d card box %d,%d %dx%d on the %s rig, font %s %s, %d expression errors, %.1f ms\n",
                 o.out.c_str(), times[k], width, height, frame->x0, frame->y0, frame->width, frame->height,
@@ -187,7 +197,7 @@ int renderCard(const std::string& resources, const CardOptions& o, double time, 
     if (!info.warning.empty()) std::printf("warning: %s\n", info.warning.c_str());
     if (!info.note.empty()) std::printf("note: %s\n", info.note.c_str());
   }
-  if (!writeOverGrey(o.out, strip.data(), int(width * n), height, error)) {
+  if (!writeOverGrey(o.out, strip.data(), int(cw * n), chh, error)) {
     std::fprintf(stderr, "vellora-textrig: cannot write %s: %s\n", o.out.c_str(), error.c_str());
     return 1;
   }
@@ -225,6 +235,12 @@ int main(int argc, char** argv) {
       }
       sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
       setCardControl(card.settings, kv.substr(0, eq), kv.substr(eq + 1));
+    }
+    else if (a == "--crop") {
+      if (std::sscanf(next(), "%d,%d,%d,%d", &card.crop[0], &card.crop[1], &card.crop[2], &card.crop[3]) != 4) {
+        std::fprintf(stderr, "vellora-textrig: --crop wants X,Y,W,H\n");
+        return 2;
+      }
     }
     else if (a == "--frames") {  // a strip of the card at these times, side by side
       std::stringstream list(next());
