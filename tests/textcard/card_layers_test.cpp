@@ -9,6 +9,7 @@
 #include "deduv/worker_pool.h"
 #include "macro/text_body.h"
 #include "macro/text_controls.h"
+#include "macro/text_fallback.h"
 #include "macro/text_ink.h"
 #include "macro/text_rig.h"
 #include "assets/font_list.h"
@@ -462,11 +463,20 @@ TEST(CardLayers, FaceFallbackWarns) {
     EXPECT_GT(d.extent.pixels, 0);  // drawn in the fallback
   }
   {
-    // A face that lacks most of the letters.
+    // A face that lacks most of the letters, which no other face has either.
+    MacroCard m(inkTools("\xf4\x8f\xbf\xbd\xf4\x8f\xbf\xbd\xf4\x8f\xbf\xbd ab", -1, 1, "Vellora Cursive"), W, H);
+    const InkDraw d = drawInk(m, W, H);
+    EXPECT_EQ(d.ink.warning,
+              "font not supported: Vellora Cursive Regular -- using Vellora Neat; "
+              "font not supported: no installed font has U+10FFFD");
+    EXPECT_EQ(d.ink.fontStyle, "Regular");
+  }
+  if (macro::fallbackFaceFor(0x65E5)) {
+    // Kanji another installed face draws: the chosen face keeps the rest.
     MacroCard m(inkTools("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e ab", -1, 1, "Vellora Cursive"), W, H);
     const InkDraw d = drawInk(m, W, H);
-    EXPECT_EQ(d.ink.warning, "font not supported: Vellora Cursive Regular -- using Vellora Neat");
-    EXPECT_EQ(d.ink.fontStyle, "Regular");
+    EXPECT_EQ(d.ink.warning, "");
+    EXPECT_EQ(d.ink.fontFamily, "Vellora Cursive");
   }
   {
     // A face that draws the words keeps the warning it was given.
