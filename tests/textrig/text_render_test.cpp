@@ -227,11 +227,14 @@ TEST_F(TextRender, GpuFrameEqualsCpuFrame) {
   s.rotation = 7;
   s.draft = true;
   s.tape = 1;
+  // Mid-build: the card's pieces through the macro's own graph.
+  TextSettings folding = words("Folded", "in three");
+  folding.buildIn = 3;
   const struct {
     const char* what;
     TextSettings settings;
     double time;
-  } cases[] = {{"default look", words("Hello", "world"), 12}, {"turned, draft, tape", s, 30}};
+  } cases[] = {{"default look", words("Hello", "world"), 12}, {"turned, draft, tape", s, 30}, {"tri-fold", folding, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     macro::TextRig cpuRig, gpuRig;
