@@ -225,7 +225,9 @@ TEST_F(TextBuild, TheLookValuesFollowThePage) {
       {"Tape Style", [](TextSettings& s) { s.tapeStyle = 1; }, 30,
        [](const macro::CardLook& l, const macro::CardLook& b) { return l.maskHigh != b.maskHigh; }},
       {"Tape Slap before its tape", [](TextSettings& s) { s.buildIn = 8; }, 3,
-       [](const macro::CardLook& l, const macro::CardLook&) { return l.tapeOver == 1 && l.tapeBlend == 0; }},
+       [](const macro::CardLook& l, const macro::CardLook&) { return l.tapeOver == 0 && l.tapeBlend == 0; }},
+      {"Tape Slap's tape on", [](TextSettings& s) { s.buildIn = 8; }, 30,
+       [](const macro::CardLook& l, const macro::CardLook&) { return l.tapeOver == 1 && l.tapeBlend == 1; }},
       {"Pop at its start", [](TextSettings& s) { s.buildIn = 6; }, 1,
        [](const macro::CardLook& l, const macro::CardLook&) {
          return l.revealSwitch == 1 && l.reveal < 1 && l.cardSizeX < 1 && l.cardSizeY < 1;
