@@ -233,8 +233,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vellora-textrig: --set wants CONTROL=VALUE\n");
         return 2;
       }
-      sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
-      setCardControl(card.settings, kv.substr(0, eq), kv.substr(eq + 1));
+      // A page control goes through the settings, as the effect writes it; any other name is
+      // written into "VT" as it is.
+      if (!setCardControl(card.settings, kv.substr(0, eq), kv.substr(eq + 1)))
+        sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
     }
     else if (a == "--crop") {
       if (std::sscanf(next(), "%d,%d,%d,%d", &card.crop[0], &card.crop[1], &card.crop[2], &card.crop[3]) != 4) {
