@@ -9,6 +9,7 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target VelloraSuite vellora_resources vellora_host vellora_test_plugin \
   make_green_screen
 cmake --build --preset default -j "$jobs" --target VelloraSuite vellora_resources vellora_host vellora_test_plugin vellora_fonts
+cmake --build --preset default -j "$jobs" --target vellora_textrig
 
 host=build/bin/vellora-host
 test_bundle=build/tests/VelloraTest.ofx.bundle
@@ -122,6 +123,30 @@ for f in 0 8 16 24; do written+=("out/text-lower-third-$f.png"); done
 for f in 0 8 16 24; do written+=("out/text-title-card-$f.png"); done
 render out/text-title-card-draft.png "$bundle" "$text" --size 1280x720 --time 40 --param Type=4 \
   --param Line1="Chapter One" --param Alignment=1 --param PositionPreset=4 --param Draft=true
+# Each Build In style as a strip of frames 0, 6, 12 and 18 at 24 fps (the effect's defaults: a
+# 0.6 s build held every 5 frames), each Build Out over the clip's last 18 frames, and each card
+# Type, drawn by the text rig as the effect draws them; the strips show the card's corner of
+# the frame.
+textrig=build/macro/tools/vellora-textrig
+strip=(--size 960x540 --rate 24 --end 240 --crop 0,250,560,290)
+styles=(auto unroll fold-open tri-fold flat crumpled pop slide-in tape-slap)
+for i in 1 2 3 4 5 6 7 8; do
+  "$textrig" "${strip[@]}" --set BuildIn=$i --frames 0,6,12,18 --card "out/text-build-in-${styles[$i]}.png" >/dev/null
+  written+=("out/text-build-in-${styles[$i]}.png")
+done
+outs=(auto roll-up fold-closed tri-fold pop slide-out peel-off)
+for i in 1 2 3 4 5 6; do
+  "$textrig" "${strip[@]}" --set BuildOut=$i --frames 221,227,233,239 --card "out/text-build-out-${outs[$i]}.png" >/dev/null
+  written+=("out/text-build-out-${outs[$i]}.png")
+done
+types=(strip taped-note speech-bubble sticky-note title-card torn)
+for i in 0 1 2 3 4 5; do
+  "$textrig" --size 960x540 --rate 24 --time 30 --set Type=$i --card "out/text-type-${types[$i]}.png" >/dev/null
+  written+=("out/text-type-${types[$i]}.png")
+done
+"$textrig" --size 1920x1080 --rate 24 --time 30 --set Line2= \
+  --set "Line1=Sixty characters of words that would run off the frame here!" --card out/text-long-line.png >/dev/null
+written+=(out/text-long-line.png)
 # The panel dresser on a fake Inspector (Qt's offscreen platform): the Element
 # panel dressed, on its first page and after its SETUP page button was pressed.
 if cmake --build --preset default -j "$jobs" --target TlvHouseDeduv tlvhouse_demo >/dev/null 2>&1; then

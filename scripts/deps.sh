@@ -17,6 +17,7 @@ PACKAGES=(
   fonts-bwht fonts-cabinsketch fonts-kaushanscript fonts-leckerli-one
   locales
   qtbase5-dev fonts-dotgothic16 fonts-3270
+  fonts-noto-cjk
   openssl python3
 )
 

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <list>
 #include <mutex>
+#include <unordered_map>
 
 #include "assets/font_list.h"
 #include "assets/fonts.h"
 #include "deduv/rig.h"
 #include "macro/text_card_rows.h"
+#include "macro/text_fallback.h"
 
 namespace macro {
 
@@ -72,11 +74,12 @@ FaceChoice chooseFace(const std::string& family, const std::string& style, const
   std::optional<assets::FontEntry> entry = assets::findFont(family, style);
   if (!entry) entry = assets::findFont(family, "");
   if (entry) c.face = keptFont(*entry);
+  // A character another installed face can draw does not make the face unfit.
   int64_t n = 0, ok = 0;
   for (uint32_t cp : text) {
     if (cp <= 32) continue;
     ++n;
-    if (c.face && c.face->hasGlyph(cp)) ++ok;
+    if (c.face && (c.face->hasGlyph(cp) || fallbackFaceFor(cp))) ++ok;
   }
   if (c.face && !(n >= 1 && 2 * ok < n)) return c;
   std::optional<assets::FontEntry> fallback = assets::findFont("Vellora Neat", "Regular");
@@ -118,6 +121,31 @@ double boxOffset(LuaBridge& b, const std::string& family, const std::string& sty
   }
   return std::isfinite(off) ? off : 0;
 }
+
+// The face that draws each character: the chosen one, else a fallback face
+// that has it; characters no installed face has are drawn by the chosen face
+// (its empty box) and listed.
+class FaceSet {
+ public:
+  explicit FaceSet(const assets::VtGlyphFont& main) : main_(main) {}
+  const assets::VtGlyphFont& faceFor(uint32_t c) {
+    if (c <= 32 || main_.hasGlyph(c)) return main_;
+    auto it = extra_.find(c);
+    if (it == extra_.end()) {
+      assets::FontPtr font;
+      if (const std::optional<assets::FontEntry> entry = fallbackFaceFor(c)) font = keptFont(*entry);
+      if (font && !font->hasGlyph(c)) font.reset();
+      if (!font) missing.push_back(c);
+      it = extra_.emplace(c, font).first;
+    }
+    return it->second ? *it->second : main_;
+  }
+  std::vector<uint32_t> missing;
+
+ private:
+  const assets::VtGlyphFont& main_;
+  std::unordered_map<uint32_t, assets::FontPtr> extra_;
+};
 
 struct InkLayout {
   std::vector<std::vector<uint32_t>> lines;
@@ -182,6 +210,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   result.key = "noink";
   if (!face.face || text.empty() || box.empty()) return result;
   const assets::VtGlyphFont& font = *face.face;
+  FaceSet faces(font);
 
   InkLayout l;
   l.lines.emplace_back();
@@ -193,7 +222,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   }
   for (const auto& line : l.lines) {
     double w = 0;
-    for (uint32_t cp : line) w += font.advance(cp);
+    for (uint32_t cp : line) w += faces.faceFor(cp).advance(cp);
     l.widths.push_back(w);
     l.maxWidth = std::max(l.maxWidth, w);
   }
@@ -201,6 +230,9 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   l.ascent = m.ascent;
   l.descent = m.descent;
   l.emH = std::max(m.ascent + m.descent, 0.3);
+  if (!faces.missing.empty())
+    result.warning += (result.warning.empty() ? "" : "; ") + std::string("font not supported: no installed font has ") +
+                      codePointNames(faces.missing);
   l.size = exprNumber(b, "Ink", "Size", g.scX);
   l.centreX = g.scY;
   l.centreY = 0.5;
@@ -271,12 +303,13 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
           col[1] = float(splineValue(state.splineKeys, "PalG", t, inkG));
           col[2] = float(splineValue(state.splineKeys, "PalB", t, inkB));
         }
-        const double advance = l.px * font.advance(c);
+        const assets::VtGlyphFont& drawn = faces.faceFor(c);
+        const double advance = l.px * drawn.advance(c);
         if (double(p) + 0.5 < reveal && c >= 33) {
           const double gx = pen + jx, gy = H - baseline - jy;
           const double fgx = std::floor(gx), fgy = std::floor(gy);
           if (std::fabs(fgx) < 1e8 && std::fabs(fgy) < 1e8) {
-            font.glyphBitmap(c, l.px, gx - fgx, gy - fgy, glyph);
+            drawn.glyphBitmap(c, l.px, gx - fgx, gy - fgy, glyph);
             for (int32_t i = 0; i < glyph.height; ++i) {
               const int64_t Y = int64_t(H) - int64_t(fgy) - glyph.top - i - 1;
               if (Y < box.y0 || Y >= box.y1) continue;

@@ -3,9 +3,12 @@
 //                                   "controls" for all 62 published controls)
 //   --root TOOL --out FILE.png      the tool graph from TOOL on the CPU rig
 //   --card FILE.png                 the text card as the effect draws it (TextRig::render, then
-//                                   the composite; --gpu: the GPU rig and launchVelloraText)
+//                                   the composite; --gpu: the GPU rig and launchVelloraText),
+//                                   from the effect's defaults and the --set controls;
+//                                   --frames T,T,... puts the card at those times side by side
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -29,6 +32,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: vellora-textrig [--resources DIR] [--time T] [--size WxH] [--rate FPS] [--end FRAMES]\n"
                "                       [--set CONTROL=VALUE]... [--dump NAME,NAME,...] [--root TOOL --out FILE.png]\n"
+               "                       [--card FILE.png [--frames T,T,...] [--crop X,Y,W,H]] (a strip of the card at those\n"
+               "                        times, each frame cut to the window)\n"
                "                       [--card FILE.png [--line1 TEXT] [--line2 TEXT] [--font FAMILY[:STYLE]]\n"
                "                        [--align 0|1|2] [--edge AMOUNT] [--draft] [--rotation DEGREES] [--gpu]]\n");
 }
@@ -69,8 +74,66 @@ bool writeOverGrey(const std::string& path, const float* px, int width, int heig
 struct CardOptions {
   std::string out;
   macro::TextSettings settings;
+  std::vector<double> frames;  // a strip of these times; empty: the one --time
+  int crop[4] = {0, 0, 0, 0};  // x, y (from the top), width, height of each frame kept; 0 width: all
   bool gpu = false;
 };
+
+// A published control by name onto the card's settings (the effect's page
+// names); false for a name that is not one.
+bool setCardControl(macro::TextSettings& s, const std::string& name, const std::string& value) {
+  const double v = std::atof(value.c_str());
+  const int i = int(std::lround(v));
+  const bool b = v > 0.5;
+  struct Text { const char* name; std::string macro::TextSettings::*field; };
+  struct Number { const char* name; double macro::TextSettings::*field; };
+  struct Integer { const char* name; int macro::TextSettings::*field; };
+  struct Switch { const char* name; bool macro::TextSettings::*field; };
+  static const Text texts[] = {{"Line1", &macro::TextSettings::line1}, {"Line2", &macro::TextSettings::line2},
+                               {"FontOverride", &macro::TextSettings::fontOverride},
+                               {"FontOverrideStyle", &macro::TextSettings::fontOverrideStyle}};
+  static const Number numbers[] = {
+      {"TailPosition", &macro::TextSettings::tailPosition},     {"DeduvSize", &macro::TextSettings::deduvSize},
+      {"Rotation", &macro::TextSettings::rotation},             {"BuildInLength", &macro::TextSettings::buildInLength},
+      {"WriteSpeed", &macro::TextSettings::writeSpeed},         {"WriteDelay", &macro::TextSettings::writeDelay},
+      {"BuildOutLength", &macro::TextSettings::buildOutLength}, {"MoveTime", &macro::TextSettings::moveTime},
+      {"TextureAmount", &macro::TextSettings::textureAmount},   {"Grain", &macro::TextSettings::grain},
+      {"TextureSize", &macro::TextSettings::textureSize},       {"Edge", &macro::TextSettings::edge},
+      {"ShadowStrength", &macro::TextSettings::shadowStrength}, {"ShadowAngle", &macro::TextSettings::shadowAngle},
+      {"ShadowDistance", &macro::TextSettings::shadowDistance}, {"ShadowBlur", &macro::TextSettings::shadowBlur},
+      {"BoxWidth", &macro::TextSettings::boxWidth},             {"BoxHeight", &macro::TextSettings::boxHeight},
+      {"DeduvPadding", &macro::TextSettings::deduvPadding},     {"Wiggle", &macro::TextSettings::wiggle},
+      {"Wander", &macro::TextSettings::wander},                 {"Padding", &macro::TextSettings::padding},
+      {"Mess", &macro::TextSettings::mess},                     {"TextSize", &macro::TextSettings::textSize},
+      {"HandJitter", &macro::TextSettings::handJitter}};
+  static const Integer integers[] = {
+      {"Type", &macro::TextSettings::type},                   {"Alignment", &macro::TextSettings::alignment},
+      {"TextStyle", &macro::TextSettings::textStyle},         {"InkMode", &macro::TextSettings::inkMode},
+      {"DeduvType", &macro::TextSettings::deduvType},         {"DeduvColor", &macro::TextSettings::deduvColor},
+      {"Tape", &macro::TextSettings::tape},                   {"TapeStyle", &macro::TextSettings::tapeStyle},
+      {"TailSide", &macro::TextSettings::tailSide},           {"PositionPreset", &macro::TextSettings::positionPreset},
+      {"BuildIn", &macro::TextSettings::buildIn},             {"BuildOut", &macro::TextSettings::buildOut},
+      {"MoveIn", &macro::TextSettings::moveIn},               {"MoveOut", &macro::TextSettings::moveOut},
+      {"MoveStopMotion", &macro::TextSettings::moveStopMotion}, {"DeduvTexture", &macro::TextSettings::deduvTexture},
+      {"TextureFlicker", &macro::TextSettings::textureFlicker}, {"EdgeColor", &macro::TextSettings::edgeColor},
+      {"BoxSize", &macro::TextSettings::boxSize},             {"Variation", &macro::TextSettings::variation},
+      {"DeduvStopMotion", &macro::TextSettings::deduvStopMotion}, {"StopMotion", &macro::TextSettings::stopMotion}};
+  static const Switch switches[] = {{"WriteOn", &macro::TextSettings::writeOn},
+                                    {"OwnEdge", &macro::TextSettings::ownEdge},
+                                    {"DropShadow", &macro::TextSettings::dropShadow},
+                                    {"CanvasMode", &macro::TextSettings::canvasMode},
+                                    {"Draft", &macro::TextSettings::draft}};
+  for (const Text& t : texts)
+    if (name == t.name) return s.*t.field = value, true;
+  for (const Number& n : numbers)
+    if (name == n.name) return s.*n.field = v, true;
+  for (const Integer& n : integers)
+    if (name == n.name) return s.*n.field = i, true;
+  for (const Switch& n : switches)
+    if (name == n.name) return s.*n.field = b, true;
+  if (name == "Position") return std::sscanf(value.c_str(), "%lf,%lf", &s.position[0], &s.position[1]) == 2;
+  return false;
+}
 
 // The card as the text effect draws it, over the whole frame.
 int renderCard(const std::string& resources, const CardOptions& o, double time, double end, double rate, int width,
@@ -85,42 +148,60 @@ int renderCard(const std::string& resources, const CardOptions& o, double time, 
     deduv::cu::CudaRig::instance().setStream(nullptr);
     rig.setBackend(&deduv::cu::CudaRig::instance());
   }
-  macro::TextRenderInfo info;
-  const auto start = std::chrono::steady_clock::now();
-  const macro::TextFrame* frame = rig.render(o.settings, time, end, rate, width, height, &info);
-  std::vector<float> px(size_t(width) * height * 4, 0.0f);
-  if (o.gpu) {
-    // The device output: host memory in the CPU execution mode, else a device buffer.
-    deduv::cu::TextDeviceCache cache;
-    void* device = nullptr;
-    const size_t bytes = px.size() * sizeof(float);
-    if (deduv::cu::device().malloc(&device, bytes) != 0) {
-      std::fprintf(stderr, "vellora-textrig: no device memory for the output\n");
-      return 1;
-    }
-    const pk::ImgDesc desc{0, 0, width, height, width * 4, {0, 0, 0}};
-    const bool ok = deduv::cu::launchVelloraText(nullptr, *frame, cache, static_cast<float*>(device), desc, 0, 0,
-                                                 width, height, true) &&
-                    deduv::cu::device().copy(px.data(), device, bytes, deduv::cu::CopyKind::deviceToHost) == 0;
-    deduv::cu::device().free(device);
-    if (!ok) {
-      std::fprintf(stderr, "vellora-textrig: text cuda failed: %s\n", deduv::cu::lastError().c_str());
-      return 1;
-    }
-  } else {
-    frame->compositeOnto(px.data(), 0, 0, width, height, ptrdiff_t(width) * 4, deduv::workerPool());
+  const std::vector<double> times = o.frames.empty() ? std::vector<double>{time} : o.frames;
+  const size_t n = times.size();
+  // The window of each frame that goes into the strip, in bottom-up rows.
+  int cx = 0, cy = 0, cw = width, chh = height;
+  if (o.crop[2] > 0 && o.crop[3] > 0) {
+    cx = std::clamp(o.crop[0], 0, width - 1);
+    cw = std::clamp(o.crop[2], 1, width - cx);
+    chh = std::clamp(o.crop[3], 1, height - std::clamp(o.crop[1], 0, height - 1));
+    cy = height - std::clamp(o.crop[1], 0, height - 1) - chh;
   }
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (!writeOverGrey(o.out, px.data(), width, height, error)) {
+  // The strip: each time's window side by side, bottom-up rows like the frames.
+  std::vector<float> strip(size_t(cw) * n * chh * 4, 0.0f);
+  bool drawn = false;
+  for (size_t k = 0; k < n; ++k) {
+    macro::TextRenderInfo info;
+    const auto start = std::chrono::steady_clock::now();
+    const macro::TextFrame* frame = rig.render(o.settings, times[k], end, rate, width, height, &info);
+    std::vector<float> px(size_t(width) * height * 4, 0.0f);
+    if (o.gpu) {
+      // The device output: host memory in the CPU execution mode, else a device buffer.
+      deduv::cu::TextDeviceCache cache;
+      void* device = nullptr;
+      const size_t bytes = px.size() * sizeof(float);
+      if (deduv::cu::device().malloc(&device, bytes) != 0) {
+        std::fprintf(stderr, "vellora-textrig: no device memory for the output\n");
+        return 1;
+      }
+      const pk::ImgDesc desc{0, 0, width, height, width * 4, {0, 0, 0}};
+      const bool ok = deduv::cu::launchVelloraText(nullptr, *frame, cache, static_cast<float*>(device), desc, 0, 0,
+                                                   width, height, true) &&
+                      deduv::cu::device().copy(px.data(), device, bytes, deduv::cu::CopyKind::deviceToHost) == 0;
+      deduv::cu::device().free(device);
+      if (!ok) {
+        std::fprintf(stderr, "vellora-textrig: text cuda failed: %s\n", deduv::cu::lastError().c_str());
+        return 1;
+      }
+    } else {
+      frame->compositeOnto(px.data(), 0, 0, width, height, ptrdiff_t(width) * 4, deduv::workerPool());
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (int y = 0; y < chh; ++y)
+      std::copy_n(&px[(size_t(y + cy) * width + cx) * 4], size_t(cw) * 4, &strip[(size_t(y) * cw * n + k * cw) * 4]);
+    drawn = drawn || !frame->empty;
+    std::printf("%s: t=%g %dx%d card box %d,%d %dx%d on the %s rig, font %s %s, %d expression errors, %.1f ms\n",
+                o.out.c_str(), times[k], width, height, frame->x0, frame->y0, frame->width, frame->height,
+                o.gpu ? "GPU" : "CPU", info.fontFamily.c_str(), info.fontStyle.c_str(), info.errorCount, ms);
+    if (!info.warning.empty()) std::printf("warning: %s\n", info.warning.c_str());
+    if (!info.note.empty()) std::printf("note: %s\n", info.note.c_str());
+  }
+  if (!writeOverGrey(o.out, strip.data(), int(cw * n), chh, error)) {
     std::fprintf(stderr, "vellora-textrig: cannot write %s: %s\n", o.out.c_str(), error.c_str());
     return 1;
   }
-  std::printf("%s: %dx%d card box %d,%d %dx%d on the %s rig, font %s %s, %d expression errors, %.1f ms\n",
-              o.out.c_str(), width, height, frame->x0, frame->y0, frame->width, frame->height, o.gpu ? "GPU" : "CPU",
-              info.fontFamily.c_str(), info.fontStyle.c_str(), info.errorCount, ms);
-  if (!info.warning.empty()) std::printf("warning: %s\n", info.warning.c_str());
-  if (!info.note.empty()) std::printf("note: %s\n", info.note.c_str());
-  return frame->empty ? 1 : 0;
+  return drawn ? 0 : 1;
 }
 
 }  // namespace
@@ -152,7 +233,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vellora-textrig: --set wants CONTROL=VALUE\n");
         return 2;
       }
-      sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+      // A page control goes through the settings, as the effect writes it; any other name is
+      // written into "VT" as it is.
+      if (!setCardControl(card.settings, kv.substr(0, eq), kv.substr(eq + 1)))
+        sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+    }
+    else if (a == "--crop") {
+      if (std::sscanf(next(), "%d,%d,%d,%d", &card.crop[0], &card.crop[1], &card.crop[2], &card.crop[3]) != 4) {
+        std::fprintf(stderr, "vellora-textrig: --crop wants X,Y,W,H\n");
+        return 2;
+      }
+    }
+    else if (a == "--frames") {  // a strip of the card at these times, side by side
+      std::stringstream list(next());
+      std::string item;
+      while (std::getline(list, item, ','))
+        if (!item.empty()) card.frames.push_back(std::atof(item.c_str()));
+      if (card.frames.empty() || card.frames.size() > 64) {
+        std::fprintf(stderr, "vellora-textrig: --frames wants 1 to 64 times\n");
+        return 2;
+      }
     }
     else if (a == "--root") root = next();
     else if (a == "--out") out = next();
@@ -194,7 +294,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   return rig.withState([&](macro::TextRigState& s) {
-    macro::applyTextControls(s.bridge, macro::TextSettings{});
+    // Compile errors of the load; the run below starts a fresh list.
+    for (const auto& e : s.bridge.errors) std::printf("load: %s\n", e.c_str());
+    macro::applyTextControls(s.bridge, card.settings);
     // Overrides on top of the defaults: numbers stay numbers, the rest is text.
     for (const auto& [control, value] : sets) {
       char* endp = nullptr;

@@ -291,6 +291,11 @@ TEST_F(TextHost, LooksMatchTheReferenceFrames) {
       {"title-card",
        {{"Type", 4}, {"Line1", "Chapter One"}, {"Line2", "The torn page"}, {"Alignment", 1}, {"PositionPreset", 4}}},
       {"draft", {{"Line1", "Draft look"}, {"Draft", true}}},
+      // Every card Type in its own look (the lower third above is the strip).
+      {"taped-note", {{"Type", 1}, {"Line1", "Buy milk"}, {"Line2", "and eggs"}}},
+      {"speech-bubble", {{"Type", 2}, {"Line1", "Hello there!"}, {"Line2", ""}}},
+      {"sticky-note", {{"Type", 3}, {"Line1", "Call Ada"}, {"Line2", "at noon"}}},
+      {"torn", {{"Type", 5}, {"Line1", "Torn from a page"}, {"Line2", ""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

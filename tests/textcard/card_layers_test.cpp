@@ -9,6 +9,7 @@
 #include "deduv/worker_pool.h"
 #include "macro/text_body.h"
 #include "macro/text_controls.h"
+#include "macro/text_fallback.h"
 #include "macro/text_ink.h"
 #include "macro/text_rig.h"
 #include "assets/font_list.h"
@@ -441,11 +442,12 @@ TEST(CardLayers, InkPaletteAndJitterFollowTheSplines) {
   EXPECT_NEAR(ink[0], 0.12f, 0.02f);  // the ink colour's default
   EXPECT_NEAR(ink[2], 0.56f, 0.02f);
   // Hand jitter moves each letter by (JitX - 0.5) x jitter x W.
-  macro::TextSettings jittery;
+  macro::TextSettings steady, jittery;
+  steady.handJitter = 0;
   jittery.handJitter = 0.1;
   MacroCard still(inkTools("I", -1, 1, "Vellora Neat", splines), W, H);
   MacroCard moved(inkTools("I", -1, 1, "Vellora Neat", splines), W, H);
-  const Extent a = drawInk(still, W, H).extent, b = drawInk(moved, W, H, 0, jittery).extent;
+  const Extent a = drawInk(still, W, H, 0, steady).extent, b = drawInk(moved, W, H, 0, jittery).extent;
   EXPECT_NEAR(b.x0 - a.x0, 0.1 * 0.1 * W, 1.5);
   EXPECT_EQ(b.y0, a.y0);
 }
@@ -461,11 +463,20 @@ TEST(CardLayers, FaceFallbackWarns) {
     EXPECT_GT(d.extent.pixels, 0);  // drawn in the fallback
   }
   {
-    // A face that lacks most of the letters.
+    // A face that lacks most of the letters, which no other face has either.
+    MacroCard m(inkTools("\xf4\x8f\xbf\xbd\xf4\x8f\xbf\xbd\xf4\x8f\xbf\xbd ab", -1, 1, "Vellora Cursive"), W, H);
+    const InkDraw d = drawInk(m, W, H);
+    EXPECT_EQ(d.ink.warning,
+              "font not supported: Vellora Cursive Regular -- using Vellora Neat; "
+              "font not supported: no installed font has U+10FFFD");
+    EXPECT_EQ(d.ink.fontStyle, "Regular");
+  }
+  if (macro::fallbackFaceFor(0x65E5)) {
+    // Kanji another installed face draws: the chosen face keeps the rest.
     MacroCard m(inkTools("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e ab", -1, 1, "Vellora Cursive"), W, H);
     const InkDraw d = drawInk(m, W, H);
-    EXPECT_EQ(d.ink.warning, "font not supported: Vellora Cursive Regular -- using Vellora Neat");
-    EXPECT_EQ(d.ink.fontStyle, "Regular");
+    EXPECT_EQ(d.ink.warning, "");
+    EXPECT_EQ(d.ink.fontFamily, "Vellora Cursive");
   }
   {
     // A face that draws the words keeps the warning it was given.

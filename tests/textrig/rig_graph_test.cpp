@@ -135,12 +135,14 @@ TEST(TextRigMacro, AuthoredMacroEvaluatesWithoutErrors) {
     }
     EXPECT_EQ(s.toolLiterals.at("BAFade").type, "ColorGain");
     TextSettings settings;
+    settings.line1 = "Vellora";
     settings.line2 = "second";
+    settings.positionPreset = 0;  // the frame's middle
     settings.writeOn = true;
     settings.buildIn = 1;
     settings.buildOut = 1;
     settings.tape = 1;
-    for (double t : {0.0, 12.0, 99.5, 240.0}) {
+    for (double t : {0.0, 12.0, 240.0, 99.5}) {  // settled last: the graph below draws the whole card
       applyTextControls(s.bridge, settings);
       setExpressionPrefs(s.bridge, 1920, 1080, 25, t, 250);
       EXPECT_EQ(runExpressions(s.bridge), 0) << t << ": " << (s.bridge.errors.empty() ? "" : s.bridge.errors[0]);

@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -19,7 +16,6 @@
 #include "macro/text_gpu.h"
 #include "macro/text_render.h"
 #include "macro/text_rig.h"
-#include "textrig_fixture.h"
 
 namespace {
 
@@ -30,8 +26,10 @@ using macro::TextSettings;
 
 constexpr int W = 1920, H = 1080;
 
+// The words on a card in the frame's middle (Position Preset "Custom").
 TextSettings words(const char* line1, const char* line2 = "") {
   TextSettings s;
+  s.positionPreset = 0;
   s.line1 = line1;
   s.line2 = line2;
   return s;
@@ -49,35 +47,6 @@ double coverage(const std::vector<float>& px) {
   for (size_t i = 3; i < px.size(); i += 4) sum += px[i];
   return sum / double(px.size() / 4);
 }
-
-// A Resources folder whose macro is the bundle's with a few more tools: the
-// draft label, the card's transform and the tape switch, driven by controls.
-class ExtendedResources {
- public:
-  ExtendedResources() : dir_("", "unused") {
-    namespace fs = std::filesystem;
-    const fs::path root = dir_.dir();
-    fs::create_directories(root / "vellora-text-1.1.1");
-    fs::create_symlink(VELLORA_RESOURCES "/vellora-text-fonts", root / "vellora-text-fonts");
-    if (fs::exists(VELLORA_RESOURCES "/vellora-text-1.1.1/vellora_text"))
-      fs::create_symlink(VELLORA_RESOURCES "/vellora-text-1.1.1/vellora_text", root / "vellora-text-1.1.1/vellora_text");
-    std::stringstream text;
-    text << std::ifstream(VELLORA_RESOURCES "/vellora-text-1.1.1/Vellora Text.setting").rdbuf();
-    std::string macro = text.str();
-    using textrig_test::exprInput;
-    using textrig_test::tool;
-    const std::string extra = tool("DraftLabel", "Merge", exprInput("Blend", "VT.Draft")) +
-                              tool("Xf", "Transform", exprInput("Angle", "VT.Rotation") + exprInput("XSize", "0.9")) +
-                              tool("TapeOver", "Dissolve", exprInput("Source", "VT.Tape"));
-    const size_t at = macro.find("\t\t\t\tGeo = Custom {");
-    if (at != std::string::npos) macro.insert(at, extra);
-    std::ofstream(root / "vellora-text-1.1.1/Vellora Text.setting", std::ios::binary) << macro;
-  }
-  std::string folder() const { return dir_.dir().string(); }
-
- private:
-  textrig_test::TempFile dir_;
-};
 
 class TextRender : public ::testing::Test {
  protected:
@@ -220,21 +189,23 @@ TEST_F(TextRender, TheRigIsPartOfTheFrameKey) {
 }
 
 TEST_F(TextRender, GpuFrameEqualsCpuFrame) {
-  const ExtendedResources resources;
   TextSettings s = words("Paper", "on the GPU");
   s.rotation = 7;
   s.draft = true;
   s.tape = 1;
+  // Mid-build: the card's pieces through the macro's own graph.
+  TextSettings folding = words("Folded", "in three");
+  folding.buildIn = 3;
   const struct {
     const char* what;
     TextSettings settings;
     double time;
-  } cases[] = {{"default look", words("Hello", "world"), 12}, {"turned, draft, tape", s, 30}};
+  } cases[] = {{"default look", words("Hello", "world"), 12}, {"turned, draft, tape", s, 30}, {"tri-fold", folding, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     macro::TextRig cpuRig, gpuRig;
-    ASSERT_TRUE(cpuRig.load(resources.folder()));
-    ASSERT_TRUE(gpuRig.load(resources.folder()));
+    ASSERT_TRUE(cpuRig.load(VELLORA_RESOURCES));
+    ASSERT_TRUE(gpuRig.load(VELLORA_RESOURCES));
     gpuRig.setBackend(&cu::CudaRig::instance());
     const TextFrame* a = cpuRig.render(c.settings, c.time, 120, 25, 640, 360, nullptr);
     const std::vector<float> cpu = composite(*a, 640, 360);
@@ -302,10 +273,9 @@ TEST_F(TextRender, UnsupportedFontOverrideFallsBackWithALabel) {
   ASSERT_EQ(f->layerCount, 1);  // the warning drawn as a label, bottom left
   EXPECT_GT(f->layers[0].width, 0);
   EXPECT_LT(f->layers[0].y0, 360 / 4);
-  // With the draft label as well (a macro that has one), the warning is the second layer.
-  const ExtendedResources resources;
+  // With the draft label as well, the warning is the second layer.
   macro::TextRig draftRig;
-  ASSERT_TRUE(draftRig.load(resources.folder()));
+  ASSERT_TRUE(draftRig.load(VELLORA_RESOURCES));
   s.draft = true;
   f = draftRig.render(s, 3, 100, 25, 640, 360, &info);
   EXPECT_EQ(f->layerCount, 2);
