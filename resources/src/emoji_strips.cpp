@@ -40,8 +40,8 @@ void addStripJobs(std::vector<Job>& jobs, const std::string& folder, const Emoji
   for (int first = 0, k = 0; first < sheet.frames; first += kEmojiStripFrames, ++k) {
     const EmojiSheetSpec* s = &sheet;
     jobs.push_back({folder + "strips/" + sheet.sheet + "_r" + std::to_string(k) + ".png", cost,
-                    [s, first](const Options&) {
-                      return emojiSheetPng(*s, first, kEmojiStripFrames, kEmojiStripFrames, 1, kSide);
+                    [s, first](const Options& o) {
+                      return emojiSheetPng(*s, first, kEmojiStripFrames, kEmojiStripFrames, 1, kSide >> o.shrink);
                     }});
   }
 }
@@ -70,7 +70,8 @@ void addEmojiJobs(std::vector<Job>& jobs) {
                     return set ? bytesOf(emojiCatalogText(*set)) : std::vector<unsigned char>{};
                   }});
   jobs.push_back({folder + kLicenceFile, 0.01, [](const Options&) { return bytesOf(emojiLicenceText()); }});
-  // Strips must be exactly 768 high, so they ignore the quick-test shrink.
+  // The effect reads strips exactly 768 high; a quick test run (shrink) makes
+  // smaller ones, which only that run's own checks look at.
   if (const EmojiSet* set = setOrReport())
     for (const EmojiSheetSpec& s : set->starterSheets) addStripJobs(jobs, folder, s);
   jobs.push_back({"emoji/anim/index.txt", 0.01, [](const Options&) {
