@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -169,7 +170,14 @@ std::vector<TestRow> readEmojiTest(const std::string& path, std::string* why) {
     TestRow r{{}, group, subgroup, {}};
     std::istringstream cps(line.substr(0, semi));
     std::string hex;
-    while (cps >> hex) r.cps.push_back(uint32_t(std::stoul(hex, nullptr, 16)));
+    bool ok = true;
+    while (cps >> hex && ok) {
+      char* end = nullptr;
+      const unsigned long cp = std::strtoul(hex.c_str(), &end, 16);
+      ok = end && *end == '\0' && cp <= 0x10FFFF;
+      r.cps.push_back(uint32_t(cp));
+    }
+    if (!ok) continue;
     // "# 😀 E1.0 grinning face": the name follows the version.
     const size_t e = line.find(" E", hash);
     const size_t sp = e == std::string::npos ? e : line.find(' ', e + 2);
