@@ -25,6 +25,7 @@ struct Starter {
   const char* search;  // first words; the emoji's own name words follow
   M motion;
   const char* label = "";  // empty: the emoji's name
+  const char* tags = "";   // before the Unicode subgroup's words
 };
 
 const Starter kStarters[] = {
@@ -38,8 +39,8 @@ const Starter kStarters[] = {
     {"1f609", "wink", M::Bounce},
     {"1f60a", "blush smile", M::Bounce},
     {"1f607", "angel halo innocent", M::Float},
-    {"1f970", "love hearts adore", M::Pulse},
-    {"1f60d", "love heart eyes crush", M::Beat, "Heart Eyes"},
+    {"1f970", "adore hearts love", M::Pulse},
+    {"1f60d", "crush heart eyes love", M::Beat, "Heart Eyes"},
     {"1f618", "kiss love", M::Pulse},
     {"1f60b", "yum tasty delicious", M::Wiggle},
     {"1f92a", "crazy zany silly", M::Wiggle},
@@ -72,7 +73,7 @@ const Starter kStarters[] = {
     {"1f4aa", "strong muscle flex", M::Pulse},
     {"1f449", "point right this", M::Point},
     {"1f446", "point up above", M::PointUp},
-    {"1f91f", "love you", M::Wave},
+    {"1f91f", "rock ilu love you", M::Wave},
     {"1f64c", "hooray celebrate raise hands", M::Bounce},
     {"1f91d", "deal handshake agree", M::Nod},
     {"270b", "stop hand wait", M::Pulse},
@@ -80,7 +81,7 @@ const Starter kStarters[] = {
     {"1f937", "shrug dunno whatever", M::Bounce},
     {"1f926", "facepalm doh", M::Nod},
     // Hearts and feelings.
-    {"2764", "heart love", M::Beat},
+    {"2764", "heart love red", M::Beat, "", "love"},
     {"1f494", "broken heart heartbreak", M::Shake},
     {"1f495", "two hearts love", M::Float},
     {"1f496", "sparkling heart love", M::Twinkle},
@@ -313,14 +314,14 @@ EmojiSet buildSet(std::string* why) {
     return tones;
   };
   auto addRow = [&](const TestRow& r, const std::string& gen, const std::string& label, const std::string& search,
-                    M motion, std::vector<EmojiSheetSpec>& sheets) {
+                    const std::string& tags, M motion, std::vector<EmojiSheetSpec>& sheets) {
     EmojiRowSpec row;
     row.gen = gen;
     row.sheet = emojiSheetName(r.cps);
     row.name = titleCase(r.name);
     row.label = label.empty() ? row.name : label;
     row.search = joinUnique(search, words(r.name));
-    row.tags = joinUnique(words(r.subgroup), words(r.group));
+    row.tags = joinUnique(tags + " " + words(r.subgroup), words(r.group));
     sheets.push_back(sheetSpec(r, motion));
     for (const TestRow* t : tonesOf(r)) {
       row.tones.push_back(emojiSheetName(t->cps));
@@ -337,7 +338,7 @@ EmojiSet buildSet(std::string* why) {
       return EmojiSet{};
     }
     taken.insert(s.sheet);
-    addRow(*it->second, "Starter", s.label, s.search, s.motion, set.starterSheets);
+    addRow(*it->second, "Starter", s.label, s.search, s.tags, s.motion, set.starterSheets);
   }
 
   // Library bases by group, in Unicode's order.
@@ -374,7 +375,7 @@ EmojiSet buildSet(std::string* why) {
       if (!chosen[i]) rest.push_back(i);
     for (int i = 0; i < left; ++i) chosen[rest[size_t((2 * size_t(i) + 1) * rest.size() / (2 * size_t(left)))]] = true;
     for (size_t i = 0; i < list.size(); ++i)
-      if (chosen[i]) addRow(*list[i], g, "", "", libraryMotion(*list[i]), set.librarySheets);
+      if (chosen[i]) addRow(*list[i], g, "", "", "", libraryMotion(*list[i]), set.librarySheets);
   }
   return set;
 }

@@ -126,3 +126,24 @@ TEST(EmojiBundle, TheLicenceShipsBesideTheEmoji) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words an editor types find the emoji they mean among the Starter set.
+TEST(EmojiBundle, EverydaySearchWordsFindTheirEmoji) {
+  const em::EmojiCatalog& cat = bundled();
+  const std::pair<const char*, const char*> cases[] = {
+      {"fire", "1f525"},  {"idea", "1f4a1"},  {"yes", "1f44d"},   {"no", "1f44e"},    {"love", "2764"},
+      {"heart", "2764"},  {"laugh", "1f602"}, {"sad", "1f622"},   {"wave", "1f44b"},  {"clap", "1f44f"},
+      {"check", "2705"},  {"star", "2b50"},   {"rocket", "1f680"}, {"party", "1f973"}, {"cool", "1f60e"},
+      {"think", "1f914"}, {"ok", "1f44c"},    {"money", "1f4b0"}, {"snow", "2744"},   {"rain", "1f327"},
+      {"sun", "2600"},    {"thanks", "1f64f"}, {"Warning", "26a0"}, {" bell ", "1f514"},
+  };
+  for (const auto& [word, sheet] : cases) {
+    const int32_t at = em::searchEmojiIn(cat, word, false);
+    ASSERT_GE(at, 0) << word;
+    EXPECT_EQ(cat.items[size_t(at)].sheet, sheet) << word;
+  }
+}
+
+}  // namespace
