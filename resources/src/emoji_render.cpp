@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
-#include "fast_png.h"
+#include "platform/picture_codec.h"
 
 namespace resgen {
 
@@ -395,7 +396,7 @@ std::vector<uint8_t> renderEmojiFrame(const EmojiBitmap& source, EmojiMotion mot
 }
 
 std::vector<unsigned char> emojiSheetPng(const EmojiSheetSpec& sheet, int first, int count, int columns, int rows,
-                                         int side) {
+                                         int side, int pngLevel) {
   const EmojiFont* font = EmojiFont::shared();
   if (!font) return {};
   const EmojiBitmap bitmap = font->bitmap(font->glyphFor(sheet.codepoints));
@@ -409,7 +410,10 @@ std::vector<unsigned char> emojiSheetPng(const EmojiSheetSpec& sheet, int first,
       std::copy_n(&tile[size_t(y) * size_t(side) * 4], size_t(side) * 4,
                   &canvas[(size_t(cy + y) * size_t(width) + size_t(cx)) * 4]);
   }
-  return encodePngFast(canvas.data(), width, height, 4);
+  std::vector<uint8_t> png;
+  std::string error;
+  if (!codec::encodePng(canvas.data(), width, height, 4, 8, pngLevel, &png, &error)) png.clear();
+  return png;
 }
 
 }  // namespace resgen

@@ -14,8 +14,8 @@ std::vector<uint8_t> renderEmojiFrame(const EmojiBitmap& src, EmojiMotion motion
 
 // Frames [first, first + count) side by side in one picture of `columns` x
 // rows cells (cells past the last frame stay clear), as PNG bytes; empty
-// when the font has no picture for the sheet.
+// when the font has no picture for the sheet. pngLevel is zlib's (1 fastest).
 std::vector<unsigned char> emojiSheetPng(const EmojiSheetSpec& sheet, int first, int count, int columns, int rows,
-                                         int side);
+                                         int side, int pngLevel = 1);
 
 }  // namespace resgen

@@ -35,13 +35,16 @@ const EmojiSet* setOrReport() {
   return &set;
 }
 
-void addStripJobs(std::vector<Job>& jobs, const std::string& folder, const EmojiSheetSpec& sheet) {
+// The bundle's strips are made at every build, so at zlib's fastest level;
+// the library is made once for download, smaller at level 6.
+void addStripJobs(std::vector<Job>& jobs, const std::string& folder, const EmojiSheetSpec& sheet, int pngLevel = 1) {
   const double cost = 1.2 * kSide * kSide * kEmojiStripFrames;
   for (int first = 0, k = 0; first < sheet.frames; first += kEmojiStripFrames, ++k) {
     const EmojiSheetSpec* s = &sheet;
     jobs.push_back({folder + "strips/" + sheet.sheet + "_r" + std::to_string(k) + ".png", cost,
-                    [s, first](const Options& o) {
-                      return emojiSheetPng(*s, first, kEmojiStripFrames, kEmojiStripFrames, 1, kSide >> o.shrink);
+                    [s, first, pngLevel](const Options& o) {
+                      return emojiSheetPng(*s, first, kEmojiStripFrames, kEmojiStripFrames, 1, kSide >> o.shrink,
+                                           pngLevel);
                     }});
   }
 }
@@ -99,7 +102,7 @@ bool writeEmojiLibrary(const RunSettings& settings, const std::vector<std::strin
   for (const EmojiSheetSpec& s : set->librarySheets) {
     bool wanted = only.empty();
     for (const std::string& o : only) wanted |= s.sheet == o || s.sheet.rfind(o + "_1f3f", 0) == 0;
-    if (wanted) addStripJobs(jobs, "", s);
+    if (wanted) addStripJobs(jobs, "", s, 6);
   }
   jobs.push_back({kLicenceFile, 0.01, [](const Options&) { return bytesOf(emojiLicenceText()); }});
   if (!runJobs(std::move(jobs), settings, errors)) return false;
