@@ -4,13 +4,14 @@
 
 namespace {
 
-// The starter emoji are drawn by our own resource generator; the text names
-// that, so no artwork is credited that the bundle does not ship.
+// The emoji pictures are rendered from Noto Color Emoji; its licence asks
+// for the credit, the licence's name and address, and the word "modified".
 const char kEmojiDescription[] =
-    "An animated emoji cut out of deduv: the Starter emoji inside, the Vellora Emojis Library as a separate "
+    "An animated emoji cut out of deduv: 100 Starter emoji inside, the Vellora Emojis Library as a separate "
     "download."
-    " Emoji: the Starter emoji are flat faces and signs drawn by Vellora Suite's own resource generator (no "
-    "third-party artwork) and ship under Vellora Suite's licence.";
+    " Emoji: \"Noto Color Emoji\" by Google, https://github.com/googlefonts/noto-emoji, licensed under the SIL "
+    "Open Font License 1.1 (https://openfontlicense.org); modified (rendered from the font's colour bitmaps, "
+    "animated, packed into strips, cut out of deduv paper).";
 
 const char kTearDescriptionTail[] = ": the old shot tears away on torn deduv.";
 

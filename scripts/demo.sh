@@ -166,8 +166,9 @@ for family in edgewipe centerpunch curtain edgeroll; do
   done
 done
 
-# Vellora Emojis: the light bulb over a second, a few others, and the labelled
-# pieces of a library emoji without the library and with its strip missing.
+# Vellora Emojis: the light bulb over a second, a few others, the labelled
+# pieces of a library emoji without the library and with its strip missing,
+# and a library emoji from a small library.
 em=com.tolvane.vellora.emoji
 for t in 0 3 6 9; do
   render "out/emoji-bulb-t$t.png" "$bundle" "$em" --size 960x540 --time "$t"
@@ -180,6 +181,17 @@ mkdir -p out/emoji-library
 echo "vellora-emojis-library 1 demo" > out/emoji-library/index.txt
 VELLORA_EMOJIS_LIBRARY="$PWD/out/emoji-library" render out/emoji-library-strip-missing.png "$bundle" "$em" \
   --size 960x540 --param emojiCode=1f355 --param pickBy=0
+# A small library (two emoji) rendered by the generator, as the full
+# vellora_emoji_library target renders all of it; the pizza then shows.
+rm -rf out/emoji-library-small
+build/resources/vellora-resgen --emoji-library --out out/emoji-library-small --emoji-sheets 1f355,1f436
+VELLORA_EMOJIS_LIBRARY="$PWD/out/emoji-library-small" render out/emoji-library-pizza.png "$bundle" "$em" \
+  --size 960x540 --time 3 --param search=pizza
+# The 100 Starter emoji (one frame each) and every frame of five of them,
+# read back from the bundle's strips.
+build/resources/vellora-resgen --emoji-contact "$bundle/Contents/Resources" out
+written+=(out/emoji-starter-contact.png out/emoji-strip-1f4a1.png out/emoji-strip-1f525.png out/emoji-strip-1f44b.png
+  out/emoji-strip-1f600.png out/emoji-strip-2764.png)
 
 # Vellora World: the example scene of examples/first-scene with pictures the
 # demo made above, at a hold, mid-travel, at a chapter's title, during the

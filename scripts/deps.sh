@@ -13,6 +13,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core fonts-comic-neue
   libfontconfig1-dev python3-fonttools
+  fonts-noto-color-emoji libfreetype-dev unicode-data
   fonts-dkg-handwriting fonts-breip fonts-femkeklaver fonts-humor-sans fonts-kristi fonts-dancingscript
   fonts-bwht fonts-cabinsketch fonts-kaushanscript fonts-leckerli-one
   locales

@@ -68,7 +68,10 @@ bool sameBytes(const std::string& path, const std::vector<unsigned char>& bytes)
 }  // namespace
 
 bool generate(const RunSettings& settings, std::vector<std::string>* errors) {
-    std::vector<Job> jobs = allJobs();
+    return runJobs(allJobs(), settings, errors);
+}
+
+bool runJobs(std::vector<Job> jobs, const RunSettings& settings, std::vector<std::string>* errors) {
     if (!settings.only.empty()) {
         std::erase_if(jobs, [&](const Job& j) { return j.path.find(settings.only) == std::string::npos; });
     }

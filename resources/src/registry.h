@@ -44,5 +44,19 @@ struct RunSettings {
 // written to a temporary name and renamed; a file whose bytes are already
 // right is left alone). Returns false and lists the problems on failure.
 bool generate(const RunSettings& settings, std::vector<std::string>* errors);
+// The same for a list of jobs of one's own (settings.only applies too).
+bool runJobs(std::vector<Job> jobs, const RunSettings& settings, std::vector<std::string>* errors);
+
+// The Vellora Emojis Library (not part of the bundle): index.txt, the
+// licence and strips/ under settings.outDir; `only` names the sheets to
+// render (with their skin tones), empty for all. The index is written only
+// when every strip was.
+bool writeEmojiLibrary(const RunSettings& settings, const std::vector<std::string>& only,
+                       std::vector<std::string>* errors);
+
+// For a person to look at: outDir/emoji-starter-contact.png (one frame of
+// each Starter emoji) and emoji-strip-<sheet>.png (every frame of five),
+// read back from the strips under the Resources folder.
+bool writeEmojiContactSheets(const std::string& resources, const std::string& outDir, std::string* error);
 
 }  // namespace resgen

@@ -84,9 +84,13 @@ TEST(Bundle, ListsElevenEffectsWithTheirDescriptions) {
   }
   const vh::PluginDescription* emoji = bundle->describe("com.tolvane.vellora.emoji", nullptr);
   ASSERT_TRUE(emoji);
-  // The credit names what the bundle really ships: our own drawings.
-  EXPECT_NE(emoji->description.find("drawn by Vellora Suite's own resource generator"), std::string::npos);
-  EXPECT_EQ(emoji->description.find("Noto"), std::string::npos);
+  // The credit names what the bundle really ships: Noto Color Emoji, its
+  // maker, its licence with the licence's address, and that it is modified.
+  for (const char* part : {"100 Starter emoji", "\"Noto Color Emoji\" by Google",
+                           "licensed under the SIL Open Font License 1.1 (https://openfontlicense.org)",
+                           "; modified ("})
+    EXPECT_NE(emoji->description.find(part), std::string::npos) << part;
+  EXPECT_EQ(emoji->description.find("CC BY"), std::string::npos);
 }
 
 TEST(Bundle, TransitionsCarryTheStandardTransitionParameter) {

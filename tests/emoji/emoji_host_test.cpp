@@ -1,13 +1,17 @@
 // Vellora Emojis through the host: an animated emoji on deduv, the Showing
-// row, a saved emoji code, and the labelled pieces that stand in when the
-// catalogue, the library or a strip is missing.
+// row, a saved emoji code, a library built by the generator, and the
+// labelled pieces that stand in when the catalogue, the library or a strip
+// is missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "registry.h"
 #include "test_files.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/image_io.h"
@@ -44,6 +48,28 @@ size_t yellow(const vh::Image& img) {
   for (size_t i = 0; i + 3 < img.pixels.size(); i += 4)
     n += img.pixels[i + 3] > 0.9f && img.pixels[i] > 0.7f && img.pixels[i + 1] > 0.6f && img.pixels[i + 2] < 0.4f;
   return n;
+}
+
+// The menu position of a sheet in the bundle's catalogue (rows with a label).
+int menuIndex(const std::string& sheet) {
+  std::ifstream in(fs::path(VELLORA_BUNDLE) / "Contents/Resources/vellora-emojis-1.1.1/catalog.tsv");
+  std::string line;
+  int index = -1;
+  bool header = true;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (header) {
+      header = false;
+      continue;
+    }
+    std::vector<std::string> cells;
+    std::stringstream ss(line);
+    for (std::string c; std::getline(ss, c, '\t');) cells.push_back(c);
+    if (cells.size() < 8 || cells[7].empty()) continue;  // a tone sheet: no menu row
+    ++index;
+    if (cells[1] == sheet) return index;
+  }
+  return -1;
 }
 
 class Emoji : public ::testing::Test {
@@ -118,16 +144,19 @@ TEST_F(Emoji, SearchShowingAndTheSavedCode) {
   EXPECT_EQ(showing(*inst), "Light Bulb");  // empty search: the list, kept by the code
   // The thumbs up with a skin tone, picked from the list by the user.
   ASSERT_EQ(inst->setParam("pickBy", vh::ParamValue(0)), kOfxStatOK);
-  ASSERT_EQ(inst->setParam("emoji", vh::ParamValue(10)), kOfxStatOK);
+  const int thumbs = menuIndex("1f44d");
+  ASSERT_GE(thumbs, 0);
+  ASSERT_EQ(inst->setParam("emoji", vh::ParamValue(thumbs)), kOfxStatOK);
   vh::ParamValue code;
   ASSERT_EQ(inst->getParam("emojiCode", code), kOfxStatOK);
   EXPECT_EQ(code.text, "1f44d");
   ASSERT_EQ(inst->setParam("skinTone", vh::ParamValue(5)), kOfxStatOK);
-  EXPECT_EQ(showing(*inst), "Thumbs Up");
+  EXPECT_EQ(showing(*inst), "Thumbs Up: Dark Skin Tone");
   const vh::Image dark = render(*inst, 0);
   EXPECT_GT(covered(dark), size_t(kW * kH / 20));
   // The check mark plays once and holds on its last frame.
-  ASSERT_EQ(inst->setParam("emoji", vh::ParamValue(11)), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("skinTone", vh::ParamValue(0)), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("emoji", vh::ParamValue(menuIndex("2705"))), kOfxStatOK);
   EXPECT_EQ(showing(*inst), "Check Mark Button, plays once and holds");
 }
 
@@ -145,9 +174,11 @@ TEST_F(Emoji, TheGreenKeyerTakesTheGreenOutOfTheEmojiAndTheCardFollows) {
   ASSERT_EQ(inst->setParam("search", vh::ParamValue(std::string("check"))), kOfxStatOK);
   const vh::Image plain = render(*inst, 40);
   ASSERT_GT(green(plain), size_t(kW * kH / 20));
-  // The emoji's green is not a screen green: a strong gain takes it out.
+  // The emoji's green is a yellowish one, not a screen green: weighed against
+  // blue alone (balance 0) and with a strong gain, it goes.
   ASSERT_EQ(inst->setParam("keyer", vh::ParamValue(1)), kOfxStatOK);
   ASSERT_EQ(inst->setParam("screenGain", vh::ParamValue(6.0)), kOfxStatOK);
+  ASSERT_EQ(inst->setParam("screenBalance", vh::ParamValue(0.0)), kOfxStatOK);
   const vh::Image keyed = render(*inst, 40);
   EXPECT_LT(green(keyed), green(plain) / 20);
   // Only the white tick is left, so the card shrinks around it.
@@ -190,6 +221,41 @@ TEST_F(Emoji, LibraryEmojiShowTheNotInstalledPiece) {
   EXPECT_EQ(yellow(img), 0u);
 }
 
+// Strong orange-red and yellow: the pizza's crust, cheese and pepperoni.
+size_t warm(const vh::Image& img) {
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < img.pixels.size(); i += 4)
+    n += img.pixels[i + 3] > 0.9f && img.pixels[i] > 0.6f && img.pixels[i + 2] < 0.35f;
+  return n;
+}
+
+TEST_F(Emoji, ALibraryBuiltByTheGeneratorIsFoundAndItsEmojiRender) {
+  // A small library through the same code path as the full one: two sheets.
+  const std::string library = dir.file("built-library");
+  resgen::RunSettings settings;
+  settings.outDir = library;
+  settings.threads = 2;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(resgen::writeEmojiLibrary(settings, {"1f355", "1f436"}, &errors)) << (errors.empty() ? "" : errors[0]);
+  EXPECT_TRUE(fs::exists(fs::path(library) / "strips/1f355_r0.png"));
+  EXPECT_TRUE(fs::exists(fs::path(library) / "LICENSE-Noto-Color-Emoji.txt"));
+  EXPECT_FALSE(fs::exists(fs::path(library) / "strips/1f600_r0.png"));  // a Starter sheet stays in the bundle
+  ::setenv("VELLORA_EMOJIS_LIBRARY", library.c_str(), 1);
+  if (g_libraryChecked) std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+  auto inst = make(VELLORA_BUNDLE, 480, 270);
+  ASSERT_TRUE(inst);
+  g_libraryChecked = true;
+  // Installed, the search reaches library emoji too.
+  ASSERT_EQ(inst->setParam("search", vh::ParamValue(std::string("pizza"))), kOfxStatOK);
+  EXPECT_EQ(showing(*inst), "Pizza");
+  const vh::Image img = render(*inst, 0);
+  EXPECT_GT(warm(img), size_t(2000));
+  EXPECT_EQ(inked(img), 0u);  // no label card
+  bool failed = false;
+  for (const std::string& l : dir.lines("VelloraSuite-diag.txt")) failed |= l.find("can't read") != std::string::npos;
+  EXPECT_FALSE(failed);
+}
+
 TEST_F(Emoji, AnInstalledLibraryWithoutTheStripShowsTheMissingFilePiece) {
   fs::create_directories(dir.path / "library");
   dir.write("library/index.txt", "vellora-emojis-library 1 1.0.0\n");
@@ -197,6 +263,7 @@ TEST_F(Emoji, AnInstalledLibraryWithoutTheStripShowsTheMissingFilePiece) {
   if (g_libraryChecked) std::this_thread::sleep_for(std::chrono::milliseconds(3100));
   auto inst = make(VELLORA_BUNDLE, 480, 270);
   ASSERT_TRUE(inst);
+  g_libraryChecked = true;
   ASSERT_EQ(inst->setParam("emojiCode", vh::ParamValue(std::string("1f355"))), kOfxStatOK);
   ASSERT_EQ(inst->setParam("pickBy", vh::ParamValue(0)), kOfxStatOK);
   EXPECT_EQ(showing(*inst), "Pizza");
