@@ -43,6 +43,9 @@ const char* const kCatalog =
     "1f638\tgrinning cat\n"
     "2705\n";
 
+// A line longer than the 2048-byte line buffer comes in two.
+const std::string kLongLine = "1f9ea\t" + std::string(2100, 'x') + "\n";
+
 const char* const kIndex =
     "# name frames columns cell-width cell-height fps\n"
     "1f600 24 6 128 128 12\n"
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
   const fs::path root = fs::temp_directory_path() / ("vellora-kits-" + std::to_string(::getpid()));
   const fs::path res = root / "Resources";
   kitfixture::write(res / "shapes" / "shapes.json", kitfixture::kShapes);
-  kitfixture::write(res / "emoji" / "catalog.txt", kitfixture::kCatalog);
+  kitfixture::write(res / "emoji" / "catalog.txt", std::string(kitfixture::kCatalog) + kitfixture::kLongLine);
   kitfixture::write(res / "emoji" / "anim" / "index.txt", kitfixture::kIndex);
   fs::create_directories(res / "tiles");
   kitfixture::gResources = res.string();

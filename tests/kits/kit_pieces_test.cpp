@@ -49,17 +49,17 @@ TEST(KitPieces, EmojiStampAndShapeItems) {
       {R"([{"emoji": "Grinning Face"}])",
        "emoji grinning face stem 1f600 anim 1 1f600 play 0 hold -1 tone 0 frames 24 rate 12 color 0.08,0.08,0.08\n"},
       {R"([{"emoji": "grinning", "x": 0.1}])",
-       "error: pieces[0].emoji: \"grinning\" isn't in the emoji library (5 emoji, by name or code: see "
+       "error: pieces[0].emoji: \"grinning\" isn't in the emoji library (7 emoji, by name or code: see "
        "emoji/catalog.txt); close: grinning face, grinning cat\n"},
       {R"([{"emoji": "heart"}])",
-       "error: pieces[0].emoji: \"heart\" isn't in the emoji library (5 emoji, by name or code: see "
+       "error: pieces[0].emoji: \"heart\" isn't in the emoji library (7 emoji, by name or code: see "
        "emoji/catalog.txt); close: red heart\n"},
       {R"([{"emoji": "zzz"}])",
-       "error: pieces[0].emoji: \"zzz\" isn't in the emoji library (5 emoji, by name or code: see "
+       "error: pieces[0].emoji: \"zzz\" isn't in the emoji library (7 emoji, by name or code: see "
        "emoji/catalog.txt)\n"},
       {R"([{"emoji": 5}])",
        "error: pieces[0].emoji: should be text in quotes, not a number\n"
-       "error: pieces[0].emoji: \"\" isn't in the emoji library (5 emoji, by name or code: see emoji/catalog.txt)\n"},
+       "error: pieces[0].emoji: \"\" isn't in the emoji library (7 emoji, by name or code: see emoji/catalog.txt)\n"},
       {R"([{"emoji": "1f600", "text": "hi"}])",
        "error: pieces[0]: has \"emoji\" and a \"picture\" or \"text\"; use one per piece\n"},
       {R"([{"emoji": "thumbs up", "tone": "Medium-Dark", "holdFrame": 3.9, "play": "hold"}])",

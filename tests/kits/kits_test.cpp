@@ -44,7 +44,8 @@ TEST(Kits, ShapeLookupUsesTheSlug) {
 
 TEST(Kits, EmojiCatalogueLines) {
   const auto& list = sceneEmojiCatalog();
-  ASSERT_EQ(list.size(), 5u);  // comment, empty line and the stemless line skipped
+  // Comment, empty line and the stemless line skipped; the long line read in two.
+  ASSERT_EQ(list.size(), 7u);
   EXPECT_EQ(list[0].stem, "1f600");
   EXPECT_EQ(list[0].name, "grinning face");
   EXPECT_EQ(list[0].column3, "smileys");
@@ -54,6 +55,9 @@ TEST(Kits, EmojiCatalogueLines) {
   EXPECT_EQ(list[3].column3, "");
   EXPECT_EQ(list[4].stem, "2705");
   EXPECT_EQ(list[4].name, "");
+  EXPECT_EQ(list[5].stem, "1f9ea");
+  EXPECT_EQ(list[5].name, std::string(2047 - 6, 'x'));
+  EXPECT_EQ(list[6].stem, std::string(2100 - 2041, 'x'));
 }
 
 TEST(Kits, EmojiLookupByNameOrCode) {
