@@ -211,5 +211,10 @@ for shot in 60:hold 114:travel 144:title 180:curtain 230:idea 382:fly-through 44
     --param scenefile="$scene_dir/world.json"
 done
 
+# Scene kits: emoji, rubber stamps, kit shapes and a drawn object, all from
+# the bundle's Resources (the scene has no pictures of its own).
+render out/world-kits.png "$world_bundle" com.tolvane.vellora.world --size 1920x1080 --time 48 \
+  --param scenefile="$PWD/examples/kits/world.json"
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done

@@ -1,5 +1,5 @@
 // vellora-picture: writes one of the procedural scene pictures (hand, glow
-// dot, mark, shape, strokes, tape) to a PNG, laid over a checkerboard so its
+// dot, mark, shape, strokes, tape, stamp, kit lettering) to a PNG, laid over a checkerboard so its
 // alpha shows. Strokes show their draw-on position as a colour ramp (blue
 // first, red last) shaded by the ink.
 
@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "deduv/asset_root.h"
+#include "deduv/kit_lettering.h"
 #include "deduv/scene_pictures.h"
+#include "deduv/stamp_picture.h"
 #include "platform/picture_codec.h"
 
 namespace {
@@ -21,7 +23,8 @@ int usage() {
                "usage: vellora-picture hand [left|right] | glow R G B | mark KIND VARIANT |\n"
                "                       shape star|ring|wide|triangle [--size N] |\n"
                "                       strokes scribble|spiral|fill|fillnow|dots [--scale S] |\n"
-               "                       tape clear|masking [--resources DIR]\n"
+               "                       tape clear|masking [--resources DIR] |\n"
+               "                       stamp TEXT [--round] | lettering TEXT [--scale S]\n"
                "                       [--back dark|light] [--out FILE.png]\n");
   return 2;
 }
@@ -120,6 +123,7 @@ int main(int argc, char** argv) {
   std::string out = "picture.png", resources = VELLORA_DEFAULT_RESOURCES, back;
   int size = 640;
   double scale = 200;
+  bool round = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -133,6 +137,8 @@ int main(int argc, char** argv) {
       resources = argv[++i];
     } else if (a == "--back" && hasValue) {
       back = argv[++i];
+    } else if (a == "--round") {
+      round = true;
     } else if (a.rfind("--", 0) == 0) {
       return usage();
     } else {
@@ -163,6 +169,23 @@ int main(int argc, char** argv) {
   } else if (kind == "tape" && args.size() == 1 && (args[0] == "clear" || args[0] == "masking")) {
     deduv::setAssetRoot(resources + "/tiles");
     pic = deduv::tapePicture(args[0] == "masking" ? 1 : 0);
+  } else if (kind == "stamp" && args.size() == 1) {
+    // The seed a scene's stamp of this word gets (FNV-1a of its bytes).
+    uint32_t seed = 2166136261u;
+    for (unsigned char c : args[0]) seed = (seed ^ c) * 16777619u;
+    pic = deduv::makeStampPicture(args[0], round, {0.78, 0.17, 0.15}, seed);
+    if (back.empty()) back = "light";
+  } else if (kind == "lettering" && args.size() == 1) {
+    Drawing d;
+    for (const deduv::LetterStroke& line : deduv::kitLetteringStrokes(args[0], 1.0, false)) {
+      auto& stroke = d.strokes.emplace_back();
+      for (const auto& p : line) stroke.push_back({p[0], p[1]});
+    }
+    d.width = 0.12;
+    double wu = 0, hu = 0;
+    pic = deduv::makeStrokesPicture(d.strokes, d.widths, d.width, scale, 0.02, 7, wu, hu, total);
+    std::printf("lettering: %zu strokes, %.3f x %.3f units\n", d.strokes.size(), wu, hu);
+    if (back.empty()) back = "light";
   } else {
     return usage();
   }

@@ -1,7 +1,7 @@
 // The pieces step: every item of "pieces" read in a fixed order of keys
 // into Piece records. Kinds with readers of their own (drawings, paths,
-// emoji, stamps, shapes, drawn objects, figures) are recognised here and
-// left out with a warning until those readers exist.
+// figures) are recognised here and left out with a warning until those
+// readers exist.
 #include "scene/pieces.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "scene/fields.h"
 #include "scene/looks.h"
+#include "scene/piece_parts.h"
 #include "scene/scene.h"
 #include "scene/times.h"
 
@@ -198,19 +199,18 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     readText(w, item, "text", piece.text, P);
 
     if (item.find("emoji")) {
-      notReadYet(w, P, "an emoji piece");
-      continue;
-    }
-    if (item.find("animate") || item.find("play") || item.find("holdFrame") || item.find("tone"))
+      if (!readEmojiStep(w, item, P, piece)) continue;
+    } else if (item.find("animate") || item.find("play") || item.find("holdFrame") || item.find("tone")) {
       addWarning(w, P, "\"animate\", \"play\", \"holdFrame\" and \"tone\" are for emoji (a frames piece uses \"loop\")");
-    if (item.find("stamp") || item.find("shape")) {
-      notReadYet(w, P, item.find("stamp") ? "a stamp piece" : "a shape piece");
+    }
+    if (item.find("stamp")) readStampStep(w, item, P, piece);
+    if (item.find("shape") && !readShapeStep(w, item, P, piece)) continue;
+    if (item.find("figure")) {
+      notReadYet(w, P, "a figure piece");
       continue;
     }
-    if (item.find("figure") || item.find("parts")) {
-      notReadYet(w, P, item.find("figure") ? "a figure piece" : "a drawn object (\"parts\")");
-      continue;
-    }
+    DrawnObject object;
+    if (item.find("parts") && !readPartsStep(w, item, P, piece, object)) continue;
     if (!readPictureAndFrames(w, item, P, piece)) continue;
 
     if (piece.picture.empty() && piece.text.empty()) {
@@ -254,11 +254,13 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     if (whiteboard) f.overshoot = 0.15;
     f.seed = int32_t(i) * 7 + 3;
     const bool isText = !piece.text.empty();
-    const bool fits = isText ? appendTextLines(w, item, P, piece, captions, budget)
-                             : budget.take(w, P, 1, pieceBytes(piece), "");
+    const bool isObject = !isText && !object.parts.empty();
+    const bool fits = isText     ? appendTextLines(w, item, P, piece, captions, budget)
+                      : isObject ? expandParts(w, item, P, piece, object, budget)
+                                 : budget.take(w, P, 1, pieceBytes(piece), "");
     if (!fits) break;
     if (!captionName.empty()) out.captionLinks.push_back({int32_t(i), captionName, P});
-    if (!isText) w.pieces.push_back(std::move(piece));
+    if (!isText && !isObject) w.pieces.push_back(std::move(piece));
   }
   return out;
 }

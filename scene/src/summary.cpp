@@ -61,7 +61,14 @@ std::string motion(int32_t style, double seconds, int32_t set, double hold) {
 std::string pieceLine(const Piece& p) {
   const FlatItem& f = p.flat;
   const bool text = !p.text.empty();
-  const char* kind = text ? "text" : p.animation == 2 ? "frames" : "picture";
+  const char* kind = text                    ? "text"
+                     : p.animation == 2        ? "frames"
+                     : p.part >= 0             ? "part"
+                     : p.hasOutline            ? "shape"
+                     : p.madePicture           ? "stamp"
+                     : !p.emojiStem.empty()    ? "emoji"
+                                               : "picture";
+  const bool made = p.part >= 0 || p.hasOutline || p.madePicture || !p.emojiStem.empty();
   std::string s = "{\"name\": " + jsonText(p.name) + ", \"index\": " + std::to_string(p.index) + ", \"kind\": \"" +
                   kind + "\"";
   if (text) {
@@ -74,6 +81,15 @@ std::string pieceLine(const Piece& p) {
     s += ", \"picture\": " + jsonText(p.picture) + ", \"pictureSize\": [" + std::to_string(p.pictureWidth) + ", " +
          std::to_string(p.pictureHeight) + "], \"missing\": " + b(p.missing);
   }
+  if (!p.emojiStem.empty())
+    s += ", \"emoji\": " + jsonText(p.emojiStem) + ", \"animation\": " + jsonText(p.animation ? p.animationName : "") +
+         ", \"play\": " + std::to_string(p.play) + ", \"holdFrame\": " + std::to_string(p.holdFrame) +
+         ", \"tone\": " + std::to_string(p.tone) + ", \"frameCount\": " + std::to_string(p.frameCount);
+  if (p.part >= 0)
+    s += ", \"part\": [" + std::to_string(p.part) + ", " + std::to_string(p.partCount) + "], \"partName\": " +
+         jsonText(p.partName) + ", \"rasterSize\": " + std::to_string(p.rasterSize);
+  if (made)
+    s += ", \"color\": [" + num(p.color[0]) + ", " + num(p.color[1]) + ", " + num(p.color[2]) + "]";
   if (p.animation == 2)
     s += ", \"video\": " + b(p.video) + ", \"loop\": " + b(p.loop) + ", \"in\": " + num(p.clipIn) +
          ", \"out\": " + num(p.clipOut) + ", \"rate\": " + num(p.framesRate) +

@@ -68,6 +68,9 @@ int frame(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The kits (shapes, emoji) lie in the bundle's Resources; "frame" may name another.
+  if (argc >= 2 && std::strcmp(argv[1], "frame") != 0)
+    deduv::setAssetRoot(std::string(VELLORA_DEFAULT_RESOURCES) + "/tiles");
   if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
     const auto world = deduv::loadWorld(argv[2]);
     const std::string report = deduv::checkReport(*world);
