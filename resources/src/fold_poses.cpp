@@ -336,6 +336,7 @@ struct CrumpleShape {
 struct CrumpleSurface {
     static constexpr int kSW = 480, kSH = 272;
     Field gx, gy, curve;
+    Field broadX, broadY;  // the slopes of the big shapes alone
     float curveRms = 1;
     explicit CrumpleSurface(const CrumpleShape& s) {
         CrumpleRecipe r;
@@ -356,6 +357,10 @@ struct CrumpleSurface {
                 sum += c * c;
             }
         curveRms = static_cast<float>(std::sqrt(sum / (kSW * kSH))) + 1e-6f;
+        broadX = gx;
+        broadY = gy;
+        blurWrap(broadX, 6.f);
+        blurWrap(broadY, 6.f);
     }
 };
 
@@ -405,8 +410,11 @@ struct CrumpleScene {
         Hit h;
         h.id = 0;
         h.grey = shadeOf(V3{-tx, -ty, 1}, false);
-        const float tilt = std::hypot(tx, ty);
-        h.matte = 1 - std::clamp((tilt - 0.25f) / 0.2f, 0.f, 1.f);
+        // The print shows on the broad faces that turn to the viewer and
+        // fades where the paper turns away: whole patches of picture, not a
+        // speckle that follows every small crease.
+        const float tilt = k * std::hypot(f.broadX.sample(sx, sy), f.broadY.sample(sx, sy));
+        h.matte = 1 - std::clamp((tilt - 0.15f) / 0.3f, 0.f, 1.f);
         // Creases: their valleys hold shadow, deeper while the ball is tight.
         const float depth = 0.25f + 0.55f * (1 - open);
         const float c = std::clamp(f.curve.sample(sx, sy) / f.curveRms, 0.f, 3.f);

@@ -214,11 +214,12 @@ struct Curtain {
         // Each half's rim stops where the other half's print lies (below the tear's end).
         if (dl > -2 && dl < 40) paperL = tornRim(p, dl, y, rimLeft, seed + 101, px, ix, iy, 1 - inside(dr, px));
         if (dr > -2 && dr < 40) paperR = tornRim(p, dr, y, rimRight, seed + 202, px, ix, iy, 1 - inside(dl, px));
-        // Below the tip the crack runs on as a hairline.
-        if (y > tip && y < tip + 170) {
-            const float c = 0.5f * (el + er), w = 1.6f * (1 - (y - tip) / 170);
+        // Below the tip the crack runs on a little as a faint split in the
+        // print, not as a white spike.
+        if (y > tip && y < tip + 60) {
+            const float c = 0.5f * (el + er), w = 0.6f * (1 - (y - tip) / 60);
             const float on = inside(std::abs(x - c) - w, px);
-            if (on > 0) p.under(0.8f * on, kCore[0], kCore[1], kCore[2]);
+            if (on > 0) p.under(0.35f * on * (1 - (y - tip) / 60), kCore[0], kCore[1], kCore[2]);
         }
         if (p.old < 1) {
             // The left half, nearer the light, throws its shadow into the gap.
