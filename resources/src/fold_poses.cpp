@@ -414,7 +414,7 @@ struct CrumpleScene {
         // fades where the paper turns away: whole patches of picture, not a
         // speckle that follows every small crease.
         const float tilt = k * std::hypot(f.broadX.sample(sx, sy), f.broadY.sample(sx, sy));
-        h.matte = 1 - std::clamp((tilt - 0.15f) / 0.3f, 0.f, 1.f);
+        h.matte = 1 - std::clamp((tilt - 0.3f) / 0.5f, 0.f, 1.f);
         // Creases: their valleys hold shadow, deeper while the ball is tight.
         const float depth = 0.25f + 0.55f * (1 - open);
         const float c = std::clamp(f.curve.sample(sx, sy) / f.curveRms, 0.f, 3.f);
