@@ -287,12 +287,13 @@ VELLORA_HD VELLORA_INLINE float sheetScratchFine(float px, float py) {
       const uint32_t h = (uint32_t(int32_t(cx)) * 0x8DA6B343u) ^ (uint32_t(int32_t(cy)) * 0xD8163841u) ^ 0x5C3A7E19u;
       if (unitHash(h ^ 0x9AD9C928u) > 0.5f) continue;  // half the cells hold none
       const float ox = cx + unitHash(h ^ 0x65F47C47u), oy = cy + unitHash(h ^ 0x310F2F66u);
+      // Many short nicks, a few long ones.
+      const float u = unitHash(h ^ 0x1B873593u), u2 = u * u;
+      const float half = 0.012f + 0.94f * u2 * u2;
+      const float rx = gx - ox, ry = gy - oy;
+      if (rx * rx + ry * ry >= half * half) continue;  // out of its reach: skip the angle
       const float angle = 3.14159265f * unitHash(h ^ 0xFC29E285u);
       const float dx = cosf(angle), dy = sinf(angle);
-      // Lengths spread on a log scale: many short nicks, a few long ones.
-      const float u = unitHash(h ^ 0x1B873593u);
-      const float half = 0.012f * exp2f(6.3f * u * u);
-      const float rx = gx - ox, ry = gy - oy;
       const float t = (rx * dx + ry * dy) / half;  // -1 .. 1 along the stroke
       if (t <= -1.0f || t >= 1.0f) continue;
       // A stiff point drags a slight bow.
