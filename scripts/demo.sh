@@ -99,6 +99,11 @@ for preset in 1:ripped-collage 5:classic-stop-motion; do
   render "out/element-$name.png" "$bundle" "$el" --size 1920x1080 --time 30 \
     --clip Source=out/green-screen.png --param keyer=1 --param deduvPreset="$index" --press applyPreset
 done
+# The crumpled fold: the keyed subject enters as a paper ball that opens.
+for t in 2 5 8 11; do
+  render "out/element-crumpled-t$t.png" "$bundle" "$el" --size 1920x1080 --time "$t" \
+    --clip Source=out/green-screen.png --param keyer=1 --param transition=4
+done
 # Vellora Letters: the default word, and a word building in over 25 frames.
 letters=com.tolvane.vellora.letters
 render out/letters-default.png "$bundle" "$letters" --size 1920x1080 --time 12

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "crumple.h"
 #include "fast_png.h"
 #include "noise.h"
 #include "registry.h"
@@ -329,10 +330,44 @@ struct CrumpleShape {
     float stretch;  // > 1: the ball is longer than high
 };
 
+// The crumpled surface in paper coordinates: slopes and the curvature that
+// darkens its valleys. Curved everywhere, so it shades like paper rather
+// than a mosaic of flat facets.
+struct CrumpleSurface {
+    static constexpr int kSW = 480, kSH = 272;
+    Field gx, gy, curve;
+    Field broadX, broadY;  // the slopes of the big shapes alone
+    float curveRms = 1;
+    explicit CrumpleSurface(const CrumpleShape& s) {
+        CrumpleRecipe r;
+        r.seed = s.seed;
+        r.cells = std::max(2, static_cast<int>(std::lround(s.cells / 2)));
+        r.octaves = 4;
+        r.gain = 0.8f;
+        r.warp = 0.15f;
+        r.creases = 6;
+        r.creaseSlope = 0.7f;
+        crumpleSlopes(kSW, kSH, r, gx, gy);
+        curve = Field(kSW, kSH);
+        double sum = 0;
+        for (int y = 0; y < kSH; ++y)
+            for (int x = 0; x < kSW; ++x) {
+                const float c = 0.5f * (gx.wrap(x + 1, y) - gx.wrap(x - 1, y) + gy.wrap(x, y + 1) - gy.wrap(x, y - 1));
+                curve.at(x, y) = c;
+                sum += c * c;
+            }
+        curveRms = static_cast<float>(std::sqrt(sum / (kSW * kSH))) + 1e-6f;
+        broadX = gx;
+        broadY = gy;
+        blurWrap(broadX, 6.f);
+        blurWrap(broadY, 6.f);
+    }
+};
+
 struct CrumpleScene {
     float open = 0;  // 0 ball .. 1 flat
     CrumpleShape shape;
-    CellLattice lattice;
+    std::shared_ptr<const CrumpleSurface> surface;
     float ax = 0, ay = 0, round = 0, wobble = 0, tiltGain = 0;
     float ca = 1, sa = 0;
     V2 shift;
@@ -340,8 +375,7 @@ struct CrumpleScene {
     CrumpleScene(const CrumpleShape& s, float o, float angle, V2 jitter)
         : open(o),
           shape(s),
-          lattice(static_cast<int>(s.cells), std::max(1, static_cast<int>(std::lround(s.cells * kHalfH / kHalfW))),
-                  s.seed, 0.8f),
+          surface(std::make_shared<CrumpleSurface>(s)),
           ca(std::cos(angle)),
           sa(std::sin(angle)),
           shift(jitter) {
@@ -363,25 +397,29 @@ struct CrumpleScene {
         const float rim = wobble * (2 * valueNoise(theta / (2 * kPi) * 24, 0.5f, 24, 1, shape.seed + 7) - 1) +
                           0.35f * wobble * (2 * valueNoise(theta / (2 * kPi) * 64, 0.5f, 64, 1, shape.seed + 8) - 1);
         if (box + rim > 0) return {};
-        // Paper coordinates in [0, 1): the facets stay on the paper as it opens.
+        // Paper coordinates in [0, 1): the creases stay on the paper as it opens.
         const float u = std::clamp((px / ax + 1) * 0.5f, 0.f, 0.9999f);
         const float v = std::clamp((py / ay + 1) * 0.5f, 0.f, 0.9999f);
-        const Cell c = lattice.atUv(u, v);
-        const float tx = 2 * unitHash(c.id) - 1, ty = 2 * unitHash(hash32(c.id ^ 0x9e3779b9u)) - 1;
-        const V3 n{tx * tiltGain, ty * tiltGain, 1};
+        // The surface repeats, so the rim's bulges past the box read on
+        // into the next repeat instead of smearing the last texel.
+        const CrumpleSurface& f = *surface;
+        const float sx = (px / ax + 1) * 0.5f * CrumpleSurface::kSW - 0.5f;
+        const float sy = (py / ay + 1) * 0.5f * CrumpleSurface::kSH - 0.5f;
+        const float k = 0.8f * tiltGain;
+        const float tx = k * f.gx.sample(sx, sy), ty = k * f.gy.sample(sx, sy);
         Hit h;
-        h.id = static_cast<int>(c.id & 0x3fffffff);
-        h.grey = shadeOf(n, false);
-        const float tilt = tiltGain * std::hypot(tx, ty);
-        h.matte = tilt < 0.35f ? 1.f : 0.f;
-        // Creases between facets, in output pixels.
-        const float pixelsPerCell = 2 * std::min(ax, ay) / lattice.cellsY();
-        const float d = c.edge * pixelsPerCell;
+        h.id = 0;
+        h.grey = shadeOf(V3{-tx, -ty, 1}, false);
+        // The print shows on the broad faces that turn to the viewer and
+        // fades where the paper turns away: whole patches of picture, not a
+        // speckle that follows every small crease.
+        const float tilt = k * std::hypot(f.broadX.sample(sx, sy), f.broadY.sample(sx, sy));
+        h.matte = 1 - std::clamp((tilt - 0.3f) / 0.5f, 0.f, 1.f);
+        // Creases: their valleys hold shadow, deeper while the ball is tight.
         const float depth = 0.25f + 0.55f * (1 - open);
-        if (d < 3) h.id = -2 - (h.id & 0xffff);
-        const float k = depth * std::exp(-d * d / (2 * 0.8f * 0.8f));
-        h.grey *= 1 - 0.5f * k;
-        h.matte *= 1 - 0.8f * k;
+        const float c = std::clamp(f.curve.sample(sx, sy) / f.curveRms, 0.f, 3.f);
+        h.grey *= 1 - 0.12f * depth * c;
+        h.matte *= 1 - 0.25f * depth * c;
         // A little unevenness in the paper's light.
         h.grey *= 0.97f + 0.06f * valueNoise(u * 6, v * 4, 6, 4, shape.seed + 3);
         return h;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "crumple.h"
 #include "noise.h"
 #include "paint.h"
 #include "sheets.h"
@@ -40,84 +41,36 @@ PixelImage greyImage(const Field& f) {
 // ---------------------------------------------------------------- overlays
 
 struct CrumpleLook {
-    uint32_t seed;
-    int patches;           // fold patches per 2048 x 2048
-    float rMin, rMax;      // their radii, texels at 2048
-    float slopeMin, slopeMax;
-    int creases;           // long creases per 2048 x 2048
-    float creaseLen;       // longest half-length, texels at 2048
-    float creaseSlope;
-    float soft;            // crease rounding, texels at 2048
-    float lineShade;       // crease lines darken / catch light
+    CrumpleRecipe crumple;
+    float slope;           // steepness of the relief under the light
+    float sheen;           // highlight on faces turned to the light
     float cloud;           // uneven formation of the sheet itself
-    float undulation;      // broad waves of a sheet that does not lie flat
     float stdDev;          // contrast, grey levels
 };
 
 // The overlays repeat every 0.9 frame heights, so no feature may be big or
 // bold enough to be recognised from one repeat to the next.
+// Recipe: seed, cells, octaves, gain, warp, ridges, flatten, undulation, creases, crease slope.
 const CrumpleLook kCrumples[3] = {
     // "Crinkled 1": crumpled once and smoothed out, soft wrinkles
-    {7301, 700, 40, 220, 0.05f, 0.13f, 60, 360, 0.06f, 6.f, 0.04f, 0.35f, 0.01f, 13.f},
-    // "Crinkled 2": crumpled, medium facets and short folds
-    {7302, 1300, 35, 240, 0.06f, 0.17f, 140, 320, 0.08f, 3.f, 0.06f, 0.2f, 0.01f, 15.f},
-    // "Crinkled 3": crushed hard, small sharp facets everywhere
-    {7303, 2600, 22, 180, 0.07f, 0.2f, 320, 260, 0.1f, 2.f, 0.09f, 0.15f, 0.01f, 18.f},
+    {{7301, 6, 5, 0.8f, 0.2f, 0.45f, 0.5f, 0.01f, 10, 0.5f}, 0.35f, 0.12f, 0.35f, 13.f},
+    // "Crinkled 2": crumpled, medium creases
+    {{7302, 8, 5, 0.85f, 0.15f, 0.45f, 0.2f, 0.01f, 14, 0.6f}, 0.45f, 0.15f, 0.2f, 15.f},
+    // "Crinkled 3": crushed hard, fine creases everywhere
+    {{7303, 10, 5, 0.9f, 0.15f, 0.5f, 0.f, 0.01f, 18, 0.6f}, 0.55f, 0.18f, 0.15f, 18.f},
 };
 
 Field crumpleRelief(int n, const CrumpleLook& look) {
     // Painted at half size and enlarged: at two texels per pixel finer
     // detail would only alias.
     const int m = n >= 64 ? n / 2 : n;
-    const float k = m / 2048.f;
-    const float area = (n / 2048.f) * (n / 2048.f);
-    Rng rng(look.seed);
-    Field gx(m, m), gy(m, m), lines(m, m);
-    // The sheet never lies flat: broad undulation.
-    {
-        Field h = cloudField(m, m, 2, 2, 3, 0.5f, look.seed + 1);
-        Field hx, hy;
-        slopesOf(h, hx, hy);
-        const float s = look.undulation * m / 2.f;
-        addScaled(gx, hx, s);
-        addScaled(gy, hy, s);
-    }
-    const int patches = static_cast<int>(std::lround(look.patches * area));
-    for (int i = 0; i < patches; ++i) {
-        FoldPatch p;
-        p.cx = static_cast<float>(rng.uniform() * m);
-        p.cy = static_cast<float>(rng.uniform() * m);
-        p.angle = static_cast<float>(rng.uniform() * kPi);
-        p.radius = static_cast<float>(look.rMin * std::pow(look.rMax / look.rMin, rng.uniform())) * k;
-        const float slope = static_cast<float>(rng.range(look.slopeMin, look.slopeMax));
-        p.slope = rng.uniform() < 0.5 ? slope : -slope;
-        p.soft = std::max(0.75f, look.soft * k);
-        p.lineWidth = std::max(0.75f, 1.3f * look.soft * k);
-        if (p.radius >= 2.f) addFoldPatch(gx, gy, p, &lines);
-    }
-    const int creases = static_cast<int>(std::lround(look.creases * area));
-    for (int i = 0; i < creases; ++i) {
-        Crease c;
-        c.cx = static_cast<float>(rng.uniform() * m);
-        c.cy = static_cast<float>(rng.uniform() * m);
-        c.angle = static_cast<float>(rng.uniform() * kPi);
-        c.halfLength = static_cast<float>(look.creaseLen * std::pow(0.15, rng.uniform())) * k;
-        c.band = std::max(2.f, static_cast<float>(rng.range(0.1, 0.3)) * c.halfLength);
-        const float slope = look.creaseSlope * static_cast<float>(rng.range(0.4, 1.0));
-        c.strength = rng.uniform() < 0.5 ? slope : -slope;
-        c.soft = std::max(0.75f, look.soft * k);
-        c.curve = 0.05f * static_cast<float>(rng.normal());
-        if (c.halfLength >= 2.f) addCrease(gx, gy, c);
-    }
-    Field img = shade(gx, gy, -0.62f, -0.48f, 0.62f);
-    {
-        const Field fill = shade(gx, gy, 0.55f, -0.55f, 0.62f);
-        addScaled(img, fill, 0.4f);
-    }
+    CrumpleRecipe recipe = look.crumple;
+    while (recipe.octaves > 1 && (recipe.cells << (recipe.octaves - 1)) * 6 > m) --recipe.octaves;
+    Field gx, gy;
+    crumpleSlopes(m, m, recipe, gx, gy);
+    Field img = lightCrumple(gx, gy, look.slope, look.sheen);
     normalise(img);
-    normalise(lines);
-    addScaled(img, lines, look.lineShade / 0.1f * 0.25f);
-    addScaled(img, cloudField(m, m, 6, 6, 5, 0.55f, look.seed + 2), look.cloud);
+    addScaled(img, cloudField(m, m, 6, 6, 5, 0.55f, look.crumple.seed + 2), look.cloud);
     binomialBlur(img, 1);
     if (m != n) img = upsample2x(img);
     normalise(img);

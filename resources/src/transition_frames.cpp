@@ -214,11 +214,12 @@ struct Curtain {
         // Each half's rim stops where the other half's print lies (below the tear's end).
         if (dl > -2 && dl < 40) paperL = tornRim(p, dl, y, rimLeft, seed + 101, px, ix, iy, 1 - inside(dr, px));
         if (dr > -2 && dr < 40) paperR = tornRim(p, dr, y, rimRight, seed + 202, px, ix, iy, 1 - inside(dl, px));
-        // Below the tip the crack runs on as a hairline.
-        if (y > tip && y < tip + 170) {
-            const float c = 0.5f * (el + er), w = 1.6f * (1 - (y - tip) / 170);
+        // Below the tip the crack runs on a little as a faint split in the
+        // print, not as a white spike.
+        if (y > tip && y < tip + 60) {
+            const float c = 0.5f * (el + er), w = 0.6f * (1 - (y - tip) / 60);
             const float on = inside(std::abs(x - c) - w, px);
-            if (on > 0) p.under(0.8f * on, kCore[0], kCore[1], kCore[2]);
+            if (on > 0) p.under(0.35f * on * (1 - (y - tip) / 60), kCore[0], kCore[1], kCore[2]);
         }
         if (p.old < 1) {
             // The left half, nearer the light, throws its shadow into the gap.
@@ -302,8 +303,7 @@ struct Centre {
     std::vector<float> petalT;    // which petal, as index + position across it (0..1)
     float reachMin = 0, reachMax = 0;
     float petalLen[kMaxPetals] = {}, petalShade[kMaxPetals] = {}, petalTip[kMaxPetals] = {};
-    // The tears run on a little past the corners of the hole.
-    float crackX[kMaxPetals] = {}, crackY[kMaxPetals] = {}, crackEndX[kMaxPetals] = {}, crackEndY[kMaxPetals] = {};
+    RowTable flatEdge{[](float) { return 0.f; }};  // fibres root right at the petal's edge
 
     static float radiusOf(int f) {
         static constexpr float r[8] = {55, 140, 255, 390, 540, 700, 860, 1030};
@@ -350,11 +350,6 @@ struct Centre {
             const float rho = radius * (1 + 0.13f * (2 * unitHash(hash3(c, 4, seed + 1)) - 1) + 0.02f * jitter(seed, f, 10 + c));
             cornerX[i] = rho * std::cos(start[i]);
             cornerY[i] = rho * std::sin(start[i]);
-            crackX[c] = cx + cornerX[i];
-            crackY[c] = cy + cornerY[i];
-            const float reach = std::min(0.1f * radius, 45.f) * (0.4f + unitHash(hash3(c, 5, seed + 1)));
-            crackEndX[c] = crackX[c] + reach * std::cos(start[i] + 0.3f * jitter(seed, 0, 20 + c));
-            crackEndY[c] = crackY[c] + reach * std::sin(start[i] + 0.3f * jitter(seed, 0, 20 + c));
         }
         const float circumference = 2 * kPi * kArc;
         reachMin = 1e9f;
@@ -402,43 +397,74 @@ struct Centre {
         return lookup(std::sqrt(dx * dx + dy * dy), std::atan2(dy, dx));
     }
 
+    // Outer edge of the petals at (x, y): radius minus the petal's reach,
+    // with the sideways tear of the petal's sides.
+    float outEdge(float x, float y, float* petal = nullptr) const {
+        Polar q = polar(x, y);
+        const float jag = tornOffset(q.r + 1000 * std::floor(q.petal), 9, seed + 40) / std::max(q.r, 1.f);
+        const Polar j = lookup(q.r, q.theta + jag);
+        if (petal) *petal = j.petal;
+        return q.r - j.out;
+    }
+    float holeEdge(float x, float y) const {
+        const Polar q = polar(x, y);
+        return q.r - q.hole;
+    }
+    // A polar level set is far steeper across an edge that runs out from the
+    // centre than its radial difference says; dividing by the gradient turns
+    // it into a distance in pixels, so every edge gets the same one-pixel ramp.
+    template <class Fn>
+    static float distance(Fn&& f, float x, float y, float v, float* along = nullptr) {
+        constexpr float h = 0.5f;
+        const float gx = (f(x + h, y) - f(x - h, y)) / (2 * h), gy = (f(x, y + h) - f(x, y - h)) / (2 * h);
+        const float g = std::hypot(gx, gy);
+        // Position along the edge, for the fibres: a pixel per pixel along
+        // it, nothing across it.
+        if (along) *along = g > 1e-6f ? (x * gy - y * gx) / g : x;
+        // Across a shard border the level jumps: there the plain value stands.
+        return g > 1e-3f && g < 40 ? v / std::max(g, 1.f) : v;
+    }
+
     Px at(float x, float y, float px, int ix, int iy) const {
         Px p;
-        Polar q = polar(x, y);
+        const Polar q = polar(x, y);
+        const auto hole = [this](float a, float b) { return holeEdge(a, b); };
         const float dHole = q.r - q.hole;  // > 0: on the sheet
-        p.old = inside(-dHole, px);
+        const float hd = std::abs(dHole) < 12 ? distance(hole, x, y, dHole) : dHole;
+        p.old = inside(-hd, px);
         if (q.r > reachMax + 60 || q.r < reachMin - 60) return p;
 
         // Petals: the back of the sheet, folded out over the print. Their
         // sides run out from the centre, so they are torn sideways.
-        if (dHole > -2 && q.r < reachMax + 20) {
-            const float jag = tornOffset(q.r + 1000 * std::floor(q.petal), 9, seed + 40) / std::max(q.r, 1.f);
-            const Polar j = lookup(q.r, q.theta + jag);
-            q.out = j.out;
-            q.petal = j.petal;
-        }
-        if (q.r < q.out + 1 && dHole > -2) {
-            const int i = std::clamp(static_cast<int>(q.petal), 0, petals - 1);
-            const float len = std::max(q.out - q.hole, 1.f);
+        if (hd > -2 && q.r < reachMax + 20) {
+            float petal = 0;
+            const float raw = outEdge(x, y, &petal);
+            const auto out = [this](float a, float b) { return outEdge(a, b); };
+            float along = 0;
+            const float d = std::abs(raw) < 60 ? distance(out, x, y, raw, &along) : raw;  // > 0 beyond the petal
+            const int i = std::clamp(static_cast<int>(petal), 0, petals - 1);
+            const float len = std::max(-raw + dHole, 1.f);
             const float t = clamp01(dHole / len);
             float tone = petalShade[i] * (0.9f + 0.16f * t);
             tone *= 0.78f + 0.22f * smooth01((dHole - 1) / 5);           // the fold at the base
-            tone *= 0.9f + 0.1f * smooth01((q.out - q.r) / 2.5f);        // the torn tip's thickness
             tone *= 0.97f + 0.05f * unitHash(hash3(ix, iy, seed + 9));  // paper tooth
-            const float on = inside(q.r - q.out, px) * inside(-(dHole + 1), px);
-            if (on > 0) p.under(on, kBack[0] * tone, kBack[1] * tone, kBack[2] * tone);
-        }
-        if (dHole > -2 && q.r < reachMax) {
-            const int i = std::clamp(static_cast<int>(q.petal), 0, petals - 1);
-            for (int c : {i, (i + 1) % petals}) {
-                const float vx = crackEndX[c] - crackX[c], vy = crackEndY[c] - crackY[c];
-                const float t = clamp01(((x - crackX[c]) * vx + (y - crackY[c]) * vy) / (vx * vx + vy * vy + 1e-6f));
-                const float dist = std::hypot(x - crackX[c] - t * vx, y - crackY[c] - t * vy);
-                const float on = 0.85f * inside(dist - 1.3f * (1 - t), px);
-                if (on > 0) p.under(on, kCore[0], kCore[1], kCore[2]);
+            const float on = inside(d, px) * inside(-(hd + 1), px);
+            // The torn edge: the paper's white core shows in a thin line...
+            const float coreWidth = 1.f + 3.f * clamp01(0.5f + noise1(along / 23, seed + 13, 0, false));
+            // Where the petal narrows to its corner the core would fill it:
+            // it thins out with the petal instead.
+            const float core = 0.75f * (1 - smooth01((-d - coreWidth) / 1.5f)) * smooth01((len - 3) / 10);
+            const float red = kBack[0] * tone + (kCore[0] - kBack[0] * tone) * core;
+            const float green = kBack[1] * tone + (kCore[1] - kBack[1] * tone) * core;
+            const float blue = kBack[2] * tone + (kCore[2] - kBack[2] * tone) * core;
+            if (on > 0) p.under(on, red, green, blue);
+            // ...and loose fibres stand out of it.
+            if (d > -2 && d < 12 && on < 1 && hd > 0) {
+                const float hair = fibres(d, along, seed + 11, px, flatEdge);
+                if (hair > 0) p.under(hair, kCore[0] * 0.93f, kCore[1] * 0.93f, kCore[2] * 0.93f);
             }
         }
-        const float paper = -dHole;
+        const float paper = -hd;
 
         // Shade: inside the hole below the sheet's edge, and on the print
         // below the raised petals.

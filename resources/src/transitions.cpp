@@ -10,6 +10,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "crumple.h"
 #include "fast_png.h"
 #include "noise.h"
 #include "paint.h"
@@ -29,43 +30,19 @@ std::vector<unsigned char> encode(const Picture8& p) {
 // Crumpled paper lit from the upper left, on an m x n field; k scales sizes
 // given for a 960-texel-wide field. Mean 0, roughly unit spread.
 Field crumpledRelief(int m, int n, float k, uint32_t seed) {
-    Field gx(m, n), gy(m, n), lines(m, n);
-    Rng rng(seed);
-    const float area = k * k;
-    struct Set {
-        int count;
-        float rMin, rMax, sMin, sMax, soft;
-    };
-    for (const Set& s : {Set{150, 40, 230, 0.08f, 0.2f, 1.6f}, Set{700, 10, 45, 0.03f, 0.09f, 1.1f}}) {
-        const int count = std::max(1, static_cast<int>(std::lround(s.count * area)));
-        for (int i = 0; i < count; ++i) {
-            FoldPatch p;
-            p.cx = static_cast<float>(rng.uniform() * m);
-            p.cy = static_cast<float>(rng.uniform() * n);
-            p.angle = static_cast<float>(rng.uniform() * kPi);
-            p.radius = static_cast<float>(s.rMin * std::pow(s.rMax / s.rMin, rng.uniform())) * k;
-            const float slope = static_cast<float>(rng.range(s.sMin, s.sMax));
-            p.slope = rng.uniform() < 0.5 ? slope : -slope;
-            p.soft = std::max(0.75f, s.soft * k);
-            p.lineWidth = std::max(0.75f, 1.2f * s.soft * k);
-            if (p.radius >= 2.f) addFoldPatch(gx, gy, p, &lines);
-        }
-    }
-    for (int i = 0; i < 5; ++i) {
-        Crease c;
-        c.cx = static_cast<float>(rng.uniform() * m);
-        c.cy = static_cast<float>(rng.uniform() * n);
-        c.angle = static_cast<float>(rng.uniform() * kPi);
-        c.halfLength = static_cast<float>(rng.range(200, 420)) * k;
-        c.band = std::max(2.f, static_cast<float>(rng.range(0.1, 0.16)) * c.halfLength);
-        c.strength = static_cast<float>(rng.range(0.2, 0.32)) * (rng.uniform() < 0.5 ? 1 : -1);
-        c.soft = std::max(0.75f, 1.8f * k);
-        c.curve = static_cast<float>(rng.normal()) * 0.004f;
-        if (c.halfLength >= 1.f) addCrease(gx, gy, c);
-    }
-    Field img = shade(gx, gy, -0.62f, -0.48f, 0.62f);
-    const Field fill = shade(gx, gy, 0.55f, -0.55f, 0.62f);
-    for (size_t i = 0; i < img.v.size(); ++i) img.v[i] += 0.45f * fill.v[i] + 0.06f * lines.v[i];
+    CrumpleRecipe recipe;
+    recipe.seed = seed;
+    recipe.cells = std::max(1, static_cast<int>(std::lround(6 * m / (960.f * k))));
+    recipe.octaves = 5;
+    recipe.gain = 0.85f;
+    recipe.warp = 0.15f;
+    recipe.ridges = 0.5f;
+    recipe.creases = 5;
+    recipe.creaseSlope = 0.7f;
+    while (recipe.octaves > 1 && (recipe.cells << (recipe.octaves - 1)) * 6 > m) --recipe.octaves;
+    Field gx, gy;
+    crumpleSlopes(m, n, recipe, gx, gy);
+    Field img = lightCrumple(gx, gy, 0.5f, 0.15f);
     blurWrap(img, std::max(0.3f, 0.9f * k));
     const Stats s = stats(img);
     const float g = s.stdDev > 1e-9 ? static_cast<float>(1 / s.stdDev) : 0.f;

@@ -508,6 +508,50 @@ TEST(ShadeDeduv, StainStylesOnLightAndDarkSheets) {
   }
 }
 
+TEST(ShadeDeduv, ScratchesAreSparseThinStrokesRunningEveryWay) {
+  // Sampled over four 1080-high frames of sheet, a pixel apart. Scratches
+  // once were long horizontal streaks of stretched noise: their brightness
+  // changed a hundred times faster down the frame than across it.
+  pk::BackgroundU bg{};
+  bg.scratches = 1;
+  constexpr int kW = 1920 * 2, kH = 1080 * 2;
+  constexpr float kPx = 1.0f / 1080.0f;
+  std::vector<float> q(static_cast<size_t>(kW) * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) q[static_cast<size_t>(y) * kW + x] = deduv::sheetScratch(bg, x * kPx, y * kPx);
+  double across = 0, down = 0;
+  size_t marked = 0;
+  for (int y = 0; y + 1 < kH; ++y)
+    for (int x = 0; x + 1 < kW; ++x) {
+      const float v = q[static_cast<size_t>(y) * kW + x];
+      marked += v > 0.02f;
+      across += std::fabs(q[static_cast<size_t>(y) * kW + x + 1] - v);
+      down += std::fabs(q[static_cast<size_t>(y + 1) * kW + x] - v);
+    }
+  ASSERT_GT(marked, 0u);
+  // Strokes at every angle: neither direction dominates.
+  EXPECT_GT(across / down, 0.5);
+  EXPECT_LT(across / down, 2.0);
+  // Sparse: a small share of the sheet is marked at all.
+  EXPECT_LT(static_cast<double>(marked) / (static_cast<double>(kW) * kH), 0.02);
+  // Thin: along a row, a mark is a few pixels across.
+  size_t runs = 0, runPixels = 0;
+  for (int y = 0; y < kH; y += 7) {
+    int run = 0;
+    for (int x = 0; x < kW; ++x) {
+      const bool on = q[static_cast<size_t>(y) * kW + x] > 0.02f;
+      if (on) ++run;
+      if ((!on || x == kW - 1) && run > 0) {
+        ++runs;
+        runPixels += static_cast<size_t>(run);
+        run = 0;
+      }
+    }
+  }
+  ASSERT_GT(runs, 0u);
+  EXPECT_LT(static_cast<double>(runPixels) / static_cast<double>(runs), 8.0);
+}
+
 TEST(ShadeDeduv, MottleAndCrinkleStayAroundTheBase) {
   Sheet s;
   s.texels.assign(64 * 64, 0);

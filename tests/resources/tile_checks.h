@@ -86,4 +86,35 @@ inline SeamRatio worstSeam(const Grey& g) {
     return {std::max(a.columns, b.columns), std::max(a.rows, b.rows)};
 }
 
+// Share of 16 x 16 windows where the picture has no relief of its own: the
+// brightness gradients there (Sobel, weighted by their strength) all point
+// one way, or there are hardly any. A flat facet with one crease line
+// through it is such a window; crumpled paper, curved everywhere, has few.
+inline double flatWindowShare(const Grey& g) {
+    constexpr int kWin = 16;
+    auto px = [&](int x, int y) { return g.at((x + g.w) % g.w, (y + g.h) % g.h); };
+    size_t windows = 0, flat = 0;
+    for (int wy = 0; wy + kWin <= g.h; wy += kWin) {
+        for (int wx = 0; wx + kWin <= g.w; wx += kWin) {
+            double sx = 0, sy = 0, sm = 0;
+            for (int y = wy; y < wy + kWin; ++y)
+                for (int x = wx; x < wx + kWin; ++x) {
+                    const double gx = 2.0 * (px(x + 1, y) - px(x - 1, y)) + px(x + 1, y - 1) - px(x - 1, y - 1) +
+                                      px(x + 1, y + 1) - px(x - 1, y + 1);
+                    const double gy = 2.0 * (px(x, y + 1) - px(x, y - 1)) + px(x - 1, y + 1) - px(x - 1, y - 1) +
+                                      px(x + 1, y + 1) - px(x + 1, y - 1);
+                    sx += gx;
+                    sy += gy;
+                    sm += std::hypot(gx, gy);
+                }
+            ++windows;
+            // Circular variance of the gradient direction, 0 when all agree.
+            const bool faint = sm < kWin * kWin;
+            const double spread = faint ? 0 : 1 - std::hypot(sx, sy) / sm;
+            flat += spread < 0.15;
+        }
+    }
+    return windows ? static_cast<double>(flat) / windows : 1.0;
+}
+
 }  // namespace tilecheck

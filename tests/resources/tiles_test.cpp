@@ -79,4 +79,29 @@ TEST(BuiltTiles, CrinkleReliefStaysSubtle) {
     }
 }
 
+TEST(BuiltTiles, CrinkleTexturesHaveNoFlatFacets) {
+    // Every crinkle and crease texture the renderers read. Facets of one
+    // grey between straight crease lines leave a fifth to two thirds of the
+    // windows without relief of their own; photographed crumpled paper is
+    // curved almost everywhere.
+    const std::string res = std::string(VELLORA_TEST_RESOURCES_DIR) + "/";
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < 9; ++i) {
+        paths.push_back(res + resgen::kTilesFolder + "/" + resgen::tileTable()[i].path);
+        const std::string name = resgen::tileTable()[i].path;
+        paths.push_back(res + "vellora-text-1.1.1/vellora_text/crinkles_light/" + name.substr(name.find('/') + 1));
+    }
+    for (const char* overlay : {"texture_alpha1_2048.png", "texture_alpha3_2048.png", "v3_deduv_bg_1024.png"})
+        paths.push_back(res + "sheet/" + overlay);
+    paths.push_back(res + "transitions/tex/deduv_texture2_relief.png");
+    paths.push_back(res + "vellora-transitions-1.0.0/textures/relief.png");
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        tilecheck::Grey g;
+        int channels = 0;
+        ASSERT_TRUE(loadGrey(path, &g, &channels));
+        EXPECT_LT(tilecheck::flatWindowShare(g), 0.1);
+    }
+}
+
 }  // namespace

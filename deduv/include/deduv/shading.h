@@ -262,14 +262,52 @@ VELLORA_HD VELLORA_INLINE float sheetBlot(const pk::BackgroundU& bg, float px, f
   const float n = 0.35f * valueNoise(4.0f * px, 4.0f * py, 22u) + 0.65f * valueNoise(1.6f * px, 1.6f * py, 21u);
   return smoothstep(0.56f, 0.82f, n) * bg.stains * 0.38f;
 }
-// Scratches and dust are a fine noise times a coarse one, through a step that
-// is 0 below its lower edge. The fine noise never exceeds 1, so where the
-// coarse one lies below ...Shows's bound the step is 0 whatever the fine noise
-// is: the row loops skip the fine noise there and get the same 0.
+// Scratches and dust are a fine pattern times a coarse noise, through a step
+// that is 0 below its lower edge. The fine pattern never exceeds 1, so where
+// the coarse noise lies below ...Shows's bound the result is 0 whatever the
+// fine one is: the row loops skip the fine pattern there and get the same 0.
+//
+// Scratches: the coarse noise picks the worn patches; in them, sparse thin
+// strokes of their own length, angle and depth, a few pixels to a third of
+// the frame height long, deepest in the middle. One stroke may start in each
+// cell of a lattice kScratchCells to the frame height; a stroke reaches at
+// most one cell from its centre, so the 3 x 3 cells around a point hold all
+// that can cover it.
+constexpr float kScratchCells = 5.0f;
 VELLORA_HD VELLORA_INLINE float sheetScratchCoarse(float px, float py) { return valueNoise(6.0f * px, 6.0f * py, 25u); }
-VELLORA_HD VELLORA_INLINE float sheetScratchFine(float px, float py) { return valueNoise(2.0f * px, 420.0f * py, 23u); }
+VELLORA_HD VELLORA_INLINE float sheetScratchFine(float px, float py) {
+  const float gx = px * kScratchCells, gy = py * kScratchCells;
+  const float fx = floorf(gx), fy = floorf(gy);
+  // Half a pixel of a 1080-high frame, in cells: the strokes' half width.
+  const float halfWidth = 0.55f / 1080.0f * kScratchCells;
+  float best = 0.0f;
+  for (int32_t j = -1; j <= 1; ++j) {
+    for (int32_t i = -1; i <= 1; ++i) {
+      const float cx = fx + float(i), cy = fy + float(j);
+      const uint32_t h = (uint32_t(int32_t(cx)) * 0x8DA6B343u) ^ (uint32_t(int32_t(cy)) * 0xD8163841u) ^ 0x5C3A7E19u;
+      if (unitHash(h ^ 0x9AD9C928u) > 0.5f) continue;  // half the cells hold none
+      const float ox = cx + unitHash(h ^ 0x65F47C47u), oy = cy + unitHash(h ^ 0x310F2F66u);
+      // Many short nicks, a few long ones.
+      const float u = unitHash(h ^ 0x1B873593u), u2 = u * u;
+      const float half = 0.012f + 0.94f * u2 * u2;
+      const float rx = gx - ox, ry = gy - oy;
+      if (rx * rx + ry * ry >= half * half) continue;  // out of its reach: skip the angle
+      const float angle = 3.14159265f * unitHash(h ^ 0xFC29E285u);
+      const float dx = cosf(angle), dy = sinf(angle);
+      const float t = (rx * dx + ry * dy) / half;  // -1 .. 1 along the stroke
+      if (t <= -1.0f || t >= 1.0f) continue;
+      // A stiff point drags a slight bow.
+      const float bow = (unitHash(h ^ 0x85EBCA6Bu) - 0.5f) * 0.06f * half * (1.0f - t * t);
+      const float across = fabsf(rx * dy - ry * dx - bow);
+      const float line = 1.0f - smoothstep(0.3f * halfWidth, 2.0f * halfWidth, across);
+      const float depth = (0.45f + 0.55f * unitHash(h ^ 0xC2B2AE35u)) * (1.0f - t * t);
+      best = fmaxf(best, line * depth);
+    }
+  }
+  return best;
+}
 VELLORA_HD VELLORA_INLINE float sheetScratchOf(const pk::BackgroundU& bg, float fine, float coarse) {
-  return smoothstep(0.42f, 0.62f, fine * coarse) * bg.scratches * 0.05f;
+  return fine * smoothstep(0.4f, 0.55f, coarse) * bg.scratches * 1.5f;
 }
 VELLORA_HD VELLORA_INLINE bool sheetScratchShows(float coarse) { return coarse >= 0.4f; }
 VELLORA_HD VELLORA_INLINE float sheetScratch(const pk::BackgroundU& bg, float px, float py) {
