@@ -25,16 +25,21 @@ VELLORA_HD inline Rgba texel(const float* row, int32_t c) {
   return Rgba{p[0], p[1], p[2], p[3]};
 }
 
-// A source stretched over the W x H frame, sampled bilinearly at frame point
-// (x, y). With wrap the source repeats; without, it is transparent outside.
-VELLORA_HD inline Rgba sampleFrameScaled(const float* px, const pk::ImgDesc& d, float x, float y, float w, float h,
-                                         bool wrap) {
+// Where a source of iw x ih pixels stretched over the W x H frame is read at
+// frame point (x, y): its texel grid point (fx, fy), texel centres at whole
+// numbers.
+VELLORA_HD inline void frameScaledPoint(int32_t iw, int32_t ih, float x, float y, float w, float h, float& fx,
+                                        float& fy) {
+  fx = float(iw) * x / w - 0.5f;
+  fy = float(ih) * y / h - 0.5f;
+}
+
+// The bilinear read of sampleFrameScaled at texel grid point (fx, fy).
+VELLORA_HD inline Rgba sampleFrameGrid(const float* px, const pk::ImgDesc& d, float fx, float fy, bool wrap) {
   Rgba out{0.0f, 0.0f, 0.0f, 0.0f};
   const int32_t iw = d.x1 - d.x0;
   const int32_t ih = d.y1 - d.y0;
   if (iw <= 0 || ih <= 0) return out;
-  const float fx = float(iw) * x / w - 0.5f;
-  const float fy = float(ih) * y / h - 0.5f;
   // Also catches NaN: such a point has no pixel.
   if (!(fabsf(fx) < 1.0e9f) || !(fabsf(fy) < 1.0e9f)) return out;
   const float fi = floorf(fx);
@@ -68,6 +73,18 @@ VELLORA_HD inline Rgba sampleFrameScaled(const float* px, const pk::ImgDesc& d, 
   return out;
 }
 
+// A source stretched over the W x H frame, sampled bilinearly at frame point
+// (x, y). With wrap the source repeats; without, it is transparent outside.
+VELLORA_HD inline Rgba sampleFrameScaled(const float* px, const pk::ImgDesc& d, float x, float y, float w, float h,
+                                         bool wrap) {
+  const int32_t iw = d.x1 - d.x0;
+  const int32_t ih = d.y1 - d.y0;
+  if (iw <= 0 || ih <= 0) return Rgba{0.0f, 0.0f, 0.0f, 0.0f};
+  float fx, fy;
+  frameScaledPoint(iw, ih, x, y, w, h, fx, fy);
+  return sampleFrameGrid(px, d, fx, fy, wrap);
+}
+
 VELLORA_HD inline void addTo(Rgba& sum, const Rgba& c) {
   sum.r += c.r;
   sum.g += c.g;
@@ -75,43 +92,45 @@ VELLORA_HD inline void addTo(Rgba& sum, const Rgba& c) {
   sum.a += c.a;
 }
 
-// Pixel (x, y) of the output.
-VELLORA_HD inline Rgba canvasMovePixel(const pk::CanvasMoveU& m, const float* from, const pk::ImgDesc& fromDesc,
-                                       const float* to, const pk::ImgDesc& toDesc, int32_t x, int32_t y) {
+// Where output pixel (x, y) lies on the sheet, (sx, sy), and the shares of
+// the From and To screens there; false when no tap is read (outside the
+// frame without the wrap).
+VELLORA_HD inline bool canvasMovePoint(const pk::CanvasMoveU& m, int32_t x, int32_t y, float& sx, float& sy,
+                                       float& wFrom, float& wTo) {
   const float w = m.width;
   const float h = m.height;
   const float px = float(x) + 0.5f;
   const float py = float(y) + 0.5f;
   const float dx = px - w * 0.5f;
   const float dy = py - h * 0.5f;
-  float sx = dx * m.cosSwing + dy * m.sinSwing + w * 0.5f;
-  float sy = dy * m.cosSwing - dx * m.sinSwing + h * 0.5f;
+  sx = dx * m.cosSwing + dy * m.sinSwing + w * 0.5f;
+  sy = dy * m.cosSwing - dx * m.sinSwing + h * 0.5f;
   if (m.wrapFrame != 0) {
     sx = sx - floorf(sx / w) * w;
     sy = sy - floorf(sy / h) * h;
   }
-  float wFrom = 1.0f, wTo = 1.0f;
+  wFrom = 1.0f;
+  wTo = 1.0f;
   if (m.seam != 0) {
     // To lies on the side the sheet travels towards.
     const float s = (sx - m.splitX) * m.directionX + (sy - m.splitY) * m.directionY + 0.5f;
     wTo = clamp01(s);
     wFrom = 1.0f - wTo;
   }
-  int32_t n = m.tapCount;
-  n = n < 1 ? 1 : (n > pk::kCanvasMaxTaps ? pk::kCanvasMaxTaps : n);
-  Rgba sumFrom{0.0f, 0.0f, 0.0f, 0.0f};
-  Rgba sumTo{0.0f, 0.0f, 0.0f, 0.0f};
   const bool inside = sx >= 0.0f && sy >= 0.0f && sx <= w && sy <= h;  // false for NaN
-  if (m.wrapFrame != 0 || inside) {
-    const bool wrap = m.wrapSample != 0;
-    for (int32_t i = 0; i < n; ++i) {
-      if (wFrom > 0.0f)
-        addTo(sumFrom, sampleFrameScaled(from, fromDesc, sx - m.fromTaps[2 * i], sy - m.fromTaps[2 * i + 1], w, h,
-                                         wrap));
-      if (wTo > 0.0f)
-        addTo(sumTo, sampleFrameScaled(to, toDesc, sx - m.toTaps[2 * i], sy - m.toTaps[2 * i + 1], w, h, wrap));
-    }
-  }
+  return m.wrapFrame != 0 || inside;
+}
+
+// The motion-blur taps used, 1 .. kCanvasMaxTaps.
+VELLORA_HD inline int32_t canvasMoveTaps(const pk::CanvasMoveU& m) {
+  const int32_t n = m.tapCount;
+  return n < 1 ? 1 : (n > pk::kCanvasMaxTaps ? pk::kCanvasMaxTaps : n);
+}
+
+// The pixel from the summed taps of both screens: their average, split by
+// the shares, over the draft grey.
+VELLORA_HD inline Rgba canvasMoveFinish(const pk::CanvasMoveU& m, const Rgba& sumFrom, const Rgba& sumTo, float wFrom,
+                                        float wTo, int32_t n) {
   const float count = float(n);
   Rgba o;
   o.r = (sumFrom.r * wFrom + sumTo.r * wTo) / count;
@@ -126,6 +145,29 @@ VELLORA_HD inline Rgba canvasMovePixel(const pk::CanvasMoveU& m, const float* fr
     o.a = m.deduvFill * under + o.a;
   }
   return o;
+}
+
+// Pixel (x, y) of the output.
+VELLORA_HD inline Rgba canvasMovePixel(const pk::CanvasMoveU& m, const float* from, const pk::ImgDesc& fromDesc,
+                                       const float* to, const pk::ImgDesc& toDesc, int32_t x, int32_t y) {
+  float sx, sy, wFrom, wTo;
+  const bool active = canvasMovePoint(m, x, y, sx, sy, wFrom, wTo);
+  const int32_t n = canvasMoveTaps(m);
+  Rgba sumFrom{0.0f, 0.0f, 0.0f, 0.0f};
+  Rgba sumTo{0.0f, 0.0f, 0.0f, 0.0f};
+  if (active) {
+    const float w = m.width;
+    const float h = m.height;
+    const bool wrap = m.wrapSample != 0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (wFrom > 0.0f)
+        addTo(sumFrom, sampleFrameScaled(from, fromDesc, sx - m.fromTaps[2 * i], sy - m.fromTaps[2 * i + 1], w, h,
+                                         wrap));
+      if (wTo > 0.0f)
+        addTo(sumTo, sampleFrameScaled(to, toDesc, sx - m.toTaps[2 * i], sy - m.toTaps[2 * i + 1], w, h, wrap));
+    }
+  }
+  return canvasMoveFinish(m, sumFrom, sumTo, wFrom, wTo, n);
 }
 
 }  // namespace deduv
