@@ -95,16 +95,23 @@ void cameraRow(const pk::CameraU& block, const SourceView& src, const ImageWindo
   }
   const bool vignette = b.vignette > 0.0f;
   const float py = float(y) + 0.5f;
-  // cameraPixel in runs: the vignette of a run first, in a loop of plain
-  // arithmetic that vectorises, then the samples.
+  // cameraPixel in runs: a run's vignette and the source points and taps of
+  // its samples first, in loops of plain arithmetic that vectorise, then the
+  // reads.
   constexpr int32_t kRun = 64;
-  float shade[kRun];
-  for (int32_t xa = x0; xa < x1; xa += kRun) {
-    const int32_t n = std::min(kRun, x1 - xa);
+  float shade[kRun], tx[kRun], ty[kRun];
+  int32_t ca[kRun], cb[kRun], ra[kRun], rb[kRun];
+  for (int32_t x = x0; x < x1; x += kRun) {
+    const int32_t n = std::min(kRun, x1 - x);
     if (vignette)
-      for (int32_t i = 0; i < n; ++i) shade[i] = cameraVignette(b, float(xa + i) + 0.5f, py);
+      for (int32_t i = 0; i < n; ++i) shade[i] = cameraVignette(b, float(x + i) + 0.5f, py);
+    for (int32_t i = 0; i < n; ++i) {
+      float sx, sy;
+      cameraSourcePoint(b, x + i, y, sx, sy);
+      imageBilinearPoint(d, sx, sy, ca[i], cb[i], ra[i], rb[i], tx[i], ty[i]);
+    }
     for (int32_t i = 0; i < n; ++i, p += 4) {
-      const Rgba o = cameraSample(b, pixels, d, xa + i, y);
+      const Rgba o = imageBilinearTaps(pixels, d, ca[i], cb[i], ra[i], rb[i], tx[i], ty[i]);
       store(p, vignette ? applyVignette(o, shade[i]) : o);
     }
   }

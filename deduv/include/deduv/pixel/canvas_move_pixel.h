@@ -8,6 +8,7 @@
 #include "deduv/img_desc.h"
 #include "deduv/maths.h"
 #include "deduv/pixel/camera_blocks.h"
+#include "deduv/sampling.h"
 
 namespace deduv {
 
@@ -18,11 +19,6 @@ inline constexpr float kCanvasDraftGrey = 0.9398f;
 VELLORA_HD inline int32_t wrapInto(int32_t c, int32_t n) {
   if (uint32_t(c) < uint32_t(n)) return c;
   return ((c % n) + n) % n;
-}
-
-VELLORA_HD inline Rgba texel(const float* row, int32_t c) {
-  const float* p = row + ptrdiff_t(c) * 4;
-  return Rgba{p[0], p[1], p[2], p[3]};
 }
 
 // Where a source of iw x ih pixels stretched over the W x H frame is read at
@@ -61,15 +57,20 @@ VELLORA_HD inline Rgba sampleFrameGrid(const float* px, const pk::ImgDesc& d, fl
     r0in = r0 >= 0 && r0 < ih;
     r1in = r1 >= 0 && r1 < ih;
   }
-  const Rgba none{0.0f, 0.0f, 0.0f, 0.0f};
   const float* row0 = r0in ? px + ptrdiff_t(r0) * d.stride : px;  // never outside the image
   const float* row1 = r1in ? px + ptrdiff_t(r1) * d.stride : px;
-  const Rgba corner[4] = {(r0in && c0in) ? texel(row0, c0) : none, (r0in && c1in) ? texel(row0, c1) : none,
-                          (r1in && c0in) ? texel(row1, c0) : none, (r1in && c1in) ? texel(row1, c1) : none};
-  out.r = lerpf(lerpf(corner[0].r, corner[1].r, tx), lerpf(corner[2].r, corner[3].r, tx), ty);
-  out.g = lerpf(lerpf(corner[0].g, corner[1].g, tx), lerpf(corner[2].g, corner[3].g, tx), ty);
-  out.b = lerpf(lerpf(corner[0].b, corner[1].b, tx), lerpf(corner[2].b, corner[3].b, tx), ty);
-  out.a = lerpf(lerpf(corner[0].a, corner[1].a, tx), lerpf(corner[2].a, corner[3].a, tx), ty);
+  // Each corner's four channels as one value (a vector on the CPU; each lane
+  // gets lerpf's operations), transparent where the corner is outside.
+  const Texel4 none{};
+  const Texel4 c00 = (r0in && c0in) ? texel4(row0 + ptrdiff_t(c0) * 4) : none;
+  const Texel4 c10 = (r0in && c1in) ? texel4(row0 + ptrdiff_t(c1) * 4) : none;
+  const Texel4 c01 = (r1in && c0in) ? texel4(row1 + ptrdiff_t(c0) * 4) : none;
+  const Texel4 c11 = (r1in && c1in) ? texel4(row1 + ptrdiff_t(c1) * 4) : none;
+  const Texel4 v = lerp4(lerp4(c00, c10, tx), lerp4(c01, c11, tx), ty);
+  out.r = v[0];
+  out.g = v[1];
+  out.b = v[2];
+  out.a = v[3];
   return out;
 }
 
