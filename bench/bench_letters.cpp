@@ -86,6 +86,7 @@ void BM_DrawThreads(benchmark::State& state) {
   std::vector<assets::LettersPlan> plans;
   for (int i = 0; i < 8; ++i) plans.push_back(assets::planLetters(s, 10 + i, 120, 24, bench::kWidth, bench::kHeight));
   if (plans[0].empty) return state.SkipWithError("no letters");
+  assets::renderLettersCpu(plans.back(), view, window, cache, pool);  // the first frame decodes the tiles
   size_t i = 0;
   for (auto _ : state) {
     assets::renderLettersCpu(plans[i++ % plans.size()], view, window, cache, pool);

@@ -198,7 +198,11 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
   }
 
   const pk::LettersU& b = plan.block;
-  const deduv::TileLibrary& tiles = deduv::tileLibrary();
+  // Only the two tiles the word pass can sample need decoding.
+  uint32_t tileMask = 0;
+  if (b.textureOn != 0 && b.deduvTile >= 0 && b.deduvTile < deduv::kTileCount) tileMask |= 1u << b.deduvTile;
+  if (b.grainOn != 0 && b.grainTile >= 0 && b.grainTile < deduv::kTileCount) tileMask |= 1u << b.grainTile;
+  const deduv::TileLibrary& tiles = deduv::tileLibraryWith(tileMask);
   static const uint8_t kNoTexel[4] = {0, 0, 0, 0};
   pk::TileDesc tileTable[deduv::kTileCount] = {};
   for (int i = 0; i < deduv::kTileCount; ++i) tileTable[i] = tiles.tiles[size_t(i)];

@@ -158,34 +158,60 @@ struct BlockSampler {
 // Pixels per run of a row that is tested as a whole.
 constexpr int32_t kRun = 32;
 
-// True when no matte, shadow or paper sample of pixels x0 .. x1 - 1 of row y
-// can be other than zero: the texels every bilinear read of the run can touch
-// (the reference-space points are monotonic along the row) are all zero in
-// the channels read. Such pixels are the new shot alone.
-bool uncoveredRun(const pk::EdgeWipeU& U, const pk::EdgeWipePics& P, const BlockSampler& sampler, int32_t x0,
-                  int32_t x1, int32_t y) {
-  if (U.matteMode == pk::kMatteFull) return false;
+// The slots among matte, shadow and paper whose samples for pixels
+// x0 .. x1 - 1 of row y are all zero in the channels edgeWipePixel reads (bit
+// n: slot n): the texels every bilinear read of the run can touch (the
+// reference-space points are monotonic along the row) are all zero there.
+uint32_t zeroSlotsOfRun(const pk::EdgeWipeU& U, const pk::EdgeWipePics& P, const BlockSampler& sampler, int32_t x0,
+                        int32_t x1, int32_t y) {
   float ua, ub, v, unused;
   wipeDeduvSpace(U, float(x0) + 0.5f, float(y) + 0.5f, ua, v);
   wipeDeduvSpace(U, float(x1 - 1) + 0.5f, float(y) + 0.5f, ub, unused);
-  if (!(std::fabs(ua) < 1e8f && std::fabs(ub) < 1e8f && std::fabs(v) < 1e8f)) return false;  // NaN too
+  if (!(std::fabs(ua) < 1e8f && std::fabs(ub) < 1e8f && std::fabs(v) < 1e8f)) return 0;  // NaN too
   const float lo = ua < ub ? ua : ub, hi = ua < ub ? ub : ua;
   const int32_t i0 = int32_t(std::floor(lo - 0.5f)), i1 = int32_t(std::floor(hi - 0.5f)) + 1;
   const int32_t j0 = int32_t(std::floor(v - 0.5f)), j1 = j0 + 1;
   auto zero = [&](int32_t slot, uint32_t mask) {
     const UniformBlocks* b = sampler.blocks[slot];
     const pk::PicDesc& d = U.pics[slot];
-    return b && b->zeroIn(mask, i0, j0, i1, j1, d.width, d.height);
+    return b && b->zeroIn(mask, i0, j0, i1, j1, d.width, d.height) ? 1u << slot : 0u;
   };
+  uint32_t slots = 0;
   if (U.matteMode == pk::kMattePicture) {
     if (P.p[pk::kWipeShadow] == P.p[pk::kWipeMatte]) {
-      if (!zero(pk::kWipeMatte, 1u | 4u)) return false;  // red: the matte, blue: the shadow
-    } else if (!zero(pk::kWipeMatte, 1u) || !zero(pk::kWipeShadow, 4u)) {
-      return false;
+      slots |= zero(pk::kWipeMatte, 1u | 4u);  // red: the matte, blue: the shadow
+    } else {
+      slots |= zero(pk::kWipeMatte, 1u) | zero(pk::kWipeShadow, 4u);
     }
   }
-  return U.deduvIsPicture == 0 || zero(pk::kWipeDeduv, 15u);
+  if (U.deduvIsPicture != 0) slots |= zero(pk::kWipeDeduv, 15u);
+  return slots;
 }
+
+// True when a run with those zero slots is the new shot alone: no matte,
+// shadow or paper reaches it.
+bool uncovered(const pk::EdgeWipeU& U, const pk::EdgeWipePics& P, uint32_t zero) {
+  bool matteZero = U.matteMode == pk::kMatteNone;
+  if (U.matteMode == pk::kMattePicture) {
+    const uint32_t need = P.p[pk::kWipeShadow] == P.p[pk::kWipeMatte]
+                              ? 1u << pk::kWipeMatte
+                              : (1u << pk::kWipeMatte) | (1u << pk::kWipeShadow);
+    matteZero = (zero & need) == need;
+  }
+  return matteZero && (U.deduvIsPicture == 0 || (zero >> pk::kWipeDeduv & 1u) != 0);
+}
+
+// The block sampler with the run's zero slots answered at once: their reads
+// give zero in every channel edgeWipePixel uses.
+struct RunSampler {
+  const BlockSampler* blocks;
+  uint32_t zeroSlots;
+
+  Rgba operator()(int32_t slot, const void* pixels, const pk::PicDesc& pic, float x, float y) const {
+    if ((zeroSlots >> slot & 1u) != 0) return Rgba{0.0f, 0.0f, 0.0f, 0.0f};
+    return (*blocks)(slot, pixels, pic, x, y);
+  }
+};
 
 void store(float* o, const Rgba& c) {
   o[0] = c.r;
@@ -237,10 +263,15 @@ void renderEdgeWipeCpu(const EdgeWipePlan& plan, const float* from, const pk::Im
       for (int32_t xa = x0; xa < x1; xa += kRun) {
         const int32_t xb = xa + kRun < x1 ? xa + kRun : x1;
         float* o = row + ptrdiff_t(xa - out.x0) * 4;
-        if (uncoveredRun(u, pics, sampler, xa, xb, y)) {
+        const uint32_t zero = zeroSlotsOfRun(u, pics, sampler, xa, xb, y);
+        if (uncovered(u, pics, zero)) {
           // edgeWipePixel with its matte, shadow, piece and paper all zero.
           for (int32_t x = xa; x < xb; ++x, o += 4)
             store(o, edgeWipeOverNew(u, 0.0f, 0.0f, none, none, float(x) + 0.5f, py, to, td));
+        } else if (zero != 0) {
+          const RunSampler run{&sampler, zero};
+          for (int32_t x = xa; x < xb; ++x, o += 4)
+            store(o, edgeWipePixel(u, pics, float(x) + 0.5f, py, from, fd, to, td, run));
         } else {
           for (int32_t x = xa; x < xb; ++x, o += 4)
             store(o, edgeWipePixel(u, pics, float(x) + 0.5f, py, from, fd, to, td, sampler));
