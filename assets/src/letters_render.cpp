@@ -175,7 +175,7 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
     cache.savedKey = 0;
     return;
   }
-  const int ww = window.x1 - window.x0, wh = window.y1 - window.y0;
+  const int ww = window.x1 - window.x0;
   const uint64_t key = lettersKey(plan, window);
   const LettersWindow sb{cache.savedBox[0], cache.savedBox[1], cache.savedBox[2], cache.savedBox[3]};
   const bool savedInside = sb.x0 >= window.x0 && sb.y0 >= window.y0 && sb.x1 <= window.x1 && sb.y1 <= window.y1;

@@ -268,13 +268,12 @@ void renderEdgeWipeCpu(const EdgeWipePlan& plan, const float* from, const pk::Im
           // edgeWipePixel with its matte, shadow, piece and paper all zero.
           for (int32_t x = xa; x < xb; ++x, o += 4)
             store(o, edgeWipeOverNew(u, 0.0f, 0.0f, none, none, float(x) + 0.5f, py, to, td));
-        } else if (zero != 0) {
+        } else {
+          // One sampler type for every covered run: one copy of the pixel
+          // code, inlined here.
           const RunSampler run{&sampler, zero};
           for (int32_t x = xa; x < xb; ++x, o += 4)
             store(o, edgeWipePixel(u, pics, float(x) + 0.5f, py, from, fd, to, td, run));
-        } else {
-          for (int32_t x = xa; x < xb; ++x, o += 4)
-            store(o, edgeWipePixel(u, pics, float(x) + 0.5f, py, from, fd, to, td, sampler));
         }
       }
     }
