@@ -220,6 +220,16 @@ void store(float* o, const Rgba& c) {
   o[3] = c.a;
 }
 
+// edgeWipePixel over pixels x0 .. x1 - 1 of a run, everything it calls
+// inlined (the samplers too, which the compiler would otherwise call once
+// per read).
+__attribute__((flatten)) void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& pics, const RunSampler& run,
+                                         const float* from, const pk::ImgDesc& fd, const float* to,
+                                         const pk::ImgDesc& td, float* o, int32_t x0, int32_t x1, float py) {
+  for (int32_t x = x0; x < x1; ++x, o += 4)
+    store(o, edgeWipePixel(u, pics, float(x) + 0.5f, py, from, fd, to, td, run));
+}
+
 }  // namespace
 
 void renderEdgeWipeCpu(const EdgeWipePlan& plan, const float* from, const pk::ImgDesc& fromDesc, const float* to,
@@ -269,11 +279,7 @@ void renderEdgeWipeCpu(const EdgeWipePlan& plan, const float* from, const pk::Im
           for (int32_t x = xa; x < xb; ++x, o += 4)
             store(o, edgeWipeOverNew(u, 0.0f, 0.0f, none, none, float(x) + 0.5f, py, to, td));
         } else {
-          // One sampler type for every covered run: one copy of the pixel
-          // code, inlined here.
-          const RunSampler run{&sampler, zero};
-          for (int32_t x = xa; x < xb; ++x, o += 4)
-            store(o, edgeWipePixel(u, pics, float(x) + 0.5f, py, from, fd, to, td, run));
+          coveredRun(u, pics, RunSampler{&sampler, zero}, from, fd, to, td, o, xa, xb, py);
         }
       }
     }
