@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_cold.h"
 #include "bench_common.h"
 #include "deduv/camera.h"
 #include "deduv/worker_pool.h"
@@ -40,7 +41,9 @@ void BM_HostCamera(benchmark::State& state) {
   double t = 0;
   for (auto _ : state) {
     req.time = t++;
-    if (inst->render(req).status != kOfxStatOK) return state.SkipWithError("render failed");
+    vh::RenderResult r = inst->render(req);
+    if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+    inst->recycle(std::move(r.image));  // as a host pools its frame buffers
   }
   bench::setFrameBytes(state);
 }
@@ -65,7 +68,9 @@ void BM_HostCanvasMove(benchmark::State& state) {
     state.PauseTiming();
     inst->setParam("Transition", 0.2 + 0.01 * (i++ % 50));
     state.ResumeTiming();
-    if (inst->render(req).status != kOfxStatOK) return state.SkipWithError("render failed");
+    vh::RenderResult r = inst->render(req);
+    if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+    inst->recycle(std::move(r.image));
   }
   ::unsetenv("VELLORA_CM_SAMPLES");
   state.SetLabel(taps > 1 ? "motion blur" : "sharp");
@@ -73,13 +78,16 @@ void BM_HostCanvasMove(benchmark::State& state) {
 }
 BENCHMARK(BM_HostCanvasMove)->Arg(1)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A pool of range(0) threads; 0: the process-wide pool.
 deduv::WorkerPool& poolFor(benchmark::State& state) {
-  static deduv::WorkerPool single(1);
-  state.SetLabel(state.range(0) ? "pool" : "one thread");
-  return state.range(0) ? deduv::workerPool() : single;
+  static deduv::WorkerPool one(1), two(2), eight(8);
+  const int64_t n = state.range(0);
+  deduv::WorkerPool& pool = n == 0 ? deduv::workerPool() : n == 1 ? one : n == 2 ? two : eight;
+  state.counters["threads"] = pool.threadCount();
+  return pool;
 }
 
-// The rows alone, on one thread or on the process-wide pool, no host.
+// The rows alone, on pools of 1, 2 and 8 threads or the process-wide pool (0), no host.
 void BM_CameraRows(benchmark::State& state) {
   deduv::WorkerPool& pool = poolFor(state);
   const vh::Image src = picture(bench::kWidth, bench::kHeight, 1);
@@ -98,9 +106,9 @@ void BM_CameraRows(benchmark::State& state) {
   }
   bench::setFrameBytes(state);
 }
-BENCHMARK(BM_CameraRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CameraRows)->Arg(1)->Arg(2)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Args: pool (0 one thread, 1 pool), motion-blur taps.
+// Args: pool (as BM_CameraRows), motion-blur taps.
 void BM_CanvasMoveRows(benchmark::State& state) {
   deduv::WorkerPool& pool = poolFor(state);
   const vh::Image a = picture(bench::kWidth, bench::kHeight, 1), b = picture(bench::kWidth, bench::kHeight, 2);
@@ -118,12 +126,42 @@ void BM_CanvasMoveRows(benchmark::State& state) {
                              {0, 0, bench::kWidth, bench::kHeight}, pool);
     benchmark::DoNotOptimize(out.data());
   }
+  state.SetLabel(s.motionBlur ? "motion blur" : "sharp");
   bench::setFrameBytes(state);
 }
-BENCHMARK(BM_CanvasMoveRows)->ArgsProduct({{0, 1}, {1, 9}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasMoveRows)->ArgsProduct({{1, 2, 8, 0}, {1, 9}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(bench::memsetFrame)->Name("BM_MemsetFrame")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Arg 0: the camera, 1: the canvas move.
+void BM_ColdFirstFrame(benchmark::State& state) {
+  state.SetLabel(state.range(0) ? "canvas move" : "camera");
+  bench::coldFirstFrame(state, state.range(0) ? "canvasmove" : "camera");
+}
+BENCHMARK(BM_ColdFirstFrame)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The child's part: sources made first (a host has them), then the bundle,
+// the instance and one frame timed.
+int coldFrame(const std::string& which) {
+  const bool camera = which == "camera";
+  if (!camera && which != "canvasmove") return 1;
+  vh::Image a = picture(bench::kWidth, bench::kHeight, 1), b = picture(bench::kWidth, bench::kHeight, 2);
+  return bench::runColdFrame([&] {
+    std::string err;
+    auto inst = bench::instance(camera ? "com.tolvane.vellora.camera" : "com.tolvane.vellora.canvasmove", &err);
+    if (!inst) return false;
+    if (camera) {
+      inst->setClipImage("Source", std::move(a));
+    } else {
+      inst->setClipImage("SourceFrom", std::move(a));
+      inst->setClipImage("SourceTo", std::move(b));
+      inst->setParam("Transition", 0.5);
+    }
+    vh::RenderRequest req;
+    return inst->render(req).status == kOfxStatOK;
+  });
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::benchMain(argc, argv, coldFrame); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_cold.h"
 #include "bench_common.h"
 #include "deduv/worker_pool.h"
 #include "macro/edge_wipe.h"
@@ -33,33 +34,45 @@ vh::Image gradient(int w, int h, float tint) {
 
 BENCHMARK(bench::memsetFrame)->Name("BM_Memset")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+vh::Image gradientFrom() { return gradient(bench::kWidth, bench::kHeight, 1); }
+vh::Image gradientTo() { return gradient(bench::kWidth, bench::kHeight, 0); }
+
 // Later frames of a running transition: the style and its pictures are cached.
+// range(1): Transition x 100, or 0 for frames taking turns at 0.3 .. 0.6.
 void BM_HostTransition(benchmark::State& state) {
   const int family = int(state.range(0));
   std::string err;
   auto inst = bench::instance(kIds[family], &err);
   if (!inst) return state.SkipWithError(err.c_str());
-  inst->setClipImage("SourceFrom", gradient(bench::kWidth, bench::kHeight, 1));
-  inst->setClipImage("SourceTo", gradient(bench::kWidth, bench::kHeight, 0));
+  inst->setClipImage("SourceFrom", gradientFrom());
+  inst->setClipImage("SourceTo", gradientTo());
   vh::RenderRequest req;
   req.time = 10;
   req.preActions = false;
+  const double fixed = double(state.range(1)) / 100.0;
   const double steps[] = {0.3, 0.4, 0.5, 0.6};
   for (double p : steps) {  // first frames: load the poses
     inst->setParam("Transition", p);
-    if (inst->render(req).status != kOfxStatOK) return state.SkipWithError("render failed");
+    vh::RenderResult r = inst->render(req);
+    if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+    inst->recycle(std::move(r.image));
   }
+  if (fixed > 0) inst->setParam("Transition", fixed);
   int i = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    inst->setParam("Transition", steps[i++ % 4]);
-    state.ResumeTiming();
-    if (inst->render(req).status != kOfxStatOK) return state.SkipWithError("render failed");
+    if (fixed <= 0) {
+      state.PauseTiming();
+      inst->setParam("Transition", steps[i++ % 4]);
+      state.ResumeTiming();
+    }
+    vh::RenderResult r = inst->render(req);
+    if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+    inst->recycle(std::move(r.image));  // as a host pools its frame buffers
   }
-  state.SetLabel(deduv::styleFamilyName(family));
+  state.SetLabel(deduv::styleFamilyName(family) + (fixed > 0 ? " at 0.5" : " 0.3 .. 0.6"));
   bench::setFrameBytes(state);
 }
-BENCHMARK(BM_HostTransition)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostTransition)->ArgsProduct({{0, 1, 2, 3}, {50, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void useBundleStyles() {
   static const bool once = [] {
@@ -112,6 +125,56 @@ void BM_PlanAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanAndDraw)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The draw alone at Transition 0.5 (one plan, later frames) on pools of 1, 2
+// and 8 threads: how the rows scale.
+void BM_DrawThreads(benchmark::State& state) {
+  useBundleStyles();
+  const int family = int(state.range(0));
+  deduv::WorkerPool pool(int(state.range(1)));
+  const deduv::EdgeWipeParams p = defaults(family);
+  const vh::Image from = gradientFrom(), to = gradientTo();
+  pk::ImgDesc desc{};
+  desc.x1 = bench::kWidth;
+  desc.y1 = bench::kHeight;
+  desc.stride = bench::kWidth * 4;
+  std::vector<float>& out = bench::frame();
+  deduv::ImageWindow view{out.data(), 0, 0, bench::kWidth, bench::kHeight, bench::kWidth * 4};
+  const deduv::EdgeWipePlan plan = deduv::planEdgeWipe(p, 60, 120, bench::kWidth, bench::kHeight);
+  if (!plan.valid) return state.SkipWithError(plan.text.c_str());
+  for (auto _ : state) {
+    deduv::renderEdgeWipeCpu(plan, from.pixels.data(), desc, to.pixels.data(), desc, view,
+                             deduv::RenderRect{0, 0, bench::kWidth, bench::kHeight}, pool);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(deduv::styleFamilyName(family));
+  state.counters["threads"] = pool.threadCount();
+  bench::setFrameBytes(state);
+}
+BENCHMARK(BM_DrawThreads)->ArgsProduct({{0, 1, 2, 3}, {1, 2, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ColdFirstFrame(benchmark::State& state) { bench::coldFirstFrame(state, std::to_string(state.range(0))); }
+BENCHMARK(BM_ColdFirstFrame)->DenseRange(0, 3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The child's part of BM_ColdFirstFrame: the sources are made first (a
+// host has them already), then the bundle, the instance and one frame at
+// Transition 0.5 are timed.
+int coldFrame(const std::string& which) {
+  const int family = std::atoi(which.c_str());
+  if (family < 0 || family > 3) return 1;
+  vh::Image from = gradientFrom(), to = gradientTo();
+  return bench::runColdFrame([&] {
+    std::string err;
+    auto inst = bench::instance(kIds[family], &err);
+    if (!inst) return false;
+    inst->setClipImage("SourceFrom", std::move(from));
+    inst->setClipImage("SourceTo", std::move(to));
+    inst->setParam("Transition", 0.5);
+    vh::RenderRequest req;
+    req.time = 10;
+    return inst->render(req).status == kOfxStatOK;
+  });
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::benchMain(argc, argv, coldFrame); }

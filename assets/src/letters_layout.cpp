@@ -5,10 +5,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "assets/letters.h"
 #include "assets/letters_widths.h"
 #include "deduv/asset_root.h"
+#include "deduv/thread_start.h"
 #include "platform/picture_codec.h"
 
 namespace assets {
@@ -62,23 +65,19 @@ std::string lettersAtlasFolder() {
   return parent + "vellora-letters-1.1.1" + sep + "atlas" + sep;
 }
 
-deduv::PicturePtr loadLettersAtlasPage(int page, std::string* error) {
-  PageCache& cache = pageCache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  if (auto it = cache.pages.find(page); it != cache.pages.end()) return it->second;
-  char name[32];
-  std::snprintf(name, sizeof name, "L%02d.png", page);
-  const std::string path = (cache.folder.empty() ? lettersAtlasFolder() : cache.folder) + name;
+namespace {
+
+// Page `page` decoded from `path`, bottom row first; none when it is missing,
+// undecodable or not the atlas size. Runs without the cache's lock.
+deduv::PicturePtr decodeAtlasPage(int page, const std::string& path) {
   codec::DecodeOptions opts;
   opts.channels = 4;
   opts.maxPixels = int64_t(kAtlasPageWidth) * kAtlasPageHeight;
   codec::Decoded d;
   std::string why;
   if (page < 0 || page >= kLetterCount || !codec::decodeFile(path, opts, &d, &why) || d.width != kAtlasPageWidth ||
-      d.height != kAtlasPageHeight || d.pixels.size() != size_t(d.width) * d.height * 4) {
-    if (error) *error = "can't read " + path;
+      d.height != kAtlasPageHeight || d.pixels.size() != size_t(d.width) * d.height * 4)
     return nullptr;
-  }
   auto pic = std::make_shared<deduv::Picture>();
   pic->width = d.width;
   pic->height = d.height;
@@ -89,8 +88,59 @@ deduv::PicturePtr loadLettersAtlasPage(int page, std::string* error) {
     std::memcpy(pic->pixels.data() + size_t(y) * row, d.pixels.data() + size_t(d.height - 1 - y) * row, row);
   pic->id = deduv::nextPictureId();
   pic->source = path;
-  cache.pages[page] = pic;
   return pic;
+}
+
+std::string atlasPagePath(const PageCache& cache, int page) {
+  char name[32];
+  std::snprintf(name, sizeof name, "L%02d.png", page);
+  return (cache.folder.empty() ? lettersAtlasFolder() : cache.folder) + name;
+}
+
+}  // namespace
+
+deduv::PicturePtr loadLettersAtlasPage(int page, std::string* error) {
+  PageCache& cache = pageCache();
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (auto it = cache.pages.find(page); it != cache.pages.end()) return it->second;
+    path = atlasPagePath(cache, page);
+  }
+  // Decoded outside the lock, so pages decode side by side; a page two
+  // callers decoded at once is kept once.
+  deduv::PicturePtr pic = decodeAtlasPage(page, path);
+  if (!pic) {
+    if (error) *error = "can't read " + path;
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  auto [it, added] = cache.pages.emplace(page, pic);
+  return it->second;
+}
+
+void prefetchLettersAtlasPages(const std::vector<int>& pages) {
+  std::vector<int> missing;
+  {
+    PageCache& cache = pageCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    for (int page : pages)
+      if (page >= 0 && page < kLetterCount && !cache.pages.count(page) &&
+          std::find(missing.begin(), missing.end(), page) == missing.end())
+        missing.push_back(page);
+  }
+  if (missing.size() < 2) return;  // one page loads as fast where it is asked for
+  std::vector<std::thread> helpers;
+  for (size_t i = 0; i + 1 < missing.size(); ++i) {
+    std::thread t;
+    const int page = missing[i];
+    if (deduv::startThread(t, [page] { loadLettersAtlasPage(page, nullptr); }) && t.joinable())
+      helpers.push_back(std::move(t));
+  }
+  // The last page (and any a refused thread left) loads here; a page that
+  // failed is asked for again, and reported, by the plan.
+  loadLettersAtlasPage(missing.back(), nullptr);
+  for (std::thread& t : helpers) t.join();
 }
 
 void setLettersAtlasFolderForTesting(const std::string& folder) {

@@ -2,6 +2,7 @@
 // with the word's wiggle, wander, tilt, move in and out, and motion samples.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "assets/letters.h"
 
@@ -147,9 +148,16 @@ LettersPlan planLetters(const LettersSettings& s, double localTime, double clipL
   const double x = std::floor(localTime + 0.5);
   plan.sourceFrame = lettersSourceFrame(s, x, clipLength, fps);
   float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+  LetterPlacement placed[pk::kLetterSlots];
+  std::vector<int> pages;
+  for (int slot = 1; slot <= pk::kLetterSlots; ++slot) {
+    const LetterPlacement& p = placed[slot - 1] = placeLetter(s, slot, plan.sourceFrame, clipLength, fps, width, height);
+    if (p.visible != 0 && p.size > 0 && p.cell < 456) pages.push_back(p.cell / 12);
+  }
+  prefetchLettersAtlasPages(pages);  // a word's first frame decodes its pages side by side
   for (int slot = 1; slot <= pk::kLetterSlots; ++slot) {
     const int i = slot - 1;
-    const LetterPlacement p = placeLetter(s, slot, plan.sourceFrame, clipLength, fps, width, height);
+    const LetterPlacement& p = placed[i];
     if (p.visible == 0 || !(p.size > 0) || p.cell >= 456) continue;
     deduv::PicturePtr page = loadLettersAtlasPage(p.cell / 12, &plan.error);
     if (!page) continue;

@@ -77,6 +77,42 @@ void drawLabel(const LettersPlan& plan, const deduv::ImageWindow& out, const Let
   }
 }
 
+// lettersBlurPixel along row y, pixels x0 .. x1 - 1, into dst. Where every
+// tap lies inside the row the taps are added a whole run at a time, in the
+// same order (k from -r up) each pixel adds them, so the values are the same.
+void blurRowAcross(const float* src, float* dst, int width, int height, const float* weights, int r, int x0, int x1,
+                   int y) {
+  float* __restrict out = dst + size_t(y) * width;
+  const float* __restrict in = src + size_t(y) * width;
+  const int lo = r > 0 ? std::clamp(r, x0, x1) : x1, hi = r > 0 ? std::clamp(width - r, lo, x1) : x1;
+  for (int x = x0; x < lo; ++x) out[x] = deduv::lettersBlurPixel(src, width, height, 0, weights, r, x, y);
+  if (lo < hi) {
+    std::fill(out + lo, out + hi, 0.0f);
+    for (int k = -r; k <= r; ++k) {
+      const float w = weights[k + r];
+      for (int x = lo; x < hi; ++x) out[x] += w * in[x + k];
+    }
+  }
+  for (int x = hi; x < x1; ++x) out[x] = deduv::lettersBlurPixel(src, width, height, 0, weights, r, x, y);
+}
+
+// lettersBlurPixel down the columns for row y, pixels x0 .. x1 - 1; a row
+// whose taps all lie inside the image adds them row by row, in tap order.
+void blurRowDown(const float* src, float* dst, int width, int height, const float* weights, int r, int x0, int x1,
+                 int y) {
+  float* __restrict out = dst + size_t(y) * width;
+  if (r <= 0 || y - r < 0 || y + r >= height) {
+    for (int x = x0; x < x1; ++x) out[x] = deduv::lettersBlurPixel(src, width, height, 1, weights, r, x, y);
+    return;
+  }
+  std::fill(out + x0, out + x1, 0.0f);
+  for (int k = -r; k <= r; ++k) {
+    const float w = weights[k + r];
+    const float* __restrict in = src + size_t(y + k) * width;
+    for (int x = x0; x < x1; ++x) out[x] += w * in[x];
+  }
+}
+
 }  // namespace
 
 uint64_t lettersKey(const LettersPlan& plan, const LettersWindow& window) {
@@ -139,20 +175,34 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
     cache.savedKey = 0;
     return;
   }
-  const int ww = window.x1 - window.x0, wh = window.y1 - window.y0;
+  const int ww = window.x1 - window.x0;
   const uint64_t key = lettersKey(plan, window);
-  if (key == cache.savedKey && cache.saved.size() == size_t(ww) * wh * 4) {
+  const LettersWindow sb{cache.savedBox[0], cache.savedBox[1], cache.savedBox[2], cache.savedBox[3]};
+  const bool savedInside = sb.x0 >= window.x0 && sb.y0 >= window.y0 && sb.x1 <= window.x1 && sb.y1 <= window.y1;
+  const size_t sbw = emptyBox(sb) ? 0 : size_t(sb.x1 - sb.x0), sbh = emptyBox(sb) ? 0 : size_t(sb.y1 - sb.y0);
+  if (key == cache.savedKey && savedInside && cache.saved.size() == sbw * sbh * 4) {
     pool.parallelFor(window.y0, window.y1, [&](int lo, int hi) {
-      for (int y = lo; y < hi; ++y)
-        std::memcpy(outPixel(out, window.x0, y), cache.saved.data() + size_t(y - window.y0) * ww * 4,
-                    size_t(ww) * 4 * sizeof(float));
+      for (int y = lo; y < hi; ++y) {
+        float* row = outPixel(out, window.x0, y);
+        if (sbw == 0 || y < sb.y0 || y >= sb.y1) {
+          std::fill_n(row, size_t(ww) * 4, 0.0f);
+          continue;
+        }
+        std::fill_n(row, size_t(sb.x0 - window.x0) * 4, 0.0f);
+        std::memcpy(outPixel(out, sb.x0, y), cache.saved.data() + size_t(y - sb.y0) * sbw * 4, sbw * 4 * sizeof(float));
+        std::fill_n(outPixel(out, sb.x1, y), size_t(window.x1 - sb.x1) * 4, 0.0f);
+      }
     });
     ++cache.reuses;
     return;
   }
 
   const pk::LettersU& b = plan.block;
-  const deduv::TileLibrary& tiles = deduv::tileLibrary();
+  // Only the two tiles the word pass can sample need decoding.
+  uint32_t tileMask = 0;
+  if (b.textureOn != 0 && b.deduvTile >= 0 && b.deduvTile < deduv::kTileCount) tileMask |= 1u << b.deduvTile;
+  if (b.grainOn != 0 && b.grainTile >= 0 && b.grainTile < deduv::kTileCount) tileMask |= 1u << b.grainTile;
+  const deduv::TileLibrary& tiles = deduv::tileLibraryWith(tileMask);
   static const uint8_t kNoTexel[4] = {0, 0, 0, 0};
   pk::TileDesc tileTable[deduv::kTileCount] = {};
   for (int i = 0; i < deduv::kTileCount; ++i) tileTable[i] = tiles.tiles[size_t(i)];
@@ -209,14 +259,10 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
                              std::min(box.y1 + r, height)};
     float* scratch = cache.scratch.data();
     pool.parallelFor(box.y0, box.y1, [&](int lo, int hi) {
-      for (int y = lo; y < hi; ++y)
-        for (int x = wide.x0; x < wide.x1; ++x)
-          scratch[size_t(y) * width + x] = deduv::lettersBlurPixel(alpha, width, height, 0, weights.data(), r, x, y);
+      for (int y = lo; y < hi; ++y) blurRowAcross(alpha, scratch, width, height, weights.data(), r, wide.x0, wide.x1, y);
     });
     pool.parallelFor(wide.y0, wide.y1, [&](int lo, int hi) {
-      for (int y = lo; y < hi; ++y)
-        for (int x = wide.x0; x < wide.x1; ++x)
-          alpha[size_t(y) * width + x] = deduv::lettersBlurPixel(scratch, width, height, 1, weights.data(), r, x, y);
+      for (int y = lo; y < hi; ++y) blurRowDown(scratch, alpha, width, height, weights.data(), r, wide.x0, wide.x1, y);
     });
     cache.lastBox[0] = wide.x0;
     cache.lastBox[1] = wide.y0;
@@ -255,12 +301,21 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
 
   if (plan.draft) drawLabel(plan, out, window);
 
-  cache.saved.resize(size_t(ww) * wh * 4);
-  pool.parallelFor(window.y0, window.y1, [&](int lo, int hi) {
-    for (int y = lo; y < hi; ++y)
-      std::memcpy(cache.saved.data() + size_t(y - window.y0) * ww * 4, outPixel(out, window.x0, y),
-                  size_t(ww) * 4 * sizeof(float));
-  });
+  // Only the part the final pass (and the draft label) drew is kept: the
+  // rest of the window is zero.
+  const LettersWindow keep = plan.draft ? window : (emptyBox(fb) ? LettersWindow{} : fb);
+  const size_t kw = emptyBox(keep) ? 0 : size_t(keep.x1 - keep.x0), kh = emptyBox(keep) ? 0 : size_t(keep.y1 - keep.y0);
+  cache.saved.resize(kw * kh * 4);
+  if (kw > 0)
+    pool.parallelFor(keep.y0, keep.y1, [&](int lo, int hi) {
+      for (int y = lo; y < hi; ++y)
+        std::memcpy(cache.saved.data() + size_t(y - keep.y0) * kw * 4, outPixel(out, keep.x0, y),
+                    kw * 4 * sizeof(float));
+    });
+  cache.savedBox[0] = keep.x0;
+  cache.savedBox[1] = keep.y0;
+  cache.savedBox[2] = keep.x1;
+  cache.savedBox[3] = keep.y1;
   cache.savedKey = key;
 }
 

@@ -36,6 +36,49 @@ void clearRect(const ImageWindow& out, const RenderRect& r, WorkerPool& pool) {
 
 bool empty(const SourceView& v) { return !v.pixels || v.desc.x0 >= v.desc.x1 || v.desc.y0 >= v.desc.y1; }
 
+// One screen's taps over a run of n pixels: the grid points of every pixel
+// first (plain arithmetic that vectorises: the divisions four or eight at a
+// time), then the reads, each added to its pixel's sum in tap order as
+// canvasMovePixel adds them.
+template <int32_t kRun>
+void addScreenTap(const float* px, const pk::ImgDesc& d, float tapX, float tapY, float w, float h, bool wrap,
+                  const float* sx, const float* sy, const float* share, const bool* active, int32_t n, Rgba* sum) {
+  const int32_t iw = d.x1 - d.x0, ih = d.y1 - d.y0;
+  float gx[kRun], gy[kRun];
+  for (int32_t i = 0; i < n; ++i) frameScaledPoint(iw, ih, sx[i] - tapX, sy[i] - tapY, w, h, gx[i], gy[i]);
+  for (int32_t i = 0; i < n; ++i)
+    if (active[i] && share[i] > 0.0f) addTo(sum[i], sampleFrameGrid(px, d, gx[i], gy[i], wrap));
+}
+
+// canvasMovePixel over pixels x0 .. x1 - 1 of row y, in runs.
+void canvasMoveRun(const pk::CanvasMoveU& m, const float* pa, const pk::ImgDesc& da, const float* pb,
+                   const pk::ImgDesc& db, float* p, int32_t x0, int32_t x1, int32_t y) {
+  constexpr int32_t kRun = 64;
+  float sx[kRun], sy[kRun], wFrom[kRun], wTo[kRun];
+  bool active[kRun];
+  Rgba sumFrom[kRun], sumTo[kRun];
+  const int32_t taps = canvasMoveTaps(m);
+  const bool wrap = m.wrapSample != 0;
+  // A screen without pixels reads as zero: canvasMovePixel's sum stays zero.
+  const bool readFrom = da.x1 > da.x0 && da.y1 > da.y0, readTo = db.x1 > db.x0 && db.y1 > db.y0;
+  for (int32_t xa = x0; xa < x1; xa += kRun) {
+    const int32_t n = std::min(kRun, x1 - xa);
+    for (int32_t i = 0; i < n; ++i) {
+      active[i] = canvasMovePoint(m, xa + i, y, sx[i], sy[i], wFrom[i], wTo[i]);
+      sumFrom[i] = sumTo[i] = Rgba{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    for (int32_t t = 0; t < taps; ++t) {
+      if (readFrom)
+        addScreenTap<kRun>(pa, da, m.fromTaps[2 * t], m.fromTaps[2 * t + 1], m.width, m.height, wrap, sx, sy, wFrom,
+                           active, n, sumFrom);
+      if (readTo)
+        addScreenTap<kRun>(pb, db, m.toTaps[2 * t], m.toTaps[2 * t + 1], m.width, m.height, wrap, sx, sy, wTo, active,
+                           n, sumTo);
+    }
+    for (int32_t i = 0; i < n; ++i, p += 4) store(p, canvasMoveFinish(m, sumFrom[i], sumTo[i], wFrom[i], wTo[i], taps));
+  }
+}
+
 }  // namespace
 
 void cameraRow(const pk::CameraU& block, const SourceView& src, const ImageWindow& out, int32_t x0, int32_t x1,
@@ -46,7 +89,32 @@ void cameraRow(const pk::CameraU& block, const SourceView& src, const ImageWindo
   const pk::ImgDesc d = src.desc;
   const float* pixels = src.pixels;
   float* p = rowStart(out, x0, y);
-  for (int32_t x = x0; x < x1; ++x, p += 4) store(p, cameraPixel(b, pixels, d, x, y));
+  if (d.x1 <= d.x0 || d.y1 <= d.y0) {  // no pixels: cameraPixel's transparent black
+    std::fill_n(p, size_t(x1 - x0) * 4, 0.0f);
+    return;
+  }
+  const bool vignette = b.vignette > 0.0f;
+  const float py = float(y) + 0.5f;
+  // cameraPixel in runs: a run's vignette and the source points and taps of
+  // its samples first, in loops of plain arithmetic that vectorise, then the
+  // reads.
+  constexpr int32_t kRun = 64;
+  float shade[kRun], tx[kRun], ty[kRun];
+  int32_t ca[kRun], cb[kRun], ra[kRun], rb[kRun];
+  for (int32_t x = x0; x < x1; x += kRun) {
+    const int32_t n = std::min(kRun, x1 - x);
+    if (vignette)
+      for (int32_t i = 0; i < n; ++i) shade[i] = cameraVignette(b, float(x + i) + 0.5f, py);
+    for (int32_t i = 0; i < n; ++i) {
+      float sx, sy;
+      cameraSourcePoint(b, x + i, y, sx, sy);
+      imageBilinearPoint(d, sx, sy, ca[i], cb[i], ra[i], rb[i], tx[i], ty[i]);
+    }
+    for (int32_t i = 0; i < n; ++i, p += 4) {
+      const Rgba o = imageBilinearTaps(pixels, d, ca[i], cb[i], ra[i], rb[i], tx[i], ty[i]);
+      store(p, vignette ? applyVignette(o, shade[i]) : o);
+    }
+  }
 }
 
 void cameraRowsCpu(const pk::CameraU& block, const SourceView& src, const ImageWindow& out, const RenderRect& window,
@@ -73,10 +141,7 @@ void canvasMoveRowsCpu(const pk::CanvasMoveU& block, const SourceView& from, con
     const pk::ImgDesc da = a.desc, db = b.desc;
     const float* pa = a.pixels;
     const float* pb = b.pixels;
-    for (int32_t y = lo; y < hi; ++y) {
-      float* p = rowStart(out, r.x0, y);
-      for (int32_t x = r.x0; x < r.x1; ++x, p += 4) store(p, canvasMovePixel(m, pa, da, pb, db, x, y));
-    }
+    for (int32_t y = lo; y < hi; ++y) canvasMoveRun(m, pa, da, pb, db, rowStart(out, r.x0, y), r.x0, r.x1, y);
   });
 }
 

@@ -3,6 +3,7 @@
 // one texel value; a coarse table of such blocks lets the CPU answer those
 // samples without reading texels, with exactly the floats the full sample
 // gives (the GPU kernel, which reads every sample, checks that in the tests).
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -23,13 +24,36 @@ bool pixelsCover(const Picture& p) {
   return p.pixels.size() >= size_t(p.stride) * size_t(p.height - 1) + size_t(p.width) * 4;
 }
 
-// Blocks of 8 x 8 texels whose texels are all the same RGBA bytes.
+// Blocks of 8 x 8 texels whose texels are all the same RGBA bytes, and for
+// each channel a summed table of the blocks holding a texel not zero in it,
+// so whether a rectangle of texels is all zero is four reads.
 struct UniformBlocks {
   static constexpr int kShift = 3;
   int32_t blocksX = 0, blocksY = 0;
   std::vector<uint8_t> uniform;
   std::vector<uint32_t> value;  // the block's texel, bytes in memory order
+  std::vector<int32_t> nonZero[4];  // (blocksX + 1) x (blocksY + 1), row 0 and column 0 zero
+
+  // True when every texel of columns i0..i1 and rows j0..j1 (taken into the
+  // picture) is 0 in each channel of mask (bit n: channel n).
+  bool zeroIn(uint32_t mask, int32_t i0, int32_t j0, int32_t i1, int32_t j1, int32_t width, int32_t height) const {
+    i0 = i0 < 0 ? 0 : i0;
+    j0 = j0 < 0 ? 0 : j0;
+    i1 = i1 >= width ? width - 1 : i1;
+    j1 = j1 >= height ? height - 1 : j1;
+    if (i0 > i1 || j0 > j1) return true;
+    const int32_t bx0 = i0 >> kShift, by0 = j0 >> kShift, bx1 = (i1 >> kShift) + 1, by1 = (j1 >> kShift) + 1;
+    const size_t w = size_t(blocksX) + 1;
+    for (int n = 0; n < 4; ++n) {
+      if (!(mask >> n & 1u)) continue;
+      const std::vector<int32_t>& t = nonZero[n];
+      if (t[by1 * w + bx1] - t[by0 * w + bx1] - t[by1 * w + bx0] + t[by0 * w + bx0] != 0) return false;
+    }
+    return true;
+  }
 };
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a texel word's byte n is channel n");
 
 std::shared_ptr<const UniformBlocks> makeBlocks(const Picture& p) {
   auto b = std::make_shared<UniformBlocks>();
@@ -38,6 +62,7 @@ std::shared_ptr<const UniformBlocks> makeBlocks(const Picture& p) {
   b->uniform.assign(size_t(b->blocksX) * b->blocksY, 1);
   b->value.assign(b->uniform.size(), 0);
   std::vector<uint8_t> seen(b->uniform.size(), 0);
+  std::vector<uint8_t> hasNonZero(b->uniform.size(), 0);  // bit n: a texel with channel n not zero
   for (int32_t y = 0; y < p.height; ++y) {
     const uint8_t* row = p.pixels.data() + size_t(y) * p.stride;
     const size_t rowBlock = size_t(y >> UniformBlocks::kShift) * b->blocksX;
@@ -51,7 +76,19 @@ std::shared_ptr<const UniformBlocks> makeBlocks(const Picture& p) {
       } else if (b->value[at] != t) {
         b->uniform[at] = 0;
       }
+      if (t != 0) hasNonZero[at] |= uint8_t((t & 0xFFu ? 1 : 0) | (t & 0xFF00u ? 2 : 0) | (t & 0xFF0000u ? 4 : 0) |
+                                            (t & 0xFF000000u ? 8 : 0));
     }
+  }
+  const size_t w = size_t(b->blocksX) + 1;
+  for (int n = 0; n < 4; ++n) {
+    std::vector<int32_t>& t = b->nonZero[n];
+    t.assign(w * (size_t(b->blocksY) + 1), 0);
+    for (int32_t by = 0; by < b->blocksY; ++by)
+      for (int32_t bx = 0; bx < b->blocksX; ++bx) {
+        const int32_t here = (hasNonZero[size_t(by) * b->blocksX + bx] >> n) & 1;
+        t[(by + 1) * w + bx + 1] = here + t[by * w + bx + 1] + t[(by + 1) * w + bx] - t[by * w + bx];
+      }
   }
   return b;
 }
@@ -118,6 +155,81 @@ struct BlockSampler {
   }
 };
 
+// Pixels per run of a row that is tested as a whole.
+constexpr int32_t kRun = 32;
+
+// The slots among matte, shadow and paper whose samples for pixels
+// x0 .. x1 - 1 of row y are all zero in the channels edgeWipePixel reads (bit
+// n: slot n): the texels every bilinear read of the run can touch (the
+// reference-space points are monotonic along the row) are all zero there.
+uint32_t zeroSlotsOfRun(const pk::EdgeWipeU& U, const pk::EdgeWipePics& P, const BlockSampler& sampler, int32_t x0,
+                        int32_t x1, int32_t y) {
+  float ua, ub, v, unused;
+  wipeDeduvSpace(U, float(x0) + 0.5f, float(y) + 0.5f, ua, v);
+  wipeDeduvSpace(U, float(x1 - 1) + 0.5f, float(y) + 0.5f, ub, unused);
+  if (!(std::fabs(ua) < 1e8f && std::fabs(ub) < 1e8f && std::fabs(v) < 1e8f)) return 0;  // NaN too
+  const float lo = ua < ub ? ua : ub, hi = ua < ub ? ub : ua;
+  const int32_t i0 = int32_t(std::floor(lo - 0.5f)), i1 = int32_t(std::floor(hi - 0.5f)) + 1;
+  const int32_t j0 = int32_t(std::floor(v - 0.5f)), j1 = j0 + 1;
+  auto zero = [&](int32_t slot, uint32_t mask) {
+    const UniformBlocks* b = sampler.blocks[slot];
+    const pk::PicDesc& d = U.pics[slot];
+    return b && b->zeroIn(mask, i0, j0, i1, j1, d.width, d.height) ? 1u << slot : 0u;
+  };
+  uint32_t slots = 0;
+  if (U.matteMode == pk::kMattePicture) {
+    if (P.p[pk::kWipeShadow] == P.p[pk::kWipeMatte]) {
+      slots |= zero(pk::kWipeMatte, 1u | 4u);  // red: the matte, blue: the shadow
+    } else {
+      slots |= zero(pk::kWipeMatte, 1u) | zero(pk::kWipeShadow, 4u);
+    }
+  }
+  if (U.deduvIsPicture != 0) slots |= zero(pk::kWipeDeduv, 15u);
+  return slots;
+}
+
+// True when a run with those zero slots is the new shot alone: no matte,
+// shadow or paper reaches it.
+bool uncovered(const pk::EdgeWipeU& U, const pk::EdgeWipePics& P, uint32_t zero) {
+  bool matteZero = U.matteMode == pk::kMatteNone;
+  if (U.matteMode == pk::kMattePicture) {
+    const uint32_t need = P.p[pk::kWipeShadow] == P.p[pk::kWipeMatte]
+                              ? 1u << pk::kWipeMatte
+                              : (1u << pk::kWipeMatte) | (1u << pk::kWipeShadow);
+    matteZero = (zero & need) == need;
+  }
+  return matteZero && (U.deduvIsPicture == 0 || (zero >> pk::kWipeDeduv & 1u) != 0);
+}
+
+// The block sampler with the run's zero slots answered at once: their reads
+// give zero in every channel edgeWipePixel uses.
+struct RunSampler {
+  const BlockSampler* blocks;
+  uint32_t zeroSlots;
+
+  Rgba operator()(int32_t slot, const void* pixels, const pk::PicDesc& pic, float x, float y) const {
+    if ((zeroSlots >> slot & 1u) != 0) return Rgba{0.0f, 0.0f, 0.0f, 0.0f};
+    return (*blocks)(slot, pixels, pic, x, y);
+  }
+};
+
+void store(float* o, const Rgba& c) {
+  o[0] = c.r;
+  o[1] = c.g;
+  o[2] = c.b;
+  o[3] = c.a;
+}
+
+// edgeWipePixel over pixels x0 .. x1 - 1 of a run, everything it calls
+// inlined (the samplers too, which the compiler would otherwise call once
+// per read).
+__attribute__((flatten)) void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& pics, const RunSampler& run,
+                                         const float* from, const pk::ImgDesc& fd, const float* to,
+                                         const pk::ImgDesc& td, float* o, int32_t x0, int32_t x1, float py) {
+  for (int32_t x = x0; x < x1; ++x, o += 4)
+    store(o, edgeWipePixel(u, pics, float(x) + 0.5f, py, from, fd, to, td, run));
+}
+
 }  // namespace
 
 void renderEdgeWipeCpu(const EdgeWipePlan& plan, const float* from, const pk::ImgDesc& fromDesc, const float* to,
@@ -150,15 +262,25 @@ void renderEdgeWipeCpu(const EdgeWipePlan& plan, const float* from, const pk::Im
       toDesc.y0 >= toDesc.y1)
     return;
   pool.parallelFor(y0, y1, [&](int32_t lo, int32_t hi) {
+    // Local copies: the output stores could otherwise alias them.
+    const pk::EdgeWipeU u = U;
+    const pk::EdgeWipePics pics = P;
+    const pk::ImgDesc fd = fromDesc, td = toDesc;
+    const Rgba none{0.0f, 0.0f, 0.0f, 0.0f};
     for (int32_t y = lo; y < hi; ++y) {
       float* row = out.pixels + ptrdiff_t(y - out.y0) * out.stride;
-      for (int32_t x = x0; x < x1; ++x) {
-        const Rgba c = edgeWipePixel(U, P, float(x) + 0.5f, float(y) + 0.5f, from, fromDesc, to, toDesc, sampler);
-        float* o = row + ptrdiff_t(x - out.x0) * 4;
-        o[0] = c.r;
-        o[1] = c.g;
-        o[2] = c.b;
-        o[3] = c.a;
+      const float py = float(y) + 0.5f;
+      for (int32_t xa = x0; xa < x1; xa += kRun) {
+        const int32_t xb = xa + kRun < x1 ? xa + kRun : x1;
+        float* o = row + ptrdiff_t(xa - out.x0) * 4;
+        const uint32_t zero = zeroSlotsOfRun(u, pics, sampler, xa, xb, y);
+        if (uncovered(u, pics, zero)) {
+          // edgeWipePixel with its matte, shadow, piece and paper all zero.
+          for (int32_t x = xa; x < xb; ++x, o += 4)
+            store(o, edgeWipeOverNew(u, 0.0f, 0.0f, none, none, float(x) + 0.5f, py, to, td));
+        } else {
+          coveredRun(u, pics, RunSampler{&sampler, zero}, from, fd, to, td, o, xa, xb, py);
+        }
       }
     }
   });

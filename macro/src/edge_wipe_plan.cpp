@@ -176,6 +176,19 @@ EdgeWipePlan planEdgeWipe(const EdgeWipeParams& params, int32_t k, int32_t L, in
     return plan;
   }
 
+  {
+    // A style's first frame decodes its pictures side by side.
+    const SwitchEntry& mapWant = s.mapSwitch.entries[size_t(mapIndex)];
+    const SwitchEntry& deduvWant = s.deduvSwitch.entries[size_t(deduvIndex)];
+    const SwitchEntry& matteWant = s.matteSwitch.entries[size_t(matteIndex)];
+    std::vector<StylePictureWant> wanted{{s.textureSwitch.entries[size_t(texIndex)].file, true, true}};
+    if (!mapWant.background) wanted.push_back({mapWant.file, true, true});
+    if (s.relief) wanted.push_back({s.reliefFile, true, true});
+    if (!deduvWant.background) wanted.push_back({deduvWant.file, false, false});
+    if (!matteWant.background) wanted.push_back({matteWant.file, true, false});
+    prefetchStylePictures(key, wanted);
+  }
+
   std::string error;
   const PicturePtr texture = styleTexture(s.textureSwitch.entries[size_t(texIndex)].file, error);
   PicturePtr map;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <list>
 #include <map>
+#include <thread>
 
+#include "deduv/thread_start.h"
 #include "deduv/worker_pool.h"
 #include "macro/transition_styles.h"
 #include "platform/picture_codec.h"
@@ -116,7 +118,10 @@ PicturePtr styleTexture(const std::string& name, std::string& error) {
   return p;
 }
 
-PicturePtr stylePicture(int64_t styleKey, const std::string& name, bool opaque, std::string& error) {
+namespace {
+
+// The pictures of style styleKey, made the most recent record.
+std::map<std::string, PicturePtr>& recordOf(int64_t styleKey) {
   auto& records = styleRecords();
   auto it = std::find_if(records.begin(), records.end(), [&](const StyleRecord& r) { return r.key == styleKey; });
   if (it == records.end()) {
@@ -125,12 +130,58 @@ PicturePtr stylePicture(int64_t styleKey, const std::string& name, bool opaque, 
     records.splice(records.begin(), records, it);
   }
   while (records.size() > 2) records.pop_back();
-  auto& pictures = records.front().pictures;
+  return records.front().pictures;
+}
+
+}  // namespace
+
+PicturePtr stylePicture(int64_t styleKey, const std::string& name, bool opaque, std::string& error) {
+  auto& pictures = recordOf(styleKey);
   auto hit = pictures.find(name);
   if (hit != pictures.end()) return hit->second;
   PicturePtr p = loadNamed(name, opaque, error);
   if (p) pictures[name] = p;
   return p;
+}
+
+void prefetchStylePictures(int64_t styleKey, const std::vector<StylePictureWant>& wanted) {
+  std::vector<const StylePictureWant*> missing;
+  for (const StylePictureWant& w : wanted) {
+    const bool cached = w.texture ? textureCache().count(w.name) != 0 : recordOf(styleKey).count(w.name) != 0;
+    const bool listed = std::any_of(missing.begin(), missing.end(), [&](const StylePictureWant* m) {
+      return m->name == w.name && m->texture == w.texture;
+    });
+    if (!cached && !listed) missing.push_back(&w);
+  }
+  if (missing.size() < 2) return;  // one picture loads as fast where it is asked for
+  std::vector<PicturePtr> got(missing.size());
+  std::vector<std::thread> helpers;
+  std::vector<size_t> here;
+  for (size_t i = 0; i < missing.size(); ++i) {
+    auto body = [&got, &missing, i] {
+      std::string ignored;
+      got[i] = loadNamed(missing[i]->name, missing[i]->opaque, ignored);
+    };
+    std::thread t;
+    if (i + 1 < missing.size() && startThread(t, body) && t.joinable()) {
+      helpers.push_back(std::move(t));
+    } else {
+      here.push_back(i);  // the last one, or a refused thread's, loads here
+    }
+  }
+  for (size_t i : here) {
+    std::string ignored;
+    got[i] = loadNamed(missing[i]->name, missing[i]->opaque, ignored);
+  }
+  for (std::thread& t : helpers) t.join();
+  for (size_t i = 0; i < missing.size(); ++i) {
+    if (!got[i]) continue;
+    if (missing[i]->texture) {
+      textureCache()[missing[i]->name] = got[i];
+    } else {
+      recordOf(styleKey)[missing[i]->name] = got[i];
+    }
+  }
 }
 
 PicturePtr blurMatteForShadow(const Picture& matte, double blur) {

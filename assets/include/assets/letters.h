@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "deduv/picture.h"
 #include "deduv/pixel/letters_blocks.h"
@@ -79,6 +80,9 @@ std::string lettersAtlasFolder();
 // The page of one letter index, cached for the process; none with
 // "can't read <path>" in error when missing, undecodable or not 3456 x 288.
 deduv::PicturePtr loadLettersAtlasPage(int page, std::string* error);
+// Decodes the uncached pages among `pages` side by side into the cache
+// loadLettersAtlasPage reads.
+void prefetchLettersAtlasPages(const std::vector<int>& pages);
 // Pages from another folder (tests); forgets the pages loaded so far.
 void setLettersAtlasFolderForTesting(const std::string& folder);
 

@@ -15,7 +15,8 @@ struct LettersCache {
   std::vector<float> word, alpha, scratch;
   int width = 0, height = 0;
   int lastBox[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of the non-zero part
-  std::vector<float> saved;       // the last window, row after row
+  std::vector<float> saved;       // the last window's drawn part, row after row
+  int savedBox[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of that part; the rest of the window is zero
   uint64_t savedKey = 0;          // 0: none
   int64_t reuses = 0;
 };

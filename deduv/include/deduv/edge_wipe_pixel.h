@@ -62,6 +62,31 @@ struct PlainSlotSampler {
   }
 };
 
+// The end of edgeWipePixel: the piece and the paper over the new shot, for
+// matte m and shadow s. The CPU rows call it with all of them zero where no
+// piece, paper or shadow reaches.
+VELLORA_HD inline Rgba edgeWipeOverNew(const pk::EdgeWipeU& U, float m, float s, const Rgba& piece, const Rgba& paper,
+                                       float px, float py, const float* to, const pk::ImgDesc& toDesc) {
+  // The paper's alpha counts twice.
+  Rgba out = Rgba{piece.r + paper.r, piece.g + paper.g, piece.b + paper.b, 0.0f};
+  float A = piece.a + 2.0f * paper.a;
+
+  // The new shot shows where neither the matte nor the paper cover it.
+  const float e = (1.0f - wipeSat((m - 0.998f) / 0.001f)) * (1.0f - wipeSat((paper.a - 0.998f) / 0.001f));
+  const float f = 1.0f - wipeSat(A);
+  if (e > 0.0f && f > 0.0f) {
+    const Rgba I = sampleImageBilinear(to, toDesc, px, py);
+    const float d = s * U.shadeBlend;
+    const float w = e * f;
+    out.r += (1.0f - d) * I.r * w;
+    out.g += (1.0f - d) * I.g * w;
+    out.b += (1.0f - d) * I.b * w;
+    A += ((1.0f - I.a) * d + I.a) * w;
+  }
+  out.a = wipeSat(A);
+  return out;
+}
+
 template <class Sampler = PlainSlotSampler>
 VELLORA_HD inline Rgba edgeWipePixel(const pk::EdgeWipeU& U, const pk::EdgeWipePics& P, float px, float py,
                                      const float* from, const pk::ImgDesc& fromDesc, const float* to,
@@ -155,24 +180,7 @@ VELLORA_HD inline Rgba edgeWipePixel(const pk::EdgeWipeU& U, const pk::EdgeWipeP
     piece.a = ((1.0f - a) * d + a) * m;
   }
 
-  // The paper's alpha counts twice.
-  Rgba out = Rgba{piece.r + paper.r, piece.g + paper.g, piece.b + paper.b, 0.0f};
-  float A = piece.a + 2.0f * paper.a;
-
-  // The new shot shows where neither the matte nor the paper cover it.
-  const float e = (1.0f - wipeSat((m - 0.998f) / 0.001f)) * (1.0f - wipeSat((paper.a - 0.998f) / 0.001f));
-  const float f = 1.0f - wipeSat(A);
-  if (e > 0.0f && f > 0.0f) {
-    const Rgba I = sampleImageBilinear(to, toDesc, px, py);
-    const float d = s * U.shadeBlend;
-    const float w = e * f;
-    out.r += (1.0f - d) * I.r * w;
-    out.g += (1.0f - d) * I.g * w;
-    out.b += (1.0f - d) * I.b * w;
-    A += ((1.0f - I.a) * d + I.a) * w;
-  }
-  out.a = wipeSat(A);
-  return out;
+  return edgeWipeOverNew(U, m, s, piece, paper, px, py, to, toDesc);
 }
 
 }  // namespace deduv

@@ -59,22 +59,21 @@ VELLORA_HD inline Rgba samplePictureBilinear(const void* pixels, const pk::PicDe
   const float w00 = (1.0f - tx) * (1.0f - ty), w10 = tx * (1.0f - ty);
   const float w01 = (1.0f - tx) * ty, w11 = tx * ty;
   if (i >= 0 && j >= 0 && i + 1 < pic.width && j + 1 < pic.height) {
-    // All four texels inside: the common case, read without clamping.
+    // All four texels inside: the common case, read without clamping. Each
+    // tap's four channels are one vector on the CPU (texel4 of a byte is
+    // value * 0.003921569f; the sum runs in the same order in every lane).
+    const ptrdiff_t at = ptrdiff_t(j) * pic.stride + ptrdiff_t(i) * 4;
+    Texel4 v;
     if (pic.isFloat == 0) {
-      const uint8_t* a = static_cast<const uint8_t*>(pixels) + ptrdiff_t(j) * pic.stride + ptrdiff_t(i) * 4;
+      const uint8_t* a = static_cast<const uint8_t*>(pixels) + at;
       const uint8_t* c = a + pic.stride;
-      const float k = 0.003921569f;
-      Rgba out;
-      out.r = w00 * (float(a[0]) * k) + w10 * (float(a[4]) * k) + w01 * (float(c[0]) * k) + w11 * (float(c[4]) * k);
-      out.g = w00 * (float(a[1]) * k) + w10 * (float(a[5]) * k) + w01 * (float(c[1]) * k) + w11 * (float(c[5]) * k);
-      out.b = w00 * (float(a[2]) * k) + w10 * (float(a[6]) * k) + w01 * (float(c[2]) * k) + w11 * (float(c[6]) * k);
-      out.a = w00 * (float(a[3]) * k) + w10 * (float(a[7]) * k) + w01 * (float(c[3]) * k) + w11 * (float(c[7]) * k);
-      return out;
+      v = texel4(a) * w00 + texel4(a + 4) * w10 + texel4(c) * w01 + texel4(c + 4) * w11;
+    } else {
+      const float* a = static_cast<const float*>(pixels) + at;
+      const float* c = a + pic.stride;
+      v = texel4(a) * w00 + texel4(a + 4) * w10 + texel4(c) * w01 + texel4(c + 4) * w11;
     }
-    const float* a = static_cast<const float*>(pixels) + ptrdiff_t(j) * pic.stride + ptrdiff_t(i) * 4;
-    const float* c = a + pic.stride;
-    return Rgba{w00 * a[0] + w10 * a[4] + w01 * c[0] + w11 * c[4], w00 * a[1] + w10 * a[5] + w01 * c[1] + w11 * c[5],
-                w00 * a[2] + w10 * a[6] + w01 * c[2] + w11 * c[6], w00 * a[3] + w10 * a[7] + w01 * c[3] + w11 * c[7]};
+    return Rgba{v[0], v[1], v[2], v[3]};
   }
   const float weights[4] = {w00, w10, w01, w11};
   Rgba out = zeroRgba();

@@ -196,29 +196,41 @@ VELLORA_HD inline Rgba pictureTexel(const void* pixels, const pk::PicDesc& pic, 
   return pictureFetch(pixels, pic, clampIndex(ix, 0, pic.width - 1), clampIndex(iy, 0, pic.height - 1));
 }
 
-// Bilinear sample of a float RGBA image window; edge pixels repeat outside it.
-VELLORA_HD inline Rgba sampleImageBilinear(const float* pixels, const pk::ImgDesc& img, float x, float y) {
+// Where sampleImageBilinear reads at (x, y): the columns xa, xb and rows
+// ya, yb of its four taps (clamped into the window, counted from its corner)
+// and the blend weights towards the second column and row.
+VELLORA_HD VELLORA_INLINE void imageBilinearPoint(const pk::ImgDesc& img, float x, float y, int32_t& xa, int32_t& xb,
+                                                 int32_t& ya, int32_t& yb, float& tx, float& ty) {
   const float fx = x - 0.5f;
   const float fy = y - 0.5f;
   const float fi = floorf(fx);
   const float fj = floorf(fy);
   const int32_t i = int32_t(fi), j = int32_t(fj);
-  const int32_t xa = clampIndex(i, img.x0, img.x1 - 1) - img.x0;
-  const int32_t xb = clampIndex(i + 1, img.x0, img.x1 - 1) - img.x0;
-  const int32_t ya = clampIndex(j, img.y0, img.y1 - 1) - img.y0;
-  const int32_t yb = clampIndex(j + 1, img.y0, img.y1 - 1) - img.y0;
-  const float* a = pixels + ptrdiff_t(ya) * img.stride + ptrdiff_t(xa) * 4;
-  const float* b = pixels + ptrdiff_t(ya) * img.stride + ptrdiff_t(xb) * 4;
-  const float* c = pixels + ptrdiff_t(yb) * img.stride + ptrdiff_t(xa) * 4;
-  const float* d = pixels + ptrdiff_t(yb) * img.stride + ptrdiff_t(xb) * 4;
-  const float tx = fx - fi;
-  const float ty = fy - fj;
-  Rgba out;
-  out.r = lerpf(lerpf(a[0], b[0], tx), lerpf(c[0], d[0], tx), ty);
-  out.g = lerpf(lerpf(a[1], b[1], tx), lerpf(c[1], d[1], tx), ty);
-  out.b = lerpf(lerpf(a[2], b[2], tx), lerpf(c[2], d[2], tx), ty);
-  out.a = lerpf(lerpf(a[3], b[3], tx), lerpf(c[3], d[3], tx), ty);
-  return out;
+  xa = clampIndex(i, img.x0, img.x1 - 1) - img.x0;
+  xb = clampIndex(i + 1, img.x0, img.x1 - 1) - img.x0;
+  ya = clampIndex(j, img.y0, img.y1 - 1) - img.y0;
+  yb = clampIndex(j + 1, img.y0, img.y1 - 1) - img.y0;
+  tx = fx - fi;
+  ty = fy - fj;
+}
+
+// The blend of the four taps imageBilinearPoint gave. The four channels blend
+// as one vector on the CPU (each lane the lone-float operations, so the same
+// values as the kernels').
+VELLORA_HD VELLORA_INLINE Rgba imageBilinearTaps(const float* pixels, const pk::ImgDesc& img, int32_t xa, int32_t xb,
+                                                int32_t ya, int32_t yb, float tx, float ty) {
+  const ptrdiff_t ra = ptrdiff_t(ya) * img.stride, rb = ptrdiff_t(yb) * img.stride;
+  const ptrdiff_t ca = ptrdiff_t(xa) * 4, cb = ptrdiff_t(xb) * 4;
+  const Texel4 v = bilinear4(pixels, ra + ca, ra + cb, rb + ca, rb + cb, tx, ty);
+  return Rgba{v[0], v[1], v[2], v[3]};
+}
+
+// Bilinear sample of a float RGBA image window; edge pixels repeat outside it.
+VELLORA_HD inline Rgba sampleImageBilinear(const float* pixels, const pk::ImgDesc& img, float x, float y) {
+  int32_t xa, xb, ya, yb;
+  float tx, ty;
+  imageBilinearPoint(img, x, y, xa, xb, ya, yb, tx, ty);
+  return imageBilinearTaps(pixels, img, xa, xb, ya, yb, tx, ty);
 }
 
 }  // namespace deduv

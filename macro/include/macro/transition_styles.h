@@ -46,6 +46,18 @@ PicturePtr loadStylePicture(const std::string& path, bool opaque, std::string& e
 PicturePtr styleTexture(const std::string& name, std::string& error);
 PicturePtr stylePicture(int64_t styleKey, const std::string& name, bool opaque, std::string& error);
 PicturePtr blurMatteForShadow(const Picture& matte, double blur);
+// A picture a plan is about to ask for: a texture (styleTexture) or one of
+// the style's own pictures (stylePicture with the plan's key).
+struct StylePictureWant {
+  std::string name;
+  bool opaque = true;
+  bool texture = true;
+};
+// Decodes the wanted pictures not cached yet, each on a thread of its own,
+// into the caches those two calls read, so a style's first frame waits for
+// its slowest picture rather than for all of them in turn. Pictures that
+// cannot be read are left for those calls to report. Under stylesMutex.
+void prefetchStylePictures(int64_t styleKey, const std::vector<StylePictureWant>& wanted);
 PicturePtr shadowMatte(const std::string& name, const PicturePtr& matte, double blur);
 
 // Tests point the styles at a folder of their own and start from empty caches.

@@ -32,14 +32,20 @@ VELLORA_HD inline Rgba applyVignette(Rgba o, float v) {
   return o;
 }
 
+// The source point (sx, sy) under output pixel (x, y) through the held pose.
+VELLORA_HD inline void cameraSourcePoint(const pk::CameraU& c, int32_t x, int32_t y, float& sx, float& sy) {
+  const float dx = (float(x) + 0.5f) - c.centreX;
+  const float dy = (float(y) + 0.5f) - c.centreY;
+  sx = (dx * c.cosA + dy * c.sinA) * c.zoom + c.centreX - c.offsetX;
+  sy = (dy * c.cosA - dx * c.sinA) * c.zoom + c.centreY - c.offsetY;
+}
+
 // The source under output pixel (x, y) through the held pose; the source
 // repeats its edge pixels outside it (it must have pixels).
 VELLORA_HD inline Rgba cameraSample(const pk::CameraU& c, const float* src, const pk::ImgDesc& srcDesc, int32_t x,
                                     int32_t y) {
-  const float dx = (float(x) + 0.5f) - c.centreX;
-  const float dy = (float(y) + 0.5f) - c.centreY;
-  const float sx = (dx * c.cosA + dy * c.sinA) * c.zoom + c.centreX - c.offsetX;
-  const float sy = (dy * c.cosA - dx * c.sinA) * c.zoom + c.centreY - c.offsetY;
+  float sx, sy;
+  cameraSourcePoint(c, x, y, sx, sy);
   return sampleImageBilinear(src, srcDesc, sx, sy);
 }
 

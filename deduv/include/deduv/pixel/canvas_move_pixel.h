@@ -8,6 +8,7 @@
 #include "deduv/img_desc.h"
 #include "deduv/maths.h"
 #include "deduv/pixel/camera_blocks.h"
+#include "deduv/sampling.h"
 
 namespace deduv {
 
@@ -20,21 +21,21 @@ VELLORA_HD inline int32_t wrapInto(int32_t c, int32_t n) {
   return ((c % n) + n) % n;
 }
 
-VELLORA_HD inline Rgba texel(const float* row, int32_t c) {
-  const float* p = row + ptrdiff_t(c) * 4;
-  return Rgba{p[0], p[1], p[2], p[3]};
+// Where a source of iw x ih pixels stretched over the W x H frame is read at
+// frame point (x, y): its texel grid point (fx, fy), texel centres at whole
+// numbers.
+VELLORA_HD inline void frameScaledPoint(int32_t iw, int32_t ih, float x, float y, float w, float h, float& fx,
+                                        float& fy) {
+  fx = float(iw) * x / w - 0.5f;
+  fy = float(ih) * y / h - 0.5f;
 }
 
-// A source stretched over the W x H frame, sampled bilinearly at frame point
-// (x, y). With wrap the source repeats; without, it is transparent outside.
-VELLORA_HD inline Rgba sampleFrameScaled(const float* px, const pk::ImgDesc& d, float x, float y, float w, float h,
-                                         bool wrap) {
+// The bilinear read of sampleFrameScaled at texel grid point (fx, fy).
+VELLORA_HD inline Rgba sampleFrameGrid(const float* px, const pk::ImgDesc& d, float fx, float fy, bool wrap) {
   Rgba out{0.0f, 0.0f, 0.0f, 0.0f};
   const int32_t iw = d.x1 - d.x0;
   const int32_t ih = d.y1 - d.y0;
   if (iw <= 0 || ih <= 0) return out;
-  const float fx = float(iw) * x / w - 0.5f;
-  const float fy = float(ih) * y / h - 0.5f;
   // Also catches NaN: such a point has no pixel.
   if (!(fabsf(fx) < 1.0e9f) || !(fabsf(fy) < 1.0e9f)) return out;
   const float fi = floorf(fx);
@@ -56,16 +57,33 @@ VELLORA_HD inline Rgba sampleFrameScaled(const float* px, const pk::ImgDesc& d, 
     r0in = r0 >= 0 && r0 < ih;
     r1in = r1 >= 0 && r1 < ih;
   }
-  const Rgba none{0.0f, 0.0f, 0.0f, 0.0f};
   const float* row0 = r0in ? px + ptrdiff_t(r0) * d.stride : px;  // never outside the image
   const float* row1 = r1in ? px + ptrdiff_t(r1) * d.stride : px;
-  const Rgba corner[4] = {(r0in && c0in) ? texel(row0, c0) : none, (r0in && c1in) ? texel(row0, c1) : none,
-                          (r1in && c0in) ? texel(row1, c0) : none, (r1in && c1in) ? texel(row1, c1) : none};
-  out.r = lerpf(lerpf(corner[0].r, corner[1].r, tx), lerpf(corner[2].r, corner[3].r, tx), ty);
-  out.g = lerpf(lerpf(corner[0].g, corner[1].g, tx), lerpf(corner[2].g, corner[3].g, tx), ty);
-  out.b = lerpf(lerpf(corner[0].b, corner[1].b, tx), lerpf(corner[2].b, corner[3].b, tx), ty);
-  out.a = lerpf(lerpf(corner[0].a, corner[1].a, tx), lerpf(corner[2].a, corner[3].a, tx), ty);
+  // Each corner's four channels as one value (a vector on the CPU; each lane
+  // gets lerpf's operations), transparent where the corner is outside.
+  const Texel4 none{};
+  const Texel4 c00 = (r0in && c0in) ? texel4(row0 + ptrdiff_t(c0) * 4) : none;
+  const Texel4 c10 = (r0in && c1in) ? texel4(row0 + ptrdiff_t(c1) * 4) : none;
+  const Texel4 c01 = (r1in && c0in) ? texel4(row1 + ptrdiff_t(c0) * 4) : none;
+  const Texel4 c11 = (r1in && c1in) ? texel4(row1 + ptrdiff_t(c1) * 4) : none;
+  const Texel4 v = lerp4(lerp4(c00, c10, tx), lerp4(c01, c11, tx), ty);
+  out.r = v[0];
+  out.g = v[1];
+  out.b = v[2];
+  out.a = v[3];
   return out;
+}
+
+// A source stretched over the W x H frame, sampled bilinearly at frame point
+// (x, y). With wrap the source repeats; without, it is transparent outside.
+VELLORA_HD inline Rgba sampleFrameScaled(const float* px, const pk::ImgDesc& d, float x, float y, float w, float h,
+                                         bool wrap) {
+  const int32_t iw = d.x1 - d.x0;
+  const int32_t ih = d.y1 - d.y0;
+  if (iw <= 0 || ih <= 0) return Rgba{0.0f, 0.0f, 0.0f, 0.0f};
+  float fx, fy;
+  frameScaledPoint(iw, ih, x, y, w, h, fx, fy);
+  return sampleFrameGrid(px, d, fx, fy, wrap);
 }
 
 VELLORA_HD inline void addTo(Rgba& sum, const Rgba& c) {
@@ -75,43 +93,45 @@ VELLORA_HD inline void addTo(Rgba& sum, const Rgba& c) {
   sum.a += c.a;
 }
 
-// Pixel (x, y) of the output.
-VELLORA_HD inline Rgba canvasMovePixel(const pk::CanvasMoveU& m, const float* from, const pk::ImgDesc& fromDesc,
-                                       const float* to, const pk::ImgDesc& toDesc, int32_t x, int32_t y) {
+// Where output pixel (x, y) lies on the sheet, (sx, sy), and the shares of
+// the From and To screens there; false when no tap is read (outside the
+// frame without the wrap).
+VELLORA_HD inline bool canvasMovePoint(const pk::CanvasMoveU& m, int32_t x, int32_t y, float& sx, float& sy,
+                                       float& wFrom, float& wTo) {
   const float w = m.width;
   const float h = m.height;
   const float px = float(x) + 0.5f;
   const float py = float(y) + 0.5f;
   const float dx = px - w * 0.5f;
   const float dy = py - h * 0.5f;
-  float sx = dx * m.cosSwing + dy * m.sinSwing + w * 0.5f;
-  float sy = dy * m.cosSwing - dx * m.sinSwing + h * 0.5f;
+  sx = dx * m.cosSwing + dy * m.sinSwing + w * 0.5f;
+  sy = dy * m.cosSwing - dx * m.sinSwing + h * 0.5f;
   if (m.wrapFrame != 0) {
     sx = sx - floorf(sx / w) * w;
     sy = sy - floorf(sy / h) * h;
   }
-  float wFrom = 1.0f, wTo = 1.0f;
+  wFrom = 1.0f;
+  wTo = 1.0f;
   if (m.seam != 0) {
     // To lies on the side the sheet travels towards.
     const float s = (sx - m.splitX) * m.directionX + (sy - m.splitY) * m.directionY + 0.5f;
     wTo = clamp01(s);
     wFrom = 1.0f - wTo;
   }
-  int32_t n = m.tapCount;
-  n = n < 1 ? 1 : (n > pk::kCanvasMaxTaps ? pk::kCanvasMaxTaps : n);
-  Rgba sumFrom{0.0f, 0.0f, 0.0f, 0.0f};
-  Rgba sumTo{0.0f, 0.0f, 0.0f, 0.0f};
   const bool inside = sx >= 0.0f && sy >= 0.0f && sx <= w && sy <= h;  // false for NaN
-  if (m.wrapFrame != 0 || inside) {
-    const bool wrap = m.wrapSample != 0;
-    for (int32_t i = 0; i < n; ++i) {
-      if (wFrom > 0.0f)
-        addTo(sumFrom, sampleFrameScaled(from, fromDesc, sx - m.fromTaps[2 * i], sy - m.fromTaps[2 * i + 1], w, h,
-                                         wrap));
-      if (wTo > 0.0f)
-        addTo(sumTo, sampleFrameScaled(to, toDesc, sx - m.toTaps[2 * i], sy - m.toTaps[2 * i + 1], w, h, wrap));
-    }
-  }
+  return m.wrapFrame != 0 || inside;
+}
+
+// The motion-blur taps used, 1 .. kCanvasMaxTaps.
+VELLORA_HD inline int32_t canvasMoveTaps(const pk::CanvasMoveU& m) {
+  const int32_t n = m.tapCount;
+  return n < 1 ? 1 : (n > pk::kCanvasMaxTaps ? pk::kCanvasMaxTaps : n);
+}
+
+// The pixel from the summed taps of both screens: their average, split by
+// the shares, over the draft grey.
+VELLORA_HD inline Rgba canvasMoveFinish(const pk::CanvasMoveU& m, const Rgba& sumFrom, const Rgba& sumTo, float wFrom,
+                                        float wTo, int32_t n) {
   const float count = float(n);
   Rgba o;
   o.r = (sumFrom.r * wFrom + sumTo.r * wTo) / count;
@@ -126,6 +146,29 @@ VELLORA_HD inline Rgba canvasMovePixel(const pk::CanvasMoveU& m, const float* fr
     o.a = m.deduvFill * under + o.a;
   }
   return o;
+}
+
+// Pixel (x, y) of the output.
+VELLORA_HD inline Rgba canvasMovePixel(const pk::CanvasMoveU& m, const float* from, const pk::ImgDesc& fromDesc,
+                                       const float* to, const pk::ImgDesc& toDesc, int32_t x, int32_t y) {
+  float sx, sy, wFrom, wTo;
+  const bool active = canvasMovePoint(m, x, y, sx, sy, wFrom, wTo);
+  const int32_t n = canvasMoveTaps(m);
+  Rgba sumFrom{0.0f, 0.0f, 0.0f, 0.0f};
+  Rgba sumTo{0.0f, 0.0f, 0.0f, 0.0f};
+  if (active) {
+    const float w = m.width;
+    const float h = m.height;
+    const bool wrap = m.wrapSample != 0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (wFrom > 0.0f)
+        addTo(sumFrom, sampleFrameScaled(from, fromDesc, sx - m.fromTaps[2 * i], sy - m.fromTaps[2 * i + 1], w, h,
+                                         wrap));
+      if (wTo > 0.0f)
+        addTo(sumTo, sampleFrameScaled(to, toDesc, sx - m.toTaps[2 * i], sy - m.toTaps[2 * i + 1], w, h, wrap));
+    }
+  }
+  return canvasMoveFinish(m, sumFrom, sumTo, wFrom, wTo, n);
 }
 
 }  // namespace deduv
