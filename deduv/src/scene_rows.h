@@ -50,4 +50,25 @@ bool sheetOnly(const pk::SceneU& sc);
 // The scene pass of rows [lo, hi) of a sheetOnly frame.
 void drawSheetRows(const SceneRows& job, int32_t lo, int32_t hi);
 
+// Indices of the pieces a run of a row looks at, ascending.
+struct RunPieces {
+  const int32_t* ids;
+  int32_t n;
+  int32_t size() const { return n; }
+  int32_t operator[](int32_t k) const { return ids[k]; }
+};
+
+// The pieces whose radius may reach a pixel of the run x0 .. x1 of row y
+// into ids (kMaxScenePieces long); their number.
+int32_t listRunPieces(const pk::SceneU& sc, const pk::PieceU* pieces, int32_t x0, int32_t x1, int32_t y,
+                      int32_t* ids);
+
+// A frame whose every pixel starts from the sheet's colour at the pixel's
+// point through the view: a sheet, no transition, no parallax. Such frames
+// take drawSheetSceneRows.
+bool sheetUnder(const pk::SceneU& sc);
+
+// The scene pass of rows [lo, hi) of a sheetUnder frame.
+void drawSheetSceneRows(const SceneRows& job, int32_t lo, int32_t hi);
+
 }  // namespace deduv::rows
