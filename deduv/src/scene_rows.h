@@ -36,6 +36,13 @@ struct SceneRows {
 #define VELLORA_ROW_CLONES
 #endif
 
+// Everything the function calls inlined into it (and so into each clone).
+#if defined(__GNUC__) && !defined(__clang__)
+#define VELLORA_FLATTEN __attribute__((flatten))
+#else
+#define VELLORA_FLATTEN
+#endif
+
 // Pixels of a row a stage runs over at once: its arrays stay in the first-level cache.
 constexpr int32_t kRun = 128;
 

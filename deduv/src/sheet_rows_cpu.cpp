@@ -501,6 +501,23 @@ bool sheetUnder(const pk::SceneU& sc) {
   return sc.deduvOn != 0 && sc.transitionMode == 0 && !(sc.deduvParallax != 0.0f);
 }
 
+// sceneFramePixelOver for the n pixels of run x0 of row y over the sheet's
+// colours R, G, B (A filled too): built for each instruction set with all it
+// calls inlined, so the piece shading gets the newer instructions as well.
+VELLORA_ROW_CLONES VELLORA_FLATTEN void shadeRunOver(const SceneRows& job, const RunPieces& list, int32_t x0,
+                                                    int32_t y, int32_t n, float* R, float* G, float* B, float* A) {
+  const pk::SceneU& sc = *job.scene;
+  const float py = float(y) + 0.5f;
+  for (int32_t i = 0; i < n; ++i) {
+    const Rgba c = sceneFramePixelOver(sc, job.pieces, list, *job.tables, job.slots, job.tiles, job.tileDescs,
+                                       float(x0 + i) + 0.5f, py, Rgba{R[i], G[i], B[i], 1.0f});
+    R[i] = c.r;
+    G[i] = c.g;
+    B[i] = c.b;
+    A[i] = c.a;
+  }
+}
+
 // sceneFramePixel for sheetUnder frames: the sheet run by run as above,
 // then only the pixels of runs that a piece, the lamp or the label may
 // change go through the scene pixel, over the sheet's colour.
@@ -512,16 +529,7 @@ VELLORA_ROW_CLONES void drawSheetSceneRows(const SceneRows& job, int32_t lo, int
             [&](int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B, float* A) VELLORA_LAMBDA_INLINE {
               const RunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids)};
               if (list.n == 0 && plain) return finishSheetRun(job, x0, y, n, R, G, B, A);
-              const float py = float(y) + 0.5f;
-              for (int32_t i = 0; i < n; ++i) {
-                const Rgba c = sceneFramePixelOver(sc, job.pieces, list, *job.tables, job.slots, job.tiles,
-                                                   job.tileDescs, float(x0 + i) + 0.5f, py,
-                                                   Rgba{R[i], G[i], B[i], 1.0f});
-                R[i] = c.r;
-                G[i] = c.g;
-                B[i] = c.b;
-                A[i] = c.a;
-              }
+              shadeRunOver(job, list, x0, y, n, R, G, B, A);
               float* m = job.mirror ? job.mirror + (size_t(y - job.rect.y0) * size_t(job.rect.x1 - job.rect.x0) +
                                                     size_t(x0 - job.rect.x0)) * 4
                                     : nullptr;

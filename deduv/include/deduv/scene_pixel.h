@@ -123,8 +123,14 @@ VELLORA_HD VELLORA_INLINE Rgba shadeScenePieces(const pk::SceneU& scene, const p
   for (int32_t k = start; k < listed; ++k) {
     const int32_t i = list[k];
     if (!insideRadius(pieces[i], X, Y)) continue;
-    pk::PieceU p = pieces[i];
-    if (p.shadowOpacity > 0.0f && (p.childA > 0 || p.childB > 0)) {
+    const pk::PieceU& piece = pieces[i];
+    if (!(piece.shadowOpacity > 0.0f && (piece.childA > 0 || piece.childB > 0))) {
+      // Nothing to change in the block: no copy of it for each pixel.
+      colour = shadePiece(piece, colour, X, Y, s, pieceSources(piece, tables, slots, tiles, tileDescs));
+      continue;
+    }
+    pk::PieceU p = piece;
+    {
       // A child glued on top takes its parent's shadow away where it covers.
       float m = 0.0f;
       const int32_t children[2] = {p.childA, p.childB};
