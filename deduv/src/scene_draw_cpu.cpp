@@ -301,6 +301,8 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   } else if (rows::sheetUnder(sc)) {
     job.overlayRed = overlayRedBytes(bg, tables, sources);
     pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawSheetSceneRows(job, lo, hi); });
+  } else if (rows::bareScene(sc)) {
+    pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawBareSceneRows(job, lo, hi); });
   } else {
     pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
       drawSceneRows(job, lo, hi);

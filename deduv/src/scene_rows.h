@@ -78,4 +78,11 @@ bool sheetUnder(const pk::SceneU& sc);
 // The scene pass of rows [lo, hi) of a sheetUnder frame.
 void drawSheetSceneRows(const SceneRows& job, int32_t lo, int32_t hi);
 
+// A frame without a sheet or transition: its pixels start from nothing.
+// Such frames take drawBareSceneRows.
+bool bareScene(const pk::SceneU& sc);
+
+// The scene pass of rows [lo, hi) of a bareScene frame.
+void drawBareSceneRows(const SceneRows& job, int32_t lo, int32_t hi);
+
 }  // namespace deduv::rows

@@ -501,16 +501,17 @@ bool sheetUnder(const pk::SceneU& sc) {
   return sc.deduvOn != 0 && sc.transitionMode == 0 && !(sc.deduvParallax != 0.0f);
 }
 
-// sceneFramePixelOver for the n pixels of run x0 of row y over the sheet's
-// colours R, G, B (A filled too): built for each instruction set with all it
+// sceneFramePixelOver for the n pixels of run x0 of row y over the colours
+// R, G, B, alpha (the sheet's, or nothing), A filled too: built for each instruction set with all it
 // calls inlined, so the piece shading gets the newer instructions as well.
 VELLORA_ROW_CLONES VELLORA_FLATTEN void shadeRunOver(const SceneRows& job, const RunPieces& list, int32_t x0,
-                                                    int32_t y, int32_t n, float* R, float* G, float* B, float* A) {
+                                                    int32_t y, int32_t n, float* R, float* G, float* B, float* A,
+                                                    float alpha) {
   const pk::SceneU& sc = *job.scene;
   const float py = float(y) + 0.5f;
   for (int32_t i = 0; i < n; ++i) {
     const Rgba c = sceneFramePixelOver(sc, job.pieces, list, *job.tables, job.slots, job.tiles, job.tileDescs,
-                                       float(x0 + i) + 0.5f, py, Rgba{R[i], G[i], B[i], 1.0f});
+                                       float(x0 + i) + 0.5f, py, Rgba{R[i], G[i], B[i], alpha});
     R[i] = c.r;
     G[i] = c.g;
     B[i] = c.b;
@@ -529,12 +530,37 @@ VELLORA_ROW_CLONES void drawSheetSceneRows(const SceneRows& job, int32_t lo, int
             [&](int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B, float* A) VELLORA_LAMBDA_INLINE {
               const RunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids)};
               if (list.n == 0 && plain) return finishSheetRun(job, x0, y, n, R, G, B, A);
-              shadeRunOver(job, list, x0, y, n, R, G, B, A);
+              shadeRunOver(job, list, x0, y, n, R, G, B, A, 1.0f);
               float* m = job.mirror ? job.mirror + (size_t(y - job.rect.y0) * size_t(job.rect.x1 - job.rect.x0) +
                                                     size_t(x0 - job.rect.x0)) * 4
                                     : nullptr;
               storeRun(pixelAt(*job.out, x0, y), m, R, G, B, A, n, job.stream);
             });
+}
+
+bool bareScene(const pk::SceneU& sc) { return sc.deduvOn == 0 && sc.transitionMode == 0; }
+
+// sceneFramePixel for bareScene frames: runs that no piece, lamp, label or
+// vignette reaches are transparent black; the others go through the scene
+// pixel over nothing.
+VELLORA_ROW_CLONES void drawBareSceneRows(const SceneRows& job, int32_t lo, int32_t hi) {
+  const pk::SceneU sc = *job.scene;
+  const RenderRect rect = job.rect;
+  const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0) && !(sc.vignette > 0.0f);
+  int32_t ids[kMaxScenePieces];
+  alignas(64) float R[kRun], G[kRun], B[kRun], A[kRun];
+  for (int32_t y = lo; y < hi; ++y) {
+    for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
+      const int32_t n = std::min(kRun, rect.x1 - x0);
+      const RunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids)};
+      for (int32_t i = 0; i < n; ++i) R[i] = G[i] = B[i] = A[i] = 0.0f;
+      if (list.n != 0 || !plain) shadeRunOver(job, list, x0, y, n, R, G, B, A, 0.0f);
+      float* m = job.mirror ? job.mirror + (size_t(y - rect.y0) * size_t(rect.x1 - rect.x0) + size_t(x0 - rect.x0)) * 4
+                            : nullptr;
+      storeRun(pixelAt(*job.out, x0, y), m, R, G, B, A, n, job.stream);
+    }
+  }
+  if (job.stream) streamFence();
 }
 
 }  // namespace deduv::rows

@@ -517,11 +517,12 @@ TEST_F(SheetRows, EveryStageGivesThePixelsOfTheOnePixelPath) {
   }
 }
 
-TEST(SceneDraw, PiecesOverTheSheetRowsGiveThePixelsOfTheOnePixelPath) {
-  // Frames with a sheet under their pieces take the sheet a run at a time
-  // and the scene pixel only where a piece, the lamp or the label may
-  // change it: every pixel as sceneFramePixel has it, in runs with pieces
-  // and runs without.
+TEST(SceneDraw, PiecesOverTheSheetOrNothingGiveThePixelsOfTheOnePixelPath) {
+  // Frames with a sheet under their pieces take the sheet a run at a time,
+  // frames without one start from nothing, and either takes the scene pixel
+  // only where a piece, the lamp or the label (or, without a sheet, the
+  // vignette) may change it: every pixel as sceneFramePixel has it, in runs
+  // with pieces and runs without.
   struct Case {
     const char* name;
     void (*change)(deduv::SceneFrame&);
@@ -556,7 +557,23 @@ TEST(SceneDraw, PiecesOverTheSheetRowsGiveThePixelsOfTheOnePixelPath) {
          for (size_t i = 1; i < f.pieces.size(); ++i) f.pieces[i].cx = -5000;
        }},
       {"parallax (the one-pixel loop)", [](deduv::SceneFrame& f) { f.scene.deduvParallax = 0.3f; }},
-      {"no sheet (the one-pixel loop)", [](deduv::SceneFrame& f) { f.scene.deduvOn = 0; }},
+      {"no sheet", [](deduv::SceneFrame& f) { f.scene.deduvOn = 0; }},
+      {"no sheet, no vignette, most runs empty",
+       [](deduv::SceneFrame& f) {
+         f.scene.deduvOn = 0, f.scene.vignette = 0;
+         for (size_t i = 2; i < f.pieces.size(); ++i) f.pieces[i].cx = -5000;
+       }},
+      {"no sheet, lamp",
+       [](deduv::SceneFrame& f) {
+         f.scene.deduvOn = 0, f.scene.vignette = 0;
+         f.scene.lightStrength = 3.0f, f.scene.lightX = 300, f.scene.lightY = 60, f.scene.lightRadius = 90;
+       }},
+      {"no sheet, soft wipe (the one-pixel loop)",
+       [](deduv::SceneFrame& f) {
+         f.scene.deduvOn = 0;
+         f.scene.transitionMode = 2, f.scene.wipeProgress = 0.45f;
+         f.scene.toViewX = f.scene.viewX + 150, f.scene.toViewScale = 1.4f, f.scene.toViewCos = 1;
+       }},
   };
   const int w = 700, h = 160;
   for (const Case& c : cases) {
