@@ -50,7 +50,8 @@ struct ItemsRelease {
 }  // namespace
 
 void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX::Image& output,
-                     deduv::FlatFrame& flat, int sceneIndex, double sceneTime, const FrameHook& frameHook) {
+                     deduv::FlatFrame& flat, int sceneIndex, double sceneTime, const FrameHook& frameHook,
+                     const OfxRectI* reads) {
   ItemsRelease release{flat};
   if (sceneTime < -1e29) sceneTime = args.time;
   const double fps = clipFrameRate(instance.outputClip(), &instance);
@@ -103,8 +104,16 @@ void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX:
       instance.gpuHold().store(args.pCudaStream, key, view.pixels, bytes, wait);
     }
   } else {
+    if (reads && !(frame.blur.sigma > 0.0f) && frame.print.on == 0) {
+      // Pixels no one reads need no drawing (blur and print read neighbours:
+      // with them the whole window is drawn).
+      const deduv::RenderRect part{std::max(rect.x0, reads->x1), std::max(rect.y0, reads->y1),
+                                   std::min(rect.x1, reads->x2), std::min(rect.y1, reads->y2)};
+      if (part.x0 < part.x1 && part.y0 < part.y1) rect = part;
+    }
+    const deduv::FrameHoldKey cpuKey = sceneHoldKey(frame, rect, view.stride, b.y1);
     const deduv::HoldRect holdRect{rect.x0, rect.y0, rect.x1, rect.y1};
-    if (instance.frameHold().fetch(key, view.pixels, view.desc(), holdRect, &deduv::workerPool())) {
+    if (instance.frameHold().fetch(cpuKey, view.pixels, view.desc(), holdRect, &deduv::workerPool())) {
       renderFlags |= kFlagHeld;
       countRender(13);
     } else {
@@ -114,7 +123,7 @@ void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX:
       // The held copy is written as the draw finishes each band of rows.
       std::vector<float> held = instance.frameHold().take(holdRect);
       frame.drawCpu(view, rect, deduv::workerPool(), held.empty() ? nullptr : held.data());
-      instance.frameHold().put(key, holdRect, std::move(held));
+      instance.frameHold().put(cpuKey, holdRect, std::move(held));
     }
   }
   countRender(10);

@@ -65,5 +65,8 @@ deduv::FrameHoldKey sceneHoldKey(const deduv::SceneFrame& frame, const deduv::Re
 
 // Draws the flat frame into the output for the render window. sceneTime below
 // -1e29 means the render time. The flat frame's items are released on return.
+// With reads, the caller reads only that part of the window: the CPU draw may
+// leave the rest as it is.
 void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX::Image& output,
-                     deduv::FlatFrame& flat, int sceneIndex, double sceneTime, const FrameHook& frameHook = {});
+                     deduv::FlatFrame& flat, int sceneIndex, double sceneTime, const FrameHook& frameHook = {},
+                     const OfxRectI* reads = nullptr);

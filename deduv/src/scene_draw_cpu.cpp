@@ -131,13 +131,7 @@ using rows::pixelAt;
 
 std::atomic<bool> gPieceBounds{true};
 
-// Indices of the pieces a run of a row looks at, ascending.
-struct RunPieces {
-  const int32_t* ids;
-  int32_t n;
-  int32_t size() const { return n; }
-  int32_t operator[](int32_t k) const { return ids[k]; }
-};
+using rows::RunPieces;
 
 // Scene-space box of the pixel centres x0 + 0.5 ... x1 - 0.5 of row y
 // through view (viewPoint's maths in double: the map is affine, so the
@@ -176,10 +170,11 @@ bool mayReach(const pk::PieceU& p, const RunBox& b) {
   return !(std::sqrt(ex * ex + ey * ey) > r + pad);
 }
 
-// The pieces whose radius may reach a pixel of the run x0 .. x1 of row y
-// under the views the frame's pixels are shaded through; every piece when a
+}  // namespace
+
+// Under the views the frame's pixels are shaded through; every piece when a
 // transition displaces the point it shades.
-int32_t listRunPieces(const pk::SceneU& sc, const pk::PieceU* pieces, int32_t x0, int32_t x1, int32_t y,
+int32_t rows::listRunPieces(const pk::SceneU& sc, const pk::PieceU* pieces, int32_t x0, int32_t x1, int32_t y,
                       int32_t* ids) {
   const int32_t count = sc.pieceCount;
   const bool all = !gPieceBounds.load(std::memory_order_relaxed) ||
@@ -198,6 +193,10 @@ int32_t listRunPieces(const pk::SceneU& sc, const pk::PieceU* pieces, int32_t x0
     if (mayReach(pieces[i], a) || (twoViews && mayReach(pieces[i], b))) ids[n++] = i;
   return n;
 }
+
+namespace {
+
+using rows::listRunPieces;
 
 VELLORA_ROW_CLONES void drawSceneRows(const SceneRows& job, int32_t lo, int32_t hi) {
   // Local copies: the stores into the image cannot alias them, so their
@@ -299,6 +298,11 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   if (rows::sheetOnly(sc)) {
     job.overlayRed = overlayRedBytes(bg, tables, sources);
     pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawSheetRows(job, lo, hi); });
+  } else if (rows::sheetUnder(sc)) {
+    job.overlayRed = overlayRedBytes(bg, tables, sources);
+    pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawSheetSceneRows(job, lo, hi); });
+  } else if (rows::bareScene(sc)) {
+    pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawBareSceneRows(job, lo, hi); });
   } else {
     pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) {
       drawSceneRows(job, lo, hi);

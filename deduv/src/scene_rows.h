@@ -36,6 +36,13 @@ struct SceneRows {
 #define VELLORA_ROW_CLONES
 #endif
 
+// Everything the function calls inlined into it (and so into each clone).
+#if defined(__GNUC__) && !defined(__clang__)
+#define VELLORA_FLATTEN __attribute__((flatten))
+#else
+#define VELLORA_FLATTEN
+#endif
+
 // Pixels of a row a stage runs over at once: its arrays stay in the first-level cache.
 constexpr int32_t kRun = 128;
 
@@ -49,5 +56,33 @@ bool sheetOnly(const pk::SceneU& sc);
 
 // The scene pass of rows [lo, hi) of a sheetOnly frame.
 void drawSheetRows(const SceneRows& job, int32_t lo, int32_t hi);
+
+// Indices of the pieces a run of a row looks at, ascending.
+struct RunPieces {
+  const int32_t* ids;
+  int32_t n;
+  int32_t size() const { return n; }
+  int32_t operator[](int32_t k) const { return ids[k]; }
+};
+
+// The pieces whose radius may reach a pixel of the run x0 .. x1 of row y
+// into ids (kMaxScenePieces long); their number.
+int32_t listRunPieces(const pk::SceneU& sc, const pk::PieceU* pieces, int32_t x0, int32_t x1, int32_t y,
+                      int32_t* ids);
+
+// A frame whose every pixel starts from the sheet's colour at the pixel's
+// point through the view: a sheet, no transition, no parallax. Such frames
+// take drawSheetSceneRows.
+bool sheetUnder(const pk::SceneU& sc);
+
+// The scene pass of rows [lo, hi) of a sheetUnder frame.
+void drawSheetSceneRows(const SceneRows& job, int32_t lo, int32_t hi);
+
+// A frame without a sheet or transition: its pixels start from nothing.
+// Such frames take drawBareSceneRows.
+bool bareScene(const pk::SceneU& sc);
+
+// The scene pass of rows [lo, hi) of a bareScene frame.
+void drawBareSceneRows(const SceneRows& job, int32_t lo, int32_t hi);
 
 }  // namespace deduv::rows

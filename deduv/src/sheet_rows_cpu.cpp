@@ -273,11 +273,15 @@ VELLORA_INLINE void fineWhereShown(int32_t n, bool skip, const Shows& shows, con
 
 }  // namespace
 
-// sceneFramePixel for sheetOnly frames, one stage at a time over a run of
-// pixels: the same stage functions in the same order, so the same floats.
+namespace {
+
+// shadeDeduv for the runs of rows [lo, hi), one stage at a time over a run
+// of pixels: the same stage functions in the same order, so the same floats.
 // Which stages run is decided once per run instead of once per pixel, and
-// the arithmetic stages vectorise across the run's pixels.
-VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t hi) {
+// the arithmetic stages vectorise across the run's pixels. finish(x0, y, n,
+// R, G, B, A) gets each run's sheet colour (alpha 1) with A to fill.
+template <class Finish>
+VELLORA_INLINE void sheetRuns(const SceneRows& job, int32_t lo, int32_t hi, const Finish& finish) {
   const pk::SceneU sc = *job.scene;
   const pk::BackgroundU bg = *job.background;
   const Tables& tables = *job.tables;
@@ -300,7 +304,7 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
   const bool ruled = sheetRuled(bg), margined = sheetMargined(bg), imperfect = sheetImperfect(bg);
   const bool worn[3] = {sheetWorn(bg, 0), sheetWorn(bg, 1), sheetWorn(bg, 2)};
   const bool overlaid = sheetOverlaid(bg), photoMottled = sheetPhotoMottled(bg);
-  const bool sheetVignette_ = sheetVignetted(bg), sceneVignette = sc.vignette > 0.0f;
+  const bool sheetVignette_ = sheetVignetted(bg);
 
   alignas(64) float qx[kRun], qy[kRun], X[kRun], Y[kRun], Xc[kRun], Yc[kRun];
   alignas(64) float b[kRun], R[kRun], G[kRun], B[kRun], A[kRun];
@@ -453,20 +457,107 @@ VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t 
         stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetPhotoMottleMix(bg, sr[i], sg[i], sb[i], c); });
       }
       if (sheetVignette_) stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetVignette(bg, qx[i], qy[i], c); });
+      finish(x0, y, n, R, G, B, A);
+    }
+  }
+  if (job.stream) streamFence();
+}
 
-      if (sceneVignette) {
-        for (int32_t i = 0; i < n; ++i) {
-          const float dx = (float(x0 + i) + 0.5f) - W / 2.0f;
-          const Rgba c = applyVignette(Rgba{R[i], G[i], B[i], 1.0f}, dx, dy, W, H, sc.vignette, sc.vignetteSoftness);
-          R[i] = c.r;
-          G[i] = c.g;
-          B[i] = c.b;
-          A[i] = c.a;
-        }
-      }
+// The scene's vignette over a run of sheet colour, and the run stored: what
+// finishScenePixel does without a label.
+VELLORA_INLINE void finishSheetRun(const SceneRows& job, int32_t x0, int32_t y, int32_t n, float* R, float* G,
+                                   float* B, float* A) {
+  const pk::SceneU& sc = *job.scene;
+  const RenderRect& rect = job.rect;
+  const float W = sc.width, H = sc.height;
+  const float dy = (float(y) + 0.5f) - H / 2.0f;
+  const bool sceneVignette = sc.vignette > 0.0f;
+  if (sceneVignette) {
+    for (int32_t i = 0; i < n; ++i) {
+      const float dx = (float(x0 + i) + 0.5f) - W / 2.0f;
+      const Rgba c = applyVignette(Rgba{R[i], G[i], B[i], 1.0f}, dx, dy, W, H, sc.vignette, sc.vignetteSoftness);
+      R[i] = c.r;
+      G[i] = c.g;
+      B[i] = c.b;
+      A[i] = c.a;
+    }
+  }
+  float* m = job.mirror ? job.mirror + (size_t(y - rect.y0) * size_t(rect.x1 - rect.x0) + size_t(x0 - rect.x0)) * 4
+                        : nullptr;
+  storeRun(pixelAt(*job.out, x0, y), m, R, G, B, sceneVignette ? A : nullptr, n, job.stream);
+}
+
+}  // namespace
+
+// sceneFramePixel for sheetOnly frames.
+VELLORA_ROW_CLONES void drawSheetRows(const SceneRows& job, int32_t lo, int32_t hi) {
+  sheetRuns(job, lo, hi,
+            [&](int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B, float* A) VELLORA_LAMBDA_INLINE {
+              finishSheetRun(job, x0, y, n, R, G, B, A);
+            });
+}
+
+bool sheetUnder(const pk::SceneU& sc) {
+  return sc.deduvOn != 0 && sc.transitionMode == 0 && !(sc.deduvParallax != 0.0f);
+}
+
+// sceneFramePixelOver for the n pixels of run x0 of row y over the colours
+// R, G, B, alpha (the sheet's, or nothing), A filled too: built for each instruction set with all it
+// calls inlined, so the piece shading gets the newer instructions as well.
+VELLORA_ROW_CLONES VELLORA_FLATTEN void shadeRunOver(const SceneRows& job, const RunPieces& list, int32_t x0,
+                                                    int32_t y, int32_t n, float* R, float* G, float* B, float* A,
+                                                    float alpha) {
+  const pk::SceneU& sc = *job.scene;
+  const float py = float(y) + 0.5f;
+  for (int32_t i = 0; i < n; ++i) {
+    const Rgba c = sceneFramePixelOver(sc, job.pieces, list, *job.tables, job.slots, job.tiles, job.tileDescs,
+                                       float(x0 + i) + 0.5f, py, Rgba{R[i], G[i], B[i], alpha});
+    R[i] = c.r;
+    G[i] = c.g;
+    B[i] = c.b;
+    A[i] = c.a;
+  }
+}
+
+// sceneFramePixel for sheetUnder frames: the sheet run by run as above,
+// then only the pixels of runs that a piece, the lamp or the label may
+// change go through the scene pixel, over the sheet's colour.
+VELLORA_ROW_CLONES void drawSheetSceneRows(const SceneRows& job, int32_t lo, int32_t hi) {
+  const pk::SceneU sc = *job.scene;
+  const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0);
+  int32_t ids[kMaxScenePieces];
+  sheetRuns(job, lo, hi,
+            [&](int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B, float* A) VELLORA_LAMBDA_INLINE {
+              const RunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids)};
+              if (list.n == 0 && plain) return finishSheetRun(job, x0, y, n, R, G, B, A);
+              shadeRunOver(job, list, x0, y, n, R, G, B, A, 1.0f);
+              float* m = job.mirror ? job.mirror + (size_t(y - job.rect.y0) * size_t(job.rect.x1 - job.rect.x0) +
+                                                    size_t(x0 - job.rect.x0)) * 4
+                                    : nullptr;
+              storeRun(pixelAt(*job.out, x0, y), m, R, G, B, A, n, job.stream);
+            });
+}
+
+bool bareScene(const pk::SceneU& sc) { return sc.deduvOn == 0 && sc.transitionMode == 0; }
+
+// sceneFramePixel for bareScene frames: runs that no piece, lamp, label or
+// vignette reaches are transparent black; the others go through the scene
+// pixel over nothing.
+VELLORA_ROW_CLONES void drawBareSceneRows(const SceneRows& job, int32_t lo, int32_t hi) {
+  const pk::SceneU sc = *job.scene;
+  const RenderRect rect = job.rect;
+  const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0) && !(sc.vignette > 0.0f);
+  int32_t ids[kMaxScenePieces];
+  alignas(64) float R[kRun], G[kRun], B[kRun], A[kRun];
+  for (int32_t y = lo; y < hi; ++y) {
+    for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
+      const int32_t n = std::min(kRun, rect.x1 - x0);
+      const RunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids)};
+      for (int32_t i = 0; i < n; ++i) R[i] = G[i] = B[i] = A[i] = 0.0f;
+      if (list.n != 0 || !plain) shadeRunOver(job, list, x0, y, n, R, G, B, A, 0.0f);
       float* m = job.mirror ? job.mirror + (size_t(y - rect.y0) * size_t(rect.x1 - rect.x0) + size_t(x0 - rect.x0)) * 4
                             : nullptr;
-      storeRun(pixelAt(*job.out, x0, y), m, R, G, B, sceneVignette ? A : nullptr, n, job.stream);
+      storeRun(pixelAt(*job.out, x0, y), m, R, G, B, A, n, job.stream);
     }
   }
   if (job.stream) streamFence();

@@ -152,9 +152,42 @@ pka::MoveU moveTaps(const MoveSettings& s, double t, double D, double fps, int32
   return u;
 }
 
-void applyElementMove(const OFX::RenderArguments& args, double first, double last, OFX::Image& output,
-                      const MoveSettings& s, double fps, int32_t W, int32_t H) {
-  const pka::MoveU u = moveTaps(s, args.time - first, last - first, fps, W, H);
+pka::MoveU elementMoveAt(const OFX::RenderArguments& args, double first, double last, const MoveSettings& s,
+                         double fps, int32_t W, int32_t H) {
+  return moveTaps(s, args.time - first, last - first, fps, W, H);
+}
+
+OfxRectI moveReads(const pka::MoveU& u, const OfxRectI& window) {
+  if (u.count < 1 || window.x1 >= window.x2 || window.y1 >= window.y2) return window;
+  // movePixel's read points in double, from the window's corner pixels (the
+  // map is affine); the margin covers its float rounding many times over.
+  double lx = 1e300, ly = 1e300, hx = -1e300, hy = -1e300;
+  const int32_t n = std::min(u.count, 9);
+  for (int32_t i = 0; i < n; ++i) {
+    const pka::MoveTap& t = u.taps[i];
+    if (t.hidden != 0) continue;
+    for (int c = 0; c < 4; ++c) {
+      const double X = (c & 1 ? double(window.x2) - 0.5 : double(window.x1) + 0.5);
+      const double Y = (c & 2 ? double(window.y2) - 0.5 : double(window.y1) + 0.5);
+      const double sx = double(t.xx) * X + double(t.xy) * Y + double(t.tx) - 0.5;
+      const double sy = double(t.yx) * X + double(t.yy) * Y + double(t.ty) - 0.5;
+      if (!std::isfinite(sx) || !std::isfinite(sy)) return window;
+      const double pad = 4.0 + 1e-4 * (std::fabs(sx) + std::fabs(sy));
+      lx = std::min(lx, sx - pad);
+      ly = std::min(ly, sy - pad);
+      hx = std::max(hx, sx + pad);
+      hy = std::max(hy, sy + pad);
+    }
+  }
+  // Each read takes texels floor(s) and floor(s) + 1.
+  const double x1 = std::max(std::floor(lx), double(window.x1)), y1 = std::max(std::floor(ly), double(window.y1));
+  const double x2 = std::min(std::floor(hx) + 2.0, double(window.x2));
+  const double y2 = std::min(std::floor(hy) + 2.0, double(window.y2));
+  if (!(x1 < x2 && y1 < y2)) return OfxRectI{window.x1, window.y1, window.x1 + 1, window.y1 + 1};
+  return OfxRectI{int(x1), int(y1), int(x2), int(y2)};
+}
+
+void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, const pka::MoveU& u) {
   if (u.count == 0) return;
   const OfxRectI b = output.getBounds();
   const int32_t stride = output.getRowBytes() / 4;

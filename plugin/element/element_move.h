@@ -30,8 +30,16 @@ double moveBounce(double p, double k);
 pka::MoveTap moveTapFromPose(const MovePose& pose, int32_t W, int32_t H);
 pka::MoveU moveTaps(const MoveSettings& s, double t, double D, double fps, int32_t W, int32_t H);
 
+// The taps of the move at render time t (first and last: the clip's frames).
+pka::MoveU elementMoveAt(const OFX::RenderArguments& args, double first, double last, const MoveSettings& s,
+                         double fps, int32_t W, int32_t H);
+
+// The pixels of window (ends exclusive) that the move u reads for some pixel
+// of the window, and a margin; the whole window when u moves nothing or a tap
+// is not finite, one pixel of it when nothing is read.
+OfxRectI moveReads(const pka::MoveU& u, const OfxRectI& window);
+
 // Moves the output image in place over the render window; nothing while the
 // sheet rests. Pixels outside the window were not drawn by this render and
 // read as transparent.
-void applyElementMove(const OFX::RenderArguments& args, double first, double last, OFX::Image& output,
-                      const MoveSettings& s, double fps, int32_t W, int32_t H);
+void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, const pka::MoveU& u);

@@ -1,5 +1,6 @@
 #include "element/element_render.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -128,6 +129,12 @@ void renderElementScene(SceneBase& effect, const OFX::RenderArguments& args, OFX
   tr.flipV = h.transition.transitionFlipV->getValueAtTime(t);
   setElementTransition(frame, tr, settings.deduvSize, W, first);
   setElementDeduvColor(frame, h.color.deduvColorChoice->getValueAtTime(t), h.color.customDeduvColor->getValueAtTime(t));
-  renderFlatFrame(effect, args, output, frame, 0, -1e30, hook);
-  applyElementMove(args, first, last, output, readMoveSettings(h.move, t, settings), fps, W, H);
+  // While the card moves, only the part of the frame the move reads is drawn.
+  const pka::MoveU move = elementMoveAt(args, first, last, readMoveSettings(h.move, t, settings), fps, W, H);
+  const OfxRectI b = output.getBounds();
+  const OfxRectI window{std::max(b.x1, args.renderWindow.x1), std::max(b.y1, args.renderWindow.y1),
+                        std::min(b.x2, args.renderWindow.x2), std::min(b.y2, args.renderWindow.y2)};
+  const OfxRectI reads = moveReads(move, window);
+  renderFlatFrame(effect, args, output, frame, 0, -1e30, hook, move.count > 0 ? &reads : nullptr);
+  applyElementMove(args, output, move);
 }

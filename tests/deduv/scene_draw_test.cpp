@@ -517,6 +517,93 @@ TEST_F(SheetRows, EveryStageGivesThePixelsOfTheOnePixelPath) {
   }
 }
 
+TEST(SceneDraw, PiecesOverTheSheetOrNothingGiveThePixelsOfTheOnePixelPath) {
+  // Frames with a sheet under their pieces take the sheet a run at a time,
+  // frames without one start from nothing, and either takes the scene pixel
+  // only where a piece, the lamp or the label (or, without a sheet, the
+  // vignette) may change it: every pixel as sceneFramePixel has it, in runs
+  // with pieces and runs without.
+  struct Case {
+    const char* name;
+    void (*change)(deduv::SceneFrame&);
+  };
+  const Case cases[] = {
+      {"pieces, scene vignette", [](deduv::SceneFrame&) {}},
+      {"no vignette, sheet vignette",
+       [](deduv::SceneFrame& f) {
+         f.scene.vignette = 0;
+         f.background.vignette = 0.4f, f.background.vignetteSoftness = 0.5f;
+       }},
+      {"turned, zoomed view",
+       [](deduv::SceneFrame& f) {
+         f.scene.viewCos = std::cos(0.3f), f.scene.viewSin = std::sin(0.3f);
+         f.scene.viewScale = 0.7f;
+         f.scene.viewX += 41;
+       }},
+      {"lamp",
+       [](deduv::SceneFrame& f) {
+         f.scene.lightStrength = 0.8f, f.scene.lightX = 200, f.scene.lightY = 60, f.scene.lightRadius = 150;
+         f.scene.lightWarmth = 0.5f;
+       }},
+      {"label",
+       [](deduv::SceneFrame& f) {
+         const int32_t slot = scene_test::addPicture(f, scene_test::bytePicture(40, 20, [](int x, int y) {
+           return std::array<int, 4>{(x * 9) % 256, (y * 13) % 256, 90, (x + y) % 2 ? 255 : 128};
+         }));
+         f.scene.labelSlot = slot + 1, f.scene.labelX = 500, f.scene.labelY = 120;
+       }},
+      {"no pieces in reach of most runs",
+       [](deduv::SceneFrame& f) {
+         for (size_t i = 1; i < f.pieces.size(); ++i) f.pieces[i].cx = -5000;
+       }},
+      {"parallax (the one-pixel loop)", [](deduv::SceneFrame& f) { f.scene.deduvParallax = 0.3f; }},
+      {"no sheet", [](deduv::SceneFrame& f) { f.scene.deduvOn = 0; }},
+      {"no sheet, no vignette, most runs empty",
+       [](deduv::SceneFrame& f) {
+         f.scene.deduvOn = 0, f.scene.vignette = 0;
+         for (size_t i = 2; i < f.pieces.size(); ++i) f.pieces[i].cx = -5000;
+       }},
+      {"no sheet, lamp",
+       [](deduv::SceneFrame& f) {
+         f.scene.deduvOn = 0, f.scene.vignette = 0;
+         f.scene.lightStrength = 3.0f, f.scene.lightX = 300, f.scene.lightY = 60, f.scene.lightRadius = 90;
+       }},
+      {"no sheet, soft wipe (the one-pixel loop)",
+       [](deduv::SceneFrame& f) {
+         f.scene.deduvOn = 0;
+         f.scene.transitionMode = 2, f.scene.wipeProgress = 0.45f;
+         f.scene.toViewX = f.scene.viewX + 150, f.scene.toViewScale = 1.4f, f.scene.toViewCos = 1;
+       }},
+  };
+  const int w = 700, h = 160;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    deduv::SceneFrame f = busyFrame(w, h, false, false);
+    for (size_t i = 0; i < f.pieces.size(); ++i) {
+      f.pieces[i].cx = 40 + 120 * float(i);
+      f.pieces[i].cy = 30 + 20 * float(i);
+    }
+    c.change(f);
+    Image img(0, 0, w, h);
+    const deduv::RenderRect rect{5, 2, w - 3, h - 1};
+    f.drawCpu(img.win, rect, deduv::workerPool());
+    const scene_test::Slots slots(f);
+    const deduv::TileLibrary& lib = deduv::tileLibrary();
+    int wrong = 0;
+    for (int y = rect.y0; y < rect.y1; ++y)
+      for (int x = rect.x0; x < rect.x1; ++x) {
+        const Rgba want = deduv::sceneFramePixel(f.scene, f.background, f.pieces.data(), slots.tables, slots.ptr,
+                                                 lib.texels.data(), lib.tiles.data(), x + 0.5f, y + 0.5f);
+        const float wanted[4] = {want.r, want.g, want.b, want.a};
+        if (std::memcmp(img.at(x, y), wanted, sizeof wanted) != 0 && wrong++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << img.at(x, y)[0] << " " << img.at(x, y)[3]
+                        << " instead of " << want.r << " " << want.a;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(img.at(rect.x0 - 1, rect.y0)[0], kSentinel) << "outside the rectangle";
+  }
+}
+
 TEST(SceneDrawMirror, TheMirrorGetsTheRowsOfTheLastPass) {
   // The mirror is written by the scene, print or blur pass, whichever is
   // last; the frame itself is the same as without a mirror. The large sheet

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -341,6 +342,58 @@ TEST(ElementMove, PixelAveragesTapsAndReadsOutsideTheWindowAsTransparent) {
   deduv::moveElementCpu(shiftTaps({{0.5f, 0}, {-1.25f, 0}}), win, b.data(), 16, eight);
   EXPECT_EQ(a, b);
   for (float v : a) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(ElementMove, ReadsHoldEveryTexelTheMoveReads) {
+  // The draw may leave pixels outside moveReads undrawn: NaN there must not
+  // reach any moved pixel, and the moved frame is the one read from a
+  // fully drawn frame. Window 300 x 150 at (10, 20) of a 320 x 180 frame.
+  const OfxRectI window{10, 20, 310, 170};
+  const int w = window.x2 - window.x1, h = window.y2 - window.y1;
+  std::vector<float> drawn(size_t(w) * h * 4);
+  for (size_t i = 0; i < drawn.size(); ++i) drawn[i] = float((i * 37) % 101) / 100.0f;
+  struct Case {
+    const char* name;
+    MoveSettings s;
+    double t;
+  };
+  const Case cases[] = {
+      {"slide up, stop motion", {1, 0, 2.0, 2}, 4},
+      {"slide up, smooth", {1, 0, 2.0, 1}, 9},
+      {"from the right", {4, 0, 1.0, 1}, 7},
+      {"pop (scale)", {7, 0, 1.0, 1}, 5},
+      {"spin in", {9, 0, 1.0, 1}, 6},
+      {"drop", {6, 0, 1.0, 1}, 10},
+      {"flip (squash)", {8, 0, 1.0, 1}, 3},
+      {"at rest", {1, 0, 0.5, 1}, 100},
+  };
+  int partial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pka::MoveU u = moveTaps(c.s, c.t, 119, 24, 320, 180);
+    const OfxRectI r = moveReads(u, window);
+    ASSERT_TRUE(r.x1 >= window.x1 && r.y1 >= window.y1 && r.x2 <= window.x2 && r.y2 <= window.y2);
+    ASSERT_TRUE(r.x1 < r.x2 && r.y1 < r.y2);
+    partial += (r.x2 - r.x1) * (r.y2 - r.y1) < w * h;
+    std::vector<float> part = drawn;
+    for (int y = window.y1; y < window.y2; ++y)
+      for (int x = window.x1; x < window.x2; ++x)
+        if (x < r.x1 || x >= r.x2 || y < r.y1 || y >= r.y2)
+          for (int k = 0; k < 4; ++k)
+            part[(size_t(y - window.y1) * w + size_t(x - window.x1)) * 4 + k] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> want(drawn.size(), -1.0f), got(drawn.size(), -1.0f);
+    deduv::WorkerPool pool(4);
+    deduv::moveElementCpu(u, {drawn.data(), window.x1, window.y1, window.x2, window.y2, w * 4}, want.data(), w * 4,
+                          pool);
+    deduv::moveElementCpu(u, {part.data(), window.x1, window.y1, window.x2, window.y2, w * 4}, got.data(), w * 4,
+                          pool);
+    if (u.count == 0) {
+      EXPECT_EQ(r.x2 - r.x1, w);  // nothing moves: the whole window is the frame
+      continue;
+    }
+    ASSERT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0);
+  }
+  EXPECT_GE(partial, 3) << "moves that read only part of the window";
 }
 
 // A coverage grid of the given geometry with cell i set.

@@ -123,8 +123,14 @@ VELLORA_HD VELLORA_INLINE Rgba shadeScenePieces(const pk::SceneU& scene, const p
   for (int32_t k = start; k < listed; ++k) {
     const int32_t i = list[k];
     if (!insideRadius(pieces[i], X, Y)) continue;
-    pk::PieceU p = pieces[i];
-    if (p.shadowOpacity > 0.0f && (p.childA > 0 || p.childB > 0)) {
+    const pk::PieceU& piece = pieces[i];
+    if (!(piece.shadowOpacity > 0.0f && (piece.childA > 0 || piece.childB > 0))) {
+      // Nothing to change in the block: no copy of it for each pixel.
+      colour = shadePiece(piece, colour, X, Y, s, pieceSources(piece, tables, slots, tiles, tileDescs));
+      continue;
+    }
+    pk::PieceU p = piece;
+    {
       // A child glued on top takes its parent's shadow away where it covers.
       float m = 0.0f;
       const int32_t children[2] = {p.childA, p.childB};
@@ -161,6 +167,17 @@ VELLORA_HD VELLORA_INLINE Rgba applyLamp(const pk::SceneU& scene, float X, float
   return colour;
 }
 
+// The pieces list names and the lamp over colour (the sheet's, or nothing)
+// at scene point (X, Y); s is the view's scene units per pixel.
+template <class List>
+VELLORA_HD VELLORA_INLINE Rgba shadeSceneOver(const pk::SceneU& scene, const pk::PieceU* pieces, const List& list,
+                                              const Tables& tables, const void* const* slots, const uint8_t* tiles,
+                                              const pk::TileDesc* tileDescs, float X, float Y, float s,
+                                              Rgba colour) {
+  colour = shadeScenePieces(scene, pieces, list, tables, slots, tiles, tileDescs, X, Y, s, colour);
+  return applyLamp(scene, X, Y, colour);
+}
+
 // Scene colour at (dx, dy) pixels from the frame centre through one view,
 // looking at the pieces list names (see shadeScenePieces).
 template <class List>
@@ -191,8 +208,7 @@ VELLORA_HD VELLORA_INLINE Rgba shadeScenePixelOf(const pk::SceneU& scene, const 
                         tables.pics[w1], slots[w2], tables.pics[w2], slots[w3], tables.pics[w3]);
   }
 
-  colour = shadeScenePieces(scene, pieces, list, tables, slots, tiles, tileDescs, X, Y, s, colour);
-  return applyLamp(scene, X, Y, colour);
+  return shadeSceneOver(scene, pieces, list, tables, slots, tiles, tileDescs, X, Y, s, colour);
 }
 
 VELLORA_HD VELLORA_INLINE Rgba shadeScenePixel(const pk::SceneU& scene, const pk::BackgroundU& bg,
@@ -224,6 +240,19 @@ VELLORA_HD VELLORA_INLINE Rgba finishScenePixel(const pk::SceneU& sc, const Tabl
 
   if (sc.labelSlot > 0) {
     colour = over(sampleSlot(tables, slots, sc.labelSlot - 1, px - sc.labelX, py - sc.labelY), colour);
+  }
+  return colour;
+}
+
+// finishScenePixel, and the premultiplied clamp of a frame without a sheet.
+VELLORA_HD VELLORA_INLINE Rgba finishFramePixel(const pk::SceneU& sc, const Tables& tables, const void* const* slots,
+                                                Rgba colour, float px, float py, float dx, float dy) {
+  colour = finishScenePixel(sc, tables, slots, colour, px, py, dx, dy);
+  // Without a sheet the frame is a layer the host composites as
+  // premultiplied: the tiles' highlights on a card's soft rim must not lift
+  // its colour above its alpha, or the host shows a light fringe there.
+  if (sc.deduvOn == 0) {
+    colour = Rgba{minf(colour.r, colour.a), minf(colour.g, colour.a), minf(colour.b, colour.a), colour.a};
   }
   return colour;
 }
@@ -296,14 +325,25 @@ VELLORA_HD VELLORA_INLINE Rgba sceneFramePixelOf(const pk::SceneU& sc, const pk:
                   colour.a * (1.0f - v.a) + v.a};
   }
 
-  colour = finishScenePixel(sc, tables, slots, colour, px, py, dx, dy);
-  // Without a sheet the frame is a layer the host composites as
-  // premultiplied: the tiles' highlights on a card's soft rim must not lift
-  // its colour above its alpha, or the host shows a light fringe there.
-  if (sc.deduvOn == 0) {
-    colour = Rgba{minf(colour.r, colour.a), minf(colour.g, colour.a), minf(colour.b, colour.a), colour.a};
-  }
-  return colour;
+  return finishFramePixel(sc, tables, slots, colour, px, py, dx, dy);
+}
+
+// sceneFramePixelOf of a frame without a transition, given the colour the
+// scene pixel starts from: the sheet's at the pixel's point through the
+// view (shadeDeduv there, when the sheet is on and has no parallax), or
+// nothing.
+template <class List>
+VELLORA_HD VELLORA_INLINE Rgba sceneFramePixelOver(const pk::SceneU& sc, const pk::PieceU* pieces, const List& list,
+                                                   const Tables& tables, const void* const* slots,
+                                                   const uint8_t* tiles, const pk::TileDesc* tileDescs, float px,
+                                                   float py, Rgba sheet) {
+  const float W = sc.width, H = sc.height;
+  const float dx = px - W / 2.0f, dy = py - H / 2.0f;
+  const SceneView view{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale};
+  float rx, ry, X, Y;
+  viewPoint(view, dx, dy, rx, ry, X, Y);
+  const Rgba colour = shadeSceneOver(sc, pieces, list, tables, slots, tiles, tileDescs, X, Y, view.scale, sheet);
+  return finishFramePixel(sc, tables, slots, colour, px, py, dx, dy);
 }
 
 VELLORA_HD VELLORA_INLINE Rgba sceneFramePixel(const pk::SceneU& sc, const pk::BackgroundU& bg,
