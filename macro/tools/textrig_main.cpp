@@ -33,6 +33,11 @@ void usage() {
                "                        [--align 0|1|2] [--edge AMOUNT] [--draft] [--rotation DEGREES] [--gpu]]\n");
 }
 
+bool isPublishedControl(const std::string& name) {
+  return std::find_if(std::begin(macro::kPublishedControls), std::end(macro::kPublishedControls),
+                      [&](const char* c) { return name == c; }) != std::end(macro::kPublishedControls);
+}
+
 std::string formatValue(const macro::LuaValue& v) {
   char buf[128];
   switch (v.kind) {
@@ -152,6 +157,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vellora-textrig: --set wants CONTROL=VALUE\n");
         return 2;
       }
+      if (!isPublishedControl(kv.substr(0, eq))) {
+        std::fprintf(stderr, "vellora-textrig: unknown control \"%s\" (--dump controls lists them)\n",
+                     kv.substr(0, eq).c_str());
+        return 2;
+      }
       sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
     }
     else if (a == "--root") root = next();
@@ -182,6 +192,19 @@ int main(int argc, char** argv) {
     } else {
       usage();
       return 2;
+    }
+  }
+  // A bare name, or VT.NAME, is one of the published controls; other tools' inputs are not checked here.
+  if (dump != "controls") {
+    std::stringstream names(dump);
+    std::string name;
+    while (std::getline(names, name, ',')) {
+      const std::string control = name.rfind("VT.", 0) == 0 ? name.substr(3) : name;
+      if (!name.empty() && control.find('.') == std::string::npos && !isPublishedControl(control)) {
+        std::fprintf(stderr, "vellora-textrig: unknown control \"%s\" (--dump controls lists them)\n",
+                     control.c_str());
+        return 2;
+      }
     }
   }
   if (!root.empty() && out.empty()) out = root + ".png";
