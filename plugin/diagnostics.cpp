@@ -272,8 +272,10 @@ void writeRanges(OFX::ImageEffect* effect, const char* renderKey, double time, O
     line += " tlBounds=-";
   }
   line += " fps=" + numberOrDash([&] { return effect->getFrameRate(); });
-  line += "/" + (outputClip ? numberOrDash([&] { return outputClip->getFrameRate(); }) : fmt3(-1));
-  line += "/" + (haveSource ? numberOrDash([&] { return sourceClip->getFrameRate(); }) : fmt3(-1));
+  line += '/';
+  line += outputClip ? numberOrDash([&] { return outputClip->getFrameRate(); }) : fmt3(-1);
+  line += '/';
+  line += haveSource ? numberOrDash([&] { return sourceClip->getFrameRate(); }) : fmt3(-1);
   line += '\n';
   std::lock_guard<std::mutex> lock(g_diagMutex);
   platform::appendPrivateFile(kRangesFile, line);

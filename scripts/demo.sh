@@ -9,11 +9,65 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target VelloraSuite vellora_resources vellora_host vellora_test_plugin \
   make_green_screen
 cmake --build --preset default -j "$jobs" --target VelloraSuite vellora_resources vellora_host vellora_test_plugin vellora_fonts
-cmake --build --preset default -j "$jobs" --target vellora_textrig
+# Every user tool (vellora-scene, vellora-picture, ...), linked into build/bin beside vellora-host.
+cmake --build --preset default -j "$jobs" --target vellora_tools
 
-host=build/bin/vellora-host
+host_program=build/bin/vellora-host
 test_bundle=build/tests/VelloraTest.ofx.bundle
 mkdir -p out
+
+# Every render goes through note_host, which notes its --out and the command
+# (one shell line) in out/manifest.tsv; `made` does the same for the other
+# programs. The index page at the end shows each frame with its command.
+manifest=out/manifest.tsv
+: > "$manifest"
+start_env=$(env | grep -E '^(VELLORA_|QT_QPA_PLATFORM=)' || true)
+# One argument as the shell reads it back: plain when it is safe, else quoted.
+shell_word() {
+  if [[ $1 =~ ^[A-Za-z0-9_./=:,+@%-][A-Za-z0-9_./=:,+@%#-]*$ ]]; then
+    printf '%s' "$1"
+  elif [[ $1 == *[[:cntrl:]]* ]]; then
+    printf '%q' "$1"
+  else
+    printf "'%s'" "${1//\'/\'\\\'\'}"
+  fi
+}
+note() {
+  local out=$1 line="" assignment
+  shift
+  # Settings in the environment for this command: the ones the demo set itself
+  # (the presets folder only where a preset is saved or loaded).
+  while IFS= read -r assignment; do
+    [ -n "$assignment" ] || continue
+    if grep -qxF -- "$assignment" <<<"$start_env"; then continue; fi
+    if [[ $assignment == VELLORA_MYPRESET_DIR=* && "$*" != *savePreset* && "$*" != *loadPreset* ]]; then continue; fi
+    line+="${assignment%%=*}=$(shell_word "${assignment#*=}") "
+  done < <(env | grep -E '^(VELLORA_|QT_QPA_PLATFORM=)' | sort)
+  local a
+  for a in "$@"; do line+="$(shell_word "$a") "; done
+  printf '%s\t%s\n' "$out" "${line% }" >> "$manifest"
+}
+note_host() {
+  if [ "$1" = render ]; then
+    local a prev="" out=""
+    for a in "$@"; do
+      if [ "$prev" = --out ]; then out=$a; fi
+      prev=$a
+    done
+    note "$out" "$host_program" "$@"
+  fi
+  "$host_program" "$@"
+}
+host=note_host
+# made FILE... -- PROGRAM ARGS...: runs a program that writes those files.
+made() {
+  local files=()
+  while [ "$1" != -- ]; do files+=("$1"); shift; done
+  shift
+  local f
+  for f in "${files[@]}"; do note "$f" "$@"; done
+  "$@"
+}
 
 echo "Effects in build/VelloraSuite.ofx.bundle:"
 "$host" list build/VelloraSuite.ofx.bundle
@@ -84,8 +138,8 @@ render out/canvasmove-swing-blur.png "$bundle" "$cm" --size 1920x1080 --time 0 \
 
 # Vellora (the element effect): a subject on a green screen made from shapes,
 # keyed onto a torn card, moving in (24 frames), and two built-in looks.
-build/bin/make_green_screen out/green-screen.png 1920x1080
-build/bin/make_green_screen out/green-screen-960.png 960x540
+made out/green-screen.png -- build/bin/make_green_screen out/green-screen.png 1920x1080
+made out/green-screen-960.png -- build/bin/make_green_screen out/green-screen-960.png 960x540
 written+=(out/green-screen.png)
 el=com.tolvane.vellora.element
 render out/element-keyed.png "$bundle" "$el" --size 1920x1080 --time 30 \
@@ -155,7 +209,8 @@ written+=(out/text-long-line.png)
 # The panel dresser on a fake Inspector (Qt's offscreen platform): the Element
 # panel dressed, on its first page and after its SETUP page button was pressed.
 if cmake --build --preset default -j "$jobs" --target TlvHouseDeduv tlvhouse_demo >/dev/null 2>&1; then
-  QT_QPA_PLATFORM=offscreen build/dresser/tlvhouse_demo out 2>/dev/null | tail -n 1
+  QT_QPA_PLATFORM=offscreen made out/dresser-look.png out/dresser-setup.png -- build/dresser/tlvhouse_demo out \
+    2>/dev/null | tail -n 1
   written+=(out/dresser-look.png out/dresser-setup.png)
 else
   echo "TlvHouseDeduv not built (Qt 5 missing?): no dresser screenshots"
@@ -223,3 +278,8 @@ render out/world-kits.png "$world_bundle" com.tolvane.vellora.world --size 1920x
 
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done
+
+# One page to look at them all, grouped by effect, each with its command.
+printf '%s\n' "${written[@]}" > out/written.txt
+python3 scripts/demo_index.py --manifest "$manifest" --written out/written.txt --out out/index.html
+echo "Every frame on one page: file://$(pwd)/out/index.html"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,9 +26,42 @@ int usage() {
                "                       strokes scribble|spiral|fill|fillnow|dots [--scale S] |\n"
                "                       tape clear|masking [--resources DIR] |\n"
                "                       stamp TEXT [--round] | lettering TEXT [--scale S]\n"
-               "                       [--back dark|light] [--out FILE.png]\n");
+               "                       [--back dark|light] [--out FILE.png]\n"
+               "  KIND: dash, dot, foot, foot-mirrored, arrow (or 0..4); VARIANT: 0, 1 or 2\n");
   return 2;
 }
+
+// One line saying what is wrong; the usage mistake's exit status.
+__attribute__((format(printf, 1, 2))) int refuse(const char* format, ...) {
+  std::fprintf(stderr, "vellora-picture: ");
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fprintf(stderr, "\n");
+  return 2;
+}
+
+// The whole text is one finite number.
+bool readNumber(const std::string& text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return !text.empty() && end && *end == '\0' && std::isfinite(out);
+}
+
+// A mark kind by name or by its number 0..4.
+bool markKindNamed(const std::string& name, int32_t& kind) {
+  static const char* const kNames[] = {"dash", "dot", "foot", "foot-mirrored", "arrow"};
+  for (int32_t k = 0; k < 5; ++k)
+    if (name == kNames[k] || name == std::to_string(k)) {
+      kind = k;
+      return true;
+    }
+  return false;
+}
+
+// Drawings narrower than this (on their longer side) show nothing to look at.
+constexpr double kMinStrokesPixels = 16;
 
 using deduv::ShapePoint;
 using deduv::ShapePolygon;
@@ -127,20 +161,31 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
+    double number = 0;
     if (a == "--out" && hasValue) {
       out = argv[++i];
     } else if (a == "--size" && hasValue) {
-      size = std::atoi(argv[++i]);
+      const std::string text = argv[++i];
+      if (!readNumber(text, number) || number != std::floor(number) || number < deduv::kShapeMinSize ||
+          number > deduv::kShapeMaxSize)
+        return refuse("--size wants a whole number of pixels from %d to %d, not \"%s\"", deduv::kShapeMinSize,
+                      deduv::kShapeMaxSize, text.c_str());
+      size = int(number);
     } else if (a == "--scale" && hasValue) {
-      scale = std::atof(argv[++i]);
+      const std::string text = argv[++i];
+      if (!readNumber(text, scale) || scale <= 0)
+        return refuse("--scale wants pixels per unit above 0, not \"%s\"", text.c_str());
     } else if (a == "--resources" && hasValue) {
       resources = argv[++i];
     } else if (a == "--back" && hasValue) {
       back = argv[++i];
+      if (back != "dark" && back != "light") return refuse("--back is dark or light, not \"%s\"", back.c_str());
     } else if (a == "--round") {
       round = true;
     } else if (a.rfind("--", 0) == 0) {
-      return usage();
+      return hasValue || (a != "--out" && a != "--size" && a != "--scale" && a != "--resources" && a != "--back")
+                 ? refuse("unknown option %s", a.c_str())
+                 : refuse("%s wants a value", a.c_str());
     } else {
       args.push_back(a);
     }
@@ -149,24 +194,45 @@ int main(int argc, char** argv) {
   deduv::PicturePtr pic;
   double total = 0;
   if (kind == "hand") {
+    if (args.size() > 1 || (args.size() == 1 && args[0] != "left" && args[0] != "right"))
+      return refuse("hand is left or right, not \"%s\"", args.empty() ? "" : args[0].c_str());
     pic = deduv::makeHandPicture(!args.empty() && args[0] == "left");
-  } else if (kind == "glow" && args.size() == 3) {
-    pic = deduv::makeGlowDotPicture(std::atof(args[0].c_str()), std::atof(args[1].c_str()),
-                                    std::atof(args[2].c_str()));
-  } else if (kind == "mark" && args.size() == 2) {
-    pic = deduv::makeMarkPicture(std::atoi(args[0].c_str()), std::atoi(args[1].c_str()));
-  } else if (kind == "shape" && args.size() == 1) {
+  } else if (kind == "glow") {
+    double rgb[3];
+    if (args.size() != 3) return refuse("glow wants three numbers R G B");
+    for (int k = 0; k < 3; ++k)
+      if (!readNumber(args[k], rgb[k])) return refuse("glow wants numbers, not \"%s\"", args[k].c_str());
+    pic = deduv::makeGlowDotPicture(rgb[0], rgb[1], rgb[2]);
+  } else if (kind == "mark") {
+    int32_t markKind = 0;
+    if (args.size() != 2) return refuse("mark wants KIND VARIANT");
+    if (!markKindNamed(args[0], markKind))
+      return refuse("unknown mark kind \"%s\" (dash, dot, foot, foot-mirrored, arrow or 0..4)", args[0].c_str());
+    if (args[1] != "0" && args[1] != "1" && args[1] != "2")
+      return refuse("unknown mark variant \"%s\" (0, 1 or 2)", args[1].c_str());
+    pic = deduv::makeMarkPicture(markKind, args[1][0] - '0');
+  } else if (kind == "shape") {
     std::vector<ShapePolygon> polys;
-    if (!shapeNamed(args[0], polys)) return usage();
+    if (args.size() != 1) return refuse("shape wants one name (star, ring, wide or triangle)");
+    if (!shapeNamed(args[0], polys))
+      return refuse("unknown shape \"%s\" (star, ring, wide or triangle)", args[0].c_str());
     pic = deduv::makeShapePicture(polys, size, true);
-  } else if (kind == "strokes" && args.size() == 1) {
+  } else if (kind == "strokes") {
     Drawing d;
-    if (!drawingNamed(args[0], d)) return usage();
+    if (args.size() != 1) return refuse("strokes wants one name (scribble, spiral, fill, fillnow or dots)");
+    if (!drawingNamed(args[0], d))
+      return refuse("unknown strokes \"%s\" (scribble, spiral, fill, fillnow or dots)", args[0].c_str());
     double wu = 0, hu = 0;
     pic = deduv::makeStrokesPicture(d.strokes, d.widths, d.width, scale, 0.02, 7, wu, hu, total);
+    const double longer = std::max(wu, hu);
+    if (longer * scale < kMinStrokesPixels)
+      return refuse("--scale %g draws %s %.1f pixels across; use at least %g", scale, args[0].c_str(),
+                    longer * scale, std::ceil(kMinStrokesPixels / std::max(longer, 1e-9)));
     std::printf("strokes: %.3f x %.3f units, draw-on length %.3f\n", wu, hu, total);
     if (back.empty()) back = "light";
-  } else if (kind == "tape" && args.size() == 1 && (args[0] == "clear" || args[0] == "masking")) {
+  } else if (kind == "tape") {
+    if (args.size() != 1 || (args[0] != "clear" && args[0] != "masking"))
+      return refuse("tape is clear or masking, not \"%s\"", args.empty() ? "" : args[0].c_str());
     deduv::setAssetRoot(resources + "/tiles");
     pic = deduv::tapePicture(args[0] == "masking" ? 1 : 0);
   } else if (kind == "stamp" && args.size() == 1) {
@@ -187,7 +253,7 @@ int main(int argc, char** argv) {
     std::printf("lettering: %zu strokes, %.3f x %.3f units\n", d.strokes.size(), wu, hu);
     if (back.empty()) back = "light";
   } else {
-    return usage();
+    return refuse("unknown picture \"%s\" (hand, glow, mark, shape, strokes or tape)", kind.c_str());
   }
   if (!pic) {
     std::fprintf(stderr, "vellora-picture: no picture for these arguments\n");

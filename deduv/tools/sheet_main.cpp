@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: vellora-sheet [--style plain|ruled|kraft|grid|canvas] [--type 0..7] [--overlay 0..2]\n"
-               "                     [--texture AMOUNT] [--size WxH] [--resources DIR] [--out FILE.png]\n");
+               "                     [--texture 0..2] [--size WxH] [--resources DIR] [--out FILE.png]\n");
   return 2;
 }
 
@@ -62,6 +63,26 @@ bool styleNamed(const std::string& name, deduv::SceneStyle& s) {
   return true;
 }
 
+// One line saying what is wrong; the usage mistake's exit status.
+__attribute__((format(printf, 1, 2))) int refuse(const char* format, ...) {
+  std::fprintf(stderr, "vellora-sheet: ");
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fprintf(stderr, "\n");
+  return 2;
+}
+
+// The whole text is a whole number from lo to hi.
+bool readWhole(const char* text, int lo, int hi, int& out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < lo || v > hi) return false;
+  out = int(v);
+  return true;
+}
+
 bool parseSize(const char* text, int& w, int& h) {
   char tail = 0;
   return std::sscanf(text, "%dx%d%c", &w, &h, &tail) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384;
@@ -81,23 +102,32 @@ int main(int argc, char** argv) {
     if (a == "--style" && hasValue) {
       styleName = argv[++i];
     } else if (a == "--size" && hasValue) {
-      if (!parseSize(argv[++i], width, height)) return usage();
+      if (!parseSize(argv[++i], width, height))
+        return refuse("--size wants WxH up to 16384x16384, not \"%s\"", argv[i]);
     } else if (a == "--type" && hasValue) {
-      type = std::atoi(argv[++i]);
+      if (!readWhole(argv[++i], 0, 7, type)) return refuse("--type is 0..7, not \"%s\"", argv[i]);
     } else if (a == "--overlay" && hasValue) {
-      overlay = std::atoi(argv[++i]);
+      if (!readWhole(argv[++i], 0, 2, overlay)) return refuse("--overlay is 0..2, not \"%s\"", argv[i]);
     } else if (a == "--texture" && hasValue) {
-      textureAmount = std::atof(argv[++i]);
+      char* end = nullptr;
+      textureAmount = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !(textureAmount >= 0 && textureAmount <= 2))
+        return refuse("--texture is an amount from 0 to 2, not \"%s\"", argv[i]);
     } else if (a == "--resources" && hasValue) {
       resources = argv[++i];
     } else if (a == "--out" && hasValue) {
       out = argv[++i];
-    } else {
+    } else if (argc == 2 && (a == "--help" || a == "-h")) {
       return usage();
+    } else {
+      for (const char* option : {"--style", "--size", "--type", "--overlay", "--texture", "--resources", "--out"})
+        if (a == option) return refuse("%s wants a value", option);
+      return refuse("unknown argument %s", a.c_str());
     }
   }
   deduv::SceneStyle style;
-  if (!styleNamed(styleName, style)) return usage();
+  if (!styleNamed(styleName, style))
+    return refuse("unknown style \"%s\" (plain, ruled, kraft, grid or canvas)", styleName.c_str());
   if (type >= 0) style.deduvType = type;
   if (overlay >= 0) style.deduvTexture = overlay;
   if (textureAmount >= 0) style.textureAmount = textureAmount;

@@ -38,6 +38,11 @@ void usage() {
                "                        [--align 0|1|2] [--edge AMOUNT] [--draft] [--rotation DEGREES] [--gpu]]\n");
 }
 
+bool isPublishedControl(const std::string& name) {
+  return std::find_if(std::begin(macro::kPublishedControls), std::end(macro::kPublishedControls),
+                      [&](const char* c) { return name == c; }) != std::end(macro::kPublishedControls);
+}
+
 std::string formatValue(const macro::LuaValue& v) {
   char buf[128];
   switch (v.kind) {
@@ -235,8 +240,14 @@ int main(int argc, char** argv) {
       }
       // A page control goes through the settings, as the effect writes it; any other name is
       // written into "VT" as it is.
-      if (!setCardControl(card.settings, kv.substr(0, eq), kv.substr(eq + 1)))
+      if (!setCardControl(card.settings, kv.substr(0, eq), kv.substr(eq + 1))) {
+        if (!isPublishedControl(kv.substr(0, eq))) {
+          std::fprintf(stderr, "vellora-textrig: unknown control \"%s\" (--dump controls lists them)\n",
+                       kv.substr(0, eq).c_str());
+          return 2;
+        }
         sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+      }
     }
     else if (a == "--crop") {
       if (std::sscanf(next(), "%d,%d,%d,%d", &card.crop[0], &card.crop[1], &card.crop[2], &card.crop[3]) != 4) {
@@ -282,6 +293,19 @@ int main(int argc, char** argv) {
     } else {
       usage();
       return 2;
+    }
+  }
+  // A bare name, or VT.NAME, is one of the published controls; other tools' inputs are not checked here.
+  if (dump != "controls") {
+    std::stringstream names(dump);
+    std::string name;
+    while (std::getline(names, name, ',')) {
+      const std::string control = name.rfind("VT.", 0) == 0 ? name.substr(3) : name;
+      if (!name.empty() && control.find('.') == std::string::npos && !isPublishedControl(control)) {
+        std::fprintf(stderr, "vellora-textrig: unknown control \"%s\" (--dump controls lists them)\n",
+                     control.c_str());
+        return 2;
+      }
     }
   }
   if (!root.empty() && out.empty()) out = root + ".png";

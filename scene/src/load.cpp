@@ -137,6 +137,7 @@ std::shared_ptr<World> loadWorld(const std::string& path) {
   }
   world->errors.push_back(message);
   world->problemText = message;
+  world->unread = true;
   return world;
 }
 

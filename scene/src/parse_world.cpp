@@ -419,6 +419,7 @@ std::shared_ptr<World> parseWorld(const std::string& text, const std::string& pa
   if (!reader.readValue(root, 0)) {
     addError(w, "", reader.error());
     w.problemText = w.errors.back();
+    w.unread = true;
     return world;
   }
   reader.skipSpace();
@@ -429,6 +430,7 @@ std::shared_ptr<World> parseWorld(const std::string& text, const std::string& pa
   if (root.kind != JsonObject) {
     addError(w, "", "the file should be one { ... } object");
     w.problemText = w.errors.back();
+    w.unread = true;
     return world;
   }
   warnUnknownKeys(w, root, "", kTopKeys);

@@ -273,7 +273,8 @@ std::string checkReport(const World& world) {
   std::string out;
   for (const std::string& e : world.errors) out += "error: " + e + "\n";
   for (const std::string& wn : world.warnings) out += "warning: " + wn + "\n";
-  return out + worldSummaryJson(world);
+  // An unread file has no scene to sum up: the defaults would pass for one.
+  return world.unread ? out : out + worldSummaryJson(world);
 }
 
 }  // namespace deduv

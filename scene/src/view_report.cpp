@@ -40,7 +40,12 @@ std::string oneLine(const std::string& s) {
   return out;
 }
 
-std::string quoted(const std::string& s) { return "\"" + oneLine(s) + "\""; }
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  out += oneLine(s);
+  out += '"';
+  return out;
+}
 
 }  // namespace
 

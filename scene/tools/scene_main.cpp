@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     }
     const auto world = deduv::loadWorld(argv[2]);
     for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+    if (world->unread) return 1;
     const std::string report = deduv::cameraViewReport(*world, from, to, step);
     std::fwrite(report.data(), 1, report.size(), stdout);
     return world->errors.empty() ? 0 : 1;

@@ -163,7 +163,10 @@ void corruptAndDraw(const std::string& source, uint32_t seed) {
       const size_t at = (next() & 1) ? next() % std::min<size_t>(b.size(), 4096) : next() % b.size();
       b[at] = uint8_t(next());
     }
-    const std::string path = dir.file("f" + std::to_string(round) + ".font.ttf");
+    std::string name = "f";
+    name += std::to_string(round);
+    name += ".font.ttf";
+    const std::string path = dir.file(name);
     assets_test::writeAll(path, b);
     std::string error;
     assets::FontPtr font = assets::loadFont({"x", "Regular", path, 0, false}, &error);

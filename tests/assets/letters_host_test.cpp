@@ -74,7 +74,9 @@ TEST_F(LettersHost, BuildInAddsLettersOneAfterAnother) {
     const vh::RenderResult r = render(*inst, t);
     ASSERT_EQ(r.status, kOfxStatOK);
     const double c = coverage(r.image, 0, 0, 480, 270);
-    if (t == 0) EXPECT_EQ(c, 0);
+    if (t == 0) {
+      EXPECT_EQ(c, 0);
+    }
     grew += c > last + 1;
     last = c;
   }

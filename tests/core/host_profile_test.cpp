@@ -131,7 +131,9 @@ TEST(HostProfiles, LastUnloadJoinsTheWorkerPoolAndALaterLoadRendersAgain) {
     return r.image;
   };
   const vh::Image first = render();
-  if (std::thread::hardware_concurrency() > 1) EXPECT_GT(threadsNow(), before);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_GT(threadsNow(), before);
+  }
   std::string err;
   ASSERT_TRUE(bundle->unload(&err)) << err;
   int now = threadsNow();

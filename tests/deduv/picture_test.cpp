@@ -414,7 +414,10 @@ TEST(LoadPicture, ConcurrentLoadsWithEvictions) {
   TempDir dir;
   std::vector<std::string> files;
   for (int i = 0; i < 6; ++i) {
-    files.push_back((dir.path() / ("c" + std::to_string(i) + ".png")).string());
+    std::string name = "c";
+    name += std::to_string(i);
+    name += ".png";
+    files.push_back((dir.path() / name).string());
     writeRgbaPng(files.back(), 4 + i, 4, image(4 + i, 4, {0, 0, 0, 255}));
   }
   CacheLimit limit(3 * 9 * 4 * 4);

@@ -26,7 +26,9 @@ class Element : public BundleTest {
     s.width = w;
     s.height = h;
     auto inst = create(kElement, s);
-    if (inst && withSource) EXPECT_EQ(inst->setClipImage("Source", greenscreen::make(w, h)), kOfxStatOK);
+    if (inst && withSource) {
+      EXPECT_EQ(inst->setClipImage("Source", greenscreen::make(w, h)), kOfxStatOK);
+    }
     return inst;
   }
 
@@ -70,7 +72,9 @@ TEST_F(Element, LooksMatchTheReferenceFrames) {
     auto inst = make();
     ASSERT_TRUE(inst);
     set(*inst, c.params);
-    if (c.press) ASSERT_EQ(inst->pressButton(c.press), kOfxStatOK);
+    if (c.press) {
+      ASSERT_EQ(inst->pressButton(c.press), kOfxStatOK);
+    }
     const vh::RenderResult r = render(*inst, c.time);
     ASSERT_EQ(r.status, kOfxStatOK);
     const std::string path = std::string(VELLORA_GOLDEN_DIR) + "/element-" + c.name + ".png";
@@ -156,7 +160,9 @@ TEST_F(Element, KeyerRemovesTheScreenAroundTheSubject) {
   for (int y = 0; y < 180; ++y)
     for (int x = 0; x < 320; ++x) {
       const float* p = keyed.image.at(x, y);
-      if (p[3] > 0.5f) EXPECT_LT(p[1] / p[3], std::max(p[0], p[2]) / p[3] + 0.35f) << x << "," << y;
+      if (p[3] > 0.5f) {
+        EXPECT_LT(p[1] / p[3], std::max(p[0], p[2]) / p[3] + 0.35f) << x << "," << y;
+      }
     }
 }
 

@@ -118,7 +118,9 @@ TEST_F(BackgroundGpu, GpuFramesAreTheCpuFrames) {
     ASSERT_TRUE(cpu && gpu);
     for (auto* inst : {cpu.get(), gpu.get()}) {
       for (const auto& [name, value] : look.params) ASSERT_EQ(inst->setParam(name, value), kOfxStatOK) << name;
-      if (look.params.size() > 0 && look.params[0].first == "deduvPreset") ASSERT_EQ(inst->pressButton("applyPreset"), kOfxStatOK);
+      if (look.params.size() > 0 && look.params[0].first == "deduvPreset") {
+        ASSERT_EQ(inst->pressButton("applyPreset"), kOfxStatOK);
+      }
     }
     const double launches = run("read").launches;
     const vh::RenderResult a = render(*cpu, false);

@@ -93,7 +93,9 @@ TEST_F(HostProfile, OptionalPropertiesAreSkippedWhereTheHostLacksThem) {
 
   // The strict host has no time line suite.
   for (const vh::SuiteRequest& r : strict->suiteRequests())
-    if (r.name == "OfxTimeLineSuite") EXPECT_FALSE(r.provided);
+    if (r.name == "OfxTimeLineSuite") {
+      EXPECT_FALSE(r.provided);
+    }
 }
 
 TEST_F(HostProfile, StrictProfileReportsEachCarelessRender) {
@@ -118,7 +120,9 @@ TEST_F(HostProfile, StrictProfileReportsEachCarelessRender) {
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_NE(faults[0].find(c.finding), std::string::npos) << faults[0];
     // Unwritten pixels come back transparent, not NaN.
-    if (c.fault == 1) EXPECT_EQ(r.image.at(0, 3)[3], 0.0f);
+    if (c.fault == 1) {
+      EXPECT_EQ(r.image.at(0, 3)[3], 0.0f);
+    }
   }
   // The default profile sees none of it.
   auto def = open(vh::HostProfile::Default);

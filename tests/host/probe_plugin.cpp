@@ -2,6 +2,7 @@
 // through log messages, so host tests can check the host's answers.
 
 #include <cmath>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -29,10 +30,12 @@ const OfxMultiThreadSuiteV1* gMt = nullptr;
 const OfxTimeLineSuiteV1* gTime = nullptr;
 const OfxDrawSuiteV1* gDraw = nullptr;
 
-template <class... A>
-void logf(OfxImageEffectHandle fx, const char* fmt, A... args) {
+__attribute__((format(printf, 2, 3))) void logf(OfxImageEffectHandle fx, const char* fmt, ...) {
   char buf[512];
-  std::snprintf(buf, sizeof buf, fmt, args...);
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
   gMsg->message(fx, kOfxMessageLog, "probe", "%s", buf);
 }
 

@@ -225,8 +225,9 @@ VELLORA_HD VELLORA_INLINE float sheetMottle(const pk::BackgroundU& bg, float X, 
 // Whether the mottle at (X, Y) may take LatticeWrapNear.
 VELLORA_HD VELLORA_INLINE bool sheetMottleNear(const pk::BackgroundU& bg, float X, float Y) {
   const float mx = X * bg.cellScaleX, my = Y * bg.cellScaleY;
-  return latticeNear(2.0f * mx, 2 * bg.cellsX) & latticeNear(2.0f * my, 2 * bg.cellsY) &
-         latticeNear(mx, bg.cellsX) & latticeNear(my, bg.cellsY);
+  const bool fineX = latticeNear(2.0f * mx, 2 * bg.cellsX), fineY = latticeNear(2.0f * my, 2 * bg.cellsY);
+  const bool coarseX = latticeNear(mx, bg.cellsX), coarseY = latticeNear(my, bg.cellsY);
+  return fineX && fineY && coarseX && coarseY;
 }
 
 // 5. Colour from the base colour (cr, cg, cb) and brightness b.

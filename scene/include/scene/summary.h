@@ -10,7 +10,8 @@ namespace deduv {
 // {"format", "look", "frame": {...}, "print", "lamp", "data", "words", "duration", ...}
 std::string worldSummaryJson(const World& world);
 
-// "error: …" and "warning: …" lines, then the summary.
+// "error: …" and "warning: …" lines, then the summary (none for an unread
+// file: its defaults would read like a scene).
 std::string checkReport(const World& world);
 
 }  // namespace deduv

@@ -203,6 +203,9 @@ struct World {
   std::string folder;
   std::string lettering;  // "heavy" or empty (the kit lettering)
   std::string problemText;
+  // Nothing could be read (no such file, not JSON, not one object): every
+  // other field is the default, and errors says why.
+  bool unread = false;
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
   std::string format;

@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""The demo's index page: frames under the command that made them, grouped by
+effect, frame ranges matched by their '#', and every command HTML-escaped."""
+import os
+import subprocess
+import sys
+import tempfile
+
+script = os.path.abspath(sys.argv[1])
+failures = []
+
+
+def check(what, ok):
+    if not ok:
+        failures.append(what)
+
+
+with tempfile.TemporaryDirectory() as root:
+    out = os.path.join(root, "out")
+    os.makedirs(out)
+    manifest = [
+        ("out/a.png", "build/bin/vellora-host render build/VelloraSuite.ofx.bundle com.tolvane.vellora.text "
+                      "--param 'Line1=<b>Ada & \"Co\"</b>' --out out/a.png"),
+        ("out/roll-#.png", "build/bin/vellora-host render build/VelloraSuite.ofx.bundle "
+                           "com.tolvane.vellora.tr.edgeroll --frames 0-12 --out out/roll-#.png"),
+        ("out/green.png", "build/bin/make_green_screen out/green.png 960x540"),
+    ]
+    with open(os.path.join(out, "manifest.tsv"), "w") as f:
+        f.writelines(f"{o}\t{c}\n" for o, c in manifest)
+    written = ["out/a.png", "out/roll-0.png", "out/roll-12.png", "out/roll-x.png", "out/notes dir/presets.txt"]
+    with open(os.path.join(out, "written.txt"), "w") as f:
+        f.writelines(w + "\n" for w in written)
+    subprocess.run([sys.executable, script, "--manifest", "out/manifest.tsv", "--written", "out/written.txt",
+                    "--out", "out/index.html"], cwd=root, check=True)
+    page = open(os.path.join(out, "index.html"), encoding="utf-8").read()
+
+    check("no raw markup from a command", "<b>Ada" not in page)
+    check("the command escaped", "Line1=&lt;b&gt;Ada &amp; &quot;Co&quot;&lt;/b&gt;" in page)
+    check("grouped by effect", "<h2 id=\"g0\">Vellora Text</h2>" in page)
+    check("transitions together", ">Vellora Transitions</h2>" in page)
+    # Both frames of the range sit under its one command; roll-x is no frame number.
+    roll = page.index("--out out/roll-#.png</pre>")
+    run_start = page.rfind("<div class=\"run", 0, roll)
+    check("frames of a range under its command", page.count("src=\"roll-", run_start, roll) == 2)
+    check("a file no command wrote is listed apart",
+          page.index(">Other files</h2>") < page.index("roll-x.png") and "notes%20dir/presets.txt" in page)
+    check("nothing left beside the page", sorted(os.listdir(out)) == ["index.html", "manifest.tsv", "written.txt"])
+
+if failures:
+    print("demo index: " + "; ".join(failures))
+    sys.exit(1)
