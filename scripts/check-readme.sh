@@ -61,6 +61,11 @@ if grep -nE '^\|.*[0-9] ?(ms|µs)\b.*\|' "$readme"; then
   fail=1
 fi
 
+# Pictures the manual shows must be in the tree.
+while IFS= read -r pic; do
+  [[ -f $src/$pic ]] || { echo "README.md shows $pic, which is missing" >&2; fail=1; }
+done < <(grep -oE '\]\((docs/img/[^)]+)\)' "$readme" | sed -E 's/^\]\((.*)\)$/\1/')
+
 if [[ -n ${CHECK_README_KEEP:-} ]]; then
   mkdir -p "$CHECK_README_KEEP" && cp -r "$scratch/out/." "$CHECK_README_KEEP/"
 fi
