@@ -22,7 +22,7 @@ struct BundleState;
 }
 
 // Default: OpenFX 1.4 plus the GPU render properties, the page name and the
-// time line suite. Strict: the strictest real hosts, see README.
+// time line suite. Strict: the strictest real hosts, see docs/host.md.
 enum class HostProfile { Default, Strict };
 
 struct HostOptions {
