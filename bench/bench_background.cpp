@@ -27,6 +27,7 @@
 #include "deduv/worker_pool.h"
 #include "gpu/device.h"
 #include "gpu/scene_draw.h"
+#include "bench_cold.h"
 #include "bench_common.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
@@ -168,68 +169,21 @@ void BM_DrawThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawThreads)->Args({1, 1080})->Args({2, 1080})->Args({4, 1080})->Args({8, 1080})->Args({1, 2160})->Args({8, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
-// Resident size of this process in MB, from /proc.
-double residentMb() {
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  long pages = 0, resident = 0;
-  const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
-  std::fclose(f);
-  return got == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
 // The child's part of BM_ColdFirstFrame: open the bundle, create the
-// instance, render one 1080p frame; prints "<ms> <resident MB>".
-int coldFrame() {
-  const auto started = std::chrono::steady_clock::now();
-  auto inst = backgroundInstance(1920, 1080, kLooks[0]);
-  if (!inst) return 1;
-  vh::RenderRequest req;
-  const vh::RenderResult r = inst->render(req);
-  if (r.status != kOfxStatOK) return 1;
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  std::printf("%.3f %.1f\n", ms, residentMb());
-  std::fflush(stdout);
-  return 0;
+// instance, render one 1080p frame.
+int coldFrame(const std::string&) {
+  return bench::runColdFrame([] {
+    auto inst = backgroundInstance(1920, 1080, kLooks[0]);
+    if (!inst) return false;
+    vh::RenderRequest req;
+    return inst->render(req).status == kOfxStatOK;
+  });
 }
 
 // Each iteration a fresh process: the time from before the bundle opens to
 // the end of the first render (manual time, as the child measured it), and
 // the child's resident size just after it.
-void BM_ColdFirstFrame(benchmark::State& state) {
-  double rss = 0;
-  for (auto _ : state) {
-    int out[2];
-    if (pipe(out) != 0) return state.SkipWithError("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char self[] = "/proc/self/exe";
-    char flag[] = "--cold-frame";
-    char* argv[] = {self, flag, nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-      close(out[0]);
-      return state.SkipWithError("cannot start the child");
-    }
-    char line[128] = {};
-    size_t got = 0;
-    ssize_t n;
-    while (got < sizeof line - 1 && (n = read(out[0], line + got, sizeof line - 1 - got)) > 0) got += size_t(n);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double ms = 0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(line, "%lf %lf", &ms, &rss) != 2)
-      return state.SkipWithError("the cold frame failed");
-    state.SetIterationTime(ms / 1000.0);
-  }
-  state.counters["rss_mb"] = rss;
-}
+void BM_ColdFirstFrame(benchmark::State& state) { bench::coldFirstFrame(state, "background"); }
 BENCHMARK(BM_ColdFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Bake, then the GPU draw in the CPU execution mode (blocks on the pool).
@@ -303,11 +257,4 @@ BENCHMARK(BM_MemsetFrameNonZero)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillise
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--cold-frame") == 0) return coldFrame();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::benchMain(argc, argv, coldFrame); }

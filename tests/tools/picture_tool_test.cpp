@@ -8,14 +8,10 @@ namespace {
 
 using tooltest::runTool;
 
-struct Case {
-  std::vector<std::string> args;
-  const char* says;  // in the one line it prints
-};
 
 TEST(PictureTool, RefusesNonsenseWithOneLine) {
   const auto dir = tooltest::freshFolder("vellora-picture-tool");
-  const Case cases[] = {
+  const std::vector<tooltest::Refusal> cases = {
       {{"mark", "blob", "0"}, "unknown mark kind \"blob\""},
       {{"mark", "5", "0"}, "unknown mark kind \"5\""},
       {{"mark", "-1", "0"}, "unknown mark kind \"-1\""},
@@ -43,16 +39,9 @@ TEST(PictureTool, RefusesNonsenseWithOneLine) {
       {{"hand", "--out"}, "--out wants a value"},
       {{"portrait"}, "unknown picture \"portrait\""},
   };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (const std::string& a : c.args) shown += " " + a;
-    SCOPED_TRACE("vellora-picture" + shown);
-    const auto run = runTool(VELLORA_PICTURE_TOOL, c.args, dir);
-    EXPECT_EQ(run.status, 2);
-    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
-    EXPECT_NE(run.err.find(std::string("vellora-picture: ") + c.says), std::string::npos) << run.err;
+  tooltest::expectRefusals(VELLORA_PICTURE_TOOL, "vellora-picture", cases, dir, [&](const tooltest::ToolRun&) {
     EXPECT_FALSE(std::filesystem::exists(dir / "picture.png"));
-  }
+  });
   std::filesystem::remove_all(dir);
 }
 

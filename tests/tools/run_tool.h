@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -67,6 +70,28 @@ inline ToolRun runTool(const std::string& program, const std::vector<std::string
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
   return run;
+}
+
+// A call the tool must refuse, and what its one line says.
+struct Refusal {
+  std::vector<std::string> args;
+  const char* says;
+};
+
+// Each call exits with the usage status 2 and prints one line "<name>: <says>…";
+// afterwards(run) checks what else it must not have done.
+inline void expectRefusals(const std::string& program, const std::string& name, const std::vector<Refusal>& cases,
+                           const std::filesystem::path& dir, const std::function<void(const ToolRun&)>& afterwards) {
+  for (const Refusal& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    SCOPED_TRACE(name + shown);
+    const ToolRun run = runTool(program, c.args, dir);
+    EXPECT_EQ(run.status, 2);
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(name + ": " + c.says), std::string::npos) << run.err;
+    afterwards(run);
+  }
 }
 
 }  // namespace tooltest

@@ -10,11 +10,7 @@ using tooltest::runTool;
 
 TEST(SheetTool, RefusesNonsenseWithOneLine) {
   const auto dir = tooltest::freshFolder("vellora-sheet-tool");
-  struct Case {
-    std::vector<std::string> args;
-    const char* says;
-  };
-  const Case cases[] = {
+  const std::vector<tooltest::Refusal> cases = {
       {{"--type", "8"}, "--type is 0..7, not \"8\""},
       {{"--type", "-1"}, "--type is 0..7, not \"-1\""},
       {{"--type", "kraft"}, "--type is 0..7, not \"kraft\""},
@@ -26,16 +22,9 @@ TEST(SheetTool, RefusesNonsenseWithOneLine) {
       {{"--colour", "red"}, "unknown argument --colour"},
       {{"--out"}, "--out wants a value"},
   };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (const std::string& a : c.args) shown += " " + a;
-    SCOPED_TRACE("vellora-sheet" + shown);
-    const auto run = runTool(VELLORA_SHEET_TOOL, c.args, dir);
-    EXPECT_EQ(run.status, 2);
-    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
-    EXPECT_NE(run.err.find(std::string("vellora-sheet: ") + c.says), std::string::npos) << run.err;
+  tooltest::expectRefusals(VELLORA_SHEET_TOOL, "vellora-sheet", cases, dir, [&](const tooltest::ToolRun&) {
     EXPECT_FALSE(std::filesystem::exists(dir / "sheet.png"));
-  }
+  });
   // What it knows it draws.
   const auto run = runTool(VELLORA_SHEET_TOOL, {"--style", "grid", "--type", "7", "--overlay", "2", "--texture", "2",
                                                 "--size", "64x36"},

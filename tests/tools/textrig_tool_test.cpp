@@ -10,11 +10,7 @@ using tooltest::runTool;
 
 TEST(TextrigTool, RefusesUnknownControls) {
   const auto dir = tooltest::freshFolder("vellora-textrig-tool");
-  struct Case {
-    std::vector<std::string> args;
-    const char* says;
-  };
-  const Case cases[] = {
+  const std::vector<tooltest::Refusal> cases = {
       {{"--set", "Colour=1"}, "unknown control \"Colour\""},
       {{"--set", "line1=Hi"}, "unknown control \"line1\""},
       {{"--set", "Line1=Hi", "--set", "Nope=2", "--dump", "Line1"}, "unknown control \"Nope\""},
@@ -24,16 +20,9 @@ TEST(TextrigTool, RefusesUnknownControls) {
       {{"--set", "Line1"}, "--set wants CONTROL=VALUE"},
       {{"--size", "0x10"}, "--size wants WxH"},
   };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (const std::string& a : c.args) shown += " " + a;
-    SCOPED_TRACE("vellora-textrig" + shown);
-    const auto run = runTool(VELLORA_TEXTRIG_TOOL, c.args, dir);
-    EXPECT_EQ(run.status, 2);
-    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
-    EXPECT_NE(run.err.find(std::string("vellora-textrig: ") + c.says), std::string::npos) << run.err;
+  tooltest::expectRefusals(VELLORA_TEXTRIG_TOOL, "vellora-textrig", cases, dir, [&](const tooltest::ToolRun& run) {
     EXPECT_TRUE(run.out.empty()) << run.out;
-  }
+  });
   std::filesystem::remove_all(dir);
 }
 
