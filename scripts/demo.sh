@@ -186,24 +186,27 @@ render out/text-title-card-draft.png "$bundle" "$text" --size 1280x720 --time 40
 # 0.6 s build held every 5 frames), each Build Out over the clip's last 18 frames, and each card
 # Type, drawn by the text rig as the effect draws them; the strips show the card's corner of
 # the frame.
-textrig=build/macro/tools/vellora-textrig
+textrig=build/bin/vellora-textrig
 strip=(--size 960x540 --rate 24 --end 240 --crop 0,250,560,290)
 styles=(auto unroll fold-open tri-fold flat crumpled pop slide-in tape-slap)
 for i in 1 2 3 4 5 6 7 8; do
-  "$textrig" "${strip[@]}" --set BuildIn=$i --frames 0,6,12,18 --card "out/text-build-in-${styles[$i]}.png" >/dev/null
+  made "out/text-build-in-${styles[$i]}.png" -- "$textrig" "${strip[@]}" --set BuildIn=$i --frames 0,6,12,18 \
+    --card "out/text-build-in-${styles[$i]}.png" >/dev/null
   written+=("out/text-build-in-${styles[$i]}.png")
 done
 outs=(auto roll-up fold-closed tri-fold pop slide-out peel-off)
 for i in 1 2 3 4 5 6; do
-  "$textrig" "${strip[@]}" --set BuildOut=$i --frames 221,227,233,239 --card "out/text-build-out-${outs[$i]}.png" >/dev/null
+  made "out/text-build-out-${outs[$i]}.png" -- "$textrig" "${strip[@]}" --set BuildOut=$i --frames 221,227,233,239 \
+    --card "out/text-build-out-${outs[$i]}.png" >/dev/null
   written+=("out/text-build-out-${outs[$i]}.png")
 done
 types=(strip taped-note speech-bubble sticky-note title-card torn)
 for i in 0 1 2 3 4 5; do
-  "$textrig" --size 960x540 --rate 24 --time 30 --set Type=$i --card "out/text-type-${types[$i]}.png" >/dev/null
+  made "out/text-type-${types[$i]}.png" -- "$textrig" --size 960x540 --rate 24 --time 30 --set Type=$i \
+    --card "out/text-type-${types[$i]}.png" >/dev/null
   written+=("out/text-type-${types[$i]}.png")
 done
-"$textrig" --size 1920x1080 --rate 24 --time 30 --set Line2= \
+made out/text-long-line.png -- "$textrig" --size 1920x1080 --rate 24 --time 30 --set Line2= \
   --set "Line1=Sixty characters of words that would run off the frame here!" --card out/text-long-line.png >/dev/null
 written+=(out/text-long-line.png)
 # The panel dresser on a fake Inspector (Qt's offscreen platform): the Element
@@ -249,7 +252,8 @@ VELLORA_EMOJIS_LIBRARY="$PWD/out/emoji-library-small" render out/emoji-library-p
   --size 960x540 --time 3 --param search=pizza
 # The 100 Starter emoji (one frame each) and every frame of five of them,
 # read back from the bundle's strips.
-build/resources/vellora-resgen --emoji-contact "$bundle/Contents/Resources" out
+made out/emoji-starter-contact.png out/emoji-strip-1f4a1.png out/emoji-strip-1f525.png out/emoji-strip-1f44b.png \
+  out/emoji-strip-1f600.png out/emoji-strip-2764.png -- build/resources/vellora-resgen --emoji-contact "$bundle/Contents/Resources" out
 written+=(out/emoji-starter-contact.png out/emoji-strip-1f4a1.png out/emoji-strip-1f525.png out/emoji-strip-1f44b.png
   out/emoji-strip-1f600.png out/emoji-strip-2764.png)
 
