@@ -1,5 +1,7 @@
 #include "emoji_font.h"
 
+#include "sfnt_bytes.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -19,13 +21,7 @@ std::string envOr(const char* name, const char* fallback) {
   return v && *v ? v : fallback;
 }
 
-// Big-endian reads that answer 0 past the end, so a damaged table ends the
-// walk instead of reading out of bounds.
-struct Bytes {
-  const std::vector<uint8_t>& b;
-  uint32_t u16(size_t at) const { return at + 2 <= b.size() ? uint32_t(b[at] << 8 | b[at + 1]) : 0; }
-  uint32_t u32(size_t at) const { return at + 4 <= b.size() ? u16(at) << 16 | u16(at + 2) : 0; }
-};
+using Bytes = SfntBytes;
 
 using Ligatures = std::map<std::vector<uint32_t>, uint32_t>;
 

@@ -1,5 +1,7 @@
 #include "outline_font.h"
 
+#include "sfnt_bytes.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -9,12 +11,7 @@ namespace {
 
 constexpr long kMaxFontBytes = 64L << 20;
 
-// Big-endian reads inside a table; anything past its end reads as 0.
-struct Table {
-    const std::vector<uint8_t>& b;
-    uint32_t u16(size_t at) const { return at + 2 <= b.size() ? uint32_t(b[at] << 8 | b[at + 1]) : 0; }
-    int32_t s16(size_t at) const { return int16_t(uint16_t(u16(at))); }
-};
+using Table = SfntBytes;
 
 // Index of the glyph in a coverage table, -1 when it is not covered.
 int64_t coverageIndex(const Table& t, size_t at, uint32_t glyph) {
@@ -29,15 +26,7 @@ int64_t coverageIndex(const Table& t, size_t at, uint32_t glyph) {
             else return m;
         }
     } else if (format == 2) {
-        int64_t l = 0, r = int64_t(t.u16(at + 2)) - 1;
-        while (l <= r) {
-            const int64_t m = (l + r) >> 1;
-            const size_t rec = at + 4 + 6 * size_t(m);
-            const uint32_t start = t.u16(rec), end = t.u16(rec + 2);
-            if (glyph < start) r = m - 1;
-            else if (glyph > end) l = m + 1;
-            else return int64_t(t.u16(rec + 4)) + glyph - start;
-        }
+        if (const size_t rec = findRangeRecord(t, at, glyph)) return int64_t(t.u16(rec + 4)) + glyph - t.u16(rec);
     }
     return -1;
 }
@@ -52,16 +41,8 @@ int64_t glyphClass(const Table& t, size_t at, uint32_t glyph) {
         return 0;
     }
     if (format == 2) {
-        int64_t l = 0, r = int64_t(t.u16(at + 2)) - 1;
-        while (l <= r) {
-            const int64_t m = (l + r) >> 1;
-            const size_t rec = at + 4 + 6 * size_t(m);
-            const uint32_t start = t.u16(rec), end = t.u16(rec + 2);
-            if (glyph < start) r = m - 1;
-            else if (glyph > end) l = m + 1;
-            else return t.u16(rec + 4);
-        }
-        return 0;
+        const size_t rec = findRangeRecord(t, at, glyph);
+        return rec ? t.u16(rec + 4) : 0;
     }
     return -1;
 }
