@@ -364,7 +364,7 @@ void drag(Instance& inst, const CliOptions& o, const std::string& text, double t
   if (!parseDragPoints(text, p)) fail("--drag: expected X0,Y0:X1,Y1, got '" + text + "'");
   std::string err;
   std::unique_ptr<Overlay> overlay = inst.createOverlay(&err);
-  if (!overlay) fail("--drag: " + o.effect + " has no viewer overlay" + (err.empty() ? "" : " (" + err + ")"));
+  if (!overlay) fail("--drag: " + (err.empty() ? o.effect + " has no viewer overlay" : err));
   OverlayView view;
   view.time = time;
   view.viewport = {double(o.width), double(o.height)};

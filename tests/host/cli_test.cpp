@@ -107,7 +107,7 @@ TEST_F(CliTest, DragsGoThroughTheOverlayInOrderWithTheParameters) {
 
   r = run({"render", b, "com.vellora.hostprobe.transition", "--drag", "1,1:2,2", "--out", path("t.png")});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("--drag: com.vellora.hostprobe.transition has no viewer overlay"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--drag: com.vellora.hostprobe.transition has no overlay interact"), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, FiltersReadTheirInputPicture) {
