@@ -369,7 +369,8 @@ void drag(Instance& inst, const CliOptions& o, const std::string& text, double t
   view.time = time;
   view.viewport = {double(o.width), double(o.height)};
   const auto check = [](OfxStatus st, const char* what) {
-    if (st != kOfxStatOK && st != kOfxStatReplyDefault) fail(std::string("--drag: ") + what + " failed: " + statusName(st));
+    if (st != kOfxStatOK && st != kOfxStatReplyDefault)
+      fail(std::string("--drag: ") + what + " failed: " + statusName(st));
   };
   check(overlay->penDown(p[0], p[1], view), "pen down");
   constexpr int kMotions = 8;

@@ -205,14 +205,21 @@ TEST_F(Moves, ChecksSkipTheMoveAndKeepTheRecordOnTop) {
     std::string message;
   } skips[] = {
       {"moved by 0.002",
-       "{ \"format\": \"velloraworld/0\", \"pieces\": [ { \"name\": \"sun\", \"text\": \"Sun\", \"x\": 0.102, \"y\": 0.2 } ] }",
+       "{ \"format\": \"velloraworld/0\", \"pieces\": [ { \"name\": \"sun\", \"text\": \"Sun\", \"x\": 0.102, \"y\": "
+       "0.2 } ] }",
        "Undo skipped: \"sun\" has moved since (it's at 0.102, 0.2, not 0.1, 0.2), so it was left where it is."},
-      {"reordered", "{ \"format\": \"velloraworld/0\", \"pieces\": [ { \"text\": \"Moon\", \"x\": 0.1, \"y\": 0.2 }, { \"name\": \"sun\", \"text\": \"Sun\" } ] }",
+      {"reordered",
+       "{ \"format\": \"velloraworld/0\", \"pieces\": [ { \"text\": \"Moon\", \"x\": 0.1, \"y\": 0.2 }, { \"name\": "
+       "\"sun\", \"text\": \"Sun\" } ] }",
        "Undo skipped: the scene file changed shape (piece 1 is now \"piece 1\", not \"sun\")."},
-      {"gone", "{ \"format\": \"velloraworld/0\", \"pieces\": [] }", "Undo skipped: \"sun\" isn't in the scene file any more."},
-      {"an error elsewhere", "{ \"format\": \"velloraworld/0\", \"pieces\": [ { \"name\": \"sun\", \"text\": \"Sun\", \"x\": 0.1, \"y\": 0.2 } ], \"look\": 5 }",
+      {"gone", "{ \"format\": \"velloraworld/0\", \"pieces\": [] }",
+       "Undo skipped: \"sun\" isn't in the scene file any more."},
+      {"an error elsewhere",
+       "{ \"format\": \"velloraworld/0\", \"pieces\": [ { \"name\": \"sun\", \"text\": \"Sun\", \"x\": 0.1, \"y\": 0.2 "
+       "} ], \"look\": 5 }",
        "Undo skipped: the scene file has errors right now."},
-      {"not JSON", "{ \"format\": \"velloraworld/0\", \"pieces\": [", "Undo skipped: the scene file has errors right now."},
+      {"not JSON", "{ \"format\": \"velloraworld/0\", \"pieces\": [",
+       "Undo skipped: the scene file has errors right now."},
   };
   for (const auto& c : skips) {
     SCOPED_TRACE(c.name);

@@ -58,11 +58,11 @@ struct Drag : ::testing::Test {
     w.path = scene;
     writeScene();
   }
-  void writeScene(const std::string& extra = "") {
-    dir.write("world.json", "{ \"format\": \"velloraworld/0\",\n  \"pieces\": [\n"
-                            "    { \"name\": \"sun\", \"text\": \"Sun\", \"x\": 0.1, \"y\": 0.2 },\n"
-                            "    { \"text\": \"Moon\", \"x\": -0.3, \"y\": 0.25 }" +
-                                extra + "\n  ]\n}\n");
+  void writeScene() {
+    dir.write("world.json",
+              "{ \"format\": \"velloraworld/0\",\n  \"pieces\": [\n"
+              "    { \"name\": \"sun\", \"text\": \"Sun\", \"x\": 0.1, \"y\": 0.2 },\n"
+              "    { \"text\": \"Moon\", \"x\": -0.3, \"y\": 0.25 }\n  ]\n}\n");
   }
   std::pair<double, double> placeOf(int index) {
     for (const deduv::Piece& p : deduv::loadWorld(scene)->pieces)
@@ -215,11 +215,11 @@ TEST_F(Drag, RecordsApplyOnlyToTheirDragAndToEveryPieceOfTheirIndex) {
   EXPECT_EQ(move, w.serial.load());
 
   move = -7;
-  for (const std::string& text :
-       std::vector<std::string>{"drag 12345 1 0.5 0.5 1", "drag " + token + " 9 0.5 0.5 1", "done 4", "reload 3", "undo 2", "",
-        "drag " + token + " 1 0.5 0.5", "drag " + token + " 1 0.5 nan 1", "drag " + token + " 1 0.5 0.5 x",
-        "drag -" + token + " 1 0.5 0.5 1", "drag " + token + " 99999999999 0.5 0.5 1",
-        "drag " + token + "1 1 0.5 0.5 1", "dragged " + token + " 1 0.5 0.5 1"}) {
+  for (const std::string& text : std::vector<std::string>{
+           "drag 12345 1 0.5 0.5 1", "drag " + token + " 9 0.5 0.5 1", "done 4", "reload 3", "undo 2", "",
+           "drag " + token + " 1 0.5 0.5", "drag " + token + " 1 0.5 nan 1", "drag " + token + " 1 0.5 0.5 x",
+           "drag -" + token + " 1 0.5 0.5 1", "drag " + token + " 99999999999 0.5 0.5 1",
+           "drag " + token + "1 1 0.5 0.5 1", "dragged " + token + " 1 0.5 0.5 1"}) {
     EXPECT_EQ(world::applyLiveDrag(scene, text, &move), scene) << text;
   }
   EXPECT_EQ(move, -7);

@@ -46,6 +46,7 @@ bool recordMove(const std::string& scenePath, int pieceIndex, const std::string&
 bool undoRedoMove(const std::string& scenePath, bool redo, std::string& message);
 
 // Added to a report of a move that the moves file could not take.
-inline constexpr const char* kHistoryNotWritten = " The moves file couldn't be written, so Undo and Redo don't know this.";
+inline constexpr const char* kHistoryNotWritten =
+    " The moves file couldn't be written, so Undo and Redo don't know this.";
 
 }  // namespace deduv
