@@ -48,6 +48,9 @@ render     renders frames to 8-bit PNG (straight alpha) or JPEG (quality 95,
                         bool true/false/1/0/on/off, int, double, choice (index
                         or option label), 2D "x,y", RGB "r,g,b", string
   --press BUTTON        press a push button (in order with --param)
+  --drag X0,Y0:X1,Y1    drag in the effect's viewer overlay (in order with
+                        --param): pen down at X0,Y0, motions towards X1,Y1 and
+                        pen up there, in canonical coordinates at the render time
   --clip NAME=FILE      input clip from a PNG or JPEG picture (a regular file),
                         at its own size from the bottom-left corner: the
                         effect decides what lies outside it
@@ -115,6 +118,19 @@ bool nameValue(const std::string& s, std::string& name, std::string& value) {
 
 }  // namespace
 
+bool parseDragPoints(const std::string& text, double points[4]) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string halves[2] = {text.substr(0, colon), text.substr(colon + 1)};
+  for (int h = 0; h < 2; ++h) {
+    const size_t comma = halves[h].find(',');
+    if (comma == std::string::npos || !number(halves[h].substr(0, comma), points[2 * h]) ||
+        !number(halves[h].substr(comma + 1), points[2 * h + 1]))
+      return false;
+  }
+  return true;
+}
+
 bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& error) {
   o = CliOptions{};
   if (args.empty()) {
@@ -153,7 +169,7 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
       inlineValue = true;
     }
     static const char* kRenderOnly[] = {"--time",   "--frames", "--size", "--param", "--press",
-                                        "--clip",   "--threads", "--answer", "--out"};
+                                        "--clip",   "--threads", "--answer", "--out", "--drag"};
     bool known = opt == "--context" || opt == "--verbose" || opt == "--host" || opt == "--cuda" ||
                  opt == "--cuda-stream";
     bool renderOnly = false;
@@ -254,6 +270,13 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
         return false;
       }
       o.edits.emplace_back("press", value);
+    } else if (opt == "--drag") {
+      double points[4];
+      if (!parseDragPoints(value, points)) {
+        error = "--drag: expected X0,Y0:X1,Y1 with four numbers, got '" + value + "'";
+        return false;
+      }
+      o.edits.emplace_back("drag", value);
     } else if (opt == "--clip") {
       std::string n, v;
       if (!nameValue(value, n, v) || v.empty()) {

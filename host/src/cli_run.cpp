@@ -15,6 +15,7 @@
 #include "vellora_host/cli.h"
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
+#include "vellora_host/overlay.h"
 #include "vellora_host/status.h"
 
 namespace vh {
@@ -356,6 +357,30 @@ void press(Instance& inst, const std::string& effect, const std::string& name) {
   if (st != kOfxStatOK && st != kOfxStatReplyDefault) fail("pressing " + name + " failed: " + statusName(st));
 }
 
+// A drag in the viewer: pen down, motions on the way and pen up, each sent
+// to the effect's overlay as a viewer of the project's size would.
+void drag(Instance& inst, const CliOptions& o, const std::string& text, double time) {
+  double p[4];
+  if (!parseDragPoints(text, p)) fail("--drag: expected X0,Y0:X1,Y1, got '" + text + "'");
+  std::string err;
+  std::unique_ptr<Overlay> overlay = inst.createOverlay(&err);
+  if (!overlay) fail("--drag: " + (err.empty() ? o.effect + " has no viewer overlay" : err));
+  OverlayView view;
+  view.time = time;
+  view.viewport = {double(o.width), double(o.height)};
+  const auto check = [](OfxStatus st, const char* what) {
+    if (st != kOfxStatOK && st != kOfxStatReplyDefault)
+      fail(std::string("--drag: ") + what + " failed: " + statusName(st));
+  };
+  check(overlay->penDown(p[0], p[1], view), "pen down");
+  constexpr int kMotions = 8;
+  for (int i = 1; i <= kMotions; ++i) {
+    const double f = double(i) / kMotions;
+    check(overlay->penMotion(p[0] + (p[2] - p[0]) * f, p[1] + (p[3] - p[1]) * f, view), "pen motion");
+  }
+  check(overlay->penUp(p[2], p[3], view), "pen up");
+}
+
 void printMessages(const std::vector<MessageRecord>& messages) {
   for (auto& m : messages) {
     if (m.cleared) continue;
@@ -452,6 +477,7 @@ int runRender(const CliOptions& o) {
   }
   for (auto& [kind, text] : o.edits) {
     if (kind == "param") applyParam(*inst, o.effect, text);
+    else if (kind == "drag") drag(*inst, o, text, single);
     else press(*inst, o.effect, text);
   }
   if (o.frames && last > first) driveTransition(*inst, o, first, last);

@@ -12,13 +12,16 @@
 #include <mutex>
 
 #include "diagnostics.h"
+#include "platform/clock.h"
 #include "param_helpers.h"
 #include "render_dispatch.h"
+#include "scene/moves_file.h"
 #include "scene/problem_card.h"
 #include "scene/scene.h"
 #include "scene/world_frame.h"
 #include "scene_base.h"
 #include "world/world_claim.h"
+#include "world/world_drag.h"
 #include "world/world_params.h"
 
 namespace world {
@@ -40,10 +43,7 @@ namespace {
 constexpr int kWorldCounter = 15;  // "world" in the statistics file
 constexpr int kWorldSceneIndex = 4;
 
-std::mutex& liveDragMutex() {
-  static std::mutex m;
-  return m;
-}
+std::mutex& liveDragMutex() { return world::liveDragMutex(); }
 
 int64_t steadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -54,8 +54,11 @@ int64_t steadyNs() {
 // services answer as they do when they find nothing.
 bool isFilmFile(const std::string&) { return false; }
 bool openInEditor(const std::string&) { return false; }
-// No moves file is written yet, so there is never a move to take back.
-std::string undoRedoMove(const std::string&, bool redo) { return redo ? "Nothing to redo." : "No moves to undo."; }
+std::string undoRedoMove(const std::string& path, bool redo) {
+  std::string message;
+  deduv::undoRedoMove(path, redo, message);
+  return message;
+}
 
 class WorldPlugin : public SceneBase {
  public:
@@ -120,7 +123,7 @@ class WorldPlugin : public SceneBase {
   deduv::FlatFrame buildScene(double time, int frameHeight) override {
     const std::string path = sceneFilePath();
     if (path.empty() || isFilmFile(path)) return deduv::FlatFrame{};
-    deduv::WorldPtr scene = deduv::loadWorldCached(path);
+    deduv::WorldPtr scene = applyLiveDrag(deduv::loadWorldCached(path), nullptr);
     double pw = 0, ph = 0;
     try {
       const OfxPointD size = getProjectSize();
@@ -140,6 +143,9 @@ class WorldPlugin : public SceneBase {
   bool overlayActive(const OFX::InteractArgs&) override { return true; }
   bool showsCameraMarkers() override { return false; }
   bool dragsPieces() override { return true; }
+  bool grabPiece(int item, double& x, double& y) override { return drag_.grabPiece(dragLink_, item, x, y); }
+  void notePieceDrag(int item, double x, double y) override { drag_.notePieceDrag(dragLink_, item, x, y); }
+  void dropPiece(int item, double x, double y, bool final) override { drag_.dropPiece(dragLink_, item, x, y, final); }
   double durationFrames() override { return 1'000'000; }
   bool isFilm() override {
     const std::string path = sceneFilePath();
@@ -212,6 +218,19 @@ class WorldPlugin : public SceneBase {
     }
   }
 
+  // The scene to draw: a copy with the dragged piece moved while a drag of
+  // this process runs, else the cached scene.
+  deduv::WorldPtr applyLiveDrag(const deduv::WorldPtr& scene, int32_t* move) {
+    if (!liveDragParam_ || world::liveDragToken() == 0) return scene;
+    std::string record;
+    try {
+      liveDragParam_->getValue(record);
+    } catch (...) {
+      return scene;
+    }
+    return world::applyLiveDrag(scene, record, move);
+  }
+
   double worldTimeOffset() {
     const auto options = debugOptions();
     if (!options.count("worldoffset")) return 0;
@@ -240,11 +259,12 @@ class WorldPlugin : public SceneBase {
     double t = args.time + worldTimeOffset();
 
     deduv::FlatFrame flat;
+    int32_t move = 0;
     if (path.empty()) {
       flat = deduv::buildProblemCard(deduv::World{}, width, height);
       t = 0;
     } else {
-      deduv::WorldPtr scene = deduv::loadWorldCached(path);
+      deduv::WorldPtr scene = applyLiveDrag(deduv::loadWorldCached(path), &move);
       if (!scene) throw OFX::Exception::Suite(kOfxStatFailed, "the scene could not be loaded");
       const int64_t generation = int64_t(scene->generation);
       if (lastLoggedGeneration_.exchange(generation) != generation) {
@@ -260,6 +280,10 @@ class WorldPlugin : public SceneBase {
     }
     renderCounters[kWorldCounter].fetch_add(1);
     renderFlatFrame(*this, args, *out, flat, kWorldSceneIndex, t);
+    if (move > 0) {
+      const double ms = double(platform::steadyNowNs() - world::liveDragStamp(move)) / 1e6;
+      diagLog("world live drag: move %d drawn %.1f ms after the mouse moved (render call ended)", move, ms);
+    }
   }
 
   std::mutex lastLoggedMutex_;
@@ -269,6 +293,21 @@ class WorldPlugin : public SceneBase {
   OFX::StringParam* lastMoveParam_ = nullptr;
   std::atomic<int64_t> lastLoggedGeneration_{0};
   std::atomic<int32_t> liveDragSerial_{0};
+  // The drag's view of this instance.
+  class DragLink : public world::DragHost {
+   public:
+    explicit DragLink(WorldPlugin& w) : w_(w) {}
+    std::string scenePath() override { return w_.sceneFilePath(); }
+    void setLiveDrag(const std::string& text) override { w_.setLiveDrag(text); }
+    void setLastMove(const std::string& text) override { w_.setLastMove(text); }
+    void clearHold() override { w_.frameHold().clear(); }
+    void log(const std::string& line) override { diagLog("%s", line.c_str()); }
+
+   private:
+    WorldPlugin& w_;
+  };
+  DragLink dragLink_{*this};
+  world::PieceDrag drag_{liveDragSerial_};
   std::string lastNote_;     // under liveDragMutex
   int64_t lastNoteTime_ = 0;  // under liveDragMutex
 };

@@ -13,15 +13,16 @@ TEST(ParseCli, RenderOptionsKeepTheirOrder) {
   std::string err;
   ASSERT_TRUE(vh::parseCli({"render", "B.ofx.bundle", "com.x", "--param", "a=1", "--press=go", "--param=b=x=y",
                             "--clip", "Source=in.png", "--frames", "3-5", "--size", "64x32", "--threads", "4",
-                            "--answer", "no", "--context", "filter", "--out", "f#.png"},
+                            "--answer", "no", "--context", "filter", "--drag", "-1.5,2:3e1,4", "--out", "f#.png"},
                            o, err))
       << err;
   EXPECT_EQ(o.command, vh::CliOptions::Render);
   EXPECT_EQ(o.bundle, "B.ofx.bundle");
   EXPECT_EQ(o.effect, "com.x");
-  ASSERT_EQ(o.edits.size(), 3u);
+  ASSERT_EQ(o.edits.size(), 4u);
   EXPECT_EQ(o.edits[1], (std::pair<std::string, std::string>("press", "go")));
   EXPECT_EQ(o.edits[2].second, "b=x=y");
+  EXPECT_EQ(o.edits[3], (std::pair<std::string, std::string>("drag", "-1.5,2:3e1,4")));
   EXPECT_EQ(o.clips[0], (std::pair<std::string, std::string>("Source", "in.png")));
   EXPECT_EQ(o.frames, (std::pair<int, int>(3, 5)));
   EXPECT_EQ(o.width, 64);
@@ -61,6 +62,11 @@ TEST(ParseCli, ErrorsSayWhatIsWrong) {
       {{"render", "a", "e", "--size", "100", "--out", "o.png"}, "--size: expected WxH"},
       {{"render", "a", "e", "--size", "0x10", "--out", "o.png"}, "--size: expected WxH"},
       {{"render", "a", "e", "--param", "noequals", "--out", "o.png"}, "--param: expected NAME=VALUE"},
+      {{"render", "a", "e", "--drag", "1,2", "--out", "o.png"}, "--drag: expected X0,Y0:X1,Y1 with four numbers"},
+      {{"render", "a", "e", "--drag", "1,2:3", "--out", "o.png"}, "--drag: expected X0,Y0:X1,Y1"},
+      {{"render", "a", "e", "--drag", "1,2:3,nan", "--out", "o.png"}, "--drag: expected X0,Y0:X1,Y1"},
+      {{"render", "a", "e", "--drag", "1,2:3,4,5", "--out", "o.png"}, "--drag: expected X0,Y0:X1,Y1"},
+      {{"describe", "a", "e", "--drag", "1,2:3,4"}, "--drag is not an option of describe"},
       {{"render", "a", "e", "--clip", "Source=", "--out", "o.png"}, "--clip: expected NAME=FILE"},
       {{"render", "a", "e", "--threads", "0", "--out", "o.png"}, "--threads: expected a whole number from 1 to 64"},
       {{"render", "a", "e", "--answer", "maybe", "--out", "o.png"}, "--answer: expected yes or no"},

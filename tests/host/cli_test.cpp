@@ -84,6 +84,32 @@ TEST_F(CliTest, RendersFramesToPng) {
   EXPECT_FALSE(fs::exists(path("f1.png")));
 }
 
+// The probe's overlay sets its gain from the pen's x at pen down and at each
+// motion: a drag ends with the gain of its last point, before the render.
+TEST_F(CliTest, DragsGoThroughTheOverlayInOrderWithTheParameters) {
+  const std::string b = VH_PROBE_BUNDLE, id = "com.vellora.hostprobe";
+  RunResult r = run({"render", b, id, "--size", "16x8", "--param", "gain=4", "--drag", "100,5:200,-3", "--out",
+                     path("dragged.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = run({"render", b, id, "--size", "16x8", "--param", "gain=2", "--out", path("set.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  vh::Image dragged, set;
+  std::string err;
+  ASSERT_TRUE(vh::readImageFile(path("dragged.png"), dragged, err)) << err;
+  ASSERT_TRUE(vh::readImageFile(path("set.png"), set, err)) << err;
+  EXPECT_TRUE(dragged.sameAs(set));
+  // A later --param wins over the drag.
+  r = run({"render", b, id, "--size", "16x8", "--drag", "100,5:200,-3", "--param", "gain=4", "--out",
+           path("after.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_TRUE(vh::readImageFile(path("after.png"), dragged, err)) << err;
+  EXPECT_FALSE(dragged.sameAs(set));
+
+  r = run({"render", b, "com.vellora.hostprobe.transition", "--drag", "1,1:2,2", "--out", path("t.png")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("--drag: com.vellora.hostprobe.transition has no overlay interact"), std::string::npos) << r.err;
+}
+
 TEST_F(CliTest, FiltersReadTheirInputPicture) {
   vh::Image in = vh::Image::make(4, 4);
   for (int y = 0; y < 4; ++y)

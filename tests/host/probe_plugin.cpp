@@ -344,7 +344,7 @@ OfxPlugin gTransition = {kOfxImageEffectPluginApi, 1, "com.vellora.hostprobe.tra
 }  // namespace
 
 // The overlay: a line as long as the gain and the gain as text; a pen
-// press sets the gain from the pen's x.
+// press, and each pen motion, sets the gain from the pen's x.
 OfxStatus overlayMain(const char* action, const void* handle, OfxPropertySetHandle in, OfxPropertySetHandle) {
   std::string a = action;
   if (a == kOfxInteractActionDraw) {
@@ -365,7 +365,7 @@ OfxStatus overlayMain(const char* action, const void* handle, OfxPropertySetHand
     gDraw->drawText(dc, "gain", &at, kOfxDrawTextAlignmentLeft);
     return kOfxStatOK;
   }
-  if (a == kOfxInteractActionPenDown) {
+  if (a == kOfxInteractActionPenDown || a == kOfxInteractActionPenMotion) {
     void* effect = nullptr;
     double pos[2];
     gProp->propGetPointer(in, kOfxPropEffectInstance, 0, &effect);

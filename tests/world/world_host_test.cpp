@@ -307,6 +307,71 @@ TEST_F(World, TheButtonsAnswerInTheLastMoveLineAndForceARender) {
   EXPECT_EQ(param(*inst, "livedrag"), "undo 5");
 }
 
+// Undo Last Move and Redo Move take the newest move of the moves file beside
+// the scene back and forth: only the piece's numbers change in the scene file,
+// the frame shows it, and the Last Move line and the viewer note say so.
+TEST_F(World, UndoAndRedoMoveThePieceOfTheMovesFile) {
+  const std::string scene = frameScene(dir, "taped-card");
+  const std::string original = dir.read("taped-card.json");
+  const std::string from = "\"x\": -0.1, \"y\": 0.05";
+  const size_t at = original.find(from);
+  ASSERT_NE(at, std::string::npos);
+  std::string moved = original;
+  moved.replace(at, from.size(), "\"x\": 0.2, \"y\": -0.1");
+  dir.write("taped-card.json", moved);
+  dir.write("taped-card.moves.json",
+            "{ \"moves\": [ { \"piece\": 0, \"name\": \"piece 1\", \"key\": \"piece 1|text:TAPED CARD\", "
+            "\"before\": [-0.1, 0.05], \"after\": [0.2, -0.1] } ], \"undone\": [] }");
+  auto inst = make(192, 108);
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("scenefile", scene), kOfxStatOK);
+  const vh::RenderResult there = inst->render({});
+  ASSERT_EQ(there.status, kOfxStatOK);
+
+  ASSERT_EQ(inst->pressButton("undomove"), kOfxStatOK);
+  EXPECT_EQ(param(*inst, "lastmove"), "Undone: \"piece 1\" back to -0.1, 0.05.");
+  EXPECT_EQ(dir.read("taped-card.json"), original);
+  EXPECT_EQ(logged("world undomove: Undone: \"piece 1\" back to -0.1, 0.05."), 1u);
+  const vh::RenderResult back = inst->render({});
+  ASSERT_EQ(back.status, kOfxStatOK);
+  EXPECT_FALSE(back.image.sameAs(there.image));
+  EXPECT_EQ(dir.read("taped-card.moves.json"),
+            "{\n  \"note\": \"Vellora World: the viewer's last moves, for Undo Last Move / Redo. Safe to delete.\",\n"
+            "  \"moves\": [],\n  \"undone\": [\n    { \"piece\": 0, \"name\": \"piece 1\", \"key\": \"piece 1|text:TAPED "
+            "CARD\", \"before\": [-0.1, 0.05], \"after\": [0.2, -0.1] }\n  ]\n}\n");
+  if (const char* keep = std::getenv("VELLORA_KEEP_PICTURES")) {
+    std::string err;
+    vh::writePng(std::string(keep) + "/world-moved.png", there.image, err);
+    vh::writePng(std::string(keep) + "/world-undone.png", back.image, err);
+  }
+
+  ASSERT_EQ(inst->pressButton("redomove"), kOfxStatOK);
+  EXPECT_EQ(param(*inst, "lastmove"), "Redone: \"piece 1\" moved to 0.2, -0.1.");
+  EXPECT_EQ(dir.read("taped-card.json"), moved);
+  const vh::RenderResult again = inst->render({});
+  ASSERT_EQ(again.status, kOfxStatOK);
+  EXPECT_TRUE(again.image.sameAs(there.image));
+  ASSERT_EQ(inst->pressButton("redomove"), kOfxStatOK);
+  EXPECT_EQ(param(*inst, "lastmove"), "Nothing to redo.");
+}
+
+// A drag record saved with a project, or left by another process, names a
+// drag that is not running here: the frame is the scene file's.
+TEST_F(World, ADragRecordOfAnotherProcessMovesNothing) {
+  auto inst = make(192, 108);
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("scenefile", frameScene(dir, "taped-card")), kOfxStatOK);
+  const vh::RenderResult plain = inst->render({});
+  ASSERT_EQ(plain.status, kOfxStatOK);
+  for (const char* record : {"drag 12345 0 0.30000 0.20000 7", "drag 1 0 0.3 0.2 1", "done 3", "drag junk"}) {
+    ASSERT_EQ(inst->setParam("livedrag", record), kOfxStatOK);
+    const vh::RenderResult r = inst->render({});
+    ASSERT_EQ(r.status, kOfxStatOK);
+    EXPECT_TRUE(r.image.sameAs(plain.image)) << record;
+  }
+  EXPECT_EQ(logged("world live drag:"), 0u);
+}
+
 TEST_F(World, TheFileComesFromTheParameterThenTheDebugOptionThenTheClaim) {
   const std::string fromOption = fixture("extra_text.json");
   open(vh::HostProfile::Default, "diag\nworldfile= \"" + fromOption + "\"");

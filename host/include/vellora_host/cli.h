@@ -18,7 +18,8 @@ struct CliOptions {
   std::optional<double> time;
   std::optional<std::pair<int, int>> frames;
   int width = 1920, height = 1080;
-  std::vector<std::pair<std::string, std::string>> edits;  // ("param", "NAME=VALUE") or ("press", "NAME") in order
+  // ("param", "NAME=VALUE"), ("press", "NAME") or ("drag", "X0,Y0:X1,Y1") in order
+  std::vector<std::pair<std::string, std::string>> edits;
   std::vector<std::pair<std::string, std::string>> clips;  // clip name, file
   int threads = 1;
   bool answerYes = true;
@@ -35,6 +36,9 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& out, std::string
 // The output name for a frame: every run of '#' becomes the frame number,
 // padded with zeros to the run's length as printf's %0Nd (f####.png: f0007.png).
 std::string frameFileName(const std::string& pattern, int frame);
+
+// "X0,Y0:X1,Y1": four finite numbers.
+bool parseDragPoints(const std::string& text, double points[4]);
 
 std::string cliHelp();
 
