@@ -1,6 +1,7 @@
 // libFuzzer target for the scene reader: the JSON reader alone, then the
 // whole top level (within its piece budget), and the same bytes as SVG path
-// data; seeded with the scene fixtures and a text at the edge of the budget.
+// data; seeded with the scene fixtures (stages among them) and a text at the
+// edge of the budget.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto world = deduv::parseWorld(text, "/nonexistent-vellora-fuzz/world.json");
   // Whatever the items expand into stays within the scene's piece budget.
   if (world->pieces.size() > deduv::kMaxScenePieces) __builtin_trap();
+  // A stop shows a named stage that exists, or none.
+  for (const deduv::CameraStop& stop : world->stops)
+    if (stop.stageIndex < -1 || (stop.stageIndex >= 0 && size_t(stop.stageIndex) >= world->subWorlds.size()))
+      __builtin_trap();
   (void)deduv::checkReport(*world);
   return 0;
 }

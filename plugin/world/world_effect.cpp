@@ -248,6 +248,8 @@ class WorldPlugin : public SceneBase {
     diagLog("world inst=%p scene file=%s", static_cast<void*>(this), path.empty() ? "(empty)" : path.c_str());
   }
 
+  static constexpr const char* kNoStageDrawing = "world: drawing a stage is not available in this build";
+
   void renderWorld(const OFX::RenderArguments& args) {
     std::unique_ptr<OFX::Image> out(outputClip_->fetchImage(args.time));
     if (!out) throw OFX::Exception::Suite(kOfxStatFailed, "no output image");
@@ -272,7 +274,12 @@ class WorldPlugin : public SceneBase {
         for (const std::string& w : scene->warnings) diagLog("world: %s: warning: %s", path.c_str(), w.c_str());
       }
       if (scene->errors.empty()) {
-        flat = deduv::buildWorldFrame(*scene, t, clipFrameRate(outputClip_, this), width, height, true);
+        const double fps = clipFrameRate(outputClip_, this);
+        // The stage is drawn through world::drawStage once its plan exists;
+        // until then a frame that shows one fails plainly rather than
+        // passing the flat sheet off as the stage.
+        if (scene->stageAt(t / fps)) throw OFX::Exception::Suite(kOfxStatFailed, kNoStageDrawing);
+        flat = deduv::buildWorldFrame(*scene, t, fps, width, height, true);
       } else {
         flat = deduv::buildProblemCard(*scene, width, height);
         t = 0;

@@ -10,6 +10,7 @@
 #include "scene/pieces.h"
 #include "scene/scene.h"
 #include "scene/times.h"
+#include "stage_steps.h"
 
 namespace deduv {
 namespace {
@@ -400,9 +401,12 @@ void readLookSections(World& w, const JsonValue& root) {
   f.edgeThickness = edge;
 }
 
-// Stages, depth scenes, layer budget, path pieces and the framing lints
-// join these steps once they are read.
-void runEndSteps(World& w, const JsonValue&, const CameraReading& camera) { buildChapterList(w, camera); }
+// Depth scenes, layer budget, path pieces and the framing lints join these
+// steps once they are read.
+void runEndSteps(World& w, const JsonValue& root, const CameraReading& camera) {
+  readStages(w, root, camera);
+  buildChapterList(w, camera);
+}
 
 }  // namespace
 

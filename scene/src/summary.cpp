@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "summary_json.h"
+
 namespace deduv {
-namespace {
+namespace summary {
 
 std::string jsonText(const std::string& s) {
   std::string out = "\"";
@@ -38,6 +40,14 @@ std::string num3(const std::array<double, 3>& c) {
   for (int i = 0; i < 3; ++i) out.append(i ? ", " : "").append(num(c[i]));
   return out.append("]");
 }
+
+}  // namespace summary
+
+using summary::jsonText;
+using summary::num;
+using summary::num3;
+
+namespace {
 
 // A small writer of one object per line group, fields separated by commas.
 struct Obj {
@@ -126,6 +136,7 @@ std::string stopLine(const std::vector<CameraStop>& stops, std::size_t i) {
   if (std::isfinite(s.rackTo))
     out += ", \"rack\": {\"to\": " + num(s.rackTo) + ", \"at\": " + num(s.rackAt) + ", \"seconds\": " +
            num(s.rackSeconds) + "}";
+  if (s.stageIndex >= 0) out += ", \"stage\": " + std::to_string(s.stageIndex);
   if (s.overview) out += ", \"overviewBox\": [" + num(s.boxWidth) + ", " + num(s.boxHeight) + "]";
   return out + "}";
 }
@@ -266,6 +277,8 @@ std::string worldSummaryJson(const World& w) {
   top.field("endsOnWholeWorld", b(w.endsOnWholeWorld));
   top.field("wholeWorldShare", num(w.wholeWorldShare));
   top.field("duration", num(w.duration));
+  if (w.stage) top.field("stage", stageSummaryJson(*w.stage, "  "));
+  if (!w.subWorlds.empty()) top.field("stages", namedStagesJson(w));
   return top.close() + "\n";
 }
 

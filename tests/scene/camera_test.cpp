@@ -132,7 +132,9 @@ TEST(CameraStops, KeysDefaultsAndMessages) {
             "-1 to 1)\n"
             "camera.stops[1].zoom: 0 is out of range (0.01 to 100)\n"
             "camera.stops[1].ease: should be \"smooth\" or \"linear\"\n"
-            "camera.stops[2]: should be an object { ... }\n");
+            "camera.stops[2]: should be an object { ... }\n"
+            // The end steps look the stage up: the scene has no "stages".
+            "camera.stops[0] (\"a\").stage: there's no stage called \"s\" in \"stages\"\n");
 
   EXPECT_EQ(joined(scene(R"("camera": [])")->errors),
             "camera: should be an object { \"stops\": [ ... ], \"overview\": { ... } }\n");

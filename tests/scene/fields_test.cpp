@@ -135,8 +135,6 @@ TEST(FieldReaders, DataNumbersAndHelpers) {
   EXPECT_EQ(editDistance("", "abc"), 3);
   EXPECT_EQ(editDistance("kitten", "sitting"), 3);
   EXPECT_EQ(lowerCase("AbC\xC3\x89"), "abc\xC3\x89");
-  EXPECT_TRUE(StageSurface::isUpright({"wall"}));
-  EXPECT_FALSE(StageSurface::isUpright({"Wall"}));
 }
 
 TEST(FieldReaders, Formatting) {

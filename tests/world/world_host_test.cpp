@@ -267,6 +267,28 @@ TEST_F(World, ASceneFrameIsTheSameOnEveryRenderAndFromTheHold) {
   EXPECT_EQ(logged("is not available in this build"), 0u);
 }
 
+// The stage is not drawn yet: a frame that shows one fails with a line
+// that says so, and a flat frame of the same scene still draws.
+TEST_F(World, AFrameThatShowsAStageFailsWithAPlainLine) {
+  const std::string line = "world: drawing a stage is not available in this build";
+  dir.write("stage.json", R"({"format": "velloraworld/0", "stage": {"surfaces": [{"kind": "table"}]}})");
+  auto inst = make(192, 108);
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("scenefile", "\"" + dir.file("stage.json") + "\""), kOfxStatOK);
+  EXPECT_EQ(inst->render({}).status, kOfxStatFailed);
+  EXPECT_EQ(logged("FAIL world t=0.0: " + line), 1u);
+
+  dir.write("chapters.json", R"({"format": "velloraworld/0",
+      "camera": {"stops": [{"name": "a", "x": 0}, {"name": "b", "x": 1, "stage": "kitchen"}]},
+      "stages": {"kitchen": {}}})");
+  ASSERT_EQ(inst->setParam("scenefile", "\"" + dir.file("chapters.json") + "\""), kOfxStatOK);
+  EXPECT_EQ(inst->render({}).status, kOfxStatOK);  // held at the flat stop
+  vh::RenderRequest atKitchen;
+  atKitchen.time = 140;  // between 4 and 7 s at any usual rate: held at the stage
+  EXPECT_EQ(inst->render(atKitchen).status, kOfxStatFailed);
+  EXPECT_EQ(logged(line), 2u);
+}
+
 TEST_F(World, TheButtonsAnswerInTheLastMoveLineAndForceARender) {
   auto inst = make();
   ASSERT_TRUE(inst);

@@ -58,9 +58,4 @@ std::string numberText(double x);   // "%g"
 std::string secondsText(double x);  // "%.2f s", as long as the value needs
 std::string fixed3(double x);       // "%.3f" without trailing zeros; never "-0"
 
-struct StageSurface {
-  std::string kind;
-  static bool isUpright(const StageSurface& surface) { return surface.kind == "wall" || surface.kind == "board"; }
-};
-
 }  // namespace deduv

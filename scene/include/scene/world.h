@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "deduv/flat_frame.h"
+#include "scene/stage.h"
 
 namespace deduv {
 
@@ -170,7 +171,7 @@ struct DepthSceneRecord {
   int32_t stop = -1;
   double start = 0;
 };
-struct StageDef {};
+// StageDef and the records of a stage: scene/stage.h.
 
 // The camera stops around a time: holding at stop a (a == b, p == 0), or
 // travelling from a to b = a + 1 with progress p in 0..1 (eased when stop b
@@ -260,6 +261,11 @@ struct World {
   // stage, else the named stage of the stop the camera holds at, else none.
   // Borrowed: it lives as long as this World. Pure.
   const World* stageAt(double t) const;
+  // Draft switches reach the named stages: with "wiggleOn" off the wiggle
+  // and wander go, with "textureFlickerOn" off the flicker, with both off a
+  // stage's boil; each sub-world takes the switches and the print and does
+  // the same. (scene/src/stage_steps.cpp)
+  void applyDraftToSubWorlds();
   // The stops around scene time t (seconds). (scene/src/world_frame.cpp)
   StopsAround stopsAround(double t) const;
   // Puts the pictures of the sub-worlds the camera travels between at the
