@@ -4,6 +4,7 @@
 
 #include "deduv/tiles.h"
 #include "scene/camera.h"
+#include "scene/depth_scene.h"
 #include "scene/fields.h"
 #include "scene/json.h"
 #include "scene/looks.h"
@@ -402,7 +403,11 @@ void readLookSections(World& w, const JsonValue& root) {
 
 // Stages, depth scenes, layer budget, path pieces and the framing lints
 // join these steps once they are read.
-void runEndSteps(World& w, const JsonValue&, const CameraReading& camera) { buildChapterList(w, camera); }
+void runEndSteps(World& w, const JsonValue&, const CameraReading& camera) {
+  // 8. Depth scenes.
+  readStopDepthScenes(w, camera);
+  buildChapterList(w, camera);
+}
 
 }  // namespace
 
