@@ -75,6 +75,11 @@ const OutlineFit& stripFit() {
 void itemRange(double b, double q, double spacing, int64_t& k0, int64_t& k1) {
   const double lo = std::floor((b - q) / spacing) - 1, hi = std::ceil((q + b) / spacing) + 1;
   const double mid = std::floor(b / spacing);
+  if (!(std::fabs(mid) < 1e15) || !(lo <= hi)) {  // beyond any scene's time, or not a number: nothing
+    k0 = 0;
+    k1 = -1;
+    return;
+  }
   const double half = double(kMostItems / 2);
   k0 = int64_t(std::clamp(lo, mid - half, mid + half));
   k1 = int64_t(std::clamp(hi, mid - half, mid + half));
@@ -109,7 +114,9 @@ std::vector<DepthPlacement> depthSceneLayout(const World& world, const DepthScen
   const CameraView view = stopView(world.stops[std::size_t(scene.stop)], aspect, 0);
   const double z = view.zoom;
   const double halfW = 0.5 / std::max(z, 1e-6), halfH = 0.5 / aspect / std::max(z, 1e-6);
-  const double T = std::max(t - scene.startTime, 0.0);
+  // Times past the longest a scene may name hold still there.
+  double T = t - scene.startTime;
+  T = T > 0 ? std::min(T, kMaxSceneSeconds) : 0;
   const double B0 = scene.direction * scene.speed * T;
   const std::size_t n = scene.layers.size();
   std::vector<Profile> profiles(n);
@@ -122,7 +129,8 @@ std::vector<DepthPlacement> depthSceneLayout(const World& world, const DepthScen
     for (std::size_t i = 0; i < n; ++i) {
       const DepthLayer& L = scene.layers[i];
       const bool stands = L.sits == 2;
-      if (stands != (pass == 1) || L.fits.empty() || L.fits.size() != L.outlines.size() || !(L.spacing > 0))
+      if (stands != (pass == 1) || L.fits.empty() || L.fits.size() != L.outlines.size() ||
+          L.shapeColours.size() != L.fits.size() || !(L.spacing > 0))
         continue;
       const bool onGround = stands && L.on >= 0 && L.on < int32_t(n);
       // 1. Parallax.

@@ -265,6 +265,23 @@ TEST_F(Scenery, AStopOutOfRangeDrawsNothing) {
   }
 }
 
+TEST_F(Scenery, ExtremeTimesAndZoomsStayFiniteAndBounded) {
+  auto w = world(R"({"speed": 5, "layers": [{"shapes": "hill-1", "depth": -50, "speed": 10, "spacing": 0.01,
+      "size": 0.005}, {"shapes": "tree-1", "spacing": 0.01, "size": 0.005}, {"shapes": "cloud-1", "depth": 5}]})");
+  const struct {
+    double t, zoom;
+  } cases[] = {{1e300, 1}, {std::nan(""), 1}, {-1e300, 1}, {1e6, 100}, {5, 1e-300}, {5, 1e300}, {1e12, 1e-9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.t << " at zoom " << c.zoom);
+    w->stops[0].zoom = c.zoom;
+    const auto items = layout(*w, c.t);
+    EXPECT_LT(items.size(), 200000u);
+    for (const DepthPlacement& p : items) {
+      ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.size)) << p.layer << " " << p.item;
+    }
+  }
+}
+
 // The items of the frame that are no scenery, in drawing order.
 std::vector<FlatItem> pieceItems(const FlatFrame& frame) {
   std::vector<FlatItem> out;
