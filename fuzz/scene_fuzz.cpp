@@ -1,13 +1,14 @@
 // libFuzzer target for the scene reader: the JSON reader alone, then the
 // whole top level (within its piece budget), and the same bytes as SVG path
-// data; seeded with the scene fixtures (stages among them) and a text at the
-// edge of the budget.
+// data, and its depth scenes laid out; seeded with the scene fixtures (stages
+// among them) and a text at the edge of the budget.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "scene/depth_scenery.h"
 #include "scene/json.h"
 #include "scene/pieces.h"
 #include "scene/scene.h"
@@ -39,5 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stop.stageIndex < -1 || (stop.stageIndex >= 0 && size_t(stop.stageIndex) >= world->subWorlds.size()))
       __builtin_trap();
   (void)deduv::checkReport(*world);
+  // Every depth scene lays out within the frame's reach, with finite places.
+  for (const deduv::DepthScene& scene : world->depthScenes)
+    for (const double t : {0.0, 3.7, 1e6})
+      for (const auto& p : deduv::depthSceneLayout(*world, scene, t, 16.0 / 9.0))
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.size)) __builtin_trap();
   return 0;
 }

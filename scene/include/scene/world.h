@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "deduv/flat_frame.h"
+#include "scene/depth_scene.h"
 #include "scene/stage.h"
 
 namespace deduv {
@@ -145,8 +146,8 @@ struct Piece {
   double travelStart = 0, travelEnd = 0, travelLift = 0, travelTurn = 0;
   bool hasOutline = false;
   std::vector<std::vector<std::array<double, 2>>> outline;  // drawing units, y up
-  int32_t depthScene = -1;
-  bool depthSubject = false;
+  int32_t depthScene = -1;  // its number in depthScenes; -1 none
+  bool isSubject = false;   // the subject of a depth scene (it bobs)
   int32_t part = -1, partCount = 0;
   std::string partName;
   double objectX = 0, objectY = 0, objectHalfWidth = 0, objectHalfHeight = 0, objectRotation = 0, objectSize = 0,
@@ -163,14 +164,10 @@ struct Piece {
 };
 
 // Records of the later reading steps; each is filled out by the step that
-// reads it (path pieces, drawings, figures, depth scenes, stages).
+// reads it (path pieces, drawings, figures, stages).
 struct PathPiece {};
 struct Drawing {};
 struct Figure {};
-struct DepthSceneRecord {
-  int32_t stop = -1;
-  double start = 0;
-};
 // StageDef and the records of a stage: scene/stage.h.
 
 // The camera stops around a time: holding at stop a (a == b, p == 0), or
@@ -221,7 +218,7 @@ struct World {
   std::map<std::string, double> data;
   std::vector<Drawing> drawings;
   std::vector<Figure> figures;
-  std::vector<DepthSceneRecord> depthScenes;
+  std::vector<DepthScene> depthScenes;  // in the order read
   bool endsOnWholeWorld = false;
   bool letterTitles = false;
   bool draft = false;
