@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "deduv/flat_frame.h"
+#include "scene/drawing.h"
 
 namespace deduv {
 
@@ -162,9 +163,8 @@ struct Piece {
 };
 
 // Records of the later reading steps; each is filled out by the step that
-// reads it (path pieces, drawings, figures, depth scenes, stages).
+// reads it (path pieces, figures, depth scenes, stages).
 struct PathPiece {};
-struct Drawing {};
 struct Figure {};
 struct DepthSceneRecord {
   int32_t stop = -1;
@@ -219,6 +219,7 @@ struct World {
   std::vector<PathPiece> paths;
   std::map<std::string, double> data;
   std::vector<Drawing> drawings;
+  uint64_t drawingPoints = 0;  // points of all drawings, bounded while reading
   std::vector<Figure> figures;
   std::vector<DepthSceneRecord> depthScenes;
   bool endsOnWholeWorld = false;
@@ -265,6 +266,10 @@ struct World {
   // Puts the pictures of the sub-worlds the camera travels between at the
   // front of frame.items. (scene/src/world_frame.cpp)
   void addSubWorldPictures(FlatFrame& frame, double t, double fps, int width, int height) const;
+  // The drawing's draw-on schedule from its strokes' own times and
+  // durations; may set its appear and drawSeconds. firstSeconds: the
+  // entrance's duration, or -1. (scene/src/draw_on.cpp)
+  void planDrawOn(Drawing& drawing, double firstSeconds) const;
 };
 
 using WorldPtr = std::shared_ptr<const World>;
