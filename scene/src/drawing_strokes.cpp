@@ -28,10 +28,12 @@ const DashPattern* namedDash(const std::string& name) {
 }
 
 std::string formatted(double value, int decimals) {
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  // A value too long for the buffer (1e300 with 4 decimals) is cut.
-  return std::string(buf, n > 0 ? std::min<std::size_t>(std::size_t(n), sizeof buf - 1) : 0);
+  const int n = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+  if (n <= 0) return {};
+  std::string out(std::size_t(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), "%.*f", decimals, value);
+  out.pop_back();
+  return out;
 }
 
 int decimalsOf(double d) {
