@@ -1,12 +1,14 @@
 // libFuzzer target for the scene reader: the JSON reader alone, then the
-// whole top level (within its piece budget), and the same bytes as SVG path
-// data; seeded with the scene fixtures and a text at the edge of the budget.
+// whole top level (within its piece and drawing point budgets), and the same
+// bytes as SVG path data; seeded with the scene fixtures, a text at the edge
+// of the budget and drawings of every kind read.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "scene/drawing_strokes.h"
 #include "scene/json.h"
 #include "scene/pieces.h"
 #include "scene/scene.h"
@@ -33,6 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto world = deduv::parseWorld(text, "/nonexistent-vellora-fuzz/world.json");
   // Whatever the items expand into stays within the scene's piece budget.
   if (world->pieces.size() > deduv::kMaxScenePieces) __builtin_trap();
+  // Drawings stay within their point budget, every point finite, and the
+  // per-stroke lists one per stroke.
+  if (world->drawingPoints > deduv::kMaxSceneDrawingPoints) __builtin_trap();
+  for (const deduv::Drawing& d : world->drawings) {
+    if (d.strokeAt.size() != d.strokes.size() || d.strokeSeconds.size() != d.strokes.size()) __builtin_trap();
+    for (const auto& stroke : d.strokes)
+      for (const auto& p : stroke)
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1])) __builtin_trap();
+  }
   (void)deduv::checkReport(*world);
   return 0;
 }
