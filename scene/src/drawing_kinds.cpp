@@ -74,6 +74,7 @@ bool readStrokesKind(World& w, DrawingReadContext& c, const JsonValue& value, co
 bool readSvgKind(World& w, DrawingReadContext& c, const JsonValue& description, const std::string& path) {
   std::string text;
   readText(w, description, "svg", text, path);
+  if (!drawingPointsFit(w, c, path, kSvgPointsPerByte * text.size())) return false;
   std::vector<SvgPolyline> polylines;
   std::string message;
   if (!parseSvgPath(text, polylines, message)) {
@@ -178,6 +179,7 @@ void readHatchKind(World& w, DrawingReadContext& c, const JsonValue& value, cons
     } else if (item->find("svg")) {
       std::string text;
       readText(w, *item, "svg", text, H);
+      if (!drawingPointsFit(w, c, path, kSvgPointsPerByte * text.size())) return;
       std::vector<SvgPolyline> polylines;
       std::string message;
       if (!parseSvgPath(text, polylines, message)) {
@@ -209,8 +211,8 @@ void readWriteKind(World& w, DrawingReadContext& c, const JsonValue& description
   readNumber(w, description, "textSize", size, path, 0.002, 1, " (the capitals' height, screen widths)");
   std::string align = "center";
   readText(w, description, "align", align, path);
+  if (!drawingPointsFit(w, c, path, letteringPointCount(text, c.handLettering, false))) return;
   const DrawingLines lines = letteringLines(c, text, size, lowerCase(align) == "left");
-  if (!drawingPointsFit(w, c, path, pointCount(lines))) return;
   addStrokes(c, lines, -1, -1, -1);
 }
 

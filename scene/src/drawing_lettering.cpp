@@ -2,6 +2,7 @@
 // the solid lettering's filled outlines, and labels queued into the drawing
 // order with an optional dot and leader line.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -76,7 +77,39 @@ void moveLines(DrawingLines& lines, double x, double y) {
     for (DrawingPoint& p : line) p = {p[0] + x, p[1] + y};
 }
 
+// Points of each byte's glyph: kit, hand (its pen lines spread into more
+// points, by their length over the size, so the same at any size) and heavy.
+struct LetterPoints {
+  std::array<std::array<uint32_t, 256>, 3> count{};
+};
+
+const LetterPoints& letterPoints() {
+  static const LetterPoints table = [] {
+    LetterPoints t;
+    DrawingReadContext hand;
+    hand.handLettering = true;
+    for (int b = 0; b < 256; ++b) {
+      if (b == '\n') continue;
+      const std::string one(1, char(b));
+      for (const DrawingLine& l : kitLetteringStrokes(one, 1.0, true)) t.count[0][std::size_t(b)] += uint32_t(l.size());
+      for (const DrawingLine& l : letteringLines(hand, one, 1.0, true)) t.count[1][std::size_t(b)] += uint32_t(l.size());
+      // One marker point more per outline.
+      for (const DrawingLine& l : heavyLetteringOutlines(one, 1.0, true))
+        t.count[2][std::size_t(b)] += uint32_t(l.size() + 1);
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
+
+uint64_t letteringPointCount(const std::string& text, bool hand, bool heavy) {
+  const auto& count = letterPoints().count[heavy ? 2 : hand ? 1 : 0];
+  uint64_t n = 1;  // a label marker
+  for (unsigned char b : text) n += count[b];
+  return n;
+}
 
 DrawingLines letteringLines(const DrawingReadContext& c, const std::string& text, double size, bool leftAligned) {
   DrawingLines lines = kitLetteringStrokes(text, size, leftAligned);

@@ -187,6 +187,19 @@ TEST(DrawingReader, PointsAreBounded) {
   EXPECT_EQ(problems(*fine),
             "error: pieces[0] (\"field\"): drawing \"field\" makes too many points (at most 2000000 in one drawing, "
             "8000000 in all the drawings of a scene); draw it smaller, with wider hatching or with fewer dashes\n");
+  // Words and path data are counted before they are made: a long text or
+  // SVG path is refused without lettering or parsing it.
+  const std::string words(300000, 'W');
+  const auto written = scene(R"([{"name": "essay", "write": ")" + words + R"(", "lettering": "hand"}])");
+  EXPECT_TRUE(written->drawings.empty());
+  ASSERT_EQ(written->errors.size(), 1u);
+  EXPECT_NE(written->errors[0].find("drawing \"essay\" makes too many points"), std::string::npos);
+  std::string path = "M 0 0";
+  while (path.size() < 1100000) path += " .1.1.1.1";
+  const auto curves = scene(R"([{"name": "curves", "svg": ")" + path + R"("}])");
+  EXPECT_TRUE(curves->drawings.empty());
+  ASSERT_EQ(curves->errors.size(), 1u);
+  EXPECT_NE(curves->errors[0].find("drawing \"curves\" makes too many points"), std::string::npos);
   // Dashes count too: a long line of the finest dashes is cut at the cap.
   const auto dashed =
       scene(R"([{"strokes": [{"points": [[-1000, 0], [1000, 0]], "dash": [0.0005, 0.0005]}]}])");

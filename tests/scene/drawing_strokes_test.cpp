@@ -338,3 +338,22 @@ TEST(DrawingParts, NamesColoursAndCharts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawingLettering, PointsAreCountedBeforeLettering) {
+  for (const char* text : {"", "AB", "Hello, World!\n\tsecond line \xC3\xA9", "~~~ 0123456789"}) {
+    SCOPED_TRACE(text);
+    uint64_t kit = 1, hand = 1, heavy = 1;
+    DrawingReadContext c;
+    for (const DrawingLine& l : letteringLines(c, text, 0.03, false)) kit += l.size();
+    c.handLettering = true;
+    for (const DrawingLine& l : letteringLines(c, text, 0.07, true)) hand += l.size();
+    for (const DrawingLine& l : heavyLetteringOutlines(text, 0.02, false)) heavy += l.size() + 1;
+    EXPECT_EQ(letteringPointCount(text, false, false), kit);
+    EXPECT_EQ(letteringPointCount(text, true, false), hand);
+    EXPECT_EQ(letteringPointCount(text, false, true), heavy);
+  }
+}
+
+}  // namespace

@@ -117,6 +117,13 @@ std::vector<std::string> chartAtKeyPath(const ChartContext& chart, int32_t k);
 
 // ---- lettering ----
 
+// The points a text makes in a lettering, counted without making them, so a
+// long text is refused before it is lettered.
+uint64_t letteringPointCount(const std::string& text, bool hand, bool heavy);
+// SVG path data makes at most this many points per byte (".1.1.1.1" is a
+// curve of 16 points).
+inline constexpr uint64_t kSvgPointsPerByte = 2;
+
 // The single-stroke capitals, hand-wobbled when the context says so.
 DrawingLines letteringLines(const DrawingReadContext& c, const std::string& text, double size, bool leftAligned);
 // Closed outlines of the solid lettering; lines 1.45 sizes apart, the block
