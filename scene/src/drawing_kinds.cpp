@@ -109,8 +109,8 @@ bool hatchLines(const DrawingLines& outlines, double spacing, double angleDegree
     }
   if (!(hi >= lo) || !(spacing > 0)) return true;
   auto level = [&](uint64_t k) { return lo + spacing * (double(k) + 0.5); };
-  // Rows below hi; the count is taken from the extent first, so an outline
-  // far wider than its spacing is refused before anything is made.
+  // Rows below hi, counted from the extent first, so an outline far wider
+  // than its spacing is refused before anything is made.
   const double estimate = std::ceil((hi - lo) / spacing - 0.5);
   if (!(estimate <= double(maxPoints))) return false;
   uint64_t rows = uint64_t(std::max(estimate, 0.0));
@@ -118,11 +118,17 @@ bool hatchLines(const DrawingLines& outlines, double spacing, double angleDegree
   while (level(rows) < hi) ++rows;
   if (rows > maxPoints) return false;
 
-  // Every edge crosses a run of rows; each crossing is filed under its row,
-  // so the work follows the crossings, not rows times edges.
-  std::vector<std::vector<double>> crossings(rows);
+  // Every edge crosses a run of rows; each crossing is kept with its row,
+  // so the work and memory follow the crossings, not rows times edges.
+  struct Crossing {
+    uint64_t row;
+    double t;
+    bool operator<(const Crossing& o) const { return row != o.row ? row < o.row : t < o.t; }
+  };
+  std::vector<Crossing> crossings;
   uint64_t total = 0;
   for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) crossings.reserve(total);
     for (const DrawingLine& o : outlines) {
       if (o.size() < 2) continue;
       for (std::size_t i = 0; i < o.size(); ++i) {
@@ -142,21 +148,24 @@ bool hatchLines(const DrawingLines& outlines, double spacing, double angleDegree
           }
           const double f = dA / (dA - dB);
           const double x = A[0] + f * (B[0] - A[0]), y = A[1] + f * (B[1] - A[1]);
-          crossings[k].push_back(x * c + y * s);
+          crossings.push_back({k, x * c + y * s});
         }
       }
     }
   }
-  for (uint64_t k = 0; k < rows; ++k) {
-    std::vector<double>& row = crossings[k];
-    std::sort(row.begin(), row.end());
+  std::sort(crossings.begin(), crossings.end());
+  for (std::size_t j = 0; j < crossings.size();) {
+    std::size_t end = j;
+    while (end < crossings.size() && crossings[end].row == crossings[j].row) ++end;
+    const uint64_t k = crossings[j].row;
     const double L = level(k);
-    for (std::size_t j = 0; j + 1 < row.size(); j += 2) {
-      const DrawingPoint p{row[j] * c - L * s, row[j] * s + L * c};
-      const DrawingPoint q{row[j + 1] * c - L * s, row[j + 1] * s + L * c};
+    for (; j + 1 < end; j += 2) {
+      const DrawingPoint p{crossings[j].t * c - L * s, crossings[j].t * s + L * c};
+      const DrawingPoint q{crossings[j + 1].t * c - L * s, crossings[j + 1].t * s + L * c};
       if (k % 2 == 0) out.push_back({p, q});
       else out.push_back({q, p});
     }
+    j = end;  // a last unpaired crossing is dropped
   }
   return true;
 }
