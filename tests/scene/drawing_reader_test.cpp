@@ -454,3 +454,30 @@ TEST(DrawingOverview, BoxesTakeInDrawings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawingOverview, ChapterAndSceneOverviewsGrowToDrawings) {
+  const std::string camera =
+      R"("camera": {"stops": [{"name": "l"}, {"name": "r", "x": 4}], "overview": true},
+         "chapters": [{"overview": true}, {"start": 1, "overview": true}])";
+  const std::string picture = R"({"picture": "p.png", "x": 0, "size": 0.2})";
+  const auto without = scene("[" + picture + "]", camera);
+  const auto with = scene("[" + picture + R"(, {"x": 0.3, "y": 0.1, "strokes": [[[0, 0], [0.5, 0.4]]]}])", camera);
+  auto stop = [](const World& w, const std::string& name) {
+    for (const CameraStop& s : w.stops)
+      if (s.name == name) return s;
+    ADD_FAILURE() << "no stop " << name;
+    return CameraStop{};
+  };
+  for (const char* name : {"chapter 1 overview", "overview"}) {
+    SCOPED_TRACE(name);
+    const CameraStop a = stop(*without, name), b = stop(*with, name);
+    EXPECT_GT(b.boxWidth, a.boxWidth);
+    EXPECT_GT(b.boxHeight, a.boxHeight);
+  }
+  // The drawing belongs to the first chapter: the second's box is unchanged.
+  EXPECT_DOUBLE_EQ(stop(*with, "chapter 2 overview").boxWidth, stop(*without, "chapter 2 overview").boxWidth);
+}
+
+}  // namespace
