@@ -64,9 +64,9 @@ bool readStrokesKind(World& w, DrawingReadContext& c, const JsonValue& value, co
       return false;
     }
     if (line.empty()) continue;
-    const DrawingLines pieces = dashLines(line, pattern);
+    DrawingLines pieces = dashLines(line, pattern);
     if (!drawingPointsFit(w, c, path, pointCount(pieces))) return false;
-    addStrokes(c, pieces, width, at, seconds);
+    addStrokes(c, std::move(pieces), width, at, seconds);
   }
   return true;
 }
@@ -91,7 +91,7 @@ bool readSvgKind(World& w, DrawingReadContext& c, const JsonValue& description, 
   for (DrawingLine& line : lines)
     for (DrawingPoint& p : line) p = {(p[0] - cx) * factor, (p[1] - cy) * factor};
   if (!drawingPointsFit(w, c, path, pointCount(lines))) return false;
-  addStrokes(c, lines, -1, -1, -1);
+  addStrokes(c, std::move(lines), -1, -1, -1);
   return true;
 }
 
@@ -209,7 +209,7 @@ void readHatchKind(World& w, DrawingReadContext& c, const JsonValue& value, cons
       return;
     }
     if (!drawingPointsFit(w, c, path, pointCount(lines))) return;
-    addStrokes(c, lines, width, at, seconds);
+    addStrokes(c, std::move(lines), width, at, seconds);
   }
 }
 
@@ -221,8 +221,7 @@ void readWriteKind(World& w, DrawingReadContext& c, const JsonValue& description
   std::string align = "center";
   readText(w, description, "align", align, path);
   if (!drawingPointsFit(w, c, path, letteringPointCount(text, c.handLettering, false))) return;
-  const DrawingLines lines = letteringLines(c, text, size, lowerCase(align) == "left");
-  addStrokes(c, lines, -1, -1, -1);
+  addStrokes(c, letteringLines(c, text, size, lowerCase(align) == "left"), -1, -1, -1);
 }
 
 }  // namespace deduv

@@ -61,15 +61,7 @@ void readTip(World& w, Drawing& d, const JsonValue& description, const std::stri
   readColour(w, description, "tipColor", d.tipColour, path);
 }
 
-bool samePath(const std::vector<std::string>& a, const std::vector<std::string>& b) { return a == b; }
-
 }  // namespace
-
-bool isLaterDrawingKey(const std::string& key) {
-  for (const char* k : kLaterKinds)
-    if (key == k) return true;
-  return false;
-}
 
 void orderDrawingStrokes(Drawing& d) {
   const std::size_t n = d.strokes.size();
@@ -138,7 +130,7 @@ void mapMomentPaths(Drawing& drawing, const std::vector<SystemPathMapping>& mapp
   std::vector<DrawingMoment> kept;
   for (DrawingMoment& m : drawing.moments) {
     const bool seen =
-        std::any_of(kept.begin(), kept.end(), [&](const DrawingMoment& k) { return samePath(k.keyPath, m.keyPath); });
+        std::any_of(kept.begin(), kept.end(), [&](const DrawingMoment& k) { return k.keyPath == m.keyPath; });
     if (!seen) kept.push_back(std::move(m));
   }
   drawing.moments = std::move(kept);

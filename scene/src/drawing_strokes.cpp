@@ -46,30 +46,27 @@ int decimalsOf(double d) {
 DrawingPoint labelMarker() { return {kNaN, kNaN}; }
 DrawingPoint groupContinueMarker() { return {kNaN, std::copysign(kNaN, -1.0)}; }
 
-void addStrokes(DrawingReadContext& c, const DrawingLines& lines, double width, double at, double seconds) {
+void addStrokes(DrawingReadContext& c, DrawingLines&& lines, double width, double at, double seconds) {
   Drawing& d = c.drawing;
   bool first = true;
-  for (const DrawingLine& source : lines) {
-    if (source.empty()) continue;
-    const bool marker = std::isnan(source.front()[0]);
-    const bool newGroup = marker && !std::signbit(source.front()[1]);
-    if (marker && (source.size() == 1 || newGroup) && !c.labelQueue.empty()) {
+  for (DrawingLine& line : lines) {
+    if (line.empty()) continue;
+    const bool marker = std::isnan(line.front()[0]);
+    const bool newGroup = marker && !std::signbit(line.front()[1]);
+    if (marker && (line.size() == 1 || newGroup) && !c.labelQueue.empty()) {
       DrawingLabel label = std::move(c.labelQueue.front());
       c.labelQueue.erase(c.labelQueue.begin());
       label.part = c.currentPart;
       label.stroke = int32_t(d.strokes.size());
       d.labels.push_back(std::move(label));
     }
-    if (marker && source.size() == 1) continue;
+    if (marker && line.size() == 1) continue;
     int32_t group = c.currentGroup;
-    DrawingLine line;
     if (marker) {
       if (newGroup || c.markerGroup < 0) c.markerGroup = c.nextMarkerGroup++;
-      if (source.size() - 1 < 3) continue;
-      line.assign(source.begin() + 1, source.end());
+      if (line.size() - 1 < 3) continue;
+      line.erase(line.begin());
       group = c.markerGroup;
-    } else {
-      line = source;
     }
     c.points += line.size();
     d.strokes.push_back(std::move(line));
@@ -80,6 +77,10 @@ void addStrokes(DrawingReadContext& c, const DrawingLines& lines, double width, 
     d.strokeSeconds.push_back(first ? seconds : -1);
     first = false;
   }
+}
+
+void addStrokes(DrawingReadContext& c, const DrawingLines& lines, double width, double at, double seconds) {
+  addStrokes(c, DrawingLines(lines), width, at, seconds);
 }
 
 void addStrokesOnce(DrawingReadContext& c, const DrawingLines& lines, double width, double& at, double& seconds) {

@@ -37,10 +37,6 @@ void readSceneDrawing(World& w, const JsonValue& description, const std::string&
 // of it; a moment whose rewritten path was already taken is dropped.
 void mapMomentPaths(Drawing& drawing, const std::vector<SystemPathMapping>& mappings);
 
-// The drawing kinds that are read later are left out of a piece with a
-// warning each; true when the piece has one.
-bool isLaterDrawingKey(const std::string& key);
-
 // Strokes cut into runs at every stroke with its own time, the runs in
 // order of their start times (a stable sort); labels and flows follow their
 // strokes.

@@ -61,6 +61,7 @@ inline constexpr std::size_t kMaxDashesPerLine = 100000;
 DrawingPoint labelMarker();
 DrawingPoint groupContinueMarker();
 
+void addStrokes(DrawingReadContext& c, DrawingLines&& lines, double width, double at, double seconds);
 void addStrokes(DrawingReadContext& c, const DrawingLines& lines, double width, double at, double seconds);
 // addStrokes, then at and seconds become -1 so the next lines follow on.
 void addStrokesOnce(DrawingReadContext& c, const DrawingLines& lines, double width, double& at, double& seconds);
