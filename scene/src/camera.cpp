@@ -247,7 +247,7 @@ void fitSubjectTo(World& w, const JsonValue& o, const std::string& path, const s
     if (slash == std::string::npos) continue;
     for (const DrawingPart& dp : d.parts)
       if (!dp.name.empty() && partsSeen.insert(dp.name).second)
-        partNames += (partNames.empty() ? "" : ", ") + dp.name;
+        partNames += (partNames.empty() ? "" : ", ") + printableText(dp.name);
   }
   const std::string low = lowerCase(name);
   const auto& sorted = names.sorted;
@@ -370,7 +370,7 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
         }
         if (line.disappear >= 0 && line.disappear <= F)
           addError(w, P,
-                   "is written once its drawing \"" + drawing->name + "\" is finished (" + secondsText(F) +
+                   "is written once its drawing \"" + printableText(drawing->name) + "\" is finished (" + secondsText(F) +
                        ") but disappears before that");
       }
     }
