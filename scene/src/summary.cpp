@@ -141,6 +141,15 @@ std::string stopLine(const std::vector<CameraStop>& stops, std::size_t i) {
   return out + "}";
 }
 
+std::string drawingLine(const Drawing& d) {
+  return "{\"name\": " + jsonText(d.name) + ", \"index\": " + std::to_string(d.pieceIndex) + ", \"at\": [" +
+         num(d.x) + ", " + num(d.y) + "], \"strokes\": " + std::to_string(d.strokes.size()) +
+         ", \"parts\": " + std::to_string(d.parts.size()) + ", \"labels\": " + std::to_string(d.labels.size()) +
+         ", \"length\": " + num(d.totalLength) + ", \"appear\": " + num(d.appear) + ", \"drawSeconds\": " +
+         num(d.drawSeconds) + ", \"disappear\": " + num(d.disappear) + ", \"moments\": " +
+         std::to_string(d.moments.size()) + ", \"timedSegments\": " + std::to_string(d.drawPlan.size()) + "}";
+}
+
 std::string chapterLine(const ChapterInfo& c) {
   return "{\"name\": " + jsonText(c.name) + ", \"title\": " + jsonText(c.title) +
          ", \"firstStop\": " + std::to_string(c.firstStop) + ", \"overviewStop\": " +
@@ -301,6 +310,10 @@ std::string worldSummaryJson(const World& w) {
     pieces += std::string(i ? ",\n    " : "\n    ") + pieceLine(w.pieces[i]);
   pieces += w.pieces.empty() ? "]" : "\n  ]";
   top.field("pieces", pieces);
+  // Only scenes with drawings list them, so the summaries of other scenes
+  // read as they always have.
+  if (!w.drawings.empty())
+    top.field("drawings", lines(w.drawings, [&](std::size_t i) { return drawingLine(w.drawings[i]); }));
   top.field("stops", lines(w.stops, [&](std::size_t i) { return stopLine(w.stops, i); }));
   if (!w.depthScenes.empty())
     top.field("depthScenes", lines(w.depthScenes, [&](std::size_t i) { return depthSceneLine(w.depthScenes[i]); }));

@@ -14,6 +14,7 @@
 
 #include "deduv/flat_frame.h"
 #include "scene/depth_scene.h"
+#include "scene/drawing.h"
 #include "scene/stage.h"
 
 namespace deduv {
@@ -164,9 +165,8 @@ struct Piece {
 };
 
 // Records of the later reading steps; each is filled out by the step that
-// reads it (path pieces, drawings, figures, stages).
+// reads it (path pieces, figures).
 struct PathPiece {};
-struct Drawing {};
 struct Figure {};
 // StageDef and the records of a stage: scene/stage.h.
 
@@ -217,6 +217,7 @@ struct World {
   std::vector<PathPiece> paths;
   std::map<std::string, double> data;
   std::vector<Drawing> drawings;
+  uint64_t drawingPoints = 0;  // points of all drawings, bounded while reading
   std::vector<Figure> figures;
   std::vector<DepthScene> depthScenes;  // in the order read
   bool endsOnWholeWorld = false;
@@ -268,6 +269,10 @@ struct World {
   // Puts the pictures of the sub-worlds the camera travels between at the
   // front of frame.items. (scene/src/world_frame.cpp)
   void addSubWorldPictures(FlatFrame& frame, double t, double fps, int width, int height) const;
+  // The drawing's draw-on schedule from its strokes' own times and
+  // durations; may set its appear and drawSeconds. firstSeconds: the
+  // entrance's duration, or -1. (scene/src/draw_on.cpp)
+  void planDrawOn(Drawing& drawing, double firstSeconds) const;
 };
 
 using WorldPtr = std::shared_ptr<const World>;
