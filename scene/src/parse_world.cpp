@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "deduv/tiles.h"
+#include "figure_steps.h"
 #include "scene/camera.h"
 #include "scene/fields.h"
 #include "scene/json.h"
@@ -402,7 +403,10 @@ void readLookSections(World& w, const JsonValue& root) {
 
 // Stages, depth scenes, layer budget, path pieces and the framing lints
 // join these steps once they are read.
-void runEndSteps(World& w, const JsonValue&, const CameraReading& camera) { buildChapterList(w, camera); }
+void runEndSteps(World& w, const JsonValue& root, const CameraReading& camera) {
+  resolveTurnTargets(w, root.find("stage") || root.find("stages"));
+  buildChapterList(w, camera);
+}
 
 }  // namespace
 
