@@ -338,6 +338,8 @@ void finishFigure(World& w, const Piece& piece, const DrawnObject& object, Figur
       a.until = a.at + std::max(std::hypot(a.toX - fromX, a.toY - fromY) / std::max(v, 0.000001), 0.4);
     else
       a.until = a.at + 2.0;
+    // A tiny figure walking far would otherwise end after any time a scene may name.
+    a.until = std::min(a.until, kMaxSceneSeconds);
   }
 }
 

@@ -20,6 +20,10 @@ bool isTravel(const std::string& verb) { return verb == "walk" || verb == "run" 
 
 bool isFiniteNumber(const JsonValue& v) { return v.kind == JsonNumber && std::isfinite(v.number); }
 
+// A number within [-limit, limit]: places and spacings far beyond the sheet
+// would only overflow the pose's arithmetic.
+bool isNumberWithin(const JsonValue& v, double limit) { return isFiniteNumber(v) && std::abs(v.number) <= limit; }
+
 std::string resolveAlias(const std::string& verb) {
   if (verb == "hand over" || verb == "handover") return "give";
   if (verb == "face" || verb == "turn to" || verb == "turn round" || verb == "turn around") return "turn";
@@ -75,8 +79,8 @@ bool readAction(World& w, const JsonValue& object, const std::string& Q, FigureA
     else if (low == "right") a.turnDirection = 1;
     else if (low != "camera" && low != "front" && low != "us") a.toName = target;
   } else if (to) {
-    if (to->kind == JsonList && to->items.size() == 2 && isFiniteNumber(to->items[0]) &&
-        isFiniteNumber(to->items[1])) {
+    if (to->kind == JsonList && to->items.size() == 2 && isNumberWithin(to->items[0], 1000) &&
+        isNumberWithin(to->items[1], 1000)) {
       a.toX = to->items[0].number;
       a.toY = to->items[1].number;
       a.hasTo = true;
@@ -125,8 +129,8 @@ void readCrowd(World& w, const JsonValue& item, const std::string& P, FigureSett
   s.seed = uint32_t(seed);
   if (const JsonValue* spacing = crowd->find("spacing"); spacing && spacing->kind == JsonList &&
                                                          spacing->items.size() == 2 &&
-                                                         isFiniteNumber(spacing->items[0]) &&
-                                                         isFiniteNumber(spacing->items[1])) {
+                                                         isNumberWithin(spacing->items[0], 100) &&
+                                                         isNumberWithin(spacing->items[1], 100)) {
     s.across = spacing->items[0].number;
     s.depthSpacing = spacing->items[1].number;
   }

@@ -223,6 +223,23 @@ TEST(FigureBuild, WalkEndTimes) {
   }
 }
 
+TEST(FigureBuild, FarAwayPlacesAreRefused) {
+  // Walks to the ends of the number line and a spacing as wide would end a
+  // walk after the scene's longest time and shrink the crowd to nothing:
+  // the walks are refused and the spacing passed over.
+  const auto w = readScene(R"({"figure": "adult", "crowd": {"count": 3, "spacing": [1e300, 1e300]},
+      "actions": [{"do": "walk", "at": 0, "to": [1e300, 0]}, {"do": "walk", "at": 1, "to": [-1e300, 0]}]})");
+  ASSERT_EQ(w->figures.size(), 1u);
+  const deduv::Figure& f = w->figures[0];
+  EXPECT_GT(f.scale, 1e-4);
+  for (const deduv::FigureAction& a : f.actions) EXPECT_LE(a.until, deduv::kMaxSceneSeconds);
+  std::vector<deduv::FigurePartPose> poses;
+  for (const double t : {0.0, 0.5, 1.5, 30.0}) {
+    f.poseAt(t, false, poses);
+    for (const auto& p : poses) ASSERT_TRUE(std::abs(p.x) < 10 && std::abs(p.y) < 10) << t;
+  }
+}
+
 TEST(FigureBuild, CrowdSizeWarnings) {
   const struct {
     const char* top;

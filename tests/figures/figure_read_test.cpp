@@ -163,6 +163,9 @@ TEST(FigureRead, ActionValueFaults) {
       {R"({"do": "walk", "at": 1, "to": [1]})",
        "error: pieces[0].actions[0].to: should be [x, y] (flat: file units; on a stage: [across, back] on the "
        "card's surface)\n"},
+      {R"({"do": "walk", "at": 1, "to": [1e300, 0]})",  // far beyond any sheet
+       "error: pieces[0].actions[0].to: should be [x, y] (flat: file units; on a stage: [across, back] on the "
+       "card's surface)\n"},
       {R"({"do": "turn", "at": 1, "to": [1, 2]})",
        "error: pieces[0].actions[0].to: should be \"left\", \"right\", \"camera\" or the name of who to face\n"},
       {R"({"do": "wave", "at": 1, "side": "middle"})", "error: pieces[0].actions[0].side: should be near, far or both\n"},
