@@ -18,6 +18,8 @@ double smoothstep(double n) { return n * n * (3 - 2 * n); }
 
 bool isTravel(const std::string& verb) { return verb == "walk" || verb == "run" || verb == "march"; }
 
+bool lowersTheBody(const std::string& verb) { return verb == "sit" || verb == "kneel"; }
+
 // The bone chain's state for one bone: its angle and offset.
 struct BonePlace {
   double angle = 0, x = 0, y = 0;
@@ -180,7 +182,9 @@ void Figure::poseAt(double t, bool noTravel, std::vector<FigurePartPose>& out) c
         value += (fresh.value[std::size_t(limb)] - value) * w;
         angles.written[std::size_t(limb)] = true;
       }
-      h += (drop - h) * w;
+      // Only the actions that lower the body move it up or down: a seated
+      // figure that talks stays seated.
+      if (lowersTheBody(act.verb)) h += (drop - h) * w;
       g = std::max(g, bob * w);
     }
 

@@ -98,6 +98,16 @@ TEST(FigurePose, ASitIsHeldUnlessItHasAnUntil) {
   EXPECT_NEAR(p[kRoot].y, rest, 1e-12);
 }
 
+TEST(FigurePose, ASeatedFigureThatTalksStaysSeated) {
+  // The talk writes no drop: the body stays as low as the sit put it.
+  Figure f = person();
+  f.actions = {action("sit", 0), action("talk", 1), action("kneel", 3, 1)};
+  const double rest = -0.2 + 25 * 0.001, seated = rest - 47 * 0.95 * 0.001;
+  EXPECT_NEAR(pose(f, 0.2)[kRoot].y, rest + (seated - rest) * 0.5, 1e-12);  // halfway down
+  EXPECT_NEAR(pose(f, 2)[kRoot].y, seated, 1e-12);
+  EXPECT_NEAR(pose(f, 3.5)[kRoot].y, seated, 1e-12);  // from a sit into a kneel: as low
+}
+
 TEST(FigurePose, OverlappingActionsBlendInListOrder) {
   Figure f = person();
   f.actions = {action("point", 0), action("raise", 0)};
