@@ -1,0 +1,246 @@
+// The figure kit (figures/figures.json): jointed cut-paper people for the
+// scene's figure pieces. Bodies stand on y = 0 facing right (+x), head up
+// (negative y), in SVG path numbers. Each limb is a tapered piece with round
+// ends centred on its joints, so a limb turned about its pivot never opens
+// a gap; the scene turns a bone anticlockwise (seen y-up) for a positive
+// angle, which swings a hanging leg or arm forwards and folds a knee back
+// for a negative one.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "figure_looks.h"
+#include "figure_paths.h"
+#include "registry.h"
+
+namespace resgen {
+namespace {
+
+using figpath::capsule;
+using figpath::Node;
+using figpath::num;
+using figpath::smooth;
+
+// Where the joints of one body are, and how thick its pieces.
+struct BodySpec {
+    std::string name;
+    double height;
+    double hipY, kneeY, ankleY;
+    double shoulderY, elbowY, wristY, neckY;
+    double headHeight, headX, headY;
+    double thighR, kneeR, ankleR;  // leg radii at hip, knee and ankle
+    double armR, elbowR, wristR, handR;
+    double shoe;                   // shoe length scale
+    std::vector<Node> torso;       // the shirt's outline
+    double pelvisR;                // the seat about the hips
+    double neckR;
+    bool skirt;                    // a skirt over the thighs instead of trousers
+    bool shortSleeves;             // bare forearms
+    std::vector<std::pair<std::string, std::string>> colors;
+};
+
+struct Bone {
+    std::string name, parent;
+    double x, y;
+};
+
+struct Part {
+    std::string name, slot, bone, shape;
+    double z;
+};
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string point(double x, double y) {
+    std::string t(1, '[');
+    t += num(x);
+    t += ", ";
+    t += num(y);
+    return t + "]";
+}
+
+// A shoe about the ankle, toe forwards, sole on y = 0.
+std::string shoe(double ankleY, double s) {
+    return smooth({{-7.5 * s, ankleY - 5},
+                   {2 * s, ankleY - 6},
+                   {9 * s, -9 * s},
+                   {17 * s, -5.5 * s},
+                   {18.5 * s, -1, true},
+                   {17 * s, 0, true},
+                   {-8 * s, 0, true},
+                   {-9.5 * s, -2.5}});
+}
+
+// A hand as a soft mitten hanging from the wrist, thumb forwards.
+std::string hand(double wristY, double r) {
+    const double y = wristY + r * 0.7;
+    return smooth({{-r * 0.9, y - r * 0.9},
+                   {r * 0.7, y - r * 1.1},
+                   {r * 1.35, y - r * 0.2},
+                   {r * 1.05, y + r * 0.5},
+                   {r * 0.55, y + r * 1.15},
+                   {-r * 0.3, y + r * 1.2},
+                   {-r * 0.95, y + r * 0.55}});
+}
+
+std::vector<Bone> bonesOf(const BodySpec& b) {
+    return {
+        {"root", "", 0, b.hipY},           {"torso", "root", 0, b.hipY},
+        {"head", "torso", 0, b.neckY},     {"armFar", "torso", 0, b.shoulderY},
+        {"foreFar", "armFar", 0, b.elbowY}, {"armNear", "torso", 0, b.shoulderY},
+        {"foreNear", "armNear", 0, b.elbowY}, {"legFar", "root", 0, b.hipY},
+        {"shinFar", "legFar", 0, b.kneeY}, {"legNear", "root", 0, b.hipY},
+        {"shinNear", "legNear", 0, b.kneeY},
+    };
+}
+
+// Far limbs behind the torso, near limbs in front (the near legs under the
+// shirt's hem), the head between the torso and the near arm.
+std::vector<Part> partsOf(const BodySpec& b) {
+    std::vector<Part> parts;
+    const Node hip{0, b.hipY}, knee{0, b.kneeY}, ankle{0, b.ankleY};
+    const Node shoulder{0, b.shoulderY}, elbow{0, b.elbowY}, wrist{0, b.wristY};
+    const std::string legSlot = b.skirt ? "skin" : "trousers";
+    const std::string foreSlot = b.shortSleeves ? "skin" : "shirt";
+    auto leg = [&](const std::string& side, double z) {
+        parts.push_back({"thigh" + side, legSlot, "leg" + side, capsule(hip, b.thighR, knee, b.kneeR), z});
+        parts.push_back({"shin" + side, legSlot, "shin" + side, capsule(knee, b.kneeR, ankle, b.ankleR), z - 0.05});
+        parts.push_back({"shoe" + side, "shoes", "shin" + side, shoe(b.ankleY, b.shoe), z + 0.1});
+        if (b.skirt) {
+            // An A-line panel from the waist to the knee; the two panels part
+            // as the legs swing and lie over the lap when sitting.
+            const double top = b.hipY - b.thighR - 2, bottom = b.kneeY + b.kneeR * 0.4, w = b.thighR + 3;
+            parts.push_back({"skirt" + side, "skirt", "leg" + side,
+                             smooth({{-w + 1, top}, {w - 1, top}, {w + 1.5, (top + bottom) / 2},
+                                     {w + 6, bottom, true}, {-w - 5, bottom, true}, {-w - 0.5, (top + bottom) / 2}}),
+                             z + 0.2});
+        }
+    };
+    auto arm = [&](const std::string& side, double z) {
+        parts.push_back({"arm" + side, "shirt", "arm" + side, capsule(shoulder, b.armR, elbow, b.elbowR), z});
+        parts.push_back({"fore" + side, foreSlot, "fore" + side, capsule(elbow, b.elbowR, wrist, b.wristR), z + 0.1});
+        parts.push_back({"hand" + side, "skin", "fore" + side, hand(b.wristY, b.handR), z + 0.2});
+        if (b.shortSleeves)  // the sleeve's cuff over the elbow
+            parts.push_back({"sleeve" + side, "shirt", "arm" + side,
+                             capsule(shoulder, b.armR + 0.6, {0, (b.shoulderY + 2 * b.elbowY) / 3}, b.elbowR + 1),
+                             z + 0.05});
+    };
+    leg("Far", 1.0);
+    arm("Far", 2.0);
+    parts.push_back({"seat", b.skirt ? "skirt" : "trousers", "root",
+                     figpath::ellipse(0, b.hipY - 1, b.pelvisR, b.pelvisR * 0.95), 3.0});
+    leg("Near", 3.5);
+    parts.push_back({"neck", "skin", "torso", capsule({0, b.neckY - 8}, b.neckR, {0, b.neckY + 7}, b.neckR), 4.0});
+    parts.push_back({"torso", "shirt", "torso", smooth(b.torso), 5.0});
+    arm("Near", 10.0);
+    return parts;
+}
+
+std::vector<BodySpec> bodies() {
+    BodySpec adult{"adult", 200, -95, -48, -9, -141, -111, -83, -151, 42, 1, -175,
+                   10.5, 8, 6, 7.2, 6, 5, 6.4, 1.0,
+                   {{-6, -153}, {6, -153}, {13, -147}, {17, -131}, {16.5, -112}, {15, -92, true},
+                    {-14, -92, true}, {-15.5, -112}, {-16, -133}, {-12.5, -148}},
+                   15, 5.6, false, false,
+                   {{"skin", "#e0a878"}, {"hair", "#4b3222"}, {"shirt", "#3d6fa8"}, {"trousers", "#3b4252"},
+                    {"shoes", "#2e2622"}, {"hat", "#c8553d"}, {"band", "#2f2a28"}, {"gold", "#e8b43a"}}};
+    BodySpec woman{"woman", 190, -91, -46, -9, -133, -105, -79, -143, 40, 1, -166,
+                   9.5, 7, 5.2, 6.2, 5.2, 4.4, 5.8, 0.9,
+                   {{-5, -145}, {5, -145}, {11, -139}, {15.5, -124}, {12.5, -108}, {14.5, -88, true},
+                    {-14, -88, true}, {-12, -108}, {-14, -126}, {-11, -140}},
+                   14, 5, true, true,
+                   {{"skin", "#c68b59"}, {"hair", "#2b1d16"}, {"shirt", "#d9685a"}, {"skirt", "#41507a"},
+                    {"trousers", "#41507a"}, {"shoes", "#6b3326"}, {"hat", "#3f8f7a"}, {"band", "#f0e2c0"},
+                    {"gold", "#e8b43a"}}};
+    BodySpec child{"child", 140, -62, -32, -6, -93, -74, -56, -100, 38, 1, -118,
+                   8, 6.4, 5, 5.6, 4.8, 4.2, 5.4, 0.75,
+                   {{-4, -101}, {4, -101}, {10, -97}, {13, -85}, {12.5, -70}, {12, -58, true},
+                    {-11, -58, true}, {-12, -72}, {-12.5, -87}, {-10, -97}},
+                   11, 4.2, false, true,
+                   {{"skin", "#f0c29a"}, {"hair", "#a8652f"}, {"shirt", "#f2b134"}, {"trousers", "#4f7cac"},
+                    {"shoes", "#c0392b"}, {"hat", "#5aa469"}, {"band", "#f4efe2"}, {"gold", "#e8b43a"}}};
+    return {adult, woman, child};
+}
+
+std::string bodyJson(const BodySpec& b) {
+    std::string t = "    " + quoted(b.name) + ": {\n";
+    t += "      \"height\": " + num(b.height) + ",\n";
+    t += "      \"lengths\": {\"thigh\": " + num(b.kneeY - b.hipY) + "},\n";
+    t += "      \"colors\": {";
+    for (size_t i = 0; i < b.colors.size(); ++i)
+        t += (i ? ", " : "") + quoted(b.colors[i].first) + ": " + quoted(b.colors[i].second);
+    t += "},\n";
+    t += "      \"headHeight\": " + num(b.headHeight) + ",\n";
+    t += "      \"headCentre\": " + point(b.headX, b.headY) + ",\n";
+    const double handY = b.wristY + b.handR * 0.8;
+    t += "      \"hand\": {\"near\": " + point(0.5, handY) + ", \"far\": " + point(0.5, handY) + "},\n";
+    t += "      \"bones\": [\n";
+    const auto bones = bonesOf(b);
+    for (size_t i = 0; i < bones.size(); ++i) {
+        const Bone& bone = bones[i];
+        t += "        {\"name\": " + quoted(bone.name);
+        if (!bone.parent.empty()) t += ", \"parent\": " + quoted(bone.parent);
+        t += ", \"pivot\": " + point(bone.x, bone.y) + "}" + (i + 1 < bones.size() ? ",\n" : "\n");
+    }
+    t += "      ],\n      \"parts\": [\n";
+    const auto parts = partsOf(b);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Part& p = parts[i];
+        t += "        {\"name\": " + quoted(p.name) + ", \"slot\": " + quoted(p.slot) + ", \"bone\": " + quoted(p.bone) +
+             ", \"z\": " + num(p.z) + ",\n         \"shape\": " + quoted(p.shape) + "}" +
+             (i + 1 < parts.size() ? ",\n" : "\n");
+    }
+    return t + "      ]\n    }";
+}
+
+template <class List, class Write>
+std::string section(const char* name, const List& list, Write write, bool last = false) {
+    std::string t = "  " + quoted(name) + ": {\n";
+    for (size_t i = 0; i < list.size(); ++i) t += write(list[i]) + (i + 1 < list.size() ? ",\n" : "\n");
+    return t + (last ? "  }\n" : "  },\n");
+}
+
+std::string groupJson(const figlooks::Group& g) {
+    std::string t = "    " + quoted(g.name) + ": [\n";
+    for (size_t i = 0; i < g.pieces.size(); ++i) {
+        const figlooks::Piece& p = g.pieces[i];
+        t += "      {\"slot\": " + quoted(p.slot);
+        if (!p.color.empty()) t += ", \"color\": " + quoted(p.color);
+        t += ", \"shape\": " + quoted(p.shape) + "}" + (i + 1 < g.pieces.size() ? ",\n" : "\n");
+    }
+    return t + "    ]";
+}
+
+std::vector<unsigned char> kitJson() {
+    std::string t = "{\n  \"version\": 1,\n";
+    t += section("bodies", bodies(), bodyJson);
+    t += section("heads", figlooks::heads(), [](const figlooks::Head& h) {
+        std::string e = "    " + quoted(h.name) + ": {\"skin\": " + quoted(h.skin);
+        if (!h.hair.empty()) e += ",\n      \"hair\": " + quoted(h.hair);
+        return e + "}";
+    });
+    auto named = [](const figlooks::Named& n) { return "    " + quoted(n.name) + ": " + quoted(n.shape); };
+    t += section("faces", figlooks::faces(), named);
+    t += section("beards", figlooks::beards(), named);
+    t += section("hats", figlooks::hats(), groupJson);
+    t += section("props", figlooks::props(), groupJson, true);
+    t += "}\n";
+    return {t.begin(), t.end()};
+}
+
+void addFiguresKitJobs(std::vector<Job>& jobs) {
+    jobs.push_back({"figures/figures.json", 0.01, [](const Options&) { return kitJson(); }});
+}
+
+}  // namespace
+
+VELLORA_RESOURCE_FAMILY(figures_kit, addFiguresKitJobs);
+
+}  // namespace resgen

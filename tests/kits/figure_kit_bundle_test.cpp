@@ -1,0 +1,268 @@
+// The figure kit the bundle ships (Resources/figures/figures.json): it reads
+// as one object with every section, each body carries the limb bones the
+// pose moves, every outline is closed path data, every joint is covered on
+// both sides (no gap opens when a limb turns), and the people face right.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scene/json.h"
+#include "scene/kits.h"
+#include "scene/svg.h"
+
+namespace {
+
+using namespace deduv;
+
+const JsonValue& kit() {
+  static const JsonValue value = [] {
+    JsonValue v;
+    std::ifstream in(std::string(VELLORA_RESOURCES) + "/figures/figures.json", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!readKitFile(text.str(), v, &error)) ADD_FAILURE() << "figures.json: " << error;
+    return v;
+  }();
+  return value;
+}
+
+const JsonValue* member(const JsonValue& v, const char* key) { return v.find(key); }
+
+std::string text(const JsonValue& v, const char* key) {
+  const JsonValue* m = v.find(key);
+  return m && m->kind == JsonText ? m->text : std::string();
+}
+
+// Every subpath of a kit outline is closed, and the outline draws something.
+void expectClosedPath(const std::string& d, const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_FALSE(d.empty());
+  bool open = false;
+  for (char c : d) {
+    const char u = char(std::toupper(static_cast<unsigned char>(c)));
+    if (u == 'M') {
+      EXPECT_FALSE(open) << "a subpath isn't closed before the next M";
+      open = true;
+    } else if (u == 'Z') {
+      EXPECT_TRUE(open) << "Z without a subpath";
+      open = false;
+    }
+  }
+  EXPECT_FALSE(open) << "the outline doesn't end with Z";
+  std::vector<SvgPolyline> lines;
+  std::string message;
+  ASSERT_TRUE(parseSvgPath(d, lines, message)) << message;
+  double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+  for (const auto& line : lines)
+    for (const SvgPoint& p : line) {
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+  EXPECT_GT(maxX - minX, 0.5);
+  EXPECT_GT(maxY - minY, 0.5);
+}
+
+// Even-odd, as the shapes are filled; (x, y) in kit space (y down).
+bool inside(const std::string& d, double x, double y) {
+  std::vector<SvgPolyline> lines;
+  std::string message;
+  if (!parseSvgPath(d, lines, message)) return false;
+  y = -y;  // the reader turns path data y-up
+  bool in = false;
+  for (const auto& line : lines)
+    for (size_t i = 0, j = line.size() - 1; i < line.size(); j = i++) {
+      const SvgPoint &a = line[i], &b = line[j];
+      if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x)) in = !in;
+    }
+  return in;
+}
+
+bool point(const JsonValue* v, double& x, double& y) {
+  if (!v || v->kind != JsonList || v->items.size() != 2 || v->items[0].kind != JsonNumber ||
+      v->items[1].kind != JsonNumber)
+    return false;
+  x = v->items[0].number;
+  y = v->items[1].number;
+  return true;
+}
+
+bool hexColour(const std::string& s) {
+  return s.size() == 7 && s[0] == '#' &&
+         std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+TEST(ShippedFigureKit, HasEverySectionAndTheDefaultLooks) {
+  const JsonValue& k = kit();
+  ASSERT_EQ(k.kind, JsonObject);
+  for (const char* section : {"bodies", "heads", "faces", "beards", "hats", "props"}) {
+    const JsonValue* s = member(k, section);
+    ASSERT_TRUE(s && s->kind == JsonObject) << section;
+    EXPECT_FALSE(s->members.empty()) << section;
+    for (const auto& [name, entry] : s->members) {
+      std::string lower = name;
+      for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(name, lower) << section;  // figures look bodies up lower-cased
+    }
+  }
+  EXPECT_GE(member(k, "bodies")->members.size(), 2u);
+  EXPECT_TRUE(member(k, "bodies")->find("adult"));
+  EXPECT_TRUE(member(k, "heads")->find("short1"));  // a figure's default head
+  EXPECT_TRUE(member(k, "faces")->find("smile"));   // and face
+}
+
+TEST(ShippedFigureKit, EveryLookIsClosedPathData) {
+  const JsonValue& k = kit();
+  ASSERT_EQ(k.kind, JsonObject);
+  for (const auto& [name, head] : member(k, "heads")->members) {
+    ASSERT_EQ(head.kind, JsonObject) << name;
+    expectClosedPath(text(head, "skin"), "head " + name + " skin");
+    if (head.find("hair")) expectClosedPath(text(head, "hair"), "head " + name + " hair");
+  }
+  for (const char* section : {"faces", "beards"}) {
+    for (const auto& [name, shape] : member(k, section)->members) {
+      ASSERT_EQ(shape.kind, JsonText) << section << " " << name;
+      expectClosedPath(shape.text, std::string(section) + " " + name);
+    }
+  }
+  for (const char* section : {"hats", "props"}) {
+    for (const auto& [name, items] : member(k, section)->members) {
+      ASSERT_EQ(items.kind, JsonList) << section << " " << name;
+      ASSERT_FALSE(items.items.empty()) << section << " " << name;
+      for (const JsonValue& item : items.items) {
+        expectClosedPath(text(item, "shape"), std::string(section) + " " + name);
+        if (std::string(section) == "props") {
+          EXPECT_TRUE(hexColour(text(item, "color"))) << name;
+        }
+      }
+    }
+  }
+  for (const char* prop : {"flag", "book", "box", "cup", "sign"}) EXPECT_TRUE(member(k, "props")->find(prop)) << prop;
+}
+
+TEST(ShippedFigureKit, BodiesCarryTheLimbBonesWithCoveredJoints) {
+  const JsonValue& k = kit();
+  ASSERT_EQ(k.kind, JsonObject);
+  // The parent each limb hangs from, so the pose's angles add up joint by joint.
+  const std::map<std::string, std::string> parents = {
+      {"torso", "root"},      {"head", "torso"},    {"armNear", "torso"}, {"armFar", "torso"},
+      {"foreNear", "armNear"}, {"foreFar", "armFar"}, {"legNear", "root"},  {"legFar", "root"},
+      {"shinNear", "legNear"}, {"shinFar", "legFar"}};
+  // Every slot a kit hat paints, so each body colours it.
+  std::set<std::string> hatSlots;
+  for (const auto& [name, items] : member(k, "hats")->members)
+    for (const JsonValue& item : items.items) hatSlots.insert(item.find("slot") ? text(item, "slot") : "hat");
+
+  for (const auto& [name, body] : member(k, "bodies")->members) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(body.kind, JsonObject);
+    const JsonValue* bones = body.find("bones");
+    const JsonValue* parts = body.find("parts");
+    ASSERT_TRUE(bones && bones->kind == JsonList);
+    ASSERT_TRUE(parts && parts->kind == JsonList);
+
+    std::map<std::string, std::pair<double, double>> pivot;
+    std::map<std::string, std::string> parentOf;
+    for (const JsonValue& b : bones->items) {
+      const std::string n = text(b, "name"), p = text(b, "parent");
+      double x = 0, y = 0;
+      ASSERT_TRUE(point(b.find("pivot"), x, y)) << n;
+      EXPECT_TRUE(p.empty() || pivot.count(p)) << n << ": its parent comes later or is missing";
+      pivot[n] = {x, y};
+      parentOf[n] = p;
+    }
+    for (const auto& [bone, parent] : parents) EXPECT_EQ(parentOf[bone], parent) << bone;
+    EXPECT_EQ(parentOf["root"], "");
+
+    // Limbs hang straight down from their joints at rest: knee below hip,
+    // elbow below shoulder, so positive angles swing them forwards.
+    EXPECT_NEAR(pivot["shinNear"].first, pivot["legNear"].first, 1e-9);
+    EXPECT_GT(pivot["shinNear"].second, pivot["legNear"].second);
+    EXPECT_GT(pivot["foreNear"].second, pivot["armNear"].second);
+    EXPECT_GT(pivot["legNear"].second, pivot["head"].second);
+    const JsonValue* thigh = body.find("lengths") ? body.find("lengths")->find("thigh") : nullptr;
+    ASSERT_TRUE(thigh && thigh->kind == JsonNumber);
+    EXPECT_NEAR(thigh->number, pivot["shinNear"].second - pivot["legNear"].second, 1.0);
+
+    std::map<std::string, std::vector<std::string>> shapesOn;
+    std::set<std::string> slots, names;
+    for (const JsonValue& p : parts->items) {
+      const std::string n = text(p, "name"), bone = text(p, "bone"), d = text(p, "shape");
+      EXPECT_TRUE(pivot.count(bone)) << n << " hangs on a missing bone";
+      ASSERT_TRUE(p.find("z") && p.find("z")->kind == JsonNumber) << n;
+      expectClosedPath(d, name + " part " + n);
+      shapesOn[bone].push_back(d);
+      slots.insert(text(p, "slot"));
+      names.insert(n);
+    }
+    // What "simple" leaves out is there to leave out.
+    EXPECT_TRUE(names.count("neck"));
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](auto& n) { return n.find("shoe") != n.npos; }));
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](auto& n) { return n.find("hand") != n.npos; }));
+
+    // Each limb joint lies inside a shape of the limb and of its parent.
+    for (const char* limb : {"legNear", "legFar", "shinNear", "shinFar", "armNear", "armFar", "foreNear", "foreFar",
+                             "torso"}) {
+      const auto [x, y] = pivot[limb];
+      for (const std::string& bone : {std::string(limb), parentOf[limb]}) {
+        const auto& list = shapesOn[bone];
+        EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const std::string& d) { return inside(d, x, y); }))
+            << "the " << limb << " joint isn't covered by " << bone;
+      }
+    }
+
+    const JsonValue* colors = body.find("colors");
+    ASSERT_TRUE(colors && colors->kind == JsonObject);
+    for (const auto& [slot, value] : colors->members) EXPECT_TRUE(hexColour(value.text)) << slot;
+    slots.insert({"skin", "hair"});
+    slots.insert(hatSlots.begin(), hatSlots.end());
+    for (const std::string& slot : slots) EXPECT_TRUE(colors->find(slot)) << "no colour for slot " << slot;
+
+    const JsonValue* headHeight = body.find("headHeight");
+    EXPECT_TRUE(headHeight && headHeight->kind == JsonNumber && headHeight->number > 0);
+    double hx = 0, hy = 0, nx = 0, ny = 0, fx = 0, fy = 0;
+    EXPECT_TRUE(point(body.find("headCentre"), hx, hy));
+    EXPECT_LT(hy, pivot["head"].second);  // the head sits above the neck
+    const JsonValue* hand = body.find("hand");
+    ASSERT_TRUE(hand && hand->kind == JsonObject);
+    ASSERT_TRUE(point(hand->find("near"), nx, ny));
+    ASSERT_TRUE(point(hand->find("far"), fx, fy));
+    // The grip is in the hand, at the end of the forearm.
+    const auto& fore = shapesOn["foreNear"];
+    EXPECT_TRUE(std::any_of(fore.begin(), fore.end(), [&](const std::string& d) { return inside(d, nx, ny); }));
+    EXPECT_GT(ny, pivot["foreNear"].second);
+  }
+}
+
+// People face right: toes and faces point to +x.
+TEST(ShippedFigureKit, PeopleFaceRight) {
+  const JsonValue& k = kit();
+  ASSERT_EQ(k.kind, JsonObject);
+  auto meanX = [](const std::string& d) {
+    std::vector<SvgPolyline> lines;
+    std::string message;
+    double sum = 0;
+    int n = 0;
+    if (parseSvgPath(d, lines, message))
+      for (const auto& line : lines)
+        for (const SvgPoint& p : line) sum += p.x, ++n;
+    return n ? sum / n : 0.0;
+  };
+  for (const auto& [name, face] : member(k, "faces")->members) EXPECT_GT(meanX(face.text), 2.0) << name;
+  for (const auto& [name, body] : member(k, "bodies")->members) {
+    for (const JsonValue& p : body.find("parts")->items) {
+      if (text(p, "name").find("shoe") != std::string::npos) {
+        EXPECT_GT(meanX(text(p, "shape")), 1.0) << name;
+      }
+    }
+  }
+}
+
+}  // namespace
