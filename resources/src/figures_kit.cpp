@@ -35,7 +35,7 @@ struct BodySpec {
     double pelvisR;                // the seat about the hips
     double neckR;
     bool skirt;                    // a skirt over the thighs instead of trousers
-    bool shortSleeves;             // bare forearms
+    bool shortSleeves;             // bare forearms (the sleeve ends at the elbow)
     std::vector<std::pair<std::string, std::string>> colors;
 };
 
@@ -102,7 +102,9 @@ std::vector<Bone> bonesOf(const BodySpec& b) {
 }
 
 // Far limbs behind the torso, near limbs in front (the near legs under the
-// shirt's hem), the head between the torso and the near arm.
+// shirt's hem), the head between the torso and the near arm; a prop in the
+// near hand comes in front of everything (z 12), one in the far hand just
+// behind the near leg (4.5).
 std::vector<Part> partsOf(const BodySpec& b) {
     std::vector<Part> parts;
     const Node hip{0, b.hipY}, knee{0, b.kneeY}, ankle{0, b.ankleY};
@@ -127,16 +129,15 @@ std::vector<Part> partsOf(const BodySpec& b) {
         parts.push_back({"arm" + side, "shirt", "arm" + side, capsule(shoulder, b.armR, elbow, b.elbowR), z});
         parts.push_back({"fore" + side, foreSlot, "fore" + side, capsule(elbow, b.elbowR, wrist, b.wristR), z + 0.1});
         parts.push_back({"hand" + side, "skin", "fore" + side, hand(b.wristY, b.handR), z + 0.2});
-        if (b.shortSleeves)  // the sleeve's cuff over the elbow
-            parts.push_back({"sleeve" + side, "shirt", "arm" + side,
-                             capsule(shoulder, b.armR + 0.6, {0, (b.shoulderY + 2 * b.elbowY) / 3}, b.elbowR + 1),
-                             z + 0.05});
     };
     leg("Far", 1.0);
     arm("Far", 2.0);
+    // The seat fills the hips behind the hem when the torso bends or the
+    // thighs lift.
     parts.push_back({"seat", b.skirt ? "skirt" : "trousers", "root",
-                     figpath::ellipse(0, b.hipY - 1, b.pelvisR, b.pelvisR * 0.95), 3.0});
-    leg("Near", 3.5);
+                     figpath::ellipse(-b.pelvisR * 0.12, b.hipY + 1, b.pelvisR, b.pelvisR * 0.85), 3.0});
+    // In front of a prop in the far hand (4.5), behind the shirt.
+    leg("Near", 4.6);
     parts.push_back({"neck", "skin", "torso", capsule({0, b.neckY - 8}, b.neckR, {0, b.neckY + 7}, b.neckR), 4.0});
     parts.push_back({"torso", "shirt", "torso", smooth(b.torso), 5.0});
     arm("Near", 10.0);
@@ -146,16 +147,16 @@ std::vector<Part> partsOf(const BodySpec& b) {
 std::vector<BodySpec> bodies() {
     BodySpec adult{"adult", 200, -95, -48, -9, -141, -111, -83, -151, 42, 1, -175,
                    10.5, 8, 6, 7.2, 6, 5, 6.4, 1.0,
-                   {{-6, -153}, {6, -153}, {13, -147}, {17, -131}, {16.5, -112}, {15, -92, true},
-                    {-14, -92, true}, {-15.5, -112}, {-16, -133}, {-12.5, -148}},
-                   15, 5.6, false, false,
+                   {{-5, -153.5}, {5.5, -153.5}, {13, -148.5}, {16.6, -134}, {15.6, -114}, {14.6, -91, true},
+                    {-13.6, -91, true}, {-14, -110}, {-15.2, -132}, {-12.6, -148}},
+                   13, 5.6, false, false,
                    {{"skin", "#e0a878"}, {"hair", "#4b3222"}, {"shirt", "#3d6fa8"}, {"trousers", "#3b4252"},
                     {"shoes", "#2e2622"}, {"hat", "#c8553d"}, {"band", "#2f2a28"}, {"gold", "#e8b43a"}}};
     BodySpec woman{"woman", 190, -91, -46, -9, -133, -105, -79, -143, 40, 1, -166,
                    9.5, 7, 5.2, 6.2, 5.2, 4.4, 5.8, 0.9,
                    {{-5, -145}, {5, -145}, {11, -139}, {15.5, -124}, {12.5, -108}, {14.5, -88, true},
                     {-14, -88, true}, {-12, -108}, {-14, -126}, {-11, -140}},
-                   14, 5, true, true,
+                   12.5, 5, true, true,
                    {{"skin", "#c68b59"}, {"hair", "#2b1d16"}, {"shirt", "#d9685a"}, {"skirt", "#41507a"},
                     {"trousers", "#41507a"}, {"shoes", "#6b3326"}, {"hat", "#3f8f7a"}, {"band", "#f0e2c0"},
                     {"gold", "#e8b43a"}}};
@@ -163,7 +164,7 @@ std::vector<BodySpec> bodies() {
                    8, 6.4, 5, 5.6, 4.8, 4.2, 5.4, 0.75,
                    {{-4, -101}, {4, -101}, {10, -97}, {13, -85}, {12.5, -70}, {12, -58, true},
                     {-11, -58, true}, {-12, -72}, {-12.5, -87}, {-10, -97}},
-                   11, 4.2, false, true,
+                   9.5, 4.2, false, true,
                    {{"skin", "#f0c29a"}, {"hair", "#a8652f"}, {"shirt", "#f2b134"}, {"trousers", "#4f7cac"},
                     {"shoes", "#c0392b"}, {"hat", "#5aa469"}, {"band", "#f4efe2"}, {"gold", "#e8b43a"}}};
     return {adult, woman, child};
