@@ -145,28 +145,43 @@ std::vector<Part> partsOf(const BodySpec& b) {
 }
 
 std::vector<BodySpec> bodies() {
-    BodySpec adult{"adult", 200, -95, -48, -9, -141, -111, -83, -151, 42, 1, -175,
-                   10.5, 8, 6, 7.2, 6, 5, 6.4, 1.0,
-                   {{-5, -153.5}, {5.5, -153.5}, {13, -148.5}, {16.6, -134}, {15.6, -114}, {14.6, -91, true},
-                    {-13.6, -91, true}, {-14, -110}, {-15.2, -132}, {-12.6, -148}},
-                   13, 5.6, false, false,
-                   {{"skin", "#e0a878"}, {"hair", "#4b3222"}, {"shirt", "#3d6fa8"}, {"trousers", "#3b4252"},
-                    {"shoes", "#2e2622"}, {"hat", "#c8553d"}, {"band", "#2f2a28"}, {"gold", "#e8b43a"}}};
-    BodySpec woman{"woman", 190, -91, -46, -9, -133, -105, -79, -143, 40, 1, -166,
-                   9.5, 7, 5.2, 6.2, 5.2, 4.4, 5.8, 0.9,
-                   {{-5, -145}, {5, -145}, {11, -139}, {15.5, -124}, {12.5, -108}, {14.5, -88, true},
-                    {-14, -88, true}, {-12, -108}, {-14, -126}, {-11, -140}},
-                   12.5, 5, true, true,
-                   {{"skin", "#c68b59"}, {"hair", "#2b1d16"}, {"shirt", "#d9685a"}, {"skirt", "#41507a"},
-                    {"trousers", "#41507a"}, {"shoes", "#6b3326"}, {"hat", "#3f8f7a"}, {"band", "#f0e2c0"},
-                    {"gold", "#e8b43a"}}};
-    BodySpec child{"child", 140, -62, -32, -6, -93, -74, -56, -100, 38, 1, -118,
-                   8, 6.4, 5, 5.6, 4.8, 4.2, 5.4, 0.75,
-                   {{-4, -101}, {4, -101}, {10, -97}, {13, -85}, {12.5, -70}, {12, -58, true},
-                    {-11, -58, true}, {-12, -72}, {-12.5, -87}, {-10, -97}},
-                   9.5, 4.2, false, true,
-                   {{"skin", "#f0c29a"}, {"hair", "#a8652f"}, {"shirt", "#f2b134"}, {"trousers", "#4f7cac"},
-                    {"shoes", "#c0392b"}, {"hat", "#5aa469"}, {"band", "#f4efe2"}, {"gold", "#e8b43a"}}};
+    // Joints in kit units (y down, feet at 0); radii of the pieces about them.
+    BodySpec adult{.name = "adult", .height = 200,
+                   .hipY = -95, .kneeY = -48, .ankleY = -9,
+                   .shoulderY = -141, .elbowY = -111, .wristY = -83, .neckY = -151,
+                   .headHeight = 42, .headX = 1, .headY = -175,
+                   .thighR = 10.5, .kneeR = 8, .ankleR = 6,
+                   .armR = 7.2, .elbowR = 6, .wristR = 5, .handR = 6.4, .shoe = 1.0,
+                   .torso = {{-5, -153.5}, {5.5, -153.5}, {13, -148.5}, {16.6, -134}, {15.6, -114},
+                             {14.6, -91, true}, {-13.6, -91, true}, {-14, -110}, {-15.2, -132}, {-12.6, -148}},
+                   .pelvisR = 13, .neckR = 5.6, .skirt = false, .shortSleeves = false,
+                   .colors = {{"skin", "#e0a878"}, {"hair", "#4b3222"}, {"shirt", "#3d6fa8"},
+                              {"trousers", "#3b4252"}, {"shoes", "#2e2622"}, {"hat", "#c8553d"},
+                              {"band", "#2f2a28"}, {"gold", "#e8b43a"}}};
+    BodySpec woman{.name = "woman", .height = 190,
+                   .hipY = -91, .kneeY = -46, .ankleY = -9,
+                   .shoulderY = -133, .elbowY = -105, .wristY = -79, .neckY = -143,
+                   .headHeight = 40, .headX = 1, .headY = -166,
+                   .thighR = 9.5, .kneeR = 7, .ankleR = 5.2,
+                   .armR = 6.2, .elbowR = 5.2, .wristR = 4.4, .handR = 5.8, .shoe = 0.9,
+                   .torso = {{-5, -145}, {5, -145}, {11, -139}, {15.5, -124}, {12.5, -108},
+                             {14.5, -88, true}, {-14, -88, true}, {-12, -108}, {-14, -126}, {-11, -140}},
+                   .pelvisR = 12.5, .neckR = 5, .skirt = true, .shortSleeves = true,
+                   .colors = {{"skin", "#c68b59"}, {"hair", "#2b1d16"}, {"shirt", "#d9685a"},
+                              {"skirt", "#41507a"}, {"trousers", "#41507a"}, {"shoes", "#6b3326"},
+                              {"hat", "#3f8f7a"}, {"band", "#f0e2c0"}, {"gold", "#e8b43a"}}};
+    BodySpec child{.name = "child", .height = 140,
+                   .hipY = -62, .kneeY = -32, .ankleY = -6,
+                   .shoulderY = -93, .elbowY = -74, .wristY = -56, .neckY = -100,
+                   .headHeight = 38, .headX = 1, .headY = -118,
+                   .thighR = 8, .kneeR = 6.4, .ankleR = 5,
+                   .armR = 5.6, .elbowR = 4.8, .wristR = 4.2, .handR = 5.4, .shoe = 0.75,
+                   .torso = {{-4, -101}, {4, -101}, {10, -97}, {13, -85}, {12.5, -70},
+                             {12, -58, true}, {-11, -58, true}, {-12, -72}, {-12.5, -87}, {-10, -97}},
+                   .pelvisR = 9.5, .neckR = 4.2, .skirt = false, .shortSleeves = true,
+                   .colors = {{"skin", "#f0c29a"}, {"hair", "#a8652f"}, {"shirt", "#f2b134"},
+                              {"trousers", "#4f7cac"}, {"shoes", "#c0392b"}, {"hat", "#5aa469"},
+                              {"band", "#f4efe2"}, {"gold", "#e8b43a"}}};
     return {adult, woman, child};
 }
 
