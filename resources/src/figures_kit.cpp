@@ -66,16 +66,19 @@ std::string point(double x, double y) {
     return t + "]";
 }
 
-// A shoe about the ankle, toe forwards, sole on y = 0.
+// A shoe about the ankle, toe forwards, sole on y = 0; its top covers the
+// shin's round end.
 std::string shoe(double ankleY, double s) {
-    return smooth({{-7.5 * s, ankleY - 5},
-                   {2 * s, ankleY - 6},
-                   {9 * s, -9 * s},
-                   {17 * s, -5.5 * s},
-                   {18.5 * s, -1, true},
-                   {17 * s, 0, true},
-                   {-8 * s, 0, true},
-                   {-9.5 * s, -2.5}});
+    const double top = ankleY - 5 * s;
+    return smooth({{-8.5 * s, -3 * s},
+                   {-8 * s, top + 3 * s},
+                   {-4 * s, top},
+                   {3 * s, top + 0.5 * s},
+                   {8 * s, ankleY},
+                   {14.5 * s, -7.5 * s},
+                   {18.5 * s, -3.5 * s},
+                   {17.5 * s, 0, true},
+                   {-7 * s, 0, true}});
 }
 
 // A hand as a soft mitten hanging from the wrist, thumb forwards.
@@ -102,9 +105,9 @@ std::vector<Bone> bonesOf(const BodySpec& b) {
 }
 
 // Far limbs behind the torso, near limbs in front (the near legs under the
-// shirt's hem), the head between the torso and the near arm; a prop in the
-// near hand comes in front of everything (z 12), one in the far hand just
-// behind the near leg (4.5).
+// shirt's hem), the head (z 9 and up) over everything but a prop in the
+// near hand (12); a prop in the far hand lies just behind the near leg
+// (4.5).
 std::vector<Part> partsOf(const BodySpec& b) {
     std::vector<Part> parts;
     const Node hip{0, b.hipY}, knee{0, b.kneeY}, ankle{0, b.ankleY};
@@ -140,15 +143,17 @@ std::vector<Part> partsOf(const BodySpec& b) {
     leg("Near", 4.6);
     parts.push_back({"neck", "skin", "torso", capsule({0, b.neckY - 8}, b.neckR, {0, b.neckY + 7}, b.neckR), 4.0});
     parts.push_back({"torso", "shirt", "torso", smooth(b.torso), 5.0});
-    arm("Near", 10.0);
+    // Behind the head, so a raised or waving arm never hides the face.
+    arm("Near", 6.0);
     return parts;
 }
 
 std::vector<BodySpec> bodies() {
     // Joints in kit units (y down, feet at 0); radii of the pieces about them.
+    // Arms are long enough that a raised or waving hand clears the big head.
     BodySpec adult{.name = "adult", .height = 200,
                    .hipY = -95, .kneeY = -48, .ankleY = -9,
-                   .shoulderY = -141, .elbowY = -111, .wristY = -83, .neckY = -151,
+                   .shoulderY = -144, .elbowY = -110, .wristY = -77, .neckY = -151,
                    .headHeight = 42, .headX = 1, .headY = -175,
                    .thighR = 10.5, .kneeR = 8, .ankleR = 6,
                    .armR = 7.2, .elbowR = 6, .wristR = 5, .handR = 6.4, .shoe = 1.0,
@@ -160,7 +165,7 @@ std::vector<BodySpec> bodies() {
                               {"band", "#2f2a28"}, {"gold", "#e8b43a"}}};
     BodySpec woman{.name = "woman", .height = 190,
                    .hipY = -91, .kneeY = -46, .ankleY = -9,
-                   .shoulderY = -133, .elbowY = -105, .wristY = -79, .neckY = -143,
+                   .shoulderY = -135, .elbowY = -103, .wristY = -71, .neckY = -143,
                    .headHeight = 40, .headX = 1, .headY = -166,
                    .thighR = 9.5, .kneeR = 7, .ankleR = 5.2,
                    .armR = 6.2, .elbowR = 5.2, .wristR = 4.4, .handR = 5.8, .shoe = 0.9,
@@ -172,7 +177,7 @@ std::vector<BodySpec> bodies() {
                               {"hat", "#3f8f7a"}, {"band", "#f0e2c0"}, {"gold", "#e8b43a"}}};
     BodySpec child{.name = "child", .height = 140,
                    .hipY = -62, .kneeY = -32, .ankleY = -6,
-                   .shoulderY = -93, .elbowY = -74, .wristY = -56, .neckY = -100,
+                   .shoulderY = -95, .elbowY = -72, .wristY = -48, .neckY = -100,
                    .headHeight = 38, .headX = 1, .headY = -118,
                    .thighR = 8, .kneeR = 6.4, .ankleR = 5,
                    .armR = 5.6, .elbowR = 4.8, .wristR = 4.2, .handR = 5.4, .shoe = 0.75,
