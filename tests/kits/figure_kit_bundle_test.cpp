@@ -258,6 +258,57 @@ TEST(ShippedFigureKit, BodiesCarryTheLimbBonesWithCoveredJoints) {
   }
 }
 
+// A kit point turned by `degrees` about a kit pivot the way the pose turns
+// bones: anticlockwise in y-up drawing units.
+std::pair<double, double> turnedAbout(std::pair<double, double> p, std::pair<double, double> c, double degrees) {
+  const double a = degrees * 3.14159265358979323846 / 180, x = p.first - c.first, y = -(p.second - c.second);
+  return {c.first + std::cos(a) * x - std::sin(a) * y, c.second - (std::sin(a) * x + std::cos(a) * y)};
+}
+
+// The limbs bend the natural way under the pose's angles: a thigh at 85
+// comes forwards and a shin at -85 below it hangs, so a sitting person's
+// feet stay on the floor once the hips drop by the thigh; a waving hand
+// (arm 150, forearm 15 in the middle of its swing) is above the head, not
+// over the face.
+TEST(ShippedFigureKit, PosesBendTheNaturalWay) {
+  const JsonValue& k = kit();
+  ASSERT_EQ(k.kind, JsonObject);
+  for (const auto& [name, body] : member(k, "bodies")->members) {
+    SCOPED_TRACE(name);
+    std::map<std::string, std::pair<double, double>> pivot;
+    for (const JsonValue& b : body.find("bones")->items) {
+      double x = 0, y = 0;
+      ASSERT_TRUE(point(b.find("pivot"), x, y));
+      pivot[text(b, "name")] = {x, y};
+    }
+    const auto hip = pivot["legNear"], knee = pivot["shinNear"];
+    const double thigh = body.find("lengths")->find("thigh")->number;
+    // Sitting: the shin turns with the thigh, then back about the moved knee.
+    const auto sitKnee = turnedAbout(knee, hip, 85);
+    EXPECT_GT(sitKnee.first, hip.first + 0.9 * thigh);  // forwards
+    EXPECT_NEAR(sitKnee.second, hip.second, 0.1 * thigh);
+    const auto heel = std::make_pair(knee.first, 0.0);
+    const auto sitHeel = turnedAbout(turnedAbout(heel, knee, -85), hip, 85);
+    EXPECT_NEAR(sitHeel.first, sitKnee.first, 0.1 * thigh);  // hangs below the knee
+    EXPECT_NEAR(sitHeel.second + 0.95 * thigh, 0.0, 0.15 * thigh);  // on the floor after the drop
+
+    // Waving: the forearm's grip point turns about the elbow, then the
+    // whole arm about the shoulder.
+    double gx = 0, gy = 0, hx = 0, hy = 0;
+    ASSERT_TRUE(point(body.find("hand")->find("near"), gx, gy));
+    ASSERT_TRUE(point(body.find("headCentre"), hx, hy));
+    std::vector<SvgPolyline> skin;
+    std::string message;
+    ASSERT_TRUE(parseSvgPath(text(*member(k, "heads")->find("short1"), "skin"), skin, message));
+    double skinTop = 0;  // y-up: the highest point
+    for (const auto& line : skin)
+      for (const SvgPoint& p : line) skinTop = std::max(skinTop, p.y);
+    const double headTop = hy - skinTop * body.find("headHeight")->number / 32;
+    const auto waving = turnedAbout(turnedAbout({gx, gy}, pivot["foreNear"], 15), pivot["armNear"], 150);
+    EXPECT_LT(waving.second, headTop);
+  }
+}
+
 // Every outline of the kit with a name to tell it by.
 std::vector<std::pair<std::string, std::string>> allShapes(const JsonValue& k) {
   std::vector<std::pair<std::string, std::string>> out;
