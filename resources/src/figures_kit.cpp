@@ -214,9 +214,9 @@ std::string bodyJson(const BodySpec& b) {
     const auto parts = partsOf(b);
     for (size_t i = 0; i < parts.size(); ++i) {
         const Part& p = parts[i];
-        t += "        {\"name\": " + quoted(p.name) + ", \"slot\": " + quoted(p.slot) + ", \"bone\": " + quoted(p.bone) +
-             ", \"z\": " + num(p.z) + ",\n         \"shape\": " + quoted(p.shape) + "}" +
-             (i + 1 < parts.size() ? ",\n" : "\n");
+        t += "        {\"name\": " + quoted(p.name) + ", \"slot\": " + quoted(p.slot) +
+             ", \"bone\": " + quoted(p.bone) + ", \"z\": " + num(p.z) + ",\n         \"shape\": " + quoted(p.shape) +
+             "}" + (i + 1 < parts.size() ? ",\n" : "\n");
     }
     return t + "      ]\n    }";
 }

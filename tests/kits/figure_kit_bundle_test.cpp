@@ -313,7 +313,8 @@ TEST(ShippedFigureKit, PosesBendTheNaturalWay) {
 std::vector<std::pair<std::string, std::string>> allShapes(const JsonValue& k) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& [name, body] : member(k, "bodies")->members)
-    for (const JsonValue& p : body.find("parts")->items) out.push_back({name + " " + text(p, "name"), text(p, "shape")});
+    for (const JsonValue& p : body.find("parts")->items)
+      out.push_back({name + " " + text(p, "name"), text(p, "shape")});
   for (const auto& [name, head] : member(k, "heads")->members) {
     out.push_back({"head " + name, text(head, "skin")});
     if (head.find("hair")) out.push_back({"hair " + name, text(head, "hair")});
@@ -358,7 +359,8 @@ TEST(ShippedFigureKit, NoOutlineCrossesItself) {
     for (size_t i = 0; i < edges.size() && crossings == 0; ++i)
       for (size_t j = i + 1; j < edges.size(); ++j) {
         const Edge &e = edges[i], &f = edges[j];
-        const bool neighbours = e.line == f.line && (f.index == e.index + 1 || (e.index == 0 && f.index + 1 == f.count));
+        const bool neighbours =
+            e.line == f.line && (f.index == e.index + 1 || (e.index == 0 && f.index + 1 == f.count));
         if (!neighbours && cross(e.a, e.b, f.a, f.b)) ++crossings;
       }
     EXPECT_EQ(crossings, 0) << what << " crosses itself";
