@@ -253,9 +253,12 @@ Piece ring(double cx, double cy, double rx, double ry, double width, double upri
 }  // namespace
 
 std::vector<Group> props() {
-    // Upright in a hand raised to "hold" (forearm 115 degrees from hanging);
-    // a box sits level on forearms raised to "carry".
-    const double pole = 115, level = 115, carried = 120;
+    // Forearm angles from hanging: "hold" 115, "carry" 120, "raise" 175. A
+    // pole stands upright at 125, so it leans back a little when raised or
+    // waved and dips forwards in a hanging hand; cups and books are level in
+    // a held hand, a box on carrying forearms; a balloon floats over a
+    // hanging or swinging hand.
+    const double pole = 125, level = 115, carried = 120, hanging = 10;
     return {
         {"flag",
          {stick({0, 14}, {0, -80}, 1.8, pole, "#8a5a33"),
@@ -281,9 +284,9 @@ std::vector<Group> props() {
           held({{-6, -13, true}, {6, -13, true}, {6, -1}, {4, 3}, {-4, 3}, {-6, -1}}, level, true, "#f2efe6"),
           held({{-5.2, -13.5}, {0, -14.6}, {5.2, -13.5}, {0, -12.4}}, level, true, "#6b4226")}},
         {"balloon",
-         {stick({0, 2}, {0, -70}, 0.5, pole, "#5a5a5a"),
+         {stick({0, 2}, {0, -70}, 0.5, hanging, "#5a5a5a"),
           held({{0, -66, true}, {-3, -70}, {-14, -84}, {-13, -102}, {0, -110}, {13, -102}, {14, -84}, {3, -70}},
-               pole, true, "#e0484f")}},
+               hanging, true, "#e0484f")}},
     };
 }
 

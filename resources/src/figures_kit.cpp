@@ -35,7 +35,7 @@ struct BodySpec {
     double pelvisR;                // the seat about the hips
     double neckR;
     bool skirt;                    // a skirt over the thighs instead of trousers
-    bool shortSleeves;             // bare forearms
+    bool shortSleeves;             // bare forearms (the sleeve ends at the elbow)
     std::vector<std::pair<std::string, std::string>> colors;
 };
 
@@ -66,16 +66,19 @@ std::string point(double x, double y) {
     return t + "]";
 }
 
-// A shoe about the ankle, toe forwards, sole on y = 0.
+// A shoe about the ankle, toe forwards, sole on y = 0; its top covers the
+// shin's round end.
 std::string shoe(double ankleY, double s) {
-    return smooth({{-7.5 * s, ankleY - 5},
-                   {2 * s, ankleY - 6},
-                   {9 * s, -9 * s},
-                   {17 * s, -5.5 * s},
-                   {18.5 * s, -1, true},
-                   {17 * s, 0, true},
-                   {-8 * s, 0, true},
-                   {-9.5 * s, -2.5}});
+    const double top = ankleY - 5 * s;
+    return smooth({{-8.5 * s, -3 * s},
+                   {-8 * s, top + 3 * s},
+                   {-4 * s, top},
+                   {3 * s, top + 0.5 * s},
+                   {8 * s, ankleY},
+                   {14.5 * s, -7.5 * s},
+                   {18.5 * s, -3.5 * s},
+                   {17.5 * s, 0, true},
+                   {-7 * s, 0, true}});
 }
 
 // A hand as a soft mitten hanging from the wrist, thumb forwards.
@@ -102,7 +105,9 @@ std::vector<Bone> bonesOf(const BodySpec& b) {
 }
 
 // Far limbs behind the torso, near limbs in front (the near legs under the
-// shirt's hem), the head between the torso and the near arm.
+// shirt's hem), the head (z 9 and up) over everything but a prop in the
+// near hand (12); a prop in the far hand lies just behind the near leg
+// (4.5).
 std::vector<Part> partsOf(const BodySpec& b) {
     std::vector<Part> parts;
     const Node hip{0, b.hipY}, knee{0, b.kneeY}, ankle{0, b.ankleY};
@@ -127,45 +132,61 @@ std::vector<Part> partsOf(const BodySpec& b) {
         parts.push_back({"arm" + side, "shirt", "arm" + side, capsule(shoulder, b.armR, elbow, b.elbowR), z});
         parts.push_back({"fore" + side, foreSlot, "fore" + side, capsule(elbow, b.elbowR, wrist, b.wristR), z + 0.1});
         parts.push_back({"hand" + side, "skin", "fore" + side, hand(b.wristY, b.handR), z + 0.2});
-        if (b.shortSleeves)  // the sleeve's cuff over the elbow
-            parts.push_back({"sleeve" + side, "shirt", "arm" + side,
-                             capsule(shoulder, b.armR + 0.6, {0, (b.shoulderY + 2 * b.elbowY) / 3}, b.elbowR + 1),
-                             z + 0.05});
     };
     leg("Far", 1.0);
     arm("Far", 2.0);
+    // The seat fills the hips behind the hem when the torso bends or the
+    // thighs lift.
     parts.push_back({"seat", b.skirt ? "skirt" : "trousers", "root",
-                     figpath::ellipse(0, b.hipY - 1, b.pelvisR, b.pelvisR * 0.95), 3.0});
-    leg("Near", 3.5);
+                     figpath::ellipse(-b.pelvisR * 0.12, b.hipY + 1, b.pelvisR, b.pelvisR * 0.85), 3.0});
+    // In front of a prop in the far hand (4.5), behind the shirt.
+    leg("Near", 4.6);
     parts.push_back({"neck", "skin", "torso", capsule({0, b.neckY - 8}, b.neckR, {0, b.neckY + 7}, b.neckR), 4.0});
     parts.push_back({"torso", "shirt", "torso", smooth(b.torso), 5.0});
-    arm("Near", 10.0);
+    // Behind the head, so a raised or waving arm never hides the face.
+    arm("Near", 6.0);
     return parts;
 }
 
 std::vector<BodySpec> bodies() {
-    BodySpec adult{"adult", 200, -95, -48, -9, -141, -111, -83, -151, 42, 1, -175,
-                   10.5, 8, 6, 7.2, 6, 5, 6.4, 1.0,
-                   {{-6, -153}, {6, -153}, {13, -147}, {17, -131}, {16.5, -112}, {15, -92, true},
-                    {-14, -92, true}, {-15.5, -112}, {-16, -133}, {-12.5, -148}},
-                   15, 5.6, false, false,
-                   {{"skin", "#e0a878"}, {"hair", "#4b3222"}, {"shirt", "#3d6fa8"}, {"trousers", "#3b4252"},
-                    {"shoes", "#2e2622"}, {"hat", "#c8553d"}, {"band", "#2f2a28"}, {"gold", "#e8b43a"}}};
-    BodySpec woman{"woman", 190, -91, -46, -9, -133, -105, -79, -143, 40, 1, -166,
-                   9.5, 7, 5.2, 6.2, 5.2, 4.4, 5.8, 0.9,
-                   {{-5, -145}, {5, -145}, {11, -139}, {15.5, -124}, {12.5, -108}, {14.5, -88, true},
-                    {-14, -88, true}, {-12, -108}, {-14, -126}, {-11, -140}},
-                   14, 5, true, true,
-                   {{"skin", "#c68b59"}, {"hair", "#2b1d16"}, {"shirt", "#d9685a"}, {"skirt", "#41507a"},
-                    {"trousers", "#41507a"}, {"shoes", "#6b3326"}, {"hat", "#3f8f7a"}, {"band", "#f0e2c0"},
-                    {"gold", "#e8b43a"}}};
-    BodySpec child{"child", 140, -62, -32, -6, -93, -74, -56, -100, 38, 1, -118,
-                   8, 6.4, 5, 5.6, 4.8, 4.2, 5.4, 0.75,
-                   {{-4, -101}, {4, -101}, {10, -97}, {13, -85}, {12.5, -70}, {12, -58, true},
-                    {-11, -58, true}, {-12, -72}, {-12.5, -87}, {-10, -97}},
-                   11, 4.2, false, true,
-                   {{"skin", "#f0c29a"}, {"hair", "#a8652f"}, {"shirt", "#f2b134"}, {"trousers", "#4f7cac"},
-                    {"shoes", "#c0392b"}, {"hat", "#5aa469"}, {"band", "#f4efe2"}, {"gold", "#e8b43a"}}};
+    // Joints in kit units (y down, feet at 0); radii of the pieces about them.
+    // Arms are long enough that a raised or waving hand clears the big head.
+    BodySpec adult{.name = "adult", .height = 200,
+                   .hipY = -95, .kneeY = -48, .ankleY = -9,
+                   .shoulderY = -144, .elbowY = -110, .wristY = -77, .neckY = -151,
+                   .headHeight = 42, .headX = 1, .headY = -175,
+                   .thighR = 10.5, .kneeR = 8, .ankleR = 6,
+                   .armR = 7.2, .elbowR = 6, .wristR = 5, .handR = 6.4, .shoe = 1.0,
+                   .torso = {{-5, -153.5}, {5.5, -153.5}, {13, -148.5}, {16.6, -134}, {15.6, -114},
+                             {14.6, -91, true}, {-13.6, -91, true}, {-14, -110}, {-15.2, -132}, {-12.6, -148}},
+                   .pelvisR = 13, .neckR = 5.6, .skirt = false, .shortSleeves = false,
+                   .colors = {{"skin", "#e0a878"}, {"hair", "#4b3222"}, {"shirt", "#3d6fa8"},
+                              {"trousers", "#3b4252"}, {"shoes", "#2e2622"}, {"hat", "#c8553d"},
+                              {"band", "#2f2a28"}, {"gold", "#e8b43a"}}};
+    BodySpec woman{.name = "woman", .height = 190,
+                   .hipY = -91, .kneeY = -46, .ankleY = -9,
+                   .shoulderY = -135, .elbowY = -103, .wristY = -71, .neckY = -143,
+                   .headHeight = 40, .headX = 1, .headY = -166,
+                   .thighR = 9.5, .kneeR = 7, .ankleR = 5.2,
+                   .armR = 6.2, .elbowR = 5.2, .wristR = 4.4, .handR = 5.8, .shoe = 0.9,
+                   .torso = {{-5, -145}, {5, -145}, {11, -139}, {15.5, -124}, {12.5, -108},
+                             {14.5, -88, true}, {-14, -88, true}, {-12, -108}, {-14, -126}, {-11, -140}},
+                   .pelvisR = 12.5, .neckR = 5, .skirt = true, .shortSleeves = true,
+                   .colors = {{"skin", "#c68b59"}, {"hair", "#2b1d16"}, {"shirt", "#d9685a"},
+                              {"skirt", "#41507a"}, {"trousers", "#41507a"}, {"shoes", "#6b3326"},
+                              {"hat", "#3f8f7a"}, {"band", "#f0e2c0"}, {"gold", "#e8b43a"}}};
+    BodySpec child{.name = "child", .height = 140,
+                   .hipY = -62, .kneeY = -32, .ankleY = -6,
+                   .shoulderY = -95, .elbowY = -72, .wristY = -48, .neckY = -100,
+                   .headHeight = 38, .headX = 1, .headY = -118,
+                   .thighR = 8, .kneeR = 6.4, .ankleR = 5,
+                   .armR = 5.6, .elbowR = 4.8, .wristR = 4.2, .handR = 5.4, .shoe = 0.75,
+                   .torso = {{-4, -101}, {4, -101}, {10, -97}, {13, -85}, {12.5, -70},
+                             {12, -58, true}, {-11, -58, true}, {-12, -72}, {-12.5, -87}, {-10, -97}},
+                   .pelvisR = 9.5, .neckR = 4.2, .skirt = false, .shortSleeves = true,
+                   .colors = {{"skin", "#f0c29a"}, {"hair", "#a8652f"}, {"shirt", "#f2b134"},
+                              {"trousers", "#4f7cac"}, {"shoes", "#c0392b"}, {"hat", "#5aa469"},
+                              {"band", "#f4efe2"}, {"gold", "#e8b43a"}}};
     return {adult, woman, child};
 }
 
@@ -193,9 +214,9 @@ std::string bodyJson(const BodySpec& b) {
     const auto parts = partsOf(b);
     for (size_t i = 0; i < parts.size(); ++i) {
         const Part& p = parts[i];
-        t += "        {\"name\": " + quoted(p.name) + ", \"slot\": " + quoted(p.slot) + ", \"bone\": " + quoted(p.bone) +
-             ", \"z\": " + num(p.z) + ",\n         \"shape\": " + quoted(p.shape) + "}" +
-             (i + 1 < parts.size() ? ",\n" : "\n");
+        t += "        {\"name\": " + quoted(p.name) + ", \"slot\": " + quoted(p.slot) +
+             ", \"bone\": " + quoted(p.bone) + ", \"z\": " + num(p.z) + ",\n         \"shape\": " + quoted(p.shape) +
+             "}" + (i + 1 < parts.size() ? ",\n" : "\n");
     }
     return t + "      ]\n    }";
 }

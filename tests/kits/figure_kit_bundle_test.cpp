@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -226,10 +227,26 @@ TEST(ShippedFigureKit, BodiesCarryTheLimbBonesWithCoveredJoints) {
     for (const std::string& slot : slots) EXPECT_TRUE(colors->find(slot)) << "no colour for slot " << slot;
 
     const JsonValue* headHeight = body.find("headHeight");
-    EXPECT_TRUE(headHeight && headHeight->kind == JsonNumber && headHeight->number > 0);
+    ASSERT_TRUE(headHeight && headHeight->kind == JsonNumber && headHeight->number > 0);
     double hx = 0, hy = 0, nx = 0, ny = 0, fx = 0, fy = 0;
-    EXPECT_TRUE(point(body.find("headCentre"), hx, hy));
+    ASSERT_TRUE(point(body.find("headCentre"), hx, hy));
     EXPECT_LT(hy, pivot["head"].second);  // the head sits above the neck
+    // The neck bridges the nodding joint: it covers the head's pivot and its
+    // top reaches into the default head as placed.
+    std::string neck;
+    for (const JsonValue& p : parts->items)
+      if (text(p, "name") == "neck") neck = text(p, "shape");
+    EXPECT_TRUE(inside(neck, pivot["head"].first, pivot["head"].second));
+    std::vector<SvgPolyline> neckLines;
+    std::string message;
+    ASSERT_TRUE(parseSvgPath(neck, neckLines, message));
+    double topX = 0, topY = 1e300;  // kit space, y down
+    for (const auto& line : neckLines)
+      for (const SvgPoint& p : line)
+        if (-p.y < topY) topX = p.x, topY = -p.y;
+    const double headScale = headHeight->number / 32;
+    const std::string skin = text(*member(k, "heads")->find("short1"), "skin");
+    EXPECT_TRUE(inside(skin, (topX - hx) / headScale, (topY + 2 - hy) / headScale));
     const JsonValue* hand = body.find("hand");
     ASSERT_TRUE(hand && hand->kind == JsonObject);
     ASSERT_TRUE(point(hand->find("near"), nx, ny));
@@ -238,6 +255,115 @@ TEST(ShippedFigureKit, BodiesCarryTheLimbBonesWithCoveredJoints) {
     const auto& fore = shapesOn["foreNear"];
     EXPECT_TRUE(std::any_of(fore.begin(), fore.end(), [&](const std::string& d) { return inside(d, nx, ny); }));
     EXPECT_GT(ny, pivot["foreNear"].second);
+  }
+}
+
+// A kit point turned by `degrees` about a kit pivot the way the pose turns
+// bones: anticlockwise in y-up drawing units.
+std::pair<double, double> turnedAbout(std::pair<double, double> p, std::pair<double, double> c, double degrees) {
+  const double a = degrees * 3.14159265358979323846 / 180, x = p.first - c.first, y = -(p.second - c.second);
+  return {c.first + std::cos(a) * x - std::sin(a) * y, c.second - (std::sin(a) * x + std::cos(a) * y)};
+}
+
+// The limbs bend the natural way under the pose's angles: a thigh at 85
+// comes forwards and a shin at -85 below it hangs, so a sitting person's
+// feet stay on the floor once the hips drop by the thigh; a waving hand
+// (arm 150, forearm 15 in the middle of its swing) is above the head, not
+// over the face.
+TEST(ShippedFigureKit, PosesBendTheNaturalWay) {
+  const JsonValue& k = kit();
+  ASSERT_EQ(k.kind, JsonObject);
+  for (const auto& [name, body] : member(k, "bodies")->members) {
+    SCOPED_TRACE(name);
+    std::map<std::string, std::pair<double, double>> pivot;
+    for (const JsonValue& b : body.find("bones")->items) {
+      double x = 0, y = 0;
+      ASSERT_TRUE(point(b.find("pivot"), x, y));
+      pivot[text(b, "name")] = {x, y};
+    }
+    const auto hip = pivot["legNear"], knee = pivot["shinNear"];
+    const double thigh = body.find("lengths")->find("thigh")->number;
+    // Sitting: the shin turns with the thigh, then back about the moved knee.
+    const auto sitKnee = turnedAbout(knee, hip, 85);
+    EXPECT_GT(sitKnee.first, hip.first + 0.9 * thigh);  // forwards
+    EXPECT_NEAR(sitKnee.second, hip.second, 0.1 * thigh);
+    const auto heel = std::make_pair(knee.first, 0.0);
+    const auto sitHeel = turnedAbout(turnedAbout(heel, knee, -85), hip, 85);
+    EXPECT_NEAR(sitHeel.first, sitKnee.first, 0.1 * thigh);  // hangs below the knee
+    EXPECT_NEAR(sitHeel.second + 0.95 * thigh, 0.0, 0.15 * thigh);  // on the floor after the drop
+
+    // Waving: the forearm's grip point turns about the elbow, then the
+    // whole arm about the shoulder.
+    double gx = 0, gy = 0, hx = 0, hy = 0;
+    ASSERT_TRUE(point(body.find("hand")->find("near"), gx, gy));
+    ASSERT_TRUE(point(body.find("headCentre"), hx, hy));
+    std::vector<SvgPolyline> skin;
+    std::string message;
+    ASSERT_TRUE(parseSvgPath(text(*member(k, "heads")->find("short1"), "skin"), skin, message));
+    double skinTop = 0;  // y-up: the highest point
+    for (const auto& line : skin)
+      for (const SvgPoint& p : line) skinTop = std::max(skinTop, p.y);
+    const double headTop = hy - skinTop * body.find("headHeight")->number / 32;
+    const auto waving = turnedAbout(turnedAbout({gx, gy}, pivot["foreNear"], 15), pivot["armNear"], 150);
+    EXPECT_LT(waving.second, headTop);
+  }
+}
+
+// Every outline of the kit with a name to tell it by.
+std::vector<std::pair<std::string, std::string>> allShapes(const JsonValue& k) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [name, body] : member(k, "bodies")->members)
+    for (const JsonValue& p : body.find("parts")->items)
+      out.push_back({name + " " + text(p, "name"), text(p, "shape")});
+  for (const auto& [name, head] : member(k, "heads")->members) {
+    out.push_back({"head " + name, text(head, "skin")});
+    if (head.find("hair")) out.push_back({"hair " + name, text(head, "hair")});
+  }
+  for (const char* section : {"faces", "beards"})
+    for (const auto& [name, shape] : member(k, section)->members) out.push_back({section + (" " + name), shape.text});
+  for (const char* section : {"hats", "props"})
+    for (const auto& [name, items] : member(k, section)->members)
+      for (const JsonValue& item : items.items) out.push_back({section + (" " + name), text(item, "shape")});
+  return out;
+}
+
+// Shapes are filled even-odd: an outline that crosses itself, or two
+// subpaths of one shape that cross, would cut holes into the paper.
+TEST(ShippedFigureKit, NoOutlineCrossesItself) {
+  const JsonValue& k = kit();
+  ASSERT_EQ(k.kind, JsonObject);
+  auto side = [](const SvgPoint& a, const SvgPoint& b, const SvgPoint& c) {
+    const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return v > 1e-9 ? 1 : v < -1e-9 ? -1 : 0;
+  };
+  auto cross = [&](const SvgPoint& a, const SvgPoint& b, const SvgPoint& c, const SvgPoint& d) {
+    const int s1 = side(a, b, c), s2 = side(a, b, d), s3 = side(c, d, a), s4 = side(c, d, b);
+    return s1 * s2 < 0 && s3 * s4 < 0;
+  };
+  for (const auto& [what, d] : allShapes(k)) {
+    std::vector<SvgPolyline> lines;
+    std::string message;
+    ASSERT_TRUE(parseSvgPath(d, lines, message)) << what;
+    struct Edge {
+      SvgPoint a, b;
+      size_t line, index, count;
+    };
+    std::vector<Edge> edges;
+    for (size_t l = 0; l < lines.size(); ++l) {
+      std::vector<SvgPoint> pts;
+      for (const SvgPoint& p : lines[l])
+        if (pts.empty() || std::abs(p.x - pts.back().x) + std::abs(p.y - pts.back().y) > 1e-9) pts.push_back(p);
+      for (size_t i = 0; i + 1 < pts.size(); ++i) edges.push_back({pts[i], pts[i + 1], l, i, pts.size() - 1});
+    }
+    int crossings = 0;
+    for (size_t i = 0; i < edges.size() && crossings == 0; ++i)
+      for (size_t j = i + 1; j < edges.size(); ++j) {
+        const Edge &e = edges[i], &f = edges[j];
+        const bool neighbours =
+            e.line == f.line && (f.index == e.index + 1 || (e.index == 0 && f.index + 1 == f.count));
+        if (!neighbours && cross(e.a, e.b, f.a, f.b)) ++crossings;
+      }
+    EXPECT_EQ(crossings, 0) << what << " crosses itself";
   }
 }
 
