@@ -237,6 +237,7 @@ std::vector<FlatItem> tapes(const WorldFrameBuild& b, const Piece& piece, const 
       tape.parentRotation = j == 0 ? 84 : 96;
     }
     tape.seed = card.seed + 501 + j;
+    tape.pieceIndex = -1;  // held by a piece, not one itself
     tape.attachAlpha = piece.tape == 2 ? 0.765 : 0.27;
     out.push_back(std::move(tape));
   }
@@ -254,6 +255,7 @@ void addPieces(WorldFrameBuild& b, FlatFrame& frame) {
     pl.px = piece.x;
     pl.py = piece.y;
     FlatItem& item = pl.item;
+    item.pieceIndex = piece.index;  // every line and part of it moves the file's piece
     // 3-4. Figures and travel are not read yet: every piece stays in place.
     const bool travelling = false;
 
