@@ -9,6 +9,10 @@
 #include "diagnostics.h"
 #include "render_dispatch.h"
 
+OfxRectI multiInWindow(const OfxRectI& b, const OfxRectI& w) {
+  return {std::max(b.x1, w.x1), std::max(b.y1, w.y1), std::min(w.x2, b.x2), std::min(w.y2, b.y2)};
+}
+
 namespace {
 
 constexpr int kMultiInCounter = 10;  // "multiin" in the statistics file
@@ -57,8 +61,8 @@ class MultiInPlugin : public OFX::ImageEffect {
     countRender(kMultiInCounter);
 
     const OfxRectI ob = out->getBounds();
-    const int x0 = std::max(ob.x1, args.renderWindow.x1), x1 = std::min(args.renderWindow.x2, ob.x2);
-    const int y0 = std::max(ob.y1, args.renderWindow.y1), y1 = std::min(args.renderWindow.y2, ob.y2);
+    const OfxRectI w = multiInWindow(ob, args.renderWindow);
+    const int x0 = w.x1, x1 = w.x2, y0 = w.y1, y1 = w.y2;
     if (x0 >= x1 || y0 >= y1) return;
     job.out = static_cast<float*>(out->getPixelData()) + ptrdiff_t(x0 - ob.x1) * 4;
     job.x0 = x0;

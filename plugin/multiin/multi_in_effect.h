@@ -5,3 +5,7 @@
 #include "ofxsImageEffect.h"
 
 OFX::ImageEffect* createMultiInInstance(OfxImageEffectHandle handle);
+
+// The pixels a render writes: the render window clipped to the output's
+// bounds (empty, x1 <= x0 or y1 <= y0, when they do not meet).
+OfxRectI multiInWindow(const OfxRectI& outputBounds, const OfxRectI& renderWindow);
