@@ -265,6 +265,40 @@ TEST_P(Scene, SceneMultiBoxesFollowTheInputsTheLastRenderSaw) {
   EXPECT_TRUE(drawnOf(overlay->drawCalls()).hasText("Piece 1 (Piece1 input)"));
 }
 
+TEST_P(Scene, RendersAtOnceOnManyThreadsGiveTheSameFrameAndLeaveNothingBehind) {
+  const std::string a = picture("a.png", 64, 48, [](int x, int) { return Colour{0.9f, x / 64.0f, 0.1f, 1}; });
+  for (const char* id : {kScene, kSceneMulti, kMultiIn}) {
+    SCOPED_TRACE(id);
+    make(id, 160, 90, id == kScene ? "generator" : "general");
+    if (id == kScene) {
+      ASSERT_EQ(instance->setParam("p1file", a), kOfxStatOK);
+    } else {
+      ASSERT_EQ(instance->setClipImage("Source", plain(160, 90, {0.2f, 0.2f, 0.2f, 1})), kOfxStatOK);
+      ASSERT_EQ(instance->setClipImage(id == kSceneMulti ? "Piece1" : "Element2", plain(64, 48, {0.9f, 0.5f, 0.1f, 1})),
+                kOfxStatOK);
+    }
+    vh::RenderRequest req;
+    req.time = 40;
+    const std::vector<vh::RenderResult> results = instance->renderConcurrent(req, 6);
+    ASSERT_EQ(results.size(), 6u);
+    for (const vh::RenderResult& r : results) {
+      ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+      EXPECT_EQ(r.pixelsUnwritten, 0);
+      EXPECT_EQ(r.writesOutside, 0);
+      EXPECT_EQ(r.imagesNotReleased, 0);
+      EXPECT_TRUE(r.image.sameAs(results[0].image));
+    }
+  }
+  instance.reset();
+  std::string err;
+  EXPECT_TRUE(bundle->unload(&err)) << err;
+  // As for the World: the pool stops when the module is unmapped, and this
+  // test bundle keeps itself mapped on purpose.
+  for (const std::string& f : bundle->faults())
+    if (f.find("still alive after unload") == std::string::npos && f != "binary still mapped after unload")
+      ADD_FAILURE() << f;
+}
+
 VELLORA_BOTH_PROFILES(Scene);
 
 }  // namespace
