@@ -151,6 +151,17 @@ TEST_P(Overlay, WithoutDrawTextFramesAndBoxesStillShow) {
   EXPECT_TRUE(d.texts.empty());
 }
 
+TEST_P(Overlay, WithoutADrawSuiteNothingIsDrawnAndTheLogSaysWhy) {
+  open(GetParam(), "diag", true, false);
+  scene();
+  EXPECT_EQ(overlay->draw(), kOfxStatReplyDefault);
+  EXPECT_TRUE(overlay->drawCalls().empty());
+  EXPECT_EQ(logged("overlay: no DrawSuite context (suite "), 1u);
+  // Picking needs no drawing.
+  EXPECT_EQ(overlay->penDown(0.25 * 320, 0.56 * 180), kOfxStatOK);
+  EXPECT_EQ(overlay->penUp(0.25 * 320, 0.56 * 180), kOfxStatOK);
+}
+
 // A World scene: a picture, a text, a text of six lines, a taped card and a
 // drawn object of two parts, far enough apart that each box can be picked.
 std::string worldScene(const TempDir& dir, const std::string& logo) {

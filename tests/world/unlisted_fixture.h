@@ -29,7 +29,8 @@ class UnlistedHost : public ::testing::TestWithParam<vh::HostProfile> {
  protected:
   void SetUp() override { open(GetParam()); }
 
-  void open(vh::HostProfile profile, const std::string& debugText = "diag", bool drawText = true) {
+  void open(vh::HostProfile profile, const std::string& debugText = "diag", bool drawText = true,
+            bool drawSuite = true) {
     ::unsetenv("TEMP");
     dir = std::make_unique<TempDir>();
     dir->useAsTemp();
@@ -40,6 +41,7 @@ class UnlistedHost : public ::testing::TestWithParam<vh::HostProfile> {
     vh::HostOptions o;
     o.profile = profile;
     o.drawSuiteWithoutText = !drawText;
+    if (!drawSuite) o.withheldSuites.insert("OfxDrawSuite");
     std::string err;
     bundle = vh::Bundle::open(VELLORA_UNLISTED_BUNDLE, &err, o);
     ASSERT_TRUE(bundle) << err;
