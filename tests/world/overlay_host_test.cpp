@@ -216,6 +216,29 @@ TEST_P(Overlay, WorldBoxesAreItsPiecesLabelledByNameAndNeverCameraFrames) {
   if (std::getenv("VELLORA_KEEP_PICTURES")) UnlistedHost::keep(render(24).image, "world-for-overlay.png");
 }
 
+TEST_P(Overlay, DraggingAWorldBoxMovesItsPieceInTheSceneFile) {
+  make(kWorldId, 320, 180);
+  const std::string logo = picture("logo.png", 40, 30, [](int, int) { return Colour{0.2f, 0.6f, 0.9f, 1}; });
+  const std::string scene = worldScene(*dir, logo);
+  ASSERT_EQ(instance->setParam("scenefile", scene), kOfxStatOK);
+  openOverlay();
+  vh::OverlayView view;
+  view.time = 24;
+  ASSERT_EQ(overlay->draw(view), kOfxStatOK);
+  const OfxPointD from = drawnOf(overlay->drawCalls()).boxes().at(0).centre();  // the logo
+  ASSERT_EQ(overlay->penDown(from.x, from.y, view), kOfxStatOK);
+  for (int i = 1; i <= 4; ++i)
+    ASSERT_EQ(overlay->penMotion(from.x + 8 * i, from.y + 4.5 * i, view), kOfxStatOK);
+  ASSERT_EQ(overlay->penUp(from.x + 32, from.y + 18, view), kOfxStatOK);
+  // The file's offsets are frame widths on both axes: the box follows the
+  // pen, to the file's three decimals (a third of a pixel here).
+  ASSERT_EQ(overlay->draw(view), kOfxStatOK);
+  const OfxPointD to = drawnOf(overlay->drawCalls()).boxes().at(0).centre();
+  EXPECT_NEAR(to.x - from.x, 32, 0.17);
+  EXPECT_NEAR(to.y - from.y, 18, 0.17);
+  EXPECT_TRUE(std::filesystem::exists(dir->file("world.moves.json")));
+}
+
 VELLORA_BOTH_PROFILES(Overlay);
 
 }  // namespace
