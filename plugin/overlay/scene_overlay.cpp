@@ -3,24 +3,18 @@
 // time, so the overlay's own state needs no lock.
 #include "overlay/scene_overlay.h"
 
-#include <chrono>
 #include <cmath>
 
 #include "diagnostics.h"
 #include "ofxsDrawSuite.h"
 #include "ofxsInteract.h"
+#include "platform/clock.h"
 #include "scene_base.h"
 
 namespace {
 
 constexpr double kDegrees = 3.14159265358979 / 180.0;
 constexpr int kOverlayDrawCounter = 16;  // "overlay draws" in the statistics file
-constexpr int64_t kWorldSendNs = 100'000'000;
-
-int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 PieceBox boxFor(const deduv::FlatItem& item, const deduv::FlatFrame& flat, double W, double H) {
   const deduv::Picture& p = *item.picture;
@@ -196,7 +190,7 @@ class SceneOverlay : public OFX::OverlayInteract {
       if (!effect_->grabPiece(index, startX_, startY_)) dragging_ = false;
       currentX_ = startX_;
       currentY_ = startY_;
-      lastSendNs_ = steadyNs() - 1'000'000'000;
+      throttle_.arm(platform::steadyNowNs());
       return true;
     }
     startX_ = startY_ = 0.5;
@@ -229,11 +223,7 @@ class SceneOverlay : public OFX::OverlayInteract {
       // The scene file measures both offsets in frame widths.
       currentX_ = startX_ + dx / pressView_.width;
       currentY_ = startY_ + dy / pressView_.width;
-      const int64_t now = steadyNs();
-      if (now - lastSendNs_ >= kWorldSendNs) {
-        effect_->dropPiece(index, currentX_, currentY_, false);
-        lastSendNs_ = now;
-      }
+      if (throttle_.due(platform::steadyNowNs())) effect_->dropPiece(index, currentX_, currentY_, false);
       effect_->notePieceDrag(index, currentX_, currentY_);
     } else if (OFX::Double2DParam* param = effect_->positionParam(index)) {
       const double x = startX_ + dx / pressView_.width, y = startY_ + dy / pressView_.height;
@@ -337,7 +327,7 @@ class SceneOverlay : public OFX::OverlayInteract {
   double grabX_ = 0, grabY_ = 0;
   double startX_ = 0, startY_ = 0;
   double currentX_ = 0, currentY_ = 0;
-  int64_t lastSendNs_ = 0;
+  DropThrottle throttle_;
 };
 
 class SceneOverlayDescriptor : public OFX::DefaultEffectOverlayDescriptor<SceneOverlayDescriptor, SceneOverlay> {};

@@ -47,6 +47,23 @@ OverlayView makeOverlayView(const deduv::FlatFrame& flat, double time, double du
 // else the topmost box holding the point; -1 for nothing.
 int32_t pickOverlayIndex(const OverlayView& view, double x, double y, double pixelScale, bool cameraFrames);
 
+// When a World drag's moves go to the scene file: the first motion at once,
+// then at most one every 100 ms (the live preview takes every motion).
+class DropThrottle {
+ public:
+  static constexpr int64_t kSpanNs = 100'000'000;
+  void arm(int64_t nowNs) { lastNs_ = nowNs - 1'000'000'000; }
+  // True when a move may go now; it then counts as sent.
+  bool due(int64_t nowNs) {
+    if (nowNs - lastNs_ < kSpanNs) return false;
+    lastNs_ = nowNs;
+    return true;
+  }
+
+ private:
+  int64_t lastNs_ = 0;
+};
+
 // Gives the effect the overlay: called by the describe action of the Scene,
 // Scene Multi and World factories.
 void registerSceneOverlay(OFX::ImageEffectDescriptor& desc);

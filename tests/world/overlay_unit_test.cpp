@@ -92,6 +92,19 @@ TEST(OverlayView, TheCameraMapsCanvasToViewerAndBack) {
   EXPECT_DOUBLE_EQ(back[1], 545);
 }
 
+TEST(DropThrottle, MotionsThirtyMillisecondsApartSendTheFirstAtOnceThenAboutEveryHundred) {
+  DropThrottle t;
+  const int64_t ms = 1'000'000, start = 5'000 * ms;
+  t.arm(start);
+  std::vector<int> sent;
+  for (int i = 1; i <= 12; ++i)
+    if (t.due(start + i * 30 * ms)) sent.push_back(i * 30);
+  EXPECT_EQ(sent, (std::vector<int>{30, 150, 270}));
+  // A pen at rest for a second: the next motion goes at once.
+  EXPECT_TRUE(t.due(start + 1400 * ms));
+  EXPECT_FALSE(t.due(start + 1499 * ms));
+}
+
 TEST(MultiInWindow, OnlyTheOverlapOfWindowAndOutputIsWritten) {
   const struct {
     OfxRectI bounds, window, want;
