@@ -26,7 +26,10 @@ std::string curvesData(const Path& path) {
     static const char* const letters[] = {"M", "L", "Q", "C", "Z"};
     if (!d.empty()) d += ' ';
     d += letters[int(v)];
-    for (int i = 0; i < n; ++i) d += " " + point(path.points[pi + size_t(i)]);
+    for (int i = 0; i < n; ++i) {
+      d += ' ';
+      d += point(path.points[pi + size_t(i)]);
+    }
     pi += size_t(n);
   }
   return d;
@@ -50,7 +53,12 @@ std::string pathSvg(const Path& path) {
          "\"/>\n";
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string pts;
-    for (const V2& p : lines[i]) pts += (pts.empty() ? "" : " ") + num(p.x) + "," + num(p.y);
+    for (const V2& p : lines[i]) {
+      if (!pts.empty()) pts += ' ';
+      pts += num(p.x);
+      pts += ',';
+      pts += num(p.y);
+    }
     svg += std::string("<") + (closed[i] ? "polygon" : "polyline") + " points=\"" + pts +
            "\" fill=\"none\" stroke=\"#202020\" stroke-width=\"" + num(stroke) + "\"/>\n";
   }

@@ -214,7 +214,8 @@ class Splicer {
     // New elements follow the layout of the last one still in place.
     const JsonPlace& model = element(lastKept).place;
     const int newIndent = indentOf(model, -1);
-    const std::string newSep = newIndent >= 0 ? "\n" + std::string(std::size_t(newIndent), ' ') : std::string(" ");
+    std::string newSep(1, newIndent >= 0 ? '\n' : ' ');
+    if (newIndent > 0) newSep.append(std::size_t(newIndent), ' ');
     const int freshIndent = newIndent >= 0 ? newIndent : indent + 2;
 
     out_ += open;
