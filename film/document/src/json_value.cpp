@@ -55,7 +55,7 @@ bool jsonEqual(const Json& a, const Json& b) {
   switch (a.kind) {
     case JsonKind::Null: return true;
     case JsonKind::Bool: return a.boolean == b.boolean;
-    case JsonKind::Number: return a.number == b.number && std::signbit(a.number) == std::signbit(b.number);
+    case JsonKind::Number: return a.number == b.number;  // minus zero is written 0
     case JsonKind::String: return a.text == b.text;
     case JsonKind::Array:
       if (a.items.size() != b.items.size()) return false;

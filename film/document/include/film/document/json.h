@@ -65,7 +65,8 @@ struct Json {
   std::size_t size() const;
 };
 
-// Equal content (kinds, numbers, texts, elements, members in order); places
+// Equal content (kinds, numbers, texts, elements, members in order; minus
+// zero equals zero, as the writers write it); places
 // are not compared.
 bool jsonEqual(const Json& a, const Json& b);
 
