@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "film/document/json.h"
 
@@ -283,6 +284,36 @@ TEST_F(FilmJsonFile, WriteReplacesAndFailsSafely) {
   EXPECT_EQ(error.rfind("can't replace ", 0), 0u) << error;
   EXPECT_EQ(contents(target), "[]\n");
   EXPECT_TRUE(std::filesystem::is_symlink(path("link.json")));
+}
+
+// Writers of one file at the same time (two effect instances saving a film)
+// each use a temporary of their own: every write succeeds and the file is
+// always one whole text, never a mix or a torn one.
+TEST_F(FilmJsonFile, WritersAtTheSameTimeEachGetTheirOwnTemporary) {
+  const std::string target = path("shared.json");
+  const auto bigValue = [](const char* word) {
+    Json v = Json::array();
+    for (int i = 0; i < 2000; ++i) v.items.push_back(Json(word));
+    return v;
+  };
+  const Json values[2] = {bigValue("first"), bigValue("second")};
+  const std::string texts[2] = {sl::jsonText(values[0]), sl::jsonText(values[1])};
+  int failures[2] = {0, 0};
+  std::thread writers[2];
+  for (int w = 0; w < 2; ++w)
+    writers[w] = std::thread([&, w] {
+      for (int i = 0; i < 40; ++i) {
+        std::string error;
+        if (!sl::writeJsonFile(target, values[w], error)) ++failures[w];
+      }
+    });
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(failures[0] + failures[1], 0);
+  const std::string text = contents(target);
+  EXPECT_TRUE(text == texts[0] || text == texts[1]);
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file() ? 1 : 100;
+  EXPECT_EQ(files, 1);
 }
 
 }  // namespace
