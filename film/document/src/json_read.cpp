@@ -181,103 +181,108 @@ bool JsonReader::readValue(Json& out, int depth) {
   return ok;
 }
 
-bool JsonReader::readBody(Json& out, int depth) {
-  const char c = text[pos];
-  const std::size_t left = text.size() - pos;
-  if (c == '{') {
-    out.kind = JsonKind::Object;
+bool JsonReader::readObject(Json& out, int depth) {
+  out.kind = JsonKind::Object;
+  ++pos;
+  skipBlanks();
+  if (pos < text.size() && text[pos] == '}') {
+    out.place.tail = out.place.begin + 1;
+    ++pos;
+    return true;
+  }
+  std::size_t lead = out.place.begin + 1;
+  for (;;) {
+    skipBlanks();
+    if (pos >= text.size()) return fail("expected a key in quotes");
+    std::string key;
+    if (!readString(key)) return false;
+    skipBlanks();
+    if (pos >= text.size() || text[pos] != ':') return fail(("expected ':' after \"" + key + "\"").c_str());
+    ++pos;
+    out.members.emplace_back(std::move(key), Json());
+    Json& value = out.members.back().second;
+    const bool ok = readValue(value, depth + 1);
+    value.place.lead = lead;
+    if (!ok) return false;
+    lead = pos;
+    out.place.tail = pos;
+    skipBlanks();
+    if (pos >= text.size() || (text[pos] != ',' && text[pos] != '}'))
+      return fail(("expected ',' or '}' after \"" + out.members.back().first + "\"").c_str());
+    if (text[pos] == '}') {
+      ++pos;
+      return true;
+    }
     ++pos;
     skipBlanks();
     if (pos < text.size() && text[pos] == '}') {
-      out.place.tail = out.place.begin + 1;
       ++pos;
       return true;
     }
-    std::size_t lead = out.place.begin + 1;
-    for (;;) {
-      skipBlanks();
-      if (pos >= text.size()) return fail("expected a key in quotes");
-      std::string key;
-      if (!readString(key)) return false;
-      skipBlanks();
-      if (pos >= text.size() || text[pos] != ':') return fail(("expected ':' after \"" + key + "\"").c_str());
-      ++pos;
-      out.members.emplace_back(std::move(key), Json());
-      Json& value = out.members.back().second;
-      const bool ok = readValue(value, depth + 1);
-      value.place.lead = lead;
-      if (!ok) return false;
-      lead = pos;
-      out.place.tail = pos;
-      skipBlanks();
-      if (pos >= text.size() || (text[pos] != ',' && text[pos] != '}'))
-        return fail(("expected ',' or '}' after \"" + out.members.back().first + "\"").c_str());
-      if (text[pos] == '}') {
-        ++pos;
-        return true;
-      }
-      ++pos;
-      skipBlanks();
-      if (pos < text.size() && text[pos] == '}') {
-        ++pos;
-        return true;
-      }
-    }
   }
-  if (c == '[') {
-    out.kind = JsonKind::Array;
+}
+
+bool JsonReader::readArray(Json& out, int depth) {
+  out.kind = JsonKind::Array;
+  ++pos;
+  skipBlanks();
+  if (pos < text.size() && text[pos] == ']') {
+    out.place.tail = out.place.begin + 1;
+    ++pos;
+    return true;
+  }
+  std::size_t lead = out.place.begin + 1;
+  for (;;) {
+    out.items.emplace_back();
+    Json& item = out.items.back();
+    const bool ok = readValue(item, depth + 1);
+    item.place.lead = lead;
+    if (!ok) return false;
+    lead = pos;
+    out.place.tail = pos;
+    skipBlanks();
+    if (pos >= text.size()) return fail("expected ',' or ']' in a list");
+    if (text[pos] == ']') {
+      ++pos;
+      return true;
+    }
+    if (text[pos] != ',') return fail("expected ',' or ']' in a list");
     ++pos;
     skipBlanks();
     if (pos < text.size() && text[pos] == ']') {
-      out.place.tail = out.place.begin + 1;
       ++pos;
       return true;
     }
-    std::size_t lead = out.place.begin + 1;
-    for (;;) {
-      out.items.emplace_back();
-      Json& item = out.items.back();
-      const bool ok = readValue(item, depth + 1);
-      item.place.lead = lead;
-      if (!ok) return false;
-      lead = pos;
-      out.place.tail = pos;
-      skipBlanks();
-      if (pos >= text.size()) return fail("expected ',' or ']' in a list");
-      if (text[pos] == ']') {
-        ++pos;
-        return true;
-      }
-      if (text[pos] != ',') return fail("expected ',' or ']' in a list");
-      ++pos;
-      skipBlanks();
-      if (pos < text.size() && text[pos] == ']') {
-        ++pos;
-        return true;
-      }
-    }
   }
+}
+
+// Matched as a prefix: what follows is the caller's next check.
+bool JsonReader::readKeyword(Json& out) {
+  const std::string_view rest = text.substr(pos);
+  if (rest.substr(0, 4) == "true") {
+    out.kind = JsonKind::Bool;
+    out.boolean = true;
+  } else if (rest.substr(0, 5) == "false") {
+    out.kind = JsonKind::Bool;
+    out.boolean = false;
+  } else if (rest.substr(0, 4) == "null") {
+    out.kind = JsonKind::Null;
+  } else {
+    return false;
+  }
+  pos += out.kind == JsonKind::Bool && !out.boolean ? 5 : 4;
+  return true;
+}
+
+bool JsonReader::readBody(Json& out, int depth) {
+  const char c = text[pos];
+  if (c == '{') return readObject(out, depth);
+  if (c == '[') return readArray(out, depth);
   if (c == '"') {
     out.kind = JsonKind::String;
     return readString(out.text);
   }
-  if (left >= 4 && text.compare(pos, 4, "true") == 0) {
-    out.kind = JsonKind::Bool;
-    out.boolean = true;
-    pos += 4;
-    return true;
-  }
-  if (left >= 5 && text.compare(pos, 5, "false") == 0) {
-    out.kind = JsonKind::Bool;
-    out.boolean = false;
-    pos += 5;
-    return true;
-  }
-  if (left >= 4 && text.compare(pos, 4, "null") == 0) {
-    out.kind = JsonKind::Null;
-    pos += 4;
-    return true;
-  }
+  if (readKeyword(out)) return true;
   if (c == '/' || static_cast<signed char>(c) < '-' || static_cast<signed char>(c) > '9')
     return fail((std::string("unexpected character '") + c + "'").c_str());
   return readNumber(out);

@@ -25,6 +25,9 @@ class JsonReader {
 
  private:
   bool readBody(Json& out, int depth);
+  bool readObject(Json& out, int depth);
+  bool readArray(Json& out, int depth);
+  bool readKeyword(Json& out);
   bool readNumber(Json& out);
   bool readHex4(unsigned& code);
 
