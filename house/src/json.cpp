@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "film/document/utf8.h"
+
 namespace house {
 namespace {
 
@@ -21,31 +23,6 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool isNumberChar(char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp <= 0xFFFF) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace
@@ -131,7 +108,7 @@ class JsonSimpleParser {
           } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
             unit = kReplacement;
           }
-          appendUtf8(out, unit);
+          sl::appendUtf8(out, unit);
           break;
         }
         default:
@@ -232,7 +209,7 @@ class JsonSimpleParser {
     if (text_.size() - pos_ < 4) return false;
     unit = 0;
     for (int i = 0; i < 4; ++i) {
-      const int h = hexValue(text_[pos_ + i]);
+      const int h = sl::hexDigitValue(text_[pos_ + i]);
       if (h < 0) return false;
       unit = unit * 16 + static_cast<unsigned>(h);
     }

@@ -127,6 +127,11 @@ TEST(FilmJsonValue, AccessAndChanges) {
   list.set("k", Json("v"));
   EXPECT_EQ(sl::jsonText(list), "{ \"k\": \"v\" }\n");
   EXPECT_EQ(Json(std::string("text")).kind, JsonKind::String);
+  // A value set into itself, or a member set to its own parent.
+  Json self = parsed("{\"a\": {\"b\": 1}}");
+  self.set("a", self);
+  self.set("c", self);
+  EXPECT_EQ(sl::jsonText(self), "{\n  \"a\": {\n    \"a\": { \"b\": 1 }\n  },\n  \"c\": {\n    \"a\": {\n      \"a\": { \"b\": 1 }\n    }\n  }\n}\n");
 }
 
 const char* const kFilm =

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "film/document/json.h"
+#include "film/document/utf8.h"
 #include "json_reader.h"
 
 namespace sl {
@@ -23,31 +24,6 @@ locale_t classicLocale() {
 std::uint64_t nextDocument() {
   static std::atomic<std::uint64_t> counter{0};
   return ++counter;
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
 }
 
 constexpr unsigned kReplacement = 0xFFFD;
@@ -87,7 +63,7 @@ bool JsonReader::readHex4(unsigned& code) {
   if (text.size() - pos < 4) return false;
   code = 0;
   for (int i = 0; i < 4; ++i) {
-    const int h = hexDigit(text[pos + std::size_t(i)]);
+    const int h = hexDigitValue(text[pos + std::size_t(i)]);
     if (h < 0) return false;
     code = code * 16 + unsigned(h);
   }

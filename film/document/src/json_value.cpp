@@ -24,6 +24,9 @@ bool Json::erase(std::string_view key) {
 }
 
 Json& Json::set(std::string_view key, const Json& value) {
+  // A copy first: value may be this value or one inside it.
+  Json copy(value);
+  copy.source.reset();
   if (kind != JsonKind::Object) {
     kind = JsonKind::Object;
     members.clear();
@@ -32,15 +35,12 @@ Json& Json::set(std::string_view key, const Json& value) {
     if (m.first == key) {
       // The member keeps its slot in the text (the comments and key before
       // it); only its value is compared and rewritten when written back.
-      const JsonPlace slot = m.second.place;
-      m.second = value;
-      m.second.place = slot;
-      m.second.source.reset();
+      copy.place = m.second.place;
+      m.second = std::move(copy);
       return m.second;
     }
-  members.emplace_back(std::string(key), value);
-  members.back().second.place = JsonPlace{};
-  members.back().second.source.reset();
+  copy.place = JsonPlace{};
+  members.emplace_back(std::string(key), std::move(copy));
   return members.back().second;
 }
 
