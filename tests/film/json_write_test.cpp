@@ -254,6 +254,8 @@ TEST_F(FilmJsonFile, ReadFaults) {
   write(path("bad.json"), "{\n  \"a\": tru\n}");
   std::filesystem::create_directories(path("folder.json"));
   ASSERT_EQ(::mkfifo(path("pipe.json").c_str(), 0600), 0);
+  write(path("huge.json"), "[");
+  std::filesystem::resize_file(path("huge.json"), sl::kJsonMaxFileBytes + 1);  // sparse: costs no disk
   const struct {
     std::string file;
     std::string error;
@@ -261,6 +263,7 @@ TEST_F(FilmJsonFile, ReadFaults) {
       {path("missing.json"), "can't open " + path("missing.json")},
       {path("folder.json"), "can't open " + path("folder.json")},
       {path("pipe.json"), "can't open " + path("pipe.json")},  // refused, never waited on
+      {path("huge.json"), "can't open " + path("huge.json")},  // refused before anything is allocated
       {path("bad.json"), path("bad.json") + ": line 2, column 8: unexpected character 't'"},
   };
   for (const auto& c : cases) {
