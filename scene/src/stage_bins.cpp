@@ -100,8 +100,10 @@ bool projectQuad(const V3& eye, const V3& right, const V3& up, const V3& forward
     }
   }
   minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
-  if (!box.any || maxX < 0 || maxY < 0 || minX > width || minY > height) return false;
+  // The 2-pixel growth comes first, so a quad less than 2 pixels outside
+  // still reaches the edge tiles (as for the sun's bins).
   minX -= 2, minY -= 2, maxX += 2, maxY += 2;
+  if (!box.any || maxX < 0 || maxY < 0 || minX > width || minY > height) return false;
   return true;
 }
 

@@ -97,7 +97,7 @@ VELLORA_HD inline bool planeUv(const StageQuad& q, StageF3 o, StageF3 d, float& 
 }
 
 VELLORA_HD inline bool hitQuad(const StageQuad& q, StageF3 o, StageF3 d, StageHit& hit) {
-  float e, u, v;
+  float e = 0.0f, u = 0.0f, v = 0.0f;
   if (!planeUv(q, o, d, e, u, v)) return false;
   if (!(u >= q.uMin && u <= q.uMax && v >= 0.0f && v <= 1.0f)) return false;
   if ((q.flags & kStageTriangle) && u + v > 1.0f) return false;
@@ -330,7 +330,7 @@ VELLORA_HD inline float shadowTexel(const StageParams& P, const StageSources& sr
   for (int32_t k = src.shadowStarts[t]; k < src.shadowStarts[t + 1]; ++k) {
     const StageQuad& q = src.items[src.shadowItems[k]];
     if ((q.flags & kStageNoShadow) || q.transmission >= 0.5f || q.glow > 0.0f) continue;
-    StageHit h;
+    StageHit h{};
     if (!hitQuad(q, o, d, h) || !(h.e > 1e-4f && h.e < best)) continue;
     const float R = (lamp ? h.e : 1.0f) * 2.0f * P.shadowScale / S;
     const UvDerivs dv{R * length(q.dualU), 0.0f, 0.0f, R * length(q.dualV)};
@@ -367,7 +367,7 @@ VELLORA_HD inline StageF3 straightLinear(const Rgba& c) {
 
 // Derivative of (u, v) towards a neighbouring ray; 0 when it misses the plane.
 VELLORA_HD inline void uvStep(const StageQuad& q, StageF3 o, StageF3 d, float u, float v, float& du, float& dv) {
-  float e, u2, v2;
+  float e = 0.0f, u2 = 0.0f, v2 = 0.0f;
   du = dv = 0.0f;
   if (!planeUv(q, o, d, e, u2, v2)) return;
   du = clampf(u2 - u, -0.5f, 0.5f);
@@ -434,7 +434,7 @@ VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& 
   for (int32_t k = src.tileStarts[tile]; k < src.tileStarts[tile + 1]; ++k) {
     const int32_t index = src.tileItems[k];
     const StageQuad& q = src.items[index];
-    StageHit h;
+    StageHit h{};
     if (!hitQuad(q, o, dir, h) || !(h.e > kStageNear)) continue;
     if (count == kStageMaxHits && !(h.e < kept[count - 1].e)) continue;  // could not be kept
     UvDerivs d;
