@@ -79,7 +79,9 @@ double msSince(std::chrono::steady_clock::time_point t0) {
 
 }  // namespace
 
-void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPool& pool) {
+void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPool& pool, StagePassTimes* times) {
+  StagePassTimes local;
+  StagePassTimes& T = times ? *times : local;
   // 1. Slot textures, fetched only when some item samples one.
   const auto t0 = std::chrono::steady_clock::now();
   const bool sampled = std::any_of(items.begin(), items.end(),
@@ -98,6 +100,12 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
     }
   }
   textureMs = msSince(t0);
+  T.textures = textureMs;
+  auto mark = std::chrono::steady_clock::now();
+  auto lap = [&mark](double& into) {
+    into = msSince(mark);
+    mark = std::chrono::steady_clock::now();
+  };
 
   const int w = int(width), h = int(height);
   if (w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide) {
@@ -163,6 +171,8 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
       });
     }
 
+    lap(T.shadowMap);
+
     // 4. Main pass.
     std::vector<float> main(std::size_t(w) * h * 4, 0.0f);
     pool.parallelFor(0, h, [&](int lo, int hi) {
@@ -170,6 +180,8 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
         for (int x = 0; x < w; ++x)
           stageMainPixel(P, src, float(x) + 0.5f, float(y) + 0.5f, &main[(std::size_t(y) * w + x) * 4]);
     });
+
+    lap(T.main);
 
     // 5. Largest blur radius per blur tile.
     const int bt = P.blurTile > 0 ? P.blurTile : kStageTile;
@@ -181,6 +193,8 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
         float& g = grid[std::size_t(y / bt) * gridCols + x / bt];
         g = std::max(g, blurRadius(P, main[(std::size_t(y) * w + x) * 4 + 3]));
       }
+
+    lap(T.blurGrid);
 
     // 6. Bloom: down into A, across into B, up and down back into A.
     std::vector<float> bloomA, bloomB;
@@ -205,6 +219,8 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
       });
     }
 
+    lap(T.bloom);
+
     // 7. Final pass over the output's rows.
     const StageBuffers buffers{main.data(), w, h, grid.data(), gridCols, gridRows, P.bloom ? bloomA.data() : nullptr};
     const int x0 = std::max({window.x0, out.x0, 0}), x1 = std::min({window.x1, out.x1, w});
@@ -218,8 +234,11 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
       });
   }
 
+  lap(T.final);
+
   // 8. Print.
   if (out.pixels) applyPrint(print, out, window, pool);
+  lap(T.print);
 }
 
 StageQuad makeStageQuad(const V3& origin, const V3& edgeU, const V3& edgeV) {

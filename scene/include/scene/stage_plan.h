@@ -29,6 +29,11 @@ struct StageTextureSlot {
   int width = 0, height = 0;           // the card picture's size
 };
 
+// Milliseconds each step of one draw took (for the benches).
+struct StagePassTimes {
+  double textures = 0, shadowMap = 0, main = 0, blurGrid = 0, bloom = 0, final = 0, print = 0;
+};
+
 struct StagePlan : StageParams {
   std::vector<StageQuad> items;  // at most kMaxStageItems
   // Tile t's items are tileItems[tileStarts[t] .. tileStarts[t + 1]).
@@ -46,7 +51,7 @@ struct StagePlan : StageParams {
   // Overwrites the pixels of out inside window and inside the plan's
   // width x height with the finished colour (alpha 1), then runs the print
   // pass over the window. Row 0 is the bottom row. Sets textureMs.
-  void draw(const ImageWindow& out, const RenderRect& window, WorkerPool& pool);
+  void draw(const ImageWindow& out, const RenderRect& window, WorkerPool& pool, StagePassTimes* times = nullptr);
 };
 
 // An item spanning origin, origin + edgeU, origin + edgeV with its normal and
