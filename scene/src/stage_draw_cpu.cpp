@@ -159,6 +159,9 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
     src.pieceCount = pieceCount;
     src.pieceTables = &tables;
     src.pieceSlots = slots;
+    float spiral[2 * kSpiralTaps];
+    fillGoldenSpiral(spiral);
+    src.spiral = spiral;
 
     // 3. Shadow map.
     std::vector<float> shadowMap(P.shadows ? std::size_t(P.shadowSize) * P.shadowSize : 1, 1e30f);
@@ -222,7 +225,8 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
     lap(T.bloom);
 
     // 7. Final pass over the output's rows.
-    const StageBuffers buffers{main.data(), w, h, grid.data(), gridCols, gridRows, P.bloom ? bloomA.data() : nullptr};
+    const StageBuffers buffers{main.data(), w, h, grid.data(), gridCols, gridRows, P.bloom ? bloomA.data() : nullptr,
+                                spiral};
     const int x0 = std::max({window.x0, out.x0, 0}), x1 = std::min({window.x1, out.x1, w});
     const int y0 = std::max({window.y0, out.y0, 0}), y1 = std::min({window.y1, out.y1, h});
     if (out.pixels && x0 < x1)

@@ -288,10 +288,12 @@ TEST_F(Stage, PointsOutsideTheShadowMapAreLit) {
   plan.shadowScale = 1;
   plan.shadowSize = 8;
   std::vector<float> map(64, 0.0f);  // every texel a caster right at the light
-  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), deduv::StageF3{0.2f, 0, 0.3f}, 0), 0.0f);
-  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), deduv::StageF3{1.5f, 0, 0}, 0), 1.0f);
+  float spiral[2 * deduv::kSpiralTaps];
+  deduv::fillGoldenSpiral(spiral);
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 0.0f);
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{1.5f, 0, 0}, 0), 1.0f);
   plan.shadows = 0;
-  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), deduv::StageF3{0.2f, 0, 0.3f}, 0), 1.0f);
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 1.0f);
 }
 
 TEST_F(Stage, ThreadCountsAndRepeatsGiveTheSameBytes) {

@@ -26,6 +26,24 @@ inline constexpr float kStageNear = 0.01f;
 inline constexpr float kStageFarDepth = 1e4f;
 inline constexpr float kGoldenAngle = 2.3999631f;
 inline constexpr float kTwoPi = 6.28318531f;
+inline constexpr int32_t kSpiralTaps = 64;
+
+// cos and sin of j x the golden angle for the taps of the shadow lookup and
+// the depth-of-field gather (cos first, then sin); a tap turned by a
+// pixel's own rotation r is then two products apiece instead of a sine and
+// a cosine.
+VELLORA_HD inline void fillGoldenSpiral(float table[2 * kSpiralTaps]) {
+  for (int32_t j = 0; j < kSpiralTaps; ++j) {
+    table[j] = cosf(float(j) * kGoldenAngle);
+    table[kSpiralTaps + j] = sinf(float(j) * kGoldenAngle);
+  }
+}
+
+VELLORA_HD inline void spiralTap(const float* spiral, int32_t j, float cr, float sr, float& c, float& s) {
+  const float ca = spiral[j], sa = spiral[kSpiralTaps + j];
+  c = ca * cr - sa * sr;
+  s = sa * cr + ca * sr;
+}
 
 // One slot texture as the pixel code reads it: level k is lw x lh texels
 // (ceil-halved from level 0) starting offset[k] bytes into pixels, RGBA8,
@@ -46,6 +64,7 @@ struct StageSources {
   const int32_t* shadowItems;
   const StageTexDesc* textures;  // kStageTextureTable entries
   const float* shadowMap;        // shadowSize^2 texels, row by row
+  const float* spiral;           // fillGoldenSpiral
   const uint8_t* tileTexels;
   const pk::TileDesc* tileDescs;
   // The plan's own scene frame, for items that show its pieces.
@@ -283,7 +302,8 @@ VELLORA_HD inline float edgeRim(const StageQuad& q, const StageSources& src, boo
 
 // ---- shadows ----
 // Share of the lamp reaching point p, 0..1 (1 without shadows).
-VELLORA_HD inline float shadowLookup(const StageParams& P, const float* map, StageF3 point, float slope) {
+VELLORA_HD inline float shadowLookup(const StageParams& P, const float* map, const float* spiral, StageF3 point,
+                                    float slope) {
   if (!P.shadows) return 1.0f;
   const StageF3 p = point - P.lightPos;
   const float r = dot(p, P.lightDir);
@@ -300,12 +320,14 @@ VELLORA_HD inline float shadowLookup(const StageParams& P, const float* map, Sta
   const float bias = (slope * 3.0f + 1.0f) * P.shadowBias * (lamp ? r : 1.0f);
   const float rot = hashFraction(stageHash(kShadowTapBase, int32_t(my * 7.0f), int32_t(mx * 7.0f))) * kTwoPi;
   const int32_t last = P.shadowSize - 1;
+  const float cr = cosf(rot), sr = sinf(rot);
   int32_t lit = 0;
   for (int32_t i = 0; i < 16; ++i) {
     const float radius = sqrtf((float(i) + 0.5f) * 0.0625f) * P.shadowSoftRadius;
-    const float angle = float(i) * kGoldenAngle + rot;
-    const int32_t tx = clampIndex(int32_t(mx + cosf(angle) * radius), 0, last);
-    const int32_t ty = clampIndex(int32_t(my + sinf(angle) * radius), 0, last);
+    float c, sn;
+    spiralTap(spiral, i, cr, sr, c, sn);
+    const int32_t tx = clampIndex(int32_t(mx + c * radius), 0, last);
+    const int32_t ty = clampIndex(int32_t(my + sn * radius), 0, last);
     if (r <= bias + map[int64_t(ty) * P.shadowSize + tx]) ++lit;
   }
   return float(lit) / 16.0f;
@@ -332,6 +354,10 @@ VELLORA_HD inline float shadowTexel(const StageParams& P, const StageSources& sr
     if ((q.flags & kStageNoShadow) || q.transmission >= 0.5f || q.glow > 0.0f) continue;
     StageHit h{};
     if (!hitQuad(q, o, d, h) || !(h.e > 1e-4f && h.e < best)) continue;
+    if (q.flags & kStagePlain) {  // opaque wherever it is hit
+      if (q.opacity >= 0.45f) best = h.e;
+      continue;
+    }
     const float R = (lamp ? h.e : 1.0f) * 2.0f * P.shadowScale / S;
     const UvDerivs dv{R * length(q.dualU), 0.0f, 0.0f, R * length(q.dualV)};
     const Rgba c = itemColour(q, src, h.u, h.v, dv);
@@ -387,7 +413,7 @@ VELLORA_HD inline void keepHit(KeptHit* kept, int32_t& count, const KeptHit& h) 
 }
 
 // Linear light arriving at a lit item's point from the fill and the lamp.
-VELLORA_HD inline StageF3 litLight(const StageParams& P, const float* map, StageF3 normal, StageF3 point) {
+VELLORA_HD inline StageF3 litLight(const StageParams& P, const StageSources& src, StageF3 normal, StageF3 point) {
   const float m = normal.y * 0.5f + 0.5f;
   StageF3 light = P.fillGround + (P.fillSky - P.fillGround) * m;
   if (P.lampKind != 0) {
@@ -406,7 +432,7 @@ VELLORA_HD inline StageF3 litLight(const StageParams& P, const float* map, Stage
     const float n = dot(normal, D);
     if (n > 0.0f && gain > 0.0f) {
       const float slope = sqrtf(maxf(0.0f, 1.0f - n * n)) / maxf(n, 0.05f);
-      const float shade = shadowLookup(P, map, point + normal * 0.002f, slope);
+      const float shade = shadowLookup(P, src.shadowMap, src.spiral, point + normal * 0.002f, slope);
       light = light + P.lampColor * (shade * n * gain);
     }
   }
@@ -485,7 +511,7 @@ VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& 
       StageF3 n = q.normal;
       if (dot(n, dir) > 0.0f) n = n * -1.0f;
       const StageF3 point = o + dir * hit.e;
-      L = mul(litLight(P, src.shadowMap, n, point), c) * q.brightness;
+      L = mul(litLight(P, src, n, point), c) * q.brightness;
     }
     if (P.backlightOn) {
       const float O = q.rimWeight * P.rim * hit.rim;
@@ -569,6 +595,7 @@ struct StageBuffers {
   const float* blurGrid;
   int32_t gridCols, gridRows;
   const float* bloom;  // bloomRows x bloomCols x 4, null without bloom
+  const float* spiral;  // fillGoldenSpiral
 };
 
 // Bloom grid cell (c, r): the exposed colour above the threshold, averaged.
@@ -639,12 +666,14 @@ VELLORA_HD inline void stageFinalPixel(const StageParams& P, const StageBuffers&
   if (v >= 0.75f) {
     const int32_t n = int32_t(clampf(v * v * 0.35f, 12.0f, 64.0f));
     const float rot = hashFraction(stageHash(depthOfFieldBase(P.seed), y, x)) * kTwoPi;
+    const float cr = cosf(rot), sr = sinf(rot);
     float s[3] = {c[0], c[1], c[2]}, weight = 1.0f;
     for (int32_t j = 1; j < n; ++j) {
       const float radius = sqrtf(float(j) / float(n)) * v;
-      const float angle = float(j) * kGoldenAngle + rot;
-      const int32_t sx = clampIndex(int32_t(float(x) + 0.5f + cosf(angle) * radius), 0, B.w - 1);
-      const int32_t sy = clampIndex(int32_t(float(y) + 0.5f + sinf(angle) * radius), 0, B.h - 1);
+      float ca, sa;
+      spiralTap(B.spiral, j, cr, sr, ca, sa);
+      const int32_t sx = clampIndex(int32_t(float(x) + 0.5f + ca * radius), 0, B.w - 1);
+      const int32_t sy = clampIndex(int32_t(float(y) + 0.5f + sa * radius), 0, B.h - 1);
       const float* q = B.main + (int64_t(sy) * B.w + sx) * 4;
       const float rj = blurRadius(P, q[3]);
       const float e = (q[3] < z || rj < c0) ? rj : c0;
