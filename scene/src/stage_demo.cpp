@@ -105,8 +105,8 @@ StagePlan stageDemoPlan(int width, int height) {
   plan.shadowSoftRadius = float(1.4 * 2.5);
   plan.lampColor = linear(1.0, 0.86, 0.68, 0.95 * 2.0 * 1.25);
   plan.lightFalloff = 1.1f;
-  plan.fillSky = linear(0.62, 0.68, 0.8, 0.55);
-  plan.fillGround = linear(0.55, 0.45, 0.36, 0.4);
+  plan.fillSky = linear(0.62, 0.68, 0.8, 0.75);
+  plan.fillGround = linear(0.55, 0.45, 0.36, 0.5);
   plan.background = linear(0.72, 0.74, 0.78);
   plan.fogNear = 2.6f, plan.fogFar = 9.0f;
   plan.vignette = 0.45f, plan.grain = 0.035f;
@@ -120,7 +120,7 @@ StagePlan stageDemoPlan(int width, int height) {
   plan.backlightBackground = 0;
 
   // Floor and back wall from the tile library.
-  plan.items.push_back(surface({-3.6, 0, 2.2}, {7.2, 0, 0}, {0, 0, -3.6}, 16, 320, 1.4, 0.66, 0.55, 0.43));
+  plan.items.push_back(surface({-3.6, 0, 2.2}, {7.2, 0, 0}, {0, 0, -3.6}, 16, 520, 0.9, 0.66, 0.55, 0.43));
   plan.items.push_back(surface({-3.6, 0, -1.4}, {7.2, 0, 0}, {0, 3.2, 0}, 11, 300, 1.3, 0.8, 0.79, 0.73));
   plan.itemCards = {-1, -2};
 
