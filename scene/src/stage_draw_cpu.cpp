@@ -111,7 +111,7 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
   if (w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide) {
     StageParams P = *this;
     // 2. Tables.
-    std::vector<StageTexDesc> textures(kStageTextureTable, emptyTexture());
+    std::vector<StageTexDesc> textures(kStageTextureTable + 1, emptyTexture());
     for (std::size_t i = 0; i < held.size() && i < std::size_t(kStageTextureTable); ++i)
       if (held[i]) textures[i] = describe(*held[i]);
 

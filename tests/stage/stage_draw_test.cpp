@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "deduv/asset_root.h"
+#include "deduv/flat_frame.h"
 #include "deduv/pixel/stage_pixel.h"
 #include "deduv/worker_pool.h"
 #include "platform/picture_codec.h"
@@ -210,6 +211,31 @@ TEST_F(Stage, ItemsThatMustNotShowLeaveTheEmptyFrame) {
   EXPECT_NE(draw(plan), empty);
   plan.items = {unlit(facing(0), 1, 0, 0, 0.003f)};
   EXPECT_NE(draw(plan), empty);
+}
+
+TEST_F(Stage, AnItemWithoutASlotShowsNoSlotsTexture) {
+  // 1024 slots, the last one an opaque sheet: an item without a slot must
+  // not pick up the last slot's texture.
+  deduv::StagePlan plan = tinyPlan();
+  plan.textureSlots.resize(deduv::kMaxStageItems);
+  for (size_t i = 0; i < plan.textureSlots.size(); ++i) plan.textureSlots[i].key = "no-slot-test-" + std::to_string(i);
+  deduv::StageTextureSlot& last = plan.textureSlots.back();
+  last.frame.bake(deduv::FlatFrame{}, 0, 24, 8, 8);
+  last.x1 = last.width = 8, last.y1 = last.height = 8;
+  deduv::StageQuad sampled = facing(0);
+  sampled.flags = deduv::kStageUnlit;
+  sampled.slot = deduv::kMaxStageItems - 1;
+  sampled.texWidth = sampled.texHeight = 8, sampled.texLevels = 4;
+  plan.items = {sampled};
+  const std::vector<float> empty = draw(tinyPlan());
+  EXPECT_NE(draw(plan), empty);  // the last slot's texture is opaque
+  // Slot 0 (empty) keeps the textures fetched.
+  deduv::StageQuad other = facing(-1);
+  other.slot = 0;
+  plan.items.push_back(other);
+  plan.items[0].slot = -1;
+  plan.items[0].texWidth = plan.items[0].texHeight = 0, plan.items[0].texLevels = 1;
+  EXPECT_EQ(draw(plan), empty);
 }
 
 TEST(StagePixel, ARaySeenEdgeOnNeverHits) {

@@ -54,8 +54,9 @@ struct StagePlan : StageParams {
   void draw(const ImageWindow& out, const RenderRect& window, WorkerPool& pool, StagePassTimes* times = nullptr);
 };
 
-// An item spanning origin, origin + edgeU, origin + edgeV with its normal and
-// dual vectors worked out; every other field at its default.
+// An item spanning origin, origin + edgeU, origin + edgeV with its normal,
+// dual vectors and edge lengths (sizeU, sizeV) worked out; every other field
+// at its default.
 StageQuad makeStageQuad(const V3& origin, const V3& edgeU, const V3& edgeV);
 
 inline StageF3 toF3(const V3& v) { return StageF3{float(v.x), float(v.y), float(v.z)}; }

@@ -62,7 +62,7 @@ struct StageSources {
   const int32_t* tileItems;
   const int32_t* shadowStarts;
   const int32_t* shadowItems;
-  const StageTexDesc* textures;  // kStageTextureTable entries
+  const StageTexDesc* textures;  // kStageTextureTable entries, then one empty for items without a slot
   const float* shadowMap;        // shadowSize^2 texels, row by row
   const float* spiral;           // fillGoldenSpiral
   const uint8_t* tileTexels;
@@ -187,7 +187,7 @@ VELLORA_HD inline Rgba textureSample(const StageTexDesc& t, bool thinLine, float
 }
 
 VELLORA_HD inline const StageTexDesc& itemTexture(const StageSources& src, const StageQuad& q) {
-  const int32_t s = q.slot >= 0 && q.slot < kStageTextureTable ? q.slot : kStageTextureTable - 1;
+  const int32_t s = q.slot >= 0 && q.slot < kStageTextureTable ? q.slot : kStageTextureTable;
   return src.textures[s];
 }
 
