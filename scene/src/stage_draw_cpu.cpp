@@ -142,6 +142,7 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
     std::vector<int> emptyStarts;
     if (!viewBins) emptyStarts.assign(std::size_t(P.tileCols) * P.tileRows + 1, 0);
     const int N = int(P.shadowTiles);
+    if (P.lampKind == 0) P.shadows = 0;  // nothing reads a map without a lamp
     if (P.shadows && (P.shadowSize <= 0 || P.shadowSize > kMaxShadowSize || N < 1 ||
                       !binsSound(shadowTileStarts, shadowTileItems, std::int64_t(N) * N, items.size())))
       P.shadows = 0;

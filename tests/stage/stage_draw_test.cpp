@@ -138,8 +138,7 @@ deduv::StagePlan lampPlan() {
 
 TEST_F(Stage, SmallFramesMatchTheirGoldens) {
   deduv::StagePlan fillOnly = lampPlan();
-  fillOnly.lampKind = 0;
-  fillOnly.shadows = 0;  // kind 0: no shadow map
+  fillOnly.lampKind = 0;  // the fill alone, though the plan asks for shadows
   const struct {
     const char* name;
     deduv::StagePlan plan;
