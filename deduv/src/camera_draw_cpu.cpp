@@ -5,6 +5,7 @@
 #include "deduv/camera.h"
 #include "deduv/pixel/camera_pixel.h"
 #include "deduv/pixel/canvas_move_pixel.h"
+#include "deduv/row_clones.h"
 #include "deduv/worker_pool.h"
 
 namespace deduv {
@@ -51,7 +52,7 @@ void addScreenTap(const float* px, const pk::ImgDesc& d, float tapX, float tapY,
 }
 
 // canvasMovePixel over pixels x0 .. x1 - 1 of row y, in runs.
-void canvasMoveRun(const pk::CanvasMoveU& m, const float* pa, const pk::ImgDesc& da, const float* pb,
+VELLORA_ROW_CLONES VELLORA_FLATTEN void canvasMoveRun(const pk::CanvasMoveU& m, const float* pa, const pk::ImgDesc& da, const float* pb,
                    const pk::ImgDesc& db, float* p, int32_t x0, int32_t x1, int32_t y) {
   constexpr int32_t kRun = 64;
   float sx[kRun], sy[kRun], wFrom[kRun], wTo[kRun];
@@ -79,10 +80,8 @@ void canvasMoveRun(const pk::CanvasMoveU& m, const float* pa, const pk::ImgDesc&
   }
 }
 
-}  // namespace
-
-void cameraRow(const pk::CameraU& block, const SourceView& src, const ImageWindow& out, int32_t x0, int32_t x1,
-               int32_t y) {
+VELLORA_ROW_CLONES VELLORA_FLATTEN void cameraRowRuns(const pk::CameraU& block, const SourceView& src,
+                                                      const ImageWindow& out, int32_t x0, int32_t x1, int32_t y) {
   // Local copies: the stores to the output could otherwise alias the block
   // and the descriptor, and every pixel would read them again.
   const pk::CameraU b = block;
@@ -115,6 +114,13 @@ void cameraRow(const pk::CameraU& block, const SourceView& src, const ImageWindo
       store(p, vignette ? applyVignette(o, shade[i]) : o);
     }
   }
+}
+
+}  // namespace
+
+void cameraRow(const pk::CameraU& block, const SourceView& src, const ImageWindow& out, int32_t x0, int32_t x1,
+               int32_t y) {
+  cameraRowRuns(block, src, out, x0, x1, y);
 }
 
 void cameraRowsCpu(const pk::CameraU& block, const SourceView& src, const ImageWindow& out, const RenderRect& window,
