@@ -138,16 +138,11 @@ struct BlockSampler {
             const float tx = fx - fi, ty = fy - fj;
             const float w00 = (1.0f - tx) * (1.0f - ty), w10 = tx * (1.0f - ty);
             const float w01 = (1.0f - tx) * ty, w11 = tx * ty;
-            uint8_t t[4];
-            std::memcpy(t, &b->value[at], 4);
-            const float k = 0.003921569f;
-            Rgba out;
-            float* c = &out.r;
-            for (int n = 0; n < 4; ++n) {
-              const float v = float(t[n]) * k;
-              c[n] = w00 * v + w10 * v + w01 * v + w11 * v;
-            }
-            return out;
+            // The texel's four channels as one vector: value * kByteStep, then
+            // the four weighted taps summed in the sampler's order.
+            const Texel4 v = texel4(reinterpret_cast<const uint8_t*>(&b->value[at]));
+            const Texel4 c = v * w00 + v * w10 + v * w01 + v * w11;
+            return Rgba{c[0], c[1], c[2], c[3]};
           }
         }
       }
