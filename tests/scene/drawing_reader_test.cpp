@@ -61,9 +61,9 @@ TEST(DrawingReader, PiecesReadOrRefused) {
       {R"([{"labels": [{"text": "pump"}]}])", 0, "warning: pieces[0]: a drawing isn't read yet; the piece is left out\n"},
       {R"([{"system": {}, "strokes": [[[0, 0], [1, 0]]]}])", 0,
        "warning: pieces[0]: a drawing isn't read yet; the piece is left out\n"},
-      {R"([{"name": "d", "strokes": [[[0, 0], [1, 0]]], "arrow": {"from": [0, 0], "to": [1, 1]}, "chart": {}}])", 1,
-       "warning: pieces[0] (\"d\").arrow: isn't read yet; the drawing is read without it\n"
-       "warning: pieces[0] (\"d\").chart: isn't read yet; the drawing is read without it\n"},
+      {R"([{"name": "d", "strokes": [[[0, 0], [1, 0]]], "myth": {}, "chart": {}}])", 1,
+       "warning: pieces[0] (\"d\").chart: isn't read yet; the drawing is read without it\n"
+       "warning: pieces[0] (\"d\").myth: isn't read yet; the drawing is read without it\n"},
       {R"([{"strokes": [[[0, 0], [1, 0]]], "arrow": true}])", 1, ""},
       {R"([{"strokes": [[[0, 0], [1, 0]]], "lettering": "TEMPLATE"}])", 1, ""},
       {R"([{"write": "ab", "lettering": "fancy"}])", 1,
