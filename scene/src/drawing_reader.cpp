@@ -21,8 +21,10 @@ const std::vector<std::string> kDrawingKeys = {
     "build",  "labels",  "chart",      "counter", "flow",   "myth",      "drawing",  "edge",    "system"};
 
 // The kinds read now; a piece with none of them waits for the later readers.
-const char* const kReadKinds[] = {"strokes", "svg", "hatch", "write", "arrow", "dimension", "callout", "titleBlock"};
-const char* const kLaterKinds[] = {"build", "labels", "chart", "counter", "flow", "myth", "system"};
+const char* const kReadKinds[] = {"strokes",   "svg",     "hatch",      "write", "arrow",
+                                  "dimension", "callout", "titleBlock", "build", "labels"};
+const char* const kPartKinds[] = {"build", "labels", "chart", "counter", "flow", "myth"};
+const char* const kLaterKinds[] = {"chart", "counter", "flow", "myth", "system"};
 
 void readLettering(World& w, DrawingReadContext& c, const JsonValue& d, const std::string& path) {
   std::string lettering;
@@ -189,7 +191,15 @@ void readSceneDrawing(World& w, const JsonValue& description, const std::string&
     c.hasLines = true;
     readTitleBlockKind(w, c, *v, path);
   }
-  // The furniture and part kinds join with their readers; until then each
+  bool partKinds = false;
+  for (const char* k : kPartKinds) partKinds = partKinds || description.find(k);
+  if (partKinds) {
+    if (d.parts.empty()) d.parts.emplace_back();
+    readDrawingStyle(w, c, description, path);
+    if (const JsonValue* v = description.find("build")) readBuildKind(w, c, *v, path);
+    if (const JsonValue* v = description.find("labels")) readLabelsKind(w, c, *v, path);
+  }
+  // The other part kinds join with their readers; until then each
   // is left out of the drawing with a word.
   for (const char* k : kLaterKinds) {
     const JsonValue* v = description.find(k);
@@ -197,7 +207,7 @@ void readSceneDrawing(World& w, const JsonValue& description, const std::string&
     addWarning(w, keyPath(path, k), "isn't read yet; the drawing is read without it");
   }
   if (pointsOver(c)) return;  // its error is filed
-  if (!c.hasLines || d.strokes.empty()) {
+  if ((!partKinds && !c.hasLines) || d.strokes.empty()) {
     addError(w, path, "has no lines to draw");
     return;
   }

@@ -58,7 +58,7 @@ TEST(DrawingReader, PiecesReadOrRefused) {
       {R"([{"write": ""}])", 0, "error: pieces[0]: has no lines to draw\n"},
       // Kinds read later: a piece of only those waits whole; with lines of
       // its own it is read without them.
-      {R"([{"labels": [{"text": "pump"}]}])", 0, "warning: pieces[0]: a drawing isn't read yet; the piece is left out\n"},
+      {R"([{"myth": {"wrong": "X"}}])", 0, "warning: pieces[0]: a drawing isn't read yet; the piece is left out\n"},
       {R"([{"system": {}, "strokes": [[[0, 0], [1, 0]]]}])", 0,
        "warning: pieces[0]: a drawing isn't read yet; the piece is left out\n"},
       {R"([{"name": "d", "strokes": [[[0, 0], [1, 0]]], "myth": {}, "chart": {}}])", 1,

@@ -54,6 +54,12 @@ void readDimensionKind(World& w, DrawingReadContext& c, const JsonValue& value, 
 void readCalloutKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
 void readTitleBlockKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
 
+// ---- built parts and labels (scene/src/drawing_parts.cpp) ----
+// "drawing" (filled or outline shapes) and "edge" (the shapes' edge pen).
+void readDrawingStyle(World& w, DrawingReadContext& c, const JsonValue& description, const std::string& path);
+void readBuildKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+void readLabelsKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+
 // The hatching lines of outlines; false (and nothing) when they would make
 // more than maxPoints points.
 bool hatchLines(const DrawingLines& outlines, double spacing, double angleDegrees, uint64_t maxPoints,
