@@ -22,9 +22,9 @@ const std::vector<std::string> kDrawingKeys = {
 
 // The kinds read now; a piece with none of them waits for the later readers.
 const char* const kReadKinds[] = {"strokes",   "svg",     "hatch",      "write", "arrow",
-                                  "dimension", "callout", "titleBlock", "build", "labels"};
+                                  "dimension", "callout", "titleBlock", "build", "labels",    "chart",   "counter"};
 const char* const kPartKinds[] = {"build", "labels", "chart", "counter", "flow", "myth"};
-const char* const kLaterKinds[] = {"chart", "counter", "flow", "myth", "system"};
+const char* const kLaterKinds[] = {"flow", "myth", "system"};
 
 void readLettering(World& w, DrawingReadContext& c, const JsonValue& d, const std::string& path) {
   std::string lettering;
@@ -198,6 +198,8 @@ void readSceneDrawing(World& w, const JsonValue& description, const std::string&
     readDrawingStyle(w, c, description, path);
     if (const JsonValue* v = description.find("build")) readBuildKind(w, c, *v, path);
     if (const JsonValue* v = description.find("labels")) readLabelsKind(w, c, *v, path);
+    if (const JsonValue* v = description.find("chart")) readChartKind(w, c, *v, path);
+    if (const JsonValue* v = description.find("counter")) readCounterKind(w, c, *v, path);
   }
   // The other part kinds join with their readers; until then each
   // is left out of the drawing with a word.

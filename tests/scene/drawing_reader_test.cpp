@@ -61,8 +61,8 @@ TEST(DrawingReader, PiecesReadOrRefused) {
       {R"([{"myth": {"wrong": "X"}}])", 0, "warning: pieces[0]: a drawing isn't read yet; the piece is left out\n"},
       {R"([{"system": {}, "strokes": [[[0, 0], [1, 0]]]}])", 0,
        "warning: pieces[0]: a drawing isn't read yet; the piece is left out\n"},
-      {R"([{"name": "d", "strokes": [[[0, 0], [1, 0]]], "myth": {}, "chart": {}}])", 1,
-       "warning: pieces[0] (\"d\").chart: isn't read yet; the drawing is read without it\n"
+      {R"([{"name": "d", "strokes": [[[0, 0], [1, 0]]], "myth": {}, "flow": {}}])", 1,
+       "warning: pieces[0] (\"d\").flow: isn't read yet; the drawing is read without it\n"
        "warning: pieces[0] (\"d\").myth: isn't read yet; the drawing is read without it\n"},
       {R"([{"strokes": [[[0, 0], [1, 0]]], "arrow": true}])", 1, ""},
       {R"([{"strokes": [[[0, 0], [1, 0]]], "lettering": "TEMPLATE"}])", 1, ""},

@@ -60,6 +60,10 @@ void readDrawingStyle(World& w, DrawingReadContext& c, const JsonValue& descript
 void readBuildKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
 void readLabelsKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
 
+// ---- charts and counters (scene/src/drawing_charts.cpp) ----
+void readChartKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+void readCounterKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+
 // The hatching lines of outlines; false (and nothing) when they would make
 // more than maxPoints points.
 bool hatchLines(const DrawingLines& outlines, double spacing, double angleDegrees, uint64_t maxPoints,
