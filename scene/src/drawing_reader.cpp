@@ -22,9 +22,10 @@ const std::vector<std::string> kDrawingKeys = {
 
 // The kinds read now; a piece with none of them waits for the later readers.
 const char* const kReadKinds[] = {"strokes",   "svg",     "hatch",      "write", "arrow",
-                                  "dimension", "callout", "titleBlock", "build", "labels",    "chart",   "counter"};
+                                  "dimension", "callout", "titleBlock", "build", "labels",    "chart",   "counter",
+                                  "flow",      "myth"};
 const char* const kPartKinds[] = {"build", "labels", "chart", "counter", "flow", "myth"};
-const char* const kLaterKinds[] = {"flow", "myth", "system"};
+const char* const kLaterKinds[] = {"system"};
 
 void readLettering(World& w, DrawingReadContext& c, const JsonValue& d, const std::string& path) {
   std::string lettering;
@@ -200,9 +201,11 @@ void readSceneDrawing(World& w, const JsonValue& description, const std::string&
     if (const JsonValue* v = description.find("labels")) readLabelsKind(w, c, *v, path);
     if (const JsonValue* v = description.find("chart")) readChartKind(w, c, *v, path);
     if (const JsonValue* v = description.find("counter")) readCounterKind(w, c, *v, path);
+    if (const JsonValue* v = description.find("flow")) readFlowKind(w, c, *v, path);
+    if (const JsonValue* v = description.find("myth")) readMythKind(w, c, *v, path);
   }
-  // The other part kinds join with their readers; until then each
-  // is left out of the drawing with a word.
+  // A working model in a description joins with its reader; until then
+  // it is left out of the drawing with a word.
   for (const char* k : kLaterKinds) {
     const JsonValue* v = description.find(k);
     if (!v) continue;

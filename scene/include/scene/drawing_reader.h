@@ -64,6 +64,10 @@ void readLabelsKind(World& w, DrawingReadContext& c, const JsonValue& value, con
 void readChartKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
 void readCounterKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
 
+// ---- flows and myths (scene/src/drawing_flows.cpp) ----
+void readFlowKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+void readMythKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+
 // The hatching lines of outlines; false (and nothing) when they would make
 // more than maxPoints points.
 bool hatchLines(const DrawingLines& outlines, double spacing, double angleDegrees, uint64_t maxPoints,
