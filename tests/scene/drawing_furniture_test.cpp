@@ -103,11 +103,14 @@ TEST(DrawingFurniture, DimensionLines) {
     EXPECT_NEAR(la[i][1] - 2 * 0.9 * 0.014, lb[i][1], 1e-9) << "b's label sits below the line";
   }
 
-  const auto bad = scene(R"([{"strokes": [[[0, 0], [1, 0]]], "dimension": [{"from": [0, 0]}, 3]}])");
+  // A point far off the sheet is no point: its lines would reach nowhere.
+  const auto bad =
+      scene(R"([{"strokes": [[[0, 0], [1, 0]]], "dimension": [{"from": [0, 0]}, 3, {"from": [1e9, 0], "to": [0, 0]}]}])");
   EXPECT_EQ(problems(*bad),
             "error: pieces[0].dimension: needs \"from\" and \"to\" ([x, y])\n"
             "error: pieces[0].dimension: should be { \"from\": [x, y], \"to\": [x, y], \"offset\": 0.03, \"label\": "
-            "\"2.4 m\" }\n");
+            "\"2.4 m\" }\n"
+            "error: pieces[0].dimension: needs \"from\" and \"to\" ([x, y])\n");
 }
 
 TEST(DrawingFurniture, Callouts) {

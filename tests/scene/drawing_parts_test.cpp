@@ -22,14 +22,6 @@ std::string problems(const World& w) {
   return out;
 }
 
-// Bounds of the strokes of one part, leaving out nothing else.
-bool partBounds(const Drawing& d, int32_t part, double& minX, double& minY, double& maxX, double& maxY) {
-  DrawingLines lines;
-  for (std::size_t i = 0; i < d.strokes.size(); ++i)
-    if (d.strokePart[i] == part) lines.push_back(d.strokes[i]);
-  return linesBounds(lines, minX, minY, maxX, maxY);
-}
-
 TEST(DrawingParts, BoxesOutlinedOrFilled) {
   {
     const auto w = scene(R"([{"build": [{"name": "case", "box": [0, 0, 0.2, 0.1]}]}])");
