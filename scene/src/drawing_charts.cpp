@@ -182,7 +182,8 @@ void barChart(World& w, DrawingReadContext& c, const Chart& ch, const std::strin
     c.currentPart = valuePart(w, c, ch, k, "bar ", C);
     double at = ch.times[k], seconds = ch.seconds;
     const double cx = x.x0 + (double(k) + 0.5) * slot;
-    const double height = std::max(x.values[k] / x.max * usable, 0.002);
+    // A "max" far below the values would send a bar off the sheet.
+    const double height = std::clamp(x.values[k] / x.max * usable, 0.002, kMaxDrawingCoordinate);
     if (ch.hasLabel(k) && !ch.labels[k].empty()) {
       if (!textFits(w, c, path, ch.labels[k])) return;
       addStrokesOnce(c, textLinesAt(c, ch.labels[k], ts, cx, x.y0 - 1.25 * ts), ch.width, at, seconds);
