@@ -1,7 +1,8 @@
 // Reading a large scene file: parseWorld over a generated scene of several
 // MB (thousands of pictures and texts), reported in bytes a second, beside a
-// memset of the same number of bytes; and two scenes built to be costly (a
-// million-line text, a missing word in a long voiceover).
+// memset of the same number of bytes; and scenes built to be costly (a
+// million-line text, a missing word in a long voiceover, drawings at their
+// point budget).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -104,6 +105,40 @@ void BM_MissingWordInLongVoiceover(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_MissingWordInLongVoiceover)->Unit(benchmark::kMillisecond);
+
+// Drawings at the edge of their point budget: the finest hatching a
+// drawing may make (900,000 rows, 1.8 million points), one of 2,000,000
+// rows (refused once its crossings pass the budget, before any line is
+// made), and a line cut into the most dashes one line may have.
+std::string drawingScene(const std::string& piece) {
+  return "{\"format\": \"velloraworld/0\", \"pieces\": [" + piece + "]}";
+}
+
+void parseDrawing(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    auto world = deduv::parseWorld(text, "/nonexistent-vellora-bench/scene.json");
+    benchmark::DoNotOptimize(world->drawings.data());
+    state.counters["strokes"] = world->drawings.empty() ? 0.0 : double(world->drawings[0].strokes.size());
+  }
+}
+
+void BM_DrawingHatchAtBudget(benchmark::State& state) {
+  parseDrawing(state, drawingScene("{\"hatch\": {\"outline\": [[0, 0], [0.9, 0], [0.9, 900], [0, 900]], "
+                                   "\"spacing\": 0.001, \"angle\": 0}}"));
+}
+BENCHMARK(BM_DrawingHatchAtBudget)->Unit(benchmark::kMillisecond);
+
+void BM_DrawingHatchRefused(benchmark::State& state) {
+  parseDrawing(state, drawingScene("{\"hatch\": {\"outline\": [[0, -1000], [0.9, -1000], [0.9, 1000], [0, 1000]], "
+                                   "\"spacing\": 0.001, \"angle\": 0}}"));
+}
+BENCHMARK(BM_DrawingHatchRefused)->Unit(benchmark::kMillisecond);
+
+void BM_DrawingDashCap(benchmark::State& state) {
+  parseDrawing(state, drawingScene("{\"strokes\": [{\"points\": [[-1000, 0], [1000, 0]], "
+                                   "\"dash\": [0.0005, 0.0005]}]}"));
+}
+BENCHMARK(BM_DrawingDashCap)->Unit(benchmark::kMillisecond);
 
 void BM_MemsetSameBytes(benchmark::State& state) {
   const std::size_t bytes = bigScene().size();

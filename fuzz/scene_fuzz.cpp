@@ -1,13 +1,16 @@
 // libFuzzer target for the scene reader: the JSON reader alone, then the
-// whole top level (within its piece budget), and the same bytes as SVG path
-// data; seeded with the scene fixtures (stages among them) and a text at the
-// edge of the budget.
+// whole top level (within its piece and drawing point budgets), and the same
+// bytes as SVG path data, and its depth scenes laid out; seeded with the scene
+// fixtures (stages among them), a text at the edge of the budget and drawings
+// of every kind read.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "scene/depth_scenery.h"
+#include "scene/drawing_strokes.h"
 #include "scene/json.h"
 #include "scene/pieces.h"
 #include "scene/scene.h"
@@ -38,6 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const deduv::CameraStop& stop : world->stops)
     if (stop.stageIndex < -1 || (stop.stageIndex >= 0 && size_t(stop.stageIndex) >= world->subWorlds.size()))
       __builtin_trap();
+  // Drawings stay within their point budget, every point finite, and the
+  // per-stroke lists one per stroke.
+  if (world->drawingPoints > deduv::kMaxSceneDrawingPoints) __builtin_trap();
+  for (const deduv::Drawing& d : world->drawings) {
+    if (d.strokeAt.size() != d.strokes.size() || d.strokeSeconds.size() != d.strokes.size()) __builtin_trap();
+    for (const auto& stroke : d.strokes)
+      for (const auto& p : stroke)
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1])) __builtin_trap();
+  }
   (void)deduv::checkReport(*world);
+  // Every depth scene lays out within the frame's reach, with finite places.
+  for (const deduv::DepthScene& scene : world->depthScenes)
+    for (const double t : {0.0, 3.7, 1e6})
+      for (const auto& p : deduv::depthSceneLayout(*world, scene, t, 16.0 / 9.0))
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.size)) __builtin_trap();
   return 0;
 }

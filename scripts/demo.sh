@@ -280,6 +280,13 @@ done
 render out/world-kits.png "$world_bundle" com.tolvane.vellora.world --size 1920x1080 --time 48 \
   --param scenefile="$PWD/examples/kits/world.json"
 
+# A travel scene: the van of examples/depth rides past layers of kit scenery
+# sliding at their depths' speeds; two frames a second apart show the parallax.
+for shot in 100:a 124:b; do
+  render "out/world-depth-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 \
+    --time "${shot%%:*}" --param scenefile="$PWD/examples/depth/world.json"
+done
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done
 

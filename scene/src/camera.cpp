@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <unordered_map>
 
 #include "camera_steps.h"
@@ -198,6 +199,9 @@ PieceNames::PieceNames(const World& w) {
   sorted.reserve(w.pieces.size());
   for (std::size_t i = 0; i < w.pieces.size(); ++i) sorted.emplace_back(lowerCase(w.pieces[i].name), int32_t(i));
   std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 0; i < w.drawings.size(); ++i)
+    if (w.drawings[i].pieceIndex >= 0) drawings.emplace_back(w.drawings[i].name, int32_t(i));
+  std::sort(drawings.begin(), drawings.end());
 }
 
 void fitSubject(World& w, const JsonValue& o, const std::string& path, const std::string& subject,
@@ -221,17 +225,41 @@ void fitSubjectTo(World& w, const JsonValue& o, const std::string& path, const s
     box.minY = std::min(box.minY, cy - hh);
     box.maxY = std::max(box.maxY, cy + hh);
   };
-  // Drawings come first once they are read; until then a subject is a
-  // piece, or the child pieces ("name/…") of one.
+  // Drawings come first (by exact name, their strokes of the part named);
+  // then pieces, or the child pieces ("name/…") of one.
+  std::string partNames;
+  std::set<std::string> partsSeen;
+  auto dt = std::lower_bound(names.drawings.begin(), names.drawings.end(), std::make_pair(name, int32_t(-1)));
+  for (; dt != names.drawings.end() && dt->first == name; ++dt) {
+    found = true;
+    const Drawing& d = w.drawings[std::size_t(dt->second)];
+    for (std::size_t i = 0; i < d.strokes.size(); ++i) {
+      const std::size_t k = i < d.strokePart.size() ? std::size_t(std::max(d.strokePart[i], 0)) : 0;
+      const std::string& strokePart = k < d.parts.size() ? d.parts[k].name : std::string();
+      if (slash != std::string::npos && strokePart != part) continue;
+      for (const DrawingPoint& p : d.strokes[i]) {
+        box.minX = std::min(box.minX, p[0] + d.x);
+        box.maxX = std::max(box.maxX, p[0] + d.x);
+        box.minY = std::min(box.minY, p[1] + d.y);
+        box.maxY = std::max(box.maxY, p[1] + d.y);
+      }
+    }
+    if (slash == std::string::npos) continue;
+    for (const DrawingPart& dp : d.parts)
+      if (!dp.name.empty() && partsSeen.insert(dp.name).second)
+        partNames += (partNames.empty() ? "" : ", ") + printableText(dp.name);
+  }
   const std::string low = lowerCase(name);
   const auto& sorted = names.sorted;
-  auto it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(low, int32_t(-1)));
-  for (; it != sorted.end() && it->first == low; ++it) take(w.pieces[std::size_t(it->second)]);
-  const std::string prefix = low + "/";
-  it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(prefix, int32_t(-1)));
-  for (; it != sorted.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-    const Piece& p = w.pieces[std::size_t(it->second)];
-    if (p.part >= 0 || p.figure >= 0) take(p);
+  if (!found) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(low, int32_t(-1)));
+    for (; it != sorted.end() && it->first == low; ++it) take(w.pieces[std::size_t(it->second)]);
+    const std::string prefix = low + "/";
+    it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(prefix, int32_t(-1)));
+    for (; it != sorted.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+      const Piece& p = w.pieces[std::size_t(it->second)];
+      if (p.part >= 0 || p.figure >= 0) take(p);
+    }
   }
   const std::string S = path + ".subject";
   if (!found) {
@@ -239,7 +267,9 @@ void fitSubjectTo(World& w, const JsonValue& o, const std::string& path, const s
     return;
   }
   if (box.minX > box.maxX || box.minY > box.maxY) {
-    addError(w, S, "\"" + name + "\" has no part called \"" + part + "\"");
+    addError(w, S,
+             "\"" + name + "\" has no part called \"" + part + "\"" +
+                 (partNames.empty() ? "" : " (its parts: " + partNames + ")"));
     return;
   }
   double fill = 0.7;
@@ -285,29 +315,64 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
     picturesAt[std::size_t(stop)].add(p.x, p.y, int32_t(i));
   }
   for (NearestPoints& group : picturesAt) group.finish();
+  // Drawings of pieces likewise, by their centre, and by name (the last of each).
+  std::vector<NearestPoints> drawingsAt(picturesAt.size());
+  std::unordered_map<std::string, std::size_t> drawingNamed;
+  for (std::size_t i = 0; i < w.drawings.size(); ++i) {
+    const Drawing& d = w.drawings[i];
+    if (d.pieceIndex < 0) continue;
+    drawingNamed[lowerCase(d.name)] = i;
+    const double x = d.x + d.centreX, y = d.y + d.centreY;
+    const int32_t stop = table.empty() ? 0 : stops.nearest(x, y, straightDistance);
+    drawingsAt[std::size_t(stop)].add(x, y, int32_t(i));
+  }
+  for (NearestPoints& group : drawingsAt) group.finish();
 
   for (std::size_t k = 0; k < w.pieces.size(); ++k) {
     const Piece& text = w.pieces[k];
     if (text.text.empty() || text.freeText || text.line != 0) continue;
     const int32_t index = text.index;
     const Piece* picture = nullptr;
+    const Drawing* drawing = nullptr;
     std::string P;
     const auto own = linksOf.find(index);
     if (own != linksOf.end()) {
       for (const CaptionLink* link : own->second) {
         P = link->path;
-        const auto found = pictureNamed.find(lowerCase(link->pictureName));
+        const std::string key = lowerCase(link->pictureName);
+        const auto found = pictureNamed.find(key);
         picture = found == pictureNamed.end() ? nullptr : &w.pieces[found->second];
-        // Drawings are looked for next once they are read.
-        if (!picture)
+        const auto drawn = picture ? drawingNamed.end() : drawingNamed.find(key);
+        drawing = drawn == drawingNamed.end() ? nullptr : &w.drawings[drawn->second];
+        if (!picture && !drawing)
           addError(w, P + ".caption", "there's no picture or drawing named \"" + link->pictureName + "\"");
       }
     } else {
       P = "pieces[" + std::to_string(index) + "]";
       const int32_t stop = table.empty() ? 0 : stops.nearest(text.x, text.y, straightDistance);
-      const int32_t found =
-          picturesAt[std::size_t(stop)].nearest(text.x, text.y, straightDistance, table.empty() ? 0.45 : INFINITY);
+      const double limit = table.empty() ? 0.45 : INFINITY;
+      const int32_t found = picturesAt[std::size_t(stop)].nearest(text.x, text.y, straightDistance, limit);
       if (found >= 0) picture = &w.pieces[std::size_t(found)];
+      if (!picture && text.appear < 0) {
+        const int32_t near = drawingsAt[std::size_t(stop)].nearest(text.x, text.y, straightDistance, limit);
+        if (near >= 0) drawing = &w.drawings[std::size_t(near)];
+      }
+    }
+    if (drawing && drawing->appear >= 0) {
+      // Words tied to a drawing are written once it is finished.
+      const double F = drawing->appear + drawing->drawSeconds;
+      for (const std::size_t i : linesOf[index]) {
+        Piece& line = w.pieces[i];
+        if (!(line.appear >= 0 && line.appear >= F - eps)) {
+          if (line.appear < 0 && line.flat.enter == 0 && line.flat.foldIn < 0) line.flat.enter = 7;
+          line.appear = F;
+          line.linked = true;
+        }
+        if (line.disappear >= 0 && line.disappear <= F)
+          addError(w, P,
+                   "is written once its drawing \"" + printableText(drawing->name) + "\" is finished (" + secondsText(F) +
+                       ") but disappears before that");
+      }
     }
     if (!picture) continue;
     const int32_t pictureIndex = picture->index;

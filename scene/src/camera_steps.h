@@ -31,6 +31,8 @@ void placeOverviews(World& world, CameraReading& cam);
 // Pieces by lower-cased name, sorted (one name's pieces in piece order).
 struct PieceNames {
   std::vector<std::pair<std::string, int32_t>> sorted;
+  // Drawings of pieces by their exact name, in drawing order.
+  std::vector<std::pair<std::string, int32_t>> drawings;
   explicit PieceNames(const World& world);
 };
 void fitSubjectTo(World& world, const JsonValue& stopObject, const std::string& path, const std::string& subject,

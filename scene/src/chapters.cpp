@@ -111,6 +111,14 @@ void readChapterTransition(World& w, const JsonValue& item, ChapterRecord& c) {
   else c.transition = id;
 }
 
+// Every stroke point in its place, widened by the pen.
+void growByDrawing(SceneBox& box, const Drawing& d) {
+  const double pen = d.lineWidth;
+  for (const DrawingLine& stroke : d.strokes)
+    for (const DrawingPoint& p : stroke)
+      grow(box, p[0] + d.x - pen, p[0] + d.x + pen, p[1] + d.y - pen, p[1] + d.y + pen);
+}
+
 }  // namespace
 
 int32_t chapterTransitionId(const std::string& name) {
@@ -151,8 +159,15 @@ std::vector<SceneBox> chapterBoxes(const World& w, const std::vector<StopPlace>&
     p.footprint(cx, cy, hw, hh);
     grow(boxes[std::size_t(c)], cx - hw, cx + hw, cy - hh, cy + hh);
   }
-  // Drawings and path pieces add their strokes and placed marks here once
-  // they are read.
+  // Drawings belong by their place and add their stroke points widened by
+  // the pen; path pieces add their placed marks here once they are read.
+  for (const Drawing& d : w.drawings) {
+    const int32_t k = stops.nearest(d.x, d.y, frameDistance);
+    if (k < 0 || std::size_t(k) >= chapters.size()) continue;
+    const int32_t c = chapters[std::size_t(k)];
+    if (c < 0 || std::size_t(c) >= count) continue;
+    growByDrawing(boxes[std::size_t(c)], d);
+  }
   return boxes;
 }
 
@@ -167,6 +182,7 @@ SceneBox stopPieceBounds(const World& w, const std::vector<StopPlace>& table, co
       p.footprint(cx, cy, hw, hh);
       grow(b, cx - hw, cx + hw, cy - hh, cy + hh);
     }
+    for (const Drawing& d : w.drawings) growByDrawing(b, d);
   }
   return orDefault(b);
 }

@@ -4,6 +4,7 @@
 
 #include "deduv/tiles.h"
 #include "scene/camera.h"
+#include "scene/depth_scene.h"
 #include "scene/fields.h"
 #include "scene/json.h"
 #include "scene/looks.h"
@@ -401,10 +402,12 @@ void readLookSections(World& w, const JsonValue& root) {
   f.edgeThickness = edge;
 }
 
-// Depth scenes, layer budget, path pieces and the framing lints join these
-// steps once they are read.
+// The layer budget, path pieces and the framing lints join these steps once
+// they are read.
 void runEndSteps(World& w, const JsonValue& root, const CameraReading& camera) {
   readStages(w, root, camera);
+  // 8. Depth scenes.
+  readStopDepthScenes(w, camera);
   buildChapterList(w, camera);
 }
 

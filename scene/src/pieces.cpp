@@ -1,12 +1,13 @@
 // The pieces step: every item of "pieces" read in a fixed order of keys
-// into Piece records. Kinds with readers of their own (drawings, paths,
-// figures) are recognised here and left out with a warning until those
-// readers exist.
+// into Piece records. Drawings go to the drawing reader; kinds whose
+// readers come later (paths, figures) are recognised here and left out
+// with a warning until those readers exist.
 #include "scene/pieces.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "scene/drawing_reader.h"
 #include "scene/fields.h"
 #include "scene/looks.h"
 #include "scene/piece_parts.h"
@@ -178,7 +179,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     }
     const bool hasFromTo = item.find("from") || item.find("to");
     if (isDrawing(item) && !hasFromTo) {
-      notReadYet(w, P, "a drawing");
+      readDrawingPiece(w, item, P, int32_t(i), piece.name);
       continue;
     }
     if (hasFromTo) {

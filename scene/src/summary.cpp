@@ -141,6 +141,15 @@ std::string stopLine(const std::vector<CameraStop>& stops, std::size_t i) {
   return out + "}";
 }
 
+std::string drawingLine(const Drawing& d) {
+  return "{\"name\": " + jsonText(d.name) + ", \"index\": " + std::to_string(d.pieceIndex) + ", \"at\": [" +
+         num(d.x) + ", " + num(d.y) + "], \"strokes\": " + std::to_string(d.strokes.size()) +
+         ", \"parts\": " + std::to_string(d.parts.size()) + ", \"labels\": " + std::to_string(d.labels.size()) +
+         ", \"length\": " + num(d.totalLength) + ", \"appear\": " + num(d.appear) + ", \"drawSeconds\": " +
+         num(d.drawSeconds) + ", \"disappear\": " + num(d.disappear) + ", \"moments\": " +
+         std::to_string(d.moments.size()) + ", \"timedSegments\": " + std::to_string(d.drawPlan.size()) + "}";
+}
+
 std::string chapterLine(const ChapterInfo& c) {
   return "{\"name\": " + jsonText(c.name) + ", \"title\": " + jsonText(c.title) +
          ", \"firstStop\": " + std::to_string(c.firstStop) + ", \"overviewStop\": " +
@@ -151,6 +160,36 @@ std::string chapterLine(const ChapterInfo& c) {
 std::string titleLine(const ChapterTitle& t) {
   return "{\"text\": " + jsonText(t.text) + ", \"at\": [" + num(t.x) + ", " + num(t.y) + "], \"size\": " +
          num(t.size) + ", \"chapter\": " + std::to_string(t.chapter) + "}";
+}
+
+// One depth scene: its motion, its subject and each layer with its shapes.
+std::string depthSceneLine(const DepthScene& d) {
+  std::string out = "{\"stop\": " + std::to_string(d.stop) + ", \"kind\": " + jsonText(d.kind) + ", \"speed\": " +
+                    num(d.speed) + ", \"direction\": \"" + (d.direction < 0 ? "left" : "right") + "\", \"start\": " +
+                    num(d.startTime) + ", \"twos\": " + b(d.twos) + ", \"sky\": " + (d.hasSky ? num3(d.sky) : "null") +
+                    ", \"bob\": {\"height\": " + num(d.bobHeight) + ", \"seconds\": " + num(d.bobSeconds) +
+                    ", \"tilt\": " + num(d.bobTilt) + "}, \"subject\": [" + num(d.subjectX) + ", " + num(d.subjectY) +
+                    "], \"layers\": [";
+  for (std::size_t i = 0; i < d.layers.size(); ++i) {
+    const DepthLayer& l = d.layers[i];
+    std::string shapes;
+    for (std::size_t k = 0; k < l.shapeNames.size(); ++k) shapes += (k ? ", " : "") + jsonText(l.shapeNames[k]);
+    out += std::string(i ? ",\n      " : "\n      ") + "{\"shapes\": [" + shapes + "], \"depth\": " + num(l.depth) +
+           ", \"y\": " + num(l.y) + ", \"size\": " + num(l.size) + ", \"sits\": \"" +
+           (l.sits == 1 ? "ground" : l.sits == 2 ? "stands" : "floats") + "\", \"spacing\": " + num(l.spacing) +
+           ", \"seed\": " + std::to_string(l.seed) + ", \"on\": " + std::to_string(l.on) + ", \"items\": [";
+    bool first = true;
+    for (const auto& [k, e] : l.items) {
+      out += std::string(first ? "" : ", ") + "{\"item\": " + std::to_string(k) + ", \"removed\": " + b(e.removed) +
+             ", \"dx\": " + num(e.dx) + ", \"dy\": " + num(e.dy) + "}";
+      first = false;
+    }
+    out += "]";
+    if (l.speed >= 0) out += ", \"speed\": " + num(l.speed);
+    if (!l.note.empty()) out += ", \"note\": " + jsonText(l.note);
+    out += "}";
+  }
+  return out + (d.layers.empty() ? "]}" : "\n    ]}");
 }
 
 template <typename T, typename F>
@@ -271,7 +310,13 @@ std::string worldSummaryJson(const World& w) {
     pieces += std::string(i ? ",\n    " : "\n    ") + pieceLine(w.pieces[i]);
   pieces += w.pieces.empty() ? "]" : "\n  ]";
   top.field("pieces", pieces);
+  // Only scenes with drawings list them, so the summaries of other scenes
+  // read as they always have.
+  if (!w.drawings.empty())
+    top.field("drawings", lines(w.drawings, [&](std::size_t i) { return drawingLine(w.drawings[i]); }));
   top.field("stops", lines(w.stops, [&](std::size_t i) { return stopLine(w.stops, i); }));
+  if (!w.depthScenes.empty())
+    top.field("depthScenes", lines(w.depthScenes, [&](std::size_t i) { return depthSceneLine(w.depthScenes[i]); }));
   top.field("chapters", lines(w.chapters, [&](std::size_t i) { return chapterLine(w.chapters[i]); }));
   top.field("chapterTitles", lines(w.chapterTitles, [&](std::size_t i) { return titleLine(w.chapterTitles[i]); }));
   top.field("endsOnWholeWorld", b(w.endsOnWholeWorld));

@@ -70,10 +70,16 @@ void activateDepthScenes(WorldFrameBuild& b) {
   b.depthLists.resize(b.activeDepthScenes.size());
 }
 
+// Each active scene's sky and scenery join its pieces; within one depth a
+// ground's shapes, its fill, what stands on it, then the pieces.
 void appendDepthScenes(WorldFrameBuild& b, FlatFrame& frame) {
-  for (auto& list : b.depthLists) {
+  for (std::size_t i = 0; i < b.depthLists.size(); ++i) {
+    auto& list = b.depthLists[i];
+    const DepthScene& scene = b.world.depthScenes[std::size_t(b.activeDepthScenes[i])];
+    const double f = scene.twos ? 2 * std::floor(b.frames * 0.5 + 1e-9) : b.frames;
+    addDepthSceneItems(b.world, scene, f / std::max(b.fps, 1e-6), b.aspect, b.world.look == "deduv", list);
     std::stable_sort(list.begin(), list.end(), [](const DepthEntry& l, const DepthEntry& r) {
-      return l.key < r.key;
+      return l.key < r.key || (l.key == r.key && l.id < r.id);
     });
     for (DepthEntry& e : list) frame.items.push_back(std::move(e.item));
   }

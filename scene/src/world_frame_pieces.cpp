@@ -154,9 +154,22 @@ bool fadeText(const WorldFrameBuild& b, const Piece& piece, FlatItem& item) {
   return true;
 }
 
-// Step 8: a piece of a depth scene; its depth becomes lift.
-void depthIntoLift(const WorldFrameBuild& b, const Piece& piece, FlatItem& item) {
+// Step 8: a piece of a depth scene. Its subject bobs (on twos when the
+// scene is), tilting about the subject's place; a depth becomes lift.
+void depthScenePiece(const WorldFrameBuild& b, const Piece& piece, Placed& pl) {
   if (piece.depthScene < 0 || piece.depthScene >= int32_t(b.world.depthScenes.size())) return;
+  const DepthScene& S = b.world.depthScenes[std::size_t(piece.depthScene)];
+  FlatItem& item = pl.item;
+  if (piece.isSubject && S.bobHeight > 0) {
+    const double f = S.twos ? 2 * std::floor(b.frames * 0.5 + 1e-9) : b.frames;
+    const double phase = (f / std::max(b.fps, 1e-6) - S.startTime) * 2 * kPi / std::max(S.bobSeconds, 1e-6);
+    const double tilt = std::cos(phase) * S.direction * S.bobTilt;
+    const double a = tilt * kPi / 180;
+    const double dx = pl.px - S.subjectX, dy = pl.py - S.subjectY;
+    pl.px = std::cos(a) * dx + S.subjectX - std::sin(a) * dy;
+    pl.py = std::sin(phase) * S.bobHeight + std::sin(a) * dx + S.subjectY + std::cos(a) * dy;
+    item.rotation += tilt;
+  }
   if (item.depth != 0) {
     const double d = item.depth * 0.1;
     if (d > 0) item.lift = std::max(item.lift, 0.0) + 4 * d;
@@ -249,8 +262,8 @@ void addPieces(WorldFrameBuild& b, FlatFrame& frame) {
     if (!fadeText(b, piece, item)) continue;
     item.size *= pl.scale;
 
-    // 8-10. The parallax anchor joins with the depth scenes.
-    depthIntoLift(b, piece, item);
+    // 8-10. No piece is given a parallax anchor: its depth stays on the sheet.
+    depthScenePiece(b, piece, pl);
     item.x = pl.px + 0.5;
     item.y = pl.py * b.aspect + 0.5;
 

@@ -7,16 +7,10 @@
 #include <vector>
 
 #include "deduv/cutout_letters.h"
+#include "scene/depth_scenery.h"
 #include "scene/world_frame.h"
 
 namespace deduv {
-
-// An item of an active depth scene, drawn in key order with its scenery.
-struct DepthEntry {
-  double key = 0;
-  int32_t id = 0;
-  FlatItem item;
-};
 
 struct WorldFrameBuild {
   explicit WorldFrameBuild(const World& w) : world(w) {}

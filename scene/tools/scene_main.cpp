@@ -7,6 +7,8 @@
 // vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]: the
 // flat frame the World effect draws at host frame T (at the scene's fps) for
 // a W x H output, as JSON; fonts and tape come from the bundle's Resources.
+// vellora-scene drawing FILE [NAME] --out FILE.png: the scene's drawings (or
+// the one named) drawn whole, in their places, to look at.
 // All exit 1 when the scene has errors, 2 on a usage mistake.
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "deduv/asset_root.h"
+#include "drawing_picture.h"
 #include "scene/json.h"
 #include "scene/scene.h"
 #include "scene/stage_book.h"
@@ -28,7 +31,8 @@ int usage() {
                "usage: vellora-scene check FILE\n"
                "       vellora-scene check --stage-json FILE\n"
                "       vellora-scene view FILE --times FROM:TO:STEP\n"
-               "       vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]\n");
+               "       vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]\n"
+               "       vellora-scene drawing FILE [NAME] --out FILE.png\n");
   return 2;
 }
 
@@ -124,5 +128,11 @@ int main(int argc, char** argv) {
     return world->errors.empty() ? 0 : 1;
   }
   if (argc >= 3 && std::strcmp(argv[1], "frame") == 0) return frame(argc, argv);
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "drawing") == 0 && std::strcmp(argv[argc - 2], "--out") == 0) {
+    const auto world = deduv::loadWorld(argv[2]);
+    for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+    if (world->unread) return 1;
+    return vellora_scene_tool::writeDrawingPicture(*world, argc == 6 ? argv[3] : "", argv[argc - 1]);
+  }
   return usage();
 }

@@ -134,7 +134,12 @@ TEST(CameraStops, KeysDefaultsAndMessages) {
             "camera.stops[1].ease: should be \"smooth\" or \"linear\"\n"
             "camera.stops[2]: should be an object { ... }\n"
             // The end steps look the stage up: the scene has no "stages".
-            "camera.stops[0] (\"a\").stage: there's no stage called \"s\" in \"stages\"\n");
+            "camera.stops[0] (\"a\").stage: there's no stage called \"s\" in \"stages\"\n"
+            // An empty depth scene has no layers: it is refused at each stop's own path.
+            "camera.stops[0] (\"a\").depthScene.layers: should be a list of layers [ { \"shapes\": [ ... ], "
+            "\"depth\": -4, \"y\": -0.1, ... } ]\n"
+            "camera.stops[3].depthScene.layers: should be a list of layers [ { \"shapes\": [ ... ], \"depth\": -4, "
+            "\"y\": -0.1, ... } ]\n");
 
   EXPECT_EQ(joined(scene(R"("camera": [])")->errors),
             "camera: should be an object { \"stops\": [ ... ], \"overview\": { ... } }\n");

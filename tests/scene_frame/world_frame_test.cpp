@@ -65,6 +65,7 @@ TEST_F(WorldFrame, FixtureFramesMatchTheirGoldens) {
       {"missing", 0, 320, 180},         // "missing: a.png", "not turned into frames yet: clip.mp4"
       {"letters-deduv", 72, 320, 180},  // cut-out letters, 2.5 s after they appear
       {"letters-whiteboard", 72, 320, 180},
+      {"depth", 30, 320, 180},          // sky, hills with trees, clouds and a subject on twos
   };
   const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
   for (const auto& c : cases) {
@@ -370,7 +371,7 @@ TEST(WorldFrameBuild, ADroppingPieceAndDepthScenesKeepTheirPlaceInTheOrder) {
   w.pieces[1].flat.depth = 2;
   w.pieces[3].depthScene = 1;  // its scene belongs to a stop the camera is not at
   w.pieces[3].flat.depth = 1;
-  deduv::DepthSceneRecord here, away;
+  deduv::DepthScene here, away;
   here.stop = 0;
   away.stop = 4;
   w.depthScenes = {here, away};

@@ -240,7 +240,7 @@ TEST_F(World, ScenesDrawTheirPiecesLikeTheReferenceFrames) {
   const struct {
     const char* name;
     double time;
-  } cases[] = {{"picture", 40}, {"taped-card", 0}, {"missing", 0}, {"letters-deduv", 72}};
+  } cases[] = {{"picture", 40}, {"taped-card", 0}, {"missing", 0}, {"letters-deduv", 72}, {"depth", 30}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto inst = make(192, 108);

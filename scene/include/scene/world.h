@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "deduv/flat_frame.h"
+#include "scene/depth_scene.h"
+#include "scene/drawing.h"
 #include "scene/stage.h"
 
 namespace deduv {
@@ -145,8 +147,8 @@ struct Piece {
   double travelStart = 0, travelEnd = 0, travelLift = 0, travelTurn = 0;
   bool hasOutline = false;
   std::vector<std::vector<std::array<double, 2>>> outline;  // drawing units, y up
-  int32_t depthScene = -1;
-  bool depthSubject = false;
+  int32_t depthScene = -1;  // its number in depthScenes; -1 none
+  bool isSubject = false;   // the subject of a depth scene (it bobs)
   int32_t part = -1, partCount = 0;
   std::string partName;
   double objectX = 0, objectY = 0, objectHalfWidth = 0, objectHalfHeight = 0, objectRotation = 0, objectSize = 0,
@@ -163,14 +165,9 @@ struct Piece {
 };
 
 // Records of the later reading steps; each is filled out by the step that
-// reads it (path pieces, drawings, figures, depth scenes, stages).
+// reads it (path pieces, figures).
 struct PathPiece {};
-struct Drawing {};
 struct Figure {};
-struct DepthSceneRecord {
-  int32_t stop = -1;
-  double start = 0;
-};
 // StageDef and the records of a stage: scene/stage.h.
 
 // The camera stops around a time: holding at stop a (a == b, p == 0), or
@@ -220,8 +217,9 @@ struct World {
   std::vector<PathPiece> paths;
   std::map<std::string, double> data;
   std::vector<Drawing> drawings;
+  uint64_t drawingPoints = 0;  // points of all drawings, bounded while reading
   std::vector<Figure> figures;
-  std::vector<DepthSceneRecord> depthScenes;
+  std::vector<DepthScene> depthScenes;  // in the order read
   bool endsOnWholeWorld = false;
   bool letterTitles = false;
   bool draft = false;
@@ -271,6 +269,10 @@ struct World {
   // Puts the pictures of the sub-worlds the camera travels between at the
   // front of frame.items. (scene/src/world_frame.cpp)
   void addSubWorldPictures(FlatFrame& frame, double t, double fps, int width, int height) const;
+  // The drawing's draw-on schedule from its strokes' own times and
+  // durations; may set its appear and drawSeconds. firstSeconds: the
+  // entrance's duration, or -1. (scene/src/draw_on.cpp)
+  void planDrawOn(Drawing& drawing, double firstSeconds) const;
 };
 
 using WorldPtr = std::shared_ptr<const World>;

@@ -1,0 +1,84 @@
+// vellora-scene drawing: a scene's drawings drawn whole, in their places,
+// ink on white, written to a PNG to look at what the reader made.
+#include "drawing_picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "deduv/scene_pictures.h"
+#include "platform/picture_codec.h"
+#include "scene/fields.h"
+
+namespace vellora_scene_tool {
+
+namespace {
+
+uint8_t toByte(double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
+
+}  // namespace
+
+int writeDrawingPicture(const deduv::World& world, const std::string& name, const std::string& out) {
+  std::vector<std::vector<deduv::ShapePoint>> strokes;
+  std::vector<double> widths;
+  std::array<double, 3> ink{0.1, 0.1, 0.11};
+  double width = 0.006;
+  int shown = 0;
+  for (const deduv::Drawing& d : world.drawings) {
+    if (!name.empty() && deduv::lowerCase(d.name) != deduv::lowerCase(name)) continue;
+    if (shown++ == 0) {
+      ink = d.colour;
+      width = d.lineWidth;
+    }
+    for (std::size_t i = 0; i < d.strokes.size(); ++i) {
+      auto& stroke = strokes.emplace_back();
+      for (const auto& p : d.strokes[i]) stroke.push_back({p[0] + d.x, p[1] + d.y});
+      // Fill groups are outlines filled together; plain lines keep their pen.
+      const int32_t group = i < d.strokeGroup.size() ? d.strokeGroup[i] : -1;
+      const double own = i < d.strokeWidths.size() ? d.strokeWidths[i] : -1;
+      widths.push_back(group >= 0 ? -(double(group) + 100) : own > 0 ? own : d.lineWidth);
+    }
+  }
+  if (shown == 0) {
+    std::fprintf(stderr, "vellora-scene: no drawing%s%s%s in the scene\n", name.empty() ? "" : " named \"",
+                 deduv::printableText(name).c_str(), name.empty() ? "" : "\"");
+    return 1;
+  }
+  double minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
+  for (const auto& s : strokes)
+    for (const auto& p : s) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+  const double longer = std::max({maxX - minX, maxY - minY, 1e-6});
+  const double scale = std::min(1600.0 / longer, 1e6);
+  double wu = 0, hu = 0, total = 0;
+  const deduv::PicturePtr pic = deduv::makeStrokesPicture(strokes, widths, width, scale, 0.02, 7, wu, hu, total);
+  if (!pic || !pic->isFloat) {
+    std::fprintf(stderr, "vellora-scene: the drawings have no points to draw\n");
+    return 1;
+  }
+  const int w = pic->width, h = pic->height;
+  std::vector<uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
+  for (int r = 0; r < h; ++r) {
+    uint8_t* row = rgb.data() + std::size_t(h - 1 - r) * std::size_t(w) * 3;  // the file starts at the top
+    for (int c = 0; c < w; ++c) {
+      const float* p = reinterpret_cast<const float*>(pic->pixels.data()) + std::size_t(r) * std::size_t(pic->stride) +
+                       4 * std::size_t(c);
+      const double alpha = std::clamp(double(p[3]), 0.0, 1.0);
+      for (int k = 0; k < 3; ++k) row[3 * c + k] = toByte(ink[k] * (0.6 + 0.4 * p[1]) * alpha + 0.97 * (1 - alpha));
+    }
+  }
+  std::string error;
+  if (!codec::writePngFile(out, rgb.data(), w, h, 3, 8, &error)) {
+    std::fprintf(stderr, "vellora-scene: cannot write %s: %s\n", out.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("%s: %dx%d, %d drawing%s, %zu strokes, %.3f x %.3f screen widths\n", out.c_str(), w, h, shown,
+              shown == 1 ? "" : "s", strokes.size(), wu, hu);
+  return 0;
+}
+
+}  // namespace vellora_scene_tool

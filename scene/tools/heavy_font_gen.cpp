@@ -1,0 +1,159 @@
+// Build-time generator of the solid lettering's outline tables: the
+// printable ASCII glyphs of a bold sans font (DejaVu Sans Bold from
+// fonts-dejavu-core), flattened into closed contours in units where the
+// capital height is 1490, y up, baseline 0, written as a C++ source file.
+//   vellora-heavy-font-gen FONT.ttf OUT.cpp
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFirst = 32, kLast = 126;
+constexpr double kCapHeight = 1490;
+
+struct Contour {
+  std::vector<std::pair<double, double>> points;
+};
+
+struct Walk {
+  std::vector<Contour> contours;
+  double x = 0, y = 0;
+};
+
+void lineTo(Walk& w, double x, double y) {
+  w.contours.back().points.emplace_back(x, y);
+  w.x = x;
+  w.y = y;
+}
+
+int onMove(const FT_Vector* to, void* user) {
+  Walk& w = *static_cast<Walk*>(user);
+  w.contours.emplace_back();
+  lineTo(w, double(to->x), double(to->y));
+  return 0;
+}
+
+int onLine(const FT_Vector* to, void* user) {
+  lineTo(*static_cast<Walk*>(user), double(to->x), double(to->y));
+  return 0;
+}
+
+// Curves are cut into steps about 60 units long, at least two.
+int stepsFor(double length) { return std::max(2, std::min(12, int(length / 60.0))); }
+
+int onConic(const FT_Vector* c, const FT_Vector* to, void* user) {
+  Walk& w = *static_cast<Walk*>(user);
+  const double x0 = w.x, y0 = w.y;
+  const int n = stepsFor(std::hypot(c->x - x0, c->y - y0) + std::hypot(to->x - c->x, to->y - c->y));
+  for (int i = 1; i <= n; ++i) {
+    const double t = double(i) / n, u = 1 - t;
+    lineTo(w, u * u * x0 + 2 * u * t * c->x + t * t * to->x, u * u * y0 + 2 * u * t * c->y + t * t * to->y);
+  }
+  return 0;
+}
+
+int onCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  Walk& w = *static_cast<Walk*>(user);
+  const double x0 = w.x, y0 = w.y;
+  const int n = stepsFor(std::hypot(c1->x - x0, c1->y - y0) + std::hypot(c2->x - c1->x, c2->y - c1->y) +
+                         std::hypot(to->x - c2->x, to->y - c2->y));
+  for (int i = 1; i <= n; ++i) {
+    const double t = double(i) / n, u = 1 - t;
+    lineTo(w, u * u * u * x0 + 3 * u * u * t * c1->x + 3 * u * t * t * c2->x + t * t * t * to->x,
+           u * u * u * y0 + 3 * u * u * t * c1->y + 3 * u * t * t * c2->y + t * t * t * to->y);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: vellora-heavy-font-gen FONT.ttf OUT.cpp\n");
+    return 2;
+  }
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) || FT_New_Face(library, argv[1], 0, &face)) {
+    std::fprintf(stderr, "vellora-heavy-font-gen: cannot read %s (install fonts-dejavu-core)\n", argv[1]);
+    return 1;
+  }
+  const FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 'H'), flags) || face->glyph->outline.n_points == 0) {
+    std::fprintf(stderr, "vellora-heavy-font-gen: %s has no \"H\" to measure\n", argv[1]);
+    return 1;
+  }
+  FT_BBox box;
+  FT_Outline_Get_CBox(&face->glyph->outline, &box);
+  const double scale = kCapHeight / double(box.yMax);
+
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = onMove;
+  funcs.line_to = onLine;
+  funcs.conic_to = onConic;
+  funcs.cubic_to = onCubic;
+
+  std::vector<int> advances, contourCounts, firstContours, contourSizes;
+  std::vector<long> points;
+  for (int code = kFirst; code <= kLast; ++code) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, FT_ULong(code));
+    Walk walk;
+    int advance = 0;
+    if (glyph && !FT_Load_Glyph(face, glyph, flags)) {
+      advance = int(std::lround(double(face->glyph->advance.x) * scale));
+      if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk);
+    }
+    advances.push_back(advance);
+    firstContours.push_back(int(contourSizes.size()));
+    int kept = 0;
+    for (Contour& c : walk.contours) {
+      std::vector<std::pair<long, long>> pts;
+      for (const auto& [x, y] : c.points) {
+        const std::pair<long, long> p{std::lround(x * scale), std::lround(y * scale)};
+        if (pts.empty() || pts.back() != p) pts.push_back(p);
+      }
+      while (pts.size() > 1 && pts.back() == pts.front()) pts.pop_back();
+      if (pts.size() < 3) continue;
+      contourSizes.push_back(int(pts.size()));
+      for (const auto& [x, y] : pts) {
+        points.push_back(x);
+        points.push_back(y);
+      }
+      ++kept;
+    }
+    contourCounts.push_back(kept);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+
+  FILE* out = std::fopen((std::string(argv[2]) + ".tmp").c_str(), "wb");
+  if (!out) {
+    std::fprintf(stderr, "vellora-heavy-font-gen: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  std::fprintf(out, "// Generated by vellora-heavy-font-gen from %s; do not edit.\n", argv[1]);
+  std::fprintf(out, "#include \"heavy_font.h\"\n\nnamespace deduv::heavy_font {\n\n");
+  std::fprintf(out, "const Glyph kGlyphs[%d] = {\n", kLast - kFirst + 1);
+  for (std::size_t i = 0; i < advances.size(); ++i)
+    std::fprintf(out, "    {%d, %d, %d},\n", advances[i], contourCounts[i], firstContours[i]);
+  std::fprintf(out, "};\n\nconst int16_t kContourSizes[%zu] = {", contourSizes.size());
+  for (std::size_t i = 0; i < contourSizes.size(); ++i) std::fprintf(out, "%s%d,", i % 16 ? " " : "\n    ", contourSizes[i]);
+  std::fprintf(out, "\n};\n\nconst int16_t kPoints[%zu] = {", points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) std::fprintf(out, "%s%ld,", i % 16 ? " " : "\n    ", points[i]);
+  std::fprintf(out, "\n};\n\nconst std::size_t kContourCount = %zu;\nconst std::size_t kPointCount = %zu;\n\n",
+               contourSizes.size(), points.size() / 2);
+  std::fprintf(out, "}  // namespace deduv::heavy_font\n");
+  const bool ok = std::fclose(out) == 0;
+  if (!ok || std::rename((std::string(argv[2]) + ".tmp").c_str(), argv[2]) != 0) {
+    std::fprintf(stderr, "vellora-heavy-font-gen: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  return 0;
+}
