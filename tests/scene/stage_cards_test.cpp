@@ -18,6 +18,8 @@ const char* const kPieces =
     "{\"name\": \"cat\", \"text\": \"cat\", \"x\": -0.2, \"y\": 0},"
     "{\"name\": \"cat\", \"text\": \"whiskers\", \"x\": 0.1, \"y\": -0.1},"
     "{\"name\": \"dog\", \"text\": \"dog\", \"x\": 0.3, \"y\": 0.2, \"appear\": 2},"
+    "{\"name\": \"sketch\", \"x\": 0.2, \"y\": -0.2, \"appear\": 2.5, \"strokes\": [[[-0.1, 0], [0.1, 0], "
+    "[0.1, 0.15]], {\"points\": [[0, 0], [0, 0.1]], \"width\": 0.01}]},"
     "{\"name\": \"house\", \"x\": 0, \"y\": 0.05, \"size\": 0.22, \"parts\": ["
     "  {\"name\": \"wall\", \"shape\": \"M 10 40 L 90 40 L 90 100 L 10 100 Z\"},"
     "  {\"name\": \"roof\", \"shape\": \"M 0 42 L 50 0 L 100 42 Z\"}]}]";
@@ -58,7 +60,7 @@ TEST(StageCards, CasesOfTheCardsReader) {
          ASSERT_EQ(s.cards.size(), 1u);
          const StageCard& c = s.cards[0];
          EXPECT_EQ(c.name, "cat");
-         EXPECT_EQ(c.pieces, (std::vector<int32_t>{0, 1}));
+         EXPECT_EQ(c.pieces, (std::vector<int32_t>{0, 1}));  // the drawing has no piece
          double ax, ay, ahw, ahh, bx, by, bhw, bhh;
          w.pieces[0].footprint(ax, ay, ahw, ahh);
          w.pieces[1].footprint(bx, by, bhw, bhh);
@@ -71,6 +73,25 @@ TEST(StageCards, CasesOfTheCardsReader) {
          // Only the lower piece stands on the card's foot.
          EXPECT_NEAR(c.footHalfWidth, bhw, 1e-12);
          EXPECT_NEAR(c.footOffset, bx - c.boundsCentreX, 1e-12);
+         EXPECT_TRUE(w.errors.empty()) << all(w);
+       }},
+      {"a drawing card: the drawing's box padded by its widest line, deduv flat, the drawing's appear time",
+       stageWith("{\"piece\": \"sketch\"}, {\"name\": \"s2\", \"piece\": \"sketch\", \"deduv\": \"sticker\", "
+                 "\"appear\": 1}"),
+       [](const World& w, const StageDef& s) {
+         ASSERT_EQ(s.cards.size(), 2u);
+         const StageCard& c = s.cards[0];
+         ASSERT_EQ(w.drawings.size(), 1u);
+         EXPECT_EQ(c.drawing, 0);
+         EXPECT_TRUE(c.pieces.empty());
+         EXPECT_EQ(c.deduv, "flat");
+         EXPECT_EQ(c.appear, 2.5);
+         EXPECT_NEAR(c.boundsCentreX, 0.2, 1e-12);
+         EXPECT_NEAR(c.boundsCentreY, -0.2 + 0.075, 1e-12);
+         EXPECT_NEAR(c.boundsHalfWidth, 0.1 + 0.01, 1e-12);
+         EXPECT_NEAR(c.boundsHalfHeight, 0.075 + 0.01, 1e-12);
+         EXPECT_EQ(s.cards[1].deduv, "sticker");
+         EXPECT_EQ(s.cards[1].appear, 1);
          EXPECT_TRUE(w.errors.empty()) << all(w);
        }},
       {"a card on a wall without a pose is pinned; with one it keeps it",
