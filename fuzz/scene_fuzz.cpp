@@ -3,12 +3,15 @@
 // bytes as SVG path data, and its depth scenes laid out; seeded with the scene
 // fixtures (stages among them), a text at the edge of the budget and drawings
 // of every kind read.
+// The asset root is the figure tests' small kit, so figure and crowd pieces
+// are built and posed rather than refused for a missing kit.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "deduv/asset_root.h"
 #include "scene/depth_scenery.h"
 #include "scene/drawing_strokes.h"
 #include "scene/json.h"
@@ -16,6 +19,11 @@
 #include "scene/scene.h"
 #include "scene/summary.h"
 #include "scene/svg.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  deduv::setAssetRoot(std::string(VELLORA_FUZZ_RESOURCES) + "/tiles");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -56,5 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const double t : {0.0, 3.7, 1e6})
       for (const auto& p : deduv::depthSceneLayout(*world, scene, t, 16.0 / 9.0))
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.size)) __builtin_trap();
+  // Every figure poses at a few times without reading past its records.
+  std::vector<deduv::FigurePartPose> poses;
+  for (const deduv::Figure& figure : world->figures)
+    for (const double t : {0.0, 1.3, 4.0}) {
+      figure.poseAt(t, false, poses);
+      for (const auto& p : poses)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) __builtin_trap();
+    }
   return 0;
 }

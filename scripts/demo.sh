@@ -286,6 +286,12 @@ for shot in 100:a 124:b; do
   render "out/world-depth-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 \
     --time "${shot%%:*}" --param scenefile="$PWD/examples/depth/world.json"
 done
+# Figures: a walker on her way, then waving while a small crowd cheers (the
+# figure kit's people, no pictures of the scene's own).
+for shot in 30:walk 84:wave; do
+  render "out/world-figures-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 \
+    --time "${shot%%:*}" --param scenefile="$PWD/examples/figures/world.json"
+done
 
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "deduv/tiles.h"
+#include "figure_steps.h"
 #include "scene/camera.h"
 #include "scene/depth_scene.h"
 #include "scene/fields.h"
@@ -408,6 +409,7 @@ void runEndSteps(World& w, const JsonValue& root, const CameraReading& camera) {
   readStages(w, root, camera);
   // 8. Depth scenes.
   readStopDepthScenes(w, camera);
+  resolveTurnTargets(w, root.find("stage") || root.find("stages"));
   buildChapterList(w, camera);
 }
 

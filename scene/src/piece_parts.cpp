@@ -165,7 +165,7 @@ bool readPartsStep(World& w, const JsonValue& item, const std::string& P, Piece&
 }
 
 bool expandParts(World& w, const JsonValue& item, const std::string& P, const Piece& O, const DrawnObject& object,
-                 PieceBudget& budget) {
+                 PieceBudget& budget, bool figure) {
   const std::size_t N = object.parts.size();
   const double W = object.maxX - object.minX, H = object.maxY - object.minY;
   const double cx = (object.minX + object.maxX) / 2, cy = (object.minY + object.maxY) / 2;
@@ -232,6 +232,11 @@ bool expandParts(World& w, const JsonValue& item, const std::string& P, const Pi
       else
         addWarning(w, P + ".parts[" + std::to_string(j) + "].delay",
                    "counts only when the object has an \"appear\" time");
+    }
+    if (figure) {
+      copy.figure = int32_t(w.figures.size());
+      copy.figurePart = int32_t(j);
+      if (copy.flat.lift > 0.2) copy.flat.lift = 0.15;
     }
     bytes += pieceBytes(copy);
     out.push_back(std::move(copy));

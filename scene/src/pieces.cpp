@@ -1,13 +1,14 @@
 // The pieces step: every item of "pieces" read in a fixed order of keys
-// into Piece records. Drawings go to the drawing reader; kinds whose
-// readers come later (paths, figures) are recognised here and left out
-// with a warning until those readers exist.
+// into Piece records. Drawings and figures go to their own readers; kinds
+// whose readers come later (paths) are recognised here and left out with a
+// warning until those readers exist.
 #include "scene/pieces.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "scene/drawing_reader.h"
+#include "figure_steps.h"
 #include "scene/fields.h"
 #include "scene/looks.h"
 #include "scene/piece_parts.h"
@@ -161,6 +162,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     return out;
   }
   const bool whiteboard = w.look == "whiteboard";
+  const bool hasStage = root.find("stage") || root.find("stages");
   PieceBudget budget;
   for (std::size_t i = 0; i < pieces->items.size(); ++i) {
     const JsonValue& item = pieces->items[i];
@@ -206,12 +208,14 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     }
     if (item.find("stamp")) readStampStep(w, item, P, piece);
     if (item.find("shape") && !readShapeStep(w, item, P, piece)) continue;
-    if (item.find("figure")) {
-      notReadYet(w, P, "a figure piece");
+    DrawnObject object;
+    const bool isFigure = item.find("figure") != nullptr;
+    Figure figure;
+    if (isFigure) {
+      if (!readFigurePiece(w, item, P, hasStage, piece, object, figure)) continue;
+    } else if (item.find("parts") && !readPartsStep(w, item, P, piece, object)) {
       continue;
     }
-    DrawnObject object;
-    if (item.find("parts") && !readPartsStep(w, item, P, piece, object)) continue;
     if (!readPictureAndFrames(w, item, P, piece)) continue;
 
     if (piece.picture.empty() && piece.text.empty()) {
@@ -257,11 +261,15 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     const bool isText = !piece.text.empty();
     const bool isObject = !isText && !object.parts.empty();
     const bool fits = isText     ? appendTextLines(w, item, P, piece, captions, budget)
-                      : isObject ? expandParts(w, item, P, piece, object, budget)
+                      : isObject ? expandParts(w, item, P, piece, object, budget, isFigure)
                                  : budget.take(w, P, 1, pieceBytes(piece), "");
     if (!fits) break;
     if (!captionName.empty()) out.captionLinks.push_back({int32_t(i), captionName, P});
     if (!isText && !isObject) w.pieces.push_back(std::move(piece));
+    if (isFigure && isObject) {
+      finishFigure(w, piece, object, figure);
+      w.figures.push_back(std::move(figure));
+    }
   }
   return out;
 }

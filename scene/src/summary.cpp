@@ -98,6 +98,8 @@ std::string pieceLine(const Piece& p) {
   if (p.part >= 0)
     s += ", \"part\": [" + std::to_string(p.part) + ", " + std::to_string(p.partCount) + "], \"partName\": " +
          jsonText(p.partName) + ", \"rasterSize\": " + std::to_string(p.rasterSize);
+  if (p.figure >= 0)
+    s += ", \"figure\": [" + std::to_string(p.figure) + ", " + std::to_string(p.figurePart) + "]";
   if (made)
     s += ", \"color\": [" + num(p.color[0]) + ", " + num(p.color[1]) + ", " + num(p.color[2]) + "]";
   if (p.animation == 2)
@@ -110,6 +112,27 @@ std::string pieceLine(const Piece& p) {
        ", \"exit\": " + motion(f.exit, f.exitFrames, f.foldOut, f.foldOutPace) + ", \"cut\": " +
        std::to_string(f.kind) + ", \"lift\": " + num(f.lift) + ", \"seed\": " + std::to_string(f.seed) + "}";
   return s;
+}
+
+// One line per figure: where its part pieces are, its people and its
+// actions with the times the reader settled.
+std::string figureLine(const Figure& f) {
+  std::string s = "{\"name\": " + jsonText(f.name) + ", \"body\": " + jsonText(f.body) + ", \"index\": " +
+                  std::to_string(f.pieceIndex) + ", \"partPieces\": [" + std::to_string(f.firstPartPiece) + ", " +
+                  std::to_string(f.partCount) + "], \"people\": " + std::to_string(f.members.size()) +
+                  ", \"bones\": " + std::to_string(f.bones.size()) + ", \"at\": [" + num(f.x) + ", " + num(f.y) +
+                  "], \"scale\": " + num(f.scale) + ", \"startsWithProps\": " + b(f.startsWithProps) +
+                  ", \"actions\": [";
+  for (std::size_t i = 0; i < f.actions.size(); ++i) {
+    const FigureAction& a = f.actions[i];
+    s += std::string(i ? ", " : "") + "{\"do\": " + jsonText(a.verb) + ", \"at\": " + num(a.at) +
+         ", \"until\": " + num(a.until) + ", \"end\": " + num(a.endTime());
+    if (a.hasTo) s += ", \"to\": [" + num(a.toX) + ", " + num(a.toY) + "]";
+    if (a.verb == "turn") s += ", \"turn\": " + std::to_string(a.turnDirection);
+    if (a.side != "near") s += ", \"side\": " + jsonText(a.side);
+    s += "}";
+  }
+  return s + "]}";
 }
 
 const char* const kTransitionNames[] = {"move", "curtain", "edge-wipe", "cut", "wipe", "center-punch", "edge-roll",
@@ -314,6 +337,8 @@ std::string worldSummaryJson(const World& w) {
   // read as they always have.
   if (!w.drawings.empty())
     top.field("drawings", lines(w.drawings, [&](std::size_t i) { return drawingLine(w.drawings[i]); }));
+  if (!w.figures.empty())
+    top.field("figures", lines(w.figures, [&](std::size_t i) { return figureLine(w.figures[i]); }));
   top.field("stops", lines(w.stops, [&](std::size_t i) { return stopLine(w.stops, i); }));
   if (!w.depthScenes.empty())
     top.field("depthScenes", lines(w.depthScenes, [&](std::size_t i) { return depthSceneLine(w.depthScenes[i]); }));

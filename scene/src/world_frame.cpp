@@ -167,8 +167,10 @@ FlatFrame buildWorldFrame(const World& world, double frames, double fps, int wid
   if (hideCutText && !world.stops.empty()) b.cutVisibility = cutTextVisibility(world, b.t, b.width, b.height);
   b.titleWeight = chapterTitleWeight(world, b.t);
 
-  // 11-13. Depth scenes around the time, then the pieces.
+  // 11-13. Depth scenes around the time, every figure's pose, then the pieces.
   activateDepthScenes(b);
+  b.figurePoses.resize(world.figures.size());
+  for (std::size_t i = 0; i < world.figures.size(); ++i) world.figures[i].poseAt(b.t, false, b.figurePoses[i]);
   addPieces(b, frame);
 
   // 14-15. Depth scenes, then the pieces drawn on top of everything.

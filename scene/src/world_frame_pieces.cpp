@@ -22,6 +22,7 @@ struct Placed {
   FlatItem item;
   double px = 0, py = 0;
   double scale = 1;
+  bool flipped = false;  // hangs on a mirrored limb
 };
 
 double longestSide(const Picture& p) { return double(std::max(p.width, p.height)); }
@@ -53,18 +54,41 @@ void offsetLine(const Piece& piece, double spacing, double rotation, double& px,
   py += std::cos(r) * d;
 }
 
+// Step 3: a piece on a figure part takes the posed part's place and turn;
+// a mirrored limb mirrors about its member's axis. False: the part is
+// hidden (a prop handed over or not yet taken).
+bool hangOnFigure(const WorldFrameBuild& b, const Piece& piece, Placed& pl) {
+  if (piece.figure < 0 || std::size_t(piece.figure) >= b.figurePoses.size()) return true;
+  const auto& poses = b.figurePoses[std::size_t(piece.figure)];
+  if (piece.figurePart < 0 || std::size_t(piece.figurePart) >= poses.size()) return true;
+  const FigurePartPose& p = poses[std::size_t(piece.figurePart)];
+  if (p.hidden) return false;
+  pl.px = p.x;
+  pl.py = p.y;
+  pl.item.rotation += p.angle;
+  if (p.turnScale != 1) {
+    pl.px = (pl.px - p.turnAxisX) * p.turnScale + p.turnAxisX;
+    if (p.turnScale < 0) {
+      pl.item.rotation = -pl.item.rotation;
+      pl.flipped = true;
+    }
+  }
+  return true;
+}
+
 // Step 5: the item's picture by the piece's kind. False: no item.
 bool makePicture(WorldFrameBuild& b, const Piece& piece, Placed& pl) {
   FlatItem& item = pl.item;
   const double aspect = b.aspect, width = b.width, height = b.height;
   if (piece.hasOutline) {  // a shape: the picture is a mask drawn in the text colour
+    const double mirror = pl.flipped ? -1 : 1;
     std::vector<ShapePolygon> polygons;
     for (const auto& line : piece.outline) {
       ShapePolygon poly;
-      for (const auto& pt : line) poly.push_back({pt[0], pt[1]});
+      for (const auto& pt : line) poly.push_back({mirror * pt[0], pt[1]});
       polygons.push_back(std::move(poly));
     }
-    item.picture = makeShapePicture(polygons, piece.rasterSize, piece.figure >= 0);
+    item.picture = makeShapePicture(polygons, piece.rasterSize, pl.flipped || piece.figure >= 0);
     if (!item.picture) return false;
     item.shapeOnly = true;
     item.edgeScale = 0;
@@ -254,7 +278,9 @@ void addPieces(WorldFrameBuild& b, FlatFrame& frame) {
     pl.px = piece.x;
     pl.py = piece.y;
     FlatItem& item = pl.item;
-    // 3-4. Figures and travel are not read yet: every piece stays in place.
+    // 3. A piece on a figure's limb goes where the pose puts that part.
+    if (!hangOnFigure(b, piece, pl)) continue;
+    // 4. Travel is not read yet: every other piece stays in place.
     const bool travelling = false;
 
     // 5-7.

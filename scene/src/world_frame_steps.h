@@ -25,6 +25,7 @@ struct WorldFrameBuild {
   std::vector<std::vector<DepthEntry>> depthLists;  // one per active scene
   std::vector<FlatItem> onTop;
   double largestStopZoom = -1;  // found at the first animated piece that needs it
+  std::vector<std::vector<FigurePartPose>> figurePoses;  // per figure, per part, at t
 };
 
 // The pieces pass: every piece of the World into the frame's items, the

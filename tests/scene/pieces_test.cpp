@@ -105,6 +105,10 @@ TEST(Pieces, ItemsToPiecesInBothLooks) {
        "warning: pieces[1]: a path between camera stops isn't read yet; the piece is left out\n"
        "warning: pieces[2]: a drawing isn't read yet; the piece is left out\n"
        "warning: pieces[3]: unknown key \"arrow\" (ignored) - did you mean \"prop\"?\n"},
+      // This program sets no asset root, so there is no figure kit.
+      {"deduv", R"([{"figure": "adult"}, {"text": "a", "crowd": {}, "head": "x"}])",
+       "1:a line 0/1 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 10 font 0 letters 0 shuffle 0 caption 0\n"
+       "error: pieces[0].figure: the figure kit isn't installed (Resources/figures/figures.json)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.look) + " " + c.pieces);

@@ -47,8 +47,10 @@ bool readPartsStep(World& world, const JsonValue& item, const std::string& path,
 
 // The finished object piece as one piece per part, appended to the World's
 // pieces through the budget; false (nothing appended) when they don't fit.
+// The parts of a figure point at the figure about to be appended to
+// world.figures, and lie low.
 bool expandParts(World& world, const JsonValue& item, const std::string& path, const Piece& object,
-                 const DrawnObject& parts, PieceBudget& budget);
+                 const DrawnObject& parts, PieceBudget& budget, bool figure = false);
 
 // The text in double quotes, made safe for a one-line message.
 std::string quoted(const std::string& text);

@@ -167,7 +167,104 @@ struct Piece {
 // Records of the later reading steps; each is filled out by the step that
 // reads it (path pieces, figures).
 struct PathPiece {};
-struct Figure {};
+// One bone of a figure: its pivot in drawing units (y up).
+struct FigureBone {
+  std::string name;
+  int32_t parent = -1;  // index in Figure::bones, -1 for a root
+  double pivotX = 0, pivotY = 0;
+};
+
+// One person of a crowd (a lone figure is a crowd of one).
+struct CrowdMember {
+  double scale = 1.0;
+  double timeOffset = 0;  // seconds its actions start late
+  double phase = 0;       // seconds added to its action phases
+  bool facesLeft = false;
+  int32_t firstBone = 0;  // index of its first bone in Figure::bones
+};
+
+// One timed action of a figure. "do" is a C++ keyword, so the action's
+// name is `verb`.
+struct FigureAction {
+  std::string verb;  // lower case, aliases resolved
+  double at = 0;
+  double until = -1;    // -1: not given
+  double seconds = -1;  // ramp; -1: not given
+  double toX = 0, toY = 0;
+  bool hasTo = false;
+  std::string side = "near";
+  double speed = -1;  // figure heights a second; -1: not given
+  bool hasUntil = false;
+  std::string toName;         // a "turn" towards someone by name
+  int32_t turnDirection = 0;  // -1 left, 1 right, 0 its own facing
+
+  // When the action lets go: `until` when set; -1 (held to the end) for
+  // sit, kneel, carry, hold and turn; else at + max(seconds, 0.35) + 1.6.
+  double endTime() const;
+};
+
+// Where one part of a figure is at a time.
+struct FigurePartPose {
+  double x = 0, y = 0;  // screens, the part's anchor
+  double angle = 0;     // degrees
+  bool hidden = false;  // a prop handed over, or not taken yet
+  double turnScale = 1.0;  // horizontal scale about turnAxisX; -1 mirrored
+  double turnAxisX = 0;
+};
+
+// The limb angles of one crowd member at one time, in degrees, by the limb
+// names the kit's bones carry; a limb never written stays at 0.
+struct LimbAngles {
+  static constexpr int kCount = 10;
+  // "legNear", "legFar", "shinNear", "shinFar", "armNear", "armFar",
+  // "foreNear", "foreFar", "torso", "head"
+  static const char* const kNames[kCount];
+  static int indexOf(const std::string& name);  // -1 for any other name
+  std::array<double, kCount> value{};
+  std::array<bool, kCount> written{};
+  void set(int limb, double degrees) {
+    value[std::size_t(limb)] = degrees;
+    written[std::size_t(limb)] = true;
+  }
+};
+
+// A jointed person or a crowd of them, cut from the figure kit: what the
+// pose needs at render time. Its parts are pieces firstPartPiece ..
+// firstPartPiece + partCount - 1 of World::pieces. (scene/src/figure_*.cpp)
+struct Figure {
+  std::string name;
+  std::string body;  // lower case
+  int32_t pieceIndex = -1;
+  int32_t firstPartPiece = -1;
+  int32_t partCount = 0;
+  std::vector<FigureBone> bones;  // member after member
+  std::vector<int32_t> partBone;
+  std::vector<int32_t> partMember;
+  std::vector<bool> partHideable;  // the near-hand prop's parts
+  std::vector<double> partAnchorX, partAnchorY;  // bounds centres, drawing units
+  std::vector<CrowdMember> members;
+  std::vector<FigureAction> actions;  // sorted by at, stable
+  double height = 200;
+  double thigh = 47;
+  double scale = 1.0;  // screens per drawing unit
+  double originX = 0, originY = 0;
+  double x = 0, y = 0;
+  double rotation = 0;  // degrees
+  bool startsWithProps = true;
+
+  // Every part's pose at scene time t (seconds) into out, resized to
+  // partCount. noTravel leaves out walking to "to" points. Pure: any
+  // number of threads may pose one figure at once.
+  void poseAt(double t, bool noTravel, std::vector<FigurePartPose>& out) const;
+  // The limb angles of one action at its local phase x (seconds); a and b
+  // are the member's thigh and height. drop and bob start at 0.
+  static void rig(const FigureAction& action, double x, LimbAngles& angles, double& drop, double& bob, double a,
+                  double b);
+};
+
+// An arm and forearm angle on the action's side ("near", "far" or "both").
+void setArmAngles(const FigureAction& action, double arm, double forearm, LimbAngles& angles);
+
 // StageDef and the records of a stage: scene/stage.h.
 
 // The camera stops around a time: holding at stop a (a == b, p == 0), or
