@@ -7,9 +7,13 @@
 #include "emoji/emoji_effect.h"
 #include "effect_table.h"
 #include "letters/letters_effect.h"
+#include "multiin/multi_in_effect.h"
+#include "overlay/scene_overlay.h"
 #include "param_helpers.h"
 #include "pending_effect.h"
 #include "registry.h"
+#include "scene/scene_effect.h"
+#include "scene/scene_params.h"
 #include "text/text_effect.h"
 #include "transitions/tear_effect.h"
 #include "world/world_effect.h"
@@ -215,41 +219,52 @@ class MultiInFactory : public OFX::PluginFactoryHelper<MultiInFactory> {
     defineOutputClip(d);
   }
   OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
-    return pending(h, "multiin", ClipPrefs::Premultiplied, nullptr);
+    return createMultiInInstance(h);
   }
 };
 
 class SceneFactory : public OFX::PluginFactoryHelper<SceneFactory> {
  public:
   using PluginFactoryHelper::PluginFactoryHelper;
-  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "scene"); }
+  void describe(OFX::ImageEffectDescriptor& d) override {
+    describeEffect(d, "scene");
+    registerSceneOverlay(d);
+  }
   void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum context) override {
     if (context == OFX::eContextGeneral) defineClip(d, kOfxImageEffectSimpleSourceClipName, true);
     defineOutputClip(d);
+    describeScenePieceParams(d, true);
   }
   OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
-    return pending(h, "scene", ClipPrefs::Opaque, nullptr);
+    return createSceneInstance(h);
   }
 };
 
 class SceneMultiFactory : public OFX::PluginFactoryHelper<SceneMultiFactory> {
  public:
   using PluginFactoryHelper::PluginFactoryHelper;
-  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "scenemulti"); }
+  void describe(OFX::ImageEffectDescriptor& d) override {
+    describeEffect(d, "scenemulti");
+    registerSceneOverlay(d);
+  }
   void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
     defineClip(d, kOfxImageEffectSimpleSourceClipName, false);
     for (const char* name : {"Piece1", "Piece2", "Piece3"}) defineClip(d, name, true);
     defineOutputClip(d);
+    describeScenePieceParams(d, false);
   }
   OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
-    return pending(h, "scenemulti", ClipPrefs::Opaque, nullptr);
+    return createSceneMultiInstance(h);
   }
 };
 
 class WorldFactory : public OFX::PluginFactoryHelper<WorldFactory> {
  public:
   using PluginFactoryHelper::PluginFactoryHelper;
-  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "world"); }
+  void describe(OFX::ImageEffectDescriptor& d) override {
+    describeEffect(d, "world");
+    registerSceneOverlay(d);
+  }
   void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum context) override {
     describeWorld(d, context);
   }

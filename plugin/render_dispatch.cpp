@@ -1,5 +1,6 @@
 #include "render_dispatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -189,19 +190,25 @@ void clipTimeSpan(OFX::ImageEffect* effect, OFX::Clip* clip, double& first, doub
   }
 }
 
+// Layer by layer over a row held in cache: the same operations per pixel as
+// stacking each pixel's layers in turn, in runs the compiler can vectorise.
 void composeMultiInRows(const MultiInJob& job, int first, int end) {
+  const int width = job.x1 - job.x0;
+  if (width <= 0) return;
   for (int y = first; y < end; ++y) {
     float* row = job.out + static_cast<ptrdiff_t>(y - job.y0) * job.stride;
-    for (int x = job.x0; x < job.x1; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (const MultiInLayer& l : job.layers) {
-        if (!l.used || x < l.x0 || x >= l.x1 || y < l.y0 || y >= l.y1) continue;
-        const float* p = l.pixels + static_cast<ptrdiff_t>(x - l.x0) * 4 + static_cast<ptrdiff_t>(y - l.y0) * l.stride;
+    std::fill(row, row + static_cast<ptrdiff_t>(width) * 4, 0.0f);
+    for (const MultiInLayer& l : job.layers) {
+      if (!l.used || y < l.y0 || y >= l.y1) continue;
+      const int xs = std::max(job.x0, l.x0), xe = std::min(job.x1, l.x1);
+      if (xs >= xe) continue;
+      const float* __restrict p =
+          l.pixels + static_cast<ptrdiff_t>(xs - l.x0) * 4 + static_cast<ptrdiff_t>(y - l.y0) * l.stride;
+      float* __restrict o = row + static_cast<ptrdiff_t>(xs - job.x0) * 4;
+      for (int i = 0; i < xe - xs; ++i, p += 4, o += 4) {
         const float keep = 1.0f - p[3];
-        for (int c = 0; c < 4; ++c) acc[c] = acc[c] * keep + p[c];
+        for (int c = 0; c < 4; ++c) o[c] = o[c] * keep + p[c];
       }
-      float* o = row + static_cast<ptrdiff_t>(x - job.x0) * 4;
-      for (int c = 0; c < 4; ++c) o[c] = acc[c];
     }
   }
 }

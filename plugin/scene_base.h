@@ -2,6 +2,7 @@
 // The base of the effects that draw a flat scene of deduv pieces, and the
 // one render routine they share: bake, hold, draw.
 #include <array>
+#include <cstdint>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -35,6 +36,9 @@ class SceneBase : public OFX::ImageEffect {
   virtual bool pickOverlay(const OFX::PenArgs& args) { return false; }
   virtual bool dragFilmItem(const OFX::PenArgs& args) { return false; }
   virtual bool dropFilmItem(const OFX::PenArgs& args) { return false; }
+  // The position parameter the overlay drags for a selection index (pieces
+  // 0..2, the text 3, the camera frames 4 and 5); null when it has none.
+  virtual OFX::Double2DParam* positionParam(int index) { return nullptr; }
   // The effect's length: the output clip's frame count, else 120.
   virtual double durationFrames();
 
@@ -43,17 +47,19 @@ class SceneBase : public OFX::ImageEffect {
   deduv::cu::HoldSlot& gpuHold() { return gpuHold_; }
   // Set while the host shows this instance's last GPU failure.
   std::atomic<bool>& gpuFailureShown() { return gpuFailureShown_; }
+  // The overlay's selection (-1: nothing); only the overlay, on the host's
+  // interface thread, reads and sets it.
+  int32_t selectedIndex() const { return selectedIndex_; }
+  void setSelectedIndex(int32_t index) { selectedIndex_ = index; }
 
  protected:
-  static constexpr int kScenePieceParams = 56;
-  std::array<OFX::Param*, kScenePieceParams> scenePieceParams_{};
-  int selectedOverlayItem_ = -1;
   OFX::Clip* outputClip_ = nullptr;
 
  private:
   deduv::FrameHold frameHold_;
   deduv::cu::HoldSlot gpuHold_;
   std::atomic<bool> gpuFailureShown_{false};
+  int32_t selectedIndex_ = -1;
 };
 
 // Returns false to fail the render; sees the baked frame before it is drawn.

@@ -49,12 +49,14 @@ note() {
 }
 note_host() {
   if [ "$1" = render ]; then
-    local a prev="" out=""
+    local a prev="" out="" overlay=""
     for a in "$@"; do
       if [ "$prev" = --out ]; then out=$a; fi
+      if [ "$prev" = --overlay ]; then overlay=$a; fi
       prev=$a
     done
     note "$out" "$host_program" "$@"
+    if [ -n "$overlay" ]; then note "$overlay" "$host_program" "$@"; fi
   fi
   "$host_program" "$@"
 }
@@ -292,6 +294,24 @@ for shot in 30:walk 84:wave; do
   render "out/world-figures-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 \
     --time "${shot%%:*}" --param scenefile="$PWD/examples/figures/world.json"
 done
+
+# Vellora Scene: three of the demo's pictures and a line of text under a
+# camera move from a wide start to a closer end, and the same frame with its
+# viewer overlay drawn on (green start frame, orange end frame, piece boxes).
+render out/scene.png "$world_bundle" com.tolvane.vellora.scene --size 1920x1080 --time 40 \
+  --param p1file="$PWD/out/background-blueprint.png" --param p2file="$PWD/out/emoji-bulb-t9.png" \
+  --param p3file="$PWD/out/background-kraft-notes.png" --param text="Three pictures, one sheet" \
+  --param camstartzoom=0.8 --param camend=0.55,0.5 --param camendzoom=1.15 --overlay out/scene-overlay.png
+written+=(out/scene-overlay.png)
+# Vellora Scene Multi: the same three pictures as input clips.
+render out/scenemulti.png "$world_bundle" com.tolvane.vellora.scenemulti --size 1920x1080 --time 40 \
+  --clip Source=out/background-kraft-notes.png --clip Piece1=out/background-blueprint.png \
+  --clip Piece2=out/emoji-bulb-t9.png --clip Piece3=out/background-school-notebook.png --param text="From three clips"
+# Vellora Multi-Input: a background with three emoji stacked over it (each
+# from the bottom-left corner at its own size).
+render out/multiin.png "$world_bundle" com.tolvane.vellora.multiin --size 1920x1080 \
+  --clip Source=out/background-kraft-notes.png --clip Element2=out/emoji-fire-t4.png \
+  --clip Element3=out/emoji-thumbs-dark.png --clip Element5=out/emoji-bulb-t9.png
 
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done

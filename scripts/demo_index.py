@@ -26,6 +26,9 @@ EFFECT_NAMES = {
     "com.tolvane.vellora.text": "Vellora Text",
     "com.tolvane.vellora.emoji": "Vellora Emojis",
     "com.tolvane.vellora.world": "Vellora World",
+    "com.tolvane.vellora.scene": "Vellora Scene",
+    "com.tolvane.vellora.scenemulti": "Vellora Scene Multi",
+    "com.tolvane.vellora.multiin": "Vellora Multi-Input",
 }
 # Programs other than the host, likewise.
 PROGRAM_NAMES = {

@@ -60,7 +60,7 @@ const void* fetchSuiteFor(BundleState* bundle, const char* name, int version) {
     else if (n == "OfxProgressSuite" && (version == 1 || version == 2)) suite = progressSuite(version);
     else if (n == "OfxTimeLineSuite" && version == 1) suite = timeLineSuite();
     else if (n == kOfxInteractSuite && version == 1) suite = interactSuite();
-    else if (n == "OfxDrawSuite" && version == 1) suite = drawSuite();
+    else if (n == "OfxDrawSuite" && version == 1) suite = drawSuite(!bundle || !bundle->options.drawSuiteWithoutText);
   }
   if (bundle) {
     std::lock_guard lock(bundle->logMu);

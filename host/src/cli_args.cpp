@@ -59,6 +59,10 @@ render     renders frames to 8-bit PNG (straight alpha) or JPEG (quality 95,
   --answer yes|no       the answer to the effect's questions (default yes)
   --out FILE            output file, .png, .jpg or .jpeg, written under a
                         temporary name and renamed
+  --overlay FILE        also write the frame with the effect's viewer overlay
+                        drawn on it (its lines, frames and texts as recorded
+                        from the draw suite; texts in a small built-in font);
+                        '#' runs as in --out
   --cuda                render with CUDA enabled (the GPU render suite's render
                         arguments), for effects that declare CUDA render; the
                         images stay in host memory, so this is for effects in
@@ -169,7 +173,8 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
       inlineValue = true;
     }
     static const char* kRenderOnly[] = {"--time",   "--frames", "--size", "--param", "--press",
-                                        "--clip",   "--threads", "--answer", "--out", "--drag"};
+                                        "--clip",   "--threads", "--answer", "--out", "--drag",
+                                        "--overlay"};
     bool known = opt == "--context" || opt == "--verbose" || opt == "--host" || opt == "--cuda" ||
                  opt == "--cuda-stream";
     bool renderOnly = false;
@@ -308,6 +313,12 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
       }
       o.out = value;
       sawOut = true;
+    } else if (opt == "--overlay") {
+      if (imageFormatFor(value) == ImageFormat::Unknown) {
+        error = "--overlay: the file name must end in .png, .jpg or .jpeg, got '" + value + "'";
+        return false;
+      }
+      o.overlay = value;
     }
   }
   size_t want = o.command == CliOptions::List ? 1 : 2;
@@ -332,6 +343,11 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
     }
     if (o.frames && o.frames->first != o.frames->second && o.out.find('#') == std::string::npos) {
       error = "--out needs a # for the frame number when rendering several frames";
+      return false;
+    }
+    if (o.frames && o.frames->first != o.frames->second && !o.overlay.empty() &&
+        o.overlay.find('#') == std::string::npos) {
+      error = "--overlay needs a # for the frame number when rendering several frames";
       return false;
     }
     if (o.cuda && o.strictHost) {

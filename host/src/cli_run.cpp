@@ -16,6 +16,7 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 #include "vellora_host/overlay.h"
+#include "vellora_host/overlay_image.h"
 #include "vellora_host/status.h"
 
 namespace vh {
@@ -497,6 +498,13 @@ int runRender(const CliOptions& o) {
     req.cudaEnabled = true;
     req.cudaStream = o.cudaStream ? &standInStream : nullptr;
   }
+  // Made after the edits, as a viewer opens once the clip is set up; it goes
+  // before the instance.
+  std::unique_ptr<Overlay> overlay;
+  if (!o.overlay.empty()) {
+    overlay = inst->createOverlay(&err);
+    if (!overlay) fail(err);
+  }
   bool progress = o.frames && last > first && ::isatty(2);
   // The parser bounds the range, so the count fits.
   const int count = o.frames ? static_cast<int>(static_cast<long long>(last) - first + 1) : 1;
@@ -515,6 +523,16 @@ int runRender(const CliOptions& o) {
     }
     std::string file = frameFileName(o.out, static_cast<int>(std::lround(t)));
     if (!writeImageFile(file, r.image, err)) fail("cannot write " + file + ": " + err);
+    if (overlay) {
+      OverlayView view;
+      view.time = t;
+      view.viewport = {double(r.image.width()), double(r.image.height())};
+      const OfxStatus st = overlay->draw(view);
+      if (st != kOfxStatOK && st != kOfxStatReplyDefault) fail(std::string("the overlay's draw failed: ") + statusName(st));
+      const std::string pictureFile = frameFileName(o.overlay, static_cast<int>(std::lround(t)));
+      if (!writeImageFile(pictureFile, drawOverlayCalls(r.image, overlay->drawCalls()), err))
+        fail("cannot write " + pictureFile + ": " + err);
+    }
     ++done;
     if (progress) std::fprintf(stderr, "\rframe %d/%d", done, count);
   };
@@ -545,6 +563,7 @@ int runRender(const CliOptions& o) {
     RenderResult r = inst->render(req);
     write(single, r);
   }
+  overlay.reset();
   inst.reset();
   finishStrict(o, *b);
   return 0;

@@ -105,8 +105,13 @@ OfxStatus clipGetImage(OfxImageClipHandle h, OfxTime time, const OfxRectD* regio
   obj->render = rc;
   PropertySet& ps = obj->props;
   defineImageProps(ps);
-  ps.setString(kOfxImageEffectPropPixelDepth, 0, c->props.stringOr(kOfxImageEffectPropPixelDepth).c_str());
-  ps.setString(kOfxImageEffectPropComponents, 0, kOfxImageComponentRGBA);
+  std::string depth = c->props.stringOr(kOfxImageEffectPropPixelDepth), components = kOfxImageComponentRGBA;
+  if (auto it = inst->settings.clips.find(c->name); it != inst->settings.clips.end()) {
+    if (it->second.imagePixelDepth) depth = *it->second.imagePixelDepth;
+    if (it->second.imageComponents) components = *it->second.imageComponents;
+  }
+  ps.setString(kOfxImageEffectPropPixelDepth, 0, depth.c_str());
+  ps.setString(kOfxImageEffectPropComponents, 0, components.c_str());
   ps.setString(kOfxImageEffectPropPreMultiplication, 0,
                c->props.stringOr(kOfxImageEffectPropPreMultiplication, kOfxImagePreMultiplied).c_str());
   ps.setDouble(kOfxImageEffectPropRenderScale, 0, scale.x);

@@ -135,11 +135,12 @@ OfxStatus drawText(OfxDrawContextHandle h, const char* text, const OfxPointD* po
 }
 
 const OfxDrawSuiteV1 kDraw = {getColour, setColour, setLineWidth, setLineStipple, draw, drawText};
+const OfxDrawSuiteV1 kDrawWithoutText = {getColour, setColour, setLineWidth, setLineStipple, draw, nullptr};
 
 }  // namespace
 
 const void* interactSuite() { return &kInteract; }
-const void* drawSuite() { return &kDraw; }
+const void* drawSuite(bool withText) { return withText ? &kDraw : &kDrawWithoutText; }
 
 InstanceState* interactInstance(const void* h) {
   auto* i = checked<InteractObject>(h);

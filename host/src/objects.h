@@ -321,7 +321,7 @@ const void* messageSuite(int version);
 const void* progressSuite(int version);
 const void* timeLineSuite();
 const void* interactSuite();
-const void* drawSuite();
+const void* drawSuite(bool withText = true);
 
 // The instance that a handle given to a suite belongs to: the effect's,
 // else the calling thread's.

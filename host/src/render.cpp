@@ -91,7 +91,8 @@ OfxStatus regionOfDefinition(InstanceState& s, double t, OfxPointD scale, OfxRec
   return st;
 }
 
-OfxStatus regionsOfInterest(InstanceState& s, double t, OfxPointD scale, const OfxRectI& window) {
+OfxStatus regionsOfInterest(InstanceState& s, double t, OfxPointD scale, const OfxRectI& window,
+                            std::map<std::string, OfxRectD>* answers = nullptr) {
   OfxRectD roi{window.x1 / scale.x, window.y1 / scale.y, window.x2 / scale.x, window.y2 / scale.y};
   PropertySet in, out;
   in.defineDouble(kOfxPropTime, {t});
@@ -101,7 +102,14 @@ OfxStatus regionsOfInterest(InstanceState& s, double t, OfxPointD scale, const O
     if (!c->isOutput()) out.defineDouble(kOfxImageClipPropRoI_ + c->name, {roi.x1, roi.y1, roi.x2, roi.y2});
   argsOwner(in, s, "regions of interest in");
   argsOwner(out, s, "regions of interest out");
-  return s.callAction(kOfxImageEffectActionGetRegionsOfInterest, &in, &out);
+  const OfxStatus st = s.callAction(kOfxImageEffectActionGetRegionsOfInterest, &in, &out);
+  if (answers)
+    for (auto& c : s.effect->clips)
+      if (!c->isOutput()) {
+        auto v = out.doubles(kOfxImageClipPropRoI_ + c->name);
+        if (v.size() == 4) (*answers)[c->name] = OfxRectD{v[0], v[1], v[2], v[3]};
+      }
+  return st;
 }
 
 OfxStatus framesNeeded(InstanceState& s, double t) {
@@ -334,6 +342,13 @@ OfxStatus Instance::clipPreferences() {
 OfxStatus Instance::regionOfDefinition(double t, OfxPointD scale, OfxRectD& rod) {
   state_->applySettings();
   return vh::regionOfDefinition(*state_, t, scale, rod);
+}
+
+OfxStatus Instance::regionsOfInterest(double t, OfxPointD scale, const OfxRectI& window,
+                                      std::map<std::string, OfxRectD>& rois) {
+  state_->applySettings();
+  rois.clear();
+  return vh::regionsOfInterest(*state_, t, scale, window, &rois);
 }
 
 RenderResult Instance::render(const RenderRequest& asked) {

@@ -137,8 +137,17 @@ class WorldPlugin : public SceneBase {
     return deduv::buildWorldFrame(*scene, time + worldTimeOffset(), fps, width, frameHeight, true);
   }
 
-  // Scene pieces carry no names or pictures yet, so no index names a piece.
-  std::string statusText(int) override { return {}; }
+  // "logo (logo.png)" or "title (text)"; empty for an index no piece has.
+  std::string statusText(int index) override {
+    deduv::WorldPtr scene = deduv::loadWorldCached(sceneFilePath());
+    if (!scene) return {};
+    for (const deduv::Piece& piece : scene->pieces) {
+      if (piece.index != index) continue;
+      return piece.name + " (" + (piece.picture.empty() ? std::string("text") : world::fileNameOfPath(piece.picture)) +
+             ")";
+    }
+    return {};
+  }
 
   bool overlayActive(const OFX::InteractArgs&) override { return true; }
   bool showsCameraMarkers() override { return false; }

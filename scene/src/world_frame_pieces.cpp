@@ -261,6 +261,7 @@ std::vector<FlatItem> tapes(const WorldFrameBuild& b, const Piece& piece, const 
       tape.parentRotation = j == 0 ? 84 : 96;
     }
     tape.seed = card.seed + 501 + j;
+    tape.pieceIndex = -1;  // held by a piece, not one itself
     tape.attachAlpha = piece.tape == 2 ? 0.765 : 0.27;
     out.push_back(std::move(tape));
   }
@@ -278,6 +279,7 @@ void addPieces(WorldFrameBuild& b, FlatFrame& frame) {
     pl.px = piece.x;
     pl.py = piece.y;
     FlatItem& item = pl.item;
+    item.pieceIndex = piece.index;  // every line and part of it moves the file's piece
     // 3. A piece on a figure's limb goes where the pose puts that part.
     if (!hangOnFigure(b, piece, pl)) continue;
     // 4. Travel is not read yet: every other piece stays in place.

@@ -110,6 +110,40 @@ TEST_F(CliTest, DragsGoThroughTheOverlayInOrderWithTheParameters) {
   EXPECT_NE(r.err.find("--drag: com.vellora.hostprobe.transition has no overlay interact"), std::string::npos) << r.err;
 }
 
+// The probe's overlay draws a red line from (0, 0) to (gain × 100, 100) and
+// "gain" at (10, 20); the overlay picture shows both over the frame.
+TEST_F(CliTest, TheOverlayPictureShowsWhatTheOverlayDrew) {
+  RunResult r = run({"render", VH_PROBE_BUNDLE, "com.vellora.hostprobe", "--size", "128x128", "--param", "gain=1",
+                     "--out", path("frame.png"), "--overlay", path("overlay.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  vh::Image frame, overlay;
+  std::string err;
+  ASSERT_TRUE(vh::readImageFile(path("frame.png"), frame, err)) << err;
+  ASSERT_TRUE(vh::readImageFile(path("overlay.png"), overlay, err)) << err;
+  auto red = [](const vh::Image& img, int x, int y) {
+    const float* p = img.at(x, y);
+    return p[0] > 0.9f && p[1] < 0.1f && p[2] < 0.1f && p[3] > 0.9f;
+  };
+  for (int i : {5, 50, 99}) {
+    EXPECT_TRUE(red(overlay, i, i)) << i;
+    EXPECT_FALSE(red(frame, i, i)) << i;
+  }
+  EXPECT_FALSE(red(overlay, 110, 110));  // past the line's end
+  EXPECT_FALSE(red(overlay, 60, 20));
+  int text = 0;
+  for (int y = 20; y < 30; ++y)
+    for (int x = 10; x < 42; ++x) text += red(overlay, x, y);
+  EXPECT_GT(text, 40);  // "GAIN" in the built-in capitals
+  // Everything else is the frame as rendered.
+  EXPECT_EQ(overlay.at(120, 5)[0], frame.at(120, 5)[0]);
+
+  // An effect without an overlay is told in one line.
+  r = run({"render", VH_PROBE_BUNDLE, "com.vellora.hostprobe.transition", "--size", "4x4", "--out", path("t.png"),
+           "--overlay", path("t-overlay.png")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("has no overlay interact"), std::string::npos) << r.err;
+}
+
 TEST_F(CliTest, FiltersReadTheirInputPicture) {
   vh::Image in = vh::Image::make(4, 4);
   for (int y = 0; y < 4; ++y)

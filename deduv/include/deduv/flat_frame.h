@@ -129,6 +129,10 @@ struct FlatItem {
   double wiggle = -1;
   double wander = -1;
   int32_t deduvTexture = 0;  // <= 0: the frame's
+  // The effect's piece this item shows (a Scene piece or text, a World
+  // piece's place in its file); -1 for what is no piece (tape, glow, hand):
+  // the viewer overlay gives only pieces a box.
+  int32_t pieceIndex = -1;
 };
 
 struct FlatFrame {

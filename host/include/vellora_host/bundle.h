@@ -32,6 +32,8 @@ struct HostOptions {
   // Descriptor property sets accept properties they do not define (the
   // host then defines them on first set); otherwise kOfxStatErrUnknown.
   bool lenientDescriptors = false;
+  // The draw suite without drawText (a null entry), as some viewers give it.
+  bool drawSuiteWithoutText = false;
 };
 
 struct SuiteRequest {

@@ -24,6 +24,7 @@ struct CliOptions {
   int threads = 1;
   bool answerYes = true;
   std::string out;
+  std::string overlay;  // also the frame with the effect's overlay drawn on it
   bool verbose = false;
   bool strictHost = false;  // --host strict
   bool cuda = false;        // render with CUDA enabled, as a GPU host asks

@@ -34,6 +34,11 @@ struct ClipSettings {
   std::optional<std::string> premultiplication;  // default kOfxImagePreMultiplied
   std::optional<bool> connected;                 // default: input clips with a picture, and Output
   std::optional<double> pixelAspectRatio;
+  // What the clip's images say they hold instead of float RGBA (say
+  // kOfxBitDepthByte or kOfxImageComponentNone), as a host that hands out
+  // something else would. The pixels stay float RGBA.
+  std::optional<std::string> imagePixelDepth;
+  std::optional<std::string> imageComponents;
 };
 
 struct InstanceSettings {
@@ -151,6 +156,10 @@ class Instance {
   OfxStatus endEdit();
   OfxStatus clipPreferences();
   OfxStatus regionOfDefinition(double time, OfxPointD scale, OfxRectD& rod);
+  // The regions of interest of every input clip for a render window (pixels),
+  // as the effect answers them (the window itself where it keeps the default).
+  OfxStatus regionsOfInterest(double time, OfxPointD scale, const OfxRectI& window,
+                              std::map<std::string, OfxRectD>& rois);
   OfxStatus purgeCaches();
   OfxStatus syncPrivateData();
 
