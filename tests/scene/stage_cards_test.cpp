@@ -298,3 +298,77 @@ TEST(StageCards, FigureCardsKeepTheirPartsOnLayers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A figure of half height 0.5 on a card at [0, 0] whose walk starts at 2 s.
+World figureWorld(const FigureAction& walk, const FigureAction& turn) {
+  World w;
+  Piece part;
+  part.name = "walker";
+  part.figure = 0;
+  part.part = 0;
+  part.objectHalfWidth = 0.2;
+  part.objectHalfHeight = 0.5;
+  w.pieces.push_back(part);
+  Piece dog;
+  dog.name = "dog";
+  dog.text = "dog";
+  w.pieces.push_back(dog);
+  Figure figure;
+  figure.name = "walker";
+  figure.actions = {walk, turn};
+  w.figures.push_back(figure);
+  return w;
+}
+
+TEST(StageCards, AFigureCardMarchesAlongItsWalksAndFacesACard) {
+  FigureAction walk;
+  walk.verb = "walk";
+  walk.at = 2;
+  walk.toX = 1;
+  walk.toY = 0;
+  walk.hasTo = true;
+  walk.until = 9;  // what the sheet worked out; the card's march decides
+  FigureAction turn;
+  turn.verb = "turn";
+  turn.at = 4;
+  turn.toName = "Dog";
+  World w = figureWorld(walk, turn);
+  const std::string text =
+      "{\"surfaces\": [{\"kind\": \"table\", \"name\": \"desk\"}], \"cards\": [{\"piece\": \"walker\", \"on\": "
+      "\"desk\", \"at\": [0, 0]}, {\"piece\": \"dog\", \"on\": \"desk\", \"at\": [0.5, 0]}]}";
+  JsonReader reader(text);
+  JsonValue value;
+  ASSERT_TRUE(reader.readValue(value, 0));
+  readStage(w, w, value);
+  ASSERT_TRUE(w.stage);
+  const StageCard& card = w.stage->cards[0];
+  ASSERT_EQ(card.marchPath.size(), 3u);
+  EXPECT_EQ(card.marchPath[1], (StagePair{0, 0}));
+  EXPECT_EQ(card.marchPath[2], (StagePair{1, 0}));
+  ASSERT_EQ(card.marchTimes.size(), 3u);
+  EXPECT_EQ(card.marchTimes[1], 2);
+  EXPECT_NEAR(card.marchTimes[2], 2 + 1 / 0.7, 1e-12);
+  EXPECT_NEAR(card.marchEnd, 3.43, 0.005);
+  EXPECT_EQ(card.marchStart, 2);
+  EXPECT_NEAR(w.figures[0].actions[0].until, 2 + 1 / 0.7, 1e-12);
+  EXPECT_EQ(w.figures[0].actions[1].turnDirection, 1);  // the dog stands to its right
+  EXPECT_TRUE(w.errors.empty()) << all(w);
+
+  // A march the file gives wins; a turn towards no card is reported.
+  turn.toName = "cat";
+  World v = figureWorld(walk, turn);
+  const std::string own =
+      "{\"cards\": [{\"piece\": \"walker\", \"march\": {\"path\": [[0, 0], [2, 0]], \"start\": 1, \"end\": 5}}]}";
+  JsonReader ownReader(own);
+  JsonValue ownValue;
+  ASSERT_TRUE(ownReader.readValue(ownValue, 0));
+  readStage(v, v, ownValue);
+  ASSERT_TRUE(v.stage);
+  EXPECT_TRUE(v.stage->cards[0].marchTimes.empty());
+  EXPECT_EQ(v.figures[0].actions[0].until, 9);
+  EXPECT_EQ(v.errors, (std::vector<std::string>{"stage.cards[0]: turn: there's no card called \"cat\" to face"}));
+}
+
+}  // namespace
