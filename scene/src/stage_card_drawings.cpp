@@ -1,6 +1,4 @@
-// Cards that show a drawing of the scene: the last drawing of the card's
-// piece name that belongs to a piece (drawings made from path pieces are
-// passed over), measured from its strokes.
+// Cards that show a drawing of the scene, measured from its strokes.
 #include <algorithm>
 #include <unordered_map>
 
@@ -24,14 +22,7 @@ int32_t partOf(const Drawing& d, std::size_t stroke) {
 
 }  // namespace
 
-bool readDrawingContent(const World& target, const JsonValue& card, StageCard& c) {
-  int32_t found = -1;
-  for (std::size_t k = target.drawings.size(); k-- > 0;)
-    if (target.drawings[k].name == c.piece && target.drawings[k].pieceIndex >= 0) {
-      found = int32_t(k);
-      break;
-    }
-  if (found < 0) return false;
+void readDrawingContent(const World& target, int32_t found, const JsonValue& card, StageCard& c) {
   const Drawing& d = target.drawings[std::size_t(found)];
   c.drawing = found;
   double pad = d.lineWidth;
@@ -67,7 +58,6 @@ bool readDrawingContent(const World& target, const JsonValue& card, StageCard& c
       b.minY = std::min(b.minY, y), b.maxY = std::max(b.maxY, y);
     }
   }
-  return true;
 }
 
 }  // namespace deduv

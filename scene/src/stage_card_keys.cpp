@@ -1,6 +1,8 @@
 // A stage card's motions, entrance, glow, reveal, march, sink and lie
 // events. Every fault is reported and the card keeps its other keys.
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 
 #include "scene/fields.h"
 #include "scene/times.h"
@@ -22,21 +24,32 @@ bool movesPartsOnLayers(const std::string& deduv) {
   return deduv == "collage" || deduv == "sticker" || deduv == "printed";
 }
 
-// The position in the card's pieces of the last piece whose part is `name`.
-int32_t lastPartIndex(const World& target, const StageCard& c, const std::string& name) {
-  for (std::size_t k = c.pieces.size(); k-- > 0;) {
+// The positions in the card's pieces of each part name, made once per
+// card: many motions or glows never scan many pieces each.
+using PartPlaces = std::unordered_map<std::string, std::vector<std::size_t>>;
+
+PartPlaces partPlaces(const World& target, const StageCard& c) {
+  PartPlaces places;
+  for (std::size_t k = 0; k < c.pieces.size(); ++k) {
     const int32_t p = c.pieces[k];
-    if (p >= 0 && std::size_t(p) < target.pieces.size() && target.pieces[std::size_t(p)].partName == name)
-      return int32_t(k);
+    if (p >= 0 && std::size_t(p) < target.pieces.size() && !target.pieces[std::size_t(p)].partName.empty())
+      places[target.pieces[std::size_t(p)].partName].push_back(k);
   }
-  return -1;
+  return places;
+}
+
+// The position in the card's pieces of the last piece whose part is `name`.
+int32_t lastPartIndex(const PartPlaces& places, const std::string& name) {
+  const auto it = places.find(name);
+  return it == places.end() ? -1 : int32_t(it->second.back());
 }
 
 std::string noPart(const StageCard& c, const std::string& part) {
   return stageQuoted(c.name) + " has no part called " + stageQuoted(part);
 }
 
-void readMotion(World& w, const World& target, const JsonValue& m, const std::string& path, StageCard& c) {
+void readMotion(World& w, const World& target, const PartPlaces& places, const JsonValue& m, const std::string& path,
+                StageCard& c) {
   if (m.kind != JsonObject) {
     addError(w, path, "should be { \"part\": \"record\", \"kind\": \"spin\" }");
     return;
@@ -76,11 +89,11 @@ void readMotion(World& w, const World& target, const JsonValue& m, const std::st
   readNumber(w, m, "squash", motion.squash, path, 0.05, 20);
   readNumber(w, m, "phase", motion.phase, path, -1000, 1000);
   if (!motion.disc.empty()) {
-    motion.discIndex = lastPartIndex(target, c, motion.disc);
+    motion.discIndex = lastPartIndex(places, motion.disc);
     if (motion.discIndex < 0) addError(w, path + ".disc", noPart(c, motion.disc));
   }
   if (!motion.part.empty()) {
-    motion.partIndex = lastPartIndex(target, c, motion.part);
+    motion.partIndex = lastPartIndex(places, motion.part);
     if (motion.partIndex < 0) {
       const std::vector<std::string> parts = cardPartNames(target, c);
       std::string list;
@@ -106,12 +119,13 @@ void readCardMotions(World& w, const World& target, const JsonValue& card, const
   const JsonValue* v = card.find("motion");
   if (!v) return;
   const std::string base = path + ".motion";
+  const PartPlaces places = partPlaces(target, c);
   if (v->kind != JsonList) {
-    readMotion(w, target, *v, base, c);
+    readMotion(w, target, places, *v, base, c);
     return;
   }
   for (std::size_t i = 0; i < v->items.size(); ++i)
-    readMotion(w, target, v->items[i], base + "[" + std::to_string(i) + "]", c);
+    readMotion(w, target, places, v->items[i], base + "[" + std::to_string(i) + "]", c);
 }
 
 void readCardEntrance(World& w, const JsonValue& card, const std::string& path, StageCard& c) {
@@ -152,21 +166,17 @@ void readCardGlow(World& w, const World& target, const JsonValue& card, const st
   }
   const std::string at = path + ".glow";
   c.glowPerPiece.assign(c.pieces.size(), -1.0);
+  const PartPlaces places = partPlaces(target, c);
   for (const auto& [key, value] : v->members) {
     if (key == "note") continue;
     if (value.kind != JsonNumber || !(value.number >= 0) || !std::isfinite(value.number)) {
       addError(w, at + "." + printableText(key), "should be a number (its own light, x its colour)");
       continue;
     }
-    bool found = false;
-    for (std::size_t k = 0; k < c.pieces.size(); ++k) {
-      const int32_t p = c.pieces[k];
-      if (p >= 0 && std::size_t(p) < target.pieces.size() && target.pieces[std::size_t(p)].partName == key) {
-        c.glowPerPiece[k] = value.number;
-        found = true;
-      }
-    }
-    if (!found) addError(w, at, noPart(c, key));
+    const auto it = places.find(key);
+    if (it == places.end()) addError(w, at, noPart(c, key));
+    else
+      for (const std::size_t k : it->second) c.glowPerPiece[k] = value.number;
     c.partGlows.push_back({key, value.number});
   }
   if (c.deduv != "collage")

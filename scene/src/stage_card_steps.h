@@ -9,9 +9,9 @@
 
 namespace deduv {
 
-// A card showing the last drawing of its piece name (a drawing that belongs
-// to a piece): its bounds, parts and look. False when there is none.
-bool readDrawingContent(const World& target, const JsonValue& card, StageCard& c);
+// A card showing drawing number `drawing` of the World: its bounds, part
+// boxes and look.
+void readDrawingContent(const World& target, int32_t drawing, const JsonValue& card, StageCard& c);
 
 void readCardMotions(World& w, const World& target, const JsonValue& card, const std::string& path, StageCard& c);
 void readCardEntrance(World& w, const JsonValue& card, const std::string& path, StageCard& c);

@@ -165,9 +165,21 @@ void measurePieces(const World& target, StageCard& c) {
   }
 }
 
+// The World's pieces and drawings by name, looked up once per card.
+struct ContentNames {
+  std::unordered_map<std::string, std::vector<int32_t>> pieces;  // in World order
+  std::unordered_map<std::string, int32_t> drawings;             // the last of a name that belongs to a piece
+  explicit ContentNames(const World& target) {
+    for (std::size_t k = 0; k < target.pieces.size(); ++k) pieces[target.pieces[k].name].push_back(int32_t(k));
+    for (std::size_t k = 0; k < target.drawings.size(); ++k)
+      if (target.drawings[k].pieceIndex >= 0) drawings[target.drawings[k].name] = int32_t(k);
+  }
+};
+
 // A card that shows pieces (or else a drawing) by name. False when the
 // card is dropped.
-bool readPieceContent(World& w, const World& target, const JsonValue& e, const std::string& path, StageCard& c) {
+bool readPieceContent(World& w, const World& target, const ContentNames& names, const JsonValue& e,
+                      const std::string& path, StageCard& c) {
   c.piece = c.name;
   readText(w, e, "piece", c.piece, path);
   if (c.name.empty()) c.name = c.piece;
@@ -175,13 +187,15 @@ bool readPieceContent(World& w, const World& target, const JsonValue& e, const s
     addError(w, path, "needs \"piece\" (the name of a piece in \"pieces\": a drawing, picture, text or emoji)");
     return false;
   }
-  for (std::size_t k = 0; k < target.pieces.size(); ++k)
-    if (target.pieces[k].name == c.piece) c.pieces.push_back(int32_t(k));
-  if (!c.pieces.empty()) {
+  if (const auto it = names.pieces.find(c.piece); it != names.pieces.end()) {
+    c.pieces = it->second;
     measurePieces(target, c);
     return true;
   }
-  if (readDrawingContent(target, e, c)) return true;
+  if (const auto it = names.drawings.find(c.piece); it != names.drawings.end()) {
+    readDrawingContent(target, it->second, e, c);
+    return true;
+  }
   addError(w, keyPath(path, "piece"), "there's no piece called " + stageQuoted(c.piece));
   return false;
 }
@@ -307,6 +321,7 @@ void readStageCards(World& w, World& target, const JsonValue& stage, StageDef& s
   // A name used again is one error on each later card, so a long list of
   // one name cannot fill the messages with the square of its length.
   std::unordered_map<std::string, int> names;
+  const ContentNames content(target);
   for (std::size_t i = 0; i < list->items.size(); ++i) {
     const JsonValue& e = list->items[i];
     const std::string path = "stage.cards[" + std::to_string(i) + "]";
@@ -319,7 +334,7 @@ void readStageCards(World& w, World& target, const JsonValue& stage, StageDef& s
     readText(w, e, "name", c.name, path);
     if (const JsonValue* block = e.find("block")) {
       if (!readBlock(w, e, *block, path, c)) continue;
-    } else if (!readPieceContent(w, target, e, path, c)) {
+    } else if (!readPieceContent(w, target, content, e, path, c)) {
       continue;
     }
     if (!c.pieces.empty()) {

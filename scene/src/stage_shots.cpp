@@ -2,6 +2,7 @@
 // the cards that shots lay down or stand up.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "scene/fields.h"
 #include "scene/shot_kinds.h"
@@ -19,6 +20,21 @@ const std::vector<std::string> kShotKeys = {
     "seconds", "hold",  "fast",    "continuous", "key",   "why",     "depth", "lieDown", "standUp", "mixed",
     "square", "wait",   "round",   "aim",    "open",      "okay",    "byHand", "motive", "ride"};
 
+// Cards and surfaces by name, made once for all the shots: a long list of
+// shots never scans a long list of cards for each name.
+struct StageNames {
+  std::unordered_map<std::string, std::vector<std::size_t>> cards;  // in stage order
+  std::unordered_map<std::string, std::size_t> surfaces;            // the first of a name
+  explicit StageNames(const StageDef& s) {
+    for (std::size_t k = 0; k < s.cards.size(); ++k) cards[s.cards[k].name].push_back(k);
+    for (std::size_t k = 0; k < s.surfaces.size(); ++k) surfaces.try_emplace(s.surfaces[k].name, k);
+  }
+  const std::vector<std::size_t>* cardsNamed(const std::string& name) const {
+    const auto it = cards.find(name);
+    return it == cards.end() ? nullptr : &it->second;
+  }
+};
+
 bool knownTimeOfDay(const std::string& to) {
   for (const char* name : {"dawn", "morning", "day", "noon", "evening", "dusk", "night"})
     if (to == name) return true;
@@ -32,8 +48,8 @@ std::string joinedNames(const std::vector<std::string>& names) {
 }
 
 // "ride": "card/flow" follows a flow of the card's drawing.
-void readRide(World& w, const StageDef& s, const JsonValue& e, const std::string& path, std::size_t entry,
-              StageShot& shot) {
+void readRide(World& w, const StageDef& s, const StageNames& names, const JsonValue& e, const std::string& path,
+              std::size_t entry, StageShot& shot) {
   const JsonValue* v = e.find("ride");
   if (!v) return;
   const std::size_t slash = v->kind == JsonText ? v->text.find('/') : std::string::npos;
@@ -44,13 +60,12 @@ void readRide(World& w, const StageDef& s, const JsonValue& e, const std::string
   const std::string card = v->text.substr(0, slash), flow = v->text.substr(slash + 1);
   std::vector<std::string> flows;
   bool found = false;
-  for (const StageCard& c : s.cards) {
-    if (c.name != card) continue;
-    for (const CardPart& part : c.drawingParts) {
-      flows.push_back(part.name);
-      found = found || part.name == flow;
-    }
-  }
+  if (const auto* named = names.cardsNamed(card))
+    for (const std::size_t k : *named)
+      for (const CardPart& part : s.cards[k].drawingParts) {
+        flows.push_back(part.name);
+        found = found || part.name == flow;
+      }
   if (!found) {
     addError(w, path + ".ride",
              "card " + stageQuoted(card) + " has no flow called " + stageQuoted(flow) +
@@ -98,7 +113,30 @@ void readKeys(World& w, const StageDef& s, const JsonValue& e, const std::string
   if ((keys || shot.kind == ShotKeys) && shot.keys.empty()) addError(w, path, "a \"keys\" shot needs \"keys\"");
 }
 
-void readShot(World& w, StageDef& s, const JsonValue& e, const std::string& path, std::size_t entry) {
+void checkTarget(const StageDef& s, const StageNames& names, World& w, const std::string& shotPath,
+                 const std::string& name, const std::string& key) {
+  if (name.empty() || names.cardsNamed(name)) return;
+  const std::size_t slash = name.find('/');
+  if (slash != std::string::npos) {
+    const std::string card = name.substr(0, slash), part = name.substr(slash + 1);
+    if (const auto* named = names.cardsNamed(card)) {
+      std::vector<std::string> parts;
+      for (const CardPartBox& box : s.cards[named->front()].partBoxes) {
+        if (box.name == part) return;
+        parts.push_back(box.name);
+      }
+      addError(w, shotPath + "." + key,
+               "card " + stageQuoted(card) + " has no part called " + stageQuoted(part) +
+                   (parts.empty() ? " (its drawing has no named parts)" : " (its parts: " + joinedNames(parts) + ")"));
+      return;
+    }
+  }
+  if (names.surfaces.count(name)) return;
+  addError(w, shotPath + "." + key, "there's no card or surface called " + stageQuoted(name));
+}
+
+void readShot(World& w, StageDef& s, const StageNames& names, const JsonValue& e, const std::string& path,
+              std::size_t entry) {
   warnUnknownKeys(w, e, path, kShotKeys);
   StageShot shot;
   std::string kind = "wide";
@@ -124,12 +162,12 @@ void readShot(World& w, StageDef& s, const JsonValue& e, const std::string& path
              "should be \"follow\" (the action or the flow), \"reveal\" (pull out to show context), \"connect\" "
              "(travel to the next subject), \"focus\" (in on the part named) or \"hold\"");
   readBool(w, e, "cut", shot.cut, path);
-  readRide(w, s, e, path, entry, shot);
+  readRide(w, s, names, e, path, entry, shot);
   const bool rides = shot.subject.size() >= 6 && shot.subject.compare(shot.subject.size() - 5, 5, "@ride") == 0;
-  if (!rides) checkShotTarget(s, w, path, shot.subject, "subject");
-  checkShotTarget(s, w, path, shot.from, "from");
-  checkShotTarget(s, w, path, shot.to, "to");
-  checkShotTarget(s, w, path, shot.focus, "focus");
+  if (!rides) checkTarget(s, names, w, path, shot.subject, "subject");
+  checkTarget(s, names, w, path, shot.from, "from");
+  checkTarget(s, names, w, path, shot.to, "to");
+  checkTarget(s, names, w, path, shot.focus, "focus");
   if (e.find("start")) readTime(w, e, "start", shot.start, path);
   if (!readTime(w, e, "arrive", shot.arrive, path)) {
     shot.arrive = shot.start >= 0 ? shot.start : 0;
@@ -206,33 +244,7 @@ void readShot(World& w, StageDef& s, const JsonValue& e, const std::string& path
 
 void checkShotTarget(const StageDef& s, World& w, const std::string& shotPath, const std::string& name,
                      const std::string& key) {
-  if (name.empty()) return;
-  for (const StageCard& c : s.cards)
-    if (c.name == name) return;
-  const std::size_t slash = name.find('/');
-  if (slash != std::string::npos) {
-    const std::string card = name.substr(0, slash), part = name.substr(slash + 1);
-    const StageCard* found = nullptr;
-    for (const StageCard& c : s.cards)
-      if (c.name == card) {
-        found = &c;
-        break;
-      }
-    if (found) {
-      std::vector<std::string> parts;
-      for (const CardPartBox& box : found->partBoxes) {
-        if (box.name == part) return;
-        parts.push_back(box.name);
-      }
-      addError(w, shotPath + "." + key,
-               "card " + stageQuoted(card) + " has no part called " + stageQuoted(part) +
-                   (parts.empty() ? " (its drawing has no named parts)" : " (its parts: " + joinedNames(parts) + ")"));
-      return;
-    }
-  }
-  for (const StageSurface& f : s.surfaces)
-    if (f.name == name) return;
-  addError(w, shotPath + "." + key, "there's no card or surface called " + stageQuoted(name));
+  checkTarget(s, StageNames(s), w, shotPath, name, key);
 }
 
 void readLightChanges(World& w, const JsonValue& stage, StageDef& s) {
@@ -277,6 +289,7 @@ void readStageShots(World& w, const JsonValue& stage, StageDef& s) {
     addError(w, "stage.shots", "should be a list");
     return;
   }
+  const StageNames names(s);  // the cards and surfaces are read by now
   for (std::size_t i = 0; i < list->items.size(); ++i) {
     const JsonValue& e = list->items[i];
     const std::string path = "stage.shots[" + std::to_string(i) + "]";
@@ -284,7 +297,7 @@ void readStageShots(World& w, const JsonValue& stage, StageDef& s) {
       addError(w, path, "should be { \"kind\", \"subject\", \"arrive\" }");
       continue;
     }
-    readShot(w, s, e, path, i);
+    readShot(w, s, names, e, path, i);
   }
 }
 
