@@ -225,6 +225,14 @@ TEST(StageCards, CasesOfTheCardsReader) {
                        "stage.cards[4].piece: there's no piece called \"ghost\"",
                        "stage.cards[6].name: two cards are called \"dog\" (give one a \"name\")"}));
        }},
+      {"a name used three times: one error on each later card, not one per earlier card",
+       stageWith("{\"piece\": \"dog\"}, {\"piece\": \"dog\"}, {\"piece\": \"dog\"}"),
+       [](const World& w, const StageDef& s) {
+         EXPECT_EQ(s.cards.size(), 3u);
+         EXPECT_EQ(w.errors, (std::vector<std::string>{
+                                 "stage.cards[1].name: two cards are called \"dog\" (give one a \"name\")",
+                                 "stage.cards[2].name: two cards are called \"dog\" (give one a \"name\")"}));
+       }},
       {"blocks: a house's bounds count its roof; an extrude takes its outline's extent; colours from one colour",
        stageWith("{\"name\": \"h\", \"block\": {\"shape\": \"House\", \"size\": 0.3, \"roof\": 0.1, \"colors\": {}}}, "
                  "{\"name\": \"e\", \"block\": {\"shape\": \"extrude\", \"outline\": [[0, 0], [0.5, 0], [0.25, 0.4]]}}, "
