@@ -222,8 +222,7 @@ void addPullTabs(World& m, const JsonValue& b, const Book& book, const std::vect
                                    {"start", num(at)},
                                    {"end", num(at + 0.6)}}));
     if (spreads[S].at > 0) card.members.emplace_back("appear", num(spreads[S].at + book.T));
-    if (S + 1 < spreads.size() && spreads[S + 1].at > 0)
-      card.members.emplace_back("disappear", num(spreads[S + 1].at));
+    if (S + 1 < spreads.size() && spreads[S + 1].at > 0) card.members.emplace_back("disappear", num(spreads[S + 1].at));
     cards.items.push_back(std::move(card));
   }
 }
@@ -246,14 +245,16 @@ void timeCardsOnSpreads(World& m, const Book& book, const std::vector<BookSpread
     const bool hasNext = found + 1 < spreads.size();
     const double N = hasNext ? spreads[found + 1].at : 0;
     const JsonValue* at = card.find("at");
-    const bool rightPage = at && at->kind == JsonList && !at->items.empty() && at->items[0].kind == JsonNumber &&
-                           at->items[0].number > 0;
+    const bool rightPage =
+        at && at->kind == JsonList && !at->items.empty() && at->items[0].kind == JsonNumber && at->items[0].number > 0;
     const auto add = [&card](const char* key, JsonValue value) {
       if (!card.find(key)) card.members.emplace_back(key, std::move(value));
     };
     add("on", text(book.name));
-    if (A > 0) add("appear", num(A + 0.9 * book.T));
-    else if (book.hasOpens) add("appear", num(book.opens + 0.9 * book.T));
+    if (A > 0)
+      add("appear", num(A + 0.9 * book.T));
+    else if (book.hasOpens)
+      add("appear", num(book.opens + 0.9 * book.T));
     add("entrance", text("popup"));
     if (hasNext && N > 0) {
       add("lieDown", JsonValue(Members{{"at", num(N - 0.45)}, {"seconds", num(0.4)}}));
@@ -275,10 +276,18 @@ void appendNumber(std::string& out, double x) {
 
 void appendValue(std::string& out, const JsonValue& v, const std::string& indent) {
   switch (v.kind) {
-    case JsonNull: out += "null"; return;
-    case JsonBool: out += v.boolean ? "true" : "false"; return;
-    case JsonNumber: appendNumber(out, v.number); return;
-    case JsonText: out += quoteJsonString(v.text); return;
+    case JsonNull:
+      out += "null";
+      return;
+    case JsonBool:
+      out += v.boolean ? "true" : "false";
+      return;
+    case JsonNumber:
+      appendNumber(out, v.number);
+      return;
+    case JsonText:
+      out += quoteJsonString(v.text);
+      return;
     case JsonList: {
       bool flat = true;
       for (const JsonValue& item : v.items) flat = flat && item.kind != JsonList && item.kind != JsonObject;
@@ -341,8 +350,9 @@ JsonValue readBook(World& m, World& target, const JsonValue& stage, std::vector<
       if (const JsonValue* h = e.find("height"); h && h->kind == JsonNumber) sh = h->number;
     }
   if (!found) {
-    addError(m, std::string(kBook) + ".on",
-             "\"" + printableText(book.on) + "\" isn't one of the stage's surfaces (the desk or table the book lies on)");
+    addError(
+        m, std::string(kBook) + ".on",
+        "\"" + printableText(book.on) + "\" isn't one of the stage's surfaces (the desk or table the book lies on)");
     return out;
   }
   const double bx = sx + book.atX, bz = sz - book.atBack;
@@ -370,8 +380,8 @@ JsonValue readBook(World& m, World& target, const JsonValue& stage, std::vector<
   addPageCards(book, spreads, cards);
   if (book.hasOpens)
     cards.items.push_back([&] {
-      JsonValue c = lyingCard(book.name + " front cover", book.name + " cover", book.name, 0.25 * book.w, 0, book.d,
-                              0.006);
+      JsonValue c =
+          lyingCard(book.name + " front cover", book.name + " cover", book.name, 0.25 * book.w, 0, book.d, 0.006);
       c.members.emplace_back("disappear", num(book.opens + book.T / 2));
       c.members.emplace_back("motion", openMotion("left", book.opens, -1, book.T / 2));
       return c;

@@ -16,9 +16,7 @@ struct Extent {
   bool empty() const { return !(minX <= maxX); }
 };
 
-int32_t partOf(const Drawing& d, std::size_t stroke) {
-  return stroke < d.strokePart.size() ? d.strokePart[stroke] : 0;
-}
+int32_t partOf(const Drawing& d, std::size_t stroke) { return stroke < d.strokePart.size() ? d.strokePart[stroke] : 0; }
 
 }  // namespace
 

@@ -13,7 +13,7 @@ namespace deduv {
 namespace {
 
 bool knownMotion(const std::string& kind) {
-  static const char* const kKinds[] = {"spin", "sway", "curl", "bob",    "pulse", "tip",
+  static const char* const kKinds[] = {"spin", "sway", "curl",   "bob",  "pulse", "tip",
                                        "fall", "rise", "wiggle", "open", "globe"};
   for (const char* k : kKinds)
     if (kind == k) return true;
@@ -98,8 +98,9 @@ void readMotion(World& w, const World& target, const PartPlaces& places, const J
       const std::vector<std::string> parts = cardPartNames(target, c);
       std::string list;
       for (const std::string& p : parts) list += (list.empty() ? "" : ", ") + printableText(p);
-      addError(w, path + ".part",
-               noPart(c, motion.part) + (parts.empty() ? " (it isn't a drawing with parts)" : " (its parts: " + list + ")"));
+      addError(
+          w, path + ".part",
+          noPart(c, motion.part) + (parts.empty() ? " (it isn't a drawing with parts)" : " (its parts: " + list + ")"));
     }
   }
   c.motions.push_back(std::move(motion));
@@ -142,16 +143,19 @@ void readCardEntrance(World& w, const JsonValue& card, const std::string& path, 
     timed = readNumber(w, *v, "duration", c.entranceSeconds, at, 0.01, 10);
   }
   const std::string low = lowerCase(style);
-  c.entrance = low == "popup" || low == "pop-up" ? 1
-               : low == "drop"                   ? 2
-               : low == "pop"                    ? 3
-               : low == "fly" || low == "fly-in" ? 4
+  c.entrance = low == "popup" || low == "pop-up"  ? 1
+               : low == "drop"                    ? 2
+               : low == "pop"                     ? 3
+               : low == "fly" || low == "fly-in"  ? 4
                : low == "thump" || low == "stamp" ? 5
                                                   : 0;
   if (!timed) {
-    if (c.entrance == 1) c.entranceSeconds = 0.55;
-    else if (c.entrance == 4) c.entranceSeconds = 0.8;
-    else if (c.entrance == 5) c.entranceSeconds = 0.35;
+    if (c.entrance == 1)
+      c.entranceSeconds = 0.55;
+    else if (c.entrance == 4)
+      c.entranceSeconds = 0.8;
+    else if (c.entrance == 5)
+      c.entranceSeconds = 0.35;
   }
   if (c.entrance == 0 && low != "none" && low != "cut")
     addError(w, at, stageQuoted(style) + " isn't a stage entrance; use popup, drop, pop, fly or none");
@@ -174,7 +178,8 @@ void readCardGlow(World& w, const World& target, const JsonValue& card, const st
       continue;
     }
     const auto it = places.find(key);
-    if (it == places.end()) addError(w, at, noPart(c, key));
+    if (it == places.end())
+      addError(w, at, noPart(c, key));
     else
       for (const std::size_t k : it->second) c.glowPerPiece[k] = value.number;
     c.partGlows.push_back({key, value.number});
@@ -209,8 +214,10 @@ void readCardRevealMarchSink(World& w, const JsonValue& card, const std::string&
             points.push_back({p.items[0].number, p.items[1].number});
       // A single spot is no path: the card keeps none, so a figure's walks
       // may still make one.
-      if (points.size() < 2) addError(w, at + ".path", "needs at least two spots [across, back]");
-      else c.marchPath = std::move(points);
+      if (points.size() < 2)
+        addError(w, at + ".path", "needs at least two spots [across, back]");
+      else
+        c.marchPath = std::move(points);
       readTime(w, *v, "start", c.marchStart, at);
       readTime(w, *v, "end", c.marchEnd, at);
     } else {

@@ -15,11 +15,10 @@ namespace deduv {
 namespace {
 
 const std::vector<std::string> kCardKeys = {
-    "name",   "piece",  "on",      "at",       "pos",      "pose",    "scale",   "height", "lift",  "turn",
-    "roll",   "tilt",   "deduv",   "layerGap", "appear",   "entrance", "sway",   "bob",    "spin",  "phase",
-    "face",   "unlit",  "shadow",  "opacity",  "bright",   "reveal",  "march",   "sink",   "disappear",
-    "motion", "lieDown", "standUp", "byHand",  "through",  "glow",    "rim",     "material", "note", "page",
-    "block"};
+    "name",    "piece",   "on",     "at",       "pos",    "pose",     "scale",    "height", "lift",      "turn",
+    "roll",    "tilt",    "deduv",  "layerGap", "appear", "entrance", "sway",     "bob",    "spin",      "phase",
+    "face",    "unlit",   "shadow", "opacity",  "bright", "reveal",   "march",    "sink",   "disappear", "motion",
+    "lieDown", "standUp", "byHand", "through",  "glow",   "rim",      "material", "note",   "page",      "block"};
 
 bool finiteNumber(const JsonValue& v) { return v.kind == JsonNumber && std::isfinite(v.number); }
 
@@ -30,8 +29,7 @@ bool readBlock(World& w, const JsonValue& e, const JsonValue& b, const std::stri
     addError(w, at, "should be { \"shape\": \"box\", \"size\": [0.4, 0.3, 0.25], \"color\": \"#e08a5a\" }");
     return false;
   }
-  warnUnknownKeys(w, b, at,
-                  {"shape", "size", "roof", "color", "colors", "shade", "tones", "sides", "outline", "note"});
+  warnUnknownKeys(w, b, at, {"shape", "size", "roof", "color", "colors", "shade", "tones", "sides", "outline", "note"});
   c.block = true;
   if (readStageChoice(w, b, "shape", c.blockShape, at) && c.blockShape != "box" && c.blockShape != "cylinder" &&
       c.blockShape != "roof" && c.blockShape != "house" && c.blockShape != "extrude")
@@ -68,8 +66,10 @@ bool readBlock(World& w, const JsonValue& e, const JsonValue& b, const std::stri
   }
   std::string shade;
   if (readStageChoice(w, b, "shade", shade, at)) {
-    if (shade == "lit") c.lit = true;
-    else if (shade != "flat") addError(w, at + ".shade", "should be \"flat\" (fixed tones) or \"lit\" (by the stage's lamp)");
+    if (shade == "lit")
+      c.lit = true;
+    else if (shade != "flat")
+      addError(w, at + ".shade", "should be \"flat\" (fixed tones) or \"lit\" (by the stage's lamp)");
   }
   double n = 0;
   if (readNumber(w, b, "tones", n, at, 2, 3)) c.tones = int32_t(n);
@@ -78,7 +78,8 @@ bool readBlock(World& w, const JsonValue& e, const JsonValue& b, const std::stri
     bool good = outline->kind == JsonList && outline->items.size() > 2;
     if (good)
       for (const JsonValue& p : outline->items)
-        good = good && p.kind == JsonList && p.items.size() == 2 && finiteNumber(p.items[0]) && finiteNumber(p.items[1]);
+        good =
+            good && p.kind == JsonList && p.items.size() == 2 && finiteNumber(p.items[0]) && finiteNumber(p.items[1]);
     c.outline.clear();
     if (good) {
       for (const JsonValue& p : outline->items) c.outline.push_back({p.items[0].number, p.items[1].number});
@@ -270,8 +271,10 @@ void readLook(World& w, const World& target, const StageDef& s, const JsonValue&
   readNumber(w, e, "spin", c.spin, path, -10, 10, " (turns a second)");
   readNumber(w, e, "phase", c.phase, path, -1000, 1000);
   if (const JsonValue* face = e.find("face")) {
-    if (face->kind == JsonBool) c.facesCamera = face->boolean;
-    else c.facesCamera = face->kind == JsonText && lowerCase(face->text) == "camera";
+    if (face->kind == JsonBool)
+      c.facesCamera = face->boolean;
+    else
+      c.facesCamera = face->kind == JsonText && lowerCase(face->text) == "camera";
   }
   readBool(w, e, "unlit", c.unlit, path);
   readBool(w, e, "shadow", c.shadow, path);
@@ -303,8 +306,7 @@ std::string stageQuoted(const std::string& text) {
   return out;
 }
 
-bool readStageChoice(World& w, const JsonValue& o, const std::string& key, std::string& out,
-                     const std::string& path) {
+bool readStageChoice(World& w, const JsonValue& o, const std::string& key, std::string& out, const std::string& path) {
   std::string text;
   if (!readText(w, o, key, text, path)) return false;
   out = lowerCase(text);
@@ -346,7 +348,8 @@ void readStageCards(World& w, World& target, const JsonValue& stage, StageDef& s
         std::string deduv;
         if (const JsonValue* d = e.find("deduv"); d && d->kind == JsonText) {
           deduv = lowerCase(d->text);
-          if (deduv == "printed" || deduv == "sticker") c.deduv = deduv;
+          if (deduv == "printed" || deduv == "sticker")
+            c.deduv = deduv;
           else if (deduv != "collage")
             addWarning(w, keyPath(path, "deduv"),
                        "a figure's parts move on their pins only on collage, sticker or printed deduv: drawn as "

@@ -14,8 +14,7 @@ namespace deduv {
 // "\"text\"", kept on one line.
 std::string stageQuoted(const std::string& text);
 // A lower-cased choice word; false when absent or not text (readText's message).
-bool readStageChoice(World& w, const JsonValue& o, const std::string& key, std::string& out,
-                     const std::string& path);
+bool readStageChoice(World& w, const JsonValue& o, const std::string& key, std::string& out, const std::string& path);
 
 // "cards": the cards read from `target`'s pieces, drawings and figures
 // (whose walks and turns the cards may rewrite). Cards read from entries at

@@ -15,10 +15,10 @@ namespace deduv {
 namespace {
 
 const std::vector<std::string> kShotKeys = {
-    "name",  "kind",    "subject", "from",   "to",        "arrive",  "blend", "cut",    "lens",   "distance",
-    "height", "aperture", "turn",  "rise",   "move",      "side",    "focus", "rackSeconds", "keys", "start",
-    "seconds", "hold",  "fast",    "continuous", "key",   "why",     "depth", "lieDown", "standUp", "mixed",
-    "square", "wait",   "round",   "aim",    "open",      "okay",    "byHand", "motive", "ride"};
+    "name",    "kind",     "subject", "from",       "to",   "arrive", "blend",  "cut",         "lens",    "distance",
+    "height",  "aperture", "turn",    "rise",       "move", "side",   "focus",  "rackSeconds", "keys",    "start",
+    "seconds", "hold",     "fast",    "continuous", "key",  "why",    "depth",  "lieDown",     "standUp", "mixed",
+    "square",  "wait",     "round",   "aim",        "open", "okay",   "byHand", "motive",      "ride"};
 
 // Cards and surfaces by name, made once for all the shots: a long list of
 // shots never scans a long list of cards for each name.
@@ -81,7 +81,8 @@ void readKeys(World& w, const StageDef& s, const JsonValue& e, const std::string
   const JsonValue* keys = e.find("keys");
   if (keys) {
     if (keys->kind != JsonList || keys->items.empty()) {
-      addError(w, path + ".keys", "should be a list of { \"t\", \"pos\", \"look\", \"lens\", \"focus\", \"aperture\" }");
+      addError(w, path + ".keys",
+               "should be a list of { \"t\", \"pos\", \"look\", \"lens\", \"focus\", \"aperture\" }");
     } else {
       for (std::size_t k = 0; k < keys->items.size(); ++k) {
         const JsonValue& item = keys->items[k];
@@ -94,15 +95,21 @@ void readKeys(World& w, const StageDef& s, const JsonValue& e, const std::string
         ShotKey key;
         readTime(w, item, "t", key.t, at);
         std::array<double, 3> p{};
-        if (readStagePoint(w, item, "pos", p, at)) key.pos = {p[0], p[1], p[2]};
-        else addError(w, at, "needs \"pos\"");
-        if (readStagePoint(w, item, "look", p, at)) key.look = {p[0], p[1], p[2]};
-        else addError(w, at, "needs \"look\"");
+        if (readStagePoint(w, item, "pos", p, at))
+          key.pos = {p[0], p[1], p[2]};
+        else
+          addError(w, at, "needs \"pos\"");
+        if (readStagePoint(w, item, "look", p, at))
+          key.look = {p[0], p[1], p[2]};
+        else
+          addError(w, at, "needs \"look\"");
         key.lens = s.lens;
         readNumber(w, item, "lens", key.lens, at, 8, 100);
         if (const JsonValue* focus = item.find("focus")) {
-          if (focus->kind == JsonNumber && std::isfinite(focus->number)) key.focusDistance = focus->number;
-          else if (focus->kind == JsonText) key.focusName = focus->text;
+          if (focus->kind == JsonNumber && std::isfinite(focus->number))
+            key.focusDistance = focus->number;
+          else if (focus->kind == JsonText)
+            key.focusName = focus->text;
         }
         readNumber(w, item, "aperture", key.aperture, at, 0, 8);
         shot.keys.push_back(std::move(key));
@@ -142,8 +149,7 @@ void readShot(World& w, StageDef& s, const StageNames& names, const JsonValue& e
   std::string kind = "wide";
   readStageChoice(w, e, "kind", kind, path);
   const int32_t k = shotKindFromName(kind);
-  if (k < 0)
-    addError(w, path + ".kind", stageQuoted(kind) + " isn't a shot; use one of: " + shotKindList());
+  if (k < 0) addError(w, path + ".kind", stageQuoted(kind) + " isn't a shot; use one of: " + shotKindList());
   shot.kind = k < 0 ? ShotWide : k;
   readText(w, e, "name", shot.name, path);
   if (shot.name.empty()) shot.name = std::string(shotKindName(shot.kind)) + " " + std::to_string(entry + 1);
@@ -180,8 +186,10 @@ void readShot(World& w, StageDef& s, const StageNames& names, const JsonValue& e
   shot.secondsFixed = readNumber(w, e, "seconds", shot.seconds, path, 0.05, 120, " (seconds the move takes)");
   readNumber(w, e, "hold", shot.hold, path, 0, 60, " (seconds still after the move lands)");
   if (const JsonValue* fast = e.find("fast")) {
-    if (fast->kind == JsonText) shot.fast = fast->text;
-    else if (fast->kind == JsonBool && fast->boolean) shot.fast = "yes";
+    if (fast->kind == JsonText)
+      shot.fast = fast->text;
+    else if (fast->kind == JsonBool && fast->boolean)
+      shot.fast = "yes";
   }
   readBool(w, e, "continuous", shot.continuous, path);
   readBool(w, e, "key", shot.key, path);
@@ -199,7 +207,8 @@ void readShot(World& w, StageDef& s, const StageNames& names, const JsonValue& e
   readNumber(w, e, "wait", shot.wait, path, 0, 30, " (seconds still after the cut, before the move)");
   readNumber(w, e, "round", shot.round, path, -180, 180, " (degrees round the subject)");
   if (e.find("aim"))
-    shot.aimGiven = readNumberPair(w, e, "aim", shot.aim[0], shot.aim[1], path, "[across, up] (units from the subject's centre)");
+    shot.aimGiven =
+        readNumberPair(w, e, "aim", shot.aim[0], shot.aim[1], path, "[across, up] (units from the subject's centre)");
   if (const JsonValue* open = e.find("open")) {
     const std::string at = path + ".open";
     if (open->kind == JsonObject) {
@@ -234,7 +243,8 @@ void readShot(World& w, StageDef& s, const StageNames& names, const JsonValue& e
   if (readStageChoice(w, e, "side", shot.side, path) && shot.side != "left" && shot.side != "right")
     addError(w, path + ".side", "should be \"left\" or \"right\"");
   readKeys(w, s, e, path, shot);
-  if (entry == 0) shot.blend = 0;
+  if (entry == 0)
+    shot.blend = 0;
   else if (shot.start < 0 && !s.shots.empty() && shot.arrive < s.shots.back().arrive)
     addError(w, path + ".arrive", "comes before the shot before it (" + secondsText(s.shots.back().arrive) + ")");
   s.shots.push_back(std::move(shot));

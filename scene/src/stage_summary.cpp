@@ -163,7 +163,8 @@ std::string cardJson(const StageCard& c, const std::string& indent) {
     events.push_back("{\"at\": " + num(e.time) + ", \"seconds\": " + num(e.seconds) + ", \"lies\": " + b(e.lies) + "}");
   f.add("events", list(events));
   std::vector<std::string> glows;
-  for (const PartGlow& g : c.partGlows) glows.push_back("{\"part\": " + jsonText(g.part) + ", \"glow\": " + num(g.glow) + "}");
+  for (const PartGlow& g : c.partGlows)
+    glows.push_back("{\"part\": " + jsonText(g.part) + ", \"glow\": " + num(g.glow) + "}");
   std::vector<std::string> perPiece;
   for (const double g : c.glowPerPiece) perPiece.push_back(num(g));
   f.add("partGlows", "{\"parts\": " + list(glows) + ", \"perPiece\": " + list(perPiece) + "}");

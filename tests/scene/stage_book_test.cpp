@@ -1,5 +1,7 @@
 // The pop-up book: its expanded stage as golden JSON text, the pieces and
 // surfaces it adds, the cards it times, and the faults that stop it.
+#include "scene/stage_book.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 
 #include "scene/scene.h"
 #include "scene/stage.h"
-#include "scene/stage_book.h"
 #include "scene/stage_reader.h"
 
 namespace {
@@ -64,8 +65,8 @@ TEST(StageBook, ExpandedStageMatchesItsGoldenText) {
 }
 
 TEST(StageBook, TwoSpreadsOpeningAtTwoSeconds) {
-  const auto w = bookScene(
-      "{\"on\": \"desk\", \"opens\": 2, \"spreads\": [{\"name\": \"a\"}, {\"name\": \"b\", \"at\": 6}]}");
+  const auto w =
+      bookScene("{\"on\": \"desk\", \"opens\": 2, \"spreads\": [{\"name\": \"a\"}, {\"name\": \"b\", \"at\": 6}]}");
   EXPECT_TRUE(w->errors.empty()) << w->errors.front();
   ASSERT_TRUE(w->stage);
   const StageDef& s = *w->stage;
@@ -89,8 +90,10 @@ TEST(StageBook, TwoSpreadsOpeningAtTwoSeconds) {
     const char* name;
     double lift, appear, disappear, motionAt;
   };
-  const Want want[] = {{"book a right", 0.003, 2, 6.6, 6},     {"book a left", 0.002, 2.6, 7.2, 1.4},
-                       {"book b right", 0.0025, 6, -1, -1},    {"book b left", 0.0025, 6.6, -1, 5.4},
+  const Want want[] = {{"book a right", 0.003, 2, 6.6, 6},
+                       {"book a left", 0.002, 2.6, 7.2, 1.4},
+                       {"book b right", 0.0025, 6, -1, -1},
+                       {"book b left", 0.0025, 6.6, -1, 5.4},
                        {"book front cover", 0.006, -1, 2.6, 2}};
   for (const Want& c : want) {
     SCOPED_TRACE(c.name);
@@ -121,24 +124,36 @@ TEST(StageBook, FaultsAreReportedAndReadingGoesOn) {
   const Case cases[] = {
       {"a surface not found (names compared exactly) adds nothing",
        "{\"on\": \"Desk\", \"spreads\": [{\"name\": \"a\"}]}",
-       {"stage.book.on: \"Desk\" isn't one of the stage's surfaces (the desk or table the book lies on)"}, 1, 0},
+       {"stage.book.on: \"Desk\" isn't one of the stage's surfaces (the desk or table the book lies on)"},
+       1,
+       0},
       {"a size of [0, 0] is refused for the default one",
        "{\"on\": \"desk\", \"size\": [0, 0], \"spreads\": [{\"name\": \"a\"}]}",
        {"stage.book.size: should be [width, depth] above 0 (units: both pages together, and front to back); using "
         "[1.2, 0.8]"},
-       4, 2},
-      {"a negative depth is refused too", "{\"on\": \"desk\", \"size\": [1, -2], \"spreads\": [{\"name\": \"a\"}]}",
+       4,
+       2},
+      {"a negative depth is refused too",
+       "{\"on\": \"desk\", \"size\": [1, -2], \"spreads\": [{\"name\": \"a\"}]}",
        {"stage.book.size: should be [width, depth] above 0 (units: both pages together, and front to back); using "
         "[1.2, 0.8]"},
-       4, 2},
-      {"no spread: pieces and surfaces, no cards", "{\"on\": \"desk\", \"spreads\": [1]}",
+       4,
+       2},
+      {"no spread: pieces and surfaces, no cards",
+       "{\"on\": \"desk\", \"spreads\": [1]}",
        {"stage.book.spreads[0]: should be { \"name\", \"at\": time, \"left\": piece, \"right\": piece }",
         "stage.book.spreads: needs at least one spread"},
-       4, 0},
-      {"a later spread without \"at\"", "{\"on\": \"desk\", \"spreads\": [{}, {}]}",
-       {"stage.book.spreads[1]: needs \"at\": when the page turns to it (a word)"}, 4, 4},
-      {"a book that is not an object", "[1]",
-       {"stage.book: should be { \"on\": \"desk\", \"at\": [x, back], \"size\": [w, d], \"spreads\": [ ... ] }"}, 1,
+       4,
+       0},
+      {"a later spread without \"at\"",
+       "{\"on\": \"desk\", \"spreads\": [{}, {}]}",
+       {"stage.book.spreads[1]: needs \"at\": when the page turns to it (a word)"},
+       4,
+       4},
+      {"a book that is not an object",
+       "[1]",
+       {"stage.book: should be { \"on\": \"desk\", \"at\": [x, back], \"size\": [w, d], \"spreads\": [ ... ] }"},
+       1,
        0},
   };
   for (const Case& c : cases) {
@@ -179,7 +194,8 @@ TEST(StageBook, BookCardsAreMarkedAfterTheFilesOwn) {
 
 TEST(StageBook, CardsOnASpreadPopUpAndLieDownAtTheNextTurn) {
   const auto w = bookScene(
-      "{\"on\": \"desk\", \"spreads\": [{\"name\": \"a\"}, {\"name\": \"b\", \"at\": 4}, {\"name\": \"c\", \"at\": 8}]}",
+      "{\"on\": \"desk\", \"spreads\": [{\"name\": \"a\"}, {\"name\": \"b\", \"at\": 4}, {\"name\": \"c\", \"at\": "
+      "8}]}",
       ", \"cards\": [{\"name\": \"r\", \"piece\": \"boat\", \"page\": \"b\", \"at\": [0.2, 0.1]}, {\"name\": \"l\", "
       "\"piece\": \"boat\", \"page\": \"b\", \"at\": [-0.2, 0.1]}, {\"name\": \"own\", \"piece\": \"boat\", \"page\": "
       "\"b\", \"appear\": 1, \"entrance\": \"drop\"}, {\"name\": \"x\", \"piece\": \"boat\", \"page\": \"z\"}]");

@@ -30,8 +30,8 @@ std::shared_ptr<World> stageScene(const std::string& stage) {
 }
 
 std::string stageWith(const std::string& cards, const std::string& extra = "") {
-  return "{\"surfaces\": [{\"kind\": \"table\", \"name\": \"desk\"}, {\"kind\": \"wall\"}]" + extra +
-         ", \"cards\": [" + cards + "]}";
+  return "{\"surfaces\": [{\"kind\": \"table\", \"name\": \"desk\"}, {\"kind\": \"wall\"}]" + extra + ", \"cards\": [" +
+         cards + "]}";
 }
 
 bool has(const std::vector<std::string>& lines, const std::string& line) {
@@ -131,8 +131,8 @@ TEST(StageCards, CasesOfTheCardsReader) {
          ASSERT_EQ(s.cards[0].motions.size(), 2u);
          EXPECT_EQ(s.cards[0].motions[0].amount, -90);
          EXPECT_EQ(s.cards[0].motions[1].amount, -1);
-         EXPECT_EQ(w.errors, (std::vector<std::string>{
-                                 "stage.cards[0].motion[1].amount: -90 is out of range (0 to 360)"}));
+         EXPECT_EQ(w.errors,
+                   (std::vector<std::string>{"stage.cards[0].motion[1].amount: -90 is out of range (0 to 360)"}));
        }},
       {"a motion part on a picture card: it isn't a drawing with parts",
        stageWith("{\"piece\": \"dog\", \"motion\": {\"part\": \"tail\", \"kind\": \"wiggle\"}}"),
@@ -158,10 +158,11 @@ TEST(StageCards, CasesOfTheCardsReader) {
                        "\"printed\" (each moving part its own layer)"}));
        }},
       {"entrances: popup 0.55 s, popup with duration 1, cut without an error, an unknown style reported",
-       stageWith("{\"piece\": \"dog\", \"entrance\": \"popup\"}, {\"name\": \"b\", \"piece\": \"dog\", \"entrance\": "
-                 "{\"style\": \"popup\", \"duration\": 1}}, {\"name\": \"c\", \"piece\": \"dog\", \"entrance\": \"cut\"}, "
-                 "{\"name\": \"d\", \"piece\": \"dog\", \"entrance\": \"Fly-In\"}, {\"name\": \"e\", \"piece\": "
-                 "\"dog\", \"entrance\": \"stamp\"}, {\"name\": \"f\", \"piece\": \"dog\", \"entrance\": \"zoom\"}"),
+       stageWith(
+           "{\"piece\": \"dog\", \"entrance\": \"popup\"}, {\"name\": \"b\", \"piece\": \"dog\", \"entrance\": "
+           "{\"style\": \"popup\", \"duration\": 1}}, {\"name\": \"c\", \"piece\": \"dog\", \"entrance\": \"cut\"}, "
+           "{\"name\": \"d\", \"piece\": \"dog\", \"entrance\": \"Fly-In\"}, {\"name\": \"e\", \"piece\": "
+           "\"dog\", \"entrance\": \"stamp\"}, {\"name\": \"f\", \"piece\": \"dog\", \"entrance\": \"zoom\"}"),
        [](const World& w, const StageDef& s) {
          ASSERT_EQ(s.cards.size(), 6u);
          const std::pair<int, double> want[] = {{1, 0.55}, {1, 1.0}, {0, 0.45}, {4, 0.8}, {5, 0.35}, {0, 0.45}};
@@ -192,8 +193,7 @@ TEST(StageCards, CasesOfTheCardsReader) {
                                    "stage.cards[2]: \"through\" and \"rim\" need the stage's \"backlight\" (the "
                                    "light behind the set)"}));
        }},
-      {"\"rim\" with a backlight says nothing",
-       stageWith("{\"piece\": \"dog\", \"rim\": 2}", ", \"backlight\": true"),
+      {"\"rim\" with a backlight says nothing", stageWith("{\"piece\": \"dog\", \"rim\": 2}", ", \"backlight\": true"),
        [](const World& w, const StageDef&) { EXPECT_TRUE(w.warnings.empty()) << all(w); }},
       {"\"lieDown\": 4 on a lying card: the pose error, and the event all the same",
        stageWith("{\"piece\": \"dog\", \"on\": \"desk\", \"pose\": \"lie\", \"lieDown\": 4, \"standUp\": {\"at\": 2, "
@@ -205,13 +205,15 @@ TEST(StageCards, CasesOfTheCardsReader) {
          EXPECT_EQ(s.cards[0].lieEvents[0].seconds, 1);
          EXPECT_EQ(s.cards[0].lieEvents[1].time, 4);
          EXPECT_TRUE(s.cards[0].lieEvents[1].lies);
-         EXPECT_TRUE(has(w.errors, "stage.cards[0].lieDown: only a standing card can lie down or stand up (this "
-                                   "one's pose is \"lie\")"))
+         EXPECT_TRUE(has(w.errors,
+                         "stage.cards[0].lieDown: only a standing card can lie down or stand up (this "
+                         "one's pose is \"lie\")"))
              << all(w);
        }},
       {"the five cases that drop a card, and a duplicate name that does not",
-       stageWith("\"dog\", {\"name\": \"b\", \"block\": 3}, {\"block\": {}}, {\"piece\": \"\"}, {\"piece\": \"ghost\"}, "
-                 "{\"piece\": \"dog\"}, {\"piece\": \"dog\"}"),
+       stageWith(
+           "\"dog\", {\"name\": \"b\", \"block\": 3}, {\"block\": {}}, {\"piece\": \"\"}, {\"piece\": \"ghost\"}, "
+           "{\"piece\": \"dog\"}, {\"piece\": \"dog\"}"),
        [](const World& w, const StageDef& s) {
          ASSERT_EQ(s.cards.size(), 2u);
          EXPECT_EQ(w.errors,
@@ -234,9 +236,10 @@ TEST(StageCards, CasesOfTheCardsReader) {
                                  "stage.cards[2].name: two cards are called \"dog\" (give one a \"name\")"}));
        }},
       {"blocks: a house's bounds count its roof; an extrude takes its outline's extent; colours from one colour",
-       stageWith("{\"name\": \"h\", \"block\": {\"shape\": \"House\", \"size\": 0.3, \"roof\": 0.1, \"colors\": {}}}, "
-                 "{\"name\": \"e\", \"block\": {\"shape\": \"extrude\", \"outline\": [[0, 0], [0.5, 0], [0.25, 0.4]]}}, "
-                 "{\"name\": \"x\", \"block\": {\"shape\": \"extrude\", \"size\": [0.2, 0.1, 0.3], \"outline\": [1, 2]}}"),
+       stageWith(
+           "{\"name\": \"h\", \"block\": {\"shape\": \"House\", \"size\": 0.3, \"roof\": 0.1, \"colors\": {}}}, "
+           "{\"name\": \"e\", \"block\": {\"shape\": \"extrude\", \"outline\": [[0, 0], [0.5, 0], [0.25, 0.4]]}}, "
+           "{\"name\": \"x\", \"block\": {\"shape\": \"extrude\", \"size\": [0.2, 0.1, 0.3], \"outline\": [1, 2]}}"),
        [](const World& w, const StageDef& s) {
          ASSERT_EQ(s.cards.size(), 3u);
          EXPECT_DOUBLE_EQ(s.cards[0].boundsHalfHeight, 0.2);
@@ -256,7 +259,8 @@ TEST(StageCards, CasesOfTheCardsReader) {
        [](const World& w, const StageDef& s) {
          EXPECT_EQ(s.cards[0].glowPerPiece, (std::vector<double>{-1, 2}));
          ASSERT_EQ(s.cards[0].partGlows.size(), 2u);
-         EXPECT_EQ(w.errors, (std::vector<std::string>{"stage.cards[0].glow: \"house\" has no part called \"chimney\""}));
+         EXPECT_EQ(w.errors,
+                   (std::vector<std::string>{"stage.cards[0].glow: \"house\" has no part called \"chimney\""}));
          EXPECT_EQ(w.warnings, (std::vector<std::string>{"stage.cards[0].glow: parts glow on their own only on a "
                                                          "collage card (\"deduv\": \"collage\")"}));
        }},
@@ -276,7 +280,9 @@ TEST(StageCards, FigureCardsKeepTheirPartsOnLayers) {
     const char* want;
     bool warns;
   };
-  const Case cases[] = {{"flat", "collage", true}, {"sticker", "sticker", false}, {"Printed", "printed", false},
+  const Case cases[] = {{"flat", "collage", true},
+                        {"sticker", "sticker", false},
+                        {"Printed", "printed", false},
                         {nullptr, "collage", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deduv ? c.deduv : "(none)");
@@ -298,8 +304,9 @@ TEST(StageCards, FigureCardsKeepTheirPartsOnLayers) {
     EXPECT_EQ(card.figure, 0);
     EXPECT_EQ(card.deduv, c.want);
     EXPECT_DOUBLE_EQ(card.layerGap, 0.0015);
-    EXPECT_EQ(has(w.warnings, "stage.cards[0].deduv: a figure's parts move on their pins only on collage, sticker or "
-                              "printed deduv: drawn as collage"),
+    EXPECT_EQ(has(w.warnings,
+                  "stage.cards[0].deduv: a figure's parts move on their pins only on collage, sticker or "
+                  "printed deduv: drawn as collage"),
               c.warns)
         << all(w);
   }

@@ -65,8 +65,8 @@ TEST(StageShots, CasesOfTheShotsReader) {
        [](const World& w, const StageDef& s) {
          EXPECT_EQ(s.shots[0].kind, ShotWide);
          EXPECT_EQ(w.errors, (std::vector<std::string>{std::string("stage.shots[0].kind: \"zoom\" isn't a shot; use "
-                                                                    "one of: ") +
-                                                        shotKindList()}));
+                                                                   "one of: ") +
+                                                       shotKindList()}));
        }},
       {"a rack with a subject and \"to\" takes \"from\" from the subject",
        withCards("{\"kind\": \"rack\", \"subject\": \"cat\", \"to\": \"dog\"}"),
@@ -76,8 +76,9 @@ TEST(StageShots, CasesOfTheShotsReader) {
          EXPECT_TRUE(w.errors.empty()) << all(w);
        }},
       {"a part that the card does not have: its parts listed at \".subject\"",
-       withCards("{\"subject\": \"house/door\"}, {\"subject\": \"house/roof\", \"arrive\": 1}, "
-                 "{\"subject\": \"cat/ear\", \"arrive\": 2}, {\"focus\": \"moon\", \"subject\": \"desk\", \"arrive\": 3}"),
+       withCards(
+           "{\"subject\": \"house/door\"}, {\"subject\": \"house/roof\", \"arrive\": 1}, "
+           "{\"subject\": \"cat/ear\", \"arrive\": 2}, {\"focus\": \"moon\", \"subject\": \"desk\", \"arrive\": 3}"),
        [](const World& w, const StageDef&) {
          EXPECT_EQ(w.errors,
                    (std::vector<std::string>{
@@ -109,8 +110,8 @@ TEST(StageShots, CasesOfTheShotsReader) {
        withCards("{\"arrive\": 3}, {\"arrive\": 2}, {\"arrive\": 1, \"start\": 0.5}"),
        [](const World& w, const StageDef& s) {
          ASSERT_EQ(s.shots.size(), 3u);
-         EXPECT_EQ(w.errors, (std::vector<std::string>{
-                                 "stage.shots[1].arrive: comes before the shot before it (3.00 s)"}));
+         EXPECT_EQ(w.errors,
+                   (std::vector<std::string>{"stage.shots[1].arrive: comes before the shot before it (3.00 s)"}));
        }},
       {"a later shot without \"arrive\" or \"start\" is reported", withCards("{\"arrive\": 0}, {\"kind\": \"hold\"}"),
        [](const World& w, const StageDef& s) {
@@ -167,8 +168,8 @@ TEST(StageShots, ALieDownShotFoldsTheStandingCardsLeftToRight) {
     c.at = {across, 0};
     return c;
   };
-  s.cards = {card("c", 0, 0.5), card("a", 0, -0.5), card("b", 0, 0), card("pinned", 1, 0), card("late", 0, 1),
-             card("lying", 0, 2), card("marching", 0, 3)};
+  s.cards = {card("c", 0, 0.5),  card("a", 0, -0.5),  card("b", 0, 0),       card("pinned", 1, 0),
+             card("late", 0, 1), card("lying", 0, 2), card("marching", 0, 3)};
   s.cards[4].appear = 4.1;
   s.cards[5].pose = "lie";
   s.cards[6].marchPath = {{0, 0}, {1, 0}};
@@ -196,7 +197,7 @@ TEST(StageShots, ALieDownShotFoldsTheStandingCardsLeftToRight) {
   StageShot up = shot;
   up.lieOrStand = -1;
   up.moveStart = 8;
-  up.moveEnd = 8.2;  // shorter than 0.6: D is 0.6
+  up.moveEnd = 8.2;              // shorter than 0.6: D is 0.6
   s.cards[2].lieEvents.clear();  // b never lay down
   s.shots = {up};
   addShotLieEvents(s);
