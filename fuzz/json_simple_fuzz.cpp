@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   sl::Json value;
-  if (!house::parseJsonSimple(text, value) && value.kind != sl::Json::Kind::Null) std::abort();
+  if (!house::parseJsonSimple(text, value) && value.kind != sl::JsonKind::Null) std::abort();
   const std::string version = house::parseUpdateManifest(text, "linux");
   if (!version.empty() && !house::parseVersion(version, nullptr)) std::abort();
   return 0;

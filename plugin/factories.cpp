@@ -209,9 +209,9 @@ class EmojiFactory : public HouseFactory<EmojiFactory> {
   }
 };
 
-class MultiInFactory : public OFX::PluginFactoryHelper<MultiInFactory> {
+class MultiInFactory : public CountedFactory<MultiInFactory> {
  public:
-  using PluginFactoryHelper::PluginFactoryHelper;
+  using CountedFactory::CountedFactory;
   void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "multiin"); }
   void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
     defineClip(d, kOfxImageEffectSimpleSourceClipName, false);
@@ -223,9 +223,9 @@ class MultiInFactory : public OFX::PluginFactoryHelper<MultiInFactory> {
   }
 };
 
-class SceneFactory : public OFX::PluginFactoryHelper<SceneFactory> {
+class SceneFactory : public CountedFactory<SceneFactory> {
  public:
-  using PluginFactoryHelper::PluginFactoryHelper;
+  using CountedFactory::CountedFactory;
   void describe(OFX::ImageEffectDescriptor& d) override {
     describeEffect(d, "scene");
     registerSceneOverlay(d);
@@ -240,9 +240,9 @@ class SceneFactory : public OFX::PluginFactoryHelper<SceneFactory> {
   }
 };
 
-class SceneMultiFactory : public OFX::PluginFactoryHelper<SceneMultiFactory> {
+class SceneMultiFactory : public CountedFactory<SceneMultiFactory> {
  public:
-  using PluginFactoryHelper::PluginFactoryHelper;
+  using CountedFactory::CountedFactory;
   void describe(OFX::ImageEffectDescriptor& d) override {
     describeEffect(d, "scenemulti");
     registerSceneOverlay(d);
@@ -258,9 +258,9 @@ class SceneMultiFactory : public OFX::PluginFactoryHelper<SceneMultiFactory> {
   }
 };
 
-class WorldFactory : public OFX::PluginFactoryHelper<WorldFactory> {
+class WorldFactory : public CountedFactory<WorldFactory> {
  public:
-  using PluginFactoryHelper::PluginFactoryHelper;
+  using CountedFactory::CountedFactory;
   void describe(OFX::ImageEffectDescriptor& d) override {
     describeEffect(d, "world");
     registerSceneOverlay(d);

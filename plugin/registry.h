@@ -76,6 +76,17 @@ class HouseFactory : public OFX::PluginFactoryHelper<FACTORY> {
   static inline std::atomic<OfxPluginEntryPoint*> storedEntry_{nullptr};
 };
 
+// The unlisted effects' factories: no panel house, but their load and unload
+// count with the listed ones, so the last unload stops the bundle's threads
+// whichever effects the host used.
+template <class FACTORY>
+class CountedFactory : public OFX::PluginFactoryHelper<FACTORY> {
+ public:
+  using OFX::PluginFactoryHelper<FACTORY>::PluginFactoryHelper;
+  void load() override { bundleLoaded(); }
+  void unload() override { bundleUnloaded(); }
+};
+
 // Finds the bundle's Resources folder from this module's path and sets the
 // asset root and the sheet folder; runs once per process.
 void locateResources();

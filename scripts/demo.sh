@@ -282,11 +282,11 @@ done
 render out/world-kits.png "$world_bundle" com.tolvane.vellora.world --size 1920x1080 --time 48 \
   --param scenefile="$PWD/examples/kits/world.json"
 
-# A travel scene: the van of examples/depth rides past layers of kit scenery
+# A travel scene: the van of examples/travel rides past layers of kit scenery
 # sliding at their depths' speeds; two frames a second apart show the parallax.
 for shot in 100:a 124:b; do
   render "out/world-depth-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 \
-    --time "${shot%%:*}" --param scenefile="$PWD/examples/depth/world.json"
+    --time "${shot%%:*}" --param scenefile="$PWD/examples/travel/world.json"
 done
 # Figures: a walker on her way, then waving while a small crowd cheers (the
 # figure kit's people, no pictures of the scene's own).

@@ -1,19 +1,11 @@
 #include "house/json.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale.h>
 
-namespace sl {
-
-const Json* Json::find(std::string_view key) const {
-  if (kind != Kind::Object) return nullptr;
-  for (const auto& m : members)
-    if (m.key == key) return &m.value;
-  return nullptr;
-}
-
-}  // namespace sl
+#include "film/document/utf8.h"
 
 namespace house {
 namespace {
@@ -25,35 +17,12 @@ locale_t cLocale() {
   return loc;
 }
 
+constexpr unsigned kReplacement = 0xFFFD;
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool isNumberChar(char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp <= 0xFFFF) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace
@@ -74,16 +43,16 @@ class JsonSimpleParser {
     } else if (c == '[') {
       if (!parseArray(v)) return false;
     } else if (c == '"') {
-      v.kind = sl::Json::Kind::String;
-      if (!parseString(v.string)) return false;
+      v.kind = sl::JsonKind::String;
+      if (!parseString(v.text)) return false;
     } else if (word("true")) {
-      v.kind = sl::Json::Kind::Boolean;
+      v.kind = sl::JsonKind::Bool;
       v.boolean = true;
     } else if (word("false")) {
-      v.kind = sl::Json::Kind::Boolean;
+      v.kind = sl::JsonKind::Bool;
       v.boolean = false;
     } else if (word("null")) {
-      v.kind = sl::Json::Kind::Null;
+      v.kind = sl::JsonKind::Null;
     } else if (!parseNumber(v)) {
       return false;
     }
@@ -120,21 +89,26 @@ class JsonSimpleParser {
         case 'u': {
           unsigned unit = 0;
           if (!readHex4(unit)) return false;
-          if (unit >= 0xD800 && unit <= 0xDBFF && text_.size() - pos_ >= 6 && text_[pos_] == '\\' &&
-              text_[pos_ + 1] == 'u') {
-            const std::size_t second = pos_;
-            pos_ += 2;
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
             unsigned low = 0;
-            if (!readHex4(low)) return false;
+            const std::size_t second = pos_;
+            if (text_.size() - pos_ >= 6 && text_[pos_] == '\\' && text_[pos_ + 1] == 'u') {
+              pos_ += 2;
+              if (!readHex4(low)) return false;
+            }
             if (low >= 0xDC00 && low <= 0xDFFF) {
               unit = (unit - 0xD800) * 0x400 + (low - 0xDC00) + 0x10000;
             } else {
-              // Not a pair: the high half stands alone and the second escape
-              // is read on its own, so no code point passes U+10FFFF.
+              // Not a pair: the high half becomes U+FFFD and the second
+              // escape is read on its own. A surrogate written as UTF-8 is
+              // not valid UTF-8 for whoever reads the text next.
               pos_ = second;
+              unit = kReplacement;
             }
+          } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            unit = kReplacement;
           }
-          appendUtf8(out, unit);
+          sl::appendUtf8(out, unit);
           break;
         }
         default:
@@ -152,7 +126,7 @@ class JsonSimpleParser {
 
  private:
   bool parseObject(sl::Json& v) {
-    v.kind = sl::Json::Kind::Object;
+    v.kind = sl::JsonKind::Object;
     ++pos_;
     skipBlanks();
     if (!atEnd() && text_[pos_] == '}') {
@@ -168,7 +142,7 @@ class JsonSimpleParser {
       ++pos_;
       sl::Json member;
       if (!parseValue(member)) return false;
-      v.members.push_back(sl::Json::Member{std::move(key), std::move(member)});
+      v.members.emplace_back(std::move(key), std::move(member));
       skipBlanks();
       if (atEnd()) return false;
       if (text_[pos_] == ',') {
@@ -184,7 +158,7 @@ class JsonSimpleParser {
   }
 
   bool parseArray(sl::Json& v) {
-    v.kind = sl::Json::Kind::Array;
+    v.kind = sl::JsonKind::Array;
     ++pos_;
     skipBlanks();
     if (!atEnd() && text_[pos_] == ']') {
@@ -194,7 +168,7 @@ class JsonSimpleParser {
     for (;;) {
       sl::Json element;
       if (!parseValue(element)) return false;
-      v.elements.push_back(std::move(element));
+      v.items.push_back(std::move(element));
       skipBlanks();
       if (atEnd()) return false;
       if (text_[pos_] == ',') {
@@ -219,8 +193,8 @@ class JsonSimpleParser {
     const std::string run(text_.substr(start, pos_ - start));
     char* end = nullptr;
     const double number = strtod_l(run.c_str(), &end, cLocale());
-    if (end != run.c_str() + run.size()) return false;
-    v.kind = sl::Json::Kind::Number;
+    if (end != run.c_str() + run.size() || !std::isfinite(number)) return false;
+    v.kind = sl::JsonKind::Number;
     v.number = number;
     return true;
   }
@@ -235,7 +209,7 @@ class JsonSimpleParser {
     if (text_.size() - pos_ < 4) return false;
     unit = 0;
     for (int i = 0; i < 4; ++i) {
-      const int h = hexValue(text_[pos_ + i]);
+      const int h = sl::hexDigitValue(text_[pos_ + i]);
       if (h < 0) return false;
       unit = unit * 16 + static_cast<unsigned>(h);
     }
@@ -262,7 +236,7 @@ bool parseJsonSimple(std::string_view text, sl::Json& out) {
 
 std::string jsonStringMember(const sl::Json& value, std::string_view key) {
   const sl::Json* m = value.find(key);
-  return m && m->isString() ? m->string : std::string();
+  return m && m->isString() ? m->text : std::string();
 }
 
 }  // namespace house

@@ -2,6 +2,7 @@
 // reader, and choices store the option's index: names and orders are fixed.
 #include "world/world_params.h"
 
+#include "film/document/crease.h"
 #include "param_helpers.h"
 
 namespace sl {
@@ -27,12 +28,6 @@ std::vector<std::string> builtinKitNames() {
 
 std::vector<std::string> deduvNames() {
   return {"white", "canvas", "card-stock", "construction", "copy", "copy-2", "heavy-brown", "kraft"};
-}
-
-std::vector<std::string> creaseChoices() {
-  std::vector<std::string> out = {"none"};
-  for (int i = 1; i <= 9; ++i) out.push_back("crease-" + std::to_string(i));
-  return out;
 }
 
 }  // namespace sl

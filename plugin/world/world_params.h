@@ -18,5 +18,4 @@ namespace sl {
 // The film engine's choice lists, in the order the choices store.
 std::vector<std::string> builtinKitNames();
 std::vector<std::string> deduvNames();
-std::vector<std::string> creaseChoices();
 }  // namespace sl

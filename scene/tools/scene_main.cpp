@@ -9,17 +9,23 @@
 // a W x H output, as JSON; fonts and tape come from the bundle's Resources.
 // vellora-scene drawing FILE [NAME] --out FILE.png: the scene's drawings (or
 // the one named) drawn whole, in their places, to look at.
+// vellora-scene stage-demo [--size WxH] --out FILE.png: renders the hand-built
+// demo stage (tiles from the bundle's Resources) into a PNG.
 // All exit 1 when the scene has errors, 2 on a usage mistake.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "deduv/asset_root.h"
+#include "deduv/worker_pool.h"
 #include "drawing_picture.h"
+#include "platform/picture_codec.h"
 #include "scene/json.h"
 #include "scene/scene.h"
 #include "scene/stage_book.h"
+#include "scene/stage_demo.h"
 #include "scene/summary.h"
 #include "scene/view_report.h"
 #include "scene/world_frame.h"
@@ -32,7 +38,8 @@ int usage() {
                "       vellora-scene check --stage-json FILE\n"
                "       vellora-scene view FILE --times FROM:TO:STEP\n"
                "       vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]\n"
-               "       vellora-scene drawing FILE [NAME] --out FILE.png\n");
+               "       vellora-scene drawing FILE [NAME] --out FILE.png\n"
+               "       vellora-scene stage-demo [--size WxH] --out FILE.png\n");
   return 2;
 }
 
@@ -99,6 +106,44 @@ int stageJson(const char* path) {
   return world->errors.empty() ? 0 : 1;
 }
 
+int stageDemo(int argc, char** argv) {
+  int width = 1280, height = 720;
+  std::string out;
+  for (int i = 2; i < argc; i += 2) {
+    if (i + 1 >= argc) return usage();
+    if (std::strcmp(argv[i], "--size") == 0) {
+      if (!readSize(argv[i + 1], width, height)) return usage();
+    } else if (std::strcmp(argv[i], "--out") == 0) {
+      out = argv[i + 1];
+    } else {
+      return usage();
+    }
+  }
+  if (out.empty()) return usage();
+  deduv::StagePlan plan = deduv::stageDemoPlan(width, height);
+  std::vector<float> image(size_t(width) * height * 4, 0.0f);
+  deduv::ImageWindow win;
+  win.pixels = image.data();
+  win.x1 = width, win.y1 = height, win.stride = width * 4;
+  plan.draw(win, deduv::RenderRect{0, 0, width, height}, deduv::workerPool());
+  // The image's row 0 is the bottom row; the file's the top.
+  std::vector<unsigned char> rgb(size_t(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const float* row = image.data() + size_t(height - 1 - y) * width * 4;
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const float v = row[x * 4 + c];
+        rgb[(size_t(y) * width + x) * 3 + c] = (unsigned char)(int((v > 0 ? (v < 1 ? v : 1) : 0) * 255.0f + 0.5f));
+      }
+  }
+  std::string error;
+  if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) {
+    std::fprintf(stderr, "vellora-scene: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,5 +179,6 @@ int main(int argc, char** argv) {
     if (world->unread) return 1;
     return vellora_scene_tool::writeDrawingPicture(*world, argc == 6 ? argv[3] : "", argv[argc - 1]);
   }
+  if (argc >= 2 && std::strcmp(argv[1], "stage-demo") == 0) return stageDemo(argc, argv);
   return usage();
 }

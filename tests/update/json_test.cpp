@@ -9,7 +9,7 @@
 
 namespace {
 
-using Kind = sl::Json::Kind;
+using Kind = sl::JsonKind;
 
 struct Case {
   const char* name;
@@ -52,6 +52,9 @@ TEST(JsonSimple, AcceptsOneValueAndNothingElse) {
       {"exponent without digits", "1e", false},
       {"lone dot", ".", false},
       {"byte-order mark is not skipped", "\xEF\xBB\xBF{}", false},
+      // Not finite: would reach integer conversions of whoever reads it.
+      {"overflowing number", "1e400", false},
+      {"overflow in a list", "[1, -1e999]", false},
   };
   for (const Case& c : cases) {
     sl::Json v;
@@ -69,7 +72,7 @@ TEST(JsonSimple, Numbers) {
     double value;
   } cases[] = {
       {"3", 3.0},        {"-12.5", -12.5}, {"1e3", 1000.0}, {"2.5E-1", 0.25}, {"+4", 4.0},
-      {"007", 7.0},      {"0.1", 0.1},     {"-0", 0.0},     {".5", 0.5},      {"1e400", HUGE_VAL},
+      {"007", 7.0},      {"0.1", 0.1},     {"-0", 0.0},     {".5", 0.5},
   };
   for (const auto& c : cases) {
     sl::Json v;
@@ -102,51 +105,54 @@ TEST(JsonSimple, StringEscapes) {
       {R"("\u0041\u00e9\u00E9")", "A\xC3\xA9\xC3\xA9"},
       {R"("\u20AC")", "\xE2\x82\xAC"},
       {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},
-      {R"("\uD83D")", "\xED\xA0\xBD"},      // lone high surrogate, kept as it is
-      {R"("\uD83Dx")", "\xED\xA0\xBDx"},
-      {R"("\uDE00")", "\xED\xB8\x80"},      // lone low surrogate
+      {R"("\uD83D")", "\xEF\xBF\xBD"},      // lone high surrogate: U+FFFD
+      {R"("\uD83Dx")", "\xEF\xBF\xBDx"},
+      {R"("\uDE00")", "\xEF\xBF\xBD"},      // lone low surrogate
       {"\"raw \xC3\xA9 \x01\"", "raw \xC3\xA9 \x01"},  // bytes copied as they are
   };
   for (const auto& c : cases) {
     sl::Json v;
     ASSERT_TRUE(house::parseJsonSimple(c.text, v)) << c.text;
     EXPECT_EQ(v.kind, Kind::String);
-    EXPECT_EQ(v.string, c.bytes) << c.text;
+    EXPECT_EQ(v.text, c.bytes) << c.text;
   }
 }
 
 // A high half pairs only with a low half; anything else after it is read
-// as its own escape.
-TEST(JsonSimple, HighSurrogateFollowedByAnythingButALowHalfStandsAlone) {
+// as its own escape, and the unpaired half becomes U+FFFD.
+TEST(JsonSimple, HighSurrogateFollowedByAnythingButALowHalfIsReplaced) {
   const struct {
     const char* text;
     std::string bytes;
   } cases[] = {
-      {R"("\uDBFF\uFFFF")", "\xED\xAF\xBF\xEF\xBF\xBF"},
-      {R"("\uD800\u0000")", std::string("\xED\xA0\x80\0", 4)},
-      {R"("\uD83D\u0041")", "\xED\xA0\xBD" "A"},
-      {R"("\uD83D\uD83D\uDE00")", "\xED\xA0\xBD\xF0\x9F\x98\x80"},
+      {R"("\uDBFF\uFFFF")", "\xEF\xBF\xBD\xEF\xBF\xBF"},
+      {R"("\uD800\u0000")", std::string("\xEF\xBF\xBD\0", 4)},
+      {R"("\uD83D\u0041")", "\xEF\xBF\xBD" "A"},
+      {R"("\uD83D\uD83D\uDE00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
       {R"("\uDBFF\uDFFF")", "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last code point
   };
   for (const auto& c : cases) {
     sl::Json v;
     ASSERT_TRUE(house::parseJsonSimple(c.text, v)) << c.text;
-    EXPECT_EQ(v.string, c.bytes) << c.text;
+    EXPECT_EQ(v.text, c.bytes) << c.text;
   }
   // Every high half against a spread of second units: no lead byte past
-  // F4 8F, that is nothing beyond U+10FFFF.
+  // F4 8F (nothing beyond U+10FFFF) and no encoded surrogate (ED A0..BF).
   char text[32];
   for (unsigned high : {0xD800u, 0xDA00u, 0xDBFFu})
     for (unsigned second = 0; second <= 0xFFFF; second += 0x0FF) {
       std::snprintf(text, sizeof text, "\"\\u%04X\\u%04X\"", high, second);
       sl::Json v;
       ASSERT_TRUE(house::parseJsonSimple(text, v)) << text;
-      const std::string& b = v.string;
+      const std::string& b = v.text;
       for (size_t i = 0; i < b.size(); ++i) {
         const auto lead = static_cast<unsigned char>(b[i]);
         EXPECT_LE(lead, 0xF4u) << text;
         if (lead == 0xF4 && i + 1 < b.size()) {
           EXPECT_LE(static_cast<unsigned char>(b[i + 1]), 0x8Fu) << text;
+        }
+        if (lead == 0xED && i + 1 < b.size()) {
+          EXPECT_LT(static_cast<unsigned char>(b[i + 1]), 0xA0u) << text;
         }
       }
     }
@@ -174,18 +180,18 @@ TEST(JsonSimple, ObjectsKeepOrderAndDuplicates) {
   ASSERT_TRUE(house::parseJsonSimple(R"({"b": true, "a": [null, false, "s"], "b": "second", "n": {}})", v));
   ASSERT_TRUE(v.isObject());
   ASSERT_EQ(v.members.size(), 4u);
-  EXPECT_EQ(v.members[0].key, "b");
-  EXPECT_EQ(v.members[2].key, "b");
-  EXPECT_EQ(v.members[2].value.string, "second");
+  EXPECT_EQ(v.members[0].first, "b");
+  EXPECT_EQ(v.members[2].first, "b");
+  EXPECT_EQ(v.members[2].second.text, "second");
   const sl::Json* a = v.find("a");
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->kind, Kind::Array);
-  ASSERT_EQ(a->elements.size(), 3u);
-  EXPECT_EQ(a->elements[0].kind, Kind::Null);
-  EXPECT_EQ(a->elements[1].kind, Kind::Boolean);
-  EXPECT_FALSE(a->elements[1].boolean);
-  EXPECT_EQ(a->elements[2].string, "s");
-  EXPECT_EQ(v.find("b")->kind, Kind::Boolean);  // the first of two
+  ASSERT_EQ(a->items.size(), 3u);
+  EXPECT_EQ(a->items[0].kind, Kind::Null);
+  EXPECT_EQ(a->items[1].kind, Kind::Bool);
+  EXPECT_FALSE(a->items[1].boolean);
+  EXPECT_EQ(a->items[2].text, "s");
+  EXPECT_EQ(v.find("b")->kind, Kind::Bool);  // the first of two
   EXPECT_EQ(v.find("missing"), nullptr);
   EXPECT_EQ(a->find("a"), nullptr);  // not an object
 

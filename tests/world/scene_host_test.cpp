@@ -295,11 +295,10 @@ TEST_P(Scene, RendersAtOnceOnManyThreadsGiveTheSameFrameAndLeaveNothingBehind) {
   instance.reset();
   std::string err;
   EXPECT_TRUE(bundle->unload(&err)) << err;
-  // As for the World: the pool stops when the module is unmapped, and this
-  // test bundle keeps itself mapped on purpose.
+  // The unload action stops every thread the effects started; only the
+  // mapping stays, as this test bundle keeps itself mapped on purpose.
   for (const std::string& f : bundle->faults())
-    if (f.find("still alive after unload") == std::string::npos && f != "binary still mapped after unload")
-      ADD_FAILURE() << f;
+    if (f != "binary still mapped after unload") ADD_FAILURE() << f;
 }
 
 VELLORA_BOTH_PROFILES(Scene);

@@ -7,9 +7,9 @@
 
 namespace {
 
-// Unlisted factories have no unload step, so objects meant to live as long
-// as the process (the GPU hold list) would look leaked to a leak checker once
-// the host unmaps the module. Tests keep it mapped instead.
+// Objects meant to live as long as the process (the GPU hold list) would
+// look leaked to a leak checker once the host unmaps the module. Tests keep
+// it mapped instead; the unload action still stops every thread.
 __attribute__((constructor)) void keepMapped() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&keepMapped), &info) && info.dli_fname)

@@ -436,12 +436,10 @@ TEST_F(World, TheStrictHostGetsTheSamePicturesWithEveryPixelWritten) {
     }
     std::string err;
     EXPECT_TRUE(bundle->unload(&err)) << err;
-    // Unlisted factories have no unload step of their own: the worker pool
-    // stops when the module is unmapped, not at the unload action. And this
-    // test bundle keeps itself mapped on purpose.
+    // The unload action stops every thread the effects started; only the
+    // mapping stays, as this test bundle keeps itself mapped on purpose.
     for (const std::string& f : bundle->faults())
-      if (f.find("still alive after unload") == std::string::npos && f != "binary still mapped after unload")
-        ADD_FAILURE() << f;
+      if (f != "binary still mapped after unload") ADD_FAILURE() << f;
   }
   ASSERT_EQ(pictures[0].size(), pictures[1].size());
   for (size_t i = 0; i < pictures[0].size(); ++i) EXPECT_TRUE(pictures[0][i].sameAs(pictures[1][i])) << i;

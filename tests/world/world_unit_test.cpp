@@ -11,6 +11,7 @@
 #include "gpu/device.h"
 #include "ofxsImageEffect.h"
 #include "scene/problem_card.h"
+#include "scene/stage_demo.h"
 #include "test_files.h"
 #include "world/world_claim.h"
 #include "world/world_effect.h"
@@ -286,6 +287,42 @@ TEST(WorldStage, AGpuRenderDrawsOnTheHostAndUploadsOnce) {
   dev.clearFailures();
   dev.free(devicePixels);
   deduv::cu::setExecutionForTesting(deduv::cu::ExecutionMode::cuda);
+}
+
+// A stage plan drawn through the World's stage target: the plan's draw takes
+// the target's image and window as they are.
+struct PlanStage : world::StageDrawing {
+  explicit PlanStage(deduv::StagePlan p) : plan(std::move(p)) {}
+  void draw(const world::StageTarget& t, deduv::WorkerPool& pool) override {
+    deduv::ImageWindow image;
+    image.pixels = t.pixels;
+    image.x0 = t.boundsX0, image.y0 = t.boundsY0, image.x1 = t.boundsX1, image.y1 = t.boundsY1;
+    image.stride = t.strideFloats;
+    plan.draw(image, deduv::RenderRect{t.windowX0, t.windowY0, t.windowX1, t.windowY1}, pool);
+  }
+  deduv::StagePlan plan;
+};
+
+TEST(WorldStage, AStagePlanDrawsOnlyItsWindowThroughTheTarget) {
+  deduv::setAssetRoot(std::string(VELLORA_RESOURCES) + "/tiles");
+  const int w = 48, h = 27;
+  std::vector<float> image(size_t(w) * h * 4, 0.25f);
+  world::StageTarget t;
+  t.pixels = image.data();
+  t.boundsX1 = w, t.boundsY1 = h, t.strideFloats = w * 4;
+  t.windowX0 = 8, t.windowY0 = 4, t.windowX1 = 40, t.windowY1 = 20;
+  PlanStage plan(deduv::stageDemoPlan(w, h));
+  ASSERT_TRUE(world::drawStage(plan, t, false));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float* p = &image[(size_t(y) * w + x) * 4];
+      const bool inside = x >= 8 && x < 40 && y >= 4 && y < 20;
+      ASSERT_EQ(p[3], inside ? 1.f : 0.25f) << x << "," << y;
+      if (inside) {
+        ASSERT_GE(p[0], 0.f);
+        ASSERT_LE(p[0], 1.f);
+      }
+    }
 }
 
 TEST(WorldStage, ACpuRenderDrawsStraightIntoTheImage) {

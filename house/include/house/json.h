@@ -1,40 +1,13 @@
 #pragma once
-// A JSON value and a strict, small parser for short documents from outside
-// (the update manifest). The parser answers only whether the whole text is
-// one value; it gives no error text or position.
+// A strict, small parser for short documents from outside (the update
+// manifest) over the film engine's JSON value. It answers only whether the
+// whole text is one value; it gives no error text or position.
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
-namespace sl {
+#include "film/document/json.h"
 
-struct Json {
-  enum class Kind { Null, Boolean, Number, String, Array, Object };
-
-  Kind kind = Kind::Null;
-  bool boolean = false;
-  double number = 0.0;
-  std::string string;                                // UTF-8 bytes
-  std::vector<Json> elements;                        // in order
-  struct Member;
-  std::vector<Member> members;  // in order, duplicates kept
-
-  bool isObject() const { return kind == Kind::Object; }
-  bool isString() const { return kind == Kind::String; }
-  bool isNumber() const { return kind == Kind::Number; }
-
-  // The first member whose key equals key byte for byte; nullptr when this
-  // is not an object or has no such member.
-  const Json* find(std::string_view key) const;
-};
-
-struct Json::Member {
-  std::string key;
-  Json value;
-};
-
-}  // namespace sl
 
 namespace house {
 
@@ -47,9 +20,10 @@ constexpr std::size_t kJsonMaxText = 1u << 20;
 // tab, CR, LF); out then holds it. On false out is null. Never throws for
 // bad input. A byte-order mark is not skipped. A number is a run of digits,
 // signs, dots and exponent letters that must read whole as one number
-// ("1.2.3" and "-" fail). A \u escape of a high surrogate pairs only with a
-// following low one; unpaired halves are kept alone, so the output never
-// holds a code point past U+10FFFF.
+// ("1.2.3" and "-" fail) and must be finite ("1e400" fails). A \u escape of
+// a high surrogate pairs only with a following low one; a half that is not
+// part of a pair reads as U+FFFD, so the output is always valid UTF-8 where
+// the escapes are concerned.
 bool parseJsonSimple(std::string_view text, sl::Json& out);
 
 // The text of the first member named key when it is a string; else empty.

@@ -1,0 +1,89 @@
+// The stage renderer on the demo set at 1080p, on every core and on one,
+// beside a memset of the same frame; counters give each pass's share of a
+// draw (per cent) and the resident memory after the runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "deduv/asset_root.h"
+#include "deduv/worker_pool.h"
+#include "scene/stage_demo.h"
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+const deduv::StagePlan& demoPlan() {
+  static const deduv::StagePlan plan = [] {
+    deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
+    return deduv::stageDemoPlan(kW, kH);
+  }();
+  return plan;
+}
+
+// Resident set size in MiB, from /proc.
+double residentMiB() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atof(line + 6);
+  std::fclose(f);
+  return kb / 1024;
+}
+
+void drawDemo(benchmark::State& state, deduv::WorkerPool& pool) {
+  deduv::StagePlan plan = demoPlan();
+  std::vector<float> image(std::size_t(kW) * kH * 4);
+  deduv::ImageWindow win;
+  win.pixels = image.data();
+  win.x1 = kW, win.y1 = kH, win.stride = kW * 4;
+  deduv::StagePassTimes sum, t;
+  for (auto _ : state) {
+    plan.draw(win, deduv::RenderRect{0, 0, kW, kH}, pool, &t);
+    benchmark::DoNotOptimize(image.data());
+    sum.textures += t.textures, sum.shadowMap += t.shadowMap, sum.main += t.main, sum.blurGrid += t.blurGrid;
+    sum.bloom += t.bloom, sum.final += t.final, sum.print += t.print;
+  }
+  const double total =
+      sum.textures + sum.shadowMap + sum.main + sum.blurGrid + sum.bloom + sum.final + sum.print;
+  if (total > 0) {
+    state.counters["textures%"] = 100 * sum.textures / total;
+    state.counters["shadow%"] = 100 * sum.shadowMap / total;
+    state.counters["main%"] = 100 * sum.main / total;
+    state.counters["blurGrid%"] = 100 * sum.blurGrid / total;
+    state.counters["bloom%"] = 100 * sum.bloom / total;
+    state.counters["final%"] = 100 * sum.final / total;
+  }
+  state.counters["threads"] = pool.threadCount();
+  state.counters["rssMiB"] = residentMiB();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size() * sizeof(float)));
+}
+
+void BM_StageDemoAllCores(benchmark::State& state) { drawDemo(state, deduv::workerPool()); }
+BENCHMARK(BM_StageDemoAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StageDemoOneCore(benchmark::State& state) {
+  deduv::WorkerPool one(1);
+  drawDemo(state, one);
+}
+BENCHMARK(BM_StageDemoOneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_Memset1080p(benchmark::State& state) {
+  std::vector<float> frame(std::size_t(kW) * kH * 4);
+  for (auto _ : state) {
+    std::memset(frame.data(), 0, frame.size() * sizeof(float));
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size() * sizeof(float)));
+}
+BENCHMARK(BM_Memset1080p)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,73 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "film/document/json.h"
+#include "platform/files.h"
+
+namespace sl {
+
+namespace {
+
+// The whole of a regular file no larger than the limit. Opened without
+// waiting, so a named pipe given as a film never blocks the caller.
+bool readBounded(const std::string& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) > kJsonMaxFileBytes) {
+    ::close(fd);
+    return false;
+  }
+  out.resize(std::size_t(st.st_size));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  ::close(fd);
+  // A file that shrank while it was read ends where it ended.
+  out.resize(done);
+  return true;
+}
+
+}  // namespace
+
+bool readJsonFile(const std::string& path, Json& out, std::string& error) {
+  out = Json();
+  std::string text;
+  if (!readBounded(path, text)) {
+    error = "can't open " + path;
+    return false;
+  }
+  std::string message;
+  if (!parseJson(text, out, message)) {
+    error = path + ": " + message;
+    return false;
+  }
+  return true;
+}
+
+bool writeJsonFile(const std::string& path, const Json& value, std::string& error) {
+  // Renaming over a link would cut it and leave the file it names as it was.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = "can't replace " + path + " (not a regular file)";
+    return false;
+  }
+  std::string why;
+  if (platform::writeFileAtomically(path, jsonEditedText(value), &why)) return true;
+  if (why.rfind("cannot create", 0) == 0 || path.empty() || path.back() == '/')
+    error = "can't write " + path + " (" + why + ")";
+  else if (why.rfind("cannot rename", 0) == 0)
+    error = "can't replace " + path + " (" + why + ")";
+  else
+    error = "write failed: " + path + " (" + why + ")";
+  return false;
+}
+
+}  // namespace sl

@@ -1,0 +1,268 @@
+// The stage renderer on the CPU: slot textures through the cache, then one
+// parallel-for over rows per pass (shadow map, main, bloom x 3, final), each
+// row writing only its own cells, then the print pass.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "deduv/pixel/stage_pixel.h"
+#include "deduv/tiles.h"
+#include "deduv/worker_pool.h"
+#include "scene/stage_plan.h"
+#include "scene/stage_texture.h"
+
+namespace deduv {
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+constexpr int kMaxShadowSize = 8192;
+const std::uint8_t kZeroWord[4] = {0, 0, 0, 0};
+const std::uint8_t kDummyPixel[4] = {0, 0, 0, 0};
+const float kDummyField[1] = {1e9f};
+
+// A slot's content drawn into a texture of its pixel rectangle.
+std::shared_ptr<StageTexture> drawSlot(const StageTextureSlot& slot, WorkerPool& pool) {
+  auto tex = std::make_shared<StageTexture>();
+  const int w = slot.x1 - slot.x0, h = slot.y1 - slot.y0;
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return tex;
+  std::vector<float> picture(std::size_t(w) * h * 4, 0.0f);
+  ImageWindow win;
+  win.pixels = picture.data();
+  win.x0 = slot.x0, win.y0 = slot.y0, win.x1 = slot.x1, win.y1 = slot.y1;
+  win.stride = w * 4;
+  slot.frame.drawCpu(win, RenderRect{slot.x0, slot.y0, slot.x1, slot.y1}, pool);
+  tex->width = w, tex->height = h;
+  makeStageTexture(picture.data(), std::ptrdiff_t(w) * 4, w, h, tex->pixels, tex->levels);
+  tex->bytes = tex->pixels.size();
+  return tex;
+}
+
+StageTexDesc emptyTexture() {
+  StageTexDesc d{};
+  d.pixels = kZeroWord;
+  d.levels = 1;
+  return d;
+}
+
+StageTexDesc describe(const StageTexture& t) {
+  StageTexDesc d = emptyTexture();
+  if (t.width <= 0 || t.height <= 0 || t.levels < 1 || t.levels > kStageMaxLevels) return d;
+  std::uint64_t at = 0;
+  for (int k = 0; k < t.levels; ++k) {
+    d.offset[k] = at;
+    at += std::uint64_t(levelSize(t.width, k)) * std::uint64_t(levelSize(t.height, k)) * 4u;
+  }
+  if (at != t.pixels.size()) return d;  // not a chain of this size
+  d.pixels = t.pixels.data();
+  d.width = t.width, d.height = t.height, d.levels = t.levels;
+  return d;
+}
+
+// Bins the pixel code can walk without bounds checks: `tiles` + 1 starts,
+// rising, within the index list, every index naming an item.
+bool binsSound(const std::vector<int>& starts, const std::vector<int>& index, std::int64_t tiles, std::size_t items) {
+  if (tiles <= 0 || starts.size() != std::size_t(tiles) + 1 || starts[0] < 0) return false;
+  for (std::size_t t = 1; t < starts.size(); ++t)
+    if (starts[t] < starts[t - 1]) return false;
+  if (std::size_t(starts.back()) > index.size()) return false;
+  for (int k = starts[0]; k < starts.back(); ++k)
+    if (index[std::size_t(k)] < 0 || std::size_t(index[std::size_t(k)]) >= items) return false;
+  return true;
+}
+
+double msSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPool& pool, StagePassTimes* times) {
+  StagePassTimes local;
+  StagePassTimes& T = times ? *times : local;
+  // 1. Slot textures, fetched only when some item samples one.
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool sampled = std::any_of(items.begin(), items.end(),
+                                   [](const StageQuad& q) { return q.slot >= 0 && !(q.flags & kStagePieces); });
+  std::vector<std::shared_ptr<StageTexture>> held;
+  if (sampled) {
+    StageTextureCache& cache = stageTextureCache();
+    held.reserve(textureSlots.size());
+    for (const StageTextureSlot& slot : textureSlots) {
+      std::shared_ptr<StageTexture> tex = cache.find(slot.key);
+      if (!tex) {
+        tex = drawSlot(slot, pool);
+        cacheStageTexture(cache, slot.key, tex);
+      }
+      held.push_back(std::move(tex));
+    }
+  }
+  textureMs = msSince(t0);
+  T.textures = textureMs;
+  auto mark = std::chrono::steady_clock::now();
+  auto lap = [&mark](double& into) {
+    into = msSince(mark);
+    mark = std::chrono::steady_clock::now();
+  };
+
+  const int w = int(width), h = int(height);
+  if (w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide) {
+    StageParams P = *this;
+    // 2. Tables.
+    std::vector<StageTexDesc> textures(kStageTextureTable + 1, emptyTexture());
+    for (std::size_t i = 0; i < held.size() && i < std::size_t(kStageTextureTable); ++i)
+      if (held[i]) textures[i] = describe(*held[i]);
+
+    const void* slots[kSlotPointers];
+    Tables tables;
+    SceneSlotSources sources;
+    sceneSlotSources(pieces, tables, sources, false);
+    for (int i = 0; i < kSceneSlots; ++i) {
+      slots[i] = sources.picture[i] ? sources.picture[i]->data() : kDummyPixel;
+      slots[kSceneSlots + i] = sources.field[i] ? sources.field[i]->field.data() : kDummyField;
+    }
+    const int pieceCount =
+        std::clamp(pieces.scene.pieceCount, 0, int(std::min<std::size_t>(pieces.pieces.size(), kMaxScenePieces)));
+    std::uint32_t tileMask = 0;
+    for (const StageQuad& q : items)
+      if ((q.flags & kStagePlain) && q.strength > 0) tileMask |= 1u << (q.tileIndex >= 0 && q.tileIndex < kTileCount ? q.tileIndex : 0);
+    for (int i = 0; i < pieceCount; ++i) {
+      const pk::PieceU& p = pieces.pieces[std::size_t(i)];
+      if (p.crinkleAmount > 0.0f) tileMask |= 1u << tileIndex(p.crinkleTile);
+      if (p.grainAmount > 0.0f) tileMask |= 1u << tileIndex(p.grainTile);
+    }
+    const TileLibrary& lib = tileLibraryWith(tileMask);
+
+    // Bins that do not fit the plan draw nothing rather than read astray.
+    static const std::vector<int> kNoItems{0};
+    if (P.tileCols <= 0 || P.tileRows <= 0) P.tileCols = P.tileRows = 1;
+    const bool viewBins = binsSound(tileStarts, tileItems, std::int64_t(P.tileCols) * P.tileRows, items.size());
+    std::vector<int> emptyStarts;
+    if (!viewBins) emptyStarts.assign(std::size_t(P.tileCols) * P.tileRows + 1, 0);
+    const int N = int(P.shadowTiles);
+    if (P.lampKind == 0) P.shadows = 0;  // nothing reads a map without a lamp
+    if (P.shadows && (P.shadowSize <= 0 || P.shadowSize > kMaxShadowSize || N < 1 ||
+                      !binsSound(shadowTileStarts, shadowTileItems, std::int64_t(N) * N, items.size())))
+      P.shadows = 0;
+
+    StageSources src{};
+    src.items = items.data();
+    src.tileStarts = viewBins ? tileStarts.data() : emptyStarts.data();
+    src.tileItems = viewBins ? tileItems.data() : kNoItems.data();
+    src.shadowStarts = P.shadows ? shadowTileStarts.data() : nullptr;
+    src.shadowItems = P.shadows ? shadowTileItems.data() : nullptr;
+    src.textures = textures.data();
+    src.tileTexels = lib.texels.data();
+    src.tileDescs = lib.tiles.data();
+    src.pieces = pieces.pieces.data();
+    src.pieceCount = pieceCount;
+    src.pieceTables = &tables;
+    src.pieceSlots = slots;
+    float spiral[2 * kSpiralTaps];
+    fillGoldenSpiral(spiral);
+    src.spiral = spiral;
+
+    // 3. Shadow map.
+    std::vector<float> shadowMap(P.shadows ? std::size_t(P.shadowSize) * P.shadowSize : 1, 1e30f);
+    src.shadowMap = shadowMap.data();
+    if (P.shadows) {
+      const int S = P.shadowSize;
+      pool.parallelFor(0, S, [&](int lo, int hi) {
+        for (int b = lo; b < hi; ++b)
+          for (int a = 0; a < S; ++a) shadowMap[std::size_t(b) * S + a] = shadowTexel(P, src, a, b);
+      });
+    }
+
+    lap(T.shadowMap);
+
+    // 4. Main pass.
+    std::vector<float> main(std::size_t(w) * h * 4, 0.0f);
+    pool.parallelFor(0, h, [&](int lo, int hi) {
+      for (int y = lo; y < hi; ++y)
+        for (int x = 0; x < w; ++x)
+          stageMainPixel(P, src, float(x) + 0.5f, float(y) + 0.5f, &main[(std::size_t(y) * w + x) * 4]);
+    });
+
+    lap(T.main);
+
+    // 5. Largest blur radius per blur tile.
+    const int bt = P.blurTile > 0 ? P.blurTile : kStageTile;
+    P.blurTile = bt;
+    const int gridCols = (w + bt - 1) / bt, gridRows = (h + bt - 1) / bt;
+    std::vector<float> grid(std::size_t(gridCols) * gridRows, 0.0f);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float& g = grid[std::size_t(y / bt) * gridCols + x / bt];
+        g = std::max(g, blurRadius(P, main[(std::size_t(y) * w + x) * 4 + 3]));
+      }
+
+    lap(T.blurGrid);
+
+    // 6. Bloom: down into A, across into B, up and down back into A.
+    std::vector<float> bloomA, bloomB;
+    if (P.bloom && (P.bloomCell < 1 || P.bloomCols < 1 || P.bloomRows < 1 || P.bloomCols > w || P.bloomRows > h))
+      P.bloom = 0;
+    if (P.bloom) {
+      const int cols = P.bloomCols, rows = P.bloomRows;
+      bloomA.assign(std::size_t(cols) * rows * 4, 0.0f);
+      bloomB.assign(bloomA.size(), 0.0f);
+      pool.parallelFor(0, rows, [&](int lo, int hi) {
+        for (int r = lo; r < hi; ++r)
+          for (int c = 0; c < cols; ++c)
+            bloomDownsample(P, main.data(), w, h, c, r, &bloomA[(std::size_t(r) * cols + c) * 4]);
+      });
+      pool.parallelFor(0, rows, [&](int lo, int hi) {
+        for (int r = lo; r < hi; ++r)
+          for (int c = 0; c < cols; ++c) bloomBlur(P, bloomA.data(), c, r, 1, 0, &bloomB[(std::size_t(r) * cols + c) * 4]);
+      });
+      pool.parallelFor(0, rows, [&](int lo, int hi) {
+        for (int r = lo; r < hi; ++r)
+          for (int c = 0; c < cols; ++c) bloomBlur(P, bloomB.data(), c, r, 0, 1, &bloomA[(std::size_t(r) * cols + c) * 4]);
+      });
+    }
+
+    lap(T.bloom);
+
+    // 7. Final pass over the output's rows.
+    const StageBuffers buffers{main.data(), w, h, grid.data(), gridCols, gridRows, P.bloom ? bloomA.data() : nullptr,
+                                spiral};
+    const int x0 = std::max({window.x0, out.x0, 0}), x1 = std::min({window.x1, out.x1, w});
+    const int y0 = std::max({window.y0, out.y0, 0}), y1 = std::min({window.y1, out.y1, h});
+    if (out.pixels && x0 < x1)
+      pool.parallelFor(y0, y1, [&](int lo, int hi) {
+        for (int y = lo; y < hi; ++y) {
+          float* row = out.pixels + std::ptrdiff_t(y - out.y0) * out.stride;
+          for (int x = x0; x < x1; ++x) stageFinalPixel(P, buffers, x, y, row + std::ptrdiff_t(x - out.x0) * 4);
+        }
+      });
+  }
+
+  lap(T.final);
+
+  // 8. Print.
+  if (out.pixels) applyPrint(print, out, window, pool);
+  lap(T.print);
+}
+
+StageQuad makeStageQuad(const V3& origin, const V3& edgeU, const V3& edgeV) {
+  StageQuad q;
+  q.origin = toF3(origin);
+  q.edgeU = toF3(edgeU);
+  q.edgeV = toF3(edgeV);
+  const V3 n = cross(edgeU, edgeV);
+  const double nl = length(n);
+  q.normal = nl > 0 ? toF3(n * (1.0 / nl)) : StageF3{0, 0, 1};
+  const double uu = dot(edgeU, edgeU), uv = dot(edgeU, edgeV), vv = dot(edgeV, edgeV);
+  const double det = uu * vv - uv * uv;
+  if (det > 0) {
+    q.dualU = toF3((edgeU * vv - edgeV * uv) * (1.0 / det));
+    q.dualV = toF3((edgeV * uu - edgeU * uv) * (1.0 / det));
+  }
+  q.sizeU = float(std::sqrt(uu));
+  q.sizeV = float(std::sqrt(vv));
+  return q;
+}
+
+}  // namespace deduv

@@ -1,0 +1,371 @@
+// Frames of small hand-built stage plans.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "deduv/asset_root.h"
+#include "deduv/flat_frame.h"
+#include "deduv/pixel/stage_pixel.h"
+#include "deduv/worker_pool.h"
+#include "platform/picture_codec.h"
+#include "scene/stage_bins.h"
+#include "scene/stage_demo.h"
+#include "scene/stage_plan.h"
+
+namespace {
+
+using deduv::V3;
+
+constexpr int kW = 64, kH = 36;
+
+class Stage : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { deduv::setAssetRoot(std::string(VELLORA_RESOURCES) + "/tiles"); }
+};
+
+// A camera at (0, 0.5, 3) looking at (0, 0.4, 0), a sky, no light.
+deduv::StagePlan tinyPlan(int w = kW, int h = kH) {
+  deduv::StagePlan plan;
+  deduv::StageLook look;
+  look.eye = V3{0, 0.5, 3};
+  look.target = V3{0, 0.4, 0};
+  look.focus = 3;
+  deduv::setStageCamera(plan, w, h, look);
+  plan.skyOn = 1;
+  plan.skyTop = deduv::StageF3{0.2f, 0.35f, 0.8f};
+  plan.skyHorizon = deduv::StageF3{0.9f, 0.7f, 0.5f};
+  plan.background = deduv::StageF3{0.3f, 0.3f, 0.3f};
+  plan.fillSky = deduv::StageF3{0.5f, 0.5f, 0.55f};
+  plan.fillGround = deduv::StageF3{0.2f, 0.18f, 0.15f};
+  plan.vignette = 0.4f;
+  plan.grain = 0.05f;
+  plan.seed = 3;
+  return plan;
+}
+
+// A quad across the middle of the view at depth z (the camera is at z = 3).
+deduv::StageQuad facing(double z, double half = 0.5) {
+  return deduv::makeStageQuad(V3{-half, 0.45 - half, z}, V3{2 * half, 0, 0}, V3{0, 2 * half, 0});
+}
+
+deduv::StageQuad unlit(deduv::StageQuad q, float r, float g, float b, float opacity = 1) {
+  q.flags |= deduv::kStagePlain | deduv::kStageUnlit;
+  q.r = r, q.g = g, q.b = b;
+  q.opacity = opacity;
+  return q;
+}
+
+std::vector<float> draw(deduv::StagePlan plan, deduv::WorkerPool& pool) {
+  deduv::binStagePlan(plan);
+  const int w = int(plan.width), h = int(plan.height);
+  std::vector<float> image(size_t(w) * h * 4, -1.0f);
+  deduv::ImageWindow win;
+  win.pixels = image.data();
+  win.x1 = w, win.y1 = h, win.stride = w * 4;
+  plan.draw(win, deduv::RenderRect{0, 0, w, h}, pool);
+  return image;
+}
+
+std::vector<float> draw(const deduv::StagePlan& plan) { return draw(plan, deduv::workerPool()); }
+
+const float* at(const std::vector<float>& image, int w, int x, int y) { return &image[(size_t(y) * w + x) * 4]; }
+
+std::vector<unsigned char> bytesTopFirst(const std::vector<float>& image, int w, int h) {
+  std::vector<unsigned char> rgb(size_t(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const float v = at(image, w, x, h - 1 - y)[c];
+        rgb[(size_t(y) * w + x) * 3 + c] = (unsigned char)(int(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f));
+      }
+  return rgb;
+}
+
+// Compares with the golden PNG (or rewrites it), within 1/255 a channel.
+void matchesGolden(const std::vector<float>& image, int w, int h, const std::string& name) {
+  const std::string path = std::string(VELLORA_STAGE_GOLDEN_DIR) + "/" + name + ".png";
+  const std::vector<unsigned char> rgb = bytesTopFirst(image, w, h);
+  std::string error;
+  if (std::getenv("VELLORA_UPDATE_GOLDEN")) {
+    ASSERT_TRUE(codec::writePngFile(path, rgb.data(), w, h, 3, 8, &error)) << error;
+    return;
+  }
+  codec::DecodeOptions options;
+  options.channels = 3;
+  codec::Decoded golden;
+  ASSERT_TRUE(codec::decodeFile(path, options, &golden, &error)) << error;
+  ASSERT_EQ(golden.width, w);
+  ASSERT_EQ(golden.height, h);
+  int worst = 0;
+  for (size_t i = 0; i < rgb.size(); ++i) worst = std::max(worst, std::abs(int(rgb[i]) - int(golden.pixels[i])));
+  EXPECT_LE(worst, 1) << name;
+}
+
+// The same plan lit by a spot lamp in front and above, on a floor.
+deduv::StagePlan lampPlan() {
+  deduv::StagePlan plan = tinyPlan();
+  plan.lampKind = 1;
+  plan.shadows = 1;
+  plan.perspective = 1;
+  plan.shadowSize = 256;
+  plan.shadowTiles = 32;
+  const V3 pos{-0.8, 1.6, 1.2}, target{0, 0.1, -0.2};
+  const V3 dir = deduv::normalize(target - pos);
+  plan.lightPos = deduv::toF3(pos);
+  plan.lightDir = deduv::toF3(dir);
+  const V3 right = deduv::normalize(deduv::cross(dir, V3{0, 1, 0}));
+  plan.lightRight = deduv::toF3(right);
+  plan.lightUp = deduv::toF3(deduv::cross(right, dir));
+  plan.cosOuter = float(std::cos(40 * 3.14159265 / 180)), plan.cosInner = float(std::cos(12 * 3.14159265 / 180));
+  plan.lampColor = deduv::StageF3{2.0f, 1.8f, 1.5f};
+  plan.lightFalloff = 1.1f;
+  plan.lightRef = float(deduv::length(target - pos));
+  plan.shadowScale = float(std::tan((40 + 4) * 3.14159265 / 180));
+  plan.shadowBias = 0.0015f;
+  plan.shadowSoftRadius = 3;
+  deduv::StageQuad floor = deduv::makeStageQuad(V3{-2, 0, 2}, V3{4, 0, 0}, V3{0, 0, -4});
+  floor.flags = deduv::kStagePlain;
+  floor.r = 0.8f, floor.g = 0.7f, floor.b = 0.55f;
+  deduv::StageQuad card = deduv::makeStageQuad(V3{-0.3, 0.0, 0.2}, V3{0.6, 0, -0.1}, V3{0, 0.5, 0});
+  card.flags = deduv::kStagePlain;
+  card.r = 0.9f, card.g = 0.3f, card.b = 0.25f;
+  plan.items = {floor, card};
+  return plan;
+}
+
+TEST_F(Stage, SmallFramesMatchTheirGoldens) {
+  deduv::StagePlan fillOnly = lampPlan();
+  fillOnly.lampKind = 0;  // the fill alone, though the plan asks for shadows
+  const struct {
+    const char* name;
+    deduv::StagePlan plan;
+  } cases[] = {
+      {"empty-sky", tinyPlan()},
+      {"lamp-shadow", lampPlan()},
+      {"fill-only", fillOnly},
+      {"demo-set", deduv::stageDemoPlan(kW, kH)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    matchesGolden(draw(c.plan), kW, kH, c.name);
+  }
+}
+
+TEST_F(Stage, AnEmptyPlanIsTheSkyToneMappedVignettedAndGrained) {
+  deduv::StagePlan plan = tinyPlan();
+  plan.vignette = 0, plan.grain = 0;
+  deduv::binStagePlan(plan);
+  const std::vector<float> plain = draw(plan);
+  // Each pixel: the sky colour of its ray through the finish, at depth 1e4.
+  for (int y : {0, 17, 35})
+    for (int x : {0, 10, 63}) {
+      const deduv::StageF3 sky = deduv::skyColour(plan, deduv::pixelRay(plan, x + 0.5f, y + 0.5f));
+      EXPECT_NEAR(at(plain, kW, x, y)[0], deduv::toneMap(sky.x), 1e-6) << x << "," << y;
+      EXPECT_NEAR(at(plain, kW, x, y)[2], deduv::toneMap(sky.z), 1e-6) << x << "," << y;
+      EXPECT_EQ(at(plain, kW, x, y)[3], 1.0f);
+      const std::vector<int> starts(size_t(plan.tileCols) * plan.tileRows + 1, 0);
+      deduv::StageSources src{};
+      src.tileStarts = starts.data();
+      float px[4];
+      deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, px);
+      EXPECT_EQ(px[3], 1e4f);
+    }
+  // Without a sky, vignette 0 and grain 0 give one colour everywhere.
+  deduv::StagePlan flat = plan;
+  flat.skyOn = 0;
+  const std::vector<float> uniform = draw(flat);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) ASSERT_EQ(at(uniform, kW, x, y)[1], deduv::toneMap(flat.background.y)) << x << "," << y;
+  // Grain and vignette change it, the same way every time.
+  plan.vignette = 0.4f, plan.grain = 0.05f;
+  const std::vector<float> grained = draw(plan);
+  EXPECT_NE(grained, plain);
+  EXPECT_EQ(draw(plan), grained);
+  EXPECT_LT(at(grained, kW, 0, 0)[2], at(plain, kW, 0, 0)[2] - 0.02f);  // corner darkened
+}
+
+TEST_F(Stage, ItemsThatMustNotShowLeaveTheEmptyFrame) {
+  const std::vector<float> empty = draw(tinyPlan());
+  const struct {
+    const char* name;
+    deduv::StageQuad q;
+  } cases[] = {
+      // Its plane holds the eye: every ray meets it at distance 0.
+      {"through the eye", unlit(deduv::makeStageQuad(V3{0, -1, 2}, V3{0, 3, 0}, V3{0, 0, 4}), 1, 0, 0)},
+      // Nearer than the near distance: 0.005 in front of the eye.
+      {"too near", unlit(deduv::makeStageQuad(V3{-1, -1, 2.995}, V3{2, 0, 0}, V3{0, 3, 0}), 1, 0, 0)},
+      {"opacity 0.001", unlit(facing(0), 1, 0, 0, 0.001f)},
+  };
+  for (const auto& c : cases) {
+    deduv::StagePlan plan = tinyPlan();
+    plan.items = {c.q};
+    EXPECT_EQ(draw(plan), empty) << c.name;
+  }
+  // 0.02 in front of the eye it shows; at opacity 0.003 too.
+  deduv::StagePlan plan = tinyPlan();
+  plan.items = {unlit(deduv::makeStageQuad(V3{-1, -1, 2.98}, V3{2, 0, 0}, V3{0, 3, 0}), 1, 0, 0)};
+  EXPECT_NE(draw(plan), empty);
+  plan.items = {unlit(facing(0), 1, 0, 0, 0.003f)};
+  EXPECT_NE(draw(plan), empty);
+}
+
+TEST_F(Stage, AnItemWithoutASlotShowsNoSlotsTexture) {
+  // 1024 slots, the last one an opaque sheet: an item without a slot must
+  // not pick up the last slot's texture.
+  deduv::StagePlan plan = tinyPlan();
+  plan.textureSlots.resize(deduv::kMaxStageItems);
+  for (size_t i = 0; i < plan.textureSlots.size(); ++i) plan.textureSlots[i].key = "no-slot-test-" + std::to_string(i);
+  deduv::StageTextureSlot& last = plan.textureSlots.back();
+  last.frame.bake(deduv::FlatFrame{}, 0, 24, 8, 8);
+  last.x1 = last.width = 8, last.y1 = last.height = 8;
+  deduv::StageQuad sampled = facing(0);
+  sampled.flags = deduv::kStageUnlit;
+  sampled.slot = deduv::kMaxStageItems - 1;
+  sampled.texWidth = sampled.texHeight = 8, sampled.texLevels = 4;
+  plan.items = {sampled};
+  const std::vector<float> empty = draw(tinyPlan());
+  EXPECT_NE(draw(plan), empty);  // the last slot's texture is opaque
+  // Slot 0 (empty) keeps the textures fetched.
+  deduv::StageQuad other = facing(-1);
+  other.slot = 0;
+  plan.items.push_back(other);
+  plan.items[0].slot = -1;
+  plan.items[0].texWidth = plan.items[0].texHeight = 0, plan.items[0].texLevels = 1;
+  EXPECT_EQ(draw(plan), empty);
+}
+
+TEST(StagePixel, ARaySeenEdgeOnNeverHits) {
+  // The ray runs inside the quad's plane, across its middle.
+  const deduv::StageQuad q = deduv::makeStageQuad(V3{0, 0, 0}, V3{1, 0, 0}, V3{0, 1, 0});
+  deduv::StageHit hit;
+  EXPECT_FALSE(deduv::hitQuad(q, deduv::StageF3{-1, 0.5f, 0}, deduv::StageF3{1, 0, 0}, hit));
+  EXPECT_TRUE(deduv::hitQuad(q, deduv::StageF3{0.5f, 0.5f, 1}, deduv::StageF3{0, 0, -1}, hit));
+  EXPECT_FLOAT_EQ(hit.e, 1);
+  EXPECT_FLOAT_EQ(hit.u, 0.5f);
+  // A triangle keeps only u + v <= 1, a disc only its inscribed circle.
+  deduv::StageQuad t = q;
+  t.flags = deduv::kStageTriangle;
+  EXPECT_FALSE(deduv::hitQuad(t, deduv::StageF3{0.7f, 0.7f, 1}, deduv::StageF3{0, 0, -1}, hit));
+  t.flags = deduv::kStageDisc;
+  EXPECT_FALSE(deduv::hitQuad(t, deduv::StageF3{0.05f, 0.05f, 1}, deduv::StageF3{0, 0, -1}, hit));
+  EXPECT_TRUE(deduv::hitQuad(t, deduv::StageF3{0.5f, 0.95f, 1}, deduv::StageF3{0, 0, -1}, hit));
+}
+
+TEST_F(Stage, OnlyTheNearestEightHitsCount) {
+  // Nine half-opaque unlit layers; the ninth (farthest) red. Eight layers
+  // leave 1/256 of the sky, so a ninth would still show.
+  deduv::StagePlan eight = tinyPlan();
+  eight.vignette = 0, eight.grain = 0;
+  for (int i = 0; i < 8; ++i) eight.items.push_back(unlit(facing(1.0 - 0.1 * i), 0.2f, 0.6f, 0.3f, 0.5f));
+  deduv::StagePlan nine = eight;
+  nine.items.push_back(unlit(facing(0.0), 1, 0, 0, 0.5f));
+  deduv::StagePlan nineFirst = eight;  // the red one listed first: order of listing does not matter
+  nineFirst.items.insert(nineFirst.items.begin(), unlit(facing(0.0), 1, 0, 0, 0.5f));
+  const std::vector<float> a = draw(eight);
+  EXPECT_EQ(draw(nine), a);
+  EXPECT_EQ(draw(nineFirst), a);
+  deduv::StagePlan seven = eight;
+  seven.items.pop_back();
+  seven.items.push_back(unlit(facing(0.0), 1, 0, 0, 0.5f));
+  EXPECT_NE(draw(seven), a);
+}
+
+TEST_F(Stage, ASharpItemIsNeitherFoggedNorBlurred) {
+  deduv::StagePlan clear = tinyPlan();
+  clear.items = {unlit(facing(-6, 2), 0.9f, 0.5f, 0.2f)};
+  clear.items[0].flags |= deduv::kStageSharp;
+  deduv::StagePlan hazy = clear;
+  hazy.fogNear = 1, hazy.fogFar = 4;   // the quad lies 9 away: wholly fogged if it were
+  hazy.aperture = 40, hazy.focus = 2;  // and far out of focus
+  const std::vector<float> a = draw(clear), b = draw(hazy);
+  for (int y = 12; y < 24; ++y)
+    for (int x = 24; x < 40; ++x)
+      for (int c = 0; c < 3; ++c) ASSERT_NEAR(at(a, kW, x, y)[c], at(b, kW, x, y)[c], 1e-5) << x << "," << y;
+  // Without the flag it is fogged to the background.
+  hazy.items[0].flags &= ~deduv::kStageSharp;
+  EXPECT_NE(draw(hazy), b);
+}
+
+TEST_F(Stage, BloomRadiusBelowOneCellStillBlursOverThreeTaps) {
+  deduv::StageParams P;
+  P.bloomCols = 5, P.bloomRows = 1, P.bloomRadius = 0.1f;
+  EXPECT_EQ(deduv::bloomTaps(0.1f), 1);
+  std::vector<float> grid(5 * 4, 0.0f);
+  grid[2 * 4] = 1;  // one lit cell in the middle
+  float out[4];
+  deduv::bloomBlur(P, grid.data(), 1, 0, 1, 0, out);
+  EXPECT_GT(out[0], 0.0f);  // the neighbour gets some
+  deduv::bloomBlur(P, grid.data(), 0, 0, 1, 0, out);
+  EXPECT_EQ(out[0], 0.0f);  // two cells away nothing
+  EXPECT_EQ(deduv::bloomTaps(20.0f), 48);
+}
+
+TEST_F(Stage, PointsOutsideTheShadowMapAreLit) {
+  deduv::StagePlan plan = lampPlan();
+  plan.perspective = 0;  // a sun straight down over a 1 x 1 square
+  plan.lightPos = deduv::StageF3{0, 10, 0};
+  plan.lightDir = deduv::StageF3{0, -1, 0};
+  plan.lightRight = deduv::StageF3{1, 0, 0};
+  plan.lightUp = deduv::StageF3{0, 0, -1};
+  plan.shadowScale = 1;
+  plan.shadowSize = 8;
+  std::vector<float> map(64, 0.0f);  // every texel a caster right at the light
+  float spiral[2 * deduv::kSpiralTaps];
+  deduv::fillGoldenSpiral(spiral);
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 0.0f);
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{1.5f, 0, 0}, 0), 1.0f);
+  plan.shadows = 0;
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 1.0f);
+}
+
+TEST_F(Stage, ThreadCountsAndRepeatsGiveTheSameBytes) {
+  const deduv::StagePlan plan = deduv::stageDemoPlan(96, 54);
+  deduv::WorkerPool one(1), two(2), eight(8);
+  const std::vector<float> a = draw(plan, one);
+  EXPECT_EQ(draw(plan, two), a);
+  EXPECT_EQ(draw(plan, eight), a);
+  EXPECT_EQ(draw(plan, eight), a);
+}
+
+TEST_F(Stage, OnlyTheWindowInsideTheImageAndThePlanIsWritten) {
+  const deduv::StagePlan plan = deduv::stageDemoPlan(kW, kH);
+  const std::vector<float> whole = draw(plan);
+  // An image whose bounds start at (10, 5) and reach past the plan, a window across both.
+  const int bx0 = 10, by0 = 5, bx1 = 80, by1 = 30, stride = (bx1 - bx0) * 4 + 8;
+  std::vector<float> image(size_t(by1 - by0) * stride, -7.0f);
+  deduv::ImageWindow win;
+  win.pixels = image.data();
+  win.x0 = bx0, win.y0 = by0, win.x1 = bx1, win.y1 = by1, win.stride = stride;
+  deduv::StagePlan copy = plan;
+  copy.draw(win, deduv::RenderRect{20, 0, 100, 12}, deduv::workerPool());
+  for (int y = by0; y < by1; ++y)
+    for (int x = bx0; x < bx1; ++x) {
+      const float* p = &image[size_t(y - by0) * stride + size_t(x - bx0) * 4];
+      const bool inside = x >= 20 && x < kW && y < 12;
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(p[c], inside ? at(whole, kW, x, y)[c] : -7.0f) << x << "," << y << " " << c;
+    }
+}
+
+TEST_F(Stage, BadBinsDrawTheEmptyFrameInsteadOfReadingAstray) {
+  deduv::StagePlan plan = tinyPlan();
+  plan.items = {unlit(facing(0), 1, 0, 0)};
+  deduv::binStagePlan(plan);
+  deduv::StagePlan broken = plan;
+  broken.tileItems.assign(broken.tileItems.size(), 7);  // no item 7
+  const int w = kW, h = kH;
+  std::vector<float> a(size_t(w) * h * 4), b(a.size());
+  deduv::ImageWindow win;
+  win.x1 = w, win.y1 = h, win.stride = w * 4;
+  win.pixels = b.data();
+  broken.draw(win, deduv::RenderRect{0, 0, w, h}, deduv::workerPool());
+  EXPECT_EQ(b, draw(tinyPlan()));
+  win.pixels = a.data();
+  plan.draw(win, deduv::RenderRect{0, 0, w, h}, deduv::workerPool());
+  EXPECT_NE(a, b);
+}
+
+}  // namespace
