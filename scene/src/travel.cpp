@@ -37,6 +37,11 @@ int32_t startStop(const World& w, const Piece& piece) {
   return best;
 }
 
+struct ByIndex {
+  bool operator()(const Piece& p, int32_t index) const { return p.index < index; }
+  bool operator()(int32_t index, const Piece& p) const { return index < p.index; }
+};
+
 }  // namespace
 
 void readTravel(World& w, const JsonValue& object, const std::string& piecePath, int32_t pieceIndex) {
@@ -79,9 +84,10 @@ void readTravel(World& w, const JsonValue& object, const std::string& piecePath,
     addError(w, P, "\"" + printableText(style) + "\" isn't a travel style; use \"hop\", \"walk\" or \"hop-walk\"");
     return;
   }
-  const auto first = std::find_if(w.pieces.begin(), w.pieces.end(),
-                                  [&](const Piece& p) { return p.index == pieceIndex; });
-  if (first == w.pieces.end()) return;
+  // The reader appends pieces in the order of "pieces", so one item's
+  // pieces (its lines, parts or crowd) sit together, found by halving.
+  const auto [first, last] = std::equal_range(w.pieces.begin(), w.pieces.end(), pieceIndex, ByIndex{});
+  if (first == last) return;
   const int32_t F = startStop(w, *first);
   if (F < 0) {
     addError(w, P, "needs camera stops to travel between");
@@ -119,8 +125,8 @@ void readTravel(World& w, const JsonValue& object, const std::string& piecePath,
     if (p.style == "footsteps" && p.fromStop == F && p.toStop == G && p.pointsX.size() >= 2) footsteps = int32_t(k);
   }
   const bool early = first->disappear >= 0 && dest.arrive > first->disappear;
-  for (Piece& piece : w.pieces) {
-    if (piece.index != pieceIndex) continue;
+  for (auto it = first; it != last; ++it) {
+    Piece& piece = *it;
     piece.travelStyle = styleNumber;
     piece.travelFrom = F;
     piece.travelTo = G;

@@ -448,6 +448,24 @@ TEST(TravelMotion, HopAndHopWalkAtTheirMarks) {
   EXPECT_FALSE(std::isnan(at(0.001).x));
 }
 
+TEST(EndSteps, OverviewsTakeInRoutesAndWhereTravellersLand) {
+  // The whole-scene overview's box holds a route's marks (widened by their
+  // size) and the landing place of a travelling piece.
+  const auto w = withPaths(R"([{"text": "t", "x": 0, "travel": {"land": [0, 3]}},
+                               {"from": [-2, 0], "to": [1, 0], "arrow": false}])",
+                           R"("camera": {"stops": [{"name": "a", "x": 0, "hold": 1}, {"name": "b", "x": 1}],
+                                         "overview": true})");
+  ASSERT_EQ(w->stops.size(), 3u);
+  const CameraStop& whole = w->stops.back();
+  ASSERT_TRUE(whole.overview);
+  const PathMark& first = w->paths[0].marks.front();
+  EXPECT_NEAR(whole.x - whole.boxWidth / 2, first.x - first.size - 0.08, 1e-9);  // 0.08: the margin
+  double cx, cy, hw, hh;
+  w->pieces[0].footprint(cx, cy, hw, hh);
+  EXPECT_NEAR(whole.y + whole.boxHeight / 2, cy + 3 + hh + 0.08, 1e-9);
+  EXPECT_EQ(w->pieces[0].travelTo, 1);
+}
+
 TEST(EndSteps, LayersOnTheSheetAtOnce) {
   auto many = [](int n) {
     std::string pieces = "[";
