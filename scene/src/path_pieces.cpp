@@ -166,12 +166,23 @@ void placeMarks(World& w, PathPiece& p, const std::string& P, const PathStyle& s
     return;
   }
   // A long route with small marks would ask for more marks than any frame
-  // can show: they are spread wider instead.
-  if (count > double(kMaxPathMarks)) {
+  // can show: they are spread wider instead, within the route's share and
+  // what the scene's other routes left.
+  std::size_t used = 0;
+  for (const PathPiece& other : w.paths) used += other.marks.size();
+  const std::size_t left = used + 1 < kMaxSceneMarks ? kMaxSceneMarks - used - 1 : 0;  // 1 for the arrow head
+  const std::size_t room = std::min(kMaxPathMarks, left);
+  if (room == 0) {
     addWarning(w, P,
-               "would take " + numberText(count) + " marks; it's drawn with " + std::to_string(kMaxPathMarks) +
+               "the scene's paths already have " + std::to_string(used) + " marks, as many as it can hold; this one "
+               "has none (give the paths a larger \"size\")");
+    return;
+  }
+  if (count > double(room)) {
+    addWarning(w, P,
+               "would take " + numberText(count) + " marks; it's drawn with " + std::to_string(room) +
                    ", spaced wider (give it a larger \"size\")");
-    count = double(kMaxPathMarks);
+    count = double(room);
   }
   const int32_t marks = int32_t(count);
   const uint32_t seed = uint32_t(p.seed) * 0x28B7BC6Fu - uint32_t(p.pieceIndex) * 0x61C8864Fu;
@@ -224,6 +235,11 @@ void placeMarks(World& w, PathPiece& p, const std::string& P, const PathStyle& s
 }
 
 }  // namespace
+
+std::uint64_t pathBytes(const PathPiece& p) {
+  return sizeof(PathPiece) + p.name.capacity() + (p.pointsX.capacity() + p.pointsY.capacity()) * sizeof(double) +
+         p.marks.capacity() * sizeof(PathMark);
+}
 
 uint32_t mixHash(uint32_t x) {
   x ^= x >> 15;

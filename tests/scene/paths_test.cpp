@@ -226,6 +226,18 @@ TEST(PathMarks, AFarRouteIsDrawnWithBoundedMarks) {
   EXPECT_EQ(w->paths[0].marks.size(), kMaxPathMarks + 1);  // and the arrow head
   ASSERT_EQ(w->warnings.size(), 1u);
   EXPECT_NE(w->warnings[0].find("spaced wider"), std::string::npos) << w->warnings[0];
+
+  // Many such routes share one bound for the whole scene.
+  std::string many = "[";
+  for (int i = 0; i < 52; ++i)
+    many += std::string(i ? ", " : "") + R"({"from": [-999, 0], "to": [999, 0], "style": "dots", "size": 0.002})";
+  const auto crowded = withPaths(many + "]");
+  std::size_t marks = 0;
+  for (const PathPiece& p : crowded->paths) marks += p.marks.size();
+  EXPECT_LE(marks, kMaxSceneMarks);
+  EXPECT_GT(marks, kMaxSceneMarks - kMaxPathMarks);
+  EXPECT_TRUE(crowded->paths.back().marks.empty());
+  EXPECT_NE(crowded->warnings.back().find("as many as it can hold"), std::string::npos) << crowded->warnings.back();
 }
 
 TEST(PathTiming, WindowsAppearFinishAndDisappear) {

@@ -17,6 +17,11 @@ namespace deduv {
 inline constexpr double kMaxPathReach = 1000;
 inline constexpr std::size_t kMaxPathMarks = 4000;
 inline constexpr std::size_t kMaxPaths = 2000;
+// All routes of a scene together hold at most this many marks.
+inline constexpr std::size_t kMaxSceneMarks = 200000;
+
+// The memory one route holds (its points, marks and name).
+std::uint64_t pathBytes(const PathPiece& path);
 
 // The 32-bit hash behind every random choice of a route.
 uint32_t mixHash(uint32_t x);
