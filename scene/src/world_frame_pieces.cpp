@@ -285,9 +285,11 @@ void addPieces(WorldFrameBuild& b, FlatFrame& frame) {
     // 4. A travelling piece follows its route, lifted, scaled and turned.
     const bool travelling = piece.travelStyle != 0 && piece.travelStart < b.t && b.t < piece.travelEnd;
     if (piece.travelStyle != 0) {
+      // Moved by the travel rather than put at its place, so a part of a
+      // figure keeps the pose its limb gives it while the figure travels.
       const World::TravelPose pose = b.world.travelAt(piece, b.t);
-      pl.px = pose.x;
-      pl.py = pose.y;
+      pl.px += pose.x - piece.x;
+      pl.py += pose.y - piece.y;
       pl.scale = pose.scale;
       item.lift = std::min(item.lift + pose.lift, 3.0);
       item.rotation += pose.turn;
