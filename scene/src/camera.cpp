@@ -425,6 +425,7 @@ CameraReading readCamera(World& w, const JsonValue& root, const PieceReading& pi
   }
   // Routes between the stops, against this table (their stop numbers are
   // places in it until the end steps turn them into places in World::stops).
+  const std::vector<PathCover> covers = pieces.pathItems.empty() ? std::vector<PathCover>() : pathCovers(w);
   for (std::size_t i = 0; i < pieces.pathItems.size(); ++i) {
     const PieceItem& item = pieces.pathItems[i];
     if (i == kMaxPaths) {
@@ -432,7 +433,7 @@ CameraReading readCamera(World& w, const JsonValue& root, const PieceReading& pi
                "more than " + std::to_string(kMaxPaths) + " paths in one scene; this one and the rest are left out");
       break;
     }
-    readPathPieces(w, cam.table, *item.object, item.path, item.index, item.name);
+    readPathPieces(w, cam.table, *item.object, item.path, item.index, item.name, &covers);
   }
   linkPieces(w, cam.table, pieces.captionLinks);
   placeOverviews(w, cam);

@@ -27,46 +27,19 @@ double signedOf(uint32_t x) { return 2 * unitOf(x) - 1; }
 const std::vector<std::string> kPathKeys = {"name",  "from",  "to",   "shape",  "amount", "seed",      "style", "arrow",
                                             "color", "size",  "appear", "finish", "disappear", "deduv", "whiteboard"};
 
-// A box that hides the route where it runs under it.
-struct Cover {
-  double minX, maxX, minY, maxY;
-  bool holds(double x, double y) const { return x > minX && x < maxX && y > minY && y < maxY; }
-};
-
-// Everything on the sheet that may lie over the route's ends, grown by the
-// 0.02 screens kept clear around a picture. Only boxes that reach the
-// route's own box are kept, so a big scene costs little per route.
-std::vector<Cover> coversNear(const World& w, double minX, double maxX, double minY, double maxY) {
-  constexpr double kClear = 0.02;
-  std::vector<Cover> out;
-  auto keep = [&](const Cover& c) {
-    if (c.maxX > minX && c.minX < maxX && c.maxY > minY && c.minY < maxY) out.push_back(c);
-  };
-  for (const Piece& p : w.pieces) {
-    double cx, cy, hw, hh;
-    p.footprint(cx, cy, hw, hh);
-    keep({cx - hw - kClear, cx + hw + kClear, cy - hh - kClear, cy + hh + kClear});
-  }
-  for (const Drawing& d : w.drawings) {
-    if (d.pieceIndex < 0) continue;  // a route's own drawing hides nothing
-    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    for (const DrawingLine& stroke : d.strokes)
-      for (const DrawingPoint& q : stroke) {
-        x0 = std::min(x0, q[0] + d.x);
-        x1 = std::max(x1, q[0] + d.x);
-        y0 = std::min(y0, q[1] + d.y);
-        y1 = std::max(y1, q[1] + d.y);
-      }
-    if (x0 > x1) continue;
-    const double g = d.lineWidth + kClear;
-    keep({x0 - g, x1 + g, y0 - g, y1 + g});
-  }
-  return out;
+bool holds(const PathCover& c, double x, double y) {
+  return x > c.minX && x < c.maxX && y > c.minY && y < c.maxY;
 }
 
-bool covered(const std::vector<Cover>& covers, double x, double y) {
-  for (const Cover& c : covers)
-    if (c.holds(x, y)) return true;
+// Neighbouring samples mostly lie under the same box: the one that covered
+// the last sample is asked first.
+bool covered(const std::vector<PathCover>& covers, double x, double y, std::size_t& last) {
+  if (last < covers.size() && holds(covers[last], x, y)) return true;
+  for (std::size_t k = 0; k < covers.size(); ++k)
+    if (holds(covers[k], x, y)) {
+      last = k;
+      return true;
+    }
   return false;
 }
 
@@ -114,7 +87,7 @@ void sampleRoute(const PathPiece& p, std::vector<double>& xs, std::vector<double
 // Trims the ends tied to stops or pictures out from under what covers them;
 // false (with the warning) when nothing is left.
 bool trimRoute(World& w, PathPiece& p, const std::string& P, const std::vector<double>& xs,
-               const std::vector<double>& ys) {
+               const std::vector<double>& ys, const std::vector<PathCover>& all) {
   double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
   for (std::size_t i = 0; i < xs.size(); ++i) {
     x0 = std::min(x0, xs[i]);
@@ -122,12 +95,16 @@ bool trimRoute(World& w, PathPiece& p, const std::string& P, const std::vector<d
     y0 = std::min(y0, ys[i]);
     y1 = std::max(y1, ys[i]);
   }
-  const std::vector<Cover> covers = coversNear(w, x0, x1, y0, y1);
+  // Only boxes that reach the route's own box can cover it.
+  std::vector<PathCover> covers;
+  for (const PathCover& c : all)
+    if (c.maxX > x0 && c.minX < x1 && c.maxY > y0 && c.minY < y1) covers.push_back(c);
   int first = 0, last = kSamples;
+  std::size_t hit = covers.size();
   if (p.fromStop >= 0)
-    while (first < kSamples && covered(covers, xs[std::size_t(first)], ys[std::size_t(first)])) ++first;
+    while (first < kSamples && covered(covers, xs[std::size_t(first)], ys[std::size_t(first)], hit)) ++first;
   if (p.toStop >= 0)
-    while (last > 0 && covered(covers, xs[std::size_t(last)], ys[std::size_t(last)])) --last;
+    while (last > 0 && covered(covers, xs[std::size_t(last)], ys[std::size_t(last)], hit)) --last;
   if (last - first < 4) {
     addWarning(w, P, "the path is hidden under pictures all the way (move the stops apart, or the pictures)");
     return false;
@@ -236,6 +213,32 @@ void placeMarks(World& w, PathPiece& p, const std::string& P, const PathStyle& s
 
 }  // namespace
 
+std::vector<PathCover> pathCovers(const World& w) {
+  constexpr double kClear = 0.02;
+  std::vector<PathCover> out;
+  out.reserve(w.pieces.size());
+  for (const Piece& p : w.pieces) {
+    double cx, cy, hw, hh;
+    p.footprint(cx, cy, hw, hh);
+    out.push_back({cx - hw - kClear, cx + hw + kClear, cy - hh - kClear, cy + hh + kClear});
+  }
+  for (const Drawing& d : w.drawings) {
+    if (d.pieceIndex < 0) continue;  // a route's own drawing hides nothing
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const DrawingLine& stroke : d.strokes)
+      for (const DrawingPoint& q : stroke) {
+        x0 = std::min(x0, q[0] + d.x);
+        x1 = std::max(x1, q[0] + d.x);
+        y0 = std::min(y0, q[1] + d.y);
+        y1 = std::max(y1, q[1] + d.y);
+      }
+    if (x0 > x1) continue;
+    const double g = d.lineWidth + kClear;
+    out.push_back({x0 - g, x1 + g, y0 - g, y1 + g});
+  }
+  return out;
+}
+
 std::uint64_t pathBytes(const PathPiece& p) {
   return sizeof(PathPiece) + p.name.capacity() + (p.pointsX.capacity() + p.pointsY.capacity()) * sizeof(double) +
          p.marks.capacity() * sizeof(PathMark);
@@ -317,7 +320,7 @@ bool resolvePathEnd(World& w, const std::vector<StopPlace>& stops, const JsonVal
 }
 
 void readPathPieces(World& w, const std::vector<StopPlace>& stops, const JsonValue& piece, const std::string& P,
-                    int32_t pieceIndex, const std::string& name) {
+                    int32_t pieceIndex, const std::string& name, const std::vector<PathCover>* covers) {
   PathPiece p;
   p.name = name;
   p.pieceIndex = pieceIndex;
@@ -367,7 +370,9 @@ void readPathPieces(World& w, const std::vector<StopPlace>& stops, const JsonVal
     } else {
       std::vector<double> xs, ys;
       sampleRoute(p, xs, ys);
-      if (trimRoute(w, p, P, xs, ys)) placeMarks(w, p, P, *style, sizeGiven);
+      std::vector<PathCover> own;
+      if (!covers) own = pathCovers(w);
+      if (trimRoute(w, p, P, xs, ys, covers ? *covers : own)) placeMarks(w, p, P, *style, sizeGiven);
     }
   }
   w.paths.push_back(std::move(p));

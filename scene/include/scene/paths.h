@@ -26,11 +26,20 @@ std::uint64_t pathBytes(const PathPiece& path);
 // The 32-bit hash behind every random choice of a route.
 uint32_t mixHash(uint32_t x);
 
+// What may hide a route's ends: the box of every piece and of every
+// drawing that belongs to a piece, grown by the 0.02 screens kept clear.
+struct PathCover {
+  double minX, maxX, minY, maxY;
+};
+std::vector<PathCover> pathCovers(const World& world);
+
 // Appends one route read from piece (at piecePath) to world.paths; stop
 // numbers are places in `stops`. Problems go to the World's lists; the
-// record stays whatever is reported.
+// record stays whatever is reported. covers: pathCovers(world), made once
+// for many routes (made here when null).
 void readPathPieces(World& world, const std::vector<StopPlace>& stops, const JsonValue& piece,
-                    const std::string& piecePath, int32_t pieceIndex, const std::string& name);
+                    const std::string& piecePath, int32_t pieceIndex, const std::string& name,
+                    const std::vector<PathCover>* covers = nullptr);
 
 // Resolves "from" or "to" of piece into a stop number and a point; true
 // when the end is usable. Outputs are written only as far as resolved.
