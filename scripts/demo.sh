@@ -295,6 +295,13 @@ for shot in 30:walk 84:wave; do
     --time "${shot%%:*}" --param scenefile="$PWD/examples/figures/world.json"
 done
 
+# A journey: a face hops from home to the market while the camera travels
+# (before, halfway, landed), then a bulb hops and walks to the park.
+for shot in 48:leaving 72:halfway 96:landed 160:walking; do
+  render "out/world-journey-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 \
+    --time "${shot%%:*}" --param scenefile="$PWD/examples/journey/world.json"
+done
+
 # Vellora Scene: three of the demo's pictures and a line of text under a
 # camera move from a wide start to a closer end, and the same frame with its
 # viewer overlay drawn on (green start frame, orange end frame, piece boxes).

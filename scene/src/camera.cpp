@@ -11,6 +11,7 @@
 
 #include "camera_steps.h"
 #include "scene/fields.h"
+#include "scene/paths.h"
 #include "scene/times.h"
 
 namespace deduv {
@@ -422,8 +423,18 @@ CameraReading readCamera(World& w, const JsonValue& root, const PieceReading& pi
     cam.table.push_back({e.stop.name, e.stop.x, e.stop.y});
     cam.tableChapters.push_back(e.stop.chapter);
   }
-  // Path pieces between the stops are read here, against this table, once
-  // their reader exists.
+  // Routes between the stops, against this table (their stop numbers are
+  // places in it until the end steps turn them into places in World::stops).
+  const std::vector<PathCover> covers = pieces.pathItems.empty() ? std::vector<PathCover>() : pathCovers(w);
+  for (std::size_t i = 0; i < pieces.pathItems.size(); ++i) {
+    const PieceItem& item = pieces.pathItems[i];
+    if (i == kMaxPaths) {
+      addError(w, item.path,
+               "more than " + std::to_string(kMaxPaths) + " paths in one scene; this one and the rest are left out");
+      break;
+    }
+    readPathPieces(w, cam.table, *item.object, item.path, item.index, item.name, &covers);
+  }
   linkPieces(w, cam.table, pieces.captionLinks);
   placeOverviews(w, cam);
   timeStops(w, cam.entries);

@@ -119,6 +119,10 @@ void growByDrawing(SceneBox& box, const Drawing& d) {
       grow(box, p[0] + d.x - pen, p[0] + d.x + pen, p[1] + d.y - pen, p[1] + d.y + pen);
 }
 
+void growByMarks(SceneBox& box, const PathPiece& p) {
+  for (const PathMark& m : p.marks) grow(box, m.x - m.size, m.x + m.size, m.y - m.size, m.y + m.size);
+}
+
 }  // namespace
 
 int32_t chapterTransitionId(const std::string& name) {
@@ -160,13 +164,22 @@ std::vector<SceneBox> chapterBoxes(const World& w, const std::vector<StopPlace>&
     grow(boxes[std::size_t(c)], cx - hw, cx + hw, cy - hh, cy + hh);
   }
   // Drawings belong by their place and add their stroke points widened by
-  // the pen; path pieces add their placed marks here once they are read.
+  // the pen.
   for (const Drawing& d : w.drawings) {
     const int32_t k = stops.nearest(d.x, d.y, frameDistance);
     if (k < 0 || std::size_t(k) >= chapters.size()) continue;
     const int32_t c = chapters[std::size_t(k)];
     if (c < 0 || std::size_t(c) >= count) continue;
     growByDrawing(boxes[std::size_t(c)], d);
+  }
+  // A route belongs to the chapter of the stop it starts from (by its start
+  // point when that is no stop) and adds its marks, each widened by its size.
+  for (const PathPiece& p : w.paths) {
+    const int32_t k = p.fromStop >= 0 ? p.fromStop : stops.nearest(p.fromX, p.fromY, frameDistance);
+    if (k < 0 || std::size_t(k) >= chapters.size()) continue;
+    const int32_t c = chapters[std::size_t(k)];
+    if (c < 0 || std::size_t(c) >= count) continue;
+    growByMarks(boxes[std::size_t(c)], p);
   }
   return boxes;
 }
@@ -183,6 +196,7 @@ SceneBox stopPieceBounds(const World& w, const std::vector<StopPlace>& table, co
       grow(b, cx - hw, cx + hw, cy - hh, cy + hh);
     }
     for (const Drawing& d : w.drawings) growByDrawing(b, d);
+    for (const PathPiece& p : w.paths) growByMarks(b, p);
   }
   return orDefault(b);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "deduv/tiles.h"
+#include "end_steps.h"
 #include "figure_steps.h"
 #include "scene/camera.h"
 #include "scene/depth_scene.h"
@@ -403,14 +404,23 @@ void readLookSections(World& w, const JsonValue& root) {
   f.edgeThickness = edge;
 }
 
-// The layer budget, path pieces and the framing lints join these steps once
-// they are read.
-void runEndSteps(World& w, const JsonValue& root, const CameraReading& camera) {
+// The end steps, in a fixed order: each may lean on the ones before it.
+// The framing lints join them once they are written.
+void runEndSteps(World& w, const JsonValue& root, const CameraReading& camera, const PieceReading& pieces) {
+  // 1. Turn targets.
+  resolveTurnTargets(w, root.find("stage") || root.find("stages"));
+  // 2-6. Stages, their draft switches, the stage at each stop, card marks.
   readStages(w, root, camera);
+  // 7. The flat sheet's layer budget.
+  checkLayerBudget(w);
   // 8. Depth scenes.
   readStopDepthScenes(w, camera);
-  resolveTurnTargets(w, root.find("stage") || root.find("stages"));
+  // 9. Depth off the canvas.
+  flattenStrayDepth(w);
+  // 10. The chapter list.
   buildChapterList(w, camera);
+  // 11-16. Routes, travel and the overviews that take travel in.
+  settlePathsAndTravel(w, camera, pieces);
 }
 
 }  // namespace
@@ -454,7 +464,7 @@ std::shared_ptr<World> parseWorld(const std::string& text, const std::string& pa
   readLookSections(w, root);
   const PieceReading pieces = readPieces(w, root, captions);
   const CameraReading camera = readCamera(w, root, pieces);
-  runEndSteps(w, root, camera);
+  runEndSteps(w, root, camera, pieces);
 
   for (std::size_t i = 0; i < w.errors.size(); ++i) {
     if (i) w.problemText += "\n";

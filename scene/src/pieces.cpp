@@ -39,10 +39,6 @@ bool isDrawing(const JsonValue& item) {
   return arrow && arrow->kind != JsonBool;
 }
 
-void notReadYet(World& w, const std::string& P, const char* what) {
-  addWarning(w, P, std::string(what) + " isn't read yet; the piece is left out");
-}
-
 // Step 6 of the text settings: "letters", "font", "textScale" and the check
 // that letters belong to a text.
 void readTextSettings(World& w, const JsonValue& item, const std::string& P, Piece& piece) {
@@ -189,7 +185,6 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
         addError(w, P, "a path (\"from\" / \"to\") can't also have a \"picture\" or \"text\"");
       } else {
         out.pathItems.push_back({&item, P, int32_t(i), piece.name});
-        notReadYet(w, P, "a path between camera stops");
       }
       continue;
     }

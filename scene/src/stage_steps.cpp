@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "scene/fields.h"
+#include "scene/paths.h"
 #include "scene/pieces.h"
 #include "scene/stage.h"
 #include "scene/stage_reader.h"
@@ -19,6 +20,7 @@ void readNamedStages(World& w, const JsonValue& stages) {
   }
   std::uint64_t copyBytes = 0;
   for (const Piece& p : w.pieces) copyBytes += pieceBytes(p);
+  for (const PathPiece& p : w.paths) copyBytes += pathBytes(p);
   std::uint64_t copied = 0;
   for (const auto& [name, value] : stages.members) {
     const std::string path = "stages." + printableText(name);

@@ -1,5 +1,6 @@
 #include "scene/summary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -110,8 +111,33 @@ std::string pieceLine(const Piece& p) {
        num(p.appear) + ", \"disappear\": " + num(p.disappear) +
        ", \"entrance\": " + motion(f.enter, f.enterFrames, f.foldIn, f.foldInPace) +
        ", \"exit\": " + motion(f.exit, f.exitFrames, f.foldOut, f.foldOutPace) + ", \"cut\": " +
-       std::to_string(f.kind) + ", \"lift\": " + num(f.lift) + ", \"seed\": " + std::to_string(f.seed) + "}";
-  return s;
+       std::to_string(f.kind) + ", \"lift\": " + num(f.lift) + ", \"seed\": " + std::to_string(f.seed);
+  if (p.travelStyle != 0) {
+    static const char* const kTravel[] = {"none", "hop", "walk", "hop-walk"};
+    s += ", \"travel\": {\"style\": \"" + std::string(kTravel[std::clamp(p.travelStyle, 0, 3)]) +
+         "\", \"stops\": [" + std::to_string(p.travelFrom) + ", " + std::to_string(p.travelTo) +
+         "], \"path\": " + std::to_string(p.travelPath) + ", \"land\": [" + num(p.landX) + ", " + num(p.landY) +
+         "], \"start\": " + num(p.travelStart) + ", \"end\": " + num(p.travelEnd) + "}";
+  }
+  return s + "}";
+}
+
+// One route: its ends, look and timing, then each mark as [kind, x, y, time].
+std::string pathLine(const PathPiece& p) {
+  std::string s = "{\"name\": " + jsonText(p.name) + ", \"index\": " + std::to_string(p.pieceIndex) +
+                  ", \"stops\": [" + std::to_string(p.fromStop) + ", " + std::to_string(p.toStop) + "], \"from\": [" +
+                  num(p.fromX) + ", " + num(p.fromY) + "], \"to\": [" + num(p.toX) + ", " + num(p.toY) +
+                  "], \"shape\": " + jsonText(p.shape) + ", \"amount\": " + num(p.amount) + ", \"style\": " +
+                  jsonText(p.style) + ", \"size\": " + num(p.size) + ", \"arrow\": " + b(p.arrow) +
+                  ", \"color\": " + num3(p.colour) + ", \"points\": " + std::to_string(p.pointsX.size()) +
+                  ", \"length\": " + num(p.length) + ", \"appear\": " + num(p.appear) + ", \"finish\": " +
+                  num(p.finish) + ", \"disappear\": " + num(p.disappear) + ", \"marks\": [";
+  for (std::size_t i = 0; i < p.marks.size(); ++i) {
+    const PathMark& m = p.marks[i];
+    s += std::string(i ? ", " : "") + "[" + std::to_string(m.kind) + ", " + num(m.x) + ", " + num(m.y) + ", " +
+         num(m.t) + "]";
+  }
+  return s + "]}";
 }
 
 // One line per figure: where its part pieces are, its people and its
@@ -337,6 +363,7 @@ std::string worldSummaryJson(const World& w) {
   // read as they always have.
   if (!w.drawings.empty())
     top.field("drawings", lines(w.drawings, [&](std::size_t i) { return drawingLine(w.drawings[i]); }));
+  if (!w.paths.empty()) top.field("paths", lines(w.paths, [&](std::size_t i) { return pathLine(w.paths[i]); }));
   if (!w.figures.empty())
     top.field("figures", lines(w.figures, [&](std::size_t i) { return figureLine(w.figures[i]); }));
   top.field("stops", lines(w.stops, [&](std::size_t i) { return stopLine(w.stops, i); }));

@@ -282,8 +282,18 @@ void addPieces(WorldFrameBuild& b, FlatFrame& frame) {
     item.pieceIndex = piece.index;  // every line and part of it moves the file's piece
     // 3. A piece on a figure's limb goes where the pose puts that part.
     if (!hangOnFigure(b, piece, pl)) continue;
-    // 4. Travel is not read yet: every other piece stays in place.
-    const bool travelling = false;
+    // 4. A travelling piece follows its route, lifted, scaled and turned.
+    const bool travelling = piece.travelStyle != 0 && piece.travelStart < b.t && b.t < piece.travelEnd;
+    if (piece.travelStyle != 0) {
+      // Moved by the travel rather than put at its place, so a part of a
+      // figure keeps the pose its limb gives it while the figure travels.
+      const World::TravelPose pose = b.world.travelAt(piece, b.t);
+      pl.px += pose.x - piece.x;
+      pl.py += pose.y - piece.y;
+      pl.scale = pose.scale;
+      item.lift = std::min(item.lift + pose.lift, 3.0);
+      item.rotation += pose.turn;
+    }
 
     // 5-7.
     if (!makePicture(b, piece, pl)) continue;

@@ -256,8 +256,9 @@ TEST(FigureBuild, CrowdSizeWarnings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
     const auto w = readScene(R"({"figure": "adult", "crowd": {"count": )" + std::to_string(c.count) + "}}", c.top);
-    std::string warnings;
-    for (const auto& m : w->warnings) warnings += "warning: " + m + "\n";
+    std::string warnings;  // the crowd's own (the sheet's layer count has its test)
+    for (const auto& m : w->warnings)
+      if (m.find("a crowd of") != std::string::npos) warnings += "warning: " + m + "\n";
     if (c.warning) {
       EXPECT_EQ(warnings, c.warning);
     } else {

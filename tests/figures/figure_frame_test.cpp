@@ -102,3 +102,34 @@ TEST(FigureFrame, AMirroredLimbIsMirroredAndItsRotationNegated) {
 }
 
 }  // namespace
+
+namespace {
+
+// A travelling figure moves as one: every part keeps its place relative to
+// the others (its limbs stay posed), all shifted by the same travel.
+TEST(FigureFrame, ATravellingFigureKeepsItsPose) {
+  const std::string figure =
+      R"({"figure": "adult", "x": 0, "actions": [{"do": "wave", "at": 0}])";
+  const std::string stops =
+      R"("camera": {"stops": [{"name": "a", "x": 0, "hold": 1}, {"name": "b", "x": 1, "travel": 2}]}, )";
+  const auto still = figtest::readScene(figure + "}", stops);
+  const auto moving = figtest::readScene(figure + R"(, "travel": "hop"})", stops);
+  ASSERT_EQ(moving->pieces.size(), still->pieces.size());
+  ASSERT_NE(moving->pieces[0].travelStyle, 0);
+  const auto a = deduv::buildWorldFrame(*still, 48, 24, 320, 180, true).items;  // 2 s: halfway
+  auto b = deduv::buildWorldFrame(*moving, 48, 24, 320, 180, true).items;
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 2u);
+  // Pieces in the air are drawn last; put them back in piece order.
+  std::stable_sort(b.begin(), b.end(), [](const auto& l, const auto& r) { return l.seed < r.seed; });
+  auto sorted = a;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& l, const auto& r) { return l.seed < r.seed; });
+  const double dx = b[0].x - sorted[0].x, dy = b[0].y - sorted[0].y;
+  EXPECT_GT(dx, 0.3);
+  for (std::size_t i = 1; i < b.size(); ++i) {
+    EXPECT_NEAR(b[i].x - sorted[i].x, dx, 1e-9) << i;
+    EXPECT_NEAR(b[i].y - sorted[i].y, dy, 1e-9) << i;
+  }
+}
+
+}  // namespace

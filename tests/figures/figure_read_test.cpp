@@ -224,6 +224,10 @@ TEST(FigureRead, TurnTargetsByName) {
   EXPECT_EQ(w->figures[0].actions[0].turnDirection, -1);
   EXPECT_EQ(w->figures[1].actions[0].turnDirection, 1);
   EXPECT_EQ(w->figures[2].actions[0].turnDirection, 0);
+  // On a stage the target may be a card's: no error.
+  const auto staged = readScene(R"({"name": "cid", "figure": "adult", "actions": [{"do": "turn", "at": 1, "to": "nobody"}]})",
+                                R"("stage": {}, )");
+  EXPECT_EQ(messages(*staged).find("to face"), std::string::npos) << messages(*staged);
 }
 
 TEST(FigureRead, CheckListsEachFiguresPartPieces) {

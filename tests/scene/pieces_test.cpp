@@ -104,7 +104,8 @@ TEST(Pieces, ItemsToPiecesInBothLooks) {
        "error: pieces[2]: has no lines to draw\n"
        "error: pieces[4]: has both \"picture\" and \"text\"; use one per piece\n"
        "error: pieces[5]: should be an object { ... }\n"
-       "warning: pieces[1]: a path between camera stops isn't read yet; the piece is left out\n"
+       "error: pieces[1].from: there's no stop or picture named \"a\"; the stops are: \"start\"\n"
+       "error: pieces[1]: a path needs \"to\": a stop's name, its number in camera.stops (from 0), or a point [x, y]\n"
        "warning: pieces[2].arrow: unknown key \"to\" (ignored) - did you mean \"at\"?\n"
        "warning: pieces[3]: unknown key \"arrow\" (ignored) - did you mean \"prop\"?\n"},
       // This program sets no asset root, so there is no figure kit.

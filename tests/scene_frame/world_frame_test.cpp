@@ -393,6 +393,43 @@ TEST(WorldFrameBuild, ADroppingPieceAndDepthScenesKeepTheirPlaceInTheOrder) {
   EXPECT_EQ(items[0].enterFrames, 12);
 }
 
+TEST(WorldFrameBuild, ATravellingPieceHopsOnTopWithItsLiftBounded) {
+  deduv::World w;
+  w.duration = 10;
+  w.stops = {stop(0, 1, 0, 2), stop(1, 1, 4, -1)};
+  w.pieces = {madePiece(0, 0), madePiece(1, 0.5)};
+  w.pieces[0].madePicture = nullptr;  // a shape: a stamp keeps its own low lift
+  w.pieces[0].hasOutline = true;
+  w.pieces[0].outline = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}};
+  w.pieces[0].rasterSize = 32;
+  w.pieces[0].flat.lift = 2;  // 2 + the hop's 2.2 would pass 3
+  w.pieces[0].travelStyle = 1;
+  w.pieces[0].travelFrom = 0;
+  w.pieces[0].travelTo = 1;
+  w.pieces[0].landX = 1;
+  w.pieces[0].travelStart = 2;
+  w.pieces[0].travelEnd = 4;
+  auto frame = [&](double seconds) { return deduv::buildWorldFrame(w, seconds * 24, 24, 320, 180, true).items; };
+  // Before it leaves it stands in its place among the others.
+  auto items = frame(1);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].seed, 3);
+  EXPECT_DOUBLE_EQ(items[0].x, 0.5);
+  // Halfway it is in the air over everything, half way along.
+  items = frame(3);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].seed, 3);
+  EXPECT_NEAR(items[1].x, 1.0, 1e-9);
+  EXPECT_DOUBLE_EQ(items[1].lift, 3);
+  const double standing = frame(1)[0].size;
+  EXPECT_NEAR(items[1].size, standing * 1.08, 1e-9);
+  // Landed: back in its place in the order, at the next stop.
+  items = frame(5);
+  EXPECT_EQ(items[0].seed, 3);
+  EXPECT_DOUBLE_EQ(items[0].x, 1.5);
+  EXPECT_DOUBLE_EQ(items[0].lift, 2);
+}
+
 TEST(WorldFrameBuild, RenderThreadsBuildTheSameFrame) {
   const deduv::World w = threeStops();
   deduv::World scene = w;

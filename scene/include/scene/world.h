@@ -15,6 +15,7 @@
 #include "deduv/flat_frame.h"
 #include "scene/depth_scene.h"
 #include "scene/drawing.h"
+#include "scene/path_piece.h"
 #include "scene/stage.h"
 
 namespace deduv {
@@ -143,8 +144,13 @@ struct Piece {
   int32_t font = 0;  // 0 serif, 1 sans, 2 mono
   double textScale = 1.0;
   std::array<double, 3> captionColor{1.0, 250.0 / 255.0, 244.0 / 255.0};
-  int32_t travelFrom = 0, travelTo = -1, travelVia = -1, travelStage = -1;
-  double travelStart = 0, travelEnd = 0, travelLift = 0, travelTurn = 0;
+  // Travel between camera stops ("travel"): style 0 none, 1 hop, 2 walk,
+  // 3 hop-walk; stops are places in World::stops, the path a footsteps
+  // route in World::paths (-1 none); lands at landX, landY at travelEnd.
+  int32_t travelStyle = 0;
+  int32_t travelFrom = -1, travelTo = -1, travelPath = -1;
+  double landX = 0, landY = 0;
+  double travelStart = 0, travelEnd = 0;
   bool hasOutline = false;
   std::vector<std::vector<std::array<double, 2>>> outline;  // drawing units, y up
   int32_t depthScene = -1;  // its number in depthScenes; -1 none
@@ -164,9 +170,8 @@ struct Piece {
   double footprint(double& cx, double& cy, double& halfWidth, double& halfHeight) const;
 };
 
-// Records of the later reading steps; each is filled out by the step that
-// reads it (path pieces, figures).
-struct PathPiece {};
+// PathPiece and PathMark: scene/path_piece.h.
+
 // One bone of a figure: its pivot in drawing units (y up).
 struct FigureBone {
   std::string name;
@@ -361,6 +366,16 @@ struct World {
   // stage's boil; each sub-world takes the switches and the print and does
   // the same. (scene/src/stage_steps.cpp)
   void applyDraftToSubWorlds();
+  // Where a travelling piece is at scene time t: its place, the lift it
+  // gains, its scale and turn (degrees). A piece that doesn't move now
+  // gets its own place, 0, 1 and 0. Pure. (scene/src/travel.cpp)
+  struct TravelPose {
+    double x = 0, y = 0;
+    double lift = 0;
+    double scale = 1;
+    double turn = 0;
+  };
+  TravelPose travelAt(const Piece& piece, double t) const;
   // The stops around scene time t (seconds). (scene/src/world_frame.cpp)
   StopsAround stopsAround(double t) const;
   // Puts the pictures of the sub-worlds the camera travels between at the

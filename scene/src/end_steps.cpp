@@ -1,0 +1,158 @@
+// The end steps after the camera: what needs every piece, drawing, stop and
+// route in place before it can be settled.
+#include "end_steps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "scene/fields.h"
+#include "scene/paths.h"
+
+namespace deduv {
+namespace {
+
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+// One thing on the sheet while it shows: from `from` (inclusive) to `to`.
+struct Span {
+  double from, to;
+  int64_t layers;
+};
+
+void addSpan(std::vector<Span>& spans, double appear, double disappear, int64_t layers) {
+  const double from = appear < 0 ? -kNever : appear;
+  const double to = disappear < 0 ? kNever : disappear;
+  if (to > from) spans.push_back({from, to, layers});
+}
+
+void spreadPathStops(World& w) {
+  std::vector<int32_t> place;  // table index -> place in World::stops
+  for (std::size_t k = 0; k < w.stops.size(); ++k)
+    if (!w.stops[k].overview) place.push_back(int32_t(k));
+  auto convert = [&](int32_t& stop) {
+    if (stop >= 0 && std::size_t(stop) < place.size()) stop = place[std::size_t(stop)];
+  };
+  for (PathPiece& p : w.paths) {
+    convert(p.fromStop);
+    convert(p.toStop);
+  }
+}
+
+// Overview boxes grow to show each travelling piece where it lands.
+void growOverviewsForTravel(World& w, double margin) {
+  for (CameraStop& stop : w.stops) {
+    if (!stop.overview) continue;
+    double x0 = stop.x - stop.boxWidth / 2, x1 = stop.x + stop.boxWidth / 2;
+    double y0 = stop.y - stop.boxHeight / 2, y1 = stop.y + stop.boxHeight / 2;
+    bool grown = false;
+    for (const Piece& p : w.pieces) {
+      if (p.travelStyle == 0) continue;
+      if (stop.chapter >= 0) {
+        if (p.travelTo < 0 || std::size_t(p.travelTo) >= w.stops.size()) continue;
+        if (w.stops[std::size_t(p.travelTo)].chapter != stop.chapter) continue;
+      }
+      double cx, cy, hw, hh;
+      p.footprint(cx, cy, hw, hh);
+      cx += p.landX - p.x;
+      cy += p.landY - p.y;
+      x0 = std::min(x0, cx - hw - margin);
+      x1 = std::max(x1, cx + hw + margin);
+      y0 = std::min(y0, cy - hh - margin);
+      y1 = std::max(y1, cy + hh + margin);
+      grown = true;
+    }
+    if (!grown) continue;
+    stop.x = (x0 + x1) / 2;
+    stop.y = (y0 + y1) / 2;
+    stop.boxWidth = x1 - x0;
+    stop.boxHeight = y1 - y0;
+  }
+}
+
+}  // namespace
+
+void checkLayerBudget(World& w) {
+  std::vector<double> samples{0};
+  std::vector<Span> spans;
+  for (const Drawing& d : w.drawings) {
+    if (d.onCard) {
+      if (d.parts.size() > 200)
+        addWarning(w, "pieces (\"" + printableText(d.name) + "\")",
+                   "draws " + std::to_string(d.parts.size()) +
+                       " layers (one per ink of each part): a card shows at most about 240; use fewer parts or "
+                       "--simple pieces");
+      continue;
+    }
+    if (d.appear > 0) samples.push_back(d.appear + 0.01);
+    addSpan(spans, d.appear, d.disappear, std::max<int64_t>(int64_t(d.parts.size()), 1));
+  }
+  for (const Piece& p : w.pieces) {
+    if (p.onCard) continue;
+    if (p.appear > 0) samples.push_back(p.appear + 0.01);
+    addSpan(spans, p.appear, p.disappear, 1);
+  }
+  // One sweep over the sorted starts and ends instead of a count per time.
+  std::vector<std::pair<double, int64_t>> starts, ends;
+  for (const Span& s : spans) {
+    starts.emplace_back(s.from, s.layers);
+    ends.emplace_back(s.to, s.layers);
+  }
+  std::sort(samples.begin(), samples.end());
+  std::sort(starts.begin(), starts.end());
+  std::sort(ends.begin(), ends.end());
+  std::size_t i = 0, j = 0;
+  int64_t showing = 0, most = 0;
+  for (const double t : samples) {
+    for (; i < starts.size() && starts[i].first <= t; ++i) showing += starts[i].second;
+    for (; j < ends.size() && ends[j].first <= t; ++j) showing -= ends[j].second;
+    most = std::max(most, showing);
+  }
+  if (most > 230)
+    addWarning(w, "pieces",
+               std::to_string(most) +
+                   " layers on the flat sheet (a filled drawing uses one per ink of each part): a frame shows at most "
+                   "about 240, the rest go missing; put drawings on stage cards, give pieces a \"disappear\" when "
+                   "they're done, or use fewer parts (piece.py --simple)");
+}
+
+void flattenStrayDepth(World& w) {
+  if (w.multiplane) return;
+  std::size_t count = 0;
+  std::string first;
+  for (Piece& p : w.pieces) {
+    if (p.flat.depth == 0 || p.depthScene >= 0) continue;
+    p.flat.depth = 0;
+    if (p.line != 0) continue;  // a text counts once
+    if (count++ == 0) first = p.name;
+  }
+  if (count > 0)
+    addWarning(w, "pieces",
+               std::to_string(count) + " piece" + (count > 1 ? "s have" : " has") +
+                   " a \"depth\" outside a depth scene (\"" + printableText(first) +
+                   "\"...): the canvas stays flat, so it's drawn on the sheet. Depth works for a depth scene's "
+                   "subject and pieces.");
+  if (w.frame.deduvParallax != 0) {
+    addWarning(w, "sheetDepth",
+               "the canvas stays flat: \"sheetDepth\" is ignored (a travel scene has its own far layers and sky)");
+    w.frame.deduvParallax = 0;
+  }
+}
+
+void settlePathsAndTravel(World& w, const CameraReading& camera, const PieceReading& pieces) {
+  spreadPathStops(w);
+  // (The framing lint for cut texts comes here.)
+  for (std::size_t i = 0; i < w.paths.size() && i < pieces.pathItems.size(); ++i) {
+    const PieceItem& item = pieces.pathItems[i];
+    lintPathTiming(w, *item.object, item.path, w.paths[i]);
+  }
+  if (w.look == "whiteboard")
+    for (const PathPiece& p : w.paths) {
+      w.drawings.push_back(pathToDrawing(w, p));
+      for (const DrawingLine& stroke : w.drawings.back().strokes) w.drawingPoints += stroke.size();
+    }
+  for (const PieceItem& item : pieces.travelItems) readTravel(w, *item.object, item.path, item.index);
+  growOverviewsForTravel(w, camera.overviewMargin);
+}
+
+}  // namespace deduv
