@@ -118,7 +118,7 @@ TEST(PathEnds, PicturesStopsAndTheListOfNames) {
 
   // Fifteen stops: the message lists the first twelve.
   std::vector<StopPlace> many;
-  for (int i = 0; i < 15; ++i) many.push_back({"s" + std::to_string(i), double(i), 0});
+  for (int i = 0; i < 15; ++i) many.push_back({std::string("s").append(std::to_string(i)), double(i), 0});
   World listed;
   EXPECT_FALSE(resolvePathEnd(listed, many, parsed(R"({"from": "s99"})"), "from", "p", stop, x, y));
   EXPECT_EQ(listed.errors.back(),
