@@ -357,12 +357,14 @@ void readFinish(const Json& finish, Kit& k, std::vector<std::string>& problems) 
 
 }  // namespace
 
+// In double, then rounded once to the record's floats.
 RGBA kitRoleDarker(const RGBA& base) {
-  return {base.r * 0.75f, base.g * 0.75f, base.b * 0.75f, base.a + 0.25f * (1 - base.a)};
+  const auto down = [](float c) { return float(0.75 * c); };
+  return {down(base.r), down(base.g), down(base.b), float(base.a + 0.25 * (1.0 - base.a))};
 }
 
 RGBA kitRoleLighter(const RGBA& base) {
-  const auto up = [](float c) { return c + 0.35f * (1 - c); };
+  const auto up = [](float c) { return float(c + 0.35 * (1.0 - c)); };
   return {up(base.r), up(base.g), up(base.b), up(base.a)};
 }
 
