@@ -139,6 +139,21 @@ TEST(FilmTool, KitSwatch) {
       {"glass base", 224, 92, "#a8b4b8ff"},
   };
   for (const auto& s : squares) EXPECT_EQ(pixel(s.x, s.y), s.colour) << s.what;
+
+  // However many roles a kit has, the picture stays bounded and says so.
+  const auto many = dir / "many.kit.json";
+  {
+    std::ofstream out(many);
+    out << "{\"roles\": {";
+    for (int i = 0; i < 300; ++i) out << (i ? ", " : "") << "\"r" << i << "\": \"#336699\"";
+    out << "}}\n";
+  }
+  const auto crowded = runTool(VELLORA_FILM_TOOL, {"kit", many.string(), "--swatch", png.string()}, dir);
+  EXPECT_EQ(crowded.status, 0);
+  EXPECT_EQ(crowded.err, "vellora-film: the swatch shows the first 256 of 300 roles\n");
+  codec::PictureInfo info;
+  ASSERT_TRUE(codec::probeFile(png.string(), &info, &error)) << error;
+  EXPECT_EQ(info.height, 16 + (1 + 256 / 4) * 56);
   std::filesystem::remove_all(dir);
 }
 
