@@ -3,7 +3,10 @@
 // it in the pretty layout to FILE (standard output without --out).
 // vellora-film path DATA --svg FILE: reads SVG path data as films and
 // drawings do and draws it, curves and flattened polylines, as an SVG.
-// Both take --resources DIR as the other tools do. Exit 1 on a bad input,
+// vellora-film kit FILE.kit.json [--swatch FILE]: reads a kit as a film
+// would, prints its problems and every field of the resolved kit as JSON,
+// and paints its colours into a PNG.
+// All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "film/document/json.h"
+#include "film/document/kit.h"
+#include "kit_report.h"
 #include "film/vector/path_data.h"
 #include "path_svg.h"
 #include "platform/files.h"
@@ -20,7 +25,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: vellora-film json FILE [--out FILE] [--resources DIR]\n"
-               "       vellora-film path DATA --svg FILE [--resources DIR]\n");
+               "       vellora-film path DATA --svg FILE [--resources DIR]\n"
+               "       vellora-film kit FILE.kit.json [--swatch FILE] [--resources DIR]\n");
   return 2;
 }
 
@@ -73,11 +79,60 @@ int path(int argc, char** argv) {
   return writeOut(svg, sl::pathSvg(p)) ? 0 : 1;
 }
 
+// The name a film would ask for: the file name without ".kit.json".
+std::string kitName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  const std::string ending = ".kit.json";
+  if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+    name.resize(name.size() - ending.size());
+  return name;
+}
+
+int kit(int argc, char** argv) {
+  std::string swatch;
+  if (!readOptions(argc, argv, "--swatch", swatch)) return usage();
+  const std::string path = argv[2];
+  sl::Json value;
+  std::string error;
+  if (!sl::readJsonFile(path, value, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  if (!value.isObject()) {
+    std::fprintf(stderr, "%s: a kit is one JSON object\n", path.c_str());
+    return 1;
+  }
+  // As the kit loader does: defaults, the asked-for name, then the file.
+  sl::Kit kit;
+  kit.name = kitName(path);
+  std::vector<std::string> problems;
+  sl::readKit(value, kit, problems);
+  sl::Json report = sl::Json::object();
+  sl::Json list = sl::Json::array();
+  for (const std::string& p : problems) list.items.emplace_back(p);
+  report.set("problems", list);
+  report.set("kit", sl::kitJson(kit));
+  const std::string text = sl::jsonText(report);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (!swatch.empty()) {
+    if (kit.roles.size() > sl::kSwatchMaxRoles)
+      std::fprintf(stderr, "vellora-film: the swatch shows the first %zu of %zu roles\n", sl::kSwatchMaxRoles,
+                   kit.roles.size());
+    if (!sl::writeKitSwatch(kit, swatch, error)) {
+      std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  // A film would refuse a kit with problems.
+  return problems.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
   if (std::strcmp(argv[1], "json") == 0) return json(argc, argv);
   if (std::strcmp(argv[1], "path") == 0) return path(argc, argv);
+  if (std::strcmp(argv[1], "kit") == 0) return kit(argc, argv);
   return usage();
 }

@@ -1,11 +1,14 @@
 // vellora-film json prints the reader's message for each broken film of
 // tests/film/json (messages.txt lists them) and rewrites a good one in the
-// pretty layout; vellora-film path draws path data as SVG.
+// pretty layout; vellora-film path draws path data as SVG; vellora-film kit
+// shows each kit of tests/film/kits whole, as its .expected.json says, and
+// paints a kit's colours.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 
+#include "platform/picture_codec.h"
 #include "run_tool.h"
 
 namespace {
@@ -13,6 +16,7 @@ namespace {
 using tooltest::runTool;
 
 const std::filesystem::path kFixtures = VELLORA_FILM_JSON_DIR;
+const std::filesystem::path kKits = VELLORA_FILM_KITS_DIR;
 
 TEST(FilmTool, BrokenFilmsGiveTheReadersMessage) {
   std::ifstream list(kFixtures / "messages.txt", std::ios::binary);
@@ -69,6 +73,108 @@ TEST(FilmTool, PathAsSvg) {
   EXPECT_EQ(bad.err, "path command 'M' is missing numbers (near character 4)\n");
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"path", "M 0 0"}, dir).status, 2);  // no --svg
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"frame", "x"}, dir).status, 2);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilmTool, KitFixtures) {
+  const auto dir = tooltest::freshFolder("vellora-film-kit");
+  int seen = 0;
+  for (const auto& e : std::filesystem::directory_iterator(kKits)) {
+    const std::string file = e.path().filename().string();
+    const std::string ending = ".kit.json";
+    if (file.size() <= ending.size() || file.compare(file.size() - ending.size(), ending.size(), ending) != 0)
+      continue;
+    SCOPED_TRACE(file);
+    ++seen;
+    const auto expectedPath = kKits / (file.substr(0, file.size() - ending.size()) + ".expected.json");
+    ASSERT_TRUE(std::filesystem::exists(expectedPath)) << "no .expected.json beside it";
+    const std::string expected = tooltest::readAll(expectedPath);
+    const auto run = runTool(VELLORA_FILM_TOOL, {"kit", e.path().string()}, dir);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    // A kit with problems is one a film would refuse.
+    const bool clean = expected.find("\"problems\": []") != std::string::npos;
+    EXPECT_EQ(run.status, clean ? 0 : 1);
+  }
+  EXPECT_GE(seen, 25);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilmTool, KitSwatch) {
+  const auto dir = tooltest::freshFolder("vellora-film-swatch");
+  const auto png = dir / "full.png";
+  const auto run = runTool(VELLORA_FILM_TOOL, {"kit", (kKits / "full.kit.json").string(), "--swatch", png.string()}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  codec::Decoded picture;
+  std::string error;
+  ASSERT_TRUE(codec::decodeFile(png.string(), codec::DecodeOptions{}, &picture, &error)) << error;
+  // The page colours in a row, then twelve roles, four a row.
+  EXPECT_EQ(picture.width, 592);
+  EXPECT_EQ(picture.height, 240);
+  const auto pixel = [&](int x, int y) {
+    const std::uint8_t* p = &picture.pixels[(std::size_t(y) * picture.width + x) * 4];
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", p[0], p[1], p[2], p[3]);
+    return std::string(text);
+  };
+  const struct {
+    const char* what;
+    int x, y;
+    const char* colour;
+  } squares[] = {
+      {"grey page", 4, 4, "#808080ff"},
+      {"page top", 36, 36, "#2f3a4aff"},
+      {"page bottom", 80, 36, "#5b4a42ff"},
+      {"ink", 124, 36, "#2b2430ff"},
+      {"accent", 168, 36, "#e0702fff"},
+      {"deduv", 212, 36, "#f7efe0ff"},
+      {"cloth darker, as given", 36, 92, "#7f241bff"},
+      {"cloth base", 80, 92, "#c0392bff"},
+      {"cloth lighter, as given", 124, 92, "#f0a49bff"},
+      // sun is ["#ffcf3f"]: both others derived.
+      {"sun darker", 180, 204, "#bf9b2fff"},
+      {"sun base", 224, 204, "#ffcf3fff"},
+      {"sun lighter", 268, 204, "#ffe082ff"},
+      // glass is half see-through: it shows over the grey page.
+      {"glass base", 224, 92, "#a8b4b8ff"},
+  };
+  for (const auto& s : squares) EXPECT_EQ(pixel(s.x, s.y), s.colour) << s.what;
+
+  // However many roles a kit has, the picture stays bounded and says so.
+  const auto many = dir / "many.kit.json";
+  {
+    std::ofstream out(many);
+    out << "{\"roles\": {";
+    for (int i = 0; i < 300; ++i) out << (i ? ", " : "") << "\"r" << i << "\": \"#336699\"";
+    out << "}}\n";
+  }
+  const auto crowded = runTool(VELLORA_FILM_TOOL, {"kit", many.string(), "--swatch", png.string()}, dir);
+  EXPECT_EQ(crowded.status, 0);
+  EXPECT_EQ(crowded.err, "vellora-film: the swatch shows the first 256 of 300 roles\n");
+  codec::PictureInfo info;
+  ASSERT_TRUE(codec::probeFile(png.string(), &info, &error)) << error;
+  EXPECT_EQ(info.height, 16 + (1 + 256 / 4) * 56);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilmTool, KitRefusals) {
+  const auto dir = tooltest::freshFolder("vellora-film-kit-bad");
+  const auto list = dir / "list.kit.json";
+  {
+    std::ofstream out(list);
+    out << "[1, 2]\n";
+  }
+  const auto notKit = runTool(VELLORA_FILM_TOOL, {"kit", list.string()}, dir);
+  EXPECT_EQ(notKit.status, 1);
+  EXPECT_EQ(notKit.out, "");
+  EXPECT_EQ(notKit.err, list.string() + ": a kit is one JSON object\n");
+  const auto missing = runTool(VELLORA_FILM_TOOL, {"kit", (dir / "none.kit.json").string()}, dir);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err.rfind("can't open ", 0), 0u) << missing.err;
+  // A folder is not a kit file.
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"kit", dir.string()}, dir).status, 1);
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"kit", list.string(), "--out", "x"}, dir).status, 2);
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"kit", list.string(), "--swatch"}, dir).status, 2);
   std::filesystem::remove_all(dir);
 }
 

@@ -1,0 +1,158 @@
+#pragma once
+// One loaded storyloom/1 film: everything its file says, the problems found
+// reading it, and what the reader derives once (word timings, caption lines,
+// start times, draw plans). Built once, then only read, on any thread. A copy
+// owns its lists and shares the immutable payloads (draw plans, drawn faces,
+// layer draw settings, paths, set-up copies).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "film/document/drawing.h"
+#include "film/document/json.h"
+#include "film/document/kit.h"
+#include "film/document/layer.h"
+#include "film/document/time_ref.h"
+#include "film/document/timeline.h"
+
+namespace sl {
+
+// The draw-on plans of a film, built at load by the layer painter.
+struct DrawPlans;
+struct World;
+
+// One entry of "sounds".
+struct Sound {
+  TimeRef on;
+  std::string play;       // a built-in sound
+  std::string file;       // a sound file in the film's folder
+  double gain = 1.0;      // 1 = as made
+  double start = 0;       // resolved seconds
+  int track = 0;
+  int index = 0;          // position in "sounds"
+  std::string loop;
+  std::string follow;     // a layer id
+  TimeRef until;
+  double untilTime = -1;  // resolved seconds; -1 without until
+  double teeth = 0;
+};
+
+// One caption line group.
+struct Caption {
+  std::string text;       // a two-line caption has a line feed at its break
+  double start = 0;
+  double end = 0;
+  int firstWord = 0;      // voice word indices
+  int lastWord = 0;
+};
+
+// A shot that switches to a named set-up.
+struct SetupChange {
+  double time = -1e9;     // -1e9: the film's start
+  std::string setup;      // empty: the film itself
+  std::shared_ptr<const World> world;  // the film as the set-up shows it; null for the film itself
+};
+
+struct World {
+  std::string path;
+  std::string folder;                 // relative file names resolve against it
+  std::vector<Sound> sounds;
+  bool musicGiven = false;
+  std::string musicBed;
+  std::string musicFile;
+  double musicGain = 1.0;
+  double musicDuck = 12.0;            // dB the voice sits above the music
+  bool autoSounds = false;
+  int motionBlur = 0;                 // 0..16
+  Json source;                        // the whole film as read
+  std::vector<std::string> errors;    // the film can't render
+  std::vector<std::string> warnings;
+  int width = 1920;
+  int height = 1080;
+  double fps = 24.0;
+  double duration = 10.0;
+  std::string voice;
+  std::string wordsPath;
+  std::vector<Word> words;
+  double stageLeft = 0, stageTop = 0;
+  double stageRight = 1920, stageBottom = 1080;
+  std::string kitName;
+  Kit kit;
+  bool labelsOnStage = false;
+  std::string filmKind;
+  std::string labelsStyle;
+  bool labelsShow = true;
+  double labelSize = 1.0;
+  double labelOpacity = 1.0;
+  bool stageSwitch = true;            // the stage pass's; the reader leaves it on
+  bool pathsAuto = true;
+  double lookEdge = -1;
+  std::map<std::string, Drawing> drawings;
+  std::vector<Layer> layers;
+  std::map<std::string, int> layerIndex;
+  std::string modelShape;
+  std::string place;
+  std::string era;
+  int captionsMode = 1;               // 0 off, 1 burned in, 2 SRT file
+  std::vector<Caption> captions;
+  std::string scriptPath;
+  std::string scriptText;
+  std::vector<std::string> modelParts;
+  std::vector<Link> links;
+  std::map<std::string, int> linkIndex;
+  std::vector<Flow> flows;
+  std::map<std::string, int> flowIndex;
+  Json modelData;
+  std::vector<Action> actions;        // sorted by start
+  std::vector<Shot> shots;            // sorted by start
+  double lookWash = 0.5;
+  double lookTintAmount = 0;
+  double lookTextureAmount = 0;
+  double lookDeduvAmount = 0;
+  std::string lookTint = "none";
+  std::string lookDeduv;
+  std::string lookTexture;
+  double lookMarks = -1;              // -1: not set by the film
+  double lookBoil = -1;
+  double lookRestate = -1;
+  double lookFillBoil = -1;
+  double horizon = -1e9;              // -1e9: none
+  double focus = -2;                  // 0..1; -1 off; -2 not given
+  double ground = 0;
+  bool book = false;
+  double bookDepth = 1200;
+  bool bookLook = false;
+  int lens = -1;                      // 1 perspective, 0 another; -1 not given
+  std::vector<int> supportLayers;     // layers figures can stand on
+  double setFront = 0;
+  std::vector<std::uint8_t> layerMarks;  // bit 0 deforms, bit 1 carried or dropped
+  bool groundGiven = false;
+  std::shared_ptr<const DrawPlans> drawPlans;
+  std::vector<SetupChange> setupChanges;
+  std::set<std::string> setupLayerNames;
+
+  // Seconds of a moment: {"s"} with its offset, a voice word's start, the
+  // nth said word's start (0 when it is not said), 0 for none.
+  double timeOf(const TimeRef& moment) const;
+};
+
+// After reading: every sound's, action's and shot's start (and a sound's
+// until time, an action's length until its "until"), then actions and shots
+// stably sorted by start. An action until a word lasts to that word's end.
+void resolveStartTimes(World& film);
+
+// The keys of the film's sections; any other key is warned about.
+const std::set<std::string>& filmKeys();        // the top level
+const std::set<std::string>& metaKeys();
+const std::set<std::string>& metaFinishKeys();
+const std::set<std::string>& labelsKeys();
+const std::set<std::string>& modelKeys();
+const std::set<std::string>& soundKeys();
+const std::set<std::string>& musicKeys();
+const std::set<std::string>& setupKeys();
+const std::set<std::string>& setupLayerKeys();  // an entry of a set-up's "layers"
+
+}  // namespace sl

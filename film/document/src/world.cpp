@@ -1,0 +1,108 @@
+#include "film/document/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "film/document/words.h"
+
+namespace sl {
+
+double World::timeOf(const TimeRef& moment) const {
+  switch (moment.kind) {
+    case TimeRef::Seconds: return moment.seconds + moment.offset;
+    case TimeRef::WordIndex: {
+      if (words.empty()) return moment.offset;
+      const int last = static_cast<int>(words.size()) - 1;
+      const int i = moment.wordIndex < 1 ? 0 : std::min(moment.wordIndex, last);
+      return words[i].start + moment.offset;
+    }
+    case TimeRef::SaidWord: {
+      const std::string key = nameKey(moment.word);
+      int left = std::max(moment.nth, 1);
+      for (const Word& w : words)
+        if (w.key == key && --left == 0) return w.start + moment.offset;
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+void resolveStartTimes(World& film) {
+  for (Sound& s : film.sounds) {
+    s.start = film.timeOf(s.on);
+    if (s.until.kind != TimeRef::None) s.untilTime = film.timeOf(s.until);
+  }
+  for (Shot& s : film.shots) s.start = film.timeOf(s.on);
+  for (Action& a : film.actions) {
+    a.start = film.timeOf(a.on);
+    if (a.until.kind == TimeRef::None) continue;
+    double u = film.timeOf(a.until);
+    if (a.until.kind != TimeRef::Seconds && u >= a.start - 1e-6) {
+      // Until a word means to the end of that word.
+      for (const Word& w : film.words)
+        if (std::fabs(w.start - u) <= 1e-9) {
+          u = w.end;
+          break;
+        }
+      a.forSeconds = std::max(u - a.start, 0.1);
+    } else if (a.start < u) {
+      a.forSeconds = std::max(u - a.start, 0.1);
+    }
+  }
+  const auto byStart = [](const auto& a, const auto& b) { return a.start < b.start; };
+  std::stable_sort(film.actions.begin(), film.actions.end(), byStart);
+  std::stable_sort(film.shots.begin(), film.shots.end(), byStart);
+}
+
+const std::set<std::string>& filmKeys() {
+  static const std::set<std::string> keys = {"format", "meta",  "kit",       "model",  "drawings",
+                                             "layers", "shots", "actions",   "notes",  "treatment",
+                                             "labels", "sounds", "music",    "setups", "drawing"};
+  return keys;
+}
+
+const std::set<std::string>& metaKeys() {
+  static const std::set<std::string> keys = {
+      "size",   "fps",    "duration", "voice",  "words", "stage",  "title", "labels",     "lens",
+      "ground", "book",   "floor",    "place",  "era",   "captions", "script", "look",    "kind",
+      "paths",  "autoSounds", "finish", "motionBlur", "focus", "horizon"};
+  return keys;
+}
+
+const std::set<std::string>& metaFinishKeys() {
+  static const std::set<std::string> keys = {"bloom", "vignette", "grain", "blurFar", "blurNear"};
+  return keys;
+}
+
+const std::set<std::string>& labelsKeys() {
+  static const std::set<std::string> keys = {"style", "show", "size", "opacity", "items", "about"};
+  return keys;
+}
+
+const std::set<std::string>& modelKeys() {
+  static const std::set<std::string> keys = {"shape", "parts", "links", "flows", "data", "about"};
+  return keys;
+}
+
+const std::set<std::string>& soundKeys() {
+  static const std::set<std::string> keys = {"on",    "play", "file",  "gain",   "offset", "track",
+                                             "about", "loop", "until", "follow", "teeth"};
+  return keys;
+}
+
+const std::set<std::string>& musicKeys() {
+  static const std::set<std::string> keys = {"bed", "file", "gain", "duck", "about"};
+  return keys;
+}
+
+const std::set<std::string>& setupKeys() {
+  static const std::set<std::string> keys = {"only", "show", "hide", "layers", "about"};
+  return keys;
+}
+
+const std::set<std::string>& setupLayerKeys() {
+  static const std::set<std::string> keys = {"at", "feet", "depth", "size", "turn", "flip", "facing"};
+  return keys;
+}
+
+}  // namespace sl
