@@ -3,7 +3,9 @@
 // it in the pretty layout to FILE (standard output without --out).
 // vellora-film path DATA --svg FILE: reads SVG path data as films and
 // drawings do and draws it, curves and flattened polylines, as an SVG.
-// Both take --resources DIR as the other tools do. Exit 1 on a bad input,
+// vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png:
+// draws a display list (see docs/film.md) with the vector engine.
+// All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "film/document/json.h"
+#include "draw_command.h"
 #include "film/vector/path_data.h"
 #include "path_svg.h"
 #include "platform/files.h"
@@ -20,7 +23,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: vellora-film json FILE [--out FILE] [--resources DIR]\n"
-               "       vellora-film path DATA --svg FILE [--resources DIR]\n");
+               "       vellora-film path DATA --svg FILE [--resources DIR]\n"
+               "       vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n");
   return 2;
 }
 
@@ -79,5 +83,6 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   if (std::strcmp(argv[1], "json") == 0) return json(argc, argv);
   if (std::strcmp(argv[1], "path") == 0) return path(argc, argv);
+  if (std::strcmp(argv[1], "draw") == 0) return sl::drawCommand(argc, argv);
   return usage();
 }
