@@ -40,6 +40,22 @@ std::uint32_t pathSeedHash(const Path& path) {
   return h;
 }
 
+// The parameter range of a..b inside the box; false when none.
+bool clipToBox(V2 a, V2 b, double bx0, double by0, double bx1, double by1, double& t0, double& t1) {
+  const double d[2] = {b.x - a.x, b.y - a.y}, p[2] = {a.x, a.y}, lo[2] = {bx0, by0}, hi[2] = {bx1, by1};
+  for (int k = 0; k < 2; ++k) {
+    if (d[k] == 0) {
+      if (p[k] < lo[k] || p[k] > hi[k]) return false;
+      continue;
+    }
+    double ta = (lo[k] - p[k]) / d[k], tb = (hi[k] - p[k]) / d[k];
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+  }
+  return t0 <= t1;
+}
+
 int floorDiv(double v) { return static_cast<int>(std::floor(std::clamp(v, -kCoordLimit, kCoordLimit) / kTile)); }
 
 }  // namespace
@@ -73,8 +89,21 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
     }
   }
 
+  const bool picture = op.paint == kPaintPicture;
+  const bool edgeFill = !op.stroke && op.edgeAmount > 0 && !picture;
+  double r = 0;
+  if (op.feather > 0.5) {
+    r = edgeFill ? std::max(1.6 * op.edgeWidth + op.edgeD, op.feather) : op.feather;
+  } else if (edgeFill) {
+    r = std::max(1.6 * op.edgeWidth + op.edgeD, 1.0);
+  }
+  // Horizontal edges never change a winding, but a soft edge measures its
+  // distance to them: only sharp fills leave them out.
+  const bool dropHorizontal = !op.stroke && r == 0;
+
   // Segments and the outline box.
   double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+  bool allFinite = true;
   for (std::size_t li = 0; li < lines.size(); ++li) {
     const auto& line = lines[li];
     if (line.empty() || (line.size() < 2 && !op.stroke)) continue;
@@ -86,9 +115,10 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
     for (std::size_t i = 0; i < count; ++i) {
       const V2 a = line[i];
       const V2 b = n == 1 ? line[0] : line[(i + 1) % n];
-      if (!op.stroke && a.y == b.y) continue;
-      out.segs.insert(out.segs.end(), {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
-                                       static_cast<float>(b.y)});
+      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) allFinite = false;
+      if (dropHorizontal && a.y == b.y) continue;
+      auto f = [](double v) { return static_cast<float>(std::clamp(v, -kCoordLimit, kCoordLimit)); };
+      out.segs.insert(out.segs.end(), {f(a.x), f(a.y), f(b.x), f(b.y)});
       out.segExtra.push_back(static_cast<float>(along));
       out.segExtra.push_back(0);
       along += std::hypot(b.x - a.x, b.y - a.y);
@@ -101,19 +131,11 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
   }
   const std::size_t segCount = out.segs.size() / 4;
   // A degenerate transform or a broken point upstream gives no drawable box.
-  if (segCount == 0 || !std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) {
+  if (segCount == 0 || !allFinite || !std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) {
     out = OpTiles{};
     return;
   }
 
-  const bool picture = op.paint == kPaintPicture;
-  const bool edgeFill = !op.stroke && op.edgeAmount > 0 && !picture;
-  double r = 0;
-  if (op.feather > 0.5) {
-    r = edgeFill ? std::max(1.6 * op.edgeWidth + op.edgeD, op.feather) : op.feather;
-  } else if (edgeFill) {
-    r = std::max(1.6 * op.edgeWidth + op.edgeD, 1.0);
-  }
   double p = 0;
   if (op.stroke) {
     p = (0.8 * op.penB + 1) * h + op.pen - h;
@@ -276,8 +298,9 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
     const int dir = sg[1] < sg[3] ? 1 : -1;
     const long long firstSample = static_cast<long long>(c.tileRow0) * kTile * coverRows;
     const long long endSample = static_cast<long long>(c.tileRow1 + 1) * kTile * coverRows;
-    const long long sa = std::max(firstSample, static_cast<long long>(std::floor(sMinY * coverRows)) - 1);
-    const long long sb = std::min(endSample - 1, static_cast<long long>(std::ceil(sMaxY * coverRows)) + 1);
+    const double lo = std::clamp(sMinY, -kCoordLimit, kCoordLimit), hi = std::clamp(sMaxY, -kCoordLimit, kCoordLimit);
+    const long long sa = std::max(firstSample, static_cast<long long>(std::floor(lo * coverRows)) - 1);
+    const long long sb = std::min(endSample - 1, static_cast<long long>(std::ceil(hi * coverRows)) + 1);
     for (long long sample = sa; sample <= sb; ++sample) {
       const float ys = static_cast<float>((static_cast<double>(sample) + 0.5) / coverRows);
       if ((sg[1] >= ys) == (sg[3] >= ys)) continue;
@@ -331,11 +354,16 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
               marked[static_cast<std::size_t>(ty - out.tileY0) * tw + (tx - out.tileX0)] = 1;
           continue;
         }
-        const double len = std::min(std::hypot(b.x - a.x, b.y - a.y), 4 * kCoordLimit);
+        // Walk only the part of a long edge that lies near the op's box.
+        double t0 = 0, t1 = 1;
+        if (!clipToBox(a, b, x0 - 4.0, y0 - 4.0, x1 + 4.0, y1 + 4.0, t0, t1)) continue;
+        const V2 ca{a.x + (b.x - a.x) * t0, a.y + (b.y - a.y) * t0};
+        const V2 cb{a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1};
+        const double len = std::hypot(cb.x - ca.x, cb.y - ca.y);
         const long long steps = 1 + static_cast<long long>(std::floor(len / 4));
         for (long long st = 0; st <= steps; ++st) {
           const double t = static_cast<double>(st) / steps;
-          const double x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+          const double x = ca.x + (cb.x - ca.x) * t, y = ca.y + (cb.y - ca.y) * t;
           for (double oy : {-1.5, 0.0, 1.5})
             for (double ox : {-1.5, 0.0, 1.5}) mark(x + ox, y + oy);
         }
