@@ -271,6 +271,7 @@ Shade shadePixel(int x, int y, const ShadeInputs& in) {
         float t;
         d = std::min(d, segDistance(s, px, py, t));
       }
+      if (c.edgeAmount > 0) d = std::min(d, c.edgeReach);
       const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
       u = inside ? d : -d;
       if (c.edgeAmount > 0) {

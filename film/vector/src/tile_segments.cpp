@@ -272,7 +272,12 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
     c.tileCols = (x1 - 1) / kTile - c.tileCol0 + 1;
     cols = c.tileCols;
   }
-  const double reach = op.stroke ? r + h + 1 + p : (softFill ? r + 1 : 0);
+  double reach = op.stroke ? r + h + 1 + p : (softFill ? r + 1 : 0);
+  if (edgeFill) {
+    // The edge ink fades as exp(-d / 2.2 w): at 12 w + wobble it is below 0.2%.
+    c.edgeReach = static_cast<float>(std::max(r + 1, 12.0 * c.edgeWidth + op.edgeD + 1));
+    reach = c.edgeReach;
+  }
   const int coversPerCell = coverRows * kTile;
 
   std::vector<std::vector<std::int32_t>> cells(static_cast<std::size_t>(rows) * cols);

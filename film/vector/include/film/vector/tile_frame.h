@@ -29,6 +29,9 @@ struct TileCmd {
   float localMatrix[6] = {};
   float atlasTaps = 0, aliased = 0, strokeStyle = 0;
   float styleParams[6] = {};
+  // Edge fills: how far in px the edge ink is measured; cells carry every
+  // segment this near, so the shading does not depend on the cell layout.
+  float edgeReach = 0;
 };
 
 // Output window of the live rasteriser; ends exclusive, rowStride in floats.
