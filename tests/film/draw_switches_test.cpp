@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "film/vector/path_data.h"
@@ -98,6 +99,9 @@ std::vector<float> renderBusy() {
 TEST(FilmDrawSwitchChild, Render) {
   const char* dump = std::getenv("FILM_DRAW_DUMP");
   if (!dump) GTEST_SKIP() << "runs as a child of FilmDrawSwitches";
+  if (const char* want = std::getenv("FILM_DRAW_EXPECT_THREADS")) {
+    ASSERT_EQ(sl::prepThreadCount(), std::atoi(want));
+  }
   const std::vector<float> px = renderBusy();
   std::ofstream f(dump, std::ios::binary);
   f.write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size() * sizeof(float)));
@@ -108,7 +112,8 @@ std::vector<float> renderInChild(const std::vector<std::string>& env, const std:
   std::vector<std::string> vars;
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
-    if (v.rfind("SL_", 0) != 0 && v.rfind("FILM_DRAW_DUMP=", 0) != 0 && v.rfind("GTEST_", 0) != 0) vars.push_back(v);
+    if (v.rfind("SL_", 0) != 0 && v.rfind("FILM_DRAW_DUMP=", 0) != 0 && v.rfind("GTEST_", 0) != 0 &&
+        v.rfind("FILM_DRAW_EXPECT_THREADS=", 0) != 0) vars.push_back(v);
   }
   vars.insert(vars.end(), env.begin(), env.end());
   vars.push_back("FILM_DRAW_DUMP=" + dump);
@@ -147,9 +152,13 @@ TEST(FilmDrawSwitches, SettingsGiveTheSamePicture) {
 }
 
 TEST(FilmDrawSwitches, PrepThreadCountReadsItsVariable) {
-  // Values a child sees: not a number, zero and negatives give one thread, 40 gives sixteen.
-  EXPECT_GE(sl::prepThreadCount(), 1);
-  EXPECT_LE(sl::prepThreadCount(), 16);
+  // Not a number, zero and negatives give one thread; 40 gives sixteen.
+  const std::string dump = ::testing::TempDir() + "film_draw_threads_" + std::to_string(getpid()) + ".raw";
+  const std::pair<const char*, const char*> cases[] = {{"SL_PREP_THREADS=abc", "1"}, {"SL_PREP_THREADS=0", "1"},
+                                                       {"SL_PREP_THREADS=-3", "1"}, {"SL_PREP_THREADS=40", "16"},
+                                                       {"SL_PREP_THREADS=3", "3"}};
+  for (const auto& [var, want] : cases)
+    EXPECT_FALSE(renderInChild({var, std::string("FILM_DRAW_EXPECT_THREADS=") + want}, dump).empty()) << var;
 }
 
 }  // namespace
