@@ -9,6 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libfreetype-dev
   libluajit-5.1-dev
+  libcairo2-dev
   libspng-dev libjpeg62-turbo-dev libturbojpeg0-dev zlib1g-dev
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core fonts-comic-neue

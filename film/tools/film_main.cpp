@@ -6,6 +6,8 @@
 // vellora-film kit FILE.kit.json [--swatch FILE]: reads a kit as a film
 // would, prints its problems and every field of the resolved kit as JSON,
 // and paints its colours into a PNG.
+// vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png:
+// draws a display list (see docs/film.md) with the vector engine.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -13,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "draw_command.h"
 #include "film/document/json.h"
 #include "film/document/kit.h"
-#include "kit_report.h"
 #include "film/vector/path_data.h"
+#include "kit_report.h"
 #include "path_svg.h"
 #include "platform/files.h"
 
@@ -26,7 +29,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: vellora-film json FILE [--out FILE] [--resources DIR]\n"
                "       vellora-film path DATA --svg FILE [--resources DIR]\n"
-               "       vellora-film kit FILE.kit.json [--swatch FILE] [--resources DIR]\n");
+               "       vellora-film kit FILE.kit.json [--swatch FILE] [--resources DIR]\n"
+               "       vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n");
   return 2;
 }
 
@@ -134,5 +138,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "json") == 0) return json(argc, argv);
   if (std::strcmp(argv[1], "path") == 0) return path(argc, argv);
   if (std::strcmp(argv[1], "kit") == 0) return kit(argc, argv);
+  if (std::strcmp(argv[1], "draw") == 0) return sl::drawCommand(argc, argv);
   return usage();
 }

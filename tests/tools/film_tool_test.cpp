@@ -2,7 +2,8 @@
 // tests/film/json (messages.txt lists them) and rewrites a good one in the
 // pretty layout; vellora-film path draws path data as SVG; vellora-film kit
 // shows each kit of tests/film/kits whole, as its .expected.json says, and
-// paints a kit's colours.
+// paints a kit's colours; vellora-film draw draws every example list and
+// refuses bad lists and pictures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -175,6 +176,75 @@ TEST(FilmTool, KitRefusals) {
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"kit", dir.string()}, dir).status, 1);
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"kit", list.string(), "--out", "x"}, dir).status, 2);
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"kit", list.string(), "--swatch"}, dir).status, 2);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilmTool, DrawsEveryExampleList) {
+  const auto dir = tooltest::freshFolder("vellora-film-draw");
+  const std::filesystem::path examples = VELLORA_FILM_EXAMPLES_DIR;
+  int drawn = 0;
+  for (const auto& e : std::filesystem::directory_iterator(examples)) {
+    if (e.path().extension() != ".json") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    const auto png = dir / (e.path().stem().string() + ".png");
+    const auto run = runTool(VELLORA_FILM_TOOL, {"draw", e.path().string(), "--size", "320x180", "--out", png.string()}, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    codec::Decoded picture;
+    std::string error;
+    ASSERT_TRUE(codec::decodeFile(png.string(), {}, &picture, &error)) << error;
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 180);
+    ++drawn;
+  }
+  EXPECT_GE(drawn, 8);
+  // The first fill of fills.json is blue where it lies, the paper elsewhere; top row first.
+  const auto png = dir / "fills-big.png";
+  ASSERT_EQ(runTool(VELLORA_FILM_TOOL,
+                    {"draw", (examples / "fills.json").string(), "--size", "640x360", "--threads", "3", "--out",
+                     png.string()},
+                    dir)
+                .status,
+            0);
+  codec::Decoded picture;
+  std::string error;
+  ASSERT_TRUE(codec::decodeFile(png.string(), {}, &picture, &error)) << error;
+  const std::uint8_t* blue = &picture.pixels[(150u * 640 + 200) * 4];
+  EXPECT_EQ(blue[0], 0x3b);
+  EXPECT_EQ(blue[1], 0x6e);
+  EXPECT_EQ(blue[2], 0xa5);
+  const std::uint8_t* paper = &picture.pixels[(10u * 640 + 10) * 4];
+  EXPECT_EQ(paper[0], 0xf4);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilmTool, DrawRefusesBadListsAndPictures) {
+  const auto dir = tooltest::freshFolder("vellora-film-draw-bad");
+  auto write = [&dir](const char* name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  };
+  auto draw = [&dir](const std::string& list) {
+    return runTool(VELLORA_FILM_TOOL, {"draw", list, "--size", "64x64", "--out", (dir / "x.png").string()}, dir);
+  };
+  const std::string dash = write("dash.json", R"({"ops": [{"path": "M 0 0 L 9 9"}, {"path": "M 0 0 L 9 9", "dash": [1]}]})");
+  auto run = draw(dash);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, dash + ": ops[1]: \"dash\" is [on, off] or [on, off, phase]\n");
+  // Pictures are plain regular files beside the list: no folders, no links.
+  const std::string outside = write("outside.json", R"({"pictures": {"p": "../x.png"}})");
+  run = draw(outside);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("a picture is a file name beside the list"), std::string::npos) << run.err;
+  std::filesystem::create_symlink(std::string(VELLORA_FILM_EXAMPLES_DIR) + "/sun.png", dir / "link.png");
+  const std::string linked = write("linked.json", R"({"pictures": {"p": "link.png"}})");
+  run = draw(linked);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("not a regular file: link.png"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
+  // Usage mistakes.
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"draw", dash, "--size", "0x10", "--out", "y.png"}, dir).status, 2);
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"draw", dash, "--out", "y.png"}, dir).status, 2);
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"draw", dash, "--size", "8x8", "--threads", "0", "--out", "y.png"}, dir).status, 2);
   std::filesystem::remove_all(dir);
 }
 

@@ -1,0 +1,126 @@
+// Reads a draw list, prepares and rasterises it and writes the frame as PNG.
+#include "draw_command.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "draw_list.h"
+#include "film/vector/tile_frame.h"
+#include "platform/picture_codec.h"
+
+namespace sl {
+namespace {
+
+constexpr int kMaxSide = 16384;
+constexpr long long kMaxPicturePixels = 16LL * 1024 * 1024;
+
+int usage() {
+  std::fprintf(stderr, "usage: vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n");
+  return 2;
+}
+
+bool parseSize(const char* text, int& w, int& h) {
+  char extra = 0;
+  return std::sscanf(text, "%dx%d%c", &w, &h, &extra) == 2 && w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide;
+}
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+int drawCommand(int argc, char** argv) {
+  std::string out;
+  int width = 0, height = 0, threads = 0;
+  for (int i = 3; i < argc; i += 2) {
+    if (i + 1 >= argc) return usage();
+    if (std::strcmp(argv[i], "--out") == 0) {
+      out = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--size") == 0) {
+      if (!parseSize(argv[i + 1], width, height)) return usage();
+    } else if (std::strcmp(argv[i], "--threads") == 0) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[i + 1], &end, 10);
+      if (end == argv[i + 1] || *end || n < 1 || n > 256) return usage();
+      threads = static_cast<int>(n);
+    } else if (std::strcmp(argv[i], "--resources") != 0) {
+      return usage();
+    }
+  }
+  if (out.empty() || width == 0) return usage();
+  const std::string listPath = argv[2];
+  Json doc;
+  std::string error;
+  if (!readJsonFile(listPath, doc, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const std::string folder = folderOf(listPath);
+  auto load = [&folder](const std::string& name, ImageRGBA& image, std::string& e) {
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      e = "not a regular file: " + name;
+      return false;
+    }
+    codec::DecodeOptions options;
+    options.channels = 4;
+    options.maxPixels = kMaxPicturePixels;
+    codec::Decoded decoded;
+    if (!codec::decodeFile(path, options, &decoded, &e)) return false;
+    image.width = decoded.width;
+    image.height = decoded.height;
+    image.pixels = std::move(decoded.pixels);
+    return true;
+  };
+  DrawListFile list;
+  if (!readDrawList(doc, load, list, error)) {
+    std::fprintf(stderr, "%s: %s\n", listPath.c_str(), error.c_str());
+    return 1;
+  }
+  std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4, 0.0f);
+  try {
+    TileFrame frame;
+    prepDrawItems(list.list, list.view, width, height, frame);
+    RasterWindow window;
+    window.rowStride = width * 4;
+    window.toX = width;
+    window.toY = height;
+    RasterThreads rt;
+    rt.count = threads;
+    frame.rasterize(pixels.data(), window, rt);
+    std::fprintf(stderr, "draw: %d commands, prep %.1f ms\n", frame.cmdCount, frame.prepMs);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vellora-film: %s\n", e.what());
+    return 1;
+  }
+  // Output rows count upward; the PNG runs top-down, straight alpha.
+  std::vector<std::uint8_t> rgba(pixels.size());
+  for (int r = 0; r < height; ++r) {
+    const float* src = &pixels[static_cast<std::size_t>(r) * width * 4];
+    std::uint8_t* dst = &rgba[static_cast<std::size_t>(height - 1 - r) * width * 4];
+    for (int x = 0; x < width; ++x) {
+      const float a = src[x * 4 + 3];
+      for (int c = 0; c < 4; ++c) {
+        float v = c == 3 ? a : (a > 1e-6f ? src[x * 4 + c] / a : 0.0f);
+        if (!(v >= 0)) v = 0;
+        dst[x * 4 + c] = static_cast<std::uint8_t>(std::lround(std::fmin(v, 1.0f) * 255.0f));
+      }
+    }
+  }
+  if (!codec::writePngFile(out, rgba.data(), width, height, 4, 8, &error)) {
+    std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace sl

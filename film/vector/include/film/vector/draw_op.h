@@ -1,0 +1,83 @@
+#pragma once
+// One frame's display list as the drawing engine reads it: draw operations in
+// paint order, the background and the deduv texture. An op is a plain value;
+// its path, clip and picture are shared constants.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "film/vector/geometry.h"
+#include "film/vector/path.h"
+
+namespace sl {
+
+// An 8-bit RGBA picture with straight alpha, top row first.
+struct ImageRGBA {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height * 4
+};
+
+// What part of the frame an op belongs to (DrawOp::paintClass).
+enum PaintClass : std::uint8_t {
+  kPaintContent = 0,
+  kPaintFrameOverlay = 4,
+  kPaintScreenFixed = 6,
+  kPaintCallout = 7,
+  kPaintHand = 8,
+};
+
+enum PaintKind : std::int32_t { kPaintSolid = 0, kPaintLinear = 1, kPaintPicture = 2, kPaintRadial = 3 };
+enum BlendMode : std::int32_t { kBlendOver = 0, kBlendScreen = 1, kBlendMultiply = 2 };
+
+struct DrawOp {
+  std::shared_ptr<const Path> path;
+  Affine xf;
+  bool stroke = false;
+  bool evenOdd = false;
+  double width = 1.0;
+  double dashOn = 0, dashOff = 0, dashPhase = 0;
+  std::int32_t paint = kPaintSolid;
+  RGBA color, color2;
+  V2 gradFrom, gradTo;
+  double opacity = 1.0;
+  std::int32_t tag = -1;
+  std::uint8_t paintClass = kPaintContent;
+  double feather = 0;
+  double texAmount = 0;
+  double texScale = 0.05;
+  std::int32_t texKind = 0;
+  double texMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double creaseAmount = 0, creaseScale = 0;
+  std::int32_t creaseMode = 0;
+  bool markBody = false;
+  std::shared_ptr<const ImageRGBA> picture;
+  bool pictureMatrixGiven = false;
+  double pictureMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::int32_t blend = kBlendOver;
+  std::int32_t stepIndex = -1;
+  float edgeAmount = 0, edgeB = 0, edgeC = 0, edgeWidth = 0, edgeD = 0;
+  float pen = 0, penB = 0, penC = 0;
+  std::int32_t staticGroup = 0;
+  bool texAnchored = false;
+  Affine texXf;
+  std::shared_ptr<const Path> clipPath;
+  Affine clipXf;
+  bool clipEvenOdd = false;
+  // 0 plain; 1 pencil, 2 marker, 3 chalk.
+  std::uint8_t strokeStyle = 0;
+  // pressure, end pooling, skips, speckle, density, grit
+  float styleParams[6] = {0, 0, 0, 0, 1.0f, 0};
+  std::int32_t seed = 0;
+  bool fromBake = false;
+  bool aliased = false;
+};
+
+struct OpList {
+  RGBA background{1, 1, 1, 1};
+  // Two layers of deduvSize² RGBA texels: grain (neutral 170), then creases (neutral 128).
+  std::shared_ptr<const std::vector<std::uint8_t>> deduv;
+  std::int32_t deduvSize = 0;
+  std::vector<DrawOp> ops;
+};
+
+}  // namespace sl

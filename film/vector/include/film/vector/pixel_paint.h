@@ -1,0 +1,25 @@
+#pragma once
+// The per-pixel paint steps of the rasteriser: value noise, the paint colour
+// of a command, deduv shading of edge fills and the texture layers.
+#include <cstdint>
+
+#include "film/vector/tile_frame.h"
+
+namespace sl {
+
+// Lattice value noise in [0, 1).
+float valueNoise(float u, float v);
+// The lattice value at integer (a, b); also the rasteriser's pixel hash.
+float latticeValue(std::int32_t a, std::int32_t b);
+
+// Unpremultiplied colour of cmd at pixel centre (px, py).
+Shade paintColor(const TileCmd& cmd, float px, float py, const std::uint8_t* pictures, const std::uint8_t* atlas);
+void sampleAtlas(const std::uint8_t* atlas, int width, int height, std::int64_t offset, float u, float v,
+                 float weight, float sum[4]);
+// Edge fills: mottle, edge ink and grain; changes r, g, b of c.
+void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float px, float py,
+                const std::uint8_t* deduv, float deduvSize);
+// Texture layer 0 (grain) and layer 1 (creases); changes r, g, b of c.
+void applyTextures(const TileCmd& cmd, Shade& c, float px, float py, const std::uint8_t* deduv, float deduvSize);
+
+}  // namespace sl

@@ -1,0 +1,119 @@
+#pragma once
+// A display list prepared for the CPU rasteriser: one command per visible op,
+// the pixel-space segments of their outlines, per-cell segment lists and
+// per-tile command lists on 16x16 tiles.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "deduv/thread_start.h"
+#include "film/vector/draw_op.h"
+
+namespace sl {
+
+struct TileCmd {
+  std::int32_t stroke = 0, evenOdd = 0, firstCell = 0, tileRow0 = 0, tileRow1 = 0, paint = 0;
+  float halfWidth = 0, opacity = 0, dashOn = 0, dashOff = 0, dashPhase = 0;
+  float color[4] = {}, color2[4] = {};
+  float gradFrom[2] = {}, gradTo[2] = {};
+  std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  float soft = 0, texAmount = 0, texScale = 0, texKind = 0;
+  float texMatrix[9] = {};
+  std::int32_t tileCol0 = 0, tileCols = 0;
+  float creaseAmount = 0, creaseScale = 0, creaseMode = 0;
+  float pictureMatrix[9] = {};
+  std::int32_t pictureOffset = 0, pictureWidth = 0, pictureHeight = 0, blend = 0;
+  float edgeAmount = 0, edgeB = 0, edgeC = 0, seedValue = 0, edgeWidth = 0, edgeD = 0, edgeSharp = 0;
+  float pen = 0, penB = 0, penC = 0, viewScale = 0, clipCmd = 0;
+  float localMatrix[6] = {};
+  float atlasTaps = 0, aliased = 0, strokeStyle = 0;
+  float styleParams[6] = {};
+  // Edge fills: how far in px the edge ink is measured; cells carry every
+  // segment this near, so the shading does not depend on the cell layout.
+  float edgeReach = 0;
+};
+
+// Output window of the live rasteriser; ends exclusive, rowStride in floats.
+struct RasterWindow {
+  std::int32_t originX = 0, originY = 0, rowStride = 0, fromX = 0, fromY = 0, toX = 0, toY = 0;
+};
+
+// Threads of one rasterise call: 0 means one per hardware thread. The
+// starter (default deduv::startThread) may refuse a thread; the call then
+// throws std::system_error after joining the threads it did start.
+struct RasterThreads {
+  int count = 0;
+  deduv::ThreadStarter start;
+};
+
+struct TileFrame {
+  std::int32_t width = 0, height = 0, tilesX = 0, tilesY = 0;
+  float background[3] = {1, 1, 1};
+  std::vector<TileCmd> cmds;
+  std::int32_t cmdCount = 0;
+  std::vector<std::int32_t> tileRanges, tileCmds, cellRanges, cellSegs;
+  std::vector<float> segs, segExtra;
+  std::vector<std::int32_t> cmdTags;
+  double prepMs = 0;
+  std::shared_ptr<const std::vector<std::uint8_t>> deduv;
+  std::int32_t deduvSize = 0;
+  std::shared_ptr<const std::vector<std::uint8_t>> pictures;
+  float backgroundAlpha = 1;
+  const std::uint8_t* bakeAtlas = nullptr;
+  std::uint64_t bakeAtlasBytes = 0;
+  std::int32_t bakedOps = 0, bakeCells = 0, bakeNew = 0;
+  double bakeMs = 0;
+
+  // Premultiplied float RGBA; output row r holds frame row height - 1 - r.
+  void rasterize(float* out, const RasterWindow& window, const RasterThreads& threads = {}) const;
+  // width*height*4 bytes, rows top-down, premultiplied.
+  void rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThreads& threads = {}) const;
+};
+
+// The prep's working record for one op.
+struct OpTiles {
+  bool valid = false;
+  TileCmd cmd;
+  std::int32_t tag = -1;
+  std::vector<float> segs, segExtra;
+  std::vector<std::int32_t> cellRanges, cellSegs;
+  std::vector<std::uint8_t> cellIsCover;
+  std::int32_t tileX0 = 0, tileX1 = -1, tileY0 = 0, tileY1 = -1;
+  std::vector<std::uint8_t> interior;
+};
+
+// True when the variable exists, whatever its value.
+bool envFlag(const char* name);
+// False when SL_NO_CULL is set; read once per process.
+bool cullEnabled();
+// SL_PREP_THREADS when set, else the hardware threads; 1..16.
+int prepThreadCount();
+
+void buildTileSegments(const DrawOp& op, const Affine& view, int width, int height, bool noDecimate,
+                       bool noTileSegs, bool cull, OpTiles& out);
+
+// Prepares list for a width x height frame. Throws std::system_error when a
+// prep thread is refused (after joining those started).
+void prepDrawItems(const OpList& list, const Affine& view, int width, int height, TileFrame& frame,
+                   const deduv::ThreadStarter& start = {});
+
+// Arrays and constants a pixel's shading reads.
+struct ShadeInputs {
+  std::int32_t width = 0, height = 0, tilesX = 0, tilesY = 0;
+  float background[3] = {1, 1, 1};
+  float deduvSize = 0, backgroundAlpha = 1;
+  const TileCmd* cmds = nullptr;
+  const std::int32_t *tileRanges = nullptr, *tileCmds = nullptr, *cellRanges = nullptr, *cellSegs = nullptr;
+  const float *segs = nullptr, *segExtra = nullptr;
+  const std::uint8_t *deduv = nullptr, *pictures = nullptr, *bakeAtlas = nullptr;
+};
+ShadeInputs shadeInputs(const TileFrame& frame);
+
+struct Shade {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+Shade shadePixel(int x, int y, const ShadeInputs& in);
+float clipCoverage(const TileCmd& clip, int x, int y, const ShadeInputs& in);
+
+}  // namespace sl

@@ -1,0 +1,232 @@
+// Paint colour, deduv shading and texture layers of one command at one pixel.
+#include "film/vector/pixel_paint.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sl {
+namespace {
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+void mapPoint(const float m[9], float x, float y, float& u, float& v) {
+  const float w = m[6] * x + m[7] * y + m[8];
+  u = m[0] * x + m[1] * y + m[2];
+  v = m[3] * x + m[4] * y + m[5];
+  if (w != 1.0f) {
+    u /= w;
+    v /= w;
+  }
+}
+
+float wrap(float c, float size) {
+  float w = c - std::floor(c / size) * size;
+  if (!(w >= 0 && w < size)) w = 0;  // NaN, or size rounding
+  return w;
+}
+
+const std::uint8_t* texel(const std::uint8_t* deduv, int size, int layer, int i, int j) {
+  return deduv + ((static_cast<std::size_t>(layer) * size * size) + static_cast<std::size_t>(j) * size + i) * 4;
+}
+
+}  // namespace
+
+float latticeValue(std::int32_t a, std::int32_t b) {
+  std::uint32_t hv = static_cast<std::uint32_t>(a) * 374761393u + static_cast<std::uint32_t>(b) * 668265263u;
+  hv ^= hv >> 13;
+  hv *= 1274126177u;
+  return static_cast<float>((hv ^ (hv >> 16)) & 0xFFFFFFu) / 16777216.0f;
+}
+
+float valueNoise(float u, float v) {
+  const float fi = std::floor(u), fj = std::floor(v);
+  // Lattice indices wrap like the hash does; huge or NaN inputs stay defined.
+  const auto idx = [](float f) {
+    return (f >= -2147483648.0f && f < 2147483648.0f) ? static_cast<std::int32_t>(f) : 0;
+  };
+  const std::int32_t i = idx(fi), j = idx(fj);
+  const float fu = u - fi, fv = v - fj;
+  const std::int32_t i1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) + 1u);
+  const std::int32_t j1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(j) + 1u);
+  const float c00 = latticeValue(i, j), c10 = latticeValue(i1, j), c01 = latticeValue(i, j1),
+              c11 = latticeValue(i1, j1);
+  const float su = (3 - 2 * fu) * fu * fu, sv = (3 - 2 * fv) * fv * fv;
+  return c00 + (c10 - c00) * su + (c01 - c00) * sv + (c00 - c10 - c01 + c11) * su * sv;
+}
+
+void sampleAtlas(const std::uint8_t* atlas, int width, int height, std::int64_t offset, float u, float v,
+                 float weight, float sum[4]) {
+  if (!std::isfinite(u)) u = 0;
+  if (!std::isfinite(v)) v = 0;
+  const float cu = std::clamp(u - 0.5f, 0.0f, static_cast<float>(width - 1));
+  const float cv = std::clamp(v - 0.5f, 0.0f, static_cast<float>(height - 1));
+  const int i0 = static_cast<int>(std::floor(cu)), j0 = static_cast<int>(std::floor(cv));
+  const int i1 = std::min(i0 + 1, width - 1), j1 = std::min(j0 + 1, height - 1);
+  const float fu = cu - i0, fv = cv - j0;
+  const float w[4] = {(1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv};
+  const int ii[4] = {i0, i1, i0, i1}, jj[4] = {j0, j0, j1, j1};
+  for (int k = 0; k < 4; ++k) {
+    const std::uint8_t* t = atlas + offset + (static_cast<std::int64_t>(jj[k]) * width + ii[k]) * 4;
+    for (int ch = 0; ch < 4; ++ch) sum[ch] += t[ch] * w[k] * weight;
+  }
+}
+
+Shade paintColor(const TileCmd& cmd, float px, float py, const std::uint8_t* pictures, const std::uint8_t* atlas) {
+  const float* c1 = cmd.color;
+  const float* c2 = cmd.color2;
+  switch (cmd.paint) {
+    case kPaintLinear: {
+      const float dx = cmd.gradTo[0] - cmd.gradFrom[0], dy = cmd.gradTo[1] - cmd.gradFrom[1];
+      const float len2 = dx * dx + dy * dy;
+      float t = len2 > 1e-9f ? ((px - cmd.gradFrom[0]) * dx + (py - cmd.gradFrom[1]) * dy) / len2 : 0;
+      t = clamp01(t);
+      return {c1[0] + (c2[0] - c1[0]) * t, c1[1] + (c2[1] - c1[1]) * t, c1[2] + (c2[2] - c1[2]) * t,
+              c1[3] + (c2[3] - c1[3]) * t};
+    }
+    case kPaintRadial: {
+      const float dx = cmd.gradTo[0] - cmd.gradFrom[0], dy = cmd.gradTo[1] - cmd.gradFrom[1];
+      const float r2 = dx * dx + dy * dy;
+      const float ex = px - cmd.gradFrom[0], ey = py - cmd.gradFrom[1];
+      const float t = r2 > 1e-9f ? clamp01(std::sqrt((ex * ex + ey * ey) / r2)) : 0;
+      return {c1[0] + (c2[0] - c1[0]) * t, c1[1] + (c2[1] - c1[1]) * t, c1[2] + (c2[2] - c1[2]) * t,
+              std::max(0.0f, c1[3] + (c2[3] - c1[3]) * t)};
+    }
+    case kPaintPicture: {
+      if (cmd.atlasTaps > 0.5f) {
+        float sum[4] = {0, 0, 0, 0};
+        auto tap = [&](float qx, float qy, float weight) {
+          float u, v;
+          mapPoint(cmd.pictureMatrix, qx, qy, u, v);
+          sampleAtlas(atlas, cmd.pictureWidth, cmd.pictureHeight, cmd.pictureOffset, u, v, weight, sum);
+        };
+        if (cmd.atlasTaps > 1.5f) {
+          tap(px, py, 1.0f / 255);
+        } else {
+          for (float oy : {-0.25f, 0.25f})
+            for (float ox : {-0.25f, 0.25f}) tap(px + ox, py + oy, 1.0f / 1020);
+        }
+        if (sum[3] > 1e-5f) return {sum[0] / sum[3], sum[1] / sum[3], sum[2] / sum[3], sum[3]};
+        return {0, 0, 0, sum[3]};
+      }
+      const int w = cmd.pictureWidth, h = cmd.pictureHeight;
+      if (w < 1 || h < 1) return {0, 0, 0, 0};
+      float u, v;
+      mapPoint(cmd.pictureMatrix, px, py, u, v);
+      u -= 0.5f;
+      v -= 0.5f;
+      if (!(u > -1 && u < w && v > -1 && v < h)) return {0, 0, 0, 0};
+      u = std::clamp(u, 0.0f, static_cast<float>(w - 1));
+      v = std::clamp(v, 0.0f, static_cast<float>(h - 1));
+      const int i0 = static_cast<int>(u), j0 = static_cast<int>(v);
+      const int i1 = std::min(i0 + 1, w - 1), j1 = std::min(j0 + 1, h - 1);
+      const float fu = u - i0, fv = v - j0;
+      const float bw[4] = {(1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv};
+      const int ii[4] = {i0, i1, i0, i1}, jj[4] = {j0, j0, j1, j1};
+      float sum[3] = {0, 0, 0}, A = 0;
+      for (int k = 0; k < 4; ++k) {
+        const std::uint8_t* t =
+            pictures + cmd.pictureOffset + (static_cast<std::int64_t>(jj[k]) * w + ii[k]) * 4;
+        const float wk = bw[k] * (t[3] / 255.0f);
+        for (int ch = 0; ch < 3; ++ch) sum[ch] += wk * (t[ch] / 255.0f);
+        A += wk;
+      }
+      if (!(A > 1e-5f)) return {0, 0, 0, 0};
+      return {sum[0] / A * c1[0], sum[1] / A * c1[1], sum[2] / A * c1[2], A * c1[3]};
+    }
+    default:
+      return {c1[0], c1[1], c1[2], c1[3]};
+  }
+}
+
+void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float px, float py,
+                const std::uint8_t* deduv, float deduvSize) {
+  const float s = cmd.seedValue;
+  const float e1 = 0.5f * valueNoise(0.021f * lx, 0.021f * ly + s) + 0.5f * valueNoise(0.006f * lx + s, 0.006f * ly);
+  const float j1 = valueNoise(0.055f * lx + 11, 0.055f * ly + s);
+  float grain = 0.65f * valueNoise(0.38f * lx + s, 0.38f * ly) + 0.35f * valueNoise(0.13f * lx, 0.13f * ly + 5);
+  float gf = 1;
+  if (cmd.texKind > 1.5f && deduvSize > 0.5f && cmd.texAmount > 0) {
+    float tu, tv;
+    mapPoint(cmd.texMatrix, px, py, tu, tv);
+    tu *= cmd.texScale;
+    tv *= cmd.texScale;
+    const int size = static_cast<int>(deduvSize);
+    auto green = [&](float a, float b) {
+      const int i = std::min(static_cast<int>(wrap(a, deduvSize)), size - 1);
+      const int j = std::min(static_cast<int>(wrap(b, deduvSize)), size - 1);
+      return static_cast<float>(texel(deduv, size, 0, i, j)[1]);
+    };
+    const float centre = green(tu, tv);
+    const float around = green(tu + 5, tv) + green(tu - 5, tv) + green(tu, tv + 5) + green(tu, tv - 5);
+    const float lap = centre - around / 4;
+    grain = clamp01(0.5f - lap / 170 * 9) * 0.85f + grain * 0.15f;
+    gf = 2.6f;
+  }
+  const float d = u > 1e8f ? 1000.0f : std::max(u, 0.0f);
+  const float c1 = 0.35f * std::exp(-d / (2.2f * cmd.edgeWidth + 0.001f)) + std::exp(-d / (0.5f * cmd.edgeWidth + 0.001f));
+  const float ce = std::min(c1, 1.0f);
+  const float tone = clamp01((1 - (0.3f * c.r + 0.59f * c.g + 0.11f * c.b)) * 1.6f) * 0.7f + 0.3f;
+  const float f = (((j1 - 0.5f) * 0.16f + (e1 - 0.5f) * 0.4f) * cmd.edgeAmount * tone + 1) *
+                  (1 - cmd.edgeB * tone * 0.34f * ce) * (1 - tone * cmd.edgeC * 0.16f * gf * (grain - 0.5f) * 2);
+  const float lift = (1 - ce) * cmd.edgeAmount * 0.12f * (e1 - 0.5f);
+  float* ch[3] = {&c.r, &c.g, &c.b};
+  for (float* v : ch) *v = clamp01(f * *v + (1 - f * *v) * lift);
+  const float m = (c.r + c.g + c.b) / 3;
+  const float sat = cmd.edgeB * 0.35f * c1 + 1;
+  for (float* v : ch) *v = clamp01((*v - m) * sat + m);
+}
+
+void applyTextures(const TileCmd& cmd, Shade& c, float px, float py, const std::uint8_t* deduv, float deduvSize) {
+  float* ch[3] = {&c.r, &c.g, &c.b};
+  if (cmd.texKind > 1.5f && deduvSize > 0.5f) {
+    float tu, tv;
+    mapPoint(cmd.texMatrix, px, py, tu, tv);
+    const int size = static_cast<int>(deduvSize);
+    auto layer = [&](int which, float scale, float out[3]) {
+      const float u = wrap(tu * scale, deduvSize), v = wrap(tv * scale, deduvSize);
+      const int i0 = static_cast<int>(u) % size, j0 = static_cast<int>(v) % size;
+      const int i1 = (i0 + 1) % size, j1 = (j0 + 1) % size;
+      const float fu = u - std::floor(u), fv = v - std::floor(v);
+      const std::uint8_t *a = texel(deduv, size, which, i0, j0), *b = texel(deduv, size, which, i1, j0),
+                         *cc = texel(deduv, size, which, i0, j1), *dd = texel(deduv, size, which, i1, j1);
+      for (int k = 0; k < 3; ++k) {
+        const float top = a[k] + (b[k] - a[k]) * fu, bottom = cc[k] + (dd[k] - cc[k]) * fu;
+        out[k] = top + (bottom - top) * fv;
+      }
+    };
+    if (cmd.texAmount > 0) {
+      float t[3];
+      layer(0, cmd.texScale, t);
+      for (int k = 0; k < 3; ++k) *ch[k] *= t[k] / 170;
+    }
+    if (cmd.creaseAmount > 0) {
+      float t[3];
+      layer(1, cmd.creaseScale, t);
+      const float k = clamp01(cmd.creaseAmount);
+      for (int i = 0; i < 3; ++i) {
+        const float q = t[i] / 255, v = *ch[i];
+        if (cmd.creaseMode > 0.5f) {
+          *ch[i] = v * (2 * k * q + (1 - k));
+        } else {
+          const float hl = q < 0.5f ? 2 * v * q : 1 - 2 * (1 - v) * (1 - q);
+          *ch[i] = v + (hl - v) * k;
+        }
+      }
+    }
+    for (float* v : ch) *v = clamp01(*v);
+    return;
+  }
+  if (cmd.texAmount > 0) {
+    float g1, g2;
+    mapPoint(cmd.texMatrix, px, py, g1, g2);
+    g1 *= cmd.texScale;
+    g2 *= cmd.texScale;
+    float n = 0.3f * valueNoise(2.7f * g1 + 7, 2.7f * g2) + 0.55f * valueNoise(g1, g2) +
+              0.15f * valueNoise(7.3f * g1, 7.3f * g2 + 3);
+    if (cmd.texKind > 0.5f) n = 0.4f * valueNoise(0.35f * g1, 9 * g2) + 0.6f * n;
+    const float k = (n - 0.5f) * cmd.texAmount * 0.5f + 1;
+    for (float* v : ch) *v *= k;
+  }
+}
+
+}  // namespace sl

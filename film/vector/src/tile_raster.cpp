@@ -1,0 +1,349 @@
+// Shades each pixel from the commands its tile lists: coverage of fills,
+// soft fills, strokes and pens, clip, paint, textures and blend.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "draw_threads.h"
+#include "film/vector/pixel_paint.h"
+#include "film/vector/tile_frame.h"
+
+namespace sl {
+namespace {
+
+constexpr int kTile = 16;
+constexpr float kNoEdge = 1e9f;
+const std::uint8_t kZeroBytes[16] = {};
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// The cell of cmd that holds pixel (x, y); false outside its box or rows.
+bool cellOf(const TileCmd& c, int x, int y, const ShadeInputs& in, std::int32_t& first, std::int32_t& count) {
+  if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1) return false;
+  const int ty = y / kTile, tx = x / kTile;
+  if (ty < c.tileRow0 || ty > c.tileRow1) return false;
+  const int cell = c.tileCols <= 0 ? c.firstCell + (ty - c.tileRow0)
+                                   : c.firstCell + (ty - c.tileRow0) * c.tileCols + tx - c.tileCol0;
+  first = in.cellRanges[cell * 2];
+  count = in.cellRanges[cell * 2 + 1];
+  return true;
+}
+
+float sharpCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int32_t count, const ShadeInputs& in) {
+  float sum = 0;
+  const float right = static_cast<float>(x + 1);
+  for (int k = 0; k < 4; ++k) {
+    const float ys = static_cast<float>(y) + (k + 0.5f) * 0.25f;
+    float w = c.tileCols > 0 ? static_cast<float>(in.cellSegs[first - 64 + (y % kTile) * 4 + k]) : 0.0f;
+    for (std::int32_t e = 0; e < count; ++e) {
+      const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+      if ((s[1] >= ys) == (s[3] >= ys)) continue;
+      if (std::min(s[0], s[2]) >= right) continue;
+      const float xc = s[0] + (s[2] - s[0]) * (ys - s[1]) / (s[3] - s[1]);
+      w += (s[1] < s[3] ? 1.0f : -1.0f) * clamp01(right - xc);
+    }
+    float cov = std::fabs(w);
+    if (c.evenOdd) {
+      cov = cov - 2 * std::floor(cov / 2);
+      if (cov > 1) cov = 2 - cov;
+    } else {
+      cov = clamp01(cov);
+    }
+    sum += cov;
+  }
+  return sum * 0.25f;
+}
+
+float segDistance(const float* s, float px, float py, float& t) {
+  const float dx = s[2] - s[0], dy = s[3] - s[1];
+  const float len2 = dx * dx + dy * dy;
+  t = len2 > 1e-12f ? clamp01(((px - s[0]) * dx + (py - s[1]) * dy) / len2) : 0.0f;
+  const float ex = s[0] + dx * t - px, ey = s[1] + dy * t - py;
+  return std::sqrt(ex * ex + ey * ey);
+}
+
+float pixelHash(float px, float py, float s) {
+  const std::int32_t a = static_cast<std::int32_t>(1.7f * px + s);
+  const std::int32_t b = static_cast<std::int32_t>(-1.3f * py);
+  std::uint32_t hv = static_cast<std::uint32_t>(a) * 374761393u - static_cast<std::uint32_t>(b) * 668265263u;
+  hv ^= hv >> 13;
+  hv *= 1274126177u;
+  return static_cast<float>((hv ^ (hv >> 16)) & 0xFFFFFFu) / 16777216.0f;
+}
+
+float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, std::int32_t first, std::int32_t count,
+                     const ShadeInputs& in, bool& skip) {
+  const float s = c.seedValue;
+  float sx = px, sy = py;
+  if (c.stroke == 1 && c.pen > 0) {
+    sx = px + (valueNoise(0.022f * lx + s, 0.022f * ly) - 0.5f) * 2 * c.pen;
+    sy = py + (valueNoise(0.022f * lx + 17, 0.022f * ly + s) - 0.5f) * 2 * c.pen;
+  }
+  float best = kNoEdge, bestT = 0;
+  const float* bestSeg = nullptr;
+  std::int32_t bestIndex = -1;
+  for (std::int32_t e = 0; e < count; ++e) {
+    const std::int32_t si = in.cellSegs[first + e];
+    const float* seg = in.segs + static_cast<std::size_t>(si) * 4;
+    float t;
+    float d = segDistance(seg, sx, sy, t);
+    if (c.dashOn > 0) {
+      const float period = c.dashOn + c.dashOff;
+      const float len = std::hypot(seg[2] - seg[0], seg[3] - seg[1]);
+      const float along = len * t + in.segExtra[static_cast<std::size_t>(si) * 2] + c.dashPhase;
+      const float m = along - std::floor(along / period) * period;
+      const float gap = m > c.dashOn ? std::min(m - c.dashOn, period - m) : 0.0f;
+      d = std::sqrt(gap * gap + d * d);
+    }
+    if (d < best) {
+      best = d;
+      bestT = t;
+      bestSeg = seg;
+      bestIndex = si;
+    }
+  }
+  const float g = best;
+  float w = c.halfWidth;
+  if (c.penB > 0) w *= (valueNoise(0.03f * lx + 7, 0.03f * ly + s) - 0.5f) * c.penB * 1.6f + 1;
+  const float* p = c.styleParams;
+  float h = 1, at = 0, across = 0;
+  if (c.strokeStyle > 0.5f && bestSeg) {
+    const float L = std::hypot(bestSeg[2] - bestSeg[0], bestSeg[3] - bestSeg[1]);
+    const float total = std::max(in.segExtra[static_cast<std::size_t>(bestIndex) * 2 + 1], 1.0f);
+    at = L * bestT + in.segExtra[static_cast<std::size_t>(bestIndex) * 2];
+    across = L > 1e-6f ? ((sx - bestSeg[0]) * (bestSeg[3] - bestSeg[1]) - (sy - bestSeg[1]) * (bestSeg[2] - bestSeg[0])) / L
+                       : 0.0f;
+    const float a1 = clamp01(at / (std::min(0.22f * total, 60.0f) + 0.001f));
+    const float a2 = clamp01((total - at) / (std::min(0.25f * total, 70.0f) + 0.001f));
+    auto S = [](float a) { return (3 - 2 * a) * a * a; };
+    const float P = (valueNoise(0.012f * at + s, 3) * 0.26f + 0.87f) * (S(a1) * 0.55f + 0.45f) * (S(a2) * 0.6f + 0.4f);
+    const float k = (P - 1) * p[0];
+    h = k + 1;
+    if (c.strokeStyle < 1.5f) {
+      w *= 0.72f + 0.32f * (1 + 0.8f * k);
+    } else if (c.strokeStyle < 2.5f) {
+      const float q = 1.6f * w + 1;
+      w *= (std::exp(-(total - at) / q) + std::exp(-at / q)) * p[1] * 0.45f + 1;
+    } else {
+      w *= (valueNoise(0.18f * lx + s, 0.18f * ly) - 0.5f) * 0.3f + 1;
+    }
+  }
+  float v;
+  if (c.soft > 0.5f) {
+    v = clamp01((c.soft + w - g) / (2 * c.soft));
+  } else if (w < 0.5f) {
+    v = g < 1 ? 2 * w * (1 - g) : 0.0f;
+  } else {
+    v = clamp01(w + 0.5f - g);
+  }
+  if (c.strokeStyle > 0.5f) {
+    const float F = 0.6f * valueNoise(0.75f * lx, 0.75f * ly + s) + 0.4f * valueNoise(1.9f * lx + 3, 1.9f * ly);
+    if (c.strokeStyle < 1.5f) {
+      const float i = h * v * p[4];
+      const float j = (2 * i - 0.92f * F) * 2;
+      v = ((clamp01(1.25f * i) * 0.58f + 0.42f) * clamp01(j) - h * v) * p[5] + h * v;
+    } else if (c.strokeStyle < 2.5f) {
+      v *= (h - 1) * 0.25f + 1;
+      if (p[2] > 0) v *= 1 - p[2] * 0.5f * clamp01((valueNoise(0.018f * at + s, 0.6f * across + 9) - 0.42f) * 2.4f);
+      if (p[5] > 0) v *= 1 - p[5] * 0.35f * clamp01((0.4f - F) * 2.5f);
+    } else {
+      const float i = h * p[4] * 1.05f;
+      v *= clamp01((i - (0.5f * valueNoise(3.1f * lx + 5, 3.1f * ly + s) + 0.5f * F) * (0.5f * p[5] + 0.55f)) / 0.3f);
+      if (p[2] > 0) v *= 1 - p[2] * 0.45f * clamp01((valueNoise(0.03f * at + s, 0.9f * across) - 0.45f) * 2.5f);
+      if (p[3] > 0 && g > w - 0.5f && g < 2.6f * w + 2) {
+        const float f = clamp01(1 - (g - w) / (1.6f * w + 2));
+        if (pixelHash(px, py, s) > 1 - p[3] * 0.16f * f) v = std::max(v, 0.35f * f);
+      }
+    }
+  } else if (c.penC > 0) {
+    if (!(v > 0)) {
+      skip = true;
+      return 0;
+    }
+    v *= 1 - c.penC * clamp01((0.62f - (0.6f * valueNoise(0.75f * lx, 0.75f * ly + s) +
+                                         0.4f * valueNoise(1.9f * lx + 3, 1.9f * ly))) * 2.2f);
+  }
+  return v;
+}
+
+void rowsWorker(const TileFrame& frame, const ShadeInputs& in, float* out, const RasterWindow& w,
+                std::atomic<int>& next) {
+  const int cx0 = std::max(w.fromX, 0), cx1 = std::min(w.toX, frame.width);
+  for (;;) {
+    const int row = next.fetch_add(1);
+    if (row >= w.toY) return;
+    const int y = frame.height - 1 - row;
+    if (y < 0 || y >= frame.height) continue;
+    float* line = out + static_cast<std::ptrdiff_t>(row - w.originY) * w.rowStride;
+    for (int x = cx0; x < cx1; ++x) {
+      const Shade s = shadePixel(x, y, in);
+      float* px = line + static_cast<std::ptrdiff_t>(x - w.originX) * 4;
+      px[0] = s.r;
+      px[1] = s.g;
+      px[2] = s.b;
+      px[3] = s.a;
+    }
+  }
+}
+
+int rasterThreadCount(const RasterThreads& threads) {
+  if (threads.count > 0) return threads.count;
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw >= 2 ? static_cast<int>(hw) : 1;
+}
+
+std::uint8_t toByte(float v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.0f));
+}
+
+}  // namespace
+
+ShadeInputs shadeInputs(const TileFrame& f) {
+  ShadeInputs in;
+  in.width = f.width;
+  in.height = f.height;
+  in.tilesX = f.tilesX;
+  in.tilesY = f.tilesY;
+  std::copy(f.background, f.background + 3, in.background);
+  in.deduvSize = static_cast<float>(f.deduv ? f.deduvSize : 0);
+  in.backgroundAlpha = f.backgroundAlpha;
+  in.cmds = f.cmds.data();
+  in.tileRanges = f.tileRanges.data();
+  in.tileCmds = f.tileCmds.data();
+  in.cellRanges = f.cellRanges.data();
+  in.cellSegs = f.cellSegs.data();
+  in.segs = f.segs.data();
+  in.segExtra = f.segExtra.data();
+  in.deduv = f.deduv && !f.deduv->empty() ? f.deduv->data() : kZeroBytes;
+  in.pictures = f.pictures && !f.pictures->empty() ? f.pictures->data() : kZeroBytes;
+  in.bakeAtlas = f.bakeAtlas ? f.bakeAtlas : kZeroBytes;
+  return in;
+}
+
+float clipCoverage(const TileCmd& clip, int x, int y, const ShadeInputs& in) {
+  std::int32_t first = 0, count = 0;
+  if (!cellOf(clip, x, y, in, first, count)) return 0;
+  return sharpCoverage(clip, x, y, first, count, in);
+}
+
+Shade shadePixel(int x, int y, const ShadeInputs& in) {
+  const float px = x + 0.5f, py = y + 0.5f;
+  const float alpha = in.backgroundAlpha;
+  float R = in.background[0] * alpha, G = in.background[1] * alpha, B = in.background[2] * alpha, A = alpha;
+  const std::size_t tile = static_cast<std::size_t>(y / kTile) * in.tilesX + x / kTile;
+  const std::int32_t tFirst = in.tileRanges[tile * 2], tCount = in.tileRanges[tile * 2 + 1];
+  for (std::int32_t k = 0; k < tCount; ++k) {
+    const TileCmd& c = in.cmds[in.tileCmds[tFirst + k]];
+    std::int32_t first = 0, count = 0;
+    if (!cellOf(c, x, y, in, first, count)) continue;
+    float lx = 0, ly = 0;
+    if (c.edgeAmount > 0 || c.pen > 0 || c.penB > 0 || c.penC > 0) {
+      const float* m = c.localMatrix;
+      lx = m[0] * px + m[1] * py + m[2];
+      ly = m[3] * px + m[4] * py + m[5];
+    }
+    float v = 0, u = kNoEdge;
+    if (c.aliased > 0.5f) {
+      int wind = 0;
+      for (std::int32_t e = 0; e < count; ++e) {
+        const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+        if ((s[1] >= py) == (s[3] >= py)) continue;
+        const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
+        if (px > xc) wind += s[3] > s[1] ? 1 : -1;
+      }
+      if (!(std::abs(wind) > 0)) continue;
+      v = 1;
+    } else if (c.stroke != 0) {
+      bool skip = false;
+      v = strokeCoverage(c, px, py, lx, ly, first, count, in, skip);
+      if (skip) continue;
+    } else if (c.soft > 0.5f) {
+      int j = c.tileCols > 0 ? in.cellSegs[first - 16 + y % kTile] : 0;
+      float d = kNoEdge;
+      for (std::int32_t e = 0; e < count; ++e) {
+        const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+        if ((s[1] >= py) != (s[3] >= py)) {
+          const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
+          if (px > xc) j += s[1] < s[3] ? 1 : -1;
+        }
+        float t;
+        d = std::min(d, segDistance(s, px, py, t));
+      }
+      if (c.edgeAmount > 0) d = std::min(d, c.edgeReach);
+      const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
+      u = inside ? d : -d;
+      if (c.edgeAmount > 0) {
+        if (c.edgeD > 0) u += (valueNoise(0.04f * lx + c.seedValue, 0.04f * ly) - 0.5f) * 2 * c.edgeD;
+        v = c.edgeSharp > 0.5f ? clamp01(u + 0.5f) : clamp01(u / (2 * c.soft) + 0.5f);
+      } else {
+        v = clamp01(u / (2 * c.soft) + 0.5f);
+        u = kNoEdge;
+      }
+    } else {
+      v = sharpCoverage(c, x, y, first, count, in);
+    }
+    if (!(v > 0)) continue;
+    if (c.clipCmd >= 0) v *= clipCoverage(in.cmds[static_cast<std::int32_t>(c.clipCmd)], x, y, in);
+    Shade col = paintColor(c, px, py, in.pictures, in.bakeAtlas);
+    if (c.stroke == 0 && c.edgeAmount > 0) deduvShade(c, col, lx, ly, u, px, py, in.deduv, in.deduvSize);
+    applyTextures(c, col, px, py, in.deduv, in.deduvSize);
+    const float e = col.a * v * c.opacity;
+    if (c.blend == kBlendScreen) {
+      R += (1 - R) * col.r * e;
+      G += (1 - G) * col.g * e;
+      B += (1 - B) * col.b * e;
+    } else if (c.blend == kBlendMultiply) {
+      R *= e * col.r + (1 - e);
+      G *= e * col.g + (1 - e);
+      B *= e * col.b + (1 - e);
+    } else {
+      R += (col.r - R) * e;
+      G += (col.g - G) * e;
+      B += (col.b - B) * e;
+      A += (1 - A) * e;
+    }
+  }
+  return {R, G, B, A};
+}
+
+void rasterRowsWorker(const TileFrame& frame, const ShadeInputs& in, float* out, const RasterWindow& window,
+                      std::atomic<int>& next) {
+  rowsWorker(frame, in, out, window, next);
+}
+
+void TileFrame::rasterize(float* out, const RasterWindow& window, const RasterThreads& threads) const {
+  if (width <= 0 || height <= 0 || tileRanges.empty()) return;
+  const ShadeInputs in = shadeInputs(*this);
+  std::atomic<int> next{window.fromY};
+  runDrawThreads(rasterThreadCount(threads), threads.start, [&] { rowsWorker(*this, in, out, window, next); });
+}
+
+void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThreads& threads) const {
+  out.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0) * 4, 255);
+  if (width <= 0 || height <= 0 || tileRanges.empty()) return;
+  const ShadeInputs in = shadeInputs(*this);
+  std::atomic<int> next{0};
+  const int tiles = tilesX * tilesY;
+  auto worker = [&] {
+    for (;;) {
+      const int t = next.fetch_add(1);
+      if (t >= tiles) return;
+      const int ty = t / tilesX, tx = t % tilesX;
+      for (int y = ty * kTile; y < std::min(height, ty * kTile + kTile); ++y) {
+        for (int x = tx * kTile; x < std::min(width, tx * kTile + kTile); ++x) {
+          const Shade s = shadePixel(x, y, in);
+          std::uint8_t* p = &out[(static_cast<std::size_t>(y) * width + x) * 4];
+          p[0] = toByte(s.r);
+          p[1] = toByte(s.g);
+          p[2] = toByte(s.b);
+          p[3] = toByte(s.a);
+        }
+      }
+    }
+  };
+  runDrawThreads(rasterThreadCount(threads), threads.start, worker);
+}
+
+}  // namespace sl
