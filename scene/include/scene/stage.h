@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "scene/drawing.h"
 #include "scene/light_state.h"
 #include "scene/stage_vec.h"
 
@@ -65,11 +66,12 @@ struct CardPartBox {
   double minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;  // empty until the first point
 };
 
-// A drawing part with an outline, as a card shows it. The copy of the
-// drawing's own part record joins it with the drawing records.
+// A drawing part with an outline, as a card shows it, with a copy of the
+// drawing's own part record.
 struct CardPart {
   std::string name;  // without a trailing " marks"
   std::vector<std::array<double, 2>> outline;
+  DrawingPart part;
 };
 
 struct PartGlow {
