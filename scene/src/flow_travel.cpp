@@ -24,15 +24,18 @@ double flowTravelAt(const DrawingPart& part, double t, double& direction) {
     direction = -direction;
     return v * std::max(part.reverseAt - start, 0.0) - v * (t - std::max(part.reverseAt, start));
   }
-  // Speed changes ease in: the run is summed in small steps. A far time is
-  // bounded so that the sum stays a bounded amount of work.
+  // Speed changes ease in: the run is summed in small steps, counted so
+  // that far times (where a step would vanish in rounding) still end, and
+  // bounded to an hour of steps.
   if (!(t > start)) return 0;
-  const double end = std::min(t, start + 3600.0);
   const double step = 1.0 / 96.0;
+  const double span = std::min(t - start, 3600.0);
+  const long steps = static_cast<long>(std::ceil(span / step));
   double travel = 0;
-  for (double a = start; a < end; a += step) {
-    const double b = std::min(a + step, end);
-    const double h = 0.5 * (a + b);
+  for (long i = 0; i < steps; ++i) {
+    const double a = static_cast<double>(i) * step;
+    const double b = std::min(a + step, span);
+    const double h = start + 0.5 * (a + b);
     double speed = part.reverseAt >= 0 && part.reverseAt < h ? -v : v;
     for (const PartChange& c : part.changes)
       if (c.kind == 3) speed += (c.value - speed) * smoothProgress(h, c.at, c.seconds);

@@ -336,6 +336,12 @@ TEST(FlowTravel, RunsReversesAndChangesSpeed) {
   EXPECT_LT(rest, at2 + 0.06);
   EXPECT_NEAR(deduv::flowTravelAt(stopping, 10, direction), rest, 1e-9);
   EXPECT_EQ(direction, 1);
+
+  // A run that starts very late still ends: its steps are counted, not
+  // added to a time too large to notice them.
+  stopping.openAt = 1e15;
+  stopping.changes[0].at = 1e15 + 100;
+  EXPECT_NEAR(deduv::flowTravelAt(stopping, 1e15 + 10, direction), 1.0, 1e-9);
 }
 
 TEST(CardPose, CentreAndContentRect) {
