@@ -66,6 +66,19 @@ ROWS = [
      "BM_DrawThreads/{t}/", None),
     ("Letters, 20 letters with shadow, every frame drawn", "bench_letters", "BM_Memset1080/",
      "BM_HostLetters20/1/", None, None),
+    ("Element, keyed, stop-motion move", "bench_element", "BM_MemsetFrame/", "BM_ElementFrame/0/", None, None),
+    ("Element, keyed, smooth move (9 samples)", "bench_element", "BM_MemsetFrame/", "BM_ElementFrame/1/", None, None),
+    ("Element, hold hit", "bench_element", "BM_MemsetFrame/", "BM_ElementHoldHit/", None, None),
+    ("Emoji, defaults, a new time each frame", "bench_emoji", "BM_MemsetOutput1080", "BM_EmojiRender1080/", None,
+     None),
+    ("Text, new card (Dorud Strip)", "bench_text", "BM_Memset1080/", "BM_HostTextNewCard/0/", None, None),
+    ("Text, new card (Title Card)", "bench_text", "BM_Memset1080/", "BM_HostTextNewCard/4/", None, None),
+    ("Text, reused card (Dorud Strip)", "bench_text", "BM_Memset1080/", "BM_HostTextReusedCard/0/", None, None),
+    ("Text, reused card (Title Card)", "bench_text", "BM_Memset1080/", "BM_HostTextReusedCard/4/", None, None),
+    ("World, example scene, drawn frame", "bench_world", "BM_MemsetFrame", "BM_WorldDrawnFrame/", None, None),
+    ("World, hold hit", "bench_world", "BM_MemsetFrame", "BM_WorldHoldHit/", None, None),
+    ("World, an instance's first frame", "bench_world", "BM_MemsetFrame", "BM_WorldFirstFrameOfAnInstance/", None,
+     None),
 ]
 
 

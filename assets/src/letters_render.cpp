@@ -7,6 +7,7 @@
 #include "assets/letters_render.h"
 #include "deduv/maths.h"
 #include "deduv/pixel/letters_pixel.h"
+#include "deduv/row_clones.h"
 #include "deduv/text_picture.h"
 #include "deduv/tiles.h"
 
@@ -80,7 +81,7 @@ void drawLabel(const LettersPlan& plan, const deduv::ImageWindow& out, const Let
 // lettersBlurPixel along row y, pixels x0 .. x1 - 1, into dst. Where every
 // tap lies inside the row the taps are added a whole run at a time, in the
 // same order (k from -r up) each pixel adds them, so the values are the same.
-void blurRowAcross(const float* src, float* dst, int width, int height, const float* weights, int r, int x0, int x1,
+VELLORA_ROW_CLONES VELLORA_FLATTEN void blurRowAcross(const float* src, float* dst, int width, int height, const float* weights, int r, int x0, int x1,
                    int y) {
   float* __restrict out = dst + size_t(y) * width;
   const float* __restrict in = src + size_t(y) * width;
@@ -98,7 +99,7 @@ void blurRowAcross(const float* src, float* dst, int width, int height, const fl
 
 // lettersBlurPixel down the columns for row y, pixels x0 .. x1 - 1; a row
 // whose taps all lie inside the image adds them row by row, in tap order.
-void blurRowDown(const float* src, float* dst, int width, int height, const float* weights, int r, int x0, int x1,
+VELLORA_ROW_CLONES VELLORA_FLATTEN void blurRowDown(const float* src, float* dst, int width, int height, const float* weights, int r, int x0, int x1,
                  int y) {
   float* __restrict out = dst + size_t(y) * width;
   if (r <= 0 || y - r < 0 || y + r >= height) {
@@ -110,6 +111,34 @@ void blurRowDown(const float* src, float* dst, int width, int height, const floa
     const float w = weights[k + r];
     const float* __restrict in = src + size_t(y + k) * width;
     for (int x = x0; x < x1; ++x) out[x] += w * in[x];
+  }
+}
+
+// The word pass over rows lo .. hi - 1 of the box: the word image and its alpha.
+VELLORA_ROW_CLONES VELLORA_FLATTEN void wordRows(const pk::LettersU& block, const pk::LettersPics& pics,
+                                                 const uint8_t* texels, const pk::TileDesc* tileTable, float* word,
+                                                 float* alpha, int width, const LettersWindow& box, int lo, int hi) {
+  for (int y = lo; y < hi; ++y)
+    for (int x = box.x0; x < box.x1; ++x) {
+      const deduv::Rgba c = deduv::lettersWordPixel(block, pics, texels, tileTable, x + 0.5f, y + 0.5f);
+      float* w = word + (size_t(y) * width + x) * 4;
+      w[0] = c.r;
+      w[1] = c.g;
+      w[2] = c.b;
+      w[3] = c.a;
+      alpha[size_t(y) * width + x] = c.a;
+    }
+}
+
+// The final pass over pixels x0 .. x1 - 1 of row y, written from o on.
+VELLORA_ROW_CLONES VELLORA_FLATTEN void finalRow(const pk::LettersU& block, const float* word, const float* alpha,
+                                                 int width, int height, float* o, int x0, int x1, int y) {
+  for (int x = x0; x < x1; ++x, o += 4) {
+    const deduv::Rgba c = deduv::lettersFinalPixel(block, word, alpha, width, height, x + 0.5f, y + 0.5f);
+    o[0] = c.r;
+    o[1] = c.g;
+    o[2] = c.b;
+    o[3] = c.a;
   }
 }
 
@@ -233,16 +262,7 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
   float* alpha = cache.alpha.data();
   if (!emptyBox(box)) {
     pool.parallelFor(box.y0, box.y1, [&](int lo, int hi) {
-      for (int y = lo; y < hi; ++y)
-        for (int x = box.x0; x < box.x1; ++x) {
-          const deduv::Rgba c = deduv::lettersWordPixel(block, pics, texels, tileTable, x + 0.5f, y + 0.5f);
-          float* w = word + (size_t(y) * width + x) * 4;
-          w[0] = c.r;
-          w[1] = c.g;
-          w[2] = c.b;
-          w[3] = c.a;
-          alpha[size_t(y) * width + x] = c.a;
-        }
+      wordRows(block, pics, texels, tileTable, word, alpha, width, box, lo, hi);
     });
   }
 
@@ -288,14 +308,7 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
       }
       std::fill_n(row, size_t(fb.x0 - window.x0) * 4, 0.0f);
       std::fill_n(outPixel(out, fb.x1, y), size_t(window.x1 - fb.x1) * 4, 0.0f);
-      for (int x = fb.x0; x < fb.x1; ++x) {
-        const deduv::Rgba c = deduv::lettersFinalPixel(block, word, alpha, width, height, x + 0.5f, y + 0.5f);
-        float* o = outPixel(out, x, y);
-        o[0] = c.r;
-        o[1] = c.g;
-        o[2] = c.b;
-        o[3] = c.a;
-      }
+      finalRow(block, word, alpha, width, height, outPixel(out, fb.x0, y), fb.x0, fb.x1, y);
     }
   });
 

@@ -5,6 +5,7 @@
 #include "deduv/camera.h"
 #include "deduv/pixel/camera_pixel.h"
 #include "deduv/pixel/canvas_move_pixel.h"
+#include "deduv/row_clones.h"
 #include "deduv/worker_pool.h"
 
 namespace deduv {
@@ -46,12 +47,29 @@ void addScreenTap(const float* px, const pk::ImgDesc& d, float tapX, float tapY,
   const int32_t iw = d.x1 - d.x0, ih = d.y1 - d.y0;
   float gx[kRun], gy[kRun];
   for (int32_t i = 0; i < n; ++i) frameScaledPoint(iw, ih, sx[i] - tapX, sy[i] - tapY, w, h, gx[i], gy[i]);
-  for (int32_t i = 0; i < n; ++i)
-    if (active[i] && share[i] > 0.0f) addTo(sum[i], sampleFrameGrid(px, d, gx[i], gy[i], wrap));
+  for (int32_t i = 0; i < n; ++i) {
+    if (!active[i] || !(share[i] > 0.0f)) continue;
+    // A read whose four taps are inside the source is sampleFrameGrid with
+    // every tap a texel, with or without the wrap; the rest take it whole.
+    const float x = gx[i], y = gy[i];
+    if (fabsf(x) < 1.0e9f && fabsf(y) < 1.0e9f) {
+      float fi, fj, tx, ty;
+      frameGridSplit(x, y, fi, fj, tx, ty);
+      const int32_t c = int32_t(fi), r = int32_t(fj);
+      if (c >= 0 && c < iw - 1 && r >= 0 && r < ih - 1) {
+        const float* row0 = px + ptrdiff_t(r) * d.stride + ptrdiff_t(c) * 4;
+        const float* row1 = row0 + d.stride;
+        const Texel4 v = frameGridBlend(texel4(row0), texel4(row0 + 4), texel4(row1), texel4(row1 + 4), tx, ty);
+        addTo(sum[i], Rgba{v[0], v[1], v[2], v[3]});
+        continue;
+      }
+    }
+    addTo(sum[i], sampleFrameGrid(px, d, x, y, wrap));
+  }
 }
 
 // canvasMovePixel over pixels x0 .. x1 - 1 of row y, in runs.
-void canvasMoveRun(const pk::CanvasMoveU& m, const float* pa, const pk::ImgDesc& da, const float* pb,
+VELLORA_ROW_CLONES VELLORA_FLATTEN void canvasMoveRun(const pk::CanvasMoveU& m, const float* pa, const pk::ImgDesc& da, const float* pb,
                    const pk::ImgDesc& db, float* p, int32_t x0, int32_t x1, int32_t y) {
   constexpr int32_t kRun = 64;
   float sx[kRun], sy[kRun], wFrom[kRun], wTo[kRun];
@@ -79,10 +97,8 @@ void canvasMoveRun(const pk::CanvasMoveU& m, const float* pa, const pk::ImgDesc&
   }
 }
 
-}  // namespace
-
-void cameraRow(const pk::CameraU& block, const SourceView& src, const ImageWindow& out, int32_t x0, int32_t x1,
-               int32_t y) {
+VELLORA_ROW_CLONES VELLORA_FLATTEN void cameraRowRuns(const pk::CameraU& block, const SourceView& src,
+                                                      const ImageWindow& out, int32_t x0, int32_t x1, int32_t y) {
   // Local copies: the stores to the output could otherwise alias the block
   // and the descriptor, and every pixel would read them again.
   const pk::CameraU b = block;
@@ -115,6 +131,13 @@ void cameraRow(const pk::CameraU& block, const SourceView& src, const ImageWindo
       store(p, vignette ? applyVignette(o, shade[i]) : o);
     }
   }
+}
+
+}  // namespace
+
+void cameraRow(const pk::CameraU& block, const SourceView& src, const ImageWindow& out, int32_t x0, int32_t x1,
+               int32_t y) {
+  cameraRowRuns(block, src, out, x0, x1, y);
 }
 
 void cameraRowsCpu(const pk::CameraU& block, const SourceView& src, const ImageWindow& out, const RenderRect& window,

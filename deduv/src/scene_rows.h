@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "deduv/image_window.h"
+#include "deduv/row_clones.h"
 #include "deduv/scene_blocks.h"
 #include "deduv/scene_frame.h"
 
@@ -24,24 +25,6 @@ struct SceneRows {
   bool stream;    // rows written past the caches (streamsFrame)
   const uint8_t* overlayRed = nullptr;  // the overlay's red channel alone (Picture::redBytes), when set
 };
-
-// Also built for newer instruction sets, picked at load time (a one-instruction
-// floor, cheaper loads). None of them has FMA, so no multiply and add can be
-// fused and every build gives the same floats. The load-time choice runs
-// before the sanitizer runtimes start, so sanitizer builds keep one version.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
-#define VELLORA_ROW_CLONES __attribute__((target_clones("avx512f", "avx2", "sse4.1", "default")))
-#else
-#define VELLORA_ROW_CLONES
-#endif
-
-// Everything the function calls inlined into it (and so into each clone).
-#if defined(__GNUC__) && !defined(__clang__)
-#define VELLORA_FLATTEN __attribute__((flatten))
-#else
-#define VELLORA_FLATTEN
-#endif
 
 // Pixels of a row a stage runs over at once: its arrays stay in the first-level cache.
 constexpr int32_t kRun = 128;

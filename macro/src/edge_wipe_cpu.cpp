@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "deduv/edge_wipe_pixel.h"
+#include "deduv/row_clones.h"
 #include "deduv/worker_pool.h"
 #include "macro/edge_wipe.h"
 
@@ -137,16 +138,11 @@ struct BlockSampler {
             const float tx = fx - fi, ty = fy - fj;
             const float w00 = (1.0f - tx) * (1.0f - ty), w10 = tx * (1.0f - ty);
             const float w01 = (1.0f - tx) * ty, w11 = tx * ty;
-            uint8_t t[4];
-            std::memcpy(t, &b->value[at], 4);
-            const float k = 0.003921569f;
-            Rgba out;
-            float* c = &out.r;
-            for (int n = 0; n < 4; ++n) {
-              const float v = float(t[n]) * k;
-              c[n] = w00 * v + w10 * v + w01 * v + w11 * v;
-            }
-            return out;
+            // The texel's four channels as one vector: value * kByteStep, then
+            // the four weighted taps summed in the sampler's order.
+            const Texel4 v = texel4(reinterpret_cast<const uint8_t*>(&b->value[at]));
+            const Texel4 c = v * w00 + v * w10 + v * w01 + v * w11;
+            return Rgba{c[0], c[1], c[2], c[3]};
           }
         }
       }
@@ -223,11 +219,54 @@ void store(float* o, const Rgba& c) {
 // edgeWipePixel over pixels x0 .. x1 - 1 of a run, everything it calls
 // inlined (the samplers too, which the compiler would otherwise call once
 // per read).
-__attribute__((flatten)) void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& pics, const RunSampler& run,
-                                         const float* from, const pk::ImgDesc& fd, const float* to,
-                                         const pk::ImgDesc& td, float* o, int32_t x0, int32_t x1, float py) {
+VELLORA_FLATTEN void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& pics, const RunSampler& run,
+                                const float* from, const pk::ImgDesc& fd, const float* to, const pk::ImgDesc& td,
+                                float* o, int32_t x0, int32_t x1, float py) {
   for (int32_t x = x0; x < x1; ++x, o += 4)
     store(o, edgeWipePixel(u, pics, float(x) + 0.5f, py, from, fd, to, td, run));
+}
+
+// What the row loop reads, for one band of rows.
+struct EdgeWipeRows {
+  const pk::EdgeWipeU* U;
+  const pk::EdgeWipePics* P;
+  const BlockSampler* sampler;
+  const float* from;
+  const pk::ImgDesc* fromDesc;
+  const float* to;
+  const pk::ImgDesc* toDesc;
+  const ImageWindow* out;
+  int32_t x0, x1;
+};
+
+// Rows lo .. hi - 1 of the window.
+VELLORA_ROW_CLONES VELLORA_FLATTEN void drawEdgeWipeRows(const EdgeWipeRows& job, int32_t lo, int32_t hi) {
+  // Local copies: the output stores could otherwise alias them.
+  const pk::EdgeWipeU u = *job.U;
+  const pk::EdgeWipePics pics = *job.P;
+  const pk::ImgDesc fd = *job.fromDesc, td = *job.toDesc;
+  const BlockSampler& sampler = *job.sampler;
+  const float* from = job.from;
+  const float* to = job.to;
+  const ImageWindow& out = *job.out;
+  const int32_t x0 = job.x0, x1 = job.x1;
+  const Rgba none{0.0f, 0.0f, 0.0f, 0.0f};
+  for (int32_t y = lo; y < hi; ++y) {
+    float* row = out.pixels + ptrdiff_t(y - out.y0) * out.stride;
+    const float py = float(y) + 0.5f;
+    for (int32_t xa = x0; xa < x1; xa += kRun) {
+      const int32_t xb = xa + kRun < x1 ? xa + kRun : x1;
+      float* o = row + ptrdiff_t(xa - out.x0) * 4;
+      const uint32_t zero = zeroSlotsOfRun(u, pics, sampler, xa, xb, y);
+      if (uncovered(u, pics, zero)) {
+        // edgeWipePixel with its matte, shadow, piece and paper all zero.
+        for (int32_t x = xa; x < xb; ++x, o += 4)
+          store(o, edgeWipeOverNew(u, 0.0f, 0.0f, none, none, float(x) + 0.5f, py, to, td));
+      } else {
+        coveredRun(u, pics, RunSampler{&sampler, zero}, from, fd, to, td, o, xa, xb, py);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -261,29 +300,8 @@ void renderEdgeWipeCpu(const EdgeWipePlan& plan, const float* from, const pk::Im
   if (x0 >= x1 || y0 >= y1 || fromDesc.x0 >= fromDesc.x1 || fromDesc.y0 >= fromDesc.y1 || toDesc.x0 >= toDesc.x1 ||
       toDesc.y0 >= toDesc.y1)
     return;
-  pool.parallelFor(y0, y1, [&](int32_t lo, int32_t hi) {
-    // Local copies: the output stores could otherwise alias them.
-    const pk::EdgeWipeU u = U;
-    const pk::EdgeWipePics pics = P;
-    const pk::ImgDesc fd = fromDesc, td = toDesc;
-    const Rgba none{0.0f, 0.0f, 0.0f, 0.0f};
-    for (int32_t y = lo; y < hi; ++y) {
-      float* row = out.pixels + ptrdiff_t(y - out.y0) * out.stride;
-      const float py = float(y) + 0.5f;
-      for (int32_t xa = x0; xa < x1; xa += kRun) {
-        const int32_t xb = xa + kRun < x1 ? xa + kRun : x1;
-        float* o = row + ptrdiff_t(xa - out.x0) * 4;
-        const uint32_t zero = zeroSlotsOfRun(u, pics, sampler, xa, xb, y);
-        if (uncovered(u, pics, zero)) {
-          // edgeWipePixel with its matte, shadow, piece and paper all zero.
-          for (int32_t x = xa; x < xb; ++x, o += 4)
-            store(o, edgeWipeOverNew(u, 0.0f, 0.0f, none, none, float(x) + 0.5f, py, to, td));
-        } else {
-          coveredRun(u, pics, RunSampler{&sampler, zero}, from, fd, to, td, o, xa, xb, py);
-        }
-      }
-    }
-  });
+  const EdgeWipeRows job{&U, &P, &sampler, from, &fromDesc, to, &toDesc, &out, x0, x1};
+  pool.parallelFor(y0, y1, [&](int32_t lo, int32_t hi) { drawEdgeWipeRows(job, lo, hi); });
 }
 
 }  // namespace deduv

@@ -21,9 +21,11 @@ const std::vector<std::string> kDrawingKeys = {
     "build",  "labels",  "chart",      "counter", "flow",   "myth",      "drawing",  "edge",    "system"};
 
 // The kinds read now; a piece with none of them waits for the later readers.
-const char* const kReadKinds[] = {"strokes", "svg", "hatch", "write"};
-const char* const kLaterKinds[] = {"arrow", "dimension", "callout", "titleBlock", "build", "labels",
-                                   "chart", "counter",   "flow",    "myth",       "system"};
+const char* const kReadKinds[] = {"strokes",   "svg",     "hatch",      "write", "arrow",
+                                  "dimension", "callout", "titleBlock", "build", "labels",    "chart",   "counter",
+                                  "flow",      "myth"};
+const char* const kPartKinds[] = {"build", "labels", "chart", "counter", "flow", "myth"};
+const char* const kLaterKinds[] = {"system"};
 
 void readLettering(World& w, DrawingReadContext& c, const JsonValue& d, const std::string& path) {
   std::string lettering;
@@ -169,19 +171,48 @@ void readSceneDrawing(World& w, const JsonValue& description, const std::string&
     c.hasLines = true;
     readHatchKind(w, c, *v, path);
   }
+  // "arrow": true is the flow's key in a generated description, not a line.
+  if (const JsonValue* v = description.find("arrow"); v && v->kind != JsonBool) {
+    c.hasLines = true;
+    readArrowKind(w, c, *v, path);
+  }
+  if (const JsonValue* v = description.find("dimension")) {
+    c.hasLines = true;
+    readDimensionKind(w, c, *v, path);
+  }
+  if (const JsonValue* v = description.find("callout")) {
+    c.hasLines = true;
+    readCalloutKind(w, c, *v, path);
+  }
   if (description.find("write")) {
     c.hasLines = true;
     readWriteKind(w, c, description, path);
   }
-  // The furniture and part kinds join with their readers; until then each
-  // is left out of the drawing with a word.
+  if (const JsonValue* v = description.find("titleBlock")) {
+    c.hasLines = true;
+    readTitleBlockKind(w, c, *v, path);
+  }
+  bool partKinds = false;
+  for (const char* k : kPartKinds) partKinds = partKinds || description.find(k);
+  if (partKinds) {
+    if (d.parts.empty()) d.parts.emplace_back();
+    readDrawingStyle(w, c, description, path);
+    if (const JsonValue* v = description.find("build")) readBuildKind(w, c, *v, path);
+    if (const JsonValue* v = description.find("labels")) readLabelsKind(w, c, *v, path);
+    if (const JsonValue* v = description.find("chart")) readChartKind(w, c, *v, path);
+    if (const JsonValue* v = description.find("counter")) readCounterKind(w, c, *v, path);
+    if (const JsonValue* v = description.find("flow")) readFlowKind(w, c, *v, path);
+    if (const JsonValue* v = description.find("myth")) readMythKind(w, c, *v, path);
+  }
+  // A working model in a description joins with its reader; until then
+  // it is left out of the drawing with a word.
   for (const char* k : kLaterKinds) {
     const JsonValue* v = description.find(k);
-    if (!v || (std::string(k) == "arrow" && v->kind == JsonBool)) continue;
+    if (!v) continue;
     addWarning(w, keyPath(path, k), "isn't read yet; the drawing is read without it");
   }
   if (pointsOver(c)) return;  // its error is filed
-  if (!c.hasLines || d.strokes.empty()) {
+  if ((!partKinds && !c.hasLines) || d.strokes.empty()) {
     addError(w, path, "has no lines to draw");
     return;
   }
@@ -222,7 +253,10 @@ void readDrawingPiece(World& w, const JsonValue& piece, const std::string& path,
   // A working model, or a piece of only the kinds read later, waits for
   // their readers whole.
   bool readable = false;
-  for (const char* k : kReadKinds) readable = readable || piece.find(k);
+  for (const char* k : kReadKinds) {
+    const JsonValue* v = piece.find(k);
+    readable = readable || (v && !(std::string(k) == "arrow" && v->kind == JsonBool));
+  }
   if (piece.find("system") || !readable) {
     addWarning(w, path, "a drawing isn't read yet; the piece is left out");
     return;

@@ -113,6 +113,11 @@ bool readPoint(const JsonValue& value, DrawingPoint& out) {
   if (value.kind != JsonList || value.items.size() != 2 || value.items[0].kind != JsonNumber ||
       value.items[1].kind != JsonNumber)
     return false;
+  // Bounded as a piece's place is: every line, leader and label drawn from
+  // a point stays within reach.
+  if (!(std::abs(value.items[0].number) <= kMaxDrawingCoordinate) ||
+      !(std::abs(value.items[1].number) <= kMaxDrawingCoordinate))
+    return false;
   out = {value.items[0].number, value.items[1].number};
   return true;
 }

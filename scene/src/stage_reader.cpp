@@ -13,7 +13,9 @@
 #include "scene/shot_kinds.h"
 #include "scene/shot_timing.h"
 #include "scene/stage.h"
+#include "scene/stage_book.h"
 #include "scene/stage_light.h"
+#include "stage_read_steps.h"
 
 namespace deduv {
 namespace {
@@ -25,20 +27,10 @@ const std::vector<std::string> kStageKeys = {
     "grain",    "handheld", "boil", "lens",   "shots",        "spike",        "contactShadows", "timeOfDay",
     "backlight", "bloom", "lightChanges", "sky", "readable", "book",         "holds"};
 
-// "\"%s\"" of a text the file gave, kept on one line.
-std::string quoted(const std::string& text) {
-  std::string out(1, '"');
-  out.append(printableText(text)).push_back('"');
-  return out;
-}
+std::string quoted(const std::string& text) { return stageQuoted(text); }
 
-// A lower-cased choice word; false (after readText's message) when the
-// value is not text, and when the key is absent.
 bool readChoice(World& w, const JsonValue& o, const std::string& key, std::string& out, const std::string& path) {
-  std::string text;
-  if (!readText(w, o, key, text, path)) return false;
-  out = lowerCase(text);
-  return true;
+  return readStageChoice(w, o, key, out, path);
 }
 
 void readFog(World& w, const JsonValue& o, StageDef& s) {
@@ -321,15 +313,9 @@ void readSurfaces(World& w, const World& target, const JsonValue& o, StageDef& s
   }
 }
 
-}  // namespace
-
-void readStage(World& messages, World& target, const JsonValue& value) {
-  // A "book" turns into extra surfaces and cards before the members are
-  // read; until books are read the stage is read as the file gives it.
-  readStageDef(messages, target, value);
-}
-
-void readStageDef(World& w, World& target, const JsonValue& value) {
+// The members of a stage object; cards from entry firstBookEntry on were
+// made by the book.
+void readMembers(World& w, World& target, const JsonValue& value, std::size_t firstBookEntry) {
   if (value.kind != JsonObject) {
     addError(w, kStage,
              "should be { \"surfaces\": [ ... ], \"cards\": [ ... ], \"lamp\": { ... }, \"shots\": [ ... ] }");
@@ -339,9 +325,10 @@ void readStageDef(World& w, World& target, const JsonValue& value) {
   StageDef& s = *stage;
   warnUnknownKeys(w, value, kStage, kStageKeys);
   readSettings(w, value, s);
-  // "lightChanges" and their light states, then the surfaces; "cards" and
-  // "shots" join these steps when they are read.
+  readLightChanges(w, value, s);
   readSurfaces(w, target, value, s);
+  readStageCards(w, target, value, s, firstBookEntry);
+  readStageShots(w, value, s);
   if (s.shots.empty()) {
     StageShot wide;
     wide.name = "wide";
@@ -350,11 +337,31 @@ void readStageDef(World& w, World& target, const JsonValue& value) {
     s.shots.push_back(std::move(wide));
   }
   planShots(s, target.duration);
+  addShotLieEvents(s);
   target.stage = std::move(stage);
   // A stage with faults gets no advice: the faults come first. Its own
   // faults went to `w`, so that is the World whose errors count.
   if (w.errors.empty())
     for (const std::string& note : runDirectorChecks(target)) addWarning(w, kStage, note);
 }
+
+}  // namespace
+
+void readStage(World& messages, World& target, const JsonValue& value) {
+  if (!value.find("book")) {
+    readStageDef(messages, target, value);
+    return;
+  }
+  std::vector<std::string> spreads;
+  const JsonValue expanded = readBook(messages, target, value, spreads);
+  // The book's cards follow the file's own. Counting entries (not the cards
+  // read) keeps a dropped card of the file's from passing a book card off
+  // as the file's own.
+  const JsonValue* own = value.find("cards");
+  readMembers(messages, target, expanded, own && own->kind == JsonList ? own->items.size() : 0);
+  if (target.stage) target.stage->bookSpreads = std::move(spreads);
+}
+
+void readStageDef(World& w, World& target, const JsonValue& value) { readMembers(w, target, value, std::size_t(-1)); }
 
 }  // namespace deduv

@@ -84,9 +84,129 @@ std::string surfaceLine(const StageSurface& f) {
          num(f.through) + ", \"glow\": " + num(f.glow) + ", \"upright\": " + b(StageSurface::isUpright(f)) + "}";
 }
 
+std::string list(const std::vector<std::string>& items) {
+  std::string out(1, '[');
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
+  return out + "]";
+}
+
+std::string texts(const std::vector<std::string>& items) {
+  std::vector<std::string> quoted;
+  for (const std::string& t : items) quoted.push_back(jsonText(t));
+  return list(quoted);
+}
+
+const char* const kEntrances[] = {"none", "popup", "drop", "pop", "fly", "thump"};
+
+std::string contentJson(const StageCard& c) {
+  if (c.block)
+    return "{\"block\": " + jsonText(c.blockShape) + ", \"size\": " + num3(c.blockSize) + ", \"roof\": " +
+           num(c.roof) + ", \"color\": " + num3(c.blockColour) + ", \"colors\": " +
+           (c.blockColoursGiven ? "[" + num3(c.topColour) + ", " + num3(c.leftColour) + ", " + num3(c.rightColour) + "]"
+                                : std::string("null")) +
+           ", \"shade\": " + jsonText(c.lit ? "lit" : "flat") + ", \"tones\": " + std::to_string(c.tones) +
+           ", \"sides\": " + std::to_string(c.sides) + ", \"outline\": " + std::to_string(c.outline.size()) + "}";
+  std::vector<std::string> pieces;
+  for (const int32_t k : c.pieces) pieces.push_back(std::to_string(k));
+  return "{\"piece\": " + jsonText(c.piece) + ", \"pieces\": " + list(pieces) + ", \"drawing\": " +
+         std::to_string(c.drawing) + ", \"figure\": " + std::to_string(c.figure) + ", \"drawingParts\": " +
+         std::to_string(c.drawingParts.size()) + "}";
+}
+
+std::string motionJson(const CardMotion& m) {
+  return "{\"kind\": " + jsonText(m.kind) + ", \"part\": " + jsonText(m.part) + ", \"partIndex\": " +
+         std::to_string(m.partIndex) + ", \"speed\": " + num(m.speed) + ", \"amount\": " + num(m.amount) +
+         ", \"squash\": " + num(m.squash) + ", \"phase\": " + num(m.phase) + ", \"pivot\": " + jsonText(m.pivot) +
+         ", \"at\": " + num(m.at) + ", \"until\": " + num(m.until) + ", \"seconds\": " + num(m.seconds) +
+         ", \"hinge\": " + jsonText(m.hinge) + ", \"disc\": " + jsonText(m.disc) + ", \"discIndex\": " +
+         std::to_string(m.discIndex) + ", \"waves\": " + num(m.waves) + "}";
+}
+
+std::string pairs(const std::vector<StagePair>& points) {
+  std::vector<std::string> out;
+  for (const StagePair& p : points) out.push_back(pairJson(p[0], p[1]));
+  return list(out);
+}
+
+std::string cardJson(const StageCard& c, const std::string& indent) {
+  Fields f{indent, ""};
+  f.add("name", jsonText(c.name));
+  f.add("content", contentJson(c));
+  f.add("madeByBook", b(c.madeByBook));
+  f.add("on", "{\"on\": " + jsonText(c.on) + ", \"surface\": " + std::to_string(c.surface) + ", \"screen\": " +
+                  b(c.screen) + ", \"at\": " + pairJson(c.at[0], c.at[1]) + ", \"pos\": " + v3(c.pos) + "}");
+  f.add("pose", "{\"pose\": " + jsonText(c.pose) + ", \"scale\": " + num(c.scale) + ", \"lift\": " + num(c.lift) +
+                    ", \"turn\": " + num(c.turn) + ", \"roll\": " + num(c.roll) + ", \"tilt\": " + num(c.tilt) +
+                    ", \"face\": " + b(c.facesCamera) + "}");
+  f.add("look", "{\"deduv\": " + jsonText(c.deduv) + ", \"layerGap\": " + num(c.layerGap) + ", \"unlit\": " +
+                    b(c.unlit) + ", \"shadow\": " + b(c.shadow) + ", \"opacity\": " + num(c.opacity) +
+                    ", \"bright\": " + num(c.bright) + ", \"material\": " + jsonText(c.material) + ", \"through\": " +
+                    num(c.through) + ", \"glow\": " + num(c.glow) + ", \"rim\": " + num(c.rim) + "}");
+  f.add("bounds", "[" + num(c.boundsCentreX) + ", " + num(c.boundsCentreY) + ", " + num(c.boundsHalfWidth) + ", " +
+                      num(c.boundsHalfHeight) + "]");
+  f.add("foot", pairJson(c.footOffset, c.footHalfWidth));
+  std::vector<std::string> boxes;
+  for (const CardPartBox& box : c.partBoxes)
+    boxes.push_back("{\"name\": " + jsonText(box.name) + ", \"x\": " + pairJson(box.minX, box.maxX) + ", \"y\": " +
+                    pairJson(box.minY, box.maxY) + "}");
+  f.add("partBoxes", list(boxes));
+  f.add("times", "{\"appear\": " + num(c.appear) + ", \"disappear\": " + num(c.disappear) + ", \"entrance\": " +
+                     jsonText(kEntrances[c.entrance >= 0 && c.entrance <= 5 ? c.entrance : 0]) +
+                     ", \"entranceSeconds\": " + num(c.entranceSeconds) + "}");
+  f.add("sway", "[" + num(c.sway) + ", " + num(c.bob) + ", " + num(c.spin) + ", " + num(c.phase) + "]");
+  std::string motions = "[";
+  for (std::size_t i = 0; i < c.motions.size(); ++i)
+    motions += (i ? ",\n" : "\n") + indent + "    " + motionJson(c.motions[i]);
+  f.add("motions", motions + (c.motions.empty() ? "]" : "\n" + indent + "  ]"));
+  std::vector<std::string> events;
+  for (const CardLieEvent& e : c.lieEvents)
+    events.push_back("{\"at\": " + num(e.time) + ", \"seconds\": " + num(e.seconds) + ", \"lies\": " + b(e.lies) + "}");
+  f.add("events", list(events));
+  std::vector<std::string> glows;
+  for (const PartGlow& g : c.partGlows)
+    glows.push_back("{\"part\": " + jsonText(g.part) + ", \"glow\": " + num(g.glow) + "}");
+  std::vector<std::string> perPiece;
+  for (const double g : c.glowPerPiece) perPiece.push_back(num(g));
+  f.add("partGlows", "{\"parts\": " + list(glows) + ", \"perPiece\": " + list(perPiece) + "}");
+  if (c.revealOn)
+    f.add("reveal", "[" + num(c.revealFrom) + ", " + num(c.revealTo) + ", " + num(c.revealStart) + ", " +
+                        num(c.revealEnd) + "]");
+  if (!c.marchPath.empty()) {
+    std::vector<std::string> times;
+    for (const double t : c.marchTimes) times.push_back(num(t));
+    f.add("march", "{\"path\": " + pairs(c.marchPath) + ", \"start\": " + num(c.marchStart) + ", \"end\": " +
+                       num(c.marchEnd) + ", \"times\": " + list(times) + "}");
+  }
+  if (c.sinkOn)
+    f.add("sink", "[" + num(c.sinkStart) + ", " + num(c.sinkEnd) + ", " + num(c.sinkBy) + "]");
+  return f.close();
+}
+
+std::string keyJson(const ShotKey& k) {
+  return "{\"t\": " + num(k.t) + ", \"pos\": " + v3(k.pos) + ", \"look\": " + v3(k.look) + ", \"lens\": " +
+         num(k.lens) + ", \"focus\": " + (k.focusName.empty() ? num(k.focusDistance) : jsonText(k.focusName)) +
+         ", \"aperture\": " + num(k.aperture) + "}";
+}
+
 std::string shotLine(const StageShot& s) {
-  return "{\"name\": " + jsonText(s.name) + ", \"kind\": " + jsonText(shotKindName(s.kind)) + ", \"blend\": " +
-         num(s.blend) + "}";
+  std::vector<std::string> keys;
+  for (const ShotKey& k : s.keys) keys.push_back(keyJson(k));
+  std::string out = "{\"name\": " + jsonText(s.name) + ", \"kind\": " + jsonText(shotKindName(s.kind)) +
+                    ", \"blend\": " + num(s.blend);
+  out += ", \"subject\": " + jsonText(s.subject) + ", \"from\": " + jsonText(s.from) + ", \"to\": " + jsonText(s.to) +
+         ", \"focus\": " + jsonText(s.focus) + ", \"arrive\": " + num(s.arrive) + ", \"start\": " + num(s.start) +
+         ", \"cut\": " + b(s.cut) + ", \"seconds\": " + num(s.seconds) + ", \"hold\": " + num(s.hold) +
+         ", \"motive\": " + jsonText(s.motive) + ", \"depth\": " + jsonText(s.depth) + ", \"side\": " +
+         jsonText(s.side) + ", \"lieOrStand\": " + std::to_string(s.lieOrStand) + ", \"rackSeconds\": " +
+         num(s.rackSeconds) + ", \"okay\": " + texts(s.okay);
+  if (!keys.empty()) out += ", \"keys\": " + list(keys);
+  return out + "}";
+}
+
+std::string lightChangeLine(const StageLightChange& c, const LightState& state) {
+  return "{\"at\": " + num(c.at) + ", \"seconds\": " + num(c.seconds) + ", \"to\": " + jsonText(c.to) +
+         ", \"color\": " + (c.colourGiven ? num3(c.colour) : std::string("null")) + ", \"intensity\": " +
+         num(c.intensity) + ", \"lamp\": " + num(c.lamp) + ", \"light\": " + lightJson(state) + "}";
 }
 
 }  // namespace
@@ -100,10 +220,20 @@ std::string stageSummaryJson(const StageDef& s, const std::string& indent) {
   for (std::size_t i = 0; i < s.surfaces.size(); ++i)
     surfaces += (i ? ",\n" : "\n") + inner + "  " + surfaceLine(s.surfaces[i]);
   f.add("surfaces", surfaces + (s.surfaces.empty() ? "]" : "\n" + inner + "]"));
+  std::string cards = "[";
+  for (std::size_t i = 0; i < s.cards.size(); ++i)
+    cards += (i ? ",\n" : "\n") + inner + "  " + cardJson(s.cards[i], inner + "  ");
+  f.add("cards", cards + (s.cards.empty() ? "]" : "\n" + inner + "]"));
   std::string shots = "[";
   for (std::size_t i = 0; i < s.shots.size(); ++i)
     shots += (i ? ",\n" : "\n") + inner + "  " + shotLine(s.shots[i]);
   f.add("shots", shots + (s.shots.empty() ? "]" : "\n" + inner + "]"));
+  std::string changes = "[";
+  for (std::size_t i = 0; i < s.lightChanges.size(); ++i)
+    changes += (i ? ",\n" : "\n") + inner + "  " +
+               lightChangeLine(s.lightChanges[i], i < s.lightStates.size() ? s.lightStates[i] : LightState{});
+  f.add("lightChanges", changes + (s.lightChanges.empty() ? "]" : "\n" + inner + "]"));
+  if (!s.bookSpreads.empty()) f.add("bookSpreads", texts(s.bookSpreads));
   return f.close();
 }
 

@@ -1,5 +1,6 @@
 // vellora-scene drawing: a scene's drawings drawn whole, in their places,
-// ink on white, written to a PNG to look at what the reader made.
+// each stroke in its part's ink on white, written to a PNG to look at what
+// the reader made.
 #include "drawing_picture.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ uint8_t toByte(double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5)
 int writeDrawingPicture(const deduv::World& world, const std::string& name, const std::string& out) {
   std::vector<std::vector<deduv::ShapePoint>> strokes;
   std::vector<double> widths;
+  std::vector<std::array<double, 3>> inks;  // one per stroke
   std::array<double, 3> ink{0.1, 0.1, 0.11};
   double width = 0.006;
   int shown = 0;
@@ -37,6 +39,9 @@ int writeDrawingPicture(const deduv::World& world, const std::string& name, cons
       const int32_t group = i < d.strokeGroup.size() ? d.strokeGroup[i] : -1;
       const double own = i < d.strokeWidths.size() ? d.strokeWidths[i] : -1;
       widths.push_back(group >= 0 ? -(double(group) + 100) : own > 0 ? own : d.lineWidth);
+      const int32_t part = i < d.strokePart.size() ? d.strokePart[i] : 0;
+      const bool coloured = part >= 0 && std::size_t(part) < d.parts.size() && d.parts[std::size_t(part)].hasColour;
+      inks.push_back(coloured ? d.parts[std::size_t(part)].colour : d.colour);
     }
   }
   if (shown == 0) {
@@ -54,8 +59,16 @@ int writeDrawingPicture(const deduv::World& world, const std::string& name, cons
     }
   const double longer = std::max({maxX - minX, maxY - minY, 1e-6});
   const double scale = std::min(1600.0 / longer, 1e6);
+  // Each stroke starts its pen path a whole "span" after the one before, so
+  // a pixel's draw-on position names the stroke (and so the ink) it shows.
+  double span = 1;
+  for (const auto& s : strokes)
+    for (std::size_t k = 1; k < s.size(); ++k) span += std::hypot(s[k].x - s[k - 1].x, s[k].y - s[k - 1].y);
+  std::vector<double> starts(strokes.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) starts[i] = double(i) * span;
   double wu = 0, hu = 0, total = 0;
-  const deduv::PicturePtr pic = deduv::makeStrokesPicture(strokes, widths, width, scale, 0.02, 7, wu, hu, total);
+  const deduv::PicturePtr pic =
+      deduv::makeStrokesPicture(strokes, widths, width, scale, 0.02, 7, wu, hu, total, &starts);
   if (!pic || !pic->isFloat) {
     std::fprintf(stderr, "vellora-scene: the drawings have no points to draw\n");
     return 1;
@@ -68,7 +81,10 @@ int writeDrawingPicture(const deduv::World& world, const std::string& name, cons
       const float* p = reinterpret_cast<const float*>(pic->pixels.data()) + std::size_t(r) * std::size_t(pic->stride) +
                        4 * std::size_t(c);
       const double alpha = std::clamp(double(p[3]), 0.0, 1.0);
-      for (int k = 0; k < 3; ++k) row[3 * c + k] = toByte(ink[k] * (0.6 + 0.4 * p[1]) * alpha + 0.97 * (1 - alpha));
+      const double at = std::floor(double(p[0]) / span + 1e-6);
+      const std::array<double, 3>& here =
+          at >= 0 && at < double(inks.size()) ? inks[std::size_t(at)] : ink;
+      for (int k = 0; k < 3; ++k) row[3 * c + k] = toByte(here[k] * (0.6 + 0.4 * p[1]) * alpha + 0.97 * (1 - alpha));
     }
   }
   std::string error;

@@ -1,5 +1,7 @@
 // vellora-scene check FILE: reads a scene file as the World effect would and
 // prints its errors and warnings and a summary of what was read.
+// vellora-scene check --stage-json FILE: the scene's stage as the stage
+// reader reads it, with its pop-up book expanded, as JSON.
 // vellora-scene view FILE --times A:B:STEP: prints the camera's view, the
 // depth in focus and the stage shown at each of those times.
 // vellora-scene shots FILE --times A:B:STEP: the stage's shots as timed and,
@@ -23,8 +25,10 @@
 #include "deduv/worker_pool.h"
 #include "drawing_picture.h"
 #include "platform/picture_codec.h"
+#include "scene/json.h"
 #include "scene/scene.h"
 #include "scene/shot_report.h"
+#include "scene/stage_book.h"
 #include "scene/stage_demo.h"
 #include "scene/summary.h"
 #include "scene/view_report.h"
@@ -35,6 +39,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: vellora-scene check FILE\n"
+               "       vellora-scene check --stage-json FILE\n"
                "       vellora-scene view FILE --times FROM:TO:STEP\n"
                "       vellora-scene shots FILE --times FROM:TO:STEP\n"
                "       vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]\n"
@@ -81,6 +86,31 @@ int frame(int argc, char** argv) {
   return 0;
 }
 
+// The stage object with its book expanded; the scene's own problems go to
+// standard error, and they decide the exit status.
+int stageJson(const char* path) {
+  const auto world = deduv::loadWorld(path);
+  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  if (world->unread) return 1;
+  std::string text;
+  if (deduv::readFileChecked(path, text).fault != deduv::FileFault::none) return 1;
+  deduv::JsonReader reader(text);
+  deduv::JsonValue root;
+  if (!reader.readValue(root, 0)) return 1;
+  const deduv::JsonValue* stage = root.find("stage");
+  if (!stage) {
+    std::fprintf(stderr, "vellora-scene: %s has no \"stage\"\n", path);
+    return 1;
+  }
+  // The book adds its pieces to the World it reads into: a copy, so its
+  // messages (already printed) are not said twice.
+  deduv::World copy = *world;
+  std::vector<std::string> spreads;
+  const std::string json = deduv::jsonValueText(deduv::readBook(copy, copy, *stage, spreads));
+  std::fwrite(json.data(), 1, json.size(), stdout);
+  return world->errors.empty() ? 0 : 1;
+}
+
 int stageDemo(int argc, char** argv) {
   int width = 1280, height = 720;
   std::string out;
@@ -125,6 +155,8 @@ int main(int argc, char** argv) {
   // The kits (shapes, emoji) lie in the bundle's Resources; "frame" may name another.
   if (argc >= 2 && std::strcmp(argv[1], "frame") != 0)
     deduv::setAssetRoot(std::string(VELLORA_DEFAULT_RESOURCES) + "/tiles");
+  if (argc == 4 && std::strcmp(argv[1], "check") == 0 && std::strcmp(argv[2], "--stage-json") == 0)
+    return stageJson(argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
     const auto world = deduv::loadWorld(argv[2]);
     const std::string report = deduv::checkReport(*world);

@@ -56,14 +56,12 @@ TEST(DrawingReader, PiecesReadOrRefused) {
       {R"([{"svg": ""}])", 0, "error: pieces[0].svg: has no lines\n"},
       {R"([{"svg": "Q"}])", 0, "error: pieces[0].svg: svg: Q needs 4 numbers\n"},
       {R"([{"write": ""}])", 0, "error: pieces[0]: has no lines to draw\n"},
-      // Kinds read later: a piece of only those waits whole; with lines of
-      // its own it is read without them.
-      {R"([{"labels": [{"text": "pump"}]}])", 0, "warning: pieces[0]: a drawing isn't read yet; the piece is left out\n"},
+      // A piece of part kinds only is a drawing; a working model waits whole.
+      {R"([{"myth": {"wrong": "X"}}])", 1, ""},
       {R"([{"system": {}, "strokes": [[[0, 0], [1, 0]]]}])", 0,
        "warning: pieces[0]: a drawing isn't read yet; the piece is left out\n"},
-      {R"([{"name": "d", "strokes": [[[0, 0], [1, 0]]], "arrow": {"from": [0, 0], "to": [1, 1]}, "chart": {}}])", 1,
-       "warning: pieces[0] (\"d\").arrow: isn't read yet; the drawing is read without it\n"
-       "warning: pieces[0] (\"d\").chart: isn't read yet; the drawing is read without it\n"},
+      {R"([{"name": "d", "strokes": [[[0, 0], [1, 0]]], "flow": {}}])", 1,
+       "error: pieces[0] (\"d\").flow: needs \"points\": at least two [x, y]\n"},
       {R"([{"strokes": [[[0, 0], [1, 0]]], "arrow": true}])", 1, ""},
       {R"([{"strokes": [[[0, 0], [1, 0]]], "lettering": "TEMPLATE"}])", 1, ""},
       {R"([{"write": "ab", "lettering": "fancy"}])", 1,

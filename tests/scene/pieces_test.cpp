@@ -100,10 +100,12 @@ TEST(Pieces, ItemsToPiecesInBothLooks) {
                     {"travel": {}, "text": "x", "picture": "y"}, 4])",
        "3:t line 0/1 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 24 font 0 letters 0 shuffle 0 caption 0\n"
        "error: pieces[0]: a path (\"from\" / \"to\") can't also have a \"picture\" or \"text\"\n"
+       "error: pieces[2].arrow: needs at least two points\n"
+       "error: pieces[2]: has no lines to draw\n"
        "error: pieces[4]: has both \"picture\" and \"text\"; use one per piece\n"
        "error: pieces[5]: should be an object { ... }\n"
        "warning: pieces[1]: a path between camera stops isn't read yet; the piece is left out\n"
-       "warning: pieces[2]: a drawing isn't read yet; the piece is left out\n"
+       "warning: pieces[2].arrow: unknown key \"to\" (ignored) - did you mean \"at\"?\n"
        "warning: pieces[3]: unknown key \"arrow\" (ignored) - did you mean \"prop\"?\n"},
       // This program sets no asset root, so there is no figure kit.
       {"deduv", R"([{"figure": "adult"}, {"text": "a", "crowd": {}, "head": "x"}])",

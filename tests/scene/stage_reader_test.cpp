@@ -480,7 +480,10 @@ TEST(StageReader, SettingsTable) {
          expectColour(s.background, 1, 0, 0.5);
        }},
       {R"({"lamps": {}, "cards": [], "shots": [], "lightChanges": [], "book": {}, "note": "x"})",
-       "stage: unknown key \"lamps\" (ignored) - did you mean \"lamp\"?\n", nullptr},
+       // "book" is a known key; an empty one is read, and names no surface.
+       "stage.book.on: \"\" isn't one of the stage's surfaces (the desk or table the book lies on)\n"
+       "stage: unknown key \"lamps\" (ignored) - did you mean \"lamp\"?\n",
+       nullptr},
   };
   for (const StageCase& c : cases) {
     SCOPED_TRACE(c.stage);

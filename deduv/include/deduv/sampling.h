@@ -156,6 +156,7 @@ struct Texel4 {
 VELLORA_HD inline Texel4 operator+(Texel4 a, Texel4 b) { return Texel4{{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
 VELLORA_HD inline Texel4 operator-(Texel4 a, Texel4 b) { return Texel4{{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}}; }
 VELLORA_HD inline Texel4 operator*(Texel4 a, float t) { return Texel4{{a.v[0] * t, a.v[1] * t, a.v[2] * t, a.v[3] * t}}; }
+VELLORA_HD inline Texel4 operator*(Texel4 a, Texel4 b) { return Texel4{{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}}; }
 VELLORA_HD inline Texel4 texel4(const float* p) { return Texel4{{p[0], p[1], p[2], p[3]}}; }
 VELLORA_HD inline Texel4 texel4(const uint8_t* p) {
   return Texel4{{float(p[0]) * kByteStep, float(p[1]) * kByteStep, float(p[2]) * kByteStep, float(p[3]) * kByteStep}};

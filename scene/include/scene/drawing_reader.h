@@ -48,6 +48,26 @@ bool readStrokesKind(World& w, DrawingReadContext& c, const JsonValue& value, co
 bool readSvgKind(World& w, DrawingReadContext& c, const JsonValue& description, const std::string& path);
 void readHatchKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
 void readWriteKind(World& w, DrawingReadContext& c, const JsonValue& description, const std::string& path);
+// ---- the furniture kinds (scene/src/drawing_furniture.cpp) ----
+void readArrowKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+void readDimensionKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+void readCalloutKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+void readTitleBlockKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+
+// ---- built parts and labels (scene/src/drawing_parts.cpp) ----
+// "drawing" (filled or outline shapes) and "edge" (the shapes' edge pen).
+void readDrawingStyle(World& w, DrawingReadContext& c, const JsonValue& description, const std::string& path);
+void readBuildKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+void readLabelsKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+
+// ---- charts and counters (scene/src/drawing_charts.cpp) ----
+void readChartKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+void readCounterKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+
+// ---- flows and myths (scene/src/drawing_flows.cpp) ----
+void readFlowKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+void readMythKind(World& w, DrawingReadContext& c, const JsonValue& value, const std::string& path);
+
 // The hatching lines of outlines; false (and nothing) when they would make
 // more than maxPoints points.
 bool hatchLines(const DrawingLines& outlines, double spacing, double angleDegrees, uint64_t maxPoints,

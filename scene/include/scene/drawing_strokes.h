@@ -75,6 +75,7 @@ inline bool pointsOver(const DrawingReadContext& c) { return c.points > c.pointL
 void readStrokeTiming(World& w, const JsonValue& object, const std::string& path, double& width, double& at,
                       double& seconds);
 bool readPointList(World& w, const JsonValue& value, const std::string& path, DrawingLine& out);
+// [x, y], each within kMaxDrawingCoordinate; false (no message) otherwise.
 bool readPoint(const JsonValue& value, DrawingPoint& out);
 // The items of a list whose first item is an object, else the value itself.
 std::vector<const JsonValue*> objectOrList(const JsonValue* value);

@@ -14,4 +14,10 @@ void readStage(World& messages, World& target, const JsonValue& value);
 // The stage members themselves; readStage calls it.
 void readStageDef(World& messages, World& target, const JsonValue& value);
 
+// What a shot names under `key` ("subject", "from", "to", "focus"): a
+// card, "card/part" of a card's part boxes, or a surface; at most one error,
+// at shotPath + "." + key.
+void checkShotTarget(const StageDef& stage, World& messages, const std::string& shotPath, const std::string& name,
+                     const std::string& key);
+
 }  // namespace deduv

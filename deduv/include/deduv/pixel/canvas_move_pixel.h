@@ -30,6 +30,20 @@ VELLORA_HD inline void frameScaledPoint(int32_t iw, int32_t ih, float x, float y
   fy = float(ih) * y / h - 0.5f;
 }
 
+// A texel grid point (fx, fy) split into its first tap's column and row
+// (fi, fj, whole numbers) and the blend weights (tx, ty) towards the next.
+VELLORA_HD VELLORA_INLINE void frameGridSplit(float fx, float fy, float& fi, float& fj, float& tx, float& ty) {
+  fi = floorf(fx);
+  fj = floorf(fy);
+  tx = fx - fi;
+  ty = fy - fj;
+}
+
+// The blend of a grid read's four corners: c00, c10 on the first row, c01, c11 on the next.
+VELLORA_HD VELLORA_INLINE Texel4 frameGridBlend(Texel4 c00, Texel4 c10, Texel4 c01, Texel4 c11, float tx, float ty) {
+  return lerp4(lerp4(c00, c10, tx), lerp4(c01, c11, tx), ty);
+}
+
 // The bilinear read of sampleFrameScaled at texel grid point (fx, fy).
 VELLORA_HD inline Rgba sampleFrameGrid(const float* px, const pk::ImgDesc& d, float fx, float fy, bool wrap) {
   Rgba out{0.0f, 0.0f, 0.0f, 0.0f};
@@ -38,11 +52,9 @@ VELLORA_HD inline Rgba sampleFrameGrid(const float* px, const pk::ImgDesc& d, fl
   if (iw <= 0 || ih <= 0) return out;
   // Also catches NaN: such a point has no pixel.
   if (!(fabsf(fx) < 1.0e9f) || !(fabsf(fy) < 1.0e9f)) return out;
-  const float fi = floorf(fx);
-  const float fj = floorf(fy);
+  float fi, fj, tx, ty;
+  frameGridSplit(fx, fy, fi, fj, tx, ty);
   const int32_t ci = int32_t(fi), rj = int32_t(fj);
-  const float tx = fx - fi;
-  const float ty = fy - fj;
   // Columns and rows of the four taps, worked out once per axis.
   int32_t c0 = ci, c1 = ci + 1, r0 = rj, r1 = rj + 1;
   bool c0in = true, c1in = true, r0in = true, r1in = true;
@@ -66,7 +78,7 @@ VELLORA_HD inline Rgba sampleFrameGrid(const float* px, const pk::ImgDesc& d, fl
   const Texel4 c10 = (r0in && c1in) ? texel4(row0 + ptrdiff_t(c1) * 4) : none;
   const Texel4 c01 = (r1in && c0in) ? texel4(row1 + ptrdiff_t(c0) * 4) : none;
   const Texel4 c11 = (r1in && c1in) ? texel4(row1 + ptrdiff_t(c1) * 4) : none;
-  const Texel4 v = lerp4(lerp4(c00, c10, tx), lerp4(c01, c11, tx), ty);
+  const Texel4 v = frameGridBlend(c00, c10, c01, c11, tx, ty);
   out.r = v[0];
   out.g = v[1];
   out.b = v[2];

@@ -18,16 +18,17 @@ namespace deduv {
 
 inline constexpr int kLetterCell = 288;
 
-// Premultiplied texel of an atlas page, transparent outside the cell and the page.
-VELLORA_HD VELLORA_INLINE Rgba letterTexel(const uint8_t* page, const pk::PicDesc& pic, int32_t cellX, int32_t ix,
-                                           int32_t iy) {
-  if (ix < 0 || iy < 0 || ix >= kLetterCell || iy >= kLetterCell) return Rgba{0, 0, 0, 0};
+// Premultiplied texel of an atlas page, transparent outside the cell and the
+// page. Its four channels are one value (a vector on the CPU): each byte is
+// value * kByteStep, the colour lanes times alpha, alpha times 1.
+VELLORA_HD VELLORA_INLINE Texel4 letterTexel(const uint8_t* page, const pk::PicDesc& pic, int32_t cellX, int32_t ix,
+                                             int32_t iy) {
+  if (ix < 0 || iy < 0 || ix >= kLetterCell || iy >= kLetterCell) return Texel4{};
   const int32_t col = cellX + ix;
-  if (col < 0 || col >= pic.width || iy >= pic.height) return Rgba{0, 0, 0, 0};
-  const uint8_t* p = page + ptrdiff_t(iy) * pic.stride + ptrdiff_t(col) * 4;
-  // Bytes scale by 1/255 through the shared table (no divisions, no int-to-float stalls).
-  const float a = byteValue(p[3]);
-  return Rgba{byteValue(p[0]) * a, byteValue(p[1]) * a, byteValue(p[2]) * a, a};
+  if (col < 0 || col >= pic.width || iy >= pic.height) return Texel4{};
+  const Texel4 t = texel4(page + ptrdiff_t(iy) * pic.stride + ptrdiff_t(col) * 4);
+  const float a = t[3];
+  return t * Texel4{a, a, a, 1.0f};
 }
 
 // Bilinear sample of one cut-out at cell coordinates (lx, ly), y up.
@@ -36,11 +37,10 @@ VELLORA_HD inline Rgba sampleLetterCell(const uint8_t* page, const pk::PicDesc& 
   const float fix = floorf(fxs), fiy = floorf(fys);
   const float fx = fxs - fix, fy = fys - fiy;
   const int32_t ix = int32_t(fix), iy = int32_t(fiy), cx = int32_t(cellX);
-  const Rgba a = letterTexel(page, pic, cx, ix, iy), b = letterTexel(page, pic, cx, ix + 1, iy);
-  const Rgba c = letterTexel(page, pic, cx, ix, iy + 1), d = letterTexel(page, pic, cx, ix + 1, iy + 1);
-  const Rgba lo{lerpf(a.r, b.r, fx), lerpf(a.g, b.g, fx), lerpf(a.b, b.b, fx), lerpf(a.a, b.a, fx)};
-  const Rgba hi{lerpf(c.r, d.r, fx), lerpf(c.g, d.g, fx), lerpf(c.b, d.b, fx), lerpf(c.a, d.a, fx)};
-  return Rgba{lerpf(lo.r, hi.r, fy), lerpf(lo.g, hi.g, fy), lerpf(lo.b, hi.b, fy), lerpf(lo.a, hi.a, fy)};
+  const Texel4 a = letterTexel(page, pic, cx, ix, iy), b = letterTexel(page, pic, cx, ix + 1, iy);
+  const Texel4 c = letterTexel(page, pic, cx, ix, iy + 1), d = letterTexel(page, pic, cx, ix + 1, iy + 1);
+  const Texel4 v = lerp4(lerp4(a, b, fx), lerp4(c, d, fx), fy);
+  return Rgba{v[0], v[1], v[2], v[3]};
 }
 
 // The word pass at output pixel centre (px, py): the word image's pixel.
@@ -128,25 +128,25 @@ VELLORA_HD VELLORA_INLINE float lettersPlaneTexel(const float* plane, int32_t wi
   if (x < 0 || y < 0 || x >= width || y >= height) return 0.0f;
   return plane[ptrdiff_t(y) * width + x];
 }
-VELLORA_HD VELLORA_INLINE Rgba lettersWordTexel(const float* word, int32_t width, int32_t height, int32_t x,
-                                                int32_t y) {
-  if (x < 0 || y < 0 || x >= width || y >= height) return Rgba{0, 0, 0, 0};
-  const float* p = word + (ptrdiff_t(y) * width + x) * 4;
-  return Rgba{p[0], p[1], p[2], p[3]};
+// The four channels of a word-image texel as one value (a vector on the CPU).
+VELLORA_HD VELLORA_INLINE Texel4 lettersWordTexel(const float* word, int32_t width, int32_t height, int32_t x,
+                                                  int32_t y) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return Texel4{};
+  return texel4(word + (ptrdiff_t(y) * width + x) * 4);
 }
 
+// Bilinear read of the word image; each channel gets lerpf's operations.
 VELLORA_HD inline Rgba lettersSampleWord(const float* word, int32_t width, int32_t height, float u, float v) {
   // Far outside (or NaN) every tap is transparent; this also keeps the casts in range.
   if (!(u > -2.0f && v > -2.0f && u < float(width) + 1.0f && v < float(height) + 1.0f)) return Rgba{0, 0, 0, 0};
   const float fiu = floorf(u), fiv = floorf(v);
   const float fx = u - fiu, fy = v - fiv;
   const int32_t ix = int32_t(fiu), iy = int32_t(fiv);
-  const Rgba a = lettersWordTexel(word, width, height, ix, iy), b = lettersWordTexel(word, width, height, ix + 1, iy);
-  const Rgba c = lettersWordTexel(word, width, height, ix, iy + 1);
-  const Rgba d = lettersWordTexel(word, width, height, ix + 1, iy + 1);
-  const Rgba lo{lerpf(a.r, b.r, fx), lerpf(a.g, b.g, fx), lerpf(a.b, b.b, fx), lerpf(a.a, b.a, fx)};
-  const Rgba hi{lerpf(c.r, d.r, fx), lerpf(c.g, d.g, fx), lerpf(c.b, d.b, fx), lerpf(c.a, d.a, fx)};
-  return Rgba{lerpf(lo.r, hi.r, fy), lerpf(lo.g, hi.g, fy), lerpf(lo.b, hi.b, fy), lerpf(lo.a, hi.a, fy)};
+  const Texel4 a = lettersWordTexel(word, width, height, ix, iy), b = lettersWordTexel(word, width, height, ix + 1, iy);
+  const Texel4 c = lettersWordTexel(word, width, height, ix, iy + 1);
+  const Texel4 d = lettersWordTexel(word, width, height, ix + 1, iy + 1);
+  const Texel4 t = lerp4(lerp4(a, b, fx), lerp4(c, d, fx), fy);
+  return Rgba{t[0], t[1], t[2], t[3]};
 }
 
 VELLORA_HD inline float lettersSamplePlane(const float* plane, int32_t width, int32_t height, float u, float v) {
