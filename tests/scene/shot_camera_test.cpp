@@ -97,6 +97,9 @@ TEST(ShotTiming, MoveWindows) {
        2, 5, 6.75},
       {"the first of two push-ins", {shot(deduv::ShotHold, "", 0), shot(deduv::ShotPushIn, "", 4),
                                      shot(deduv::ShotPushIn, "", 6)}, 1, 1.5, 4},
+      // As the stage's first two shots, the first makes room for the second instead.
+      {"first push-in of two", {shot(deduv::ShotPushIn, "", 4), shot(deduv::ShotPushIn, "", 6)}, 0, 1.5, 3.25},
+      {"second push-in of two", {shot(deduv::ShotPushIn, "", 4), shot(deduv::ShotPushIn, "", 6)}, 1, 4.25, 6},
       {"orbit with 6 s", orbitWithRoom(6), 0, 2, 7},
       {"orbit with 20 s", orbitWithRoom(20), 0, 2, 12},
       {"orbit with 2 s", orbitWithRoom(2), 0, 2, 5},
