@@ -4,6 +4,9 @@
 // reader reads it, with its pop-up book expanded, as JSON.
 // vellora-scene view FILE --times A:B:STEP: prints the camera's view, the
 // depth in focus and the stage shown at each of those times.
+// vellora-scene shots FILE --times A:B:STEP: the stage's shots as timed and,
+// at each of those times, the shot on screen, its camera, the light and
+// every card's pose.
 // vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]: the
 // flat frame the World effect draws at host frame T (at the scene's fps) for
 // a W x H output, as JSON; fonts and tape come from the bundle's Resources.
@@ -24,6 +27,7 @@
 #include "platform/picture_codec.h"
 #include "scene/json.h"
 #include "scene/scene.h"
+#include "scene/shot_report.h"
 #include "scene/stage_book.h"
 #include "scene/stage_demo.h"
 #include "scene/summary.h"
@@ -37,6 +41,7 @@ int usage() {
                "usage: vellora-scene check FILE\n"
                "       vellora-scene check --stage-json FILE\n"
                "       vellora-scene view FILE --times FROM:TO:STEP\n"
+               "       vellora-scene shots FILE --times FROM:TO:STEP\n"
                "       vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]\n"
                "       vellora-scene drawing FILE [NAME] --out FILE.png\n"
                "       vellora-scene stage-demo [--size WxH] --out FILE.png\n");
@@ -158,7 +163,8 @@ int main(int argc, char** argv) {
     std::fwrite(report.data(), 1, report.size(), stdout);
     return world->errors.empty() ? 0 : 1;
   }
-  if (argc == 5 && std::strcmp(argv[1], "view") == 0 && std::strcmp(argv[3], "--times") == 0) {
+  const bool shots = argc == 5 && std::strcmp(argv[1], "shots") == 0;
+  if (argc == 5 && (shots || std::strcmp(argv[1], "view") == 0) && std::strcmp(argv[3], "--times") == 0) {
     double from = 0, to = 0, step = 0;
     std::string error;
     if (!deduv::parseViewTimes(argv[4], from, to, step, error)) {
@@ -168,7 +174,8 @@ int main(int argc, char** argv) {
     const auto world = deduv::loadWorld(argv[2]);
     for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
     if (world->unread) return 1;
-    const std::string report = deduv::cameraViewReport(*world, from, to, step);
+    const std::string report = shots ? deduv::stageShotsReport(*world, from, to, step)
+                                     : deduv::cameraViewReport(*world, from, to, step);
     std::fwrite(report.data(), 1, report.size(), stdout);
     return world->errors.empty() ? 0 : 1;
   }

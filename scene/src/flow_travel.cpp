@@ -1,0 +1,48 @@
+#include "scene/flow_travel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace deduv {
+namespace {
+
+double smoothProgress(double t, double at, double seconds) {
+  const double x = std::clamp((t - at) / std::max(seconds, 1e-6), 0.0, 1.0);
+  return x * x * (3 - 2 * x);
+}
+
+}  // namespace
+
+double flowTravelAt(const DrawingPart& part, double t, double& direction) {
+  const double start = std::max(part.openAt, 0.0);
+  const double v = part.markSpeed;
+  direction = v < 0 ? -1 : 1;
+  const bool changes = std::any_of(part.changes.begin(), part.changes.end(),
+                                   [](const PartChange& c) { return c.kind == 3; });
+  if (!changes) {
+    if (part.reverseAt < 0 || t <= part.reverseAt) return v * std::max(t - start, 0.0);
+    direction = -direction;
+    return v * std::max(part.reverseAt - start, 0.0) - v * (t - std::max(part.reverseAt, start));
+  }
+  // Speed changes ease in: the run is summed in small steps, counted so
+  // that far times (where a step would vanish in rounding) still end, and
+  // bounded to an hour of steps.
+  if (!(t > start)) return 0;
+  const double step = 1.0 / 96.0;
+  const double span = std::min(t - start, 3600.0);
+  const long steps = static_cast<long>(std::ceil(span / step));
+  double travel = 0;
+  for (long i = 0; i < steps; ++i) {
+    const double a = static_cast<double>(i) * step;
+    const double b = std::min(a + step, span);
+    const double h = start + 0.5 * (a + b);
+    double speed = part.reverseAt >= 0 && part.reverseAt < h ? -v : v;
+    for (const PartChange& c : part.changes)
+      if (c.kind == 3) speed += (c.value - speed) * smoothProgress(h, c.at, c.seconds);
+    travel += (b - a) * speed;
+    if (std::fabs(speed) > 1e-6) direction = speed < 0 ? -1 : 1;
+  }
+  return travel;
+}
+
+}  // namespace deduv
