@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kit_text.h"
+
 namespace resgen::figpath {
 namespace {
 
@@ -13,14 +15,6 @@ std::string pt(double x, double y) { return num(x) + " " + num(y); }
 
 }  // namespace
 
-std::string num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", std::abs(v) < 0.005 ? 0.0 : v);
-    std::string s = buf;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-}
 
 Node turned(Node p, double degrees, double cx, double cy, double dx, double dy) {
     const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);

@@ -33,6 +33,4 @@ std::string capsule(Node a, double ra, Node b, double rb);
 // values bow upwards).
 std::string crescent(double x0, double x1, double y, double outer, double inner);
 
-std::string num(double v);
-
 }  // namespace resgen::figpath

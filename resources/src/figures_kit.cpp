@@ -11,6 +11,7 @@
 
 #include "figure_looks.h"
 #include "figure_paths.h"
+#include "kit_text.h"
 #include "registry.h"
 
 namespace resgen {
@@ -18,7 +19,6 @@ namespace {
 
 using figpath::capsule;
 using figpath::Node;
-using figpath::num;
 using figpath::smooth;
 
 // Where the joints of one body are, and how thick its pieces.
@@ -49,14 +49,6 @@ struct Part {
     double z;
 };
 
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string point(double x, double y) {
     std::string t(1, '[');

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit_text.h"
 #include "registry.h"
 
 namespace resgen {
@@ -16,14 +17,6 @@ struct KitEntry {
     std::string name, outline, color, words, sits;
 };
 
-std::string num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", std::abs(v) < 0.005 ? 0.0 : v);
-    std::string s = buf;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-}
 
 // A closed polygon through the points.
 std::string polygon(const std::vector<std::pair<double, double>>& pts) {
@@ -157,15 +150,6 @@ std::vector<KitEntry> kitEntries() {
     };
 }
 
-// JSON text with the two characters a path or word could need escaped.
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::vector<unsigned char> kitJson() {
     std::string t = "{\n  \"version\": 1,\n  \"shapes\": [\n";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "deduv/pixel/hash_mix.h"
 #include "deduv/scene_pictures.h"
 #include "scene/camera_view.h"
 
@@ -21,14 +22,7 @@ constexpr int64_t kMostItems = 20000;
 struct SceneryHash {
   uint32_t e;
   SceneryHash(int32_t seed, int64_t k) : e((uint32_t(k) * 7919u + uint32_t(seed)) * 0x9E3779B1u) {}
-  static uint32_t mix(uint32_t u) {
-    u ^= u >> 15;
-    u *= 0x2C1B3C6Du;
-    u ^= u >> 12;
-    u *= 0x297A2D39u;
-    u ^= u >> 15;
-    return u;
-  }
+  static uint32_t mix(uint32_t u) { return hashMix32(u); }
   double unit(uint32_t salt) const { return double(mix(e ^ salt) >> 8) * (1.0 / 16777216.0); }
   std::size_t pick(uint32_t salt, std::size_t n) const { return n ? mix(e ^ salt) % n : 0; }
 };

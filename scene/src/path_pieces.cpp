@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "deduv/pixel/hash_mix.h"
 #include "scene/fields.h"
 #include "scene/paths.h"
 
@@ -244,14 +245,7 @@ std::uint64_t pathBytes(const PathPiece& p) {
          p.marks.capacity() * sizeof(PathMark);
 }
 
-uint32_t mixHash(uint32_t x) {
-  x ^= x >> 15;
-  x *= 0x2C1B3C6Du;
-  x ^= x >> 12;
-  x *= 0x297A2D39u;
-  x ^= x >> 15;
-  return x;
-}
+uint32_t mixHash(uint32_t x) { return hashMix32(x); }
 
 bool resolvePathEnd(World& w, const std::vector<StopPlace>& stops, const JsonValue& piece, const std::string& key,
                     const std::string& P, int32_t& stop, double& x, double& y) {

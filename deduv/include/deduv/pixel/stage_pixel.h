@@ -11,6 +11,7 @@
 
 #include "deduv/hd.h"
 #include "deduv/maths.h"
+#include "deduv/pixel/hash_mix.h"
 #include "deduv/piece_shading.h"
 #include "deduv/pixel/stage_blocks.h"
 #include "deduv/sampling.h"
@@ -86,13 +87,7 @@ VELLORA_HD inline float smooth01(float q) { return q * q * (3.0f - 2.0f * q); }
 
 // ---- hash ----
 VELLORA_HD inline uint32_t stageHash(uint32_t base, int32_t row, int32_t column) {
-  uint32_t v = base ^ (uint32_t(row) * 0xd8163841u) ^ (uint32_t(column) * 0x8da6b343u);
-  v ^= v >> 15;
-  v *= 0x2c1b3c6du;
-  v ^= v >> 12;
-  v *= 0x297a2d39u;
-  v ^= v >> 15;
-  return v;
+  return hashMix32(base ^ (uint32_t(row) * 0xd8163841u) ^ (uint32_t(column) * 0x8da6b343u));
 }
 VELLORA_HD inline float hashFraction(uint32_t v) { return float(v >> 8) / 16777216.0f; }
 inline constexpr uint32_t kShadowTapBase = 0x19a5f8bau;
