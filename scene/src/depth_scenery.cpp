@@ -34,15 +34,36 @@ constexpr uint32_t kSaltPlace = 0x47BB0A3A, kSaltSize = 0x53929F28, kSaltShape =
 using Line = std::vector<std::array<double, 2>>;
 
 // The ground a standing layer rests on: top edges of the ground's items and
-// the top of its fill strip.
+// the top of its fill strip. The edges are sorted by their left end, with
+// the farthest right end reached so far, so a query looks only at edges that
+// can span it (a zoomed-out view may hold 20,000 items a layer).
 struct Profile {
   std::vector<Line> lines;
   double base = -1e9;
+  std::vector<double> reach;  // farthest right end of lines[0..i]
+
+  void index() {
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+      const double fa = a.empty() ? 0 : a.front()[0], fb = b.empty() ? 0 : b.front()[0];
+      return fa < fb;
+    });
+    reach.resize(lines.size());
+    double far = -1e300;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!lines[i].empty()) far = std::max(far, lines[i].back()[0]);
+      reach[i] = far;
+    }
+  }
 };
 
 double groundAt(const Profile& g, double X) {
   double best = g.base;
-  for (const Line& line : g.lines) {
+  // The last edge starting at or before X, then back while one can reach X.
+  auto it = std::upper_bound(g.lines.begin(), g.lines.end(), X,
+                             [](double x, const Line& l) { return x < (l.empty() ? 0 : l.front()[0]); });
+  for (std::size_t i = std::size_t(it - g.lines.begin()); i-- > 0;) {
+    if (g.reach[i] < X) break;
+    const Line& line = g.lines[i];
     if (line.size() < 2 || !(line.front()[0] <= X && X <= line.back()[0])) continue;
     for (std::size_t s = 0; s + 1 < line.size(); ++s) {
       const auto& a = line[s];
@@ -120,6 +141,8 @@ std::vector<DepthPlacement> depthSceneLayout(const World& world, const DepthScen
   for (const auto& p : S.topEdge) u = std::min(u, p[1]);
 
   for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1)
+      for (Profile& g : profiles) g.index();
     for (std::size_t i = 0; i < n; ++i) {
       const DepthLayer& L = scene.layers[i];
       const bool stands = L.sits == 2;

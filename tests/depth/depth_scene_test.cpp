@@ -93,7 +93,8 @@ TEST_F(DepthReading, SceneKeysAndTheirFaults) {
     if (*c.message) EXPECT_TRUE(has(w->errors, P + c.message)) << all(*w);
     else EXPECT_TRUE(w->errors.empty()) << all(*w);
   }
-  const DepthScene& off = read(R"({"bob": false, "layers": [{"shapes": "hill-1"}]})")->depthScenes.at(0);
+  const auto offWorld = read(R"({"bob": false, "layers": [{"shapes": "hill-1"}]})");
+  const DepthScene& off = offWorld->depthScenes.at(0);
   EXPECT_EQ(off.bobHeight, 0);
   EXPECT_EQ(off.bobSeconds, 1.6);
   EXPECT_EQ(off.bobTilt, 4);

@@ -65,7 +65,8 @@ struct Drag : ::testing::Test {
               "    { \"text\": \"Moon\", \"x\": -0.3, \"y\": 0.25 }\n  ]\n}\n");
   }
   std::pair<double, double> placeOf(int index) {
-    for (const deduv::Piece& p : deduv::loadWorld(scene)->pieces)
+    const auto world = deduv::loadWorld(scene);
+    for (const deduv::Piece& p : world->pieces)
       if (p.index == index) return {p.x, p.y};
     return {-99, -99};
   }
