@@ -106,6 +106,9 @@ Drawing pathToDrawing(const World& w, const PathPiece& path) {
     for (const double turn : {-0.5, 0.5})
       d.strokes.push_back({{tx - 0.035 * std::cos(a + turn), ty - 0.035 * std::sin(a + turn)}, {tx, ty}});
   }
+  // Every stroke follows the one before it, at the drawing's speed.
+  d.strokeAt.assign(d.strokes.size(), -1);
+  d.strokeSeconds.assign(d.strokes.size(), -1);
   d.fitBounds();
   d.appear = path.appear;
   d.drawSeconds = std::max(path.finish - path.appear, 0.05);

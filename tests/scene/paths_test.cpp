@@ -519,6 +519,10 @@ TEST(EndSteps, AWhiteboardRouteBecomesADrawing) {
   EXPECT_DOUBLE_EQ(d.appear, 0);
   EXPECT_DOUBLE_EQ(d.drawSeconds, 1);
   ASSERT_GT(d.strokes.size(), 10u);
+  // A drawing's per-stroke times have one entry per stroke, every stroke
+  // following the one before it.
+  EXPECT_EQ(d.strokeAt, std::vector<double>(d.strokes.size(), -1));
+  EXPECT_EQ(d.strokeSeconds, std::vector<double>(d.strokes.size(), -1));
   // Dots: strokes of one point doubled; the arrow head's two strokes last.
   for (std::size_t i = 0; i + 2 < d.strokes.size(); ++i) {
     ASSERT_EQ(d.strokes[i].size(), 2u) << i;
