@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "film/vector/path_data.h"
 #include "film/vector/pixel_paint.h"
@@ -58,7 +59,14 @@ Picture render(const OpList& list, int w, int h, sl::RasterThreads threads = {},
 // Coverage of a black op on white at a pixel: 1 - red.
 float coverage(const Picture& p, int x, int y) { return 1.0f - p.at(x, y)[0]; }
 
+// Threads of this process; the first call starts and joins one so that a
+// sanitizer's own helper thread is in every count.
 int liveThreads() {
+  static const bool warm = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warm;
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
