@@ -2,23 +2,16 @@
 // times of the marks, and myths struck, replaced or swapped.
 #include <gtest/gtest.h>
 
+#include "drawing_fixture.h"
 #include "scene/drawing_reader.h"
 #include "scene/scene.h"
 
 namespace {
 
 using namespace deduv;
-
-std::shared_ptr<World> scene(const std::string& pieces) {
-  return parseWorld("{\"format\": \"velloraworld/0\", \"pieces\": " + pieces + "}", "/nowhere/world.json");
-}
-
-std::string problems(const World& w) {
-  std::string out;
-  for (const auto& e : w.errors) out += "error: " + e + "\n";
-  for (const auto& e : w.warnings) out += "warning: " + e + "\n";
-  return out;
-}
+using drawingtest::pointsText;
+using drawingtest::problems;
+using drawingtest::scene;
 
 std::vector<std::string> names(const Drawing& d) {
   std::vector<std::string> out;

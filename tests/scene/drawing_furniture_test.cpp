@@ -3,33 +3,16 @@
 
 #include <cmath>
 
+#include "drawing_fixture.h"
 #include "scene/drawing_reader.h"
 #include "scene/scene.h"
 
 namespace {
 
 using namespace deduv;
-
-std::shared_ptr<World> scene(const std::string& pieces) {
-  return parseWorld("{\"format\": \"velloraworld/0\", \"pieces\": " + pieces + "}", "/nowhere/world.json");
-}
-
-std::string problems(const World& w) {
-  std::string out;
-  for (const auto& e : w.errors) out += "error: " + e + "\n";
-  for (const auto& e : w.warnings) out += "warning: " + e + "\n";
-  return out;
-}
-
-std::string pointsText(const DrawingLine& line) {
-  std::string out;
-  char buf[64];
-  for (const DrawingPoint& p : line) {
-    std::snprintf(buf, sizeof buf, "%s%.4g,%.4g", out.empty() ? "" : " ", p[0] + 0.0, p[1] + 0.0);
-    out += buf;
-  }
-  return out;
-}
+using drawingtest::pointsText;
+using drawingtest::problems;
+using drawingtest::scene;
 
 // The centre of the bounds of strokes first..end.
 DrawingPoint centreOf(const Drawing& d, std::size_t first, std::size_t end) {

@@ -4,23 +4,16 @@
 
 #include <cmath>
 
+#include "drawing_fixture.h"
 #include "scene/drawing_reader.h"
 #include "scene/scene.h"
 
 namespace {
 
 using namespace deduv;
-
-std::shared_ptr<World> scene(const std::string& pieces) {
-  return parseWorld("{\"format\": \"velloraworld/0\", \"pieces\": " + pieces + "}", "/nowhere/world.json");
-}
-
-std::string problems(const World& w) {
-  std::string out;
-  for (const auto& e : w.errors) out += "error: " + e + "\n";
-  for (const auto& e : w.warnings) out += "warning: " + e + "\n";
-  return out;
-}
+using drawingtest::pointsText;
+using drawingtest::problems;
+using drawingtest::scene;
 
 TEST(DrawingParts, BoxesOutlinedOrFilled) {
   {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "drawing_fixture.h"
 #include "scene/camera.h"
 #include "scene/drawing_reader.h"
 #include "scene/scene.h"
@@ -12,29 +13,9 @@
 namespace {
 
 using namespace deduv;
-
-std::shared_ptr<World> scene(const std::string& pieces, const std::string& more = "") {
-  return parseWorld("{\"format\": \"velloraworld/0\", \"pieces\": " + pieces + (more.empty() ? "" : ", " + more) + "}",
-                    "/nowhere/world.json");
-}
-
-std::string problems(const World& w) {
-  std::string out;
-  for (const auto& e : w.errors) out += "error: " + e + "\n";
-  for (const auto& e : w.warnings) out += "warning: " + e + "\n";
-  return out;
-}
-
-// The stroke as "x,y x,y ..." rounded to 4 decimals.
-std::string pointsText(const DrawingLine& line) {
-  std::string out;
-  char buf[64];
-  for (const DrawingPoint& p : line) {
-    std::snprintf(buf, sizeof buf, "%s%.4g,%.4g", out.empty() ? "" : " ", p[0] + 0.0, p[1] + 0.0);
-    out += buf;
-  }
-  return out;
-}
+using drawingtest::pointsText;
+using drawingtest::problems;
+using drawingtest::scene;
 
 TEST(DrawingReader, PiecesReadOrRefused) {
   struct Case {
