@@ -137,6 +137,12 @@ struct World {
   // Seconds of a moment: {"s"} with its offset, a voice word's start, the
   // nth said word's start (0 when it is not said), 0 for none.
   double timeOf(const TimeRef& moment) const;
+  // Whether layer (its position in layers) shows at time by its "appear"
+  // and "leave" actions: hidden until its first appear when it has one;
+  // false for a position out of range.
+  bool layerShownAt(int layer, double time) const;
+  // The labels style is "callout" or "heading".
+  bool calloutLabels() const;
 };
 
 // After reading: every sound's, action's and shot's start (and a sound's
