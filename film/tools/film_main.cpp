@@ -8,6 +8,10 @@
 // and paints its colours into a PNG.
 // vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png:
 // draws a display list (see docs/film.md) with the vector engine.
+// vellora-film drawing FILE.json --out FILE.png: reads one drawing as a film
+// would, prints its problems and numbered parts tree, draws every part.
+// vellora-film picture PATH --out FILE.png: traces a picture's die-cut
+// outline and draws it over the picture.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "draw_command.h"
+#include "drawing_command.h"
 #include "film/document/json.h"
 #include "film/document/kit.h"
 #include "film/vector/path_data.h"
@@ -30,7 +35,9 @@ int usage() {
                "usage: vellora-film json FILE [--out FILE] [--resources DIR]\n"
                "       vellora-film path DATA --svg FILE [--resources DIR]\n"
                "       vellora-film kit FILE.kit.json [--swatch FILE] [--resources DIR]\n"
-               "       vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n");
+               "       vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n"
+               "       vellora-film drawing FILE.json --out FILE.png\n"
+               "       vellora-film picture PATH --out FILE.png\n");
   return 2;
 }
 
@@ -139,5 +146,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "path") == 0) return path(argc, argv);
   if (std::strcmp(argv[1], "kit") == 0) return kit(argc, argv);
   if (std::strcmp(argv[1], "draw") == 0) return sl::drawCommand(argc, argv);
+  if (std::strcmp(argv[1], "drawing") == 0) return sl::drawingCommand(argc, argv);
+  if (std::strcmp(argv[1], "picture") == 0) return sl::pictureCommand(argc, argv);
   return usage();
 }
