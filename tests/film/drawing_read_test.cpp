@@ -8,15 +8,11 @@
 
 #include "film/document/drawing_read.h"
 #include "film/document/part_numbers.h"
+#include "json_text.h"
 
 namespace {
 
-sl::Json parse(const std::string& text) {
-  sl::Json v;
-  std::string error;
-  EXPECT_TRUE(sl::parseJson(text, v, error)) << error << " in " << text;
-  return v;
-}
+using filmtest::parsed;
 
 struct Read {
   bool ok = false;
@@ -26,7 +22,7 @@ struct Read {
 
 Read read(const std::string& text) {
   Read r;
-  r.ok = sl::readDrawingEntry("d", parse(text), r.drawing, r.problems);
+  r.ok = sl::readDrawingEntry("d", parsed(text), r.drawing, r.problems);
   return r;
 }
 
@@ -212,7 +208,7 @@ TEST(DrawingRead, PartsAreNumberedDepthFirst) {
   // readDrawing alone leaves them unnumbered; numberParts goes on from the counter.
   sl::Drawing d;
   std::vector<std::string> problems;
-  sl::readDrawing("d", parse(R"({"box": [0, 0, 1, 1], "parts": [{"parts": [{}]}]})"), d, problems);
+  sl::readDrawing("d", parsed(R"({"box": [0, 0, 1, 1], "parts": [{"parts": [{}]}]})"), d, problems);
   EXPECT_EQ(d.parts[0].index, -1);
   int counter = 5;
   sl::numberParts(d.parts, counter);

@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "film/document/part_paint.h"
+#include "json_text.h"
 
 namespace {
 
-sl::Json parse(const std::string& text) {
-  sl::Json v;
-  std::string error;
-  EXPECT_TRUE(sl::parseJson(text, v, error)) << error << " in " << text;
-  return v;
-}
+using filmtest::parsed;
 
 struct Read {
   sl::DPart part;
@@ -25,7 +21,7 @@ struct Read {
 
 Read read(const std::string& text, const std::string& prefix = "") {
   Read r;
-  sl::readPartPaint(parse(text), r.part, prefix, "drawing \"d\"", r.problems);
+  sl::readPartPaint(parsed(text), r.part, prefix, "drawing \"d\"", r.problems);
   return r;
 }
 

@@ -2,7 +2,7 @@
 // The records a film's drawings are read into: the drawing, the views of a
 // rigged figure, the parts with their draw-on settings, and a drawn
 // character's face. Copies of a drawing copy its parts deeply; paths, part
-// draw settings and the face are immutable once read and shared.
+// draw settings, pictures and the face are immutable once read and shared.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -13,7 +13,7 @@
 
 namespace sl {
 
-// The cache's budget of decoded pixels: 140 frames of 1280 x 720 or 32
+// The cache's budget of decoded pixels: 145 frames of 1280 x 720 or 32
 // pictures of 2048 x 2048. Pictures films still hold stay alive outside it.
 constexpr std::size_t kPictureCacheBytes = std::size_t(512) << 20;
 // Files whose header promises more pixels are refused before decoding.
