@@ -17,6 +17,10 @@
 // with that kit and "meta.look" settles on, and the recoloured kit colours.
 // vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png:
 // draws a display list (see docs/film.md) with the vector engine.
+// vellora-film drawing FILE.json --out FILE.png: reads one drawing as a film
+// would, prints its problems and numbered parts tree, draws every part.
+// vellora-film picture PATH --out FILE.png: traces a picture's die-cut
+// outline and draws it over the picture.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "draw_command.h"
+#include "drawing_command.h"
 #include "film/document/json.h"
 #include "film/document/kit.h"
 #include "film/document/kit_lookup.h"
@@ -45,7 +50,9 @@ int usage() {
                "       vellora-film kit NAME [--folder DIR] [--swatch FILE]\n"
                "       vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n"
                "       vellora-film texture DEDUV AMOUNT CREASE --out PREFIX [--resources DIR]\n"
-               "       vellora-film look --kit NAME --look JSON [--options JSON] [--folder DIR]\n");
+               "       vellora-film look --kit NAME --look JSON [--options JSON] [--folder DIR]\n"
+               "       vellora-film drawing FILE.json --out FILE.png\n"
+               "       vellora-film picture PATH --out FILE.png\n");
   return 2;
 }
 
@@ -200,5 +207,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "draw") == 0) return sl::drawCommand(argc, argv);
   if (std::strcmp(argv[1], "texture") == 0) return sl::textureCommand(argc, argv);
   if (std::strcmp(argv[1], "look") == 0) return sl::lookCommand(argc, argv);
+  if (std::strcmp(argv[1], "drawing") == 0) return sl::drawingCommand(argc, argv);
+  if (std::strcmp(argv[1], "picture") == 0) return sl::pictureCommand(argc, argv);
   return usage();
 }
