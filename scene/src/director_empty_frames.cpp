@@ -56,10 +56,11 @@ void checkEmptyFrames(DirectorRun& run) {
   int written = 0;
   double start = -1, lowest = 1;
   bool said = false;
-  const std::size_t n = sampleCount(run.until, 0.25);
-  for (std::size_t k = 0; k < n && written < 3; ++k) {
+  // Every other view of the 0.125 s sweep is one of these.
+  const std::vector<StageView>& views = run.views();
+  for (std::size_t k = 0; 2 * k < views.size() && written < 3; ++k) {
     const double q = double(k) * 0.25;
-    const StageView view = stageViewAt(run.world, q);
+    const StageView& view = views[2 * k];
     std::array<bool, 576> covered{};
     int count = 0;
     for (std::size_t i = 0; i < stage.cards.size() && count < 576; ++i) {

@@ -25,7 +25,7 @@ struct DirectorTexts {
 
 // How far past the last shot's landing the sweeps look: the camera holds
 // still from there, so a mistyped duration costs no more than this.
-inline constexpr double kSweepMargin = 10.0;
+inline constexpr double kSweepMargin = 5.0;
 // How far past the last landing a card's own timed change may still
 // stretch the sweeps.
 inline constexpr double kCardChangeReach = 120.0;

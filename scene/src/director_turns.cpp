@@ -34,17 +34,22 @@ void checkTurningSpeed(DirectorRun& run) {
   const std::vector<StageShot>& shots = run.stage.shots;
   double best = 0, bestAt = 0;
   std::string bestShot;
+  std::vector<V3> directions;
   for (std::size_t i = 0;; ++i) {
-    const double t = double(i) * step;
-    if (!(t + step <= run.until + 1e-9)) break;
+    // The pair's times as the directions below are taken: the skip at a cut
+    // must see the same next time as the turn does.
+    const double t = double(i) * step, next = double(i + 1) * step;
+    if (!(next <= run.until + 1e-9)) break;
     std::size_t on = 0;
     for (std::size_t k = 0; k < shots.size(); ++k)
       if (shots[k].cutTime <= t) on = k;
     const StageShot& shot = shots[on];
     if (!shot.fast.empty() || shot.cut) continue;
     // A cut is a jump, not a turn.
-    if (on + 1 < shots.size() && shots[on + 1].cut && t + step >= shots[on + 1].cutTime) continue;
-    const double angle = std::acos(std::clamp(dot(viewDirection(run.world, t), viewDirection(run.world, t + step)), -1.0, 1.0));
+    if (on + 1 < shots.size() && shots[on + 1].cut && next >= shots[on + 1].cutTime) continue;
+    // Each sample's direction is the next one's start: each is found once.
+    while (directions.size() < i + 2) directions.push_back(viewDirection(run.world, double(directions.size()) * step));
+    const double angle = std::acos(std::clamp(dot(directions[i], directions[i + 1]), -1.0, 1.0));
     const double rate = angle * 180 / kPi * 24;
     if (rate > best) best = rate, bestAt = t, bestShot = shot.name;
   }

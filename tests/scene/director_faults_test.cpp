@@ -82,13 +82,13 @@ std::shared_ptr<World> shotsTo20(double duration) {
 TEST(DirectorFaults, ALongDurationPastTheLastShotIsNotSweptToItsEnd) {
   const auto huge = shotsTo20(kMaxSceneSeconds);
   DirectorRun run(*huge, *huge->stage);
-  ASSERT_LE(run.until, 30.0);
+  ASSERT_LE(run.until, 25.0);
   EXPECT_TRUE(run.cutShort);
-  EXPECT_EQ(run.views().size(), 241u);  // 0 to 30 s every 0.125 s
+  EXPECT_EQ(run.views().size(), 201u);  // 0 to 25 s every 0.125 s
   const auto texts = directorChecks(*huge);
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back(),
-            "the director checks looked at the stage up to 30.00 s only, 10 s past its last camera move or timed "
+            "the director checks looked at the stage up to 25.00 s only, 5 s past its last camera move or timed "
             "change; the scene runs 1000000.00 s, its stage still from there on (is \"duration\" what you meant?)");
 
   // The same stage with a duration the shots fill is swept whole, and says nothing of it.
@@ -106,7 +106,7 @@ TEST(DirectorFaults, ACardsOwnLaterChangesStretchTheSweepButOnlySoFar) {
   };
   // The card's entrance ends 0.45 s after it appears; a mistyped appear
   // time reaches no further than 120 s past the last landing.
-  for (const Case& c : {Case{-1, 30}, Case{50, 60.45}, Case{900000, 150}}) {
+  for (const Case& c : {Case{-1, 25}, Case{50, 55.45}, Case{900000, 145}}) {
     auto w = shotsTo20(kMaxSceneSeconds);
     w->stage->cards[0].appear = c.appear;
     DirectorRun run(*w, *w->stage);

@@ -161,22 +161,25 @@ TEST(DirectorTimeLine, TurnsAtACutOrInAFastShotAreNotMeasured) {
   struct Case {
     const char* what;
     bool cut;
+    double at;  // the second shot's start
     const char* fast;
     bool text;
   };
   const Case cases[] = {
-      {"a jump to the next shot without a cut", false, "", true},
-      {"the same jump at a cut", true, "", false},
-      {"a quick turn inside a shot", false, "", true},
-      {"the same turn in a \"fast\" shot", false, "yes", false},
+      {"a jump to the next shot without a cut", false, 2, "", true},
+      {"the same jump at a cut", true, 2, "", false},
+      // 294 / 24 s: the sample before it plus 1/24 s rounds to just under it.
+      {"the same jump at a cut at 12.25 s", true, 12.25, "", false},
+      {"a quick turn inside a shot", false, 0, "", true},
+      {"the same turn in a \"fast\" shot", false, 0, "yes", false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
-    auto w = emptyWorld(4);
-    if (i < 2) {
-      w->stage->shots = {keysShot("front", {key(0, eye, {0, 0, -1})}, 2),
-                         keysShot("side", {key(2, eye, {1, 0, 0})}, 4)};
+    auto w = emptyWorld(14);
+    if (i < 3) {
+      w->stage->shots = {keysShot("front", {key(0, eye, {0, 0, -1})}, c.at),
+                         keysShot("side", {key(c.at, eye, {1, 0, 0})}, 14)};
       w->stage->shots[1].cut = c.cut;
     } else {
       w->stage->shots = {keysShot("turn", {key(0, eye, {0, 0, -1}), key(1, eye, {0, 0, -1}), key(1.5, eye, {1, 0, 0})}, 4)};
