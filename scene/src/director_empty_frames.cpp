@@ -15,8 +15,10 @@ constexpr int kInk = 48;
 // (1e30: never); built once so each ray's hit is one lookup.
 using InkGrid = std::vector<double>;
 
+// Clamped before it becomes an int: a point far off the card stays in range.
 int cell(double value, double low, double span) {
-  return std::clamp(int(std::floor((value - low) / span * kInk)), 0, kInk - 1);
+  const double c = std::floor((value - low) / span * kInk);
+  return c >= kInk - 1 ? kInk - 1 : c > 0 ? int(c) : 0;
 }
 
 InkGrid inkGrid(const StageCard& card, const Drawing& d) {
@@ -87,8 +89,7 @@ void checkEmptyFrames(DirectorRun& run) {
           const double u = dot(x, e1) / dot(e1, e1), v = dot(x, e2) / dot(e2, e2);
           if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1)) continue;
           if (d) {
-            const int gc = std::clamp(int(std::floor(u * kInk)), 0, kInk - 1);
-            const int gr = std::clamp(int(std::floor(v * kInk)), 0, kInk - 1);
+            const int gc = cell(u, 0, 1), gr = cell(v, 0, 1);
             if (!(drawn > grids[i][std::size_t(gr * kInk + gc)])) continue;
           }
           cov = true;
