@@ -172,6 +172,7 @@ TEST(DirectorTimeLine, TurnsAtACutOrInAFastShotAreNotMeasured) {
       {"the same jump at a cut at 12.25 s", true, 12.25, "", false},
       {"a quick turn inside a shot", false, 0, "", true},
       {"the same turn in a \"fast\" shot", false, 0, "yes", false},
+      {"the same turn in a shot that cuts in", true, 0, "", false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -182,8 +183,11 @@ TEST(DirectorTimeLine, TurnsAtACutOrInAFastShotAreNotMeasured) {
                          keysShot("side", {key(c.at, eye, {1, 0, 0})}, 14)};
       w->stage->shots[1].cut = c.cut;
     } else {
-      w->stage->shots = {keysShot("turn", {key(0, eye, {0, 0, -1}), key(1, eye, {0, 0, -1}), key(1.5, eye, {1, 0, 0})}, 4)};
-      w->stage->shots[0].fast = c.fast;
+      w->stage->shots = {keysShot("still", {key(0, eye, {0, 0, -1})}, 0.5),
+                         keysShot("turn", {key(0.5, eye, {0, 0, -1}), key(1, eye, {0, 0, -1}), key(1.5, eye, {1, 0, 0})},
+                                  14)};
+      w->stage->shots[1].fast = c.fast;
+      w->stage->shots[1].cut = c.cut;
     }
     const auto texts = textsOf(*w, checkTurningSpeed);
     EXPECT_EQ(texts.size(), c.text ? 1u : 0u) << joined(texts);
