@@ -236,4 +236,35 @@ TEST(DirectorTimeLine, OnlyDrawnInkCoversTheFrame) {
   EXPECT_TRUE(textsOf(*w, checkEmptyFrames).empty());
 }
 
+TEST(DirectorTimeLine, AWorkingModelMustBeSeenWholeOnce) {
+  struct Case {
+    const char* what;
+    double halfWidth;  // of the card, at depth 2 before a still camera
+    bool screen;
+    bool text;
+  };
+  const Case cases[] = {
+      {"whole in frame", 0.3, false, false},
+      {"wider than the frame", 1.5, false, true},
+      {"laid on the screen: never a quad", 0.3, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto w = emptyWorld(2);
+    Drawing d;
+    d.fromSystem = true;
+    w->drawings = {d};
+    StageCard card = freeCard("pump", {0, 0, -2}, c.halfWidth, 0.2);
+    card.drawing = 0;
+    card.screen = c.screen;
+    w->stage->cards = {card};
+    w->stage->shots = {keysShot("look", {key(0, {0, 0.2, 0}, {0, 0.2, -1})}, 2)};
+    const auto texts = textsOf(*w, checkWorkingModels);
+    ASSERT_EQ(texts.size(), c.text ? 1u : 0u) << joined(texts);
+    if (c.text) {
+      EXPECT_NE(texts[0].find("the working model on card \"pump\" is never seen whole"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
