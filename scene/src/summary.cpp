@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "scene/director_checks.h"
 #include "summary_json.h"
 
 namespace deduv {
@@ -379,10 +380,48 @@ std::string worldSummaryJson(const World& w) {
   return top.close() + "\n";
 }
 
+namespace {
+
+// The director's advice of a World and its stage chapters: each text as its
+// warning ends, with the rule and shot to show before it.
+struct Advice {
+  std::string ending;
+  std::string label;
+  bool used = false;
+};
+
+void addAdvice(const World& world, std::vector<Advice>& advice) {
+  if (!world.stage) return;
+  for (const DirectorNote& note : classifyDirectorNotes(world)) {
+    std::string label = "[" + note.rule;
+    if (note.shot >= 0 && std::size_t(note.shot) < world.stage->shots.size())
+      label += ", shot \"" + world.stage->shots[std::size_t(note.shot)].name + "\"";
+    advice.push_back({"stage: " + note.message, label + "] "});
+  }
+}
+
+// A warning with its advice label after its "stage: ", when it is advice.
+std::string labelled(const std::string& warning, std::vector<Advice>& advice) {
+  for (Advice& a : advice) {
+    const std::string& e = a.ending;
+    if (a.used || warning.size() < e.size() || warning.compare(warning.size() - e.size(), e.size(), e) != 0) continue;
+    a.used = true;
+    const std::size_t at = warning.size() - e.size() + 7;  // after "stage: "
+    return warning.substr(0, at) + a.label + warning.substr(at);
+  }
+  return warning;
+}
+
+}  // namespace
+
 std::string checkReport(const World& world) {
   std::string out;
   for (const std::string& e : world.errors) out += "error: " + e + "\n";
-  for (const std::string& wn : world.warnings) out += "warning: " + wn + "\n";
+  std::vector<Advice> advice;
+  addAdvice(world, advice);
+  for (const auto& sub : world.subWorlds)
+    if (sub) addAdvice(*sub, advice);
+  for (const std::string& wn : world.warnings) out += "warning: " + labelled(wn, advice) + "\n";
   // An unread file has no scene to sum up: the defaults would pass for one.
   return world.unread ? out : out + worldSummaryJson(world);
 }

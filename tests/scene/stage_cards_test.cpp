@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "director_advice.h"
 #include "scene/scene.h"
 #include "scene/stage.h"
 #include "scene/stage_reader.h"
@@ -187,14 +188,14 @@ TEST(StageCards, CasesOfTheCardsReader) {
        [](const World& w, const StageDef& s) {
          EXPECT_DOUBLE_EQ(s.cards[2].through, 0.85);
          EXPECT_EQ(s.cards[2].material, "tissue");
-         EXPECT_EQ(w.warnings, (std::vector<std::string>{
+         EXPECT_EQ(deduv_test::readerWarnings(w), (std::vector<std::string>{
                                    "stage.cards[0]: \"through\" and \"rim\" need the stage's \"backlight\" (the "
                                    "light behind the set)",
                                    "stage.cards[2]: \"through\" and \"rim\" need the stage's \"backlight\" (the "
                                    "light behind the set)"}));
        }},
       {"\"rim\" with a backlight says nothing", stageWith("{\"piece\": \"dog\", \"rim\": 2}", ", \"backlight\": true"),
-       [](const World& w, const StageDef&) { EXPECT_TRUE(w.warnings.empty()) << all(w); }},
+       [](const World& w, const StageDef&) { EXPECT_TRUE(deduv_test::readerWarnings(w).empty()) << all(w); }},
       {"\"lieDown\": 4 on a lying card: the pose error, and the event all the same",
        stageWith("{\"piece\": \"dog\", \"on\": \"desk\", \"pose\": \"lie\", \"lieDown\": 4, \"standUp\": {\"at\": 2, "
                  "\"seconds\": 1}}"),

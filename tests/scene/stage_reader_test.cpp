@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "scene/pieces.h"
+#include "director_advice.h"
 #include "scene/scene.h"
 #include "scene/shot_kinds.h"
 #include "scene/stage.h"
@@ -488,7 +489,7 @@ TEST(StageReader, SettingsTable) {
   for (const StageCase& c : cases) {
     SCOPED_TRACE(c.stage);
     const auto w = scene(std::string("\"stage\": ") + c.stage);
-    EXPECT_EQ(joined(w->errors) + joined(w->warnings), c.messages);
+    EXPECT_EQ(joined(w->errors) + joined(deduv_test::readerWarnings(*w)), c.messages);
     ASSERT_TRUE(w->stage);
     if (c.check) c.check(*w->stage);
   }
@@ -569,7 +570,7 @@ TEST(StageReader, SurfacesTable) {
   for (const StageCase& c : cases) {
     SCOPED_TRACE(c.stage);
     const auto w = scene(std::string(R"("pieces": [{"name": "oak", "text": "oak"}], "stage": )") + c.stage);
-    EXPECT_EQ(joined(w->errors) + joined(w->warnings), c.messages);
+    EXPECT_EQ(joined(w->errors) + joined(deduv_test::readerWarnings(*w)), c.messages);
     ASSERT_TRUE(w->stage);
     if (c.check) c.check(*w->stage);
   }
@@ -628,7 +629,7 @@ TEST(StageEndSteps, NamedStagesBecomeSubWorldsThatStopsShow) {
 
 TEST(StageEndSteps, ChapterWarningsNameTheirChapter) {
   const auto w = scene(R"("stages": {"kitchen": {"lamps": {}}}, "stage2": 1)");
-  EXPECT_EQ(joined(w->warnings),
+  EXPECT_EQ(joined(deduv_test::readerWarnings(*w)),
             "unknown key \"stage2\" (ignored) - did you mean \"stage\"?\n"
             "stages.kitchen: stage: unknown key \"lamps\" (ignored) - did you mean \"lamp\"?\n");
 }
