@@ -187,6 +187,23 @@ TEST(DirectorFraming, ARackIsJudgedOnWhereItRacksTo) {
   EXPECT_TRUE(holding(texts, "(note)").empty()) << joined(texts);
 }
 
+TEST(DirectorFraming, ARackCutAwayAsItsPullLandsIsJudgedWithItsOwnCamera) {
+  // The next shot cuts in before the pull plus its margin is over: at the
+  // rack's end the next camera is already on screen and must not be judged.
+  const auto w = sceneOf(
+      R"({"handheld": 0, "surfaces": [{"kind": "table", "name": "desk", "height": 0.75, "size": [3, 3]}],
+          "cards": [{"piece": "cat", "on": "desk", "at": [-0.3, -0.6]}, {"piece": "dog", "on": "desk", "at": [0.3, 1.2]}],
+          "shots": [{"kind": "wide", "subject": "desk", "why": "x"},
+                    {"kind": "rack", "subject": "cat", "to": "dog", "arrive": 3, "rackSeconds": 1, "why": "x"},
+                    {"kind": "push-in", "subject": "cat", "arrive": 4.5, "cut": true, "why": "x"}]})",
+      8);
+  ASSERT_TRUE(w->errors.empty());
+  const StageShot& rack = w->stage->shots[1];
+  ASSERT_LE(rack.end, rack.moveEnd + rack.rackSeconds + 0.05);
+  const auto texts = textsOf(*w, checkSettledShots);
+  EXPECT_TRUE(holding(texts, "rack 2").empty()) << joined(texts);
+}
+
 TEST(DirectorFraming, AnOrbitOverAMapGetsOneBeyondTheMapText) {
   const auto w = sceneOf(
       R"({"handheld": 0, "surfaces": [{"kind": "map", "name": "map", "size": [1, 1]}],
