@@ -39,14 +39,12 @@ void appendNumber(std::string& out, double x, int digits) {
   }
   if (x == 0) x = 0;  // no "-0"
   char buffer[64];
-  if (digits > 0) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", std::min(digits, 17), x);
-    // Rounding can still give "-0" for a tiny negative number.
-    out += std::string(buffer) == "-0" ? "0" : buffer;
-    return;
-  }
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, x);
-  out.append(buffer, r.ptr);
+  // to_chars, unlike printf, ignores the locale's decimal comma.
+  const auto r = digits > 0 ? std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general,
+                                            std::min(digits, 17))
+                            : std::to_chars(buffer, buffer + sizeof buffer, x);
+  const std::string text(buffer, r.ptr);
+  out += text == "-0" ? "0" : text;  // a tiny negative number rounded away
 }
 
 void appendValue(std::string& out, const JsonValue& v, const std::string& indent, int digits) {
