@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/drawing_strokes.h"
 #include "scene/fields.h"
 #include "system_steps.h"
 
@@ -18,7 +19,14 @@ const LinkKindStyle kLinkKinds[] = {
     {"rope", 0.0045, "#8a6a3a", "dots", ""},       {"path", 0.005, "#9a8f80", "dots", ""},
 };
 
-using Path = std::vector<std::string>;
+// A circuit repeats its links' routes, so what a file of bounded size
+// generates is bounded here, at a drawing's own point limit.
+bool tooManyPoints(SystemReading& r, uint64_t more, const std::string& path) {
+  if (r.points + more <= kMaxDrawingPoints) return false;
+  addError(r.w, path,
+           std::string("makes too many points (at most ").append(std::to_string(kMaxDrawingPoints)).append(" in one drawing)"));
+  return true;
+}
 
 std::string index(std::size_t i) { return std::to_string(i); }
 
@@ -179,6 +187,8 @@ void readLink(SystemReading& r, const JsonValue& link, std::size_t j) {
     addError(r.w, L, "joins a port to itself");
     return;
   }
+  if (tooManyPoints(r, route.size(), L)) return;
+  r.points += route.size();
   r.links[name] = route;
   r.linkEnds[name] = {fromPart, toPart};
 
@@ -260,6 +270,7 @@ void readCircuit(SystemReading& r, const JsonValue& item, std::size_t i) {
     } else if (far(R.back(), path.back()) < far(R.front(), path.back())) {
       std::reverse(R.begin(), R.end());
     }
+    if (tooManyPoints(r, path.size() + R.size(), P)) return;
     const std::size_t before = path.size();
     for (const RoutePoint& p : R)
       if (path.empty() || far(p, path.back()) > 1e-6) path.push_back(p);
@@ -274,6 +285,7 @@ void readCircuit(SystemReading& r, const JsonValue& item, std::size_t i) {
     }
   }
   if (path.size() < 2) return;
+  r.points += path.size();
 
   std::string name = "flow round", marks = "dots";
   readText(r.w, item, "name", name, P);

@@ -1,6 +1,7 @@
 #pragma once
 // What one reading of a working model holds between its steps: the parts
 // read, the links routed, and the output lists under construction.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@ struct SystemReading {
   JsonValue flow{std::vector<JsonValue>{}};
   std::vector<SystemPathMapping>& mappings;
   double width = -1;  // the system's "width"; -1: not given
+  uint64_t points = 0;  // route points generated so far, bounded like a drawing's
 };
 
 // The links, then the circuit flows (system_links.cpp).

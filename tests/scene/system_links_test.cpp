@@ -228,3 +228,23 @@ TEST(SystemLinks, KindTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A circuit may name one long link again and again; what it would make is
+// bounded at a drawing's point limit instead of growing with the repeats.
+TEST(SystemLinks, CircuitOfManyRepeatsIsBounded) {
+  std::string via;
+  for (int i = 0; i < 1000; ++i)
+    via += (via.empty() ? "[" : ", [") + std::to_string(0.1 + i * 0.001) + (i % 2 ? ", 0.3]" : ", -0.3]");
+  std::string round;
+  for (int i = 0; i < 400; ++i) round += (round.empty() ? "\"long\"" : ", \"long\"");
+  const auto r = readPiece(twoParts(R"([{"name": "long", "from": "a", "to": "b", "bend": "curve", "via": [)" + via + "]}]",
+                                    R"("flows": [{"round": [)" + round + "]}]"));
+  EXPECT_EQ(problems(r.w),
+            "error: pieces[0].system.flows[0]: makes too many points (at most 2000000 in one drawing)\n");
+  EXPECT_EQ(r.description.find("flow")->items.size(), 1u);
+  EXPECT_GT(r.description.find("flow")->items[0].find("points")->items.size(), 12000u);
+}
+
+}  // namespace
