@@ -245,7 +245,7 @@ TEST(SystemReader, PieceOwnListsComeFirst) {
 // A whole scene: the drawing's moments name the values in "system".
 TEST(SystemReader, MomentsMapBackToTheSystem) {
   const auto w = drawingtest::scene(R"([{"name": "m", "system": {"parts": [
-      {"name": "a", "box": [0, 0, 0.1, 0.1], "at": 1, "label": "A"},
+      {"name": "a", "build": [{"box": [0, 0, 0.1, 0.1]}, {"circle": [0, 0, 0.02]}], "at": 1, "label": "A"},
       {"name": "b", "place": [0.5, 0], "box": [0, 0, 0.1, 0.1], "at": 2, "move": {"by": [0, 0.1], "at": 4}}],
       "links": [{"from": "a", "to": "b", "flow": {"at": 3}}],
       "flows": [{"round": ["a to b"], "at": 5}]}}])");
@@ -263,6 +263,8 @@ TEST(SystemReader, MomentsMapBackToTheSystem) {
   for (const char* want : {"system.parts.0.at\n", "system.parts.1.at\n", "system.parts.1.move.at\n",
                            "system.links.0.flow.at\n", "system.flows.0.at\n"})
     EXPECT_NE(paths.find(want), std::string::npos) << want << " in\n" << paths;
+  // Both elements of "a" start at its "at": one moment is kept for it.
+  EXPECT_EQ(paths.find("system.parts.0.at\n"), paths.rfind("system.parts.0.at\n")) << paths;
   // Every moment names the system, none the generated lists.
   EXPECT_EQ(paths.find("\nbuild."), std::string::npos) << paths;
   EXPECT_EQ(paths.find("\nflow."), std::string::npos) << paths;
