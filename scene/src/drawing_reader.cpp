@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "scene/fields.h"
+#include "scene/system.h"
 #include "scene/times.h"
 
 namespace deduv {
@@ -20,12 +21,7 @@ const std::vector<std::string> kDrawingKeys = {
     "textSize", "align",  "arrow",      "dimension", "callout", "hatch",  "dash",     "lettering", "titleBlock",
     "build",  "labels",  "chart",      "counter", "flow",   "myth",      "drawing",  "edge",    "system"};
 
-// The kinds read now; a piece with none of them waits for the later readers.
-const char* const kReadKinds[] = {"strokes",   "svg",     "hatch",      "write", "arrow",
-                                  "dimension", "callout", "titleBlock", "build", "labels",    "chart",   "counter",
-                                  "flow",      "myth"};
 const char* const kPartKinds[] = {"build", "labels", "chart", "counter", "flow", "myth"};
-const char* const kLaterKinds[] = {"system"};
 
 void readLettering(World& w, DrawingReadContext& c, const JsonValue& d, const std::string& path) {
   std::string lettering;
@@ -204,13 +200,6 @@ void readSceneDrawing(World& w, const JsonValue& description, const std::string&
     if (const JsonValue* v = description.find("flow")) readFlowKind(w, c, *v, path);
     if (const JsonValue* v = description.find("myth")) readMythKind(w, c, *v, path);
   }
-  // A working model in a description joins with its reader; until then
-  // it is left out of the drawing with a word.
-  for (const char* k : kLaterKinds) {
-    const JsonValue* v = description.find(k);
-    if (!v) continue;
-    addWarning(w, keyPath(path, k), "isn't read yet; the drawing is read without it");
-  }
   if (pointsOver(c)) return;  // its error is filed
   if ((!partKinds && !c.hasLines) || d.strokes.empty()) {
     addError(w, path, "has no lines to draw");
@@ -250,18 +239,20 @@ void readSceneDrawing(World& w, const JsonValue& description, const std::string&
 
 void readDrawingPiece(World& w, const JsonValue& piece, const std::string& path, int32_t pieceIndex,
                       const std::string& name) {
-  // A working model, or a piece of only the kinds read later, waits for
-  // their readers whole.
-  bool readable = false;
-  for (const char* k : kReadKinds) {
-    const JsonValue* v = piece.find(k);
-    readable = readable || (v && !(std::string(k) == "arrow" && v->kind == JsonBool));
-  }
-  if (piece.find("system") || !readable) {
-    addWarning(w, path, "a drawing isn't read yet; the piece is left out");
+  if (!piece.find("system")) {
+    readSceneDrawing(w, piece, path, pieceIndex, name);
     return;
   }
-  readSceneDrawing(w, piece, path, pieceIndex, name);
+  JsonValue description;
+  SystemSourceMap map;
+  readSystem(w, piece, path, description, map);
+  const std::size_t before = w.drawings.size();
+  readSceneDrawing(w, description, path, pieceIndex, name);
+  if (w.drawings.size() == before) return;
+  Drawing& d = w.drawings.back();
+  mapMomentPaths(d, map.mappings);
+  d.fromSystem = true;
+  d.systemParts = std::move(map.parts);
 }
 
 }  // namespace deduv

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "scene/json_text.h"
 #include "scene/world_frame.h"
 
 namespace deduv {
@@ -14,24 +15,6 @@ std::string num(double x) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.6g", x);
   return buf;
-}
-
-std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string list(std::initializer_list<double> values) {
@@ -47,7 +30,7 @@ std::string pictureName(const PicturePtr& p) {
   std::string name = p->source;
   const std::size_t cut = name.find_last_of("/\\");
   if (cut != std::string::npos) name = name.substr(cut + 1);
-  return quoted(name);
+  return quoteJsonString(name);
 }
 
 std::string itemJson(const FlatItem& it) {

@@ -51,6 +51,15 @@ void JsonValue::set(const std::string& key, const JsonValue& value) {
   members.emplace_back(key, value);
 }
 
+void JsonValue::erase(const std::string& key) {
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (members[i].first != key) continue;
+    members.erase(members.begin() + std::ptrdiff_t(i));
+    if (i < keyOffsets.size()) keyOffsets.erase(keyOffsets.begin() + std::ptrdiff_t(i));
+    return;
+  }
+}
+
 const char* JsonValue::kindName() const {
   switch (kind) {
     case JsonNull: return "null";

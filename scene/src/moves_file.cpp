@@ -24,27 +24,6 @@ std::string moveKey(const Piece& piece) {
   return piece.name + "|" + (piece.picture.empty() ? "text:" + piece.text : piece.picture);
 }
 
-std::string quoteJsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"') {
-      out += "\\\"";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c < 32) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
-      out += buf;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
 namespace {
 
 // A record's numbers; false for a shape the file should not have.

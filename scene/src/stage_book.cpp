@@ -6,12 +6,10 @@
 #include "scene/stage_book.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "scene/fields.h"
-#include "scene/moves_file.h"
 #include "scene/times.h"
 
 namespace deduv {
@@ -263,69 +261,6 @@ void timeCardsOnSpreads(World& m, const Book& book, const std::vector<BookSpread
   }
 }
 
-void appendNumber(std::string& out, double x) {
-  if (!std::isfinite(x)) {
-    out += "null";
-    return;
-  }
-  if (x == 0) x = 0;  // no "-0"
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, x);
-  out.append(buffer, r.ptr);
-}
-
-void appendValue(std::string& out, const JsonValue& v, const std::string& indent) {
-  switch (v.kind) {
-    case JsonNull:
-      out += "null";
-      return;
-    case JsonBool:
-      out += v.boolean ? "true" : "false";
-      return;
-    case JsonNumber:
-      appendNumber(out, v.number);
-      return;
-    case JsonText:
-      out += quoteJsonString(v.text);
-      return;
-    case JsonList: {
-      bool flat = true;
-      for (const JsonValue& item : v.items) flat = flat && item.kind != JsonList && item.kind != JsonObject;
-      if (v.items.empty() || (flat && v.items.size() <= 4)) {
-        out += '[';
-        for (std::size_t i = 0; i < v.items.size(); ++i) {
-          if (i) out += ", ";
-          appendValue(out, v.items[i], indent);
-        }
-        out += ']';
-        return;
-      }
-      out += "[\n";
-      for (std::size_t i = 0; i < v.items.size(); ++i) {
-        out += indent + "  ";
-        appendValue(out, v.items[i], indent + "  ");
-        out += i + 1 < v.items.size() ? ",\n" : "\n";
-      }
-      out += indent + "]";
-      return;
-    }
-    case JsonObject: {
-      if (v.members.empty()) {
-        out += "{}";
-        return;
-      }
-      out += "{\n";
-      for (std::size_t i = 0; i < v.members.size(); ++i) {
-        out += indent + "  " + quoteJsonString(v.members[i].first) + ": ";
-        appendValue(out, v.members[i].second, indent + "  ");
-        out += i + 1 < v.members.size() ? ",\n" : "\n";
-      }
-      out += indent + "}";
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 JsonValue readBook(World& m, World& target, const JsonValue& stage, std::vector<std::string>& spreadNames) {
@@ -389,12 +324,6 @@ JsonValue readBook(World& m, World& target, const JsonValue& stage, std::vector<
   addPullTabs(m, *b, book, spreads, cards);
   timeCardsOnSpreads(m, book, spreads, cards);
   return out;
-}
-
-std::string jsonValueText(const JsonValue& value) {
-  std::string out;
-  appendValue(out, value, "");
-  return out + "\n";
 }
 
 }  // namespace deduv

@@ -7,7 +7,6 @@
 namespace deduv {
 namespace {
 
-using summary::jsonText;
 using summary::num;
 using summary::num3;
 
@@ -28,7 +27,7 @@ struct Fields {
   std::string indent;
   std::string body;
   void add(const std::string& key, const std::string& value) {
-    body += (body.empty() ? "\n" : ",\n") + indent + "  " + jsonText(key) + ": " + value;
+    body += (body.empty() ? "\n" : ",\n") + indent + "  " + quoteJsonString(key) + ": " + value;
   }
   std::string close() const { return "{" + body + "\n" + indent + "}"; }
 };
@@ -49,16 +48,16 @@ std::string settingsJson(const StageDef& s, const std::string& indent) {
   f.add("grain", num(s.grain));
   f.add("handheld", num(s.handheld));
   f.add("boil", b(s.boil));
-  f.add("holds", jsonText(s.holdsOnKeyWordsOnly ? "key" : "every"));
-  f.add("spike", jsonText(s.spike));
+  f.add("holds", quoteJsonString(s.holdsOnKeyWordsOnly ? "key" : "every"));
+  f.add("spike", quoteJsonString(s.spike));
   f.add("lens", num(s.lens));
   f.add("isometric", b(s.isometric));
   f.add("contactShadows", num(s.contactShadows));
-  f.add("timeOfDay", jsonText(s.timeOfDay));
+  f.add("timeOfDay", quoteJsonString(s.timeOfDay));
   f.add("backlight", "{\"on\": " + b(s.backlightOn) + ", \"color\": " + num3(s.backlightColour) +
                          ", \"intensity\": " + num(s.backlightIntensity) + ", \"rim\": " + num(s.backlightRim) +
                          ", \"background\": " + num(s.backlightBackground) + ", \"rimEdges\": " +
-                         jsonText(s.rimOnTopEdgesOnly ? "top" : "all") + "}");
+                         quoteJsonString(s.rimOnTopEdgesOnly ? "top" : "all") + "}");
   f.add("sky", "{\"on\": " + b(s.skyOn) + ", \"follow\": " + b(s.skyFollowsTimeOfDay) + ", \"top\": " +
                    num3(s.skyTop) + ", \"horizon\": " + num3(s.skyHorizon) + ", \"brightness\": " +
                    num(s.skyBrightness) + "}");
@@ -78,8 +77,8 @@ std::string lightJson(const LightState& l) {
 }
 
 std::string surfaceLine(const StageSurface& f) {
-  return "{\"name\": " + jsonText(f.name) + ", \"kind\": " + jsonText(f.kind) + ", \"x\": " + num(f.x) +
-         ", \"z\": " + num(f.z) + ", \"height\": " + num(f.height) + ", \"size\": " + pairJson(f.width, f.depth) + ", \"turn\": " + num(f.turn) + ", \"look\": " + jsonText(f.look) + ", \"color\": " +
+  return "{\"name\": " + quoteJsonString(f.name) + ", \"kind\": " + quoteJsonString(f.kind) + ", \"x\": " + num(f.x) +
+         ", \"z\": " + num(f.z) + ", \"height\": " + num(f.height) + ", \"size\": " + pairJson(f.width, f.depth) + ", \"turn\": " + num(f.turn) + ", \"look\": " + quoteJsonString(f.look) + ", \"color\": " +
          num3(f.colour) + ", \"crinkle\": " + num(f.crinkle) + ", \"shown\": " + b(f.shown) + ", \"through\": " +
          num(f.through) + ", \"glow\": " + num(f.glow) + ", \"upright\": " + b(StageSurface::isUpright(f)) + "}";
 }
@@ -92,7 +91,7 @@ std::string list(const std::vector<std::string>& items) {
 
 std::string texts(const std::vector<std::string>& items) {
   std::vector<std::string> quoted;
-  for (const std::string& t : items) quoted.push_back(jsonText(t));
+  for (const std::string& t : items) quoted.push_back(quoteJsonString(t));
   return list(quoted);
 }
 
@@ -100,25 +99,25 @@ const char* const kEntrances[] = {"none", "popup", "drop", "pop", "fly", "thump"
 
 std::string contentJson(const StageCard& c) {
   if (c.block)
-    return "{\"block\": " + jsonText(c.blockShape) + ", \"size\": " + num3(c.blockSize) + ", \"roof\": " +
+    return "{\"block\": " + quoteJsonString(c.blockShape) + ", \"size\": " + num3(c.blockSize) + ", \"roof\": " +
            num(c.roof) + ", \"color\": " + num3(c.blockColour) + ", \"colors\": " +
            (c.blockColoursGiven ? "[" + num3(c.topColour) + ", " + num3(c.leftColour) + ", " + num3(c.rightColour) + "]"
                                 : std::string("null")) +
-           ", \"shade\": " + jsonText(c.lit ? "lit" : "flat") + ", \"tones\": " + std::to_string(c.tones) +
+           ", \"shade\": " + quoteJsonString(c.lit ? "lit" : "flat") + ", \"tones\": " + std::to_string(c.tones) +
            ", \"sides\": " + std::to_string(c.sides) + ", \"outline\": " + std::to_string(c.outline.size()) + "}";
   std::vector<std::string> pieces;
   for (const int32_t k : c.pieces) pieces.push_back(std::to_string(k));
-  return "{\"piece\": " + jsonText(c.piece) + ", \"pieces\": " + list(pieces) + ", \"drawing\": " +
+  return "{\"piece\": " + quoteJsonString(c.piece) + ", \"pieces\": " + list(pieces) + ", \"drawing\": " +
          std::to_string(c.drawing) + ", \"figure\": " + std::to_string(c.figure) + ", \"drawingParts\": " +
          std::to_string(c.drawingParts.size()) + "}";
 }
 
 std::string motionJson(const CardMotion& m) {
-  return "{\"kind\": " + jsonText(m.kind) + ", \"part\": " + jsonText(m.part) + ", \"partIndex\": " +
+  return "{\"kind\": " + quoteJsonString(m.kind) + ", \"part\": " + quoteJsonString(m.part) + ", \"partIndex\": " +
          std::to_string(m.partIndex) + ", \"speed\": " + num(m.speed) + ", \"amount\": " + num(m.amount) +
-         ", \"squash\": " + num(m.squash) + ", \"phase\": " + num(m.phase) + ", \"pivot\": " + jsonText(m.pivot) +
+         ", \"squash\": " + num(m.squash) + ", \"phase\": " + num(m.phase) + ", \"pivot\": " + quoteJsonString(m.pivot) +
          ", \"at\": " + num(m.at) + ", \"until\": " + num(m.until) + ", \"seconds\": " + num(m.seconds) +
-         ", \"hinge\": " + jsonText(m.hinge) + ", \"disc\": " + jsonText(m.disc) + ", \"discIndex\": " +
+         ", \"hinge\": " + quoteJsonString(m.hinge) + ", \"disc\": " + quoteJsonString(m.disc) + ", \"discIndex\": " +
          std::to_string(m.discIndex) + ", \"waves\": " + num(m.waves) + "}";
 }
 
@@ -130,28 +129,28 @@ std::string pairs(const std::vector<StagePair>& points) {
 
 std::string cardJson(const StageCard& c, const std::string& indent) {
   Fields f{indent, ""};
-  f.add("name", jsonText(c.name));
+  f.add("name", quoteJsonString(c.name));
   f.add("content", contentJson(c));
   f.add("madeByBook", b(c.madeByBook));
-  f.add("on", "{\"on\": " + jsonText(c.on) + ", \"surface\": " + std::to_string(c.surface) + ", \"screen\": " +
+  f.add("on", "{\"on\": " + quoteJsonString(c.on) + ", \"surface\": " + std::to_string(c.surface) + ", \"screen\": " +
                   b(c.screen) + ", \"at\": " + pairJson(c.at[0], c.at[1]) + ", \"pos\": " + v3(c.pos) + "}");
-  f.add("pose", "{\"pose\": " + jsonText(c.pose) + ", \"scale\": " + num(c.scale) + ", \"lift\": " + num(c.lift) +
+  f.add("pose", "{\"pose\": " + quoteJsonString(c.pose) + ", \"scale\": " + num(c.scale) + ", \"lift\": " + num(c.lift) +
                     ", \"turn\": " + num(c.turn) + ", \"roll\": " + num(c.roll) + ", \"tilt\": " + num(c.tilt) +
                     ", \"face\": " + b(c.facesCamera) + "}");
-  f.add("look", "{\"deduv\": " + jsonText(c.deduv) + ", \"layerGap\": " + num(c.layerGap) + ", \"unlit\": " +
+  f.add("look", "{\"deduv\": " + quoteJsonString(c.deduv) + ", \"layerGap\": " + num(c.layerGap) + ", \"unlit\": " +
                     b(c.unlit) + ", \"shadow\": " + b(c.shadow) + ", \"opacity\": " + num(c.opacity) +
-                    ", \"bright\": " + num(c.bright) + ", \"material\": " + jsonText(c.material) + ", \"through\": " +
+                    ", \"bright\": " + num(c.bright) + ", \"material\": " + quoteJsonString(c.material) + ", \"through\": " +
                     num(c.through) + ", \"glow\": " + num(c.glow) + ", \"rim\": " + num(c.rim) + "}");
   f.add("bounds", "[" + num(c.boundsCentreX) + ", " + num(c.boundsCentreY) + ", " + num(c.boundsHalfWidth) + ", " +
                       num(c.boundsHalfHeight) + "]");
   f.add("foot", pairJson(c.footOffset, c.footHalfWidth));
   std::vector<std::string> boxes;
   for (const CardPartBox& box : c.partBoxes)
-    boxes.push_back("{\"name\": " + jsonText(box.name) + ", \"x\": " + pairJson(box.minX, box.maxX) + ", \"y\": " +
+    boxes.push_back("{\"name\": " + quoteJsonString(box.name) + ", \"x\": " + pairJson(box.minX, box.maxX) + ", \"y\": " +
                     pairJson(box.minY, box.maxY) + "}");
   f.add("partBoxes", list(boxes));
   f.add("times", "{\"appear\": " + num(c.appear) + ", \"disappear\": " + num(c.disappear) + ", \"entrance\": " +
-                     jsonText(kEntrances[c.entrance >= 0 && c.entrance <= 5 ? c.entrance : 0]) +
+                     quoteJsonString(kEntrances[c.entrance >= 0 && c.entrance <= 5 ? c.entrance : 0]) +
                      ", \"entranceSeconds\": " + num(c.entranceSeconds) + "}");
   f.add("sway", "[" + num(c.sway) + ", " + num(c.bob) + ", " + num(c.spin) + ", " + num(c.phase) + "]");
   std::string motions = "[";
@@ -164,7 +163,7 @@ std::string cardJson(const StageCard& c, const std::string& indent) {
   f.add("events", list(events));
   std::vector<std::string> glows;
   for (const PartGlow& g : c.partGlows)
-    glows.push_back("{\"part\": " + jsonText(g.part) + ", \"glow\": " + num(g.glow) + "}");
+    glows.push_back("{\"part\": " + quoteJsonString(g.part) + ", \"glow\": " + num(g.glow) + "}");
   std::vector<std::string> perPiece;
   for (const double g : c.glowPerPiece) perPiece.push_back(num(g));
   f.add("partGlows", "{\"parts\": " + list(glows) + ", \"perPiece\": " + list(perPiece) + "}");
@@ -184,27 +183,27 @@ std::string cardJson(const StageCard& c, const std::string& indent) {
 
 std::string keyJson(const ShotKey& k) {
   return "{\"t\": " + num(k.t) + ", \"pos\": " + v3(k.pos) + ", \"look\": " + v3(k.look) + ", \"lens\": " +
-         num(k.lens) + ", \"focus\": " + (k.focusName.empty() ? num(k.focusDistance) : jsonText(k.focusName)) +
+         num(k.lens) + ", \"focus\": " + (k.focusName.empty() ? num(k.focusDistance) : quoteJsonString(k.focusName)) +
          ", \"aperture\": " + num(k.aperture) + "}";
 }
 
 std::string shotLine(const StageShot& s) {
   std::vector<std::string> keys;
   for (const ShotKey& k : s.keys) keys.push_back(keyJson(k));
-  std::string out = "{\"name\": " + jsonText(s.name) + ", \"kind\": " + jsonText(shotKindName(s.kind)) +
+  std::string out = "{\"name\": " + quoteJsonString(s.name) + ", \"kind\": " + quoteJsonString(shotKindName(s.kind)) +
                     ", \"blend\": " + num(s.blend);
-  out += ", \"subject\": " + jsonText(s.subject) + ", \"from\": " + jsonText(s.from) + ", \"to\": " + jsonText(s.to) +
-         ", \"focus\": " + jsonText(s.focus) + ", \"arrive\": " + num(s.arrive) + ", \"start\": " + num(s.start) +
+  out += ", \"subject\": " + quoteJsonString(s.subject) + ", \"from\": " + quoteJsonString(s.from) + ", \"to\": " + quoteJsonString(s.to) +
+         ", \"focus\": " + quoteJsonString(s.focus) + ", \"arrive\": " + num(s.arrive) + ", \"start\": " + num(s.start) +
          ", \"cut\": " + b(s.cut) + ", \"seconds\": " + num(s.seconds) + ", \"hold\": " + num(s.hold) +
-         ", \"motive\": " + jsonText(s.motive) + ", \"depth\": " + jsonText(s.depth) + ", \"side\": " +
-         jsonText(s.side) + ", \"lieOrStand\": " + std::to_string(s.lieOrStand) + ", \"rackSeconds\": " +
+         ", \"motive\": " + quoteJsonString(s.motive) + ", \"depth\": " + quoteJsonString(s.depth) + ", \"side\": " +
+         quoteJsonString(s.side) + ", \"lieOrStand\": " + std::to_string(s.lieOrStand) + ", \"rackSeconds\": " +
          num(s.rackSeconds) + ", \"okay\": " + texts(s.okay);
   if (!keys.empty()) out += ", \"keys\": " + list(keys);
   return out + "}";
 }
 
 std::string lightChangeLine(const StageLightChange& c, const LightState& state) {
-  return "{\"at\": " + num(c.at) + ", \"seconds\": " + num(c.seconds) + ", \"to\": " + jsonText(c.to) +
+  return "{\"at\": " + num(c.at) + ", \"seconds\": " + num(c.seconds) + ", \"to\": " + quoteJsonString(c.to) +
          ", \"color\": " + (c.colourGiven ? num3(c.colour) : std::string("null")) + ", \"intensity\": " +
          num(c.intensity) + ", \"lamp\": " + num(c.lamp) + ", \"light\": " + lightJson(state) + "}";
 }
@@ -242,7 +241,7 @@ std::string namedStagesJson(const World& w) {
   for (std::size_t k = 0; k < w.subWorlds.size(); ++k) {
     const World* sub = w.subWorlds[k].get();
     out += k ? ",\n    " : "\n    ";
-    out += "{\"name\": " + jsonText(k < w.stageNames.size() ? w.stageNames[k] : std::string()) + ", \"stage\": ";
+    out += "{\"name\": " + quoteJsonString(k < w.stageNames.size() ? w.stageNames[k] : std::string()) + ", \"stage\": ";
     out += sub && sub->stage ? stageSummaryJson(*sub->stage, "    ") : "null";
     out += "}";
   }

@@ -10,26 +10,6 @@
 namespace deduv {
 namespace summary {
 
-std::string jsonText(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string num(double x) {
   if (!std::isfinite(x)) return "null";
   char buf[40];
@@ -45,7 +25,6 @@ std::string num3(const std::array<double, 3>& c) {
 
 }  // namespace summary
 
-using summary::jsonText;
 using summary::num;
 using summary::num3;
 
@@ -57,7 +36,7 @@ struct Obj {
   std::string body;
   void field(const std::string& key, const std::string& value) {
     if (!body.empty()) body += ",\n";
-    body += indent + "  " + jsonText(key) + ": " + value;
+    body += indent + "  " + quoteJsonString(key) + ": " + value;
   }
   std::string close() const { return "{\n" + body + "\n" + indent + "}"; }
 };
@@ -81,25 +60,25 @@ std::string pieceLine(const Piece& p) {
                      : !p.emojiStem.empty()    ? "emoji"
                                                : "picture";
   const bool made = p.part >= 0 || p.hasOutline || p.madePicture || !p.emojiStem.empty();
-  std::string s = "{\"name\": " + jsonText(p.name) + ", \"index\": " + std::to_string(p.index) + ", \"kind\": \"" +
+  std::string s = "{\"name\": " + quoteJsonString(p.name) + ", \"index\": " + std::to_string(p.index) + ", \"kind\": \"" +
                   kind + "\"";
   if (text) {
-    s += ", \"text\": " + jsonText(p.text) + ", \"line\": " + std::to_string(p.line) + ", \"lines\": " +
+    s += ", \"text\": " + quoteJsonString(p.text) + ", \"line\": " + std::to_string(p.line) + ", \"lines\": " +
          std::to_string(p.lineCount) + ", \"font\": " + std::to_string(p.font) +
          ", \"letters\": " + b(p.letters) + ", \"captionStyle\": [" + std::to_string(p.captionStyle) + ", " +
          std::to_string(p.tape) + ", " + std::to_string(p.tapeAt) + "], \"freeText\": " + b(p.freeText) +
          ", \"captionOf\": " + std::to_string(p.captionOf) + ", \"linked\": " + b(p.linked);
   } else {
-    s += ", \"picture\": " + jsonText(p.picture) + ", \"pictureSize\": [" + std::to_string(p.pictureWidth) + ", " +
+    s += ", \"picture\": " + quoteJsonString(p.picture) + ", \"pictureSize\": [" + std::to_string(p.pictureWidth) + ", " +
          std::to_string(p.pictureHeight) + "], \"missing\": " + b(p.missing);
   }
   if (!p.emojiStem.empty())
-    s += ", \"emoji\": " + jsonText(p.emojiStem) + ", \"animation\": " + jsonText(p.animation ? p.animationName : "") +
+    s += ", \"emoji\": " + quoteJsonString(p.emojiStem) + ", \"animation\": " + quoteJsonString(p.animation ? p.animationName : "") +
          ", \"play\": " + std::to_string(p.play) + ", \"holdFrame\": " + std::to_string(p.holdFrame) +
          ", \"tone\": " + std::to_string(p.tone) + ", \"frameCount\": " + std::to_string(p.frameCount);
   if (p.part >= 0)
     s += ", \"part\": [" + std::to_string(p.part) + ", " + std::to_string(p.partCount) + "], \"partName\": " +
-         jsonText(p.partName) + ", \"rasterSize\": " + std::to_string(p.rasterSize);
+         quoteJsonString(p.partName) + ", \"rasterSize\": " + std::to_string(p.rasterSize);
   if (p.figure >= 0)
     s += ", \"figure\": [" + std::to_string(p.figure) + ", " + std::to_string(p.figurePart) + "]";
   if (made)
@@ -125,11 +104,11 @@ std::string pieceLine(const Piece& p) {
 
 // One route: its ends, look and timing, then each mark as [kind, x, y, time].
 std::string pathLine(const PathPiece& p) {
-  std::string s = "{\"name\": " + jsonText(p.name) + ", \"index\": " + std::to_string(p.pieceIndex) +
+  std::string s = "{\"name\": " + quoteJsonString(p.name) + ", \"index\": " + std::to_string(p.pieceIndex) +
                   ", \"stops\": [" + std::to_string(p.fromStop) + ", " + std::to_string(p.toStop) + "], \"from\": [" +
                   num(p.fromX) + ", " + num(p.fromY) + "], \"to\": [" + num(p.toX) + ", " + num(p.toY) +
-                  "], \"shape\": " + jsonText(p.shape) + ", \"amount\": " + num(p.amount) + ", \"style\": " +
-                  jsonText(p.style) + ", \"size\": " + num(p.size) + ", \"arrow\": " + b(p.arrow) +
+                  "], \"shape\": " + quoteJsonString(p.shape) + ", \"amount\": " + num(p.amount) + ", \"style\": " +
+                  quoteJsonString(p.style) + ", \"size\": " + num(p.size) + ", \"arrow\": " + b(p.arrow) +
                   ", \"color\": " + num3(p.colour) + ", \"points\": " + std::to_string(p.pointsX.size()) +
                   ", \"length\": " + num(p.length) + ", \"appear\": " + num(p.appear) + ", \"finish\": " +
                   num(p.finish) + ", \"disappear\": " + num(p.disappear) + ", \"marks\": [";
@@ -144,7 +123,7 @@ std::string pathLine(const PathPiece& p) {
 // One line per figure: where its part pieces are, its people and its
 // actions with the times the reader settled.
 std::string figureLine(const Figure& f) {
-  std::string s = "{\"name\": " + jsonText(f.name) + ", \"body\": " + jsonText(f.body) + ", \"index\": " +
+  std::string s = "{\"name\": " + quoteJsonString(f.name) + ", \"body\": " + quoteJsonString(f.body) + ", \"index\": " +
                   std::to_string(f.pieceIndex) + ", \"partPieces\": [" + std::to_string(f.firstPartPiece) + ", " +
                   std::to_string(f.partCount) + "], \"people\": " + std::to_string(f.members.size()) +
                   ", \"bones\": " + std::to_string(f.bones.size()) + ", \"at\": [" + num(f.x) + ", " + num(f.y) +
@@ -152,11 +131,11 @@ std::string figureLine(const Figure& f) {
                   ", \"actions\": [";
   for (std::size_t i = 0; i < f.actions.size(); ++i) {
     const FigureAction& a = f.actions[i];
-    s += std::string(i ? ", " : "") + "{\"do\": " + jsonText(a.verb) + ", \"at\": " + num(a.at) +
+    s += std::string(i ? ", " : "") + "{\"do\": " + quoteJsonString(a.verb) + ", \"at\": " + num(a.at) +
          ", \"until\": " + num(a.until) + ", \"end\": " + num(a.endTime());
     if (a.hasTo) s += ", \"to\": [" + num(a.toX) + ", " + num(a.toY) + "]";
     if (a.verb == "turn") s += ", \"turn\": " + std::to_string(a.turnDirection);
-    if (a.side != "near") s += ", \"side\": " + jsonText(a.side);
+    if (a.side != "near") s += ", \"side\": " + quoteJsonString(a.side);
     s += "}";
   }
   return s + "]}";
@@ -174,7 +153,7 @@ std::string transitionName(int32_t t) {
 std::string stopLine(const std::vector<CameraStop>& stops, std::size_t i) {
   const CameraStop& s = stops[i];
   const double travel = i == 0 ? 0 : s.arrive - stops[i - 1].leave;
-  std::string out = "{\"name\": " + jsonText(s.name) + ", \"at\": [" + num(s.x) + ", " + num(s.y) + "], \"zoom\": " +
+  std::string out = "{\"name\": " + quoteJsonString(s.name) + ", \"at\": [" + num(s.x) + ", " + num(s.y) + "], \"zoom\": " +
                     num(s.zoom) + ", \"arrive\": " + num(s.arrive) + ", \"leave\": " + num(s.leave) +
                     ", \"travel\": " + num(travel) + ", \"ease\": \"" + (s.smooth ? "smooth" : "linear") +
                     "\", \"chapter\": " + std::to_string(s.chapter) + ", \"transition\": \"" +
@@ -192,7 +171,7 @@ std::string stopLine(const std::vector<CameraStop>& stops, std::size_t i) {
 }
 
 std::string drawingLine(const Drawing& d) {
-  return "{\"name\": " + jsonText(d.name) + ", \"index\": " + std::to_string(d.pieceIndex) + ", \"at\": [" +
+  return "{\"name\": " + quoteJsonString(d.name) + ", \"index\": " + std::to_string(d.pieceIndex) + ", \"at\": [" +
          num(d.x) + ", " + num(d.y) + "], \"strokes\": " + std::to_string(d.strokes.size()) +
          ", \"parts\": " + std::to_string(d.parts.size()) + ", \"labels\": " + std::to_string(d.labels.size()) +
          ", \"length\": " + num(d.totalLength) + ", \"appear\": " + num(d.appear) + ", \"drawSeconds\": " +
@@ -201,20 +180,20 @@ std::string drawingLine(const Drawing& d) {
 }
 
 std::string chapterLine(const ChapterInfo& c) {
-  return "{\"name\": " + jsonText(c.name) + ", \"title\": " + jsonText(c.title) +
+  return "{\"name\": " + quoteJsonString(c.name) + ", \"title\": " + quoteJsonString(c.title) +
          ", \"firstStop\": " + std::to_string(c.firstStop) + ", \"overviewStop\": " +
          std::to_string(c.overviewStop) + ", \"transition\": \"" + transitionName(c.transition) +
          "\", \"seconds\": " + num(c.transitionSeconds) + "}";
 }
 
 std::string titleLine(const ChapterTitle& t) {
-  return "{\"text\": " + jsonText(t.text) + ", \"at\": [" + num(t.x) + ", " + num(t.y) + "], \"size\": " +
+  return "{\"text\": " + quoteJsonString(t.text) + ", \"at\": [" + num(t.x) + ", " + num(t.y) + "], \"size\": " +
          num(t.size) + ", \"chapter\": " + std::to_string(t.chapter) + "}";
 }
 
 // One depth scene: its motion, its subject and each layer with its shapes.
 std::string depthSceneLine(const DepthScene& d) {
-  std::string out = "{\"stop\": " + std::to_string(d.stop) + ", \"kind\": " + jsonText(d.kind) + ", \"speed\": " +
+  std::string out = "{\"stop\": " + std::to_string(d.stop) + ", \"kind\": " + quoteJsonString(d.kind) + ", \"speed\": " +
                     num(d.speed) + ", \"direction\": \"" + (d.direction < 0 ? "left" : "right") + "\", \"start\": " +
                     num(d.startTime) + ", \"twos\": " + b(d.twos) + ", \"sky\": " + (d.hasSky ? num3(d.sky) : "null") +
                     ", \"bob\": {\"height\": " + num(d.bobHeight) + ", \"seconds\": " + num(d.bobSeconds) +
@@ -223,7 +202,7 @@ std::string depthSceneLine(const DepthScene& d) {
   for (std::size_t i = 0; i < d.layers.size(); ++i) {
     const DepthLayer& l = d.layers[i];
     std::string shapes;
-    for (std::size_t k = 0; k < l.shapeNames.size(); ++k) shapes += (k ? ", " : "") + jsonText(l.shapeNames[k]);
+    for (std::size_t k = 0; k < l.shapeNames.size(); ++k) shapes += (k ? ", " : "") + quoteJsonString(l.shapeNames[k]);
     out += std::string(i ? ",\n      " : "\n      ") + "{\"shapes\": [" + shapes + "], \"depth\": " + num(l.depth) +
            ", \"y\": " + num(l.y) + ", \"size\": " + num(l.size) + ", \"sits\": \"" +
            (l.sits == 1 ? "ground" : l.sits == 2 ? "stands" : "floats") + "\", \"spacing\": " + num(l.spacing) +
@@ -236,7 +215,7 @@ std::string depthSceneLine(const DepthScene& d) {
     }
     out += "]";
     if (l.speed >= 0) out += ", \"speed\": " + num(l.speed);
-    if (!l.note.empty()) out += ", \"note\": " + jsonText(l.note);
+    if (!l.note.empty()) out += ", \"note\": " + quoteJsonString(l.note);
     out += "}";
   }
   return out + (d.layers.empty() ? "]}" : "\n    ]}");
@@ -322,20 +301,20 @@ std::string worldSummaryJson(const World& w) {
   std::string words = "[";
   for (std::size_t i = 0; i < w.words.size(); ++i) {
     const WordTime& t = w.words[i];
-    words += std::string(i ? ",\n    " : "\n    ") + "[" + jsonText(t.word) + ", " + num(t.start) + ", " + num(t.end) + "]";
+    words += std::string(i ? ",\n    " : "\n    ") + "[" + quoteJsonString(t.word) + ", " + num(t.start) + ", " + num(t.end) + "]";
   }
   words += w.words.empty() ? "]" : "\n  ]";
 
   std::string styles = "{";
   for (std::size_t i = 0; i < w.styleValues.size(); ++i)
-    styles += (i ? ", " : "") + jsonText(w.styleValues[i].first) + ": " + num(w.styleValues[i].second);
+    styles += (i ? ", " : "") + quoteJsonString(w.styleValues[i].first) + ": " + num(w.styleValues[i].second);
   styles += "}";
 
   Obj top{"", ""};
-  top.field("format", jsonText(w.format));
-  top.field("look", jsonText(w.look));
-  top.field("lettering", jsonText(w.lettering));
-  top.field("titleStyle", jsonText(w.letterTitles ? "letters" : "plain"));
+  top.field("format", quoteJsonString(w.format));
+  top.field("look", quoteJsonString(w.look));
+  top.field("lettering", quoteJsonString(w.lettering));
+  top.field("titleStyle", quoteJsonString(w.letterTitles ? "letters" : "plain"));
   top.field("fps", num(w.fps));
   top.field("draft", b(w.draft));
   top.field("multiplane", b(w.multiplane));
@@ -343,7 +322,7 @@ std::string worldSummaryJson(const World& w) {
   top.field("wiggleOn", b(w.wiggleOn));
   top.field("textureFlickerOn", b(w.textureFlickerOn));
   if (w.look == "whiteboard") {
-    top.field("hand", jsonText(w.hand));
+    top.field("hand", quoteJsonString(w.hand));
     top.field("drawSpeed", num(w.drawSpeed));
     top.field("markerWidth", num(w.markerWidth));
     top.field("markerColor", num3(w.markerColor));
@@ -353,7 +332,7 @@ std::string worldSummaryJson(const World& w) {
   top.field("lamp", lamp.close());
   top.field("data", w.data.empty() ? "{}" : data.close());
   top.field("words", words);
-  top.field("stylePreset", jsonText(w.stylePreset));
+  top.field("stylePreset", quoteJsonString(w.stylePreset));
   top.field("style", styles);
   std::string pieces = "[";
   for (std::size_t i = 0; i < w.pieces.size(); ++i)

@@ -4,13 +4,13 @@
 #include <array>
 #include <string>
 
+#include "scene/json_text.h"
 #include "scene/stage.h"
 #include "scene/world.h"
 
 namespace deduv {
 namespace summary {
 
-std::string jsonText(const std::string& text);  // quoted, control bytes escaped
 std::string num(double x);                      // "%.6g"; null when not finite
 std::string num3(const std::array<double, 3>& c);
 

@@ -17,6 +17,15 @@ namespace {
 
 uint8_t toByte(double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
+// A part faded to nothing before the scene starts is never seen (the line
+// of a flow that shows only its marks).
+bool hiddenFromStart(const deduv::Drawing& d, int32_t part) {
+  if (part < 0 || std::size_t(part) >= d.parts.size()) return false;
+  for (const deduv::PartChange& c : d.parts[std::size_t(part)].changes)
+    if (c.kind == 1 && c.value <= 0 && c.at + c.seconds < 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int writeDrawingPicture(const deduv::World& world, const std::string& name, const std::string& out) {
@@ -33,13 +42,14 @@ int writeDrawingPicture(const deduv::World& world, const std::string& name, cons
       width = d.lineWidth;
     }
     for (std::size_t i = 0; i < d.strokes.size(); ++i) {
+      const int32_t part = i < d.strokePart.size() ? d.strokePart[i] : 0;
+      if (hiddenFromStart(d, part)) continue;
       auto& stroke = strokes.emplace_back();
       for (const auto& p : d.strokes[i]) stroke.push_back({p[0] + d.x, p[1] + d.y});
       // Fill groups are outlines filled together; plain lines keep their pen.
       const int32_t group = i < d.strokeGroup.size() ? d.strokeGroup[i] : -1;
       const double own = i < d.strokeWidths.size() ? d.strokeWidths[i] : -1;
       widths.push_back(group >= 0 ? -(double(group) + 100) : own > 0 ? own : d.lineWidth);
-      const int32_t part = i < d.strokePart.size() ? d.strokePart[i] : 0;
       const bool coloured = part >= 0 && std::size_t(part) < d.parts.size() && d.parts[std::size_t(part)].hasColour;
       inks.push_back(coloured ? d.parts[std::size_t(part)].colour : d.colour);
     }

@@ -12,6 +12,9 @@
 // a W x H output, as JSON; fonts and tape come from the bundle's Resources.
 // vellora-scene drawing FILE [NAME] --out FILE.png: the scene's drawings (or
 // the one named) drawn whole, in their places, to look at.
+// vellora-scene system FILE NAME: the drawing description the working model
+// of the piece called NAME expands to, with the mappings of its generated
+// key paths back to the file and its parts' places, bounds and ports.
 // vellora-scene stage-demo [--size WxH] --out FILE.png: renders the hand-built
 // demo stage (tiles from the bundle's Resources) into a PNG.
 // All exit 1 when the scene has errors, 2 on a usage mistake.
@@ -25,12 +28,14 @@
 #include "deduv/worker_pool.h"
 #include "drawing_picture.h"
 #include "platform/picture_codec.h"
+#include "scene/fields.h"
 #include "scene/json.h"
 #include "scene/scene.h"
 #include "scene/shot_report.h"
 #include "scene/stage_book.h"
 #include "scene/stage_demo.h"
 #include "scene/summary.h"
+#include "scene/system.h"
 #include "scene/view_report.h"
 #include "scene/world_frame.h"
 
@@ -44,6 +49,7 @@ int usage() {
                "       vellora-scene shots FILE --times FROM:TO:STEP\n"
                "       vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]\n"
                "       vellora-scene drawing FILE [NAME] --out FILE.png\n"
+               "       vellora-scene system FILE NAME\n"
                "       vellora-scene stage-demo [--size WxH] --out FILE.png\n");
   return 2;
 }
@@ -109,6 +115,36 @@ int stageJson(const char* path) {
   const std::string json = deduv::jsonValueText(deduv::readBook(copy, copy, *stage, spreads));
   std::fwrite(json.data(), 1, json.size(), stdout);
   return world->errors.empty() ? 0 : 1;
+}
+
+// The scene's problems (the system's among them) go to standard error and
+// make the exit status 1; the system is read again on a copy of the World
+// for its lettering and data numbers.
+int systemPiece(const char* path, const std::string& name) {
+  const auto world = deduv::loadWorld(path);
+  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  if (world->unread) return 1;
+  std::string text;
+  if (deduv::readFileChecked(path, text).fault != deduv::FileFault::none) return 1;
+  deduv::JsonReader reader(text);
+  deduv::JsonValue root;
+  if (!reader.readValue(root, 0)) return 1;
+  const deduv::JsonValue* pieces = root.find("pieces");
+  for (std::size_t i = 0; pieces && pieces->kind == deduv::JsonList && i < pieces->items.size(); ++i) {
+    const deduv::JsonValue& piece = pieces->items[i];
+    const deduv::JsonValue* n = piece.find("name");
+    if (!n || n->kind != deduv::JsonText || n->text != name || !piece.find("system")) continue;
+    deduv::World copy = *world;
+    copy.errors.clear();
+    copy.warnings.clear();
+    const std::string out =
+        deduv::systemPieceText(copy, piece, deduv::namedPath("pieces[" + std::to_string(i) + "]", name));
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return world->errors.empty() ? 0 : 1;
+  }
+  std::fprintf(stderr, "vellora-scene: %s has no piece called \"%s\" with a \"system\"\n", path,
+               deduv::printableText(name).c_str());
+  return 1;
 }
 
 int stageDemo(int argc, char** argv) {
@@ -186,6 +222,7 @@ int main(int argc, char** argv) {
     if (world->unread) return 1;
     return vellora_scene_tool::writeDrawingPicture(*world, argc == 6 ? argv[3] : "", argv[argc - 1]);
   }
+  if (argc == 4 && std::strcmp(argv[1], "system") == 0) return systemPiece(argv[2], argv[3]);
   if (argc >= 2 && std::strcmp(argv[1], "stage-demo") == 0) return stageDemo(argc, argv);
   return usage();
 }

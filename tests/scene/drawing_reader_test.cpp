@@ -37,10 +37,12 @@ TEST(DrawingReader, PiecesReadOrRefused) {
       {R"([{"svg": ""}])", 0, "error: pieces[0].svg: has no lines\n"},
       {R"([{"svg": "Q"}])", 0, "error: pieces[0].svg: svg: Q needs 4 numbers\n"},
       {R"([{"write": ""}])", 0, "error: pieces[0]: has no lines to draw\n"},
-      // A piece of part kinds only is a drawing; a working model waits whole.
+      // A piece of part kinds only is a drawing; a working model without
+      // parts still leaves the piece's own lines to draw.
       {R"([{"myth": {"wrong": "X"}}])", 1, ""},
-      {R"([{"system": {}, "strokes": [[[0, 0], [1, 0]]]}])", 0,
-       "warning: pieces[0]: a drawing isn't read yet; the piece is left out\n"},
+      {R"([{"system": {}, "strokes": [[[0, 0], [1, 0]]]}])", 1,
+       "error: pieces[0].system.parts: needs a list of parts: [ { \"name\": \"compressor\", \"place\": [x, y], "
+       "\"build\": [...] (tools/piece.py part ...), \"ports\": { \"in\": [x, y] } } ]\n"},
       {R"([{"name": "d", "strokes": [[[0, 0], [1, 0]]], "flow": {}}])", 1,
        "error: pieces[0] (\"d\").flow: needs \"points\": at least two [x, y]\n"},
       {R"([{"strokes": [[[0, 0], [1, 0]]], "arrow": true}])", 1, ""},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scene/json.h"
+#include "scene/json_text.h"
 
 namespace {
 
@@ -172,6 +173,42 @@ TEST(JsonReader, CommaDecimalLocale) {
   EXPECT_EQ(v.items[0].number, 1.25);
   EXPECT_EQ(v.items[1].number, 2);
   std::setlocale(LC_ALL, before.c_str());
+}
+
+// erase removes the first member of that key only, with its key offset,
+// so the offsets still name the members they belong to.
+TEST(JsonValue, EraseRemovesTheFirstMemberOnly) {
+  const std::string text = R"({"a": 1, "b": 2, "a": 3, "c": 4})";
+  JsonReader reader(text);
+  JsonValue v;
+  ASSERT_TRUE(reader.readValue(v, 0));
+  const uint64_t offsetOfC = v.keyOffsets[3];
+  v.erase("a");
+  ASSERT_EQ(v.members.size(), 3u);
+  EXPECT_EQ(v.members[0].first, "b");
+  EXPECT_EQ(v.members[1].first, "a");
+  EXPECT_EQ(v.members[1].second.number, 3);
+  ASSERT_EQ(v.keyOffsets.size(), 3u);
+  EXPECT_EQ(v.keyOffsets[2], offsetOfC);
+  v.erase("missing");
+  EXPECT_EQ(v.members.size(), 3u);
+  JsonValue list(std::vector<JsonValue>{JsonValue(1.0)});
+  list.erase("a");  // not an object: nothing
+  EXPECT_EQ(list.items.size(), 1u);
+  // Members added by set have no offsets; erasing one leaves the file's.
+  v.set("d", JsonValue(5.0));
+  v.erase("d");
+  EXPECT_EQ(v.keyOffsets.size(), 3u);
+}
+
+// The writer's numbers: shortest exact by default, six digits when asked,
+// never "-0", whatever the locale's decimal point.
+TEST(JsonValue, TextNumbers) {
+  const JsonValue v(std::vector<JsonValue>{JsonValue(0.1 + 0.2), JsonValue(-0.0), JsonValue(-1e-9), JsonValue(2.5)});
+  EXPECT_EQ(jsonValueText(v), "[0.30000000000000004, 0, -1e-09, 2.5]\n");
+  EXPECT_EQ(jsonValueText(v, 6), "[0.3, 0, -1e-09, 2.5]\n");
+  EXPECT_EQ(jsonValueText(JsonValue(-1e-300 * 1e-300), 6), "0\n");
+  EXPECT_EQ(jsonValueText(JsonValue("a\"\n")), "\"a\\\"\\n\"\n");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// The drawing piece reader: a piece with strokes, an SVG outline, hatching,
-// written words (and, later, the other drawing kinds) becomes one Drawing
-// appended to the World's drawings. Every fault is a message in the World.
+// The drawing piece reader: a piece of any drawing kind (strokes, outlines,
+// words, built parts, charts, flows ...; a working model first expanded by
+// readSystem) becomes one Drawing appended to the World's drawings. Every
+// fault is a message in the World.
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ struct SystemSourceMap {
 };
 
 // Reads one drawing piece (path: its message path, pieceIndex: its index in
-// "pieces", name: the drawing's name).
+// "pieces", name: the drawing's name). A piece with "system" is expanded
+// first and its drawing's moments name the values in "system".
 void readDrawingPiece(World& w, const JsonValue& piece, const std::string& path, int32_t pieceIndex,
                       const std::string& name);
 

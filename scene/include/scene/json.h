@@ -42,6 +42,9 @@ struct JsonValue {
   const JsonValue* find(const std::string& key) const;
   // Replaces the first member with this key, or appends one.
   void set(const std::string& key, const JsonValue& value);
+  // Removes the first member with exactly this key (and its key offset);
+  // nothing when there is none or this is not an object.
+  void erase(const std::string& key);
   const char* kindName() const;
 };
 

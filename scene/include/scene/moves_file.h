@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/json_text.h"
 #include "scene/world.h"
 
 namespace deduv {
@@ -25,8 +26,6 @@ inline constexpr size_t kMovesKept = 20;
 std::string movesFilePath(const std::string& scenePath);
 // "name|picture", or "name|text:..." for a piece without a picture.
 std::string moveKey(const Piece& piece);
-// A JSON string of text, bytes above 127 as they are.
-std::string quoteJsonString(const std::string& text);
 
 // Appends the file's records; a missing or damaged file adds nothing.
 void readMovesFile(const std::string& scenePath, std::vector<MoveRecord>& moves, std::vector<MoveRecord>& undone);

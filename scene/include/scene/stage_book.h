@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scene/json.h"
+#include "scene/json_text.h"
 #include "scene/world.h"
 
 namespace deduv {
@@ -21,9 +22,5 @@ struct BookSpread {
 // The page and cover pieces are appended to `target`'s pieces; problems
 // go to `messages` under "stage.book". spreadNames gets the spreads' names.
 JsonValue readBook(World& messages, World& target, const JsonValue& stage, std::vector<std::string>& spreadNames);
-
-// A JSON value as text: two-space indents, members in their order, numbers
-// as short as reads back the same.
-std::string jsonValueText(const JsonValue& value);
 
 }  // namespace deduv
