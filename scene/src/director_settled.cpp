@@ -273,10 +273,10 @@ void checkSettledShots(DirectorRun& run) {
   for (const StageShot& shot : run.stage.shots) {
     if (shot.kind == ShotKeys) continue;
     const bool rack = shot.kind == ShotRack;
-    // A rack that ends as its pull lands is judged a frame before its end: at the end itself the
-    // next shot's camera is already on screen.
+    // A rack cut away before its pull has settled is judged a frame before its end: at the end
+    // itself the next shot's camera is already on screen.
     double ts = rack ? std::min(shot.moveEnd + shot.rackSeconds + 0.05,
-                                std::max(shot.moveEnd, shot.end - 1.0 / 24))
+                                std::max(shot.cutTime, shot.end - 1.0 / 24))
                      : (shot.moveEnd + std::max(shot.end, shot.moveEnd)) / 2;
     ts = std::min(ts, run.world.duration);
     if (ts < 0) continue;

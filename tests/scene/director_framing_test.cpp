@@ -187,7 +187,7 @@ TEST(DirectorFraming, ARackIsJudgedOnWhereItRacksTo) {
   EXPECT_TRUE(holding(texts, "(note)").empty()) << joined(texts);
 }
 
-TEST(DirectorFraming, ARackCutAwayAsItsPullLandsIsJudgedWithItsOwnCamera) {
+TEST(DirectorFraming, ARackCutAwayBeforeItsPullSettlesIsJudgedWithItsOwnCamera) {
   // The next shot cuts in before the pull plus its margin is over: at the
   // rack's end the next camera is already on screen and must not be judged.
   const auto w = sceneOf(
@@ -199,9 +199,13 @@ TEST(DirectorFraming, ARackCutAwayAsItsPullLandsIsJudgedWithItsOwnCamera) {
       8);
   ASSERT_TRUE(w->errors.empty());
   const StageShot& rack = w->stage->shots[1];
-  ASSERT_LE(rack.end, rack.moveEnd + rack.rackSeconds + 0.05);
-  const auto texts = textsOf(*w, checkSettledShots);
-  EXPECT_TRUE(holding(texts, "rack 2").empty()) << joined(texts);
+  const StageShot& next = w->stage->shots[2];
+  ASSERT_LT(rack.end, rack.moveEnd + rack.rackSeconds + 0.05);
+  ASSERT_EQ(next.cutTime, rack.end);
+  char cut[32];
+  std::snprintf(cut, sizeof cut, "at %.2f s", rack.end);
+  for (const std::string& text : holding(textsOf(*w, checkSettledShots), "rack 2"))
+    EXPECT_EQ(text.find(cut), std::string::npos) << text;
 }
 
 TEST(DirectorFraming, AnOrbitOverAMapGetsOneBeyondTheMapText) {
