@@ -120,7 +120,8 @@ void inkOutline(float* pixels, int width, int height, bool withBorder) {
     for (int x = 0; x < width; ++x) {
       const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
       if (opaque(i)) fill[i] = 0;
-      if ((x + 1 < width && differs(i, i + 1)) || (y + 1 < height && differs(i, i + std::size_t(width)))) ink[i] = 0;
+      // The neighbours to the right and below; rows run bottom-up, so below is the row before.
+      if ((x + 1 < width && differs(i, i + 1)) || (y > 0 && differs(i, i - std::size_t(width)))) ink[i] = 0;
     }
   chamferDistance(fill, width, height);
   chamferDistance(ink, width, height);

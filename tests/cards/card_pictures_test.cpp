@@ -153,6 +153,24 @@ TEST(InkOutline, LineAndBand) {
   EXPECT_EQ(p(banded, 0, 0)[3], 0.0f);
 }
 
+TEST(InkOutline, LowerEdgeInkedLikeTheRightEdge) {
+  // Opaque white fills the top left quarter of a 20 x 20 buffer (rows
+  // bottom-up: rows 10 to 19). The line lies inside the content on its
+  // right edge and on its lower edge alike: two pixels deep.
+  const int n = 20;
+  std::vector<float> px(n * n * 4, 0.0f);
+  for (int y = 10; y < n; ++y)
+    for (int x = 0; x < 10; ++x)
+      for (int c = 0; c < 4; ++c) px[(y * n + x) * 4 + c] = 1;
+  deduv::inkOutline(px.data(), n, n, false);
+  const auto red = [&](int x, int y) { return px[std::size_t(y * n + x) * 4]; };
+  int right = 0, lower = 0;
+  for (int x = 0; x < 10; ++x) right += red(x, 15) < 0.5f ? 1 : 0;
+  for (int y = 10; y < n; ++y) lower += red(3, y) < 0.5f ? 1 : 0;
+  EXPECT_EQ(right, 2);
+  EXPECT_EQ(lower, right);
+}
+
 TEST(PiecePicturePairs, FrameSize) {
   const struct {
     double hw, hh, density, border;
