@@ -1,8 +1,11 @@
 // Card stickers, caption halos and sticker layers.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "card_fixture.h"
 #include "scene/card_caches.h"
+#include "scene/card_pictures.h"
 #include "scene/card_stickers.h"
 
 namespace {
@@ -189,6 +192,34 @@ TEST(StickerCaches, EmptiedOverTheLimit) {
   deduv::fillCardPictureCache(CardPictureCache::stickerLayers, deduv::kStickerCacheLimit + 1);
   ASSERT_TRUE(deduv::makeStickerLayerPicture(*w, card, {0}, {}, 0, 0, 0.1, 0.1, false, false));
   EXPECT_EQ(deduv::cardPictureCacheSize(CardPictureCache::stickerLayers), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CardPictureThreads, ManyThreadsAskingAtOnceGetOneAnswer) {
+  const auto w = cardtest::flagScene();
+  const deduv::StageCard& printed = cardtest::card(*w, "printed");
+  constexpr int kThreads = 4;
+  deduv::PicturePtr stickers[kThreads];
+  deduv::PiecePicturePair pairs[kThreads];
+  bool made[kThreads] = {};
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k)
+    threads.emplace_back([&, k] {
+      double sw = 0, sh = 0;
+      stickers[k] = deduv::makeStickerPicture(*w, printed, sw, sh, 1.25);
+      made[k] = deduv::piecePicturePairCached(*w, printed, 2, 250, 0, 0.004, pairs[k]);
+    });
+  for (std::thread& t : threads) t.join();
+  for (int k = 0; k < kThreads; ++k) {
+    EXPECT_EQ(stickers[k], stickers[0]);  // built once, under the sticker cache's lock
+    ASSERT_TRUE(made[k]);
+    // Pairs are built outside their lock: equal content whoever built it.
+    EXPECT_EQ(pairs[k].pictures[1]->pixels, pairs[0].pictures[1]->pixels);
+    EXPECT_EQ(pairs[k].x[1], pairs[0].x[1]);
+  }
 }
 
 }  // namespace
