@@ -76,6 +76,7 @@ void stripSheetLook(FlatFrame& frame) {
   frame.vignette = 0;
   frame.depthBlur = 0;
   frame.lightStrength = 0;
+  frame.draftLabel = false;  // the frame's label is not the card's content
   for (FlatItem& item : frame.items) item.shadowStrength = 0;
 }
 

@@ -171,6 +171,21 @@ TEST(CardLayers, StripSheetLook) {
   for (const deduv::FlatItem& it : f.items) EXPECT_EQ(it.shadowStrength, 0);
 }
 
+TEST(CardLayers, DraftCardFramesCarryNoLabel) {
+  // A draft scene's frame is stamped "DRAFT" in its corner; a card's
+  // content frame, drawn into card pictures, must not be.
+  deduv::FlatFrame f = threePieces(nullptr);
+  f.draft = true;
+  deduv::SceneFrame sheet;
+  sheet.bake(f, 0, 24, 320, 180);
+  EXPECT_NE(sheet.scene.labelSlot, 0);
+  deduv::stripSheetLook(f);
+  deduv::SceneFrame card;
+  card.bake(f, 0, 24, 320, 180);
+  EXPECT_EQ(card.scene.labelSlot, 0);
+  EXPECT_EQ(card.pieces.size(), 3u);
+}
+
 TEST(CardContent, EmptyListGivesOneStopAndATransparentFrame) {
   const auto w = cardtest::flagScene();
   auto content = deduv::cardContentWorld(*w, {}, 0.1, 0.2, 1.5);

@@ -47,7 +47,8 @@ CardTextureSize cardTextureSize(double halfWidth, double halfHeight, double dens
 // its print pass off.
 FlatFrame cardFlatFrame(const World& world, double frameTime, double fps, int width, int height, bool hideCutText);
 // Takes away what belongs to the sheet: the sheet, its drop shadows, the
-// vignette, depth blur, the lamp, and every item's own shadow.
+// vignette, depth blur, the lamp, a draft frame's label, and every item's
+// own shadow.
 void stripSheetLook(FlatFrame& frame);
 // A screen card all of whose pieces (one or more) are plain text.
 bool isScreenTextCard(const World& world, const StageCard& card);
