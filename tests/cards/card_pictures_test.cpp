@@ -226,6 +226,17 @@ TEST(PiecePicturePairs, CacheKeepsSuccessesOnly) {
   EXPECT_EQ(deduv::cardPictureCacheSize(CardPictureCache::piecePairs), size);
 }
 
+TEST(PiecePicturePairs, EqualContentSharesItsPictures) {
+  // Two cards (so two pair keys) showing one piece bake byte-identical
+  // records: the content hash finds the first card's part pictures.
+  const auto w = cardtest::flagScene();
+  deduv::PiecePicturePair a, b;
+  ASSERT_TRUE(deduv::piecePicturePairCached(*w, cardtest::card(*w, "sticker"), 2, 321, 0, 0.01, a));
+  ASSERT_TRUE(deduv::piecePicturePairCached(*w, cardtest::card(*w, "moving"), 2, 321, 0, 0.01, b));
+  EXPECT_EQ(a.pictures[0], b.pictures[0]);
+  EXPECT_EQ(a.pictures[1], b.pictures[1]);
+}
+
 TEST(CardPictureCaches, EmptiedWhenAMissFindsThemOverTheLimit) {
   const auto w = cardtest::flagScene();
   const deduv::StageCard& sticker = cardtest::card(*w, "sticker");
