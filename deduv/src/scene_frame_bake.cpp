@@ -278,7 +278,7 @@ void bakeSceneFrame(SceneFrame& f, const FlatFrame& flat, double t, double fps, 
   bakePieces(f, flat, view, t, fps, width, height, sources);
 
   // 14. Draft label, centred at 92.5 % of the width and 93 % of the height.
-  if (flat.draft && !flat.idMatte && f.pictureCount < kSceneSlots) {
+  if (flat.draft && flat.draftLabel && !flat.idMatte && f.pictureCount < kSceneSlots) {
     if (PicturePtr label = makeTextPicture("DRAFT", W * 0.045 * 0.716, 1.0, 0.12, 0.1, 0)) {
       const int slot = takeSlot(f, label);
       sc.labelSlot = slot + 1;

@@ -17,7 +17,11 @@
 // key paths back to the file and its parts' places, bounds and ports.
 // vellora-scene stage-demo [--size WxH] --out FILE.png: renders the hand-built
 // demo stage (tiles from the bundle's Resources) into a PNG.
+// vellora-scene card FILE CARD [--time T] --out DIR: the stage card's sticker,
+// the card as its layers bake it, its sticker layers and every piece's
+// backing and face, as PNGs in DIR.
 // All exit 1 when the scene has errors, 2 on a usage mistake.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +30,7 @@
 
 #include "deduv/asset_root.h"
 #include "deduv/worker_pool.h"
+#include "card_pictures.h"
 #include "drawing_picture.h"
 #include "platform/picture_codec.h"
 #include "scene/fields.h"
@@ -50,7 +55,8 @@ int usage() {
                "       vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]\n"
                "       vellora-scene drawing FILE [NAME] --out FILE.png\n"
                "       vellora-scene system FILE NAME\n"
-               "       vellora-scene stage-demo [--size WxH] --out FILE.png\n");
+               "       vellora-scene stage-demo [--size WxH] --out FILE.png\n"
+               "       vellora-scene card FILE CARD [--time T] --out DIR\n");
   return 2;
 }
 
@@ -185,6 +191,28 @@ int stageDemo(int argc, char** argv) {
   return 0;
 }
 
+int card(int argc, char** argv) {
+  if (argc < 4) return usage();
+  double time = 0;
+  std::string out;
+  for (int i = 4; i < argc; i += 2) {
+    if (i + 1 >= argc) return usage();
+    if (std::strcmp(argv[i], "--time") == 0) {
+      if (!readNumber(argv[i + 1], time) || !(std::fabs(time) <= deduv::kMaxSceneSeconds)) return usage();
+    } else if (std::strcmp(argv[i], "--out") == 0) {
+      out = argv[i + 1];
+    } else {
+      return usage();
+    }
+  }
+  if (out.empty()) return usage();
+  const auto world = deduv::loadWorld(argv[2]);
+  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  if (world->unread) return 1;
+  const int written = vellora_scene_tool::writeCardPictures(*world, argv[3], time, out);
+  return written != 0 || !world->errors.empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,5 +252,6 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "system") == 0) return systemPiece(argv[2], argv[3]);
   if (argc >= 2 && std::strcmp(argv[1], "stage-demo") == 0) return stageDemo(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "card") == 0) return card(argc, argv);
   return usage();
 }

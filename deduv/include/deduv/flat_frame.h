@@ -170,6 +170,7 @@ struct FlatFrame {
   bool idMatte = false;
   double deduvParallax = 0;
   bool draft = false;
+  bool draftLabel = true;  // a draft frame's "DRAFT" label (a stage card's content has none)
   double focusDepth = 0;
   double depthBlur = 0;
   double lightX = 0.5, lightY = 0.6;

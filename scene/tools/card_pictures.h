@@ -1,0 +1,14 @@
+#pragma once
+// One stage card's pictures as PNGs in a folder: its sticker, the card as
+// its layer set bakes it (the sticker placed with its torn or clean edge),
+// its sticker layers and the backing and face of every piece.
+#include <string>
+
+#include "scene/world.h"
+
+namespace vellora_scene_tool {
+
+// time in seconds. 0 when written; 1, with a message on stderr, otherwise.
+int writeCardPictures(const deduv::World& world, const std::string& card, double time, const std::string& folder);
+
+}  // namespace vellora_scene_tool
