@@ -8,6 +8,9 @@
 // and paints its colours into a PNG.
 // vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png:
 // draws a display list (see docs/film.md) with the vector engine.
+// vellora-film check FILM [--kit NAME] [--look key=value ...]: loads a film
+// as the World effect would and prints its errors ("E: "), warnings ("W: ")
+// and a summary of what was read; exit 1 when it has errors.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "draw_command.h"
+#include "film_check.h"
 #include "film/document/json.h"
 #include "film/document/kit.h"
 #include "film/vector/path_data.h"
@@ -30,7 +34,8 @@ int usage() {
                "usage: vellora-film json FILE [--out FILE] [--resources DIR]\n"
                "       vellora-film path DATA --svg FILE [--resources DIR]\n"
                "       vellora-film kit FILE.kit.json [--swatch FILE] [--resources DIR]\n"
-               "       vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n");
+               "       vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n"
+               "       vellora-film check FILM [--kit NAME] [--look key=value ...]\n");
   return 2;
 }
 
@@ -139,5 +144,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "path") == 0) return path(argc, argv);
   if (std::strcmp(argv[1], "kit") == 0) return kit(argc, argv);
   if (std::strcmp(argv[1], "draw") == 0) return sl::drawCommand(argc, argv);
+  if (std::strcmp(argv[1], "check") == 0) return sl::checkCommand(argc, argv);
   return usage();
 }
