@@ -95,8 +95,9 @@ Json summary(const World& f) {
     book.set("depth", number(f.bookDepth));
     j.set("book", book);
   }
-  Json drawings = Json::array();
-  for (const auto& [name, d] : f.drawings) drawings.items.emplace_back(name);
+  // Each drawing with the number of its top-level parts.
+  Json drawings = Json::object();
+  for (const auto& [name, d] : f.drawings) drawings.set(name, Json(int(d.parts.size())));
   j.set("drawings", drawings);
   Json layers = Json::array();
   for (const Layer& l : f.layers) layers.items.push_back(layerSummary(l));
