@@ -152,7 +152,7 @@ std::shared_ptr<const World> loadWorldCached(const std::string& path, const std:
       if (pause) pause();
     }
     OptionsSlot slot(options);
-    world = buildWorld(json, path, kitOverride);
+    world = buildWorld(std::move(json), path, kitOverride);
   } else {
     world = std::make_shared<World>();
     world->path = path;

@@ -389,6 +389,7 @@ void readLayerEntries(FilmRead& read, const Json& layers, const Json* labelItems
   const std::size_t firstLabel = entries.size();
   if (labelItems)
     for (const Json& e : labelItems->items) entries.push_back(&e);
+  read.film.layers.reserve(read.film.layers.size() + entries.size());
   int labels = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) readEntry(read, *entries[i], int(i), i >= firstLabel, labels);
   checkParents(read.film);

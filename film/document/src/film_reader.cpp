@@ -269,13 +269,15 @@ const Json* readLabels(FilmRead& read, const Json& doc) {
   return items;
 }
 
-std::shared_ptr<World> readFilm(const Json& doc, const std::string& path, const std::string& kitOverride) {
+// Reads the film from its own copy of the document (source).
+std::shared_ptr<World> readFilm(Json document, const std::string& path, const std::string& kitOverride) {
   auto world = std::make_shared<World>();
   World& f = *world;
   FilmRead read{f, {}};
   f.path = path;
   f.folder = filmFolder(path);
-  f.source = doc;
+  f.source = std::move(document);
+  const Json& doc = f.source;
   if (!doc.isObject()) {
     read.error("the file must be one JSON object");
     return world;
@@ -321,12 +323,16 @@ std::shared_ptr<World> readFilm(const Json& doc, const std::string& path, const 
 }  // namespace
 
 std::shared_ptr<World> buildWorld(const Json& film, const std::string& path, const std::string& kitOverride) {
+  return buildWorld(Json(film), path, kitOverride);
+}
+
+std::shared_ptr<World> buildWorld(Json&& film, const std::string& path, const std::string& kitOverride) {
   Json expanded;
   std::vector<int> origin;
   std::vector<std::string> problems;
-  if (!readScatter(film, expanded, origin, problems)) return readFilm(film, path, kitOverride);
-  auto world = readFilm(expanded, path, kitOverride);
-  world->source = film;
+  if (!readScatter(film, expanded, origin, problems)) return readFilm(std::move(film), path, kitOverride);
+  auto world = readFilm(std::move(expanded), path, kitOverride);
+  world->source = std::move(film);
   for (Layer& layer : world->layers)
     if (!layer.labelItem && layer.number >= 0 && std::size_t(layer.number) < origin.size())
       layer.number = origin[std::size_t(layer.number)];

@@ -16,5 +16,7 @@ namespace sl {
 // Never null. kitOverride (the effect's kit choice) replaces the film's
 // "kit" when not empty.
 std::shared_ptr<World> buildWorld(const Json& film, const std::string& path, const std::string& kitOverride);
+// The same, keeping film itself as the World's source instead of a copy.
+std::shared_ptr<World> buildWorld(Json&& film, const std::string& path, const std::string& kitOverride);
 
 }  // namespace sl
