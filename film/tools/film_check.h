@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "film/document/film_look.h"
+#include "film/document/film_options.h"
 #include "film/document/world.h"
 
 namespace sl {

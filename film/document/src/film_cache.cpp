@@ -9,7 +9,7 @@
 
 #include "film/document/film_file.h"
 #include "film/document/film_reader.h"
-#include "pending_services.h"
+#include "film/document/film_options.h"
 
 namespace sl {
 
@@ -44,8 +44,8 @@ std::function<void()> gPause;
 // Restores the thread's film options even when the build throws.
 class OptionsSlot {
  public:
-  explicit OptionsSlot(const FilmLook* options) : previous_(currentFilmOptions()) { setCurrentFilmOptions(options); }
-  ~OptionsSlot() { setCurrentFilmOptions(previous_); }
+  explicit OptionsSlot(const FilmLook* options) : previous_(currentFilmOptions) { currentFilmOptions = options; }
+  ~OptionsSlot() { currentFilmOptions = previous_; }
   OptionsSlot(const OptionsSlot&) = delete;
   OptionsSlot& operator=(const OptionsSlot&) = delete;
 

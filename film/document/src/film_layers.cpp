@@ -6,6 +6,7 @@
 
 #include "film/document/components.h"
 #include "film/document/drawing_library.h"
+#include "film/document/kit_lookup.h"
 #include "film/document/layer.h"
 #include "film/document/moods.h"
 #include "film/document/whole_number.h"

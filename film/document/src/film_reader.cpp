@@ -8,6 +8,10 @@
 #include "film/document/captions.h"
 #include "film/document/drawing_look.h"
 #include "film/document/film_file.h"
+#include "film/document/film_look.h"
+#include "film/document/film_options.h"
+#include "film/document/film_small.h"
+#include "film/document/kit_lookup.h"
 #include "film/document/scatter.h"
 #include "film/document/whole_number.h"
 #include "film/document/words.h"
@@ -30,19 +34,6 @@ std::string filmFolder(const std::string& path) {
   FileStamp stamp;
   const std::string main = parent == "/" ? "/world.json" : parent + "/world.json";
   return fileStamp(main, stamp) ? parent : folder;
-}
-
-// The frame in film units (the shorter side is 1080).
-void frameUnits(const World& film, double& width, double& height) {
-  const double w = film.width < 2 ? 1 : film.width;
-  const double h = film.height < 2 ? 1 : film.height;
-  if (film.width < film.height) {
-    width = 1080;
-    height = h * 1080 / w;
-  } else {
-    width = w * 1080 / h;
-    height = 1080;
-  }
 }
 
 std::string filmKind(const Json* value) {
@@ -113,7 +104,8 @@ void readMetaStage(FilmRead& read, const Json& meta) {
   if (!stage) {
     if (f.height >= f.width) {
       f.stageLeft = f.stageTop = 0;
-      frameUnits(f, f.stageRight, f.stageBottom);
+      f.stageRight = frameWidthUnits(f);
+      f.stageBottom = frameHeightUnits(f);
     }
     return;
   }
@@ -297,7 +289,7 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
   }
   if (meta && !jsonHas(*meta, "ground")) f.ground = f.stageBottom;
 
-  const FilmLook* options = currentFilmOptions();
+  const FilmLook* options = currentFilmOptions;
   if (options && options->captions >= 0) f.captionsMode = options->captions;
   buildCaptions(f, f.warnings);
   readKitAndLook(read, doc, meta, kitOverride);

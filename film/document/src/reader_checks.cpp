@@ -4,7 +4,7 @@
 
 #include "film/document/world.h"
 #include "film/document/words.h"
-#include "pending_services.h"
+#include "film/document/film_small.h"
 
 namespace sl {
 

@@ -5,7 +5,7 @@
 
 #include "film/document/film_file.h"
 #include "film/document/words.h"
-#include "pending_services.h"
+#include "film/document/kit_lookup.h"
 
 namespace sl {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "film/document/film_look.h"
+#include "film/document/film_options.h"
 #include "film/document/world.h"
 
 namespace sl {

@@ -1,45 +1,21 @@
 #pragma once
-// The World effect's film options: its look page as the film reader and the
-// film cache see them. Everything from kit to edit's edge shapes the built
-// film (and so keys the film cache); zoom, pan, slip, shot, layer and
-// transparent only change how a built film is shown.
+// A film's look: how washed out, which tint, which deduv and crease and how
+// strongly, how its lines boil and restate. The kit gives defaults and
+// ranges, the film's "meta.look" changes them, the film options
+// (currentFilmOptions) override both.
 #include <string>
+#include <vector>
+
+#include "film/document/json.h"
 
 namespace sl {
 
-struct FilmLook {
-  std::string kit;            // a kit name that replaces the film's; empty: the film's
-  // Below 0: no override. The World effect leaves marks, boil, restate and
-  // fillBoil at -1.
-  double wash = -1;
-  double tintAmount = -1;
-  double texture = -1;
-  double deduvAmount = -1;
-  double marks = -1;
-  double boil = -1;
-  double restate = -1;
-  double fillBoil = -1;
-  // Empty: no override. deduv is a deduv name, crease a crease name or "none".
-  std::string tint;
-  std::string deduv;
-  std::string crease;
-  int captions = -1;          // 1 on, 0 off, -1 the film's choice
-  double captionSize = 1;
-  double captionPosition = 0;
-  double depthOfField = 1;
-  double vignette = -1;       // below 0: the kit's
-  double grain = 0;
-  bool draft = false;
-  double zoom = 1;
-  double panX = 0, panY = 0;
-  double slip = 0;            // seconds the film runs ahead of the clip
-  int shot = 0;
-  int layer = 0;
-  int labels = -1;            // 1 show, 0 hide, -1 the film's choice
-  double labelSize = 1;
-  double labelOpacity = 1;
-  double edge = -1;           // below 0: the film look's
-  bool transparent = false;
-};
+struct World;
+
+// Settles film's look fields from film.kit, look (the "meta.look" value, or
+// null) and the current options; bad values fall back with one warning each
+// in warnings; then recolours the film's copy of the kit (every role, accent,
+// page, book, room and table colours) by the wash change and the tint.
+void readLook(World& film, const Json* look, std::vector<std::string>& warnings);
 
 }  // namespace sl

@@ -142,6 +142,12 @@ struct World {
   // The lettering kind of a layer's text: the kit's title kind for a sign's
   // board or a "title" style when the kit has one, else its body kind.
   int layerFont(const Layer& layer) const;
+  // Whether layer (its position in layers) shows at time by its "appear"
+  // and "leave" actions: hidden until its first appear when it has one;
+  // false for a position out of range.
+  bool layerShownAt(int layer, double time) const;
+  // The labels style is "callout" or "heading".
+  bool calloutLabels() const;
 };
 
 // The caption script: meta.script when it reads non-empty (else a warning,
