@@ -17,6 +17,10 @@
 // with that kit and "meta.look" settles on, and the recoloured kit colours.
 // vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png:
 // draws a display list (see docs/film.md) with the vector engine.
+// vellora-film drawing FILE.json --out FILE.png: reads one drawing as a film
+// would, prints its problems and numbered parts tree, draws every part.
+// vellora-film picture PATH --out FILE.png: traces a picture's die-cut
+// outline and draws it over the picture.
 // vellora-film check FILM [--kit NAME] [--look key=value ...]: loads a film
 // as the World effect would and prints its errors ("E: "), warnings ("W: ")
 // and a summary of what was read; exit 1 when it has errors.
@@ -29,6 +33,7 @@
 
 #include "draw_command.h"
 #include "film_check.h"
+#include "drawing_command.h"
 #include "film/document/json.h"
 #include "film/document/kit.h"
 #include "film/document/kit_lookup.h"
@@ -50,6 +55,8 @@ int usage() {
                "       vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n"
                "       vellora-film texture DEDUV AMOUNT CREASE --out PREFIX [--resources DIR]\n"
                "       vellora-film look --kit NAME --look JSON [--options JSON] [--folder DIR]\n"
+               "       vellora-film drawing FILE.json --out FILE.png\n"
+               "       vellora-film picture PATH --out FILE.png\n"
                "       vellora-film check FILM [--kit NAME] [--look key=value ...]\n");
   return 2;
 }
@@ -206,5 +213,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "check") == 0) return sl::checkCommand(argc, argv);
   if (std::strcmp(argv[1], "texture") == 0) return sl::textureCommand(argc, argv);
   if (std::strcmp(argv[1], "look") == 0) return sl::lookCommand(argc, argv);
+  if (std::strcmp(argv[1], "drawing") == 0) return sl::drawingCommand(argc, argv);
+  if (std::strcmp(argv[1], "picture") == 0) return sl::pictureCommand(argc, argv);
   return usage();
 }

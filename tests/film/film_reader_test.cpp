@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "film/document/film_reader.h"
+#include "film_pictures.h"
 
 namespace {
 
@@ -293,6 +294,41 @@ TEST(FilmReader, SavedVersionsResolveInTheMainFolder) {
   EXPECT_EQ(read(film, root + "/versions/take3.json")->folder, root);
   EXPECT_EQ(read(film, root + "/take3.json")->folder, root);
   std::filesystem::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures and videos are layers' one content: a readable picture says
+// nothing, one that can't be read says why (and so has no content), and a
+// picture beside another content is refused.
+TEST(FilmReader, PictureLayers) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("film-pictures-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  filmtest::writePng((dir / "sun.png").string(), 8, 6, filmtest::opaqueGrey);
+  filmtest::writePng((dir / "moon.png").string(), 6, 6, filmtest::opaqueGrey);
+  const auto film = read(withLayers(R"([
+      {"id": "sun", "image": "sun.png", "at": [0, 0], "fps": 12, "loop": false},
+      {"id": "gone", "image": "gone.png", "at": [0, 0]},
+      {"id": "both", "image": "moon.png", "draw": "cup", "at": [0, 0]},
+      {"id": "two", "image": "moon.png", "video": "clips", "at": [0, 0]},
+      {"id": "flat", "image": "sun.png", "diecut": false, "at": [0, 0]}])"),
+                         (dir / "world.json").string());
+  EXPECT_EQ(film->errors,
+            (Lines{R"(layer 1 "gone": can't read the picture "gone.png" (a PNG or JPG in the film's folder))",
+                   R"(layer 1 "gone": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")",
+                   R"(layer 2 "both": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")",
+                   R"(layer 3 "two": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")"}));
+  const sl::Layer& sun = film->layers[0];
+  EXPECT_EQ(sun.draw, "picture:sun.png");
+  ASSERT_EQ(film->drawings.at(sun.draw).parts.size(), 1u);
+  EXPECT_EQ(film->drawings.at(sun.draw).parts[0].fps, 12);
+  EXPECT_FALSE(film->drawings.at(sun.draw).parts[0].loop);
+  EXPECT_EQ(sun.edge, -1);
+  EXPECT_EQ(film->layers[4].draw, "picture:sun.png#rect");
+  EXPECT_EQ(film->layers[4].edge, 0);  // a picture that is not die-cut gets a plain edge
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include "film/document/kit_lookup.h"
 #include "film/document/layer.h"
 #include "film/document/moods.h"
+#include "film/document/picture_source.h"
 #include "film/document/whole_number.h"
 #include "film_reader_steps.h"
-#include "pending_services.h"
 
 namespace sl {
 
@@ -76,10 +76,16 @@ void readContent(Entry& in) {
     std::string message;
     const std::string name =
         readPictureSource(f, l.image.empty() ? l.video : l.image, l.image.empty(), !l.diecut, message);
-    if (name.empty())
+    if (name.empty()) {
       in.error(message);
-    else
+    } else {
       l.draw = name;
+      // The picture plays at the layer's rate; the last layer to show it sets it.
+      for (DPart& part : f.drawings[name].parts) {
+        part.fps = l.fps > 0 ? l.fps : 24;
+        part.loop = l.loop;
+      }
+    }
   }
   const int count = int(!l.draw.empty()) + int(jsonHas(e, "text")) + int(!l.component.empty());
   const bool picture = !l.image.empty() || !l.video.empty();

@@ -7,6 +7,7 @@
 
 #include "film/document/captions.h"
 #include "film/document/drawing_look.h"
+#include "film/document/drawing_read.h"
 #include "film/document/film_file.h"
 #include "film/document/film_look.h"
 #include "film/document/film_options.h"
@@ -16,7 +17,6 @@
 #include "film/document/whole_number.h"
 #include "film/document/words.h"
 #include "film_reader_steps.h"
-#include "pending_services.h"
 
 namespace sl {
 
