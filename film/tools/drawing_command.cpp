@@ -69,7 +69,8 @@ void printTree(const std::vector<DPart>& parts, int depth) {
 // A light colour per part number, so neighbours differ.
 RGBA partColour(int index) {
   static const RGBA kColours[] = {{0.96f, 0.78f, 0.55f, 1}, {0.62f, 0.80f, 0.90f, 1}, {0.75f, 0.88f, 0.62f, 1},
-                                  {0.95f, 0.66f, 0.66f, 1}, {0.80f, 0.72f, 0.92f, 1}, {0.98f, 0.90f, 0.55f, 1}};
+                                  {0.95f, 0.66f, 0.66f, 1}, {0.80f, 0.72f, 0.92f, 1}, {0.98f, 0.90f, 0.55f, 1},
+                                  {0.70f, 0.86f, 0.84f, 1}, {0.88f, 0.80f, 0.70f, 1}};
   return kColours[std::size_t(std::max(index, 0)) % (sizeof kColours / sizeof kColours[0])];
 }
 

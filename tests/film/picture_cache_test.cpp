@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "film/document/picture_cache.h"
@@ -118,6 +120,30 @@ TEST(PictureCache, StaysWithinItsBudget) {
   EXPECT_EQ(kept->width, 64);
   sl::setPictureCacheBudget(0);
   EXPECT_EQ(sl::pictureCacheBytes(), 0u);
+  sl::setPictureCacheBudget(before);
+}
+
+TEST(PictureCache, ThreadsLoadTogetherWithinTheBudget) {
+  ScratchFolder dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 8; ++i) {
+    files.push_back(dir / std::string("t").append(std::to_string(i)).append(".png"));
+    writePng(files.back(), 32 + i, 32, filmtest::opaqueGrey);
+  }
+  const std::size_t before = sl::setPictureCacheBudget(4 * 40 * 32 * 4);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 200; ++k) {
+        const int i = (t + k) % 8;
+        const auto p = sl::loadImageCached(files[i], 2048);
+        if (!p || p->width != 32 + i || p->pixels.size() != std::size_t(p->width) * 32 * 4) ++wrong;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_LE(sl::pictureCacheBytes(), std::size_t(4 * 40 * 32 * 4));
   sl::setPictureCacheBudget(before);
 }
 

@@ -218,7 +218,9 @@ std::shared_ptr<const Path> pictureOutline(const ImageRGBA& picture, bool noDiec
 
 std::string readPictureSource(World& world, const std::string& source, bool isVideo, bool noDiecut,
                               std::string& errorText) {
-  const std::string path = !source.empty() && source[0] == '/' ? source : world.folder + "/" + source;
+  // A film without a folder (made in code) reads relative sources as they stand, not from "/".
+  const bool absolute = !source.empty() && source[0] == '/';
+  const std::string path = absolute || world.folder.empty() ? source : world.folder + "/" + source;
   const std::string name = std::string(isVideo ? "video:" : "picture:").append(source).append(noDiecut ? "#rect" : "");
   if (world.drawings.count(name)) return name;
   std::shared_ptr<const ImageRGBA> picture;
