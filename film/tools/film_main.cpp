@@ -21,6 +21,9 @@
 // would, prints its problems and numbered parts tree, draws every part.
 // vellora-film picture PATH --out FILE.png: traces a picture's die-cut
 // outline and draws it over the picture.
+// vellora-film check FILM [--kit NAME] [--look key=value ...]: loads a film
+// as the World effect would and prints its errors ("E: "), warnings ("W: ")
+// and a summary of what was read; exit 1 when it has errors.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "draw_command.h"
+#include "film_check.h"
 #include "drawing_command.h"
 #include "film/document/json.h"
 #include "film/document/kit.h"
@@ -52,7 +56,8 @@ int usage() {
                "       vellora-film texture DEDUV AMOUNT CREASE --out PREFIX [--resources DIR]\n"
                "       vellora-film look --kit NAME --look JSON [--options JSON] [--folder DIR]\n"
                "       vellora-film drawing FILE.json --out FILE.png\n"
-               "       vellora-film picture PATH --out FILE.png\n");
+               "       vellora-film picture PATH --out FILE.png\n"
+               "       vellora-film check FILM [--kit NAME] [--look key=value ...]\n");
   return 2;
 }
 
@@ -205,6 +210,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "path") == 0) return path(argc, argv);
   if (std::strcmp(argv[1], "kit") == 0) return kit(argc, argv);
   if (std::strcmp(argv[1], "draw") == 0) return sl::drawCommand(argc, argv);
+  if (std::strcmp(argv[1], "check") == 0) return sl::checkCommand(argc, argv);
   if (std::strcmp(argv[1], "texture") == 0) return sl::textureCommand(argc, argv);
   if (std::strcmp(argv[1], "look") == 0) return sl::lookCommand(argc, argv);
   if (std::strcmp(argv[1], "drawing") == 0) return sl::drawingCommand(argc, argv);

@@ -79,6 +79,39 @@ TEST(FilmTool, PathAsSvg) {
   std::filesystem::remove_all(dir);
 }
 
+// vellora-film check: the report of a fixture as its .expected file holds
+// it, the panel's options and kit, and the refusals.
+TEST(FilmTool, CheckReportsAFilm) {
+  const auto dir = tooltest::freshFolder("vellora-film-check");
+  const std::filesystem::path films = VELLORA_FILMS_DIR;
+  std::filesystem::copy_file(films / "parents.json", dir / "parents.json");
+  const auto run = runTool(VELLORA_FILM_TOOL, {"check", "parents.json"}, dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out + "exit 1\n", tooltest::readAll(films / "parents.expected"));
+
+  std::filesystem::copy_file(films / "tall.json", dir / "tall.json");
+  const auto clean = runTool(VELLORA_FILM_TOOL, {"check", "tall.json"}, dir);
+  EXPECT_EQ(clean.status, 0) << clean.out;
+  EXPECT_NE(clean.out.find("\"captions\": 2,"), std::string::npos) << clean.out;
+  const auto off = runTool(VELLORA_FILM_TOOL, {"check", "tall.json", "--look", "captions=0", "--look", "zoom=3"}, dir);
+  EXPECT_NE(off.out.find("\"captions\": 0,"), std::string::npos) << off.out;
+  const auto kit = runTool(VELLORA_FILM_TOOL, {"check", "tall.json", "--kit", "no-such-kit"}, dir);
+  EXPECT_EQ(kit.status, 1);
+  EXPECT_EQ(kit.out.rfind("E: kit: ", 0), 0u) << kit.out;
+  EXPECT_NE(kit.out.find("\"kit\": \"no-such-kit\""), std::string::npos);
+
+  const auto missing = runTool(VELLORA_FILM_TOOL, {"check", "gone.json"}, dir);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out.rfind("E: there's no world file at gone.json\n", 0), 0u) << missing.out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check"}, {"check", "tall.json", "--look", "sparkle=1"},
+        {"check", "tall.json", "--look", "grain=lots"}, {"check", "tall.json", "--look"}, {"check", "tall.json", "extra"}}) {
+    EXPECT_EQ(runTool(VELLORA_FILM_TOOL, args, dir).status, 2) << args.back();
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(FilmTool, KitFixtures) {
   const auto dir = tooltest::freshFolder("vellora-film-kit");
   int seen = 0;

@@ -28,7 +28,7 @@ struct FilmLook {
   bool draft = false;
   double zoom = 1;
   double panX = 0, panY = 0;
-  double timeSlip = 0;
+  double slip = 0;             // the time slip, seconds
   int shot = 0;
   int layer = 0;
   int labels = -1;             // as captions
