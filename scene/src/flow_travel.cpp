@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/drawing_state.h"
+
 namespace deduv {
-namespace {
-
-double smoothProgress(double t, double at, double seconds) {
-  const double x = std::clamp((t - at) / std::max(seconds, 1e-6), 0.0, 1.0);
-  return x * x * (3 - 2 * x);
-}
-
-}  // namespace
 
 double flowTravelAt(const DrawingPart& part, double t, double& direction) {
   const double start = std::max(part.openAt, 0.0);
@@ -38,7 +32,7 @@ double flowTravelAt(const DrawingPart& part, double t, double& direction) {
     const double h = start + 0.5 * (a + b);
     double speed = part.reverseAt >= 0 && part.reverseAt < h ? -v : v;
     for (const PartChange& c : part.changes)
-      if (c.kind == 3) speed += (c.value - speed) * smoothProgress(h, c.at, c.seconds);
+      if (c.kind == 3) speed += (c.value - speed) * changeProgress(h, c.at, c.seconds);
     travel += (b - a) * speed;
     if (std::fabs(speed) > 1e-6) direction = speed < 0 ? -1 : 1;
   }
