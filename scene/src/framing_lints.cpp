@@ -24,6 +24,7 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 constexpr double kWide = 16.0 / 9.0;
 constexpr double kHalfHeight = 0.28125;  // of a 16:9 view at zoom 1
 constexpr int kColumns = 32, kRows = 18;
+constexpr int kEnoughCells = 58;  // the fewest cells that make 10 % of 576
 
 // The work all scans may still do, and the earliest sample time a scan
 // stopped at for want of it (or at its sample cap).
@@ -55,7 +56,7 @@ ViewTable viewTable(const World& w, ScanLimit& limit) {
   ViewTable v;
   v.wanted = int64_t(std::floor((w.duration + 0.000000001) / kFramingStep)) + 1;
   const int64_t n = std::min(v.wanted, kMaxFramingSamples);  // a scan that wants more says so
-  const uint64_t cost = 2 * (w.stops.size() + 1);
+  const uint64_t cost = 2 * (w.stops.size() / 8 + 1);  // a stop is passed over quickly
   v.at.reserve(std::size_t(n));
   v.later.reserve(std::size_t(n));
   for (int64_t k = 0; k < n && limit.spend(cost, sampleTime(k)); ++k) {
@@ -95,16 +96,47 @@ std::string formatted(std::size_t limit, const char* format, Args... args) {
   return letterCut(std::string(buf.data()), limit - 1);
 }
 
+// Each stroke's box (drawing units, NaN for a stroke without a number
+// point), so that a stroke wholly outside a view is passed over at once.
+using StrokeBoxes = std::vector<std::vector<std::array<double, 4>>>;
+
+StrokeBoxes strokeBoxes(const World& w) {
+  StrokeBoxes boxes(w.drawings.size());
+  for (std::size_t i = 0; i < w.drawings.size(); ++i)
+    for (const DrawingLine& line : w.drawings[i].strokes) {
+      std::array<double, 4> b{kNever, kNever, -kNever, -kNever};
+      for (const DrawingPoint& p : line) {
+        if (std::isnan(p[0])) continue;
+        b = {std::min(b[0], p[0]), std::min(b[1], p[1]), std::max(b[2], p[0]), std::max(b[3], p[1])};
+      }
+      boxes[i].push_back(b);
+    }
+  return boxes;
+}
+
 // The coverage grid at the view v; false when the work ran out first.
-bool coverageAt(const World& w, double t, const CameraView& v, uint64_t& work, double& share) {
+// With `enough` set, it stops counting once that many cells are marked
+// (the share is then at least enough / 576).
+bool coverageAt(const World& w, double t, const CameraView& v, const StrokeBoxes* boxes, int enough,
+                uint64_t& work, double& share) {
   std::array<uint8_t, kColumns * kRows> cells{};
+  int marked = 0;
   const double z = v.zoom;
   const double x0 = v.x - 0.5 / z, y0 = v.y - kHalfHeight / z;
+  const double x1 = x0 + 1 / z, y1 = y0 + 2 * kHalfHeight / z;
   const double cellW = (1 / z) / kColumns, cellH = (2 * kHalfHeight / z) / kRows;
   auto spend = [&work](uint64_t units) {
     if (units > work) return false;
     work -= units;
     return true;
+  };
+  auto done = [&] {
+    share = double(marked) / double(cells.size());
+    return true;
+  };
+  auto markCell = [&](std::size_t c) {
+    marked += cells[c] == 0;
+    cells[c] = 1;
   };
 
   for (const Piece& p : w.pieces) {
@@ -121,27 +153,29 @@ bool coverageAt(const World& w, double t, const CameraView& v, uint64_t& work, d
     for (int i = r0; i <= r1; ++i) {
       const double centreY = y0 + (i + 0.5) * cellH;
       if (!(std::fabs(centreY - cy) <= hh)) continue;
-      if (!spend(uint64_t(std::max(c1 - c0 + 1, 0)))) return false;
+      if (!spend(uint64_t(std::max(c1 - c0 + 1, 0)) / 4 + 1)) return false;
       for (int k = c0; k <= c1; ++k)
-        if (std::fabs(x0 + (k + 0.5) * cellW - cx) <= hw) cells[std::size_t(i * kColumns + k)] = 1;
+        if (std::fabs(x0 + (k + 0.5) * cellW - cx) <= hw) markCell(std::size_t(i * kColumns + k));
     }
+    if (enough > 0 && marked >= enough) return done();
   }
 
   auto mark = [&](double x, double y) {
     const double col = std::floor((x - x0) / (1 / z) * kColumns);
     const double row = std::floor((y - y0) / (2 * kHalfHeight / z) * kRows);
-    if (col >= 0 && col < kColumns && row >= 0 && row < kRows) cells[std::size_t(int(row) * kColumns + int(col))] = 1;
+    if (col >= 0 && col < kColumns && row >= 0 && row < kRows) markCell(std::size_t(int(row) * kColumns + int(col)));
   };
   const double halfCell = std::max(0.5 * cellW, 0.0001);
   std::vector<std::array<double, 3>> partState;  // dx, dy, opacity
-  for (const Drawing& d : w.drawings) {
-    if (!spend(1 + d.drawPlan.size() + d.parts.size())) return false;
+  for (std::size_t di = 0; di < w.drawings.size(); ++di) {
+    const Drawing& d = w.drawings[di];
+    if (!spend(1 + d.drawPlan.size() / 4 + d.strokes.size() / 8)) return false;
     if (d.onCard || (d.disappear >= 0 && t >= d.disappear)) continue;
     const double drawn = d.drawnLengthAt(t, d.totalLength);
     if (!(drawn > 0)) continue;
     partState.assign(d.parts.size(), {0, 0, 1});
     for (std::size_t p = 0; p < d.parts.size(); ++p) {
-      if (!spend(1 + d.parts[p].changes.size())) return false;
+      if (!spend(1 + d.parts[p].changes.size() / 4)) return false;
       d.partStateAt(int32_t(p), t, partState[p][0], partState[p][1], partState[p][2]);
     }
     for (std::size_t s = 0; s < d.strokes.size(); ++s) {
@@ -156,9 +190,13 @@ bool coverageAt(const World& w, double t, const CameraView& v, uint64_t& work, d
           my = partState[std::size_t(part)][1];
         }
       }
+      const double ox = d.x + mx, oy = d.y + my;
+      if (boxes && di < boxes->size() && s < (*boxes)[di].size()) {
+        const std::array<double, 4>& b = (*boxes)[di][s];
+        if (!(ox + b[2] >= x0 && ox + b[0] <= x1 && oy + b[3] >= y0 && oy + b[1] <= y1)) continue;  // marks nothing
+      }
       const DrawingLine& line = d.strokes[s];
       if (!spend(line.size())) return false;
-      const double ox = d.x + mx, oy = d.y + my;
       for (std::size_t j = 0; j < line.size(); ++j) {
         if (std::isnan(line[j][0])) continue;  // a pen lift
         const double ax = ox + line[j][0], ay = oy + line[j][1];
@@ -168,7 +206,7 @@ bool coverageAt(const World& w, double t, const CameraView& v, uint64_t& work, d
         const double n = std::min(std::floor(std::hypot(bx - ax, by - ay) / halfCell), 400.0);
         if (!(n >= 2)) continue;
         // Only the samples that can land in the view: the segment clipped
-        // to the view's box (a little wider), in steps of 1/n.
+        // to the view's box (a cell wider), in steps of 1/n.
         double lo = 0, hi = 1;
         auto clip = [&](double a, double b, double min, double max) {
           const double dd = b - a;
@@ -181,8 +219,8 @@ bool coverageAt(const World& w, double t, const CameraView& v, uint64_t& work, d
           lo = std::max(lo, ta);
           hi = std::min(hi, tb);
         };
-        clip(ax, bx, x0 - cellW, x0 + 1 / z + cellW);
-        clip(ay, by, y0 - cellH, y0 + 2 * kHalfHeight / z + cellH);
+        clip(ax, bx, x0 - cellW, x1 + cellW);
+        clip(ay, by, y0 - cellH, y1 + cellH);
         if (!(lo <= hi)) continue;
         const int64_t first = std::max<int64_t>(1, int64_t(std::floor(lo * n)));
         const int64_t last = std::min<int64_t>(int64_t(n) - 1, int64_t(std::ceil(hi * n)));
@@ -193,12 +231,10 @@ bool coverageAt(const World& w, double t, const CameraView& v, uint64_t& work, d
           mark(ax + (bx - ax) * f, ay + (by - ay) * f);
         }
       }
+      if (enough > 0 && marked >= enough) return done();
     }
   }
-  int marked = 0;
-  for (uint8_t c : cells) marked += c;
-  share = double(marked) / double(cells.size());
-  return true;
+  return done();
 }
 
 // The pen length at which a label starts to show.
@@ -214,7 +250,7 @@ void scanLabels(World& w, const ViewTable& views, ScanLimit& limit) {
     if (d.onCard || d.labels.empty()) continue;
     // The drawn length at each sample, shared by the drawing's labels.
     drawn.clear();
-    for (int64_t k = 0; k < n && limit.spend(1 + d.drawPlan.size(), sampleTime(k)); ++k)
+    for (int64_t k = 0; k < n && limit.spend(1 + d.drawPlan.size() / 4, sampleTime(k)); ++k)
       drawn.push_back(d.drawnLengthAt(sampleTime(k), d.totalLength));
     for (const DrawingLabel& label : d.labels) {
       FramingRun run;
@@ -223,7 +259,7 @@ void scanLabels(World& w, const ViewTable& views, ScanLimit& limit) {
       run.drawing = d.name;
       const double from = labelStart(d, label) + 0.000000001;
       const uint64_t cost = 1 + (label.part >= 0 && std::size_t(label.part) < d.parts.size()
-                                     ? d.parts[std::size_t(label.part)].changes.size()
+                                     ? d.parts[std::size_t(label.part)].changes.size() / 4
                                      : 0);
       int64_t k = 0;
       for (; k < int64_t(drawn.size()) && limit.spend(cost, sampleTime(k)); ++k) {
@@ -251,6 +287,11 @@ void scanLabels(World& w, const ViewTable& views, ScanLimit& limit) {
 }
 
 void scanEmptyFrames(World& w, const ViewTable& views, ScanLimit& limit) {
+  uint64_t points = 0;
+  for (const Drawing& d : w.drawings)
+    for (const DrawingLine& line : d.strokes) points += line.size();
+  if (!limit.spend(points / 4 + 1, 0)) return;
+  const StrokeBoxes boxes = strokeBoxes(w);
   FramingRun run;
   run.world = &w;
   int64_t k = 2;  // from 0.25 s
@@ -258,7 +299,8 @@ void scanEmptyFrames(World& w, const ViewTable& views, ScanLimit& limit) {
     const double t = sampleTime(k);
     uint64_t work = limit.left;
     double share = 1;
-    const bool done = coverageAt(w, t, views.at[std::size_t(k)], work, share);
+    // Past 10 % a frame is not nearly empty: counting can stop there.
+    const bool done = coverageAt(w, t, views.at[std::size_t(k)], &boxes, kEnoughCells, work, share);
     limit.left = work;
     if (!done) break;
     if (share < 0.1) {
@@ -282,7 +324,7 @@ void scanWorkingModels(World& w, const ViewTable& views, ScanLimit& limit) {
     double minX = kNever, minY = kNever, maxX = -kNever, maxY = -kNever;
     uint64_t points = 0;
     for (const DrawingLine& line : d.strokes) points += line.size();
-    if (!limit.spend(points, 0)) return;
+    if (!limit.spend(points / 4 + 1, 0)) return;
     for (const DrawingLine& line : d.strokes)
       for (const DrawingPoint& p : line) {
         if (std::isnan(p[0]) || std::isnan(p[1])) continue;
@@ -294,7 +336,7 @@ void scanWorkingModels(World& w, const ViewTable& views, ScanLimit& limit) {
     const double full = std::min(d.drawnLengthAt(w.duration, d.totalLength), d.totalLength);
     bool seen = false;
     int64_t k = 0;
-    for (; k < int64_t(views.at.size()) && limit.spend(1 + d.drawPlan.size(), sampleTime(k)); ++k) {
+    for (; k < int64_t(views.at.size()) && limit.spend(1 + d.drawPlan.size() / 4, sampleTime(k)); ++k) {
       const double t = sampleTime(k);
       if (!(d.drawnLengthAt(t, d.totalLength) >= 0.98 * full)) continue;
       const CameraView& v = views.at[std::size_t(k)];
@@ -351,7 +393,7 @@ void lintEmptyFrame(FramingRun& run, double t) {
 double coverageGrid(const World& world, double t) {
   uint64_t work = std::numeric_limits<uint64_t>::max();
   double share = 0;
-  coverageAt(world, t, cameraViewAt16x9(world, t), work, share);
+  coverageAt(world, t, cameraViewAt16x9(world, t), nullptr, 0, work, share);
   return share;
 }
 

@@ -17,8 +17,9 @@ namespace deduv {
 
 inline constexpr double kFramingStep = 0.125;
 inline constexpr int64_t kMaxFramingSamples = 14400;  // half an hour of video
-// Work units (about one point or one camera stop looked at) of all scans.
-inline constexpr uint64_t kFramingWork = 60000000;
+// Work units of all scans together: a unit is about one label sample or
+// one stroke point looked at (some 10 to 20 ns).
+inline constexpr uint64_t kFramingWork = 12000000;
 
 // A run of bad frames being followed, and the World it warns.
 struct FramingRun {
