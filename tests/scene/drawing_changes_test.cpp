@@ -200,6 +200,23 @@ TEST(PartChanges, SpeedReachesOnlyAFlowsMarks) {
   EXPECT_NE(std::find(moments.begin(), moments.end(), "water speed"), moments.end());
 }
 
+TEST(PartChanges, ALabelsWordChangesAreToldOnce) {
+  const auto w = scene(R"([{"labels": [{"text": "SLOW", "changes": [{"at": "nosuch", "text": "FAST"},
+                                                                   {"at": "summer", "text": "X", "color": "#ff0000"}]}]}])",
+                       kWords);
+  ASSERT_EQ(w->drawings.size(), 1u) << problems(*w);
+  EXPECT_EQ(problems(*w),
+            "error: pieces[0].labels[0].changes[0].at: the word \"nosuch\" isn't in the voiceover\n"
+            "error: pieces[0].labels[0].changes[0]: needs \"at\" (the word it changes on)\n");
+  const Drawing& d = w->drawings[0];
+  // 0 base, 1 SLOW, 2 X: SLOW fades out for X and takes the new ink.
+  ASSERT_EQ(d.parts.size(), 3u);
+  EXPECT_EQ(changesText(d.parts[1]),
+            "{at 4, 0.2 s, kind 1, colour 0 0 0, value 0, scale 1 1, pivot 0 0} "
+            "{at 4, 0.5 s, kind 0, colour 1 0 0, value 1, scale 1 1, pivot 0 0}");
+  EXPECT_EQ(momentsText(d), "4.00 label SLOW colour @ labels 0 changes 1 at\n");
+}
+
 TEST(PartChanges, HelpersAndTheBasePart) {
   std::vector<DrawingPart> parts(3);
   PartChange c;
