@@ -41,6 +41,16 @@ std::vector<std::string> plus(std::vector<std::string> path, std::initializer_li
   return path;
 }
 
+// Messages from `from` on that were given before already.
+void dropRepeats(std::vector<std::string>& messages, std::size_t from) {
+  std::size_t kept = from;
+  for (std::size_t i = from; i < messages.size(); ++i) {
+    const auto earlier = messages.begin() + std::ptrdiff_t(from);
+    if (std::find(messages.begin(), earlier, messages[i]) == earlier) messages[kept++] = std::move(messages[i]);
+  }
+  messages.resize(kept);
+}
+
 // A size or level factor: below 0 is 0, and above the coordinate bound it
 // is held there, so that a grown part's points stay finite.
 double scaleFactor(double v) { return std::clamp(v, 0.0, kMaxDrawingCoordinate); }
@@ -64,7 +74,15 @@ void readChangeList(World& w, Drawing& d, const JsonValue& list, const std::vect
     }
     warnUnknownKeys(w, item, Q, {"at", "seconds", "color", "size", "level", "dim", "show", "speed", "leave", "text"});
     double t = -1;
-    if (!readTimeOrWord(w, item, "at", t, Q) || !(t >= 0)) {
+    const std::size_t errors = w.errors.size(), warnings = w.warnings.size();
+    const bool read = readTimeOrWord(w, item, "at", t, Q);
+    // A label's word change has had its "at" read (and its problems told)
+    // by the label already.
+    if (item.find("text")) {
+      dropRepeats(w.errors, errors);
+      dropRepeats(w.warnings, warnings);
+    }
+    if (!read || !(t >= 0)) {
       addError(w, Q, "needs \"at\" (the word it changes on)");
       continue;
     }

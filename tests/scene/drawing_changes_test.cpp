@@ -15,8 +15,23 @@
 namespace {
 
 using namespace deduv;
-using drawingtest::problems;
 using drawingtest::scene;
+
+// The reader's messages without the camera's framing warnings (these small
+// drawings leave the frame nearly empty).
+std::string problems(const World& w) {
+  std::string out;
+  for (const std::string& line : {drawingtest::problems(w)}) {
+    std::size_t from = 0;
+    while (from < line.size()) {
+      const std::size_t end = line.find('\n', from);
+      const std::string one = line.substr(from, end - from + 1);
+      if (one.rfind("warning: camera: ", 0) != 0) out += one;
+      from = end + 1;
+    }
+  }
+  return out;
+}
 
 const char* kWords = R"("words": [{"word": "summer", "start": 4, "end": 4.5}, {"word": "winter", "start": 7, "end": 7.5}])";
 
@@ -183,6 +198,23 @@ TEST(PartChanges, SpeedReachesOnlyAFlowsMarks) {
   for (const DrawingMoment& m : d.moments) moments.push_back(m.description);
   EXPECT_NE(std::find(moments.begin(), moments.end(), "water stops"), moments.end());
   EXPECT_NE(std::find(moments.begin(), moments.end(), "water speed"), moments.end());
+}
+
+TEST(PartChanges, ALabelsWordChangesAreToldOnce) {
+  const auto w = scene(R"([{"labels": [{"text": "SLOW", "changes": [{"at": "nosuch", "text": "FAST"},
+                                                                   {"at": "summer", "text": "X", "color": "#ff0000"}]}]}])",
+                       kWords);
+  ASSERT_EQ(w->drawings.size(), 1u) << problems(*w);
+  EXPECT_EQ(problems(*w),
+            "error: pieces[0].labels[0].changes[0].at: the word \"nosuch\" isn't in the voiceover\n"
+            "error: pieces[0].labels[0].changes[0]: needs \"at\" (the word it changes on)\n");
+  const Drawing& d = w->drawings[0];
+  // 0 base, 1 SLOW, 2 X: SLOW fades out for X and takes the new ink.
+  ASSERT_EQ(d.parts.size(), 3u);
+  EXPECT_EQ(changesText(d.parts[1]),
+            "{at 4, 0.2 s, kind 1, colour 0 0 0, value 0, scale 1 1, pivot 0 0} "
+            "{at 4, 0.5 s, kind 0, colour 1 0 0, value 1, scale 1 1, pivot 0 0}");
+  EXPECT_EQ(momentsText(d), "4.00 label SLOW colour @ labels 0 changes 1 at\n");
 }
 
 TEST(PartChanges, HelpersAndTheBasePart) {
