@@ -430,6 +430,26 @@ TEST(DrawingState, StopAtBringsAFlowToRestWithoutAJump) {
   EXPECT_EQ(drawingtest::pointsText(marksAt(d, 3)[0]), drawingtest::pointsText(marksAt(d, 30)[0]));
 }
 
+TEST(DrawingState, ASpeedChangeKeepsTheFlowRunningAfterAnHour) {
+  // Sped up to 0.3 at 2 s: from 2.6 s on the marks run at 0.3 for good,
+  // however long the video.
+  DrawingPart flow;
+  flow.markSpeed = 0.1;
+  flow.reverseAt = 1;
+  flow.changes = {change(3, 2, 0.6, 0.3)};
+  double direction = 0;
+  const double at10 = deduv::flowTravelAt(flow, 10, direction);
+  EXPECT_EQ(direction, 1);
+  for (const double t : {20.0, 100.0, 3000.0, 5000.0, 100000.0}) {
+    SCOPED_TRACE(t);
+    EXPECT_NEAR(deduv::flowTravelAt(flow, t, direction), at10 + 0.3 * (t - 10), 1e-6 * t);
+    EXPECT_EQ(direction, 1);
+  }
+  // Before the change settles, the sum in steps as ever: backwards from 1 s.
+  EXPECT_NEAR(deduv::flowTravelAt(flow, 1.5, direction), 0.1 - 0.05, 1e-9);
+  EXPECT_EQ(direction, -1);
+}
+
 TEST(DrawingState, MarkStyles) {
   struct Case {
     int kind;
