@@ -296,10 +296,23 @@ for shot in 30:walk 84:wave; do
 done
 
 # A journey: a face hops from home to the market while the camera travels
-# (before, halfway, landed), then a bulb hops and walks to the park.
+# (before, halfway, landed), then a bulb hops and walks to the park; the
+# route's dashes and footsteps pop in as the camera goes.
 for shot in 48:leaving 72:halfway 96:landed 160:walking; do
   render "out/world-journey-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 \
     --time "${shot%%:*}" --param scenefile="$PWD/examples/journey/world.json"
+done
+
+# A whiteboard explainer: the hand draws the title block stroke by stroke
+# with a glowing pen while the heat pump draws itself part by part; frames
+# 52-58 follow the pen through "HEAT P"; later the compressor dims when the
+# flow stops.
+"$host" render "$world_bundle" com.tolvane.vellora.world --size 640x360 --frames 52-58 \
+  --param scenefile="$PWD/examples/whiteboard/world.json" --out "out/wb-#.png"
+written+=(out/wb-52.png out/wb-53.png out/wb-54.png out/wb-55.png out/wb-56.png out/wb-57.png out/wb-58.png)
+for shot in 62:hand 278:dimmed; do
+  render "out/world-whiteboard-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 \
+    --time "${shot%%:*}" --param scenefile="$PWD/examples/whiteboard/world.json"
 done
 
 # Vellora Scene: three of the demo's pictures and a line of text under a

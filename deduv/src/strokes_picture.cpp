@@ -285,10 +285,18 @@ PicturePtr drawStrokesPicture(const StrokesInput& in, bool thinFix, StrokesExten
             const size_t at = size_t(r - rLo) * size_t(W) + size_t(c);
             const bool take =
                 nearestEdge ? (lineDist[at] - 0.5 * lineWid[at]) > (d - 0.5 * w) : lineDist[at] > d;
-            if (!take) continue;
             const double s = seg.s0 + t * L;
+            const float here = float(seg.G + s);
+            // Ink both strokes lay shows from the earlier of the two, so a
+            // later stroke crossing or ending on a line never takes back ink
+            // the pen has already laid there.
+            const bool inkedTwice = lineDist[at] < 0.5f * lineWid[at] && d < 0.5 * w;
+            if (!take) {
+              if (inkedTwice && here < linePos[at]) linePos[at] = here;
+              continue;
+            }
             lineDist[at] = float(d);
-            linePos[at] = float(seg.G + s);
+            linePos[at] = inkedTwice ? std::min(linePos[at], here) : here;
             lineWid[at] = float(w * (1.0 + 0.12 * strokeNoise(s / (6.0 * w), seg.stroke, in.seed)));
             lineTaper[at] = std::min(seg.len - s, s) / std::max(w, 1e-9) < 1.2 ? 1.f : 0.88f;
           }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "scene/fields.h"
+#include "scene/framing_lints.h"
 #include "scene/paths.h"
 
 namespace deduv {
@@ -141,7 +142,7 @@ void flattenStrayDepth(World& w) {
 
 void settlePathsAndTravel(World& w, const CameraReading& camera, const PieceReading& pieces) {
   spreadPathStops(w);
-  // (The framing lint for cut texts comes here.)
+  lintCutTexts(w);
   for (std::size_t i = 0; i < w.paths.size() && i < pieces.pathItems.size(); ++i) {
     const PieceItem& item = pieces.pathItems[i];
     lintPathTiming(w, *item.object, item.path, w.paths[i]);

@@ -46,6 +46,8 @@ std::string itemJson(const FlatItem& it) {
   if (it.edgeScale != 1) s += ", \"border\": " + num(it.edgeScale);
   if (it.shapeOnly)
     s += ", \"inked\": " + list({it.deduvColor[0], it.deduvColor[1], it.deduvColor[2]});
+  if (it.writeOn) s += ", \"drawOn\": " + list({it.revealAt, it.revealSoftness});
+  if (it.penRadius > 0) s += ", \"pen\": " + list({it.penX, it.penY, it.penRadius});
   if (it.depth != 0) s += ", \"depth\": " + num(it.depth);
   if (it.linkId > 0) s += ", \"holder\": " + std::to_string(it.linkId);
   if (it.parentId > 0) {
@@ -54,6 +56,7 @@ std::string itemJson(const FlatItem& it) {
     s += ", \"tape\": " + num(it.attachAlpha);
   }
   if (it.wiggle == 0 && it.wander == 0) s += ", \"steady\": true";
+  if (it.bare) s += ", \"bare\": true";
   return s + "}";
 }
 

@@ -8,6 +8,7 @@
 #include "scene/camera.h"
 #include "scene/depth_scene.h"
 #include "scene/fields.h"
+#include "scene/framing_lints.h"
 #include "scene/json.h"
 #include "scene/looks.h"
 #include "scene/pieces.h"
@@ -405,7 +406,6 @@ void readLookSections(World& w, const JsonValue& root) {
 }
 
 // The end steps, in a fixed order: each may lean on the ones before it.
-// The framing lints join them once they are written.
 void runEndSteps(World& w, const JsonValue& root, const CameraReading& camera, const PieceReading& pieces) {
   // 1. Turn targets.
   resolveTurnTargets(w, root.find("stage") || root.find("stages"));
@@ -419,8 +419,11 @@ void runEndSteps(World& w, const JsonValue& root, const CameraReading& camera, c
   flattenStrayDepth(w);
   // 10. The chapter list.
   buildChapterList(w, camera);
-  // 11-16. Routes, travel and the overviews that take travel in.
+  // 11-16. Routes, the cut-text lint, travel and the overviews that take
+  // travel in.
   settlePathsAndTravel(w, camera, pieces);
+  // 17. The framing lints that look through the camera over time.
+  lintFraming(w);
 }
 
 }  // namespace

@@ -162,7 +162,12 @@ FlatFrame buildWorldFrame(const World& world, double frames, double fps, int wid
   FlatFrame under;
   world.addSubWorldPictures(under, b.t, fps, b.width, b.height);
 
-  // 7-8. Path marks and drawings join with their readers.
+  // 7-8. Path marks, then the drawings and their glow dots; the drawings
+  // note where the hand is.
+  b.zoom = frame.viewFrom[2];
+  addPathMarks(b, frame);
+  addDrawings(b, frame);
+
   // 9-10. Text that stops cut, and the chapter-title weight.
   if (hideCutText && !world.stops.empty()) b.cutVisibility = cutTextVisibility(world, b.t, b.width, b.height);
   b.titleWeight = chapterTitleWeight(world, b.t);
@@ -177,8 +182,9 @@ FlatFrame buildWorldFrame(const World& world, double frames, double fps, int wid
   appendDepthScenes(b, frame);
   for (FlatItem& item : b.onTop) frame.items.push_back(std::move(item));
 
-  // 16-17. Chapter titles; the drawing hand joins with the drawings.
+  // 16-17. Chapter titles, then the drawing hand over everything.
   for (FlatItem& title : chapterTitleItems(world, b.t, fps, b.width, b.height)) frame.items.push_back(std::move(title));
+  addDrawingHand(b, frame);
 
   // 18. The sub-world pictures at the bottom.
   frame.items.insert(frame.items.begin(), std::make_move_iterator(under.items.begin()),

@@ -4,6 +4,7 @@
 // passes, and the lists the pieces pass fills besides the frame's items.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "deduv/cutout_letters.h"
@@ -11,6 +12,21 @@
 #include "scene/world_frame.h"
 
 namespace deduv {
+
+// Where the drawing hand holds its pen in this frame.
+struct HandPose {
+  bool set = false;
+  double x = 0, y = 0;  // the pen point, scene units
+  double key = 0;       // draw-at time of the drawing it follows: the latest start wins
+  std::string side;     // "left", "right" or other
+};
+
+// Between two whiteboard drawings the hand travels from where the last one
+// ended to where the next one starts, when the gap is short.
+struct HandTravel {
+  double lastEnd = -1, lastEndX = 0, lastEndY = 0;
+  double nextStart = 1e30, nextStartX = 0, nextStartY = 0;
+};
 
 struct WorldFrameBuild {
   explicit WorldFrameBuild(const World& w) : world(w) {}
@@ -26,11 +42,26 @@ struct WorldFrameBuild {
   std::vector<FlatItem> onTop;
   double largestStopZoom = -1;  // found at the first animated piece that needs it
   std::vector<std::vector<FigurePartPose>> figurePoses;  // per figure, per part, at t
+  double zoom = 1;  // the frame's camera zoom, for the pixel width of strokes
+  HandPose hand;
+  HandTravel handTravel;
 };
 
 // The pieces pass: every piece of the World into the frame's items, the
 // on-top list or its depth scene's list. (world_frame_pieces.cpp)
 void addPieces(WorldFrameBuild& build, FlatFrame& frame);
+
+// The marks of the routes, deduv look only. (world_frame_drawings.cpp)
+void addPathMarks(const WorldFrameBuild& build, FlatFrame& frame);
+
+// The drawings with their ink drawn so far, then their glow dots; notes
+// where the hand is. (world_frame_drawings.cpp)
+void addDrawings(WorldFrameBuild& build, FlatFrame& frame);
+
+// The hand holding the pen, the last item of the frame, when a drawing is
+// being drawn or the whiteboard hand travels between two.
+// (world_frame_drawings.cpp)
+void addDrawingHand(const WorldFrameBuild& build, FlatFrame& frame);
 
 // A piece's cutout letter settings; a default Piece gives those of a chapter
 // title. (world_frame_pieces.cpp)

@@ -189,6 +189,25 @@ TEST_F(ScenePixel, WriteOnMarkInksWhereTheRevealHasPassed) {
   EXPECT_NEAR(pen.r, 0.95f * 0.1f + 0.05f * kSheet.r, 1e-5f);
 }
 
+// Between a line not yet drawn and an empty texel nothing shows: each texel
+// is revealed before the two blend, so the empty texel's position 0 never
+// pulls the line's position below the reveal.
+TEST_F(ScenePixel, AWriteOnLineNotYetDrawnLeavesNoTraceAtItsEdge) {
+  auto pic = scene_test::bytePicture(60, 40, [](int x, int) {
+    return x < 30 ? std::array<int, 4>{204, 255, 0, 255} : std::array<int, 4>{0, 0, 0, 0};
+  });
+  pk::PieceU p = plainPiece(100, 50, 30, 20);
+  p.pictureSlot = scene_test::addPicture(f, pic);
+  p.flags = pk::kPieceWriteOn;
+  p.deduvR = 0.1f, p.deduvG = 0.2f, p.deduvB = 0.9f;
+  p.revealAt = 0.5f;
+  p.revealSoftness = 0.004f;
+  add(p);
+  expectRgba(at(100.0f, 50.5f), kSheet);  // halfway between texels 29 and 30
+  f.pieces[0].revealAt = 0.9f;            // drawn: the edge is half inked
+  EXPECT_NEAR(at(100.0f, 50.5f).r, 0.5f * 0.1f + 0.5f * kSheet.r, 1e-5f);
+}
+
 TEST_F(ScenePixel, FoldWithAnEdgeOnAngleShowsNoFlap) {
   pk::PieceU p = plainPiece(100, 50, 30, 20);
   p.animMode = 2;

@@ -154,7 +154,7 @@ TEST(DrawingParts, WordChangesFollowsAndMoments) {
   EXPECT_TRUE(found);
   std::vector<std::string> moments;
   for (const DrawingMoment& m : d.moments) moments.push_back(m.description);
-  EXPECT_EQ(moments, (std::vector<std::string>{"fan", "fan opens", "fan lights up"}));
+  EXPECT_EQ(moments, (std::vector<std::string>{"fan", "fan opens", "fan lights up", "label SLOW changes"}));
 }
 
 TEST(DrawingParts, HugeFillsAreRefused) {

@@ -395,7 +395,9 @@ TEST(DrawingCaptions, WrittenOnceTheDrawingIsFinished) {
   const std::string more = R"("look": "whiteboard", "whiteboard": {"drawSpeed": 0.5})";
   const auto named = scene("[" + sketch + R"(, {"text": "a pump", "caption": "sketch", "x": 3}])", more);
   ASSERT_EQ(named->pieces.size(), 1u) << problems(*named);
-  EXPECT_EQ(problems(*named), "");
+  EXPECT_EQ(problems(*named),
+            "warning: pieces[1] (\"piece 2\"): the frame would cut this text off at stop \"start\", so it is hidden "
+            "there: move it (or the stop) so it fits inside that stop's frame\n");
   EXPECT_DOUBLE_EQ(named->pieces[0].appear, 4);
   EXPECT_TRUE(named->pieces[0].linked);
   EXPECT_EQ(named->pieces[0].flat.enter, 7);

@@ -317,7 +317,9 @@ TEST(TravelReading, StylesStopsLandingAndPaths) {
       {R"({"text": "t", "x": 0.1, "travel": "HOP"})", 1, 0, 1, 1.1, ""},
       {R"({"text": "t", "x": 0.1, "travel": ""})", 0, -1, -1, 0,
        "error: pieces[0].travel: \"\" isn't a travel style; use \"hop\", \"walk\" or \"hop-walk\"\n"},
-      {R"({"text": "t", "x": 0.5, "travel": "walk"})", 2, 0, 1, 1.5, ""},  // a tie: the earlier stop
+      {R"({"text": "t", "x": 0.5, "travel": "walk"})", 2, 0, 1, 1.5,  // a tie: the earlier stop
+       "warning: pieces[0] (\"piece 1\"): the frame would cut this text off at stop \"a\", so it is hidden there: "
+       "move it (or the stop) so it fits inside that stop's frame\n"},
       {R"({"text": "t", "travel": {"to": "MARKET", "style": "hopwalk"}})", 3, 0, 2, 2, ""},
       {R"({"text": "t", "travel": {"to": "nowhere"}})", 0, -1, -1, 0,
        "error: pieces[0].travel.to: there's no stop named \"nowhere\"\n"},

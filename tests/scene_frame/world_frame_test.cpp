@@ -66,6 +66,7 @@ TEST_F(WorldFrame, FixtureFramesMatchTheirGoldens) {
       {"letters-deduv", 72, 320, 180},  // cut-out letters, 2.5 s after they appear
       {"letters-whiteboard", 72, 320, 180},
       {"depth", 30, 320, 180},          // sky, hills with trees, clouds and a subject on twos
+      {"whiteboard", 38, 320, 180},     // the box half drawn with pen, glow and hand; a part dimmed
   };
   const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
   for (const auto& c : cases) {

@@ -264,6 +264,22 @@ TEST(Strokes, DrawOnPositionsGapsAndStarts) {
   EXPECT_NEAR(e.total, 1.02, 1e-12);
 }
 
+// Where a later stroke crosses or ends on an earlier one, the ink they share
+// shows from the earlier: drawing the later one never leaves a gap in a line
+// already drawn.
+TEST(Strokes, SharedInkShowsFromTheEarlierStroke) {
+  const Strokes tee = {{{0, 0}, {1, 0}}, {{0.5, 0}, {0.5, 1}}};
+  const double x0 = -0.15, y0 = -0.15;
+  for (const bool ownWidths : {false, true}) {
+    SCOPED_TRACE(ownWidths);
+    const Result r = strokes(tee, ownWidths ? std::vector<double>{0.1, 0.1} : std::vector<double>{}, 0.1, 100);
+    ASSERT_TRUE(r.pic);
+    EXPECT_NEAR(at(r, x0, y0, 0.5, 0.02)[0], 0.5, 0.01);   // on the first line, under the stem's end
+    EXPECT_NEAR(at(r, x0, y0, 0.5, 0.5)[0], 1.52, 0.01);   // the stem itself keeps its own
+    EXPECT_NEAR(at(r, x0, y0, 0.2, 0.02)[0], 0.2, 0.01);   // the first line away from it
+  }
+}
+
 TEST(Strokes, FillGroupsRiseOrAppearAtOnce) {
   const Strokes s = {{{0, -0.5}, {1, -0.5}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
   const double x0 = -0.15, y0 = -0.65;
@@ -387,7 +403,7 @@ TEST(Strokes, BandsDrawTheSamePixelsAsOnePass) {
   const struct {
     bool thinFix;
     uint64_t hash;
-  } cases[] = {{true, 0xca3a2edbffb5cd53ull}, {false, 0xdcb513d27f0ce636ull}};
+  } cases[] = {{true, 0x974eca6ee946fe72ull}, {false, 0x6b1cfbf86a80cf73ull}};
   for (const auto& c : cases) {
     deduv::StrokesExtent ext;
     const auto whole = deduv::drawStrokesPicture(in, c.thinFix, &ext);

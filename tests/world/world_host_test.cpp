@@ -242,7 +242,8 @@ TEST_F(World, ScenesDrawTheirPiecesLikeTheReferenceFrames) {
   const struct {
     const char* name;
     double time;
-  } cases[] = {{"picture", 40}, {"taped-card", 0}, {"missing", 0}, {"letters-deduv", 72}, {"depth", 30}};
+  } cases[] = {{"picture", 40}, {"taped-card", 0}, {"missing", 0}, {"letters-deduv", 72}, {"depth", 30},
+               {"whiteboard", 38}};  // the hand drawing the box, the wheel dimmed
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto inst = make(192, 108);

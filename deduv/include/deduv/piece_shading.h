@@ -317,6 +317,30 @@ VELLORA_HD inline float shadowAlpha(const pk::PieceU& p, float d, float sigma) {
 }
 
 // Deduv tinted by the brightness of an animation picture.
+// The ink of a write-on mark at picture pixel (x, y): each of the four
+// texels around it is revealed on its own and the inks blend with the
+// bilinear weights. Blending the draw-on positions first would mix a line
+// not yet drawn with the 0 of an empty texel beside it and show it faintly.
+VELLORA_HD inline float writeOnInk(const void* pixels, const pk::PicDesc& pic, float x, float y, float revealAt,
+                                   float softness) {
+  const float w = float(pic.width), h = float(pic.height);
+  if (!(x >= -1.0f && y >= -1.0f && x <= w + 1.0f && y <= h + 1.0f)) return 0.0f;
+  const float fx = x - 0.5f, fy = y - 0.5f;
+  const float fi = floorf(fx), fj = floorf(fy);
+  const int32_t i = int32_t(fi), j = int32_t(fj);
+  const float tx = fx - fi, ty = fy - fj;
+  const float weights[4] = {(1.0f - tx) * (1.0f - ty), tx * (1.0f - ty), (1.0f - tx) * ty, tx * ty};
+  const float soft = maxf(softness, 1e-6f);
+  float ink = 0.0f;
+  for (int32_t n = 0; n < 4; ++n) {
+    const int32_t ci = i + (n & 1), cj = j + (n >> 1);
+    if (ci < 0 || cj < 0 || ci >= pic.width || cj >= pic.height) continue;
+    const Rgba c = pictureFetch(pixels, pic, ci, cj);
+    ink += weights[n] * ((c.g - 1.0f) * 0.85f + 1.0f) * clamp01((revealAt - c.r) / soft + 0.5f) * c.a;
+  }
+  return ink;
+}
+
 VELLORA_HD inline Rgba tintedDeduv(const pk::PieceU& p, const Rgba& b) {
   const float F = 0.55f + 0.5f * (b.r + b.g + b.b) / (3.0f * maxf(b.a, 1e-6f));
   return Rgba{minf(F * p.deduvR, 1.0f), minf(F * p.deduvG, 1.0f), minf(F * p.deduvB, 1.0f), 1.0f};
@@ -332,10 +356,8 @@ VELLORA_HD inline Rgba shadePiece(const pk::PieceU& p, Rgba under, float X, floa
   if (p.boundHalfW > 0.0f && (fabsf(lx) > p.boundHalfW || fabsf(ly) > p.boundHalfH)) return under;
 
   if ((p.flags & pk::kPieceWriteOn) && p.pictureSlot >= 0) {
-    const Rgba c = samplePictureBilinear(src.picture, src.pictureDesc, (lx + p.halfW) * p.picScaleX,
-                                         (ly + p.halfH) * p.picScaleY);
-    float v = ((c.g - 1.0f) * 0.85f + 1.0f) * clamp01((p.revealAt - c.r) / maxf(p.revealSoftness, 1e-6f) + 0.5f) *
-              c.a;
+    float v = writeOnInk(src.picture, src.pictureDesc, (lx + p.halfW) * p.picScaleX, (ly + p.halfH) * p.picScaleY,
+                         p.revealAt, p.revealSoftness);
     if (p.penRadius > 0.0f) {
       const float ex = lx - p.penX, ey = ly - p.penY;
       v = maxf(v, 0.95f * clamp01(p.penRadius - sqrtf(ex * ex + ey * ey) + 0.5f));

@@ -61,6 +61,10 @@ struct DrawingPart {
   double anchorX = 0, anchorY = 0;
   std::vector<FollowSegment> followSegments;
   double tail = 0;
+
+  // Its size at t from its "size" and "level" changes: true when scaled,
+  // with the factors and the centre they scale about (drawing_state.cpp).
+  bool scaleAt(double t, double& sx, double& sy, double& cx, double& cy) const;
 };
 
 // A timed moment and the key path (keys and list indices as decimal text)
@@ -136,6 +140,32 @@ struct Drawing {
   // Centre of the stroke points, the pen path (0.02 of travel between
   // strokes), each stroke's start length and totalLength.
   void fitBounds();
+
+  // The drawing at a time t (drawing_state.cpp). A part index outside
+  // `parts` gives the neutral answer: no move, opacity 1, the ink colour,
+  // no strokes.
+
+  // Drawn length on a scale where the whole drawing is `full`; full + 1
+  // once finished, or when the drawing is shown whole from the start.
+  double drawnLengthAt(double t, double full) const;
+  // True while the pen is down drawing, with its place (x, y added).
+  bool penAt(double t, double& x, double& y) const;
+  // The pen path's point at a drawn length, in the drawing's own units.
+  void penPointAt(double length, double& x, double& y, bool& down) const;
+  // A part's slide ("open") and opacity.
+  void partStateAt(int32_t part, double t, double& dx, double& dy, double& opacity) const;
+  void partColourAt(int32_t part, double t, std::array<double, 3>& colour) const;
+  // A point carried by a part: scaled with it, then slid.
+  void partPointAt(int32_t part, double t, double x, double y, double& outX, double& outY) const;
+  // A stroke of `part` moved with the parts it follows or joins.
+  void moveStrokeWithPart(int32_t part, double t, DrawingLine& line) const;
+  // Points first..last of `line` moved between the moves of parts a and b.
+  void stretchBetweenParts(int32_t a, int32_t b, double t, DrawingLine& line, int32_t first, int32_t last) const;
+  // The part's polylines at t (a flow's: its marks), each with its width
+  // (-(k + 100) for an outline filled as group k) and its pen length start;
+  // the part's slide is not applied.
+  void partStrokesAt(int32_t part, double t, std::vector<DrawingLine>& lines, std::vector<double>& widths,
+                     std::vector<double>& starts) const;
 };
 
 }  // namespace deduv

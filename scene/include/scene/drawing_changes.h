@@ -1,8 +1,7 @@
 #pragma once
 // Timed changes of a drawing's parts while a drawing piece is read: times
-// given as words, moments, shades, and the "leave", "dim" and "recolor" keys
-// of a part. (A part's "changes" list is not read yet: it is passed over
-// with a warning.)
+// given as words, moments, shades, and the "leave", "dim", "changes" and
+// "recolor" keys of a part.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,6 +17,10 @@ namespace deduv {
 // A time member, a bare text meaning the time that word is said. False
 // when absent or refused.
 bool readTimeOrWord(World& w, const JsonValue& object, const std::string& key, double& out, const std::string& path);
+// A number member, or the name of a number in the world's "data"; false
+// when absent or refused.
+bool readChangeNumber(const JsonValue& object, World& w, const std::string& path, const std::string& key,
+                      double& out);
 // A moment when time >= 0.
 void addMoment(Drawing& d, double time, const std::string& description, std::vector<std::string> keyPath);
 // -1 black, 0 unchanged, 1 white.
@@ -34,6 +37,9 @@ struct PartBounds {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
+// "leave", "dim" and "changes": ink changes go to the colour targets,
+// speed changes to the marks part (-1: none, a "speed" is refused), the
+// others to `parts`; size and level scale about the bounds.
 void readPartChanges(World& w, DrawingReadContext& c, const JsonValue& object, const std::vector<ColourTarget>& colours,
                      const std::vector<int32_t>& parts, int32_t marksPart, const PartBounds& bounds,
                      const std::string& path, const std::string& name, const std::vector<std::string>& keyPath);

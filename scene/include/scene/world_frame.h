@@ -21,7 +21,8 @@ FlatFrame buildWorldFrame(const World& world, double frames, double fps, int wid
 
 // The frame as JSON for goldens and `vellora-scene frame`: the camera move,
 // the transition, the lamp and every item (picture name and pixel size,
-// place, size, rotation, lift, cut, opacity, seed, timing in frames, links).
+// place, size, rotation, lift, cut, opacity, seed, timing in frames, links,
+// how far a drawing's ink is revealed and its pen).
 // Picture names are file names without their folder, so the text does not
 // depend on where the files are.
 std::string flatFrameJson(const FlatFrame& frame, int width, int height);
