@@ -71,7 +71,7 @@ void checkEmptyFrames(DirectorRun& run) {
       const auto quad = cardQuadAt(stage, card, q);
       if (!quad) continue;
       const Drawing* d = cardDrawing(run.world, card);
-      const double drawn = d ? checkedDrawnLength(*d, q) : 0;
+      const double drawn = d ? d->drawnLengthAt(q, d->totalLength) : 0;
       if (d && drawn <= 0) continue;
       const V3 e1 = quad->c1 - quad->c0, e2 = quad->c3 - quad->c0;
       const double distance = dot(quad->centre - view.eye, quad->normal);

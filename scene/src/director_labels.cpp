@@ -11,9 +11,9 @@ namespace {
 bool labelCut(const DirectorRun& run, const StageCard& card, const Drawing& d, const DrawingLabel& label,
               double position, const StageView& view, double t) {
   const CardPose pose = cardPoseAt(run.stage, card, t, nullptr, true);
-  if (!pose.shown || !(checkedDrawnLength(d, t) > position + 1e-9)) return false;
+  if (!pose.shown || !(d.drawnLengthAt(t, d.totalLength) > position + 1e-9)) return false;
   double dx = 0, dy = 0, opacity = 1;
-  checkedPartState(d, label.part, t, dx, dy, opacity);
+  d.partStateAt(label.part, t, dx, dy, opacity);
   if (!(opacity > 0.3)) return false;
   bool in = false, out = false;
   for (const double x : {label.minX, label.maxX})

@@ -61,10 +61,6 @@ inline std::size_t sampleCount(double until, double step) {
 
 // A card's drawing, or null when its index is not one of the World's.
 const Drawing* cardDrawing(const World& world, const StageCard& card);
-// The drawn length of a drawing at t (its total + 1 when it is whole), and
-// a part's offset and opacity: the drawing's state as the checks see it.
-double checkedDrawnLength(const Drawing& drawing, double t);
-void checkedPartState(const Drawing& drawing, int part, double t, double& dx, double& dy, double& opacity);
 
 // Steps 1 to 16, in the order of the run (director_*.cpp).
 void checkSubjectsInFrame(DirectorRun& run);

@@ -17,21 +17,7 @@ namespace {
 using namespace deduv;
 using drawingtest::scene;
 
-// The reader's messages without the camera's framing warnings (these small
-// drawings leave the frame nearly empty).
-std::string problems(const World& w) {
-  std::string out;
-  for (const std::string& line : {drawingtest::problems(w)}) {
-    std::size_t from = 0;
-    while (from < line.size()) {
-      const std::size_t end = line.find('\n', from);
-      const std::string one = line.substr(from, end - from + 1);
-      if (one.rfind("warning: camera: ", 0) != 0) out += one;
-      from = end + 1;
-    }
-  }
-  return out;
-}
+std::string problems(const World& w) { return drawingtest::readerProblems(w); }
 
 const char* kWords = R"("words": [{"word": "summer", "start": 4, "end": 4.5}, {"word": "winter", "start": 7, "end": 7.5}])";
 

@@ -24,6 +24,20 @@ inline std::string problems(const deduv::World& w) {
   return out;
 }
 
+// The reader's messages without the camera's framing warnings (small test
+// drawings leave the frame nearly empty or are never framed whole).
+inline std::string readerProblems(const deduv::World& w) {
+  std::string out;
+  const std::string all = problems(w);
+  for (std::size_t from = 0; from < all.size();) {
+    const std::size_t end = all.find('\n', from);
+    const std::string one = all.substr(from, end - from + 1);
+    if (one.rfind("warning: camera: ", 0) != 0) out += one;
+    from = end + 1;
+  }
+  return out;
+}
+
 // The stroke as "x,y x,y ..." rounded to 4 decimals.
 inline std::string pointsText(const deduv::DrawingLine& line) {
   std::string out;

@@ -249,7 +249,7 @@ TEST(SystemReader, MomentsMapBackToTheSystem) {
       {"name": "b", "place": [0.5, 0], "box": [0, 0, 0.1, 0.1], "at": 2, "move": {"by": [0, 0.1], "at": 4}}],
       "links": [{"from": "a", "to": "b", "flow": {"at": 3}}],
       "flows": [{"round": ["a to b"], "at": 5}]}}])");
-  EXPECT_EQ(drawingtest::problems(*w), "");
+  EXPECT_EQ(drawingtest::readerProblems(*w), "");
   ASSERT_EQ(w->drawings.size(), 1u);
   const deduv::Drawing& d = w->drawings[0];
   EXPECT_TRUE(d.fromSystem);
