@@ -3,15 +3,13 @@
 
 #include <sys/stat.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "draw_list.h"
-#include "film/vector/tile_frame.h"
+#include "frame_png.h"
 #include "platform/picture_codec.h"
 
 namespace sl {
@@ -86,40 +84,12 @@ int drawCommand(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", listPath.c_str(), error.c_str());
     return 1;
   }
-  std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4, 0.0f);
-  try {
-    TileFrame frame;
-    prepDrawItems(list.list, list.view, width, height, frame);
-    RasterWindow window;
-    window.rowStride = width * 4;
-    window.toX = width;
-    window.toY = height;
-    RasterThreads rt;
-    rt.count = threads;
-    frame.rasterize(pixels.data(), window, rt);
-    std::fprintf(stderr, "draw: %d commands, prep %.1f ms\n", frame.cmdCount, frame.prepMs);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vellora-film: %s\n", e.what());
-    return 1;
-  }
-  // Output rows count upward; the PNG runs top-down, straight alpha.
-  std::vector<std::uint8_t> rgba(pixels.size());
-  for (int r = 0; r < height; ++r) {
-    const float* src = &pixels[static_cast<std::size_t>(r) * width * 4];
-    std::uint8_t* dst = &rgba[static_cast<std::size_t>(height - 1 - r) * width * 4];
-    for (int x = 0; x < width; ++x) {
-      const float a = src[x * 4 + 3];
-      for (int c = 0; c < 4; ++c) {
-        float v = c == 3 ? a : (a > 1e-6f ? src[x * 4 + c] / a : 0.0f);
-        if (!(v >= 0)) v = 0;
-        dst[x * 4 + c] = static_cast<std::uint8_t>(std::lround(std::fmin(v, 1.0f) * 255.0f));
-      }
-    }
-  }
-  if (!codec::writePngFile(out, rgba.data(), width, height, 4, 8, &error)) {
+  FramePngStats stats;
+  if (!drawListToPng(list.list, list.view, width, height, threads, out, error, &stats)) {
     std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
     return 1;
   }
+  std::fprintf(stderr, "draw: %d commands, prep %.1f ms\n", stats.commands, stats.prepMs);
   return 0;
 }
 

@@ -6,8 +6,26 @@
 // vellora-film kit FILE.kit.json [--swatch FILE]: reads a kit as a film
 // would, prints its problems and every field of the resolved kit as JSON,
 // and paints its colours into a PNG.
+// vellora-film kit list: the built-in kit names in the order of the World
+// effect's kit choice.
+// vellora-film kit NAME [--folder DIR] [--swatch FILE]: the kit a film in
+// DIR naming NAME gets (DIR/NAME.kit.json, the kit folder, or built in),
+// shown the same way.
+// vellora-film texture DEDUV AMOUNT CREASE --out PREFIX: the deduv and crease
+// layers a film's look asks for, as PREFIX-deduv.png and PREFIX-crease.png.
+// vellora-film look --kit NAME --look JSON [--options JSON]: the look a film
+// with that kit and "meta.look" settles on, and the recoloured kit colours.
 // vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png:
 // draws a display list (see docs/film.md) with the vector engine.
+// vellora-film drawing FILE.json --out FILE.png: reads one drawing as a film
+// would, prints its problems and numbered parts tree, draws every part.
+// vellora-film picture PATH --out FILE.png: traces a picture's die-cut
+// outline and draws it over the picture.
+// vellora-film check FILM [--kit NAME] [--look key=value ...]: loads a film
+// as the World effect would and prints its errors ("E: "), warnings ("W: ")
+// and a summary of what was read; exit 1 when it has errors.
+// vellora-film sound export FILM [--out DIR], sound info FILE, open FILM:
+// see sound_command.cpp.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -16,11 +34,16 @@
 #include <vector>
 
 #include "draw_command.h"
+#include "film_check.h"
+#include "drawing_command.h"
 #include "film/document/json.h"
 #include "film/document/kit.h"
+#include "film/document/kit_lookup.h"
 #include "film/vector/path_data.h"
 #include "kit_report.h"
+#include "look_commands.h"
 #include "path_svg.h"
+#include "sound_command.h"
 #include "platform/files.h"
 
 namespace {
@@ -30,7 +53,17 @@ int usage() {
                "usage: vellora-film json FILE [--out FILE] [--resources DIR]\n"
                "       vellora-film path DATA --svg FILE [--resources DIR]\n"
                "       vellora-film kit FILE.kit.json [--swatch FILE] [--resources DIR]\n"
-               "       vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n");
+               "       vellora-film kit list\n"
+               "       vellora-film kit NAME [--folder DIR] [--swatch FILE]\n"
+               "       vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n"
+               "       vellora-film texture DEDUV AMOUNT CREASE --out PREFIX [--resources DIR]\n"
+               "       vellora-film look --kit NAME --look JSON [--options JSON] [--folder DIR]\n"
+               "       vellora-film drawing FILE.json --out FILE.png\n"
+               "       vellora-film picture PATH --out FILE.png\n"
+               "       vellora-film check FILM [--kit NAME] [--look key=value ...]\n"
+               "       vellora-film sound export FILM [--out DIR]\n"
+               "       vellora-film sound info FILE\n"
+               "       vellora-film open FILM\n");
   return 2;
 }
 
@@ -92,10 +125,71 @@ std::string kitName(const std::string& path) {
   return name;
 }
 
+bool endsWith(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// The report and the swatch of a read kit; exit 1 when it had problems, as a
+// film would refuse it.
+int showKit(const sl::Kit& kit, const std::vector<std::string>& problems, const std::string& swatch) {
+  sl::Json report = sl::Json::object();
+  sl::Json list = sl::Json::array();
+  for (const std::string& p : problems) list.items.emplace_back(p);
+  report.set("problems", list);
+  report.set("kit", sl::kitJson(kit));
+  const std::string text = sl::jsonText(report);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (!swatch.empty()) {
+    if (kit.roles.size() > sl::kSwatchMaxRoles)
+      std::fprintf(stderr, "vellora-film: the swatch shows the first %zu of %zu roles\n", sl::kSwatchMaxRoles,
+                   kit.roles.size());
+    std::string error;
+    if (!sl::writeKitSwatch(kit, swatch, error)) {
+      std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  return problems.empty() ? 0 : 1;
+}
+
+int kitList(int argc) {
+  if (argc != 3) return usage();
+  for (const std::string& name : sl::builtinKitNames()) std::printf("%s\n", name.c_str());
+  return 0;
+}
+
+// A kit by name, found as a film in the folder would find it.
+int kitByName(int argc, char** argv) {
+  std::string swatch, folder;
+  for (int i = 3; i < argc; i += 2) {
+    if (i + 1 >= argc) return usage();
+    if (std::strcmp(argv[i], "--swatch") == 0)
+      swatch = argv[i + 1];
+    else if (std::strcmp(argv[i], "--folder") == 0)
+      folder = argv[i + 1];
+    else if (std::strcmp(argv[i], "--resources") != 0)
+      return usage();
+  }
+  // As the kit loader reads it, with every problem shown.
+  sl::Json object;
+  std::string error;
+  if (!sl::findKitObject(argv[2], folder, object, error)) {
+    std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+    return 1;
+  }
+  sl::Kit kit;
+  kit.name = argv[2];
+  std::vector<std::string> problems;
+  sl::readKit(object, kit, problems);
+  return showKit(kit, problems, swatch);
+}
+
 int kit(int argc, char** argv) {
+  const std::string path = argv[2];
+  if (path == "list") return kitList(argc);
+  if (!endsWith(path, ".json")) return kitByName(argc, argv);
   std::string swatch;
   if (!readOptions(argc, argv, "--swatch", swatch)) return usage();
-  const std::string path = argv[2];
   sl::Json value;
   std::string error;
   if (!sl::readJsonFile(path, value, error)) {
@@ -111,24 +205,7 @@ int kit(int argc, char** argv) {
   kit.name = kitName(path);
   std::vector<std::string> problems;
   sl::readKit(value, kit, problems);
-  sl::Json report = sl::Json::object();
-  sl::Json list = sl::Json::array();
-  for (const std::string& p : problems) list.items.emplace_back(p);
-  report.set("problems", list);
-  report.set("kit", sl::kitJson(kit));
-  const std::string text = sl::jsonText(report);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (!swatch.empty()) {
-    if (kit.roles.size() > sl::kSwatchMaxRoles)
-      std::fprintf(stderr, "vellora-film: the swatch shows the first %zu of %zu roles\n", sl::kSwatchMaxRoles,
-                   kit.roles.size());
-    if (!sl::writeKitSwatch(kit, swatch, error)) {
-      std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
-      return 1;
-    }
-  }
-  // A film would refuse a kit with problems.
-  return problems.empty() ? 0 : 1;
+  return showKit(kit, problems, swatch);
 }
 
 }  // namespace
@@ -139,5 +216,12 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "path") == 0) return path(argc, argv);
   if (std::strcmp(argv[1], "kit") == 0) return kit(argc, argv);
   if (std::strcmp(argv[1], "draw") == 0) return sl::drawCommand(argc, argv);
+  if (std::strcmp(argv[1], "check") == 0) return sl::checkCommand(argc, argv);
+  if (std::strcmp(argv[1], "texture") == 0) return sl::textureCommand(argc, argv);
+  if (std::strcmp(argv[1], "look") == 0) return sl::lookCommand(argc, argv);
+  if (std::strcmp(argv[1], "drawing") == 0) return sl::drawingCommand(argc, argv);
+  if (std::strcmp(argv[1], "picture") == 0) return sl::pictureCommand(argc, argv);
+  if (std::strcmp(argv[1], "sound") == 0) return sl::soundCommand(argc, argv);
+  if (std::strcmp(argv[1], "open") == 0) return sl::openCommand(argc, argv);
   return usage();
 }

@@ -3,34 +3,9 @@
 #include "world/world_params.h"
 
 #include "film/document/crease.h"
+#include "film/document/deduv_texture.h"
+#include "film/document/kit_lookup.h"
 #include "param_helpers.h"
-
-namespace sl {
-
-std::vector<std::string> builtinKitNames() {
-  // The preferred kits first, then the rest of the kit table in its order.
-  static const std::vector<std::string> table = {"blueprint",        "chalkboard", "deduv-diorama",     "flat-infographic",
-                                                 "pencil-sketchbook", "red-papercut", "soft-glow",      "sticker-popup",
-                                                 "toon",             "toy-blocks", "whiteboard"};
-  static const char* const preferred[] = {"blueprint", "flat-infographic", "deduv-diorama", "red-papercut",
-                                          "soft-glow", "sticker-popup",    "toon",          "toy-blocks"};
-  std::vector<std::string> out;
-  for (const char* p : preferred)
-    for (const std::string& k : table)
-      if (k == p) out.push_back(k);
-  for (const std::string& k : table) {
-    bool seen = false;
-    for (const std::string& o : out) seen = seen || o == k;
-    if (!seen) out.push_back(k);
-  }
-  return out;
-}
-
-std::vector<std::string> deduvNames() {
-  return {"white", "canvas", "card-stock", "construction", "copy", "copy-2", "heavy-brown", "kraft"};
-}
-
-}  // namespace sl
 
 namespace {
 

@@ -13,9 +13,3 @@ OFX::ChoiceParamDescriptor* defineChoiceInGroup(OFX::ImageEffectDescriptor& desc
                                                 int def, const std::string& hint);
 OFX::GroupParamDescriptor* defineGroup(OFX::ImageEffectDescriptor& desc, OFX::PageParamDescriptor* page,
                                        const std::string& name, const std::string& label);
-
-namespace sl {
-// The film engine's choice lists, in the order the choices store.
-std::vector<std::string> builtinKitNames();
-std::vector<std::string> deduvNames();
-}  // namespace sl

@@ -2,9 +2,7 @@
 // and the small text helpers.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-
+#include "environment.h"
 #include "film/document/crease.h"
 #include "film/document/json.h"
 #include "film/document/kits.h"
@@ -12,6 +10,8 @@
 #include "film/document/words.h"
 
 namespace {
+
+using filmtest::Environment;
 
 TEST(FilmCrease, Names) {
   const struct {
@@ -73,30 +73,6 @@ TEST(FilmKits, Names) {
   };
   for (const auto& c : cases) EXPECT_EQ(sl::isValidKitName(c.name), c.ok) << c.name;
 }
-
-// Sets environment variables for one test and puts them back after.
-class Environment {
- public:
-  void set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~Environment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second)
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else
-        ::unsetenv(it->first.c_str());
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST(FilmKits, Folder) {
   {

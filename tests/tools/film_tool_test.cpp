@@ -2,8 +2,10 @@
 // tests/film/json (messages.txt lists them) and rewrites a good one in the
 // pretty layout; vellora-film path draws path data as SVG; vellora-film kit
 // shows each kit of tests/film/kits whole, as its .expected.json says, and
-// paints a kit's colours; vellora-film draw draws every example list and
-// refuses bad lists and pictures.
+// paints a kit's colours, lists the built-in kits and finds one by name;
+// vellora-film draw draws every example list and refuses bad lists and
+// pictures; vellora-film texture writes a look's deduv and crease layers
+// from the bundle's photos; vellora-film look settles a look on a kit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +76,39 @@ TEST(FilmTool, PathAsSvg) {
   EXPECT_EQ(bad.err, "path command 'M' is missing numbers (near character 4)\n");
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"path", "M 0 0"}, dir).status, 2);  // no --svg
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"frame", "x"}, dir).status, 2);
+  std::filesystem::remove_all(dir);
+}
+
+// vellora-film check: the report of a fixture as its .expected file holds
+// it, the panel's options and kit, and the refusals.
+TEST(FilmTool, CheckReportsAFilm) {
+  const auto dir = tooltest::freshFolder("vellora-film-check");
+  const std::filesystem::path films = VELLORA_FILMS_DIR;
+  std::filesystem::copy_file(films / "parents.json", dir / "parents.json");
+  const auto run = runTool(VELLORA_FILM_TOOL, {"check", "parents.json"}, dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out + "exit 1\n", tooltest::readAll(films / "parents.expected"));
+
+  std::filesystem::copy_file(films / "tall.json", dir / "tall.json");
+  const auto clean = runTool(VELLORA_FILM_TOOL, {"check", "tall.json"}, dir);
+  EXPECT_EQ(clean.status, 0) << clean.out;
+  EXPECT_NE(clean.out.find("\"captions\": 2,"), std::string::npos) << clean.out;
+  const auto off = runTool(VELLORA_FILM_TOOL, {"check", "tall.json", "--look", "captions=0", "--look", "zoom=3"}, dir);
+  EXPECT_NE(off.out.find("\"captions\": 0,"), std::string::npos) << off.out;
+  const auto kit = runTool(VELLORA_FILM_TOOL, {"check", "tall.json", "--kit", "no-such-kit"}, dir);
+  EXPECT_EQ(kit.status, 1);
+  EXPECT_EQ(kit.out.rfind("E: kit: ", 0), 0u) << kit.out;
+  EXPECT_NE(kit.out.find("\"kit\": \"no-such-kit\""), std::string::npos);
+
+  const auto missing = runTool(VELLORA_FILM_TOOL, {"check", "gone.json"}, dir);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out.rfind("E: there's no world file at gone.json\n", 0), 0u) << missing.out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check"}, {"check", "tall.json", "--look", "sparkle=1"},
+        {"check", "tall.json", "--look", "grain=lots"}, {"check", "tall.json", "--look"}, {"check", "tall.json", "extra"}}) {
+    EXPECT_EQ(runTool(VELLORA_FILM_TOOL, args, dir).status, 2) << args.back();
+  }
   std::filesystem::remove_all(dir);
 }
 
@@ -245,6 +280,105 @@ TEST(FilmTool, DrawRefusesBadListsAndPictures) {
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"draw", dash, "--size", "0x10", "--out", "y.png"}, dir).status, 2);
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"draw", dash, "--out", "y.png"}, dir).status, 2);
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"draw", dash, "--size", "8x8", "--threads", "0", "--out", "y.png"}, dir).status, 2);
+  std::filesystem::remove_all(dir);
+}
+
+// The mean red, green and blue of an RGB picture.
+std::vector<double> meanColour(const std::filesystem::path& png) {
+  codec::Decoded picture;
+  std::string error;
+  codec::DecodeOptions options;
+  options.channels = 3;
+  EXPECT_TRUE(codec::decodeFile(png.string(), options, &picture, &error)) << error;
+  EXPECT_EQ(picture.width, 1024);
+  EXPECT_EQ(picture.height, 1024);
+  std::vector<double> mean(3, 0);
+  const std::size_t n = picture.pixels.size() / 3;
+  for (std::size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c) mean[c] += picture.pixels[i * 3 + c];
+  for (double& m : mean) m /= double(n ? n : 1);
+  return mean;
+}
+
+TEST(FilmTool, KitsByName) {
+  const auto dir = tooltest::freshFolder("vellora-film-kit-names");
+  const auto list = runTool(VELLORA_FILM_TOOL, {"kit", "list"}, dir);
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out,
+            "blueprint\nflat-infographic\ndeduv-diorama\nred-papercut\nsoft-glow\nsticker-popup\ntoon\ntoy-blocks\n"
+            "chalkboard\npencil-sketchbook\nwhiteboard\n");
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"kit", "list", "--folder", "x"}, dir).status, 2);
+
+  const auto toon = runTool(VELLORA_FILM_TOOL, {"kit", "toon"}, dir);
+  EXPECT_EQ(toon.status, 0) << toon.err;
+  EXPECT_NE(toon.out.find("\"name\": \"toon\""), std::string::npos);
+  EXPECT_NE(toon.out.find("\"lookDeduv\": \"copy\""), std::string::npos);
+  // A kit file in the film's folder comes first, with all its problems.
+  std::filesystem::create_directories(dir / "films");
+  std::ofstream(dir / "films" / "toon.kit.json") << R"({"about": "mine", "ink": "blue", "accent": "red"})";
+  const auto own = runTool(VELLORA_FILM_TOOL, {"kit", "toon", "--folder", (dir / "films").string()}, dir);
+  EXPECT_EQ(own.status, 1);
+  EXPECT_NE(own.out.find("\"about\": \"mine\""), std::string::npos);
+  EXPECT_NE(own.out.find("kit accent: \\\"red\\\" is not a colour"), std::string::npos) << own.out;
+  const auto missing = runTool(VELLORA_FILM_TOOL, {"kit", "Toon"}, dir);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err.rfind("vellora-film: there's no kit called \"Toon\" (kits: blueprint, chalkboard, ", 0), 0u)
+      << missing.err;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilmTool, TextureLayersFromTheBundlesPhotos) {
+  const auto dir = tooltest::freshFolder("vellora-film-texture");
+  const auto run = runTool(VELLORA_FILM_TOOL, {"texture", "kraft", "1", "crease-3", "--out", "k"}, dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Kraft is a light brown against the neutral 170; the crease photo sits
+  // round the neutral 128.
+  const auto deduv = meanColour(dir / "k-deduv.png");
+  EXPECT_GT(deduv[0], deduv[1]);
+  EXPECT_GT(deduv[1], deduv[2]);
+  EXPECT_GT(deduv[0], 120);
+  EXPECT_LT(deduv[0], 170);
+  for (const double m : meanColour(dir / "k-crease.png")) EXPECT_NEAR(m, 128, 4);
+  // The white deduv is the neutral deduv.
+  ASSERT_EQ(runTool(VELLORA_FILM_TOOL, {"texture", "white", "1", "none", "--out", "w"}, dir).status, 0);
+  for (const double m : meanColour(dir / "w-deduv.png")) EXPECT_NEAR(m, 170, 8);
+  for (const double m : meanColour(dir / "w-crease.png")) EXPECT_EQ(m, 128);
+
+  const auto nothing = runTool(VELLORA_FILM_TOOL, {"texture", "glossy", "1", "none", "--out", "g"}, dir);
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "g-deduv.png"));
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"texture", "kraft", "3", "none", "--out", "x"},
+        std::vector<std::string>{"texture", "kraft", "x", "none", "--out", "x"},
+        std::vector<std::string>{"texture", "kraft", "1", "none"},
+        std::vector<std::string>{"texture", "kraft", "1"}})
+    EXPECT_EQ(runTool(VELLORA_FILM_TOOL, bad, dir).status, 2) << bad.size();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilmTool, LookOnAKit) {
+  const auto dir = tooltest::freshFolder("vellora-film-look");
+  const auto warm = runTool(VELLORA_FILM_TOOL, {"look", "--kit", "toon", "--look", R"({"tint": "warm"})"}, dir);
+  ASSERT_EQ(warm.status, 0) << warm.err;
+  EXPECT_NE(warm.out.find("\"warnings\": []"), std::string::npos) << warm.out;
+  EXPECT_NE(warm.out.find("\"tint\": \"warm\""), std::string::npos);
+  EXPECT_NE(warm.out.find("\"tintAmount\": 0.5"), std::string::npos);
+  // Toon's accent #e2553d with green x 0.93 and blue x 0.84.
+  EXPECT_NE(warm.out.find("\"accent\": \"#e24f33ff\""), std::string::npos) << warm.out;
+
+  const auto sepia = runTool(VELLORA_FILM_TOOL, {"look", "--kit", "toon", "--look", R"({"tint": "sepia"})"}, dir);
+  EXPECT_NE(sepia.out.find("meta.look.tint: use none, warm, cool or cream"), std::string::npos) << sepia.out;
+  const auto options = runTool(
+      VELLORA_FILM_TOOL, {"look", "--kit", "flat-infographic", "--options", R"({"crease": "crease-5", "texture": 0.8})"},
+      dir);
+  EXPECT_EQ(options.status, 0) << options.err;
+  EXPECT_NE(options.out.find("\"texture\": \"crease-5\""), std::string::npos) << options.out;
+  EXPECT_NE(options.out.find("\"textureAmount\": 0.8"), std::string::npos) << options.out;
+
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"look", "--kit", "Toon"}, dir).status, 1);
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"look", "--kit", "toon", "--look", "{"}, dir).status, 1);
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"look", "--look", "{}"}, dir).status, 2);
   std::filesystem::remove_all(dir);
 }
 

@@ -146,7 +146,9 @@ TEST_F(World, ThePageHoldsTheControlsAndTheFilmLookGroups) {
   EXPECT_EQ(kit->options, (std::vector<std::string>{"(the film's)", "blueprint", "flat-infographic", "deduv-diorama",
                                                     "red-papercut", "soft-glow", "sticker-popup", "toon", "toy-blocks",
                                                     "chalkboard", "pencil-sketchbook", "whiteboard"}));
-  EXPECT_EQ(cd->param("v1deduv")->options[8], "kraft");
+  EXPECT_EQ(cd->param("v1deduv")->options,
+            (std::vector<std::string>{"(the film's)", "white", "canvas", "card-stock", "construction", "copy", "copy-2",
+                                      "heavy-brown", "kraft"}));
   const std::vector<std::string>& creases = cd->param("v1crinkle")->options;
   EXPECT_EQ(creases[1], "none");
   EXPECT_EQ(creases[2], "Crease 1");

@@ -3,28 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "film/document/film_small.h"
+
 namespace sl {
-
-namespace {
-
-double hueChannel(double p, double q, double t) {
-  if (t < 0) t += 1;
-  if (t > 1) t -= 1;
-  if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-  if (t < 0.5) return q;
-  if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
-  return p;
-}
-
-}  // namespace
-
-RGBA hslToRgb(double h, double s, double l, float alpha) {
-  if (s < 1e-9) return {float(l), float(l), float(l), alpha};
-  const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
-  const double p = 2 * l - q;
-  return {float(hueChannel(p, q, h + 1.0 / 3)), float(hueChannel(p, q, h)), float(hueChannel(p, q, h - 1.0 / 3)),
-          alpha};
-}
 
 RGBA shadeColor(const RGBA& colour, double amount) {
   if (std::fabs(amount) < 1e-6) return colour;
@@ -52,7 +33,7 @@ RGBA shadeColor(const RGBA& colour, double amount) {
   }
   s = std::clamp(s, 0.0, 1.0);
   l = std::clamp(l, 0.0, 1.0);
-  return hslToRgb(h, s, l, colour.a);
+  return hslToRgba(h, s, l, colour.a);
 }
 
 void applyLookTint(RGBA& colour, double wash, double tintAmount, const RGBA& tint) {

@@ -22,10 +22,17 @@ std::string nameKey(std::string_view text) {
   for (const char c : text) {
     if (c >= 'A' && c <= 'Z')
       out += char(c - 'A' + 'a');
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80)
       out += c;
   }
   return out;
+}
+
+bool endsSentence(std::string_view text) {
+  const auto stop = [](char c) { return c == '.' || c == '!' || c == '?'; };
+  if (text.empty()) return false;
+  if (stop(text.back())) return true;
+  return text.size() >= 2 && (text.back() == '"' || text.back() == ')') && stop(text[text.size() - 2]);
 }
 
 }  // namespace sl

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "film/document/film_file.h"
 #include "film/document/words.h"
+#include "film/document/kit_lookup.h"
 
 namespace sl {
 
@@ -25,6 +27,29 @@ double World::timeOf(const TimeRef& moment) const {
     }
     default: return 0;
   }
+}
+
+bool World::usesPerspective() const { return lens == 1 || (lens < 0 && kit.perspectiveLens); }
+
+int World::layerFont(const Layer& layer) const {
+  if ((!layer.signStyle.empty() || layer.style == "title") && kit.titleFont >= 0) return kit.titleFont;
+  return kit.bodyFont;
+}
+
+std::string readCaptionScript(World& film, std::vector<std::string>* warnings) {
+  std::string text;
+  if (!film.scriptPath.empty()) {
+    text = readWholeFile(film.scriptPath);
+    if (text.empty() && warnings)
+      warnings->push_back("meta.script: can't read " + film.scriptPath +
+                          (film.scriptText.empty() ? " (captions show the aligner's words)"
+                                                   : " (captions use the script kept in the word list)"));
+  } else {
+    const std::string beside = joinPath(film.folder, "script.txt");
+    text = readWholeFile(beside);
+    if (!text.empty()) film.scriptPath = beside;
+  }
+  return text.empty() ? film.scriptText : text;
 }
 
 void resolveStartTimes(World& film) {

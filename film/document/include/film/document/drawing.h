@@ -2,14 +2,15 @@
 // The records a film's drawings are read into: the drawing, the views of a
 // rigged figure, the parts with their draw-on settings, and a drawn
 // character's face. Copies of a drawing copy its parts deeply; paths, part
-// draw settings and the face are immutable once read and shared.
-#include <array>
+// draw settings, pictures and the face are immutable once read and shared.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "film/vector/geometry.h"
+#include "film/vector/image_rgba.h"
 #include "film/vector/path.h"
 
 namespace sl {
@@ -31,24 +32,68 @@ struct PartDraw {
   int construction = -1;     // 0 or 1; -1 not given
 };
 
-// One part of a drawing.
+// One part of a drawing: what the part reader reads from one part object,
+// what drive resolution sets, a drawn figure's points and a picture source's
+// picture. Children are owned by value.
 struct DPart {
-  std::string name;
-  std::vector<DPart> children;
-  int index = 0;                          // depth-first number
+  std::string name;                       // "parent/child" for a child
   std::shared_ptr<const Path> path;       // may be null
+  std::string fill = "body";              // colour role; "none": no fill
+  std::string stroke = "line";            // colour role; "none": no outline
+  double weight = 1.0;
+  bool evenodd = false;
+  double opacity = 1.0;
+  std::string role;
+  std::vector<DPart> children;
+  Affine xform;                           // translate(at) · rotate(turn) · scale(scale)
+  double spin = 0;                        // degrees per second
+  V2 pivot;
+  std::string drive;                      // the part this one turns with
+  double ratio = 0;
+  bool hasRatio = false;
+  double spinPhase = 0;                   // degrees
+  double tilt = 0;                        // 0..1
+  std::int32_t teeth = 0;                 // gear teeth 4..200, wheel bars 3..60
+  V2 gearCenter;
+  double gearRadius = 0;
+  std::string marks;                      // surface marks kind
+  double marksAmount = -1;                // -1: not given
+  bool hatch = true;
+  std::int32_t wheelKind = 0;             // 0 none, 1 lantern, 2 crown
+  V2 wheelCenter;
+  double wheelRadius = 0;
+  double wheelDepth = 0;
+  double thick = 0;
+  std::string bone;
+  double z = 0;
+  std::shared_ptr<const ImageRGBA> picture;   // a still picture
+  std::shared_ptr<const ImageFrames> frames;  // a moving picture
+  double fps = 24.0;
+  bool loop = true;
+  std::vector<V2> pts;                    // a drawn part's points
+  std::vector<std::uint8_t> corners;      // per point: 1 sharp
+  std::vector<std::string> pointBones;    // per point; "" the part's bone
+  bool closed = true;
+  double fluff = 0;
+  double fluffLength = 6.0;
+  double fluffFrom = 0;
+  double fluffTo = 1.0;
+  std::string clip;
+  bool section = false;
+  double eye = 0;
+  int index = -1;                         // depth-first number; -1 none
   std::shared_ptr<const PartDraw> draw;   // may be null
 };
 
 // One view of a rigged figure.
 struct DrawingView {
-  bool reservedFlag = false;    // not read from films
-  double reservedNumber = 0;    // not read from films
+  bool back = false;
+  double turn = 0;              // how far the view is turned from the front
   double faceX = 0, faceY = 0, faceWidth = 0;  // where the character's face sits
   double faceScale = 1.0;
   std::vector<DPart> parts;
   std::map<std::string, V2> joints;
-  std::map<std::string, std::array<double, 3>> faces;  // x, y, width
+  std::map<std::string, std::vector<DPart>> faces;  // named part sets
 };
 
 // The face of a drawn character, in drawing units.

@@ -5,9 +5,6 @@
 
 namespace sl {
 
-// h, s, l in 0..1; a grey of value l when s is below 1e-9; alpha copied.
-RGBA hslToRgb(double h, double s, double l, float alpha);
-
 // amount > 0 lightens and softens, < 0 darkens and strengthens; unchanged
 // when |amount| < 1e-6; alpha kept.
 RGBA shadeColor(const RGBA& colour, double amount);

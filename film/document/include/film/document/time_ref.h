@@ -3,6 +3,8 @@
 // stays in step when the voice is recorded again.
 #include <string>
 
+#include "film/document/json.h"
+
 namespace sl {
 
 // One timed word of the voice.
@@ -23,5 +25,11 @@ struct TimeRef {
   std::string word;     // SaidWord: as written
   double offset = 0;    // added to the resolved time
 };
+
+// Resets ref, then reads a moment: a number is a word index (nearest,
+// halves away from zero); an object by its first key of "word" (a number),
+// "say" (a text, with "nth") or "s" (seconds), plus "offset". False for any
+// other value, or when that first key holds the wrong kind.
+bool parseTimeRef(const Json& value, TimeRef& ref);
 
 }  // namespace sl

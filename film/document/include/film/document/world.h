@@ -137,7 +137,24 @@ struct World {
   // Seconds of a moment: {"s"} with its offset, a voice word's start, the
   // nth said word's start (0 when it is not said), 0 for none.
   double timeOf(const TimeRef& moment) const;
+  // The film's lens is perspective; without one, the kit's camera lens is.
+  bool usesPerspective() const;
+  // The lettering kind of a layer's text: the kit's title kind for a sign's
+  // board or a "title" style when the kit has one, else its body kind.
+  int layerFont(const Layer& layer) const;
+  // Whether layer (its position in layers) shows at time by its "appear"
+  // and "leave" actions: hidden until its first appear when it has one;
+  // false for a position out of range.
+  bool layerShownAt(int layer, double time) const;
+  // The labels style is "callout" or "heading".
+  bool calloutLabels() const;
 };
+
+// The caption script: meta.script when it reads non-empty (else a warning,
+// when warnings is given); without meta.script a non-empty script.txt
+// beside the film, which then becomes the script path; else the script kept
+// in the word list (possibly empty).
+std::string readCaptionScript(World& film, std::vector<std::string>* warnings);
 
 // After reading: every sound's, action's and shot's start (and a sound's
 // until time, an action's length until its "until"), then actions and shots

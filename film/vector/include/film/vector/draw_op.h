@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "film/vector/geometry.h"
+#include "film/vector/image_rgba.h"
 #include "film/vector/path.h"
 
 namespace sl {
-
-// An 8-bit RGBA picture with straight alpha, top row first.
-struct ImageRGBA {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;  // width * height * 4
-};
 
 // What part of the frame an op belongs to (DrawOp::paintClass).
 enum PaintClass : std::uint8_t {

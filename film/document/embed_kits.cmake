@@ -1,0 +1,18 @@
+# Writes the built-in kits into one C++ source: cmake -DOUT=file.cpp -DKITS="dir/a.kit.json;dir/b.kit.json" -P this.
+# The kits keep the order given; a kit's name is its file name without ".kit.json".
+set(body "// Generated from film/document/kits/*.kit.json by embed_kits.cmake: edit those files.\n")
+string(APPEND body "#include \"builtin_kit_texts.h\"\n\nnamespace sl {\n\nconst BuiltinKit kBuiltinKits[] = {\n")
+set(count 0)
+foreach(kit ${KITS})
+  get_filename_component(file ${kit} NAME)
+  string(REGEX REPLACE "\\.kit\\.json$" "" name ${file})
+  file(READ ${kit} text)
+  string(FIND "${text}" ")kit\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${kit} holds the text )kit\" that ends the embedded string")
+  endif()
+  string(APPEND body "    {\"${name}\", R\"kit(${text})kit\"},\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+string(APPEND body "};\n\nconst std::size_t kBuiltinKitCount = ${count};\n\n}  // namespace sl\n")
+file(WRITE ${OUT} "${body}")

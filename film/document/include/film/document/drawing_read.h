@@ -1,0 +1,30 @@
+#pragma once
+// The reader of one drawing object of a film (or of the drawing library):
+// plain and rigged drawings with their views, joints, faces, ports and tags,
+// and the drives that make one part turn with another. Never stops at the
+// first fault: each is one text in problems and the drawing is filled as far
+// as it goes; callers keep the drawing whatever the result.
+#include <string>
+#include <vector>
+
+#include "film/document/drawing.h"
+#include "film/document/json.h"
+
+namespace sl {
+
+// True when no problem was added. Drawn figures ("drawn") and stock people
+// ("figure" without "views") are reported as not read yet and return false.
+bool readDrawing(const std::string& name, const Json& value, Drawing& drawing, std::vector<std::string>& problems);
+
+// readDrawing, then the drawing's own parts numbered depth-first from 0
+// (the parts of views and faces keep -1).
+bool readDrawingEntry(const std::string& name, const Json& value, Drawing& drawing,
+                      std::vector<std::string>& problems);
+
+// The views a rigged drawing may have.
+const std::vector<std::string>& drawingViewNames();
+
+// A chain of drives deeper than this is taken for a circle.
+constexpr int kMaxDriveDepth = 20;
+
+}  // namespace sl

@@ -1,0 +1,249 @@
+// One drawing object into a Drawing; see drawing_read.h. The part objects
+// themselves are part_paint.cpp's.
+#include "film/document/drawing_read.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "film/document/part_numbers.h"
+#include "film/document/part_paint.h"
+
+namespace sl {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::string quoted(const std::string& name) { return std::string("drawing \"").append(name).append("\""); }
+
+// Each element of an array read as a part; anything else is an empty list.
+std::vector<DPart> readPartList(const Json* list, const std::string& context, std::vector<std::string>& problems) {
+  std::vector<DPart> parts;
+  if (!list || !list->isArray()) return parts;
+  for (const Json& item : list->items) {
+    DPart part;
+    readPartPaint(item, part, "", context, problems);
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+void readJoints(const Json& owner, const std::string& where, std::map<std::string, V2>& joints,
+                std::vector<std::string>& problems) {
+  const Json* list = owner.find("joints");
+  if (!list || !list->isObject()) return;
+  for (const auto& [key, value] : list->members) {
+    V2 p;
+    if (jsonXY(&value, p.x, p.y))
+      joints[key] = p;
+    else
+      problems.push_back(where + ": joint \"" + key + "\" must be [x, y]");
+  }
+}
+
+void readBox(const Json& value, const std::string& where, Drawing& d, std::vector<std::string>& problems) {
+  const Json* box = value.find("box");
+  if (!box) {
+    problems.push_back(where + ": needs a \"box\": [x, y, w, h] (its own units)");
+  } else if (box->isArray() && box->items.size() == 4) {
+    d.boxX = box->items[0].number;
+    d.boxY = box->items[1].number;
+    d.boxWidth = box->items[2].number;
+    d.boxHeight = box->items[3].number;
+  } else {
+    problems.push_back(where + ": box must be [x, y, w, h]");
+  }
+}
+
+// The front view made from the top-level parts, "joints" and "faces".
+void readFrontView(const Json& value, const std::string& name, Drawing& d, std::vector<std::string>& problems) {
+  const std::string where = quoted(name);
+  DrawingView front;
+  front.parts = d.parts;
+  readJoints(value, where, front.joints, problems);
+  if (const Json* faces = value.find("faces"); faces && faces->isObject())
+    for (const auto& [face, list] : faces->members)
+      front.faces[face] = readPartList(&list, where + " face \"" + face + "\"", problems);
+  d.views["front"] = std::move(front);
+}
+
+void readViews(const Json& views, const std::string& name, Drawing& d, std::vector<std::string>& problems) {
+  const std::string where = quoted(name);
+  const auto& names = drawingViewNames();
+  for (const auto& [viewName, value] : views.members) {
+    if (std::find(names.begin(), names.end(), viewName) == names.end()) {
+      problems.push_back(where + ": view \"" + viewName + "\" (use front, three-quarter, side, back)");
+      continue;
+    }
+    DrawingView view;
+    view.parts = readPartList(value.find("parts"), where + " view " + viewName, problems);
+    readJoints(value, where, view.joints, problems);
+    if (const Json* face = value.find("face"); face && face->isArray() && face->items.size() > 2) {
+      double* slots[] = {&view.faceX, &view.faceY, &view.faceWidth, &view.faceScale};
+      for (std::size_t i = 0; i < std::min<std::size_t>(face->items.size(), 4); ++i) *slots[i] = face->items[i].number;
+    }
+    if (const Json* faces = value.find("faces"); faces && faces->isObject()) {
+      for (const auto& [faceName, list] : faces->members) {
+        if (!list.isArray()) continue;
+        std::vector<DPart>& set = view.faces[faceName];
+        const std::string context = where + " " + viewName + " face \"" + faceName + "\"";
+        for (const Json& item : list.items) {
+          DPart part;
+          readPartPaint(item, part, "", context, problems);
+          set.push_back(std::move(part));
+        }
+      }
+    }
+    // The view's own lists replace those of a view already there; its back
+    // flag, turn and face placement go with them.
+    DrawingView& stored = d.views[viewName];
+    stored.back = view.back;
+    stored.turn = view.turn;
+    stored.faceX = view.faceX;
+    stored.faceY = view.faceY;
+    stored.faceWidth = view.faceWidth;
+    stored.faceScale = view.faceScale;
+    stored.parts = std::move(view.parts);
+    stored.joints = std::move(view.joints);
+    stored.faces = std::move(view.faces);
+  }
+}
+
+void readRig(const Json& value, const std::string& name, Drawing& d, std::vector<std::string>& problems) {
+  const std::string where = quoted(name);
+  if (d.rig != "person" && d.rig != "animal")
+    problems.push_back(where + ": rig \"" + d.rig + "\" (use person or animal)");
+  if (!d.parts.empty() || jsonHas(value, "joints")) readFrontView(value, name, d, problems);
+  if (const Json* views = value.find("views"); views && views->isObject()) readViews(*views, name, d, problems);
+  if (d.views.empty()) {
+    problems.push_back(where + ": a rigged figure needs \"parts\" + \"joints\" or \"views\"");
+    return;
+  }
+  if (d.parts.empty()) {
+    const auto front = d.views.find("front");
+    d.parts = (front != d.views.end() ? front->second : d.views.begin()->second).parts;
+  }
+}
+
+// Drive resolution: a part whose "drive" names another part turns with it.
+class Drives {
+public:
+  Drives(std::vector<DPart>& parts, const std::string& name, std::vector<std::string>& problems)
+      : name_(name), problems_(problems) {
+    list(parts);
+  }
+
+  void resolveAll() {
+    for (DPart* p : order_) resolve(*p, 0);
+  }
+
+private:
+  void list(std::vector<DPart>& parts) {
+    for (DPart& p : parts) {
+      order_.push_back(&p);
+      table_[p.name] = &p;
+      const auto slash = p.name.rfind('/');
+      if (slash != std::string::npos) table_[p.name.substr(slash + 1)] = &p;
+      list(p.children);
+    }
+  }
+
+  void resolve(DPart& p, int depth) {
+    if (p.drive.empty() || !taken_.insert(&p).second) return;
+    const auto found = table_.find(p.drive);
+    if (found == table_.end() || found->second == &p) {
+      problems_.push_back(quoted(name_) + " part \"" + p.name + "\": drive: no part \"" + p.drive + "\"");
+      return;
+    }
+    if (depth > kMaxDriveDepth) {
+      problems_.push_back(quoted(name_) + ": drives go round in a circle at \"" + p.name + "\"");
+      return;
+    }
+    DPart& d = *found->second;
+    resolve(d, depth + 1);
+    const bool meshes = d.teeth > 0 && p.teeth > 0 && !p.hasRatio;
+    const double k = meshes ? -(double(d.teeth) / p.teeth) : p.hasRatio ? p.ratio : 1.0;
+    p.spin = k * d.spin;
+    p.spinPhase = k * d.spinPhase;
+    if (meshes) {
+      const double a = std::atan2(p.gearCenter.y - d.gearCenter.y, p.gearCenter.x - d.gearCenter.x);
+      const double turn = kPi / p.teeth + a + kPi + d.teeth * a / p.teeth;
+      p.spinPhase += turn * 180 / kPi;
+    }
+    if (p.pivot.x == 0 && p.pivot.y == 0 && p.teeth == 0) p.pivot = d.pivot;
+  }
+
+  const std::string& name_;
+  std::vector<std::string>& problems_;
+  std::vector<DPart*> order_;
+  std::map<std::string, DPart*> table_;
+  std::set<const DPart*> taken_;
+};
+
+bool readPlainOrRigged(const std::string& name, const Json& value, Drawing& d, std::vector<std::string>& problems) {
+  d = Drawing{};
+  d.name = name;
+  const std::size_t before = problems.size();
+  const std::string where = quoted(name);
+  if (!value.isObject()) {
+    problems.push_back(where + " must be an object");
+    return false;
+  }
+  d.about = jsonString(value, "about", "");
+  readBox(value, where, d, problems);
+  d.rig = jsonString(value, "rig", "");
+  d.age = jsonString(value, "age", "adult");
+  const Json* parts = value.find("parts");
+  if (!parts && !jsonHas(value, "views")) problems.push_back(where + ": needs \"parts\"");
+  d.parts = readPartList(parts, where, problems);
+  if (!d.rig.empty()) readRig(value, name, d, problems);
+  if (const Json* ports = value.find("ports"); ports && ports->isObject()) {
+    for (const auto& [port, at] : ports->members) {
+      V2 p;
+      if (jsonXY(&at, p.x, p.y))
+        d.ports[port] = p;
+      else
+        problems.push_back(where + ": port \"" + port + "\" must be [x, y]");
+    }
+  }
+  if (const Json* tags = value.find("tags"); tags && tags->isArray())
+    for (const Json& tag : tags->items)
+      if (tag.isString()) d.tags.push_back(tag.text);
+  Drives(d.parts, name, problems).resolveAll();
+  return problems.size() == before;
+}
+
+}  // namespace
+
+const std::vector<std::string>& drawingViewNames() {
+  static const std::vector<std::string> names = {"front", "three-quarter", "side", "back"};
+  return names;
+}
+
+bool readDrawing(const std::string& name, const Json& value, Drawing& drawing, std::vector<std::string>& problems) {
+  // Drawn figures and stock people are read by readers of their own, which
+  // this build does not have yet: the drawing stays fresh and says so.
+  const Json* drawn = value.find("drawn");
+  const Json* figure = value.find("figure");
+  if ((drawn && drawn->isObject()) || (figure && figure->isObject() && !jsonHas(value, "views"))) {
+    drawing = Drawing{};
+    drawing.name = name;
+    const bool isDrawn = drawn && drawn->isObject();
+    problems.push_back(quoted(name) + (isDrawn ? ": drawn figures (\"drawn\") are not read yet"
+                                               : ": stock figures (\"figure\") are not read yet"));
+    return false;
+  }
+  return readPlainOrRigged(name, value, drawing, problems);
+}
+
+bool readDrawingEntry(const std::string& name, const Json& value, Drawing& drawing,
+                      std::vector<std::string>& problems) {
+  const bool ok = readDrawing(name, value, drawing, problems);
+  int counter = 0;
+  numberParts(drawing.parts, counter);
+  return ok;
+}
+
+}  // namespace sl

@@ -1,0 +1,24 @@
+#pragma once
+// The steps of one film read that live in files of their own, and the state
+// they share for the length of the read.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "film/document/json.h"
+#include "film/document/world.h"
+
+namespace sl {
+
+struct FilmRead {
+  World& film;
+  std::set<std::string> takenIds;  // layers and labels so far, then links and flows
+  void error(std::string text) { film.errors.push_back(std::move(text)); }
+  void warn(std::string text) { film.warnings.push_back(std::move(text)); }
+};
+
+// Every layer entry, then every label item, into film.layers; then the parent
+// and loop checks and the role checks. labelItems may be null.
+void readLayerEntries(FilmRead& read, const Json& layers, const Json* labelItems);
+
+}  // namespace sl

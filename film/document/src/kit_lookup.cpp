@@ -1,0 +1,107 @@
+#include "film/document/kit_lookup.h"
+
+#include <sys/stat.h>
+
+#include "builtin_kit_texts.h"
+#include "film/document/json.h"
+#include "film/document/kits.h"
+#include "film/document/world.h"
+
+namespace sl {
+
+namespace {
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string tableNames() {
+  std::string list;
+  for (const BuiltinKitText& k : builtinKitTexts()) {
+    if (!list.empty()) list += ", ";
+    list += k.name;
+  }
+  return list;
+}
+
+}  // namespace
+
+const std::vector<BuiltinKitText>& builtinKitTexts() {
+  static const std::vector<BuiltinKitText> table = [] {
+    std::vector<BuiltinKitText> out;
+    for (std::size_t i = 0; i < kBuiltinKitCount; ++i) out.push_back({kBuiltinKits[i].name, kBuiltinKits[i].text});
+    return out;
+  }();
+  return table;
+}
+
+std::string joinPath(const std::string& folder, const std::string& path) {
+  if (path.empty() || path[0] == '/' || (path.size() >= 2 && path[1] == ':') || folder.empty()) return path;
+  return folder + "/" + path;
+}
+
+std::vector<std::string> builtinKitNames() {
+  static const char* const preferred[] = {"blueprint",     "flat-infographic", "deduv-diorama", "red-papercut",
+                                          "soft-glow",     "sticker-popup",    "toon",          "toy-blocks"};
+  const auto& table = builtinKitTexts();
+  const auto inTable = [&table](std::string_view name) {
+    for (const BuiltinKitText& k : table)
+      if (k.name == name) return true;
+    return false;
+  };
+  std::vector<std::string> out;
+  for (const char* p : preferred)
+    if (inTable(p)) out.emplace_back(p);
+  for (const BuiltinKitText& k : table) {
+    bool listed = false;
+    for (const char* p : preferred) listed = listed || k.name == p;
+    if (!listed) out.emplace_back(k.name);
+  }
+  return out;
+}
+
+bool findKitObject(const std::string& name, const std::string& filmFolder, Json& object, std::string& error) {
+  // A file is taken as soon as it exists: one that does not read is an error,
+  // not a reason to look further.
+  const std::string beside = joinPath(filmFolder, name + ".kit.json");
+  if (fileExists(beside)) return readJsonFile(beside, object, error);
+  if (isValidKitName(name)) {
+    const std::string inFolder = joinPath(joinPath(kitFolder(), name), "kit.json");
+    if (fileExists(inFolder)) return readJsonFile(inFolder, object, error);
+  }
+  for (const BuiltinKitText& k : builtinKitTexts()) {
+    if (k.name != name) continue;
+    std::string why;
+    if (parseJson(k.text, object, why)) return true;
+    error = "built-in kit " + name + ": " + why;
+    return false;
+  }
+  error = "there's no kit called \"" + name + "\" (kits: " + tableNames() + ")";
+  return false;
+}
+
+bool loadKit(const std::string& name, const std::string& filmFolder, Kit& kit, std::string& error) {
+  kit = Kit();
+  kit.name = name;
+  Json object;
+  if (!findKitObject(name, filmFolder, object, error)) return false;
+  std::vector<std::string> problems;
+  readKit(object, kit, problems);
+  if (problems.empty()) return true;
+  error = problems.front();
+  return false;
+}
+
+void checkKitRole(const World& film, std::vector<std::string>& problems, const std::string& role,
+                  const std::string& where) {
+  if (role.empty() || film.kit.roles.count(role) || role == "ink" || role == "accent" || role == "deduv") return;
+  std::string list;
+  for (const auto& [name, colours] : film.kit.roles) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  problems.push_back(where + ": the kit \"" + film.kitName + "\" has no role \"" + role + "\" (roles: " + list + ")");
+}
+
+}  // namespace sl

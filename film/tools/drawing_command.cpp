@@ -1,0 +1,191 @@
+// The drawing and picture commands: the readers' results printed and drawn
+// by the vector engine, to look at a drawing or an outline by eye.
+#include "drawing_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "film/document/drawing_read.h"
+#include "film/document/json.h"
+#include "film/document/picture_cache.h"
+#include "film/document/picture_source.h"
+#include "film/vector/draw_op.h"
+#include "frame_png.h"
+
+namespace sl {
+
+namespace {
+
+constexpr int kImageSide = 900;  // the long side of the PNG
+constexpr double kMargin = 30;
+
+bool readOut(int argc, char** argv, std::string& out) {
+  for (int i = 3; i < argc; i += 2) {
+    if (i + 1 >= argc) return false;
+    if (std::strcmp(argv[i], "--out") == 0)
+      out = argv[i + 1];
+    else if (std::strcmp(argv[i], "--resources") != 0)
+      return false;
+  }
+  return !out.empty();
+}
+
+// The name a film would give the drawing: the file name without ".json".
+std::string stemOf(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) name.resize(name.size() - 5);
+  return name;
+}
+
+std::string shapeOf(const DPart& p) {
+  char text[96];
+  if (p.wheelKind == 1 || p.wheelKind == 2)
+    std::snprintf(text, sizeof text, "%s %d bars", p.wheelKind == 1 ? "lantern" : "crown", p.teeth);
+  else if (p.teeth > 0)
+    std::snprintf(text, sizeof text, "gear %d teeth", p.teeth);
+  else if (p.path)
+    std::snprintf(text, sizeof text, "outline %zu verbs", p.path->verbs.size());
+  else
+    std::snprintf(text, sizeof text, "no shape");
+  return text;
+}
+
+void printTree(const std::vector<DPart>& parts, int depth) {
+  for (const DPart& p : parts) {
+    std::printf("%*s%d %s: %s", 2 + 2 * depth, "", p.index, p.name.empty() ? "(unnamed)" : p.name.c_str(),
+                shapeOf(p).c_str());
+    if (!p.drive.empty()) std::printf(", driven by %s", p.drive.c_str());
+    if (p.spin != 0 || !p.drive.empty()) std::printf(", spin %g, phase %.1f", p.spin, p.spinPhase);
+    std::printf("\n");
+    printTree(p.children, depth + 1);
+  }
+}
+
+// A light colour per part number, so neighbours differ.
+RGBA partColour(int index) {
+  static const RGBA kColours[] = {{0.96f, 0.78f, 0.55f, 1}, {0.62f, 0.80f, 0.90f, 1}, {0.75f, 0.88f, 0.62f, 1},
+                                  {0.95f, 0.66f, 0.66f, 1}, {0.80f, 0.72f, 0.92f, 1}, {0.98f, 0.90f, 0.55f, 1},
+                                  {0.70f, 0.86f, 0.84f, 1}, {0.88f, 0.80f, 0.70f, 1}};
+  return kColours[std::size_t(std::max(index, 0)) % (sizeof kColours / sizeof kColours[0])];
+}
+
+// Each part placed in its parent; flat parts turned by their phase about
+// their pivot (lantern and crown wheels turn about their upright axis, which
+// a flat drawing does not show).
+void addPartOps(const DPart& p, const Affine& parent, OpList& list) {
+  const double turn = p.wheelKind == 0 ? p.spinPhase : 0;
+  const Affine phase = Affine::translation(p.pivot.x, p.pivot.y) * Affine::rotation(turn) *
+                       Affine::translation(-p.pivot.x, -p.pivot.y);
+  const Affine placed = parent * p.xform;
+  if (p.path) {
+    DrawOp op;
+    op.path = p.path;
+    op.xf = placed * phase;
+    op.evenOdd = p.evenodd;
+    op.opacity = std::clamp(p.opacity, 0.0, 1.0);
+    if (p.fill != "none") {
+      op.color = partColour(p.index);
+      list.ops.push_back(op);
+    }
+    op.stroke = true;
+    op.width = 2 * std::max(p.weight, 0.25);
+    op.color = {0.16f, 0.14f, 0.13f, 1};
+    list.ops.push_back(op);
+  }
+  for (const DPart& child : p.children) addPartOps(child, placed, list);
+}
+
+// Fits box (x, y, w, h) into an image of at most kImageSide on its long side.
+Affine fitBox(double x, double y, double w, double h, int& width, int& height) {
+  w = std::max(w, 1e-6);
+  h = std::max(h, 1e-6);
+  const double scale = (kImageSide - 2 * kMargin) / std::max(w, h);
+  width = std::max(16, int(std::lround(w * scale + 2 * kMargin)));
+  height = std::max(16, int(std::lround(h * scale + 2 * kMargin)));
+  return Affine::translation(kMargin, kMargin) * Affine::scaling(scale, scale) * Affine::translation(-x, -y);
+}
+
+bool writeList(const OpList& list, const Affine& view, int width, int height, const std::string& out) {
+  std::string error;
+  if (drawListToPng(list, view, width, height, 0, out, error)) return true;
+  std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+  return false;
+}
+
+}  // namespace
+
+int drawingCommand(int argc, char** argv) {
+  std::string out;
+  if (!readOut(argc, argv, out)) {
+    std::fprintf(stderr, "usage: vellora-film drawing FILE.json --out FILE.png\n");
+    return 2;
+  }
+  Json value;
+  std::string error;
+  if (!readJsonFile(argv[2], value, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  Drawing drawing;
+  std::vector<std::string> problems;
+  const bool ok = readDrawingEntry(stemOf(argv[2]), value, drawing, problems);
+  std::printf("drawing \"%s\": %zu problem%s\n", drawing.name.c_str(), problems.size(), problems.size() == 1 ? "" : "s");
+  for (const std::string& p : problems) std::printf("  %s\n", p.c_str());
+  std::printf("box %g %g %g %g%s%s\n", drawing.boxX, drawing.boxY, drawing.boxWidth, drawing.boxHeight,
+              drawing.rig.empty() ? "" : ", rig ", drawing.rig.c_str());
+  for (const auto& [view, v] : drawing.views) std::printf("view %s: %zu parts, %zu joints\n", view.c_str(), v.parts.size(), v.joints.size());
+  std::printf("parts:\n");
+  printTree(drawing.parts, 0);
+  OpList list;
+  list.background = {0.97f, 0.95f, 0.91f, 1};
+  for (const DPart& p : drawing.parts) addPartOps(p, Affine{}, list);
+  int width = 0, height = 0;
+  const Affine view = fitBox(drawing.boxX, drawing.boxY, drawing.boxWidth, drawing.boxHeight, width, height);
+  if (!writeList(list, view, width, height, out)) return 1;
+  return ok ? 0 : 1;
+}
+
+int pictureCommand(int argc, char** argv) {
+  std::string out;
+  if (!readOut(argc, argv, out)) {
+    std::fprintf(stderr, "usage: vellora-film picture PATH --out FILE.png\n");
+    return 2;
+  }
+  const std::string path = argv[2];
+  const std::shared_ptr<const ImageRGBA> picture = loadImageCached(path, kPictureLongSide);
+  if (!picture) {
+    std::fprintf(stderr, "vellora-film: can't read the picture \"%s\" (a PNG or JPG)\n", path.c_str());
+    return 1;
+  }
+  const std::shared_ptr<const Path> outline = pictureOutline(*picture, false);
+  int contours = 0;
+  for (PathVerb v : outline->verbs) contours += v == PathVerb::Move;
+  std::printf("picture %dx%d: %d contour%s, %zu points\n", picture->width, picture->height, contours,
+              contours == 1 ? "" : "s", outline->points.size());
+  OpList list;
+  list.background = {0.86f, 0.88f, 0.90f, 1};
+  auto frame = std::make_shared<Path>();
+  frame->addRect(0, 0, picture->width, picture->height);
+  DrawOp image;
+  image.path = frame;
+  image.paint = kPaintPicture;
+  image.picture = picture;
+  image.color = {1, 1, 1, 1};
+  list.ops.push_back(image);
+  DrawOp line;
+  line.path = outline;
+  line.stroke = true;
+  line.color = {0.85f, 0.1f, 0.45f, 1};
+  line.width = std::max(2.0, std::max(picture->width, picture->height) / 300.0);
+  list.ops.push_back(line);
+  int width = 0, height = 0;
+  const Affine view = fitBox(0, 0, picture->width, picture->height, width, height);
+  return writeList(list, view, width, height, out) ? 0 : 1;
+}
+
+}  // namespace sl

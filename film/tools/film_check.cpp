@@ -1,0 +1,223 @@
+#include "film_check.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "film/document/film_cache.h"
+#include "film/document/json.h"
+
+namespace sl {
+
+namespace {
+
+Json number(double x) { return Json(x); }
+
+Json pair(double a, double b) {
+  Json j = Json::array();
+  j.items = {Json(a), Json(b)};
+  return j;
+}
+
+// The name alone: the folder a fixture was read from differs between machines.
+std::string baseName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+Json layerSummary(const Layer& l) {
+  Json j = Json::object();
+  j.set("id", Json(l.id));
+  j.set(l.labelItem ? "label" : "layer", Json(l.number));
+  if (!l.image.empty()) j.set("image", Json(l.image));
+  if (!l.video.empty()) j.set("video", Json(l.video));
+  if (!l.draw.empty()) j.set("draw", Json(l.draw));
+  if (!l.component.empty()) j.set("component", Json(l.component));
+  if (!l.component.empty() && l.dials.isObject()) j.set("dials", l.dials);
+  if (!l.text.empty()) j.set("text", Json(l.text));
+  if (l.style != "label") j.set("style", Json(l.style));
+  if (!l.leader.empty()) j.set("leader", Json(l.leader));
+  j.set("at", pair(l.x, l.y));
+  if (l.feetGiven) j.set("feet", Json(true));
+  if (l.screenFixed) j.set("screen", pair(l.screenX, l.screenY));
+  if (l.side) j.set("side", Json(l.side));
+  j.set("size", number(l.size));
+  if (!l.parent.empty()) {
+    j.set("parent", Json(l.parent));
+    j.set("parentIndex", Json(l.parentIndex));
+  }
+  if (!l.role.empty()) j.set("role", Json(l.role));
+  if (l.depth != 0) j.set("depth", number(l.depth));
+  if (l.pivot) j.set("pivot", Json(l.pivot));
+  if (l.facing != 0) j.set("facing", number(l.facing));
+  if (!l.material.empty()) j.set("material", Json(l.material));
+  if (l.character) j.set("character", Json(true));
+  if (!l.face.empty()) j.set("face", Json(l.face));
+  if (!l.idle.empty()) j.set("idle", Json(l.idle));
+  if (l.drawOn) j.set("drawOnPace", number(l.drawOn->pace));
+  if (l.hidden) j.set("hidden", Json(true));
+  return j;
+}
+
+Json summary(const World& f) {
+  Json j = Json::object();
+  j.set("file", Json(baseName(f.path)));
+  j.set("size", pair(f.width, f.height));
+  j.set("fps", number(f.fps));
+  j.set("duration", number(f.duration));
+  if (!f.voice.empty()) j.set("voice", Json(f.voice));
+  if (!f.wordsPath.empty()) j.set("wordsFile", Json(baseName(f.wordsPath)));
+  j.set("words", Json(int(f.words.size())));
+  if (!f.scriptPath.empty()) j.set("script", Json(baseName(f.scriptPath)));
+  Json stage = Json::array();
+  stage.items = {Json(f.stageLeft), Json(f.stageTop), Json(f.stageRight), Json(f.stageBottom)};
+  j.set("stage", stage);
+  j.set("kit", Json(f.kitName));
+  if (!f.filmKind.empty()) j.set("kind", Json(f.filmKind));
+  j.set("captions", Json(f.captionsMode));
+  Json labels = Json::object();
+  labels.set("style", Json(f.labelsStyle));
+  labels.set("show", Json(f.labelsShow));
+  labels.set("size", number(f.labelSize));
+  labels.set("opacity", number(f.labelOpacity));
+  labels.set("onStage", Json(f.labelsOnStage));
+  j.set("labels", labels);
+  j.set("perspective", Json(f.usesPerspective()));
+  if (f.focus != -2) j.set("focus", number(f.focus));
+  if (f.horizon != -1e9) j.set("horizon", number(f.horizon));
+  j.set("ground", number(f.ground));
+  if (f.motionBlur) j.set("motionBlur", Json(f.motionBlur));
+  if (f.book || f.bookLook) {
+    Json book = Json::object();
+    book.set("given", Json(f.book));
+    book.set("automatic", Json(f.bookLook));
+    book.set("depth", number(f.bookDepth));
+    j.set("book", book);
+  }
+  // Each drawing with the number of its top-level parts.
+  Json drawings = Json::object();
+  for (const auto& [name, d] : f.drawings) drawings.set(name, Json(int(d.parts.size())));
+  j.set("drawings", drawings);
+  Json layers = Json::array();
+  for (const Layer& l : f.layers) layers.items.push_back(layerSummary(l));
+  j.set("layers", layers);
+  return j;
+}
+
+bool readDouble(const char* text, double& out) {
+  char* end = nullptr;
+  errno = 0;
+  const double x = std::strtod(text, &end);
+  if (end == text || *end || errno) return false;
+  out = x;
+  return true;
+}
+
+bool readInt(const char* text, int& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long x = std::strtol(text, &end, 10);
+  if (end == text || *end || errno || x < -1000000 || x > 1000000) return false;
+  out = int(x);
+  return true;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: vellora-film check FILM [--kit NAME] [--look key=value ...]\n");
+  return 2;
+}
+
+}  // namespace
+
+std::string filmCheckReport(const World& film) {
+  std::string out;
+  for (const std::string& e : film.errors) out.append("E: ").append(e).push_back('\n');
+  for (const std::string& w : film.warnings) out.append("W: ").append(w).push_back('\n');
+  return out + jsonText(summary(film));
+}
+
+bool setFilmLookOption(FilmLook& o, const std::string& assignment) {
+  const std::size_t eq = assignment.find('=');
+  if (eq == std::string::npos) return false;
+  const std::string key = assignment.substr(0, eq);
+  const std::string value = assignment.substr(eq + 1);
+  const char* v = value.c_str();
+  struct {
+    const char* name;
+    double* field;
+  } const numbers[] = {{"wash", &o.wash},
+                       {"tintAmount", &o.tintAmount},
+                       {"texture", &o.texture},
+                       {"deduvAmount", &o.deduvAmount},
+                       {"marks", &o.marks},
+                       {"boil", &o.boil},
+                       {"restate", &o.restate},
+                       {"fillBoil", &o.fillBoil},
+                       {"captionSize", &o.captionSize},
+                       {"captionPosition", &o.captionPosition},
+                       {"depthOfField", &o.depthOfField},
+                       {"vignette", &o.vignette},
+                       {"grain", &o.grain},
+                       {"zoom", &o.zoom},
+                       {"panX", &o.panX},
+                       {"panY", &o.panY},
+                       {"slip", &o.slip},
+                       {"labelSize", &o.labelSize},
+                       {"labelOpacity", &o.labelOpacity},
+                       {"edge", &o.edge}};
+  for (const auto& n : numbers)
+    if (key == n.name) return readDouble(v, *n.field);
+  struct {
+    const char* name;
+    std::string* field;
+  } const texts[] = {{"kit", &o.kit}, {"tint", &o.tint}, {"deduv", &o.deduv}, {"crease", &o.crease}};
+  for (const auto& t : texts)
+    if (key == t.name) {
+      *t.field = value;
+      return true;
+    }
+  struct {
+    const char* name;
+    int* field;
+  } const ints[] = {{"captions", &o.captions}, {"shot", &o.shot}, {"layer", &o.layer}, {"labels", &o.labels}};
+  for (const auto& i : ints)
+    if (key == i.name) return readInt(v, *i.field);
+  if (key == "draft" || key == "transparent") {
+    bool& flag = key == "draft" ? o.draft : o.transparent;
+    if (value != "0" && value != "1") return false;
+    flag = value == "1";
+    return true;
+  }
+  return false;
+}
+
+int checkCommand(int argc, char** argv) {
+  if (argc < 3) return usage();
+  FilmLook options;
+  bool look = false;
+  std::string kit;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--kit") == 0 && i + 1 < argc) {
+      kit = argv[++i];
+    } else if (std::strcmp(argv[i], "--look") == 0 && i + 1 < argc) {
+      if (!setFilmLookOption(options, argv[++i])) {
+        std::fprintf(stderr, "vellora-film: --look %s: not a look option (or not its kind of value)\n", argv[i]);
+        return 2;
+      }
+      look = true;
+    } else if (std::strcmp(argv[i], "--resources") == 0 && i + 1 < argc) {
+      ++i;
+    } else {
+      return usage();
+    }
+  }
+  // The panel's kit choice wins over a kit given among the look options.
+  if (!kit.empty()) options.kit = kit;
+  const auto film = look ? loadWorld(argv[2], options) : loadWorldCached(argv[2], kit, nullptr);
+  const std::string report = filmCheckReport(*film);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  return film->errors.empty() ? 0 : 1;
+}
+
+}  // namespace sl

@@ -1,0 +1,23 @@
+#pragma once
+// vellora-film check FILM [--kit NAME] [--look key=value ...]: loads a film
+// through the film cache as the World effect would, with the look options
+// given, and prints its problems and a summary of what was read.
+#include <string>
+#include <vector>
+
+#include "film/document/film_options.h"
+#include "film/document/world.h"
+
+namespace sl {
+
+// "E: <error>" lines, then "W: <warning>" lines, each in reading order, then
+// the summary as JSON (meta values, kit, labels, drawings, layers).
+std::string filmCheckReport(const World& film);
+
+// One "key=value" of --look into options; false for an unknown key or a
+// value that does not read as the key's kind.
+bool setFilmLookOption(FilmLook& options, const std::string& assignment);
+
+int checkCommand(int argc, char** argv);
+
+}  // namespace sl

@@ -1,0 +1,48 @@
+#include "frame_png.h"
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "film/vector/tile_frame.h"
+#include "platform/picture_codec.h"
+
+namespace sl {
+
+bool drawListToPng(const OpList& list, const Affine& view, int width, int height, int threads,
+                   const std::string& path, std::string& error, FramePngStats* stats) {
+  std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4, 0.0f);
+  try {
+    TileFrame frame;
+    prepDrawItems(list, view, width, height, frame);
+    RasterWindow window;
+    window.rowStride = width * 4;
+    window.toX = width;
+    window.toY = height;
+    RasterThreads rt;
+    rt.count = threads;
+    frame.rasterize(pixels.data(), window, rt);
+    if (stats) *stats = {frame.cmdCount, frame.prepMs};
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  // Output rows count upward; the PNG runs top-down, straight alpha.
+  std::vector<std::uint8_t> rgba(pixels.size());
+  for (int r = 0; r < height; ++r) {
+    const float* src = &pixels[static_cast<std::size_t>(r) * width * 4];
+    std::uint8_t* dst = &rgba[static_cast<std::size_t>(height - 1 - r) * width * 4];
+    for (int x = 0; x < width; ++x) {
+      const float a = src[x * 4 + 3];
+      for (int c = 0; c < 4; ++c) {
+        float v = c == 3 ? a : (a > 1e-6f ? src[x * 4 + c] / a : 0.0f);
+        if (!(v >= 0)) v = 0;
+        dst[x * 4 + c] = static_cast<std::uint8_t>(std::lround(std::fmin(v, 1.0f) * 255.0f));
+      }
+    }
+  }
+  return codec::writePngFile(path, rgba.data(), width, height, 4, 8, &error);
+}
+
+}  // namespace sl

@@ -1,0 +1,66 @@
+// Every film in films/ and the sample films of examples/ are loaded and
+// reported as `vellora-film check` does, and compared with the .expected
+// file beside each (for an example: films/examples/NAME.expected).
+// VELLORA_UPDATE_GOLDEN=1 rewrites the expected files. The folder a film was
+// read from is written FILMS (or EXAMPLES), so the files hold no machine's
+// paths.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "film/document/film_cache.h"
+#include "film_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+void expectGolden(const fs::path& film, const fs::path& expected, const std::string& folderName) {
+  SCOPED_TRACE(film.string());
+  const auto world = sl::loadWorldCached(film.string(), "", nullptr);
+  const std::string report = replaceAll(sl::filmCheckReport(*world), film.parent_path().string(), folderName) +
+                             "exit " + (world->errors.empty() ? "0" : "1") + "\n";
+  if (std::getenv("VELLORA_UPDATE_GOLDEN")) {
+    fs::create_directories(expected.parent_path());
+    std::ofstream(expected, std::ios::binary) << report;
+    return;
+  }
+  std::ifstream in(expected, std::ios::binary);
+  ASSERT_TRUE(in) << "no " << expected << " (run with VELLORA_UPDATE_GOLDEN=1)";
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(report, want.str());
+}
+
+TEST(FilmFixtures, MatchTheirExpectedOutput) {
+  const fs::path dir = VELLORA_FILMS_DIR;
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    // Files a film names (its word timings) sit beside it as NAME.words.json.
+    if (entry.path().extension() != ".json" || name.find(".words.") != std::string::npos) continue;
+    fs::path expected = entry.path();
+    expected.replace_extension(".expected");
+    expectGolden(entry.path(), expected, "FILMS");
+    ++checked;
+  }
+  EXPECT_GE(checked, 8);
+}
+
+TEST(FilmFixtures, TheSampleFilms) {
+  const fs::path examples = VELLORA_EXAMPLES_DIR;
+  for (const char* name : {"first-film"})
+    expectGolden(examples / name / "world.json", fs::path(VELLORA_FILMS_DIR) / "examples" / (std::string(name) + ".expected"),
+                 "EXAMPLES");
+}
+
+}  // namespace
