@@ -24,6 +24,8 @@
 // vellora-film check FILM [--kit NAME] [--look key=value ...]: loads a film
 // as the World effect would and prints its errors ("E: "), warnings ("W: ")
 // and a summary of what was read; exit 1 when it has errors.
+// vellora-film sound export FILM [--out DIR], sound info FILE, open FILM:
+// see sound_command.cpp.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -41,6 +43,7 @@
 #include "kit_report.h"
 #include "look_commands.h"
 #include "path_svg.h"
+#include "sound_command.h"
 #include "platform/files.h"
 
 namespace {
@@ -57,7 +60,10 @@ int usage() {
                "       vellora-film look --kit NAME --look JSON [--options JSON] [--folder DIR]\n"
                "       vellora-film drawing FILE.json --out FILE.png\n"
                "       vellora-film picture PATH --out FILE.png\n"
-               "       vellora-film check FILM [--kit NAME] [--look key=value ...]\n");
+               "       vellora-film check FILM [--kit NAME] [--look key=value ...]\n"
+               "       vellora-film sound export FILM [--out DIR]\n"
+               "       vellora-film sound info FILE\n"
+               "       vellora-film open FILM\n");
   return 2;
 }
 
@@ -215,5 +221,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "look") == 0) return sl::lookCommand(argc, argv);
   if (std::strcmp(argv[1], "drawing") == 0) return sl::drawingCommand(argc, argv);
   if (std::strcmp(argv[1], "picture") == 0) return sl::pictureCommand(argc, argv);
+  if (std::strcmp(argv[1], "sound") == 0) return sl::soundCommand(argc, argv);
+  if (std::strcmp(argv[1], "open") == 0) return sl::openCommand(argc, argv);
   return usage();
 }

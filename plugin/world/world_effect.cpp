@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "diagnostics.h"
+#include "film/document/editor_start.h"
 #include "platform/clock.h"
 #include "param_helpers.h"
 #include "render_dispatch.h"
@@ -50,10 +51,9 @@ int64_t steadyNs() {
       .count();
 }
 
-// The film half is not in this build: no file is a film, and the film
-// services answer as they do when they find nothing.
+// The film half is not in this build: no file is a film. The editor opens
+// on a scene's folder as on a film's.
 bool isFilmFile(const std::string&) { return false; }
-bool openInEditor(const std::string&) { return false; }
 std::string undoRedoMove(const std::string& path, bool redo) {
   std::string message;
   deduv::undoRedoMove(path, redo, message);
@@ -104,7 +104,7 @@ class WorldPlugin : public SceneBase {
       if (path.empty())
         setLastMove("Set the Scene File first.");
       else
-        setLastMove(openInEditor(path) ? "Opening the editor..." : "Couldn't find the Storyloom editor.");
+        setLastMove(sl::openInEditor(path) ? "Opening the editor..." : "Couldn't find the Storyloom editor.");
     } else if (name == "undomove" || name == "redomove") {
       const bool redo = name == "redomove";
       const std::string path = sceneFilePath();

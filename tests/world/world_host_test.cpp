@@ -2,10 +2,12 @@
 // page, where its file comes from, its buttons and the problem card.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ofxParam.h"
 #include "bundle_fixture.h"
@@ -330,6 +332,28 @@ TEST_F(World, TheButtonsAnswerInTheLastMoveLineAndForceARender) {
     EXPECT_EQ(param(*inst, "lastmove"), c.lastMove);
   }
   EXPECT_EQ(param(*inst, "livedrag"), "undo 5");
+}
+
+// Open in Editor starts the editor on the scene's folder, handed over as one
+// argument even with blanks, quotes and an ampersand in it.
+TEST_F(World, OpenInEditorStartsTheEditorOnTheFolder) {
+  const std::filesystem::path folder = dir.path / "say \"hi\" & go";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(fixture("minimal.json"), folder / "minimal.json");
+  const std::string editor = dir.file("fake-editor");
+  dir.write("fake-editor", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"${0%/*}/editor.tmp\"\n"
+                           "/bin/mv \"${0%/*}/editor.tmp\" \"${0%/*}/editor-args\"\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  ::setenv("VELLORA_WORLD_EDITOR", editor.c_str(), 1);
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("scenefile", (folder / "minimal.json").string()), kOfxStatOK);
+  ASSERT_EQ(inst->pressButton("v1openeditor"), kOfxStatOK);
+  ::unsetenv("VELLORA_WORLD_EDITOR");
+  EXPECT_EQ(param(*inst, "lastmove"), "Opening the editor...");
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir.file("editor-args")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(dir.read("editor-args"), "1|" + folder.string() + "|");
 }
 
 // Undo Last Move and Redo Move take the newest move of the moves file beside

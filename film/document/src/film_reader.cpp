@@ -11,6 +11,7 @@
 #include "film/document/film_file.h"
 #include "film/document/film_look.h"
 #include "film/document/film_options.h"
+#include "film/document/film_sounds.h"
 #include "film/document/film_small.h"
 #include "film/document/kit_lookup.h"
 #include "film/document/scatter.h"
@@ -309,6 +310,8 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
     readLayerEntries(read, *layers, labelItems);
   else
     read.error("needs \"layers\": [ ... ]");
+  // Sounds and music come after the shots; their follow names need the layers.
+  readFilmSounds(f, doc);
   return world;
 }
 

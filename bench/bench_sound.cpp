@@ -1,0 +1,112 @@
+// Film sound: readSoundFile of a 100 MB 16-bit stereo WAV at 44100 Hz (so the
+// rate change runs too) in bytes a second, beside reading the same bytes; and
+// a 10-minute film's export (mix and four 24-bit tracks of 172.8 MB) beside
+// writing the same number of bytes the same way.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "film/sound/sound_export.h"
+#include "film/sound/sound_file.h"
+#include "platform/files.h"
+
+namespace {
+
+std::string le(std::uint64_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s.push_back(char(v >> (8 * i) & 0xFF));
+  return s;
+}
+
+struct Files {
+  std::filesystem::path dir;
+  std::string wav;  // 100 MB
+  std::uint64_t wavBytes = 0;
+  Files() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vellora-bench-sound-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    wav = (dir / "long.wav").string();
+    const std::uint64_t frames = (100u << 20) / 4;
+    std::string data(frames * 4, '\0');
+    for (std::uint64_t i = 0; i < frames; ++i) {
+      const auto v = std::uint16_t(std::int16_t(std::lround(12000 * std::sin(double(i) * 0.0627))));
+      data[i * 4] = data[i * 4 + 2] = char(v & 0xFF);
+      data[i * 4 + 1] = data[i * 4 + 3] = char(v >> 8);
+    }
+    std::ofstream out(wav, std::ios::binary);
+    out << "RIFF" << le(data.size() + 36, 4) << "WAVEfmt " << le(16, 4) << le(1, 2) << le(2, 2) << le(44100, 4)
+        << le(44100 * 4, 4) << le(4, 2) << le(16, 2) << "data" << le(data.size(), 4) << data;
+    wavBytes = 44 + data.size();
+    std::filesystem::create_directory(dir / "out");
+  }
+  ~Files() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+Files& files() {
+  static Files f;
+  return f;
+}
+
+void BM_ReadSoundFile(benchmark::State& state) {
+  Files& f = files();
+  for (auto _ : state) {
+    sl::SoundTrack t;
+    if (!sl::readSoundFile(f.wav, t)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(t.left.data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations() * f.wavBytes));
+}
+BENCHMARK(BM_ReadSoundFile)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSameBytes(benchmark::State& state) {
+  Files& f = files();
+  for (auto _ : state) {
+    std::ifstream in(f.wav, std::ios::binary);
+    std::string bytes(f.wavBytes, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations() * f.wavBytes));
+}
+BENCHMARK(BM_ReadSameBytes)->Unit(benchmark::kMillisecond);
+
+constexpr std::uint64_t kTrackBytes = 44 + std::uint64_t(600) * 48000 * 6;
+
+void BM_ExportTenMinutes(benchmark::State& state) {
+  Files& f = files();
+  sl::FilmSound film;
+  film.folder = f.dir.string();
+  film.duration = 600;
+  film.voice = "long.wav";
+  film.hasMusic = true;
+  film.musicFile = "long.wav";
+  for (auto _ : state)
+    if (!sl::exportFilmSound(film, (f.dir / "out").string())) state.SkipWithError("export failed");
+  state.SetBytesProcessed(std::int64_t(state.iterations() * 4 * kTrackBytes));
+}
+BENCHMARK(BM_ExportTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WriteSameBytes(benchmark::State& state) {
+  Files& f = files();
+  const std::string bytes(kTrackBytes, '\x11');
+  for (auto _ : state)
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
+      if (!platform::writeFileAtomically((f.dir / "out" / name).string(), bytes, nullptr))
+        state.SkipWithError("write failed");
+  state.SetBytesProcessed(std::int64_t(state.iterations() * 4 * kTrackBytes));
+}
+BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,31 @@
+#pragma once
+// A film's "sounds" and "music": the reader's step that fills the World's
+// sound list and music fields and checks every name against the sound
+// subsystem's lists, and what the sound mix reads of a loaded film.
+#include <string>
+#include <vector>
+
+#include "film/document/json.h"
+#include "film/document/world.h"
+#include "film/sound/sound_mix.h"
+
+namespace sl {
+
+// The seven ambience loops a sound entry may name, in the order messages list them.
+const std::vector<std::string>& soundLoopNames();
+
+// "sounds" (a list of objects; anything else gives no cues) into
+// film.sounds, then "music" (a bed name, or an object) into the music
+// fields. Problems go to film.errors and film.warnings in reading order;
+// nothing stops the read. Layer ids ("follow") are checked against
+// film.layerIndex, so this runs after the layers are read.
+void readFilmSounds(World& film, const Json& root);
+
+// The film's sound as the mix reads it (times as resolved by the reader).
+FilmSound filmSound(const World& film);
+
+// Loads the film at path as the World effect does and takes its sound. False,
+// with the film's errors, when it has any.
+bool loadFilmSound(const std::string& path, FilmSound& out, std::vector<std::string>& errors);
+
+}  // namespace sl

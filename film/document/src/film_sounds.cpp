@@ -1,0 +1,120 @@
+#include "film/document/film_sounds.h"
+
+#include "film/document/drawing_look.h"
+#include "film/document/film_cache.h"
+#include "film/document/reader_checks.h"
+#include "film/document/whole_number.h"
+#include "film/sound/sound_names.h"
+
+namespace sl {
+
+const std::vector<std::string>& soundLoopNames() {
+  static const std::vector<std::string> names = {"water", "stream", "wind", "forest", "creak", "grind", "clack"};
+  return names;
+}
+
+namespace {
+
+bool isLoopName(const std::string& name) {
+  for (const std::string& n : soundLoopNames())
+    if (n == name) return true;
+  return false;
+}
+
+void readSound(World& film, const Json& entry, int i) {
+  static const Json kEmpty = Json::object();
+  const Json& o = entry.isObject() ? entry : kEmpty;
+  const std::string where = "sounds[" + std::to_string(i) + "]";
+  warnUnknownKeys(o, soundKeys(), where, film.warnings);
+  Sound s;
+  readWordTime(o, "on", s.on, where, film.errors, false);
+  if (const Json* offset = o.find("offset"); offset && offset->isNumber()) s.on.offset += offset->number;
+  s.play = jsonString(o, "play", "");
+  s.file = jsonString(o, "file", "");
+  s.gain = jsonNumber(o, "gain", 1.0);
+  s.track = truncatedInt(jsonNumber(o, "track", 0.0));
+  s.loop = jsonString(o, "loop", "");
+  s.follow = jsonString(o, "follow", "");
+  s.teeth = jsonNumber(o, "teeth", 0.0);
+  if (const Json* until = o.find("until"); until && !parseTimeRef(*until, s.until)) s.until = TimeRef();
+  if (!s.loop.empty()) {
+    if (!isLoopName(s.loop)) {
+      std::string names;
+      for (const std::string& n : soundLoopNames()) names += (names.empty() ? "" : ", ") + n;
+      film.errors.push_back(where + ": no loop \"" + s.loop + "\" (loops: " + names + ")");
+    }
+    if (!s.follow.empty() && !film.layerIndex.count(s.follow))
+      film.errors.push_back(where + ": \"follow\": no layer \"" + s.follow + "\"");
+  } else {
+    if (s.play.empty() && s.file.empty())
+      film.errors.push_back(where + ": needs \"play\": a built-in sound, or \"file\": a sound file in the film's folder");
+    else if (s.file.empty() && !findBuiltinSound(s.play))
+      film.errors.push_back(where + ": no built-in sound \"" + s.play + "\" (sounds: " +
+                            joinedSoundNames(builtinSounds()) + ")");
+    if (s.gain < 0 || s.gain > 4)
+      film.warnings.push_back(where + ": gain " + formatJsonNumber(s.gain) + " (0..4; 1 = as made)");
+  }
+  s.index = i;
+  film.sounds.push_back(std::move(s));
+}
+
+}  // namespace
+
+void readFilmSounds(World& film, const Json& root) {
+  if (const Json* sounds = root.find("sounds"); sounds && sounds->isArray())
+    for (std::size_t i = 0; i < sounds->items.size(); ++i) readSound(film, sounds->items[i], int(i));
+
+  const Json* music = root.find("music");
+  if (music && music->isString()) {
+    film.musicGiven = true;
+    film.musicBed = music->text;
+  } else if (music && music->isObject()) {
+    warnUnknownKeys(*music, musicKeys(), "music", film.warnings);
+    film.musicGiven = true;
+    film.musicBed = jsonString(*music, "bed", "");
+    film.musicFile = jsonString(*music, "file", "");
+    film.musicGain = jsonNumber(*music, "gain", 1.0);
+    film.musicDuck = jsonNumber(*music, "duck", 12.0);
+  }
+  if (film.musicGiven && film.musicFile.empty() && !findMusicBed(film.musicBed))
+    film.errors.push_back("music: no built-in bed \"" + film.musicBed + "\" (beds: " + joinedSoundNames(musicBeds()) +
+                          "; or \"file\": your own)");
+  if (film.musicDuck < 0 || film.musicDuck > 40)
+    film.warnings.push_back("music: duck " + formatJsonNumber(film.musicDuck) +
+                            " (how many dB the voice sits above the music: 6..20 is usual)");
+}
+
+FilmSound filmSound(const World& film) {
+  FilmSound out;
+  out.folder = film.folder;
+  out.duration = film.duration;
+  out.voice = film.voice;
+  out.hasMusic = film.musicGiven;
+  out.musicBed = film.musicBed;
+  out.musicFile = film.musicFile;
+  out.musicGain = film.musicGain;
+  out.musicDuck = film.musicDuck;
+  for (const Sound& s : film.sounds) {
+    FilmSoundEntry e;
+    e.play = s.play;
+    e.file = s.file;
+    e.gain = s.gain;
+    e.track = s.track;
+    e.start = s.start;
+    e.loop = s.loop;
+    e.follow = s.follow;
+    e.end = s.untilTime;
+    out.sounds.push_back(std::move(e));
+  }
+  return out;
+}
+
+bool loadFilmSound(const std::string& path, FilmSound& out, std::vector<std::string>& errors) {
+  const std::shared_ptr<const World> film = loadWorldCached(path, "", nullptr);
+  errors = film->errors;
+  if (!errors.empty()) return false;
+  out = filmSound(*film);
+  return true;
+}
+
+}  // namespace sl

@@ -1,0 +1,35 @@
+#pragma once
+// A film's sound as files: voice.wav, music.wav, sfx-1.wav and sfx-2.wav
+// (stereo, 48000 Hz, 24 bits, the 44-byte header only) for the host's audio
+// tracks A1 to A4, and sound-cues.txt, what sounds when and how loud.
+// Every file is written to a temporary name in its folder and renamed when
+// whole, so a failed export leaves the earlier files as they were.
+#include <cstdint>
+#include <string>
+
+#include "film/sound/sound_mix.h"
+
+namespace sl {
+
+// The most frames a 16- or 24-bit stereo WAV can hold: its sizes are 32-bit.
+std::uint64_t wavMaxFrames(int bits);
+
+// The track (frames = left channel; right at least as long) as a WAV of 24 or
+// 16 bits. False with error set when the track is beyond the format or any
+// write, flush, close or rename fails.
+bool writeWav(const std::string& path, const SoundTrack& track, int bits, std::string* error = nullptr);
+// The WAV bytes writeWav writes; empty when the track is beyond the format.
+std::string wavBytes(const SoundTrack& track, int bits);
+
+// The text of sound-cues.txt: UTF-8, line feeds, no byte-order mark.
+std::string soundCuesText(const FilmSound& film, const SoundMix& mix);
+
+// Mixes the film and writes the five files into folder (the film's folder
+// when empty). True when all five were written. A file the mix read is never
+// written over: then no track is written, a note in the cue sheet says why and
+// the result is false. text (when given) receives the cue sheet; error (when
+// given) the first failure.
+bool exportFilmSound(const FilmSound& film, const std::string& folder, std::string* text = nullptr,
+                     std::string* error = nullptr);
+
+}  // namespace sl

@@ -1,0 +1,54 @@
+#pragma once
+// Sound files a film names: plain PCM WAV (also extensible and 32-bit float)
+// and AIFF / AIFC ("sowt" little-endian), 8 to 32 bits, 1 to 8 channels (the
+// first two are kept; one channel is copied to both), any rate from 4000 Hz,
+// turned into a SoundTrack at 48000 Hz by linear interpolation.
+//
+// Bounds: files of 1 byte to 1 GiB; at most kMaxSoundFrames frames after the
+// rate change, checked from the header before anything is decoded. Only the
+// header and the sample data are read. Every function may run on any thread.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "film/sound/sound_track.h"
+
+namespace sl {
+
+constexpr std::uint64_t kMaxSoundFileBytes = std::uint64_t(1) << 30;
+// One hour at 48000 Hz, the longest sound a film takes (about 1.4 GB of samples).
+constexpr std::uint64_t kMaxSoundFrames = std::uint64_t(3600) * kSoundRate;
+
+// The messages, before " (<path>)".
+extern const char* const kSoundUnreadable;   // can't open, empty, too big, short read, under 12 bytes
+extern const char* const kSoundNotWav;       // neither RIFF/WAVE nor FORM/AIFF/AIFC
+extern const char* const kSoundNotPlainPcm;  // a chunk overruns, no data, a format it doesn't take
+extern const char* const kSoundTooLong;      // over kMaxSoundFrames at 48000 Hz
+
+// True with track filled at 48000 Hz. On failure error (when given) is the
+// message, " (", path, ")"; track is left as it was when the file could not
+// be read, else holds rate 48000 and empty channels. Only regular files.
+bool readSoundFile(const std::string& path, SoundTrack& track, std::string* error = nullptr);
+// The same over bytes in memory; error is the message alone.
+bool decodeSoundBytes(std::string_view bytes, SoundTrack& track, std::string* error = nullptr);
+// Frames at 48000 Hz that readSoundFile would give, from the header alone.
+bool soundFileFrames(const std::string& path, std::uint64_t& frames, std::string* error = nullptr);
+
+// The path to open for a sound file a film names: empty for an empty name;
+// unchanged when it begins with "/" or its second character is ":"; else
+// folder, "/", name (the folder exactly as the film reader stored it).
+std::string resolveSoundPath(const std::string& folder, const std::string& name);
+
+// One cue's sound: a non-empty file wins (read from the film's folder), else
+// the built-in sound of that name. Built-in sounds are named here but not
+// made yet: a known name fails with a message saying so; an unknown one
+// with "no built-in sound \"<name>\"".
+bool cueSound(const std::string& folder, const std::string& sound, const std::string& file, SoundTrack& track,
+              std::string* error);
+// Seconds of a cue's sound, 0 when there is none: a built-in sound's length,
+// or a file's from its header alone. File lengths are kept per path, size
+// and modification time, so a changed file is measured again; failures are
+// not kept.
+double cueSoundLength(const std::string& folder, const std::string& sound, const std::string& file);
+
+}  // namespace sl

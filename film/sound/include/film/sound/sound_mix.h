@@ -1,0 +1,82 @@
+#pragma once
+// A film's sound as four stereo tracks at 48000 Hz: the voice-over, the music
+// ducked under the speech, and two effect tracks; with the levels met and
+// every problem as a note. The mix reads only a FilmSound, which the film
+// reader fills from a loaded film.
+#include <string>
+#include <vector>
+
+#include "film/sound/sound_track.h"
+
+namespace sl {
+
+// One entry of a film's "sounds", times resolved to seconds.
+struct FilmSoundEntry {
+  std::string play;
+  std::string file;
+  double gain = 1.0;
+  int track = 0;
+  double start = 0;
+  std::string loop;
+  std::string follow;
+  double end = -1;  // -1: no "until"
+};
+
+// What the mix reads of a film.
+struct FilmSound {
+  std::string folder;  // relative sound files resolve against it
+  double duration = 10.0;
+  std::string voice;   // the voice file as the film names it
+  bool hasMusic = false;
+  std::string musicBed;
+  std::string musicFile;
+  double musicGain = 1.0;
+  double musicDuck = 12.0;  // dB the voice sits above the music
+  std::vector<FilmSoundEntry> sounds;
+};
+
+// One placed effect cue.
+struct SoundCue {
+  int source = -1;  // position in the film's sounds; -1 for an automatic cue
+  double time = 0;
+  double length = 0;
+  double gain = 1.0;
+  int track = 0;
+  std::string sound;
+  std::string word;
+  std::string note;
+  bool automatic = false;
+};
+
+struct SoundMix {
+  SoundTrack voice;
+  SoundTrack music;
+  SoundTrack effects1;  // sfx-1.wav
+  SoundTrack effects2;  // sfx-2.wav
+  std::vector<SoundCue> cues;
+  std::vector<std::string> notes;
+  double voicePeak = -200;  // dB
+  double musicPeak = -200;
+  double effectsPeak = -200;
+  double mixPeak = -200;
+  double speechLevel = -200;
+  double musicUnderVoice = -200;
+  // Every sound file the mix read, as opened: the export never writes over one.
+  std::vector<std::string> filesRead;
+};
+
+// The longest film the mix takes: an hour, well inside what a 24-bit WAV
+// file can hold (about 4 h 8 min).
+constexpr double kMaxMixSeconds = 3600;
+
+// 20 log10(x) for x above 1e-10, else -200.
+double soundDb(double x);
+
+// Fills mix. False, with one note and silent empty tracks, only for a
+// duration that is not finite or longer than kMaxMixSeconds (checked before
+// anything is allocated); every other problem is a note and the mix goes on
+// without that part. Built-in sounds, music beds, cue placement and ambience
+// are not made in this build: a bed gives the note "the music: no bed ...".
+bool mixFilmSound(const FilmSound& film, SoundMix& mix);
+
+}  // namespace sl

@@ -1,0 +1,27 @@
+#pragma once
+// The names a film may use for its sounds: the 41 built-in sounds and the 4
+// music beds, each with a few words for people and its length. The lists are
+// built once per process and handed out by reference; the film reader checks
+// a sound's "play" and the music's "bed" against them.
+#include <string>
+#include <vector>
+
+namespace sl {
+
+struct SoundInfo {
+  std::string name;
+  std::string description;
+  double seconds = 0;
+};
+
+// In the catalogue's order, pop first and wind last.
+const std::vector<SoundInfo>& builtinSounds();
+// playful, curious, calm, upbeat; each four bars long (960 / tempo seconds).
+const std::vector<SoundInfo>& musicBeds();
+// Exact, case-sensitive; null when there is none.
+const SoundInfo* findBuiltinSound(const std::string& name);
+const SoundInfo* findMusicBed(const std::string& name);
+// The names joined by ", ", as the film reader lists them.
+std::string joinedSoundNames(const std::vector<SoundInfo>& list);
+
+}  // namespace sl

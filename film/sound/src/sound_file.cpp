@@ -1,0 +1,397 @@
+#include "film/sound/sound_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "film/sound/sound_names.h"
+
+namespace sl {
+
+const char* const kSoundUnreadable = "can't read the sound file";
+const char* const kSoundNotWav = "not a WAV or AIFF file (the editor turns MP3s into WAV when you drop them in)";
+const char* const kSoundNotPlainPcm = "this WAV / AIFF isn't plain PCM";
+const char* const kSoundTooLong = "this sound is longer than an hour, the longest a film takes";
+
+namespace {
+
+using u8 = std::uint8_t;
+using u64 = std::uint64_t;
+
+// Bytes by offset: in memory, or from an open file through a small window so
+// that walking many small chunks costs no system call each.
+class Source {
+ public:
+  explicit Source(std::string_view bytes) : mem_(bytes), size_(bytes.size()) {}
+  Source(int fd, u64 size) : fd_(fd), size_(size) {}
+  u64 size() const { return size_; }
+  // False when the range is outside the bytes or the file can't be read.
+  bool read(u64 at, void* out, std::size_t n) {
+    if (at > size_ || n > size_ - at) return false;
+    if (fd_ < 0) {
+      std::memcpy(out, mem_.data() + at, n);
+      return true;
+    }
+    if (at < windowAt_ || at + n > windowAt_ + window_.size()) {
+      window_.resize(std::size_t(std::min<u64>(kWindow, size_ - at)));
+      if (!readAll(at, window_.data(), window_.size())) return false;
+      windowAt_ = at;
+      if (n > window_.size()) return false;
+    }
+    std::memcpy(out, window_.data() + (at - windowAt_), n);
+    return true;
+  }
+  // The whole range [at, at + n), straight from the file.
+  bool readAll(u64 at, u8* out, std::size_t n) const {
+    if (fd_ < 0) {
+      if (at > size_ || n > size_ - at) return false;
+      std::memcpy(out, mem_.data() + at, n);
+      return true;
+    }
+    while (n > 0) {
+      const ssize_t got = ::pread(fd_, out, n, off_t(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      out += got;
+      at += u64(got);
+      n -= std::size_t(got);
+    }
+    return true;
+  }
+  const u8* memory() const { return fd_ < 0 ? reinterpret_cast<const u8*>(mem_.data()) : nullptr; }
+
+ private:
+  static constexpr u64 kWindow = 64 * 1024;
+  std::string_view mem_;
+  int fd_ = -1;
+  u64 size_ = 0;
+  std::vector<u8> window_;
+  u64 windowAt_ = 0;
+};
+
+std::uint32_t le32(const u8* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+std::uint32_t be32(const u8* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+unsigned le16(const u8* p) { return p[0] | p[1] << 8; }
+unsigned be16(const u8* p) { return p[0] << 8 | p[1]; }
+
+struct Layout {
+  bool wav = true;
+  bool little = true;
+  bool found = false;
+  u64 dataAt = 0, dataLength = 0;
+  unsigned format = 1;  // 1 integer, 3 float
+  unsigned channels = 0, bits = 0;
+  std::int64_t rate = 0;
+  u64 frames = 0;     // in the file
+  u64 outFrames = 0;  // at 48000 Hz
+};
+
+// The AIFF 80-bit rate, rounded; -1 when it is not below 2^31, so that
+// validation refuses it before it is ever used as an integer.
+std::int64_t aiffRate(const u8* p) {
+  const int exponent = int(be16(p) & 0x7FFF) - 16446;
+  u64 mantissa = 0;
+  for (int i = 0; i < 8; ++i) mantissa = mantissa << 8 | p[2 + i];
+  const double r = std::ldexp(double(mantissa), exponent) + 0.5;
+  if (!(r < 2147483648.0)) return -1;
+  return std::int64_t(r);
+}
+
+// Walks the chunks; the message is null on success.
+const char* walk(Source& src, Layout& l) {
+  u8 head[12];
+  if (src.size() < 12 || !src.read(0, head, 12)) return kSoundUnreadable;
+  const bool riff = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+  const bool aifc = std::memcmp(head + 8, "AIFC", 4) == 0;
+  const bool form = std::memcmp(head, "FORM", 4) == 0 && (aifc || std::memcmp(head + 8, "AIFF", 4) == 0);
+  if (!riff && !form) return kSoundNotWav;
+  if (src.size() < 20) return kSoundNotPlainPcm;
+  const u64 size = src.size();
+  u64 at = 12;
+  if (riff) {
+    for (;;) {
+      u8 c[8];
+      if (size - at < 8 || !src.read(at, c, 8)) return kSoundNotPlainPcm;
+      const u64 s = le32(c + 4);
+      const u64 data = at + 8;
+      const bool isData = std::memcmp(c, "data", 4) == 0;
+      if (s > size - data && !isData) return kSoundNotPlainPcm;
+      if (std::memcmp(c, "fmt ", 4) == 0 && s >= 16) {
+        u8 f[26];
+        const std::size_t n = s >= 26 ? 26 : 16;
+        if (!src.read(data, f, n)) return kSoundUnreadable;
+        l.format = le16(f);
+        l.channels = le16(f + 2);
+        l.rate = std::int32_t(le32(f + 4));
+        l.bits = le16(f + 14);
+        if (l.format == 0xFFFE && s >= 26) l.format = le16(f + 24);
+      } else if (isData) {
+        l.found = true;
+        l.dataAt = data;
+        l.dataLength = std::min(s, size - data);
+        return nullptr;
+      }
+      at = data + s + (s & 1);
+      if (at > size) return kSoundNotPlainPcm;
+    }
+  }
+  l.wav = false;
+  l.little = false;
+  while (at <= size && size - at >= 8) {
+    u8 c[8];
+    if (!src.read(at, c, 8)) return kSoundUnreadable;
+    const u64 s = be32(c + 4);
+    const u64 data = at + 8;
+    if (s > size - data) break;
+    if (std::memcmp(c, "COMM", 4) == 0 && s >= 18) {
+      u8 f[22];
+      const std::size_t n = s >= 22 ? 22 : 18;
+      if (!src.read(data, f, n)) return kSoundUnreadable;
+      l.channels = be16(f);
+      l.bits = be16(f + 6);
+      l.rate = aiffRate(f + 8);
+      l.little = n == 22 && aifc && std::memcmp(f + 18, "sowt", 4) == 0;
+    } else if (std::memcmp(c, "SSND", 4) == 0 && s >= 8) {
+      u8 f[4];
+      if (!src.read(data, f, 4)) return kSoundUnreadable;
+      const u64 offset = be32(f);
+      l.found = true;
+      l.dataAt = data + 8 + std::min(offset, s - 8);
+      l.dataLength = offset > s - 8 ? 0 : s - 8 - offset;
+    }
+    at = data + s + (s & 1);
+  }
+  l.format = 1;
+  return nullptr;
+}
+
+// Validation, then the frame counts from the header alone.
+const char* measure(Layout& l) {
+  if (!l.found || l.channels < 1 || l.channels > 8 || l.rate < 4000) return kSoundNotPlainPcm;
+  if (l.bits != 8 && l.bits != 16 && l.bits != 24 && l.bits != 32) return kSoundNotPlainPcm;
+  // A float file is four-byte IEEE samples; any other width is not one we can read.
+  if (l.format != 1 && !(l.format == 3 && l.bits == 32)) return kSoundNotPlainPcm;
+  l.frames = l.dataLength / (u64(l.channels) * (l.bits / 8));
+  l.outFrames = l.rate == kSoundRate ? l.frames : l.frames * kSoundRate / u64(l.rate);
+  if (l.outFrames > kMaxSoundFrames) return kSoundTooLong;
+  return nullptr;
+}
+
+template <class Sample>
+void decodeWith(const Layout& l, const u8* data, SoundTrack& t, Sample sample) {
+  const std::size_t b = l.bits / 8, stride = b * l.channels;
+  const std::size_t second = l.channels > 1 ? b : 0;
+  t.left.resize(l.outFrames);
+  t.right.resize(l.outFrames);
+  if (l.rate == kSoundRate) {
+    for (u64 i = 0; i < l.frames; ++i) {
+      const u8* p = data + i * stride;
+      t.left[i] = sample(p);
+      t.right[i] = sample(p + second);
+    }
+    return;
+  }
+  const u64 c = l.frames;
+  const double r = double(l.rate);
+  for (u64 k = 0; k < l.outFrames; ++k) {
+    const double x = double(k) * r / kSoundRate;
+    const double fi = std::floor(x);
+    const double f = x - fi;
+    const u64 i = u64(fi);
+    const u64 a = std::min(i, c - 1), e = std::min(i + 1, c - 1);
+    const u8* pa = data + a * stride;
+    const u8* pe = data + e * stride;
+    const float la = sample(pa), le = sample(pe), ra = sample(pa + second), re = sample(pe + second);
+    t.left[k] = float(double(la) + double(le - la) * f);
+    t.right[k] = float(double(ra) + double(re - ra) * f);
+  }
+}
+
+void decode(const Layout& l, const u8* data, SoundTrack& t) {
+  t.rate = kSoundRate;
+  if (l.outFrames == 0) {
+    t.left.clear();
+    t.right.clear();
+    return;
+  }
+  switch (l.bits) {
+    case 8:
+      if (l.wav)
+        decodeWith(l, data, t, [](const u8* p) { return float((int(p[0]) - 128) * (1.0 / 128)); });
+      else
+        decodeWith(l, data, t, [](const u8* p) { return float(int(std::int8_t(p[0])) * (1.0 / 128)); });
+      break;
+    case 16:
+      if (l.little)
+        decodeWith(l, data, t, [](const u8* p) { return float(std::int16_t(le16(p)) * (1.0 / 32768)); });
+      else
+        decodeWith(l, data, t, [](const u8* p) { return float(std::int16_t(be16(p)) * (1.0 / 32768)); });
+      break;
+    case 24: {
+      auto s24 = [](std::uint32_t v) { return float(double(std::int32_t(v << 8) >> 8) * (1.0 / 8388608)); };
+      if (l.little)
+        decodeWith(l, data, t, [&](const u8* p) { return s24(p[0] | p[1] << 8 | std::uint32_t(p[2]) << 16); });
+      else
+        decodeWith(l, data, t, [&](const u8* p) { return s24(std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2]); });
+      break;
+    }
+    default:
+      if (l.format == 3)
+        decodeWith(l, data, t, [](const u8* p) {
+          float f;
+          const std::uint32_t v = le32(p);
+          std::memcpy(&f, &v, 4);
+          return f;
+        });
+      else if (l.little)
+        decodeWith(l, data, t, [](const u8* p) { return float(double(std::int32_t(le32(p))) / 2147483648.0); });
+      else
+        decodeWith(l, data, t, [](const u8* p) { return float(double(std::int32_t(be32(p))) / 2147483648.0); });
+      break;
+  }
+  // Only the first two channels are read; one channel stands for both.
+}
+
+bool fail(std::string* error, const char* message, const std::string* path) {
+  if (error) *error = path ? std::string(message).append(" (").append(*path).append(")") : std::string(message);
+  return false;
+}
+
+struct OpenFile {
+  int fd = -1;
+  struct stat st {};
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  // A regular file of 1 byte to 1 GiB; O_NONBLOCK so a FIFO never blocks the open.
+  bool open(const std::string& path) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return st.st_size >= 1 && u64(st.st_size) <= kMaxSoundFileBytes;
+  }
+};
+
+}  // namespace
+
+bool decodeSoundBytes(std::string_view bytes, SoundTrack& track, std::string* error) {
+  if (bytes.empty() || bytes.size() > kMaxSoundFileBytes || bytes.size() < 12) return fail(error, kSoundUnreadable, nullptr);
+  Source src(bytes);
+  Layout l;
+  const char* message = walk(src, l);
+  if (!message) message = measure(l);
+  if (message) {
+    track = SoundTrack();
+    return fail(error, message, nullptr);
+  }
+  decode(l, src.memory() + l.dataAt, track);
+  return true;
+}
+
+bool readSoundFile(const std::string& path, SoundTrack& track, std::string* error) {
+  OpenFile file;
+  if (!file.open(path) || file.st.st_size < 12) return fail(error, kSoundUnreadable, &path);
+  Source src(file.fd, u64(file.st.st_size));
+  Layout l;
+  const char* message = walk(src, l);
+  if (message == kSoundUnreadable) return fail(error, message, &path);
+  if (!message) message = measure(l);
+  if (message) {
+    track = SoundTrack();
+    return fail(error, message, &path);
+  }
+  // Only whole frames are read.
+  std::vector<u8> data(l.frames * l.channels * (l.bits / 8));
+  if (!src.readAll(l.dataAt, data.data(), data.size())) return fail(error, kSoundUnreadable, &path);
+  decode(l, data.data(), track);
+  return true;
+}
+
+namespace {
+
+struct Measured {
+  u64 frames = 0;
+  u64 size = 0;
+  std::int64_t modified = 0;  // nanoseconds
+};
+
+std::int64_t modifiedNs(const struct stat& st) {
+  return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool measureFile(const std::string& path, Measured& m, std::string* error) {
+  OpenFile file;
+  if (!file.open(path) || file.st.st_size < 12) return fail(error, kSoundUnreadable, &path);
+  Source src(file.fd, u64(file.st.st_size));
+  Layout l;
+  const char* message = walk(src, l);
+  if (!message) message = measure(l);
+  if (message) return fail(error, message, &path);
+  m.frames = l.outFrames;
+  m.size = u64(file.st.st_size);
+  m.modified = modifiedNs(file.st);
+  return true;
+}
+
+}  // namespace
+
+bool soundFileFrames(const std::string& path, std::uint64_t& frames, std::string* error) {
+  Measured m;
+  if (!measureFile(path, m, error)) return false;
+  frames = m.frames;
+  return true;
+}
+
+std::string resolveSoundPath(const std::string& folder, const std::string& name) {
+  if (name.empty()) return {};
+  if (name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return name;
+  return folder + "/" + name;
+}
+
+bool cueSound(const std::string& folder, const std::string& sound, const std::string& file, SoundTrack& track,
+              std::string* error) {
+  if (!file.empty()) return readSoundFile(resolveSoundPath(folder, file), track, error);
+  if (error) {
+    if (findBuiltinSound(sound))
+      *error = "the built-in sound \"" + sound + "\" isn't made in this build";
+    else
+      *error = "no built-in sound \"" + sound + "\"";
+  }
+  return false;
+}
+
+double cueSoundLength(const std::string& folder, const std::string& sound, const std::string& file) {
+  if (file.empty()) {
+    const SoundInfo* info = findBuiltinSound(sound);
+    return info ? info->seconds : 0.0;
+  }
+  static std::mutex mutex;
+  static std::map<std::string, Measured> lengths;
+  const std::string path = resolveSoundPath(folder, file);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0.0;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = lengths.find(path);
+    if (it != lengths.end() && it->second.size == u64(st.st_size) && it->second.modified == modifiedNs(st))
+      return double(it->second.frames) / kSoundRate;
+  }
+  Measured m;
+  if (!measureFile(path, m, nullptr)) {
+    std::lock_guard<std::mutex> lock(mutex);
+    lengths.erase(path);
+    return 0.0;
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  lengths[path] = m;
+  return double(m.frames) / kSoundRate;
+}
+
+}  // namespace sl

@@ -1,0 +1,270 @@
+// The export: the WAV layout and its samples, the cue sheet, the five files,
+// and what a failing or clashing write leaves behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "film/sound/sound_export.h"
+#include "sound_test_files.h"
+
+using namespace soundtest;
+
+namespace {
+
+std::string bytesAt(const std::string& s, std::size_t at, std::size_t n) { return s.substr(at, n); }
+
+// Runs body in a child whose files may not grow past limit bytes (a full
+// disk as the writer sees it); returns the child's answer.
+int withFileLimit(rlim_t limit, const std::function<bool()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit r = {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(SoundExport, WavHeaderAndSamples) {
+  sl::SoundTrack t;
+  t.left = {0.5f, 1.2f, float(0.5 / 8388608), 1.0f};
+  t.right = {-0.5f, -1.2f, -1.0f, 0.0f};
+  const std::string w = sl::wavBytes(t, 24);
+  ASSERT_EQ(w.size(), 44u + 4 * 6);
+  EXPECT_EQ(bytesAt(w, 0, 12), "RIFF" + le(24 + 36, 4) + "WAVE");
+  EXPECT_EQ(bytesAt(w, 12, 24), "fmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(48000, 4) + le(288000, 4) + le(6, 2) +
+                                    le(24, 2));
+  EXPECT_EQ(bytesAt(w, 36, 8), "data" + le(24, 4));
+  const struct {
+    int frame, channel;
+    const char* bytes;
+  } samples[] = {
+      {0, 0, "\x00\x00\x40"}, {0, 1, "\x00\x00\xC0"},  // 0.5, -0.5
+      {1, 0, "\xFF\xFF\x7F"}, {1, 1, "\x00\x00\x80"},  // 1.2, -1.2 clipped
+      {2, 0, "\x01\x00\x00"}, {2, 1, "\x00\x00\x80"},  // half a step rounds away from 0; -1.0
+      {3, 0, "\xFF\xFF\x7F"}, {3, 1, "\x00\x00\x00"},  // 1.0
+  };
+  for (const auto& s : samples)
+    EXPECT_EQ(bytesAt(w, 44 + std::size_t(s.frame) * 6 + std::size_t(s.channel) * 3, 3), std::string(s.bytes, 3))
+        << s.frame << "/" << s.channel;
+  const std::string w16 = sl::wavBytes(t, 16);
+  EXPECT_EQ(bytesAt(w16, 28, 8), le(192000, 4) + le(4, 2) + le(16, 2));
+  EXPECT_EQ(bytesAt(w16, 44, 4), le(0x4000, 2) + le(0xC000, 2));
+}
+
+// Sizes are 64-bit: a track one frame beyond what 32-bit sizes hold is
+// refused, where the size field would have wrapped to a few bytes.
+TEST(SoundExport, TracksBeyondTheFormatAreRefused) {
+  EXPECT_EQ(sl::wavMaxFrames(24), (4294967296ull - 37) / 6);
+  EXPECT_EQ(sl::wavMaxFrames(16), (4294967296ull - 37) / 4);
+  EXPECT_LE(sl::wavMaxFrames(24) * 6 + 36, 0xFFFFFFFFull);
+  EXPECT_GT((sl::wavMaxFrames(24) + 1) * 6 + 36, 0xFFFFFFFFull);
+  Folder dir;
+  sl::SoundTrack t;
+  t.left.assign(3, 0.0f);
+  t.right.assign(2, 0.0f);
+  std::string error;
+  EXPECT_FALSE(sl::writeWav(dir.file("x.wav"), t, 24, &error)) << "right shorter than left";
+  EXPECT_TRUE(dir.names().empty());
+  // A film too long for the mix writes nothing at all.
+  sl::FilmSound film;
+  film.duration = 5 * 3600;
+  EXPECT_FALSE(sl::exportFilmSound(film, dir.path.string(), nullptr, &error));
+  EXPECT_TRUE(dir.names().empty());
+  EXPECT_NE(error.find("up to an hour"), std::string::npos);
+}
+
+TEST(SoundExport, TenSecondsGiveFourTracksAndACueSheet) {
+  Folder dir;
+  sl::FilmSound film;
+  film.duration = 10;
+  std::string text;
+  ASSERT_TRUE(sl::exportFilmSound(film, dir.path.string(), &text));
+  std::vector<std::string> names = dir.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt", "voice.wav"}));
+  for (const char* name : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"})
+    EXPECT_EQ(dir.read(name).size(), 2880044u) << name;
+  EXPECT_EQ(dir.read("sound-cues.txt"), text);
+  EXPECT_EQ(text,
+            "# sound cues: time (s) \xC2\xB7 track \xC2\xB7 sound \xC2\xB7 word\n"
+            "# levels: voice peak -200.0 dB (speech -20.0 dB RMS), music peak -200.0 dB (under the voice -200.0 dB "
+            "RMS), effects peak -200.0 dB, mix peak -200.0 dB\n");
+  // A trailing slash doubles, which the file system takes.
+  ASSERT_TRUE(sl::exportFilmSound(film, dir.path.string() + "/"));
+  // An empty folder writes beside the film.
+  film.folder = dir.file("beside");
+  std::filesystem::create_directory(film.folder);
+  ASSERT_TRUE(sl::exportFilmSound(film, ""));
+  EXPECT_EQ(dir.read("beside/sfx-2.wav").size(), 2880044u);
+}
+
+TEST(SoundExport, AMissingFolderFailsAndWritesNothing) {
+  Folder dir;
+  sl::FilmSound film;
+  film.duration = 1;
+  std::string text, error;
+  EXPECT_FALSE(sl::exportFilmSound(film, dir.file("none"), &text, &error));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
+  EXPECT_NE(error.find("voice.wav"), std::string::npos) << error;
+  EXPECT_FALSE(text.empty());
+}
+
+TEST(SoundExport, TheCueSheetLinesInOrder) {
+  sl::FilmSound film;
+  film.voice = "voice.wav";
+  film.hasMusic = true;
+  film.musicBed = "calm";
+  sl::SoundMix mix;
+  sl::SoundCue pop;
+  pop.time = 1.25;
+  pop.track = 1;
+  pop.sound = "pop";
+  pop.word = "hello";
+  pop.automatic = true;
+  sl::SoundCue ding;
+  ding.time = 2;
+  ding.track = 2;
+  ding.sound = "ding";
+  ding.word = "world";
+  mix.cues = {pop, ding};
+  mix.voicePeak = -3.2;
+  mix.speechLevel = -21.0;
+  mix.musicPeak = -24.5;
+  mix.musicUnderVoice = -33.0;
+  mix.effectsPeak = -9.8;
+  mix.mixPeak = -2.9;
+  EXPECT_EQ(sl::soundCuesText(film, mix),
+            "# sound cues: time (s) \xC2\xB7 track \xC2\xB7 sound \xC2\xB7 word\n"
+            "   0.000 \xC2\xB7 voice \xC2\xB7 voice.wav\n"
+            "   0.000 \xC2\xB7 music \xC2\xB7 bed: calm (the voice sits 12 dB above it)\n"
+            "   1.250 \xC2\xB7 sfx-1 \xC2\xB7 pop (auto) \xC2\xB7 hello\n"
+            "   2.000 \xC2\xB7 sfx-2 \xC2\xB7 ding \xC2\xB7 world\n"
+            "# levels: voice peak -3.2 dB (speech -21.0 dB RMS), music peak -24.5 dB (under the voice -33.0 dB RMS), "
+            "effects peak -9.8 dB, mix peak -2.9 dB\n");
+
+  // Loops, a cut cue, an automatic cue with no word, the music's own file, notes before the levels.
+  film.voice.clear();
+  film.musicFile = "tune.wav";
+  film.musicDuck = 9.6;
+  film.duration = 12;
+  sl::FilmSoundEntry water;
+  water.loop = "water";
+  water.start = -0.5;
+  sl::FilmSoundEntry creak;
+  creak.loop = "creak";
+  creak.follow = "door";
+  creak.start = 2;
+  creak.end = 4.5;
+  film.sounds = {water, creak, sl::FilmSoundEntry()};
+  sl::SoundCue bare;
+  bare.time = 3;
+  bare.track = 1;
+  bare.sound = "tick";
+  bare.automatic = true;
+  sl::SoundCue cut = ding;
+  cut.note = "cut short at 0.200 s by \"tick\" (three sounds overlapped)";
+  mix = sl::SoundMix();
+  mix.cues = {bare, cut};
+  mix.notes = {"the voice: x", "y"};
+  const std::string text = sl::soundCuesText(film, mix);
+  EXPECT_EQ(text,
+            "# sound cues: time (s) \xC2\xB7 track \xC2\xB7 sound \xC2\xB7 word\n"
+            "   0.000 \xC2\xB7 music \xC2\xB7 tune.wav (the voice sits 10 dB above it)\n"
+            "   3.000 \xC2\xB7 sfx-1 \xC2\xB7 tick (auto) \xC2\xB7 \n"
+            "   2.000 \xC2\xB7 sfx-2 \xC2\xB7 ding \xC2\xB7 world \xC2\xB7 cut short at 0.200 s by \"tick\" (three "
+            "sounds overlapped)\n"
+            "  -0.500 \xC2\xB7 sfx-2 \xC2\xB7 loop: water \xC2\xB7 until 12.000\n"
+            "   2.000 \xC2\xB7 sfx-2 \xC2\xB7 loop: creak (follows door) \xC2\xB7 until 4.500\n"
+            "# note: the voice: x\n"
+            "# note: y\n"
+            "# levels: voice peak -200.0 dB (speech -200.0 dB RMS), music peak -200.0 dB (under the voice -200.0 dB "
+            "RMS), effects peak -200.0 dB, mix peak -200.0 dB\n");
+  // A line is cut after 511 bytes, never inside a character.
+  film.musicFile = std::string(300, 'a') + std::string(300, '\xC3');
+  mix = sl::SoundMix();
+  const std::string cutText = sl::soundCuesText(film, mix);
+  const std::size_t start = cutText.find('\n') + 1;
+  const std::size_t end = cutText.find('\n', start);
+  EXPECT_LE(end - start, 511u);
+  EXPECT_GE(end - start, 510u);
+}
+
+// The film's own voice.wav and music.wav beside it are what the mix reads:
+// an export there must not replace them (the next export would duck the
+// ducked music again), and nothing else is written over them either.
+TEST(SoundExport, NeverWritesOverASoundTheFilmReads) {
+  Folder dir;
+  const std::string voice = sineWav(1, 0.3, 300);
+  const std::string music = sineWav(0.5, 0.3, 440);
+  dir.write("voice.wav", voice);
+  dir.write("music.wav", music);
+  sl::FilmSound film;
+  film.folder = dir.path.string();
+  film.duration = 2;
+  film.voice = "voice.wav";
+  film.hasMusic = true;
+  film.musicFile = "music.wav";
+  std::string text, error;
+  EXPECT_FALSE(sl::exportFilmSound(film, "", &text, &error));
+  EXPECT_EQ(dir.read("voice.wav"), voice);
+  EXPECT_EQ(dir.read("music.wav"), music);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sfx-1.wav")));
+  EXPECT_NE(text.find("# note: voice.wav is a sound the film reads (" + dir.file("voice.wav") + ")"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("# note: music.wav is a sound the film reads"), std::string::npos) << text;
+  EXPECT_EQ(dir.read("sound-cues.txt"), text) << "the cue sheet says why";
+  EXPECT_EQ(error, "voice.wav is a sound the film reads (" + dir.file("voice.wav") +
+                       "): no track was written; export into another folder");
+  // The same film exported into another folder is fine, and twice gives the same music.
+  std::filesystem::create_directory(dir.file("out"));
+  ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out")));
+  const std::string first = dir.read("out/music.wav");
+  ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out")));
+  EXPECT_EQ(dir.read("out/music.wav"), first);
+  // A hard link under the track's name is the same file too.
+  std::filesystem::create_directory(dir.file("linked"));
+  std::filesystem::create_hard_link(dir.file("music.wav"), dir.file("linked/sfx-2.wav"));
+  EXPECT_FALSE(sl::exportFilmSound(film, dir.file("linked")));
+  EXPECT_EQ(dir.read("linked/sfx-2.wav"), music);
+}
+
+// A disk that fills up while a track is written: the export fails, the old
+// files stay whole and no temporary is left. The limit falls inside the
+// last few bytes of the first track, where a buffered writer only learns of
+// the failure when it closes the file.
+TEST(SoundExport, AFullDiskIsAFailureAndKeepsTheOldFiles) {
+  Folder dir;
+  dir.write("voice.wav", "the old voice track");
+  dir.write("sound-cues.txt", "the old cue sheet");
+  sl::FilmSound film;
+  film.duration = 10;
+  const std::string folder = dir.path.string();
+  EXPECT_EQ(withFileLimit(2880000, [&] { return !sl::exportFilmSound(film, folder); }), 0);
+  EXPECT_EQ(dir.read("voice.wav"), "the old voice track");
+  // The cue sheet is written whatever became of the tracks.
+  EXPECT_NE(dir.read("sound-cues.txt").find("# levels:"), std::string::npos);
+  std::vector<std::string> names = dir.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"sound-cues.txt", "voice.wav"}));
+  // The cue sheet fails alike: 100 bytes hold no cue sheet (or track).
+  dir.write("sound-cues.txt", "the old cue sheet");
+  EXPECT_EQ(withFileLimit(100, [&] {
+              sl::FilmSound shortFilm;
+              shortFilm.duration = 0;
+              return !sl::exportFilmSound(shortFilm, folder);
+            }),
+            0);
+  EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
+  EXPECT_EQ(dir.names().size(), 2u);
+}

@@ -1,0 +1,216 @@
+// The film's mix: silence, the voice, music looped, ducked and faded, the
+// -1 dB ceiling and its note, and the duration bound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "film/sound/sound_mix.h"
+#include "sound_test_files.h"
+
+using namespace soundtest;
+
+namespace {
+
+// A mono 16-bit WAV at 48000 Hz from per-sample values.
+std::string wavOf(const std::vector<double>& v) {
+  std::string data;
+  for (double x : v) data += le(std::uint64_t(std::lround(x * 32768)), 2);
+  return wav(1, 48000, 16, data);
+}
+
+// Speech-like: a 500 Hz tone at 0.3 over the given spans (seconds).
+std::string voiceWav(double seconds, std::vector<std::pair<double, double>> phrases) {
+  std::vector<double> v(std::size_t(seconds * 48000), 0.0);
+  for (auto [a, b] : phrases)
+    for (std::size_t i = std::size_t(a * 48000); i < std::size_t(b * 48000); ++i)
+      v[i] = 0.3 * std::sin(2 * M_PI * 500 * double(i) / 48000);
+  return wavOf(v);
+}
+
+}  // namespace
+
+TEST(SoundMix, NothingGivesFourSilentTracks) {
+  for (double duration : {0.0, -1.0, 2.0}) {
+    sl::FilmSound film;
+    film.duration = duration;
+    sl::SoundMix mix;
+    ASSERT_TRUE(sl::mixFilmSound(film, mix));
+    const std::size_t n = duration > 0.1 ? std::size_t(duration * 48000) : 4800;
+    for (const sl::SoundTrack* t : {&mix.voice, &mix.music, &mix.effects1, &mix.effects2}) {
+      EXPECT_EQ(t->rate, 48000);
+      EXPECT_EQ(t->left, std::vector<float>(n, 0.0f));
+      EXPECT_EQ(t->right, std::vector<float>(n, 0.0f));
+    }
+    EXPECT_EQ(mix.voicePeak, -200);
+    EXPECT_EQ(mix.musicPeak, -200);
+    EXPECT_EQ(mix.effectsPeak, -200);
+    EXPECT_EQ(mix.mixPeak, -200);
+    EXPECT_EQ(mix.musicUnderVoice, -200);
+    EXPECT_DOUBLE_EQ(mix.speechLevel, -20);
+    EXPECT_TRUE(mix.notes.empty());
+    EXPECT_TRUE(mix.cues.empty());
+  }
+}
+
+TEST(SoundMix, TheVoiceIsCutAtTheFilmsEndAndProblemsAreNotes) {
+  Folder dir;
+  dir.write("long.wav", wavOf(std::vector<double>(96000, 0.25)));
+  dir.write("short.wav", wavOf(std::vector<double>(100, 0.25)));
+  sl::FilmSound film;
+  film.folder = dir.path.string();
+  film.duration = 1;
+  sl::SoundMix mix;
+  film.voice = "long.wav";
+  ASSERT_TRUE(sl::mixFilmSound(film, mix));
+  EXPECT_EQ(mix.voice.left, std::vector<float>(48000, 0.25f));
+  film.voice = "short.wav";
+  ASSERT_TRUE(sl::mixFilmSound(film, mix));
+  EXPECT_EQ(mix.voice.left[99], 0.25f);
+  EXPECT_EQ(mix.voice.left[100], 0.0f);
+  EXPECT_EQ(mix.filesRead, std::vector<std::string>{dir.file("short.wav")});
+
+  film.voice = "gone.wav";
+  film.hasMusic = true;
+  film.musicBed = "calm";
+  ASSERT_TRUE(sl::mixFilmSound(film, mix));
+  EXPECT_EQ(mix.notes, (std::vector<std::string>{"the voice: can't read the sound file (" + dir.file("gone.wav") + ")",
+                                                 "the music: no bed \"calm\""}));
+  film.musicFile = "gone.wav";
+  ASSERT_TRUE(sl::mixFilmSound(film, mix));
+  EXPECT_EQ(mix.notes.back(), "the music: can't read the sound file (" + dir.file("gone.wav") + ")");
+  EXPECT_EQ(mix.music.left, std::vector<float>(48000, 0.0f));
+}
+
+// Without a voice the music's RMS is 2 x 0.1 x 10^(-duck/20) x gain; a 2 s
+// file under a 5 s film plays 2.5 times; the last 1 s fades to exactly 0.
+TEST(SoundMix, MusicLoopsUnderTheFilmAndFadesOut) {
+  Folder dir;
+  std::vector<double> tune(96000);
+  for (std::size_t i = 0; i < tune.size(); ++i) tune[i] = i < 48000 ? 0.5 : -0.25;
+  dir.write("tune.wav", wavOf(tune));
+  sl::FilmSound film;
+  film.folder = dir.path.string();
+  film.duration = 5;
+  film.hasMusic = true;
+  film.musicFile = "tune.wav";
+  film.musicDuck = 12;
+  film.musicGain = 1.5;
+  sl::SoundMix mix;
+  ASSERT_TRUE(sl::mixFilmSound(film, mix));
+  ASSERT_EQ(mix.music.left.size(), 240000u);
+  // Looped and cut: 0.5, -0.25, 0.5, -0.25, 0.5, a second each.
+  const double rms = std::sqrt((3 * 0.25 + 2 * 0.0625) / 5);
+  const double g = 2 * 0.1 * std::pow(10, -12.0 / 20) * 1.5 / rms;
+  for (std::size_t i : {0u, 47999u, 48000u, 96000u, 150000u, 191999u})
+    EXPECT_FLOAT_EQ(mix.music.left[i], float(tune[i % 96000] * g)) << i;
+  EXPECT_LT(std::fabs(mix.music.left[216000]), std::fabs(float(tune[216000 % 96000] * g)));  // fading
+  EXPECT_EQ(mix.music.left.back(), 0.0f);
+  EXPECT_EQ(mix.music.right, mix.music.left);
+  EXPECT_TRUE(mix.notes.empty());
+}
+
+// Under speech the music sits "duck" dB below the speech; between phrases
+// it opens by 45 % of the duck, at most 6 dB.
+TEST(SoundMix, MusicDucksUnderTheVoice) {
+  Folder dir;
+  dir.write("voice.wav", voiceWav(8, {{0, 1}, {6, 7}}));
+  dir.write("flat.wav", wavOf(std::vector<double>(48000, 0.25)));
+  const struct {
+    double duck, opens;
+  } cases[] = {{12, 5.4}, {20, 6}, {6, 2.7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.duck);
+    sl::FilmSound film;
+    film.folder = dir.path.string();
+    film.duration = 8;
+    film.voice = "voice.wav";
+    film.hasMusic = true;
+    film.musicFile = "flat.wav";
+    film.musicDuck = c.duck;
+    sl::SoundMix mix;
+    ASSERT_TRUE(sl::mixFilmSound(film, mix));
+    const double speech = std::pow(10, mix.speechLevel / 20);
+    EXPECT_NEAR(speech, 0.3 / std::sqrt(2), 0.002);
+    // The music is a constant 0.25: each sample is its RMS at that moment.
+    const double under = mix.music.left[48000 - 10];      // a second into speech
+    const double open = mix.music.left[6 * 48000 - 10];   // five seconds after it
+    EXPECT_NEAR(20 * std::log10(under / speech), -c.duck, 0.01);
+    EXPECT_NEAR(20 * std::log10(open / under), c.opens, 0.01);
+    EXPECT_NEAR(mix.musicUnderVoice - mix.speechLevel, -c.duck, 0.5);
+    EXPECT_TRUE(mix.notes.empty());
+  }
+}
+
+// The ceiling lowers music and effects 0.88 a step while the sum passes
+// -1 dB. A voice that passes -1 dB by itself can't be helped by that: music
+// and effects stay where they are and the note says the voice is over.
+TEST(SoundMix, TheCeilingNoteTellsWhatHappened) {
+  Folder dir;
+  dir.write("flat.wav", wavOf(std::vector<double>(48000, 0.25)));
+  std::vector<double> half(48000, 0.0);
+  for (std::size_t i = 24000; i < half.size(); ++i) half[i] = 0.25;
+  dir.write("half.wav", wavOf(half));
+  std::vector<double> spike(48000, 0.0);
+  spike[12000] = 0.95;
+  dir.write("spike.wav", wavOf(spike));
+  const struct {
+    const char* what;
+    const char* voice;
+    const char* music;
+    double gain;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"under the ceiling", "", "flat.wav", 4, {}},
+      {"three steps", "", "flat.wav", 6, {"music and effects brought down 3.33 dB so the mix never passes -1 dB"}},
+      {"the voice alone is over", "spike.wav", "half.wav", 1,
+       {"the voice alone peaks at -0.4 dB, over the -1 dB ceiling; music and effects left as they are"}},
+      {"the voice is over and the music would push it higher", "spike.wav", "flat.wav", 6,
+       {"the voice alone peaks at -0.4 dB, over the -1 dB ceiling; music and effects brought down 13.3 dB so they "
+        "don't push it higher"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sl::FilmSound film;
+    film.folder = dir.path.string();
+    film.duration = 1;
+    film.voice = c.voice;
+    film.hasMusic = true;
+    film.musicFile = c.music;
+    film.musicDuck = 0;
+    film.musicGain = c.gain;
+    sl::SoundMix mix;
+    ASSERT_TRUE(sl::mixFilmSound(film, mix));
+    EXPECT_EQ(mix.notes, c.notes);
+    if (c.notes.empty() || c.notes[0].find("the voice") != 0) {
+      EXPECT_LE(mix.mixPeak, -1.0);
+    }
+  }
+  // Left as they are means as loud as without the spike's problem: the
+  // music keeps its computed level (the spike's RMS sets it).
+  sl::FilmSound film;
+  film.folder = dir.path.string();
+  film.duration = 1;
+  film.voice = "spike.wav";
+  film.hasMusic = true;
+  film.musicFile = "half.wav";
+  film.musicDuck = 0;
+  sl::SoundMix mix;
+  ASSERT_TRUE(sl::mixFilmSound(film, mix));
+  const double speech = 0.95 / std::sqrt(480.0);
+  const double open = 1.0 * speech / (0.25 * std::sqrt(0.5));  // duck 0: open = under
+  EXPECT_NEAR(mix.music.left[30000], 0.25 * open, 1e-4);
+}
+
+// The duration is checked before anything is allocated: four tracks of a
+// year would be terabytes.
+TEST(SoundMix, DurationsBeyondAnHourAreRefusedFirst) {
+  for (double duration : {3600.5, 365 * 86400.0, 1e300, std::nan(""), HUGE_VAL}) {
+    sl::FilmSound film;
+    film.duration = duration;
+    sl::SoundMix mix;
+    EXPECT_FALSE(sl::mixFilmSound(film, mix)) << duration;
+    ASSERT_EQ(mix.notes.size(), 1u);
+    EXPECT_NE(mix.notes[0].find("films of up to an hour"), std::string::npos) << mix.notes[0];
+    EXPECT_TRUE(mix.voice.left.empty());
+  }
+}

@@ -1,0 +1,109 @@
+// The narrated film through the film reader and `vellora-film sound`: the
+// reader hands its sound over, the export writes the five files and the
+// music dips while the voice speaks.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "film/document/film_sounds.h"
+#include "film/sound/sound_file.h"
+#include "sound_test_files.h"
+
+using namespace soundtest;
+
+namespace {
+
+const std::string kFilm = std::string(VELLORA_SOUND_FIXTURES) + "/narrated/world.json";
+
+// Exit code and standard output of the tool.
+std::pair<int, std::string> run(const std::string& args) {
+  const std::string command = std::string(VELLORA_FILM_TOOL) + " " + args + " 2>&1";
+  FILE* p = ::popen(command.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+double rms(const std::vector<float>& v, double from, double to) {
+  double sum = 0;
+  const std::size_t a = std::size_t(from * 48000), b = std::size_t(to * 48000);
+  for (std::size_t i = a; i < b; ++i) sum += double(v[i]) * v[i];
+  return std::sqrt(sum / double(b - a));
+}
+
+}  // namespace
+
+TEST(SoundTool, TheReaderHandsTheFilmsSoundOver) {
+  sl::FilmSound film;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(sl::loadFilmSound(kFilm, film, errors)) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(film.folder, std::string(VELLORA_SOUND_FIXTURES) + "/narrated");
+  EXPECT_EQ(film.duration, 6);
+  EXPECT_EQ(film.voice, "narration.wav");
+  EXPECT_TRUE(film.hasMusic);
+  EXPECT_EQ(film.musicFile, "theme.wav");
+  EXPECT_EQ(film.musicDuck, 12);
+
+  // A film with errors gives none of its sound.
+  Folder dir;
+  dir.write("bad.json", R"({"format": "storyloom/1", "meta": {"duration": 2}, "kit": "flat-infographic",
+    "layers": [], "music": "jazz", "sounds": [{"play": "pop", "gain": 9}]})");
+  EXPECT_FALSE(sl::loadFilmSound(dir.file("bad.json"), film, errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("music: no built-in bed \"jazz\"", 0), 0u) << errors[0];
+  const auto [code, out] = run("sound export " + dir.file("bad.json") + " --out " + dir.file("out"));
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(out.find("E: music: no built-in bed"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/voice.wav")));
+}
+
+TEST(SoundTool, ExportWritesFiveFilesAndTheMusicDipsUnderTheVoice) {
+  Folder dir;
+  const auto [code, out] = run("sound export " + kFilm + " --out " + dir.file("sound"));
+  ASSERT_EQ(code, 0) << out;
+  for (const char* name : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"})
+    EXPECT_EQ(dir.read(std::string("sound/") + name).size(), 44u + 6 * 48000 * 6) << name;
+  EXPECT_EQ(dir.read("sound/sound-cues.txt"), out);
+  EXPECT_NE(out.find("   0.000 \xC2\xB7 voice \xC2\xB7 narration.wav\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("   0.000 \xC2\xB7 music \xC2\xB7 theme.wav (the voice sits 12 dB above it)\n"), std::string::npos);
+
+  sl::SoundTrack voice, music;
+  ASSERT_TRUE(sl::readSoundFile(dir.file("sound/voice.wav"), voice));
+  ASSERT_TRUE(sl::readSoundFile(dir.file("sound/music.wav"), music));
+  ASSERT_EQ(music.left.size(), 6u * 48000);
+  // Phrases at 0.3-1.9 s and 3.3-4.8 s; a pause between.
+  EXPECT_GT(rms(voice.left, 1.0, 1.8), 0.1);
+  EXPECT_EQ(rms(voice.left, 2.2, 3.2), 0.0);
+  const double speaking = rms(music.left, 1.0, 1.8), pausing = rms(music.left, 2.9, 3.2);
+  EXPECT_GT(pausing / speaking, std::pow(10, 4.0 / 20)) << "opens by about 5.4 dB between phrases";
+  EXPECT_EQ(music.left.back(), 0.0f);
+
+  const auto [infoCode, info] = run("sound info " + dir.file("sound/music.wav"));
+  EXPECT_EQ(infoCode, 0);
+  EXPECT_NE(info.find(": 6.000 s at 48000 Hz (288000 frames), peak "), std::string::npos) << info;
+  const auto [badCode, bad] = run("sound info " + kFilm);
+  EXPECT_EQ(badCode, 1);
+  EXPECT_EQ(bad, "not a WAV or AIFF file (the editor turns MP3s into WAV when you drop them in) (" + kFilm + ")\n");
+  EXPECT_EQ(run("sound").first, 2);
+}
+
+TEST(SoundTool, OpenStartsTheEditor) {
+  Folder dir;
+  const std::string editor = dir.write("editor", "#!/bin/sh\nprintf '%s|' \"$@\" > \"${0%/*}/seen.tmp\"; "
+                                                 "/bin/mv \"${0%/*}/seen.tmp\" \"${0%/*}/seen\"\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  const auto [code, out] = run("open " + kFilm + " VELLORA_UNUSED=1");
+  EXPECT_EQ(code, 2) << "one film only";
+  ::setenv("VELLORA_WORLD_EDITOR", editor.c_str(), 1);
+  const auto [ok, okSaid] = run("open '" + kFilm + "'");
+  ::unsetenv("VELLORA_WORLD_EDITOR");
+  EXPECT_EQ(ok, 0) << okSaid;
+  EXPECT_EQ(okSaid, "Opening the editor...\n");
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir.file("seen")); ++i) ::usleep(20000);
+  EXPECT_EQ(dir.read("seen"), std::string(VELLORA_SOUND_FIXTURES) + "/narrated|");
+}
