@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,17 +99,24 @@ int frame(int argc, char** argv) {
   return 0;
 }
 
+// The scene as the engine reads it (its errors printed) and its file's JSON
+// tree; false when either cannot be read.
+bool loadWithRoot(const char* path, std::shared_ptr<deduv::World>& world, deduv::JsonValue& root) {
+  world = deduv::loadWorld(path);
+  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  if (world->unread) return false;
+  std::string text;
+  if (deduv::readFileChecked(path, text).fault != deduv::FileFault::none) return false;
+  deduv::JsonReader reader(text);
+  return reader.readValue(root, 0);
+}
+
 // The stage object with its book expanded; the scene's own problems go to
 // standard error, and they decide the exit status.
 int stageJson(const char* path) {
-  const auto world = deduv::loadWorld(path);
-  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
-  if (world->unread) return 1;
-  std::string text;
-  if (deduv::readFileChecked(path, text).fault != deduv::FileFault::none) return 1;
-  deduv::JsonReader reader(text);
+  std::shared_ptr<deduv::World> world;
   deduv::JsonValue root;
-  if (!reader.readValue(root, 0)) return 1;
+  if (!loadWithRoot(path, world, root)) return 1;
   const deduv::JsonValue* stage = root.find("stage");
   if (!stage) {
     std::fprintf(stderr, "vellora-scene: %s has no \"stage\"\n", path);
@@ -127,14 +135,9 @@ int stageJson(const char* path) {
 // make the exit status 1; the system is read again on a copy of the World
 // for its lettering and data numbers.
 int systemPiece(const char* path, const std::string& name) {
-  const auto world = deduv::loadWorld(path);
-  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
-  if (world->unread) return 1;
-  std::string text;
-  if (deduv::readFileChecked(path, text).fault != deduv::FileFault::none) return 1;
-  deduv::JsonReader reader(text);
+  std::shared_ptr<deduv::World> world;
   deduv::JsonValue root;
-  if (!reader.readValue(root, 0)) return 1;
+  if (!loadWithRoot(path, world, root)) return 1;
   const deduv::JsonValue* pieces = root.find("pieces");
   for (std::size_t i = 0; pieces && pieces->kind == deduv::JsonList && i < pieces->items.size(); ++i) {
     const deduv::JsonValue& piece = pieces->items[i];
