@@ -1,0 +1,37 @@
+#pragma once
+// What layer states take from the parts of the film engine that come later:
+// carrying and walking figures, draw-on plans and component boxes. Until
+// those arrive the calls place nothing and move nothing.
+#include <vector>
+
+#include "film/document/json.h"
+#include "film/vector/geometry.h"
+
+namespace sl {
+
+struct World;
+
+// A walking figure at a time.
+struct WalkState {
+  double dx = 0, dy = 0;  // offset of the figure's centre from its "at"
+};
+
+// True with the film point of the layer's centre when a carry or drop places
+// it; carrier (when given) gets the carrying layer once a carry has landed,
+// else -1.
+bool carryPositionAt(const World& film, int layer, double t, V2& out, int* carrier);
+
+// All zero for a layer that does not walk.
+WalkState walkStateAt(const World& film, int layer, double t);
+
+// Seconds the layer's draw-on plan takes; negative when it has none.
+double drawPlanTotal(const World& film, int layer);
+
+// A link's route on the film at t, in order; empty when it cannot be built.
+std::vector<V2> linkRouteAt(const World& film, int link, double t);
+
+// Width and height of a component's own box: the catalogue's default box
+// (600 x 400 for a name it lacks), then the dials' "w" and "h" numbers.
+V2 componentBox(const std::string& component, const Json& dials);
+
+}  // namespace sl

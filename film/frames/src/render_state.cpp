@@ -1,0 +1,10 @@
+#include "film/frames/render_state.h"
+
+namespace sl {
+
+RenderState& renderState() {
+  thread_local RenderState state;
+  return state;
+}
+
+}  // namespace sl
