@@ -314,6 +314,10 @@ for shot in 62:hand 278:dimmed; do
   render "out/world-whiteboard-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 \
     --time "${shot%%:*}" --param scenefile="$PWD/examples/whiteboard/world.json"
 done
+# A working model: the heat pump's parts joined by square-routed pipes and a
+# wire, its refrigerant running round the loop and sparks along the wire.
+render out/world-heat-pump.png "$world_bundle" com.tolvane.vellora.world --size 1920x1080 --time 250 \
+  --param scenefile="$PWD/examples/whiteboard/heat-pump.json"
 
 # Vellora Scene: three of the demo's pictures and a line of text under a
 # camera move from a wide start to a closer end, and the same frame with its
