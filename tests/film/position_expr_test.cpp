@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "film/frames/position_expr.h"
 #include "frames_fixture.h"
@@ -72,6 +73,52 @@ TEST(PositionExpr, PlacesAndRefusals) {
       EXPECT_NEAR(p.x, c.x, 1e-9) << c.text;
       EXPECT_NEAR(p.y, c.y, 1e-9) << c.text;
     }
+  }
+}
+
+sl::DPart rectPart(const std::string& name, double x, double y, double w, double h) {
+  sl::DPart p;
+  p.name = name;
+  auto path = std::make_shared<sl::Path>();
+  path->addRect(x, y, w, h);
+  p.path = path;
+  return p;
+}
+
+// "layer/part": the centre of that part and everything below it, turned,
+// fitted and moved with the layer; a part that is not there gives the box
+// centre.
+TEST(PositionExpr, NamedPartsTurnAndMoveWithTheLayer) {
+  sl::World w;
+  sl::Drawing d;
+  d.name = "crane";
+  sl::DPart jib = rectPart("jib", 50, 0, 50, 10);
+  jib.children.push_back(rectPart("jib/hook", 90, 10, 10, 20));
+  d.parts.push_back(jib);
+  d.parts.push_back(rectPart("base", 0, 80, 100, 20));
+  w.drawings["crane"] = d;
+  sl::Layer& crane = addLayer(w, "crane", 500, 500, 200);  // fitted x2
+  crane.draw = "crane";
+  crane.turn = 90;
+  toPoint(addAction(w, "move", "crane", 1, 1), 600, 500);
+  struct Case {
+    const char* text;
+    double t, x, y;
+  };
+  const Case cases[] = {
+      {"crane/jib", 0, 570, 550},       // jib and hook: local centre (75, 15)
+      {"crane/jib/hook", 0, 560, 590},  // local centre (95, 20)
+      {"crane/jib", 3, 670, 550},       // moved 100 to the right
+      {"crane/ji", 0, 500, 500},        // not a part: the box centre
+      {"crane/base", 0, 420, 500},      // local centre (50, 90)
+      {"crane", 0, 500, 500},
+      {"crane.nothing", 0, 500, 500},
+  };
+  for (const Case& c : cases) {
+    sl::V2 p{-7, -7};
+    ASSERT_TRUE(sl::evalPositionExpr(w, c.text, c.t, p)) << c.text;
+    EXPECT_NEAR(p.x, c.x, 1e-9) << c.text;
+    EXPECT_NEAR(p.y, c.y, 1e-9) << c.text;
   }
 }
 

@@ -63,15 +63,29 @@ bool evalPositionExpr(const World& film, std::string_view text, double t, V2& ou
   const Affine m = layerTransformAt(film, layer->second, t, true, nullptr);
   const Layer& l = film.layers[std::size_t(layer->second)];
   const auto drawing = film.drawings.find(l.draw);
-  const std::size_t dot = text.find('.');
-  if (dot != std::string_view::npos && drawing != film.drawings.end()) {
-    const auto port = drawing->second.ports.find(std::string(text.substr(dot + 1)));
-    if (port != drawing->second.ports.end()) {
-      out = m.apply(port->second);
-      return true;
+  if (drawing != film.drawings.end()) {
+    const std::size_t dot = text.find('.');
+    const std::size_t slash = text.find('/');
+    if (dot != std::string_view::npos) {
+      const auto port = drawing->second.ports.find(std::string(text.substr(dot + 1)));
+      if (port != drawing->second.ports.end()) {
+        out = m.apply(port->second);
+        return true;
+      }
+    }
+    if (slash != std::string_view::npos) {
+      FilmBox box;
+      bool found = false;
+      resolveAnchor(drawing->second.parts, m, text.substr(slash + 1), box, found);
+      if (found) {
+        out = {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2};
+        return true;
+      }
     }
   }
-  out = m.apply(layerLocalCenter(film, layer->second));
+  // A missing port or part still places the layer: its box centre.
+  const FilmBox box = layerWorldBoxAt(film, layer->second, t);
+  out = {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2};
   return true;
 }
 

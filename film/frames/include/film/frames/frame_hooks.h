@@ -30,6 +30,13 @@ double drawPlanTotal(const World& film, int layer);
 // A link's route on the film at t, in order; empty when it cannot be built.
 std::vector<V2> linkRouteAt(const World& film, int link, double t);
 
+// True with the layer-to-film transform of a prop held in a figure's hand at t.
+bool gripTransformAt(const World& film, int layer, double t, Affine& out);
+
+// Width and height of a text set in a lettering kind at a size; (100, 100)
+// until lettering is measured.
+V2 measureTextBox(const World& film, const std::string& text, int font, double size, bool upper);
+
 // Width and height of a component's own box: the catalogue's default box
 // (600 x 400 for a name it lacks), then the dials' "w" and "h" numbers.
 V2 componentBox(const std::string& component, const Json& dials);

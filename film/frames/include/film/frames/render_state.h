@@ -9,6 +9,7 @@ struct RenderState {
   int evalDepth = 0;    // layers evaluated on behalf of others; idle motions only at 0
   int travelDepth = 0;  // nested travel evaluations
   int orbitDepth = 0;   // nested orbit evaluations
+  bool stageMode = false;  // the frame is composed on the stage, not flat
 };
 
 // This thread's state.
