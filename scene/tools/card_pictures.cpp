@@ -11,6 +11,7 @@
 #include "deduv/worker_pool.h"
 #include "platform/picture_codec.h"
 #include "scene/card_content.h"
+#include "scene/card_layer_key.h"
 #include "scene/card_layers.h"
 #include "scene/card_motions.h"
 #include "scene/card_pictures.h"
@@ -80,20 +81,6 @@ bool writeBuffer(const std::string& path, const std::vector<float>& pixels, int 
       pixels.data());
 }
 
-bool splitsMovingParts(const deduv::StageCard& card) {
-  if ((card.deduv != "sticker" && card.deduv != "printed") || card.pieces.size() < 2 || card.screen) return false;
-  for (const deduv::CardMotion& m : card.motions)
-    if (!m.part.empty() && m.partIndex >= 0 && std::size_t(m.partIndex) < card.pieces.size()) return true;
-  return false;
-}
-
-bool movesParts(const deduv::StageCard& card) {
-  if ((card.deduv == "collage" && card.pieces.size() >= 2) || splitsMovingParts(card)) return false;
-  for (const deduv::CardMotion& m : card.motions)
-    if (!m.part.empty()) return true;
-  return false;
-}
-
 // The card's flat frame drawn whole, as its layer set bakes it.
 bool writeFrame(const std::string& path, const deduv::World& world, deduv::FlatFrame flat, double frameTime,
                 int width, int height) {
@@ -131,7 +118,7 @@ int writeCardPictures(const deduv::World& world, const std::string& name, double
     return 1;
   }
   const auto in = [&](const std::string& file) { return (fs::path(folder) / file).string(); };
-  const double poseT = movesParts(card) ? deduv::poseTime(time) : -1;
+  const double poseT = deduv::cardMovesParts(card) ? deduv::poseTime(time) : -1;
   const double frameTime = world.stage->boil ? time * world.fps : 0;
   const double hw = card.boundsHalfWidth, hh = card.boundsHalfHeight;
   const deduv::CardTextureSize size = deduv::cardTextureSize(hw, hh, kCardPixels * deduv::cardTextureSize(hw, hh, 1).scale);
@@ -146,7 +133,7 @@ int writeCardPictures(const deduv::World& world, const std::string& name, double
   deduv::FlatFrame flat = deduv::cardFlatFrame(*empty, frameTime, world.fps, size.width, size.height, false);
   const double aspect = double(size.width) / size.height;
   std::vector<int> indices;
-  if (splitsMovingParts(card)) {
+  if (deduv::cardSplitsMovingParts(card)) {
     // A run of unmoving pieces, then each moving one alone.
     std::vector<bool> moving(card.pieces.size(), false);
     for (const deduv::CardMotion& m : card.motions)
@@ -194,7 +181,7 @@ int writeCardPictures(const deduv::World& world, const std::string& name, double
 
   // The layers the card would get as a sticker with nothing moving: the
   // unmoving run over its cream backing.
-  if (!splitsMovingParts(card) && !card.pieces.empty()) {
+  if (!deduv::cardSplitsMovingParts(card) && !card.pieces.empty()) {
     std::vector<int> all(card.pieces.size());
     for (std::size_t u = 0; u < all.size(); ++u) all[u] = int(u);
     deduv::FlatFrame layered = deduv::cardFlatFrame(*empty, frameTime, world.fps, size.width, size.height, false);

@@ -2,6 +2,7 @@
 // and a flow's marks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -473,4 +474,58 @@ TEST(DrawingState, MarkStyles) {
       EXPECT_EQ(drawingtest::pointsText(marks[0]), "0.2,0 0.4,0");
     }
   }
+}
+
+TEST(DrawingState, StateKeyNamesEveryVisibleChange) {
+  const std::array<double, 3> ink{0.1, 0.1, 0.11};
+  struct Case {
+    const char* what;
+    void (*dress)(Drawing&);
+    double t;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"no parts", [](Drawing& d) { d.parts.clear(); }, 1, ""},
+      {"parts at rest", [](Drawing&) {}, 1, ""},
+      {"part 0 dimmed to half", [](Drawing& d) { d.parts[0].dimAt = 0, d.parts[0].dimLevel = 0.5; }, 1,
+       "g0:0.0000,0.0000,0.500"},
+      {"recolour of part 2 begun 0.1 s ago", [](Drawing& d) { d.parts[2].recolorAt = 1; }, 1.1, "c2:6"},
+      {"recolour not yet begun", [](Drawing& d) { d.parts[2].recolorAt = 1; }, 1, ""},
+      {"part 1 slid open",
+       [](Drawing& d) { d.parts[1].openAt = 0, d.parts[1].openByX = 0.2, d.parts[1].openByY = -0.1; }, 5,
+       "g1:0.2000,-0.1000,1.000"},
+      {"part 1 grown, part 2 rigidly following it",
+       [](Drawing& d) {
+         PartChange grow = change(2, 0, 0.5, 1);
+         grow.scaleX = 2, grow.scaleY = 1.5;
+         d.parts[1].changes = {grow};
+         d.parts[2].follows = true, d.parts[2].followFrom = d.parts[2].followTo = 1;
+       },
+       1, "k1:0.100,0.100,0.110,2.0000,1.5000l2:1:0.0000,0.0000,2.0000,1.5000l2:1:0.0000,0.0000,2.0000,1.5000"},
+      {"a binding to a moved part and a still one",
+       [](Drawing& d) {
+         d.parts[0].openAt = 0, d.parts[0].openByX = 0.5;
+         d.parts[2].followSegments = {{0, 1, 0, 1}};
+       },
+       5, "g0:0.5000,0.0000,1.000l2:0:0.5000,0.0000,1.0000,1.0000"},
+      {"a flow before its run start, fading in",
+       [](Drawing& d) { d.parts[2].flowStroke = 0, d.parts[2].openAt = d.parts[2].fadeInAt = 1; }, 0.5, "o2:0.000"},
+      {"a running flow", [](Drawing& d) { d.parts[2].flowStroke = 0, d.parts[2].openAt = d.parts[2].fadeInAt = 1; },
+       2.01, "f48o2:1.000"},
+      {"a flow running from the start", [](Drawing& d) { d.parts[2].flowStroke = 0; }, 0.5, "f12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drawing d = threeStrokes();
+    d.colour = ink;
+    d.parts.resize(3);
+    d.strokePart = {0, 1, 2};
+    c.dress(d);
+    EXPECT_EQ(d.stateKeyAt(c.t), c.want);
+  }
+  // A part whose opacity is not a number is never taken for one at rest.
+  Drawing d = threeStrokes();
+  d.parts.resize(1);
+  d.parts[0].dimAt = 0, d.parts[0].dimLevel = std::nan("");
+  EXPECT_EQ(d.stateKeyAt(1).rfind("g0:0.0000,0.0000,", 0), 0u) << d.stateKeyAt(1);
 }

@@ -166,6 +166,11 @@ struct Drawing {
   // the part's slide is not applied.
   void partStrokesAt(int32_t part, double t, std::vector<DrawingLine>& lines, std::vector<double>& widths,
                      std::vector<double>& starts) const;
+  // A short text of everything about the parts that changes their look at
+  // t (drawing_state_key.cpp): equal texts, equal looks. Empty without parts
+  // or when every part rests in place, fully visible and unchanged; a
+  // running flow changes it 24 times a second.
+  std::string stateKeyAt(double t) const;
 };
 
 }  // namespace deduv
