@@ -28,7 +28,7 @@ std::string drawingSuffix(const Drawing& d, double t) {
   std::string suffix;
   if (drawn <= 0)
     suffix = "|pre";
-  else if (drawn > total)
+  else if (drawn >= total)  // an evenly drawn drawing ends at exactly its total
     suffix = "|done";
   else
     suffix = std::string("|t").append(std::to_string(static_cast<long long>(std::floor(24 * t + 0.5))));

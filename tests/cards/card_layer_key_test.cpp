@@ -128,6 +128,23 @@ TEST(CardLayerKey, DrawingCardsKeyTheirDrawOn) {
   }
 }
 
+// A drawing drawn evenly from its start reaches exactly its total length at
+// the end: it is done then, and its key stops changing, or the card would be
+// baked again every frame for the rest of the video.
+TEST(CardLayerKey, AnEvenlyDrawnDrawingIsDoneOnceDrawn) {
+  KeyScene s;
+  deduv::Drawing d;
+  d.strokes = {{{0, 0}, {1, 0}}};
+  d.fitBounds();
+  d.appear = 1;
+  d.drawSeconds = 2;
+  s.world.drawings = {d};
+  s.stage.cards[0].drawing = 0;
+  EXPECT_EQ(s.key(2), kPlain + "0|t48");
+  EXPECT_EQ(s.key(3.5), kPlain + "0|done");
+  EXPECT_EQ(s.key(3.5), s.key(9));
+}
+
 TEST(CardLayerKey, MovingPartsAndCrowdsAddTheirPose) {
   KeyScene s;
   s.stage.cards[0].deduv = "sticker";
