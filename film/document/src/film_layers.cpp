@@ -121,8 +121,9 @@ void readDials(Entry& in) {
   l.dials = Json::object();
   if (const Json* dials = in.e.find("dials"); dials && dials->isObject()) {
     for (const auto& [name, value] : dials->members) {
+      const std::string& dial = name;  // clang 14 cannot capture a structured binding
       const auto param = std::find_if(info->params.begin(), info->params.end(),
-                                      [&](const ComponentParam& p) { return p.name == name; });
+                                      [&](const ComponentParam& p) { return p.name == dial; });
       if (param == info->params.end()) {
         in.warn("component \"" + l.component + "\" has no dial \"" + name + "\" (ignored)");
         continue;
