@@ -70,14 +70,6 @@ const std::vector<StageView>& DirectorRun::views() {
   return views_;
 }
 
-std::string cutAtLetter(const std::string& text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  std::size_t n = maxBytes;
-  // Back off over continuation bytes to the start of the letter cut in two.
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.substr(0, n);
-}
-
 std::string directorText(const char* format, ...) {
   va_list args;
   va_start(args, format);

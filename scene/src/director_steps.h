@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene/director_view.h"
+#include "scene/fields.h"
 #include "scene/world.h"
 
 namespace deduv {
@@ -48,8 +49,6 @@ struct DirectorRun {
 
 // printf into a text of at most 399 bytes, never cut inside a letter.
 std::string directorText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// At most maxBytes of text, shortened to the last whole UTF-8 letter.
-std::string cutAtLetter(const std::string& text, std::size_t maxBytes);
 
 // The sample times 0, step, 2 step, ... while t <= until + 1e-9.
 inline std::size_t sampleCount(double until, double step) {

@@ -198,12 +198,18 @@ std::string printableText(const std::string& text) {
   return out;
 }
 
+std::string cutAtLetter(const std::string& text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t cut = maxBytes;
+  // Back off over continuation bytes to the start of the letter cut in two.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
 std::string namedPath(const std::string& base, const std::string& name) {
   constexpr std::size_t kShown = 64;
   if (name.size() <= kShown) return base + " (\"" + printableText(name) + "\")";
-  std::size_t cut = kShown;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
-  return base + " (\"" + printableText(name.substr(0, cut)) + "...\")";
+  return base + " (\"" + printableText(cutAtLetter(name, kShown)) + "...\")";
 }
 
 int editDistance(const std::string& a, const std::string& b) {

@@ -80,20 +80,12 @@ bool showsAt(double appear, double disappear, double t) {
   return (appear < 0 || t >= appear) && (disappear < 0 || t < disappear);
 }
 
-// The text cut to at most maxBytes without splitting a UTF-8 letter.
-std::string letterCut(const std::string& text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  std::size_t cut = maxBytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
-  return text.substr(0, cut);
-}
-
 // snprintf into `limit` bytes, the cut (when there is one) at a letter.
 template <typename... Args>
 std::string formatted(std::size_t limit, const char* format, Args... args) {
   std::vector<char> buf(limit + 1024);
   std::snprintf(buf.data(), buf.size(), format, args...);
-  return letterCut(std::string(buf.data()), limit - 1);
+  return cutAtLetter(std::string(buf.data()), limit - 1);
 }
 
 // Each stroke's box (drawing units, NaN for a stroke without a number
@@ -363,7 +355,7 @@ void scanWorkingModels(World& w, const ViewTable& views, ScanLimit& limit) {
 void lintCutLabels(FramingRun& run, double t) {
   if (run.start >= 0 && !run.reported && (run.held || t - run.start >= 0.399999999) && run.world) {
     run.reported = true;
-    const std::string label = printableText(letterCut(run.label, 30));
+    const std::string label = printableText(cutAtLetter(run.label, 30));
     const std::string drawing = printableText(run.drawing);
     addWarning(*run.world, "camera",
                formatted(400,

@@ -47,6 +47,9 @@ void warnUnknownKeys(World& world, const JsonValue& object, const std::string& o
 // ("\u0000", "\n"); every other byte is kept.
 std::string printableText(const std::string& text);
 
+// The text cut to at most maxBytes without splitting a UTF-8 letter.
+std::string cutAtLetter(const std::string& text, std::size_t maxBytes);
+
 // base + " (\"name\")", the path of a named item. Every message about
 // the item repeats its path, so a long name is cut (at a character
 // boundary, with "...") and its control bytes escaped.
