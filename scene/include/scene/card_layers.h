@@ -16,6 +16,7 @@
 namespace deduv {
 
 struct World;
+struct StagePlan;
 
 struct StageCardLayer {
   std::string key;  // 16 lower-case hex digits, sometimes a suffix
@@ -73,5 +74,13 @@ std::string hexKey(std::uint64_t hash);
 // fewer get a copy holding only those (its picture slots unchanged).
 void cutCardLayer(const std::shared_ptr<const SceneFrame>& frame, const std::vector<int>& chosen, int index,
                   int width, int height, double pixelsPerUnit, PaintSet& set);
+
+// A card's layer set at time t (seconds) for a texture density in pixels per
+// card unit: cached process-wide by content key, never null, maybe empty.
+std::shared_ptr<const PaintSet> buildCardLayers(const World& world, const StageDef& stage, int cardIndex,
+                                                double density, double t);
+
+// The plan's texture slot for a layer, added on first sight of its key.
+int registerCardLayer(StagePlan& plan, const StageCardLayer& layer);
 
 }  // namespace deduv

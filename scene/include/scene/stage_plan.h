@@ -4,6 +4,7 @@
 // tiles, the card pictures to draw into textures, and the plan's own pieces.
 // The renderer reads the plan and nothing else of the stage.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct StagePlan : StageParams {
   std::vector<int> tileStarts, tileItems;
   std::vector<int> shadowTileStarts, shadowTileItems;
   std::vector<StageTextureSlot> textureSlots;
+  std::map<std::string, int> slotOfKey;  // textureSlots index by content key
   std::vector<int> itemCards;   // card index, -1 - i for surface i, -100000 for a contact shadow
   std::vector<int> itemLayers;  // card layer index, -1 whole card or none
   SceneFrame pieces;            // shown directly by flag-8 items
