@@ -1,0 +1,51 @@
+#pragma once
+// One film frame as a display list: the clear colour, the deduv surface and
+// the ops in paint order (the vector engine's list), plus the cameras and view
+// they were made for and each film layer's box in the frame.
+#include <vector>
+
+#include "film/vector/draw_op.h"
+#include "film/vector/geometry.h"
+
+namespace sl {
+
+// A 2D film camera: the stage point at the frame's middle, the stage units
+// the frame shows top to bottom, and its turn in degrees.
+struct Camera {
+  V2 center{960, 540};
+  double height = 1080;
+  double roll = 0;
+};
+
+// The stage pass's camera of a shot.
+struct ShotCamera {
+  double targetX = 960, targetY = 540, targetZ = 0;
+  double distance = 2000;
+  double yaw = 0, pitch = 5;  // degrees
+  double fov = 30;            // degrees
+  double subjectDepth = -1;
+};
+
+// One layer's box in a frame, film units; shown once the layer drew something.
+struct LayerBox {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool shown = false;
+};
+
+struct FrameCamera {
+  double height = 1080;
+  V2 center{960, 540};
+};
+
+struct DrawList : OpList {
+  Camera camera;
+  bool stage = false;  // made by the stage pass (perspective)
+  ShotCamera shotCamera;
+  FrameCamera frameCamera;  // the frame's camera before camera actions
+  double screenScale = 1.0;
+  Affine view;  // film units to output pixels
+  std::vector<LayerBox> layerBoxes;  // one per film layer, in layer order
+  std::vector<double> textSizes;     // one per film layer
+};
+
+}  // namespace sl
