@@ -1,0 +1,19 @@
+#pragma once
+// What the film camera takes from the camera's later parts: riding a route
+// after the move, and the length of a shot's entering transition.
+#include "film/frames/draw_list.h"
+
+namespace sl {
+
+struct Shot;
+struct World;
+
+// The camera after riding the shot's route at time x, the move having ended
+// at moveEnd; the camera as given until routes can be ridden.
+Camera rideCamera(const World& film, const Shot& shot, const Camera& camera, double x, double moveEnd);
+
+// Seconds the shot's entering transition lasts: its "enterFor" when above 0,
+// else the transition's own length.
+double transitionLength(const Shot& shot);
+
+}  // namespace sl
