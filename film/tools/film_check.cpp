@@ -7,6 +7,7 @@
 
 #include "film/document/film_cache.h"
 #include "film/document/json.h"
+#include "film_check_model.h"
 
 namespace sl {
 
@@ -102,6 +103,8 @@ Json summary(const World& f) {
   Json layers = Json::array();
   for (const Layer& l : f.layers) layers.items.push_back(layerSummary(l));
   j.set("layers", layers);
+  if (const Json model = modelReport(f); model.size()) j.set("model", model);
+  if (!f.shots.empty()) j.set("shots", shotsReport(f));
   return j;
 }
 

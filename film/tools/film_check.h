@@ -11,7 +11,8 @@
 namespace sl {
 
 // "E: <error>" lines, then "W: <warning>" lines, each in reading order, then
-// the summary as JSON (meta values, kit, labels, drawings, layers).
+// the summary as JSON (meta values, kit, labels, drawings, layers, and the
+// model and shots when the film has them).
 std::string filmCheckReport(const World& film);
 
 // One "key=value" of --look into options; false for an unknown key or a

@@ -37,12 +37,18 @@ struct Case {
   Lines warnings;
 };
 
+const char* const kNoShots = "no shots: the camera shows the whole stage";
+
+// The films here frame no shots, so a film read past its top level ends its
+// warnings with the camera's.
 void expectProblems(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto world = read(c.film);
+    Lines warnings = c.warnings;
+    if (world->source.isObject() && !world->source.find("shots")) warnings.push_back(kNoShots);
     EXPECT_EQ(world->errors, c.errors);
-    EXPECT_EQ(world->warnings, c.warnings);
+    EXPECT_EQ(world->warnings, warnings);
   }
 }
 
@@ -169,7 +175,8 @@ TEST(FilmReader, ParentChains) {
 TEST(FilmReader, RoleChecksFollowTheEntries) {
   const auto film = read(withLayers(
       R"([{"id": "a", "text": "x", "at": [0, 0], "role": "lava", "roles": {"trim": "moss", "body": "ink", "x": 5}}])"));
-  ASSERT_EQ(film->warnings.size(), 2u);
+  ASSERT_EQ(film->warnings.size(), 3u);
+  EXPECT_EQ(film->warnings[2], kNoShots);
   EXPECT_EQ(film->warnings[0].rfind(R"(layer "a": the kit "flat-infographic" has no role "lava")", 0), 0u) << film->warnings[0];
   EXPECT_EQ(film->warnings[1].rfind(R"(layer "a" roles.trim: the kit "flat-infographic" has no role "moss")", 0), 0u)
       << film->warnings[1];

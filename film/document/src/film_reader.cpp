@@ -310,6 +310,8 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
     readLayerEntries(read, *layers, labelItems);
   else
     read.error("needs \"layers\": [ ... ]");
+  if (const Json* model = doc.find("model")) readFilmModel(read, *model);
+  readFilmShots(read, doc.find("shots"));
   // Sounds and music come after the shots; their follow names need the layers.
   readFilmSounds(f, doc);
   return world;

@@ -21,4 +21,12 @@ struct FilmRead {
 // and loop checks and the role checks. labelItems may be null.
 void readLayerEntries(FilmRead& read, const Json& layers, const Json* labelItems);
 
+// "model": shape, parts, links and flows, checked against the layers (so it
+// runs after them); link and flow ids join the taken ids.
+void readFilmModel(FilmRead& read, const Json& model);
+
+// "shots" (may be null) into film.shots, in file order; a film left without
+// shots is warned about.
+void readFilmShots(FilmRead& read, const Json* shots);
+
 }  // namespace sl
