@@ -310,6 +310,8 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
     readLayerEntries(read, *layers, labelItems);
   else
     read.error("needs \"layers\": [ ... ]");
+  // Actions name layers, links and flows: they follow the model and the label styles.
+  readActions(read, doc);
   // Sounds and music come after the shots; their follow names need the layers.
   readFilmSounds(f, doc);
   return world;

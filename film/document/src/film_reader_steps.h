@@ -21,4 +21,8 @@ struct FilmRead {
 // and loop checks and the role checks. labelItems may be null.
 void readLayerEntries(FilmRead& read, const Json& layers, const Json* labelItems);
 
+// "actions" into film.actions in file order, then an appear and a leave for
+// each label item with "on" or "off". Needs the layers, links and flows read.
+void readActions(FilmRead& read, const Json& doc);
+
 }  // namespace sl
