@@ -84,7 +84,7 @@ Json actionSummary(const Action& a) {
   if (a.until.kind != TimeRef::None) j.set("until", momentSummary(a.until));
   if (!a.how.empty()) j.set("how", Json(a.how));
   if (a.forSeconds >= 0) j.set("for", number(a.forSeconds));
-  if (!a.toText.empty()) j.set("to", Json(a.toText));
+  if (!a.toText.empty()) j.set(a.verb == "set" ? "dial" : "to", Json(a.toText));
   if (a.toIsNumber) j.set("to", number(a.toNumber));
   if (a.hasPoint) j.set(a.feet ? "feet" : "to", pair(a.pointX, a.pointY));
   if (a.pour) j.set("pour", Json(true));
