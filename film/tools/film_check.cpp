@@ -61,6 +61,51 @@ Json layerSummary(const Layer& l) {
   return j;
 }
 
+// A moment as the film gives it: {"word": i}, {"say": "w", "nth": n} or
+// {"s": x}, with its offset; null for none.
+Json momentSummary(const TimeRef& m) {
+  Json j = Json::object();
+  if (m.kind == TimeRef::WordIndex) j.set("word", Json(m.wordIndex));
+  if (m.kind == TimeRef::SaidWord) {
+    j.set("say", Json(m.word));
+    if (m.nth > 1) j.set("nth", Json(m.nth));
+  }
+  if (m.kind == TimeRef::Seconds) j.set("s", number(m.seconds));
+  if (m.kind == TimeRef::None) return Json();
+  if (m.offset != 0) j.set("offset", number(m.offset));
+  return j;
+}
+
+Json actionSummary(const Action& a) {
+  Json j = Json::object();
+  j.set("do", Json(a.verb));
+  if (!a.target.empty()) j.set("target", Json(a.target));
+  j.set(a.index < 0 ? "label" : "entry", Json(a.index < 0 ? -1 - a.index : a.index));
+  j.set("on", momentSummary(a.on));
+  if (a.until.kind != TimeRef::None) j.set("until", momentSummary(a.until));
+  if (!a.how.empty()) j.set("how", Json(a.how));
+  if (a.forSeconds >= 0) j.set("for", number(a.forSeconds));
+  if (!a.toText.empty()) j.set(a.verb == "set" ? "dial" : "to", Json(a.toText));
+  if (a.toIsNumber) j.set("to", number(a.toNumber));
+  if (a.hasPoint) j.set(a.feet ? "feet" : "to", pair(a.pointX, a.pointY));
+  if (a.pour) j.set("pour", Json(true));
+  if (!a.with.empty()) j.set("with", Json(a.with));
+  if (!a.by.empty()) j.set("by", Json(a.by));
+  if (a.hasSpan) j.set("span", pair(a.spanStart, a.spanEnd));
+  if (!a.route.empty()) {
+    Json along = Json::array();
+    for (const std::string& link : a.route) along.items.push_back(Json(link));
+    j.set("along", along);
+  }
+  if (!a.flow.empty()) j.set("flow", Json(a.flow));
+  if (!a.bones.empty()) {
+    Json pose = Json::object();
+    for (const auto& [name, value] : a.bones) pose.set(name, number(value));
+    j.set("pose", pose);
+  }
+  return j;
+}
+
 Json summary(const World& f) {
   Json j = Json::object();
   j.set("file", Json(baseName(f.path)));
@@ -105,6 +150,11 @@ Json summary(const World& f) {
   j.set("layers", layers);
   if (const Json model = modelReport(f); model.size()) j.set("model", model);
   if (!f.shots.empty()) j.set("shots", shotsReport(f));
+  if (!f.actions.empty()) {
+    Json actions = Json::array();
+    for (const Action& a : f.actions) actions.items.push_back(actionSummary(a));
+    j.set("actions", actions);
+  }
   return j;
 }
 

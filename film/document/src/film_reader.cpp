@@ -311,6 +311,8 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
   else
     read.error("needs \"layers\": [ ... ]");
   if (const Json* model = doc.find("model")) readFilmModel(read, *model);
+  // Actions name layers, links and flows: they follow the model and the label styles.
+  readActions(read, doc);
   readFilmShots(read, doc.find("shots"));
   // Sounds and music come after the shots; their follow names need the layers.
   readFilmSounds(f, doc);

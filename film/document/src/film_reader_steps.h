@@ -29,4 +29,8 @@ void readFilmModel(FilmRead& read, const Json& model);
 // shots is warned about.
 void readFilmShots(FilmRead& read, const Json* shots);
 
+// "actions" into film.actions in file order, then an appear and a leave for
+// each label item with "on" or "off". Needs the layers, links and flows read.
+void readActions(FilmRead& read, const Json& doc);
+
 }  // namespace sl

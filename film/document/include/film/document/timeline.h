@@ -27,12 +27,12 @@ struct Action {
   bool hasPoint = false;
   bool pour = false;               // "do" was "pour" or "pour into"
   double pointX = 0, pointY = 0;
-  std::vector<std::string> route;  // link ids to travel along
+  std::vector<std::string> route;  // "along": link ids to travel along, or a flow's links
   bool feet = false;               // the point came from "feet"
   std::vector<V2> path;
   std::string with;
   std::string side;
-  std::map<std::string, double> bones;
+  std::map<std::string, double> bones;  // "bones" and "pose" (a pair as name.0, name.1)
   std::string by;
   int slot = -1;                   // from 0; the file counts from 1
   bool trail = false;
@@ -41,8 +41,8 @@ struct Action {
   int count = 1;                   // at least 1
   double arc = 0;
   std::string flow;
-  bool alongGiven = false;
-  double alongX = 0, alongY = 1;   // a recolor's direction
+  bool hasSpan = false;             // a recolor's "along": [from, to]
+  double spanStart = 0, spanEnd = 1;
   Json toValue;
   int index = 0;                   // position in "actions"; -1 - n for label item n
   double start = 0;                // resolved seconds
