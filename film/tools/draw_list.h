@@ -33,4 +33,17 @@ std::shared_ptr<const std::vector<std::uint8_t>> deduvStandIn(int size, int seed
 // A picture name is a plain file name beside the list: no folders, no "..".
 bool isPlainPictureName(const std::string& name);
 
+// The file name a picture op refers to; the caller writes the picture beside
+// the list. An empty name leaves the op out.
+using PictureNamer = std::function<std::string(const ImageRGBA& picture)>;
+
+// A list in the form readDrawList reads, every op field that form carries
+// (fields at their defaults left out). A deduv texture becomes the form's
+// stand-in of the same size.
+Json drawListJson(const OpList& list, const Affine& view, const PictureNamer& namePicture);
+
+// SVG path data of the path's verbs, one to one, numbers in their shortest
+// exact form; "M0 0" for an empty path.
+std::string pathDataText(const Path& path);
+
 }  // namespace sl

@@ -24,6 +24,9 @@
 // vellora-film check FILM [--kit NAME] [--look key=value ...]: loads a film
 // as the World effect would and prints its errors ("E: "), warnings ("W: ")
 // and a summary of what was read; exit 1 when it has errors.
+// vellora-film render FILM (--time T | --frames A-B) [--size WxH] --out
+// FILE.png [--look key=value ...] [--ops FILE] [--boxes]: composes film
+// frames as the World effect does and draws them (see render_command.cpp).
 // vellora-film sound export FILM [--out DIR], sound info FILE, open FILM:
 // see sound_command.cpp.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
@@ -43,6 +46,7 @@
 #include "kit_report.h"
 #include "look_commands.h"
 #include "path_svg.h"
+#include "render_command.h"
 #include "sound_command.h"
 #include "platform/files.h"
 
@@ -61,6 +65,8 @@ int usage() {
                "       vellora-film drawing FILE.json --out FILE.png\n"
                "       vellora-film picture PATH --out FILE.png\n"
                "       vellora-film check FILM [--kit NAME] [--look key=value ...]\n"
+               "       vellora-film render FILM (--time T | --frames A-B) [--size WxH] --out FILE.png\n"
+               "                          [--look key=value ...] [--ops FILE] [--boxes]\n"
                "       vellora-film sound export FILM [--out DIR]\n"
                "       vellora-film sound info FILE\n"
                "       vellora-film open FILM\n");
@@ -217,6 +223,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "kit") == 0) return kit(argc, argv);
   if (std::strcmp(argv[1], "draw") == 0) return sl::drawCommand(argc, argv);
   if (std::strcmp(argv[1], "check") == 0) return sl::checkCommand(argc, argv);
+  if (std::strcmp(argv[1], "render") == 0) return sl::renderCommand(argc, argv);
   if (std::strcmp(argv[1], "texture") == 0) return sl::textureCommand(argc, argv);
   if (std::strcmp(argv[1], "look") == 0) return sl::lookCommand(argc, argv);
   if (std::strcmp(argv[1], "drawing") == 0) return sl::drawingCommand(argc, argv);

@@ -7,4 +7,6 @@ RenderState& renderState() {
   return state;
 }
 
+void adjustEvalDepth(int n) { renderState().evalDepth += n; }
+
 }  // namespace sl

@@ -1,0 +1,250 @@
+// Renders film frames as the World effect composes them: the frame's draw
+// list, prepared and rasterised by the vector engine, written as PNG; the
+// list itself on request, and each layer's box drawn over the frame.
+#include "render_command.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw_list.h"
+#include "film/document/film_cache.h"
+#include "film/document/film_small.h"
+#include "film/frames/compose_frame.h"
+#include "film/frames/frame_builder.h"
+#include "film/frames/layer_transform.h"
+#include "film_check.h"
+#include "frame_png.h"
+#include "platform/files.h"
+#include "platform/picture_codec.h"
+
+namespace sl {
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+constexpr long kMaxFrames = 100000;
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: vellora-film render FILM (--time T | --frames A-B) [--size WxH] --out FILE.png\n"
+               "                          [--look key=value ...] [--ops FILE] [--boxes]\n");
+  return 2;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "vellora-film: %s\n", message.c_str());
+  return 1;
+}
+
+bool readSize(const char* text, int& w, int& h) {
+  char extra = 0;
+  return std::sscanf(text, "%dx%d%c", &w, &h, &extra) == 2 && w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide;
+}
+
+bool readTime(const char* text, double& out) {
+  char* end = nullptr;
+  errno = 0;
+  const double x = std::strtod(text, &end);
+  if (end == text || *end || errno || !std::isfinite(x) || std::fabs(x) > 1e7) return false;
+  out = x;
+  return true;
+}
+
+bool readFrames(const char* text, long& a, long& b) {
+  char* end = nullptr;
+  errno = 0;
+  a = std::strtol(text, &end, 10);
+  if (end == text || *end != '-' || errno) return false;
+  const char* second = end + 1;
+  b = std::strtol(second, &end, 10);
+  if (end == second || *end || errno) return false;
+  return a >= 0 && a <= b && b <= 10000000 && b - a < kMaxFrames;
+}
+
+// Each run of '#' becomes the frame number, zero-padded to the run's length.
+std::string frameFileName(const std::string& pattern, long frame) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size();) {
+    if (pattern[i] != '#') {
+      out += pattern[i++];
+      continue;
+    }
+    std::size_t run = 0;
+    while (i + run < pattern.size() && pattern[i + run] == '#') ++run;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*ld", static_cast<int>(std::min<std::size_t>(run, 20)), frame);
+    out += buf;
+    i += run;
+  }
+  return out;
+}
+
+std::shared_ptr<const Path> quad(const Affine& m, const LocalBox& b) {
+  auto p = std::make_shared<Path>();
+  const V2 c[4] = {m.apply({b.x0, b.y0}), m.apply({b.x0 + b.w, b.y0}), m.apply({b.x0 + b.w, b.y0 + b.h}),
+                   m.apply({b.x0, b.y0 + b.h})};
+  p->moveTo(c[0].x, c[0].y);
+  for (int i = 1; i < 4; ++i) p->lineTo(c[i].x, c[i].y);
+  p->close();
+  // A tick from the centre to the top edge shows which way the box is turned.
+  const V2 mid = m.apply({b.x0 + b.w / 2, b.y0 + b.h / 2});
+  const V2 top = m.apply({b.x0 + b.w / 2, b.y0});
+  p->moveTo(mid.x, mid.y);
+  p->lineTo(top.x, top.y);
+  return p;
+}
+
+// Each shown layer's box as the frame places it (solid, turned with the
+// layer) and its film box (dashed, upright), in a colour of its own.
+void appendLayerBoxes(const World& world, double filmTime, int width, int height, DrawList& list) {
+  const World& film = filmShownAt(world, filmTime);
+  std::vector<LayerState> states;
+  for (const Layer& l : film.layers)
+    states.push_back(layerStateAt(film, l, filmTime, l.component.empty() ? nullptr : &l.dials));
+  const int layout = list.stage ? 1 : 0;
+  const std::vector<Affine> transforms =
+      frameLayerTransforms(film, filmTime, width, height, list, layout, states);
+  const double px = 1 / std::max(list.view.scaleFactor(), 1e-9);
+  for (std::size_t i = 0; i < film.layers.size(); ++i) {
+    const Layer& l = film.layers[i];
+    if (l.hidden || !states[i].visible) continue;
+    const RGBA c = hslToRgba(std::fmod(double(i) * 0.618034, 1.0), 0.8, 0.42, 1);
+    DrawOp box;
+    box.path = quad(transforms[i], layerBounds(film, l, &states[i]));
+    box.stroke = true;
+    box.width = 3 * px;
+    box.color = c;
+    box.tag = int(i);
+    list.ops.push_back(box);
+    const FilmBox f = layerWorldBoxAt(film, int(i), filmTime);
+    if (!f.valid || !(f.maxX >= f.minX)) continue;
+    auto rect = std::make_shared<Path>();
+    rect->addRect(f.minX, f.minY, f.maxX - f.minX, f.maxY - f.minY);
+    DrawOp outer = box;
+    outer.path = rect;
+    outer.width = 1.5 * px;
+    outer.dashOn = 10 * px;
+    outer.dashOff = 6 * px;
+    outer.opacity = 0.8;
+    list.ops.push_back(std::move(outer));
+  }
+}
+
+// Pictures of the ops go beside the list as <list name>-<n>.png.
+class PictureFiles {
+ public:
+  explicit PictureFiles(std::string listPath) : listPath_(std::move(listPath)) {}
+
+  std::string operator()(const ImageRGBA& picture) {
+    const auto known = names_.find(&picture);
+    if (known != names_.end()) return known->second;
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4)
+      return {};
+    std::string stem = listPath_.substr(listPath_.find_last_of('/') + 1);
+    if (const auto dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+    const std::string name = stem + "-" + std::to_string(names_.size()) + ".png";
+    const auto slash = listPath_.find_last_of('/');
+    const std::string path = slash == std::string::npos ? name : listPath_.substr(0, slash + 1) + name;
+    std::string error;
+    if (!codec::writePngFile(path, picture.pixels.data(), picture.width, picture.height, 4, 8, &error)) {
+      std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+      return {};
+    }
+    names_[&picture] = name;
+    return name;
+  }
+
+ private:
+  std::string listPath_;
+  std::map<const ImageRGBA*, std::string> names_;
+};
+
+}  // namespace
+
+int renderCommand(int argc, char** argv) {
+  if (argc < 3) return usage();
+  FilmLook look;
+  bool lookGiven = false, boxes = false, timeGiven = false, framesGiven = false;
+  double time = 0;
+  long first = 0, last = 0;
+  int width = 0, height = 0;
+  std::string out, opsOut;
+  for (int i = 3; i < argc; ++i) {
+    const bool more = i + 1 < argc;
+    if (std::strcmp(argv[i], "--boxes") == 0) {
+      boxes = true;
+    } else if (std::strcmp(argv[i], "--time") == 0 && more) {
+      if (!readTime(argv[++i], time)) return usage();
+      timeGiven = true;
+    } else if (std::strcmp(argv[i], "--frames") == 0 && more) {
+      if (!readFrames(argv[++i], first, last)) {
+        std::fprintf(stderr, "vellora-film: --frames is A-B, whole numbers 0 <= A <= B, at most %ld frames\n",
+                     kMaxFrames);
+        return 2;
+      }
+      framesGiven = true;
+    } else if (std::strcmp(argv[i], "--size") == 0 && more) {
+      if (!readSize(argv[++i], width, height)) return usage();
+    } else if (std::strcmp(argv[i], "--out") == 0 && more) {
+      out = argv[++i];
+    } else if (std::strcmp(argv[i], "--ops") == 0 && more) {
+      opsOut = argv[++i];
+    } else if (std::strcmp(argv[i], "--look") == 0 && more) {
+      if (!setFilmLookOption(look, argv[++i])) {
+        std::fprintf(stderr, "vellora-film: --look %s: not a look option (or not its kind of value)\n", argv[i]);
+        return 2;
+      }
+      lookGiven = true;
+    } else if (std::strcmp(argv[i], "--resources") == 0 && more) {
+      ++i;
+    } else {
+      return usage();
+    }
+  }
+  if (out.empty() || timeGiven == framesGiven) return usage();
+  const bool several = framesGiven && last > first;
+  if (several && (out.find('#') == std::string::npos || (!opsOut.empty() && opsOut.find('#') == std::string::npos))) {
+    std::fprintf(stderr, "vellora-film: --out and --ops need a # for the frame number when rendering several frames\n");
+    return 2;
+  }
+
+  const auto film = lookGiven ? loadWorld(argv[2], look) : loadWorldCached(argv[2], "", nullptr);
+  if (!film->errors.empty()) {
+    for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
+    return fail(std::string(argv[2]) + " has errors; its frames show the problem panel");
+  }
+  if (width == 0) {
+    width = std::clamp(film->width, 1, kMaxSide);
+    height = std::clamp(film->height, 1, kMaxSide);
+  }
+  const double fps = film->fps > 0 ? film->fps : 24;
+  if (timeGiven) first = last = std::lround(time * fps);
+
+  for (long frame = first; frame <= last; ++frame) {
+    const double t = timeGiven ? time : double(frame) / fps;
+    DrawList list;
+    renderFilmFrame(*film, t, width, height, &look, list);
+    if (boxes) appendLayerBoxes(*film, filmTimeAt(*film, t, &look), width, height, list);
+    std::string error;
+    if (!opsOut.empty()) {
+      const std::string opsPath = frameFileName(opsOut, frame);
+      PictureFiles pictures(opsPath);
+      const std::string text = jsonText(drawListJson(list, list.view, std::ref(pictures)));
+      if (!platform::writeFileAtomically(opsPath, text, &error)) return fail(error);
+    }
+    const std::string png = frameFileName(out, frame);
+    if (!drawListToPng(list, list.view, width, height, 0, png, error)) return fail(error);
+    std::fprintf(stderr, "render: %s (%zu ops)\n", png.c_str(), list.ops.size());
+  }
+  return 0;
+}
+
+}  // namespace sl

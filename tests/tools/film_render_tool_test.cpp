@@ -1,0 +1,77 @@
+// vellora-film render: frames of a film as PNG ('#' runs become the frame
+// number), the frame's op list that `vellora-film draw` draws back to the
+// same picture, layer boxes, and the refusals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/picture_codec.h"
+#include "run_tool.h"
+
+namespace {
+
+using tooltest::runTool;
+
+const std::filesystem::path kFilms = VELLORA_FILMS_DIR;
+
+codec::Decoded decode(const std::filesystem::path& png) {
+  codec::Decoded picture;
+  std::string error;
+  EXPECT_TRUE(codec::decodeFile(png.string(), codec::DecodeOptions{}, &picture, &error)) << error;
+  return picture;
+}
+
+TEST(FilmRenderTool, FramesOpsAndBoxes) {
+  const auto dir = tooltest::freshFolder("vellora-film-render");
+  const std::string film = (kFilms / "boxes.json").string();
+  const auto run = runTool(VELLORA_FILM_TOOL,
+                           {"render", film, "--frames", "3-5", "--size", "320x180", "--boxes", "--out", "f##.png",
+                            "--ops", "f#.json"},
+                           dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"f03.png", "f04.png", "f05.png", "f3.json", "f4.json", "f5.json"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / name)) << name;
+  const codec::Decoded first = decode(dir / "f03.png");
+  EXPECT_EQ(first.width, 320);
+  EXPECT_EQ(first.height, 180);
+  EXPECT_NE(first.pixels, decode(dir / "f05.png").pixels) << "the boxes move";
+
+  // The written list draws the same picture.
+  const auto drawn = runTool(VELLORA_FILM_TOOL, {"draw", "f4.json", "--size", "320x180", "--out", "d4.png"}, dir);
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_EQ(decode(dir / "d4.png").pixels, decode(dir / "f04.png").pixels);
+
+  // Without --boxes the layers draw nothing yet: fewer ops, another picture.
+  const auto plain = runTool(VELLORA_FILM_TOOL,
+                             {"render", film, "--time", "0.125", "--size", "320x180", "--out", "plain.png"}, dir);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(decode(dir / "plain.png").pixels, decode(dir / "f03.png").pixels);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilmRenderTool, Refusals) {
+  const auto dir = tooltest::freshFolder("vellora-film-render-refusals");
+  const std::string film = (kFilms / "boxes.json").string();
+  const std::vector<std::vector<std::string>> usage = {
+      {"render", film, "--out", "x.png"},                                     // no time
+      {"render", film, "--time", "1", "--frames", "0-2", "--out", "x.png"},  // both
+      {"render", film, "--time", "1"},                                        // no --out
+      {"render", film, "--frames", "0-2", "--out", "x.png"},                  // several frames, one file
+      {"render", film, "--frames", "0-2", "--out", "#.png", "--ops", "x.json"},
+      {"render", film, "--frames", "5-2", "--out", "#.png"},
+      {"render", film, "--time", "nan", "--out", "x.png"},
+      {"render", film, "--time", "1", "--size", "0x10", "--out", "x.png"},
+      {"render", film, "--time", "1", "--look", "sparkle=1", "--out", "x.png"},
+      {"render", film, "--time", "1", "--out", "x.png", "--wobble"},
+  };
+  for (const auto& args : usage) EXPECT_EQ(runTool(VELLORA_FILM_TOOL, args, dir).status, 2) << args[3];
+  const auto missing = runTool(VELLORA_FILM_TOOL, {"render", "gone.json", "--time", "0", "--out", "x.png"}, dir);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("E: there's no world file at gone.json"), std::string::npos) << missing.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
