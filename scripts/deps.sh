@@ -12,7 +12,7 @@ PACKAGES=(
   libcairo2-dev
   libspng-dev libjpeg62-turbo-dev libturbojpeg0-dev zlib1g-dev
   clang-14 libclang-rt-14-dev
-  fonts-dejavu-core fonts-comic-neue
+  fonts-dejavu-core fonts-comic-neue fonts-comfortaa fonts-vollkorn
   libfontconfig1-dev python3-fonttools
   fonts-noto-color-emoji libfreetype-dev unicode-data
   fonts-dkg-handwriting fonts-breip fonts-femkeklaver fonts-humor-sans fonts-kristi fonts-dancingscript

@@ -327,6 +327,20 @@ bool VtGlyphFont::hasGlyph(uint32_t codePoint) const {
   return face->loadOutline(g) && face->outlinePoints() > 0;
 }
 
+bool VtGlyphFont::glyphOutline(uint32_t codePoint, std::string& commands, std::vector<int32_t>& points,
+                               int32_t& advanceUnits) const {
+  commands.clear();
+  points.clear();
+  advanceUnits = 0;
+  FaceLease face(*this);
+  if (!face) return false;
+  const uint32_t glyph = face->glyphIndex(codePoint);
+  uint32_t units = 0;
+  if (glyph == 0 || !face->advance(glyph, units) || !face->loadOutline(glyph)) return false;
+  advanceUnits = int32_t(units);
+  return face->outlineCommands(commands, points);
+}
+
 FontMetrics VtGlyphFont::metrics() const { return {ascent, descent, lineGap, unitsPerEm}; }
 
 void VtGlyphFont::glyphBitmap(uint32_t codePoint, double pixelsPerEm, double shiftX, double shiftY,

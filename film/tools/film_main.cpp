@@ -29,6 +29,8 @@
 // frames as the World effect does and draws them (see render_command.cpp).
 // vellora-film sound export FILM [--out DIR], sound info FILE, open FILM:
 // see sound_command.cpp.
+// vellora-film text TEXT [--kind K] [--size S] --out FILE.png: the text in a
+// built-in lettering kind.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -48,6 +50,7 @@
 #include "path_svg.h"
 #include "render_command.h"
 #include "sound_command.h"
+#include "text_command.h"
 #include "platform/files.h"
 
 namespace {
@@ -69,7 +72,8 @@ int usage() {
                "                          [--look key=value ...] [--ops FILE] [--boxes]\n"
                "       vellora-film sound export FILM [--out DIR]\n"
                "       vellora-film sound info FILE\n"
-               "       vellora-film open FILM\n");
+               "       vellora-film open FILM\n"
+               "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n");
   return 2;
 }
 
@@ -230,5 +234,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "picture") == 0) return sl::pictureCommand(argc, argv);
   if (std::strcmp(argv[1], "sound") == 0) return sl::soundCommand(argc, argv);
   if (std::strcmp(argv[1], "open") == 0) return sl::openCommand(argc, argv);
+  if (std::strcmp(argv[1], "text") == 0) return sl::textCommand(argc, argv);
   return usage();
 }

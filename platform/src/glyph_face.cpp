@@ -110,6 +110,79 @@ GlyphFace::Box GlyphFace::outlineBox() const {
   return box;
 }
 
+namespace {
+
+// Collects FreeType's walk of an outline as commands and points.
+struct OutlineWalk {
+  std::string* commands;
+  std::vector<int32_t>* points;
+  size_t contourStart = 0;  // index in points of the open contour's "M" point
+  bool open = false;
+
+  void add(char command, const FT_Vector* p, int count) {
+    commands->push_back(command);
+    for (int i = 0; i < count; ++i) {
+      points->push_back(int32_t(p[i].x));
+      points->push_back(int32_t(p[i].y));
+    }
+  }
+  // Ends the open contour: its last line back to the start is what "Z" draws.
+  void close() {
+    if (!open) return;
+    if (commands->back() == 'L' && points->size() >= contourStart + 4 &&
+        (*points)[points->size() - 2] == (*points)[contourStart] &&
+        (*points)[points->size() - 1] == (*points)[contourStart + 1]) {
+      commands->pop_back();
+      points->resize(points->size() - 2);
+    }
+    commands->push_back('Z');
+    open = false;
+  }
+};
+
+int walkMove(const FT_Vector* to, void* user) {
+  auto& w = *static_cast<OutlineWalk*>(user);
+  w.close();
+  w.contourStart = w.points->size();
+  w.add('M', to, 1);
+  w.open = true;
+  return 0;
+}
+int walkLine(const FT_Vector* to, void* user) {
+  static_cast<OutlineWalk*>(user)->add('L', to, 1);
+  return 0;
+}
+int walkConic(const FT_Vector* control, const FT_Vector* to, void* user) {
+  const FT_Vector p[2] = {*control, *to};
+  static_cast<OutlineWalk*>(user)->add('Q', p, 2);
+  return 0;
+}
+int walkCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  const FT_Vector p[3] = {*c1, *c2, *to};
+  static_cast<OutlineWalk*>(user)->add('C', p, 3);
+  return 0;
+}
+
+}  // namespace
+
+bool GlyphFace::outlineCommands(std::string& commands, std::vector<int32_t>& points) const {
+  if (!state_->outlineLoaded) return false;
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = walkMove;
+  funcs.line_to = walkLine;
+  funcs.conic_to = walkConic;
+  funcs.cubic_to = walkCubic;
+  const size_t commandsBefore = commands.size(), pointsBefore = points.size();
+  OutlineWalk walk{&commands, &points};
+  if (FT_Outline_Decompose(&state_->face->glyph->outline, &funcs, &walk) != 0) {
+    commands.resize(commandsBefore);
+    points.resize(pointsBefore);
+    return false;
+  }
+  walk.close();
+  return true;
+}
+
 bool GlyphFace::renderOutline(double scale, double originX, double originY, uint8_t* pixels, int32_t width,
                               int32_t height, int32_t stride) {
   State& s = *state_;

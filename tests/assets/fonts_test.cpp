@@ -176,10 +176,14 @@ void corruptAndDraw(const std::string& source, uint32_t seed) {
     }
     ++loaded;
     assets::GlyphBitmap bmp;
+    std::string commands;
+    std::vector<int32_t> points;
+    int32_t advance = 0;
     for (uint32_t cp : {32u, 65u, 66u, 103u, 0x263Au, 0x10000u}) {
       (void)font->advance(cp);
       (void)font->hasGlyph(cp);
       font->glyphBitmap(cp, 48, 0.25, 0.5, bmp);
+      (void)font->glyphOutline(cp, commands, points, advance);
     }
   }
   EXPECT_GT(loaded, 0);
@@ -213,6 +217,61 @@ TEST(FontLoad, MetricsAdvancesAndGlyphs) {
   int inked = 0;
   for (uint8_t p : bmp.pixels) inked += p > 128;
   EXPECT_GT(inked, 50);
+}
+
+// Points each command carries, and whether every contour opens with "M",
+// closes with "Z" and leaves its closing line to the "Z".
+int outlinePointsOf(const std::string& commands, const std::vector<int32_t>& points, bool& wellFormed) {
+  int n = 0;
+  size_t start = 0;
+  wellFormed = commands.empty() || (commands.front() == 'M' && commands.back() == 'Z');
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const char c = commands[i];
+    if (c == 'M') start = size_t(n);
+    if (c == 'Z' && i > 0 && commands[i - 1] == 'L' && points.size() >= 2 * size_t(n) &&
+        points[2 * (n - 1)] == points[2 * start] && points[2 * (n - 1) + 1] == points[2 * start + 1])
+      wellFormed = false;
+    if (c == 'Z' && i + 1 < commands.size() && commands[i + 1] != 'M') wellFormed = false;
+    n += c == 'M' || c == 'L' ? 1 : c == 'Q' ? 2 : c == 'C' ? 3 : 0;
+  }
+  return n;
+}
+
+TEST(FontLoad, GlyphOutlinesAsCommands) {
+  const struct {
+    const char* path;
+    uint32_t code;
+    bool found;
+    const char* commandsLike;  // the letters the outline may use
+    int32_t advance;           // font units, 0: not compared
+  } cases[] = {
+      {assets_test::kTrueTypeFont, '!', true, "MLZ", 821},  // straight contours only
+      {assets_test::kTrueTypeFont, 'O', true, "MQZ", 0},    // TrueType curves stay quadratic
+      {assets_test::kTrueTypeFont, ' ', true, "", 651},
+      {assets_test::kTrueTypeFont, 0xE123, false, "", 0},
+      {VELLORA_SUITE_FONTS_DIR "/VelloraNeat.otf", 'O', true, "MCLZ", 0},  // CFF curves are cubic
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.code));
+    std::string error;
+    assets::FontPtr font = assets::loadFont({"x", "Regular", c.path, 0, false}, &error);
+    ASSERT_TRUE(font) << error;
+    std::string commands = "stale";
+    std::vector<int32_t> points = {1, 2};
+    int32_t advance = -1;
+    ASSERT_EQ(font->glyphOutline(c.code, commands, points, advance), c.found);
+    if (!c.found) continue;
+    if (c.advance) {
+      EXPECT_EQ(advance, c.advance);
+    }
+    EXPECT_EQ(commands.find_first_not_of(c.commandsLike), std::string::npos) << commands;
+    if (*c.commandsLike) {
+      EXPECT_NE(commands.find(c.commandsLike[1]), std::string::npos) << commands;
+    }
+    bool wellFormed = false;
+    EXPECT_EQ(size_t(2 * outlinePointsOf(commands, points, wellFormed)), points.size());
+    EXPECT_TRUE(wellFormed) << commands;
+  }
 }
 
 TEST(FontLoad, ZeroUnitsPerEmReadsAsAThousand) {

@@ -47,6 +47,13 @@ class VtGlyphFont {
   bool hasGlyph(uint32_t codePoint) const;
   FontMetrics metrics() const;
   void glyphBitmap(uint32_t codePoint, double pixelsPerEm, double shiftX, double shiftY, GlyphBitmap& out) const;
+  // The code point's glyph outline in font units (unitsPerEm), y up, as
+  // commands "M", "L", "Q", "C", "Z" and their points as x, y pairs (see
+  // platform::GlyphFace::outlineCommands), replacing what they held, with its
+  // advance in font units. False when the face maps no glyph to the code
+  // point or the glyph cannot be read; a space gives true and no commands.
+  bool glyphOutline(uint32_t codePoint, std::string& commands, std::vector<int32_t>& points,
+                    int32_t& advanceUnits) const;
 
   std::vector<uint8_t> bytes;  // the whole file, never changed once loaded
   float scale = 1;

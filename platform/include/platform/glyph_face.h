@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -50,6 +51,12 @@ class GlyphFace {
   bool loadOutline(uint32_t glyph);
   int32_t outlinePoints() const;
   Box outlineBox() const;
+  // The loaded outline in font units, y up, as drawing commands: "M" (one
+  // point), "L" (one), "Q" (control, end), "C" (two controls, end) and "Z"
+  // ending each contour, whose closing line is left to the "Z". Points are
+  // appended as x, y pairs. False, with nothing appended, when no outline is
+  // loaded or it cannot be walked.
+  bool outlineCommands(std::string& commands, std::vector<int32_t>& points) const;
   // Anti-aliased coverage of the loaded outline scaled by `scale` pixels per
   // font unit, its origin at (originX, originY) pixels from the bitmap's
   // top-left corner (y down), into width x height bytes (rows `stride`

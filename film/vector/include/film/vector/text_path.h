@@ -1,0 +1,32 @@
+#pragma once
+// Text as vector outlines in the built-in lettering: kind 0 default, 1 hand,
+// 2 round, 3 display (see fontKindByName). No font file is read.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "film/vector/path.h"
+
+namespace sl {
+
+// A laid-out block of text, its top left at (0, 0), y down.
+struct TextShape {
+  std::shared_ptr<Path> path;
+  bool handDrawn = false;   // kind 1: the outlines are strokes, not fills
+  double strokeWidth = 0;   // the pen for the hand outlines: 0.1 x size
+  double width = 0;         // the widest line
+  double height = 0;        // (lines - 1) x line advance + size
+  std::int32_t lineCount = 0;
+};
+
+// The text (UTF-8) in lines split at line feeds, each line's baseline one
+// size below its top. align < 0 left, 0 centre, > 0 right; capitals draws
+// lower-case letters as capitals (the hand always does); lineGap is in
+// sizes.
+TextShape buildTextPath(std::string_view text, int kind, double size, std::int32_t align = -1,
+                        bool capitals = false, double lineGap = 0);
+
+// The widest line's width, as buildTextPath would give it.
+double measureTextWidth(std::string_view text, int kind, double size, bool capitals = false);
+
+}  // namespace sl
