@@ -283,7 +283,8 @@ void addPieceLayers(const CardLayerBuild& b, PaintSet& set) {
     }
     const std::string hash = hexKey(layerContentHash(*baked, W, H, box, false));
     // Bounded so the growth and the key's integer stay defined.
-    const double bp = std::clamp(pixelsPerUnit * border, 1.5, 65536.0);
+    const double wanted = pixelsPerUnit * border;
+    const double bp = std::isfinite(wanted) ? std::clamp(wanted, 1.5, 65536.0) : 1.5;
     for (const int mode : {int(kPartBacking), printed ? int(kPartInkLine) : int(kPartPlain)}) {
       const int growth = mode == kPartBacking ? 2 + int(std::ceil(bp)) : 1;
       const std::string pictureKey =

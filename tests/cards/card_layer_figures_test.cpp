@@ -271,9 +271,12 @@ TEST(CardLayerFigures, PrintedPeopleArePicturePairs) {
 TEST(CardLayerFigures, DebugLinesOnlyWithVwDbg) {
   FigureScene s;
   s.makeFigure(s.flag, {0, 1, 2}, 3);
+  FigureScene printed("printed");
+  printed.makeFigure(printed.flag, {0, 0, 0}, 1);
   unsetenv("VW_DBG");
   testing::internal::CaptureStderr();
   s.layers("quiet crowd");
+  printed.layers("quiet figure");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
   setenv("VW_DBG", "", 1);
@@ -287,7 +290,10 @@ TEST(CardLayerFigures, DebugLinesOnlyWithVwDbg) {
 }
 
 // Render threads ask for the same and different cards at once: every
-// caller gets a whole set, equal keys equal content. Run under tsan.
+// caller gets a whole set, and sets of one key agree in everything but the
+// serials of pictures that two threads happened to make at once (a shape
+// or sticker built twice has two serials, so its content hash differs).
+// Run under tsan.
 TEST(CardLayerThreads, ManyThreadsAskForCardsAtOnce) {
   FigureScene crowd;
   crowd.makeFigure(crowd.flag, {0, 1, 2}, 3);
@@ -317,10 +323,23 @@ TEST(CardLayerThreads, ManyThreadsAskForCardsAtOnce) {
       ASSERT_TRUE(a.sets[i]);
       ASSERT_FALSE(a.sets[i]->layers.empty());
       ASSERT_EQ(a.sets[i]->layers.size(), same.sets[i]->layers.size());
-      for (std::size_t l = 0; l < a.sets[i]->layers.size(); ++l)
-        EXPECT_EQ(a.sets[i]->layers[l].key, same.sets[i]->layers[l].key);
+      for (std::size_t l = 0; l < a.sets[i]->layers.size(); ++l) {
+        const deduv::StageCardLayer &x = a.sets[i]->layers[l], &y = same.sets[i]->layers[l];
+        EXPECT_EQ(x.key.substr(16), y.key.substr(16));
+        EXPECT_EQ(x.index, y.index);
+        EXPECT_EQ(x.width, y.width);
+        EXPECT_EQ(x.x0, y.x0);
+        EXPECT_EQ(x.y1, y.y1);
+        EXPECT_EQ(x.frame->pieces.size(), y.frame->pieces.size());
+      }
     }
   }
+  // The cache keeps one of the sets it handed out.
+  const auto stored = deduv::buildCardLayers(*crowd.world, crowd.stage, 0, 90, 0);
+  bool handedOut = false;
+  for (const Answer& a : answers)
+    for (const auto& set : a.sets) handedOut = handedOut || set == stored;
+  EXPECT_TRUE(handedOut);
 }
 
 }  // namespace
