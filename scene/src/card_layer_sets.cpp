@@ -37,10 +37,9 @@ void addStickerLayerItems(const CardLayerBuild& b, const CardTextureSize& size, 
   std::vector<int> unmoving;
   for (std::size_t u = 0; u < card.pieces.size(); ++u)
     if (!moving[u]) unmoving.push_back(int(u));
-  StickerLayerBuilder builder{card,        2 * card.boundsHalfWidth * 1.06, 2 * card.boundsHalfHeight * 1.06,
-                              b.world,     unmoving,                        card.deduv == "printed",
-                              size.width,  size.height,                     b.cardIndex,
-                              frame,       indices};
+  const double boxWidth = 2 * card.boundsHalfWidth * 1.06, boxHeight = 2 * card.boundsHalfHeight * 1.06;
+  StickerLayerBuilder builder{card,       boxWidth,    boxHeight,   b.world, unmoving, card.deduv == "printed",
+                              size.width, size.height, b.cardIndex, frame,   indices};
   std::vector<int> run;
   for (std::size_t u = 0; u < card.pieces.size(); ++u) {
     if (!moving[u]) {
