@@ -3,13 +3,14 @@
 
 #include <string>
 
+#include "card_layer_steps.h"
 #include "card_picture_steps.h"
 
 namespace deduv {
 namespace {
 
-template <class Key, class Value>
-std::size_t sizeOf(CardCache<Key, Value>& cache) {
+template <class Cache>
+std::size_t sizeOf(Cache& cache) {
   std::lock_guard<std::mutex> lock(cache.mutex);
   return cache.entries.size();
 }
@@ -26,6 +27,7 @@ std::size_t cardPictureCacheSize(CardPictureCache which) {
     case CardPictureCache::piecePairs: return sizeOf(piecePairCache());
     case CardPictureCache::stickers: return sizeOf(stickerCache());
     case CardPictureCache::stickerLayers: return sizeOf(stickerLayerCache());
+    case CardPictureCache::paintSets: return sizeOf(paintSetCache());
   }
   return 0;
 }
@@ -44,6 +46,9 @@ void fillCardPictureCache(CardPictureCache which, std::size_t count) {
     case CardPictureCache::piecePairs: fill(piecePairCache(), placeholder, PiecePicturePair{}); break;
     case CardPictureCache::stickers: fill(stickerCache(), placeholder, StickerEntry{}); break;
     case CardPictureCache::stickerLayers: fill(stickerLayerCache(), placeholder, PicturePtr()); break;
+    case CardPictureCache::paintSets:
+      fill(paintSetCache(), placeholder, std::make_shared<const PaintSet>());
+      break;
   }
 }
 

@@ -77,6 +77,8 @@ void cutCardLayer(const std::shared_ptr<const SceneFrame>& frame, const std::vec
 
 // A card's layer set at time t (seconds) for a texture density in pixels per
 // card unit: cached process-wide by content key, never null, maybe empty.
+// Builds on the calling thread, outside the cache's lock; never call it from
+// a worker pool job (stickers are drawn on the pool under their own lock).
 std::shared_ptr<const PaintSet> buildCardLayers(const World& world, const StageDef& stage, int cardIndex,
                                                 double density, double t);
 
