@@ -148,17 +148,6 @@ void appendItem(StagePlan& plan, const StageQuad& item, int card, int layer) {
   plan.itemLayers.push_back(layer);
 }
 
-// The half extents on the sheet of a surface's look piece: its stored
-// extent when it has one, else its footprint.
-void lookHalfExtents(const Piece& piece, double& hw, double& hh) {
-  if (piece.objectHalfWidth > 0 && piece.objectHalfHeight > 0) {
-    hw = piece.objectHalfWidth, hh = piece.objectHalfHeight;
-    return;
-  }
-  double cx = 0, cy = 0;
-  piece.footprint(cx, cy, hw, hh);
-}
-
 // The first layer of a surface's look, or false (drawn plain). A look
 // whose piece has no extent on the sheet can't be scaled onto the surface.
 bool lookLayer(PlanBuild& b, const StageSurface& surface, double distance, double& hw, double& hh,
@@ -173,9 +162,7 @@ bool lookLayer(PlanBuild& b, const StageSurface& surface, double distance, doubl
     card.pieces.push_back(int32_t(p));
     if (!first) first = &b.world.pieces[p];
   }
-  if (!first) return false;
-  lookHalfExtents(*first, hw, hh);
-  if (!(hw > 1e-9 && hh > 1e-9) || !std::isfinite(hw) || !std::isfinite(hh)) return false;
+  if (!first || !lookHalfExtents(*first, hw, hh)) return false;
   double cx = 0, cy = 0, fw = 0, fh = 0;
   first->footprint(cx, cy, fw, fh);
   card.boundsCentreX = cx, card.boundsCentreY = cy;
@@ -326,6 +313,29 @@ void keepItemLimit(const World& world, StagePlan& plan) {
 
 }  // namespace
 
+bool lookHalfExtents(const Piece& piece, double& hw, double& hh) {
+  if (piece.objectHalfWidth > 0 && piece.objectHalfHeight > 0) {
+    hw = piece.objectHalfWidth, hh = piece.objectHalfHeight;
+  } else {
+    double cx = 0, cy = 0;
+    piece.footprint(cx, cy, hw, hh);
+  }
+  // A piece with no extent can't be spread over anything: the scale would
+  // divide by zero.
+  return hw > 1e-9 && hh > 1e-9 && std::isfinite(hw) && std::isfinite(hh);
+}
+
+void setItemTextureSizes(StagePlan& plan) {
+  for (StageQuad& item : plan.items) {
+    item.texWidth = 0, item.texHeight = 0, item.texLevels = 1;
+    if (item.slot < 0 || std::size_t(item.slot) >= plan.textureSlots.size()) continue;
+    const StageTextureSlot& slot = plan.textureSlots[std::size_t(item.slot)];
+    item.texWidth = slot.x1 - slot.x0;
+    item.texHeight = slot.y1 - slot.y0;
+    item.texLevels = stageTextureLevels(item.texWidth, item.texHeight);
+  }
+}
+
 StagePlan buildStagePlan(const World& world, double frame, double fps, int width, int height) {
   // 1-2.
   const auto start = std::chrono::steady_clock::now();
@@ -351,14 +361,7 @@ StagePlan buildStagePlan(const World& world, double frame, double fps, int width
   keepItemLimit(world, plan);
 
   // 15-16. Each item's texture size and levels, the counts.
-  for (StageQuad& item : plan.items) {
-    item.texWidth = 0, item.texHeight = 0, item.texLevels = 1;
-    if (item.slot < 0 || std::size_t(item.slot) >= plan.textureSlots.size()) continue;
-    const StageTextureSlot& slot = plan.textureSlots[std::size_t(item.slot)];
-    item.texWidth = slot.x1 - slot.x0;
-    item.texHeight = slot.y1 - slot.y0;
-    item.texLevels = stageTextureLevels(item.texWidth, item.texHeight);
-  }
+  setItemTextureSizes(plan);
   plan.pieceItemCount = int(std::count_if(plan.items.begin(), plan.items.end(),
                                           [](const StageQuad& q) { return (q.flags & kStagePieces) != 0; }));
   plan.pieces.scene.pieceCount = int32_t(plan.pieces.pieces.size());

@@ -16,4 +16,14 @@ struct World;
 // itemsLeftOut; that is logged once per loaded scene.
 StagePlan buildStagePlan(const World& world, double frame, double fps, int width, int height);
 
+// Every item's texture size and mip level count from its slot's rectangle
+// (0 x 0 and one level without a slot).
+void setItemTextureSizes(StagePlan& plan);
+
+struct Piece;
+// The half extents on the sheet by which a surface's look piece is spread
+// over the surface: its stored extent, else its footprint. False when
+// either is not above zero (the surface is then drawn plain).
+bool lookHalfExtents(const Piece& piece, double& halfWidth, double& halfHeight);
+
 }  // namespace deduv
