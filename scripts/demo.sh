@@ -319,6 +319,19 @@ done
 render out/world-heat-pump.png "$world_bundle" com.tolvane.vellora.world --size 1920x1080 --time 250 \
   --param scenefile="$PWD/examples/whiteboard/heat-pump.json"
 
+# A paper stage: a table with a standing picture card, a sticker card, a
+# block house and a small crowd, cards popping up and later lying down, the
+# camera moving between shots (the first seconds frame by frame, then a
+# frame from each shot).
+"$host" render "$world_bundle" com.tolvane.vellora.world --size 960x540 --frames 84-90 \
+  --param scenefile="$PWD/examples/stage/world.json" --out "out/stage-#.png"
+written+=(out/stage-84.png out/stage-85.png out/stage-86.png out/stage-87.png out/stage-88.png out/stage-89.png
+  out/stage-90.png)
+for shot in 20:wide 60:popped 110:push-in 175:house 200:lying 235:crane; do
+  render "out/world-stage-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 \
+    --time "${shot%%:*}" --param scenefile="$PWD/examples/stage/world.json"
+done
+
 # Vellora Scene: three of the demo's pictures and a line of text under a
 # camera move from a wide start to a closer end, and the same frame with its
 # viewer overlay drawn on (green start frame, orange end frame, piece boxes).

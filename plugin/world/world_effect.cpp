@@ -4,6 +4,7 @@
 
 #include "clip_prefs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -19,11 +20,13 @@
 #include "scene/moves_file.h"
 #include "scene/problem_card.h"
 #include "scene/scene.h"
+#include "scene/stage_plan_build.h"
 #include "scene/world_frame.h"
 #include "scene_base.h"
 #include "world/world_claim.h"
 #include "world/world_drag.h"
 #include "world/world_params.h"
+#include "world/world_stage.h"
 
 namespace world {
 
@@ -257,7 +260,41 @@ class WorldPlugin : public SceneBase {
     diagLog("world inst=%p scene file=%s", static_cast<void*>(this), path.empty() ? "(empty)" : path.c_str());
   }
 
-  static constexpr const char* kNoStageDrawing = "world: drawing a stage is not available in this build";
+  // The stage plan as world::drawStage draws it, into the image's window.
+  class PlanDrawing : public world::StageDrawing {
+   public:
+    explicit PlanDrawing(deduv::StagePlan& plan) : plan_(plan) {}
+    void draw(const world::StageTarget& target, deduv::WorkerPool& pool) override {
+      deduv::ImageWindow out;
+      out.pixels = target.pixels;
+      out.x0 = target.boundsX0, out.y0 = target.boundsY0, out.x1 = target.boundsX1, out.y1 = target.boundsY1;
+      out.stride = target.strideFloats;
+      plan_.draw(out, deduv::RenderRect{target.windowX0, target.windowY0, target.windowX1, target.windowY1}, pool);
+    }
+
+   private:
+    deduv::StagePlan& plan_;
+  };
+
+  // The stage is drawn on the CPU whatever the host renders with; a GPU
+  // render gets the picture in one upload.
+  void renderStage(const OFX::RenderArguments& args, OFX::Image& out, const deduv::World& scene, double t, int width,
+                   int height) {
+    deduv::StagePlan plan = deduv::buildStagePlan(scene, t, clipFrameRate(outputClip_, this), width, height);
+    renderCounters[kWorldCounter].fetch_add(1);
+    const OfxRectI b = out.getBounds();
+    world::StageTarget target;
+    target.pixels = static_cast<float*>(out.getPixelData());
+    target.boundsX0 = b.x1, target.boundsY0 = b.y1, target.boundsX1 = b.x2, target.boundsY1 = b.y2;
+    target.strideFloats = out.getRowBytes() / 4;
+    target.windowX0 = std::max(b.x1, args.renderWindow.x1);
+    target.windowY0 = std::max(b.y1, args.renderWindow.y1);
+    target.windowX1 = std::min(b.x2, args.renderWindow.x2);
+    target.windowY1 = std::min(b.y2, args.renderWindow.y2);
+    PlanDrawing drawing(plan);
+    if (!world::drawStage(drawing, target, args.isEnabledCudaRender))
+      throw OFX::Exception::Suite(kOfxStatFailed, "the stage picture could not be copied to the GPU");
+  }
 
   void renderWorld(const OFX::RenderArguments& args) {
     std::unique_ptr<OFX::Image> out(outputClip_->fetchImage(args.time));
@@ -284,10 +321,10 @@ class WorldPlugin : public SceneBase {
       }
       if (scene->errors.empty()) {
         const double fps = clipFrameRate(outputClip_, this);
-        // The stage is drawn through world::drawStage once its plan exists;
-        // until then a frame that shows one fails plainly rather than
-        // passing the flat sheet off as the stage.
-        if (scene->stageAt(t / fps)) throw OFX::Exception::Suite(kOfxStatFailed, kNoStageDrawing);
+        if (const deduv::World* stage = scene->stageAt(t / fps)) {
+          renderStage(args, *out, *stage, t, width, height);
+          return;
+        }
         flat = deduv::buildWorldFrame(*scene, t, fps, width, height, true);
       } else {
         flat = deduv::buildProblemCard(*scene, width, height);

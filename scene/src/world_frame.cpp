@@ -8,6 +8,7 @@
 #include "deduv/maths.h"
 #include "deduv/transition_textures.h"
 #include "scene/camera_view.h"
+#include "scene/stage_picture.h"
 #include "scene/titles.h"
 #include "world_frame_steps.h"
 
@@ -17,22 +18,6 @@ namespace {
 // A stop whose leave is negative never moves on.
 double leaveOf(const CameraStop& s) { return s.leave < 0 ? std::numeric_limits<double>::infinity() : s.leave; }
 
-PrintLook printLook(const PrintSettings& p) {
-  PrintLook out;
-  out.on = p.on;
-  out.inkCount = p.inkCount;
-  out.inks = p.inks;
-  out.deduvColor = p.deduv;
-  out.dotSize = p.dots;
-  out.misregister = p.offset;
-  out.mottle = p.grain;
-  out.grain = p.deduvGrain;
-  out.strength = p.amount;
-  out.screenAngles = p.angles;
-  out.levels = p.levels;
-  out.dotCurve = p.solid;
-  return out;
-}
 
 // A scene view {x, y, zoom, angle} in frame units.
 std::array<double, 4> frameView(const CameraView& v, double aspect) {
@@ -87,6 +72,23 @@ void appendDepthScenes(WorldFrameBuild& b, FlatFrame& frame) {
 
 }  // namespace
 
+PrintLook printLook(const PrintSettings& p) {
+  PrintLook out;
+  out.on = p.on;
+  out.inkCount = p.inkCount;
+  out.inks = p.inks;
+  out.deduvColor = p.deduv;
+  out.dotSize = p.dots;
+  out.misregister = p.offset;
+  out.mottle = p.grain;
+  out.grain = p.deduvGrain;
+  out.strength = p.amount;
+  out.screenAngles = p.angles;
+  out.levels = p.levels;
+  out.dotCurve = p.solid;
+  return out;
+}
+
 StopsAround World::stopsAround(double t) const {
   StopsAround s;
   const std::size_t n = stops.size();
@@ -114,13 +116,36 @@ void World::addSubWorldPictures(FlatFrame& frame, double t, double fps, int widt
   if (subWorlds.empty() || stops.empty()) return;
   const StopsAround s = stopsAround(t);
   if (s.a == s.b) return;  // holding: the stage renderer draws the stage itself
-  (void)fps;
-  (void)width;
-  (void)height;
-  (void)frame;
-  // A travelling camera shows the stages of the two stops as pictures under
-  // the sheet's pieces. No stage picture can be rendered in this build, so
-  // there is nothing to put in.
+  // While the camera travels the stages of the two stops show as pictures
+  // where the stops frame them; s.b's ends up below s.a's.
+  const double aspect = double(width) / double(std::max(height, 1));
+  for (const int32_t index : {s.a, s.b}) {
+    if (index < 0 || std::size_t(index) >= stops.size()) continue;
+    const CameraStop& stop = stops[std::size_t(index)];
+    const int32_t i = stop.stageIndex;
+    if (i < 0 || std::size_t(i) >= subWorlds.size() || !subWorlds[std::size_t(i)]) continue;
+    PicturePtr picture = renderStagePicture(*subWorlds[std::size_t(i)], fps * t, fps, width, height);
+    if (!picture) continue;
+    const CameraView w = stopView(stop, aspect, 0);
+    FlatItem item;
+    item.picture = std::move(picture);
+    item.x = w.x + 0.5;
+    item.y = w.y * aspect + 0.5;
+    item.size = aspect / std::max(w.zoom, 0.01);
+    item.rotation = -w.angle;
+    // Clean edge, no sheet look of its own: the picture as drawn.
+    item.kind = 1;
+    item.edgeScale = 0;
+    item.lift = 0;
+    item.shadowStrength = 0;
+    item.edgeThickness = 0, item.edgeRoughness = 0, item.edgeWaviness = 0;
+    item.textureAmount = 0, item.grain = 0;
+    item.wiggle = 0, item.wander = 0;
+    item.enter = 0, item.exit = 0;
+    item.bare = true;
+    item.noDeduv = true;
+    frame.items.insert(frame.items.begin(), std::move(item));
+  }
 }
 
 FlatFrame buildWorldFrame(const World& world, double frames, double fps, int width, int height, bool hideCutText) {

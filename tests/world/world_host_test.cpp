@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,10 @@
 #include "vellora_host/bundle.h"
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
+#include "deduv/asset_root.h"
+#include "scene/scene.h"
+#include "scene/stage_plan_build.h"
+#include "scene/world.h"
 
 namespace {
 
@@ -272,26 +277,117 @@ TEST_F(World, ASceneFrameIsTheSameOnEveryRenderAndFromTheHold) {
   EXPECT_EQ(logged("is not available in this build"), 0u);
 }
 
-// The stage is not drawn yet: a frame that shows one fails with a line
-// that says so, and a flat frame of the same scene still draws.
-TEST_F(World, AFrameThatShowsAStageFailsWithAPlainLine) {
-  const std::string line = "world: drawing a stage is not available in this build";
+// A frame that shows a stage draws the stage, and a flat frame of a scene
+// with a stage chapter still draws the sheet.
+TEST_F(World, AFrameThatShowsAStageDrawsTheStage) {
   dir.write("stage.json", R"({"format": "velloraworld/0", "stage": {"surfaces": [{"kind": "table"}]}})");
   auto inst = make(192, 108);
   ASSERT_TRUE(inst);
   ASSERT_EQ(inst->setParam("scenefile", "\"" + dir.file("stage.json") + "\""), kOfxStatOK);
-  EXPECT_EQ(inst->render({}).status, kOfxStatFailed);
-  EXPECT_EQ(logged("FAIL world t=0.0: " + line), 1u);
+  const vh::RenderResult stage = inst->render({});
+  ASSERT_EQ(stage.status, kOfxStatOK) << stage.failedAction;
+  EXPECT_EQ(stage.image.at(96, 107)[3], 1.0f);  // opaque to the top row
 
   dir.write("chapters.json", R"({"format": "velloraworld/0",
       "camera": {"stops": [{"name": "a", "x": 0}, {"name": "b", "x": 1, "stage": "kitchen"}]},
-      "stages": {"kitchen": {}}})");
+      "stages": {"kitchen": {"surfaces": [{"kind": "table"}]}}})");
   ASSERT_EQ(inst->setParam("scenefile", "\"" + dir.file("chapters.json") + "\""), kOfxStatOK);
   EXPECT_EQ(inst->render({}).status, kOfxStatOK);  // held at the flat stop
   vh::RenderRequest atKitchen;
   atKitchen.time = 140;  // between 4 and 7 s at any usual rate: held at the stage
-  EXPECT_EQ(inst->render(atKitchen).status, kOfxStatFailed);
-  EXPECT_EQ(logged(line), 2u);
+  const vh::RenderResult kitchen = inst->render(atKitchen);
+  ASSERT_EQ(kitchen.status, kOfxStatOK) << kitchen.failedAction;
+  EXPECT_EQ(logged("is not available in this build"), 0u);
+}
+
+// Where a stage point lands in the frame (x right, y up), from the plan's camera.
+bool stagePixel(const deduv::StagePlan& plan, const deduv::V3& p, int& x, int& y) {
+  using deduv::toV3;
+  const deduv::V3 d = p - toV3(plan.camPos);
+  const double z = dot(d, toV3(plan.camForward));
+  if (z <= 0) return false;
+  const deduv::V3 r = toV3(plan.camRight), u = toV3(plan.camUp);
+  const double sx = dot(d, r) / dot(r, r) / z, sy = dot(d, u) / dot(u, u) / z;
+  x = int(std::floor((sx * 0.5 + 0.5) * plan.width));
+  y = int(std::floor((sy * 0.5 + 0.5) * plan.height));
+  return x >= 0 && y >= 0 && x < int(plan.width) && y < int(plan.height);
+}
+
+double luminance(const float* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; }
+
+// The stage example through the host at 160 x 90, against its reference
+// frame (VELLORA_UPDATE_GOLDEN=1 rewrites it), and what must hold whatever
+// the reference: the sky above, the contact shadow darker than the table
+// beside it, the standing picture card lit.
+TEST_F(World, TheStageExampleDrawsTheSetLikeItsReferenceFrame) {
+  const std::string scene = std::string(VELLORA_EXAMPLES_DIR) + "/stage/world.json";
+  const double time = 60;  // 2.5 s: every card has popped up, none lies down yet
+  auto inst = make(160, 90);
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("scenefile", "\"" + scene + "\""), kOfxStatOK);
+  vh::RenderRequest request;
+  request.time = time;
+  const vh::RenderResult r = inst->render(request);
+  ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+  expectMatchesGolden(r.image, std::string(VELLORA_WORLD_GOLDEN_DIR) + "/world-stage.png");
+
+  // The emoji the cards show come from the bundle's Resources.
+  deduv::setAssetRoot(std::string(VELLORA_UNLISTED_BUNDLE) + "/Contents/Resources/tiles");
+  const std::shared_ptr<deduv::World> world = deduv::loadWorld(scene);
+  ASSERT_TRUE(world && world->stage);
+  ASSERT_TRUE(world->errors.empty()) << world->errors.front();
+  const deduv::StagePlan plan = deduv::buildStagePlan(*world, time, 24, 160, 90);
+  const deduv::StageDef& stage = *world->stage;
+  ASSERT_EQ(stage.cards.front().name, "smile");
+
+  // The sky: the top rows are lighter than the table and the floor.
+  const double sky = luminance(r.image.at(80, 88));
+  EXPECT_GT(sky, luminance(r.image.at(80, 2)));
+
+  // The contact shadow under the smile card against the table a little to
+  // its right.
+  int sx = 0, sy = 0, tx = 0, ty = 0;
+  const deduv::StageQuad* spot = nullptr;
+  for (std::size_t i = 0; i < plan.items.size(); ++i)
+    if (plan.itemCards[i] == -100000 && !spot) spot = &plan.items[i];
+  ASSERT_TRUE(spot);
+  const deduv::V3 centre = toV3(spot->origin) + toV3(spot->edgeU) * 0.5 + toV3(spot->edgeV) * 0.5;
+  ASSERT_TRUE(stagePixel(plan, centre, sx, sy));
+  ASSERT_TRUE(stagePixel(plan, centre + deduv::V3{-0.15, 0, 0.1}, tx, ty));
+  const double shadow = luminance(r.image.at(sx, sy)), table = luminance(r.image.at(tx, ty));
+  EXPECT_LT(shadow, table * 0.85) << "shadow at " << sx << "," << sy << ", table at " << tx << "," << ty;
+  EXPECT_GT(sky, table);
+
+  // The card: lit, brighter than the shadow at its foot.
+  const deduv::StageQuad* card = nullptr;
+  for (std::size_t i = 0; i < plan.items.size(); ++i)
+    if (plan.itemCards[i] == 0 && !card) card = &plan.items[i];
+  if (!card) GTEST_SKIP() << "the smile card has no layers in this build";
+  int cx = 0, cy = 0;
+  const deduv::V3 middle = toV3(card->origin) + toV3(card->edgeU) * 0.5 + toV3(card->edgeV) * 0.5;
+  ASSERT_TRUE(stagePixel(plan, middle, cx, cy));
+  EXPECT_GT(luminance(r.image.at(cx, cy)), shadow * 1.5) << "card at " << cx << "," << cy;
+}
+
+// Two renders of a stage frame give the same bytes, also from a second
+// instance that draws it afresh.
+TEST_F(World, AStageFrameIsTheSameOnEveryRender) {
+  const std::string scene = "\"" + std::string(VELLORA_EXAMPLES_DIR) + "/stage/world.json\"";
+  vh::RenderRequest request;
+  request.time = 130;
+  auto a = make(160, 90);
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->setParam("scenefile", scene), kOfxStatOK);
+  const vh::RenderResult first = a->render(request);
+  ASSERT_EQ(first.status, kOfxStatOK);
+  const vh::RenderResult again = a->render(request);
+  auto b = make(160, 90);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->setParam("scenefile", scene), kOfxStatOK);
+  const vh::RenderResult other = b->render(request);
+  ASSERT_EQ(other.status, kOfxStatOK);
+  EXPECT_TRUE(first.image.sameAs(again.image));
+  EXPECT_TRUE(first.image.sameAs(other.image));
 }
 
 TEST_F(World, TheButtonsAnswerInTheLastMoveLineAndForceARender) {

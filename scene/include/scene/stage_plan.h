@@ -49,6 +49,7 @@ struct StagePlan : StageParams {
   int pieceItemCount = 0;
   double textureMs = 0;  // written by draw
   pk::PrintU print{};
+  int itemsLeftOut = 0;  // items past kMaxStageItems, not drawn
 
   // Overwrites the pixels of out inside window and inside the plan's
   // width x height with the finished colour (alpha 1), then runs the print

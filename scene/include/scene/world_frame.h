@@ -25,6 +25,9 @@ FlatFrame buildWorldFrame(const World& world, double frames, double fps, int wid
 // how far a drawing's ink is revealed and its pen).
 // Picture names are file names without their folder, so the text does not
 // depend on where the files are.
+// The print look a World's print settings describe.
+PrintLook printLook(const PrintSettings& settings);
+
 std::string flatFrameJson(const FlatFrame& frame, int width, int height);
 
 }  // namespace deduv
