@@ -10,6 +10,7 @@ struct RenderState {
   int travelDepth = 0;  // nested travel evaluations
   int orbitDepth = 0;   // nested orbit evaluations
   bool stageMode = false;  // the frame is composed on the stage, not flat
+  double strokeScale = 0;  // film length of one pixel of a 1080-line frame; 0 in a layout run
 };
 
 // This thread's state.
