@@ -1,5 +1,6 @@
 // The film's layer painter on 200 drawing layers (six parts each, two with a
-// child; flat, softly shaded and recoloured fills, outlines with gaps), the
+// child; softly shaded fills and outlines with gaps, or flat fills and plain
+// outlines: argument 0 and 1), the
 // engine's prep and raster of the list it makes at 1920x1080, and the frame
 // memset of bench_common.h they are read against ("x_memset", taken in the
 // same process).
@@ -74,17 +75,18 @@ sl::Drawing machine(int variant) {
   return d;
 }
 
-sl::World& film() {
-  static sl::World* w = [] {
+sl::World* makeFilm(bool plain) {
     auto* world = new sl::World;
     sl::Kit& kit = world->kit;
     kit.roles["neutral"] = role(0.55f, 0.6f, 0.65f);
     kit.roles["warm"] = role(0.95f, 0.55f, 0.3f);
     kit.roles["cool"] = role(0.25f, 0.5f, 0.85f);
     kit.lineWidth = 2.5;
-    kit.lineGaps = 0.3;
-    kit.fillMode = 2;  // soft: radial shading on every fill
-    kit.fillSoft = 0.6;
+    if (!plain) {
+      kit.lineGaps = 0.3;
+      kit.fillMode = 2;  // soft: radial shading on every fill
+      kit.fillSoft = 0.6;
+    }
     for (int v = 0; v < 8; ++v) {
       sl::Drawing d = machine(v);
       world->drawings[d.name] = d;
@@ -105,8 +107,12 @@ sl::World& film() {
       world->layers.push_back(l);
     }
     return world;
-  }();
-  return *w;
+}
+
+// 0: soft fills and gapped outlines; 1: flat fills and plain outlines.
+sl::World& film(int look) {
+  static sl::World* films[2] = {makeFilm(false), makeFilm(true)};
+  return *films[look];
 }
 
 struct Prepared {
@@ -117,7 +123,7 @@ struct Prepared {
 const Prepared& prepared() {
   static const Prepared p = [] {
     Prepared out;
-    const sl::World& w = film();
+    const sl::World& w = film(0);
     for (const sl::Layer& l : w.layers) out.states.push_back(sl::layerStateAt(w, l, 1.5));
     for (int i = 0; i < kLayers; ++i) out.transforms.push_back(sl::layerTransformAt(w, i, 1.5, false, &out.states));
     return out;
@@ -125,8 +131,8 @@ const Prepared& prepared() {
   return p;
 }
 
-void paint(sl::DrawList& list) {
-  const sl::World& w = film();
+void paint(sl::DrawList& list, int look) {
+  const sl::World& w = film(look);
   const Prepared& p = prepared();
   list = sl::DrawList{};
   list.background = {0.97f, 0.95f, 0.9f, 1};
@@ -138,13 +144,18 @@ void paint(sl::DrawList& list) {
   for (int i = 0; i < kLayers; ++i) sl::drawLayer(in, i);
 }
 
-const sl::DrawList& paintedList() {
-  static const sl::DrawList list = [] {
-    sl::DrawList l;
-    paint(l);
-    return l;
-  }();
-  return list;
+const sl::DrawList& paintedList(int look) {
+  static const sl::DrawList lists[2] = {[] {
+                                          sl::DrawList l;
+                                          paint(l, 0);
+                                          return l;
+                                        }(),
+                                        [] {
+                                          sl::DrawList l;
+                                          paint(l, 1);
+                                          return l;
+                                        }()};
+  return lists[look];
 }
 
 // Milliseconds of one memset of the shared frame, the best of 30.
@@ -179,14 +190,14 @@ void BM_PaintLayers(benchmark::State& state) {
   memsetMs();
   Ratio r{state};
   for (auto _ : state) {
-    paint(list);
+    paint(list, int(state.range(0)));
     benchmark::DoNotOptimize(list.ops.data());
   }
   state.counters["ops"] = double(list.ops.size());
 }
 
 void BM_PaintedPrep(benchmark::State& state) {
-  const sl::DrawList& list = paintedList();
+  const sl::DrawList& list = paintedList(int(state.range(0)));
   const sl::Affine view;  // the list is in 1080p film units already
   memsetMs();
   Ratio r{state};
@@ -199,7 +210,7 @@ void BM_PaintedPrep(benchmark::State& state) {
 
 void BM_PaintedRaster(benchmark::State& state) {
   sl::TileFrame frame;
-  sl::prepDrawItems(paintedList(), {}, bench::kWidth, bench::kHeight, frame);
+  sl::prepDrawItems(paintedList(int(state.range(0))), {}, bench::kWidth, bench::kHeight, frame);
   std::vector<float>& out = bench::frame();
   const sl::RasterWindow win{0, 0, bench::kWidth * 4, 0, 0, bench::kWidth, bench::kHeight};
   memsetMs();
@@ -213,9 +224,9 @@ void BM_PaintedRaster(benchmark::State& state) {
 
 void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
 
-BENCHMARK(BM_PaintLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PaintedPrep)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PaintedRaster)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaintLayers)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaintedPrep)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaintedRaster)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemsetFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
