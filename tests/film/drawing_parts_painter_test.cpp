@@ -35,7 +35,7 @@ sl::World oneLayer() {
 
 void paint(PaintFrame& f, const sl::DPart& part, const RoleMap& roles = {}, const sl::Affine& xf = {},
            double progress = 1) {
-  sl::drawParts(f.context, part, xf, "neutral", f.context.states[0], 1.0, progress, 0, roles, f.context.time);
+  sl::drawParts(f.context, part, xf, "neutral", f.states[0], 1.0, progress, 0, roles, f.context.time);
 }
 
 // The fill op of the part whose path is given; null when it drew none.
@@ -107,7 +107,7 @@ TEST(DrawingParts, CutawaysHideChildrenToo) {
   const sl::DPart &door = h.children[0], &knob = door.children[0], &doorway = h.children[1];
 
   PaintFrame f(w, 0);
-  f.context.states[0].cutaway["door"] = 1;
+  f.states[0].cutaway["door"] = 1;
   paint(f, h);
   EXPECT_FALSE(fillOf(f, door));
   EXPECT_FALSE(fillOf(f, knob)) << "a part cut away takes its children";
@@ -115,7 +115,7 @@ TEST(DrawingParts, CutawaysHideChildrenToo) {
   ASSERT_TRUE(fillOf(f, doorway));
 
   PaintFrame half(w, 0);
-  half.context.states[0].cutaway["door"] = 0.5;
+  half.states[0].cutaway["door"] = 0.5;
   paint(half, h);
   ASSERT_TRUE(fillOf(half, door) && fillOf(half, knob));
   EXPECT_NEAR(fillOf(half, door)->opacity, 0.5, 1e-12);
@@ -127,7 +127,7 @@ TEST(DrawingParts, CutawaysHideChildrenToo) {
   box.section = true;
   box.thick = 4;
   PaintFrame section(w, 0);
-  section.context.states[0].cutaway["door"] = 1;
+  section.states[0].cutaway["door"] = 1;
   paint(section, box);
   ASSERT_TRUE(fillOf(section, box));
   EXPECT_NEAR(fillOf(section, box)->opacity, 1, 1e-12);
@@ -195,7 +195,7 @@ TEST(DrawingParts, PictureAndFrameFolderAtItsFps) {
 TEST(DrawingParts, PartColorBlendsRecolours) {
   const sl::World w = oneLayer();
   PaintFrame f(w, 0);
-  sl::LayerState& s = f.context.states[0];
+  sl::LayerState& s = f.states[0];
   s.recolor["door"] = {"", "blue", 1, 2, false};
   const sl::RGBA red = sl::resolveRoleColor(w, "red", "body", false);
   const sl::RGBA blue = sl::resolveRoleColor(w, "blue", "body", false);
@@ -339,8 +339,8 @@ TEST(DrawingParts, SpinTiltAndDrawOn) {
   } cases[] = {{0.45, 0, 0.45 * 320}, {0.725, 0.5, 0.725 * 320}, {0, 0, 0.001}};
   for (const auto& c : cases) {
     PaintFrame g(w, 1);
-    g.context.states[0].appearHow = "draw";
-    g.context.states[0].appear = 0.5;
+    g.states[0].appearHow = "draw";
+    g.states[0].appear = 0.5;
     paint(g, square, {}, {}, c.progress);
     EXPECT_NEAR(fillOf(g, square)->opacity, c.fill, 1e-9) << c.progress;
     EXPECT_NEAR(outlineOf(g, square)->dashOn, c.dash, 1e-6) << c.progress;
@@ -361,7 +361,7 @@ TEST(DrawingParts, ScribbleOver) {
   const sl::Affine m = sl::Affine::translation(20, 30);
   auto scribbleOf = [&](double t, double duration) -> std::vector<sl::DrawOp> {
     PaintFrame f(w, t);
-    f.context.states[0].recolor[""] = {"", "blue", 1, duration, true};
+    f.states[0].recolor[""] = {"", "blue", 1, duration, true};
     paint(f, part, {}, m);
     paint(f, flat, {}, m);
     return f.list.ops;

@@ -46,8 +46,8 @@ TEST(LayerPainter, GateAndOpacityThroughParents) {
   w.layers[3].opacity = 0.001;
 
   PaintFrame f(w, 0);
-  f.context.states[0].dim = 0.5;
-  f.context.states[1].dim = 0.8;
+  f.states[0].dim = 0.5;
+  f.states[1].dim = 0.8;
   const sl::LayerBox untouched{1, 2, 3, 4, true};
   f.list.layerBoxes[2] = f.list.layerBoxes[3] = untouched;
   f.paintAll();
@@ -67,7 +67,7 @@ TEST(LayerPainter, GateAndOpacityThroughParents) {
 
   // A parent that is not visible takes its children with it.
   PaintFrame g(w, 0);
-  g.context.states[0].visible = false;
+  g.states[0].visible = false;
   g.paintAll();
   EXPECT_EQ(g.opsOf(0), 0u);
   EXPECT_EQ(g.opsOf(1), 0u);
@@ -81,8 +81,8 @@ TEST(LayerPainter, ParentChainStopsAfterThirtyTwo) {
     w.layers[std::size_t(i)].parentIndex = i - 1;
   }
   PaintFrame f(w, 0);
-  for (sl::LayerState& s : f.context.states) s.dim = 0.9;
-  f.context.states[0].visible = false;  // 39 steps above the last layer: out of reach
+  for (sl::LayerState& s : f.states) s.dim = 0.9;
+  f.states[0].visible = false;  // 39 steps above the last layer: out of reach
   EXPECT_NEAR(sl::layerAlpha(f.context, 39), std::pow(0.9, 33), 1e-12);
   EXPECT_EQ(sl::layerAlpha(f.context, 32), 0) << "32 steps up still counts";
 }
@@ -174,7 +174,7 @@ TEST(LayerPainter, MagnifierCopiesWhatLiesBelow) {
   };
 
   PaintFrame f(w, 0);
-  f.context.states[0].dim = 0.8;
+  f.states[0].dim = 0.8;
   below(f.list);
   f.paint(0);
   // disc, one copy, then the square's fill and outline
@@ -323,7 +323,7 @@ TEST(LayerPainter, ComponentsThatPlayFromTheirAppear) {
 
   const sl::ComponentCall gauge = sl::componentCall(f.context, 1, m);
   EXPECT_TRUE(sl::jsonEqual(gauge.params, w.layers[1].dials)) << "other components get their dials as they are";
-  EXPECT_EQ(gauge.progress, f.context.states[1].appear);
+  EXPECT_EQ(gauge.progress, f.states[1].appear);
 }
 
 }  // namespace

@@ -36,12 +36,13 @@ inline void paintFrame(const sl::World& w, double t, int width, int height, Pain
   list.layerBoxes.assign(w.layers.size(), sl::LayerBox{});
   list.textSizes.assign(w.layers.size(), 0.0);
   sl::renderState().strokeScale = list.view.inverse().scaleFactor() * std::min(width, height) / 1080.0;
-  sl::PaintContext context{w, t, list, {}};
+  std::vector<sl::LayerState> states;
   for (const sl::Layer& l : w.layers)
-    context.states.push_back(sl::layerStateAt(w, l, t, l.component.empty() ? nullptr : &l.dials));
+    states.push_back(sl::layerStateAt(w, l, t, l.component.empty() ? nullptr : &l.dials));
+  sl::PaintContext context{w, t, list, states};
   std::vector<sl::Affine> transforms;
   for (std::size_t i = 0; i < w.layers.size(); ++i)
-    transforms.push_back(sl::layerTransformAt(w, int(i), t, false, &context.states));
+    transforms.push_back(sl::layerTransformAt(w, int(i), t, false, &states));
   std::vector<int> order(w.layers.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

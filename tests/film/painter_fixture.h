@@ -52,14 +52,16 @@ inline sl::Drawing squareDrawing(const std::string& name) {
 
 struct PaintFrame {
   sl::DrawList list;
+  std::vector<sl::LayerState> states;
   sl::PaintContext context;
   std::vector<sl::Affine> transforms;
   int layout = 0;
 
-  PaintFrame(const sl::World& w, double t) : context{w, t, list, {}} {
-    for (const sl::Layer& l : w.layers) context.states.push_back(sl::layerStateAt(w, l, t, l.component.empty() ? nullptr : &l.dials));
+  PaintFrame(const sl::World& w, double t) : context{w, t, list, states} {
+    for (const sl::Layer& l : w.layers)
+      states.push_back(sl::layerStateAt(w, l, t, l.component.empty() ? nullptr : &l.dials));
     for (std::size_t i = 0; i < w.layers.size(); ++i)
-      transforms.push_back(sl::layerTransformAt(w, int(i), t, false, &context.states));
+      transforms.push_back(sl::layerTransformAt(w, int(i), t, false, &states));
     list.layerBoxes.assign(w.layers.size(), sl::LayerBox{});
     list.textSizes.assign(w.layers.size(), 0.0);
   }

@@ -18,12 +18,13 @@ struct Layer;
 struct World;
 
 // What every content painter of one frame is handed. The frame builder fills
-// the first four; the layer painter rewrites the last three per layer.
+// the first four (the states are its own, read here); the layer painter
+// rewrites the last three per layer, so a context may be made per layer.
 struct PaintContext {
   const World& world;
   double time = 0;
   DrawList& list;
-  std::vector<LayerState> states;  // by layer index
+  const std::vector<LayerState>& states;  // by layer index
   double lineScale = 1.0;          // the layer's scale in quarter octaves
   double drawScale = 1.0;          // the exact scale of the layer's drawing transform
   bool figure = false;             // a rigged or character figure is being painted
