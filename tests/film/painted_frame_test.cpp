@@ -84,4 +84,36 @@ TEST(PaintedFrame, FirstFilmInEveryBuiltInKit) {
   EXPECT_TRUE(filmtest::writeFramePng("painted_first_film_kits.png", sheet, all));
 }
 
+// A hand-drawn kit scribbles the house's walls over in a new colour; the
+// frame is written as painted_scribble.png to look at.
+TEST(PaintedFrame, ScribbledRecolourInAHandDrawnKit) {
+  std::shared_ptr<sl::World> w;
+  for (const char* kit : {"pencil-sketchbook", "whiteboard", "chalkboard"}) {
+    w = firstFilm(kit);
+    if (w->kit.drawing.on) break;
+  }
+  ASSERT_TRUE(w->kit.drawing.on) << "no built-in kit draws by hand";
+  sl::Action a;
+  a.verb = "recolor";
+  a.target = "house/walls";
+  a.how = "scribble";
+  a.toText = "#2a6fdb";
+  a.start = 1;
+  a.forSeconds = 2;
+  w->actions.insert(w->actions.begin(), a);
+  filmtest::PaintedFrame f;
+  filmtest::paintFrame(*w, 2, 960, 540, f);
+  const int house = w->layerIndex.at("house");
+  int scribbles = 0;
+  for (const sl::DrawOp& op : f.list.ops) {
+    if (op.tag == house && op.markBody && op.clipPath) {
+      ++scribbles;
+      EXPECT_GT(op.dashOn, 0) << "half drawn at 2 s of 1..3 s";
+      EXPECT_GT(op.color.b, op.color.r) << "a shade of the new blue";
+    }
+  }
+  EXPECT_EQ(scribbles, 1);
+  EXPECT_TRUE(filmtest::writeFramePng("painted_scribble.png", f, filmtest::rasterFrame(f)));
+}
+
 }  // namespace
