@@ -58,8 +58,12 @@ TEST(FrameThreads, TheBoxesFilmComposes) {
   sl::FilmLook look;
   sl::DrawList list;
   sl::renderFilmFrame(*film, 1, 1280, 720, &look, list);
-  EXPECT_EQ(list.ops.size(), 5u) << "background, two grid ops and two border rules (layers are not painted yet)";
-  EXPECT_EQ(list.layerBoxes.size(), film->layers.size());
+  // Background, two grid ops and two border rules, then the layers' own ops.
+  EXPECT_GT(list.ops.size(), 5u);
+  ASSERT_EQ(list.layerBoxes.size(), film->layers.size());
+  int shown = 0;
+  for (const sl::LayerBox& box : list.layerBoxes) shown += box.shown ? 1 : 0;
+  EXPECT_GT(shown, 0) << "painted layers mark their boxes shown";
   EXPECT_FLOAT_EQ(list.background.r, film->kit.backgroundTop.r);
   EXPECT_DOUBLE_EQ(list.frameCamera.height, list.camera.height);
 }

@@ -1,0 +1,33 @@
+// The steps that later work fills in; see layer_paint_hooks.h.
+#include "film/frames/layer_paint_hooks.h"
+
+#include "film/frames/layer_painter.h"
+
+namespace sl {
+
+Affine appearEffect(const PaintContext&, int, const Affine& base, double&, double& progress) {
+  progress = 1.0;
+  return base;
+}
+
+Deformation deformLayer(const World&, int, double) { return {}; }
+
+void warpLayerOps(std::vector<DrawOp>&, std::size_t, const Deformation&, V2, double, double, double) {}
+
+void applyFinishingEffects(const LayerPaintInputs&, int, std::size_t, const Affine&, double) {}
+
+void applyLineBoil(const LayerPaintInputs&, int, std::size_t) {}
+
+void drawGhostAndErase(const PaintContext&, int, std::size_t, const Affine&) {}
+
+void drawDrawnFigure(const PaintContext&, int, const Drawing&, const Affine&, const std::string&, const LayerState&,
+                     double, double, double) {}
+
+void drawSimpleFigure(const PaintContext&, int, const Drawing&, const Affine&, const std::string&, const LayerState&,
+                      double, double, bool, bool) {}
+
+void drawComponent(const std::string&, const Json&, double, double, const ComponentDrawContext&) {}
+
+void drawTextLayer(const LayerPaintInputs&, int, const Affine&, double) {}
+
+}  // namespace sl

@@ -1,0 +1,119 @@
+// The painters end to end: the first film's drawings and picture painted
+// through the layer painter and drawn by the vector engine. The picture is
+// written beside the test binary (painted_first_film.png) to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "film/document/film_reader.h"
+#include "film/document/kit_lookup.h"
+#include "film/document/json.h"
+#include "painted_frame.h"
+
+namespace {
+
+std::shared_ptr<sl::World> firstFilm(const std::string& kit = "") {
+  const std::string path = std::string(VELLORA_EXAMPLES_DIR) + "/first-film/world.json";
+  sl::Json json;
+  std::string error;
+  EXPECT_TRUE(sl::readJsonFile(path, json, error)) << error;
+  return sl::buildWorld(json, path, kit);
+}
+
+const std::uint8_t* pixel(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
+  return &rgba[(std::size_t(y) * width + x) * 4];
+}
+
+TEST(PaintedFrame, FirstFilmInItsKitsColours) {
+  const auto w = firstFilm();
+  ASSERT_TRUE(w->errors.empty()) << w->errors.front();
+  filmtest::PaintedFrame f;
+  filmtest::paintFrame(*w, 2, 960, 540, f);
+  const int sun = w->layerIndex.at("sun"), house = w->layerIndex.at("house");
+  bool picture = false;
+  for (const sl::DrawOp& op : f.list.ops) picture |= op.tag == sun && op.paint == sl::kPaintPicture && op.picture;
+  EXPECT_TRUE(picture) << "the sun is a picture layer";
+  EXPECT_TRUE(f.list.layerBoxes[std::size_t(house)].shown);
+
+  const std::vector<std::uint8_t> rgba = filmtest::rasterFrame(f);
+  EXPECT_TRUE(filmtest::writeFramePng("painted_first_film.png", f, rgba));
+  // The sky is the kit's background; the hill's accent and the house's walls are not.
+  const sl::RGBA bg = w->kit.backgroundTop;
+  const std::uint8_t* sky = pixel(rgba, 960, 100, 100);
+  EXPECT_NEAR(sky[0], bg.r * 255, 1.5);
+  EXPECT_NEAR(sky[1], bg.g * 255, 1.5);
+  EXPECT_NEAR(sky[2], bg.b * 255, 1.5);
+  const std::uint8_t* hill = pixel(rgba, 960, 480, 500);
+  const std::uint8_t* walls = pixel(rgba, 960, 370, 410);
+  for (const std::uint8_t* p : {hill, walls}) {
+    const int diff = std::abs(p[0] - sky[0]) + std::abs(p[1] - sky[1]) + std::abs(p[2] - sky[2]);
+    EXPECT_GT(diff, 30);
+  }
+  EXPECT_NE(hill[0] * 65536 + hill[1] * 256 + hill[2], walls[0] * 65536 + walls[1] * 256 + walls[2]);
+}
+
+// Every built-in kit paints the film over its own background; the frames
+// are laid out four to a row in painted_first_film_kits.png to look at.
+TEST(PaintedFrame, FirstFilmInEveryBuiltInKit) {
+  const std::vector<std::string> kits = sl::builtinKitNames();
+  ASSERT_FALSE(kits.empty());
+  constexpr int kW = 320, kH = 180, kColumns = 4;
+  const int rows = (int(kits.size()) + kColumns - 1) / kColumns;
+  filmtest::PaintedFrame sheet;
+  sheet.width = kW * kColumns;
+  sheet.height = kH * rows;
+  std::vector<std::uint8_t> all(std::size_t(sheet.width) * sheet.height * 4, 0);
+  for (std::size_t k = 0; k < kits.size(); ++k) {
+    const auto w = firstFilm(kits[k]);
+    ASSERT_TRUE(w->errors.empty()) << kits[k] << ": " << w->errors.front();
+    filmtest::PaintedFrame f;
+    filmtest::paintFrame(*w, 2, kW, kH, f);
+    const std::vector<std::uint8_t> rgba = filmtest::rasterFrame(f);
+    const std::uint8_t* sky = pixel(rgba, kW, 30, 30);
+    const std::uint8_t* walls = pixel(rgba, kW, 123, 137);
+    EXPECT_NEAR(sky[0], w->kit.backgroundTop.r * 255, 1.5) << kits[k];
+    EXPECT_GT(std::abs(walls[0] - sky[0]) + std::abs(walls[1] - sky[1]) + std::abs(walls[2] - sky[2]), 12)
+        << kits[k] << ": the house stands out from the page";
+    const int ox = int(k % kColumns) * kW, oy = int(k / kColumns) * kH;
+    for (int y = 0; y < kH; ++y)
+      std::copy_n(&rgba[std::size_t(y) * kW * 4], kW * 4, &all[(std::size_t(oy + y) * sheet.width + ox) * 4]);
+  }
+  EXPECT_TRUE(filmtest::writeFramePng("painted_first_film_kits.png", sheet, all));
+}
+
+// A hand-drawn kit scribbles the house's walls over in a new colour; the
+// frame is written as painted_scribble.png to look at.
+TEST(PaintedFrame, ScribbledRecolourInAHandDrawnKit) {
+  std::shared_ptr<sl::World> w;
+  for (const char* kit : {"pencil-sketchbook", "whiteboard", "chalkboard"}) {
+    w = firstFilm(kit);
+    if (w->kit.drawing.on) break;
+  }
+  ASSERT_TRUE(w->kit.drawing.on) << "no built-in kit draws by hand";
+  sl::Action a;
+  a.verb = "recolor";
+  a.target = "house/walls";
+  a.how = "scribble";
+  a.toText = "#2a6fdb";
+  a.start = 1;
+  a.forSeconds = 2;
+  w->actions.insert(w->actions.begin(), a);
+  filmtest::PaintedFrame f;
+  filmtest::paintFrame(*w, 2, 960, 540, f);
+  const int house = w->layerIndex.at("house");
+  int scribbles = 0;
+  for (const sl::DrawOp& op : f.list.ops) {
+    if (op.tag == house && op.markBody && op.clipPath) {
+      ++scribbles;
+      EXPECT_GT(op.dashOn, 0) << "half drawn at 2 s of 1..3 s";
+      EXPECT_GT(op.color.b, op.color.r) << "a shade of the new blue";
+    }
+  }
+  EXPECT_EQ(scribbles, 1);
+  EXPECT_TRUE(filmtest::writeFramePng("painted_scribble.png", f, filmtest::rasterFrame(f)));
+}
+
+}  // namespace
