@@ -155,10 +155,16 @@ TEST(Composer, StageOrFlatByLens) {
     w.lens = c.filmLens;
     w.kit.perspectiveLens = c.kitPerspective;
     const Passes passes = compose(w, true);
-    if (c.staged)
-      EXPECT_EQ(passes, stage) << "lens " << c.filmLens;
-    else
+    if (c.staged) {
+      // The stage pass comes first and the stage order's passes close the
+      // frame, whatever the stage pass itself draws its layers with.
+      ASSERT_GE(passes.size(), stage.size()) << "lens " << c.filmLens;
+      EXPECT_EQ(passes.front(), "stage") << "lens " << c.filmLens;
+      EXPECT_EQ(Passes(passes.end() - long(stage.size() - 1), passes.end()), Passes(stage.begin() + 1, stage.end()))
+          << "lens " << c.filmLens;
+    } else {
       EXPECT_EQ(passes.front(), "build") << "lens " << c.filmLens;
+    }
   }
 }
 

@@ -47,7 +47,7 @@ TEST(PaintedFrame, FirstFilmInItsKitsColours) {
   EXPECT_NEAR(sky[1], bg.g * 255, 1.5);
   EXPECT_NEAR(sky[2], bg.b * 255, 1.5);
   const std::uint8_t* hill = pixel(rgba, 960, 480, 500);
-  const std::uint8_t* walls = pixel(rgba, 960, 370, 410);
+  const std::uint8_t* walls = pixel(rgba, 960, 340, 340);
   for (const std::uint8_t* p : {hill, walls}) {
     const int diff = std::abs(p[0] - sky[0]) + std::abs(p[1] - sky[1]) + std::abs(p[2] - sky[2]);
     EXPECT_GT(diff, 30);
@@ -73,7 +73,7 @@ TEST(PaintedFrame, FirstFilmInEveryBuiltInKit) {
     filmtest::paintFrame(*w, 2, kW, kH, f);
     const std::vector<std::uint8_t> rgba = filmtest::rasterFrame(f);
     const std::uint8_t* sky = pixel(rgba, kW, 30, 30);
-    const std::uint8_t* walls = pixel(rgba, kW, 123, 137);
+    const std::uint8_t* walls = pixel(rgba, kW, 115, 120);
     EXPECT_NEAR(sky[0], w->kit.backgroundTop.r * 255, 1.5) << kits[k];
     EXPECT_GT(std::abs(walls[0] - sky[0]) + std::abs(walls[1] - sky[1]) + std::abs(walls[2] - sky[2]), 12)
         << kits[k] << ": the house stands out from the page";

@@ -11,15 +11,6 @@ void frameFocusBlur(const FrameValues&, std::vector<double>& out) { out.clear();
 double flowVisibilityAt(const World&, int, double) { return 0; }
 void flowNetLinks(const World&, int, double, std::vector<int>&) {}
 
-void drawStageFrame(const World&, double, int width, int height, DrawList& list) {
-  // As the stage pass leaves a frame it has nothing to draw into: the screen
-  // camera over a blank page.
-  list = DrawList{};
-  list.stage = true;
-  list.camera.center = {width / 2.0, height / 2.0};
-  list.camera.height = height;
-}
-
 void filterLabelOps(const World&, DrawList&) {}
 void applyDeduvSurface(const World&, DrawList&, bool) {}
 void drawPageTurn(const World&, double, int, int, DrawList&) {}
