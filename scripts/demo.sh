@@ -350,6 +350,18 @@ render out/multiin.png "$world_bundle" com.tolvane.vellora.multiin --size 1920x1
   --clip Source=out/background-kraft-notes.png --clip Element2=out/emoji-fire-t4.png \
   --clip Element3=out/emoji-thumbs-dark.png --clip Element5=out/emoji-bulb-t9.png
 
+# Films: the sample film of examples/first-film composed, painted and drawn
+# by vellora-film at its second second, then the same frame in every built-in kit.
+cmake --build --preset default -j "$jobs" --target vellora_film_tool >/dev/null
+film_tool=build/film/tools/vellora-film
+"$film_tool" render examples/first-film/world.json --time 2 --size 1920x1080 --out out/film-first.png >/dev/null
+written+=(out/film-first.png)
+for kit in $("$film_tool" kit list | awk '{print $1}'); do
+  "$film_tool" render examples/first-film/world.json --time 2 --size 960x540 --look "kit=$kit" \
+    --out "out/film-first-$kit.png" >/dev/null
+  written+=("out/film-first-$kit.png")
+done
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done
 

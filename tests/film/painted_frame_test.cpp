@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,13 @@ TEST(PaintedFrame, FirstFilmInItsKitsColours) {
 
   const std::vector<std::uint8_t> rgba = filmtest::rasterFrame(f);
   EXPECT_TRUE(filmtest::writeFramePng("painted_first_film.png", f, rgba));
-  // The sky is the kit's background; the hill's accent and the house's walls are not.
+  // The sky is the kit's background near its top colour (the gradient and
+  // vignette move it a little); the hill and the house's walls are not.
   const sl::RGBA bg = w->kit.backgroundTop;
   const std::uint8_t* sky = pixel(rgba, 960, 100, 100);
-  EXPECT_NEAR(sky[0], bg.r * 255, 1.5);
-  EXPECT_NEAR(sky[1], bg.g * 255, 1.5);
-  EXPECT_NEAR(sky[2], bg.b * 255, 1.5);
+  EXPECT_NEAR(sky[0], bg.r * 255, 12);
+  EXPECT_NEAR(sky[1], bg.g * 255, 12);
+  EXPECT_NEAR(sky[2], bg.b * 255, 12);
   const std::uint8_t* hill = pixel(rgba, 960, 480, 500);
   const std::uint8_t* walls = pixel(rgba, 960, 340, 340);
   for (const std::uint8_t* p : {hill, walls}) {
@@ -74,7 +76,7 @@ TEST(PaintedFrame, FirstFilmInEveryBuiltInKit) {
     const std::vector<std::uint8_t> rgba = filmtest::rasterFrame(f);
     const std::uint8_t* sky = pixel(rgba, kW, 30, 30);
     const std::uint8_t* walls = pixel(rgba, kW, 115, 120);
-    EXPECT_NEAR(sky[0], w->kit.backgroundTop.r * 255, 1.5) << kits[k];
+    EXPECT_NEAR(sky[0], w->kit.backgroundTop.r * 255, 30) << kits[k] << " (its vignette darkens the corner)";
     EXPECT_GT(std::abs(walls[0] - sky[0]) + std::abs(walls[1] - sky[1]) + std::abs(walls[2] - sky[2]), 12)
         << kits[k] << ": the house stands out from the page";
     const int ox = int(k % kColumns) * kW, oy = int(k / kColumns) * kH;
@@ -114,6 +116,43 @@ TEST(PaintedFrame, ScribbledRecolourInAHandDrawnKit) {
   }
   EXPECT_EQ(scribbles, 1);
   EXPECT_TRUE(filmtest::writeFramePng("painted_scribble.png", f, filmtest::rasterFrame(f)));
+}
+
+// Small reference frames of three films, composed, painted and drawn; a
+// channel may differ by 1/255 (VELLORA_UPDATE_GOLDEN=1 rewrites them).
+TEST(PaintedFrame, FixtureFilmsMatchTheirReferenceFrames) {
+  const struct {
+    const char* path;
+    const char* golden;
+    double t;
+  } films[] = {{VELLORA_EXAMPLES_DIR "/first-film/world.json", "first-film.png", 2},
+               {VELLORA_FILMS_DIR "/boxes.json", "boxes.png", 1.5},
+               {VELLORA_FILMS_DIR "/painted.json", "painted.png", 2}};
+  const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
+  for (const auto& film : films) {
+    SCOPED_TRACE(film.golden);
+    sl::Json json;
+    std::string error;
+    ASSERT_TRUE(sl::readJsonFile(film.path, json, error)) << error;
+    const auto w = sl::buildWorld(json, film.path, "");
+    ASSERT_TRUE(w->errors.empty()) << w->errors.front();
+    filmtest::PaintedFrame f;
+    filmtest::paintFrame(*w, film.t, 320, 180, f);
+    const std::vector<std::uint8_t> rgba = filmtest::rasterFrame(f);
+    const std::string golden = std::string(VELLORA_FILM_TEST_DATA) + "/golden/" + film.golden;
+    if (update) {
+      ASSERT_TRUE(codec::writePngFile(golden, rgba.data(), f.width, f.height, 4, 8, &error)) << error;
+      continue;
+    }
+    codec::Decoded expected;
+    ASSERT_TRUE(codec::decodeFile(golden, codec::DecodeOptions{}, &expected, &error)) << error;
+    ASSERT_EQ(expected.width, f.width);
+    ASSERT_EQ(expected.height, f.height);
+    ASSERT_EQ(expected.pixels.size(), rgba.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < rgba.size(); ++i) worst = std::max(worst, std::abs(int(rgba[i]) - int(expected.pixels[i])));
+    EXPECT_LE(worst, 1);
+  }
 }
 
 }  // namespace
