@@ -24,7 +24,8 @@
 // vellora-film check FILM [--kit NAME] [--look key=value ...]: loads a film
 // as the World effect would and prints its errors ("E: "), warnings ("W: ")
 // and a summary of what was read; exit 1 when it has errors.
-// vellora-film sound export FILM [--out DIR], sound info FILE, open FILM:
+// vellora-film sound export FILM [--out DIR], sound info FILE, sound render
+// NAME|bed:NAME [SECONDS] --out FILE, open FILM:
 // see sound_command.cpp.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
@@ -63,6 +64,7 @@ int usage() {
                "       vellora-film check FILM [--kit NAME] [--look key=value ...]\n"
                "       vellora-film sound export FILM [--out DIR]\n"
                "       vellora-film sound info FILE\n"
+               "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
                "       vellora-film open FILM\n");
   return 2;
 }
