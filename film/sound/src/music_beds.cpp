@@ -50,7 +50,7 @@ SoundCurve constant(double v) {
 
 std::span<const MusicBedRow> musicBedRows() { return kBeds; }
 
-bool renderMusicBed(const std::string& name, double seconds, SoundTrack& track) {
+bool composeMusicBed(const std::string& name, double seconds, MusicBedParts& parts) {
   const MusicBedRow* bed = findBed(name);
   if (!bed || !(seconds > 0) || !(seconds <= kMaxBedSeconds)) return false;
   const Style& style = kStyles[bed->style];
@@ -59,8 +59,13 @@ bool renderMusicBed(const std::string& name, double seconds, SoundTrack& track) 
   const double bar = 4 * beat;
   const int bars = std::max(2, int(std::ceil((seconds - 0.4) / bar)));
   const double length = bars * bar + 2.5;
-  std::vector<float> pad = silentSamples(length), bass = silentSamples(length), even = silentSamples(length),
-                     odd = silentSamples(length), shaker = silentSamples(length);
+  parts.bars = bars;
+  std::vector<float>& pad = parts.pad;
+  std::vector<float>& bass = parts.bass;
+  std::vector<float>& even = parts.malletEven;
+  std::vector<float>& odd = parts.malletOdd;
+  std::vector<float>& shaker = parts.shaker;
+  for (std::vector<float>* b : {&pad, &bass, &even, &odd, &shaker}) *b = silentSamples(length);
   auto freq = [&](int note) { return noteFrequency(double(note)); };
 
   for (int m = 0; m < bars; ++m) {
@@ -102,14 +107,21 @@ bool renderMusicBed(const std::string& name, double seconds, SoundTrack& track) 
             bed->shaker * 0.05 * (l % 2 == 1 ? 1.0 : 0.6), std::uint32_t(61 + l), 2);
   }
 
+  return true;
+}
+
+bool renderMusicBed(const std::string& name, double seconds, SoundTrack& track) {
+  MusicBedParts parts;
+  if (!composeMusicBed(name, seconds, parts)) return false;
   track.rate = kSoundRate;
   track.left.clear();
   track.right.clear();
-  addMono(track, pad, 1, 1);
-  addMono(track, bass, 1, 1);
-  addMono(track, even, 1, 0.6);
-  addMono(track, odd, 0.6, 1);
-  addMono(track, shaker, 0.8, 1);
+  // Even eighths lean left, odd ones right.
+  addMono(track, parts.pad, 1, 1);
+  addMono(track, parts.bass, 1, 1);
+  addMono(track, parts.malletEven, 1, 0.6);
+  addMono(track, parts.malletOdd, 0.6, 1);
+  addMono(track, parts.shaker, 0.8, 1);
   const std::size_t n = std::size_t(std::floor(seconds * kSoundRate));
   track.left.resize(n, 0.0f);
   track.right.resize(n, 0.0f);

@@ -5,6 +5,7 @@
 // on the first chord and faded in and out.
 #include <span>
 #include <string>
+#include <vector>
 
 #include "film/sound/sound_track.h"
 
@@ -27,6 +28,15 @@ std::span<const MusicBedRow> musicBedRows();
 
 // The longest bed rendered, as the longest film mixed.
 constexpr double kMaxBedSeconds = 3600;
+
+// The five buffers a bed is mixed from, before its pans and fades.
+struct MusicBedParts {
+  int bars = 0;  // at least two; the last closes on the first chord
+  std::vector<float> pad, bass, malletEven, malletOdd, shaker;
+};
+
+// Composes the bed's parts for seconds; false as renderMusicBed.
+bool composeMusicBed(const std::string& name, double seconds, MusicBedParts& parts);
 
 // Renders the bed for seconds into track (48000 Hz, floor(seconds * 48000)
 // frames). False with the track untouched for a name not in the table
