@@ -337,6 +337,17 @@ render out/multiin.png "$world_bundle" com.tolvane.vellora.multiin --size 1920x1
   --clip Source=out/background-kraft-notes.png --clip Element2=out/emoji-fire-t4.png \
   --clip Element3=out/emoji-thumbs-dark.png --clip Element5=out/emoji-bulb-t9.png
 
+# Film sound: every built-in sound, and each music bed for 20 s, synthesised
+# as 24-bit WAV files (listen to them; nothing is read from disk).
+mkdir -p out/sound
+while read -r name _; do
+  length=()
+  [[ $name == bed:* ]] && length=(20)
+  file="out/sound/${name/:/-}.wav"
+  made "$file" -- build/bin/vellora-film sound render "$name" "${length[@]}" --out "$file" >/dev/null
+  written+=("$file")
+done < <(build/bin/vellora-film sound list)
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done
 

@@ -25,7 +25,7 @@
 // as the World effect would and prints its errors ("E: "), warnings ("W: ")
 // and a summary of what was read; exit 1 when it has errors.
 // vellora-film sound export FILM [--out DIR], sound info FILE, sound render
-// NAME|bed:NAME [SECONDS] --out FILE, open FILM:
+// NAME|bed:NAME [SECONDS] --out FILE, sound list, open FILM:
 // see sound_command.cpp.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
@@ -65,6 +65,7 @@ int usage() {
                "       vellora-film sound export FILM [--out DIR]\n"
                "       vellora-film sound info FILE\n"
                "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
+               "       vellora-film sound list\n"
                "       vellora-film open FILM\n");
   return 2;
 }

@@ -4,6 +4,8 @@
 // vellora-film sound info FILE: what the film's sound reader makes of a file.
 // vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE: one built-in
 // sound, or a music bed for SECONDS (four bars without), as a 24-bit WAV.
+// vellora-film sound list: the built-in sounds, then the beds as bed:NAME,
+// one a line with its length and description.
 // vellora-film open FILM: starts the film editor on the film's folder.
 #include "sound_command.h"
 
@@ -32,6 +34,7 @@ int usage() {
                "usage: vellora-film sound export FILM [--out DIR]\n"
                "       vellora-film sound info FILE\n"
                "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
+               "       vellora-film sound list\n"
                "       vellora-film open FILM\n");
   return 2;
 }
@@ -96,6 +99,14 @@ bool parseSeconds(const char* text, double& seconds) {
   return end != text && *end == '\0' && std::isfinite(seconds);
 }
 
+int listCommand() {
+  for (const SoundInfo& s : builtinSounds())
+    std::printf("%-14s %6.3f s  %s\n", s.name.c_str(), s.seconds, s.description.c_str());
+  for (const SoundInfo& s : musicBeds())
+    std::printf("%-14s %6.3f s  %s\n", ("bed:" + s.name).c_str(), s.seconds, s.description.c_str());
+  return 0;
+}
+
 int renderCommand(int argc, char** argv) {
   std::string name, out, length;
   for (int i = 3; i < argc; ++i) {
@@ -153,6 +164,7 @@ int soundCommand(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[2], "export") == 0) return exportCommand(argc, argv);
   if (argc == 4 && std::strcmp(argv[2], "info") == 0) return infoCommand(argv[3]);
   if (argc >= 4 && std::strcmp(argv[2], "render") == 0) return renderCommand(argc, argv);
+  if (argc == 3 && std::strcmp(argv[2], "list") == 0) return listCommand();
   return usage();
 }
 
