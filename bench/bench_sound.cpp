@@ -1,11 +1,16 @@
 // Film sound: readSoundFile of a 100 MB 16-bit stereo WAV at 44100 Hz (so the
 // rate change runs too) in bytes a second, beside reading the same bytes; and
 // a 10-minute film's export (mix and four 24-bit tracks of 172.8 MB) beside
-// writing the same number of bytes the same way.
+// writing the same number of bytes the same way. Synthesis: a 10-minute
+// music bed, and the 41 built-in sounds rendered afresh (no cache), each with
+// "vs_fill", its time over filling float buffers of the same size in the
+// same iteration.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "film/sound/builtin_sounds.h"
+#include "film/sound/music_beds.h"
 #include "film/sound/sound_export.h"
 #include "film/sound/sound_file.h"
 #include "platform/files.h"
@@ -106,6 +113,56 @@ void BM_WriteSameBytes(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations() * 4 * kTrackBytes));
 }
 BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Seconds the call takes.
+template <class F>
+double timed(F&& f) {
+  const auto a = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+// The baseline: float buffers of the given sizes made and filled.
+void fill(const std::vector<std::size_t>& sizes) {
+  for (std::size_t n : sizes) {
+    std::vector<float> v(n);
+    std::fill(v.begin(), v.end(), 0.25f);
+    benchmark::DoNotOptimize(v.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_RenderBedTenMinutes(benchmark::State& state) {
+  double render = 0, baseline = 0;
+  for (auto _ : state) {
+    sl::SoundTrack t;
+    render += timed([&] {
+      if (!sl::renderMusicBed("playful", 600, t)) state.SkipWithError("render failed");
+    });
+    benchmark::DoNotOptimize(t.left.data());
+    baseline += timed([&] { fill({t.left.size(), t.right.size()}); });
+  }
+  state.counters["vs_fill"] = render / baseline;
+}
+BENCHMARK(BM_RenderBedTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_RenderBuiltinSounds(benchmark::State& state) {
+  std::vector<std::size_t> sizes;
+  for (const sl::BuiltinSoundRow& row : sl::builtinSoundRows())
+    sizes.push_back(std::size_t(std::floor(row.duration * sl::kSoundRate)));
+  double render = 0, baseline = 0;
+  for (auto _ : state) {
+    render += timed([] {
+      for (const sl::BuiltinSoundRow& row : sl::builtinSoundRows()) {
+        const std::vector<float> v = sl::renderBuiltinSound(row);
+        benchmark::DoNotOptimize(v.data());
+      }
+    });
+    baseline += timed([&] { fill(sizes); });
+  }
+  state.counters["vs_fill"] = render / baseline;
+}
+BENCHMARK(BM_RenderBuiltinSounds)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -362,6 +362,17 @@ for kit in $("$film_tool" kit list | awk '{print $1}'); do
   written+=("out/film-first-$kit.png")
 done
 
+# Film sound: every built-in sound, and each music bed for 20 s, synthesised
+# as 24-bit WAV files (listen to them; nothing is read from disk).
+mkdir -p out/sound
+while read -r name _; do
+  length=()
+  [[ $name == bed:* ]] && length=(20)
+  file="out/sound/${name/:/-}.wav"
+  made "$file" -- build/bin/vellora-film sound render "$name" "${length[@]}" --out "$file" >/dev/null
+  written+=("$file")
+done < <(build/bin/vellora-film sound list)
+
 echo "Wrote:"
 for f in "${written[@]}"; do echo "  $(pwd)/$f"; done
 

@@ -27,7 +27,8 @@
 // vellora-film render FILM (--time T | --frames A-B) [--size WxH] --out
 // FILE.png [--look key=value ...] [--ops FILE] [--boxes]: composes film
 // frames as the World effect does and draws them (see render_command.cpp).
-// vellora-film sound export FILM [--out DIR], sound info FILE, open FILM:
+// vellora-film sound export FILM [--out DIR], sound info FILE, sound render
+// NAME|bed:NAME [SECONDS] --out FILE, sound list, open FILM:
 // see sound_command.cpp.
 // vellora-film text TEXT [--kind K] [--size S] --out FILE.png: the text in a
 // built-in lettering kind.
@@ -72,6 +73,8 @@ int usage() {
                "                          [--look key=value ...] [--ops FILE] [--boxes]\n"
                "       vellora-film sound export FILM [--out DIR]\n"
                "       vellora-film sound info FILE\n"
+               "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
+               "       vellora-film sound list\n"
                "       vellora-film open FILM\n"
                "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n");
   return 2;

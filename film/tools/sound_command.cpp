@@ -2,20 +2,29 @@
 // and effects and writes voice.wav, music.wav, sfx-1.wav, sfx-2.wav and
 // sound-cues.txt (beside the film without --out), printing the cue sheet.
 // vellora-film sound info FILE: what the film's sound reader makes of a file.
+// vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE: one built-in
+// sound, or a music bed for SECONDS (four bars without), as a 24-bit WAV.
+// vellora-film sound list: the built-in sounds, then the beds as bed:NAME,
+// one a line with its length and description.
 // vellora-film open FILM: starts the film editor on the film's folder.
 #include "sound_command.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "film/document/editor_start.h"
 #include "film/document/film_sounds.h"
+#include "film/frames/sound_clock.h"
+#include "film/sound/builtin_sounds.h"
+#include "film/sound/music_beds.h"
 #include "film/sound/sound_export.h"
 #include "film/sound/sound_file.h"
+#include "film/sound/sound_names.h"
 
 namespace sl {
 namespace {
@@ -24,6 +33,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: vellora-film sound export FILM [--out DIR]\n"
                "       vellora-film sound info FILE\n"
+               "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
+               "       vellora-film sound list\n"
                "       vellora-film open FILM\n");
   return 2;
 }
@@ -40,11 +51,13 @@ int exportCommand(int argc, char** argv) {
   }
   FilmSound film;
   std::vector<std::string> errors;
-  if (!loadFilmSound(argv[3], film, errors)) {
+  std::shared_ptr<const World> world;
+  if (!loadFilmSound(argv[3], film, errors, &world)) {
     for (const std::string& e : errors) std::fprintf(stderr, "E: %s\n", e.c_str());
     std::fprintf(stderr, "vellora-film: the film has errors; no sound written\n");
     return 1;
   }
+  attachLayerClocks(film, world);
   std::string text, error;
   const bool ok = exportFilmSound(film, out, &text, &error);
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -55,13 +68,8 @@ int exportCommand(int argc, char** argv) {
   return 0;
 }
 
-int infoCommand(const char* path) {
-  SoundTrack t;
-  std::string error;
-  if (!readSoundFile(path, t, &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+// "<what>: 0.160 s at 48000 Hz (7680 frames), peak -6.0 dB, RMS -17.2 dB".
+void describe(const std::string& what, const SoundTrack& t) {
   float peak = 0;
   double sum = 0;
   for (std::size_t i = 0; i < t.left.size(); ++i) {
@@ -69,8 +77,84 @@ int infoCommand(const char* path) {
     sum += (double(t.left[i]) * t.left[i] + double(t.right[i]) * t.right[i]) * 0.5;
   }
   const double rms = t.left.empty() ? 0 : std::sqrt(sum / double(t.left.size()));
-  std::printf("%s: %.3f s at %d Hz (%zu frames), peak %.1f dB, RMS %.1f dB\n", path,
+  std::printf("%s: %.3f s at %d Hz (%zu frames), peak %.1f dB, RMS %.1f dB\n", what.c_str(),
               double(t.left.size()) / kSoundRate, kSoundRate, t.left.size(), soundDb(peak), soundDb(rms));
+}
+
+int infoCommand(const char* path) {
+  SoundTrack t;
+  std::string error;
+  if (!readSoundFile(path, t, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  describe(path, t);
+  return 0;
+}
+
+// A length on the command line: a plain decimal number of seconds.
+bool parseSeconds(const char* text, double& seconds) {
+  char* end = nullptr;
+  seconds = std::strtod(text, &end);
+  return end != text && *end == '\0' && std::isfinite(seconds);
+}
+
+int listCommand() {
+  for (const SoundInfo& s : builtinSounds())
+    std::printf("%-14s %6.3f s  %s\n", s.name.c_str(), s.seconds, s.description.c_str());
+  for (const SoundInfo& s : musicBeds())
+    std::printf("%-14s %6.3f s  %s\n", ("bed:" + s.name).c_str(), s.seconds, s.description.c_str());
+  return 0;
+}
+
+int renderCommand(int argc, char** argv) {
+  std::string name, out, length;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--out") == 0) {
+      if (i + 1 >= argc) return usage();
+      out = argv[++i];
+    } else if (name.empty()) {
+      name = argv[i];
+    } else if (length.empty()) {
+      length = argv[i];
+    } else {
+      return usage();
+    }
+  }
+  if (name.empty() || out.empty()) return usage();
+  SoundTrack track;
+  if (name.rfind("bed:", 0) == 0) {
+    const std::string bed = name.substr(4);
+    const SoundInfo* info = findMusicBed(bed);
+    if (!info) {
+      std::fprintf(stderr, "vellora-film: no bed \"%s\" (beds: %s)\n", bed.c_str(),
+                   joinedSoundNames(musicBeds()).c_str());
+      return 1;
+    }
+    double seconds = info->seconds;
+    if (!length.empty() && !parseSeconds(length.c_str(), seconds)) return usage();
+    if (!renderMusicBed(bed, seconds, track)) {
+      std::fprintf(stderr, "vellora-film: a bed is from above 0 to %.0f seconds long, not %s\n", kMaxBedSeconds,
+                   length.c_str());
+      return 1;
+    }
+  } else {
+    if (!length.empty()) {
+      std::fprintf(stderr, "vellora-film: a built-in sound has its own length; SECONDS is for a bed\n");
+      return 2;
+    }
+    if (!builtinSoundSamples(name, track)) {
+      std::fprintf(stderr, "vellora-film: no built-in sound \"%s\" (sounds: %s)\n", name.c_str(),
+                   joinedSoundNames(builtinSounds()).c_str());
+      return 1;
+    }
+  }
+  std::string error;
+  if (!writeWav(out, track, 24, &error)) {
+    std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+    return 1;
+  }
+  describe(name + " -> " + out, track);
   return 0;
 }
 
@@ -79,6 +163,8 @@ int infoCommand(const char* path) {
 int soundCommand(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[2], "export") == 0) return exportCommand(argc, argv);
   if (argc == 4 && std::strcmp(argv[2], "info") == 0) return infoCommand(argv[3]);
+  if (argc >= 4 && std::strcmp(argv[2], "render") == 0) return renderCommand(argc, argv);
+  if (argc == 3 && std::strcmp(argv[2], "list") == 0) return listCommand();
   return usage();
 }
 

@@ -104,16 +104,26 @@ FilmSound filmSound(const World& film) {
     e.loop = s.loop;
     e.follow = s.follow;
     e.end = s.untilTime;
+    e.teeth = s.teeth;
+    if (!s.follow.empty())
+      if (auto it = film.layerIndex.find(s.follow); it != film.layerIndex.end()) e.followLayer = it->second;
     out.sounds.push_back(std::move(e));
   }
+  out.drawingOn = film.kit.drawing.on;
+  out.drawingTool = film.kit.drawing.tool;
+  out.drawingSound = film.kit.drawing.sound;
+  for (const Shot& shot : film.shots)
+    if (shot.enter == "page-turn") out.pageTurns.push_back(shot.start);
   return out;
 }
 
-bool loadFilmSound(const std::string& path, FilmSound& out, std::vector<std::string>& errors) {
+bool loadFilmSound(const std::string& path, FilmSound& out, std::vector<std::string>& errors,
+                   std::shared_ptr<const World>* world) {
   const std::shared_ptr<const World> film = loadWorldCached(path, "", nullptr);
   errors = film->errors;
   if (!errors.empty()) return false;
   out = filmSound(*film);
+  if (world) *world = film;
   return true;
 }
 

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "film/sound/sound_names.h"
+#include "film/sound/builtin_sounds.h"
 
 namespace sl {
 
@@ -358,19 +358,15 @@ std::string resolveSoundPath(const std::string& folder, const std::string& name)
 bool cueSound(const std::string& folder, const std::string& sound, const std::string& file, SoundTrack& track,
               std::string* error) {
   if (!file.empty()) return readSoundFile(resolveSoundPath(folder, file), track, error);
-  if (error) {
-    if (findBuiltinSound(sound))
-      *error = "the built-in sound \"" + sound + "\" isn't made in this build";
-    else
-      *error = "no built-in sound \"" + sound + "\"";
-  }
+  if (builtinSoundSamples(sound, track)) return true;
+  if (error) *error = "no built-in sound \"" + sound + "\"";
   return false;
 }
 
 double cueSoundLength(const std::string& folder, const std::string& sound, const std::string& file) {
   if (file.empty()) {
-    const SoundInfo* info = findBuiltinSound(sound);
-    return info ? info->seconds : 0.0;
+    const BuiltinSoundRow* row = findBuiltinSound(sound);
+    return row ? row->duration : 0.0;
   }
   static std::mutex mutex;
   static std::map<std::string, Measured> lengths;

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "film/sound/ambience.h"
+#include "film/sound/music_beds.h"
 #include "film/sound/sound_file.h"
-#include "film/sound/sound_names.h"
 
 namespace sl {
 namespace {
@@ -170,8 +171,9 @@ bool mixFilmSound(const FilmSound& film, SoundMix& mix) {
         }
       }
     } else {
-      // Beds are named here but not made yet.
-      error = "no bed \"" + (film.musicBed.empty() ? std::string("playful") : film.musicBed) + "\"";
+      const std::string bed = film.musicBed.empty() ? std::string("playful") : film.musicBed;
+      ok = renderMusicBed(bed, duration, source);
+      if (!ok) error = "no bed \"" + bed + "\"";
     }
     if (!ok) {
       mix.notes.push_back("the music: " + error);
@@ -195,6 +197,11 @@ bool mixFilmSound(const FilmSound& film, SoundMix& mix) {
       }
     }
   }
+
+  // Quieter speech turns every effect down, louder speech up.
+  const double base = hasVoice ? std::clamp(speech / 0.11, 0.35, 1.6) : 1.0;
+  addAmbienceLoops(film, base, mix.effects2);
+  if (film.drawingOn && film.drawingSound > 0) addDrawingSounds(film, base, mix.effects2);
 
   applyCeiling(mix);
 

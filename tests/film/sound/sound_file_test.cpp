@@ -217,8 +217,12 @@ TEST(SoundFile, CueSoundsComeFromFilesOrBuiltInNames) {
   EXPECT_EQ(t.left, std::vector<float>{0.5f});
   EXPECT_FALSE(sl::cueSound(dir.path.string(), "no-such", "", t, &error));
   EXPECT_EQ(error, "no built-in sound \"no-such\"");
-  EXPECT_FALSE(sl::cueSound(dir.path.string(), "pop", "", t, &error));
-  EXPECT_EQ(error, "the built-in sound \"pop\" isn't made in this build");
+  EXPECT_TRUE(sl::cueSound(dir.path.string(), "pop", "", t, &error));
+  EXPECT_EQ(t.left.size(), 7680u);
+  EXPECT_EQ(t.right, t.left);
+  EXPECT_FALSE(sl::cueSound(dir.path.string(), "Pop", "", t, &error));
+  EXPECT_EQ(error, "no built-in sound \"Pop\"");
+  EXPECT_EQ(t.left.size(), 7680u) << "left as it was";
   EXPECT_FALSE(sl::cueSound(dir.path.string(), "", "gone.wav", t, &error));
   EXPECT_EQ(error, "can't read the sound file (" + dir.file("gone.wav") + ")");
 }

@@ -71,10 +71,17 @@ TEST(SoundMix, TheVoiceIsCutAtTheFilmsEndAndProblemsAreNotes) {
 
   film.voice = "gone.wav";
   film.hasMusic = true;
-  film.musicBed = "calm";
+  film.musicBed = "Calm";
   ASSERT_TRUE(sl::mixFilmSound(film, mix));
   EXPECT_EQ(mix.notes, (std::vector<std::string>{"the voice: can't read the sound file (" + dir.file("gone.wav") + ")",
-                                                 "the music: no bed \"calm\""}));
+                                                 "the music: no bed \"Calm\""}));
+  EXPECT_EQ(mix.music.left, std::vector<float>(48000, 0.0f));
+  // A film of no length has no bed either.
+  film.musicBed = "calm";
+  film.duration = 0;
+  ASSERT_TRUE(sl::mixFilmSound(film, mix));
+  EXPECT_EQ(mix.notes.back(), "the music: no bed \"calm\"");
+  film.duration = 1;
   film.musicFile = "gone.wav";
   ASSERT_TRUE(sl::mixFilmSound(film, mix));
   EXPECT_EQ(mix.notes.back(), "the music: can't read the sound file (" + dir.file("gone.wav") + ")");

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "film/document/film_sounds.h"
+#include "film/sound/builtin_sounds.h"
 #include "film/sound/sound_file.h"
 #include "sound_test_files.h"
 
@@ -106,4 +107,47 @@ TEST(SoundTool, OpenStartsTheEditor) {
   EXPECT_EQ(okSaid, "Opening the editor...\n");
   for (int i = 0; i < 500 && !std::filesystem::exists(dir.file("seen")); ++i) ::usleep(20000);
   EXPECT_EQ(dir.read("seen"), std::string(VELLORA_SOUND_FIXTURES) + "/narrated|");
+}
+
+TEST(SoundTool, RenderWritesOneSoundOrABed) {
+  Folder dir;
+  const auto [code, out] = run("sound render pop --out " + dir.file("pop.wav"));
+  ASSERT_EQ(code, 0) << out;
+  EXPECT_EQ(out, "pop -> " + dir.file("pop.wav") + ": 0.160 s at 48000 Hz (7680 frames), peak -6.0 dB, RMS -18.1 dB\n");
+  sl::SoundTrack pop, want;
+  ASSERT_TRUE(sl::readSoundFile(dir.file("pop.wav"), pop));
+  ASSERT_TRUE(sl::builtinSoundSamples("pop", want));
+  ASSERT_EQ(pop.left.size(), want.left.size());
+  for (std::size_t i = 0; i < want.left.size(); ++i) ASSERT_NEAR(pop.left[i], want.left[i], 0.6 / 8388608) << i;
+
+  const auto [bedCode, bedOut] = run("sound render bed:calm 2.5 --out " + dir.file("calm.wav"));
+  ASSERT_EQ(bedCode, 0) << bedOut;
+  sl::SoundTrack calm;
+  ASSERT_TRUE(sl::readSoundFile(dir.file("calm.wav"), calm));
+  EXPECT_EQ(calm.left.size(), 120000u);
+  EXPECT_NE(calm.left, calm.right);
+  // Without a length, a bed plays its four bars.
+  ASSERT_EQ(run("sound render bed:upbeat --out " + dir.file("upbeat.wav")).first, 0);
+  ASSERT_TRUE(sl::readSoundFile(dir.file("upbeat.wav"), calm));
+  EXPECT_EQ(calm.left.size(), std::size_t(960.0 / 124 * 48000));
+
+  const struct {
+    std::string args;
+    int code;
+    std::string said;
+  } refused[] = {
+      {"sound render Pop --out x.wav", 1, "vellora-film: no built-in sound \"Pop\" (sounds: pop, pop-soft,"},
+      {"sound render bed:Calm --out x.wav", 1, "vellora-film: no bed \"Calm\" (beds: playful, curious, calm, upbeat)"},
+      {"sound render bed:calm 0 --out x.wav", 1, "vellora-film: a bed is from above 0 to 3600 seconds long, not 0"},
+      {"sound render bed:calm ten --out x.wav", 2, "usage:"},
+      {"sound render pop 3 --out x.wav", 2, "vellora-film: a built-in sound has its own length"},
+      {"sound render pop", 2, "usage:"},
+      {"sound render pop --out", 2, "usage:"},
+  };
+  for (const auto& r : refused) {
+    const auto [code2, said2] = run(r.args);
+    EXPECT_EQ(code2, r.code) << r.args << ": " << said2;
+    EXPECT_EQ(said2.rfind(r.said, 0), 0u) << r.args << ": " << said2;
+  }
+  EXPECT_FALSE(std::filesystem::exists("x.wav"));
 }

@@ -2,6 +2,7 @@
 // A film's "sounds" and "music": the reader's step that fills the World's
 // sound list and music fields and checks every name against the sound
 // subsystem's lists, and what the sound mix reads of a loaded film.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,15 @@ const std::vector<std::string>& soundLoopNames();
 // film.layerIndex, so this runs after the layers are read.
 void readFilmSounds(World& film, const Json& root);
 
-// The film's sound as the mix reads it (times as resolved by the reader).
+// The film's sound as the mix reads it (times as resolved by the reader),
+// with the kit's drawing style and the page-turn shots. Layer clocks and
+// drawing events belong to the frame compositor, which adds them.
 FilmSound filmSound(const World& film);
 
 // Loads the film at path as the World effect does and takes its sound. False,
-// with the film's errors, when it has any.
-bool loadFilmSound(const std::string& path, FilmSound& out, std::vector<std::string>& errors);
+// with the film's errors, when it has any. world (when given) receives the
+// loaded film.
+bool loadFilmSound(const std::string& path, FilmSound& out, std::vector<std::string>& errors,
+                   std::shared_ptr<const World>* world = nullptr);
 
 }  // namespace sl

@@ -40,9 +40,8 @@ bool soundFileFrames(const std::string& path, std::uint64_t& frames, std::string
 std::string resolveSoundPath(const std::string& folder, const std::string& name);
 
 // One cue's sound: a non-empty file wins (read from the film's folder), else
-// the built-in sound of that name. Built-in sounds are named here but not
-// made yet: a known name fails with a message saying so; an unknown one
-// with "no built-in sound \"<name>\"".
+// the built-in sound of that name; a name that is none fails with
+// "no built-in sound \"<name>\"" (no path) and leaves track untouched.
 bool cueSound(const std::string& folder, const std::string& sound, const std::string& file, SoundTrack& track,
               std::string* error);
 // Seconds of a cue's sound, 0 when there is none: a built-in sound's length,

@@ -3,6 +3,7 @@
 // ducked under the speech, and two effect tracks; with the levels met and
 // every problem as a note. The mix reads only a FilmSound, which the film
 // reader fills from a loaded film.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,17 @@ struct FilmSoundEntry {
   std::string loop;
   std::string follow;
   double end = -1;  // -1: no "until"
+  int followLayer = -1;  // the layer "follow" names; -1 for none
+  double teeth = 0;      // a clack loop's; 0 or less: 8
+};
+
+// One stretch of a drawing being drawn on, as the frame compositor gives it.
+struct DrawSoundEvent {
+  double start = 0, end = 0;  // seconds
+  double length = 0;          // drawn in the stretch
+  double weight = 1;
+  int kind = 1;               // 0 and 4 sound softer; 7 is an erase
+  std::string label;
 };
 
 // What the mix reads of a film.
@@ -33,6 +45,16 @@ struct FilmSound {
   double musicGain = 1.0;
   double musicDuck = 12.0;  // dB the voice sits above the music
   std::vector<FilmSoundEntry> sounds;
+  // The kit's drawing style: drawing and page-turn sounds only when it is on
+  // and its sound level is above 0.
+  bool drawingOn = false;
+  std::string drawingTool = "none";
+  double drawingSound = 1;
+  std::vector<DrawSoundEvent> drawEvents;
+  std::vector<double> pageTurns;  // starts of the shots that enter by "page-turn"
+  // How fast a layer's clock runs at film time t (1 when it runs normally);
+  // empty: every layer runs normally. Set by whoever holds the loaded film.
+  std::function<double(int layer, double t)> layerTimeRate;
 };
 
 // One placed effect cue.
@@ -75,8 +97,7 @@ double soundDb(double x);
 // Fills mix. False, with one note and silent empty tracks, only for a
 // duration that is not finite or longer than kMaxMixSeconds (checked before
 // anything is allocated); every other problem is a note and the mix goes on
-// without that part. Built-in sounds, music beds, cue placement and ambience
-// are not made in this build: a bed gives the note "the music: no bed ...".
+// without that part. Effect cues are not placed in this build.
 bool mixFilmSound(const FilmSound& film, SoundMix& mix);
 
 }  // namespace sl

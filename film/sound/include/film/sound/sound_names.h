@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "film/sound/builtin_sounds.h"
+
 namespace sl {
 
 struct SoundInfo {
@@ -19,7 +21,6 @@ const std::vector<SoundInfo>& builtinSounds();
 // playful, curious, calm, upbeat; each four bars long (960 / tempo seconds).
 const std::vector<SoundInfo>& musicBeds();
 // Exact, case-sensitive; null when there is none.
-const SoundInfo* findBuiltinSound(const std::string& name);
 const SoundInfo* findMusicBed(const std::string& name);
 // The names joined by ", ", as the film reader lists them.
 std::string joinedSoundNames(const std::vector<SoundInfo>& list);

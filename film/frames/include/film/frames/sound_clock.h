@@ -1,0 +1,16 @@
+#pragma once
+// The film's sound follows layer clocks (an ambience loop that speeds up and
+// slows down with a machine) through the compositor's clock of the loaded film.
+#include <memory>
+
+#include "film/sound/sound_mix.h"
+
+namespace sl {
+
+struct World;
+
+// Sets sound.layerTimeRate to the film's layerTimeRate; the film is kept
+// alive as long as the sound holds it.
+void attachLayerClocks(FilmSound& sound, std::shared_ptr<const World> film);
+
+}  // namespace sl
