@@ -195,6 +195,22 @@ TEST(Transitions, PushAndWhipStreaks) {
       EXPECT_NEAR(a.y, b.y, 1e-6);
     }
   }
+  // A camera moving down: the streaks stand upright and trail upwards.
+  sl::World down = twoShots("push");
+  down.shots[1].areaLeft = down.shots[0].areaLeft;
+  down.shots[1].areaRight = down.shots[0].areaRight;
+  down.shots[1].areaTop += 1200;
+  down.shots[1].areaBottom += 1200;
+  sl::DrawList upright;
+  sl::applyCameraActions(down, 4.2, kW, kH, upright);
+  const std::vector<sl::V2>& up = upright.ops.back().path->points;
+  for (std::size_t k = 0; k + 1 < up.size(); k += 2) {
+    const sl::V2 a = onScreen(upright, upright.ops.back(), up[k]);
+    const sl::V2 b = onScreen(upright, upright.ops.back(), up[k + 1]);
+    EXPECT_NEAR(a.x, b.x, 1e-6) << "streak " << k / 2;
+    EXPECT_LT(b.y, a.y) << "streak " << k / 2;
+  }
+
   // Another shot index scatters them differently.
   sl::World other = twoShots("push");
   other.shots[1].index = 7;
