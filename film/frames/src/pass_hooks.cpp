@@ -13,9 +13,7 @@ void flowNetLinks(const World&, int, double, std::vector<int>&) {}
 
 void filterLabelOps(const World&, DrawList&) {}
 void applyDeduvSurface(const World&, DrawList&, bool) {}
-void drawPageTurn(const World&, double, int, int, DrawList&) {}
 void splitLayersAndZoom(const World&, double, int, int, const FilmLook&, DrawList&) {}
-void applyCameraActions(const World&, double, int, int, DrawList&) {}
 void drawHandTool(const World&, double, int, int, DrawList&) {}
 void drawGrain(const World&, double, int, int, const Affine&, DrawList&) {}
 void drawCaptions(const World&, double, int, int, const Affine&, DrawList&) {}

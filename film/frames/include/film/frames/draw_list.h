@@ -46,6 +46,10 @@ struct DrawList : OpList {
   Affine view;  // film units to output pixels
   std::vector<LayerBox> layerBoxes;  // one per film layer, in layer order
   std::vector<double> textSizes;     // one per film layer
+
+  // Zooms the view by zoom about (cx, cy) and shifts it by (dx, dy), all in
+  // output pixels; the screen-fixed ops stay where they are on screen.
+  void shakeView(double zoom, double cx, double cy, double dx, double dy);
 };
 
 }  // namespace sl

@@ -38,6 +38,8 @@ void flowNetLinks(const World& film, int flow, double t, std::vector<int>& out);
 
 // The stage composition of a perspective film: resets the list and fills it.
 void drawStageFrame(const World& film, double t, int width, int height, DrawList& list);
+// The stage pass's camera at t; its target's x and y are the stage point it looks at.
+ShotCamera shotCameraAt(const World& film, double t, int width, int height);
 
 // Frame-wide passes after the layers. screen maps output pixels to film units.
 void filterLabelOps(const World& film, DrawList& list);
