@@ -11,7 +11,6 @@ bool carryPositionAt(const World&, int, double, V2&, int* carrier) {
 
 WalkState walkStateAt(const World&, int, double) { return {}; }
 
-std::vector<V2> linkRouteAt(const World&, int, double) { return {}; }
 
 double drawPlanTotal(const World&, int) { return -1; }
 

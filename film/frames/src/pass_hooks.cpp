@@ -3,7 +3,6 @@
 
 namespace sl {
 
-void drawLinks(FrameValues&, bool) {}
 void drawFlows(FrameValues&, bool) {}
 void drawCallouts(FrameValues&) {}
 void drawBoard(const World&, DrawList&, int, int) {}
