@@ -8,7 +8,9 @@
 
 #include "film/document/world.h"
 #include "film/frames/frame_values.h"
+#include "film/frames/layer_painter.h"
 #include "film/frames/line_media.h"
+#include "film/frames/part_paint_hooks.h"
 #include "film/frames/link_geometry.h"
 #include "film/frames/link_pass.h"
 #include "film/frames/live_pipe.h"
@@ -387,6 +389,39 @@ TEST(LineMedia, ExactNamesAndDefaults) {
     m = sl::lineMediaStyle(look);
     EXPECT_EQ(m.medium, 0) << other;
     EXPECT_FLOAT_EQ(m.pressure, 0) << other;
+  }
+}
+
+// A painter's stroke takes the look's medium with a darkness that follows
+// its media value; without a medium only lighter strokes fade.
+TEST(LineMedia, PainterStrokesTakeTheMediumOrFade) {
+  sl::World w;
+  sl::DrawList list;
+  const std::vector<sl::LayerState> states;
+  const sl::PaintContext context{w, 0, list, states};
+  const struct {
+    const char* ink;
+    double media;
+    int medium;
+    float darkness;
+    double opacity;
+  } cases[] = {{"chalk", 1, 3, 2.0f, 1 - 0.45 * 0.0},  {"chalk", 0.3, 3, float((0.45 + 0.165) * 2), 1},
+               {"", 1, 0, 1.0f, 1},                   {"", 0.3, 0, 1.0f, 0.35 + 0.65 * 0.3},
+               {"marker", 0.8, 2, float((0.45 + 0.44) * 2), 1 - 0.45 * 0.12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ink) + " " + std::to_string(c.media));
+    w.kit.drawing = sl::DrawingLook{};
+    w.kit.drawing.ink = c.ink;
+    w.kit.drawing.darkness = 2;
+    w.kit.drawing.seeThrough = c.medium == 3 ? 0 : -1;
+    sl::DrawOp op;
+    op.opacity = 1;
+    sl::applyLineMedia(context, op, c.media);
+    EXPECT_EQ(op.strokeStyle, c.medium);
+    if (c.medium != 0) {
+      EXPECT_FLOAT_EQ(op.styleParams[4], c.darkness);
+    }
+    EXPECT_NEAR(op.opacity, c.opacity, 1e-6);
   }
 }
 

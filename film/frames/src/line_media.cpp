@@ -4,6 +4,9 @@
 #include <string>
 
 #include "film/document/drawing_look.h"
+#include "film/document/world.h"
+#include "film/frames/layer_painter.h"
+#include "film/frames/part_paint_hooks.h"
 #include "film/vector/draw_op.h"
 
 namespace sl {
@@ -49,6 +52,19 @@ void markStrokeMedium(DrawOp& op, const LineMedia& media) {
   op.styleParams[4] = media.darkness;
   op.styleParams[5] = media.grain;
   op.opacity *= 1 - 0.45 * media.seeThrough;
+}
+
+void applyLineMedia(const PaintContext& context, DrawOp& op, double media) {
+  LineMedia style = lineMediaStyle(context.world.kit.drawing);
+  if (style.medium == 0) {
+    // Lighter strokes (construction, scribbles) fade without a medium.
+    if (media < 1) op.opacity *= 0.35 + 0.65 * media;
+    return;
+  }
+  // No draw-on plan yet, so no per-part seed.
+  op.seed = 0;
+  style.darkness = float((0.45 + 0.55 * media) * style.darkness);
+  markStrokeMedium(op, style);
 }
 
 }  // namespace sl

@@ -10,6 +10,4 @@ bool drawTurningPart(const PaintContext&, const DPart&, const Affine&, double, d
   return false;
 }
 
-void applyLineMedia(const PaintContext&, DrawOp&, double) {}
-
 }  // namespace sl
