@@ -215,6 +215,8 @@ bool setFilmLookOption(FilmLook& o, const std::string& assignment) {
                        {"zoom", &o.zoom},
                        {"panX", &o.panX},
                        {"panY", &o.panY},
+                       {"panx", &o.panX},
+                       {"pany", &o.panY},
                        {"slip", &o.slip},
                        {"labelSize", &o.labelSize},
                        {"labelOpacity", &o.labelOpacity},

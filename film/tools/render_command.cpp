@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "deduv/asset_root.h"
 #include "draw_list.h"
 #include "film/document/film_cache.h"
 #include "film/document/film_small.h"
@@ -34,7 +35,7 @@ constexpr long kMaxFrames = 100000;
 int usage() {
   std::fprintf(stderr,
                "usage: vellora-film render FILM (--time T | --frames A-B) [--size WxH] --out FILE.png\n"
-               "                          [--look key=value ...] [--ops FILE] [--boxes]\n");
+               "                          [--look key=value ...] [--ops FILE] [--boxes] [--resources DIR]\n");
   return 2;
 }
 
@@ -177,6 +178,7 @@ int renderCommand(int argc, char** argv) {
   long first = 0, last = 0;
   int width = 0, height = 0;
   std::string out, opsOut;
+  std::string resources = VELLORA_DEFAULT_RESOURCES;
   for (int i = 3; i < argc; ++i) {
     const bool more = i + 1 < argc;
     if (std::strcmp(argv[i], "--boxes") == 0) {
@@ -204,7 +206,7 @@ int renderCommand(int argc, char** argv) {
       }
       lookGiven = true;
     } else if (std::strcmp(argv[i], "--resources") == 0 && more) {
-      ++i;
+      resources = argv[++i];
     } else {
       return usage();
     }
@@ -216,6 +218,8 @@ int renderCommand(int argc, char** argv) {
     return 2;
   }
 
+  // The deduv photos come from <resources>/sheet, as in the effects.
+  deduv::setAssetRoot(resources + "/tiles");
   const auto film = lookGiven ? loadWorld(argv[2], look) : loadWorldCached(argv[2], "", nullptr);
   if (!film->errors.empty()) {
     for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());

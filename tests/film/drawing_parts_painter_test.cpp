@@ -374,7 +374,7 @@ TEST(DrawingParts, ScribbleOver) {
   EXPECT_EQ(s.clipPath, part.path);
   EXPECT_EQ(s.clipXf.e, 20);
   EXPECT_NEAR(s.width, 0.95 * 140 / 14, 1e-12);
-  EXPECT_NEAR(s.opacity, 0.6, 1e-12);
+  EXPECT_NEAR(s.opacity, 0.6 * (0.35 + 0.65 * 0.8), 1e-12) << "0.6, lightened as a scribble without a line medium";
   expectColor(s.color, sl::resolveRoleColor(w, "blue", "shade", true), "scribble colour");
   EXPECT_NEAR(s.dashOn, 0.001, 1e-12) << "a dot at its start";
   expectColor(ops[0].color, sl::resolveRoleColor(w, "neutral", "body", false), "the fill keeps its colour");

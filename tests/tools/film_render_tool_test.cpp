@@ -51,6 +51,35 @@ TEST(FilmRenderTool, FramesOpsAndBoxes) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(FilmRenderTool, DeduvSurfaceCaptionsAndTheEffectsLayerAndPan) {
+  const auto dir = tooltest::freshFolder("vellora-film-render-overlays");
+  const std::string film = (kFilms / "overlays.json").string();
+  // The deduv photos come from the build's bundle, the tool's default resources.
+  const auto all = runTool(VELLORA_FILM_TOOL,
+                           {"render", film, "--time", "4.6", "--size", "320x180", "--ops", "all.json", "--out", "all.png"},
+                           dir);
+  ASSERT_EQ(all.status, 0) << all.err;
+  const std::string ops = tooltest::readAll(dir / "all.json");
+  EXPECT_NE(ops.find("\"deduv\": {"), std::string::npos) << "the list carries the deduv texture";
+  EXPECT_NE(ops.find("\"kind\": 2"), std::string::npos) << "an op takes the deduv surface";
+
+  // Labels only, on a clear background, panned: only the grain and the caption draw.
+  const auto labels = runTool(VELLORA_FILM_TOOL,
+                              {"render", film, "--time", "4.6", "--size", "320x180", "--look", "layer=5", "--look",
+                               "panx=0.2", "--out", "labels.png"},
+                              dir);
+  ASSERT_EQ(labels.status, 0) << labels.err;
+  codec::DecodeOptions rgba;
+  rgba.channels = 4;
+  codec::Decoded clear, full;
+  std::string error;
+  ASSERT_TRUE(codec::decodeFile((dir / "labels.png").string(), rgba, &clear, &error)) << error;
+  ASSERT_TRUE(codec::decodeFile((dir / "all.png").string(), rgba, &full, &error)) << error;
+  EXPECT_LT(clear.pixels[3], 64) << "a corner shows only the grain";
+  EXPECT_EQ(full.pixels[3], 255);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(FilmRenderTool, Refusals) {
   const auto dir = tooltest::freshFolder("vellora-film-render-refusals");
   const std::string film = (kFilms / "boxes.json").string();

@@ -6,15 +6,9 @@ namespace sl {
 void drawFlows(FrameValues&, bool) {}
 void drawCallouts(FrameValues&) {}
 void drawBoard(const World&, DrawList&, int, int) {}
-void frameFocusBlur(const FrameValues&, std::vector<double>& out) { out.clear(); }
 double flowVisibilityAt(const World&, int, double) { return 0; }
 void flowNetLinks(const World&, int, double, std::vector<int>&) {}
 
-void filterLabelOps(const World&, DrawList&) {}
-void applyDeduvSurface(const World&, DrawList&, bool) {}
-void splitLayersAndZoom(const World&, double, int, int, const FilmLook&, DrawList&) {}
 void drawHandTool(const World&, double, int, int, DrawList&) {}
-void drawGrain(const World&, double, int, int, const Affine&, DrawList&) {}
-void drawCaptions(const World&, double, int, int, const Affine&, DrawList&) {}
 
 }  // namespace sl
