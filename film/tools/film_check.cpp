@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "film/document/film_cache.h"
 #include "film/document/json.h"
@@ -27,7 +29,14 @@ std::string baseName(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-Json layerSummary(const Layer& l) {
+Json texts(const std::vector<std::string>& list) {
+  Json j = Json::array();
+  for (const std::string& t : list) j.items.push_back(Json(t));
+  return j;
+}
+
+Json layerSummary(const World& f, std::size_t i) {
+  const Layer& l = f.layers[i];
   Json j = Json::object();
   j.set("id", Json(l.id));
   j.set(l.labelItem ? "label" : "layer", Json(l.number));
@@ -58,6 +67,31 @@ Json layerSummary(const Layer& l) {
   if (!l.idle.empty()) j.set("idle", Json(l.idle));
   if (l.drawOn) j.set("drawOnPace", number(l.drawOn->pace));
   if (l.hidden) j.set("hidden", Json(true));
+  if (!l.clock.empty()) j.set("clock", Json(l.clock));
+  if (l.onIndex >= 0) j.set("on", Json(l.on));
+  if (i < f.layerMarks.size() && f.layerMarks[i]) j.set("marks", Json(int(f.layerMarks[i])));
+  if (l.fixedTextScale) j.set("fixedTextScale", Json(true));
+  return j;
+}
+
+// The set-up timeline: each run of shots with its set-up, what the set-up
+// hides and places, and how many actions its copy keeps.
+Json setupsSummary(const World& f) {
+  Json j = Json::array();
+  for (const SetupChange& change : f.setupChanges) {
+    Json s = Json::object();
+    s.set("setup", Json(change.setup.empty() ? "stage" : change.setup));
+    if (change.time > -1e9) s.set("from", number(change.time));
+    if (change.world) {
+      std::vector<std::string> hidden;
+      for (const Layer& l : change.world->layers)
+        if (l.hidden) hidden.push_back(l.id);
+      s.set("hidden", texts(hidden));
+      s.set("placed", texts({change.world->setupLayerNames.begin(), change.world->setupLayerNames.end()}));
+      s.set("actions", Json(int(change.world->actions.size())));
+    }
+    j.items.push_back(s);
+  }
   return j;
 }
 
@@ -82,6 +116,7 @@ Json actionSummary(const Action& a) {
   if (!a.target.empty()) j.set("target", Json(a.target));
   j.set(a.index < 0 ? "label" : "entry", Json(a.index < 0 ? -1 - a.index : a.index));
   j.set("on", momentSummary(a.on));
+  j.set("start", number(a.start));
   if (a.until.kind != TimeRef::None) j.set("until", momentSummary(a.until));
   if (!a.how.empty()) j.set("how", Json(a.how));
   if (a.forSeconds >= 0) j.set("for", number(a.forSeconds));
@@ -146,8 +181,14 @@ Json summary(const World& f) {
   for (const auto& [name, d] : f.drawings) drawings.set(name, Json(int(d.parts.size())));
   j.set("drawings", drawings);
   Json layers = Json::array();
-  for (const Layer& l : f.layers) layers.items.push_back(layerSummary(l));
+  for (std::size_t i = 0; i < f.layers.size(); ++i) layers.items.push_back(layerSummary(f, i));
   j.set("layers", layers);
+  if (!f.supportLayers.empty()) {
+    std::vector<std::string> ids;
+    for (const int i : f.supportLayers) ids.push_back(f.layers[std::size_t(i)].id);
+    j.set("standLayers", texts(ids));
+  }
+  if (f.backDepth != 0) j.set("backDepth", number(f.backDepth));
   if (const Json model = modelReport(f); model.size()) j.set("model", model);
   if (!f.shots.empty()) j.set("shots", shotsReport(f));
   if (!f.actions.empty()) {
@@ -155,6 +196,7 @@ Json summary(const World& f) {
     for (const Action& a : f.actions) actions.items.push_back(actionSummary(a));
     j.set("actions", actions);
   }
+  if (!f.setupChanges.empty()) j.set("setups", setupsSummary(f));
   return j;
 }
 

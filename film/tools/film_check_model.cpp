@@ -106,6 +106,7 @@ Json shotReport(const Shot& s) {
   Json j = Json::object();
   j.set("shot", Json(s.index));
   j.set("on", moment(s.on));
+  j.set("start", Json(s.start));
   if (!s.subject.empty()) j.set("subject", texts(s.subject));
   if (s.areaGiven) {
     Json area = Json::array();

@@ -433,14 +433,18 @@ TEST(FilmActions, ValuesRead) {
 // The reader runs the step: an entry of "actions" in a whole film.
 TEST(FilmActions, ReadWithTheFilm) {
   const auto world = sl::buildWorld(
-      parse(film(R"([{"on": 1, "do": "appear", "target": "box"}, {"on": 2, "do": "dance", "target": "box"}, 7])")),
+      parse(film(R"([{"on": 1, "do": "appear", "target": "box"}, {"on": 2, "do": "dance", "target": "box"}, 7])",
+                 R"({"words": [{"word": "a", "start": 0}, {"word": "b", "start": 1}, {"word": "c", "start": 2}]})")),
       "/no/such/folder/film.json", "");
   EXPECT_EQ(world->errors, (Lines{"actions[1] (dance box): " + kVerbError,
                                   R"(actions[2] ( ): needs "on" (a word index, {"say": "word"} or {"s": seconds}))",
                                   "actions[2] ( ): " + kVerbError, R"(actions[2] ( ): no layer or link "")"}));
   ASSERT_EQ(world->actions.size(), 3u);
-  EXPECT_EQ(world->actions[0].verb, "appear");
-  EXPECT_EQ(world->actions[0].on.wordIndex, 1);
+  // Sorted by start: the entry without "on" starts at 0.
+  EXPECT_EQ(world->actions[0].index, 2);
+  EXPECT_EQ(world->actions[1].verb, "appear");
+  EXPECT_EQ(world->actions[1].on.wordIndex, 1);
+  EXPECT_EQ(world->actions[1].start, 1);
 }
 
 }  // namespace

@@ -214,7 +214,9 @@ TEST(FilmModel, FlowValues) {
   EXPECT_EQ(c.stop.seconds, 9);
   EXPECT_TRUE(film->flows[3].over);
   EXPECT_EQ(film->flowIndex.at("c"), 2);
-  EXPECT_EQ(film->errors, (Lines{R"(model.flows[2] "c": no link "nowhere")"}));
+  // The film has no voice: the closing checks find its start word missing.
+  EXPECT_EQ(film->errors, (Lines{R"(model.flows[2] "c": no link "nowhere")",
+                                 R"(flow "c" start: word 2 doesn't exist (the voice has 0 words: 0..-1))"}));
 }
 
 }  // namespace

@@ -145,10 +145,11 @@ TEST(FilmShots, Values) {
     {"on": {"s": 2}, "offset": 0.5, "subject": ["pump", "tank"], "fill": 0.3, "at": [0.2, 0.8],
      "motive": "follow", "ride": "water", "hold": true, "for": 3, "yaw": 20, "lens": "wide", "through": "tank",
      "enterFor": 1.5, "follow": true, "setup": "night", "changed": "lamp", "travel": [[0, 0], "x", [10, 20, 5]]},
-    {"on": 1, "area": [10, 20, 300, 200], "at": "xy", "motive": "focus", "pitch": -10, "lens": "tele",
+    {"on": {"s": 1}, "area": [10, 20, 300, 200], "at": "xy", "motive": "focus", "pitch": -10, "lens": "tele",
      "travel": "around", "offset": "x"}])"));
   ASSERT_EQ(film->shots.size(), 2u);
-  const sl::Shot& a = film->shots[0];
+  // Sorted by start: 1 s comes before 2.5 s.
+  const sl::Shot& a = film->shots[1];
   EXPECT_EQ(a.on.kind, sl::TimeRef::Seconds);
   EXPECT_EQ(a.on.offset, 0.5);
   EXPECT_EQ(a.subject, (Lines{"pump", "tank"}));
@@ -171,7 +172,7 @@ TEST(FilmShots, Values) {
   ASSERT_EQ(a.travelPoints.size(), 2u);
   EXPECT_EQ(a.travelPoints[1].y, 20);
   EXPECT_FALSE(a.areaGiven);
-  const sl::Shot& b = film->shots[1];
+  const sl::Shot& b = film->shots[0];
   EXPECT_EQ(b.on.offset, 0);
   EXPECT_TRUE(b.areaGiven);
   EXPECT_EQ(b.areaLeft, 10);

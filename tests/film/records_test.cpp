@@ -224,7 +224,8 @@ TEST(FilmRecords, LayerDefaults) {
                 {"burst", l.burst, ""},
                 {"count", l.count, 0.0},
                 {"draw on", l.drawOn == nullptr, true},
-                {"depth scale", l.depthScale, true}});
+                {"depth scale", l.depthScale, true},
+                {"fixed text scale", l.fixedTextScale, false}});
   const auto made = std::make_shared<sl::LayerDraw>();
   expectFields({{"draw on order", made->order.size(), 0},
                 {"draw on pace", made->pace, 1.0},
@@ -434,7 +435,7 @@ TEST(FilmRecords, WorldDefaults) {
                 {"book look", w.bookLook, false},
                 {"lens", w.lens, -1},
                 {"support layers", w.supportLayers.size(), 0},
-                {"set front", w.setFront, 0.0},
+                {"back depth", w.backDepth, 0.0},
                 {"layer marks", w.layerMarks.size(), 0},
                 {"ground given", w.groundGiven, false},
                 {"draw plans", w.drawPlans == nullptr, true},

@@ -316,6 +316,7 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
   readFilmShots(read, doc.find("shots"));
   // Sounds and music come after the shots; their follow names need the layers.
   readFilmSounds(f, doc);
+  runClosingPasses(read, doc);
   return world;
 }
 

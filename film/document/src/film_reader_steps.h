@@ -33,4 +33,16 @@ void readFilmShots(FilmRead& read, const Json* shots);
 // each label item with "on" or "off". Needs the layers, links and flows read.
 void readActions(FilmRead& read, const Json& doc);
 
+// The closing passes, once every section is read: start times and their
+// order, word and reference checks, layer marks, standing surfaces and the
+// other derived fields; then "setups" (from doc) when the film has no error.
+void runClosingPasses(FilmRead& read, const Json& doc);
+
+// "setups" (an object): a World copy per set-up, then the set-up timeline
+// over the shots (film.setupChanges) and each copy's shots and actions.
+void readSetups(FilmRead& read, const Json& setups);
+
+// A layer without a drawing or a component shows its text.
+bool isTextLayer(const Layer& layer);
+
 }  // namespace sl

@@ -113,6 +113,7 @@ struct Layer {
   double count = 0;
   std::shared_ptr<const LayerDraw> drawOn;  // null without "drawOn"
   bool depthScale = true;
+  bool fixedTextScale = false;     // in a drawing look: the text keeps its own scale
 };
 
 // The keys an entry of "layers", of "labels"."items", a layer's "drawOn" and

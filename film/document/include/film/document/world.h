@@ -126,13 +126,13 @@ struct World {
   double bookDepth = 1200;
   bool bookLook = false;
   int lens = -1;                      // 1 perspective, 0 another; -1 not given
-  std::vector<int> supportLayers;     // layers figures can stand on
-  double setFront = 0;
-  std::vector<std::uint8_t> layerMarks;  // bit 0 deforms, bit 1 carried or dropped
+  std::vector<int> supportLayers;     // layers figures can stand on, in layer order
+  double backDepth = 0;               // the farthest standing or pop-up scenery; 0 when none
+  std::vector<std::uint8_t> layerMarks;  // per layer: bit 0 deforms, bit 1 carried or dropped
   bool groundGiven = false;
   std::shared_ptr<const DrawPlans> drawPlans;
-  std::vector<SetupChange> setupChanges;
-  std::set<std::string> setupLayerNames;
+  std::vector<SetupChange> setupChanges;  // in shot order; empty when every shot shows the film itself
+  std::set<std::string> setupLayerNames;  // a set-up's copy: the layers it places
 
   // Seconds of a moment: {"s"} with its offset, a voice word's start, the
   // nth said word's start (0 when it is not said), 0 for none.
