@@ -20,6 +20,7 @@
 #include "film/frames/compose_frame.h"
 #include "film/frames/frame_builder.h"
 #include "film/frames/layer_transform.h"
+#include "film/frames/problem_panel.h"
 #include "film_check.h"
 #include "frame_png.h"
 #include "platform/files.h"
@@ -34,7 +35,7 @@ constexpr long kMaxFrames = 100000;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: vellora-film render FILM (--time T | --frames A-B) [--size WxH] --out FILE.png\n"
+               "usage: vellora-film render FILM [--time T | --frames A-B] [--size WxH] --out FILE.png\n"
                "                          [--look key=value ...] [--ops FILE] [--boxes] [--resources DIR]\n");
   return 2;
 }
@@ -211,7 +212,8 @@ int renderCommand(int argc, char** argv) {
       return usage();
     }
   }
-  if (out.empty() || timeGiven == framesGiven) return usage();
+  if (out.empty() || (timeGiven && framesGiven)) return usage();
+  timeGiven = !framesGiven;  // the film's start unless told
   const bool several = framesGiven && last > first;
   if (several && (out.find('#') == std::string::npos || (!opsOut.empty() && opsOut.find('#') == std::string::npos))) {
     std::fprintf(stderr, "vellora-film: --out and --ops need a # for the frame number when rendering several frames\n");
@@ -221,10 +223,11 @@ int renderCommand(int argc, char** argv) {
   // The deduv photos come from <resources>/sheet, as in the effects.
   deduv::setAssetRoot(resources + "/tiles");
   const auto film = lookGiven ? loadWorld(argv[2], look) : loadWorldCached(argv[2], "", nullptr);
-  if (!film->errors.empty()) {
-    for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
-    return fail(std::string(argv[2]) + " has errors; its frames show the problem panel");
-  }
+  // A film with errors renders as the World effect shows it: every frame is
+  // the problem panel. The pictures are written, and the exit says the film
+  // itself did not render.
+  const bool broken = !film->errors.empty();
+  for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
   if (width == 0) {
     width = std::clamp(film->width, 1, kMaxSide);
     height = std::clamp(film->height, 1, kMaxSide);
@@ -235,8 +238,12 @@ int renderCommand(int argc, char** argv) {
   for (long frame = first; frame <= last; ++frame) {
     const double t = timeGiven ? time : double(frame) / fps;
     DrawList list;
-    renderFilmFrame(*film, t, width, height, &look, list);
-    if (boxes) appendLayerBoxes(*film, filmTimeAt(*film, t, &look), width, height, list);
+    if (broken) {
+      drawProblemPanel(*film, width, height, list);
+    } else {
+      renderFilmFrame(*film, t, width, height, &look, list);
+      if (boxes) appendLayerBoxes(*film, filmTimeAt(*film, t, &look), width, height, list);
+    }
     std::string error;
     if (!opsOut.empty()) {
       const std::string opsPath = frameFileName(opsOut, frame);
@@ -248,6 +255,7 @@ int renderCommand(int argc, char** argv) {
     if (!drawListToPng(list, list.view, width, height, 0, png, error)) return fail(error);
     std::fprintf(stderr, "render: %s (%zu ops)\n", png.c_str(), list.ops.size());
   }
+  if (broken) return fail(std::string(argv[2]) + " has errors; its frames show the problem panel");
   return 0;
 }
 

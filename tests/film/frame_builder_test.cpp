@@ -157,7 +157,9 @@ TEST(FrameBuilder, LayoutRunDrawsOnlyLayersLinksAndFlows) {
   sl::DrawList list;
   sl::PassTrace trace;
   sl::buildFrameOps(w, 0, 1920, 1080, list, 1);
-  EXPECT_TRUE(list.ops.empty()) << "no background op, board, grid or border";
+  // Only the layers' lettering: no background op, board, grid or border.
+  ASSERT_FALSE(list.ops.empty());
+  for (const sl::DrawOp& op : list.ops) EXPECT_GE(op.tag, 0);
   EXPECT_EQ(sl::renderState().strokeScale, 0);
   EXPECT_EQ(list.camera.center.x, 960);
   EXPECT_EQ(list.camera.height, 1080);
@@ -308,8 +310,9 @@ TEST(FrameBuilder, LabelsPinnedToTheScreenOrPlacedBeside) {
   const sl::V2 c0 = m[0].apply({b.w / 2, b.h / 2});
   EXPECT_NEAR(c0.x, 1920 - ex - 0.012 * 1080, 1e-9) << "pulled in by its half width and padding";
   EXPECT_NEAR(c0.y, 540, 1e-9);
-  const sl::V2 c1 = m[1].apply({b.w / 2, b.h / 2});
-  EXPECT_NEAR(c1.x, 500 + std::max(0.7 * 20, 10.0) + ex, 1e-9);
+  const sl::LocalBox b1 = sl::layerBounds(w, w.layers[1], &states[1]);
+  const sl::V2 c1 = m[1].apply({b1.w / 2, b1.h / 2});
+  EXPECT_NEAR(c1.x, 500 + std::max(0.7 * 20, 10.0) + (0.6 * 20 + b1.w / 2) * 1.5, 1e-9);
   EXPECT_NEAR(c1.y, 300, 1e-9);
   const sl::Affine parented = sl::layerTransformAt(w, 2, 0, true, &states);
   EXPECT_EQ(m[2].e, parented.e) << "a label with a parent stays with it";

@@ -1,6 +1,6 @@
 // vellora-film render: frames of a film as PNG ('#' runs become the frame
 // number), the frame's op list that `vellora-film draw` draws back to the
-// same picture, layer boxes, and the refusals.
+// same picture, layer boxes, the problem panel and the refusals.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -84,7 +84,6 @@ TEST(FilmRenderTool, Refusals) {
   const auto dir = tooltest::freshFolder("vellora-film-render-refusals");
   const std::string film = (kFilms / "boxes.json").string();
   const std::vector<std::vector<std::string>> usage = {
-      {"render", film, "--out", "x.png"},                                     // no time
       {"render", film, "--time", "1", "--frames", "0-2", "--out", "x.png"},  // both
       {"render", film, "--time", "1"},                                        // no --out
       {"render", film, "--frames", "0-2", "--out", "x.png"},                  // several frames, one file
@@ -96,10 +95,45 @@ TEST(FilmRenderTool, Refusals) {
       {"render", film, "--time", "1", "--out", "x.png", "--wobble"},
   };
   for (const auto& args : usage) EXPECT_EQ(runTool(VELLORA_FILM_TOOL, args, dir).status, 2) << args[3];
+  std::filesystem::remove_all(dir);
+}
+
+// A film with errors renders as the World effect shows it: each frame is the
+// problem panel, written, and the exit is 1 because the film did not render.
+TEST(FilmRenderTool, FilmsWithErrorsShowTheProblemPanel) {
+  const auto dir = tooltest::freshFolder("vellora-film-render-panel");
+  const auto broken =
+      runTool(VELLORA_FILM_TOOL, {"render", (kFilms / "broken.json").string(), "--size", "320x180", "--out", "p.png"},
+              dir);
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("E: layer 0: needs an \"id\""), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("has errors; its frames show the problem panel"), std::string::npos) << broken.err;
+  const codec::Decoded panel = decode(dir / "p.png");
+  ASSERT_EQ(panel.width, 320);
+  // The corner is the panel's dark grey, (0.13, 0.14, 0.17).
+  const std::size_t channels = panel.pixels.size() / (320u * 180u);
+  ASSERT_GE(channels, 3u);
+  EXPECT_NEAR(panel.pixels[0], 33, 1);
+  EXPECT_NEAR(panel.pixels[1], 36, 1);
+  EXPECT_NEAR(panel.pixels[2], 43, 1);
+
+  // A missing film is a film with errors too.
   const auto missing = runTool(VELLORA_FILM_TOOL, {"render", "gone.json", "--time", "0", "--out", "x.png"}, dir);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("E: there's no world file at gone.json"), std::string::npos) << missing.err;
-  EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "x.png"));
+
+  // Without --time the film's start is drawn.
+  const auto start =
+      runTool(VELLORA_FILM_TOOL, {"render", (kFilms / "labels.json").string(), "--size", "320x180", "--out", "s.png"},
+              dir);
+  ASSERT_EQ(start.status, 0) << start.err;
+  const auto zero = runTool(VELLORA_FILM_TOOL,
+                            {"render", (kFilms / "labels.json").string(), "--time", "0", "--size", "320x180", "--out",
+                             "z.png"},
+                            dir);
+  ASSERT_EQ(zero.status, 0) << zero.err;
+  EXPECT_EQ(decode(dir / "s.png").pixels, decode(dir / "z.png").pixels);
   std::filesystem::remove_all(dir);
 }
 

@@ -16,8 +16,6 @@ double drawPlanTotal(const World&, int) { return -1; }
 
 bool gripTransformAt(const World&, int, double, Affine&) { return false; }
 
-V2 measureTextBox(const World&, const std::string&, int, double, bool) { return {100, 100}; }
-
 V2 componentBox(const std::string& component, const Json& dials) {
   V2 box{600, 400};
   if (const ComponentInfo* info = findComponent(component)) box = {info->width, info->height};

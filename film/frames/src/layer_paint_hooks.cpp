@@ -28,6 +28,4 @@ void drawSimpleFigure(const PaintContext&, int, const Drawing&, const Affine&, c
 
 void drawComponent(const std::string&, const Json&, double, double, const ComponentDrawContext&) {}
 
-void drawTextLayer(const LayerPaintInputs&, int, const Affine&, double) {}
-
 }  // namespace sl

@@ -141,8 +141,7 @@ LocalBox layerBounds(const World& film, const Layer& l, const LayerState* state)
   }
   if (!l.text.empty() || (state && state->textSet)) {
     const std::string& text = state && state->textSet ? state->text : l.text;
-    const V2 b = measureTextBox(film, text.empty() ? std::string(" ") : text, film.layerFont(l), l.size,
-                                film.kit.upperCase);
+    const V2 b = measureTextBox(film, text, film.layerFont(l), l.size, film.kit.upperCase);
     return {0, 0, std::max(b.x, 1.0), b.y};
   }
   return {};

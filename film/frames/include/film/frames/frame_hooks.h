@@ -33,8 +33,8 @@ std::vector<V2> linkRouteAt(const World& film, int link, double t);
 // True with the layer-to-film transform of a prop held in a figure's hand at t.
 bool gripTransformAt(const World& film, int layer, double t, Affine& out);
 
-// Width and height of a text set in a lettering kind at a size; (100, 100)
-// until lettering is measured.
+// Width of a text set in a lettering kind at a size, and the height of its
+// block with a line gap of 0.55 (an empty text is one line high).
 V2 measureTextBox(const World& film, const std::string& text, int font, double size, bool upper);
 
 // Width and height of a component's own box: the catalogue's default box

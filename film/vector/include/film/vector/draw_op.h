@@ -16,6 +16,7 @@ namespace sl {
 enum PaintClass : std::uint8_t {
   kPaintContent = 0,
   kPaintFrameOverlay = 4,
+  kPaintSignLetters = 5,
   kPaintScreenFixed = 6,
   kPaintCallout = 7,
   kPaintHand = 8,
@@ -45,6 +46,7 @@ struct DrawOp {
   double creaseAmount = 0, creaseScale = 0;
   std::int32_t creaseMode = 0;
   bool markBody = false;
+  bool glyph = false;  // lettering: the finishing steps leave it as it is
   std::shared_ptr<const ImageRGBA> picture;
   bool pictureMatrixGiven = false;
   double pictureMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
