@@ -74,6 +74,28 @@ TEST(LayerPainter, GateAndOpacityThroughParents) {
   EXPECT_EQ(sl::layerAlpha(g.context, 1), 0);
 }
 
+// A layer coming in is painted through its appear effect: growing from its
+// centre, fading in, or drawn only so far.
+TEST(LayerPainter, LayersComeInThroughTheirAppearEffect) {
+  sl::World w = squares(1);
+  auto boxAt = [&](const char* how, double appear, double* opacity) {
+    PaintFrame f(w, 0);
+    f.states[0].appear = appear;
+    f.states[0].appearHow = how;
+    f.paintAll();
+    for (const sl::DrawOp& op : f.list.ops) {
+      if (op.tag == 0 && !op.stroke) *opacity = op.opacity;
+    }
+    const sl::LayerBox& b = f.list.layerBoxes[0];
+    return b.maxX - b.minX;
+  };
+  double whole = 0, grown = 0, faded = 0;
+  const double rest = boxAt("grow", 1, &whole);
+  EXPECT_NEAR(boxAt("grow", 0.5, &grown), rest * 0.875, rest * 0.02) << "grow at 0.5 is easeOutCubic 0.875";
+  EXPECT_NEAR(boxAt("fade", 0.5, &faded), rest, 1e-6);
+  EXPECT_NEAR(faded, whole * 0.5, 1e-9);
+}
+
 TEST(LayerPainter, ParentChainStopsAfterThirtyTwo) {
   sl::World w = squares(40);
   for (int i = 1; i < 40; ++i) {

@@ -1,13 +1,16 @@
-// The steps that later work fills in; see layer_paint_hooks.h.
+// The steps of painting a layer that belong to other parts of the engine;
+// see layer_paint_hooks.h.
 #include "film/frames/layer_paint_hooks.h"
 
+#include "film/frames/appear_effect.h"
 #include "film/frames/layer_painter.h"
 
 namespace sl {
 
-Affine appearEffect(const PaintContext&, int, const Affine& base, double&, double& progress) {
+Affine appearEffect(const PaintContext& context, int layer, const Affine& base, double& alpha, double& progress) {
   progress = 1.0;
-  return base;
+  if (layer < 0 || std::size_t(layer) >= context.states.size()) return base;
+  return appearEffect(context.world, layer, context.states[std::size_t(layer)], base, alpha, progress);
 }
 
 Deformation deformLayer(const World&, int, double) { return {}; }
