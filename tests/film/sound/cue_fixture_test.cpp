@@ -98,11 +98,15 @@ TEST(CueFilm, ListedAndAutomaticCuesLandOnBothEffectsTracks) {
   const double gains[] = {1.0, 0.7, 0.8, 0.6, 0.7, 0.7};  // the film's, then the table's
   for (std::size_t i = 0; i < mix.cues.size(); ++i) EXPECT_DOUBLE_EQ(mix.cues[i].gain, gains[i]) << i;
   for (std::size_t i = 0; i < used1.size(); ++i) {
-    if (!used1[i]) ASSERT_EQ(mix.effects1.left[i], 0.0f) << i;
+    if (!used1[i]) {
+      ASSERT_EQ(mix.effects1.left[i], 0.0f) << i;
+    }
   }
   // The stream loop runs from 4 s until 7 s on the second track only.
   for (std::size_t i = 0; i < used2.size(); ++i) {
-    if (!used2[i] && (i < 4 * 48000 || i >= 7 * 48000)) ASSERT_EQ(mix.effects2.left[i], 0.0f) << i;
+    if (!used2[i] && (i < 4 * 48000 || i >= 7 * 48000)) {
+      ASSERT_EQ(mix.effects2.left[i], 0.0f) << i;
+    }
   }
   double sum = 0;
   for (std::size_t i = 5 * 48000; i < 6 * 48000; ++i) sum += double(mix.effects2.left[i]) * mix.effects2.left[i];
