@@ -243,10 +243,11 @@ TEST(SoundMix, CuesPlayOnTheirEffectsTracks) {
     return e;
   };
   film.sounds = {entry("", "one.wav", 0), entry("", "one.wav", 0.1), entry("", "one.wav", 0.2),
-                 entry("pop", "", 2.5, 0.5), entry("", "one.wav", 2.6), entry("", "one.wav", 3.0)};
+                 entry("pop", "", 2.5, 0.5), entry("", "one.wav", 2.6), entry("", "one.wav", 3.0),
+                 entry("pop", "", 1e300)};
   sl::SoundMix mix;
   ASSERT_TRUE(sl::mixFilmSound(film, mix));
-  ASSERT_EQ(mix.cues.size(), 6u);
+  ASSERT_EQ(mix.cues.size(), 7u);
   EXPECT_EQ(mix.notes, (std::vector<std::string>{"three sounds overlap at 0.200 s: \"one.wav\" on effects 1 is "
                                                  "faded out under \"one.wav\""}));
   const std::vector<float>& a = mix.effects1.left;
@@ -267,7 +268,7 @@ TEST(SoundMix, CuesPlayOnTheirEffectsTracks) {
   EXPECT_EQ(b[4800 + 48000], 0.0f);
   EXPECT_EQ(mix.effects1.right, mix.effects1.left);
   // The pop at 2.5 s at half its level; the next sound runs past the end and
-  // is cut there; one at the end adds nothing.
+  // is cut there; one at the end, or ever so far past it, adds nothing.
   sl::SoundTrack pop;
   ASSERT_TRUE(sl::builtinSoundSamples("pop", pop));
   for (std::size_t i = 0; i < pop.left.size(); i += 97) ASSERT_EQ(a[120000 + i], float(double(pop.left[i]) * 0.5)) << i;
