@@ -140,6 +140,7 @@ TEST(CueFilm, TheToolsExportMatchesTheResolvedFilm) {
                               dir.file("tool") + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   expectSheet(dir.read("tool/sound-cues.txt"));
+  std::filesystem::create_directory(dir.file("lib"));
   ASSERT_TRUE(sl::exportFilmSound(resolvedFilm(), dir.file("lib")));
   EXPECT_EQ(dir.read("tool/sfx-1.wav"), dir.read("lib/sfx-1.wav"));
   EXPECT_EQ(dir.read("tool/sfx-2.wav"), dir.read("lib/sfx-2.wav"));
