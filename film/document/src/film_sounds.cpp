@@ -1,7 +1,10 @@
 #include "film/document/film_sounds.h"
 
+#include <algorithm>
+
 #include "film/document/drawing_look.h"
 #include "film/document/film_cache.h"
+#include "film/document/film_small.h"
 #include "film/document/reader_checks.h"
 #include "film/document/whole_number.h"
 #include "film/sound/sound_names.h"
@@ -114,6 +117,35 @@ FilmSound filmSound(const World& film) {
   out.drawingSound = film.kit.drawing.sound;
   for (const Shot& shot : film.shots)
     if (shot.enter == "page-turn") out.pageTurns.push_back(shot.start);
+
+  out.autoSounds = film.autoSounds;
+  out.appearStyle = film.kit.appear;
+  for (const Action& a : film.actions) {
+    FilmSoundAction s;
+    s.index = a.index;
+    s.verb = a.verb;
+    s.how = a.how;
+    s.forSeconds = a.forSeconds;
+    s.toIsNumber = a.toIsNumber;
+    s.toNumber = a.toNumber;
+    s.by = a.by;
+    s.start = a.start;
+    if (auto it = film.layerIndex.find(refHead(a.target)); it != film.layerIndex.end())
+      s.signTarget = it->second >= 0 && std::size_t(it->second) < film.layers.size() &&
+                     !film.layers[std::size_t(it->second)].signStyle.empty();
+    out.actions.push_back(std::move(s));
+  }
+  // The film's order, not the start order the reader sorts them into: the
+  // entries of "actions", then the label items' appears and leaves.
+  std::stable_sort(out.actions.begin(), out.actions.end(), [](const FilmSoundAction& a, const FilmSoundAction& b) {
+    if ((a.index >= 0) != (b.index >= 0)) return a.index >= 0;
+    return a.index >= 0 ? a.index < b.index : a.index > b.index;
+  });
+  std::vector<const Shot*> shots;
+  for (const Shot& shot : film.shots) shots.push_back(&shot);
+  std::stable_sort(shots.begin(), shots.end(), [](const Shot* a, const Shot* b) { return a->index < b->index; });
+  for (const Shot* shot : shots) out.shots.push_back({shot->enter, shot->start});
+  for (const Word& w : film.words) out.words.push_back({w.text, w.start});
   return out;
 }
 

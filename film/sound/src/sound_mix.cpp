@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "film/sound/ambience.h"
 #include "film/sound/music_beds.h"
+#include "film/sound/sound_cues.h"
 #include "film/sound/sound_file.h"
 
 namespace sl {
@@ -82,6 +84,52 @@ void applyCeiling(SoundMix& mix) {
   const std::string voice = "the voice alone peaks at " + oneDecimal(soundDb(voiceAlone)) + " dB, over the -1 dB ceiling";
   mix.notes.push_back(u < 1 ? voice + "; " + down + " so they don't push it higher"
                             : voice + "; music and effects left as they are");
+}
+
+// A cue's sound, fetched once per mix however many cues play it.
+struct CueSource {
+  bool ok = false;
+  SoundTrack track;
+  std::string error;
+};
+
+// The placed cues onto effects tracks 1 and 2 at base x their gain. A cue
+// cut short fades out over its last 15 ms; one past the film's end is cut there.
+void addCues(const FilmSound& film, double base, SoundMix& mix) {
+  constexpr std::size_t kCutFade = 720;
+  std::map<std::pair<std::string, std::string>, CueSource> sources;
+  for (const SoundCue& c : mix.cues) {
+    std::string play = c.sound, file;
+    if (c.source >= 0 && std::size_t(c.source) < film.sounds.size()) {
+      play = film.sounds[std::size_t(c.source)].play;
+      file = film.sounds[std::size_t(c.source)].file;
+    }
+    auto [it, fresh] = sources.try_emplace({play, file});
+    CueSource& src = it->second;
+    if (fresh) {
+      if (!file.empty()) mix.filesRead.push_back(resolveSoundPath(film.folder, file));
+      src.ok = cueSound(film.folder, play, file, src.track, &src.error);
+    }
+    if (!src.ok) {
+      mix.notes.push_back(src.error);
+      continue;
+    }
+    SoundTrack& target = c.track == 2 ? mix.effects2 : mix.effects1;
+    const std::size_t n = target.left.size();
+    const double at = std::floor(c.time * kSoundRate);
+    if (!(at < double(n))) continue;  // starts after the film's end
+    const std::size_t start = at > 0 ? std::size_t(at) : 0;
+    const std::size_t frames = std::min(src.track.left.size(), src.track.right.size());
+    const double allowed = std::floor(c.length * kSoundRate + 0.5);
+    const std::size_t m = !(allowed > 0) ? 0 : allowed >= double(frames) ? frames : std::size_t(allowed);
+    const std::size_t fade = std::min(m, kCutFade);
+    const double level = base * c.gain;
+    for (std::size_t i = 0; i < m && start + i < n; ++i) {
+      const double g = m == frames || m - i > fade ? 1.0 : double(m - i) / double(fade);
+      target.left[start + i] += float(double(src.track.left[i]) * level * g);
+      target.right[start + i] += float(double(src.track.right[i]) * level * g);
+    }
+  }
 }
 
 }  // namespace
@@ -202,6 +250,8 @@ bool mixFilmSound(const FilmSound& film, SoundMix& mix) {
   const double base = hasVoice ? std::clamp(speech / 0.11, 0.35, 1.6) : 1.0;
   addAmbienceLoops(film, base, mix.effects2);
   if (film.drawingOn && film.drawingSound > 0) addDrawingSounds(film, base, mix.effects2);
+  mix.cues = placeSoundCues(film, &mix.notes);
+  addCues(film, base, mix);
 
   applyCeiling(mix);
 

@@ -2,6 +2,7 @@
 // and every message, in reading order.
 #include <gtest/gtest.h>
 
+#include "film/document/film_reader.h"
 #include "film/document/film_sounds.h"
 #include "film/document/json.h"
 #include "film/sound/sound_names.h"
@@ -123,4 +124,56 @@ TEST(FilmSounds, ValuesAsStored) {
   EXPECT_EQ(r.film.musicDuck, 18);
   r = read(R"({"music": 3})");
   EXPECT_FALSE(r.film.musicGiven);
+}
+
+// What cue placement reads of a loaded film: the actions back in the film's
+// order (the reader sorts them by start), label items' appears after them,
+// whether a target names a sign, the shots in the film's order, the words,
+// the switch and the kit's appear style.
+TEST(FilmSounds, TheMixGetsActionsShotsAndWordsInTheFilmsOrder) {
+  sl::Json root;
+  std::string error;
+  ASSERT_TRUE(sl::parseJson(R"({"format": "storyloom/1",
+    "meta": {"duration": 6, "autoSounds": true,
+             "words": [{"word": "Hi", "start": 0.5}, {"word": "there", "start": 1.0}]},
+    "kit": "blueprint",
+    "labels": {"items": [{"id": "tag", "text": "Tag", "at": [960, 120], "on": {"s": 0.5}}]},
+    "layers": [{"id": "ball", "draw": "box", "at": [600, 700]}, {"id": "post", "draw": "box", "at": [900, 700]}],
+    "actions": [
+      {"on": {"s": 3}, "do": "appear", "target": "ball", "how": "fade"},
+      {"on": {"s": 1}, "do": "appear", "target": "post.top"},
+      {"on": {"s": 2}, "do": "carry", "target": "ball", "by": "post", "for": 1.5},
+      {"on": {"s": 2.5}, "do": "fold", "target": "ball", "to": 0}
+    ],
+    "shots": [{"on": {"s": 4}, "subject": "ball", "motive": "reveal", "enter": "whip"},
+              {"on": {"s": 0}, "subject": "all", "motive": "establish"}]})",
+                            root, error))
+      << error;
+  const std::shared_ptr<sl::World> world = sl::buildWorld(root, "/films/x/world.json", "");
+  ASSERT_TRUE(world->errors.empty()) << world->errors[0];
+  world->layers[std::size_t(world->layerIndex.at("post"))].signStyle = "sign";
+  const sl::FilmSound s = sl::filmSound(*world);
+
+  EXPECT_TRUE(s.autoSounds);
+  EXPECT_EQ(s.appearStyle, "draw");
+  std::vector<std::string> actions;
+  for (const sl::FilmSoundAction& a : s.actions) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%d %s@%g how=%s by=%s for=%g to=%s%g%s", a.index, a.verb.c_str(), a.start,
+                  a.how.c_str(), a.by.c_str(), a.forSeconds, a.toIsNumber ? "" : "~", a.toNumber,
+                  a.signTarget ? " sign" : "");
+    actions.push_back(buf);
+  }
+  EXPECT_EQ(actions, (std::vector<std::string>{"0 appear@3 how=fade by= for=-1 to=~0",
+                                               "1 appear@1 how= by= for=-1 to=~0 sign",
+                                               "2 carry@2 how= by=post for=1.5 to=~0",
+                                               "3 fold@2.5 how= by= for=-1 to=0",
+                                               "-1 appear@0.5 how= by= for=-1 to=~0"}));
+  ASSERT_EQ(s.shots.size(), 2u);
+  EXPECT_EQ(s.shots[0].enter, "whip");
+  EXPECT_EQ(s.shots[0].start, 4);
+  EXPECT_EQ(s.shots[1].enter, "");
+  ASSERT_EQ(s.words.size(), 2u);
+  EXPECT_EQ(s.words[1].text, "there");
+  EXPECT_EQ(s.words[1].start, 1.0);
 }

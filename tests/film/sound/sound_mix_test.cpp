@@ -1,9 +1,12 @@
 // The film's mix: silence, the voice, music looped, ducked and faded, the
-// -1 dB ceiling and its note, and the duration bound.
+// -1 dB ceiling and its note, the duration bound, and the cues on the effects
+// tracks.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "film/sound/builtin_sounds.h"
+#include "film/sound/sound_export.h"
 #include "film/sound/sound_mix.h"
 #include "sound_test_files.h"
 
@@ -220,4 +223,65 @@ TEST(SoundMix, DurationsBeyondAnHourAreRefusedFirst) {
     EXPECT_NE(mix.notes[0].find("films of up to an hour"), std::string::npos) << mix.notes[0];
     EXPECT_TRUE(mix.voice.left.empty());
   }
+}
+
+// Placed cues land on their effects track at their time and gain; a cut one
+// fades over its last 720 samples, one past the end is cut there, and a file
+// a cue plays is never written over by the export.
+TEST(SoundMix, CuesPlayOnTheirEffectsTracks) {
+  Folder dir;
+  dir.write("one.wav", wavOf(std::vector<double>(48000, 0.25)));
+  sl::FilmSound film;
+  film.folder = dir.path.string();
+  film.duration = 3;
+  const auto entry = [](const char* play, const char* file, double start, double gain = 1) {
+    sl::FilmSoundEntry e;
+    e.play = play;
+    e.file = file;
+    e.start = start;
+    e.gain = gain;
+    return e;
+  };
+  film.sounds = {entry("", "one.wav", 0), entry("", "one.wav", 0.1), entry("", "one.wav", 0.2),
+                 entry("pop", "", 2.5, 0.5), entry("", "one.wav", 2.6), entry("", "one.wav", 3.0),
+                 entry("pop", "", 1e300)};
+  sl::SoundMix mix;
+  ASSERT_TRUE(sl::mixFilmSound(film, mix));
+  ASSERT_EQ(mix.cues.size(), 7u);
+  EXPECT_EQ(mix.notes, (std::vector<std::string>{"three sounds overlap at 0.200 s: \"one.wav\" on effects 1 is "
+                                                 "faded out under \"one.wav\""}));
+  const std::vector<float>& a = mix.effects1.left;
+  const std::vector<float>& b = mix.effects2.left;
+  // The first cue, cut to 0.2 s, fades to nothing over its last 720 samples.
+  EXPECT_EQ(a[0], 0.25f);
+  EXPECT_EQ(a[9600 - 721], 0.25f);
+  EXPECT_EQ(a[9600 - 720], 0.25f);
+  EXPECT_EQ(a[9600 - 719], float(0.25 * 719 / 720));
+  EXPECT_EQ(a[9599], float(0.25 / 720));
+  // The third plays whole from 0.2 s on the same track, the second on track 2.
+  EXPECT_EQ(a[9600], 0.25f);
+  EXPECT_EQ(a[9600 + 47999], 0.25f);
+  EXPECT_EQ(a[9600 + 48000], 0.0f);
+  EXPECT_EQ(b[4799], 0.0f);
+  EXPECT_EQ(b[4800], 0.25f);
+  EXPECT_EQ(b[4800 + 47999], 0.25f);
+  EXPECT_EQ(b[4800 + 48000], 0.0f);
+  EXPECT_EQ(mix.effects1.right, mix.effects1.left);
+  // The pop at 2.5 s at half its level; the next sound runs past the end and
+  // is cut there; one at the end, or ever so far past it, adds nothing.
+  sl::SoundTrack pop;
+  ASSERT_TRUE(sl::builtinSoundSamples("pop", pop));
+  for (std::size_t i = 0; i < pop.left.size(); i += 97) ASSERT_EQ(a[120000 + i], float(double(pop.left[i]) * 0.5)) << i;
+  EXPECT_EQ(mix.cues[4].track, 2);
+  EXPECT_EQ(b[124800], 0.25f);
+  EXPECT_EQ(b.back(), 0.25f);
+  EXPECT_EQ(b.size(), 144000u);
+  EXPECT_EQ(mix.cues[5].time, 3.0);
+
+  // Exported beside the film, a track named like a cue's file would replace it.
+  const std::string cue = dir.read("one.wav");
+  std::filesystem::create_directory(dir.file("out"));
+  std::filesystem::create_hard_link(dir.file("one.wav"), dir.file("out/sfx-1.wav"));
+  EXPECT_FALSE(sl::exportFilmSound(film, dir.file("out")));
+  EXPECT_EQ(dir.read("out/sfx-1.wav"), cue);
 }

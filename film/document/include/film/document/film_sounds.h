@@ -23,7 +23,10 @@ const std::vector<std::string>& soundLoopNames();
 void readFilmSounds(World& film, const Json& root);
 
 // The film's sound as the mix reads it (times as resolved by the reader),
-// with the kit's drawing style and the page-turn shots. Layer clocks and
+// with the kit's drawing style and the page-turn shots, and what cue
+// placement reads: "autoSounds", the kit's appear style, the actions in the
+// film's order (each with whether its target is a sign), the shots and the
+// voice's words. Layer clocks and
 // drawing events belong to the frame compositor, which adds them.
 FilmSound filmSound(const World& film);
 

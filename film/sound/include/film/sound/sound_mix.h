@@ -34,6 +34,31 @@ struct DrawSoundEvent {
   std::string label;
 };
 
+// One of the film's actions, as cue placement reads it.
+struct FilmSoundAction {
+  int index = 0;            // position in "actions"; -1 - n for label item n
+  std::string verb;         // canonical "do"
+  std::string how;
+  double forSeconds = -1;   // -1: not given
+  bool toIsNumber = false;  // "to" was a number
+  double toNumber = 0;
+  std::string by;
+  double start = 0;         // resolved seconds
+  bool signTarget = false;  // the target names a layer drawn as a sign
+};
+
+// A shot's entrance.
+struct FilmSoundShot {
+  std::string enter;  // "push", "whip", "page-turn" ...; empty for a cut or move
+  double start = 0;   // resolved seconds
+};
+
+// One spoken word of the voice.
+struct FilmSoundWord {
+  std::string text;
+  double start = 0;  // seconds
+};
+
 // What the mix reads of a film.
 struct FilmSound {
   std::string folder;  // relative sound files resolve against it
@@ -52,6 +77,13 @@ struct FilmSound {
   double drawingSound = 1;
   std::vector<DrawSoundEvent> drawEvents;
   std::vector<double> pageTurns;  // starts of the shots that enter by "page-turn"
+  // Automatic cues ("autoSounds") come from the actions, in list order, and
+  // the shots; the kit's appear style decides which appears pop.
+  bool autoSounds = false;
+  std::string appearStyle = "pop";
+  std::vector<FilmSoundAction> actions;
+  std::vector<FilmSoundShot> shots;
+  std::vector<FilmSoundWord> words;  // in spoken order; a cue names the word it follows
   // How fast a layer's clock runs at film time t (1 when it runs normally);
   // empty: every layer runs normally. Set by whoever holds the loaded film.
   std::function<double(int layer, double t)> layerTimeRate;
@@ -59,14 +91,14 @@ struct FilmSound {
 
 // One placed effect cue.
 struct SoundCue {
-  int source = -1;  // position in the film's sounds; -1 for an automatic cue
-  double time = 0;
-  double length = 0;
+  int source = -1;    // position in the film's sounds; -1 for an automatic cue
+  double time = 0;    // seconds, never negative
+  double length = 0;  // seconds it may sound: the whole sound, or less when cut short
   double gain = 1.0;
-  int track = 0;
-  std::string sound;
-  std::string word;
-  std::string note;
+  int track = 0;      // wanted (0: either); once placed, the effects track used, 1 or 2
+  std::string sound;  // the entry's file when it has one, else the built-in name
+  std::string word;   // the spoken word the cue follows
+  std::string note;   // why it was cut short
   bool automatic = false;
 };
 
@@ -97,7 +129,8 @@ double soundDb(double x);
 // Fills mix. False, with one note and silent empty tracks, only for a
 // duration that is not finite or longer than kMaxMixSeconds (checked before
 // anything is allocated); every other problem is a note and the mix goes on
-// without that part. Effect cues are not placed in this build.
+// without that part. Effect cues are placed by placeSoundCues (sound_cues.h)
+// and added onto the two effects tracks, a cut cue fading over its last 15 ms.
 bool mixFilmSound(const FilmSound& film, SoundMix& mix);
 
 }  // namespace sl
