@@ -75,4 +75,12 @@ TEST(HatchLines, HolesSeedsAndEmptyShapes) {
   EXPECT_TRUE(sl::hatchLines({}, 0, 10, 1, false, 60).empty());
 }
 
+TEST(HatchLines, FarFromTheOriginEnds) {
+  // 16 units tall at y = 1e17, where one step is smaller than the rounding of
+  // y: the scanline cannot move on, so hatching stops instead of spinning.
+  const Polylines far = {{{0, 1e17}, {100, 1e17}, {100, 1e17 + 16}, {0, 1e17 + 16}}};
+  const Polylines lines = sl::hatchLines(far, 0, 2, 9, false, 60);
+  EXPECT_LE(lines.size(), 1u);
+}
+
 }  // namespace

@@ -6,7 +6,6 @@ namespace sl {
 void drawLinks(FrameValues&, bool) {}
 void drawFlows(FrameValues&, bool) {}
 void drawCallouts(FrameValues&) {}
-void drawBoard(const World&, DrawList&, int, int) {}
 void frameFocusBlur(const FrameValues&, std::vector<double>& out) { out.clear(); }
 double flowVisibilityAt(const World&, int, double) { return 0; }
 void flowNetLinks(const World&, int, double, std::vector<int>&) {}
