@@ -106,6 +106,10 @@ TEST(Board, SmudgesAreFixedAndFollowTheStage) {
     EXPECT_GE(d, 0.3 * reach - 1e-9);
     EXPECT_LE(d, reach + 1e-9);
   }
+  for (int k = 1; k <= 22; ++k) {
+    ASSERT_TRUE(a.ops[k].clipPath) << "kept to the board face";
+    EXPECT_EQ(a.ops[k].clipPath->bounds().maxX, 1920);
+  }
   EXPECT_EQ(a.ops[1].path->verbs.front(), sl::PathVerb::Move);
   EXPECT_NE(a.ops[1].path->verbs.back(), sl::PathVerb::Close);
   EXPECT_GE(a.ops[1].path->points.size(), 6u);
@@ -271,6 +275,22 @@ TEST(Board, FrameBuilderLaysItUnderTheGrid) {
   sl::DrawList layout;
   sl::buildFrameOps(w, 0, 480, 270, layout, 1);
   EXPECT_TRUE(layout.ops.empty()) << "a layout run has no board";
+
+  // A gradient kit on a whiteboard: the board face carries the gradient, and
+  // no frame-wide gradient hides the wall round the frame.
+  sl::World white = boardFilm("whiteboard");
+  white.kit.backgroundGradient = 1;
+  white.kit.backgroundBottom = {0.9f, 0.9f, 0.9f, 1};
+  sl::DrawList walled;
+  sl::buildFrameOps(white, 0, 480, 270, walled, 0);
+  ASSERT_EQ(walled.ops.size(), 40u);
+  EXPECT_EQ(walled.ops[0].path->bounds().maxY, 1080) << "the face first, on the stage";
+  EXPECT_EQ(walled.ops[0].paint, sl::kPaintLinear);
+  EXPECT_FLOAT_EQ(walled.background.r, 84 / 255.f);
+  // The plain sheet keeps the frame's gradient under it.
+  white.kit.drawing.surface = "sheet";
+  sl::buildFrameOps(white, 0, 480, 270, walled, 0);
+  EXPECT_EQ(walled.ops.size(), 2u);
   sl::renderState().strokeScale = 0;
 }
 

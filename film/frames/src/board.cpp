@@ -98,8 +98,11 @@ void sketchbook(const Stage& s, RGBA flat, double o, DrawList& list) {
   list.ops.push_back(std::move(edge));
 }
 
+// Old wipe marks on the board face. They reach well past the stage, so they
+// are kept to the face: on the wall beyond the frame they would show as haze.
 void smudges(const Stage& s, RGBA flat, bool chalk, double o, DrawList& list) {
   const RGBA white{1, 1, 1, 1};
+  const auto face = rect(s.x0, s.y0, s.w, s.h);
   SmudgeRandom u;
   for (int k = 0; k < 22; ++k) {
     const double cx = s.x0 + u.next() * s.w;
@@ -127,6 +130,7 @@ void smudges(const Stage& s, RGBA flat, bool chalk, double o, DrawList& list) {
     DrawOp op = outline(std::move(path), color, chalk ? 60 : 12);
     op.feather = (chalk ? 22 : 7) * o;
     op.opacity = chalk ? 0.07 : 0.05;
+    op.clipPath = face;
     list.ops.push_back(std::move(op));
   }
 }
@@ -241,6 +245,10 @@ std::shared_ptr<Path> makeCapsule(double x1, double y1, double x2, double y2, do
   }
   p->close();
   return p;
+}
+
+bool boardHasSurround(const DrawingLook& look) {
+  return look.surface == "whiteboard" || look.surface == "chalkboard" || look.surface == "sketchbook";
 }
 
 void drawBoard(const World& film, DrawList& list, int width, int height) {

@@ -9,6 +9,14 @@
 
 namespace sl {
 
+struct DrawingLook;
+
+// The surface lies on a wall or table of its own (the list's clear colour):
+// the sketchbook, whiteboard and chalkboard. A frame-wide background
+// gradient under them would hide it; the surface paints the kit's
+// background itself.
+bool boardHasSurround(const DrawingLook& look);
+
 // The outline of a stick of half-width r from (x1, y1) to (x2, y2) with
 // round ends of eight segments each: along the left side, round the second
 // end, back along the right side, round the first end, closed. Equal points
