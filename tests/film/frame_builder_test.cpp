@@ -128,12 +128,14 @@ TEST(FrameBuilder, ViewBackgroundGridAndBorder) {
   EXPECT_DOUBLE_EQ(list.screenScale, 1);
   EXPECT_DOUBLE_EQ(sl::renderState().strokeScale, 1) << "one pixel of a 1080-line frame in film units";
   EXPECT_FLOAT_EQ(list.background.b, 0.3f);
-  ASSERT_EQ(list.ops.size(), 5u) << "background, minor and major grid, two border rules";
+  ASSERT_EQ(list.ops.size(), 6u) << "background, the plain sheet, minor and major grid, two border rules";
   EXPECT_EQ(list.ops[0].paint, sl::kPaintLinear);
   EXPECT_EQ(list.ops[0].gradTo.y, 540);
   EXPECT_FLOAT_EQ(list.ops[0].color2.r, 0.3f);
-  const sl::DrawOp& a = list.ops[3];
-  const sl::DrawOp& b = list.ops[4];
+  EXPECT_EQ(list.ops[1].paint, sl::kPaintLinear) << "the sheet repeats the gradient over the output";
+  EXPECT_EQ(list.ops[1].path->bounds().maxX, 960);
+  const sl::DrawOp& a = list.ops[4];
+  const sl::DrawOp& b = list.ops[5];
   const sl::PathBounds ab = a.path->bounds(), bb = b.path->bounds();
   EXPECT_DOUBLE_EQ(ab.minX, 10);  // 20 x 540 / 1080
   EXPECT_DOUBLE_EQ(ab.maxX, 950);

@@ -75,4 +75,22 @@ TEST(HatchLines, HolesSeedsAndEmptyShapes) {
   EXPECT_TRUE(sl::hatchLines({}, 0, 10, 1, false, 60).empty());
 }
 
+TEST(HatchLines, TheLineCapBoundsTheWork) {
+  // A tiny spacing over a big shape: the cap widens the spacing, so at most
+  // cap / 0.82 + 1 scanlines are drawn whatever the spacing asked for.
+  for (const int cap : {1, 10, 140}) {
+    const Polylines lines = sl::hatchLines(square(0, 0, 5000), 33, 1e-6, 4, false, cap);
+    EXPECT_GE(lines.size(), std::size_t(cap) / 2) << cap;
+    EXPECT_LE(double(lines.size()), cap / 0.82 + 1) << cap;
+  }
+}
+
+TEST(HatchLines, FarFromTheOriginEnds) {
+  // 16 units tall at y = 1e17, where one step is smaller than the rounding of
+  // y: the scanline cannot move on, so hatching stops instead of spinning.
+  const Polylines far = {{{0, 1e17}, {100, 1e17}, {100, 1e17 + 16}, {0, 1e17 + 16}}};
+  const Polylines lines = sl::hatchLines(far, 0, 2, 9, false, 60);
+  EXPECT_LE(lines.size(), 1u);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "film/document/world.h"
+#include "film/frames/board.h"
 #include "film/frames/frame_grid.h"
 #include "film/frames/pass_hooks.h"
 #include "film/frames/pass_trace.h"
@@ -109,7 +110,8 @@ void buildFrameOps(const World& film, double t, int width, int height, DrawList&
       decorate ? list.view.inverse().scaleFactor() * std::min(width, height) / 1080.0 : 0.0;
   const Kit& kit = film.kit;
   list.background = kit.backgroundTop;
-  if (decorate && kit.backgroundGradient == 1) appendBackground(kit, width, height, list);
+  const bool surround = kit.drawing.on && boardHasSurround(kit.drawing);
+  if (decorate && kit.backgroundGradient == 1 && !surround) appendBackground(kit, width, height, list);
   if (decorate && kit.drawing.on) {
     notePass("board");
     drawBoard(film, list, width, height);

@@ -81,7 +81,9 @@ std::vector<std::vector<V2>> hatchLines(const std::vector<std::vector<V2>>& poly
       }
     }
     parity = 1 - parity;
-    y += (0.82 + 0.36 * rng.next()) * spacing;
+    const double next = y + (0.82 + 0.36 * rng.next()) * spacing;
+    if (!(next > y)) break;  // far from the origin a step can vanish in rounding
+    y = next;
   }
   if (joined && zigzag.size() >= 2) out.push_back(std::move(zigzag));
   return out;

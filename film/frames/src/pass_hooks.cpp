@@ -5,7 +5,6 @@ namespace sl {
 
 void drawFlows(FrameValues&, bool) {}
 void drawCallouts(FrameValues&) {}
-void drawBoard(const World&, DrawList&, int, int) {}
 double flowVisibilityAt(const World&, int, double) { return 0; }
 void flowNetLinks(const World&, int, double, std::vector<int>&) {}
 
