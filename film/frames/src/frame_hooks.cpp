@@ -28,3 +28,9 @@ V2 componentBox(const std::string& component, const Json& dials) {
 }
 
 }  // namespace sl
+
+namespace sl {
+
+int holderOf(const World&, int, double) { return -1; }
+
+}  // namespace sl

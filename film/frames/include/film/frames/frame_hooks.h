@@ -42,3 +42,11 @@ V2 measureTextBox(const World& film, const std::string& text, int font, double s
 V2 componentBox(const std::string& component, const Json& dials);
 
 }  // namespace sl
+
+namespace sl {
+
+// The layer holding this one at t (a figure's prop in its hand), -1 when none
+// or when that is the layer itself; none until holding arrives.
+int holderOf(const World& film, int layer, double t);
+
+}  // namespace sl
