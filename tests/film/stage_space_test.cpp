@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deduv/maths.h"
@@ -312,6 +313,29 @@ TEST(StagePlacement, HeldLayersTakeTheirHoldersPlaceTwoLevelsDeep) {
   gHolders.clear();
   // The film's own holding and leading hold nothing yet.
   EXPECT_DOUBLE_EQ(sl::layerPlacementAt(film, 0, 0, 90).z, own(0).z);
+}
+
+// The holder depth is each thread's own: threads placing held layers at once
+// all see the two-level limit from their own start.
+TEST(StagePlacement, HolderDepthIsPerThread) {
+  sl::World film = stageFilm();
+  for (const char* id : {"a", "b", "c"}) addLayer(film, id, 960, 540);
+  film.layers[0].depth = 1;
+  film.layers[1].depth = 2;
+  film.layers[2].depth = 3;
+  gHolders = {{0, 1}, {1, 2}};  // read only while the threads run
+  const double want = sl::layerPlacementAt(film, 2, 0, 90, nullptr).z;
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; ++k)
+    threads.emplace_back([&, k] {
+      for (int n = 0; n < 500; ++n)
+        if (sl::layerPlacementAt(film, 0, 0, 90, heldBy).z != want || sl::renderState().placementDepth != 0)
+          ++wrong[std::size_t(k)];
+    });
+  for (std::thread& t : threads) t.join();
+  gHolders.clear();
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(wrong[std::size_t(k)], 0) << k;
 }
 
 TEST(StagePlacement, SignsStandJustBehindWhatTheyName) {
