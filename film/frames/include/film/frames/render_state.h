@@ -20,6 +20,7 @@ struct RenderState {
   double strokeScale = 0;  // film length of one pixel of a 1080-line frame; 0 in a layout run
   const FlowReveal* flowReveal = nullptr;  // while the flows pass runs
   const FilmLook* renderLook = nullptr;    // the frame's look, until the composer takes it
+  int placementDepth = 0;  // stage placements taken from a holding or leading figure
 };
 
 // This thread's state.

@@ -1,0 +1,36 @@
+// The earlier standing rule, chosen by SL_BEFORE48 for the whole process (the
+// switch is read once, so this runs in a process of its own): only a rigged
+// pop-up close to the ground line is set down on it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "film/frames/stage_space.h"
+#include "stage_space_fixture.h"
+
+namespace {
+
+TEST(StageBefore48, OnlyPopUpsNearTheGroundAreSetDown) {
+  ASSERT_NE(std::getenv("SL_BEFORE48"), nullptr) << "run with SL_BEFORE48 set";
+  EXPECT_FALSE(sl::useChange48());
+
+  sl::World film = stagetest::stageFilm();  // ground 1000
+  stagetest::addTable(film, "table", 960, 800);
+  // A figure that is no pop-up keeps its drawn height above the table.
+  const int above = stagetest::addFigure(film, "above", 960, 710);
+  EXPECT_EQ(sl::layerPlacementAt(film, above, 0, 90).yOffset, 0);
+
+  // A pop-up figure within a quarter of its height of the ground lands on it;
+  // one further up stays.
+  const int near = stagetest::addFigure(film, "near", 300, 930);  // feet at 980
+  film.layers[std::size_t(near)].popup = true;
+  const int far = stagetest::addFigure(film, "far", 600, 800);  // feet at 850
+  film.layers[std::size_t(far)].popup = true;
+  EXPECT_DOUBLE_EQ(sl::layerPlacementAt(film, near, 0, 90).yOffset, 20);
+  EXPECT_EQ(sl::layerPlacementAt(film, far, 0, 90).yOffset, 0);
+  // Nor once it sits.
+  filmtest::addAction(film, "sit", "near", 0);
+  EXPECT_EQ(sl::layerPlacementAt(film, near, 0, 90).yOffset, 0);
+}
+
+}  // namespace
