@@ -16,6 +16,7 @@
 namespace {
 
 using filmtest::addAction;
+using filmtest::rectPart;
 using filmtest::addLayer;
 using filmtest::toPoint;
 
@@ -25,15 +26,6 @@ sl::Drawing boxDrawing(const std::string& name, double w, double h) {
   d.boxWidth = w;
   d.boxHeight = h;
   return d;
-}
-
-sl::DPart rectPart(const std::string& name, double x, double y, double w, double h) {
-  sl::DPart p;
-  p.name = name;
-  auto path = std::make_shared<sl::Path>();
-  path->addRect(x, y, w, h);
-  p.path = path;
-  return p;
 }
 
 sl::Shot& addShot(sl::World& w, double start, std::vector<std::string> subject) {

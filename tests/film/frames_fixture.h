@@ -1,11 +1,23 @@
 #pragma once
 // Small films built in place for the frame tests: layers and actions set
 // directly, the kit left at its defaults unless a test changes it.
+#include <memory>
 #include <string>
 
 #include "film/document/world.h"
+#include "film/vector/path.h"
 
 namespace filmtest {
+
+// A part of one rectangle.
+inline sl::DPart rectPart(const std::string& name, double x, double y, double w, double h) {
+  sl::DPart p;
+  p.name = name;
+  auto path = std::make_shared<sl::Path>();
+  path->addRect(x, y, w, h);
+  p.path = path;
+  return p;
+}
 
 inline sl::Layer& addLayer(sl::World& w, const std::string& id, double x = 960, double y = 540, double size = 100) {
   sl::Layer l;

@@ -16,6 +16,7 @@
 namespace {
 
 using filmtest::addAction;
+using filmtest::rectPart;
 using filmtest::addLayer;
 using filmtest::toNumber;
 using filmtest::toPoint;
@@ -27,15 +28,6 @@ sl::Drawing drawing(const std::string& name, double w, double h, const std::stri
   d.boxHeight = h;
   d.rig = rig;
   return d;
-}
-
-sl::DPart rectPart(const std::string& name, double x, double y, double w, double h) {
-  sl::DPart p;
-  p.name = name;
-  auto path = std::make_shared<sl::Path>();
-  path->addRect(x, y, w, h);
-  p.path = path;
-  return p;
 }
 
 sl::V2 at(const sl::World& w, int layer, double t, sl::V2 local) {

@@ -29,19 +29,6 @@ inline void paintRoles(sl::World& w) {
   w.kit.lineWidth = 2;
 }
 
-inline std::shared_ptr<const sl::Path> rectPath(double x, double y, double w, double h) {
-  auto p = std::make_shared<sl::Path>();
-  p->addRect(x, y, w, h);
-  return p;
-}
-
-inline sl::DPart rectPart(const std::string& name, double x, double y, double w, double h) {
-  sl::DPart p;
-  p.name = name;
-  p.path = rectPath(x, y, w, h);
-  return p;
-}
-
 // A 100 x 100 drawing of one square part.
 inline sl::Drawing squareDrawing(const std::string& name) {
   sl::Drawing d;

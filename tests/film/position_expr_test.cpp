@@ -12,6 +12,7 @@
 namespace {
 
 using filmtest::addAction;
+using filmtest::rectPart;
 using filmtest::addLayer;
 using filmtest::toPoint;
 
@@ -74,15 +75,6 @@ TEST(PositionExpr, PlacesAndRefusals) {
       EXPECT_NEAR(p.y, c.y, 1e-9) << c.text;
     }
   }
-}
-
-sl::DPart rectPart(const std::string& name, double x, double y, double w, double h) {
-  sl::DPart p;
-  p.name = name;
-  auto path = std::make_shared<sl::Path>();
-  path->addRect(x, y, w, h);
-  p.path = path;
-  return p;
 }
 
 // "layer/part": the centre of that part and everything below it, turned,

@@ -41,14 +41,8 @@ class StageModeSet {
   bool saved_;
 };
 
-void composeStage(const World& film, double t, int width, int height, const FilmLook* look, DrawList& list) {
-  const StageModeSet stage(true);
-  notePass("stage");
-  drawStageFrame(film, t, width, height, list);
-  notePass("label filter");
-  filterLabelOps(film, list);
-  notePass("deduv surface");
-  applyDeduvSurface(film, list, true);
+// The shot overlay, the camera's actions and the drawing hand, in both orders.
+void shotAndCameraPasses(const World& film, double t, int width, int height, const FilmLook* look, DrawList& list) {
   if (look) {
     notePass("shot overlay");
     splitLayersAndZoom(film, t, width, height, *look, list);
@@ -57,6 +51,17 @@ void composeStage(const World& film, double t, int width, int height, const Film
   applyCameraActions(film, t, width, height, list);
   notePass("hand");
   drawHandTool(film, t, width, height, list);
+}
+
+void composeStage(const World& film, double t, int width, int height, const FilmLook* look, DrawList& list) {
+  const StageModeSet stage(true);
+  notePass("stage");
+  drawStageFrame(film, t, width, height, list);
+  notePass("label filter");
+  filterLabelOps(film, list);
+  notePass("deduv surface");
+  applyDeduvSurface(film, list, true);
+  shotAndCameraPasses(film, t, width, height, look, list);
   const Affine screen = list.view.inverse();
   notePass("grain");
   drawGrain(film, t, width, height, screen, list);
@@ -87,14 +92,7 @@ void composeFlat(const World& film, double t, int width, int height, const FilmL
   if (pageTurnDepth > 0) return;
   notePass("page turn");
   drawPageTurn(film, t, width, height, list);
-  if (look) {
-    notePass("shot overlay");
-    splitLayersAndZoom(film, t, width, height, *look, list);
-  }
-  notePass("camera actions");
-  applyCameraActions(film, t, width, height, list);
-  notePass("hand");
-  drawHandTool(film, t, width, height, list);
+  shotAndCameraPasses(film, t, width, height, look, list);
   notePass("grain");
   drawGrain(film, t, width, height, list.view.inverse(), list);
   // The grain may have changed the view; the captions take it as it stands.

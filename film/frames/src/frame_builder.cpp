@@ -17,12 +17,6 @@ namespace sl {
 
 namespace {
 
-std::shared_ptr<const Path> rectangle(double x, double y, double w, double h) {
-  auto p = std::make_shared<Path>();
-  p->addRect(x, y, w, h);
-  return p;
-}
-
 Affine viewOf(const Camera& camera, int width, int height) {
   const double s = height / std::max(camera.height, 1e-6);
   return Affine::translation(width / 2.0, height / 2.0) * Affine::rotation(camera.roll) * Affine::scaling(s, s) *
@@ -31,7 +25,7 @@ Affine viewOf(const Camera& camera, int width, int height) {
 
 void appendBackground(const Kit& kit, int width, int height, DrawList& list) {
   DrawOp op;
-  op.path = rectangle(0, 0, width, height);
+  op.path = rectanglePath(0, 0, width, height);
   op.xf = list.view.inverse();
   op.paint = kPaintLinear;
   op.color = kit.backgroundTop;
@@ -46,14 +40,14 @@ void appendBorder(const Kit& kit, int width, int height, DrawList& list) {
   const double k = std::min(width, height) / 1080.0;
   const double m = kit.border * k;
   DrawOp a;
-  a.path = rectangle(m, m, width - 2 * m, height - 2 * m);
+  a.path = rectanglePath(m, m, width - 2 * m, height - 2 * m);
   a.xf = list.view.inverse();
   a.stroke = true;
   a.width = 2.5 * k;
   a.color = kit.lineColor;
   a.opacity = 0.85;
   DrawOp b = a;
-  b.path = rectangle(m + 8 * k, m + 8 * k, width - 2 * m - 16 * k, height - 2 * m - 16 * k);
+  b.path = rectanglePath(m + 8 * k, m + 8 * k, width - 2 * m - 16 * k, height - 2 * m - 16 * k);
   b.width = k;
   b.opacity = 0.6;
   list.ops.push_back(std::move(a));

@@ -8,16 +8,10 @@ namespace sl {
 
 namespace {
 
-std::shared_ptr<const Path> rectangle(double x, double y, double w, double h) {
-  auto p = std::make_shared<Path>();
-  p->addRect(x, y, w, h);
-  return p;
-}
-
 // An op over the frame that stays in output pixels whatever the camera does.
 DrawOp screenOp(const DrawList& list, double x, double y, double w, double h) {
   DrawOp op;
-  op.path = rectangle(x, y, w, h);
+  op.path = rectanglePath(x, y, w, h);
   op.xf = list.view.inverse();
   op.paintClass = kPaintScreenFixed;
   op.tag = -1;

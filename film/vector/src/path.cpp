@@ -259,4 +259,10 @@ void Path::flatten(const Affine& xf, double tolerance, std::vector<std::vector<V
   }
 }
 
+std::shared_ptr<const Path> rectanglePath(double x, double y, double w, double h) {
+  auto p = std::make_shared<Path>();
+  p->addRect(x, y, w, h);
+  return p;
+}
+
 }  // namespace sl

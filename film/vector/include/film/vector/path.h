@@ -3,6 +3,7 @@
 // point kept. Built freely as a value; once handed to a draw operation it is
 // shared as a constant and never changed again.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "film/vector/geometry.h"
@@ -48,5 +49,8 @@ struct Path {
   void flatten(const Affine& xf, double tolerance, std::vector<std::vector<V2>>& out,
                std::vector<bool>* closed = nullptr) const;
 };
+
+// A shared rectangle path, ready for a draw operation.
+std::shared_ptr<const Path> rectanglePath(double x, double y, double w, double h);
 
 }  // namespace sl
