@@ -388,7 +388,7 @@ TEST(DrawingParts, ScribbleOver) {
 }
 
 TEST(DrawingParts, ScribbleCacheAcrossThreads) {
-  auto path = filmtest::sl::rectanglePath(0, 0, 200, 120);
+  auto path = sl::rectanglePath(0, 0, 200, 120);
   const long before = sl::scribblePathsBuilt();
   std::vector<std::thread> threads;
   std::vector<std::shared_ptr<const sl::Path>> seen(8);
@@ -416,7 +416,7 @@ TEST(DrawingParts, ScribbleCacheAcrossThreads) {
   const std::shared_ptr<const sl::Path> old = seen[0];
   path.reset();
   const long built = sl::scribblePathsBuilt();
-  auto other = filmtest::sl::rectanglePath(0, 0, 10, 10);
+  auto other = sl::rectanglePath(0, 0, 10, 10);
   const auto fresh = sl::scribblePathFor(other);
   EXPECT_EQ(sl::scribblePathsBuilt(), built + 1);
   EXPECT_NE(fresh, old);

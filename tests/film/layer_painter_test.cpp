@@ -176,7 +176,7 @@ TEST(LayerPainter, MagnifierCopiesWhatLiesBelow) {
 
   auto below = [](sl::DrawList& list) {
     sl::DrawOp plain;
-    plain.path = filmtest::sl::rectanglePath(90, 90, 20, 20);
+    plain.path = sl::rectanglePath(90, 90, 20, 20);
     plain.tag = 5;
     plain.opacity = 0.5;
     plain.staticGroup = 7;
