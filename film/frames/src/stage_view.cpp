@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "film/document/world.h"
+
 namespace sl {
 
 namespace {
@@ -62,6 +64,37 @@ deduv::V3 layerToStage(const LayerPlacement& p, double x, double y) {
   }
   if (p.bend != 0) Z += p.bend * 0.08 * dx * dx / p.bendHalfWidth;
   return deduv::V3{X, Y, Z};
+}
+
+// Until placement on the set arrives every layer stands upright at its depth.
+LayerPlacement neutralPlacement(const World& film) {
+  LayerPlacement p;
+  p.baseY = film.ground;
+  return p;
+}
+
+LayerPlacement layerPlacementAt(const World& film, int layer, double, double) {
+  LayerPlacement p = neutralPlacement(film);
+  if (layer < 0 || std::size_t(layer) >= film.layers.size()) return p;
+  const Layer& l = film.layers[std::size_t(layer)];
+  p.z = l.zGiven ? l.z : -l.depth * film.kit.depthUnit;
+  return p;
+}
+
+double bookOpenAngleAt(const World&, double, int& page) {
+  page = 1;
+  return 90;
+}
+
+std::string baseLayerId(std::string_view reference) {
+  const std::size_t cut = reference.find_first_of("./");
+  return std::string(reference.substr(0, cut));
+}
+
+bool layerHasRig(const World& film, const Layer& layer) {
+  if (layer.draw.empty()) return false;
+  const auto it = film.drawings.find(layer.draw);
+  return it != film.drawings.end() && !it->second.rig.empty();
 }
 
 }  // namespace sl

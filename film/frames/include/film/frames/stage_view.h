@@ -3,10 +3,16 @@
 // helpers use them: a shot camera's basis for one frame height, the pixel of
 // a stage point, and the lift of a point of a layer's flat plane onto the set.
 // Stage space: x right and y down in film units, z away from the audience.
+#include <string>
+#include <string_view>
+
 #include "deduv/v3.h"
 #include "film/frames/draw_list.h"
 
 namespace sl {
+
+struct Layer;
+struct World;
 
 // A camera's basis for one frame height. up runs along the frame's
 // downward pixel axis; focal is in pixels.
@@ -46,7 +52,24 @@ struct LayerPlacement {
   double scalePivotX = 0, scalePivotY = 0;
 };
 
+// The placement that lifts (x, y) to (x, y, 0).
+LayerPlacement neutralPlacement(const World& film);
+
 // A point of the placement's 2D plane on the stage.
 deduv::V3 layerToStage(const LayerPlacement& placement, double x, double y);
+
+// Where layer sits at t with the book open by bookAngle degrees. Neutral for
+// an index out of range.
+LayerPlacement layerPlacementAt(const World& film, int layer, double t, double bookAngle);
+
+// How far the pop-up book is open at t in degrees (90 fully open; always 90
+// without a meta "book"), and the page it shows (from 1).
+double bookOpenAngleAt(const World& film, double t, int& page);
+
+// The layer id of a reference: the text before its first "." or "/".
+std::string baseLayerId(std::string_view reference);
+
+// The layer names a drawing that the film has and that drawing is rigged.
+bool layerHasRig(const World& film, const Layer& layer);
 
 }  // namespace sl
