@@ -1,6 +1,6 @@
 // The film's 3D camera at a time: shots fitted in turn, moves eased from one
 // shot's camera to the next (early for on-word arrival), cuts, follows and
-// drift; each shot's time window and the pixel box of its subject.
+// drift; the pixel box of a shot's subject.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -109,33 +109,6 @@ ShotCamera shotCameraAt(const World& film, double t, int width, int height) {
 // does not give yet: the camera stays as fitted.
 ShotCamera rideShotCamera(const World&, const Shot&, const ShotCamera& camera, double, double, int, int) {
   return camera;
-}
-
-ShotWindow shotWindow(const World& film, int index) {
-  ShotWindow win;
-  if (index < 0 || std::size_t(index) >= film.shots.size()) return win;
-  const std::size_t i = std::size_t(index);
-  const Shot& shot = film.shots[i];
-  const bool last = i + 1 >= film.shots.size();
-  const double start = shot.start;
-  win.end = last ? film.duration : film.shots[i + 1].start;
-  const double next = last ? film.duration + 10 : film.shots[i + 1].start;
-  win.cut = i == 0 || shot.cut;
-  win.moveStart = win.moveEnd = start;
-  Shot plain = shot;
-  plain.forSeconds = -1;
-  win.moveLength = cameraMoveAmount(film, plain, std::max(next - start, 0.05));
-  if (!win.cut) {
-    double moveEnd;
-    if (film.usesPerspective() && film.kit.arriveOnWord && shot.enter.empty()) {
-      win.moveStart = start - onWordLead(film, i);
-      moveEnd = std::max(start - win.moveStart + 0.1, 0.6) + win.moveStart;
-    } else {
-      moveEnd = start + cameraMoveAmount(film, shot, next - start);
-    }
-    win.moveEnd = std::min(moveEnd, std::max(win.end - 0.001, win.moveStart));
-  }
-  return win;
 }
 
 bool shotSubjectBounds(const World& film, const Shot& shot, double t, int w, int h, double& minX, double& minY,

@@ -2,26 +2,19 @@
 // The 3D camera of a perspective film: each shot's camera fitted to frame its
 // subject (angles by motive within the kit's limits, fill, framing point,
 // stage limits, ground clearance), the film's camera at any time with moves,
-// cuts, follows and drift between shots, each shot's time window and the
-// pixel box of its subject. Pure functions of the film and the time.
+// cuts, follows and drift between shots, and the pixel box of a shot's
+// subject (each shot's time window is in shot_window.h). Pure functions of
+// the film and the time.
 #include <vector>
 
 #include "deduv/v3.h"
 #include "film/frames/draw_list.h"
+#include "film/frames/shot_window.h"
 
 namespace sl {
 
 struct Shot;
 struct World;
-
-// The timing of one shot, seconds.
-struct ShotWindow {
-  double moveStart = 0;   // the camera starts to move towards the shot
-  double moveEnd = 0;     // the move has arrived
-  double end = 0;         // the next shot's start, or the film's end
-  double moveLength = 0;  // the natural move length, as if the shot had no "for"
-  bool cut = false;       // the first shot, or one marked "cut"
-};
 
 // Appends the stage points of the shot's subject at t, layers placed with
 // the book open by bookAngle on page.
@@ -38,9 +31,6 @@ ShotCamera shotCameraAt(const World& film, double t, int width, int height);
 // case returns camera unchanged.
 ShotCamera rideShotCamera(const World& film, const Shot& shot, const ShotCamera& camera, double t, double moveEnd,
                           int w, int h);
-
-// Shot index's timing; all zero for an index past the last shot.
-ShotWindow shotWindow(const World& film, int index);
 
 // The pixel box of the shot's subject in a w x h frame at t; false when
 // nothing can be measured (in a perspective film also when a subject point
