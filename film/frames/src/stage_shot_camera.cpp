@@ -1,0 +1,279 @@
+// One shot's 3D camera: the stage points of its subject and the fit that
+// frames them (angles, fill, closest distance, eight fitting passes, stage
+// limits and ground clearance).
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "film/document/world.h"
+#include "film/frames/film_camera.h"
+#include "film/frames/layer_transform.h"
+#include "film/frames/position_expr.h"
+#include "film/frames/render_state.h"
+#include "film/frames/stage_shot_camera.h"
+#include "film/frames/stage_space.h"
+
+namespace sl {
+
+namespace {
+
+using deduv::V3;
+
+constexpr double kDegrees = M_PI / 180.0;
+
+bool bookFilm(const World& film) { return film.book || film.bookLook; }
+
+int layerNamed(const World& film, const std::string& id) {
+  const auto it = film.layerIndex.find(id);
+  return it == film.layerIndex.end() ? -1 : it->second;
+}
+
+V3 lift(const World& film, int layer, double t, double angle, double x, double y) {
+  return layerToStage(layerPlacementAt(film, layer, t, angle), x, y);
+}
+
+// The four corners of a layer's box at t on its plane.
+void addLayerCorners(const World& film, int layer, double t, double angle, std::vector<V3>& out) {
+  const FilmBox box = layerWorldBoxAt(film, layer, t);
+  if (!box.valid) return;
+  const LayerPlacement p = layerPlacementAt(film, layer, t, angle);
+  out.push_back(layerToStage(p, box.minX, box.minY));
+  out.push_back(layerToStage(p, box.maxX, box.minY));
+  out.push_back(layerToStage(p, box.minX, box.maxY));
+  out.push_back(layerToStage(p, box.maxX, box.maxY));
+}
+
+// A route end: on the plane of the layer it names, else at z = 0.
+void addRouteEnd(const World& film, const std::string& end, double t, double angle, std::vector<V3>& out) {
+  V2 p;
+  if (!evalPositionExpr(film, end, t, p)) return;
+  const int layer = layerNamed(film, baseLayerId(end));
+  out.push_back(layer >= 0 ? lift(film, layer, t, angle, p.x, p.y) : V3{p.x, p.y, 0});
+}
+
+// The root of a layer's parent chain, at most 64 steps up.
+int rootOf(const World& film, int layer) {
+  int r = layer;
+  for (int step = 0; step < 64; ++step) {
+    const int p = film.layers[std::size_t(r)].parentIndex;
+    if (p < 0 || std::size_t(p) >= film.layers.size()) break;
+    r = p;
+  }
+  return r;
+}
+
+void addAllLayers(const World& film, double t, double angle, int page, std::vector<V3>& out) {
+  const double x0 = film.stageLeft, x1 = film.stageRight;
+  if (bookFilm(film)) {
+    out.push_back({x0, film.ground, -0.9 * film.bookDepth});
+    out.push_back({x1, film.ground, -0.9 * film.bookDepth});
+  }
+  for (std::size_t i = 0; i < film.layers.size(); ++i) {
+    const Layer& l = film.layers[i];
+    if (l.depth < 0 || l.hidden || !l.text.empty() || l.lie) continue;
+    if (film.book) {
+      const int rootPage = film.layers[std::size_t(rootOf(film, int(i)))].page;
+      if (rootPage != 0 && rootPage != page) continue;
+    }
+    addLayerCorners(film, int(i), t, angle, out);
+  }
+}
+
+void addSubjectText(const World& film, const std::string& text, double t, double angle, int page,
+                    std::vector<V3>& out) {
+  const double x0 = film.stageLeft, y0 = film.stageTop, x1 = film.stageRight, y1 = film.stageBottom;
+  const double ground = film.ground;
+  if (text == "book" || text == "set") {
+    const double o = bookFilm(film) ? film.bookDepth : 0.6 * (y1 - y0);
+    out.insert(out.end(), {V3{x0, ground, -o}, V3{x1, ground, -o}, V3{x0, ground, 0}, V3{x1, ground, 0}});
+    if (bookFilm(film)) out.insert(out.end(), {V3{x0, y0, 0}, V3{x1, y0, 0}});
+    return;
+  }
+  if (text == "all") {
+    addAllLayers(film, t, angle, page, out);
+    return;
+  }
+  if (const auto link = film.linkIndex.find(text); link != film.linkIndex.end()) {
+    const Link& l = film.links[std::size_t(link->second)];
+    addRouteEnd(film, l.from, t, angle, out);
+    addRouteEnd(film, l.to, t, angle, out);
+    return;
+  }
+  if (const auto flow = film.flowIndex.find(text); flow != film.flowIndex.end()) {
+    // A flow runs along its links: it starts where the first one starts and
+    // ends where the last one ends.
+    const Flow& f = film.flows[std::size_t(flow->second)];
+    const auto first = f.along.empty() ? film.linkIndex.end() : film.linkIndex.find(f.along.front());
+    const auto last = f.along.empty() ? film.linkIndex.end() : film.linkIndex.find(f.along.back());
+    if (first != film.linkIndex.end()) addRouteEnd(film, film.links[std::size_t(first->second)].from, t, angle, out);
+    if (last != film.linkIndex.end()) addRouteEnd(film, film.links[std::size_t(last->second)].to, t, angle, out);
+    return;
+  }
+  const int layer = layerNamed(film, baseLayerId(text));
+  if (layer < 0) return;
+  V2 p;
+  if (text.find('/') != std::string::npos && evalPositionExpr(film, text, t, p)) {
+    const FilmBox box = layerWorldBoxAt(film, layer, t);
+    const double s = 0.18 * std::max(box.maxX - box.minX, box.maxY - box.minY);
+    const LayerPlacement pl = layerPlacementAt(film, layer, t, angle);
+    out.push_back(layerToStage(pl, p.x - s, p.y - s));
+    out.push_back(layerToStage(pl, p.x + s, p.y - s));
+    out.push_back(layerToStage(pl, p.x - s, p.y + s));
+    out.push_back(layerToStage(pl, p.x + s, p.y + s));
+    return;
+  }
+  addLayerCorners(film, layer, t, angle, out);
+}
+
+bool holdsFigure(const World& film, const Shot& shot) {
+  for (const std::string& s : shot.subject) {
+    const int layer = layerNamed(film, baseLayerId(s));
+    if (layer >= 0 && layerHasRig(film, film.layers[std::size_t(layer)])) return true;
+  }
+  return false;
+}
+
+ShotCamera withDistanceFor(ShotCamera c, double ex, double ey, double ez, double aspect, double fill) {
+  const double k = std::tan(c.fov * kDegrees / 2);
+  c.distance = std::max(ey, ex / aspect) / (2 * k) / fill + ez / 2 + 50;
+  return c;
+}
+
+}  // namespace
+
+void shotSubjectPoints(const World& film, const Shot& shot, double t, double bookAngle, int page,
+                       std::vector<V3>& out) {
+  DepthRaise raise(renderState().evalDepth);
+  if (shot.areaGiven) {
+    const double ax0 = shot.areaLeft, ay0 = shot.areaTop, ax1 = shot.areaRight, ay1 = shot.areaBottom;
+    out.insert(out.end(), {V3{ax0, ay0, 0}, V3{ax1, ay0, 0}, V3{ax0, ay1, 0}, V3{ax1, ay1, 0}});
+  }
+  for (const std::string& text : shot.subject) addSubjectText(film, text, t, bookAngle, page, out);
+}
+
+ShotCamera shotCamera(const World& film, const Shot& shot, double t, int w, int h) {
+  const Kit& kit = film.kit;
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  ShotCamera cam;
+  cam.fov = kit.fieldOfView;
+  double pitch0 = kit.cameraPitch, yaw0 = kit.cameraYaw;
+  if (const auto m = kit.motives.find(shot.motive); m != kit.motives.end()) {
+    pitch0 = m->second.pitch;
+    yaw0 = m->second.yaw;
+  }
+  cam.yaw = std::min(std::max(shot.yawGiven ? shot.yaw : yaw0, kit.cameraYaw - kit.maxYaw), kit.cameraYaw + kit.maxYaw);
+  cam.pitch = std::min(std::max(shot.pitchGiven ? shot.pitch : pitch0, kit.minPitch), kit.maxPitch);
+  const bool figure = holdsFigure(film, shot);
+  if (figure && shot.motive != "establish") cam.pitch = std::min(cam.pitch, kit.peoplePitch);
+
+  int page = 1;
+  bookOpenAngleAt(film, t, page);
+  std::vector<V3> points;
+  shotSubjectPoints(film, shot, t, 90, page, points);
+  if (points.empty()) {
+    Shot all = shot;
+    all.subject = {"all"};
+    all.areaGiven = false;
+    shotSubjectPoints(film, all, t, 90, page, points);
+  }
+  if (points.empty())
+    points.push_back({(film.stageLeft + film.stageRight) / 2, (film.stageTop + film.stageBottom) / 2, 0});
+
+  V3 lo = points[0], hi = points[0];
+  for (const V3& p : points) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  cam.targetX = (lo.x + hi.x) / 2;
+  cam.targetY = (lo.y + hi.y) / 2;
+  cam.targetZ = (lo.z + hi.z) / 2;
+  const double ex = hi.x - lo.x, ey = hi.y - lo.y, ez = hi.z - lo.z;
+
+  double cap = kit.maxFill;
+  if (shot.motive == "payoff" && !figure) cap = std::max(0.9, cap);
+  const double fill = std::max(0.05, std::min(shot.fill, cap));
+
+  const double aspect = double(w) / h;
+  cam = withDistanceFor(cam, ex, ey, ez, aspect, fill);
+  if (kit.minDistance > 0 && !shot.wide) {
+    const double s = std::max({ex, ey, ez, 1.0}) * kit.minDistance;
+    if (cam.distance < s) {
+      const double k = std::tan(cam.fov * kDegrees / 2);
+      cam.fov = std::max(2 * std::atan(cam.distance * k / s) / kDegrees, kit.minFieldOfView);
+      cam = withDistanceFor(cam, ex, ey, ez, aspect, fill);
+    }
+  }
+
+  double fx = 0.5, fy = 0.5;
+  sceneRegionPoint(shot, fx, fy);
+  const double u = 1 - captionBandHeight(film);
+  for (int pass = 0; pass < 8; ++pass) {
+    const CameraView v = cameraView(cam, h);
+    bool tooNear = false;
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const V3& p : points) {
+      const V3 q = p - v.eye;
+      const double depth = deduv::dot(q, v.forward);
+      if (depth < 40) {
+        tooNear = true;
+        break;
+      }
+      const double sx = v.focal * deduv::dot(q, v.right) / depth + w / 2.0;
+      const double sy = v.focal * deduv::dot(q, v.up) / depth + h / 2.0;
+      minX = std::min(minX, sx);
+      maxX = std::max(maxX, sx);
+      minY = std::min(minY, sy);
+      maxY = std::max(maxY, sy);
+    }
+    if (tooNear) {
+      cam.distance *= 1.6;
+      continue;
+    }
+    const double ratio = std::max((maxY - minY) / (u * h), (maxX - minX) / w) / fill;
+    cam.distance *= std::min(std::max(ratio, 0.33), 3.0);
+    const double dx = (minX + maxX) / 2 - fx * w, dy = (minY + maxY) / 2 - fy * u * h;
+    const double s = cam.distance / v.focal;
+    cam.targetX += (v.right.x * dx + v.up.x * dy) * s;
+    cam.targetY += (v.right.y * dx + v.up.y * dy) * s;
+    cam.targetZ += (v.right.z * dx + v.up.z * dy) * s;
+  }
+
+  // Keep the view on the stage (and as far past it as the set reaches).
+  const double k = std::tan(cam.fov * kDegrees / 2);
+  const double b = kit.beyond;
+  const double x0 = film.stageLeft, y0 = film.stageTop, x1 = film.stageRight, y1 = film.stageBottom;
+  const double sw = x1 - x0, sh = y1 - y0;
+  double seen = (cam.distance - cam.targetZ) * 2 * k;
+  const double seenMax = std::min(sw * (1 + 2 * b) / aspect, sh * (1 + 2 * b));
+  if (seen > seenMax) {
+    cam.distance = cam.targetZ + seenMax / (2 * k);
+    seen = seenMax;
+  }
+  cam.targetX = std::min(x1 + b * sw - seen * aspect / 2, std::max(x0 - b * sw + seen * aspect / 2, cam.targetX));
+  if (!bookFilm(film))
+    cam.targetY = std::min(y1 + b * sh - seen / 2, std::max(y0 - b * sh + seen / 2, cam.targetY));
+
+  // The eye stays at least 30 units above the ground line.
+  const CameraView ground = cameraView(cam, h);
+  if (ground.eye.y > film.ground - 30) cam.targetY -= ground.eye.y - (film.ground - 30);
+
+  cam.subjectDepth = -1;
+  if (kit.minDistance > 0 || kit.peoplePitch < 1e8) {
+    const CameraView v = cameraView(cam, h);
+    double sum = 0;
+    int count = 0;
+    for (const V3& p : points) {
+      const double depth = deduv::dot(p - v.eye, v.forward);
+      if (depth > 20) {
+        sum += depth;
+        ++count;
+      }
+    }
+    if (count > 0) cam.subjectDepth = sum / count;
+  }
+  return cam;
+}
+
+}  // namespace sl
