@@ -352,13 +352,13 @@ render out/multiin.png "$world_bundle" com.tolvane.vellora.multiin --size 1920x1
 
 # Films: the sample film of examples/first-film composed, painted and drawn
 # by vellora-film at its second second, then the same frame in every built-in kit.
-cmake --build --preset default -j "$jobs" --target vellora_film_tool >/dev/null
-film_tool=build/film/tools/vellora-film
-"$film_tool" render examples/first-film/world.json --time 2 --size 1920x1080 --out out/film-first.png >/dev/null
+film_tool=build/bin/vellora-film
+made out/film-first.png -- "$film_tool" render examples/first-film/world.json --time 2 --size 1920x1080 \
+  --out out/film-first.png >/dev/null
 written+=(out/film-first.png)
 for kit in $("$film_tool" kit list | awk '{print $1}'); do
-  "$film_tool" render examples/first-film/world.json --time 2 --size 960x540 --look "kit=$kit" \
-    --out "out/film-first-$kit.png" >/dev/null
+  made "out/film-first-$kit.png" -- "$film_tool" render examples/first-film/world.json --time 2 --size 960x540 \
+    --look "kit=$kit" --out "out/film-first-$kit.png" >/dev/null
   written+=("out/film-first-$kit.png")
 done
 
