@@ -6,5 +6,9 @@ namespace sl {
 
 std::vector<PipeBulge> pipeBulgesAt(const World&, int, double) { return {}; }
 std::vector<double> pipeTravellersAt(const World&, int, double) { return {}; }
+bool pipeSqueezeAt(const World&, int, double, double& squeeze, double& direction) {
+  squeeze = direction = 0;
+  return false;
+}
 
 }  // namespace sl

@@ -32,4 +32,8 @@ std::size_t pushLinkFill(DrawList& list, std::shared_ptr<const Path> path, const
 std::vector<PipeBulge> pipeBulgesAt(const World& film, int link, double t);
 std::vector<double> pipeTravellersAt(const World& film, int link, double t);
 
+// True with the squeeze (0..1) and its direction in degrees of a layer
+// travelling through a live pipe narrower than itself at t.
+bool pipeSqueezeAt(const World& film, int layer, double t, double& squeeze, double& direction);
+
 }  // namespace sl
