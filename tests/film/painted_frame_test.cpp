@@ -118,7 +118,7 @@ TEST(PaintedFrame, ScribbledRecolourInAHandDrawnKit) {
   EXPECT_TRUE(filmtest::writeFramePng("painted_scribble.png", f, filmtest::rasterFrame(f)));
 }
 
-// Small reference frames of three films, composed, painted and drawn; a
+// Small reference frames of four films (one on the stage), composed, painted and drawn; a
 // channel may differ by 1/255 (VELLORA_UPDATE_GOLDEN=1 rewrites them).
 TEST(PaintedFrame, FixtureFilmsMatchTheirReferenceFrames) {
   const struct {
@@ -127,7 +127,8 @@ TEST(PaintedFrame, FixtureFilmsMatchTheirReferenceFrames) {
     double t;
   } films[] = {{VELLORA_EXAMPLES_DIR "/first-film/world.json", "first-film.png", 2},
                {VELLORA_FILMS_DIR "/boxes.json", "boxes.png", 1.5},
-               {VELLORA_FILMS_DIR "/painted.json", "painted.png", 2}};
+               {VELLORA_FILMS_DIR "/painted.json", "painted.png", 2},
+               {VELLORA_FILMS_DIR "/stage.json", "stage.png", 1.0}};
   const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
   for (const auto& film : films) {
     SCOPED_TRACE(film.golden);
