@@ -74,11 +74,18 @@ TEST(PaintedFrame, FirstFilmInEveryBuiltInKit) {
     filmtest::PaintedFrame f;
     filmtest::paintFrame(*w, 2, kW, kH, f);
     const std::vector<std::uint8_t> rgba = filmtest::rasterFrame(f);
-    const std::uint8_t* sky = pixel(rgba, kW, 30, 30);
-    const std::uint8_t* walls = pixel(rgba, kW, 115, 120);
-    EXPECT_NEAR(sky[0], w->kit.backgroundTop.r * 255, 30) << kits[k] << " (its vignette darkens the corner)";
-    EXPECT_GT(std::abs(walls[0] - sky[0]) + std::abs(walls[1] - sky[1]) + std::abs(walls[2] - sky[2]), 12)
-        << kits[k] << ": the house stands out from the page";
+    if (w->usesPerspective()) {
+      // On the stage the corner shows the set and the house stands where the
+      // shot camera sees it.
+      EXPECT_TRUE(f.list.stage) << kits[k];
+      EXPECT_TRUE(f.list.layerBoxes.at(std::size_t(w->layerIndex.at("house"))).shown) << kits[k];
+    } else {
+      const std::uint8_t* sky = pixel(rgba, kW, 30, 30);
+      const std::uint8_t* walls = pixel(rgba, kW, 115, 120);
+      EXPECT_NEAR(sky[0], w->kit.backgroundTop.r * 255, 30) << kits[k] << " (its vignette darkens the corner)";
+      EXPECT_GT(std::abs(walls[0] - sky[0]) + std::abs(walls[1] - sky[1]) + std::abs(walls[2] - sky[2]), 12)
+          << kits[k] << ": the house stands out from the page";
+    }
     const int ox = int(k % kColumns) * kW, oy = int(k / kColumns) * kH;
     for (int y = 0; y < kH; ++y)
       std::copy_n(&rgba[std::size_t(y) * kW * 4], kW * 4, &all[(std::size_t(oy + y) * sheet.width + ox) * 4]);
