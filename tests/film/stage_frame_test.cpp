@@ -11,6 +11,7 @@
 
 #include "film/document/world.h"
 #include "film/frames/draw_list.h"
+#include "film/frames/frame_builder.h"
 #include "film/frames/stage_frame.h"
 #include "painter_fixture.h"
 #include "stage_space_fixture.h"
@@ -229,6 +230,42 @@ TEST(StageFrame, ALayerBehindTheCameraAddsNothing) {
   EXPECT_GE(tagSpan(list, 0).first, 0);
   EXPECT_EQ(tagSpan(list, 1).first, -1);
   EXPECT_FALSE(list.layerBoxes[1].shown);
+}
+
+TEST(StageFrame, ALinkRunsFromOnePlaneToTheOther) {
+  sl::World film = squaresFilm();
+  addSquare(film, "near", 500, 900).depth = 2;
+  addSquare(film, "far", 1400, 900).depth = -3;
+  sl::Link link;
+  link.id = "wire";
+  link.from = "near";
+  link.to = "far";
+  link.route = "straight";
+  film.linkIndex["wire"] = 0;
+  film.links.push_back(link);
+
+  sl::DrawList flat;
+  sl::buildFrameOps(film, 0, 960, 540, flat, 1);
+  const auto count = [](const sl::DrawList& list, int tag) {
+    return std::count_if(list.ops.begin(), list.ops.end(), [tag](const sl::DrawOp& op) { return op.tag == tag; });
+  };
+  ASSERT_GT(count(flat, -2), 0) << "the layout run draws the link";
+  const sl::DrawList list = stageFrame(film);
+  EXPECT_EQ(count(list, -2), count(flat, -2)) << "each op of the link re-drawn as one op";
+
+  // It reaches from the near layer's box to the far one's on screen.
+  const sl::LayerBox& a = list.layerBoxes[0];
+  const sl::LayerBox& b = list.layerBoxes[1];
+  ASSERT_TRUE(a.shown && b.shown);
+  double minX = 1e300, maxX = -1e300;
+  for (const sl::DrawOp& op : list.ops)
+    if (op.tag == -2) {
+      const sl::PathBounds pb = op.path->bounds(op.xf);
+      minX = std::min(minX, pb.minX);
+      maxX = std::max(maxX, pb.maxX);
+    }
+  EXPECT_LT(minX, a.maxX);
+  EXPECT_GT(maxX, b.minX);
 }
 
 TEST(StageFrame, LayersOfAnotherPageAreLeftOut) {

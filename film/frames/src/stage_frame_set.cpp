@@ -66,7 +66,9 @@ void addBook(const StageSetContext& c, StageGroup& set) {
   const RGBA cover = film.kit.bookCover, pageColour = film.kit.bookPage;
 
   // The desk board under the book.
-  addFill(pr, {{x0 - 50, g + 14, zb + 40}, {x1 + 50, g + 14, zb + 40}, {x1 + 50, g + 14, -D - 50}, {x0 - 50, g + 14, -D - 50}},
+  addFill(pr,
+          {{x0 - 50, g + 14, zb + 40}, {x1 + 50, g + 14, zb + 40}, {x1 + 50, g + 14, -D - 50},
+           {x0 - 50, g + 14, -D - 50}},
           litColor(cover, 0.9 * sh, tint), set, kStagePaintBook);
   addFill(pr, {{x0 - 50, g, -D - 50}, {x1 + 50, g, -D - 50}, {x1 + 50, g + 14, -D - 50}, {x0 - 50, g + 14, -D - 50}},
           litColor(cover, 0.7 * sh, tint), set, kStagePaintBook);
