@@ -142,8 +142,11 @@ TEST(Composer, PageUnderneathStopsAfterTheTint) {
 }
 
 TEST(Composer, StageOrFlatByLens) {
-  const Passes stage = {"stage", "label filter", "deduv surface", "shot overlay", "camera actions", "hand", "grain",
-                        "captions"};
+  // The stage pass runs the frame builder as a layout run (no focus, no
+  // callouts), then the stage order's passes close the frame.
+  const Passes stage = {"stage",        "links below",   "flows below",    "links above", "flows above",
+                        "label filter", "deduv surface", "shot overlay",   "camera actions", "hand",
+                        "grain",        "captions"};
   struct Case {
     int filmLens;
     bool kitPerspective;
@@ -155,15 +158,14 @@ TEST(Composer, StageOrFlatByLens) {
     w.lens = c.filmLens;
     w.kit.perspectiveLens = c.kitPerspective;
     const Passes passes = compose(w, true);
+    sl::DrawList list;
+    sl::composeFrame(w, 1, 320, 180, list);
     if (c.staged) {
-      // The stage pass comes first and the stage order's passes close the
-      // frame, whatever the stage pass itself draws its layers with.
-      ASSERT_GE(passes.size(), stage.size()) << "lens " << c.filmLens;
-      EXPECT_EQ(passes.front(), "stage") << "lens " << c.filmLens;
-      EXPECT_EQ(Passes(passes.end() - long(stage.size() - 1), passes.end()), Passes(stage.begin() + 1, stage.end()))
-          << "lens " << c.filmLens;
+      EXPECT_EQ(passes, stage) << "lens " << c.filmLens;
+      EXPECT_TRUE(list.stage) << "lens " << c.filmLens;
     } else {
       EXPECT_EQ(passes.front(), "build") << "lens " << c.filmLens;
+      EXPECT_FALSE(list.stage) << "lens " << c.filmLens;
     }
   }
 }

@@ -74,11 +74,18 @@ TEST(PaintedFrame, FirstFilmInEveryBuiltInKit) {
     filmtest::PaintedFrame f;
     filmtest::paintFrame(*w, 2, kW, kH, f);
     const std::vector<std::uint8_t> rgba = filmtest::rasterFrame(f);
-    const std::uint8_t* sky = pixel(rgba, kW, 30, 30);
-    const std::uint8_t* walls = pixel(rgba, kW, 115, 120);
-    EXPECT_NEAR(sky[0], w->kit.backgroundTop.r * 255, 30) << kits[k] << " (its vignette darkens the corner)";
-    EXPECT_GT(std::abs(walls[0] - sky[0]) + std::abs(walls[1] - sky[1]) + std::abs(walls[2] - sky[2]), 12)
-        << kits[k] << ": the house stands out from the page";
+    if (w->usesPerspective()) {
+      // On the stage the corner shows the set and the house stands where the
+      // shot camera sees it.
+      EXPECT_TRUE(f.list.stage) << kits[k];
+      EXPECT_TRUE(f.list.layerBoxes.at(std::size_t(w->layerIndex.at("house"))).shown) << kits[k];
+    } else {
+      const std::uint8_t* sky = pixel(rgba, kW, 30, 30);
+      const std::uint8_t* walls = pixel(rgba, kW, 115, 120);
+      EXPECT_NEAR(sky[0], w->kit.backgroundTop.r * 255, 30) << kits[k] << " (its vignette darkens the corner)";
+      EXPECT_GT(std::abs(walls[0] - sky[0]) + std::abs(walls[1] - sky[1]) + std::abs(walls[2] - sky[2]), 12)
+          << kits[k] << ": the house stands out from the page";
+    }
     const int ox = int(k % kColumns) * kW, oy = int(k / kColumns) * kH;
     for (int y = 0; y < kH; ++y)
       std::copy_n(&rgba[std::size_t(y) * kW * 4], kW * 4, &all[(std::size_t(oy + y) * sheet.width + ox) * 4]);
@@ -118,7 +125,7 @@ TEST(PaintedFrame, ScribbledRecolourInAHandDrawnKit) {
   EXPECT_TRUE(filmtest::writeFramePng("painted_scribble.png", f, filmtest::rasterFrame(f)));
 }
 
-// Small reference frames of three films, composed, painted and drawn; a
+// Small reference frames of four films (one on the stage), composed, painted and drawn; a
 // channel may differ by 1/255 (VELLORA_UPDATE_GOLDEN=1 rewrites them).
 TEST(PaintedFrame, FixtureFilmsMatchTheirReferenceFrames) {
   const struct {
@@ -127,7 +134,8 @@ TEST(PaintedFrame, FixtureFilmsMatchTheirReferenceFrames) {
     double t;
   } films[] = {{VELLORA_EXAMPLES_DIR "/first-film/world.json", "first-film.png", 2},
                {VELLORA_FILMS_DIR "/boxes.json", "boxes.png", 1.5},
-               {VELLORA_FILMS_DIR "/painted.json", "painted.png", 2}};
+               {VELLORA_FILMS_DIR "/painted.json", "painted.png", 2},
+               {VELLORA_FILMS_DIR "/stage.json", "stage.png", 1.0}};
   const bool update = std::getenv("VELLORA_UPDATE_GOLDEN") != nullptr;
   for (const auto& film : films) {
     SCOPED_TRACE(film.golden);

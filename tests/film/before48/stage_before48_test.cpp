@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "film/frames/stage_frame.h"
 #include "film/frames/stage_space.h"
 #include "stage_space_fixture.h"
 
@@ -31,6 +32,17 @@ TEST(StageBefore48, OnlyPopUpsNearTheGroundAreSetDown) {
   // Nor once it sits.
   filmtest::addAction(film, "sit", "near", 0);
   EXPECT_EQ(sl::layerPlacementAt(film, near, 0, 90).yOffset, 0);
+}
+
+// The earlier rule keeps a pop-up book's back page and its crowds at the
+// book's back edge, whatever scenery stands there.
+TEST(StageBefore48, NoBackScenery) {
+  ASSERT_FALSE(sl::useChange48());
+  sl::World film = stagetest::stageFilm();
+  film.book = true;
+  film.backDepth = 300;
+  EXPECT_EQ(sl::backStandingZ(film), 0);
+  EXPECT_DOUBLE_EQ(sl::crowdPersonZ(film, 10, 500), 10) << "held at the book's back edge";
 }
 
 }  // namespace

@@ -1,0 +1,455 @@
+// The stage pass of one frame: a layout run of the flat frame, its ops
+// grouped by the layer (link, flow) that drew them and re-drawn on that
+// layer's plane through the shot camera, over the sky and set, painted far to
+// near.
+#include "film/frames/stage_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "film/document/world.h"
+#include "film/frames/frame_builder.h"
+#include "film/frames/layer_transform.h"
+#include "film/frames/pass_hooks.h"
+#include "film/frames/position_expr.h"
+#include "film/frames/render_state.h"
+#include "film/frames/stage_later_hooks.h"
+#include "film/frames/stage_shot_camera.h"
+#include "stage_frame_set.h"
+
+namespace sl {
+
+namespace {
+
+using deduv::V3;
+
+double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
+
+double layerZ(const World& film, const Layer& l) { return l.zGiven ? l.z : -l.depth * film.kit.depthUnit; }
+
+// The layout run's ops by the tag that drew them, in layout order.
+struct Layout {
+  DrawList flat;
+  std::map<int, std::vector<const DrawOp*>> byTag;
+  std::vector<int> tags;        // in order of first appearance
+  std::map<int, int> firstSeen;  // tag -> place in tags
+};
+
+void runLayout(const World& film, double t, int w, int h, Layout& layout) {
+  buildFrameOps(film, t, w, h, layout.flat, 1);
+  for (const DrawOp& op : layout.flat.ops) {
+    auto [it, added] = layout.firstSeen.emplace(op.tag, int(layout.tags.size()));
+    if (added) layout.tags.push_back(op.tag);
+    layout.byTag[op.tag].push_back(&op);
+  }
+}
+
+// A screen rectangle; empty when min > max.
+struct Rect {
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  bool valid() const { return maxX > minX && maxY > minY; }
+  void add(double x, double y) {
+    minX = std::min(minX, x), minY = std::min(minY, y);
+    maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+  }
+};
+
+double overlap(double a0, double a1, double b0, double b1) {
+  return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+}
+
+// Everything one frame's layers share.
+struct Frame {
+  Frame(const World& f, double time, int width, int height, const StageFigureLookups& lookups)
+      : film(f), t(time), w(width), h(height), figures(lookups),
+        filmFigures(lookups.holder == &holderOf && lookups.leader == &leaderOf) {}
+
+  const World& film;
+  double t;
+  int w, h;
+  const StageFigureLookups& figures;
+  bool filmFigures;  // the film's own holding and leading
+  ShotCamera camera;
+  CameraView view;
+  StageLight light;
+  double bookAngle = 90;
+  int page = 1;
+  double strokeScale = 1;
+  double edgeScale = 1;
+  StageProjector projector;
+  Rect subjectBox;
+  std::set<int> subject;
+  double damping = 1;
+  std::vector<StageGroup> groups, floorGroups;
+
+  LayerPlacement placementOf(int i) const {
+    return filmFigures ? layerPlacementAt(film, i, t, bookAngle)
+                       : layerPlacementAt(film, i, t, bookAngle, figures.holder);
+  }
+  int holder(int i) const { return figures.holder ? figures.holder(film, i, t) : -1; }
+  int leader(int i) const { return figures.leader ? figures.leader(film, i, t) : -1; }
+  double cameraDepth(const V3& p) const { return toCamera(view, p).z; }
+};
+
+// Sticker edges thin out as more people crowd the frame.
+double frameEdgeScale(const Frame& f) {
+  const World& film = f.film;
+  if (film.lookEdge >= 0) return film.lookEdge;
+  double people = 0;
+  for (std::size_t k = 0; k < film.layers.size(); ++k) {
+    const Layer& l = film.layers[k];
+    const int i = int(k);
+    const bool crowd = l.component == "crowd";
+    if (!(layerHasRig(film, l) || crowd) || l.parentIndex >= 0 || l.hidden || !film.layerShownAt(i, f.t)) continue;
+    const FilmBox box = layerWorldBoxAt(film, i, f.t);
+    if (!box.valid) continue;
+    int inside = 0;
+    for (const double sx : {0.1, 0.5, 0.9})
+      for (const double sy : {0.2, 0.8}) {
+        const V2 p{box.minX + sx * (box.maxX - box.minX), box.minY + sy * (box.maxY - box.minY)};
+        double x = 0, y = 0;
+        if (projectStagePoint(f.camera, f.w, f.h, stagePointOnLayer(film, i, f.t, p), x, y) && x >= 0 && x <= f.w &&
+            y >= 0 && y <= f.h)
+          ++inside;
+      }
+    double count = 1;
+    if (crowd) {
+      const Json* c = l.dials.find("count");
+      count = c && c->isNumber() ? c->number : 12;
+    }
+    people += inside / 6.0 * count;
+  }
+  return people <= 5 ? 1 : std::max(1 - (people - 5) * 0.055, 0.45);
+}
+
+// The current shot's subject on screen and the layers that belong to it.
+void findSubject(Frame& f) {
+  const World& film = f.film;
+  if (!(film.kit.minDistance > 0)) return;
+  const Shot* shot = nullptr;
+  for (const Shot& s : film.shots)
+    if (s.start - 0.5 <= f.t) shot = &s;
+  if (!shot) return;
+  std::vector<V3> points;
+  shotSubjectPoints(film, *shot, f.t, f.bookAngle, f.page, points);
+  Rect box;
+  for (const V3& p : points) {
+    const V3 c = toCamera(f.view, p);
+    if (!(c.z > kStageNear)) continue;
+    const V2 s = projectCamera(f.view, f.w, f.h, c);
+    box.add(s.x, s.y);
+  }
+  if (box.valid()) f.subjectBox = box;
+  for (const std::string& name : shot->subject) {
+    const auto it = film.layerIndex.find(baseLayerId(name));
+    if (it != film.layerIndex.end()) f.subject.insert(it->second);
+  }
+  std::set<int> named = f.subject;
+  for (std::size_t k = 0; k < film.layers.size(); ++k) {
+    const int i = int(k);
+    if (named.count(f.holder(i)) || named.count(rootLayer(film, i))) f.subject.insert(i);
+  }
+}
+
+// 1 while the camera stands still, 0 in a fast move.
+double cameraDamping(const Frame& f) {
+  const World& film = f.film;
+  const ShotCamera c0 = shotCameraAt(film, std::max(f.t - 0.2, 0.0), f.w, f.h);
+  const ShotCamera c1 = shotCameraAt(film, std::min(f.t + 0.2, film.duration), f.w, f.h);
+  const double m = std::fabs(c1.yaw - c0.yaw) / 60 +
+                   std::hypot(c1.targetX - c0.targetX, c1.targetY - c0.targetY) / std::max(f.camera.distance, 1.0) +
+                   std::fabs(std::log(std::max(c1.distance, 1.0) / std::max(c0.distance, 1.0)));
+  return clamp01(1.5 - m / 0.12);
+}
+
+bool isPerson(const World& film, int i) {
+  if (i < 0 || std::size_t(i) >= film.layers.size()) return false;
+  const Layer& l = film.layers[std::size_t(i)];
+  return layerHasRig(film, l) || l.component == "crowd";
+}
+
+// How much of a layer standing in front of the subject is left: 1 when it
+// does not hide the subject, down to 0 for a sheet that covers it.
+double occluderFade(const Frame& f, int i, const LayerPlacement& P, const V3& centre,
+                    const std::vector<DrawOp>& ops) {
+  if (!f.subjectBox.valid()) return 1;
+  const World& film = f.film;
+  const Layer& l = film.layers[std::size_t(i)];
+  const bool person = isPerson(film, i);
+  if (useChange48()) {
+    const int h = f.holder(i);
+    const int figure = h >= 0 ? h : f.leader(i);
+    const Layer& root = film.layers[std::size_t(rootLayer(film, i))];
+    if (person || isPerson(film, figure) || layerHasRig(film, root)) return 1;
+  }
+  if (P.fixedYSet || f.subject.count(i) || !l.text.empty()) return 1;
+  const double F = f.camera.subjectDepth > 0 ? f.camera.subjectDepth : f.camera.distance;
+  const double u = film.kit.depthUnit;
+  const double T = person ? std::min(F - 3 * u, 0.8 * F) : std::max(F - 2.5 * u, 0.85 * F);
+  if (!(f.cameraDepth(centre) < T)) return 1;
+  Rect box;
+  for (const DrawOp& op : ops) {
+    const PathBounds b = op.path->bounds(op.xf);
+    box.add(b.minX, b.minY);
+    box.add(b.maxX, b.maxY);
+  }
+  const Rect& s = f.subjectBox;
+  const double subjectArea = (s.maxX - s.minX) * (s.maxY - s.minY);
+  const double a = overlap(box.minX, box.maxX, s.minX, s.maxX) * overlap(box.minY, box.maxY, s.minY, s.maxY) /
+                   std::max(subjectArea, 1.0);
+  const double visW = overlap(box.minX, box.maxX, 0, f.w), visH = overlap(box.minY, box.maxY, 0, f.h);
+  const double g1 = clamp01((a - 0.12) / 0.23);
+  const double g2 = clamp01((visH * visW / (double(f.w) * f.h) - 0.12) / 0.13);
+  const double g3 = person ? clamp01((visH / f.h - 0.55) / 0.2) : 0;
+  const double g = std::max({g1, g2, g3}) * f.damping;
+  return 1 - (3 - 2 * g) * g * g;
+}
+
+// The layer's box at t; the bounds of what it drew when it has none.
+FilmBox layerBoxOf(const Frame& f, int i, const std::vector<const DrawOp*>& ops) {
+  FilmBox box = layerWorldBoxAt(f.film, i, f.t);
+  if (box.valid && box.maxX >= box.minX && box.maxY >= box.minY) return box;
+  box = FilmBox{};
+  for (const DrawOp* op : ops) {
+    if (!op->path) continue;
+    const PathBounds b = op->path->bounds(op->xf);
+    box.minX = std::min(box.minX, b.minX), box.minY = std::min(box.minY, b.minY);
+    box.maxX = std::max(box.maxX, b.maxX), box.maxY = std::max(box.maxY, b.maxY);
+    box.valid = true;
+  }
+  return box;
+}
+
+double layerDepthKey(const Frame& f, int i, const LayerPlacement& P) {
+  if (P.fixedYSet) return kFloorLayerDepth;
+  const World& film = f.film;
+  const double xr = P.turn != 0 ? P.pivotX : f.camera.targetX;
+  const double depth = f.cameraDepth(layerToStage(P, xr, std::max(film.ground, P.baseY)));
+  // Held in a figure's hand: just in front of the figure.
+  if (f.holder(i) >= 0) return depth - 0.5;
+  const Layer& root = film.layers[std::size_t(rootLayer(film, i))];
+  if (film.book && !root.popup && !root.lie)
+    return f.cameraDepth(layerToStage(P, xr, P.baseY)) + 0.01 * layerZ(film, root) + 1;
+  return depth;
+}
+
+void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, int order, DrawList& list) {
+  const World& film = f.film;
+  const Layer& l = film.layers[std::size_t(i)];
+  const LayerPlacement P = f.placementOf(i);
+  const FilmBox box = layerBoxOf(f, i, source);
+  if (!box.valid) return;
+  const V3 c = layerToStage(P, (box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2);
+
+  // Culling: a layer whose centre and corners all lie behind the near plane
+  // is left out before any op is mapped.
+  const double sc = pixelScaleAt(f.view, c);
+  double m = sc;
+  for (const double x : {box.minX, box.maxX})
+    for (const double y : {box.minY, box.maxY}) m = std::max(m, pixelScaleAt(f.view, layerToStage(P, x, y)));
+  if (!(m > 0)) return;
+  const double s = std::max(sc > 0 ? sc : m, 1e-6);
+  const double tolerance = 0.25 / m;
+
+  const V3 n = layerNormal(P);
+  const double shade = shadeFactor(n, f.view.forward, f.light, film.kit.lightShade);
+  const bool crowd = useChange48() && l.component == "crowd" && !P.fixedYSet;
+
+  std::vector<DrawOp> projected;
+  std::vector<StagePolyline> outlines;
+  double opacity = 0;
+  for (const DrawOp* op : source) {
+    DrawOp lit = *op;
+    lit.color = litColor(op->color, shade, f.light.tint);
+    lit.color2 = litColor(op->color2, shade, f.light.tint);
+    opacity = std::max(opacity, op->opacity);
+    LayerPlacement person;
+    const bool inCrowd = crowd && crowdPersonPlacement(film, i, f.t, P, *op, person);
+    mapOpToStage(f.projector, lit, inCrowd ? person : P, nullptr, {}, {}, tolerance, s, projected, &outlines);
+  }
+  if (projected.empty()) return;
+
+  const double fade = occluderFade(f, i, P, c, projected);
+  if (fade < 0.02) return;
+
+  if (!l.text.empty() && list.textSizes.size() == film.layers.size()) {
+    const bool signLabel = !l.signStyle.empty() && (l.style == "label" || l.style == "tag");
+    const double k = signLabel ? std::max(30.0, l.size) * film.kit.labelsScale / std::max(l.size, 1e-6) : 1;
+    list.textSizes[std::size_t(i)] = k * l.size * s;
+  }
+
+  StageGroup group;
+  group.depth = layerDepthKey(f, i, P);
+  if (!std::isfinite(group.depth)) return;
+  group.order = order;
+  group.tag = i;
+  group.ops = std::move(projected);
+
+  StageLayerContext context;
+  context.film = &film;
+  context.layer = i;
+  context.t = f.t;
+  context.w = f.w;
+  context.h = f.h;
+  context.projector = &f.projector;
+  context.light = &f.light;
+  context.placement = P;
+  context.normal = n;
+  context.shade = shade;
+  context.pixelScale = s;
+  context.tolerance = tolerance;
+  context.strokeScale = f.strokeScale;
+  context.edgeScale = f.edgeScale;
+  context.alpha = fade * opacity;
+  context.outlines = &outlines;
+  applyStageMaterial(context, group, f.floorGroups);
+
+  if (fade < 1)
+    for (DrawOp& op : group.ops) op.opacity *= fade;
+  f.groups.push_back(std::move(group));
+}
+
+// A link or flow drawn from the plane of the layer at its start to the plane
+// of the layer at its end.
+void addRouteGroup(Frame& f, int tag, const std::vector<const DrawOp*>& source, int order) {
+  const World& film = f.film;
+  std::string from, to;
+  bool over = false;
+  if (tag <= -1000) {
+    const int k = -tag - 1000;
+    if (std::size_t(k) >= film.flows.size()) return;
+    const Flow& flow = film.flows[std::size_t(k)];
+    if (flow.along.empty()) return;
+    const auto first = film.linkIndex.find(flow.along.front());
+    const auto last = film.linkIndex.find(flow.along.back());
+    if (first == film.linkIndex.end() || last == film.linkIndex.end()) return;
+    from = film.links[std::size_t(first->second)].from;
+    to = film.links[std::size_t(last->second)].to;
+    over = flow.over;
+  } else {
+    const int k = -tag - 2;
+    if (k < 0 || std::size_t(k) >= film.links.size()) return;
+    const Link& link = film.links[std::size_t(k)];
+    from = link.from;
+    to = link.to;
+    over = link.over;
+  }
+  LayerPlacement A, B;
+  placementById(film, f.t, f.bookAngle, from, A);
+  placementById(film, f.t, f.bookAngle, to, B);
+  if (!layerVisibleById(film, f.page, from) || !layerVisibleById(film, f.page, to)) return;
+  V2 a{0, 0}, b;
+  if (!evalPositionExpr(film, from, f.t, a)) a = V2{0, 0};
+  if (!evalPositionExpr(film, to, f.t, b)) b = a;
+  const V3 mid = (layerToStage(A, a.x, a.y) + layerToStage(B, b.x, b.y)) * 0.5;
+  const double ms = pixelScaleAt(f.view, mid);
+  if (!(ms > 0)) return;
+  StageGroup group;
+  group.depth = f.cameraDepth(mid) + (over ? -0.5 : 0.5) + 0.001;
+  if (!std::isfinite(group.depth)) return;
+  group.order = order;
+  group.tag = tag;
+  for (const DrawOp* op : source) {
+    DrawOp lit = *op;
+    lit.color = litColor(op->color, f.light.intensity, f.light.tint);
+    mapOpToStage(f.projector, lit, A, &B, a, b, 0.25 / ms, ms, group.ops);
+  }
+  f.groups.push_back(std::move(group));
+}
+
+// Lying layers are laid on the floor only while the frame is composed on the stage.
+class StageModeOn {
+ public:
+  StageModeOn() : saved_(renderState().stageMode) { renderState().stageMode = true; }
+  ~StageModeOn() { renderState().stageMode = saved_; }
+  StageModeOn(const StageModeOn&) = delete;
+  StageModeOn& operator=(const StageModeOn&) = delete;
+
+ private:
+  bool saved_;
+};
+
+}  // namespace
+
+void drawStageFrame(const World& film, double t, int width, int height, DrawList& list,
+                    const StageFigureLookups& figures) {
+  const StageModeOn stageMode;
+  const int w = std::max(width, 1), h = std::max(height, 1);
+  Layout layout;
+  runLayout(film, t, w, h, layout);
+
+  Frame f(film, t, w, h, figures);
+  f.camera = shotCameraAt(film, t, w, h);
+  list = DrawList{};
+  list.stage = true;
+  list.camera = Camera{{w / 2.0, h / 2.0}, double(h), 0};
+  list.view = Affine{};
+  list.shotCamera = f.camera;
+  list.frameCamera.height = 2 * f.camera.distance * std::tan(f.camera.fov * M_PI / 360);
+  list.frameCamera.center = {f.camera.targetX, f.camera.targetY};
+  f.view = cameraView(f.camera, h);
+  f.light = stageLightAt(film, t);
+  f.bookAngle = bookOpenAngleAt(film, t, f.page);
+  f.strokeScale = std::min(w, h) / 1080.0;
+  list.layerBoxes.assign(film.layers.size(), LayerBox{});
+  list.textSizes.assign(film.layers.size(), 0.0);
+  f.edgeScale = frameEdgeScale(f);
+
+  stageBackground(film, f.light, w, h, list);
+  f.projector.view = f.view;
+  f.projector.w = w;
+  f.projector.h = h;
+  if (!film.kit.setKind.empty()) {
+    StageFocus focus;
+    focus.kit = &film.kit;
+    focus.view = f.view;
+    focus.strokeScale = f.strokeScale;
+    focus.focusDepth = f.camera.subjectDepth > 0 ? f.camera.subjectDepth : f.camera.distance;
+    focus.h = h;
+    arrangeStillLife(film, w, h, f.view, f.light.direction, f.light.tint, f.light.intensity, focus, list.ops);
+  }
+
+  StageSetContext set;
+  set.film = &film;
+  set.projector = &f.projector;
+  set.light = &f.light;
+  set.floorShade = shadeFactor({0, -1, 0}, f.view.forward, f.light, film.kit.lightShade);
+  set.bookAngle = f.bookAngle;
+  set.targetX = f.camera.targetX;
+  f.groups.push_back(stageSetGroup(set));
+
+  const bool hasFloor = film.book || film.bookLook || !film.kit.floor.empty() || !film.kit.setKind.empty();
+  f.projector.floorCut = useChange48() && hasFloor;
+  f.projector.floorCutY = film.ground + 1;
+
+  findSubject(f);
+  if (f.subjectBox.valid()) f.damping = cameraDamping(f);
+
+  for (std::size_t k = 0; k < film.layers.size(); ++k) {
+    const int i = int(k);
+    const auto ops = layout.byTag.find(i);
+    if (ops == layout.byTag.end()) continue;
+    if (isFloatingLabel(film.layers[k]) || !layerOnCurrentPage(film, f.page, i)) continue;
+    addLayerGroup(f, i, ops->second, layout.firstSeen.at(i), list);
+  }
+  for (const int tag : layout.tags)
+    if (tag < -1) addRouteGroup(f, tag, layout.byTag.at(tag), layout.firstSeen.at(tag));
+
+  adjustStageReadability(film, t, w, h, f.subject, f.groups);
+  sortStageGroups(f.groups);
+
+  emitStageGroups(list, f.groups, f.floorGroups);
+
+  stageVignette(film, w, h, list);
+  drawFloatingLabels(film, t, w, h, f.view, list);
+}
+
+void drawStageFrame(const World& film, double t, int width, int height, DrawList& list) {
+  drawStageFrame(film, t, width, height, list, StageFigureLookups{});
+}
+
+}  // namespace sl
