@@ -75,6 +75,7 @@ void drawCallouts(FrameValues& frame) {
     const LayerState& state = frame.states[li];
     if (l.leader.empty() || l.text.empty() || !l.signStyle.empty() || !state.visible || l.hidden) continue;
     const double o = calloutOpacity(frame, i);
+    if (!(o > 0)) continue;  // under a parent that is not shown
     V2 p;
     if (!evalPositionExpr(film, l.leader, frame.t, p)) continue;
 

@@ -143,13 +143,13 @@ void placeLabel(World& film, int i, double on, std::vector<Placed>& placed) {
   const double hh = (l.size * 0.5 + shape.height * 0.5) * scale;
   const double g = std::max(l.size * 0.7, 10.0) * scale;
 
-  // A target that fills much of the view (a background) is no side to stand
-  // beside: the label goes by the point its leader names. Height is measured
-  // against the view's height, not its width: each side of the target
-  // against the same side of the view, so that "big" is the same share of
-  // the view in wide and tall films (against the width, a tall film would
-  // take a target a quarter of its view high for a background).
-  if (b.width() > 0.45 * vw || b.height() > 0.45 * vh) {
+  // A target that fills much of the view (a background) has no side to
+  // stand beside: the label goes by the point its leader names. Its height
+  // is measured against the view's width too, not the view's height: in a
+  // wide film only a target nearly as high as the view (0.8 of it) counts as
+  // a background, while against the height a subject framed by a shot at
+  // its usual fill (0.6 of the frame) would lose its side.
+  if (b.width() > 0.45 * vw || b.height() > 0.45 * vw) {
     const double r = 0.12 * vw;
     b = {p.x - r, p.y - r, p.x + r, p.y + r};
   }
