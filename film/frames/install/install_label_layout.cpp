@@ -4,6 +4,6 @@
 
 namespace {
 
-const bool kInstalled = (sl::installLabelLayout(&sl::layoutWorld), true);
+[[maybe_unused]] const bool kInstalled = (sl::installLabelLayout(&sl::layoutWorld), true);
 
 }  // namespace
