@@ -52,6 +52,9 @@ Json layerSummary(const World& f, std::size_t i) {
   if (l.feetGiven) j.set("feet", Json(true));
   if (l.screenFixed) j.set("screen", pair(l.screenX, l.screenY));
   if (l.side) j.set("side", Json(l.side));
+  if (l.sidePlaced) j.set("leaderEnd", pair(l.anchorX, l.anchorY));
+  if (!l.signStyle.empty()) j.set("board", Json(l.signStyle));
+  if (l.leaderTarget >= 0) j.set("leaderTarget", Json(l.leaderTarget));
   j.set("size", number(l.size));
   if (!l.parent.empty()) {
     j.set("parent", Json(l.parent));

@@ -111,9 +111,11 @@ TEST(FilmReader, LayerMessages) {
        {R"(layer 0 "a": there's no drawing "unicorn" (define it under "drawings" or use a library name))"}, {}},
       {"label needs text; layer key on a label", withLayers("[]", R"("labels": {"items": [{"id": "t", "leader": "x", "turn": 4}]}, )"),
        {R"(label 0 "t": a label needs "text")",
-        R"(label 0 "t": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")"},
+        R"(label 0 "t": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")",
+        R"(layer "t": leader to "x": no layer or link by that name)"},
        {R"(label 0 "t": unknown key "turn" (ignored))"}},
-      {"label with a leader needs no at", withLayers("[]", R"("labels": {"items": [{"id": "t", "text": "x", "leader": "y"}]}, )"),
+      {"label with a leader needs no at",
+       withLayers(R"([{"id": "y", "draw": "cup", )" + at + "}]", R"("labels": {"items": [{"id": "t", "text": "x", "leader": "y"}]}, )"),
        {}, {}},
       {"a label and a layer share an id",
        withLayers(R"([{"id": "a", "text": "x", )" + at + "}]", R"("labels": {"items": [{"id": "a", "text": "y", "at": [0, 0]}]}, )"),
@@ -288,7 +290,9 @@ TEST(FilmReader, LayerValues) {
   EXPECT_EQ(t.labelItem, 1);
   EXPECT_EQ(t.number, 0);
   EXPECT_EQ(t.leader, "c");
-  EXPECT_EQ(t.side, 5);
+  EXPECT_TRUE(t.sidePlaced);  // laid out beside "c" at load
+  EXPECT_GE(t.side, 1);
+  EXPECT_LE(t.side, 4);
   EXPECT_EQ(film->layerIndex.at("t"), 3);
 }
 

@@ -299,8 +299,15 @@ TEST(TextPainter, SignLetteringFinishes) {
   painted.letters = "painted";
   PaintFrame f(w, 0);
   f.paintAll();
+  // The lettering's ops, after the sign's own.
+  const auto letteringOf = [&f](int layer) {
+    std::vector<const sl::DrawOp*> out;
+    for (const sl::DrawOp* op : opsOf(f, layer))
+      if (op->glyph) out.push_back(op);
+    return out;
+  };
 
-  const auto carved = opsOf(f, 0);
+  const auto carved = letteringOf(0);
   ASSERT_EQ(carved.size(), 3u) << "highlight, text, weight";
   EXPECT_EQ(carved[1]->paintClass, sl::kPaintSignLetters);
   EXPECT_NEAR(carved[0]->xf.f - carved[1]->xf.f, 0.06 * 40, 1e-9);
@@ -309,7 +316,7 @@ TEST(TextPainter, SignLetteringFinishes) {
   EXPECT_NEAR(carved[0]->color.r, light.r + (1 - light.r) * 0.25, 1e-6);
   EXPECT_NEAR(carved[1]->color.g, w.kit.roles["red"].darker.g * 0.65, 1e-6);
 
-  const auto edged = opsOf(f, 1);
+  const auto edged = letteringOf(1);
   ASSERT_EQ(edged.size(), 3u) << "edge, text, weight";
   EXPECT_TRUE(edged[0]->stroke);
   EXPECT_NEAR(edged[0]->width, 40 * 0.13, 1e-12);

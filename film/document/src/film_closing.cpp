@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "film/document/film_small.h"
+#include "film/document/label_layout_hook.h"
 #include "film/document/reader_checks.h"
 #include "film_reader_steps.h"
 
@@ -74,9 +75,11 @@ void warnUnjoinedParts(World& f) {
   }
 }
 
-// Labels with an automatic side are placed once the post-load layout is
-// built; until then they keep the place they were read with.
-void layoutLabels(World&) {}
+// Labels with an automatic side go beside their targets; the pass is the
+// frame code's (label_layout_hook.h).
+void layoutLabels(World& f) {
+  if (const LabelLayoutPass pass = installedLabelLayout()) pass(f);
+}
 
 // Draw-on plans are made by the layer painter's planner; the film keeps
 // none until it is built (the painter plans as it draws).

@@ -311,6 +311,7 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
   else
     read.error("needs \"layers\": [ ... ]");
   if (const Json* model = doc.find("model")) readFilmModel(read, *model);
+  applyLabelStyles(read);
   // Actions name layers, links and flows: they follow the model and the label styles.
   readActions(read, doc);
   readFilmShots(read, doc.find("shots"));

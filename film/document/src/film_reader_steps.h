@@ -29,6 +29,11 @@ void readFilmModel(FilmRead& read, const Json& model);
 // shots is warned about.
 void readFilmShots(FilmRead& read, const Json* shots);
 
+// Text layers: style, board, kind, automatic side, the labels size and the
+// leader checks. Runs after the model (leaders may name links) and before
+// the actions.
+void applyLabelStyles(FilmRead& read);
+
 // "actions" into film.actions in file order, then an appear and a leave for
 // each label item with "on" or "off". Needs the layers, links and flows read.
 void readActions(FilmRead& read, const Json& doc);

@@ -54,9 +54,13 @@ void placeLabel(const World& film, const DrawList& list, int width, int height, 
   m = Affine::translation(x - c.x, y - c.y) * m;
 }
 
+// A label the load placed beside its target goes there whatever its parent
+// (its place was worked out on the stage); only labels without a parent are
+// pinned to the screen.
 bool placedLabel(const Layer& l) {
-  if (!hasLabelStyle(l) || l.parentIndex >= 0 || !l.parent.empty()) return false;
-  return l.screenFixed || (l.sidePlaced && l.side >= 1 && l.side <= 4);
+  if (!hasLabelStyle(l)) return false;
+  if (l.sidePlaced && l.side >= 1 && l.side <= 4) return true;
+  return l.screenFixed && l.parentIndex < 0 && l.parent.empty();
 }
 
 }  // namespace

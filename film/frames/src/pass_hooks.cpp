@@ -4,7 +4,6 @@
 namespace sl {
 
 void drawFlows(FrameValues&, bool) {}
-void drawCallouts(FrameValues&) {}
 double flowVisibilityAt(const World&, int, double) { return 0; }
 void flowNetLinks(const World&, int, double, std::vector<int>&) {}
 

@@ -1,0 +1,185 @@
+// The post-load label layout, run by the reader on films without errors:
+// which labels it places, the moment it judges, fixed and automatic sides,
+// labels sharing a target, the caption band and targets that fill the view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "film/document/film_reader.h"
+#include "film/frames/frame_builder.h"
+
+namespace {
+
+std::shared_ptr<sl::World> read(const std::string& text) {
+  sl::Json json;
+  std::string error;
+  EXPECT_TRUE(sl::parseJson(text, json, error)) << error << "\n" << text;
+  return sl::buildWorld(json, "/no/such/folder/film.json", "");
+}
+
+const sl::Layer& layer(const sl::World& w, const std::string& id) {
+  return w.layers[std::size_t(w.layerIndex.at(id))];
+}
+
+// A film with the layers and label items given; more goes at the top level.
+// "tower" is 100 wide and 600 high at size 100.
+std::string film(const std::string& meta, const std::string& layers, const std::string& items,
+                 const std::string& more = "") {
+  return R"({"format": "storyloom/1", "meta": )" + meta + ", " + more + R"(
+    "drawings": {"tower": {"box": [0, 0, 100, 600], "parts": []}},
+    "layers": [)" + layers + R"(],
+    "labels": {"items": [)" + items + "]}}";
+}
+
+const char* const kWide = R"({"duration": 6, "captions": "off"})";
+
+TEST(LabelLayout, AFilmWithAnErrorIsNotLaidOut) {
+  const auto w = read(film(kWide, R"({"id": "crate", "draw": "box", "size": 100, "at": [900, 500]},
+                                     {"id": "oops", "draw": "unicorn", "at": [100, 100]})",
+                           R"({"id": "n", "text": "Crate", "leader": "crate"})"));
+  ASSERT_FALSE(w->errors.empty());
+  const sl::Layer& n = layer(*w, "n");
+  EXPECT_EQ(n.side, 5);
+  EXPECT_FALSE(n.sidePlaced);
+  EXPECT_EQ(n.x, 0);
+  EXPECT_EQ(n.y, 0);
+}
+
+TEST(LabelLayout, ALeaderToALinkIsNotPlaced) {
+  const auto w = read(film(kWide, R"({"id": "a", "draw": "box", "size": 100, "at": [300, 500]},
+                                     {"id": "b", "draw": "box", "size": 100, "at": [900, 500]})",
+                           R"({"id": "n", "text": "Feed", "leader": "feed"})",
+                           R"("model": {"links": [{"id": "feed", "from": "a", "to": "b"}]},)"));
+  ASSERT_TRUE(w->errors.empty()) << w->errors.front();
+  EXPECT_EQ(layer(*w, "n").side, 0);
+  EXPECT_FALSE(layer(*w, "n").sidePlaced);
+}
+
+// The cart (100 wide) is at 1000 from 0.4 s and at 1600 from 0.8 s: a label
+// is judged 0.6 s after it comes on, at 0.6 s when nothing brings it on.
+TEST(LabelLayout, JudgedAsTheFrameLooksJustAfterTheLabelComesOn) {
+  const auto w = read(film(kWide, R"({"id": "cart", "draw": "box", "size": 100, "at": [400, 500]})",
+                           R"({"id": "now", "text": "Cart", "leader": "cart", "side": "right"},
+                              {"id": "later", "text": "Cart", "leader": "cart", "side": "right", "on": {"s": 2}})",
+                           R"("actions": [{"on": {"s": 0.3}, "do": "move", "target": "cart", "to": [1000, 500], "for": 0.1},
+                                          {"on": {"s": 0.7}, "do": "move", "target": "cart", "to": [1600, 500], "for": 0.1}],)"));
+  ASSERT_TRUE(w->errors.empty()) << w->errors.front();
+  const sl::Layer& now = layer(*w, "now");
+  const sl::Layer& later = layer(*w, "later");
+  EXPECT_TRUE(now.sidePlaced);
+  EXPECT_DOUBLE_EQ(now.anchorX, 1050);
+  EXPECT_DOUBLE_EQ(now.anchorY, 500);
+  EXPECT_DOUBLE_EQ(later.anchorX, 1650);
+  // Right of the target: the gap max(0.7 x 34, 10) and half the label's box.
+  EXPECT_GT(now.x, 1050 + 23.8 + 20.4);
+  EXPECT_DOUBLE_EQ(now.y, 500);
+}
+
+// A fixed side is kept even where another picture stands; two labels on one
+// target at once go to different sides, the first to the cheapest (right).
+TEST(LabelLayout, FixedSidesStayAndLabelsShareATarget) {
+  const auto w = read(film(kWide, R"({"id": "crate", "draw": "box", "size": 100, "at": [900, 500]},
+                                     {"id": "roof", "draw": "box", "size": 140, "at": [900, 380]})",
+                           R"({"id": "up", "text": "Lid", "leader": "crate", "side": "above"},
+                              {"id": "one", "text": "Crate", "leader": "crate"},
+                              {"id": "two", "text": "Wooden", "leader": "crate"})"));
+  ASSERT_TRUE(w->errors.empty()) << w->errors.front();
+  EXPECT_EQ(layer(*w, "up").side, 3);
+  EXPECT_DOUBLE_EQ(layer(*w, "up").anchorY, 450);
+  EXPECT_EQ(layer(*w, "one").side, 1);
+  EXPECT_NE(layer(*w, "two").side, 1);
+  EXPECT_NE(layer(*w, "two").side, 3);  // the fixed label is there (and the roof)
+  EXPECT_TRUE(layer(*w, "two").sidePlaced);
+}
+
+// A target boxed in on its left, right and top: the label goes below unless
+// that puts it in the caption band, which a wide film always keeps (0.21 of
+// the view) and a tall film only with captions on.
+TEST(LabelLayout, CaptionBand) {
+  struct Row {
+    const char* name;
+    const char* meta;
+    double cx, cy;
+    int side;
+  };
+  const std::vector<Row> rows = {
+      {"wide, captions off", R"({"duration": 6, "captions": "off"})", 960, 800, 3},
+      {"wide, higher up", R"({"duration": 6, "captions": "off"})", 960, 600, 4},
+      {"tall, captions off", R"({"duration": 6, "size": [1080, 1920], "captions": "off"})", 540, 1250, 4},
+      {"tall, captions on", R"({"duration": 6, "size": [1080, 1920], "captions": "burned"})", 540, 1250, 3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto at = [&](double dx, double dy) {
+      return std::string("[").append(std::to_string(r.cx + dx)).append(", ").append(std::to_string(r.cy + dy)).append("]");
+    };
+    const auto w = read(film(r.meta, R"({"id": "t", "draw": "box", "size": 100, "at": )" + at(0, 0) + R"(},
+                                       {"id": "l", "draw": "box", "size": 200, "at": )" + at(-160, 0) + R"(},
+                                       {"id": "r", "draw": "box", "size": 200, "at": )" + at(160, 0) + R"(},
+                                       {"id": "u", "draw": "box", "size": 160, "at": )" + at(0, -160) + "}",
+                             R"({"id": "n", "text": "Tag", "leader": "t"})"));
+    ASSERT_TRUE(w->errors.empty()) << w->errors.front();
+    EXPECT_EQ(layer(*w, "n").side, r.side);
+  }
+}
+
+// A target wider than 0.45 of the view, or higher than 0.45 of the view's
+// width, is a background: the label goes beside a square of half side 0.12
+// of the view's width (230.4) around the leader's point. A tower 600 high in
+// a 1080-high view is still a target to stand beside.
+TEST(LabelLayout, BigTargetsAreReplacedByASquareAroundThePoint) {
+  struct Row {
+    const char* name;
+    std::string target;
+    double leaderEndX;
+  };
+  const std::vector<Row> rows = {
+      {"a background", R"({"id": "t", "draw": "box", "size": 1900, "at": [960, 540]})", 960 + 230.4},
+      {"a tower 600 high", R"({"id": "t", "draw": "tower", "size": 100, "at": [960, 540]})", 1010},
+      {"a tower 900 high", R"({"id": "t", "draw": "tower", "size": 150, "at": [960, 540]})", 960 + 230.4},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto w = read(film(kWide, r.target, R"({"id": "n", "text": "Here", "leader": "t"})"));
+    ASSERT_TRUE(w->errors.empty()) << w->errors.front();
+    const sl::Layer& n = layer(*w, "n");
+    EXPECT_EQ(n.side, 1);
+    EXPECT_NEAR(n.anchorX, r.leaderEndX, 1e-9);
+    EXPECT_NEAR(n.anchorY, 540, 1e-9);
+  }
+}
+
+// Labels pinned to the screen, and labels without a side, are left alone.
+TEST(LabelLayout, OnlyLabelsWithASideAndALeader) {
+  const auto w = read(film(kWide, R"({"id": "crate", "draw": "box", "size": 100, "at": [900, 500]},
+                                     {"id": "fixed", "text": "Here", "leader": "crate", "at": [100, 100]})",
+                           R"({"id": "pinned", "text": "Top", "leader": "crate", "screen": [0.5, 0.1]})"));
+  ASSERT_TRUE(w->errors.empty()) << w->errors.front();
+  EXPECT_FALSE(layer(*w, "fixed").sidePlaced);
+  EXPECT_EQ(layer(*w, "fixed").x, 100);
+  EXPECT_FALSE(layer(*w, "pinned").sidePlaced);
+}
+
+// A callout riding a parent is placed in stage units at load; the frame
+// draws it beside its target, not that far from its parent.
+TEST(LabelLayout, APlacedLabelWithAParentIsDrawnBesideItsTarget) {
+  const auto w = read(film(R"({"duration": 4, "kind": "diagram", "captions": "off"})",
+                           R"({"id": "crate", "draw": "box", "size": 200, "at": [600, 600]},
+                              {"id": "lamp", "draw": "box", "size": 150, "at": [1300, 400]},
+                              {"id": "note", "text": "Lamp", "style": "callout", "leader": "lamp", "parent": "crate"})",
+                           ""));
+  ASSERT_TRUE(w->errors.empty()) << w->errors.front();
+  const sl::Layer& note = layer(*w, "note");
+  ASSERT_TRUE(note.sidePlaced);
+  ASSERT_EQ(note.side, 1);
+  sl::DrawList list;
+  sl::buildFrameOps(*w, 1, 1920, 1080, list, 0);
+  const sl::LayerBox& box = list.layerBoxes[std::size_t(w->layerIndex.at("note"))];
+  ASSERT_TRUE(box.shown);
+  EXPECT_NEAR((box.minY + box.maxY) / 2, 400, 2);
+  EXPECT_GT(box.minX, 1375);
+  EXPECT_LT(box.minX, 1375 + 60);
+}
+
+}  // namespace
