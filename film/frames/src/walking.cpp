@@ -2,7 +2,9 @@
 // and leads, sitting, kneeling and standing; see walking.h and frame_hooks.h.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "deduv/maths.h"
@@ -247,6 +249,28 @@ WalkState replay(const World& film, int index, double t) {
   return w.ws;
 }
 
+// Figures that chase or lead each other evaluate one another several times
+// a level, nine levels deep: without remembering what one evaluation has
+// already worked out that grows to millions of walks. The key holds every
+// per-thread value a walk's result depends on, so a remembered walk is the
+// one that would be computed; the table lives for one outermost walk.
+using WalkKey = std::tuple<int, double, int, int, int, double, int, int, int>;
+
+std::map<WalkKey, WalkState>& walkMemo() {
+  thread_local std::map<WalkKey, WalkState> memo;
+  return memo;
+}
+
+struct MemoScope {
+  bool outermost;
+  explicit MemoScope(bool top) : outermost(top) {}
+  ~MemoScope() {
+    if (outermost) walkMemo().clear();
+  }
+  MemoScope(const MemoScope&) = delete;
+  MemoScope& operator=(const MemoScope&) = delete;
+};
+
 }  // namespace
 
 WalkState walkStateAt(const World& film, int layer, double t) {
@@ -255,8 +279,18 @@ WalkState walkStateAt(const World& film, int layer, double t) {
   if (d == film.drawings.end() || d->second.rig.empty()) return {};
   MotionGuards& guards = motionGuards();
   if (guards.walkDepth > kMaxWalkDepth) return {};
-  const ScopedValue<int> deeper(guards.walkDepth, guards.walkDepth + 1);
-  return replay(film, layer, t);
+  const RenderState& rs = renderState();
+  const WalkKey key{layer,          t,           guards.walkDepth, rs.evalDepth,   guards.carryDepth,
+                    guards.carryCutoff, guards.gripDepth, rs.travelDepth, rs.orbitDepth};
+  const MemoScope scope(guards.walkDepth == 0);
+  if (const auto found = walkMemo().find(key); found != walkMemo().end()) return found->second;
+  WalkState result;
+  {
+    const ScopedValue<int> deeper(guards.walkDepth, guards.walkDepth + 1);
+    result = replay(film, layer, t);
+  }
+  walkMemo()[key] = result;
+  return result;
 }
 
 V2 standPointFor(const World& film, const Action& a, double t, int figure, const std::string& verb) {
