@@ -120,8 +120,9 @@ struct Finish {
     op.color = mix(kit.deduv, kit.lineColor, 0.45);
     op.opacity = g * 0.42;
     if (kit.ground == "stipple") {
-      // The dots take the plain shadow's colour and its opacity (which carries
-      // the layer's opacity), unblurred: the stipple is the softness.
+      // The dots have no paint of their own: they take the plain shadow's
+      // colour and its alpha, 0.42 x the strength, which already carries the
+      // layer's opacity. Unblurred: the stipple is the softness.
       op.path = stippleDots(rx, ry);
     } else {
       op.path = ellipse(0, 0, rx, ry);
