@@ -273,7 +273,8 @@ TEST(LayerState, WalkingFiguresIgnoreMoves) {
   EXPECT_FALSE(sl::isWalkingFigure(w, 2));
   EXPECT_FALSE(sl::isWalkingFigure(w, 3));  // led by nobody, and not rigged
   EXPECT_FALSE(sl::isWalkingFigure(w, 9));
-  EXPECT_EQ(sl::layerStateAt(w, w.layers[0], 2, nullptr).dx, 0);
+  // The walk replays the figure's move itself; the state does not add it again.
+  EXPECT_EQ(sl::layerStateAt(w, w.layers[0], 2, nullptr).dx, 100);
   EXPECT_EQ(sl::layerStateAt(w, w.layers[2], 2, nullptr).dx, 100);
 }
 

@@ -4,17 +4,8 @@
 
 namespace sl {
 
-bool carryPositionAt(const World&, int, double, V2&, int* carrier) {
-  if (carrier) *carrier = -1;
-  return false;
-}
-
-WalkState walkStateAt(const World&, int, double) { return {}; }
-
 
 double drawPlanTotal(const World&, int) { return -1; }
-
-bool gripTransformAt(const World&, int, double, Affine&) { return false; }
 
 V2 componentBox(const std::string& component, const Json& dials) {
   V2 box{600, 400};
@@ -23,11 +14,5 @@ V2 componentBox(const std::string& component, const Json& dials) {
   box.y = jsonNumber(dials, "h", box.y);
   return box;
 }
-
-}  // namespace sl
-
-namespace sl {
-
-int holderOf(const World&, int, double) { return -1; }
 
 }  // namespace sl

@@ -13,12 +13,6 @@ Affine appearEffect(const PaintContext& context, int layer, const Affine& base, 
   return appearEffect(context.world, layer, context.states[std::size_t(layer)], base, alpha, progress);
 }
 
-Deformation deformLayer(const World&, int, double) { return {}; }
-
-void warpLayerOps(std::vector<DrawOp>&, std::size_t, const Deformation&, V2, double, double, double) {}
-
-void applyFinishingEffects(const LayerPaintInputs&, int, std::size_t, const Affine&, double) {}
-
 void applyLineBoil(const LayerPaintInputs&, int, std::size_t) {}
 
 void drawGhostAndErase(const PaintContext&, int, std::size_t, const Affine&) {}

@@ -2,6 +2,7 @@
 // What layer states take from the parts of the film engine that come later:
 // carrying and walking figures, draw-on plans and component boxes. Until
 // those arrive the calls place nothing and move nothing.
+#include <string>
 #include <vector>
 
 #include "film/document/json.h"
@@ -11,9 +12,14 @@ namespace sl {
 
 struct World;
 
-// A walking figure at a time.
+// A walking figure at a time: where it is and what its legs should do.
 struct WalkState {
   double dx = 0, dy = 0;  // offset of the figure's centre from its "at"
+  double vx = 0;          // film units a second while walking; the sign is the heading
+  double distance = 0;    // walked so far, across walks (drives the stride)
+  int gait = 0;           // 0 standing, 1 walking, 2 running or chasing
+  std::string pose;       // "sit" or "kneel" while posed on something
+  double poseStart = -1;  // start of the latest sit, kneel or stand
 };
 
 // True with the film point of the layer's centre when a carry or drop places
@@ -46,7 +52,7 @@ V2 componentBox(const std::string& component, const Json& dials);
 namespace sl {
 
 // The layer holding this one at t (a figure's prop in its hand), -1 when none
-// or when that is the layer itself; none until holding arrives.
+// or when that is the layer itself.
 int holderOf(const World& film, int layer, double t);
 
 }  // namespace sl

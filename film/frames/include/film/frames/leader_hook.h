@@ -1,6 +1,6 @@
 #pragma once
-// The figure that leads a layer at a time (by the hand or on a lead): none
-// until leading arrives.
+// The figure that leads a layer at a time (by the hand or on a lead): the
+// first "lead" up to that time whose "with" is the layer.
 namespace sl {
 
 struct World;
