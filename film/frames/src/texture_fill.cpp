@@ -38,7 +38,7 @@ struct Fill {
   }
 
   double r() { return run.next(); }
-  bool step() { return ++run.steps <= kTextureStepLimit; }
+  bool step() { return run.step(); }
 
   // About +1 on the side away from the light, -1 on the lit side.
   double shade(V2 p) const {
@@ -179,18 +179,16 @@ struct Fill {
   void hatch(double angleDegrees) {
     const double A = angleDegrees * kPi / 180, ca = std::cos(A), sa = std::sin(A);
     const double R = 0.5 * std::hypot(W, H);
-    double spacing = 0.34 * s / std::sqrt(d), stride = 0.14 * s;
-    // Coarsen evenly when the walk would visit too many positions.
-    const double n = (std::trunc(2 * R / spacing) + 1) * (std::trunc(2 * R / stride) + 1);
-    if (n > kHatchPositions) {
-      const double grow = std::sqrt(n / kHatchPositions);
-      spacing *= grow;
-      stride *= grow;
-    }
+    // When the walk would visit too many positions the hatch is drawn as if
+    // its marks were larger: coarser, but the same look.
+    double m = s;
+    const double n = (std::trunc(2 * R / (0.34 * m / std::sqrt(d))) + 1) * (std::trunc(2 * R / (0.14 * m)) + 1);
+    if (n > kHatchPositions) m *= std::sqrt(n / kHatchPositions);
+    const double spacing = 0.34 * m / std::sqrt(d), stride = 0.14 * m;
     std::vector<V2> runPts;
     const auto flush = [&] {
-      const double maxRun = (1.2 + r()) * s;
-      clipPolyline(shape, runPts, 0.1 * s, lines, maxRun);
+      const double maxRun = (1.2 + r()) * m;
+      clipPolyline(shape, runPts, 0.1 * m, lines, maxRun);
       runPts.clear();
       run.budget -= 1;
     };
@@ -375,8 +373,7 @@ void scatterJittered(const FlatShape& shape, double s, TextureRun& run, const st
     for (long j = 0;; ++j) {
       const double x = shape.x0 + (double(j) + 0.5) * s;
       if (!(x < shape.x1)) break;
-      if (run.budget < 1 || run.spent()) return;
-      ++run.steps;
+      if (run.budget < 1 || !run.step()) return;
       const double r1 = run.next(), r2 = run.next(), r3 = run.next();
       mark({x + (r1 - 0.5) * 0.9 * s, y + (r2 - 0.5) * 0.9 * s}, r3);
     }

@@ -49,6 +49,8 @@ struct TextureRun {
 
   double next();  // in [0, 1)
   bool spent() const { return steps >= kTextureStepLimit; }
+  // Counts one step; false, counting nothing, once the limit is reached.
+  bool step() { return spent() ? false : (++steps, true); }
 };
 
 // Splits points into runs that stay inside shape with margin; a run longer
