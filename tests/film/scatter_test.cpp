@@ -130,6 +130,37 @@ TEST(Scatter, CountsSeedsAndCaps) {
   EXPECT_NE(positions(one), positions(R"({"scatter": "t", "area": [0, 0, 500, 500], "count": 10, "seed": 2})"));
 }
 
+TEST(Scatter, CopiesAndRewrittenActionsAreBoundedPerFilm) {
+  // Twelve full layers would make 36,000: the eleventh is cut, the twelfth
+  // makes none, each with a message.
+  std::string layers;
+  for (int i = 0; i < 12; ++i)
+    layers += std::string(i ? ", " : "") + R"({"scatter": "t", "area": [0, 0, 10, 10], "count": 3000})";
+  const Expanded e = expand(layers);
+  EXPECT_EQ(e.count(), std::size_t(sl::kScatterMaxFilmCopies));
+  EXPECT_EQ(e.problems,
+            (std::vector<std::string>{
+                R"(layer 10 "scatter10" scatter: the film's scatter layers make at most 30000 copies; 0 made here)",
+                R"(layer 11 "scatter11" scatter: the film's scatter layers make at most 30000 copies; 0 made here)"}));
+  const Expanded cut = expand(layers + R"(, {"scatter": "t", "area": [0, 0, 10, 10], "count": 5})");
+  EXPECT_EQ(cut.count(), std::size_t(sl::kScatterMaxFilmCopies));
+
+  // Actions naming a large scatter are copied only so far: 3000 copies x 5
+  // values per action, 100 actions = 1.5 million values.
+  std::string actions;
+  for (int i = 0; i < 100; ++i)
+    actions += std::string(i ? ", " : "") + R"({"do": "appear", "target": "big", "on": {"s": 1}})";
+  const Expanded many = expand(R"({"id": "big", "scatter": "t", "area": [0, 0, 10, 10], "count": 3000})",
+                               R"(, "actions": [)" + actions + R"(], "setups": {"s": {"hide": ["big"]}})");
+  const sl::Json& made = *many.film.find("actions");
+  ASSERT_EQ(made.items.size(), 66u * 3000u + 34u);
+  EXPECT_EQ(made.items[66 * 3000 - 1].find("target")->text, "big#3000");
+  EXPECT_EQ(made.items[66 * 3000].find("target")->text, "big");
+  EXPECT_EQ(many.film.find("setups")->find("s")->find("hide")->items.size(), 3000u) << "within what is left";
+  EXPECT_EQ(many.problems, std::vector<std::string>{
+                               "scatter: actions and set-ups name too many copies; some still name their scatter layer"});
+}
+
 TEST(Scatter, Messages) {
   struct Case {
     const char* layer;

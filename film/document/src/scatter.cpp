@@ -44,12 +44,38 @@ std::size_t pick(double draw, std::size_t n) { return std::size_t(std::floor(dra
 
 using IdMap = std::map<std::string, std::vector<std::string>>;
 
+// Actions and set-up entries made for copies: bounded, counted in JSON
+// values, so that many actions naming a large scatter cannot fill memory.
+// Past the bound an entry keeps naming its scatter, with one message.
+struct Rewrites {
+  std::uint64_t left = kScatterMaxRewriteValues;
+  bool told = false;
+
+  bool take(std::uint64_t copies, std::uint64_t values, std::vector<std::string>& problems) {
+    if (copies * values <= left) {
+      left -= copies * values;
+      return true;
+    }
+    if (!told)
+      problems.push_back("scatter: actions and set-ups name too many copies; some still name their scatter layer");
+    told = true;
+    return false;
+  }
+};
+
+std::uint64_t valueCount(const Json& v) {
+  std::uint64_t n = 1;
+  for (const Json& e : v.items) n += valueCount(e);
+  for (const auto& [key, e] : v.members) n += valueCount(e);
+  return n;
+}
+
 // A list whose texts naming a scattered layer become its copies' ids.
-Json expandNames(const Json& list, const IdMap& ids) {
+Json expandNames(const Json& list, const IdMap& ids, Rewrites& rewrites, std::vector<std::string>& problems) {
   Json out = Json::array();
   for (const Json& e : list.items) {
     const auto it = e.isString() ? ids.find(e.text) : ids.end();
-    if (it == ids.end()) {
+    if (it == ids.end() || !rewrites.take(it->second.size(), 1, problems)) {
       out.items.push_back(e);
       continue;
     }
@@ -61,7 +87,7 @@ Json expandNames(const Json& list, const IdMap& ids) {
 // One scattering layer's copies appended to layers; only a message when it
 // has nothing to place or nowhere to place it.
 void expandLayer(const Json& layer, int i, Json& layers, std::vector<int>& origin, IdMap& ids,
-                 std::vector<std::string>& problems) {
+                 std::vector<std::string>& problems, int& left) {
   const Json* idValue = layer.find("id");
   const std::string id = idValue && idValue->isString() ? idValue->text : "scatter" + std::to_string(i);
   const std::string where = "layer " + std::to_string(i) + " \"" + id + "\" scatter";
@@ -109,6 +135,12 @@ void expandLayer(const Json& layer, int i, Json& layers, std::vector<int>& origi
     count = truncatedInt(std::clamp(std::isnan(wanted) ? 0.0 : wanted, 0.0, double(kScatterMaxCopies)));
   }
   count = std::clamp(count, 0, kScatterMaxCopies);
+  if (count > left) {
+    problems.push_back(where + ": the film's scatter layers make at most " + std::to_string(kScatterMaxFilmCopies) +
+                       " copies; " + std::to_string(left) + " made here");
+    count = left;
+  }
+  left -= count;
 
   std::vector<ScatterItem> items;
   for (int k = 0; k < count; ++k) {
@@ -183,6 +215,7 @@ bool readScatter(const Json& film, Json& out, std::vector<int>& origin, std::vec
   origin.clear();
   Json layers = Json::array();
   IdMap ids;
+  int left = kScatterMaxFilmCopies;
   for (std::size_t i = 0; i < list->items.size(); ++i) {
     const Json& layer = list->items[i];
     if (!layer.find("scatter")) {
@@ -190,16 +223,17 @@ bool readScatter(const Json& film, Json& out, std::vector<int>& origin, std::vec
       origin.push_back(int(i));
       continue;
     }
-    expandLayer(layer, int(i), layers, origin, ids, problems);
+    expandLayer(layer, int(i), layers, origin, ids, problems, left);
   }
   out.set("layers", layers);
+  Rewrites rewrites;
 
   if (const Json* actions = film.find("actions"); actions && actions->isArray()) {
     Json rebuilt = Json::array();
     for (const Json& action : actions->items) {
       const Json* target = action.find("target");
       const auto it = target && target->isString() ? ids.find(target->text) : ids.end();
-      if (it == ids.end()) {
+      if (it == ids.end() || !rewrites.take(it->second.size(), valueCount(action), problems)) {
         rebuilt.items.push_back(action);
         continue;
       }
@@ -217,7 +251,7 @@ bool readScatter(const Json& film, Json& out, std::vector<int>& origin, std::vec
     for (auto& [name, setup] : rebuilt.members) {
       if (!setup.isObject()) continue;
       for (const char* key : {"only", "show", "hide"})
-        if (Json* names = setup.find(key); names && names->isArray()) setup.set(key, expandNames(*names, ids));
+        if (Json* names = setup.find(key); names && names->isArray()) setup.set(key, expandNames(*names, ids, rewrites, problems));
     }
     out.set("setups", rebuilt);
   }

@@ -21,8 +21,12 @@ struct ScatterItem {
 // The placement generator: xorshift32 on state, giving a number in [0, 1].
 double scatterRandom(std::uint32_t& state);
 
-// At most this many copies per scattering layer.
+// At most this many copies per scattering layer, and in all: a small film
+// file must not ask for millions of layers.
 constexpr int kScatterMaxCopies = 3000;
+constexpr int kScatterMaxFilmCopies = 30000;
+// JSON values the rewritten actions and set-up lists may add in all.
+constexpr std::uint64_t kScatterMaxRewriteValues = 1000000;
 
 // True when at least one layer was expanded: out is then the rewritten film,
 // origin maps each layer position of out's "layers" to its layer in film,
