@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,21 @@ TEST(TextureCache, KeysRoundTheParametersAndIgnoreTheTransform) {
   minus.points[0].x = -0.0;
   EXPECT_NE(sl::cachedTextureFill(plus, "stipple", 10, 1, 1, {1, 0}, 0).dots,
             sl::cachedTextureFill(minus, "stipple", 10, 1, 1, {1, 0}, 0).dots);
+}
+
+TEST(TextureCache, ThreadsAskingForOneNewFillShareOneGeneration) {
+  const sl::Path shape = ellipse(100, 100, 90, 70);
+  std::vector<std::shared_ptr<const sl::Path>> got(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    threads.emplace_back([&, i] {
+      // Every thread also makes a fill of its own.
+      sl::cachedTextureFill(shape, "stipple", 10, 1, std::uint32_t(100 + i), {1, 0}, 0);
+      got[i] = sl::cachedTextureFill(shape, "leaves", 10, 1, 5, {1, 0}, 0).lines;
+    });
+  for (std::thread& t : threads) t.join();
+  for (const auto& lines : got) EXPECT_EQ(lines, got[0]);
+  EXPECT_FALSE(got[0]->verbs.empty());
 }
 
 TEST(TextureCache, EmptiesBeforeStoringTheFillPastItsLimit) {
