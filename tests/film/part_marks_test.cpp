@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "film/document/world.h"
+#include "film/frames/drawing_parts_painter.h"
 #include "film/frames/part_marks.h"
 #include "film/frames/part_paint_hooks.h"
 #include "film/frames/role_color.h"
@@ -377,6 +378,29 @@ TEST(TurningParts, DiscRimRidgesAndSection) {
   const Turned kids = turn(empty, 0);
   ASSERT_EQ(kids.ops.size(), 3u);
   EXPECT_NEAR(kids.ops[0].path->bounds().maxX, 50, 1e-9);
+}
+
+TEST(TurningParts, ThePartsPainterOrdersMarksAndTurningParts) {
+  sl::World w = marksWorld();
+  w.kit.marksAmount = 1;
+  filmtest::addLayer(w, "l0");
+  PaintFrame f(w, 0);
+  // Marks follow the fill they belong to, before the outline.
+  sl::DPart leafy = rectPart("leafy", 0, 0, 200, 200);
+  leafy.marks = "leaves";
+  sl::drawParts(f.context, leafy, {}, "neutral", f.states[0], 1.0, 1, 0, {}, 0);
+  ASSERT_EQ(f.list.ops.size(), 3u);
+  EXPECT_EQ(f.list.ops[0].path, leafy.path);
+  EXPECT_TRUE(f.list.ops[1].markBody);
+  EXPECT_TRUE(f.list.ops[2].stroke && f.list.ops[2].path == leafy.path);
+
+  // A lantern paints its turning geometry in place of its face, then its children.
+  sl::DPart lantern = wheel(1, 3);
+  lantern.children.push_back(rectPart("w/knob", 95, 95, 10, 10));
+  PaintFrame g(w, 0);
+  sl::drawParts(g.context, lantern, {}, "neutral", g.states[0], 1.0, 1, 0, {}, 0);
+  ASSERT_EQ(g.list.ops.size(), 6u + 2u);
+  EXPECT_EQ(g.list.ops[6].path, lantern.children[0].path);
 }
 
 }  // namespace
