@@ -47,7 +47,9 @@ TEST(FilmFixtures, MatchTheirExpectedOutput) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     // Files a film names (its word timings) sit beside it as NAME.words.json.
-    if (entry.path().extension() != ".json" || name.find(".words.") != std::string::npos) continue;
+    if (entry.path().extension() != ".json" || name.find(".words.") != std::string::npos ||
+        name.find(".kit.") != std::string::npos)
+      continue;
     fs::path expected = entry.path();
     expected.replace_extension(".expected");
     expectGolden(entry.path(), expected, "FILMS");

@@ -3,11 +3,4 @@
 
 namespace sl {
 
-void drawPartMarks(const PaintContext&, const DPart&, const Affine&, const DrawOp&, const std::string&) {}
-
-bool drawTurningPart(const PaintContext&, const DPart&, const Affine&, double, double, double&, const std::string&,
-                     int) {
-  return false;
-}
-
 }  // namespace sl
