@@ -3,10 +3,7 @@
 
 namespace sl {
 
-void drawFlows(FrameValues&, bool) {}
 void drawCallouts(FrameValues&) {}
-double flowVisibilityAt(const World&, int, double) { return 0; }
-void flowNetLinks(const World&, int, double, std::vector<int>&) {}
 
 void drawHandTool(const World&, double, int, int, DrawList&) {}
 
