@@ -32,7 +32,8 @@ double startWidth(const Link& link) { return link.width > 0 ? link.width : 26; }
 
 }  // namespace
 
-void flowTravelAt(const World& film, const Flow& flow, double t, double& distance, double& visibility) {
+void flowTravelAt(const World& film, const Flow& flow, double t, double& distance, double& visibility,
+                  double* heading) {
   double a = 0;
   if (flow.start.kind != TimeRef::None) {
     a = film.timeOf(flow.start);
@@ -64,7 +65,6 @@ void flowTravelAt(const World& film, const Flow& flow, double t, double& distanc
 
   distance = 0;
   const double e = std::min(b + kFade, t);
-  if (a >= e) return;
   double d = 1, sum = 0;
   for (const double g : flips) {
     if (g <= a) {
@@ -76,6 +76,8 @@ void flowTravelAt(const World& film, const Flow& flow, double t, double& distanc
     a = g;
     d = -d;
   }
+  if (heading) *heading = d;
+  if (a >= e) return;
   distance = sum + (e - a) * d * flow.speed;
 }
 

@@ -40,6 +40,7 @@ struct InlineMarks {
   FrameValues& frame;
   const Flow& flow;
   double distance = 0;
+  double heading = 1;  // -1 while reversals send the marks back
   double opacity = 1;
   const FlowReveal& reveal;
 
@@ -136,7 +137,8 @@ struct InlineMarks {
     const double u = length < 1e-9 ? 0.0 : std::clamp((s - along[j]) / length, 0.0, 1.0);
     const V2 at{a.x + u * (b.x - a.x), a.y + u * (b.y - a.y)};
     double angle = std::atan2(b.y - a.y, b.x - a.x) * kDegrees;
-    if (distance < 0 && flow.speed > 0) angle += 180;
+    // Marks sent back by a reversal face the way they go.
+    if (heading < 0 && flow.speed > 0) angle += 180;
     if (flow.marks == "drops") angle += 180;
     if (flow.marks == "snow") angle = 0;
     if (flow.marks == "wisps") angle -= 90;
@@ -176,8 +178,8 @@ bool revealLink(FrameValues& frame, const Link& link, FlowReveal& reveal, LinkSt
 
 void drawFlow(FrameValues& frame, const Flow& flow) {
   const World& film = frame.film;
-  double distance = 0, visibility = 0;
-  flowTravelAt(film, flow, frame.t, distance, visibility);
+  double distance = 0, visibility = 0, heading = 1;
+  flowTravelAt(film, flow, frame.t, distance, visibility, &heading);
   if (!(visibility > 0.001)) return;
 
   FlowReveal reveal;
@@ -205,7 +207,7 @@ void drawFlow(FrameValues& frame, const Flow& flow) {
     drawFlowRiders(context, flow, distance, opacity, frame.layout, frame.width, frame.height);
     return;
   }
-  InlineMarks{frame, flow, distance, opacity, reveal}.draw();
+  InlineMarks{frame, flow, distance, heading, opacity, reveal}.draw();
 }
 
 }  // namespace

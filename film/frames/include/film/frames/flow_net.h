@@ -36,8 +36,11 @@ inline constexpr int kMaxFlowSegments = 64;
 
 // Distance the marks have moved along the flow by t (negative after net
 // backward travel; they keep moving 0.35 s after the stop while fading) and
-// the flow's visibility 0..1 (0.35 s fades at the start and the stop).
-void flowTravelAt(const World& film, const Flow& flow, double t, double& distance, double& visibility);
+// the flow's visibility 0..1 (0.35 s fades at the start and the stop). With
+// heading: +1 while the reversals leave the marks going their first way,
+// -1 while they go back.
+void flowTravelAt(const World& film, const Flow& flow, double t, double& distance, double& visibility,
+                  double* heading = nullptr);
 
 // The flow's links joined into one polyline at t; closed when its first
 // link leaves the layer its last link reaches. False under two points.
