@@ -8,7 +8,10 @@
 #include <cmath>
 #include <thread>
 
+#include "film/document/film_cache.h"
 #include "film/frames/flow_marks.h"
+#include "film/frames/frame_builder.h"
+#include "film/frames/live_pipe.h"
 #include "film/frames/flow_net.h"
 #include "film/frames/render_state.h"
 #include "flows_fixture.h"
@@ -351,6 +354,21 @@ TEST(FlowNet, PointAtArcLength) {
   sl::V2 p;
   double d = 0;
   EXPECT_FALSE(sl::pointAtArcLength({{1, 1}}, 0, p, d));
+}
+
+TEST(FlowPass, TheFixtureFilmDrawsEveryFlow) {
+  const auto film = sl::loadWorldCached(std::string(VELLORA_FILMS_DIR) + "/flows.json", "", nullptr);
+  ASSERT_TRUE(film->errors.empty());
+  for (const double t : {1.25, 2.5}) {
+    SCOPED_TRACE(t);
+    sl::DrawList list;
+    sl::buildFrameOps(*film, t, 1920, 1080, list, 0);
+    for (const sl::Flow& f : film->flows) EXPECT_FALSE(opsOf(list, f.index).empty()) << f.id;
+    EXPECT_EQ(sl::renderState().flowReveal, nullptr);
+  }
+  EXPECT_FALSE(sl::pipeBulgesAt(*film, film->linkIndex.at("narrow"), 2.5).empty()) << "the ball swells the pipe";
+  double squeeze = 0, direction = 0;
+  EXPECT_TRUE(sl::pipeSqueezeAt(*film, film->layerIndex.at("ball"), 2.5, squeeze, direction));
 }
 
 }  // namespace
