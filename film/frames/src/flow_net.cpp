@@ -106,7 +106,7 @@ void flowNetAt(const World& film, const Flow& flow, double t, FlowNet& net) {
     const Link* link = linkNamed(film, id);
     if (!link) continue;
     FlowSegment s;
-    s.link = link->index;
+    s.link = int(link - film.links.data());
     if (!linkGeometryAt(film, *link, t, s.route)) continue;
     if (!segments.empty()) segments.back().next.push_back(int(segments.size()));
     segments.push_back(std::move(s));

@@ -76,7 +76,7 @@ struct InlineMarks {
       const Link* link = linkNamed(film, id);
       if (!link || !linkRouteAt(film, *link, t, route)) continue;
       const double L = polylineLength(route);
-      intervals.push_back({v, v + L, reveal.entries[std::size_t(link->index)]});
+      intervals.push_back({v, v + L, reveal.entries[std::size_t(link - film.links.data())]});
       v += L;
     }
 
@@ -167,7 +167,7 @@ struct InlineMarks {
 // The reveal entry of a link from its state at t; false when it is hidden.
 bool revealLink(FrameValues& frame, const Link& link, FlowReveal& reveal, LinkState& state) {
   linkStateAt(frame.film, frame.t, frame.film.kit, frame.states, link, state);
-  double& entry = reveal.entries[std::size_t(link.index)];
+  double& entry = reveal.entries[std::size_t(&link - frame.film.links.data())];
   if (!state.shown || state.opacity <= 0.001) {
     entry = -1;
     return false;
