@@ -314,4 +314,59 @@ TEST(FlowRiderPainter, DrawingsAtTheFlowsSizeWithTheirBlend) {
   EXPECT_TRUE(mixed);
 }
 
+TEST(FlowRiderPainter, RidersJustOffTheFrameAreStillDrawn) {
+  for (const double y : {-10.0, -40.0}) {
+    SCOPED_TRACE(y);
+    sl::World w;
+    const std::string at = std::string(",").append(std::to_string(y));
+    addLink(w, "a", std::string("@0").append(at), std::string("@1900").append(at), "river");
+    sl::Flow& f = addFlow(w, "f", {"a"});
+    f.spread = true;  // drawn by the rider painter
+    f.size = 22;
+    const auto drawn = flowtest::opsOf(flowtest::flowsAt(w, 1), 0);
+    EXPECT_EQ(drawn.empty(), y < -22) << "within one mark size of the frame's edge";
+    EXPECT_FALSE(ridersAt(w, 1, 220).empty());
+  }
+}
+
+TEST(FlowRiders, AWindowKeepsEveryRiderInsideIt) {
+  // Placing only near a window must not lose a rider that lies inside it,
+  // on an open net with branches or on a loop.
+  for (const bool loop : {false, true}) {
+    SCOPED_TRACE(loop);
+    sl::World w;
+    filmtest::addLayer(w, "p", 100, 500);
+    filmtest::addLayer(w, "q", 3000, 500);
+    addLink(w, "go", "p", "q", "river").width = 90;
+    addLink(w, "back", "q", "p", "river").width = 90;
+    w.links[1].bend = 0.4;
+    w.links[1].route = "curve";
+    addLink(w, "side", "@3000,500", "@3000,2500", "river");
+    sl::Flow& f = addFlow(w, "f", loop ? std::vector<std::string>{"go", "back"} : std::vector<std::string>{"go"});
+    f.spread = !loop;
+    f.lanes = 3;
+    f.spacing = 25;
+    f.size = 14;
+    for (const sl::FlowWindow window : {sl::FlowWindow{900, 200, 1700, 800}, sl::FlowWindow{0, 300, 400, 700}})
+    for (const double d : {0.0, 1234.5, -987.0, 11.0}) {
+      std::vector<sl::FlowRider> all, near;
+      sl::flowRidersAt(w, f, 1, d, all);
+      sl::flowRidersAt(w, f, 1, d, near, &window);
+      EXPECT_LT(near.size(), all.size());
+      std::vector<sl::FlowRider> inside;
+      for (const sl::FlowRider& r : all)
+        if (r.position.x >= window.minX && r.position.x <= window.maxX && r.position.y >= window.minY &&
+            r.position.y <= window.maxY)
+          inside.push_back(r);
+      ASSERT_FALSE(inside.empty());
+      std::vector<sl::FlowRider> kept;
+      for (const sl::FlowRider& r : near)
+        if (r.position.x >= window.minX && r.position.x <= window.maxX && r.position.y >= window.minY &&
+            r.position.y <= window.maxY)
+          kept.push_back(r);
+      EXPECT_TRUE(same(inside, kept)) << inside.size() << " inside, " << kept.size() << " kept";
+    }
+  }
+}
+
 }  // namespace

@@ -40,7 +40,7 @@ void drawFlowRiders(const PaintContext& context, const Flow& flow, double distan
   std::vector<FlowRider> riders;
   flowRidersAt(film, flow, t, distance, riders, layout == 1 ? nullptr : &placeIn);
   if (riders.empty()) return;
-  const FlowWindow view = grownWindow(frame, flow.size, 0);
+  const FlowWindow view = grownWindow(frame, std::fabs(flow.size), 0);
 
   const Drawing* drawing = nullptr;
   if (!flow.marksDrawing.empty()) {
