@@ -332,10 +332,14 @@ TEST(FrameBuilder, OpenValveLinksAndSmallTests) {
   w.linkIndex["pipe"] = 0;
   sl::Flow flow;
   flow.along = {"pipe", "nowhere"};
+  flow.start.kind = sl::TimeRef::Seconds;
+  flow.start.seconds = 2;
   w.flows.push_back(flow);
-  EXPECT_TRUE(sl::openValveLinks(w, 1).empty()) << "no link has valves";
+  EXPECT_TRUE(sl::openValveLinks(w, 3).empty()) << "no link has valves";
   w.links[0].valves = {0.5};
   EXPECT_TRUE(sl::openValveLinks(w, 1).empty()) << "no flow is visible yet";
+  EXPECT_TRUE(sl::openValveLinks(w, 2.05).empty()) << "the flow is still fading in";
+  EXPECT_EQ(sl::openValveLinks(w, 3), std::vector<int>{0});
 
   w.drawings["man"] = drawing("man", 10, 10, "biped");
   w.drawings["box"] = drawing("box", 10, 10);

@@ -1,12 +1,9 @@
-// The camera's ride and transition hooks: no ride yet, and each transition's
-// plain length.
+// Each transition's plain length.
 #include "film/frames/camera_hooks.h"
 
 #include "film/document/timeline.h"
 
 namespace sl {
-
-Camera rideCamera(const World&, const Shot&, const Camera& camera, double, double) { return camera; }
 
 double transitionLength(const Shot& shot) {
   if (shot.enterFor > 0) return shot.enterFor;

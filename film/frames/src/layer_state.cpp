@@ -176,10 +176,6 @@ bool isWalkingFigure(const World& film, int layer) {
   return false;
 }
 
-bool travelPositionAt(const World&, const Action&, double, double, const std::string&, LayerState&, V2&) {
-  return false;
-}
-
 LayerState layerStateAt(const World& film, const Layer& layer, double t, const Json* dials) {
   LayerState st;
   const double tq = quantizeTime(film, t);

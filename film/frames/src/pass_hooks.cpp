@@ -3,9 +3,6 @@
 
 namespace sl {
 
-void drawFlows(FrameValues&, bool) {}
-double flowVisibilityAt(const World&, int, double) { return 0; }
-void flowNetLinks(const World&, int, double, std::vector<int>&) {}
 
 void drawHandTool(const World&, double, int, int, DrawList&) {}
 
