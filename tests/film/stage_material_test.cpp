@@ -220,6 +220,24 @@ TEST(StillLife, WallLightsTableAndPlanks) {
   EXPECT_LT(sl::unitHash(0xffffffffu), 1);
 }
 
+// A pop-up book's shadow on the table reaches as far back as its scenery.
+TEST(StillLife, BookShadowReachesTheBackScenery) {
+  Room r;
+  r.film.book = true;
+  r.film.backDepth = 300;
+  const auto farEdge = [&r] {
+    const std::vector<sl::DrawOp> ops = r.ops();
+    for (const sl::DrawOp& op : ops)
+      if (op.paintClass == 1 && op.color.r == 0.08f && op.color.g == 0.05f) return op.path->bounds().minY;
+    return 1e300;
+  };
+  const double withScenery = farEdge();
+  r.film.backDepth = 0;
+  EXPECT_LT(withScenery, farEdge()) << "higher on screen: farther back";
+  r.film.book = false;
+  EXPECT_EQ(farEdge(), 1e300) << "only in book films";
+}
+
 TEST(StillLife, Props) {
   Room r;
   const std::size_t bare = r.ops().size();
