@@ -42,6 +42,27 @@ sl::StageReadability readability(const sl::World& film, const std::set<int>& sub
   return r;
 }
 
+TEST(StageReadability, SignsComeInFrontOfSheetsCoveringTheirWords) {
+  sl::World film = stagetest::stageFilm();
+  filmtest::addLayer(film, "sign").signStyle = "sign";
+  filmtest::addLayer(film, "sheet");
+  const std::set<int> subject;
+  const struct {
+    double x, y, w, h, want;
+    const char* what;
+  } cases[] = {
+      {20, 10, 40, 20, 149.7, "over the board's words: just in front of the sheet"},
+      {40, 60, 30, 40, 200, "over the post only: stays"},
+      {100, 0, 30, 40, 200, "touching the edge is no overlap"},
+  };
+  for (const auto& k : cases) {
+    std::vector<sl::StageGroup> groups = {group(0, 200, {rectOp(0, 0, 100, 40), rectOp(45, 0, 10, 100)}),
+                                          group(1, 150, {rectOp(k.x, k.y, k.w, k.h)})};
+    sl::bringSignsForward(readability(film, subject), groups);
+    EXPECT_DOUBLE_EQ(groups[0].depth, k.want) << k.what;
+  }
+}
+
 TEST(StageReadability, CollidingSignsTheFartherFades) {
   // Two signs naming subject layers: a 100 x 40 board on a tall post each;
   // the second's board overlaps the first's by a share of its lettering box.

@@ -90,6 +90,46 @@ TEST(StageMaterial, StickerRimBorderAndShadow) {
   EXPECT_TRUE(m.run("flat", sl::addDropShadow).empty());
 }
 
+TEST(StageMaterial, DeduvEdgesGlowAndBevel) {
+  MaterialCase m;
+  m.c.alpha = 0.8;
+  std::vector<sl::DrawOp> ops = m.run("deduv", sl::addDeduvEdges);
+  ASSERT_EQ(ops.size(), 3u);
+  // The farthest copy first, each pushed a third of the thickness further back.
+  const double step = std::hypot(ops[2].xf.e, ops[2].xf.f);
+  EXPECT_GT(step, 0);
+  EXPECT_NEAR(std::hypot(ops[0].xf.e, ops[0].xf.f), 3 * step, 0.05 * step);
+  EXPECT_DOUBLE_EQ(ops[0].opacity, 0.8);
+  EXPECT_TRUE(m.run("sticker", sl::addDeduvEdges).empty());
+
+  ops = m.run("glow", sl::addGlow);
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_DOUBLE_EQ(ops[0].feather, 22);
+  EXPECT_DOUBLE_EQ(ops[0].opacity, 0.8 * 0.65);
+
+  ops = m.run("block", sl::addBlockBevel);
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_DOUBLE_EQ(ops[0].width, 4);
+  m.film.kit.blockBevel = 0;
+  EXPECT_TRUE(m.run("block", sl::addBlockBevel).empty());
+}
+
+TEST(StageMaterial, PopUpCreaseInABook) {
+  MaterialCase m;
+  m.c.box.minX = 900, m.c.box.maxX = 1000, m.c.box.valid = true;
+  sl::StageGroup g;
+  EXPECT_FALSE(sl::popupCreaseGroup(m.c, g)) << "not a pop-up";
+  m.film.layers[0].popup = true;
+  EXPECT_FALSE(sl::popupCreaseGroup(m.c, g)) << "no book";
+  m.film.book = true;
+  ASSERT_TRUE(sl::popupCreaseGroup(m.c, g));
+  EXPECT_EQ(g.depth, sl::kFloorShadowDepth);
+  EXPECT_EQ(g.ops[0].tag, -1);
+  EXPECT_TRUE(g.ops[0].stroke);
+  m.film.layers[0].parentIndex = 0;
+  EXPECT_FALSE(sl::popupCreaseGroup(m.c, g)) << "a child folds with its parent";
+}
+
 TEST(StageMaterial, GlassInkAndGrain) {
   MaterialCase m;
   std::vector<sl::DrawOp> out;
