@@ -32,6 +32,8 @@
 // see sound_command.cpp.
 // vellora-film text TEXT [--kind K] [--size S] --out FILE.png: the text in a
 // built-in lettering kind.
+// vellora-film titles FILM [--kit NAME]: every layer, link and flow id with
+// the title the World effect's viewer gives it.
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -52,6 +54,7 @@
 #include "render_command.h"
 #include "sound_command.h"
 #include "text_command.h"
+#include "titles_command.h"
 #include "platform/files.h"
 
 namespace {
@@ -76,7 +79,8 @@ int usage() {
                "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
                "       vellora-film sound list\n"
                "       vellora-film open FILM\n"
-               "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n");
+               "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n"
+               "       vellora-film titles FILM [--kit NAME]\n");
   return 2;
 }
 
@@ -238,5 +242,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "sound") == 0) return sl::soundCommand(argc, argv);
   if (std::strcmp(argv[1], "open") == 0) return sl::openCommand(argc, argv);
   if (std::strcmp(argv[1], "text") == 0) return sl::textCommand(argc, argv);
+  if (std::strcmp(argv[1], "titles") == 0) return sl::titlesCommand(argc, argv);
   return usage();
 }

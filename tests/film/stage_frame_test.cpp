@@ -92,9 +92,12 @@ TEST(StageFrame, SetOnlyFramesDrawTheirSet) {
   EXPECT_LT(b.minX, 0);
   EXPECT_GT(b.maxX, 960) << "the floor runs out of the frame on both sides";
 
-  // A room set has no floor quad.
+  // A room set has no floor quad: its room and table lie under everything.
   floor.kit.setKind = "table";
-  EXPECT_EQ(stageFrame(floor).ops.size(), 1u);
+  const std::size_t withFloor = stageFrame(floor).ops.size();
+  EXPECT_GT(withFloor, 1u) << "the still life";
+  floor.kit.floor.clear();
+  EXPECT_EQ(stageFrame(floor).ops.size(), withFloor);
 
   // The pop-up book: desk, pages, page block and the back page.
   sl::World book = stagetest::stageFilm();

@@ -5,7 +5,8 @@
 // paints a kit's colours, lists the built-in kits and finds one by name;
 // vellora-film draw draws every example list and refuses bad lists and
 // pictures; vellora-film texture writes a look's deduv and crease layers
-// from the bundle's photos; vellora-film look settles a look on a kit.
+// from the bundle's photos; vellora-film look settles a look on a kit;
+// vellora-film titles names a film's ids as the viewer does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,6 +110,31 @@ TEST(FilmTool, CheckReportsAFilm) {
         {"check", "tall.json", "--look", "grain=lots"}, {"check", "tall.json", "--look"}, {"check", "tall.json", "extra"}}) {
     EXPECT_EQ(runTool(VELLORA_FILM_TOOL, args, dir).status, 2) << args.back();
   }
+  std::filesystem::remove_all(dir);
+}
+
+// vellora-film titles: every layer, link and flow id with its viewer title.
+TEST(FilmTool, TitlesOfAFilm) {
+  const auto dir = tooltest::freshFolder("vellora-film-titles");
+  const std::filesystem::path films = VELLORA_FILMS_DIR;
+  std::filesystem::copy_file(films / "diorama.json", dir / "diorama.json");
+  const auto run = runTool(VELLORA_FILM_TOOL, {"titles", "diorama.json"}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "layer\thill\tHill\n"
+            "layer\thouse\tThe mill\n"
+            "layer\ttree\tOld oak\n"
+            "layer\tpond\tPond\n"
+            "layer\tfence\tFence\n"
+            "layer\tmill-label\t\u201cThe mill\u201d\n"
+            "layer\ttree-label\t\u201cOld oak\u201d\n"
+            "layer\theading\t\u201cA village on the table\u201d\n");
+  // A film with errors still gets its titles, and exit 1.
+  const auto missing = runTool(VELLORA_FILM_TOOL, {"titles", "gone.json"}, dir);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"titles"}, dir).status, 2);
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"titles", "diorama.json", "--kit"}, dir).status, 2);
   std::filesystem::remove_all(dir);
 }
 

@@ -17,7 +17,10 @@
 #include "film/frames/pass_hooks.h"
 #include "film/frames/position_expr.h"
 #include "film/frames/render_state.h"
+#include "film/frames/stage_labels.h"
 #include "film/frames/stage_later_hooks.h"
+#include "film/frames/stage_material.h"
+#include "film/frames/still_life.h"
 #include "film/frames/stage_shot_camera.h"
 #include "stage_frame_set.h"
 
@@ -291,6 +294,11 @@ void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, in
 
   StageLayerContext context;
   context.film = &film;
+  context.centre = c;
+  context.box = box;
+  context.focusDepth = f.camera.subjectDepth > 0 ? f.camera.subjectDepth : f.camera.distance;
+  context.order = order;
+  context.source = &source;
   context.layer = i;
   context.t = f.t;
   context.w = f.w;
@@ -439,13 +447,30 @@ void drawStageFrame(const World& film, double t, int width, int height, DrawList
   for (const int tag : layout.tags)
     if (tag < -1) addRouteGroup(f, tag, layout.byTag.at(tag), layout.firstSeen.at(tag));
 
-  adjustStageReadability(film, t, w, h, f.subject, f.groups);
+  StageReadability readability;
+  readability.film = &film;
+  readability.t = t;
+  readability.w = w;
+  readability.h = h;
+  readability.subject = &f.subject;
+  readability.holder = figures.holder;
+  adjustStageReadability(readability, f.groups);
   sortStageGroups(f.groups);
 
   emitStageGroups(list, f.groups, f.floorGroups);
 
   stageVignette(film, w, h, list);
-  drawFloatingLabels(film, t, w, h, f.view, list);
+  FloatingLabelFrame labels;
+  labels.film = &film;
+  labels.t = t;
+  labels.w = w;
+  labels.h = h;
+  labels.view = f.view;
+  labels.bookAngle = f.bookAngle;
+  labels.page = f.page;
+  labels.strokeScale = f.strokeScale;
+  labels.layout = &layout.byTag;
+  drawFloatingLabels(labels, list);
 }
 
 void drawStageFrame(const World& film, double t, int width, int height, DrawList& list) {

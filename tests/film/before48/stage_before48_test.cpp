@@ -3,10 +3,13 @@
 // pop-up close to the ground line is set down on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "film/frames/stage_frame.h"
 #include "film/frames/stage_space.h"
+#include "film/frames/still_life.h"
 #include "stage_space_fixture.h"
 
 namespace {
@@ -43,6 +46,33 @@ TEST(StageBefore48, NoBackScenery) {
   film.backDepth = 300;
   EXPECT_EQ(sl::backStandingZ(film), 0);
   EXPECT_DOUBLE_EQ(sl::crowdPersonZ(film, 10, 500), 10) << "held at the book's back edge";
+}
+
+// The earlier rule ends a book film's shadow on the table 2u behind the
+// book's back edge, however far back its scenery stands.
+TEST(StageBefore48, BookShadowEndsAtTheBooksBack) {
+  ASSERT_FALSE(sl::useChange48());
+  sl::World film = stagetest::stageFilm();
+  film.book = true;
+  film.backDepth = 300;
+  film.kit.setKind = "table";
+  const sl::CameraView view = sl::cameraView(sl::ShotCamera{}, 1080);
+  sl::StageFocus focus;
+  focus.view = view;
+  std::vector<sl::DrawOp> ops;
+  sl::arrangeStillLife(film, 1920, 1080, view, {0, 1, 0}, {1, 1, 1, 1}, 1, focus, ops);
+  const auto shadow = std::find_if(ops.begin(), ops.end(), [](const sl::DrawOp& op) {
+    return op.paintClass == sl::kPaintSetFloor && op.color.r == 0.08f && op.color.g == 0.05f;
+  });
+  ASSERT_NE(shadow, ops.end());
+  sl::StageProjector projector;
+  projector.view = view;
+  const double u = 48, Y = film.ground + 16, D = film.bookDepth;
+  const sl::DrawOp want = sl::stageFillOp(
+      projector, {{-2 * u, Y, 2 * u}, {1920 + 2 * u, Y, 2 * u}, {1920 + 2 * u, Y, -D - 3 * u}, {-2 * u, Y, -D - 3 * u}},
+      {0, 0, 0, 1}, 1, -1, 0);
+  ASSERT_TRUE(want.path);
+  EXPECT_NEAR(shadow->path->bounds().minY, want.path->bounds().minY, 1e-9) << "its far edge";
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// vellora-film titles: the viewer's titles of a film's ids.
+#include "titles_command.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "film/document/film_cache.h"
+#include "film/document/world.h"
+#include "film/frames/layer_titles.h"
+
+namespace sl {
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: vellora-film titles FILM [--kit NAME] [--resources DIR]\n");
+  return 2;
+}
+
+void addLine(std::string& out, const char* kind, const std::string& id, const World& film) {
+  out.append(kind).append("\t").append(id).append("\t").append(layerTitle(film, id)).append("\n");
+}
+
+}  // namespace
+
+std::string filmTitlesReport(const World& film) {
+  std::string out;
+  for (const Layer& l : film.layers) addLine(out, "layer", l.id, film);
+  for (const Link& l : film.links) addLine(out, "link", l.id, film);
+  for (const Flow& f : film.flows) addLine(out, "flow", f.id, film);
+  return out;
+}
+
+int titlesCommand(int argc, char** argv) {
+  if (argc < 3) return usage();
+  std::string kit;
+  for (int i = 3; i < argc; i += 2) {
+    if (i + 1 >= argc) return usage();
+    if (std::strcmp(argv[i], "--kit") == 0)
+      kit = argv[i + 1];
+    else if (std::strcmp(argv[i], "--resources") != 0)
+      return usage();
+  }
+  const auto film = loadWorldCached(argv[2], kit, nullptr);
+  // A film with errors still has titles: the viewer asks about it too.
+  for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
+  const std::string report = filmTitlesReport(*film);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  return film->errors.empty() ? 0 : 1;
+}
+
+}  // namespace sl
