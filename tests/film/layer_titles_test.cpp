@@ -42,7 +42,7 @@ TEST(LayerTitles, Rewriting) {
   } ids[] = {
       {"fg-pot-2", "Pot 2"}, {"tank3", "Tank 3"},   {"hand.L", "Hand L"},          {"bg-", "Bg"},
       {"pot-card-cut", "Pot"}, {"old_barn-2b", "Old barn 2b"}, {"a--b__c", "A b c"}, {"-cut", "Cut"},
-      {"x-", "X"},           {"", ""},               {"caf\xc3\xa9-9", "Caf\xc3\xa9 9"}, {"caf\xc3\xa99", "Caf\xc3\xa99"},
+      {"x-", "X"},           {"", ""},               {"caf\xc3\xa9-9", "Caf\xc3\xa9 9"}, {"caf\xc3\xa9" "9", "Caf\xc3\xa9" "9"},
   };
   for (const auto& c : ids) EXPECT_EQ(sl::titleFromId(c.id), c.title) << c.id;
   EXPECT_EQ(sl::lowerTitleStart("Pot 2"), "pot 2");
