@@ -335,6 +335,44 @@ TEST(StockFigure, ProportionPass) {
   EXPECT_NEAR(hands.drawing.boxHeight, 345.21, 0.005);
 }
 
+// Pieces that come and go with the figure's words, as found in the text.
+TEST(StockFigure, AnimalPiecesInTheText) {
+  const struct {
+    const char* figure;
+    std::vector<std::string> present, absent;
+  } cases[] = {
+      {R"({"roles": {"fur2": ""}})",
+       {R"({"name": "ear-in", "ellipse": [82.0, 38.0, 10.0, 10.0], "fill": "shade", "bone": "head", "z": -0.9, "stroke": "none"})"},
+       {"\"ear-in.L\"", "\"ear-in.R\""}},
+      {R"({"ears": "none"})", {}, {"\"name\": \"ear"}},
+      {R"({"ears": "tufted"})",
+       {R"({"name": "tuft.R", "d": "M148.0 2.0 L152.0 -14.0 M148.0 2.0 L142.0 -12.0 M148.0 2.0 L147.0 -18.0", "fill": "none", "role": "dark", "bone": "head", "z": -0.8, "stroke": "body"})"},
+       {}},
+      {R"({"marks": "bands", "roles": {"head": "skin"}})",
+       {R"("name": "band.L", "d": "M50 44 C56 30)", R"("name": "band", "d": "M58 46 C70 30)",
+        R"({"name": "stripe-back", "d": "M84 26 C92 20 108 20 116 26 L114 120 C106 128 94 128 86 120 Z", "fill": "body", "role": "dark", "bone": "head", "z": 0.3})"},
+       {}},
+      {R"({"muzzle": 0.2})", {R"("ellipse": [100.0, 104.0, 18.0, 16.8])"}, {}},
+      {R"({"muzzle": "wide"})", {R"("ellipse": [100.0, 104.0, 39.0, 24.1])"}, {}},
+      {R"({"snout": "long"})",
+       {R"("ellipse": [100.0, 104.0, 26.0, 24.0])", R"("ellipse": [189.0, 100.0, 8.0, 6.5])", R"({"name": "snout", "d": "M120 92)",
+        R"("face": [100, 86, 74])", R"("face": [140, 86, 62, 0.55])"},
+       {}},
+      {R"({"snout": "round"})", {R"("face": [100, 86, 78])", R"("face": [128, 86, 66, 0.55])"}, {"\"muzzle\""}},
+      {R"({"tail": "bush"})",
+       {R"("role": "fur", "bone": "torso", "z": 300.0})", R"("role": "fur", "bone": "torso", "z": 301.0, "stroke": "none")",
+        R"("role": "fur", "bone": "torso", "z": -350.0})", R"("role": "fur", "bone": "torso", "z": -349.0, "stroke": "none")"},
+       {}},
+      {R"({"tail": "whip"})", {}, {"\"tail"}},
+      {R"({"build": "slim"})", {R"("d": "M66 158 C62 140)", R"("d": "M80 160 C72 140)"}, {R"("d": "M62 158 C58 140)"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = sl::stockPersonJson(parsed(c.figure), "a figure");
+    for (const std::string& piece : c.present) EXPECT_NE(text.find(piece), std::string::npos) << c.figure << ": " << piece;
+    for (const std::string& piece : c.absent) EXPECT_EQ(text.find(piece), std::string::npos) << c.figure << ": " << piece;
+  }
+}
+
 TEST(StockFigure, MirrorName) {
   const struct {
     const char* in;
