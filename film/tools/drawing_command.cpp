@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,7 +22,7 @@ namespace sl {
 
 namespace {
 
-constexpr int kImageSide = 900;  // the long side of the PNG
+constexpr int kImageSide = 900;  // the long side of the PNG (three times that for a row of drawings)
 constexpr double kMargin = 30;
 
 bool readOut(int argc, char** argv, std::string& out) {
@@ -67,11 +68,34 @@ void printTree(const std::vector<DPart>& parts, int depth) {
 }
 
 // A light colour per part number, so neighbours differ.
-RGBA partColour(int index) {
+RGBA indexColour(int index) {
   static const RGBA kColours[] = {{0.96f, 0.78f, 0.55f, 1}, {0.62f, 0.80f, 0.90f, 1}, {0.75f, 0.88f, 0.62f, 1},
                                   {0.95f, 0.66f, 0.66f, 1}, {0.80f, 0.72f, 0.92f, 1}, {0.98f, 0.90f, 0.55f, 1},
                                   {0.70f, 0.86f, 0.84f, 1}, {0.88f, 0.80f, 0.70f, 1}};
   return kColours[std::size_t(std::max(index, 0)) % (sizeof kColours / sizeof kColours[0])];
+}
+
+// A part with a colour role takes a colour per role (the same role, the same
+// colour; "dark" dark), darker for a "shade" fill and lighter for "light".
+RGBA partColour(const DPart& p) {
+  RGBA c = indexColour(p.index);
+  if (p.role == "dark") {
+    c = {0.30f, 0.25f, 0.22f, 1};
+  } else if (!p.role.empty()) {
+    std::uint32_t h = 2166136261u;
+    for (const char ch : p.role) h = (h ^ std::uint8_t(ch)) * 16777619u;
+    c = indexColour(int(h % 8));
+  }
+  if (p.fill == "shade") {
+    c.r *= 0.8f;
+    c.g *= 0.8f;
+    c.b *= 0.8f;
+  } else if (p.fill == "light") {
+    c.r = 0.5f + 0.5f * c.r;
+    c.g = 0.5f + 0.5f * c.g;
+    c.b = 0.5f + 0.5f * c.b;
+  }
+  return c;
 }
 
 // Each part placed in its parent; flat parts turned by their phase about
@@ -89,22 +113,24 @@ void addPartOps(const DPart& p, const Affine& parent, OpList& list) {
     op.evenOdd = p.evenodd;
     op.opacity = std::clamp(p.opacity, 0.0, 1.0);
     if (p.fill != "none") {
-      op.color = partColour(p.index);
+      op.color = partColour(p);
       list.ops.push_back(op);
     }
-    op.stroke = true;
-    op.width = 2 * std::max(p.weight, 0.25);
-    op.color = {0.16f, 0.14f, 0.13f, 1};
-    list.ops.push_back(op);
+    if (p.stroke != "none") {
+      op.stroke = true;
+      op.width = 2 * std::max(p.weight, 0.25);
+      op.color = {0.16f, 0.14f, 0.13f, 1};
+      list.ops.push_back(op);
+    }
   }
   for (const DPart& child : p.children) addPartOps(child, placed, list);
 }
 
-// Fits box (x, y, w, h) into an image of at most kImageSide on its long side.
-Affine fitBox(double x, double y, double w, double h, int& width, int& height) {
+// Fits box (x, y, w, h) into an image of at most side pixels on its long side.
+Affine fitBox(double x, double y, double w, double h, int side, int& width, int& height) {
   w = std::max(w, 1e-6);
   h = std::max(h, 1e-6);
-  const double scale = (kImageSide - 2 * kMargin) / std::max(w, h);
+  const double scale = (side - 2 * kMargin) / std::max(w, h);
   width = std::max(16, int(std::lround(w * scale + 2 * kMargin)));
   height = std::max(16, int(std::lround(h * scale + 2 * kMargin)));
   return Affine::translation(kMargin, kMargin) * Affine::scaling(scale, scale) * Affine::translation(-x, -y);
@@ -117,12 +143,52 @@ bool writeList(const OpList& list, const Affine& view, int width, int height, co
   return false;
 }
 
+// The stacking key of a rigged figure's part: its z truncated, plus 1000 for
+// each group below it (legs 0, torso 1, anything else 2, head 3), the group
+// chosen by the bone, or by the name up to its first "/".
+double riggedPartKey(const DPart& p) {
+  const std::string tested = !p.bone.empty() ? p.bone : p.name.substr(0, p.name.find('/'));
+  const auto starts = [&](const char* word) { return tested.rfind(word, 0) == 0; };
+  const int group = starts("thigh") || starts("shin") || starts("foot") ? 0
+                    : tested == "torso"                                 ? 1
+                    : tested == "head"                                  ? 3
+                                                                        : 2;
+  return std::trunc(p.z) + 1000.0 * group;
+}
+
+// Reads one drawing and prints its problems, box, views and parts tree.
+bool printDrawing(const std::string& name, const Json& value, Drawing& drawing) {
+  std::vector<std::string> problems;
+  const bool ok = readDrawingEntry(name, value, drawing, problems);
+  std::printf("drawing \"%s\": %zu problem%s\n", drawing.name.c_str(), problems.size(), problems.size() == 1 ? "" : "s");
+  for (const std::string& p : problems) std::printf("  %s\n", p.c_str());
+  std::printf("box %g %g %g %g%s%s\n", drawing.boxX, drawing.boxY, drawing.boxWidth, drawing.boxHeight,
+              drawing.rig.empty() ? "" : ", rig ", drawing.rig.c_str());
+  for (const auto& [view, v] : drawing.views)
+    std::printf("view %s: %zu parts, %zu joints\n", view.c_str(), v.parts.size(), v.joints.size());
+  std::printf("parts:\n");
+  printTree(drawing.parts, 0);
+  return ok;
+}
+
 }  // namespace
 
 int drawingCommand(int argc, char** argv) {
-  std::string out;
-  if (!readOut(argc, argv, out)) {
-    std::fprintf(stderr, "usage: vellora-film drawing FILE.json --out FILE.png\n");
+  std::string out, view;
+  bool usage = argc < 3;
+  for (int i = 3; i < argc && !usage; i += 2) {
+    if (i + 1 >= argc)
+      usage = true;
+    else if (std::strcmp(argv[i], "--out") == 0)
+      out = argv[i + 1];
+    else if (std::strcmp(argv[i], "--view") == 0)
+      view = argv[i + 1];
+    else if (std::strcmp(argv[i], "--resources") != 0)
+      usage = true;
+  }
+  const auto& views = drawingViewNames();
+  if (usage || out.empty() || (!view.empty() && std::find(views.begin(), views.end(), view) == views.end())) {
+    std::fprintf(stderr, "usage: vellora-film drawing FILE.json [--view front|three-quarter|side|back] --out FILE.png\n");
     return 2;
   }
   Json value;
@@ -131,22 +197,49 @@ int drawingCommand(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  Drawing drawing;
-  std::vector<std::string> problems;
-  const bool ok = readDrawingEntry(stemOf(argv[2]), value, drawing, problems);
-  std::printf("drawing \"%s\": %zu problem%s\n", drawing.name.c_str(), problems.size(), problems.size() == 1 ? "" : "s");
-  for (const std::string& p : problems) std::printf("  %s\n", p.c_str());
-  std::printf("box %g %g %g %g%s%s\n", drawing.boxX, drawing.boxY, drawing.boxWidth, drawing.boxHeight,
-              drawing.rig.empty() ? "" : ", rig ", drawing.rig.c_str());
-  for (const auto& [view, v] : drawing.views) std::printf("view %s: %zu parts, %zu joints\n", view.c_str(), v.parts.size(), v.joints.size());
-  std::printf("parts:\n");
-  printTree(drawing.parts, 0);
+  // A file with a "drawings" object holds several, drawn side by side.
+  std::vector<std::pair<std::string, const Json*>> entries;
+  const Json* several = value.find("drawings");
+  if (several && several->isObject())
+    for (const auto& [name, entry] : several->members) entries.emplace_back(name, &entry);
+  else
+    entries.emplace_back(stemOf(argv[2]), &value);
   OpList list;
   list.background = {0.97f, 0.95f, 0.91f, 1};
-  for (const DPart& p : drawing.parts) addPartOps(p, Affine{}, list);
+  bool ok = true;
+  double right = 0, top = 0, bottom = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Drawing drawing;
+    if (!printDrawing(entries[i].first, *entries[i].second, drawing)) ok = false;
+    const std::vector<DPart>* parts = &drawing.parts;
+    if (!view.empty()) {
+      if (const auto v = drawing.views.find(view); v != drawing.views.end()) parts = &v->second.parts;
+    }
+    // Lower parts first, as the painters stack them: a rigged figure by
+    // legs, torso, arms and the rest, head, each by its whole z.
+    const bool rigged = !drawing.rig.empty();
+    std::vector<std::pair<double, const DPart*>> order;
+    for (const DPart& p : *parts) order.emplace_back(rigged ? riggedPartKey(p) : p.z, &p);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const double gap = i == 0 ? 0 : 0.1 * drawing.boxWidth;
+    const Affine place = Affine::translation(right + gap - drawing.boxX, 0);
+    // The picture shows the box and whatever reaches out of it (ears, tails).
+    top = i == 0 ? drawing.boxY : std::min(top, drawing.boxY);
+    bottom = i == 0 ? drawing.boxY + drawing.boxHeight : std::max(bottom, drawing.boxY + drawing.boxHeight);
+    const std::size_t firstOp = list.ops.size();
+    for (const auto& [key, p] : order) addPartOps(*p, place, list);
+    for (std::size_t k = firstOp; k < list.ops.size(); ++k) {
+      if (!list.ops[k].path || list.ops[k].path->points.empty()) continue;
+      const PathBounds b = list.ops[k].path->bounds(list.ops[k].xf);
+      top = std::min(top, b.minY);
+      bottom = std::max(bottom, b.maxY);
+    }
+    right += gap + drawing.boxWidth;
+  }
   int width = 0, height = 0;
-  const Affine view = fitBox(drawing.boxX, drawing.boxY, drawing.boxWidth, drawing.boxHeight, width, height);
-  if (!writeList(list, view, width, height, out)) return 1;
+  const int side = kImageSide * (entries.size() > 2 ? 3 : 1);
+  const Affine fit = fitBox(0, top, right, bottom - top, side, width, height);
+  if (!writeList(list, fit, width, height, out)) return 1;
   return ok ? 0 : 1;
 }
 
@@ -184,7 +277,7 @@ int pictureCommand(int argc, char** argv) {
   line.width = std::max(2.0, std::max(picture->width, picture->height) / 300.0);
   list.ops.push_back(line);
   int width = 0, height = 0;
-  const Affine view = fitBox(0, 0, picture->width, picture->height, width, height);
+  const Affine view = fitBox(0, 0, picture->width, picture->height, kImageSide, width, height);
   return writeList(list, view, width, height, out) ? 0 : 1;
 }
 

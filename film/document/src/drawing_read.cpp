@@ -9,6 +9,7 @@
 
 #include "film/document/part_numbers.h"
 #include "film/document/part_paint.h"
+#include "film/document/stock_figure.h"
 
 namespace sl {
 
@@ -223,18 +224,18 @@ const std::vector<std::string>& drawingViewNames() {
 }
 
 bool readDrawing(const std::string& name, const Json& value, Drawing& drawing, std::vector<std::string>& problems) {
-  // Drawn figures and stock people are read by readers of their own, which
-  // this build does not have yet: the drawing stays fresh and says so.
+  // Drawn figures are read by a reader of their own, which this build does
+  // not have yet: the drawing stays fresh and says so.
   const Json* drawn = value.find("drawn");
-  const Json* figure = value.find("figure");
-  if ((drawn && drawn->isObject()) || (figure && figure->isObject() && !jsonHas(value, "views"))) {
+  if (drawn && drawn->isObject()) {
     drawing = Drawing{};
     drawing.name = name;
-    const bool isDrawn = drawn && drawn->isObject();
-    problems.push_back(quoted(name) + (isDrawn ? ": drawn figures (\"drawn\") are not read yet"
-                                               : ": stock figures (\"figure\") are not read yet"));
+    problems.push_back(quoted(name) + ": drawn figures (\"drawn\") are not read yet");
     return false;
   }
+  // A "figure" beside "views" is an ordinary rigged drawing.
+  if (const Json* figure = value.find("figure"); figure && figure->isObject() && !jsonHas(value, "views"))
+    return readStockFigure(name, value, *figure, drawing, problems);
   return readPlainOrRigged(name, value, drawing, problems);
 }
 

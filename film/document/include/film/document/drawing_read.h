@@ -12,8 +12,10 @@
 
 namespace sl {
 
-// True when no problem was added. Drawn figures ("drawn") and stock people
-// ("figure" without "views") are reported as not read yet and return false.
+// True when no problem was added. Drawn figures ("drawn") are reported as
+// not read yet and return false. A stock person ("figure" without "views")
+// is generated as drawing text and read back (stock_figure.h); the result is
+// that read's.
 bool readDrawing(const std::string& name, const Json& value, Drawing& drawing, std::vector<std::string>& problems);
 
 // readDrawing, then the drawing's own parts numbered depth-first from 0
