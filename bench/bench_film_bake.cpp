@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -39,10 +40,16 @@ void drawFrame(int frame, bool baked, std::vector<float>& out) {
   benchmark::ClobberMemory();
 }
 
-double drawFrames(bool baked, std::vector<float>& out) {
+struct Spent {
+  double wallMs = 0, cpuMs = 0;  // cpu: every thread of the process
+};
+
+Spent drawFrames(bool baked, std::vector<float>& out) {
   const auto t0 = std::chrono::steady_clock::now();
+  const std::clock_t c0 = std::clock();
   for (int f = kFirst; f <= kLast; ++f) drawFrame(f, baked, out);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+          double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC};
 }
 
 // Frames 0 and 1 meet the film; the cells are drawn before timing starts.
@@ -62,12 +69,16 @@ void BM_StillFilmFrames(benchmark::State& state) {
 void BM_StillFilmBakeRatio(benchmark::State& state) {
   std::vector<float>& out = bench::frame();
   warmUp(out);
-  double baked = 0, live = 0;
+  Spent baked, live;
   for (auto _ : state) {
-    live += drawFrames(false, out);
-    baked += drawFrames(true, out);
+    const Spent l = drawFrames(false, out), b = drawFrames(true, out);
+    live.wallMs += l.wallMs;
+    live.cpuMs += l.cpuMs;
+    baked.wallMs += b.wallMs;
+    baked.cpuMs += b.cpuMs;
   }
-  state.counters["baked_over_live"] = live > 0 ? baked / live : 0;
+  state.counters["wall_ratio"] = live.wallMs > 0 ? baked.wallMs / live.wallMs : 0;
+  state.counters["cpu_ratio"] = live.cpuMs > 0 ? baked.cpuMs / live.cpuMs : 0;
 }
 
 // A frame whose 24 cells are new (the ops' colours change a little between
@@ -98,9 +109,10 @@ void BM_FirstBakedFrame(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_StillFilmFrames)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StillFilmBakeRatio)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FirstBakedFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time is the whole process's: the prep and raster threads included.
+BENCHMARK(BM_StillFilmFrames)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_StillFilmBakeRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_FirstBakedFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 
