@@ -233,6 +233,9 @@ bool emitAtlasCells(BakeContext& ctx, const BakeRunPlace& run, int level, std::v
 
 bool bakeStaticItems(const OpList& list, const Affine& view, int width, int height, OpList& baked, TileFrame& frame) {
   if (noBake() || bakeNested() || width < 64 || height < 64) return false;
+  const double viewScale = std::sqrt(std::fabs(view.a * view.d - view.b * view.c));
+  // A broken view draws nothing the bake could keep.
+  if (!std::isfinite(viewScale) || !std::isfinite(view.e) || !std::isfinite(view.f)) return false;
   BakeCache& cache = bakeCache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   if (!cache.allocateAtlas()) return false;
@@ -241,7 +244,7 @@ bool bakeStaticItems(const OpList& list, const Affine& view, int width, int heig
   if (before % 64 == 63) cache.purge();
 
   BakeContext ctx{cache, list, view, 1, 1, {}};
-  ctx.scale = std::max(std::sqrt(std::fabs(view.a * view.d - view.b * view.c)), 1e-9);
+  ctx.scale = std::max(viewScale, 1e-9);
   ctx.resScale = std::min(width, height) / 1080.0;
   const std::vector<DrawOp>& ops = list.ops;
   const bool debug = envFlag("SL_BAKE_DEBUG");
@@ -380,7 +383,7 @@ bool bakeStaticItems(const OpList& list, const Affine& view, int width, int heig
       level = w;
     } else {
       const double f = hasW && levelScale(w) < ctx.scale ? 1.3 : 1.1;
-      level = static_cast<int>(std::ceil(4 * std::log2(f * ctx.scale)));
+      level = static_cast<int>(std::clamp(std::ceil(4 * std::log2(f * ctx.scale)), -4000.0, 4000.0));
     }
     // Box, cut to the screen.
     PathBounds box{1e300, 1e300, -1e300, -1e300};
