@@ -301,11 +301,11 @@ TEST(BakeCache, APictureMadeWhereAnOldOneWasIsNotTakenForIt) {
   list.ops.back().picture.reset();
 }
 
-// A still list that fills a 1280 x 1024 frame: 42 cells, none empty.
+// A still list that fills a 1024 x 768 frame: 20 cells, none empty.
 sl::OpList fullScreen(double salt) {
   sl::OpList list;
   sl::DrawOp ground;
-  ground.path = sl::rectanglePath(0, 0, 1280, 1024);
+  ground.path = sl::rectanglePath(0, 0, 1024, 768);
   ground.color = {float(salt), 0.3f, 0.6f, 1};
   ground.tag = 15;
   ground.staticGroup = 1;
@@ -325,9 +325,9 @@ TEST(BakeCache, TilesAFrameSamplesAreNotRedrawnBeforeItIsDrawn) {
 
   // Other films' frames fill the atlas several times over meanwhile.
   int drawn = 0;
-  for (int k = 0; k < 10; ++k) {
-    const sl::OpList other = fullScreen(0.05 + 0.1 * k);
-    for (int f = 0; f < 3; ++f) drawn += draw(other, 1280, 1024).bakeNew;
+  for (int k = 0; k < 14; ++k) {
+    const sl::OpList other = fullScreen(0.05 + 0.06 * k);
+    for (int f = 0; f < 2; ++f) drawn += draw(other, 1024, 768).bakeNew;
   }
   ASSERT_GT(drawn, sl::kAtlasTiles);
   const baketest::Distance d = baketest::distance(baketest::rasterOf(frame, 512, 256), expected);
