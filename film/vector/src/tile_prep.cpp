@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "draw_threads.h"
+#include "film/vector/bake_cache.h"
 #include "film/vector/tile_frame.h"
 
 namespace sl {
@@ -184,23 +185,26 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
   frame.bakeMs = 0;
   frame.bakeAtlas = nullptr;
   frame.bakeAtlasBytes = 0;
+  frame.bakePins.reset();
 
-  // No bake cache yet: the given list is the working list.
-  const OpList* work = &given;
+  // Runs that stood still are drawn from the bake atlas.
+  OpList baked;
+  const OpList* work = bakeStaticItems(given, view, width, height, baked, frame) ? &baked : &given;
+  const OpList& source = *work;
   OpList split;
   bool anyQualifies = false;
-  for (const DrawOp& op : given.ops) {
+  for (const DrawOp& op : source.ops) {
     if (qualifiesForSplit(op)) {
       anyQualifies = true;
       break;
     }
   }
   if (anyQualifies && !noSplit()) {
-    split.background = given.background;
-    split.deduv = given.deduv;
-    split.deduvSize = given.deduvSize;
-    split.ops.reserve(given.ops.size() + 64);
-    for (const DrawOp& op : given.ops) {
+    split.background = source.background;
+    split.deduv = source.deduv;
+    split.deduvSize = source.deduvSize;
+    split.ops.reserve(source.ops.size() + 64);
+    for (const DrawOp& op : source.ops) {
       if (qualifiesForSplit(op)) {
         splitOp(op, view, split.ops);
       } else {
@@ -210,6 +214,15 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
     work = &split;
   }
   const std::vector<DrawOp>& ops = work->ops;
+  const std::uint8_t* atlas = nullptr;
+  for (const DrawOp& op : ops) {
+    if (op.fromBake) {
+      atlas = bakeCache().atlas.load(std::memory_order_acquire);
+      frame.bakeAtlas = atlas;
+      frame.bakeAtlasBytes = atlas ? bakeCache().atlasBytes : 0;
+      break;
+    }
+  }
 
   frame.width = width;
   frame.height = height;
@@ -250,6 +263,10 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
     buildTileSegments(clip, view, width, height, noDecimate(), noTileSegs(), false, clips[i]);
     if (!clips[i].valid) tiles[i].valid = false;
   }
+  // Atlas pictures need the atlas.
+  if (!atlas)
+    for (std::size_t i = 0; i < ops.size(); ++i)
+      if (ops[i].fromBake) tiles[i].valid = false;
 
   // Pictures, in first-use order.
   std::vector<const ImageRGBA*> pictureList;
@@ -335,7 +352,7 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
   if (frame.cmds.empty()) frame.cmds.assign(1, TileCmd{});
 
   frame.prepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  if (envFlag("SL_BAKE_STATS")) {
+  if (!bakeNested() && envFlag("SL_BAKE_STATS")) {
     std::fprintf(stderr, "bake: items %zu -> %zu (baked %d into %d tiles, %d new), bake %.1f ms, prep %.1f ms\n",
                  given.ops.size(), ops.size(), frame.bakedOps, frame.bakeCells, frame.bakeNew, frame.bakeMs,
                  frame.prepMs);

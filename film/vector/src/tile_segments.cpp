@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "film/vector/bake_cache.h"
 #include "film/vector/tile_frame.h"
 
 namespace sl {
@@ -194,7 +195,7 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
     }
     if (op.fromBake) {
       const double along = std::hypot(c.pictureMatrix[0], c.pictureMatrix[3]);
-      c.atlasTaps = along < 1.35 ? 2.0f : 1.0f;
+      c.atlasTaps = along < bakeOneTapFactor() ? 2.0f : 1.0f;
     }
   }
   c.blend = op.blend;

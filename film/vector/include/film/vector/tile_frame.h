@@ -64,6 +64,9 @@ struct TileFrame {
   std::uint64_t bakeAtlasBytes = 0;
   std::int32_t bakedOps = 0, bakeCells = 0, bakeNew = 0;
   double bakeMs = 0;
+  // Keeps the atlas tiles this frame samples from being redrawn until the
+  // frame is dropped or prepared again.
+  std::shared_ptr<const void> bakePins;
 
   // Premultiplied float RGBA; output row r holds frame row height - 1 - r.
   void rasterize(float* out, const RasterWindow& window, const RasterThreads& threads = {}) const;

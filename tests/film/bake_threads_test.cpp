@@ -1,0 +1,52 @@
+// Frames of two still films rendered on four threads at once share the bake
+// atlas: each must look like the same frame rendered alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bake_fixture.h"
+#include "film/document/film_cache.h"
+#include "film/frames/compose_frame.h"
+
+namespace {
+
+constexpr int kW = 480, kH = 270, kFrames = 12;
+
+std::vector<float> renderAt(const sl::World& film, int frame) {
+  sl::DrawList list;
+  sl::renderFilmFrame(film, frame / 24.0, kW, kH, nullptr, list);
+  return baketest::draw(list, kW, kH, list.view).px;
+}
+
+TEST(BakeThreads, FourThreadsDrawTwoFilmsAsOneThreadDoes) {
+  const std::string dir = VELLORA_FILMS_DIR;
+  const std::shared_ptr<const sl::World> films[2] = {sl::loadWorld(dir + "/bake-static.json", sl::FilmLook{}),
+                                                     sl::loadWorld(dir + "/bake-board.json", sl::FilmLook{})};
+  for (const auto& f : films) ASSERT_TRUE(f->errors.empty());
+  // Thread t draws film t / 2, the even or odd frames; the cells are drawn
+  // while other threads sample theirs.
+  std::vector<std::vector<float>> together[4];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t % 2; i < kFrames; i += 2) together[t].push_back(renderAt(*films[t / 2], i));
+    });
+  }
+  for (auto& th : threads) th.join();
+  // Then alone, from the cells the threads left.
+  std::vector<std::vector<float>> alone[2];
+  for (int f = 0; f < 2; ++f)
+    for (int i = 0; i < kFrames; ++i) alone[f].push_back(renderAt(*films[f], i));
+
+  for (int t = 0; t < 4; ++t) {
+    for (std::size_t k = 0; k < together[t].size(); ++k) {
+      const int frame = t % 2 + 2 * int(k);
+      SCOPED_TRACE("film " + std::to_string(t / 2) + " frame " + std::to_string(frame));
+      baketest::expectClose(together[t][k], alone[t / 2][std::size_t(frame)]);
+    }
+  }
+}
+
+}  // namespace
