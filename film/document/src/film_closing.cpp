@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "film/document/draw_plans.h"
 #include "film/document/film_small.h"
 #include "film/document/reader_checks.h"
 #include "film_reader_steps.h"
@@ -78,9 +79,11 @@ void warnUnjoinedParts(World& f) {
 // built; until then they keep the place they were read with.
 void layoutLabels(World&) {}
 
-// Draw-on plans are made by the layer painter's planner; the film keeps
-// none until it is built (the painter plans as it draws).
-void planDrawing(World&) {}
+// Draw-on plans, built here so that the film is never changed once shared;
+// the frame library installs the builder (without it the film keeps none).
+void planDrawing(World& f) {
+  if (const DrawPlanBuilder build = drawPlanBuilder()) build(f);
+}
 
 bool isBodyVerb(const std::string& verb) {
   static const char* const kVerbs[] = {"stretch", "bend", "squash", "fold", "wobble",

@@ -12,8 +12,6 @@ bool carryPositionAt(const World&, int, double, V2&, int* carrier) {
 WalkState walkStateAt(const World&, int, double) { return {}; }
 
 
-double drawPlanTotal(const World&, int) { return -1; }
-
 bool gripTransformAt(const World&, int, double, Affine&) { return false; }
 
 V2 componentBox(const std::string& component, const Json& dials) {
