@@ -257,7 +257,7 @@ void drawParts(const PaintContext& context, const DPart& part, const Affine& xf,
   if (!ownDone && part.path) {
     const PartPlan* entry = planEntryOf(context, layer, part);
     const bool inkFill = part.fill == "ink" || part.fill == "line";
-    // Without fill, hatch and scribble fills are drawn as the plan's lines.
+    // A plan that fills with nothing, hatching or scribbling paints no flat fill.
     const bool planFilled = entry && !inkFill && (entry->fillKind == 0 || entry->fillKind >= 3);
     if (part.fill != "none" && !planFilled)
       drawFill(context, part, placement, m, partRole, state, alpha, progress, layer, t, entry);
