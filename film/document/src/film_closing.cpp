@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "film/document/draw_plans.h"
 #include "film/document/film_small.h"
 #include "film/document/label_layout_hook.h"
 #include "film/document/reader_checks.h"
@@ -81,9 +82,11 @@ void layoutLabels(World& f) {
   if (const LabelLayoutPass pass = installedLabelLayout()) pass(f);
 }
 
-// Draw-on plans are made by the layer painter's planner; the film keeps
-// none until it is built (the painter plans as it draws).
-void planDrawing(World&) {}
+// Draw-on plans, built here so that the film is never changed once shared;
+// the frame library installs the builder (without it the film keeps none).
+void planDrawing(World& f) {
+  if (const DrawPlanBuilder build = drawPlanBuilder()) build(f);
+}
 
 bool isBodyVerb(const std::string& verb) {
   static const char* const kVerbs[] = {"stretch", "bend", "squash", "fold", "wobble",

@@ -6,15 +6,18 @@
 #include <cmath>
 #include <cstdint>
 
+#include "film/document/draw_plans.h"
 #include "film/document/film_small.h"
 #include "film/document/world.h"
 #include "film/frames/layer_clock.h"
 #include "film/frames/layer_painter.h"
+#include "film/frames/line_media.h"
 #include "film/frames/part_paint_hooks.h"
 #include "film/frames/render_state.h"
 #include "film/frames/role_color.h"
+#include "film/frames/stroke_draw_on.h"
 #include "paint_hash.h"
-#include "part_outline_length.h"
+#include "part_plan_paint.h"
 
 namespace sl {
 
@@ -82,9 +85,17 @@ void softShade(DrawOp& op, const Path& path, double amount) {
                c.a};
 }
 
+// The kit's background colour; the middle of a gradient.
+RGBA backgroundColor(const Kit& kit) {
+  if (!kit.backgroundGradient) return kit.backgroundTop;
+  const RGBA& a = kit.backgroundTop;
+  const RGBA& b = kit.backgroundBottom;
+  return {(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2, (a.a + b.a) / 2};
+}
+
 void drawFill(const PaintContext& context, const DPart& part, const Affine& placement, const Affine& m,
               const std::string& role, const LayerState& state, double alpha, double progress, int layer,
-              double t) {
+              double t, const PartPlan* entry) {
   const World& film = context.world;
   const Kit& kit = film.kit;
   DrawOp op;
@@ -94,7 +105,13 @@ void drawFill(const PaintContext& context, const DPart& part, const Affine& plac
   op.tag = layer;
   op.color = partColor(context, role, state, part.name, t, part.fill, false);
   if (kit.figureBoil > 0) op.xf = fillBoil(film, paintHash(part.name), t, m);
-  const double fade = drawingOn(state) ? std::clamp((progress - 0.45) / 0.55, 0.0, 1.0) : 1.0;
+  double fade = drawingOn(state) ? std::clamp((progress - 0.45) / 0.55, 0.0, 1.0) : 1.0;
+  if (entry) {
+    // The plan's window: the fill comes in once the part's outline is drawn.
+    const double window = std::max(entry->fillEnd - entry->fillStart, 1e-6);
+    fade = drawingOn(state) ? drawOnEase(std::clamp((progress - entry->fillStart) / window, 0.0, 1.0)) : 1.0;
+    if (entry->fillKind == 1 && part.fill != "ink" && part.fill != "line") op.color = backgroundColor(kit);
+  }
   op.opacity = alpha * part.opacity * fade;
   const bool pictured = part.picture || part.frames;
   if (kit.fillMode == 2 && kit.fillSoft > 0 && !pictured && part.fill != "ink" && part.fill != "deduv")
@@ -112,7 +129,7 @@ void drawFill(const PaintContext& context, const DPart& part, const Affine& plac
 // A recolour drawn as scribbling: a zig-zag over the part, clipped to it,
 // drawn on over the recolour's duration.
 void drawScribbleOver(const PaintContext& context, const DPart& part, const Affine& m, const LayerState& state,
-                      double alpha, int layer, double t) {
+                      double alpha, int layer, double t, const PartPlan* plan) {
   const RecolorEntry* entry = nullptr;
   for (const auto& [key, e] : state.recolor)
     if ((key.empty() || partKeyMatches(key, part.name)) && e.scribble && e.start <= t) entry = &e;
@@ -135,11 +152,11 @@ void drawScribbleOver(const PaintContext& context, const DPart& part, const Affi
   op.clipXf = m;
   op.clipEvenOdd = part.evenodd;
   if (k < 1) {
-    const double length = outlineLength(*scribble, 0.5);
+    const double length = cachedPathLength(scribble);
     op.dashOn = std::max(length * k, 0.001);
     op.dashOff = 2 * length + 10;
   }
-  applyLineMedia(context, op, 0.8);
+  applyLineMedia(context.world, plan, op, 0.8);
   context.list.ops.push_back(op);
 }
 
@@ -157,7 +174,7 @@ void drawOutline(const PaintContext& context, const DPart& part, const Affine& m
   op.opacity = alpha * part.opacity;
   if (drawingOn(state)) {
     // The line grows from its start with the progress.
-    const double length = outlineLength(*part.path, 0.25);
+    const double length = cachedPathLength(part.path);
     op.dashOn = std::max(length * progress, 0.001);
     op.dashOff = 2 * length + 10;
   } else if (kit.lineGaps > 0 && part.fill != "none") {
@@ -238,16 +255,22 @@ void drawParts(const PaintContext& context, const DPart& part, const Affine& xf,
   }
 
   if (!ownDone && part.path) {
-    if (part.fill != "none") drawFill(context, part, placement, m, partRole, state, alpha, progress, layer, t);
+    const PartPlan* entry = planEntryOf(context, layer, part);
+    const bool inkFill = part.fill == "ink" || part.fill == "line";
+    // A plan that fills with nothing, hatching or scribbling paints no flat fill.
+    const bool planFilled = entry && !inkFill && (entry->fillKind == 0 || entry->fillKind >= 3);
+    if (part.fill != "none" && !planFilled)
+      drawFill(context, part, placement, m, partRole, state, alpha, progress, layer, t, entry);
     double width = kit.lineWidth * part.weight;
     if (part.fill == "none") {
       width = std::max(kit.lineWidth, 3.0) * part.weight;
     } else if (kit.fillMode == 1) {
       width = std::max(2.0, kit.lineWidth * part.weight) * part.weight;
     }
-    if (kit.drawing.on && part.fill != "none" && part.fill != "ink" && part.fill != "line")
-      drawScribbleOver(context, part, m, state, alpha, layer, t);
-    if (part.stroke != "none" && width > 0)
+    if (entry) drawPartPlanStrokes(context, part, *entry, m, partRole, state, alpha, progress, layer, t, width);
+    if (kit.drawing.on && part.fill != "none" && !inkFill)
+      drawScribbleOver(context, part, m, state, alpha, layer, t, entry);
+    if (!entry && part.stroke != "none" && width > 0)
       drawOutline(context, part, m, partRole, state, alpha, progress, layer, t, width);
   }
 

@@ -5,8 +5,6 @@
 namespace sl {
 
 
-double drawPlanTotal(const World&, int) { return -1; }
-
 V2 componentBox(const std::string& component, const Json& dials) {
   V2 box{600, 400};
   if (const ComponentInfo* info = findComponent(component)) box = {info->width, info->height};

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "film/document/draw_plans.h"
 #include "film/document/drawing_look.h"
 #include "film/document/world.h"
 #include "film/frames/layer_painter.h"
@@ -54,17 +55,20 @@ void markStrokeMedium(DrawOp& op, const LineMedia& media) {
   op.opacity *= 1 - 0.45 * media.seeThrough;
 }
 
-void applyLineMedia(const PaintContext& context, DrawOp& op, double media) {
-  LineMedia style = lineMediaStyle(context.world.kit.drawing);
+void applyLineMedia(const World& film, const PartPlan* entry, DrawOp& op, double media) {
+  op.seed = entry ? std::int32_t(entry->seed) : 0;
+  LineMedia style = lineMediaStyle(film.kit.drawing);
   if (style.medium == 0) {
     // Lighter strokes (construction, scribbles) fade without a medium.
     if (media < 1) op.opacity *= 0.35 + 0.65 * media;
     return;
   }
-  // No draw-on plan yet, so no per-part seed.
-  op.seed = 0;
   style.darkness = float((0.45 + 0.55 * media) * style.darkness);
   markStrokeMedium(op, style);
+}
+
+void applyLineMedia(const PaintContext& context, DrawOp& op, double media) {
+  applyLineMedia(context.world, nullptr, op, media);
 }
 
 }  // namespace sl

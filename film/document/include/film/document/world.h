@@ -20,7 +20,7 @@
 
 namespace sl {
 
-// The draw-on plans of a film, built at load by the layer painter.
+// The draw-on plans of a film (draw_plans.h), built while it is read.
 struct DrawPlans;
 struct World;
 
