@@ -35,8 +35,10 @@ void drawChart(const Json& params, double, const ComponentCanvas& canvas) {
   if (!(axis > 0)) axis = 1;
 
   const double grow = std::clamp(numberParam(params, "grow", 1), 0.0, 1.0);
+  // Truncated: 1.9 lights bar 1. Held first so the cast is always defined.
   const double highlightDial = numberParam(params, "highlight", -1);
-  const long long highlight = std::isfinite(highlightDial) ? (long long)std::trunc(std::clamp(highlightDial, -1e9, 1e9)) : -1;
+  const long long highlight =
+      std::isnan(highlightDial) ? -1 : static_cast<long long>(std::trunc(std::clamp(highlightDial, -1e9, 1e9)));
   const bool tint = kit.fillMode == 1;
   const std::string role = textParam(params, "role", "neutral");
   const Json* labels = params.find("labels");
