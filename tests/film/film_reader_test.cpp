@@ -126,9 +126,9 @@ TEST(FilmReader, LayerMessages) {
        {}, {R"(layer 0 "a": drawOn.fill "dots" (use none, surface, solid, hatch or scribble))",
             R"(layer 0 "a" drawOn: unknown key "when" (ignored))"}},
       {"no component", withLayers(R"([{"id": "a", "component": "gizmo", )" + at + "}]"),
-       {R"(layer 0 "a": no component "gizmo" (components: burst, clock, counter, fill-dots))"}, {}},
-      {"dials", withLayers(R"([{"id": "a", "component": "clock", "dials": {"speed": 500, "hue": 1}, )" + at + "}]"),
-       {}, {R"(layer 0 "a": dial "speed" = 500 is outside 0..100)", R"(layer 0 "a": component "clock" has no dial "hue" (ignored))"}},
+       {R"(layer 0 "a": no component "gizmo" (components: chart, crowd, counter, diagram, loop, myth-truth, gauge, burst, stream, water, motion-arrow, clock, heap, fill-dots, pop-word))"}, {}},
+      {"dials", withLayers(R"([{"id": "a", "component": "clock", "dials": {"time": 5000, "hue": 1}, )" + at + "}]"),
+       {}, {R"(layer 0 "a": dial "time" = 5000 is outside 0..1000)", R"(layer 0 "a": component "clock" has no dial "hue" (ignored))"}},
       {"pivot, magnify, material", withLayers(R"([{"id": "a", "text": "x", "pivot": "middle", "magnify": {"zoom": 2}, "material": "wood", )" + at + "}]"),
        {R"(layer 0 "a": pivot "middle" (use bottom, center or top))",
         R"(layer 0 "a": "magnify" needs "at": [x, y] or "on": "layer" (what it shows bigger))",
@@ -276,7 +276,7 @@ TEST(FilmReader, LayerValues) {
   EXPECT_EQ(b.drawOn->pace, 2);
   EXPECT_EQ(b.pivot, 2);
   EXPECT_EQ(b.size, 400);
-  EXPECT_EQ(b.dials.size(), 2u);  // every dial's default
+  EXPECT_EQ(b.dials.size(), 6u);  // every dial's default
   EXPECT_EQ(c.x, 0);              // relative to its parent
   EXPECT_EQ(c.parentIndex, 0);
   EXPECT_EQ(c.facing, 0);

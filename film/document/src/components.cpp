@@ -1,59 +1,76 @@
+// The component catalogue's lookups, the box of a component layer, the dial
+// getters and the range guard; the content is component_tables.cpp.
 #include "film/document/components.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "component_tables.h"
 
 namespace sl {
 
 namespace {
 
-ComponentParam number(const char* name, const char* help, double lo, double hi, double def) {
-  ComponentParam p;
-  p.name = name;
-  p.type = "number";
-  p.help = help;
-  p.min = lo;
-  p.max = hi;
-  p.def = Json(def);
-  return p;
+// A box dial of a name the catalogue lacks: no documented range, so the
+// widest any component documents.
+constexpr double kLooseBoxMin = 1, kLooseBoxMax = 20000;
+
+const ComponentParam* paramNamed(const ComponentInfo& info, const char* name) {
+  for (const ComponentParam& p : info.params)
+    if (p.name == name) return &p;
+  return nullptr;
 }
 
-ComponentParam text(const char* name, const char* help, const char* def) {
-  ComponentParam p;
-  p.name = name;
-  p.type = "text";
-  p.help = help;
-  p.def = Json(def);
-  return p;
-}
-
-std::vector<ComponentInfo> makeCatalog() {
-  std::vector<ComponentInfo> c;
-  c.push_back({"burst", "a flash of rays around a point", {number("rays", "how many rays", 3, 40, 12),
-                                                           number("speed", "how fast the rays grow", 0, 10, 1)},
-               300, 300});
-  c.push_back({"clock", "a clock face whose hands turn", {number("hours", "the time shown at the start", 0, 24, 3),
-                                                          number("speed", "hours a second", 0, 100, 1)},
-               300, 300});
-  c.push_back({"counter", "a number that counts from one value to another",
-               {number("from", "the first value", -1e9, 1e9, 0), number("to", "the last value", -1e9, 1e9, 100),
-                text("unit", "written after the number", "")},
-               400, 160});
-  c.push_back({"fill-dots", "dots or small drawings that fill up a share",
-               {text("drawing", "the drawing each dot shows", "person"),
-                number("count", "how many", 1, 500, 40), number("share", "how many are filled", 0, 1, 0.5)},
-               600, 400});
-  return c;
+double held(double x, double lo, double hi, double fallback) {
+  if (std::isnan(x)) return fallback;
+  return std::clamp(x, lo, hi);
 }
 
 }  // namespace
 
 const std::vector<ComponentInfo>& componentCatalog() {
-  static const std::vector<ComponentInfo> catalog = makeCatalog();
+  static const std::vector<ComponentInfo> catalog = buildComponentTables();
   return catalog;
 }
 
 const ComponentInfo* findComponent(const std::string& name) {
   for (const ComponentInfo& c : componentCatalog())
-    if (c.name == name) return &c;
+    if (c.name.size() == name.size() && c.name == name) return &c;
   return nullptr;
+}
+
+void componentBox(const std::string& name, const Json& params, double& width, double& height) {
+  const ComponentInfo* info = findComponent(name);
+  const double w0 = info ? info->boxWidth : 600, h0 = info ? info->boxHeight : 400;
+  const ComponentParam* pw = info ? paramNamed(*info, "w") : nullptr;
+  const ComponentParam* ph = info ? paramNamed(*info, "h") : nullptr;
+  width = held(numberParam(params, "w", w0), pw ? pw->min : kLooseBoxMin, pw ? pw->max : kLooseBoxMax, w0);
+  height = held(numberParam(params, "h", h0), ph ? ph->min : kLooseBoxMin, ph ? ph->max : kLooseBoxMax, h0);
+}
+
+double numberParam(const Json& params, const std::string& key, double def) {
+  const Json* v = params.find(key);
+  return v && v->isNumber() ? v->number : def;
+}
+
+std::string textParam(const Json& params, const std::string& key, const std::string& def) {
+  const Json* v = params.find(key);
+  return v && v->isString() ? v->text : def;
+}
+
+bool componentParamsInRange(const ComponentInfo& info, const Json& params, Json& out) {
+  const auto outside = [&](const ComponentParam& p) {
+    const Json* v = params.find(p.name);
+    return p.type == "number" && v && v->isNumber() && !(v->number >= p.min && v->number <= p.max);
+  };
+  if (std::none_of(info.params.begin(), info.params.end(), outside)) return true;
+  out = params;
+  for (const ComponentParam& p : info.params) {
+    if (!outside(p)) continue;
+    Json* v = out.find(p.name);
+    v->number = held(v->number, p.min, p.max, p.defaultValue.isNumber() ? p.defaultValue.number : p.min);
+  }
+  return false;
 }
 
 }  // namespace sl

@@ -135,7 +135,7 @@ void readDials(Entry& in) {
     }
   }
   for (const ComponentParam& p : info->params)
-    if (!l.dials.find(p.name)) l.dials.set(p.name, p.def);
+    if (!l.dials.find(p.name)) l.dials.set(p.name, p.defaultValue);
 }
 
 void readPlacement(Entry& in) {

@@ -23,6 +23,4 @@ void drawDrawnFigure(const PaintContext&, int, const Drawing&, const Affine&, co
 void drawSimpleFigure(const PaintContext&, int, const Drawing&, const Affine&, const std::string&, const LayerState&,
                       double, double, bool, bool) {}
 
-void drawComponent(const std::string&, const Json&, double, double, const ComponentDrawContext&) {}
-
 }  // namespace sl

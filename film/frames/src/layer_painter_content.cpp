@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "film/document/world.h"
+#include "film/frames/component_canvas.h"
 #include "film/frames/drawing_parts_painter.h"
 #include "film/frames/frame_hooks.h"
 #include "film/frames/layer_clock.h"
@@ -136,11 +137,11 @@ void paintComponentLayer(const LayerPaintInputs& in, int i, const Affine& m, dou
   const Layer& l = film.layers[std::size_t(i)];
   const ComponentCall call = componentCall(in.context, i, m);
   const std::string layerRole = l.role;
-  ComponentDrawContext dc{film, in.list, i, alpha, m,
-                          [&film, layerRole](const std::string& role, const std::string& variant) {
-                            return resolveRoleColor(film, role.empty() ? layerRole : role, variant, false);
-                          }};
-  drawComponent(l.component, call.params, call.t, call.progress, dc);
+  ComponentCanvas canvas{film, in.list, i, alpha, m,
+                         [&film, layerRole](const std::string& role, const std::string& part) {
+                           return resolveRoleColor(film, role.empty() ? layerRole : role, part, false);
+                         }};
+  drawComponent(l.component, call.params, call.t, canvas);
 }
 
 }  // namespace sl

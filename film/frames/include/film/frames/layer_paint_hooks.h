@@ -1,7 +1,7 @@
 #pragma once
 // The steps of painting a layer that later work fills in: appear and leave
 // effects, deformation, finishing effects, line boil, ghosts and erasing,
-// figures, components and lettering. Each has its final signature; until
+// figures and lettering. Each has its final signature; until
 // then it leaves the layer as it is and draws nothing.
 #include <cstddef>
 #include <functional>
@@ -55,19 +55,6 @@ void drawDrawnFigure(const PaintContext& context, int layer, const Drawing& draw
 void drawSimpleFigure(const PaintContext& context, int layer, const Drawing& drawing, const Affine& transform,
                       const std::string& role, const LayerState& state, double alpha, double t, bool armsOnly,
                       bool behind);
-
-// What a component paints with.
-struct ComponentDrawContext {
-  const World& world;
-  DrawList& list;
-  int layer = -1;
-  double alpha = 1;
-  Affine transform;
-  std::function<RGBA(const std::string& role, const std::string& variant)> color;
-};
-// A name the catalogue does not list paints nothing.
-void drawComponent(const std::string& component, const Json& params, double t, double progress,
-                   const ComponentDrawContext& context);
 
 // A layer's lettering, drawn with the transform the painter composed.
 void drawTextLayer(const LayerPaintInputs& in, int layer, const Affine& transform, double alpha);
