@@ -358,6 +358,51 @@ TEST_F(FilmViewer, ThePanelCornerFollowsTheSubjectButHoldsTwoSecondsAfterThePen)
   EXPECT_EQ(viewer.shotPanelSide(f, 1280, 720, 1), 0);
 }
 
+// A film staged in 3D: the orbit ring turns the shot's camera 45 degrees
+// and tilts it 18 degrees per 100 units of pen travel, within the kit's limits.
+TEST_F(FilmViewer, TheOrbitRingTurnsAndTiltsTheShotCamera) {
+  writeText(path, replaced(original, "\"kit\": \"flat-infographic\"", "\"kit\": \"deduv-diorama\""));
+  const world::FilmOverlayFrame f = frameForOverlay(24, 1280, 720);
+  ASSERT_TRUE(f.film && f.film->errors.empty());
+  ASSERT_TRUE(f.drawList.stage);
+  const world::ShotPanel p = world::shotPanelLayout(f, 1280, 720, 1, viewer.shotPanelSide(f, 1280, 720, 1));
+  ASSERT_TRUE(p.valid && p.staged);
+  const sl::Kit& kit = f.film->kit;
+  double yaw = 0, pitch = 0;
+  world::shotAngles(*f.film, 0, yaw, pitch);
+  const auto round1 = [](double v) { return double(world::roundAway(v * 10)) / 10; };
+  const auto angles = [&] {
+    sl::Json doc;
+    std::string e;
+    EXPECT_TRUE(sl::readJsonFile(path, doc, e)) << e;
+    const sl::Json* shot = world::filmItemJson(doc, {true, 0, 0});
+    return std::make_pair(shot->find("yaw")->number, shot->find("pitch")->number);
+  };
+  const struct {
+    double dx, dy;
+  } cases[] = {{20, 0}, {0, 10}, {100, 0}, {-300, -300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
+    writeText(path, replaced(original, "\"kit\": \"flat-infographic\"", "\"kit\": \"deduv-diorama\""));
+    dragBy(p.orbitX, p.orbitY, c.dx, c.dy);
+    const double wantYaw = round1(std::clamp(yaw + c.dx * 0.45, kit.cameraYaw - kit.maxYaw, kit.cameraYaw + kit.maxYaw));
+    const double wantPitch = round1(std::clamp(pitch - c.dy * 0.18, kit.minPitch, kit.maxPitch));
+    EXPECT_EQ(angles().first, wantYaw);
+    EXPECT_EQ(angles().second, wantPitch);
+    char want[160];
+    std::snprintf(want, sizeof want, "Shot 1: round %ld\xC2\xB0 \xC2\xB7 looks down %ld\xC2\xB0",
+                  world::roundAway(wantYaw - kit.cameraYaw), world::roundAway(wantPitch));
+    EXPECT_EQ(lastMove, want);
+  }
+  // A layer of a staged frame moves by the units its plane shows under the pen.
+  double x = 0, y = 0;
+  ASSERT_TRUE(centreOf(0, x, y));
+  viewer.pickOverlay(*this, 24, 1, 1280, 720, x, y);
+  EXPECT_EQ(viewer.state().mode, world::FilmDragMode::Piece);
+  EXPECT_GT(viewer.state().unitsPerView, 0.1);
+  EXPECT_NE(viewer.state().unitsPerView, 1.0);
+}
+
 TEST(FilmShot, SnapToThirdsAndRounding) {
   const struct {
     double in, out;
