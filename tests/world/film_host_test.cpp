@@ -198,6 +198,27 @@ TEST_P(Film, ExportSoundWritesTheTracksBesideTheFilmAndReloadRendersAgain) {
   EXPECT_FALSE(render(24).image.sameAs(before.image));
 }
 
+// "storyloom/1" beginning at byte 599 makes a film (Export Sound answers
+// for it); at byte 600 the file is a scene, which has no sound tracks.
+TEST_P(Film, TheFormatIdMustBeginBeforeByte600) {
+  make(kWorldId, 320, 180);
+  const std::string text = readText(std::string(VELLORA_WORLD_FILM_DIR) + "/world.json");
+  const size_t brace = text.find("{\n  \"format\"");
+  ASSERT_NE(brace, std::string::npos);
+  const std::string body = "{\"format\": " + text.substr(text.find("\"storyloom/1\"", brace));
+  for (const size_t at : {size_t(599), size_t(600)}) {
+    SCOPED_TRACE(at);
+    const std::string path = pictures.file("at" + std::to_string(at) + ".json");
+    std::ofstream(path, std::ios::binary) << std::string(at - 12, ' ') + body;
+    ASSERT_EQ(readText(path).find("storyloom/1"), at);
+    ASSERT_EQ(instance->setParam("scenefile", path), kOfxStatOK);
+    ASSERT_EQ(instance->pressButton("v1exportsound"), kOfxStatOK);
+    vh::ParamValue last;
+    ASSERT_EQ(instance->getParam("lastmove", last), kOfxStatOK);
+    EXPECT_EQ(last.str().rfind(at == 599 ? "Wrote voice.wav" : "Set the Scene File first.", 0), 0u) << last.str();
+  }
+}
+
 VELLORA_BOTH_PROFILES(Film);
 
 }  // namespace
