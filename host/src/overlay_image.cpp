@@ -120,8 +120,16 @@ Image drawOverlayCalls(const Image& frame, const std::vector<DrawCall>& calls, d
         } else if (call.code == kOfxDrawPrimitiveLineStrip || call.code == kOfxDrawPrimitiveLineLoop) {
           for (size_t i = 0; i + 1 < n; ++i) painter.line(px(p[i]), px(p[i + 1]));
           if (call.code == kOfxDrawPrimitiveLineLoop && n > 2) painter.line(px(p[n - 1]), px(p[0]));
+        } else if (call.code == kOfxDrawPrimitiveRectangle && n == 2) {
+          // Two opposite corners: the box filled.
+          const OfxPointD a = px(p[0]), b = px(p[1]);
+          const double x0 = std::max(std::min(a.x, b.x), -1.0), x1 = std::min(std::max(a.x, b.x), 65536.0);
+          const double y0 = std::max(std::min(a.y, b.y), -1.0), y1 = std::min(std::max(a.y, b.y), 65536.0);
+          for (int y = static_cast<int>(std::floor(y0)); y < static_cast<int>(std::ceil(y1)); ++y)
+            for (int x = static_cast<int>(std::floor(x0)); x < static_cast<int>(std::ceil(x1)); ++x)
+              painter.dot(x, y);
         } else {
-          // Filled shapes: their outline.
+          // Other filled shapes: their outline.
           for (size_t i = 0; i < n; ++i) painter.line(px(p[i]), px(p[(i + 1) % n]));
         }
         break;

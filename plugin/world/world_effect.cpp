@@ -14,6 +14,14 @@
 
 #include "diagnostics.h"
 #include "film/document/editor_start.h"
+#include "film/document/film_cache.h"
+#include "film/document/film_file.h"
+#include "film/document/film_sounds.h"
+#include "film/frames/compose_frame.h"
+#include "film/frames/problem_panel.h"
+#include "film/frames/sound_clock.h"
+#include "film/sound/sound_export.h"
+#include "film/vector/tile_frame.h"
 #include "platform/clock.h"
 #include "param_helpers.h"
 #include "render_dispatch.h"
@@ -24,6 +32,10 @@
 #include "scene/world_frame.h"
 #include "scene_base.h"
 #include "world/world_claim.h"
+#include "world/film_edit.h"
+#include "world/film_frames.h"
+#include "world/film_look.h"
+#include "world/film_viewer.h"
 #include "world/world_drag.h"
 #include "world/world_params.h"
 #include "world/world_stage.h"
@@ -54,14 +66,50 @@ int64_t steadyNs() {
       .count();
 }
 
-// The film half is not in this build: no file is a film. The editor opens
-// on a scene's folder as on a film's.
-bool isFilmFile(const std::string&) { return false; }
+bool isFilmFile(const std::string& path) { return sl::isFilmFile(path); }
+
 std::string undoRedoMove(const std::string& path, bool redo) {
   std::string message;
-  deduv::undoRedoMove(path, redo, message);
+  if (isFilmFile(path))
+    world::undoRedoFilmMove(path, redo, message);
+  else
+    deduv::undoRedoMove(path, redo, message);
   return message;
 }
+
+// Sound tracks beside the film; the message for the Last Move line.
+std::string exportSoundBeside(const std::string& path) {
+  if (path.empty() || !isFilmFile(path)) return "Set the Scene File first.";
+  const std::shared_ptr<const sl::World> film = sl::loadWorldCached(path, "", nullptr);
+  const size_t cut = path.find_last_of("/\\");
+  // A bare file name: the exporter's own default is the film's folder.
+  const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
+  bool ok = false;
+  if (film->errors.empty()) {
+    sl::FilmSound sound = sl::filmSound(*film);
+    // Layer clocks carry a machine's speed into its ambience.
+    sl::attachLayerClocks(sound, film);
+    ok = sl::exportFilmSound(sound, folder);
+  }
+  return ok ? "Wrote voice.wav, music.wav, sfx-1.wav, sfx-2.wav beside the film: drop them on audio tracks A1 to A4 "
+              "at the clip's start."
+            : "Couldn't write the sound tracks beside the film.";
+}
+
+// A prepared film frame rasterised into a stage target.
+class FilmDrawing : public world::StageDrawing {
+ public:
+  explicit FilmDrawing(const sl::TileFrame& frame) : frame_(frame) {}
+  void draw(const world::StageTarget& t, deduv::WorkerPool&) override {
+    sl::RasterWindow w;
+    w.originX = t.boundsX0, w.originY = t.boundsY0, w.rowStride = t.strideFloats;
+    w.fromX = t.windowX0, w.fromY = t.windowY0, w.toX = t.windowX1, w.toY = t.windowY1;
+    if (w.toX > w.fromX && w.toY > w.fromY) frame_.rasterize(t.pixels, w);
+  }
+
+ private:
+  const sl::TileFrame& frame_;
+};
 
 class WorldPlugin : public SceneBase {
  public:
@@ -97,11 +145,11 @@ class WorldPlugin : public SceneBase {
   void changedParam(const OFX::InstanceChangedArgs&, const std::string& name) override {
     frameHold().clear();
     if (name == "v1reload") {
+      // Scenes follow their files' times; films are read again on request.
+      sl::bumpWorldGeneration();
       setLiveDrag("reload " + std::to_string(++liveDragSerial_));
     } else if (name == "v1exportsound") {
-      const std::string path = sceneFilePath();
-      // Only films have sound tracks, and this build reads no films.
-      if (path.empty() || !isFilmFile(path)) setLastMove("Set the Scene File first.");
+      setLastMove(exportSoundBeside(sceneFilePath()));
     } else if (name == "v1openeditor") {
       const std::string path = sceneFilePath();
       if (path.empty())
@@ -164,6 +212,24 @@ class WorldPlugin : public SceneBase {
     return !path.empty() && isFilmFile(path);
   }
 
+  bool drawOverlay(const OFX::DrawArgs& args, const OfxDrawSuiteV1* suite, OfxDrawContextHandle context) override {
+    if (!suite || !context) return false;
+    const OfxPointD size = projectSize();
+    return filmViewer_.drawOverlay(viewerLink_, *suite, context, args.time, pixelScale(args.pixelScale.x), size.x,
+                                   size.y);
+  }
+  bool pickOverlay(const OFX::PenArgs& args) override {
+    const OfxPointD size = projectSize();
+    return filmViewer_.pickOverlay(viewerLink_, args.time, pixelScale(args.pixelScale.x), size.x, size.y,
+                                   args.penPosition.x, args.penPosition.y);
+  }
+  bool dragFilmItem(const OFX::PenArgs& args) override {
+    return filmViewer_.dragFilmItem(viewerLink_, args.penPosition.x, args.penPosition.y);
+  }
+  bool dropFilmItem(const OFX::PenArgs& args) override {
+    return filmViewer_.dropFilmItem(viewerLink_, args.penPosition.x, args.penPosition.y);
+  }
+
   std::vector<std::string> sceneFileText() override {
     if (isFilm()) return {};
     deduv::WorldPtr scene = deduv::loadWorldCached(sceneFilePath());
@@ -189,6 +255,119 @@ class WorldPlugin : public SceneBase {
   }
 
  private:
+  static double pixelScale(double q) { return q > 0 ? q : 1; }
+
+  // The project's size; 1920 x 1080 when the host can't say.
+  OfxPointD projectSize() {
+    try {
+      const OfxPointD size = getProjectSize();
+      if (size.x > 0 && size.y > 0) return size;
+    } catch (...) {
+    }
+    return {1920, 1080};
+  }
+
+  // The look page at one time.
+  class LookAt : public world::LookParams {
+   public:
+    LookAt(WorldPlugin& w, double t) : w_(w), t_(t) {}
+    bool number(const std::string& name, double& v) override {
+      if (!w_.paramExists(name)) return false;
+      OFX::DoubleParam* p = w_.fetchDoubleParam(name);
+      return p && (p->getValueAtTime(t_, v), true);
+    }
+    bool integer(const std::string& name, int& v) override {
+      if (!w_.paramExists(name)) return false;
+      OFX::IntParam* p = w_.fetchIntParam(name);
+      return p && (p->getValueAtTime(t_, v), true);
+    }
+    bool choice(const std::string& name, int& v) override {
+      if (!w_.paramExists(name)) return false;
+      OFX::ChoiceParam* p = w_.fetchChoiceParam(name);
+      return p && (p->getValueAtTime(t_, v), true);
+    }
+    bool boolean(const std::string& name, bool& v) override {
+      if (!w_.paramExists(name)) return false;
+      OFX::BooleanParam* p = w_.fetchBooleanParam(name);
+      return p && (p->getValueAtTime(t_, v), true);
+    }
+
+   private:
+    WorldPlugin& w_;
+    double t_;
+  };
+
+  sl::FilmLook filmLookAt(double t) {
+    try {
+      LookAt params(*this, t);
+      return world::applyFilmLook(params);
+    } catch (...) {
+      return sl::FilmLook{};
+    }
+  }
+
+  // One film frame: composed on the CPU, rasterised into the window (or
+  // into one host buffer uploaded to the GPU).
+  void renderFilm(const OFX::RenderArguments& args, OFX::Image& out, const std::string& path, double t, int width,
+                  int height) {
+    const sl::FilmLook look = filmLookAt(t);
+    const std::shared_ptr<const sl::World> film = sl::loadWorld(path, look);
+    const double fps = clipFrameRate(outputClip_, this);
+    sl::DrawList list;
+    if (film->errors.empty()) {
+      sl::renderFilmFrame(*film, t / fps, width, height, &look, list);
+      overlayFrames_.keepOverlayFrame(path, t, width, height, film, list, sl::filmTimeAt(*film, t / fps, &look));
+    } else {
+      sl::drawProblemPanel(*film, width, height, list);
+    }
+    sl::TileFrame frame;
+    sl::prepDrawItems(list, list.view, width, height, frame);
+    renderCounters[kWorldCounter].fetch_add(1);
+    const OfxRectI b = out.getBounds();
+    world::StageTarget target;
+    target.pixels = static_cast<float*>(out.getPixelData());
+    target.boundsX0 = b.x1, target.boundsY0 = b.y1, target.boundsX1 = b.x2, target.boundsY1 = b.y2;
+    target.strideFloats = out.getRowBytes() / 4;
+    target.windowX0 = std::max(b.x1, args.renderWindow.x1);
+    target.windowY0 = std::max(b.y1, args.renderWindow.y1);
+    target.windowX1 = std::min(b.x2, args.renderWindow.x2);
+    target.windowY1 = std::min(b.y2, args.renderWindow.y2);
+    FilmDrawing drawing(frame);
+    if (!world::drawStage(drawing, target, args.isEnabledCudaRender))
+      throw OFX::Exception::Suite(kOfxStatFailed, "the film frame could not be copied to the GPU");
+  }
+
+  // The overlay's frame: the render's layout of this time when it kept one,
+  // else composed here (not rasterised, not kept).
+  world::FilmOverlayFrame filmFrameForOverlay(double time, int width, int height) {
+    const std::string path = sceneFilePath();
+    const double t = time + worldTimeOffset();
+    world::FilmOverlayFrame frame;
+    if (overlayFrames_.find(path, t, width, height, frame)) return frame;
+    const sl::FilmLook look = filmLookAt(t);
+    frame.time = t;
+    frame.width = width;
+    frame.height = height;
+    frame.editCount = world::filmEditCount();
+    frame.scenePath = path;
+    frame.film = sl::loadWorld(path, look);
+    if (frame.film->errors.empty()) {
+      const double fps = clipFrameRate(outputClip_, this);
+      frame.filmTime = sl::filmTimeAt(*frame.film, t / fps, &look);
+      sl::DrawList list;
+      sl::renderFilmFrame(*frame.film, t / fps, width, height, &look, list);
+      world::copyOverlayLayout(list, frame.drawList);
+    }
+    return frame;
+  }
+
+  std::vector<std::string> filmMessageLines() {
+    std::vector<std::string> lines;
+    std::lock_guard<std::mutex> lock(liveDragMutex());
+    if (!lastNote_.empty() && world::noteShows(lastNoteTime_, steadyNs())) lines.push_back(lastNote_);
+    return lines;
+  }
+
   static std::string readParam(OFX::StringParam* p) {
     std::string v;
     if (p) p->getValue(v);
@@ -305,6 +484,10 @@ class WorldPlugin : public SceneBase {
     const std::string path = sceneFilePath();
     notePath(path);
     double t = args.time + worldTimeOffset();
+    if (!path.empty() && isFilmFile(path)) {
+      renderFilm(args, *out, path, t, width, height);
+      return;
+    }
 
     deduv::FlatFrame flat;
     int32_t move = 0;
@@ -360,6 +543,26 @@ class WorldPlugin : public SceneBase {
     WorldPlugin& w_;
   };
   DragLink dragLink_{*this};
+  // The film viewer's view of this instance.
+  class ViewerLink : public world::FilmViewerHost {
+   public:
+    explicit ViewerLink(WorldPlugin& w) : w_(w) {}
+    std::string scenePath() override { return w_.sceneFilePath(); }
+    world::FilmOverlayFrame frameForOverlay(double time, int width, int height) override {
+      return w_.filmFrameForOverlay(time, width, height);
+    }
+    void setLiveDrag(const std::string& text) override { w_.setLiveDrag(text); }
+    void setLastMove(const std::string& text) override { w_.setLastMove(text); }
+    void clearHold() override { w_.frameHold().clear(); }
+    std::vector<std::string> messageLines() override { return w_.filmMessageLines(); }
+    int32_t nextSerial() override { return ++w_.liveDragSerial_; }
+
+   private:
+    WorldPlugin& w_;
+  };
+  ViewerLink viewerLink_{*this};
+  world::OverlayFrames overlayFrames_;
+  world::FilmViewer filmViewer_;
   world::PieceDrag drag_{liveDragSerial_};
   std::string lastNote_;     // under liveDragMutex
   int64_t lastNoteTime_ = 0;  // under liveDragMutex

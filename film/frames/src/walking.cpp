@@ -256,16 +256,21 @@ WalkState replay(const World& film, int index, double t) {
 // one that would be computed; the table lives for one outermost walk.
 using WalkKey = std::tuple<int, double, int, int, int, double, int, int, int>;
 
-std::map<WalkKey, WalkState>& walkMemo() {
-  thread_local std::map<WalkKey, WalkState> memo;
-  return memo;
-}
+// The outermost walk's table; a plain pointer, so that no thread-local
+// destructor keeps a plug-in that links this loaded.
+thread_local std::map<WalkKey, WalkState>* tWalkMemo = nullptr;
+
+std::map<WalkKey, WalkState>& walkMemo() { return *tWalkMemo; }
 
 struct MemoScope {
+  std::map<WalkKey, WalkState> table;
+  std::map<WalkKey, WalkState>* outer = tWalkMemo;
   bool outermost;
-  explicit MemoScope(bool top) : outermost(top) {}
+  explicit MemoScope(bool top) : outermost(top || tWalkMemo == nullptr) {
+    if (outermost) tWalkMemo = &table;
+  }
   ~MemoScope() {
-    if (outermost) walkMemo().clear();
+    if (outermost) tWalkMemo = outer;
   }
   MemoScope(const MemoScope&) = delete;
   MemoScope& operator=(const MemoScope&) = delete;

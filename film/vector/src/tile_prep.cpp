@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -113,13 +114,17 @@ void splitOp(const DrawOp& op, const Affine& view, std::vector<DrawOp>& out) {
   }
 }
 
-// Each thread keeps the picture buffer of its previous frame.
+// The packed pictures of recent frames, reused while a frame shows the same
+// pictures. Kept for the process rather than per thread: a thread-local with
+// a destructor would keep a plug-in that links this loaded.
 struct PictureBuffer {
   std::vector<const ImageRGBA*> list;
   std::vector<std::shared_ptr<const ImageRGBA>> keep;
   std::shared_ptr<const std::vector<std::uint8_t>> data;
 };
-thread_local PictureBuffer tPictures;
+constexpr std::size_t kPictureBuffers = 8;
+std::mutex gPicturesMutex;
+std::vector<PictureBuffer> gPictures;  // under gPicturesMutex, newest last
 
 [[noreturn]] void throwRefused() {
   throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
@@ -290,15 +295,28 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
     tiles[i].cmd.pictureOffset = offset;
   }
   if (!pictureList.empty()) {
-    if (!(tPictures.data && tPictures.list == pictureList)) {
+    {
+      std::lock_guard<std::mutex> lock(gPicturesMutex);
+      for (auto it = gPictures.begin(); it != gPictures.end(); ++it) {
+        if (it->list != pictureList) continue;
+        frame.pictures = it->data;
+        std::rotate(it, it + 1, gPictures.end());
+        break;
+      }
+    }
+    if (!frame.pictures) {
       auto data = std::make_shared<std::vector<std::uint8_t>>();
       data->reserve(total);
       for (const ImageRGBA* p : pictureList) data->insert(data->end(), p->pixels.begin(), p->pixels.end());
-      tPictures.list = pictureList;
-      tPictures.keep = std::move(pictureKeep);
-      tPictures.data = std::move(data);
+      frame.pictures = data;
+      PictureBuffer b;
+      b.list = pictureList;
+      b.keep = std::move(pictureKeep);
+      b.data = std::move(data);
+      std::lock_guard<std::mutex> lock(gPicturesMutex);
+      gPictures.push_back(std::move(b));
+      if (gPictures.size() > kPictureBuffers) gPictures.erase(gPictures.begin());
     }
-    frame.pictures = tPictures.data;
   }
 
   const std::size_t tileCount = static_cast<std::size_t>(frame.tilesX) * frame.tilesY;
