@@ -8,7 +8,7 @@
 #include "film/document/film_cache.h"
 #include "film/document/film_file.h"
 #include "film/frames/stage_space.h"
-#include "film/frames/worldfilm_needs.h"
+#include "film/frames/layer_titles.h"
 
 namespace world {
 

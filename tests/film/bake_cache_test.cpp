@@ -280,14 +280,17 @@ TEST(BakeCache, APictureMadeWhereAnOldOneWasIsNotTakenForIt) {
   const auto before = drawFrames(list, 3);
   ASSERT_EQ(before[2].bakedOps, 13);
   const void* address = list.ops.back().picture.get();
-  // The prep keeps the last pictures it drew; give it others, then let go.
-  sl::OpList other;
-  sl::DrawOp otherPic = pic;
-  otherPic.staticGroup = 0;
-  otherPic.xf = sl::Affine::scaling(4, 4);
-  otherPic.picture = std::make_shared<const sl::ImageRGBA>(picture(0, 0));
-  other.ops.push_back(otherPic);
-  draw(other, 64, 64);
+  // The prep keeps the pictures of its last few frames; give it enough
+  // others to forget this one, then let go.
+  for (int k = 0; k < 12; ++k) {
+    sl::OpList other;
+    sl::DrawOp otherPic = pic;
+    otherPic.staticGroup = 0;
+    otherPic.xf = sl::Affine::scaling(4, 4);
+    otherPic.picture = std::make_shared<const sl::ImageRGBA>(picture(std::uint8_t(k), 0));
+    other.ops.push_back(otherPic);
+    draw(other, 64, 64);
+  }
   list.ops.back().picture.reset();
   ASSERT_TRUE(place.free());
   list.ops.back().picture = place.make(picture(10, 250));

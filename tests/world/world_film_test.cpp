@@ -13,7 +13,7 @@
 #include "film/document/film_cache.h"
 #include "film/document/film_file.h"
 #include "film/frames/compose_frame.h"
-#include "film/frames/worldfilm_needs.h"
+#include "film/frames/layer_titles.h"
 #include "test_files.h"
 #include "world/film_edit.h"
 #include "world/film_frames.h"
