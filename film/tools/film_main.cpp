@@ -32,6 +32,9 @@
 // see sound_command.cpp.
 // vellora-film text TEXT [--kind K] [--size S] --out FILE.png: the text in a
 // built-in lettering kind.
+// vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH]: a rigged
+// figure's poses as stick figures and its face states as JSON lines (see
+// pose_command.cpp).
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -49,6 +52,7 @@
 #include "kit_report.h"
 #include "look_commands.h"
 #include "path_svg.h"
+#include "pose_command.h"
 #include "render_command.h"
 #include "sound_command.h"
 #include "text_command.h"
@@ -76,7 +80,8 @@ int usage() {
                "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
                "       vellora-film sound list\n"
                "       vellora-film open FILM\n"
-               "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n");
+               "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n"
+               "       vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH]\n");
   return 2;
 }
 
@@ -238,5 +243,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "sound") == 0) return sl::soundCommand(argc, argv);
   if (std::strcmp(argv[1], "open") == 0) return sl::openCommand(argc, argv);
   if (std::strcmp(argv[1], "text") == 0) return sl::textCommand(argc, argv);
+  if (std::strcmp(argv[1], "pose") == 0) return sl::poseCommand(argc, argv);
   return usage();
 }

@@ -2,6 +2,7 @@
 // What layer states take from the parts of the film engine that come later:
 // carrying and walking figures, draw-on plans and component boxes. Until
 // those arrive the calls place nothing and move nothing.
+#include <string>
 #include <vector>
 
 #include "film/document/json.h"
@@ -13,7 +14,12 @@ struct World;
 
 // A walking figure at a time.
 struct WalkState {
-  double dx = 0, dy = 0;  // offset of the figure's centre from its "at"
+  double dx = 0, dy = 0;   // offset of the figure's centre from its "at"
+  double vx = 0;           // horizontal speed while walking, units a second; its sign is the heading
+  double distance = 0;     // walked so far (drives the stride)
+  int gait = 0;            // 0 standing, 1 walking, 2 running or chasing
+  std::string pose;        // "sit" or "kneel" while posed on something
+  double poseStart = -1;   // start of the latest sit, kneel or stand
 };
 
 // True with the film point of the layer's centre when a carry or drop places
