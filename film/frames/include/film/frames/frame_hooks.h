@@ -12,14 +12,14 @@ namespace sl {
 
 struct World;
 
-// A walking figure at a time.
+// A walking figure at a time: where it is and what its legs should do.
 struct WalkState {
-  double dx = 0, dy = 0;   // offset of the figure's centre from its "at"
-  double vx = 0;           // horizontal speed while walking, units a second; its sign is the heading
-  double distance = 0;     // walked so far (drives the stride)
-  int gait = 0;            // 0 standing, 1 walking, 2 running or chasing
-  std::string pose;        // "sit" or "kneel" while posed on something
-  double poseStart = -1;   // start of the latest sit, kneel or stand
+  double dx = 0, dy = 0;  // offset of the figure's centre from its "at"
+  double vx = 0;          // film units a second while walking; the sign is the heading
+  double distance = 0;    // walked so far, across walks (drives the stride)
+  int gait = 0;           // 0 standing, 1 walking, 2 running or chasing
+  std::string pose;       // "sit" or "kneel" while posed on something
+  double poseStart = -1;  // start of the latest sit, kneel or stand
 };
 
 // True with the film point of the layer's centre when a carry or drop places
