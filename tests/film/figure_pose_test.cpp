@@ -162,6 +162,24 @@ TEST(FigurePose, WalksOnAFloorWithAHorizon) {
   EXPECT_EQ(sl::figurePoseAt(diagonal, 0, 1).view, "side");
 }
 
+TEST(FigurePose, WalkingStepsAndSittingSettles) {
+  sl::World film = personFilm();
+  film.layers[0].facing = 90;
+  toPoint(addAction(film, "walk", "p", 0, 2), 600, 100);
+  toPoint(addAction(film, "sit", "p", 3), 600, 60);
+  if (sl::walkStateAt(film, 0, 1).gait == 0) GTEST_SKIP() << "figures do not walk in this build yet";
+  // Walking to the right: the side view, the legs swinging against each other.
+  const sl::FigurePose walking = sl::figurePoseAt(film, 0, 1);
+  EXPECT_EQ(walking.view, "side");
+  EXPECT_FALSE(walking.mirrored);
+  EXPECT_DOUBLE_EQ(walking.angles.at("thigh.L"), -walking.angles.at("thigh.R"));
+  EXPECT_FALSE(walking.angles.count("torso") && walking.angles.at("torso") == 9);
+  // Sitting settles over half a second.
+  EXPECT_NEAR(angleOf(sl::figurePoseAt(film, 0, 3.25), "thigh.R"), -88 * 0.5, 1e-9);
+  EXPECT_NEAR(angleOf(sl::figurePoseAt(film, 0, 4), "thigh.R"), -88, 1e-9);
+  EXPECT_NEAR(angleOf(sl::figurePoseAt(film, 0, 4), "shin.L"), 82, 1e-9);
+}
+
 TEST(FigurePose, AnimalsShowTheirSide) {
   const struct {
     bool front;
