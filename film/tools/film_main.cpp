@@ -34,6 +34,9 @@
 // built-in lettering kind.
 // vellora-film titles FILM [--kit NAME]: every layer, link and flow id with
 // the title the World effect's viewer gives it.
+// vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH]: a rigged
+// figure's poses as stick figures and its face states as JSON lines (see
+// pose_command.cpp).
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -51,6 +54,7 @@
 #include "kit_report.h"
 #include "look_commands.h"
 #include "path_svg.h"
+#include "pose_command.h"
 #include "render_command.h"
 #include "sound_command.h"
 #include "text_command.h"
@@ -80,7 +84,9 @@ int usage() {
                "       vellora-film sound list\n"
                "       vellora-film open FILM\n"
                "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n"
-               "       vellora-film titles FILM [--kit NAME]\n");
+               "       vellora-film titles FILM [--kit NAME]\n"
+
+               "       vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH]\n");
   return 2;
 }
 
@@ -243,5 +249,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "open") == 0) return sl::openCommand(argc, argv);
   if (std::strcmp(argv[1], "text") == 0) return sl::textCommand(argc, argv);
   if (std::strcmp(argv[1], "titles") == 0) return sl::titlesCommand(argc, argv);
+  if (std::strcmp(argv[1], "pose") == 0) return sl::poseCommand(argc, argv);
   return usage();
 }

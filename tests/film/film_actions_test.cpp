@@ -110,7 +110,7 @@ const std::string kVerbError =
     R"(talk; for a person or animal: walk, run, chase, lead, hold, carry, give (hand over), point (at), use (on), sit )"
     R"((on), kneel (on), stand (on), look (at), raise (hand), wave, face (an expression), talk, facing, view, pose)";
 
-const std::string kMoods = "neutral, happy, sad, surprised, worried, angry, thinking, proud, sleepy, excited";
+const std::string kMoods = "calm, smile, happy, laugh, open, talk, hungry, surprise, sad, cry, worried, asleep, tired, strain, yawn, determined, proud, grin, smile-open, o";
 
 TEST(FilmActions, EntryMessages) {
   expectProblems({

@@ -90,7 +90,7 @@ TEST(FilmModel, Messages) {
        {R"(model.flows[0]: room: no layer "attic")", R"(model.flows[0]: needs an "id")",
         R"(model.flows[0]: "start" must be a word index, {"say": "word", "nth": 1} or {"s": seconds})"},
        {R"(model.flows[0]: unknown key "wiggle" (ignored))",
-        R"(model.flows[0]: face "glum" (moods: neutral, happy, sad, surprised, worried, angry, thinking, proud, sleepy, excited))",
+        R"(model.flows[0]: face "glum" (moods: calm, smile, happy, laugh, open, talk, hungry, surprise, sad, cry, worried, asleep, tired, strain, yawn, determined, proud, grin, smile-open, o))",
         noRole("model.flows[0]", "lava"), noRole("model.flows[0] colors", "fog")}},
       {"lists that are not lists say nothing", R"({"parts": "pump", "links": {"id": "l"}, "flows": 3})", {}, {}},
   };

@@ -137,7 +137,7 @@ TEST(FilmReader, LayerMessages) {
       {"character without a drawing", withLayers(R"([{"id": "a", "text": "x", "character": {"face": "glum", "hat": 1}, )" + at + "}]"),
        {R"(layer 0 "a": "character" goes on a drawing ("draw"))"},
        {R"(layer 0 "a" character: unknown key "hat" (ignored))",
-        R"(layer 0 "a": face "glum" (moods: neutral, happy, sad, surprised, worried, angry, thinking, proud, sleepy, excited))"}},
+        R"(layer 0 "a": face "glum" (moods: calm, smile, happy, laugh, open, talk, hungry, surprise, sad, cry, worried, asleep, tired, strain, yawn, determined, proud, grin, smile-open, o))"}},
       {"character on a stock person", withLayers(R"([{"id": "p", "draw": "person", "size": 100, "character": true, )" + at + "}]"),
        {}, {R"(layer 0 "p": "character" on a rigged figure is ignored (people and animals have their own faces; a "figure" drawing, or a view with "face": [x, y, width], takes the characters' face))"}},
       {"stock person drawn big", withLayers(R"([{"id": "p", "draw": "person", "size": 150, )" + at + R"(}, {"id": "q", "draw": "person", "size": 149, )" + at + "}]"),

@@ -56,8 +56,27 @@ struct SetupChange {
   std::shared_ptr<const World> world;  // the film as the set-up shows it; null for the film itself
 };
 
+// A number no other film object of the process has had: each new, copied or
+// assigned film takes the next one, so a film read again at the same address
+// never passes for the one before it (caches key on it).
+class FilmSerial {
+ public:
+  FilmSerial() : value_(next()) {}
+  FilmSerial(const FilmSerial&) : value_(next()) {}
+  FilmSerial& operator=(const FilmSerial&) {
+    value_ = next();
+    return *this;
+  }
+  std::uint64_t value() const { return value_; }
+
+ private:
+  static std::uint64_t next();
+  std::uint64_t value_;
+};
+
 struct World {
   std::string path;
+  FilmSerial serial;                  // this film object's identity
   std::string folder;                 // relative file names resolve against it
   std::vector<Sound> sounds;
   bool musicGiven = false;
