@@ -85,7 +85,6 @@ int usage() {
                "       vellora-film open FILM\n"
                "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n"
                "       vellora-film titles FILM [--kit NAME]\n"
-
                "       vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH]\n");
   return 2;
 }
