@@ -14,10 +14,6 @@ namespace sl {
 
 namespace {
 
-// The reader builds plans through this library once it is linked in: this
-// file is always linked with the layer states (they ask drawPlanTotal).
-const bool kInstalled = (setDrawPlanBuilder(&buildDrawPlans), true);
-
 const Drawing* drawingOf(const World& film, const Layer& layer) {
   if (layer.draw.empty()) return nullptr;
   const auto at = film.drawings.find(layer.draw);
@@ -110,7 +106,6 @@ void layerStep(const World& film, const Action& a, int kind, double fallback, do
 }  // namespace
 
 void buildDrawPlans(World& film) {
-  (void)kInstalled;
   auto plans = std::make_shared<DrawPlans>();
   plans->layers.resize(film.layers.size());
   for (std::size_t i = 0; i < film.layers.size(); ++i) {
