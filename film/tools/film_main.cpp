@@ -32,6 +32,8 @@
 // see sound_command.cpp.
 // vellora-film text TEXT [--kind K] [--size S] --out FILE.png: the text in a
 // built-in lettering kind.
+// vellora-film library [--sheet DIR]: the built-in drawings listed, and
+// drawn on contact sheets (see library_command.cpp).
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -47,6 +49,7 @@
 #include "film/document/kit_lookup.h"
 #include "film/vector/path_data.h"
 #include "kit_report.h"
+#include "library_command.h"
 #include "look_commands.h"
 #include "path_svg.h"
 #include "render_command.h"
@@ -76,7 +79,8 @@ int usage() {
                "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
                "       vellora-film sound list\n"
                "       vellora-film open FILM\n"
-               "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n");
+               "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n"
+               "       vellora-film library [--sheet DIR]\n");
   return 2;
 }
 
@@ -224,6 +228,7 @@ int kit(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "library") == 0) return sl::libraryCommand(argc, argv);
   if (argc < 3) return usage();
   if (std::strcmp(argv[1], "json") == 0) return json(argc, argv);
   if (std::strcmp(argv[1], "path") == 0) return path(argc, argv);

@@ -1,0 +1,5 @@
+// Rigged figures.
+#include "pieces.h"
+namespace libgen {
+void addFigures(Library&) {}
+}  // namespace libgen
