@@ -2,6 +2,7 @@
 // the flat-infographic kit would draw them, a few dozen to a sheet.
 #include "library_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include "film/document/film_reader.h"
 #include "film/document/json.h"
 #include "film/frames/compose_frame.h"
+#include "film/frames/role_color.h"
+#include "film/vector/draw_op.h"
 #include "frame_png.h"
 
 namespace sl {
@@ -57,6 +60,55 @@ struct Cell {
   std::string name, view;
 };
 
+const char* viewLabel(const std::string& view) { return view == "three-quarter" ? "3/4" : view.c_str(); }
+
+struct Fit {
+  double x, y, size;  // the drawing's box centre on the sheet, and its width there
+};
+
+Fit fitCell(std::size_t i, const Drawing& d) {
+  const double cw = double(kSheetWidth) / kColumns, ch = double(kSheetHeight) / kRows;
+  const double x0 = double(i % kColumns) * cw, y0 = double(i / kColumns) * ch;
+  const double fitW = cw - 2 * kPad, fitH = ch - kLabelHeight - 2 * kPad;
+  const double w = std::max(d.boxWidth, 1.0), h = std::max(d.boxHeight, 1.0);
+  return {x0 + cw / 2, y0 + kPad + fitH / 2, std::min(fitW, fitH * w / h)};
+}
+
+// The parts of one view of a rigged figure, in the kit's colours, lower z
+// first (the film's figure painter poses them; the sheet shows them at rest).
+void addViewOps(const World& film, const Drawing& d, const std::string& view, const Fit& fit, DrawList& list) {
+  const auto found = d.views.find(view);
+  if (found == d.views.end()) return;
+  const double c = fit.size / std::max(d.boxWidth, 1.0);
+  const Affine place = Affine::translation(fit.x, fit.y) * Affine::scaling(c, c) *
+                       Affine::translation(-(d.boxX + d.boxWidth / 2), -(d.boxY + d.boxHeight / 2));
+  std::vector<const DPart*> parts;
+  for (const DPart& p : found->second.parts) parts.push_back(&p);
+  std::stable_sort(parts.begin(), parts.end(), [](const DPart* a, const DPart* b) { return a->z < b->z; });
+  const auto add = [&](const DPart& p, const Affine& parent, const auto& self) -> void {
+    const Affine at = parent * p.xform;
+    if (p.path) {
+      DrawOp op;
+      op.path = p.path;
+      op.xf = at;
+      op.evenOdd = p.evenodd;
+      op.opacity = std::clamp(p.opacity, 0.0, 1.0);
+      if (p.fill != "none") {
+        op.color = resolveRoleColor(film, p.role, p.fill, true);
+        list.ops.push_back(op);
+      }
+      if (p.stroke != "none" && p.stroke != "line") {
+        op.stroke = true;
+        op.width = 2 * std::max(p.weight, 0.25);
+        op.color = resolveRoleColor(film, p.role, p.stroke, true);
+        list.ops.push_back(op);
+      }
+    }
+    for (const DPart& child : p.children) self(child, at, self);
+  };
+  for (const DPart* p : parts) add(*p, place, add);
+}
+
 // One sheet as a film: each cell a layer drawing one library name (in one
 // view) fitted into its cell, with its name below.
 Json sheetFilm(const std::vector<Cell>& cells, const std::map<std::string, Drawing>& library) {
@@ -76,25 +128,23 @@ Json sheetFilm(const std::vector<Cell>& cells, const std::map<std::string, Drawi
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const Drawing& d = library.at(cells[i].name);
     const double x0 = double(i % kColumns) * cw, y0 = double(i / kColumns) * ch;
-    const double fitW = cw - 2 * kPad, fitH = ch - kLabelHeight - 2 * kPad;
-    const double w = std::max(d.boxWidth, 1.0), h = std::max(d.boxHeight, 1.0);
-    const double size = std::min(fitW, fitH * w / h);
+    const Fit fit = fitCell(i, d);
     Json layer = Json::object();
-    layer.set("id", Json("d" + std::to_string(i)));
+    layer.set("id", Json(std::string("d").append(std::to_string(i))));
     layer.set("draw", Json(cells[i].name));
     Json at = Json::array();
-    at.items = {Json(x0 + cw / 2), Json(y0 + kPad + fitH / 2)};
+    at.items = {Json(fit.x), Json(fit.y)};
     layer.set("at", at);
-    layer.set("size", Json(size));
-    if (!cells[i].view.empty()) layer.set("view", Json(cells[i].view));
-    layers.items.push_back(layer);
+    layer.set("size", Json(fit.size));
+    // Rigged figures are drawn by the sheet itself, one view each.
+    if (d.rig.empty()) layers.items.push_back(layer);
     Json label = Json::object();
-    label.set("id", Json("n" + std::to_string(i)));
-    label.set("text", Json(cells[i].view.empty() ? cells[i].name : cells[i].name + " (" + cells[i].view + ")"));
+    label.set("id", Json(std::string("n").append(std::to_string(i))));
+    label.set("text", Json(cells[i].view.empty() ? cells[i].name : std::string(cells[i].name).append(" ").append(viewLabel(cells[i].view))));
     Json where = Json::array();
     where.items = {Json(x0 + cw / 2), Json(y0 + ch - kLabelHeight / 2 - 4)};
     label.set("at", where);
-    label.set("size", Json(24));
+    label.set("size", Json(21));
     layers.items.push_back(label);
   }
   film.set("layers", layers);
@@ -125,6 +175,9 @@ int writeSheets(const std::string& dir, const std::map<std::string, Drawing>& li
     for (const std::string& e : world->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
     DrawList list;
     renderFilmFrame(*world, 3.5, kSheetWidth, kSheetHeight, nullptr, list);
+    for (std::size_t i = 0; i < part.size(); ++i)
+      if (!part[i].view.empty())
+        addViewOps(*world, library.at(part[i].name), part[i].view, fitCell(i, library.at(part[i].name)), list);
     char file[32];
     std::snprintf(file, sizeof file, "/sheet-%02zu.png", sheet);
     std::string error;
