@@ -147,14 +147,14 @@ Drawing cradle() {
 
 Drawing crate() {
   std::vector<Part> p;
-  p.push_back(rect("box", 4, 8, 92, 88, "wood", "body").mk("grain"));
-  p.push_back(rect("rim.T", 4, 8, 92, 12, "wood", "shade"));
-  p.push_back(rect("rim.B", 4, 84, 92, 12, "wood", "shade"));
-  p.push_back(rect("rim.L", 4, 8, 12, 88, "wood", "shade"));
-  p.push_back(rect("rim.R", 84, 8, 12, 88, "wood", "shade"));
-  p.push_back(path("brace", Pd::poly({{16, 20}, {28, 20}, {84, 76}, {84, 84}, {72, 84}, {16, 28}}), "wood", "shade"));
+  p.push_back(rect("box", 0, 0, 100, 100, "wood", "body").mk("grain"));
+  p.push_back(rect("rim.T", 0, 0, 100, 13, "wood", "shade"));
+  p.push_back(rect("rim.B", 0, 87, 100, 13, "wood", "shade"));
+  p.push_back(rect("rim.L", 0, 0, 13, 100, "wood", "shade"));
+  p.push_back(rect("rim.R", 87, 0, 13, 100, "wood", "shade"));
+  p.push_back(path("brace", Pd::poly({{13, 13}, {26, 13}, {87, 74}, {87, 87}, {74, 87}, {13, 26}}), "wood", "shade"));
   return make("crate", "a square wooden shipping crate with a diagonal brace", 100, 100, {"container", "wood", "cargo"}, p,
-              {{"top", {50, 8}}});
+              {{"top", {50, 0}}});
 }
 
 Drawing crowd() {
