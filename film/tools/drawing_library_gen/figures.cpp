@@ -379,6 +379,9 @@ Drawing animal(int kind) {
     p.push_back(circ("eye", 366, 146, 4, "dark", "ink").bn("head"));
     p.push_back(path("yoke", Pd::poly({{bx1 - 50, bodyTop - 24}, {bx1 - 10, bodyTop - 24}, {bx1 - 10, bodyTop - 8}, {bx1 - 50, bodyTop - 8}}), "wood", "body").bn("torso"));
   }
+  // The eye shut, for blinking.
+  const Pt eye = kind == 0 ? Pt{266, 46} : kind == 1 ? Pt{366, 54} : Pt{366, 146};
+  v.faces.push_back({"blink", {stroke("eye", Pd().M(eye.x - 5, eye.y).Q(eye.x, eye.y + 3, eye.x + 5, eye.y), "dark", "ink", 2.5).bn("head")}});
   d.views.push_back(v);
   d.ports = {{"back", {(bx0 + bx1) / 2, bodyTop}}, {"head", head}, {"neck", neck}};
   return d;

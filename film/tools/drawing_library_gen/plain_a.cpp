@@ -225,10 +225,10 @@ Drawing bush(int kind) {
   } else {
     p.push_back(leafyCrown("back", 120, 76, 96, 62, seed, "plant"));
     p.push_back(path("hedge", Pd().M(16, 150).L(16, 90).Q(120, 60, 224, 90).L(224, 150).Z(), "plant", "shade"));
-    for (int i = 0; i < 5; ++i) p.push_back(flowerHead("flower" + std::to_string(i + 1), 40 + i * 40, 96 + (i % 2) * 22, 12, 5, "accent", "sun"));
+    for (int i = 0; i < 5; ++i) p.push_back(flowerHead("flower" + std::to_string(i + 1), 40 + i * 40, 96 + (i % 2) * 22, 12, 5, "persia", "sun"));
   }
   return make(kind == 1 ? "bush" : kind == 2 ? "bush-2" : "bush-3",
-              kind == 1 ? "a round green bush of three leafy clumps" : kind == 2 ? "a wide berry bush with red berries" : "a flowering hedge with pink blossoms",
+              kind == 1 ? "a round green bush of three leafy clumps" : kind == 2 ? "a wide berry bush with red berries" : "a flowering hedge with purple blossoms",
               240, 150, {"plant", "garden"}, p);
 }
 

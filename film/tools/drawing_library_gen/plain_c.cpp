@@ -42,7 +42,7 @@ Drawing flowerPot(int kind) {
     for (int i = 0; i < 3; ++i) {
       const double x = 50 + i * 30;
       p.push_back(stroke("stem" + std::to_string(i + 1), Pd().M(80, 130).Q(x, 90, x, 50 + (i % 2) * 16), "plant", "plant", 4));
-      p.push_back(flowerHead("flower" + std::to_string(i + 1), x, 46 + (i % 2) * 16, 20, 6, i == 1 ? "accent" : "hot", "sun"));
+      p.push_back(flowerHead("flower" + std::to_string(i + 1), x, 46 + (i % 2) * 16, 20, 6, i == 1 ? "persia" : "hot", "sun"));
     }
     p.push_back(ell("leaf.L", 58, 112, 18, 7, "plant"));
     p.push_back(ell("leaf.R", 102, 110, 18, 7, "plant", "shade"));
@@ -50,13 +50,13 @@ Drawing flowerPot(int kind) {
     p.push_back(path("cactus", Pd().M(66, 130).L(66, 50).Q(66, 30, 80, 30).Q(94, 30, 94, 50).L(94, 130).Z(), "plant", "body"));
     p.push_back(path("arm.L", Pd().M(66, 96).L(46, 96).Q(36, 96, 36, 84).L(36, 64).Q(36, 56, 44, 56).Q(52, 56, 52, 64).L(52, 82).L(66, 82).Z(), "plant", "shade"));
     p.push_back(path("arm.R", Pd().M(94, 86).L(110, 86).L(110, 70).Q(110, 62, 118, 62).Q(126, 62, 126, 70).L(126, 90).Q(126, 100, 116, 100).L(94, 100).Z(), "plant", "shade"));
-    p.push_back(circ("bloom", 80, 30, 8, "accent"));
+    p.push_back(circ("bloom", 80, 30, 8, "hot"));
   }
   p.push_back(path("pot", Pd::poly({{40, 140}, {120, 140}, {108, 220}, {52, 220}}), "rust", "body"));
   p.push_back(rect("rim", 32, 126, 96, 20, "rust", "shade", 3));
   p.push_back(ell("soil", 80, 128, 42, 5, "earth", "shade"));
   const char* names[] = {"", "flower-pot", "flower-pot-2", "flower-pot-3"};
-  const char* abouts[] = {"", "a terracotta pot with a round leafy plant", "a terracotta pot of red and pink flowers", "a terracotta pot with a flowering cactus"};
+  const char* abouts[] = {"", "a terracotta pot with a round leafy plant", "a terracotta pot of red and purple flowers", "a terracotta pot with a flowering cactus"};
   return make(names[kind], abouts[kind], 160, 220, {"plant", "home", "garden"}, p);
 }
 
