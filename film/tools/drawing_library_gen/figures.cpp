@@ -128,7 +128,11 @@ void headwear(const Look& k, const Frame& f, double cx, bool side, std::vector<P
     p.push_back(ell("hat-brim", cx, top + 12, rx + 30, 9, "sun", "shade").bn("head"));
     p.push_back(path("hat", Pd().M(cx - rx + 2, top + 12).Q(cx - rx, top - 22, cx, top - 22).Q(cx + rx, top - 22, cx + rx - 2, top + 12).Z(), "sun", "body").bn("head"));
   } else if (k.hat == "scarf") {
-    p.push_back(path("scarf", Pd().M(cx - rx - 4, f.headCy + 6).arc(cx, f.headCy, rx + 4, 170, 370, true).L(cx + rx + 4, f.headCy + 30).Q(cx, f.headCy + 10, cx - rx - 4, f.headCy + 30).Z(), k.extra.empty() ? "warm" : k.extra, "body").bn("head"));
+    const std::string role = k.extra.empty() ? "warm" : k.extra;
+    p.push_back(path("scarf", Pd().M(cx - rx - 6, f.headCy + f.headRy + 8).L(cx - rx - 6, f.headCy).arc(cx, f.headCy, rx + 6, 180, 360, true)
+                                  .L(cx + rx + 6, f.headCy + f.headRy + 8).Z(), role, "shade").bn("head").zz(-1));
+    p.push_back(path("scarf-top", Pd().M(cx - rx - 3, f.headCy + 2).arc(cx, f.headCy, rx + 3, 180, 360, true)
+                                      .Q(cx, f.headCy - f.headRy * 0.7, cx - rx - 3, f.headCy + 2).Z(), role, "body").bn("head"));
   } else if (k.hat == "persian") {
     p.push_back(path("hat", Pd().M(cx - rx - 2, f.headCy - 4).Q(cx - rx, top - 26, cx + 6, top - 30).Q(cx + rx + 2, top - 20, cx + rx + 2, f.headCy - 4).Z(), "persia", "light").bn("head"));
   }
@@ -205,7 +209,8 @@ View personView(const Look& k, const Frame& f, int kind) {
     p.push_back(ell("ear", hx - 6, f.headCy + 4, 6, 10, k.skin, "shade").bn("head"));
   }
   if (!k.bald || back) {
-    const std::string hairRole = k.age == "old" ? "snow" : k.hair;
+    // Under a scarf the hair is the scarf's cloth.
+    const std::string hairRole = k.hat == "scarf" ? (k.extra.empty() ? "warm" : k.extra) : k.age == "old" ? "snow" : k.hair;
     if (back)
       p.push_back(path("hair", Pd().M(hx - f.headRx - 1, f.headCy + 10).arc(hx, f.headCy, f.headRx + 1, 170, 370, true).L(hx + f.headRx, f.headCy + f.headRy * 0.7).Q(hx, f.headCy + f.headRy * 1.05, hx - f.headRx, f.headCy + f.headRy * 0.7).Z(), hairRole).bn("head"));
     else if (side)
