@@ -290,3 +290,26 @@ TEST(DrawingLibrary, AFilmDrawsALayerFlowMarksAndFillDotsFromTheLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A film that defines every drawing it names, "fill-dots" included, never
+// builds the library. (ctest runs each case in a process of its own.)
+TEST(DrawingLibrary, AFilmDefiningItsDrawingsNeverBuildsTheLibrary) {
+  if (sl::builtinDrawingParseRuns() != 0) GTEST_SKIP() << "the library was built earlier in this process";
+  sl::Json film;
+  std::string error;
+  ASSERT_TRUE(sl::parseJson(R"({"format": "storyloom/1", "meta": {},
+      "drawings": {"person": {"box": [0, 0, 10, 30], "parts": [{"rect": [0, 0, 10, 30]}]},
+                   "hut": {"box": [0, 0, 10, 10], "parts": [{"rect": [0, 0, 10, 10]}]}},
+      "layers": [{"id": "h", "draw": "hut", "at": [500, 500]},
+                 {"id": "dots", "component": "fill-dots", "at": [900, 200]}]})",
+                            film, error))
+      << error;
+  const auto w = sl::buildWorld(film, "/no/such/folder/film.json", "");
+  EXPECT_EQ(w->errors, std::vector<std::string>{});
+  EXPECT_EQ(w->drawings.at("person").boxHeight, 30);
+  EXPECT_EQ(sl::builtinDrawingParseRuns(), 0);
+}
+
+}  // namespace
