@@ -151,7 +151,7 @@ Pd snipped(const std::vector<std::vector<Pt>>& runs, const std::vector<bool>& cl
       for (int s = 1; s <= steps; ++s) {
         ++k;
         const double t = double(s) / steps;
-        const double j = s == steps ? 0.5 : 1.1;
+        const double j = s == steps ? 0.8 : 1.8;
         d.L(a.x + (b.x - a.x) * t + j * wob(seed, 2 * k), a.y + (b.y - a.y) * t + j * wob(seed, 2 * k + 1));
       }
     }
@@ -193,7 +193,7 @@ Part cutPart(const Part& p, std::uint32_t seed, bool top) {
       edge.stroke = "none";
       edge.marks.clear();
       std::vector<std::vector<Pt>> wide;
-      for (const auto& run : runs) wide.push_back(run.size() > 2 ? grown(run, 4) : run);
+      for (const auto& run : runs) wide.push_back(run.size() > 2 ? grown(run, 7) : run);
       edge.d = snipped(wide, closed, seed + 7);
       wrap.push_back(edge);
     }
