@@ -109,7 +109,7 @@ void headwear(const Look& k, const Frame& f, double cx, bool side, std::vector<P
   const double top = f.headCy - f.headRy, rx = f.headRx;
   if (k.hat == "toque") {
     p.push_back(rect("hat-band", cx - rx, top - 4, 2 * rx, 22, "cloud", "shade", 4).bn("head"));
-    p.push_back(path("hat", Pd::blob({{cx - rx, top}, {cx - rx - 10, top - 30}, {cx - rx * 0.4, top - 52}, {cx + rx * 0.4, top - 56}, {cx + rx + 10, top - 30}, {cx + rx, top}}), "cloud", "body").bn("head"));
+    p.push_back(path("hat", Pd::blob({{cx - rx, top}, {cx - rx - 10, top - 30}, {cx - rx * 0.4, top - 40}, {cx + rx * 0.4, top - 44}, {cx + rx + 10, top - 30}, {cx + rx, top}}), "cloud", "body").bn("head"));
   } else if (k.hat == "helmet") {
     p.push_back(path("helmet", Pd().M(cx - rx - 4, f.headCy + 10).arc(cx, f.headCy, rx + 4, 180, 360, true).L(cx + rx + 4, f.headCy + 10)
                                    .L(cx + (side ? rx : 12), f.headCy + 10).L(cx + (side ? rx : 12), f.headCy - 6).L(cx - (side ? -rx * 0.2 : 12), f.headCy - 6)

@@ -86,18 +86,21 @@ Drawing compressor() {
   p.push_back(rect("skid", 10, 190, 260, 14, "dark", "body"));
   p.push_back(rect("tank", 20, 110, 200, 80, "hot", "body", 40));
   p.push_back(rect("tank-shine", 50, 122, 140, 10, "hot", "light", 5).st("none"));
-  p.push_back(rect("motor", 150, 50, 90, 60, "metal", "body", 8).mk("rivets"));
-  p.push_back(path("fan-guard", Pd().arc(96, 74, 34, 0, 360, false).Z(), "metal", "shade"));
-  p.push_back(path("fan", Pd().M(96, 74).L(96, 44).Q(112, 50, 96, 74).L(126, 78).Q(118, 94, 96, 74).L(76, 98).Q(66, 84, 96, 74).Z(), "metal", "light")
-                  .spinning(360, 96, 74));
-  p.push_back(rect("belt-guard", 96, 60, 60, 28, "dark", "shade", 8));
+  p.push_back(rect("motor", 30, 62, 90, 46, "metal", "body", 14));
+  for (int i = 0; i < 7; ++i)
+    p.push_back(stroke("fin" + std::to_string(i + 1), Pd().M(44 + i * 11, 66).L(44 + i * 11, 104), "metal", "shade", 2));
+  p.push_back(rect("belt-guard", 120, 54, 30, 60, "warm", "body", 8));
+  p.push_back(rect("pump", 150, 54, 66, 56, "metal", "shade", 6));
+  p.push_back(rect("pump-head", 144, 38, 78, 18, "metal", "body", 4));
+  for (int i = 0; i < 4; ++i)
+    p.push_back(stroke("pump-fin" + std::to_string(i + 1), Pd().M(160 + i * 14, 62).L(160 + i * 14, 104), "metal", "line", 2));
   p.push_back(circ("gauge", 246, 140, 16, "cloud"));
   p.push_back(stroke("needle", Pd().M(246, 140).L(254, 130), "dark", "ink", 2));
   p.push_back(stroke("outlet", Pd().M(220, 150).L(246, 150).L(246, 156).M(262, 140).L(278, 140), "metal", "shade", 6));
   p.push_back(circ("wheel.L", 44, 200, 12, "dark"));
   p.push_back(circ("wheel.R", 196, 200, 12, "dark"));
   return make("compressor", "an air compressor: a red tank on a skid, an electric motor and a belt guard, a pressure gauge and outlet", 280, 212,
-              {"machine", "air", "energy"}, p, {{"in", {62, 74}}, {"out", {278, 140}}, {"power", {240, 80}}});
+              {"machine", "air", "energy"}, p, {{"in", {183, 38}}, {"out", {278, 140}}, {"power", {30, 85}}});
 }
 
 Drawing cottage(int kind) {
