@@ -37,6 +37,8 @@
 // vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH]: a rigged
 // figure's poses as stick figures and its face states as JSON lines (see
 // pose_command.cpp).
+// vellora-film library [--sheet DIR]: the built-in drawings listed, and
+// drawn on contact sheets (see library_command.cpp).
 // All take --resources DIR as the other tools do. Exit 1 on a bad input,
 // 2 on a usage mistake.
 #include <cstdio>
@@ -52,6 +54,7 @@
 #include "film/document/kit_lookup.h"
 #include "film/vector/path_data.h"
 #include "kit_report.h"
+#include "library_command.h"
 #include "look_commands.h"
 #include "path_svg.h"
 #include "pose_command.h"
@@ -85,7 +88,8 @@ int usage() {
                "       vellora-film open FILM\n"
                "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n"
                "       vellora-film titles FILM [--kit NAME]\n"
-               "       vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH]\n");
+               "       vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH]\n"
+               "       vellora-film library [--sheet DIR]\n");
   return 2;
 }
 
@@ -233,6 +237,7 @@ int kit(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "library") == 0) return sl::libraryCommand(argc, argv);
   if (argc < 3) return usage();
   if (std::strcmp(argv[1], "json") == 0) return json(argc, argv);
   if (std::strcmp(argv[1], "path") == 0) return path(argc, argv);

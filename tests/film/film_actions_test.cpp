@@ -24,11 +24,11 @@ std::string film(const std::string& actions, const std::string& meta = "{}", con
   return R"({"format": "storyloom/1", "meta": )" + meta + ", " + more + R"(
     "drawings": {"hero": {"box": [0, 0, 100, 200], "rig": "person", "views": {"front": {"parts": [], "face": [50, 20, 30]}}}},
     "layers": [
-      {"id": "box", "draw": "box", "at": [100, 100]},
-      {"id": "crate", "draw": "box", "at": [300, 100]},
-      {"id": "ann", "draw": "person", "at": [500, 900], "size": 100},
-      {"id": "kid", "draw": "box", "at": [700, 500], "character": {}},
-      {"id": "mum", "draw": "box", "at": [900, 500], "character": {"arms": true}},
+      {"id": "box", "draw": "crate", "at": [100, 100]},
+      {"id": "crate", "draw": "crate", "at": [300, 100]},
+      {"id": "ann", "draw": "townsman", "at": [500, 900], "size": 100},
+      {"id": "kid", "draw": "crate", "at": [700, 500], "character": {}},
+      {"id": "mum", "draw": "crate", "at": [900, 500], "character": {"arms": true}},
       {"id": "hero", "draw": "hero", "at": [1100, 500], "character": {"arms": true}}
     ],
     "actions": )" + actions + "}";

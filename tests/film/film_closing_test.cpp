@@ -33,9 +33,9 @@ const char* const kWords =
 // at the top level.
 std::string film(const std::string& more, const std::string& meta = kWords) {
   return R"({"format": "storyloom/1", "meta": )" + meta + ", " + more + R"(
-    "layers": [{"id": "crate", "draw": "box", "at": [200, 800]},
-               {"id": "ann", "draw": "person", "at": [600, 900], "size": 100},
-               {"id": "lamp", "draw": "box", "at": [1500, 300]}]})";
+    "layers": [{"id": "crate", "draw": "crate", "at": [200, 800]},
+               {"id": "ann", "draw": "townsman", "at": [600, 900], "size": 100},
+               {"id": "lamp", "draw": "crate", "at": [1500, 300]}]})";
 }
 
 std::vector<std::string> targets(const sl::World& w) {
@@ -137,8 +137,8 @@ TEST(FilmClosing, ModelPartsNothingJoins) {
   const std::string drawings = R"("drawings": {"valve": {"box": [0, 0, 100, 100], "ports": {"out": [100, 50]}}},)";
   const auto model = [&](const std::string& links) {
     return read(R"({"format": "storyloom/1", "meta": {}, )" + drawings + R"(
-      "layers": [{"id": "a", "draw": "valve", "at": [100, 100]}, {"id": "b", "draw": "box", "at": [500, 100]},
-                 {"id": "c", "draw": "box", "at": [900, 100]}],
+      "layers": [{"id": "a", "draw": "valve", "at": [100, 100]}, {"id": "b", "draw": "crate", "at": [500, 100]},
+                 {"id": "c", "draw": "crate", "at": [900, 100]}],
       "model": {"parts": ["a", "b", "c"], "links": )" + links + "}}");
   };
   EXPECT_EQ(model("[]")->warnings, Lines{kNoShots});
@@ -215,7 +215,7 @@ TEST(FilmClosing, LabelItemTimesAreNotLayersToStandOn) {
 
 TEST(FilmClosing, TextScaleInADrawingLook) {
   const auto w = read(R"({"format": "storyloom/1", "meta": {}, "drawing": "pencil",
-    "layers": [{"id": "crate", "draw": "box", "at": [200, 800]},
+    "layers": [{"id": "crate", "draw": "crate", "at": [200, 800]},
                {"id": "plain", "text": "Plain", "at": [5, 5]},
                {"id": "pointing", "text": "Crate", "at": [5, 5], "leader": "crate"},
                {"id": "written", "text": "Crate", "at": [5, 5], "leader": "crate"},
@@ -242,10 +242,10 @@ TEST(FilmClosing, TextScaleInADrawingLook) {
 // shots given.
 std::string staged(const std::string& setups, const std::string& shots, const std::string& more = "") {
   return R"({"format": "storyloom/1", "meta": {}, )" + more + R"(
-    "layers": [{"id": "sun", "draw": "box", "at": [1600, 200]},
-               {"id": "hills", "draw": "box", "at": [960, 800]},
-               {"id": "house", "draw": "box", "at": [100, -50], "parent": "hills", "size": 100},
-               {"id": "ann", "draw": "person", "at": [300, 900], "size": 100},
+    "layers": [{"id": "sun", "draw": "crate", "at": [1600, 200]},
+               {"id": "hills", "draw": "crate", "at": [960, 800]},
+               {"id": "house", "draw": "crate", "at": [100, -50], "parent": "hills", "size": 100},
+               {"id": "ann", "draw": "townsman", "at": [300, 900], "size": 100},
                {"id": "title", "text": "Day and night", "at": [960, 100]}],
     "setups": )" + setups + R"(, "shots": )" + shots + "}";
 }
@@ -339,7 +339,7 @@ TEST(FilmClosing, SetupMessagesAndChanges) {
   ASSERT_EQ(w->setupChanges.size(), 3u);
   const sl::World& close = *w->setupChanges[1].world;
   const sl::World& far = *w->setupChanges[2].world;
-  const sl::Drawing& person = w->drawings.at("person");
+  const sl::Drawing& person = w->drawings.at("townsman");
   const auto in = [](const sl::World& f, const char* id) -> const sl::Layer& {
     return f.layers[std::size_t(f.layerIndex.at(id))];
   };

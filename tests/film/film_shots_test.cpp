@@ -22,7 +22,7 @@ std::shared_ptr<sl::World> read(const std::string& text) {
 // the shots (and any other top-level members) given.
 std::string withShots(const std::string& shots, const std::string& more = "", const std::string& meta = "{}") {
   return R"({"format": "storyloom/1", "meta": )" + meta + ", " + more + R"(
-    "layers": [{"id": "pump", "draw": "box", "at": [200, 500]}, {"id": "tank", "text": "Tank", "at": [900, 500]}],
+    "layers": [{"id": "pump", "draw": "crate", "at": [200, 500]}, {"id": "tank", "text": "Tank", "at": [900, 500]}],
     "model": {"links": [{"id": "pipe", "from": "pump", "to": "tank"}],
               "flows": [{"id": "water", "along": "pipe"}]},
     "shots": )" + shots + "}";

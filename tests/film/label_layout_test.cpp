@@ -35,7 +35,7 @@ std::string film(const std::string& meta, const std::string& layers, const std::
 const char* const kWide = R"({"duration": 6, "captions": "off"})";
 
 TEST(LabelLayout, AFilmWithAnErrorIsNotLaidOut) {
-  const auto w = read(film(kWide, R"({"id": "crate", "draw": "box", "size": 100, "at": [900, 500]},
+  const auto w = read(film(kWide, R"({"id": "crate", "draw": "crate", "size": 100, "at": [900, 500]},
                                      {"id": "oops", "draw": "unicorn", "at": [100, 100]})",
                            R"({"id": "n", "text": "Crate", "leader": "crate"})"));
   ASSERT_FALSE(w->errors.empty());
@@ -47,8 +47,8 @@ TEST(LabelLayout, AFilmWithAnErrorIsNotLaidOut) {
 }
 
 TEST(LabelLayout, ALeaderToALinkIsNotPlaced) {
-  const auto w = read(film(kWide, R"({"id": "a", "draw": "box", "size": 100, "at": [300, 500]},
-                                     {"id": "b", "draw": "box", "size": 100, "at": [900, 500]})",
+  const auto w = read(film(kWide, R"({"id": "a", "draw": "crate", "size": 100, "at": [300, 500]},
+                                     {"id": "b", "draw": "crate", "size": 100, "at": [900, 500]})",
                            R"({"id": "n", "text": "Feed", "leader": "feed"})",
                            R"("model": {"links": [{"id": "feed", "from": "a", "to": "b"}]},)"));
   ASSERT_TRUE(w->errors.empty()) << w->errors.front();
@@ -59,7 +59,7 @@ TEST(LabelLayout, ALeaderToALinkIsNotPlaced) {
 // The cart (100 wide) is at 1000 from 0.4 s and at 1600 from 0.8 s: a label
 // is judged 0.6 s after it comes on, at 0.6 s when nothing brings it on.
 TEST(LabelLayout, JudgedAsTheFrameLooksJustAfterTheLabelComesOn) {
-  const auto w = read(film(kWide, R"({"id": "cart", "draw": "box", "size": 100, "at": [400, 500]})",
+  const auto w = read(film(kWide, R"({"id": "cart", "draw": "crate", "size": 100, "at": [400, 500]})",
                            R"({"id": "now", "text": "Cart", "leader": "cart", "side": "right"},
                               {"id": "later", "text": "Cart", "leader": "cart", "side": "right", "on": {"s": 2}})",
                            R"("actions": [{"on": {"s": 0.3}, "do": "move", "target": "cart", "to": [1000, 500], "for": 0.1},
@@ -79,8 +79,8 @@ TEST(LabelLayout, JudgedAsTheFrameLooksJustAfterTheLabelComesOn) {
 // A fixed side is kept even where another picture stands; two labels on one
 // target at once go to different sides, the first to the cheapest (right).
 TEST(LabelLayout, FixedSidesStayAndLabelsShareATarget) {
-  const auto w = read(film(kWide, R"({"id": "crate", "draw": "box", "size": 100, "at": [900, 500]},
-                                     {"id": "roof", "draw": "box", "size": 140, "at": [900, 380]})",
+  const auto w = read(film(kWide, R"({"id": "crate", "draw": "crate", "size": 100, "at": [900, 500]},
+                                     {"id": "roof", "draw": "crate", "size": 140, "at": [900, 380]})",
                            R"({"id": "up", "text": "Lid", "leader": "crate", "side": "above"},
                               {"id": "one", "text": "Crate", "leader": "crate"},
                               {"id": "two", "text": "Wooden", "leader": "crate"})"));
@@ -114,10 +114,10 @@ TEST(LabelLayout, CaptionBand) {
     const auto at = [&](double dx, double dy) {
       return std::string("[").append(std::to_string(r.cx + dx)).append(", ").append(std::to_string(r.cy + dy)).append("]");
     };
-    const auto w = read(film(r.meta, R"({"id": "t", "draw": "box", "size": 100, "at": )" + at(0, 0) + R"(},
-                                       {"id": "l", "draw": "box", "size": 200, "at": )" + at(-160, 0) + R"(},
-                                       {"id": "r", "draw": "box", "size": 200, "at": )" + at(160, 0) + R"(},
-                                       {"id": "u", "draw": "box", "size": 160, "at": )" + at(0, -160) + "}",
+    const auto w = read(film(r.meta, R"({"id": "t", "draw": "crate", "size": 100, "at": )" + at(0, 0) + R"(},
+                                       {"id": "l", "draw": "crate", "size": 200, "at": )" + at(-160, 0) + R"(},
+                                       {"id": "r", "draw": "crate", "size": 200, "at": )" + at(160, 0) + R"(},
+                                       {"id": "u", "draw": "crate", "size": 160, "at": )" + at(0, -160) + "}",
                              R"({"id": "n", "text": "Tag", "leader": "t"})"));
     ASSERT_TRUE(w->errors.empty()) << w->errors.front();
     EXPECT_EQ(layer(*w, "n").side, r.side);
@@ -135,7 +135,7 @@ TEST(LabelLayout, BigTargetsAreReplacedByASquareAroundThePoint) {
     double leaderEndX;
   };
   const std::vector<Row> rows = {
-      {"a background", R"({"id": "t", "draw": "box", "size": 1900, "at": [960, 540]})", 960 + 230.4},
+      {"a background", R"({"id": "t", "draw": "crate", "size": 1900, "at": [960, 540]})", 960 + 230.4},
       {"a tower 600 high", R"({"id": "t", "draw": "tower", "size": 100, "at": [960, 540]})", 1010},
       {"a tower 900 high", R"({"id": "t", "draw": "tower", "size": 150, "at": [960, 540]})", 960 + 230.4},
   };
@@ -152,7 +152,7 @@ TEST(LabelLayout, BigTargetsAreReplacedByASquareAroundThePoint) {
 
 // Labels pinned to the screen, and labels without a side, are left alone.
 TEST(LabelLayout, OnlyLabelsWithASideAndALeader) {
-  const auto w = read(film(kWide, R"({"id": "crate", "draw": "box", "size": 100, "at": [900, 500]},
+  const auto w = read(film(kWide, R"({"id": "crate", "draw": "crate", "size": 100, "at": [900, 500]},
                                      {"id": "fixed", "text": "Here", "leader": "crate", "at": [100, 100]})",
                            R"({"id": "pinned", "text": "Top", "leader": "crate", "screen": [0.5, 0.1]})"));
   ASSERT_TRUE(w->errors.empty()) << w->errors.front();
@@ -165,8 +165,8 @@ TEST(LabelLayout, OnlyLabelsWithASideAndALeader) {
 // draws it beside its target, not that far from its parent.
 TEST(LabelLayout, APlacedLabelWithAParentIsDrawnBesideItsTarget) {
   const auto w = read(film(R"({"duration": 4, "kind": "diagram", "captions": "off"})",
-                           R"({"id": "crate", "draw": "box", "size": 200, "at": [600, 600]},
-                              {"id": "lamp", "draw": "box", "size": 150, "at": [1300, 400]},
+                           R"({"id": "crate", "draw": "crate", "size": 200, "at": [600, 600]},
+                              {"id": "lamp", "draw": "crate", "size": 150, "at": [1300, 400]},
                               {"id": "note", "text": "Lamp", "style": "callout", "leader": "lamp", "parent": "crate"})",
                            ""));
   ASSERT_TRUE(w->errors.empty()) << w->errors.front();

@@ -32,8 +32,8 @@ std::string film(const std::string& layers, const std::string& more = "",
     "drawings": {"pump": {"box": [0, 0, 100, 100], "ports": {"out": [100, 50]}, "parts": []}},
     "model": {"links": [{"id": "feed", "from": "pump", "to": "crate"}]},
     "layers": [{"id": "pump", "draw": "pump", "at": [300, 500]},
-               {"id": "crate", "draw": "box", "at": [900, 500]},
-               {"id": "ann", "draw": "person", "at": [1500, 800], "size": 100})" +
+               {"id": "crate", "draw": "crate", "at": [900, 500]},
+               {"id": "ann", "draw": "townsman", "at": [1500, 800], "size": 100})" +
          (layers.empty() ? "" : ", " + layers) + "]}";
 }
 
@@ -65,7 +65,7 @@ TEST(LabelStyles, OneLayerEach) {
   const std::string story = R"({"duration": 4, "kind": "story"})";
   const std::vector<Row> rows = {
       {"a drawing keeps its style and is no text layer",
-       film(R"({"id": "d", "draw": "box", "style": "sign", "at": [5, 5]})"), "d", "sign", "", "", 0, 400, "", false,
+       film(R"({"id": "d", "draw": "crate", "style": "sign", "at": [5, 5]})"), "d", "sign", "", "", 0, 400, "", false,
        {}, {}},
       {"a callout with a leader and no at goes beside its target",
        film(R"({"id": "c", "text": "Pump", "style": "callout", "leader": "pump", "parent": "crate"})"), "c", "label", "", "part", 5, 34,

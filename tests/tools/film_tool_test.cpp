@@ -409,3 +409,33 @@ TEST(FilmTool, LookOnAKit) {
 }
 
 }  // namespace
+
+namespace {
+
+// vellora-film library lists every built-in drawing with its kind, box,
+// views and ports, and draws them on contact sheets.
+TEST(FilmTool, LibraryListsAndDrawsTheBuiltInDrawings) {
+  const auto dir = tooltest::freshFolder("vellora-film-library");
+  const auto run = runTool(VELLORA_FILM_TOOL, {"library"}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\ncrate                plain          box [0, 0, 100, 100] ports top\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\ntownsman             person adult   box [0, 0, 200, 404] views front three-quarter side back "
+                         "ports feet hand.R head\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("\ndog-rig              animal         box [0, 0, 300, 200] views side ports back head neck\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find(" rigged\n"), std::string::npos);
+  const auto sheets = runTool(VELLORA_FILM_TOOL, {"library", "--sheet", (dir / "sheets").string()}, dir);
+  EXPECT_EQ(sheets.status, 0) << sheets.err;
+  int pngs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "sheets")) {
+    EXPECT_EQ(tooltest::readAll(e.path()).substr(0, 4), "\x89PNG") << e.path();
+    ++pngs;
+  }
+  EXPECT_GE(pngs, 2);
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"library", "--sheet"}, dir).status, 2);
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"library", "--size", "3"}, dir).status, 2);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

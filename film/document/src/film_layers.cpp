@@ -102,9 +102,11 @@ void readContent(Entry& in) {
   if (l.component == "fill-dots") {
     const Json* dials = e.find("dials");
     const std::string dot = dials ? jsonString(*dials, "drawing", "person") : "person";
-    const auto& library = drawingLibrary();
-    if (const auto found = library.find(dot); !f.drawings.count(dot) && found != library.end())
-      f.drawings[dot] = found->second;
+    // The film's own drawing first: a film that defines it never builds the library.
+    if (!f.drawings.count(dot)) {
+      const auto& library = drawingLibrary();
+      if (const auto found = library.find(dot); found != library.end()) f.drawings[dot] = found->second;
+    }
   }
 }
 

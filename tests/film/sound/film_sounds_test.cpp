@@ -138,7 +138,7 @@ TEST(FilmSounds, TheMixGetsActionsShotsAndWordsInTheFilmsOrder) {
              "words": [{"word": "Hi", "start": 0.5}, {"word": "there", "start": 1.0}]},
     "kit": "blueprint",
     "labels": {"items": [{"id": "tag", "text": "Tag", "at": [960, 120], "on": {"s": 0.5}}]},
-    "layers": [{"id": "ball", "draw": "box", "at": [600, 700]}, {"id": "post", "draw": "box", "at": [900, 700]}],
+    "layers": [{"id": "ball", "draw": "crate", "at": [600, 700]}, {"id": "post", "draw": "crate", "at": [900, 700]}],
     "actions": [
       {"on": {"s": 3}, "do": "appear", "target": "ball", "how": "fade"},
       {"on": {"s": 1}, "do": "appear", "target": "post.top"},
