@@ -28,7 +28,8 @@ std::string film(const std::string& actions, const std::string& kit = "whiteboar
     "drawings": {
       "lines": {"box": [0, 0, 100, 100], "parts": [
         {"name": "ab", "d": "M 0 0 L 50 0 M 0 50 L 50 50", "fill": "none", "drawOn": {"start": 0, "length": 1}}]},
-      "kid": {"box": [-50, -200, 100, 200], "rig": "person", "parts": [{"name": "body", "rect": [-20, -150, 40, 150]}]}
+      "kid": {"box": [-50, -200, 100, 200], "rig": "person", "parts": [{"name": "body", "rect": [-20, -150, 40, 150]}]},
+      "box": {"box": [0, 0, 100, 100], "parts": [{"name": "lamp", "lantern": [50, 50, 40, 6, 80]}]}
     },
     "layers": [{"id": "lines", "draw": "lines", "at": [400, 400], "size": 100},
                {"id": "kid", "draw": "kid", "at": [800, 700], "size": 200},
