@@ -1,6 +1,7 @@
-// The drawing reader over any JSON: it never throws or crashes, says each
-// fault once with the drawing's name in front, keeps its clamps, numbers the
-// parts 0, 1, 2 ... depth-first, and reads the same value the same way twice.
+// The drawing reader over any JSON (drawn figures too): it never throws or
+// crashes, says each fault once with the drawing's name in front, keeps its
+// clamps, numbers the parts 0, 1, 2 ... depth-first, and reads the same value
+// the same way twice.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -44,7 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sl::Drawing drawing;
   std::vector<std::string> problems;
   const bool ok = sl::readDrawingEntry("fuzz", value, drawing, problems);
-  check(ok == problems.empty());
+  // A drawn figure is read whatever it holds; any other drawing is true
+  // exactly when nothing was said.
+  const sl::Json* drawn = value.find("drawn");
+  if (drawn && drawn->isObject()) {
+    check(ok);
+    check(drawing.rig == "person" && drawing.face && drawing.views.size() == 4);
+  } else {
+    check(ok == problems.empty());
+  }
   for (const std::string& p : problems) check(p.rfind("drawing \"fuzz\"", 0) == 0);
   check(drawing.name == "fuzz");
   int next = 0;

@@ -216,10 +216,15 @@ int drawingCommand(int argc, char** argv) {
       if (const auto v = drawing.views.find(view); v != drawing.views.end()) parts = &v->second.parts;
     }
     // Lower parts first, as the painters stack them: a rigged figure by
-    // legs, torso, arms and the rest, head, each by its whole z.
-    const bool rigged = !drawing.rig.empty();
+    // legs, torso, arms and the rest, head, each by its whole z. A drawn
+    // figure (one with a drawn face) keeps its list order, which its back
+    // view changes (tails last); its posed hands ("hand.R~grip") are only
+    // shown when a pose asks for them.
+    const bool drawn = drawing.face != nullptr;
+    const bool rigged = !drawing.rig.empty() && !drawn;
     std::vector<std::pair<double, const DPart*>> order;
-    for (const DPart& p : *parts) order.emplace_back(rigged ? riggedPartKey(p) : p.z, &p);
+    for (const DPart& p : *parts)
+      if (!drawn || p.name.find('~') == std::string::npos) order.emplace_back(rigged ? riggedPartKey(p) : p.z, &p);
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const double gap = i == 0 ? 0 : 0.1 * drawing.boxWidth;
     const Affine place = Affine::translation(right + gap - drawing.boxX, 0);

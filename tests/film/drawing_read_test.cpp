@@ -66,7 +66,6 @@ TEST(DrawingRead, TopLevelProblems) {
        {"drawing \"d\" side face \"smile\" part \"m\": unknown key \"k\""}},
       {R"({"box": [0, 0, 10, 10], "rig": "person", "parts": [], "joints": {}, "faces": {"o": [{"name": "m", "k": 1}]}})",
        {"drawing \"d\" face \"o\" part \"m\": unknown key \"k\""}},
-      {R"({"box": [0, 0, 10, 10], "drawn": {}})", {"drawing \"d\": drawn figures (\"drawn\") are not read yet"}},
       // A stock person; its own "box" replaces the generated one.
       {R"({"box": [0, 0, 10, 10], "figure": {}})", {}},
       {R"({"figure": {}, "parts": [{"name": "p", "k": 1}]})", {"drawing \"d\" part \"p\": unknown key \"k\""}},

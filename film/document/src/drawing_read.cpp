@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "film/document/drawn_figure.h"
 #include "film/document/part_numbers.h"
 #include "film/document/part_paint.h"
 #include "film/document/stock_figure.h"
@@ -224,14 +225,12 @@ const std::vector<std::string>& drawingViewNames() {
 }
 
 bool readDrawing(const std::string& name, const Json& value, Drawing& drawing, std::vector<std::string>& problems) {
-  // Drawn figures are read by a reader of their own, which this build does
-  // not have yet: the drawing stays fresh and says so.
-  const Json* drawn = value.find("drawn");
-  if (drawn && drawn->isObject()) {
-    drawing = Drawing{};
-    drawing.name = name;
-    problems.push_back(quoted(name) + ": drawn figures (\"drawn\") are not read yet");
-    return false;
+  // Drawn figures have a reader of their own (drawn_figure.h).
+  if (const Json* drawn = value.find("drawn"); drawn && drawn->isObject()) {
+    const auto readPart = [&problems](const Json& part, DPart& out, const std::string& context) {
+      readPartPaint(part, out, "", context, problems);
+    };
+    return readDrawingParts(name, value, *drawn, drawing, problems, readPart);
   }
   // A "figure" beside "views" is an ordinary rigged drawing.
   if (const Json* figure = value.find("figure"); figure && figure->isObject() && !jsonHas(value, "views"))

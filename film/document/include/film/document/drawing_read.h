@@ -12,8 +12,8 @@
 
 namespace sl {
 
-// True when no problem was added. Drawn figures ("drawn") are reported as
-// not read yet and return false. A stock person ("figure" without "views")
+// True when no problem was added. A drawn figure ("drawn") is read by
+// readDrawingParts (drawn_figure.h) and is always true. A stock person ("figure" without "views")
 // is generated as drawing text and read back (stock_figure.h); the result is
 // that read's.
 bool readDrawing(const std::string& name, const Json& value, Drawing& drawing, std::vector<std::string>& problems);
