@@ -346,6 +346,13 @@ TEST(LayerPainter, ComponentsThatPlayFromTheirAppear) {
   const sl::ComponentCall gauge = sl::componentCall(f.context, 1, m);
   EXPECT_TRUE(sl::jsonEqual(gauge.params, w.layers[1].dials)) << "other components get their dials as they are";
   EXPECT_EQ(gauge.progress, f.states[1].appear);
+
+  // The reader leaves an unset "role" dial as "": the layer's role stands in;
+  // a role of the dials' own stays.
+  f.states[0].dials.set("role", sl::Json(""));
+  EXPECT_EQ(sl::jsonString(sl::componentCall(f.context, 0, m).params, "role", ""), "red");
+  f.states[0].dials.set("role", sl::Json("blue"));
+  EXPECT_EQ(sl::jsonString(sl::componentCall(f.context, 0, m).params, "role", ""), "blue");
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ ComponentCall componentCall(const PaintContext& context, int i, const Affine& tr
   }
   p.set("_t", Json(t - shown));
 
-  if (!l.role.empty() && !p.find("role")) p.set("role", Json(l.role));
+  // The film reader fills a missing "role" dial with "": that is no role either.
+  if (const Json* role = p.find("role"); !l.role.empty() && (!role || (role->isString() && role->text.empty())))
+    p.set("role", Json(l.role));
 
   if (const Json* beat = p.find("beat"); beat && beat->isString() && !beat->text.empty()) {
     const auto other = film.layerIndex.find(beat->text);
