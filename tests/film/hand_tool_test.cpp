@@ -44,3 +44,108 @@ TEST(HandToolArt, PencilBandsFollowInkOrGraphite) {
 }
 
 }  // namespace
+
+#include <memory>
+
+#include "film/document/draw_plans.h"
+#include "film/document/film_reader.h"
+#include "film/frames/draw_list.h"
+#include "film/frames/hand_pose.h"
+#include "film/frames/pass_hooks.h"
+
+namespace {
+
+std::shared_ptr<sl::World> handFilm(const std::string& kitExtra, const std::string& actions) {
+  const std::string text = R"({"format": "storyloom/1", "meta": {"duration": 20}, "kit": "whiteboard",)" + kitExtra +
+                           R"("layers": [{"id": "cup", "draw": "box", "at": [400, 400], "size": 100}],
+    "actions": [)" + actions + "]}";
+  sl::Json json;
+  std::string error;
+  EXPECT_TRUE(sl::parseJson(text, json, error)) << error;
+  auto w = sl::buildWorld(json, "/no/such/folder/film.json", "");
+  EXPECT_TRUE(w->errors.empty()) << (w->errors.empty() ? "" : w->errors[0]);
+  return w;
+}
+
+// One drawing step from 1 s to 2 s on the only layer.
+void oneStep(sl::World& w, int kind = 9) {
+  auto plans = std::make_shared<sl::DrawPlans>();
+  sl::DrawStep s;
+  s.start = 1;
+  s.end = 2;
+  s.layer = 0;
+  s.kind = kind;
+  plans->steps = {s};
+  w.drawPlans = plans;
+}
+
+std::size_t fills(const std::vector<sl::ToolPiece>& art) {
+  std::size_t n = 0;
+  for (const auto& p : art) n += p.stroke ? 0 : 1;
+  return n;
+}
+
+TEST(DrawHandTool, OpsOfTheToolAndItsShadow) {
+  auto w = handFilm("", "");
+  oneStep(*w);
+  sl::DrawList list;
+  sl::drawHandTool(*w, 1.5, 1920, 1080, list);
+  const auto art = sl::handToolArt("marker", sl::RGBA{}, false);
+  ASSERT_EQ(list.ops.size(), art.size() + fills(art));
+  for (const sl::DrawOp& op : list.ops) {
+    EXPECT_EQ(op.tag, -1);
+    EXPECT_EQ(op.paintClass, sl::kPaintHand);
+  }
+  EXPECT_NEAR(list.ops[0].opacity, 0.2, 1e-12);  // shadow on the page
+  EXPECT_EQ(list.ops.back().opacity, 1.0);
+  // The tool's tip (art origin) sits on the point being drawn.
+  const sl::HandPose pose = sl::handPoseAt(*w, 1.5, &list);
+  const sl::V2 tip = list.ops[fills(art)].xf.apply({0, 0});
+  EXPECT_NEAR(tip.x, pose.tip.x, 1e-6);
+  EXPECT_NEAR(tip.y, pose.tip.y, 1e-6);
+
+  // Nothing with the tool "none", with the drawing look off, or far from any step.
+  sl::DrawList none;
+  sl::drawHandTool(*w, 5, 1920, 1080, none);
+  EXPECT_TRUE(none.ops.empty());
+  w->kit.drawing.tool = "none";
+  sl::drawHandTool(*w, 1.5, 1920, 1080, none);
+  w->kit.drawing.tool = "marker";
+  w->kit.drawing.on = false;
+  sl::drawHandTool(*w, 1.5, 1920, 1080, none);
+  EXPECT_TRUE(none.ops.empty());
+}
+
+TEST(DrawHandTool, SideAndEraseArt) {
+  struct Case {
+    const char* kit;
+    const char* how;
+    std::size_t ops;  // pieces + fills
+  };
+  // The cloth: 3 pieces, 2 fills; the hand: 10 pieces, 5 fills; the eraser: 4 fills.
+  for (const Case c : {Case{"chalk", "cloth", 5}, Case{"chalk", "", 15}, Case{"marker", "", 5},
+                       Case{"pencil", "", 8}, Case{"pencil", "hand", 15}}) {
+    auto w = handFilm("", std::string(R"({"on": {"s": 1}, "do": "erase", "target": "cup")") +
+                          (*c.how ? std::string(R"(, "how": ")") + c.how + "\"" : std::string()) + "}");
+    w->kit.drawing.tool = c.kit;
+    oneStep(*w, 7);
+    sl::DrawList list;
+    sl::drawHandTool(*w, 1.4, 1920, 1080, list);
+    EXPECT_EQ(list.ops.size(), c.ops) << c.kit << " " << c.how;
+  }
+  // "auto": from the left when the tip is left of 0.4 of the width, mirrored.
+  auto w = handFilm("", "");
+  oneStep(*w);
+  w->kit.drawing.toolSide = "auto";
+  const sl::HandPose pose = sl::handPoseAt(*w, 1.5, nullptr);
+  for (double frac : {0.39, 0.41}) {
+    sl::DrawList list;
+    list.view = sl::Affine::translation(frac * 1920 - pose.tip.x, 0);
+    sl::drawHandTool(*w, 1.5, 1920, 1080, list);
+    ASSERT_FALSE(list.ops.empty());
+    const sl::Affine& xf = list.ops.back().xf;
+    EXPECT_EQ(xf.a * xf.d - xf.b * xf.c < 0, frac < 0.4) << frac;
+  }
+}
+
+}  // namespace
