@@ -149,3 +149,30 @@ TEST(DrawHandTool, SideAndEraseArt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawHandTool, APencilDrawingGreyLinesIsTheGraphitePencil) {
+  struct Case {
+    sl::RGBA line;
+    bool graphite;
+  };
+  for (const Case c : {Case{{0.1f, 0.12f, 0.16f, 1}, true}, Case{{0.8f, 0.1f, 0.1f, 1}, false}}) {
+    auto w = handFilm("", "");
+    oneStep(*w);
+    w->kit.drawing.tool = "pencil";
+    w->kit.drawing.ink.clear();
+    w->kit.lineColor = c.line;
+    w->kit.lineTone = 0;
+    sl::DrawList list;
+    sl::drawHandTool(*w, 1.5, 1920, 1080, list);
+    const sl::HandPose pose = sl::handPoseAt(*w, 1.5, &list);
+    const auto art = c.graphite ? sl::handToolArt("pencil", sl::RGBA{}, true) : sl::handToolArt("pencil", pose.ink, false);
+    ASSERT_EQ(list.ops.size(), art.size() + fills(art));
+    const sl::DrawOp& lead = list.ops[fills(art) + 1];
+    EXPECT_FLOAT_EQ(lead.color.r, art[1].color.r) << c.graphite;
+    EXPECT_FLOAT_EQ(lead.color.g, art[1].color.g) << c.graphite;
+  }
+}
+
+}  // namespace
