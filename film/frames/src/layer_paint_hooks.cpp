@@ -13,10 +13,6 @@ Affine appearEffect(const PaintContext& context, int layer, const Affine& base, 
   return appearEffect(context.world, layer, context.states[std::size_t(layer)], base, alpha, progress);
 }
 
-void applyLineBoil(const LayerPaintInputs&, int, std::size_t) {}
-
-void drawGhostAndErase(const PaintContext&, int, std::size_t, const Affine&) {}
-
 void drawDrawnFigure(const PaintContext&, int, const Drawing&, const Affine&, const std::string&, const LayerState&,
                      double, double, double) {}
 

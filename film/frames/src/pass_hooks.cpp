@@ -1,9 +1,4 @@
 // The later passes, doing nothing until their parts of the engine arrive.
 #include "film/frames/pass_hooks.h"
 
-namespace sl {
-
-
-void drawHandTool(const World&, double, int, int, DrawList&) {}
-
-}  // namespace sl
+namespace sl {}  // namespace sl

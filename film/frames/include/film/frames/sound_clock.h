@@ -9,8 +9,9 @@ namespace sl {
 
 struct World;
 
-// Sets sound.layerTimeRate to the film's layerTimeRate; the film is kept
-// alive as long as the sound holds it.
+// Sets sound.layerTimeRate to the film's layerTimeRate, the film kept alive
+// as long as the sound holds it; and sound.drawEvents to the film's drawing
+// sounds (drawingSoundEvents).
 void attachLayerClocks(FilmSound& sound, std::shared_ptr<const World> film);
 
 }  // namespace sl

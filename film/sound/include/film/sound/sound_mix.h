@@ -28,10 +28,11 @@ struct FilmSoundEntry {
 // One stretch of a drawing being drawn on, as the frame compositor gives it.
 struct DrawSoundEvent {
   double start = 0, end = 0;  // seconds
-  double length = 0;          // drawn in the stretch
+  double length = 0;          // drawn in the stretch, film units
   double weight = 1;
+  int layer = -1;             // the layer drawn; -1 none
   int kind = 1;               // 0 and 4 sound softer; 7 is an erase
-  std::string label;
+  std::string name;           // what is drawn
 };
 
 // One of the film's actions, as cue placement reads it.

@@ -1,0 +1,22 @@
+#pragma once
+// Line boil: a hand-drawn layer's lines tremble from drawing to drawing, and
+// long strokes may be gone over a second time. Jittered paths are shared
+// through one cache for the process, so a pose is jittered once while it
+// holds for a few frames.
+#include <cstdint>
+#include <memory>
+
+#include "film/vector/draw_op.h"
+#include "film/vector/path.h"
+
+namespace sl {
+
+// op's path with every point moved by up to amount × q (screen-sized, so the
+// same at any zoom) in a pattern fixed by seed. q: the half-octave stroke
+// scale. The op must have a path.
+std::shared_ptr<const Path> boiledPath(double q, const DrawOp& op, double amount, std::uint32_t seed);
+
+// Entries in the boil cache now; for tests.
+std::size_t boilCacheSize();
+
+}  // namespace sl
