@@ -28,7 +28,7 @@ TEST(DrawingSoundEvents, OnePerStepWithNamesAndLengths) {
       {"name": "ab", "d": "M 0 0 L 50 0 M 0 50 L 50 50", "fill": "none"}]}},
     "layers": [{"id": "lines", "draw": "lines", "at": [400, 400], "size": 400},
                {"id": "word", "text": "hi", "at": [900, 200], "size": 34},
-               {"id": "box", "draw": "box", "at": [1400, 400], "size": 400}],
+               {"id": "box", "draw": "crate", "at": [1400, 400], "size": 400}],
     "model": {"links": [{"id": "wire", "from": "@100,900", "to": "@500,900", "kind": "arrow"}]},
     "actions": [{"on": {"s": 0}, "do": "appear", "target": "lines", "how": "draw", "for": 2},
                 {"on": {"s": 3}, "do": "appear", "target": "word", "how": "write"},

@@ -17,8 +17,8 @@ namespace {
 
 std::shared_ptr<sl::World> film(const std::string& actions) {
   const std::string text = R"({"format": "storyloom/1", "meta": {"duration": 20}, "kit": "whiteboard",
-    "layers": [{"id": "cup", "draw": "box", "at": [400, 400], "size": 100},
-               {"id": "thing", "draw": "box", "at": [900, 400], "size": 50}],
+    "layers": [{"id": "cup", "draw": "crate", "at": [400, 400], "size": 100},
+               {"id": "thing", "draw": "crate", "at": [900, 400], "size": 50}],
     "actions": [)" + actions + "]}";
   sl::Json json;
   std::string error;

@@ -23,8 +23,8 @@ std::shared_ptr<sl::World> read(const std::string& text) {
 
 std::shared_ptr<sl::World> film(const std::string& actions = "") {
   return read(R"({"format": "storyloom/1", "meta": {"duration": 20}, "kit": "whiteboard",
-    "layers": [{"id": "cup", "draw": "box", "at": [400, 400], "size": 100},
-               {"id": "cupboard", "draw": "box", "at": [900, 400], "size": 100},
+    "layers": [{"id": "cup", "draw": "crate", "at": [400, 400], "size": 100},
+               {"id": "cupboard", "draw": "crate", "at": [900, 400], "size": 100},
                {"id": "word", "text": "abc", "at": [900, 200], "size": 60}],
     "model": {"links": [{"id": "tube", "from": "@100,500", "to": "@900,500", "kind": "pipe", "width": 40}]},
     "actions": [)" + actions + "]}");

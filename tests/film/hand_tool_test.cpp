@@ -57,7 +57,7 @@ namespace {
 
 std::shared_ptr<sl::World> handFilm(const std::string& kitExtra, const std::string& actions) {
   const std::string text = R"({"format": "storyloom/1", "meta": {"duration": 20}, "kit": "whiteboard",)" + kitExtra +
-                           R"("layers": [{"id": "cup", "draw": "box", "at": [400, 400], "size": 100}],
+                           R"("layers": [{"id": "cup", "draw": "crate", "at": [400, 400], "size": 100}],
     "actions": [)" + actions + "]}";
   sl::Json json;
   std::string error;
