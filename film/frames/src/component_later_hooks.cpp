@@ -4,7 +4,6 @@
 
 namespace sl {
 
-void drawFillDots(const Json&, double, const ComponentCanvas&) {}
 void drawBurst(const Json&, double, const ComponentCanvas&) {}
 void drawMotionArrow(const Json&, double, const ComponentCanvas&) {}
 void drawClock(const Json&, double, const ComponentCanvas&) {}
