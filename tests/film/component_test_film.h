@@ -72,7 +72,8 @@ inline bool sameOps(const std::vector<sl::DrawOp>& a, const std::vector<sl::Draw
   for (std::size_t i = 0; i < a.size(); ++i) {
     const sl::DrawOp &x = a[i], &y = b[i];
     if (x.stroke != y.stroke || x.opacity != y.opacity || x.width != y.width || x.color.r != y.color.r ||
-        x.color.g != y.color.g || x.color.b != y.color.b || !x.path != !y.path)
+        x.color.g != y.color.g || x.color.b != y.color.b || !x.path != !y.path || x.xf.a != y.xf.a ||
+        x.xf.b != y.xf.b || x.xf.c != y.xf.c || x.xf.d != y.xf.d || x.xf.e != y.xf.e || x.xf.f != y.xf.f)
       return false;
     if (x.path && (x.path->points.size() != y.path->points.size() || x.path->verbs != y.path->verbs)) return false;
     if (x.path)

@@ -319,7 +319,7 @@ TEST(ComponentDispatch, UnknownNamesAndPaintersStillToCome) {
   Drawn d;
   EXPECT_TRUE(d.draw("gizmo", parse("{}")).empty());
   EXPECT_TRUE(d.draw("Chart", dials("chart")).empty());
-  for (const char* later : {"crowd", "loop", "burst", "clock", "pop-word", "stream", "water"})
+  for (const char* later : {"loop", "burst", "clock", "pop-word"})
     EXPECT_TRUE(d.draw(later, dials(later)).empty()) << later;
 }
 

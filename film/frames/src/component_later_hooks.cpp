@@ -8,7 +8,6 @@ void drawBurst(const Json&, double, const ComponentCanvas&) {}
 void drawMotionArrow(const Json&, double, const ComponentCanvas&) {}
 void drawClock(const Json&, double, const ComponentCanvas&) {}
 void drawPopWord(const Json&, double, const ComponentCanvas&) {}
-void drawCrowd(const Json&, double, const ComponentCanvas&) {}
 void drawLoop(const Json&, double, const ComponentCanvas&) {}
 void drawMythTruth(const Json&, double, const ComponentCanvas&) {}
 
