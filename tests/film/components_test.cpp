@@ -315,12 +315,10 @@ TEST(ComponentPrimitives, OpsTheyAppend) {
   }
 }
 
-TEST(ComponentDispatch, UnknownNamesAndPaintersStillToCome) {
+TEST(ComponentDispatch, UnknownNamesDrawNothing) {
   Drawn d;
   EXPECT_TRUE(d.draw("gizmo", parse("{}")).empty());
   EXPECT_TRUE(d.draw("Chart", dials("chart")).empty());
-  for (const char* later : {"crowd", "burst", "pop-word", "stream", "water"})
-    EXPECT_TRUE(d.draw(later, dials(later)).empty()) << later;
 }
 
 // Out-of-range dials and huge values: every component finishes, within the

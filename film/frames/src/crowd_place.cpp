@@ -20,7 +20,7 @@ std::vector<CrowdSpot> crowdLayout(const World& film, int layer, double t) {
   if (layer < 0 || std::size_t(layer) >= film.layers.size()) return {};
   const Layer& l = film.layers[std::size_t(layer)];
   if (l.component != "crowd") return {};
-  std::vector<CrowdSpot> spots = layoutCrowd(l.dials, componentBox(l.component, l.dials));
+  std::vector<CrowdSpot> spots = layoutCrowd(film, l.dials, componentBox(l.component, l.dials));
   const Affine m = layerTransformAt(film, layer, t, true, nullptr);
   const double s = meanScale(m);
   for (CrowdSpot& spot : spots) {

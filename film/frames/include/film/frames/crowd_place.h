@@ -17,9 +17,10 @@ struct CrowdSpot {
   double height = 0;
 };
 
-// The crowd's people in its own box, from its dials (the crowd component's
-// layout; empty until that component arrives).
-std::vector<CrowdSpot> layoutCrowd(const Json& dials, V2 box);
+// The crowd's people in its own box, from its dials, person I at index I
+// (rows back to front). A person whose drawing the film and the library lack,
+// or which is not rigged, has height 0.
+std::vector<CrowdSpot> layoutCrowd(const World& film, const Json& dials, V2 box);
 
 // The people in film coordinates at t; empty for a layer that is not a crowd.
 std::vector<CrowdSpot> crowdLayout(const World& film, int layer, double t);

@@ -1,6 +1,6 @@
 #pragma once
 // What the stage pass takes from the parts of the stage that come later: the
-// people of a crowd set in depth. Until that arrives the call places no one.
+// people of a crowd set in depth.
 #include "film/frames/stage_space.h"
 #include "film/vector/draw_op.h"
 

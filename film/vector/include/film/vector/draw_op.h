@@ -67,6 +67,10 @@ struct DrawOp {
   std::int32_t seed = 0;
   bool fromBake = false;
   bool aliased = false;
+  // The person of a crowd the op belongs to (-1 none), and its row's depth
+  // (0 front .. 1 back): the stage sets each person in depth by these.
+  std::int32_t crowdIndex = -1;
+  float crowdDepth = 0;
 };
 
 struct OpList {
