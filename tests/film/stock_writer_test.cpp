@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "film/document/json.h"
 #include "film/document/stock_part_writer.h"
 
 namespace {

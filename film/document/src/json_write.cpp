@@ -11,11 +11,12 @@
 
 namespace sl {
 
-namespace {
-
-void writeString(std::string& out, const std::string& s) {
+std::string jsonQuoted(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 2);
   out += '"';
-  for (const char ch : s) {
+  for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == '"') {
       out += "\\\"";
@@ -26,15 +27,20 @@ void writeString(std::string& out, const std::string& s) {
     } else if (c == '\t') {
       out += "\\t";
     } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
-      out += buf;
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
     } else {
       out += ch;
     }
   }
   out += '"';
+  return out;
 }
+
+namespace {
+
+void writeString(std::string& out, const std::string& s) { out += jsonQuoted(s); }
 
 bool isContainer(const Json& v) { return v.kind == JsonKind::Array || v.kind == JsonKind::Object; }
 

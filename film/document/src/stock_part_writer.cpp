@@ -1,5 +1,6 @@
 // Text writers of generated figures. Numbers go through std::to_chars, which
 // ignores the process locale (a host may have set a comma decimal point).
+#include "film/document/json.h"
 #include "film/document/stock_part_writer.h"
 
 #include <charconv>
@@ -17,33 +18,6 @@ void appendMember(std::string& out, const char* key, const std::string& value) {
 }
 
 }  // namespace
-
-std::string jsonQuoted(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"') {
-      out += "\\\"";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20) {
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::string fixed1(double x) {
   if (!std::isfinite(x)) x = 0;

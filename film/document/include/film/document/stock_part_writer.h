@@ -27,10 +27,6 @@ struct PartWriter {
   void tailArt(const FigureLook& look, const std::string& view);
 };
 
-// text as a JSON string: quotes, backslashes and control characters escaped,
-// every other byte as it is.
-std::string jsonQuoted(std::string_view text);
-
 // "%.1f" in the C locale: "-0.0" kept for a negative value that rounds to
 // zero. A value that is not finite prints as 0.0.
 std::string fixed1(double x);
