@@ -323,15 +323,7 @@ class WorldPlugin : public SceneBase {
     sl::TileFrame frame;
     sl::prepDrawItems(list, list.view, width, height, frame);
     renderCounters[kWorldCounter].fetch_add(1);
-    const OfxRectI b = out.getBounds();
-    world::StageTarget target;
-    target.pixels = static_cast<float*>(out.getPixelData());
-    target.boundsX0 = b.x1, target.boundsY0 = b.y1, target.boundsX1 = b.x2, target.boundsY1 = b.y2;
-    target.strideFloats = out.getRowBytes() / 4;
-    target.windowX0 = std::max(b.x1, args.renderWindow.x1);
-    target.windowY0 = std::max(b.y1, args.renderWindow.y1);
-    target.windowX1 = std::min(b.x2, args.renderWindow.x2);
-    target.windowY1 = std::min(b.y2, args.renderWindow.y2);
+    const world::StageTarget target = stageTargetOf(args, out);
     FilmDrawing drawing(frame);
     if (!world::drawStage(drawing, target, args.isEnabledCudaRender))
       throw OFX::Exception::Suite(kOfxStatFailed, "the film frame could not be copied to the GPU");
@@ -455,12 +447,8 @@ class WorldPlugin : public SceneBase {
     deduv::StagePlan& plan_;
   };
 
-  // The stage is drawn on the CPU whatever the host renders with; a GPU
-  // render gets the picture in one upload.
-  void renderStage(const OFX::RenderArguments& args, OFX::Image& out, const deduv::World& scene, double t, int width,
-                   int height) {
-    deduv::StagePlan plan = deduv::buildStagePlan(scene, t, clipFrameRate(outputClip_, this), width, height);
-    renderCounters[kWorldCounter].fetch_add(1);
+  // The output image's pixels and the render window within them.
+  static world::StageTarget stageTargetOf(const OFX::RenderArguments& args, OFX::Image& out) {
     const OfxRectI b = out.getBounds();
     world::StageTarget target;
     target.pixels = static_cast<float*>(out.getPixelData());
@@ -470,6 +458,16 @@ class WorldPlugin : public SceneBase {
     target.windowY0 = std::max(b.y1, args.renderWindow.y1);
     target.windowX1 = std::min(b.x2, args.renderWindow.x2);
     target.windowY1 = std::min(b.y2, args.renderWindow.y2);
+    return target;
+  }
+
+  // The stage is drawn on the CPU whatever the host renders with; a GPU
+  // render gets the picture in one upload.
+  void renderStage(const OFX::RenderArguments& args, OFX::Image& out, const deduv::World& scene, double t, int width,
+                   int height) {
+    deduv::StagePlan plan = deduv::buildStagePlan(scene, t, clipFrameRate(outputClip_, this), width, height);
+    renderCounters[kWorldCounter].fetch_add(1);
+    const world::StageTarget target = stageTargetOf(args, out);
     PlanDrawing drawing(plan);
     if (!world::drawStage(drawing, target, args.isEnabledCudaRender))
       throw OFX::Exception::Suite(kOfxStatFailed, "the stage picture could not be copied to the GPU");
