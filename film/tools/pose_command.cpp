@@ -27,6 +27,7 @@
 #include "film/frames/figure_face.h"
 #include "film/frames/figure_pose.h"
 #include "film/vector/text_path.h"
+#include "frame_args.h"
 #include "frame_png.h"
 
 namespace sl {
@@ -44,23 +45,6 @@ int usage() {
 int fail(const std::string& message) {
   std::fprintf(stderr, "vellora-film: %s\n", message.c_str());
   return 1;
-}
-
-bool readFrames(const char* text, long& a, long& b) {
-  char* end = nullptr;
-  errno = 0;
-  a = std::strtol(text, &end, 10);
-  if (end == text || *end != '-' || errno) return false;
-  const char* second = end + 1;
-  b = std::strtol(second, &end, 10);
-  if (end == second || *end || errno) return false;
-  return a >= 0 && a <= b && b <= 10000000 && b - a < kMaxFrames;
-}
-
-bool readSize(const char* text, int& w, int& h) {
-  char extra = 0;
-  return std::sscanf(text, "%dx%d%c", &w, &h, &extra) == 2 && w >= 16 && h >= 16 && w <= kMaxSide &&
-         h <= kMaxSide;
 }
 
 RGBA rgba(float r, float g, float b) { return {r, g, b, 1}; }
@@ -240,7 +224,7 @@ int poseCommand(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) {
     const bool more = i + 1 < argc;
     if (std::strcmp(argv[i], "--frames") == 0 && more) {
-      if (!readFrames(argv[++i], first, last)) {
+      if (!readFrameRange(argv[++i], kMaxFrames, first, last)) {
         std::fprintf(stderr, "vellora-film: --frames is A-B, whole numbers 0 <= A <= B, at most %ld frames\n",
                      kMaxFrames);
         return 2;
@@ -249,7 +233,7 @@ int poseCommand(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--out") == 0 && more) {
       outDir = argv[++i];
     } else if (std::strcmp(argv[i], "--size") == 0 && more) {
-      if (!readSize(argv[++i], width, height)) return usage();
+      if (!readFrameSize(argv[++i], 16, kMaxSide, width, height)) return usage();
     } else if (std::strcmp(argv[i], "--resources") == 0 && more) {
       resources = argv[++i];
     } else {

@@ -22,6 +22,7 @@
 #include "film/frames/layer_transform.h"
 #include "film/frames/problem_panel.h"
 #include "film_check.h"
+#include "frame_args.h"
 #include "frame_png.h"
 #include "platform/files.h"
 #include "platform/picture_codec.h"
@@ -45,11 +46,6 @@ int fail(const std::string& message) {
   return 1;
 }
 
-bool readSize(const char* text, int& w, int& h) {
-  char extra = 0;
-  return std::sscanf(text, "%dx%d%c", &w, &h, &extra) == 2 && w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide;
-}
-
 bool readTime(const char* text, double& out) {
   char* end = nullptr;
   errno = 0;
@@ -57,17 +53,6 @@ bool readTime(const char* text, double& out) {
   if (end == text || *end || errno || !std::isfinite(x) || std::fabs(x) > 1e7) return false;
   out = x;
   return true;
-}
-
-bool readFrames(const char* text, long& a, long& b) {
-  char* end = nullptr;
-  errno = 0;
-  a = std::strtol(text, &end, 10);
-  if (end == text || *end != '-' || errno) return false;
-  const char* second = end + 1;
-  b = std::strtol(second, &end, 10);
-  if (end == second || *end || errno) return false;
-  return a >= 0 && a <= b && b <= 10000000 && b - a < kMaxFrames;
 }
 
 // Each run of '#' becomes the frame number, zero-padded to the run's length.
@@ -188,14 +173,14 @@ int renderCommand(int argc, char** argv) {
       if (!readTime(argv[++i], time)) return usage();
       timeGiven = true;
     } else if (std::strcmp(argv[i], "--frames") == 0 && more) {
-      if (!readFrames(argv[++i], first, last)) {
+      if (!readFrameRange(argv[++i], kMaxFrames, first, last)) {
         std::fprintf(stderr, "vellora-film: --frames is A-B, whole numbers 0 <= A <= B, at most %ld frames\n",
                      kMaxFrames);
         return 2;
       }
       framesGiven = true;
     } else if (std::strcmp(argv[i], "--size") == 0 && more) {
-      if (!readSize(argv[++i], width, height)) return usage();
+      if (!readFrameSize(argv[++i], 1, kMaxSide, width, height)) return usage();
     } else if (std::strcmp(argv[i], "--out") == 0 && more) {
       out = argv[++i];
     } else if (std::strcmp(argv[i], "--ops") == 0 && more) {
