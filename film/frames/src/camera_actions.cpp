@@ -12,6 +12,7 @@
 #include "film/document/world.h"
 #include "film/frames/film_camera.h"
 #include "film/frames/pass_hooks.h"
+#include "film/frames/sine_hash.h"
 
 namespace sl {
 
@@ -20,7 +21,7 @@ namespace {
 double fraction(double v) { return v - std::floor(v); }
 
 // A stable pseudo-random number in 0..1 from a seed.
-double hashed(double seed) { return fraction(std::sin(seed * 12.9898) * 43758.5453); }
+double hashed(double seed) { return sineHash01(seed); }
 
 std::shared_ptr<Path> frameRect(int w, int h) {
   auto p = std::make_shared<Path>();

@@ -13,15 +13,13 @@
 #include "film/frames/component_fill_dots.h"
 #include "film/frames/component_painters.h"
 #include "film/frames/draw_list.h"
+#include "film/frames/sine_hash.h"
 
 namespace sl {
 
 namespace {
 
-double rnd(double u) {
-  const double v = std::sin(12.9898 * u) * 43758.5453;
-  return v - std::floor(v);
-}
+double rnd(double u) { return sineHash01(u); }
 
 bool flagOn(const Json& params, const char* key) {
   const Json* v = params.find(key);

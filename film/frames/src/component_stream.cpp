@@ -11,6 +11,7 @@
 #include "film/document/world.h"
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_painters.h"
+#include "film/frames/sine_hash.h"
 
 namespace sl {
 
@@ -18,10 +19,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double rnd(double u) {
-  const double v = std::sin(12.9898 * u) * 43758.5453;
-  return v - std::floor(v);
-}
+double rnd(double u) { return sineHash01(u); }
 
 double entryNumber(const Json& v) { return v.isNumber() ? v.number : 0; }
 

@@ -12,6 +12,7 @@
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_painters.h"
 #include "film/frames/component_water.h"
+#include "film/frames/sine_hash.h"
 
 namespace sl {
 
@@ -19,10 +20,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double rnd(double u) {
-  const double v = std::sin(12.9898 * u) * 43758.5453;
-  return v - std::floor(v);
-}
+double rnd(double u) { return sineHash01(u); }
 
 double wrap(double v, double c) {
   const double r = std::fmod(v, c);

@@ -14,6 +14,7 @@
 #include "film/frames/layer_state.h"
 #include "film/frames/layer_transform.h"
 #include "film/frames/position_expr.h"
+#include "film/frames/sine_hash.h"
 
 namespace sl {
 
@@ -21,10 +22,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double scatter(double x) {
-  const double v = std::sin(12.9898 * x) * 43758.5453;
-  return v - std::floor(v);
-}
+double scatter(double u) { return sineHash01(u); }
 
 double ease(double x) { return deduv::easeInOutCubic(x); }
 
