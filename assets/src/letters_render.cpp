@@ -114,19 +114,54 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void blurRowDown(const float* src, float* dst
   }
 }
 
-// The word pass over rows lo .. hi - 1 of the box: the word image and its alpha.
+// Pixels per run of a word-pass row that share one list of letters.
+constexpr int kWordRun = 32;
+
+// The letters whose box the word-space points of pixels x0 .. x1 - 1 of row y
+// can touch: those points lie between the ends' (lettersWordPoint), so a box
+// the ends' rectangle misses is missed by every pixel of the run. 0 when the
+// run misses the word box.
+uint32_t runLetters(const pk::LettersU& u, int x0, int x1, int y) {
+  float ax, ay, bx, by;
+  deduv::lettersWordPoint(u, x0 + 0.5f, y + 0.5f, ax, ay);
+  deduv::lettersWordPoint(u, (x1 - 1) + 0.5f, y + 0.5f, bx, by);
+  if (!(std::fabs(ax) < 1e30f && std::fabs(ay) < 1e30f && std::fabs(bx) < 1e30f && std::fabs(by) < 1e30f))
+    return deduv::kAllLetters;  // NaN or far out: no shortcut
+  const float lx = std::min(ax, bx), hx = std::max(ax, bx), ly = std::min(ay, by), hy = std::max(ay, by);
+  if (hx < u.wordBox[0] || lx > u.wordBox[2] || hy < u.wordBox[1] || ly > u.wordBox[3]) return 0;
+  uint32_t m = 0;
+  for (int i = 0; i < pk::kLetterSlots; ++i) {
+    const pk::LetterRec& r = u.letters[i];
+    if (r.active == 0 || hx < r.box[0] || lx > r.box[2] || hy < r.box[1] || ly > r.box[3]) continue;
+    m |= 1u << i;
+  }
+  return m;
+}
+
+// The word pass over rows lo .. hi - 1 of the box: the word image and its
+// alpha. A run no letter reaches is transparent, as lettersWordPixel gives it.
 VELLORA_ROW_CLONES VELLORA_FLATTEN void wordRows(const pk::LettersU& block, const pk::LettersPics& pics,
                                                  const uint8_t* texels, const pk::TileDesc* tileTable, float* word,
                                                  float* alpha, int width, const LettersWindow& box, int lo, int hi) {
   for (int y = lo; y < hi; ++y)
-    for (int x = box.x0; x < box.x1; ++x) {
-      const deduv::Rgba c = deduv::lettersWordPixel(block, pics, texels, tileTable, x + 0.5f, y + 0.5f);
-      float* w = word + (size_t(y) * width + x) * 4;
-      w[0] = c.r;
-      w[1] = c.g;
-      w[2] = c.b;
-      w[3] = c.a;
-      alpha[size_t(y) * width + x] = c.a;
+    for (int xa = box.x0; xa < box.x1; xa += kWordRun) {
+      const int xb = std::min(xa + kWordRun, box.x1);
+      float* w = word + (size_t(y) * width + xa) * 4;
+      float* a = alpha + size_t(y) * width + xa;
+      const uint32_t letters = runLetters(block, xa, xb, y);
+      if (letters == 0) {
+        std::fill_n(w, size_t(xb - xa) * 4, 0.0f);
+        std::fill_n(a, size_t(xb - xa), 0.0f);
+        continue;
+      }
+      for (int x = xa; x < xb; ++x, w += 4, ++a) {
+        const deduv::Rgba c = deduv::lettersWordPixel(block, pics, texels, tileTable, x + 0.5f, y + 0.5f, letters);
+        w[0] = c.r;
+        w[1] = c.g;
+        w[2] = c.b;
+        w[3] = c.a;
+        *a = c.a;
+      }
     }
 }
 
