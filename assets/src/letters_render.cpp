@@ -114,31 +114,164 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void blurRowDown(const float* src, float* dst
   }
 }
 
-// The word pass over rows lo .. hi - 1 of the box: the word image and its alpha.
+// Pixels per run of a word-pass row that share one list of letters.
+constexpr int kWordRun = 32;
+
+// The letters whose box the word-space points of pixels x0 .. x1 - 1 of row y
+// can touch: those points lie between the ends' (lettersWordPoint), so a box
+// the ends' rectangle misses is missed by every pixel of the run. 0 when the
+// run misses the word box.
+uint32_t runLetters(const pk::LettersU& u, int x0, int x1, int y) {
+  float ax, ay, bx, by;
+  deduv::lettersWordPoint(u, x0 + 0.5f, y + 0.5f, ax, ay);
+  deduv::lettersWordPoint(u, (x1 - 1) + 0.5f, y + 0.5f, bx, by);
+  if (!(std::fabs(ax) < 1e30f && std::fabs(ay) < 1e30f && std::fabs(bx) < 1e30f && std::fabs(by) < 1e30f))
+    return deduv::kAllLetters;  // NaN or far out: no shortcut
+  const float lx = std::min(ax, bx), hx = std::max(ax, bx), ly = std::min(ay, by), hy = std::max(ay, by);
+  if (hx < u.wordBox[0] || lx > u.wordBox[2] || hy < u.wordBox[1] || ly > u.wordBox[3]) return 0;
+  uint32_t m = 0;
+  for (int i = 0; i < pk::kLetterSlots; ++i) {
+    const pk::LetterRec& r = u.letters[i];
+    if (r.active == 0 || hx < r.box[0] || lx > r.box[2] || hy < r.box[1] || ly > r.box[3]) continue;
+    m |= 1u << i;
+  }
+  return m;
+}
+
+// The word pass over rows lo .. hi - 1 of the box: the word image and its
+// alpha. A run no letter reaches is transparent, as lettersWordPixel gives it.
 VELLORA_ROW_CLONES VELLORA_FLATTEN void wordRows(const pk::LettersU& block, const pk::LettersPics& pics,
                                                  const uint8_t* texels, const pk::TileDesc* tileTable, float* word,
                                                  float* alpha, int width, const LettersWindow& box, int lo, int hi) {
   for (int y = lo; y < hi; ++y)
-    for (int x = box.x0; x < box.x1; ++x) {
-      const deduv::Rgba c = deduv::lettersWordPixel(block, pics, texels, tileTable, x + 0.5f, y + 0.5f);
-      float* w = word + (size_t(y) * width + x) * 4;
-      w[0] = c.r;
-      w[1] = c.g;
-      w[2] = c.b;
-      w[3] = c.a;
-      alpha[size_t(y) * width + x] = c.a;
+    for (int xa = box.x0; xa < box.x1; xa += kWordRun) {
+      const int xb = std::min(xa + kWordRun, box.x1);
+      float* w = word + (size_t(y) * width + xa) * 4;
+      float* a = alpha + size_t(y) * width + xa;
+      const uint32_t letters = runLetters(block, xa, xb, y);
+      if (letters == 0) {
+        std::fill_n(w, size_t(xb - xa) * 4, 0.0f);
+        std::fill_n(a, size_t(xb - xa), 0.0f);
+        continue;
+      }
+      for (int x = xa; x < xb; ++x, w += 4, ++a) {
+        const deduv::Rgba c = deduv::lettersWordPixel(block, pics, texels, tileTable, x + 0.5f, y + 0.5f, letters);
+        w[0] = c.r;
+        w[1] = c.g;
+        w[2] = c.b;
+        w[3] = c.a;
+        *a = c.a;
+      }
     }
 }
 
-// The final pass over pixels x0 .. x1 - 1 of row y, written from o on.
+// Which 8 x 8 blocks of the word image and its alpha plane hold a value not
+// zero (NaN counts), as a summed table: whether a rectangle of texels is all
+// zero in both is four reads.
+struct NonZeroBlocks {
+  static constexpr int kShift = 3;
+  int blocksX = 0, blocksY = 0;
+  std::vector<int32_t> sum;  // (blocksX + 1) x (blocksY + 1), row 0 and column 0 zero
+
+  // True when columns i0..i1 and rows j0..j1 (taken into the image) are zero.
+  bool zeroIn(int i0, int j0, int i1, int j1, int width, int height) const {
+    i0 = std::max(i0, 0);
+    j0 = std::max(j0, 0);
+    i1 = std::min(i1, width - 1);
+    j1 = std::min(j1, height - 1);
+    if (i0 > i1 || j0 > j1) return true;
+    const int bx0 = i0 >> kShift, by0 = j0 >> kShift, bx1 = (i1 >> kShift) + 1, by1 = (j1 >> kShift) + 1;
+    const size_t w = size_t(blocksX) + 1;
+    return sum[by1 * w + bx1] - sum[by0 * w + bx1] - sum[by1 * w + bx0] + sum[by0 * w + bx0] == 0;
+  }
+};
+
+// The table of word and alpha, whose values are zero outside box.
+NonZeroBlocks nonZeroBlocks(const float* word, const float* alpha, int width, int height, const LettersWindow& box,
+                            deduv::WorkerPool& pool) {
+  NonZeroBlocks t;
+  t.blocksX = (width + 7) >> NonZeroBlocks::kShift;
+  t.blocksY = (height + 7) >> NonZeroBlocks::kShift;
+  std::vector<uint8_t> flags(size_t(t.blocksX) * t.blocksY, 0);
+  if (!emptyBox(box)) {
+    const int bx0 = box.x0 >> NonZeroBlocks::kShift, bx1 = (box.x1 - 1) >> NonZeroBlocks::kShift;
+    pool.parallelFor(box.y0 >> NonZeroBlocks::kShift, ((box.y1 - 1) >> NonZeroBlocks::kShift) + 1,
+                     [&](int lo, int hi) {
+                       for (int by = lo; by < hi; ++by) {
+                         const int ya = std::max(by << NonZeroBlocks::kShift, box.y0);
+                         const int yb = std::min((by + 1) << NonZeroBlocks::kShift, box.y1);
+                         for (int bx = bx0; bx <= bx1; ++bx) {
+                           const int xa = std::max(bx << NonZeroBlocks::kShift, box.x0);
+                           const int xb = std::min((bx + 1) << NonZeroBlocks::kShift, box.x1);
+                           bool any = false;
+                           for (int y = ya; y < yb && !any; ++y) {
+                             const float* w = word + (size_t(y) * width + xa) * 4;
+                             const float* a = alpha + size_t(y) * width + xa;
+                             for (int k = 0; k < (xb - xa) * 4; ++k) any |= !(w[k] == 0.0f);
+                             for (int k = 0; k < xb - xa; ++k) any |= !(a[k] == 0.0f);
+                           }
+                           flags[size_t(by) * t.blocksX + bx] = any ? 1 : 0;
+                         }
+                       }
+                     });
+  }
+  const size_t w = size_t(t.blocksX) + 1;
+  t.sum.assign(w * (size_t(t.blocksY) + 1), 0);
+  for (int by = 0; by < t.blocksY; ++by)
+    for (int bx = 0; bx < t.blocksX; ++bx)
+      t.sum[(by + 1) * w + bx + 1] =
+          flags[size_t(by) * t.blocksX + bx] + t.sum[by * w + bx + 1] + t.sum[(by + 1) * w + bx] - t.sum[by * w + bx];
+  return t;
+}
+
+// Pixels per run of a final-pass row tested as a whole.
+constexpr int kFinalRun = 32;
+
+// True when every read the final pass makes for pixels x0 .. x1 - 1 of row y
+// finds zero texels, so each of them is transparent: the sample points are
+// affine in x, so they lie between the ends' (a texel of margin kept around).
+bool finalRunZero(const pk::LettersU& b, const NonZeroBlocks& nz, int width, int height, int x0, int x1, int y) {
+  if (!(std::isfinite(b.shadowStrength) && std::isfinite(b.shadowOffX) && std::isfinite(b.shadowOffY))) return false;
+  const int n = std::clamp(b.sampleCount, 1, 4);
+  const float pa = x0 + 0.5f, pb = (x1 - 1) + 0.5f, py = y + 0.5f;
+  auto zeroBetween = [&](float ua, float ub, float va, float vb) {
+    if (!(std::fabs(ua) < 1e8f && std::fabs(ub) < 1e8f && std::fabs(va) < 1e8f && std::fabs(vb) < 1e8f)) return false;
+    const int i0 = int(std::floor(std::min(ua, ub))) - 1, i1 = int(std::floor(std::max(ua, ub))) + 2;
+    const int j0 = int(std::floor(std::min(va, vb))) - 1, j1 = int(std::floor(std::max(va, vb))) + 2;
+    return nz.zeroIn(i0, j0, i1, j1, width, height);
+  };
+  for (int s = 0; s < n; ++s) {
+    if (!std::isfinite(b.weights[s])) return false;
+    const float* m = b.mats[s];
+    const float ua = m[0] * pa + m[1] * py + m[2] - 0.5f, ub = m[0] * pb + m[1] * py + m[2] - 0.5f;
+    const float va = m[3] * pa + m[4] * py + m[5] - 0.5f, vb = m[3] * pb + m[4] * py + m[5] - 0.5f;
+    if (!zeroBetween(ua, ub, va, vb)) return false;
+    if (b.shadowOn != 0 &&
+        !zeroBetween(ua - b.shadowOffX, ub - b.shadowOffX, va - b.shadowOffY, vb - b.shadowOffY))
+      return false;
+  }
+  return true;
+}
+
+// The final pass over pixels x0 .. x1 - 1 of row y, written from o on. A run
+// whose reads all find zero texels is transparent, as lettersFinalPixel gives it.
 VELLORA_ROW_CLONES VELLORA_FLATTEN void finalRow(const pk::LettersU& block, const float* word, const float* alpha,
-                                                 int width, int height, float* o, int x0, int x1, int y) {
-  for (int x = x0; x < x1; ++x, o += 4) {
-    const deduv::Rgba c = deduv::lettersFinalPixel(block, word, alpha, width, height, x + 0.5f, y + 0.5f);
-    o[0] = c.r;
-    o[1] = c.g;
-    o[2] = c.b;
-    o[3] = c.a;
+                                                 const NonZeroBlocks& nz, int width, int height, float* o, int x0,
+                                                 int x1, int y) {
+  for (int xa = x0; xa < x1; xa += kFinalRun) {
+    const int xb = std::min(xa + kFinalRun, x1);
+    if (finalRunZero(block, nz, width, height, xa, xb, y)) {
+      std::fill_n(o, size_t(xb - xa) * 4, 0.0f);
+      o += size_t(xb - xa) * 4;
+      continue;
+    }
+    for (int x = xa; x < xb; ++x, o += 4) {
+      const deduv::Rgba c = deduv::lettersFinalPixel(block, word, alpha, width, height, x + 0.5f, y + 0.5f);
+      o[0] = c.r;
+      o[1] = c.g;
+      o[2] = c.b;
+      o[3] = c.a;
+    }
   }
 }
 
@@ -299,6 +432,8 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
   }
 
   const LettersWindow fb = lettersFinalBox(block, drawn, window);
+  const LettersWindow nonZero{cache.lastBox[0], cache.lastBox[1], cache.lastBox[2], cache.lastBox[3]};
+  const NonZeroBlocks nz = emptyBox(fb) ? NonZeroBlocks{} : nonZeroBlocks(word, alpha, width, height, nonZero, pool);
   pool.parallelFor(window.y0, window.y1, [&](int lo, int hi) {
     for (int y = lo; y < hi; ++y) {
       float* row = outPixel(out, window.x0, y);
@@ -308,7 +443,7 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
       }
       std::fill_n(row, size_t(fb.x0 - window.x0) * 4, 0.0f);
       std::fill_n(outPixel(out, fb.x1, y), size_t(window.x1 - fb.x1) * 4, 0.0f);
-      finalRow(block, word, alpha, width, height, outPixel(out, fb.x0, y), fb.x0, fb.x1, y);
+      finalRow(block, word, alpha, nz, width, height, outPixel(out, fb.x0, y), fb.x0, fb.x1, y);
     }
   });
 

@@ -9,6 +9,7 @@
 
 #include "deduv/rig.h"
 #include "deduv/pixel/rig_pixel.h"
+#include "deduv/row_clones.h"
 #include "deduv/worker_pool.h"
 
 namespace deduv {
@@ -187,7 +188,9 @@ class CpuRig final : public RigBackend {
   void rows(RImg& out, F&& pixel) {
     if (!out.pixels) return;
     const int32_t w = out.width;
-    pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) {
+    // The pixel maths inlined into the band's loop: its tests of the block's
+    // fields then come out of the loop.
+    pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) VELLORA_FLATTEN {
       for (int32_t i = lo; i < hi; ++i) {
         float* row = out.pixels + size_t(i) * w * 4;
         for (int32_t j = 0; j < w; ++j) {

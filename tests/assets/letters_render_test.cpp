@@ -112,6 +112,56 @@ TEST(LettersPixels, CellEdgesFadeAndLaterSlotsCover) {
   EXPECT_EQ(deduv::lettersBlurPixel(src, 3, 1, 0, nullptr, 0, 1, 0), 0.7f);
 }
 
+// The word pass works a run of pixels with only the letters whose box the
+// run can touch: a tilted, scaled word of small letters (boxes that end inside
+// runs, on either side of a row) gives every pixel's full-list value.
+TEST(LettersRender, TheWordPassMatchesThePixelWithEveryLetter) {
+  LettersPlan plan = bareplan(400, 300);
+  pk::LettersU& b = plan.block;
+  const deduv::PicturePtr pages[2] = {solidPage(250, 40, 10), solidPage(20, 90, 240)};
+  for (int i = 0; i < pk::kLetterSlots; ++i) {
+    putLetter(plan, i, 60.0f + 61.0f * float(i % 5), 40.0f + 57.0f * float(i / 5), pages[i % 2]);
+    pk::LetterRec& r = b.letters[i];
+    r.inv = 3.5f + 0.25f * float(i % 3);  // about 40 pixels a side
+    const float angle = 0.3f * float(i) - 2.0f;
+    r.cosA = std::cos(angle);
+    r.sinA = std::sin(angle);
+    const float reach = 144.0f * 1.4142f / r.inv + 2.0f;
+    r.box[0] = r.cx - reach;
+    r.box[1] = r.cy - reach;
+    r.box[2] = r.cx + reach;
+    r.box[3] = r.cy + reach;
+    r.active = i % 7 == 3 ? 0 : 1;
+  }
+  b.tiltCos = std::cos(0.37f);
+  b.tiltSin = std::sin(0.37f);
+  b.fit = 1.3f;
+  b.wanderX = 3.25f;
+  b.wanderY = -7.5f;
+  b.wordBox[0] = 20;
+  b.wordBox[1] = 10;
+  b.wordBox[2] = 340;
+  b.wordBox[3] = 250;
+  const pk::LettersPics pics = assets::lettersHostPics(plan);
+  Frame f(400, 300);
+  assets::LettersCache cache;
+  assets::renderLettersCpu(plan, f.view(), {0, 0, 400, 300}, cache, deduv::workerPool());
+  ASSERT_EQ(cache.word.size(), size_t(400 * 300 * 4));
+  int covered = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const deduv::Rgba c = deduv::lettersWordPixel(b, pics, nullptr, nullptr, x + 0.5f, y + 0.5f);
+      const float* w = cache.word.data() + (size_t(y) * 400 + x) * 4;
+      ASSERT_EQ(w[0], c.r) << x << "," << y;
+      ASSERT_EQ(w[1], c.g) << x << "," << y;
+      ASSERT_EQ(w[2], c.b) << x << "," << y;
+      ASSERT_EQ(w[3], c.a) << x << "," << y;
+      covered += c.a > 0.0f ? 1 : 0;
+    }
+  EXPECT_GT(covered, 400 * 300 / 8);
+  EXPECT_LT(covered, 400 * 300 / 2);
+}
+
 TEST(LettersRender, AnEmptyPlanClearsOnlyTheWindow) {
   LettersPlan plan;  // empty
   plan.width = 64;

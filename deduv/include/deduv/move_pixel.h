@@ -9,6 +9,7 @@
 
 #include "deduv/element_blocks.h"
 #include "deduv/hd.h"
+#include "deduv/sampling.h"
 
 namespace deduv {
 
@@ -20,18 +21,17 @@ struct MoveWindow {
   int32_t stride;  // floats per row
 };
 
-VELLORA_HD inline void moveAddTexel(const MoveWindow& w, int32_t x, int32_t y, float weight, float* sum) {
+// The four channels as one value (a vector on the CPU), each lane the
+// operations a lone float would get.
+VELLORA_HD VELLORA_INLINE void moveAddTexel(const MoveWindow& w, int32_t x, int32_t y, float weight, Texel4& sum) {
   if (x < w.x0 || x >= w.x1 || y < w.y0 || y >= w.y1) return;
   const float* p = w.pixels + int64_t(y - w.y0) * w.stride + int64_t(x - w.x0) * 4;
-  sum[0] += p[0] * weight;
-  sum[1] += p[1] * weight;
-  sum[2] += p[2] * weight;
-  sum[3] += p[3] * weight;
+  sum = sum + texel4(p) * weight;
 }
 
 // Writes the moved pixel (x, y) into out[0..3].
 VELLORA_HD inline void movePixel(const pka::MoveU& u, const MoveWindow& src, int32_t x, int32_t y, float* out) {
-  float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  Texel4 sum = Texel4{};
   if (u.count < 1) {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
     return;

@@ -43,15 +43,39 @@ VELLORA_HD inline Rgba sampleLetterCell(const uint8_t* page, const pk::PicDesc& 
   return Rgba{v[0], v[1], v[2], v[3]};
 }
 
-// The word pass at output pixel centre (px, py): the word image's pixel.
-VELLORA_HD inline Rgba lettersWordPixel(const pk::LettersU& u, const pk::LettersPics& pics, const uint8_t* tileTexels,
-                                        const pk::TileDesc* tiles, float px, float py) {
+// Every letter slot, as a mask of lettersWordPixel (bit i: slot i).
+inline constexpr uint32_t kAllLetters = (1u << pk::kLetterSlots) - 1u;
+
+// Output pixel centre (px, py) in word space. Each coordinate is monotonic in
+// px along a row (and in py down a column), so the points of a run lie between
+// those of its ends.
+VELLORA_HD VELLORA_INLINE void lettersWordPoint(const pk::LettersU& u, float px, float py, float& wx, float& wy) {
   const float dx = px - u.centreX - u.wanderX, dy = py - u.centreY - u.wanderY;
-  const float wx = u.fit * (u.tiltCos * dx + u.tiltSin * dy) + u.centreX;
-  const float wy = u.fit * (u.tiltCos * dy - u.tiltSin * dx) + u.centreY;
+  wx = u.fit * (u.tiltCos * dx + u.tiltSin * dy) + u.centreX;
+  wy = u.fit * (u.tiltCos * dy - u.tiltSin * dx) + u.centreY;
+}
+
+// The lowest set bit's index of a mask that is not zero.
+VELLORA_HD VELLORA_INLINE int32_t lettersLowBit(uint32_t m) {
+#if defined(__CUDA_ARCH__)
+  return __ffs(int32_t(m)) - 1;
+#else
+  return __builtin_ctz(m);
+#endif
+}
+
+// The word pass at output pixel centre (px, py): the word image's pixel.
+// letters: the slots that may reach the pixel (the CPU rows leave out those
+// whose box a run cannot touch; a slot left out adds nothing there).
+VELLORA_HD inline Rgba lettersWordPixel(const pk::LettersU& u, const pk::LettersPics& pics, const uint8_t* tileTexels,
+                                        const pk::TileDesc* tiles, float px, float py,
+                                        uint32_t letters = kAllLetters) {
+  float wx, wy;
+  lettersWordPoint(u, px, py, wx, wy);
   if (wx < u.wordBox[0] || wx > u.wordBox[2] || wy < u.wordBox[1] || wy > u.wordBox[3]) return Rgba{0, 0, 0, 0};
   Rgba acc{0, 0, 0, 0};
-  for (int i = 0; i < pk::kLetterSlots; ++i) {
+  for (uint32_t left = letters & kAllLetters; left != 0; left &= left - 1u) {
+    const int32_t i = lettersLowBit(left);
     const pk::LetterRec& r = u.letters[i];
     if (r.active == 0) continue;
     if (wx < r.box[0] || wx > r.box[2] || wy < r.box[1] || wy > r.box[3]) continue;
