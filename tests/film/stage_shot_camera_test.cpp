@@ -10,6 +10,7 @@
 #include "film/document/world.h"
 #include "film/frames/stage_shot_camera.h"
 #include "film/frames/stage_space.h"
+#include "flows_fixture.h"
 #include "frames_fixture.h"
 
 namespace {
@@ -259,3 +260,39 @@ TEST(StageShotCamera, SubjectBounds) {
 }
 
 }  // namespace
+
+// A shot riding a link: after its move the camera travels with the ride,
+// the subject kept inside the safe frame; the same shot without the ride
+// stays where it was fitted.
+TEST(StageShotCamera, RidingALinkMovesTheCameraAlongIt) {
+  sl::World film = stageFilm();
+  flowtest::addLink(film, "road", "a", "b");
+  sl::Shot still = shotOf("a", 0);
+  still.fill = 0.15;  // small, with room to ride before the safe frame's edge
+  film.shots = {still};
+  const sl::ShotCamera fitted = sl::shotCameraAt(film, 1, kW, kH);
+  EXPECT_DOUBLE_EQ(sl::shotCameraAt(film, 3, kW, kH).targetX, fitted.targetX) << "no ride, no travel";
+
+  sl::Shot riding = still;
+  riding.ride = "road";
+  film.shots = {riding};
+  const double start = sl::shotCameraAt(film, 0.5, kW, kH).targetX;
+  EXPECT_GT(sl::shotCameraAt(film, 1.0, kW, kH).targetX, start) << "the camera follows the road towards b";
+  double lastX = start;
+  for (double t : {1.0, 1.5, 2.0, 2.5, 4.0}) {
+    // Until the subject meets the safe frame's edge; there the ride waits.
+    const sl::ShotCamera cam = sl::shotCameraAt(film, t, kW, kH);
+    EXPECT_GE(cam.targetX, lastX) << t;
+    lastX = cam.targetX;
+    double minX, minY, maxX, maxY;
+    ASSERT_TRUE(sl::shotSubjectBounds(film, riding, t, kW, kH, minX, minY, maxX, maxY));
+    // The clamp works on the view before the shift; perspective moves the
+    // box a few pixels more.
+    EXPECT_GE(minX, 0.1 * kW - 5) << t;
+    EXPECT_LE(maxX, 0.9 * kW + 5) << t;
+  }
+  sl::Shot nowhere = riding;
+  nowhere.ride = "no-such-route";
+  film.shots = {nowhere};
+  EXPECT_DOUBLE_EQ(sl::shotCameraAt(film, 2, kW, kH).targetX, fitted.targetX) << "an unknown route rides nowhere";
+}

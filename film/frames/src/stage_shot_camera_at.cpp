@@ -8,9 +8,12 @@
 
 #include "deduv/maths.h"
 #include "film/document/world.h"
+#include "film/frames/camera_route.h"
 #include "film/frames/film_camera.h"
 #include "film/frames/layer_state.h"
+#include "film/frames/position_expr.h"
 #include "film/frames/pass_hooks.h"
+#include "film/frames/stage_frame.h"
 #include "film/frames/stage_shot_camera.h"
 #include "film/frames/stage_space.h"
 
@@ -105,10 +108,66 @@ ShotCamera shotCameraAt(const World& film, double t, int width, int height) {
   return prev;
 }
 
-// Riding needs the route framing of links and flows, which the film camera
-// does not give yet: the camera stays as fitted.
-ShotCamera rideShotCamera(const World&, const Shot&, const ShotCamera& camera, double, double, int, int) {
-  return camera;
+ShotCamera rideShotCamera(const World& film, const Shot& shot, const ShotCamera& camera, double t, double moveEnd,
+                          int w, int h) {
+  if (shot.ride.empty() || !(t > moveEnd)) return camera;
+  double x0, y0, x1, y1;
+  if (!bookCameraAt(film, shot, t, x0, y0, x1, y1)) return camera;
+  const V2 c{(x0 + x1) / 2, (y0 + y1) / 2};
+  V2 p0, p1;
+  if (!targetRouteFraming(film, shot.ride, c, t, t - moveEnd, p0, p1)) return camera;
+
+  // The route lies between the layers at its two ends: a point of it is
+  // lifted onto a blend of their planes, nearer the plane of the nearer end.
+  std::string fromId, toId;
+  routeEnds(film, shot.ride, fromId, toId);
+  LayerPlacement fromPlace, toPlace;
+  placementById(film, t, 90, baseLayerId(fromId), fromPlace);
+  placementById(film, t, 90, baseLayerId(toId), toPlace);
+  V2 a = p0, b;
+  if (fromId.empty() || !evalPositionExpr(film, fromId, t, a)) a = p0;
+  b = a;
+  if (!toId.empty()) evalPositionExpr(film, toId, t, b);
+  const auto lift = [&](V2 p) {
+    const double da = std::hypot(p.x - a.x, p.y - a.y), db = std::hypot(p.x - b.x, p.y - b.y);
+    const double e = da + db <= 1e-9 ? 0 : da / (da + db);
+    return layerToStage(fromPlace, p.x, p.y) * (1 - e) + layerToStage(toPlace, p.x, p.y) * e;
+  };
+
+  const CameraView v = cameraView(camera, h);
+  const auto depthOf = [&](const deduv::V3& p) { return deduv::dot(p - v.eye, v.forward); };
+  const auto screen = [&](const deduv::V3& p, double depth) {
+    const deduv::V3 q = p - v.eye;
+    return V2{v.focal * deduv::dot(q, v.right) / depth + w / 2.0, v.focal * deduv::dot(q, v.up) / depth + h / 2.0};
+  };
+  const deduv::V3 P0 = lift(p0), P1 = lift(p1);
+  const double d0 = depthOf(P0), d1 = depthOf(P1);
+  if (!(d0 >= 20) || !(d1 >= 20)) return camera;
+  const V2 s0 = screen(P0, d0), s1 = screen(P1, d1);
+  double dx = s1.x - s0.x, dy = s1.y - s0.y;
+
+  int page = 1;
+  bookOpenAngleAt(film, t, page);
+  std::vector<deduv::V3> points;
+  shotSubjectPoints(film, shot, t, 90, page, points);
+  double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+  for (const deduv::V3& p : points) {
+    const double depth = depthOf(p);
+    if (!(depth >= 20)) return camera;
+    const V2 q = screen(p, depth);
+    left = std::min(left, q.x), right = std::max(right, q.x);
+    top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+  }
+  if (!points.empty()) clampFraming(dx, dy, left, top, right, bottom, w, h, captionBandHeight(film));
+
+  const double ref = camera.subjectDepth > 0 ? camera.subjectDepth : camera.distance;
+  const double k = std::max(ref, 20.0) / v.focal;
+  const deduv::V3 shift = (v.right * dx + v.up * dy) * k;
+  ShotCamera out = camera;
+  out.targetX += shift.x;
+  out.targetY += shift.y;
+  out.targetZ += shift.z;
+  return out;
 }
 
 bool shotSubjectBounds(const World& film, const Shot& shot, double t, int w, int h, double& minX, double& minY,
