@@ -70,8 +70,11 @@ Drawing leafyTree(int kind) {
     p.push_back(leafyCrown("crown.B", 100, 220, 84, 50, seedOf("lt2c"), "plant"));
     return make("leafy-tree-2", "a tall narrow poplar-like tree, its crown in three tiers", 200, 320, {"plant", "tree"}, p, {{"foot", {100, 320}}});
   }
-  p.push_back(path("trunk", Pd().M(120, 320).Q(130, 240, 110, 200).L(150, 140).L(160, 150).L(130, 206).Q(146, 250, 140, 320).Z(), "wood", "body").mk("bark"));
-  p.push_back(leafyCrown("crown", 140, 110, 130, 70, seedOf("leafy-tree-3"), "good"));
+  p.push_back(path("trunk", Pd().M(124, 320).Q(134, 240, 128, 160).L(152, 160).Q(146, 240, 156, 320).Z(), "wood", "body").mk("bark"));
+  p.push_back(stroke("boughs", Pd().M(136, 200).Q(100, 170, 60, 150).M(144, 190).Q(180, 160, 220, 150), "wood", "body", 10));
+  p.push_back(leafyCrown("crown.L", 70, 120, 66, 50, seedOf("lt3a"), "good"));
+  p.push_back(leafyCrown("crown.R", 210, 120, 66, 50, seedOf("lt3b"), "good"));
+  p.push_back(leafyCrown("crown", 140, 90, 90, 66, seedOf("leafy-tree-3"), "good"));
   return make("leafy-tree-3", "a wide spreading oak with a low flat crown", 280, 320, {"plant", "tree"}, p, {{"foot", {130, 320}}});
 }
 
@@ -251,7 +254,7 @@ Drawing pebble(int kind) {
   }
   p.push_back(path("stone.A", Pd::blob({{10, 80}, {30, 50}, {80, 50}, {90, 80}}), "stone", "shade"));
   p.push_back(path("stone.B", Pd::blob({{80, 80}, {100, 40}, {150, 40}, {160, 80}}), "stone", "body"));
-  p.push_back(path("stone.C", Pd::blob({{60, 50}, {80, 14}, {120, 16}, {120, 46}}), "sea", "body"));
+  p.push_back(path("stone.C", Pd::blob({{60, 50}, {80, 14}, {120, 16}, {120, 46}}), "earth", "body"));
   return make("pebble-3", "a little heap of three pebbles", 170, 90, {"stone", "nature"}, p);
 }
 
@@ -312,7 +315,7 @@ Drawing plant() {
 
 Drawing pointer() {
   std::vector<Part> p;
-  p.push_back(path("arrow", Pd::poly({{10, 10}, {10, 150}, {46, 116}, {74, 180}, {96, 170}, {68, 108}, {116, 108}}), "cloud", "body"));
+  p.push_back(path("arrow", Pd::poly({{10, 10}, {10, 150}, {46, 116}, {74, 180}, {96, 170}, {68, 108}, {116, 108}}), "dark", "body"));
   return make("pointer", "a mouse pointer arrow", 130, 190, {"screen", "sign"}, p);
 }
 

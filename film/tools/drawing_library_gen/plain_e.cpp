@@ -27,7 +27,7 @@ Drawing radiator() {
 
 Drawing rain() {
   std::vector<Part> p;
-  p.push_back(leafyCrown("cloud", 120, 50, 110, 40, seedOf("rain"), "cloud"));
+  p.push_back(leafyCrown("cloud", 120, 50, 110, 40, seedOf("rain"), "stone"));
   for (int i = 0; i < 9; ++i) {
     const double x = 30 + i * 22, y = 110 + (i % 3) * 30;
     p.push_back(path(n("drop", i + 1), Pd().M(x, y).Q(x + 6, y + 14, x, y + 18).Q(x - 6, y + 14, x, y).Z(), "water", "body"));
@@ -125,7 +125,7 @@ Drawing sea() {
   p.push_back(rect("water", 0, 90, 320, 110, "sea", "body"));
   for (int r = 0; r < 3; ++r) {
     Pd d;
-    for (int i = 0; i < 8; ++i) d.M(10 + i * 40 + r * 14, 110 + r * 30).Q(20 + i * 40 + r * 14, 102 + r * 30, 30 + i * 40 + r * 14, 110 + r * 30);
+    for (int i = 0; i < 7; ++i) d.M(10 + i * 40 + r * 14, 110 + r * 30).Q(20 + i * 40 + r * 14, 102 + r * 30, 30 + i * 40 + r * 14, 110 + r * 30);
     p.push_back(stroke(n("ripples", r + 1), d, "sea", "light", 3));
   }
   return make("sea", "calm open sea under a pale sky", 320, 200, {"sea", "landscape", "water"}, p);
@@ -276,7 +276,7 @@ Drawing tank() {
   p.push_back(rect("gauge", 60, 60, 16, 150, "glass", "light", 4));
   p.push_back(rect("level", 62, 130, 12, 78, "water", "body", 3));
   p.push_back(rect("legs", 40, 250, 120, 20, "dark", "body"));
-  return make("tank", "a riveted storage tank with a level glass: water in at the top, out at the bottom", 200, 270, {"tank", "water", "machine"}, p,
+  return make("tank", "a riveted storage tank with a level glass: water in near the top, out near the bottom", 200, 270, {"tank", "water", "machine"}, p,
               {{"in", {0, 55}}, {"out", {200, 205}}, {"top", {100, 0}}});
 }
 
