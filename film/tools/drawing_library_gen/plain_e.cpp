@@ -27,7 +27,7 @@ Drawing radiator() {
 
 Drawing rain() {
   std::vector<Part> p;
-  p.push_back(leafyCrown("cloud", 120, 50, 110, 40, seedOf("rain"), "stone"));
+  p.push_back(leafyCrown("cloud", 120, 50, 110, 40, seedOf("rain"), "metal"));
   for (int i = 0; i < 9; ++i) {
     const double x = 30 + i * 22, y = 110 + (i % 3) * 30;
     p.push_back(path(n("drop", i + 1), Pd().M(x, y).Q(x + 6, y + 14, x, y + 18).Q(x - 6, y + 14, x, y).Z(), "water", "body"));
