@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <thread>
@@ -100,11 +101,61 @@ TEST(DrawingLibrary, EveryRowReadsWithoutAProblemInPlainAsciiAndNestsAtMostEleve
     EXPECT_FALSE(drawing.about.empty());
     EXPECT_FALSE(drawing.parts.empty());
   }
-  // Every plain name listed up to "kettle", and "person", is in the table.
-  const auto& listed = plainNames();
-  const auto kettle = std::find(listed.begin(), listed.end(), "kettle");
-  for (auto it = listed.begin(); it <= kettle; ++it) EXPECT_TRUE(names.count(*it)) << *it;
-  EXPECT_TRUE(names.count("person"));
+  // The whole library: every listed plain name and the 25 figures.
+  for (const std::string& name : plainNames()) EXPECT_TRUE(names.count(name)) << name;
+  EXPECT_EQ(plainNames().size(), 182u);
+  EXPECT_EQ(table.count, 207u);
+}
+
+TEST(DrawingLibrary, AboutHalfThePlainDrawingsCarryPortsAndMachinesHaveThemOnTheirOutlines) {
+  const auto& library = sl::drawingLibrary();
+  int plain = 0, withPorts = 0;
+  for (const auto& [name, d] : library) {
+    if (!d.rig.empty()) continue;
+    ++plain;
+    withPorts += !d.ports.empty();
+    for (const auto& [port, at] : d.ports) {
+      EXPECT_TRUE(at.x >= d.boxX && at.x <= d.boxX + d.boxWidth && at.y >= d.boxY && at.y <= d.boxY + d.boxHeight)
+          << name << "." << port << " lies outside the box";
+    }
+  }
+  EXPECT_EQ(plain, 182);
+  EXPECT_GE(withPorts, 85) << withPorts;
+  EXPECT_LE(withPorts, 100) << withPorts;
+
+  // Links and flows join machines at their ports: each port lies on the
+  // outline of one of the drawing's parts, not inside or off it.
+  for (const char* name : {"pump", "valve", "tank", "pipe", "radiator", "tap", "motor", "outdoor-unit", "thermometer",
+                           "stove", "roaster", "valve-deduv", "tank-deduv"}) {
+    SCOPED_TRACE(name);
+    const sl::Drawing& d = library.at(name);
+    ASSERT_FALSE(d.ports.empty());
+    for (const auto& [port, at] : d.ports) {
+      double nearest = 1e9;
+      std::vector<std::pair<const sl::DPart*, sl::Affine>> todo;
+      for (const sl::DPart& part : d.parts) todo.push_back({&part, part.xform});
+      while (!todo.empty()) {
+        const auto [part, xform] = todo.back();
+        todo.pop_back();
+        for (const sl::DPart& child : part->children) todo.push_back({&child, xform * child.xform});
+        if (!part->path) continue;
+        std::vector<std::vector<sl::V2>> runs;
+        std::vector<bool> closed;
+        part->path->flatten(xform, 0.05, runs, &closed);
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+          const auto& pts = runs[r];
+          const std::size_t segments = closed[r] ? pts.size() : pts.size() - 1;
+          for (std::size_t i = 0; i < segments && pts.size() > 1; ++i) {
+            const sl::V2 a = pts[i], b = pts[(i + 1) % pts.size()];
+            const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            const double t = len2 > 0 ? std::clamp(((at.x - a.x) * dx + (at.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+            nearest = std::min(nearest, std::hypot(a.x + t * dx - at.x, a.y + t * dy - at.y));
+          }
+        }
+      }
+      EXPECT_LT(nearest, 2.5) << port;
+    }
+  }
 }
 
 TEST(DrawingLibrary, PlainDrawingsAreListedNamesAndUseOnlyTheListedWords) {

@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
   libgen::addPlainA(lib);
   libgen::addPlainB(lib);
   libgen::addPlainC(lib);
+  libgen::addPlainD(lib);
+  libgen::addPlainE(lib);
   libgen::addFigures(lib);
   std::set<std::string> names;
   for (const libgen::Drawing& d : lib) {

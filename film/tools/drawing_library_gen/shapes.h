@@ -127,6 +127,8 @@ using Library = std::vector<Drawing>;
 void addPlainA(Library& lib);  // agora .. clock
 void addPlainB(Library& lib);  // cloud .. flask
 void addPlainC(Library& lib);  // flower .. kettle, person
+void addPlainD(Library& lib);  // lamp-post .. pump
+void addPlainE(Library& lib);  // radiator .. wooden-crate
 void addFigures(Library& lib);
 
 }  // namespace libgen
