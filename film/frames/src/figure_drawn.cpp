@@ -262,7 +262,8 @@ void drawDrawnFigure(const PaintContext& context, int layer, const Drawing& draw
     }
     if (k + 1 == entries.size() && drawing.face && !view->back) {
       const double fade = progress < 1 ? std::clamp((progress - 0.6) / 0.4, 0.0, 1.0) : 1.0;
-      drawDrawnFace(context, T * boneOr(bones, "head"), *drawing.face, view->turn, s, alpha * fade, layer);
+      if (alpha * fade > 0)
+        drawDrawnFace(context, T * boneOr(bones, "head"), *drawing.face, view->turn, s, alpha * fade, layer);
     }
     if (k == faceAt && !drawing.face) {
       const Affine face = T * boneOr(bones, "head") * Affine::translation(view->faceX, view->faceY) *
