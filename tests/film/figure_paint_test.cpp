@@ -293,3 +293,47 @@ TEST(DrawnFigure, HandVariantsAndReplacement) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<sl::DrawOp> simpleOps(sl::World& w, bool armsOnly, bool behind) {
+  sl::DrawList list;
+  std::vector<sl::LayerState> states(w.layers.size());
+  sl::PaintContext context{w, 0, list, states};
+  sl::drawSimpleFigure(context, 0, w.drawings.at("box"), sl::Affine{}, "neutral", states[0], 1, 0, armsOnly, behind);
+  return list.ops;
+}
+
+TEST(SimpleFigure, ArmsInTheBackPassFaceAndGlossInTheFront) {
+  sl::World w;
+  sl::Drawing box;
+  box.name = "box";
+  w.drawings["box"] = box;
+  sl::Layer& l = filmtest::addLayer(w, "c");
+  l.draw = "box";
+  l.character = true;
+  l.arms = true;
+  w.kit.lineWidth = 0;
+  // Resting arms hang behind: two arms of one stroke and one hand disc each.
+  const auto back = simpleOps(w, true, true);
+  ASSERT_EQ(back.size(), 4u);
+  EXPECT_TRUE(back[0].stroke);
+  EXPECT_NEAR(back[0].width, 0.062 * 100, 1e-9);
+  EXPECT_FALSE(back[1].stroke);
+  // The front pass: no arms in front, just the face (5 ops for a calm face).
+  EXPECT_EQ(simpleOps(w, false, false).size(), 5u);
+  w.kit.characterShine = 0.5;
+  const auto glossy = simpleOps(w, false, false);
+  ASSERT_EQ(glossy.size(), 7u);
+  EXPECT_NEAR(glossy[0].opacity, 0.5, 1e-9);
+  EXPECT_NEAR(glossy[1].opacity, 0.45, 1e-9);
+  // With a line width each arm and hand gets an outline first.
+  w.kit.lineWidth = 2;
+  EXPECT_EQ(simpleOps(w, true, true).size(), 8u);
+  w.kit.fillMode = 1;
+  const auto tinted = simpleOps(w, true, true);
+  ASSERT_EQ(tinted.size(), 4u);
+  EXPECT_NEAR(tinted[0].width, std::max(2.5, 0.35 * 6.2), 1e-9);
+}
+
+}  // namespace
