@@ -13,10 +13,5 @@ Affine appearEffect(const PaintContext& context, int layer, const Affine& base, 
   return appearEffect(context.world, layer, context.states[std::size_t(layer)], base, alpha, progress);
 }
 
-void drawDrawnFigure(const PaintContext&, int, const Drawing&, const Affine&, const std::string&, const LayerState&,
-                     double, double, double) {}
-
-void drawSimpleFigure(const PaintContext&, int, const Drawing&, const Affine&, const std::string&, const LayerState&,
-                      double, double, bool, bool) {}
 
 }  // namespace sl

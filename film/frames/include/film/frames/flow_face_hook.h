@@ -1,6 +1,6 @@
 #pragma once
 // The face a flow's drawing riders wear, painted by the figures' face
-// painter; nothing is drawn until that painter arrives.
+// painter.
 #include <string>
 
 #include "film/vector/geometry.h"
