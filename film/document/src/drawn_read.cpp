@@ -324,9 +324,11 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
   drawing.face = std::move(face);
 
   static const char* const kKeys[] = {"parts", "joints", "arms", "legs", "face", "tail", "ears", "turns", "poses"};
-  for (const auto& [key, value] : drawn.members)
+  for (const auto& member : drawn.members) {
+    const std::string& key = member.first;
     if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }))
       problems.push_back(where + ": unknown key \"" + key + "\"");
+  }
   return true;
 }
 
