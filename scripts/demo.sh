@@ -362,6 +362,17 @@ for kit in $("$film_tool" kit list | awk '{print $1}'); do
   written+=("out/film-first-$kit.png")
 done
 
+# Films of what the engine draws: flows and riders, labels, the stage with a
+# room and props, a hand drawing on a whiteboard, components, figures and the
+# drawing library's machines, one frame each.
+for sample in flows:3 diagram-labels:4 diorama:2.2 stage:1.6 whiteboard:5.3 sketch:4 motion:3.2 swatches:1 \
+  forest:2 components-1:2.5 components-2:2.7 components-3:2 people:2 drawn-cast:2 machines:3 signs:2; do
+  name=${sample%%:*}
+  made "out/film-$name.png" -- "$film_tool" render "tests/film/films/$name.json" --time "${sample#*:}" \
+    --size 960x540 --out "out/film-$name.png" >/dev/null
+  written+=("out/film-$name.png")
+done
+
 # Film sound: every built-in sound, and each music bed for 20 s, synthesised
 # as 24-bit WAV files (listen to them; nothing is read from disk).
 mkdir -p out/sound
