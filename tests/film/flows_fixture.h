@@ -8,21 +8,13 @@
 #include "film/document/world.h"
 #include "film/frames/frame_values.h"
 #include "film/frames/pass_hooks.h"
+#include "frames_fixture.h"
 
 namespace flowtest {
 
 inline sl::Link& addLink(sl::World& w, const std::string& id, const std::string& from, const std::string& to,
                          const std::string& kind = "wire") {
-  sl::Link l;
-  l.id = id;
-  l.kind = kind;
-  l.from = from;
-  l.to = to;
-  l.route = "straight";
-  l.index = int(w.links.size());
-  w.linkIndex[id] = l.index;
-  w.links.push_back(l);
-  return w.links.back();
+  return filmtest::addLink(w, id, kind, from, to);
 }
 
 inline sl::Flow& addFlow(sl::World& w, const std::string& id, std::vector<std::string> along,

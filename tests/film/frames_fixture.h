@@ -58,4 +58,19 @@ inline sl::Action& toPoint(sl::Action& a, double x, double y) {
   return a;
 }
 
+// A straight link between two ends (points "@x,y" or layer ids).
+inline sl::Link& addLink(sl::World& w, const std::string& id, const std::string& kind,
+                         const std::string& from = "@0,0", const std::string& to = "@200,0") {
+  sl::Link l;
+  l.id = id;
+  l.kind = kind;
+  l.from = from;
+  l.to = to;
+  l.route = "straight";
+  l.index = int(w.links.size());
+  w.linkIndex[id] = l.index;
+  w.links.push_back(l);
+  return w.links.back();
+}
+
 }  // namespace filmtest

@@ -20,22 +20,9 @@
 namespace {
 
 using filmtest::addAction;
+using filmtest::addLink;
 using filmtest::addLayer;
 using filmtest::toNumber;
-
-sl::Link& addLink(sl::World& w, const std::string& id, const std::string& kind, const std::string& from = "@0,0",
-                  const std::string& to = "@200,0") {
-  sl::Link l;
-  l.id = id;
-  l.kind = kind;
-  l.from = from;
-  l.to = to;
-  l.route = "straight";
-  l.index = int(w.links.size());
-  w.linkIndex[id] = l.index;
-  w.links.push_back(l);
-  return w.links.back();
-}
 
 sl::LinkState stateAt(const sl::World& w, const std::string& id, double t,
                       const std::vector<sl::LayerState>& states = {}) {
