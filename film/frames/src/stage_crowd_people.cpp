@@ -10,8 +10,12 @@ namespace sl {
 bool crowdPersonPlacement(const World& film, int layer, double t, const LayerPlacement& placement,
                           const DrawOp& op, LayerPlacement& out) {
   if (op.crowdIndex < 0) return false;
-  const std::vector<CrowdSpot> spots = crowdLayout(film, layer, t);
-  if (std::size_t(op.crowdIndex) >= spots.size()) return false;
+  return crowdPersonPlacement(film, layer, crowdLayout(film, layer, t), placement, op, out);
+}
+
+bool crowdPersonPlacement(const World& film, int layer, const std::vector<CrowdSpot>& spots,
+                          const LayerPlacement& placement, const DrawOp& op, LayerPlacement& out) {
+  if (op.crowdIndex < 0 || std::size_t(op.crowdIndex) >= spots.size()) return false;
   const CrowdSpot& spot = spots[std::size_t(op.crowdIndex)];
   double y = spot.y;
   if (placement.scale != 1) y = placement.scalePivotY + (spot.y - placement.scalePivotY) * placement.scale;

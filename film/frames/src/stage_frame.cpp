@@ -262,6 +262,8 @@ void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, in
   const double shade = shadeFactor(n, f.view.forward, f.light, film.kit.lightShade);
   const bool crowd = useChange48() && l.component == "crowd" && !P.fixedYSet;
 
+  const std::vector<CrowdSpot> spots = crowd ? crowdLayout(film, i, f.t) : std::vector<CrowdSpot>{};
+
   std::vector<DrawOp> projected;
   std::vector<StagePolyline> outlines;
   double opacity = 0;
@@ -271,7 +273,7 @@ void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, in
     lit.color2 = litColor(op->color2, shade, f.light.tint);
     opacity = std::max(opacity, op->opacity);
     LayerPlacement person;
-    const bool inCrowd = crowd && crowdPersonPlacement(film, i, f.t, P, *op, person);
+    const bool inCrowd = crowd && crowdPersonPlacement(film, i, spots, P, *op, person);
     mapOpToStage(f.projector, lit, inCrowd ? person : P, nullptr, {}, {}, tolerance, s, projected, &outlines);
   }
   if (projected.empty()) return;

@@ -1,6 +1,9 @@
 #pragma once
 // What the stage pass takes from the parts of the stage that come later: the
 // people of a crowd set in depth.
+#include <vector>
+
+#include "film/frames/crowd_place.h"
 #include "film/frames/stage_space.h"
 #include "film/vector/draw_op.h"
 
@@ -12,5 +15,9 @@ struct World;
 // when the op is no person's.
 bool crowdPersonPlacement(const World& film, int layer, double t, const LayerPlacement& placement,
                           const DrawOp& op, LayerPlacement& out);
+// The same with the crowd's spots at t already laid out (a layer's ops share
+// them).
+bool crowdPersonPlacement(const World& film, int layer, const std::vector<CrowdSpot>& spots,
+                          const LayerPlacement& placement, const DrawOp& op, LayerPlacement& out);
 
 }  // namespace sl
