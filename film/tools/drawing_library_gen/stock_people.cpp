@@ -149,7 +149,7 @@ void addFace(const Person& p, Kind kind, std::vector<Part>& out) {
       for (double x : {f.eyeL, f.eyeR}) g.M(x - 14, 80).C(x - 14, 68, x + 14, 68, x + 14, 80).C(x + 14, 92, x - 14, 92, x - 14, 80).Z();
       g.M(f.eyeL + 14, 78).L(f.eyeR - 14, 78);
     }
-    out.push_back(onHead(stroke("glasses", g, "dark", "ink", 3), 0.65));
+    out.push_back(onHead(stroke("glasses", g, "dark", "ink", 2.5), 0.65));
   }
 }
 
@@ -179,9 +179,10 @@ void addHair(const Person& p, Kind kind, std::vector<Part>& out) {
       out.push_back(onHead(path("hair", Pd().M(36, 92).C(48, 112, 152, 112, 164, 92).C(164, 110, 142, 134, 100, 136)
                                            .C(58, 134, 36, 110, 36, 92).Z(), role), 0.3));
     } else {
-      const Pd tuft = Pd().M(36, 100).C(32, 76, 40, 58, 54, 52).C(50, 68, 50, 86, 54, 102).Z();
-      out.push_back(onHead(path("hair.L", tuft, role), 0.3));
-      out.push_back(onHead(path("hair.R", mirrored(tuft), role), 0.3));
+      Pd tufts = Pd().M(36, 100).C(32, 76, 40, 58, 54, 52).C(50, 68, 50, 86, 54, 102).Z();
+      const Pd other = mirrored(tufts);
+      tufts.cmds.insert(tufts.cmds.end(), other.cmds.begin(), other.cmds.end());
+      out.push_back(onHead(path("hair", tufts, role), 0.3));
     }
     return;
   }
@@ -197,7 +198,7 @@ void addHair(const Person& p, Kind kind, std::vector<Part>& out) {
   if (side) {
     out.push_back(onHead(path("hair", sideCap, role), 0.3));
     if (style == "long")
-      out.push_back(onHead(path("hair-fall", Pd().M(46, 70).C(34, 110, 38, 152, 50, 184).L(92, 180).C(84, 146, 80, 114, 78, 94)
+      out.push_back(onHead(path("hair-back", Pd().M(46, 70).C(34, 110, 38, 152, 50, 184).L(92, 180).C(84, 146, 80, 114, 78, 94)
                                                  .C(66, 104, 56, 104, 46, 70).Z(), role), 0.3));
     if (style == "bun") out.push_back(onHead(circ("bun", 50, 44, 19, role, "shade"), 0.25));
     return;
@@ -205,9 +206,12 @@ void addHair(const Person& p, Kind kind, std::vector<Part>& out) {
   if (style == "bun") out.push_back(onHead(circ("bun", 100, 18, 17, role, "shade"), 0.25));
   out.push_back(onHead(path("hair", frontCap, role), 0.3));
   if (style == "long") {
+    // Both locks in one part, so whatever recolours "hair-back" finds them.
     const Pd lock = Pd().M(34, 80).C(26, 110, 28, 152, 40, 182).L(64, 178).C(54, 152, 50, 120, 52, 92).C(46, 88, 40, 84, 34, 80).Z();
-    out.push_back(onHead(path("hair-lock.L", lock, role), 0.3));
-    out.push_back(onHead(path("hair-lock.R", mirrored(lock), role), 0.3));
+    Pd locks = lock;
+    const Pd other = mirrored(lock);
+    locks.cmds.insert(locks.cmds.end(), other.cmds.begin(), other.cmds.end());
+    out.push_back(onHead(path("hair-back", locks, role), 0.3));
   }
 }
 
@@ -241,9 +245,9 @@ void addHat(const Person& p, Kind kind, std::vector<Part>& out) {
     }
     const std::string crest = p.hatBand.empty() ? "sparta" : p.hatBand;
     if (side)
-      put(path("hat-crest", Pd().M(44, 46).C(40, 4, 84, -26, 150, -14).C(128, -4, 112, 8, 106, 16).C(86, 12, 62, 26, 56, 52).Z(), crest), 0.9);
+      put(path("hat-crest", Pd().M(44, 46).C(38, -8, 84, -42, 152, -30).C(128, -16, 112, 2, 106, 16).C(86, 12, 62, 26, 56, 52).Z(), crest), 0.9);
     else
-      put(path("hat-crest", Pd().M(86, 12).C(82, -12, 88, -28, 100, -32).C(112, -28, 118, -12, 114, 12).Z(), crest), 0.9);
+      put(path("hat-crest", Pd().M(86, 12).C(80, -20, 88, -44, 100, -50).C(112, -44, 120, -20, 114, 12).Z(), crest), 0.9);
   } else if (p.hat == "straw") {
     put(ell("hat-brim", c, 32, side ? 92 : 96, 13, role, "shade"), 0.8);
     put(path("hat", Pd().M(c - 44, 34).C(c - 44, -6, c + 44, -6, c + 44, 34).Z(), role), 0.85);
@@ -295,8 +299,6 @@ void addBody(const Person& p, Kind kind, std::vector<Part>& out) {
     const Pd d = side ? Pd().M(76, 230).L(132, 230).L(140 + flare, hem).C(120, hem + 6, 86, hem + 6, 66 - flare * 0.5, hem).Z()
                       : Pd().M(60, 230).L(140, 230).L(148 + flare, hem).C(120, hem + 8, 80, hem + 8, 52 - flare, hem).Z();
     out.push_back(path("dress", d, p.dress).bn("torso").zz(0.35));
-    if (!side && !back)
-      out.push_back(path("dress-fold", Pd().M(100, 250).L(100 + flare * 0.3, hem - 4), p.dress, "none").st("shade").w(3).bn("torso").zz(0.36));
   }
   if (!p.coat.empty()) {
     const double hem = legY(p, 300);
@@ -485,9 +487,6 @@ Drawing libraryPerson(const Person& p) {
   if (p.tall) scale = std::min(scale, (soles - boxY - 2) / (all.maxY - all.minY));
   scale = std::min(scale, (p.boxW / 2 - 2) / reach);
   const double cx = p.boxW / 2, bottom = all.maxY;
-  if (std::getenv("LIBGEN_DEBUG"))
-    std::fprintf(stderr, "%s scale %.3f reach %.1f all %.1f..%.1f body top %.1f -> top %.1f\n", p.name.c_str(), scale, reach,
-                 all.minY, all.maxY, body.minY, soles - (bottom - all.minY) * scale);
   const auto map = [=](sl::V2 q) { return Pt{cx + (q.x - 100) * scale, soles - (bottom - q.y) * scale}; };
 
   Drawing d;
