@@ -69,6 +69,28 @@ Pd mirrored(const Pd& d) {
 
 Part onHead(Part p, double z) { return p.bn("head").zz(z); }
 
+// Lines are filled shapes, never outlines: an outline keeps its width in
+// pixels however small the figure is drawn, a filled shape shrinks with it.
+// A curved line from a to b bowing through c's side, thickest in the middle.
+Part crescent(const std::string& name, Pt a, Pt c, Pt b, double thick, const std::string& role, const std::string& fill) {
+  return path(name, Pd().M(a.x, a.y).Q(c.x, c.y, b.x, b.y).Q(c.x, c.y + 2 * thick, a.x, a.y).Z(), role, fill).st("none");
+}
+
+// A straight line as a thin quadrilateral.
+Part bar(const std::string& name, Pt a, Pt b, double width, const std::string& role, const std::string& fill) {
+  const double len = std::max(std::hypot(b.x - a.x, b.y - a.y), 1e-6);
+  const double nx = -(b.y - a.y) / len * width / 2, ny = (b.x - a.x) / len * width / 2;
+  return path(name, Pd::poly({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}), role, fill)
+      .st("none");
+}
+
+// A ring, as two circles filled even-odd.
+Pd ring(double cx, double cy, double r, double width) {
+  Pd d;
+  d.arc(cx, cy, r, 0, 360, false).Z().arc(cx, cy, r - width, 0, 360, false).Z();
+  return d;
+}
+
 // --- The face: eyes, brows, nose from the stock, mouth, ears ----------------
 
 struct FacePlace {
@@ -105,7 +127,7 @@ void addFace(const Person& p, Kind kind, std::vector<Part>& out) {
   if (!side) out.push_back(onHead(ell("eye.L", f.eyeL, f.eyeY, f.eyeRxL, 8, "dark", "ink"), 0.6));
   const std::string browRole = p.hairStyle == "bald" || p.hair == "cloud" ? "stone" : p.hair;
   auto brow = [&](const std::string& name, double x) {
-    out.push_back(onHead(stroke(name, Pd().M(x - 11, 64).Q(x, 57, x + 11, 63), browRole, "shade", 4), 0.6));
+    out.push_back(onHead(crescent(name, {x - 12, 65}, {x, 54}, {x + 12, 64}, 4.5, browRole, "shade"), 0.6));
   };
   if (p.hat != "helmet") {
     brow("brow.R", f.eyeR + (side ? 1 : 0));
@@ -113,16 +135,16 @@ void addFace(const Person& p, Kind kind, std::vector<Part>& out) {
   }
   const double m = f.mouth;
   if (side)
-    out.push_back(onHead(stroke("mouth", Pd().M(m - 8, 113).Q(m, 118, m + 6, 112), "dark", "ink", 3.5), 0.6));
+    out.push_back(onHead(crescent("mouth", {m - 8, 113}, {m, 117}, {m + 6, 112}, 3.5, "dark", "ink"), 0.6));
   else
-    out.push_back(onHead(stroke("mouth", Pd().M(m - 11, 110).Q(m, 118, m + 11, 110), "dark", "ink", 3.5), 0.6));
+    out.push_back(onHead(crescent("mouth", {m - 12, 110}, {m, 117}, {m + 12, 110}, 3.5, "dark", "ink"), 0.6));
   // The face sets ride along as parts named face-<set> until the figure is
   // turned and proportioned; then they become the view's "faces".
   if (side) {
-    out.push_back(onHead(stroke("face-smile", Pd().M(m - 11, 107).Q(m, 124, m + 9, 106), "dark", "ink", 3.5), 0.6));
+    out.push_back(onHead(crescent("face-smile", {m - 11, 107}, {m, 123}, {m + 9, 106}, 4.5, "dark", "ink"), 0.6));
     out.push_back(onHead(ell("face-talk", m, 114, 6, 7, "dark", "ink"), 0.6));
   } else {
-    out.push_back(onHead(stroke("face-smile", Pd().M(m - 15, 106).Q(m, 126, m + 15, 106), "dark", "ink", 3.5), 0.6));
+    out.push_back(onHead(crescent("face-smile", {m - 15, 106}, {m, 125}, {m + 15, 106}, 4.5, "dark", "ink"), 0.6));
     out.push_back(onHead(ell("face-talk", m, 113, 8, 7, "dark", "ink"), 0.6));
   }
   if (p.blush) {
@@ -142,14 +164,14 @@ void addFace(const Person& p, Kind kind, std::vector<Part>& out) {
     out.push_back(onHead(path("beard", b, p.beard), 0.45));
   }
   if (p.glasses) {
-    Pd g;
-    if (side) {
-      g.M(130, 80).C(130, 69, 154, 69, 154, 80).C(154, 91, 130, 91, 130, 80).Z().M(130, 78).L(96, 82);
-    } else {
-      for (double x : {f.eyeL, f.eyeR}) g.M(x - 14, 80).C(x - 14, 68, x + 14, 68, x + 14, 80).C(x + 14, 92, x - 14, 92, x - 14, 80).Z();
-      g.M(f.eyeL + 14, 78).L(f.eyeR - 14, 78);
+    Pd g = ring(f.eyeR, 80, 14, 3);
+    const Part arm = side ? bar("", {129, 78}, {94, 84}, 3, "dark", "ink") : bar("", {f.eyeL + 13, 78}, {f.eyeR - 13, 78}, 3, "dark", "ink");
+    if (!side) {
+      const Pd left = ring(f.eyeL, 80, 14, 3);
+      g.cmds.insert(g.cmds.end(), left.cmds.begin(), left.cmds.end());
     }
-    out.push_back(onHead(stroke("glasses", g, "dark", "ink", 2.5), 0.65));
+    g.cmds.insert(g.cmds.end(), arm.d.cmds.begin(), arm.d.cmds.end());
+    out.push_back(onHead(path("glasses", g, "dark", "ink").st("none").eo(), 0.65));
   }
 }
 
@@ -225,8 +247,9 @@ void addHat(const Person& p, Kind kind, std::vector<Part>& out) {
   if (p.hat == "toque") {
     put(path("hat", Pd().M(c - 56, 12).C(c - 76, 0, c - 74, -30, c - 48, -34).C(c - 40, -48, c + 40, -48, c + 48, -34)
                         .C(c + 74, -30, c + 76, 0, c + 56, 12).Z(), role), 0.8);
-    put(path("hat-pleats", Pd().M(c - 24, 4).L(c - 28, -30).M(c, 4).L(c, -38).M(c + 24, 4).L(c + 28, -30), role, "none")
-            .st("shade").w(3), 0.82);
+    put(bar("hat-pleat", {c - 24, 4}, {c - 28, -30}, 3, role, "shade"), 0.82);
+    put(bar("hat-pleat", {c, 4}, {c, -38}, 3, role, "shade"), 0.82);
+    put(bar("hat-pleat", {c + 24, 4}, {c + 28, -30}, 3, role, "shade"), 0.82);
     put(rect("hat-band", c - 58, 0, 116, 30, role, "shade", 6), 0.85);
   } else if (p.hat == "tophat") {
     put(path("hat", Pd().M(c - 44, 26).L(c - 40, -34).L(c + 40, -34).L(c + 44, 26).Z(), role), 0.8);
@@ -268,8 +291,8 @@ void addHat(const Person& p, Kind kind, std::vector<Part>& out) {
     else
       put(path("hat", Pd().M(30, 130).C(26, 40, 54, -8, 104, -12).C(140, -8, 166, 30, 170, 76).L(170, 130).C(160, 136, 150, 136, 142, 130)
                           .L(142, 84).C(140, 66, 124, 58, 100, 58).C(76, 58, 60, 66, 58, 84).L(58, 130).C(50, 136, 40, 136, 30, 130).Z(), role), 0.8);
-    put(path("hat-fold", side ? Pd().M(60, 30).C(80, 10, 104, 6, 118, 10) : Pd().M(56, 36).C(76, 14, 124, 10, 150, 34), role, "none")
-            .st("shade").w(4), 0.85);
+    put(side ? crescent("hat-fold", {60, 30}, {86, 4}, {118, 10}, 3, role, "shade")
+             : crescent("hat-fold", {56, 36}, {100, 6}, {150, 34}, 3, role, "shade"), 0.85);
   } else if (p.hat == "headscarf") {
     if (back)
       put(path("hat", Pd().M(28, 110).C(24, 30, 60, 4, 100, 4).C(140, 4, 176, 30, 172, 110).L(172, 150).L(120, 142).L(126, 180)
@@ -306,7 +329,7 @@ void addBody(const Person& p, Kind kind, std::vector<Part>& out) {
       out.push_back(path("coat-tail", Pd().M(74, 228).L(138, 228).L(148, hem).L(66, hem).Z(), p.coat).bn("torso").zz(0.45));
     } else if (back) {
       out.push_back(path("coat-tail", Pd().M(52, 228).L(148, 228).L(156, hem).L(44, hem).Z(), p.coat).bn("torso").zz(0.45));
-      out.push_back(path("coat-vent", Pd().M(100, 250).L(100, hem), p.coat, "none").st("shade").w(3).bn("torso").zz(0.46));
+      out.push_back(bar("coat-vent", {100, 250}, {100, hem}, 3, p.coat, "shade").bn("torso").zz(0.46));
     } else {
       const Pd tail = Pd().M(52, 228).L(97, 228).L(95, hem).L(44, hem).Z();
       out.push_back(path("coat-tail-left", tail, p.coat).bn("torso").zz(0.45));
@@ -337,7 +360,7 @@ void addBody(const Person& p, Kind kind, std::vector<Part>& out) {
       const double x = kind == kQuarter ? 142 : 58;
       out.push_back(circ("shield", x, 206, 40, "bronze", back ? "shade" : "body").bn("forearm.L").zz(1));
       if (!back) {
-        out.push_back(circ("shield-rim", x, 206, 32, "bronze", "none").st("shade").w(4).bn("forearm.L").zz(1.1));
+        out.push_back(path("shield-rim", ring(x, 206, 34, 4), "bronze", "shade").st("none").eo().bn("forearm.L").zz(1.1));
         out.push_back(path("shield-sign", Pd().M(x - 15, 224).L(x, 184).L(x + 15, 224).Z(), "sparta").bn("forearm.L").zz(1.2));
       }
     }
