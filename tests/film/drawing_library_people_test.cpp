@@ -89,7 +89,7 @@ TEST(DrawingLibraryPeople, FaceSetsReplaceTheMouthAndNoTwoPeopleLookAlike) {
       }
       EXPECT_TRUE(hasPart(view, "mouth"));
       EXPECT_TRUE(hasPart(view, "eye.R"));
-      for (const char* set : {"smile", "talk"}) {
+      for (const char* set : {"smile", "happy", "sad", "talk", "surprise"}) {
         ASSERT_TRUE(view.faces.count(set)) << set;
         ASSERT_EQ(view.faces.at(set).size(), 1u);
         EXPECT_EQ(view.faces.at(set)[0].name, "mouth");

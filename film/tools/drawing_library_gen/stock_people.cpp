@@ -133,6 +133,9 @@ void addFace(const Person& p, Kind kind, std::vector<Part>& out) {
     brow("brow.R", f.eyeR + (side ? 1 : 0));
     if (!side) brow("brow.L", f.eyeL);
   }
+  // The stock nose is skin on skin; a shade under it shows it without outlines.
+  const double nose = side ? 161 : kind == kQuarter ? 114.6 : 100, noseY = side ? 100 : 98;
+  out.push_back(onHead(crescent("nose-shade", {nose - 8, noseY}, {nose, noseY + 5}, {nose + 8, noseY}, 1.8, "skin", "shade"), 0.65));
   const double m = f.mouth;
   if (side)
     out.push_back(onHead(crescent("mouth", {m - 8, 113}, {m, 117}, {m + 6, 112}, 3.5, "dark", "ink"), 0.6));
@@ -140,13 +143,12 @@ void addFace(const Person& p, Kind kind, std::vector<Part>& out) {
     out.push_back(onHead(crescent("mouth", {m - 12, 110}, {m, 117}, {m + 12, 110}, 3.5, "dark", "ink"), 0.6));
   // The face sets ride along as parts named face-<set> until the figure is
   // turned and proportioned; then they become the view's "faces".
-  if (side) {
-    out.push_back(onHead(crescent("face-smile", {m - 11, 107}, {m, 123}, {m + 9, 106}, 4.5, "dark", "ink"), 0.6));
-    out.push_back(onHead(ell("face-talk", m, 114, 6, 7, "dark", "ink"), 0.6));
-  } else {
-    out.push_back(onHead(crescent("face-smile", {m - 15, 106}, {m, 125}, {m + 15, 106}, 4.5, "dark", "ink"), 0.6));
-    out.push_back(onHead(ell("face-talk", m, 113, 8, 7, "dark", "ink"), 0.6));
-  }
+  const double w = side ? 0.7 : 1.0;  // a mouth seen from the side is narrower
+  out.push_back(onHead(crescent("face-smile", {m - 15 * w, 106}, {m, 125}, {m + 15 * w, 106}, 4.5, "dark", "ink"), 0.6));
+  out.push_back(onHead(path("face-happy", Pd().M(m - 15 * w, 106).Q(m, 134, m + 15 * w, 106).Z(), "dark", "ink").st("none"), 0.6));
+  out.push_back(onHead(crescent("face-sad", {m - 12 * w, 117}, {m, 104}, {m + 12 * w, 117}, 3.5, "dark", "ink"), 0.6));
+  out.push_back(onHead(ell("face-talk", m, 113, 8 * w, 7, "dark", "ink"), 0.6));
+  out.push_back(onHead(ell("face-surprise", m, 115, 7 * w, 10, "dark", "ink"), 0.6));
   if (p.blush) {
     const double x1 = side ? 128 : kind == kQuarter ? 84 : 66, x2 = kind == kQuarter ? 142 : 134;
     out.push_back(onHead(ell("cheek.R", x1, 102, 10, 7, "hot", "light").st("none").op(0.55), 0.55));
