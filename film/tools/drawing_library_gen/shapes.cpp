@@ -20,56 +20,6 @@ void cubicPoints(Pt p0, Pt p1, Pt p2, Pt p3, std::vector<Pt>& out) {
   }
 }
 
-std::string partText(const Part& p);
-
-std::string partsText(const std::vector<Part>& parts) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + partText(parts[i]);
-  return out + "]";
-}
-
-std::string partText(const Part& p) {
-  std::string o = "{";
-  auto key = [&o](const std::string& k, const std::string& v) {
-    if (o.size() > 1) o += ", ";
-    o += quote(k) + ": " + v;
-  };
-  if (!p.name.empty()) key("name", quote(p.name));
-  if (!p.role.empty()) key("role", quote(p.role));
-  if (!p.fill.empty()) key("fill", quote(p.fill));
-  if (!p.stroke.empty()) key("stroke", quote(p.stroke));
-  if (p.weight >= 0) key("weight", num(p.weight));
-  if (p.opacity >= 0) key("opacity", num(p.opacity));
-  if (p.evenodd) key("evenodd", "true");
-  if (!p.bone.empty()) key("bone", quote(p.bone));
-  if (p.z != 0) key("z", num(p.z));
-  if (!p.marks.empty()) key("marks", quote(p.marks));
-  if (p.noHatch) key("hatch", "false");
-  switch (p.shape) {
-    case Part::Shape::Rect:
-      key("rect", "[" + num(p.s[0]) + ", " + num(p.s[1]) + ", " + num(p.s[2]) + ", " + num(p.s[3]) + "]");
-      if (p.s[4] > 0) key("r", num(p.s[4]));
-      break;
-    case Part::Shape::Circle:
-      key("circle", "[" + num(p.s[0]) + ", " + num(p.s[1]) + ", " + num(p.s[2]) + "]");
-      break;
-    case Part::Shape::Ellipse:
-      key("ellipse", "[" + num(p.s[0]) + ", " + num(p.s[1]) + ", " + num(p.s[2]) + ", " + num(p.s[3]) + "]");
-      break;
-    case Part::Shape::Path:
-      key("d", quote(p.d.text()));
-      break;
-    case Part::Shape::None:
-      break;
-  }
-  if (p.hasAt) key("at", "[" + num(p.at.x) + ", " + num(p.at.y) + "]");
-  if (p.turn != 0) key("turn", num(p.turn));
-  if (p.spin != 0) key("spin", num(p.spin));
-  if (p.hasPivot) key("pivot", "[" + num(p.pivot.x) + ", " + num(p.pivot.y) + "]");
-  if (!p.parts.empty()) key("parts", partsText(p.parts));
-  return o + "}";
-}
-
 std::string pointsText(const std::vector<std::pair<std::string, Pt>>& pts) {
   std::string o = "{";
   for (std::size_t i = 0; i < pts.size(); ++i)
@@ -209,6 +159,54 @@ Part cutPart(const Part& p, std::uint32_t seed, bool top) {
 }
 
 }  // namespace
+
+std::string partsText(const std::vector<Part>& parts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + partText(parts[i]);
+  return out + "]";
+}
+
+std::string partText(const Part& p) {
+  std::string o = "{";
+  auto key = [&o](const std::string& k, const std::string& v) {
+    if (o.size() > 1) o += ", ";
+    o += quote(k) + ": " + v;
+  };
+  if (!p.name.empty()) key("name", quote(p.name));
+  if (!p.role.empty()) key("role", quote(p.role));
+  if (!p.fill.empty()) key("fill", quote(p.fill));
+  if (!p.stroke.empty()) key("stroke", quote(p.stroke));
+  if (p.weight >= 0) key("weight", num(p.weight));
+  if (p.opacity >= 0) key("opacity", num(p.opacity));
+  if (p.evenodd) key("evenodd", "true");
+  if (!p.bone.empty()) key("bone", quote(p.bone));
+  if (p.z != 0) key("z", num(p.z));
+  if (!p.marks.empty()) key("marks", quote(p.marks));
+  if (p.noHatch) key("hatch", "false");
+  switch (p.shape) {
+    case Part::Shape::Rect:
+      key("rect", "[" + num(p.s[0]) + ", " + num(p.s[1]) + ", " + num(p.s[2]) + ", " + num(p.s[3]) + "]");
+      if (p.s[4] > 0) key("r", num(p.s[4]));
+      break;
+    case Part::Shape::Circle:
+      key("circle", "[" + num(p.s[0]) + ", " + num(p.s[1]) + ", " + num(p.s[2]) + "]");
+      break;
+    case Part::Shape::Ellipse:
+      key("ellipse", "[" + num(p.s[0]) + ", " + num(p.s[1]) + ", " + num(p.s[2]) + ", " + num(p.s[3]) + "]");
+      break;
+    case Part::Shape::Path:
+      key("d", quote(p.d.text()));
+      break;
+    case Part::Shape::None:
+      break;
+  }
+  if (p.hasAt) key("at", "[" + num(p.at.x) + ", " + num(p.at.y) + "]");
+  if (p.turn != 0) key("turn", num(p.turn));
+  if (p.spin != 0) key("spin", num(p.spin));
+  if (p.hasPivot) key("pivot", "[" + num(p.pivot.x) + ", " + num(p.pivot.y) + "]");
+  if (!p.parts.empty()) key("parts", partsText(p.parts));
+  return o + "}";
+}
 
 std::string num(double x) {
   char buf[48];

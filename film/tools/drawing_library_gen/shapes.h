@@ -112,6 +112,9 @@ struct Drawing {
 };
 
 std::string drawingText(const Drawing& d);
+// One part object, or a list of them, as drawing text.
+std::string partText(const Part& p);
+std::string partsText(const std::vector<Part>& parts);
 std::string num(double x);
 
 // The same drawing cut from paper: every outline re-cut in short straight
