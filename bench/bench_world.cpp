@@ -64,15 +64,27 @@ std::unique_ptr<vh::Instance> worldInstance() {
 void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_MemsetFrame);
 
+// Renders req, fails the case on a failed render, and gives the picture
+// back to the host's pool, as hosts reuse their frame buffers.
+bool renderRecycled(benchmark::State& state, vh::Instance& inst, const vh::RenderRequest& req) {
+  vh::RenderResult r = inst.render(req);
+  if (r.status != kOfxStatOK) {
+    state.SkipWithError("render failed");
+    return false;
+  }
+  inst.recycle(std::move(r.image));
+  return true;
+}
+
 // Every iteration a new stop-motion step: the frame is drawn, not held.
 void BM_WorldDrawnFrame(benchmark::State& state) {
   auto inst = worldInstance();
   if (!inst) return state.SkipWithError("no World instance");
   vh::RenderRequest req;
-  inst->render(req);  // the cold frame stays out of the figure
+  if (!renderRecycled(state, *inst, req)) return;  // the cold frame stays out of the figure
   for (auto _ : state) {
     req.time += 4;
-    benchmark::DoNotOptimize(inst->render(req).status);
+    if (!renderRecycled(state, *inst, req)) return;
   }
   bench::setFrameBytes(state);
 }
@@ -81,8 +93,9 @@ BENCHMARK(BM_WorldDrawnFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WorldHoldHit(benchmark::State& state) {
   auto inst = worldInstance();
   if (!inst) return state.SkipWithError("no World instance");
-  inst->render({});
-  for (auto _ : state) benchmark::DoNotOptimize(inst->render({}).status);
+  if (!renderRecycled(state, *inst, {})) return;
+  for (auto _ : state)
+    if (!renderRecycled(state, *inst, {})) return;
   bench::setFrameBytes(state);
 }
 BENCHMARK(BM_WorldHoldHit)->Unit(benchmark::kMillisecond)->UseRealTime();
