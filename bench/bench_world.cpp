@@ -4,6 +4,7 @@
 // memset of the output frame every figure is read against.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,11 +20,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The run's own folder, removed when the program ends.
+const fs::path& sceneFolder() {
+  static const fs::path dir = fs::temp_directory_path() / ("vellora-bench-world-" + std::to_string(::getpid()));
+  return dir;
+}
+
 // Ten pictures and ten captions spread over one screen, written once.
 const std::string& sceneFile() {
   static const std::string path = [] {
-    const fs::path dir = fs::temp_directory_path() / ("vellora-bench-world-" + std::to_string(::getpid()));
+    const fs::path& dir = sceneFolder();
     fs::create_directories(dir);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(sceneFolder(), ec);
+    });
     std::vector<uint8_t> px(size_t(400) * 300 * 3);
     for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(bench::mix(uint32_t(i / 3 / 40)) & 0xff);
     std::string error;
