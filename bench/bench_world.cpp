@@ -4,6 +4,7 @@
 // memset of the output frame every figure is read against.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,11 +20,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The run's own folder, removed when the program ends.
+const fs::path& sceneFolder() {
+  static const fs::path dir = fs::temp_directory_path() / ("vellora-bench-world-" + std::to_string(::getpid()));
+  return dir;
+}
+
 // Ten pictures and ten captions spread over one screen, written once.
 const std::string& sceneFile() {
   static const std::string path = [] {
-    const fs::path dir = fs::temp_directory_path() / ("vellora-bench-world-" + std::to_string(::getpid()));
+    const fs::path& dir = sceneFolder();
     fs::create_directories(dir);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(sceneFolder(), ec);
+    });
     std::vector<uint8_t> px(size_t(400) * 300 * 3);
     for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(bench::mix(uint32_t(i / 3 / 40)) & 0xff);
     std::string error;
@@ -64,15 +75,27 @@ std::unique_ptr<vh::Instance> worldInstance() {
 void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_MemsetFrame);
 
+// Renders req, fails the case on a failed render, and gives the picture
+// back to the host's pool, as hosts reuse their frame buffers.
+bool renderRecycled(benchmark::State& state, vh::Instance& inst, const vh::RenderRequest& req) {
+  vh::RenderResult r = inst.render(req);
+  if (r.status != kOfxStatOK) {
+    state.SkipWithError("render failed");
+    return false;
+  }
+  inst.recycle(std::move(r.image));
+  return true;
+}
+
 // Every iteration a new stop-motion step: the frame is drawn, not held.
 void BM_WorldDrawnFrame(benchmark::State& state) {
   auto inst = worldInstance();
   if (!inst) return state.SkipWithError("no World instance");
   vh::RenderRequest req;
-  inst->render(req);  // the cold frame stays out of the figure
+  if (!renderRecycled(state, *inst, req)) return;  // the cold frame stays out of the figure
   for (auto _ : state) {
     req.time += 4;
-    benchmark::DoNotOptimize(inst->render(req).status);
+    if (!renderRecycled(state, *inst, req)) return;
   }
   bench::setFrameBytes(state);
 }
@@ -81,8 +104,9 @@ BENCHMARK(BM_WorldDrawnFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WorldHoldHit(benchmark::State& state) {
   auto inst = worldInstance();
   if (!inst) return state.SkipWithError("no World instance");
-  inst->render({});
-  for (auto _ : state) benchmark::DoNotOptimize(inst->render({}).status);
+  if (!renderRecycled(state, *inst, {})) return;
+  for (auto _ : state)
+    if (!renderRecycled(state, *inst, {})) return;
   bench::setFrameBytes(state);
 }
 BENCHMARK(BM_WorldHoldHit)->Unit(benchmark::kMillisecond)->UseRealTime();

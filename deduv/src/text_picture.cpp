@@ -1,6 +1,7 @@
 #include "deduv/text_picture.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -67,12 +68,32 @@ bool span(double lo, double hi, int limit, int* begin, int* end) {
 
 std::string textPictureKey(const std::string& text, double size, double red, double green, double blue,
                            int fontKind) {
-  // Sized to the formatted numbers: a scene file can ask for any size or colour.
-  const char* const fmt = "%.2f|%.3f|%.3f|%.3f|%d|";
-  const int n = std::snprintf(nullptr, 0, fmt, size, red, green, blue, fontKind);
-  std::string key(std::size_t(std::max(n, 0)) + 1, '\0');
-  std::snprintf(key.data(), key.size(), fmt, size, red, green, blue, fontKind);
-  key.pop_back();
+  // to_chars with a precision writes what printf's "%.Nf" writes (in the C
+  // locale) at a fraction of its cost: every frame that shows text asks. A
+  // scene file can ask for any size or colour: 1e300 is 300 digits long.
+  std::string key;
+  key.reserve(text.size() + 48);
+  char buf[400];
+  const auto put = [&](double v, int precision) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+    if (r.ec == std::errc()) {
+      key.append(buf, r.ptr);
+    } else {  // longer than any double prints; kept as printf would write it
+      const int n = std::snprintf(nullptr, 0, "%.*f", precision, v);
+      std::string s(std::size_t(std::max(n, 0)) + 1, '\0');
+      std::snprintf(s.data(), s.size(), "%.*f", precision, v);
+      s.pop_back();
+      key += s;
+    }
+    key += '|';
+  };
+  put(size, 2);
+  put(red, 3);
+  put(green, 3);
+  put(blue, 3);
+  const auto r = std::to_chars(buf, buf + sizeof buf, fontKind);
+  key.append(buf, r.ptr);
+  key += '|';
   key += text;
   return key;
 }

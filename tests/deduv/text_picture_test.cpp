@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -340,6 +342,26 @@ TEST_F(TextPictureCache, HugeNumbersAndLongTextsKeepDistinctKeys) {
   ASSERT_TRUE(la && lb);
   EXPECT_NE(la.get(), lb.get());
   EXPECT_EQ(deduv::makeTextPicture(longA, 1, 0, 0, 0, 0).get(), la.get());
+}
+
+// The key reads as "%.2f|%.3f|%.3f|%.3f|%d|" then the text, whatever the
+// numbers: ties, signs, huge, tiny and non-finite ones.
+TEST(TextPictureKey, SameTextAsPrintfFormat) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.0,   -0.0,  0.125, 0.0625, 2.675, 1.005, 0.0005, 0.0015, -0.125, 1e-320,
+                           12.5,  99.995, 1e300, -1e300, 1.7976931348623157e308, inf, -inf, nan, -nan, 1 / 3.0};
+  const int kinds[] = {0, -1, 3, 2147483647, -2147483647 - 1};
+  int k = 0;
+  for (const double v : values) {
+    for (const double w : {v, 0.5 - v}) {
+      const int kind = kinds[k++ % 5];
+      const int n = std::snprintf(nullptr, 0, "%.2f|%.3f|%.3f|%.3f|%d|", w, v, w, 1 - v, kind);
+      std::string want(std::size_t(n) + 1, '\0');
+      std::snprintf(want.data(), want.size(), "%.2f|%.3f|%.3f|%.3f|%d|", w, v, w, 1 - v, kind);
+      want.pop_back();
+      EXPECT_EQ(deduv::textPictureKey("Caption", w, v, w, 1 - v, kind), want + "Caption") << v;
+    }
+  }
 }
 
 TEST_F(TextPictureCache, ManyThreadsGetWorkingPictures) {
