@@ -1,6 +1,7 @@
 // CPU rows of the camera and canvas-move effects: one pixel function per
 // effect over the window's rows on the worker pool.
 #include <algorithm>
+#include <limits>
 
 #include "deduv/camera.h"
 #include "deduv/pixel/camera_pixel.h"
@@ -23,6 +24,8 @@ void store(float* p, const Rgba& c) {
   p[2] = c.b;
   p[3] = c.a;
 }
+
+void store4(float* p, Texel4 c) { __builtin_memcpy(p, &c, sizeof c); }
 
 float* rowStart(const ImageWindow& w, int32_t x, int32_t y) {
   return w.pixels + ptrdiff_t(y - w.y0) * w.stride + ptrdiff_t(x - w.x0) * 4;
@@ -97,6 +100,45 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void canvasMoveRun(const pk::CanvasMoveU& m, 
   }
 }
 
+// Whether every tap offset of an image fits in Off (in floats from its first
+// pixel, either sign).
+template <class Off>
+bool offsetsFit(const pk::ImgDesc& d) {
+  const int64_t stride = d.stride < 0 ? -int64_t(d.stride) : int64_t(d.stride);
+  return int64_t(d.y1 - d.y0) * stride + int64_t(d.x1 - d.x0) * 4 <= int64_t(std::numeric_limits<Off>::max());
+}
+
+// cameraPixel over the n pixels of row y from x: the vignette and the source
+// points and taps of the samples first, in loops of plain arithmetic that
+// vectorise (each tap pair as the offset of its first tap on each row and the
+// step to the second column: imageBilinearTaps' offsets, in Off), then the
+// reads.
+template <class Off>
+VELLORA_INLINE void cameraRun(const pk::CameraU& b, const pk::ImgDesc& d, const float* pixels, float* p, int32_t x,
+                              int32_t n, int32_t y, bool vignette) {
+  constexpr int32_t kRun = 64;
+  float shade[kRun], tx[kRun], ty[kRun];
+  Off onA[kRun], onB[kRun], step[kRun];
+  const float py = float(y) + 0.5f;
+  const Off stride = Off(d.stride);
+  if (vignette)
+    for (int32_t i = 0; i < n; ++i) shade[i] = cameraVignette(b, float(x + i) + 0.5f, py);
+  for (int32_t i = 0; i < n; ++i) {
+    float sx, sy;
+    cameraSourcePoint(b, x + i, y, sx, sy);
+    int32_t ca, cb, ra, rb;
+    imageBilinearPoint(d, sx, sy, ca, cb, ra, rb, tx[i], ty[i]);
+    onA[i] = Off(ra) * stride + Off(ca) * 4;
+    onB[i] = Off(rb) * stride + Off(ca) * 4;
+    step[i] = Off(cb - ca) * 4;
+  }
+  for (int32_t i = 0; i < n; ++i, p += 4) {
+    const ptrdiff_t a = onA[i], c = onB[i], s = step[i];
+    const Texel4 o = bilinear4(pixels, a, a + s, c, c + s, tx[i], ty[i]);
+    store4(p, vignette ? vignetteTexel(o, shade[i]) : o);
+  }
+}
+
 VELLORA_ROW_CLONES VELLORA_FLATTEN void cameraRowRuns(const pk::CameraU& block, const SourceView& src,
                                                       const ImageWindow& out, int32_t x0, int32_t x1, int32_t y) {
   // Local copies: the stores to the output could otherwise alias the block
@@ -110,26 +152,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void cameraRowRuns(const pk::CameraU& block, 
     return;
   }
   const bool vignette = b.vignette > 0.0f;
-  const float py = float(y) + 0.5f;
-  // cameraPixel in runs: a run's vignette and the source points and taps of
-  // its samples first, in loops of plain arithmetic that vectorise, then the
-  // reads.
+  const bool narrow = offsetsFit<int32_t>(d);  // 32-bit offsets: half the work where they are worked out
   constexpr int32_t kRun = 64;
-  float shade[kRun], tx[kRun], ty[kRun];
-  int32_t ca[kRun], cb[kRun], ra[kRun], rb[kRun];
-  for (int32_t x = x0; x < x1; x += kRun) {
+  for (int32_t x = x0; x < x1; x += kRun, p += 4 * kRun) {
     const int32_t n = std::min(kRun, x1 - x);
-    if (vignette)
-      for (int32_t i = 0; i < n; ++i) shade[i] = cameraVignette(b, float(x + i) + 0.5f, py);
-    for (int32_t i = 0; i < n; ++i) {
-      float sx, sy;
-      cameraSourcePoint(b, x + i, y, sx, sy);
-      imageBilinearPoint(d, sx, sy, ca[i], cb[i], ra[i], rb[i], tx[i], ty[i]);
-    }
-    for (int32_t i = 0; i < n; ++i, p += 4) {
-      const Rgba o = imageBilinearTaps(pixels, d, ca[i], cb[i], ra[i], rb[i], tx[i], ty[i]);
-      store(p, vignette ? applyVignette(o, shade[i]) : o);
-    }
+    if (narrow)
+      cameraRun<int32_t>(b, d, pixels, p, x, n, y, vignette);
+    else
+      cameraRun<ptrdiff_t>(b, d, pixels, p, x, n, y, vignette);
   }
 }
 
