@@ -71,6 +71,7 @@ VELLORA_INLINE void sumScreen(const float* px, const pk::ImgDesc& d, const float
                               float h, bool wrap, const float* sx, const float* sy, const int32_t* need, int32_t lo,
                               int32_t hi, Texel4* sum) {
   CanvasReads<Off> reads;
+  int32_t allInside[kCanvasRun];
   const int32_t iw = d.x1 - d.x0, ih = d.y1 - d.y0;
   const Off stride = Off(d.stride);
   for (int32_t t = 0; t < count; ++t) {
@@ -91,15 +92,28 @@ VELLORA_INLINE void sumScreen(const float* px, const pk::ImgDesc& d, const float
       at[i] = Off(in ? r : 0) * stride + Off(in ? c : 0) * 4;
     }
   }
+  // Pixels whose every read is straight take the loop without tests.
+  const int32_t* all = reads.inside[0];
+  if (count > 1) {
+    for (int32_t i = lo; i < hi; ++i) allInside[i] = reads.inside[0][i];
+    for (int32_t t = 1; t < count; ++t)
+      for (int32_t i = lo; i < hi; ++i) allInside[i] &= reads.inside[t][i];
+    all = allInside;
+  }
   const ptrdiff_t down = d.stride;
+  auto straight = [&](int32_t t, int32_t i) {
+    const float* q = px + ptrdiff_t(reads.at[t][i]);
+    return frameGridBlend(texel4(q), texel4(q + 4), texel4(q + down), texel4(q + down + 4), reads.tx[t][i],
+                          reads.ty[t][i]);
+  };
   for (int32_t i = lo; i < hi; ++i) {
     Texel4 s{0.0f, 0.0f, 0.0f, 0.0f};
-    if (need[i]) {
+    if (need[i] && all[i]) {
+      for (int32_t t = 0; t < count; ++t) s = s + straight(t, i);
+    } else if (need[i]) {
       for (int32_t t = 0; t < count; ++t) {
         if (reads.inside[t][i]) {
-          const float* q = px + ptrdiff_t(reads.at[t][i]);
-          s = s + frameGridBlend(texel4(q), texel4(q + 4), texel4(q + down), texel4(q + down + 4), reads.tx[t][i],
-                                 reads.ty[t][i]);
+          s = s + straight(t, i);
         } else {
           float gx, gy;
           frameScaledPoint(iw, ih, sx[i] - taps[2 * t], sy[i] - taps[2 * t + 1], w, h, gx, gy);
