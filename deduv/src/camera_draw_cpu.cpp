@@ -48,7 +48,7 @@ bool offsetsFit(const pk::ImgDesc& d) {
   return int64_t(d.y1 - d.y0) * stride + int64_t(d.x1 - d.x0) * 4 <= int64_t(std::numeric_limits<Off>::max());
 }
 
-constexpr int32_t kCanvasRun = 32;
+constexpr int32_t kCanvasRun = 64;
 
 // Where one screen's reads land over a run, per tap and pixel: the offset of
 // the first of the four texels, the blend weights, and whether all four are
