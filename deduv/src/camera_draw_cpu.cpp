@@ -1,7 +1,7 @@
 // CPU rows of the camera and canvas-move effects: one pixel function per
 // effect over the window's rows on the worker pool.
 #include <algorithm>
-#include <limits>
+#include <cstdint>
 
 #include "deduv/camera.h"
 #include "deduv/pixel/camera_pixel.h"
@@ -40,12 +40,12 @@ void clearRect(const ImageWindow& out, const RenderRect& r, WorkerPool& pool) {
 
 bool empty(const SourceView& v) { return !v.pixels || v.desc.x0 >= v.desc.x1 || v.desc.y0 >= v.desc.y1; }
 
-// Whether every tap offset of an image fits in Off (in floats from its first
-// pixel, either sign).
-template <class Off>
+// Whether every texel offset of an image (in floats from its first pixel,
+// either sign) fits in 32 bits: the runs work them out four or eight at a
+// time in 32-bit lanes. Larger images take the pixel functions one by one.
 bool offsetsFit(const pk::ImgDesc& d) {
   const int64_t stride = d.stride < 0 ? -int64_t(d.stride) : int64_t(d.stride);
-  return int64_t(d.y1 - d.y0) * stride + int64_t(d.x1 - d.x0) * 4 <= int64_t(std::numeric_limits<Off>::max());
+  return int64_t(d.y1 - d.y0) * stride + int64_t(d.x1 - d.x0) * 4 <= int64_t(INT32_MAX);
 }
 
 constexpr int32_t kCanvasRun = 64;
@@ -53,9 +53,8 @@ constexpr int32_t kCanvasRun = 64;
 // Where one screen's reads land over a run, per tap and pixel: the offset of
 // the first of the four texels, the blend weights, and whether all four are
 // inside the source (else the read is sampleFrameGrid whole).
-template <class Off>
 struct CanvasReads {
-  Off at[pk::kCanvasMaxTaps][kCanvasRun];
+  int32_t at[pk::kCanvasMaxTaps][kCanvasRun];
   float tx[pk::kCanvasMaxTaps][kCanvasRun], ty[pk::kCanvasMaxTaps][kCanvasRun];
   int32_t inside[pk::kCanvasMaxTaps][kCanvasRun];
 };
@@ -66,17 +65,16 @@ struct CanvasReads {
 // vectorise (the divisions eight at a time); then each pixel's reads, its
 // sum held in one vector. A read whose four taps are inside the source is
 // sampleFrameGrid with every tap a texel, with or without the wrap.
-template <class Off>
 VELLORA_INLINE void sumScreen(const float* px, const pk::ImgDesc& d, const float* taps, int32_t count, float w,
                               float h, bool wrap, const float* sx, const float* sy, const int32_t* need, int32_t lo,
                               int32_t hi, Texel4* sum) {
-  CanvasReads<Off> reads;
+  CanvasReads reads;
   int32_t allInside[kCanvasRun];
   const int32_t iw = d.x1 - d.x0, ih = d.y1 - d.y0;
-  const Off stride = Off(d.stride);
+  const int32_t stride = d.stride;
   for (int32_t t = 0; t < count; ++t) {
     const float tapX = taps[2 * t], tapY = taps[2 * t + 1];
-    Off* at = reads.at[t];
+    int32_t* at = reads.at[t];
     float* tx = reads.tx[t];
     float* ty = reads.ty[t];
     int32_t* inside = reads.inside[t];
@@ -89,7 +87,7 @@ VELLORA_INLINE void sumScreen(const float* px, const pk::ImgDesc& d, const float
       const int32_t c = int32_t(finite ? fi : -1.0f), r = int32_t(finite ? fj : -1.0f);
       const bool in = (c >= 0) & (c < iw - 1) & (r >= 0) & (r < ih - 1);
       inside[i] = in;
-      at[i] = Off(in ? r : 0) * stride + Off(in ? c : 0) * 4;
+      at[i] = (in ? r : 0) * stride + (in ? c : 0) * 4;
     }
   }
   // Pixels whose every read is straight take the loop without tests.
@@ -127,7 +125,7 @@ VELLORA_INLINE void sumScreen(const float* px, const pk::ImgDesc& d, const float
 }
 
 // The sums of one screen over a run: zero where no pixel reads it.
-VELLORA_INLINE void screenSums(const SourceView& v, bool narrow, const float* taps, int32_t count, float w, float h,
+VELLORA_INLINE void screenSums(const SourceView& v, const float* taps, int32_t count, float w, float h,
                                bool wrap, const float* sx, const float* sy, const int32_t* need, int32_t n,
                                Texel4* sum) {
   int32_t readers = 0;
@@ -141,10 +139,7 @@ VELLORA_INLINE void screenSums(const SourceView& v, bool narrow, const float* ta
   for (int32_t i = 0; i < lo; ++i) sum[i] = Texel4{0.0f, 0.0f, 0.0f, 0.0f};
   for (int32_t i = hi; i < n; ++i) sum[i] = Texel4{0.0f, 0.0f, 0.0f, 0.0f};
   if (readers == 0) return;
-  if (narrow)
-    sumScreen<int32_t>(v.pixels, v.desc, taps, count, w, h, wrap, sx, sy, need, lo, hi, sum);
-  else
-    sumScreen<ptrdiff_t>(v.pixels, v.desc, taps, count, w, h, wrap, sx, sy, need, lo, hi, sum);
+  sumScreen(v.pixels, v.desc, taps, count, w, h, wrap, sx, sy, need, lo, hi, sum);
 }
 
 // canvasMovePixel over pixels x0 .. x1 - 1 of row y, in runs.
@@ -159,7 +154,10 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void canvasMoveRun(const pk::CanvasMoveU& blo
   const bool wrap = m.wrapSample != 0;
   // A screen without pixels reads as zero: canvasMovePixel's sum stays zero.
   const bool readFrom = !empty(a), readTo = !empty(b);
-  const bool narrowFrom = offsetsFit<int32_t>(a.desc), narrowTo = offsetsFit<int32_t>(b.desc);
+  if (!offsetsFit(a.desc) || !offsetsFit(b.desc)) {
+    for (int32_t x = x0; x < x1; ++x, p += 4) store(p, canvasMovePixel(m, a.pixels, a.desc, b.pixels, b.desc, x, y));
+    return;
+  }
   for (int32_t xa = x0; xa < x1; xa += kRun) {
     const int32_t n = std::min(kRun, x1 - xa);
     for (int32_t i = 0; i < n; ++i) {
@@ -167,8 +165,8 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void canvasMoveRun(const pk::CanvasMoveU& blo
       needFrom[i] = readFrom & active & (wFrom[i] > 0.0f);
       needTo[i] = readTo & active & (wTo[i] > 0.0f);
     }
-    screenSums(a, narrowFrom, m.fromTaps, taps, m.width, m.height, wrap, sx, sy, needFrom, n, sumFrom);
-    screenSums(b, narrowTo, m.toTaps, taps, m.width, m.height, wrap, sx, sy, needTo, n, sumTo);
+    screenSums(a, m.fromTaps, taps, m.width, m.height, wrap, sx, sy, needFrom, n, sumFrom);
+    screenSums(b, m.toTaps, taps, m.width, m.height, wrap, sx, sy, needTo, n, sumTo);
     for (int32_t i = 0; i < n; ++i, p += 4) {
       const Texel4 f = sumFrom[i], t = sumTo[i];
       store(p, canvasMoveFinish(m, Rgba{f[0], f[1], f[2], f[3]}, Rgba{t[0], t[1], t[2], t[3]}, wFrom[i], wTo[i],
@@ -180,16 +178,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void canvasMoveRun(const pk::CanvasMoveU& blo
 // cameraPixel over the n pixels of row y from x: the vignette and the source
 // points and taps of the samples first, in loops of plain arithmetic that
 // vectorise (each tap pair as the offset of its first tap on each row and the
-// step to the second column: imageBilinearTaps' offsets, in Off), then the
-// reads.
-template <class Off>
+// step to the second column: imageBilinearTaps' offsets), then the reads.
 VELLORA_INLINE void cameraRun(const pk::CameraU& b, const pk::ImgDesc& d, const float* pixels, float* p, int32_t x,
                               int32_t n, int32_t y, bool vignette) {
   constexpr int32_t kRun = 64;
   float shade[kRun], tx[kRun], ty[kRun];
-  Off onA[kRun], onB[kRun], step[kRun];
+  int32_t onA[kRun], onB[kRun], step[kRun];
   const float py = float(y) + 0.5f;
-  const Off stride = Off(d.stride);
+  const int32_t stride = d.stride;
   if (vignette)
     for (int32_t i = 0; i < n; ++i) shade[i] = cameraVignette(b, float(x + i) + 0.5f, py);
   for (int32_t i = 0; i < n; ++i) {
@@ -197,9 +193,9 @@ VELLORA_INLINE void cameraRun(const pk::CameraU& b, const pk::ImgDesc& d, const 
     cameraSourcePoint(b, x + i, y, sx, sy);
     int32_t ca, cb, ra, rb;
     imageBilinearPoint(d, sx, sy, ca, cb, ra, rb, tx[i], ty[i]);
-    onA[i] = Off(ra) * stride + Off(ca) * 4;
-    onB[i] = Off(rb) * stride + Off(ca) * 4;
-    step[i] = Off(cb - ca) * 4;
+    onA[i] = ra * stride + ca * 4;
+    onB[i] = rb * stride + ca * 4;
+    step[i] = (cb - ca) * 4;
   }
   for (int32_t i = 0; i < n; ++i, p += 4) {
     const ptrdiff_t a = onA[i], c = onB[i], s = step[i];
@@ -220,16 +216,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void cameraRowRuns(const pk::CameraU& block, 
     std::fill_n(p, size_t(x1 - x0) * 4, 0.0f);
     return;
   }
-  const bool vignette = b.vignette > 0.0f;
-  const bool narrow = offsetsFit<int32_t>(d);  // 32-bit offsets: half the work where they are worked out
-  constexpr int32_t kRun = 64;
-  for (int32_t x = x0; x < x1; x += kRun, p += 4 * kRun) {
-    const int32_t n = std::min(kRun, x1 - x);
-    if (narrow)
-      cameraRun<int32_t>(b, d, pixels, p, x, n, y, vignette);
-    else
-      cameraRun<ptrdiff_t>(b, d, pixels, p, x, n, y, vignette);
+  if (!offsetsFit(d)) {
+    for (int32_t x = x0; x < x1; ++x, p += 4) store(p, cameraPixel(b, pixels, d, x, y));
+    return;
   }
+  const bool vignette = b.vignette > 0.0f;
+  constexpr int32_t kRun = 64;
+  for (int32_t x = x0; x < x1; x += kRun, p += 4 * kRun)
+    cameraRun(b, d, pixels, p, x, std::min(kRun, x1 - x), y, vignette);
 }
 
 }  // namespace
