@@ -186,9 +186,7 @@ VELLORA_INLINE void cameraRun(const pk::CameraU& b, const pk::ImgDesc& d, const 
   int32_t onA[kRun], onB[kRun], step[kRun];
   const float py = float(y) + 0.5f;
   const int32_t stride = d.stride;
-  if (vignette)
-    for (int32_t i = 0; i < n; ++i) shade[i] = cameraVignette(b, float(x + i) + 0.5f, py);
-  for (int32_t i = 0; i < n; ++i) {
+  auto point = [&](int32_t i) {
     float sx, sy;
     cameraSourcePoint(b, x + i, y, sx, sy);
     int32_t ca, cb, ra, rb;
@@ -196,6 +194,14 @@ VELLORA_INLINE void cameraRun(const pk::CameraU& b, const pk::ImgDesc& d, const 
     onA[i] = ra * stride + ca * 4;
     onB[i] = rb * stride + ca * 4;
     step[i] = (cb - ca) * 4;
+  };
+  if (vignette) {
+    for (int32_t i = 0; i < n; ++i) {
+      shade[i] = cameraVignette(b, float(x + i) + 0.5f, py);
+      point(i);
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) point(i);
   }
   for (int32_t i = 0; i < n; ++i, p += 4) {
     const ptrdiff_t a = onA[i], c = onB[i], s = step[i];
