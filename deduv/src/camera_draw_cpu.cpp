@@ -107,7 +107,11 @@ VELLORA_INLINE void sumScreen(const float* px, const pk::ImgDesc& d, const float
   for (int32_t i = lo; i < hi; ++i) {
     Texel4 s{0.0f, 0.0f, 0.0f, 0.0f};
     if (need[i] && all[i]) {
-      for (int32_t t = 0; t < count; ++t) s = s + straight(t, i);
+      if (count == 1) {  // no motion blur: one read, no loop
+        s = s + straight(0, i);
+      } else {
+        for (int32_t t = 0; t < count; ++t) s = s + straight(t, i);
+      }
     } else if (need[i]) {
       for (int32_t t = 0; t < count; ++t) {
         if (reads.inside[t][i]) {
