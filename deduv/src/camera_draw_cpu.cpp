@@ -1,6 +1,7 @@
 // CPU rows of the camera and canvas-move effects: one pixel function per
 // effect over the window's rows on the worker pool.
 #include <algorithm>
+#include <cstdint>
 
 #include "deduv/camera.h"
 #include "deduv/pixel/camera_pixel.h"
@@ -24,6 +25,8 @@ void store(float* p, const Rgba& c) {
   p[3] = c.a;
 }
 
+void store4(float* p, Texel4 c) { __builtin_memcpy(p, &c, sizeof c); }
+
 float* rowStart(const ImageWindow& w, int32_t x, int32_t y) {
   return w.pixels + ptrdiff_t(y - w.y0) * w.stride + ptrdiff_t(x - w.x0) * 4;
 }
@@ -37,63 +40,177 @@ void clearRect(const ImageWindow& out, const RenderRect& r, WorkerPool& pool) {
 
 bool empty(const SourceView& v) { return !v.pixels || v.desc.x0 >= v.desc.x1 || v.desc.y0 >= v.desc.y1; }
 
-// One screen's taps over a run of n pixels: the grid points of every pixel
-// first (plain arithmetic that vectorises: the divisions four or eight at a
-// time), then the reads, each added to its pixel's sum in tap order as
-// canvasMovePixel adds them.
-template <int32_t kRun>
-void addScreenTap(const float* px, const pk::ImgDesc& d, float tapX, float tapY, float w, float h, bool wrap,
-                  const float* sx, const float* sy, const float* share, const bool* active, int32_t n, Rgba* sum) {
+// Whether every texel offset of an image (in floats from its first pixel,
+// either sign) fits in 32 bits: the runs work them out four or eight at a
+// time in 32-bit lanes. Larger images take the pixel functions one by one.
+bool offsetsFit(const pk::ImgDesc& d) {
+  const int64_t stride = d.stride < 0 ? -int64_t(d.stride) : int64_t(d.stride);
+  return int64_t(d.y1 - d.y0) * stride + int64_t(d.x1 - d.x0) * 4 <= int64_t(INT32_MAX);
+}
+
+constexpr int32_t kCanvasRun = 64;
+
+// Where one screen's reads land over a run, per tap and pixel: the offset of
+// the first of the four texels, the blend weights, and whether all four are
+// inside the source (else the read is sampleFrameGrid whole).
+struct CanvasReads {
+  int32_t at[pk::kCanvasMaxTaps][kCanvasRun];
+  float tx[pk::kCanvasMaxTaps][kCanvasRun], ty[pk::kCanvasMaxTaps][kCanvasRun];
+  int32_t inside[pk::kCanvasMaxTaps][kCanvasRun];
+};
+
+// One screen's taps summed, in tap order as canvasMovePixel sums them, for the
+// pixels lo .. hi - 1 of a run that read it (need); the other sums are zero.
+// Where every tap lands comes first, in loops of plain arithmetic that
+// vectorise (the divisions eight at a time); then each pixel's reads, its
+// sum held in one vector. A read whose four taps are inside the source is
+// sampleFrameGrid with every tap a texel, with or without the wrap.
+VELLORA_INLINE void sumScreen(const float* px, const pk::ImgDesc& d, const float* taps, int32_t count, float w,
+                              float h, bool wrap, const float* sx, const float* sy, const int32_t* need, int32_t lo,
+                              int32_t hi, Texel4* sum) {
+  CanvasReads reads;
+  int32_t allInside[kCanvasRun];
   const int32_t iw = d.x1 - d.x0, ih = d.y1 - d.y0;
-  float gx[kRun], gy[kRun];
-  for (int32_t i = 0; i < n; ++i) frameScaledPoint(iw, ih, sx[i] - tapX, sy[i] - tapY, w, h, gx[i], gy[i]);
-  for (int32_t i = 0; i < n; ++i) {
-    if (!active[i] || !(share[i] > 0.0f)) continue;
-    // A read whose four taps are inside the source is sampleFrameGrid with
-    // every tap a texel, with or without the wrap; the rest take it whole.
-    const float x = gx[i], y = gy[i];
-    if (fabsf(x) < 1.0e9f && fabsf(y) < 1.0e9f) {
-      float fi, fj, tx, ty;
-      frameGridSplit(x, y, fi, fj, tx, ty);
-      const int32_t c = int32_t(fi), r = int32_t(fj);
-      if (c >= 0 && c < iw - 1 && r >= 0 && r < ih - 1) {
-        const float* row0 = px + ptrdiff_t(r) * d.stride + ptrdiff_t(c) * 4;
-        const float* row1 = row0 + d.stride;
-        const Texel4 v = frameGridBlend(texel4(row0), texel4(row0 + 4), texel4(row1), texel4(row1 + 4), tx, ty);
-        addTo(sum[i], Rgba{v[0], v[1], v[2], v[3]});
-        continue;
+  const int32_t stride = d.stride;
+  for (int32_t t = 0; t < count; ++t) {
+    const float tapX = taps[2 * t], tapY = taps[2 * t + 1];
+    int32_t* at = reads.at[t];
+    float* tx = reads.tx[t];
+    float* ty = reads.ty[t];
+    int32_t* inside = reads.inside[t];
+    for (int32_t i = lo; i < hi; ++i) {
+      float gx, gy, fi, fj;
+      frameScaledPoint(iw, ih, sx[i] - tapX, sy[i] - tapY, w, h, gx, gy);
+      frameGridSplit(gx, gy, fi, fj, tx[i], ty[i]);
+      // Bitwise ands and selects: no branch, so the loop vectorises.
+      const bool finite = (fabsf(gx) < 1.0e9f) & (fabsf(gy) < 1.0e9f);
+      const int32_t c = int32_t(finite ? fi : -1.0f), r = int32_t(finite ? fj : -1.0f);
+      const bool in = (c >= 0) & (c < iw - 1) & (r >= 0) & (r < ih - 1);
+      inside[i] = in;
+      at[i] = (in ? r : 0) * stride + (in ? c : 0) * 4;
+    }
+  }
+  // Pixels whose every read is straight take the loop without tests.
+  const int32_t* all = reads.inside[0];
+  if (count > 1) {
+    for (int32_t i = lo; i < hi; ++i) allInside[i] = reads.inside[0][i];
+    for (int32_t t = 1; t < count; ++t)
+      for (int32_t i = lo; i < hi; ++i) allInside[i] &= reads.inside[t][i];
+    all = allInside;
+  }
+  const ptrdiff_t down = d.stride;
+  auto straight = [&](int32_t t, int32_t i) {
+    const float* q = px + ptrdiff_t(reads.at[t][i]);
+    return frameGridBlend(texel4(q), texel4(q + 4), texel4(q + down), texel4(q + down + 4), reads.tx[t][i],
+                          reads.ty[t][i]);
+  };
+  for (int32_t i = lo; i < hi; ++i) {
+    Texel4 s{0.0f, 0.0f, 0.0f, 0.0f};
+    if (need[i] && all[i]) {
+      if (count == 1) {  // no motion blur: one read, no loop
+        s = s + straight(0, i);
+      } else {
+        for (int32_t t = 0; t < count; ++t) s = s + straight(t, i);
+      }
+    } else if (need[i]) {
+      for (int32_t t = 0; t < count; ++t) {
+        if (reads.inside[t][i]) {
+          s = s + straight(t, i);
+        } else {
+          float gx, gy;
+          frameScaledPoint(iw, ih, sx[i] - taps[2 * t], sy[i] - taps[2 * t + 1], w, h, gx, gy);
+          const Rgba c = sampleFrameGrid(px, d, gx, gy, wrap);
+          s = s + Texel4{c.r, c.g, c.b, c.a};
+        }
       }
     }
-    addTo(sum[i], sampleFrameGrid(px, d, x, y, wrap));
+    sum[i] = s;
   }
 }
 
+// The sums of one screen over a run: zero where no pixel reads it.
+VELLORA_INLINE void screenSums(const SourceView& v, const float* taps, int32_t count, float w, float h,
+                               bool wrap, const float* sx, const float* sy, const int32_t* need, int32_t n,
+                               Texel4* sum) {
+  int32_t readers = 0;
+  for (int32_t i = 0; i < n; ++i) readers += need[i];
+  int32_t lo = 0, hi = 0;
+  if (readers > 0) {
+    hi = n;
+    while (!need[lo]) ++lo;
+    while (!need[hi - 1]) --hi;
+  }
+  for (int32_t i = 0; i < lo; ++i) sum[i] = Texel4{0.0f, 0.0f, 0.0f, 0.0f};
+  for (int32_t i = hi; i < n; ++i) sum[i] = Texel4{0.0f, 0.0f, 0.0f, 0.0f};
+  if (readers == 0) return;
+  sumScreen(v.pixels, v.desc, taps, count, w, h, wrap, sx, sy, need, lo, hi, sum);
+}
+
 // canvasMovePixel over pixels x0 .. x1 - 1 of row y, in runs.
-VELLORA_ROW_CLONES VELLORA_FLATTEN void canvasMoveRun(const pk::CanvasMoveU& m, const float* pa, const pk::ImgDesc& da, const float* pb,
-                   const pk::ImgDesc& db, float* p, int32_t x0, int32_t x1, int32_t y) {
-  constexpr int32_t kRun = 64;
+VELLORA_ROW_CLONES VELLORA_FLATTEN void canvasMoveRun(const pk::CanvasMoveU& block, SourceView a, SourceView b,
+                                                      float* p, int32_t x0, int32_t x1, int32_t y) {
+  const pk::CanvasMoveU m = block;  // local: its fields may be read ahead, and output stores cannot alias it
+  constexpr int32_t kRun = kCanvasRun;
   float sx[kRun], sy[kRun], wFrom[kRun], wTo[kRun];
-  bool active[kRun];
-  Rgba sumFrom[kRun], sumTo[kRun];
+  int32_t needFrom[kRun], needTo[kRun];
+  Texel4 sumFrom[kRun], sumTo[kRun];
   const int32_t taps = canvasMoveTaps(m);
   const bool wrap = m.wrapSample != 0;
   // A screen without pixels reads as zero: canvasMovePixel's sum stays zero.
-  const bool readFrom = da.x1 > da.x0 && da.y1 > da.y0, readTo = db.x1 > db.x0 && db.y1 > db.y0;
+  const bool readFrom = !empty(a), readTo = !empty(b);
+  if (!offsetsFit(a.desc) || !offsetsFit(b.desc)) {
+    for (int32_t x = x0; x < x1; ++x, p += 4) store(p, canvasMovePixel(m, a.pixels, a.desc, b.pixels, b.desc, x, y));
+    return;
+  }
   for (int32_t xa = x0; xa < x1; xa += kRun) {
     const int32_t n = std::min(kRun, x1 - xa);
     for (int32_t i = 0; i < n; ++i) {
-      active[i] = canvasMovePoint(m, xa + i, y, sx[i], sy[i], wFrom[i], wTo[i]);
-      sumFrom[i] = sumTo[i] = Rgba{0.0f, 0.0f, 0.0f, 0.0f};
+      const bool active = canvasMovePoint(m, xa + i, y, sx[i], sy[i], wFrom[i], wTo[i]);
+      needFrom[i] = readFrom & active & (wFrom[i] > 0.0f);
+      needTo[i] = readTo & active & (wTo[i] > 0.0f);
     }
-    for (int32_t t = 0; t < taps; ++t) {
-      if (readFrom)
-        addScreenTap<kRun>(pa, da, m.fromTaps[2 * t], m.fromTaps[2 * t + 1], m.width, m.height, wrap, sx, sy, wFrom,
-                           active, n, sumFrom);
-      if (readTo)
-        addScreenTap<kRun>(pb, db, m.toTaps[2 * t], m.toTaps[2 * t + 1], m.width, m.height, wrap, sx, sy, wTo, active,
-                           n, sumTo);
+    screenSums(a, m.fromTaps, taps, m.width, m.height, wrap, sx, sy, needFrom, n, sumFrom);
+    screenSums(b, m.toTaps, taps, m.width, m.height, wrap, sx, sy, needTo, n, sumTo);
+    for (int32_t i = 0; i < n; ++i, p += 4) {
+      const Texel4 f = sumFrom[i], t = sumTo[i];
+      store(p, canvasMoveFinish(m, Rgba{f[0], f[1], f[2], f[3]}, Rgba{t[0], t[1], t[2], t[3]}, wFrom[i], wTo[i],
+                                taps));
     }
-    for (int32_t i = 0; i < n; ++i, p += 4) store(p, canvasMoveFinish(m, sumFrom[i], sumTo[i], wFrom[i], wTo[i], taps));
+  }
+}
+
+// cameraPixel over the n pixels of row y from x: the vignette and the source
+// points and taps of the samples first, in loops of plain arithmetic that
+// vectorise (each tap pair as the offset of its first tap on each row and the
+// step to the second column: imageBilinearTaps' offsets), then the reads.
+VELLORA_INLINE void cameraRun(const pk::CameraU& b, const pk::ImgDesc& d, const float* pixels, float* p, int32_t x,
+                              int32_t n, int32_t y, bool vignette) {
+  constexpr int32_t kRun = 64;
+  float shade[kRun], tx[kRun], ty[kRun];
+  int32_t onA[kRun], onB[kRun], step[kRun];
+  const float py = float(y) + 0.5f;
+  const int32_t stride = d.stride;
+  auto point = [&](int32_t i) {
+    float sx, sy;
+    cameraSourcePoint(b, x + i, y, sx, sy);
+    int32_t ca, cb, ra, rb;
+    imageBilinearPoint(d, sx, sy, ca, cb, ra, rb, tx[i], ty[i]);
+    onA[i] = ra * stride + ca * 4;
+    onB[i] = rb * stride + ca * 4;
+    step[i] = (cb - ca) * 4;
+  };
+  if (vignette) {
+    for (int32_t i = 0; i < n; ++i) {
+      shade[i] = cameraVignette(b, float(x + i) + 0.5f, py);
+      point(i);
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) point(i);
+  }
+  for (int32_t i = 0; i < n; ++i, p += 4) {
+    const ptrdiff_t a = onA[i], c = onB[i], s = step[i];
+    const Texel4 o = bilinear4(pixels, a, a + s, c, c + s, tx[i], ty[i]);
+    store4(p, vignette ? vignetteTexel(o, shade[i]) : o);
   }
 }
 
@@ -109,28 +226,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void cameraRowRuns(const pk::CameraU& block, 
     std::fill_n(p, size_t(x1 - x0) * 4, 0.0f);
     return;
   }
-  const bool vignette = b.vignette > 0.0f;
-  const float py = float(y) + 0.5f;
-  // cameraPixel in runs: a run's vignette and the source points and taps of
-  // its samples first, in loops of plain arithmetic that vectorise, then the
-  // reads.
-  constexpr int32_t kRun = 64;
-  float shade[kRun], tx[kRun], ty[kRun];
-  int32_t ca[kRun], cb[kRun], ra[kRun], rb[kRun];
-  for (int32_t x = x0; x < x1; x += kRun) {
-    const int32_t n = std::min(kRun, x1 - x);
-    if (vignette)
-      for (int32_t i = 0; i < n; ++i) shade[i] = cameraVignette(b, float(x + i) + 0.5f, py);
-    for (int32_t i = 0; i < n; ++i) {
-      float sx, sy;
-      cameraSourcePoint(b, x + i, y, sx, sy);
-      imageBilinearPoint(d, sx, sy, ca[i], cb[i], ra[i], rb[i], tx[i], ty[i]);
-    }
-    for (int32_t i = 0; i < n; ++i, p += 4) {
-      const Rgba o = imageBilinearTaps(pixels, d, ca[i], cb[i], ra[i], rb[i], tx[i], ty[i]);
-      store(p, vignette ? applyVignette(o, shade[i]) : o);
-    }
+  if (!offsetsFit(d)) {
+    for (int32_t x = x0; x < x1; ++x, p += 4) store(p, cameraPixel(b, pixels, d, x, y));
+    return;
   }
+  const bool vignette = b.vignette > 0.0f;
+  constexpr int32_t kRun = 64;
+  for (int32_t x = x0; x < x1; x += kRun, p += 4 * kRun)
+    cameraRun(b, d, pixels, p, x, std::min(kRun, x1 - x), y, vignette);
 }
 
 }  // namespace
@@ -160,11 +263,7 @@ void canvasMoveRowsCpu(const pk::CanvasMoveU& block, const SourceView& from, con
   const SourceView& a = empty(from) ? none : from;
   const SourceView& b = empty(to) ? none : to;
   pool.parallelFor(r.y0, r.y1, [&](int32_t lo, int32_t hi) {
-    const pk::CanvasMoveU m = block;  // local: output stores cannot alias it
-    const pk::ImgDesc da = a.desc, db = b.desc;
-    const float* pa = a.pixels;
-    const float* pb = b.pixels;
-    for (int32_t y = lo; y < hi; ++y) canvasMoveRun(m, pa, da, pb, db, rowStart(out, r.x0, y), r.x0, r.x1, y);
+    for (int32_t y = lo; y < hi; ++y) canvasMoveRun(block, a, b, rowStart(out, r.x0, y), r.x0, r.x1, y);
   });
 }
 

@@ -23,13 +23,19 @@ VELLORA_HD inline float cameraVignette(const pk::CameraU& c, float px, float py)
   return (sb + (sa - sb) * c.vignetteSoftness) * c.vignette;
 }
 
-// The vignette laid over a sampled colour: darker, and more opaque.
+// The vignette laid over a sampled colour's four channels: darker, and more
+// opaque. One value for all four (a vector on the CPU, where the colour lanes
+// take o * (1 - v) and alpha o + (1 - o) * v, each the lone-float operations).
+VELLORA_HD VELLORA_INLINE Texel4 vignetteTexel(Texel4 o, float v) {
+  const Texel4 one{1.0f, 1.0f, 1.0f, 1.0f}, amount{v, v, v, v};
+  const Texel4 dark = o * (one - amount);
+  const Texel4 cover = o + (one - o) * amount;
+  return Texel4{dark[0], dark[1], dark[2], cover[3]};
+}
+
 VELLORA_HD inline Rgba applyVignette(Rgba o, float v) {
-  o.r *= 1.0f - v;
-  o.g *= 1.0f - v;
-  o.b *= 1.0f - v;
-  o.a = o.a + (1.0f - o.a) * v;
-  return o;
+  const Texel4 t = vignetteTexel(Texel4{o.r, o.g, o.b, o.a}, v);
+  return Rgba{t[0], t[1], t[2], t[3]};
 }
 
 // The source point (sx, sy) under output pixel (x, y) through the held pose.

@@ -116,22 +116,27 @@ VELLORA_HD inline bool canvasMovePoint(const pk::CanvasMoveU& m, int32_t x, int3
   const float py = float(y) + 0.5f;
   const float dx = px - w * 0.5f;
   const float dy = py - h * 0.5f;
-  sx = dx * m.cosSwing + dy * m.sinSwing + w * 0.5f;
-  sy = dy * m.cosSwing - dx * m.sinSwing + h * 0.5f;
+  // Locals written back once at the end: the CPU rows' loop of these then
+  // has no conditional stores and vectorises.
+  float ax = dx * m.cosSwing + dy * m.sinSwing + w * 0.5f;
+  float ay = dy * m.cosSwing - dx * m.sinSwing + h * 0.5f;
   if (m.wrapFrame != 0) {
-    sx = sx - floorf(sx / w) * w;
-    sy = sy - floorf(sy / h) * h;
+    ax = ax - floorf(ax / w) * w;
+    ay = ay - floorf(ay / h) * h;
   }
-  wFrom = 1.0f;
-  wTo = 1.0f;
+  float from = 1.0f, to = 1.0f;
   if (m.seam != 0) {
     // To lies on the side the sheet travels towards.
-    const float s = (sx - m.splitX) * m.directionX + (sy - m.splitY) * m.directionY + 0.5f;
-    wTo = clamp01(s);
-    wFrom = 1.0f - wTo;
+    const float s = (ax - m.splitX) * m.directionX + (ay - m.splitY) * m.directionY + 0.5f;
+    to = clamp01(s);
+    from = 1.0f - to;
   }
-  const bool inside = sx >= 0.0f && sy >= 0.0f && sx <= w && sy <= h;  // false for NaN
-  return m.wrapFrame != 0 || inside;
+  sx = ax;
+  sy = ay;
+  wFrom = from;
+  wTo = to;
+  const bool inside = (ax >= 0.0f) & (ay >= 0.0f) & (ax <= w) & (ay <= h);  // false for NaN
+  return (m.wrapFrame != 0) | inside;
 }
 
 // The motion-blur taps used, 1 .. kCanvasMaxTaps.
