@@ -396,6 +396,62 @@ TEST(ElementMove, ReadsHoldEveryTexelTheMoveReads) {
   EXPECT_GE(partial, 3) << "moves that read only part of the window";
 }
 
+TEST(ElementMove, SourceCopyWithZeroBlocksGivesThePerPixelMove) {
+  // A card on a transparent frame: zero runs the taps may skip, a -0 block
+  // (a zero), a NaN block and a lone pixel the skip must not miss. The
+  // moved window is wider than the part copied; each move must equal the
+  // per-pixel pass over the whole drawn window, bit for bit.
+  const OfxRectI window{0, 0, 320, 180};
+  const int w = window.x2, h = window.y2;
+  std::vector<float> drawn(size_t(w) * h * 4, 0.0f);
+  auto at = [&](int x, int y) { return drawn.data() + (size_t(y) * w + x) * 4; };
+  for (int y = 64; y < 128; ++y)  // block-aligned edges: a tap one texel short would miss them
+    for (int x = 104; x < 232; ++x)
+      for (int c = 0; c < 4; ++c) at(x, y)[c] = float(((x * 7 + y * 13 + c) % 97) + 1) / 98.0f;
+  for (int y = 10; y < 18; ++y)
+    for (int x = 16; x < 24; ++x) at(x, y)[1] = -0.0f;
+  at(290, 20)[2] = std::numeric_limits<float>::quiet_NaN();
+  at(40, 150)[3] = 1e-30f;
+  struct Case {
+    const char* name;
+    pka::MoveU u;
+    OfxRectI part;  // what is copied
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, const pka::MoveU& u) { cases.push_back({name, u, moveReads(u, window)}); };
+  add("slide up, stop motion", moveTaps({1, 0, 2.0, 2}, 4, 119, 24, w, h));
+  add("slide up, smooth", moveTaps({1, 0, 2.0, 1}, 9, 119, 24, w, h));
+  add("pop (scale)", moveTaps({7, 0, 1.0, 1}, 5, 119, 24, w, h));
+  add("spin in", moveTaps({9, 0, 1.0, 1}, 6, 119, 24, w, h));
+  add("flip (squash)", moveTaps({8, 0, 1.0, 1}, 3, 119, 24, w, h));
+  add("shift with a hidden tap", shiftTaps({{0.5f, 0}, {-3.25f, 0}, {7.0f, 1}}));
+  add("shift by a quarter", shiftTaps({{0.25f, 0}}));
+  add("shift back by a quarter", shiftTaps({{-0.25f, 0}}));
+  add("far outside", shiftTaps({{-1e9f, 0}}));
+  cases.push_back({"whole window", shiftTaps({{2.5f, 0}}), window});
+  cases.push_back({"nothing copied", shiftTaps({{1.0f, 0}}), OfxRectI{5, 5, 5, 5}});
+  deduv::WorkerPool pool(4);
+  int skipped = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The per-pixel pass reads a frame drawn only inside the part.
+    std::vector<float> part(drawn.size(), 0.0f);
+    for (int y = c.part.y1; y < c.part.y2; ++y)
+      for (int x = c.part.x1; x < c.part.x2; ++x) std::memcpy(part.data() + (size_t(y) * w + x) * 4, at(x, y), 16);
+    std::vector<float> want(drawn.size(), -1.0f), got(drawn.size(), -1.0f);
+    deduv::moveElementCpu(c.u, {part.data(), 0, 0, w, h, w * 4}, want.data(), w * 4, pool);
+    deduv::MoveSource source;
+    source.pixels.assign(7, 5.0f);  // a reused buffer's old contents
+    source.blocks.assign(3, 1);
+    const size_t first = (size_t(c.part.y1) * w + size_t(c.part.x1)) * 4;
+    deduv::copyMoveSource(drawn.data() + first, w * 4, c.part.x1, c.part.y1, c.part.x2, c.part.y2, source, pool);
+    deduv::moveElementFromSource(c.u, source, 0, 0, w, h, got.data(), w * 4, pool);
+    EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0);
+    for (uint8_t f : source.blocks) skipped += f == 0;
+  }
+  EXPECT_GT(skipped, 0) << "zero blocks to skip";
+}
+
 // A coverage grid of the given geometry with cell i set.
 deduv::OutlineGrid grid(int cell) {
   deduv::OutlineGrid g;
