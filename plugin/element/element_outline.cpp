@@ -3,7 +3,9 @@
 #include <cstring>
 #include <list>
 
+#include "deduv/coverage_cell.h"
 #include "deduv/maths.h"
+#include "deduv/worker_pool.h"
 #include "diagnostics.h"
 #include "gpu/cuda_services.h"
 #include "gpu/outline_grid.h"
@@ -27,6 +29,26 @@ SharedList& sharedList() {
   static SharedList* list = new SharedList;  // lives for the process; outlives late renders
   return *list;
 }
+
+}  // namespace
+
+void pooledCoverageGrid(const deduv::Picture& picture, const void* pixels, deduv::OutlineGrid& grid) {
+  if (grid.cellsX <= 0 || grid.cellsY <= 0 || !pixels || picture.width <= 0 || picture.height <= 0) {
+    picture.coverageGrid(pixels, grid);
+    return;
+  }
+  grid.coverage.resize(size_t(grid.cellsX) * size_t(grid.cellsY));
+  const pk::PicDesc d = picture.desc();
+  const pk::OutlineGridU g{grid.cellsX, grid.cellsY, grid.layoutW, grid.layoutH,
+                           grid.cellSize, grid.margin, grid.scaleX, grid.scaleY};
+  uint8_t* cells = grid.coverage.data();
+  deduv::workerPool().parallelFor(0, grid.cellsY, [&](int32_t lo, int32_t hi) {
+    for (int32_t j = lo; j < hi; ++j)
+      for (int32_t i = 0; i < g.cellsX; ++i) cells[size_t(j) * size_t(g.cellsX) + size_t(i)] = deduv::coverageCell(pixels, d, g, i, j);
+  });
+}
+
+namespace {
 
 bool sameGrid(const SharedEntry& e, uint64_t key, const deduv::OutlineGrid& g) {
   return e.key == key && e.cellsX == g.cellsX && e.cellsY == g.cellsY && e.cellSize == g.cellSize &&
@@ -86,7 +108,7 @@ deduv::OutlinePtr elementOutline(ElementOutlineCache& cache, const deduv::Pictur
   // An outline that could not be made is cached empty, so the frame is not retried.
   deduv::OutlinePtr outline = std::make_shared<const deduv::Outline>();
   if (picture.hostPixels) {
-    picture.coverageGrid(picture.hostPixels, grid);
+    pooledCoverageGrid(picture, picture.hostPixels, grid);
     outline = sharedOutline(grid);
   } else if (picture.devicePixels) {
     if (deduv::cu::launchOutlineGrid(args.pCudaStream, picture.devicePixels, picture.desc(), grid)) {

@@ -2,9 +2,11 @@
 // poses and taps, the move pass, and the shared outline list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "deduv/element_passes.h"
@@ -232,6 +234,55 @@ TEST(ElementKeyer, SameBytesOnOneAndEightThreads) {
   deduv::keyMatteCpu(u, src.data(), w, h, w * 4, a.data(), one);
   deduv::keyMatteCpu(u, src.data(), w, h, w * 4, b.data(), eight);
   EXPECT_EQ(a, b);
+}
+
+TEST(ElementKeyer, RowsGiveThePixelFunctionsFloats) {
+  // The key rows work several pixels at once; each output float must be the
+  // one keyPixel gives, for every screen and on every kind of pixel: clear,
+  // almost clear, NaN, over-bright, negative, half-keyed rims.
+  const int w = 67, h = 9;  // not a whole number of lane groups
+  std::vector<float> src(size_t(w) * h * 4);
+  uint32_t state = 12345;
+  for (size_t i = 0; i < src.size(); ++i) {
+    state = hashMix(state + uint32_t(i));
+    src[i] = float(state % 2400) / 1000.0f - 0.2f;
+  }
+  const float specials[][4] = {{0.2f, 0.9f, 0.1f, 0.0f},      {0.2f, 0.9f, 0.1f, 0.000001f},
+                               {0.2f, 0.9f, 0.1f, 0.0000011f}, {0.2f, 0.9f, 0.1f, -1.0f},
+                               {std::nanf(""), 0.5f, 0.1f, 1.0f}, {0.1f, 0.5f, 0.1f, std::nanf("")},
+                               {0.05f, 0.7f, 0.15f, 1.0f},      {0.0f, 0.0f, 0.0f, 1e-30f},
+                               {-0.0f, 0.3f, 0.2f, 0.5f},       {3.0f, 0.1f, 5.0f, 0.25f}};
+  for (size_t k = 0; k < std::size(specials); ++k)
+    std::memcpy(&src[(k * 13 % (size_t(w) * h)) * 4], specials[k], sizeof specials[k]);
+  KeySettings custom;
+  custom.mode = 3;
+  custom.keyColor = {0.8, 0.2, 0.3};
+  custom.balance = 0.3;
+  KeySettings blue;
+  blue.mode = 2;
+  blue.gain = 1.7;
+  KeySettings green;
+  green.mode = 1;
+  KeySettings gain0 = green;
+  gain0.gain = 0;
+  struct Case {
+    const char* what;
+    pkk::KeyerU u;
+  };
+  std::vector<Case> cases = {{"green", keyParams(green, w)}, {"blue, protected", keyParams(blue, w)},
+                             {"custom red", keyParams(custom, w)}, {"gain 0", keyParams(gain0, w)},
+                             {"off", keyParams(KeySettings{}, w)}};
+  pkk::KeyerU plain = keyParams(green, w);
+  plain.despill = 0;
+  cases.push_back({"no despill", plain});
+  deduv::WorkerPool pool(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> want(src.size()), got(src.size(), -7.0f);
+    for (size_t i = 0; i < src.size(); i += 4) deduv::keyPixel(c.u, &src[i], &want[i]);
+    deduv::keyMatteCpu(c.u, src.data(), w, h, w * 4, got.data(), pool);
+    EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0);
+  }
 }
 
 MoveSettings slideUp() {
@@ -465,6 +516,37 @@ deduv::OutlineGrid grid(int cell) {
   g.coverage[size_t(18 + cell % 4 + (cell / 4) * 8)] = 1;
   g.coverage[27] = 1;
   return g;
+}
+
+TEST(ElementOutline, PooledCoverageGridHasThePictureCells) {
+  // A soft disc with a hole, float and 8-bit, at sizes the cells do not divide.
+  for (const int isFloat : {1, 0}) {
+    for (const auto& [w, h] : {std::pair{97, 61}, std::pair{640, 360}}) {
+      SCOPED_TRACE(std::to_string(w).append(isFloat ? " float" : " bytes"));
+      std::vector<float> fpx(size_t(w) * h * 4);
+      std::vector<uint8_t> bpx(fpx.size());
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const float dx = (x - w * 0.45f) / w, dy = (y - h * 0.55f) / h, r = std::sqrt(dx * dx + dy * dy);
+          const float a = r < 0.05f ? 0.0f : std::max(0.0f, std::min(1.0f, (0.4f - r) * 8.0f));
+          fpx[(size_t(y) * w + x) * 4 + 3] = a;
+          bpx[(size_t(y) * w + x) * 4 + 3] = uint8_t(a * 255.0f);
+        }
+      deduv::Picture p;
+      p.width = w;
+      p.height = h;
+      p.stride = w * 4;
+      p.isFloat = isFloat;
+      const void* pixels = isFloat ? static_cast<const void*>(fpx.data()) : bpx.data();
+      p.hostPixels = pixels;
+      deduv::OutlineGrid want(p, 0, 0, 320), got(p, 0, 0, 320);
+      p.coverageGrid(pixels, want);
+      got.coverage.assign(3, 9);
+      pooledCoverageGrid(p, pixels, got);
+      EXPECT_EQ(want.coverage, got.coverage);
+      EXPECT_GT(std::count(want.coverage.begin(), want.coverage.end(), 1), 10);
+    }
+  }
 }
 
 TEST(ElementOutline, SharedListKeepsTheSixteenMostRecent) {
