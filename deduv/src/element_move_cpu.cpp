@@ -22,36 +22,45 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRows(const pka::MoveU& u, const Move
   }
 }
 
-// Whether every tap of the pixels xa..xb of row y reads only texels of zero
-// blocks (or outside the source). A tap's read point is movePixel's float
-// expression, monotonic in x along a row, so the run's reads lie between
-// those of its ends.
-bool runReadsOnlyZeros(const pka::MoveU& u, const MoveSource& s, int32_t xa, int32_t xb, int32_t y) {
+enum class Run { zeros, inside, mixed };
+
+// What the taps of the pixels xa..xb of row y read: only texels of zero
+// blocks or outside the source (the run is transparent), only texels inside
+// the source, or either. A tap's read point is movePixel's float expression,
+// monotonic in x along a row, so the run's reads lie between those of its
+// ends.
+Run classifyRun(const pka::MoveU& u, const MoveSource& s, int32_t xa, int32_t xb, int32_t y) {
   const float Y = float(y) + 0.5f;
   const float Xa = float(xa) + 0.5f, Xb = float(xb) + 0.5f;
   const int32_t n = u.count < 9 ? u.count : 9;
+  bool zeros = true, inside = true;
   for (int32_t i = 0; i < n; ++i) {
     const pka::MoveTap& t = u.taps[i];
     if (t.hidden != 0) continue;
     const float sxa = t.xx * Xa + t.xy * Y + t.tx - 0.5f, sya = t.yx * Xa + t.yy * Y + t.ty - 0.5f;
     const float sxb = t.xx * Xb + t.xy * Y + t.tx - 0.5f, syb = t.yx * Xb + t.yy * Y + t.ty - 0.5f;
     // Ends far outside or NaN: the pixels decide one by one.
-    if (!(sxa > -2.0f && sxa < 1.0e8f && sya > -2.0f && sya < 1.0e8f)) return false;
-    if (!(sxb > -2.0f && sxb < 1.0e8f && syb > -2.0f && syb < 1.0e8f)) return false;
-    const int32_t tx0 = std::max(int32_t(floorf(std::min(sxa, sxb))), s.x0);
-    const int32_t tx1 = std::min(int32_t(floorf(std::max(sxa, sxb))) + 1, s.x1 - 1);
-    const int32_t ty0 = std::max(int32_t(floorf(std::min(sya, syb))), s.y0);
-    const int32_t ty1 = std::min(int32_t(floorf(std::max(sya, syb))) + 1, s.y1 - 1);
+    if (!(sxa > -2.0f && sxa < 1.0e8f && sya > -2.0f && sya < 1.0e8f)) return Run::mixed;
+    if (!(sxb > -2.0f && sxb < 1.0e8f && syb > -2.0f && syb < 1.0e8f)) return Run::mixed;
+    const int32_t lx = int32_t(floorf(std::min(sxa, sxb))), hx = int32_t(floorf(std::max(sxa, sxb))) + 1;
+    const int32_t ly = int32_t(floorf(std::min(sya, syb))), hy = int32_t(floorf(std::max(sya, syb))) + 1;
+    inside = inside && lx >= s.x0 && hx < s.x1 && ly >= s.y0 && hy < s.y1;
+    if (!zeros) continue;
+    const int32_t tx0 = std::max(lx, s.x0), tx1 = std::min(hx, s.x1 - 1);
+    const int32_t ty0 = std::max(ly, s.y0), ty1 = std::min(hy, s.y1 - 1);
     if (tx0 > tx1 || ty0 > ty1) continue;
     const int32_t bx0 = (tx0 - s.x0) / MoveSource::kBlock, bx1 = (tx1 - s.x0) / MoveSource::kBlock;
     const int32_t by0 = (ty0 - s.y0) / MoveSource::kBlock, by1 = (ty1 - s.y0) / MoveSource::kBlock;
-    for (int32_t by = by0; by <= by1; ++by) {
+    for (int32_t by = by0; by <= by1 && zeros; ++by) {
       const uint8_t* row = s.blocks.data() + size_t(by) * size_t(s.blockCols);
       for (int32_t bx = bx0; bx <= bx1; ++bx)
-        if (row[bx] != 0) return false;
+        if (row[bx] != 0) {
+          zeros = false;
+          break;
+        }
     }
   }
-  return true;
+  return zeros ? Run::zeros : inside ? Run::inside : Run::mixed;
 }
 
 VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, const MoveSource& s, int32_t ox0,
@@ -63,11 +72,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, 
     for (int32_t xa = ox0; xa < ox1; xa += kRun) {
       const int32_t xb = std::min(xa + kRun, ox1);
       float* out = row + size_t(xa - ox0) * 4;
-      if (runReadsOnlyZeros(u, s, xa, xb - 1, y)) {
+      const Run run = classifyRun(u, s, xa, xb - 1, y);
+      if (run == Run::zeros) {
         std::memset(out, 0, size_t(xb - xa) * 4 * sizeof(float));
-        continue;
+      } else if (run == Run::inside) {
+        for (int32_t x = xa; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
+      } else {
+        for (int32_t x = xa; x < xb; ++x, out += 4) movePixel(u, src, x, y, out);
       }
-      for (int32_t x = xa; x < xb; ++x, out += 4) movePixel(u, src, x, y, out);
     }
   }
 }

@@ -461,6 +461,8 @@ TEST(ElementMove, SourceCopyWithZeroBlocksGivesThePerPixelMove) {
       for (int c = 0; c < 4; ++c) at(x, y)[c] = float(((x * 7 + y * 13 + c) % 97) + 1) / 98.0f;
   for (int y = 10; y < 18; ++y)
     for (int x = 16; x < 24; ++x) at(x, y)[1] = -0.0f;
+  for (int y = 140; y < 150; ++y)  // at both side edges: a read past one end must not see the other
+    for (int x : {0, 1, 2, 315, 316, 317, 318, 319}) at(x, y)[0] = at(x, y)[3] = 0.5f;
   at(290, 20)[2] = std::numeric_limits<float>::quiet_NaN();
   at(40, 150)[3] = 1e-30f;
   struct Case {
@@ -480,6 +482,7 @@ TEST(ElementMove, SourceCopyWithZeroBlocksGivesThePerPixelMove) {
   add("shift back by a quarter", shiftTaps({{-0.25f, 0}}));
   add("far outside", shiftTaps({{-1e9f, 0}}));
   cases.push_back({"whole window", shiftTaps({{2.5f, 0}}), window});
+  cases.push_back({"whole window, shifted back", shiftTaps({{-2.5f, 0}}), window});
   cases.push_back({"nothing copied", shiftTaps({{1.0f, 0}}), OfxRectI{5, 5, 5, 5}});
   deduv::WorkerPool pool(4);
   int skipped = 0;
