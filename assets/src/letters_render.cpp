@@ -378,9 +378,13 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
   if (cache.width == width && cache.height == height && cache.word.size() == pixels * 4) {
     LettersWindow last{std::clamp(cache.lastBox[0], 0, width), std::clamp(cache.lastBox[1], 0, height),
                        std::clamp(cache.lastBox[2], 0, width), std::clamp(cache.lastBox[3], 0, height)};
-    clearRect(cache.word, width, 4, last);
-    clearRect(cache.alpha, width, 1, last);
-    clearRect(cache.scratch, width, 1, last);
+    if (!emptyBox(last))
+      pool.parallelFor(last.y0, last.y1, [&](int lo, int hi) {
+        const LettersWindow rows{last.x0, lo, last.x1, hi};
+        clearRect(cache.word, width, 4, rows);
+        clearRect(cache.alpha, width, 1, rows);
+        clearRect(cache.scratch, width, 1, rows);
+      });
   } else {
     cache.word.assign(pixels * 4, 0.0f);
     cache.alpha.assign(pixels, 0.0f);
