@@ -1,7 +1,9 @@
 #include "element/element_outline.h"
 
+#include <algorithm>
 #include <cstring>
 #include <list>
+#include <vector>
 
 #include "deduv/coverage_cell.h"
 #include "deduv/maths.h"
@@ -41,10 +43,35 @@ void pooledCoverageGrid(const deduv::Picture& picture, const void* pixels, deduv
   const pk::PicDesc d = picture.desc();
   const pk::OutlineGridU g{grid.cellsX, grid.cellsY, grid.layoutW, grid.layoutH,
                            grid.cellSize, grid.margin, grid.scaleX, grid.scaleY};
+  // Where each sample lands is the same for every row of cells (columns)
+  // or every cell of a row (rows): found once, then the cells add the alphas
+  // in coverageCell's order.
+  std::vector<int32_t> columns(size_t(g.cellsX) * 3);
+  for (int32_t i = 0; i < g.cellsX; ++i)
+    for (int32_t a = 0; a < 3; ++a) columns[size_t(i) * 3 + size_t(a)] = deduv::coverageSampleColumn(d, g, i, a);
   uint8_t* cells = grid.coverage.data();
   deduv::workerPool().parallelFor(0, grid.cellsY, [&](int32_t lo, int32_t hi) {
-    for (int32_t j = lo; j < hi; ++j)
-      for (int32_t i = 0; i < g.cellsX; ++i) cells[size_t(j) * size_t(g.cellsX) + size_t(i)] = deduv::coverageCell(pixels, d, g, i, j);
+    for (int32_t j = lo; j < hi; ++j) {
+      uint8_t* row = cells + size_t(j) * size_t(g.cellsX);
+      int32_t rows[3];
+      int32_t used = 0;
+      for (int32_t b = 0; b < 3; ++b) {
+        const int32_t py = deduv::coverageSampleRow(d, g, j, b);
+        if (py >= 0) rows[used++] = py;
+      }
+      if (used == 0) {
+        std::fill_n(row, g.cellsX, deduv::coverageFromSum(0.0f));
+        continue;
+      }
+      for (int32_t i = 0; i < g.cellsX; ++i) {
+        const int32_t* cols = columns.data() + size_t(i) * 3;
+        float sum = 0;
+        for (int32_t b = 0; b < used; ++b)
+          for (int32_t a = 0; a < 3; ++a)
+            if (cols[a] >= 0) sum += deduv::coverageSampleAlpha(pixels, d, cols[a], rows[b]);
+        row[i] = deduv::coverageFromSum(sum);
+      }
+    }
   });
 }
 
