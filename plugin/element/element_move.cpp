@@ -219,7 +219,10 @@ void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, cons
 
   // The part the move reads, packed with its zero-block table: the move
   // reads this copy and writes the whole window in place.
-  static SpareList<deduv::MoveSource>* const spares = new SpareList<deduv::MoveSource>(2);  // outlives late renders
+  // Two 1080p copies, or one 4K copy; outlives late renders.
+  static auto* const spares = new SpareList<deduv::MoveSource>(2, size_t(160) << 20, [](const deduv::MoveSource& m) {
+    return m.pixels.capacity() * sizeof(float) + m.blocks.capacity();
+  });
   std::unique_ptr<deduv::MoveSource> source = spares->take();
   const int32_t rx0 = std::max(reads.x1, x0), ry0 = std::max(reads.y1, y0);
   const int32_t rx1 = std::min(reads.x2, x1), ry1 = std::min(reads.y2, y1);

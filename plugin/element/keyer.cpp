@@ -93,7 +93,9 @@ pkk::KeyerU keyParams(const KeySettings& s, int32_t width) {
 namespace {
 
 SpareList<std::vector<float>>& spareKeyBuffers() {
-  static auto* const spares = new SpareList<std::vector<float>>(2);  // outlives late renders
+  // Two 1080p keys, or one 4K key; outlives late renders.
+  static auto* const spares = new SpareList<std::vector<float>>(
+      2, size_t(160) << 20, [](const std::vector<float>& v) { return v.capacity() * sizeof(float); });
   return *spares;
 }
 

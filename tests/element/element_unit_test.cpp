@@ -18,6 +18,7 @@
 #include "element/element_move.h"
 #include "element/element_outline.h"
 #include "element/element_presets.h"
+#include "element/element_scratch.h"
 #include "element/keyer.h"
 #include "ofxsImageEffect.h"
 
@@ -504,6 +505,24 @@ TEST(ElementMove, SourceCopyWithZeroBlocksGivesThePerPixelMove) {
     for (uint8_t f : source.blocks) skipped += f == 0;
   }
   EXPECT_GT(skipped, 0) << "zero blocks to skip";
+}
+
+TEST(ElementScratch, SpareListKeepsAFewBuffersOfBoundedSize) {
+  SpareList<std::vector<float>> spares(2, 1000 * sizeof(float),
+                                       [](const std::vector<float>& v) { return v.capacity() * sizeof(float); });
+  auto a = std::make_unique<std::vector<float>>(600);
+  const float* memory = a->data();
+  spares.give(std::move(a));
+  auto b = spares.take();
+  EXPECT_EQ(b->data(), memory);  // handed back, not made anew
+  spares.give(std::make_unique<std::vector<float>>(500));
+  spares.give(std::move(b));  // 500 + 600 floats: over the byte bound, freed
+  spares.give(std::make_unique<std::vector<float>>(100));
+  spares.give(std::make_unique<std::vector<float>>(10));  // a third spare: freed
+  size_t floats = 0;
+  for (int i = 0; i < 2; ++i) floats += spares.take()->size();
+  EXPECT_EQ(floats, 600u);
+  EXPECT_TRUE(spares.take()->empty());  // none left: a new one
 }
 
 // A coverage grid of the given geometry with cell i set.
