@@ -37,11 +37,11 @@ Run classifyRun(const pka::MoveU& u, const MoveSource& s, int32_t xa, int32_t xb
   for (int32_t i = 0; i < n; ++i) {
     const pka::MoveTap& t = u.taps[i];
     if (t.hidden != 0) continue;
-    float sxa, sya, sxb, syb;
-    moveTapPoint(t, Xa, Y, sxa, sya);
-    moveTapPoint(t, Xb, Y, sxb, syb);
+    const float sxa = t.xx * Xa + t.xy * Y + t.tx - 0.5f, sya = t.yx * Xa + t.yy * Y + t.ty - 0.5f;
+    const float sxb = t.xx * Xb + t.xy * Y + t.tx - 0.5f, syb = t.yx * Xb + t.yy * Y + t.ty - 0.5f;
     // Ends far outside or NaN: the pixels decide one by one.
-    if (!moveTapInRange(sxa, sya) || !moveTapInRange(sxb, syb)) return Run::mixed;
+    if (!(sxa > -2.0f && sxa < 1.0e8f && sya > -2.0f && sya < 1.0e8f)) return Run::mixed;
+    if (!(sxb > -2.0f && sxb < 1.0e8f && syb > -2.0f && syb < 1.0e8f)) return Run::mixed;
     const int32_t lx = int32_t(floorf(std::min(sxa, sxb))), hx = int32_t(floorf(std::max(sxa, sxb))) + 1;
     const int32_t ly = int32_t(floorf(std::min(sya, syb))), hy = int32_t(floorf(std::max(sya, syb))) + 1;
     inside = inside && lx >= s.x0 && hx < s.x1 && ly >= s.y0 && hy < s.y1;

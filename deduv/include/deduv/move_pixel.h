@@ -31,31 +31,6 @@ VELLORA_HD VELLORA_INLINE void moveAddTexel(const MoveWindow& w, int32_t x, int3
   sum = sum + texel4(p) * weight;
 }
 
-// Where tap t reads for the output pixel centre (X, Y).
-VELLORA_HD VELLORA_INLINE void moveTapPoint(const pka::MoveTap& t, float X, float Y, float& sx, float& sy) {
-  sx = t.xx * X + t.xy * Y + t.tx - 0.5f;
-  sy = t.yx * X + t.yy * Y + t.ty - 0.5f;
-}
-
-// False for a read point far outside the frame, or NaN: the tap adds nothing.
-VELLORA_HD VELLORA_INLINE bool moveTapInRange(float sx, float sy) {
-  return sx > -2.0f && sx < 1.0e8f && sy > -2.0f && sy < 1.0e8f;
-}
-
-// The first texel of an in-range read point and the weights of its four
-// texels: (ix, iy), (ix + 1, iy), (ix, iy + 1), (ix + 1, iy + 1).
-VELLORA_HD VELLORA_INLINE void moveTapTexels(float sx, float sy, int32_t& ix, int32_t& iy, float& w00, float& w10,
-                                             float& w01, float& w11) {
-  const float fx = floorf(sx), fy = floorf(sy);
-  const float ax = sx - fx, ay = sy - fy;
-  ix = int32_t(fx);
-  iy = int32_t(fy);
-  w00 = (1.0f - ax) * (1.0f - ay);
-  w10 = ax * (1.0f - ay);
-  w01 = (1.0f - ax) * ay;
-  w11 = ax * ay;
-}
-
 // Writes the moved pixel (x, y) into out[0..3]. kInside: the caller knows
 // every texel the taps read lies in the window (the CPU rows test a run's
 // ends); the pixel is the same either way.
@@ -71,16 +46,16 @@ VELLORA_HD inline void movePixel(const pka::MoveU& u, const MoveWindow& src, int
   for (int32_t i = 0; i < n; ++i) {
     const pka::MoveTap& t = u.taps[i];
     if (t.hidden != 0) continue;
-    float sx, sy;
-    moveTapPoint(t, X, Y, sx, sy);
-    if (!moveTapInRange(sx, sy)) continue;
-    int32_t ix, iy;
-    float w00, w10, w01, w11;
-    moveTapTexels(sx, sy, ix, iy, w00, w10, w01, w11);
-    moveAddTexel<kInside>(src, ix, iy, w00, sum);
-    moveAddTexel<kInside>(src, ix + 1, iy, w10, sum);
-    moveAddTexel<kInside>(src, ix, iy + 1, w01, sum);
-    moveAddTexel<kInside>(src, ix + 1, iy + 1, w11, sum);
+    const float sx = t.xx * X + t.xy * Y + t.tx - 0.5f;
+    const float sy = t.yx * X + t.yy * Y + t.ty - 0.5f;
+    if (!(sx > -2.0f && sx < 1.0e8f && sy > -2.0f && sy < 1.0e8f)) continue;  // far outside, or NaN
+    const float fx = floorf(sx), fy = floorf(sy);
+    const float ax = sx - fx, ay = sy - fy;
+    const int32_t ix = int32_t(fx), iy = int32_t(fy);
+    moveAddTexel<kInside>(src, ix, iy, (1.0f - ax) * (1.0f - ay), sum);
+    moveAddTexel<kInside>(src, ix + 1, iy, ax * (1.0f - ay), sum);
+    moveAddTexel<kInside>(src, ix, iy + 1, (1.0f - ax) * ay, sum);
+    moveAddTexel<kInside>(src, ix + 1, iy + 1, ax * ay, sum);
   }
   const float inv = 1.0f / float(n);
   out[0] = sum[0] * inv;
