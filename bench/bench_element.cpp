@@ -41,11 +41,17 @@ void BM_ElementFrame(benchmark::State& state) {
   inst->setParam("deduvStopMotion", 1.0);
   vh::RenderRequest req;
   req.preActions = false;
+  // The first render loads the tiles and traces the matte's outline.
+  req.time = 3;
+  vh::RenderResult first = inst->render(req);
+  if (first.status != kOfxStatOK) return state.SkipWithError("render failed");
+  inst->recycle(std::move(first.image));
   int t = 0;
   for (auto _ : state) {
     req.time = 4 + (t++ % 36);
-    const vh::RenderResult r = inst->render(req);
+    vh::RenderResult r = inst->render(req);
     if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+    inst->recycle(std::move(r.image));  // as a host pools its frame buffers
   }
   state.SetLabel(smooth ? "keyed, smooth move" : "keyed, stop-motion move");
   bench::setFrameBytes(state);
@@ -59,10 +65,13 @@ void BM_ElementHoldHit(benchmark::State& state) {
   vh::RenderRequest req;
   req.preActions = false;
   req.time = 3;
-  inst->render(req);
+  vh::RenderResult first = inst->render(req);
+  if (first.status != kOfxStatOK) return state.SkipWithError("render failed");
+  inst->recycle(std::move(first.image));
   for (auto _ : state) {
-    const vh::RenderResult r = inst->render(req);
+    vh::RenderResult r = inst->render(req);
     if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+    inst->recycle(std::move(r.image));
   }
   bench::setFrameBytes(state);
 }

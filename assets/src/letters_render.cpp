@@ -375,12 +375,26 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
   const pk::LettersPics pics = lettersHostPics(plan);
 
   const size_t pixels = size_t(width) * height;
+  const LettersWindow box = screenBox(block, width, height);
   if (cache.width == width && cache.height == height && cache.word.size() == pixels * 4) {
     LettersWindow last{std::clamp(cache.lastBox[0], 0, width), std::clamp(cache.lastBox[1], 0, height),
                        std::clamp(cache.lastBox[2], 0, width), std::clamp(cache.lastBox[3], 0, height)};
-    clearRect(cache.word, width, 4, last);
-    clearRect(cache.alpha, width, 1, last);
-    clearRect(cache.scratch, width, 1, last);
+    // The word pass writes every word and alpha value of box: only the rest
+    // of the last box needs clearing there.
+    if (!emptyBox(last))
+      pool.parallelFor(last.y0, last.y1, [&](int lo, int hi) {
+        const LettersWindow rows{last.x0, lo, last.x1, hi};
+        clearRect(cache.scratch, width, 1, rows);
+        for (int y = lo; y < hi; ++y) {
+          const bool crosses = !emptyBox(box) && y >= box.y0 && y < box.y1;
+          const LettersWindow left{last.x0, y, crosses ? std::clamp(box.x0, last.x0, last.x1) : last.x1, y + 1};
+          const LettersWindow right{crosses ? std::clamp(box.x1, last.x0, last.x1) : last.x1, y, last.x1, y + 1};
+          for (const LettersWindow& part : {left, right}) {
+            clearRect(cache.word, width, 4, part);
+            clearRect(cache.alpha, width, 1, part);
+          }
+        }
+      });
   } else {
     cache.word.assign(pixels * 4, 0.0f);
     cache.alpha.assign(pixels, 0.0f);
@@ -390,7 +404,6 @@ void renderLettersCpu(const LettersPlan& plan, const deduv::ImageWindow& out, co
   }
   std::fill_n(cache.lastBox, 4, 0);
 
-  const LettersWindow box = screenBox(block, width, height);
   float* word = cache.word.data();
   float* alpha = cache.alpha.data();
   if (!emptyBox(box)) {

@@ -1,4 +1,8 @@
 // CPU rows of the element move (GPU twin: gpu/src/element_move.cu).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "deduv/element_passes.h"
 #include "deduv/row_clones.h"
 #include "deduv/worker_pool.h"
@@ -6,6 +10,8 @@
 namespace deduv {
 
 namespace {
+
+constexpr int32_t kRun = 32;
 
 // Rows lo .. hi - 1 of the window, the pixel maths inlined into each clone.
 VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRows(const pka::MoveU& u, const MoveWindow& src, float* dst,
@@ -16,11 +22,121 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRows(const pka::MoveU& u, const Move
   }
 }
 
+enum class Run { zeros, inside, mixed };
+
+// What the taps of the pixels xa..xb of row y read: only texels of zero
+// blocks or outside the source (the run is transparent), only texels inside
+// the source, or either. A tap's read point is movePixel's float expression,
+// monotonic in x along a row, so the run's reads lie between those of its
+// ends.
+Run classifyRun(const pka::MoveU& u, const MoveSource& s, int32_t xa, int32_t xb, int32_t y) {
+  const float Y = float(y) + 0.5f;
+  const float Xa = float(xa) + 0.5f, Xb = float(xb) + 0.5f;
+  const int32_t n = u.count < 9 ? u.count : 9;
+  bool zeros = true, inside = true;
+  for (int32_t i = 0; i < n; ++i) {
+    const pka::MoveTap& t = u.taps[i];
+    if (t.hidden != 0) continue;
+    const float sxa = t.xx * Xa + t.xy * Y + t.tx - 0.5f, sya = t.yx * Xa + t.yy * Y + t.ty - 0.5f;
+    const float sxb = t.xx * Xb + t.xy * Y + t.tx - 0.5f, syb = t.yx * Xb + t.yy * Y + t.ty - 0.5f;
+    // Ends far outside or NaN: the pixels decide one by one.
+    if (!(sxa > -2.0f && sxa < 1.0e8f && sya > -2.0f && sya < 1.0e8f)) return Run::mixed;
+    if (!(sxb > -2.0f && sxb < 1.0e8f && syb > -2.0f && syb < 1.0e8f)) return Run::mixed;
+    const int32_t lx = int32_t(floorf(std::min(sxa, sxb))), hx = int32_t(floorf(std::max(sxa, sxb))) + 1;
+    const int32_t ly = int32_t(floorf(std::min(sya, syb))), hy = int32_t(floorf(std::max(sya, syb))) + 1;
+    inside = inside && lx >= s.x0 && hx < s.x1 && ly >= s.y0 && hy < s.y1;
+    if (!zeros) continue;
+    const int32_t tx0 = std::max(lx, s.x0), tx1 = std::min(hx, s.x1 - 1);
+    const int32_t ty0 = std::max(ly, s.y0), ty1 = std::min(hy, s.y1 - 1);
+    if (tx0 > tx1 || ty0 > ty1) continue;
+    const int32_t bx0 = (tx0 - s.x0) / MoveSource::kBlock, bx1 = (tx1 - s.x0) / MoveSource::kBlock;
+    const int32_t by0 = (ty0 - s.y0) / MoveSource::kBlock, by1 = (ty1 - s.y0) / MoveSource::kBlock;
+    for (int32_t by = by0; by <= by1 && zeros; ++by) {
+      const uint8_t* row = s.blocks.data() + size_t(by) * size_t(s.blockCols);
+      for (int32_t bx = bx0; bx <= bx1; ++bx)
+        if (row[bx] != 0) {
+          zeros = false;
+          break;
+        }
+    }
+  }
+  return zeros ? Run::zeros : inside ? Run::inside : Run::mixed;
+}
+
+VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, const MoveSource& s, int32_t ox0,
+                                                           int32_t oy0, int32_t ox1, float* dst, int32_t dstStride,
+                                                           int32_t lo, int32_t hi) {
+  const MoveWindow src = s.window();
+  for (int32_t y = lo; y < hi; ++y) {
+    float* row = dst + size_t(y - oy0) * size_t(dstStride);
+    for (int32_t xa = ox0; xa < ox1; xa += kRun) {
+      const int32_t xb = std::min(xa + kRun, ox1);
+      float* out = row + size_t(xa - ox0) * 4;
+      const Run run = classifyRun(u, s, xa, xb - 1, y);
+      if (run == Run::zeros) {
+        std::memset(out, 0, size_t(xb - xa) * 4 * sizeof(float));
+      } else if (run == Run::inside) {
+        for (int32_t x = xa; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
+      } else {
+        for (int32_t x = xa; x < xb; ++x, out += 4) movePixel(u, src, x, y, out);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void moveElementCpu(const pka::MoveU& u, const MoveWindow& src, float* dst, int32_t dstStride, WorkerPool& pool) {
   if (src.x0 >= src.x1 || src.y0 >= src.y1) return;
   pool.parallelFor(src.y0, src.y1, [&](int32_t lo, int32_t hi) { moveRows(u, src, dst, dstStride, lo, hi); });
+}
+
+void copyMoveSource(const float* pixels, int32_t stride, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                    MoveSource& source, WorkerPool& pool) {
+  x1 = std::max(x1, x0);
+  y1 = std::max(y1, y0);
+  const int32_t B = MoveSource::kBlock;
+  const int32_t w = x1 - x0, h = y1 - y0;
+  source.x0 = x0;
+  source.y0 = y0;
+  source.x1 = x1;
+  source.y1 = y1;
+  source.blockCols = (w + B - 1) / B;
+  const int32_t blockRows = (h + B - 1) / B;
+  // Every float and flag is written below: sizes change, contents need no clearing.
+  source.pixels.resize(size_t(w) * size_t(h) * 4);
+  source.blocks.resize(size_t(source.blockCols) * size_t(blockRows));
+  if (w == 0 || h == 0) return;
+  const size_t rowFloats = size_t(w) * 4;
+  pool.parallelFor(0, blockRows, [&](int32_t lo, int32_t hi) {
+    for (int32_t by = lo; by < hi; ++by) {
+      uint8_t* flags = source.blocks.data() + size_t(by) * size_t(source.blockCols);
+      std::fill_n(flags, source.blockCols, uint8_t(0));
+      const int32_t ya = by * B, yb = std::min(ya + B, h);
+      for (int32_t y = ya; y < yb; ++y) {
+        float* out = source.pixels.data() + size_t(y) * rowFloats;
+        std::memcpy(out, pixels + size_t(y) * size_t(stride), rowFloats * sizeof(float));
+        for (int32_t bx = 0; bx < source.blockCols; ++bx) {
+          const size_t a = size_t(bx) * B * 4, b = std::min(a + size_t(B) * 4, rowFloats);
+          uint32_t any = 0;
+          for (size_t i = a; i < b; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, out + i, sizeof bits);
+            any |= bits << 1;  // the sign alone is a zero
+          }
+          flags[bx] |= any != 0 ? 1 : 0;
+        }
+      }
+    }
+  });
+}
+
+void moveElementFromSource(const pka::MoveU& u, const MoveSource& source, int32_t ox0, int32_t oy0, int32_t ox1,
+                           int32_t oy1, float* dst, int32_t dstStride, WorkerPool& pool) {
+  if (ox0 >= ox1 || oy0 >= oy1) return;
+  pool.parallelFor(oy0, oy1, [&](int32_t lo, int32_t hi) {
+    moveRowsFromSource(u, source, ox0, oy0, ox1, dst, dstStride, lo, hi);
+  });
 }
 
 }  // namespace deduv

@@ -7,6 +7,7 @@
 #include "deduv/element_passes.h"
 #include "deduv/worker_pool.h"
 #include "diagnostics.h"
+#include "element/element_scratch.h"
 #include "gpu/cuda_services.h"
 #include "gpu/element_units.h"
 
@@ -187,7 +188,8 @@ OfxRectI moveReads(const pka::MoveU& u, const OfxRectI& window) {
   return OfxRectI{int(x1), int(y1), int(x2), int(y2)};
 }
 
-void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, const pka::MoveU& u) {
+void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, const pka::MoveU& u,
+                      const OfxRectI& reads) {
   if (u.count == 0) return;
   const OfxRectI b = output.getBounds();
   const int32_t stride = output.getRowBytes() / 4;
@@ -215,11 +217,18 @@ void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, cons
     return;
   }
 
-  // The window's rows, packed: the move reads this copy and writes in place.
-  const int32_t rowFloats = (x1 - x0) * 4;
-  std::vector<float> copy(size_t(rowFloats) * size_t(y1 - y0));
-  for (int32_t y = y0; y < y1; ++y)
-    std::copy_n(window + int64_t(y - y0) * stride, rowFloats, copy.data() + size_t(y - y0) * size_t(rowFloats));
-  const deduv::MoveWindow src{copy.data(), x0, y0, x1, y1, rowFloats};
-  deduv::moveElementCpu(u, src, window, stride, deduv::workerPool());
+  // The part the move reads, packed with its zero-block table: the move
+  // reads this copy and writes the whole window in place.
+  // Two 1080p copies, or one 4K copy; outlives late renders.
+  static auto* const spares = new SpareList<deduv::MoveSource>(2, size_t(160) << 20, [](const deduv::MoveSource& m) {
+    return m.pixels.capacity() * sizeof(float) + m.blocks.capacity();
+  });
+  std::unique_ptr<deduv::MoveSource> source = spares->take();
+  const int32_t rx0 = std::max(reads.x1, x0), ry0 = std::max(reads.y1, y0);
+  const int32_t rx1 = std::min(reads.x2, x1), ry1 = std::min(reads.y2, y1);
+  const float* first = pixels + int64_t(ry0 - b.y1) * stride + int64_t(rx0 - b.x1) * 4;
+  deduv::WorkerPool& pool = deduv::workerPool();
+  deduv::copyMoveSource(first, stride, rx0, ry0, std::max(rx1, rx0), std::max(ry1, ry0), *source, pool);
+  deduv::moveElementFromSource(u, *source, x0, y0, x1, y1, window, stride, pool);
+  spares->give(std::move(source));
 }

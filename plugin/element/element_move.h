@@ -40,6 +40,7 @@ pka::MoveU elementMoveAt(const OFX::RenderArguments& args, double first, double 
 OfxRectI moveReads(const pka::MoveU& u, const OfxRectI& window);
 
 // Moves the output image in place over the render window; nothing while the
-// sheet rests. Pixels outside the window were not drawn by this render and
-// read as transparent.
-void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, const pka::MoveU& u);
+// sheet rests. Only reads (moveReads of the window) is read: pixels outside
+// it were not drawn by this render and read as transparent.
+void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, const pka::MoveU& u,
+                      const OfxRectI& reads);

@@ -1,9 +1,13 @@
 #include "element/element_outline.h"
 
+#include <algorithm>
 #include <cstring>
 #include <list>
+#include <vector>
 
+#include "deduv/coverage_cell.h"
 #include "deduv/maths.h"
+#include "deduv/worker_pool.h"
 #include "diagnostics.h"
 #include "gpu/cuda_services.h"
 #include "gpu/outline_grid.h"
@@ -27,6 +31,51 @@ SharedList& sharedList() {
   static SharedList* list = new SharedList;  // lives for the process; outlives late renders
   return *list;
 }
+
+}  // namespace
+
+void pooledCoverageGrid(const deduv::Picture& picture, const void* pixels, deduv::OutlineGrid& grid) {
+  if (grid.cellsX <= 0 || grid.cellsY <= 0 || !pixels || picture.width <= 0 || picture.height <= 0) {
+    picture.coverageGrid(pixels, grid);
+    return;
+  }
+  grid.coverage.resize(size_t(grid.cellsX) * size_t(grid.cellsY));
+  const pk::PicDesc d = picture.desc();
+  const pk::OutlineGridU g{grid.cellsX, grid.cellsY, grid.layoutW, grid.layoutH,
+                           grid.cellSize, grid.margin, grid.scaleX, grid.scaleY};
+  // Where each sample lands is the same for every row of cells (columns)
+  // or every cell of a row (rows): found once, then the cells add the alphas
+  // in coverageCell's order.
+  std::vector<int32_t> columns(size_t(g.cellsX) * 3);
+  for (int32_t i = 0; i < g.cellsX; ++i)
+    for (int32_t a = 0; a < 3; ++a) columns[size_t(i) * 3 + size_t(a)] = deduv::coverageSampleColumn(d, g, i, a);
+  uint8_t* cells = grid.coverage.data();
+  deduv::workerPool().parallelFor(0, grid.cellsY, [&](int32_t lo, int32_t hi) {
+    for (int32_t j = lo; j < hi; ++j) {
+      uint8_t* row = cells + size_t(j) * size_t(g.cellsX);
+      int32_t rows[3];
+      int32_t used = 0;
+      for (int32_t b = 0; b < 3; ++b) {
+        const int32_t py = deduv::coverageSampleRow(d, g, j, b);
+        if (py >= 0) rows[used++] = py;
+      }
+      if (used == 0) {
+        std::fill_n(row, g.cellsX, deduv::coverageFromSum(0.0f));
+        continue;
+      }
+      for (int32_t i = 0; i < g.cellsX; ++i) {
+        const int32_t* cols = columns.data() + size_t(i) * 3;
+        float sum = 0;
+        for (int32_t b = 0; b < used; ++b)
+          for (int32_t a = 0; a < 3; ++a)
+            if (cols[a] >= 0) sum += deduv::coverageSampleAlpha(pixels, d, cols[a], rows[b]);
+        row[i] = deduv::coverageFromSum(sum);
+      }
+    }
+  });
+}
+
+namespace {
 
 bool sameGrid(const SharedEntry& e, uint64_t key, const deduv::OutlineGrid& g) {
   return e.key == key && e.cellsX == g.cellsX && e.cellsY == g.cellsY && e.cellSize == g.cellSize &&
@@ -86,7 +135,7 @@ deduv::OutlinePtr elementOutline(ElementOutlineCache& cache, const deduv::Pictur
   // An outline that could not be made is cached empty, so the frame is not retried.
   deduv::OutlinePtr outline = std::make_shared<const deduv::Outline>();
   if (picture.hostPixels) {
-    picture.coverageGrid(picture.hostPixels, grid);
+    pooledCoverageGrid(picture, picture.hostPixels, grid);
     outline = sharedOutline(grid);
   } else if (picture.devicePixels) {
     if (deduv::cu::launchOutlineGrid(args.pCudaStream, picture.devicePixels, picture.desc(), grid)) {

@@ -30,5 +30,8 @@ deduv::OutlinePtr elementOutline(ElementOutlineCache& cache, const deduv::Pictur
 // The outline of a filled coverage grid, from the shared list or traced.
 deduv::OutlinePtr sharedOutline(const deduv::OutlineGrid& grid);
 
+// Picture::coverageGrid's cells of host pixels, rows of cells on the worker pool.
+void pooledCoverageGrid(const deduv::Picture& picture, const void* pixels, deduv::OutlineGrid& grid);
+
 size_t sharedOutlineCount();
 void clearSharedOutlinesForTesting();

@@ -136,5 +136,5 @@ void renderElementScene(SceneBase& effect, const OFX::RenderArguments& args, OFX
                         std::min(b.x2, args.renderWindow.x2), std::min(b.y2, args.renderWindow.y2)};
   const OfxRectI reads = moveReads(move, window);
   renderFlatFrame(effect, args, output, frame, 0, -1e30, hook, move.count > 0 ? &reads : nullptr);
-  applyElementMove(args, output, move);
+  applyElementMove(args, output, move, reads);
 }

@@ -6,6 +6,7 @@
 #include "deduv/element_passes.h"
 #include "deduv/maths.h"
 #include "deduv/worker_pool.h"
+#include "element/element_scratch.h"
 #include "gpu/element_units.h"
 
 uint64_t keySettingsHash(const KeySettings& s) {
@@ -89,8 +90,20 @@ pkk::KeyerU keyParams(const KeySettings& s, int32_t width) {
   return u;
 }
 
+namespace {
+
+SpareList<std::vector<float>>& spareKeyBuffers() {
+  // Two 1080p keys, or one 4K key; outlives late renders.
+  static auto* const spares = new SpareList<std::vector<float>>(
+      2, size_t(160) << 20, [](const std::vector<float>& v) { return v.capacity() * sizeof(float); });
+  return *spares;
+}
+
+}  // namespace
+
 KeyBuffers::~KeyBuffers() {
   if (device) deduv::cu::freeAsync(stream, device);
+  spareKeyBuffers().give(std::move(host));
 }
 
 const float* runKeyer(KeyBuffers& buffers, const pkk::KeyerU& u, const float* src, int32_t width, int32_t height,
@@ -108,7 +121,8 @@ const float* runKeyer(KeyBuffers& buffers, const pkk::KeyerU& u, const float* sr
       return nullptr;
     return out;
   }
-  buffers.host.resize(n, 0.0f);
-  deduv::keyMatteCpu(u, src, width, height, stride, buffers.host.data(), deduv::workerPool());
-  return buffers.host.data();
+  if (!buffers.host) buffers.host = spareKeyBuffers().take();
+  buffers.host->resize(n);  // the key writes every float
+  deduv::keyMatteCpu(u, src, width, height, stride, buffers.host->data(), deduv::workerPool());
+  return buffers.host->data();
 }

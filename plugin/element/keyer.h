@@ -3,6 +3,7 @@
 // the CPU or the GPU.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "deduv/element_blocks.h"
@@ -19,9 +20,10 @@ struct KeySettings {
 uint64_t keySettingsHash(const KeySettings& s);
 pkk::KeyerU keyParams(const KeySettings& s, int32_t width);
 
-// One render's key buffers; the device buffer is freed on its own stream.
+// One render's key buffers; the device buffer is freed on its own stream, the
+// host buffer handed to a later render.
 struct KeyBuffers {
-  std::vector<float> host;
+  std::unique_ptr<std::vector<float>> host;
   void* device = nullptr;
   void* stream = nullptr;
   KeyBuffers() = default;

@@ -217,6 +217,41 @@ TEST(LettersRender, WindowsMatchTheWholeFrameAndRepeatsAreCopies) {
     }
 }
 
+TEST(LettersRender, FramesDrawnAfterOthersMatchAFreshCache) {
+  // The cache's planes are cleared only where the last frame wrote and the
+  // next does not: each frame of a word that moves across and down the
+  // frame, with and without its shadow, drawn after the others, is the one
+  // a fresh cache draws.
+  assets_test::useBundleResources();
+  const struct {
+    double x, y;
+    bool shadow;
+    double t;
+  } frames[] = {{0.5, 0.5, true, 2}, {0.7, 0.6, true, 40}, {0.3, 0.4, false, 41},
+                {0.35, 0.45, true, 3}, {0.6, 0.3, true, 90}, {0.5, 0.5, false, 5}};
+  assets::LettersCache cache;
+  deduv::WorkerPool pool(4);
+  int drawn = 0;
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.t);
+    LettersSettings s = word("PAPER CUT");
+    s.size = 0.12;
+    s.mess = 2;
+    s.posX = f.x;
+    s.posY = f.y;
+    s.shadowOn = f.shadow;
+    const LettersPlan plan = assets::planLetters(s, f.t, 120, 24, 480, 270);
+    if (plan.empty) continue;
+    ++drawn;
+    Frame got(480, 270, 3.0f), want(480, 270, -3.0f);
+    assets::renderLettersCpu(plan, got.view(), {0, 0, 480, 270}, cache, pool);
+    assets::LettersCache fresh;
+    assets::renderLettersCpu(plan, want.view(), {0, 0, 480, 270}, fresh, pool);
+    EXPECT_EQ(got.px, want.px);
+  }
+  EXPECT_GE(drawn, 5);
+}
+
 TEST(LettersRender, DraftStampsItsLabelNearTheUpperRight) {
   assets_test::useBundleResources();
   LettersSettings s = word("HI");

@@ -235,6 +235,29 @@ TEST_F(Element, ChangedSourceShowsWhenTheFrameIsDrawnAgain) {
   EXPECT_TRUE(render(*fresh, 8).image.sameAs(next.image));
 }
 
+TEST_F(Element, ReusedWorkBuffersLeaveNothingOfEarlierFrames) {
+  // The key and the move's copy reuse buffers across renders and instances:
+  // a moving keyed frame drawn after a larger, different one must be the
+  // frame drawn before it.
+  const std::vector<std::pair<std::string, vh::ParamValue>> moving = {
+      {"keyer", 1}, {"moveIn", 1}, {"moveTime", 2.0}, {"moveStopMotion", 1.0}};
+  auto first = make();
+  ASSERT_TRUE(first);
+  set(*first, moving);
+  const vh::RenderResult want = render(*first, 6);
+  auto other = make(2 * kW, 2 * kH, false);
+  ASSERT_TRUE(other);
+  ASSERT_EQ(other->setClipImage("Source", greenscreen::make(2 * kW, 2 * kH, 0.3f)), kOfxStatOK);
+  set(*other, moving);
+  set(*other, {{"moveIn", 7}});
+  render(*other, 5);
+  auto second = make();
+  ASSERT_TRUE(second);
+  set(*second, moving);
+  const vh::RenderResult got = render(*second, 6);
+  EXPECT_TRUE(got.image.sameAs(want.image));
+}
+
 TEST_F(Element, SourceFramesAreHeldForClipStopMotion) {
   auto inst = make(64, 36, false);
   ASSERT_TRUE(inst);

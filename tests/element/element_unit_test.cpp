@@ -2,9 +2,11 @@
 // poses and taps, the move pass, and the shared outline list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "deduv/element_passes.h"
@@ -16,6 +18,7 @@
 #include "element/element_move.h"
 #include "element/element_outline.h"
 #include "element/element_presets.h"
+#include "element/element_scratch.h"
 #include "element/keyer.h"
 #include "ofxsImageEffect.h"
 
@@ -234,6 +237,55 @@ TEST(ElementKeyer, SameBytesOnOneAndEightThreads) {
   EXPECT_EQ(a, b);
 }
 
+TEST(ElementKeyer, RowsGiveThePixelFunctionsFloats) {
+  // The key rows work several pixels at once; each output float must be the
+  // one keyPixel gives, for every screen and on every kind of pixel: clear,
+  // almost clear, NaN, over-bright, negative, half-keyed rims.
+  const int w = 67, h = 9;  // not a whole number of lane groups
+  std::vector<float> src(size_t(w) * h * 4);
+  uint32_t state = 12345;
+  for (size_t i = 0; i < src.size(); ++i) {
+    state = hashMix(state + uint32_t(i));
+    src[i] = float(state % 2400) / 1000.0f - 0.2f;
+  }
+  const float specials[][4] = {{0.2f, 0.9f, 0.1f, 0.0f},      {0.2f, 0.9f, 0.1f, 0.000001f},
+                               {0.2f, 0.9f, 0.1f, 0.0000011f}, {0.2f, 0.9f, 0.1f, -1.0f},
+                               {std::nanf(""), 0.5f, 0.1f, 1.0f}, {0.1f, 0.5f, 0.1f, std::nanf("")},
+                               {0.05f, 0.7f, 0.15f, 1.0f},      {0.0f, 0.0f, 0.0f, 1e-30f},
+                               {-0.0f, 0.3f, 0.2f, 0.5f},       {3.0f, 0.1f, 5.0f, 0.25f}};
+  for (size_t k = 0; k < std::size(specials); ++k)
+    std::memcpy(&src[(k * 13 % (size_t(w) * h)) * 4], specials[k], sizeof specials[k]);
+  KeySettings custom;
+  custom.mode = 3;
+  custom.keyColor = {0.8, 0.2, 0.3};
+  custom.balance = 0.3;
+  KeySettings blue;
+  blue.mode = 2;
+  blue.gain = 1.7;
+  KeySettings green;
+  green.mode = 1;
+  KeySettings gain0 = green;
+  gain0.gain = 0;
+  struct Case {
+    const char* what;
+    pkk::KeyerU u;
+  };
+  std::vector<Case> cases = {{"green", keyParams(green, w)}, {"blue, protected", keyParams(blue, w)},
+                             {"custom red", keyParams(custom, w)}, {"gain 0", keyParams(gain0, w)},
+                             {"off", keyParams(KeySettings{}, w)}};
+  pkk::KeyerU plain = keyParams(green, w);
+  plain.despill = 0;
+  cases.push_back({"no despill", plain});
+  deduv::WorkerPool pool(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> want(src.size()), got(src.size(), -7.0f);
+    for (size_t i = 0; i < src.size(); i += 4) deduv::keyPixel(c.u, &src[i], &want[i]);
+    deduv::keyMatteCpu(c.u, src.data(), w, h, w * 4, got.data(), pool);
+    EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0);
+  }
+}
+
 MoveSettings slideUp() {
   MoveSettings s;
   s.moveIn = 1;
@@ -396,6 +448,83 @@ TEST(ElementMove, ReadsHoldEveryTexelTheMoveReads) {
   EXPECT_GE(partial, 3) << "moves that read only part of the window";
 }
 
+TEST(ElementMove, SourceCopyWithZeroBlocksGivesThePerPixelMove) {
+  // A card on a transparent frame: zero runs the taps may skip, a -0 block
+  // (a zero), a NaN block and a lone pixel the skip must not miss. The
+  // moved window is wider than the part copied; each move must equal the
+  // per-pixel pass over the whole drawn window, bit for bit.
+  const OfxRectI window{0, 0, 320, 180};
+  const int w = window.x2, h = window.y2;
+  std::vector<float> drawn(size_t(w) * h * 4, 0.0f);
+  auto at = [&](int x, int y) { return drawn.data() + (size_t(y) * w + x) * 4; };
+  for (int y = 64; y < 128; ++y)  // block-aligned edges: a tap one texel short would miss them
+    for (int x = 104; x < 232; ++x)
+      for (int c = 0; c < 4; ++c) at(x, y)[c] = float(((x * 7 + y * 13 + c) % 97) + 1) / 98.0f;
+  for (int y = 10; y < 18; ++y)
+    for (int x = 16; x < 24; ++x) at(x, y)[1] = -0.0f;
+  for (int y = 140; y < 150; ++y)  // at both side edges: a read past one end must not see the other
+    for (int x : {0, 1, 2, 315, 316, 317, 318, 319}) at(x, y)[0] = at(x, y)[3] = 0.5f;
+  at(290, 20)[2] = std::numeric_limits<float>::quiet_NaN();
+  at(40, 150)[3] = 1e-30f;
+  struct Case {
+    const char* name;
+    pka::MoveU u;
+    OfxRectI part;  // what is copied
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, const pka::MoveU& u) { cases.push_back({name, u, moveReads(u, window)}); };
+  add("slide up, stop motion", moveTaps({1, 0, 2.0, 2}, 4, 119, 24, w, h));
+  add("slide up, smooth", moveTaps({1, 0, 2.0, 1}, 9, 119, 24, w, h));
+  add("pop (scale)", moveTaps({7, 0, 1.0, 1}, 5, 119, 24, w, h));
+  add("spin in", moveTaps({9, 0, 1.0, 1}, 6, 119, 24, w, h));
+  add("flip (squash)", moveTaps({8, 0, 1.0, 1}, 3, 119, 24, w, h));
+  add("shift with a hidden tap", shiftTaps({{0.5f, 0}, {-3.25f, 0}, {7.0f, 1}}));
+  add("shift by a quarter", shiftTaps({{0.25f, 0}}));
+  add("shift back by a quarter", shiftTaps({{-0.25f, 0}}));
+  add("far outside", shiftTaps({{-1e9f, 0}}));
+  cases.push_back({"whole window", shiftTaps({{2.5f, 0}}), window});
+  cases.push_back({"whole window, shifted back", shiftTaps({{-2.5f, 0}}), window});
+  cases.push_back({"nothing copied", shiftTaps({{1.0f, 0}}), OfxRectI{5, 5, 5, 5}});
+  deduv::WorkerPool pool(4);
+  int skipped = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The per-pixel pass reads a frame drawn only inside the part.
+    std::vector<float> part(drawn.size(), 0.0f);
+    for (int y = c.part.y1; y < c.part.y2; ++y)
+      for (int x = c.part.x1; x < c.part.x2; ++x) std::memcpy(part.data() + (size_t(y) * w + x) * 4, at(x, y), 16);
+    std::vector<float> want(drawn.size(), -1.0f), got(drawn.size(), -1.0f);
+    deduv::moveElementCpu(c.u, {part.data(), 0, 0, w, h, w * 4}, want.data(), w * 4, pool);
+    deduv::MoveSource source;
+    source.pixels.assign(7, 5.0f);  // a reused buffer's old contents
+    source.blocks.assign(3, 1);
+    const size_t first = (size_t(c.part.y1) * w + size_t(c.part.x1)) * 4;
+    deduv::copyMoveSource(drawn.data() + first, w * 4, c.part.x1, c.part.y1, c.part.x2, c.part.y2, source, pool);
+    deduv::moveElementFromSource(c.u, source, 0, 0, w, h, got.data(), w * 4, pool);
+    EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0);
+    for (uint8_t f : source.blocks) skipped += f == 0;
+  }
+  EXPECT_GT(skipped, 0) << "zero blocks to skip";
+}
+
+TEST(ElementScratch, SpareListKeepsAFewBuffersOfBoundedSize) {
+  SpareList<std::vector<float>> spares(2, 1000 * sizeof(float),
+                                       [](const std::vector<float>& v) { return v.capacity() * sizeof(float); });
+  auto a = std::make_unique<std::vector<float>>(600);
+  const float* memory = a->data();
+  spares.give(std::move(a));
+  auto b = spares.take();
+  EXPECT_EQ(b->data(), memory);  // handed back, not made anew
+  spares.give(std::make_unique<std::vector<float>>(500));
+  spares.give(std::move(b));  // 500 + 600 floats: over the byte bound, freed
+  spares.give(std::make_unique<std::vector<float>>(100));
+  spares.give(std::make_unique<std::vector<float>>(10));  // a third spare: freed
+  size_t floats = 0;
+  for (int i = 0; i < 2; ++i) floats += spares.take()->size();
+  EXPECT_EQ(floats, 600u);
+  EXPECT_TRUE(spares.take()->empty());  // none left: a new one
+}
+
 // A coverage grid of the given geometry with cell i set.
 deduv::OutlineGrid grid(int cell) {
   deduv::OutlineGrid g;
@@ -409,6 +538,37 @@ deduv::OutlineGrid grid(int cell) {
   g.coverage[size_t(18 + cell % 4 + (cell / 4) * 8)] = 1;
   g.coverage[27] = 1;
   return g;
+}
+
+TEST(ElementOutline, PooledCoverageGridHasThePictureCells) {
+  // A soft disc with a hole, float and 8-bit, at sizes the cells do not divide.
+  for (const int isFloat : {1, 0}) {
+    for (const auto& [w, h] : {std::pair{97, 61}, std::pair{640, 360}}) {
+      SCOPED_TRACE(std::to_string(w).append(isFloat ? " float" : " bytes"));
+      std::vector<float> fpx(size_t(w) * h * 4);
+      std::vector<uint8_t> bpx(fpx.size());
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const float dx = (x - w * 0.45f) / w, dy = (y - h * 0.55f) / h, r = std::sqrt(dx * dx + dy * dy);
+          const float a = r < 0.05f ? 0.0f : std::max(0.0f, std::min(1.0f, (0.4f - r) * 8.0f));
+          fpx[(size_t(y) * w + x) * 4 + 3] = a;
+          bpx[(size_t(y) * w + x) * 4 + 3] = uint8_t(a * 255.0f);
+        }
+      deduv::Picture p;
+      p.width = w;
+      p.height = h;
+      p.stride = w * 4;
+      p.isFloat = isFloat;
+      const void* pixels = isFloat ? static_cast<const void*>(fpx.data()) : bpx.data();
+      p.hostPixels = pixels;
+      deduv::OutlineGrid want(p, 0, 0, 320), got(p, 0, 0, 320);
+      p.coverageGrid(pixels, want);
+      got.coverage.assign(3, 9);
+      pooledCoverageGrid(p, pixels, got);
+      EXPECT_EQ(want.coverage, got.coverage);
+      EXPECT_GT(std::count(want.coverage.begin(), want.coverage.end(), 1), 10);
+    }
+  }
 }
 
 TEST(ElementOutline, SharedListKeepsTheSixteenMostRecent) {

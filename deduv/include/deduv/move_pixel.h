@@ -22,14 +22,19 @@ struct MoveWindow {
 };
 
 // The four channels as one value (a vector on the CPU), each lane the
-// operations a lone float would get.
+// operations a lone float would get. kInside: the caller knows the texel lies
+// in the window.
+template <bool kInside = false>
 VELLORA_HD VELLORA_INLINE void moveAddTexel(const MoveWindow& w, int32_t x, int32_t y, float weight, Texel4& sum) {
-  if (x < w.x0 || x >= w.x1 || y < w.y0 || y >= w.y1) return;
+  if (!kInside && (x < w.x0 || x >= w.x1 || y < w.y0 || y >= w.y1)) return;
   const float* p = w.pixels + int64_t(y - w.y0) * w.stride + int64_t(x - w.x0) * 4;
   sum = sum + texel4(p) * weight;
 }
 
-// Writes the moved pixel (x, y) into out[0..3].
+// Writes the moved pixel (x, y) into out[0..3]. kInside: the caller knows
+// every texel the taps read lies in the window (the CPU rows test a run's
+// ends); the pixel is the same either way.
+template <bool kInside = false>
 VELLORA_HD inline void movePixel(const pka::MoveU& u, const MoveWindow& src, int32_t x, int32_t y, float* out) {
   Texel4 sum = Texel4{};
   if (u.count < 1) {
@@ -47,10 +52,10 @@ VELLORA_HD inline void movePixel(const pka::MoveU& u, const MoveWindow& src, int
     const float fx = floorf(sx), fy = floorf(sy);
     const float ax = sx - fx, ay = sy - fy;
     const int32_t ix = int32_t(fx), iy = int32_t(fy);
-    moveAddTexel(src, ix, iy, (1.0f - ax) * (1.0f - ay), sum);
-    moveAddTexel(src, ix + 1, iy, ax * (1.0f - ay), sum);
-    moveAddTexel(src, ix, iy + 1, (1.0f - ax) * ay, sum);
-    moveAddTexel(src, ix + 1, iy + 1, ax * ay, sum);
+    moveAddTexel<kInside>(src, ix, iy, (1.0f - ax) * (1.0f - ay), sum);
+    moveAddTexel<kInside>(src, ix + 1, iy, ax * (1.0f - ay), sum);
+    moveAddTexel<kInside>(src, ix, iy + 1, (1.0f - ax) * ay, sum);
+    moveAddTexel<kInside>(src, ix + 1, iy + 1, ax * ay, sum);
   }
   const float inv = 1.0f / float(n);
   out[0] = sum[0] * inv;
