@@ -216,14 +216,123 @@ void store(float* o, const Rgba& c) {
   o[3] = c.a;
 }
 
-// edgeWipePixel over pixels x0 .. x1 - 1 of a run, everything it calls
-// inlined (the samplers too, which the compiler would otherwise call once
-// per read).
+// A run's values, one array per value and channel, so the arithmetic
+// between the reads runs as vector loops across the run.
+struct Lanes4 {
+  alignas(32) float r[kRun], g[kRun], b[kRun], a[kRun];
+  Rgba operator[](int32_t i) const { return Rgba{r[i], g[i], b[i], a[i]}; }
+  void set(int32_t i, const Rgba& v) {
+    r[i] = v.r;
+    g[i] = v.g;
+    b[i] = v.b;
+    a[i] = v.a;
+  }
+};
+
+struct RunLanes {
+  alignas(32) float px[kRun], pu[kRun], pv[kRun], m[kRun], s[kRun];
+  Lanes4 paper, piece, S;  // S: the old shot's sample, then the new shot's
+  alignas(32) float qx[kRun], qy[kRun], u[kRun], v[kRun];  // ripple: the map's point, then the relief's
+  alignas(32) float Rr[kRun], Ra[kRun];                    // the map's or the relief's red and alpha
+  alignas(32) float tx[kRun], ty[kRun], w[kRun];
+  alignas(32) int32_t xa[kRun], xb[kRun], ya[kRun], yb[kRun], relief[kRun], shows[kRun];
+};
+
+// The end of edgeWipePixel (edgeWipeOverNew) for the run's n pixels from
+// L's matte, shadow, piece and paper: the new shot's points and weights
+// first, its reads where it shows, then the blend.
+void overNewRun(const pk::EdgeWipeU& u, RunLanes& L, const float* to, const pk::ImgDesc& td, float py, float* o,
+                int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    L.shows[i] = wipeNewShows(L.m[i], L.piece[i], L.paper[i], L.w[i]);
+    imageBilinearPoint(td, L.px[i], py, L.xa[i], L.xb[i], L.ya[i], L.yb[i], L.tx[i], L.ty[i]);
+  }
+  for (int32_t i = 0; i < n; ++i)
+    L.S.set(i,
+            L.shows[i] != 0 ? imageBilinearTaps(to, td, L.xa[i], L.xb[i], L.ya[i], L.yb[i], L.tx[i], L.ty[i])
+                       : Rgba{0.0f, 0.0f, 0.0f, 0.0f});
+  for (int32_t i = 0; i < n; ++i, o += 4)
+    store(o, wipeOverNewShot(u, L.s[i], L.piece[i], L.paper[i], L.shows[i] != 0, L.w[i], L.S[i]));
+}
+
+// edgeWipePixel over pixels x0 .. x1 - 1 of a run: each read of the run in
+// turn, with the points before and the arithmetic after it in loops across
+// the run (everything inlined, the samplers too, which the compiler would
+// otherwise call once per read).
 VELLORA_FLATTEN void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& pics, const RunSampler& run,
                                 const float* from, const pk::ImgDesc& fd, const float* to, const pk::ImgDesc& td,
-                                float* o, int32_t x0, int32_t x1, float py) {
-  for (int32_t x = x0; x < x1; ++x, o += 4)
-    store(o, edgeWipePixel(u, pics, float(x) + 0.5f, py, from, fd, to, td, run));
+                                float* o, int32_t x0, int32_t x1, float py, RunLanes& L) {
+  const int32_t n = x1 - x0;
+  for (int32_t i = 0; i < n; ++i) {
+    L.px[i] = float(x0 + i) + 0.5f;
+    wipeDeduvSpace(u, L.px[i], py, L.pu[i], L.pv[i]);
+  }
+  bool anyPiece = false;
+  for (int32_t i = 0; i < n; ++i) {
+    wipeMatte(u, pics, L.pu[i], L.pv[i], run, L.m[i], L.s[i]);
+    anyPiece |= L.m[i] > 0.0f;
+  }
+  for (int32_t i = 0; i < n; ++i) L.paper.set(i, wipePaper(u, pics, L.px[i], py, L.pu[i], L.pv[i], run));
+  if (!anyPiece) {
+    for (int32_t i = 0; i < n; ++i) L.piece.set(i, Rgba{0.0f, 0.0f, 0.0f, 0.0f});
+    return overNewRun(u, L, to, td, py, o, n);
+  }
+
+  // The torn piece: the old shot where the matte keeps it, moved by the ripple.
+  const bool ripple = u.rippleOn != 0;
+  if (ripple) {
+    for (int32_t i = 0; i < n; ++i) wipeMapPoint(u, L.px[i], py, L.u[i], L.v[i]);
+    const pk::PicDesc& md = u.pics[pk::kWipeMap];
+    for (int32_t i = 0; i < n; ++i) {
+      Rgba M{0.0f, 0.0f, 0.0f, 0.0f};
+      if (L.m[i] > 0.0f) M = samplePictureBilinear(pics.p[pk::kWipeMap], md, L.u[i], L.v[i]);
+      L.Rr[i] = M.r;
+      L.Ra[i] = M.a;
+    }
+  }
+  const float sx0 = float(fd.x0) + 0.5f, sx1 = float(fd.x1) - 0.5f;
+  const float sy0 = float(fd.y0) + 0.5f, sy1 = float(fd.y1) - 0.5f;
+  if (ripple) {
+    for (int32_t i = 0; i < n; ++i)
+      wipeRipple(u, Rgba{L.Rr[i], 0.0f, 0.0f, L.Ra[i]}, L.px[i], py, L.qx[i], L.qy[i]);
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      L.qx[i] = L.px[i];
+      L.qy[i] = py;
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    imageBilinearPoint(fd, wipeClamp(L.qx[i], sx0, sx1), wipeClamp(L.qy[i], sy0, sy1), L.xa[i], L.xb[i], L.ya[i],
+                       L.yb[i], L.tx[i], L.ty[i]);
+    wipeDeduvSpace(u, L.qx[i], L.qy[i], L.u[i], L.v[i]);
+  }
+  const bool flap = u.hasFlap != 0 && u.tex2Blend != 0.0f;
+  for (int32_t i = 0; i < n; ++i) {
+    Rgba S{0.0f, 0.0f, 0.0f, 0.0f}, R{0.0f, 0.0f, 0.0f, 0.0f};
+    bool relief = false;
+    if (L.m[i] > 0.0f) {
+      S = imageBilinearTaps(from, fd, L.xa[i], L.xb[i], L.ya[i], L.yb[i], L.tx[i], L.ty[i]);
+      if (flap) {
+        const Rgba t2 = sampleStyleTexture(pics.p[pk::kWipeTexture2], u.pics[pk::kWipeTexture2], L.qx[i], L.qy[i],
+                                           u.tex2Cx, u.tex2Cy, u.tex2Size, u.tex2HalfTurn, u.tex2FlipX, u.tex2FlipY,
+                                           u.tex2MirrorEdges);
+        wipeFlap(u, t2, S);
+      }
+      relief = wipeReliefOn(u, S.a);
+      if (relief) R = run(pk::kWipeRelief, pics.p[pk::kWipeRelief], u.pics[pk::kWipeRelief], L.u[i], L.v[i]);
+    }
+    L.S.set(i, S);
+    L.Rr[i] = R.r;
+    L.Ra[i] = R.a;
+    L.relief[i] = relief ? 1 : 0;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    Rgba S = L.S[i];
+    float a = S.a;
+    if (L.relief[i] != 0) a = wipeRelief(u, Rgba{L.Rr[i], 0.0f, 0.0f, L.Ra[i]}, S);
+    L.piece.set(i, L.m[i] > 0.0f ? wipePiece(u, S, a, L.s[i], L.m[i]) : Rgba{0.0f, 0.0f, 0.0f, 0.0f});
+  }
+  overNewRun(u, L, to, td, py, o, n);
 }
 
 // What the row loop reads, for one band of rows.
@@ -250,7 +359,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void drawEdgeWipeRows(const EdgeWipeRows& job
   const float* to = job.to;
   const ImageWindow& out = *job.out;
   const int32_t x0 = job.x0, x1 = job.x1;
-  const Rgba none{0.0f, 0.0f, 0.0f, 0.0f};
+  RunLanes lanes;
   for (int32_t y = lo; y < hi; ++y) {
     float* row = out.pixels + ptrdiff_t(y - out.y0) * out.stride;
     const float py = float(y) + 0.5f;
@@ -260,10 +369,16 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void drawEdgeWipeRows(const EdgeWipeRows& job
       const uint32_t zero = zeroSlotsOfRun(u, pics, sampler, xa, xb, y);
       if (uncovered(u, pics, zero)) {
         // edgeWipePixel with its matte, shadow, piece and paper all zero.
-        for (int32_t x = xa; x < xb; ++x, o += 4)
-          store(o, edgeWipeOverNew(u, 0.0f, 0.0f, none, none, float(x) + 0.5f, py, to, td));
+        const int32_t n = xb - xa;
+        for (int32_t i = 0; i < n; ++i) {
+          lanes.px[i] = float(xa + i) + 0.5f;
+          lanes.m[i] = lanes.s[i] = 0.0f;
+          lanes.piece.set(i, Rgba{0.0f, 0.0f, 0.0f, 0.0f});
+          lanes.paper.set(i, Rgba{0.0f, 0.0f, 0.0f, 0.0f});
+        }
+        overNewRun(u, lanes, to, td, py, o, n);
       } else {
-        coveredRun(u, pics, RunSampler{&sampler, zero}, from, fd, to, td, o, xa, xb, py);
+        coveredRun(u, pics, RunSampler{&sampler, zero}, from, fd, to, td, o, xa, xb, py, lanes);
       }
     }
   }
