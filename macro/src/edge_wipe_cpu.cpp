@@ -197,18 +197,6 @@ bool uncovered(const pk::EdgeWipeU& U, const pk::EdgeWipePics& P, uint32_t zero)
   return matteZero && (U.deduvIsPicture == 0 || (zero >> pk::kWipeDeduv & 1u) != 0);
 }
 
-// The block sampler with the run's zero slots answered at once: their reads
-// give zero in every channel edgeWipePixel uses.
-struct RunSampler {
-  const BlockSampler* blocks;
-  uint32_t zeroSlots;
-
-  Rgba operator()(int32_t slot, const void* pixels, const pk::PicDesc& pic, float x, float y) const {
-    if ((zeroSlots >> slot & 1u) != 0) return Rgba{0.0f, 0.0f, 0.0f, 0.0f};
-    return (*blocks)(slot, pixels, pic, x, y);
-  }
-};
-
 void store(float* o, const Rgba& c) {
   o[0] = c.r;
   o[1] = c.g;
@@ -229,13 +217,66 @@ struct Lanes4 {
   }
 };
 
+// samplePictureBilinear over a run's points x[i], y[i]. Its inside branch
+// (a byte picture, all four taps in it) is split: the points, weights and
+// the test for every lane in a loop across the run, then the taps, each tap's
+// four channels one vector, summed in the sampler's order. Other reads take
+// samplePictureBilinear whole.
+struct PictureRun {
+  alignas(32) float w00[kRun], w10[kRun], w01[kRun], w11[kRun];
+  alignas(32) int32_t i[kRun], j[kRun], inside[kRun];
+
+  void points(const pk::PicDesc& pic, const float* x, const float* y, int32_t n) {
+    const float w = float(pic.width), h = float(pic.height);
+    for (int32_t k = 0; k < n; ++k) {
+      const bool near = (x[k] >= -1.0f) & (y[k] >= -1.0f) & (x[k] <= w + 1.0f) & (y[k] <= h + 1.0f);
+      const float fx = x[k] - 0.5f, fy = y[k] - 0.5f;
+      const float fi = floorf(fx), fj = floorf(fy);
+      // Far points (not-a-number too) read whole; no index is made of them.
+      const int32_t ii = int32_t(near ? fi : -1.0f), jj = int32_t(near ? fj : -1.0f);
+      const float tx = fx - fi, ty = fy - fj;
+      w00[k] = (1.0f - tx) * (1.0f - ty);
+      w10[k] = tx * (1.0f - ty);
+      w01[k] = (1.0f - tx) * ty;
+      w11[k] = tx * ty;
+      i[k] = ii;
+      j[k] = jj;
+      inside[k] = (ii >= 0) & (jj >= 0) & (ii + 1 < pic.width) & (jj + 1 < pic.height);
+    }
+  }
+
+  // The reads of the lanes with want[k] (every lane without want); the
+  // others read zero.
+  void read(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y, const int32_t* want,
+            int32_t n, Lanes4& out) {
+    points(pic, x, y, n);
+    const bool bytes = pic.isFloat == 0;
+    const uint8_t* base = static_cast<const uint8_t*>(pixels);
+    const ptrdiff_t stride = pic.stride;
+    for (int32_t k = 0; k < n; ++k) {
+      if (want && want[k] == 0) {
+        out.set(k, Rgba{0.0f, 0.0f, 0.0f, 0.0f});
+      } else if (bytes && inside[k] != 0) {
+        const uint8_t* a = base + ptrdiff_t(j[k]) * stride + ptrdiff_t(i[k]) * 4;
+        const uint8_t* c = a + stride;
+        const Texel4 v = texel4(a) * w00[k] + texel4(a + 4) * w10[k] + texel4(c) * w01[k] + texel4(c + 4) * w11[k];
+        out.set(k, Rgba{v[0], v[1], v[2], v[3]});
+      } else {
+        out.set(k, samplePictureBilinear(pixels, pic, x[k], y[k]));
+      }
+    }
+  }
+};
+
 struct RunLanes {
   alignas(32) float px[kRun], pu[kRun], pv[kRun], m[kRun], s[kRun];
   Lanes4 paper, piece, S;  // S: the old shot's sample, then the new shot's
   alignas(32) float qx[kRun], qy[kRun], u[kRun], v[kRun];  // ripple: the map's point, then the relief's
   alignas(32) float Rr[kRun], Ra[kRun];                    // the map's or the relief's red and alpha
   alignas(32) float tx[kRun], ty[kRun], w[kRun];
-  alignas(32) int32_t xa[kRun], xb[kRun], ya[kRun], yb[kRun], relief[kRun], shows[kRun];
+  alignas(32) int32_t xa[kRun], xb[kRun], ya[kRun], yb[kRun], relief[kRun], shows[kRun], want[kRun];
+  Lanes4 read;  // a picture read's four channels
+  PictureRun pictureRun;
 };
 
 // The end of edgeWipePixel (edgeWipeOverNew) for the run's n pixels from
@@ -255,62 +296,99 @@ void overNewRun(const pk::EdgeWipeU& u, RunLanes& L, const float* to, const pk::
     store(o, wipeOverNewShot(u, L.s[i], L.piece[i], L.paper[i], L.shows[i] != 0, L.w[i], L.S[i]));
 }
 
-// edgeWipePixel over pixels x0 .. x1 - 1 of a run: each read of the run in
-// turn, with the points before and the arithmetic after it in loops across
-// the run (everything inlined, the samplers too, which the compiler would
-// otherwise call once per read).
-VELLORA_FLATTEN void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& pics, const RunSampler& run,
+// edgeWipePixel over pixels x0 .. x1 - 1 of a run, one part at a time:
+// each read of the run in turn (zero where the run's zero slots say so),
+// with the points before and the arithmetic after it in loops across the run
+// (everything inlined).
+VELLORA_FLATTEN void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& pics, uint32_t zero,
                                 const float* from, const pk::ImgDesc& fd, const float* to, const pk::ImgDesc& td,
                                 float* o, int32_t x0, int32_t x1, float py, RunLanes& L) {
   const int32_t n = x1 - x0;
+  const Rgba none{0.0f, 0.0f, 0.0f, 0.0f};
   for (int32_t i = 0; i < n; ++i) {
     L.px[i] = float(x0 + i) + 0.5f;
     wipeDeduvSpace(u, L.px[i], py, L.pu[i], L.pv[i]);
   }
-  bool anyPiece = false;
-  for (int32_t i = 0; i < n; ++i) {
-    wipeMatte(u, pics, L.pu[i], L.pv[i], run, L.m[i], L.s[i]);
-    anyPiece |= L.m[i] > 0.0f;
+  // A slot's reads over the run into L.read: zero for a zero slot.
+  auto readSlot = [&](int32_t slot, const float* x, const float* y, const int32_t* want) {
+    if ((zero >> slot & 1u) != 0) {
+      for (int32_t i = 0; i < n; ++i) L.read.set(i, none);
+    } else {
+      L.pictureRun.read(pics.p[slot], u.pics[slot], x, y, want, n, L.read);
+    }
+  };
+
+  // wipeMatte.
+  if (u.matteMode == pk::kMattePicture) {
+    readSlot(pk::kWipeMatte, L.pu, L.pv, nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+      L.m[i] = L.read.r[i];
+      L.s[i] = L.read.b[i];
+    }
+    if (pics.p[pk::kWipeShadow] != pics.p[pk::kWipeMatte]) {
+      readSlot(pk::kWipeShadow, L.pu, L.pv, nullptr);
+      for (int32_t i = 0; i < n; ++i) L.s[i] = L.read.b[i];
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) wipeMatte(u, pics, L.pu[i], L.pv[i], PlainSlotSampler(), L.m[i], L.s[i]);
   }
-  for (int32_t i = 0; i < n; ++i) L.paper.set(i, wipePaper(u, pics, L.px[i], py, L.pu[i], L.pv[i], run));
+  bool anyPiece = false;
+  for (int32_t i = 0; i < n; ++i) anyPiece |= L.m[i] > 0.0f;
+
+  // wipePaper: the pose, then the texture where there is paper.
+  for (int32_t i = 0; i < n; ++i) L.paper.set(i, none);
+  if (u.deduvIsPicture != 0 && (zero >> pk::kWipeDeduv & 1u) == 0) {
+    readSlot(pk::kWipeDeduv, L.pu, L.pv, nullptr);
+    bool anyPaper = false;
+    const pk::PicDesc& tp = u.pics[pk::kWipeTexture];
+    for (int32_t i = 0; i < n; ++i) {
+      L.paper.set(i, L.read[i]);  // the pose, till the texture is on
+      const bool inTexture = styleTexturePoint(tp, L.px[i], py, u.texCx, u.texCy, u.texSize, u.texHalfTurn,
+                                               u.texFlipX, u.texFlipY, u.texMirrorEdges, L.qx[i], L.qy[i]);
+      const bool has = wipeHasPaper(L.read[i]);
+      L.want[i] = has && inTexture ? 1 : 0;
+      L.relief[i] = has ? 1 : 0;
+      anyPaper |= has;
+    }
+    if (anyPaper) {
+      L.pictureRun.read(pics.p[pk::kWipeTexture], tp, L.qx, L.qy, L.want, n, L.read);
+      for (int32_t i = 0; i < n; ++i) {
+        const Rgba t = L.want[i] != 0 ? L.read[i] : Rgba{1.0f, 1.0f, 1.0f, 1.0f};
+        L.paper.set(i, L.relief[i] != 0 ? wipePaperColour(u, t, L.paper[i]) : none);
+      }
+    } else {
+      for (int32_t i = 0; i < n; ++i) L.paper.set(i, none);
+    }
+  }
   if (!anyPiece) {
-    for (int32_t i = 0; i < n; ++i) L.piece.set(i, Rgba{0.0f, 0.0f, 0.0f, 0.0f});
+    for (int32_t i = 0; i < n; ++i) L.piece.set(i, none);
     return overNewRun(u, L, to, td, py, o, n);
   }
 
   // The torn piece: the old shot where the matte keeps it, moved by the ripple.
-  const bool ripple = u.rippleOn != 0;
-  if (ripple) {
+  for (int32_t i = 0; i < n; ++i) L.want[i] = L.m[i] > 0.0f ? 1 : 0;
+  if (u.rippleOn != 0) {
     for (int32_t i = 0; i < n; ++i) wipeMapPoint(u, L.px[i], py, L.u[i], L.v[i]);
-    const pk::PicDesc& md = u.pics[pk::kWipeMap];
-    for (int32_t i = 0; i < n; ++i) {
-      Rgba M{0.0f, 0.0f, 0.0f, 0.0f};
-      if (L.m[i] > 0.0f) M = samplePictureBilinear(pics.p[pk::kWipeMap], md, L.u[i], L.v[i]);
-      L.Rr[i] = M.r;
-      L.Ra[i] = M.a;
-    }
-  }
-  const float sx0 = float(fd.x0) + 0.5f, sx1 = float(fd.x1) - 0.5f;
-  const float sy0 = float(fd.y0) + 0.5f, sy1 = float(fd.y1) - 0.5f;
-  if (ripple) {
-    for (int32_t i = 0; i < n; ++i)
-      wipeRipple(u, Rgba{L.Rr[i], 0.0f, 0.0f, L.Ra[i]}, L.px[i], py, L.qx[i], L.qy[i]);
+    L.pictureRun.read(pics.p[pk::kWipeMap], u.pics[pk::kWipeMap], L.u, L.v, L.want, n, L.read);
+    for (int32_t i = 0; i < n; ++i) wipeRipple(u, L.read[i], L.px[i], py, L.qx[i], L.qy[i]);
   } else {
     for (int32_t i = 0; i < n; ++i) {
       L.qx[i] = L.px[i];
       L.qy[i] = py;
     }
   }
+  const float sx0 = float(fd.x0) + 0.5f, sx1 = float(fd.x1) - 0.5f;
+  const float sy0 = float(fd.y0) + 0.5f, sy1 = float(fd.y1) - 0.5f;
   for (int32_t i = 0; i < n; ++i) {
     imageBilinearPoint(fd, wipeClamp(L.qx[i], sx0, sx1), wipeClamp(L.qy[i], sy0, sy1), L.xa[i], L.xb[i], L.ya[i],
                        L.yb[i], L.tx[i], L.ty[i]);
     wipeDeduvSpace(u, L.qx[i], L.qy[i], L.u[i], L.v[i]);
   }
   const bool flap = u.hasFlap != 0 && u.tex2Blend != 0.0f;
+  bool anyRelief = false;
   for (int32_t i = 0; i < n; ++i) {
-    Rgba S{0.0f, 0.0f, 0.0f, 0.0f}, R{0.0f, 0.0f, 0.0f, 0.0f};
-    bool relief = false;
-    if (L.m[i] > 0.0f) {
+    Rgba S = none;
+    if (L.want[i] != 0) {
       S = imageBilinearTaps(from, fd, L.xa[i], L.xb[i], L.ya[i], L.yb[i], L.tx[i], L.ty[i]);
       if (flap) {
         const Rgba t2 = sampleStyleTexture(pics.p[pk::kWipeTexture2], u.pics[pk::kWipeTexture2], L.qx[i], L.qy[i],
@@ -318,19 +396,20 @@ VELLORA_FLATTEN void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& 
                                            u.tex2MirrorEdges);
         wipeFlap(u, t2, S);
       }
-      relief = wipeReliefOn(u, S.a);
-      if (relief) R = run(pk::kWipeRelief, pics.p[pk::kWipeRelief], u.pics[pk::kWipeRelief], L.u[i], L.v[i]);
     }
     L.S.set(i, S);
-    L.Rr[i] = R.r;
-    L.Ra[i] = R.a;
+    const bool relief = L.want[i] != 0 && wipeReliefOn(u, S.a);
     L.relief[i] = relief ? 1 : 0;
+    anyRelief |= relief;
+  }
+  if (anyRelief) {
+    L.pictureRun.read(pics.p[pk::kWipeRelief], u.pics[pk::kWipeRelief], L.u, L.v, L.relief, n, L.read);
   }
   for (int32_t i = 0; i < n; ++i) {
     Rgba S = L.S[i];
     float a = S.a;
-    if (L.relief[i] != 0) a = wipeRelief(u, Rgba{L.Rr[i], 0.0f, 0.0f, L.Ra[i]}, S);
-    L.piece.set(i, L.m[i] > 0.0f ? wipePiece(u, S, a, L.s[i], L.m[i]) : Rgba{0.0f, 0.0f, 0.0f, 0.0f});
+    if (L.relief[i] != 0) a = wipeRelief(u, L.read[i], S);
+    L.piece.set(i, L.m[i] > 0.0f ? wipePiece(u, S, a, L.s[i], L.m[i]) : none);
   }
   overNewRun(u, L, to, td, py, o, n);
 }
@@ -378,7 +457,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void drawEdgeWipeRows(const EdgeWipeRows& job
         }
         overNewRun(u, lanes, to, td, py, o, n);
       } else {
-        coveredRun(u, pics, RunSampler{&sampler, zero}, from, fd, to, td, o, xa, xb, py, lanes);
+        coveredRun(u, pics, zero, from, fd, to, td, o, xa, xb, py, lanes);
       }
     }
   }

@@ -18,11 +18,12 @@ VELLORA_HD inline float overlayBlend(float a, float b) {
   return a <= 0.5f ? 2.0f * a * b : 1.0f - 2.0f * (1.0f - a) * (1.0f - b);
 }
 
-// A texture placed in frame pixels by its centre and size; outside it (and
-// without mirrored edges) a neutral white.
-VELLORA_HD inline Rgba sampleStyleTexture(const void* pixels, const pk::PicDesc& pic, float x, float y, float cx,
-                                          float cy, float size, int32_t halfTurn, int32_t flipX, int32_t flipY,
-                                          int32_t mirrorEdges) {
+// Where a texture placed in frame pixels by its centre and size is read at
+// frame point (x, y); false outside it (without mirrored edges), where it
+// reads a neutral white.
+VELLORA_HD inline bool styleTexturePoint(const pk::PicDesc& pic, float x, float y, float cx, float cy, float size,
+                                         int32_t halfTurn, int32_t flipX, int32_t flipY, int32_t mirrorEdges,
+                                         float& tx, float& ty) {
   float u = (x - cx) / size, v = (y - cy) / size;
   if (halfTurn != 0) {
     u = -u;
@@ -31,17 +32,29 @@ VELLORA_HD inline Rgba sampleStyleTexture(const void* pixels, const pk::PicDesc&
   if (flipX != 0) u = -u;
   if (flipY != 0) v = -v;
   const float wp = float(pic.width), hp = float(pic.height);
-  float tx = wp * 0.5f + u, ty = hp * 0.5f + v;
+  tx = wp * 0.5f + u;
+  ty = hp * 0.5f + v;
   if (mirrorEdges != 0) {
     tx = tx - 2.0f * wp * floorf(tx / (2.0f * wp));
     if (tx >= wp) tx = 2.0f * wp - tx;
     ty = ty - 2.0f * hp * floorf(ty / (2.0f * hp));
     if (ty >= hp) ty = 2.0f * hp - ty;
   } else if (tx < 0.0f || ty < 0.0f || tx > wp || ty > hp) {
-    return Rgba{1.0f, 1.0f, 1.0f, 1.0f};
+    return false;
   }
   tx = wipeClamp(tx, 0.5f, wp - 0.5f);
   ty = wipeClamp(ty, 0.5f, hp - 0.5f);
+  return true;
+}
+
+// A texture placed in frame pixels by its centre and size; outside it (and
+// without mirrored edges) a neutral white.
+VELLORA_HD inline Rgba sampleStyleTexture(const void* pixels, const pk::PicDesc& pic, float x, float y, float cx,
+                                          float cy, float size, int32_t halfTurn, int32_t flipX, int32_t flipY,
+                                          int32_t mirrorEdges) {
+  float tx, ty;
+  if (!styleTexturePoint(pic, x, y, cx, cy, size, halfTurn, flipX, flipY, mirrorEdges, tx, ty))
+    return Rgba{1.0f, 1.0f, 1.0f, 1.0f};
   return samplePictureBilinear(pixels, pic, tx, ty);
 }
 
@@ -120,6 +133,16 @@ VELLORA_HD inline void wipeMatte(const pk::EdgeWipeU& U, const pk::EdgeWipePics&
   }
 }
 
+// Whether the pose's sample p puts paper there.
+VELLORA_HD inline bool wipeHasPaper(const Rgba& p) { return p.r > 0.0f || p.g > 0.0f || p.b > 0.0f || p.a > 0.0f; }
+
+// The paper from the pose's sample p and the texture's t: textured and tinted.
+VELLORA_HD inline Rgba wipePaperColour(const pk::EdgeWipeU& U, const Rgba& t, const Rgba& p) {
+  return Rgba{((t.r * p.r * U.texGain[0] - p.r) * U.texBlend + p.r) * U.tint[0],
+              ((t.g * p.g * U.texGain[1] - p.g) * U.texBlend + p.g) * U.tint[1],
+              ((t.b * p.b * U.texGain[2] - p.b) * U.texBlend + p.b) * U.tint[2], p.a};
+}
+
 // The paper on top at frame pixel (px, py), reference point (pu, pv):
 // textured and tinted.
 template <class Sampler>
@@ -128,13 +151,10 @@ VELLORA_HD inline Rgba wipePaper(const pk::EdgeWipeU& U, const pk::EdgeWipePics&
   Rgba paper = Rgba{0.0f, 0.0f, 0.0f, 0.0f};
   if (U.deduvIsPicture != 0) {
     const Rgba p = sample(pk::kWipeDeduv, P.p[pk::kWipeDeduv], U.pics[pk::kWipeDeduv], pu, pv);
-    if (p.r > 0.0f || p.g > 0.0f || p.b > 0.0f || p.a > 0.0f) {
+    if (wipeHasPaper(p)) {
       const Rgba t = sampleStyleTexture(P.p[pk::kWipeTexture], U.pics[pk::kWipeTexture], px, py, U.texCx, U.texCy,
                                         U.texSize, U.texHalfTurn, U.texFlipX, U.texFlipY, U.texMirrorEdges);
-      paper.r = ((t.r * p.r * U.texGain[0] - p.r) * U.texBlend + p.r) * U.tint[0];
-      paper.g = ((t.g * p.g * U.texGain[1] - p.g) * U.texBlend + p.g) * U.tint[1];
-      paper.b = ((t.b * p.b * U.texGain[2] - p.b) * U.texBlend + p.b) * U.tint[2];
-      paper.a = p.a;
+      paper = wipePaperColour(U, t, p);
     }
   }
   return paper;
