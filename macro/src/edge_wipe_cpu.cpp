@@ -224,7 +224,8 @@ struct Lanes4 {
 // samplePictureBilinear whole.
 struct PictureRun {
   alignas(32) float w00[kRun], w10[kRun], w01[kRun], w11[kRun];
-  alignas(32) int32_t i[kRun], j[kRun], inside[kRun];
+  alignas(32) int32_t i[kRun], j[kRun];
+  alignas(32) int32_t inside[kRun];  // 1: all four taps inside; 2: and the point on a texel centre
 
   void points(const pk::PicDesc& pic, const float* x, const float* y, int32_t n) {
     const float w = float(pic.width), h = float(pic.height);
@@ -241,7 +242,7 @@ struct PictureRun {
       w11[k] = tx * ty;
       i[k] = ii;
       j[k] = jj;
-      inside[k] = (ii >= 0) & (jj >= 0) & (ii + 1 < pic.width) & (jj + 1 < pic.height);
+      inside[k] = ((ii >= 0) & (jj >= 0) & (ii + 1 < pic.width) & (jj + 1 < pic.height)) * (1 + ((tx == 0.0f) & (ty == 0.0f)));
     }
   }
 
@@ -258,8 +259,15 @@ struct PictureRun {
         out.set(k, Rgba{0.0f, 0.0f, 0.0f, 0.0f});
       } else if (bytes && inside[k] != 0) {
         const uint8_t* a = base + ptrdiff_t(j[k]) * stride + ptrdiff_t(i[k]) * 4;
-        const uint8_t* c = a + stride;
-        const Texel4 v = texel4(a) * w00[k] + texel4(a + 4) * w10[k] + texel4(c) * w01[k] + texel4(c + 4) * w11[k];
+        Texel4 v;
+        if (inside[k] == 2) {
+          // Weights 1, 0, 0, 0: byte texels are finite and not below zero,
+          // so the weighted sum is the first texel exactly.
+          v = texel4(a);
+        } else {
+          const uint8_t* c = a + stride;
+          v = texel4(a) * w00[k] + texel4(a + 4) * w10[k] + texel4(c) * w01[k] + texel4(c + 4) * w11[k];
+        }
         out.set(k, Rgba{v[0], v[1], v[2], v[3]});
       } else {
         out.set(k, samplePictureBilinear(pixels, pic, x[k], y[k]));
