@@ -254,6 +254,31 @@ struct PictureRun {
     const bool bytes = pic.isFloat == 0;
     const uint8_t* base = static_cast<const uint8_t*>(pixels);
     const ptrdiff_t stride = pic.stride;
+    if (bytes && n > 0) {
+      // Every point on the centre of the next texel of one row (a picture
+      // placed one texel a pixel): the reads are the row's texels, turned
+      // into one array a channel in loops across the run.
+      int32_t row = 1;
+      for (int32_t k = 0; k < n; ++k) row &= (inside[k] == 2) & (j[k] == j[0]) & (i[k] == i[0] + k);
+      if (row != 0) {
+        const uint8_t* a = base + ptrdiff_t(j[0]) * stride + ptrdiff_t(i[0]) * 4;
+        for (int32_t k = 0; k < n; ++k) {
+          out.r[k] = float(a[4 * k]) * kByteStep;
+          out.g[k] = float(a[4 * k + 1]) * kByteStep;
+          out.b[k] = float(a[4 * k + 2]) * kByteStep;
+          out.a[k] = float(a[4 * k + 3]) * kByteStep;
+        }
+        if (want)
+          for (int32_t k = 0; k < n; ++k) {
+            const bool on = want[k] != 0;
+            out.r[k] = on ? out.r[k] : 0.0f;
+            out.g[k] = on ? out.g[k] : 0.0f;
+            out.b[k] = on ? out.b[k] : 0.0f;
+            out.a[k] = on ? out.a[k] : 0.0f;
+          }
+        return;
+      }
+    }
     for (int32_t k = 0; k < n; ++k) {
       if (want && want[k] == 0) {
         out.set(k, Rgba{0.0f, 0.0f, 0.0f, 0.0f});
@@ -340,8 +365,8 @@ VELLORA_FLATTEN void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& 
   } else {
     for (int32_t i = 0; i < n; ++i) wipeMatte(u, pics, L.pu[i], L.pv[i], PlainSlotSampler(), L.m[i], L.s[i]);
   }
-  bool anyPiece = false;
-  for (int32_t i = 0; i < n; ++i) anyPiece |= L.m[i] > 0.0f;
+  int32_t anyPiece = 0;
+  for (int32_t i = 0; i < n; ++i) anyPiece |= L.m[i] > 0.0f ? 1 : 0;
 
   // wipePaper: the pose, then the texture where there is paper.
   for (int32_t i = 0; i < n; ++i) L.paper.set(i, none);

@@ -165,17 +165,19 @@ TEST(EdgeWipeRows, EveryPartOfAStyleGivesThePixelFunctionsFloatsInAwkwardWindows
 
   const struct {
     const char* name;
-    float size, offset;  // reference placement: scale, and its centre's shift off the frame's
+    float size, offset, offsetY;  // reference placement: scale, and its centre's shift off the frame's
     int flip, matteMode, ownShadow, paper, ripple, straight, relief, flap, mirror, noMap;
   } cases[] = {
       // Reads on texel centres, then between texels, mirrored, shifted off the pictures.
-      {"centred", 1.0f, 0.0f, 0, pk::kMattePicture, 0, 1, 1, 1, 1, 0, 1, 0},
-      {"scaled radial ripple", 0.83f, 5.25f, 0, pk::kMattePicture, 1, 1, 1, 0, 1, 1, 0, 0},
-      {"mirrored", 1.21f, -9.5f, 1, pk::kMattePicture, 0, 1, 1, 1, 1, 1, 1, 0},
-      {"past the pictures", 0.5f, 30.0f, 0, pk::kMattePicture, 1, 1, 1, 1, 1, 0, 0, 0},
-      {"full matte, no paper", 1.07f, 2.0f, 0, pk::kMatteFull, 0, 0, 1, 1, 0, 0, 1, 0},
-      {"no matte", 1.0f, 0.0f, 0, pk::kMatteNone, 0, 1, 0, 0, 0, 0, 1, 0},
-      {"map without pixels", 1.0f, 0.5f, 0, pk::kMattePicture, 0, 1, 1, 1, 1, 0, 1, 1},
+      {"centred", 1.0f, 0.0f, 0.0f, 0, pk::kMattePicture, 0, 1, 1, 1, 1, 0, 1, 0},
+      {"scaled radial ripple", 0.83f, 5.25f, 2.625f, 0, pk::kMattePicture, 1, 1, 1, 0, 1, 1, 0, 0},
+      {"mirrored", 1.21f, -9.5f, -4.75f, 1, pk::kMattePicture, 0, 1, 1, 1, 1, 1, 1, 0},
+      {"past the pictures", 0.5f, 30.0f, 15.0f, 0, pk::kMattePicture, 1, 1, 1, 1, 1, 0, 0, 0},
+      {"full matte, no paper", 1.07f, 2.0f, 1.0f, 0, pk::kMatteFull, 0, 0, 1, 1, 0, 0, 1, 0},
+      {"no matte", 1.0f, 0.0f, 0.0f, 0, pk::kMatteNone, 0, 1, 0, 0, 0, 0, 1, 0},
+      {"map without pixels", 1.0f, 0.5f, 0.25f, 0, pk::kMattePicture, 0, 1, 1, 1, 1, 0, 1, 1},
+      // Texel centres two texels apart.
+      {"every other texel", 0.5f, 0.25f, 0.25f, 0, pk::kMattePicture, 0, 1, 1, 1, 1, 0, 1, 0},
   };
   const int PW = 90, PH = 40;  // the reference pictures, a little larger than the window
   for (const auto& c : cases) {
@@ -185,12 +187,12 @@ TEST(EdgeWipeRows, EveryPartOfAStyleGivesThePixelFunctionsFloatsInAwkwardWindows
     pk::EdgeWipeU& U = plan.block;
     U.frameW = 96;
     U.frameH = 40;
-    // Reference pixel (960, 540) at frame (40 + offset, 18 + offset / 2):
+    // Reference pixel (960, 540) at frame (40 + offset, 18 + offsetY):
     // the frame reads reference texels about 920 .. 1010, 522 .. 560,
     // which the pictures below cover from 920, 522 on.
     U.deduvSize = c.size;
     U.deduvCx = 40.0f + c.offset;
-    U.deduvCy = 18.0f + 0.5f * c.offset;
+    U.deduvCy = 18.0f + c.offsetY;
     U.deduvFlip = c.flip;
     U.matteMode = c.matteMode;
     U.deduvIsPicture = c.paper;
