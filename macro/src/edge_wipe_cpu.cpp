@@ -369,29 +369,31 @@ VELLORA_FLATTEN void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& 
   for (int32_t i = 0; i < n; ++i) anyPiece |= L.m[i] > 0.0f ? 1 : 0;
 
   // wipePaper: the pose, then the texture where there is paper.
-  for (int32_t i = 0; i < n; ++i) L.paper.set(i, none);
+  int32_t anyPaper = 0;
   if (u.deduvIsPicture != 0 && (zero >> pk::kWipeDeduv & 1u) == 0) {
     readSlot(pk::kWipeDeduv, L.pu, L.pv, nullptr);
-    bool anyPaper = false;
-    const pk::PicDesc& tp = u.pics[pk::kWipeTexture];
     for (int32_t i = 0; i < n; ++i) {
-      L.paper.set(i, L.read[i]);  // the pose, till the texture is on
-      const bool inTexture = styleTexturePoint(tp, L.px[i], py, u.texCx, u.texCy, u.texSize, u.texHalfTurn,
-                                               u.texFlipX, u.texFlipY, u.texMirrorEdges, L.qx[i], L.qy[i]);
-      const bool has = wipeHasPaper(L.read[i]);
-      L.want[i] = has && inTexture ? 1 : 0;
-      L.relief[i] = has ? 1 : 0;
+      // wipeHasPaper, without its branches.
+      const int32_t has = (L.read.r[i] > 0.0f) | (L.read.g[i] > 0.0f) | (L.read.b[i] > 0.0f) | (L.read.a[i] > 0.0f);
+      L.relief[i] = has;
       anyPaper |= has;
     }
-    if (anyPaper) {
-      L.pictureRun.read(pics.p[pk::kWipeTexture], tp, L.qx, L.qy, L.want, n, L.read);
-      for (int32_t i = 0; i < n; ++i) {
-        const Rgba t = L.want[i] != 0 ? L.read[i] : Rgba{1.0f, 1.0f, 1.0f, 1.0f};
-        L.paper.set(i, L.relief[i] != 0 ? wipePaperColour(u, t, L.paper[i]) : none);
-      }
-    } else {
-      for (int32_t i = 0; i < n; ++i) L.paper.set(i, none);
+  }
+  if (anyPaper != 0) {
+    const pk::PicDesc& tp = u.pics[pk::kWipeTexture];
+    L.paper = L.read;  // the pose, till the texture is on
+    for (int32_t i = 0; i < n; ++i) {
+      const bool inTexture = styleTexturePoint(tp, L.px[i], py, u.texCx, u.texCy, u.texSize, u.texHalfTurn,
+                                               u.texFlipX, u.texFlipY, u.texMirrorEdges, L.qx[i], L.qy[i]);
+      L.want[i] = L.relief[i] & int32_t(inTexture);
     }
+    L.pictureRun.read(pics.p[pk::kWipeTexture], tp, L.qx, L.qy, L.want, n, L.read);
+    for (int32_t i = 0; i < n; ++i) {
+      const Rgba t = L.want[i] != 0 ? L.read[i] : Rgba{1.0f, 1.0f, 1.0f, 1.0f};
+      L.paper.set(i, L.relief[i] != 0 ? wipePaperColour(u, t, L.paper[i]) : none);
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) L.paper.set(i, none);
   }
   if (!anyPiece) {
     for (int32_t i = 0; i < n; ++i) L.piece.set(i, none);
