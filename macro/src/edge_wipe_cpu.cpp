@@ -329,6 +329,22 @@ void overNewRun(const pk::EdgeWipeU& u, RunLanes& L, const float* to, const pk::
     store(o, wipeOverNewShot(u, L.s[i], L.piece[i], L.paper[i], L.shows[i] != 0, L.w[i], L.S[i]));
 }
 
+// overNewRun with the matte, shadow, piece and paper all zero, for the run's
+// n pixels from x0.
+void newShotRun(const pk::EdgeWipeU& u, RunLanes& L, const float* to, const pk::ImgDesc& td, float py, float* o,
+                int32_t x0, int32_t n) {
+  const Rgba none{0.0f, 0.0f, 0.0f, 0.0f};
+  for (int32_t i = 0; i < n; ++i) {
+    L.shows[i] = wipeNewShows(0.0f, none, none, L.w[i]);
+    imageBilinearPoint(td, float(x0 + i) + 0.5f, py, L.xa[i], L.xb[i], L.ya[i], L.yb[i], L.tx[i], L.ty[i]);
+  }
+  for (int32_t i = 0; i < n; ++i)
+    L.S.set(i, L.shows[i] != 0 ? imageBilinearTaps(to, td, L.xa[i], L.xb[i], L.ya[i], L.yb[i], L.tx[i], L.ty[i])
+                               : none);
+  for (int32_t i = 0; i < n; ++i, o += 4)
+    store(o, wipeOverNewShot(u, 0.0f, none, none, L.shows[i] != 0, L.w[i], L.S[i]));
+}
+
 // edgeWipePixel over pixels x0 .. x1 - 1 of a run, one part at a time:
 // each read of the run in turn (zero where the run's zero slots say so),
 // with the points before and the arithmetic after it in loops across the run
@@ -483,14 +499,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void drawEdgeWipeRows(const EdgeWipeRows& job
       const uint32_t zero = zeroSlotsOfRun(u, pics, sampler, xa, xb, y);
       if (uncovered(u, pics, zero)) {
         // edgeWipePixel with its matte, shadow, piece and paper all zero.
-        const int32_t n = xb - xa;
-        for (int32_t i = 0; i < n; ++i) {
-          lanes.px[i] = float(xa + i) + 0.5f;
-          lanes.m[i] = lanes.s[i] = 0.0f;
-          lanes.piece.set(i, Rgba{0.0f, 0.0f, 0.0f, 0.0f});
-          lanes.paper.set(i, Rgba{0.0f, 0.0f, 0.0f, 0.0f});
-        }
-        overNewRun(u, lanes, to, td, py, o, n);
+        newShotRun(u, lanes, to, td, py, o, xa, xb - xa);
       } else {
         coveredRun(u, pics, zero, from, fd, to, td, o, xa, xb, py, lanes);
       }
