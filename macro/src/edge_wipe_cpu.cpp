@@ -247,7 +247,7 @@ struct PictureRun {
   }
 
   // The reads of the lanes with want[k] (every lane without want); the
-  // others read zero.
+  // others' values are left unspecified, or read where that is as cheap.
   void read(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y, const int32_t* want,
             int32_t n, Lanes4& out) {
     points(pic, x, y, n);
@@ -268,14 +268,19 @@ struct PictureRun {
           out.b[k] = float(a[4 * k + 2]) * kByteStep;
           out.a[k] = float(a[4 * k + 3]) * kByteStep;
         }
-        if (want)
-          for (int32_t k = 0; k < n; ++k) {
-            const bool on = want[k] != 0;
-            out.r[k] = on ? out.r[k] : 0.0f;
-            out.g[k] = on ? out.g[k] : 0.0f;
-            out.b[k] = on ? out.b[k] : 0.0f;
-            out.a[k] = on ? out.a[k] : 0.0f;
-          }
+        return;
+      }
+      // Every read's four taps inside: no lane needs the whole sampler (a
+      // texel-centred read's four-tap sum is its texel too).
+      int32_t all = 1;
+      for (int32_t k = 0; k < n; ++k) all &= inside[k] != 0;
+      if (all != 0) {
+        for (int32_t k = 0; k < n; ++k) {
+          const uint8_t* a = base + ptrdiff_t(j[k]) * stride + ptrdiff_t(i[k]) * 4;
+          const uint8_t* c = a + stride;
+          const Texel4 v = texel4(a) * w00[k] + texel4(a + 4) * w10[k] + texel4(c) * w01[k] + texel4(c + 4) * w11[k];
+          out.set(k, Rgba{v[0], v[1], v[2], v[3]});
+        }
         return;
       }
     }
