@@ -326,10 +326,11 @@ void overNewRun(const pk::EdgeWipeU& u, RunLanes& L, const float* to, const pk::
     L.shows[i] = wipeNewShows(L.m[i], L.piece[i], L.paper[i], L.w[i]);
     imageBilinearPoint(td, L.px[i], py, L.xa[i], L.xb[i], L.ya[i], L.yb[i], L.tx[i], L.ty[i]);
   }
-  for (int32_t i = 0; i < n; ++i)
-    L.S.set(i,
-            L.shows[i] != 0 ? imageBilinearTaps(to, td, L.xa[i], L.xb[i], L.ya[i], L.yb[i], L.tx[i], L.ty[i])
-                       : Rgba{0.0f, 0.0f, 0.0f, 0.0f});
+  int32_t any = 0;
+  for (int32_t i = 0; i < n; ++i) any |= L.shows[i];
+  if (any != 0)  // lanes where the new shot does not show leave theirs unread
+    for (int32_t i = 0; i < n; ++i)
+      if (L.shows[i] != 0) L.S.set(i, imageBilinearTaps(to, td, L.xa[i], L.xb[i], L.ya[i], L.yb[i], L.tx[i], L.ty[i]));
   for (int32_t i = 0; i < n; ++i, o += 4)
     store(o, wipeOverNewShot(u, L.s[i], L.piece[i], L.paper[i], L.shows[i] != 0, L.w[i], L.S[i]));
 }
@@ -441,10 +442,19 @@ VELLORA_FLATTEN void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& 
     wipeDeduvSpace(u, L.qx[i], L.qy[i], L.u[i], L.v[i]);
   }
   const bool flap = u.hasFlap != 0 && u.tex2Blend != 0.0f;
+  int32_t allPiece = 1;
+  for (int32_t i = 0; i < n; ++i) allPiece &= L.want[i];
+  if (allPiece != 0 && !flap) {
+    // The old shot under every pixel of the run: its reads without tests.
+    for (int32_t i = 0; i < n; ++i)
+      L.S.set(i, imageBilinearTaps(from, fd, L.xa[i], L.xb[i], L.ya[i], L.yb[i], L.tx[i], L.ty[i]));
+  }
   bool anyRelief = false;
   for (int32_t i = 0; i < n; ++i) {
     Rgba S = none;
-    if (L.want[i] != 0) {
+    if (allPiece != 0 && !flap) {
+      S = L.S[i];
+    } else if (L.want[i] != 0) {
       S = imageBilinearTaps(from, fd, L.xa[i], L.xb[i], L.ya[i], L.yb[i], L.tx[i], L.ty[i]);
       if (flap) {
         const Rgba t2 = sampleStyleTexture(pics.p[pk::kWipeTexture2], u.pics[pk::kWipeTexture2], L.qx[i], L.qy[i],
@@ -494,7 +504,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void drawEdgeWipeRows(const EdgeWipeRows& job
   const float* to = job.to;
   const ImageWindow& out = *job.out;
   const int32_t x0 = job.x0, x1 = job.x1;
-  RunLanes lanes;
+  RunLanes lanes{};  // zero: lanes a run leaves unread hold finite values
   for (int32_t y = lo; y < hi; ++y) {
     float* row = out.pixels + ptrdiff_t(y - out.y0) * out.stride;
     const float py = float(y) + 0.5f;
