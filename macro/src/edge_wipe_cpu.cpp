@@ -1,8 +1,10 @@
 // The CPU path of the tearing transitions: edgeWipePixel over the window's
-// rows on the worker pool. Paper poses and mattes are mostly large areas of
-// one texel value; a coarse table of such blocks lets the CPU answer those
-// samples without reading texels, with exactly the floats the full sample
-// gives (the GPU kernel, which reads every sample, checks that in the tests).
+// rows on the worker pool, in runs of a row. Paper poses and mattes are mostly
+// large areas of zero; a coarse table of the blocks holding a texel that is
+// not zero answers whole runs without reading texels, and the other runs are
+// worked a part of edgeWipePixel at a time across the run, with exactly the
+// floats the pixel function gives (the GPU kernel, which calls it, checks that
+// in the tests).
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -25,14 +27,11 @@ bool pixelsCover(const Picture& p) {
   return p.pixels.size() >= size_t(p.stride) * size_t(p.height - 1) + size_t(p.width) * 4;
 }
 
-// Blocks of 8 x 8 texels whose texels are all the same RGBA bytes, and for
-// each channel a summed table of the blocks holding a texel not zero in it,
-// so whether a rectangle of texels is all zero is four reads.
-struct UniformBlocks {
+// For each channel, a summed table of the 8 x 8 texel blocks holding a texel
+// not zero in it, so whether a rectangle of texels is all zero is four reads.
+struct NonZeroBlocks {
   static constexpr int kShift = 3;
   int32_t blocksX = 0, blocksY = 0;
-  std::vector<uint8_t> uniform;
-  std::vector<uint32_t> value;  // the block's texel, bytes in memory order
   std::vector<int32_t> nonZero[4];  // (blocksX + 1) x (blocksY + 1), row 0 and column 0 zero
 
   // True when every texel of columns i0..i1 and rows j0..j1 (taken into the
@@ -56,27 +55,18 @@ struct UniformBlocks {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a texel word's byte n is channel n");
 
-std::shared_ptr<const UniformBlocks> makeBlocks(const Picture& p) {
-  auto b = std::make_shared<UniformBlocks>();
-  b->blocksX = (p.width + 7) >> UniformBlocks::kShift;
-  b->blocksY = (p.height + 7) >> UniformBlocks::kShift;
-  b->uniform.assign(size_t(b->blocksX) * b->blocksY, 1);
-  b->value.assign(b->uniform.size(), 0);
-  std::vector<uint8_t> seen(b->uniform.size(), 0);
-  std::vector<uint8_t> hasNonZero(b->uniform.size(), 0);  // bit n: a texel with channel n not zero
+std::shared_ptr<const NonZeroBlocks> makeBlocks(const Picture& p) {
+  auto b = std::make_shared<NonZeroBlocks>();
+  b->blocksX = (p.width + 7) >> NonZeroBlocks::kShift;
+  b->blocksY = (p.height + 7) >> NonZeroBlocks::kShift;
+  std::vector<uint8_t> hasNonZero(size_t(b->blocksX) * b->blocksY, 0);  // bit n: a texel with channel n not zero
   for (int32_t y = 0; y < p.height; ++y) {
     const uint8_t* row = p.pixels.data() + size_t(y) * p.stride;
-    const size_t rowBlock = size_t(y >> UniformBlocks::kShift) * b->blocksX;
+    const size_t rowBlock = size_t(y >> NonZeroBlocks::kShift) * b->blocksX;
     for (int32_t x = 0; x < p.width; ++x) {
       uint32_t t;
       std::memcpy(&t, row + 4 * x, 4);
-      const size_t at = rowBlock + (x >> UniformBlocks::kShift);
-      if (!seen[at]) {
-        seen[at] = 1;
-        b->value[at] = t;
-      } else if (b->value[at] != t) {
-        b->uniform[at] = 0;
-      }
+      const size_t at = rowBlock + (x >> NonZeroBlocks::kShift);
       if (t != 0) hasNonZero[at] |= uint8_t((t & 0xFFu ? 1 : 0) | (t & 0xFF00u ? 2 : 0) | (t & 0xFF0000u ? 4 : 0) |
                                             (t & 0xFF000000u ? 8 : 0));
     }
@@ -96,7 +86,7 @@ std::shared_ptr<const UniformBlocks> makeBlocks(const Picture& p) {
 
 struct CachedBlocks {
   std::weak_ptr<const Picture> picture;
-  std::shared_ptr<const UniformBlocks> blocks;
+  std::shared_ptr<const NonZeroBlocks> blocks;
 };
 
 std::mutex g_blocksMutex;
@@ -107,7 +97,7 @@ std::map<const Picture*, CachedBlocks>& blockCache() {
 
 // The picture's table, made on its first frame; tables of pictures that are
 // gone are dropped on the way.
-std::shared_ptr<const UniformBlocks> blocksFor(const PicturePtr& picture) {
+std::shared_ptr<const NonZeroBlocks> blocksFor(const PicturePtr& picture) {
   std::lock_guard<std::mutex> lock(g_blocksMutex);
   auto& cache = blockCache();
   for (auto it = cache.begin(); it != cache.end();) it = it->second.picture.expired() ? cache.erase(it) : ++it;
@@ -118,37 +108,9 @@ std::shared_ptr<const UniformBlocks> blocksFor(const PicturePtr& picture) {
   return blocks;
 }
 
-struct BlockSampler {
-  const UniformBlocks* blocks[pk::kWipeSlots] = {};
-
-  Rgba operator()(int32_t slot, const void* pixels, const pk::PicDesc& pic, float x, float y) const {
-    const UniformBlocks* b = blocks[slot];
-    if (b) {
-      // The first steps of samplePictureBilinear, then its inside branch
-      // with four equal texels.
-      const float w = float(pic.width), h = float(pic.height);
-      if (x >= -1.0f && y >= -1.0f && x <= w + 1.0f && y <= h + 1.0f) {
-        const float fx = x - 0.5f, fy = y - 0.5f;
-        const float fi = floorf(fx), fj = floorf(fy);
-        const int32_t i = int32_t(fi), j = int32_t(fj);
-        if (i >= 0 && j >= 0 && i + 1 < pic.width && j + 1 < pic.height) {
-          const int32_t bx = i >> UniformBlocks::kShift, by = j >> UniformBlocks::kShift;
-          const size_t at = size_t(by) * b->blocksX + bx;
-          if (bx == ((i + 1) >> UniformBlocks::kShift) && by == ((j + 1) >> UniformBlocks::kShift) && b->uniform[at]) {
-            const float tx = fx - fi, ty = fy - fj;
-            const float w00 = (1.0f - tx) * (1.0f - ty), w10 = tx * (1.0f - ty);
-            const float w01 = (1.0f - tx) * ty, w11 = tx * ty;
-            // The texel's four channels as one vector: value * kByteStep, then
-            // the four weighted taps summed in the sampler's order.
-            const Texel4 v = texel4(reinterpret_cast<const uint8_t*>(&b->value[at]));
-            const Texel4 c = v * w00 + v * w10 + v * w01 + v * w11;
-            return Rgba{c[0], c[1], c[2], c[3]};
-          }
-        }
-      }
-    }
-    return samplePictureBilinear(pixels, pic, x, y);
-  }
+// The zero tables of the matte, shadow and pose slots (null for others).
+struct SlotBlocks {
+  const NonZeroBlocks* blocks[pk::kWipeSlots] = {};
 };
 
 // Pixels per run of a row that is tested as a whole.
@@ -158,7 +120,7 @@ constexpr int32_t kRun = 32;
 // x0 .. x1 - 1 of row y are all zero in the channels edgeWipePixel reads (bit
 // n: slot n): the texels every bilinear read of the run can touch (the
 // reference-space points are monotonic along the row) are all zero there.
-uint32_t zeroSlotsOfRun(const pk::EdgeWipeU& U, const pk::EdgeWipePics& P, const BlockSampler& sampler, int32_t x0,
+uint32_t zeroSlotsOfRun(const pk::EdgeWipeU& U, const pk::EdgeWipePics& P, const SlotBlocks& sampler, int32_t x0,
                         int32_t x1, int32_t y) {
   float ua, ub, v, unused;
   wipeDeduvSpace(U, float(x0) + 0.5f, float(y) + 0.5f, ua, v);
@@ -168,7 +130,7 @@ uint32_t zeroSlotsOfRun(const pk::EdgeWipeU& U, const pk::EdgeWipePics& P, const
   const int32_t i0 = int32_t(std::floor(lo - 0.5f)), i1 = int32_t(std::floor(hi - 0.5f)) + 1;
   const int32_t j0 = int32_t(std::floor(v - 0.5f)), j1 = j0 + 1;
   auto zero = [&](int32_t slot, uint32_t mask) {
-    const UniformBlocks* b = sampler.blocks[slot];
+    const NonZeroBlocks* b = sampler.blocks[slot];
     const pk::PicDesc& d = U.pics[slot];
     return b && b->zeroIn(mask, i0, j0, i1, j1, d.width, d.height) ? 1u << slot : 0u;
   };
@@ -484,7 +446,7 @@ VELLORA_FLATTEN void coveredRun(const pk::EdgeWipeU& u, const pk::EdgeWipePics& 
 struct EdgeWipeRows {
   const pk::EdgeWipeU* U;
   const pk::EdgeWipePics* P;
-  const BlockSampler* sampler;
+  const SlotBlocks* sampler;
   const float* from;
   const pk::ImgDesc* fromDesc;
   const float* to;
@@ -499,7 +461,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void drawEdgeWipeRows(const EdgeWipeRows& job
   const pk::EdgeWipeU u = *job.U;
   const pk::EdgeWipePics pics = *job.P;
   const pk::ImgDesc fd = *job.fromDesc, td = *job.toDesc;
-  const BlockSampler& sampler = *job.sampler;
+  const SlotBlocks& sampler = *job.sampler;
   const float* from = job.from;
   const float* to = job.to;
   const ImageWindow& out = *job.out;
@@ -529,8 +491,8 @@ void renderEdgeWipeCpu(const EdgeWipePlan& plan, const float* from, const pk::Im
                        WorkerPool& pool) {
   pk::EdgeWipeU U = plan.block;
   pk::EdgeWipePics P{};
-  BlockSampler sampler;
-  std::shared_ptr<const UniformBlocks> held[pk::kWipeSlots];
+  SlotBlocks sampler;
+  std::shared_ptr<const NonZeroBlocks> held[pk::kWipeSlots];
   // A slot whose pixels do not back its descriptor reads one transparent texel.
   for (int i = 0; i < pk::kWipeSlots; ++i) {
     const PicturePtr& p = plan.pictures[size_t(i)];
