@@ -1,9 +1,12 @@
 // The transitions' CPU rows answer runs that no matte, shadow or paper texel
-// reaches without reading them; near lone texels, at scales that put the
-// bilinear taps between texels and mirrored, they must still give exactly
+// reaches without reading them, and work a run's reads and blends a part at
+// a time; near lone texels, at scales that put the bilinear taps between
+// texels and mirrored, with every part of a style on, in windows whose runs
+// end short and whose reads leave the pictures, they must still give exactly
 // the floats of the per-pixel function the kernel runs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -109,6 +112,172 @@ TEST(EdgeWipeRows, RunsNearLoneTexelsGiveThePixelFunctionsFloats) {
           }
         ASSERT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(float)), 0);
       }
+}
+
+// A picture of w x h texels of noise, with the texels of rows below zeroRows
+// all zero (so some runs have no matte, shadow or paper) and some single
+// channels zero.
+std::shared_ptr<Picture> noise(int w, int h, uint32_t seed, int zeroRows) {
+  auto p = std::make_shared<Picture>();
+  p->width = w;
+  p->height = h;
+  p->stride = w * 4 + 8;  // rows apart by more than their texels, the gap not zero: reads past a row show
+  p->pixels.assign(size_t(p->stride) * h, 255);
+  uint32_t x = seed;
+  for (int y = 0; y < h; ++y)
+    for (int i = 0; i < w * 4; ++i) {
+      if (y < zeroRows) {
+        p->pixels[size_t(y) * p->stride + i] = 0;
+        continue;
+      }
+      x = x * 1664525u + 1013904223u;
+      const uint32_t v = x >> 24;
+      p->pixels[size_t(y) * p->stride + i] = uint8_t(v < 40 ? 0 : (v > 230 ? 255 : v));
+    }
+  p->id = nextPictureId();
+  return p;
+}
+
+TEST(EdgeWipeRows, EveryPartOfAStyleGivesThePixelFunctionsFloatsInAwkwardWindows) {
+  // The output window starts off the frame's origin and is 77 wide: two
+  // full runs and a short one, drawn in a rect that cuts both ends. The
+  // shots are windows of their own, smaller than the frame, so the old
+  // shot's reads clamp at their edges.
+  const int ox = 3, oy = 2, ow = 77, oh = 29;
+  const RenderRect rect{5, 3, ox + ow - 2, oy + oh};
+  pk::ImgDesc fromDesc{};
+  fromDesc.x0 = 7;
+  fromDesc.y0 = 4;
+  fromDesc.x1 = 71;
+  fromDesc.y1 = 27;
+  fromDesc.stride = (fromDesc.x1 - fromDesc.x0) * 4 + 4;
+  pk::ImgDesc toDesc{};
+  toDesc.x0 = 0;
+  toDesc.y0 = 1;
+  toDesc.x1 = 83;
+  toDesc.y1 = 33;
+  toDesc.stride = 83 * 4;
+  std::vector<float> from(size_t(fromDesc.stride) * (fromDesc.y1 - fromDesc.y0));
+  std::vector<float> to(size_t(toDesc.stride) * (toDesc.y1 - toDesc.y0));
+  for (size_t i = 0; i < from.size(); ++i) from[i] = float((i * 7919u) % 997) / 997.0f;
+  for (size_t i = 0; i < to.size(); ++i) to[i] = float((i * 104729u) % 991) / 991.0f;
+  for (size_t i = 3; i < from.size(); i += 36) from[i] = 0.0f;  // some old-shot texels without alpha
+
+  const struct {
+    const char* name;
+    float size, offset, offsetY;  // reference placement: scale, and its centre's shift off the frame's
+    int flip, matteMode, ownShadow, paper, ripple, straight, relief, flap, mirror, noMap;
+  } cases[] = {
+      // Reads on texel centres, then between texels, mirrored, shifted off the pictures.
+      {"centred", 1.0f, 0.0f, 0.0f, 0, pk::kMattePicture, 0, 1, 1, 1, 1, 0, 1, 0},
+      {"scaled radial ripple", 0.83f, 5.25f, 2.625f, 0, pk::kMattePicture, 1, 1, 1, 0, 1, 1, 0, 0},
+      {"mirrored", 1.21f, -9.5f, -4.75f, 1, pk::kMattePicture, 0, 1, 1, 1, 1, 1, 1, 0},
+      {"past the pictures", 0.5f, 30.0f, 15.0f, 0, pk::kMattePicture, 1, 1, 1, 1, 1, 0, 0, 0},
+      {"full matte, no paper", 1.07f, 2.0f, 1.0f, 0, pk::kMatteFull, 0, 0, 1, 1, 0, 0, 1, 0},
+      {"no matte", 1.0f, 0.0f, 0.0f, 0, pk::kMatteNone, 0, 1, 0, 0, 0, 0, 1, 0},
+      {"map without pixels", 1.0f, 0.5f, 0.25f, 0, pk::kMattePicture, 0, 1, 1, 1, 1, 0, 1, 1},
+      // Texel centres two texels apart.
+      {"every other texel", 0.5f, 0.25f, 0.25f, 0, pk::kMattePicture, 0, 1, 1, 1, 1, 0, 1, 0},
+  };
+  const int PW = 90, PH = 40;  // the reference pictures, a little larger than the window
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EdgeWipePlan plan;
+    plan.valid = true;
+    pk::EdgeWipeU& U = plan.block;
+    U.frameW = 96;
+    U.frameH = 40;
+    // Reference pixel (960, 540) at frame (40 + offset, 18 + offsetY):
+    // the frame reads reference texels about 920 .. 1010, 522 .. 560,
+    // which the pictures below cover from 920, 522 on.
+    U.deduvSize = c.size;
+    U.deduvCx = 40.0f + c.offset;
+    U.deduvCy = 18.0f + c.offsetY;
+    U.deduvFlip = c.flip;
+    U.matteMode = c.matteMode;
+    U.deduvIsPicture = c.paper;
+    U.texSize = c.mirror ? 1.0f : 1.3f;
+    U.texCx = c.mirror ? 45.0f : 30.0f;  // unmirrored: the texture ends inside the frame
+    U.texCy = 20.0f;
+    U.texHalfTurn = c.flip;
+    U.texFlipX = 0;
+    U.texFlipY = c.flip;
+    U.texMirrorEdges = c.mirror;
+    for (int k = 0; k < 3; ++k) {
+      U.texGain[k] = 1.1f + 0.1f * float(k);
+      U.tint[k] = 0.9f + 0.05f * float(k);
+      U.tex2Gain[k] = 1.2f - 0.1f * float(k);
+    }
+    U.texBlend = 0.5f;
+    U.reliefBlend = c.relief ? 0.3375f : 0.0f;
+    U.hasFlap = c.flap;
+    U.tex2Size = 0.9f;
+    U.tex2Cx = 50.0f;
+    U.tex2Cy = 15.0f;
+    U.tex2MirrorEdges = 1;
+    U.tex2Blend = c.flap ? 0.3375f : 0.0f;
+    U.shadeBlend = 0.75f;
+    U.rippleOn = c.ripple;
+    U.rippleStraight = c.straight;
+    U.rippleUnscaled = 1;
+    U.mapSize = 1.5f;  // the map's edges inside the window: reads past them
+    U.mapCx = 48.0f;
+    U.mapCy = 30.0f;
+    U.mapCanvasLevel = 0.494f;
+    U.rippleXOffset = U.rippleYOffset = U.rippleOffset = -0.494f;
+    U.rippleXRefraction = 6.0f;
+    U.rippleYRefraction = 2.0f;
+    U.rippleStrength = -0.2f;
+    U.rippleCx = 30.0f;
+    U.rippleCy = 20.0f;
+
+    // Pose and mattes in reference texels: the frame's part of the
+    // 1920 x 1080 reference is near its centre, so the pictures are that
+    // large, noise there and zero elsewhere.
+    auto reference = [&](uint32_t seed, int zeroRows) {
+      auto p = std::make_shared<Picture>();
+      p->width = 1920;
+      p->height = 1080;
+      p->stride = 1920 * 4;
+      p->pixels.assign(size_t(p->stride) * 1080, 0);
+      const auto n = noise(PW, PH, seed, zeroRows);
+      for (int y = 0; y < PH; ++y)
+        std::memcpy(&p->pixels[size_t(522 + y) * p->stride + 920 * 4], &n->pixels[size_t(y) * n->stride], PW * 4);
+      p->id = nextPictureId();
+      return p;
+    };
+    const auto paper = reference(11, 20), matte = reference(12, 8);
+    const auto shadow = c.ownShadow ? reference(13, 4) : matte;
+    // The relief ends at reference texel (1000, 550), inside what the frame reads.
+    const auto texture = noise(PW, PH, 14, 0), relief = noise(1000, 550, 15, 0), map = noise(40, 30, 16, 0);
+    plan.pictures = {paper, matte, shadow, texture, relief, c.noMap ? nullptr : map, texture};
+
+    std::vector<float> got(size_t(ow) * oh * 4, -1.0f);
+    const ImageWindow view{got.data(), ox, oy, ox + ow, oy + oh, ow * 4};
+    renderEdgeWipeCpu(plan, from.data(), fromDesc, to.data(), toDesc, view, rect, workerPool());
+
+    // The pixel function with the slots the rows read: a slot without
+    // pixels is one transparent texel.
+    pk::EdgeWipePics P{};
+    static const uint8_t kNone[4] = {0, 0, 0, 0};
+    for (int i = 0; i < pk::kWipeSlots; ++i) {
+      const auto& pic = plan.pictures[size_t(i)];
+      P.p[i] = pic ? static_cast<const void*>(pic->pixels.data()) : kNone;
+      U.pics[i] = pic ? pic->desc() : pk::PicDesc{1, 1, 4, 0};
+    }
+    std::vector<float> want(got.size(), -1.0f);
+    for (int y = rect.y0; y < rect.y1; ++y)
+      for (int x = rect.x0; x < rect.x1; ++x) {
+        const Rgba px = edgeWipePixel(U, P, float(x) + 0.5f, float(y) + 0.5f, from.data(), fromDesc, to.data(), toDesc);
+        std::memcpy(&want[(size_t(y - oy) * ow + (x - ox)) * 4], &px, sizeof px);
+      }
+    for (size_t i = 0; i < got.size(); ++i) {
+      uint32_t a, b;
+      std::memcpy(&a, &got[i], 4);
+      std::memcpy(&b, &want[i], 4);
+      ASSERT_EQ(a, b) << "pixel " << (i / 4) % ow + ox << "," << i / 4 / ow + oy << " channel " << i % 4;
+    }
+  }
 }
 
 }  // namespace
