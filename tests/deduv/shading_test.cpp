@@ -2,9 +2,11 @@
 // pictures are built in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "deduv/img_desc.h"
@@ -112,6 +114,47 @@ TEST(SampleTileBlurred, SmallRadiusIsOneTapAndLargerIsATent) {
   const pk::TileDesc fd{4, 4, 0, 0};
   for (float r : {1.2f, 2.0f, 7.0f, 100.0f})
     EXPECT_FLOAT_EQ(deduv::sampleTileBlurred(flat.data(), fd, 3.3f, -8.1f, r), 128.0f / 255.0f) << r;
+}
+
+// The tent sample as n x n separate sampleTileWrap reads, tap after tap: the
+// form the shared-row sampler must give bit for bit.
+float blurredTapByTap(const uint8_t* texels, const pk::TileDesc& tile, float u, float v, float radius) {
+  if (radius <= 1.0f) return deduv::sampleTileWrap(texels, tile, u, v);
+  const int n = int(std::min(std::max(std::ceil(2.0f * radius), 2.0f), 5.0f));
+  float sum = 0.0f, weights = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const float a = (float(i) + 0.5f) / float(n);
+    for (int j = 0; j < n; ++j) {
+      const float b = (float(j) + 0.5f) / float(n);
+      const float w = (1.0f - std::fabs(2.0f * b - 1.0f)) * (1.0f - std::fabs(2.0f * a - 1.0f));
+      sum += w * deduv::sampleTileWrap(texels, tile, u + (2.0f * b - 1.0f) * radius, v + (2.0f * a - 1.0f) * radius);
+      weights += w;
+    }
+  }
+  return sum / weights;
+}
+
+TEST(SampleTileBlurred, SharedRowsAndColumnsGiveEveryTapsFloats) {
+  // Odd sizes, an offset into the store, points near and far from the origin
+  // on both sides, and every tap count.
+  std::vector<uint8_t> store(9 + 37 * 23);
+  uint32_t h = 12345u;
+  for (uint8_t& b : store) {
+    h = h * 1664525u + 1013904223u;
+    b = uint8_t(h >> 24);
+  }
+  const pk::TileDesc tiles[] = {{37, 23, 9, 0}, {4, 3, 9, 0}, {1, 1, 9, 0}};
+  for (const pk::TileDesc& tile : tiles)
+    for (float radius : {1.01f, 1.3f, 1.5f, 1.9f, 2.2f, 2.5f, 3.7f, 40.0f})
+      for (int k = 0; k < 400; ++k) {
+        h = h * 1664525u + 1013904223u;
+        const float u = (float(h >> 8) / 16777216.0f - 0.5f) * (k < 200 ? 90.0f : 9000.0f);
+        h = h * 1664525u + 1013904223u;
+        const float v = (float(h >> 8) / 16777216.0f - 0.5f) * (k < 200 ? 70.0f : 7000.0f);
+        const float got = deduv::sampleTileBlurred(store.data(), tile, u, v, radius);
+        const float want = blurredTapByTap(store.data(), tile, u, v, radius);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << u << "," << v << " r " << radius << " w " << tile.width;
+      }
 }
 
 TEST(SampleTileRgbaWrap, BlendsRgbWrapsAndReturnsOpaque) {
