@@ -93,6 +93,38 @@ VELLORA_HD inline float sampleTileBlurred(const uint8_t* texels, const pk::TileD
   const uint8_t* t = texels + tile.offset;
   const ptrdiff_t w = tile.width;
   float sum = 0.0f, weights = 0.0f;
+#if defined(__GNUC__) && !defined(__CUDACC__)
+  if (n <= 4) {
+    // A row's taps side by side in one vector: each lane the operations of
+    // one tap, the lanes then added in the taps' order.
+    typedef float Lanes __attribute__((vector_size(16)));
+    Lanes ctx = {}, ctent = {};
+    for (int32_t j = 0; j < n; ++j) {
+      ctx[j] = tx[j];
+      ctent[j] = tent[j];
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* top = t + r0[i] * w;
+      const uint8_t* bottom = t + r1[i] * w;
+      Lanes a = {}, b = {}, c = {}, d = {};
+      for (int32_t j = 0; j < n; ++j) {
+        a[j] = top[c0[j]];
+        b[j] = top[c1[j]];
+        c[j] = bottom[c0[j]];
+        d[j] = bottom[c1[j]];
+      }
+      const Lanes k = ctent * tent[i];
+      const Lanes across0 = a + (b - a) * ctx, across1 = c + (d - c) * ctx;
+      const Lanes level = (across0 + (across1 - across0) * ty[i]) / 255.0f;
+      const Lanes part = k * level;
+      for (int32_t j = 0; j < n; ++j) {
+        sum += part[j];
+        weights += k[j];
+      }
+    }
+    return sum / weights;
+  }
+#endif
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t* top = t + r0[i] * w;
     const uint8_t* bottom = t + r1[i] * w;
