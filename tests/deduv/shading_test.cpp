@@ -2,12 +2,15 @@
 // pictures are built in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "deduv/img_desc.h"
+#include "deduv/piece_shading.h"
 #include "deduv/sampling.h"
 #include "deduv/shading.h"
 
@@ -112,6 +115,96 @@ TEST(SampleTileBlurred, SmallRadiusIsOneTapAndLargerIsATent) {
   const pk::TileDesc fd{4, 4, 0, 0};
   for (float r : {1.2f, 2.0f, 7.0f, 100.0f})
     EXPECT_FLOAT_EQ(deduv::sampleTileBlurred(flat.data(), fd, 3.3f, -8.1f, r), 128.0f / 255.0f) << r;
+}
+
+// The tent sample as n x n separate sampleTileWrap reads, tap after tap: the
+// form the shared-row sampler must give bit for bit.
+float blurredTapByTap(const uint8_t* texels, const pk::TileDesc& tile, float u, float v, float radius) {
+  if (radius <= 1.0f) return deduv::sampleTileWrap(texels, tile, u, v);
+  const int n = int(std::min(std::max(std::ceil(2.0f * radius), 2.0f), 5.0f));
+  float sum = 0.0f, weights = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const float a = (float(i) + 0.5f) / float(n);
+    for (int j = 0; j < n; ++j) {
+      const float b = (float(j) + 0.5f) / float(n);
+      const float w = (1.0f - std::fabs(2.0f * b - 1.0f)) * (1.0f - std::fabs(2.0f * a - 1.0f));
+      sum += w * deduv::sampleTileWrap(texels, tile, u + (2.0f * b - 1.0f) * radius, v + (2.0f * a - 1.0f) * radius);
+      weights += w;
+    }
+  }
+  return sum / weights;
+}
+
+TEST(SampleTileBlurred, SharedRowsAndColumnsGiveEveryTapsFloats) {
+  // Odd sizes, an offset into the store, points near and far from the origin
+  // on both sides, and every tap count.
+  std::vector<uint8_t> store(9 + 37 * 23);
+  uint32_t h = 12345u;
+  for (uint8_t& b : store) {
+    h = h * 1664525u + 1013904223u;
+    b = uint8_t(h >> 24);
+  }
+  const pk::TileDesc tiles[] = {{37, 23, 9, 0}, {4, 3, 9, 0}, {1, 1, 9, 0}};
+  for (const pk::TileDesc& tile : tiles)
+    for (float radius : {1.01f, 1.3f, 1.5f, 1.9f, 2.2f, 2.5f, 3.7f, 40.0f})
+      for (int k = 0; k < 400; ++k) {
+        h = h * 1664525u + 1013904223u;
+        const float u = (float(h >> 8) / 16777216.0f - 0.5f) * (k < 200 ? 90.0f : 9000.0f);
+        h = h * 1664525u + 1013904223u;
+        const float v = (float(h >> 8) / 16777216.0f - 0.5f) * (k < 200 ? 70.0f : 7000.0f);
+        const float got = deduv::sampleTileBlurred(store.data(), tile, u, v, radius);
+        const float want = blurredTapByTap(store.data(), tile, u, v, radius);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << u << "," << v << " r " << radius << " w " << tile.width;
+      }
+}
+
+// The picture footprint as nx x ny separate samplePictureBilinear reads.
+Rgba footprintTapByTap(const void* pixels, const pk::PicDesc& pic, float x, float y, float fx, float fy) {
+  if (fx <= 1.0f && fy <= 1.0f) return deduv::samplePictureBilinear(pixels, pic, x, y);
+  const float rx = std::max(fx, 1.0f), ry = std::max(fy, 1.0f);
+  if (x + rx < -1.0f || y + ry < -1.0f || x - rx > float(pic.width) + 1.0f || y - ry > float(pic.height) + 1.0f)
+    return Rgba{0.0f, 0.0f, 0.0f, 0.0f};
+  const int nx = int(std::min(std::max(std::ceil(2.0f * rx), 2.0f), 5.0f));
+  const int ny = int(std::min(std::max(std::ceil(2.0f * ry), 2.0f), 5.0f));
+  Rgba sum{0.0f, 0.0f, 0.0f, 0.0f};
+  float weights = 0.0f;
+  for (int j = 0; j < ny; ++j) {
+    const float b = 2.0f * (float(j) + 0.5f) / float(ny) - 1.0f;
+    for (int i = 0; i < nx; ++i) {
+      const float a = 2.0f * (float(i) + 0.5f) / float(nx) - 1.0f;
+      const float w = (1.0f - std::fabs(a)) * (1.0f - std::fabs(b));
+      const Rgba t = deduv::samplePictureBilinear(pixels, pic, x + a * rx, y + b * ry);
+      sum.r += w * t.r;
+      sum.g += w * t.g;
+      sum.b += w * t.b;
+      sum.a += w * t.a;
+      weights += w;
+    }
+  }
+  const float k = 1.0f / weights;
+  return Rgba{sum.r * k, sum.g * k, sum.b * k, sum.a * k};
+}
+
+TEST(SamplePictureFootprint, SharedRowsAndColumnsGiveEveryReadsFloats) {
+  auto texel8 = [](int x, int y) {
+    return std::array<uint8_t, 4>{uint8_t(37 * x + 11 * y), uint8_t(91 * y + 5), uint8_t(x * y), uint8_t(200 - 13 * x)};
+  };
+  auto texelF = [](int x, int y) { return Rgba{0.13f * x - 0.2f, 0.31f * y, 0.01f * x * y, 1.0f - 0.05f * x}; };
+  const Pic pics[2] = {bytePic(13, 9, 8, texel8), floatPic(11, 7, 5, texelF)};
+  uint32_t h = 777u;
+  auto next = [&](float lo, float hi) {
+    h = h * 1664525u + 1013904223u;
+    return lo + (hi - lo) * float(h >> 8) / 16777216.0f;
+  };
+  for (const Pic& pic : pics)
+    for (int k = 0; k < 3000; ++k) {
+      // Footprints from one read to five a side, points inside, on and past every edge.
+      const float x = next(-8.0f, 22.0f), y = next(-8.0f, 16.0f);
+      const float fx = k % 5 == 0 ? next(0.2f, 1.0f) : next(0.5f, 7.0f), fy = k % 7 == 0 ? 1.0f : next(0.5f, 7.0f);
+      const Rgba got = deduv::samplePictureFootprint(pic.data(), pic.desc, x, y, fx, fy);
+      const Rgba want = footprintTapByTap(pic.data(), pic.desc, x, y, fx, fy);
+      ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << x << "," << y << " footprint " << fx << " x " << fy;
+    }
 }
 
 TEST(SampleTileRgbaWrap, BlendsRgbWrapsAndReturnsOpaque) {

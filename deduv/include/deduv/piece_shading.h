@@ -48,14 +48,10 @@ VELLORA_HD inline Rgba zeroRgba() { return Rgba{0.0f, 0.0f, 0.0f, 0.0f}; }
 
 VELLORA_HD inline PieceSample emptySample() { return PieceSample{zeroRgba(), 0.0f, 0.0f}; }
 
-// Bilinear in picture pixels; texels outside weigh 0 (edges fade out).
-VELLORA_HD inline Rgba samplePictureBilinear(const void* pixels, const pk::PicDesc& pic, float x, float y) {
-  const float w = float(pic.width), h = float(pic.height);
-  if (!(x >= -1.0f && y >= -1.0f && x <= w + 1.0f && y <= h + 1.0f)) return zeroRgba();
-  const float fx = x - 0.5f, fy = y - 0.5f;
-  const float fi = floorf(fx), fj = floorf(fy);
-  const int32_t i = int32_t(fi), j = int32_t(fj);
-  const float tx = fx - fi, ty = fy - fj;
+// A bilinear read whose first tap is texel (i, j), blended by (tx, ty)
+// towards the next column and row; texels outside weigh 0.
+VELLORA_HD VELLORA_INLINE Rgba pictureBilinearTaps(const void* pixels, const pk::PicDesc& pic, int32_t i, int32_t j,
+                                                   float tx, float ty) {
   const float w00 = (1.0f - tx) * (1.0f - ty), w10 = tx * (1.0f - ty);
   const float w01 = (1.0f - tx) * ty, w11 = tx * ty;
   if (i >= 0 && j >= 0 && i + 1 < pic.width && j + 1 < pic.height) {
@@ -89,7 +85,31 @@ VELLORA_HD inline Rgba samplePictureBilinear(const void* pixels, const pk::PicDe
   return out;
 }
 
-// Tent-filtered picture sample over a footprint of fx by fy picture pixels.
+// Where a picture read at x (along one axis) lands: whether it reads at all
+// (within a pixel of the picture), its first tap and blend weight.
+VELLORA_HD VELLORA_INLINE bool pictureAxisPoint(float x, float size, int32_t& i, float& t) {
+  if (!(x >= -1.0f && x <= size + 1.0f)) return false;
+  const float f = x - 0.5f;
+  const float fi = floorf(f);
+  i = int32_t(fi);
+  t = f - fi;
+  return true;
+}
+
+// Bilinear in picture pixels; texels outside weigh 0 (edges fade out).
+VELLORA_HD inline Rgba samplePictureBilinear(const void* pixels, const pk::PicDesc& pic, float x, float y) {
+  const float w = float(pic.width), h = float(pic.height);
+  if (!(x >= -1.0f && y >= -1.0f && x <= w + 1.0f && y <= h + 1.0f)) return zeroRgba();
+  const float fx = x - 0.5f, fy = y - 0.5f;
+  const float fi = floorf(fx), fj = floorf(fy);
+  const int32_t i = int32_t(fi), j = int32_t(fj);
+  return pictureBilinearTaps(pixels, pic, i, j, fx - fi, fy - fj);
+}
+
+// Tent-filtered picture sample over a footprint of fx by fy picture pixels:
+// nx by ny bilinear reads. A column of reads shares where it lands across,
+// a row where it lands down, so those are worked out once per column and
+// row (the floats samplePictureBilinear works out for each read).
 VELLORA_HD inline Rgba samplePictureFootprint(const void* pixels, const pk::PicDesc& pic, float x, float y, float fx,
                                               float fy) {
   if (fx <= 1.0f && fy <= 1.0f) return samplePictureBilinear(pixels, pic, x, y);
@@ -99,14 +119,25 @@ VELLORA_HD inline Rgba samplePictureFootprint(const void* pixels, const pk::PicD
     return zeroRgba();
   const int32_t nx = int32_t(minf(maxf(ceilf(2.0f * rx), 2.0f), 5.0f));
   const int32_t ny = int32_t(minf(maxf(ceilf(2.0f * ry), 2.0f), 5.0f));
+  int32_t ci[5], cj[5];
+  float tx[5], ty[5], wx[5], wy[5];
+  bool inX[5], inY[5];
+  for (int32_t i = 0; i < nx; ++i) {
+    const float a = 2.0f * (float(i) + 0.5f) / float(nx) - 1.0f;
+    inX[i] = pictureAxisPoint(x + a * rx, float(pic.width), ci[i], tx[i]);
+    wx[i] = 1.0f - fabsf(a);
+  }
+  for (int32_t j = 0; j < ny; ++j) {
+    const float b = 2.0f * (float(j) + 0.5f) / float(ny) - 1.0f;
+    inY[j] = pictureAxisPoint(y + b * ry, float(pic.height), cj[j], ty[j]);
+    wy[j] = 1.0f - fabsf(b);
+  }
   Rgba sum = zeroRgba();
   float weights = 0.0f;
   for (int32_t j = 0; j < ny; ++j) {
-    const float b = 2.0f * (float(j) + 0.5f) / float(ny) - 1.0f;
     for (int32_t i = 0; i < nx; ++i) {
-      const float a = 2.0f * (float(i) + 0.5f) / float(nx) - 1.0f;
-      const float w = (1.0f - fabsf(a)) * (1.0f - fabsf(b));
-      const Rgba s = samplePictureBilinear(pixels, pic, x + a * rx, y + b * ry);
+      const float w = wx[i] * wy[j];
+      const Rgba s = inX[i] && inY[j] ? pictureBilinearTaps(pixels, pic, ci[i], cj[j], tx[i], ty[j]) : zeroRgba();
       sum.r += w * s.r;
       sum.g += w * s.g;
       sum.b += w * s.b;

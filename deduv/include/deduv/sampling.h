@@ -68,7 +68,10 @@ VELLORA_HD VELLORA_INLINE float sampleTileWrap(const uint8_t* texels, const pk::
   return tileLevel(a, b, c, d, tx, ty);
 }
 
-// Tent-filtered tile sample over a footprint of the given radius (texels).
+// Tent-filtered tile sample over a footprint of the given radius (texels):
+// n x n taps, each the bilinear wrapped read sampleTileWrap makes. A column
+// of taps shares its texel columns and blend weight, a row its texel rows,
+// so those are worked out once per column and row (the same floats).
 VELLORA_HD inline float sampleTileBlurred(const uint8_t* texels, const pk::TileDesc& tile, float u, float v,
                                           float radius) {
   if (radius <= 1.0f) return sampleTileWrap(texels, tile, u, v);
@@ -76,14 +79,61 @@ VELLORA_HD inline float sampleTileBlurred(const uint8_t* texels, const pk::TileD
   if (nf < 2.0f) nf = 2.0f;
   if (nf > 5.0f) nf = 5.0f;
   const int32_t n = int32_t(nf);
+  int32_t c0[5], c1[5], r0[5], r1[5];
+  float tx[5], ty[5], tent[5];
+  for (int32_t k = 0; k < n; ++k) {
+    const float a = (float(k) + 0.5f) / float(n);
+    const float e = 2.0f * a - 1.0f;
+    float fi, fj;
+    bilinearPoint(u + e * radius, v + e * radius, fi, fj, tx[k], ty[k]);
+    wrapPair(int32_t(fi), tile.width, c0[k], c1[k]);
+    wrapPair(int32_t(fj), tile.height, r0[k], r1[k]);
+    tent[k] = 1.0f - fabsf(e);
+  }
+  const uint8_t* t = texels + tile.offset;
+  const ptrdiff_t w = tile.width;
   float sum = 0.0f, weights = 0.0f;
-  for (int32_t i = 0; i < n; ++i) {
-    const float a = (float(i) + 0.5f) / float(n);
+#if defined(__GNUC__) && !defined(__CUDACC__)
+  if (n <= 4) {
+    // A row's taps side by side in one vector: each lane the operations of
+    // one tap, the lanes then added in the taps' order.
+    typedef float Lanes __attribute__((vector_size(16)));
+    Lanes ctx = {}, ctent = {};
     for (int32_t j = 0; j < n; ++j) {
-      const float b = (float(j) + 0.5f) / float(n);
-      const float w = (1.0f - fabsf(2.0f * b - 1.0f)) * (1.0f - fabsf(2.0f * a - 1.0f));
-      sum += w * sampleTileWrap(texels, tile, u + (2.0f * b - 1.0f) * radius, v + (2.0f * a - 1.0f) * radius);
-      weights += w;
+      ctx[j] = tx[j];
+      ctent[j] = tent[j];
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* top = t + r0[i] * w;
+      const uint8_t* bottom = t + r1[i] * w;
+      Lanes a = {}, b = {}, c = {}, d = {};
+      for (int32_t j = 0; j < n; ++j) {
+        a[j] = top[c0[j]];
+        b[j] = top[c1[j]];
+        c[j] = bottom[c0[j]];
+        d[j] = bottom[c1[j]];
+      }
+      const Lanes k = ctent * tent[i];
+      const Lanes across0 = a + (b - a) * ctx, across1 = c + (d - c) * ctx;
+      const Lanes level = (across0 + (across1 - across0) * ty[i]) / 255.0f;
+      const Lanes part = k * level;
+      for (int32_t j = 0; j < n; ++j) {
+        sum += part[j];
+        weights += k[j];
+      }
+    }
+    return sum / weights;
+  }
+#endif
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* top = t + r0[i] * w;
+    const uint8_t* bottom = t + r1[i] * w;
+    for (int32_t j = 0; j < n; ++j) {
+      const float k = tent[j] * tent[i];
+      const float a = top[c0[j]], b = top[c1[j]];
+      const float c = bottom[c0[j]], d = bottom[c1[j]];
+      sum += k * tileLevel(a, b, c, d, tx[j], ty[i]);
+      weights += k;
     }
   }
   return sum / weights;
