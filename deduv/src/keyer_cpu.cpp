@@ -33,24 +33,18 @@ void lineExtremes(const float* in, int32_t n, int32_t r, bool grow, float* out, 
   for (int32_t i = 0; i < n; ++i) out[i] = pick(h[size_t(i)], g[size_t(i + 2 * r)]);
 }
 
-// keyPixel on eight pixels at once: each lane gets the operations one
-// pixel's floats get there, in the same order (the branches on the block's
-// fields are taken once, the per-pixel ones are selects), so every output
-// float is keyPixel's.
+// keyPixel on eight pixels at once through its colour maths (keyColour):
+// each lane gets the operations one pixel's floats get, in the same order
+// (the branches on the block's fields are taken once, the per-pixel ones are
+// selects), so every output float is keyPixel's. A clear pixel's lanes are
+// worked too and then given keyPixel's zeros.
 typedef float Lanes __attribute__((vector_size(32)));
 typedef int32_t LaneMask __attribute__((vector_size(32)));
 constexpr int32_t kLanes = 8;
 
-// minf, maxf and clamp01 on lanes (macros: a function passing these vectors
-// would change its calling convention between the clones).
-#define LANES_MIN(a, b) ((a) < (b) ? (a) : (b))
-#define LANES_MAX(a, b) ((a) > (b) ? (a) : (b))
-#define LANES_CLAMP01(x) LANES_MIN((x) > zero ? (x) : zero, one)
-
 VELLORA_ROW_CLONES void keyRow(const pkk::KeyerU& u, const float* in, float* out, int32_t width) {
   int32_t x = 0;
   const Lanes zero = Lanes{};
-  const Lanes one = zero + 1.0f;
   for (; x + kLanes <= width; x += kLanes) {
     const float* p = in + size_t(x) * 4;
     Lanes R, G, B, A;
@@ -61,37 +55,10 @@ VELLORA_ROW_CLONES void keyRow(const pkk::KeyerU& u, const float* in, float* out
       A[l] = p[4 * l + 3];
     }
     const Lanes r = R / A, g = G / A, b = B / A;
-    const Lanes wr = r * u.weightR, wg = g * u.weightG, wb = b * u.weightB;
-    Lanes d, o1, o2, u1, u2;
-    if (u.dominant == 0) {
-      d = wr, o1 = wg, o2 = wb, u1 = g, u2 = b;
-    } else if (u.dominant == 2) {
-      d = wb, o1 = wr, o2 = wg, u1 = r, u2 = g;
-    } else {
-      d = wg, o1 = wr, o2 = wb, u1 = r, u2 = b;
-    }
-    Lanes k = (d - (o2 * (1.0f - u.balance) + o1 * u.balance)) * u.invSpread;
-    if (u.protect > 0.0f) {
-      const Lanes e = LANES_CLAMP01(LANES_MAX(u1, u2) * u.protect);
-      const Lanes rest = one - e;
-      k = e > LANES_CLAMP01(one - k) ? rest : k;
-    }
-    k = k * u.tolerance;
-    const Lanes alpha = one - LANES_CLAMP01(k);
-    Lanes rr, gg, bb;
-    if (u.despill != 0) {
-      const Lanes spill = one - alpha;
-      rr = LANES_MAX(r - spill * u.keyR, zero);
-      gg = LANES_MAX(g - spill * u.keyG, zero);
-      bb = LANES_MAX(b - spill * u.keyB, zero);
-    } else {
-      rr = r * alpha;
-      gg = g * alpha;
-      bb = b * alpha;
-    }
+    Lanes o[4];
+    keyColour(u, r, g, b, A, o);
     const LaneMask clear = A <= 0.000001f;
-    const Lanes o[4] = {clear ? zero : LANES_MIN(rr, alpha) * A, clear ? zero : LANES_MIN(gg, alpha) * A,
-                        clear ? zero : LANES_MIN(bb, alpha) * A, clear ? zero : alpha * A};
+    for (Lanes& c : o) c = clear ? zero : c;
     float* q = out + size_t(x) * 4;
     for (int32_t l = 0; l < kLanes; ++l) {
       q[4 * l] = o[0][l];
@@ -102,10 +69,6 @@ VELLORA_ROW_CLONES void keyRow(const pkk::KeyerU& u, const float* in, float* out
   }
   for (; x < width; ++x) keyPixel(u, in + size_t(x) * 4, out + size_t(x) * 4);
 }
-
-#undef LANES_MIN
-#undef LANES_MAX
-#undef LANES_CLAMP01
 
 }  // namespace
 

@@ -10,6 +10,57 @@
 
 namespace deduv {
 
+// The key of one colour, shared by keyPixel and the CPU rows, which run it on
+// eight pixels at once: T is a float or a vector of floats (the comparisons
+// and selects then work per lane, each lane doing one pixel's operations).
+// r, g, b are the straight colour and A the alpha; out gets the four
+// premultiplied outputs. Arguments by reference: a vector passed by value
+// would change the calling convention between instruction sets.
+#define VELLORA_KEY_MIN(a, b) ((a) < (b) ? (a) : (b))
+#define VELLORA_KEY_MAX(a, b) ((a) > (b) ? (a) : (b))
+#define VELLORA_KEY_CLAMP01(x) VELLORA_KEY_MIN((x) > zero ? (x) : zero, one)
+template <class T>
+VELLORA_HD inline void keyColour(const pkk::KeyerU& u, const T& r, const T& g, const T& b, const T& A, T* out) {
+  const T zero = T{};
+  const T one = zero + 1.0f;
+  const T wr = r * u.weightR, wg = g * u.weightG, wb = b * u.weightB;
+  // The two other channels enter in a fixed order, first and second.
+  T d, o1, o2, u1, u2;
+  if (u.dominant == 0) {
+    d = wr, o1 = wg, o2 = wb, u1 = g, u2 = b;
+  } else if (u.dominant == 2) {
+    d = wb, o1 = wr, o2 = wg, u1 = r, u2 = g;
+  } else {
+    d = wg, o1 = wr, o2 = wb, u1 = r, u2 = b;
+  }
+  T k = (d - ((1.0f - u.balance) * o2 + u.balance * o1)) * u.invSpread;
+  if (u.protect > 0.0f) {
+    const T e = VELLORA_KEY_CLAMP01(u.protect * VELLORA_KEY_MAX(u1, u2));
+    const T rest = one - e;
+    k = e > VELLORA_KEY_CLAMP01(one - k) ? rest : k;
+  }
+  k = k * u.tolerance;
+  const T alpha = one - VELLORA_KEY_CLAMP01(k);
+  T rr, gg, bb;
+  if (u.despill != 0) {
+    const T spill = one - alpha;
+    rr = VELLORA_KEY_MAX(r - spill * u.keyR, zero);
+    gg = VELLORA_KEY_MAX(g - spill * u.keyG, zero);
+    bb = VELLORA_KEY_MAX(b - spill * u.keyB, zero);
+  } else {
+    rr = r * alpha;
+    gg = g * alpha;
+    bb = b * alpha;
+  }
+  out[0] = VELLORA_KEY_MIN(rr, alpha) * A;
+  out[1] = VELLORA_KEY_MIN(gg, alpha) * A;
+  out[2] = VELLORA_KEY_MIN(bb, alpha) * A;
+  out[3] = alpha * A;
+}
+#undef VELLORA_KEY_MIN
+#undef VELLORA_KEY_MAX
+#undef VELLORA_KEY_CLAMP01
+
 // Keys in[0..3] into out[0..3]; returns the output alpha (the matte).
 VELLORA_HD inline float keyPixel(const pkk::KeyerU& u, const float* in, float* out) {
   const float A = in[3];
@@ -25,38 +76,8 @@ VELLORA_HD inline float keyPixel(const pkk::KeyerU& u, const float* in, float* o
     return 0.0f;
   }
   const float r = in[0] / A, g = in[1] / A, b = in[2] / A;
-  const float wr = r * u.weightR, wg = g * u.weightG, wb = b * u.weightB;
-  // The two other channels enter in a fixed order, first and second.
-  float d, o1, o2, u1, u2;
-  if (u.dominant == 0) {
-    d = wr, o1 = wg, o2 = wb, u1 = g, u2 = b;
-  } else if (u.dominant == 2) {
-    d = wb, o1 = wr, o2 = wg, u1 = r, u2 = g;
-  } else {
-    d = wg, o1 = wr, o2 = wb, u1 = r, u2 = b;
-  }
-  float k = (d - ((1.0f - u.balance) * o2 + u.balance * o1)) * u.invSpread;
-  if (u.protect > 0.0f) {
-    const float e = clamp01(u.protect * maxf(u1, u2));
-    if (e > clamp01(1.0f - k)) k = 1.0f - e;
-  }
-  k = k * u.tolerance;
-  const float alpha = 1.0f - clamp01(k);
-  float rr, gg, bb;
-  if (u.despill != 0) {
-    rr = maxf(r - (1.0f - alpha) * u.keyR, 0.0f);
-    gg = maxf(g - (1.0f - alpha) * u.keyG, 0.0f);
-    bb = maxf(b - (1.0f - alpha) * u.keyB, 0.0f);
-  } else {
-    rr = r * alpha;
-    gg = g * alpha;
-    bb = b * alpha;
-  }
-  out[0] = minf(rr, alpha) * A;
-  out[1] = minf(gg, alpha) * A;
-  out[2] = minf(bb, alpha) * A;
-  out[3] = alpha * A;
-  return alpha * A;
+  keyColour(u, r, g, b, A, out);
+  return out[3];
 }
 
 // Row pass of the erode: the maximum (grow) or minimum of row[x - n .. x + n]
