@@ -24,24 +24,25 @@ static_assert(sizeof(OutlineGridU) == 32, "OutlineGridU layout is shared with th
 
 namespace deduv {
 
-// The picture column of sample a (0..2) of cell column i, or -1 when the
-// sample lies outside the layout; d.width above 0.
-VELLORA_HD inline int32_t coverageSampleColumn(const pk::PicDesc& d, const pk::OutlineGridU& g, int32_t i, int32_t a) {
+// The picture pixel, along one axis, of sample a (0..2) of cell i: -1 when
+// the sample lies outside the layout's length; size (the picture's) above 0.
+VELLORA_HD inline int32_t coverageSampleAxis(int32_t i, int32_t a, float cellSize, float margin, int32_t layout,
+                                             float scale, int32_t size) {
   const float offsets[3] = {1.0f / 6.0f, 0.5f, 5.0f / 6.0f};
-  const float x = (float(i) + offsets[a]) * g.cellSize - g.margin;
-  if (x < 0 || x >= float(g.layoutW)) return -1;
-  const int32_t px = int32_t(x * g.scaleX);
-  return px < d.width - 1 ? (px > 0 ? px : 0) : d.width - 1;
+  const float v = (float(i) + offsets[a]) * cellSize - margin;
+  if (v < 0 || v >= float(layout)) return -1;
+  const int32_t p = int32_t(v * scale);
+  return p < size - 1 ? (p > 0 ? p : 0) : size - 1;
 }
 
-// The picture row of sample b (0..2) of cell row j, or -1 outside the layout;
-// d.height above 0.
+// The picture column of sample a of cell column i, or -1; d.width above 0.
+VELLORA_HD inline int32_t coverageSampleColumn(const pk::PicDesc& d, const pk::OutlineGridU& g, int32_t i, int32_t a) {
+  return coverageSampleAxis(i, a, g.cellSize, g.margin, g.layoutW, g.scaleX, d.width);
+}
+
+// The picture row of sample b of cell row j, or -1; d.height above 0.
 VELLORA_HD inline int32_t coverageSampleRow(const pk::PicDesc& d, const pk::OutlineGridU& g, int32_t j, int32_t b) {
-  const float offsets[3] = {1.0f / 6.0f, 0.5f, 5.0f / 6.0f};
-  const float y = (float(j) + offsets[b]) * g.cellSize - g.margin;
-  if (y < 0 || y >= float(g.layoutH)) return -1;
-  const int32_t py = int32_t(y * g.scaleY);
-  return py < d.height - 1 ? (py > 0 ? py : 0) : d.height - 1;
+  return coverageSampleAxis(j, b, g.cellSize, g.margin, g.layoutH, g.scaleY, d.height);
 }
 
 // The alpha of picture pixel (px, py).
