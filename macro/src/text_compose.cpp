@@ -90,6 +90,16 @@ void TextFrame::compositeOnto(float* out, int32_t wx0, int32_t wy0, int32_t wx1,
                             ? layers[1].rgba.data()
                             : nullptr;
   const float* layerRows[2] = {layer0, layer1};
+  // An unturned, unscaled placement moved by whole pixels (the usual card)
+  // lands every pixel on a picture pixel: the weights are 1, 0, 0, 0
+  // everywhere, so inner columns take them once a row. Coordinates stay far
+  // below 2^22, where the pixel's own arithmetic is exact.
+  auto small = [](double v) { return std::fabs(v) < 1048576.0; };
+  const bool whole = u.hasImage && picture && u.inv00 == 1.0f && u.inv01 == 0.0f && u.inv10 == 0.0f &&
+                     u.inv11 == 1.0f && u.tx == std::floor(u.tx) && u.ty == std::floor(u.ty) && small(u.tx) &&
+                     small(u.ty) && small(wx0) && small(wx1) && small(wy0) && small(wy1) && small(u.srcX0) &&
+                     small(u.srcY0) && small(u.srcW) && small(u.srcH);
+  const int32_t shiftX = whole ? int32_t(u.tx) + u.srcX0 : 0, shiftY = whole ? int32_t(u.ty) + u.srcY0 : 0;
   pool.parallelFor(wy0, wy1, [&](int32_t lo, int32_t hi) {
     for (int32_t y = lo; y < hi; ++y) {
       float* row = out + ptrdiff_t(y - wy0) * rowStride;
@@ -99,22 +109,37 @@ void TextFrame::compositeOnto(float* out, int32_t wx0, int32_t wy0, int32_t wx1,
         xa = u.boundX0;
         xb = u.boundX1;
       }
+      bool layered = false;
       for (int i = 0; i < 2 && i < u.layerCount; ++i)
         if (layerRows[i] && y >= u.layerY0[i] && y - u.layerY0[i] < u.layerH[i] && u.layerW[i] > 0) {
           xa = std::min(xa, u.layerX0[i]);
           xb = std::max(xb, u.layerX0[i] + u.layerW[i]);
+          layered = true;
         }
       xa = std::clamp(xa, wx0, wx1);
       xb = std::clamp(xb, xa, wx1);
+      // Columns whose cell lies wholly inside the picture, on a row without layers.
+      int32_t fa = xb, fb = xb;
+      const int32_t r = y - shiftY;
+      if (whole && !layered && r >= 0 && r + 1 < u.srcH) {
+        fa = std::clamp(shiftX, xa, xb);
+        fb = std::clamp(shiftX + u.srcW - 1, fa, xb);
+      }
       std::fill(row, row + ptrdiff_t(xa - wx0) * 4, 0.0f);
-      for (int32_t x = xa; x < xb; ++x) {
-        const deduv::Rgba c = deduv::vtComposePixel(u, picture, layer0, layer1, x, y);
+      auto put = [&](int32_t x, const deduv::Rgba& c) {
         float* o = row + ptrdiff_t(x - wx0) * 4;
         o[0] = c.r;
         o[1] = c.g;
         o[2] = c.b;
         o[3] = c.a;
+      };
+      for (int32_t x = xa; x < fa; ++x) put(x, deduv::vtComposePixel(u, picture, layer0, layer1, x, y));
+      if (fa < fb) {
+        const float* p0 = picture + (ptrdiff_t(r) * u.srcW + (fa - shiftX)) * 4;
+        const float* p1 = p0 + ptrdiff_t(u.srcW) * 4;
+        for (int32_t x = fa; x < fb; ++x, p0 += 4, p1 += 4) put(x, deduv::vtCell(p0, p1, 1.0f, 0.0f, 0.0f, 0.0f));
       }
+      for (int32_t x = fb; x < xb; ++x) put(x, deduv::vtComposePixel(u, picture, layer0, layer1, x, y));
       std::fill(row + ptrdiff_t(xb - wx0) * 4, row + ptrdiff_t(wx1 - wx0) * 4, 0.0f);
     }
   });

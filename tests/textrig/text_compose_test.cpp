@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/font_list.h"
+#include "deduv/pixel/text_pixel.h"
 #include "deduv/worker_pool.h"
 #include "gpu/cuda_rig.h"
 #include "gpu/cuda_services.h"
@@ -83,6 +84,52 @@ TEST(TextCompose, IdentityPlacementCopiesThePicture) {
   const Window w{20, 10, 60, 40};
   const std::vector<float> out = cpuComposite(f, w);
   for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], f.rgba[i]) << "float " << i;
+}
+
+// The rows' whole-pixel shortcut against the pixel itself, bit for bit:
+// moves by whole pixels (inner columns take their weights once a row), near
+// misses that must take the pixel's own path, layers on some rows, windows
+// cutting the card, and pixels the arithmetic must carry as they are
+// (negative zero, infinities, NaN).
+TEST(TextCompose, RowsEqualThePixelBitForBit) {
+  struct Case {
+    const char* what;
+    int x0, y0, w, h;
+    double m00, m01, m10, m11, tx, ty;
+    bool layers;
+    Window win;
+  } cases[] = {
+      {"in place", 20, 10, 40, 30, 1, 0, 0, 1, 0, 0, false, {0, 0, 160, 90}},
+      {"moved by whole pixels", 20, 10, 40, 30, 1, -0.0, 0, 1, 37, -6, false, {0, 0, 160, 90}},
+      {"moved past the window's corner", 20, 10, 40, 30, 1, 0, 0, 1, -31, -15, false, {3, 2, 150, 80}},
+      {"window inside the card", 10, 10, 120, 60, 1, 0, 0, 1, 2, 3, false, {40, 30, 70, 50}},
+      {"half-pixel move", 20, 10, 40, 30, 1, 0, 0, 1, 0.5, 3, false, {0, 0, 160, 90}},
+      {"a hair off whole", 20, 10, 40, 30, 1, 0, 0, 1, 3.0001, 3, false, {0, 0, 160, 90}},
+      {"scaled a little", 20, 10, 40, 30, 1.01, 0, 0, 1, 0, 0, false, {0, 0, 160, 90}},
+      {"labels on some rows", 20, 10, 40, 30, 1, 0, 0, 1, 5, 5, true, {0, 0, 160, 90}},
+      {"one-pixel card", 20, 10, 1, 1, 1, 0, 0, 1, 0, 0, false, {0, 0, 160, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextFrame f = card(c.x0, c.y0, c.w, c.h, 3);
+    const float odd[] = {-0.0f, INFINITY, -INFINITY, NAN};
+    for (size_t i = 0; i < 4 && i * 37 + 5 < f.rgba.size(); ++i) f.rgba[i * 37 + 5] = odd[i];
+    f.m00 = c.m00, f.m01 = c.m01, f.m10 = c.m10, f.m11 = c.m11, f.tx = c.tx, f.ty = c.ty;
+    if (c.layers) {
+      addLayer(f, 30, 20, 12, 4, 1);
+      addLayer(f, 0, 35, 160, 2, 2);
+    }
+    pk::VtComposeU u;
+    f.composeParams(u);
+    const std::vector<float> out = cpuComposite(f, c.win);
+    const float* l0 = f.layerCount >= 1 ? f.layers[0].rgba.data() : nullptr;
+    const float* l1 = f.layerCount >= 2 ? f.layers[1].rgba.data() : nullptr;
+    for (int y = c.win.y0; y < c.win.y1; ++y)
+      for (int x = c.win.x0; x < c.win.x1; ++x) {
+        const deduv::Rgba want = deduv::vtComposePixel(u, f.rgba.data(), l0, l1, x, y);
+        ASSERT_EQ(std::memcmp(at(out, c.win, x, y), &want, sizeof want), 0) << x << "," << y;
+      }
+  }
 }
 
 TEST(TextCompose, BlockHoldsInverseBoundsAndInterleavedLayers) {

@@ -49,6 +49,28 @@ VELLORA_HD inline Rgba rigSample(const pk::RView& v, float sx, float sy, int32_t
   Rgba s = rigZero();
   if (whole && (v.fullWidth < 1 || v.fullHeight < 1)) return s;
   (void)n;
+  // All four taps inside the data: the same reads, weights and sums in the
+  // same order as the loop below, without its tests at every tap.
+  const int32_t lx = v.bake ? 0 : v.x0, ly = v.bake ? 0 : v.y0;
+  const int32_t hx = v.bake ? v.fullWidth : v.x0 + v.width, hy = v.bake ? v.fullHeight : v.y0 + v.height;
+  if (X >= lx && Y >= ly && X < hx - 1 && Y < hy - 1) {
+    for (int32_t k = 0; k < 4; ++k) {
+      const int32_t cx = X + (k & 1), cy = Y + (k >> 1);
+      const float w = ((k & 1) ? wx : 1.0f - wx) * ((k >> 1) ? wy : 1.0f - wy);
+      Rgba t;
+      if (v.bake) {
+        t = rigTexel(v, cx, cy);
+      } else {
+        const float* p = v.pixels + ((int64_t)(cy - v.y0) * v.width + (cx - v.x0)) * 4;
+        t = Rgba{p[0], p[1], p[2], p[3]};
+      }
+      s.r += w * t.r;
+      s.g += w * t.g;
+      s.b += w * t.b;
+      s.a += w * t.a;
+    }
+    return s;
+  }
   for (int32_t k = 0; k < 4; ++k) {
     int32_t cx = X + (k & 1), cy = Y + (k >> 1);
     const float w = ((k & 1) ? wx : 1.0f - wx) * ((k >> 1) ? wy : 1.0f - wy);

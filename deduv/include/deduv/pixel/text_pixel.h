@@ -26,6 +26,22 @@ VELLORA_HD VELLORA_INLINE void vtTap(const pk::VtComposeU& u, const float* pictu
   acc.a += w * p[3];
 }
 
+// A cell whose four taps all lie inside the picture: p0 its top-left pixel,
+// p1 the one below it. The same sums in the same order as four vtTap calls
+// from zero, without the tests.
+VELLORA_HD VELLORA_INLINE Rgba vtCell(const float* p0, const float* p1, float w00, float w10, float w01, float w11) {
+  Rgba acc{0.0f, 0.0f, 0.0f, 0.0f};
+  acc.r = ((acc.r + w00 * p0[0]) + w10 * p0[4]) + w01 * p1[0];
+  acc.g = ((acc.g + w00 * p0[1]) + w10 * p0[5]) + w01 * p1[1];
+  acc.b = ((acc.b + w00 * p0[2]) + w10 * p0[6]) + w01 * p1[2];
+  acc.a = ((acc.a + w00 * p0[3]) + w10 * p0[7]) + w01 * p1[3];
+  acc.r = acc.r + w11 * p1[4];
+  acc.g = acc.g + w11 * p1[5];
+  acc.b = acc.b + w11 * p1[6];
+  acc.a = acc.a + w11 * p1[7];
+  return acc;
+}
+
 // Lays layer pixel p over acc (premultiplied "over").
 VELLORA_HD VELLORA_INLINE void vtOver(const float* p, Rgba& acc) {
   const float k = 1.0f - p[3];
@@ -50,17 +66,8 @@ VELLORA_HD inline Rgba vtComposePixel(const pk::VtComposeU& u, const float* pict
     const float w00 = (1.0f - ax) * (1.0f - ay), w10 = ax * (1.0f - ay);
     const float w01 = (1.0f - ax) * ay, w11 = ax * ay;
     if (c >= 0 && r >= 0 && c + 1 < u.srcW && r + 1 < u.srcH) {
-      // All four taps inside: the same sums in the same order, without the tests.
       const float* p0 = picture + (ptrdiff_t(r) * u.srcW + c) * 4;
-      const float* p1 = p0 + ptrdiff_t(u.srcW) * 4;
-      acc.r = ((acc.r + w00 * p0[0]) + w10 * p0[4]) + w01 * p1[0];
-      acc.g = ((acc.g + w00 * p0[1]) + w10 * p0[5]) + w01 * p1[1];
-      acc.b = ((acc.b + w00 * p0[2]) + w10 * p0[6]) + w01 * p1[2];
-      acc.a = ((acc.a + w00 * p0[3]) + w10 * p0[7]) + w01 * p1[3];
-      acc.r = acc.r + w11 * p1[4];
-      acc.g = acc.g + w11 * p1[5];
-      acc.b = acc.b + w11 * p1[6];
-      acc.a = acc.a + w11 * p1[7];
+      acc = vtCell(p0, p0 + ptrdiff_t(u.srcW) * 4, w00, w10, w01, w11);
     } else {
       vtTap(u, picture, c, r, w00, acc);
       vtTap(u, picture, c + 1, r, w10, acc);
