@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -501,10 +502,38 @@ bool sheetUnder(const pk::SceneU& sc) {
   return sc.deduvOn != 0 && sc.transitionMode == 0 && !(sc.deduvParallax != 0.0f);
 }
 
+// The pieces a run looks at, with what each piece of the frame reads and
+// its tile footprints at the view's pixel size worked out once per band.
+struct ReadyRunPieces {
+  const int32_t* ids;
+  int32_t n;
+  const PieceSources* sources;  // one for each piece of the frame
+  int32_t size() const { return n; }
+  int32_t operator[](int32_t k) const { return ids[k]; }
+};
+
+VELLORA_INLINE const PieceSources& listedSources(const ReadyRunPieces& list, int32_t i, const pk::PieceU&,
+                                                 const Tables&, const void* const*, const uint8_t*,
+                                                 const pk::TileDesc*) {
+  return list.sources[i];
+}
+
+// pieceSources of every piece of the frame, footprints for the view's pixel size.
+std::unique_ptr<PieceSources[]> readySources(const SceneRows& job) {
+  const pk::SceneU& sc = *job.scene;
+  const int32_t count = std::clamp(sc.pieceCount, 0, kMaxScenePieces);
+  std::unique_ptr<PieceSources[]> out(new PieceSources[size_t(count > 0 ? count : 1)]);
+  for (int32_t i = 0; i < count; ++i) {
+    out[i] = pieceSources(job.pieces[i], *job.tables, job.slots, job.tiles, job.tileDescs);
+    prepareFootprints(job.pieces[i], sc.viewScale, out[i]);
+  }
+  return out;
+}
+
 // sceneFramePixelOver for the n pixels of run x0 of row y over the colours
 // R, G, B, alpha (the sheet's, or nothing), A filled too: built for each instruction set with all it
 // calls inlined, so the piece shading gets the newer instructions as well.
-VELLORA_ROW_CLONES VELLORA_FLATTEN void shadeRunOver(const SceneRows& job, const RunPieces& list, int32_t x0,
+VELLORA_ROW_CLONES VELLORA_FLATTEN void shadeRunOver(const SceneRows& job, const ReadyRunPieces& list, int32_t x0,
                                                     int32_t y, int32_t n, float* R, float* G, float* B, float* A,
                                                     float alpha) {
   const pk::SceneU& sc = *job.scene;
@@ -526,9 +555,10 @@ VELLORA_ROW_CLONES void drawSheetSceneRows(const SceneRows& job, int32_t lo, int
   const pk::SceneU sc = *job.scene;
   const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0);
   int32_t ids[kMaxScenePieces];
+  const std::unique_ptr<PieceSources[]> sources = readySources(job);
   sheetRuns(job, lo, hi,
             [&](int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B, float* A) VELLORA_LAMBDA_INLINE {
-              const RunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids)};
+              const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources.get()};
               if (list.n == 0 && plain) return finishSheetRun(job, x0, y, n, R, G, B, A);
               shadeRunOver(job, list, x0, y, n, R, G, B, A, 1.0f);
               float* m = job.mirror ? job.mirror + (size_t(y - job.rect.y0) * size_t(job.rect.x1 - job.rect.x0) +
@@ -548,11 +578,12 @@ VELLORA_ROW_CLONES void drawBareSceneRows(const SceneRows& job, int32_t lo, int3
   const RenderRect rect = job.rect;
   const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0) && !(sc.vignette > 0.0f);
   int32_t ids[kMaxScenePieces];
+  const std::unique_ptr<PieceSources[]> sources = readySources(job);
   alignas(64) float R[kRun], G[kRun], B[kRun], A[kRun];
   for (int32_t y = lo; y < hi; ++y) {
     for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
       const int32_t n = std::min(kRun, rect.x1 - x0);
-      const RunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids)};
+      const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources.get()};
       for (int32_t i = 0; i < n; ++i) R[i] = G[i] = B[i] = A[i] = 0.0f;
       if (list.n != 0 || !plain) shadeRunOver(job, list, x0, y, n, R, G, B, A, 0.0f);
       float* m = job.mirror ? job.mirror + (size_t(y - rect.y0) * size_t(rect.x1 - rect.x0) + size_t(x0 - rect.x0)) * 4

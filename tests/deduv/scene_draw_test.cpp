@@ -517,6 +517,41 @@ TEST_F(SheetRows, EveryStageGivesThePixelsOfTheOnePixelPath) {
   }
 }
 
+TEST_F(SheetRows, ZoomedOutPiecesWithTentFilteredTilesGiveThePixelsOfTheOnePixelPath) {
+  // The run-at-a-time rows work each piece's tile footprints out once for
+  // the view's pixel size; a piece defocused past it must get its own.
+  const int w = 260, h = 120;
+  for (bool sheet : {true, false}) {
+    SCOPED_TRACE(sheet ? "sheet" : "no sheet");
+    deduv::SceneFrame f = busyFrame(w, h, false, false);
+    f.scene.deduvOn = sheet ? 1 : 0;
+    f.scene.viewScale = 3.3f;
+    for (size_t i = 0; i < f.pieces.size(); ++i) {
+      pk::PieceU& p = f.pieces[i];
+      p.cx = f.scene.viewX - 300.0f + 150.0f * float(i), p.cy = f.scene.viewY - 40.0f + 25.0f * float(i);
+      p.halfW = p.halfH = 70, p.radius = 200, p.boundHalfW = p.boundHalfH = 0;
+      p.crinkleAmount = 0.6f, p.grainAmount = 0.5f;
+    }
+    f.pieces[1].defocus = 5.0f;
+    f.pieces[2].crinkleScale = 0.8f, f.pieces[2].grainScale = 0.35f;
+    Image img(0, 0, w, h);
+    const deduv::RenderRect rect{0, 0, w, h};
+    f.drawCpu(img.win, rect, deduv::workerPool());
+    const scene_test::Slots slots(f);
+    const deduv::TileLibrary& lib = deduv::tileLibraryWith((1u << 9) | (1u << 1));
+    int wrong = 0;
+    for (int y = rect.y0; y < rect.y1; ++y)
+      for (int x = rect.x0; x < rect.x1; ++x) {
+        const Rgba want = deduv::sceneFramePixel(f.scene, f.background, f.pieces.data(), slots.tables, slots.ptr,
+                                                 lib.texels.data(), lib.tiles.data(), x + 0.5f, y + 0.5f);
+        const float wanted[4] = {want.r, want.g, want.b, want.a};
+        if (std::memcmp(img.at(x, y), wanted, sizeof wanted) != 0 && wrong++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << img.at(x, y)[0] << " instead of " << want.r;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(SceneDraw, PiecesOverTheSheetOrNothingGiveThePixelsOfTheOnePixelPath) {
   // Frames with a sheet under their pieces take the sheet a run at a time,
   // frames without one start from nothing, and either takes the scene pixel

@@ -29,7 +29,21 @@ struct PieceSources {
   pk::PicDesc animADesc;
   const void* animB;
   pk::PicDesc animBDesc;
+  // The crinkle and grain footprints for pixel size footPx, when footReady:
+  // a caller shading many pixels of one view works them out once.
+  bool footReady;
+  float footPx;
+  TileFootprint crinkleFoot;
+  TileFootprint grainFoot;
 };
+
+// The crinkle and grain footprints of piece p at pixel size px into src.
+VELLORA_HD inline void prepareFootprints(const pk::PieceU& p, float px, PieceSources& src) {
+  src.footReady = true;
+  src.footPx = px;
+  src.crinkleFoot = tileFootprint(p.crinkleScale * px);
+  src.grainFoot = tileFootprint(p.grainScale * px);
+}
 
 // A shaded piece layer: premultiplied colour, how much of it is picture, and
 // how much is covered by deduv or picture.
@@ -169,14 +183,17 @@ VELLORA_HD inline void animPixel(const pk::PieceU& p, float lx, float ly, float&
 // Multiplier of the crinkle and grain tiles at a local point.
 VELLORA_HD inline float pieceTiles(const pk::PieceU& p, float lx, float ly, float px, const PieceSources& src) {
   float g = 1.0f;
+  const bool ready = src.footReady && px == src.footPx;
   if (p.crinkleAmount > 0.0f) {
-    const float c = sampleTileBlurred(src.tiles, src.crinkle, p.crinkleScale * lx + p.crinkleOffsetX,
-                                      p.crinkleScale * ly + p.crinkleOffsetY, p.crinkleScale * px);
+    const float c = sampleTileFootprint(src.tiles, src.crinkle, p.crinkleScale * lx + p.crinkleOffsetX,
+                                        p.crinkleScale * ly + p.crinkleOffsetY,
+                                        ready ? src.crinkleFoot : tileFootprint(p.crinkleScale * px));
     g *= (2.0f * c - 1.0f) * p.crinkleAmount + 1.0f;
   }
   if (p.grainAmount > 0.0f) {
-    const float c = sampleTileBlurred(src.tiles, src.grain, p.grainScale * lx + p.grainOffsetX,
-                                      p.grainScale * ly + p.grainOffsetY, p.grainScale * px);
+    const float c = sampleTileFootprint(src.tiles, src.grain, p.grainScale * lx + p.grainOffsetX,
+                                        p.grainScale * ly + p.grainOffsetY,
+                                        ready ? src.grainFoot : tileFootprint(p.grainScale * px));
     g *= (2.0f * c - 1.0f) * p.grainAmount + 1.0f;
   }
   return g;

@@ -68,31 +68,60 @@ VELLORA_HD VELLORA_INLINE float sampleTileWrap(const uint8_t* texels, const pk::
   return tileLevel(a, b, c, d, tx, ty);
 }
 
-// Tent-filtered tile sample over a footprint of the given radius (texels):
-// n x n taps, each the bilinear wrapped read sampleTileWrap makes. A column
-// of taps shares its texel columns and blend weight, a row its texel rows,
-// so those are worked out once per column and row (the same floats).
-VELLORA_HD inline float sampleTileBlurred(const uint8_t* texels, const pk::TileDesc& tile, float u, float v,
-                                          float radius) {
-  if (radius <= 1.0f) return sampleTileWrap(texels, tile, u, v);
+// The taps of a tent-filtered tile sample over a footprint of some radius
+// (texels): n x n taps (n 0: one bilinear read), tap k of a row or column
+// offset by reach[k] and weighted tent[k], weights the sum of the n x n tap
+// weights. It depends on the radius alone, so a caller sampling many points
+// with one radius works it out once.
+struct TileFootprint {
+  int32_t n;
+  float reach[5];
+  float tent[5];
+  float weights;
+};
+
+VELLORA_HD VELLORA_INLINE TileFootprint tileFootprint(float radius) {
+  TileFootprint f;
+  f.n = 0;
+  f.weights = 0.0f;
+  if (radius <= 1.0f) return f;
   float nf = ceilf(2.0f * radius);
   if (nf < 2.0f) nf = 2.0f;
   if (nf > 5.0f) nf = 5.0f;
   const int32_t n = int32_t(nf);
-  int32_t c0[5], c1[5], r0[5], r1[5];
-  float tx[5], ty[5], tent[5];
+  f.n = n;
   for (int32_t k = 0; k < n; ++k) {
     const float a = (float(k) + 0.5f) / float(n);
     const float e = 2.0f * a - 1.0f;
+    f.reach[k] = e * radius;
+    f.tent[k] = 1.0f - fabsf(e);
+  }
+  // Summed in the order the taps are read.
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) f.weights += f.tent[j] * f.tent[i];
+  return f;
+}
+
+// Tent-filtered tile sample at (u, v) over footprint f: each tap the
+// bilinear wrapped read sampleTileWrap makes. A column of taps shares its
+// texel columns and blend weight, a row its texel rows, so those are worked
+// out once per column and row (the same floats).
+VELLORA_HD VELLORA_INLINE float sampleTileFootprint(const uint8_t* texels, const pk::TileDesc& tile, float u, float v,
+                                                    const TileFootprint& f) {
+  if (f.n == 0) return sampleTileWrap(texels, tile, u, v);
+  const int32_t n = f.n;
+  const float* tent = f.tent;
+  int32_t c0[5], c1[5], r0[5], r1[5];
+  float tx[5], ty[5];
+  for (int32_t k = 0; k < n; ++k) {
     float fi, fj;
-    bilinearPoint(u + e * radius, v + e * radius, fi, fj, tx[k], ty[k]);
+    bilinearPoint(u + f.reach[k], v + f.reach[k], fi, fj, tx[k], ty[k]);
     wrapPair(int32_t(fi), tile.width, c0[k], c1[k]);
     wrapPair(int32_t(fj), tile.height, r0[k], r1[k]);
-    tent[k] = 1.0f - fabsf(e);
   }
   const uint8_t* t = texels + tile.offset;
   const ptrdiff_t w = tile.width;
-  float sum = 0.0f, weights = 0.0f;
+  float sum = 0.0f;
 #if defined(__GNUC__) && !defined(__CUDACC__)
   if (n <= 4) {
     // A row's taps side by side in one vector: each lane the operations of
@@ -117,12 +146,9 @@ VELLORA_HD inline float sampleTileBlurred(const uint8_t* texels, const pk::TileD
       const Lanes across0 = a + (b - a) * ctx, across1 = c + (d - c) * ctx;
       const Lanes level = (across0 + (across1 - across0) * ty[i]) / 255.0f;
       const Lanes part = k * level;
-      for (int32_t j = 0; j < n; ++j) {
-        sum += part[j];
-        weights += k[j];
-      }
+      for (int32_t j = 0; j < n; ++j) sum += part[j];
     }
-    return sum / weights;
+    return sum / f.weights;
   }
 #endif
   for (int32_t i = 0; i < n; ++i) {
@@ -133,10 +159,15 @@ VELLORA_HD inline float sampleTileBlurred(const uint8_t* texels, const pk::TileD
       const float a = top[c0[j]], b = top[c1[j]];
       const float c = bottom[c0[j]], d = bottom[c1[j]];
       sum += k * tileLevel(a, b, c, d, tx[j], ty[i]);
-      weights += k;
     }
   }
-  return sum / weights;
+  return sum / f.weights;
+}
+
+// Tent-filtered tile sample over a footprint of the given radius (texels).
+VELLORA_HD inline float sampleTileBlurred(const uint8_t* texels, const pk::TileDesc& tile, float u, float v,
+                                          float radius) {
+  return sampleTileFootprint(texels, tile, u, v, tileFootprint(radius));
 }
 
 // Scale of an 8-bit texel value (about 1 / 255).

@@ -56,7 +56,17 @@ VELLORA_HD inline PieceSources pieceSources(const pk::PieceU& p, const Tables& t
   src.animADesc = tables.pics[a];
   src.animB = slots[b];
   src.animBDesc = tables.pics[b];
+  src.footReady = false;
   return src;
+}
+
+// What piece i of a list reads: worked out here, unless the list's type
+// brings them ready (an overload beside it).
+template <class List>
+VELLORA_HD VELLORA_INLINE PieceSources listedSources(const List&, int32_t, const pk::PieceU& p, const Tables& tables,
+                                                     const void* const* slots, const uint8_t* tiles,
+                                                     const pk::TileDesc* tileDescs) {
+  return pieceSources(p, tables, slots, tiles, tileDescs);
 }
 
 // How much the vignette darkens at (dx, dy) from the frame centre.
@@ -126,7 +136,7 @@ VELLORA_HD VELLORA_INLINE Rgba shadeScenePieces(const pk::SceneU& scene, const p
     const pk::PieceU& piece = pieces[i];
     if (!(piece.shadowOpacity > 0.0f && (piece.childA > 0 || piece.childB > 0))) {
       // Nothing to change in the block: no copy of it for each pixel.
-      colour = shadePiece(piece, colour, X, Y, s, pieceSources(piece, tables, slots, tiles, tileDescs));
+      colour = shadePiece(piece, colour, X, Y, s, listedSources(list, i, piece, tables, slots, tiles, tileDescs));
       continue;
     }
     pk::PieceU p = piece;
@@ -148,7 +158,7 @@ VELLORA_HD VELLORA_INLINE Rgba shadeScenePieces(const pk::SceneU& scene, const p
       }
       p.shadowOpacity *= 1.0f - m;
     }
-    colour = shadePiece(p, colour, X, Y, s, pieceSources(p, tables, slots, tiles, tileDescs));
+    colour = shadePiece(p, colour, X, Y, s, listedSources(list, i, piece, tables, slots, tiles, tileDescs));
   }
   return colour;
 }
