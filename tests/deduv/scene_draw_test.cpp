@@ -275,6 +275,24 @@ TEST(SceneFrameValue, DefaultIsZeroAndMoveTakesThePieces) {
   EXPECT_EQ(h.print.on, 1);
 }
 
+// How many pixels of rect differ, bit for bit, from sceneFramePixel's (the
+// first three reported).
+int pixelsUnlikeTheFramePixel(const deduv::SceneFrame& f, Image& img, const deduv::RenderRect& rect,
+                              const deduv::TileLibrary& lib) {
+  const scene_test::Slots slots(f);
+  int wrong = 0;
+  for (int y = rect.y0; y < rect.y1; ++y)
+    for (int x = rect.x0; x < rect.x1; ++x) {
+      const Rgba want = deduv::sceneFramePixel(f.scene, f.background, f.pieces.data(), slots.tables, slots.ptr,
+                                               lib.texels.data(), lib.tiles.data(), x + 0.5f, y + 0.5f);
+      const float wanted[4] = {want.r, want.g, want.b, want.a};
+      if (std::memcmp(img.at(x, y), wanted, sizeof wanted) != 0 && wrong++ < 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << img.at(x, y)[0] << " " << img.at(x, y)[3]
+                      << " instead of " << want.r << " " << want.a;
+    }
+  return wrong;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- piece bounds
@@ -537,18 +555,7 @@ TEST_F(SheetRows, ZoomedOutPiecesWithTentFilteredTilesGiveThePixelsOfTheOnePixel
     Image img(0, 0, w, h);
     const deduv::RenderRect rect{0, 0, w, h};
     f.drawCpu(img.win, rect, deduv::workerPool());
-    const scene_test::Slots slots(f);
-    const deduv::TileLibrary& lib = deduv::tileLibraryWith((1u << 9) | (1u << 1));
-    int wrong = 0;
-    for (int y = rect.y0; y < rect.y1; ++y)
-      for (int x = rect.x0; x < rect.x1; ++x) {
-        const Rgba want = deduv::sceneFramePixel(f.scene, f.background, f.pieces.data(), slots.tables, slots.ptr,
-                                                 lib.texels.data(), lib.tiles.data(), x + 0.5f, y + 0.5f);
-        const float wanted[4] = {want.r, want.g, want.b, want.a};
-        if (std::memcmp(img.at(x, y), wanted, sizeof wanted) != 0 && wrong++ < 3)
-          ADD_FAILURE() << "pixel " << x << "," << y << ": " << img.at(x, y)[0] << " instead of " << want.r;
-      }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pixelsUnlikeTheFramePixel(f, img, rect, deduv::tileLibraryWith((1u << 9) | (1u << 1))), 0);
   }
 }
 
@@ -622,19 +629,7 @@ TEST(SceneDraw, PiecesOverTheSheetOrNothingGiveThePixelsOfTheOnePixelPath) {
     Image img(0, 0, w, h);
     const deduv::RenderRect rect{5, 2, w - 3, h - 1};
     f.drawCpu(img.win, rect, deduv::workerPool());
-    const scene_test::Slots slots(f);
-    const deduv::TileLibrary& lib = deduv::tileLibrary();
-    int wrong = 0;
-    for (int y = rect.y0; y < rect.y1; ++y)
-      for (int x = rect.x0; x < rect.x1; ++x) {
-        const Rgba want = deduv::sceneFramePixel(f.scene, f.background, f.pieces.data(), slots.tables, slots.ptr,
-                                                 lib.texels.data(), lib.tiles.data(), x + 0.5f, y + 0.5f);
-        const float wanted[4] = {want.r, want.g, want.b, want.a};
-        if (std::memcmp(img.at(x, y), wanted, sizeof wanted) != 0 && wrong++ < 3)
-          ADD_FAILURE() << "pixel " << x << "," << y << ": " << img.at(x, y)[0] << " " << img.at(x, y)[3]
-                        << " instead of " << want.r << " " << want.a;
-      }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pixelsUnlikeTheFramePixel(f, img, rect, deduv::tileLibrary()), 0);
     EXPECT_EQ(img.at(rect.x0 - 1, rect.y0)[0], kSentinel) << "outside the rectangle";
   }
 }
