@@ -168,13 +168,7 @@ void drawHeadwear(const ComponentCanvas& canvas, const PersonLook& look, bool an
   };
   auto polygon = [](std::initializer_list<V2> pts) {
     auto p = std::make_shared<Path>();
-    bool first = true;
-    for (const V2 q : pts) {
-      if (first) p->moveTo(q.x, q.y);
-      else p->lineTo(q.x, q.y);
-      first = false;
-    }
-    p->close();
+    p->addPolygon(pts);
     return p;
   };
   auto roundRect = [](double x, double y, double rw, double rh, double r) {

@@ -21,12 +21,7 @@ bool movesLayer(const std::string& verb) {
 
 std::shared_ptr<const Path> polygon(std::initializer_list<V2> pts) {
   auto p = std::make_shared<Path>();
-  bool first = true;
-  for (V2 v : pts) {
-    if (first) p->moveTo(v.x, v.y); else p->lineTo(v.x, v.y);
-    first = false;
-  }
-  p->close();
+  p->addPolygon(pts);
   return p;
 }
 

@@ -26,12 +26,7 @@ struct Art {
 
 std::shared_ptr<Path> poly(std::initializer_list<V2> pts) {
   auto p = std::make_shared<Path>();
-  bool first = true;
-  for (V2 v : pts) {
-    if (first) p->moveTo(v.x, v.y); else p->lineTo(v.x, v.y);
-    first = false;
-  }
-  p->close();
+  p->addPolygon(pts);
   return p;
 }
 

@@ -21,15 +21,7 @@ namespace {
 
 std::shared_ptr<Path> polygon(std::initializer_list<V2> points) {
   auto p = std::make_shared<Path>();
-  bool first = true;
-  for (const V2& q : points) {
-    if (first)
-      p->moveTo(q.x, q.y);
-    else
-      p->lineTo(q.x, q.y);
-    first = false;
-  }
-  p->close();
+  p->addPolygon(points);
   return p;
 }
 

@@ -85,6 +85,18 @@ void Path::addRect(double x, double y, double w, double h) {
   close();
 }
 
+void Path::addPolygon(std::initializer_list<V2> points) {
+  bool first = true;
+  for (const V2& q : points) {
+    if (first)
+      moveTo(q.x, q.y);
+    else
+      lineTo(q.x, q.y);
+    first = false;
+  }
+  close();
+}
+
 void Path::addEllipse(double cx, double cy, double rx, double ry) {
   const double kx = rx * kKappa, ky = ry * kKappa;
   moveTo(cx + rx, cy);

@@ -3,6 +3,7 @@
 // point kept. Built freely as a value; once handed to a draw operation it is
 // shared as a constant and never changed again.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct Path {
   void close();
 
   void addRect(double x, double y, double w, double h);
+  // A closed polygon through the points, in order.
+  void addPolygon(std::initializer_list<V2> points);
   void addEllipse(double cx, double cy, double rx, double ry);
   void addRoundRect(double x, double y, double w, double h, double radius);
   // The SVG endpoint arc from (x0, y0), as at most four cubics. The caller
