@@ -47,6 +47,15 @@ inline void setFrameBytes(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes);
 }
 
+// Renders req and gives the picture back to the host's pool, as hosts reuse
+// their frame buffers; false when the render failed.
+inline bool renderRecycled(vh::Instance& inst, const vh::RenderRequest& req) {
+  vh::RenderResult r = inst.render(req);
+  if (r.status != kOfxStatOK) return false;
+  inst.recycle(std::move(r.image));
+  return true;
+}
+
 // The baseline: clearing the shared 1080p float RGBA frame.
 inline void memsetFrame(benchmark::State& state) {
   std::vector<float>& f = frame();

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "assets/emoji_pixels.h"
-#include "vellora_host/bundle.h"
-#include "vellora_host/instance.h"
+#include "bench_common.h"
 
 namespace {
 
@@ -53,16 +52,7 @@ BENCHMARK(BM_MemsetOutput1080);
 // Each iteration renders a new time, so frames are drawn, not held.
 void BM_EmojiRender1080(benchmark::State& state) {
   std::string err;
-  static std::unique_ptr<vh::Bundle> bundle = vh::Bundle::open(VELLORA_BUNDLE_DIR, &err);
-  if (!bundle) {
-    state.SkipWithError(err.c_str());
-    return;
-  }
-  vh::InstanceSettings s;
-  s.context = "generator";
-  s.width = 1920;
-  s.height = 1080;
-  auto inst = vh::Instance::create(*bundle, "com.tolvane.vellora.emoji", s, &err);
+  auto inst = bench::instance("com.tolvane.vellora.emoji", &err, "generator");
   if (!inst) {
     state.SkipWithError(err.c_str());
     return;
@@ -72,7 +62,7 @@ void BM_EmojiRender1080(benchmark::State& state) {
     vh::RenderRequest req;
     req.time = t;
     t += 10;
-    benchmark::DoNotOptimize(inst->render(req).status);
+    if (!bench::renderRecycled(*inst, req)) return state.SkipWithError("render failed");
   }
 }
 BENCHMARK(BM_EmojiRender1080)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -12,14 +12,6 @@ namespace {
 
 BENCHMARK(bench::memsetFrame)->Name("BM_Memset1080")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The host hands back its frame buffers, as hosts pool them.
-bool renderInto(vh::Instance& inst, const vh::RenderRequest& req) {
-  vh::RenderResult r = inst.render(req);
-  if (r.status != kOfxStatOK) return false;
-  inst.recycle(std::move(r.image));
-  return true;
-}
-
 // A 1080p instance of type 0 (deduv strip) or 4 (title card), words written
 // on, after its first render (which reads the macro, fonts and textures).
 std::unique_ptr<vh::Instance> prepared(benchmark::State& state, const vh::RenderRequest& req) {
@@ -33,7 +25,7 @@ std::unique_ptr<vh::Instance> prepared(benchmark::State& state, const vh::Render
   inst->setParam("Line1", std::string("Hello"));
   inst->setParam("Line2", std::string("world"));
   inst->setParam("WriteOn", true);
-  if (!renderInto(*inst, req)) {
+  if (!bench::renderRecycled(*inst, req)) {
     state.SkipWithError("render failed");
     return nullptr;
   }
@@ -55,7 +47,7 @@ void BM_HostTextNewCard(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     inst->setParam("Line2", "world " + std::to_string(n++));  // new words: a new card
-    if (!renderInto(*inst, req)) return state.SkipWithError("render failed");
+    if (!bench::renderRecycled(*inst, req)) return state.SkipWithError("render failed");
   }
   bench::setFrameBytes(state);
 }
@@ -66,7 +58,7 @@ void BM_HostTextReusedCard(benchmark::State& state) {
   auto inst = prepared(state, req);
   if (!inst) return;
   for (auto _ : state)
-    if (!renderInto(*inst, req)) return state.SkipWithError("render failed");
+    if (!bench::renderRecycled(*inst, req)) return state.SkipWithError("render failed");
   bench::setFrameBytes(state);
 }
 BENCHMARK(BM_HostTextReusedCard)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -75,16 +75,11 @@ std::unique_ptr<vh::Instance> worldInstance() {
 void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_MemsetFrame);
 
-// Renders req, fails the case on a failed render, and gives the picture
-// back to the host's pool, as hosts reuse their frame buffers.
+// Renders req into a recycled frame; fails the case on a failed render.
 bool renderRecycled(benchmark::State& state, vh::Instance& inst, const vh::RenderRequest& req) {
-  vh::RenderResult r = inst.render(req);
-  if (r.status != kOfxStatOK) {
-    state.SkipWithError("render failed");
-    return false;
-  }
-  inst.recycle(std::move(r.image));
-  return true;
+  if (bench::renderRecycled(inst, req)) return true;
+  state.SkipWithError("render failed");
+  return false;
 }
 
 // Every iteration a new stop-motion step: the frame is drawn, not held.
