@@ -4,6 +4,7 @@
 
 #include <locale.h>
 
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,12 @@ std::size_t strtodNumber(const char* text, std::size_t size, double& out) {
   return taken;
 }
 
+std::size_t firstHit(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && p[i] != '"' && p[i] != '\\' && p[i] != '\n') ++i;
+  return i;
+}
+
 // The first quote, backslash or line feed in [p, end), or end: eight bytes
 // a step while none of the three is among them.
 const char* plainRunEnd(const char* p, const char* end) {
@@ -62,11 +69,14 @@ const char* plainRunEnd(const char* p, const char* end) {
   while (end - p >= 8) {
     uint64_t w = 0;
     std::memcpy(&w, p, 8);
-    if (hasZeroByte(w ^ (kOnes * '"')) | hasZeroByte(w ^ (kOnes * '\\')) | hasZeroByte(w ^ (kOnes * '\n'))) break;
+    const uint64_t hits =
+        hasZeroByte(w ^ (kOnes * '"')) | hasZeroByte(w ^ (kOnes * '\\')) | hasZeroByte(w ^ (kOnes * '\n'));
+    // A borrow can only mark bytes above a true hit, so the lowest mark is
+    // the first hit (bytes in memory order: the low byte first).
+    if (hits) return p + (std::endian::native == std::endian::little ? std::countr_zero(hits) / 8 : firstHit(p, 8));
     p += 8;
   }
-  while (p < end && *p != '"' && *p != '\\' && *p != '\n') ++p;
-  return p;
+  return p + firstHit(p, std::size_t(end - p));
 }
 
 }  // namespace
@@ -138,7 +148,11 @@ const char* JsonValue::kindName() const {
 }
 
 void JsonReader::skipSpace() {
-  while (pos < text.size() && isJsonSpace(static_cast<unsigned char>(text[pos]))) ++pos;
+  const std::size_t size = text.size();
+  const char* data = text.data();
+  // Most calls find no blank or one: a byte above ' ' is never one.
+  while (pos < size && static_cast<unsigned char>(data[pos]) <= ' ' && isJsonSpace(static_cast<unsigned char>(data[pos])))
+    ++pos;
 }
 
 bool JsonReader::fail(const char* message) {

@@ -147,6 +147,24 @@ bool appendTextLines(World& w, const JsonValue& item, const std::string& P, Piec
   return true;
 }
 
+// Room for the pieces the texts and pictures make (one per line of a text),
+// so the list is not moved as it grows. Counted as the budget counts: an item past it
+// makes none, nor do the items after it.
+void reservePieces(World& w, const JsonValue& pieces) {
+  std::size_t expected = 0;
+  for (const JsonValue& item : pieces.items) {
+    if (item.kind != JsonObject) continue;
+    const JsonValue* text = item.find("text");
+    const std::size_t makes = text && text->kind == JsonText
+                                  ? 1 + std::size_t(std::count(text->text.begin(), text->text.end(), '\n'))
+                                  : std::size_t(item.find("picture") != nullptr);
+    if (makes > kMaxScenePieces - expected) break;
+    expected += makes;
+  }
+  const std::size_t most = std::min<std::size_t>(kMaxScenePieces, kMaxScenePieceBytes / sizeof(Piece));
+  w.pieces.reserve(w.pieces.size() + std::min(expected, most));
+}
+
 }  // namespace
 
 PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& captions) {
@@ -159,6 +177,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
   }
   const bool whiteboard = w.look == "whiteboard";
   const bool hasStage = root.find("stage") || root.find("stages");
+  reservePieces(w, *pieces);
   PieceBudget budget;
   for (std::size_t i = 0; i < pieces->items.size(); ++i) {
     const JsonValue& item = pieces->items[i];
