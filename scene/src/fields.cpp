@@ -31,14 +31,22 @@ std::string format(const char* fmt, ...) {
 
 bool isFiniteNumber(const JsonValue& v) { return v.kind == JsonNumber && std::isfinite(v.number); }
 
+// "path: message", put together in one allocation.
+std::string problemLine(const std::string& path, const std::string& message) {
+  if (path.empty()) return message;
+  std::string line;
+  line.reserve(path.size() + 2 + message.size());
+  return line.append(path).append(": ").append(message);
+}
+
 }  // namespace
 
 void addError(World& world, const std::string& path, const std::string& message) {
-  world.errors.push_back(path.empty() ? message : path + ": " + message);
+  world.errors.push_back(problemLine(path, message));
 }
 
 void addWarning(World& world, const std::string& path, const std::string& message) {
-  world.warnings.push_back(path.empty() ? message : path + ": " + message);
+  world.warnings.push_back(problemLine(path, message));
 }
 
 std::string keyPath(std::string_view objectPath, std::string_view key) {
