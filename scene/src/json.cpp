@@ -124,14 +124,21 @@ void JsonValue::set(const std::string& key, const JsonValue& value) {
       return;
     }
   }
+  const bool masked = maskedCount_ == members.size();
   members.emplace_back(key, value);
+  if (masked) {
+    keyMask_ |= keyBit(key);
+    maskedCount_ = members.size();
+  }
 }
 
 void JsonValue::erase(const std::string& key) {
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (members[i].first != key) continue;
+    const bool masked = maskedCount_ == members.size();
     members.erase(members.begin() + std::ptrdiff_t(i));
     if (i < keyOffsets.size()) keyOffsets.erase(keyOffsets.begin() + std::ptrdiff_t(i));
+    if (masked) maskKeys();
     return;
   }
 }
@@ -242,6 +249,7 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
     out.members.reserve(out.members.size() + std::size_t(memberStack_.end() - from));
     out.members.insert(out.members.end(), std::make_move_iterator(from), std::make_move_iterator(memberStack_.end()));
     memberStack_.erase(from, memberStack_.end());
+    out.maskKeys();
     const auto at = keyOffsetStack_.begin() + std::ptrdiff_t(base);
     out.keyOffsets.insert(out.keyOffsets.end(), at, keyOffsetStack_.end());
     keyOffsetStack_.erase(at, keyOffsetStack_.end());

@@ -129,13 +129,14 @@ bool appendTextLines(World& w, const JsonValue& item, const std::string& P, Piec
   const std::uint64_t bytes = shown * pieceBytes(piece) + (shown ? whole.size() : 0);
   if (!budget.take(w, P, shown, bytes, "one per line of its text")) return false;
   piece.longestLine = int32_t(longest);  // the file is at most 64 MB
-  std::size_t k = 0;
+  std::size_t k = 0, made = 0;
   for (std::size_t start = 0;; ++k) {
     const std::size_t nl = whole.find('\n', start);
     const std::size_t end = nl == std::string::npos ? whole.size() : nl;
     if (end > start) {
-      Piece copy = piece;
-      copy.text = whole.substr(start, end - start);
+      // The last line takes the record itself; the others a copy of it.
+      Piece copy = ++made == shown ? std::move(piece) : piece;
+      copy.text.assign(whole, start, end - start);
       copy.line = int32_t(k);
       copy.lineCount = int32_t(lineCount);
       copy.flat.seed += int32_t(k);

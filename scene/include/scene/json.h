@@ -41,8 +41,11 @@ struct JsonValue {
       : kind(JsonObject), members(std::move(object)) {}
 
   // The first member with exactly this key; none on other kinds. Inline:
-  // readers look keys up by the thousand and most keys are literals.
+  // readers look keys up by the thousand, most keys are literals and most
+  // lookups ask after a key the object doesn't have, which the key mask
+  // answers without a scan.
   const JsonValue* find(std::string_view key) const {
+    if (maskedCount_ == members.size() && !(keyMask_ & keyBit(key))) return nullptr;
     for (const auto& m : members)
       if (sameKey(m.first, key)) return &m.second;
     return nullptr;
@@ -57,6 +60,26 @@ struct JsonValue {
   // nothing when there is none or this is not an object.
   void erase(const std::string& key);
   const char* kindName() const;
+
+  // One of 64 bits per key, from its length and first and last bytes.
+  static uint64_t keyBit(std::string_view key) {
+    if (key.empty()) return 1;
+    const unsigned h = unsigned(key.size()) * 7u + unsigned(static_cast<unsigned char>(key.front())) * 3u +
+                       unsigned(static_cast<unsigned char>(key.back()));
+    return uint64_t(1) << (h & 63u);
+  }
+  // Marks the members' keys as all there are, for find. A member added
+  // or removed other than by set and erase changes the count and so turns
+  // the mask off; keys are only renamed through set and erase.
+  void maskKeys() {
+    keyMask_ = 0;
+    for (const auto& m : members) keyMask_ |= keyBit(m.first);
+    maskedCount_ = members.size();
+  }
+
+ private:
+  uint64_t keyMask_ = 0;
+  std::size_t maskedCount_ = ~std::size_t(0);  // members.size() when keyMask_ was made; other counts: no mask
 };
 
 // Reads one value from text (which must outlive the reader). Stops at the
