@@ -164,7 +164,7 @@ int32_t entranceStyleId(const std::string& name, const std::string& look) {
   return -1;
 }
 
-void readEntrance(World& world, const JsonValue& object, const std::string& key, int32_t& style, double& seconds,
+void readEntrance(World& world, const JsonValue& object, std::string_view key, int32_t& style, double& seconds,
                   const std::string& path, int32_t& set, double& setHold) {
   const JsonValue* v = object.find(key);
   if (!v) return;

@@ -134,13 +134,12 @@ bool appendTextLines(World& w, const JsonValue& item, const std::string& P, Piec
     const std::size_t nl = whole.find('\n', start);
     const std::size_t end = nl == std::string::npos ? whole.size() : nl;
     if (end > start) {
-      // The last line takes the record itself; the others a copy of it.
-      Piece copy = ++made == shown ? std::move(piece) : piece;
+      // Made in place: the last line takes the record itself, the others a copy of it.
+      Piece& copy = ++made == shown ? w.pieces.emplace_back(std::move(piece)) : w.pieces.emplace_back(piece);
       copy.text.assign(whole, start, end - start);
       copy.line = int32_t(k);
       copy.lineCount = int32_t(lineCount);
       copy.flat.seed += int32_t(k);
-      w.pieces.push_back(std::move(copy));
     }
     if (nl == std::string::npos) break;
     start = nl + 1;

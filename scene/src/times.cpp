@@ -135,8 +135,7 @@ bool readWordTime(World& world, const JsonValue& ref, double& out, const std::st
 
 }  // namespace
 
-bool readTime(World& world, const JsonValue& object, const std::string& key, double& out,
-              const std::string& objectPath) {
+bool readTime(World& world, const JsonValue& object, std::string_view key, double& out, std::string_view objectPath) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
   if (v->kind == JsonNumber) {
