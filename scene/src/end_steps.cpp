@@ -42,13 +42,18 @@ void spreadPathStops(World& w) {
 
 // Overview boxes grow to show each travelling piece where it lands.
 void growOverviewsForTravel(World& w, double margin) {
+  // The travelling pieces, found once rather than once per overview.
+  std::vector<const Piece*> travelling;
+  for (const Piece& p : w.pieces)
+    if (p.travelStyle != 0) travelling.push_back(&p);
+  if (travelling.empty()) return;
   for (CameraStop& stop : w.stops) {
     if (!stop.overview) continue;
     double x0 = stop.x - stop.boxWidth / 2, x1 = stop.x + stop.boxWidth / 2;
     double y0 = stop.y - stop.boxHeight / 2, y1 = stop.y + stop.boxHeight / 2;
     bool grown = false;
-    for (const Piece& p : w.pieces) {
-      if (p.travelStyle == 0) continue;
+    for (const Piece* travel : travelling) {
+      const Piece& p = *travel;
       if (stop.chapter >= 0) {
         if (p.travelTo < 0 || std::size_t(p.travelTo) >= w.stops.size()) continue;
         if (w.stops[std::size_t(p.travelTo)].chapter != stop.chapter) continue;
