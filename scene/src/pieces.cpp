@@ -18,7 +18,8 @@
 namespace deduv {
 
 bool readPictureAndFrames(World& w, const JsonValue& item, const std::string& P, Piece& piece);  // frames.cpp
-void checkPictureFile(World& w, const std::string& P, Piece& piece);                           // frames.cpp
+void checkPictureFile(World& w, const std::string& P, Piece& piece,
+                      std::vector<std::pair<std::string, bool>>& folders);  // frames.cpp
 
 namespace {
 
@@ -179,6 +180,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
   const bool hasStage = root.find("stage") || root.find("stages");
   reservePieces(w, *pieces);
   PieceBudget budget;
+  std::vector<std::pair<std::string, bool>> pictureFolders;  // folders looked up, and found or not
   for (std::size_t i = 0; i < pieces->items.size(); ++i) {
     const JsonValue& item = pieces->items[i];
     const std::string base = "pieces[" + std::to_string(i) + "]";
@@ -241,7 +243,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
       continue;
     }
     if (!piece.picture.empty() && piece.animation != 2 && !piece.hasOutline && !piece.madePicture)
-      checkPictureFile(w, P, piece);
+      checkPictureFile(w, P, piece, pictureFolders);
 
     readNumber(w, item, "textSize", piece.textSize, P, 0.002, 1, " (screen widths)");
     piece.hasColor = readColour(w, item, "color", piece.color, P);
