@@ -32,9 +32,10 @@ const std::vector<std::string> kPieceKeys = {
     "actions", "crowd",  "stamp"};
 
 bool isDrawing(const JsonValue& item) {
-  static const char* const kKeys[] = {"strokes", "svg",   "write", "dimension", "callout", "hatch",  "titleBlock",
-                                      "build",   "labels", "chart", "counter",   "flow",    "myth",   "system"};
-  for (const char* k : kKeys)
+  static constexpr std::string_view kKeys[] = {"strokes", "svg",    "write",   "dimension", "callout",
+                                               "hatch",   "titleBlock", "build", "labels",    "chart",
+                                               "counter", "flow",   "myth",    "system"};
+  for (const std::string_view k : kKeys)
     if (item.find(k)) return true;
   const JsonValue* arrow = item.find("arrow");
   return arrow && arrow->kind != JsonBool;
