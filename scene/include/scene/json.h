@@ -44,7 +44,7 @@ struct JsonValue {
   // readers look keys up by the thousand, most keys are literals and most
   // lookups ask after a key the object doesn't have, which the key mask
   // answers without a scan.
-  const JsonValue* find(std::string_view key) const {
+  [[gnu::always_inline]] const JsonValue* find(std::string_view key) const {
     if (maskedCount_ == members.size() && !(keyMask_ & keyBit(key))) return nullptr;
     for (const auto& m : members)
       if (sameKey(m.first, key)) return &m.second;
@@ -62,7 +62,7 @@ struct JsonValue {
   const char* kindName() const;
 
   // One of 64 bits per key, from its length and first and last bytes.
-  static uint64_t keyBit(std::string_view key) {
+  [[gnu::always_inline]] static uint64_t keyBit(std::string_view key) {
     if (key.empty()) return 1;
     const unsigned h = unsigned(key.size()) * 7u + unsigned(static_cast<unsigned char>(key.front())) * 3u +
                        unsigned(static_cast<unsigned char>(key.back()));
