@@ -158,8 +158,11 @@ void JsonReader::skipSpace() {
   const std::size_t size = text.size();
   const char* data = text.data();
   // Most calls find no blank or one: a byte above ' ' is never one.
-  while (pos < size && static_cast<unsigned char>(data[pos]) <= ' ' && isJsonSpace(static_cast<unsigned char>(data[pos])))
+  while (pos < size) {
+    const auto c = static_cast<unsigned char>(data[pos]);
+    if (c > ' ' || !isJsonSpace(c)) return;
     ++pos;
+  }
 }
 
 bool JsonReader::fail(const char* message) {

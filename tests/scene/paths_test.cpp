@@ -523,11 +523,13 @@ TEST(EndSteps, LayersCountedAtEachArrival) {
     std::string pieces = "[";
     for (const Group& g : c.groups)
       for (int i = 0; i < g.count; ++i)
-        pieces += std::string(pieces.size() > 1 ? ", " : "") + R"({"text": "x")" + (*g.times ? ", " : "") + g.times + "}";
+        pieces +=
+            std::string(pieces.size() > 1 ? ", " : "") + R"({"text": "x")" + (*g.times ? ", " : "") + g.times + "}";
     const auto w = scene(std::string(R"("pieces": )") + pieces + "]");
     std::string named;
     for (const std::string& warning : w->warnings)
-      if (warning.find("layers on the flat sheet") != std::string::npos) named = warning.substr(0, warning.find(" layers"));
+      if (warning.find("layers on the flat sheet") != std::string::npos)
+        named = warning.substr(0, warning.find(" layers"));
     EXPECT_EQ(named, c.most ? "pieces: " + std::to_string(c.most) : "") << pieces.substr(0, 200);
   }
 }
