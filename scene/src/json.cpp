@@ -356,38 +356,47 @@ bool JsonReader::readString(std::string& out) {
   ++pos;
   const char* data = text.data();
   const uint64_t size = text.size();
-  for (;;) {
-    // The plain bytes up to the next quote, backslash or line feed, at once.
+  while (pos < size) {
+    // A long plain run: up to the next quote, backslash or line feed at once.
     const uint64_t run = uint64_t(plainRunEnd(data + pos, data + size) - data);
     out.append(data + pos, run - pos);
     pos = run;
-    if (pos >= size) break;
-    const char c = data[pos++];
-    if (c == '"') return true;
-    if (c == '\n') return fail("a string runs past the end of the line (missing closing quote?)");
-    if (pos >= size) {  // a backslash as the very last byte
-      out += c;
-      continue;
-    }
-    const char e = data[pos++];
-    switch (e) {
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'b':
-      case 'f': break;
-      case 'u':
-        if (size - pos >= 4) {
-          char hex[5];
-          std::memcpy(hex, data + pos, 4);
-          hex[4] = 0;
-          pos += 4;
-          appendUtf8(out, std::strtol(hex, nullptr, 16));
-        } else {
-          out += 'u';
-        }
-        break;
-      default: out += e; break;
+    // Then a byte at a time while the plain runs between escapes stay short.
+    int plain = 0;
+    while (pos < size && plain < 8) {
+      const char c = data[pos++];
+      if (c == '"') return true;
+      if (c == '\n') return fail("a string runs past the end of the line (missing closing quote?)");
+      if (c != '\\') {
+        out += c;
+        ++plain;
+        continue;
+      }
+      plain = 0;
+      if (pos >= size) {  // a backslash as the very last byte
+        out += c;
+        continue;
+      }
+      const char e = data[pos++];
+      switch (e) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'b':
+        case 'f': break;
+        case 'u':
+          if (size - pos >= 4) {
+            char hex[5];
+            std::memcpy(hex, data + pos, 4);
+            hex[4] = 0;
+            pos += 4;
+            appendUtf8(out, std::strtol(hex, nullptr, 16));
+          } else {
+            out += 'u';
+          }
+          break;
+        default: out += e; break;
+      }
     }
   }
   return fail("unterminated string");

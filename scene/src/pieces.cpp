@@ -116,16 +116,18 @@ bool appendTextLines(World& w, const JsonValue& item, const std::string& P, Piec
   if (w.look == "whiteboard") piece.captionStyle = 0;
   const std::string whole = std::move(piece.text);
   piece.text.clear();
-  std::size_t lineCount = 0, shown = 0, longest = 0;
-  for (std::size_t start = 0;;) {
-    const std::size_t nl = whole.find('\n', start);
-    const std::size_t length = (nl == std::string::npos ? whole.size() : nl) - start;
+  std::size_t lineCount = 0, shown = 0, longest = 0, length = 0;
+  const auto endLine = [&] {
     ++lineCount;
     if (length) ++shown;
     longest = std::max(longest, length);
-    if (nl == std::string::npos) break;
-    start = nl + 1;
+    length = 0;
+  };
+  for (const char c : whole) {  // a byte at a time: lines may be a byte long
+    if (c == '\n') endLine();
+    else ++length;
   }
+  endLine();
   // Each line's piece carries the rest of the record again; the texts
   // together are at most the whole text.
   const std::uint64_t bytes = shown * pieceBytes(piece) + (shown ? whole.size() : 0);
@@ -157,10 +159,15 @@ void reservePieces(World& w, const JsonValue& pieces) {
   for (const JsonValue& item : pieces.items) {
     if (item.kind != JsonObject) continue;
     const JsonValue* text = item.find("text");
-    const std::size_t makes = text && text->kind == JsonText
-                                  ? 1 + std::size_t(std::count(text->text.begin(), text->text.end(), '\n'))
-                                  : std::size_t(item.find("picture") != nullptr);
-    if (makes > kMaxScenePieces - expected) break;
+    const std::size_t room = kMaxScenePieces - expected;
+    std::size_t makes = std::size_t(item.find("picture") != nullptr);
+    if (text && text->kind == JsonText) {
+      const std::string& t = text->text;
+      makes = 1;
+      for (std::size_t nl = t.find('\n'); nl != std::string::npos && makes <= room; nl = t.find('\n', nl + 1))
+        ++makes;  // counted no further than the room left
+    }
+    if (makes > room) break;
     expected += makes;
   }
   const std::size_t most = std::min<std::size_t>(kMaxScenePieces, kMaxScenePieceBytes / sizeof(Piece));
