@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ranges>
 #include <set>
 #include <unordered_map>
 
@@ -299,13 +300,21 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
   // Everything is looked up once, so large scenes link in near-linear time.
   std::unordered_map<int32_t, std::vector<const CaptionLink*>> linksOf;
   for (const CaptionLink& link : links) linksOf[link.index].push_back(&link);
-  std::unordered_map<int32_t, std::vector<std::size_t>> linesOf;
+  // Each text's lines as (item index, place) in order: a range per text.
+  std::vector<std::pair<int32_t, std::size_t>> lines;
   std::unordered_map<std::string, std::size_t> pictureNamed;  // the last of each name
   for (std::size_t i = 0; i < w.pieces.size(); ++i) {
     const Piece& p = w.pieces[i];
-    if (!p.text.empty()) linesOf[p.index].push_back(i);
+    if (!p.text.empty()) lines.emplace_back(p.index, i);
     if (!p.picture.empty()) pictureNamed[lowerCase(p.name)] = i;
   }
+  if (!std::is_sorted(lines.begin(), lines.end())) std::sort(lines.begin(), lines.end());
+  const auto linesOf = [&lines](int32_t index) {
+    const auto from = std::lower_bound(lines.begin(), lines.end(), std::make_pair(index, std::size_t(0)));
+    auto to = from;
+    while (to != lines.end() && to->first == index) ++to;
+    return std::ranges::subrange(from, to);
+  };
   // Pictures grouped by their nearest stop (one group when there are none).
   const NearestPoints stops = stopPoints(table);
   std::vector<NearestPoints> picturesAt(std::max<std::size_t>(table.size(), 1));
@@ -362,7 +371,7 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
     if (drawing && drawing->appear >= 0) {
       // Words tied to a drawing are written once it is finished.
       const double F = drawing->appear + drawing->drawSeconds;
-      for (const std::size_t i : linesOf[index]) {
+      for (const auto& [lineIndex, i] : linesOf(index)) {
         Piece& line = w.pieces[i];
         if (!(line.appear >= 0 && line.appear >= F - eps)) {
           if (line.appear < 0 && line.flat.enter == 0 && line.flat.foldIn < 0) line.flat.enter = 7;
@@ -379,7 +388,7 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
     const int32_t pictureIndex = picture->index;
     const double P0 = picture->appear;
     const std::string pictureName = picture->name;
-    for (const std::size_t i : linesOf[index]) {
+    for (const auto& [lineIndex, i] : linesOf(index)) {
       Piece& line = w.pieces[i];
       line.captionOf = pictureIndex;
       if (P0 < 0) continue;

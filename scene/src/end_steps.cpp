@@ -42,13 +42,18 @@ void spreadPathStops(World& w) {
 
 // Overview boxes grow to show each travelling piece where it lands.
 void growOverviewsForTravel(World& w, double margin) {
+  // The travelling pieces, found once rather than once per overview.
+  std::vector<const Piece*> travelling;
+  for (const Piece& p : w.pieces)
+    if (p.travelStyle != 0) travelling.push_back(&p);
+  if (travelling.empty()) return;
   for (CameraStop& stop : w.stops) {
     if (!stop.overview) continue;
     double x0 = stop.x - stop.boxWidth / 2, x1 = stop.x + stop.boxWidth / 2;
     double y0 = stop.y - stop.boxHeight / 2, y1 = stop.y + stop.boxHeight / 2;
     bool grown = false;
-    for (const Piece& p : w.pieces) {
-      if (p.travelStyle == 0) continue;
+    for (const Piece* travel : travelling) {
+      const Piece& p = *travel;
       if (stop.chapter >= 0) {
         if (p.travelTo < 0 || std::size_t(p.travelTo) >= w.stops.size()) continue;
         if (w.stops[std::size_t(p.travelTo)].chapter != stop.chapter) continue;
@@ -93,20 +98,23 @@ void checkLayerBudget(World& w) {
     if (p.appear > 0) samples.push_back(p.appear + 0.01);
     addSpan(spans, p.appear, p.disappear, 1);
   }
-  // One sweep over the sorted starts and ends instead of a count per time.
-  std::vector<std::pair<double, int64_t>> starts, ends;
-  for (const Span& s : spans) {
-    starts.emplace_back(s.from, s.layers);
-    ends.emplace_back(s.to, s.layers);
-  }
+  // The layers showing at each sample time: a span counts from the first
+  // sample at or after its start to the first at or after its end. The
+  // times are few (pieces share them), so each span finds its two places
+  // among them instead of the spans being sorted.
   std::sort(samples.begin(), samples.end());
-  std::sort(starts.begin(), starts.end());
-  std::sort(ends.begin(), ends.end());
-  std::size_t i = 0, j = 0;
+  samples.erase(std::unique(samples.begin(), samples.end()), samples.end());
+  std::vector<int64_t> change(samples.size() + 1, 0);
+  const auto firstAtOrAfter = [&samples](double t) {
+    return std::size_t(std::lower_bound(samples.begin(), samples.end(), t) - samples.begin());
+  };
+  for (const Span& s : spans) {
+    change[firstAtOrAfter(s.from)] += s.layers;
+    change[firstAtOrAfter(s.to)] -= s.layers;
+  }
   int64_t showing = 0, most = 0;
-  for (const double t : samples) {
-    for (; i < starts.size() && starts[i].first <= t; ++i) showing += starts[i].second;
-    for (; j < ends.size() && ends[j].first <= t; ++j) showing -= ends[j].second;
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    showing += change[k];
     most = std::max(most, showing);
   }
   if (most > 230)

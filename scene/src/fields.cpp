@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace deduv {
 namespace {
@@ -30,22 +31,33 @@ std::string format(const char* fmt, ...) {
 
 bool isFiniteNumber(const JsonValue& v) { return v.kind == JsonNumber && std::isfinite(v.number); }
 
+// "path: message", put together in one allocation.
+std::string problemLine(const std::string& path, const std::string& message) {
+  if (path.empty()) return message;
+  std::string line;
+  line.reserve(path.size() + 2 + message.size());
+  return line.append(path).append(": ").append(message);
+}
+
 }  // namespace
 
 void addError(World& world, const std::string& path, const std::string& message) {
-  world.errors.push_back(path.empty() ? message : path + ": " + message);
+  world.errors.push_back(problemLine(path, message));
 }
 
 void addWarning(World& world, const std::string& path, const std::string& message) {
-  world.warnings.push_back(path.empty() ? message : path + ": " + message);
+  world.warnings.push_back(problemLine(path, message));
 }
 
-std::string keyPath(const std::string& objectPath, const std::string& key) {
-  return objectPath.empty() ? key : objectPath + "." + key;
+std::string keyPath(std::string_view objectPath, std::string_view key) {
+  std::string path;
+  path.reserve(objectPath.size() + 1 + key.size());
+  if (!objectPath.empty()) path.append(objectPath).append(1, '.');
+  return path.append(key);
 }
 
-bool readNumber(World& world, const JsonValue& object, const std::string& key, double& out,
-                const std::string& objectPath, double min, double max, const char* unit) {
+bool readNumber(World& world, const JsonValue& object, std::string_view key, double& out, std::string_view objectPath,
+                double min, double max, const char* unit) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
   if (v->kind != JsonNumber) {
@@ -62,8 +74,8 @@ bool readNumber(World& world, const JsonValue& object, const std::string& key, d
   return true;
 }
 
-bool readText(World& world, const JsonValue& object, const std::string& key, std::string& out,
-              const std::string& objectPath) {
+bool readText(World& world, const JsonValue& object, std::string_view key, std::string& out,
+              std::string_view objectPath) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
   if (v->kind != JsonText) {
@@ -74,8 +86,7 @@ bool readText(World& world, const JsonValue& object, const std::string& key, std
   return true;
 }
 
-bool readBool(World& world, const JsonValue& object, const std::string& key, bool& out,
-              const std::string& objectPath) {
+bool readBool(World& world, const JsonValue& object, std::string_view key, bool& out, std::string_view objectPath) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
   if (v->kind != JsonBool) {
@@ -100,8 +111,8 @@ bool parseHexColour(const std::string& text, std::array<double, 3>& out) {
   return true;
 }
 
-bool readColour(World& world, const JsonValue& object, const std::string& key, std::array<double, 3>& out,
-                const std::string& objectPath) {
+bool readColour(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
+                std::string_view objectPath) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
   if (v->kind == JsonText && parseHexColour(v->text, out)) return true;
@@ -113,8 +124,8 @@ bool readColour(World& world, const JsonValue& object, const std::string& key, s
   return false;
 }
 
-bool readNumberPair(World& world, const JsonValue& object, const std::string& key, double& outA, double& outB,
-                    const std::string& objectPath, const std::string& description) {
+bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
+                    std::string_view objectPath, const std::string& description) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
   if (v->kind != JsonList || v->items.size() != 2 || !isFiniteNumber(v->items[0]) || !isFiniteNumber(v->items[1])) {
@@ -126,8 +137,8 @@ bool readNumberPair(World& world, const JsonValue& object, const std::string& ke
   return true;
 }
 
-bool readStagePoint(World& world, const JsonValue& object, const std::string& key, std::array<double, 3>& out,
-                    const std::string& objectPath) {
+bool readStagePoint(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
+                    std::string_view objectPath) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
   if (v->kind != JsonList || v->items.size() != 3 || !std::all_of(v->items.begin(), v->items.end(), isFiniteNumber)) {
@@ -161,13 +172,13 @@ bool readDataNumber(World& world, const JsonValue& value, const std::string& pat
   return false;
 }
 
-double numberOr(const JsonValue* object, const std::string& key, double fallback) {
+double numberOr(const JsonValue* object, std::string_view key, double fallback) {
   if (!object) return fallback;
   const JsonValue* v = object->find(key);
   return v && isFiniteNumber(*v) ? v->number : fallback;
 }
 
-void textList(const JsonValue* object, const std::string& key, std::vector<std::string>& out) {
+void textList(const JsonValue* object, std::string_view key, std::vector<std::string>& out) {
   if (!object) return;
   const JsonValue* v = object->find(key);
   if (!v || v->kind != JsonList) return;
@@ -235,25 +246,49 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-void warnUnknownKeys(World& world, const JsonValue& object, const std::string& objectPath,
-                     const std::vector<std::string>& allowed) {
+namespace {
+
+// One warning per unknown member; the list is searched only for keys
+// outside it, which is rare, so a plain scan.
+template <typename Names>
+void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view objectPath, const Names& allowed) {
   for (const auto& member : object.members) {
     const std::string& key = member.first;
-    if (key == "note" || std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
+    if (key == "note") continue;
+    bool known = false;
+    for (const auto& name : allowed) {
+      if (JsonValue::sameKey(key, name)) {
+        known = true;
+        break;
+      }
+    }
+    if (known) continue;
     int best = 99;
     std::string suggestion;
     const std::string lowKey = lowerCase(key);
-    for (const std::string& name : allowed) {
-      const int d = editDistance(lowKey, lowerCase(name));
+    for (const auto& name : allowed) {
+      const int d = editDistance(lowKey, lowerCase(std::string(name)));
       if (d < best) {
         best = d;
-        suggestion = name;
+        suggestion = std::string(name);
       }
     }
     std::string message = "unknown key \"" + key + "\" (ignored)";
     if (best <= 3) message += " - did you mean \"" + suggestion + "\"?";
-    addWarning(world, objectPath, message);
+    addWarning(world, std::string(objectPath), message);
   }
+}
+
+}  // namespace
+
+void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
+                     const std::vector<std::string>& allowed) {
+  warnUnknownKeysIn(world, object, objectPath, allowed);
+}
+
+void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
+                     std::initializer_list<std::string_view> allowed) {
+  warnUnknownKeysIn(world, object, objectPath, allowed);
 }
 
 std::string numberText(double x) { return format("%g", x); }

@@ -98,9 +98,30 @@ bool listFrameFolder(const std::string& folder, FrameListing& out) {
   return true;
 }
 
-void checkPictureFile(World& w, const std::string& P, Piece& piece) {
+namespace {
+
+// A file whose folder can't be looked up can't be there either, so a scene
+// of many pictures in a missing folder asks once, not once a picture. Few
+// folders are kept (found or not); past those, each picture is looked up
+// on its own.
+bool pictureFileExists(const std::string& path, std::vector<std::pair<std::string, bool>>& folders) {
+  const std::size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos || cut == 0) return fileExists(path);
+  const std::string_view folder(path.data(), cut);
+  for (const auto& [name, found] : folders)
+    if (name == folder) return found && fileExists(path);
+  if (fileExists(path)) return true;
+  constexpr std::size_t kKept = 32;
+  if (folders.size() < kKept) folders.emplace_back(std::string(folder), fileExists(std::string(folder)));
+  return false;
+}
+
+}  // namespace
+
+void checkPictureFile(World& w, const std::string& P, Piece& piece,
+                      std::vector<std::pair<std::string, bool>>& folders) {
   if (piece.pictureFile.empty()) piece.pictureFile = resolveScenePath(w.folder, piece.picture);
-  if (!fileExists(piece.pictureFile)) {
+  if (!pictureFileExists(piece.pictureFile, folders)) {
     piece.missing = true;
     addWarning(w, P, "picture \"" + piece.picture + "\" isn't there (drawn as a labelled card)");
     return;

@@ -399,17 +399,34 @@ void lintCutTexts(World& w) {
   struct Box {
     double x0, x1, y0, y1;
   };
-  std::unordered_map<int32_t, Box> boxes;
+  // Kept by item index in one sorted list: a text's lines follow each other.
+  std::vector<std::pair<int32_t, Box>> boxes;
+  const auto grow = [](Box& b, const Box& line) {
+    b = {std::min(b.x0, line.x0), std::max(b.x1, line.x1), std::min(b.y0, line.y0), std::max(b.y1, line.y1)};
+  };
   for (const Piece& p : w.pieces) {
     if (p.text.empty()) continue;
     double cx = 0, cy = 0, hw = 0, hh = 0;
     p.footprint(cx, cy, hw, hh);
     const Box line{cx - hw, cx + hw, cy - hh, cy + hh};
-    auto [it, added] = boxes.try_emplace(p.index, line);
-    if (added) continue;
-    Box& b = it->second;
-    b = {std::min(b.x0, line.x0), std::max(b.x1, line.x1), std::min(b.y0, line.y0), std::max(b.y1, line.y1)};
+    if (!boxes.empty() && boxes.back().first == p.index) grow(boxes.back().second, line);
+    else boxes.emplace_back(p.index, line);
   }
+  using IndexBox = std::pair<int32_t, Box>;
+  const auto byIndex = [](const IndexBox& a, const IndexBox& b) { return a.first < b.first; };
+  if (!std::is_sorted(boxes.begin(), boxes.end(), byIndex)) {
+    std::stable_sort(boxes.begin(), boxes.end(), byIndex);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if (kept && boxes[kept - 1].first == boxes[i].first) grow(boxes[kept - 1].second, boxes[i].second);
+      else boxes[kept++] = boxes[i];
+    }
+    boxes.resize(kept);
+  }
+  const auto boxOf = [&](int32_t index) -> const Box& {
+    return std::lower_bound(boxes.begin(), boxes.end(), index, [](const IndexBox& b, int32_t i) { return b.first < i; })
+        ->second;
+  };
   auto straight = [](double dx, double dy) { return std::hypot(dx, dy); };
   for (const Piece& p : w.pieces) {
     if (p.onCard || p.text.empty() || p.line != 0) continue;
@@ -419,7 +436,7 @@ void lintCutTexts(World& w) {
     const double leave = stop.leave < 0 ? kNever : stop.leave;
     const double gone = p.disappear < 0 ? kNever : p.disappear;
     if (!(leave > std::max(p.appear, 0.0) && stop.arrive < gone)) continue;
-    const Box& b = boxes.at(p.index);
+    const Box& b = boxOf(p.index);
     if (boxInView(b.x0, b.x1, b.y0, b.y1, stop, stopView(stop, kWide, 0).zoom, kWide, false)) continue;
     addWarning(w, namedPath("pieces[" + std::to_string(p.index) + "]", p.name),
                "the frame would cut this text off at stop \"" + printableText(stop.name) +

@@ -4,9 +4,12 @@
 
 #include <locale.h>
 
+#include <bit>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace deduv {
 namespace {
@@ -29,16 +32,89 @@ void appendUtf8(std::string& out, long code) {
   }
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Every byte strtod's grammar can take (hexadecimal, exponents, inf,
+// nan(chars)): it never reads past the first byte outside these.
+bool mayBeInNumber(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' || c == '.' ||
+         c == '(' || c == ')' || c == '_';
+}
+
+// The rare forms (hexadecimal, inf, nan, out of range, no number at all)
+// go to strtod itself, on a bounded, terminated copy.
+std::size_t strtodNumber(const char* text, std::size_t size, double& out) {
+  std::size_t n = 0;
+  while (n < size && isJsonSpace(static_cast<unsigned char>(text[n]))) ++n;  // as strtod skips them
+  while (n < size && mayBeInNumber(text[n])) ++n;
+  const std::string copy(text, n);
+  char* stop = nullptr;
+  const double x = strtod_l(copy.c_str(), &stop, classicLocale());
+  const std::size_t taken = std::size_t(stop - copy.c_str());
+  if (taken) out = x;
+  return taken;
+}
+
+std::size_t firstHit(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && p[i] != '"' && p[i] != '\\' && p[i] != '\n') ++i;
+  return i;
+}
+
+// The first quote, backslash or line feed in [p, end), or end: eight bytes
+// a step while none of the three is among them.
+const char* plainRunEnd(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const auto hasZeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  while (end - p >= 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    const uint64_t hits =
+        hasZeroByte(w ^ (kOnes * '"')) | hasZeroByte(w ^ (kOnes * '\\')) | hasZeroByte(w ^ (kOnes * '\n'));
+    // A borrow can only mark bytes above a true hit, so the lowest mark is
+    // the first hit (bytes in memory order: the low byte first).
+    if (hits) return p + (std::endian::native == std::endian::little ? std::countr_zero(hits) / 8 : firstHit(p, 8));
+    p += 8;
+  }
+  return p + firstHit(p, std::size_t(end - p));
+}
+
 }  // namespace
 
 bool isJsonSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-const JsonValue* JsonValue::find(const std::string& key) const {
-  for (const auto& m : members)
-    if (m.first == key) return &m.second;
-  return nullptr;
+std::size_t readJsonNumber(const char* text, std::size_t size, double& out) {
+  // Plain decimals, the forms files hold, go to from_chars: correctly
+  // rounded as strtod is, so the same double, but with no locale to consult.
+  std::size_t i = 0;
+  if (i < size && (text[i] == '-' || text[i] == '+')) ++i;
+  const std::size_t digitsAt = i;
+  while (i < size && isDigit(text[i])) ++i;
+  std::size_t digits = i - digitsAt;
+  if (digits == 1 && text[digitsAt] == '0' && i < size && (text[i] == 'x' || text[i] == 'X'))
+    return strtodNumber(text, size, out);
+  if (i < size && text[i] == '.') {
+    const std::size_t fraction = ++i;
+    while (i < size && isDigit(text[i])) ++i;
+    digits += i - fraction;
+  }
+  if (digits == 0) return strtodNumber(text, size, out);
+  if (i < size && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < size && (text[j] == '-' || text[j] == '+')) ++j;
+    if (j < size && isDigit(text[j])) {
+      while (j < size && isDigit(text[j])) ++j;
+      i = j;
+    }
+  }
+  const char* from = text[0] == '+' ? text + 1 : text;  // from_chars takes no '+'
+  double x = 0;
+  const auto [stop, fault] = std::from_chars(from, text + i, x);
+  if (fault != std::errc() || stop != text + i) return strtodNumber(text, size, out);
+  out = x;
+  return i;
 }
 
 void JsonValue::set(const std::string& key, const JsonValue& value) {
@@ -48,14 +124,21 @@ void JsonValue::set(const std::string& key, const JsonValue& value) {
       return;
     }
   }
+  const bool masked = maskedCount_ == members.size();
   members.emplace_back(key, value);
+  if (masked) {
+    keyMask_ |= keyBit(key);
+    maskedCount_ = members.size();
+  }
 }
 
 void JsonValue::erase(const std::string& key) {
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (members[i].first != key) continue;
+    const bool masked = maskedCount_ == members.size();
     members.erase(members.begin() + std::ptrdiff_t(i));
     if (i < keyOffsets.size()) keyOffsets.erase(keyOffsets.begin() + std::ptrdiff_t(i));
+    if (masked) maskKeys();
     return;
   }
 }
@@ -72,7 +155,14 @@ const char* JsonValue::kindName() const {
 }
 
 void JsonReader::skipSpace() {
-  while (pos < text.size() && isJsonSpace(static_cast<unsigned char>(text[pos]))) ++pos;
+  const std::size_t size = text.size();
+  const char* data = text.data();
+  // Most calls find no blank or one: a byte above ' ' is never one.
+  while (pos < size) {
+    const auto c = static_cast<unsigned char>(data[pos]);
+    if (c > ' ' || !isJsonSpace(c)) return;
+    ++pos;
+  }
 }
 
 bool JsonReader::fail(const char* message) {
@@ -133,14 +223,17 @@ bool JsonReader::parseValue(JsonValue& out, int depth) {
     return true;
   }
   if (c == '/') return fail("comments aren't allowed in JSON (use a \"note\" key instead)");
-  // strtod_l skips leading blanks itself; there are none here (skipped above).
-  const char* start = text.c_str() + pos;
-  char* stop = nullptr;
-  const double x = strtod_l(start, &stop, classicLocale());
-  if (stop == start) return fail("unexpected character");
+  return readNumber(out);
+}
+
+bool JsonReader::readNumber(JsonValue& out) {
+  // No blanks lead here (skipped above), so this takes what strtod would.
+  double x = 0;
+  const std::size_t taken = readJsonNumber(text.data() + pos, text.size() - pos, x);
+  if (taken == 0) return fail("unexpected character");
   out.kind = JsonNumber;
   out.number = x;
-  pos += uint64_t(stop - start);
+  pos += taken;
   return true;
 }
 
@@ -152,29 +245,76 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
     ++pos;
     return true;
   }
+  const std::size_t base = memberStack_.size();
+  // The members read so far go to out whether or not the object closes.
+  const auto finish = [&](bool ok) {
+    const auto from = memberStack_.begin() + std::ptrdiff_t(base);
+    out.members.reserve(out.members.size() + std::size_t(memberStack_.end() - from));
+    out.members.insert(out.members.end(), std::make_move_iterator(from), std::make_move_iterator(memberStack_.end()));
+    memberStack_.erase(from, memberStack_.end());
+    out.maskKeys();
+    const auto at = keyOffsetStack_.begin() + std::ptrdiff_t(base);
+    out.keyOffsets.insert(out.keyOffsets.end(), at, keyOffsetStack_.end());
+    keyOffsetStack_.erase(at, keyOffsetStack_.end());
+    return ok;
+  };
   for (;;) {
     skipSpace();
     const uint64_t keyAt = pos;
-    std::string key;
-    if (!readString(key)) return false;
+    memberStack_.emplace_back();
+    keyOffsetStack_.push_back(keyAt);  // the two stacks stay in step
+    const bool read =
+        readString(memberStack_.back().first) && expectColon() && readStackedValue(memberStack_, depth + 1);
+    if (!read) {
+      memberStack_.pop_back();  // a member that failed is not kept
+      keyOffsetStack_.pop_back();
+      return finish(false);
+    }
     skipSpace();
-    if (pos >= text.size() || text[pos] != ':') return fail("expected ':' after a key");
-    ++pos;
-    JsonValue value;
-    if (!readValue(value, depth + 1)) return false;
-    out.members.emplace_back(std::move(key), std::move(value));
-    out.keyOffsets.push_back(keyAt);
-    skipSpace();
-    if (pos >= text.size()) return fail("expected ',' or '}' (missing comma?)");
+    if (pos >= text.size()) return finish(fail("expected ',' or '}' (missing comma?)"));
     if (text[pos] == '}') {
       ++pos;
-      return true;
+      return finish(true);
     }
-    if (text[pos] != ',') return fail("expected ',' or '}' (missing comma?)");
+    if (text[pos] != ',') return finish(fail("expected ',' or '}' (missing comma?)"));
     ++pos;
     skipSpace();
-    if (pos < text.size() && text[pos] == '}') return fail("a comma before '}' (remove the last comma)");
+    if (pos < text.size() && text[pos] == '}') return finish(fail("a comma before '}' (remove the last comma)"));
   }
+}
+
+namespace {
+
+JsonValue& valueOf(std::pair<std::string, JsonValue>& member) { return member.second; }
+JsonValue& valueOf(JsonValue& item) { return item; }
+
+template <typename Stack>
+bool readOnto(JsonReader& reader, Stack& stack, int depth) {
+  reader.skipSpace();
+  const std::string& text = reader.text;
+  if (reader.pos < text.size() && (text[reader.pos] == '{' || text[reader.pos] == '[')) {
+    JsonValue nested;
+    const bool ok = reader.readValue(nested, depth);
+    valueOf(stack.back()) = std::move(nested);
+    return ok;
+  }
+  return reader.readValue(valueOf(stack.back()), depth);
+}
+
+}  // namespace
+
+// The value of the stack's last entry.
+bool JsonReader::readStackedValue(std::vector<std::pair<std::string, JsonValue>>& stack, int depth) {
+  return readOnto(*this, stack, depth);
+}
+
+bool JsonReader::readStackedValue(std::vector<JsonValue>& stack, int depth) { return readOnto(*this, stack, depth); }
+
+bool JsonReader::expectColon() {
+  skipSpace();
+  if (pos >= text.size() || text[pos] != ':') return fail("expected ':' after a key");
+  ++pos;
+  return true;
 }
 
 bool JsonReader::readList(JsonValue& out, int depth) {
@@ -185,56 +325,78 @@ bool JsonReader::readList(JsonValue& out, int depth) {
     ++pos;
     return true;
   }
+  const std::size_t base = itemStack_.size();
+  const auto finish = [&](bool ok) {
+    const auto from = itemStack_.begin() + std::ptrdiff_t(base);
+    out.items.reserve(out.items.size() + std::size_t(itemStack_.end() - from));
+    out.items.insert(out.items.end(), std::make_move_iterator(from), std::make_move_iterator(itemStack_.end()));
+    itemStack_.erase(from, itemStack_.end());
+    return ok;
+  };
   for (;;) {
-    JsonValue item;
-    if (!readValue(item, depth + 1)) return false;
-    out.items.push_back(std::move(item));
+    itemStack_.emplace_back();
+    if (!readStackedValue(itemStack_, depth + 1)) {
+      itemStack_.pop_back();
+      return finish(false);
+    }
     skipSpace();
     if (pos < text.size() && text[pos] == ']') {
       ++pos;
-      return true;
+      return finish(true);
     }
-    if (pos >= text.size() || text[pos] != ',') return fail("expected ',' or ']' (missing comma?)");
+    if (pos >= text.size() || text[pos] != ',') return finish(fail("expected ',' or ']' (missing comma?)"));
     ++pos;
     skipSpace();
-    if (pos < text.size() && text[pos] == ']') return fail("a comma before ']' (remove the last comma)");
+    if (pos < text.size() && text[pos] == ']') return finish(fail("a comma before ']' (remove the last comma)"));
   }
 }
 
 bool JsonReader::readString(std::string& out) {
   if (pos >= text.size() || text[pos] != '"') return fail("expected a string in double quotes");
   ++pos;
-  while (pos < text.size()) {
-    const char c = text[pos++];
-    if (c == '"') return true;
-    if (c == '\n') return fail("a string runs past the end of the line (missing closing quote?)");
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
-    if (pos >= text.size()) {  // a backslash as the very last byte
-      out += c;
-      continue;
-    }
-    const char e = text[pos++];
-    switch (e) {
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'b':
-      case 'f': break;
-      case 'u':
-        if (text.size() - pos >= 4) {
-          char hex[5];
-          std::memcpy(hex, text.data() + pos, 4);
-          hex[4] = 0;
-          pos += 4;
-          appendUtf8(out, std::strtol(hex, nullptr, 16));
-        } else {
-          out += 'u';
-        }
-        break;
-      default: out += e; break;
+  const char* data = text.data();
+  const uint64_t size = text.size();
+  while (pos < size) {
+    // A long plain run: up to the next quote, backslash or line feed at once.
+    const uint64_t run = uint64_t(plainRunEnd(data + pos, data + size) - data);
+    out.append(data + pos, run - pos);
+    pos = run;
+    // Then a byte at a time while the plain runs between escapes stay short.
+    int plain = 0;
+    while (pos < size && plain < 8) {
+      const char c = data[pos++];
+      if (c == '"') return true;
+      if (c == '\n') return fail("a string runs past the end of the line (missing closing quote?)");
+      if (c != '\\') {
+        out += c;
+        ++plain;
+        continue;
+      }
+      plain = 0;
+      if (pos >= size) {  // a backslash as the very last byte
+        out += c;
+        continue;
+      }
+      const char e = data[pos++];
+      switch (e) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'b':
+        case 'f': break;
+        case 'u':
+          if (size - pos >= 4) {
+            char hex[5];
+            std::memcpy(hex, data + pos, 4);
+            hex[4] = 0;
+            pos += 4;
+            appendUtf8(out, std::strtol(hex, nullptr, 16));
+          } else {
+            out += 'u';
+          }
+          break;
+        default: out += e; break;
+      }
     }
   }
   return fail("unterminated string");

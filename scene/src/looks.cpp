@@ -13,23 +13,28 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
                       int32_t& tapeAt, std::array<double, 3>& colour) {
   const JsonValue* v = object.find("captionStyle");
   if (!v) return false;
-  const std::string kp = keyPath(path, "captionStyle");
+  // The path is put together only for an object (its keys' paths) or a message.
+  std::string kpText;
+  const auto kp = [&]() -> const std::string& {
+    if (kpText.empty()) kpText = keyPath(path, "captionStyle");
+    return kpText;
+  };
   std::string name, deduvName = "plain", tapeName = "clear", placeName = "top";
   bool isObject = false;
   if (v->kind == JsonText) {
     name = lowerCase(v->text);
   } else if (v->kind == JsonObject) {
     isObject = true;
-    warnUnknownKeys(world, *v, kp, {"style", "deduv", "tape", "tapeAt", "color", "tail"});
-    readText(world, *v, "style", name, kp);
+    warnUnknownKeys(world, *v, kp(), {"style", "deduv", "tape", "tapeAt", "color", "tail"});
+    readText(world, *v, "style", name, kp());
     name = lowerCase(name);
     if (name.empty()) name = "card";
-    if (readText(world, *v, "deduv", deduvName, kp)) deduvName = lowerCase(deduvName);
-    if (readText(world, *v, "tape", tapeName, kp)) tapeName = lowerCase(tapeName);
-    if (readText(world, *v, "tapeAt", placeName, kp)) placeName = lowerCase(placeName);
-    readColour(world, *v, "color", colour, kp);
+    if (readText(world, *v, "deduv", deduvName, kp())) deduvName = lowerCase(deduvName);
+    if (readText(world, *v, "tape", tapeName, kp())) tapeName = lowerCase(tapeName);
+    if (readText(world, *v, "tapeAt", placeName, kp())) placeName = lowerCase(placeName);
+    readColour(world, *v, "color", colour, kp());
   } else {
-    addError(world, kp,
+    addError(world, kp(),
              "should be \"plain\", \"card\" or { \"style\": \"card\", \"deduv\", \"tape\", \"tapeAt\", \"color\" }");
     return false;
   }
@@ -40,9 +45,9 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
   }
   if (name == "bubble" || name == "speech") {
     std::string tail = "left";
-    if (isObject && readText(world, *v, "tail", tail, kp)) tail = lowerCase(tail);
+    if (isObject && readText(world, *v, "tail", tail, kp())) tail = lowerCase(tail);
     if (tail != "left" && tail != "right") {
-      addError(world, kp + ".tail", "should be \"left\" or \"right\" (the tail at the bubble's bottom left or right)");
+      addError(world, kp() + ".tail", "should be \"left\" or \"right\" (the tail at the bubble's bottom left or right)");
       tail = "left";
     }
     style = tail == "right" ? 8 : 7;
@@ -57,7 +62,7 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
       if (deduvName == kDeduvs[i]) number = i + 1;
     if (deduvName == "fiber") number = 4;
     if (number == 0) {
-      addError(world, kp + ".deduv",
+      addError(world, kp() + ".deduv",
                "\"" + deduvName +
                    "\" isn't a card deduv; use \"plain\", \"fibre\", \"ruled\", \"blue-lined\", \"grid\" or \"notepad\"");
       number = 1;
@@ -67,19 +72,19 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
     else if (tapeName == "clear") tape = 1;
     else if (tapeName == "masking") tape = 2;
     else {
-      addError(world, kp + ".tape", "should be \"clear\", \"masking\" or \"none\"");
+      addError(world, kp() + ".tape", "should be \"clear\", \"masking\" or \"none\"");
       tape = 1;
     }
     if (placeName == "top") tapeAt = 0;
     else if (placeName == "corners") tapeAt = 1;
     else if (placeName == "ends") tapeAt = 2;
     else {
-      addError(world, kp + ".tapeAt", "should be \"top\", \"corners\" or \"ends\"");
+      addError(world, kp() + ".tapeAt", "should be \"top\", \"corners\" or \"ends\"");
       tapeAt = 0;
     }
     return true;
   }
-  addError(world, kp, "\"" + name + "\" isn't a caption style; use \"plain\", \"card\" or \"bubble\"");
+  addError(world, kp(), "\"" + name + "\" isn't a caption style; use \"plain\", \"card\" or \"bubble\"");
   return false;
 }
 
@@ -113,7 +118,7 @@ constexpr int32_t kFoldStyle = 1000, kCrumpleStyle = 1001, kPlaneStyle = 1002;
 
 int32_t entranceStyleId(const std::string& name, const std::string& look) {
   struct Row {
-    const char* name;
+    std::string_view name;
     int32_t deduv, whiteboard;
   };
   static const Row kRows[] = {
@@ -159,39 +164,44 @@ int32_t entranceStyleId(const std::string& name, const std::string& look) {
   return -1;
 }
 
-void readEntrance(World& world, const JsonValue& object, const std::string& key, int32_t& style, double& seconds,
+void readEntrance(World& world, const JsonValue& object, std::string_view key, int32_t& style, double& seconds,
                   const std::string& path, int32_t& set, double& setHold) {
   const JsonValue* v = object.find(key);
   if (!v) return;
-  const std::string kp = keyPath(path, key);
+  // The path is put together only for an object (its keys' paths) or a message.
+  std::string kpText;
+  const auto kp = [&]() -> const std::string& {
+    if (kpText.empty()) kpText = keyPath(path, key);
+    return kpText;
+  };
   std::string name;
   double duration = -1, setNumber = 1;
   if (v->kind == JsonText) {
     name = v->text;
   } else if (v->kind == JsonObject) {
-    warnUnknownKeys(world, *v, kp, {"style", "duration", "set"});
+    warnUnknownKeys(world, *v, kp(), {"style", "duration", "set"});
     if (!v->find("style")) {
-      addError(world, kp, "needs \"style\"");
+      addError(world, kp(), "needs \"style\"");
       return;
     }
-    if (!readText(world, *v, "style", name, kp)) return;
-    readNumber(world, *v, "duration", duration, kp, 0, 60, " (seconds)");
-    readNumber(world, *v, "set", setNumber, kp, 1, 3, "");
+    if (!readText(world, *v, "style", name, kp())) return;
+    readNumber(world, *v, "duration", duration, kp(), 0, 60, " (seconds)");
+    readNumber(world, *v, "set", setNumber, kp(), 1, 3, "");
   } else {
-    addError(world, kp, std::string("should be a style name like \"pop\", not ") + v->kindName());
+    addError(world, kp(), std::string("should be a style name like \"pop\", not ") + v->kindName());
     return;
   }
 
   int32_t id = entranceStyleId(name, world.look);
   if (id < 0) {
-    addError(world, kp,
+    addError(world, kp(),
              "\"" + name +
                  "\" isn't a style; use one of: cut, pop, fade, drop, slide-from-left, slide-from-right, "
                  "slide-from-top, slide-from-bottom, draw, wipe, unfold, fold, uncrumple, crumple, fly-in, fly-out");
     return;
   }
   if (id == kPlaneStyle) {
-    addWarning(world, kp, "the deduv plane (\"" + name + "\") is off for now; it uses the crumple instead");
+    addWarning(world, kp(), "the deduv plane (\"" + name + "\") is off for now; it uses the crumple instead");
     id = kCrumpleStyle;
     setNumber = 1;
   }
@@ -207,7 +217,7 @@ void readEntrance(World& world, const JsonValue& object, const std::string& key,
     return;
   }
   if (v->kind == JsonObject && v->find("set"))
-    addWarning(world, kp, "\"set\" is only for unfold / uncrumple / fly-in (and their exits)");
+    addWarning(world, kp(), "\"set\" is only for unfold / uncrumple / fly-in (and their exits)");
   if (duration >= 0) seconds = duration;
   style = id;
 }

@@ -18,7 +18,8 @@
 namespace deduv {
 
 bool readPictureAndFrames(World& w, const JsonValue& item, const std::string& P, Piece& piece);  // frames.cpp
-void checkPictureFile(World& w, const std::string& P, Piece& piece);                           // frames.cpp
+void checkPictureFile(World& w, const std::string& P, Piece& piece,
+                      std::vector<std::pair<std::string, bool>>& folders);  // frames.cpp
 
 namespace {
 
@@ -31,9 +32,10 @@ const std::vector<std::string> kPieceKeys = {
     "actions", "crowd",  "stamp"};
 
 bool isDrawing(const JsonValue& item) {
-  static const char* const kKeys[] = {"strokes", "svg",   "write", "dimension", "callout", "hatch",  "titleBlock",
-                                      "build",   "labels", "chart", "counter",   "flow",    "myth",   "system"};
-  for (const char* k : kKeys)
+  static constexpr std::string_view kKeys[] = {"strokes", "svg",    "write",   "dimension", "callout",
+                                               "hatch",   "titleBlock", "build", "labels",    "chart",
+                                               "counter", "flow",   "myth",    "system"};
+  for (const std::string_view k : kKeys)
     if (item.find(k)) return true;
   const JsonValue* arrow = item.find("arrow");
   return arrow && arrow->kind != JsonBool;
@@ -114,37 +116,62 @@ bool appendTextLines(World& w, const JsonValue& item, const std::string& P, Piec
   if (w.look == "whiteboard") piece.captionStyle = 0;
   const std::string whole = std::move(piece.text);
   piece.text.clear();
-  std::size_t lineCount = 0, shown = 0, longest = 0;
-  for (std::size_t start = 0;;) {
-    const std::size_t nl = whole.find('\n', start);
-    const std::size_t length = (nl == std::string::npos ? whole.size() : nl) - start;
+  std::size_t lineCount = 0, shown = 0, longest = 0, length = 0;
+  const auto endLine = [&] {
     ++lineCount;
     if (length) ++shown;
     longest = std::max(longest, length);
-    if (nl == std::string::npos) break;
-    start = nl + 1;
+    length = 0;
+  };
+  for (const char c : whole) {  // a byte at a time: lines may be a byte long
+    if (c == '\n') endLine();
+    else ++length;
   }
+  endLine();
   // Each line's piece carries the rest of the record again; the texts
   // together are at most the whole text.
   const std::uint64_t bytes = shown * pieceBytes(piece) + (shown ? whole.size() : 0);
   if (!budget.take(w, P, shown, bytes, "one per line of its text")) return false;
   piece.longestLine = int32_t(longest);  // the file is at most 64 MB
-  std::size_t k = 0;
+  std::size_t k = 0, made = 0;
   for (std::size_t start = 0;; ++k) {
     const std::size_t nl = whole.find('\n', start);
     const std::size_t end = nl == std::string::npos ? whole.size() : nl;
     if (end > start) {
-      Piece copy = piece;
-      copy.text = whole.substr(start, end - start);
+      // Made in place: the last line takes the record itself, the others a copy of it.
+      Piece& copy = ++made == shown ? w.pieces.emplace_back(std::move(piece)) : w.pieces.emplace_back(piece);
+      copy.text.assign(whole, start, end - start);
       copy.line = int32_t(k);
       copy.lineCount = int32_t(lineCount);
       copy.flat.seed += int32_t(k);
-      w.pieces.push_back(std::move(copy));
     }
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
   return true;
+}
+
+// Room for the pieces the texts and pictures make (one per line of a text),
+// so the list is not moved as it grows. Counted as the budget counts: an item past it
+// makes none, nor do the items after it.
+void reservePieces(World& w, const JsonValue& pieces) {
+  std::size_t expected = 0;
+  for (const JsonValue& item : pieces.items) {
+    if (item.kind != JsonObject) continue;
+    const JsonValue* text = item.find("text");
+    const std::size_t room = kMaxScenePieces - expected;
+    std::size_t makes = std::size_t(item.find("picture") != nullptr);
+    if (text && text->kind == JsonText) {
+      const std::string& t = text->text;
+      makes = 1;
+      for (std::size_t nl = t.find('\n'); nl != std::string::npos && makes <= room; nl = t.find('\n', nl + 1))
+        ++makes;  // counted no further than the room left
+    }
+    if (makes > room) break;
+    expected += makes;
+  }
+  const std::size_t most = std::min<std::size_t>(kMaxScenePieces, kMaxScenePieceBytes / sizeof(Piece));
+  w.pieces.reserve(w.pieces.size() + std::min(expected, most));
 }
 
 }  // namespace
@@ -159,7 +186,9 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
   }
   const bool whiteboard = w.look == "whiteboard";
   const bool hasStage = root.find("stage") || root.find("stages");
+  reservePieces(w, *pieces);
   PieceBudget budget;
+  std::vector<std::pair<std::string, bool>> pictureFolders;  // folders looked up, and found or not
   for (std::size_t i = 0; i < pieces->items.size(); ++i) {
     const JsonValue& item = pieces->items[i];
     const std::string base = "pieces[" + std::to_string(i) + "]";
@@ -222,7 +251,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
       continue;
     }
     if (!piece.picture.empty() && piece.animation != 2 && !piece.hasOutline && !piece.madePicture)
-      checkPictureFile(w, P, piece);
+      checkPictureFile(w, P, piece, pictureFolders);
 
     readNumber(w, item, "textSize", piece.textSize, P, 0.002, 1, " (screen widths)");
     piece.hasColor = readColour(w, item, "color", piece.color, P);

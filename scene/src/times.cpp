@@ -135,24 +135,24 @@ bool readWordTime(World& world, const JsonValue& ref, double& out, const std::st
 
 }  // namespace
 
-bool readTime(World& world, const JsonValue& object, const std::string& key, double& out,
-              const std::string& objectPath) {
+bool readTime(World& world, const JsonValue& object, std::string_view key, double& out, std::string_view objectPath) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
-  const std::string P = keyPath(objectPath, key);
   if (v->kind == JsonNumber) {
     if (v->number < 0) {
-      addError(world, P, "times can't be negative");
+      addError(world, keyPath(objectPath, key), "times can't be negative");
       return false;
     }
     // Bounded (and nan refused) so that no later step loops over an endless time.
     if (!(v->number <= kMaxSceneSeconds)) {
-      addError(world, P, numberText(v->number) + " is out of range (0 to " + numberText(kMaxSceneSeconds) + ")");
+      addError(world, keyPath(objectPath, key),
+               numberText(v->number) + " is out of range (0 to " + numberText(kMaxSceneSeconds) + ")");
       return false;
     }
     out = v->number;
     return true;
   }
+  const std::string P = keyPath(objectPath, key);
   if (v->kind == JsonObject) return readWordTime(world, *v, out, P);
   addError(world, P,
            std::string("should be seconds (a number) or a word like {\"word\": \"coffee\"}, not ") + v->kindName());

@@ -134,6 +134,37 @@ TEST(JsonReader, PositionsAndRepeatedKeys) {
   EXPECT_EQ(v.find("z")->text, "t");
 }
 
+// find answers as a scan of the members would, on keys that share the
+// mask's bit, after set and erase, and after members are added directly.
+TEST(JsonValue, FindAgreesWithAScanOfTheMembers) {
+  JsonValue v;
+  ASSERT_EQ(readError(R"({"axb": 1, "k": 2, "": 3, "text": 4, "axb": 5, "x": {"ayb": 6}})", &v), "");
+  const auto scan = [](const JsonValue& o, const std::string& key) -> const JsonValue* {
+    for (const auto& m : o.members)
+      if (m.first == key) return &m.second;
+    return nullptr;
+  };
+  const std::string queries[] = {"axb", "ayb", "azb", "k", "K", "", "text", "texts", "tex", "x", "note", "a"};
+  const auto agree = [&](const JsonValue& o, const char* when) {
+    for (const std::string& q : queries) EXPECT_EQ(o.find(q), scan(o, q)) << when << ": \"" << q << '"';
+  };
+  agree(v, "as read");
+  agree(*v.find("x"), "nested");
+  v.set("ayb", JsonValue(7.0));
+  agree(v, "after set");
+  EXPECT_EQ(v.find("ayb")->number, 7);
+  v.erase("axb");
+  agree(v, "after erase");
+  EXPECT_EQ(v.find("axb")->number, 5);  // the second of the repeated key
+  v.erase("axb");
+  agree(v, "after erasing both");
+  v.members.emplace_back("azb", JsonValue(8.0));
+  agree(v, "after a member added directly");
+  JsonValue copy = v;
+  copy.members.pop_back();
+  agree(copy, "a copy after a member removed directly");
+}
+
 TEST(JsonReader, ValueCountIsBounded) {
   std::string many = "[";
   for (int i = 0; i < 999998; ++i) many += "1,";

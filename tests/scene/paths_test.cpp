@@ -495,6 +495,45 @@ TEST(EndSteps, LayersOnTheSheetAtOnce) {
   EXPECT_TRUE(many(230)->warnings.empty());
 }
 
+// The most layers showing at any moment a piece arrives (or at the start),
+// with pieces coming and going around those moments.
+TEST(EndSteps, LayersCountedAtEachArrival) {
+  struct Group {
+    int count;
+    const char* times;  // the pieces' "appear" / "disappear" members, if any
+  };
+  struct Case {
+    std::vector<Group> groups;
+    int most;  // the count the warning names; 0: no warning
+  };
+  const Case cases[] = {
+      {{{120, R"("appear": 1, "disappear": 6)"}, {120, R"("appear": 5)"}}, 240},  // overlapping at 5.01
+      {{{120, R"("appear": 1, "disappear": 5)"}, {120, R"("appear": 5)"}}, 0},    // gone before the second arrive
+      {{{100, ""}, {131, R"("appear": 2)"}}, 231},                                // there from the start
+      {{{231, R"("disappear": 3)"}}, 231},                                         // counted at the start
+      {{{231, R"("appear": 3, "disappear": 3.005)"}}, 0},                          // gone by 3.01
+      {{{60, R"("appear": 1, "disappear": 2)"}, {60, R"("appear": 2, "disappear": 3)"}, {60, R"("appear": 3)"},
+        {120, R"("appear": 2.5, "disappear": 3.5)"}},
+       0},  // 180 at most
+      {{{60, R"("appear": 1, "disappear": 4)"}, {60, R"("appear": 2, "disappear": 4)"}, {60, R"("appear": 3)"},
+        {60, R"("appear": 3, "disappear": 3.5)"}},
+       240},
+  };
+  for (const Case& c : cases) {
+    std::string pieces = "[";
+    for (const Group& g : c.groups)
+      for (int i = 0; i < g.count; ++i)
+        pieces +=
+            std::string(pieces.size() > 1 ? ", " : "") + R"({"text": "x")" + (*g.times ? ", " : "") + g.times + "}";
+    const auto w = scene(std::string(R"("pieces": )") + pieces + "]");
+    std::string named;
+    for (const std::string& warning : w->warnings)
+      if (warning.find("layers on the flat sheet") != std::string::npos)
+        named = warning.substr(0, warning.find(" layers"));
+    EXPECT_EQ(named, c.most ? "pieces: " + std::to_string(c.most) : "") << pieces.substr(0, 200);
+  }
+}
+
 TEST(EndSteps, DepthOffTheCanvas) {
   const auto flat = scene(R"("sheetDepth": -2, "pieces": [{"name": "far", "text": "a\nb", "depth": 2},
                              {"text": "c", "depth": -1}, {"text": "d"}])");

@@ -169,6 +169,38 @@ TEST(Pictures, TypeFromTheFirstBytes) {
   EXPECT_FALSE(sniffPictureType(pipe));
 }
 
+// Which pictures are there, when many share a folder that is missing or
+// there, when more folders than are remembered are missing, and when a
+// path runs through a file or back out of a missing folder.
+TEST(Pictures, ThereOrMissingByFolder) {
+  TempDir t;
+  const std::string png("\x89PNG\r\n\x1a\n", 8);
+  t.write("here/a.png", png);
+  t.write("here/b.png", png);
+  t.write("top.png", png);
+  t.write("file", "x");
+  std::vector<std::pair<std::string, bool>> pictures = {
+      {"gone/a.png", false}, {"here/a.png", true},  {"gone/b.png", false},     {"here/b.png", true},
+      {"here/c.png", false}, {"top.png", true},     {"gone/../top.png", false}, {"here/../top.png", true},
+      {"file/a.png", false}, {"gone/deeper/a.png", false}};
+  for (int i = 0; i < 40; ++i) pictures.push_back({"missing" + std::to_string(i) + "/a.png", false});
+  pictures.push_back({"here/a.png", true});  // after the remembered folders run out
+  pictures.push_back({"gone/c.png", false});
+  std::string items = "[";
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    items += std::string(i ? ", " : "") + "{\"picture\": \"" + pictures[i].first + "\"}";
+  const auto w = parseWorld("{\"format\": \"velloraworld/0\", \"pieces\": " + items + "]}",
+                            (t.dir / "scene.json").string());
+  ASSERT_EQ(w->pieces.size(), pictures.size());
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_EQ(w->pieces[i].missing, !pictures[i].second) << pictures[i].first;
+    const std::string warning = "pieces[" + std::to_string(i) + "]: picture \"" + pictures[i].first + "\" isn't there";
+    const bool warned = std::any_of(w->warnings.begin(), w->warnings.end(),
+                                    [&](const std::string& m) { return m.rfind(warning, 0) == 0; });
+    EXPECT_EQ(warned, !pictures[i].second) << pictures[i].first;
+  }
+}
+
 TEST(Frames, RateFileAndVisibility) {
   TempDir t;
   struct Case {

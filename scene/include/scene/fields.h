@@ -4,7 +4,9 @@
 // ("path: message"). They return false (leaving the caller's default) when
 // the key is absent or the value was refused. Nothing throws.
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scene/json.h"
@@ -14,33 +16,36 @@ namespace deduv {
 
 void addError(World& world, const std::string& path, const std::string& message);
 void addWarning(World& world, const std::string& path, const std::string& message);
-std::string keyPath(const std::string& objectPath, const std::string& key);
+std::string keyPath(std::string_view objectPath, std::string_view key);
 
+// Keys and paths are views: most are literals, and the message's path is
+// only put together when there is a message.
 // Numbers must be finite and within [min, max]; unit is " (seconds)" and the like.
-bool readNumber(World& world, const JsonValue& object, const std::string& key, double& out,
-                const std::string& objectPath, double min, double max, const char* unit = "");
-bool readText(World& world, const JsonValue& object, const std::string& key, std::string& out,
-              const std::string& objectPath);
-bool readBool(World& world, const JsonValue& object, const std::string& key, bool& out,
-              const std::string& objectPath);
+bool readNumber(World& world, const JsonValue& object, std::string_view key, double& out, std::string_view objectPath,
+                double min, double max, const char* unit = "");
+bool readText(World& world, const JsonValue& object, std::string_view key, std::string& out,
+              std::string_view objectPath);
+bool readBool(World& world, const JsonValue& object, std::string_view key, bool& out, std::string_view objectPath);
 // "#rrggbb" or [r, g, b] (each limited to 0..1).
-bool readColour(World& world, const JsonValue& object, const std::string& key, std::array<double, 3>& out,
-                const std::string& objectPath);
-bool readNumberPair(World& world, const JsonValue& object, const std::string& key, double& outA, double& outB,
-                    const std::string& objectPath, const std::string& description);
-bool readStagePoint(World& world, const JsonValue& object, const std::string& key, std::array<double, 3>& out,
-                    const std::string& objectPath);
+bool readColour(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
+                std::string_view objectPath);
+bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
+                    std::string_view objectPath, const std::string& description);
+bool readStagePoint(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
+                    std::string_view objectPath);
 // A number, or the name (optionally "=name") of a number in the World's data.
 bool readDataNumber(World& world, const JsonValue& value, const std::string& path, double& out);
 
 bool parseHexColour(const std::string& text, std::array<double, 3>& out);
-double numberOr(const JsonValue* object, const std::string& key, double fallback);
-void textList(const JsonValue* object, const std::string& key, std::vector<std::string>& out);
+double numberOr(const JsonValue* object, std::string_view key, double fallback);
+void textList(const JsonValue* object, std::string_view key, std::vector<std::string>& out);
 
 // One warning per member outside "note" and the allowed list, with a
 // "did you mean" when an allowed name lies within edit distance 3.
-void warnUnknownKeys(World& world, const JsonValue& object, const std::string& objectPath,
+void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
                      const std::vector<std::string>& allowed);
+void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
+                     std::initializer_list<std::string_view> allowed);
 
 // Text the file gave, made safe to show in a one-line message: control
 // bytes (a NUL, a line feed, ...) are written the way JSON escapes them

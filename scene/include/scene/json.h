@@ -4,7 +4,9 @@
 // where each value (and each member's key) lies in the source, so a value
 // can later be rewritten in place.
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,14 +40,46 @@ struct JsonValue {
   explicit JsonValue(std::vector<std::pair<std::string, JsonValue>> object)
       : kind(JsonObject), members(std::move(object)) {}
 
-  // The first member with exactly this key; none on other kinds.
-  const JsonValue* find(const std::string& key) const;
+  // The first member with exactly this key; none on other kinds. Inline:
+  // readers look keys up by the thousand, most keys are literals and most
+  // lookups ask after a key the object doesn't have, which the key mask
+  // answers without a scan.
+  [[gnu::always_inline]] const JsonValue* find(std::string_view key) const {
+    if (maskedCount_ == members.size() && !(keyMask_ & keyBit(key))) return nullptr;
+    for (const auto& m : members)
+      if (sameKey(m.first, key)) return &m.second;
+    return nullptr;
+  }
+  // Most keys of one length already differ in their first byte.
+  static bool sameKey(const std::string& a, std::string_view b) {
+    return a.size() == b.size() && (b.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0));
+  }
   // Replaces the first member with this key, or appends one.
   void set(const std::string& key, const JsonValue& value);
   // Removes the first member with exactly this key (and its key offset);
   // nothing when there is none or this is not an object.
   void erase(const std::string& key);
   const char* kindName() const;
+
+  // One of 64 bits per key, from its length and first and last bytes.
+  [[gnu::always_inline]] static uint64_t keyBit(std::string_view key) {
+    if (key.empty()) return 1;
+    const unsigned h = unsigned(key.size()) * 7u + unsigned(static_cast<unsigned char>(key.front())) * 3u +
+                       unsigned(static_cast<unsigned char>(key.back()));
+    return uint64_t(1) << (h & 63u);
+  }
+  // Marks the members' keys as all there are, for find. A member added
+  // or removed other than by set and erase changes the count and so turns
+  // the mask off; keys are only renamed through set and erase.
+  void maskKeys() {
+    keyMask_ = 0;
+    for (const auto& m : members) keyMask_ |= keyBit(m.first);
+    maskedCount_ = members.size();
+  }
+
+ private:
+  uint64_t keyMask_ = 0;
+  std::size_t maskedCount_ = ~std::size_t(0);  // members.size() when keyMask_ was made; other counts: no mask
 };
 
 // Reads one value from text (which must outlive the reader). Stops at the
@@ -74,11 +108,28 @@ class JsonReader {
  private:
   bool readObject(JsonValue& out, int depth);
   bool readList(JsonValue& out, int depth);
+  bool readNumber(JsonValue& out);
+  bool expectColon();
   std::string error_;
   uint64_t values_ = 0;
+  // Members and items of the objects and lists being read, innermost last:
+  // each container's are moved into a vector of its exact size once it
+  // closes, instead of growing that vector a member at a time. Scalars are
+  // read in place; a nested container is read aside first, since reading it
+  // may grow the stack.
+  std::vector<std::pair<std::string, JsonValue>> memberStack_;
+  std::vector<uint64_t> keyOffsetStack_;
+  std::vector<JsonValue> itemStack_;
+  bool readStackedValue(std::vector<std::pair<std::string, JsonValue>>& stack, int depth);
+  bool readStackedValue(std::vector<JsonValue>& stack, int depth);
 };
 
 // Whitespace as the classic locale has it (never a byte of 0x80 and above).
 bool isJsonSpace(unsigned char c);
+
+// A number at text[0..size) as strtod reads it in the classic locale (signs,
+// ".5", "5.", exponents, hexadecimal, inf and nan), without the locale and
+// without reading past size: the bytes taken, 0 when there is no number.
+std::size_t readJsonNumber(const char* text, std::size_t size, double& out);
 
 }  // namespace deduv

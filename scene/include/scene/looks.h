@@ -31,7 +31,7 @@ int32_t entranceStyleId(const std::string& name, const std::string& look);
 // animation index (0..2 fold, 3..5 crumple) with style 7 (fade) and a hold
 // of 30-fps frames per image; other styles leave `set` at -1. Absent or
 // refused: nothing changes.
-void readEntrance(World& world, const JsonValue& object, const std::string& key, int32_t& style, double& seconds,
+void readEntrance(World& world, const JsonValue& object, std::string_view key, int32_t& style, double& seconds,
                   const std::string& path, int32_t& set, double& setHold);
 
 // "torn" 0, "clean" 1, "card" 2 (any case); -1 otherwise, with no message.

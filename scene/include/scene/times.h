@@ -18,7 +18,6 @@ void readWordTimes(World& world, const JsonValue& value, const std::string& path
 
 // Reads the time member key of object into out (seconds, 0..kMaxSceneSeconds
 // plus a word's offset). False, with one message, when refused.
-bool readTime(World& world, const JsonValue& object, const std::string& key, double& out,
-              const std::string& objectPath);
+bool readTime(World& world, const JsonValue& object, std::string_view key, double& out, std::string_view objectPath);
 
 }  // namespace deduv
