@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <ranges>
 #include <set>
 #include <unordered_map>
 
@@ -309,11 +308,17 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
     if (!p.picture.empty()) pictureNamed[lowerCase(p.name)] = i;
   }
   if (!std::is_sorted(lines.begin(), lines.end())) std::sort(lines.begin(), lines.end());
+  using LineAt = std::vector<std::pair<int32_t, std::size_t>>::const_iterator;
+  struct Lines {
+    LineAt from, to;
+    LineAt begin() const { return from; }
+    LineAt end() const { return to; }
+  };
   const auto linesOf = [&lines](int32_t index) {
-    const auto from = std::lower_bound(lines.begin(), lines.end(), std::make_pair(index, std::size_t(0)));
-    auto to = from;
-    while (to != lines.end() && to->first == index) ++to;
-    return std::ranges::subrange(from, to);
+    const LineAt from = std::lower_bound(lines.cbegin(), lines.cend(), std::make_pair(index, std::size_t(0)));
+    LineAt to = from;
+    while (to != lines.cend() && to->first == index) ++to;
+    return Lines{from, to};
   };
   // Pictures grouped by their nearest stop (one group when there are none).
   const NearestPoints stops = stopPoints(table);
