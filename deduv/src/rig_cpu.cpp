@@ -47,6 +47,25 @@ BlurRadii boxBlurRadii(double sigma) {
 
 namespace {
 
+// Rows [lo, hi) of out, each pixel from the pixel maths, which is inlined
+// into the loop (its tests of the block's fields then come out of it) and
+// built for the wider instruction sets too (one-instruction floors; no build
+// fuses a multiply and an add, so every one gives the same floats).
+template <class F>
+VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRows(RImg& out, const F& pixel, int32_t lo, int32_t hi) {
+  const int32_t w = out.width;
+  for (int32_t i = lo; i < hi; ++i) {
+    float* row = out.pixels + size_t(i) * w * 4;
+    for (int32_t j = 0; j < w; ++j) {
+      const Rgba c = pixel(out.x0 + j, out.y0 + i);
+      row[j * 4 + 0] = c.r;
+      row[j * 4 + 1] = c.g;
+      row[j * 4 + 2] = c.b;
+      row[j * 4 + 3] = c.a;
+    }
+  }
+}
+
 class CpuRig final : public RigBackend {
  public:
   explicit CpuRig(WorkerPool& pool) : pool_(pool) {}
@@ -185,23 +204,9 @@ class CpuRig final : public RigBackend {
 
  private:
   template <class F>
-  void rows(RImg& out, F&& pixel) {
+  void rows(RImg& out, const F& pixel) {
     if (!out.pixels) return;
-    const int32_t w = out.width;
-    // The pixel maths inlined into the band's loop: its tests of the block's
-    // fields then come out of the loop.
-    pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) VELLORA_FLATTEN {
-      for (int32_t i = lo; i < hi; ++i) {
-        float* row = out.pixels + size_t(i) * w * 4;
-        for (int32_t j = 0; j < w; ++j) {
-          const Rgba c = pixel(out.x0 + j, out.y0 + i);
-          row[j * 4 + 0] = c.r;
-          row[j * 4 + 1] = c.g;
-          row[j * 4 + 2] = c.b;
-          row[j * 4 + 3] = c.a;
-        }
-      }
-    });
+    pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRows(out, pixel, lo, hi); });
   }
 
   WorkerPool& pool_;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "deduv/piece_edges.h"
+#include "deduv/row_clones.h"
 
 namespace macro {
 
@@ -224,9 +225,12 @@ float tornEdgeNoise(const TornEdgeParams& p, int32_t x, int32_t y) {
   return deduv::edgeCurve(fx, fy, 7919u, float(p.detail), float(p.contrast));
 }
 
-void tornEdgeRows(const RgbaPlane& card, const CoverageSums& cardSums, const RgbaPlane* rim,
-                  const CoverageSums* rimSums, const TornEdgeParams& p, RgbaPlane& out, int32_t rowLo,
-                  int32_t rowHi, int32_t x0, int32_t x1) {
+// Built for the wider instruction sets too: the noise's floors are one
+// instruction there, and no build fuses a multiply and an add.
+VELLORA_ROW_CLONES VELLORA_FLATTEN void tornEdgeRows(const RgbaPlane& card, const CoverageSums& cardSums,
+                                                     const RgbaPlane* rim, const CoverageSums* rimSums,
+                                                     const TornEdgeParams& p, RgbaPlane& out, int32_t rowLo,
+                                                     int32_t rowHi, int32_t x0, int32_t x1) {
   const bool withRim = rim && rimSums;
   // Windows never need to be larger than the box.
   const int64_t maxT = int64_t(std::max(card.width, card.height)) + 2;
