@@ -66,6 +66,43 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRows(RImg& out, const F& pixel, int32
   }
 }
 
+// rigRows for operations whose pixel is transparent where the float view
+// bg is: those pixels are written without the pixel maths.
+template <class F>
+VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsOverClear(RImg& out, const pk::RView& bg, const F& pixel, int32_t lo,
+                                                         int32_t hi) {
+  const int32_t w = out.width;
+  for (int32_t i = lo; i < hi; ++i) {
+    float* row = out.pixels + size_t(i) * w * 4;
+    const int32_t y = out.y0 + i;
+    // The columns of the row inside bg's data; outside it bg reads as clear.
+    int32_t ja = 0, jb = 0;
+    int64_t at = 0;  // bg's float index of column 0 of the row
+    if (y >= bg.y0 && y < bg.y0 + bg.height) {
+      ja = std::clamp(bg.x0 - out.x0, 0, w);
+      jb = std::clamp(bg.x0 + bg.width - out.x0, ja, w);
+      at = (int64_t(y - bg.y0) * bg.width + (int64_t(out.x0) - bg.x0)) * 4;
+    }
+    for (int32_t j = 0; j < w; ++j) {
+      if (j >= ja && j < jb) {
+        const float* b = bg.pixels + at + int64_t(j) * 4;
+        if (!(b[0] == 0.0f && b[1] == 0.0f && b[2] == 0.0f && b[3] == 0.0f)) {
+          const Rgba c = pixel(out.x0 + j, y);
+          row[j * 4 + 0] = c.r;
+          row[j * 4 + 1] = c.g;
+          row[j * 4 + 2] = c.b;
+          row[j * 4 + 3] = c.a;
+          continue;
+        }
+      }
+      row[j * 4 + 0] = 0.0f;
+      row[j * 4 + 1] = 0.0f;
+      row[j * 4 + 2] = 0.0f;
+      row[j * 4 + 3] = 0.0f;
+    }
+  }
+}
+
 class CpuRig final : public RigBackend {
  public:
   explicit CpuRig(WorkerPool& pool) : pool_(pool) {}
@@ -121,7 +158,15 @@ class CpuRig final : public RigBackend {
   }
   void merge(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
              RImg& out) override {
-    rows(out, [&](int32_t x, int32_t y) { return rigMergePixel(u, bg, fg, mask, x, y); });
+    const auto pixel = [&](int32_t x, int32_t y) { return rigMergePixel(u, bg, fg, mask, x, y); };
+    // Operators and apply modes that leave a transparent background
+    // transparent: a card's merges skip the box around the card.
+    if ((u.applyMode != 0 || u.op != 0) && !bg.bake && bg.pixels && !bg.empty) {
+      if (!out.pixels) return;
+      pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsOverClear(out, bg, pixel, lo, hi); });
+      return;
+    }
+    rows(out, pixel);
   }
   void gain(const pk::RGainU& u, const pk::RView& src, const pk::RView& mask, RImg& out) override {
     rows(out, [&](int32_t x, int32_t y) { return rigGainPixel(u, src, mask, x, y); });

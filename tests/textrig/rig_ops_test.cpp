@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "deduv/pixel/rig_pixel.h"
 #include "deduv/rig.h"
 #include "deduv/worker_pool.h"
 #include "gpu/cuda_rig.h"
@@ -175,6 +176,65 @@ TEST_F(RigOps, CpuRigAndGpuRigAgreeOnEveryOperation) {
     for (float f : va) sum += std::fabs(f);
     EXPECT_GT(sum, 0.0f) << op.name << " #" << index << " wrote nothing to compare";
     ++index;
+  }
+}
+
+// The CPU rig writes clear pixels without the pixel maths where an operator
+// or apply mode keeps a clear background clear. Against the pixel maths, bit
+// for bit: backgrounds with clear runs, negative zeros, infinities and NaN,
+// windows that cover the output, sit inside it or cross its edges.
+TEST_F(RigOps, MergeOverClearBackgroundsMatchesThePixelMaths) {
+  deduv::WorkerPool pool(3);
+  RigBackend& rig = deduv::cpuRigFor(pool);
+  auto bitmap = std::make_shared<std::vector<uint8_t>>(8 * (16 * 4 + 8));
+  for (size_t i = 0; i < bitmap->size(); ++i) (*bitmap)[i] = uint8_t((i * 53) % 256);
+  const RImgPtr bake = rig.bake(bitmap, bitmap->data(), 16, 8, 16 * 4 + 8);
+  const auto fgData = pattern(W, H, 7);
+  const RImgPtr fgFloat = rig.upload(fgData.data(), W, H, 0, 0, W, H);
+  const struct {
+    const char* what;
+    int x0, y0, w, h;
+  } windows[] = {{"whole frame", 0, 0, W, H}, {"inside the output", 6, 4, 19, 11}, {"across its edges", -3, 9, 25, 20}};
+  const float odd[] = {-0.0f, INFINITY, -INFINITY, NAN};
+  for (const auto& win : windows) {
+    auto bgData = pattern(win.w, win.h, 2);
+    for (size_t i = 0; i < bgData.size() / 4; ++i) {
+      float* p = &bgData[i * 4];
+      if (i % 9 < 4) p[0] = p[1] = p[2] = p[3] = 0.0f;  // clear runs
+      if (i % 23 == 5) p[0] = p[1] = p[2] = p[3] = -0.0f;
+      if (i % 31 == 7) p[i % 4] = odd[i % 4];
+      if (i % 37 == 11) p[3] = 0.0f;  // colour without alpha
+    }
+    const RImgPtr bg = rig.upload(bgData.data(), W, H, win.x0, win.y0, win.w, win.h);
+    for (int op = 0; op < 4; ++op)
+      for (int apply = 0; apply < 4; ++apply)
+        for (const RImgPtr& fg : {bake, fgFloat}) {
+          SCOPED_TRACE(testing::Message() << win.what << " op " << op << " apply " << apply
+                                          << (fg->bitmap ? " bake" : " float"));
+          pk::RMergeU u{};
+          u.centreX = 15.5f;
+          u.centreY = 12.25f;
+          u.size = 0.9f;
+          u.cosA = std::cos(0.4f);
+          u.sinA = std::sin(0.4f);
+          u.fgWidth = fg->bitmap ? 16.0f : float(W);
+          u.fgHeight = fg->bitmap ? 8.0f : float(H);
+          u.blend = 0.7f;
+          u.gain = 1.3f;
+          u.edges = (op + apply) % 4;
+          u.op = op;
+          u.applyMode = apply;
+          const RImgPtr o = box(rig);
+          rig.merge(u, deduv::rigView(bg), deduv::rigView(fg), pk::RView{}, *o);
+          const auto got = download(rig, o);
+          for (int y = 0; y < o->height; ++y)
+            for (int x = 0; x < o->width; ++x) {
+              const deduv::Rgba want = deduv::rigMergePixel(u, deduv::rigView(bg), deduv::rigView(fg), pk::RView{},
+                                                            o->x0 + x, o->y0 + y);
+              ASSERT_EQ(std::memcmp(&got[(size_t(y) * o->width + x) * 4], &want, sizeof want), 0)
+                  << "at " << o->x0 + x << "," << o->y0 + y;
+            }
+        }
   }
 }
 

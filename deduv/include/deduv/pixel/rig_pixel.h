@@ -71,6 +71,9 @@ VELLORA_HD inline Rgba rigSample(const pk::RView& v, float sx, float sy, int32_t
     }
     return s;
   }
+  // All four taps outside the data where outside reads as transparent: the
+  // loop below would skip every one of them.
+  if ((!whole || edge == pk::kEdgeCanvas) && (X < lx - 1 || Y < ly - 1 || X >= hx || Y >= hy)) return s;
   for (int32_t k = 0; k < 4; ++k) {
     int32_t cx = X + (k & 1), cy = Y + (k >> 1);
     const float w = ((k & 1) ? wx : 1.0f - wx) * ((k >> 1) ? wy : 1.0f - wy);
