@@ -204,13 +204,13 @@ deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, 
   const bool style1 = truncSwitch(exprNumber(b, "TapeStyleSw", "Source", 0)) == 1;
   const CardTexturePtr tex =
       loadCardTexture(cardTexturePath(state.macroFolder, style1 ? "tape_proc_1.png" : "tape_proc_0.png"));
-  const deduv::RImgPtr picture = bakeTexture(rig, tex);
-  deduv::RImgPtr layer = blankImage(W, H, box);
   std::vector<const char*> tapes;
   if (tex->width > 0) {
     tapes.push_back("TapeA");
     if (truncSwitch(exprNumber(b, "TapeLayer", "Source", 1)) == 1) tapes.push_back("TapeB");
   }
+  // The layer holds no card: the same tapes over the same box give it back.
+  std::vector<pk::RMergeU> merges;
   for (const char* tape : tapes) {
     const double blend = exprNumber(b, tape, "Blend", 1);
     if (!(blend > 0)) continue;
@@ -230,10 +230,24 @@ deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, 
     u.gain = 1.0f;
     u.flipX = exprNumber(b, tape, "FlipHoriz", 0) > 0.5 ? 1 : 0;
     u.flipY = exprNumber(b, tape, "FlipVert", 0) > 0.5 ? 1 : 0;
+    merges.push_back(u);
+  }
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d|", W, H, box.x0, box.y0, box.width(), box.height(),
+                style1 ? 1 : 0);
+  std::string key = buf + state.macroFolder + "|";
+  for (const pk::RMergeU& u : merges) key.append(reinterpret_cast<const char*>(&u), sizeof u);
+  if (state.heldTape && state.heldTapeRig == &rig && state.heldTapeKey == key) return state.heldTape;
+  const deduv::RImgPtr picture = bakeTexture(rig, tex);
+  deduv::RImgPtr layer = blankImage(W, H, box);
+  for (const pk::RMergeU& u : merges) {
     const deduv::RImgPtr out = boxImage(rig, W, H, box);
     rig.merge(u, deduv::rigView(layer), deduv::rigView(picture), deduv::rigView(nullptr), *out);
     layer = out;
   }
+  state.heldTape = layer;
+  state.heldTapeRig = &rig;
+  state.heldTapeKey = std::move(key);
   return layer;
 }
 

@@ -84,6 +84,9 @@ struct TextRigState {
   deduv::RImgPtr heldBody;
   std::string heldBodyKey;
   deduv::RigBackend* heldBodyRig = nullptr;
+  deduv::RImgPtr heldTape;  // the tape layer, which holds no card
+  std::string heldTapeKey;
+  deduv::RigBackend* heldTapeRig = nullptr;
   std::string inkKey;
   std::vector<float> heldInk;
   std::string bodyKey;
