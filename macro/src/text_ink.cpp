@@ -370,6 +370,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   pool.parallelFor(box.y0, box.y1,
                    [&](int32_t lo, int32_t hi) { planeOverRows(held, body, lo, hi, box.x0, box.x1); });
   state.heldInk = std::move(held.rgba);
+  result.laid = true;
   return result;
 }
 

@@ -223,9 +223,11 @@ TEST_F(TextRender, GpuFrameEqualsCpuFrame) {
   }
 }
 
-// What a rig keeps from card to card (body, tape layer, textured card) must
+// What a rig keeps from card to card (body, tape layer, textured body) must
 // not show: each card of a run of new words equals the same card drawn by a
-// fresh rig, bit for bit, also when the box moves or the tape changes.
+// fresh rig, bit for bit, also when the box moves or the tape changes. The
+// fresh rig is the GPU rig in the CPU execution mode, which lays the
+// textures as whole-box merges.
 TEST_F(TextRender, CardsAfterOtherCardsEqualFreshOnes) {
   TextSettings title = words("Hello", "world");
   title.type = 4;
@@ -259,7 +261,14 @@ TEST_F(TextRender, CardsAfterOtherCardsEqualFreshOnes) {
       const std::vector<float> got = composite(*kept.render(s, 40, 120, 25, 640, 360, nullptr), 640, 360);
       macro::TextRig fresh;
       ASSERT_TRUE(fresh.load(VELLORA_RESOURCES));
-      const std::vector<float> want = composite(*fresh.render(s, 40, 120, 25, 640, 360, nullptr), 640, 360);
+      fresh.setBackend(&cu::CudaRig::instance());
+      const TextFrame* f = fresh.render(s, 40, 120, 25, 640, 360, nullptr);
+      ASSERT_TRUE(f->rigImageOnGpu);
+      std::vector<float> want(got.size(), -1.0f);
+      cu::TextDeviceCache cache;
+      const pk::ImgDesc desc{0, 0, 640, 360, 640 * 4, {0, 0, 0}};
+      ASSERT_TRUE(cu::launchVelloraText(nullptr, *f, cache, want.data(), desc, 0, 0, 640, 360, true))
+          << cu::lastError();
       ASSERT_GT(coverage(want), 0.01);
       ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
     }

@@ -91,6 +91,8 @@ struct TextRigState {
   std::vector<float> heldInk;
   std::string bodyKey;
   RgbaPlane bodyPlane;  // the last body without lines and margin
+  RgbaPlane texturedBody;  // the body with lines and textures, no ink (CPU rig)
+  std::string texturedBodyKey;
   SplineKeys splineKeys;
 };
 
