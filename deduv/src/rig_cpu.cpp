@@ -374,7 +374,8 @@ class CpuRig final : public RigBackend {
     return {s.x0 + dx, s.y0 + dy, s.x1 + dx, s.y1 + dy};
   }
 
-  // Over floats `channels` wide from `first` of each 4-float pixel.
+  // Over floats `channels` wide from `first` of each 4-float pixel: rows
+  // wholly clear are found by one pass of ORs, live rows scanned from both ends.
   Span liveIn(const float* px, int32_t w, int32_t h, int32_t channels, int32_t first) {
     Span all{w, h, 0, 0};
     std::mutex lock;
@@ -382,20 +383,20 @@ class CpuRig final : public RigBackend {
       Span part{w, h, 0, 0};
       for (int32_t i = lo; i < hi; ++i) {
         const float* row = px + size_t(i) * w * 4;
-        int32_t a = -1, b = -1;
-        for (int32_t j = 0; j < w; ++j) {
+        if (!anyBits(row, size_t(w) * 4)) continue;
+        const auto live = [&](int32_t j) {
           uint32_t bits = 0;
           for (int32_t c = first; c < first + channels; ++c) {
             uint32_t v;
             std::memcpy(&v, row + size_t(j) * 4 + c, 4);
             bits |= v;
           }
-          if (bits != 0) {
-            if (a < 0) a = j;
-            b = j;
-          }
-        }
-        if (a < 0) continue;
+          return bits != 0;
+        };
+        int32_t a = 0, b = w - 1;
+        while (a < w && !live(a)) ++a;
+        if (a == w) continue;
+        while (!live(b)) --b;
         part.x0 = std::min(part.x0, a);
         part.x1 = std::max(part.x1, b + 1);
         part.y0 = std::min(part.y0, i);
@@ -409,6 +410,17 @@ class CpuRig final : public RigBackend {
       all.y1 = std::max(all.y1, part.y1);
     });
     return all.empty() ? Span{} : all;
+  }
+
+  // Whether any of n floats has a bit set.
+  static bool anyBits(const float* p, size_t n) {
+    uint32_t acc = 0;
+    for (size_t k = 0; k < n; ++k) {
+      uint32_t v;
+      std::memcpy(&v, p + k, 4);
+      acc |= v;
+    }
+    return acc != 0;
   }
 
   WorkerPool& pool_;
