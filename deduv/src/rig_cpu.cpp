@@ -147,6 +147,26 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsIn(RImg& out, const Span& live, c
   }
 }
 
+// Rows [lo, hi) of out: inside for the pixels in reach, outside for the rest.
+template <class F, class G>
+VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsSplit(RImg& out, const Span& reach, const F& inside, const G& outside,
+                                                     int32_t lo, int32_t hi) {
+  const int32_t w = out.width;
+  const int32_t ja = std::clamp(reach.x0 - out.x0, 0, w), jb = std::clamp(reach.x1 - out.x0, ja, w);
+  for (int32_t i = lo; i < hi; ++i) {
+    float* row = out.pixels + size_t(i) * w * 4;
+    const int32_t y = out.y0 + i;
+    const bool rowIn = y >= reach.y0 && y < reach.y1;
+    for (int32_t j = 0; j < w; ++j) {
+      const Rgba c = rowIn && j >= ja && j < jb ? inside(out.x0 + j, y) : outside(out.x0 + j, y);
+      row[j * 4 + 0] = c.r;
+      row[j * 4 + 1] = c.g;
+      row[j * 4 + 2] = c.b;
+      row[j * 4 + 3] = c.a;
+    }
+  }
+}
+
 class CpuRig final : public RigBackend {
  public:
   explicit CpuRig(WorkerPool& pool) : pool_(pool) {}
@@ -210,7 +230,47 @@ class CpuRig final : public RigBackend {
       pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsOverClear(out, bg, pixel, lo, hi); });
       return;
     }
+    // Over, normal: where no tap of the foreground is read the pixel is the
+    // background's (a tape over its layer).
+    Span reach;
+    if (u.op == pk::kOpOver && u.applyMode == 0 && !u.identity && u.edges == pk::kEdgeCanvas &&
+        foregroundReach(u, fg, reach)) {
+      if (!out.pixels) return;
+      const auto under = [&](int32_t x, int32_t y) { return rigSource(bg, x, y); };
+      pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsSplit(out, reach, pixel, under, lo, hi); });
+      return;
+    }
     rows(out, pixel);
+  }
+
+  // The frame pixels whose sample point may fall within three texels of the
+  // foreground's data (its taps beyond that are skipped), plus three pixels;
+  // false when the map is not a plain turn and scale.
+  static bool foregroundReach(const pk::RMergeU& u, const pk::RView& fg, Span& reach) {
+    if (fg.empty || (!fg.pixels && !fg.bake) || fg.width < 1 || fg.height < 1) return false;
+    if (!allFinite({u.centreX, u.centreY, u.size, u.cosA, u.sinA, u.fgWidth, u.fgHeight}) || !(u.size > 0.0f))
+      return false;
+    const double c = u.cosA, sn = u.sinA, k = c * c + sn * sn, size = u.size;
+    if (!(k > 0.5 && k < 2.0)) return false;
+    const double lx = fg.bake ? 0 : fg.x0, ly = fg.bake ? 0 : fg.y0;
+    const double hx = fg.bake ? fg.fullWidth : fg.x0 + fg.width, hy = fg.bake ? fg.fullHeight : fg.y0 + fg.height;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int corner = 0; corner < 4; ++corner) {
+      // A corner of the sample rectangle, back to the frame.
+      const double sx = (corner & 1) ? hx + 3 : lx - 3, sy = (corner & 2) ? hy + 3 : ly - 3;
+      double fu = sx - 0.5 * u.fgWidth, fv = sy - 0.5 * u.fgHeight;
+      if (u.flipX) fu = -fu;
+      if (u.flipY) fv = -fv;
+      const double dx = size * (c * fu - sn * fv) / k, dy = size * (sn * fu + c * fv) / k;
+      x0 = std::min(x0, dx + u.centreX);
+      x1 = std::max(x1, dx + u.centreX);
+      y0 = std::min(y0, dy + u.centreY);
+      y1 = std::max(y1, dy + u.centreY);
+    }
+    const auto clampToInt = [](double v) { return int32_t(std::clamp(v, -1e9, 1e9)); };
+    reach = {clampToInt(std::floor(x0) - 3), clampToInt(std::floor(y0) - 3), clampToInt(std::ceil(x1) + 3),
+             clampToInt(std::ceil(y1) + 3)};
+    return true;
   }
   void gain(const pk::RGainU& u, const pk::RView& src, const pk::RView& mask, RImg& out) override {
     const auto pixel = [&](int32_t x, int32_t y) { return rigGainPixel(u, src, mask, x, y); };

@@ -182,9 +182,11 @@ TEST_F(RigOps, CpuRigAndGpuRigAgreeOnEveryOperation) {
 }
 
 // The CPU rig writes clear pixels without the pixel maths where an operator
-// or apply mode keeps a clear background clear. Against the pixel maths, bit
-// for bit: backgrounds with clear runs, negative zeros, infinities and NaN,
-// windows that cover the output, sit inside it or cross its edges.
+// or apply mode keeps a clear background clear, and the background where an
+// Over reads no tap of its foreground. Against the pixel maths, bit for bit:
+// backgrounds with clear runs, negative zeros, infinities and NaN, windows
+// that cover the output, sit inside it or cross its edges; foregrounds
+// turned, scaled and flipped.
 TEST_F(RigOps, MergeOverClearBackgroundsMatchesThePixelMaths) {
   deduv::WorkerPool pool(3);
   RigBackend& rig = deduv::cpuRigFor(pool);
@@ -193,6 +195,7 @@ TEST_F(RigOps, MergeOverClearBackgroundsMatchesThePixelMaths) {
   const RImgPtr bake = rig.bake(bitmap, bitmap->data(), 16, 8, 16 * 4 + 8);
   const auto fgData = pattern(W, H, 7);
   const RImgPtr fgFloat = rig.upload(fgData.data(), W, H, 0, 0, W, H);
+  const RImgPtr fgPart = rig.upload(fgData.data(), W, H, 2, 1, 12, 8);  // far off the frame's middle
   const struct {
     const char* what;
     int x0, y0, w, h;
@@ -210,33 +213,37 @@ TEST_F(RigOps, MergeOverClearBackgroundsMatchesThePixelMaths) {
     const RImgPtr bg = rig.upload(bgData.data(), W, H, win.x0, win.y0, win.w, win.h);
     for (int op = 0; op < 4; ++op)
       for (int apply = 0; apply < 4; ++apply)
-        for (const RImgPtr& fg : {bake, fgFloat}) {
-          SCOPED_TRACE(testing::Message() << win.what << " op " << op << " apply " << apply
-                                          << (fg->bitmap ? " bake" : " float"));
-          pk::RMergeU u{};
-          u.centreX = 15.5f;
-          u.centreY = 12.25f;
-          u.size = 0.9f;
-          u.cosA = std::cos(0.4f);
-          u.sinA = std::sin(0.4f);
-          u.fgWidth = fg->bitmap ? 16.0f : float(W);
-          u.fgHeight = fg->bitmap ? 8.0f : float(H);
-          u.blend = 0.7f;
-          u.gain = 1.3f;
-          u.edges = (op + apply) % 4;
-          u.op = op;
-          u.applyMode = apply;
-          const RImgPtr o = box(rig);
-          rig.merge(u, deduv::rigView(bg), deduv::rigView(fg), pk::RView{}, *o);
-          const auto got = download(rig, o);
-          for (int y = 0; y < o->height; ++y)
-            for (int x = 0; x < o->width; ++x) {
-              const deduv::Rgba want = deduv::rigMergePixel(u, deduv::rigView(bg), deduv::rigView(fg), pk::RView{},
-                                                            o->x0 + x, o->y0 + y);
-              ASSERT_EQ(std::memcmp(&got[(size_t(y) * o->width + x) * 4], &want, sizeof want), 0)
-                  << "at " << o->x0 + x << "," << o->y0 + y;
-            }
-        }
+        for (const RImgPtr& fg : {bake, fgFloat, fgPart})
+          for (int flip = 0; flip < 4; ++flip) {
+            SCOPED_TRACE(testing::Message() << win.what << " op " << op << " apply " << apply
+                                            << (fg->bitmap ? " bake" : fg == fgPart ? " part" : " float")
+                                            << " flip " << flip);
+            pk::RMergeU u{};
+            u.centreX = 15.5f;
+            u.centreY = 12.25f;
+            u.size = 0.9f;
+            u.cosA = std::cos(0.4f);
+            u.sinA = std::sin(0.4f);
+            u.fgWidth = fg->bitmap ? 16.0f : float(W);
+            u.fgHeight = fg->bitmap ? 8.0f : float(H);
+            u.blend = 0.7f;
+            u.gain = 1.3f;
+            u.edges = (op + apply) % 4;
+            u.op = op;
+            u.applyMode = apply;
+            u.flipX = flip & 1;
+            u.flipY = flip >> 1;
+            const RImgPtr o = box(rig);
+            rig.merge(u, deduv::rigView(bg), deduv::rigView(fg), pk::RView{}, *o);
+            const auto got = download(rig, o);
+            for (int y = 0; y < o->height; ++y)
+              for (int x = 0; x < o->width; ++x) {
+                const deduv::Rgba want = deduv::rigMergePixel(u, deduv::rigView(bg), deduv::rigView(fg), pk::RView{},
+                                                              o->x0 + x, o->y0 + y);
+                ASSERT_EQ(std::memcmp(&got[(size_t(y) * o->width + x) * 4], &want, sizeof want), 0)
+                    << "at " << o->x0 + x << "," << o->y0 + y;
+              }
+          }
   }
 }
 
