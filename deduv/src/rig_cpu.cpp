@@ -443,20 +443,27 @@ class CpuRig final : public RigBackend {
       Span part{w, h, 0, 0};
       for (int32_t i = lo; i < hi; ++i) {
         const float* row = px + size_t(i) * w * 4;
-        if (!anyBits(row, size_t(w) * 4)) continue;
-        const auto live = [&](int32_t j) {
+        // Pixels [j0, j1) of the row: any bit set in the channels looked at.
+        const auto live = [&](int32_t j0, int32_t j1) {
+          if (channels == 4) return anyBits(row + size_t(j0) * 4, size_t(j1 - j0) * 4);
           uint32_t bits = 0;
-          for (int32_t c = first; c < first + channels; ++c) {
+          for (int32_t j = j0; j < j1; ++j) {
             uint32_t v;
-            std::memcpy(&v, row + size_t(j) * 4 + c, 4);
+            std::memcpy(&v, row + size_t(j) * 4 + first, 4);
             bits |= v;
           }
           return bits != 0;
         };
-        int32_t a = 0, b = w - 1;
-        while (a < w && !live(a)) ++a;
+        // From each end in blocks, then pixel by pixel in the first live block.
+        constexpr int32_t kBlock = 16;
+        int32_t a = 0;
+        while (a < w && !live(a, std::min(a + kBlock, w))) a = std::min(a + kBlock, w);
         if (a == w) continue;
-        while (!live(b)) --b;
+        while (!live(a, a + 1)) ++a;
+        int32_t b = w;
+        while (!live(std::max(b - kBlock, a), b)) b = std::max(b - kBlock, a);
+        while (!live(b - 1, b)) --b;
+        --b;
         part.x0 = std::min(part.x0, a);
         part.x1 = std::max(part.x1, b + 1);
         part.y0 = std::min(part.y0, i);
