@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -46,6 +47,125 @@ BlurRadii boxBlurRadii(double sigma) {
 }
 
 namespace {
+
+// Rows [lo, hi) of out, each pixel from the pixel maths, which is inlined
+// into the loop (its tests of the block's fields then come out of it) and
+// built for the wider instruction sets too (one-instruction floors; no build
+// fuses a multiply and an add, so every one gives the same floats).
+template <class F>
+VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRows(RImg& out, const F& pixel, int32_t lo, int32_t hi) {
+  const int32_t w = out.width;
+  for (int32_t i = lo; i < hi; ++i) {
+    float* row = out.pixels + size_t(i) * w * 4;
+    for (int32_t j = 0; j < w; ++j) {
+      const Rgba c = pixel(out.x0 + j, out.y0 + i);
+      row[j * 4 + 0] = c.r;
+      row[j * 4 + 1] = c.g;
+      row[j * 4 + 2] = c.b;
+      row[j * 4 + 3] = c.a;
+    }
+  }
+}
+
+// rigRows for operations whose pixel is transparent where the float view
+// bg is: those pixels are written without the pixel maths.
+template <class F>
+VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsOverClear(RImg& out, const pk::RView& bg, const F& pixel, int32_t lo,
+                                                         int32_t hi) {
+  const int32_t w = out.width;
+  for (int32_t i = lo; i < hi; ++i) {
+    float* row = out.pixels + size_t(i) * w * 4;
+    const int32_t y = out.y0 + i;
+    // The columns of the row inside bg's data; outside it bg reads as clear.
+    int32_t ja = 0, jb = 0;
+    int64_t at = 0;  // bg's float index of column 0 of the row
+    if (y >= bg.y0 && y < bg.y0 + bg.height) {
+      ja = std::clamp(bg.x0 - out.x0, 0, w);
+      jb = std::clamp(bg.x0 + bg.width - out.x0, ja, w);
+      at = (int64_t(y - bg.y0) * bg.width + (int64_t(out.x0) - bg.x0)) * 4;
+    }
+    for (int32_t j = 0; j < w; ++j) {
+      if (j >= ja && j < jb) {
+        const float* b = bg.pixels + at + int64_t(j) * 4;
+        if (!(b[0] == 0.0f && b[1] == 0.0f && b[2] == 0.0f && b[3] == 0.0f)) {
+          const Rgba c = pixel(out.x0 + j, y);
+          row[j * 4 + 0] = c.r;
+          row[j * 4 + 1] = c.g;
+          row[j * 4 + 2] = c.b;
+          row[j * 4 + 3] = c.a;
+          continue;
+        }
+      }
+      row[j * 4 + 0] = 0.0f;
+      row[j * 4 + 1] = 0.0f;
+      row[j * 4 + 2] = 0.0f;
+      row[j * 4 + 3] = 0.0f;
+    }
+  }
+}
+
+// A part of the frame: columns [x0, x1), rows [y0, y1).
+struct Span {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Span unite(const Span& a, const Span& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+bool allFinite(std::initializer_list<float> values) {
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// rigRows over the columns and rows of live only; the rest of out is cleared.
+template <class F>
+VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsIn(RImg& out, const Span& live, const F& pixel, int32_t lo,
+                                                  int32_t hi) {
+  const int32_t w = out.width;
+  const int32_t ja = std::clamp(live.x0 - out.x0, 0, w), jb = std::clamp(live.x1 - out.x0, ja, w);
+  for (int32_t i = lo; i < hi; ++i) {
+    float* row = out.pixels + size_t(i) * w * 4;
+    const int32_t y = out.y0 + i;
+    if (y < live.y0 || y >= live.y1) {
+      std::memset(row, 0, size_t(w) * 16);
+      continue;
+    }
+    std::memset(row, 0, size_t(ja) * 16);
+    for (int32_t j = ja; j < jb; ++j) {
+      const Rgba c = pixel(out.x0 + j, y);
+      row[j * 4 + 0] = c.r;
+      row[j * 4 + 1] = c.g;
+      row[j * 4 + 2] = c.b;
+      row[j * 4 + 3] = c.a;
+    }
+    std::memset(row + size_t(jb) * 4, 0, size_t(w - jb) * 16);
+  }
+}
+
+// Rows [lo, hi) of out: inside for the pixels in reach, outside for the rest.
+template <class F, class G>
+VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsSplit(RImg& out, const Span& reach, const F& inside, const G& outside,
+                                                     int32_t lo, int32_t hi) {
+  const int32_t w = out.width;
+  const int32_t ja = std::clamp(reach.x0 - out.x0, 0, w), jb = std::clamp(reach.x1 - out.x0, ja, w);
+  for (int32_t i = lo; i < hi; ++i) {
+    float* row = out.pixels + size_t(i) * w * 4;
+    const int32_t y = out.y0 + i;
+    const bool rowIn = y >= reach.y0 && y < reach.y1;
+    for (int32_t j = 0; j < w; ++j) {
+      const Rgba c = rowIn && j >= ja && j < jb ? inside(out.x0 + j, y) : outside(out.x0 + j, y);
+      row[j * 4 + 0] = c.r;
+      row[j * 4 + 1] = c.g;
+      row[j * 4 + 2] = c.b;
+      row[j * 4 + 3] = c.a;
+    }
+  }
+}
 
 class CpuRig final : public RigBackend {
  public:
@@ -102,10 +222,62 @@ class CpuRig final : public RigBackend {
   }
   void merge(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
              RImg& out) override {
-    rows(out, [&](int32_t x, int32_t y) { return rigMergePixel(u, bg, fg, mask, x, y); });
+    const auto pixel = [&](int32_t x, int32_t y) { return rigMergePixel(u, bg, fg, mask, x, y); };
+    // Operators and apply modes that leave a transparent background
+    // transparent: a card's merges skip the box around the card.
+    if ((u.applyMode != 0 || u.op != 0) && !bg.bake && bg.pixels && !bg.empty) {
+      if (!out.pixels) return;
+      pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsOverClear(out, bg, pixel, lo, hi); });
+      return;
+    }
+    // Over, normal: where no tap of the foreground is read the pixel is the
+    // background's (a tape over its layer).
+    Span reach;
+    if (u.op == pk::kOpOver && u.applyMode == 0 && !u.identity && u.edges == pk::kEdgeCanvas &&
+        foregroundReach(u, fg, reach)) {
+      if (!out.pixels) return;
+      const auto under = [&](int32_t x, int32_t y) { return rigSource(bg, x, y); };
+      pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsSplit(out, reach, pixel, under, lo, hi); });
+      return;
+    }
+    rows(out, pixel);
+  }
+
+  // The frame pixels whose sample point may fall within three texels of the
+  // foreground's data (its taps beyond that are skipped), plus three pixels;
+  // false when the map is not a plain turn and scale.
+  static bool foregroundReach(const pk::RMergeU& u, const pk::RView& fg, Span& reach) {
+    if (fg.empty || (!fg.pixels && !fg.bake) || fg.width < 1 || fg.height < 1) return false;
+    if (!allFinite({u.centreX, u.centreY, u.size, u.cosA, u.sinA, u.fgWidth, u.fgHeight}) || !(u.size > 0.0f))
+      return false;
+    const double c = u.cosA, sn = u.sinA, k = c * c + sn * sn, size = u.size;
+    if (!(k > 0.5 && k < 2.0)) return false;
+    const double lx = fg.bake ? 0 : fg.x0, ly = fg.bake ? 0 : fg.y0;
+    const double hx = fg.bake ? fg.fullWidth : fg.x0 + fg.width, hy = fg.bake ? fg.fullHeight : fg.y0 + fg.height;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int corner = 0; corner < 4; ++corner) {
+      // A corner of the sample rectangle, back to the frame.
+      const double sx = (corner & 1) ? hx + 3 : lx - 3, sy = (corner & 2) ? hy + 3 : ly - 3;
+      double fu = sx - 0.5 * u.fgWidth, fv = sy - 0.5 * u.fgHeight;
+      if (u.flipX) fu = -fu;
+      if (u.flipY) fv = -fv;
+      const double dx = size * (c * fu - sn * fv) / k, dy = size * (sn * fu + c * fv) / k;
+      x0 = std::min(x0, dx + u.centreX);
+      x1 = std::max(x1, dx + u.centreX);
+      y0 = std::min(y0, dy + u.centreY);
+      y1 = std::max(y1, dy + u.centreY);
+    }
+    const auto clampToInt = [](double v) { return int32_t(std::clamp(v, -1e9, 1e9)); };
+    reach = {clampToInt(std::floor(x0) - 3), clampToInt(std::floor(y0) - 3), clampToInt(std::ceil(x1) + 3),
+             clampToInt(std::ceil(y1) + 3)};
+    return true;
   }
   void gain(const pk::RGainU& u, const pk::RView& src, const pk::RView& mask, RImg& out) override {
-    rows(out, [&](int32_t x, int32_t y) { return rigGainPixel(u, src, mask, x, y); });
+    const auto pixel = [&](int32_t x, int32_t y) { return rigGainPixel(u, src, mask, x, y); };
+    // Finite gains and no mask keep a clear pixel clear.
+    if (floatView(src) && noMask(mask) && allFinite({u.red, u.green, u.blue, u.alpha, u.blend}))
+      return rowsIn(out, liveSpan(src), pixel);
+    rows(out, pixel);
   }
   void crop(const pk::RCropU& u, const pk::RView& src, RImg& out) override {
     rows(out, [&](int32_t x, int32_t y) { return rigCropPixel(u, src, x, y); });
@@ -114,14 +286,63 @@ class CpuRig final : public RigBackend {
     rows(out, [&](int32_t x, int32_t y) { return rigScalePixel(u, src, x, y); });
   }
   void corner(const pk::RCornerU& u, const pk::RView& src, RImg& out) override {
-    rows(out, [&](int32_t x, int32_t y) { return rigCornerPixel(u, src, x, y); });
+    if (!floatView(src)) {
+      rows(out, [&](int32_t x, int32_t y) { return rigCornerPixel(u, src, x, y); });
+      return;
+    }
+    // Points whose four taps all fall on clear pixels read clear; a margin
+    // keeps the test clear of rounding.
+    const Span live = liveSpan(src);
+    const float lx0 = float(live.x0) - 2.0f, lx1 = float(live.x1) + 2.0f;
+    const float ly0 = float(live.y0) - 2.0f, ly1 = float(live.y1) + 2.0f;
+    rows(out, [&](int32_t x, int32_t y) {
+      float sx, sy;
+      if (!rigCornerPoint(u, src, x, y, sx, sy) || sx < lx0 || sx > lx1 || sy < ly0 || sy > ly1) return rigZero();
+      return rigSample(src, sx, sy, pk::kEdgeCanvas);
+    });
   }
   void shadowSource(const pk::RShSrcU& u, const pk::RView& src, RImg& out) override {
-    rows(out, [&](int32_t x, int32_t y) { return rigShadowSourcePixel(u, src, x, y); });
+    const auto pixel = [&](int32_t x, int32_t y) { return rigShadowSourcePixel(u, src, x, y); };
+    if (!floatView(src) || u.factor < 1 || !allFinite({u.shiftX, u.shiftY})) return rows(out, pixel);
+    // The output pixels whose n x n reads (and their taps) may reach a live
+    // source pixel, with a margin of two source pixels.
+    const Span live = liveSpan(src);
+    if (live.empty()) return rowsIn(out, live, pixel);
+    const double n = u.factor;
+    const auto low = [&](int32_t lx, int32_t start, float shift) {
+      return int32_t(std::clamp(std::floor((lx - 2 - start + double(shift) - n) / n), -1e9, 1e9));
+    };
+    const auto high = [&](int32_t hx, int32_t start, float shift) {
+      return int32_t(std::clamp(std::ceil((hx + 2 - start + double(shift)) / n) + 1, -1e9, 1e9));
+    };
+    const Span reach{low(live.x0, u.startX, u.shiftX), low(live.y0, u.startY, u.shiftY),
+                     high(live.x1, u.startX, u.shiftX), high(live.y1, u.startY, u.shiftY)};
+    rowsIn(out, reach, pixel);
   }
   void shadowComposite(const pk::RShCompU& u, const pk::RView& base, const float* shadow, const pk::RView& fg,
                        RImg& out) override {
-    rows(out, [&](int32_t x, int32_t y) { return rigShadowCompositePixel(u, base, shadow, fg, x, y); });
+    const auto pixel = [&](int32_t x, int32_t y) { return rigShadowCompositePixel(u, base, shadow, fg, x, y); };
+    if (!floatView(base) || (u.hasForeground && !floatView(fg)) ||
+        !allFinite({u.shadowOpacity, u.fade, u.fgOpacity}))
+      return rows(out, pixel);
+    Span live = liveSpan(base);
+    if (u.hasForeground) live = unite(live, liveSpan(fg));
+    if (u.hasShadow && shadow && u.shadowWidth > 0 && u.shadowHeight > 0) {
+      // The shadow's live cells, as the frame pixels that read them: cells
+      // on its border reach every pixel beyond it (the reads are clamped).
+      const Span cells = liveAlpha(shadow, u.shadowWidth, u.shadowHeight);
+      if (!cells.empty()) {
+        const int32_t f = std::max(u.factor, 1), far = 1 << 30;
+        Span reach{u.shadowX0 + f * cells.x0 - 2 * f, u.shadowY0 + f * cells.y0 - 2 * f,
+                   u.shadowX0 + f * cells.x1 + 2 * f, u.shadowY0 + f * cells.y1 + 2 * f};
+        if (cells.x0 == 0) reach.x0 = -far;
+        if (cells.y0 == 0) reach.y0 = -far;
+        if (cells.x1 == u.shadowWidth) reach.x1 = far;
+        if (cells.y1 == u.shadowHeight) reach.y1 = far;
+        live = unite(live, reach);
+      }
+    }
+    rowsIn(out, live, pixel);
   }
 
   void blur(int32_t r0, int32_t r1, int32_t r2, RImg& img) override {
@@ -185,23 +406,88 @@ class CpuRig final : public RigBackend {
 
  private:
   template <class F>
-  void rows(RImg& out, F&& pixel) {
+  void rows(RImg& out, const F& pixel) {
     if (!out.pixels) return;
-    const int32_t w = out.width;
-    // The pixel maths inlined into the band's loop: its tests of the block's
-    // fields then come out of the loop.
-    pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) VELLORA_FLATTEN {
+    pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRows(out, pixel, lo, hi); });
+  }
+
+  template <class F>
+  void rowsIn(RImg& out, const Span& live, const F& pixel) {
+    if (!out.pixels) return;
+    pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsIn(out, live, pixel, lo, hi); });
+  }
+
+  static bool floatView(const pk::RView& v) { return v.pixels && !v.bake && !v.empty; }
+  // No mask connected: the mask reads 1 everywhere.
+  static bool noMask(const pk::RView& v) { return !v.empty && !v.pixels && !v.bake; }
+
+  // The smallest span holding every pixel of the view's data that is not
+  // four +0 floats; outside it the view reads +0.
+  Span liveSpan(const pk::RView& v) {
+    return offsetSpan(liveIn(v.pixels, v.width, v.height, 4, 0), v.x0, v.y0);
+  }
+  // The same over the alpha of a w x h float RGBA buffer (cell coordinates).
+  Span liveAlpha(const float* px, int32_t w, int32_t h) { return liveIn(px, w, h, 1, 3); }
+
+  static Span offsetSpan(Span s, int32_t dx, int32_t dy) {
+    if (s.empty()) return Span{};
+    return {s.x0 + dx, s.y0 + dy, s.x1 + dx, s.y1 + dy};
+  }
+
+  // Over floats `channels` wide from `first` of each 4-float pixel: rows
+  // wholly clear are found by one pass of ORs, live rows scanned from both ends.
+  Span liveIn(const float* px, int32_t w, int32_t h, int32_t channels, int32_t first) {
+    Span all{w, h, 0, 0};
+    std::mutex lock;
+    pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
+      Span part{w, h, 0, 0};
       for (int32_t i = lo; i < hi; ++i) {
-        float* row = out.pixels + size_t(i) * w * 4;
-        for (int32_t j = 0; j < w; ++j) {
-          const Rgba c = pixel(out.x0 + j, out.y0 + i);
-          row[j * 4 + 0] = c.r;
-          row[j * 4 + 1] = c.g;
-          row[j * 4 + 2] = c.b;
-          row[j * 4 + 3] = c.a;
-        }
+        const float* row = px + size_t(i) * w * 4;
+        // Pixels [j0, j1) of the row: any bit set in the channels looked at.
+        const auto live = [&](int32_t j0, int32_t j1) {
+          if (channels == 4) return anyBits(row + size_t(j0) * 4, size_t(j1 - j0) * 4);
+          uint32_t bits = 0;
+          for (int32_t j = j0; j < j1; ++j) {
+            uint32_t v;
+            std::memcpy(&v, row + size_t(j) * 4 + first, 4);
+            bits |= v;
+          }
+          return bits != 0;
+        };
+        // From each end in blocks, then pixel by pixel in the first live block.
+        constexpr int32_t kBlock = 16;
+        int32_t a = 0;
+        while (a < w && !live(a, std::min(a + kBlock, w))) a = std::min(a + kBlock, w);
+        if (a == w) continue;
+        while (!live(a, a + 1)) ++a;
+        int32_t b = w;
+        while (!live(std::max(b - kBlock, a), b)) b = std::max(b - kBlock, a);
+        while (!live(b - 1, b)) --b;
+        --b;
+        part.x0 = std::min(part.x0, a);
+        part.x1 = std::max(part.x1, b + 1);
+        part.y0 = std::min(part.y0, i);
+        part.y1 = i + 1;
       }
+      if (part.empty()) return;
+      std::lock_guard<std::mutex> guard(lock);
+      all.x0 = std::min(all.x0, part.x0);
+      all.x1 = std::max(all.x1, part.x1);
+      all.y0 = std::min(all.y0, part.y0);
+      all.y1 = std::max(all.y1, part.y1);
     });
+    return all.empty() ? Span{} : all;
+  }
+
+  // Whether any of n floats has a bit set.
+  static bool anyBits(const float* p, size_t n) {
+    uint32_t acc = 0;
+    for (size_t k = 0; k < n; ++k) {
+      uint32_t v;
+      std::memcpy(&v, p + k, 4);
+      acc |= v;
+    }
+    return acc != 0;
   }
 
   WorkerPool& pool_;

@@ -153,7 +153,7 @@ void drawTornEdge(LuaBridge& b, int32_t W, int32_t H, const CardBox& box, const 
   p.cx = W * tc.x;
   p.cy = H * tc.y;
 
-  const CoverageSums maskSums = coverageSums(mask);
+  const CoverageSums maskSums = coverageSums(mask, pool);
   RgbaPlane rim;
   CoverageSums rimSums;
   const bool rimOn = r > 0.05 && std::isfinite(r);
@@ -167,7 +167,7 @@ void drawTornEdge(LuaBridge& b, int32_t W, int32_t H, const CardBox& box, const 
       rimDilateRows(mask, maskSums, R, offsets, box.y0, box.y1, rimColour[0], rimColour[1], rimColour[2], rim, lo,
                     hi, box.x0, box.x1);
     });
-    rimSums = coverageSums(rim);
+    rimSums = coverageSums(rim, pool);
   }
   const double k = 1 - p.contrast * 4 * 0.2574999928474426;
   p.cardReach = std::max(std::fabs(p.cardOffset + 1), std::fabs(p.cardOffset + k)) * std::fabs(p.cardStrength) * 0.5;

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "deduv/piece_edges.h"
+#include "deduv/row_clones.h"
+#include "deduv/worker_pool.h"
 
 namespace macro {
 
@@ -82,6 +84,44 @@ CoverageSums coverageSums(const RgbaPlane& plane) {
       s.full[at] = s.full[at - w1] + rowFull;
     }
   }
+  return s;
+}
+
+CoverageSums coverageSums(const RgbaPlane& plane, deduv::WorkerPool& pool) {
+  CoverageSums s;
+  s.width = plane.width;
+  s.height = plane.height;
+  s.x0 = plane.x0;
+  s.y0 = plane.y0;
+  const size_t w1 = size_t(plane.width) + 1;
+  s.some.assign(w1 * (size_t(plane.height) + 1), 0);
+  s.full.assign(s.some.size(), 0);
+  // Each row's running counts, then each column's running sums down the rows.
+  pool.parallelFor(0, plane.height, [&](int32_t lo, int32_t hi) {
+    for (int32_t r = lo; r < hi; ++r) {
+      int32_t rowSome = 0, rowFull = 0;
+      const float* px = plane.rgba.data() + size_t(r) * size_t(plane.width) * 4;
+      int32_t* some = s.some.data() + (size_t(r) + 1) * w1 + 1;
+      int32_t* full = s.full.data() + (size_t(r) + 1) * w1 + 1;
+      for (int32_t c = 0; c < plane.width; ++c) {
+        const float a = px[size_t(c) * 4 + 3];
+        rowSome += a > 0.001f;
+        rowFull += a > 0.999f;
+        some[c] = rowSome;
+        full[c] = rowFull;
+      }
+    }
+  });
+  pool.parallelFor(1, int32_t(w1), [&](int32_t lo, int32_t hi) {
+    for (size_t r = 2; r <= size_t(plane.height); ++r) {
+      int32_t* some = s.some.data() + r * w1;
+      int32_t* full = s.full.data() + r * w1;
+      for (int32_t c = lo; c < hi; ++c) {
+        some[c] += some[c - int64_t(w1)];
+        full[c] += full[c - int64_t(w1)];
+      }
+    }
+  });
   return s;
 }
 
@@ -224,9 +264,12 @@ float tornEdgeNoise(const TornEdgeParams& p, int32_t x, int32_t y) {
   return deduv::edgeCurve(fx, fy, 7919u, float(p.detail), float(p.contrast));
 }
 
-void tornEdgeRows(const RgbaPlane& card, const CoverageSums& cardSums, const RgbaPlane* rim,
-                  const CoverageSums* rimSums, const TornEdgeParams& p, RgbaPlane& out, int32_t rowLo,
-                  int32_t rowHi, int32_t x0, int32_t x1) {
+// Built for the wider instruction sets too: the noise's floors are one
+// instruction there, and no build fuses a multiply and an add.
+VELLORA_ROW_CLONES VELLORA_FLATTEN void tornEdgeRows(const RgbaPlane& card, const CoverageSums& cardSums,
+                                                     const RgbaPlane* rim, const CoverageSums* rimSums,
+                                                     const TornEdgeParams& p, RgbaPlane& out, int32_t rowLo,
+                                                     int32_t rowHi, int32_t x0, int32_t x1) {
   const bool withRim = rim && rimSums;
   // Windows never need to be larger than the box.
   const int64_t maxT = int64_t(std::max(card.width, card.height)) + 2;

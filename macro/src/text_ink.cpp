@@ -335,11 +335,13 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     }
 
     std::vector<float> planes[4];
-    for (int c = 0; c < 4; ++c) {
-      planes[c].resize(count);
-      for (size_t i = 0; i < count; ++i) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
-      if (softness > 0) softenPlane(planes[c].data(), bw, bh, softness * 0.004 * W, pool);
-    }
+    for (int c = 0; c < 4; ++c) planes[c].resize(count);
+    pool.parallelFor(0, bh, [&](int32_t lo, int32_t hi) {
+      for (size_t i = size_t(lo) * size_t(bw); i < size_t(hi) * size_t(bw); ++i)
+        for (int c = 0; c < 4; ++c) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
+    });
+    if (softness > 0)
+      for (int c = 0; c < 4; ++c) softenPlane(planes[c].data(), bw, bh, softness * 0.004 * W, pool);
     InkGrainParams gp;
     gp.opacity = inkOp;
     gp.grainOn = std::fabs(alpha1 - alpha2) > 1e-6;
@@ -370,6 +372,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   pool.parallelFor(box.y0, box.y1,
                    [&](int32_t lo, int32_t hi) { planeOverRows(held, body, lo, hi, box.x0, box.x1); });
   state.heldInk = std::move(held.rgba);
+  result.laid = true;
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include "assets/fonts.h"
 #include "deduv/worker_pool.h"
 #include "macro/rig_graph.h"
+#include "macro/text_card_layers.h"
 #include "macro/text_compose.h"
 #include "macro/text_ink.h"
 #include "macro/text_textures.h"
@@ -158,22 +159,46 @@ std::string photoName(LuaBridge& b) {
   return truncSwitch(exprNumber(b, "PhotoSwitch", "Source", 0)) == 0 ? "deduv_photo.png" : "deduv_fibre.png";
 }
 
-void layTextures(TextRigState& state, TextureMergeContext& ctx) {
+// The texture layers in the order the macro lays them; key gets what they
+// depend on beyond the card.
+std::vector<TextureLayer> textureLayers(TextRigState& state, deduv::RigBackend& rig, int32_t W, int32_t H,
+                                        std::string& key) {
   LuaBridge& b = state.bridge;
-  const CardTexturePtr photo = loadCardTexture(cardTexturePath(state.macroFolder, photoName(b)));
-  mergeTextureLayer(ctx, "Texture", photo, 1, pk::kApplySoftLight);
-  mergeTextureLayer(ctx, "TextureS", photo, 1, pk::kApplyScreen);
+  std::vector<TextureLayer> layers;
+  const auto add = [&](const char* tool, const std::string& name, double gainFactor, int32_t applyMode) {
+    const CardTexturePtr tex = loadCardTexture(cardTexturePath(state.macroFolder, name));
+    TextureLayer layer;
+    if (!textureLayerBlock(b, W, H, tool, tex, gainFactor, applyMode, layer.u)) return;
+    layer.bake = bakeTexture(rig, tex);
+    layer.fg = deduv::rigView(layer.bake);
+    layers.push_back(std::move(layer));
+    key += name;
+    key += '|';
+    key.append(reinterpret_cast<const char*>(&layers.back().u), sizeof(pk::RMergeU));
+  };
+  const std::string photo = photoName(b);
+  add("Texture", photo, 1, pk::kApplySoftLight);
+  add("TextureS", photo, 1, pk::kApplyScreen);
   static const char* const kCrinkles[9] = {"crinkle1_photo6.png", "crinkle2_photo5.png", "crinkle3_photo4.png",
                                            "crinkle4_photo3.png", "crinkle5_photo2.png", "crinkle6_photo1.png",
                                            "crinkle7_old1.png",   "crinkle8_old2.png",   "crinkle9_old3.png"};
   const int32_t crinkle = truncSwitch(exprNumber(b, "CrinkleSw", "Source", 9));
   if (crinkle >= 0 && crinkle <= 8)
-    mergeTextureLayer(ctx, "TextureC",
-                      loadCardTexture(cardTexturePath(state.macroFolder, std::string("crinkles_light/") + kCrinkles[crinkle])),
-                      exprNumber(b, "CrinkleGain", "GainRed", 2), pk::kApplyMultiply);
+    add("TextureC", std::string("crinkles_light/") + kCrinkles[crinkle], exprNumber(b, "CrinkleGain", "GainRed", 2),
+        pk::kApplyMultiply);
   if (truncSwitch(exprNumber(b, "GrainSwitch", "Source", 0)) == 0)
-    mergeTextureLayer(ctx, "Texture2", loadCardTexture(cardTexturePath(state.macroFolder, "grain/grain.png")),
-                      exprNumber(b, "GrainGain", "GainRed", 2), pk::kApplyMultiply);
+    add("Texture2", "grain/grain.png", exprNumber(b, "GrainGain", "GainRed", 2), pk::kApplyMultiply);
+  return layers;
+}
+
+// The layers as the rig's merges over the card image.
+void layTextures(const std::vector<TextureLayer>& layers, int32_t W, int32_t H, const CardBox& box,
+                 deduv::RigBackend& rig, deduv::RImgPtr& card) {
+  for (const TextureLayer& layer : layers) {
+    deduv::RImgPtr out = boxImage(rig, W, H, box);
+    rig.merge(layer.u, deduv::rigView(card), layer.fg, deduv::rigView(nullptr), *out);
+    card = std::move(out);
+  }
 }
 
 // The macro's own graph up to its fade; its image replaces the card when it
@@ -204,13 +229,13 @@ deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, 
   const bool style1 = truncSwitch(exprNumber(b, "TapeStyleSw", "Source", 0)) == 1;
   const CardTexturePtr tex =
       loadCardTexture(cardTexturePath(state.macroFolder, style1 ? "tape_proc_1.png" : "tape_proc_0.png"));
-  const deduv::RImgPtr picture = bakeTexture(rig, tex);
-  deduv::RImgPtr layer = blankImage(W, H, box);
   std::vector<const char*> tapes;
   if (tex->width > 0) {
     tapes.push_back("TapeA");
     if (truncSwitch(exprNumber(b, "TapeLayer", "Source", 1)) == 1) tapes.push_back("TapeB");
   }
+  // The layer holds no card: the same tapes over the same box give it back.
+  std::vector<pk::RMergeU> merges;
   for (const char* tape : tapes) {
     const double blend = exprNumber(b, tape, "Blend", 1);
     if (!(blend > 0)) continue;
@@ -230,10 +255,24 @@ deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, 
     u.gain = 1.0f;
     u.flipX = exprNumber(b, tape, "FlipHoriz", 0) > 0.5 ? 1 : 0;
     u.flipY = exprNumber(b, tape, "FlipVert", 0) > 0.5 ? 1 : 0;
+    merges.push_back(u);
+  }
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d|", W, H, box.x0, box.y0, box.width(), box.height(),
+                style1 ? 1 : 0);
+  std::string key = buf + state.macroFolder + "|";
+  for (const pk::RMergeU& u : merges) key.append(reinterpret_cast<const char*>(&u), sizeof u);
+  if (state.heldTape && state.heldTapeRig == &rig && state.heldTapeKey == key) return state.heldTape;
+  const deduv::RImgPtr picture = bakeTexture(rig, tex);
+  deduv::RImgPtr layer = blankImage(W, H, box);
+  for (const pk::RMergeU& u : merges) {
     const deduv::RImgPtr out = boxImage(rig, W, H, box);
     rig.merge(u, deduv::rigView(layer), deduv::rigView(picture), deduv::rigView(nullptr), *out);
     layer = out;
   }
+  state.heldTape = layer;
+  state.heldTapeRig = &rig;
+  state.heldTapeKey = std::move(key);
   return layer;
 }
 
@@ -415,24 +454,51 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   const bool graphOn = exprNumber(b, "PubGB", "Value", 0) > 0.5 || exprNumber(b, "PubGA", "Value", 0) > 1e-6;
   RgbaPlane plainCard;
   if (graphOn) plainCard = body;
+  std::string texturesKey = cardKeyFor(b, bodyKey, "");
+  const std::vector<TextureLayer> layers = textureLayers(state, rig, W, H, texturesKey);
+  // On the CPU the textures are laid a pixel at a time: the body's textured
+  // pixels are kept while the body and the layers stay, for the next words.
+  const bool onCpu = !rig.isGpu();
+  if (onCpu && !(state.texturedBodyKey == texturesKey &&
+                 state.texturedBody.sameBox(box.x0, box.y0, box.width(), box.height()))) {
+    RgbaPlane& held = state.texturedBody;
+    held.x0 = box.x0;
+    held.y0 = box.y0;
+    held.width = box.width();
+    held.height = box.height();
+    held.rgba.resize(size_t(held.width) * size_t(held.height) * 4);  // every pixel written below
+    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
+      layTextureRows(layers, W, H, body, nullptr, nullptr, held.rgba.data(), lo, hi);
+    });
+    state.texturedBodyKey = texturesKey;
+  }
   const InkResult ink = drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body);
   profilePhase(clock, "ink");
-  // 14, 15. The card image on the rig, uploaded again only when it changed.
-  const std::string cardKey = cardKeyFor(b, bodyKey, ink.key);
+  // 14 - 16. The card image on the rig, textured; made again only when it changed.
+  const std::string cardKey = onCpu ? texturesKey + "|textured|" + ink.key : cardKeyFor(b, bodyKey, ink.key);
   deduv::RImgPtr card;
   if (state.heldBody && state.heldBodyRig == &rig && state.heldBodyKey == cardKey &&
       state.heldBody->x0 == box.x0 && state.heldBody->y0 == box.y0 && state.heldBody->width == box.width() &&
       state.heldBody->height == box.height()) {
     card = state.heldBody;
+  } else if (onCpu) {
+    card = boxImage(rig, W, H, box);
+    if (card->pixels) {
+      const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
+      const float* held = state.texturedBody.rgba.data();
+      pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
+        layTextureRows(layers, W, H, body, inkPlane, held, card->pixels, lo, hi);
+      });
+    }
   } else {
     card = rig.upload(body.rgba.data(), W, H, box.x0, box.y0, box.width(), box.height());
+  }
+  if (card != state.heldBody) {
     state.heldBody = card;
     state.heldBodyRig = &rig;
     state.heldBodyKey = cardKey;
   }
-  // 16. Textures.
-  TextureMergeContext ctx{b, W, H, box, rig, card};
-  layTextures(state, ctx);
+  if (!onCpu) layTextures(layers, W, H, box, rig, card);
   profilePhase(clock, "textures");
   // 17. The macro's own graph.
   if (graphOn) runMacroGraph(state, W, H, box, rig, plainCard, card);

@@ -53,6 +53,9 @@ void TextRig::reset() {
   s.heldBody.reset();
   s.heldBodyRig = nullptr;
   s.heldBodyKey.clear();
+  s.heldTape.reset();
+  s.heldTapeRig = nullptr;
+  s.heldTapeKey.clear();
 }
 
 void appendKeyText(std::string& key, const std::string& text) {

@@ -125,21 +125,21 @@ deduv::RImgPtr bakeTexture(deduv::RigBackend& backend, const CardTexturePtr& tex
                       texture->stride);
 }
 
-void mergeTextureLayer(TextureMergeContext& ctx, const std::string& tool, const CardTexturePtr& texture,
-                       double gainFactor, int32_t applyMode) {
-  if (!texture || texture->width == 0 || !ctx.card) return;
-  const double blend = exprNumber(ctx.bridge, tool, "Blend", 0);
-  if (std::fabs(blend) < 1e-6) return;
+bool textureLayerBlock(LuaBridge& bridge, int32_t frameWidth, int32_t frameHeight, const std::string& tool,
+                       const CardTexturePtr& texture, double gainFactor, int32_t applyMode, pk::RMergeU& u) {
+  if (!texture || texture->width == 0) return false;
+  const double blend = exprNumber(bridge, tool, "Blend", 0);
+  if (std::fabs(blend) < 1e-6) return false;
   double cx = 0.5, cy = 0.5;
-  if (!exprPoint(ctx.bridge, tool, "Center", cx, cy)) cx = cy = 0.5;
-  const double angle = exprNumber(ctx.bridge, tool, "Angle", 0) * kPi / 180;
-  const double size = std::max(exprNumber(ctx.bridge, tool, "Size", 1), 1e-9);
-  const double gain = exprNumber(ctx.bridge, tool, "Gain", 1) * gainFactor;
-  const double edges = exprNumber(ctx.bridge, tool, "Edges", 0);
+  if (!exprPoint(bridge, tool, "Center", cx, cy)) cx = cy = 0.5;
+  const double angle = exprNumber(bridge, tool, "Angle", 0) * kPi / 180;
+  const double size = std::max(exprNumber(bridge, tool, "Size", 1), 1e-9);
+  const double gain = exprNumber(bridge, tool, "Gain", 1) * gainFactor;
+  const double edges = exprNumber(bridge, tool, "Edges", 0);
 
-  pk::RMergeU u{};
-  u.centreX = float(ctx.frameWidth * cx);
-  u.centreY = float(ctx.frameHeight * cy);
+  u = pk::RMergeU{};
+  u.centreX = float(frameWidth * cx);
+  u.centreY = float(frameHeight * cy);
   u.size = float(size);
   u.cosA = float(std::cos(angle));
   u.sinA = float(std::sin(angle));
@@ -151,6 +151,15 @@ void mergeTextureLayer(TextureMergeContext& ctx, const std::string& tool, const 
   u.op = pk::kOpIn;
   u.applyMode = applyMode;
   u.identity = 0;
+  return true;
+}
+
+void mergeTextureLayer(TextureMergeContext& ctx, const std::string& tool, const CardTexturePtr& texture,
+                       double gainFactor, int32_t applyMode) {
+  if (!ctx.card) return;
+  pk::RMergeU u;
+  if (!textureLayerBlock(ctx.bridge, ctx.frameWidth, ctx.frameHeight, tool, texture, gainFactor, applyMode, u))
+    return;
   const deduv::RImgPtr fg = bakeTexture(ctx.backend, texture);
   deduv::RImgPtr out = ctx.backend.makeImage(ctx.frameWidth, ctx.frameHeight, ctx.box.x0, ctx.box.y0,
                                              ctx.box.width(), ctx.box.height(), false);

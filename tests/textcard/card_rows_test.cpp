@@ -5,6 +5,7 @@
 #include <set>
 
 #include "deduv/picture.h"
+#include "deduv/worker_pool.h"
 #include "macro/text_card_rows.h"
 #include "textcard_fixture.h"
 
@@ -75,6 +76,28 @@ TEST(CardRows, CoverageSumsCountWindows) {
   EXPECT_EQ(s.countFull(0, 0, 4, 3), 1);
   EXPECT_EQ(s.countSome(2, 1, 4, 3), 1);
   EXPECT_EQ(s.countSome(0, 1, 2, 3), 0);
+}
+
+// The counts split over a pool equal the one-thread counts, on sizes that
+// leave partial chunks, alphas on and around both thresholds and NaN.
+TEST(CardRows, CoverageSumsOnAPoolEqualTheSerialCounts) {
+  deduv::WorkerPool pool(4);
+  const float alphas[] = {0.0f, 0.001f, 0.0011f, 0.5f, 0.999f, 0.9991f, 1.0f, NAN, -1.0f, INFINITY};
+  const struct {
+    int w, h;
+  } sizes[] = {{1, 1}, {3, 70}, {70, 3}, {97, 131}, {0, 5}, {5, 0}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+    RgbaPlane p(-7, 11, size.w, size.h);
+    for (size_t i = 0; i < p.rgba.size() / 4; ++i) p.rgba[i * 4 + 3] = alphas[(i * 7 + i / 13) % 10];
+    const macro::CoverageSums one = macro::coverageSums(p), split = macro::coverageSums(p, pool);
+    EXPECT_EQ(split.width, one.width);
+    EXPECT_EQ(split.height, one.height);
+    EXPECT_EQ(split.x0, one.x0);
+    EXPECT_EQ(split.y0, one.y0);
+    EXPECT_EQ(split.some, one.some);
+    EXPECT_EQ(split.full, one.full);
+  }
 }
 
 TEST(CardRows, CardRectIsLimitedToAStadium) {

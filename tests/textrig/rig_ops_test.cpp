@@ -7,8 +7,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "deduv/pixel/rig_pixel.h"
 #include "deduv/rig.h"
 #include "deduv/worker_pool.h"
 #include "gpu/cuda_rig.h"
@@ -18,6 +20,7 @@
 namespace {
 
 using deduv::RigBackend;
+using deduv::RImg;
 using deduv::RImgPtr;
 
 constexpr int W = 37, H = 23;  // not multiples of 16: partial blocks
@@ -175,6 +178,156 @@ TEST_F(RigOps, CpuRigAndGpuRigAgreeOnEveryOperation) {
     for (float f : va) sum += std::fabs(f);
     EXPECT_GT(sum, 0.0f) << op.name << " #" << index << " wrote nothing to compare";
     ++index;
+  }
+}
+
+// The CPU rig writes clear pixels without the pixel maths where an operator
+// or apply mode keeps a clear background clear, and the background where an
+// Over reads no tap of its foreground. Against the pixel maths, bit for bit:
+// backgrounds with clear runs, negative zeros, infinities and NaN, windows
+// that cover the output, sit inside it or cross its edges; foregrounds
+// turned, scaled and flipped.
+TEST_F(RigOps, MergeOverClearBackgroundsMatchesThePixelMaths) {
+  deduv::WorkerPool pool(3);
+  RigBackend& rig = deduv::cpuRigFor(pool);
+  auto bitmap = std::make_shared<std::vector<uint8_t>>(8 * (16 * 4 + 8));
+  for (size_t i = 0; i < bitmap->size(); ++i) (*bitmap)[i] = uint8_t((i * 53) % 256);
+  const RImgPtr bake = rig.bake(bitmap, bitmap->data(), 16, 8, 16 * 4 + 8);
+  const auto fgData = pattern(W, H, 7);
+  const RImgPtr fgFloat = rig.upload(fgData.data(), W, H, 0, 0, W, H);
+  const RImgPtr fgPart = rig.upload(fgData.data(), W, H, 2, 1, 12, 8);  // far off the frame's middle
+  const struct {
+    const char* what;
+    int x0, y0, w, h;
+  } windows[] = {{"whole frame", 0, 0, W, H}, {"inside the output", 6, 4, 19, 11}, {"across its edges", -3, 9, 25, 20}};
+  const float odd[] = {-0.0f, INFINITY, -INFINITY, NAN};
+  for (const auto& win : windows) {
+    auto bgData = pattern(win.w, win.h, 2);
+    for (size_t i = 0; i < bgData.size() / 4; ++i) {
+      float* p = &bgData[i * 4];
+      if (i % 9 < 4) p[0] = p[1] = p[2] = p[3] = 0.0f;  // clear runs
+      if (i % 23 == 5) p[0] = p[1] = p[2] = p[3] = -0.0f;
+      if (i % 31 == 7) p[i % 4] = odd[i % 4];
+      if (i % 37 == 11) p[3] = 0.0f;  // colour without alpha
+    }
+    const RImgPtr bg = rig.upload(bgData.data(), W, H, win.x0, win.y0, win.w, win.h);
+    for (int op = 0; op < 4; ++op)
+      for (int apply = 0; apply < 4; ++apply)
+        for (const RImgPtr& fg : {bake, fgFloat, fgPart})
+          for (int flip = 0; flip < 4; ++flip) {
+            SCOPED_TRACE(testing::Message() << win.what << " op " << op << " apply " << apply
+                                            << (fg->bitmap ? " bake" : fg == fgPart ? " part" : " float")
+                                            << " flip " << flip);
+            pk::RMergeU u{};
+            u.centreX = 15.5f;
+            u.centreY = 12.25f;
+            u.size = 0.9f;
+            u.cosA = std::cos(0.4f);
+            u.sinA = std::sin(0.4f);
+            u.fgWidth = fg->bitmap ? 16.0f : float(W);
+            u.fgHeight = fg->bitmap ? 8.0f : float(H);
+            u.blend = 0.7f;
+            u.gain = 1.3f;
+            u.edges = (op + apply) % 4;
+            u.op = op;
+            u.applyMode = apply;
+            u.flipX = flip & 1;
+            u.flipY = flip >> 1;
+            const RImgPtr o = box(rig);
+            rig.merge(u, deduv::rigView(bg), deduv::rigView(fg), pk::RView{}, *o);
+            const auto got = download(rig, o);
+            for (int y = 0; y < o->height; ++y)
+              for (int x = 0; x < o->width; ++x) {
+                const deduv::Rgba want = deduv::rigMergePixel(u, deduv::rigView(bg), deduv::rigView(fg), pk::RView{},
+                                                              o->x0 + x, o->y0 + y);
+                ASSERT_EQ(std::memcmp(&got[(size_t(y) * o->width + x) * 4], &want, sizeof want), 0)
+                    << "at " << o->x0 + x << "," << o->y0 + y;
+              }
+          }
+  }
+}
+
+// Operations that skip what their inputs leave clear (a card in its box),
+// against the pixel maths bit for bit: islands of live pixels (with negative
+// zeros, infinities and NaN) in the middle, on a border, in a corner, and no
+// island at all; odd sizes, windows off the frame's origin.
+TEST_F(RigOps, OperationsOverMostlyClearImagesMatchThePixelMaths) {
+  deduv::WorkerPool pool(3);
+  RigBackend& rig = deduv::cpuRigFor(pool);
+  constexpr int FW = 61, FH = 47, BX = 5, BY = 3, BW = 43, BH = 31;
+  const struct {
+    const char* what;
+    int x0, y0, x1, y1;  // the island in box pixels; empty: none
+  } islands[] = {{"middle", 17, 9, 26, 20}, {"left border", 0, 12, 6, 17}, {"top corner", 38, 27, 43, 31},
+                 {"one pixel", 21, 14, 22, 15}, {"none", 0, 0, 0, 0}};
+  const float odd[] = {-0.0f, INFINITY, -INFINITY, NAN};
+  const auto fill = [&](int w, int h, int x0, int y0, int x1, int y1, int seed) {
+    std::vector<float> v = pattern(w, h, seed);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float* p = &v[(size_t(y) * w + x) * 4];
+        if (x < x0 || x >= x1 || y < y0 || y >= y1) p[0] = p[1] = p[2] = p[3] = 0.0f;
+        else if ((x * 5 + y * 3) % 17 == 0) p[(x + y) % 4] = odd[(x * 3 + y) % 4];
+      }
+    return v;
+  };
+  for (const auto& is : islands) {
+    SCOPED_TRACE(is.what);
+    const auto cardData = fill(BW, BH, is.x0, is.y0, is.x1, is.y1, 1);
+    const auto tapeData = fill(BW, BH, is.x1 - 2, is.y0 + 1, is.x1 + 3, is.y1 + 2, 2);
+    const RImgPtr card = rig.upload(cardData.data(), FW, FH, BX, BY, BW, BH);
+    const RImgPtr tape = rig.upload(tapeData.data(), FW, FH, BX, BY, BW, BH);
+    const pk::RView cv = deduv::rigView(card), tv = deduv::rigView(tape);
+    // Each operation and its pixel maths over an output window.
+    struct Case {
+      std::string name;
+      int w, h;  // output window at (BX, BY), or at the origin when not boxed
+      bool boxed;
+      std::function<void(RImg&)> run;
+      std::function<deduv::Rgba(int32_t, int32_t)> pixel;
+    };
+    std::vector<Case> cases;
+    const pk::RGainU gain{1.5f, -0.5f, 2.0f, 0.7f, 0.9f, 0, {}};
+    cases.push_back({"gain", BW, BH, true, [&](RImg& o) { rig.gain(gain, cv, pk::RView{}, o); },
+                     [&](int32_t x, int32_t y) { return deduv::rigGainPixel(gain, cv, pk::RView{}, x, y); }});
+    for (const pk::RCornerU& cu :
+         {pk::RCornerU{{1.0f / FW, 0, 0, 0, 1.0f / FH, 0, 0, 0, 1}, 1, {}},
+          pk::RCornerU{{0.9f / FW, 0.1f / FW, 0.02f, -0.05f / FH, 1.1f / FH, 0.01f, 0.002f, 0.001f, 1}, 1, {}}})
+      cases.push_back({"corner", BW, BH, true, [&rig, cu, cv](RImg& o) { rig.corner(cu, cv, o); },
+                       [cu, cv](int32_t x, int32_t y) { return deduv::rigCornerPixel(cu, cv, x, y); }});
+    for (const pk::RShSrcU& su : {pk::RShSrcU{1.3f, -2.6f, 2, BX, BY, {}}, pk::RShSrcU{-3.2f, 0.7f, 1, BX, BY, {}}})
+      cases.push_back({"shadowSource", (BW + su.factor - 1) / su.factor, (BH + su.factor - 1) / su.factor, false,
+                       [&rig, su, cv](RImg& o) { rig.shadowSource(su, cv, o); },
+                       [su, cv](int32_t x, int32_t y) { return deduv::rigShadowSourcePixel(su, cv, x, y); }});
+    // Shadows: half size, and full size but short of the box (its border
+    // cells then reach every pixel beyond them); with and without the tape.
+    const auto half = fill(22, 16, is.x0 / 2, is.y0 / 2, (is.x1 + 1) / 2 + 1, (is.y1 + 1) / 2 + 1, 3);
+    const auto full = fill(BW, BH, is.x0, is.y0 + 1, is.x1 + 2, is.y1 + 1, 4);
+    for (int factor = 1; factor <= 2; ++factor)
+      for (int withTape = 0; withTape <= 1; ++withTape) {
+        const float* sh = factor == 2 ? half.data() : full.data();
+        const pk::RShCompU u{0.7f, 0.3f, 0.9f, factor, factor == 2 ? 22 : BW - 9, factor == 2 ? 16 : BH - 7,
+                             factor == 2 ? BX : BX + 2, BY, withTape, 1, {}};
+        cases.push_back({"shadowComposite", BW, BH, true, [&rig, u, cv, sh, tv](RImg& o) {
+                           rig.shadowComposite(u, cv, sh, tv, o);
+                         },
+                         [u, cv, sh, tv](int32_t x, int32_t y) {
+                           return deduv::rigShadowCompositePixel(u, cv, sh, tv, x, y);
+                         }});
+      }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const RImgPtr o = c.boxed ? rig.makeImage(FW, FH, BX, BY, c.w, c.h, false)
+                                : rig.makeImage(c.w, c.h, 0, 0, c.w, c.h, false);
+      c.run(*o);
+      const auto got = download(rig, o);
+      for (int y = 0; y < o->height; ++y)
+        for (int x = 0; x < o->width; ++x) {
+          const deduv::Rgba want = c.pixel(o->x0 + x, o->y0 + y);
+          ASSERT_EQ(std::memcmp(&got[(size_t(y) * o->width + x) * 4], &want, sizeof want), 0)
+              << "at " << o->x0 + x << "," << o->y0 + y;
+        }
+    }
   }
 }
 

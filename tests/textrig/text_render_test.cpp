@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -219,6 +220,58 @@ TEST_F(TextRender, GpuFrameEqualsCpuFrame) {
     EXPECT_EQ(a->layerCount, c.settings.draft ? 1 : 0);
     EXPECT_EQ(b->layerCount, a->layerCount);
     for (size_t i = 0; i < cpu.size(); ++i) ASSERT_EQ(gpu[i], cpu[i]) << "float " << i;
+  }
+}
+
+// What a rig keeps from card to card (body, tape layer, textured body) must
+// not show: each card of a run of new words equals the same card drawn by a
+// fresh rig, bit for bit, also when the box moves or the tape changes. The
+// fresh rig is the GPU rig in the CPU execution mode, which lays the
+// textures as whole-box merges.
+TEST_F(TextRender, CardsAfterOtherCardsEqualFreshOnes) {
+  TextSettings title = words("Hello", "world");
+  title.type = 4;
+  TextSettings strip = words("Hello", "world");
+  strip.type = 0;
+  const struct {
+    const char* what;
+    TextSettings base;
+  } looks[] = {{"title card", title}, {"deduv strip", strip}};
+  const struct {
+    const char* line1;
+    const char* line2;
+    int tape;  // Auto, None, Top, Corners, Ends
+    double x, size;
+  } runs[] = {{"Hello", "world", 0, 0.5, 1},       {"Hello", "world 1", 0, 0.5, 1},
+              {"Hello", "world 2", 0, 0.5, 1},     {"Hi", "", 0, 0.5, 1},
+              {"Hi", "there", 0, 0.4, 1},          {"Hi", "there", 0, 0.4, 0.8},
+              {"Hi", "there", 3, 0.4, 0.8},        {"A much longer line", "of words", 1, 0.5, 1},
+              {"A much longer line", "of words!", 4, 0.5, 1}};
+  for (const auto& look : looks) {
+    macro::TextRig kept;
+    ASSERT_TRUE(kept.load(VELLORA_RESOURCES));
+    for (const auto& r : runs) {
+      SCOPED_TRACE(testing::Message() << look.what << ": " << r.line1 << " / " << r.line2);
+      TextSettings s = look.base;
+      s.line1 = r.line1;
+      s.line2 = r.line2;
+      s.tape = r.tape;
+      s.position[0] = r.x;
+      s.deduvSize = r.size;
+      const std::vector<float> got = composite(*kept.render(s, 40, 120, 25, 640, 360, nullptr), 640, 360);
+      macro::TextRig fresh;
+      ASSERT_TRUE(fresh.load(VELLORA_RESOURCES));
+      fresh.setBackend(&cu::CudaRig::instance());
+      const TextFrame* f = fresh.render(s, 40, 120, 25, 640, 360, nullptr);
+      ASSERT_TRUE(f->rigImageOnGpu);
+      std::vector<float> want(got.size(), -1.0f);
+      cu::TextDeviceCache cache;
+      const pk::ImgDesc desc{0, 0, 640, 360, 640 * 4, {0, 0, 0}};
+      ASSERT_TRUE(cu::launchVelloraText(nullptr, *f, cache, want.data(), desc, 0, 0, 640, 360, true))
+          << cu::lastError();
+      ASSERT_GT(coverage(want), 0.01);
+      ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
+    }
   }
 }
 

@@ -9,6 +9,10 @@
 #include "macro/text_plane.h"
 #include "macro/text_textures.h"
 
+namespace deduv {
+class WorkerPool;
+}
+
 namespace macro {
 
 // One rounded rectangle of the card, frame pixels.
@@ -43,6 +47,8 @@ struct CoverageSums {
 };
 
 CoverageSums coverageSums(const RgbaPlane& plane);
+// The same counts, rows and then columns split over the pool.
+CoverageSums coverageSums(const RgbaPlane& plane, deduv::WorkerPool& pool);
 
 // Offsets (dx, dy) of a disc of radius r: rows -R..R, within a row dx -R..R,
 // kept when dx^2 + dy^2 <= r^2 + 0.25 (R = ceil(r)). Empty when r <= 0.05.

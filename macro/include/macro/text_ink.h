@@ -18,6 +18,7 @@ struct InkResult {
   std::string key;  // "noink" when there is no face or no text
   std::string fontFamily, fontStyle;
   std::string warning;
+  bool laid = false;  // the state's held ink (over the box) lies on the body
 };
 
 // Draws (or reuses) the ink and lays it over body. warning is the one the

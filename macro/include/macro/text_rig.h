@@ -84,10 +84,15 @@ struct TextRigState {
   deduv::RImgPtr heldBody;
   std::string heldBodyKey;
   deduv::RigBackend* heldBodyRig = nullptr;
+  deduv::RImgPtr heldTape;  // the tape layer, which holds no card
+  std::string heldTapeKey;
+  deduv::RigBackend* heldTapeRig = nullptr;
   std::string inkKey;
   std::vector<float> heldInk;
   std::string bodyKey;
   RgbaPlane bodyPlane;  // the last body without lines and margin
+  RgbaPlane texturedBody;  // the body with lines and textures, no ink (CPU rig)
+  std::string texturedBodyKey;
   SplineKeys splineKeys;
 };
 

@@ -55,6 +55,11 @@ struct TextureMergeContext {
   deduv::RImgPtr& card;  // the current card image, replaced
 };
 
+// The merge block of mergeTextureLayer for the named tool; false when the
+// texture is empty or the blend is 0 (nothing to lay).
+bool textureLayerBlock(LuaBridge& bridge, int32_t frameWidth, int32_t frameHeight, const std::string& tool,
+                       const CardTexturePtr& texture, double gainFactor, int32_t applyMode, pk::RMergeU& u);
+
 // Lays the texture over the card image as the named merge tool places it
 // (Blend, Center, Angle, Size, Gain x gainFactor, Edges), operator In with
 // applyMode (pk::kApplySoftLight, kApplyScreen or kApplyMultiply). Nothing

@@ -71,6 +71,9 @@ VELLORA_HD inline Rgba rigSample(const pk::RView& v, float sx, float sy, int32_t
     }
     return s;
   }
+  // All four taps outside the data where outside reads as transparent: the
+  // loop below would skip every one of them.
+  if ((!whole || edge == pk::kEdgeCanvas) && (X < lx - 1 || Y < ly - 1 || X >= hx || Y >= hy)) return s;
   for (int32_t k = 0; k < 4; ++k) {
     int32_t cx = X + (k & 1), cy = Y + (k >> 1);
     const float w = ((k & 1) ? wx : 1.0f - wx) * ((k >> 1) ? wy : 1.0f - wy);
@@ -214,15 +217,26 @@ VELLORA_HD inline Rgba rigScalePixel(const pk::RScaleU& u, const pk::RView& src,
   return rigSample(src, (x + 0.5f) / u.scaleX, (y + 0.5f) / u.scaleY, pk::kEdgeCanvas);
 }
 
-VELLORA_HD inline Rgba rigCornerPixel(const pk::RCornerU& u, const pk::RView& src, int32_t x, int32_t y) {
-  if (!u.valid) return rigZero();
+// Where the corner map reads its source for pixel (x, y); false where the
+// pixel is transparent without a read.
+VELLORA_HD inline bool rigCornerPoint(const pk::RCornerU& u, const pk::RView& src, int32_t x, int32_t y, float& sx,
+                                      float& sy) {
+  if (!u.valid) return false;
   const float X = x + 0.5f, Y = y + 0.5f;
   const float w = u.h[6] * X + u.h[7] * Y + u.h[8];
-  if (fabsf(w) < 1e-12f) return rigZero();
+  if (fabsf(w) < 1e-12f) return false;
   const float fu = (u.h[0] * X + u.h[1] * Y + u.h[2]) / w;
   const float fv = (u.h[3] * X + u.h[4] * Y + u.h[5]) / w;
-  if (fu < -0.01f || fu > 1.01f || fv < -0.01f || fv > 1.01f) return rigZero();
-  return rigSample(src, fu * src.fullWidth, fv * src.fullHeight, pk::kEdgeCanvas);
+  if (fu < -0.01f || fu > 1.01f || fv < -0.01f || fv > 1.01f) return false;
+  sx = fu * src.fullWidth;
+  sy = fv * src.fullHeight;
+  return true;
+}
+
+VELLORA_HD inline Rgba rigCornerPixel(const pk::RCornerU& u, const pk::RView& src, int32_t x, int32_t y) {
+  float sx, sy;
+  if (!rigCornerPoint(u, src, x, y, sx, sy)) return rigZero();
+  return rigSample(src, sx, sy, pk::kEdgeCanvas);
 }
 
 VELLORA_HD inline Rgba rigShadowSourcePixel(const pk::RShSrcU& u, const pk::RView& src, int32_t x, int32_t y) {
