@@ -256,6 +256,118 @@ VELLORA_INLINE void readRunTile(RunTaps& t, const uint8_t* texels, const pk::Til
                          float(int32_t(t.d[i])), t.tx[i], t.ty[i]);
 }
 
+// Tent-filtered tile samples at n points, each what sampleTileFootprint
+// gives: where every tap lands (loops that vectorise), the taps' bytes (one
+// pixel at a time, neighbouring texels in one load), then the blends and
+// the tent sum across the pixels, each lane the one-pixel sampler's
+// operations in its order.
+struct TileRun {
+  alignas(64) float tx[5][kRun], ty[5][kRun];
+  alignas(64) int32_t c0[5][kRun], c1[5][kRun], r0[5][kRun], r1[5][kRun];
+  alignas(64) uint16_t top[5][kRun], bottom[5][kRun];  // a tap's two texels of a row, low byte first
+  alignas(64) float sum[kRun];
+
+  // The taps of axis point k: columns c0, c1 and row offsets r0, r1 as
+  // wrapPair wraps them (without divisions where every index lies within a
+  // size of the tile).
+  VELLORA_INLINE void land(int32_t k, const float* u, const float* v, float reach, bool shifted, int32_t width,
+                           int32_t height, int32_t n) {
+    int32_t* col = c0[k];
+    int32_t* row = r0[k];
+    for (int32_t i = 0; i < n; ++i) {
+      float fi, fj;
+      if (shifted)
+        bilinearPoint(u[i] + reach, v[i] + reach, fi, fj, tx[k][i], ty[k][i]);
+      else
+        bilinearPoint(u[i], v[i], fi, fj, tx[k][i], ty[k][i]);
+      col[i] = int32_t(fi);
+      row[i] = int32_t(fj);
+    }
+    int32_t near = 1;
+    for (int32_t i = 0; i < n; ++i)
+      near &= int32_t(col[i] >= -width) & int32_t(col[i] < 2 * width) & int32_t(row[i] >= -height) &
+              int32_t(row[i] < 2 * height);
+    if (near != 0) {
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t a = wrapLatticeNear(col[i], width), b = wrapLatticeNear(row[i], height);
+        c1[k][i] = a + 1 >= width ? 0 : a + 1;
+        r1[k][i] = (b + 1 >= height ? 0 : b + 1) * width;
+        col[i] = a;
+        row[i] = b * width;
+      }
+      return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t a, b, c, d;
+      wrapPair(col[i], width, a, b);
+      wrapPair(row[i], height, c, d);
+      col[i] = a;
+      c1[k][i] = b;
+      row[i] = c * width;
+      r1[k][i] = d * width;
+    }
+  }
+
+  // The bytes of the taps on row i of the footprint, columns 0 .. m - 1.
+  VELLORA_INLINE void gather(const uint8_t* t, int32_t i, int32_t m, int32_t n) {
+    for (int32_t p = 0; p < n; ++p) {
+      const uint8_t* a = t + r0[i][p];
+      const uint8_t* c = t + r1[i][p];
+      for (int32_t j = 0; j < m; ++j) {
+        const int32_t x0 = c0[j][p], x1 = c1[j][p];
+        if constexpr (std::endian::native == std::endian::little) {
+          if (x1 == x0 + 1) {
+            std::memcpy(&top[j][p], a + x0, 2);
+            std::memcpy(&bottom[j][p], c + x0, 2);
+            continue;
+          }
+        }
+        top[j][p] = uint16_t(a[x0] | (a[x1] << 8));
+        bottom[j][p] = uint16_t(c[x0] | (c[x1] << 8));
+      }
+    }
+  }
+
+  // Tap (i, j)'s level at every point: tileLevel of its four texels.
+  template <class Use>
+  VELLORA_INLINE void levels(int32_t i, int32_t j, int32_t n, const Use& use) const {
+    for (int32_t p = 0; p < n; ++p) {
+      const float a = float(int32_t(top[j][p] & 255u)), b = float(int32_t(top[j][p] >> 8));
+      const float c = float(int32_t(bottom[j][p] & 255u)), d = float(int32_t(bottom[j][p] >> 8));
+      use(p, tileLevel(a, b, c, d, tx[j][p], ty[i][p]));
+    }
+  }
+
+  // out[p] = sampleTileFootprint(texels, tile, u[p], v[p], f) for p < n.
+  VELLORA_INLINE void sample(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                             int32_t n, const TileFootprint& f, float* out) {
+    const bool fit = tile.width > 0 && tile.height > 0 && tile.width < (1 << 14) && tile.height < (1 << 14) &&
+                     f.n >= 0 && f.n <= 5;
+    if (!fit) {
+      for (int32_t p = 0; p < n; ++p) out[p] = sampleTileFootprint(texels, tile, u[p], v[p], f);
+      return;
+    }
+    const uint8_t* t = texels + tile.offset;
+    if (f.n == 0) {
+      land(0, u, v, 0.0f, false, tile.width, tile.height, n);
+      gather(t, 0, 1, n);
+      levels(0, 0, n, [&](int32_t p, float level) VELLORA_LAMBDA_INLINE { out[p] = level; });
+      return;
+    }
+    const int32_t m = f.n;
+    for (int32_t k = 0; k < m; ++k) land(k, u, v, f.reach[k], true, tile.width, tile.height, n);
+    for (int32_t p = 0; p < n; ++p) sum[p] = 0.0f;
+    for (int32_t i = 0; i < m; ++i) {
+      gather(t, i, m, n);
+      for (int32_t j = 0; j < m; ++j) {
+        const float k = f.tent[j] * f.tent[i];
+        levels(i, j, n, [&](int32_t p, float level) VELLORA_LAMBDA_INLINE { sum[p] += k * level; });
+      }
+    }
+    for (int32_t p = 0; p < n; ++p) out[p] = sum[p] / f.weights;
+  }
+};
+
 // out[i] = fine(i) over the blocks of kBlock pixels where shows(i) holds for
 // some i, 0 over the others; fine(i) everywhere without skip.
 template <class Shows, class Fine>
@@ -530,17 +642,125 @@ std::unique_ptr<PieceSources[]> readySources(const SceneRows& job) {
   return out;
 }
 
+// What a run shaded one piece at a time keeps between its stages.
+struct PieceRun {
+  alignas(64) float X[kRun], Y[kRun];
+  alignas(64) int32_t first[kRun];  // firstShownPiece of each pixel
+  Rgba colour[kRun];
+  // The pixels a piece reaches, their piece-local points and fronts; then
+  // the ones its front shows at, their tile points, reads and multipliers.
+  alignas(64) int32_t at[kRun], shown[kRun];
+  alignas(64) float lx[kRun], ly[kRun], u[kRun], v[kRun], c[kRun], g[kRun];
+  PieceFront front[kRun];
+  TileRun taps;
+};
+
+// Whether a run may take the pieces one at a time: every piece it lists
+// has its plain form and no child that cuts its shadow.
+bool plainRun(const pk::PieceU* pieces, const ReadyRunPieces& list) {
+  for (int32_t k = 0; k < list.n; ++k) {
+    const pk::PieceU& p = pieces[list[k]];
+    if (!plainPiece(p) || childrenCutShadow(p)) return false;
+  }
+  return true;
+}
+
+// shadeScenePieces over the run's points, one piece at a time in the list's
+// order: the pixels the piece reaches, their shadows and fronts pixel by
+// pixel, the tiles read across the pixels, then each front laid over. The
+// same functions in the same order as shadePiece, so the same floats.
+VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& list, int32_t n, float s,
+                                   PieceRun& run) {
+  for (int32_t k = 0; k < list.n; ++k) {
+    const int32_t id = list[k];
+    const pk::PieceU& p = job.pieces[id];
+    const PieceSources& src = list.sources[id];
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (k < run.first[i] || !insideRadius(p, run.X[i], run.Y[i])) continue;
+      float lx, ly;
+      pieceLocal(p, run.X[i], run.Y[i], lx, ly);
+      if (p.boundHalfW > 0.0f && (fabsf(lx) > p.boundHalfW || fabsf(ly) > p.boundHalfH)) continue;
+      run.at[m] = i;
+      run.lx[m] = lx;
+      run.ly[m] = ly;
+      ++m;
+    }
+    if (m == 0) continue;
+    const float px = piecePixelSize(p, s);
+    if (p.shadowOpacity > 0.0f) {
+      const float sigma = shadowSigma(p, px);
+      for (int32_t j = 0; j < m; ++j) {
+        const int32_t i = run.at[j];
+        float sx, sy, e;
+        pieceLocal(p, run.X[i] - p.shadowDx, run.Y[i] - p.shadowDy, sx, sy);
+        const float sa = shadowAlpha(p, pieceEdgeDistance(p, src.outline, src.outlineDesc, sx, sy, e), sigma);
+        run.colour[i] = shadowUnder(run.colour[i], sa);
+      }
+    }
+    int32_t shown = 0;
+    for (int32_t j = 0; j < m; ++j) {
+      run.front[j] = pieceFront(p, run.lx[j], run.ly[j], px, src);
+      if (!run.front[j].empty) run.shown[shown++] = j;
+    }
+    for (int32_t q = 0; q < shown; ++q) run.g[q] = 1.0f;
+    const auto tile = [&](const pk::TileDesc& desc, const TileFootprint& f, float amount, auto point)
+                          VELLORA_LAMBDA_INLINE {
+      for (int32_t q = 0; q < shown; ++q) point(run.lx[run.shown[q]], run.ly[run.shown[q]], run.u[q], run.v[q]);
+      run.taps.sample(src.tiles, desc, run.u, run.v, shown, f, run.c);
+      for (int32_t q = 0; q < shown; ++q) run.g[q] = tileTerm(run.g[q], run.c[q], amount);
+    };
+    if (p.crinkleAmount > 0.0f)
+      tile(src.crinkle, crinkleFootprint(p, px, src), p.crinkleAmount,
+           [&](float lx, float ly, float& u, float& v) VELLORA_LAMBDA_INLINE { crinklePoint(p, lx, ly, u, v); });
+    if (p.grainAmount > 0.0f)
+      tile(src.grain, grainFootprint(p, px, src), p.grainAmount,
+           [&](float lx, float ly, float& u, float& v) VELLORA_LAMBDA_INLINE { grainPoint(p, lx, ly, u, v); });
+    for (int32_t q = 0, j = 0; j < m; ++j) {
+      const PieceSample body = run.front[j].empty ? emptySample() : frontSample(p, run.front[j], run.g[q++], 1.0f,
+                                                                                p.opacity);
+      const int32_t i = run.at[j];
+      run.colour[i] = over(body.colour, run.colour[i]);
+    }
+  }
+}
+
 // sceneFramePixelOver for the n pixels of run x0 of row y over the colours
 // R, G, B, alpha (the sheet's, or nothing), A filled too: built for each instruction set with all it
 // calls inlined, so the piece shading gets the newer instructions as well.
 VELLORA_ROW_CLONES VELLORA_FLATTEN void shadeRunOver(const SceneRows& job, const ReadyRunPieces& list, int32_t x0,
                                                     int32_t y, int32_t n, float* R, float* G, float* B, float* A,
-                                                    float alpha) {
+                                                    float alpha, PieceRun& run) {
   const pk::SceneU& sc = *job.scene;
   const float py = float(y) + 0.5f;
+  if (!plainRun(job.pieces, list)) {
+    for (int32_t i = 0; i < n; ++i) {
+      const Rgba c = sceneFramePixelOver(sc, job.pieces, list, *job.tables, job.slots, job.tiles, job.tileDescs,
+                                         float(x0 + i) + 0.5f, py, Rgba{R[i], G[i], B[i], alpha});
+      R[i] = c.r;
+      G[i] = c.g;
+      B[i] = c.b;
+      A[i] = c.a;
+    }
+    return;
+  }
+  // The steps of sceneFramePixelOver, the pieces' shading taken apart.
+  const float W = sc.width, H = sc.height;
+  const float dy = py - H / 2.0f;
+  const SceneView view{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale};
   for (int32_t i = 0; i < n; ++i) {
-    const Rgba c = sceneFramePixelOver(sc, job.pieces, list, *job.tables, job.slots, job.tiles, job.tileDescs,
-                                       float(x0 + i) + 0.5f, py, Rgba{R[i], G[i], B[i], alpha});
+    const float dx = (float(x0 + i) + 0.5f) - W / 2.0f;
+    float rx, ry;
+    viewPoint(view, dx, dy, rx, ry, run.X[i], run.Y[i]);
+    run.first[i] = firstShownPiece(job.pieces, list, *job.tables, job.slots, run.X[i], run.Y[i], view.scale);
+    run.colour[i] = Rgba{R[i], G[i], B[i], alpha};
+  }
+  shadeRunPieces(job, list, n, view.scale, run);
+  for (int32_t i = 0; i < n; ++i) {
+    const float px = float(x0 + i) + 0.5f;
+    const float dx = px - W / 2.0f;
+    const Rgba lit = applyLamp(sc, run.X[i], run.Y[i], run.colour[i]);
+    const Rgba c = finishFramePixel(sc, *job.tables, job.slots, lit, px, py, dx, dy);
     R[i] = c.r;
     G[i] = c.g;
     B[i] = c.b;
@@ -556,11 +776,12 @@ VELLORA_ROW_CLONES void drawSheetSceneRows(const SceneRows& job, int32_t lo, int
   const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0);
   int32_t ids[kMaxScenePieces];
   const std::unique_ptr<PieceSources[]> sources = readySources(job);
+  const std::unique_ptr<PieceRun> run(new PieceRun);
   sheetRuns(job, lo, hi,
             [&](int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B, float* A) VELLORA_LAMBDA_INLINE {
               const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources.get()};
               if (list.n == 0 && plain) return finishSheetRun(job, x0, y, n, R, G, B, A);
-              shadeRunOver(job, list, x0, y, n, R, G, B, A, 1.0f);
+              shadeRunOver(job, list, x0, y, n, R, G, B, A, 1.0f, *run);
               float* m = job.mirror ? job.mirror + (size_t(y - job.rect.y0) * size_t(job.rect.x1 - job.rect.x0) +
                                                     size_t(x0 - job.rect.x0)) * 4
                                     : nullptr;
@@ -579,13 +800,14 @@ VELLORA_ROW_CLONES void drawBareSceneRows(const SceneRows& job, int32_t lo, int3
   const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0) && !(sc.vignette > 0.0f);
   int32_t ids[kMaxScenePieces];
   const std::unique_ptr<PieceSources[]> sources = readySources(job);
+  const std::unique_ptr<PieceRun> run(new PieceRun);
   alignas(64) float R[kRun], G[kRun], B[kRun], A[kRun];
   for (int32_t y = lo; y < hi; ++y) {
     for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
       const int32_t n = std::min(kRun, rect.x1 - x0);
       const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources.get()};
       for (int32_t i = 0; i < n; ++i) R[i] = G[i] = B[i] = A[i] = 0.0f;
-      if (list.n != 0 || !plain) shadeRunOver(job, list, x0, y, n, R, G, B, A, 0.0f);
+      if (list.n != 0 || !plain) shadeRunOver(job, list, x0, y, n, R, G, B, A, 0.0f, *run);
       float* m = job.mirror ? job.mirror + (size_t(y - rect.y0) * size_t(rect.x1 - rect.x0) + size_t(x0 - rect.x0)) * 4
                             : nullptr;
       storeRun(pixelAt(*job.out, x0, y), m, R, G, B, A, n, job.stream);

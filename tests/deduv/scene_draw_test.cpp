@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "deduv/asset_root.h"
@@ -556,6 +557,103 @@ TEST_F(SheetRows, ZoomedOutPiecesWithTentFilteredTilesGiveThePixelsOfTheOnePixel
     const deduv::RenderRect rect{0, 0, w, h};
     f.drawCpu(img.win, rect, deduv::workerPool());
     EXPECT_EQ(pixelsUnlikeTheFramePixel(f, img, rect, deduv::tileLibraryWith((1u << 9) | (1u << 1))), 0);
+  }
+}
+
+TEST(SceneDraw, PiecesShadedOneAtATimeOverARunGiveThePixelsOfTheOnePixelPath) {
+  // Runs whose pieces all have their plain form are shaded a piece at a
+  // time across the run (the tiles read across its pixels); the others take
+  // the scene pixel. Either way every pixel is sceneFramePixel's, over the
+  // sheet and over nothing, with runs of odd lengths (the rectangle's).
+  struct Case {
+    const char* name;
+    void (*change)(deduv::SceneFrame&);
+  };
+  const Case cases[] = {
+      {"turned pieces of every kind, one-tap tiles", [](deduv::SceneFrame&) {}},
+      {"overlapping, zoomed out: three- and one-tap tiles",
+       [](deduv::SceneFrame& f) {
+         f.scene.viewScale = 1.3f;
+         for (size_t i = 0; i < f.pieces.size(); ++i) f.pieces[i].cx = f.scene.viewX - 150 + 60 * float(i);
+       }},
+      {"four- and five-tap tiles, scaled pieces",
+       [](deduv::SceneFrame& f) {
+         f.scene.viewScale = 1.8f;
+         for (size_t i = 0; i < f.pieces.size(); ++i) {
+           pk::PieceU& p = f.pieces[i];
+           p.crinkleScale = 1.0f, p.grainScale = i % 2 ? 1.5f : 0.9f;
+           p.halfW = p.halfH = 35, p.picScaleX = p.picScaleY = p.outlineScale = 64.0f / 70.0f, p.radius = 90;
+         }
+       }},
+      {"tiles off on some pieces, no picture on others",
+       [](deduv::SceneFrame& f) {
+         f.pieces[0].crinkleAmount = 0, f.pieces[1].grainAmount = 0;
+         f.pieces[2].crinkleAmount = f.pieces[2].grainAmount = 0;
+         f.pieces[3].pictureSlot = -1;
+         f.pieces[4].flags |= pk::kPieceNoPicture;
+         f.pieces[5].flags |= pk::kPieceNoDeduv;
+       }},
+      {"defocus past the pixel, no shadows, bounds cutting the pieces",
+       [](deduv::SceneFrame& f) {
+         f.pieces[1].defocus = 4.0f, f.pieces[3].defocus = 2.5f;
+         f.pieces[0].shadowOpacity = 0, f.pieces[2].shadowOpacity = 0;
+         f.pieces[4].boundHalfW = 12, f.pieces[4].boundHalfH = 30;
+       }},
+      {"an opaque piece over the others",
+       [](deduv::SceneFrame& f) {
+         pk::PieceU& p = f.pieces[3];
+         p.flags |= pk::kPieceOccluder;
+         p.tearWidth = 0, p.kind = 1, p.pictureSlot = -1, p.halfW = 80, p.halfH = 40, p.radius = 120;
+         p.cx = f.pieces[2].cx + 20;
+       }},
+      {"pieces partly off the frame, wide shadows",
+       [](deduv::SceneFrame& f) {
+         f.pieces[0].cx = -15, f.pieces[5].cx = f.scene.width + 10, f.pieces[2].cy = -12;
+         for (pk::PieceU& p : f.pieces) p.shadowDx = 14, p.shadowDy = 9, p.shadowSoftness = 6, p.radius = 90;
+       }},
+      {"lamp and label after the pieces",
+       [](deduv::SceneFrame& f) {
+         f.scene.lightStrength = 0.8f, f.scene.lightX = 200, f.scene.lightY = 60, f.scene.lightRadius = 150;
+         const int32_t slot = scene_test::addPicture(f, scene_test::bytePicture(40, 20, [](int x, int y) {
+           return std::array<int, 4>{(x * 9) % 256, (y * 13) % 256, 90, (x + y) % 2 ? 255 : 128};
+         }));
+         f.scene.labelSlot = slot + 1, f.scene.labelX = 300, f.scene.labelY = 60;
+       }},
+      {"an animated piece (the one-pixel path for its runs)",
+       [](deduv::SceneFrame& f) {
+         f.pieces[2].animMode = 1, f.pieces[2].animSlotA = f.pieces[1].pictureSlot;
+         f.pieces[2].animSlotB = f.pieces[3].pictureSlot;
+         f.pieces[2].animXX = f.pieces[2].animYY = 1.6f, f.pieces[2].animX0 = f.pieces[2].animY0 = 32;
+       }},
+      {"a write-on mark and an id matte (the one-pixel path)",
+       [](deduv::SceneFrame& f) {
+         f.pieces[1].flags |= pk::kPieceWriteOn, f.pieces[1].revealAt = 0.5f, f.pieces[1].revealSoftness = 0.1f;
+         f.pieces[4].flags |= pk::kPieceIdMatte;
+       }},
+      {"a child cutting its parent's shadow (the one-pixel path)",
+       [](deduv::SceneFrame& f) {
+         f.pieces[3].childA = 5, f.pieces[4].attachAlpha = 0.5f;
+         f.pieces[4].cx = f.pieces[3].cx + 8, f.pieces[4].cy = f.pieces[3].cy + 5;
+       }},
+  };
+  const int w = 640, h = 120;
+  for (const Case& c : cases) {
+    for (bool sheet : {true, false}) {
+      SCOPED_TRACE(std::string(c.name).append(sheet ? ", sheet" : ", no sheet"));
+      deduv::SceneFrame f = busyFrame(w, h, false, false);
+      f.scene.deduvOn = sheet ? 1 : 0;
+      for (size_t i = 0; i < f.pieces.size(); ++i) {
+        f.pieces[i].cx = 50 + 100 * float(i) + (i % 2 ? 30.0f : 0.0f);
+        f.pieces[i].cy = 30 + 12 * float(i);
+        // Strong tiles: a read off in its last bit shows in the pixel.
+        f.pieces[i].crinkleAmount = 0.7f, f.pieces[i].grainAmount = 0.9f;
+      }
+      c.change(f);
+      Image img(0, 0, w, h);
+      const deduv::RenderRect rect{3, 1, w - 2, h - 1};
+      f.drawCpu(img.win, rect, deduv::workerPool());
+      EXPECT_EQ(pixelsUnlikeTheFramePixel(f, img, rect, deduv::tileLibraryWith((1u << 9) | (1u << 1))), 0);
+    }
   }
 }
 

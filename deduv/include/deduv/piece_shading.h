@@ -180,57 +180,99 @@ VELLORA_HD inline void animPixel(const pk::PieceU& p, float lx, float ly, float&
   y = p.animYX * lx + p.animYY * ly + p.animY0;
 }
 
+// The crinkle and grain footprints of piece p at pixel size px: src's
+// ready ones when they are for px.
+VELLORA_HD VELLORA_INLINE TileFootprint crinkleFootprint(const pk::PieceU& p, float px, const PieceSources& src) {
+  return src.footReady && px == src.footPx ? src.crinkleFoot : tileFootprint(p.crinkleScale * px);
+}
+VELLORA_HD VELLORA_INLINE TileFootprint grainFootprint(const pk::PieceU& p, float px, const PieceSources& src) {
+  return src.footReady && px == src.footPx ? src.grainFoot : tileFootprint(p.grainScale * px);
+}
+
+// Where the crinkle and grain tiles are read at a local point.
+VELLORA_HD VELLORA_INLINE void crinklePoint(const pk::PieceU& p, float lx, float ly, float& u, float& v) {
+  u = p.crinkleScale * lx + p.crinkleOffsetX;
+  v = p.crinkleScale * ly + p.crinkleOffsetY;
+}
+VELLORA_HD VELLORA_INLINE void grainPoint(const pk::PieceU& p, float lx, float ly, float& u, float& v) {
+  u = p.grainScale * lx + p.grainOffsetX;
+  v = p.grainScale * ly + p.grainOffsetY;
+}
+
+// Multiplier g taken on by a tile read as c, at that tile's amount.
+VELLORA_HD VELLORA_INLINE float tileTerm(float g, float c, float amount) {
+  return g * ((2.0f * c - 1.0f) * amount + 1.0f);
+}
+
 // Multiplier of the crinkle and grain tiles at a local point.
 VELLORA_HD inline float pieceTiles(const pk::PieceU& p, float lx, float ly, float px, const PieceSources& src) {
   float g = 1.0f;
-  const bool ready = src.footReady && px == src.footPx;
   if (p.crinkleAmount > 0.0f) {
-    const float c = sampleTileFootprint(src.tiles, src.crinkle, p.crinkleScale * lx + p.crinkleOffsetX,
-                                        p.crinkleScale * ly + p.crinkleOffsetY,
-                                        ready ? src.crinkleFoot : tileFootprint(p.crinkleScale * px));
-    g *= (2.0f * c - 1.0f) * p.crinkleAmount + 1.0f;
+    float u, v;
+    crinklePoint(p, lx, ly, u, v);
+    g = tileTerm(g, sampleTileFootprint(src.tiles, src.crinkle, u, v, crinkleFootprint(p, px, src)), p.crinkleAmount);
   }
   if (p.grainAmount > 0.0f) {
-    const float c = sampleTileFootprint(src.tiles, src.grain, p.grainScale * lx + p.grainOffsetX,
-                                        p.grainScale * ly + p.grainOffsetY,
-                                        ready ? src.grainFoot : tileFootprint(p.grainScale * px));
-    g *= (2.0f * c - 1.0f) * p.grainAmount + 1.0f;
+    float u, v;
+    grainPoint(p, lx, ly, u, v);
+    g = tileTerm(g, sampleTileFootprint(src.tiles, src.grain, u, v, grainFootprint(p, px, src)), p.grainAmount);
   }
   return g;
+}
+
+// The front of a piece at a local point before its tiles: the edge's shade
+// e and coverage m, the picture's coverage q and colour r, t = q * r.a;
+// empty where neither edge nor picture shows.
+struct PieceFront {
+  float e, m, q, t;
+  Rgba r;
+  bool empty;
+};
+
+VELLORA_HD VELLORA_INLINE PieceFront pieceFront(const pk::PieceU& p, float lx, float ly, float px,
+                                                const PieceSources& src) {
+  PieceFront f;
+  const float d = pieceEdgeDistance(p, src.outline, src.outlineDesc, lx, ly, f.e);
+  f.m = clamp01(0.5f - d / px);
+  f.q = 0.0f;
+  f.r = zeroRgba();
+  if (p.pictureSlot >= 0 && !(p.flags & pk::kPieceNoPicture)) {
+    f.q = p.kind == 2 ? clamp01(0.5f - roundedBoxSdf(lx, ly, p.halfW, p.halfH) / px) : 1.0f;
+    if (f.q > 0.0f) {
+      f.r = samplePictureFootprint(src.picture, src.pictureDesc, (lx + p.halfW) * p.picScaleX,
+                                   (ly + p.halfH) * p.picScaleY, p.picScaleX * px, p.picScaleY * px);
+    } else {
+      f.q = 0.0f;
+    }
+  }
+  f.t = f.q * f.r.a;
+  f.empty = f.m <= 0.0f && f.t <= 0.0f;
+  return f;
+}
+
+// The sample of a front that is not empty, its tiles' multiplier tiles; h
+// scales alpha (animation mattes), o is the opacity.
+VELLORA_HD VELLORA_INLINE PieceSample frontSample(const pk::PieceU& p, const PieceFront& f, float tiles, float h,
+                                                  float o) {
+  const float u = (p.flags & (pk::kPieceBare | pk::kPieceNoDeduv)) ? 0.0f : (1.0f - f.t) * f.m;
+  const float g = tiles * h * o;
+  PieceSample s;
+  s.colour.r = (f.e * p.deduvR * u + f.q * f.r.r) * g;
+  s.colour.g = (f.e * p.deduvG * u + f.q * f.r.g) * g;
+  s.colour.b = (f.e * p.deduvB * u + f.q * f.r.b) * g;
+  s.colour.a = (u + f.t) * h * o;
+  s.pictureWeight = f.t * h * o;
+  s.coverage = (1.0f - f.t) * f.m + f.t;
+  return s;
 }
 
 // The front of the piece at (lx, ly); h scales alpha (animation mattes), o is
 // the opacity.
 VELLORA_HD inline PieceSample shadePieceBody(const pk::PieceU& p, float lx, float ly, float px, float h, float o,
                                              const PieceSources& src) {
-  float e;
-  const float d = pieceEdgeDistance(p, src.outline, src.outlineDesc, lx, ly, e);
-  const float m = clamp01(0.5f - d / px);
-
-  float q = 0.0f;
-  Rgba r = zeroRgba();
-  if (p.pictureSlot >= 0 && !(p.flags & pk::kPieceNoPicture)) {
-    q = p.kind == 2 ? clamp01(0.5f - roundedBoxSdf(lx, ly, p.halfW, p.halfH) / px) : 1.0f;
-    if (q > 0.0f) {
-      r = samplePictureFootprint(src.picture, src.pictureDesc, (lx + p.halfW) * p.picScaleX,
-                                 (ly + p.halfH) * p.picScaleY, p.picScaleX * px, p.picScaleY * px);
-    } else {
-      q = 0.0f;
-    }
-  }
-  const float t = q * r.a;
-  if (m <= 0.0f && t <= 0.0f) return emptySample();
-
-  const float u = (p.flags & (pk::kPieceBare | pk::kPieceNoDeduv)) ? 0.0f : (1.0f - t) * m;
-  const float g = pieceTiles(p, lx, ly, px, src) * h * o;
-  PieceSample s;
-  s.colour.r = (e * p.deduvR * u + q * r.r) * g;
-  s.colour.g = (e * p.deduvG * u + q * r.g) * g;
-  s.colour.b = (e * p.deduvB * u + q * r.b) * g;
-  s.colour.a = (u + t) * h * o;
-  s.pictureWeight = t * h * o;
-  s.coverage = (1.0f - t) * m + t;
-  return s;
+  const PieceFront f = pieceFront(p, lx, ly, px, src);
+  if (f.empty) return emptySample();
+  return frontSample(p, f, pieceTiles(p, lx, ly, px, src), h, o);
 }
 
 // The back of the deduv, seen on a flap folded over.
@@ -358,6 +400,29 @@ VELLORA_HD inline float foldShadowDistance(const pk::PieceU& p, float a, float b
   return U;
 }
 
+// The pixel size a piece is shaded at: its defocus widens the view's.
+VELLORA_HD VELLORA_INLINE float piecePixelSize(const pk::PieceU& p, float pixelSize) {
+  float px = pixelSize;
+  if (p.defocus > 0.0f && p.defocus > px) px = p.defocus;
+  return px;
+}
+
+// Softness of the drop shadow at pixel size px.
+VELLORA_HD VELLORA_INLINE float shadowSigma(const pk::PieceU& p, float px) { return maxf(p.shadowSoftness, 0.5f * px); }
+
+// The colour under a piece darkened by its drop shadow of alpha sa.
+VELLORA_HD VELLORA_INLINE Rgba shadowUnder(const Rgba& under, float sa) {
+  const float k = 1.0f - sa;
+  return Rgba{under.r * k, under.g * k, under.b * k, under.a + sa * (1.0f - under.a)};
+}
+
+// Whether shadePiece gives the piece's plain form: no animation, write-on
+// mark or id matte.
+VELLORA_HD VELLORA_INLINE bool plainPiece(const pk::PieceU& p) {
+  return p.animMode == 0 && !(p.flags & (pk::kPieceWriteOn | pk::kPieceIdMatte));
+}
+
+// Alpha of the drop shadow d from the edge, of softness sigma.
 VELLORA_HD inline float shadowAlpha(const pk::PieceU& p, float d, float sigma) {
   float z = 1.702f * d / sigma;
   z = z < -30.0f ? -30.0f : (z > 30.0f ? 30.0f : z);
@@ -417,13 +482,12 @@ VELLORA_HD inline Rgba shadePiece(const pk::PieceU& p, Rgba under, float X, floa
                 under.a * k + v};
   }
 
-  float px = pixelSize;
-  if (p.defocus > 0.0f && p.defocus > px) px = p.defocus;
+  const float px = piecePixelSize(p, pixelSize);
 
   if (p.shadowOpacity > 0.0f && !(p.flags & pk::kPieceIdMatte)) {
     float sx, sy;
     pieceLocal(p, X - p.shadowDx, Y - p.shadowDy, sx, sy);
-    const float sigma = maxf(p.shadowSoftness, 0.5f * px);
+    const float sigma = shadowSigma(p, px);
     float sa;
     if (p.animMode == 3) {
       float ax, ay;
@@ -444,8 +508,7 @@ VELLORA_HD inline Rgba shadePiece(const pk::PieceU& p, Rgba under, float X, floa
         sa *= a + b - a * b;
       }
     }
-    const float k = 1.0f - sa;
-    under = Rgba{under.r * k, under.g * k, under.b * k, under.a + sa * (1.0f - under.a)};
+    under = shadowUnder(under, sa);
   }
 
   PieceSample body;

@@ -105,13 +105,16 @@ struct AllPieces {
 // The pieces over scene point (X, Y), in order, laid over colour. list names
 // the pieces to look at, ascending: it may leave out only pieces whose
 // radius misses (X, Y), which add nothing there.
+// Whether a child glued on top of piece p takes part of its shadow away.
+VELLORA_HD VELLORA_INLINE bool childrenCutShadow(const pk::PieceU& p) {
+  return p.shadowOpacity > 0.0f && (p.childA > 0 || p.childB > 0);
+}
+
+// The first entry of list that shows at scene point (X, Y): an opaque piece
+// that fully covers the pixel hides everything under it.
 template <class List>
-VELLORA_HD VELLORA_INLINE Rgba shadeScenePieces(const pk::SceneU& scene, const pk::PieceU* pieces, const List& list,
-                                                const Tables& tables, const void* const* slots, const uint8_t* tiles,
-                                                const pk::TileDesc* tileDescs, float X, float Y, float s,
-                                                Rgba colour) {
-  // An opaque piece that fully covers the pixel hides everything under it.
-  const int32_t count = scene.pieceCount;
+VELLORA_HD VELLORA_INLINE int32_t firstShownPiece(const pk::PieceU* pieces, const List& list, const Tables& tables,
+                                                  const void* const* slots, float X, float Y, float s) {
   const int32_t listed = list.size();
   int32_t start = 0;
   for (int32_t k = listed - 1; k >= 0; --k) {
@@ -129,12 +132,21 @@ VELLORA_HD VELLORA_INLINE Rgba shadeScenePieces(const pk::SceneU& scene, const p
       break;
     }
   }
+  return start;
+}
 
-  for (int32_t k = start; k < listed; ++k) {
+template <class List>
+VELLORA_HD VELLORA_INLINE Rgba shadeScenePieces(const pk::SceneU& scene, const pk::PieceU* pieces, const List& list,
+                                                const Tables& tables, const void* const* slots, const uint8_t* tiles,
+                                                const pk::TileDesc* tileDescs, float X, float Y, float s,
+                                                Rgba colour) {
+  const int32_t count = scene.pieceCount;
+  const int32_t listed = list.size();
+  for (int32_t k = firstShownPiece(pieces, list, tables, slots, X, Y, s); k < listed; ++k) {
     const int32_t i = list[k];
     if (!insideRadius(pieces[i], X, Y)) continue;
     const pk::PieceU& piece = pieces[i];
-    if (!(piece.shadowOpacity > 0.0f && (piece.childA > 0 || piece.childB > 0))) {
+    if (!childrenCutShadow(piece)) {
       // Nothing to change in the block: no copy of it for each pixel.
       colour = shadePiece(piece, colour, X, Y, s, listedSources(list, i, piece, tables, slots, tiles, tileDescs));
       continue;
