@@ -22,28 +22,6 @@ VELLORA_HD inline float gradientNoise3(float x, float y, float z, uint32_t seed)
   const uint32_t hx0 = uint32_t(ix) * 2376512323u;
   const uint32_t hy0 = uint32_t(iy) * 3625334849u;
   const uint32_t hz0 = seed * 3407524639u - uint32_t(iz) * 1606065995u + 43915367u;
-#if defined(__GNUC__) && !defined(__CUDACC__)
-  // The eight corners as the lanes of one vector: each lane does the scalar
-  // corner's operations, so the values are the same floats.
-  typedef uint32_t Words __attribute__((vector_size(32)));
-  typedef float Lanes __attribute__((vector_size(32)));
-  const Words ox = {0u, 1u, 0u, 1u, 0u, 1u, 0u, 1u};
-  const Words oy = {0u, 0u, 1u, 1u, 0u, 0u, 1u, 1u};
-  const Words oz = {0u, 0u, 0u, 0u, 1u, 1u, 1u, 1u};
-  Words h = (hx0 + ox * 2376512323u) ^ (hy0 + oy * 3625334849u) ^ (hz0 - oz * 1606065995u);
-  h ^= h >> 15;
-  h *= 739982445u;
-  h ^= h >> 12;
-  h *= 695872825u;
-  h ^= h >> 15;
-  const Words g = h & 15u;
-  const Lanes u = fx - Lanes{0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
-  const Lanes w0 = fy - Lanes{0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f};
-  const Lanes w = fz - Lanes{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-  const Lanes p = g < 8u ? u : w0;
-  const Lanes q = g < 4u ? w0 : ((g == 12u) | (g == 14u) ? u : w);
-  const Lanes v = ((g & 1u) != 0u ? -p : p) + ((g & 2u) != 0u ? -q : q);
-#else
   float v[8];
   for (int c = 0; c < 8; ++c) {
     const int32_t ox = c & 1, oy = (c >> 1) & 1, oz = (c >> 2) & 1;
@@ -60,7 +38,6 @@ VELLORA_HD inline float gradientNoise3(float x, float y, float z, uint32_t seed)
     const float q = g < 4u ? w0 : ((g == 12u || g == 14u) ? u : w);
     v[c] = ((g & 1u) ? -p : p) + ((g & 2u) ? -q : q);
   }
-#endif
   const float sx = fx * fx * fx * (fx * (fx * 6.0f - 15.0f) + 10.0f);
   const float sy = fy * fy * fy * (fy * (fy * 6.0f - 15.0f) + 10.0f);
   const float sz = fz * fz * fz * (fz * (fz * 6.0f - 15.0f) + 10.0f);
