@@ -318,8 +318,7 @@ void tightPieceBounds(const pk::PieceU& piece, const PicturePtr& picture, double
     }
   }
   const auto inside = [&](double x, double y) {
-    float shade;
-    return pieceEdgeDistance(q, field, od, float(x), float(y), shade) <= 0;
+    return pieceEdgeDistance(q, field, od, float(x), float(y)) <= 0;
   };
 
   const double g = piece.tearWidth + 3;

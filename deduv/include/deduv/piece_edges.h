@@ -46,21 +46,55 @@ VELLORA_HD inline float gradientNoise3(float x, float y, float z, uint32_t seed)
   return lerpf(a, b, sz);
 }
 
+// The octave count edgeCurve uses: octaves held to [1, 10] (NaN stays NaN:
+// no octave).
+VELLORA_HD inline float edgeCurveOctaves(float octaves) {
+  return octaves < 1.0f ? 1.0f : (octaves > 10.0f ? 10.0f : octaves);
+}
+
+// One octave's term of edgeCurve before its fade.
+VELLORA_HD inline float edgeCurveTerm(float x, float y, uint32_t seed, int32_t i, float scale, float weight) {
+  const float fi = float(i);
+  float v = 0.3866f * gradientNoise3(scale * x + 31.7f * fi, scale * y - 17.3f * fi, 0.61f * fi + 0.37f,
+                                     seed + 101u * uint32_t(i));
+  v = v < -0.2575f ? -0.2575f : (v > 0.2575f ? 0.2575f : v);
+  return fabsf(v * 2.0f * weight);
+}
+
 // 1 minus a ridged sum of gradient octaves; a fractional octave count fades
 // the last octave in.
 VELLORA_HD inline float edgeCurve(float x, float y, uint32_t seed, float octaves, float amplitude) {
-  const float n = octaves < 1.0f ? 1.0f : (octaves > 10.0f ? 10.0f : octaves);
+  const float n = edgeCurveOctaves(octaves);
   float sum = 0.0f;
   float scale = 1.0f, weight = 1.0f;
   for (int32_t i = 0; float(i) < n && i <= 9; ++i) {
-    const float fi = float(i);
-    float v = 0.3866f * gradientNoise3(scale * x + 31.7f * fi, scale * y - 17.3f * fi, 0.61f * fi + 0.37f,
-                                       seed + 101u * uint32_t(i));
-    v = v < -0.2575f ? -0.2575f : (v > 0.2575f ? 0.2575f : v);
-    sum += fabsf(v * 2.0f * weight) * minf(1.0f, n - fi);
+    sum += edgeCurveTerm(x, y, seed, i, scale, weight) * minf(1.0f, n - float(i));
     scale *= 2.0f;
     weight *= 0.5f;
   }
+  return 1.0f - sum * amplitude;
+}
+
+// edgeCurve at one point for two octave counts, each octave's noise read
+// once: the low octaves of both sums are the same noise. Returns the curve
+// for octaves; fewer gets edgeCurve(x, y, seed, fewerOctaves, amplitude).
+VELLORA_HD inline float edgeCurvePair(float x, float y, uint32_t seed, float octaves, float fewerOctaves,
+                                      float amplitude, float& fewer) {
+  const float n = edgeCurveOctaves(octaves);
+  const float m = edgeCurveOctaves(fewerOctaves);
+  float sum = 0.0f, sumFewer = 0.0f;
+  float scale = 1.0f, weight = 1.0f;
+  // Both loops of edgeCurve stop at the first octave they fail, so each sum
+  // takes the same leading octaves here.
+  for (int32_t i = 0; (float(i) < n || float(i) < m) && i <= 9; ++i) {
+    const float fi = float(i);
+    const float t = edgeCurveTerm(x, y, seed, i, scale, weight);
+    if (fi < n) sum += t * minf(1.0f, n - fi);
+    if (fi < m) sumFewer += t * minf(1.0f, m - fi);
+    scale *= 2.0f;
+    weight *= 0.5f;
+  }
+  fewer = 1.0f - sumFewer * amplitude;
   return 1.0f - sum * amplitude;
 }
 
@@ -141,10 +175,12 @@ VELLORA_HD inline float tearDepthFactor(const pk::PieceU& p) {
   return p.curveAmount > 0.0f ? maxf(1.0f, 2.0f * (4.0f * 0.2575f * p.curveAmplitude - 0.5f)) : 1.0f;
 }
 
-// Signed edge distance; shade gets the darkening factor of the torn band or
-// the bevel (1 away from the edge).
-VELLORA_HD inline float pieceEdgeDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
-                                          float lx, float ly, float& shade) {
+// Signed edge distance; with kShade, shade gets the darkening factor of the
+// torn band or the bevel (1 away from the edge). The distance never depends
+// on the shade, so callers that drop it skip that work.
+template <bool kShade>
+VELLORA_HD inline float pieceEdgeDistanceOf(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                            float lx, float ly, float& shade) {
   shade = 1.0f;
   float r = pieceShapeDistance(p, field, od, lx, ly);
   if (p.kind == 1 || p.tearWidth <= 0.0f) return r;
@@ -156,21 +192,28 @@ VELLORA_HD inline float pieceEdgeDistance(const pk::PieceU& p, const float* fiel
 
   if (p.curveAmount <= 0.0f) {
     // Torn by cellular noise.
-    const float w = smoothstep(-p.tearWidth - 2.0f, -0.25f * p.tearWidth, r) * p.edgeShade;
     const float f = 1.0f / maxf(p.edgeUnit, 0.001f);
     const float ux = lx / p.noiseCell, uy = ly / p.noiseCell;
-    const CellSample cell = cellNoise(ux, uy, h);
+    if (kShade) {
+      const float w = smoothstep(-p.tearWidth - 2.0f, -0.25f * p.tearWidth, r) * p.edgeShade;
+      const CellSample cell = cellNoise(ux, uy, h);
+      shade = 1.0f - w * (0.9f * expf(-9.0f * cell.edge) + 0.55f * cell.idY);
+    }
     const float na = fractalNoise(ux, uy, s + 314u);
     const float nb = fractalNoise(0.16f * f * lx, 0.16f * f * ly, s + 112u);
     const float nc = fractalNoise(0.0045f * f * lx, 0.0045f * f * ly, s + 213u);
-    shade = 1.0f - w * (0.9f * expf(-9.0f * cell.edge) + 0.55f * cell.idY);
     return r + (2.0f * na - 1.0f) * p.tearNoiseA + (2.0f * nb - 1.0f) * p.tearNoiseB +
            (2.0f * nc - 1.0f) * p.tearNoiseC;
   }
 
   // Smooth curve edge: the outline scaled about the piece centre.
   const float fq = p.curveFrequency;
-  const float c0 = edgeCurve(fq * lx, fq * ly, h, p.curveOctaves, p.curveAmplitude) - 0.5f;
+  // The bevel's curve at the point is the same sum over fewer octaves.
+  const float oct = minf(p.curveOctaves, 3.0f);
+  float bevel = 1.0f;
+  const float c0 = (kShade ? edgeCurvePair(fq * lx, fq * ly, h, p.curveOctaves, oct, p.curveAmplitude, bevel)
+                           : edgeCurve(fq * lx, fq * ly, h, p.curveOctaves, p.curveAmplitude)) -
+                   0.5f;
   const float q = 1.0f - c0 * p.curveAmount;
   float level;
   const float A = pocketDistance(p, field, od, lx, ly, level)
@@ -182,16 +225,17 @@ VELLORA_HD inline float pieceEdgeDistance(const pk::PieceU& p, const float* fiel
   r = maxf(maxf(D / q, H), A);
 
   // Bevel: darker where the curve changes fast along the edge.
-  const float t = 6.0f * p.edgeUnit;
-  const float oct = minf(p.curveOctaves, 3.0f);
-  const float c = clamp01(edgeCurve(fq * lx, fq * ly, h, oct, p.curveAmplitude));
-  const float cx1 = clamp01(edgeCurve(fq * (lx + t), fq * ly, h, oct, p.curveAmplitude));
-  const float cy1 = clamp01(edgeCurve(fq * lx, fq * (ly + t), h, oct, p.curveAmplitude));
-  const float gx = cx1 - c, gy = cy1 - c;
-  const float G = sqrtf(gx * gx + gy * gy) * sqrtf(lx * lx + ly * ly) * p.curveAmount / t;
-  shade = 1.0f - smooth3(clamp01((G - 0.1f) / 0.9f)) *
-                     (smoothstep(-p.tearWidth - 2.0f, -0.25f * p.tearWidth, r) * p.edgeShade * 5.0f) *
-                     (1.0f - 0.5f * c);
+  if (kShade) {
+    const float t = 6.0f * p.edgeUnit;
+    const float c = clamp01(bevel);
+    const float cx1 = clamp01(edgeCurve(fq * (lx + t), fq * ly, h, oct, p.curveAmplitude));
+    const float cy1 = clamp01(edgeCurve(fq * lx, fq * (ly + t), h, oct, p.curveAmplitude));
+    const float gx = cx1 - c, gy = cy1 - c;
+    const float G = sqrtf(gx * gx + gy * gy) * sqrtf(lx * lx + ly * ly) * p.curveAmount / t;
+    shade = 1.0f - smooth3(clamp01((G - 0.1f) / 0.9f)) *
+                       (smoothstep(-p.tearWidth - 2.0f, -0.25f * p.tearWidth, r) * p.edgeShade * 5.0f) *
+                       (1.0f - 0.5f * c);
+  }
 
   if (p.rimMargin > 0.0f) {
     const float pr = 1.0f - c0 * p.rimCurve;
@@ -199,11 +243,23 @@ VELLORA_HD inline float pieceEdgeDistance(const pk::PieceU& p, const float* fiel
                                   p.margin + p.halfH + p.rimMargin) /
                     pr;
     if (r > V) {
-      shade = shade + (1.0f - shade) * clamp01(r + 0.5f);
+      if (kShade) shade = shade + (1.0f - shade) * clamp01(r + 0.5f);
       r = V;
     }
   }
   return r;
+}
+
+VELLORA_HD inline float pieceEdgeDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                          float lx, float ly, float& shade) {
+  return pieceEdgeDistanceOf<true>(p, field, od, lx, ly, shade);
+}
+
+// The edge distance alone, for callers that drop the shade.
+VELLORA_HD inline float pieceEdgeDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                          float lx, float ly) {
+  float shade;
+  return pieceEdgeDistanceOf<false>(p, field, od, lx, ly, shade);
 }
 
 }  // namespace deduv

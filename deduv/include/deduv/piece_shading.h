@@ -366,8 +366,7 @@ VELLORA_HD inline PieceSample shadeFolds(const pk::PieceU& p, float a, float b, 
 }
 
 VELLORA_HD inline float foldEdgeDistance(const pk::PieceU& p, float a, float b, const PieceSources& src) {
-  float e;
-  return pieceEdgeDistance(p, src.outline, src.outlineDesc, p.foldX + a, p.foldY + b, e);
+  return pieceEdgeDistance(p, src.outline, src.outlineDesc, p.foldX + a, p.foldY + b);
 }
 
 // Distance to the silhouette of the piece folded along the first fold.
@@ -498,8 +497,7 @@ VELLORA_HD inline Rgba shadePiece(const pk::PieceU& p, Rgba under, float X, floa
           p.foldScale * foldShadowDistance(p, (sx - p.foldX) / p.foldScale, (sy - p.foldY) / p.foldScale, src);
       sa = shadowAlpha(p, d, sigma);
     } else {
-      float e;
-      sa = shadowAlpha(p, pieceEdgeDistance(p, src.outline, src.outlineDesc, sx, sy, e), sigma);
+      sa = shadowAlpha(p, pieceEdgeDistance(p, src.outline, src.outlineDesc, sx, sy), sigma);
       if (p.animMode == 1) {
         float ax, ay;
         animPixel(p, sx, sy, ax, ay);
