@@ -692,9 +692,9 @@ VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& l
       const float sigma = shadowSigma(p, px);
       for (int32_t j = 0; j < m; ++j) {
         const int32_t i = run.at[j];
-        float sx, sy, e;
+        float sx, sy;
         pieceLocal(p, run.X[i] - p.shadowDx, run.Y[i] - p.shadowDy, sx, sy);
-        const float sa = shadowAlpha(p, pieceEdgeDistance(p, src.outline, src.outlineDesc, sx, sy, e), sigma);
+        const float sa = shadowAlpha(p, pieceEdgeDistance(p, src.outline, src.outlineDesc, sx, sy), sigma);
         run.colour[i] = shadowUnder(run.colour[i], sa);
       }
     }
