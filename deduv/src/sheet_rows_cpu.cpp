@@ -95,6 +95,16 @@ VELLORA_INLINE void splitPair(const uint8_t* p, uint32_t& first, uint32_t& secon
 // Channel k of a texel word as texel4 reads it (value * kByteStep).
 VELLORA_INLINE float channel(uint32_t word, int k) { return float(int32_t((word >> (8 * k)) & 255u)) * kByteStep; }
 
+// Whether every lattice index of a run lies within a size of its picture,
+// so wrapping it needs no division.
+VELLORA_INLINE bool latticeNear(const int32_t* col, const int32_t* row, int32_t n, int32_t width, int32_t height) {
+  int32_t near = 1;
+  for (int32_t i = 0; i < n; ++i)
+    near &= int32_t(col[i] >= -width) & int32_t(col[i] < 2 * width) & int32_t(row[i] >= -height) &
+            int32_t(row[i] < 2 * height);
+  return near != 0;
+}
+
 // A run's bilinear reads, split in three loops: where each lands (vectorises),
 // the taps (scattered loads, one pixel at a time), the blends (vectorise
 // across pixels). Each pixel gets the floats the one-pixel samplers give.
@@ -119,11 +129,7 @@ struct RunTaps {
   // wrap needs no division and the loop vectorises. The offsets fit in 32
   // bits: the caller checks the picture's size.
   VELLORA_INLINE void offsets(int32_t width, int32_t height, int32_t stride, int32_t pixel, int32_t n) {
-    int32_t near = 1;
-    for (int32_t i = 0; i < n; ++i)
-      near &= int32_t(col[i] >= -width) & int32_t(col[i] < 2 * width) & int32_t(row[i] >= -height) &
-              int32_t(row[i] < 2 * height);
-    if (near != 0) {
+    if (latticeNear(col, row, n, width, height)) {
       for (int32_t i = 0; i < n; ++i) {
         const int32_t c0 = wrapLatticeNear(col[i], width), r0 = wrapLatticeNear(row[i], height);
         const int32_t c1 = c0 + 1 == width ? 0 : c0 + 1, r1 = r0 + 1 == height ? 0 : r0 + 1;
@@ -283,11 +289,7 @@ struct TileRun {
       col[i] = int32_t(fi);
       row[i] = int32_t(fj);
     }
-    int32_t near = 1;
-    for (int32_t i = 0; i < n; ++i)
-      near &= int32_t(col[i] >= -width) & int32_t(col[i] < 2 * width) & int32_t(row[i] >= -height) &
-              int32_t(row[i] < 2 * height);
-    if (near != 0) {
+    if (latticeNear(col, row, n, width, height)) {
       for (int32_t i = 0; i < n; ++i) {
         const int32_t a = wrapLatticeNear(col[i], width), b = wrapLatticeNear(row[i], height);
         c1[k][i] = a + 1 >= width ? 0 : a + 1;

@@ -61,17 +61,23 @@ void samplePlane(const RgbaPlane& p, double sx, double sy, float out[4]) {
   }
 }
 
-}  // namespace
-
-CoverageSums coverageSums(const RgbaPlane& plane) {
+// The plane's sums, all zero, a row and a column of them before its pixels.
+CoverageSums zeroSums(const RgbaPlane& plane) {
   CoverageSums s;
   s.width = plane.width;
   s.height = plane.height;
   s.x0 = plane.x0;
   s.y0 = plane.y0;
-  const size_t w1 = size_t(plane.width) + 1;
-  s.some.assign(w1 * (size_t(plane.height) + 1), 0);
+  s.some.assign((size_t(plane.width) + 1) * (size_t(plane.height) + 1), 0);
   s.full.assign(s.some.size(), 0);
+  return s;
+}
+
+}  // namespace
+
+CoverageSums coverageSums(const RgbaPlane& plane) {
+  CoverageSums s = zeroSums(plane);
+  const size_t w1 = size_t(plane.width) + 1;
   for (int32_t r = 0; r < plane.height; ++r) {
     int32_t rowSome = 0, rowFull = 0;
     const float* px = plane.rgba.data() + size_t(r) * size_t(plane.width) * 4;
@@ -88,14 +94,8 @@ CoverageSums coverageSums(const RgbaPlane& plane) {
 }
 
 CoverageSums coverageSums(const RgbaPlane& plane, deduv::WorkerPool& pool) {
-  CoverageSums s;
-  s.width = plane.width;
-  s.height = plane.height;
-  s.x0 = plane.x0;
-  s.y0 = plane.y0;
+  CoverageSums s = zeroSums(plane);
   const size_t w1 = size_t(plane.width) + 1;
-  s.some.assign(w1 * (size_t(plane.height) + 1), 0);
-  s.full.assign(s.some.size(), 0);
   // Each row's running counts, then each column's running sums down the rows.
   pool.parallelFor(0, plane.height, [&](int32_t lo, int32_t hi) {
     for (int32_t r = lo; r < hi; ++r) {
