@@ -13,7 +13,6 @@ namespace sl {
 
 namespace {
 
-bool startsWith(const std::string& text, const char* word) { return text.rfind(word, 0) == 0; }
 
 // A point given as [x, y, marks...]: "c" or a non-zero (or non-number) mark
 // makes it a corner, any other text names its bone.
@@ -118,7 +117,7 @@ void measureExtents(DrawnTurnContext& c) {
       const std::string& bone =
           j < part.pointBones.size() && !part.pointBones[j].empty() ? part.pointBones[j] : part.bone;
       const bool head =
-          part.name == "head" || ((bone == "head" || startsWith(bone, "ear")) && startsWith(part.name, "head"));
+          part.name == "head" || ((bone == "head" || bone.starts_with("ear")) && part.name.starts_with("head"));
       if (head) {
         c.headMinX = std::min(c.headMinX, p.x);
         c.headMaxX = std::max(c.headMaxX, p.x);
@@ -139,7 +138,7 @@ void trimBackView(DrawingView& view) {
     if (std::any_of(words.begin(), words.end(),
                     [&](const std::string& w) { return part.name.find(w) != std::string::npos; }))
       continue;
-    if (startsWith(part.name, "tail")) {
+    if (part.name.starts_with("tail")) {
       if (part.name == "tail-swirl") part.opacity = 0;
       tails.push_back(std::move(part));
     } else {

@@ -13,7 +13,6 @@ namespace sl {
 
 namespace {
 
-bool startsWith(const std::string& text, const char* word) { return text.rfind(word, 0) == 0; }
 
 const std::string& boneOfPoint(const DPart& part, std::size_t i) {
   return i < part.pointBones.size() && !part.pointBones[i].empty() ? part.pointBones[i] : part.bone;
@@ -32,12 +31,12 @@ bool armsTodaySwitch() {
   return on;
 }
 
-bool isHeadOrEar(const std::string& name) { return name == "head" || (name.size() >= 3 && startsWith(name, "ear")); }
+bool isHeadOrEar(const std::string& name) { return name == "head" || (name.size() >= 3 && name.starts_with("ear")); }
 
 double armTurnShift(double shoulder, const std::string& name, double turn, bool turned) {
   if (!turned || !(shoulder > 0) || name.size() < 2) return 0;
   static const char* const kArmWords[] = {"upperarm", "forearm", "hand", "shoulder", "elbow", "wrist"};
-  if (std::none_of(std::begin(kArmWords), std::end(kArmWords), [&](const char* w) { return startsWith(name, w); }))
+  if (std::none_of(std::begin(kArmWords), std::end(kArmWords), [&](const char* w) { return name.starts_with(w); }))
     return 0;
   const bool today = armsTodaySwitch();
   const bool near = name.size() >= 2 && name.compare(name.size() - 2, 2, ".R") == 0;

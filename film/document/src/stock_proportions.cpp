@@ -20,7 +20,6 @@ constexpr double kHipY = 248;
 constexpr double kLegHeight = 102;
 constexpr double kAnkleY = 330;
 
-bool startsWith(const std::string& text, const char* word) { return text.rfind(word, 0) == 0; }
 
 V2 headWarp(V2 p, const FigureProportions& k) {
   return {(p.x - kCentreX) * k.headScale + kCentreX, (p.y - kNeckY) * k.headScale + k.newNeckY};
@@ -109,12 +108,12 @@ void proportionStockFigure(Drawing& drawing, const Json& figure) {
     for (auto& [name, at] : view.joints) {
       if (name == "neck") {
         at.y = k.newNeckY;
-      } else if (name == "waist" || startsWith(name, "shoulder")) {
+      } else if (name == "waist" || name.starts_with("shoulder")) {
         at = bodyWarp(at, look, k);
-      } else if (startsWith(name, "elbow") || startsWith(name, "wrist") || startsWith(name, "hand")) {
+      } else if (name.starts_with("elbow") || name.starts_with("wrist") || name.starts_with("hand")) {
         const std::string s = name.size() < 3 ? std::string() : name.substr(name.size() - 2);
         at = armWarp(at, shoulderOf(saved, s, look, k), look);
-      } else if (startsWith(name, "hip") || startsWith(name, "knee") || startsWith(name, "ankle")) {
+      } else if (name.starts_with("hip") || name.starts_with("knee") || name.starts_with("ankle")) {
         at = legWarp(at, look, k);
       }
     }

@@ -12,13 +12,12 @@ namespace sl {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view word) { return text.substr(0, word.size()) == word; }
 
 bool isFarEar(const std::string& name) { return name == "ear.R" || name == "ear-in.R" || name == "tuft.R"; }
 
 bool isFacePiece(const std::string& name) {
   return name == "muzzle" || name == "nose" || name == "nose-shine" || name == "cheeks" || name == "stripe" ||
-         name == "mask" || name == "snout" || startsWith(name, "band");
+         name == "mask" || name == "snout" || name.starts_with("band");
 }
 
 bool isFarArmBone(const std::string& bone) { return bone == "upperarm.L" || bone == "forearm.L" || bone == "hand.L"; }
@@ -43,8 +42,8 @@ void turnPart(DPart& part) {
 }
 
 bool isFarArmJoint(const std::string& name) {
-  return name.find(".L") != std::string::npos && (startsWith(name, "shoulder") || startsWith(name, "elbow") ||
-                                                  startsWith(name, "wrist") || startsWith(name, "hand"));
+  return name.find(".L") != std::string::npos && (name.starts_with("shoulder") || name.starts_with("elbow") ||
+                                                  name.starts_with("wrist") || name.starts_with("hand"));
 }
 
 }  // namespace

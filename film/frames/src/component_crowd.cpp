@@ -73,7 +73,6 @@ std::vector<Person> placePeople(const World& film, const Json& params, V2 box) {
   return out;
 }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 std::string baseName(const std::string& name) { return name.substr(0, name.find('/')); }
 
 // What one person paints with.
@@ -100,7 +99,7 @@ void paintPart(PersonLook& look, const DPart& part, const Affine& parent, const 
   std::string role = part.role.empty() ? inherited : part.role;
   const std::string base = baseName(part.name);
   if (!look.clothes.empty() && role != "skin" &&
-      (base == "body" || base == "body-shade" || startsWith(base, "upperarm") || startsWith(base, "coat") ||
+      (base == "body" || base == "body-shade" || base.starts_with("upperarm") || base.starts_with("coat") ||
        base == "skirt"))
     role = look.clothes;
   if (base == "hair" || base == "hair-light" || base == "hair-back" || base == "bun" || base == "bun-back" ||
@@ -153,7 +152,7 @@ void paintPart(PersonLook& look, const DPart& part, const Affine& parent, const 
 
 int partGroup(const DPart& part) {
   const std::string name = part.bone.empty() ? baseName(part.name) : part.bone;
-  if (startsWith(name, "thigh") || startsWith(name, "shin") || startsWith(name, "foot")) return 0;
+  if (name.starts_with("thigh") || name.starts_with("shin") || name.starts_with("foot")) return 0;
   if (name == "torso") return 1;
   if (name == "head") return 3;
   return 2;

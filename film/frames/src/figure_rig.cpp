@@ -48,7 +48,6 @@ std::vector<JointRow> animalSkeleton() {
           {"shin.BR", "leg.BR", "knee.BR"}};
 }
 
-bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
 bool isOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
   for (std::string_view w : words)
@@ -59,8 +58,8 @@ bool isOneOf(std::string_view word, std::initializer_list<std::string_view> word
 int personRank(const std::string& view, const std::string& bone) {
   if (bone == "tail") return -1;
   const bool left = bone.size() > 2 && bone.compare(bone.size() - 2, 2, ".L") == 0;
-  const bool arm = startsWith(bone, "upperarm") || startsWith(bone, "forearm") || startsWith(bone, "hand");
-  const bool leg = startsWith(bone, "thigh") || startsWith(bone, "shin") || startsWith(bone, "foot");
+  const bool arm = bone.starts_with("upperarm") || bone.starts_with("forearm") || bone.starts_with("hand");
+  const bool leg = bone.starts_with("thigh") || bone.starts_with("shin") || bone.starts_with("foot");
   if (view == "side" || view == "three-quarter") {
     // Seen from the right: the far (left) limbs behind the body.
     if (left && arm) return 0;

@@ -20,7 +20,6 @@ bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 char lower(char c) { return isUpper(c) ? char(c - 'A' + 'a') : c; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-bool startsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(0, p.size()) == p; }
 bool endsWith(std::string_view s, std::string_view p) {
   return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
 }
@@ -44,7 +43,7 @@ std::string aboutSubject(std::string text) {
     if (k != std::string::npos) text.resize(k);
   }
   for (const char* article : {"the ", "a ", "an "})
-    if (startsWith(text, article)) {
+    if (text.starts_with(article)) {
       text.erase(0, std::string_view(article).size());
       break;
     }
@@ -82,7 +81,7 @@ std::string title(const World& film, std::string_view id, int depth);
 // "<noun>: a → b" and its kin for a route between from and to.
 std::string routeTitle(const World& film, std::string_view id, const std::string& noun, const std::string& from,
                        const std::string& to, int depth) {
-  const bool outsideFrom = startsWith(from, "@"), outsideTo = startsWith(to, "@");
+  const bool outsideFrom = from.starts_with("@"), outsideTo = to.starts_with("@");
   if (outsideFrom && outsideTo) return noun + ": " + lowerTitleStart(titleFromId(id));
   const auto end = [&](const std::string& ref) { return lowerTitleStart(title(film, baseLayerId(ref), depth + 1)); };
   if (baseLayerId(from) == baseLayerId(to)) return noun + " round the " + end(from);
@@ -134,7 +133,7 @@ std::string titleFromId(std::string_view id) {
   }
   for (const char* prefix : {"fg-", "bg-", "mg-"}) {
     const std::string_view x(prefix);
-    if (s.size() > x.size() && startsWith(s, x)) s.remove_prefix(x.size());
+    if (s.size() > x.size() && s.starts_with(x)) s.remove_prefix(x.size());
   }
   std::string out;
   for (std::size_t k = 0; k < s.size(); ++k) {
