@@ -1,6 +1,7 @@
 // CPU rows of the element move (GPU twin: gpu/src/element_move.cu).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "deduv/element_passes.h"
@@ -63,10 +64,68 @@ Run classifyRun(const pka::MoveU& u, const MoveSource& s, int32_t xa, int32_t xb
   return zeros ? Run::zeros : inside ? Run::inside : Run::mixed;
 }
 
+// Four neighbouring pixels' read points, floors and weights as lanes: each
+// lane gets movePixel's float operations in its order, and each pixel then
+// adds its texels in movePixel's order.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t LaneInts __attribute__((vector_size(16)));
+constexpr int32_t kLanes = 4;
+
+// floorf of each lane, for lanes in (-2, 1e8) (an inside run's reads): the
+// truncation, one lower where it rounded up. A read point is a difference
+// with 0.5f and so never -0, whose floor would keep the sign.
+VELLORA_INLINE Lanes floorLanes(const Lanes& s) {
+  const Lanes t = __builtin_convertvector(__builtin_convertvector(s, LaneInts), Lanes);
+  return t > s ? t - 1.0f : t;
+}
+
+// movePixel<true> of the pixels xa..xb - 1 of row y, whose taps all read
+// inside the window (classifyRun said so); the window's floats number less
+// than 2^31.
+VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const MoveWindow& src, int32_t xa, int32_t xb, int32_t y,
+                                  float* out) {
+  const float Y = float(y) + 0.5f;
+  const int32_t n = u.count < 9 ? u.count : 9;
+  const float inv = 1.0f / float(n);
+  const LaneInts step = {0, 1, 2, 3};
+  int32_t x = xa;
+  for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
+    const Lanes X = __builtin_convertvector(x + step, Lanes) + 0.5f;
+    Texel4 sum[kLanes] = {};
+    for (int32_t i = 0; i < n; ++i) {
+      const pka::MoveTap& t = u.taps[i];
+      if (t.hidden != 0) continue;
+      const Lanes sx = t.xx * X + t.xy * Y + t.tx - 0.5f;
+      const Lanes sy = t.yx * X + t.yy * Y + t.ty - 0.5f;
+      const Lanes fx = floorLanes(sx), fy = floorLanes(sy);
+      const Lanes ax = sx - fx, ay = sy - fy;
+      const LaneInts ix = __builtin_convertvector(fx, LaneInts), iy = __builtin_convertvector(fy, LaneInts);
+      const Lanes w00 = (1.0f - ax) * (1.0f - ay), w10 = ax * (1.0f - ay);
+      const Lanes w01 = (1.0f - ax) * ay, w11 = ax * ay;
+      // Float offsets of the texels: the window's floats fit an int32_t (the caller checks).
+      const LaneInts at = (iy - src.y0) * src.stride + (ix - src.x0) * 4;
+      for (int32_t l = 0; l < kLanes; ++l) {
+        const float* p = src.pixels + at[l];
+        const float* q = p + src.stride;
+        sum[l] = sum[l] + texel4(p) * w00[l];
+        sum[l] = sum[l] + texel4(p + 4) * w10[l];
+        sum[l] = sum[l] + texel4(q) * w01[l];
+        sum[l] = sum[l] + texel4(q + 4) * w11[l];
+      }
+    }
+    for (int32_t l = 0; l < kLanes; ++l) {
+      const Texel4 v = sum[l] * inv;
+      __builtin_memcpy(out + 4 * l, &v, sizeof v);
+    }
+  }
+  for (; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
+}
+
 VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, const MoveSource& s, int32_t ox0,
                                                            int32_t oy0, int32_t ox1, float* dst, int32_t dstStride,
                                                            int32_t lo, int32_t hi) {
   const MoveWindow src = s.window();
+  const bool lanes = s.pixels.size() < size_t(INT32_MAX);
   for (int32_t y = lo; y < hi; ++y) {
     float* row = dst + size_t(y - oy0) * size_t(dstStride);
     for (int32_t xa = ox0; xa < ox1; xa += kRun) {
@@ -75,6 +134,8 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, 
       const Run run = classifyRun(u, s, xa, xb - 1, y);
       if (run == Run::zeros) {
         std::memset(out, 0, size_t(xb - xa) * 4 * sizeof(float));
+      } else if (run == Run::inside && lanes) {
+        moveInsideRun(u, src, xa, xb, y, out);
       } else if (run == Run::inside) {
         for (int32_t x = xa; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
       } else {
