@@ -49,6 +49,19 @@ void pooledCoverageGrid(const deduv::Picture& picture, const void* pixels, deduv
   std::vector<int32_t> columns(size_t(g.cellsX) * 3);
   for (int32_t i = 0; i < g.cellsX; ++i)
     for (int32_t a = 0; a < 3; ++a) columns[size_t(i) * 3 + size_t(a)] = deduv::coverageSampleColumn(d, g, i, a);
+  // Float pictures (the keyed ones) read each cell's alphas straight from
+  // row pointers and the columns' float offsets: the same floats added in
+  // the same order, without coverageSampleAlpha's index and format work.
+  std::vector<int32_t> offsets(size_t(g.cellsX) * 3);
+  std::vector<int32_t> counts(size_t(g.cellsX));
+  for (int32_t i = 0; i < g.cellsX; ++i) {
+    int32_t k = 0;
+    for (int32_t a = 0; a < 3; ++a) {
+      const int32_t c = columns[size_t(i) * 3 + size_t(a)];
+      if (c >= 0) offsets[size_t(i) * 3 + size_t(k++)] = c * 4 + 3;
+    }
+    counts[size_t(i)] = k;
+  }
   uint8_t* cells = grid.coverage.data();
   deduv::workerPool().parallelFor(0, grid.cellsY, [&](int32_t lo, int32_t hi) {
     for (int32_t j = lo; j < hi; ++j) {
@@ -61,6 +74,20 @@ void pooledCoverageGrid(const deduv::Picture& picture, const void* pixels, deduv
       }
       if (used == 0) {
         std::fill_n(row, g.cellsX, deduv::coverageFromSum(0.0f));
+        continue;
+      }
+      if (d.isFloat) {
+        const float* lines[3];
+        for (int32_t b = 0; b < used; ++b)
+          lines[b] = static_cast<const float*>(pixels) + size_t(rows[b]) * size_t(d.stride);
+        for (int32_t i = 0; i < g.cellsX; ++i) {
+          const int32_t* at = offsets.data() + size_t(i) * 3;
+          const int32_t k = counts[size_t(i)];
+          float sum = 0;
+          for (int32_t b = 0; b < used; ++b)
+            for (int32_t a = 0; a < k; ++a) sum += lines[b][at[a]];
+          row[i] = deduv::coverageFromSum(sum);
+        }
         continue;
       }
       for (int32_t i = 0; i < g.cellsX; ++i) {
