@@ -152,8 +152,7 @@ void moveElementCpu(const pka::MoveU& u, const MoveWindow& src, float* dst, int3
   pool.parallelFor(src.y0, src.y1, [&](int32_t lo, int32_t hi) { moveRows(u, src, dst, dstStride, lo, hi); });
 }
 
-void copyMoveSource(const float* pixels, int32_t stride, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                    MoveSource& source, WorkerPool& pool) {
+void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource& source) {
   x1 = std::max(x1, x0);
   y1 = std::max(y1, y0);
   const int32_t B = MoveSource::kBlock;
@@ -163,33 +162,54 @@ void copyMoveSource(const float* pixels, int32_t stride, int32_t x0, int32_t y0,
   source.x1 = x1;
   source.y1 = y1;
   source.blockCols = (w + B - 1) / B;
-  const int32_t blockRows = (h + B - 1) / B;
-  // Every float and flag is written below: sizes change, contents need no clearing.
+  // Every float and flag is written later: sizes change, contents need no clearing.
   source.pixels.resize(size_t(w) * size_t(h) * 4);
-  source.blocks.resize(size_t(source.blockCols) * size_t(blockRows));
-  if (w == 0 || h == 0) return;
+  source.blocks.resize(size_t(source.blockCols) * size_t((h + B - 1) / B));
+}
+
+namespace {
+
+// The flags of block row by from the source's pixels, optionally copied in
+// first from an image whose pixel (x0, y0) is at pixels.
+void fillBlockRow(MoveSource& source, int32_t by, const float* pixels, int32_t stride) {
+  const int32_t B = MoveSource::kBlock;
+  const int32_t w = source.x1 - source.x0, h = source.y1 - source.y0;
   const size_t rowFloats = size_t(w) * 4;
-  pool.parallelFor(0, blockRows, [&](int32_t lo, int32_t hi) {
-    for (int32_t by = lo; by < hi; ++by) {
-      uint8_t* flags = source.blocks.data() + size_t(by) * size_t(source.blockCols);
-      std::fill_n(flags, source.blockCols, uint8_t(0));
-      const int32_t ya = by * B, yb = std::min(ya + B, h);
-      for (int32_t y = ya; y < yb; ++y) {
-        float* out = source.pixels.data() + size_t(y) * rowFloats;
-        std::memcpy(out, pixels + size_t(y) * size_t(stride), rowFloats * sizeof(float));
-        for (int32_t bx = 0; bx < source.blockCols; ++bx) {
-          const size_t a = size_t(bx) * B * 4, b = std::min(a + size_t(B) * 4, rowFloats);
-          uint32_t any = 0;
-          for (size_t i = a; i < b; ++i) {
-            uint32_t bits;
-            std::memcpy(&bits, out + i, sizeof bits);
-            any |= bits << 1;  // the sign alone is a zero
-          }
-          flags[bx] |= any != 0 ? 1 : 0;
-        }
+  uint8_t* flags = source.blocks.data() + size_t(by) * size_t(source.blockCols);
+  std::fill_n(flags, source.blockCols, uint8_t(0));
+  const int32_t ya = by * B, yb = std::min(ya + B, h);
+  for (int32_t y = ya; y < yb; ++y) {
+    float* out = source.pixels.data() + size_t(y) * rowFloats;
+    if (pixels) std::memcpy(out, pixels + size_t(y) * size_t(stride), rowFloats * sizeof(float));
+    for (int32_t bx = 0; bx < source.blockCols; ++bx) {
+      const size_t a = size_t(bx) * B * 4, b = std::min(a + size_t(B) * 4, rowFloats);
+      uint32_t any = 0;
+      for (size_t i = a; i < b; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, out + i, sizeof bits);
+        any |= bits << 1;  // the sign alone is a zero
       }
+      flags[bx] |= any != 0 ? 1 : 0;
     }
+  }
+}
+
+void fillBlocks(MoveSource& source, const float* pixels, int32_t stride, WorkerPool& pool) {
+  if (source.x1 <= source.x0 || source.y1 <= source.y0) return;
+  const int32_t blockRows = int32_t(source.blocks.size() / size_t(source.blockCols));
+  pool.parallelFor(0, blockRows, [&](int32_t lo, int32_t hi) {
+    for (int32_t by = lo; by < hi; ++by) fillBlockRow(source, by, pixels, stride);
   });
+}
+
+}  // namespace
+
+void markMoveSourceBlocks(MoveSource& source, WorkerPool& pool) { fillBlocks(source, nullptr, 0, pool); }
+
+void copyMoveSource(const float* pixels, int32_t stride, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                    MoveSource& source, WorkerPool& pool) {
+  shapeMoveSource(x0, y0, x1, y1, source);
+  fillBlocks(source, pixels, stride, pool);
 }
 
 void moveElementFromSource(const pka::MoveU& u, const MoveSource& source, int32_t ox0, int32_t oy0, int32_t ox1,

@@ -511,6 +511,22 @@ TEST(ElementMove, SourceCopyWithZeroBlocksGivesThePerPixelMove) {
       deduv::moveElementFromSource(c.u, source, window.x1, window.y1, window.x2, window.y2, got.data(), w * 4, pool);
       EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0);
       for (uint8_t f : source.blocks) skipped += f == 0;
+      // A copy sized first and written by its user (a draw straight into it),
+      // its flags set after: the same copy. Old flags say "all zero".
+      deduv::MoveSource written;
+      written.blocks.assign(source.blocks.size() + 5, 0);
+      deduv::shapeMoveSource(c.part.x1, c.part.y1, c.part.x2, c.part.y2, written);
+      ASSERT_EQ(written.pixels.size(), source.pixels.size());
+      const size_t rowFloats = size_t(std::max(c.part.x2 - c.part.x1, 0)) * 4;
+      for (int y = c.part.y1; y < c.part.y2; ++y)
+        std::memcpy(written.pixels.data() + size_t(y - c.part.y1) * rowFloats,
+                    drawn.data() + first + size_t(y - c.part.y1) * w * 4, rowFloats * sizeof(float));
+      deduv::markMoveSourceBlocks(written, pool);
+      EXPECT_EQ(written.blocks, source.blocks);
+      std::vector<float> fromWritten(drawn.size(), -1.0f);
+      deduv::moveElementFromSource(c.u, written, window.x1, window.y1, window.x2, window.y2, fromWritten.data(),
+                                   w * 4, pool);
+      EXPECT_EQ(std::memcmp(want.data(), fromWritten.data(), want.size() * sizeof(float)), 0);
     }
     EXPECT_GT(skipped, 0) << "zero blocks to skip";
   }

@@ -44,6 +44,11 @@ struct MoveSource {
 // reused.
 void copyMoveSource(const float* pixels, int32_t stride, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                     MoveSource& source, WorkerPool& pool);
+// The same in two steps, for a caller that writes the pixels itself (a draw
+// straight into the copy): sizes source for the rect, its pixels unset; then,
+// once they are written, sets the zero-block flags.
+void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource& source);
+void markMoveSourceBlocks(MoveSource& source, WorkerPool& pool);
 
 // Writes every pixel of the output window ox0..ox1 by oy0..oy1 (dst points at
 // its first pixel) from source moved by u; texels outside the source's window
