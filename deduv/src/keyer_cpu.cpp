@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "deduv/element_passes.h"
@@ -116,14 +117,16 @@ void shrinkGrowMatte(float* pixels, int32_t width, int32_t height, int32_t n, Wo
   const bool grow = n > 0;
   const int32_t r = std::abs(n);
   const size_t count = size_t(width) * size_t(height);
-  // Alpha, transposed so that both passes run along memory.
-  std::vector<float> alpha(count), rows(count), columns(count);
-  for (size_t i = 0; i < count; ++i) alpha[i] = pixels[i * 4 + 3];
+  // The row pass's result, transposed so that both passes run along memory.
+  // Every float of both planes is written before it is read: no clearing.
+  const std::unique_ptr<float[]> rows(new float[count]), columns(new float[count]);
   pool.parallelFor(0, height, [&](int32_t lo, int32_t hi) {
     std::vector<float> g, h;
-    std::vector<float> line(static_cast<size_t>(width));
+    std::vector<float> alpha(static_cast<size_t>(width)), line(static_cast<size_t>(width));
     for (int32_t y = lo; y < hi; ++y) {
-      lineExtremes(alpha.data() + size_t(y) * size_t(width), width, r, grow, line.data(), g, h);
+      const float* p = pixels + size_t(y) * size_t(width) * 4;
+      for (int32_t x = 0; x < width; ++x) alpha[size_t(x)] = p[size_t(x) * 4 + 3];
+      lineExtremes(alpha.data(), width, r, grow, line.data(), g, h);
       for (int32_t x = 0; x < width; ++x) rows[size_t(x) * size_t(height) + size_t(y)] = line[size_t(x)];
     }
   });
@@ -131,7 +134,7 @@ void shrinkGrowMatte(float* pixels, int32_t width, int32_t height, int32_t n, Wo
     std::vector<float> g, h;
     for (int32_t x = lo; x < hi; ++x) {
       const size_t at = size_t(x) * size_t(height);
-      lineExtremes(rows.data() + at, height, r, grow, columns.data() + at, g, h);
+      lineExtremes(rows.get() + at, height, r, grow, columns.get() + at, g, h);
     }
   });
   pool.parallelFor(0, height, [&](int32_t lo, int32_t hi) {
