@@ -50,16 +50,13 @@ Run classifyRun(const pka::MoveU& u, const MoveSource& s, int32_t xa, int32_t xb
     const int32_t tx0 = std::max(lx, s.x0), tx1 = std::min(hx, s.x1 - 1);
     const int32_t ty0 = std::max(ly, s.y0), ty1 = std::min(hy, s.y1 - 1);
     if (tx0 > tx1 || ty0 > ty1) continue;
-    const int32_t bx0 = (tx0 - s.x0) / MoveSource::kBlock, bx1 = (tx1 - s.x0) / MoveSource::kBlock;
-    const int32_t by0 = (ty0 - s.y0) / MoveSource::kBlock, by1 = (ty1 - s.y0) / MoveSource::kBlock;
-    for (int32_t by = by0; by <= by1 && zeros; ++by) {
-      const uint8_t* row = s.blocks.data() + size_t(by) * size_t(s.blockCols);
-      for (int32_t bx = bx0; bx <= bx1; ++bx)
-        if (row[bx] != 0) {
-          zeros = false;
-          break;
-        }
-    }
+    const int32_t bx0 = (tx0 - s.x0) / MoveSource::kBlock, bx1 = (tx1 - s.x0) / MoveSource::kBlock + 1;
+    const int32_t by0 = (ty0 - s.y0) / MoveSource::kBlock, by1 = (ty1 - s.y0) / MoveSource::kBlock + 1;
+    const size_t cols = size_t(s.blockCols) + 1;
+    const int32_t* sums = s.setBelow.data();
+    zeros = sums[size_t(by1) * cols + size_t(bx1)] - sums[size_t(by0) * cols + size_t(bx1)] -
+                sums[size_t(by1) * cols + size_t(bx0)] + sums[size_t(by0) * cols + size_t(bx0)] ==
+            0;
   }
   return zeros ? Run::zeros : inside ? Run::inside : Run::mixed;
 }
@@ -128,10 +125,13 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, 
   const bool lanes = s.pixels.size() < size_t(INT32_MAX);
   for (int32_t y = lo; y < hi; ++y) {
     float* row = dst + size_t(y - oy0) * size_t(dstStride);
+    // A row whose taps reach only zero blocks (the card is not on it) is
+    // transparent whole: its runs are cleared without asking.
+    const bool clear = classifyRun(u, s, ox0, ox1 - 1, y) == Run::zeros;
     for (int32_t xa = ox0; xa < ox1; xa += kRun) {
       const int32_t xb = std::min(xa + kRun, ox1);
       float* out = row + size_t(xa - ox0) * 4;
-      const Run run = classifyRun(u, s, xa, xb - 1, y);
+      const Run run = clear ? Run::zeros : classifyRun(u, s, xa, xb - 1, y);
       if (run == Run::zeros) {
         std::memset(out, 0, size_t(xb - xa) * 4 * sizeof(float));
       } else if (run == Run::inside && lanes) {
@@ -165,6 +165,7 @@ void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource&
   // Every float and flag is written later: sizes change, contents need no clearing.
   source.pixels.resize(size_t(w) * size_t(h) * 4);
   source.blocks.resize(size_t(source.blockCols) * size_t((h + B - 1) / B));
+  source.setBelow.resize(size_t(source.blockCols + 1) * size_t((h + B - 1) / B + 1));
 }
 
 namespace {
@@ -195,11 +196,29 @@ void fillBlockRow(MoveSource& source, int32_t by, const float* pixels, int32_t s
 }
 
 void fillBlocks(MoveSource& source, const float* pixels, int32_t stride, WorkerPool& pool) {
-  if (source.x1 <= source.x0 || source.y1 <= source.y0) return;
+  if (source.x1 <= source.x0 || source.y1 <= source.y0) {
+    std::fill(source.setBelow.begin(), source.setBelow.end(), 0);
+    return;
+  }
   const int32_t blockRows = int32_t(source.blocks.size() / size_t(source.blockCols));
   pool.parallelFor(0, blockRows, [&](int32_t lo, int32_t hi) {
     for (int32_t by = lo; by < hi; ++by) fillBlockRow(source, by, pixels, stride);
   });
+  // The corner sums (a few thousand blocks: one pass on this thread).
+  const size_t cols = size_t(source.blockCols) + 1;
+  int32_t* sums = source.setBelow.data();
+  std::fill_n(sums, cols, 0);
+  for (int32_t by = 0; by < blockRows; ++by) {
+    const uint8_t* flags = source.blocks.data() + size_t(by) * size_t(source.blockCols);
+    const int32_t* above = sums + size_t(by) * cols;
+    int32_t* here = sums + size_t(by + 1) * cols;
+    int32_t run = 0;
+    here[0] = 0;
+    for (int32_t bx = 0; bx < source.blockCols; ++bx) {
+      run += flags[bx];
+      here[bx + 1] = above[bx + 1] + run;
+    }
+  }
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ struct MoveSource {
   static constexpr int32_t kBlock = 8;
   std::vector<float> pixels;    // rows of 4 * (x1 - x0) floats
   std::vector<uint8_t> blocks;  // rows of blockCols flags
+  // Set blocks above and left of each block corner: (blockCols + 1) per row,
+  // one more row; the set blocks of any rectangle of blocks in four reads.
+  std::vector<int32_t> setBelow;
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   int32_t blockCols = 0;
 
