@@ -119,10 +119,27 @@ bool ElementOutlineCache::lookup(double s, uint64_t matteKey, int32_t w, int32_t
   return true;
 }
 
+namespace {
+
+// FNV-1a over eight bytes a step (the tail byte by byte): the shared list's
+// key of a grid, made while the render waits, in an eighth of the bytewise
+// steps. Entries are still compared whole, so a collision serves nothing stale.
+uint64_t cellsHash(const std::vector<uint8_t>& cells, uint64_t h) {
+  const size_t words = cells.size() / 8;
+  for (size_t i = 0; i < words; ++i) {
+    uint64_t w;
+    std::memcpy(&w, cells.data() + i * 8, sizeof w);
+    h = (h ^ w) * 0x100000001B3ull;
+  }
+  for (size_t i = words * 8; i < cells.size(); ++i) h = (h ^ cells[i]) * 0x100000001B3ull;
+  return h;
+}
+
+}  // namespace
+
 deduv::OutlinePtr sharedOutline(const deduv::OutlineGrid& grid) {
   const float geometry[2] = {grid.cellSize, grid.margin};
-  uint64_t key = deduv::fnv1a64(geometry, sizeof geometry, deduv::kHashStart);
-  key = deduv::fnv1a64(grid.coverage.data(), grid.coverage.size(), key);
+  const uint64_t key = cellsHash(grid.coverage, deduv::fnv1a64(geometry, sizeof geometry, deduv::kHashStart));
   SharedList& list = sharedList();
   {
     std::lock_guard<std::mutex> guard(list.lock);
