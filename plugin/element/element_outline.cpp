@@ -84,8 +84,16 @@ void pooledCoverageGrid(const deduv::Picture& picture, const void* pixels, deduv
           const int32_t* at = offsets.data() + size_t(i) * 3;
           const int32_t k = counts[size_t(i)];
           float sum = 0;
-          for (int32_t b = 0; b < used; ++b)
-            for (int32_t a = 0; a < k; ++a) sum += lines[b][at[a]];
+          if (used == 3 && k == 3) {  // a cell inside the picture: nine samples, written out
+            for (int32_t b = 0; b < 3; ++b) {
+              sum += lines[b][at[0]];
+              sum += lines[b][at[1]];
+              sum += lines[b][at[2]];
+            }
+          } else {
+            for (int32_t b = 0; b < used; ++b)
+              for (int32_t a = 0; a < k; ++a) sum += lines[b][at[a]];
+          }
           row[i] = deduv::coverageFromSum(sum);
         }
         continue;

@@ -566,35 +566,47 @@ deduv::OutlineGrid grid(int cell) {
 }
 
 TEST(ElementOutline, PooledCoverageGridHasThePictureCells) {
-  // A soft disc with a hole, float and 8-bit, at sizes the cells do not
-  // divide, with packed rows and with rows padded past the picture's width.
-  for (const int isFloat : {1, 0}) {
-    for (const auto& [w, h] : {std::pair{97, 61}, std::pair{640, 360}}) {
-      for (const int pad : {0, 12}) {
-        SCOPED_TRACE(std::to_string(w).append(isFloat ? " float" : " bytes").append(pad ? " padded" : ""));
-        const int stride = w * 4 + pad;
-        std::vector<float> fpx(size_t(stride) * h, 0.75f);  // the padding is opaque
-        std::vector<uint8_t> bpx(fpx.size(), 200);
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) {
-            const float dx = (x - w * 0.45f) / w, dy = (y - h * 0.55f) / h, r = std::sqrt(dx * dx + dy * dy);
-            const float a = r < 0.05f ? 0.0f : std::max(0.0f, std::min(1.0f, (0.4f - r) * 8.0f));
-            fpx[size_t(y) * stride + size_t(x) * 4 + 3] = a;
-            bpx[size_t(y) * stride + size_t(x) * 4 + 3] = uint8_t(a * 255.0f);
-          }
-        deduv::Picture p;
-        p.width = w;
-        p.height = h;
-        p.stride = stride;
-        p.isFloat = isFloat;
-        const void* pixels = isFloat ? static_cast<const void*>(fpx.data()) : bpx.data();
-        p.hostPixels = pixels;
-        deduv::OutlineGrid want(p, 0, 0, 320), got(p, 0, 0, 320);
-        p.coverageGrid(pixels, want);
-        got.coverage.assign(3, 9);
-        pooledCoverageGrid(p, pixels, got);
-        EXPECT_EQ(want.coverage, got.coverage);
-        EXPECT_GT(std::count(want.coverage.begin(), want.coverage.end(), 1), 10);
+  // A soft disc with a hole, and a noise whose cells' means sit near the
+  // threshold (a wrong or missing sample flips cells), float and 8-bit, at
+  // sizes the cells do not divide, with packed rows and with rows padded
+  // past the picture's width.
+  for (const bool noise : {false, true}) {
+    for (const int isFloat : {1, 0}) {
+      for (const auto& [w, h] : {std::pair{97, 61}, std::pair{640, 360}, std::pair{1283, 721}}) {
+        for (const int pad : {0, 12}) {
+          SCOPED_TRACE(std::to_string(w)
+                           .append(noise ? " noise" : " disc")
+                           .append(isFloat ? " float" : " bytes")
+                           .append(pad ? " padded" : ""));
+          const int stride = w * 4 + pad;
+          std::vector<float> fpx(size_t(stride) * h, 0.75f);  // the padding is opaque
+          std::vector<uint8_t> bpx(fpx.size(), 200);
+          uint32_t state = 99;
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+              const float dx = (x - w * 0.45f) / w, dy = (y - h * 0.55f) / h, r = std::sqrt(dx * dx + dy * dy);
+              float a = r < 0.05f ? 0.0f : std::max(0.0f, std::min(1.0f, (0.4f - r) * 8.0f));
+              if (noise) {
+                state = hashMix(state + uint32_t(x));
+                a = float(state % 1000) / 999.0f;
+              }
+              fpx[size_t(y) * stride + size_t(x) * 4 + 3] = a;
+              bpx[size_t(y) * stride + size_t(x) * 4 + 3] = uint8_t(a * 255.0f);
+            }
+          deduv::Picture p;
+          p.width = w;
+          p.height = h;
+          p.stride = stride;
+          p.isFloat = isFloat;
+          const void* pixels = isFloat ? static_cast<const void*>(fpx.data()) : bpx.data();
+          p.hostPixels = pixels;
+          deduv::OutlineGrid want(p, 0, 0, 320), got(p, 0, 0, 320);
+          p.coverageGrid(pixels, want);
+          got.coverage.assign(3, 9);
+          pooledCoverageGrid(p, pixels, got);
+          EXPECT_EQ(want.coverage, got.coverage);
+          EXPECT_GT(std::count(want.coverage.begin(), want.coverage.end(), 1), 10);
+        }
       }
     }
   }
