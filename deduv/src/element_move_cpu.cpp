@@ -172,7 +172,7 @@ namespace {
 
 // The flags of block row by from the source's pixels, optionally copied in
 // first from an image whose pixel (x0, y0) is at pixels.
-void fillBlockRow(MoveSource& source, int32_t by, const float* pixels, int32_t stride) {
+VELLORA_ROW_CLONES void fillBlockRow(MoveSource& source, int32_t by, const float* pixels, int32_t stride) {
   const int32_t B = MoveSource::kBlock;
   const int32_t w = source.x1 - source.x0, h = source.y1 - source.y0;
   const size_t rowFloats = size_t(w) * 4;
