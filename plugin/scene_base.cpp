@@ -49,9 +49,9 @@ struct ItemsRelease {
 
 }  // namespace
 
-void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX::Image& output,
+bool renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX::Image& output,
                      deduv::FlatFrame& flat, int sceneIndex, double sceneTime, const FrameHook& frameHook,
-                     const OfxRectI* reads) {
+                     const OfxRectI* reads, const deduv::ImageWindow* into) {
   ItemsRelease release{flat};
   if (sceneTime < -1e29) sceneTime = args.time;
   const double fps = clipFrameRate(instance.outputClip(), &instance);
@@ -76,6 +76,7 @@ void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX:
   rect.x1 = std::min(b.x2, args.renderWindow.x2);
   rect.y1 = std::min(b.y2, args.renderWindow.y2);
   const deduv::FrameHoldKey key = sceneHoldKey(frame, rect, view.stride, b.y1);
+  bool drewInto = false;
 
   diagLog("scene%d t=%.1f (scene %.1f) %dx%d pieces=%d pics=%d len=%.0f", sceneIndex, args.time, sceneTime, width,
           height, static_cast<int>(frame.pieces.size()), frame.pictureCount, flat.duration);
@@ -111,6 +112,11 @@ void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX:
                                    std::min(rect.x1, reads->x2), std::min(rect.y1, reads->y2)};
       if (part.x0 < part.x1 && part.y0 < part.y1) rect = part;
     }
+    if (into && into->pixels && rect.x0 >= into->x0 && rect.y0 >= into->y0 && rect.x1 <= into->x1 &&
+        rect.y1 <= into->y1) {
+      view = *into;
+      drewInto = true;
+    }
     const deduv::FrameHoldKey cpuKey = sceneHoldKey(frame, rect, view.stride, b.y1);
     const deduv::HoldRect holdRect{rect.x0, rect.y0, rect.x1, rect.y1};
     if (instance.frameHold().fetch(cpuKey, view.pixels, view.desc(), holdRect, &deduv::workerPool())) {
@@ -127,4 +133,5 @@ void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX:
     }
   }
   countRender(10);
+  return drewInto;
 }

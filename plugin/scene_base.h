@@ -72,7 +72,8 @@ deduv::FrameHoldKey sceneHoldKey(const deduv::SceneFrame& frame, const deduv::Re
 // Draws the flat frame into the output for the render window. sceneTime below
 // -1e29 means the render time. The flat frame's items are released on return.
 // With reads, the caller reads only that part of the window: the CPU draw may
-// leave the rest as it is.
-void renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX::Image& output,
+// leave the rest as it is, and when into covers the part drawn, it draws there
+// instead of the output. True when the frame went into into.
+bool renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX::Image& output,
                      deduv::FlatFrame& flat, int sceneIndex, double sceneTime, const FrameHook& frameHook = {},
-                     const OfxRectI* reads = nullptr);
+                     const OfxRectI* reads = nullptr, const deduv::ImageWindow* into = nullptr);

@@ -1,6 +1,7 @@
 // CPU rows of the element move (GPU twin: gpu/src/element_move.cu).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "deduv/element_passes.h"
@@ -49,32 +50,92 @@ Run classifyRun(const pka::MoveU& u, const MoveSource& s, int32_t xa, int32_t xb
     const int32_t tx0 = std::max(lx, s.x0), tx1 = std::min(hx, s.x1 - 1);
     const int32_t ty0 = std::max(ly, s.y0), ty1 = std::min(hy, s.y1 - 1);
     if (tx0 > tx1 || ty0 > ty1) continue;
-    const int32_t bx0 = (tx0 - s.x0) / MoveSource::kBlock, bx1 = (tx1 - s.x0) / MoveSource::kBlock;
-    const int32_t by0 = (ty0 - s.y0) / MoveSource::kBlock, by1 = (ty1 - s.y0) / MoveSource::kBlock;
-    for (int32_t by = by0; by <= by1 && zeros; ++by) {
-      const uint8_t* row = s.blocks.data() + size_t(by) * size_t(s.blockCols);
-      for (int32_t bx = bx0; bx <= bx1; ++bx)
-        if (row[bx] != 0) {
-          zeros = false;
-          break;
-        }
-    }
+    const int32_t bx0 = (tx0 - s.x0) / MoveSource::kBlock, bx1 = (tx1 - s.x0) / MoveSource::kBlock + 1;
+    const int32_t by0 = (ty0 - s.y0) / MoveSource::kBlock, by1 = (ty1 - s.y0) / MoveSource::kBlock + 1;
+    const size_t cols = size_t(s.blockCols) + 1;
+    const int32_t* sums = s.setBelow.data();
+    zeros = sums[size_t(by1) * cols + size_t(bx1)] - sums[size_t(by0) * cols + size_t(bx1)] -
+                sums[size_t(by1) * cols + size_t(bx0)] + sums[size_t(by0) * cols + size_t(bx0)] ==
+            0;
   }
   return zeros ? Run::zeros : inside ? Run::inside : Run::mixed;
+}
+
+// Four neighbouring pixels' read points, floors and weights as lanes: each
+// lane gets movePixel's float operations in its order, and each pixel then
+// adds its texels in movePixel's order.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t LaneInts __attribute__((vector_size(16)));
+constexpr int32_t kLanes = 4;
+
+// floorf of each lane, for lanes in (-2, 1e8) (an inside run's reads): the
+// truncation, one lower where it rounded up. A read point is a difference
+// with 0.5f and so never -0, whose floor would keep the sign.
+VELLORA_INLINE Lanes floorLanes(const Lanes& s) {
+  const Lanes t = __builtin_convertvector(__builtin_convertvector(s, LaneInts), Lanes);
+  return t > s ? t - 1.0f : t;
+}
+
+// movePixel<true> of the pixels xa..xb - 1 of row y, whose taps all read
+// inside the window (classifyRun said so); the window's floats number less
+// than 2^31.
+VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const MoveWindow& src, int32_t xa, int32_t xb, int32_t y,
+                                  float* out) {
+  const float Y = float(y) + 0.5f;
+  const int32_t n = u.count < 9 ? u.count : 9;
+  const float inv = 1.0f / float(n);
+  const LaneInts step = {0, 1, 2, 3};
+  int32_t x = xa;
+  for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
+    const Lanes X = __builtin_convertvector(x + step, Lanes) + 0.5f;
+    Texel4 sum[kLanes] = {};
+    for (int32_t i = 0; i < n; ++i) {
+      const pka::MoveTap& t = u.taps[i];
+      if (t.hidden != 0) continue;
+      const Lanes sx = t.xx * X + t.xy * Y + t.tx - 0.5f;
+      const Lanes sy = t.yx * X + t.yy * Y + t.ty - 0.5f;
+      const Lanes fx = floorLanes(sx), fy = floorLanes(sy);
+      const Lanes ax = sx - fx, ay = sy - fy;
+      const LaneInts ix = __builtin_convertvector(fx, LaneInts), iy = __builtin_convertvector(fy, LaneInts);
+      const Lanes w00 = (1.0f - ax) * (1.0f - ay), w10 = ax * (1.0f - ay);
+      const Lanes w01 = (1.0f - ax) * ay, w11 = ax * ay;
+      // Float offsets of the texels: the window's floats fit an int32_t (the caller checks).
+      const LaneInts at = (iy - src.y0) * src.stride + (ix - src.x0) * 4;
+      for (int32_t l = 0; l < kLanes; ++l) {
+        const float* p = src.pixels + at[l];
+        const float* q = p + src.stride;
+        sum[l] = sum[l] + texel4(p) * w00[l];
+        sum[l] = sum[l] + texel4(p + 4) * w10[l];
+        sum[l] = sum[l] + texel4(q) * w01[l];
+        sum[l] = sum[l] + texel4(q + 4) * w11[l];
+      }
+    }
+    for (int32_t l = 0; l < kLanes; ++l) {
+      const Texel4 v = sum[l] * inv;
+      __builtin_memcpy(out + 4 * l, &v, sizeof v);
+    }
+  }
+  for (; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
 }
 
 VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, const MoveSource& s, int32_t ox0,
                                                            int32_t oy0, int32_t ox1, float* dst, int32_t dstStride,
                                                            int32_t lo, int32_t hi) {
   const MoveWindow src = s.window();
+  const bool lanes = s.pixels.size() < size_t(INT32_MAX);
   for (int32_t y = lo; y < hi; ++y) {
     float* row = dst + size_t(y - oy0) * size_t(dstStride);
+    // A row whose taps reach only zero blocks (the card is not on it) is
+    // transparent whole: its runs are cleared without asking.
+    const bool clear = classifyRun(u, s, ox0, ox1 - 1, y) == Run::zeros;
     for (int32_t xa = ox0; xa < ox1; xa += kRun) {
       const int32_t xb = std::min(xa + kRun, ox1);
       float* out = row + size_t(xa - ox0) * 4;
-      const Run run = classifyRun(u, s, xa, xb - 1, y);
+      const Run run = clear ? Run::zeros : classifyRun(u, s, xa, xb - 1, y);
       if (run == Run::zeros) {
         std::memset(out, 0, size_t(xb - xa) * 4 * sizeof(float));
+      } else if (run == Run::inside && lanes) {
+        moveInsideRun(u, src, xa, xb, y, out);
       } else if (run == Run::inside) {
         for (int32_t x = xa; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
       } else {
@@ -91,8 +152,7 @@ void moveElementCpu(const pka::MoveU& u, const MoveWindow& src, float* dst, int3
   pool.parallelFor(src.y0, src.y1, [&](int32_t lo, int32_t hi) { moveRows(u, src, dst, dstStride, lo, hi); });
 }
 
-void copyMoveSource(const float* pixels, int32_t stride, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                    MoveSource& source, WorkerPool& pool) {
+void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource& source) {
   x1 = std::max(x1, x0);
   y1 = std::max(y1, y0);
   const int32_t B = MoveSource::kBlock;
@@ -102,33 +162,73 @@ void copyMoveSource(const float* pixels, int32_t stride, int32_t x0, int32_t y0,
   source.x1 = x1;
   source.y1 = y1;
   source.blockCols = (w + B - 1) / B;
-  const int32_t blockRows = (h + B - 1) / B;
-  // Every float and flag is written below: sizes change, contents need no clearing.
+  // Every float and flag is written later: sizes change, contents need no clearing.
   source.pixels.resize(size_t(w) * size_t(h) * 4);
-  source.blocks.resize(size_t(source.blockCols) * size_t(blockRows));
-  if (w == 0 || h == 0) return;
+  source.blocks.resize(size_t(source.blockCols) * size_t((h + B - 1) / B));
+  source.setBelow.resize(size_t(source.blockCols + 1) * size_t((h + B - 1) / B + 1));
+}
+
+namespace {
+
+// The flags of block row by from the source's pixels, optionally copied in
+// first from an image whose pixel (x0, y0) is at pixels.
+VELLORA_ROW_CLONES void fillBlockRow(MoveSource& source, int32_t by, const float* pixels, int32_t stride) {
+  const int32_t B = MoveSource::kBlock;
+  const int32_t w = source.x1 - source.x0, h = source.y1 - source.y0;
   const size_t rowFloats = size_t(w) * 4;
-  pool.parallelFor(0, blockRows, [&](int32_t lo, int32_t hi) {
-    for (int32_t by = lo; by < hi; ++by) {
-      uint8_t* flags = source.blocks.data() + size_t(by) * size_t(source.blockCols);
-      std::fill_n(flags, source.blockCols, uint8_t(0));
-      const int32_t ya = by * B, yb = std::min(ya + B, h);
-      for (int32_t y = ya; y < yb; ++y) {
-        float* out = source.pixels.data() + size_t(y) * rowFloats;
-        std::memcpy(out, pixels + size_t(y) * size_t(stride), rowFloats * sizeof(float));
-        for (int32_t bx = 0; bx < source.blockCols; ++bx) {
-          const size_t a = size_t(bx) * B * 4, b = std::min(a + size_t(B) * 4, rowFloats);
-          uint32_t any = 0;
-          for (size_t i = a; i < b; ++i) {
-            uint32_t bits;
-            std::memcpy(&bits, out + i, sizeof bits);
-            any |= bits << 1;  // the sign alone is a zero
-          }
-          flags[bx] |= any != 0 ? 1 : 0;
-        }
+  uint8_t* flags = source.blocks.data() + size_t(by) * size_t(source.blockCols);
+  std::fill_n(flags, source.blockCols, uint8_t(0));
+  const int32_t ya = by * B, yb = std::min(ya + B, h);
+  for (int32_t y = ya; y < yb; ++y) {
+    float* out = source.pixels.data() + size_t(y) * rowFloats;
+    if (pixels) std::memcpy(out, pixels + size_t(y) * size_t(stride), rowFloats * sizeof(float));
+    for (int32_t bx = 0; bx < source.blockCols; ++bx) {
+      const size_t a = size_t(bx) * B * 4, b = std::min(a + size_t(B) * 4, rowFloats);
+      uint32_t any = 0;
+      for (size_t i = a; i < b; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, out + i, sizeof bits);
+        any |= bits << 1;  // the sign alone is a zero
       }
+      flags[bx] |= any != 0 ? 1 : 0;
     }
+  }
+}
+
+void fillBlocks(MoveSource& source, const float* pixels, int32_t stride, WorkerPool& pool) {
+  if (source.x1 <= source.x0 || source.y1 <= source.y0) {
+    std::fill(source.setBelow.begin(), source.setBelow.end(), 0);
+    return;
+  }
+  const int32_t blockRows = int32_t(source.blocks.size() / size_t(source.blockCols));
+  pool.parallelFor(0, blockRows, [&](int32_t lo, int32_t hi) {
+    for (int32_t by = lo; by < hi; ++by) fillBlockRow(source, by, pixels, stride);
   });
+  // The corner sums (a few thousand blocks: one pass on this thread).
+  const size_t cols = size_t(source.blockCols) + 1;
+  int32_t* sums = source.setBelow.data();
+  std::fill_n(sums, cols, 0);
+  for (int32_t by = 0; by < blockRows; ++by) {
+    const uint8_t* flags = source.blocks.data() + size_t(by) * size_t(source.blockCols);
+    const int32_t* above = sums + size_t(by) * cols;
+    int32_t* here = sums + size_t(by + 1) * cols;
+    int32_t run = 0;
+    here[0] = 0;
+    for (int32_t bx = 0; bx < source.blockCols; ++bx) {
+      run += flags[bx];
+      here[bx + 1] = above[bx + 1] + run;
+    }
+  }
+}
+
+}  // namespace
+
+void markMoveSourceBlocks(MoveSource& source, WorkerPool& pool) { fillBlocks(source, nullptr, 0, pool); }
+
+void copyMoveSource(const float* pixels, int32_t stride, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                    MoveSource& source, WorkerPool& pool) {
+  shapeMoveSource(x0, y0, x1, y1, source);
+  fillBlocks(source, pixels, stride, pool);
 }
 
 void moveElementFromSource(const pka::MoveU& u, const MoveSource& source, int32_t ox0, int32_t oy0, int32_t ox1,

@@ -3,7 +3,9 @@
 // it is taken in, so the CPU passes use running block extremes (a constant
 // cost per pixel whatever the radius) and still give the kernel's floats.
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "deduv/element_passes.h"
@@ -33,41 +35,79 @@ void lineExtremes(const float* in, int32_t n, int32_t r, bool grow, float* out, 
   for (int32_t i = 0; i < n; ++i) out[i] = pick(h[size_t(i)], g[size_t(i + 2 * r)]);
 }
 
-// keyPixel on eight pixels at once through its colour maths (keyColour):
+// keyPixel on four pixels at once through its colour maths (keyColour):
 // each lane gets the operations one pixel's floats get, in the same order
 // (the branches on the block's fields are taken once, the per-pixel ones are
 // selects), so every output float is keyPixel's. A clear pixel's lanes are
-// worked too and then given keyPixel's zeros.
-typedef float Lanes __attribute__((vector_size(32)));
-typedef int32_t LaneMask __attribute__((vector_size(32)));
-constexpr int32_t kLanes = 8;
+// worked too and then given keyPixel's zeros. Four RGBA pixels turn into
+// four channel vectors and back by shuffles (a 4 x 4 transpose), not lane by
+// lane.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t LaneMask __attribute__((vector_size(16)));
+constexpr int32_t kLanes = 4;
 
-VELLORA_ROW_CLONES void keyRow(const pkk::KeyerU& u, const float* in, float* out, int32_t width) {
+// (a, b, c, d) rows in, columns out; its own inverse.
+inline void transpose4(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
+  const Lanes t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+  const Lanes t2 = __builtin_shufflevector(a, b, 2, 6, 3, 7), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  d = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+inline Lanes loadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void storeLanes(float* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+
+// Dominant channel, despill and protect fixed at compile time: the block
+// copy is given the very values the caller's block has, so keyColour's
+// branches are decided before the loop and not once per four pixels.
+template <int32_t kDominant, bool kDespill, bool kProtect>
+VELLORA_ROW_CLONES void keyRowOf(const pkk::KeyerU& block, const float* in, float* out, int32_t width) {
+  // A copy the stores to out cannot touch: its fields stay in registers.
+  pkk::KeyerU u = block;
+  u.dominant = kDominant;
+  u.despill = kDespill ? 1 : 0;
+  if (!kProtect) u.protect = 0.0f;  // keyColour's protect branch reads it only when above 0
   int32_t x = 0;
   const Lanes zero = Lanes{};
   for (; x + kLanes <= width; x += kLanes) {
     const float* p = in + size_t(x) * 4;
-    Lanes R, G, B, A;
-    for (int32_t l = 0; l < kLanes; ++l) {
-      R[l] = p[4 * l];
-      G[l] = p[4 * l + 1];
-      B[l] = p[4 * l + 2];
-      A[l] = p[4 * l + 3];
-    }
+    Lanes R = loadLanes(p), G = loadLanes(p + 4), B = loadLanes(p + 8), A = loadLanes(p + 12);
+    transpose4(R, G, B, A);
     const Lanes r = R / A, g = G / A, b = B / A;
     Lanes o[4];
     keyColour(u, r, g, b, A, o);
     const LaneMask clear = A <= 0.000001f;
-    for (Lanes& c : o) c = clear ? zero : c;
+    if (clear[0] | clear[1] | clear[2] | clear[3])
+      for (Lanes& c : o) c = clear ? zero : c;
+    transpose4(o[0], o[1], o[2], o[3]);
     float* q = out + size_t(x) * 4;
-    for (int32_t l = 0; l < kLanes; ++l) {
-      q[4 * l] = o[0][l];
-      q[4 * l + 1] = o[1][l];
-      q[4 * l + 2] = o[2][l];
-      q[4 * l + 3] = o[3][l];
-    }
+    for (int32_t l = 0; l < kLanes; ++l) storeLanes(q + 4 * l, o[l]);
   }
   for (; x < width; ++x) keyPixel(u, in + size_t(x) * 4, out + size_t(x) * 4);
+}
+
+template <int32_t kDominant>
+void keyRowDominant(const pkk::KeyerU& u, const float* in, float* out, int32_t width) {
+  if (u.despill != 0)
+    (u.protect > 0.0f ? keyRowOf<kDominant, true, true> : keyRowOf<kDominant, true, false>)(u, in, out, width);
+  else
+    (u.protect > 0.0f ? keyRowOf<kDominant, false, true> : keyRowOf<kDominant, false, false>)(u, in, out, width);
+}
+
+void keyRow(const pkk::KeyerU& u, const float* in, float* out, int32_t width) {
+  if (u.dominant == 0)
+    keyRowDominant<0>(u, in, out, width);
+  else if (u.dominant == 2)
+    keyRowDominant<2>(u, in, out, width);
+  else
+    keyRowDominant<1>(u, in, out, width);
 }
 
 }  // namespace
@@ -77,14 +117,16 @@ void shrinkGrowMatte(float* pixels, int32_t width, int32_t height, int32_t n, Wo
   const bool grow = n > 0;
   const int32_t r = std::abs(n);
   const size_t count = size_t(width) * size_t(height);
-  // Alpha, transposed so that both passes run along memory.
-  std::vector<float> alpha(count), rows(count), columns(count);
-  for (size_t i = 0; i < count; ++i) alpha[i] = pixels[i * 4 + 3];
+  // The row pass's result, transposed so that both passes run along memory.
+  // Every float of both planes is written before it is read: no clearing.
+  const std::unique_ptr<float[]> rows(new float[count]), columns(new float[count]);
   pool.parallelFor(0, height, [&](int32_t lo, int32_t hi) {
     std::vector<float> g, h;
-    std::vector<float> line(static_cast<size_t>(width));
+    std::vector<float> alpha(static_cast<size_t>(width)), line(static_cast<size_t>(width));
     for (int32_t y = lo; y < hi; ++y) {
-      lineExtremes(alpha.data() + size_t(y) * size_t(width), width, r, grow, line.data(), g, h);
+      const float* p = pixels + size_t(y) * size_t(width) * 4;
+      for (int32_t x = 0; x < width; ++x) alpha[size_t(x)] = p[size_t(x) * 4 + 3];
+      lineExtremes(alpha.data(), width, r, grow, line.data(), g, h);
       for (int32_t x = 0; x < width; ++x) rows[size_t(x) * size_t(height) + size_t(y)] = line[size_t(x)];
     }
   });
@@ -92,7 +134,7 @@ void shrinkGrowMatte(float* pixels, int32_t width, int32_t height, int32_t n, Wo
     std::vector<float> g, h;
     for (int32_t x = lo; x < hi; ++x) {
       const size_t at = size_t(x) * size_t(height);
-      lineExtremes(rows.data() + at, height, r, grow, columns.data() + at, g, h);
+      lineExtremes(rows.get() + at, height, r, grow, columns.get() + at, g, h);
     }
   });
   pool.parallelFor(0, height, [&](int32_t lo, int32_t hi) {

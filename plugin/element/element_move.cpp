@@ -188,14 +188,62 @@ OfxRectI moveReads(const pka::MoveU& u, const OfxRectI& window) {
   return OfxRectI{int(x1), int(y1), int(x2), int(y2)};
 }
 
+namespace {
+
+SpareList<deduv::MoveSource>& spareMoveSources() {
+  // Two 1080p copies, or one 4K copy; outlives late renders.
+  static auto* const spares = new SpareList<deduv::MoveSource>(2, size_t(160) << 20, [](const deduv::MoveSource& m) {
+    return m.pixels.capacity() * sizeof(float) + m.blocks.capacity();
+  });
+  return *spares;
+}
+
+// The render window in the output's bounds; empty when they do not meet.
+OfxRectI renderPart(const OFX::RenderArguments& args, const OFX::Image& output) {
+  const OfxRectI b = output.getBounds();
+  return OfxRectI{std::max(b.x1, args.renderWindow.x1), std::max(b.y1, args.renderWindow.y1),
+                  std::min(b.x2, args.renderWindow.x2), std::min(b.y2, args.renderWindow.y2)};
+}
+
+// The part of the window the move reads: reads clipped to it (may be empty).
+OfxRectI readPart(const OfxRectI& window, const OfxRectI& reads) {
+  const int32_t x0 = std::max(reads.x1, window.x1), y0 = std::max(reads.y1, window.y1);
+  const int32_t x1 = std::min(reads.x2, window.x2), y1 = std::min(reads.y2, window.y2);
+  return OfxRectI{x0, y0, std::max(x1, x0), std::max(y1, y0)};
+}
+
+}  // namespace
+
+std::unique_ptr<deduv::MoveSource> moveSourceFor(const OFX::RenderArguments& args, const OFX::Image& output,
+                                                 const pka::MoveU& u, const OfxRectI& reads) {
+  if (u.count == 0 || args.isEnabledCudaRender) return nullptr;
+  const OfxRectI w = renderPart(args, output);
+  if (w.x1 >= w.x2 || w.y1 >= w.y2) return nullptr;
+  const OfxRectI r = readPart(w, reads);
+  std::unique_ptr<deduv::MoveSource> source = spareMoveSources().take();
+  deduv::shapeMoveSource(r.x1, r.y1, r.x2, r.y2, *source);
+  return source;
+}
+
+deduv::ImageWindow drawWindow(deduv::MoveSource& source) {
+  deduv::ImageWindow view;
+  view.pixels = source.pixels.empty() ? nullptr : source.pixels.data();
+  view.x0 = source.x0;
+  view.y0 = source.y0;
+  view.x1 = source.x1;
+  view.y1 = source.y1;
+  view.stride = 4 * (source.x1 - source.x0);
+  return view;
+}
+
 void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, const pka::MoveU& u,
-                      const OfxRectI& reads) {
+                      const OfxRectI& reads, std::unique_ptr<deduv::MoveSource> source, bool drawn) {
   if (u.count == 0) return;
   const OfxRectI b = output.getBounds();
   const int32_t stride = output.getRowBytes() / 4;
   float* pixels = static_cast<float*>(output.getPixelData());
-  const int32_t x0 = std::max(b.x1, args.renderWindow.x1), y0 = std::max(b.y1, args.renderWindow.y1);
-  const int32_t x1 = std::min(b.x2, args.renderWindow.x2), y1 = std::min(b.y2, args.renderWindow.y2);
+  const OfxRectI part = renderPart(args, output);
+  const int32_t x0 = part.x1, y0 = part.y1, x1 = part.x2, y1 = part.y2;
   if (!pixels || x0 >= x1 || y0 >= y1) return;
   float* window = pixels + int64_t(y0 - b.y1) * stride + int64_t(x0 - b.x1) * 4;
 
@@ -217,18 +265,18 @@ void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, cons
     return;
   }
 
-  // The part the move reads, packed with its zero-block table: the move
-  // reads this copy and writes the whole window in place.
-  // Two 1080p copies, or one 4K copy; outlives late renders.
-  static auto* const spares = new SpareList<deduv::MoveSource>(2, size_t(160) << 20, [](const deduv::MoveSource& m) {
-    return m.pixels.capacity() * sizeof(float) + m.blocks.capacity();
-  });
-  std::unique_ptr<deduv::MoveSource> source = spares->take();
-  const int32_t rx0 = std::max(reads.x1, x0), ry0 = std::max(reads.y1, y0);
-  const int32_t rx1 = std::min(reads.x2, x1), ry1 = std::min(reads.y2, y1);
-  const float* first = pixels + int64_t(ry0 - b.y1) * stride + int64_t(rx0 - b.x1) * 4;
+  // The part the move reads, packed with its zero-block table (drawn
+  // straight into it, or copied here from the output): the move reads this
+  // copy and writes the whole window in place.
   deduv::WorkerPool& pool = deduv::workerPool();
-  deduv::copyMoveSource(first, stride, rx0, ry0, std::max(rx1, rx0), std::max(ry1, ry0), *source, pool);
+  const OfxRectI r = readPart(part, reads);
+  if (drawn && source && source->x0 == r.x1 && source->y0 == r.y1 && source->x1 == r.x2 && source->y1 == r.y2) {
+    deduv::markMoveSourceBlocks(*source, pool);
+  } else {
+    if (!source) source = spareMoveSources().take();
+    const float* first = pixels + int64_t(r.y1 - b.y1) * stride + int64_t(r.x1 - b.x1) * 4;
+    deduv::copyMoveSource(first, stride, r.x1, r.y1, r.x2, r.y2, *source, pool);
+  }
   deduv::moveElementFromSource(u, *source, x0, y0, x1, y1, window, stride, pool);
-  spares->give(std::move(source));
+  spareMoveSources().give(std::move(source));
 }

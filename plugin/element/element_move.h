@@ -2,8 +2,11 @@
 // The element's moves in and out: poses over time, the affine taps they
 // become, and the move of the finished output image.
 #include <cstdint>
+#include <memory>
 
 #include "deduv/element_blocks.h"
+#include "deduv/element_passes.h"
+#include "deduv/image_window.h"
 #include "ofxsImageEffect.h"
 
 struct MoveSettings {
@@ -39,8 +42,18 @@ pka::MoveU elementMoveAt(const OFX::RenderArguments& args, double first, double 
 // is not finite, one pixel of it when nothing is read.
 OfxRectI moveReads(const pka::MoveU& u, const OfxRectI& window);
 
+// The CPU move's copy of the part of the render window it reads (reads, as
+// moveReads gives it), sized, its pixels not yet written: a frame may be drawn
+// straight into it (drawWindow). Null when nothing moves or on the GPU path.
+std::unique_ptr<deduv::MoveSource> moveSourceFor(const OFX::RenderArguments& args, const OFX::Image& output,
+                                                 const pka::MoveU& u, const OfxRectI& reads);
+deduv::ImageWindow drawWindow(deduv::MoveSource& source);
+
 // Moves the output image in place over the render window; nothing while the
 // sheet rests. Only reads (moveReads of the window) is read: pixels outside
-// it were not drawn by this render and read as transparent.
+// it were not drawn by this render and read as transparent. source (may be
+// null): moveSourceFor's copy, already drawn into when drawn, else filled
+// here from the output.
 void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, const pka::MoveU& u,
-                      const OfxRectI& reads);
+                      const OfxRectI& reads, std::unique_ptr<deduv::MoveSource> source = nullptr,
+                      bool drawn = false);

@@ -49,6 +49,19 @@ void pooledCoverageGrid(const deduv::Picture& picture, const void* pixels, deduv
   std::vector<int32_t> columns(size_t(g.cellsX) * 3);
   for (int32_t i = 0; i < g.cellsX; ++i)
     for (int32_t a = 0; a < 3; ++a) columns[size_t(i) * 3 + size_t(a)] = deduv::coverageSampleColumn(d, g, i, a);
+  // Float pictures (the keyed ones) read each cell's alphas straight from
+  // row pointers and the columns' float offsets: the same floats added in
+  // the same order, without coverageSampleAlpha's index and format work.
+  std::vector<int32_t> offsets(size_t(g.cellsX) * 3);
+  std::vector<int32_t> counts(size_t(g.cellsX));
+  for (int32_t i = 0; i < g.cellsX; ++i) {
+    int32_t k = 0;
+    for (int32_t a = 0; a < 3; ++a) {
+      const int32_t c = columns[size_t(i) * 3 + size_t(a)];
+      if (c >= 0) offsets[size_t(i) * 3 + size_t(k++)] = c * 4 + 3;
+    }
+    counts[size_t(i)] = k;
+  }
   uint8_t* cells = grid.coverage.data();
   deduv::workerPool().parallelFor(0, grid.cellsY, [&](int32_t lo, int32_t hi) {
     for (int32_t j = lo; j < hi; ++j) {
@@ -61,6 +74,28 @@ void pooledCoverageGrid(const deduv::Picture& picture, const void* pixels, deduv
       }
       if (used == 0) {
         std::fill_n(row, g.cellsX, deduv::coverageFromSum(0.0f));
+        continue;
+      }
+      if (d.isFloat) {
+        const float* lines[3];
+        for (int32_t b = 0; b < used; ++b)
+          lines[b] = static_cast<const float*>(pixels) + size_t(rows[b]) * size_t(d.stride);
+        for (int32_t i = 0; i < g.cellsX; ++i) {
+          const int32_t* at = offsets.data() + size_t(i) * 3;
+          const int32_t k = counts[size_t(i)];
+          float sum = 0;
+          if (used == 3 && k == 3) {  // a cell inside the picture: nine samples, written out
+            for (int32_t b = 0; b < 3; ++b) {
+              sum += lines[b][at[0]];
+              sum += lines[b][at[1]];
+              sum += lines[b][at[2]];
+            }
+          } else {
+            for (int32_t b = 0; b < used; ++b)
+              for (int32_t a = 0; a < k; ++a) sum += lines[b][at[a]];
+          }
+          row[i] = deduv::coverageFromSum(sum);
+        }
         continue;
       }
       for (int32_t i = 0; i < g.cellsX; ++i) {
@@ -92,10 +127,27 @@ bool ElementOutlineCache::lookup(double s, uint64_t matteKey, int32_t w, int32_t
   return true;
 }
 
+namespace {
+
+// FNV-1a over eight bytes a step (the tail byte by byte): the shared list's
+// key of a grid, made while the render waits, in an eighth of the bytewise
+// steps. Entries are still compared whole, so a collision serves nothing stale.
+uint64_t cellsHash(const std::vector<uint8_t>& cells, uint64_t h) {
+  const size_t words = cells.size() / 8;
+  for (size_t i = 0; i < words; ++i) {
+    uint64_t w;
+    std::memcpy(&w, cells.data() + i * 8, sizeof w);
+    h = (h ^ w) * 0x100000001B3ull;
+  }
+  for (size_t i = words * 8; i < cells.size(); ++i) h = (h ^ cells[i]) * 0x100000001B3ull;
+  return h;
+}
+
+}  // namespace
+
 deduv::OutlinePtr sharedOutline(const deduv::OutlineGrid& grid) {
   const float geometry[2] = {grid.cellSize, grid.margin};
-  uint64_t key = deduv::fnv1a64(geometry, sizeof geometry, deduv::kHashStart);
-  key = deduv::fnv1a64(grid.coverage.data(), grid.coverage.size(), key);
+  const uint64_t key = cellsHash(grid.coverage, deduv::fnv1a64(geometry, sizeof geometry, deduv::kHashStart));
   SharedList& list = sharedList();
   {
     std::lock_guard<std::mutex> guard(list.lock);

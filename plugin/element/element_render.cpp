@@ -135,6 +135,10 @@ void renderElementScene(SceneBase& effect, const OFX::RenderArguments& args, OFX
   const OfxRectI window{std::max(b.x1, args.renderWindow.x1), std::max(b.y1, args.renderWindow.y1),
                         std::min(b.x2, args.renderWindow.x2), std::min(b.y2, args.renderWindow.y2)};
   const OfxRectI reads = moveReads(move, window);
-  renderFlatFrame(effect, args, output, frame, 0, -1e30, hook, move.count > 0 ? &reads : nullptr);
-  applyElementMove(args, output, move, reads);
+  // On the CPU the part the move reads is drawn straight into the move's copy.
+  std::unique_ptr<deduv::MoveSource> source = moveSourceFor(args, output, move, reads);
+  const deduv::ImageWindow into = source ? drawWindow(*source) : deduv::ImageWindow{};
+  const bool drawn = renderFlatFrame(effect, args, output, frame, 0, -1e30, hook, move.count > 0 ? &reads : nullptr,
+                                     source ? &into : nullptr);
+  applyElementMove(args, output, move, reads, std::move(source), drawn);
 }

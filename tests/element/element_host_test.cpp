@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "green_screen.h"
 #include "bundle_fixture.h"
@@ -256,6 +257,54 @@ TEST_F(Element, ReusedWorkBuffersLeaveNothingOfEarlierFrames) {
   set(*second, moving);
   const vh::RenderResult got = render(*second, 6);
   EXPECT_TRUE(got.image.sameAs(want.image));
+}
+
+TEST_F(Element, MovingFramesAgreeDrawnHeldAndOnTheGpuPath) {
+  // On the CPU a moving frame is drawn straight into the move's copy of the
+  // part it reads, or fetched there from the hold; the GPU path (the device
+  // layer's CPU execution mode) draws the whole window and moves it on the
+  // device. All three must give the same frame, over the whole image and
+  // over a render window that starts away from the image's corner.
+  const std::vector<std::pair<std::string, vh::ParamValue>> slide = {
+      {"keyer", 1}, {"moveIn", 1}, {"moveTime", 2.0}, {"moveStopMotion", 2.0}};
+  const std::vector<std::pair<std::string, vh::ParamValue>> spin = {
+      {"keyer", 1}, {"moveIn", 9}, {"moveStopMotion", 1.0}};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, vh::ParamValue>> params;
+    double time;  // the card on its way, partly in the frame
+    std::optional<OfxRectI> window;
+  };
+  const Case cases[] = {{"slide", slide, 20, std::nullopt},
+                        {"slide, window", slide, 20, OfxRectI{37, 21, 131, 77}},
+                        {"smooth spin", spin, 6, std::nullopt},
+                        {"smooth spin, window", spin, 6, OfxRectI{37, 21, 131, 77}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cpu = make();
+    auto gpu = make();
+    ASSERT_TRUE(cpu && gpu);
+    set(*cpu, c.params);
+    set(*gpu, c.params);
+    whats();
+    const vh::RenderResult drawn = render(*cpu, c.time, c.window);
+    const vh::RenderResult held = render(*cpu, c.time, c.window);
+    const std::vector<std::string> what = whats();
+    ASSERT_EQ(what.size(), 2u);
+    EXPECT_EQ(what[0].front(), 'd');  // drawn
+    EXPECT_EQ(what[1], "h");
+    vh::RenderRequest req;
+    req.time = c.time;
+    req.window = c.window;
+    req.cudaEnabled = true;
+    const vh::RenderResult device = gpu->render(req);
+    ASSERT_EQ(device.status, kOfxStatOK) << device.failedAction;
+    EXPECT_TRUE(held.image.sameAs(drawn.image));
+    EXPECT_TRUE(device.image.sameAs(drawn.image));
+    float alpha = 0;
+    for (size_t i = 3; i < drawn.image.pixels.size(); i += 4) alpha += drawn.image.pixels[i];
+    EXPECT_GT(alpha, 100.0f) << "the card is on the frame";
+  }
 }
 
 TEST_F(Element, SourceFramesAreHeldForClipStopMotion) {

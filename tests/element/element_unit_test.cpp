@@ -452,9 +452,11 @@ TEST(ElementMove, SourceCopyWithZeroBlocksGivesThePerPixelMove) {
   // A card on a transparent frame: zero runs the taps may skip, a -0 block
   // (a zero), a NaN block and a lone pixel the skip must not miss. The
   // moved window is wider than the part copied; each move must equal the
-  // per-pixel pass over the whole drawn window, bit for bit.
-  const OfxRectI window{0, 0, 320, 180};
-  const int w = window.x2, h = window.y2;
+  // per-pixel pass over the whole drawn window, bit for bit. The window also
+  // lies left of and above the origin (a host's bounds may), with a run of
+  // the card starting at x = -1: its taps read at points between -2 and 0,
+  // where a floor is not a truncation.
+  const int w = 320, h = 180;
   std::vector<float> drawn(size_t(w) * h * 4, 0.0f);
   auto at = [&](int x, int y) { return drawn.data() + (size_t(y) * w + x) * 4; };
   for (int y = 64; y < 128; ++y)  // block-aligned edges: a tap one texel short would miss them
@@ -471,40 +473,63 @@ TEST(ElementMove, SourceCopyWithZeroBlocksGivesThePerPixelMove) {
     pka::MoveU u;
     OfxRectI part;  // what is copied
   };
-  std::vector<Case> cases;
-  auto add = [&](const char* name, const pka::MoveU& u) { cases.push_back({name, u, moveReads(u, window)}); };
-  add("slide up, stop motion", moveTaps({1, 0, 2.0, 2}, 4, 119, 24, w, h));
-  add("slide up, smooth", moveTaps({1, 0, 2.0, 1}, 9, 119, 24, w, h));
-  add("pop (scale)", moveTaps({7, 0, 1.0, 1}, 5, 119, 24, w, h));
-  add("spin in", moveTaps({9, 0, 1.0, 1}, 6, 119, 24, w, h));
-  add("flip (squash)", moveTaps({8, 0, 1.0, 1}, 3, 119, 24, w, h));
-  add("shift with a hidden tap", shiftTaps({{0.5f, 0}, {-3.25f, 0}, {7.0f, 1}}));
-  add("shift by a quarter", shiftTaps({{0.25f, 0}}));
-  add("shift back by a quarter", shiftTaps({{-0.25f, 0}}));
-  add("far outside", shiftTaps({{-1e9f, 0}}));
-  cases.push_back({"whole window", shiftTaps({{2.5f, 0}}), window});
-  cases.push_back({"whole window, shifted back", shiftTaps({{-2.5f, 0}}), window});
-  cases.push_back({"nothing copied", shiftTaps({{1.0f, 0}}), OfxRectI{5, 5, 5, 5}});
-  deduv::WorkerPool pool(4);
-  int skipped = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // The per-pixel pass reads a frame drawn only inside the part.
-    std::vector<float> part(drawn.size(), 0.0f);
-    for (int y = c.part.y1; y < c.part.y2; ++y)
-      for (int x = c.part.x1; x < c.part.x2; ++x) std::memcpy(part.data() + (size_t(y) * w + x) * 4, at(x, y), 16);
-    std::vector<float> want(drawn.size(), -1.0f), got(drawn.size(), -1.0f);
-    deduv::moveElementCpu(c.u, {part.data(), 0, 0, w, h, w * 4}, want.data(), w * 4, pool);
-    deduv::MoveSource source;
-    source.pixels.assign(7, 5.0f);  // a reused buffer's old contents
-    source.blocks.assign(3, 1);
-    const size_t first = (size_t(c.part.y1) * w + size_t(c.part.x1)) * 4;
-    deduv::copyMoveSource(drawn.data() + first, w * 4, c.part.x1, c.part.y1, c.part.x2, c.part.y2, source, pool);
-    deduv::moveElementFromSource(c.u, source, 0, 0, w, h, got.data(), w * 4, pool);
-    EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0);
-    for (uint8_t f : source.blocks) skipped += f == 0;
+  for (const OfxRectI window : {OfxRectI{0, 0, w, h}, OfxRectI{-193, -90, w - 193, h - 90}}) {
+    SCOPED_TRACE(window.x1);
+    std::vector<Case> cases;
+    auto add = [&](const char* name, const pka::MoveU& u) { cases.push_back({name, u, moveReads(u, window)}); };
+    add("slide up, stop motion", moveTaps({1, 0, 2.0, 2}, 4, 119, 24, w, h));
+    add("slide up, smooth", moveTaps({1, 0, 2.0, 1}, 9, 119, 24, w, h));
+    add("pop (scale)", moveTaps({7, 0, 1.0, 1}, 5, 119, 24, w, h));
+    add("spin in", moveTaps({9, 0, 1.0, 1}, 6, 119, 24, w, h));
+    add("flip (squash)", moveTaps({8, 0, 1.0, 1}, 3, 119, 24, w, h));
+    add("shift with a hidden tap", shiftTaps({{0.5f, 0}, {-3.25f, 0}, {7.0f, 1}}));
+    add("shift by a quarter", shiftTaps({{0.25f, 0}}));
+    add("shift back by a quarter", shiftTaps({{-0.25f, 0}}));
+    add("far outside", shiftTaps({{-1e9f, 0}}));
+    cases.push_back({"whole window", shiftTaps({{2.5f, 0}}), window});
+    cases.push_back({"whole window, shifted back", shiftTaps({{-2.5f, 0}}), window});
+    cases.push_back({"nothing copied", shiftTaps({{1.0f, 0}}), OfxRectI{5, 5, 5, 5}});
+    deduv::WorkerPool pool(4);
+    int skipped = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      // The per-pixel pass reads a frame drawn only inside the part.
+      std::vector<float> part(drawn.size(), 0.0f);
+      for (int y = c.part.y1; y < c.part.y2; ++y)
+        for (int x = c.part.x1; x < c.part.x2; ++x) {
+          const size_t i = size_t(y - window.y1) * w + size_t(x - window.x1);
+          std::memcpy(part.data() + i * 4, drawn.data() + i * 4, 16);
+        }
+      std::vector<float> want(drawn.size(), -1.0f), got(drawn.size(), -1.0f);
+      deduv::moveElementCpu(c.u, {part.data(), window.x1, window.y1, window.x2, window.y2, w * 4}, want.data(), w * 4,
+                            pool);
+      deduv::MoveSource source;
+      source.pixels.assign(7, 5.0f);  // a reused buffer's old contents
+      source.blocks.assign(3, 1);
+      const size_t first = (size_t(c.part.y1 - window.y1) * w + size_t(c.part.x1 - window.x1)) * 4;
+      deduv::copyMoveSource(drawn.data() + first, w * 4, c.part.x1, c.part.y1, c.part.x2, c.part.y2, source, pool);
+      deduv::moveElementFromSource(c.u, source, window.x1, window.y1, window.x2, window.y2, got.data(), w * 4, pool);
+      EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0);
+      for (uint8_t f : source.blocks) skipped += f == 0;
+      // A copy sized first and written by its user (a draw straight into it),
+      // its flags set after: the same copy. Old flags say "all zero".
+      deduv::MoveSource written;
+      written.blocks.assign(source.blocks.size() + 5, 0);
+      deduv::shapeMoveSource(c.part.x1, c.part.y1, c.part.x2, c.part.y2, written);
+      ASSERT_EQ(written.pixels.size(), source.pixels.size());
+      const size_t rowFloats = size_t(std::max(c.part.x2 - c.part.x1, 0)) * 4;
+      for (int y = c.part.y1; y < c.part.y2; ++y)
+        std::memcpy(written.pixels.data() + size_t(y - c.part.y1) * rowFloats,
+                    drawn.data() + first + size_t(y - c.part.y1) * w * 4, rowFloats * sizeof(float));
+      deduv::markMoveSourceBlocks(written, pool);
+      EXPECT_EQ(written.blocks, source.blocks);
+      std::vector<float> fromWritten(drawn.size(), -1.0f);
+      deduv::moveElementFromSource(c.u, written, window.x1, window.y1, window.x2, window.y2, fromWritten.data(),
+                                   w * 4, pool);
+      EXPECT_EQ(std::memcmp(want.data(), fromWritten.data(), want.size() * sizeof(float)), 0);
+    }
+    EXPECT_GT(skipped, 0) << "zero blocks to skip";
   }
-  EXPECT_GT(skipped, 0) << "zero blocks to skip";
 }
 
 TEST(ElementScratch, SpareListKeepsAFewBuffersOfBoundedSize) {
@@ -541,32 +566,48 @@ deduv::OutlineGrid grid(int cell) {
 }
 
 TEST(ElementOutline, PooledCoverageGridHasThePictureCells) {
-  // A soft disc with a hole, float and 8-bit, at sizes the cells do not divide.
-  for (const int isFloat : {1, 0}) {
-    for (const auto& [w, h] : {std::pair{97, 61}, std::pair{640, 360}}) {
-      SCOPED_TRACE(std::to_string(w).append(isFloat ? " float" : " bytes"));
-      std::vector<float> fpx(size_t(w) * h * 4);
-      std::vector<uint8_t> bpx(fpx.size());
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-          const float dx = (x - w * 0.45f) / w, dy = (y - h * 0.55f) / h, r = std::sqrt(dx * dx + dy * dy);
-          const float a = r < 0.05f ? 0.0f : std::max(0.0f, std::min(1.0f, (0.4f - r) * 8.0f));
-          fpx[(size_t(y) * w + x) * 4 + 3] = a;
-          bpx[(size_t(y) * w + x) * 4 + 3] = uint8_t(a * 255.0f);
+  // A soft disc with a hole, and a noise whose cells' means sit near the
+  // threshold (a wrong or missing sample flips cells), float and 8-bit, at
+  // sizes the cells do not divide, with packed rows and with rows padded
+  // past the picture's width.
+  for (const bool noise : {false, true}) {
+    for (const int isFloat : {1, 0}) {
+      for (const auto& [w, h] : {std::pair{97, 61}, std::pair{640, 360}, std::pair{1283, 721}}) {
+        for (const int pad : {0, 12}) {
+          SCOPED_TRACE(std::to_string(w)
+                           .append(noise ? " noise" : " disc")
+                           .append(isFloat ? " float" : " bytes")
+                           .append(pad ? " padded" : ""));
+          const int stride = w * 4 + pad;
+          std::vector<float> fpx(size_t(stride) * h, 0.75f);  // the padding is opaque
+          std::vector<uint8_t> bpx(fpx.size(), 200);
+          uint32_t state = 99;
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+              const float dx = (x - w * 0.45f) / w, dy = (y - h * 0.55f) / h, r = std::sqrt(dx * dx + dy * dy);
+              float a = r < 0.05f ? 0.0f : std::max(0.0f, std::min(1.0f, (0.4f - r) * 8.0f));
+              if (noise) {
+                state = hashMix(state + uint32_t(x));
+                a = float(state % 1000) / 999.0f;
+              }
+              fpx[size_t(y) * stride + size_t(x) * 4 + 3] = a;
+              bpx[size_t(y) * stride + size_t(x) * 4 + 3] = uint8_t(a * 255.0f);
+            }
+          deduv::Picture p;
+          p.width = w;
+          p.height = h;
+          p.stride = stride;
+          p.isFloat = isFloat;
+          const void* pixels = isFloat ? static_cast<const void*>(fpx.data()) : bpx.data();
+          p.hostPixels = pixels;
+          deduv::OutlineGrid want(p, 0, 0, 320), got(p, 0, 0, 320);
+          p.coverageGrid(pixels, want);
+          got.coverage.assign(3, 9);
+          pooledCoverageGrid(p, pixels, got);
+          EXPECT_EQ(want.coverage, got.coverage);
+          EXPECT_GT(std::count(want.coverage.begin(), want.coverage.end(), 1), 10);
         }
-      deduv::Picture p;
-      p.width = w;
-      p.height = h;
-      p.stride = w * 4;
-      p.isFloat = isFloat;
-      const void* pixels = isFloat ? static_cast<const void*>(fpx.data()) : bpx.data();
-      p.hostPixels = pixels;
-      deduv::OutlineGrid want(p, 0, 0, 320), got(p, 0, 0, 320);
-      p.coverageGrid(pixels, want);
-      got.coverage.assign(3, 9);
-      pooledCoverageGrid(p, pixels, got);
-      EXPECT_EQ(want.coverage, got.coverage);
-      EXPECT_GT(std::count(want.coverage.begin(), want.coverage.end(), 1), 10);
+      }
     }
   }
 }

@@ -33,6 +33,9 @@ struct MoveSource {
   static constexpr int32_t kBlock = 8;
   std::vector<float> pixels;    // rows of 4 * (x1 - x0) floats
   std::vector<uint8_t> blocks;  // rows of blockCols flags
+  // Set blocks above and left of each block corner: (blockCols + 1) per row,
+  // one more row; the set blocks of any rectangle of blocks in four reads.
+  std::vector<int32_t> setBelow;
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   int32_t blockCols = 0;
 
@@ -44,6 +47,11 @@ struct MoveSource {
 // reused.
 void copyMoveSource(const float* pixels, int32_t stride, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                     MoveSource& source, WorkerPool& pool);
+// The same in two steps, for a caller that writes the pixels itself (a draw
+// straight into the copy): sizes source for the rect, its pixels unset; then,
+// once they are written, sets the zero-block flags.
+void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource& source);
+void markMoveSourceBlocks(MoveSource& source, WorkerPool& pool);
 
 // Writes every pixel of the output window ox0..ox1 by oy0..oy1 (dst points at
 // its first pixel) from source moved by u; texels outside the source's window

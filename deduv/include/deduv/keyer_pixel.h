@@ -8,17 +8,37 @@
 #include "deduv/hd.h"
 #include "deduv/maths.h"
 
+#if defined(__SSE__) && !defined(__CUDACC__)
+#include <xmmintrin.h>
+#endif
+
 namespace deduv {
 
+// a < b ? a : b and a > b ? a : b, lane by lane (a NaN or an equal pair gives b).
+template <class T>
+VELLORA_HD inline T keyMin(const T& a, const T& b) {
+  return a < b ? a : b;
+}
+template <class T>
+VELLORA_HD inline T keyMax(const T& a, const T& b) {
+  return a > b ? a : b;
+}
+#if defined(__SSE__) && !defined(__CUDACC__)
+// The CPU rows' four lanes: minps and maxps are exactly these selects, one
+// instruction where the compiler would compare and blend.
+typedef float KeyLanes __attribute__((vector_size(16)));
+inline KeyLanes keyMin(const KeyLanes& a, const KeyLanes& b) { return KeyLanes(_mm_min_ps(__m128(a), __m128(b))); }
+inline KeyLanes keyMax(const KeyLanes& a, const KeyLanes& b) { return KeyLanes(_mm_max_ps(__m128(a), __m128(b))); }
+#endif
 // The key of one colour, shared by keyPixel and the CPU rows, which run it on
-// eight pixels at once: T is a float or a vector of floats (the comparisons
+// four pixels at once: T is a float or a vector of floats (the comparisons
 // and selects then work per lane, each lane doing one pixel's operations).
 // r, g, b are the straight colour and A the alpha; out gets the four
 // premultiplied outputs. Arguments by reference: a vector passed by value
 // would change the calling convention between instruction sets.
-#define VELLORA_KEY_MIN(a, b) ((a) < (b) ? (a) : (b))
-#define VELLORA_KEY_MAX(a, b) ((a) > (b) ? (a) : (b))
-#define VELLORA_KEY_CLAMP01(x) VELLORA_KEY_MIN((x) > zero ? (x) : zero, one)
+#define VELLORA_KEY_MIN(a, b) keyMin(T(a), T(b))
+#define VELLORA_KEY_MAX(a, b) keyMax(T(a), T(b))
+#define VELLORA_KEY_CLAMP01(x) keyMin(keyMax(T(x), zero), one)
 template <class T>
 VELLORA_HD inline void keyColour(const pkk::KeyerU& u, const T& r, const T& g, const T& b, const T& A, T* out) {
   const T zero = T{};
