@@ -11,6 +11,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace deduv {
 namespace {
 
@@ -55,28 +59,39 @@ std::size_t strtodNumber(const char* text, std::size_t size, double& out) {
   return taken;
 }
 
-std::size_t firstHit(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n && p[i] != '"' && p[i] != '\\' && p[i] != '\n') ++i;
-  return i;
+#if defined(__SSE2__)
+// The first byte of [p, end) equal to one of the bytes, sixteen at a time.
+template <char... Bytes>
+[[gnu::always_inline]] inline const char* firstOf(const char* p, const char* end) {
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8((_mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)) | ...));
+    if (hits) return p + std::countr_zero(unsigned(hits));
+    p += 16;
+  }
+  while (p < end && ((*p != Bytes) && ...)) ++p;
+  return p;
 }
-
-// The first quote, backslash or line feed in [p, end), or end: eight bytes
-// a step while none of the three is among them.
-const char* plainRunEnd(const char* p, const char* end) {
+#else
+template <char... Bytes>
+[[gnu::always_inline]] inline const char* firstOf(const char* p, const char* end) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   const auto hasZeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
   while (end - p >= 8) {
     uint64_t w = 0;
     std::memcpy(&w, p, 8);
-    const uint64_t hits =
-        hasZeroByte(w ^ (kOnes * '"')) | hasZeroByte(w ^ (kOnes * '\\')) | hasZeroByte(w ^ (kOnes * '\n'));
-    // A borrow can only mark bytes above a true hit, so the lowest mark is
-    // the first hit (bytes in memory order: the low byte first).
-    if (hits) return p + (std::endian::native == std::endian::little ? std::countr_zero(hits) / 8 : firstHit(p, 8));
+    const uint64_t hits = (hasZeroByte(w ^ (kOnes * static_cast<unsigned char>(Bytes))) | ...);
+    if (hits) break;  // the byte loop below finds it
     p += 8;
   }
-  return p + firstHit(p, std::size_t(end - p));
+  while (p < end && ((*p != Bytes) && ...)) ++p;
+  return p;
+}
+#endif
+
+// The first quote, backslash or line feed in [p, end), or end.
+[[gnu::always_inline]] inline const char* plainRunEnd(const char* p, const char* end) {
+  return firstOf<'"', '\\', '\n'>(p, end);
 }
 
 }  // namespace
@@ -237,7 +252,107 @@ bool JsonReader::readNumber(JsonValue& out) {
   return true;
 }
 
+std::size_t JsonReader::entriesAt(uint64_t open) {
+  if (nextExtent_ == extents_.size() && open >= scannedTo_) scanExtents(open);
+  if (nextExtent_ >= extents_.size() || extents_[nextExtent_].at != open) return 0;  // not seen: grows instead
+  const Extent& e = extents_[nextExtent_++];
+  const uint64_t entries = e.filled ? uint64_t(e.commas) + 1 : 0;
+  // Never more room than the values still allowed: past them the read fails.
+  const uint64_t left = values_ < kMaxValues ? kMaxValues - values_ : 0;
+  return std::size_t(entries < left ? entries : left);
+}
+
+// Brackets, braces and commas outside strings, from the container at from
+// to its close. Stops early (leaving later containers unseen) where the
+// reader is bound to fail: nested too deeply, too many values, a string
+// past its line. The bytes that matter are found sixteen at a time and
+// visited in order; the rest are never looked at one by one.
+void JsonReader::scanExtents(uint64_t from) {
+  extents_.clear();
+  nextExtent_ = 0;
+  const char* data = text.data();
+  const uint64_t size = text.size();
+  std::vector<uint32_t> open;  // indices into extents_, innermost last
+  bool inString = false;
+  // One byte that matters at q: where to go on, or size to stop.
+  const auto visit = [&](uint64_t q) -> uint64_t {
+    const char c = data[q];
+    if (inString) {
+      if (c == '"') inString = false;
+      else if (c == '\n') return size;  // the reader fails here
+      else if (c == '\\') {             // as readString reads it
+        if (q + 1 < size && data[q + 1] == 'u' && size - (q + 2) >= 4) return q + 6;
+        return q + 2;
+      }
+      return q + 1;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '{':
+      case '[': {
+        if (open.size() > std::size_t(kMaxDepth) + 1 || extents_.size() >= kMaxValues) return size;
+        open.push_back(uint32_t(extents_.size()));
+        // Empty when the next byte past any blanks closes it.
+        uint64_t r = q + 1;
+        while (r < size && isJsonSpace(static_cast<unsigned char>(data[r]))) ++r;
+        extents_.push_back({q, 0, uint32_t(r < size && data[r] != '}' && data[r] != ']')});
+        break;
+      }
+      case '}':
+      case ']':
+        if (open.empty()) return size;
+        open.pop_back();
+        if (open.empty()) {
+          scannedTo_ = q + 1;
+          return size;
+        }
+        break;
+      case ',':
+        if (!open.empty()) ++extents_[open.back()].commas;
+        break;
+      default: break;
+    }
+    return q + 1;
+  };
+  const auto matters = [](char c) {
+    return c == '"' || c == '\\' || c == '\n' || c == '{' || c == '[' || c == '}' || c == ']' || c == ',';
+  };
+  scannedTo_ = size;
+  uint64_t p = from;
+#if defined(__SSE2__)
+  while (p < size && size - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+    const auto eq = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    unsigned hits = unsigned(_mm_movemask_epi8(eq('"') | eq('\\') | eq('\n') | eq('{') | eq('[') | eq('}') | eq(']') |
+                                               eq(',')));
+    uint64_t next = p + 16;
+    while (hits) {
+      const uint64_t q = p + uint64_t(std::countr_zero(hits));
+      hits &= hits - 1;
+      const uint64_t to = visit(q);
+      if (to >= size) return;
+      if (to > q + 1) {  // an escape: the bytes it takes are not looked at
+        if (to >= p + 16) {
+          next = to;
+          break;
+        }
+        hits &= ~((1u << (to - p)) - 1u);
+      }
+    }
+    p = next;
+  }
+#endif
+  while (p < size) {
+    if (!matters(data[p])) {
+      ++p;
+      continue;
+    }
+    p = visit(p);
+  }
+}
+
 bool JsonReader::readObject(JsonValue& out, int depth) {
+  const std::size_t entries = entriesAt(pos);
   ++pos;  // '{'
   out.kind = JsonObject;
   skipSpace();
@@ -245,29 +360,21 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
     ++pos;
     return true;
   }
-  const std::size_t base = memberStack_.size();
-  // The members read so far go to out whether or not the object closes.
+  out.members.reserve(out.members.size() + entries);
+  out.keyOffsets.reserve(out.keyOffsets.size() + entries);
+  // The members read so far stay in out whether or not the object closes.
   const auto finish = [&](bool ok) {
-    const auto from = memberStack_.begin() + std::ptrdiff_t(base);
-    out.members.reserve(out.members.size() + std::size_t(memberStack_.end() - from));
-    out.members.insert(out.members.end(), std::make_move_iterator(from), std::make_move_iterator(memberStack_.end()));
-    memberStack_.erase(from, memberStack_.end());
     out.maskKeys();
-    const auto at = keyOffsetStack_.begin() + std::ptrdiff_t(base);
-    out.keyOffsets.insert(out.keyOffsets.end(), at, keyOffsetStack_.end());
-    keyOffsetStack_.erase(at, keyOffsetStack_.end());
     return ok;
   };
   for (;;) {
     skipSpace();
     const uint64_t keyAt = pos;
-    memberStack_.emplace_back();
-    keyOffsetStack_.push_back(keyAt);  // the two stacks stay in step
-    const bool read =
-        readString(memberStack_.back().first) && expectColon() && readStackedValue(memberStack_, depth + 1);
-    if (!read) {
-      memberStack_.pop_back();  // a member that failed is not kept
-      keyOffsetStack_.pop_back();
+    auto& member = out.members.emplace_back();
+    out.keyOffsets.push_back(keyAt);  // the two stay in step
+    if (!(readString(member.first) && expectColon() && readValue(member.second, depth + 1))) {
+      out.members.pop_back();  // a member that failed is not kept
+      out.keyOffsets.pop_back();
       return finish(false);
     }
     skipSpace();
@@ -283,33 +390,6 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
   }
 }
 
-namespace {
-
-JsonValue& valueOf(std::pair<std::string, JsonValue>& member) { return member.second; }
-JsonValue& valueOf(JsonValue& item) { return item; }
-
-template <typename Stack>
-bool readOnto(JsonReader& reader, Stack& stack, int depth) {
-  reader.skipSpace();
-  const std::string& text = reader.text;
-  if (reader.pos < text.size() && (text[reader.pos] == '{' || text[reader.pos] == '[')) {
-    JsonValue nested;
-    const bool ok = reader.readValue(nested, depth);
-    valueOf(stack.back()) = std::move(nested);
-    return ok;
-  }
-  return reader.readValue(valueOf(stack.back()), depth);
-}
-
-}  // namespace
-
-// The value of the stack's last entry.
-bool JsonReader::readStackedValue(std::vector<std::pair<std::string, JsonValue>>& stack, int depth) {
-  return readOnto(*this, stack, depth);
-}
-
-bool JsonReader::readStackedValue(std::vector<JsonValue>& stack, int depth) { return readOnto(*this, stack, depth); }
-
 bool JsonReader::expectColon() {
   skipSpace();
   if (pos >= text.size() || text[pos] != ':') return fail("expected ':' after a key");
@@ -318,6 +398,7 @@ bool JsonReader::expectColon() {
 }
 
 bool JsonReader::readList(JsonValue& out, int depth) {
+  const std::size_t entries = entriesAt(pos);
   ++pos;  // '['
   out.kind = JsonList;
   skipSpace();
@@ -325,29 +406,21 @@ bool JsonReader::readList(JsonValue& out, int depth) {
     ++pos;
     return true;
   }
-  const std::size_t base = itemStack_.size();
-  const auto finish = [&](bool ok) {
-    const auto from = itemStack_.begin() + std::ptrdiff_t(base);
-    out.items.reserve(out.items.size() + std::size_t(itemStack_.end() - from));
-    out.items.insert(out.items.end(), std::make_move_iterator(from), std::make_move_iterator(itemStack_.end()));
-    itemStack_.erase(from, itemStack_.end());
-    return ok;
-  };
+  out.items.reserve(out.items.size() + entries);
   for (;;) {
-    itemStack_.emplace_back();
-    if (!readStackedValue(itemStack_, depth + 1)) {
-      itemStack_.pop_back();
-      return finish(false);
+    if (!readValue(out.items.emplace_back(), depth + 1)) {
+      out.items.pop_back();
+      return false;
     }
     skipSpace();
     if (pos < text.size() && text[pos] == ']') {
       ++pos;
-      return finish(true);
+      return true;
     }
-    if (pos >= text.size() || text[pos] != ',') return finish(fail("expected ',' or ']' (missing comma?)"));
+    if (pos >= text.size() || text[pos] != ',') return fail("expected ',' or ']' (missing comma?)");
     ++pos;
     skipSpace();
-    if (pos < text.size() && text[pos] == ']') return finish(fail("a comma before ']' (remove the last comma)"));
+    if (pos < text.size() && text[pos] == ']') return fail("a comma before ']' (remove the last comma)");
   }
 }
 
