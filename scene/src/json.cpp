@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,54 @@ template <char... Bytes>
   return firstOf<'"', '\\', '\n'>(p, end);
 }
 
+// A plain decimal of at most 19 significant digits whose value is below
+// 2^53 and whose power of ten is within 10^±22: the mantissa and the power
+// are both exact doubles, so one multiplication or division rounds once,
+// to the very double strtod gives. Other numbers: false.
+bool exactDecimal(const char* s, std::size_t n, double& out) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const bool negative = n && s[0] == '-';
+  if (n && (s[0] == '-' || s[0] == '+')) ++i;
+  uint64_t m = 0;
+  int significant = 0, scale = 0;
+  const auto digit = [&](char c) {
+    if (m || c != '0') ++significant;
+    m = m * 10 + uint64_t(c - '0');
+  };
+  for (; i < n && isDigit(s[i]); ++i) {
+    if (significant == 19) return false;
+    digit(s[i]);
+  }
+  if (i < n && s[i] == '.') {
+    for (++i; i < n && isDigit(s[i]); ++i, --scale) {
+      if (significant == 19 || scale < -40) return false;
+      digit(s[i]);
+    }
+  }
+  if (i < n) {  // an exponent, already known to have digits
+    ++i;
+    const bool down = s[i] == '-';
+    if (s[i] == '-' || s[i] == '+') ++i;
+    int e = 0;
+    for (; i < n; ++i) {
+      if (e > 1000) return false;
+      e = e * 10 + (s[i] - '0');
+    }
+    scale += down ? -e : e;
+  }
+  if (m > (uint64_t(1) << 53) || scale < -22 || scale > 22) return false;
+  const double x = scale < 0 ? double(m) / kPowers[-scale] : double(m) * kPowers[scale];
+  out = negative ? -x : x;
+  return true;
+#else
+  (void)s, (void)n, (void)out;
+  return false;
+#endif
+}
+
 }  // namespace
 
 bool isJsonSpace(unsigned char c) {
@@ -124,6 +173,7 @@ std::size_t readJsonNumber(const char* text, std::size_t size, double& out) {
       i = j;
     }
   }
+  if (exactDecimal(text, i, out)) return i;
   const char* from = text[0] == '+' ? text + 1 : text;  // from_chars takes no '+'
   double x = 0;
   const auto [stop, fault] = std::from_chars(from, text + i, x);
