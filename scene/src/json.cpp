@@ -320,61 +320,64 @@ std::size_t JsonReader::entriesAt(uint64_t open) {
 void JsonReader::scanExtents(uint64_t from) {
   extents_.clear();
   nextExtent_ = 0;
-  const char* data = text.data();
+  scannedTo_ = text.size();
+  const char* const data = text.data();
   const uint64_t size = text.size();
-  std::vector<uint32_t> open;  // indices into extents_, innermost last
+  // The open containers, innermost last; the innermost's commas are
+  // counted here and stored when it closes or another opens inside it.
+  uint32_t open[kMaxDepth + 2];
+  int depth = 0;
+  uint32_t commas = 0;
   bool inString = false;
   // One byte that matters at q: where to go on, or size to stop.
   const auto visit = [&](uint64_t q) -> uint64_t {
     const char c = data[q];
     if (inString) {
-      if (c == '"') inString = false;
-      else if (c == '\n') return size;  // the reader fails here
-      else if (c == '\\') {             // as readString reads it
-        if (q + 1 < size && data[q + 1] == 'u' && size - (q + 2) >= 4) return q + 6;
-        return q + 2;
+      if (c == '"') {
+        inString = false;
+      } else if (c == '\\') {  // as readString reads it
+        return q + 1 < size && data[q + 1] == 'u' && size - (q + 2) >= 4 ? q + 6 : q + 2;
+      } else if (c == '\n') {
+        return size;  // the reader fails here
       }
       return q + 1;
     }
-    switch (c) {
-      case '"': inString = true; break;
-      case '{':
-      case '[': {
-        if (open.size() > std::size_t(kMaxDepth) + 1 || extents_.size() >= kMaxValues) return size;
-        open.push_back(uint32_t(extents_.size()));
-        // Empty when the next byte past any blanks closes it.
-        uint64_t r = q + 1;
-        while (r < size && isJsonSpace(static_cast<unsigned char>(data[r]))) ++r;
-        extents_.push_back({q, 0, uint32_t(r < size && data[r] != '}' && data[r] != ']')});
-        break;
+    if (c == '"') {
+      inString = true;
+    } else if (c == ',') {
+      ++commas;
+    } else if (c == '{' || c == '[') {
+      if (depth == kMaxDepth + 2 || extents_.size() >= kMaxValues) return size;
+      if (depth) extents_[open[depth - 1]].commas = commas;
+      open[depth++] = uint32_t(extents_.size());
+      commas = 0;
+      // Empty when the next byte past any blanks closes it.
+      uint64_t r = q + 1;
+      while (r < size && isJsonSpace(static_cast<unsigned char>(data[r]))) ++r;
+      extents_.push_back({q, 0, uint32_t(r < size && data[r] != '}' && data[r] != ']')});
+    } else if (c == '}' || c == ']') {
+      if (!depth) return size;
+      extents_[open[--depth]].commas = commas;
+      if (!depth) {
+        scannedTo_ = q + 1;
+        return size;
       }
-      case '}':
-      case ']':
-        if (open.empty()) return size;
-        open.pop_back();
-        if (open.empty()) {
-          scannedTo_ = q + 1;
-          return size;
-        }
-        break;
-      case ',':
-        if (!open.empty()) ++extents_[open.back()].commas;
-        break;
-      default: break;
+      commas = extents_[open[depth - 1]].commas;
     }
     return q + 1;
   };
-  const auto matters = [](char c) {
-    return c == '"' || c == '\\' || c == '\n' || c == '{' || c == '[' || c == '}' || c == ']' || c == ',';
-  };
-  scannedTo_ = size;
   uint64_t p = from;
 #if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), feed = _mm_set1_epi8('\n'),
+                comma = _mm_set1_epi8(','), opens = _mm_set1_epi8('{'), closes = _mm_set1_epi8('}'),
+                caseBit = _mm_set1_epi8(0x20);
   while (p < size && size - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-    const auto eq = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-    unsigned hits = unsigned(_mm_movemask_epi8(eq('"') | eq('\\') | eq('\n') | eq('{') | eq('[') | eq('}') | eq(']') |
-                                               eq(',')));
+    // With the 0x20 bit set, '[' and ']' read as '{' and '}' (and no other byte does).
+    const __m128i folded = _mm_or_si128(v, caseBit);
+    const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, opens), _mm_cmpeq_epi8(folded, closes));
+    unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote) | _mm_cmpeq_epi8(v, backslash) |
+                                               _mm_cmpeq_epi8(v, feed) | _mm_cmpeq_epi8(v, comma) | brackets));
     uint64_t next = p + 16;
     while (hits) {
       const uint64_t q = p + uint64_t(std::countr_zero(hits));
@@ -393,11 +396,9 @@ void JsonReader::scanExtents(uint64_t from) {
   }
 #endif
   while (p < size) {
-    if (!matters(data[p])) {
-      ++p;
-      continue;
-    }
-    p = visit(p);
+    const char c = data[p];
+    if (c == '"' || c == '\\' || c == '\n' || c == ',' || c == '{' || c == '[' || c == '}' || c == ']') p = visit(p);
+    else ++p;
   }
 }
 
@@ -475,10 +476,18 @@ bool JsonReader::readList(JsonValue& out, int depth) {
 }
 
 bool JsonReader::readString(std::string& out) {
-  if (pos >= text.size() || text[pos] != '"') return fail("expected a string in double quotes");
-  ++pos;
   const char* data = text.data();
   const uint64_t size = text.size();
+  const uint64_t start = pos + 1;
+  if (pos >= size || data[pos] != '"') return fail("expected a string in double quotes");
+  // Most strings hold no escape: one run to the closing quote, copied once.
+  const char* runEnd = plainRunEnd(data + start, data + size);
+  if (runEnd != data + size && *runEnd == '"') {
+    out.append(data + start, std::size_t(runEnd - (data + start)));
+    pos = uint64_t(runEnd - data) + 1;
+    return true;
+  }
+  pos = start;
   while (pos < size) {
     // A long plain run: up to the next quote, backslash or line feed at once.
     const uint64_t run = uint64_t(plainRunEnd(data + pos, data + size) - data);
