@@ -1,6 +1,7 @@
 #include "scene/fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -248,21 +249,14 @@ std::string lowerCase(std::string text) {
 
 namespace {
 
-// One warning per unknown member; the list is searched only for keys
-// outside it, which is rare, so a plain scan.
-template <typename Names>
-void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view objectPath, const Names& allowed) {
+// One warning per unknown member; the list is searched for suggestions
+// only for keys outside it, which is rare, so a plain scan.
+template <typename Names, typename Known>
+void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view objectPath, const Names& allowed,
+                       const Known& known) {
   for (const auto& member : object.members) {
     const std::string& key = member.first;
-    if (key == "note") continue;
-    bool known = false;
-    for (const auto& name : allowed) {
-      if (JsonValue::sameKey(key, name)) {
-        known = true;
-        break;
-      }
-    }
-    if (known) continue;
+    if (key == "note" || known(key)) continue;
     int best = 99;
     std::string suggestion;
     const std::string lowKey = lowerCase(key);
@@ -279,6 +273,15 @@ void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view o
   }
 }
 
+template <typename Names>
+void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view objectPath, const Names& allowed) {
+  warnUnknownKeysIn(world, object, objectPath, allowed, [&allowed](const std::string& key) {
+    for (const auto& name : allowed)
+      if (JsonValue::sameKey(key, name)) return true;
+    return false;
+  });
+}
+
 }  // namespace
 
 void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
@@ -289,6 +292,27 @@ void warnUnknownKeys(World& world, const JsonValue& object, std::string_view obj
 void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
                      std::initializer_list<std::string_view> allowed) {
   warnUnknownKeysIn(world, object, objectPath, allowed);
+}
+
+KeyNames::KeyNames(std::initializer_list<std::string_view> names) : names_(names.begin(), names.end()) {
+  for (uint32_t bit = 0; bit < 64; ++bit) {
+    groupAt_[bit] = uint32_t(byBit_.size());
+    for (uint32_t i = 0; i < names_.size(); ++i)
+      if (JsonValue::keyBit(names_[i]) == uint64_t(1) << bit) byBit_.push_back(i);
+  }
+  groupAt_[64] = uint32_t(byBit_.size());
+}
+
+bool KeyNames::has(std::string_view key) const {
+  const unsigned bit = unsigned(std::countr_zero(JsonValue::keyBit(key)));
+  for (uint32_t g = groupAt_[bit]; g < groupAt_[bit + 1]; ++g)
+    if (JsonValue::sameKey(names_[byBit_[g]], key)) return true;
+  return false;
+}
+
+void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath, const KeyNames& allowed) {
+  warnUnknownKeysIn(world, object, objectPath, allowed.names(),
+                    [&allowed](const std::string& key) { return allowed.has(key); });
 }
 
 std::string numberText(double x) { return format("%g", x); }

@@ -23,7 +23,7 @@ void checkPictureFile(World& w, const std::string& P, Piece& piece,
 
 namespace {
 
-const std::vector<std::string> kPieceKeys = {
+const KeyNames kPieceKeys = {
     "name",   "picture", "text",     "textSize", "color",    "x",          "y",         "size",    "rotation",
     "appear", "entrance", "disappear", "exit",   "deduv",    "whiteboard", "travel",    "caption", "captionStyle",
     "letters", "emoji",  "animate",  "play",     "holdFrame", "tone",      "frames",    "in",      "out",

@@ -47,6 +47,21 @@ void warnUnknownKeys(World& world, const JsonValue& object, std::string_view obj
 void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
                      std::initializer_list<std::string_view> allowed);
 
+// A long allowed list read for every item: its names grouped once by the
+// key mask's bit, so a key is checked against the few names sharing it.
+class KeyNames {
+ public:
+  KeyNames(std::initializer_list<std::string_view> names);
+  bool has(std::string_view key) const;
+  const std::vector<std::string>& names() const { return names_; }  // in the order given
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<uint32_t> byBit_;          // indices into names_, grouped by bit
+  std::array<uint32_t, 65> groupAt_{};  // bit b's group: byBit_[groupAt_[b], groupAt_[b + 1])
+};
+void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath, const KeyNames& allowed);
+
 // Text the file gave, made safe to show in a one-line message: control
 // bytes (a NUL, a line feed, ...) are written the way JSON escapes them
 // ("\u0000", "\n"); every other byte is kept.
