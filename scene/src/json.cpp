@@ -376,8 +376,32 @@ void JsonReader::scanExtents(uint64_t from) {
     // With the 0x20 bit set, '[' and ']' read as '{' and '}' (and no other byte does).
     const __m128i folded = _mm_or_si128(v, caseBit);
     const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, opens), _mm_cmpeq_epi8(folded, closes));
-    unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote) | _mm_cmpeq_epi8(v, backslash) |
-                                               _mm_cmpeq_epi8(v, feed) | _mm_cmpeq_epi8(v, comma) | brackets));
+    const unsigned quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+    const unsigned escapes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
+    const unsigned feeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
+    const unsigned marks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma) | brackets));
+    if (!escapes) {
+      // No backslash: bit i of inside is whether byte i lies in a string
+      // (the quotes up to it, and whether one was open before, odd).
+      unsigned inside = quotes;
+      inside ^= inside << 1;
+      inside ^= inside << 2;
+      inside ^= inside << 4;
+      inside ^= inside << 8;
+      inside = (inside ^ (inString ? 0xffffu : 0u)) & 0xffffu;
+      if (!(feeds & inside)) {  // else a line feed in a string: the byte-wise walk below stops there
+        inString = false;  // for the marks outside strings
+        for (unsigned outside = marks & ~inside; outside; outside &= outside - 1) {
+          const uint64_t q = p + uint64_t(std::countr_zero(outside));
+          if (data[q] == ',') ++commas;
+          else if (visit(q) >= size) return;
+        }
+        inString = (inside >> 15) & 1u;
+        p += 16;
+        continue;
+      }
+    }
+    unsigned hits = quotes | escapes | feeds | marks;
     uint64_t next = p + 16;
     while (hits) {
       const uint64_t q = p + uint64_t(std::countr_zero(hits));
