@@ -57,10 +57,9 @@ std::string keyPath(std::string_view objectPath, std::string_view key) {
   return path.append(key);
 }
 
-bool readNumber(World& world, const JsonValue& object, std::string_view key, double& out, std::string_view objectPath,
-                double min, double max, const char* unit) {
-  const JsonValue* v = object.find(key);
-  if (!v) return false;
+bool readNumberValue(World& world, const JsonValue& value, std::string_view key, double& out,
+                     std::string_view objectPath, double min, double max, const char* unit) {
+  const JsonValue* v = &value;
   if (v->kind != JsonNumber) {
     addError(world, keyPath(objectPath, key), std::string("should be a number") + unit + ", not " + v->kindName());
     return false;
@@ -75,10 +74,9 @@ bool readNumber(World& world, const JsonValue& object, std::string_view key, dou
   return true;
 }
 
-bool readText(World& world, const JsonValue& object, std::string_view key, std::string& out,
-              std::string_view objectPath) {
-  const JsonValue* v = object.find(key);
-  if (!v) return false;
+bool readTextValue(World& world, const JsonValue& value, std::string_view key, std::string& out,
+                   std::string_view objectPath) {
+  const JsonValue* v = &value;
   if (v->kind != JsonText) {
     addError(world, keyPath(objectPath, key), std::string("should be text in quotes, not ") + v->kindName());
     return false;
@@ -87,9 +85,9 @@ bool readText(World& world, const JsonValue& object, std::string_view key, std::
   return true;
 }
 
-bool readBool(World& world, const JsonValue& object, std::string_view key, bool& out, std::string_view objectPath) {
-  const JsonValue* v = object.find(key);
-  if (!v) return false;
+bool readBoolValue(World& world, const JsonValue& value, std::string_view key, bool& out,
+                   std::string_view objectPath) {
+  const JsonValue* v = &value;
   if (v->kind != JsonBool) {
     addError(world, keyPath(objectPath, key), std::string("should be true or false, not ") + v->kindName());
     return false;
@@ -112,10 +110,9 @@ bool parseHexColour(const std::string& text, std::array<double, 3>& out) {
   return true;
 }
 
-bool readColour(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
-                std::string_view objectPath) {
-  const JsonValue* v = object.find(key);
-  if (!v) return false;
+bool readColourValue(World& world, const JsonValue& value, std::string_view key, std::array<double, 3>& out,
+                     std::string_view objectPath) {
+  const JsonValue* v = &value;
   if (v->kind == JsonText && parseHexColour(v->text, out)) return true;
   if (v->kind == JsonList && v->items.size() == 3 && std::all_of(v->items.begin(), v->items.end(), isFiniteNumber)) {
     for (int i = 0; i < 3; ++i) out[i] = std::clamp(v->items[i].number, 0.0, 1.0);

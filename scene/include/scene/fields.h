@@ -19,16 +19,41 @@ void addWarning(World& world, const std::string& path, const std::string& messag
 std::string keyPath(std::string_view objectPath, std::string_view key);
 
 // Keys and paths are views: most are literals, and the message's path is
-// only put together when there is a message.
+// only put together when there is a message. The key is looked up inline:
+// most keys asked after are absent, which a literal key's mask bit answers
+// in a test or two.
+// The value found for key in an object, checked and stored (readNumber and
+// the others below, once the key is found).
+bool readNumberValue(World& world, const JsonValue& v, std::string_view key, double& out, std::string_view objectPath,
+                     double min, double max, const char* unit);
+bool readTextValue(World& world, const JsonValue& v, std::string_view key, std::string& out,
+                   std::string_view objectPath);
+bool readBoolValue(World& world, const JsonValue& v, std::string_view key, bool& out, std::string_view objectPath);
+bool readColourValue(World& world, const JsonValue& v, std::string_view key, std::array<double, 3>& out,
+                     std::string_view objectPath);
+
 // Numbers must be finite and within [min, max]; unit is " (seconds)" and the like.
-bool readNumber(World& world, const JsonValue& object, std::string_view key, double& out, std::string_view objectPath,
-                double min, double max, const char* unit = "");
-bool readText(World& world, const JsonValue& object, std::string_view key, std::string& out,
-              std::string_view objectPath);
-bool readBool(World& world, const JsonValue& object, std::string_view key, bool& out, std::string_view objectPath);
+inline bool readNumber(World& world, const JsonValue& object, std::string_view key, double& out,
+                       std::string_view objectPath, double min, double max, const char* unit = "") {
+  const JsonValue* v = object.find(key);
+  return v && readNumberValue(world, *v, key, out, objectPath, min, max, unit);
+}
+inline bool readText(World& world, const JsonValue& object, std::string_view key, std::string& out,
+                     std::string_view objectPath) {
+  const JsonValue* v = object.find(key);
+  return v && readTextValue(world, *v, key, out, objectPath);
+}
+inline bool readBool(World& world, const JsonValue& object, std::string_view key, bool& out,
+                     std::string_view objectPath) {
+  const JsonValue* v = object.find(key);
+  return v && readBoolValue(world, *v, key, out, objectPath);
+}
 // "#rrggbb" or [r, g, b] (each limited to 0..1).
-bool readColour(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
-                std::string_view objectPath);
+inline bool readColour(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
+                       std::string_view objectPath) {
+  const JsonValue* v = object.find(key);
+  return v && readColourValue(world, *v, key, out, objectPath);
+}
 bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
                     std::string_view objectPath, const std::string& description);
 bool readStagePoint(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
