@@ -253,7 +253,7 @@ void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view o
                        const Known& known) {
   for (const auto& member : object.members) {
     const std::string& key = member.first;
-    if (key == "note" || known(key)) continue;
+    if (JsonValue::sameKey(key, "note") || known(key)) continue;
     int best = 99;
     std::string suggestion;
     const std::string lowKey = lowerCase(key);

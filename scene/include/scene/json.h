@@ -51,7 +51,7 @@ struct JsonValue {
     return nullptr;
   }
   // Most keys of one length already differ in their first byte.
-  static bool sameKey(const std::string& a, std::string_view b) {
+  [[gnu::always_inline]] static bool sameKey(const std::string& a, std::string_view b) {
     return a.size() == b.size() && (b.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0));
   }
   // Replaces the first member with this key, or appends one.
