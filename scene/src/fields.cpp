@@ -58,15 +58,15 @@ std::string keyPath(std::string_view objectPath, std::string_view key) {
 }
 
 bool readNumberValue(World& world, const JsonValue& value, std::string_view key, double& out,
-                     std::string_view objectPath, double min, double max, const char* unit) {
+                     const ObjectPath& objectPath, double min, double max, const char* unit) {
   const JsonValue* v = &value;
   if (v->kind != JsonNumber) {
-    addError(world, keyPath(objectPath, key), std::string("should be a number") + unit + ", not " + v->kindName());
+    addError(world, objectPath.keyPathTo(key), std::string("should be a number") + unit + ", not " + v->kindName());
     return false;
   }
   // Written so that nan and inf are refused too.
   if (!(v->number >= min && v->number <= max)) {
-    addError(world, keyPath(objectPath, key),
+    addError(world, objectPath.keyPathTo(key),
              numberText(v->number) + " is out of range (" + numberText(min) + " to " + numberText(max) + ")");
     return false;
   }
@@ -75,10 +75,10 @@ bool readNumberValue(World& world, const JsonValue& value, std::string_view key,
 }
 
 bool readTextValue(World& world, const JsonValue& value, std::string_view key, std::string& out,
-                   std::string_view objectPath) {
+                   const ObjectPath& objectPath) {
   const JsonValue* v = &value;
   if (v->kind != JsonText) {
-    addError(world, keyPath(objectPath, key), std::string("should be text in quotes, not ") + v->kindName());
+    addError(world, objectPath.keyPathTo(key), std::string("should be text in quotes, not ") + v->kindName());
     return false;
   }
   out = v->text;
@@ -86,10 +86,10 @@ bool readTextValue(World& world, const JsonValue& value, std::string_view key, s
 }
 
 bool readBoolValue(World& world, const JsonValue& value, std::string_view key, bool& out,
-                   std::string_view objectPath) {
+                   const ObjectPath& objectPath) {
   const JsonValue* v = &value;
   if (v->kind != JsonBool) {
-    addError(world, keyPath(objectPath, key), std::string("should be true or false, not ") + v->kindName());
+    addError(world, objectPath.keyPathTo(key), std::string("should be true or false, not ") + v->kindName());
     return false;
   }
   out = v->boolean;
@@ -111,23 +111,23 @@ bool parseHexColour(const std::string& text, std::array<double, 3>& out) {
 }
 
 bool readColourValue(World& world, const JsonValue& value, std::string_view key, std::array<double, 3>& out,
-                     std::string_view objectPath) {
+                     const ObjectPath& objectPath) {
   const JsonValue* v = &value;
   if (v->kind == JsonText && parseHexColour(v->text, out)) return true;
   if (v->kind == JsonList && v->items.size() == 3 && std::all_of(v->items.begin(), v->items.end(), isFiniteNumber)) {
     for (int i = 0; i < 3; ++i) out[i] = std::clamp(v->items[i].number, 0.0, 1.0);
     return true;
   }
-  addError(world, keyPath(objectPath, key), "should be a colour like \"#f4efe4\" (or [r, g, b] from 0 to 1)");
+  addError(world, objectPath.keyPathTo(key), "should be a colour like \"#f4efe4\" (or [r, g, b] from 0 to 1)");
   return false;
 }
 
 bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
-                    std::string_view objectPath, const std::string& description) {
+                    const ObjectPath& objectPath, const std::string& description) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
   if (v->kind != JsonList || v->items.size() != 2 || !isFiniteNumber(v->items[0]) || !isFiniteNumber(v->items[1])) {
-    addError(world, keyPath(objectPath, key), "should be " + description);
+    addError(world, objectPath.keyPathTo(key), "should be " + description);
     return false;
   }
   outA = v->items[0].number;
@@ -136,11 +136,11 @@ bool readNumberPair(World& world, const JsonValue& object, std::string_view key,
 }
 
 bool readStagePoint(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
-                    std::string_view objectPath) {
+                    const ObjectPath& objectPath) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
   if (v->kind != JsonList || v->items.size() != 3 || !std::all_of(v->items.begin(), v->items.end(), isFiniteNumber)) {
-    addError(world, keyPath(objectPath, key), "should be [x, y, z] (stage units: x right, y up, z towards the audience)");
+    addError(world, objectPath.keyPathTo(key), "should be [x, y, z] (stage units: x right, y up, z towards the audience)");
     return false;
   }
   for (int i = 0; i < 3; ++i) out[i] = v->items[i].number;
@@ -249,7 +249,7 @@ namespace {
 // One warning per unknown member; the list is searched for suggestions
 // only for keys outside it, which is rare, so a plain scan.
 template <typename Names, typename Known>
-void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view objectPath, const Names& allowed,
+void warnUnknownKeysIn(World& world, const JsonValue& object, const ObjectPath& objectPath, const Names& allowed,
                        const Known& known) {
   for (const auto& member : object.members) {
     const std::string& key = member.first;
@@ -266,12 +266,12 @@ void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view o
     }
     std::string message = "unknown key \"" + key + "\" (ignored)";
     if (best <= 3) message += " - did you mean \"" + suggestion + "\"?";
-    addWarning(world, std::string(objectPath), message);
+    addWarning(world, objectPath.text(), message);
   }
 }
 
 template <typename Names>
-void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view objectPath, const Names& allowed) {
+void warnUnknownKeysIn(World& world, const JsonValue& object, const ObjectPath& objectPath, const Names& allowed) {
   warnUnknownKeysIn(world, object, objectPath, allowed, [&allowed](const std::string& key) {
     for (const auto& name : allowed)
       if (JsonValue::sameKey(key, name)) return true;
@@ -281,12 +281,12 @@ void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view o
 
 }  // namespace
 
-void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
+void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath,
                      const std::vector<std::string>& allowed) {
   warnUnknownKeysIn(world, object, objectPath, allowed);
 }
 
-void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
+void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath,
                      std::initializer_list<std::string_view> allowed) {
   warnUnknownKeysIn(world, object, objectPath, allowed);
 }
@@ -307,7 +307,7 @@ bool KeyNames::has(std::string_view key) const {
   return false;
 }
 
-void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath, const KeyNames& allowed) {
+void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath, const KeyNames& allowed) {
   warnUnknownKeysIn(world, object, objectPath, allowed.names(),
                     [&allowed](const std::string& key) { return allowed.has(key); });
 }
