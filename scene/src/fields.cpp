@@ -185,6 +185,12 @@ void textList(const JsonValue* object, std::string_view key, std::vector<std::st
 }
 
 std::string printableText(const std::string& text) {
+  // Most texts have no control byte: a copy.
+  if (std::all_of(text.begin(), text.end(), [](char c) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b != 0x7f;
+      }))
+    return text;
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
