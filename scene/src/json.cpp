@@ -367,6 +367,7 @@ void JsonReader::scanExtents(uint64_t from) {
     return q + 1;
   };
   uint64_t p = from;
+  uint64_t skipTo = 0;  // the bytes before it are taken by an escape
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), feed = _mm_set1_epi8('\n'),
                 comma = _mm_set1_epi8(','), opens = _mm_set1_epi8('{'), closes = _mm_set1_epi8('}'),
@@ -376,48 +377,57 @@ void JsonReader::scanExtents(uint64_t from) {
     // With the 0x20 bit set, '[' and ']' read as '{' and '}' (and no other byte does).
     const __m128i folded = _mm_or_si128(v, caseBit);
     const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, opens), _mm_cmpeq_epi8(folded, closes));
-    const unsigned quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
-    const unsigned escapes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
-    const unsigned feeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
-    const unsigned marks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma) | brackets));
-    if (!escapes) {
-      // No backslash: bit i of inside is whether byte i lies in a string
-      // (the quotes up to it, and whether one was open before, odd).
-      unsigned inside = quotes;
-      inside ^= inside << 1;
-      inside ^= inside << 2;
-      inside ^= inside << 4;
-      inside ^= inside << 8;
-      inside = (inside ^ (inString ? 0xffffu : 0u)) & 0xffffu;
-      if (!(feeds & inside)) {  // else a line feed in a string: the byte-wise walk below stops there
-        inString = false;  // for the marks outside strings
-        for (unsigned outside = marks & ~inside; outside; outside &= outside - 1) {
-          const uint64_t q = p + uint64_t(std::countr_zero(outside));
-          if (data[q] == ',') ++commas;
-          else if (visit(q) >= size) return;
-        }
-        inString = (inside >> 15) & 1u;
+    unsigned quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+    unsigned escapes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
+    unsigned feeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
+    unsigned marks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma) | brackets));
+    // A backslash is only ever read inside a string (anywhere else the
+    // reader stops at it), so each takes the bytes after it as readString
+    // does, whatever came before: they are taken out of the other marks.
+    if (skipTo > p) {
+      if (skipTo >= p + 16) {
         p += 16;
         continue;
       }
+      const unsigned open = ~((1u << (skipTo - p)) - 1u);
+      quotes &= open, escapes &= open, feeds &= open, marks &= open;
     }
-    unsigned hits = quotes | escapes | feeds | marks;
-    uint64_t next = p + 16;
-    while (hits) {
-      const uint64_t q = p + uint64_t(std::countr_zero(hits));
-      hits &= hits - 1;
-      const uint64_t to = visit(q);
-      if (to >= size) return;
-      if (to > q + 1) {  // an escape: the bytes it takes are not looked at
-        if (to >= p + 16) {
-          next = to;
-          break;
+    if (escapes) {
+      unsigned taken = 0;
+      do {
+        const unsigned at = unsigned(std::countr_zero(escapes));
+        const uint64_t q = p + at;
+        if (q + 1 < size && data[q + 1] == 'u' && size - (q + 2) >= 4) {  // "\u" and four more
+          if (at + 6 > 16) skipTo = q + 6;
+          taken |= (at + 6 >= 16 ? 0xffffu : (1u << (at + 6)) - 1u) & ~((1u << at) - 1u);
+        } else {
+          if (at == 15) skipTo = q + 2;
+          taken |= 3u << at;
         }
-        hits &= ~((1u << (to - p)) - 1u);
-      }
+        escapes &= ~taken;
+      } while (escapes);
+      taken &= 0xffffu;
+      quotes &= ~taken, feeds &= ~taken, marks &= ~taken;
     }
-    p = next;
+    // Bit i of inside: whether byte i lies in a string (the quotes up to
+    // it, and whether one was open before, odd).
+    unsigned inside = quotes;
+    inside ^= inside << 1;
+    inside ^= inside << 2;
+    inside ^= inside << 4;
+    inside ^= inside << 8;
+    inside = (inside ^ (inString ? 0xffffu : 0u)) & 0xffffu;
+    if (feeds & inside) return;  // a line feed in a string: the reader stops there
+    inString = false;            // for the marks outside strings
+    for (unsigned outside = marks & ~inside; outside; outside &= outside - 1) {
+      const uint64_t q = p + uint64_t(std::countr_zero(outside));
+      if (data[q] == ',') ++commas;
+      else if (visit(q) >= size) return;
+    }
+    inString = (inside >> 15) & 1u;
+    p += 16;
   }
+  if (p < skipTo) p = skipTo;
 #endif
   while (p < size) {
     const char c = data[p];
