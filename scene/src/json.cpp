@@ -371,7 +371,7 @@ void JsonReader::scanExtents(uint64_t from) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), feed = _mm_set1_epi8('\n'),
                 comma = _mm_set1_epi8(','), opens = _mm_set1_epi8('{'), closes = _mm_set1_epi8('}'),
-                caseBit = _mm_set1_epi8(0x20);
+                caseBit = _mm_set1_epi8(0x20), letterU = _mm_set1_epi8('u');
   while (p < size && size - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
     // With the 0x20 bit set, '[' and ']' read as '{' and '}' (and no other byte does).
@@ -391,6 +391,22 @@ void JsonReader::scanExtents(uint64_t from) {
       }
       const unsigned open = ~((1u << (skipTo - p)) - 1u);
       quotes &= open, escapes &= open, feeds &= open, marks &= open;
+    }
+    if (escapes) {
+      // The byte after each run of backslashes of odd length is escaped:
+      // adding a run's first bit carries past its end, onto an odd place
+      // for an odd run begun at an even one, and the other way round.
+      const unsigned starts = escapes & ~(escapes << 1);
+      const unsigned escaped = (((escapes + (starts & 0x5555u)) & ~escapes) & 0xaaaau) |
+                               (((escapes + (starts & 0xaaaau)) & ~escapes) & 0x15555u);
+      const unsigned us = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, letterU)));
+      // Unless a "\u" takes four more bytes (the walk below reads those).
+      const bool nextTaken = escaped & 0x10000u;
+      if (!(escaped & us) && !(nextTaken && p + 16 < size && data[p + 16] == 'u')) {
+        if (nextTaken) skipTo = p + 17;
+        quotes &= ~escaped, feeds &= ~escaped, marks &= ~escaped;
+        escapes = 0;
+      }
     }
     if (escapes) {
       unsigned taken = 0;
