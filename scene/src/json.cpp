@@ -95,53 +95,9 @@ template <char... Bytes>
   return firstOf<'"', '\\', '\n'>(p, end);
 }
 
-// A plain decimal of at most 19 significant digits whose value is below
-// 2^53 and whose power of ten is within 10^±22: the mantissa and the power
-// are both exact doubles, so one multiplication or division rounds once,
-// to the very double strtod gives. Other numbers: false.
-bool exactDecimal(const char* s, std::size_t n, double& out) {
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::size_t i = 0;
-  const bool negative = n && s[0] == '-';
-  if (n && (s[0] == '-' || s[0] == '+')) ++i;
-  uint64_t m = 0;
-  int significant = 0, scale = 0;
-  const auto digit = [&](char c) {
-    if (m || c != '0') ++significant;
-    m = m * 10 + uint64_t(c - '0');
-  };
-  for (; i < n && isDigit(s[i]); ++i) {
-    if (significant == 19) return false;
-    digit(s[i]);
-  }
-  if (i < n && s[i] == '.') {
-    for (++i; i < n && isDigit(s[i]); ++i, --scale) {
-      if (significant == 19 || scale < -40) return false;
-      digit(s[i]);
-    }
-  }
-  if (i < n) {  // an exponent, already known to have digits
-    ++i;
-    const bool down = s[i] == '-';
-    if (s[i] == '-' || s[i] == '+') ++i;
-    int e = 0;
-    for (; i < n; ++i) {
-      if (e > 1000) return false;
-      e = e * 10 + (s[i] - '0');
-    }
-    scale += down ? -e : e;
-  }
-  if (m > (uint64_t(1) << 53) || scale < -22 || scale > 22) return false;
-  const double x = scale < 0 ? double(m) / kPowers[-scale] : double(m) * kPowers[scale];
-  out = negative ? -x : x;
-  return true;
-#else
-  (void)s, (void)n, (void)out;
-  return false;
-#endif
-}
+// The powers of ten that are exact doubles.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
@@ -150,30 +106,60 @@ bool isJsonSpace(unsigned char c) {
 }
 
 std::size_t readJsonNumber(const char* text, std::size_t size, double& out) {
-  // Plain decimals, the forms files hold, go to from_chars: correctly
-  // rounded as strtod is, so the same double, but with no locale to consult.
+  // Plain decimals, the forms files hold, are read here. Up to 19
+  // significant digits with a value below 2^53 and a power of ten within
+  // 10^+-22: the digits and the power are both exact doubles, so one
+  // multiplication or division rounds once, to the very double strtod
+  // gives. Other plain decimals go to from_chars: correctly rounded as
+  // strtod is, but with no locale to consult.
   std::size_t i = 0;
+  const bool negative = size && text[0] == '-';
   if (i < size && (text[i] == '-' || text[i] == '+')) ++i;
+  uint64_t mantissa = 0;
+  int significant = 0, scale = 0;
+  bool exact = true;
+  const auto digit = [&](char c) {
+    if (significant == 19) {
+      exact = false;
+      return;
+    }
+    if (mantissa || c != '0') ++significant;
+    mantissa = mantissa * 10 + uint64_t(c - '0');
+  };
   const std::size_t digitsAt = i;
-  while (i < size && isDigit(text[i])) ++i;
+  for (; i < size && isDigit(text[i]); ++i) digit(text[i]);
   std::size_t digits = i - digitsAt;
   if (digits == 1 && text[digitsAt] == '0' && i < size && (text[i] == 'x' || text[i] == 'X'))
     return strtodNumber(text, size, out);
   if (i < size && text[i] == '.') {
     const std::size_t fraction = ++i;
-    while (i < size && isDigit(text[i])) ++i;
+    for (; i < size && isDigit(text[i]); ++i) {
+      digit(text[i]);
+      if (scale > -40) --scale;
+      else exact = false;
+    }
     digits += i - fraction;
   }
   if (digits == 0) return strtodNumber(text, size, out);
   if (i < size && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
+    const bool down = j < size && text[j] == '-';
     if (j < size && (text[j] == '-' || text[j] == '+')) ++j;
     if (j < size && isDigit(text[j])) {
-      while (j < size && isDigit(text[j])) ++j;
+      int e = 0;
+      for (; j < size && isDigit(text[j]); ++j)
+        if (e <= 1000) e = e * 10 + (text[j] - '0');
+      scale += down ? -e : e;
       i = j;
     }
   }
-  if (exactDecimal(text, i, out)) return i;
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+  if (exact && mantissa <= (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+    const double x = scale < 0 ? double(mantissa) / kExactPowers[-scale] : double(mantissa) * kExactPowers[scale];
+    out = negative ? -x : x;
+    return i;
+  }
+#endif
   const char* from = text[0] == '+' ? text + 1 : text;  // from_chars takes no '+'
   double x = 0;
   const auto [stop, fault] = std::from_chars(from, text + i, x);
