@@ -306,13 +306,6 @@ KeyNames::KeyNames(std::initializer_list<std::string_view> names) : names_(names
   groupAt_[64] = uint32_t(byBit_.size());
 }
 
-bool KeyNames::has(std::string_view key) const {
-  const unsigned bit = unsigned(std::countr_zero(JsonValue::keyBit(key)));
-  for (uint32_t g = groupAt_[bit]; g < groupAt_[bit + 1]; ++g)
-    if (JsonValue::sameKey(names_[byBit_[g]], key)) return true;
-  return false;
-}
-
 void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath, const KeyNames& allowed) {
   warnUnknownKeysIn(world, object, objectPath, allowed.names(),
                     [&allowed](const std::string& key) { return allowed.has(key); });

@@ -4,6 +4,7 @@
 // ("path: message"). They return false (leaving the caller's default) when
 // the key is absent or the value was refused. Nothing throws.
 #include <array>
+#include <bit>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -94,7 +95,12 @@ void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& ob
 class KeyNames {
  public:
   KeyNames(std::initializer_list<std::string_view> names);
-  bool has(std::string_view key) const;
+  bool has(std::string_view key) const {
+    const unsigned bit = unsigned(std::countr_zero(JsonValue::keyBit(key)));
+    for (uint32_t g = groupAt_[bit]; g < groupAt_[bit + 1]; ++g)
+      if (JsonValue::sameKey(names_[byBit_[g]], key)) return true;
+    return false;
+  }
   const std::vector<std::string>& names() const { return names_; }  // in the order given
 
  private:
