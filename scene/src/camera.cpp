@@ -297,8 +297,13 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
   const bool whiteboard = w.look == "whiteboard";
   const double eps = 0.000001;
   // Everything is looked up once, so large scenes link in near-linear time.
-  std::unordered_map<int32_t, std::vector<const CaptionLink*>> linksOf;
-  for (const CaptionLink& link : links) linksOf[link.index].push_back(&link);
+  // Each item's links in file order, found by its index: a sorted list of
+  // pointers instead of a map of lists.
+  std::vector<const CaptionLink*> byIndex(links.size());
+  for (std::size_t i = 0; i < links.size(); ++i) byIndex[i] = &links[i];
+  const auto indexBefore = [](const CaptionLink* a, const CaptionLink* b) { return a->index < b->index; };
+  if (!std::is_sorted(byIndex.begin(), byIndex.end(), indexBefore))
+    std::stable_sort(byIndex.begin(), byIndex.end(), indexBefore);
   // Each text's lines as (item index, place) in order: a range per text.
   std::vector<std::pair<int32_t, std::size_t>> lines;
   std::unordered_map<std::string, std::size_t> pictureNamed;  // the last of each name
@@ -350,9 +355,12 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
     const Piece* picture = nullptr;
     const Drawing* drawing = nullptr;
     std::string P;
-    const auto own = linksOf.find(index);
-    if (own != linksOf.end()) {
-      for (const CaptionLink* link : own->second) {
+    CaptionLink probe;
+    probe.index = index;
+    const auto own = std::equal_range(byIndex.begin(), byIndex.end(), &probe, indexBefore);
+    if (own.first != own.second) {
+      for (auto at = own.first; at != own.second; ++at) {
+        const CaptionLink* link = *at;
         P = link->path;
         const std::string key = lowerCase(link->pictureName);
         const auto found = pictureNamed.find(key);

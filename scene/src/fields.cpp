@@ -1,6 +1,7 @@
 #include "scene/fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -56,17 +57,16 @@ std::string keyPath(std::string_view objectPath, std::string_view key) {
   return path.append(key);
 }
 
-bool readNumber(World& world, const JsonValue& object, std::string_view key, double& out, std::string_view objectPath,
-                double min, double max, const char* unit) {
-  const JsonValue* v = object.find(key);
-  if (!v) return false;
+bool readNumberValue(World& world, const JsonValue& value, std::string_view key, double& out,
+                     const ObjectPath& objectPath, double min, double max, const char* unit) {
+  const JsonValue* v = &value;
   if (v->kind != JsonNumber) {
-    addError(world, keyPath(objectPath, key), std::string("should be a number") + unit + ", not " + v->kindName());
+    addError(world, objectPath.keyPathTo(key), std::string("should be a number") + unit + ", not " + v->kindName());
     return false;
   }
   // Written so that nan and inf are refused too.
   if (!(v->number >= min && v->number <= max)) {
-    addError(world, keyPath(objectPath, key),
+    addError(world, objectPath.keyPathTo(key),
              numberText(v->number) + " is out of range (" + numberText(min) + " to " + numberText(max) + ")");
     return false;
   }
@@ -74,23 +74,22 @@ bool readNumber(World& world, const JsonValue& object, std::string_view key, dou
   return true;
 }
 
-bool readText(World& world, const JsonValue& object, std::string_view key, std::string& out,
-              std::string_view objectPath) {
-  const JsonValue* v = object.find(key);
-  if (!v) return false;
+bool readTextValue(World& world, const JsonValue& value, std::string_view key, std::string& out,
+                   const ObjectPath& objectPath) {
+  const JsonValue* v = &value;
   if (v->kind != JsonText) {
-    addError(world, keyPath(objectPath, key), std::string("should be text in quotes, not ") + v->kindName());
+    addError(world, objectPath.keyPathTo(key), std::string("should be text in quotes, not ") + v->kindName());
     return false;
   }
   out = v->text;
   return true;
 }
 
-bool readBool(World& world, const JsonValue& object, std::string_view key, bool& out, std::string_view objectPath) {
-  const JsonValue* v = object.find(key);
-  if (!v) return false;
+bool readBoolValue(World& world, const JsonValue& value, std::string_view key, bool& out,
+                   const ObjectPath& objectPath) {
+  const JsonValue* v = &value;
   if (v->kind != JsonBool) {
-    addError(world, keyPath(objectPath, key), std::string("should be true or false, not ") + v->kindName());
+    addError(world, objectPath.keyPathTo(key), std::string("should be true or false, not ") + v->kindName());
     return false;
   }
   out = v->boolean;
@@ -111,25 +110,24 @@ bool parseHexColour(const std::string& text, std::array<double, 3>& out) {
   return true;
 }
 
-bool readColour(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
-                std::string_view objectPath) {
-  const JsonValue* v = object.find(key);
-  if (!v) return false;
+bool readColourValue(World& world, const JsonValue& value, std::string_view key, std::array<double, 3>& out,
+                     const ObjectPath& objectPath) {
+  const JsonValue* v = &value;
   if (v->kind == JsonText && parseHexColour(v->text, out)) return true;
   if (v->kind == JsonList && v->items.size() == 3 && std::all_of(v->items.begin(), v->items.end(), isFiniteNumber)) {
     for (int i = 0; i < 3; ++i) out[i] = std::clamp(v->items[i].number, 0.0, 1.0);
     return true;
   }
-  addError(world, keyPath(objectPath, key), "should be a colour like \"#f4efe4\" (or [r, g, b] from 0 to 1)");
+  addError(world, objectPath.keyPathTo(key), "should be a colour like \"#f4efe4\" (or [r, g, b] from 0 to 1)");
   return false;
 }
 
 bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
-                    std::string_view objectPath, const std::string& description) {
+                    const ObjectPath& objectPath, const std::string& description) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
   if (v->kind != JsonList || v->items.size() != 2 || !isFiniteNumber(v->items[0]) || !isFiniteNumber(v->items[1])) {
-    addError(world, keyPath(objectPath, key), "should be " + description);
+    addError(world, objectPath.keyPathTo(key), "should be " + description);
     return false;
   }
   outA = v->items[0].number;
@@ -138,11 +136,11 @@ bool readNumberPair(World& world, const JsonValue& object, std::string_view key,
 }
 
 bool readStagePoint(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
-                    std::string_view objectPath) {
+                    const ObjectPath& objectPath) {
   const JsonValue* v = object.find(key);
   if (!v) return false;
   if (v->kind != JsonList || v->items.size() != 3 || !std::all_of(v->items.begin(), v->items.end(), isFiniteNumber)) {
-    addError(world, keyPath(objectPath, key), "should be [x, y, z] (stage units: x right, y up, z towards the audience)");
+    addError(world, objectPath.keyPathTo(key), "should be [x, y, z] (stage units: x right, y up, z towards the audience)");
     return false;
   }
   for (int i = 0; i < 3; ++i) out[i] = v->items[i].number;
@@ -187,6 +185,12 @@ void textList(const JsonValue* object, std::string_view key, std::vector<std::st
 }
 
 std::string printableText(const std::string& text) {
+  // Most texts have no control byte: a copy.
+  if (std::all_of(text.begin(), text.end(), [](char c) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b != 0x7f;
+      }))
+    return text;
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
@@ -248,21 +252,14 @@ std::string lowerCase(std::string text) {
 
 namespace {
 
-// One warning per unknown member; the list is searched only for keys
-// outside it, which is rare, so a plain scan.
-template <typename Names>
-void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view objectPath, const Names& allowed) {
+// One warning per unknown member; the list is searched for suggestions
+// only for keys outside it, which is rare, so a plain scan.
+template <typename Names, typename Known>
+void warnUnknownKeysIn(World& world, const JsonValue& object, const ObjectPath& objectPath, const Names& allowed,
+                       const Known& known) {
   for (const auto& member : object.members) {
     const std::string& key = member.first;
-    if (key == "note") continue;
-    bool known = false;
-    for (const auto& name : allowed) {
-      if (JsonValue::sameKey(key, name)) {
-        known = true;
-        break;
-      }
-    }
-    if (known) continue;
+    if (JsonValue::sameKey(key, "note") || known(key)) continue;
     int best = 99;
     std::string suggestion;
     const std::string lowKey = lowerCase(key);
@@ -275,20 +272,43 @@ void warnUnknownKeysIn(World& world, const JsonValue& object, std::string_view o
     }
     std::string message = "unknown key \"" + key + "\" (ignored)";
     if (best <= 3) message += " - did you mean \"" + suggestion + "\"?";
-    addWarning(world, std::string(objectPath), message);
+    addWarning(world, objectPath.text(), message);
   }
+}
+
+template <typename Names>
+void warnUnknownKeysIn(World& world, const JsonValue& object, const ObjectPath& objectPath, const Names& allowed) {
+  warnUnknownKeysIn(world, object, objectPath, allowed, [&allowed](const std::string& key) {
+    for (const auto& name : allowed)
+      if (JsonValue::sameKey(key, name)) return true;
+    return false;
+  });
 }
 
 }  // namespace
 
-void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
+void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath,
                      const std::vector<std::string>& allowed) {
   warnUnknownKeysIn(world, object, objectPath, allowed);
 }
 
-void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
+void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath,
                      std::initializer_list<std::string_view> allowed) {
   warnUnknownKeysIn(world, object, objectPath, allowed);
+}
+
+KeyNames::KeyNames(std::initializer_list<std::string_view> names) : names_(names.begin(), names.end()) {
+  for (uint32_t bit = 0; bit < 64; ++bit) {
+    groupAt_[bit] = uint32_t(byBit_.size());
+    for (uint32_t i = 0; i < names_.size(); ++i)
+      if (JsonValue::keyBit(names_[i]) == uint64_t(1) << bit) byBit_.push_back(i);
+  }
+  groupAt_[64] = uint32_t(byBit_.size());
+}
+
+void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath, const KeyNames& allowed) {
+  warnUnknownKeysIn(world, object, objectPath, allowed.names(),
+                    [&allowed](const std::string& key) { return allowed.has(key); });
 }
 
 std::string numberText(double x) { return format("%g", x); }

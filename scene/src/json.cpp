@@ -5,11 +5,16 @@
 #include <locale.h>
 
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace deduv {
 namespace {
@@ -55,29 +60,44 @@ std::size_t strtodNumber(const char* text, std::size_t size, double& out) {
   return taken;
 }
 
-std::size_t firstHit(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n && p[i] != '"' && p[i] != '\\' && p[i] != '\n') ++i;
-  return i;
+#if defined(__SSE2__)
+// The first byte of [p, end) equal to one of the bytes, sixteen at a time.
+template <char... Bytes>
+[[gnu::always_inline]] inline const char* firstOf(const char* p, const char* end) {
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8((_mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)) | ...));
+    if (hits) return p + std::countr_zero(unsigned(hits));
+    p += 16;
+  }
+  while (p < end && ((*p != Bytes) && ...)) ++p;
+  return p;
 }
-
-// The first quote, backslash or line feed in [p, end), or end: eight bytes
-// a step while none of the three is among them.
-const char* plainRunEnd(const char* p, const char* end) {
+#else
+template <char... Bytes>
+[[gnu::always_inline]] inline const char* firstOf(const char* p, const char* end) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   const auto hasZeroByte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
   while (end - p >= 8) {
     uint64_t w = 0;
     std::memcpy(&w, p, 8);
-    const uint64_t hits =
-        hasZeroByte(w ^ (kOnes * '"')) | hasZeroByte(w ^ (kOnes * '\\')) | hasZeroByte(w ^ (kOnes * '\n'));
-    // A borrow can only mark bytes above a true hit, so the lowest mark is
-    // the first hit (bytes in memory order: the low byte first).
-    if (hits) return p + (std::endian::native == std::endian::little ? std::countr_zero(hits) / 8 : firstHit(p, 8));
+    const uint64_t hits = (hasZeroByte(w ^ (kOnes * static_cast<unsigned char>(Bytes))) | ...);
+    if (hits) break;  // the byte loop below finds it
     p += 8;
   }
-  return p + firstHit(p, std::size_t(end - p));
+  while (p < end && ((*p != Bytes) && ...)) ++p;
+  return p;
 }
+#endif
+
+// The first quote, backslash or line feed in [p, end), or end.
+[[gnu::always_inline]] inline const char* plainRunEnd(const char* p, const char* end) {
+  return firstOf<'"', '\\', '\n'>(p, end);
+}
+
+// The powers of ten that are exact doubles.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
@@ -86,29 +106,60 @@ bool isJsonSpace(unsigned char c) {
 }
 
 std::size_t readJsonNumber(const char* text, std::size_t size, double& out) {
-  // Plain decimals, the forms files hold, go to from_chars: correctly
-  // rounded as strtod is, so the same double, but with no locale to consult.
+  // Plain decimals, the forms files hold, are read here. Up to 19
+  // significant digits with a value below 2^53 and a power of ten within
+  // 10^+-22: the digits and the power are both exact doubles, so one
+  // multiplication or division rounds once, to the very double strtod
+  // gives. Other plain decimals go to from_chars: correctly rounded as
+  // strtod is, but with no locale to consult.
   std::size_t i = 0;
+  const bool negative = size && text[0] == '-';
   if (i < size && (text[i] == '-' || text[i] == '+')) ++i;
+  uint64_t mantissa = 0;
+  int significant = 0, scale = 0;
+  bool exact = true;
+  const auto digit = [&](char c) {
+    if (significant == 19) {
+      exact = false;
+      return;
+    }
+    if (mantissa || c != '0') ++significant;
+    mantissa = mantissa * 10 + uint64_t(c - '0');
+  };
   const std::size_t digitsAt = i;
-  while (i < size && isDigit(text[i])) ++i;
+  for (; i < size && isDigit(text[i]); ++i) digit(text[i]);
   std::size_t digits = i - digitsAt;
   if (digits == 1 && text[digitsAt] == '0' && i < size && (text[i] == 'x' || text[i] == 'X'))
     return strtodNumber(text, size, out);
   if (i < size && text[i] == '.') {
     const std::size_t fraction = ++i;
-    while (i < size && isDigit(text[i])) ++i;
+    for (; i < size && isDigit(text[i]); ++i) {
+      digit(text[i]);
+      if (scale > -40) --scale;
+      else exact = false;
+    }
     digits += i - fraction;
   }
   if (digits == 0) return strtodNumber(text, size, out);
   if (i < size && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
+    const bool down = j < size && text[j] == '-';
     if (j < size && (text[j] == '-' || text[j] == '+')) ++j;
     if (j < size && isDigit(text[j])) {
-      while (j < size && isDigit(text[j])) ++j;
+      int e = 0;
+      for (; j < size && isDigit(text[j]); ++j)
+        if (e <= 1000) e = e * 10 + (text[j] - '0');
+      scale += down ? -e : e;
       i = j;
     }
   }
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+  if (exact && mantissa <= (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+    const double x = scale < 0 ? double(mantissa) / kExactPowers[-scale] : double(mantissa) * kExactPowers[scale];
+    out = negative ? -x : x;
+    return i;
+  }
+#endif
   const char* from = text[0] == '+' ? text + 1 : text;  // from_chars takes no '+'
   double x = 0;
   const auto [stop, fault] = std::from_chars(from, text + i, x);
@@ -237,7 +288,158 @@ bool JsonReader::readNumber(JsonValue& out) {
   return true;
 }
 
+std::size_t JsonReader::entriesAt(uint64_t open) {
+  if (nextExtent_ == extents_.size() && open >= scannedTo_) scanExtents(open);
+  if (nextExtent_ >= extents_.size() || extents_[nextExtent_].at != open) return 0;  // not seen: grows instead
+  const Extent& e = extents_[nextExtent_++];
+  const uint64_t entries = e.filled ? uint64_t(e.commas) + 1 : 0;
+  // Never more room than the values still allowed: past them the read fails.
+  const uint64_t left = values_ < kMaxValues ? kMaxValues - values_ : 0;
+  return std::size_t(entries < left ? entries : left);
+}
+
+// Brackets, braces and commas outside strings, from the container at from
+// to its close. Stops early (leaving later containers unseen) where the
+// reader is bound to fail: nested too deeply, too many values, a string
+// past its line. The bytes that matter are found sixteen at a time and
+// visited in order; the rest are never looked at one by one.
+void JsonReader::scanExtents(uint64_t from) {
+  extents_.clear();
+  nextExtent_ = 0;
+  scannedTo_ = text.size();
+  const char* const data = text.data();
+  const uint64_t size = text.size();
+  // The open containers, innermost last; the innermost's commas are
+  // counted here and stored when it closes or another opens inside it.
+  uint32_t open[kMaxDepth + 2];
+  int depth = 0;
+  uint32_t commas = 0;
+  bool inString = false;
+  // One byte that matters at q: where to go on, or size to stop.
+  const auto visit = [&](uint64_t q) -> uint64_t {
+    const char c = data[q];
+    if (inString) {
+      if (c == '"') {
+        inString = false;
+      } else if (c == '\\') {  // as readString reads it
+        return q + 1 < size && data[q + 1] == 'u' && size - (q + 2) >= 4 ? q + 6 : q + 2;
+      } else if (c == '\n') {
+        return size;  // the reader fails here
+      }
+      return q + 1;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == ',') {
+      ++commas;
+    } else if (c == '{' || c == '[') {
+      if (depth == kMaxDepth + 2 || extents_.size() >= kMaxValues) return size;
+      if (depth) extents_[open[depth - 1]].commas = commas;
+      open[depth++] = uint32_t(extents_.size());
+      commas = 0;
+      // Empty when the next byte past any blanks closes it.
+      uint64_t r = q + 1;
+      while (r < size && isJsonSpace(static_cast<unsigned char>(data[r]))) ++r;
+      extents_.push_back({q, 0, uint32_t(r < size && data[r] != '}' && data[r] != ']')});
+    } else if (c == '}' || c == ']') {
+      if (!depth) return size;
+      extents_[open[--depth]].commas = commas;
+      if (!depth) {
+        scannedTo_ = q + 1;
+        return size;
+      }
+      commas = extents_[open[depth - 1]].commas;
+    }
+    return q + 1;
+  };
+  uint64_t p = from;
+  uint64_t skipTo = 0;  // the bytes before it are taken by an escape
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), feed = _mm_set1_epi8('\n'),
+                comma = _mm_set1_epi8(','), opens = _mm_set1_epi8('{'), closes = _mm_set1_epi8('}'),
+                caseBit = _mm_set1_epi8(0x20), letterU = _mm_set1_epi8('u');
+  while (p < size && size - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+    // With the 0x20 bit set, '[' and ']' read as '{' and '}' (and no other byte does).
+    const __m128i folded = _mm_or_si128(v, caseBit);
+    const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, opens), _mm_cmpeq_epi8(folded, closes));
+    unsigned quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+    unsigned escapes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
+    unsigned feeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
+    unsigned marks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma) | brackets));
+    // A backslash is only ever read inside a string (anywhere else the
+    // reader stops at it), so each takes the bytes after it as readString
+    // does, whatever came before: they are taken out of the other marks.
+    if (skipTo > p) {
+      if (skipTo >= p + 16) {
+        p += 16;
+        continue;
+      }
+      const unsigned open = ~((1u << (skipTo - p)) - 1u);
+      quotes &= open, escapes &= open, feeds &= open, marks &= open;
+    }
+    if (escapes) {
+      // The byte after each run of backslashes of odd length is escaped:
+      // adding a run's first bit carries past its end, onto an odd place
+      // for an odd run begun at an even one, and the other way round.
+      const unsigned starts = escapes & ~(escapes << 1);
+      const unsigned escaped = (((escapes + (starts & 0x5555u)) & ~escapes) & 0xaaaau) |
+                               (((escapes + (starts & 0xaaaau)) & ~escapes) & 0x15555u);
+      const unsigned us = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, letterU)));
+      // Unless a "\u" takes four more bytes (the walk below reads those).
+      const bool nextTaken = escaped & 0x10000u;
+      if (!(escaped & us) && !(nextTaken && p + 16 < size && data[p + 16] == 'u')) {
+        if (nextTaken) skipTo = p + 17;
+        quotes &= ~escaped, feeds &= ~escaped, marks &= ~escaped;
+        escapes = 0;
+      }
+    }
+    if (escapes) {
+      unsigned taken = 0;
+      do {
+        const unsigned at = unsigned(std::countr_zero(escapes));
+        const uint64_t q = p + at;
+        if (q + 1 < size && data[q + 1] == 'u' && size - (q + 2) >= 4) {  // "\u" and four more
+          if (at + 6 > 16) skipTo = q + 6;
+          taken |= (at + 6 >= 16 ? 0xffffu : (1u << (at + 6)) - 1u) & ~((1u << at) - 1u);
+        } else {
+          if (at == 15) skipTo = q + 2;
+          taken |= 3u << at;
+        }
+        escapes &= ~taken;
+      } while (escapes);
+      taken &= 0xffffu;
+      quotes &= ~taken, feeds &= ~taken, marks &= ~taken;
+    }
+    // Bit i of inside: whether byte i lies in a string (the quotes up to
+    // it, and whether one was open before, odd).
+    unsigned inside = quotes;
+    inside ^= inside << 1;
+    inside ^= inside << 2;
+    inside ^= inside << 4;
+    inside ^= inside << 8;
+    inside = (inside ^ (inString ? 0xffffu : 0u)) & 0xffffu;
+    if (feeds & inside) return;  // a line feed in a string: the reader stops there
+    inString = false;            // for the marks outside strings
+    for (unsigned outside = marks & ~inside; outside; outside &= outside - 1) {
+      const uint64_t q = p + uint64_t(std::countr_zero(outside));
+      if (data[q] == ',') ++commas;
+      else if (visit(q) >= size) return;
+    }
+    inString = (inside >> 15) & 1u;
+    p += 16;
+  }
+  if (p < skipTo) p = skipTo;
+#endif
+  while (p < size) {
+    const char c = data[p];
+    if (c == '"' || c == '\\' || c == '\n' || c == ',' || c == '{' || c == '[' || c == '}' || c == ']') p = visit(p);
+    else ++p;
+  }
+}
+
 bool JsonReader::readObject(JsonValue& out, int depth) {
+  const std::size_t entries = entriesAt(pos);
   ++pos;  // '{'
   out.kind = JsonObject;
   skipSpace();
@@ -245,29 +447,21 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
     ++pos;
     return true;
   }
-  const std::size_t base = memberStack_.size();
-  // The members read so far go to out whether or not the object closes.
+  out.members.reserve(out.members.size() + entries);
+  out.keyOffsets.reserve(out.keyOffsets.size() + entries);
+  // The members read so far stay in out whether or not the object closes.
   const auto finish = [&](bool ok) {
-    const auto from = memberStack_.begin() + std::ptrdiff_t(base);
-    out.members.reserve(out.members.size() + std::size_t(memberStack_.end() - from));
-    out.members.insert(out.members.end(), std::make_move_iterator(from), std::make_move_iterator(memberStack_.end()));
-    memberStack_.erase(from, memberStack_.end());
     out.maskKeys();
-    const auto at = keyOffsetStack_.begin() + std::ptrdiff_t(base);
-    out.keyOffsets.insert(out.keyOffsets.end(), at, keyOffsetStack_.end());
-    keyOffsetStack_.erase(at, keyOffsetStack_.end());
     return ok;
   };
   for (;;) {
     skipSpace();
     const uint64_t keyAt = pos;
-    memberStack_.emplace_back();
-    keyOffsetStack_.push_back(keyAt);  // the two stacks stay in step
-    const bool read =
-        readString(memberStack_.back().first) && expectColon() && readStackedValue(memberStack_, depth + 1);
-    if (!read) {
-      memberStack_.pop_back();  // a member that failed is not kept
-      keyOffsetStack_.pop_back();
+    auto& member = out.members.emplace_back();
+    out.keyOffsets.push_back(keyAt);  // the two stay in step
+    if (!(readString(member.first) && expectColon() && readValue(member.second, depth + 1))) {
+      out.members.pop_back();  // a member that failed is not kept
+      out.keyOffsets.pop_back();
       return finish(false);
     }
     skipSpace();
@@ -283,33 +477,6 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
   }
 }
 
-namespace {
-
-JsonValue& valueOf(std::pair<std::string, JsonValue>& member) { return member.second; }
-JsonValue& valueOf(JsonValue& item) { return item; }
-
-template <typename Stack>
-bool readOnto(JsonReader& reader, Stack& stack, int depth) {
-  reader.skipSpace();
-  const std::string& text = reader.text;
-  if (reader.pos < text.size() && (text[reader.pos] == '{' || text[reader.pos] == '[')) {
-    JsonValue nested;
-    const bool ok = reader.readValue(nested, depth);
-    valueOf(stack.back()) = std::move(nested);
-    return ok;
-  }
-  return reader.readValue(valueOf(stack.back()), depth);
-}
-
-}  // namespace
-
-// The value of the stack's last entry.
-bool JsonReader::readStackedValue(std::vector<std::pair<std::string, JsonValue>>& stack, int depth) {
-  return readOnto(*this, stack, depth);
-}
-
-bool JsonReader::readStackedValue(std::vector<JsonValue>& stack, int depth) { return readOnto(*this, stack, depth); }
-
 bool JsonReader::expectColon() {
   skipSpace();
   if (pos >= text.size() || text[pos] != ':') return fail("expected ':' after a key");
@@ -318,6 +485,7 @@ bool JsonReader::expectColon() {
 }
 
 bool JsonReader::readList(JsonValue& out, int depth) {
+  const std::size_t entries = entriesAt(pos);
   ++pos;  // '['
   out.kind = JsonList;
   skipSpace();
@@ -325,37 +493,37 @@ bool JsonReader::readList(JsonValue& out, int depth) {
     ++pos;
     return true;
   }
-  const std::size_t base = itemStack_.size();
-  const auto finish = [&](bool ok) {
-    const auto from = itemStack_.begin() + std::ptrdiff_t(base);
-    out.items.reserve(out.items.size() + std::size_t(itemStack_.end() - from));
-    out.items.insert(out.items.end(), std::make_move_iterator(from), std::make_move_iterator(itemStack_.end()));
-    itemStack_.erase(from, itemStack_.end());
-    return ok;
-  };
+  out.items.reserve(out.items.size() + entries);
   for (;;) {
-    itemStack_.emplace_back();
-    if (!readStackedValue(itemStack_, depth + 1)) {
-      itemStack_.pop_back();
-      return finish(false);
+    if (!readValue(out.items.emplace_back(), depth + 1)) {
+      out.items.pop_back();
+      return false;
     }
     skipSpace();
     if (pos < text.size() && text[pos] == ']') {
       ++pos;
-      return finish(true);
+      return true;
     }
-    if (pos >= text.size() || text[pos] != ',') return finish(fail("expected ',' or ']' (missing comma?)"));
+    if (pos >= text.size() || text[pos] != ',') return fail("expected ',' or ']' (missing comma?)");
     ++pos;
     skipSpace();
-    if (pos < text.size() && text[pos] == ']') return finish(fail("a comma before ']' (remove the last comma)"));
+    if (pos < text.size() && text[pos] == ']') return fail("a comma before ']' (remove the last comma)");
   }
 }
 
 bool JsonReader::readString(std::string& out) {
-  if (pos >= text.size() || text[pos] != '"') return fail("expected a string in double quotes");
-  ++pos;
   const char* data = text.data();
   const uint64_t size = text.size();
+  const uint64_t start = pos + 1;
+  if (pos >= size || data[pos] != '"') return fail("expected a string in double quotes");
+  // Most strings hold no escape: one run to the closing quote, copied once.
+  const char* runEnd = plainRunEnd(data + start, data + size);
+  if (runEnd != data + size && *runEnd == '"') {
+    out.append(data + start, std::size_t(runEnd - (data + start)));
+    pos = uint64_t(runEnd - data) + 1;
+    return true;
+  }
+  pos = start;
   while (pos < size) {
     // A long plain run: up to the next quote, backslash or line feed at once.
     const uint64_t run = uint64_t(plainRunEnd(data + pos, data + size) - data);

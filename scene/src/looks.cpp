@@ -13,28 +13,24 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
                       int32_t& tapeAt, std::array<double, 3>& colour) {
   const JsonValue* v = object.find("captionStyle");
   if (!v) return false;
-  // The path is put together only for an object (its keys' paths) or a message.
-  std::string kpText;
-  const auto kp = [&]() -> const std::string& {
-    if (kpText.empty()) kpText = keyPath(path, "captionStyle");
-    return kpText;
-  };
+  // The path is put together only for a message.
+  const ObjectPath kp(path, "captionStyle");
   std::string name, deduvName = "plain", tapeName = "clear", placeName = "top";
   bool isObject = false;
   if (v->kind == JsonText) {
     name = lowerCase(v->text);
   } else if (v->kind == JsonObject) {
     isObject = true;
-    warnUnknownKeys(world, *v, kp(), {"style", "deduv", "tape", "tapeAt", "color", "tail"});
-    readText(world, *v, "style", name, kp());
+    warnUnknownKeys(world, *v, kp, {"style", "deduv", "tape", "tapeAt", "color", "tail"});
+    readText(world, *v, "style", name, kp);
     name = lowerCase(name);
     if (name.empty()) name = "card";
-    if (readText(world, *v, "deduv", deduvName, kp())) deduvName = lowerCase(deduvName);
-    if (readText(world, *v, "tape", tapeName, kp())) tapeName = lowerCase(tapeName);
-    if (readText(world, *v, "tapeAt", placeName, kp())) placeName = lowerCase(placeName);
-    readColour(world, *v, "color", colour, kp());
+    if (readText(world, *v, "deduv", deduvName, kp)) deduvName = lowerCase(deduvName);
+    if (readText(world, *v, "tape", tapeName, kp)) tapeName = lowerCase(tapeName);
+    if (readText(world, *v, "tapeAt", placeName, kp)) placeName = lowerCase(placeName);
+    readColour(world, *v, "color", colour, kp);
   } else {
-    addError(world, kp(),
+    addError(world, kp.text(),
              "should be \"plain\", \"card\" or { \"style\": \"card\", \"deduv\", \"tape\", \"tapeAt\", \"color\" }");
     return false;
   }
@@ -45,9 +41,10 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
   }
   if (name == "bubble" || name == "speech") {
     std::string tail = "left";
-    if (isObject && readText(world, *v, "tail", tail, kp())) tail = lowerCase(tail);
+    if (isObject && readText(world, *v, "tail", tail, kp)) tail = lowerCase(tail);
     if (tail != "left" && tail != "right") {
-      addError(world, kp() + ".tail", "should be \"left\" or \"right\" (the tail at the bubble's bottom left or right)");
+      addError(world, kp.text() + ".tail",
+               "should be \"left\" or \"right\" (the tail at the bubble's bottom left or right)");
       tail = "left";
     }
     style = tail == "right" ? 8 : 7;
@@ -62,7 +59,7 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
       if (deduvName == kDeduvs[i]) number = i + 1;
     if (deduvName == "fiber") number = 4;
     if (number == 0) {
-      addError(world, kp() + ".deduv",
+      addError(world, kp.text() + ".deduv",
                "\"" + deduvName +
                    "\" isn't a card deduv; use \"plain\", \"fibre\", \"ruled\", \"blue-lined\", \"grid\" or \"notepad\"");
       number = 1;
@@ -72,23 +69,23 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
     else if (tapeName == "clear") tape = 1;
     else if (tapeName == "masking") tape = 2;
     else {
-      addError(world, kp() + ".tape", "should be \"clear\", \"masking\" or \"none\"");
+      addError(world, kp.text() + ".tape", "should be \"clear\", \"masking\" or \"none\"");
       tape = 1;
     }
     if (placeName == "top") tapeAt = 0;
     else if (placeName == "corners") tapeAt = 1;
     else if (placeName == "ends") tapeAt = 2;
     else {
-      addError(world, kp() + ".tapeAt", "should be \"top\", \"corners\" or \"ends\"");
+      addError(world, kp.text() + ".tapeAt", "should be \"top\", \"corners\" or \"ends\"");
       tapeAt = 0;
     }
     return true;
   }
-  addError(world, kp(), "\"" + name + "\" isn't a caption style; use \"plain\", \"card\" or \"bubble\"");
+  addError(world, kp.text(), "\"" + name + "\" isn't a caption style; use \"plain\", \"card\" or \"bubble\"");
   return false;
 }
 
-bool readFold(World& world, const JsonValue& object, const std::string& path, int32_t& out) {
+bool readFold(World& world, const JsonValue& object, const ObjectPath& path, int32_t& out) {
   std::string name;
   if (!readText(world, object, "fold", name, path)) return false;
   const std::string low = lowerCase(name);
@@ -96,7 +93,7 @@ bool readFold(World& world, const JsonValue& object, const std::string& path, in
     out = low == "clean" ? 1 : 0;
     return true;
   }
-  addError(world, keyPath(path, "fold"), "\"" + name + "\" isn't a fold style; use \"crinkle\" or \"clean\"");
+  addError(world, path.keyPathTo("fold"), "\"" + name + "\" isn't a fold style; use \"crinkle\" or \"clean\"");
   return false;
 }
 
@@ -168,40 +165,36 @@ void readEntrance(World& world, const JsonValue& object, std::string_view key, i
                   const std::string& path, int32_t& set, double& setHold) {
   const JsonValue* v = object.find(key);
   if (!v) return;
-  // The path is put together only for an object (its keys' paths) or a message.
-  std::string kpText;
-  const auto kp = [&]() -> const std::string& {
-    if (kpText.empty()) kpText = keyPath(path, key);
-    return kpText;
-  };
+  // The path is put together only for a message.
+  const ObjectPath kp(path, key);
   std::string name;
   double duration = -1, setNumber = 1;
   if (v->kind == JsonText) {
     name = v->text;
   } else if (v->kind == JsonObject) {
-    warnUnknownKeys(world, *v, kp(), {"style", "duration", "set"});
+    warnUnknownKeys(world, *v, kp, {"style", "duration", "set"});
     if (!v->find("style")) {
-      addError(world, kp(), "needs \"style\"");
+      addError(world, kp.text(), "needs \"style\"");
       return;
     }
-    if (!readText(world, *v, "style", name, kp())) return;
-    readNumber(world, *v, "duration", duration, kp(), 0, 60, " (seconds)");
-    readNumber(world, *v, "set", setNumber, kp(), 1, 3, "");
+    if (!readText(world, *v, "style", name, kp)) return;
+    readNumber(world, *v, "duration", duration, kp, 0, 60, " (seconds)");
+    readNumber(world, *v, "set", setNumber, kp, 1, 3, "");
   } else {
-    addError(world, kp(), std::string("should be a style name like \"pop\", not ") + v->kindName());
+    addError(world, kp.text(), std::string("should be a style name like \"pop\", not ") + v->kindName());
     return;
   }
 
   int32_t id = entranceStyleId(name, world.look);
   if (id < 0) {
-    addError(world, kp(),
+    addError(world, kp.text(),
              "\"" + name +
                  "\" isn't a style; use one of: cut, pop, fade, drop, slide-from-left, slide-from-right, "
                  "slide-from-top, slide-from-bottom, draw, wipe, unfold, fold, uncrumple, crumple, fly-in, fly-out");
     return;
   }
   if (id == kPlaneStyle) {
-    addWarning(world, kp(), "the deduv plane (\"" + name + "\") is off for now; it uses the crumple instead");
+    addWarning(world, kp.text(), "the deduv plane (\"" + name + "\") is off for now; it uses the crumple instead");
     id = kCrumpleStyle;
     setNumber = 1;
   }
@@ -217,7 +210,7 @@ void readEntrance(World& world, const JsonValue& object, std::string_view key, i
     return;
   }
   if (v->kind == JsonObject && v->find("set"))
-    addWarning(world, kp(), "\"set\" is only for unfold / uncrumple / fly-in (and their exits)");
+    addWarning(world, kp.text(), "\"set\" is only for unfold / uncrumple / fly-in (and their exits)");
   if (duration >= 0) seconds = duration;
   style = id;
 }
@@ -237,9 +230,9 @@ int32_t readCut(const std::string& text) {
 void readPieceDeduv(World& world, const JsonValue& item, const std::string& path, FlatItem& flat) {
   const JsonValue* v = item.find("deduv");
   if (!v) return;
-  const std::string kp = keyPath(path, "deduv");
+  const ObjectPath kp(path, "deduv");
   if (v->kind != JsonObject) {
-    addError(world, kp, "should be an object { ... }");
+    addError(world, kp.text(), "should be an object { ... }");
     return;
   }
   warnUnknownKeys(world, *v, kp,
@@ -280,7 +273,7 @@ void readPieceDeduv(World& world, const JsonValue& item, const std::string& path
   if (readText(world, *v, "cut", cutName, kp)) {
     const int32_t cut = readCut(cutName);
     if (cut < 0)
-      addError(world, kp + ".cut", "\"" + cutName + "\" isn't a cut; use \"torn\", \"clean\" or \"card\"");
+      addError(world, kp.text() + ".cut", "\"" + cutName + "\" isn't a cut; use \"torn\", \"clean\" or \"card\"");
     else if (deduvLook)
       flat.kind = cut;
   }

@@ -22,7 +22,7 @@ namespace {
 using Colour = std::array<double, 3>;
 
 // What the top level hands the pieces reader: every caption starts from it.
-const std::vector<std::string> kTopKeys = {
+const KeyNames kTopKeys = {
     "format", "title",   "look",         "deduv",      "whiteboard", "voiceover", "words",      "duration",
     "pieces", "camera",  "style",        "chapters",   "captionStyle", "titleStyle", "fps",     "draft",
     "sheetDepth", "multiplane", "lamp",  "stage",      "stages",     "print",     "data",       "lettering"};

@@ -23,7 +23,7 @@ void checkPictureFile(World& w, const std::string& P, Piece& piece,
 
 namespace {
 
-const std::vector<std::string> kPieceKeys = {
+const KeyNames kPieceKeys = {
     "name",   "picture", "text",     "textSize", "color",    "x",          "y",         "size",    "rotation",
     "appear", "entrance", "disappear", "exit",   "deduv",    "whiteboard", "travel",    "caption", "captionStyle",
     "letters", "emoji",  "animate",  "play",     "holdFrame", "tone",      "frames",    "in",      "out",
@@ -48,7 +48,7 @@ void readTextSettings(World& w, const JsonValue& item, const std::string& P, Pie
   if (const JsonValue* l = item.find("letters")) {
     if (l->kind == JsonObject) {
       piece.letters = true;
-      const std::string lp = P + ".letters";
+      const ObjectPath lp(P, "letters");
       warnUnknownKeys(w, *l, lp,
                       {"sizeVariation", "spacing", "wordSpacing", "lineUp", "mess", "jitter", "stagger", "bounce",
                        "popStopMotion", "shuffle", "roulette", "rouletteSpeed"});
@@ -69,7 +69,7 @@ void readTextSettings(World& w, const JsonValue& item, const std::string& P, Pie
         if (lineUp == "baseline") piece.lineUp = 0;
         else if (lineUp == "centre" || lineUp == "center") piece.lineUp = 1;
         else if (lineUp == "jumble") piece.lineUp = 2;
-        else addError(w, lp + ".lineUp", "should be \"baseline\", \"centre\" or \"jumble\"");
+        else addError(w, lp.text() + ".lineUp", "should be \"baseline\", \"centre\" or \"jumble\"");
       }
     } else {
       readBool(w, item, "letters", piece.letters, P);

@@ -107,6 +107,39 @@ TEST(JsonNumber, PrintedNumbersMatchStrtod) {
   }
 }
 
+// Short decimals are worked out without strtod where the digits and the
+// power of ten are exact doubles: the edges of that, on either side.
+TEST(JsonNumber, ExactDecimalEdgesMatchStrtod) {
+  const char* const cases[] = {
+      // the mantissa at 2^53 and just past it, and at 19 and 20 significant digits
+      "9007199254740992", "9007199254740993", "9007199254740991e-3", "-9007199254740993e5", "1234567890123456789",
+      "12345678901234567890", "0.1234567890123456789", "0000000000000000000000012345", "1000000000000000000000",
+      // powers of ten at 10^22, 10^23 and their negatives, with and without a fraction
+      "1e22", "1e23", "-1e22", "1e-22", "1e-23", "4.5e21", "4.5e22", "12.5e-21", "12.5e-22", "9007199254740992e22",
+      "9007199254740993e-22", "0.0000000000000000000001", "0.00000000000000000000001", "3e-0", "7e+0",
+      // long runs of zeros before and after the digits
+      "0.0000000000000000000000000000000000000000000005", "5000000000000000000000000000000000000000000000",
+      "1.0000000000000000000", "1.00000000000000000000", "-0.000", "0e999", "0e-999", "-0e30",
+      // the decimals files hold
+      "0.25", "-0.25", "0.07", "12.5", "3.5", "0.4", "96.03", "-1000", "1e-5", "2.5E-3", "0.333333333333333333",
+  };
+  for (const char* c : cases) expectSame(c);
+  // Every decimal of up to three places in a range files use, and random
+  // short mantissas under every small power of ten.
+  char buf[64];
+  for (int i = -20000; i <= 20000; ++i) {
+    std::snprintf(buf, sizeof buf, "%d.%03d", i / 1000, std::abs(i % 1000));
+    if (i < 0 && i > -1000) buf[0] = '-', std::snprintf(buf + 1, sizeof buf - 1, "0.%03d", -i);
+    expectSame(buf);
+  }
+  std::mt19937_64 random(53);
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t m = random() >> (11 + random() % 40);
+    std::snprintf(buf, sizeof buf, "%" PRIu64 "e%d", m, int(random() % 61) - 30);
+    expectSame(buf);
+  }
+}
+
 // Within a longer text the reader stops where the number does and reads no
 // byte past the end it was given.
 TEST(JsonNumber, StopsAtTheGivenEnd) {

@@ -165,6 +165,43 @@ TEST(JsonValue, FindAgreesWithAScanOfTheMembers) {
   agree(copy, "a copy after a member removed directly");
 }
 
+// Each object's and list's vectors are made at their exact size: the scan
+// ahead must agree with the reader on where strings end (escaped quotes,
+// "\u" taking four more bytes, brackets and commas inside strings), at every
+// offset across its sixteen-byte blocks.
+bool exactlySized(const JsonValue& v) {
+  if (v.members.capacity() != v.members.size() || v.keyOffsets.capacity() != v.keyOffsets.size() ||
+      v.items.capacity() != v.items.size())
+    return false;
+  for (const auto& m : v.members)
+    if (!exactlySized(m.second)) return false;
+  for (const JsonValue& item : v.items)
+    if (!exactlySized(item)) return false;
+  return true;
+}
+
+TEST(JsonReader, ContainersAreExactlySized) {
+  const std::string parts[] = {
+      R"({"a": [1, 2, {"b": "x,y]}"}], "c": {}})",
+      R"([ [ ] , { } , [1] , {"k" : [ ]} ])",
+      R"({"q": "say \"a, b\" [twice]", "r": [3, 4]})",
+      R"({"u": "\u0041,\u00e9", "t": ["\\", "\\\"", "]"]})",
+      R"(["\u1"2,", ",", "{", "\u12\"]", 5])",  // \u takes the four bytes after it, a quote among them
+      R"({"long": "abcdefghijklmnopqrstuvwxyz, [{\"quoted\"}], abcdefghijklmnopqrstuvwxyz", "n": [1, [2, [3]]]})",
+  };
+  for (const std::string& part : parts) {
+    // The same text after 0 to 31 blanks, so every byte falls at every place in a block.
+    for (int lead = 0; lead < 32; ++lead) {
+      const std::string text =
+          std::string("[").append(std::size_t(lead), ' ').append(part).append(", ").append(part).append(", 0]");
+      JsonReader reader(text);
+      JsonValue v;
+      ASSERT_TRUE(reader.readValue(v, 0)) << reader.error() << '\n' << text;
+      EXPECT_TRUE(exactlySized(v)) << text;
+    }
+  }
+}
+
 TEST(JsonReader, ValueCountIsBounded) {
   std::string many = "[";
   for (int i = 0; i < 999998; ++i) many += "1,";

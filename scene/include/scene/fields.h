@@ -4,6 +4,7 @@
 // ("path: message"). They return false (leaving the caller's default) when
 // the key is absent or the value was refused. Nothing throws.
 #include <array>
+#include <bit>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -18,21 +19,63 @@ void addError(World& world, const std::string& path, const std::string& message)
 void addWarning(World& world, const std::string& path, const std::string& message);
 std::string keyPath(std::string_view objectPath, std::string_view key);
 
+// The path of an object the readers are in, for their messages: a path, or
+// a path and a key below it ("pieces[3].letters"), put together only when
+// a message asks for it.
+class ObjectPath {
+ public:
+  ObjectPath(const char* path) : path_(path) {}
+  ObjectPath(std::string_view path) : path_(path) {}
+  ObjectPath(const std::string& path) : path_(path) {}
+  ObjectPath(std::string_view path, std::string_view key) : path_(path), key_(key), keyed_(true) {}
+  std::string text() const { return keyed_ ? keyPath(path_, key_) : std::string(path_); }
+  std::string keyPathTo(std::string_view key) const { return keyPath(keyed_ ? text() : path_, key); }
+
+ private:
+  std::string_view path_, key_;
+  bool keyed_ = false;
+};
+
 // Keys and paths are views: most are literals, and the message's path is
-// only put together when there is a message.
+// only put together when there is a message. The key is looked up inline:
+// most keys asked after are absent, which a literal key's mask bit answers
+// in a test or two.
+// The value found for key in an object, checked and stored (readNumber and
+// the others below, once the key is found).
+bool readNumberValue(World& world, const JsonValue& v, std::string_view key, double& out, const ObjectPath& objectPath,
+                     double min, double max, const char* unit);
+bool readTextValue(World& world, const JsonValue& v, std::string_view key, std::string& out,
+                   const ObjectPath& objectPath);
+bool readBoolValue(World& world, const JsonValue& v, std::string_view key, bool& out, const ObjectPath& objectPath);
+bool readColourValue(World& world, const JsonValue& v, std::string_view key, std::array<double, 3>& out,
+                     const ObjectPath& objectPath);
+
 // Numbers must be finite and within [min, max]; unit is " (seconds)" and the like.
-bool readNumber(World& world, const JsonValue& object, std::string_view key, double& out, std::string_view objectPath,
-                double min, double max, const char* unit = "");
-bool readText(World& world, const JsonValue& object, std::string_view key, std::string& out,
-              std::string_view objectPath);
-bool readBool(World& world, const JsonValue& object, std::string_view key, bool& out, std::string_view objectPath);
+inline bool readNumber(World& world, const JsonValue& object, std::string_view key, double& out,
+                       const ObjectPath& objectPath, double min, double max, const char* unit = "") {
+  const JsonValue* v = object.find(key);
+  return v && readNumberValue(world, *v, key, out, objectPath, min, max, unit);
+}
+inline bool readText(World& world, const JsonValue& object, std::string_view key, std::string& out,
+                     const ObjectPath& objectPath) {
+  const JsonValue* v = object.find(key);
+  return v && readTextValue(world, *v, key, out, objectPath);
+}
+inline bool readBool(World& world, const JsonValue& object, std::string_view key, bool& out,
+                     const ObjectPath& objectPath) {
+  const JsonValue* v = object.find(key);
+  return v && readBoolValue(world, *v, key, out, objectPath);
+}
 // "#rrggbb" or [r, g, b] (each limited to 0..1).
-bool readColour(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
-                std::string_view objectPath);
+inline bool readColour(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
+                       const ObjectPath& objectPath) {
+  const JsonValue* v = object.find(key);
+  return v && readColourValue(world, *v, key, out, objectPath);
+}
 bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
-                    std::string_view objectPath, const std::string& description);
+                    const ObjectPath& objectPath, const std::string& description);
 bool readStagePoint(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
-                    std::string_view objectPath);
+                    const ObjectPath& objectPath);
 // A number, or the name (optionally "=name") of a number in the World's data.
 bool readDataNumber(World& world, const JsonValue& value, const std::string& path, double& out);
 
@@ -42,10 +85,30 @@ void textList(const JsonValue* object, std::string_view key, std::vector<std::st
 
 // One warning per member outside "note" and the allowed list, with a
 // "did you mean" when an allowed name lies within edit distance 3.
-void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
+void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath,
                      const std::vector<std::string>& allowed);
-void warnUnknownKeys(World& world, const JsonValue& object, std::string_view objectPath,
+void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath,
                      std::initializer_list<std::string_view> allowed);
+
+// A long allowed list read for every item: its names grouped once by the
+// key mask's bit, so a key is checked against the few names sharing it.
+class KeyNames {
+ public:
+  KeyNames(std::initializer_list<std::string_view> names);
+  bool has(std::string_view key) const {
+    const unsigned bit = unsigned(std::countr_zero(JsonValue::keyBit(key)));
+    for (uint32_t g = groupAt_[bit]; g < groupAt_[bit + 1]; ++g)
+      if (JsonValue::sameKey(names_[byBit_[g]], key)) return true;
+    return false;
+  }
+  const std::vector<std::string>& names() const { return names_; }  // in the order given
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<uint32_t> byBit_;          // indices into names_, grouped by bit
+  std::array<uint32_t, 65> groupAt_{};  // bit b's group: byBit_[groupAt_[b], groupAt_[b + 1])
+};
+void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath, const KeyNames& allowed);
 
 // Text the file gave, made safe to show in a one-line message: control
 // bytes (a NUL, a line feed, ...) are written the way JSON escapes them

@@ -51,7 +51,7 @@ struct JsonValue {
     return nullptr;
   }
   // Most keys of one length already differ in their first byte.
-  static bool sameKey(const std::string& a, std::string_view b) {
+  [[gnu::always_inline]] static bool sameKey(const std::string& a, std::string_view b) {
     return a.size() == b.size() && (b.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0));
   }
   // Replaces the first member with this key, or appends one.
@@ -112,16 +112,21 @@ class JsonReader {
   bool expectColon();
   std::string error_;
   uint64_t values_ = 0;
-  // Members and items of the objects and lists being read, innermost last:
-  // each container's are moved into a vector of its exact size once it
-  // closes, instead of growing that vector a member at a time. Scalars are
-  // read in place; a nested container is read aside first, since reading it
-  // may grow the stack.
-  std::vector<std::pair<std::string, JsonValue>> memberStack_;
-  std::vector<uint64_t> keyOffsetStack_;
-  std::vector<JsonValue> itemStack_;
-  bool readStackedValue(std::vector<std::pair<std::string, JsonValue>>& stack, int depth);
-  bool readStackedValue(std::vector<JsonValue>& stack, int depth);
+  // How many members or items each container holds, found by one quick
+  // scan ahead of the reading (strings skipped by the reader's own rules),
+  // so each container's vector is made at its exact size and its values
+  // read in place. A container the scan did not see (a fault, or a read
+  // that started elsewhere) grows as it is read.
+  struct Extent {
+    uint64_t at;      // the offset of its '{' or '['
+    uint32_t commas;  // at its own level
+    uint32_t filled;  // anything but blanks inside
+  };
+  std::vector<Extent> extents_;
+  std::size_t nextExtent_ = 0;
+  uint64_t scannedTo_ = 0;  // no scan starts again before here
+  std::size_t entriesAt(uint64_t open);
+  void scanExtents(uint64_t from);
 };
 
 // Whitespace as the classic locale has it (never a byte of 0x80 and above).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "scene/fields.h"
 #include "scene/json.h"
 #include "scene/world.h"
 
@@ -18,7 +19,7 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
                       int32_t& tapeAt, std::array<double, 3>& colour);
 
 // Reads object's "fold": "crinkle" 0, "clean" 1 (any case). Written only on success.
-bool readFold(World& world, const JsonValue& object, const std::string& path, int32_t& out);
+bool readFold(World& world, const JsonValue& object, const ObjectPath& path, int32_t& out);
 
 // Entrance and exit style numbers: 0 none, 1..4 slide from the left, right,
 // top, bottom, 5 pop, 6 drop, 7 fade, 8 thump; inside the reader only, 1000
