@@ -1,6 +1,7 @@
 // The CPU rig: each image operation is a row loop over the output's window
 // on the worker pool, calling the per-pixel maths the rig kernels share.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "deduv/float_shelf.h"
 #include "deduv/rig.h"
 #include "deduv/pixel/rig_pixel.h"
 #include "deduv/row_clones.h"
@@ -183,16 +185,23 @@ class CpuRig final : public RigBackend {
     img->height = h > 0 ? h : 0;
     const size_t n = size_t(img->width) * size_t(img->height) * 4;
     if (n == 0) return img;
-    std::shared_ptr<float[]> data(clear ? new float[n]() : new float[n]);
+    // The pixels go back to the shelf with the image's last owner.
+    auto* kept = new std::vector<float>(takeFloats(n));
+    std::shared_ptr<float> data(kept->data(), [kept](float*) {
+      shelveFloats(std::move(*kept));
+      delete kept;
+    });
     img->pixels = data.get();
-    img->owner = std::shared_ptr<const void>(data, data.get());
+    img->owner = std::move(data);
+    if (clear) eachRow(*img, [](float* row, size_t floats) { std::memset(row, 0, floats * 4); });
     return img;
   }
 
   RImgPtr upload(const float* rgba, int32_t fw, int32_t fh, int32_t x0, int32_t y0, int32_t w,
                  int32_t h) override {
     RImgPtr img = makeImage(fw, fh, x0, y0, w, h, false);
-    if (img->pixels) std::memcpy(img->pixels, rgba, size_t(img->width) * img->height * 16);
+    if (img->pixels)
+      eachRow(*img, [&](float* row, size_t floats) { std::memcpy(row, rgba + (row - img->pixels), floats * 4); });
     return img;
   }
 
@@ -208,7 +217,8 @@ class CpuRig final : public RigBackend {
   }
 
   void download(const RImg& img, float* rgba) override {
-    if (img.pixels) std::memcpy(rgba, img.pixels, size_t(img.width) * img.height * 16);
+    if (img.pixels)
+      eachRow(img, [&](float* row, size_t floats) { std::memcpy(rgba + (row - img.pixels), row, floats * 4); });
   }
 
   void back(const pk::RBackU& u, const pk::RView& mask, RImg& out) override {
@@ -349,16 +359,29 @@ class CpuRig final : public RigBackend {
     if (!img.pixels || (r0 <= 0 && r1 <= 0 && r2 <= 0)) return;
     const int32_t w = img.width, h = img.height;
     const size_t n = size_t(w) * h * 4;
-    bool used[4] = {false, false, false, false};
-    for (size_t i = 0; i < n; ++i)
-      if (img.pixels[i] != 0.0f) used[i & 3] = true;
-    std::vector<float> a(n, 0.0f), b(n, 0.0f);
+    // The channels with a bit set anywhere: the others stay +0.
+    std::atomic<uint32_t> seen{0};
+    pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
+      uint32_t part = 0;
+      const float* p = img.pixels + size_t(lo) * w * 4;
+      for (size_t i = 0, m = size_t(hi - lo) * w * 4; i < m; ++i)
+        if (p[i] != 0.0f) part |= 1u << (i & 3);
+      seen.fetch_or(part, std::memory_order_relaxed);
+    });
+    const uint32_t bits = seen.load();
+    const bool used[4] = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+    // Every float of a and b is written by the row pass (unused channels
+    // +0) before the column passes read them.
+    std::vector<float> a = takeFloats(n), b = takeFloats(n);
     const int64_t rowStep = 4;
     pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
       for (int32_t y = lo; y < hi; ++y)
         for (int c = 0; c < 4; ++c) {
-          if (!used[c]) continue;
           const size_t o = size_t(y) * w * 4 + c;
+          if (!used[c]) {
+            for (int32_t x = 0; x < w; ++x) a[o + size_t(x) * 4] = b[o + size_t(x) * 4] = 0.0f;
+            continue;
+          }
           rigBoxPass(img.pixels + o, a.data() + o, w, rowStep, r0);
           rigBoxPass(a.data() + o, b.data() + o, w, rowStep, r1);
           rigBoxPass(b.data() + o, a.data() + o, w, rowStep, r2);
@@ -374,6 +397,8 @@ class CpuRig final : public RigBackend {
       columnPass(b.data(), a.data(), w, h, c0, c1, r1, used, sums);
       columnPass(a.data(), img.pixels, w, h, c0, c1, r2, used, sums);
     });
+    shelveFloats(std::move(a));
+    shelveFloats(std::move(b));
   }
 
   // rigBoxPass down the float columns [c0, c1) of a w-wide image at once.
@@ -405,6 +430,15 @@ class CpuRig final : public RigBackend {
   bool finish() override { return true; }
 
  private:
+  // f(row, floats) over every row of img's data, on the pool.
+  template <class F>
+  void eachRow(const RImg& img, const F& f) {
+    const size_t floats = size_t(img.width) * 4;
+    pool_.parallelFor(0, img.height, [&](int32_t lo, int32_t hi) {
+      for (int32_t i = lo; i < hi; ++i) f(img.pixels + size_t(i) * floats, floats);
+    });
+  }
+
   template <class F>
   void rows(RImg& out, const F& pixel) {
     if (!out.pixels) return;

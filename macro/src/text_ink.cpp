@@ -12,6 +12,7 @@
 
 #include "assets/font_list.h"
 #include "assets/fonts.h"
+#include "deduv/float_shelf.h"
 #include "deduv/rig.h"
 #include "macro/text_card_rows.h"
 #include "macro/text_fallback.h"
@@ -275,7 +276,9 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   const int32_t bw = box.width(), bh = box.height();
   const size_t count = size_t(bw) * size_t(bh);
   if (!(result.key == state.inkKey && state.heldInk.size() == count * 4)) {
-    RgbaPlane ink(box.x0, box.y0, bw, bh);
+    RgbaPlane ink;
+    takePlane(ink, box.x0, box.y0, bw, bh);
+    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) { clearPlaneRows(ink, lo, hi); });
     const JitterTuning& jt = jitterTuning();
     const int64_t total = int64_t(text.size());
     const double reveal = double(total) * writeEnd;
@@ -334,12 +337,14 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       ++p;  // the line feed
     }
 
+    // Every element of the planes is written here.
     std::vector<float> planes[4];
-    for (int c = 0; c < 4; ++c) planes[c].resize(count);
+    for (int c = 0; c < 4; ++c) planes[c] = deduv::takeFloats(count);
     pool.parallelFor(0, bh, [&](int32_t lo, int32_t hi) {
       for (size_t i = size_t(lo) * size_t(bw); i < size_t(hi) * size_t(bw); ++i)
         for (int c = 0; c < 4; ++c) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
     });
+    shelvePlane(ink);
     if (softness > 0)
       for (int c = 0; c < 4; ++c) softenPlane(planes[c].data(), bw, bh, softness * 0.004 * W, pool);
     InkGrainParams gp;
@@ -353,11 +358,25 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     gp.contrast = grainContrast;
     gp.alpha1 = alpha1;
     gp.alpha2 = alpha2;
-    RgbaPlane held(box.x0, box.y0, bw, bh);
+    // The held ink's own buffer again when it has the size, else one off the
+    // shelf; inkRows leaves pixels without coverage, so rows are cleared first.
+    RgbaPlane held;
+    if (state.heldInk.size() == count * 4) {
+      held.x0 = box.x0;
+      held.y0 = box.y0;
+      held.width = bw;
+      held.height = bh;
+      held.rgba = std::move(state.heldInk);
+    } else {
+      deduv::shelveFloats(std::move(state.heldInk));
+      takePlane(held, box.x0, box.y0, bw, bh);
+    }
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
+      clearPlaneRows(held, lo, hi);
       inkRows(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), gp, held, lo, hi, box.x0,
               box.x1);
     });
+    for (auto& plane : planes) deduv::shelveFloats(std::move(plane));
     state.heldInk = std::move(held.rgba);
     state.inkKey = result.key;
   }

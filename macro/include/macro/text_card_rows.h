@@ -46,6 +46,17 @@ struct CoverageSums {
   }
 };
 
+// A plane over the box on a buffer off the shelf: its pixels are what an
+// earlier user left, so the caller writes or clears every row it reads.
+void takePlane(RgbaPlane& plane, int32_t x0, int32_t y0, int32_t width, int32_t height);
+// The plane's buffer (or the sums') back to the shelf; left empty.
+void shelvePlane(RgbaPlane& plane);
+void shelveSums(CoverageSums& sums);
+// Frame rows [rowLo, rowHi) of the plane set to +0.
+void clearPlaneRows(RgbaPlane& plane, int32_t rowLo, int32_t rowHi);
+// to becomes a copy of from, its rows copied on the pool.
+void copyPlane(const RgbaPlane& from, RgbaPlane& to, deduv::WorkerPool& pool);
+
 CoverageSums coverageSums(const RgbaPlane& plane);
 // The same counts, rows and then columns split over the pool.
 CoverageSums coverageSums(const RgbaPlane& plane, deduv::WorkerPool& pool);
