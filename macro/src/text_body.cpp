@@ -246,9 +246,12 @@ std::string drawCardBody(TextRigState& state, int32_t W, int32_t H, const CardBo
     RgbaPlane mask;
     takePlane(mask, box.x0, box.y0, box.width(), box.height());
     const std::vector<CardRect> rects = cardShape(b, W, H, g);
+    const CardBox reach = cardRectReach(rects, box);
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
       clearPlaneRows(mask, lo, hi);
-      cardRectRows(mask, rects, colour[0], colour[1], colour[2], lo, hi, box.x0, box.x1);
+      lo = std::max(lo, reach.y0);
+      hi = std::min(hi, reach.y1);
+      if (lo < hi) cardRectRows(mask, rects, colour[0], colour[1], colour[2], lo, hi, reach.x0, reach.x1);
     });
     drawTail(b, state.macroFolder, W, H, box, colour, mask, pool);
     if (phase) phase("body");

@@ -274,6 +274,33 @@ void cardRectRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double r
   }
 }
 
+// The pixels of box a rectangle can cover: beyond two pixels past its sides
+// its coverage is 0 (the distance there is over 1.5), so cardRectRows leaves
+// them as they are. The whole box when a number is not finite.
+CardBox cardRectReach(const std::vector<CardRect>& rects, const CardBox& box) {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const CardRect& r : rects) {
+    if (!std::isfinite(r.cx) || !std::isfinite(r.cy) || !std::isfinite(r.halfWidth) || !std::isfinite(r.halfHeight) ||
+        !std::isfinite(r.radius) || std::fabs(r.cx) > 1e9 || std::fabs(r.cy) > 1e9 || std::fabs(r.halfWidth) > 1e9 ||
+        std::fabs(r.halfHeight) > 1e9)
+      return box;
+    const double hw = std::fabs(r.halfWidth), hh = std::fabs(r.halfHeight);
+    x0 = std::min(x0, r.cx - hw);
+    x1 = std::max(x1, r.cx + hw);
+    y0 = std::min(y0, r.cy - hh);
+    y1 = std::max(y1, r.cy + hh);
+  }
+  if (rects.empty()) return CardBox{box.x0, box.y0, box.x0, box.y0};
+  // Pixel x (centre x + 0.5) is in reach when |x + 0.5 - cx| < halfWidth + 2.
+  const auto clampTo = [](double v, int32_t lo, int32_t hi) { return int32_t(std::clamp(v, double(lo), double(hi))); };
+  CardBox out;
+  out.x0 = clampTo(std::floor(x0 - 3.5), box.x0, box.x1);
+  out.x1 = clampTo(std::ceil(x1 + 3.5), out.x0, box.x1);
+  out.y0 = clampTo(std::floor(y0 - 3.5), box.y0, box.y1);
+  out.y1 = clampTo(std::ceil(y1 + 3.5), out.y0, box.y1);
+  return out;
+}
+
 void rimDilateRows(const RgbaPlane& card, const CoverageSums& sums, int32_t radius,
                    const std::vector<std::pair<int32_t, int32_t>>& offsets, int32_t runY0, int32_t runY1,
                    double red, double green, double blue, RgbaPlane& rim, int32_t rowLo, int32_t rowHi, int32_t x0,

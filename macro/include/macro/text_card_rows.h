@@ -75,6 +75,10 @@ TexSample samplePicture(const CardTexture& tex, double u, double v, int32_t edge
 // Where a frame pixel's centre lands on the placed picture.
 void placeOnPicture(const TailPlacement& p, int32_t x, int32_t y, double& u, double& v);
 
+// The part of box outside of which cardRectRows writes nothing for these
+// rectangles (two pixels of margin and more); the whole box when a number is
+// not finite.
+CardBox cardRectReach(const std::vector<CardRect>& rects, const CardBox& box);
 // Lines and margin: the tinted picture laid atop the card (alpha kept).
 void textureOverRows(RgbaPlane& plane, const TailPlacement& placement, const CardTexture& tex, int32_t edges,
                      double blend, double tintR, double tintG, double tintB, int32_t rowLo, int32_t rowHi,
