@@ -3,6 +3,7 @@
 #include "macro/text_ink.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -162,7 +163,11 @@ double lineStart(const InkLayout& l, size_t i) {
   return l.xStart + (l.align == 1 ? slack / 2 : l.align == 2 ? slack : 0);
 }
 
+std::atomic<bool> inkOverWholeBox{false};
+
 }  // namespace
+
+void setInkOverWholeBox(bool on) { inkOverWholeBox.store(on); }
 
 double inkKeyTime(double sourceTime, bool jitterSwitch) {
   if (jitterSwitch) return sourceTime;
@@ -285,6 +290,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     int64_t p = 0, count1 = 0, count2 = 0, nonFeeds = 0;
     for (uint32_t cp : text) nonFeeds += cp != 10;
     assets::GlyphBitmap glyph;
+    CardBox inked{box.x1, box.y1, box.x0, box.y0};  // the pixels given ink
     for (size_t li = 0; li < l.lines.size(); ++li) {
       const double baseline = l.top - double(li) * l.step - (l.ascent / l.emH) * l.step;
       double pen = lineStart(l, li);
@@ -326,6 +332,10 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
                   q[1] = a * col[1];
                   q[2] = a * col[2];
                   q[3] = a;
+                  inked.x0 = std::min(inked.x0, int32_t(X));
+                  inked.x1 = std::max(inked.x1, int32_t(X) + 1);
+                  inked.y0 = std::min(inked.y0, int32_t(Y));
+                  inked.y1 = std::max(inked.y1, int32_t(Y) + 1);
                 }
               }
             }
@@ -337,12 +347,20 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       ++p;  // the line feed
     }
 
-    // Every element of the planes is written here.
+    // Without softening nothing outside the inked pixels gets ink; softened,
+    // the blur's sums reach the whole box.
+    const CardBox reach = softness > 0 || inkOverWholeBox.load() ? box
+                          : inked.empty()                        ? CardBox{box.x0, box.y0, box.x0, box.y0}
+                                                                 : inked;
+    // The planes are box-sized; only the reach is written and read.
     std::vector<float> planes[4];
     for (int c = 0; c < 4; ++c) planes[c] = deduv::takeFloats(count);
-    pool.parallelFor(0, bh, [&](int32_t lo, int32_t hi) {
-      for (size_t i = size_t(lo) * size_t(bw); i < size_t(hi) * size_t(bw); ++i)
-        for (int c = 0; c < 4; ++c) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
+    pool.parallelFor(reach.y0, reach.y1, [&](int32_t lo, int32_t hi) {
+      for (int32_t y = lo; y < hi; ++y) {
+        const size_t row = size_t(y - box.y0) * size_t(bw);
+        for (size_t i = row + size_t(reach.x0 - box.x0); i < row + size_t(reach.x1 - box.x0); ++i)
+          for (int c = 0; c < 4; ++c) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
+      }
     });
     shelvePlane(ink);
     if (softness > 0)
@@ -373,11 +391,15 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     }
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
       clearPlaneRows(held, lo, hi);
-      inkRows(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), gp, held, lo, hi, box.x0,
-              box.x1);
+      lo = std::max(lo, reach.y0);
+      hi = std::min(hi, reach.y1);
+      if (lo < hi)
+        inkRows(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), gp, held, lo, hi, reach.x0,
+                reach.x1);
     });
     for (auto& plane : planes) deduv::shelveFloats(std::move(plane));
     state.heldInk = std::move(held.rgba);
+    state.heldInkReach = reach;
     state.inkKey = result.key;
   }
 
@@ -388,8 +410,10 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   held.width = bw;
   held.height = bh;
   held.rgba = std::move(state.heldInk);
-  pool.parallelFor(box.y0, box.y1,
-                   [&](int32_t lo, int32_t hi) { planeOverRows(held, body, lo, hi, box.x0, box.x1); });
+  // Outside the reach the held ink is clear: planeOverRows would skip it.
+  const CardBox reach = state.heldInkReach;
+  pool.parallelFor(reach.y0, reach.y1,
+                   [&](int32_t lo, int32_t hi) { planeOverRows(held, body, lo, hi, reach.x0, reach.x1); });
   state.heldInk = std::move(held.rgba);
   result.laid = true;
   return result;
