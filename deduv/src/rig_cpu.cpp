@@ -243,8 +243,7 @@ class CpuRig final : public RigBackend {
     // Over, normal: where no tap of the foreground is read the pixel is the
     // background's (a tape over its layer).
     Span reach;
-    if (u.op == pk::kOpOver && u.applyMode == 0 && !u.identity && u.edges == pk::kEdgeCanvas &&
-        foregroundReach(u, fg, reach)) {
+    if (rigMergeReach(u, fg, reach.x0, reach.y0, reach.x1, reach.y1)) {
       if (!out.pixels) return;
       const auto under = [&](int32_t x, int32_t y) { return rigSource(bg, x, y); };
       pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsSplit(out, reach, pixel, under, lo, hi); });
@@ -528,6 +527,18 @@ class CpuRig final : public RigBackend {
 };
 
 }  // namespace
+
+bool rigMergeReach(const pk::RMergeU& u, const pk::RView& fg, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) {
+  Span reach;
+  if (!(u.op == pk::kOpOver && u.applyMode == 0 && !u.identity && u.edges == pk::kEdgeCanvas) ||
+      !CpuRig::foregroundReach(u, fg, reach))
+    return false;
+  x0 = reach.x0;
+  y0 = reach.y0;
+  x1 = reach.x1;
+  y1 = reach.y1;
+  return true;
+}
 
 RigBackend& cpuRigFor(WorkerPool& pool) {
   static std::mutex mutex;

@@ -257,16 +257,32 @@ deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, 
     u.flipY = exprNumber(b, tape, "FlipVert", 0) > 0.5 ? 1 : 0;
     merges.push_back(u);
   }
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d|", W, H, box.x0, box.y0, box.width(), box.height(),
-                style1 ? 1 : 0);
+  // A tape's pixel depends on its place in the frame alone, and beyond the
+  // tapes' reach the layer is clear: over that reach (in the frame) the
+  // layer serves every card box, so new words keep it.
+  const deduv::RImgPtr picture = bakeTexture(rig, tex);
+  CardBox window{W, H, 0, 0};
+  bool bounded = true;
+  for (const pk::RMergeU& u : merges) {
+    int32_t x0, y0, x1, y1;
+    if (!deduv::rigMergeReach(u, deduv::rigView(picture), x0, y0, x1, y1)) {
+      bounded = false;
+      break;
+    }
+    window = {std::min(window.x0, std::clamp(x0, 0, W)), std::min(window.y0, std::clamp(y0, 0, H)),
+              std::max(window.x1, std::clamp(x1, 0, W)), std::max(window.y1, std::clamp(y1, 0, H))};
+  }
+  if (!bounded) window = box;
+  if (window.empty()) window = {box.x0, box.y0, box.x0, box.y0};
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d|", W, H, window.x0, window.y0, window.width(),
+                window.height(), style1 ? 1 : 0);
   std::string key = buf + state.macroFolder + "|";
   for (const pk::RMergeU& u : merges) key.append(reinterpret_cast<const char*>(&u), sizeof u);
   if (state.heldTape && state.heldTapeRig == &rig && state.heldTapeKey == key) return state.heldTape;
-  const deduv::RImgPtr picture = bakeTexture(rig, tex);
-  deduv::RImgPtr layer = blankImage(W, H, box);
+  deduv::RImgPtr layer = blankImage(W, H, window);
   for (const pk::RMergeU& u : merges) {
-    const deduv::RImgPtr out = boxImage(rig, W, H, box);
+    const deduv::RImgPtr out = boxImage(rig, W, H, window);
     rig.merge(u, deduv::rigView(layer), deduv::rigView(picture), deduv::rigView(nullptr), *out);
     layer = out;
   }

@@ -3,6 +3,7 @@
 // bit (one copy of the maths), plus the values that pin the maths down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -244,6 +245,88 @@ TEST_F(RigOps, MergeOverClearBackgroundsMatchesThePixelMaths) {
                     << "at " << o->x0 + x << "," << o->y0 + y;
               }
           }
+  }
+}
+
+// Over merges of a texture over a clear layer (the card's tapes) give each
+// frame pixel from its place alone: a layer over their reach (the frame
+// part rigMergeReach bounds) reads, pixel for pixel, as a layer over any box.
+TEST_F(RigOps, TapesOverTheirReachReadAsOverAnyBox) {
+  deduv::WorkerPool pool(3);
+  RigBackend& rig = deduv::cpuRigFor(pool);
+  constexpr int FW = 96, FH = 64;
+  auto bitmap = std::make_shared<std::vector<uint8_t>>(9 * 20 * 4);
+  for (size_t i = 0; i < bitmap->size(); ++i) (*bitmap)[i] = uint8_t((i * 29 + i / 80 * 7) % 256);
+  const RImgPtr tex = rig.bake(bitmap, bitmap->data(), 20, 9, 20 * 4);
+  const auto tape = [](float cx, float cy, float size, float angle, int flip) {
+    pk::RMergeU u{};
+    u.centreX = cx;
+    u.centreY = cy;
+    u.size = size;
+    u.cosA = std::cos(angle);
+    u.sinA = std::sin(angle);
+    u.fgWidth = 20;
+    u.fgHeight = 9;
+    u.blend = 0.9f;
+    u.gain = 1;
+    u.flipX = flip & 1;
+    u.flipY = flip >> 1;
+    return u;
+  };
+  const std::vector<std::vector<pk::RMergeU>> sets = {
+      {tape(30.5f, 20.25f, 0.7f, 0.3f, 0)},
+      {tape(30.5f, 20.25f, 0.7f, 0.3f, 1), tape(70.2f, 44.9f, 1.3f, -0.8f, 2)},
+      {tape(2.0f, 60.0f, 0.5f, 1.2f, 3), tape(94.0f, 1.0f, 2.0f, 0.0f, 0)}};
+  const struct {
+    int x0, y0, w, h;
+  } boxes[] = {{0, 0, FW, FH}, {10, 8, 50, 30}, {40, 30, 56, 34}};
+  for (size_t k = 0; k < sets.size(); ++k) {
+    int wx0 = FW, wy0 = FH, wx1 = 0, wy1 = 0;
+    for (const pk::RMergeU& u : sets[k]) {
+      int32_t x0, y0, x1, y1;
+      ASSERT_TRUE(deduv::rigMergeReach(u, deduv::rigView(tex), x0, y0, x1, y1));
+      wx0 = std::min(wx0, std::clamp(x0, 0, FW));
+      wy0 = std::min(wy0, std::clamp(y0, 0, FH));
+      wx1 = std::max(wx1, std::clamp(x1, 0, FW));
+      wy1 = std::max(wy1, std::clamp(y1, 0, FH));
+    }
+    const auto layerOver = [&](int x0, int y0, int w, int h) {
+      RImgPtr layer = std::make_shared<RImg>();
+      layer->fullWidth = FW;
+      layer->fullHeight = FH;
+      layer->empty = true;
+      for (const pk::RMergeU& u : sets[k]) {
+        const RImgPtr out = rig.makeImage(FW, FH, x0, y0, w, h, false);
+        rig.merge(u, deduv::rigView(layer), deduv::rigView(tex), pk::RView{}, *out);
+        layer = out;
+      }
+      return layer;
+    };
+    // Each pixel through the merges' maths over one-pixel views, from clear.
+    const auto chained = [&](int x, int y) {
+      deduv::Rgba c{0.0f, 0.0f, 0.0f, 0.0f};
+      bool first = true;
+      for (const pk::RMergeU& u : sets[k]) {
+        const float px[4] = {c.r, c.g, c.b, c.a};
+        pk::RView bg{px, nullptr, FW, FH, x, y, 1, 1, 0, 0};
+        if (first) bg = pk::RView{nullptr, nullptr, FW, FH, 0, 0, 0, 0, 0, 1};  // the clear layer
+        c = deduv::rigMergePixel(u, bg, deduv::rigView(tex), pk::RView{}, x, y);
+        first = false;
+      }
+      return c;
+    };
+    const RImgPtr reach = layerOver(wx0, wy0, wx1 - wx0, wy1 - wy0);
+    for (const auto& b : boxes) {
+      const RImgPtr inBox = layerOver(b.x0, b.y0, b.w, b.h);
+      for (int y = b.y0; y < b.y0 + b.h; ++y)
+        for (int x = b.x0; x < b.x0 + b.w; ++x) {
+          const deduv::Rgba want = chained(x, y);
+          const deduv::Rgba inBoxPixel = deduv::rigDirect(deduv::rigView(inBox), x, y);
+          const deduv::Rgba got = deduv::rigDirect(deduv::rigView(reach), x, y);
+          ASSERT_EQ(std::memcmp(&inBoxPixel, &want, sizeof want), 0) << "set " << k << " at " << x << "," << y;
+          ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "set " << k << " at " << x << "," << y;
+        }
+    }
   }
 }
 
