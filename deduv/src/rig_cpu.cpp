@@ -149,6 +149,44 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsIn(RImg& out, const Span& live, c
   }
 }
 
+// rigRowsIn for the shadow composite, each row's and each column's shadow
+// taps (cols, one per column of out) worked out once.
+VELLORA_ROW_CLONES VELLORA_FLATTEN void shadowCompositeRows(RImg& out, const Span& live, const pk::RShCompU& u,
+                                                            const pk::RView& base, const float* shadow,
+                                                            const pk::RView& fg, const RigShadowTaps* cols,
+                                                            int32_t lo, int32_t hi) {
+  const int32_t w = out.width;
+  const int32_t ja = std::clamp(live.x0 - out.x0, 0, w), jb = std::clamp(live.x1 - out.x0, ja, w);
+  const bool withShadow = cols != nullptr;
+  for (int32_t i = lo; i < hi; ++i) {
+    float* row = out.pixels + size_t(i) * w * 4;
+    const int32_t y = out.y0 + i;
+    if (y < live.y0 || y >= live.y1) {
+      std::memset(row, 0, size_t(w) * 16);
+      continue;
+    }
+    std::memset(row, 0, size_t(ja) * 16);
+    const RigShadowTaps ty =
+        withShadow ? rigShadowTaps(y, u.shadowY0, u.shadowHeight, u.factor) : RigShadowTaps{0, 0, 0.0f};
+    for (int32_t j = ja; j < jb; ++j) {
+      const int32_t x = out.x0 + j;
+      const Rgba b = rigDirect(base, x, y);
+      float l = 0.0f;
+      if (withShadow) {
+        l = rigShadowLevel(shadow, u.shadowWidth, u.factor, cols[j], ty);
+        l *= u.shadowOpacity;
+      }
+      const Rgba g = u.hasForeground ? rigDirect(fg, x, y) : rigZero();
+      const Rgba c = rigShadowCompositeOf(u, b, l, g);
+      row[j * 4 + 0] = c.r;
+      row[j * 4 + 1] = c.g;
+      row[j * 4 + 2] = c.b;
+      row[j * 4 + 3] = c.a;
+    }
+    std::memset(row + size_t(jb) * 4, 0, size_t(w - jb) * 16);
+  }
+}
+
 // Rows [lo, hi) of out: inside for the pixels in reach, outside for the rest.
 template <class F, class G>
 VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsSplit(RImg& out, const Span& reach, const F& inside, const G& outside,
@@ -351,7 +389,16 @@ class CpuRig final : public RigBackend {
         live = unite(live, reach);
       }
     }
-    rowsIn(out, live, pixel);
+    if (!out.pixels) return;
+    std::vector<RigShadowTaps> cols;
+    if (rigHasShadow(u, shadow)) {
+      cols.resize(size_t(out.width));
+      for (int32_t j = 0; j < out.width; ++j) cols[j] = rigShadowTaps(out.x0 + j, u.shadowX0, u.shadowWidth, u.factor);
+    }
+    const RigShadowTaps* colTaps = cols.empty() ? nullptr : cols.data();
+    pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) {
+      shadowCompositeRows(out, live, u, base, shadow, fg, colTaps, lo, hi);
+    });
   }
 
   void blur(int32_t r0, int32_t r1, int32_t r2, RImg& img) override {
