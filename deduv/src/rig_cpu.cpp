@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <vector>
 
@@ -225,13 +226,19 @@ class CpuRig final : public RigBackend {
     if (n == 0) return img;
     // The pixels go back to the shelf with the image's last owner.
     auto* kept = new std::vector<float>(takeFloats(n));
-    std::shared_ptr<float> data(kept->data(), [kept](float*) {
+    std::shared_ptr<float> data(kept->data(), [this, kept](float* p) {
+      forget(p);
       shelveFloats(std::move(*kept));
       delete kept;
     });
     img->pixels = data.get();
     img->owner = std::move(data);
-    if (clear) eachRow(*img, [](float* row, size_t floats) { std::memset(row, 0, floats * 4); });
+    wrote(*img, nullptr);
+    if (clear) {
+      eachRow(*img, [](float* row, size_t floats) { std::memset(row, 0, floats * 4); });
+      const Span none;
+      wrote(*img, &none);
+    }
     return img;
   }
 
@@ -276,6 +283,7 @@ class CpuRig final : public RigBackend {
     if ((u.applyMode != 0 || u.op != 0) && !bg.bake && bg.pixels && !bg.empty) {
       if (!out.pixels) return;
       pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsOverClear(out, bg, pixel, lo, hi); });
+      wrote(out, nullptr);
       return;
     }
     // Over, normal: where no tap of the foreground is read the pixel is the
@@ -285,6 +293,7 @@ class CpuRig final : public RigBackend {
       if (!out.pixels) return;
       const auto under = [&](int32_t x, int32_t y) { return rigSource(bg, x, y); };
       pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsSplit(out, reach, pixel, under, lo, hi); });
+      wrote(out, nullptr);
       return;
     }
     rows(out, pixel);
@@ -399,6 +408,7 @@ class CpuRig final : public RigBackend {
     pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) {
       shadowCompositeRows(out, live, u, base, shadow, fg, colTaps, lo, hi);
     });
+    wrote(out, &live);
   }
 
   void blur(int32_t r0, int32_t r1, int32_t r2, RImg& img) override {
@@ -445,6 +455,7 @@ class CpuRig final : public RigBackend {
     });
     shelveFloats(std::move(a));
     shelveFloats(std::move(b));
+    wrote(img, nullptr);
   }
 
   // rigBoxPass down the float columns [c0, c1) of a w-wide image at once.
@@ -489,12 +500,45 @@ class CpuRig final : public RigBackend {
   void rows(RImg& out, const F& pixel) {
     if (!out.pixels) return;
     pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRows(out, pixel, lo, hi); });
+    wrote(out, nullptr);
   }
 
   template <class F>
   void rowsIn(RImg& out, const Span& live, const F& pixel) {
     if (!out.pixels) return;
     pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsIn(out, live, pixel, lo, hi); });
+    wrote(out, &live);
+  }
+
+  // The live spans of the images this rig made, while they live: an image
+  // an operation wrote with everything outside a span cleared keeps that
+  // span (a bound, perhaps loose), so later operations need not scan it;
+  // others are scanned once, on first read. Pixels written outside the rig
+  // are written before any operation reads them.
+  struct KnownSpan {
+    int32_t x0, y0, width, height;  // the image's window
+    bool known;
+    Span live;
+  };
+  std::mutex spansLock_;
+  std::unordered_map<const float*, KnownSpan> spans_;
+
+  // out was written: live bounds what is not +0 there (null: unknown).
+  void wrote(const RImg& out, const Span* live) {
+    if (!out.pixels) return;
+    KnownSpan k{out.x0, out.y0, out.width, out.height, live != nullptr, Span{}};
+    if (live) {
+      const Span window{out.x0, out.y0, out.x0 + out.width, out.y0 + out.height};
+      k.live = {std::max(live->x0, window.x0), std::max(live->y0, window.y0), std::min(live->x1, window.x1),
+                std::min(live->y1, window.y1)};
+      if (k.live.empty()) k.live = Span{};
+    }
+    std::lock_guard<std::mutex> guard(spansLock_);
+    spans_[out.pixels] = k;
+  }
+  void forget(const float* pixels) {
+    std::lock_guard<std::mutex> guard(spansLock_);
+    spans_.erase(pixels);
   }
 
   static bool floatView(const pk::RView& v) { return v.pixels && !v.bake && !v.empty; }
@@ -504,7 +548,22 @@ class CpuRig final : public RigBackend {
   // The smallest span holding every pixel of the view's data that is not
   // four +0 floats; outside it the view reads +0.
   Span liveSpan(const pk::RView& v) {
-    return offsetSpan(liveIn(v.pixels, v.width, v.height, 4, 0), v.x0, v.y0);
+    {
+      std::lock_guard<std::mutex> guard(spansLock_);
+      const auto it = spans_.find(v.pixels);
+      if (it == spans_.end() || it->second.x0 != v.x0 || it->second.y0 != v.y0 || it->second.width != v.width ||
+          it->second.height != v.height)
+        return offsetSpan(liveIn(v.pixels, v.width, v.height, 4, 0), v.x0, v.y0);
+      if (it->second.known) return it->second.live;
+    }
+    const Span live = offsetSpan(liveIn(v.pixels, v.width, v.height, 4, 0), v.x0, v.y0);
+    std::lock_guard<std::mutex> guard(spansLock_);
+    const auto it = spans_.find(v.pixels);
+    if (it != spans_.end()) {
+      it->second.known = true;
+      it->second.live = live;
+    }
+    return live;
   }
   // The same over the alpha of a w x h float RGBA buffer (cell coordinates).
   Span liveAlpha(const float* px, int32_t w, int32_t h) { return liveIn(px, w, h, 1, 3); }

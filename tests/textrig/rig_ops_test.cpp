@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "deduv/float_shelf.h"
 #include "deduv/pixel/rig_pixel.h"
 #include "deduv/rig.h"
 #include "deduv/worker_pool.h"
@@ -328,6 +329,50 @@ TEST_F(RigOps, TapesOverTheirReachReadAsOverAnyBox) {
         }
     }
   }
+}
+
+// The rig keeps the live span of an image it wrote, for the operations that
+// read it next. An image made again on a recycled buffer and written outside
+// the rig is read in full, not through the span its buffer had before; an
+// image read twice gives the same both times.
+TEST_F(RigOps, KnownLiveSpansAreNotServedStale) {
+  deduv::WorkerPool pool(3);
+  RigBackend& rig = deduv::cpuRigFor(pool);
+  constexpr int FW = 64, FH = 40, BX = 3, BY = 2, BW = 50, BH = 31;
+  const pk::RGainU u{1.5f, 0.5f, 2.0f, 0.7f, 0.9f, 0, {}};
+  const auto gained = [&](const RImgPtr& src) {
+    const RImgPtr out = rig.makeImage(FW, FH, BX, BY, BW, BH, false);
+    rig.gain(u, deduv::rigView(src), pk::RView{}, *out);
+    return download(rig, out);
+  };
+  const auto maths = [&](const RImgPtr& src) {
+    std::vector<float> want(size_t(BW) * BH * 4);
+    for (int y = 0; y < BH; ++y)
+      for (int x = 0; x < BW; ++x) {
+        const deduv::Rgba c = deduv::rigGainPixel(u, deduv::rigView(src), pk::RView{}, BX + x, BY + y);
+        std::memcpy(&want[(size_t(y) * BW + x) * 4], &c, sizeof c);
+      }
+    return want;
+  };
+  // An island of live pixels, gained: the result's span is known.
+  std::vector<float> island(size_t(BW) * BH * 4, 0.0f);
+  for (int y = 10; y < 14; ++y)
+    for (int x = 20; x < 25; ++x)
+      for (int c = 0; c < 4; ++c) island[(size_t(y) * BW + x) * 4 + c] = 0.25f + 0.125f * c;
+  const RImgPtr src = rig.upload(island.data(), FW, FH, BX, BY, BW, BH);
+  RImgPtr first = rig.makeImage(FW, FH, BX, BY, BW, BH, false);
+  rig.gain(u, deduv::rigView(src), pk::RView{}, *first);
+  EXPECT_EQ(gained(first), maths(first));
+  EXPECT_EQ(gained(first), maths(first));  // read again through the kept span
+  // Its buffer made into a new image, filled outside the rig everywhere.
+  const float* buffer = first->pixels;
+  deduv::clearShelf();
+  first.reset();
+  const RImgPtr again = rig.makeImage(FW, FH, BX, BY, BW, BH, false);
+  ASSERT_EQ(again->pixels, buffer);  // the shelf gave the same buffer back
+  const auto full = pattern(BW, BH, 11);
+  std::memcpy(again->pixels, full.data(), full.size() * sizeof(float));
+  EXPECT_EQ(gained(again), maths(again));
 }
 
 // Operations that skip what their inputs leave clear (a card in its box),
