@@ -426,18 +426,15 @@ class CpuRig final : public RigBackend {
     });
     const uint32_t bits = seen.load();
     const bool used[4] = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
-    // Every float of a and b is written by the row pass (unused channels
-    // +0) before the column passes read them.
+    // The used channels of a and b are written by the row pass before the
+    // column passes read them; the others are neither written nor read.
     std::vector<float> a = takeFloats(n), b = takeFloats(n);
     const int64_t rowStep = 4;
     pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
       for (int32_t y = lo; y < hi; ++y)
         for (int c = 0; c < 4; ++c) {
           const size_t o = size_t(y) * w * 4 + c;
-          if (!used[c]) {
-            for (int32_t x = 0; x < w; ++x) a[o + size_t(x) * 4] = b[o + size_t(x) * 4] = 0.0f;
-            continue;
-          }
+          if (!used[c]) continue;
           rigBoxPass(img.pixels + o, a.data() + o, w, rowStep, r0);
           rigBoxPass(a.data() + o, b.data() + o, w, rowStep, r1);
           rigBoxPass(b.data() + o, a.data() + o, w, rowStep, r2);
@@ -458,29 +455,35 @@ class CpuRig final : public RigBackend {
     wrote(img, nullptr);
   }
 
-  // rigBoxPass down the float columns [c0, c1) of a w-wide image at once.
+  // rigBoxPass down the float columns [c0, c1) of a w-wide image at once,
+  // the used channels only (c0 and c1 on pixel bounds).
   static void columnPass(const float* src, float* dst, int32_t w, int32_t h, int32_t c0, int32_t c1, int32_t r,
                          const bool used[4], std::vector<double>& sums) {
     const size_t row = size_t(w) * 4;
+    int32_t chans[4], nc = 0;
+    for (int32_t c = 0; c < 4; ++c)
+      if (used[c]) chans[nc++] = c;
     if (r <= 0) {
       for (int32_t i = 0; i < h; ++i)
-        for (int32_t c = c0; c < c1; ++c)
-          if (used[c & 3]) dst[i * row + c] = src[i * row + c];
+        for (int32_t p = c0; p < c1; p += 4)
+          for (int32_t k = 0; k < nc; ++k) dst[i * row + p + chans[k]] = src[i * row + p + chans[k]];
       return;
     }
     const float inv = 1.0f / float(2 * r + 1);
     std::fill(sums.begin(), sums.end(), 0.0);
     for (int32_t i = 0; i <= r && i < h; ++i)
-      for (int32_t c = c0; c < c1; ++c) sums[c - c0] += src[i * row + c];
+      for (int32_t p = c0; p < c1; p += 4)
+        for (int32_t k = 0; k < nc; ++k) sums[p + chans[k] - c0] += src[i * row + p + chans[k]];
     for (int32_t i = 0; i < h; ++i) {
       const int32_t leave = i - r, enter = i + r + 1;
-      for (int32_t c = c0; c < c1; ++c) {
-        if (!used[c & 3]) continue;
-        double& sum = sums[c - c0];
-        dst[i * row + c] = float(sum * inv);
-        if (leave >= 0) sum -= src[leave * row + c];
-        if (enter < h) sum += src[enter * row + c];
-      }
+      for (int32_t p = c0; p < c1; p += 4)
+        for (int32_t k = 0; k < nc; ++k) {
+          const int32_t c = p + chans[k];
+          double& sum = sums[c - c0];
+          dst[i * row + c] = float(sum * inv);
+          if (leave >= 0) sum -= src[leave * row + c];
+          if (enter < h) sum += src[enter * row + c];
+        }
     }
   }
 

@@ -140,6 +140,13 @@ std::vector<Op> operations() {
                    r.blur(1, 2, 3, *o);
                    return o;
                  }});
+  // Colours cleared, the alpha alone left (a shadow): only it is blurred.
+  ops.push_back({"blur of the alpha alone", [](RigBackend& r, const Inputs& in) {
+                   auto o = box(r);
+                   r.gain(pk::RGainU{0, 0, 0, 1, 1, 0, {}}, rigView(in.whole), pk::RView{}, *o);
+                   r.blur(2, 0, 3, *o);
+                   return o;
+                 }});
   return ops;
 }
 
