@@ -551,20 +551,27 @@ class CpuRig final : public RigBackend {
   // The smallest span holding every pixel of the view's data that is not
   // four +0 floats; outside it the view reads +0.
   Span liveSpan(const pk::RView& v) {
+    const auto ours = [&](const KnownSpan& k) {
+      return k.x0 == v.x0 && k.y0 == v.y0 && k.width == v.width && k.height == v.height;
+    };
+    bool tracked = false;
     {
       std::lock_guard<std::mutex> guard(spansLock_);
       const auto it = spans_.find(v.pixels);
-      if (it == spans_.end() || it->second.x0 != v.x0 || it->second.y0 != v.y0 || it->second.width != v.width ||
-          it->second.height != v.height)
-        return offsetSpan(liveIn(v.pixels, v.width, v.height, 4, 0), v.x0, v.y0);
-      if (it->second.known) return it->second.live;
+      if (it != spans_.end() && ours(it->second)) {
+        if (it->second.known) return it->second.live;
+        tracked = true;
+      }
     }
+    // Scanned without the lock: other instances' operations go on meanwhile.
     const Span live = offsetSpan(liveIn(v.pixels, v.width, v.height, 4, 0), v.x0, v.y0);
-    std::lock_guard<std::mutex> guard(spansLock_);
-    const auto it = spans_.find(v.pixels);
-    if (it != spans_.end()) {
-      it->second.known = true;
-      it->second.live = live;
+    if (tracked) {
+      std::lock_guard<std::mutex> guard(spansLock_);
+      const auto it = spans_.find(v.pixels);
+      if (it != spans_.end() && ours(it->second)) {
+        it->second.known = true;
+        it->second.live = live;
+      }
     }
     return live;
   }
