@@ -351,11 +351,65 @@ class CpuRig final : public RigBackend {
     const Span live = liveSpan(src);
     const float lx0 = float(live.x0) - 2.0f, lx1 = float(live.x1) + 2.0f;
     const float ly0 = float(live.y0) - 2.0f, ly1 = float(live.y1) + 2.0f;
-    rows(out, [&](int32_t x, int32_t y) {
+    const auto pixel = [&](int32_t x, int32_t y) {
       float sx, sy;
       if (!rigCornerPoint(u, src, x, y, sx, sy) || sx < lx0 || sx > lx1 || sy < ly0 || sy > ly1) return rigZero();
       return rigSample(src, sx, sy, pk::kEdgeCanvas);
-    });
+    };
+    // Only the frame pixels the map takes near the live span can read it.
+    Span reach;
+    if (u.valid && src.fullWidth > 0 && src.fullHeight > 0 &&
+        cornerReach(u, std::max(double(lx0) / src.fullWidth, -0.01), std::max(double(ly0) / src.fullHeight, -0.01),
+                    std::min(double(lx1) / src.fullWidth, 1.01), std::min(double(ly1) / src.fullHeight, 1.01), reach))
+      return rowsIn(out, reach, pixel);
+    rows(out, pixel);
+  }
+
+  // The frame pixels whose corner-map point may fall in the unit-square
+  // rectangle [u0, u1] x [v0, v1], widened: the rectangle's corners taken
+  // back through the map bound it when the map's horizon misses it (the
+  // back map's w keeps one sign over it). False when no bound is sure.
+  static bool cornerReach(const pk::RCornerU& u, double u0, double v0, double u1, double v1, Span& out) {
+    if (!(std::isfinite(u0) && std::isfinite(v0) && std::isfinite(u1) && std::isfinite(v1))) return false;
+    // Widened a little in the square: the pixels' float points wander.
+    const double pad = 1e-3 * (1.0 + std::fabs(u1 - u0) + std::fabs(v1 - v0));
+    u0 -= pad;
+    v0 -= pad;
+    u1 += pad;
+    v1 += pad;
+    if (!(u0 <= u1 && v0 <= v1)) {
+      out = Span{};
+      return true;  // no point can fall there
+    }
+    double m[9];
+    for (int k = 0; k < 9; ++k) m[k] = u.h[k];
+    // The inverse up to scale (the adjugate).
+    const double a[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
+                         m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+                         m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
+    const double det = m[0] * a[0] + m[1] * a[3] + m[2] * a[6];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-30) return false;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    int sign = 0;
+    for (int c = 0; c < 4; ++c) {
+      const double fu = (c & 1) ? u1 : u0, fv = (c & 2) ? v1 : v0;
+      const double X = a[0] * fu + a[1] * fv + a[2], Y = a[3] * fu + a[4] * fv + a[5];
+      const double W = a[6] * fu + a[7] * fv + a[8];
+      const double scale = std::fabs(a[6]) + std::fabs(a[7]) + std::fabs(a[8]);
+      if (!std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(W) || !(std::fabs(W) > 1e-9 * scale)) return false;
+      const int s = W > 0 ? 1 : -1;
+      if (sign != 0 && s != sign) return false;
+      sign = s;
+      x0 = std::min(x0, X / W);
+      x1 = std::max(x1, X / W);
+      y0 = std::min(y0, Y / W);
+      y1 = std::max(y1, Y / W);
+    }
+    if (!(x1 - x0 < 1e7 && y1 - y0 < 1e7 && std::fabs(x0) < 1e8 && std::fabs(y0) < 1e8)) return false;
+    // Pixel x has its point at x + 0.5; four pixels more each way.
+    out = {int32_t(std::floor(x0 - 0.5) - 4), int32_t(std::floor(y0 - 0.5) - 4), int32_t(std::ceil(x1 - 0.5) + 5),
+           int32_t(std::ceil(y1 - 0.5) + 5)};
+    return true;
   }
   void shadowSource(const pk::RShSrcU& u, const pk::RView& src, RImg& out) override {
     const auto pixel = [&](int32_t x, int32_t y) { return rigShadowSourcePixel(u, src, x, y); };

@@ -425,9 +425,17 @@ TEST_F(RigOps, OperationsOverMostlyClearImagesMatchThePixelMaths) {
     const pk::RGainU gain{1.5f, -0.5f, 2.0f, 0.7f, 0.9f, 0, {}};
     cases.push_back({"gain", BW, BH, true, [&](RImg& o) { rig.gain(gain, cv, pk::RView{}, o); },
                      [&](int32_t x, int32_t y) { return deduv::rigGainPixel(gain, cv, pk::RView{}, x, y); }});
+    // Maps: plain, gently and strongly foreshortened, turned and mirrored,
+    // zoomed in, with the horizon across the box, singular, invalid.
     for (const pk::RCornerU& cu :
          {pk::RCornerU{{1.0f / FW, 0, 0, 0, 1.0f / FH, 0, 0, 0, 1}, 1, {}},
-          pk::RCornerU{{0.9f / FW, 0.1f / FW, 0.02f, -0.05f / FH, 1.1f / FH, 0.01f, 0.002f, 0.001f, 1}, 1, {}}})
+          pk::RCornerU{{0.9f / FW, 0.1f / FW, 0.02f, -0.05f / FH, 1.1f / FH, 0.01f, 0.002f, 0.001f, 1}, 1, {}},
+          pk::RCornerU{{1.3f / FW, 0.2f / FW, -0.1f, 0.1f / FH, 0.8f / FH, 0.05f, 0.02f, -0.015f, 1}, 1, {}},
+          pk::RCornerU{{0, -1.0f / FW, 1.0f, 1.0f / FH, 0, 0, 0, 0, 1}, 1, {}},
+          pk::RCornerU{{4.0f / FW, 0, -1.5f, 0, 4.0f / FH, -1.2f, 0, 0, 1}, 1, {}},
+          pk::RCornerU{{1.0f / FW, 0, 0, 0, 1.0f / FH, 0, -0.06f, 0.01f, 1}, 1, {}},
+          pk::RCornerU{{1.0f / FW, 2.0f / FW, 0, 0.5f / FH, 1.0f / FH, 0, 0, 0, 1}, 1, {}},
+          pk::RCornerU{{1.0f / FW, 0, 0, 0, 1.0f / FH, 0, 0, 0, 1}, 0, {}}})
       cases.push_back({"corner", BW, BH, true, [&rig, cu, cv](RImg& o) { rig.corner(cu, cv, o); },
                        [cu, cv](int32_t x, int32_t y) { return deduv::rigCornerPixel(cu, cv, x, y); }});
     for (const pk::RShSrcU& su : {pk::RShSrcU{1.3f, -2.6f, 2, BX, BY, {}}, pk::RShSrcU{-3.2f, 0.7f, 1, BX, BY, {}}})
