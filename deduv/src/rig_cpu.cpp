@@ -1,13 +1,16 @@
 // The CPU rig: each image operation is a row loop over the output's window
 // on the worker pool, calling the per-pixel maths the rig kernels share.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <vector>
 
+#include "deduv/float_shelf.h"
 #include "deduv/rig.h"
 #include "deduv/pixel/rig_pixel.h"
 #include "deduv/row_clones.h"
@@ -147,6 +150,44 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsIn(RImg& out, const Span& live, c
   }
 }
 
+// rigRowsIn for the shadow composite, each row's and each column's shadow
+// taps (cols, one per column of out) worked out once.
+VELLORA_ROW_CLONES VELLORA_FLATTEN void shadowCompositeRows(RImg& out, const Span& live, const pk::RShCompU& u,
+                                                            const pk::RView& base, const float* shadow,
+                                                            const pk::RView& fg, const RigShadowTaps* cols,
+                                                            int32_t lo, int32_t hi) {
+  const int32_t w = out.width;
+  const int32_t ja = std::clamp(live.x0 - out.x0, 0, w), jb = std::clamp(live.x1 - out.x0, ja, w);
+  const bool withShadow = cols != nullptr;
+  for (int32_t i = lo; i < hi; ++i) {
+    float* row = out.pixels + size_t(i) * w * 4;
+    const int32_t y = out.y0 + i;
+    if (y < live.y0 || y >= live.y1) {
+      std::memset(row, 0, size_t(w) * 16);
+      continue;
+    }
+    std::memset(row, 0, size_t(ja) * 16);
+    const RigShadowTaps ty =
+        withShadow ? rigShadowTaps(y, u.shadowY0, u.shadowHeight, u.factor) : RigShadowTaps{0, 0, 0.0f};
+    for (int32_t j = ja; j < jb; ++j) {
+      const int32_t x = out.x0 + j;
+      const Rgba b = rigDirect(base, x, y);
+      float l = 0.0f;
+      if (withShadow) {
+        l = rigShadowLevel(shadow, u.shadowWidth, u.factor, cols[j], ty);
+        l *= u.shadowOpacity;
+      }
+      const Rgba g = u.hasForeground ? rigDirect(fg, x, y) : rigZero();
+      const Rgba c = rigShadowCompositeOf(u, b, l, g);
+      row[j * 4 + 0] = c.r;
+      row[j * 4 + 1] = c.g;
+      row[j * 4 + 2] = c.b;
+      row[j * 4 + 3] = c.a;
+    }
+    std::memset(row + size_t(jb) * 4, 0, size_t(w - jb) * 16);
+  }
+}
+
 // Rows [lo, hi) of out: inside for the pixels in reach, outside for the rest.
 template <class F, class G>
 VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsSplit(RImg& out, const Span& reach, const F& inside, const G& outside,
@@ -183,16 +224,29 @@ class CpuRig final : public RigBackend {
     img->height = h > 0 ? h : 0;
     const size_t n = size_t(img->width) * size_t(img->height) * 4;
     if (n == 0) return img;
-    std::shared_ptr<float[]> data(clear ? new float[n]() : new float[n]);
+    // The pixels go back to the shelf with the image's last owner.
+    auto* kept = new std::vector<float>(takeFloats(n));
+    std::shared_ptr<float> data(kept->data(), [this, kept](float* p) {
+      forget(p);
+      shelveFloats(std::move(*kept));
+      delete kept;
+    });
     img->pixels = data.get();
-    img->owner = std::shared_ptr<const void>(data, data.get());
+    img->owner = std::move(data);
+    wrote(*img, nullptr);
+    if (clear) {
+      eachRow(*img, [](float* row, size_t floats) { std::memset(row, 0, floats * 4); });
+      const Span none;
+      wrote(*img, &none);
+    }
     return img;
   }
 
   RImgPtr upload(const float* rgba, int32_t fw, int32_t fh, int32_t x0, int32_t y0, int32_t w,
                  int32_t h) override {
     RImgPtr img = makeImage(fw, fh, x0, y0, w, h, false);
-    if (img->pixels) std::memcpy(img->pixels, rgba, size_t(img->width) * img->height * 16);
+    if (img->pixels)
+      eachRow(*img, [&](float* row, size_t floats) { std::memcpy(row, rgba + (row - img->pixels), floats * 4); });
     return img;
   }
 
@@ -208,7 +262,8 @@ class CpuRig final : public RigBackend {
   }
 
   void download(const RImg& img, float* rgba) override {
-    if (img.pixels) std::memcpy(rgba, img.pixels, size_t(img.width) * img.height * 16);
+    if (img.pixels)
+      eachRow(img, [&](float* row, size_t floats) { std::memcpy(rgba + (row - img.pixels), row, floats * 4); });
   }
 
   void back(const pk::RBackU& u, const pk::RView& mask, RImg& out) override {
@@ -228,16 +283,17 @@ class CpuRig final : public RigBackend {
     if ((u.applyMode != 0 || u.op != 0) && !bg.bake && bg.pixels && !bg.empty) {
       if (!out.pixels) return;
       pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsOverClear(out, bg, pixel, lo, hi); });
+      wrote(out, nullptr);
       return;
     }
     // Over, normal: where no tap of the foreground is read the pixel is the
     // background's (a tape over its layer).
     Span reach;
-    if (u.op == pk::kOpOver && u.applyMode == 0 && !u.identity && u.edges == pk::kEdgeCanvas &&
-        foregroundReach(u, fg, reach)) {
+    if (rigMergeReach(u, fg, reach.x0, reach.y0, reach.x1, reach.y1)) {
       if (!out.pixels) return;
       const auto under = [&](int32_t x, int32_t y) { return rigSource(bg, x, y); };
       pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsSplit(out, reach, pixel, under, lo, hi); });
+      wrote(out, nullptr);
       return;
     }
     rows(out, pixel);
@@ -295,11 +351,65 @@ class CpuRig final : public RigBackend {
     const Span live = liveSpan(src);
     const float lx0 = float(live.x0) - 2.0f, lx1 = float(live.x1) + 2.0f;
     const float ly0 = float(live.y0) - 2.0f, ly1 = float(live.y1) + 2.0f;
-    rows(out, [&](int32_t x, int32_t y) {
+    const auto pixel = [&](int32_t x, int32_t y) {
       float sx, sy;
       if (!rigCornerPoint(u, src, x, y, sx, sy) || sx < lx0 || sx > lx1 || sy < ly0 || sy > ly1) return rigZero();
       return rigSample(src, sx, sy, pk::kEdgeCanvas);
-    });
+    };
+    // Only the frame pixels the map takes near the live span can read it.
+    Span reach;
+    if (u.valid && src.fullWidth > 0 && src.fullHeight > 0 &&
+        cornerReach(u, std::max(double(lx0) / src.fullWidth, -0.01), std::max(double(ly0) / src.fullHeight, -0.01),
+                    std::min(double(lx1) / src.fullWidth, 1.01), std::min(double(ly1) / src.fullHeight, 1.01), reach))
+      return rowsIn(out, reach, pixel);
+    rows(out, pixel);
+  }
+
+  // The frame pixels whose corner-map point may fall in the unit-square
+  // rectangle [u0, u1] x [v0, v1], widened: the rectangle's corners taken
+  // back through the map bound it when the map's horizon misses it (the
+  // back map's w keeps one sign over it). False when no bound is sure.
+  static bool cornerReach(const pk::RCornerU& u, double u0, double v0, double u1, double v1, Span& out) {
+    if (!(std::isfinite(u0) && std::isfinite(v0) && std::isfinite(u1) && std::isfinite(v1))) return false;
+    // Widened a little in the square: the pixels' float points wander.
+    const double pad = 1e-3 * (1.0 + std::fabs(u1 - u0) + std::fabs(v1 - v0));
+    u0 -= pad;
+    v0 -= pad;
+    u1 += pad;
+    v1 += pad;
+    if (!(u0 <= u1 && v0 <= v1)) {
+      out = Span{};
+      return true;  // no point can fall there
+    }
+    double m[9];
+    for (int k = 0; k < 9; ++k) m[k] = u.h[k];
+    // The inverse up to scale (the adjugate).
+    const double a[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
+                         m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+                         m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
+    const double det = m[0] * a[0] + m[1] * a[3] + m[2] * a[6];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-30) return false;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    int sign = 0;
+    for (int c = 0; c < 4; ++c) {
+      const double fu = (c & 1) ? u1 : u0, fv = (c & 2) ? v1 : v0;
+      const double X = a[0] * fu + a[1] * fv + a[2], Y = a[3] * fu + a[4] * fv + a[5];
+      const double W = a[6] * fu + a[7] * fv + a[8];
+      const double scale = std::fabs(a[6]) + std::fabs(a[7]) + std::fabs(a[8]);
+      if (!std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(W) || !(std::fabs(W) > 1e-9 * scale)) return false;
+      const int s = W > 0 ? 1 : -1;
+      if (sign != 0 && s != sign) return false;
+      sign = s;
+      x0 = std::min(x0, X / W);
+      x1 = std::max(x1, X / W);
+      y0 = std::min(y0, Y / W);
+      y1 = std::max(y1, Y / W);
+    }
+    if (!(x1 - x0 < 1e7 && y1 - y0 < 1e7 && std::fabs(x0) < 1e8 && std::fabs(y0) < 1e8)) return false;
+    // Pixel x has its point at x + 0.5; four pixels more each way.
+    out = {int32_t(std::floor(x0 - 0.5) - 4), int32_t(std::floor(y0 - 0.5) - 4), int32_t(std::ceil(x1 - 0.5) + 5),
+           int32_t(std::ceil(y1 - 0.5) + 5)};
+    return true;
   }
   void shadowSource(const pk::RShSrcU& u, const pk::RView& src, RImg& out) override {
     const auto pixel = [&](int32_t x, int32_t y) { return rigShadowSourcePixel(u, src, x, y); };
@@ -342,23 +452,43 @@ class CpuRig final : public RigBackend {
         live = unite(live, reach);
       }
     }
-    rowsIn(out, live, pixel);
+    if (!out.pixels) return;
+    std::vector<RigShadowTaps> cols;
+    if (rigHasShadow(u, shadow)) {
+      cols.resize(size_t(out.width));
+      for (int32_t j = 0; j < out.width; ++j) cols[j] = rigShadowTaps(out.x0 + j, u.shadowX0, u.shadowWidth, u.factor);
+    }
+    const RigShadowTaps* colTaps = cols.empty() ? nullptr : cols.data();
+    pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) {
+      shadowCompositeRows(out, live, u, base, shadow, fg, colTaps, lo, hi);
+    });
+    wrote(out, &live);
   }
 
   void blur(int32_t r0, int32_t r1, int32_t r2, RImg& img) override {
     if (!img.pixels || (r0 <= 0 && r1 <= 0 && r2 <= 0)) return;
     const int32_t w = img.width, h = img.height;
     const size_t n = size_t(w) * h * 4;
-    bool used[4] = {false, false, false, false};
-    for (size_t i = 0; i < n; ++i)
-      if (img.pixels[i] != 0.0f) used[i & 3] = true;
-    std::vector<float> a(n, 0.0f), b(n, 0.0f);
+    // The channels with a bit set anywhere: the others stay +0.
+    std::atomic<uint32_t> seen{0};
+    pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
+      uint32_t part = 0;
+      const float* p = img.pixels + size_t(lo) * w * 4;
+      for (size_t i = 0, m = size_t(hi - lo) * w * 4; i < m; ++i)
+        if (p[i] != 0.0f) part |= 1u << (i & 3);
+      seen.fetch_or(part, std::memory_order_relaxed);
+    });
+    const uint32_t bits = seen.load();
+    const bool used[4] = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+    // The used channels of a and b are written by the row pass before the
+    // column passes read them; the others are neither written nor read.
+    std::vector<float> a = takeFloats(n), b = takeFloats(n);
     const int64_t rowStep = 4;
     pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
       for (int32_t y = lo; y < hi; ++y)
         for (int c = 0; c < 4; ++c) {
-          if (!used[c]) continue;
           const size_t o = size_t(y) * w * 4 + c;
+          if (!used[c]) continue;
           rigBoxPass(img.pixels + o, a.data() + o, w, rowStep, r0);
           rigBoxPass(a.data() + o, b.data() + o, w, rowStep, r1);
           rigBoxPass(b.data() + o, a.data() + o, w, rowStep, r2);
@@ -374,47 +504,98 @@ class CpuRig final : public RigBackend {
       columnPass(b.data(), a.data(), w, h, c0, c1, r1, used, sums);
       columnPass(a.data(), img.pixels, w, h, c0, c1, r2, used, sums);
     });
+    shelveFloats(std::move(a));
+    shelveFloats(std::move(b));
+    wrote(img, nullptr);
   }
 
-  // rigBoxPass down the float columns [c0, c1) of a w-wide image at once.
+  // rigBoxPass down the float columns [c0, c1) of a w-wide image at once,
+  // the used channels only (c0 and c1 on pixel bounds).
   static void columnPass(const float* src, float* dst, int32_t w, int32_t h, int32_t c0, int32_t c1, int32_t r,
                          const bool used[4], std::vector<double>& sums) {
     const size_t row = size_t(w) * 4;
+    int32_t chans[4], nc = 0;
+    for (int32_t c = 0; c < 4; ++c)
+      if (used[c]) chans[nc++] = c;
     if (r <= 0) {
       for (int32_t i = 0; i < h; ++i)
-        for (int32_t c = c0; c < c1; ++c)
-          if (used[c & 3]) dst[i * row + c] = src[i * row + c];
+        for (int32_t p = c0; p < c1; p += 4)
+          for (int32_t k = 0; k < nc; ++k) dst[i * row + p + chans[k]] = src[i * row + p + chans[k]];
       return;
     }
     const float inv = 1.0f / float(2 * r + 1);
     std::fill(sums.begin(), sums.end(), 0.0);
     for (int32_t i = 0; i <= r && i < h; ++i)
-      for (int32_t c = c0; c < c1; ++c) sums[c - c0] += src[i * row + c];
+      for (int32_t p = c0; p < c1; p += 4)
+        for (int32_t k = 0; k < nc; ++k) sums[p + chans[k] - c0] += src[i * row + p + chans[k]];
     for (int32_t i = 0; i < h; ++i) {
       const int32_t leave = i - r, enter = i + r + 1;
-      for (int32_t c = c0; c < c1; ++c) {
-        if (!used[c & 3]) continue;
-        double& sum = sums[c - c0];
-        dst[i * row + c] = float(sum * inv);
-        if (leave >= 0) sum -= src[leave * row + c];
-        if (enter < h) sum += src[enter * row + c];
-      }
+      for (int32_t p = c0; p < c1; p += 4)
+        for (int32_t k = 0; k < nc; ++k) {
+          const int32_t c = p + chans[k];
+          double& sum = sums[c - c0];
+          dst[i * row + c] = float(sum * inv);
+          if (leave >= 0) sum -= src[leave * row + c];
+          if (enter < h) sum += src[enter * row + c];
+        }
     }
   }
 
   bool finish() override { return true; }
 
  private:
+  // f(row, floats) over every row of img's data, on the pool.
+  template <class F>
+  void eachRow(const RImg& img, const F& f) {
+    const size_t floats = size_t(img.width) * 4;
+    pool_.parallelFor(0, img.height, [&](int32_t lo, int32_t hi) {
+      for (int32_t i = lo; i < hi; ++i) f(img.pixels + size_t(i) * floats, floats);
+    });
+  }
+
   template <class F>
   void rows(RImg& out, const F& pixel) {
     if (!out.pixels) return;
     pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRows(out, pixel, lo, hi); });
+    wrote(out, nullptr);
   }
 
   template <class F>
   void rowsIn(RImg& out, const Span& live, const F& pixel) {
     if (!out.pixels) return;
     pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsIn(out, live, pixel, lo, hi); });
+    wrote(out, &live);
+  }
+
+  // The live spans of the images this rig made, while they live: an image
+  // an operation wrote with everything outside a span cleared keeps that
+  // span (a bound, perhaps loose), so later operations need not scan it;
+  // others are scanned once, on first read. Pixels written outside the rig
+  // are written before any operation reads them.
+  struct KnownSpan {
+    int32_t x0, y0, width, height;  // the image's window
+    bool known;
+    Span live;
+  };
+  std::mutex spansLock_;
+  std::unordered_map<const float*, KnownSpan> spans_;
+
+  // out was written: live bounds what is not +0 there (null: unknown).
+  void wrote(const RImg& out, const Span* live) {
+    if (!out.pixels) return;
+    KnownSpan k{out.x0, out.y0, out.width, out.height, live != nullptr, Span{}};
+    if (live) {
+      const Span window{out.x0, out.y0, out.x0 + out.width, out.y0 + out.height};
+      k.live = {std::max(live->x0, window.x0), std::max(live->y0, window.y0), std::min(live->x1, window.x1),
+                std::min(live->y1, window.y1)};
+      if (k.live.empty()) k.live = Span{};
+    }
+    std::lock_guard<std::mutex> guard(spansLock_);
+    spans_[out.pixels] = k;
+  }
+  void forget(const float* pixels) {
+    std::lock_guard<std::mutex> guard(spansLock_);
+    spans_.erase(pixels);
   }
 
   static bool floatView(const pk::RView& v) { return v.pixels && !v.bake && !v.empty; }
@@ -424,7 +605,29 @@ class CpuRig final : public RigBackend {
   // The smallest span holding every pixel of the view's data that is not
   // four +0 floats; outside it the view reads +0.
   Span liveSpan(const pk::RView& v) {
-    return offsetSpan(liveIn(v.pixels, v.width, v.height, 4, 0), v.x0, v.y0);
+    const auto ours = [&](const KnownSpan& k) {
+      return k.x0 == v.x0 && k.y0 == v.y0 && k.width == v.width && k.height == v.height;
+    };
+    bool tracked = false;
+    {
+      std::lock_guard<std::mutex> guard(spansLock_);
+      const auto it = spans_.find(v.pixels);
+      if (it != spans_.end() && ours(it->second)) {
+        if (it->second.known) return it->second.live;
+        tracked = true;
+      }
+    }
+    // Scanned without the lock: other instances' operations go on meanwhile.
+    const Span live = offsetSpan(liveIn(v.pixels, v.width, v.height, 4, 0), v.x0, v.y0);
+    if (tracked) {
+      std::lock_guard<std::mutex> guard(spansLock_);
+      const auto it = spans_.find(v.pixels);
+      if (it != spans_.end() && ours(it->second)) {
+        it->second.known = true;
+        it->second.live = live;
+      }
+    }
+    return live;
   }
   // The same over the alpha of a w x h float RGBA buffer (cell coordinates).
   Span liveAlpha(const float* px, int32_t w, int32_t h) { return liveIn(px, w, h, 1, 3); }
@@ -494,6 +697,18 @@ class CpuRig final : public RigBackend {
 };
 
 }  // namespace
+
+bool rigMergeReach(const pk::RMergeU& u, const pk::RView& fg, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) {
+  Span reach;
+  if (!(u.op == pk::kOpOver && u.applyMode == 0 && !u.identity && u.edges == pk::kEdgeCanvas) ||
+      !CpuRig::foregroundReach(u, fg, reach))
+    return false;
+  x0 = reach.x0;
+  y0 = reach.y0;
+  x1 = reach.x1;
+  y1 = reach.y1;
+  return true;
+}
 
 RigBackend& cpuRigFor(WorkerPool& pool) {
   static std::mutex mutex;

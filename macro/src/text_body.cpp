@@ -153,7 +153,7 @@ void drawTornEdge(LuaBridge& b, int32_t W, int32_t H, const CardBox& box, const 
   p.cx = W * tc.x;
   p.cy = H * tc.y;
 
-  const CoverageSums maskSums = coverageSums(mask, pool);
+  CoverageSums maskSums = coverageSums(mask, pool);
   RgbaPlane rim;
   CoverageSums rimSums;
   const bool rimOn = r > 0.05 && std::isfinite(r);
@@ -162,7 +162,7 @@ void drawTornEdge(LuaBridge& b, int32_t W, int32_t H, const CardBox& box, const 
     const double radius = std::min(r, kMaxRimRadius);
     const auto offsets = discOffsets(radius);
     const int32_t R = int32_t(std::ceil(radius));
-    rim.reset(box.x0, box.y0, box.width(), box.height());
+    takePlane(rim, box.x0, box.y0, box.width(), box.height());  // every pixel written below
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
       rimDilateRows(mask, maskSums, R, offsets, box.y0, box.y1, rimColour[0], rimColour[1], rimColour[2], rim, lo,
                     hi, box.x0, box.x1);
@@ -174,11 +174,16 @@ void drawTornEdge(LuaBridge& b, int32_t W, int32_t H, const CardBox& box, const 
   p.rimReach = std::max(std::fabs(p.rimOffset + 1), std::fabs(p.rimOffset + k)) * std::fabs(p.rimStrength) * 0.5;
   if (!std::isfinite(p.cardReach)) p.cardReach = 1e9;
   if (!std::isfinite(p.rimReach)) p.rimReach = 1e9;
-  body.reset(box.x0, box.y0, box.width(), box.height());
+  // The torn edge leaves pixels nothing reaches: cleared row by row first.
+  takePlane(body, box.x0, box.y0, box.width(), box.height());
   pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
+    clearPlaneRows(body, lo, hi);
     tornEdgeRows(mask, maskSums, rimOn ? &rim : nullptr, rimOn ? &rimSums : nullptr, p, body, lo, hi, box.x0,
                  box.x1);
   });
+  shelveSums(maskSums);
+  shelveSums(rimSums);
+  shelvePlane(rim);
 }
 
 }  // namespace
@@ -234,19 +239,25 @@ std::string drawCardBody(TextRigState& state, int32_t W, int32_t H, const CardBo
   H = std::max(H, 1);
   const std::string key = bodyKeyFor(b, W, H, box);
   if (key == state.bodyKey && state.bodyPlane.sameBox(box.x0, box.y0, box.width(), box.height())) {
-    body = state.bodyPlane;
+    copyPlane(state.bodyPlane, body, pool);
   } else {
     const double colour[3] = {exprNumber(b, "Anim", "PR", 1), exprNumber(b, "Anim", "PG", 1),
                               exprNumber(b, "Anim", "PB", 1)};
-    RgbaPlane mask(box.x0, box.y0, box.width(), box.height());
+    RgbaPlane mask;
+    takePlane(mask, box.x0, box.y0, box.width(), box.height());
     const std::vector<CardRect> rects = cardShape(b, W, H, g);
+    const CardBox reach = cardRectReach(rects, box);
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      cardRectRows(mask, rects, colour[0], colour[1], colour[2], lo, hi, box.x0, box.x1);
+      clearPlaneRows(mask, lo, hi);
+      lo = std::max(lo, reach.y0);
+      hi = std::min(hi, reach.y1);
+      if (lo < hi) cardRectRows(mask, rects, colour[0], colour[1], colour[2], lo, hi, reach.x0, reach.x1);
     });
     drawTail(b, state.macroFolder, W, H, box, colour, mask, pool);
     if (phase) phase("body");
     drawTornEdge(b, W, H, box, colour, mask, pool, body);
-    state.bodyPlane = body;
+    shelvePlane(mask);
+    copyPlane(body, state.bodyPlane, pool);
     state.bodyKey = key;
   }
   if (phase) phase("tear");

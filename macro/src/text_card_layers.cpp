@@ -31,6 +31,10 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void layTextureRows(const std::vector<Texture
   const TextureLayer* l = layers.data();
   const size_t n = layers.size();
   const int32_t w = src.width;
+  // A merge with an apply mode or an operator gives +0 over a background
+  // reading zero, so through such layers a clear pixel comes out +0.
+  bool clearStaysClear = n > 0;
+  for (size_t k = 0; k < n; ++k) clearStaysClear = clearStaysClear && (l[k].u.applyMode != 0 || l[k].u.op != 0);
   for (int32_t y = rowLo; y < rowHi; ++y) {
     const size_t row = size_t(y - src.y0) * size_t(w) * 4;
     const float* s = src.rgba.data() + row;
@@ -42,6 +46,10 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void layTextureRows(const std::vector<Texture
         o[at + 1] = held[row + at + 1];
         o[at + 2] = held[row + at + 2];
         o[at + 3] = held[row + at + 3];
+        continue;
+      }
+      if (clearStaysClear && s[at] == 0.0f && s[at + 1] == 0.0f && s[at + 2] == 0.0f && s[at + 3] == 0.0f) {
+        o[at + 0] = o[at + 1] = o[at + 2] = o[at + 3] = 0.0f;
         continue;
       }
       const deduv::Rgba c = layPixel(l, n, frameWidth, frameHeight, src.x0 + i, y, s + at);

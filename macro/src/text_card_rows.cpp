@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "deduv/float_shelf.h"
 #include "deduv/piece_edges.h"
 #include "deduv/row_clones.h"
 #include "deduv/worker_pool.h"
@@ -61,19 +62,64 @@ void samplePlane(const RgbaPlane& p, double sx, double sy, float out[4]) {
   }
 }
 
-// The plane's sums, all zero, a row and a column of them before its pixels.
+// The plane's sums with the row and the column before its pixels zero; the
+// callers write every other entry. The buffers come off the shelf.
 CoverageSums zeroSums(const RgbaPlane& plane) {
   CoverageSums s;
   s.width = plane.width;
   s.height = plane.height;
   s.x0 = plane.x0;
   s.y0 = plane.y0;
-  s.some.assign((size_t(plane.width) + 1) * (size_t(plane.height) + 1), 0);
-  s.full.assign(s.some.size(), 0);
+  const size_t w1 = size_t(plane.width) + 1, n = w1 * (size_t(plane.height) + 1);
+  s.some = deduv::takeInts(n);
+  s.full = deduv::takeInts(n);
+  std::fill(s.some.begin(), s.some.begin() + ptrdiff_t(w1), 0);
+  std::fill(s.full.begin(), s.full.begin() + ptrdiff_t(w1), 0);
+  for (size_t r = 1; r <= size_t(plane.height); ++r) s.some[r * w1] = s.full[r * w1] = 0;
   return s;
 }
 
 }  // namespace
+
+void takePlane(RgbaPlane& plane, int32_t x0, int32_t y0, int32_t width, int32_t height) {
+  shelvePlane(plane);
+  plane.x0 = x0;
+  plane.y0 = y0;
+  plane.width = width > 0 ? width : 0;
+  plane.height = height > 0 ? height : 0;
+  plane.rgba = deduv::takeFloats(size_t(plane.width) * size_t(plane.height) * 4);
+}
+
+void shelvePlane(RgbaPlane& plane) {
+  deduv::shelveFloats(std::move(plane.rgba));
+  plane.rgba = {};
+  plane.width = plane.height = 0;
+}
+
+void shelveSums(CoverageSums& sums) {
+  deduv::shelveInts(std::move(sums.some));
+  deduv::shelveInts(std::move(sums.full));
+  sums.some = {};
+  sums.full = {};
+}
+
+void clearPlaneRows(RgbaPlane& plane, int32_t rowLo, int32_t rowHi) {
+  rowLo = std::max(rowLo, plane.y0);
+  rowHi = std::min(rowHi, plane.y0 + plane.height);
+  if (rowLo >= rowHi || plane.width <= 0) return;
+  float* first = plane.rgba.data() + size_t(rowLo - plane.y0) * size_t(plane.width) * 4;
+  std::fill(first, first + size_t(rowHi - rowLo) * size_t(plane.width) * 4, 0.0f);
+}
+
+void copyPlane(const RgbaPlane& from, RgbaPlane& to, deduv::WorkerPool& pool) {
+  if (&from == &to) return;
+  takePlane(to, from.x0, from.y0, from.width, from.height);
+  const size_t row = size_t(from.width) * 4;
+  pool.parallelFor(0, from.height, [&](int32_t lo, int32_t hi) {
+    std::copy(from.rgba.begin() + ptrdiff_t(size_t(lo) * row), from.rgba.begin() + ptrdiff_t(size_t(hi) * row),
+              to.rgba.begin() + ptrdiff_t(size_t(lo) * row));
+  });
+}
 
 CoverageSums coverageSums(const RgbaPlane& plane) {
   CoverageSums s = zeroSums(plane);
@@ -226,6 +272,33 @@ void cardRectRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double r
       q[3] = float(c);
     }
   }
+}
+
+// The pixels of box a rectangle can cover: beyond two pixels past its sides
+// its coverage is 0 (the distance there is over 1.5), so cardRectRows leaves
+// them as they are. The whole box when a number is not finite.
+CardBox cardRectReach(const std::vector<CardRect>& rects, const CardBox& box) {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const CardRect& r : rects) {
+    if (!std::isfinite(r.cx) || !std::isfinite(r.cy) || !std::isfinite(r.halfWidth) || !std::isfinite(r.halfHeight) ||
+        !std::isfinite(r.radius) || std::fabs(r.cx) > 1e9 || std::fabs(r.cy) > 1e9 || std::fabs(r.halfWidth) > 1e9 ||
+        std::fabs(r.halfHeight) > 1e9)
+      return box;
+    const double hw = std::fabs(r.halfWidth), hh = std::fabs(r.halfHeight);
+    x0 = std::min(x0, r.cx - hw);
+    x1 = std::max(x1, r.cx + hw);
+    y0 = std::min(y0, r.cy - hh);
+    y1 = std::max(y1, r.cy + hh);
+  }
+  if (rects.empty()) return CardBox{box.x0, box.y0, box.x0, box.y0};
+  // Pixel x (centre x + 0.5) is in reach when |x + 0.5 - cx| < halfWidth + 2.
+  const auto clampTo = [](double v, int32_t lo, int32_t hi) { return int32_t(std::clamp(v, double(lo), double(hi))); };
+  CardBox out;
+  out.x0 = clampTo(std::floor(x0 - 3.5), box.x0, box.x1);
+  out.x1 = clampTo(std::ceil(x1 + 3.5), out.x0, box.x1);
+  out.y0 = clampTo(std::floor(y0 - 3.5), box.y0, box.y1);
+  out.y1 = clampTo(std::ceil(y1 + 3.5), out.y0, box.y1);
+  return out;
 }
 
 void rimDilateRows(const RgbaPlane& card, const CoverageSums& sums, int32_t radius,

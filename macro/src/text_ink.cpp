@@ -3,6 +3,7 @@
 #include "macro/text_ink.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "assets/font_list.h"
 #include "assets/fonts.h"
+#include "deduv/float_shelf.h"
 #include "deduv/rig.h"
 #include "macro/text_card_rows.h"
 #include "macro/text_fallback.h"
@@ -161,7 +163,11 @@ double lineStart(const InkLayout& l, size_t i) {
   return l.xStart + (l.align == 1 ? slack / 2 : l.align == 2 ? slack : 0);
 }
 
+std::atomic<bool> inkOverWholeBox{false};
+
 }  // namespace
+
+void setInkOverWholeBox(bool on) { inkOverWholeBox.store(on); }
 
 double inkKeyTime(double sourceTime, bool jitterSwitch) {
   if (jitterSwitch) return sourceTime;
@@ -275,13 +281,16 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   const int32_t bw = box.width(), bh = box.height();
   const size_t count = size_t(bw) * size_t(bh);
   if (!(result.key == state.inkKey && state.heldInk.size() == count * 4)) {
-    RgbaPlane ink(box.x0, box.y0, bw, bh);
+    RgbaPlane ink;
+    takePlane(ink, box.x0, box.y0, bw, bh);
+    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) { clearPlaneRows(ink, lo, hi); });
     const JitterTuning& jt = jitterTuning();
     const int64_t total = int64_t(text.size());
     const double reveal = double(total) * writeEnd;
     int64_t p = 0, count1 = 0, count2 = 0, nonFeeds = 0;
     for (uint32_t cp : text) nonFeeds += cp != 10;
     assets::GlyphBitmap glyph;
+    CardBox inked{box.x1, box.y1, box.x0, box.y0};  // the pixels given ink
     for (size_t li = 0; li < l.lines.size(); ++li) {
       const double baseline = l.top - double(li) * l.step - (l.ascent / l.emH) * l.step;
       double pen = lineStart(l, li);
@@ -323,6 +332,10 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
                   q[1] = a * col[1];
                   q[2] = a * col[2];
                   q[3] = a;
+                  inked.x0 = std::min(inked.x0, int32_t(X));
+                  inked.x1 = std::max(inked.x1, int32_t(X) + 1);
+                  inked.y0 = std::min(inked.y0, int32_t(Y));
+                  inked.y1 = std::max(inked.y1, int32_t(Y) + 1);
                 }
               }
             }
@@ -334,12 +347,22 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       ++p;  // the line feed
     }
 
+    // Without softening nothing outside the inked pixels gets ink; softened,
+    // the blur's sums reach the whole box.
+    const CardBox reach = softness > 0 || inkOverWholeBox.load() ? box
+                          : inked.empty()                        ? CardBox{box.x0, box.y0, box.x0, box.y0}
+                                                                 : inked;
+    // The planes are box-sized; only the reach is written and read.
     std::vector<float> planes[4];
-    for (int c = 0; c < 4; ++c) planes[c].resize(count);
-    pool.parallelFor(0, bh, [&](int32_t lo, int32_t hi) {
-      for (size_t i = size_t(lo) * size_t(bw); i < size_t(hi) * size_t(bw); ++i)
-        for (int c = 0; c < 4; ++c) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
+    for (int c = 0; c < 4; ++c) planes[c] = deduv::takeFloats(count);
+    pool.parallelFor(reach.y0, reach.y1, [&](int32_t lo, int32_t hi) {
+      for (int32_t y = lo; y < hi; ++y) {
+        const size_t row = size_t(y - box.y0) * size_t(bw);
+        for (size_t i = row + size_t(reach.x0 - box.x0); i < row + size_t(reach.x1 - box.x0); ++i)
+          for (int c = 0; c < 4; ++c) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
+      }
     });
+    shelvePlane(ink);
     if (softness > 0)
       for (int c = 0; c < 4; ++c) softenPlane(planes[c].data(), bw, bh, softness * 0.004 * W, pool);
     InkGrainParams gp;
@@ -353,12 +376,30 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     gp.contrast = grainContrast;
     gp.alpha1 = alpha1;
     gp.alpha2 = alpha2;
-    RgbaPlane held(box.x0, box.y0, bw, bh);
+    // The held ink's own buffer again when it has the size, else one off the
+    // shelf; inkRows leaves pixels without coverage, so rows are cleared first.
+    RgbaPlane held;
+    if (state.heldInk.size() == count * 4) {
+      held.x0 = box.x0;
+      held.y0 = box.y0;
+      held.width = bw;
+      held.height = bh;
+      held.rgba = std::move(state.heldInk);
+    } else {
+      deduv::shelveFloats(std::move(state.heldInk));
+      takePlane(held, box.x0, box.y0, bw, bh);
+    }
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      inkRows(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), gp, held, lo, hi, box.x0,
-              box.x1);
+      clearPlaneRows(held, lo, hi);
+      lo = std::max(lo, reach.y0);
+      hi = std::min(hi, reach.y1);
+      if (lo < hi)
+        inkRows(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), gp, held, lo, hi, reach.x0,
+                reach.x1);
     });
+    for (auto& plane : planes) deduv::shelveFloats(std::move(plane));
     state.heldInk = std::move(held.rgba);
+    state.heldInkReach = reach;
     state.inkKey = result.key;
   }
 
@@ -369,8 +410,10 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   held.width = bw;
   held.height = bh;
   held.rgba = std::move(state.heldInk);
-  pool.parallelFor(box.y0, box.y1,
-                   [&](int32_t lo, int32_t hi) { planeOverRows(held, body, lo, hi, box.x0, box.x1); });
+  // Outside the reach the held ink is clear: planeOverRows would skip it.
+  const CardBox reach = state.heldInkReach;
+  pool.parallelFor(reach.y0, reach.y1,
+                   [&](int32_t lo, int32_t hi) { planeOverRows(held, body, lo, hi, reach.x0, reach.x1); });
   state.heldInk = std::move(held.rgba);
   result.laid = true;
   return result;

@@ -14,6 +14,7 @@
 #include "deduv/worker_pool.h"
 #include "macro/rig_graph.h"
 #include "macro/text_card_layers.h"
+#include "macro/text_card_rows.h"
 #include "macro/text_compose.h"
 #include "macro/text_ink.h"
 #include "macro/text_textures.h"
@@ -204,11 +205,10 @@ void layTextures(const std::vector<TextureLayer>& layers, int32_t W, int32_t H, 
 // The macro's own graph up to its fade; its image replaces the card when it
 // is blank or covers exactly the card box.
 void runMacroGraph(TextRigState& state, int32_t W, int32_t H, const CardBox& box, deduv::RigBackend& rig,
-                   const RgbaPlane& plainCard, deduv::RImgPtr& card) {
+                   const deduv::RImgPtr& plainCard, deduv::RImgPtr& card) {
   RigGraph graph(state.toolLiterals, state.bridge, W, H, box.x0, box.y0, box.width(), box.height(), rig);
   graph.presets["Texture2"] = card;
-  graph.presets["MarginSwitch"] =
-      rig.upload(plainCard.rgba.data(), W, H, plainCard.x0, plainCard.y0, plainCard.width, plainCard.height);
+  graph.presets["MarginSwitch"] = plainCard;
   graph.presets["Blank"] = graph.blank();
   graph.presets["PhotoSwitch"] =
       bakeTexture(rig, loadCardTexture(cardTexturePath(state.macroFolder, photoName(state.bridge))));
@@ -257,16 +257,32 @@ deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, 
     u.flipY = exprNumber(b, tape, "FlipVert", 0) > 0.5 ? 1 : 0;
     merges.push_back(u);
   }
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d|", W, H, box.x0, box.y0, box.width(), box.height(),
-                style1 ? 1 : 0);
+  // A tape's pixel depends on its place in the frame alone, and beyond the
+  // tapes' reach the layer is clear: over that reach (in the frame) the
+  // layer serves every card box, so new words keep it.
+  const deduv::RImgPtr picture = bakeTexture(rig, tex);
+  CardBox window{W, H, 0, 0};
+  bool bounded = true;
+  for (const pk::RMergeU& u : merges) {
+    int32_t x0, y0, x1, y1;
+    if (!deduv::rigMergeReach(u, deduv::rigView(picture), x0, y0, x1, y1)) {
+      bounded = false;
+      break;
+    }
+    window = {std::min(window.x0, std::clamp(x0, 0, W)), std::min(window.y0, std::clamp(y0, 0, H)),
+              std::max(window.x1, std::clamp(x1, 0, W)), std::max(window.y1, std::clamp(y1, 0, H))};
+  }
+  if (!bounded) window = box;
+  if (window.empty()) window = {box.x0, box.y0, box.x0, box.y0};
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d|", W, H, window.x0, window.y0, window.width(),
+                window.height(), style1 ? 1 : 0);
   std::string key = buf + state.macroFolder + "|";
   for (const pk::RMergeU& u : merges) key.append(reinterpret_cast<const char*>(&u), sizeof u);
   if (state.heldTape && state.heldTapeRig == &rig && state.heldTapeKey == key) return state.heldTape;
-  const deduv::RImgPtr picture = bakeTexture(rig, tex);
-  deduv::RImgPtr layer = blankImage(W, H, box);
+  deduv::RImgPtr layer = blankImage(W, H, window);
   for (const pk::RMergeU& u : merges) {
-    const deduv::RImgPtr out = boxImage(rig, W, H, box);
+    const deduv::RImgPtr out = boxImage(rig, W, H, window);
     rig.merge(u, deduv::rigView(layer), deduv::rigView(picture), deduv::rigView(nullptr), *out);
     layer = out;
   }
@@ -452,13 +468,21 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   const std::string bodyKey = drawCardBody(state, W, H, box, geometry, pool, body,
                                            [&clock](const char* name) { profilePhase(clock, name); });
   const bool graphOn = exprNumber(b, "PubGB", "Value", 0) > 0.5 || exprNumber(b, "PubGA", "Value", 0) > 1e-6;
+  const bool onCpu = !rig.isGpu();
+  // The card before its words, for the graph: on the CPU rig straight into
+  // its image (the upload copies now), on the GPU rig uploaded later.
   RgbaPlane plainCard;
-  if (graphOn) plainCard = body;
+  deduv::RImgPtr plainImage;
+  if (graphOn) {
+    if (onCpu)
+      plainImage = rig.upload(body.rgba.data(), W, H, body.x0, body.y0, body.width, body.height);
+    else
+      copyPlane(body, plainCard, pool);
+  }
   std::string texturesKey = cardKeyFor(b, bodyKey, "");
   const std::vector<TextureLayer> layers = textureLayers(state, rig, W, H, texturesKey);
   // On the CPU the textures are laid a pixel at a time: the body's textured
   // pixels are kept while the body and the layers stay, for the next words.
-  const bool onCpu = !rig.isGpu();
   if (onCpu && !(state.texturedBodyKey == texturesKey &&
                  state.texturedBody.sameBox(box.x0, box.y0, box.width(), box.height()))) {
     RgbaPlane& held = state.texturedBody;
@@ -501,7 +525,14 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   if (!onCpu) layTextures(layers, W, H, box, rig, card);
   profilePhase(clock, "textures");
   // 17. The macro's own graph.
-  if (graphOn) runMacroGraph(state, W, H, box, rig, plainCard, card);
+  if (graphOn) {
+    if (!plainImage)
+      plainImage = rig.upload(plainCard.rgba.data(), W, H, plainCard.x0, plainCard.y0, plainCard.width,
+                              plainCard.height);
+    runMacroGraph(state, W, H, box, rig, plainImage, card);
+    plainImage.reset();
+  }
+  shelvePlane(plainCard);
   // 18. Tape, placed at time 0.
   deduv::RImgPtr tapeLayer;
   if (look.tapeOver >= 0.5) {
@@ -539,6 +570,7 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   // 23. Labels.
   drawLabels(f, W, H, look.draftLabel > 0.5, ink.warning);
   state.frame = std::move(f);
+  shelvePlane(body);
   // 24. The report.
   state.lastInfo = TextRenderInfo{ink.fontFamily, ink.fontStyle, note, ink.warning, 0.0, errorCount, false};
   state.frameKey = std::move(key);

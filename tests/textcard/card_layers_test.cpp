@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "deduv/rig.h"
@@ -496,6 +497,37 @@ TEST(CardLayers, FaceFallbackWarns) {
     const InkDraw d = drawInk(m, W, H);
     EXPECT_EQ(d.ink.key, "noink");
     EXPECT_EQ(d.inked.rgba, d.plain.rgba);
+  }
+}
+
+// The words worked over their inked pixels alone give the held ink and the
+// laid body of the whole-box work, float for float: one line, two lines,
+// right-aligned, grained, half written on, and no ink at all.
+TEST(CardLayers, InkOverItsReachGivesTheWholeBoxPixels) {
+  useSuiteFonts();
+  const int32_t W = 640, H = 360;
+  const std::string grain = tool("InkGrain", "FastNoise", value("Color1Alpha", "0.4") + value("Color2Alpha", "1"));
+  const struct {
+    std::string words;
+    double align, writeEnd;
+    std::string extra;
+  } cases[] = {{"Hello", -1, 1, ""},          {"Two\nlines", 0, 1, ""}, {"Right", 1, 1, ""},
+               {"Grained ink", -1, 1, grain}, {"Half written", 0, 0.5, ""}, {"", -1, 1, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    InkDraw d[2];
+    std::vector<float> held[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      MacroCard m(inkTools(c.words, c.align, c.writeEnd, "Vellora Neat", c.extra), W, H);
+      macro::setInkOverWholeBox(whole == 1);
+      d[whole] = drawInk(m, W, H);
+      macro::setInkOverWholeBox(false);
+      held[whole] = m.state->heldInk;
+    }
+    ASSERT_EQ(d[0].inked.rgba.size(), d[1].inked.rgba.size());
+    EXPECT_EQ(0, std::memcmp(d[0].inked.rgba.data(), d[1].inked.rgba.data(), d[0].inked.rgba.size() * 4));
+    ASSERT_EQ(held[0].size(), held[1].size());
+    EXPECT_EQ(0, std::memcmp(held[0].data(), held[1].data(), held[0].size() * 4));
   }
 }
 

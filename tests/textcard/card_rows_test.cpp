@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "deduv/picture.h"
@@ -115,6 +116,31 @@ TEST(CardRows, CardRectIsLimitedToAStadium) {
   macro::cardRectRows(q, {r, CardRect{50, 20, 40, 10, 0}}, 1, 1, 1, 0, 40, 0, 100);
   EXPECT_EQ(q.at(89, 29)[3], 1.0f);
   dumpPlane(p, "rows_stadium");
+}
+
+// Rectangles drawn only over their reach give the pixels of the whole box,
+// including rounded, sharp, thin, inverted, overlapping and partly outside
+// ones, and those whose sides fall between pixels.
+TEST(CardRows, CardRectsOverTheirReachGiveTheWholeBoxPixels) {
+  const macro::CardBox box{3, 2, 163, 92};
+  const std::vector<std::vector<CardRect>> cases = {
+      {CardRect{80, 45, 40, 20, 8}},
+      {CardRect{80.37, 45.61, 40.2, 20.7, 0}},
+      {CardRect{80.7, 45.2, 39.8, 20.3, 0}},
+      {CardRect{80, 45, 0.3, 0.2, 0}},
+      {CardRect{80, 45, -12, 9, 3}},
+      {CardRect{10, 5, 30, 12, 30}, CardRect{150, 85, 25, 25, 4}},
+      {CardRect{-20, 45, 30, 10, 2}},
+      {CardRect{80, 45, 500, 300, 20}},
+      {CardRect{80, 45, 40, 20, std::nan("")}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    RgbaPlane whole(box.x0, box.y0, box.width(), box.height()), part = whole;
+    macro::cardRectRows(whole, cases[i], 0.9, 0.8, 0.7, box.y0, box.y1, box.x0, box.x1);
+    const macro::CardBox reach = macro::cardRectReach(cases[i], box);
+    macro::cardRectRows(part, cases[i], 0.9, 0.8, 0.7, reach.y0, reach.y1, reach.x0, reach.x1);
+    EXPECT_EQ(0, std::memcmp(whole.rgba.data(), part.rgba.data(), whole.rgba.size() * sizeof(float))) << "case " << i;
+  }
 }
 
 TEST(CardRows, PictureEdgeModes) {

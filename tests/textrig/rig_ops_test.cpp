@@ -3,6 +3,7 @@
 // bit (one copy of the maths), plus the values that pin the maths down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "deduv/float_shelf.h"
 #include "deduv/pixel/rig_pixel.h"
 #include "deduv/rig.h"
 #include "deduv/worker_pool.h"
@@ -138,6 +140,13 @@ std::vector<Op> operations() {
                    r.blur(1, 2, 3, *o);
                    return o;
                  }});
+  // Colours cleared, the alpha alone left (a shadow): only it is blurred.
+  ops.push_back({"blur of the alpha alone", [](RigBackend& r, const Inputs& in) {
+                   auto o = box(r);
+                   r.gain(pk::RGainU{0, 0, 0, 1, 1, 0, {}}, rigView(in.whole), pk::RView{}, *o);
+                   r.blur(2, 0, 3, *o);
+                   return o;
+                 }});
   return ops;
 }
 
@@ -247,6 +256,132 @@ TEST_F(RigOps, MergeOverClearBackgroundsMatchesThePixelMaths) {
   }
 }
 
+// Over merges of a texture over a clear layer (the card's tapes) give each
+// frame pixel from its place alone: a layer over their reach (the frame
+// part rigMergeReach bounds) reads, pixel for pixel, as a layer over any box.
+TEST_F(RigOps, TapesOverTheirReachReadAsOverAnyBox) {
+  deduv::WorkerPool pool(3);
+  RigBackend& rig = deduv::cpuRigFor(pool);
+  constexpr int FW = 96, FH = 64;
+  auto bitmap = std::make_shared<std::vector<uint8_t>>(9 * 20 * 4);
+  for (size_t i = 0; i < bitmap->size(); ++i) (*bitmap)[i] = uint8_t((i * 29 + i / 80 * 7) % 256);
+  const RImgPtr tex = rig.bake(bitmap, bitmap->data(), 20, 9, 20 * 4);
+  const auto tape = [](float cx, float cy, float size, float angle, int flip) {
+    pk::RMergeU u{};
+    u.centreX = cx;
+    u.centreY = cy;
+    u.size = size;
+    u.cosA = std::cos(angle);
+    u.sinA = std::sin(angle);
+    u.fgWidth = 20;
+    u.fgHeight = 9;
+    u.blend = 0.9f;
+    u.gain = 1;
+    u.flipX = flip & 1;
+    u.flipY = flip >> 1;
+    return u;
+  };
+  const std::vector<std::vector<pk::RMergeU>> sets = {
+      {tape(30.5f, 20.25f, 0.7f, 0.3f, 0)},
+      {tape(30.5f, 20.25f, 0.7f, 0.3f, 1), tape(70.2f, 44.9f, 1.3f, -0.8f, 2)},
+      {tape(2.0f, 60.0f, 0.5f, 1.2f, 3), tape(94.0f, 1.0f, 2.0f, 0.0f, 0)}};
+  const struct {
+    int x0, y0, w, h;
+  } boxes[] = {{0, 0, FW, FH}, {10, 8, 50, 30}, {40, 30, 56, 34}};
+  for (size_t k = 0; k < sets.size(); ++k) {
+    int wx0 = FW, wy0 = FH, wx1 = 0, wy1 = 0;
+    for (const pk::RMergeU& u : sets[k]) {
+      int32_t x0, y0, x1, y1;
+      ASSERT_TRUE(deduv::rigMergeReach(u, deduv::rigView(tex), x0, y0, x1, y1));
+      wx0 = std::min(wx0, std::clamp(x0, 0, FW));
+      wy0 = std::min(wy0, std::clamp(y0, 0, FH));
+      wx1 = std::max(wx1, std::clamp(x1, 0, FW));
+      wy1 = std::max(wy1, std::clamp(y1, 0, FH));
+    }
+    const auto layerOver = [&](int x0, int y0, int w, int h) {
+      RImgPtr layer = std::make_shared<RImg>();
+      layer->fullWidth = FW;
+      layer->fullHeight = FH;
+      layer->empty = true;
+      for (const pk::RMergeU& u : sets[k]) {
+        const RImgPtr out = rig.makeImage(FW, FH, x0, y0, w, h, false);
+        rig.merge(u, deduv::rigView(layer), deduv::rigView(tex), pk::RView{}, *out);
+        layer = out;
+      }
+      return layer;
+    };
+    // Each pixel through the merges' maths over one-pixel views, from clear.
+    const auto chained = [&](int x, int y) {
+      deduv::Rgba c{0.0f, 0.0f, 0.0f, 0.0f};
+      bool first = true;
+      for (const pk::RMergeU& u : sets[k]) {
+        const float px[4] = {c.r, c.g, c.b, c.a};
+        pk::RView bg{px, nullptr, FW, FH, x, y, 1, 1, 0, 0};
+        if (first) bg = pk::RView{nullptr, nullptr, FW, FH, 0, 0, 0, 0, 0, 1};  // the clear layer
+        c = deduv::rigMergePixel(u, bg, deduv::rigView(tex), pk::RView{}, x, y);
+        first = false;
+      }
+      return c;
+    };
+    const RImgPtr reach = layerOver(wx0, wy0, wx1 - wx0, wy1 - wy0);
+    for (const auto& b : boxes) {
+      const RImgPtr inBox = layerOver(b.x0, b.y0, b.w, b.h);
+      for (int y = b.y0; y < b.y0 + b.h; ++y)
+        for (int x = b.x0; x < b.x0 + b.w; ++x) {
+          const deduv::Rgba want = chained(x, y);
+          const deduv::Rgba inBoxPixel = deduv::rigDirect(deduv::rigView(inBox), x, y);
+          const deduv::Rgba got = deduv::rigDirect(deduv::rigView(reach), x, y);
+          ASSERT_EQ(std::memcmp(&inBoxPixel, &want, sizeof want), 0) << "set " << k << " at " << x << "," << y;
+          ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "set " << k << " at " << x << "," << y;
+        }
+    }
+  }
+}
+
+// The rig keeps the live span of an image it wrote, for the operations that
+// read it next. An image made again on a recycled buffer and written outside
+// the rig is read in full, not through the span its buffer had before; an
+// image read twice gives the same both times.
+TEST_F(RigOps, KnownLiveSpansAreNotServedStale) {
+  deduv::WorkerPool pool(3);
+  RigBackend& rig = deduv::cpuRigFor(pool);
+  constexpr int FW = 64, FH = 40, BX = 3, BY = 2, BW = 50, BH = 31;
+  const pk::RGainU u{1.5f, 0.5f, 2.0f, 0.7f, 0.9f, 0, {}};
+  const auto gained = [&](const RImgPtr& src) {
+    const RImgPtr out = rig.makeImage(FW, FH, BX, BY, BW, BH, false);
+    rig.gain(u, deduv::rigView(src), pk::RView{}, *out);
+    return download(rig, out);
+  };
+  const auto maths = [&](const RImgPtr& src) {
+    std::vector<float> want(size_t(BW) * BH * 4);
+    for (int y = 0; y < BH; ++y)
+      for (int x = 0; x < BW; ++x) {
+        const deduv::Rgba c = deduv::rigGainPixel(u, deduv::rigView(src), pk::RView{}, BX + x, BY + y);
+        std::memcpy(&want[(size_t(y) * BW + x) * 4], &c, sizeof c);
+      }
+    return want;
+  };
+  // An island of live pixels, gained: the result's span is known.
+  std::vector<float> island(size_t(BW) * BH * 4, 0.0f);
+  for (int y = 10; y < 14; ++y)
+    for (int x = 20; x < 25; ++x)
+      for (int c = 0; c < 4; ++c) island[(size_t(y) * BW + x) * 4 + c] = 0.25f + 0.125f * c;
+  const RImgPtr src = rig.upload(island.data(), FW, FH, BX, BY, BW, BH);
+  RImgPtr first = rig.makeImage(FW, FH, BX, BY, BW, BH, false);
+  rig.gain(u, deduv::rigView(src), pk::RView{}, *first);
+  EXPECT_EQ(gained(first), maths(first));
+  EXPECT_EQ(gained(first), maths(first));  // read again through the kept span
+  // Its buffer made into a new image, filled outside the rig everywhere.
+  const float* buffer = first->pixels;
+  deduv::clearShelf();
+  first.reset();
+  const RImgPtr again = rig.makeImage(FW, FH, BX, BY, BW, BH, false);
+  ASSERT_EQ(again->pixels, buffer);  // the shelf gave the same buffer back
+  const auto full = pattern(BW, BH, 11);
+  std::memcpy(again->pixels, full.data(), full.size() * sizeof(float));
+  EXPECT_EQ(gained(again), maths(again));
+}
+
 // Operations that skip what their inputs leave clear (a card in its box),
 // against the pixel maths bit for bit: islands of live pixels (with negative
 // zeros, infinities and NaN) in the middle, on a border, in a corner, and no
@@ -290,9 +425,17 @@ TEST_F(RigOps, OperationsOverMostlyClearImagesMatchThePixelMaths) {
     const pk::RGainU gain{1.5f, -0.5f, 2.0f, 0.7f, 0.9f, 0, {}};
     cases.push_back({"gain", BW, BH, true, [&](RImg& o) { rig.gain(gain, cv, pk::RView{}, o); },
                      [&](int32_t x, int32_t y) { return deduv::rigGainPixel(gain, cv, pk::RView{}, x, y); }});
+    // Maps: plain, gently and strongly foreshortened, turned and mirrored,
+    // zoomed in, with the horizon across the box, singular, invalid.
     for (const pk::RCornerU& cu :
          {pk::RCornerU{{1.0f / FW, 0, 0, 0, 1.0f / FH, 0, 0, 0, 1}, 1, {}},
-          pk::RCornerU{{0.9f / FW, 0.1f / FW, 0.02f, -0.05f / FH, 1.1f / FH, 0.01f, 0.002f, 0.001f, 1}, 1, {}}})
+          pk::RCornerU{{0.9f / FW, 0.1f / FW, 0.02f, -0.05f / FH, 1.1f / FH, 0.01f, 0.002f, 0.001f, 1}, 1, {}},
+          pk::RCornerU{{1.3f / FW, 0.2f / FW, -0.1f, 0.1f / FH, 0.8f / FH, 0.05f, 0.02f, -0.015f, 1}, 1, {}},
+          pk::RCornerU{{0, -1.0f / FW, 1.0f, 1.0f / FH, 0, 0, 0, 0, 1}, 1, {}},
+          pk::RCornerU{{4.0f / FW, 0, -1.5f, 0, 4.0f / FH, -1.2f, 0, 0, 1}, 1, {}},
+          pk::RCornerU{{1.0f / FW, 0, 0, 0, 1.0f / FH, 0, -0.06f, 0.01f, 1}, 1, {}},
+          pk::RCornerU{{1.0f / FW, 2.0f / FW, 0, 0.5f / FH, 1.0f / FH, 0, 0, 0, 1}, 1, {}},
+          pk::RCornerU{{1.0f / FW, 0, 0, 0, 1.0f / FH, 0, 0, 0, 1}, 0, {}}})
       cases.push_back({"corner", BW, BH, true, [&rig, cu, cv](RImg& o) { rig.corner(cu, cv, o); },
                        [cu, cv](int32_t x, int32_t y) { return deduv::rigCornerPixel(cu, cv, x, y); }});
     for (const pk::RShSrcU& su : {pk::RShSrcU{1.3f, -2.6f, 2, BX, BY, {}}, pk::RShSrcU{-3.2f, 0.7f, 1, BX, BY, {}}})

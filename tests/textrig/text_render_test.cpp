@@ -301,6 +301,47 @@ TEST_F(TextRender, InstancesOnSeveralThreadsGiveTheirOwnFrames) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(seen[i], alone[i]) << lines[i];
 }
 
+// New cards on many host threads at once: the rigs' images and the cards'
+// planes come off one shelf of kept buffers, so each thread's run of new
+// words must give the frames that run gives alone.
+TEST_F(TextRender, NewCardsOnManyThreadsEqualTheCardsDrawnAlone) {
+  constexpr int kThreads = 6, kCards = 3;
+  const auto settingsOf = [](int t, int n) {
+    std::string line1 = "Thread ", line2 = "card ";
+    line1 += char('A' + t);
+    line2 += std::to_string(n * (t + 1));
+    TextSettings s = words(line1.c_str(), line2.c_str());
+    s.type = t % 2 == 0 ? 4 : 0;
+    s.deduvSize = 0.8 + 0.05 * t;
+    return s;
+  };
+  std::vector<std::vector<float>> alone[kThreads];
+  for (int t = 0; t < kThreads; ++t) {
+    macro::TextRig r;
+    ASSERT_TRUE(r.load(VELLORA_RESOURCES));
+    for (int n = 0; n < kCards; ++n)
+      alone[t].push_back(composite(*r.render(settingsOf(t, n), 20, 100, 25, 320, 180, nullptr), 320, 180));
+  }
+  std::vector<std::vector<float>> seen[kThreads];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      macro::TextRig r;
+      if (!r.load(VELLORA_RESOURCES)) return;
+      for (int n = 0; n < kCards; ++n)
+        seen[t].push_back(composite(*r.render(settingsOf(t, n), 20, 100, 25, 320, 180, nullptr), 320, 180));
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(seen[t].size(), size_t(kCards)) << t;
+    for (int n = 0; n < kCards; ++n) {
+      ASSERT_EQ(seen[t][n].size(), alone[t][n].size());
+      EXPECT_EQ(0, std::memcmp(seen[t][n].data(), alone[t][n].data(), seen[t][n].size() * sizeof(float)))
+          << "thread " << t << " card " << n;
+    }
+  }
+}
+
 TEST(TextRenderLoad, NotLoadedGivesAnEmptyFrameAndTheLoadError) {
   macro::TextRig rig;
   std::string error;

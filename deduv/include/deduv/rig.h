@@ -61,6 +61,12 @@ class RigBackend {
   virtual bool finish() = 0;
 };
 
+// The frame pixels [x0, x1) x [y0, y1) a merge can make differ from its
+// background: for a plain Over of fg (normal apply, no identity, canvas
+// edges) through a plain turn and scale, the points sampling within three
+// texels of fg's data, plus three pixels. False when no such bound is known.
+bool rigMergeReach(const pk::RMergeU& u, const pk::RView& fg, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1);
+
 // The CPU rig bound to a pool; created on first request, kept until unload.
 RigBackend& cpuRigFor(WorkerPool& pool);
 

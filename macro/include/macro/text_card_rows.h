@@ -46,6 +46,17 @@ struct CoverageSums {
   }
 };
 
+// A plane over the box on a buffer off the shelf: its pixels are what an
+// earlier user left, so the caller writes or clears every row it reads.
+void takePlane(RgbaPlane& plane, int32_t x0, int32_t y0, int32_t width, int32_t height);
+// The plane's buffer (or the sums') back to the shelf; left empty.
+void shelvePlane(RgbaPlane& plane);
+void shelveSums(CoverageSums& sums);
+// Frame rows [rowLo, rowHi) of the plane set to +0.
+void clearPlaneRows(RgbaPlane& plane, int32_t rowLo, int32_t rowHi);
+// to becomes a copy of from, its rows copied on the pool.
+void copyPlane(const RgbaPlane& from, RgbaPlane& to, deduv::WorkerPool& pool);
+
 CoverageSums coverageSums(const RgbaPlane& plane);
 // The same counts, rows and then columns split over the pool.
 CoverageSums coverageSums(const RgbaPlane& plane, deduv::WorkerPool& pool);
@@ -64,6 +75,10 @@ TexSample samplePicture(const CardTexture& tex, double u, double v, int32_t edge
 // Where a frame pixel's centre lands on the placed picture.
 void placeOnPicture(const TailPlacement& p, int32_t x, int32_t y, double& u, double& v);
 
+// The part of box outside of which cardRectRows writes nothing for these
+// rectangles (two pixels of margin and more); the whole box when a number is
+// not finite.
+CardBox cardRectReach(const std::vector<CardRect>& rects, const CardBox& box);
 // Lines and margin: the tinted picture laid atop the card (alpha kept).
 void textureOverRows(RgbaPlane& plane, const TailPlacement& placement, const CardTexture& tex, int32_t edges,
                      double blend, double tintR, double tintG, double tintB, int32_t rowLo, int32_t rowHi,

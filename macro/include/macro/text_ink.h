@@ -28,6 +28,10 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
                       const CardBox& box, const CardGeometry& geometry, double sourceTime,
                       const std::string& warning, deduv::WorkerPool& pool, RgbaPlane& body);
 
+// On: the words' planes are worked over the whole box rather than the inked
+// pixels alone, as before that bound (the tests hold the two the same).
+void setInkOverWholeBox(bool on);
+
 // Blurs one float plane of width x height in place with three box passes a
 // direction approximating a Gaussian of sigma; nothing when sigma < 0.3.
 void softenPlane(float* plane, int32_t width, int32_t height, double sigma, deduv::WorkerPool& pool);

@@ -89,6 +89,7 @@ struct TextRigState {
   deduv::RigBackend* heldTapeRig = nullptr;
   std::string inkKey;
   std::vector<float> heldInk;
+  CardBox heldInkReach;  // the part of the held ink's box that may hold ink
   std::string bodyKey;
   RgbaPlane bodyPlane;  // the last body without lines and margin
   RgbaPlane texturedBody;  // the body with lines and textures, no ink (CPU rig)

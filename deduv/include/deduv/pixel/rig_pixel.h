@@ -251,36 +251,51 @@ VELLORA_HD inline Rgba rigShadowSourcePixel(const pk::RShSrcU& u, const pk::RVie
   return Rgba{0.0f, 0.0f, 0.0f, sum / (float)(n * n)};
 }
 
-VELLORA_HD inline Rgba rigShadowCompositePixel(const pk::RShCompU& u, const pk::RView& base, const float* shadow,
-                                               const pk::RView& fg, int32_t x, int32_t y) {
-  const Rgba b = rigDirect(base, x, y);
-  float l = 0.0f;
-  if (u.hasShadow && shadow && u.shadowWidth > 0 && u.shadowHeight > 0) {
-    const int32_t sw = u.shadowWidth, sh = u.shadowHeight;
-    if (u.factor <= 1) {
-      int32_t i = x - u.shadowX0, j = y - u.shadowY0;
-      i = i < 0 ? 0 : (i >= sw ? sw - 1 : i);
-      j = j < 0 ? 0 : (j >= sh ? sh - 1 : j);
-      l = shadow[((int64_t)j * sw + i) * 4 + 3];
-    } else {
-      const float s = (float)u.factor;
-      const float fx = (x - u.shadowX0 + 0.5f) / s - 0.5f, fy = (y - u.shadowY0 + 0.5f) / s - 0.5f;
-      int32_t i0 = (int32_t)floorf(fx), j0 = (int32_t)floorf(fy);
-      i0 = i0 < 0 ? 0 : (i0 >= sw ? sw - 1 : i0);
-      j0 = j0 < 0 ? 0 : (j0 >= sh ? sh - 1 : j0);
-      const int32_t i1 = i0 + 1 < sw ? i0 + 1 : sw - 1, j1 = j0 + 1 < sh ? j0 + 1 : sh - 1;
-      const float wx = clamp01(fx - (float)i0), wy = clamp01(fy - (float)j0);
-      const float a00 = shadow[((int64_t)j0 * sw + i0) * 4 + 3], a10 = shadow[((int64_t)j0 * sw + i1) * 4 + 3];
-      const float a01 = shadow[((int64_t)j1 * sw + i0) * 4 + 3], a11 = shadow[((int64_t)j1 * sw + i1) * 4 + 3];
-      l = (a00 * (1.0f - wx) + a10 * wx) * (1.0f - wy) + (a01 * (1.0f - wx) + a11 * wx) * wy;
-    }
-    l *= u.shadowOpacity;
+// The shadow's two taps along one axis for frame coordinate v: cells i0 and
+// i1 of n, weight w on i1; at factor 1 the one clamped cell (w 0).
+struct RigShadowTaps {
+  int32_t i0, i1;
+  float w;
+};
+
+VELLORA_HD inline RigShadowTaps rigShadowTaps(int32_t v, int32_t origin, int32_t n, int32_t factor) {
+  RigShadowTaps t;
+  if (factor <= 1) {
+    int32_t i = v - origin;
+    i = i < 0 ? 0 : (i >= n ? n - 1 : i);
+    t.i0 = t.i1 = i;
+    t.w = 0.0f;
+    return t;
   }
-  Rgba g = rigZero();
-  if (u.hasForeground) {
-    g = rigDirect(fg, x, y);
-    if (l > 0.0f) l *= 1.0f - clamp01(g.a / maxf(u.fade, 0.000001f));
-  }
+  const float s = (float)factor;
+  const float f = (v - origin + 0.5f) / s - 0.5f;
+  int32_t i0 = (int32_t)floorf(f);
+  i0 = i0 < 0 ? 0 : (i0 >= n ? n - 1 : i0);
+  t.i0 = i0;
+  t.i1 = i0 + 1 < n ? i0 + 1 : n - 1;
+  t.w = clamp01(f - (float)i0);
+  return t;
+}
+
+// The shadow's level (before its opacity) at taps tx, ty.
+VELLORA_HD inline float rigShadowLevel(const float* shadow, int32_t sw, int32_t factor, const RigShadowTaps& tx,
+                                       const RigShadowTaps& ty) {
+  if (factor <= 1) return shadow[((int64_t)ty.i0 * sw + tx.i0) * 4 + 3];
+  const float wx = tx.w, wy = ty.w;
+  const float a00 = shadow[((int64_t)ty.i0 * sw + tx.i0) * 4 + 3], a10 = shadow[((int64_t)ty.i0 * sw + tx.i1) * 4 + 3];
+  const float a01 = shadow[((int64_t)ty.i1 * sw + tx.i0) * 4 + 3], a11 = shadow[((int64_t)ty.i1 * sw + tx.i1) * 4 + 3];
+  return (a00 * (1.0f - wx) + a10 * wx) * (1.0f - wy) + (a01 * (1.0f - wx) + a11 * wx) * wy;
+}
+
+// Whether the block draws a shadow from these pixels.
+VELLORA_HD inline bool rigHasShadow(const pk::RShCompU& u, const float* shadow) {
+  return u.hasShadow && shadow && u.shadowWidth > 0 && u.shadowHeight > 0;
+}
+
+// The card b with the shadow's level l (after its opacity) under it and the
+// foreground g (the tape layer) over it.
+VELLORA_HD inline Rgba rigShadowCompositeOf(const pk::RShCompU& u, const Rgba& b, float l, const Rgba& g) {
+  if (u.hasForeground && l > 0.0f) l *= 1.0f - clamp01(g.a / maxf(u.fade, 0.000001f));
   const float a1 = b.a + (1.0f - b.a) * l;
   Rgba out{b.r, b.g, b.b, a1};
   if (u.hasForeground) {
@@ -291,6 +306,20 @@ VELLORA_HD inline Rgba rigShadowCompositePixel(const pk::RShCompU& u, const pk::
     out.a = (1.0f - k) * a1 + k;
   }
   return out;
+}
+
+VELLORA_HD inline Rgba rigShadowCompositePixel(const pk::RShCompU& u, const pk::RView& base, const float* shadow,
+                                               const pk::RView& fg, int32_t x, int32_t y) {
+  const Rgba b = rigDirect(base, x, y);
+  float l = 0.0f;
+  if (rigHasShadow(u, shadow)) {
+    const RigShadowTaps tx = rigShadowTaps(x, u.shadowX0, u.shadowWidth, u.factor);
+    const RigShadowTaps ty = rigShadowTaps(y, u.shadowY0, u.shadowHeight, u.factor);
+    l = rigShadowLevel(shadow, u.shadowWidth, u.factor, tx, ty);
+    l *= u.shadowOpacity;
+  }
+  const Rgba g = u.hasForeground ? rigDirect(fg, x, y) : rigZero();
+  return rigShadowCompositeOf(u, b, l, g);
 }
 
 // One box pass of radius r over n samples `step` floats apart; samples
