@@ -1,6 +1,7 @@
 // Load and unload of the listed effects, counted for the whole bundle.
 #include <mutex>
 
+#include "deduv/float_shelf.h"
 #include "deduv/worker_pool.h"
 #include "house/update_check.h"
 #include "registry.h"
@@ -25,5 +26,6 @@ void bundleUnloaded() {
   if (g_loads == 0) {
     deduv::stopWorkerPool();
     house::shutdownUpdateCheck();  // cancels a request in flight, then joins
+    deduv::clearShelf();           // the buffers kept for the next new card
   }
 }

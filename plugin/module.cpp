@@ -2,6 +2,7 @@
 // diagnostics log; at the end join the bundle's threads and stop freeing
 // device memory while the process ends.
 #include "deduv/diag_hook.h"
+#include "deduv/float_shelf.h"
 #include "deduv/picture.h"
 #include "deduv/worker_pool.h"
 #include "diagnostics.h"
@@ -18,6 +19,7 @@ __attribute__((destructor)) void moduleUnload() {
   // A host that unmaps us without the unload action: no thread may outlive the code.
   deduv::stopWorkerPool();
   house::shutdownUpdateCheck();
+  deduv::clearShelf();
   deduv::setDiagSink(nullptr);
   deduv::setDeviceReleaseHooks(nullptr, nullptr);
   deduv::cu::beginShutdown();

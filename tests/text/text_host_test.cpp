@@ -1,6 +1,7 @@
 // Vellora Text through the host: its page, the font fields, the macro load
 // and its retry, idle parking, the GPU path and small reference frames.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +166,29 @@ TEST_F(TextHost, PageGroupsRowsAndDefaults) {
   EXPECT_EQ(pos->displayMax, (std::vector<double>{1.5, 1.5}));
   EXPECT_EQ(cd.param("Rotation")->displayMin, std::vector<double>{-30});
   EXPECT_EQ(cd.param("Rotation")->min, std::vector<double>{-360});
+}
+
+// New cards keep their big buffers for the next frame; the unload gives them
+// back, as a host that unloads and reloads expects.
+TEST_F(TextHost, UnloadGivesBackTheBuffersKeptForNewCards) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers keep their own heap";
+#endif
+  const auto inUse = [] { return mallinfo2().uordblks; };
+  const size_t before = inUse();
+  {
+    auto inst = make(1920, 1080);
+    ASSERT_TRUE(inst);
+    for (double t : {12.0, 13.0}) ASSERT_EQ(inst->render(at(t)).status, kOfxStatOK);
+  }
+  const size_t kept = inUse();
+  std::string err;
+  ASSERT_TRUE(bundle->unload(&err)) << err;
+  const size_t after = inUse();
+  ASSERT_GT(kept, before + (32u << 20)) << "the cards kept nothing: this test no longer shows the unload";
+  // Fonts, textures and the like stay while the binary does; the card buffers go.
+  EXPECT_LT(after, before + (kept - before) / 2) << "kept " << (kept - before) / 1024 << " KiB, after unload "
+                                                 << (after > before ? (after - before) / 1024 : 0) << " KiB";
 }
 
 TEST_F(TextHost, FontNameAndStyleAreEnabledOnlyForOtherFont) {
