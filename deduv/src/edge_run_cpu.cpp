@@ -81,19 +81,21 @@ int32_t curveOctaves(uint32_t seed, float octaves, float fewerOctaves, Octave* o
 }
 
 // A corner's gradient dotted with the offset (u, v, w): the corner of
-// gradientNoise3 with hash word h.
+// gradientNoise3 with hash word h. Its gradient index g = h & 15 is read a
+// bit at a time: bit 3 picks p, bits 3 and 2 and g & 13 == 12 pick q, bits
+// 0 and 1 flip their signs.
 VELLORA_INLINE F4 corner4(U4 h, F4 u, F4 v, F4 w) {
   h ^= h >> 15;
   h *= 739982445u;
   h ^= h >> 12;
   h *= 695872825u;
   h ^= h >> 15;
-  const I4 g = (I4)(h & 15u);
-  const F4 p = pick(g < 8, u, v);
-  const F4 q = pick(g < 4, v, pick((g == 12) | (g == 14), u, w));
+  const U4 b3 = h << 28;  // bit 3 on top: g >= 8
+  const F4 p = pick((I4)b3 < 0, v, u);
+  const F4 q = pick((I4)(b3 | (h << 29)) < 0, pick((I4)(h & 13u) == 12, u, w), v);
   // The sign flips of gradientNoise3, on the sign bit as negation does.
-  const F4 sp = (F4)((U4)p ^ ((h & 1u) << 31));
-  const F4 sq = (F4)((U4)q ^ ((h & 2u) << 30));
+  const F4 sp = (F4)((U4)p ^ (h << 31));
+  const F4 sq = (F4)((U4)q ^ ((h << 30) & 0x80000000u));
   return sp + sq;
 }
 
@@ -168,14 +170,17 @@ VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const O
 
 // pieceEdgeDistanceOf over the points of a curve-edged piece: the band's
 // points found first, their noise taken together, then each distance.
+// p and od are copies the output arrays cannot alias, so the piece's
+// constants stay out of the loops.
 template <bool kShade>
-VELLORA_INLINE void curveEdgeRun(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
+VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const pk::OutlineDesc od, const float* lx,
                                  const float* ly, int32_t n, float* d, float* shade) {
   Octave oct[10], bevel[10];
   const uint32_t h = edgeNoiseSeed(p) + 11u;
   const float fq = p.curveFrequency, t = bevelStep(p);
   const int32_t count = curveOctaves(h, p.curveOctaves, kShade ? bevelOctaves(p) : p.curveOctaves, oct);
   const int32_t bevelCount = kShade ? curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel) : 0;
+  const TearBand band = tearBand(p);
   alignas(16) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk];
   alignas(16) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
   int32_t at[kChunk];
@@ -184,7 +189,7 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU& p, const float* field, const 
     int32_t m = 0;
     for (int32_t i = i0; i < i1; ++i) {
       const float r = pieceShapeDistance(p, field, od, lx[i], ly[i]);
-      if (!inTearBand(p, r)) {
+      if (!inTearBand(band, r)) {
         d[i] = r;
         if (kShade) shade[i] = 1.0f;
         continue;

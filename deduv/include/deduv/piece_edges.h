@@ -175,13 +175,24 @@ VELLORA_HD inline float tearDepthFactor(const pk::PieceU& p) {
   return p.curveAmount > 0.0f ? maxf(1.0f, 2.0f * (4.0f * 0.2575f * p.curveAmplitude - 0.5f)) : 1.0f;
 }
 
-// Whether the edge at shape distance r takes its tear or curve: a torn or
-// curved piece, r inside the band (NaN counts as inside).
-VELLORA_HD inline bool inTearBand(const pk::PieceU& p, float r) {
-  if (p.kind == 1 || p.tearWidth <= 0.0f) return false;
-  const float k = tearDepthFactor(p);
-  return !(r > p.tearWidth + p.edgeReach + 2.0f || r < -p.tearWidth * k - 2.0f);
+// The band of shape distances where a torn or curved edge takes its noise.
+struct TearBand {
+  bool on;
+  float outer, inner;
+};
+
+VELLORA_HD inline TearBand tearBand(const pk::PieceU& p) {
+  TearBand b{false, 0.0f, 0.0f};
+  if (p.kind == 1 || p.tearWidth <= 0.0f) return b;
+  b.on = true;
+  b.outer = p.tearWidth + p.edgeReach + 2.0f;
+  b.inner = -p.tearWidth * tearDepthFactor(p) - 2.0f;
+  return b;
 }
+
+// Whether shape distance r lies in the band (NaN counts as inside).
+VELLORA_HD inline bool inTearBand(const TearBand& b, float r) { return b.on && !(r > b.outer || r < b.inner); }
+VELLORA_HD inline bool inTearBand(const pk::PieceU& p, float r) { return inTearBand(tearBand(p), r); }
 
 // The seed of a piece's edge noise.
 VELLORA_HD inline uint32_t edgeNoiseSeed(const pk::PieceU& p) { return uint32_t(p.seed) * 977u; }
