@@ -13,6 +13,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "deduv/edge_run.h"
 #include "deduv/row_copy.h"
 #include "deduv/scene_pixel.h"
 #include "deduv/shading.h"
@@ -653,6 +654,8 @@ struct PieceRun {
   // the ones its front shows at, their tile points, reads and multipliers.
   alignas(64) int32_t at[kRun], shown[kRun];
   alignas(64) float lx[kRun], ly[kRun], u[kRun], v[kRun], c[kRun], g[kRun];
+  // Shadow points, edge distances and shades of the pixels a piece reaches.
+  alignas(64) float sx[kRun], sy[kRun], d[kRun], e[kRun];
   PieceFront front[kRun];
   TileRun taps;
 };
@@ -694,15 +697,19 @@ VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& l
       const float sigma = shadowSigma(p, px);
       for (int32_t j = 0; j < m; ++j) {
         const int32_t i = run.at[j];
-        float sx, sy;
-        pieceLocal(p, run.X[i] - p.shadowDx, run.Y[i] - p.shadowDy, sx, sy);
-        const float sa = shadowAlpha(p, pieceEdgeDistance(p, src.outline, src.outlineDesc, sx, sy), sigma);
+        pieceLocal(p, run.X[i] - p.shadowDx, run.Y[i] - p.shadowDy, run.sx[j], run.sy[j]);
+      }
+      pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.sx, run.sy, m, run.d, nullptr);
+      for (int32_t j = 0; j < m; ++j) {
+        const int32_t i = run.at[j];
+        const float sa = shadowAlpha(p, run.d[j], sigma);
         run.colour[i] = shadowUnder(run.colour[i], sa);
       }
     }
+    pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.lx, run.ly, m, run.d, run.e);
     int32_t shown = 0;
     for (int32_t j = 0; j < m; ++j) {
-      run.front[j] = pieceFront(p, run.lx[j], run.ly[j], px, src);
+      run.front[j] = pieceFrontAt(p, run.d[j], run.e[j], run.lx[j], run.ly[j], px, src);
       if (!run.front[j].empty) run.shown[shown++] = j;
     }
     for (int32_t q = 0; q < shown; ++q) run.g[q] = 1.0f;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "deduv/edge_run.h"
 #include "deduv/float_shelf.h"
 #include "deduv/piece_edges.h"
 #include "deduv/row_clones.h"
@@ -350,29 +351,52 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void tornEdgeRows(const RgbaPlane& card, cons
     const double t = std::ceil(dist * reach) + 1;
     return t < double(maxT) ? int64_t(t) : maxT;
   };
+  // A row at a time in spans: the pixels that take the noise are found
+  // first, their noise worked out together (edgeCurveRun: edgeCurve's
+  // floats), then every pixel finished in order.
+  constexpr int32_t kSpan = 256;
+  alignas(16) float nx[kSpan], ny[kSpan], noise[kSpan];
+  int8_t take[kSpan];
+  const float w = float(std::max(p.frameWidth, 1));
+  const float k = float(p.xScale) * 1.72f;
   for (int32_t y = rowLo; y < rowHi; ++y) {
-    for (int32_t x = x0; x < x1; ++x) {
-      const double dx = x + 0.5 - p.cx, dy = y + 0.5 - p.cy;
-      const double dist = std::sqrt(dx * dx + dy * dy);
-      float* o = out.at(x, y);
-      if (!p.noiseOff) {
+    for (int32_t s0 = x0; s0 < x1; s0 += kSpan) {
+      const int32_t s1 = std::min(x1, s0 + kSpan);
+      int32_t m = 0;
+      for (int32_t x = s0; x < s1; ++x) {
+        take[x - s0] = 1;
+        if (p.noiseOff) continue;
+        const double dx = x + 0.5 - p.cx, dy = y + 0.5 - p.cy;
+        const double dist = std::sqrt(dx * dx + dy * dy);
         const int cardClass = classify(cardSums, x, y, reachOf(dist, p.cardReach));
         const int rimClass = withRim ? classify(*rimSums, x, y, reachOf(dist, p.rimReach)) : 0;
         if (cardClass != 1 && rimClass != 1) {
+          float* o = out.at(x, y);
           const float* src = cardClass == 2 ? card.at(x, y) : rimClass == 2 ? rim->at(x, y) : nullptr;
           if (src) std::copy(src, src + 4, o);
+          take[x - s0] = 0;
           continue;
         }
+        // tornEdgeNoise's point.
+        nx[m] = ((float(x) + 0.5f) / w - float(p.noiseX)) * k;
+        ny[m] = ((float(y) + 0.5f) / w - float(p.noiseY)) * k;
+        ++m;
       }
-      const float noise = p.noiseOff ? 0.0f : tornEdgeNoise(p, x, y);
-      float c[4], r[4] = {0, 0, 0, 0};
-      const double s = 1 - (noise + p.cardOffset) * p.cardStrength * 0.5;
-      samplePlane(card, s * dx + p.cx - 0.5, s * dy + p.cy - 0.5, c);
-      if (withRim) {
-        const double sr = 1 - (noise + p.rimOffset) * p.rimStrength * 0.5;
-        samplePlane(*rim, sr * dx + p.cx - 0.5, sr * dy + p.cy - 0.5, r);
+      if (m > 0) deduv::edgeCurveRun(nx, ny, m, 7919u, float(p.detail), float(p.contrast), noise);
+      for (int32_t x = s0, q = 0; x < s1; ++x) {
+        if (!take[x - s0]) continue;
+        const double dx = x + 0.5 - p.cx, dy = y + 0.5 - p.cy;
+        float* o = out.at(x, y);
+        const float n = p.noiseOff ? 0.0f : noise[q++];
+        float c[4], r[4] = {0, 0, 0, 0};
+        const double s = 1 - (n + p.cardOffset) * p.cardStrength * 0.5;
+        samplePlane(card, s * dx + p.cx - 0.5, s * dy + p.cy - 0.5, c);
+        if (withRim) {
+          const double sr = 1 - (n + p.rimOffset) * p.rimStrength * 0.5;
+          samplePlane(*rim, sr * dx + p.cx - 0.5, sr * dy + p.cy - 0.5, r);
+        }
+        for (int i = 0; i < 4; ++i) o[i] = c[i] + r[i] * (1.0f - c[3]);
       }
-      for (int i = 0; i < 4; ++i) o[i] = c[i] + r[i] * (1.0f - c[3]);
     }
   }
 }

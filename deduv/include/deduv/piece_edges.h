@@ -175,45 +175,64 @@ VELLORA_HD inline float tearDepthFactor(const pk::PieceU& p) {
   return p.curveAmount > 0.0f ? maxf(1.0f, 2.0f * (4.0f * 0.2575f * p.curveAmplitude - 0.5f)) : 1.0f;
 }
 
-// Signed edge distance; with kShade, shade gets the darkening factor of the
-// torn band or the bevel (1 away from the edge). The distance never depends
-// on the shade, so callers that drop it skip that work.
+// The band of shape distances where a torn or curved edge takes its noise.
+struct TearBand {
+  bool on;
+  float outer, inner;
+};
+
+VELLORA_HD inline TearBand tearBand(const pk::PieceU& p) {
+  TearBand b{false, 0.0f, 0.0f};
+  if (p.kind == 1 || p.tearWidth <= 0.0f) return b;
+  b.on = true;
+  b.outer = p.tearWidth + p.edgeReach + 2.0f;
+  b.inner = -p.tearWidth * tearDepthFactor(p) - 2.0f;
+  return b;
+}
+
+// Whether shape distance r lies in the band (NaN counts as inside).
+VELLORA_HD inline bool inTearBand(const TearBand& b, float r) { return b.on && !(r > b.outer || r < b.inner); }
+VELLORA_HD inline bool inTearBand(const pk::PieceU& p, float r) { return inTearBand(tearBand(p), r); }
+
+// The seed of a piece's edge noise.
+VELLORA_HD inline uint32_t edgeNoiseSeed(const pk::PieceU& p) { return uint32_t(p.seed) * 977u; }
+
+// The bevel's octave count and its step along each axis.
+VELLORA_HD inline float bevelOctaves(const pk::PieceU& p) { return minf(p.curveOctaves, 3.0f); }
+VELLORA_HD inline float bevelStep(const pk::PieceU& p) { return 6.0f * p.edgeUnit; }
+
+// The curve noise at a local point: the curve c (over the piece's octaves)
+// and, for the shade, the bevel's curve there and one bevel step along x
+// and along y.
+struct EdgeCurveSample {
+  float c, bevel, bevelX, bevelY;
+};
+
 template <bool kShade>
-VELLORA_HD inline float pieceEdgeDistanceOf(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
-                                            float lx, float ly, float& shade) {
-  shade = 1.0f;
-  float r = pieceShapeDistance(p, field, od, lx, ly);
-  if (p.kind == 1 || p.tearWidth <= 0.0f) return r;
-  const float k = tearDepthFactor(p);
-  if (r > p.tearWidth + p.edgeReach + 2.0f || r < -p.tearWidth * k - 2.0f) return r;
-
-  const uint32_t s = uint32_t(p.seed) * 977u;
-  const uint32_t h = s + 11u;
-
-  if (p.curveAmount <= 0.0f) {
-    // Torn by cellular noise.
-    const float f = 1.0f / maxf(p.edgeUnit, 0.001f);
-    const float ux = lx / p.noiseCell, uy = ly / p.noiseCell;
-    if (kShade) {
-      const float w = smoothstep(-p.tearWidth - 2.0f, -0.25f * p.tearWidth, r) * p.edgeShade;
-      const CellSample cell = cellNoise(ux, uy, h);
-      shade = 1.0f - w * (0.9f * expf(-9.0f * cell.edge) + 0.55f * cell.idY);
-    }
-    const float na = fractalNoise(ux, uy, s + 314u);
-    const float nb = fractalNoise(0.16f * f * lx, 0.16f * f * ly, s + 112u);
-    const float nc = fractalNoise(0.0045f * f * lx, 0.0045f * f * ly, s + 213u);
-    return r + (2.0f * na - 1.0f) * p.tearNoiseA + (2.0f * nb - 1.0f) * p.tearNoiseB +
-           (2.0f * nc - 1.0f) * p.tearNoiseC;
-  }
-
-  // Smooth curve edge: the outline scaled about the piece centre.
+VELLORA_HD inline EdgeCurveSample edgeCurveSample(const pk::PieceU& p, float lx, float ly) {
   const float fq = p.curveFrequency;
+  const uint32_t h = edgeNoiseSeed(p) + 11u;
+  EdgeCurveSample e;
+  e.bevel = e.bevelX = e.bevelY = 1.0f;
+  if (!kShade) {
+    e.c = edgeCurve(fq * lx, fq * ly, h, p.curveOctaves, p.curveAmplitude);
+    return e;
+  }
   // The bevel's curve at the point is the same sum over fewer octaves.
-  const float oct = minf(p.curveOctaves, 3.0f);
-  float bevel = 1.0f;
-  const float c0 = (kShade ? edgeCurvePair(fq * lx, fq * ly, h, p.curveOctaves, oct, p.curveAmplitude, bevel)
-                           : edgeCurve(fq * lx, fq * ly, h, p.curveOctaves, p.curveAmplitude)) -
-                   0.5f;
+  const float oct = bevelOctaves(p);
+  const float t = bevelStep(p);
+  e.c = edgeCurvePair(fq * lx, fq * ly, h, p.curveOctaves, oct, p.curveAmplitude, e.bevel);
+  e.bevelX = edgeCurve(fq * (lx + t), fq * ly, h, oct, p.curveAmplitude);
+  e.bevelY = edgeCurve(fq * lx, fq * (ly + t), h, oct, p.curveAmplitude);
+  return e;
+}
+
+// The curve edge's distance in the band from its noise: the outline scaled
+// about the piece centre; with kShade, shade gets the bevel's darkening.
+template <bool kShade>
+VELLORA_HD inline float curveEdgeDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                          float lx, float ly, const EdgeCurveSample& e, float& shade) {
+  const float c0 = e.c - 0.5f;
   const float q = 1.0f - c0 * p.curveAmount;
   float level;
   const float A = pocketDistance(p, field, od, lx, ly, level)
@@ -222,14 +241,14 @@ VELLORA_HD inline float pieceEdgeDistanceOf(const pk::PieceU& p, const float* fi
   const float H = holeDistance(p, field, od, lx, ly);
   float D = outlineDistance(p, field, od, q * lx, q * ly);
   if (pocketDistance(p, field, od, q * lx, q * ly, level)) D = level;
-  r = maxf(maxf(D / q, H), A);
+  float r = maxf(maxf(D / q, H), A);
 
   // Bevel: darker where the curve changes fast along the edge.
   if (kShade) {
-    const float t = 6.0f * p.edgeUnit;
-    const float c = clamp01(bevel);
-    const float cx1 = clamp01(edgeCurve(fq * (lx + t), fq * ly, h, oct, p.curveAmplitude));
-    const float cy1 = clamp01(edgeCurve(fq * lx, fq * (ly + t), h, oct, p.curveAmplitude));
+    const float t = bevelStep(p);
+    const float c = clamp01(e.bevel);
+    const float cx1 = clamp01(e.bevelX);
+    const float cy1 = clamp01(e.bevelY);
     const float gx = cx1 - c, gy = cy1 - c;
     const float G = sqrtf(gx * gx + gy * gy) * sqrtf(lx * lx + ly * ly) * p.curveAmount / t;
     shade = 1.0f - smooth3(clamp01((G - 0.1f) / 0.9f)) *
@@ -248,6 +267,39 @@ VELLORA_HD inline float pieceEdgeDistanceOf(const pk::PieceU& p, const float* fi
     }
   }
   return r;
+}
+
+// The torn edge's distance in the band: cellular noise; with kShade, shade
+// gets the torn band's darkening.
+template <bool kShade>
+VELLORA_HD inline float tornEdgeDistance(const pk::PieceU& p, float lx, float ly, float r, float& shade) {
+  const uint32_t s = edgeNoiseSeed(p);
+  const uint32_t h = s + 11u;
+  const float f = 1.0f / maxf(p.edgeUnit, 0.001f);
+  const float ux = lx / p.noiseCell, uy = ly / p.noiseCell;
+  if (kShade) {
+    const float w = smoothstep(-p.tearWidth - 2.0f, -0.25f * p.tearWidth, r) * p.edgeShade;
+    const CellSample cell = cellNoise(ux, uy, h);
+    shade = 1.0f - w * (0.9f * expf(-9.0f * cell.edge) + 0.55f * cell.idY);
+  }
+  const float na = fractalNoise(ux, uy, s + 314u);
+  const float nb = fractalNoise(0.16f * f * lx, 0.16f * f * ly, s + 112u);
+  const float nc = fractalNoise(0.0045f * f * lx, 0.0045f * f * ly, s + 213u);
+  return r + (2.0f * na - 1.0f) * p.tearNoiseA + (2.0f * nb - 1.0f) * p.tearNoiseB +
+         (2.0f * nc - 1.0f) * p.tearNoiseC;
+}
+
+// Signed edge distance; with kShade, shade gets the darkening factor of the
+// torn band or the bevel (1 away from the edge). The distance never depends
+// on the shade, so callers that drop it skip that work.
+template <bool kShade>
+VELLORA_HD inline float pieceEdgeDistanceOf(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                            float lx, float ly, float& shade) {
+  shade = 1.0f;
+  const float r = pieceShapeDistance(p, field, od, lx, ly);
+  if (!inTearBand(p, r)) return r;
+  if (p.curveAmount <= 0.0f) return tornEdgeDistance<kShade>(p, lx, ly, r, shade);
+  return curveEdgeDistance<kShade>(p, field, od, lx, ly, edgeCurveSample<kShade>(p, lx, ly), shade);
 }
 
 VELLORA_HD inline float pieceEdgeDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,

@@ -229,10 +229,11 @@ struct PieceFront {
   bool empty;
 };
 
-VELLORA_HD VELLORA_INLINE PieceFront pieceFront(const pk::PieceU& p, float lx, float ly, float px,
-                                                const PieceSources& src) {
+// pieceFront from the edge distance d and its shade e at the point.
+VELLORA_HD VELLORA_INLINE PieceFront pieceFrontAt(const pk::PieceU& p, float d, float e, float lx, float ly, float px,
+                                                  const PieceSources& src) {
   PieceFront f;
-  const float d = pieceEdgeDistance(p, src.outline, src.outlineDesc, lx, ly, f.e);
+  f.e = e;
   f.m = clamp01(0.5f - d / px);
   f.q = 0.0f;
   f.r = zeroRgba();
@@ -248,6 +249,13 @@ VELLORA_HD VELLORA_INLINE PieceFront pieceFront(const pk::PieceU& p, float lx, f
   f.t = f.q * f.r.a;
   f.empty = f.m <= 0.0f && f.t <= 0.0f;
   return f;
+}
+
+VELLORA_HD VELLORA_INLINE PieceFront pieceFront(const pk::PieceU& p, float lx, float ly, float px,
+                                                const PieceSources& src) {
+  float e;
+  const float d = pieceEdgeDistance(p, src.outline, src.outlineDesc, lx, ly, e);
+  return pieceFrontAt(p, d, e, lx, ly, px, src);
 }
 
 // The sample of a front that is not empty, its tiles' multiplier tiles; h

@@ -1,0 +1,266 @@
+// The curve edge's octave noise four points a step in 16-byte vectors
+// (gcc/clang vector extensions), each lane the scalar gradientNoise3 and
+// edgeCurveTerm operation for operation, so the same floats; what an
+// octave does not take from the point (its z, seed and fade) is worked out
+// once per call. Built for each instruction set.
+#include "deduv/edge_run.h"
+
+#include <algorithm>
+
+#include "deduv/piece_edges.h"
+#include "deduv/row_clones.h"
+
+namespace deduv {
+namespace {
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef uint32_t U4 __attribute__((vector_size(16)));
+
+constexpr int32_t kLanes = 4;
+constexpr int32_t kChunk = 128;  // points held on the stack at once
+
+VELLORA_INLINE F4 splat(float v) { return F4{v, v, v, v}; }
+
+// m ? a : b in each lane, m all ones or all zeros.
+VELLORA_INLINE F4 pick(I4 m, F4 a, F4 b) { return (F4)((m & (I4)a) | (~m & (I4)b)); }
+
+// floorf in each lane: the truncation, one less where it rounded up. Lanes
+// already whole (2^23 and past), zeros (their sign) and NaNs keep x, as
+// floorf gives them.
+VELLORA_INLINE F4 floor4(F4 x) {
+  const F4 t = __builtin_convertvector(__builtin_convertvector(x, I4), F4);
+  const F4 f = t - (F4)((t > x) & (I4)splat(1.0f));
+  const I4 small = (F4)((I4)x & 0x7fffffff) < splat(8388608.0f);
+  return pick(small & (x != splat(0.0f)), f, x);
+}
+
+VELLORA_INLINE F4 lerp4(F4 a, F4 b, F4 t) { return a + (b - a) * t; }
+
+// One octave of edgeCurve: what gradientNoise3 and edgeCurveTerm take from
+// the octave alone, and the fades of the two sums (0 where a sum skips it).
+struct Octave {
+  float scale, weight, dx, dy;  // scale, weight, 31.7 i, 17.3 i
+  float fz, fz1, sz;            // z's fraction, that minus 1, its fade
+  uint32_t hz0, hz1;            // z's and the seed's share of the corner hashes
+  float fade, fadeFewer;
+  bool inSum, inFewer;
+};
+
+// The octaves edgeCurvePair(x, y, seed, octaves, fewerOctaves, ...) runs;
+// fewerOctaves = octaves gives edgeCurve's. Returns how many.
+int32_t curveOctaves(uint32_t seed, float octaves, float fewerOctaves, Octave* out) {
+  const float n = edgeCurveOctaves(octaves);
+  const float m = edgeCurveOctaves(fewerOctaves);
+  float scale = 1.0f, weight = 1.0f;
+  int32_t count = 0;
+  for (int32_t i = 0; (float(i) < n || float(i) < m) && i <= 9; ++i) {
+    const float fi = float(i);
+    Octave& o = out[count++];
+    o.scale = scale;
+    o.weight = weight;
+    o.dx = 31.7f * fi;
+    o.dy = 17.3f * fi;
+    // gradientNoise3's z steps at this octave's z.
+    const float z = 0.61f * fi + 0.37f;
+    const float fz0 = floorf(z);
+    const int32_t iz = int32_t(fz0);
+    o.fz = z - fz0;
+    o.fz1 = o.fz - 1.0f;
+    o.sz = o.fz * o.fz * o.fz * (o.fz * (o.fz * 6.0f - 15.0f) + 10.0f);
+    o.hz0 = (seed + 101u * uint32_t(i)) * 3407524639u - uint32_t(iz) * 1606065995u + 43915367u;
+    o.hz1 = o.hz0 - 1606065995u;
+    o.inSum = fi < n;
+    o.inFewer = fi < m;
+    o.fade = o.inSum ? minf(1.0f, n - fi) : 0.0f;
+    o.fadeFewer = o.inFewer ? minf(1.0f, m - fi) : 0.0f;
+    scale *= 2.0f;
+    weight *= 0.5f;
+  }
+  return count;
+}
+
+// A corner's gradient dotted with the offset (u, v, w): the corner of
+// gradientNoise3 with hash word h. Its gradient index g = h & 15 is read a
+// bit at a time: bit 3 picks p, bits 3 and 2 and g & 13 == 12 pick q, bits
+// 0 and 1 flip their signs.
+VELLORA_INLINE F4 corner4(U4 h, F4 u, F4 v, F4 w) {
+  h ^= h >> 15;
+  h *= 739982445u;
+  h ^= h >> 12;
+  h *= 695872825u;
+  h ^= h >> 15;
+  const U4 b3 = h << 28;  // bit 3 on top: g >= 8
+  const F4 p = pick((I4)b3 < 0, v, u);
+  const F4 q = pick((I4)(b3 | (h << 29)) < 0, pick((I4)(h & 13u) == 12, u, w), v);
+  // The sign flips of gradientNoise3, on the sign bit as negation does.
+  const F4 sp = (F4)((U4)p ^ (h << 31));
+  const F4 sq = (F4)((U4)q ^ ((h << 30) & 0x80000000u));
+  return sp + sq;
+}
+
+// gradientNoise3(x, y, z, seed) with z and seed those of octave o.
+VELLORA_INLINE F4 gradientNoise4(F4 x, F4 y, const Octave& o) {
+  const F4 fx0 = floor4(x), fy0 = floor4(y);
+  const U4 hx0 = (U4)__builtin_convertvector(fx0, I4) * 2376512323u;
+  const U4 hy0 = (U4)__builtin_convertvector(fy0, I4) * 3625334849u;
+  const F4 fx = x - fx0, fy = y - fy0;
+  const U4 hx1 = hx0 + 2376512323u, hy1 = hy0 + 3625334849u;
+  const F4 fx1 = fx - 1.0f, fy1 = fy - 1.0f;
+  const F4 fz = splat(o.fz), fz1 = splat(o.fz1);
+  const U4 h00 = hx0 ^ hy0, h10 = hx1 ^ hy0, h01 = hx0 ^ hy1, h11 = hx1 ^ hy1;
+  const F4 v0 = corner4(h00 ^ o.hz0, fx, fy, fz);
+  const F4 v1 = corner4(h10 ^ o.hz0, fx1, fy, fz);
+  const F4 v2 = corner4(h01 ^ o.hz0, fx, fy1, fz);
+  const F4 v3 = corner4(h11 ^ o.hz0, fx1, fy1, fz);
+  const F4 v4 = corner4(h00 ^ o.hz1, fx, fy, fz1);
+  const F4 v5 = corner4(h10 ^ o.hz1, fx1, fy, fz1);
+  const F4 v6 = corner4(h01 ^ o.hz1, fx, fy1, fz1);
+  const F4 v7 = corner4(h11 ^ o.hz1, fx1, fy1, fz1);
+  const F4 sx = fx * fx * fx * (fx * (fx * 6.0f - 15.0f) + 10.0f);
+  const F4 sy = fy * fy * fy * (fy * (fy * 6.0f - 15.0f) + 10.0f);
+  const F4 a = lerp4(lerp4(v0, v1, sx), lerp4(v2, v3, sx), sy);
+  const F4 b = lerp4(lerp4(v4, v5, sx), lerp4(v6, v7, sx), sy);
+  return lerp4(a, b, splat(o.sz));
+}
+
+// edgeCurveTerm at octave o.
+VELLORA_INLINE F4 curveTerm4(F4 x, F4 y, const Octave& o) {
+  F4 v = 0.3866f * gradientNoise4(o.scale * x + o.dx, o.scale * y - o.dy, o);
+  v = pick(v < -0.2575f, splat(-0.2575f), pick(v > 0.2575f, splat(0.2575f), v));
+  return (F4)((I4)(v * 2.0f * o.weight) & 0x7fffffff);
+}
+
+// Lanes i to i + 3 of a, those past n zero (load) or left alone (store).
+VELLORA_INLINE F4 load4(const float* a, int32_t i, int32_t n) {
+  F4 v = splat(0.0f);
+  if (i + kLanes <= n) {
+    __builtin_memcpy(&v, a + i, sizeof v);
+  } else {
+    for (int32_t k = 0; i + k < n; ++k) v[k] = a[i + k];
+  }
+  return v;
+}
+
+VELLORA_INLINE void store4(float* a, int32_t i, int32_t n, F4 v) {
+  if (i + kLanes <= n) {
+    __builtin_memcpy(a + i, &v, sizeof v);
+  } else {
+    for (int32_t k = 0; i + k < n; ++k) a[i + k] = v[k];
+  }
+}
+
+// The sums of edgeCurvePair over the octaves oct at n points; fewer may be
+// null (the sum over every octave alone).
+VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
+                              float amplitude, float* out, float* fewer) {
+  for (int32_t i = 0; i < n; i += kLanes) {
+    const F4 px = load4(x, i, n), py = load4(y, i, n);
+    F4 sum = splat(0.0f), sumFewer = splat(0.0f);
+    for (int32_t k = 0; k < count; ++k) {
+      const Octave& o = oct[k];
+      const F4 t = curveTerm4(px, py, o);
+      if (o.inSum) sum += t * o.fade;
+      if (fewer && o.inFewer) sumFewer += t * o.fadeFewer;
+    }
+    store4(out, i, n, 1.0f - sum * amplitude);
+    if (fewer) store4(fewer, i, n, 1.0f - sumFewer * amplitude);
+  }
+}
+
+// pieceEdgeDistanceOf over the points of a curve-edged piece: the band's
+// points found first, their noise taken together, then each distance.
+// p and od are copies the output arrays cannot alias, so the piece's
+// constants stay out of the loops.
+template <bool kShade>
+VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const pk::OutlineDesc od, const float* lx,
+                                 const float* ly, int32_t n, float* d, float* shade) {
+  Octave oct[10], bevel[10];
+  const uint32_t h = edgeNoiseSeed(p) + 11u;
+  const float fq = p.curveFrequency, t = bevelStep(p);
+  const int32_t count = curveOctaves(h, p.curveOctaves, kShade ? bevelOctaves(p) : p.curveOctaves, oct);
+  const int32_t bevelCount = kShade ? curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel) : 0;
+  const TearBand band = tearBand(p);
+  alignas(16) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk];
+  alignas(16) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
+  int32_t at[kChunk];
+  for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
+    const int32_t i1 = std::min(n, i0 + kChunk);
+    int32_t m = 0;
+    for (int32_t i = i0; i < i1; ++i) {
+      const float r = pieceShapeDistance(p, field, od, lx[i], ly[i]);
+      if (!inTearBand(band, r)) {
+        d[i] = r;
+        if (kShade) shade[i] = 1.0f;
+        continue;
+      }
+      at[m] = i;
+      X[m] = fq * lx[i];
+      Y[m] = fq * ly[i];
+      if (kShade) {
+        X1[m] = fq * (lx[i] + t);
+        Y1[m] = fq * (ly[i] + t);
+      }
+      ++m;
+    }
+    if (m == 0) continue;
+    curveSums(X, Y, m, oct, count, p.curveAmplitude, C, kShade ? B : nullptr);
+    if (kShade) {
+      curveSums(X1, Y, m, bevel, bevelCount, p.curveAmplitude, BX, nullptr);
+      curveSums(X, Y1, m, bevel, bevelCount, p.curveAmplitude, BY, nullptr);
+    }
+    for (int32_t k = 0; k < m; ++k) {
+      const int32_t i = at[k];
+      EdgeCurveSample e;
+      e.c = C[k];
+      e.bevel = kShade ? B[k] : 1.0f;
+      e.bevelX = kShade ? BX[k] : 1.0f;
+      e.bevelY = kShade ? BY[k] : 1.0f;
+      float s = 1.0f;
+      d[i] = curveEdgeDistance<kShade>(p, field, od, lx[i], ly[i], e, s);
+      if (kShade) shade[i] = s;
+    }
+  }
+}
+
+}  // namespace
+
+VELLORA_ROW_CLONES VELLORA_FLATTEN void edgeCurveRun(const float* x, const float* y, int32_t n, uint32_t seed,
+                                                     float octaves, float amplitude, float* out) {
+  Octave oct[10];
+  const int32_t count = curveOctaves(seed, octaves, octaves, oct);
+  curveSums(x, y, n, oct, count, amplitude, out, nullptr);
+}
+
+VELLORA_ROW_CLONES VELLORA_FLATTEN void edgeCurvePairRun(const float* x, const float* y, int32_t n, uint32_t seed,
+                                                         float octaves, float fewerOctaves, float amplitude,
+                                                         float* out, float* fewer) {
+  Octave oct[10];
+  const int32_t count = curveOctaves(seed, octaves, fewerOctaves, oct);
+  curveSums(x, y, n, oct, count, amplitude, out, fewer);
+}
+
+VELLORA_ROW_CLONES VELLORA_FLATTEN void pieceEdgeDistanceRun(const pk::PieceU& p, const float* field,
+                                                             const pk::OutlineDesc& od, const float* lx,
+                                                             const float* ly, int32_t n, float* d, float* shade) {
+  if (p.curveAmount <= 0.0f) {
+    // Torn or plain edges: the one-point form.
+    for (int32_t i = 0; i < n; ++i) {
+      float s;
+      if (shade) {
+        d[i] = pieceEdgeDistanceOf<true>(p, field, od, lx[i], ly[i], s);
+        shade[i] = s;
+      } else {
+        d[i] = pieceEdgeDistanceOf<false>(p, field, od, lx[i], ly[i], s);
+      }
+    }
+    return;
+  }
+  if (shade) {
+    curveEdgeRun<true>(p, field, od, lx, ly, n, d, shade);
+  } else {
+    curveEdgeRun<false>(p, field, od, lx, ly, n, d, nullptr);
+  }
+}
+
+}  // namespace deduv

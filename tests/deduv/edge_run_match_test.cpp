@@ -1,0 +1,212 @@
+// The run forms of the curve edge (four points a step in vectors) against
+// the one-point functions the kernels share: the same floats, bit for bit,
+// over lattice points, huge and non-finite coordinates, every octave count
+// the clamp sees and runs of every length the lanes split unevenly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "deduv/edge_run.h"
+#include "deduv/piece_edges.h"
+#include "scene_fixture.h"
+
+namespace {
+
+using scene_test::discOutline;
+using scene_test::outlineDesc;
+using scene_test::plainPiece;
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Points in pairs (x, y): ordinary ones on both sides of zero, lattice
+// points and their neighbours, signed zeros, past 2^23 (already whole) and
+// 2^31 (no int), infinities and NaNs.
+void curvePoints(std::vector<float>& x, std::vector<float>& y) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float special[] = {0.0f,   -0.0f,     1.0f,   -1.0f,  0.5f,  -0.5f,  3.0f,  -7.0f, 1e-30f, -1e-30f,
+                           0.999999f, -0.999999f, 8388607.5f, 8388608.0f, -8388609.0f, 3e9f, -3e9f, 1e30f,
+                           inf,    -inf,      nan,    -nan};
+  for (float a : special)
+    for (float b : special) {
+      x.push_back(a);
+      y.push_back(b);
+    }
+  for (int k = 0; k < 3000; ++k) {
+    x.push_back(0.1373f * float(k) - 210.0f);
+    y.push_back(-0.291f * float(k % 977) + 40.0f);
+    x.push_back(float(k % 61) * 1e5f - 3e6f);  // large, each octave's scale doubles it
+    y.push_back(0.37f * float(k));
+  }
+}
+
+TEST(EdgeRunMatch, CurveRunsGiveTheOnePointFloats) {
+  std::vector<float> x, y;
+  curvePoints(x, y);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Below one, fractional, the bevel's three, between, ten, past ten, negative, NaN.
+  const float octaves[] = {0.0f, 0.5f, 1.0f, 1.25f, 2.5f, 3.0f, 4.7f, 9.5f, 10.0f, 12.0f, -3.0f, nan};
+  const float amplitudes[] = {0.0f, 0.8f, 2.46f};
+  const uint32_t seeds[] = {11u, 977u * 3u + 11u, 0xFFFFFFFFu};
+  // Runs split into lengths that leave 0 to 3 points past the last full lane group.
+  const int32_t lengths[] = {1, 2, 3, 4, 5, 7, 128, 131};
+  std::vector<float> out(x.size()), pair(x.size()), fewer(x.size());
+  for (float o : octaves)
+    for (float a : amplitudes)
+      for (uint32_t s : seeds) {
+        SCOPED_TRACE(testing::Message() << "octaves " << o << " amplitude " << a << " seed " << s);
+        const float f = deduv::minf(o, 3.0f);
+        for (size_t i = 0, k = 0; i < x.size(); ++k) {
+          const int32_t n = int32_t(std::min<size_t>(size_t(lengths[k % std::size(lengths)]), x.size() - i));
+          deduv::edgeCurveRun(&x[i], &y[i], n, s, o, a, &out[i]);
+          deduv::edgeCurvePairRun(&x[i], &y[i], n, s, o, f, a, &pair[i], &fewer[i]);
+          i += size_t(n);
+        }
+        int mismatches = 0;
+        for (size_t i = 0; i < x.size(); ++i) {
+          float low = 0.0f;
+          const float want = deduv::edgeCurve(x[i], y[i], s, o, a);
+          const float wantPair = deduv::edgeCurvePair(x[i], y[i], s, o, f, a, low);
+          if (!sameBits(out[i], want) || !sameBits(pair[i], wantPair) || !sameBits(fewer[i], low)) {
+            if (++mismatches <= 3) {
+              ADD_FAILURE() << "at (" << x[i] << ", " << y[i] << "): " << out[i] << " vs " << want << ", pair "
+                            << pair[i] << " vs " << wantPair << ", fewer " << fewer[i] << " vs " << low;
+            }
+          }
+        }
+        EXPECT_EQ(mismatches, 0);
+      }
+}
+
+struct EdgeCase {
+  const char* name;
+  pk::PieceU piece;
+  const deduv::Outline* outline;
+};
+
+pk::PieceU curved(float octaves, float half) {
+  pk::PieceU p = plainPiece(0, 0, half, half, 0);
+  p.pictureSlot = 0;
+  p.margin = 5;
+  p.tearWidth = 6;
+  p.edgeReach = 20;
+  p.edgeShade = 0.3f;
+  p.edgeUnit = 1.5f;
+  p.seed = 3;
+  p.curveAmount = 0.5f;
+  p.curveFrequency = 0.05f;
+  p.curveAmplitude = 1;
+  p.curveOctaves = octaves;
+  return p;
+}
+
+TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
+  const auto plain = discOutline(50, 4, 100, 100, 60);
+  const auto holed = discOutline(50, 4, 100, 100, 60, 1, 20);
+  const auto pocketed = discOutline(50, 4, 100, 100, 60, 2, 0, 3.0f);
+  const auto small = discOutline(34, 4, 66, 66, 60);
+
+  std::vector<EdgeCase> cases;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float o : {0.5f, 1.0f, 2.5f, 3.0f, 4.7f, 10.0f, 12.0f, nan}) {
+    cases.push_back({"curve", curved(o, 100), plain.get()});
+    pk::PieceU rim = curved(o, 66);
+    rim.rimMargin = 1;
+    rim.rimCurve = 0.3f;
+    cases.push_back({"curve with rim", rim, small.get()});
+  }
+  cases.push_back({"curve over holes", curved(4.7f, 100), holed.get()});
+  cases.push_back({"curve over pockets", curved(2.5f, 100), pocketed.get()});
+  pk::PieceU deep = curved(3.0f, 100);
+  deep.curveAmplitude = 2.5f;  // a deeper band: tearDepthFactor above 1
+  deep.rimMargin = 2;
+  cases.push_back({"deep curve with flat rim", deep, plain.get()});
+  pk::PieceU box = curved(10.0f, 100);
+  box.kind = 2;
+  box.pictureSlot = -1;
+  box.curveAmplitude = 2.46f;
+  box.rimMargin = 8;
+  box.rimCurve = 0.075f;
+  cases.push_back({"curved box with rim", box, nullptr});
+  pk::PieceU bare = curved(4.7f, 50);
+  bare.flags = pk::kPieceBare;
+  bare.picScaleX = bare.picScaleY = 2;
+  cases.push_back({"curved bare picture", bare, holed.get()});
+  pk::PieceU torn = plainPiece(0, 0, 100, 100, 0);
+  torn.pictureSlot = 0;
+  torn.margin = 5;
+  torn.tearWidth = 8;
+  torn.tearNoiseA = 3;
+  torn.edgeShade = 0.5f;
+  torn.seed = 7;
+  cases.push_back({"torn outline", torn, plain.get()});
+  pk::PieceU clean = curved(3.0f, 100);
+  clean.kind = 1;
+  cases.push_back({"clean edge", clean, plain.get()});
+  pk::PieceU untorn = curved(3.0f, 100);
+  untorn.tearWidth = 0;
+  cases.push_back({"no band", untorn, plain.get()});
+
+  // A grid over the piece and past its edge, off the lattice, row by row
+  // (longer than the run's chunk), then the band's limits and odd points.
+  std::vector<std::vector<float>> rowsX, rowsY;
+  for (float ly = -131.3f; ly <= 131.0f; ly += 3.7f) {
+    rowsX.emplace_back();
+    rowsY.emplace_back();
+    for (float lx = -131.1f; lx <= 131.0f; lx += 0.9f) {
+      rowsX.back().push_back(lx);
+      rowsY.back().push_back(ly);
+    }
+  }
+  const float dummy = 1e9f;
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ", octaves " << c.piece.curveOctaves);
+    const pk::PieceU& p = c.piece;
+    const float* field = c.outline ? c.outline->field.data() : &dummy;
+    const pk::OutlineDesc od = c.outline ? outlineDesc(*c.outline) : pk::OutlineDesc{};
+    std::vector<std::vector<float>> xs = rowsX, ys = rowsY;
+    xs.emplace_back();
+    ys.emplace_back();
+    const float limits[] = {p.tearWidth + p.edgeReach + 2.0f, -p.tearWidth * deduv::tearDepthFactor(p) - 2.0f};
+    for (float r : limits)
+      for (float dr : {-1e-3f, 0.0f, 1e-3f}) {
+        xs.back().push_back(p.halfW + p.margin + r + dr);
+        ys.back().push_back(0.25f);
+      }
+    for (float v : {0.0f, -0.0f, nan, 1e9f}) {
+      xs.back().push_back(v);
+      ys.back().push_back(p.halfH + p.margin);
+    }
+    int banded = 0, mismatches = 0;
+    for (size_t row = 0; row < xs.size(); ++row) {
+      const std::vector<float>& lx = xs[row];
+      const std::vector<float>& ly = ys[row];
+      const int32_t n = int32_t(lx.size());
+      std::vector<float> d(lx.size()), shade(lx.size()), alone(lx.size());
+      deduv::pieceEdgeDistanceRun(p, field, od, lx.data(), ly.data(), n, d.data(), shade.data());
+      deduv::pieceEdgeDistanceRun(p, field, od, lx.data(), ly.data(), n, alone.data(), nullptr);
+      for (int32_t i = 0; i < n; ++i) {
+        float wantShade = -1.0f;
+        const float want = deduv::pieceEdgeDistance(p, field, od, lx[i], ly[i], wantShade);
+        const float wantAlone = deduv::pieceEdgeDistance(p, field, od, lx[i], ly[i]);
+        if (!sameBits(d[i], want) || !sameBits(shade[i], wantShade) || !sameBits(alone[i], wantAlone)) {
+          if (++mismatches <= 3) {
+            ADD_FAILURE() << "at (" << lx[i] << ", " << ly[i] << "): " << d[i] << " / " << alone[i] << " vs "
+                          << want << " / " << wantAlone << ", shade " << shade[i] << " vs " << wantShade;
+          }
+        }
+        if (wantShade != 1.0f) ++banded;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    // Cases with a band and a curve darken somewhere: the shade is really compared.
+    if (p.kind != 1 && p.tearWidth > 0.0f && !std::isnan(p.curveOctaves)) {
+      EXPECT_GT(banded, 0);
+    }
+  }
+}
+
+}  // namespace
