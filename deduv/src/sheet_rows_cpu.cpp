@@ -657,8 +657,66 @@ struct PieceRun {
   // Shadow points, edge distances and shades of the pixels a piece reaches.
   alignas(64) float sx[kRun], sy[kRun], d[kRun], e[kRun];
   PieceFront front[kRun];
+  Rgba body[kRun];  // each reached pixel's front colour, as it goes over
   TileRun taps;
 };
+
+// Whether laying top over under gives the same floats whatever a drop
+// shadow of alpha within [-1, 1] did to under: an opaque top (k = 1 - top.a
+// is 0, so each channel is top + under * 0, a zero whose sign alone follows
+// under) with no -0 channel (x + 0 and x + -0 are both x then), over a
+// colour far from overflow (shadowed, it stays finite, and under * 0 a zero).
+VELLORA_INLINE bool hidesShadow(const Rgba& top, const Rgba& under) {
+  const auto negZero = [](float x) VELLORA_LAMBDA_INLINE { return x == 0.0f && std::signbit(x); };
+  const auto modest = [](float x) VELLORA_LAMBDA_INLINE { return fabsf(x) <= 1e30f; };
+  return top.a == 1.0f && !negZero(top.r) && !negZero(top.g) && !negZero(top.b) && modest(under.r) &&
+         modest(under.g) && modest(under.b) && modest(under.a);
+}
+
+// Whether every texel the picture reads of piece p at the m local points
+// (lx[j], ly[j]) could touch is +0 on every channel (all bits clear): then
+// each of those reads gives +0. A read at picture point x, over a footprint
+// of fx picture pixels, touches columns within x +- (max(fx, 1) + 0.5) at
+// most, the same down; the box around all the run's points is checked when
+// it is small beside the taps the reads would make.
+bool pictureClearOver(const pk::PieceU& p, const PieceSources& src, float px, const float* lx, const float* ly,
+                      int32_t m) {
+  if (!(p.pictureSlot >= 0 && !(p.flags & pk::kPieceNoPicture)) || m <= 0) return false;
+  const pk::PicDesc& d = src.pictureDesc;
+  if (d.width <= 0 || d.height <= 0 || d.stride < 0 || src.picture == nullptr) return false;
+  float x0 = lx[0], x1 = lx[0], y0 = ly[0], y1 = ly[0];
+  for (int32_t j = 1; j < m; ++j) {
+    x0 = std::min(x0, lx[j]), x1 = std::max(x1, lx[j]);
+    y0 = std::min(y0, ly[j]), y1 = std::max(y1, ly[j]);
+  }
+  // Picture points are affine in the local ones: the box's corners bound them.
+  const float ax = (x0 + p.halfW) * p.picScaleX, bx = (x1 + p.halfW) * p.picScaleX;
+  const float ay = (y0 + p.halfH) * p.picScaleY, by = (y1 + p.halfH) * p.picScaleY;
+  const float rx = std::max(p.picScaleX * px, 1.0f) + 2.0f, ry = std::max(p.picScaleY * px, 1.0f) + 2.0f;
+  const float cx0 = std::min(ax, bx) - rx, cx1 = std::max(ax, bx) + rx;
+  const float cy0 = std::min(ay, by) - ry, cy1 = std::max(ay, by) + ry;
+  if (!(std::isfinite(cx0) && std::isfinite(cx1) && std::isfinite(cy0) && std::isfinite(cy1))) return false;
+  const float w = float(d.width), h = float(d.height);
+  if (cx1 < 0.0f || cy1 < 0.0f || cx0 > w || cy0 > h) return true;  // no texel in reach
+  const int32_t c0 = int32_t(std::max(cx0, 0.0f)), c1 = int32_t(std::min(cx1, w - 1.0f));
+  const int32_t r0 = int32_t(std::max(cy0, 0.0f)), r1 = int32_t(std::min(cy1, h - 1.0f));
+  const int64_t area = int64_t(c1 - c0 + 1) * int64_t(r1 - r0 + 1);
+  if (area > int64_t(24) * m) return false;
+  const size_t texel = d.isFloat != 0 ? 16 : 4, step = d.isFloat != 0 ? 4 : 1;
+  const uint8_t* base = static_cast<const uint8_t*>(src.picture);
+  const size_t words = size_t(c1 - c0 + 1) * texel / 4;
+  for (int32_t r = r0; r <= r1; ++r) {
+    const uint8_t* row = base + (size_t(r) * size_t(d.stride) + size_t(c0) * 4) * step;
+    uint32_t any = 0;
+    for (size_t k = 0; k < words; ++k) {
+      uint32_t v;
+      std::memcpy(&v, row + 4 * k, 4);
+      any |= v;
+    }
+    if (any != 0) return false;
+  }
+  return true;
+}
 
 // Whether a run may take the pieces one at a time: every piece it lists
 // has its plain form and no child that cuts its shadow.
@@ -671,9 +729,10 @@ bool plainRun(const pk::PieceU* pieces, const ReadyRunPieces& list) {
 }
 
 // shadeScenePieces over the run's points, one piece at a time in the list's
-// order: the pixels the piece reaches, their shadows and fronts pixel by
-// pixel, the tiles read across the pixels, then each front laid over. The
-// same functions in the same order as shadePiece, so the same floats.
+// order: the pixels the piece reaches, their fronts pixel by pixel, the
+// tiles read across the pixels, the shadows where a front does not hide
+// them, then each front laid over. The same functions as shadePiece on the
+// same values, so the same floats.
 VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& list, int32_t n, float s,
                                    PieceRun& run) {
   for (int32_t k = 0; k < list.n; ++k) {
@@ -693,23 +752,13 @@ VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& l
     }
     if (m == 0) continue;
     const float px = piecePixelSize(p, s);
-    if (p.shadowOpacity > 0.0f) {
-      const float sigma = shadowSigma(p, px);
-      for (int32_t j = 0; j < m; ++j) {
-        const int32_t i = run.at[j];
-        pieceLocal(p, run.X[i] - p.shadowDx, run.Y[i] - p.shadowDy, run.sx[j], run.sy[j]);
-      }
-      pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.sx, run.sy, m, run.d, nullptr);
-      for (int32_t j = 0; j < m; ++j) {
-        const int32_t i = run.at[j];
-        const float sa = shadowAlpha(p, run.d[j], sigma);
-        run.colour[i] = shadowUnder(run.colour[i], sa);
-      }
-    }
+    // The front first (it does not look at the colour under it): where it
+    // is opaque the shadow under it cannot show, and is not worked out.
     pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.lx, run.ly, m, run.d, run.e);
     int32_t shown = 0;
+    const bool clear = pictureClearOver(p, src, px, run.lx, run.ly, m);
     for (int32_t j = 0; j < m; ++j) {
-      run.front[j] = pieceFrontAt(p, run.d[j], run.e[j], run.lx[j], run.ly[j], px, src);
+      run.front[j] = pieceFrontAt(p, run.d[j], run.e[j], run.lx[j], run.ly[j], px, src, clear);
       if (!run.front[j].empty) run.shown[shown++] = j;
     }
     for (int32_t q = 0; q < shown; ++q) run.g[q] = 1.0f;
@@ -725,12 +774,29 @@ VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& l
     if (p.grainAmount > 0.0f)
       tile(src.grain, grainFootprint(p, px, src), p.grainAmount,
            [&](float lx, float ly, float& u, float& v) VELLORA_LAMBDA_INLINE { grainPoint(p, lx, ly, u, v); });
-    for (int32_t q = 0, j = 0; j < m; ++j) {
-      const PieceSample body = run.front[j].empty ? emptySample() : frontSample(p, run.front[j], run.g[q++], 1.0f,
-                                                                                p.opacity);
-      const int32_t i = run.at[j];
-      run.colour[i] = over(body.colour, run.colour[i]);
+    for (int32_t q = 0, j = 0; j < m; ++j)
+      run.body[j] =
+          run.front[j].empty ? emptySample().colour : frontSample(p, run.front[j], run.g[q++], 1.0f, p.opacity).colour;
+    if (p.shadowOpacity > 0.0f) {
+      const float sigma = shadowSigma(p, px);
+      // shadowAlpha lies within +-opacity * shadowOpacity (a number wherever
+      // the edge distance is one, as it is at every finite point).
+      const bool hideable = fabsf(p.opacity * p.shadowOpacity) <= 1.0f;
+      // The shadowed pixels' distances together (the fronts' are used up).
+      int32_t under = 0;
+      for (int32_t j = 0; j < m; ++j) {
+        const int32_t i = run.at[j];
+        if (hideable && hidesShadow(run.body[j], run.colour[i])) continue;
+        pieceLocal(p, run.X[i] - p.shadowDx, run.Y[i] - p.shadowDy, run.sx[under], run.sy[under]);
+        run.shown[under++] = j;
+      }
+      pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.sx, run.sy, under, run.d, nullptr);
+      for (int32_t q = 0; q < under; ++q) {
+        const int32_t i = run.at[run.shown[q]];
+        run.colour[i] = shadowUnder(run.colour[i], shadowAlpha(p, run.d[q], sigma));
+      }
     }
+    for (int32_t j = 0; j < m; ++j) run.colour[run.at[j]] = over(run.body[j], run.colour[run.at[j]]);
   }
 }
 

@@ -630,6 +630,36 @@ TEST(SceneDraw, PiecesShadedOneAtATimeOverARunGiveThePixelsOfTheOnePixelPath) {
          f.pieces[1].flags |= pk::kPieceWriteOn, f.pieces[1].revealAt = 0.5f, f.pieces[1].revealSoftness = 0.1f;
          f.pieces[4].flags |= pk::kPieceIdMatte;
        }},
+      {"fronts opaque, nearly opaque and see-through over their shadows",
+       [](deduv::SceneFrame& f) {
+         // Picture alpha 0, 255 and in between (the front's alpha 1 only
+         // where it is 0 or 255), a near-opaque piece and a bare one.
+         const auto pic = scene_test::bytePicture(64, 64, [](int x, int y) {
+           const int a = (x / 8 + y / 8) % 3 == 0 ? 0 : ((x / 8 + y / 8) % 3 == 1 ? 255 : 97 + x + y);
+           return std::array<int, 4>{a * (x % 4) / 3, a / 2, a * (y % 3) / 2, a};
+         });
+         for (int k : {0, 1, 3}) f.pieces[size_t(k)].pictureSlot = scene_test::addPicture(f, pic);
+         f.pieces[1].opacity = 0.9999f;
+         f.pieces[3].flags |= pk::kPieceBare;
+         for (pk::PieceU& p : f.pieces) p.shadowDx = 9, p.shadowDy = 7, p.shadowSoftness = 5, p.radius = 80;
+       }},
+      {"pictures clear but for lone texels, read through wide footprints",
+       [](deduv::SceneFrame& f) {
+         // Runs whose reads come within a footprint of a lone texel must
+         // read it; runs beyond every such reach read nothing.
+         f.scene.viewScale = 2.4f;
+         const auto pic = scene_test::bytePicture(64, 64, [](int x, int y) {
+           const int a = (x % 21 == 4 && y % 17 == 9) || (x == 0 && y == 31) || (x == 63 && y == 2) ? 255 : 0;
+           return std::array<int, 4>{a, a / 3, a / 5, a};
+         });
+         const int32_t slot = scene_test::addPicture(f, pic);
+         for (size_t i = 0; i < f.pieces.size(); ++i) {
+           pk::PieceU& p = f.pieces[i];
+           p.pictureSlot = slot, p.cx = f.scene.viewX - 600 + 230 * float(i), p.cy = f.scene.viewY + 20 * float(i);
+           p.halfW = p.halfH = 60, p.picScaleX = p.picScaleY = 64.0f / 120.0f * (i % 2 ? 1.7f : 1.0f);
+           p.radius = 130, p.tearWidth = 0, p.kind = 1, p.margin = -200;
+         }
+       }},
       {"a child cutting its parent's shadow (the one-pixel path)",
        [](deduv::SceneFrame& f) {
          f.pieces[3].childA = 5, f.pieces[4].attachAlpha = 0.5f;

@@ -230,8 +230,11 @@ struct PieceFront {
 };
 
 // pieceFront from the edge distance d and its shade e at the point.
+// pictureClear: the caller knows every texel the picture read could touch
+// holds +0 in every channel, so the read gives +0 on every channel (what
+// each of its taps and their weighted sums give) and is not made.
 VELLORA_HD VELLORA_INLINE PieceFront pieceFrontAt(const pk::PieceU& p, float d, float e, float lx, float ly, float px,
-                                                  const PieceSources& src) {
+                                                  const PieceSources& src, bool pictureClear = false) {
   PieceFront f;
   f.e = e;
   f.m = clamp01(0.5f - d / px);
@@ -239,10 +242,10 @@ VELLORA_HD VELLORA_INLINE PieceFront pieceFrontAt(const pk::PieceU& p, float d, 
   f.r = zeroRgba();
   if (p.pictureSlot >= 0 && !(p.flags & pk::kPieceNoPicture)) {
     f.q = p.kind == 2 ? clamp01(0.5f - roundedBoxSdf(lx, ly, p.halfW, p.halfH) / px) : 1.0f;
-    if (f.q > 0.0f) {
+    if (f.q > 0.0f && !pictureClear) {
       f.r = samplePictureFootprint(src.picture, src.pictureDesc, (lx + p.halfW) * p.picScaleX,
                                    (ly + p.halfH) * p.picScaleY, p.picScaleX * px, p.picScaleY * px);
-    } else {
+    } else if (!(f.q > 0.0f)) {
       f.q = 0.0f;
     }
   }
