@@ -193,8 +193,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void layTextureRows(const std::vector<Texture
         }
         Quad c{F4{p[0], p[4], p[8], p[12]}, F4{p[1], p[5], p[9], p[13]}, F4{p[2], p[6], p[10], p[14]},
                F4{p[3], p[7], p[11], p[15]}};
-        const F4 x = __builtin_convertvector(I4{0, 1, 2, 3} + (src.x0 + i), F4);
-        for (size_t k = 0; k < n; ++k) c = mergeQuad(l[k], rows[k], c, x);
+        // Clear pixels come out +0 through every layer (see mergeQuad).
+        const F4 zero = splat(0.0f);
+        if (allOf((c.r == zero) & (c.g == zero) & (c.b == zero) & (c.a == zero))) {
+          c = Quad{zero, zero, zero, zero};
+        } else {
+          const F4 x = __builtin_convertvector(I4{0, 1, 2, 3} + (src.x0 + i), F4);
+          for (size_t k = 0; k < n; ++k) c = mergeQuad(l[k], rows[k], c, x);
+        }
         for (int32_t j = 0; j < kLanes; ++j) {
           float* q = o + at + size_t(j) * 4;
           if (skip[j]) {

@@ -153,7 +153,12 @@ TEST(CardLayerRows, LanesGiveTheMergeChainFloatForFloat) {
   stacks.push_back({make(table[0]), make(table[1]), make(table[2]), make(table[4])});
   stacks.push_back({make(table[3]), make(table[5]), make(table[0])});
   for (const int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 37}) {
-    const RgbaPlane src = card(21 + width, 17, width, 9);
+    RgbaPlane src = card(21 + width, 17, width, 9);
+    // Clear stretches of +0 and -0 across the lanes.
+    for (int32_t r = 0; r < src.height; ++r)
+      for (int32_t c = 0; c < src.width; ++c)
+        if ((c + r) % 11 < 6)
+          for (int32_t j = 0; j < 4; ++j) src.rgba[(size_t(r) * src.width + c) * 4 + j] = (c + j) % 3 ? 0.0f : -0.0f;
     std::vector<float> ink(src.rgba.size(), 0.0f), held(src.rgba.size(), 0.625f);
     for (size_t i = 0; i < ink.size() / 4; ++i) ink[i * 4 + 3] = (i % 7 < 3) ? 0.5f : 0.0f;
     for (size_t c = 0; c < stacks.size(); ++c) {
