@@ -61,10 +61,26 @@ struct LayerRow {
   float cdy, sdy;  // cosA dy, sinA dy
 };
 
-// rigSample's weights and reads where all four taps of every lane lie in
-// the bake; false (nothing read) where a lane needs the edge mode.
-VELLORA_INLINE bool sampleInside(const pk::RView& v, F4 sx, F4 sy, Quad& s) {
-  const F4 fx = sx - splat(0.5f), fy = sy - splat(0.5f);
+// A quad's texture point as rigSample takes it: the point, and where all
+// four taps of every lane lie in the bake, their corner and weights.
+struct Point {
+  F4 sx, sy;
+  bool inside;
+  I4 X, Y;
+  F4 w[4];
+};
+
+VELLORA_INLINE void pointOf(const TextureLayer& l, const LayerRow& row, F4 x, Point& p) {
+  const pk::RMergeU& u = l.u;
+  const pk::RView& v = l.fg;
+  const F4 dx = x + splat(0.5f) - splat(u.centreX);
+  F4 fu = (splat(u.cosA) * dx + splat(row.sdy)) / splat(u.size);
+  F4 fv = (splat(row.cdy) - splat(u.sinA) * dx) / splat(u.size);
+  if (u.flipX) fu = -fu;
+  if (u.flipY) fv = -fv;
+  p.sx = splat(u.fgWidth * 0.5f) + fu;
+  p.sy = splat(u.fgHeight * 0.5f) + fv;
+  const F4 fx = p.sx - splat(0.5f), fy = p.sy - splat(0.5f);
   // floorf for lanes below 2^22 in size (the others fail the bounds below).
   const F4 tx = __builtin_convertvector(__builtin_convertvector(fx, I4), F4);
   const F4 ty = __builtin_convertvector(__builtin_convertvector(fy, I4), F4);
@@ -72,31 +88,53 @@ VELLORA_INLINE bool sampleInside(const pk::RView& v, F4 sx, F4 sy, Quad& s) {
   const F4 fly = pick(ty == fy, fy, ty - (F4)((ty > fy) & (I4)splat(1.0f)));
   const I4 in = (flx >= splat(0.0f)) & (fly >= splat(0.0f)) & (flx < splat(float(v.fullWidth - 1))) &
                 (fly < splat(float(v.fullHeight - 1))) & (fx < splat(4194304.0f)) & (fy < splat(4194304.0f));
-  if (!allOf(in)) return false;
-  const I4 X = __builtin_convertvector(flx, I4), Y = __builtin_convertvector(fly, I4);
+  p.inside = allOf(in);
+  if (!p.inside) return;
+  p.X = __builtin_convertvector(flx, I4);
+  p.Y = __builtin_convertvector(fly, I4);
   const F4 wx = fx - flx, wy = fy - fly;
   const F4 one = splat(1.0f);
-  const F4 w[4] = {(one - wx) * (one - wy), wx * (one - wy), (one - wx) * wy, wx * wy};
+  p.w[0] = (one - wx) * (one - wy);
+  p.w[1] = wx * (one - wy);
+  p.w[2] = (one - wx) * wy;
+  p.w[3] = wx * wy;
+}
+
+// The layer's texture at the point: the four taps in rigSample's order, or
+// rigSample itself in each lane where a lane needs the edge mode.
+VELLORA_INLINE Quad readPoint(const TextureLayer& l, const Point& p) {
+  const pk::RView& v = l.fg;
+  Quad s;
+  if (!p.inside) {
+    for (int32_t i = 0; i < kLanes; ++i) {
+      const deduv::Rgba t = deduv::rigSample(v, p.sx[i], p.sy[i], l.u.edges);
+      s.r[i] = t.r;
+      s.g[i] = t.g;
+      s.b[i] = t.b;
+      s.a[i] = t.a;
+    }
+    return s;
+  }
   const F4 k = splat(1.0f / 255.0f);
   s = Quad{splat(0.0f), splat(0.0f), splat(0.0f), splat(0.0f)};
   for (int32_t t = 0; t < 4; ++t) {
     U4 word;
-    for (int32_t l = 0; l < kLanes; ++l) {
-      const uint8_t* p = v.bake + (int64_t)(Y[l] + (t >> 1)) * v.bakeStride + (int64_t)(X[l] + (t & 1)) * 4;
-      uint32_t q;
-      __builtin_memcpy(&q, p, 4);
-      word[l] = q;
+    for (int32_t i = 0; i < kLanes; ++i) {
+      const uint8_t* q = v.bake + (int64_t)(p.Y[i] + (t >> 1)) * v.bakeStride + (int64_t)(p.X[i] + (t & 1)) * 4;
+      uint32_t texel;
+      __builtin_memcpy(&texel, q, 4);
+      word[i] = texel;
     }
     const F4 r = __builtin_convertvector((I4)(word & 0xffu), F4) * k;
     const F4 g = __builtin_convertvector((I4)((word >> 8) & 0xffu), F4) * k;
     const F4 b = __builtin_convertvector((I4)((word >> 16) & 0xffu), F4) * k;
     const F4 a = __builtin_convertvector((I4)(word >> 24), F4) * k;
-    s.r += w[t] * r;
-    s.g += w[t] * g;
-    s.b += w[t] * b;
-    s.a += w[t] * a;
+    s.r += p.w[t] * r;
+    s.g += p.w[t] * g;
+    s.b += p.w[t] * b;
+    s.a += p.w[t] * a;
   }
-  return true;
+  return s;
 }
 
 VELLORA_INLINE F4 softLight4(F4 b, F4 f) {
@@ -121,27 +159,9 @@ VELLORA_INLINE F4 apply4(int32_t mode, F4 bc, F4 ba, F4 fc, F4 fa, float gain, f
   return ba * (B + (R - B) * splat(k) * fa);
 }
 
-// rigMergePixel of one blend-mode layer over four pixels at (x .. x+3, y).
-VELLORA_INLINE Quad mergeQuad(const TextureLayer& l, const LayerRow& row, const Quad& b, F4 x) {
-  const pk::RMergeU& u = l.u;
-  const I4 clear = (b.r == splat(0.0f)) & (b.g == splat(0.0f)) & (b.b == splat(0.0f)) & (b.a == splat(0.0f));
-  if (allOf(clear)) return Quad{splat(0.0f), splat(0.0f), splat(0.0f), splat(0.0f)};
-  const F4 dx = x + splat(0.5f) - splat(u.centreX);
-  F4 fu = (splat(u.cosA) * dx + splat(row.sdy)) / splat(u.size);
-  F4 fv = (splat(row.cdy) - splat(u.sinA) * dx) / splat(u.size);
-  if (u.flipX) fu = -fu;
-  if (u.flipY) fv = -fv;
-  const F4 sx = splat(u.fgWidth * 0.5f) + fu, sy = splat(u.fgHeight * 0.5f) + fv;
-  Quad f;
-  if (!sampleInside(l.fg, sx, sy, f)) {
-    for (int32_t i = 0; i < kLanes; ++i) {
-      const deduv::Rgba t = deduv::rigSample(l.fg, sx[i], sy[i], u.edges);
-      f.r[i] = t.r;
-      f.g[i] = t.g;
-      f.b[i] = t.b;
-      f.a[i] = t.a;
-    }
-  }
+// rigMergePixel's blend of one blend-mode layer's texture f over four
+// pixels b; clear lanes (the merge returns before reading) come out +0.
+VELLORA_INLINE Quad blendQuad(const pk::RMergeU& u, const Quad& b, I4 clear, const Quad& f) {
   const float k = u.blend, g = u.gain;
   const F4 rr = apply4(u.applyMode, b.r, b.a, f.r, f.a, g, k);
   const F4 rg = apply4(u.applyMode, b.g, b.a, f.g, f.a, g, k);
@@ -150,6 +170,28 @@ VELLORA_INLINE Quad mergeQuad(const TextureLayer& l, const LayerRow& row, const 
   const F4 zero = splat(0.0f);
   return Quad{pick(clear, zero, b.r + (rr - b.r)), pick(clear, zero, b.g + (rg - b.g)),
               pick(clear, zero, b.b + (rb - b.b)), pick(clear, zero, b.a + (b.a - b.a))};
+}
+
+// Layers with the same placement on bakes of one size share their texture
+// point; those on the same bake with the same edge mode read the same texels.
+struct Sharing {
+  int32_t point;  // the first layer with this point
+  int32_t read;   // the first layer reading the same, or -1
+};
+
+bool samePoint(const TextureLayer& a, const TextureLayer& b) {
+  const pk::RMergeU &u = a.u, &v = b.u;
+  const auto same = [](float p, float q) { return __builtin_memcmp(&p, &q, sizeof p) == 0; };
+  return same(u.centreX, v.centreX) && same(u.centreY, v.centreY) && same(u.size, v.size) &&
+         same(u.cosA, v.cosA) && same(u.sinA, v.sinA) && same(u.fgWidth, v.fgWidth) &&
+         same(u.fgHeight, v.fgHeight) && u.flipX == v.flipX && u.flipY == v.flipY &&
+         a.fg.fullWidth == b.fg.fullWidth && a.fg.fullHeight == b.fg.fullHeight;
+}
+
+bool sameRead(const TextureLayer& a, const TextureLayer& b) {
+  return samePoint(a, b) && a.fg.bake == b.fg.bake && a.fg.bakeStride == b.fg.bakeStride &&
+         a.fg.width == b.fg.width && a.fg.height == b.fg.height && a.fg.x0 == b.fg.x0 && a.fg.y0 == b.fg.y0 &&
+         a.u.edges == b.u.edges;
 }
 
 }  // namespace
@@ -168,6 +210,22 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void layTextureRows(const std::vector<Texture
   bool lanes = n > 0 && n <= 8;
   for (size_t k = 0; k < n && lanes; ++k) lanes = laneLayer(l[k]);
   LayerRow rows[8];
+  Sharing share[8];
+  Point points[8];
+  Quad reads[8];
+  for (size_t k = 0; k < n && lanes; ++k) {
+    share[k] = Sharing{int32_t(k), -1};
+    for (size_t j = 0; j < k; ++j)
+      if (samePoint(l[j], l[k])) {
+        share[k].point = share[j].point;
+        break;
+      }
+    for (size_t j = 0; j < k; ++j)
+      if (sameRead(l[j], l[k])) {
+        share[k].read = int32_t(j);
+        break;
+      }
+  }
   for (int32_t y = rowLo; y < rowHi; ++y) {
     const size_t row = size_t(y - src.y0) * size_t(w) * 4;
     const float* s = src.rgba.data() + row;
@@ -193,13 +251,32 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void layTextureRows(const std::vector<Texture
         }
         Quad c{F4{p[0], p[4], p[8], p[12]}, F4{p[1], p[5], p[9], p[13]}, F4{p[2], p[6], p[10], p[14]},
                F4{p[3], p[7], p[11], p[15]}};
-        // Clear pixels come out +0 through every layer (see mergeQuad).
+        // Clear pixels come out +0 through every layer (see blendQuad).
         const F4 zero = splat(0.0f);
         if (allOf((c.r == zero) & (c.g == zero) & (c.b == zero) & (c.a == zero))) {
           c = Quad{zero, zero, zero, zero};
         } else {
           const F4 x = __builtin_convertvector(I4{0, 1, 2, 3} + (src.x0 + i), F4);
-          for (size_t k = 0; k < n; ++k) c = mergeQuad(l[k], rows[k], c, x);
+          uint32_t havePoint = 0, haveRead = 0;
+          for (size_t k = 0; k < n; ++k) {
+            const I4 clear = (c.r == zero) & (c.g == zero) & (c.b == zero) & (c.a == zero);
+            if (allOf(clear)) {
+              c = Quad{zero, zero, zero, zero};
+              continue;
+            }
+            const Sharing& sh = share[k];
+            if (sh.read >= 0 && (haveRead >> sh.read & 1u)) {
+              reads[k] = reads[sh.read];
+            } else {
+              if (!(havePoint >> sh.point & 1u)) {
+                pointOf(l[sh.point], rows[sh.point], x, points[sh.point]);
+                havePoint |= 1u << sh.point;
+              }
+              reads[k] = readPoint(l[k], points[sh.point]);
+            }
+            haveRead |= 1u << k;
+            c = blendQuad(l[k].u, c, clear, reads[k]);
+          }
         }
         for (int32_t j = 0; j < kLanes; ++j) {
           float* q = o + at + size_t(j) * 4;

@@ -21,9 +21,9 @@ using macro::TextureLayer;
 constexpr int32_t W = 320, H = 180;
 
 // A w x h texture of uneven colours and alphas (13 x 11 unless asked).
-macro::CardTexturePtr texture(int32_t w = 13, int32_t h = 11) {
+macro::CardTexturePtr texture(int32_t w = 13, int32_t h = 11, uint32_t salt = 0) {
   std::vector<uint8_t> px(size_t(w) * h * 4);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 97 + i / 7 * 31) % 256);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 97 + i / 7 * 31 + salt * (i % 13)) % 256);
   auto tex = std::make_shared<macro::CardTexture>();
   tex->picture = deduv::pictureFromRgba8(px.data(), w, h, "test");
   tex->width = tex->picture->width;
@@ -124,6 +124,7 @@ TEST(CardLayerRows, LanesGiveTheMergeChainFloatForFloat) {
   deduv::RigBackend& rig = deduv::cpuRigFor(deduv::workerPool());
   const deduv::RImgPtr small = macro::bakeTexture(rig, texture());
   const deduv::RImgPtr large = macro::bakeTexture(rig, texture(97, 61));
+  const deduv::RImgPtr other = macro::bakeTexture(rig, texture(97, 61, 5));
   struct Case {
     const deduv::RImgPtr* bake;
     int32_t apply, edges;
@@ -137,6 +138,11 @@ TEST(CardLayerRows, LanesGiveTheMergeChainFloatForFloat) {
       {&small, pk::kApplySoftLight, pk::kEdgeCanvas, 0.8f, 0.37f, 1.1f, 1, 1},
       {&small, pk::kApplyMultiply, pk::kEdgeWrap, 2.0f, 0.9f, 3.0f, 0, 0},
       {&large, pk::kApplyScreen, pk::kEdgeWrap, 0.6f, 1e-6f, 0.4f, 0, 0},  // points far past the bake
+      // One placement: the same texels twice, another bake of that size, another edge mode.
+      {&large, pk::kApplySoftLight, pk::kEdgeWrap, 0.9f, 0.7f, 0.0f, 0, 0},
+      {&large, pk::kApplyScreen, pk::kEdgeWrap, 0.12f, 0.7f, 0.0f, 0, 0},
+      {&other, pk::kApplyMultiply, pk::kEdgeWrap, 0.45f, 0.7f, 0.0f, 0, 0},
+      {&large, pk::kApplyMultiply, pk::kEdgeMirror, 0.7f, 0.7f, 0.0f, 0, 0},
   };
   const auto make = [](const Case& c) {
     TextureLayer l = layer(*c.bake, pk::kOpIn, c.apply, c.edges, c.angle);
@@ -152,6 +158,8 @@ TEST(CardLayerRows, LanesGiveTheMergeChainFloatForFloat) {
   for (const Case& c : table) stacks.push_back({make(c)});
   stacks.push_back({make(table[0]), make(table[1]), make(table[2]), make(table[4])});
   stacks.push_back({make(table[3]), make(table[5]), make(table[0])});
+  stacks.push_back({make(table[6]), make(table[7]), make(table[8]), make(table[9]), make(table[7])});
+  stacks.push_back({make(table[8]), make(table[0]), make(table[6]), make(table[9])});
   for (const int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 37}) {
     RgbaPlane src = card(21 + width, 17, width, 9);
     // Clear stretches of +0 and -0 across the lanes.
