@@ -20,12 +20,12 @@ using macro::TextureLayer;
 
 constexpr int32_t W = 320, H = 180;
 
-// A 13 x 11 texture of uneven colours and alphas.
-macro::CardTexturePtr texture() {
-  std::vector<uint8_t> px(13 * 11 * 4);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 97 + i / 7 * 31) % 256);
+// A w x h texture of uneven colours and alphas (13 x 11 unless asked).
+macro::CardTexturePtr texture(int32_t w = 13, int32_t h = 11, uint32_t salt = 0) {
+  std::vector<uint8_t> px(size_t(w) * h * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 97 + i / 7 * 31 + salt * (i % 13)) % 256);
   auto tex = std::make_shared<macro::CardTexture>();
-  tex->picture = deduv::pictureFromRgba8(px.data(), 13, 11, "test");
+  tex->picture = deduv::pictureFromRgba8(px.data(), w, h, "test");
   tex->width = tex->picture->width;
   tex->height = tex->picture->height;
   tex->stride = tex->picture->stride;
@@ -113,6 +113,78 @@ TEST(CardLayerRows, LayersGiveTheMergeChainFloatForFloat) {
             chain(cases[c], x, y, &src.rgba[at], &want[at]);
         }
       EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size() * 4)) << "case " << c << " ink " << withInk;
+    }
+  }
+}
+
+// Four pixels at a time against the one-pixel chain: every run length up to
+// the lanes and past them, each blend mode, opacities, flips, small and
+// large textures read inside, across their edges and from far away.
+TEST(CardLayerRows, LanesGiveTheMergeChainFloatForFloat) {
+  deduv::RigBackend& rig = deduv::cpuRigFor(deduv::workerPool());
+  const deduv::RImgPtr small = macro::bakeTexture(rig, texture());
+  const deduv::RImgPtr large = macro::bakeTexture(rig, texture(97, 61));
+  const deduv::RImgPtr other = macro::bakeTexture(rig, texture(97, 61, 5));
+  struct Case {
+    const deduv::RImgPtr* bake;
+    int32_t apply, edges;
+    float blend, size, angle;
+    int32_t flipX, flipY;
+  };
+  const Case table[] = {
+      {&large, pk::kApplySoftLight, pk::kEdgeWrap, 1.0f, 3.1f, 0.2f, 0, 0},
+      {&large, pk::kApplyScreen, pk::kEdgeMirror, 0.35f, 2.3f, -0.6f, 1, 0},
+      {&large, pk::kApplyMultiply, pk::kEdgeDuplicate, -0.5f, 1.3f, 0.0f, 0, 1},
+      {&small, pk::kApplySoftLight, pk::kEdgeCanvas, 0.8f, 0.37f, 1.1f, 1, 1},
+      {&small, pk::kApplyMultiply, pk::kEdgeWrap, 2.0f, 0.9f, 3.0f, 0, 0},
+      {&large, pk::kApplyScreen, pk::kEdgeWrap, 0.6f, 1e-6f, 0.4f, 0, 0},  // points far past the bake
+      // One placement: the same texels twice, another bake of that size, another edge mode.
+      {&large, pk::kApplySoftLight, pk::kEdgeWrap, 0.9f, 0.7f, 0.0f, 0, 0},
+      {&large, pk::kApplyScreen, pk::kEdgeWrap, 0.12f, 0.7f, 0.0f, 0, 0},
+      {&other, pk::kApplyMultiply, pk::kEdgeWrap, 0.45f, 0.7f, 0.0f, 0, 0},
+      {&large, pk::kApplyMultiply, pk::kEdgeMirror, 0.7f, 0.7f, 0.0f, 0, 0},
+  };
+  const auto make = [](const Case& c) {
+    TextureLayer l = layer(*c.bake, pk::kOpIn, c.apply, c.edges, c.angle);
+    l.u.blend = c.blend;
+    l.u.size = c.size;
+    l.u.flipX = c.flipX;
+    l.u.flipY = c.flipY;
+    l.u.fgWidth = float(l.fg.fullWidth);
+    l.u.fgHeight = float(l.fg.fullHeight);
+    return l;
+  };
+  std::vector<std::vector<TextureLayer>> stacks;
+  for (const Case& c : table) stacks.push_back({make(c)});
+  stacks.push_back({make(table[0]), make(table[1]), make(table[2]), make(table[4])});
+  stacks.push_back({make(table[3]), make(table[5]), make(table[0])});
+  stacks.push_back({make(table[6]), make(table[7]), make(table[8]), make(table[9]), make(table[7])});
+  stacks.push_back({make(table[8]), make(table[0]), make(table[6]), make(table[9])});
+  for (const int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 37}) {
+    RgbaPlane src = card(21 + width, 17, width, 9);
+    // Clear stretches of +0 and -0 across the lanes.
+    for (int32_t r = 0; r < src.height; ++r)
+      for (int32_t c = 0; c < src.width; ++c)
+        if ((c + r) % 11 < 6)
+          for (int32_t j = 0; j < 4; ++j) src.rgba[(size_t(r) * src.width + c) * 4 + j] = (c + j) % 3 ? 0.0f : -0.0f;
+    std::vector<float> ink(src.rgba.size(), 0.0f), held(src.rgba.size(), 0.625f);
+    for (size_t i = 0; i < ink.size() / 4; ++i) ink[i * 4 + 3] = (i % 7 < 3) ? 0.5f : 0.0f;
+    for (size_t c = 0; c < stacks.size(); ++c) {
+      for (const bool withInk : {false, true}) {
+        std::vector<float> got(src.rgba.size(), 9.0f), want(src.rgba.size(), 9.0f);
+        macro::layTextureRows(stacks[c], W, H, src, withInk ? ink.data() : nullptr, held.data(), got.data(),
+                              src.y0, src.y0 + src.height);
+        for (int32_t y = src.y0; y < src.y0 + src.height; ++y)
+          for (int32_t x = src.x0; x < src.x0 + src.width; ++x) {
+            const size_t at = (size_t(y - src.y0) * src.width + size_t(x - src.x0)) * 4;
+            if (withInk && !(ink[at + 3] > 0.0f))
+              std::memcpy(&want[at], &held[at], 16);
+            else
+              chain(stacks[c], x, y, &src.rgba[at], &want[at]);
+          }
+        EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size() * 4))
+            << "width " << width << " stack " << c << " ink " << withInk;
+      }
     }
   }
 }
