@@ -17,6 +17,7 @@
 #include "deduv/row_copy.h"
 #include "deduv/scene_pixel.h"
 #include "deduv/shading.h"
+#include "deduv/tile_run.h"
 #include "scene_rows.h"
 
 namespace deduv::rows {
@@ -262,114 +263,6 @@ VELLORA_INLINE void readRunTile(RunTaps& t, const uint8_t* texels, const pk::Til
     level[i] = tileLevel(float(int32_t(t.a[i])), float(int32_t(t.b[i])), float(int32_t(t.c[i])),
                          float(int32_t(t.d[i])), t.tx[i], t.ty[i]);
 }
-
-// Tent-filtered tile samples at n points, each what sampleTileFootprint
-// gives: where every tap lands (loops that vectorise), the taps' bytes (one
-// pixel at a time, neighbouring texels in one load), then the blends and
-// the tent sum across the pixels, each lane the one-pixel sampler's
-// operations in its order.
-struct TileRun {
-  alignas(64) float tx[5][kRun], ty[5][kRun];
-  alignas(64) int32_t c0[5][kRun], c1[5][kRun], r0[5][kRun], r1[5][kRun];
-  alignas(64) uint16_t top[5][kRun], bottom[5][kRun];  // a tap's two texels of a row, low byte first
-  alignas(64) float sum[kRun];
-
-  // The taps of axis point k: columns c0, c1 and row offsets r0, r1 as
-  // wrapPair wraps them (without divisions where every index lies within a
-  // size of the tile).
-  VELLORA_INLINE void land(int32_t k, const float* u, const float* v, float reach, bool shifted, int32_t width,
-                           int32_t height, int32_t n) {
-    int32_t* col = c0[k];
-    int32_t* row = r0[k];
-    for (int32_t i = 0; i < n; ++i) {
-      float fi, fj;
-      if (shifted)
-        bilinearPoint(u[i] + reach, v[i] + reach, fi, fj, tx[k][i], ty[k][i]);
-      else
-        bilinearPoint(u[i], v[i], fi, fj, tx[k][i], ty[k][i]);
-      col[i] = int32_t(fi);
-      row[i] = int32_t(fj);
-    }
-    if (latticeNear(col, row, n, width, height)) {
-      for (int32_t i = 0; i < n; ++i) {
-        const int32_t a = wrapLatticeNear(col[i], width), b = wrapLatticeNear(row[i], height);
-        c1[k][i] = a + 1 >= width ? 0 : a + 1;
-        r1[k][i] = (b + 1 >= height ? 0 : b + 1) * width;
-        col[i] = a;
-        row[i] = b * width;
-      }
-      return;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-      int32_t a, b, c, d;
-      wrapPair(col[i], width, a, b);
-      wrapPair(row[i], height, c, d);
-      col[i] = a;
-      c1[k][i] = b;
-      row[i] = c * width;
-      r1[k][i] = d * width;
-    }
-  }
-
-  // The bytes of the taps on row i of the footprint, columns 0 .. m - 1.
-  VELLORA_INLINE void gather(const uint8_t* t, int32_t i, int32_t m, int32_t n) {
-    for (int32_t p = 0; p < n; ++p) {
-      const uint8_t* a = t + r0[i][p];
-      const uint8_t* c = t + r1[i][p];
-      for (int32_t j = 0; j < m; ++j) {
-        const int32_t x0 = c0[j][p], x1 = c1[j][p];
-        if constexpr (std::endian::native == std::endian::little) {
-          if (x1 == x0 + 1) {
-            std::memcpy(&top[j][p], a + x0, 2);
-            std::memcpy(&bottom[j][p], c + x0, 2);
-            continue;
-          }
-        }
-        top[j][p] = uint16_t(a[x0] | (a[x1] << 8));
-        bottom[j][p] = uint16_t(c[x0] | (c[x1] << 8));
-      }
-    }
-  }
-
-  // Tap (i, j)'s level at every point: tileLevel of its four texels.
-  template <class Use>
-  VELLORA_INLINE void levels(int32_t i, int32_t j, int32_t n, const Use& use) const {
-    for (int32_t p = 0; p < n; ++p) {
-      const float a = float(int32_t(top[j][p] & 255u)), b = float(int32_t(top[j][p] >> 8));
-      const float c = float(int32_t(bottom[j][p] & 255u)), d = float(int32_t(bottom[j][p] >> 8));
-      use(p, tileLevel(a, b, c, d, tx[j][p], ty[i][p]));
-    }
-  }
-
-  // out[p] = sampleTileFootprint(texels, tile, u[p], v[p], f) for p < n.
-  VELLORA_INLINE void sample(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
-                             int32_t n, const TileFootprint& f, float* out) {
-    const bool fit = tile.width > 0 && tile.height > 0 && tile.width < (1 << 14) && tile.height < (1 << 14) &&
-                     f.n >= 0 && f.n <= 5;
-    if (!fit) {
-      for (int32_t p = 0; p < n; ++p) out[p] = sampleTileFootprint(texels, tile, u[p], v[p], f);
-      return;
-    }
-    const uint8_t* t = texels + tile.offset;
-    if (f.n == 0) {
-      land(0, u, v, 0.0f, false, tile.width, tile.height, n);
-      gather(t, 0, 1, n);
-      levels(0, 0, n, [&](int32_t p, float level) VELLORA_LAMBDA_INLINE { out[p] = level; });
-      return;
-    }
-    const int32_t m = f.n;
-    for (int32_t k = 0; k < m; ++k) land(k, u, v, f.reach[k], true, tile.width, tile.height, n);
-    for (int32_t p = 0; p < n; ++p) sum[p] = 0.0f;
-    for (int32_t i = 0; i < m; ++i) {
-      gather(t, i, m, n);
-      for (int32_t j = 0; j < m; ++j) {
-        const float k = f.tent[j] * f.tent[i];
-        levels(i, j, n, [&](int32_t p, float level) VELLORA_LAMBDA_INLINE { sum[p] += k * level; });
-      }
-    }
-    for (int32_t p = 0; p < n; ++p) out[p] = sum[p] / f.weights;
-  }
-};
 
 // out[i] = fine(i) over the blocks of kBlock pixels where shows(i) holds for
 // some i, 0 over the others; fine(i) everywhere without skip.
@@ -658,7 +551,6 @@ struct PieceRun {
   alignas(64) float sx[kRun], sy[kRun], d[kRun], e[kRun];
   PieceFront front[kRun];
   Rgba body[kRun];  // each reached pixel's front colour, as it goes over
-  TileRun taps;
 };
 
 // Whether laying top over under gives the same floats whatever a drop
@@ -765,7 +657,7 @@ VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& l
     const auto tile = [&](const pk::TileDesc& desc, const TileFootprint& f, float amount, auto point)
                           VELLORA_LAMBDA_INLINE {
       for (int32_t q = 0; q < shown; ++q) point(run.lx[run.shown[q]], run.ly[run.shown[q]], run.u[q], run.v[q]);
-      run.taps.sample(src.tiles, desc, run.u, run.v, shown, f, run.c);
+      sampleTileRun(src.tiles, desc, run.u, run.v, shown, f, run.c);
       for (int32_t q = 0; q < shown; ++q) run.g[q] = tileTerm(run.g[q], run.c[q], amount);
     };
     if (p.crinkleAmount > 0.0f)

@@ -1,0 +1,15 @@
+#pragma once
+// Tent-filtered tile samples over many points at once, for the CPU's row
+// loops: each point the floats sampleTileFootprint (sampling.h) gives it,
+// bit for bit.
+#include <stdint.h>
+
+#include "deduv/sampling.h"
+
+namespace deduv {
+
+// out[p] = sampleTileFootprint(texels, tile, u[p], v[p], f) for p < n.
+void sampleTileRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v, int32_t n,
+                   const TileFootprint& f, float* out);
+
+}  // namespace deduv
