@@ -524,10 +524,12 @@ TEST(CardLayers, InkOverItsReachGivesTheWholeBoxPixels) {
       macro::setInkOverWholeBox(false);
       held[whole] = m.state->heldInk;
     }
-    ASSERT_EQ(d[0].inked.rgba.size(), d[1].inked.rgba.size());
-    EXPECT_EQ(0, std::memcmp(d[0].inked.rgba.data(), d[1].inked.rgba.data(), d[0].inked.rgba.size() * 4));
-    ASSERT_EQ(held[0].size(), held[1].size());
-    EXPECT_EQ(0, std::memcmp(held[0].data(), held[1].data(), held[0].size() * 4));
+    // Bit for bit; empty vectors have no data to compare (no ink keeps none).
+    const auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b) {
+      return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+    };
+    EXPECT_TRUE(sameBits(d[0].inked.rgba, d[1].inked.rgba));
+    EXPECT_TRUE(sameBits(held[0], held[1]));
   }
 }
 
