@@ -30,7 +30,7 @@ constexpr int32_t kChunk = 128;  // points held on the stack at once
 VELLORA_INLINE F4 splat(float v) { return F4{v, v, v, v}; }
 
 // m ? a : b in each lane, m all ones or all zeros.
-VELLORA_INLINE F4 pick(I4 m, F4 a, F4 b) { return (F4)((m & (I4)a) | (~m & (I4)b)); }
+VELLORA_INLINE F4 pick(I4 m, F4 a, F4 b) { return m ? a : b; }
 
 // floorf in each lane: the truncation, one less where it rounded up. Lanes
 // already whole (2^23 and past), zeros (their sign) and NaNs keep x, as
