@@ -2,10 +2,17 @@
 // (gcc/clang vector extensions), each lane the scalar gradientNoise3 and
 // edgeCurveTerm operation for operation, so the same floats; what an
 // octave does not take from the point (its z, seed and fade) is worked out
-// once per call. Built for each instruction set.
+// once per call. The shape distance (outline planes, box) goes four points
+// a step the same way, each lane the scalar sampleOutlinePlane and
+// pieceShapeDistance. Built for each instruction set.
 #include "deduv/edge_run.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
+#include <cmath>
 
 #include "deduv/piece_edges.h"
 #include "deduv/row_clones.h"
@@ -23,7 +30,7 @@ constexpr int32_t kChunk = 128;  // points held on the stack at once
 VELLORA_INLINE F4 splat(float v) { return F4{v, v, v, v}; }
 
 // m ? a : b in each lane, m all ones or all zeros.
-VELLORA_INLINE F4 pick(I4 m, F4 a, F4 b) { return (F4)((m & (I4)a) | (~m & (I4)b)); }
+VELLORA_INLINE F4 pick(I4 m, F4 a, F4 b) { return m ? a : b; }
 
 // floorf in each lane: the truncation, one less where it rounded up. Lanes
 // already whole (2^23 and past), zeros (their sign) and NaNs keep x, as
@@ -168,6 +175,92 @@ VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const O
   }
 }
 
+VELLORA_INLINE F4 sqrt4(F4 v) {
+#if defined(__SSE2__)
+  return (F4)_mm_sqrt_ps((__m128)v);
+#else
+  for (int32_t k = 0; k < kLanes; ++k) v[k] = sqrtf(v[k]);
+  return v;
+#endif
+}
+
+// maxf and minf in each lane: a > b ? a : b and a < b ? a : b.
+VELLORA_INLINE F4 max4(F4 a, F4 b) { return pick(a > b, a, b); }
+VELLORA_INLINE F4 min4(F4 a, F4 b) { return pick(a < b, a, b); }
+
+// sampleOutlinePlane at four points, the corners read lane by lane.
+VELLORA_INLINE F4 samplePlane4(const float* plane, const pk::OutlineDesc& od, F4 x, F4 y, float outside) {
+  const F4 gx = (x - od.originX) * od.invCellSize - 0.5f;
+  const F4 gy = (y - od.originY) * od.invCellSize - 0.5f;
+  const F4 cx = min4(max4(gx, splat(0.0f)), splat(float(od.cellsX - 1)));
+  const F4 cy = min4(max4(gy, splat(0.0f)), splat(float(od.cellsY - 1)));
+  // cx and cy lie in [+0, cells - 1] (NaN went to +0): truncation is floorf.
+  const I4 i0 = __builtin_convertvector(cx, I4), j0 = __builtin_convertvector(cy, I4);
+  const F4 fi = __builtin_convertvector(i0, F4), fj = __builtin_convertvector(j0, F4);
+  const I4 lastX = I4{} + (od.cellsX - 1), lastY = I4{} + (od.cellsY - 1);
+  const I4 inX = i0 + 1 < od.cellsX, inY = j0 + 1 < od.cellsY;
+  const I4 i1 = (inX & (i0 + 1)) | (~inX & lastX);
+  const I4 j1 = (inY & (j0 + 1)) | (~inY & lastY);
+  const F4 tx = cx - fi, ty = cy - fj;
+  const ptrdiff_t w = od.cellsX;
+  F4 a, b, c, d;
+  for (int32_t k = 0; k < kLanes; ++k) {
+    const float* r0 = plane + j0[k] * w;
+    const float* r1 = plane + j1[k] * w;
+    a[k] = r0[i0[k]];
+    b[k] = r0[i1[k]];
+    c[k] = r1[i0[k]];
+    d[k] = r1[i1[k]];
+  }
+  const F4 v = lerp4(lerp4(a, b, tx), lerp4(c, d, tx), ty);
+  const F4 ex = (gx - cx) * od.cellSize, ey = (gy - cy) * od.cellSize;
+  return v + outside * sqrt4(ex * ex + ey * ey);
+}
+
+// pieceShapeDistance at n points, four a step: the plane 0 sample the
+// outline and pocket tests share taken once, as both take it at the same
+// point.
+VELLORA_INLINE void shapeDistances(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                   const float* lx, const float* ly, int32_t n, float* r) {
+  const F4 none = splat(-1e9f);
+  if (!pieceUsesOutline(p, od)) {
+    const float hx = p.halfW + p.margin, hy = p.halfH + p.margin;
+    for (int32_t i = 0; i < n; i += kLanes) {
+      const F4 x = load4(lx, i, n), y = load4(ly, i, n);
+      const F4 qx = (F4)((I4)x & 0x7fffffff) - hx, qy = (F4)((I4)y & 0x7fffffff) - hy;
+      const F4 ox = max4(qx, splat(0.0f)), oy = max4(qy, splat(0.0f));
+      const F4 b = sqrt4(ox * ox + oy * oy) + min4(max4(qx, qy), splat(0.0f));
+      store4(r, i, n, max4(b, none));
+    }
+    return;
+  }
+  if (p.flags & pk::kPieceBare) {
+    for (int32_t i = 0; i < n; i += kLanes) {
+      const F4 x = load4(lx, i, n), y = load4(ly, i, n);
+      const F4 b = samplePlane4(field, od, (x + p.halfW) * p.picScaleX, (y + p.halfH) * p.picScaleY, 1.0f) /
+                   p.outlineScale;
+      store4(r, i, n, max4(b, none));
+    }
+    return;
+  }
+  const float s = p.outlineScale;
+  const float pocketTop = p.margin * s, pocketGap = 0.01f * od.cellSize, pocketStep = od.cellSize / p.outlineScale;
+  const float* holes = outlinePlane(field, od, 1);
+  const float* pockets = outlinePlane(field, od, 2);
+  for (int32_t i = 0; i < n; i += kLanes) {
+    const F4 x = (load4(lx, i, n) + p.halfW) * s, y = (load4(ly, i, n) + p.halfH) * s;
+    const F4 o = samplePlane4(field, od, x, y, 1.0f);
+    F4 b = o / s - p.margin;
+    if (od.kind == 2) {
+      const F4 m = samplePlane4(pockets, od, x, y, 1.0f);
+      const I4 open = (m > pocketTop) | (o <= m + pocketGap);
+      b = pick(open, b, b - pocketStep);
+    }
+    const F4 h = od.kind != 0 ? samplePlane4(holes, od, x, y, -1.0f) / s - p.margin : none;
+    store4(r, i, n, max4(b, h));
+  }
+}
+
 // pieceEdgeDistanceOf over the points of a curve-edged piece: the band's
 // points found first, their noise taken together, then each distance.
 // p and od are copies the output arrays cannot alias, so the piece's
@@ -183,12 +276,14 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
   const TearBand band = tearBand(p);
   alignas(16) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk];
   alignas(16) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
+  alignas(16) float R[kChunk];
   int32_t at[kChunk];
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t i1 = std::min(n, i0 + kChunk);
+    shapeDistances(p, field, od, lx + i0, ly + i0, i1 - i0, R);
     int32_t m = 0;
     for (int32_t i = i0; i < i1; ++i) {
-      const float r = pieceShapeDistance(p, field, od, lx[i], ly[i]);
+      const float r = R[i - i0];
       if (!inTearBand(band, r)) {
         d[i] = r;
         if (kShade) shade[i] = 1.0f;
@@ -244,14 +339,24 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void pieceEdgeDistanceRun(const pk::PieceU& p
                                                              const pk::OutlineDesc& od, const float* lx,
                                                              const float* ly, int32_t n, float* d, float* shade) {
   if (p.curveAmount <= 0.0f) {
-    // Torn or plain edges: the one-point form.
-    for (int32_t i = 0; i < n; ++i) {
-      float s;
-      if (shade) {
-        d[i] = pieceEdgeDistanceOf<true>(p, field, od, lx[i], ly[i], s);
-        shade[i] = s;
-      } else {
-        d[i] = pieceEdgeDistanceOf<false>(p, field, od, lx[i], ly[i], s);
+    // Torn or plain edges: pieceEdgeDistanceOf's steps, the shape distance
+    // four points a step.
+    const TearBand band = tearBand(p);
+    alignas(16) float R[kChunk];
+    for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
+      const int32_t i1 = std::min(n, i0 + kChunk);
+      shapeDistances(p, field, od, lx + i0, ly + i0, i1 - i0, R);
+      for (int32_t i = i0; i < i1; ++i) {
+        const float r = R[i - i0];
+        float s = 1.0f;
+        if (!inTearBand(band, r)) {
+          d[i] = r;
+        } else if (shade) {
+          d[i] = tornEdgeDistance<true>(p, lx[i], ly[i], r, s);
+        } else {
+          d[i] = tornEdgeDistance<false>(p, lx[i], ly[i], r, s);
+        }
+        if (shade) shade[i] = s;
       }
     }
     return;

@@ -1,12 +1,14 @@
-// The run forms of the curve edge (four points a step in vectors) against
+// The run forms of the edge (four points a step in vectors) against
 // the one-point functions the kernels share: the same floats, bit for bit,
 // over lattice points, huge and non-finite coordinates, every octave count
 // the clamp sees and runs of every length the lanes split unevenly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "deduv/edge_run.h"
@@ -87,6 +89,34 @@ struct EdgeCase {
   const deduv::Outline* outline;
 };
 
+// An outline whose planes differ along x and y: a grid wider than tall,
+// off the origin, an off-centre disc, a hole and pockets that open and
+// close across it, so a lane reading the wrong cell or plane shows.
+std::shared_ptr<deduv::Outline> skewedOutline() {
+  auto o = std::make_shared<deduv::Outline>();
+  o->cellsX = 61;
+  o->cellsY = 43;
+  o->valid = 1;
+  o->kind = 2;
+  o->originX = -7.5f;
+  o->originY = 3.25f;
+  o->cellSize = 3.7f;
+  o->invCellSize = 1 / o->cellSize;
+  const size_t n = size_t(o->cellsX) * size_t(o->cellsY);
+  o->field.assign(3 * n, 0.0f);
+  for (int j = 0; j < o->cellsY; ++j)
+    for (int i = 0; i < o->cellsX; ++i) {
+      const float x = (float(i) + 0.5f) * o->cellSize - 120.0f, y = (float(j) + 0.5f) * o->cellSize - 70.0f;
+      const float d = std::sqrt(x * x + 1.7f * y * y);
+      const size_t k = size_t(j) * size_t(o->cellsX) + size_t(i);
+      o->field[k] = d - 60.0f + 0.05f * float(i) - 0.11f * float(j);
+      // A hole round (-20, 0) and one along the left side, past the grid too.
+      o->field[n + k] = std::max(14.0f - std::sqrt((x + 20.0f) * (x + 20.0f) + y * y), 200.0f - 60.0f * float(i));
+      o->field[2 * n + k] = 0.13f * float(i) - 0.2f * float(j) + float((i * 7 + j * 3) % 5);
+    }
+  return o;
+}
+
 pk::PieceU curved(float octaves, float half) {
   pk::PieceU p = plainPiece(0, 0, half, half, 0);
   p.pictureSlot = 0;
@@ -143,6 +173,31 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
   torn.edgeShade = 0.5f;
   torn.seed = 7;
   cases.push_back({"torn outline", torn, plain.get()});
+  // The shape distance's own forms: box, bare picture, outline with holes
+  // and pockets on an uneven grid, under curved and torn edges.
+  const auto skewed = skewedOutline();
+  pk::PieceU skew = curved(4.7f, 100);
+  skew.halfH = 60;
+  skew.outlineScale = 1.13f;
+  cases.push_back({"curve over an uneven outline", skew, skewed.get()});
+  pk::PieceU tornSkew = torn;
+  tornSkew.halfH = 60;
+  tornSkew.outlineScale = 1.13f;
+  cases.push_back({"torn uneven outline", tornSkew, skewed.get()});
+  pk::PieceU tornBox = torn;
+  tornBox.kind = 2;
+  tornBox.pictureSlot = -1;
+  tornBox.halfH = 70;
+  cases.push_back({"torn box", tornBox, nullptr});
+  pk::PieceU tornBare = torn;
+  tornBare.flags = pk::kPieceBare;
+  tornBare.picScaleX = 1.6f;
+  tornBare.picScaleY = 0.9f;
+  tornBare.outlineScale = 1.3f;
+  cases.push_back({"torn bare picture", tornBare, skewed.get()});
+  pk::PieceU plainOutline = torn;
+  plainOutline.tearWidth = 0;
+  cases.push_back({"untorn uneven outline", plainOutline, skewed.get()});
   pk::PieceU clean = curved(3.0f, 100);
   clean.kind = 1;
   cases.push_back({"clean edge", clean, plain.get()});
