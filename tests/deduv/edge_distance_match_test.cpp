@@ -15,6 +15,8 @@ namespace {
 
 using scene_test::discOutline;
 using scene_test::outlineDesc;
+using scene_test::curvedPiece;
+using scene_test::EdgeCase;
 using scene_test::plainPiece;
 
 // ---------------------------------------------------------------- scalar copies
@@ -162,28 +164,6 @@ TEST(EdgeDistanceMatch, GradientNoiseAndCurvesGiveTheScalarFloats) {
 
 // ---------------------------------------------------------------- pieces
 
-struct EdgeCase {
-  const char* name;
-  pk::PieceU piece;
-  const deduv::Outline* outline;
-};
-
-pk::PieceU curved(float octaves, float half) {
-  pk::PieceU p = plainPiece(0, 0, half, half, 0);
-  p.pictureSlot = 0;
-  p.margin = 5;
-  p.tearWidth = 6;
-  p.edgeReach = 20;
-  p.edgeShade = 0.3f;
-  p.edgeUnit = 1.5f;
-  p.seed = 3;
-  p.curveAmount = 0.5f;
-  p.curveFrequency = 0.05f;
-  p.curveAmplitude = 1;
-  p.curveOctaves = octaves;
-  return p;
-}
-
 pk::PieceU torn(int kind, float half) {
   pk::PieceU p = plainPiece(0, 0, half, half, kind);
   p.pictureSlot = kind == 2 ? -1 : 0;
@@ -209,20 +189,20 @@ TEST(EdgeDistanceMatch, PiecesGiveTheScalarDistanceAndShadeOverTheBand) {
   std::vector<EdgeCase> cases;
   const float octaves[] = {0.5f, 1.0f, 2.5f, 3.0f, 4.7f, 10.0f, 12.0f};
   for (float o : octaves) {
-    cases.push_back({"curve", curved(o, 100), plain.get()});
-    pk::PieceU rim = curved(o, 66);
+    cases.push_back({"curve", curvedPiece(o, 100), plain.get()});
+    pk::PieceU rim = curvedPiece(o, 66);
     rim.rimMargin = 1;
     rim.rimCurve = 0.3f;
     cases.push_back({"curve with rim", rim, small.get()});
   }
-  cases.push_back({"curve over holes", curved(4.7f, 100), holed.get()});
-  cases.push_back({"curve over pockets", curved(2.5f, 100), pocketed.get()});
-  pk::PieceU wide = curved(3.0f, 100);
+  cases.push_back({"curve over holes", curvedPiece(4.7f, 100), holed.get()});
+  cases.push_back({"curve over pockets", curvedPiece(2.5f, 100), pocketed.get()});
+  pk::PieceU wide = curvedPiece(3.0f, 100);
   wide.curveAmplitude = 2.5f;  // a deeper band: tearDepthFactor above 1
   wide.rimMargin = 2;
   wide.rimCurve = 0;
   cases.push_back({"deep curve with flat rim", wide, plain.get()});
-  pk::PieceU boxCurve = curved(4.0f, 100);
+  pk::PieceU boxCurve = curvedPiece(4.0f, 100);
   boxCurve.kind = 2;
   boxCurve.pictureSlot = -1;
   cases.push_back({"curved box", boxCurve, nullptr});
@@ -234,7 +214,7 @@ TEST(EdgeDistanceMatch, PiecesGiveTheScalarDistanceAndShadeOverTheBand) {
   bare.flags = pk::kPieceBare;
   bare.picScaleX = bare.picScaleY = 2;
   cases.push_back({"torn bare picture", bare, holed.get()});
-  pk::PieceU clean = curved(3.0f, 100);
+  pk::PieceU clean = curvedPiece(3.0f, 100);
   clean.kind = 1;
   cases.push_back({"clean edge", clean, plain.get()});
   pk::PieceU untorn = torn(0, 100);

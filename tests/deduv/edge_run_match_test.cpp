@@ -19,6 +19,8 @@ namespace {
 
 using scene_test::discOutline;
 using scene_test::outlineDesc;
+using scene_test::curvedPiece;
+using scene_test::EdgeCase;
 using scene_test::plainPiece;
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -83,12 +85,6 @@ TEST(EdgeRunMatch, CurveRunsGiveTheOnePointFloats) {
       }
 }
 
-struct EdgeCase {
-  const char* name;
-  pk::PieceU piece;
-  const deduv::Outline* outline;
-};
-
 // An outline whose planes differ along x and y: a grid wider than tall,
 // off the origin, an off-centre disc, a hole and pockets that open and
 // close across it, so a lane reading the wrong cell or plane shows.
@@ -117,22 +113,6 @@ std::shared_ptr<deduv::Outline> skewedOutline() {
   return o;
 }
 
-pk::PieceU curved(float octaves, float half) {
-  pk::PieceU p = plainPiece(0, 0, half, half, 0);
-  p.pictureSlot = 0;
-  p.margin = 5;
-  p.tearWidth = 6;
-  p.edgeReach = 20;
-  p.edgeShade = 0.3f;
-  p.edgeUnit = 1.5f;
-  p.seed = 3;
-  p.curveAmount = 0.5f;
-  p.curveFrequency = 0.05f;
-  p.curveAmplitude = 1;
-  p.curveOctaves = octaves;
-  return p;
-}
-
 TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
   const auto plain = discOutline(50, 4, 100, 100, 60);
   const auto holed = discOutline(50, 4, 100, 100, 60, 1, 20);
@@ -142,26 +122,26 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
   std::vector<EdgeCase> cases;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (float o : {0.5f, 1.0f, 2.5f, 3.0f, 4.7f, 10.0f, 12.0f, nan}) {
-    cases.push_back({"curve", curved(o, 100), plain.get()});
-    pk::PieceU rim = curved(o, 66);
+    cases.push_back({"curve", curvedPiece(o, 100), plain.get()});
+    pk::PieceU rim = curvedPiece(o, 66);
     rim.rimMargin = 1;
     rim.rimCurve = 0.3f;
     cases.push_back({"curve with rim", rim, small.get()});
   }
-  cases.push_back({"curve over holes", curved(4.7f, 100), holed.get()});
-  cases.push_back({"curve over pockets", curved(2.5f, 100), pocketed.get()});
-  pk::PieceU deep = curved(3.0f, 100);
+  cases.push_back({"curve over holes", curvedPiece(4.7f, 100), holed.get()});
+  cases.push_back({"curve over pockets", curvedPiece(2.5f, 100), pocketed.get()});
+  pk::PieceU deep = curvedPiece(3.0f, 100);
   deep.curveAmplitude = 2.5f;  // a deeper band: tearDepthFactor above 1
   deep.rimMargin = 2;
   cases.push_back({"deep curve with flat rim", deep, plain.get()});
-  pk::PieceU box = curved(10.0f, 100);
+  pk::PieceU box = curvedPiece(10.0f, 100);
   box.kind = 2;
   box.pictureSlot = -1;
   box.curveAmplitude = 2.46f;
   box.rimMargin = 8;
   box.rimCurve = 0.075f;
   cases.push_back({"curved box with rim", box, nullptr});
-  pk::PieceU bare = curved(4.7f, 50);
+  pk::PieceU bare = curvedPiece(4.7f, 50);
   bare.flags = pk::kPieceBare;
   bare.picScaleX = bare.picScaleY = 2;
   cases.push_back({"curved bare picture", bare, holed.get()});
@@ -176,7 +156,7 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
   // The shape distance's own forms: box, bare picture, outline with holes
   // and pockets on an uneven grid, under curved and torn edges.
   const auto skewed = skewedOutline();
-  pk::PieceU skew = curved(4.7f, 100);
+  pk::PieceU skew = curvedPiece(4.7f, 100);
   skew.halfH = 60;
   skew.outlineScale = 1.13f;
   cases.push_back({"curve over an uneven outline", skew, skewed.get()});
@@ -198,10 +178,10 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
   pk::PieceU plainOutline = torn;
   plainOutline.tearWidth = 0;
   cases.push_back({"untorn uneven outline", plainOutline, skewed.get()});
-  pk::PieceU clean = curved(3.0f, 100);
+  pk::PieceU clean = curvedPiece(3.0f, 100);
   clean.kind = 1;
   cases.push_back({"clean edge", clean, plain.get()});
-  pk::PieceU untorn = curved(3.0f, 100);
+  pk::PieceU untorn = curvedPiece(3.0f, 100);
   untorn.tearWidth = 0;
   cases.push_back({"no band", untorn, plain.get()});
 

@@ -39,6 +39,31 @@ inline pk::PieceU plainPiece(float cx, float cy, float halfW, float halfH, int k
   return p;
 }
 
+// A piece with a curve edge of the given octaves over a picture: margin 5,
+// tear width 6, bevel reach 20 (the edge tests' common start).
+inline pk::PieceU curvedPiece(float octaves, float half) {
+  pk::PieceU p = plainPiece(0, 0, half, half, 0);
+  p.pictureSlot = 0;
+  p.margin = 5;
+  p.tearWidth = 6;
+  p.edgeReach = 20;
+  p.edgeShade = 0.3f;
+  p.edgeUnit = 1.5f;
+  p.seed = 3;
+  p.curveAmount = 0.5f;
+  p.curveFrequency = 0.05f;
+  p.curveAmplitude = 1;
+  p.curveOctaves = octaves;
+  return p;
+}
+
+// A named piece with the outline it is cut by (null: none).
+struct EdgeCase {
+  const char* name;
+  pk::PieceU piece;
+  const deduv::Outline* outline;
+};
+
 // An outline whose plane 0 is the distance to a disc of radius r about
 // (cx, cy) in layout units; plane 1 (kind >= 1) a hole of radius hole about
 // the same centre, positive inside it, minus one cell; plane 2 (kind 2) the
