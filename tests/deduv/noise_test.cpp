@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "deduv/maths.h"
 #include "deduv/noise.h"
+#include "deduv/shading.h"
 
 namespace {
 
@@ -185,6 +187,32 @@ TEST(CellNoise, MatchesReferenceValues) {
     EXPECT_EQ(double(s.idX), c.idX);
     EXPECT_EQ(double(s.idY), c.idY);
     EXPECT_NEAR(double(s.edge), c.edge, 1e-5);
+  }
+}
+
+// Points past the int range or not numbers at all (a piece scaled to almost
+// nothing, a broken parameter) take the lowest cell, as the conversion on
+// this CPU always gave, instead of stepping past the int range (undefined:
+// the sanitizer build stops there). Both cell loops: the edge's and the stains'.
+TEST(CellNoise, PointsPastTheIntRangeTakeTheLowestCell) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float low = -2147483648.0f;  // the lowest cell, itself in range
+  EXPECT_EQ(deduv::cellOf(2.5f), 2);
+  EXPECT_EQ(deduv::cellOf(-0.5f), -1);
+  EXPECT_EQ(deduv::cellOf(low), INT32_MIN);
+  EXPECT_EQ(deduv::cellOffset(INT32_MIN, -1), INT32_MAX);
+  EXPECT_EQ(deduv::cellOffset(INT32_MAX, 1), INT32_MIN);
+  for (float v : {3e9f, -3e9f, 2147483648.0f, 1e30f, inf, -inf, nan}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(deduv::cellOf(v), INT32_MIN);
+    const deduv::CellSample s = deduv::cellNoise(v, 0.5f, 7u), t = deduv::cellNoise(0.5f, v, 7u);
+    EXPECT_GE(s.idX, 0.0f);
+    EXPECT_LT(s.idX, 1.0f);
+    EXPECT_GE(t.idY, 0.0f);
+    EXPECT_LT(t.idY, 1.0f);
+    const float stain = deduv::coffeeRings(v, v, 1.0f);
+    EXPECT_FALSE(stain < 0.0f);
   }
 }
 

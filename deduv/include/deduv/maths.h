@@ -29,6 +29,16 @@ VELLORA_HD inline double clamp01(double x) {
 VELLORA_HD inline float nearest(float v) { return floorf(v + 0.5f); }
 VELLORA_HD inline float lerpf(float a, float b, float t) { return a + (b - a) * t; }
 
+// The cell holding v for the 3 x 3 cell loops: floor(v) as an int where it
+// is one, else INT32_MIN (what the CPU's conversion gave; a huge or NaN point
+// must not be undefined behaviour). cellOffset steps from it wrapping, as the
+// cell hashes do.
+VELLORA_HD inline int32_t cellOf(float v) {
+  const float f = floorf(v);
+  return f >= -2147483648.0f && f < 2147483648.0f ? int32_t(f) : int32_t(-2147483647 - 1);
+}
+VELLORA_HD inline int32_t cellOffset(int32_t c, int32_t k) { return int32_t(uint32_t(c) + uint32_t(k)); }
+
 VELLORA_HD inline float smoothstep(float e0, float e1, float x) {
   const float t = clamp01((x - e0) / (e1 - e0));
   return t * t * (3.0f - 2.0f * t);

@@ -104,12 +104,14 @@ struct CellSample {
 // Worley noise over unit cells with one jittered feature point each.
 VELLORA_HD inline CellSample cellNoise(float x, float y, uint32_t seed) {
   const uint32_t g = seed * 887442657u;
-  const int32_t bx = int32_t(floorf(x));
-  const int32_t by = int32_t(floorf(y));
+  const int32_t bx = cellOf(x);
+  const int32_t by = cellOf(y);
   float f1 = 1e9f, f2 = 1e9f;
   uint32_t nx = 0, ny = 0;
-  for (int32_t cy = by - 1; cy <= by + 1; ++cy) {
-    for (int32_t cx = bx - 1; cx <= bx + 1; ++cx) {
+  for (int32_t j = -1; j <= 1; ++j) {
+    const int32_t cy = cellOffset(by, j);
+    for (int32_t i = -1; i <= 1; ++i) {
+      const int32_t cx = cellOffset(bx, i);
       const uint32_t hx = uint32_t(cx) * 0x8DA6B343u;
       const uint32_t hy = ~(uint32_t(cy) * 0xD8163841u);
       const float fx = float(cx) + 0.15f + 0.7f * unitHash(hx ^ hy ^ (g - 43915368u));

@@ -31,13 +31,15 @@ VELLORA_HD VELLORA_INLINE float ruleLine(float c, float p, float w) {
 
 // Coffee-ring stain value at Z (sheet heights x 1.4): the largest over the 3x3 cells.
 VELLORA_HD inline float coffeeRings(float zx, float zy, float stains) {
-  const int32_t bx = int32_t(floorf(zx));
-  const int32_t by = int32_t(floorf(zy));
+  const int32_t bx = cellOf(zx);
+  const int32_t by = cellOf(zy);
   const float wobble = (valueNoise(9.0f * zx, 9.0f * zy, 35u) - 0.5f) * 0.012f;
   const float chance = stains * 0.32f + 0.12f;
   float best = 0.0f;
-  for (int32_t cy = by - 1; cy <= by + 1; ++cy) {
-    for (int32_t cx = bx - 1; cx <= bx + 1; ++cx) {
+  for (int32_t j = -1; j <= 1; ++j) {
+    const int32_t cy = cellOffset(by, j);
+    for (int32_t i = -1; i <= 1; ++i) {
+      const int32_t cx = cellOffset(bx, i);
       const uint32_t h = (uint32_t(cx) * 0x8DA6B343u) ^ (uint32_t(cy) * 0xD8163841u);
       if (!(unitHash(h ^ 0x9AD9C928u) <= chance)) continue;
       const float ox = float(cx) + 0.2f + 0.6f * unitHash(h ^ 0x65F47C47u);
