@@ -17,6 +17,7 @@
 #include "deduv/row_copy.h"
 #include "deduv/scene_pixel.h"
 #include "deduv/shading.h"
+#include "deduv/picture_run.h"
 #include "deduv/tile_run.h"
 #include "scene_rows.h"
 
@@ -649,8 +650,22 @@ VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& l
     pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.lx, run.ly, m, run.d, run.e);
     int32_t shown = 0;
     const bool clear = pictureClearOver(p, src, px, run.lx, run.ly, m);
+    // pieceFrontAt at each pixel, the picture read across the pixels that
+    // make one (their points in u, v, their places in shown, the colours
+    // in body, all free until the tiles and the bodies further on).
+    int32_t reads = 0;
+    float fx = 0.0f, fy = 0.0f;
     for (int32_t j = 0; j < m; ++j) {
-      run.front[j] = pieceFrontAt(p, run.d[j], run.e[j], run.lx[j], run.ly[j], px, src, clear);
+      if (!pieceFrontCover(p, run.d[j], run.e[j], run.lx[j], run.ly[j], px, clear, run.front[j])) continue;
+      picturePoint(p, run.lx[j], run.ly[j], px, run.u[reads], run.v[reads], fx, fy);
+      run.shown[reads++] = j;
+    }
+    if (reads > 0) {
+      samplePictureRun(src.picture, src.pictureDesc, run.u, run.v, reads, fx, fy, run.body);
+      for (int32_t q = 0; q < reads; ++q) run.front[run.shown[q]].r = run.body[q];
+    }
+    for (int32_t j = 0; j < m; ++j) {
+      pieceFrontClose(run.front[j]);
       if (!run.front[j].empty) run.shown[shown++] = j;
     }
     for (int32_t q = 0; q < shown; ++q) run.g[q] = 1.0f;

@@ -229,6 +229,38 @@ struct PieceFront {
   bool empty;
 };
 
+// Where piece p's picture is read at local point (lx, ly) and over how many
+// picture pixels (fx, fy) at pixel size px.
+VELLORA_HD VELLORA_INLINE void picturePoint(const pk::PieceU& p, float lx, float ly, float px, float& x, float& y,
+                                            float& fx, float& fy) {
+  x = (lx + p.halfW) * p.picScaleX;
+  y = (ly + p.halfH) * p.picScaleY;
+  fx = p.picScaleX * px;
+  fy = p.picScaleY * px;
+}
+
+// pieceFrontAt up to its picture read: whether the front reads the picture
+// (its colour f.r then is samplePictureFootprint at picturePoint).
+VELLORA_HD VELLORA_INLINE bool pieceFrontCover(const pk::PieceU& p, float d, float e, float lx, float ly, float px,
+                                               bool pictureClear, PieceFront& f) {
+  f.e = e;
+  f.m = clamp01(0.5f - d / px);
+  f.q = 0.0f;
+  f.r = zeroRgba();
+  if (p.pictureSlot >= 0 && !(p.flags & pk::kPieceNoPicture)) {
+    f.q = p.kind == 2 ? clamp01(0.5f - roundedBoxSdf(lx, ly, p.halfW, p.halfH) / px) : 1.0f;
+    if (f.q > 0.0f && !pictureClear) return true;
+    if (!(f.q > 0.0f)) f.q = 0.0f;
+  }
+  return false;
+}
+
+// pieceFrontAt after its picture read.
+VELLORA_HD VELLORA_INLINE void pieceFrontClose(PieceFront& f) {
+  f.t = f.q * f.r.a;
+  f.empty = f.m <= 0.0f && f.t <= 0.0f;
+}
+
 // pieceFront from the edge distance d and its shade e at the point.
 // pictureClear: the caller knows every texel the picture read could touch
 // holds +0 in every channel, so the read gives +0 on every channel (what
@@ -236,21 +268,12 @@ struct PieceFront {
 VELLORA_HD VELLORA_INLINE PieceFront pieceFrontAt(const pk::PieceU& p, float d, float e, float lx, float ly, float px,
                                                   const PieceSources& src, bool pictureClear = false) {
   PieceFront f;
-  f.e = e;
-  f.m = clamp01(0.5f - d / px);
-  f.q = 0.0f;
-  f.r = zeroRgba();
-  if (p.pictureSlot >= 0 && !(p.flags & pk::kPieceNoPicture)) {
-    f.q = p.kind == 2 ? clamp01(0.5f - roundedBoxSdf(lx, ly, p.halfW, p.halfH) / px) : 1.0f;
-    if (f.q > 0.0f && !pictureClear) {
-      f.r = samplePictureFootprint(src.picture, src.pictureDesc, (lx + p.halfW) * p.picScaleX,
-                                   (ly + p.halfH) * p.picScaleY, p.picScaleX * px, p.picScaleY * px);
-    } else if (!(f.q > 0.0f)) {
-      f.q = 0.0f;
-    }
+  if (pieceFrontCover(p, d, e, lx, ly, px, pictureClear, f)) {
+    float x, y, fx, fy;
+    picturePoint(p, lx, ly, px, x, y, fx, fy);
+    f.r = samplePictureFootprint(src.picture, src.pictureDesc, x, y, fx, fy);
   }
-  f.t = f.q * f.r.a;
-  f.empty = f.m <= 0.0f && f.t <= 0.0f;
+  pieceFrontClose(f);
   return f;
 }
 

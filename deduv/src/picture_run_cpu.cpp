@@ -1,0 +1,131 @@
+// Tent-filtered picture samples over a run of points sharing one footprint:
+// the tap offsets, tent weights and their total are worked out once for the
+// run, the footprint's width and height are template arguments (so the tap
+// loops unroll), and each point's taps are summed with its four channels in
+// one vector, each lane the one-point sampler's operations in its order.
+// Where all of a point's taps lie inside an 8-bit picture, they are read
+// without the per-tap edge test. Built for each instruction set.
+#include "deduv/picture_run.h"
+
+#include "deduv/piece_shading.h"
+#include "deduv/row_clones.h"
+
+namespace deduv {
+namespace {
+
+// The run's footprint: per column and row of taps, its offset from the
+// point (a * r) and tent weight, each tap's weight and 1 / their total.
+struct PictureFootprint {
+  float rx, ry;
+  float ox[5], oy[5];
+  float w[5][5];
+  float k;
+};
+
+template <int32_t NX, int32_t NY>
+VELLORA_INLINE void footprintRun(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y,
+                                 int32_t n, const PictureFootprint& f, Rgba* out) {
+  const float width = float(pic.width), height = float(pic.height);
+  const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
+  const ptrdiff_t stride = pic.stride;
+  for (int32_t p = 0; p < n; ++p) {
+    const float px = x[p], py = y[p];
+    if (px + f.rx < -1.0f || py + f.ry < -1.0f || px - f.rx > width + 1.0f || py - f.ry > height + 1.0f) {
+      out[p] = zeroRgba();
+      continue;
+    }
+    int32_t ci[NX], cj[NY];
+    float tx[NX], ty[NY];
+    bool inX[NX], inY[NY];
+    bool inside = pic.isFloat == 0;
+    for (int32_t i = 0; i < NX; ++i) {
+      inX[i] = pictureAxisPoint(px + f.ox[i], width, ci[i], tx[i]);
+      inside &= inX[i] && ci[i] >= 0 && ci[i] + 1 < pic.width;
+    }
+    for (int32_t j = 0; j < NY; ++j) {
+      inY[j] = pictureAxisPoint(py + f.oy[j], height, cj[j], ty[j]);
+      inside &= inY[j] && cj[j] >= 0 && cj[j] + 1 < pic.height;
+    }
+    Texel4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (inside) {
+      // pictureBilinearTaps' inner read at every tap.
+      for (int32_t j = 0; j < NY; ++j) {
+        const uint8_t* row = bytes + ptrdiff_t(cj[j]) * stride;
+        for (int32_t i = 0; i < NX; ++i) {
+          const float w00 = (1.0f - tx[i]) * (1.0f - ty[j]), w10 = tx[i] * (1.0f - ty[j]);
+          const float w01 = (1.0f - tx[i]) * ty[j], w11 = tx[i] * ty[j];
+          const uint8_t* a = row + ptrdiff_t(ci[i]) * 4;
+          const uint8_t* c = a + stride;
+          const Texel4 v = texel4(a) * w00 + texel4(a + 4) * w10 + texel4(c) * w01 + texel4(c + 4) * w11;
+          sum += f.w[j][i] * v;
+        }
+      }
+    } else {
+      for (int32_t j = 0; j < NY; ++j)
+        for (int32_t i = 0; i < NX; ++i) {
+          const Rgba s =
+              inX[i] && inY[j] ? pictureBilinearTaps(pixels, pic, ci[i], cj[j], tx[i], ty[j]) : zeroRgba();
+          sum += f.w[j][i] * Texel4{s.r, s.g, s.b, s.a};
+        }
+    }
+    const Texel4 r = sum * f.k;
+    out[p] = Rgba{r[0], r[1], r[2], r[3]};
+  }
+}
+
+template <int32_t NX>
+VELLORA_INLINE void footprintRows(int32_t ny, const void* pixels, const pk::PicDesc& pic, const float* x,
+                                  const float* y, int32_t n, const PictureFootprint& f, Rgba* out) {
+  switch (ny) {
+    case 2: footprintRun<NX, 2>(pixels, pic, x, y, n, f, out); break;
+    case 3: footprintRun<NX, 3>(pixels, pic, x, y, n, f, out); break;
+    case 4: footprintRun<NX, 4>(pixels, pic, x, y, n, f, out); break;
+    default: footprintRun<NX, 5>(pixels, pic, x, y, n, f, out); break;
+  }
+}
+
+}  // namespace
+
+VELLORA_ROW_CLONES VELLORA_FLATTEN void samplePictureRun(const void* pixels, const pk::PicDesc& pic, const float* x,
+                                                         const float* y, int32_t n, float fx, float fy, Rgba* out) {
+  if (fx <= 1.0f && fy <= 1.0f) {
+    for (int32_t p = 0; p < n; ++p) out[p] = samplePictureBilinear(pixels, pic, x[p], y[p]);
+    return;
+  }
+  // samplePictureFootprint's footprint, worked out as it does for each point.
+  PictureFootprint f;
+  f.rx = maxf(fx, 1.0f);
+  f.ry = maxf(fy, 1.0f);
+  const int32_t nx = int32_t(minf(maxf(ceilf(2.0f * f.rx), 2.0f), 5.0f));
+  const int32_t ny = int32_t(minf(maxf(ceilf(2.0f * f.ry), 2.0f), 5.0f));
+  if (nx < 2 || nx > 5 || ny < 2 || ny > 5) {
+    for (int32_t p = 0; p < n; ++p) out[p] = samplePictureFootprint(pixels, pic, x[p], y[p], fx, fy);
+    return;
+  }
+  float wx[5], wy[5];
+  for (int32_t i = 0; i < nx; ++i) {
+    const float a = 2.0f * (float(i) + 0.5f) / float(nx) - 1.0f;
+    f.ox[i] = a * f.rx;
+    wx[i] = 1.0f - fabsf(a);
+  }
+  for (int32_t j = 0; j < ny; ++j) {
+    const float b = 2.0f * (float(j) + 0.5f) / float(ny) - 1.0f;
+    f.oy[j] = b * f.ry;
+    wy[j] = 1.0f - fabsf(b);
+  }
+  float weights = 0.0f;
+  for (int32_t j = 0; j < ny; ++j)
+    for (int32_t i = 0; i < nx; ++i) {
+      f.w[j][i] = wx[i] * wy[j];
+      weights += f.w[j][i];
+    }
+  f.k = 1.0f / weights;
+  switch (nx) {
+    case 2: footprintRows<2>(ny, pixels, pic, x, y, n, f, out); break;
+    case 3: footprintRows<3>(ny, pixels, pic, x, y, n, f, out); break;
+    case 4: footprintRows<4>(ny, pixels, pic, x, y, n, f, out); break;
+    default: footprintRows<5>(ny, pixels, pic, x, y, n, f, out); break;
+  }
+}
+
+}  // namespace deduv

@@ -1,0 +1,102 @@
+// The run form of the tent-filtered picture sample (one footprint for the
+// run, each point's channels summed in one vector) against the one-point
+// sampler the kernels share: the same floats, bit for bit, over 8-bit and
+// float pictures of odd sizes with padded rows, points inside, on the edges
+// and far out, every footprint shape and runs of every length.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "deduv/picture_run.h"
+#include "deduv/piece_shading.h"
+
+namespace {
+
+// The same bits; any NaN for a NaN.
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); }
+
+// Points for a width x height picture: on and around its edges (where some
+// taps fall outside), scattered over three sizes either side, far out,
+// signed zeros and non-finite values, then a row as a run draws them.
+void picturePoints(int32_t width, int32_t height, std::vector<float>& x, std::vector<float>& y) {
+  const float w = float(width), h = float(height);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float special[] = {0.0f, -0.0f, 0.5f, 1.0f, -1.0f, -1.5f, -3.0f, w - 0.5f, w, w + 0.5f, w + 1.0f, w + 2.5f,
+                           0.5f * w, 1e5f, -1e7f, 3e9f, inf, -inf, nan};
+  for (float a : special)
+    for (float b : special) {
+      x.push_back(a);
+      y.push_back(b == w ? h : b == 0.5f * w ? 0.5f * h : b);
+    }
+  uint32_t s = 777u + uint32_t(width) * 31u + uint32_t(height);
+  const auto next = [&s] {
+    s = s * 1664525u + 1013904223u;
+    return float(s >> 8) / 16777216.0f;
+  };
+  for (int k = 0; k < 1200; ++k) {
+    x.push_back((next() * 3.0f - 1.0f) * w);
+    y.push_back((next() * 3.0f - 1.0f) * h);
+  }
+  for (int k = 0; k < 300; ++k) {
+    x.push_back(-2.0f + 0.037f * float(k));
+    y.push_back(0.5f * h + 0.011f * float(k));
+  }
+}
+
+TEST(PictureRunMatch, RunsGiveTheOnePointColours) {
+  struct Picture {
+    int32_t width, height, pad;  // pad: elements past each row
+    bool isFloat;
+  };
+  const Picture pictures[] = {{1, 1, 0, false}, {1, 5, 4, false}, {3, 2, 0, false}, {7, 9, 12, false},
+                              {64, 33, 0, false}, {5, 4, 3, true}, {17, 13, 0, true}};
+  // Footprints of one bilinear read, then every count of taps a side from 2 to 5, square and not, and huge.
+  const float footprints[][2] = {{0.5f, 0.5f}, {1.0f, 1.0f}, {1.0f, 1.3f}, {1.01f, 1.0f}, {1.3f, 1.3f},
+                                 {1.6f, 2.2f}, {2.4f, 1.2f}, {2.5f, 2.5f}, {3.0f, 4.0f}, {7.0f, 1.5f},
+                                 {0.2f, 40.0f}, {1e6f, 1e6f}};
+  const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 200, 2000};
+  for (const Picture& pic : pictures) {
+    const pk::PicDesc desc{pic.width, pic.height, pic.width * 4 + pic.pad, pic.isFloat ? 1 : 0};
+    const size_t count = size_t(desc.stride) * size_t(pic.height);
+    std::vector<uint8_t> bytes(count);
+    std::vector<float> floats(count);
+    uint32_t s = 9u + uint32_t(pic.width);
+    for (size_t k = 0; k < count; ++k) {
+      s = s * 1103515245u + 12345u;
+      bytes[k] = uint8_t(s >> 23);
+      floats[k] = float(s >> 9) / 8388608.0f - 0.25f;
+    }
+    const void* pixels = pic.isFloat ? static_cast<const void*>(floats.data()) : bytes.data();
+    std::vector<float> x, y;
+    picturePoints(pic.width, pic.height, x, y);
+    std::vector<deduv::Rgba> out(x.size());
+    for (const auto& foot : footprints) {
+      SCOPED_TRACE(testing::Message() << "picture " << pic.width << "x" << pic.height << (pic.isFloat ? " float" : "")
+                                      << " footprint " << foot[0] << "x" << foot[1]);
+      for (int32_t length : lengths) {
+        for (size_t p0 = 0; p0 < x.size(); p0 += size_t(length)) {
+          const int32_t n = int32_t(std::min(size_t(length), x.size() - p0));
+          deduv::samplePictureRun(pixels, desc, x.data() + p0, y.data() + p0, n, foot[0], foot[1], out.data() + p0);
+        }
+        int32_t wrong = 0;
+        for (size_t p = 0; p < x.size(); ++p) {
+          const deduv::Rgba want = deduv::samplePictureFootprint(pixels, desc, x[p], y[p], foot[0], foot[1]);
+          const deduv::Rgba& got = out[p];
+          const bool same = sameBits(got.r, want.r) && sameBits(got.g, want.g) && sameBits(got.b, want.b) &&
+                            sameBits(got.a, want.a);
+          if (!same && ++wrong <= 3)
+            ADD_FAILURE() << "run length " << length << " point (" << x[p] << ", " << y[p] << "): (" << got.r << ", "
+                          << got.g << ", " << got.b << ", " << got.a << ") against (" << want.r << ", " << want.g
+                          << ", " << want.b << ", " << want.a << ")";
+        }
+        EXPECT_EQ(wrong, 0) << "run length " << length;
+      }
+    }
+  }
+}
+
+}  // namespace
