@@ -14,23 +14,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "deduv/lanes.h"
 #include "deduv/piece_edges.h"
 #include "deduv/row_clones.h"
 
 namespace deduv {
 namespace {
 
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-typedef uint32_t U4 __attribute__((vector_size(16)));
+using namespace lanes;
 
-constexpr int32_t kLanes = 4;
 constexpr int32_t kChunk = 128;  // points held on the stack at once
 
-VELLORA_INLINE F4 splat(float v) { return F4{v, v, v, v}; }
 
-// m ? a : b in each lane, m all ones or all zeros.
-VELLORA_INLINE F4 pick(I4 m, F4 a, F4 b) { return m ? a : b; }
 
 // floorf in each lane: the truncation, one less where it rounded up. Lanes
 // already whole (2^23 and past), zeros (their sign) and NaNs keep x, as
@@ -42,7 +37,6 @@ VELLORA_INLINE F4 floor4(F4 x) {
   return pick(small & (x != splat(0.0f)), f, x);
 }
 
-VELLORA_INLINE F4 lerp4(F4 a, F4 b, F4 t) { return a + (b - a) * t; }
 
 // One octave of edgeCurve: what gradientNoise3 and edgeCurveTerm take from
 // the octave alone, and the fades of the two sums (0 where a sum skips it).

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstring>
 
+#include "deduv/lanes.h"
 #include "deduv/noise.h"
 #include "deduv/row_clones.h"
 
@@ -18,12 +19,8 @@ namespace deduv {
 namespace {
 
 constexpr int32_t kChunk = 128;  // points held on the stack at once
-constexpr int32_t kLanes = 4;
+using namespace lanes;
 
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-
-VELLORA_INLINE F4 splat(float v) { return F4{v, v, v, v}; }
 VELLORA_INLINE F4 load4(const float* p) {
   F4 v;
   std::memcpy(&v, p, sizeof v);
@@ -35,7 +32,6 @@ VELLORA_INLINE I4 load4(const int32_t* p) {
   return v;
 }
 // lerpf in each lane.
-VELLORA_INLINE F4 blend4(F4 a, F4 b, F4 t) { return a + (b - a) * t; }
 // n rounded up to whole vectors.
 VELLORA_INLINE int32_t padded(int32_t n) { return (n + kLanes - 1) / kLanes * kLanes; }
 // The lanes of v that fall below n into out[p ...].
@@ -138,8 +134,8 @@ struct TileTaps {
     const I4 up = load4(top[i * M + j] + p), down = load4(bottom[i * M + j] + p);
     const F4 a = __builtin_convertvector(up & 255, F4), b = __builtin_convertvector(up >> 8, F4);
     const F4 c = __builtin_convertvector(down & 255, F4), d = __builtin_convertvector(down >> 8, F4);
-    const F4 across = blend4(a, b, load4(tx[j] + p)), next = blend4(c, d, load4(tx[j] + p));
-    return blend4(across, next, load4(ty[i] + p)) / splat(255.0f);
+    const F4 across = lerp4(a, b, load4(tx[j] + p)), next = lerp4(c, d, load4(tx[j] + p));
+    return lerp4(across, next, load4(ty[i] + p)) / splat(255.0f);
   }
 
   // The tent sums of an M x M footprint (M > 0) at every point.

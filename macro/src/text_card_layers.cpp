@@ -6,6 +6,7 @@
 #include <xmmintrin.h>
 
 #include "deduv/hd.h"
+#include "deduv/lanes.h"
 #include "deduv/pixel/rig_pixel.h"
 #include "deduv/row_clones.h"
 
@@ -13,16 +14,7 @@ namespace macro {
 
 namespace {
 
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-typedef uint32_t U4 __attribute__((vector_size(16)));
-
-constexpr int32_t kLanes = 4;
-
-VELLORA_INLINE F4 splat(float v) { return F4{v, v, v, v}; }
-
-// m ? a : b in each lane, m all ones or all zeros.
-VELLORA_INLINE F4 pick(I4 m, F4 a, F4 b) { return (F4)((m & (I4)a) | (~m & (I4)b)); }
+using namespace deduv::lanes;
 
 VELLORA_INLINE bool allOf(I4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
 

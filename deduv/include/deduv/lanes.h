@@ -1,0 +1,23 @@
+#pragma once
+// Four float lanes in 16 bytes for the CPU row files (never the kernels):
+// wider vectors turn scalar in the clones built without AVX2. Each lane does
+// the one-point maths' operations in its order, so lanes give its floats.
+#include <stdint.h>
+
+#include "deduv/hd.h"
+
+namespace deduv::lanes {
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef uint32_t U4 __attribute__((vector_size(16)));
+
+constexpr int32_t kLanes = 4;
+
+VELLORA_INLINE F4 splat(float v) { return F4{v, v, v, v}; }
+// m ? a : b in each lane, m all ones or all zeros.
+VELLORA_INLINE F4 pick(I4 m, F4 a, F4 b) { return m ? a : b; }
+// lerpf in each lane.
+VELLORA_INLINE F4 lerp4(F4 a, F4 b, F4 t) { return a + (b - a) * t; }
+
+}  // namespace deduv::lanes
