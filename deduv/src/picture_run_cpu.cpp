@@ -4,7 +4,10 @@
 // loops unroll), and each point's taps are summed with its four channels in
 // one vector, each lane the one-point sampler's operations in its order.
 // Where all of a point's taps lie inside an 8-bit picture, they are read
-// without the per-tap edge test. Built for each instruction set.
+// without the per-tap edge test, and where the taps also lie at most a
+// texel apart (as they do but for rounding) each texel under them is
+// converted once for all the taps that blend it. Built for each
+// instruction set.
 #include "deduv/picture_run.h"
 
 #include "deduv/piece_shading.h"
@@ -34,7 +37,7 @@ VELLORA_INLINE void footprintRun(const void* pixels, const pk::PicDesc& pic, con
       out[p] = zeroRgba();
       continue;
     }
-    int32_t ci[NX], cj[NY];
+    int32_t ci[NX] = {}, cj[NY] = {};
     float tx[NX], ty[NY];
     bool inX[NX], inY[NY];
     bool inside = pic.isFloat == 0;
@@ -47,7 +50,38 @@ VELLORA_INLINE void footprintRun(const void* pixels, const pk::PicDesc& pic, con
       inside &= inY[j] && cj[j] >= 0 && cj[j] + 1 < pic.height;
     }
     Texel4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (inside) {
+    // Taps at most a texel apart: every tap's four texels lie in the
+    // (NX + 1) x (NY + 1) block from (ci[0], cj[0]), each converted once.
+    int32_t bx[NX], by[NY];
+    bool packed = inside && ci[0] + NX < pic.width && cj[0] + NY < pic.height;
+    for (int32_t i = 0; i < NX; ++i) {
+      bx[i] = ci[i] - ci[0];
+      packed &= bx[i] >= 0 && bx[i] < NX;
+    }
+    for (int32_t j = 0; j < NY; ++j) {
+      by[j] = cj[j] - cj[0];
+      packed &= by[j] >= 0 && by[j] < NY;
+    }
+    if (packed) {
+      Texel4 block[NY + 1][NX + 1];
+      const uint8_t* corner = bytes + ptrdiff_t(cj[0]) * stride + ptrdiff_t(ci[0]) * 4;
+      for (int32_t r = 0; r <= NY; ++r)
+        for (int32_t c = 0; c <= NX; ++c) block[r][c] = texel4(corner + ptrdiff_t(r) * stride + ptrdiff_t(c) * 4);
+      // A tap's four blend weights, w00, w10, w01 and w11, as one product.
+      Texel4 across[NX], down[NY];
+      for (int32_t i = 0; i < NX; ++i) across[i] = Texel4{1.0f - tx[i], tx[i], 1.0f - tx[i], tx[i]};
+      for (int32_t j = 0; j < NY; ++j) down[j] = Texel4{1.0f - ty[j], 1.0f - ty[j], ty[j], ty[j]};
+      for (int32_t j = 0; j < NY; ++j) {
+        const Texel4* top = block[by[j]];
+        const Texel4* bottom = block[by[j] + 1];
+        for (int32_t i = 0; i < NX; ++i) {
+          const Texel4 w = across[i] * down[j];
+          const int32_t c = bx[i];
+          const Texel4 v = top[c] * w[0] + top[c + 1] * w[1] + bottom[c] * w[2] + bottom[c + 1] * w[3];
+          sum += f.w[j][i] * v;
+        }
+      }
+    } else if (inside) {
       // pictureBilinearTaps' inner read at every tap.
       for (int32_t j = 0; j < NY; ++j) {
         const uint8_t* row = bytes + ptrdiff_t(cj[j]) * stride;

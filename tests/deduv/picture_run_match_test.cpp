@@ -2,10 +2,12 @@
 // run, each point's channels summed in one vector) against the one-point
 // sampler the kernels share: the same floats, bit for bit, over 8-bit and
 // float pictures of odd sizes with padded rows, points inside, on the edges
-// and far out, every footprint shape and runs of every length.
+// and far out, every footprint shape and runs of every length. A picture
+// without padding ends at its last texel: a read past it leaves the buffer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -45,6 +47,15 @@ void picturePoints(int32_t width, int32_t height, std::vector<float>& x, std::ve
     x.push_back(-2.0f + 0.037f * float(k));
     y.push_back(0.5f * h + 0.011f * float(k));
   }
+  // A hair either side of texel centres and edges across the picture, where
+  // the rounding of a tap's place may move its texel one column or row on.
+  const float hairs[] = {0.0f, 0.5f, std::nextafter(0.5f, 0.0f), std::nextafter(0.5f, 1.0f),
+                         std::nextafter(1.0f, 0.0f), 0.25f};
+  for (int32_t c = -1; c <= width + 1; ++c)
+    for (float hx : hairs) {
+      x.push_back(float(c) + hx);
+      y.push_back(float(c % (height + 2)) + hairs[size_t(c + 1) % 6]);
+    }
 }
 
 TEST(PictureRunMatch, RunsGiveTheOnePointColours) {
@@ -55,9 +66,12 @@ TEST(PictureRunMatch, RunsGiveTheOnePointColours) {
   const Picture pictures[] = {{1, 1, 0, false}, {1, 5, 4, false}, {3, 2, 0, false}, {7, 9, 12, false},
                               {64, 33, 0, false}, {5, 4, 3, true}, {17, 13, 0, true}};
   // Footprints of one bilinear read, then every count of taps a side from 2 to 5, square and not, and huge.
-  const float footprints[][2] = {{0.5f, 0.5f}, {1.0f, 1.0f}, {1.0f, 1.3f}, {1.01f, 1.0f}, {1.3f, 1.3f},
-                                 {1.6f, 2.2f}, {2.4f, 1.2f}, {2.5f, 2.5f}, {3.0f, 4.0f}, {7.0f, 1.5f},
-                                 {0.2f, 40.0f}, {1e6f, 1e6f}};
+  // Taps a whole texel apart (1.5, 2, 2.5), where rounding decides whether
+  // two taps' texels touch, and a card's picture drawn a little smaller.
+  const float footprints[][2] = {{0.5f, 0.5f},  {1.0f, 1.0f},       {1.0f, 1.3f},  {1.01f, 1.0f}, {1.3f, 1.3f},
+                                 {1.6f, 2.2f},  {2.4f, 1.2f},       {2.5f, 2.5f},  {3.0f, 4.0f},  {7.0f, 1.5f},
+                                 {0.2f, 40.0f}, {1e6f, 1e6f},       {1.5f, 1.5f},  {2.0f, 2.0f},  {1.5f, 2.0f},
+                                 {1.0306f, 1.0306f}, {1.4999999f, 1.9999999f}};
   const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 200, 2000};
   for (const Picture& pic : pictures) {
     const pk::PicDesc desc{pic.width, pic.height, pic.width * 4 + pic.pad, pic.isFloat ? 1 : 0};
