@@ -252,7 +252,11 @@ void tailRows(RgbaPlane& plane, const TailPlacement& placement, const CardTextur
   }
 }
 
-void cardRectRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double red, double green, double blue,
+namespace {
+
+// cardRectRows, and with fill the pixels without coverage set to +0 too.
+template <bool fill>
+void cardRectSpan(RgbaPlane& plane, const std::vector<CardRect>& rects, double red, double green, double blue,
                   int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
   for (int32_t y = rowLo; y < rowHi; ++y) {
     for (int32_t x = x0; x < x1; ++x) {
@@ -265,13 +269,44 @@ void cardRectRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double r
         const double dist = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - rad;
         c = std::max(c, std::clamp(0.5 - dist, 0.0, 1.0));
       }
-      if (!(c > 0)) continue;
       float* q = plane.at(x, y);
+      if (!(c > 0)) {
+        if (fill) q[0] = q[1] = q[2] = q[3] = 0.0f;
+        continue;
+      }
       q[0] = float(c * red);
       q[1] = float(c * green);
       q[2] = float(c * blue);
       q[3] = float(c);
     }
+  }
+}
+
+}  // namespace
+
+void cardRectRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double red, double green, double blue,
+                  int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
+  cardRectSpan<false>(plane, rects, red, green, blue, rowLo, rowHi, x0, x1);
+}
+
+void cardRectFillRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double red, double green, double blue,
+                      int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
+  cardRectSpan<true>(plane, rects, red, green, blue, rowLo, rowHi, x0, x1);
+}
+
+void clearPlaneOutside(RgbaPlane& plane, const CardBox& keep, int32_t rowLo, int32_t rowHi) {
+  rowLo = std::max(rowLo, plane.y0);
+  rowHi = std::min(rowHi, plane.y0 + plane.height);
+  const int32_t ka = std::clamp(keep.x0, plane.x0, plane.x0 + plane.width) - plane.x0;
+  const int32_t kb = std::clamp(keep.x1, plane.x0 + ka, plane.x0 + plane.width) - plane.x0;
+  for (int32_t y = rowLo; y < rowHi; ++y) {
+    float* row = plane.rgba.data() + size_t(y - plane.y0) * size_t(plane.width) * 4;
+    if (y < keep.y0 || y >= keep.y1 || ka >= kb) {
+      std::fill(row, row + size_t(plane.width) * 4, 0.0f);
+      continue;
+    }
+    std::fill(row, row + size_t(ka) * 4, 0.0f);
+    std::fill(row + size_t(kb) * 4, row + size_t(plane.width) * 4, 0.0f);
   }
 }
 
@@ -373,7 +408,10 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void tornEdgeRows(const RgbaPlane& card, cons
         if (cardClass != 1 && rimClass != 1) {
           float* o = out.at(x, y);
           const float* src = cardClass == 2 ? card.at(x, y) : rimClass == 2 ? rim->at(x, y) : nullptr;
-          if (src) std::copy(src, src + 4, o);
+          if (src)
+            std::copy(src, src + 4, o);
+          else
+            o[0] = o[1] = o[2] = o[3] = 0.0f;
           take[x - s0] = 0;
           continue;
         }
