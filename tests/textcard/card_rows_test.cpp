@@ -1,6 +1,7 @@
 // The text card's row bodies on small planes with known answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -140,6 +141,18 @@ TEST(CardRows, CardRectsOverTheirReachGiveTheWholeBoxPixels) {
     const macro::CardBox reach = macro::cardRectReach(cases[i], box);
     macro::cardRectRows(part, cases[i], 0.9, 0.8, 0.7, reach.y0, reach.y1, reach.x0, reach.x1);
     EXPECT_EQ(0, std::memcmp(whole.rgba.data(), part.rgba.data(), whole.rgba.size() * sizeof(float))) << "case " << i;
+    // Over a dirty plane: the fill over the reach and a clear of the rest,
+    // row band by row band, leave the same pixels.
+    RgbaPlane filled = whole;
+    fill(filled, std::nanf(""), -0.0f, INFINITY, 7.0f);
+    for (int32_t lo = box.y0; lo < box.y1; lo += 13) {
+      const int32_t hi = std::min(lo + 13, box.y1);
+      macro::clearPlaneOutside(filled, reach, lo, hi);
+      const int32_t a = std::max(lo, reach.y0), b = std::min(hi, reach.y1);
+      if (a < b) macro::cardRectFillRows(filled, cases[i], 0.9, 0.8, 0.7, a, b, reach.x0, reach.x1);
+    }
+    EXPECT_EQ(0, std::memcmp(whole.rgba.data(), filled.rgba.data(), whole.rgba.size() * sizeof(float)))
+        << "case " << i;
   }
 }
 
@@ -282,6 +295,35 @@ TEST(CardRows, TornEdgeIsRaggedAndKeepsTheInside) {
   }
   EXPECT_GE(tops.size(), 4u);
   EXPECT_LE(*tops.rbegin() - *tops.begin(), 40);
+}
+
+// The torn edge writes every pixel of its span: over a dirty plane it gives
+// what it gives over a clear one, with and without the rim and the noise.
+TEST(CardRows, TornEdgeWritesEveryPixel) {
+  const int W = 120, H = 70;
+  RgbaPlane card(0, 0, W, H), rim(0, 0, W, H);
+  macro::cardRectRows(card, {CardRect{60, 35, 40, 20, 5}}, 0.9, 0.85, 0.8, 0, H, 0, W);
+  macro::cardRectRows(rim, {CardRect{60, 35, 44, 24, 7}}, 0.3, 0.2, 0.1, 0, H, 0, W);
+  const macro::CoverageSums cardSums = macro::coverageSums(card), rimSums = macro::coverageSums(rim);
+  for (int noiseOff = 0; noiseOff <= 1; ++noiseOff)
+    for (int withRim = 0; withRim <= 1; ++withRim) {
+      SCOPED_TRACE(testing::Message() << "noiseOff " << noiseOff << " rim " << withRim);
+      macro::TornEdgeParams p;
+      p.cx = 61;
+      p.cy = 33;
+      p.noiseOff = noiseOff == 1;
+      p.frameWidth = 640;
+      p.cardStrength = 0.2;
+      p.rimStrength = 0.3;
+      p.cardReach = 0.2;
+      p.rimReach = 0.3;
+      RgbaPlane clear(0, 0, W, H), dirty(0, 0, W, H);
+      fill(dirty, std::nanf(""), -0.0f, INFINITY, 7.0f);
+      for (RgbaPlane* out : {&clear, &dirty})
+        macro::tornEdgeRows(card, cardSums, withRim ? &rim : nullptr, withRim ? &rimSums : nullptr, p, *out, 0, H,
+                            0, W);
+      EXPECT_EQ(0, std::memcmp(clear.rgba.data(), dirty.rgba.data(), clear.rgba.size() * sizeof(float)));
+    }
 }
 
 TEST(CardRows, InkIsCoverageTimesOpacity) {
