@@ -326,6 +326,46 @@ TEST(CardRows, TornEdgeWritesEveryPixel) {
     }
 }
 
+// A row's columns beyond the card's reach are found from the row's ends: the
+// pixels match those worked out one pixel at a time (a span of one pixel
+// bounds its own window only), for tear centres inside, beside and far off
+// the card, small, large, zero, negative and huge reaches, with the rim.
+TEST(CardRows, TornEdgeRowsMatchOnePixelSpans) {
+  const int W = 90, H = 60;
+  RgbaPlane card(0, 0, W, H), rim(0, 0, W, H);
+  macro::cardRectRows(card, {CardRect{40, 28, 22, 14, 4}, CardRect{70, 50, 6, 5, 1}}, 0.9, 0.85, 0.8, 0, H, 0, W);
+  macro::cardRectRows(rim, {CardRect{40, 28, 25, 17, 6}}, 0.3, 0.2, 0.1, 0, H, 0, W);
+  const macro::CoverageSums cardSums = macro::coverageSums(card), rimSums = macro::coverageSums(rim);
+  const struct {
+    double cx, cy, cardReach, rimReach;
+  } cases[] = {{40, 28, 0.05, 0.08}, {-30, 80, 0.3, 0.1}, {88, 2, 0, 0},        {40, 28, 1e9, 2.5},
+               {10, 50, -0.2, 0.4},  {500, -400, 0.02, 0.01}, {40, 28, std::nan(""), 0.1}};
+  for (const auto& c : cases)
+    for (int withRim = 0; withRim <= 1; ++withRim) {
+      SCOPED_TRACE(testing::Message() << c.cx << "," << c.cy << " reach " << c.cardReach << " rim " << withRim);
+      macro::TornEdgeParams p;
+      p.cx = c.cx;
+      p.cy = c.cy;
+      p.frameWidth = 320;
+      p.xScale = 3.2;
+      p.detail = 6;
+      p.contrast = 2.46;
+      p.cardStrength = 0.2;
+      p.cardOffset = -0.5;
+      p.rimStrength = 0.3;
+      p.rimOffset = -0.4;
+      p.cardReach = c.cardReach;
+      p.rimReach = c.rimReach;
+      const RgbaPlane* r = withRim ? &rim : nullptr;
+      const macro::CoverageSums* rs = withRim ? &rimSums : nullptr;
+      RgbaPlane rows(0, 0, W, H), pixels(0, 0, W, H);
+      macro::tornEdgeRows(card, cardSums, r, rs, p, rows, 0, H, 0, W);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) macro::tornEdgeRows(card, cardSums, r, rs, p, pixels, y, y + 1, x, x + 1);
+      EXPECT_EQ(0, std::memcmp(rows.rgba.data(), pixels.rgba.data(), rows.rgba.size() * sizeof(float)));
+    }
+}
+
 TEST(CardRows, InkIsCoverageTimesOpacity) {
   RgbaPlane out(10, 10, 3, 1);
   out.at(12, 10)[0] = 0.75f;  // no coverage: left alone
