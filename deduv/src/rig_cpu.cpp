@@ -150,8 +150,77 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsIn(RImg& out, const Span& live, c
   }
 }
 
+// The columns [a, b) of out's row y (out's column indices) inside v's data
+// window; a == b when none.
+void viewColumns(const pk::RView& v, const RImg& out, int32_t y, int32_t& a, int32_t& b) {
+  a = b = 0;
+  if (v.empty || !v.pixels || y < v.y0 || y >= v.y0 + v.height) return;
+  const int64_t lo = int64_t(v.x0) - out.x0, hi = lo + v.width;
+  a = int32_t(std::clamp<int64_t>(lo, 0, out.width));
+  b = int32_t(std::clamp<int64_t>(hi, a, out.width));
+}
+
+// A view's row as out's columns read it: the row's first float and out's
+// column 0 in the view's pixels (used only inside the window).
+struct ViewRow {
+  const float* row = nullptr;
+  int64_t shift = 0;
+  const float* at(int32_t j) const { return row + (int64_t(j) + shift) * 4; }
+};
+
+ViewRow viewRow(const pk::RView& v, const RImg& out, int32_t y, bool inside) {
+  if (!inside) return ViewRow{};
+  return ViewRow{v.pixels + (int64_t(y) - v.y0) * v.width * 4, int64_t(out.x0) - v.x0};
+}
+
+// Columns [j0, j1) of a shadow composite row: the base and the foreground
+// read straight from their rows (rigDirect's pixel, the window already
+// known) or as clear, then the shared composite.
+template <bool withBase, bool withFg, bool withShadow>
+VELLORA_INLINE void shadowCompositeSpan(float* row, int32_t j0, int32_t j1, const pk::RShCompU& u,
+                                        const ViewRow& baseAt, const float* shadow, const ViewRow& fgAt,
+                                        const RigShadowTaps* cols, const RigShadowTaps& ty) {
+  for (int32_t j = j0; j < j1; ++j) {
+    Rgba b = rigZero();
+    if (withBase) {
+      const float* p = baseAt.at(j);
+      b = Rgba{p[0], p[1], p[2], p[3]};
+    }
+    float l = 0.0f;
+    if (withShadow) {
+      l = rigShadowLevel(shadow, u.shadowWidth, u.factor, cols[j], ty);
+      l *= u.shadowOpacity;
+    }
+    Rgba g = rigZero();
+    if (withFg) {
+      const float* p = fgAt.at(j);
+      g = Rgba{p[0], p[1], p[2], p[3]};
+    }
+    const Rgba c = rigShadowCompositeOf(u, b, l, g);
+    row[j * 4 + 0] = c.r;
+    row[j * 4 + 1] = c.g;
+    row[j * 4 + 2] = c.b;
+    row[j * 4 + 3] = c.a;
+  }
+}
+
+template <bool withShadow>
+VELLORA_INLINE void shadowCompositeSpans(float* row, int32_t j0, int32_t j1, bool inBase, bool inFg,
+                                         const pk::RShCompU& u, const ViewRow& baseAt, const float* shadow,
+                                         const ViewRow& fgAt, const RigShadowTaps* cols, const RigShadowTaps& ty) {
+  if (inBase && inFg)
+    shadowCompositeSpan<true, true, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+  else if (inBase)
+    shadowCompositeSpan<true, false, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+  else if (inFg)
+    shadowCompositeSpan<false, true, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+  else
+    shadowCompositeSpan<false, false, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+}
+
 // rigRowsIn for the shadow composite, each row's and each column's shadow
-// taps (cols, one per column of out) worked out once.
+// taps (cols, one per column of out) worked out once, and each row cut
+// where the base's or the foreground's window starts or ends.
 VELLORA_ROW_CLONES VELLORA_FLATTEN void shadowCompositeRows(RImg& out, const Span& live, const pk::RShCompU& u,
                                                             const pk::RView& base, const float* shadow,
                                                             const pk::RView& fg, const RigShadowTaps* cols,
@@ -169,20 +238,21 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void shadowCompositeRows(RImg& out, const Spa
     std::memset(row, 0, size_t(ja) * 16);
     const RigShadowTaps ty =
         withShadow ? rigShadowTaps(y, u.shadowY0, u.shadowHeight, u.factor) : RigShadowTaps{0, 0, 0.0f};
-    for (int32_t j = ja; j < jb; ++j) {
-      const int32_t x = out.x0 + j;
-      const Rgba b = rigDirect(base, x, y);
-      float l = 0.0f;
-      if (withShadow) {
-        l = rigShadowLevel(shadow, u.shadowWidth, u.factor, cols[j], ty);
-        l *= u.shadowOpacity;
-      }
-      const Rgba g = u.hasForeground ? rigDirect(fg, x, y) : rigZero();
-      const Rgba c = rigShadowCompositeOf(u, b, l, g);
-      row[j * 4 + 0] = c.r;
-      row[j * 4 + 1] = c.g;
-      row[j * 4 + 2] = c.b;
-      row[j * 4 + 3] = c.a;
+    int32_t ba, bb, fa = 0, fb = 0;
+    viewColumns(base, out, y, ba, bb);
+    if (u.hasForeground) viewColumns(fg, out, y, fa, fb);
+    const ViewRow baseAt = viewRow(base, out, y, ba < bb), fgAt = viewRow(fg, out, y, fa < fb);
+    int32_t cuts[6] = {ja, jb, std::clamp(ba, ja, jb), std::clamp(bb, ja, jb), std::clamp(fa, ja, jb),
+                       std::clamp(fb, ja, jb)};
+    std::sort(cuts, cuts + 6);
+    for (int k = 0; k + 1 < 6; ++k) {
+      const int32_t j0 = cuts[k], j1 = cuts[k + 1];
+      if (j0 >= j1) continue;
+      const bool inBase = j0 >= ba && j0 < bb, inFg = j0 >= fa && j0 < fb;
+      if (withShadow)
+        shadowCompositeSpans<true>(row, j0, j1, inBase, inFg, u, baseAt, shadow, fgAt, cols, ty);
+      else
+        shadowCompositeSpans<false>(row, j0, j1, inBase, inFg, u, baseAt, shadow, fgAt, cols, ty);
     }
     std::memset(row + size_t(jb) * 4, 0, size_t(w - jb) * 16);
   }

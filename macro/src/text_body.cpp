@@ -174,10 +174,9 @@ void drawTornEdge(LuaBridge& b, int32_t W, int32_t H, const CardBox& box, const 
   p.rimReach = std::max(std::fabs(p.rimOffset + 1), std::fabs(p.rimOffset + k)) * std::fabs(p.rimStrength) * 0.5;
   if (!std::isfinite(p.cardReach)) p.cardReach = 1e9;
   if (!std::isfinite(p.rimReach)) p.rimReach = 1e9;
-  // The torn edge leaves pixels nothing reaches: cleared row by row first.
+  // Every pixel written by the torn edge (+0 where nothing reaches).
   takePlane(body, box.x0, box.y0, box.width(), box.height());
   pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-    clearPlaneRows(body, lo, hi);
     tornEdgeRows(mask, maskSums, rimOn ? &rim : nullptr, rimOn ? &rimSums : nullptr, p, body, lo, hi, box.x0,
                  box.x1);
   });
@@ -247,11 +246,12 @@ std::string drawCardBody(TextRigState& state, int32_t W, int32_t H, const CardBo
     takePlane(mask, box.x0, box.y0, box.width(), box.height());
     const std::vector<CardRect> rects = cardShape(b, W, H, g);
     const CardBox reach = cardRectReach(rects, box);
+    // The rectangles fill their reach (+0 where uncovered); the rest is cleared.
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      clearPlaneRows(mask, lo, hi);
+      clearPlaneOutside(mask, reach, lo, hi);
       lo = std::max(lo, reach.y0);
       hi = std::min(hi, reach.y1);
-      if (lo < hi) cardRectRows(mask, rects, colour[0], colour[1], colour[2], lo, hi, reach.x0, reach.x1);
+      if (lo < hi) cardRectFillRows(mask, rects, colour[0], colour[1], colour[2], lo, hi, reach.x0, reach.x1);
     });
     drawTail(b, state.macroFolder, W, H, box, colour, mask, pool);
     if (phase) phase("body");

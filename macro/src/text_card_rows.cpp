@@ -3,6 +3,7 @@
 #include "macro/text_card_rows.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "deduv/edge_run.h"
@@ -44,6 +45,35 @@ int classify(const CoverageSums& s, int32_t x, int32_t y, int64_t t) {
   if (int64_t(xb - xa) == side && int64_t(yb - ya) == side && int64_t(s.countFull(xa, ya, xb, yb)) == side * side)
     return 2;
   return 1;
+}
+
+// The frame columns [c0, c1) of row y beyond which no window of half-size
+// at most t meets any coverage (classify gives 0 there); c0 == c1 when no
+// column of the row has a window that does.
+void coveredColumns(const CoverageSums& s, int32_t y, int64_t t, int32_t& c0, int32_t& c1) {
+  c0 = c1 = 0;
+  const int64_t by = int64_t(y) - s.y0;
+  const int32_t ya = int32_t(std::clamp<int64_t>(by - t, 0, s.height));
+  const int32_t yb = int32_t(std::clamp<int64_t>(by + t + 1, 0, s.height));
+  if (ya >= yb || s.width <= 0 || s.countSome(0, ya, s.width, yb) == 0) return;
+  // The first and the last column holding coverage within the band of rows.
+  int32_t lo = 0, hi = s.width - 1;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (s.countSome(0, ya, mid + 1, yb) > 0) hi = mid;
+    else lo = mid + 1;
+  }
+  const int32_t first = lo;
+  lo = first;
+  hi = s.width - 1;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo + 1) / 2;
+    if (s.countSome(mid, ya, s.width, yb) > 0) lo = mid;
+    else hi = mid - 1;
+  }
+  const auto frameColumn = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  c0 = frameColumn(int64_t(s.x0) + first - t);
+  c1 = frameColumn(int64_t(s.x0) + lo + t + 1);
 }
 
 // Bilinear read of a plane at frame position (sx, sy) (pixel centres at
@@ -252,7 +282,11 @@ void tailRows(RgbaPlane& plane, const TailPlacement& placement, const CardTextur
   }
 }
 
-void cardRectRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double red, double green, double blue,
+namespace {
+
+// cardRectRows, and with fill the pixels without coverage set to +0 too.
+template <bool fill>
+void cardRectSpan(RgbaPlane& plane, const std::vector<CardRect>& rects, double red, double green, double blue,
                   int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
   for (int32_t y = rowLo; y < rowHi; ++y) {
     for (int32_t x = x0; x < x1; ++x) {
@@ -265,13 +299,44 @@ void cardRectRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double r
         const double dist = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - rad;
         c = std::max(c, std::clamp(0.5 - dist, 0.0, 1.0));
       }
-      if (!(c > 0)) continue;
       float* q = plane.at(x, y);
+      if (!(c > 0)) {
+        if (fill) q[0] = q[1] = q[2] = q[3] = 0.0f;
+        continue;
+      }
       q[0] = float(c * red);
       q[1] = float(c * green);
       q[2] = float(c * blue);
       q[3] = float(c);
     }
+  }
+}
+
+}  // namespace
+
+void cardRectRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double red, double green, double blue,
+                  int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
+  cardRectSpan<false>(plane, rects, red, green, blue, rowLo, rowHi, x0, x1);
+}
+
+void cardRectFillRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double red, double green, double blue,
+                      int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
+  cardRectSpan<true>(plane, rects, red, green, blue, rowLo, rowHi, x0, x1);
+}
+
+void clearPlaneOutside(RgbaPlane& plane, const CardBox& keep, int32_t rowLo, int32_t rowHi) {
+  rowLo = std::max(rowLo, plane.y0);
+  rowHi = std::min(rowHi, plane.y0 + plane.height);
+  const int32_t ka = std::clamp(keep.x0, plane.x0, plane.x0 + plane.width) - plane.x0;
+  const int32_t kb = std::clamp(keep.x1, plane.x0 + ka, plane.x0 + plane.width) - plane.x0;
+  for (int32_t y = rowLo; y < rowHi; ++y) {
+    float* row = plane.rgba.data() + size_t(y - plane.y0) * size_t(plane.width) * 4;
+    if (y < keep.y0 || y >= keep.y1 || ka >= kb) {
+      std::fill(row, row + size_t(plane.width) * 4, 0.0f);
+      continue;
+    }
+    std::fill(row, row + size_t(ka) * 4, 0.0f);
+    std::fill(row + size_t(kb) * 4, row + size_t(plane.width) * 4, 0.0f);
   }
 }
 
@@ -360,12 +425,31 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void tornEdgeRows(const RgbaPlane& card, cons
   const float w = float(std::max(p.frameWidth, 1));
   const float k = float(p.xScale) * 1.72f;
   for (int32_t y = rowLo; y < rowHi; ++y) {
+    // The row's columns whose windows may meet the card's or the rim's
+    // coverage: a window is never larger than at the row's ends (the
+    // distance from the centre is largest there), the rest is +0.
+    int32_t ca = 0, cb = 0, ra = 0, rb = 0;
+    if (!p.noiseOff && x0 < x1) {
+      const double dy = y + 0.5 - p.cy, dxa = x0 + 0.5 - p.cx, dxb = (x1 - 1) + 0.5 - p.cx;
+      const double da = std::sqrt(dxa * dxa + dy * dy), db = std::sqrt(dxb * dxb + dy * dy);
+      const auto widest = [&](double reach) {
+        return reach >= 0 ? std::max(reachOf(da, reach), reachOf(db, reach)) : maxT;
+      };
+      coveredColumns(cardSums, y, widest(p.cardReach), ca, cb);
+      if (withRim) coveredColumns(*rimSums, y, widest(p.rimReach), ra, rb);
+    }
     for (int32_t s0 = x0; s0 < x1; s0 += kSpan) {
       const int32_t s1 = std::min(x1, s0 + kSpan);
       int32_t m = 0;
       for (int32_t x = s0; x < s1; ++x) {
         take[x - s0] = 1;
         if (p.noiseOff) continue;
+        if ((x < ca || x >= cb) && (x < ra || x >= rb)) {
+          float* o = out.at(x, y);
+          o[0] = o[1] = o[2] = o[3] = 0.0f;
+          take[x - s0] = 0;
+          continue;
+        }
         const double dx = x + 0.5 - p.cx, dy = y + 0.5 - p.cy;
         const double dist = std::sqrt(dx * dx + dy * dy);
         const int cardClass = classify(cardSums, x, y, reachOf(dist, p.cardReach));
@@ -373,7 +457,10 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void tornEdgeRows(const RgbaPlane& card, cons
         if (cardClass != 1 && rimClass != 1) {
           float* o = out.at(x, y);
           const float* src = cardClass == 2 ? card.at(x, y) : rimClass == 2 ? rim->at(x, y) : nullptr;
-          if (src) std::copy(src, src + 4, o);
+          if (src)
+            std::copy(src, src + 4, o);
+          else
+            o[0] = o[1] = o[2] = o[3] = 0.0f;
           take[x - s0] = 0;
           continue;
         }

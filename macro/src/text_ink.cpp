@@ -165,6 +165,14 @@ double lineStart(const InkLayout& l, size_t i) {
 
 std::atomic<bool> inkOverWholeBox{false};
 
+// A glyph's coverage where the pen put it: bitmap row i on frame row top - i,
+// column j on frame column left + j.
+struct PlacedGlyph {
+  assets::GlyphBitmap bitmap;
+  int64_t left = 0, top = 0;
+  float colour[3] = {0, 0, 0};
+};
+
 }  // namespace
 
 void setInkOverWholeBox(bool on) { inkOverWholeBox.store(on); }
@@ -281,16 +289,53 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   const int32_t bw = box.width(), bh = box.height();
   const size_t count = size_t(bw) * size_t(bh);
   if (!(result.key == state.inkKey && state.heldInk.size() == count * 4)) {
-    RgbaPlane ink;
-    takePlane(ink, box.x0, box.y0, bw, bh);
-    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) { clearPlaneRows(ink, lo, hi); });
     const JitterTuning& jt = jitterTuning();
     const int64_t total = int64_t(text.size());
     const double reveal = double(total) * writeEnd;
     int64_t p = 0, count1 = 0, count2 = 0, nonFeeds = 0;
     for (uint32_t cp : text) nonFeeds += cp != 10;
-    assets::GlyphBitmap glyph;
+    // The glyphs are rasterised first and the plane cleared over their union
+    // only, then they are laid in order. Softened ink reads the whole box.
+    // Past a box's worth of glyph bytes held, the plane is cleared whole and
+    // the glyphs laid as they come.
+    const bool wholeBox = softness > 0 || inkOverWholeBox.load();
+    RgbaPlane ink;
+    takePlane(ink, box.x0, box.y0, bw, bh);
+    const auto clearInk = [&](const CardBox& part) {
+      if (part.empty()) return;
+      pool.parallelFor(part.y0, part.y1, [&](int32_t lo, int32_t hi) {
+        for (int32_t y = lo; y < hi; ++y)
+          std::fill(ink.at(part.x0, y), ink.at(part.x0, y) + size_t(part.x1 - part.x0) * 4, 0.0f);
+      });
+    };
     CardBox inked{box.x1, box.y1, box.x0, box.y0};  // the pixels given ink
+    const auto lay = [&](const PlacedGlyph& g) {
+      const assets::GlyphBitmap& glyph = g.bitmap;
+      for (int32_t i = 0; i < glyph.height; ++i) {
+        const int64_t Y = g.top - i;
+        if (Y < box.y0 || Y >= box.y1) continue;
+        for (int32_t j = 0; j < glyph.width; ++j) {
+          const int64_t X = g.left + j;
+          if (X < box.x0 || X >= box.x1) continue;
+          const float a = glyph.pixels[size_t(i) * size_t(glyph.width) + size_t(j)] / 255.0f;
+          float* q = ink.at(int32_t(X), int32_t(Y));
+          if (a > q[3]) {
+            q[0] = a * g.colour[0];
+            q[1] = a * g.colour[1];
+            q[2] = a * g.colour[2];
+            q[3] = a;
+            inked.x0 = std::min(inked.x0, int32_t(X));
+            inked.x1 = std::max(inked.x1, int32_t(X) + 1);
+            inked.y0 = std::min(inked.y0, int32_t(Y));
+            inked.y1 = std::max(inked.y1, int32_t(Y) + 1);
+          }
+        }
+      }
+    };
+    std::vector<PlacedGlyph> placed;
+    size_t placedBytes = 0;
+    bool direct = false;  // the plane cleared whole, glyphs laid as they come
+    CardBox drawn{box.x1, box.y1, box.x0, box.y0};  // the glyphs' pixels in the box
     for (size_t li = 0; li < l.lines.size(); ++li) {
       const double baseline = l.top - double(li) * l.step - (l.ascent / l.emH) * l.step;
       double pen = lineStart(l, li);
@@ -312,32 +357,35 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
           col[1] = float(splineValue(state.splineKeys, "PalG", t, inkG));
           col[2] = float(splineValue(state.splineKeys, "PalB", t, inkB));
         }
-        const assets::VtGlyphFont& drawn = faces.faceFor(c);
-        const double advance = l.px * drawn.advance(c);
+        const assets::VtGlyphFont& face = faces.faceFor(c);
+        const double advance = l.px * face.advance(c);
         if (double(p) + 0.5 < reveal && c >= 33) {
           const double gx = pen + jx, gy = H - baseline - jy;
           const double fgx = std::floor(gx), fgy = std::floor(gy);
           if (std::fabs(fgx) < 1e8 && std::fabs(fgy) < 1e8) {
-            drawn.glyphBitmap(c, l.px, gx - fgx, gy - fgy, glyph);
-            for (int32_t i = 0; i < glyph.height; ++i) {
-              const int64_t Y = int64_t(H) - int64_t(fgy) - glyph.top - i - 1;
-              if (Y < box.y0 || Y >= box.y1) continue;
-              for (int32_t j = 0; j < glyph.width; ++j) {
-                const int64_t X = int64_t(fgx) + glyph.left + j;
-                if (X < box.x0 || X >= box.x1) continue;
-                const float a = glyph.pixels[size_t(i) * size_t(glyph.width) + size_t(j)] / 255.0f;
-                float* q = ink.at(int32_t(X), int32_t(Y));
-                if (a > q[3]) {
-                  q[0] = a * col[0];
-                  q[1] = a * col[1];
-                  q[2] = a * col[2];
-                  q[3] = a;
-                  inked.x0 = std::min(inked.x0, int32_t(X));
-                  inked.x1 = std::max(inked.x1, int32_t(X) + 1);
-                  inked.y0 = std::min(inked.y0, int32_t(Y));
-                  inked.y1 = std::max(inked.y1, int32_t(Y) + 1);
-                }
-              }
+            PlacedGlyph& g = placed.emplace_back();
+            face.glyphBitmap(c, l.px, gx - fgx, gy - fgy, g.bitmap);
+            g.left = int64_t(fgx) + g.bitmap.left;
+            g.top = int64_t(H) - int64_t(fgy) - g.bitmap.top - 1;  // the frame row of bitmap row 0
+            std::copy(col, col + 3, g.colour);
+            const int64_t xa = std::max<int64_t>(g.left, box.x0);
+            const int64_t xb = std::min<int64_t>(g.left + g.bitmap.width, box.x1);
+            const int64_t ya = std::max<int64_t>(g.top - g.bitmap.height + 1, box.y0);
+            const int64_t yb = std::min<int64_t>(g.top + 1, box.y1);
+            if (xa < xb && ya < yb) {
+              drawn.x0 = std::min(drawn.x0, int32_t(xa));
+              drawn.x1 = std::max(drawn.x1, int32_t(xb));
+              drawn.y0 = std::min(drawn.y0, int32_t(ya));
+              drawn.y1 = std::max(drawn.y1, int32_t(yb));
+            }
+            placedBytes += g.bitmap.pixels.size();
+            if (!direct && placedBytes > count) {
+              clearInk(box);
+              direct = true;
+            }
+            if (direct) {
+              for (const PlacedGlyph& held : placed) lay(held);
+              placed.clear();
             }
           }
         }
@@ -346,12 +394,16 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       }
       ++p;  // the line feed
     }
+    if (!direct) {
+      clearInk(wholeBox ? box : drawn);
+      for (const PlacedGlyph& g : placed) lay(g);
+    }
 
     // Without softening nothing outside the inked pixels gets ink; softened,
     // the blur's sums reach the whole box.
-    const CardBox reach = softness > 0 || inkOverWholeBox.load() ? box
-                          : inked.empty()                        ? CardBox{box.x0, box.y0, box.x0, box.y0}
-                                                                 : inked;
+    const CardBox reach = wholeBox        ? box
+                          : inked.empty() ? CardBox{box.x0, box.y0, box.x0, box.y0}
+                                          : inked;
     // The planes are box-sized; only the reach is written and read.
     std::vector<float> planes[4];
     for (int c = 0; c < 4; ++c) planes[c] = deduv::takeFloats(count);

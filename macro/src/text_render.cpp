@@ -485,12 +485,17 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   // pixels are kept while the body and the layers stay, for the next words.
   if (onCpu && !(state.texturedBodyKey == texturesKey &&
                  state.texturedBody.sameBox(box.x0, box.y0, box.width(), box.height()))) {
+    // Every pixel written below: a buffer of another size goes back to the
+    // shelf for one of this size, neither copied nor zero-filled.
     RgbaPlane& held = state.texturedBody;
-    held.x0 = box.x0;
-    held.y0 = box.y0;
-    held.width = box.width();
-    held.height = box.height();
-    held.rgba.resize(size_t(held.width) * size_t(held.height) * 4);  // every pixel written below
+    if (held.rgba.size() == size_t(box.width()) * size_t(box.height()) * 4) {
+      held.x0 = box.x0;
+      held.y0 = box.y0;
+      held.width = box.width();
+      held.height = box.height();
+    } else {
+      takePlane(held, box.x0, box.y0, box.width(), box.height());
+    }
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
       layTextureRows(layers, W, H, body, nullptr, nullptr, held.rgba.data(), lo, hi);
     });

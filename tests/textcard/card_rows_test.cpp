@@ -1,6 +1,7 @@
 // The text card's row bodies on small planes with known answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -140,6 +141,18 @@ TEST(CardRows, CardRectsOverTheirReachGiveTheWholeBoxPixels) {
     const macro::CardBox reach = macro::cardRectReach(cases[i], box);
     macro::cardRectRows(part, cases[i], 0.9, 0.8, 0.7, reach.y0, reach.y1, reach.x0, reach.x1);
     EXPECT_EQ(0, std::memcmp(whole.rgba.data(), part.rgba.data(), whole.rgba.size() * sizeof(float))) << "case " << i;
+    // Over a dirty plane: the fill over the reach and a clear of the rest,
+    // row band by row band, leave the same pixels.
+    RgbaPlane filled = whole;
+    fill(filled, std::nanf(""), -0.0f, INFINITY, 7.0f);
+    for (int32_t lo = box.y0; lo < box.y1; lo += 13) {
+      const int32_t hi = std::min(lo + 13, box.y1);
+      macro::clearPlaneOutside(filled, reach, lo, hi);
+      const int32_t a = std::max(lo, reach.y0), b = std::min(hi, reach.y1);
+      if (a < b) macro::cardRectFillRows(filled, cases[i], 0.9, 0.8, 0.7, a, b, reach.x0, reach.x1);
+    }
+    EXPECT_EQ(0, std::memcmp(whole.rgba.data(), filled.rgba.data(), whole.rgba.size() * sizeof(float)))
+        << "case " << i;
   }
 }
 
@@ -282,6 +295,75 @@ TEST(CardRows, TornEdgeIsRaggedAndKeepsTheInside) {
   }
   EXPECT_GE(tops.size(), 4u);
   EXPECT_LE(*tops.rbegin() - *tops.begin(), 40);
+}
+
+// The torn edge writes every pixel of its span: over a dirty plane it gives
+// what it gives over a clear one, with and without the rim and the noise.
+TEST(CardRows, TornEdgeWritesEveryPixel) {
+  const int W = 120, H = 70;
+  RgbaPlane card(0, 0, W, H), rim(0, 0, W, H);
+  macro::cardRectRows(card, {CardRect{60, 35, 40, 20, 5}}, 0.9, 0.85, 0.8, 0, H, 0, W);
+  macro::cardRectRows(rim, {CardRect{60, 35, 44, 24, 7}}, 0.3, 0.2, 0.1, 0, H, 0, W);
+  const macro::CoverageSums cardSums = macro::coverageSums(card), rimSums = macro::coverageSums(rim);
+  for (int noiseOff = 0; noiseOff <= 1; ++noiseOff)
+    for (int withRim = 0; withRim <= 1; ++withRim) {
+      SCOPED_TRACE(testing::Message() << "noiseOff " << noiseOff << " rim " << withRim);
+      macro::TornEdgeParams p;
+      p.cx = 61;
+      p.cy = 33;
+      p.noiseOff = noiseOff == 1;
+      p.frameWidth = 640;
+      p.cardStrength = 0.2;
+      p.rimStrength = 0.3;
+      p.cardReach = 0.2;
+      p.rimReach = 0.3;
+      RgbaPlane clear(0, 0, W, H), dirty(0, 0, W, H);
+      fill(dirty, std::nanf(""), -0.0f, INFINITY, 7.0f);
+      for (RgbaPlane* out : {&clear, &dirty})
+        macro::tornEdgeRows(card, cardSums, withRim ? &rim : nullptr, withRim ? &rimSums : nullptr, p, *out, 0, H,
+                            0, W);
+      EXPECT_EQ(0, std::memcmp(clear.rgba.data(), dirty.rgba.data(), clear.rgba.size() * sizeof(float)));
+    }
+}
+
+// A row's columns beyond the card's reach are found from the row's ends: the
+// pixels match those worked out one pixel at a time (a span of one pixel
+// bounds its own window only), for tear centres inside, beside and far off
+// the card, small, large, zero, negative and huge reaches, with the rim.
+TEST(CardRows, TornEdgeRowsMatchOnePixelSpans) {
+  const int W = 90, H = 60;
+  RgbaPlane card(0, 0, W, H), rim(0, 0, W, H);
+  macro::cardRectRows(card, {CardRect{40, 28, 22, 14, 4}, CardRect{70, 50, 6, 5, 1}}, 0.9, 0.85, 0.8, 0, H, 0, W);
+  macro::cardRectRows(rim, {CardRect{40, 28, 25, 17, 6}}, 0.3, 0.2, 0.1, 0, H, 0, W);
+  const macro::CoverageSums cardSums = macro::coverageSums(card), rimSums = macro::coverageSums(rim);
+  const struct {
+    double cx, cy, cardReach, rimReach;
+  } cases[] = {{40, 28, 0.05, 0.08}, {-30, 80, 0.3, 0.1}, {88, 2, 0, 0},        {40, 28, 1e9, 2.5},
+               {10, 50, -0.2, 0.4},  {500, -400, 0.02, 0.01}, {40, 28, std::nan(""), 0.1}};
+  for (const auto& c : cases)
+    for (int withRim = 0; withRim <= 1; ++withRim) {
+      SCOPED_TRACE(testing::Message() << c.cx << "," << c.cy << " reach " << c.cardReach << " rim " << withRim);
+      macro::TornEdgeParams p;
+      p.cx = c.cx;
+      p.cy = c.cy;
+      p.frameWidth = 320;
+      p.xScale = 3.2;
+      p.detail = 6;
+      p.contrast = 2.46;
+      p.cardStrength = 0.2;
+      p.cardOffset = -0.5;
+      p.rimStrength = 0.3;
+      p.rimOffset = -0.4;
+      p.cardReach = c.cardReach;
+      p.rimReach = c.rimReach;
+      const RgbaPlane* r = withRim ? &rim : nullptr;
+      const macro::CoverageSums* rs = withRim ? &rimSums : nullptr;
+      RgbaPlane rows(0, 0, W, H), pixels(0, 0, W, H);
+      macro::tornEdgeRows(card, cardSums, r, rs, p, rows, 0, H, 0, W);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) macro::tornEdgeRows(card, cardSums, r, rs, p, pixels, y, y + 1, x, x + 1);
+      EXPECT_EQ(0, std::memcmp(rows.rgba.data(), pixels.rgba.data(), rows.rgba.size() * sizeof(float)));
+    }
 }
 
 TEST(CardRows, InkIsCoverageTimesOpacity) {

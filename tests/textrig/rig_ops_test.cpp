@@ -458,6 +458,25 @@ TEST_F(RigOps, OperationsOverMostlyClearImagesMatchThePixelMaths) {
                            return deduv::rigShadowCompositePixel(u, cv, sh, tv, x, y);
                          }});
       }
+    // The card and the tape over windows of their own (the tape over its
+    // reach, a card box shifted off the output's): each row then crosses
+    // their window edges.
+    const auto tapeBit = fill(14, 9, 0, 0, 14, 9, 5);
+    const auto cardOff = fill(BW - 6, BH - 2, 0, 0, BW - 6, BH - 2, 6);
+    const RImgPtr tapeWindow = rig.upload(tapeBit.data(), FW, FH, BX + 20, BY + 4, 14, 9);
+    const RImgPtr tapeAcross = rig.upload(tapeBit.data(), FW, FH, BX - 4, BY + 25, 14, 9);
+    const RImgPtr cardShifted = rig.upload(cardOff.data(), FW, FH, BX + 9, BY - 3, BW - 6, BH - 2);
+    for (const RImgPtr& t : {tapeWindow, tapeAcross})
+      for (const RImgPtr& b : {card, cardShifted}) {
+        const pk::RView bv = deduv::rigView(b), fv = deduv::rigView(t);
+        const float* sh = half.data();
+        const pk::RShCompU u{0.7f, 0.3f, 0.9f, 2, 22, 16, BX, BY, 1, b == card ? 1 : 0, {}};
+        cases.push_back({"shadowComposite windows", BW, BH, true,
+                         [&rig, u, bv, sh, fv](RImg& o) { rig.shadowComposite(u, bv, sh, fv, o); },
+                         [u, bv, sh, fv](int32_t x, int32_t y) {
+                           return deduv::rigShadowCompositePixel(u, bv, sh, fv, x, y);
+                         }});
+      }
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       const RImgPtr o = c.boxed ? rig.makeImage(FW, FH, BX, BY, c.w, c.h, false)

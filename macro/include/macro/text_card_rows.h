@@ -86,9 +86,16 @@ void textureOverRows(RgbaPlane& plane, const TailPlacement& placement, const Car
 // The speech-bubble tail, tinted by the gains, over the plane.
 void tailRows(RgbaPlane& plane, const TailPlacement& placement, const CardTexture& tex, double gainR, double gainG,
               double gainB, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1);
-// The card body: the largest coverage of the rectangles, in the colour.
+// The card body: the largest coverage of the rectangles, in the colour;
+// pixels without coverage are left alone.
 void cardRectRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double red, double green, double blue,
                   int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1);
+// The same with the pixels without coverage set to +0: every pixel of the
+// span written, as a clear and then cardRectRows would leave it.
+void cardRectFillRows(RgbaPlane& plane, const std::vector<CardRect>& rects, double red, double green, double blue,
+                      int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1);
+// Frame rows [rowLo, rowHi) of the plane set to +0 outside keep.
+void clearPlaneOutside(RgbaPlane& plane, const CardBox& keep, int32_t rowLo, int32_t rowHi);
 // The rim: the card's alpha dilated by the disc, in the rim colour, written
 // for every pixel of rim. runY0, runY1 bound the rows the disc may read.
 void rimDilateRows(const RgbaPlane& card, const CoverageSums& sums, int32_t radius,
@@ -105,7 +112,8 @@ struct TornEdgeParams {
   double cardReach = 0, rimReach = 0;  // pixels of travel per pixel from the centre
 };
 // The torn edge: card (and rim, when given) scaled about the tear centre by
-// fractal noise; far from any edge the card is copied. out is cleared before.
+// fractal noise; far from any edge the card is copied, and where neither
+// reaches out is +0. Every pixel of the span is written.
 void tornEdgeRows(const RgbaPlane& card, const CoverageSums& cardSums, const RgbaPlane* rim,
                   const CoverageSums* rimSums, const TornEdgeParams& p, RgbaPlane& out, int32_t rowLo,
                   int32_t rowHi, int32_t x0, int32_t x1);
