@@ -1,5 +1,6 @@
-// The curve edge's octave noise four points a step in 16-byte vectors
-// (gcc/clang vector extensions), each lane the scalar gradientNoise3 and
+// The curve edge's octave noise four points a step in 16-byte vectors, or
+// eight in 32-byte ones where the CPU has AVX2 (gcc/clang vector
+// extensions), each lane the scalar gradientNoise3 and
 // edgeCurveTerm operation for operation, so the same floats; what an
 // octave does not take from the point (its z, seed and fade) is worked out
 // once per call. The shape distance (outline planes, box) goes four points
@@ -27,16 +28,47 @@ constexpr int32_t kChunk = 128;  // points held on the stack at once
 
 
 
+// The noise's lanes: four (16 bytes) everywhere, eight (32 bytes) where the
+// CPU has AVX2 (the functions built for it pick them at run time). Both
+// widths do each lane's operations in the one-point order.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__CUDACC__)
+#define VELLORA_WIDE_NOISE 1
+#define VELLORA_AVX2 __attribute__((target("avx2")))
+#else
+#define VELLORA_WIDE_NOISE 0
+#endif
+
+template <int32_t N>
+struct Lanes {
+  typedef float F __attribute__((vector_size(4 * N)));
+  typedef int32_t I __attribute__((vector_size(4 * N)));
+  typedef uint32_t U __attribute__((vector_size(4 * N)));
+};
+
+template <class F>
+VELLORA_INLINE F splatN(float v) {
+  F r;
+  for (int32_t k = 0; k < int32_t(sizeof(F) / sizeof(float)); ++k) r[k] = v;
+  return r;
+}
+
+template <class F>
+VELLORA_INLINE F lerpN(F a, F b, F t) {
+  return a + (b - a) * t;
+}
+
 // floorf in each lane: the truncation, one less where it rounded up. Lanes
 // already whole (2^23 and past), zeros (their sign) and NaNs keep x, as
 // floorf gives them.
-VELLORA_INLINE F4 floor4(F4 x) {
-  const F4 t = __builtin_convertvector(__builtin_convertvector(x, I4), F4);
-  const F4 f = t - (F4)((t > x) & (I4)splat(1.0f));
-  const I4 small = (F4)((I4)x & 0x7fffffff) < splat(8388608.0f);
-  return pick(small & (x != splat(0.0f)), f, x);
+template <int32_t N>
+VELLORA_INLINE typename Lanes<N>::F floorN(typename Lanes<N>::F x) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+  const F t = __builtin_convertvector(__builtin_convertvector(x, I), F);
+  const F f = t - (F)((t > x) & (I)splatN<F>(1.0f));
+  const I small = (F)((I)x & 0x7fffffff) < splatN<F>(8388608.0f);
+  return (small & (x != splatN<F>(0.0f))) ? f : x;
 }
-
 
 // One octave of edgeCurve: what gradientNoise3 and edgeCurveTerm take from
 // the octave alone, and the fades of the two sums (0 where a sum skips it).
@@ -85,57 +117,71 @@ int32_t curveOctaves(uint32_t seed, float octaves, float fewerOctaves, Octave* o
 // gradientNoise3 with hash word h. Its gradient index g = h & 15 is read a
 // bit at a time: bit 3 picks p, bits 3 and 2 and g & 13 == 12 pick q, bits
 // 0 and 1 flip their signs.
-VELLORA_INLINE F4 corner4(U4 h, F4 u, F4 v, F4 w) {
+template <int32_t N>
+VELLORA_INLINE typename Lanes<N>::F cornerN(typename Lanes<N>::U h, typename Lanes<N>::F u, typename Lanes<N>::F v,
+                                            typename Lanes<N>::F w) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+  using U = typename Lanes<N>::U;
   h ^= h >> 15;
   h *= 739982445u;
   h ^= h >> 12;
   h *= 695872825u;
   h ^= h >> 15;
-  const U4 b3 = h << 28;  // bit 3 on top: g >= 8
-  const F4 p = pick((I4)b3 < 0, v, u);
-  const F4 q = pick((I4)(b3 | (h << 29)) < 0, pick((I4)(h & 13u) == 12, u, w), v);
+  const U b3 = h << 28;  // bit 3 on top: g >= 8
+  const F p = (I)b3 < 0 ? v : u;
+  const F q = (I)(b3 | (h << 29)) < 0 ? ((I)(h & 13u) == 12 ? u : w) : v;
   // The sign flips of gradientNoise3, on the sign bit as negation does.
-  const F4 sp = (F4)((U4)p ^ (h << 31));
-  const F4 sq = (F4)((U4)q ^ ((h << 30) & 0x80000000u));
+  const F sp = (F)((U)p ^ (h << 31));
+  const F sq = (F)((U)q ^ ((h << 30) & 0x80000000u));
   return sp + sq;
 }
 
 // gradientNoise3(x, y, z, seed) with z and seed those of octave o.
-VELLORA_INLINE F4 gradientNoise4(F4 x, F4 y, const Octave& o) {
-  const F4 fx0 = floor4(x), fy0 = floor4(y);
-  const U4 hx0 = (U4)__builtin_convertvector(fx0, I4) * 2376512323u;
-  const U4 hy0 = (U4)__builtin_convertvector(fy0, I4) * 3625334849u;
-  const F4 fx = x - fx0, fy = y - fy0;
-  const U4 hx1 = hx0 + 2376512323u, hy1 = hy0 + 3625334849u;
-  const F4 fx1 = fx - 1.0f, fy1 = fy - 1.0f;
-  const F4 fz = splat(o.fz), fz1 = splat(o.fz1);
-  const U4 h00 = hx0 ^ hy0, h10 = hx1 ^ hy0, h01 = hx0 ^ hy1, h11 = hx1 ^ hy1;
-  const F4 v0 = corner4(h00 ^ o.hz0, fx, fy, fz);
-  const F4 v1 = corner4(h10 ^ o.hz0, fx1, fy, fz);
-  const F4 v2 = corner4(h01 ^ o.hz0, fx, fy1, fz);
-  const F4 v3 = corner4(h11 ^ o.hz0, fx1, fy1, fz);
-  const F4 v4 = corner4(h00 ^ o.hz1, fx, fy, fz1);
-  const F4 v5 = corner4(h10 ^ o.hz1, fx1, fy, fz1);
-  const F4 v6 = corner4(h01 ^ o.hz1, fx, fy1, fz1);
-  const F4 v7 = corner4(h11 ^ o.hz1, fx1, fy1, fz1);
-  const F4 sx = fx * fx * fx * (fx * (fx * 6.0f - 15.0f) + 10.0f);
-  const F4 sy = fy * fy * fy * (fy * (fy * 6.0f - 15.0f) + 10.0f);
-  const F4 a = lerp4(lerp4(v0, v1, sx), lerp4(v2, v3, sx), sy);
-  const F4 b = lerp4(lerp4(v4, v5, sx), lerp4(v6, v7, sx), sy);
-  return lerp4(a, b, splat(o.sz));
+template <int32_t N>
+VELLORA_INLINE typename Lanes<N>::F gradientNoiseN(typename Lanes<N>::F x, typename Lanes<N>::F y, const Octave& o) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+  using U = typename Lanes<N>::U;
+  const F fx0 = floorN<N>(x), fy0 = floorN<N>(y);
+  const U hx0 = (U)__builtin_convertvector(fx0, I) * 2376512323u;
+  const U hy0 = (U)__builtin_convertvector(fy0, I) * 3625334849u;
+  const F fx = x - fx0, fy = y - fy0;
+  const U hx1 = hx0 + 2376512323u, hy1 = hy0 + 3625334849u;
+  const F fx1 = fx - 1.0f, fy1 = fy - 1.0f;
+  const F fz = splatN<F>(o.fz), fz1 = splatN<F>(o.fz1);
+  const U h00 = hx0 ^ hy0, h10 = hx1 ^ hy0, h01 = hx0 ^ hy1, h11 = hx1 ^ hy1;
+  const F v0 = cornerN<N>(h00 ^ o.hz0, fx, fy, fz);
+  const F v1 = cornerN<N>(h10 ^ o.hz0, fx1, fy, fz);
+  const F v2 = cornerN<N>(h01 ^ o.hz0, fx, fy1, fz);
+  const F v3 = cornerN<N>(h11 ^ o.hz0, fx1, fy1, fz);
+  const F v4 = cornerN<N>(h00 ^ o.hz1, fx, fy, fz1);
+  const F v5 = cornerN<N>(h10 ^ o.hz1, fx1, fy, fz1);
+  const F v6 = cornerN<N>(h01 ^ o.hz1, fx, fy1, fz1);
+  const F v7 = cornerN<N>(h11 ^ o.hz1, fx1, fy1, fz1);
+  const F sx = fx * fx * fx * (fx * (fx * 6.0f - 15.0f) + 10.0f);
+  const F sy = fy * fy * fy * (fy * (fy * 6.0f - 15.0f) + 10.0f);
+  const F a = lerpN(lerpN(v0, v1, sx), lerpN(v2, v3, sx), sy);
+  const F b = lerpN(lerpN(v4, v5, sx), lerpN(v6, v7, sx), sy);
+  return lerpN(a, b, splatN<F>(o.sz));
 }
 
 // edgeCurveTerm at octave o.
-VELLORA_INLINE F4 curveTerm4(F4 x, F4 y, const Octave& o) {
-  F4 v = 0.3866f * gradientNoise4(o.scale * x + o.dx, o.scale * y - o.dy, o);
-  v = pick(v < -0.2575f, splat(-0.2575f), pick(v > 0.2575f, splat(0.2575f), v));
-  return (F4)((I4)(v * 2.0f * o.weight) & 0x7fffffff);
+template <int32_t N>
+VELLORA_INLINE typename Lanes<N>::F curveTermN(typename Lanes<N>::F x, typename Lanes<N>::F y, const Octave& o) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+  F v = 0.3866f * gradientNoiseN<N>(o.scale * x + o.dx, o.scale * y - o.dy, o);
+  v = v < -0.2575f ? splatN<F>(-0.2575f) : (v > 0.2575f ? splatN<F>(0.2575f) : v);
+  return (F)((I)(v * 2.0f * o.weight) & 0x7fffffff);
 }
 
-// Lanes i to i + 3 of a, those past n zero (load) or left alone (store).
-VELLORA_INLINE F4 load4(const float* a, int32_t i, int32_t n) {
-  F4 v = splat(0.0f);
-  if (i + kLanes <= n) {
+// Lanes i to i + N - 1 of a, those past n zero (load) or left alone (store).
+template <class F>
+VELLORA_INLINE F loadN(const float* a, int32_t i, int32_t n) {
+  constexpr int32_t kN = int32_t(sizeof(F) / sizeof(float));
+  F v = splatN<F>(0.0f);
+  if (i + kN <= n) {
     __builtin_memcpy(&v, a + i, sizeof v);
   } else {
     for (int32_t k = 0; i + k < n; ++k) v[k] = a[i + k];
@@ -143,30 +189,57 @@ VELLORA_INLINE F4 load4(const float* a, int32_t i, int32_t n) {
   return v;
 }
 
-VELLORA_INLINE void store4(float* a, int32_t i, int32_t n, F4 v) {
-  if (i + kLanes <= n) {
+template <class F>
+VELLORA_INLINE void storeN(float* a, int32_t i, int32_t n, F v) {
+  constexpr int32_t kN = int32_t(sizeof(F) / sizeof(float));
+  if (i + kN <= n) {
     __builtin_memcpy(a + i, &v, sizeof v);
   } else {
     for (int32_t k = 0; i + k < n; ++k) a[i + k] = v[k];
   }
 }
 
-// The sums of edgeCurvePair over the octaves oct at n points; fewer may be
-// null (the sum over every octave alone).
-VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
-                              float amplitude, float* out, float* fewer) {
-  for (int32_t i = 0; i < n; i += kLanes) {
-    const F4 px = load4(x, i, n), py = load4(y, i, n);
-    F4 sum = splat(0.0f), sumFewer = splat(0.0f);
+VELLORA_INLINE F4 load4(const float* a, int32_t i, int32_t n) { return loadN<F4>(a, i, n); }
+VELLORA_INLINE void store4(float* a, int32_t i, int32_t n, F4 v) { storeN<F4>(a, i, n, v); }
+
+// The sums of edgeCurvePair over the octaves oct at n points, N a step;
+// fewer may be null (the sum over every octave alone).
+template <int32_t N>
+VELLORA_INLINE void curveSumsN(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
+                               float amplitude, float* out, float* fewer) {
+  using F = typename Lanes<N>::F;
+  for (int32_t i = 0; i < n; i += N) {
+    const F px = loadN<F>(x, i, n), py = loadN<F>(y, i, n);
+    F sum = splatN<F>(0.0f), sumFewer = splatN<F>(0.0f);
     for (int32_t k = 0; k < count; ++k) {
       const Octave& o = oct[k];
-      const F4 t = curveTerm4(px, py, o);
+      const F t = curveTermN<N>(px, py, o);
       if (o.inSum) sum += t * o.fade;
       if (fewer && o.inFewer) sumFewer += t * o.fadeFewer;
     }
-    store4(out, i, n, 1.0f - sum * amplitude);
-    if (fewer) store4(fewer, i, n, 1.0f - sumFewer * amplitude);
+    storeN<F>(out, i, n, 1.0f - sum * amplitude);
+    if (fewer) storeN<F>(fewer, i, n, 1.0f - sumFewer * amplitude);
   }
+}
+
+#if VELLORA_WIDE_NOISE
+// Eight points a step, for the CPUs with AVX2 (its loads of 32 bytes; no
+// FMA, so the same floats as four).
+VELLORA_AVX2 void curveSumsWide(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
+                                float amplitude, float* out, float* fewer) {
+  curveSumsN<8>(x, y, n, oct, count, amplitude, out, fewer);
+}
+
+bool wideNoise() { return __builtin_cpu_supports("avx2"); }
+#endif
+
+// curveSumsN at the widest lanes the CPU has, or at four when lanes is 4.
+VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
+                              float amplitude, float* out, float* fewer, int32_t lanes = 8) {
+#if VELLORA_WIDE_NOISE
+  if (lanes >= 8 && wideNoise()) return curveSumsWide(x, y, n, oct, count, amplitude, out, fewer);
+#endif
+  curveSumsN<4>(x, y, n, oct, count, amplitude, out, fewer);
 }
 
 VELLORA_INLINE F4 sqrt4(F4 v) {
@@ -327,6 +400,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void edgeCurvePairRun(const float* x, const f
   Octave oct[10];
   const int32_t count = curveOctaves(seed, octaves, fewerOctaves, oct);
   curveSums(x, y, n, oct, count, amplitude, out, fewer);
+}
+
+VELLORA_ROW_CLONES VELLORA_FLATTEN void edgeCurvePairRunLanes(int32_t lanes, const float* x, const float* y, int32_t n,
+                                                              uint32_t seed, float octaves, float fewerOctaves,
+                                                              float amplitude, float* out, float* fewer) {
+  Octave oct[10];
+  const int32_t count = curveOctaves(seed, octaves, fewerOctaves, oct);
+  curveSums(x, y, n, oct, count, amplitude, out, fewer, lanes);
 }
 
 VELLORA_ROW_CLONES VELLORA_FLATTEN void pieceEdgeDistanceRun(const pk::PieceU& p, const float* field,

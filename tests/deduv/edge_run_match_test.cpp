@@ -1,4 +1,4 @@
-// The run forms of the edge (four points a step in vectors) against
+// The run forms of the edge (four or eight points a step in vectors) against
 // the one-point functions the kernels share: the same floats, bit for bit,
 // over lattice points, huge and non-finite coordinates, every octave count
 // the clamp sees and runs of every length the lanes split unevenly.
@@ -55,9 +55,12 @@ TEST(EdgeRunMatch, CurveRunsGiveTheOnePointFloats) {
   const float octaves[] = {0.0f, 0.5f, 1.0f, 1.25f, 2.5f, 3.0f, 4.7f, 9.5f, 10.0f, 12.0f, -3.0f, nan};
   const float amplitudes[] = {0.0f, 0.8f, 2.46f};
   const uint32_t seeds[] = {11u, 977u * 3u + 11u, 0xFFFFFFFFu};
-  // Runs split into lengths that leave 0 to 3 points past the last full lane group.
-  const int32_t lengths[] = {1, 2, 3, 4, 5, 7, 128, 131};
+  // Runs split into lengths that leave 0 to 7 points past the last full
+  // group of four or of eight lanes.
+  const int32_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 128, 131};
   std::vector<float> out(x.size()), pair(x.size()), fewer(x.size());
+  // The pair at four lanes and at the widest the CPU has.
+  std::vector<float> four(x.size()), fourFewer(x.size()), wide(x.size()), wideFewer(x.size());
   for (float o : octaves)
     for (float a : amplitudes)
       for (uint32_t s : seeds) {
@@ -67,6 +70,8 @@ TEST(EdgeRunMatch, CurveRunsGiveTheOnePointFloats) {
           const int32_t n = int32_t(std::min<size_t>(size_t(lengths[k % std::size(lengths)]), x.size() - i));
           deduv::edgeCurveRun(&x[i], &y[i], n, s, o, a, &out[i]);
           deduv::edgeCurvePairRun(&x[i], &y[i], n, s, o, f, a, &pair[i], &fewer[i]);
+          deduv::edgeCurvePairRunLanes(4, &x[i], &y[i], n, s, o, f, a, &four[i], &fourFewer[i]);
+          deduv::edgeCurvePairRunLanes(8, &x[i], &y[i], n, s, o, f, a, &wide[i], &wideFewer[i]);
           i += size_t(n);
         }
         int mismatches = 0;
@@ -74,10 +79,14 @@ TEST(EdgeRunMatch, CurveRunsGiveTheOnePointFloats) {
           float low = 0.0f;
           const float want = deduv::edgeCurve(x[i], y[i], s, o, a);
           const float wantPair = deduv::edgeCurvePair(x[i], y[i], s, o, f, a, low);
-          if (!sameBits(out[i], want) || !sameBits(pair[i], wantPair) || !sameBits(fewer[i], low)) {
+          const bool lanesMatch = sameBits(four[i], wantPair) && sameBits(fourFewer[i], low) &&
+                                  sameBits(wide[i], wantPair) && sameBits(wideFewer[i], low);
+          if (!sameBits(out[i], want) || !sameBits(pair[i], wantPair) || !sameBits(fewer[i], low) || !lanesMatch) {
             if (++mismatches <= 3) {
               ADD_FAILURE() << "at (" << x[i] << ", " << y[i] << "): " << out[i] << " vs " << want << ", pair "
-                            << pair[i] << " vs " << wantPair << ", fewer " << fewer[i] << " vs " << low;
+                            << pair[i] << " vs " << wantPair << ", fewer " << fewer[i] << " vs " << low
+                            << ", four lanes " << four[i] << " / " << fourFewer[i] << ", wide " << wide[i] << " / "
+                            << wideFewer[i];
             }
           }
         }

@@ -17,6 +17,11 @@ void edgeCurveRun(const float* x, const float* y, int32_t n, uint32_t seed, floa
 void edgeCurvePairRun(const float* x, const float* y, int32_t n, uint32_t seed, float octaves, float fewerOctaves,
                       float amplitude, float* out, float* fewer);
 
+// edgeCurvePairRun four points a step (lanes 4) or at the widest lanes the
+// CPU has (lanes 8); every width gives the same floats.
+void edgeCurvePairRunLanes(int32_t lanes, const float* x, const float* y, int32_t n, uint32_t seed, float octaves,
+                           float fewerOctaves, float amplitude, float* out, float* fewer);
+
 // d[i] = pieceEdgeDistance(p, field, od, lx[i], ly[i], shade[i]) for i < n;
 // a null shade takes the distance alone (the shade-free form).
 void pieceEdgeDistanceRun(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
