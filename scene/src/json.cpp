@@ -175,21 +175,21 @@ void JsonValue::set(const std::string& key, const JsonValue& value) {
       return;
     }
   }
-  const bool masked = maskedCount_ == members.size();
+  const bool wasMasked = masked();
   members.emplace_back(key, value);
-  if (masked) {
+  if (wasMasked) {
     keyMask_ |= keyBit(key);
-    maskedCount_ = members.size();
+    maskedCount_ = countForMask(members.size());
   }
 }
 
 void JsonValue::erase(const std::string& key) {
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (members[i].first != key) continue;
-    const bool masked = maskedCount_ == members.size();
+    const bool wasMasked = masked();
     members.erase(members.begin() + std::ptrdiff_t(i));
     if (i < keyOffsets.size()) keyOffsets.erase(keyOffsets.begin() + std::ptrdiff_t(i));
-    if (masked) maskKeys();
+    if (wasMasked) maskKeys();
     return;
   }
 }
@@ -450,8 +450,12 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
   out.members.reserve(out.members.size() + entries);
   out.keyOffsets.reserve(out.keyOffsets.size() + entries);
   // The members read so far stay in out whether or not the object closes.
+  // Each key's mask bit is taken as the key is read, while it is at hand.
+  uint64_t mask = 0;
+  for (const auto& m : out.members) mask |= JsonValue::keyBit(m.first);
   const auto finish = [&](bool ok) {
-    out.maskKeys();
+    out.keyMask_ = mask;
+    out.maskedCount_ = JsonValue::countForMask(out.members.size());
     return ok;
   };
   for (;;) {
@@ -464,6 +468,7 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
       out.keyOffsets.pop_back();
       return finish(false);
     }
+    mask |= JsonValue::keyBit(member.first);
     skipSpace();
     if (pos >= text.size()) return finish(fail("expected ',' or '}' (missing comma?)"));
     if (text[pos] == '}') {

@@ -163,6 +163,20 @@ TEST(JsonValue, FindAgreesWithAScanOfTheMembers) {
   JsonValue copy = v;
   copy.members.pop_back();
   agree(copy, "a copy after a member removed directly");
+
+  // A read that stops part way keeps the members before the fault, and
+  // their keys only: the failed member's key must not answer.
+  JsonValue partial;
+  ASSERT_NE(readError(R"({"axb": 1, "k": 2, "text": {"ayb": 6, "x": }, "tex": 3})", &partial), "");
+  ASSERT_EQ(partial.members.size(), 2u);
+  agree(partial, "after a read that failed part way");
+  // Read into a value that already holds members: the mask covers both.
+  JsonValue more = copy;
+  const std::string text = R"({"x": 9, "texts": 10})";
+  JsonReader reader(text);
+  ASSERT_TRUE(reader.readValue(more, 0)) << reader.error();
+  ASSERT_EQ(more.members.size(), copy.members.size() + 2);
+  agree(more, "after a read into a value that had members");
 }
 
 // Each object's and list's vectors are made at their exact size: the scan

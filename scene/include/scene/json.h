@@ -24,6 +24,14 @@ enum JsonKind : int32_t {
 struct JsonValue {
   JsonKind kind = JsonNull;
   bool boolean = false;
+
+ private:
+  // members.size() when keyMask_ was made; other counts: no mask. Kept in
+  // the padding before number: a file's values are many and each one
+  // costs its whole record.
+  uint32_t maskedCount_ = ~uint32_t(0);
+
+ public:
   double number = 0.0;
   std::string text;
   std::vector<JsonValue> items;
@@ -45,7 +53,7 @@ struct JsonValue {
   // lookups ask after a key the object doesn't have, which the key mask
   // answers without a scan.
   [[gnu::always_inline]] const JsonValue* find(std::string_view key) const {
-    if (maskedCount_ == members.size() && !(keyMask_ & keyBit(key))) return nullptr;
+    if (masked() && !(keyMask_ & keyBit(key))) return nullptr;
     for (const auto& m : members)
       if (sameKey(m.first, key)) return &m.second;
     return nullptr;
@@ -74,12 +82,18 @@ struct JsonValue {
   void maskKeys() {
     keyMask_ = 0;
     for (const auto& m : members) keyMask_ |= keyBit(m.first);
-    maskedCount_ = members.size();
+    maskedCount_ = countForMask(members.size());
   }
 
  private:
+  friend class JsonReader;  // marks the keys as it reads them
   uint64_t keyMask_ = 0;
-  std::size_t maskedCount_ = ~std::size_t(0);  // members.size() when keyMask_ was made; other counts: no mask
+  [[gnu::always_inline]] bool masked() const { return maskedCount_ == members.size(); }
+  // No object holds 2^32 - 1 members (the reader stops at a million
+  // values); a count past that leaves the mask off.
+  static uint32_t countForMask(std::size_t count) {
+    return count < ~uint32_t(0) ? uint32_t(count) : ~uint32_t(0);
+  }
 };
 
 // Reads one value from text (which must outlive the reader). Stops at the
