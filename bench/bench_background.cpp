@@ -8,17 +8,12 @@
 // CPU path's, not how fast a GPU is.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <memory>
 #include <vector>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "deduv/asset_root.h"
 #include "deduv/flat_frame.h"
@@ -29,6 +24,7 @@
 #include "gpu/scene_draw.h"
 #include "bench_cold.h"
 #include "bench_common.h"
+#include "bench_draw_threads.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
@@ -151,21 +147,11 @@ void BM_DrawThreads(benchmark::State& state) {
   deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
   const int threads = static_cast<int>(state.range(0));
   const int h = state.range(1) != 0 ? static_cast<int>(state.range(1)) : 1080, w = h * 16 / 9;
-  deduv::WorkerPool pool(threads);
-  std::vector<float> pixels(size_t(w) * h * 4);
-  deduv::ImageWindow out{pixels.data(), 0, 0, w, h, w * 4};
-  const deduv::RenderRect rect{0, 0, w, h};
   deduv::SceneStyle style;
   style.fromBackground = true;
-  deduv::FlatFrame flat = deduv::backgroundFlatFrame(style);
-  deduv::SceneFrame frame;
-  frame.bake(flat, 0, 24, w, h);
-  for (auto _ : state) {
-    frame.drawCpu(out, rect, pool);
-    benchmark::DoNotOptimize(pixels.data());
-  }
-  state.counters["threads"] = pool.threadCount();
-  setBytes(state, w, h);
+  bench::drawBakedFrame(state, threads, deduv::backgroundFlatFrame(style), 0, w, h);
+  state.counters["w"] = w;
+  state.counters["h"] = h;
 }
 BENCHMARK(BM_DrawThreads)->Args({1, 1080})->Args({2, 1080})->Args({4, 1080})->Args({8, 1080})->Args({1, 2160})->Args({8, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 

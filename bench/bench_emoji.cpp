@@ -1,14 +1,23 @@
 // Vellora Emojis: cutting a 768 x 768 frame into a picture (premultiply,
 // flip, outline, box) beside a memset of its bytes, and whole renders of the
-// effect through the host beside a memset of the output frame.
+// effect through the host beside a memset of the output frame; the emoji's
+// scene draw on pools of 1, 2 and 8 threads, and the cold first frame of a
+// fresh process.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "assets/emoji_library.h"
 #include "assets/emoji_pixels.h"
+#include "bench_cold.h"
 #include "bench_common.h"
+#include "bench_draw_threads.h"
+#include "deduv/asset_root.h"
+#include "deduv/element_settings.h"
+#include "deduv/flat_frame.h"
 
 namespace {
 
@@ -67,6 +76,33 @@ void BM_EmojiRender1080(benchmark::State& state) {
 }
 BENCHMARK(BM_EmojiRender1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The default emoji's first frame in the default scene (one bake outside the
+// loop) drawn on pools of 1, 2 and 8 threads.
+void BM_DrawThreads(benchmark::State& state) {
+  deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
+  std::string error;
+  const deduv::PicturePtr picture = deduv::emojis::emojiFrame("1f4a1", 0, &error);
+  if (!picture) return state.SkipWithError(error.c_str());
+  const deduv::FlatFrame flat = deduv::elementFlatFrame(ElementSettings{}, picture, bench::kWidth, bench::kHeight);
+  bench::drawBakedFrame(state, int(state.range(0)), flat, 0, bench::kWidth, bench::kHeight);
+}
+BENCHMARK(BM_DrawThreads)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
+
+void BM_ColdFirstFrame(benchmark::State& state) { bench::coldFirstFrame(state, "emoji"); }
+BENCHMARK(BM_ColdFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The child's part of BM_ColdFirstFrame: bundle, instance, one default frame.
+int coldFrame(const std::string& which) {
+  if (which != "emoji") return 1;
+  return bench::runColdFrame([] {
+    std::string err;
+    auto inst = bench::instance("com.tolvane.vellora.emoji", &err, "generator");
+    if (!inst) return false;
+    vh::RenderRequest req;
+    return inst->render(req).status == kOfxStatOK;
+  });
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::benchMain(argc, argv, coldFrame); }

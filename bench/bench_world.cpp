@@ -1,7 +1,9 @@
 // Vellora World: a scene of 20 pictures and texts drawn at 1920 x 1080
 // through the host on all cores (a drawn frame, a frame from the hold, and
-// the first frame of a new instance), the flat frame built alone, and the
-// memset of the output frame every figure is read against.
+// the first frame of a new instance), the flat frame built alone, the drawn
+// frame's scene draw on pools of 1, 2 and 8 threads, the cold first frame of
+// a fresh process, and the memset of the output frame every figure is read
+// against.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,7 +12,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_cold.h"
 #include "bench_common.h"
+#include "bench_draw_threads.h"
 #include "deduv/asset_root.h"
 #include "platform/picture_codec.h"
 #include "scene/scene.h"
@@ -130,6 +134,34 @@ void BM_BuildWorldFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildWorldFrame)->Unit(benchmark::kMicrosecond);
 
+// The scene's first frame (one build and bake outside the loop) drawn on
+// pools of 1, 2 and 8 threads.
+void BM_DrawThreads(benchmark::State& state) {
+  deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
+  const deduv::WorldPtr world = deduv::loadWorldCached(sceneFile());
+  if (!world || !world->errors.empty()) return state.SkipWithError("the scene did not load");
+  const deduv::FlatFrame flat = deduv::buildWorldFrame(*world, 0, 24, bench::kWidth, bench::kHeight, true);
+  bench::drawBakedFrame(state, int(state.range(0)), flat, 0, bench::kWidth, bench::kHeight);
+}
+BENCHMARK(BM_DrawThreads)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
+
+void BM_ColdFirstFrame(benchmark::State& state) { bench::coldFirstFrame(state, "world"); }
+BENCHMARK(BM_ColdFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The child's part of BM_ColdFirstFrame: the scene and its pictures are
+// written first (a user has them on disk), then the bundle, the instance and
+// one frame are timed.
+int coldFrame(const std::string& which) {
+  if (which != "world") return 1;
+  sceneFile();
+  return bench::runColdFrame([] {
+    auto inst = worldInstance();
+    if (!inst) return false;
+    vh::RenderRequest req;
+    return inst->render(req).status == kOfxStatOK;
+  });
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::benchMain(argc, argv, coldFrame); }

@@ -34,9 +34,9 @@ run bench_background 'BM_MemsetFrame/1080|BM_HostBackground/1080/0/|BM_DrawThrea
 run bench_transitions 'BM_Memset|BM_HostTransition/./50|BM_DrawThreads|BM_ColdFirstFrame'
 run bench_camera 'BM_MemsetFrame|BM_HostCamera|BM_HostCanvasMove|BM_CameraRows/[128]/|BM_CanvasMoveRows/[128]/|BM_ColdFirstFrame'
 run bench_letters 'BM_Memset1080|BM_HostLetters|BM_DrawThreads|BM_ColdFirstFrame'
-run bench_element 'BM_MemsetFrame|BM_ElementFrame|BM_ElementHoldHit'
-run bench_emoji 'BM_MemsetOutput1080|BM_EmojiRender1080'
-run bench_text 'BM_Memset1080|BM_HostTextNewCard|BM_HostTextReusedCard'
-run bench_world 'BM_MemsetFrame|BM_WorldDrawnFrame|BM_WorldHoldHit|BM_WorldFirstFrameOfAnInstance'
+run bench_element 'BM_MemsetFrame|BM_ElementFrame|BM_ElementHoldHit|BM_DrawThreads|BM_ColdFirstFrame'
+run bench_emoji 'BM_MemsetOutput1080|BM_EmojiRender1080|BM_DrawThreads|BM_ColdFirstFrame'
+run bench_text 'BM_Memset1080|BM_HostTextNewCard|BM_HostTextReusedCard|BM_DrawThreads|BM_ColdFirstFrame'
+run bench_world 'BM_MemsetFrame|BM_WorldDrawnFrame|BM_WorldHoldHit|BM_WorldFirstFrameOfAnInstance|BM_DrawThreads|BM_ColdFirstFrame'
 
 python3 "$here/bench_table.py" "$out"

@@ -29,6 +29,31 @@ constexpr double kLoadedOutlineCells = 320;
 
 uint8_t roundByte(double v) { return uint8_t(std::lround(std::min(v, 255.0))); }
 
+// roundByte(s / 255.0) for s = colour * alpha (at most 255 * 255) in
+// integers: s / 255 is never a half (255 is odd), so rounding it is
+// (2s + 255) / 510.
+uint8_t premultipliedByte(uint32_t s) { return uint8_t((2 * s + 255) / 510); }
+
+// One picture row from one source row when every block is one texel:
+// the premultiply alone. Widens the content box's columns; true when the
+// row has content.
+bool premultiplyRow(const uint8_t* src, uint8_t* out, int W, int& minX, int& maxX) {
+  bool any = false;
+  for (int x = 0; x < W; ++x, src += 4, out += 4) {
+    const uint32_t a = src[3];
+    out[0] = premultipliedByte(src[0] * a);
+    out[1] = premultipliedByte(src[1] * a);
+    out[2] = premultipliedByte(src[2] * a);
+    out[3] = uint8_t(a);
+    if (out[3] > kContentAlpha) {
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      any = true;
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 int64_t nextPictureId() { return gNextPictureId.fetch_add(1, std::memory_order_relaxed); }
@@ -57,7 +82,8 @@ const uint8_t* Picture::redBytes() const {
   return red_.data();
 }
 
-std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, const std::string& source) {
+std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, const std::string& source,
+                                          bool outline) {
   if (!rgba || w <= 0 || h <= 0) return nullptr;
   const int longer = std::max(w, h);
   // Smallest f with longer / f <= side in integer division.
@@ -78,6 +104,13 @@ std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, con
     // Source blocks run top down; storage runs bottom up.
     const int row = H - 1 - by;
     uint8_t* out = pic->pixels.data() + size_t(row) * size_t(pic->stride);
+    if (f == 1) {
+      if (premultiplyRow(rgba + size_t(by) * srcRow, out, W, minX, maxX)) {
+        minRow = std::min(minRow, row);
+        maxRow = std::max(maxRow, row);
+      }
+      continue;
+    }
     const int sy0 = by * f, sy1 = std::min(h, sy0 + f);
     for (int bx = 0; bx < W; ++bx) {
       const int sx0 = bx * f, sx1 = std::min(w, sx0 + f);
@@ -116,7 +149,7 @@ std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, con
   }
   pic->id = nextPictureId();
   pic->source = source;
-  pic->outline = makeOutline(*pic, pic->pixels.data(), 0, 0, kLoadedOutlineCells);
+  if (outline) pic->outline = makeOutline(*pic, pic->pixels.data(), 0, 0, kLoadedOutlineCells);
   return pic;
 }
 

@@ -63,7 +63,7 @@ CardTexturePtr loadCardTexture(const std::string& path) {
     return c.entries.back().second;
   }
   // Loaded under the lock, so callers racing for a new path share one decode.
-  CardTexturePtr tex = textureOf(deduv::loadPicture(path));
+  CardTexturePtr tex = textureOf(deduv::loadTexturePicture(path));
   c.entries.emplace_back(path, tex);
   if (c.entries.size() > kCardTextureCacheSize) c.entries.pop_front();
   return tex;

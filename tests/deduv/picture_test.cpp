@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -187,6 +189,33 @@ TEST(PictureFromRgba8, PremultipliedAveragesRoundHalvesUp) {
   EXPECT_EQ(texel(*p1, 0, 0), (Rgba{64, 1, 128, 128}));
   EXPECT_EQ(texel(*p1, 1, 0), (Rgba{0, 127, 4, 127}));
   EXPECT_EQ(texel(*p1, 2, 0), (Rgba{0, 0, 0, 0}));
+}
+
+// Every colour at every alpha, one texel a block, against the premultiply
+// written with doubles as the downscaling blocks round it.
+TEST(PictureFromRgba8, EveryColourAndAlphaPremultipliesAsTheDoubleForm) {
+  const int w = 256, h = 256;
+  std::vector<uint8_t> px(size_t(w) * h * 4);
+  for (int a = 0; a < h; ++a)
+    for (int c = 0; c < w; ++c) put(px, w, c, a, {uint8_t(c), uint8_t(255 - c), uint8_t(c ^ a), uint8_t(a)});
+  auto pic = deduv::pictureFromRgba8(px.data(), w, h, "", false);
+  ASSERT_EQ(pic->width, w);
+  ASSERT_EQ(pic->height, h);
+  auto byDoubles = [](int v, int a) {
+    return uint8_t(std::lround(std::min(double(v * a) / (255.0 * 1.0), 255.0)));
+  };
+  int wrong = 0;
+  for (int a = 0; a < h; ++a)
+    for (int c = 0; c < w; ++c) {
+      const Rgba want{byDoubles(c, a), byDoubles(255 - c, a), byDoubles(c ^ a, a), uint8_t(a)};
+      if (texel(*pic, c, h - 1 - a) != want) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+  // Rows of alpha above 8 are content: the top 247 rows, every column.
+  EXPECT_EQ(pic->contentU0, 0.0f);
+  EXPECT_EQ(pic->contentU1, 1.0f);
+  EXPECT_EQ(pic->contentV0, 0.0f);
+  EXPECT_EQ(pic->contentV1, float(double(h - 9) / h));
 }
 
 TEST(PictureFromRgba8, RowsBottomUpAndContentBox) {
@@ -434,6 +463,70 @@ TEST(LoadPicture, ConcurrentLoadsWithEvictions) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+// A texture load is the cached load's picture without the outline: the same
+// size, bytes, content box and messages, whatever the file.
+TEST(LoadTexturePicture, SamePictureAsLoadPictureWithoutTheOutline) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int w, h;
+    Rgba fill;
+    bool corner;  // one odd texel at the top left
+  };
+  const Case cases[] = {
+      {"one clear texel", 1, 1, {0, 0, 0, 0}, false},
+      {"one opaque texel", 1, 1, {255, 255, 255, 255}, false},
+      {"odd size, faint", 7, 3, {10, 200, 30, 1}, true},
+      {"half alpha halves", 5, 6, {255, 127, 1, 128}, true},
+      {"clear but one texel", 9, 9, {255, 255, 255, 0}, true},
+      {"downscaled past 3072", 3073, 5, {40, 80, 120, 200}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto px = image(c.w, c.h, c.fill);
+    if (c.corner) put(px, c.w, 0, 0, {1, 2, 3, 4});
+    const fs::path file = dir.path() / (std::string(c.name) + ".png");
+    writeRgbaPng(file, c.w, c.h, px);
+    std::string error = "left over", textureError = "left over";
+    const deduv::PicturePtr piece = deduv::loadPicture(file.string(), &error);
+    const deduv::PicturePtr texture = deduv::loadTexturePicture(file.string(), &textureError);
+    ASSERT_TRUE(piece && texture);
+    EXPECT_EQ(textureError, error);
+    EXPECT_EQ(texture->width, piece->width);
+    EXPECT_EQ(texture->height, piece->height);
+    EXPECT_EQ(texture->stride, piece->stride);
+    EXPECT_EQ(texture->isFloat, piece->isFloat);
+    ASSERT_EQ(texture->pixels.size(), piece->pixels.size());
+    EXPECT_EQ(std::memcmp(texture->pixels.data(), piece->pixels.data(), piece->pixels.size()), 0);
+    EXPECT_EQ(std::memcmp(&texture->contentU0, &piece->contentU0, sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(&texture->contentU1, &piece->contentU1, sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(&texture->contentV0, &piece->contentV0, sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(&texture->contentV1, &piece->contentV1, sizeof(float)), 0);
+    EXPECT_EQ(texture->source, piece->source);
+    EXPECT_NE(texture->id, piece->id);
+    EXPECT_TRUE(piece->outline);
+    EXPECT_FALSE(texture->outline);
+    // Not from the cache: every load is a picture of its own.
+    EXPECT_NE(deduv::loadTexturePicture(file.string()), texture);
+  }
+
+  // Failures: the same message as the cached load; an empty path leaves it alone.
+  const fs::path garbage = dir.path() / "garbage.png", huge = dir.path() / "huge.png";
+  deduv_test::writeBytes(garbage, std::string(100, 'x'));
+  writeHeaderOnlyPng(huge, 100000, 1000);
+  for (const fs::path& bad : {dir.path() / "missing.png", garbage, huge, dir.path()}) {
+    SCOPED_TRACE(bad.string());
+    std::string error, textureError = "left over";
+    EXPECT_FALSE(deduv::loadPicture(bad.string(), &error));
+    EXPECT_FALSE(deduv::loadTexturePicture(bad.string(), &textureError));
+    EXPECT_EQ(textureError, error);
+    EXPECT_FALSE(error.empty());
+  }
+  std::string kept = "kept";
+  EXPECT_FALSE(deduv::loadTexturePicture("", &kept));
+  EXPECT_EQ(kept, "kept");
 }
 
 }  // namespace

@@ -93,8 +93,14 @@ constexpr size_t kPictureCacheBytes = size_t(512) << 20;
 PicturePtr loadPicture(const std::string& path, std::string* error = nullptr);
 // Changes the file cache's byte bound (evicting at once); returns the old one.
 size_t setPictureCacheLimit(size_t bytes);
-// rgba: w * h RGBA8 pixels, top row first; null for no pixels.
-std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, const std::string& source);
+// As loadPicture for a file only ever read as a texture: the same pixels and
+// content box, no outline (tracing one is most of a load, and a texture is
+// never cut out), and nothing kept in the file cache.
+PicturePtr loadTexturePicture(const std::string& path, std::string* error = nullptr);
+// rgba: w * h RGBA8 pixels, top row first; null for no pixels. Without
+// `outline` the picture has none.
+std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, const std::string& source,
+                                          bool outline = true);
 int64_t nextPictureId();
 // Never null; not valid when there is nothing to trace.
 OutlinePtr makeOutline(const Picture& picture, const void* pixelData, int layoutWidth, int layoutHeight,
