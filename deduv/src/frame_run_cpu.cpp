@@ -29,6 +29,8 @@ using namespace lanes;
 #define VELLORA_LAMBDA_INLINE
 #endif
 
+static_assert(sizeof(Rgba) == sizeof(F4), "a colour moves as one vector");
+
 // The m <= 4 floats at p, zeros past them.
 VELLORA_INLINE F4 load4(const float* p, int32_t m) {
   F4 v = splat(0.0f);
@@ -191,6 +193,20 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void firstShownRun(const pk::PieceU* pieces, 
       }
     }
   }
+}
+
+VELLORA_ROW_CLONES VELLORA_FLATTEN void packColours(const float* R, const float* G, const float* B, float alpha,
+                                                    int32_t n, Rgba* colour) {
+  overLanes(n, [&](int32_t i, int32_t m) VELLORA_LAMBDA_INLINE {
+    const F4 r = load4(R + i, m), g = load4(G + i, m), b = load4(B + i, m), a = splat(alpha);
+    const F4 t0 = __builtin_shufflevector(r, g, 0, 4, 1, 5);  // r0 g0 r1 g1
+    const F4 t1 = __builtin_shufflevector(b, a, 0, 4, 1, 5);  // b0 a0 b1 a1
+    const F4 t2 = __builtin_shufflevector(r, g, 2, 6, 3, 7);  // r2 g2 r3 g3
+    const F4 t3 = __builtin_shufflevector(b, a, 2, 6, 3, 7);  // b2 a2 b3 a3
+    const F4 c[kLanes] = {__builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
+                          __builtin_shufflevector(t2, t3, 0, 1, 4, 5), __builtin_shufflevector(t2, t3, 2, 3, 6, 7)};
+    for (int32_t j = 0; j < m; ++j) std::memcpy(&colour[i + j], &c[j], sizeof c[j]);
+  });
 }
 
 VELLORA_ROW_CLONES VELLORA_FLATTEN void finishFrameRun(const pk::SceneU& sc, const Tables& tables,

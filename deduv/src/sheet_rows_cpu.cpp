@@ -730,7 +730,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void shadeRunOver(const SceneRows& job, const
   // The steps of sceneFramePixelOver, the pieces' shading taken apart.
   viewRun(sc, x0, y, n, run.X, run.Y);
   firstShownRun(job.pieces, list.ids, list.n, *job.tables, job.slots, run.X, run.Y, sc.viewScale, n, run.first);
-  for (int32_t i = 0; i < n; ++i) run.colour[i] = Rgba{R[i], G[i], B[i], alpha};
+  packColours(R, G, B, alpha, n, run.colour);
   shadeRunPieces(job, list, n, sc.viewScale, run);
   finishFrameRun(sc, *job.tables, job.slots, run.X, run.Y, run.colour, x0, y, n, R, G, B, A);
 }
