@@ -217,7 +217,10 @@ TEST(FrameRunMatch, FirstShownPieceOfEachPixel) {
   const Slots slots(frame);
   const int32_t count = int32_t(frame.pieces.size());
   // Every piece, none, the occluders alone, the others alone, one.
-  const std::vector<std::vector<int32_t>> lists = {{0, 1, 2, 3, 4, 5}, {}, {0, 2, 3, 5}, {1, 4}, {3}, {1, 2, 4}};
+  std::vector<std::vector<int32_t>> lists = {{0, 1, 2, 3, 4, 5}, {}, {0, 2, 3, 5}, {1, 4}, {3}, {1, 2, 4}};
+  // Longer than any frame's list: the pieces over and over.
+  lists.emplace_back();
+  for (int32_t k = 0; k <= deduv::kMaxScenePieces; ++k) lists.back().push_back(k % count);
   // Points along rows through the pieces, and off, huge and non-finite ones.
   std::vector<float> X, Y;
   for (int k = 0; k < 4000; ++k) {
