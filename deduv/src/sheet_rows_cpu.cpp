@@ -14,6 +14,7 @@
 #endif
 
 #include "deduv/edge_run.h"
+#include "deduv/frame_run.h"
 #include "deduv/row_copy.h"
 #include "deduv/scene_pixel.h"
 #include "deduv/shading.h"
@@ -727,27 +728,11 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void shadeRunOver(const SceneRows& job, const
     return;
   }
   // The steps of sceneFramePixelOver, the pieces' shading taken apart.
-  const float W = sc.width, H = sc.height;
-  const float dy = py - H / 2.0f;
-  const SceneView view{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale};
-  for (int32_t i = 0; i < n; ++i) {
-    const float dx = (float(x0 + i) + 0.5f) - W / 2.0f;
-    float rx, ry;
-    viewPoint(view, dx, dy, rx, ry, run.X[i], run.Y[i]);
-    run.first[i] = firstShownPiece(job.pieces, list, *job.tables, job.slots, run.X[i], run.Y[i], view.scale);
-    run.colour[i] = Rgba{R[i], G[i], B[i], alpha};
-  }
-  shadeRunPieces(job, list, n, view.scale, run);
-  for (int32_t i = 0; i < n; ++i) {
-    const float px = float(x0 + i) + 0.5f;
-    const float dx = px - W / 2.0f;
-    const Rgba lit = applyLamp(sc, run.X[i], run.Y[i], run.colour[i]);
-    const Rgba c = finishFramePixel(sc, *job.tables, job.slots, lit, px, py, dx, dy);
-    R[i] = c.r;
-    G[i] = c.g;
-    B[i] = c.b;
-    A[i] = c.a;
-  }
+  viewRun(sc, x0, y, n, run.X, run.Y);
+  firstShownRun(job.pieces, list.ids, list.n, *job.tables, job.slots, run.X, run.Y, sc.viewScale, n, run.first);
+  packColours(R, G, B, alpha, n, run.colour);
+  shadeRunPieces(job, list, n, sc.viewScale, run);
+  finishFrameRun(sc, *job.tables, job.slots, run.X, run.Y, run.colour, x0, y, n, R, G, B, A);
 }
 
 // sceneFramePixel for sheetUnder frames: the sheet run by run as above,

@@ -110,29 +110,30 @@ VELLORA_HD VELLORA_INLINE bool childrenCutShadow(const pk::PieceU& p) {
   return p.shadowOpacity > 0.0f && (p.childA > 0 || p.childB > 0);
 }
 
-// The first entry of list that shows at scene point (X, Y): an opaque piece
-// that fully covers the pixel hides everything under it.
+// Whether piece p hides everything under it at scene point (X, Y): an
+// opaque piece that fully covers the pixel.
+VELLORA_HD VELLORA_INLINE bool hidesUnder(const pk::PieceU& p, const Tables& tables, const void* const* slots, float X,
+                                          float Y, float s) {
+  if (!(p.flags & pk::kPieceOccluder) || !insideRadius(p, X, Y)) return false;
+  float lx, ly;
+  pieceLocal(p, X, Y, lx, ly);
+  if (!(fabsf(lx) <= p.boundHalfW && fabsf(ly) <= p.boundHalfH)) return false;
+  const int32_t ps = slotIndex(p.pictureSlot);
+  const float d = pieceShapeDistance(p, static_cast<const float*>(slots[kSceneSlots + ps]), tables.outlines[ps],
+                                     lx, ly);
+  if (p.kind != 1 && p.tearWidth > 0.0f && !(d < -p.tearWidth * tearDepthFactor(p) - 2.0f)) return false;
+  return clamp01(0.5f - d / s) >= 1.0f;
+}
+
+// The first entry of list that shows at scene point (X, Y): the topmost
+// that hides everything under it, else the first.
 template <class List>
 VELLORA_HD VELLORA_INLINE int32_t firstShownPiece(const pk::PieceU* pieces, const List& list, const Tables& tables,
                                                   const void* const* slots, float X, float Y, float s) {
-  const int32_t listed = list.size();
-  int32_t start = 0;
-  for (int32_t k = listed - 1; k >= 0; --k) {
-    const pk::PieceU& p = pieces[list[k]];
-    if (!(p.flags & pk::kPieceOccluder) || !insideRadius(p, X, Y)) continue;
-    float lx, ly;
-    pieceLocal(p, X, Y, lx, ly);
-    if (!(fabsf(lx) <= p.boundHalfW && fabsf(ly) <= p.boundHalfH)) continue;
-    const int32_t ps = slotIndex(p.pictureSlot);
-    const float d = pieceShapeDistance(p, static_cast<const float*>(slots[kSceneSlots + ps]), tables.outlines[ps],
-                                       lx, ly);
-    if (p.kind != 1 && p.tearWidth > 0.0f && !(d < -p.tearWidth * tearDepthFactor(p) - 2.0f)) continue;
-    if (clamp01(0.5f - d / s) >= 1.0f) {
-      start = k;
-      break;
-    }
+  for (int32_t k = list.size() - 1; k >= 0; --k) {
+    if (hidesUnder(pieces[list[k]], tables, slots, X, Y, s)) return k;
   }
-  return start;
+  return 0;
 }
 
 template <class List>
