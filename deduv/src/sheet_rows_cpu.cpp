@@ -17,6 +17,7 @@
 #include "deduv/frame_run.h"
 #include "deduv/row_copy.h"
 #include "deduv/scene_pixel.h"
+#include "deduv/shape_floor.h"
 #include "deduv/shading.h"
 #include "deduv/picture_run.h"
 #include "deduv/tile_run.h"
@@ -622,6 +623,81 @@ bool plainRun(const pk::PieceU* pieces, const ReadyRunPieces& list) {
   return true;
 }
 
+// The fronts of piece p at the run's m points (run.lx, run.ly) into
+// run.body: pieceFrontAt at each pixel, the picture read across the pixels
+// that make one (their points in u, v, their places in shown, the colours in
+// body, all free until the tiles and the bodies further on), the tiles read
+// across the pixels the front shows at, then each front's sample. The front
+// does not look at the colour under it: where it is opaque the shadow under
+// it cannot show, and is not worked out.
+VELLORA_INLINE void shadeRunFronts(const pk::PieceU& p, const PieceSources& src, float px, bool clear, int32_t m,
+                                   PieceRun& run) {
+  pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.lx, run.ly, m, run.d, run.e);
+  int32_t shown = 0;
+  int32_t reads = 0;
+  float fx = 0.0f, fy = 0.0f;
+  for (int32_t j = 0; j < m; ++j) {
+    if (!pieceFrontCover(p, run.d[j], run.e[j], run.lx[j], run.ly[j], px, clear, run.front[j])) continue;
+    picturePoint(p, run.lx[j], run.ly[j], px, run.u[reads], run.v[reads], fx, fy);
+    run.shown[reads++] = j;
+  }
+  if (reads > 0) {
+    samplePictureRun(src.picture, src.pictureDesc, run.u, run.v, reads, fx, fy, run.body);
+    for (int32_t q = 0; q < reads; ++q) run.front[run.shown[q]].r = run.body[q];
+  }
+  for (int32_t j = 0; j < m; ++j) {
+    pieceFrontClose(run.front[j]);
+    if (!run.front[j].empty) run.shown[shown++] = j;
+  }
+  for (int32_t q = 0; q < shown; ++q) run.g[q] = 1.0f;
+  const auto tile = [&](const pk::TileDesc& desc, const TileFootprint& f, float amount, auto point)
+                        VELLORA_LAMBDA_INLINE {
+    for (int32_t q = 0; q < shown; ++q) point(run.lx[run.shown[q]], run.ly[run.shown[q]], run.u[q], run.v[q]);
+    sampleTileRun(src.tiles, desc, run.u, run.v, shown, f, run.c);
+    for (int32_t q = 0; q < shown; ++q) run.g[q] = tileTerm(run.g[q], run.c[q], amount);
+  };
+  if (p.crinkleAmount > 0.0f)
+    tile(src.crinkle, crinkleFootprint(p, px, src), p.crinkleAmount,
+         [&](float lx, float ly, float& u, float& v) VELLORA_LAMBDA_INLINE { crinklePoint(p, lx, ly, u, v); });
+  if (p.grainAmount > 0.0f)
+    tile(src.grain, grainFootprint(p, px, src), p.grainAmount,
+         [&](float lx, float ly, float& u, float& v) VELLORA_LAMBDA_INLINE { grainPoint(p, lx, ly, u, v); });
+  for (int32_t q = 0, j = 0; j < m; ++j)
+    run.body[j] =
+        run.front[j].empty ? emptySample().colour : frontSample(p, run.front[j], run.g[q++], 1.0f, p.opacity).colour;
+}
+
+// Whether piece p's front is empty at each of the m local points: no
+// picture read can give it colour (pictureClear, or no picture), and every
+// point lies outside the tear band and over half a pixel outside the
+// silhouette, so pieceFrontAt leaves neither deduv nor picture there.
+bool frontGone(const pk::PieceU& p, const PieceSources& src, float px, bool pictureClear, const float* lx,
+               const float* ly, int32_t m) {
+  const bool picture = p.pictureSlot >= 0 && !(p.flags & pk::kPieceNoPicture);
+  if ((picture && !pictureClear) || !(px > 0.0f)) return false;
+  const float d = shapeDistanceFloor(p, src.outline, src.outlineDesc, lx, ly, m);
+  const TearBand band = tearBand(p);
+  // Each point's distance is d or more, and d / px > 0.5 makes the deduv's
+  // coverage clamp01(0.5 - distance / px) zero at it.
+  return (!band.on || d > band.outer) && d / px > 0.5f;
+}
+
+// Whether the drop shadow of piece p has the one alpha of its far tail at
+// each of the n shadow points (sx, sy), and that alpha: every point lies
+// outside the tear band and so far out that shadowAlpha's exponent is
+// clamped.
+bool shadowTailOnly(const pk::PieceU& p, const PieceSources& src, float sigma, const float* sx, const float* sy,
+                    int32_t n, float& alpha) {
+  if (n <= 0 || !(sigma > 0.0f)) return false;
+  const float d = shapeDistanceFloor(p, src.outline, src.outlineDesc, sx, sy, n);
+  const TearBand band = tearBand(p);
+  // shadowAlpha's exponent is monotonic in the distance: past its clamp at
+  // the floor, past it at every point.
+  if ((band.on && !(d > band.outer)) || !(1.702f * d / sigma > 30.0f)) return false;
+  alpha = shadowAlpha(p, d, sigma);
+  return true;
+}
+
 // shadeScenePieces over the run's points, one piece at a time in the list's
 // order: the pixels the piece reaches, their fronts pixel by pixel, the
 // tiles read across the pixels, the shadows where a front does not hide
@@ -646,45 +722,12 @@ VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& l
     }
     if (m == 0) continue;
     const float px = piecePixelSize(p, s);
-    // The front first (it does not look at the colour under it): where it
-    // is opaque the shadow under it cannot show, and is not worked out.
-    pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.lx, run.ly, m, run.d, run.e);
-    int32_t shown = 0;
     const bool clear = pictureClearOver(p, src, px, run.lx, run.ly, m);
-    // pieceFrontAt at each pixel, the picture read across the pixels that
-    // make one (their points in u, v, their places in shown, the colours
-    // in body, all free until the tiles and the bodies further on).
-    int32_t reads = 0;
-    float fx = 0.0f, fy = 0.0f;
-    for (int32_t j = 0; j < m; ++j) {
-      if (!pieceFrontCover(p, run.d[j], run.e[j], run.lx[j], run.ly[j], px, clear, run.front[j])) continue;
-      picturePoint(p, run.lx[j], run.ly[j], px, run.u[reads], run.v[reads], fx, fy);
-      run.shown[reads++] = j;
+    if (frontGone(p, src, px, clear, run.lx, run.ly, m)) {
+      for (int32_t j = 0; j < m; ++j) run.body[j] = emptySample().colour;
+    } else {
+      shadeRunFronts(p, src, px, clear, m, run);
     }
-    if (reads > 0) {
-      samplePictureRun(src.picture, src.pictureDesc, run.u, run.v, reads, fx, fy, run.body);
-      for (int32_t q = 0; q < reads; ++q) run.front[run.shown[q]].r = run.body[q];
-    }
-    for (int32_t j = 0; j < m; ++j) {
-      pieceFrontClose(run.front[j]);
-      if (!run.front[j].empty) run.shown[shown++] = j;
-    }
-    for (int32_t q = 0; q < shown; ++q) run.g[q] = 1.0f;
-    const auto tile = [&](const pk::TileDesc& desc, const TileFootprint& f, float amount, auto point)
-                          VELLORA_LAMBDA_INLINE {
-      for (int32_t q = 0; q < shown; ++q) point(run.lx[run.shown[q]], run.ly[run.shown[q]], run.u[q], run.v[q]);
-      sampleTileRun(src.tiles, desc, run.u, run.v, shown, f, run.c);
-      for (int32_t q = 0; q < shown; ++q) run.g[q] = tileTerm(run.g[q], run.c[q], amount);
-    };
-    if (p.crinkleAmount > 0.0f)
-      tile(src.crinkle, crinkleFootprint(p, px, src), p.crinkleAmount,
-           [&](float lx, float ly, float& u, float& v) VELLORA_LAMBDA_INLINE { crinklePoint(p, lx, ly, u, v); });
-    if (p.grainAmount > 0.0f)
-      tile(src.grain, grainFootprint(p, px, src), p.grainAmount,
-           [&](float lx, float ly, float& u, float& v) VELLORA_LAMBDA_INLINE { grainPoint(p, lx, ly, u, v); });
-    for (int32_t q = 0, j = 0; j < m; ++j)
-      run.body[j] =
-          run.front[j].empty ? emptySample().colour : frontSample(p, run.front[j], run.g[q++], 1.0f, p.opacity).colour;
     if (p.shadowOpacity > 0.0f) {
       const float sigma = shadowSigma(p, px);
       // shadowAlpha lies within +-opacity * shadowOpacity (a number wherever
@@ -698,10 +741,18 @@ VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& l
         pieceLocal(p, run.X[i] - p.shadowDx, run.Y[i] - p.shadowDy, run.sx[under], run.sy[under]);
         run.shown[under++] = j;
       }
-      pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.sx, run.sy, under, run.d, nullptr);
-      for (int32_t q = 0; q < under; ++q) {
-        const int32_t i = run.at[run.shown[q]];
-        run.colour[i] = shadowUnder(run.colour[i], shadowAlpha(p, run.d[q], sigma));
+      float flat;
+      if (shadowTailOnly(p, src, sigma, run.sx, run.sy, under, flat)) {
+        for (int32_t q = 0; q < under; ++q) {
+          const int32_t i = run.at[run.shown[q]];
+          run.colour[i] = shadowUnder(run.colour[i], flat);
+        }
+      } else {
+        pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.sx, run.sy, under, run.d, nullptr);
+        for (int32_t q = 0; q < under; ++q) {
+          const int32_t i = run.at[run.shown[q]];
+          run.colour[i] = shadowUnder(run.colour[i], shadowAlpha(p, run.d[q], sigma));
+        }
       }
     }
     for (int32_t j = 0; j < m; ++j) run.colour[run.at[j]] = over(run.body[j], run.colour[run.at[j]]);

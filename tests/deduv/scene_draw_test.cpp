@@ -660,6 +660,39 @@ TEST(SceneDraw, PiecesShadedOneAtATimeOverARunGiveThePixelsOfTheOnePixelPath) {
            p.radius = 130, p.tearWidth = 0, p.kind = 1, p.margin = -200;
          }
        }},
+      {"far reaches: sharp shadows, outlines with holes and pockets, bare, torn and untorn edges",
+       [](deduv::SceneFrame& f) {
+         // Most runs lie wholly past the fronts and deep in the shadows'
+         // flat tails; the rest cross an edge, a hole or a tear band.
+         const auto pic = scene_test::bytePicture(64, 64, [](int x, int y) {
+           const float dx = x - 31.5f, dy = y - 31.5f;
+           const int a = dx * dx + dy * dy < 24 * 24 && dx * dx + dy * dy > 8 * 8 ? 255 : 0;
+           return std::array<int, 4>{a, a / 2, a / 4, a};
+         });
+         pic->outline = scene_test::discOutline(20, 3.2f, 32, 32, 24, 2, 8, 0);
+         const int32_t slot = scene_test::addPicture(f, pic);
+         for (pk::PieceU& p : f.pieces) {
+           p.radius = 170, p.shadowSoftness = 0.6f, p.shadowDx = 30, p.shadowDy = -12;
+         }
+         f.pieces[0].pictureSlot = slot;
+         // A picture showing past its silhouette: the front is there beyond the edge.
+         const auto wide = scene_test::bytePicture(64, 64, [](int x, int y) {
+           return std::array<int, 4>{(x * 7) % 200, 60, (y * 5) % 200, 200 + (x + y) % 56};
+         });
+         wide->outline = scene_test::discOutline(20, 3.2f, 32, 32, 4);
+         pk::PieceU& big = f.pieces[1];
+         big.pictureSlot = scene_test::addPicture(f, wide);
+         big.halfW = big.halfH = 90, big.picScaleX = big.picScaleY = big.outlineScale = 64.0f / 180.0f;
+         f.pieces[2].flags |= pk::kPieceBare, f.pieces[2].picScaleX = 2.1f;
+         f.pieces[3].tearWidth = 30, f.pieces[3].tearNoiseA = 20;
+         f.pieces[4].tearWidth = 0;
+         f.pieces[5].flags |= pk::kPieceNoPicture;
+       }},
+      {"far reaches under soft shadows",
+       [](deduv::SceneFrame& f) {
+         for (pk::PieceU& p : f.pieces) p.radius = 170, p.shadowSoftness = 9, p.shadowDx = -20, p.shadowDy = 6;
+         f.pieces[1].opacity = 0.5f;
+       }},
       {"a child cutting its parent's shadow (the one-pixel path)",
        [](deduv::SceneFrame& f) {
          f.pieces[3].childA = 5, f.pieces[4].attachAlpha = 0.5f;

@@ -1,0 +1,143 @@
+// The floor under a piece's shape distance over a group of points: never
+// above the distance at any of them, and none at all where it cannot be had.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "deduv/piece_edges.h"
+#include "deduv/shape_floor.h"
+#include "scene_fixture.h"
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Shape {
+  const char* name;
+  pk::PieceU piece;
+  std::shared_ptr<deduv::Outline> outline;
+};
+
+// Pieces cut by disc outlines of every kind, bare and not, at several scales.
+std::vector<Shape> shapes() {
+  std::vector<Shape> out;
+  const auto piece = [](float scale, float margin) {
+    pk::PieceU p = scene_test::plainPiece(0, 0, 20, 20, 0);
+    p.pictureSlot = 0;
+    p.picScaleX = p.picScaleY = p.outlineScale = scale;
+    p.margin = margin;
+    return p;
+  };
+  out.push_back({"silhouette only", piece(64.0f / 40.0f, 3), scene_test::discOutline(20, 3.2f, 32, 32, 24)});
+  out.push_back({"with a hole", piece(1.0f, 0), scene_test::discOutline(20, 3.2f, 32, 32, 24, 1, 10)});
+  out.push_back({"hole and pockets", piece(0.7f, 5), scene_test::discOutline(24, 2.5f, 30, 30, 20, 2, 8, 0)});
+  out.push_back({"pockets everywhere, negative margin", piece(2.5f, -4),
+                 scene_test::discOutline(16, 4.0f, 32, 32, 12, 2, 0, -50)});
+  Shape bare{"bare, stretched", piece(1.0f, 2), scene_test::discOutline(20, 3.2f, 32, 32, 24, 2, 6, 0)};
+  bare.piece.flags |= pk::kPieceBare;
+  bare.piece.picScaleX = 1.9f, bare.piece.picScaleY = 0.6f;
+  out.push_back(bare);
+  Shape mirrored{"mirrored picture scale", piece(1.0f, 0), scene_test::discOutline(20, 3.2f, 32, 32, 24)};
+  mirrored.piece.flags |= pk::kPieceBare;
+  mirrored.piece.picScaleX = -1.3f;
+  out.push_back(mirrored);
+  return out;
+}
+
+// Runs of points along lines through and around the pieces: lengths 1 to 7
+// and long, turned, inside, on the edge, past the grid and far out.
+std::vector<std::vector<std::array<float, 2>>> runs() {
+  std::vector<std::vector<std::array<float, 2>>> out;
+  const float starts[][2] = {{0, 0}, {-20, 3}, {18.5f, -18.5f}, {-45, 10}, {60, 60}, {-400, 7}, {1e4f, -1e4f},
+                             {24.25f, 0.0f}, {-0.0f, 31}};
+  const float steps[][2] = {{1, 0}, {0.7f, 0.7f}, {-0.3f, 1.1f}, {2.5f, 0}, {0, 0}};
+  for (const auto& s : starts)
+    for (const auto& d : steps)
+      for (int n : {1, 2, 3, 5, 7, 32, 64}) {
+        std::vector<std::array<float, 2>> run;
+        for (int i = 0; i < n; ++i) run.push_back({s[0] + d[0] * float(i), s[1] + d[1] * float(i)});
+        out.push_back(run);
+      }
+  return out;
+}
+
+TEST(ShapeFloor, NeverAboveTheDistanceAtAnyPoint) {
+  for (const Shape& shape : shapes()) {
+    SCOPED_TRACE(shape.name);
+    const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
+    const float* field = shape.outline->field.data();
+    int bounded = 0;
+    for (const auto& run : runs()) {
+      std::vector<float> lx, ly;
+      for (const auto& p : run) lx.push_back(p[0]), ly.push_back(p[1]);
+      const float floor = deduv::shapeDistanceFloor(shape.piece, field, od, lx.data(), ly.data(), int32_t(lx.size()));
+      ASSERT_FALSE(std::isnan(floor));
+      bounded += floor > -kInf ? 1 : 0;
+      for (size_t i = 0; i < lx.size(); ++i) {
+        const float d = deduv::pieceShapeDistance(shape.piece, field, od, lx[i], ly[i]);
+        ASSERT_LE(floor, d) << "point " << lx[i] << "," << ly[i] << " of a run of " << lx.size();
+      }
+    }
+    EXPECT_GT(bounded, 0);  // the floor is there to be used
+  }
+}
+
+TEST(ShapeFloor, NoneWhereItCannotBeHad) {
+  const Shape shape = shapes()[2];
+  const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
+  const float* field = shape.outline->field.data();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float lx[3] = {1, 2, 3}, ly[3] = {0, 0, 0};
+  struct Case {
+    const char* name;
+    float x;
+    pk::PieceU piece;
+    pk::OutlineDesc od;
+    const float* field;
+    int32_t n;
+  };
+  pk::PieceU noPicture = shape.piece;
+  noPicture.pictureSlot = -1;
+  pk::PieceU card = shape.piece;
+  card.kind = 2;
+  pk::PieceU flatScale = shape.piece;
+  flatScale.outlineScale = 0;
+  pk::PieceU nanScale = shape.piece;
+  nanScale.outlineScale = nan;
+  pk::OutlineDesc invalid = od;
+  invalid.valid = 0;
+  const Case cases[] = {
+      {"no points", 1, shape.piece, od, field, 0},
+      {"a point not a number", nan, shape.piece, od, field, 3},
+      {"a point at infinity", kInf, shape.piece, od, field, 3},
+      {"no outline", 1, noPicture, od, field, 3},
+      {"a card cut by its box", 1, card, od, field, 3},
+      {"an invalid outline", 1, shape.piece, invalid, field, 3},
+      {"no field", 1, shape.piece, od, nullptr, 3},
+      {"a zero outline scale", 1, flatScale, od, field, 3},
+      {"an outline scale not a number", 1, nanScale, od, field, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float xs[3] = {lx[0], c.x, lx[2]};
+    EXPECT_EQ(deduv::shapeDistanceFloor(c.piece, c.field, c.od, xs, ly, c.n), -kInf);
+  }
+  // A field value not a number or huge, in either plane it reads, near the points.
+  for (size_t plane : {size_t(0), size_t(1)})
+    for (float bad : {nan, kInf, 3e30f}) {
+      std::vector<float> f = shape.outline->field;
+      const size_t cells = size_t(od.cellsX) * size_t(od.cellsY);
+      const float gx = (lx[1] + shape.piece.halfW) * shape.piece.outlineScale * od.invCellSize;
+      const float gy = (ly[1] + shape.piece.halfH) * shape.piece.outlineScale * od.invCellSize;
+      f[plane * cells + size_t(gy) * size_t(od.cellsX) + size_t(gx)] = bad;
+      EXPECT_EQ(deduv::shapeDistanceFloor(shape.piece, f.data(), od, lx, ly, 3), -kInf)
+          << "plane " << plane << " value " << bad;
+    }
+}
+
+}  // namespace
