@@ -6,10 +6,13 @@
 // Where all of a point's taps lie inside an 8-bit picture, they are read
 // without the per-tap edge test, and where the taps also lie at most a
 // texel apart (as they do but for rounding) each texel under them is
-// converted once for all the taps that blend it. Built for each
-// instruction set.
+// converted once for all the taps that blend it. Such points also go four
+// (or, where the CPU has AVX2, eight) a step, one point to a lane, each lane
+// the one-point operations in their order; the others go one at a time.
+// Built for each instruction set.
 #include "deduv/picture_run.h"
 
+#include "deduv/lanes.h"
 #include "deduv/piece_shading.h"
 #include "deduv/row_clones.h"
 
@@ -17,111 +20,308 @@ namespace deduv {
 namespace {
 
 // The run's footprint: per column and row of taps, its offset from the
-// point (a * r) and tent weight, each tap's weight and 1 / their total.
+// point (a * r) and tent weight, each tap's weight and 1 / their total;
+// bx and by: the block column (row) where a tap's first texel lies, or the
+// one after it (all but rounding put it there; the lanes take those two).
 struct PictureFootprint {
   float rx, ry;
   float ox[5], oy[5];
   float w[5][5];
   float k;
+  int32_t bx[5], by[5];
 };
 
+// One point's colour.
 template <int32_t NX, int32_t NY>
-VELLORA_INLINE void footprintRun(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y,
-                                 int32_t n, const PictureFootprint& f, Rgba* out) {
+VELLORA_INLINE Rgba footprintPoint(const void* pixels, const pk::PicDesc& pic, float px, float py,
+                                   const PictureFootprint& f) {
   const float width = float(pic.width), height = float(pic.height);
   const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
   const ptrdiff_t stride = pic.stride;
-  for (int32_t p = 0; p < n; ++p) {
-    const float px = x[p], py = y[p];
-    if (px + f.rx < -1.0f || py + f.ry < -1.0f || px - f.rx > width + 1.0f || py - f.ry > height + 1.0f) {
-      out[p] = zeroRgba();
-      continue;
-    }
-    int32_t ci[NX] = {}, cj[NY] = {};
-    float tx[NX], ty[NY];
-    bool inX[NX], inY[NY];
-    bool inside = pic.isFloat == 0;
-    for (int32_t i = 0; i < NX; ++i) {
-      inX[i] = pictureAxisPoint(px + f.ox[i], width, ci[i], tx[i]);
-      inside &= inX[i] && ci[i] >= 0 && ci[i] + 1 < pic.width;
-    }
-    for (int32_t j = 0; j < NY; ++j) {
-      inY[j] = pictureAxisPoint(py + f.oy[j], height, cj[j], ty[j]);
-      inside &= inY[j] && cj[j] >= 0 && cj[j] + 1 < pic.height;
-    }
-    Texel4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
-    // Taps at most a texel apart: every tap's four texels lie in the
-    // (NX + 1) x (NY + 1) block from (ci[0], cj[0]), each converted once.
-    int32_t bx[NX], by[NY];
-    bool packed = inside && ci[0] + NX < pic.width && cj[0] + NY < pic.height;
-    for (int32_t i = 0; i < NX; ++i) {
-      bx[i] = ci[i] - ci[0];
-      packed &= bx[i] >= 0 && bx[i] < NX;
-    }
-    for (int32_t j = 0; j < NY; ++j) {
-      by[j] = cj[j] - cj[0];
-      packed &= by[j] >= 0 && by[j] < NY;
-    }
-    if (packed) {
-      Texel4 block[NY + 1][NX + 1];
-      const uint8_t* corner = bytes + ptrdiff_t(cj[0]) * stride + ptrdiff_t(ci[0]) * 4;
-      for (int32_t r = 0; r <= NY; ++r)
-        for (int32_t c = 0; c <= NX; ++c) block[r][c] = texel4(corner + ptrdiff_t(r) * stride + ptrdiff_t(c) * 4);
-      // A tap's four blend weights, w00, w10, w01 and w11, as one product.
-      Texel4 across[NX], down[NY];
-      for (int32_t i = 0; i < NX; ++i) across[i] = Texel4{1.0f - tx[i], tx[i], 1.0f - tx[i], tx[i]};
-      for (int32_t j = 0; j < NY; ++j) down[j] = Texel4{1.0f - ty[j], 1.0f - ty[j], ty[j], ty[j]};
-      for (int32_t j = 0; j < NY; ++j) {
-        const Texel4* top = block[by[j]];
-        const Texel4* bottom = block[by[j] + 1];
-        for (int32_t i = 0; i < NX; ++i) {
-          const Texel4 w = across[i] * down[j];
-          const int32_t c = bx[i];
-          const Texel4 v = top[c] * w[0] + top[c + 1] * w[1] + bottom[c] * w[2] + bottom[c + 1] * w[3];
-          sum += f.w[j][i] * v;
-        }
-      }
-    } else if (inside) {
-      // pictureBilinearTaps' inner read at every tap.
-      for (int32_t j = 0; j < NY; ++j) {
-        const uint8_t* row = bytes + ptrdiff_t(cj[j]) * stride;
-        for (int32_t i = 0; i < NX; ++i) {
-          const float w00 = (1.0f - tx[i]) * (1.0f - ty[j]), w10 = tx[i] * (1.0f - ty[j]);
-          const float w01 = (1.0f - tx[i]) * ty[j], w11 = tx[i] * ty[j];
-          const uint8_t* a = row + ptrdiff_t(ci[i]) * 4;
-          const uint8_t* c = a + stride;
-          const Texel4 v = texel4(a) * w00 + texel4(a + 4) * w10 + texel4(c) * w01 + texel4(c + 4) * w11;
-          sum += f.w[j][i] * v;
-        }
-      }
-    } else {
-      for (int32_t j = 0; j < NY; ++j)
-        for (int32_t i = 0; i < NX; ++i) {
-          const Rgba s =
-              inX[i] && inY[j] ? pictureBilinearTaps(pixels, pic, ci[i], cj[j], tx[i], ty[j]) : zeroRgba();
-          sum += f.w[j][i] * Texel4{s.r, s.g, s.b, s.a};
-        }
-    }
-    const Texel4 r = sum * f.k;
-    out[p] = Rgba{r[0], r[1], r[2], r[3]};
+  if (px + f.rx < -1.0f || py + f.ry < -1.0f || px - f.rx > width + 1.0f || py - f.ry > height + 1.0f)
+    return zeroRgba();
+  int32_t ci[NX] = {}, cj[NY] = {};
+  float tx[NX], ty[NY];
+  bool inX[NX], inY[NY];
+  bool inside = pic.isFloat == 0;
+  for (int32_t i = 0; i < NX; ++i) {
+    inX[i] = pictureAxisPoint(px + f.ox[i], width, ci[i], tx[i]);
+    inside &= inX[i] && ci[i] >= 0 && ci[i] + 1 < pic.width;
   }
+  for (int32_t j = 0; j < NY; ++j) {
+    inY[j] = pictureAxisPoint(py + f.oy[j], height, cj[j], ty[j]);
+    inside &= inY[j] && cj[j] >= 0 && cj[j] + 1 < pic.height;
+  }
+  Texel4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
+  // Taps at most a texel apart: every tap's four texels lie in the
+  // (NX + 1) x (NY + 1) block from (ci[0], cj[0]), each converted once.
+  int32_t bx[NX], by[NY];
+  bool packed = inside && ci[0] + NX < pic.width && cj[0] + NY < pic.height;
+  for (int32_t i = 0; i < NX; ++i) {
+    bx[i] = ci[i] - ci[0];
+    packed &= bx[i] >= 0 && bx[i] < NX;
+  }
+  for (int32_t j = 0; j < NY; ++j) {
+    by[j] = cj[j] - cj[0];
+    packed &= by[j] >= 0 && by[j] < NY;
+  }
+  if (packed) {
+    Texel4 block[NY + 1][NX + 1];
+    const uint8_t* corner = bytes + ptrdiff_t(cj[0]) * stride + ptrdiff_t(ci[0]) * 4;
+    for (int32_t r = 0; r <= NY; ++r)
+      for (int32_t c = 0; c <= NX; ++c) block[r][c] = texel4(corner + ptrdiff_t(r) * stride + ptrdiff_t(c) * 4);
+    // A tap's four blend weights, w00, w10, w01 and w11, as one product.
+    Texel4 across[NX], down[NY];
+    for (int32_t i = 0; i < NX; ++i) across[i] = Texel4{1.0f - tx[i], tx[i], 1.0f - tx[i], tx[i]};
+    for (int32_t j = 0; j < NY; ++j) down[j] = Texel4{1.0f - ty[j], 1.0f - ty[j], ty[j], ty[j]};
+    for (int32_t j = 0; j < NY; ++j) {
+      const Texel4* top = block[by[j]];
+      const Texel4* bottom = block[by[j] + 1];
+      for (int32_t i = 0; i < NX; ++i) {
+        const Texel4 w = across[i] * down[j];
+        const int32_t c = bx[i];
+        const Texel4 v = top[c] * w[0] + top[c + 1] * w[1] + bottom[c] * w[2] + bottom[c + 1] * w[3];
+        sum += f.w[j][i] * v;
+      }
+    }
+  } else if (inside) {
+    // pictureBilinearTaps' inner read at every tap.
+    for (int32_t j = 0; j < NY; ++j) {
+      const uint8_t* row = bytes + ptrdiff_t(cj[j]) * stride;
+      for (int32_t i = 0; i < NX; ++i) {
+        const float w00 = (1.0f - tx[i]) * (1.0f - ty[j]), w10 = tx[i] * (1.0f - ty[j]);
+        const float w01 = (1.0f - tx[i]) * ty[j], w11 = tx[i] * ty[j];
+        const uint8_t* a = row + ptrdiff_t(ci[i]) * 4;
+        const uint8_t* c = a + stride;
+        const Texel4 v = texel4(a) * w00 + texel4(a + 4) * w10 + texel4(c) * w01 + texel4(c + 4) * w11;
+        sum += f.w[j][i] * v;
+      }
+    }
+  } else {
+    for (int32_t j = 0; j < NY; ++j)
+      for (int32_t i = 0; i < NX; ++i) {
+        const Rgba s =
+            inX[i] && inY[j] ? pictureBilinearTaps(pixels, pic, ci[i], cj[j], tx[i], ty[j]) : zeroRgba();
+        sum += f.w[j][i] * Texel4{s.r, s.g, s.b, s.a};
+      }
+  }
+  const Texel4 r = sum * f.k;
+  return Rgba{r[0], r[1], r[2], r[3]};
 }
 
-template <int32_t NX>
+// N points a step, one to a lane.
+template <int32_t N>
+struct PointLanes {
+  typedef float F __attribute__((vector_size(4 * N)));
+  typedef int32_t I __attribute__((vector_size(4 * N)));
+  typedef uint32_t U __attribute__((vector_size(4 * N)));
+};
+
+// pictureAxisPoint in each lane; in: whether the lane reads. The floor is
+// the truncation, one less where it rounded up: x - 0.5f is never -0, and
+// in the lanes that read it is within the int range.
+template <int32_t N>
+VELLORA_INLINE void axisLanes(const typename PointLanes<N>::F& x, float size, typename PointLanes<N>::I& in,
+                              typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  in = (x >= F{} - 1.0f) & (x <= F{} + (size + 1.0f));
+  const F f = x - 0.5f;
+  const I whole = __builtin_convertvector(f, I);
+  i = whole + (I)(__builtin_convertvector(whole, F) > f);
+  t = f - __builtin_convertvector(i, F);
+}
+
+// One lane's tap texels: lane k of pick[1] where s, of pick[0] elsewhere.
+template <class F, class I>
+VELLORA_INLINE void pickTexel(const I& s, const F* a, const F* b, F* to) {
+  for (int32_t ch = 0; ch < 4; ++ch) to[ch] = s ? b[ch] : a[ch];
+}
+
+// N points whose taps all lie in an (NX + 1) x (NY + 1) block inside an
+// 8-bit picture, each tap's first texel at the footprint's block column
+// (row) or the one after: footprintPoint's packed sums in each lane. Returns
+// the lanes it left (bit k for point k), to go one at a time.
+template <int32_t N, int32_t NX, int32_t NY>
+VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& pic, const float* x, const float* y,
+                                      const PictureFootprint& f, Rgba* out) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  using U = typename PointLanes<N>::U;
+  const float width = float(pic.width), height = float(pic.height);
+  F px, py;
+  __builtin_memcpy(&px, x, sizeof px);
+  __builtin_memcpy(&py, y, sizeof py);
+  I fast = ~((px + f.rx < F{} - 1.0f) | (py + f.ry < F{} - 1.0f) | (px - f.rx > F{} + (width + 1.0f)) |
+             (py - f.ry > F{} + (height + 1.0f)));
+  I ci[NX], cj[NY], in;
+  F tx[NX], ty[NY];
+  for (int32_t i = 0; i < NX; ++i) {
+    axisLanes<N>(px + f.ox[i], width, in, ci[i], tx[i]);
+    fast &= in;
+  }
+  for (int32_t j = 0; j < NY; ++j) {
+    axisLanes<N>(py + f.oy[j], height, in, cj[j], ty[j]);
+    fast &= in;
+  }
+  fast &= (ci[0] >= 0) & (ci[0] < pic.width - NX) & (cj[0] >= 0) & (cj[0] < pic.height - NY);
+  // sx, sy: the lane's tap lies one column (row) past the footprint's.
+  I sx[NX], sy[NY];
+  for (int32_t i = 1; i < NX; ++i) {
+    const U b = (U)ci[i] - (U)ci[0] - uint32_t(f.bx[i]);
+    sx[i] = b == 1u;
+    fast &= (b == 0u) | sx[i];
+  }
+  for (int32_t j = 1; j < NY; ++j) {
+    const U b = (U)cj[j] - (U)cj[0] - uint32_t(f.by[j]);
+    sy[j] = b == 1u;
+    fast &= (b == 0u) | sy[j];
+  }
+  uint32_t slow = 0;
+  for (int32_t k = 0; k < N; ++k) slow |= fast[k] ? 0u : 1u << k;
+  if (slow == (1u << N) - 1u) return slow;
+  // Each lane's block, channel by channel; a slow lane reads the block at
+  // the picture's corner (which fits, as a fast lane's block does).
+  const ptrdiff_t stride = pic.stride;
+  const uint8_t* corner[N];
+  for (int32_t k = 0; k < N; ++k)
+    corner[k] = bytes + (fast[k] ? ptrdiff_t(cj[0][k]) * stride + ptrdiff_t(ci[0][k]) * 4 : 0);
+  F block[NY + 1][NX + 1][4];
+  for (int32_t r = 0; r <= NY; ++r)
+    for (int32_t c = 0; c <= NX; ++c) {
+      U word;
+      for (int32_t k = 0; k < N; ++k) {
+        uint32_t texel;
+        __builtin_memcpy(&texel, corner[k] + ptrdiff_t(r) * stride + c * 4, 4);
+        word[k] = texel;
+      }
+      for (int32_t ch = 0; ch < 4; ++ch)
+        block[r][c][ch] = __builtin_convertvector((I)((word >> (8 * ch)) & 0xffu), F) * kByteStep;
+    }
+  F ux[NX], uy[NY];
+  for (int32_t i = 0; i < NX; ++i) ux[i] = 1.0f - tx[i];
+  for (int32_t j = 0; j < NY; ++j) uy[j] = 1.0f - ty[j];
+  F sum[4] = {};
+  F picked[2][NX + 1][4];
+  for (int32_t j = 0; j < NY; ++j) {
+    // The block rows under the lane's tap row j: the first tap row's are
+    // the block's first two, the others picked.
+    const F(*top)[4] = block[0];
+    const F(*bottom)[4] = block[1];
+    if (j > 0) {
+      const int32_t r0 = f.by[j], r1 = r0 + 1 < NY ? r0 + 1 : NY, r2 = r0 + 2 < NY ? r0 + 2 : NY;
+      for (int32_t c = 0; c <= NX; ++c) {
+        pickTexel(sy[j], block[r0][c], block[r1][c], picked[0][c]);
+        pickTexel(sy[j], block[r1][c], block[r2][c], picked[1][c]);
+      }
+      top = picked[0];
+      bottom = picked[1];
+    }
+    for (int32_t i = 0; i < NX; ++i) {
+      const F w00 = ux[i] * uy[j], w10 = tx[i] * uy[j], w01 = ux[i] * ty[j], w11 = tx[i] * ty[j];
+      const int32_t c0 = f.bx[i], c1 = c0 + 1 < NX ? c0 + 1 : NX, c2 = c0 + 2 < NX ? c0 + 2 : NX;
+      for (int32_t ch = 0; ch < 4; ++ch) {
+        F v;
+        if (i == 0) {
+          v = top[0][ch] * w00 + top[1][ch] * w10 + bottom[0][ch] * w01 + bottom[1][ch] * w11;
+        } else {
+          const I& s = sx[i];
+          v = (s ? top[c1][ch] : top[c0][ch]) * w00 + (s ? top[c2][ch] : top[c1][ch]) * w10 +
+              (s ? bottom[c1][ch] : bottom[c0][ch]) * w01 + (s ? bottom[c2][ch] : bottom[c1][ch]) * w11;
+        }
+        sum[ch] += f.w[j][i] * v;
+      }
+    }
+  }
+  for (int32_t ch = 0; ch < 4; ++ch) sum[ch] = sum[ch] * f.k;
+  for (int32_t k = 0; k < N; ++k)
+    if (fast[k]) out[k] = Rgba{sum[0][k], sum[1][k], sum[2][k], sum[3][k]};
+  return slow;
+}
+
+// The run N points a step where it can (N = 1: one at a time throughout).
+template <int32_t N, int32_t NX, int32_t NY>
+VELLORA_INLINE void footprintRun(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y,
+                                 int32_t n, const PictureFootprint& f, Rgba* out) {
+  int32_t p = 0;
+  if constexpr (N > 1) {
+    if (pic.isFloat == 0)
+      for (; p + N <= n; p += N)
+        for (uint32_t slow = footprintStep<N, NX, NY>(static_cast<const uint8_t*>(pixels), pic, x + p, y + p, f,
+                                                      out + p);
+             slow != 0; slow &= slow - 1) {
+          const int32_t k = p + __builtin_ctz(slow);
+          out[k] = footprintPoint<NX, NY>(pixels, pic, x[k], y[k], f);
+        }
+  }
+  for (; p < n; ++p) out[p] = footprintPoint<NX, NY>(pixels, pic, x[p], y[p], f);
+}
+
+// Lanes only for footprints of at most three taps a side (pictures drawn
+// up to a third smaller than they are), to keep the code small; wider ones
+// go one point at a time.
+constexpr int32_t kLaneTaps = 3;
+
+template <int32_t N, int32_t NX>
 VELLORA_INLINE void footprintRows(int32_t ny, const void* pixels, const pk::PicDesc& pic, const float* x,
                                   const float* y, int32_t n, const PictureFootprint& f, Rgba* out) {
   switch (ny) {
-    case 2: footprintRun<NX, 2>(pixels, pic, x, y, n, f, out); break;
-    case 3: footprintRun<NX, 3>(pixels, pic, x, y, n, f, out); break;
-    case 4: footprintRun<NX, 4>(pixels, pic, x, y, n, f, out); break;
-    default: footprintRun<NX, 5>(pixels, pic, x, y, n, f, out); break;
+    case 2: footprintRun<N, NX, 2>(pixels, pic, x, y, n, f, out); break;
+    case 3: footprintRun<N, NX, 3>(pixels, pic, x, y, n, f, out); break;
+    case 4: footprintRun<1, NX, 4>(pixels, pic, x, y, n, f, out); break;
+    default: footprintRun<1, NX, 5>(pixels, pic, x, y, n, f, out); break;
   }
+}
+
+template <int32_t N>
+VELLORA_INLINE void footprintRuns(int32_t nx, int32_t ny, const void* pixels, const pk::PicDesc& pic, const float* x,
+                                  const float* y, int32_t n, const PictureFootprint& f, Rgba* out) {
+  switch (nx) {
+    case 2: footprintRows<N, 2>(ny, pixels, pic, x, y, n, f, out); break;
+    case 3: footprintRows<N, 3>(ny, pixels, pic, x, y, n, f, out); break;
+    case 4: footprintRows<1, 4>(ny, pixels, pic, x, y, n, f, out); break;
+    default: footprintRows<1, 5>(ny, pixels, pic, x, y, n, f, out); break;
+  }
+}
+
+// footprintRuns<N> for footprints with lanes.
+template <int32_t N>
+VELLORA_INLINE void footprintLaneRuns(int32_t nx, int32_t ny, const void* pixels, const pk::PicDesc& pic,
+                                      const float* x, const float* y, int32_t n, const PictureFootprint& f,
+                                      Rgba* out) {
+  if (nx == 2)
+    footprintRows<N, 2>(ny, pixels, pic, x, y, n, f, out);
+  else
+    footprintRows<N, 3>(ny, pixels, pic, x, y, n, f, out);
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__CUDACC__)
+#define VELLORA_WIDE_PICTURES 1
+// Eight points a step, for the CPUs with AVX2 (no FMA: the floats of four).
+__attribute__((target("avx2"))) void footprintRunsWide(int32_t nx, int32_t ny, const void* pixels,
+                                                        const pk::PicDesc& pic, const float* x, const float* y,
+                                                        int32_t n, const PictureFootprint& f, Rgba* out) {
+  footprintLaneRuns<8>(nx, ny, pixels, pic, x, y, n, f, out);
+}
+
+bool widePictures() { return __builtin_cpu_supports("avx2"); }
+#else
+#define VELLORA_WIDE_PICTURES 0
+#endif
+
+// The block column where a tap d texels on from the first one starts its
+// read, but for rounding (or the one before): floor(d), kept where the
+// block has a column after it.
+int32_t blockStep(float d, int32_t taps) {
+  if (!(d >= 1.0f)) return 0;
+  return d >= float(taps - 2) ? taps - 2 : int32_t(d);
 }
 
 }  // namespace
 
-VELLORA_ROW_CLONES VELLORA_FLATTEN void samplePictureRun(const void* pixels, const pk::PicDesc& pic, const float* x,
-                                                         const float* y, int32_t n, float fx, float fy, Rgba* out) {
+VELLORA_ROW_CLONES VELLORA_FLATTEN void samplePictureRunLanes(int32_t lanes, const void* pixels, const pk::PicDesc& pic,
+                                                              const float* x, const float* y, int32_t n, float fx,
+                                                              float fy, Rgba* out) {
   if (fx <= 1.0f && fy <= 1.0f) {
     for (int32_t p = 0; p < n; ++p) out[p] = samplePictureBilinear(pixels, pic, x[p], y[p]);
     return;
@@ -154,12 +354,20 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void samplePictureRun(const void* pixels, con
       weights += f.w[j][i];
     }
   f.k = 1.0f / weights;
-  switch (nx) {
-    case 2: footprintRows<2>(ny, pixels, pic, x, y, n, f, out); break;
-    case 3: footprintRows<3>(ny, pixels, pic, x, y, n, f, out); break;
-    case 4: footprintRows<4>(ny, pixels, pic, x, y, n, f, out); break;
-    default: footprintRows<5>(ny, pixels, pic, x, y, n, f, out); break;
+  for (int32_t i = 0; i < nx; ++i) f.bx[i] = blockStep(f.ox[i] - f.ox[0], nx);
+  for (int32_t j = 0; j < ny; ++j) f.by[j] = blockStep(f.oy[j] - f.oy[0], ny);
+  if (nx <= kLaneTaps && ny <= kLaneTaps) {
+#if VELLORA_WIDE_PICTURES
+    if (lanes >= 8 && widePictures()) return footprintRunsWide(nx, ny, pixels, pic, x, y, n, f, out);
+#endif
+    if (lanes >= 4) return footprintLaneRuns<4>(nx, ny, pixels, pic, x, y, n, f, out);
   }
+  footprintRuns<1>(nx, ny, pixels, pic, x, y, n, f, out);
+}
+
+void samplePictureRun(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y, int32_t n, float fx,
+                      float fy, Rgba* out) {
+  samplePictureRunLanes(8, pixels, pic, x, y, n, fx, fy, out);
 }
 
 }  // namespace deduv

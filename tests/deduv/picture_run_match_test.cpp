@@ -2,14 +2,16 @@
 // run, each point's channels summed in one vector) against the one-point
 // sampler the kernels share: the same floats, bit for bit, over 8-bit and
 // float pictures of odd sizes with padded rows, points inside, on the edges
-// and far out, every footprint shape and runs of every length. A picture
-// without padding ends at its last texel: a read past it leaves the buffer.
+// and far out, every footprint shape and runs of every length, taken one,
+// four and eight points a step. A picture without padding ends at its last
+// texel: a read past it leaves the buffer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "deduv/picture_run.h"
@@ -47,6 +49,28 @@ void picturePoints(int32_t width, int32_t height, std::vector<float>& x, std::ve
     x.push_back(-2.0f + 0.037f * float(k));
     y.push_back(0.5f * h + 0.011f * float(k));
   }
+  // Walks across each edge in steps that are no fraction of a texel, so a
+  // step of points has some whose taps all lie inside and some not.
+  for (int k = 0; k < 160; ++k) {
+    x.push_back(w - 4.0f + 0.0731f * float(k));
+    y.push_back(0.37f * h + 0.013f * float(k));
+  }
+  for (int k = 0; k < 160; ++k) {
+    x.push_back(0.41f * w + 0.019f * float(k));
+    y.push_back(-3.0f + 0.0417f * float(k));
+  }
+  for (int k = 0; k < 160; ++k) {
+    x.push_back(0.23f * w + 0.029f * float(k));
+    y.push_back(h - 4.0f + 0.0533f * float(k));
+  }
+  // Inside points with a point off the picture or not a number every few,
+  // at each place in a step of four or eight.
+  const float odd[] = {nan, -inf, -5.0f, w + 9.0f, 1e9f};
+  for (int k = 0; k < 240; ++k) {
+    const bool off = k % 3 == 0 || k % 7 == 0;
+    x.push_back(off ? odd[k % 5] : 1.5f + (next() * (w - 1.0f)));
+    y.push_back(off && k % 2 == 0 ? 0.5f * h : 1.5f + (next() * (h - 1.0f)));
+  }
   // A hair either side of texel centres and edges across the picture, where
   // the rounding of a tap's place may move its texel one column or row on.
   const float hairs[] = {0.0f, 0.5f, std::nextafter(0.5f, 0.0f), std::nextafter(0.5f, 1.0f),
@@ -63,8 +87,9 @@ TEST(PictureRunMatch, RunsGiveTheOnePointColours) {
     int32_t width, height, pad;  // pad: elements past each row
     bool isFloat;
   };
-  const Picture pictures[] = {{1, 1, 0, false}, {1, 5, 4, false}, {3, 2, 0, false}, {7, 9, 12, false},
-                              {64, 33, 0, false}, {5, 4, 3, true}, {17, 13, 0, true}};
+  const Picture pictures[] = {{1, 1, 0, false},   {1, 5, 4, false},  {3, 2, 0, false},
+                              {7, 9, 12, false},  {64, 33, 0, false}, {6, 6, 0, false},
+                              {130, 7, 0, false}, {5, 4, 3, true},   {17, 13, 0, true}};
   // Footprints of one bilinear read, then every count of taps a side from 2 to 5, square and not, and huge.
   // Taps a whole texel apart (1.5, 2, 2.5), where rounding decides whether
   // two taps' texels touch, and a card's picture drawn a little smaller.
@@ -72,7 +97,10 @@ TEST(PictureRunMatch, RunsGiveTheOnePointColours) {
                                  {1.6f, 2.2f},  {2.4f, 1.2f},       {2.5f, 2.5f},  {3.0f, 4.0f},  {7.0f, 1.5f},
                                  {0.2f, 40.0f}, {1e6f, 1e6f},       {1.5f, 1.5f},  {2.0f, 2.0f},  {1.5f, 2.0f},
                                  {1.0306f, 1.0306f}, {1.4999999f, 1.9999999f}};
-  const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 200, 2000};
+  // Points a step (8: four where the CPU lacks AVX2), then run length.
+  const std::pair<int32_t, int32_t> runs[] = {{8, 1},  {8, 2},   {8, 3},    {8, 4},  {8, 5},  {8, 6},  {8, 7},
+                                              {8, 8},  {8, 9},   {8, 15},   {8, 17}, {8, 200}, {8, 2000}, {4, 4},
+                                              {4, 5},  {4, 7},   {4, 11},   {4, 200}, {1, 200}};
   for (const Picture& pic : pictures) {
     const pk::PicDesc desc{pic.width, pic.height, pic.width * 4 + pic.pad, pic.isFloat ? 1 : 0};
     const size_t count = size_t(desc.stride) * size_t(pic.height);
@@ -91,10 +119,11 @@ TEST(PictureRunMatch, RunsGiveTheOnePointColours) {
     for (const auto& foot : footprints) {
       SCOPED_TRACE(testing::Message() << "picture " << pic.width << "x" << pic.height << (pic.isFloat ? " float" : "")
                                       << " footprint " << foot[0] << "x" << foot[1]);
-      for (int32_t length : lengths) {
+      for (const auto& [lanes, length] : runs) {
         for (size_t p0 = 0; p0 < x.size(); p0 += size_t(length)) {
           const int32_t n = int32_t(std::min(size_t(length), x.size() - p0));
-          deduv::samplePictureRun(pixels, desc, x.data() + p0, y.data() + p0, n, foot[0], foot[1], out.data() + p0);
+          deduv::samplePictureRunLanes(lanes, pixels, desc, x.data() + p0, y.data() + p0, n, foot[0], foot[1],
+                                       out.data() + p0);
         }
         int32_t wrong = 0;
         for (size_t p = 0; p < x.size(); ++p) {
@@ -103,11 +132,11 @@ TEST(PictureRunMatch, RunsGiveTheOnePointColours) {
           const bool same = sameBits(got.r, want.r) && sameBits(got.g, want.g) && sameBits(got.b, want.b) &&
                             sameBits(got.a, want.a);
           if (!same && ++wrong <= 3)
-            ADD_FAILURE() << "run length " << length << " point (" << x[p] << ", " << y[p] << "): (" << got.r << ", "
+            ADD_FAILURE() << lanes << " a step, run length " << length << " point (" << x[p] << ", " << y[p] << "): (" << got.r << ", "
                           << got.g << ", " << got.b << ", " << got.a << ") against (" << want.r << ", " << want.g
                           << ", " << want.b << ", " << want.a << ")";
         }
-        EXPECT_EQ(wrong, 0) << "run length " << length;
+        EXPECT_EQ(wrong, 0) << lanes << " a step, run length " << length;
       }
     }
   }
