@@ -16,8 +16,8 @@ namespace {
 
 // At most a few sheets, and never more bytes than two 3840 x 2160 ones: a
 // kept sheet is only worth its memory while frames keep coming back to it.
-constexpr size_t kMaxSheets = 4;
-constexpr size_t kMaxBytes = size_t(200) << 20;
+constexpr size_t kMaxSheets = 2;
+constexpr size_t kMaxBytes = size_t(128) << 20;  // a 4K sheet fits
 constexpr size_t kMaxSeen = 8;  // keys remembered without a sheet
 
 std::atomic<bool> gOn{true};

@@ -48,7 +48,7 @@ void sheetCachePublish(SheetCacheUse& use);
 
 // Tests only: off, frames never read or fill the cache. On by default.
 void setSheetCache(bool on);
-// Tests only: drops every kept sheet and every key seen.
+// Drops every kept sheet and every key seen (at unload, and in tests).
 void clearSheetCache();
 
 }  // namespace deduv::rows
