@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "deduv/float_shelf.h"
+#include "deduv/sheet_cache.h"
 #include "deduv/worker_pool.h"
 #include "house/update_check.h"
 #include "registry.h"
@@ -27,5 +28,6 @@ void bundleUnloaded() {
     deduv::stopWorkerPool();
     house::shutdownUpdateCheck();  // cancels a request in flight, then joins
     deduv::clearShelf();           // the buffers kept for the next new card
+    deduv::rows::clearSheetCache();  // the sheets kept for the next frame
   }
 }

@@ -14,6 +14,7 @@
 #include "deduv/row_copy.h"
 #include "deduv/scene_frame.h"
 #include "deduv/scene_pixel.h"
+#include "deduv/sheet_cache.h"
 #include "deduv/tiles.h"
 #include "deduv/worker_pool.h"
 #include "scene_rows.h"
@@ -295,12 +296,17 @@ void SceneFrame::drawCpu(const ImageWindow& out, const RenderRect& rect, WorkerP
   float* const drawMirror = drawLast ? mirror : nullptr;
   // Rows a later pass reads back stay in the caches.
   SceneRows job{&sc, &bg, pieceArray, &tables, slots, tiles, tileDescs, &out, rect, drawMirror, stream && drawLast};
-  if (rows::sheetOnly(sc)) {
+  if (rows::sheetOnly(sc) || rows::sheetUnder(sc)) {
     job.overlayRed = overlayRedBytes(bg, tables, sources);
-    pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawSheetRows(job, lo, hi); });
-  } else if (rows::sheetUnder(sc)) {
-    job.overlayRed = overlayRedBytes(bg, tables, sources);
-    pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawSheetSceneRows(job, lo, hi); });
+    rows::SheetCacheUse kept =
+        rows::sheetCacheUse(sc, bg, rect, tables, sources, tiles, tileDescs, job.overlayRed != nullptr);
+    job.sheetRead = kept.read.get();
+    job.sheetFill = kept.fill.get();
+    if (rows::sheetOnly(sc))
+      pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawSheetRows(job, lo, hi); });
+    else
+      pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawSheetSceneRows(job, lo, hi); });
+    rows::sheetCachePublish(kept);
   } else if (rows::bareScene(sc)) {
     pool.parallelFor(rect.y0, rect.y1, [&](int32_t lo, int32_t hi) { rows::drawBareSceneRows(job, lo, hi); });
   } else {

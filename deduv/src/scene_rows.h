@@ -10,6 +10,8 @@
 
 namespace deduv::rows {
 
+struct SheetPlanes;
+
 // Everything the scene pass reads, for one band of rows.
 struct SceneRows {
   const pk::SceneU* scene;
@@ -24,6 +26,11 @@ struct SceneRows {
   float* mirror;  // rect's rows packed, written too when not null
   bool stream;    // rows written past the caches (streamsFrame)
   const uint8_t* overlayRed = nullptr;  // the overlay's red channel alone (Picture::redBytes), when set
+  // The sheet's colour kept from an earlier frame, to copy instead of
+  // working out; or planes to write this frame's into (rows of a band
+  // each). Null when neither.
+  const SheetPlanes* sheetRead = nullptr;
+  SheetPlanes* sheetFill = nullptr;
 };
 
 // Pixels of a row a stage runs over at once: its arrays stay in the first-level cache.

@@ -19,6 +19,7 @@
 #include "deduv/scene_pixel.h"
 #include "deduv/shape_floor.h"
 #include "deduv/shading.h"
+#include "deduv/sheet_cache.h"
 #include "deduv/picture_run.h"
 #include "deduv/tile_run.h"
 #include "scene_rows.h"
@@ -287,6 +288,38 @@ VELLORA_INLINE void fineWhereShown(int32_t n, bool skip, const Shows& shows, con
 
 namespace {
 
+// Run n of row y's sheet colour from or into kept planes.
+VELLORA_INLINE void keptRun(const SheetPlanes& kept, int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B) {
+  const size_t at = kept.at(x0, y), w = size_t(kept.rect.x1 - kept.rect.x0);
+  const float* p = kept.values.get() + at;
+  std::memcpy(R, p, sizeof(float) * size_t(n));
+  std::memcpy(G, p + w, sizeof(float) * size_t(n));
+  std::memcpy(B, p + 2 * w, sizeof(float) * size_t(n));
+}
+VELLORA_INLINE void keepRun(SheetPlanes& kept, int32_t x0, int32_t y, int32_t n, const float* R, const float* G,
+                            const float* B) {
+  const size_t at = kept.at(x0, y), w = size_t(kept.rect.x1 - kept.rect.x0);
+  float* p = kept.values.get() + at;
+  std::memcpy(p, R, sizeof(float) * size_t(n));
+  std::memcpy(p + w, G, sizeof(float) * size_t(n));
+  std::memcpy(p + 2 * w, B, sizeof(float) * size_t(n));
+}
+
+// sheetRuns with the sheet's colour copied from an earlier frame's.
+template <class Finish>
+VELLORA_INLINE void keptSheetRuns(const SceneRows& job, const SheetPlanes& kept, int32_t lo, int32_t hi,
+                                  const Finish& finish) {
+  const RenderRect rect = job.rect;
+  alignas(64) float R[kRun], G[kRun], B[kRun], A[kRun];
+  for (int32_t y = lo; y < hi; ++y)
+    for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
+      const int32_t n = std::min(kRun, rect.x1 - x0);
+      keptRun(kept, x0, y, n, R, G, B);
+      finish(x0, y, n, R, G, B, A);
+    }
+  if (job.stream) streamFence();
+}
+
 // shadeDeduv for the runs of rows [lo, hi), one stage at a time over a run
 // of pixels: the same stage functions in the same order, so the same floats.
 // Which stages run is decided once per run instead of once per pixel, and
@@ -294,6 +327,7 @@ namespace {
 // R, G, B, A) gets each run's sheet colour (alpha 1) with A to fill.
 template <class Finish>
 VELLORA_INLINE void sheetRuns(const SceneRows& job, int32_t lo, int32_t hi, const Finish& finish) {
+  if (job.sheetRead) return keptSheetRuns(job, *job.sheetRead, lo, hi, finish);
   const pk::SceneU sc = *job.scene;
   const pk::BackgroundU bg = *job.background;
   const Tables& tables = *job.tables;
@@ -469,6 +503,7 @@ VELLORA_INLINE void sheetRuns(const SceneRows& job, int32_t lo, int32_t hi, cons
         stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetPhotoMottleMix(bg, sr[i], sg[i], sb[i], c); });
       }
       if (sheetVignette_) stage([&](int32_t i, Rgba c) VELLORA_LAMBDA_INLINE { return sheetVignette(bg, qx[i], qy[i], c); });
+      if (job.sheetFill) keepRun(*job.sheetFill, x0, y, n, R, G, B);
       finish(x0, y, n, R, G, B, A);
     }
   }

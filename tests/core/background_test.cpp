@@ -1,5 +1,6 @@
 // Vellora Background through the host: its look, its holds, its presets.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +140,28 @@ TEST_F(Background, ApplyPresetUsesThePresetAtTheChangeTime) {
   vh::ParamValue type;
   ASSERT_EQ(inst->getParam("deduvType", type), kOfxStatOK);
   EXPECT_EQ(type.integer(), 6);
+}
+
+// A sheet drawn twice with the same inputs is kept for the next frame; the
+// unload gives it back, as a host that unloads and reloads expects.
+TEST_F(Background, UnloadGivesBackTheSheetsKeptForTheNextFrame) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers keep their own heap";
+#endif
+  const auto inUse = [] { return mallinfo2().uordblks; };
+  const size_t before = inUse();
+  for (int k = 0; k < 3; ++k) {  // new instances, so no frame comes from a hold
+    auto inst = make(1920, 1080);
+    ASSERT_TRUE(inst);
+    ASSERT_EQ(render(*inst, 5).status, kOfxStatOK);
+  }
+  const size_t kept = inUse();
+  std::string err;
+  ASSERT_TRUE(bundle->unload(&err)) << err;
+  const size_t after = inUse();
+  ASSERT_GT(kept, before + (16u << 20)) << "no sheet was kept: this test no longer shows the unload";
+  EXPECT_LT(after, before + (kept - before) / 2) << "kept " << (kept - before) / 1024 << " KiB, after unload "
+                                                 << (after > before ? (after - before) / 1024 : 0) << " KiB";
 }
 
 TEST_F(Background, RegionOfDefinitionIsTheProjectExtent) {
