@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "deduv/background.h"
 #include "deduv/cutout_letters.h"
+#include "deduv/piece_bake.h"
+#include "deduv/sheets.h"
 #include "deduv/scene_pictures.h"
 #include "deduv/text_card.h"
 #include "deduv/text_picture.h"
+#include "deduv/tiles.h"
 #include "deduv/worker_pool.h"
 #include "scene/animated_picture.h"
 #include "scene/camera_view.h"
@@ -349,9 +353,25 @@ void addPieces(WorldFrameBuild& b, FlatFrame& frame) {
   if (animated && b.largestStopZoom < 0) b.largestStopZoom = largestStopZoom(b);
   // 5. The pictures (file decodes, drawn texts, traced outlines: most of a
   // first frame) side by side on the pool; each piece's own, so the same as
-  // one after another.
-  workerPool().forEach(int32_t(shown.size()), [&](int32_t i) {
-    const std::size_t n = std::size_t(shown[std::size_t(i)]);
+  // one after another. A frame drawn next loads its sheets and tiles
+  // meanwhile, the longest loads first.
+  BackgroundLoads loads;
+  if (b.loadForDraw) {
+    loads = backgroundLoads(frame, b.width, b.height);
+    for (const FlatItem& item : frame.items) loads.tileMask |= itemTileMask(item, frame);
+    for (const int32_t n : shown) loads.tileMask |= itemTileMask(placed[std::size_t(n)].item, frame);
+  }
+  const int32_t sheets = int32_t(loads.sheets.size()), tiles = loads.tileMask ? 1 : 0;
+  workerPool().forEach(sheets + tiles + int32_t(shown.size()), [&](int32_t i) {
+    if (i < sheets) {
+      loadSheet(loads.sheets[std::size_t(i)]);
+      return;
+    }
+    if (i < sheets + tiles) {
+      tileLibraryWith(loads.tileMask);
+      return;
+    }
+    const std::size_t n = std::size_t(shown[std::size_t(i - sheets - tiles)]);
     placed[n].made = makePicture(b, pieces[n], placed[n]);
   });
   for (const int32_t n : shown)
