@@ -8,6 +8,7 @@
 
 #include "deduv/maths.h"
 #include "deduv/noise.h"
+#include "deduv/scene_pixel.h"
 #include "deduv/sheets.h"
 #include "deduv/tiles.h"
 
@@ -157,6 +158,55 @@ void makeBackgroundParams(pk::BackgroundU& out, const SceneStyle& style, double 
 
 namespace {
 
+// The sheets the bake loads when it dresses the sheet: the canvas texture,
+// the overlay, then canvas mode's wear textures; `out` as
+// makeBackgroundParams leaves it.
+std::vector<std::string> dressingSheets(const SceneStyle& style, const pk::BackgroundU& out, int width, int height) {
+  std::vector<std::string> names;
+  names.push_back(kCanvasTextures[std::size_t(std::clamp(style.deduvType, 0, 7))]);
+  if (style.textureAmount > 0) names.push_back(kOverlayTextures[std::size_t(std::clamp(style.deduvTexture, 0, 2))]);
+  if (style.canvasMode) {
+    const float amounts[4] = {out.stains, out.scratches, out.dust, out.mottle};
+    for (int k = 0; k < 4; ++k)
+      if (amounts[k] > 0) names.push_back(wearTextureName(k, width, height));
+  }
+  return names;
+}
+
+// False when the bake leaves the sheet undressed.
+bool dressed(const FlatFrame& frame) {
+  return frame.deduvOn && !frame.idMatte && !frame.draft && frame.style.grain >= 0.5;
+}
+
+SceneStyle stillStyle(const SceneStyle& style) {
+  SceneStyle still = style;
+  still.wiggle = 0;
+  still.wander = 0;
+  still.vignette = 0;
+  return still;
+}
+
+}  // namespace
+
+BackgroundLoads backgroundLoads(const FlatFrame& frame, int width, int height) {
+  BackgroundLoads loads;
+  pk::BackgroundU out{};
+  makeBackgroundParams(out, stillStyle(frame.style), 0, 24, width, height);
+  if (dressed(frame)) {
+    loads.sheets = dressingSheets(frame.style, out, width, height);
+    return loads;
+  }
+  // Undressed: the draw samples the deduv tile, and the crinkle tile while
+  // its relief shows (none in a draft).
+  if (frame.deduvOn && !frame.idMatte) {
+    loads.tileMask |= 1u << tileIndex(out.deduvTile);
+    if (!frame.draft && out.crinkleAmount > 0.0f) loads.tileMask |= 1u << tileIndex(out.crinkleTile);
+  }
+  return loads;
+}
+
+namespace {
+
 // Sheets loading into the process-wide cache on helper threads, all joined
 // before the bake returns. A thread the system refuses is simply not started:
 // the bake then loads that sheet itself.
@@ -179,11 +229,7 @@ void bakeBackground(pk::BackgroundU& out, std::span<PicturePtr> slots, int32_t& 
                     const BackgroundSources& sources) {
   const SceneStyle& style = frame.style;
   // The scene block carries the view, so the sheet itself holds still.
-  SceneStyle still = style;
-  still.wiggle = 0;
-  still.wander = 0;
-  still.vignette = 0;
-  makeBackgroundParams(out, still, 0, fps, width, height, sources.tiles);
+  makeBackgroundParams(out, stillStyle(style), 0, fps, width, height, sources.tiles);
   out.centreX = out.centreY = 0;
   out.cosA = 1;
   out.sinA = 0;
@@ -198,7 +244,7 @@ void bakeBackground(pk::BackgroundU& out, std::span<PicturePtr> slots, int32_t& 
     out.mottle = 0;
     out.stains = out.scratches = out.dust = 0;
   }
-  if (!frame.deduvOn || frame.idMatte || frame.draft || !(style.grain >= 0.5)) return;
+  if (!dressed(frame)) return;
 
   const auto load = [&](const std::string& name) { return sources.sheet ? sources.sheet(name) : loadSheet(name); };
   const int32_t capacity = int32_t(std::min<std::size_t>(slots.size(), 256));
@@ -214,12 +260,8 @@ void bakeBackground(pk::BackgroundU& out, std::span<PicturePtr> slots, int32_t& 
   // file decodes once; the loads below wait for them in the cache).
   SheetPrefetch prefetch;
   if (!sources.sheet) {
-    if (style.textureAmount > 0) prefetch.start(kOverlayTextures[std::size_t(std::clamp(style.deduvTexture, 0, 2))]);
-    if (style.canvasMode) {
-      const float amounts[4] = {out.stains, out.scratches, out.dust, out.mottle};
-      for (int k = 0; k < 4; ++k)
-        if (amounts[k] > 0) prefetch.start(wearTextureName(k, width, height));
-    }
+    const std::vector<std::string> names = dressingSheets(style, out, width, height);
+    for (std::size_t k = 1; k < names.size(); ++k) prefetch.start(names[k]);
   }
 
   const int type = std::clamp(style.deduvType, 0, 7);

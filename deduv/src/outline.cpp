@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <cmath>
-#include <queue>
+#include <deque>
 #include <utility>
 
 #include "deduv/coverage_cell.h"
@@ -30,6 +30,158 @@ std::vector<uint8_t> invert(const std::vector<uint8_t>& mask) {
   std::vector<uint8_t> out(mask.size());
   for (size_t k = 0; k < mask.size(); ++k) out[k] = mask[k] ? 0 : 1;
   return out;
+}
+
+// Lines up to this long have every squared distance exact in a float and far
+// below half a float step of kFar, which the shortcuts below rely on.
+constexpr int kExactLine = 1 << 20;
+
+// Lower envelope of the parabolas rooted at (p, f[p]): v holds their roots,
+// z the boundaries between neighbouring ones (scratch of n and n + 1).
+void envelope1d(const float* f, int n, float* out, int* v, double* z) {
+  int k = 0;
+  v[0] = 0;
+  z[0] = -double(kFar);
+  z[1] = double(kFar);
+  auto cross = [&](int q, int p) {
+    return ((double(f[q]) + double(q) * q) - (double(f[p]) + double(p) * p)) / (2.0 * q - 2.0 * p);
+  };
+  for (int q = 1; q < n; ++q) {
+    double s = cross(q, v[k]);
+    while (s <= z[k] && k > 0) {
+      --k;
+      s = cross(q, v[k]);
+    }
+    if (s <= z[k]) {
+      // Below the first parabola everywhere: it takes its place.
+      v[0] = q;
+      continue;
+    }
+    ++k;
+    v[k] = q;
+    z[k] = s;
+    z[k + 1] = double(kFar);
+  }
+  k = 0;
+  for (int q = 0; q < n; ++q) {
+    while (z[k + 1] < q) ++k;
+    const int p = v[k];
+    out[q] = float(double(q - p) * (q - p) + double(f[p]));
+  }
+}
+
+// The column pass of a 0/kFar grid, as the envelope gives it: the squared
+// distance to the nearest set cell of the column, or kFar when it has none
+// (parabolas rooted at kFar never reach into the line). Two sweeps down the
+// rows instead of one gathered column at a time.
+void columnDistances(const uint8_t* grid, int width, int height, float* d) {
+  constexpr int kNone = -1;
+  std::vector<int> nearest(static_cast<size_t>(width), kNone);
+  // Down: the distance to the last set cell above, kNone for none.
+  std::vector<int> above(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* g = grid + size_t(y) * size_t(width);
+    int* a = above.data() + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x) {
+      if (g[x]) nearest[size_t(x)] = y;
+      a[x] = nearest[size_t(x)] == kNone ? kNone : y - nearest[size_t(x)];
+    }
+  }
+  std::fill(nearest.begin(), nearest.end(), kNone);
+  for (int y = height - 1; y >= 0; --y) {
+    const uint8_t* g = grid + size_t(y) * size_t(width);
+    const int* a = above.data() + size_t(y) * size_t(width);
+    float* out = d + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x) {
+      if (g[x]) nearest[size_t(x)] = y;
+      int dist = a[x];
+      if (nearest[size_t(x)] != kNone && (dist == kNone || nearest[size_t(x)] - y < dist)) dist = nearest[size_t(x)] - y;
+      out[x] = dist == kNone ? kFar : float(double(dist) * dist + 0.0);
+    }
+  }
+}
+
+// True when the envelope would give the row back unchanged: every value 0
+// (each cell its own nearest) or every value kFar.
+bool givenBack(const float* row, int n) {
+  const float first = row[0];
+  if (first != 0.0f && first != kFar) return false;
+  for (int x = 1; x < n; ++x)
+    if (row[x] != first) return false;
+  return true;
+}
+
+// Escape level: the best bottleneck of `level` over 8-connected paths from
+// the border, i.e. the reconstruction by dilation of the border values under
+// `level`. A forward and a backward raster sweep settle most cells; a FIFO
+// of the cells that can still raise a neighbour finishes the rest. Only
+// min and max of the given values: the same result as any exact search.
+std::vector<float> escapeLevels(const std::vector<float>& level, int cx, int cy) {
+  const size_t count = size_t(cx) * size_t(cy);
+  std::vector<float> e(count, kUnreached);
+  for (int i = 0; i < cx; ++i) {
+    e[size_t(i)] = level[size_t(i)];
+    e[count - size_t(cx) + size_t(i)] = level[count - size_t(cx) + size_t(i)];
+  }
+  for (int j = 0; j < cy; ++j) {
+    const size_t a = size_t(j) * size_t(cx), b = a + size_t(cx) - 1;
+    e[a] = level[a];
+    e[b] = level[b];
+  }
+  // Forward: from the left and the row below.
+  for (int j = 0; j < cy; ++j)
+    for (int i = 0; i < cx; ++i) {
+      const size_t k = size_t(j) * size_t(cx) + size_t(i);
+      float m = e[k];
+      if (i > 0) m = std::max(m, e[k - 1]);
+      if (j > 0) {
+        const size_t u = k - size_t(cx);
+        m = std::max(m, e[u]);
+        if (i > 0) m = std::max(m, e[u - 1]);
+        if (i + 1 < cx) m = std::max(m, e[u + 1]);
+      }
+      e[k] = std::min(m, level[k]);
+    }
+  // Backward: from the right and the row above; a cell that could still
+  // raise one of those is queued.
+  std::deque<int32_t> queue;
+  for (int j = cy - 1; j >= 0; --j)
+    for (int i = cx - 1; i >= 0; --i) {
+      const size_t k = size_t(j) * size_t(cx) + size_t(i);
+      size_t after[4];
+      int n = 0;
+      if (i + 1 < cx) after[n++] = k + 1;
+      if (j + 1 < cy) {
+        const size_t u = k + size_t(cx);
+        after[n++] = u;
+        if (i > 0) after[n++] = u - 1;
+        if (i + 1 < cx) after[n++] = u + 1;
+      }
+      float m = e[k];
+      for (int t = 0; t < n; ++t) m = std::max(m, e[after[t]]);
+      e[k] = std::min(m, level[k]);
+      for (int t = 0; t < n; ++t)
+        if (e[after[t]] < e[k] && e[after[t]] < level[after[t]]) {
+          queue.push_back(int32_t(k));
+          break;
+        }
+    }
+  while (!queue.empty()) {
+    const size_t k = size_t(queue.front());
+    queue.pop_front();
+    const int i = int(k % size_t(cx)), j = int(k / size_t(cx));
+    for (int dj = -1; dj <= 1; ++dj)
+      for (int di = -1; di <= 1; ++di) {
+        const int ni = i + di, nj = j + dj;
+        if ((di == 0 && dj == 0) || ni < 0 || nj < 0 || ni >= cx || nj >= cy) continue;
+        const size_t nk = size_t(nj) * size_t(cx) + size_t(ni);
+        if (e[nk] < e[k] && e[nk] < level[nk]) {
+          e[nk] = std::min(e[k], level[nk]);
+          queue.push_back(int32_t(nk));
+        }
+      }
+  }
+  return e;
 }
 
 }  // namespace
@@ -69,55 +221,32 @@ void Picture::coverageGrid(const void* pixelData, OutlineGrid& grid) const {
 
 void distanceTransform1d(const float* f, int n, float* out) {
   if (n <= 0) return;
-  // Lower envelope of the parabolas rooted at (p, f[p]): v holds their roots,
-  // z the boundaries between neighbouring ones.
   std::vector<int> v(static_cast<size_t>(n));
   std::vector<double> z(static_cast<size_t>(n) + 1);
-  int k = 0;
-  v[0] = 0;
-  z[0] = -double(kFar);
-  z[1] = double(kFar);
-  auto cross = [&](int q, int p) {
-    return ((double(f[q]) + double(q) * q) - (double(f[p]) + double(p) * p)) / (2.0 * q - 2.0 * p);
-  };
-  for (int q = 1; q < n; ++q) {
-    double s = cross(q, v[size_t(k)]);
-    while (s <= z[size_t(k)] && k > 0) {
-      --k;
-      s = cross(q, v[size_t(k)]);
-    }
-    if (s <= z[size_t(k)]) {
-      // Below the first parabola everywhere: it takes its place.
-      v[0] = q;
-      continue;
-    }
-    ++k;
-    v[size_t(k)] = q;
-    z[size_t(k)] = s;
-    z[size_t(k) + 1] = double(kFar);
-  }
-  k = 0;
-  for (int q = 0; q < n; ++q) {
-    while (z[size_t(k) + 1] < q) ++k;
-    const int p = v[size_t(k)];
-    out[q] = float(double(q - p) * (q - p) + double(f[p]));
-  }
+  envelope1d(f, n, out, v.data(), z.data());
 }
 
 std::vector<float> distanceTransform2d(const std::vector<uint8_t>& grid, int width, int height) {
   if (width <= 0 || height <= 0 || grid.size() < size_t(width) * size_t(height)) return {};
   std::vector<float> d(size_t(width) * size_t(height));
-  for (size_t k = 0; k < d.size(); ++k) d[k] = grid[k] ? 0.0f : kFar;
   const int longer = std::max(width, height);
+  std::vector<int> v(static_cast<size_t>(longer));
+  std::vector<double> z(static_cast<size_t>(longer) + 1);
   std::vector<float> line(static_cast<size_t>(longer)), out(static_cast<size_t>(longer));
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) line[size_t(y)] = d[size_t(y) * size_t(width) + size_t(x)];
-    distanceTransform1d(line.data(), height, out.data());
-    for (int y = 0; y < height; ++y) d[size_t(y) * size_t(width) + size_t(x)] = out[size_t(y)];
+  if (longer <= kExactLine) {
+    columnDistances(grid.data(), width, height, d.data());
+  } else {
+    for (size_t k = 0; k < d.size(); ++k) d[k] = grid[k] ? 0.0f : kFar;
+    for (int x = 0; x < width; ++x) {
+      for (int y = 0; y < height; ++y) line[size_t(y)] = d[size_t(y) * size_t(width) + size_t(x)];
+      envelope1d(line.data(), height, out.data(), v.data(), z.data());
+      for (int y = 0; y < height; ++y) d[size_t(y) * size_t(width) + size_t(x)] = out[size_t(y)];
+    }
   }
   for (int y = 0; y < height; ++y) {
     float* row = d.data() + size_t(y) * size_t(width);
-    distanceTransform1d(row, width, out.data());
+    if (longer <= kExactLine && givenBack(row, width)) continue;
+    envelope1d(row, width, out.data(), v.data(), z.data());
     std::copy(out.begin(), out.begin() + width, row);
   }
   return d;
@@ -182,37 +311,8 @@ OutlinePtr traceOutline(const OutlineGrid& grid) {
       plane1[k] = hole[k] ? (std::sqrt(toCovered[k]) - 0.5f) * s - s : -(std::sqrt(toHole[k]) - 0.5f) * s - s;
   }
 
-  // Escape level: the best bottleneck of plane 0 over 8-connected paths from
-  // the border; a bay behind a narrower neck stays below its own distance.
-  std::vector<float> escape(count, kUnreached);
-  std::vector<uint8_t> settled(count, 0);
-  std::priority_queue<std::pair<float, int>> queue;
-  for (int j = 0; j < cy; ++j)
-    for (int i = 0; i < cx; ++i)
-      if (isBorder(i, j)) {
-        const size_t k = size_t(j) * size_t(cx) + size_t(i);
-        escape[k] = plane0[k];
-        queue.emplace(escape[k], int(k));
-      }
-  while (!queue.empty()) {
-    const int k = queue.top().second;
-    queue.pop();
-    if (settled[size_t(k)]) continue;
-    settled[size_t(k)] = 1;
-    const int i = k % cx, j = k / cx;
-    for (int dj = -1; dj <= 1; ++dj)
-      for (int di = -1; di <= 1; ++di) {
-        const int ni = i + di, nj = j + dj;
-        if ((di == 0 && dj == 0) || ni < 0 || nj < 0 || ni >= cx || nj >= cy) continue;
-        const size_t nk = size_t(nj) * size_t(cx) + size_t(ni);
-        if (settled[nk]) continue;
-        const float offer = std::min(escape[size_t(k)], plane0[nk]);
-        if (offer > escape[nk]) {
-          escape[nk] = offer;
-          queue.emplace(offer, int(nk));
-        }
-      }
-  }
+  // Escape level: a bay behind a narrower neck stays below its own distance.
+  const std::vector<float> escape = escapeLevels(plane0, cx, cy);
   bool hasPockets = false;
   for (size_t k = 0; k < count && !hasPockets; ++k)
     hasPockets = plane0[k] > 0 && escape[k] < plane0[k] - 0.01f * s;

@@ -6,6 +6,7 @@
 
 #include "deduv/maths.h"
 #include "deduv/noise.h"
+#include "deduv/scene_pixel.h"
 #include "deduv/tiles.h"
 
 namespace deduv {
@@ -66,6 +67,17 @@ EdgeFit edgeFit(double a, double b, double scale) {
                    1.4721116070223992 * (clip(f, K5, K6) - K5);
   r.depth = 0.095 * 1.15789 * std::min(a / 0.3, 1.0) * std::exp(e - S);
   return r;
+}
+
+std::uint32_t itemTileMask(const FlatItem& item, const FlatFrame& flat) {
+  if (item.bare) return 0;
+  const int crinkleTile = std::clamp((item.deduvTexture > 0 ? item.deduvTexture : flat.deduvTexture) - 1, 0, 8);
+  const double textureAmount = flat.draft ? 0 : pick(item.textureAmount, flat.textureAmount);
+  const double grainAmount = flat.draft ? 0 : pick(item.grain, flat.grain);
+  std::uint32_t mask = 0;
+  if (float(textureAmount * 0.3153) > 0.0f) mask |= 1u << tileIndex(crinkleTile);
+  if (float(grainAmount * 0.35728) > 0.0f) mask |= 1u << tileIndex(kGrainTile);
+  return mask;
 }
 
 void bakePieces(SceneFrame& frame, const FlatFrame& flat, const PieceView& view, double t, double fps, int width,

@@ -315,6 +315,62 @@ void finish(int w, int h, const DecodeOptions& options, Decoded* out) {
   out->bytesPerSample = options.sixteenBit ? 2 : 1;
 }
 
+// 8-bit grey or RGB rows the codec can keep as the file has them: grey
+// asked as grey, RGB as RGB, and either as RGBA when the file has no tRNS
+// (which would make alpha). spng widens a pixel at a time through its
+// general path; here the rows come out as they are, widened after, to the
+// same bytes: luma of an even grey is the grey, and alpha is opaque. The
+// file's channel count, 0 for the general path, -1 on a damaged chunk.
+int keptChannels(spng_ctx* ctx, const spng_ihdr& h, const DecodeOptions& options, std::string* error) {
+  if (options.sixteenBit || h.bit_depth != 8 || h.interlace_method != SPNG_INTERLACE_NONE) return 0;
+  const int from = h.color_type == SPNG_COLOR_TYPE_GRAYSCALE ? 1 : h.color_type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 0;
+  if (from == 0 || (options.channels != from && options.channels != 4)) return 0;
+  if (options.channels == 4) {
+    spng_trns trns{};
+    const int rc = spng_get_trns(ctx, &trns);
+    if (rc == 0) return 0;
+    if (rc != SPNG_ECHUNKAVAIL) {
+      *error = pngError(rc);
+      return -1;
+    }
+  }
+  return from;
+}
+
+// Opaque RGBA from `from` channels a pixel, in place from the last pixel
+// back: a pixel's four bytes never reach a source pixel not yet read.
+void widenToRgba(uint8_t* px, size_t count, int from) {
+  for (size_t i = count; i-- > 0;) {
+    const uint8_t* src = px + i * size_t(from);
+    const uint8_t r = src[0], g = from == 3 ? src[1] : r, b = from == 3 ? src[2] : r;
+    uint8_t* dst = px + i * 4;
+    dst[0] = r, dst[1] = g, dst[2] = b, dst[3] = 255;
+  }
+}
+
+bool decodeKept(spng_ctx* ctx, int w, int ht, int from, const DecodeOptions& options, Decoded* out,
+                std::string* error) {
+  const size_t count = size_t(w) * size_t(ht);
+  size_t bytes = 0;
+  int rc = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &bytes);
+  if (!rc && bytes != count * size_t(from)) rc = SPNG_EOVERFLOW;
+  if (rc) {
+    *error = pngError(rc);
+    return false;
+  }
+  std::vector<uint8_t> px(count * size_t(options.channels));
+  rc = spng_decode_image(ctx, px.data(), bytes, SPNG_FMT_PNG, 0);
+  if (!rc) rc = spng_decode_chunks(ctx);
+  if (rc) {
+    *error = pngError(rc);
+    return false;
+  }
+  if (options.channels == 4) widenToRgba(px.data(), count, from);
+  finish(w, ht, options, out);
+  out->pixels = std::move(px);
+  return true;
+}
+
 bool decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out, std::string* error) {
   spng_ihdr h{};
   Spng ctx = openPng(data, size, &h, error);
@@ -323,6 +379,10 @@ bool decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, D
     return false;
   const int w = int(h.width), ht = int(h.height);
   const size_t count = size_t(w) * size_t(ht);
+  if (const int kept = keptChannels(ctx.get(), h, options, error)) {
+    if (kept < 0) return false;
+    return decodeKept(ctx.get(), w, ht, kept, options, out, error);
+  }
   const bool wide = h.bit_depth == 16;
   const int fmt = wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
   size_t bytes = 0;

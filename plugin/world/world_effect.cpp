@@ -506,7 +506,7 @@ class WorldPlugin : public SceneBase {
           renderStage(args, *out, *stage, t, width, height);
           return;
         }
-        flat = deduv::buildWorldFrame(*scene, t, fps, width, height, true);
+        flat = deduv::buildWorldFrameToDraw(*scene, t, fps, width, height, true);
       } else {
         flat = deduv::buildProblemCard(*scene, width, height);
         t = 0;

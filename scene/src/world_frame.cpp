@@ -148,11 +148,15 @@ void World::addSubWorldPictures(FlatFrame& frame, double t, double fps, int widt
   }
 }
 
-FlatFrame buildWorldFrame(const World& world, double frames, double fps, int width, int height, bool hideCutText) {
+namespace {
+
+FlatFrame buildFrame(const World& world, double frames, double fps, int width, int height, bool hideCutText,
+                     bool loadForDraw) {
   // 1-2. Time, aspect, the look and its print pass.
   fps = fps > 0 && std::isfinite(fps) ? fps : 24;
   if (!std::isfinite(frames)) frames = 0;
   WorldFrameBuild b(world);
+  b.loadForDraw = loadForDraw;
   b.frames = frames;
   b.fps = fps;
   b.t = frames / fps;
@@ -215,6 +219,17 @@ FlatFrame buildWorldFrame(const World& world, double frames, double fps, int wid
   frame.items.insert(frame.items.begin(), std::make_move_iterator(under.items.begin()),
                      std::make_move_iterator(under.items.end()));
   return frame;
+}
+
+}  // namespace
+
+FlatFrame buildWorldFrame(const World& world, double frames, double fps, int width, int height, bool hideCutText) {
+  return buildFrame(world, frames, fps, width, height, hideCutText, false);
+}
+
+FlatFrame buildWorldFrameToDraw(const World& world, double frames, double fps, int width, int height,
+                                bool hideCutText) {
+  return buildFrame(world, frames, fps, width, height, hideCutText, true);
 }
 
 }  // namespace deduv

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "deduv/background.h"
 #include "deduv/cutout_letters.h"
+#include "deduv/piece_bake.h"
+#include "deduv/sheets.h"
 #include "deduv/scene_pictures.h"
 #include "deduv/text_card.h"
 #include "deduv/text_picture.h"
+#include "deduv/tiles.h"
+#include "deduv/worker_pool.h"
 #include "scene/animated_picture.h"
 #include "scene/camera_view.h"
 #include "world_frame_steps.h"
@@ -22,7 +27,9 @@ struct Placed {
   FlatItem item;
   double px = 0, py = 0;
   double scale = 1;
-  bool flipped = false;  // hangs on a mirrored limb
+  bool flipped = false;     // hangs on a mirrored limb
+  bool travelling = false;  // on its route at this time
+  bool made = false;        // step 5 gave it a picture
 };
 
 double longestSide(const Picture& p) { return double(std::max(p.width, p.height)); }
@@ -76,8 +83,9 @@ bool hangOnFigure(const WorldFrameBuild& b, const Piece& piece, Placed& pl) {
   return true;
 }
 
-// Step 5: the item's picture by the piece's kind. False: no item.
-bool makePicture(WorldFrameBuild& b, const Piece& piece, Placed& pl) {
+// Step 5: the item's picture by the piece's kind. False: no item. Runs on
+// the worker pool, one piece a task: reads the build, writes only pl.
+bool makePicture(const WorldFrameBuild& b, const Piece& piece, Placed& pl) {
   FlatItem& item = pl.item;
   const double aspect = b.aspect, width = b.width, height = b.height;
   if (piece.hasOutline) {  // a shape: the picture is a mask drawn in the text colour
@@ -106,7 +114,6 @@ bool makePicture(WorldFrameBuild& b, const Piece& piece, Placed& pl) {
     return true;
   }
   if (!piece.picture.empty()) {
-    if (piece.animation != 0 && !piece.missing && b.largestStopZoom < 0) b.largestStopZoom = largestStopZoom(b);
     if (piece.missing) {
     } else if (piece.animation != 0) {
       const AnimatedPicture anim = animatedPiecePicture(b.world, piece, b.frames, b.fps, b.width, b.largestStopZoom);
@@ -268,68 +275,107 @@ std::vector<FlatItem> tapes(const WorldFrameBuild& b, const Piece& piece, const 
   return out;
 }
 
+// Steps 1-4: where the piece goes at this time. False: not shown.
+bool placePiece(const WorldFrameBuild& b, const Piece& piece, Placed& pl) {
+  // 1-2.
+  if (piece.onCard) return false;
+  pl.item = piece.flat;
+  pl.px = piece.x;
+  pl.py = piece.y;
+  FlatItem& item = pl.item;
+  item.pieceIndex = piece.index;  // every line and part of it moves the file's piece
+  // 3. A piece on a figure's limb goes where the pose puts that part.
+  if (!hangOnFigure(b, piece, pl)) return false;
+  // 4. A travelling piece follows its route, lifted, scaled and turned.
+  pl.travelling = piece.travelStyle != 0 && piece.travelStart < b.t && b.t < piece.travelEnd;
+  if (piece.travelStyle != 0) {
+    // Moved by the travel rather than put at its place, so a part of a
+    // figure keeps the pose its limb gives it while the figure travels.
+    const World::TravelPose pose = b.world.travelAt(piece, b.t);
+    pl.px += pose.x - piece.x;
+    pl.py += pose.y - piece.y;
+    pl.scale = pose.scale;
+    item.lift = std::min(item.lift + pose.lift, 3.0);
+    item.rotation += pose.turn;
+  }
+  return true;
+}
+
+// Steps 6-14 for a piece with its picture, in piece order.
+void addPlaced(WorldFrameBuild& b, const Piece& piece, Placed& pl, FlatFrame& frame) {
+  FlatItem& item = pl.item;
+  if (!fadeText(b, piece, item)) return;
+  item.size *= pl.scale;
+
+  // 8-10. No piece is given a parallax anchor: its depth stays on the sheet.
+  depthScenePiece(b, piece, pl);
+  item.x = pl.px + 0.5;
+  item.y = pl.py * b.aspect + 0.5;
+
+  // 11-12.
+  timeInFrames(b, piece, item);
+  const bool taped = piece.captionStyle != 0 && piece.tape != 0;
+  if (taped) item.linkId = piece.index + 1;
+
+  // 13-14.
+  std::vector<FlatItem> held;
+  if (taped) held = tapes(b, piece, item, pl.scale);
+  if (pl.travelling || dropRunning(item, b.frames)) {
+    b.onTop.push_back(std::move(item));
+    for (FlatItem& t : held) b.onTop.push_back(std::move(t));
+    return;
+  }
+  const auto active = std::find(b.activeDepthScenes.begin(), b.activeDepthScenes.end(), piece.depthScene);
+  if (piece.depthScene >= 0 && active != b.activeDepthScenes.end()) {
+    auto& list = b.depthLists[std::size_t(active - b.activeDepthScenes.begin())];
+    const double key = piece.flat.depth;
+    const int32_t id = piece.index + 1000000;
+    list.push_back({key, id, std::move(item)});
+    for (FlatItem& t : held) list.push_back({key, id, std::move(t)});
+    return;
+  }
+  frame.items.push_back(std::move(item));
+  for (FlatItem& t : held) frame.items.push_back(std::move(t));
+}
+
 }  // namespace
 
 void addPieces(WorldFrameBuild& b, FlatFrame& frame) {
-  for (const Piece& piece : b.world.pieces) {
-    // 1-2.
-    if (piece.onCard) continue;
-    Placed pl;
-    pl.item = piece.flat;
-    pl.px = piece.x;
-    pl.py = piece.y;
-    FlatItem& item = pl.item;
-    item.pieceIndex = piece.index;  // every line and part of it moves the file's piece
-    // 3. A piece on a figure's limb goes where the pose puts that part.
-    if (!hangOnFigure(b, piece, pl)) continue;
-    // 4. A travelling piece follows its route, lifted, scaled and turned.
-    const bool travelling = piece.travelStyle != 0 && piece.travelStart < b.t && b.t < piece.travelEnd;
-    if (piece.travelStyle != 0) {
-      // Moved by the travel rather than put at its place, so a part of a
-      // figure keeps the pose its limb gives it while the figure travels.
-      const World::TravelPose pose = b.world.travelAt(piece, b.t);
-      pl.px += pose.x - piece.x;
-      pl.py += pose.y - piece.y;
-      pl.scale = pose.scale;
-      item.lift = std::min(item.lift + pose.lift, 3.0);
-      item.rotation += pose.turn;
-    }
-
-    // 5-7.
-    if (!makePicture(b, piece, pl)) continue;
-    if (!fadeText(b, piece, item)) continue;
-    item.size *= pl.scale;
-
-    // 8-10. No piece is given a parallax anchor: its depth stays on the sheet.
-    depthScenePiece(b, piece, pl);
-    item.x = pl.px + 0.5;
-    item.y = pl.py * b.aspect + 0.5;
-
-    // 11-12.
-    timeInFrames(b, piece, item);
-    const bool taped = piece.captionStyle != 0 && piece.tape != 0;
-    if (taped) item.linkId = piece.index + 1;
-
-    // 13-14.
-    std::vector<FlatItem> held;
-    if (taped) held = tapes(b, piece, item, pl.scale);
-    if (travelling || dropRunning(item, b.frames)) {
-      b.onTop.push_back(std::move(item));
-      for (FlatItem& t : held) b.onTop.push_back(std::move(t));
-      continue;
-    }
-    const auto active = std::find(b.activeDepthScenes.begin(), b.activeDepthScenes.end(), piece.depthScene);
-    if (piece.depthScene >= 0 && active != b.activeDepthScenes.end()) {
-      auto& list = b.depthLists[std::size_t(active - b.activeDepthScenes.begin())];
-      const double key = piece.flat.depth;
-      const int32_t id = piece.index + 1000000;
-      list.push_back({key, id, std::move(item)});
-      for (FlatItem& t : held) list.push_back({key, id, std::move(t)});
-      continue;
-    }
-    frame.items.push_back(std::move(item));
-    for (FlatItem& t : held) frame.items.push_back(std::move(t));
+  const std::vector<Piece>& pieces = b.world.pieces;
+  std::vector<Placed> placed(pieces.size());
+  std::vector<int32_t> shown;
+  bool animated = false;
+  for (std::size_t n = 0; n < pieces.size(); ++n) {
+    if (!placePiece(b, pieces[n], placed[n])) continue;
+    shown.push_back(int32_t(n));
+    animated = animated || (pieces[n].animation != 0 && !pieces[n].missing);
   }
+  if (animated && b.largestStopZoom < 0) b.largestStopZoom = largestStopZoom(b);
+  // 5. The pictures (file decodes, drawn texts, traced outlines: most of a
+  // first frame) side by side on the pool; each piece's own, so the same as
+  // one after another. A frame drawn next loads its sheets and tiles
+  // meanwhile, the longest loads first.
+  BackgroundLoads loads;
+  if (b.loadForDraw) {
+    loads = backgroundLoads(frame, b.width, b.height);
+    for (const FlatItem& item : frame.items) loads.tileMask |= itemTileMask(item, frame);
+    for (const int32_t n : shown) loads.tileMask |= itemTileMask(placed[std::size_t(n)].item, frame);
+  }
+  const int32_t sheets = int32_t(loads.sheets.size()), tiles = loads.tileMask ? 1 : 0;
+  workerPool().forEach(sheets + tiles + int32_t(shown.size()), [&](int32_t i) {
+    if (i < sheets) {
+      loadSheet(loads.sheets[std::size_t(i)]);
+      return;
+    }
+    if (i < sheets + tiles) {
+      tileLibraryWith(loads.tileMask);
+      return;
+    }
+    const std::size_t n = std::size_t(shown[std::size_t(i - sheets - tiles)]);
+    placed[n].made = makePicture(b, pieces[n], placed[n]);
+  });
+  for (const int32_t n : shown)
+    if (placed[std::size_t(n)].made) addPlaced(b, pieces[std::size_t(n)], placed[std::size_t(n)], frame);
 }
 
 CutoutLettersStyle letterStyle(const Piece& p) {

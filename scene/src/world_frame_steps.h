@@ -41,6 +41,7 @@ struct WorldFrameBuild {
   std::vector<std::vector<DepthEntry>> depthLists;  // one per active scene
   std::vector<FlatItem> onTop;
   double largestStopZoom = -1;  // found at the first animated piece that needs it
+  bool loadForDraw = false;     // the bake's sheets and tiles load beside the pictures
   std::vector<std::vector<FigurePartPose>> figurePoses;  // per figure, per part, at t
   double zoom = 1;  // the frame's camera zoom, for the pixel width of strokes
   HandPose hand;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -318,6 +319,54 @@ TEST(WorkerPool, AJobThatAsksTheSamePoolAgainRunsItsPartInline) {
   CallLog after;
   pool.parallelFor(0, 4096, [&](std::int32_t lo, std::int32_t hi) { after.add(lo, hi); });
   EXPECT_TRUE(coversExactly(after.ranges, 0, 4096));
+}
+
+TEST(WorkerPool, ForEachSpreadsAFewItemsAndRunsEachOnce) {
+  deduv::WorkerPool pool(4);
+  const int threads = pool.threadCount();
+  // As many items as threads, each waiting until all have started: they only
+  // all finish if every item got a thread of its own.
+  {
+    std::atomic<int> started{0};
+    std::vector<int> runs(std::size_t(threads), 0);
+    bool allMet = true;
+    std::mutex m;
+    pool.forEach(threads, [&](std::int32_t i) {
+      started.fetch_add(1);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (started.load() < threads && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      std::lock_guard<std::mutex> lock(m);
+      allMet = allMet && started.load() == threads;
+      ++runs[std::size_t(i)];
+    });
+    EXPECT_TRUE(allMet);
+    EXPECT_EQ(runs, std::vector<int>(std::size_t(threads), 1));
+  }
+  // Counts around the chunk count: every item once.
+  for (const int count : {0, 1, 2, 17, threads * int(deduv::WorkerPool::kChunksPerThread) + 3, 1000}) {
+    std::vector<std::atomic<int>> runs(std::size_t(std::max(count, 1)));
+    pool.forEach(count, [&](std::int32_t i) { runs[std::size_t(i)].fetch_add(1); });
+    for (int i = 0; i < count; ++i) ASSERT_EQ(runs[std::size_t(i)].load(), 1) << count << " items, item " << i;
+  }
+  // From inside a job: in order on the calling thread.
+  pool.forEach(2, [&](std::int32_t) {
+    std::vector<std::int32_t> order;
+    std::set<std::thread::id> on;
+    pool.forEach(5, [&](std::int32_t i) {
+      order.push_back(i);
+      on.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(order, (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(on, std::set<std::thread::id>{std::this_thread::get_id()});
+  });
+  // A throwing item reaches the caller; the pool stays usable.
+  EXPECT_THROW(pool.forEach(3, [](std::int32_t i) {
+    if (i == 1) throw std::runtime_error("item");
+  }),
+               std::runtime_error);
+  std::atomic<int> after{0};
+  pool.forEach(3, [&](std::int32_t) { after.fetch_add(1); });
+  EXPECT_EQ(after.load(), 3);
 }
 
 TEST(WorkerPool, ProcessPoolThreadCountChoice) {

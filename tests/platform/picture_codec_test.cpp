@@ -96,6 +96,92 @@ TEST(PictureCodec, EveryPngKindDecodesToTheExpectedPixels) {
   }
 }
 
+// 8-bit grey and RGB rows kept as the file has them (grey as grey, RGB as
+// RGB, either as opaque RGBA) must give what the general path gives: that
+// path's RGBA, reached here by asking for grey + alpha or for 16 bits.
+TEST(PictureCodec, RowsKeptAsStoredMatchTheGeneralPath) {
+  std::string greyRows[3], rgbRows[3];
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      greyRows[y].push_back(char(x * 61 + y * 17));
+      for (int c = 0; c < 3; ++c) rgbRows[y].push_back(char(x * 53 + y * 29 + c * 90));
+    }
+  const std::vector<std::string> grey(greyRows, greyRows + 3), rgb(rgbRows, rgbRows + 3);
+  const std::string greyTrns = picfiles::chunk("tRNS", std::string("\x00\x3d", 2));              // grey 61
+  const std::string rgbTrns = picfiles::chunk("tRNS", std::string("\x00\x35\x00\x8f\x00\xe9", 6));  // pixel (1, 0)
+  const std::string text = picfiles::chunk("tEXt", std::string("k\0v", 3));
+  struct Case {
+    const char* name;
+    std::string file;
+    int fileChannels;
+  } cases[] = {
+      {"grey", png(5, 3, 8, 0, grey), 1},
+      {"grey with a text chunk", png(5, 3, 8, 0, grey, text), 1},
+      {"grey with tRNS", png(5, 3, 8, 0, grey, greyTrns), 1},
+      {"RGB", png(5, 3, 8, 2, rgb), 3},
+      {"RGB with tRNS", png(5, 3, 8, 2, rgb, rgbTrns), 3},
+      {"one pixel", png(1, 1, 8, 2, {std::string("\x01\x02\x03", 3)}), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The general path's RGBA, 16-bit (each byte times 257).
+    codec::Decoded wide;
+    std::string error;
+    ASSERT_TRUE(decode(c.file, asked(4, true), &wide, &error)) << error;
+    std::vector<uint8_t> rgba;
+    for (uint16_t v : samples16(wide)) rgba.push_back(uint8_t(v / 257));
+    const size_t count = size_t(wide.width) * wide.height;
+    for (const int channels : {1, 3, 4}) {
+      SCOPED_TRACE(channels);
+      codec::Decoded d;
+      ASSERT_TRUE(decode(c.file, asked(channels), &d, &error)) << error;
+      ASSERT_EQ(d.pixels.size(), count * size_t(channels));
+      for (size_t i = 0; i < count; ++i) {
+        const uint8_t* want = &rgba[i * 4];
+        const uint8_t* got = &d.pixels[i * size_t(channels)];
+        if (channels == 1) {
+          ASSERT_EQ(got[0], uint8_t((want[0] * 77u + want[1] * 150u + want[2] * 29u) >> 8)) << i;
+        } else {
+          for (int k = 0; k < channels; ++k) ASSERT_EQ(got[k], want[k]) << i << " sample " << k;
+        }
+      }
+    }
+  }
+  // The tRNS cases really make alpha: the kept rows must not stand in there.
+  codec::Decoded d;
+  std::string error;
+  ASSERT_TRUE(decode(png(5, 3, 8, 2, rgb, rgbTrns), asked(4), &d, &error)) << error;
+  EXPECT_EQ(d.pixels[4 + 3], 0);
+  EXPECT_EQ(d.pixels[3], 255);
+
+  // Damage fails the same way whichever path the request takes, and what
+  // the general path steps over (an ancillary chunk's checksum) both do.
+  const std::string good = png(5, 3, 8, 2, rgb, text);
+  std::string badText = good;
+  badText[picfiles::findChunk(good, "tEXt") + 8 + 3] ^= 0x01;  // the text chunk's CRC
+  std::string badData = good;
+  badData[picfiles::findChunk(good, "IEND") - 1] ^= 0x01;
+  const struct {
+    std::string file;
+    bool fails;
+  } damaged[] = {{good.substr(0, good.size() / 2 + 4), true}, {badText, false}, {badData, true},
+                 {png(5, 3, 8, 0, {"ab"}), true}, {png(5, 3, 8, 2, {"ab"}), true}};
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(&c - damaged);
+    std::string general, kept3, kept4;
+    codec::Decoded a, b, e;
+    EXPECT_EQ(decode(c.file, asked(2), &a, &general), !c.fails);
+    EXPECT_EQ(decode(c.file, asked(3), &b, &kept3), !c.fails);
+    EXPECT_EQ(decode(c.file, asked(4), &e, &kept4), !c.fails);
+    EXPECT_EQ(kept3, general);
+    EXPECT_EQ(kept4, general);
+    if (!c.fails) continue;
+    EXPECT_EQ(general.rfind("damaged PNG: ", 0), 0u) << general;
+    EXPECT_TRUE(b.pixels.empty());
+    EXPECT_TRUE(e.pixels.empty());
+  }
+}
+
 TEST(PictureCodec, ProbeReadsTheHeaderOnly) {
   // No image data at all: the size is still known.
   const std::string headerOnly = picfiles::kSignature + picfiles::ihdr(70000, 3, 16, 6);

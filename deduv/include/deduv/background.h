@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "deduv/background_block.h"
 #include "deduv/flat_frame.h"
@@ -48,6 +49,17 @@ struct BackgroundView {
   double cosA = 1, sinA = 0;        // the scene block's view rotation
   double scale = 1;                 // the scene block's viewScale
 };
+
+// What baking and drawing a frame's background reads from files: the sheets
+// bakeBackground loads, by name in its order, and the tiles the draw then
+// samples for the sheet (a mask by tile index). A frame that draws at once
+// can load them beside its other work; the bake and the draw still ask for
+// what they use, so a file that fails to load only costs the time.
+struct BackgroundLoads {
+  std::vector<std::string> sheets;
+  std::uint32_t tileMask = 0;
+};
+BackgroundLoads backgroundLoads(const FlatFrame& frame, int width, int height);
 
 // Where textures come from; empty members use loadSheet and tileLibrary().
 struct BackgroundSources {

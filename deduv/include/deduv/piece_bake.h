@@ -51,6 +51,11 @@ struct BakeSources {
 void bakePieces(SceneFrame& frame, const FlatFrame& flat, const PieceView& view, double t, double fps, int width,
                 int height, const BakeSources& sources = {});
 
+// The tiles the piece of a flat item samples, crinkle and grain while their
+// amounts show, as a mask by tile index: what bakePieces chooses, for
+// loading them before the bake.
+std::uint32_t itemTileMask(const FlatItem& item, const FlatFrame& flat);
+
 // SceneFrame::bake with explicit sources.
 void bakeSceneFrame(SceneFrame& frame, const FlatFrame& flat, double t, double fps, int width, int height,
                     const BakeSources& sources);

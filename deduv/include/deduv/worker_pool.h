@@ -42,6 +42,24 @@ public:
         JobRef{&callJob<Fn>, const_cast<void*>(static_cast<const void*>(std::addressof(job)))});
   }
 
+  // Calls job(i) for every i in [0, count), the items claimed one by one
+  // even when they are few: for a handful of large, uneven tasks (loading
+  // pictures) that parallelFor would run inline. Inline, in order, on a
+  // one-thread pool or from inside one of this pool's jobs. Exceptions as
+  // parallelFor.
+  template <class F>
+  void forEach(std::int32_t count, F&& job) {
+    if (count <= 0) return;
+    auto items = [&job](std::int32_t lo, std::int32_t hi) {
+      for (std::int32_t i = lo; i < hi; ++i) job(i);
+    };
+    if (threads_ == 1 || count == 1 || insideJob()) {
+      items(0, count);
+      return;
+    }
+    run(0, count, JobRef{&callJob<decltype(items)>, static_cast<void*>(&items)});
+  }
+
   // True on a thread while it runs a part of one of this pool's jobs.
   bool insideJob() const;
 

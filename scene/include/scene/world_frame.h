@@ -19,6 +19,12 @@ namespace deduv {
 // passes true). Never fails: a World with nothing to draw gives the sheet.
 FlatFrame buildWorldFrame(const World& world, double frames, double fps, int width, int height, bool hideCutText);
 
+// As buildWorldFrame for a frame that is baked and drawn next (the World
+// effect's render): the sheets and tiles the bake and the draw will read
+// load on the worker pool beside the pieces' pictures.
+FlatFrame buildWorldFrameToDraw(const World& world, double frames, double fps, int width, int height,
+                                bool hideCutText);
+
 // The frame as JSON for goldens and `vellora-scene frame`: the camera move,
 // the transition, the lamp and every item (picture name and pixel size,
 // place, size, rotation, lift, cut, opacity, seed, timing in frames, links,
