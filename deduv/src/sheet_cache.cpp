@@ -34,8 +34,8 @@ struct Store {
 };
 
 Store& store() {
-  static Store s;
-  return s;
+  static Store* s = new Store;  // never destroyed: the unload may clear it during exit
+  return *s;
 }
 
 template <class T>
