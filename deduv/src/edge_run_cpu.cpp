@@ -31,19 +31,9 @@ constexpr int32_t kChunk = 128;  // points held on the stack at once
 // The noise's lanes: four (16 bytes) everywhere, eight (32 bytes) where the
 // CPU has AVX2 (the functions built for it pick them at run time). Both
 // widths do each lane's operations in the one-point order.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__CUDACC__)
-#define VELLORA_WIDE_NOISE 1
-#define VELLORA_AVX2 __attribute__((target("avx2")))
-#else
-#define VELLORA_WIDE_NOISE 0
-#endif
 
 template <int32_t N>
-struct Lanes {
-  typedef float F __attribute__((vector_size(4 * N)));
-  typedef int32_t I __attribute__((vector_size(4 * N)));
-  typedef uint32_t U __attribute__((vector_size(4 * N)));
-};
+using Lanes = lanes::Of<N>;
 
 template <class F>
 VELLORA_INLINE F splatN(float v) {
@@ -222,7 +212,7 @@ VELLORA_INLINE void curveSumsN(const float* x, const float* y, int32_t n, const 
   }
 }
 
-#if VELLORA_WIDE_NOISE
+#if VELLORA_WIDE_LANES
 // Eight points a step, for the CPUs with AVX2 (its loads of 32 bytes; no
 // FMA, so the same floats as four).
 VELLORA_AVX2 void curveSumsWide(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
@@ -230,14 +220,13 @@ VELLORA_AVX2 void curveSumsWide(const float* x, const float* y, int32_t n, const
   curveSumsN<8>(x, y, n, oct, count, amplitude, out, fewer);
 }
 
-bool wideNoise() { return __builtin_cpu_supports("avx2"); }
 #endif
 
 // curveSumsN at the widest lanes the CPU has, or at four when lanes is 4.
 VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
-                              float amplitude, float* out, float* fewer, int32_t lanes = 8) {
-#if VELLORA_WIDE_NOISE
-  if (lanes >= 8 && wideNoise()) return curveSumsWide(x, y, n, oct, count, amplitude, out, fewer);
+                              float amplitude, float* out, float* fewer, [[maybe_unused]] int32_t lanes = 8) {
+#if VELLORA_WIDE_LANES
+  if (lanes >= 8 && deduv::lanes::hasWideLanes()) return curveSumsWide(x, y, n, oct, count, amplitude, out, fewer);
 #endif
   curveSumsN<4>(x, y, n, oct, count, amplitude, out, fewer);
 }

@@ -111,11 +111,7 @@ VELLORA_INLINE Rgba footprintPoint(const void* pixels, const pk::PicDesc& pic, f
 
 // N points a step, one to a lane.
 template <int32_t N>
-struct PointLanes {
-  typedef float F __attribute__((vector_size(4 * N)));
-  typedef int32_t I __attribute__((vector_size(4 * N)));
-  typedef uint32_t U __attribute__((vector_size(4 * N)));
-};
+using PointLanes = lanes::Of<N>;
 
 // pictureAxisPoint in each lane; in: whether the lane reads. The floor is
 // the truncation, one less where it rounded up: x - 0.5f is never -0, and
@@ -295,18 +291,13 @@ VELLORA_INLINE void footprintLaneRuns(int32_t nx, int32_t ny, const void* pixels
     footprintRows<N, 3>(ny, pixels, pic, x, y, n, f, out);
 }
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__CUDACC__)
-#define VELLORA_WIDE_PICTURES 1
+#if VELLORA_WIDE_LANES
 // Eight points a step, for the CPUs with AVX2 (no FMA: the floats of four).
-__attribute__((target("avx2"))) void footprintRunsWide(int32_t nx, int32_t ny, const void* pixels,
+VELLORA_AVX2 void footprintRunsWide(int32_t nx, int32_t ny, const void* pixels,
                                                         const pk::PicDesc& pic, const float* x, const float* y,
                                                         int32_t n, const PictureFootprint& f, Rgba* out) {
   footprintLaneRuns<8>(nx, ny, pixels, pic, x, y, n, f, out);
 }
-
-bool widePictures() { return __builtin_cpu_supports("avx2"); }
-#else
-#define VELLORA_WIDE_PICTURES 0
 #endif
 
 // The block column where a tap d texels on from the first one starts its
@@ -357,8 +348,8 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void samplePictureRunLanes(int32_t lanes, con
   for (int32_t i = 0; i < nx; ++i) f.bx[i] = blockStep(f.ox[i] - f.ox[0], nx);
   for (int32_t j = 0; j < ny; ++j) f.by[j] = blockStep(f.oy[j] - f.oy[0], ny);
   if (nx <= kLaneTaps && ny <= kLaneTaps) {
-#if VELLORA_WIDE_PICTURES
-    if (lanes >= 8 && widePictures()) return footprintRunsWide(nx, ny, pixels, pic, x, y, n, f, out);
+#if VELLORA_WIDE_LANES
+    if (lanes >= 8 && deduv::lanes::hasWideLanes()) return footprintRunsWide(nx, ny, pixels, pic, x, y, n, f, out);
 #endif
     if (lanes >= 4) return footprintLaneRuns<4>(nx, ny, pixels, pic, x, y, n, f, out);
   }

@@ -20,4 +20,22 @@ VELLORA_INLINE F4 pick(I4 m, F4 a, F4 b) { return m ? a : b; }
 // lerpf in each lane.
 VELLORA_INLINE F4 lerp4(F4 a, F4 b, F4 t) { return a + (b - a) * t; }
 
+// N lanes in 4 N bytes, for row code written once for four and eight.
+template <int32_t N>
+struct Of {
+  typedef float F __attribute__((vector_size(4 * N)));
+  typedef int32_t I __attribute__((vector_size(4 * N)));
+  typedef uint32_t U __attribute__((vector_size(4 * N)));
+};
+
+// Eight lanes only in functions built for AVX2 (VELLORA_AVX2; no FMA, so
+// the floats of four), chosen at run time by hasWideLanes. GCC on x86-64.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__CUDACC__)
+#define VELLORA_WIDE_LANES 1
+#define VELLORA_AVX2 __attribute__((target("avx2")))
+inline bool hasWideLanes() { return __builtin_cpu_supports("avx2"); }
+#else
+#define VELLORA_WIDE_LANES 0
+#endif
+
 }  // namespace deduv::lanes
