@@ -115,14 +115,16 @@ using PointLanes = lanes::Of<N>;
 
 // pictureAxisPoint in each lane; in: whether the lane reads. The floor is
 // the truncation, one less where it rounded up: x - 0.5f is never -0, and
-// in the lanes that read it is within the int range.
+// in the lanes that read it is within the int range. The other lanes take
+// 0 instead (theirs may be NaN or past the int range, where the conversion
+// and the step down would overflow).
 template <int32_t N>
 VELLORA_INLINE void axisLanes(const typename PointLanes<N>::F& x, float size, typename PointLanes<N>::I& in,
                               typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
   in = (x >= F{} - 1.0f) & (x <= F{} + (size + 1.0f));
-  const F f = x - 0.5f;
+  const F f = in ? x - 0.5f : F{};
   const I whole = __builtin_convertvector(f, I);
   i = whole + (I)(__builtin_convertvector(whole, F) > f);
   t = f - __builtin_convertvector(i, F);

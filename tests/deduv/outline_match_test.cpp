@@ -34,6 +34,7 @@ void expectSameOutline(const OutlineGrid& g, const std::string& what) {
   ASSERT_EQ(fast->cellsX, plain->cellsX) << what;
   ASSERT_EQ(fast->cellsY, plain->cellsY) << what;
   ASSERT_EQ(fast->field.size(), plain->field.size()) << what;
+  if (fast->field.empty()) return;
   ASSERT_EQ(0, std::memcmp(fast->field.data(), plain->field.data(), fast->field.size() * sizeof(float))) << what;
 }
 
