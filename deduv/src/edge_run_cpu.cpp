@@ -8,10 +8,6 @@
 // pieceShapeDistance. Built for each instruction set.
 #include "deduv/edge_run.h"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 
@@ -35,12 +31,6 @@ constexpr int32_t kChunk = 128;  // points held on the stack at once
 template <int32_t N>
 using Lanes = lanes::Of<N>;
 
-template <class F>
-VELLORA_INLINE F splatN(float v) {
-  F r;
-  for (int32_t k = 0; k < int32_t(sizeof(F) / sizeof(float)); ++k) r[k] = v;
-  return r;
-}
 
 template <class F>
 VELLORA_INLINE F lerpN(F a, F b, F t) {
@@ -167,27 +157,7 @@ VELLORA_INLINE typename Lanes<N>::F curveTermN(typename Lanes<N>::F x, typename 
 }
 
 // Lanes i to i + N - 1 of a, those past n zero (load) or left alone (store).
-template <class F>
-VELLORA_INLINE F loadN(const float* a, int32_t i, int32_t n) {
-  constexpr int32_t kN = int32_t(sizeof(F) / sizeof(float));
-  F v = splatN<F>(0.0f);
-  if (i + kN <= n) {
-    __builtin_memcpy(&v, a + i, sizeof v);
-  } else {
-    for (int32_t k = 0; i + k < n; ++k) v[k] = a[i + k];
-  }
-  return v;
-}
 
-template <class F>
-VELLORA_INLINE void storeN(float* a, int32_t i, int32_t n, F v) {
-  constexpr int32_t kN = int32_t(sizeof(F) / sizeof(float));
-  if (i + kN <= n) {
-    __builtin_memcpy(a + i, &v, sizeof v);
-  } else {
-    for (int32_t k = 0; i + k < n; ++k) a[i + k] = v[k];
-  }
-}
 
 VELLORA_INLINE F4 load4(const float* a, int32_t i, int32_t n) { return loadN<F4>(a, i, n); }
 VELLORA_INLINE void store4(float* a, int32_t i, int32_t n, F4 v) { storeN<F4>(a, i, n, v); }
@@ -231,18 +201,7 @@ VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const O
   curveSumsN<4>(x, y, n, oct, count, amplitude, out, fewer);
 }
 
-VELLORA_INLINE F4 sqrt4(F4 v) {
-#if defined(__SSE2__)
-  return (F4)_mm_sqrt_ps((__m128)v);
-#else
-  for (int32_t k = 0; k < kLanes; ++k) v[k] = sqrtf(v[k]);
-  return v;
-#endif
-}
 
-// maxf and minf in each lane: a > b ? a : b and a < b ? a : b.
-VELLORA_INLINE F4 max4(F4 a, F4 b) { return pick(a > b, a, b); }
-VELLORA_INLINE F4 min4(F4 a, F4 b) { return pick(a < b, a, b); }
 
 // sampleOutlinePlane at four points, the corners read lane by lane.
 VELLORA_INLINE F4 samplePlane4(const float* plane, const pk::OutlineDesc& od, F4 x, F4 y, float outside) {

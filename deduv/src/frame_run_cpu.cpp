@@ -6,10 +6,6 @@
 // radius) is worked out once per run. Built for each instruction set.
 #include "deduv/frame_run.h"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -31,25 +27,9 @@ using namespace lanes;
 
 static_assert(sizeof(Rgba) == sizeof(F4), "a colour moves as one vector");
 
-// The m <= 4 floats at p, zeros past them.
-VELLORA_INLINE F4 load4(const float* p, int32_t m) {
-  F4 v = splat(0.0f);
-  if (m == kLanes) {
-    std::memcpy(&v, p, sizeof v);
-  } else {
-    for (int32_t j = 0; j < m; ++j) v[j] = p[j];
-  }
-  return v;
-}
-
-// The first m <= 4 lanes of v to p.
-VELLORA_INLINE void store4(float* p, F4 v, int32_t m) {
-  if (m == kLanes) {
-    std::memcpy(p, &v, sizeof v);
-  } else {
-    for (int32_t j = 0; j < m; ++j) p[j] = v[j];
-  }
-}
+// The m <= 4 floats at p, zeros past them; the first m lanes of v to p.
+VELLORA_INLINE F4 load4(const float* p, int32_t m) { return loadN<F4>(p, 0, m); }
+VELLORA_INLINE void store4(float* p, F4 v, int32_t m) { storeN<F4>(p, 0, m, v); }
 
 // step(i, m) over the lane groups of n points: m = 4 but in the last.
 template <class Step>
@@ -59,16 +39,7 @@ VELLORA_INLINE void overLanes(int32_t n, const Step& step) {
   if (i < n) step(i, n - i);
 }
 
-VELLORA_INLINE F4 sqrt4(F4 x) {
-#if defined(__SSE2__)
-  return (F4)_mm_sqrt_ps((__m128)x);
-#else
-  return F4{sqrtf(x[0]), sqrtf(x[1]), sqrtf(x[2]), sqrtf(x[3])};
-#endif
-}
-
-// minf and clamp01 in each lane (NaN takes the same side as there).
-VELLORA_INLINE F4 min4(F4 a, F4 b) { return pick(a < b, a, b); }
+// clamp01 in each lane (NaN takes the same side as there).
 VELLORA_INLINE F4 clamp4(F4 x) { return min4(pick(x > splat(0.0f), x, splat(0.0f)), splat(1.0f)); }
 VELLORA_INLINE F4 smooth4(F4 t) { return t * t * (splat(3.0f) - splat(2.0f) * t); }
 
