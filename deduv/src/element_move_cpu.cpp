@@ -182,7 +182,10 @@ VELLORA_ROW_CLONES void fillBlockRow(MoveSource& source, int32_t by, const float
   for (int32_t y = ya; y < yb; ++y) {
     float* out = source.pixels.data() + size_t(y) * rowFloats;
     if (pixels) std::memcpy(out, pixels + size_t(y) * size_t(stride), rowFloats * sizeof(float));
+    // A block found set stays set: its later rows need not be read (the
+    // drawn card's blocks are read one row deep, not eight).
     for (int32_t bx = 0; bx < source.blockCols; ++bx) {
+      if (flags[bx] != 0) continue;
       const size_t a = size_t(bx) * B * 4, b = std::min(a + size_t(B) * 4, rowFloats);
       uint32_t any = 0;
       for (size_t i = a; i < b; ++i) {
@@ -190,7 +193,7 @@ VELLORA_ROW_CLONES void fillBlockRow(MoveSource& source, int32_t by, const float
         std::memcpy(&bits, out + i, sizeof bits);
         any |= bits << 1;  // the sign alone is a zero
       }
-      flags[bx] |= any != 0 ? 1 : 0;
+      flags[bx] = any != 0 ? 1 : 0;
     }
   }
 }

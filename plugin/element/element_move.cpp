@@ -237,7 +237,8 @@ deduv::ImageWindow drawWindow(deduv::MoveSource& source) {
 }
 
 void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, const pka::MoveU& u,
-                      const OfxRectI& reads, std::unique_ptr<deduv::MoveSource> source, bool drawn) {
+                      const OfxRectI& reads, std::unique_ptr<deduv::MoveSource> source, bool drawn,
+                      deduv::FrameHold* hold, const deduv::FrameHoldPending* pending) {
   if (u.count == 0) return;
   const OfxRectI b = output.getBounds();
   const int32_t stride = output.getRowBytes() / 4;
@@ -270,7 +271,9 @@ void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, cons
   // copy and writes the whole window in place.
   deduv::WorkerPool& pool = deduv::workerPool();
   const OfxRectI r = readPart(part, reads);
-  if (drawn && source && source->x0 == r.x1 && source->y0 == r.y1 && source->x1 == r.x2 && source->y1 == r.y2) {
+  const bool drawnHere =
+      drawn && source && source->x0 == r.x1 && source->y0 == r.y1 && source->x1 == r.x2 && source->y1 == r.y2;
+  if (drawnHere) {
     deduv::markMoveSourceBlocks(*source, pool);
   } else {
     if (!source) source = spareMoveSources().take();
@@ -278,5 +281,10 @@ void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, cons
     deduv::copyMoveSource(first, stride, r.x1, r.y1, r.x2, r.y2, *source, pool);
   }
   deduv::moveElementFromSource(u, *source, x0, y0, x1, y1, window, stride, pool);
+  // The drawn rows become the held frame; the hold's old memory serves the
+  // next render's copy.
+  const deduv::HoldRect drawnRect{source->x0, source->y0, source->x1, source->y1};
+  if (drawnHere && hold && pending && pending->pending && pending->rect == drawnRect)
+    hold->swapIn(pending->key, pending->rect, source->pixels);
   spareMoveSources().give(std::move(source));
 }

@@ -30,6 +30,14 @@ struct HoldRect {
   bool operator==(const HoldRect& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
 };
 
+// A frame drawn into the caller's own packed rows of rect, which the hold is
+// to take by swap (FrameHold::swapIn) once the caller has done with them.
+struct FrameHoldPending {
+  bool pending = false;
+  FrameHoldKey key;
+  HoldRect rect;
+};
+
 // A frame is held only once all its rows are in: store and a draw into
 // taken memory fill rows the hold has let go of, and fetch copies under the
 // lock, so concurrent renders of one instance never see a half-stored frame.
@@ -58,6 +66,11 @@ public:
   // key. A take without its put only leaves nothing held.
   std::vector<float> take(const Rect& rect);
   void put(const Key& key, const Rect& rect, std::vector<float>&& rows);
+  // put without giving up memory: rows (rect's rows packed) become the held
+  // frame and rows gets the memory held before (contents stale, any size),
+  // so a caller that reuses its buffer pays neither a copy nor a fresh
+  // allocation. False, and nothing changed, when rows is not rect's size.
+  bool swapIn(const Key& key, const Rect& rect, std::vector<float>& rows);
   // Forgets the frame and releases its memory.
   void clear();
 
