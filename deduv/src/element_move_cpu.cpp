@@ -122,7 +122,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, 
                                                            int32_t oy0, int32_t ox1, float* dst, int32_t dstStride,
                                                            int32_t lo, int32_t hi) {
   const MoveWindow src = s.window();
-  const bool lanes = s.pixels.size() < size_t(INT32_MAX);
+  const bool lanes = size_t(s.x1 - s.x0) * size_t(s.y1 - s.y0) * 4 < size_t(INT32_MAX);
   for (int32_t y = lo; y < hi; ++y) {
     float* row = dst + size_t(y - oy0) * size_t(dstStride);
     // A row whose taps reach only zero blocks (the card is not on it) is
@@ -152,7 +152,7 @@ void moveElementCpu(const pka::MoveU& u, const MoveWindow& src, float* dst, int3
   pool.parallelFor(src.y0, src.y1, [&](int32_t lo, int32_t hi) { moveRows(u, src, dst, dstStride, lo, hi); });
 }
 
-void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource& source) {
+void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource& source, bool growOnly) {
   x1 = std::max(x1, x0);
   y1 = std::max(y1, y0);
   const int32_t B = MoveSource::kBlock;
@@ -163,7 +163,8 @@ void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource&
   source.y1 = y1;
   source.blockCols = (w + B - 1) / B;
   // Every float and flag is written later: sizes change, contents need no clearing.
-  source.pixels.resize(size_t(w) * size_t(h) * 4);
+  const size_t floats = size_t(w) * size_t(h) * 4;
+  if (!growOnly || source.pixels.size() < floats) source.pixels.resize(floats);
   source.blocks.resize(size_t(source.blockCols) * size_t((h + B - 1) / B));
   source.setBelow.resize(size_t(source.blockCols + 1) * size_t((h + B - 1) / B + 1));
 }

@@ -82,7 +82,7 @@ void FrameHold::put(const Key& key, const Rect& rect, std::vector<float>&& rows)
 
 bool FrameHold::swapIn(const Key& key, const Rect& rect, std::vector<float>& rows) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (rows.size() != rowFloats(rect) * rowCount(rect)) return false;
+  if (rows.size() < rowFloats(rect) * rowCount(rect)) return false;
   pixels_.swap(rows);
   key_ = key;
   rect_ = rect;

@@ -221,13 +221,14 @@ std::unique_ptr<deduv::MoveSource> moveSourceFor(const OFX::RenderArguments& arg
   if (w.x1 >= w.x2 || w.y1 >= w.y2) return nullptr;
   const OfxRectI r = readPart(w, reads);
   std::unique_ptr<deduv::MoveSource> source = spareMoveSources().take();
-  deduv::shapeMoveSource(r.x1, r.y1, r.x2, r.y2, *source);
+  deduv::shapeMoveSource(r.x1, r.y1, r.x2, r.y2, *source, true);
   return source;
 }
 
 deduv::ImageWindow drawWindow(deduv::MoveSource& source) {
   deduv::ImageWindow view;
-  view.pixels = source.pixels.empty() ? nullptr : source.pixels.data();
+  const bool empty = source.x1 <= source.x0 || source.y1 <= source.y0 || source.pixels.empty();
+  view.pixels = empty ? nullptr : source.pixels.data();
   view.x0 = source.x0;
   view.y0 = source.y0;
   view.x1 = source.x1;

@@ -66,10 +66,11 @@ public:
   // key. A take without its put only leaves nothing held.
   std::vector<float> take(const Rect& rect);
   void put(const Key& key, const Rect& rect, std::vector<float>&& rows);
-  // put without giving up memory: rows (rect's rows packed) become the held
-  // frame and rows gets the memory held before (contents stale, any size),
-  // so a caller that reuses its buffer pays neither a copy nor a fresh
-  // allocation. False, and nothing changed, when rows is not rect's size.
+  // put without giving up memory: rows (rect's rows packed from its start;
+  // a longer buffer's tail is kept unread) become the held frame and rows
+  // gets the memory held before (contents stale, any size), so a caller that
+  // reuses its buffer pays neither a copy nor a fresh allocation. False, and
+  // nothing changed, when rows is shorter than rect's rows.
   bool swapIn(const Key& key, const Rect& rect, std::vector<float>& rows);
   // Forgets the frame and releases its memory.
   void clear();
@@ -84,7 +85,7 @@ private:
   bool valid_ = false;
   Key key_;
   Rect rect_;
-  std::vector<float> pixels_;  // rows of rect from y0 up, RGBA per pixel from x0
+  std::vector<float> pixels_;  // rows of rect from y0 up, RGBA per pixel from x0 (may run on past them)
 };
 
 }  // namespace deduv
