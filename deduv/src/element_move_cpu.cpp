@@ -1,4 +1,10 @@
 // CPU rows of the element move (GPU twin: gpu/src/element_move.cu).
+// The move rows keep two pixels' sums in one 32-byte vector, in inlined
+// code of this file only; no call crosses the file, so no ABI is at stake.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -76,9 +82,13 @@ VELLORA_INLINE Lanes floorLanes(const Lanes& s) {
   return t > s ? t - 1.0f : t;
 }
 
+// Two pixels' four channels side by side, the first pixel's in the low half.
+typedef float Pair __attribute__((vector_size(32)));
+
 // movePixel<true> of the pixels xa..xb - 1 of row y, whose taps all read
 // inside the window (classifyRun said so); the window's floats number less
-// than 2^31.
+// than 2^31. Neighbouring pixels' sums share a vector, each half getting the
+// operations one pixel's sum gets, in movePixel's order.
 VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const MoveWindow& src, int32_t xa, int32_t xb, int32_t y,
                                   float* out) {
   const float Y = float(y) + 0.5f;
@@ -88,7 +98,7 @@ VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const MoveWindow& src, in
   int32_t x = xa;
   for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
     const Lanes X = __builtin_convertvector(x + step, Lanes) + 0.5f;
-    Texel4 sum[kLanes] = {};
+    Pair low = Pair{}, high = Pair{};  // pixels 0 and 1, 2 and 3
     for (int32_t i = 0; i < n; ++i) {
       const pka::MoveTap& t = u.taps[i];
       if (t.hidden != 0) continue;
@@ -101,19 +111,27 @@ VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const MoveWindow& src, in
       const Lanes w01 = (1.0f - ax) * ay, w11 = ax * ay;
       // Float offsets of the texels: the window's floats fit an int32_t (the caller checks).
       const LaneInts at = (iy - src.y0) * src.stride + (ix - src.x0) * 4;
-      for (int32_t l = 0; l < kLanes; ++l) {
-        const float* p = src.pixels + at[l];
-        const float* q = p + src.stride;
-        sum[l] = sum[l] + texel4(p) * w00[l];
-        sum[l] = sum[l] + texel4(p + 4) * w10[l];
-        sum[l] = sum[l] + texel4(q) * w01[l];
-        sum[l] = sum[l] + texel4(q + 4) * w11[l];
-      }
+      const float* p0 = src.pixels + at[0];
+      const float* p1 = src.pixels + at[1];
+      const float* p2 = src.pixels + at[2];
+      const float* p3 = src.pixels + at[3];
+      const int32_t below = src.stride;
+#define VELLORA_MOVE_TEXELS(a, b) __builtin_shufflevector(texel4(a), texel4(b), 0, 1, 2, 3, 4, 5, 6, 7)
+#define VELLORA_MOVE_WEIGHTS(w, i, j) __builtin_shufflevector(w, w, i, i, i, i, j, j, j, j)
+      low = low + VELLORA_MOVE_TEXELS(p0, p1) * VELLORA_MOVE_WEIGHTS(w00, 0, 1);
+      high = high + VELLORA_MOVE_TEXELS(p2, p3) * VELLORA_MOVE_WEIGHTS(w00, 2, 3);
+      low = low + VELLORA_MOVE_TEXELS(p0 + 4, p1 + 4) * VELLORA_MOVE_WEIGHTS(w10, 0, 1);
+      high = high + VELLORA_MOVE_TEXELS(p2 + 4, p3 + 4) * VELLORA_MOVE_WEIGHTS(w10, 2, 3);
+      low = low + VELLORA_MOVE_TEXELS(p0 + below, p1 + below) * VELLORA_MOVE_WEIGHTS(w01, 0, 1);
+      high = high + VELLORA_MOVE_TEXELS(p2 + below, p3 + below) * VELLORA_MOVE_WEIGHTS(w01, 2, 3);
+      low = low + VELLORA_MOVE_TEXELS(p0 + below + 4, p1 + below + 4) * VELLORA_MOVE_WEIGHTS(w11, 0, 1);
+      high = high + VELLORA_MOVE_TEXELS(p2 + below + 4, p3 + below + 4) * VELLORA_MOVE_WEIGHTS(w11, 2, 3);
+#undef VELLORA_MOVE_TEXELS
+#undef VELLORA_MOVE_WEIGHTS
     }
-    for (int32_t l = 0; l < kLanes; ++l) {
-      const Texel4 v = sum[l] * inv;
-      __builtin_memcpy(out + 4 * l, &v, sizeof v);
-    }
+    const Pair a = low * inv, b = high * inv;
+    __builtin_memcpy(out, &a, sizeof a);
+    __builtin_memcpy(out + 8, &b, sizeof b);
   }
   for (; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
 }
