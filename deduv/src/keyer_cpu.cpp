@@ -5,7 +5,7 @@
 // The eight-lane rows pass 32-byte vectors between inlined helpers of this
 // file (keyColour's min and max among them); no call crosses the file, so
 // no ABI is at stake.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)  // g++ and clang
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
