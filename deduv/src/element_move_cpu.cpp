@@ -67,12 +67,12 @@ Run classifyRun(const pka::MoveU& u, const MoveSource& s, int32_t xa, int32_t xb
   return zeros ? Run::zeros : inside ? Run::inside : Run::mixed;
 }
 
-// Four neighbouring pixels' read points, floors and weights as lanes: each
+// Eight neighbouring pixels' read points, floors and weights as lanes: each
 // lane gets movePixel's float operations in its order, and each pixel then
 // adds its texels in movePixel's order.
-typedef float Lanes __attribute__((vector_size(16)));
-typedef int32_t LaneInts __attribute__((vector_size(16)));
-constexpr int32_t kLanes = 4;
+typedef float Lanes __attribute__((vector_size(32)));
+typedef int32_t LaneInts __attribute__((vector_size(32)));
+constexpr int32_t kLanes = 8;
 
 // floorf of each lane, for lanes in (-2, 1e8) (an inside run's reads): the
 // truncation, one lower where it rounded up. A read point is a difference
@@ -87,18 +87,20 @@ typedef float Pair __attribute__((vector_size(32)));
 
 // movePixel<true> of the pixels xa..xb - 1 of row y, whose taps all read
 // inside the window (classifyRun said so); the window's floats number less
-// than 2^31. Neighbouring pixels' sums share a vector, each half getting the
-// operations one pixel's sum gets, in movePixel's order.
+// than 2^31. Eight pixels' read points and weights are lanes; neighbouring
+// pixels' sums share a vector, each half getting the operations one pixel's
+// sum gets, in movePixel's order.
 VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const MoveWindow& src, int32_t xa, int32_t xb, int32_t y,
                                   float* out) {
   const float Y = float(y) + 0.5f;
   const int32_t n = u.count < 9 ? u.count : 9;
   const float inv = 1.0f / float(n);
-  const LaneInts step = {0, 1, 2, 3};
+  const LaneInts step = {0, 1, 2, 3, 4, 5, 6, 7};
+  const int32_t below = src.stride;
   int32_t x = xa;
   for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
     const Lanes X = __builtin_convertvector(x + step, Lanes) + 0.5f;
-    Pair low = Pair{}, high = Pair{};  // pixels 0 and 1, 2 and 3
+    Pair sum[kLanes / 2] = {};  // pixels 0 and 1, 2 and 3, ...
     for (int32_t i = 0; i < n; ++i) {
       const pka::MoveTap& t = u.taps[i];
       if (t.hidden != 0) continue;
@@ -111,27 +113,29 @@ VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const MoveWindow& src, in
       const Lanes w01 = (1.0f - ax) * ay, w11 = ax * ay;
       // Float offsets of the texels: the window's floats fit an int32_t (the caller checks).
       const LaneInts at = (iy - src.y0) * src.stride + (ix - src.x0) * 4;
-      const float* p0 = src.pixels + at[0];
-      const float* p1 = src.pixels + at[1];
-      const float* p2 = src.pixels + at[2];
-      const float* p3 = src.pixels + at[3];
-      const int32_t below = src.stride;
 #define VELLORA_MOVE_TEXELS(a, b) __builtin_shufflevector(texel4(a), texel4(b), 0, 1, 2, 3, 4, 5, 6, 7)
 #define VELLORA_MOVE_WEIGHTS(w, i, j) __builtin_shufflevector(w, w, i, i, i, i, j, j, j, j)
-      low = low + VELLORA_MOVE_TEXELS(p0, p1) * VELLORA_MOVE_WEIGHTS(w00, 0, 1);
-      high = high + VELLORA_MOVE_TEXELS(p2, p3) * VELLORA_MOVE_WEIGHTS(w00, 2, 3);
-      low = low + VELLORA_MOVE_TEXELS(p0 + 4, p1 + 4) * VELLORA_MOVE_WEIGHTS(w10, 0, 1);
-      high = high + VELLORA_MOVE_TEXELS(p2 + 4, p3 + 4) * VELLORA_MOVE_WEIGHTS(w10, 2, 3);
-      low = low + VELLORA_MOVE_TEXELS(p0 + below, p1 + below) * VELLORA_MOVE_WEIGHTS(w01, 0, 1);
-      high = high + VELLORA_MOVE_TEXELS(p2 + below, p3 + below) * VELLORA_MOVE_WEIGHTS(w01, 2, 3);
-      low = low + VELLORA_MOVE_TEXELS(p0 + below + 4, p1 + below + 4) * VELLORA_MOVE_WEIGHTS(w11, 0, 1);
-      high = high + VELLORA_MOVE_TEXELS(p2 + below + 4, p3 + below + 4) * VELLORA_MOVE_WEIGHTS(w11, 2, 3);
+#define VELLORA_MOVE_PAIR(k, i, j)                                                                  \
+  {                                                                                                 \
+    const float* p = src.pixels + at[i];                                                            \
+    const float* q = src.pixels + at[j];                                                            \
+    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p, q) * VELLORA_MOVE_WEIGHTS(w00, i, j);                  \
+    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p + 4, q + 4) * VELLORA_MOVE_WEIGHTS(w10, i, j);          \
+    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p + below, q + below) * VELLORA_MOVE_WEIGHTS(w01, i, j);  \
+    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p + below + 4, q + below + 4) * VELLORA_MOVE_WEIGHTS(w11, i, j); \
+  }
+      VELLORA_MOVE_PAIR(0, 0, 1)
+      VELLORA_MOVE_PAIR(1, 2, 3)
+      VELLORA_MOVE_PAIR(2, 4, 5)
+      VELLORA_MOVE_PAIR(3, 6, 7)
+#undef VELLORA_MOVE_PAIR
 #undef VELLORA_MOVE_TEXELS
 #undef VELLORA_MOVE_WEIGHTS
     }
-    const Pair a = low * inv, b = high * inv;
-    __builtin_memcpy(out, &a, sizeof a);
-    __builtin_memcpy(out + 8, &b, sizeof b);
+    for (int32_t k = 0; k < kLanes / 2; ++k) {
+      const Pair v = sum[k] * inv;
+      __builtin_memcpy(out + 8 * k, &v, sizeof v);
+    }
   }
   for (; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
 }
