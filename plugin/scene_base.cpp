@@ -51,8 +51,9 @@ struct ItemsRelease {
 
 bool renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX::Image& output,
                      deduv::FlatFrame& flat, int sceneIndex, double sceneTime, const FrameHook& frameHook,
-                     const OfxRectI* reads, const deduv::ImageWindow* into) {
+                     const OfxRectI* reads, const deduv::ImageWindow* into, deduv::FrameHoldPending* handOver) {
   ItemsRelease release{flat};
+  if (handOver) *handOver = deduv::FrameHoldPending{};
   if (sceneTime < -1e29) sceneTime = args.time;
   const double fps = clipFrameRate(instance.outputClip(), &instance);
   int width = 0, height = 0;
@@ -126,10 +127,17 @@ bool renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX:
       countRender(11 + sceneIndex);
       renderFlags |= kFlagDrawn;
       if (frameHook && !frameHook(frame)) throw OFX::Exception::Suite(kOfxStatFailed, "frame hook refused the frame");
-      // The held copy is written as the draw finishes each band of rows.
-      std::vector<float> held = instance.frameHold().take(holdRect);
-      frame.drawCpu(view, rect, deduv::workerPool(), held.empty() ? nullptr : held.data());
-      instance.frameHold().put(cpuKey, holdRect, std::move(held));
+      if (handOver && drewInto && view.x0 == rect.x0 && view.y0 == rect.y0 && view.x1 == rect.x1 &&
+          view.y1 == rect.y1 && view.stride == 4 * (rect.x1 - rect.x0)) {
+        // into is rect's rows packed: the caller hands them to the hold.
+        frame.drawCpu(view, rect, deduv::workerPool());
+        *handOver = deduv::FrameHoldPending{true, cpuKey, holdRect};
+      } else {
+        // The held copy is written as the draw finishes each band of rows.
+        std::vector<float> held = instance.frameHold().take(holdRect);
+        frame.drawCpu(view, rect, deduv::workerPool(), held.empty() ? nullptr : held.data());
+        instance.frameHold().put(cpuKey, holdRect, std::move(held));
+      }
     }
   }
   countRender(10);

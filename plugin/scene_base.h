@@ -73,7 +73,11 @@ deduv::FrameHoldKey sceneHoldKey(const deduv::SceneFrame& frame, const deduv::Re
 // -1e29 means the render time. The flat frame's items are released on return.
 // With reads, the caller reads only that part of the window: the CPU draw may
 // leave the rest as it is, and when into covers the part drawn, it draws there
-// instead of the output. True when the frame went into into.
+// instead of the output. True when the frame went into into. With handOver,
+// a frame drawn afresh into the whole of into (its packed rows) is not copied
+// for the hold: handOver names it, and the caller hands into's rows to the
+// hold (FrameHold::swapIn) once it has done with them.
 bool renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX::Image& output,
                      deduv::FlatFrame& flat, int sceneIndex, double sceneTime, const FrameHook& frameHook = {},
-                     const OfxRectI* reads = nullptr, const deduv::ImageWindow* into = nullptr);
+                     const OfxRectI* reads = nullptr, const deduv::ImageWindow* into = nullptr,
+                     deduv::FrameHoldPending* handOver = nullptr);

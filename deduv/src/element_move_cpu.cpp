@@ -1,4 +1,10 @@
 // CPU rows of the element move (GPU twin: gpu/src/element_move.cu).
+// The move rows keep two pixels' sums in one 32-byte vector, in inlined
+// code of this file only; no call crosses the file, so no ABI is at stake.
+#if defined(__GNUC__)  // g++ and clang
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -61,12 +67,12 @@ Run classifyRun(const pka::MoveU& u, const MoveSource& s, int32_t xa, int32_t xb
   return zeros ? Run::zeros : inside ? Run::inside : Run::mixed;
 }
 
-// Four neighbouring pixels' read points, floors and weights as lanes: each
+// Eight neighbouring pixels' read points, floors and weights as lanes: each
 // lane gets movePixel's float operations in its order, and each pixel then
 // adds its texels in movePixel's order.
-typedef float Lanes __attribute__((vector_size(16)));
-typedef int32_t LaneInts __attribute__((vector_size(16)));
-constexpr int32_t kLanes = 4;
+typedef float Lanes __attribute__((vector_size(32)));
+typedef int32_t LaneInts __attribute__((vector_size(32)));
+constexpr int32_t kLanes = 8;
 
 // floorf of each lane, for lanes in (-2, 1e8) (an inside run's reads): the
 // truncation, one lower where it rounded up. A read point is a difference
@@ -76,19 +82,25 @@ VELLORA_INLINE Lanes floorLanes(const Lanes& s) {
   return t > s ? t - 1.0f : t;
 }
 
+// Two pixels' four channels side by side, the first pixel's in the low half.
+typedef float Pair __attribute__((vector_size(32)));
+
 // movePixel<true> of the pixels xa..xb - 1 of row y, whose taps all read
 // inside the window (classifyRun said so); the window's floats number less
-// than 2^31.
+// than 2^31. Eight pixels' read points and weights are lanes; neighbouring
+// pixels' sums share a vector, each half getting the operations one pixel's
+// sum gets, in movePixel's order.
 VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const MoveWindow& src, int32_t xa, int32_t xb, int32_t y,
                                   float* out) {
   const float Y = float(y) + 0.5f;
   const int32_t n = u.count < 9 ? u.count : 9;
   const float inv = 1.0f / float(n);
-  const LaneInts step = {0, 1, 2, 3};
+  const LaneInts step = {0, 1, 2, 3, 4, 5, 6, 7};
+  const int32_t below = src.stride;
   int32_t x = xa;
   for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
     const Lanes X = __builtin_convertvector(x + step, Lanes) + 0.5f;
-    Texel4 sum[kLanes] = {};
+    Pair sum[kLanes / 2] = {};  // pixels 0 and 1, 2 and 3, ...
     for (int32_t i = 0; i < n; ++i) {
       const pka::MoveTap& t = u.taps[i];
       if (t.hidden != 0) continue;
@@ -101,18 +113,28 @@ VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const MoveWindow& src, in
       const Lanes w01 = (1.0f - ax) * ay, w11 = ax * ay;
       // Float offsets of the texels: the window's floats fit an int32_t (the caller checks).
       const LaneInts at = (iy - src.y0) * src.stride + (ix - src.x0) * 4;
-      for (int32_t l = 0; l < kLanes; ++l) {
-        const float* p = src.pixels + at[l];
-        const float* q = p + src.stride;
-        sum[l] = sum[l] + texel4(p) * w00[l];
-        sum[l] = sum[l] + texel4(p + 4) * w10[l];
-        sum[l] = sum[l] + texel4(q) * w01[l];
-        sum[l] = sum[l] + texel4(q + 4) * w11[l];
-      }
+#define VELLORA_MOVE_TEXELS(a, b) __builtin_shufflevector(texel4(a), texel4(b), 0, 1, 2, 3, 4, 5, 6, 7)
+#define VELLORA_MOVE_WEIGHTS(w, i, j) __builtin_shufflevector(w, w, i, i, i, i, j, j, j, j)
+#define VELLORA_MOVE_PAIR(k, i, j)                                                                  \
+  {                                                                                                 \
+    const float* p = src.pixels + at[i];                                                            \
+    const float* q = src.pixels + at[j];                                                            \
+    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p, q) * VELLORA_MOVE_WEIGHTS(w00, i, j);                  \
+    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p + 4, q + 4) * VELLORA_MOVE_WEIGHTS(w10, i, j);          \
+    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p + below, q + below) * VELLORA_MOVE_WEIGHTS(w01, i, j);  \
+    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p + below + 4, q + below + 4) * VELLORA_MOVE_WEIGHTS(w11, i, j); \
+  }
+      VELLORA_MOVE_PAIR(0, 0, 1)
+      VELLORA_MOVE_PAIR(1, 2, 3)
+      VELLORA_MOVE_PAIR(2, 4, 5)
+      VELLORA_MOVE_PAIR(3, 6, 7)
+#undef VELLORA_MOVE_PAIR
+#undef VELLORA_MOVE_TEXELS
+#undef VELLORA_MOVE_WEIGHTS
     }
-    for (int32_t l = 0; l < kLanes; ++l) {
-      const Texel4 v = sum[l] * inv;
-      __builtin_memcpy(out + 4 * l, &v, sizeof v);
+    for (int32_t k = 0; k < kLanes / 2; ++k) {
+      const Pair v = sum[k] * inv;
+      __builtin_memcpy(out + 8 * k, &v, sizeof v);
     }
   }
   for (; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
@@ -122,7 +144,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, 
                                                            int32_t oy0, int32_t ox1, float* dst, int32_t dstStride,
                                                            int32_t lo, int32_t hi) {
   const MoveWindow src = s.window();
-  const bool lanes = s.pixels.size() < size_t(INT32_MAX);
+  const bool lanes = size_t(s.x1 - s.x0) * size_t(s.y1 - s.y0) * 4 < size_t(INT32_MAX);
   for (int32_t y = lo; y < hi; ++y) {
     float* row = dst + size_t(y - oy0) * size_t(dstStride);
     // A row whose taps reach only zero blocks (the card is not on it) is
@@ -152,7 +174,7 @@ void moveElementCpu(const pka::MoveU& u, const MoveWindow& src, float* dst, int3
   pool.parallelFor(src.y0, src.y1, [&](int32_t lo, int32_t hi) { moveRows(u, src, dst, dstStride, lo, hi); });
 }
 
-void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource& source) {
+void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource& source, bool growOnly) {
   x1 = std::max(x1, x0);
   y1 = std::max(y1, y0);
   const int32_t B = MoveSource::kBlock;
@@ -163,7 +185,8 @@ void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource&
   source.y1 = y1;
   source.blockCols = (w + B - 1) / B;
   // Every float and flag is written later: sizes change, contents need no clearing.
-  source.pixels.resize(size_t(w) * size_t(h) * 4);
+  const size_t floats = size_t(w) * size_t(h) * 4;
+  if (!growOnly || source.pixels.size() < floats) source.pixels.resize(floats);
   source.blocks.resize(size_t(source.blockCols) * size_t((h + B - 1) / B));
   source.setBelow.resize(size_t(source.blockCols + 1) * size_t((h + B - 1) / B + 1));
 }
@@ -182,7 +205,10 @@ VELLORA_ROW_CLONES void fillBlockRow(MoveSource& source, int32_t by, const float
   for (int32_t y = ya; y < yb; ++y) {
     float* out = source.pixels.data() + size_t(y) * rowFloats;
     if (pixels) std::memcpy(out, pixels + size_t(y) * size_t(stride), rowFloats * sizeof(float));
+    // A block found set stays set: its later rows need not be read (the
+    // drawn card's blocks are read one row deep, not eight).
     for (int32_t bx = 0; bx < source.blockCols; ++bx) {
+      if (flags[bx] != 0) continue;
       const size_t a = size_t(bx) * B * 4, b = std::min(a + size_t(B) * 4, rowFloats);
       uint32_t any = 0;
       for (size_t i = a; i < b; ++i) {
@@ -190,7 +216,7 @@ VELLORA_ROW_CLONES void fillBlockRow(MoveSource& source, int32_t by, const float
         std::memcpy(&bits, out + i, sizeof bits);
         any |= bits << 1;  // the sign alone is a zero
       }
-      flags[bx] |= any != 0 ? 1 : 0;
+      flags[bx] = any != 0 ? 1 : 0;
     }
   }
 }

@@ -80,6 +80,16 @@ void FrameHold::put(const Key& key, const Rect& rect, std::vector<float>&& rows)
   valid_ = true;
 }
 
+bool FrameHold::swapIn(const Key& key, const Rect& rect, std::vector<float>& rows) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (rows.size() < rowFloats(rect) * rowCount(rect)) return false;
+  pixels_.swap(rows);
+  key_ = key;
+  rect_ = rect;
+  valid_ = true;
+  return true;
+}
+
 void FrameHold::clear() {
   std::lock_guard<std::mutex> guard(lock_);
   valid_ = false;

@@ -2,6 +2,13 @@
 // The erode's minimum or maximum over a window does not depend on the order
 // it is taken in, so the CPU passes use running block extremes (a constant
 // cost per pixel whatever the radius) and still give the kernel's floats.
+// The eight-lane rows pass 32-byte vectors between inlined helpers of this
+// file (keyColour's min and max among them); no call crosses the file, so
+// no ABI is at stake.
+#if defined(__GNUC__)  // g++ and clang
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -35,38 +42,39 @@ void lineExtremes(const float* in, int32_t n, int32_t r, bool grow, float* out, 
   for (int32_t i = 0; i < n; ++i) out[i] = pick(h[size_t(i)], g[size_t(i + 2 * r)]);
 }
 
-// keyPixel on four pixels at once through its colour maths (keyColour):
+// keyPixel on eight pixels at once through its colour maths (keyColour):
 // each lane gets the operations one pixel's floats get, in the same order
 // (the branches on the block's fields are taken once, the per-pixel ones are
 // selects), so every output float is keyPixel's. A clear pixel's lanes are
-// worked too and then given keyPixel's zeros. Four RGBA pixels turn into
-// four channel vectors and back by shuffles (a 4 x 4 transpose), not lane by
-// lane.
-typedef float Lanes __attribute__((vector_size(16)));
-typedef int32_t LaneMask __attribute__((vector_size(16)));
-constexpr int32_t kLanes = 4;
+// worked too and then given keyPixel's zeros. Eight RGBA pixels turn into
+// four channel vectors and back by shuffles (a 4 x 4 transpose in each half),
+// not lane by lane; the lanes then hold the pixels in the order 0 2 4 6 1 3
+// 5 7, which the inverse transpose undoes.
+typedef float Lanes __attribute__((vector_size(32)));
+typedef int32_t LaneMask __attribute__((vector_size(32)));
+constexpr int32_t kLanes = 8;
 
-// (a, b, c, d) rows in, columns out; its own inverse.
+// A 4 x 4 transpose within each half of (a, b, c, d); its own inverse.
 inline void transpose4(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
-  const Lanes t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-  const Lanes t2 = __builtin_shufflevector(a, b, 2, 6, 3, 7), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-  a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-  b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-  c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-  d = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+  const Lanes t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+  const Lanes t1 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+  const Lanes t2 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+  const Lanes t3 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+  a = __builtin_shufflevector(t0, t1, 0, 1, 8, 9, 4, 5, 12, 13);
+  b = __builtin_shufflevector(t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
+  c = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  d = __builtin_shufflevector(t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
-inline Lanes loadLanes(const float* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+// Vectors pass by reference: by value, a vector wider than the default
+// build's registers would change the calling convention between clones.
+inline void loadLanes(Lanes& v, const float* p) { std::memcpy(&v, p, sizeof v); }
 
 inline void storeLanes(float* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
 
 // Dominant channel, despill and protect fixed at compile time: the block
 // copy is given the very values the caller's block has, so keyColour's
-// branches are decided before the loop and not once per four pixels.
+// branches are decided before the loop and not once per eight pixels.
 template <int32_t kDominant, bool kDespill, bool kProtect>
 VELLORA_ROW_CLONES void keyRowOf(const pkk::KeyerU& block, const float* in, float* out, int32_t width) {
   // A copy the stores to out cannot touch: its fields stay in registers.
@@ -77,18 +85,26 @@ VELLORA_ROW_CLONES void keyRowOf(const pkk::KeyerU& block, const float* in, floa
   int32_t x = 0;
   const Lanes zero = Lanes{};
   for (; x + kLanes <= width; x += kLanes) {
+    // Two pixels per vector: pixels 0 1, 2 3, 4 5, 6 7.
     const float* p = in + size_t(x) * 4;
-    Lanes R = loadLanes(p), G = loadLanes(p + 4), B = loadLanes(p + 8), A = loadLanes(p + 12);
+    Lanes R, G, B, A;
+    loadLanes(R, p);
+    loadLanes(G, p + 8);
+    loadLanes(B, p + 16);
+    loadLanes(A, p + 24);
     transpose4(R, G, B, A);
     const Lanes r = R / A, g = G / A, b = B / A;
     Lanes o[4];
     keyColour(u, r, g, b, A, o);
+    // Selected always: four blends cost less than asking whether any lane is clear.
     const LaneMask clear = A <= 0.000001f;
-    if (clear[0] | clear[1] | clear[2] | clear[3])
-      for (Lanes& c : o) c = clear ? zero : c;
+    for (Lanes& c : o) c = clear ? zero : c;
     transpose4(o[0], o[1], o[2], o[3]);
     float* q = out + size_t(x) * 4;
-    for (int32_t l = 0; l < kLanes; ++l) storeLanes(q + 4 * l, o[l]);
+    storeLanes(q, o[0]);
+    storeLanes(q + 8, o[1]);
+    storeLanes(q + 16, o[2]);
+    storeLanes(q + 24, o[3]);
   }
   for (; x < width; ++x) keyPixel(u, in + size_t(x) * 4, out + size_t(x) * 4);
 }

@@ -221,13 +221,14 @@ std::unique_ptr<deduv::MoveSource> moveSourceFor(const OFX::RenderArguments& arg
   if (w.x1 >= w.x2 || w.y1 >= w.y2) return nullptr;
   const OfxRectI r = readPart(w, reads);
   std::unique_ptr<deduv::MoveSource> source = spareMoveSources().take();
-  deduv::shapeMoveSource(r.x1, r.y1, r.x2, r.y2, *source);
+  deduv::shapeMoveSource(r.x1, r.y1, r.x2, r.y2, *source, true);
   return source;
 }
 
 deduv::ImageWindow drawWindow(deduv::MoveSource& source) {
   deduv::ImageWindow view;
-  view.pixels = source.pixels.empty() ? nullptr : source.pixels.data();
+  const bool empty = source.x1 <= source.x0 || source.y1 <= source.y0 || source.pixels.empty();
+  view.pixels = empty ? nullptr : source.pixels.data();
   view.x0 = source.x0;
   view.y0 = source.y0;
   view.x1 = source.x1;
@@ -237,7 +238,8 @@ deduv::ImageWindow drawWindow(deduv::MoveSource& source) {
 }
 
 void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, const pka::MoveU& u,
-                      const OfxRectI& reads, std::unique_ptr<deduv::MoveSource> source, bool drawn) {
+                      const OfxRectI& reads, std::unique_ptr<deduv::MoveSource> source, bool drawn,
+                      deduv::FrameHold* hold, const deduv::FrameHoldPending* pending) {
   if (u.count == 0) return;
   const OfxRectI b = output.getBounds();
   const int32_t stride = output.getRowBytes() / 4;
@@ -270,7 +272,9 @@ void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, cons
   // copy and writes the whole window in place.
   deduv::WorkerPool& pool = deduv::workerPool();
   const OfxRectI r = readPart(part, reads);
-  if (drawn && source && source->x0 == r.x1 && source->y0 == r.y1 && source->x1 == r.x2 && source->y1 == r.y2) {
+  const bool drawnHere =
+      drawn && source && source->x0 == r.x1 && source->y0 == r.y1 && source->x1 == r.x2 && source->y1 == r.y2;
+  if (drawnHere) {
     deduv::markMoveSourceBlocks(*source, pool);
   } else {
     if (!source) source = spareMoveSources().take();
@@ -278,5 +282,10 @@ void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, cons
     deduv::copyMoveSource(first, stride, r.x1, r.y1, r.x2, r.y2, *source, pool);
   }
   deduv::moveElementFromSource(u, *source, x0, y0, x1, y1, window, stride, pool);
+  // The drawn rows become the held frame; the hold's old memory serves the
+  // next render's copy.
+  const deduv::HoldRect drawnRect{source->x0, source->y0, source->x1, source->y1};
+  if (drawnHere && hold && pending && pending->pending && pending->rect == drawnRect)
+    hold->swapIn(pending->key, pending->rect, source->pixels);
   spareMoveSources().give(std::move(source));
 }

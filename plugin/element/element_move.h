@@ -6,6 +6,7 @@
 
 #include "deduv/element_blocks.h"
 #include "deduv/element_passes.h"
+#include "deduv/frame_hold.h"
 #include "deduv/image_window.h"
 #include "ofxsImageEffect.h"
 
@@ -53,7 +54,9 @@ deduv::ImageWindow drawWindow(deduv::MoveSource& source);
 // sheet rests. Only reads (moveReads of the window) is read: pixels outside
 // it were not drawn by this render and read as transparent. source (may be
 // null): moveSourceFor's copy, already drawn into when drawn, else filled
-// here from the output.
+// here from the output. With hold and a pending frame drawn into the whole
+// of source, the hold takes source's pixels by swap after the move.
 void applyElementMove(const OFX::RenderArguments& args, OFX::Image& output, const pka::MoveU& u,
                       const OfxRectI& reads, std::unique_ptr<deduv::MoveSource> source = nullptr,
-                      bool drawn = false);
+                      bool drawn = false, deduv::FrameHold* hold = nullptr,
+                      const deduv::FrameHoldPending* pending = nullptr);

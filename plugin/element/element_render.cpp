@@ -138,7 +138,8 @@ void renderElementScene(SceneBase& effect, const OFX::RenderArguments& args, OFX
   // On the CPU the part the move reads is drawn straight into the move's copy.
   std::unique_ptr<deduv::MoveSource> source = moveSourceFor(args, output, move, reads);
   const deduv::ImageWindow into = source ? drawWindow(*source) : deduv::ImageWindow{};
+  deduv::FrameHoldPending pending;
   const bool drawn = renderFlatFrame(effect, args, output, frame, 0, -1e30, hook, move.count > 0 ? &reads : nullptr,
-                                     source ? &into : nullptr);
-  applyElementMove(args, output, move, reads, std::move(source), drawn);
+                                     source ? &into : nullptr, source ? &pending : nullptr);
+  applyElementMove(args, output, move, reads, std::move(source), drawn, &effect.frameHold(), &pending);
 }

@@ -190,6 +190,80 @@ TEST(FrameHoldTake, RowsDrawnIntoTheTakenMemoryAreHeldByPut) {
   EXPECT_FALSE(hold.fetch(next, out.px.data(), out.desc, kRect));
 }
 
+// A caller's packed rows handed to the hold by swap: the hold keeps them as
+// they were however the caller then uses the memory it got back, and only
+// the very key and rect hit.
+TEST(FrameHoldSwap, SwappedRowsAreHeldAndTheOldMemoryIsTheCallersOwn) {
+  const size_t rowFloats = size_t(kRect.x1 - kRect.x0) * 4;
+  const size_t floats = rowFloats * size_t(kRect.y1 - kRect.y0);
+  auto value = [&](size_t k) { return 2000 + float(k) * 0.5f; };
+  auto heldRowsMatch = [&](View& out) {
+    for (int y = kRect.y0; y < kRect.y1; ++y)
+      for (int x = kRect.x0; x < kRect.x1; ++x)
+        for (int c = 0; c < 4; ++c)
+          if (out.at(x, y)[c] != value(size_t(y - kRect.y0) * rowFloats + size_t(x - kRect.x0) * 4 + c))
+            return false;
+    return true;
+  };
+  struct Case {
+    const char* name;
+    bool heldBefore;  // a frame held already, or an empty hold
+    size_t extra;     // floats past rect's rows in the caller's buffer
+  };
+  for (const Case c : {Case{"into an empty hold", false, 0}, Case{"over a held frame", true, 0},
+                       Case{"a longer buffer", true, 37}}) {
+    SCOPED_TRACE(c.name);
+    FrameHold hold;
+    View src = patterned(5);
+    if (c.heldBefore) hold.store(kKey, src.px.data(), src.desc, Rect{-3, -2, 9, 7});
+    std::vector<float> rows(floats + c.extra, -9.0f);
+    for (size_t k = 0; k < floats; ++k) rows[k] = value(k);
+    const float* handed = rows.data();
+    const Key next{{7, 7, 7, 7}, 14, 1920, 1080};
+    ASSERT_TRUE(hold.swapIn(next, kRect, rows));
+    EXPECT_NE(rows.data(), handed) << "the caller gets other memory back";
+    // The caller reuses what it got back as it likes (sized for the next frame).
+    rows.assign(floats * 2, 123.0f);
+    for (int round = 0; round < 2; ++round) {  // a hit leaves the frame held
+      View out(-3, -2, 9, 7, -1);
+      ASSERT_TRUE(hold.fetch(next, out.px.data(), out.desc, kRect));
+      EXPECT_TRUE(heldRowsMatch(out));
+      EXPECT_EQ(out.at(-3, -2)[0], -1.0f) << "nothing outside rect";
+    }
+    // Any other key or rect misses, the old frame's among them.
+    View out(-3, -2, 9, 7, -1);
+    EXPECT_FALSE(hold.fetch(kKey, out.px.data(), out.desc, Rect{-3, -2, 9, 7}));
+    Key other = next;
+    other.time = 14.5;
+    EXPECT_FALSE(hold.fetch(other, out.px.data(), out.desc, kRect));
+    Rect wider = kRect;
+    wider.x1 += 1;
+    EXPECT_FALSE(hold.fetch(next, out.px.data(), out.desc, wider));
+    for (float f : out.px) ASSERT_EQ(f, -1.0f);
+    // The held memory goes back out through take like any other.
+    std::vector<float> taken = hold.take(kRect);
+    ASSERT_EQ(taken.size(), floats);
+    EXPECT_EQ(taken.data(), handed);
+    EXPECT_EQ(taken[floats - 1], value(floats - 1));
+  }
+}
+
+TEST(FrameHoldSwap, RowsShorterThanTheRectChangeNothing) {
+  FrameHold hold;
+  View src = patterned(5);
+  hold.store(kKey, src.px.data(), src.desc, kRect);
+  const size_t floats = size_t(kRect.x1 - kRect.x0) * 4 * size_t(kRect.y1 - kRect.y0);
+  std::vector<float> rows(floats - 1, 3.0f);
+  const float* mine = rows.data();
+  const Key next{{7, 7, 7, 7}, 14, 1920, 1080};
+  EXPECT_FALSE(hold.swapIn(next, kRect, rows));
+  EXPECT_EQ(rows.data(), mine);
+  View out(-3, -2, 9, 7, -1);
+  EXPECT_FALSE(hold.fetch(next, out.px.data(), out.desc, kRect));
+  ASSERT_TRUE(hold.fetch(kKey, out.px.data(), out.desc, kRect)) << "the frame held before stays";
+  EXPECT_EQ(out.at(5, 4)[2], src.at(5, 4)[2]);
+}
+
 TEST(FrameHoldTake, LargeFramesCopyExactlyWhateverTheRowAlignment) {
   // Over a million pixels the copies stream into aligned rows; rows of a
   // padded window, or of a window one float in, start unaligned (every

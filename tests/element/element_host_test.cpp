@@ -307,6 +307,78 @@ TEST_F(Element, MovingFramesAgreeDrawnHeldAndOnTheGpuPath) {
   }
 }
 
+TEST_F(Element, HeldMovingFramesOutliveTheReuseOfTheMovesBuffers) {
+  // A moving frame drawn on the CPU is held by handing the move's buffer to
+  // the hold; the hold's old memory then serves later renders, of this
+  // instance and of others. Frames held that way must come back as drawn
+  // however the buffers are reused, and any change of the time, the window
+  // or a setting must draw afresh, as a fresh instance draws it.
+  const std::vector<std::pair<std::string, vh::ParamValue>> slide = {
+      {"keyer", 1}, {"moveIn", 1}, {"moveTime", 2.0}, {"moveStopMotion", 2.0}};
+  const std::vector<std::pair<std::string, vh::ParamValue>> smooth = {
+      {"keyer", 1}, {"moveIn", 9}, {"moveStopMotion", 1.0}};
+  const OfxRectI window{37, 21, 131, 77};
+  for (const auto* params : {&slide, &smooth}) {
+    SCOPED_TRACE(params == &slide ? "slide" : "smooth spin");
+    auto fresh = [&](double t, std::optional<OfxRectI> w = {}, int color = -1) {
+      auto inst = make();
+      EXPECT_TRUE(inst);
+      set(*inst, *params);
+      if (color >= 0) set(*inst, {{"deduvColorChoice", color}});
+      return render(*inst, t, w);
+    };
+    auto inst = make();
+    ASSERT_TRUE(inst);
+    set(*inst, *params);
+    auto other = make(2 * kW, 2 * kH, false);
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->setClipImage("Source", greenscreen::make(2 * kW, 2 * kH, 0.3f)), kOfxStatOK);
+    set(*other, *params);
+    whats();
+    // What each render of inst did: 'd' drawn, 'h' held.
+    auto did = [&](const vh::RenderResult& r) {
+      const std::vector<std::string> what = whats();
+      EXPECT_EQ(what.size(), 1u);
+      return std::make_pair(r, what.empty() || what[0].empty() ? '?' : what[0][0]);
+    };
+    // The frame just drawn at t is held: the same frame again is the same bytes.
+    auto heldAgain = [&](double t, const vh::RenderResult& drawn) {
+      whats();
+      const auto [again, kind] = did(render(*inst, t));
+      EXPECT_EQ(kind, 'h') << t;
+      EXPECT_TRUE(again.image.sameAs(drawn.image)) << t;
+    };
+    const vh::RenderResult first = did(render(*inst, 6)).first;
+    render(*other, 7);  // takes and fills the spare buffers
+    render(*other, 6);
+    whats();
+    for (int round = 0; round < 2; ++round) {
+      const auto [held, kind] = did(render(*inst, 6));
+      EXPECT_EQ(kind, 'h');
+      EXPECT_TRUE(held.image.sameAs(first.image));
+    }
+    EXPECT_TRUE(first.image.sameAs(fresh(6).image));
+    // A window inside the frame (it may draw the same part, and so be held).
+    const vh::RenderResult windowed = render(*inst, 6, window);
+    EXPECT_TRUE(windowed.image.sameAs(fresh(6, window).image));
+    whats();
+    const auto [next, nextKind] = did(render(*inst, 7));
+    EXPECT_EQ(nextKind, 'd');
+    EXPECT_TRUE(next.image.sameAs(fresh(7).image));
+    heldAgain(7, next);
+    whats();
+    const auto [back, backKind] = did(render(*inst, 6));  // the hold has 7 now
+    EXPECT_EQ(backKind, 'd');
+    EXPECT_TRUE(back.image.sameAs(first.image));
+    heldAgain(6, back);
+    set(*inst, {{"deduvColorChoice", 3}});
+    const auto [recoloured, recolouredKind] = did(render(*inst, 6));
+    EXPECT_EQ(recolouredKind, 'd');
+    EXPECT_TRUE(recoloured.image.sameAs(fresh(6, std::nullopt, 3).image));
+    heldAgain(6, recoloured);
+  }
+}
+
 TEST_F(Element, SourceFramesAreHeldForClipStopMotion) {
   auto inst = make(64, 36, false);
   ASSERT_TRUE(inst);

@@ -532,6 +532,47 @@ TEST(ElementMove, SourceCopyWithZeroBlocksGivesThePerPixelMove) {
   }
 }
 
+TEST(ElementMove, ABufferLongerThanItsWindowMovesAsAnExactOne) {
+  // The CPU move's buffer only grows (it trades places with held frames of
+  // other sizes): stale floats past the window, or a window shrunk to
+  // nothing, must change neither the flags nor the moved pixels. Windows of
+  // odd widths leave lane groups and runs part full.
+  deduv::WorkerPool pool(3);
+  struct Case {
+    const char* name;
+    int w, h;
+    pka::MoveU u;
+  };
+  const Case cases[] = {{"one tap", 45, 19, shiftTaps({{0.25f, 0}})},
+                        {"nine taps", 77, 23, moveTaps({1, 0, 2.0, 1}, 9, 119, 24, 77, 23)},
+                        {"nothing", 0, 5, shiftTaps({{1.0f, 0}})}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> drawn(size_t(c.w) * c.h * 4);
+    uint32_t state = 99;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      state = hashMix(state + uint32_t(i));
+      // A third of the pixels zero, so zero blocks and card blocks mix.
+      drawn[i] = (i / 4) % 3 == 0 ? 0.0f : float(state % 1000) / 999.0f;
+    }
+    deduv::MoveSource exact, longer;
+    deduv::copyMoveSource(drawn.data(), c.w * 4, 3, -2, 3 + c.w, -2 + c.h, exact, pool);
+    longer.pixels.assign(drawn.size() + 301, std::numeric_limits<float>::quiet_NaN());
+    deduv::shapeMoveSource(3, -2, 3 + c.w, -2 + c.h, longer, true);
+    ASSERT_EQ(longer.pixels.size(), drawn.size() + 301) << "grows only";
+    std::memcpy(longer.pixels.data(), drawn.data(), drawn.size() * sizeof(float));
+    deduv::markMoveSourceBlocks(longer, pool);
+    EXPECT_EQ(longer.blocks, exact.blocks);
+    EXPECT_EQ(longer.setBelow, exact.setBelow);
+    EXPECT_EQ(drawWindow(longer).pixels == nullptr, c.w == 0) << "an empty window draws nowhere";
+    const int ow = std::max(c.w, 1) + 6, oh = c.h + 4;
+    std::vector<float> want(size_t(ow) * oh * 4, -1.0f), got(want.size(), -2.0f);
+    deduv::moveElementFromSource(c.u, exact, 0, -4, ow, -4 + oh, want.data(), ow * 4, pool);
+    deduv::moveElementFromSource(c.u, longer, 0, -4, ow, -4 + oh, got.data(), ow * 4, pool);
+    EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0);
+  }
+}
+
 TEST(ElementScratch, SpareListKeepsAFewBuffersOfBoundedSize) {
   SpareList<std::vector<float>> spares(2, 1000 * sizeof(float),
                                        [](const std::vector<float>& v) { return v.capacity() * sizeof(float); });

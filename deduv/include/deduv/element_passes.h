@@ -31,7 +31,7 @@ void moveElementCpu(const pka::MoveU& u, const MoveWindow& src, float* dst, int3
 // its floats is not zero (NaN counts as not zero).
 struct MoveSource {
   static constexpr int32_t kBlock = 8;
-  std::vector<float> pixels;    // rows of 4 * (x1 - x0) floats
+  std::vector<float> pixels;    // rows of 4 * (x1 - x0) floats (may run on past the last)
   std::vector<uint8_t> blocks;  // rows of blockCols flags
   // Set blocks above and left of each block corner: (blockCols + 1) per row,
   // one more row; the set blocks of any rectangle of blocks in four reads.
@@ -50,7 +50,10 @@ void copyMoveSource(const float* pixels, int32_t stride, int32_t x0, int32_t y0,
 // The same in two steps, for a caller that writes the pixels itself (a draw
 // straight into the copy): sizes source for the rect, its pixels unset; then,
 // once they are written, sets the zero-block flags.
-void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource& source);
+// With growOnly the pixels are never shortened (a longer buffer keeps its
+// tail): a buffer that trades places with a held frame of another size then
+// costs no zero-fill when it grows back.
+void shapeMoveSource(int32_t x0, int32_t y0, int32_t x1, int32_t y1, MoveSource& source, bool growOnly = false);
 void markMoveSourceBlocks(MoveSource& source, WorkerPool& pool);
 
 // Writes every pixel of the output window ox0..ox1 by oy0..oy1 (dst points at

@@ -30,6 +30,14 @@ struct HoldRect {
   bool operator==(const HoldRect& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
 };
 
+// A frame drawn into the caller's own packed rows of rect, which the hold is
+// to take by swap (FrameHold::swapIn) once the caller has done with them.
+struct FrameHoldPending {
+  bool pending = false;
+  FrameHoldKey key;
+  HoldRect rect;
+};
+
 // A frame is held only once all its rows are in: store and a draw into
 // taken memory fill rows the hold has let go of, and fetch copies under the
 // lock, so concurrent renders of one instance never see a half-stored frame.
@@ -58,6 +66,12 @@ public:
   // key. A take without its put only leaves nothing held.
   std::vector<float> take(const Rect& rect);
   void put(const Key& key, const Rect& rect, std::vector<float>&& rows);
+  // put without giving up memory: rows (rect's rows packed from its start;
+  // a longer buffer's tail is kept unread) become the held frame and rows
+  // gets the memory held before (contents stale, any size), so a caller that
+  // reuses its buffer pays neither a copy nor a fresh allocation. False, and
+  // nothing changed, when rows is shorter than rect's rows.
+  bool swapIn(const Key& key, const Rect& rect, std::vector<float>& rows);
   // Forgets the frame and releases its memory.
   void clear();
 
@@ -71,7 +85,7 @@ private:
   bool valid_ = false;
   Key key_;
   Rect rect_;
-  std::vector<float> pixels_;  // rows of rect from y0 up, RGBA per pixel from x0
+  std::vector<float> pixels_;  // rows of rect from y0 up, RGBA per pixel from x0 (may run on past them)
 };
 
 }  // namespace deduv
