@@ -223,8 +223,12 @@ std::string cutAtLetter(const std::string& text, std::size_t maxBytes) {
 
 std::string namedPath(const std::string& base, const std::string& name) {
   constexpr std::size_t kShown = 64;
-  if (name.size() <= kShown) return base + " (\"" + printableText(name) + "\")";
-  return base + " (\"" + printableText(cutAtLetter(name, kShown)) + "...\")";
+  const bool cut = name.size() > kShown;
+  const std::string shown = printableText(cut ? cutAtLetter(name, kShown) : name);
+  // Every item with a name has its path made: one allocation for it.
+  std::string path;
+  path.reserve(base.size() + shown.size() + 7);
+  return path.append(base).append(" (\"").append(shown).append(cut ? "...\")" : "\")");
 }
 
 int editDistance(const std::string& a, const std::string& b) {
