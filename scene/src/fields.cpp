@@ -241,6 +241,15 @@ std::string namedPath(const std::string& base, const std::string& name) {
   return base + " (\"" + printableText(cutAtLetter(name, kShown)) + "...\")";
 }
 
+std::string joinText(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (const std::string_view part : parts) size += part.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string_view part : parts) out.append(part);
+  return out;
+}
+
 int editDistance(const std::string& a, const std::string& b) {
   if (a.empty()) return int(b.size());
   if (b.empty()) return int(a.size());

@@ -671,6 +671,15 @@ bool JsonReader::readString(std::string& out) {
     pos = uint64_t(runEnd - data) + 1;
     return true;
   }
+  // Escapes only shorten the text: the bytes to the closing quote are room
+  // enough, so the text is not moved as it grows. Found as the reader goes
+  // (a backslash takes the byte after it); a "\u" whose four bytes hold a
+  // quote ends this early, which costs only a move.
+  const char* close = runEnd;
+  while (close != data + size && *close == '\\') {
+    close = close + 2 < data + size ? plainRunEnd(close + 2, data + size) : data + size;
+  }
+  if (close != data + size && *close == '"') out.reserve(out.size() + std::size_t(close - (data + start)));
   pos = start;
   while (pos < size) {
     // A long plain run: up to the next quote, backslash or line feed at once.
