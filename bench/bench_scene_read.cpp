@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/json.h"
 #include "scene/scene.h"
 
 namespace {
@@ -44,6 +45,20 @@ void BM_ParseWorld(benchmark::State& state) {
   state.counters["MB"] = double(text.size()) / 1e6;
 }
 BENCHMARK(BM_ParseWorld)->Unit(benchmark::kMillisecond);
+
+// The same scene's JSON alone: the value tree made and freed, without the
+// document built from it.
+void BM_ReadSceneJson(benchmark::State& state) {
+  const std::string text = bigScene();
+  for (auto _ : state) {
+    deduv::JsonReader reader(text);
+    deduv::JsonValue root;
+    if (!reader.readValue(root, 0)) state.SkipWithError(reader.error().c_str());
+    benchmark::DoNotOptimize(root.members.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ReadSceneJson)->Unit(benchmark::kMillisecond);
 
 // A long film: 2,000 stops fitted to their subjects, a chapter with an
 // overview at every other stop, and 6,000 captions paired with the nearest

@@ -37,7 +37,8 @@ std::string problemLine(const std::string& path, const std::string& message) {
   if (path.empty()) return message;
   std::string line;
   line.reserve(path.size() + 2 + message.size());
-  return line.append(path).append(": ").append(message);
+  line.append(path).append(": ").append(message);
+  return line;  // by name: returning append's reference would copy it
 }
 
 }  // namespace
@@ -54,7 +55,8 @@ std::string keyPath(std::string_view objectPath, std::string_view key) {
   std::string path;
   path.reserve(objectPath.size() + 1 + key.size());
   if (!objectPath.empty()) path.append(objectPath).append(1, '.');
-  return path.append(key);
+  path.append(key);
+  return path;
 }
 
 bool readNumberValue(World& world, const JsonValue& value, std::string_view key, double& out,
@@ -223,8 +225,29 @@ std::string cutAtLetter(const std::string& text, std::size_t maxBytes) {
 
 std::string namedPath(const std::string& base, const std::string& name) {
   constexpr std::size_t kShown = 64;
+  // Every named item has its path made, most with a short name of plain
+  // bytes: put together in one allocation, with no copy of the name.
+  const bool plain = name.size() <= kShown && std::all_of(name.begin(), name.end(), [](char c) {
+                       const unsigned char b = static_cast<unsigned char>(c);
+                       return b >= 0x20 && b != 0x7f;
+                     });
+  if (plain) {
+    std::string path;
+    path.reserve(base.size() + name.size() + 5);
+    path.append(base).append(" (\"").append(name).append("\")");
+    return path;
+  }
   if (name.size() <= kShown) return base + " (\"" + printableText(name) + "\")";
   return base + " (\"" + printableText(cutAtLetter(name, kShown)) + "...\")";
+}
+
+std::string joinText(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (const std::string_view part : parts) size += part.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string_view part : parts) out.append(part);
+  return out;
 }
 
 int editDistance(const std::string& a, const std::string& b) {

@@ -123,7 +123,7 @@ void checkPictureFile(World& w, const std::string& P, Piece& piece,
   if (piece.pictureFile.empty()) piece.pictureFile = resolveScenePath(w.folder, piece.picture);
   if (!pictureFileExists(piece.pictureFile, folders)) {
     piece.missing = true;
-    addWarning(w, P, "picture \"" + piece.picture + "\" isn't there (drawn as a labelled card)");
+    addWarning(w, P, joinText({"picture \"", piece.picture, "\" isn't there (drawn as a labelled card)"}));
     return;
   }
   if (!sniffPictureType(piece.pictureFile)) {

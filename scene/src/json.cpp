@@ -168,6 +168,119 @@ std::size_t readJsonNumber(const char* text, std::size_t size, double& out) {
   return i;
 }
 
+JsonArena::~JsonArena() {
+  while (blocks_) {
+    Block* next = blocks_->next;
+    ::operator delete(blocks_);
+    blocks_ = next;
+  }
+}
+
+void* JsonArena::allocateSlow(std::size_t bytes) {
+  constexpr std::size_t head = (sizeof(Block) + 7) & ~std::size_t(7);
+  if (bytes > nextBlock_ / 2) {
+    // A large request gets a block of its own; the current block stays open.
+    auto* own = static_cast<Block*>(::operator new(head + bytes));
+    if (blocks_) {
+      own->next = blocks_->next;
+      blocks_->next = own;
+    } else {
+      own->next = nullptr;
+      blocks_ = own;
+    }
+    own->bytes = head + bytes;
+    return reinterpret_cast<char*>(own) + head;
+  }
+  auto* block = static_cast<Block*>(::operator new(nextBlock_));
+  block->next = blocks_;
+  block->bytes = nextBlock_;
+  blocks_ = block;
+  cur_ = reinterpret_cast<char*>(block) + head;
+  end_ = reinterpret_cast<char*>(block) + nextBlock_;
+  nextBlock_ = std::min(nextBlock_ * 2, kLargestBlock);
+  void* p = cur_;
+  cur_ += bytes;
+  return p;
+}
+
+void JsonArena::adopt(JsonArena& other) {
+  if (!other.blocks_) return;
+  Block* last = other.blocks_;
+  while (last->next) last = last->next;
+  // Behind this arena's current block, which stays the one to fill.
+  if (blocks_) {
+    last->next = blocks_->next;
+    blocks_->next = other.blocks_;
+  } else {
+    last->next = nullptr;
+    blocks_ = other.blocks_;
+    cur_ = other.cur_;
+    end_ = other.end_;
+  }
+  other.blocks_ = nullptr;
+  other.cur_ = other.end_ = nullptr;
+}
+
+JsonValue::JsonValue(std::vector<JsonValue> list) : kind(JsonList) {
+  items.reserve(list.size());
+  for (JsonValue& v : list) items.emplace_back(std::move(v));
+}
+
+JsonValue::JsonValue(std::vector<std::pair<std::string, JsonValue>> object) : kind(JsonObject) {
+  members.reserve(object.size());
+  for (auto& m : object) members.emplace_back(std::move(m.first), std::move(m.second));
+}
+
+void JsonValue::copyAll(const JsonValue& other) {
+  kind = other.kind;
+  boolean = other.boolean;
+  maskedCount_ = other.maskedCount_;
+  number = other.number;
+  text = other.text;
+  items = other.items;
+  members = other.members;
+  keyOffsets = other.keyOffsets;
+  textBegin = other.textBegin;
+  textEnd = other.textEnd;
+  keyMask_ = other.keyMask_;
+}
+
+bool JsonValue::borrowsArena() const {
+  if (arena_) return false;  // what lies in its own arena goes with it
+  if (items.inArena() || members.inArena() || keyOffsets.inArena()) return true;
+  for (const JsonValue& v : items)
+    if (v.borrowsArena()) return true;
+  for (const auto& m : members)
+    if (m.second.borrowsArena()) return true;
+  return false;
+}
+
+JsonValue::JsonValue(const JsonValue& other) { copyAll(other); }
+
+JsonValue::JsonValue(JsonValue&& other) noexcept {
+  if (other.borrowsArena()) copyAll(other);  // leaving its tree: nothing may point into the tree's arena
+  else takeAll(other);
+}
+
+JsonValue& JsonValue::operator=(const JsonValue& other) {
+  if (this != &other) {
+    JsonValue copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
+  if (this == &other) return *this;
+  // other may lie inside this value: taken before this value's old
+  // contents (and arena) go, which they do when old does.
+  JsonValue taken(std::move(other));
+  JsonValue old;
+  old.takeAll(*this);
+  takeAll(taken);
+  return *this;
+}
+
 void JsonValue::set(const std::string& key, const JsonValue& value) {
   for (auto& m : members) {
     if (m.first == key) {
@@ -238,13 +351,37 @@ bool JsonReader::readValue(JsonValue& out, int depth) {
   skipSpace();
   const uint64_t begin = pos;
   const bool ok = ++values_ > kMaxValues ? fail("too many values (a scene file may hold 1000000)")
-                                         : parseValue(out, depth);
+                                         : reading_ ? parseOne(out, depth) : parseValue(out, depth);
   out.textBegin = begin;
   out.textEnd = pos;
   return ok;
 }
 
 bool JsonReader::parseValue(JsonValue& out, int depth) {
+  if (reading_) return parseOne(out, depth);
+  // The outermost value: it will own the arena its lists and objects are
+  // made in. A value that already lies in another tree's arena is moved
+  // onto the heap first, so it owns all it holds.
+  if (out.borrowsArena()) out = JsonValue(static_cast<const JsonValue&>(out));
+  reading_ = true;
+  const bool ok = parseOne(out, depth);
+  reading_ = false;
+  if (arena_) {
+    if (out.arena_) out.arena_->adopt(*arena_);
+    else out.arena_ = std::move(arena_);
+    arena_.reset();
+  }
+  return ok;
+}
+
+JsonArena& JsonReader::arena() {
+  // The tree takes several times its text's bytes: the first block is
+  // sized from the text left, later ones grow from there.
+  if (!arena_) arena_ = std::make_unique<JsonArena>(std::size_t(text.size() - std::min<uint64_t>(pos, text.size())) * 2);
+  return *arena_;
+}
+
+bool JsonReader::parseOne(JsonValue& out, int depth) {
   if (depth > kMaxDepth) return fail("nested too deeply");
   skipSpace();
   if (pos >= text.size()) return fail("unexpected end of file");
@@ -447,8 +584,13 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
     ++pos;
     return true;
   }
-  out.members.reserve(out.members.size() + entries);
-  out.keyOffsets.reserve(out.keyOffsets.size() + entries);
+  if (out.members.capacity() == 0 && out.keyOffsets.capacity() == 0 && entries) {
+    out.members.reserveIn(arena(), entries);
+    out.keyOffsets.reserveIn(arena(), entries);
+  } else {
+    out.members.reserve(out.members.size() + entries);
+    out.keyOffsets.reserve(out.keyOffsets.size() + entries);
+  }
   // The members read so far stay in out whether or not the object closes.
   // Each key's mask bit is taken as the key is read, while it is at hand.
   uint64_t mask = 0;
@@ -498,7 +640,8 @@ bool JsonReader::readList(JsonValue& out, int depth) {
     ++pos;
     return true;
   }
-  out.items.reserve(out.items.size() + entries);
+  if (out.items.capacity() == 0 && entries) out.items.reserveIn(arena(), entries);
+  else out.items.reserve(out.items.size() + entries);
   for (;;) {
     if (!readValue(out.items.emplace_back(), depth + 1)) {
       out.items.pop_back();
@@ -528,6 +671,15 @@ bool JsonReader::readString(std::string& out) {
     pos = uint64_t(runEnd - data) + 1;
     return true;
   }
+  // Escapes only shorten the text: the bytes to the closing quote are room
+  // enough, so the text is not moved as it grows. Found as the reader goes
+  // (a backslash takes the byte after it); a "\u" whose four bytes hold a
+  // quote ends this early, which costs only a move.
+  const char* close = runEnd;
+  while (close != data + size && *close == '\\') {
+    close = close + 2 < data + size ? plainRunEnd(close + 2, data + size) : data + size;
+  }
+  if (close != data + size && *close == '"') out.reserve(out.size() + std::size_t(close - (data + start)));
   pos = start;
   while (pos < size) {
     // A long plain run: up to the next quote, backslash or line feed at once.

@@ -123,6 +123,10 @@ std::string cutAtLetter(const std::string& text, std::size_t maxBytes);
 // boundary, with "...") and its control bytes escaped.
 std::string namedPath(const std::string& base, const std::string& name);
 
+// The parts one after another, in one allocation: for messages a scene
+// may make by the thousand.
+std::string joinText(std::initializer_list<std::string_view> parts);
+
 int editDistance(const std::string& a, const std::string& b);
 std::string lowerCase(std::string text);
 std::string numberText(double x);   // "%g"

@@ -5,10 +5,13 @@
 // can later be rewritten in place.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "scene/json_array.h"
 
 namespace deduv {
 
@@ -21,6 +24,16 @@ enum JsonKind : int32_t {
   JsonObject = 5,
 };
 
+struct JsonValue;
+// Moving within one array of a tree: arena storage may come along.
+void relocateJsonElement(JsonValue* to, JsonValue& from);
+void relocateJsonElement(std::pair<std::string, JsonValue>* to, std::pair<std::string, JsonValue>& from);
+
+// A value read from a file keeps its lists and members in an arena the
+// read made, owned by the value it was read into (the root) and freed
+// with it. Copies live on the heap. A value moved out of such a tree (a
+// value that is not the root) is copied onto the heap instead, so it
+// never points into an arena that may be freed before it.
 struct JsonValue {
   JsonKind kind = JsonNull;
   bool boolean = false;
@@ -30,23 +43,30 @@ struct JsonValue {
   // the padding before number: a file's values are many and each one
   // costs its whole record.
   uint32_t maskedCount_ = ~uint32_t(0);
+  // The arena this value's read made; declared before the arrays, so
+  // freed after them.
+  std::unique_ptr<JsonArena> arena_;
 
  public:
   double number = 0.0;
   std::string text;
-  std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // source order, repeated keys kept
-  std::vector<uint64_t> keyOffsets;                        // offset of each member key's opening quote
-  uint64_t textBegin = 0, textEnd = 0;                     // the value's bytes in the source
+  JsonArray<JsonValue> items;
+  JsonArray<std::pair<std::string, JsonValue>> members;  // source order, repeated keys kept
+  JsonArray<uint64_t> keyOffsets;                        // offset of each member key's opening quote
+  uint64_t textBegin = 0, textEnd = 0;                   // the value's bytes in the source
 
   JsonValue() = default;
   explicit JsonValue(bool b) : kind(JsonBool), boolean(b) {}
   explicit JsonValue(double x) : kind(JsonNumber), number(x) {}
   explicit JsonValue(std::string s) : kind(JsonText), text(std::move(s)) {}
   explicit JsonValue(const char* s) : kind(JsonText), text(s) {}
-  explicit JsonValue(std::vector<JsonValue> list) : kind(JsonList), items(std::move(list)) {}
-  explicit JsonValue(std::vector<std::pair<std::string, JsonValue>> object)
-      : kind(JsonObject), members(std::move(object)) {}
+  explicit JsonValue(std::vector<JsonValue> list);
+  explicit JsonValue(std::vector<std::pair<std::string, JsonValue>> object);
+  JsonValue(const JsonValue& other);
+  JsonValue(JsonValue&& other) noexcept;
+  JsonValue& operator=(const JsonValue& other);
+  JsonValue& operator=(JsonValue&& other) noexcept;
+  ~JsonValue() = default;
 
   // The first member with exactly this key; none on other kinds. Inline:
   // readers look keys up by the thousand, most keys are literals and most
@@ -86,8 +106,16 @@ struct JsonValue {
   }
 
  private:
-  friend class JsonReader;  // marks the keys as it reads them
+  friend class JsonReader;  // marks the keys as it reads them, hands over its arena
+  friend void relocateJsonElement(JsonValue* to, JsonValue& from);
+  friend void relocateJsonElement(std::pair<std::string, JsonValue>* to, std::pair<std::string, JsonValue>& from);
   uint64_t keyMask_ = 0;
+  // Takes everything, arena storage included; this value must be empty.
+  void takeAll(JsonValue& other) noexcept;
+  // A copy of everything but the arena; this value must be empty.
+  void copyAll(const JsonValue& other);
+  // Whether this value, or one below it, keeps arena storage it does not own.
+  bool borrowsArena() const;
   [[gnu::always_inline]] bool masked() const { return maskedCount_ == members.size(); }
   // No object holds 2^32 - 1 members (the reader stops at a million
   // values); a count past that leaves the mask off.
@@ -95,6 +123,32 @@ struct JsonValue {
     return count < ~uint32_t(0) ? uint32_t(count) : ~uint32_t(0);
   }
 };
+
+inline void JsonValue::takeAll(JsonValue& other) noexcept {
+  kind = other.kind;
+  boolean = other.boolean;
+  maskedCount_ = other.maskedCount_;
+  arena_ = std::move(other.arena_);
+  number = other.number;
+  text = std::move(other.text);
+  items = std::move(other.items);
+  members = std::move(other.members);
+  keyOffsets = std::move(other.keyOffsets);
+  textBegin = other.textBegin;
+  textEnd = other.textEnd;
+  keyMask_ = other.keyMask_;
+}
+
+inline void relocateJsonElement(JsonValue* to, JsonValue& from) {
+  ::new (static_cast<void*>(to)) JsonValue();
+  to->takeAll(from);
+  from.~JsonValue();
+}
+inline void relocateJsonElement(std::pair<std::string, JsonValue>* to, std::pair<std::string, JsonValue>& from) {
+  ::new (static_cast<void*>(to)) std::pair<std::string, JsonValue>(std::move(from.first), JsonValue());
+  to->second.takeAll(from.second);
+  from.~pair();
+}
 
 // Reads one value from text (which must outlive the reader). Stops at the
 // first fault; error() then holds one sentence with its line and column.
@@ -120,12 +174,18 @@ class JsonReader {
   static constexpr uint64_t kMaxValues = 1000000;
 
  private:
+  bool parseOne(JsonValue& out, int depth);
+  JsonArena& arena();
   bool readObject(JsonValue& out, int depth);
   bool readList(JsonValue& out, int depth);
   bool readNumber(JsonValue& out);
   bool expectColon();
   std::string error_;
   uint64_t values_ = 0;
+  // While a value is read, the arena its lists and objects go in; handed
+  // to that value when the read ends.
+  bool reading_ = false;
+  std::unique_ptr<JsonArena> arena_;
   // How many members or items each container holds, found by one quick
   // scan ahead of the reading (strings skipped by the reader's own rules),
   // so each container's vector is made at its exact size and its values
