@@ -212,20 +212,21 @@ VELLORA_INLINE F4 samplePlane4(const float* plane, const pk::OutlineDesc& od, F4
   // cx and cy lie in [+0, cells - 1] (NaN went to +0): truncation is floorf.
   const I4 i0 = __builtin_convertvector(cx, I4), j0 = __builtin_convertvector(cy, I4);
   const F4 fi = __builtin_convertvector(i0, F4), fj = __builtin_convertvector(j0, F4);
-  const I4 lastX = I4{} + (od.cellsX - 1), lastY = I4{} + (od.cellsY - 1);
-  const I4 inX = i0 + 1 < od.cellsX, inY = j0 + 1 < od.cellsY;
-  const I4 i1 = (inX & (i0 + 1)) | (~inX & lastX);
-  const I4 j1 = (inY & (j0 + 1)) | (~inY & lastY);
+  // The second corner one cell on, but at the grid's last cell that cell
+  // again: steps of 0 or 1 along x, 0 or a row along y.
+  const I4 dx = i0 + 1 < od.cellsX ? I4{} + 1 : I4{};
+  const I4 dy = j0 + 1 < od.cellsY ? I4{} + od.cellsX : I4{};
   const F4 tx = cx - fi, ty = cy - fj;
-  const ptrdiff_t w = od.cellsX;
+  // Within the plane, so its index fits as the plane's size does.
+  const I4 at = j0 * od.cellsX + i0;
   F4 a, b, c, d;
   for (int32_t k = 0; k < kLanes; ++k) {
-    const float* r0 = plane + j0[k] * w;
-    const float* r1 = plane + j1[k] * w;
-    a[k] = r0[i0[k]];
-    b[k] = r0[i1[k]];
-    c[k] = r1[i0[k]];
-    d[k] = r1[i1[k]];
+    const float* r0 = plane + at[k];
+    const float* r1 = r0 + dy[k];
+    a[k] = r0[0];
+    b[k] = r0[dx[k]];
+    c[k] = r1[0];
+    d[k] = r1[dx[k]];
   }
   const F4 v = lerp4(lerp4(a, b, tx), lerp4(c, d, tx), ty);
   const F4 ex = (gx - cx) * od.cellSize, ey = (gy - cy) * od.cellSize;
