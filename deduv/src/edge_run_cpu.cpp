@@ -277,6 +277,61 @@ VELLORA_INLINE void shapeDistances(const pk::PieceU& p, const float* field, cons
   }
 }
 
+// outlineDistance at four points.
+VELLORA_INLINE F4 outlineDistance4(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, F4 x, F4 y) {
+  if (!pieceUsesOutline(p, od)) {
+    const float hx = p.halfW + p.margin, hy = p.halfH + p.margin;
+    const F4 qx = (F4)((I4)x & 0x7fffffff) - hx, qy = (F4)((I4)y & 0x7fffffff) - hy;
+    const F4 ox = max4(qx, splat(0.0f)), oy = max4(qy, splat(0.0f));
+    return sqrt4(ox * ox + oy * oy) + min4(max4(qx, qy), splat(0.0f));
+  }
+  if (p.flags & pk::kPieceBare)
+    return samplePlane4(field, od, (x + p.halfW) * p.picScaleX, (y + p.halfH) * p.picScaleY, 1.0f) / p.outlineScale;
+  const float s = p.outlineScale;
+  return samplePlane4(field, od, (x + p.halfW) * s, (y + p.halfH) * s, 1.0f) / s - p.margin;
+}
+
+// curveShapeDistance at the n points (lx, ly) with curves c, four a step.
+// The pocket test's outline sample is outlineDistance's, as both take it at
+// the same point.
+VELLORA_INLINE void curveShapeDistances(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                        const float* lx, const float* ly, const float* c, int32_t n, float* r) {
+  const F4 none = splat(-1e9f);
+  const bool outline = pieceUsesOutline(p, od) && !(p.flags & pk::kPieceBare);
+  const bool pockets = outline && od.kind == 2, holes = outline && od.kind != 0;
+  const float s = p.outlineScale;
+  const float pocketTop = p.margin * s, pocketGap = 0.01f * od.cellSize, pocketStep = od.cellSize / p.outlineScale;
+  const float* holePlane = outlinePlane(field, od, 1);
+  const float* pocketPlane = outlinePlane(field, od, 2);
+  for (int32_t i = 0; i < n; i += kLanes) {
+    const F4 x = load4(lx, i, n), y = load4(ly, i, n);
+    const F4 q = 1.0f - (load4(c, i, n) - 0.5f) * p.curveAmount;
+    F4 A = none, H = none, D;
+    if (outline) {
+      const F4 px = (x + p.halfW) * s, py = (y + p.halfH) * s;
+      if (pockets) {
+        const F4 m = samplePlane4(pocketPlane, od, px, py, 1.0f);
+        const F4 o = samplePlane4(field, od, px, py, 1.0f);
+        const I4 pocket = ~((m > pocketTop) | (o <= m + pocketGap));
+        A = pick(pocket, (o / s - p.margin) - pocketStep, none);
+      }
+      if (holes) H = samplePlane4(holePlane, od, px, py, -1.0f) / s - p.margin;
+      const F4 qx = q * x, qy = q * y;
+      const F4 tx = (qx + p.halfW) * s, ty = (qy + p.halfH) * s;
+      const F4 o = samplePlane4(field, od, tx, ty, 1.0f);
+      D = o / s - p.margin;
+      if (pockets) {
+        const F4 m = samplePlane4(pocketPlane, od, tx, ty, 1.0f);
+        const I4 pocket = ~((m > pocketTop) | (o <= m + pocketGap));
+        D = pick(pocket, m / s - p.margin, D);
+      }
+    } else {
+      D = outlineDistance4(p, field, od, q * x, q * y);
+    }
+    store4(r, i, n, max4(max4(D / q, H), A));
+  }
+}
+
 // pieceEdgeDistanceOf over the points of a curve-edged piece: the band's
 // points found first, their noise taken together, then each distance.
 // p and od are copies the output arrays cannot alias, so the piece's
@@ -292,7 +347,7 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
   const TearBand band = tearBand(p);
   alignas(16) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk];
   alignas(16) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
-  alignas(16) float R[kChunk];
+  alignas(16) float R[kChunk], LX[kChunk], LY[kChunk];
   int32_t at[kChunk];
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t i1 = std::min(n, i0 + kChunk);
@@ -306,6 +361,8 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
         continue;
       }
       at[m] = i;
+      LX[m] = lx[i];
+      LY[m] = ly[i];
       X[m] = fq * lx[i];
       Y[m] = fq * ly[i];
       if (kShade) {
@@ -320,6 +377,7 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
       curveSums(X1, Y, m, bevel, bevelCount, p.curveAmplitude, BX, nullptr);
       curveSums(X, Y1, m, bevel, bevelCount, p.curveAmplitude, BY, nullptr);
     }
+    curveShapeDistances(p, field, od, LX, LY, C, m, R);
     for (int32_t k = 0; k < m; ++k) {
       const int32_t i = at[k];
       EdgeCurveSample e;
@@ -328,7 +386,7 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
       e.bevelX = kShade ? BX[k] : 1.0f;
       e.bevelY = kShade ? BY[k] : 1.0f;
       float s = 1.0f;
-      d[i] = curveEdgeDistance<kShade>(p, field, od, lx[i], ly[i], e, s);
+      d[i] = curveEdgeFinish<kShade>(p, LX[k], LY[k], e, R[k], s);
       if (kShade) shade[i] = s;
     }
   }
