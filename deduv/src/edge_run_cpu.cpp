@@ -203,8 +203,15 @@ VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const O
 
 
 
-// sampleOutlinePlane at four points, the corners read lane by lane.
-VELLORA_INLINE F4 samplePlane4(const float* plane, const pk::OutlineDesc& od, F4 x, F4 y, float outside) {
+// Where sampleOutlinePlane reads at four layout points: each lane's first
+// corner, its steps to the others, its weights and its distance off the
+// grid. The same for every plane.
+struct PlaneCells4 {
+  I4 at, dx, dy;
+  F4 tx, ty, off;
+};
+
+VELLORA_INLINE PlaneCells4 planeCells4(const pk::OutlineDesc& od, F4 x, F4 y) {
   const F4 gx = (x - od.originX) * od.invCellSize - 0.5f;
   const F4 gy = (y - od.originY) * od.invCellSize - 0.5f;
   const F4 cx = min4(max4(gx, splat(0.0f)), splat(float(od.cellsX - 1)));
@@ -212,25 +219,38 @@ VELLORA_INLINE F4 samplePlane4(const float* plane, const pk::OutlineDesc& od, F4
   // cx and cy lie in [+0, cells - 1] (NaN went to +0): truncation is floorf.
   const I4 i0 = __builtin_convertvector(cx, I4), j0 = __builtin_convertvector(cy, I4);
   const F4 fi = __builtin_convertvector(i0, F4), fj = __builtin_convertvector(j0, F4);
+  PlaneCells4 c;
   // The second corner one cell on, but at the grid's last cell that cell
   // again: steps of 0 or 1 along x, 0 or a row along y.
-  const I4 dx = i0 + 1 < od.cellsX ? I4{} + 1 : I4{};
-  const I4 dy = j0 + 1 < od.cellsY ? I4{} + od.cellsX : I4{};
-  const F4 tx = cx - fi, ty = cy - fj;
+  c.dx = i0 + 1 < od.cellsX ? I4{} + 1 : I4{};
+  c.dy = j0 + 1 < od.cellsY ? I4{} + od.cellsX : I4{};
+  c.tx = cx - fi, c.ty = cy - fj;
   // Within the plane, so its index fits as the plane's size does.
-  const I4 at = j0 * od.cellsX + i0;
+  c.at = j0 * od.cellsX + i0;
+  const F4 ex = (gx - cx) * od.cellSize, ey = (gy - cy) * od.cellSize;
+  c.off = sqrt4(ex * ex + ey * ey);
+  return c;
+}
+
+// sampleOutlinePlane of one plane at the points of c, the corners read
+// lane by lane.
+VELLORA_INLINE F4 readPlane4(const float* plane, const PlaneCells4& cells, float outside) {
   F4 a, b, c, d;
   for (int32_t k = 0; k < kLanes; ++k) {
-    const float* r0 = plane + at[k];
-    const float* r1 = r0 + dy[k];
+    const float* r0 = plane + cells.at[k];
+    const float* r1 = r0 + cells.dy[k];
     a[k] = r0[0];
-    b[k] = r0[dx[k]];
+    b[k] = r0[cells.dx[k]];
     c[k] = r1[0];
-    d[k] = r1[dx[k]];
+    d[k] = r1[cells.dx[k]];
   }
-  const F4 v = lerp4(lerp4(a, b, tx), lerp4(c, d, tx), ty);
-  const F4 ex = (gx - cx) * od.cellSize, ey = (gy - cy) * od.cellSize;
-  return v + outside * sqrt4(ex * ex + ey * ey);
+  const F4 v = lerp4(lerp4(a, b, cells.tx), lerp4(c, d, cells.tx), cells.ty);
+  return v + outside * cells.off;
+}
+
+// sampleOutlinePlane at four points.
+VELLORA_INLINE F4 samplePlane4(const float* plane, const pk::OutlineDesc& od, F4 x, F4 y, float outside) {
+  return readPlane4(plane, planeCells4(od, x, y), outside);
 }
 
 // pieceShapeDistance at n points, four a step: the plane 0 sample the
@@ -265,14 +285,15 @@ VELLORA_INLINE void shapeDistances(const pk::PieceU& p, const float* field, cons
   const float* pockets = outlinePlane(field, od, 2);
   for (int32_t i = 0; i < n; i += kLanes) {
     const F4 x = (load4(lx, i, n) + p.halfW) * s, y = (load4(ly, i, n) + p.halfH) * s;
-    const F4 o = samplePlane4(field, od, x, y, 1.0f);
+    const PlaneCells4 cells = planeCells4(od, x, y);
+    const F4 o = readPlane4(field, cells, 1.0f);
     F4 b = o / s - p.margin;
     if (od.kind == 2) {
-      const F4 m = samplePlane4(pockets, od, x, y, 1.0f);
+      const F4 m = readPlane4(pockets, cells, 1.0f);
       const I4 open = (m > pocketTop) | (o <= m + pocketGap);
       b = pick(open, b, b - pocketStep);
     }
-    const F4 h = od.kind != 0 ? samplePlane4(holes, od, x, y, -1.0f) / s - p.margin : none;
+    const F4 h = od.kind != 0 ? readPlane4(holes, cells, -1.0f) / s - p.margin : none;
     store4(r, i, n, max4(b, h));
   }
 }
@@ -308,20 +329,22 @@ VELLORA_INLINE void curveShapeDistances(const pk::PieceU& p, const float* field,
     const F4 q = 1.0f - (load4(c, i, n) - 0.5f) * p.curveAmount;
     F4 A = none, H = none, D;
     if (outline) {
-      const F4 px = (x + p.halfW) * s, py = (y + p.halfH) * s;
-      if (pockets) {
-        const F4 m = samplePlane4(pocketPlane, od, px, py, 1.0f);
-        const F4 o = samplePlane4(field, od, px, py, 1.0f);
-        const I4 pocket = ~((m > pocketTop) | (o <= m + pocketGap));
-        A = pick(pocket, (o / s - p.margin) - pocketStep, none);
+      if (pockets || holes) {
+        const PlaneCells4 at = planeCells4(od, (x + p.halfW) * s, (y + p.halfH) * s);
+        if (pockets) {
+          const F4 m = readPlane4(pocketPlane, at, 1.0f);
+          const F4 o = readPlane4(field, at, 1.0f);
+          const I4 pocket = ~((m > pocketTop) | (o <= m + pocketGap));
+          A = pick(pocket, (o / s - p.margin) - pocketStep, none);
+        }
+        if (holes) H = readPlane4(holePlane, at, -1.0f) / s - p.margin;
       }
-      if (holes) H = samplePlane4(holePlane, od, px, py, -1.0f) / s - p.margin;
       const F4 qx = q * x, qy = q * y;
-      const F4 tx = (qx + p.halfW) * s, ty = (qy + p.halfH) * s;
-      const F4 o = samplePlane4(field, od, tx, ty, 1.0f);
+      const PlaneCells4 scaled = planeCells4(od, (qx + p.halfW) * s, (qy + p.halfH) * s);
+      const F4 o = readPlane4(field, scaled, 1.0f);
       D = o / s - p.margin;
       if (pockets) {
-        const F4 m = samplePlane4(pocketPlane, od, tx, ty, 1.0f);
+        const F4 m = readPlane4(pocketPlane, scaled, 1.0f);
         const I4 pocket = ~((m > pocketTop) | (o <= m + pocketGap));
         D = pick(pocket, m / s - p.margin, D);
       }
