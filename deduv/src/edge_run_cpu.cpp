@@ -203,8 +203,15 @@ VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const O
 
 
 
-// sampleOutlinePlane at four points, the corners read lane by lane.
-VELLORA_INLINE F4 samplePlane4(const float* plane, const pk::OutlineDesc& od, F4 x, F4 y, float outside) {
+// Where sampleOutlinePlane reads at four layout points: each lane's first
+// corner, its steps to the others, its weights and its distance off the
+// grid. The same for every plane.
+struct PlaneCells4 {
+  I4 at, dx, dy;
+  F4 tx, ty, off;
+};
+
+VELLORA_INLINE PlaneCells4 planeCells4(const pk::OutlineDesc& od, F4 x, F4 y) {
   const F4 gx = (x - od.originX) * od.invCellSize - 0.5f;
   const F4 gy = (y - od.originY) * od.invCellSize - 0.5f;
   const F4 cx = min4(max4(gx, splat(0.0f)), splat(float(od.cellsX - 1)));
@@ -212,24 +219,38 @@ VELLORA_INLINE F4 samplePlane4(const float* plane, const pk::OutlineDesc& od, F4
   // cx and cy lie in [+0, cells - 1] (NaN went to +0): truncation is floorf.
   const I4 i0 = __builtin_convertvector(cx, I4), j0 = __builtin_convertvector(cy, I4);
   const F4 fi = __builtin_convertvector(i0, F4), fj = __builtin_convertvector(j0, F4);
-  const I4 lastX = I4{} + (od.cellsX - 1), lastY = I4{} + (od.cellsY - 1);
-  const I4 inX = i0 + 1 < od.cellsX, inY = j0 + 1 < od.cellsY;
-  const I4 i1 = (inX & (i0 + 1)) | (~inX & lastX);
-  const I4 j1 = (inY & (j0 + 1)) | (~inY & lastY);
-  const F4 tx = cx - fi, ty = cy - fj;
-  const ptrdiff_t w = od.cellsX;
+  PlaneCells4 c;
+  // The second corner one cell on, but at the grid's last cell that cell
+  // again: steps of 0 or 1 along x, 0 or a row along y.
+  c.dx = i0 + 1 < od.cellsX ? I4{} + 1 : I4{};
+  c.dy = j0 + 1 < od.cellsY ? I4{} + od.cellsX : I4{};
+  c.tx = cx - fi, c.ty = cy - fj;
+  // Within the plane, so its index fits as the plane's size does.
+  c.at = j0 * od.cellsX + i0;
+  const F4 ex = (gx - cx) * od.cellSize, ey = (gy - cy) * od.cellSize;
+  c.off = sqrt4(ex * ex + ey * ey);
+  return c;
+}
+
+// sampleOutlinePlane of one plane at the points of c, the corners read
+// lane by lane.
+VELLORA_INLINE F4 readPlane4(const float* plane, const PlaneCells4& cells, float outside) {
   F4 a, b, c, d;
   for (int32_t k = 0; k < kLanes; ++k) {
-    const float* r0 = plane + j0[k] * w;
-    const float* r1 = plane + j1[k] * w;
-    a[k] = r0[i0[k]];
-    b[k] = r0[i1[k]];
-    c[k] = r1[i0[k]];
-    d[k] = r1[i1[k]];
+    const float* r0 = plane + cells.at[k];
+    const float* r1 = r0 + cells.dy[k];
+    a[k] = r0[0];
+    b[k] = r0[cells.dx[k]];
+    c[k] = r1[0];
+    d[k] = r1[cells.dx[k]];
   }
-  const F4 v = lerp4(lerp4(a, b, tx), lerp4(c, d, tx), ty);
-  const F4 ex = (gx - cx) * od.cellSize, ey = (gy - cy) * od.cellSize;
-  return v + outside * sqrt4(ex * ex + ey * ey);
+  const F4 v = lerp4(lerp4(a, b, cells.tx), lerp4(c, d, cells.tx), cells.ty);
+  return v + outside * cells.off;
+}
+
+// sampleOutlinePlane at four points.
+VELLORA_INLINE F4 samplePlane4(const float* plane, const pk::OutlineDesc& od, F4 x, F4 y, float outside) {
+  return readPlane4(plane, planeCells4(od, x, y), outside);
 }
 
 // pieceShapeDistance at n points, four a step: the plane 0 sample the
@@ -264,15 +285,73 @@ VELLORA_INLINE void shapeDistances(const pk::PieceU& p, const float* field, cons
   const float* pockets = outlinePlane(field, od, 2);
   for (int32_t i = 0; i < n; i += kLanes) {
     const F4 x = (load4(lx, i, n) + p.halfW) * s, y = (load4(ly, i, n) + p.halfH) * s;
-    const F4 o = samplePlane4(field, od, x, y, 1.0f);
+    const PlaneCells4 cells = planeCells4(od, x, y);
+    const F4 o = readPlane4(field, cells, 1.0f);
     F4 b = o / s - p.margin;
     if (od.kind == 2) {
-      const F4 m = samplePlane4(pockets, od, x, y, 1.0f);
+      const F4 m = readPlane4(pockets, cells, 1.0f);
       const I4 open = (m > pocketTop) | (o <= m + pocketGap);
       b = pick(open, b, b - pocketStep);
     }
-    const F4 h = od.kind != 0 ? samplePlane4(holes, od, x, y, -1.0f) / s - p.margin : none;
+    const F4 h = od.kind != 0 ? readPlane4(holes, cells, -1.0f) / s - p.margin : none;
     store4(r, i, n, max4(b, h));
+  }
+}
+
+// outlineDistance at four points.
+VELLORA_INLINE F4 outlineDistance4(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, F4 x, F4 y) {
+  if (!pieceUsesOutline(p, od)) {
+    const float hx = p.halfW + p.margin, hy = p.halfH + p.margin;
+    const F4 qx = (F4)((I4)x & 0x7fffffff) - hx, qy = (F4)((I4)y & 0x7fffffff) - hy;
+    const F4 ox = max4(qx, splat(0.0f)), oy = max4(qy, splat(0.0f));
+    return sqrt4(ox * ox + oy * oy) + min4(max4(qx, qy), splat(0.0f));
+  }
+  if (p.flags & pk::kPieceBare)
+    return samplePlane4(field, od, (x + p.halfW) * p.picScaleX, (y + p.halfH) * p.picScaleY, 1.0f) / p.outlineScale;
+  const float s = p.outlineScale;
+  return samplePlane4(field, od, (x + p.halfW) * s, (y + p.halfH) * s, 1.0f) / s - p.margin;
+}
+
+// curveShapeDistance at the n points (lx, ly) with curves c, four a step.
+// The pocket test's outline sample is outlineDistance's, as both take it at
+// the same point.
+VELLORA_INLINE void curveShapeDistances(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                        const float* lx, const float* ly, const float* c, int32_t n, float* r) {
+  const F4 none = splat(-1e9f);
+  const bool outline = pieceUsesOutline(p, od) && !(p.flags & pk::kPieceBare);
+  const bool pockets = outline && od.kind == 2, holes = outline && od.kind != 0;
+  const float s = p.outlineScale;
+  const float pocketTop = p.margin * s, pocketGap = 0.01f * od.cellSize, pocketStep = od.cellSize / p.outlineScale;
+  const float* holePlane = outlinePlane(field, od, 1);
+  const float* pocketPlane = outlinePlane(field, od, 2);
+  for (int32_t i = 0; i < n; i += kLanes) {
+    const F4 x = load4(lx, i, n), y = load4(ly, i, n);
+    const F4 q = 1.0f - (load4(c, i, n) - 0.5f) * p.curveAmount;
+    F4 A = none, H = none, D;
+    if (outline) {
+      if (pockets || holes) {
+        const PlaneCells4 at = planeCells4(od, (x + p.halfW) * s, (y + p.halfH) * s);
+        if (pockets) {
+          const F4 m = readPlane4(pocketPlane, at, 1.0f);
+          const F4 o = readPlane4(field, at, 1.0f);
+          const I4 pocket = ~((m > pocketTop) | (o <= m + pocketGap));
+          A = pick(pocket, (o / s - p.margin) - pocketStep, none);
+        }
+        if (holes) H = readPlane4(holePlane, at, -1.0f) / s - p.margin;
+      }
+      const F4 qx = q * x, qy = q * y;
+      const PlaneCells4 scaled = planeCells4(od, (qx + p.halfW) * s, (qy + p.halfH) * s);
+      const F4 o = readPlane4(field, scaled, 1.0f);
+      D = o / s - p.margin;
+      if (pockets) {
+        const F4 m = readPlane4(pocketPlane, scaled, 1.0f);
+        const I4 pocket = ~((m > pocketTop) | (o <= m + pocketGap));
+        D = pick(pocket, m / s - p.margin, D);
+      }
+    } else {
+      D = outlineDistance4(p, field, od, q * x, q * y);
+    }
+    store4(r, i, n, max4(max4(D / q, H), A));
   }
 }
 
@@ -291,7 +370,7 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
   const TearBand band = tearBand(p);
   alignas(16) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk];
   alignas(16) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
-  alignas(16) float R[kChunk];
+  alignas(16) float R[kChunk], LX[kChunk], LY[kChunk];
   int32_t at[kChunk];
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t i1 = std::min(n, i0 + kChunk);
@@ -305,6 +384,8 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
         continue;
       }
       at[m] = i;
+      LX[m] = lx[i];
+      LY[m] = ly[i];
       X[m] = fq * lx[i];
       Y[m] = fq * ly[i];
       if (kShade) {
@@ -319,6 +400,7 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
       curveSums(X1, Y, m, bevel, bevelCount, p.curveAmplitude, BX, nullptr);
       curveSums(X, Y1, m, bevel, bevelCount, p.curveAmplitude, BY, nullptr);
     }
+    curveShapeDistances(p, field, od, LX, LY, C, m, R);
     for (int32_t k = 0; k < m; ++k) {
       const int32_t i = at[k];
       EdgeCurveSample e;
@@ -327,7 +409,7 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
       e.bevelX = kShade ? BX[k] : 1.0f;
       e.bevelY = kShade ? BY[k] : 1.0f;
       float s = 1.0f;
-      d[i] = curveEdgeDistance<kShade>(p, field, od, lx[i], ly[i], e, s);
+      d[i] = curveEdgeFinish<kShade>(p, LX[k], LY[k], e, R[k], s);
       if (kShade) shade[i] = s;
     }
   }

@@ -169,6 +169,14 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
   skew.halfH = 60;
   skew.outlineScale = 1.13f;
   cases.push_back({"curve over an uneven outline", skew, skewed.get()});
+  // A bare picture takes neither the pockets nor the holes of its outline.
+  pk::PieceU bareSkew = curvedPiece(2.5f, 100);
+  bareSkew.halfH = 60;
+  bareSkew.flags = pk::kPieceBare;
+  bareSkew.picScaleX = 1.4f;
+  bareSkew.picScaleY = 0.8f;
+  bareSkew.outlineScale = 1.13f;
+  cases.push_back({"curved bare picture over pockets", bareSkew, skewed.get()});
   pk::PieceU tornSkew = torn;
   tornSkew.halfH = 60;
   tornSkew.outlineScale = 1.13f;

@@ -46,6 +46,9 @@ std::vector<Shape> shapes() {
   mirrored.piece.flags |= pk::kPieceBare;
   mirrored.piece.picScaleX = -1.3f;
   out.push_back(mirrored);
+  // Cells finer than the points' steps: a slanted run's box holds far more
+  // cells than its points read, so the floor reads stretches of it.
+  out.push_back({"fine cells, holes", piece(1.0f, 1), scene_test::discOutline(200, 0.32f, 32, 32, 24, 1, 9)});
   return out;
 }
 
@@ -58,7 +61,7 @@ std::vector<std::vector<std::array<float, 2>>> runs() {
   const float steps[][2] = {{1, 0}, {0.7f, 0.7f}, {-0.3f, 1.1f}, {2.5f, 0}, {0, 0}};
   for (const auto& s : starts)
     for (const auto& d : steps)
-      for (int n : {1, 2, 3, 5, 7, 32, 64}) {
+      for (int n : {1, 2, 3, 5, 7, 15, 16, 17, 32, 33, 64, 128}) {
         std::vector<std::array<float, 2>> run;
         for (int i = 0; i < n; ++i) run.push_back({s[0] + d[0] * float(i), s[1] + d[1] * float(i)});
         out.push_back(run);
@@ -138,6 +141,41 @@ TEST(ShapeFloor, NoneWhereItCannotBeHad) {
       EXPECT_EQ(deduv::shapeDistanceFloor(shape.piece, f.data(), od, lx, ly, 3), -kInf)
           << "plane " << plane << " value " << bad;
     }
+}
+
+// A long slanted run over fine cells is read in stretches: a point not a
+// number or a bad field value under any stretch, the last one too, still
+// gives none, and a stretch's cells still bound its points.
+TEST(ShapeFloor, SlantedRunsReadEveryStretch) {
+  const Shape shape = shapes().back();
+  const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const size_t cells = size_t(od.cellsX) * size_t(od.cellsY);
+  for (int n : {17, 40, 128}) {
+    SCOPED_TRACE(n);
+    std::vector<float> lx, ly;
+    // Across the disc and its hole.
+    for (int i = 0; i < n; ++i) lx.push_back(-6.0f + 0.3f * float(i)), ly.push_back(-5.5f + 0.27f * float(i));
+    const float floor = deduv::shapeDistanceFloor(shape.piece, shape.outline->field.data(), od, lx.data(), ly.data(), n);
+    ASSERT_GT(floor, -kInf);
+    for (int i = 0; i < n; ++i)
+      ASSERT_LE(floor, deduv::pieceShapeDistance(shape.piece, shape.outline->field.data(), od, lx[i], ly[i])) << i;
+    for (int at : {0, 15, 16, n - 1}) {
+      SCOPED_TRACE(at);
+      std::vector<float> x = lx;
+      x[size_t(at)] = nan;
+      EXPECT_EQ(deduv::shapeDistanceFloor(shape.piece, shape.outline->field.data(), od, x.data(), ly.data(), n), -kInf);
+      // The cell under the point, in each plane read.
+      const float gx = (lx[size_t(at)] + shape.piece.halfW) * shape.piece.outlineScale * od.invCellSize - 0.5f;
+      const float gy = (ly[size_t(at)] + shape.piece.halfH) * shape.piece.outlineScale * od.invCellSize - 0.5f;
+      const size_t k = size_t(std::floor(gy)) * size_t(od.cellsX) + size_t(std::floor(gx));
+      for (size_t plane : {size_t(0), size_t(1)}) {
+        std::vector<float> f = shape.outline->field;
+        f[plane * cells + k] = nan;
+        EXPECT_EQ(deduv::shapeDistanceFloor(shape.piece, f.data(), od, lx.data(), ly.data(), n), -kInf) << plane;
+      }
+    }
+  }
 }
 
 }  // namespace

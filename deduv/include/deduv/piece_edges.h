@@ -227,12 +227,11 @@ VELLORA_HD inline EdgeCurveSample edgeCurveSample(const pk::PieceU& p, float lx,
   return e;
 }
 
-// The curve edge's distance in the band from its noise: the outline scaled
-// about the piece centre; with kShade, shade gets the bevel's darkening.
-template <bool kShade>
-VELLORA_HD inline float curveEdgeDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
-                                          float lx, float ly, const EdgeCurveSample& e, float& shade) {
-  const float c0 = e.c - 0.5f;
+// The curve edge's shape distance in the band from its curve c: the
+// outline scaled about the piece centre.
+VELLORA_HD inline float curveShapeDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                           float lx, float ly, float c) {
+  const float c0 = c - 0.5f;
   const float q = 1.0f - c0 * p.curveAmount;
   float level;
   const float A = pocketDistance(p, field, od, lx, ly, level)
@@ -241,7 +240,16 @@ VELLORA_HD inline float curveEdgeDistance(const pk::PieceU& p, const float* fiel
   const float H = holeDistance(p, field, od, lx, ly);
   float D = outlineDistance(p, field, od, q * lx, q * ly);
   if (pocketDistance(p, field, od, q * lx, q * ly, level)) D = level;
-  float r = maxf(maxf(D / q, H), A);
+  return maxf(maxf(D / q, H), A);
+}
+
+// The curve edge's distance from its shape distance r
+// (curveShapeDistance) and noise: the rim over it; with kShade, shade gets
+// the bevel's darkening.
+template <bool kShade>
+VELLORA_HD inline float curveEdgeFinish(const pk::PieceU& p, float lx, float ly, const EdgeCurveSample& e, float r,
+                                        float& shade) {
+  const float c0 = e.c - 0.5f;
 
   // Bevel: darker where the curve changes fast along the edge.
   if (kShade) {
@@ -267,6 +275,14 @@ VELLORA_HD inline float curveEdgeDistance(const pk::PieceU& p, const float* fiel
     }
   }
   return r;
+}
+
+// The curve edge's distance in the band from its noise; with kShade, shade
+// gets the bevel's darkening.
+template <bool kShade>
+VELLORA_HD inline float curveEdgeDistance(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                          float lx, float ly, const EdgeCurveSample& e, float& shade) {
+  return curveEdgeFinish<kShade>(p, lx, ly, e, curveShapeDistance(p, field, od, lx, ly, e.c), shade);
 }
 
 // The torn edge's distance in the band: cellular noise; with kShade, shade
