@@ -295,7 +295,7 @@ class CpuRig final : public RigBackend {
     const size_t n = size_t(img->width) * size_t(img->height) * 4;
     if (n == 0) return img;
     // The pixels go back to the shelf with the image's last owner.
-    auto* kept = new std::vector<float>(takeFloats(n));
+    auto* kept = new KeptFloats(takeFloats(n));
     std::shared_ptr<float> data(kept->data(), [this, kept](float* p) {
       forget(p);
       shelveFloats(std::move(*kept));
@@ -552,7 +552,7 @@ class CpuRig final : public RigBackend {
     const bool used[4] = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
     // The used channels of a and b are written by the row pass before the
     // column passes read them; the others are neither written nor read.
-    std::vector<float> a = takeFloats(n), b = takeFloats(n);
+    KeptFloats a = takeFloats(n), b = takeFloats(n);
     const int64_t rowStep = 4;
     pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
       for (int32_t y = lo; y < hi; ++y)

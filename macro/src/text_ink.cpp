@@ -405,7 +405,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
                           : inked.empty() ? CardBox{box.x0, box.y0, box.x0, box.y0}
                                           : inked;
     // The planes are box-sized; only the reach is written and read.
-    std::vector<float> planes[4];
+    deduv::KeptFloats planes[4];
     for (int c = 0; c < 4; ++c) planes[c] = deduv::takeFloats(count);
     pool.parallelFor(reach.y0, reach.y1, [&](int32_t lo, int32_t hi) {
       for (int32_t y = lo; y < hi; ++y) {

@@ -516,7 +516,7 @@ TEST(CardLayers, InkOverItsReachGivesTheWholeBoxPixels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words);
     InkDraw d[2];
-    std::vector<float> held[2];
+    deduv::KeptFloats held[2];
     for (int whole = 0; whole < 2; ++whole) {
       MacroCard m(inkTools(c.words, c.align, c.writeEnd, "Vellora Neat", c.extra), W, H);
       macro::setInkOverWholeBox(whole == 1);
@@ -525,7 +525,7 @@ TEST(CardLayers, InkOverItsReachGivesTheWholeBoxPixels) {
       held[whole] = m.state->heldInk;
     }
     // Bit for bit; empty vectors have no data to compare (no ink keeps none).
-    const auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b) {
+    const auto sameBits = [](const deduv::KeptFloats& a, const deduv::KeptFloats& b) {
       return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
     };
     EXPECT_TRUE(sameBits(d[0].inked.rgba, d[1].inked.rgba));

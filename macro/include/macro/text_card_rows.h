@@ -33,14 +33,14 @@ struct TailPlacement {
 // counting rows below r and columns left of c.
 struct CoverageSums {
   int32_t width = 0, height = 0, x0 = 0, y0 = 0;
-  std::vector<int32_t> some, full;
+  deduv::KeptInts some, full;
 
   // Counts over box columns [xa, xb) and rows [ya, yb) (box coordinates).
   int32_t countSome(int32_t xa, int32_t ya, int32_t xb, int32_t yb) const { return count(some, xa, ya, xb, yb); }
   int32_t countFull(int32_t xa, int32_t ya, int32_t xb, int32_t yb) const { return count(full, xa, ya, xb, yb); }
 
  private:
-  int32_t count(const std::vector<int32_t>& s, int32_t xa, int32_t ya, int32_t xb, int32_t yb) const {
+  int32_t count(const deduv::KeptInts& s, int32_t xa, int32_t ya, int32_t xb, int32_t yb) const {
     const int64_t w = width + 1;
     return s[yb * w + xb] + s[ya * w + xa] - s[ya * w + xb] - s[yb * w + xa];
   }
