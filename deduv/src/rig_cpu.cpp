@@ -125,6 +125,28 @@ bool allFinite(std::initializer_list<float> values) {
   return true;
 }
 
+// Gains that keep a +0 pixel +0 (no mask): the fused forms rely on it
+// where they write +0 without the pixel maths.
+bool finiteGain(const pk::RGainU& g) { return allFinite({g.red, g.green, g.blue, g.alpha, g.blend}); }
+
+// rigGainPixel without a mask over c, the pixel at (x, y): the gain's read
+// of its source is that one pixel.
+VELLORA_INLINE Rgba gainOf(const pk::RGainU& g, const Rgba& c, int32_t x, int32_t y) {
+  const float px[4] = {c.r, c.g, c.b, c.a};
+  const pk::RView one{px, nullptr, 1, 1, x, y, 1, 1, 0, 0};
+  return rigGainPixel(g, one, pk::RView{}, x, y);
+}
+
+// The pixel as the operation made it (no gain after it).
+struct AsMade {
+  VELLORA_INLINE Rgba operator()(const Rgba& c, int32_t, int32_t) const { return c; }
+};
+// The pixel through a following gain.
+struct Gained {
+  const pk::RGainU& g;
+  VELLORA_INLINE Rgba operator()(const Rgba& c, int32_t x, int32_t y) const { return gainOf(g, c, x, y); }
+};
+
 // rigRows over the columns and rows of live only; the rest of out is cleared.
 template <class F>
 VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsIn(RImg& out, const Span& live, const F& pixel, int32_t lo,
@@ -176,10 +198,11 @@ ViewRow viewRow(const pk::RView& v, const RImg& out, int32_t y, bool inside) {
 // Columns [j0, j1) of a shadow composite row: the base and the foreground
 // read straight from their rows (rigDirect's pixel, the window already
 // known) or as clear, then the shared composite.
-template <bool withBase, bool withFg, bool withShadow>
+template <bool withBase, bool withFg, bool withShadow, class Post>
 VELLORA_INLINE void shadowCompositeSpan(float* row, int32_t j0, int32_t j1, const pk::RShCompU& u,
                                         const ViewRow& baseAt, const float* shadow, const ViewRow& fgAt,
-                                        const RigShadowTaps* cols, const RigShadowTaps& ty) {
+                                        const RigShadowTaps* cols, const RigShadowTaps& ty, const Post& post,
+                                        int32_t x0, int32_t y) {
   for (int32_t j = j0; j < j1; ++j) {
     Rgba b = rigZero();
     if (withBase) {
@@ -196,7 +219,7 @@ VELLORA_INLINE void shadowCompositeSpan(float* row, int32_t j0, int32_t j1, cons
       const float* p = fgAt.at(j);
       g = Rgba{p[0], p[1], p[2], p[3]};
     }
-    const Rgba c = rigShadowCompositeOf(u, b, l, g);
+    const Rgba c = post(rigShadowCompositeOf(u, b, l, g), x0 + j, y);
     row[j * 4 + 0] = c.r;
     row[j * 4 + 1] = c.g;
     row[j * 4 + 2] = c.b;
@@ -204,27 +227,30 @@ VELLORA_INLINE void shadowCompositeSpan(float* row, int32_t j0, int32_t j1, cons
   }
 }
 
-template <bool withShadow>
+template <bool withShadow, class Post>
 VELLORA_INLINE void shadowCompositeSpans(float* row, int32_t j0, int32_t j1, bool inBase, bool inFg,
                                          const pk::RShCompU& u, const ViewRow& baseAt, const float* shadow,
-                                         const ViewRow& fgAt, const RigShadowTaps* cols, const RigShadowTaps& ty) {
+                                         const ViewRow& fgAt, const RigShadowTaps* cols, const RigShadowTaps& ty,
+                                         const Post& post, int32_t x0, int32_t y) {
   if (inBase && inFg)
-    shadowCompositeSpan<true, true, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+    shadowCompositeSpan<true, true, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty, post, x0, y);
   else if (inBase)
-    shadowCompositeSpan<true, false, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+    shadowCompositeSpan<true, false, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty, post, x0, y);
   else if (inFg)
-    shadowCompositeSpan<false, true, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+    shadowCompositeSpan<false, true, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty, post, x0, y);
   else
-    shadowCompositeSpan<false, false, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+    shadowCompositeSpan<false, false, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty, post, x0, y);
 }
 
 // rigRowsIn for the shadow composite, each row's and each column's shadow
 // taps (cols, one per column of out) worked out once, and each row cut
-// where the base's or the foreground's window starts or ends.
+// where the base's or the foreground's window starts or ends. Post takes
+// each composite pixel on (a following gain keeps the cleared +0 as +0).
+template <class Post>
 VELLORA_ROW_CLONES VELLORA_FLATTEN void shadowCompositeRows(RImg& out, const Span& live, const pk::RShCompU& u,
                                                             const pk::RView& base, const float* shadow,
                                                             const pk::RView& fg, const RigShadowTaps* cols,
-                                                            int32_t lo, int32_t hi) {
+                                                            const Post& post, int32_t lo, int32_t hi) {
   const int32_t w = out.width;
   const int32_t ja = std::clamp(live.x0 - out.x0, 0, w), jb = std::clamp(live.x1 - out.x0, ja, w);
   const bool withShadow = cols != nullptr;
@@ -250,9 +276,9 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void shadowCompositeRows(RImg& out, const Spa
       if (j0 >= j1) continue;
       const bool inBase = j0 >= ba && j0 < bb, inFg = j0 >= fa && j0 < fb;
       if (withShadow)
-        shadowCompositeSpans<true>(row, j0, j1, inBase, inFg, u, baseAt, shadow, fgAt, cols, ty);
+        shadowCompositeSpans<true>(row, j0, j1, inBase, inFg, u, baseAt, shadow, fgAt, cols, ty, post, out.x0, y);
       else
-        shadowCompositeSpans<false>(row, j0, j1, inBase, inFg, u, baseAt, shadow, fgAt, cols, ty);
+        shadowCompositeSpans<false>(row, j0, j1, inBase, inFg, u, baseAt, shadow, fgAt, cols, ty, post, out.x0, y);
     }
     std::memset(row + size_t(jb) * 4, 0, size_t(w - jb) * 16);
   }
@@ -347,7 +373,18 @@ class CpuRig final : public RigBackend {
   }
   void merge(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
              RImg& out) override {
-    const auto pixel = [&](int32_t x, int32_t y) { return rigMergePixel(u, bg, fg, mask, x, y); };
+    mergeRows(u, bg, fg, mask, AsMade{}, out);
+  }
+  void mergeGain(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
+                 const pk::RGainU& gain, RImg& out) override {
+    if (!finiteGain(gain)) return RigBackend::mergeGain(u, bg, fg, mask, gain, out);
+    mergeRows(u, bg, fg, mask, Gained{gain}, out);
+  }
+  // The merge's pixels through post, which keeps a +0 pixel +0.
+  template <class Post>
+  void mergeRows(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
+                 const Post& post, RImg& out) {
+    const auto pixel = [&](int32_t x, int32_t y) { return post(rigMergePixel(u, bg, fg, mask, x, y), x, y); };
     // Operators and apply modes that leave a transparent background
     // transparent: a card's merges skip the box around the card.
     if ((u.applyMode != 0 || u.op != 0) && !bg.bake && bg.pixels && !bg.empty) {
@@ -361,7 +398,7 @@ class CpuRig final : public RigBackend {
     Span reach;
     if (rigMergeReach(u, fg, reach.x0, reach.y0, reach.x1, reach.y1)) {
       if (!out.pixels) return;
-      const auto under = [&](int32_t x, int32_t y) { return rigSource(bg, x, y); };
+      const auto under = [&](int32_t x, int32_t y) { return post(rigSource(bg, x, y), x, y); };
       pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsSplit(out, reach, pixel, under, lo, hi); });
       wrote(out, nullptr);
       return;
@@ -411,9 +448,16 @@ class CpuRig final : public RigBackend {
   void scale(const pk::RScaleU& u, const pk::RView& src, RImg& out) override {
     rows(out, [&](int32_t x, int32_t y) { return rigScalePixel(u, src, x, y); });
   }
-  void corner(const pk::RCornerU& u, const pk::RView& src, RImg& out) override {
+  void corner(const pk::RCornerU& u, const pk::RView& src, RImg& out) override { cornerRows(u, src, AsMade{}, out); }
+  void cornerGain(const pk::RCornerU& u, const pk::RView& src, const pk::RGainU& gain, RImg& out) override {
+    if (!finiteGain(gain)) return RigBackend::cornerGain(u, src, gain, out);
+    cornerRows(u, src, Gained{gain}, out);
+  }
+  // The corner map's pixels through post, which keeps a +0 pixel +0.
+  template <class Post>
+  void cornerRows(const pk::RCornerU& u, const pk::RView& src, const Post& post, RImg& out) {
     if (!floatView(src)) {
-      rows(out, [&](int32_t x, int32_t y) { return rigCornerPixel(u, src, x, y); });
+      rows(out, [&](int32_t x, int32_t y) { return post(rigCornerPixel(u, src, x, y), x, y); });
       return;
     }
     // Points whose four taps all fall on clear pixels read clear; a margin
@@ -423,8 +467,9 @@ class CpuRig final : public RigBackend {
     const float ly0 = float(live.y0) - 2.0f, ly1 = float(live.y1) + 2.0f;
     const auto pixel = [&](int32_t x, int32_t y) {
       float sx, sy;
-      if (!rigCornerPoint(u, src, x, y, sx, sy) || sx < lx0 || sx > lx1 || sy < ly0 || sy > ly1) return rigZero();
-      return rigSample(src, sx, sy, pk::kEdgeCanvas);
+      if (!rigCornerPoint(u, src, x, y, sx, sy) || sx < lx0 || sx > lx1 || sy < ly0 || sy > ly1)
+        return post(rigZero(), x, y);
+      return post(rigSample(src, sx, sy, pk::kEdgeCanvas), x, y);
     };
     // Only the frame pixels the map takes near the live span can read it.
     Span reach;
@@ -501,7 +546,20 @@ class CpuRig final : public RigBackend {
   }
   void shadowComposite(const pk::RShCompU& u, const pk::RView& base, const float* shadow, const pk::RView& fg,
                        RImg& out) override {
-    const auto pixel = [&](int32_t x, int32_t y) { return rigShadowCompositePixel(u, base, shadow, fg, x, y); };
+    shadowCompositeWith(u, base, shadow, fg, AsMade{}, out);
+  }
+  void shadowCompositeGain(const pk::RShCompU& u, const pk::RView& base, const float* shadow, const pk::RView& fg,
+                           const pk::RGainU& gain, RImg& out) override {
+    if (!finiteGain(gain)) return RigBackend::shadowCompositeGain(u, base, shadow, fg, gain, out);
+    shadowCompositeWith(u, base, shadow, fg, Gained{gain}, out);
+  }
+  // The composite's pixels through post, which keeps a +0 pixel +0.
+  template <class Post>
+  void shadowCompositeWith(const pk::RShCompU& u, const pk::RView& base, const float* shadow, const pk::RView& fg,
+                           const Post& post, RImg& out) {
+    const auto pixel = [&](int32_t x, int32_t y) {
+      return post(rigShadowCompositePixel(u, base, shadow, fg, x, y), x, y);
+    };
     if (!floatView(base) || (u.hasForeground && !floatView(fg)) ||
         !allFinite({u.shadowOpacity, u.fade, u.fgOpacity}))
       return rows(out, pixel);
@@ -530,7 +588,7 @@ class CpuRig final : public RigBackend {
     }
     const RigShadowTaps* colTaps = cols.empty() ? nullptr : cols.data();
     pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) {
-      shadowCompositeRows(out, live, u, base, shadow, fg, colTaps, lo, hi);
+      shadowCompositeRows(out, live, u, base, shadow, fg, colTaps, post, lo, hi);
     });
     wrote(out, &live);
   }

@@ -292,6 +292,18 @@ deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, 
   return layer;
 }
 
+// The reveal's gain over the finished card; false when the reveal is off.
+bool revealGain(const CardLook& look, pk::RGainU& u) {
+  if (!(look.revealSwitch >= 0.5)) return false;
+  const float r = float(std::clamp(std::isfinite(look.reveal) ? look.reveal : 1.0, 0.0, 1.0));
+  u = pk::RGainU{};
+  u.red = u.green = u.blue = u.alpha = r;
+  u.blend = 1.0f;
+  return true;
+}
+
+// The drop shadow and the tape over the card, then the reveal's gain: one
+// pass over the box where the rig fuses the two.
 void dropShadow(const CardLook& look, int32_t W, int32_t H, const CardBox& box, deduv::RigBackend& rig,
                 const deduv::RImgPtr& tapeLayer, deduv::RImgPtr& card) {
   const ShadowShape sh = shadowShape(look, H, box.width(), box.height());
@@ -320,19 +332,12 @@ void dropShadow(const CardLook& look, int32_t W, int32_t H, const CardBox& box, 
   u.hasForeground = look.tapeOver >= 0.5 ? 1 : 0;
   u.hasShadow = shadow ? 1 : 0;
   const deduv::RImgPtr out = boxImage(rig, W, H, box);
-  rig.shadowComposite(u, deduv::rigView(card), shadow ? shadow->pixels : nullptr, deduv::rigView(tapeLayer), *out);
-  card = out;
-}
-
-void reveal(const CardLook& look, int32_t W, int32_t H, const CardBox& box, deduv::RigBackend& rig,
-            deduv::RImgPtr& card) {
-  if (!(look.revealSwitch >= 0.5)) return;
-  const float r = float(std::clamp(std::isfinite(look.reveal) ? look.reveal : 1.0, 0.0, 1.0));
-  pk::RGainU u{};
-  u.red = u.green = u.blue = u.alpha = r;
-  u.blend = 1.0f;
-  const deduv::RImgPtr out = boxImage(rig, W, H, box);
-  rig.gain(u, deduv::rigView(card), deduv::rigView(nullptr), *out);
+  const float* shadowPixels = shadow ? shadow->pixels : nullptr;
+  pk::RGainU fade;
+  if (revealGain(look, fade))
+    rig.shadowCompositeGain(u, deduv::rigView(card), shadowPixels, deduv::rigView(tapeLayer), fade, *out);
+  else
+    rig.shadowComposite(u, deduv::rigView(card), shadowPixels, deduv::rigView(tapeLayer), *out);
   card = out;
 }
 
@@ -547,7 +552,6 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   }
   // 19, 20. Drop shadow and fade.
   dropShadow(look, W, H, box, rig, tapeLayer, card);
-  reveal(look, W, H, box, rig, card);
   profilePhase(clock, "shadow");
   // 21, 22. Placement: the card's transform, then the move's.
   const Placement place = composePlacement(
