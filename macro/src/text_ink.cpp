@@ -288,6 +288,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
 
   const int32_t bw = box.width(), bh = box.height();
   const size_t count = size_t(bw) * size_t(bh);
+  bool laid = false;  // the new ink was laid over the body as it was made
   if (!(result.key == state.inkKey && state.heldInk.size() == count * 4)) {
     const JitterTuning& jt = jitterTuning();
     const int64_t total = int64_t(text.size());
@@ -429,7 +430,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     gp.alpha1 = alpha1;
     gp.alpha2 = alpha2;
     // The held ink's own buffer again when it has the size, else one off the
-    // shelf; inkRows leaves pixels without coverage, so rows are cleared first.
+    // shelf; every pixel of it written below, and laid over the body there.
     RgbaPlane held;
     if (state.heldInk.size() == count * 4) {
       held.x0 = box.x0;
@@ -442,19 +443,18 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       takePlane(held, box.x0, box.y0, bw, bh);
     }
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      clearPlaneRows(held, lo, hi);
-      lo = std::max(lo, reach.y0);
-      hi = std::min(hi, reach.y1);
-      if (lo < hi)
-        inkRows(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), gp, held, lo, hi, reach.x0,
-                reach.x1);
+      inkAndLayRows(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), gp, reach, held, body, lo,
+                    hi);
     });
+    laid = true;
     for (auto& plane : planes) deduv::shelveFloats(std::move(plane));
     state.heldInk = std::move(held.rgba);
     state.heldInkReach = reach;
     state.inkKey = result.key;
   }
 
+  result.laid = true;
+  if (laid) return result;
   // Lent to a plane for the laying over, then given back.
   RgbaPlane held;
   held.x0 = box.x0;
@@ -467,7 +467,6 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   pool.parallelFor(reach.y0, reach.y1,
                    [&](int32_t lo, int32_t hi) { planeOverRows(held, body, lo, hi, reach.x0, reach.x1); });
   state.heldInk = std::move(held.rgba);
-  result.laid = true;
   return result;
 }
 

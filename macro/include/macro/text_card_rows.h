@@ -133,6 +133,12 @@ void inkRows(const float* red, const float* green, const float* blue, const floa
              const InkGrainParams& p, RgbaPlane& out, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1);
 // Ink over the card at the same frame positions (ink and card may differ in box).
 void planeOverRows(const RgbaPlane& ink, RgbaPlane& card, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1);
+// The ink's rows [rowLo, rowHi) made whole and laid over the card in one
+// pass: each pixel as clearPlaneRows, inkRows over reach (the planes' part
+// that may hold ink), then planeOverRows over reach would leave it.
+void inkAndLayRows(const float* red, const float* green, const float* blue, const float* coverage,
+                   const InkGrainParams& p, const CardBox& reach, RgbaPlane& ink, RgbaPlane& card, int32_t rowLo,
+                   int32_t rowHi);
 // One line of a box blur: n samples stride floats apart, radius r (0: copy);
 // outside samples count as 0.
 void boxPass(const float* src, float* dst, int32_t n, int32_t stride, int32_t r);
