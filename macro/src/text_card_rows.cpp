@@ -490,16 +490,17 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void tornEdgeRows(const RgbaPlane& card, cons
 
 namespace {
 
-// inkRows; with fill, pixels without coverage are written +0.
+// inkRows, the planes' values `step` floats apart; with fill, pixels
+// without coverage are written +0.
 template <bool fill>
-void inkSpan(const float* red, const float* green, const float* blue, const float* coverage,
+void inkSpan(const float* red, const float* green, const float* blue, const float* coverage, size_t step,
              const InkGrainParams& p, RgbaPlane& out, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
   const float w = float(std::max(p.frameWidth, 1));
   const float k = float(p.xScale) * 1.72f;
   const int32_t octaves = std::max(1, int32_t(std::clamp(p.detail, -1e6, 1e6)));
   for (int32_t y = rowLo; y < rowHi; ++y) {
     for (int32_t x = x0; x < x1; ++x) {
-      const size_t i = size_t(y - out.y0) * size_t(out.width) + size_t(x - out.x0);
+      const size_t i = (size_t(y - out.y0) * size_t(out.width) + size_t(x - out.x0)) * step;
       const float g = coverage[i];
       if (!(g > 0.0f)) {
         if (fill) {
@@ -539,10 +540,10 @@ void inkSpan(const float* red, const float* green, const float* blue, const floa
 
 void inkRows(const float* red, const float* green, const float* blue, const float* coverage,
              const InkGrainParams& p, RgbaPlane& out, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
-  inkSpan<false>(red, green, blue, coverage, p, out, rowLo, rowHi, x0, x1);
+  inkSpan<false>(red, green, blue, coverage, 1, p, out, rowLo, rowHi, x0, x1);
 }
 
-void inkAndLayRows(const float* red, const float* green, const float* blue, const float* coverage,
+void inkAndLayRows(const float* red, const float* green, const float* blue, const float* coverage, size_t step,
                    const InkGrainParams& p, const CardBox& reach, RgbaPlane& ink, RgbaPlane& card, int32_t rowLo,
                    int32_t rowHi) {
   rowLo = std::max(rowLo, ink.y0);
@@ -557,7 +558,7 @@ void inkAndLayRows(const float* red, const float* green, const float* blue, cons
       continue;
     }
     std::fill(row, row + size_t(ka) * 4, 0.0f);
-    inkSpan<true>(red, green, blue, coverage, p, ink, y, y + 1, ink.x0 + ka, ink.x0 + kb);
+    inkSpan<true>(red, green, blue, coverage, step, p, ink, y, y + 1, ink.x0 + ka, ink.x0 + kb);
     std::fill(row + size_t(kb) * 4, row + size_t(w) * 4, 0.0f);
     planeOverRows(ink, card, y, y + 1, ink.x0 + ka, ink.x0 + kb);
   }

@@ -405,19 +405,27 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     const CardBox reach = wholeBox        ? box
                           : inked.empty() ? CardBox{box.x0, box.y0, box.x0, box.y0}
                                           : inked;
-    // The planes are box-sized; only the reach is written and read.
+    // Softened, the channels go to planes of their own for the blur (box-sized;
+    // only the reach is written and read); else they are read where they are.
     deduv::KeptFloats planes[4];
-    for (int c = 0; c < 4; ++c) planes[c] = deduv::takeFloats(count);
-    pool.parallelFor(reach.y0, reach.y1, [&](int32_t lo, int32_t hi) {
-      for (int32_t y = lo; y < hi; ++y) {
-        const size_t row = size_t(y - box.y0) * size_t(bw);
-        for (size_t i = row + size_t(reach.x0 - box.x0); i < row + size_t(reach.x1 - box.x0); ++i)
-          for (int c = 0; c < 4; ++c) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
+    const float* channels[4] = {ink.rgba.data(), ink.rgba.data() + 1, ink.rgba.data() + 2, ink.rgba.data() + 3};
+    size_t step = 4;
+    if (softness > 0) {
+      for (int c = 0; c < 4; ++c) planes[c] = deduv::takeFloats(count);
+      pool.parallelFor(reach.y0, reach.y1, [&](int32_t lo, int32_t hi) {
+        for (int32_t y = lo; y < hi; ++y) {
+          const size_t row = size_t(y - box.y0) * size_t(bw);
+          for (size_t i = row + size_t(reach.x0 - box.x0); i < row + size_t(reach.x1 - box.x0); ++i)
+            for (int c = 0; c < 4; ++c) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
+        }
+      });
+      shelvePlane(ink);
+      for (int c = 0; c < 4; ++c) {
+        softenPlane(planes[c].data(), bw, bh, softness * 0.004 * W, pool);
+        channels[c] = planes[c].data();
       }
-    });
-    shelvePlane(ink);
-    if (softness > 0)
-      for (int c = 0; c < 4; ++c) softenPlane(planes[c].data(), bw, bh, softness * 0.004 * W, pool);
+      step = 1;
+    }
     InkGrainParams gp;
     gp.opacity = inkOp;
     gp.grainOn = std::fabs(alpha1 - alpha2) > 1e-6;
@@ -443,9 +451,9 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       takePlane(held, box.x0, box.y0, bw, bh);
     }
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      inkAndLayRows(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), gp, reach, held, body, lo,
-                    hi);
+      inkAndLayRows(channels[0], channels[1], channels[2], channels[3], step, gp, reach, held, body, lo, hi);
     });
+    shelvePlane(ink);
     laid = true;
     for (auto& plane : planes) deduv::shelveFloats(std::move(plane));
     state.heldInk = std::move(held.rgba);

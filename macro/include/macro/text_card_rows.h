@@ -135,8 +135,9 @@ void inkRows(const float* red, const float* green, const float* blue, const floa
 void planeOverRows(const RgbaPlane& ink, RgbaPlane& card, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1);
 // The ink's rows [rowLo, rowHi) made whole and laid over the card in one
 // pass: each pixel as clearPlaneRows, inkRows over reach (the planes' part
-// that may hold ink), then planeOverRows over reach would leave it.
-void inkAndLayRows(const float* red, const float* green, const float* blue, const float* coverage,
+// that may hold ink), then planeOverRows over reach would leave it. The
+// planes' values lie `step` floats apart (1: planes; 4: one RGBA buffer).
+void inkAndLayRows(const float* red, const float* green, const float* blue, const float* coverage, size_t step,
                    const InkGrainParams& p, const CardBox& reach, RgbaPlane& ink, RgbaPlane& card, int32_t rowLo,
                    int32_t rowHi);
 // One line of a box blur: n samples stride floats apart, radius r (0: copy);
