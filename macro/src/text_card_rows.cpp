@@ -544,7 +544,7 @@ void inkRows(const float* red, const float* green, const float* blue, const floa
 }
 
 void inkAndLayRows(const float* red, const float* green, const float* blue, const float* coverage, size_t step,
-                   const InkGrainParams& p, const CardBox& reach, RgbaPlane& ink, RgbaPlane& card, int32_t rowLo,
+                   const InkGrainParams& p, const CardBox& reach, RgbaPlane& ink, RgbaPlane* card, int32_t rowLo,
                    int32_t rowHi) {
   rowLo = std::max(rowLo, ink.y0);
   rowHi = std::min(rowHi, ink.y0 + ink.height);
@@ -560,7 +560,7 @@ void inkAndLayRows(const float* red, const float* green, const float* blue, cons
     std::fill(row, row + size_t(ka) * 4, 0.0f);
     inkSpan<true>(red, green, blue, coverage, step, p, ink, y, y + 1, ink.x0 + ka, ink.x0 + kb);
     std::fill(row + size_t(kb) * 4, row + size_t(w) * 4, 0.0f);
-    planeOverRows(ink, card, y, y + 1, ink.x0 + ka, ink.x0 + kb);
+    if (card) planeOverRows(ink, *card, y, y + 1, ink.x0 + ka, ink.x0 + kb);
   }
 }
 

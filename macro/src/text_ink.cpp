@@ -209,7 +209,7 @@ void softenPlane(float* plane, int32_t width, int32_t height, double sigma, dedu
 
 InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t W, int32_t H, const CardBox& box,
                       const CardGeometry& g, double sourceTime, const std::string& warning,
-                      deduv::WorkerPool& pool, RgbaPlane& body) {
+                      deduv::WorkerPool& pool, RgbaPlane& body, bool layOver) {
   LuaBridge& b = state.bridge;
   W = std::max(W, 1);
   H = std::max(H, 1);
@@ -451,7 +451,8 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       takePlane(held, box.x0, box.y0, bw, bh);
     }
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      inkAndLayRows(channels[0], channels[1], channels[2], channels[3], step, gp, reach, held, body, lo, hi);
+      inkAndLayRows(channels[0], channels[1], channels[2], channels[3], step, gp, reach, held,
+                    layOver ? &body : nullptr, lo, hi);
     });
     shelvePlane(ink);
     laid = true;
@@ -462,7 +463,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   }
 
   result.laid = true;
-  if (laid) return result;
+  if (laid || !layOver) return result;
   // Lent to a plane for the laying over, then given back.
   RgbaPlane held;
   held.x0 = box.x0;

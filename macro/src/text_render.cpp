@@ -136,6 +136,27 @@ deduv::RImgPtr blankImage(int32_t W, int32_t H, const CardBox& box) {
   return img;
 }
 
+// The plane as a CPU rig image read where it lies: its buffer goes with the
+// image (to the shelf with its last owner), the plane is left empty.
+deduv::RImgPtr planeImage(RgbaPlane& plane, int32_t W, int32_t H) {
+  auto img = std::make_shared<deduv::RImg>();
+  img->fullWidth = W;
+  img->fullHeight = H;
+  img->x0 = plane.x0;
+  img->y0 = plane.y0;
+  img->width = plane.width;
+  img->height = plane.height;
+  std::shared_ptr<deduv::KeptFloats> kept(new deduv::KeptFloats(std::move(plane.rgba)), [](deduv::KeptFloats* v) {
+    deduv::shelveFloats(std::move(*v));
+    delete v;
+  });
+  img->pixels = kept->empty() ? nullptr : kept->data();
+  img->owner = std::move(kept);
+  plane.rgba = {};
+  plane.width = plane.height = 0;
+  return img;
+}
+
 deduv::RImgPtr boxImage(deduv::RigBackend& rig, int32_t W, int32_t H, const CardBox& box) {
   return rig.makeImage(W, H, box.x0, box.y0, box.width(), box.height(), false);
 }
@@ -474,16 +495,12 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
                                            [&clock](const char* name) { profilePhase(clock, name); });
   const bool graphOn = exprNumber(b, "PubGB", "Value", 0) > 0.5 || exprNumber(b, "PubGA", "Value", 0) > 1e-6;
   const bool onCpu = !rig.isGpu();
-  // The card before its words, for the graph: on the CPU rig straight into
-  // its image (the upload copies now), on the GPU rig uploaded later.
+  // The card before its words, for the graph: on the CPU rig the body
+  // itself (the words are laid as the card reads it, the body stays plain),
+  // on the GPU rig a copy uploaded later.
   RgbaPlane plainCard;
   deduv::RImgPtr plainImage;
-  if (graphOn) {
-    if (onCpu)
-      plainImage = rig.upload(body.rgba.data(), W, H, body.x0, body.y0, body.width, body.height);
-    else
-      copyPlane(body, plainCard, pool);
-  }
+  if (graphOn && !onCpu) copyPlane(body, plainCard, pool);
   std::string texturesKey = cardKeyFor(b, bodyKey, "");
   const std::vector<TextureLayer> layers = textureLayers(state, rig, W, H, texturesKey);
   // On the CPU the textures are laid a pixel at a time: the body's textured
@@ -506,7 +523,8 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
     });
     state.texturedBodyKey = texturesKey;
   }
-  const InkResult ink = drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body);
+  const InkResult ink =
+      drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body, /*layOver=*/!onCpu);
   profilePhase(clock, "ink");
   // 14 - 16. The card image on the rig, textured; made again only when it changed.
   const std::string cardKey = onCpu ? texturesKey + "|textured|" + ink.key : cardKeyFor(b, bodyKey, ink.key);
@@ -521,7 +539,7 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
       const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
       const float* held = state.texturedBody.rgba.data();
       pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-        layTextureRows(layers, W, H, body, inkPlane, held, card->pixels, lo, hi);
+        layTextureRows(layers, W, H, body, inkPlane, held, card->pixels, lo, hi, /*inkOverSrc=*/true);
       });
     }
   } else {
@@ -536,7 +554,9 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   profilePhase(clock, "textures");
   // 17. The macro's own graph.
   if (graphOn) {
-    if (!plainImage)
+    if (onCpu)
+      plainImage = planeImage(body, W, H);
+    else
       plainImage = rig.upload(plainCard.rgba.data(), W, H, plainCard.x0, plainCard.y0, plainCard.width,
                               plainCard.height);
     runMacroGraph(state, W, H, box, rig, plainImage, card);

@@ -89,7 +89,7 @@ TEST(InkRows, MadeAndLaidInOnePassMatchesTheThreePasses) {
         RgbaPlane inkRows = cardPlane(x0, y0, w, h), card = cardPlane(x0, y0, w, h);
         for (int y = y0 + h - 1; y >= y0; --y)
           macro::inkAndLayRows(ink.red.data(), ink.green.data(), ink.blue.data(), ink.cover.data(), 1, p, reach,
-                               inkRows, card, y, y + 1);
+                               inkRows, &card, y, y + 1);
         check(inkRows, card);
         std::vector<float> rgba;
         for (size_t i = 0; i < ink.cover.size(); ++i)
@@ -97,7 +97,7 @@ TEST(InkRows, MadeAndLaidInOnePassMatchesTheThreePasses) {
         RgbaPlane mixedInk = cardPlane(x0, y0, w, h), mixedCard = cardPlane(x0, y0, w, h);
         for (int y = y0 + h - 1; y >= y0; --y)
           macro::inkAndLayRows(rgba.data(), rgba.data() + 1, rgba.data() + 2, rgba.data() + 3, 4, p, reach, mixedInk,
-                               mixedCard, y, y + 1);
+                               &mixedCard, y, y + 1);
         check(mixedInk, mixedCard);
         for (int threads : {1, 2, 8}) {
           SCOPED_TRACE(testing::Message() << threads << " threads");
@@ -105,7 +105,7 @@ TEST(InkRows, MadeAndLaidInOnePassMatchesTheThreePasses) {
           RgbaPlane pooledInk = cardPlane(x0, y0, w, h), pooledCard = cardPlane(x0, y0, w, h);
           pool.parallelFor(y0, y0 + h, [&](int32_t lo, int32_t hi) {
             macro::inkAndLayRows(ink.red.data(), ink.green.data(), ink.blue.data(), ink.cover.data(), 1, p, reach,
-                                 pooledInk, pooledCard, lo, hi);
+                                 pooledInk, &pooledCard, lo, hi);
           });
           check(pooledInk, pooledCard);
         }

@@ -137,8 +137,9 @@ void planeOverRows(const RgbaPlane& ink, RgbaPlane& card, int32_t rowLo, int32_t
 // pass: each pixel as clearPlaneRows, inkRows over reach (the planes' part
 // that may hold ink), then planeOverRows over reach would leave it. The
 // planes' values lie `step` floats apart (1: planes; 4: one RGBA buffer).
+// A null card: the ink alone.
 void inkAndLayRows(const float* red, const float* green, const float* blue, const float* coverage, size_t step,
-                   const InkGrainParams& p, const CardBox& reach, RgbaPlane& ink, RgbaPlane& card, int32_t rowLo,
+                   const InkGrainParams& p, const CardBox& reach, RgbaPlane& ink, RgbaPlane* card, int32_t rowLo,
                    int32_t rowHi);
 // One line of a box blur: n samples stride floats apart, radius r (0: copy);
 // outside samples count as 0.
