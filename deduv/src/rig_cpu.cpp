@@ -70,13 +70,28 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRows(RImg& out, const F& pixel, int32
   }
 }
 
+// A part of the frame: columns [x0, x1), rows [y0, y1).
+struct Span {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Span unite(const Span& a, const Span& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 // rigRows for operations whose pixel is transparent where the float view
-// bg is: those pixels are written without the pixel maths.
+// bg is: those pixels are written without the pixel maths. Gives the frame
+// span of the pixels the maths made (the rest are +0).
 template <class F>
-VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsOverClear(RImg& out, const pk::RView& bg, const F& pixel, int32_t lo,
+VELLORA_ROW_CLONES VELLORA_FLATTEN Span rigRowsOverClear(RImg& out, const pk::RView& bg, const F& pixel, int32_t lo,
                                                          int32_t hi) {
   const int32_t w = out.width;
+  Span made;
   for (int32_t i = lo; i < hi; ++i) {
+    int32_t first = w, last = -1;
     float* row = out.pixels + size_t(i) * w * 4;
     const int32_t y = out.y0 + i;
     // The columns of the row inside bg's data; outside it bg reads as clear.
@@ -96,6 +111,8 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsOverClear(RImg& out, const pk::RV
           row[j * 4 + 1] = c.g;
           row[j * 4 + 2] = c.b;
           row[j * 4 + 3] = c.a;
+          first = std::min(first, j);
+          last = j;
           continue;
         }
       }
@@ -104,19 +121,9 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsOverClear(RImg& out, const pk::RV
       row[j * 4 + 2] = 0.0f;
       row[j * 4 + 3] = 0.0f;
     }
+    if (first <= last) made = unite(made, Span{out.x0 + first, y, out.x0 + last + 1, y + 1});
   }
-}
-
-// A part of the frame: columns [x0, x1), rows [y0, y1).
-struct Span {
-  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
-
-Span unite(const Span& a, const Span& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+  return made;
 }
 
 bool allFinite(std::initializer_list<float> values) {
@@ -389,8 +396,16 @@ class CpuRig final : public RigBackend {
     // transparent: a card's merges skip the box around the card.
     if ((u.applyMode != 0 || u.op != 0) && !bg.bake && bg.pixels && !bg.empty) {
       if (!out.pixels) return;
-      pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsOverClear(out, bg, pixel, lo, hi); });
-      wrote(out, nullptr);
+      // The span made is kept: the next operation need not scan for it.
+      std::mutex lock;
+      Span made;
+      pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) {
+        const Span part = rigRowsOverClear(out, bg, pixel, lo, hi);
+        if (part.empty()) return;
+        std::lock_guard<std::mutex> guard(lock);
+        made = unite(made, part);
+      });
+      wrote(out, &made);
       return;
     }
     // Over, normal: where no tap of the foreground is read the pixel is the

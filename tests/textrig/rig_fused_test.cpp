@@ -139,4 +139,65 @@ TEST(RigFused, OperationThenGainInOnePassMatchesTheTwoInTurn) {
   }
 }
 
+// A merge that keeps a clear background clear records the span of the
+// pixels it made; the operations after it read that span instead of
+// scanning. Each reads the merge's image as it reads an untracked copy of
+// it (which it scans), bit for bit.
+TEST(RigFused, MergeOverClearSpanServesTheOperationsAfterIt) {
+  deduv::WorkerPool pool(3);
+  RigBackend& rig = deduv::cpuRigFor(pool);
+  auto bitmap = std::make_shared<std::vector<uint8_t>>(8 * (16 * 4 + 8));
+  for (size_t i = 0; i < bitmap->size(); ++i) (*bitmap)[i] = uint8_t((i * 53) % 256);
+  const RImgPtr bake = rig.bake(bitmap, bitmap->data(), 16, 8, 16 * 4 + 8);
+  const int W = 41, H = 29;
+  const struct {
+    int x0, y0, w, h;
+  } windows[] = {{0, 0, W, H}, {9, 6, 7, 5}, {-3, 20, 12, 15}, {30, 2, 1, 1}};
+  for (const auto& win : windows)
+    for (int apply = 1; apply < 4; ++apply) {
+      SCOPED_TRACE(testing::Message() << "window " << win.x0 << "," << win.y0 << " apply " << apply);
+      std::vector<float> bgData(size_t(win.w) * win.h * 4, 0.0f);
+      // One live run in the middle of the window, with a negative zero.
+      for (size_t i = bgData.size() / 8; i < bgData.size() / 2; ++i) bgData[i] = float(i % 7) / 8.0f;
+      bgData[bgData.size() / 2 + 1] = -0.0f;
+      const RImgPtr bg = rig.upload(bgData.data(), W, H, win.x0, win.y0, win.w, win.h);
+      pk::RMergeU u{};
+      u.centreX = 20.5f;
+      u.centreY = 14.0f;
+      u.size = 1.1f;
+      u.cosA = 1.0f;
+      u.fgWidth = 16;
+      u.fgHeight = 8;
+      u.blend = 0.9f;
+      u.gain = 1.0f;
+      u.applyMode = apply;
+      const RImgPtr merged = rig.makeImage(W, H, 2, 1, W - 4, H - 3, false);
+      rig.merge(u, rigView(bg), rigView(bake), pk::RView{}, *merged);
+      const auto pixels = download(rig, merged);
+      const RImgPtr copy = rig.upload(pixels.data(), W, H, 2, 1, W - 4, H - 3);
+      const std::vector<std::function<void(const RImgPtr&, deduv::RImg&)>> after = {
+          [&](const RImgPtr& src, deduv::RImg& out) {
+            pk::RCornerU c{{1.0f / W, 0.1f / W, 0, -0.05f / H, 1.0f / H, 0, 0.002f, 0.001f, 1}, 1, {}};
+            rig.corner(c, rigView(src), out);
+          },
+          [&](const RImgPtr& src, deduv::RImg& out) {
+            rig.gain(pk::RGainU{1.5f, 0.5f, 2.0f, 0.7f, 0.9f, 0, {}}, rigView(src), pk::RView{}, out);
+          }};
+      for (const auto& op : after) {
+        const RImgPtr a = rig.makeImage(W, H, 0, 0, W, H, false), b = rig.makeImage(W, H, 0, 0, W, H, false);
+        op(merged, *a);
+        op(copy, *b);
+        const auto va = download(rig, a), vb = download(rig, b);
+        EXPECT_EQ(std::memcmp(va.data(), vb.data(), va.size() * sizeof(float)), 0);
+      }
+      const RImgPtr sa = rig.makeImage(W / 2, H / 2, 0, 0, W / 2, H / 2, false);
+      const RImgPtr sb = rig.makeImage(W / 2, H / 2, 0, 0, W / 2, H / 2, false);
+      const pk::RShSrcU src{1.5f, -2.25f, 2, 0, 0, {}};
+      rig.shadowSource(src, rigView(merged), *sa);
+      rig.shadowSource(src, rigView(copy), *sb);
+      const auto va = download(rig, sa), vb = download(rig, sb);
+      EXPECT_EQ(std::memcmp(va.data(), vb.data(), va.size() * sizeof(float)), 0);
+    }
+}
+
 }  // namespace
