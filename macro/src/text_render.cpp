@@ -503,10 +503,14 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   if (graphOn && !onCpu) copyPlane(body, plainCard, pool);
   std::string texturesKey = cardKeyFor(b, bodyKey, "");
   const std::vector<TextureLayer> layers = textureLayers(state, rig, W, H, texturesKey);
+  const InkResult ink =
+      drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body, /*layOver=*/!onCpu);
+  profilePhase(clock, "ink");
   // On the CPU the textures are laid a pixel at a time: the body's textured
   // pixels are kept while the body and the layers stay, for the next words.
-  if (onCpu && !(state.texturedBodyKey == texturesKey &&
-                 state.texturedBody.sameBox(box.x0, box.y0, box.width(), box.height()))) {
+  const bool newTextured = onCpu && !(state.texturedBodyKey == texturesKey &&
+                                      state.texturedBody.sameBox(box.x0, box.y0, box.width(), box.height()));
+  if (newTextured) {
     // Every pixel written below: a buffer of another size goes back to the
     // shelf for one of this size, neither copied nor zero-filled.
     RgbaPlane& held = state.texturedBody;
@@ -518,32 +522,26 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
     } else {
       takePlane(held, box.x0, box.y0, box.width(), box.height());
     }
-    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      layTextureRows(layers, W, H, body, nullptr, nullptr, held.rgba.data(), lo, hi);
-    });
     state.texturedBodyKey = texturesKey;
   }
-  const InkResult ink =
-      drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body, /*layOver=*/!onCpu);
-  profilePhase(clock, "ink");
   // 14 - 16. The card image on the rig, textured; made again only when it changed.
   const std::string cardKey = onCpu ? texturesKey + "|textured|" + ink.key : cardKeyFor(b, bodyKey, ink.key);
   deduv::RImgPtr card;
-  if (state.heldBody && state.heldBodyRig == &rig && state.heldBodyKey == cardKey &&
-      state.heldBody->x0 == box.x0 && state.heldBody->y0 == box.y0 && state.heldBody->width == box.width() &&
-      state.heldBody->height == box.height()) {
-    card = state.heldBody;
-  } else if (onCpu) {
-    card = boxImage(rig, W, H, box);
-    if (card->pixels) {
-      const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
-      const float* held = state.texturedBody.rgba.data();
-      pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-        layTextureRows(layers, W, H, body, inkPlane, held, card->pixels, lo, hi, /*inkOverSrc=*/true);
-      });
-    }
-  } else {
-    card = rig.upload(body.rgba.data(), W, H, box.x0, box.y0, box.width(), box.height());
+  const bool keptCard = state.heldBody && state.heldBodyRig == &rig && state.heldBodyKey == cardKey &&
+                        state.heldBody->x0 == box.x0 && state.heldBody->y0 == box.y0 &&
+                        state.heldBody->width == box.width() && state.heldBody->height == box.height();
+  if (keptCard) card = state.heldBody;
+  else if (onCpu) card = boxImage(rig, W, H, box);
+  else card = rig.upload(body.rgba.data(), W, H, box.x0, box.y0, box.width(), box.height());
+  // The textured body, then the card from it, a band of rows at a time.
+  const bool newCard = onCpu && !keptCard && card->pixels;
+  if (newTextured || newCard) {
+    float* held = state.texturedBody.rgba.data();
+    const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
+    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
+      if (newTextured) layTextureRows(layers, W, H, body, nullptr, nullptr, held, lo, hi);
+      if (newCard) layTextureRows(layers, W, H, body, inkPlane, held, card->pixels, lo, hi, /*inkOverSrc=*/true);
+    });
   }
   if (card != state.heldBody) {
     state.heldBody = card;
