@@ -380,18 +380,37 @@ class CpuRig final : public RigBackend {
   }
   void merge(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
              RImg& out) override {
-    mergeRows(u, bg, fg, mask, AsMade{}, out);
+    mergeRowsFor(u, bg, fg, mask, AsMade{}, out);
   }
   void mergeGain(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
                  const pk::RGainU& gain, RImg& out) override {
     if (!finiteGain(gain)) return RigBackend::mergeGain(u, bg, fg, mask, gain, out);
-    mergeRows(u, bg, fg, mask, Gained{gain}, out);
+    mergeRowsFor(u, bg, fg, mask, Gained{gain}, out);
+  }
+  // A foreground with nothing to read (a blank tool) reads clear at every
+  // tap: the pixel maths then gets an empty view built where it runs, and
+  // drops the taps' positions (the same pixels: an empty view is never read).
+  template <class Post>
+  void mergeRowsFor(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
+                    const Post& post, RImg& out) {
+    if (fg.empty)
+      mergeRows<Post, true>(u, bg, fg, mask, post, out);
+    else
+      mergeRows<Post, false>(u, bg, fg, mask, post, out);
   }
   // The merge's pixels through post, which keeps a +0 pixel +0.
-  template <class Post>
+  template <class Post, bool blankFg>
   void mergeRows(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
                  const Post& post, RImg& out) {
-    const auto pixel = [&](int32_t x, int32_t y) { return post(rigMergePixel(u, bg, fg, mask, x, y), x, y); };
+    const auto pixel = [&](int32_t x, int32_t y) {
+      if constexpr (blankFg) {
+        pk::RView none{};
+        none.empty = 1;
+        return post(rigMergePixel(u, bg, none, mask, x, y), x, y);
+      } else {
+        return post(rigMergePixel(u, bg, fg, mask, x, y), x, y);
+      }
+    };
     // Operators and apply modes that leave a transparent background
     // transparent: a card's merges skip the box around the card.
     if ((u.applyMode != 0 || u.op != 0) && !bg.bake && bg.pixels && !bg.empty) {

@@ -139,6 +139,52 @@ TEST(RigFused, OperationThenGainInOnePassMatchesTheTwoInTurn) {
   }
 }
 
+// A blank foreground (an empty view, whatever its other fields say) through
+// every operator and apply mode, turned or as is, against the pixel maths.
+TEST(RigFused, MergeOfABlankForegroundMatchesThePixelMaths) {
+  deduv::WorkerPool pool(2);
+  RigBackend& rig = deduv::cpuRigFor(pool);
+  const int W = 23, H = 17;
+  const auto bgData = oddPattern(W, H, 5), maskData = oddPattern(W, H, 6);
+  const RImgPtr bg = rig.upload(bgData.data(), W, H, 0, 0, W, H);
+  const RImgPtr mask = rig.upload(maskData.data(), W, H, 0, 0, W, H);
+  pk::RView blank{};
+  blank.empty = 1;
+  blank.fullWidth = W;
+  blank.fullHeight = H;
+  blank.width = 5;
+  blank.height = 4;
+  for (int op = 0; op < 4; ++op)
+    for (int apply = 0; apply < 4; ++apply)
+      for (int identity = 0; identity < 2; ++identity)
+        for (const pk::RView& m : {pk::RView{}, rigView(mask)}) {
+          SCOPED_TRACE(testing::Message() << "op " << op << " apply " << apply << " identity " << identity
+                                          << (m.pixels ? " masked" : ""));
+          pk::RMergeU u{};
+          u.centreX = 11.5f;
+          u.centreY = 8.0f;
+          u.size = 0.0f;  // the taps' positions divide by it
+          u.cosA = 1.0f;
+          u.fgWidth = 5;
+          u.fgHeight = 4;
+          u.blend = 0.75f;
+          u.gain = 1.25f;
+          u.op = op;
+          u.applyMode = apply;
+          u.identity = identity;
+          u.invertMask = apply & 1;
+          const RImgPtr out = rig.makeImage(W, H, 1, 2, W - 3, H - 2, false);
+          rig.merge(u, rigView(bg), blank, m, *out);
+          const auto got = download(rig, out);
+          for (int y = 0; y < out->height; ++y)
+            for (int x = 0; x < out->width; ++x) {
+              const deduv::Rgba want = deduv::rigMergePixel(u, rigView(bg), blank, m, out->x0 + x, out->y0 + y);
+              ASSERT_EQ(std::memcmp(&got[(size_t(y) * out->width + x) * 4], &want, sizeof want), 0)
+                  << "at " << out->x0 + x << "," << out->y0 + y;
+            }
+        }
+}
+
 // A merge that keeps a clear background clear records the span of the
 // pixels it made; the operations after it read that span instead of
 // scanning. Each reads the merge's image as it reads an untracked copy of
