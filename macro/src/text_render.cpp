@@ -157,6 +157,20 @@ deduv::RImgPtr planeImage(RgbaPlane& plane, int32_t W, int32_t H) {
   return img;
 }
 
+// The plane as a CPU rig image that reads its pixels and owns nothing: it
+// must not outlive the plane's buffer (see runMacroGraph).
+deduv::RImgPtr planeView(const RgbaPlane& plane, int32_t W, int32_t H) {
+  auto img = std::make_shared<deduv::RImg>();
+  img->fullWidth = W;
+  img->fullHeight = H;
+  img->x0 = plane.x0;
+  img->y0 = plane.y0;
+  img->width = plane.width;
+  img->height = plane.height;
+  img->pixels = plane.rgba.empty() ? nullptr : const_cast<float*>(plane.rgba.data());
+  return img;
+}
+
 deduv::RImgPtr boxImage(deduv::RigBackend& rig, int32_t W, int32_t H, const CardBox& box) {
   return rig.makeImage(W, H, box.x0, box.y0, box.width(), box.height(), false);
 }
@@ -238,6 +252,9 @@ void runMacroGraph(TextRigState& state, int32_t W, int32_t H, const CardBox& box
   if (root && (root->empty || (root->pixels && root->x0 == box.x0 && root->y0 == box.y0 &&
                                root->width == box.width() && root->height == box.height())))
     card = root;
+  // The plain card may view pixels it does not own: the card keeps a copy.
+  if (card && card == plainCard && !card->owner)
+    card = rig.upload(card->pixels, W, H, card->x0, card->y0, card->width, card->height);
 }
 
 // The tape layer over the card box, with the tapes where the macro puts them
@@ -490,11 +507,15 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   }
   profilePhase(clock, "lua");
   // 11 - 13. Body, lines and words on the CPU.
-  RgbaPlane body;
-  const std::string bodyKey = drawCardBody(state, W, H, box, geometry, pool, body,
-                                           [&clock](const char* name) { profilePhase(clock, name); });
-  const bool graphOn = exprNumber(b, "PubGB", "Value", 0) > 0.5 || exprNumber(b, "PubGA", "Value", 0) > 1e-6;
   const bool onCpu = !rig.isGpu();
+  // On the CPU rig the body is only read (the words are laid as the card
+  // reads it): without lines it is the state's kept body, not a copy.
+  RgbaPlane body;
+  const std::string bodyKey = drawCardBody(
+      state, W, H, box, geometry, pool, body, [&clock](const char* name) { profilePhase(clock, name); }, onCpu);
+  const bool bodyShared = onCpu && body.rgba.empty();
+  const RgbaPlane& plain = bodyShared ? state.bodyPlane : body;
+  const bool graphOn = exprNumber(b, "PubGB", "Value", 0) > 0.5 || exprNumber(b, "PubGA", "Value", 0) > 1e-6;
   // The card before its words, for the graph: on the CPU rig the body
   // itself (the words are laid as the card reads it, the body stays plain),
   // on the GPU rig a copy uploaded later.
@@ -539,8 +560,8 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
     float* held = state.texturedBody.rgba.data();
     const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      if (newTextured) layTextureRows(layers, W, H, body, nullptr, nullptr, held, lo, hi);
-      if (newCard) layTextureRows(layers, W, H, body, inkPlane, held, card->pixels, lo, hi, /*inkOverSrc=*/true);
+      if (newTextured) layTextureRows(layers, W, H, plain, nullptr, nullptr, held, lo, hi);
+      if (newCard) layTextureRows(layers, W, H, plain, inkPlane, held, card->pixels, lo, hi, /*inkOverSrc=*/true);
     });
   }
   if (card != state.heldBody) {
@@ -552,7 +573,9 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   profilePhase(clock, "textures");
   // 17. The macro's own graph.
   if (graphOn) {
-    if (onCpu)
+    if (bodyShared)
+      plainImage = planeView(state.bodyPlane, W, H);
+    else if (onCpu)
       plainImage = planeImage(body, W, H);
     else
       plainImage = rig.upload(plainCard.rgba.data(), W, H, plainCard.x0, plainCard.y0, plainCard.width,
