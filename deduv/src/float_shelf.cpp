@@ -13,8 +13,8 @@ constexpr size_t kShelfBuffers = 24;
 
 struct Shelf {
   std::mutex mutex;
-  std::vector<std::vector<float>> floats;  // oldest first
-  std::vector<std::vector<int32_t>> ints;
+  std::vector<KeptFloats> floats;  // oldest first
+  std::vector<KeptInts> ints;
   size_t bytes = 0;
 };
 
@@ -23,15 +23,15 @@ Shelf& shelf() {
   return *s;
 }
 
-template <class T>
-size_t bytesOf(const std::vector<T>& v) {
-  return v.capacity() * sizeof(T);
+template <class V>
+size_t bytesOf(const V& v) {
+  return v.capacity() * sizeof(typename V::value_type);
 }
 
 // The smallest kept buffer holding n elements, no more than twice n (a small
 // image does not take a large buffer).
-template <class T>
-std::vector<T> take(std::vector<std::vector<T>>& list, size_t n) {
+template <class V>
+V take(std::vector<V>& list, size_t n) {
   if (n > 0) {
     Shelf& s = shelf();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -41,28 +41,28 @@ std::vector<T> take(std::vector<std::vector<T>>& list, size_t n) {
       if (have >= n && have / 2 <= n && (best == list.size() || have < list[best].capacity())) best = i;
     }
     if (best < list.size()) {
-      std::vector<T> v = std::move(list[best]);
+      V v = std::move(list[best]);
       list.erase(list.begin() + ptrdiff_t(best));
       s.bytes -= bytesOf(v);
-      v.resize(n);  // only elements past its last size are written
+      v.resize(n);  // elements past its last size are left unwritten
       return v;
     }
   }
   // Room for a somewhat larger box later (new words widen the card); the
   // pages past n are not touched until then.
-  std::vector<T> v;
+  V v;
   v.reserve(n + n / 4);
   v.resize(n);
   return v;
 }
 
-template <class T>
-void put(std::vector<std::vector<T>>& list, std::vector<T>&& v) {
+template <class V>
+void put(std::vector<V>& list, V&& v) {
   if (v.empty()) return;
   const size_t size = bytesOf(v);
   if (size > kShelfBytes) return;
   Shelf& s = shelf();
-  std::vector<std::vector<T>> dropped;  // freed after the lock is let go
+  std::vector<V> dropped;  // freed after the lock is let go
   std::lock_guard<std::mutex> lock(s.mutex);
   while (!list.empty() && (s.bytes + size > kShelfBytes || s.floats.size() + s.ints.size() >= kShelfBuffers)) {
     s.bytes -= bytesOf(list.front());
@@ -76,10 +76,10 @@ void put(std::vector<std::vector<T>>& list, std::vector<T>&& v) {
 
 }  // namespace
 
-std::vector<float> takeFloats(size_t n) { return take(shelf().floats, n); }
-std::vector<int32_t> takeInts(size_t n) { return take(shelf().ints, n); }
-void shelveFloats(std::vector<float>&& v) { put(shelf().floats, std::move(v)); }
-void shelveInts(std::vector<int32_t>&& v) { put(shelf().ints, std::move(v)); }
+KeptFloats takeFloats(size_t n) { return take(shelf().floats, n); }
+KeptInts takeInts(size_t n) { return take(shelf().ints, n); }
+void shelveFloats(KeptFloats&& v) { put(shelf().floats, std::move(v)); }
+void shelveInts(KeptInts&& v) { put(shelf().ints, std::move(v)); }
 
 size_t shelvedBytes() {
   Shelf& s = shelf();
@@ -89,8 +89,8 @@ size_t shelvedBytes() {
 
 void clearShelf() {
   Shelf& s = shelf();
-  std::vector<std::vector<float>> floats;
-  std::vector<std::vector<int32_t>> ints;
+  std::vector<KeptFloats> floats;
+  std::vector<KeptInts> ints;
   std::lock_guard<std::mutex> lock(s.mutex);
   floats.swap(s.floats);
   ints.swap(s.ints);

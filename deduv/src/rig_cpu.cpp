@@ -70,13 +70,28 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRows(RImg& out, const F& pixel, int32
   }
 }
 
+// A part of the frame: columns [x0, x1), rows [y0, y1).
+struct Span {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Span unite(const Span& a, const Span& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 // rigRows for operations whose pixel is transparent where the float view
-// bg is: those pixels are written without the pixel maths.
+// bg is: those pixels are written without the pixel maths. Gives the frame
+// span of the pixels the maths made (the rest are +0).
 template <class F>
-VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsOverClear(RImg& out, const pk::RView& bg, const F& pixel, int32_t lo,
+VELLORA_ROW_CLONES VELLORA_FLATTEN Span rigRowsOverClear(RImg& out, const pk::RView& bg, const F& pixel, int32_t lo,
                                                          int32_t hi) {
   const int32_t w = out.width;
+  Span made;
   for (int32_t i = lo; i < hi; ++i) {
+    int32_t first = w, last = -1;
     float* row = out.pixels + size_t(i) * w * 4;
     const int32_t y = out.y0 + i;
     // The columns of the row inside bg's data; outside it bg reads as clear.
@@ -96,6 +111,8 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsOverClear(RImg& out, const pk::RV
           row[j * 4 + 1] = c.g;
           row[j * 4 + 2] = c.b;
           row[j * 4 + 3] = c.a;
+          first = std::min(first, j);
+          last = j;
           continue;
         }
       }
@@ -104,19 +121,9 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void rigRowsOverClear(RImg& out, const pk::RV
       row[j * 4 + 2] = 0.0f;
       row[j * 4 + 3] = 0.0f;
     }
+    if (first <= last) made = unite(made, Span{out.x0 + first, y, out.x0 + last + 1, y + 1});
   }
-}
-
-// A part of the frame: columns [x0, x1), rows [y0, y1).
-struct Span {
-  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
-
-Span unite(const Span& a, const Span& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+  return made;
 }
 
 bool allFinite(std::initializer_list<float> values) {
@@ -124,6 +131,28 @@ bool allFinite(std::initializer_list<float> values) {
     if (!std::isfinite(v)) return false;
   return true;
 }
+
+// Gains that keep a +0 pixel +0 (no mask): the fused forms rely on it
+// where they write +0 without the pixel maths.
+bool finiteGain(const pk::RGainU& g) { return allFinite({g.red, g.green, g.blue, g.alpha, g.blend}); }
+
+// rigGainPixel without a mask over c, the pixel at (x, y): the gain's read
+// of its source is that one pixel.
+VELLORA_INLINE Rgba gainOf(const pk::RGainU& g, const Rgba& c, int32_t x, int32_t y) {
+  const float px[4] = {c.r, c.g, c.b, c.a};
+  const pk::RView one{px, nullptr, 1, 1, x, y, 1, 1, 0, 0};
+  return rigGainPixel(g, one, pk::RView{}, x, y);
+}
+
+// The pixel as the operation made it (no gain after it).
+struct AsMade {
+  VELLORA_INLINE Rgba operator()(const Rgba& c, int32_t, int32_t) const { return c; }
+};
+// The pixel through a following gain.
+struct Gained {
+  const pk::RGainU& g;
+  VELLORA_INLINE Rgba operator()(const Rgba& c, int32_t x, int32_t y) const { return gainOf(g, c, x, y); }
+};
 
 // rigRows over the columns and rows of live only; the rest of out is cleared.
 template <class F>
@@ -176,10 +205,11 @@ ViewRow viewRow(const pk::RView& v, const RImg& out, int32_t y, bool inside) {
 // Columns [j0, j1) of a shadow composite row: the base and the foreground
 // read straight from their rows (rigDirect's pixel, the window already
 // known) or as clear, then the shared composite.
-template <bool withBase, bool withFg, bool withShadow>
+template <bool withBase, bool withFg, bool withShadow, class Post>
 VELLORA_INLINE void shadowCompositeSpan(float* row, int32_t j0, int32_t j1, const pk::RShCompU& u,
                                         const ViewRow& baseAt, const float* shadow, const ViewRow& fgAt,
-                                        const RigShadowTaps* cols, const RigShadowTaps& ty) {
+                                        const RigShadowTaps* cols, const RigShadowTaps& ty, const Post& post,
+                                        int32_t x0, int32_t y) {
   for (int32_t j = j0; j < j1; ++j) {
     Rgba b = rigZero();
     if (withBase) {
@@ -196,7 +226,7 @@ VELLORA_INLINE void shadowCompositeSpan(float* row, int32_t j0, int32_t j1, cons
       const float* p = fgAt.at(j);
       g = Rgba{p[0], p[1], p[2], p[3]};
     }
-    const Rgba c = rigShadowCompositeOf(u, b, l, g);
+    const Rgba c = post(rigShadowCompositeOf(u, b, l, g), x0 + j, y);
     row[j * 4 + 0] = c.r;
     row[j * 4 + 1] = c.g;
     row[j * 4 + 2] = c.b;
@@ -204,27 +234,30 @@ VELLORA_INLINE void shadowCompositeSpan(float* row, int32_t j0, int32_t j1, cons
   }
 }
 
-template <bool withShadow>
+template <bool withShadow, class Post>
 VELLORA_INLINE void shadowCompositeSpans(float* row, int32_t j0, int32_t j1, bool inBase, bool inFg,
                                          const pk::RShCompU& u, const ViewRow& baseAt, const float* shadow,
-                                         const ViewRow& fgAt, const RigShadowTaps* cols, const RigShadowTaps& ty) {
+                                         const ViewRow& fgAt, const RigShadowTaps* cols, const RigShadowTaps& ty,
+                                         const Post& post, int32_t x0, int32_t y) {
   if (inBase && inFg)
-    shadowCompositeSpan<true, true, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+    shadowCompositeSpan<true, true, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty, post, x0, y);
   else if (inBase)
-    shadowCompositeSpan<true, false, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+    shadowCompositeSpan<true, false, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty, post, x0, y);
   else if (inFg)
-    shadowCompositeSpan<false, true, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+    shadowCompositeSpan<false, true, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty, post, x0, y);
   else
-    shadowCompositeSpan<false, false, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty);
+    shadowCompositeSpan<false, false, withShadow>(row, j0, j1, u, baseAt, shadow, fgAt, cols, ty, post, x0, y);
 }
 
 // rigRowsIn for the shadow composite, each row's and each column's shadow
 // taps (cols, one per column of out) worked out once, and each row cut
-// where the base's or the foreground's window starts or ends.
+// where the base's or the foreground's window starts or ends. Post takes
+// each composite pixel on (a following gain keeps the cleared +0 as +0).
+template <class Post>
 VELLORA_ROW_CLONES VELLORA_FLATTEN void shadowCompositeRows(RImg& out, const Span& live, const pk::RShCompU& u,
                                                             const pk::RView& base, const float* shadow,
                                                             const pk::RView& fg, const RigShadowTaps* cols,
-                                                            int32_t lo, int32_t hi) {
+                                                            const Post& post, int32_t lo, int32_t hi) {
   const int32_t w = out.width;
   const int32_t ja = std::clamp(live.x0 - out.x0, 0, w), jb = std::clamp(live.x1 - out.x0, ja, w);
   const bool withShadow = cols != nullptr;
@@ -250,9 +283,9 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void shadowCompositeRows(RImg& out, const Spa
       if (j0 >= j1) continue;
       const bool inBase = j0 >= ba && j0 < bb, inFg = j0 >= fa && j0 < fb;
       if (withShadow)
-        shadowCompositeSpans<true>(row, j0, j1, inBase, inFg, u, baseAt, shadow, fgAt, cols, ty);
+        shadowCompositeSpans<true>(row, j0, j1, inBase, inFg, u, baseAt, shadow, fgAt, cols, ty, post, out.x0, y);
       else
-        shadowCompositeSpans<false>(row, j0, j1, inBase, inFg, u, baseAt, shadow, fgAt, cols, ty);
+        shadowCompositeSpans<false>(row, j0, j1, inBase, inFg, u, baseAt, shadow, fgAt, cols, ty, post, out.x0, y);
     }
     std::memset(row + size_t(jb) * 4, 0, size_t(w - jb) * 16);
   }
@@ -295,7 +328,7 @@ class CpuRig final : public RigBackend {
     const size_t n = size_t(img->width) * size_t(img->height) * 4;
     if (n == 0) return img;
     // The pixels go back to the shelf with the image's last owner.
-    auto* kept = new std::vector<float>(takeFloats(n));
+    auto* kept = new KeptFloats(takeFloats(n));
     std::shared_ptr<float> data(kept->data(), [this, kept](float* p) {
       forget(p);
       shelveFloats(std::move(*kept));
@@ -347,13 +380,51 @@ class CpuRig final : public RigBackend {
   }
   void merge(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
              RImg& out) override {
-    const auto pixel = [&](int32_t x, int32_t y) { return rigMergePixel(u, bg, fg, mask, x, y); };
+    mergeRowsFor(u, bg, fg, mask, AsMade{}, out);
+  }
+  void mergeGain(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
+                 const pk::RGainU& gain, RImg& out) override {
+    if (!finiteGain(gain)) return RigBackend::mergeGain(u, bg, fg, mask, gain, out);
+    mergeRowsFor(u, bg, fg, mask, Gained{gain}, out);
+  }
+  // A foreground with nothing to read (a blank tool) reads clear at every
+  // tap: the pixel maths then gets an empty view built where it runs, and
+  // drops the taps' positions (the same pixels: an empty view is never read).
+  template <class Post>
+  void mergeRowsFor(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
+                    const Post& post, RImg& out) {
+    if (fg.empty)
+      mergeRows<Post, true>(u, bg, fg, mask, post, out);
+    else
+      mergeRows<Post, false>(u, bg, fg, mask, post, out);
+  }
+  // The merge's pixels through post, which keeps a +0 pixel +0.
+  template <class Post, bool blankFg>
+  void mergeRows(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
+                 const Post& post, RImg& out) {
+    const auto pixel = [&](int32_t x, int32_t y) {
+      if constexpr (blankFg) {
+        pk::RView none{};
+        none.empty = 1;
+        return post(rigMergePixel(u, bg, none, mask, x, y), x, y);
+      } else {
+        return post(rigMergePixel(u, bg, fg, mask, x, y), x, y);
+      }
+    };
     // Operators and apply modes that leave a transparent background
     // transparent: a card's merges skip the box around the card.
     if ((u.applyMode != 0 || u.op != 0) && !bg.bake && bg.pixels && !bg.empty) {
       if (!out.pixels) return;
-      pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsOverClear(out, bg, pixel, lo, hi); });
-      wrote(out, nullptr);
+      // The span made is kept: the next operation need not scan for it.
+      std::mutex lock;
+      Span made;
+      pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) {
+        const Span part = rigRowsOverClear(out, bg, pixel, lo, hi);
+        if (part.empty()) return;
+        std::lock_guard<std::mutex> guard(lock);
+        made = unite(made, part);
+      });
+      wrote(out, &made);
       return;
     }
     // Over, normal: where no tap of the foreground is read the pixel is the
@@ -361,7 +432,7 @@ class CpuRig final : public RigBackend {
     Span reach;
     if (rigMergeReach(u, fg, reach.x0, reach.y0, reach.x1, reach.y1)) {
       if (!out.pixels) return;
-      const auto under = [&](int32_t x, int32_t y) { return rigSource(bg, x, y); };
+      const auto under = [&](int32_t x, int32_t y) { return post(rigSource(bg, x, y), x, y); };
       pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) { rigRowsSplit(out, reach, pixel, under, lo, hi); });
       wrote(out, nullptr);
       return;
@@ -411,9 +482,16 @@ class CpuRig final : public RigBackend {
   void scale(const pk::RScaleU& u, const pk::RView& src, RImg& out) override {
     rows(out, [&](int32_t x, int32_t y) { return rigScalePixel(u, src, x, y); });
   }
-  void corner(const pk::RCornerU& u, const pk::RView& src, RImg& out) override {
+  void corner(const pk::RCornerU& u, const pk::RView& src, RImg& out) override { cornerRows(u, src, AsMade{}, out); }
+  void cornerGain(const pk::RCornerU& u, const pk::RView& src, const pk::RGainU& gain, RImg& out) override {
+    if (!finiteGain(gain)) return RigBackend::cornerGain(u, src, gain, out);
+    cornerRows(u, src, Gained{gain}, out);
+  }
+  // The corner map's pixels through post, which keeps a +0 pixel +0.
+  template <class Post>
+  void cornerRows(const pk::RCornerU& u, const pk::RView& src, const Post& post, RImg& out) {
     if (!floatView(src)) {
-      rows(out, [&](int32_t x, int32_t y) { return rigCornerPixel(u, src, x, y); });
+      rows(out, [&](int32_t x, int32_t y) { return post(rigCornerPixel(u, src, x, y), x, y); });
       return;
     }
     // Points whose four taps all fall on clear pixels read clear; a margin
@@ -423,8 +501,9 @@ class CpuRig final : public RigBackend {
     const float ly0 = float(live.y0) - 2.0f, ly1 = float(live.y1) + 2.0f;
     const auto pixel = [&](int32_t x, int32_t y) {
       float sx, sy;
-      if (!rigCornerPoint(u, src, x, y, sx, sy) || sx < lx0 || sx > lx1 || sy < ly0 || sy > ly1) return rigZero();
-      return rigSample(src, sx, sy, pk::kEdgeCanvas);
+      if (!rigCornerPoint(u, src, x, y, sx, sy) || sx < lx0 || sx > lx1 || sy < ly0 || sy > ly1)
+        return post(rigZero(), x, y);
+      return post(rigSample(src, sx, sy, pk::kEdgeCanvas), x, y);
     };
     // Only the frame pixels the map takes near the live span can read it.
     Span reach;
@@ -501,7 +580,20 @@ class CpuRig final : public RigBackend {
   }
   void shadowComposite(const pk::RShCompU& u, const pk::RView& base, const float* shadow, const pk::RView& fg,
                        RImg& out) override {
-    const auto pixel = [&](int32_t x, int32_t y) { return rigShadowCompositePixel(u, base, shadow, fg, x, y); };
+    shadowCompositeWith(u, base, shadow, fg, AsMade{}, out);
+  }
+  void shadowCompositeGain(const pk::RShCompU& u, const pk::RView& base, const float* shadow, const pk::RView& fg,
+                           const pk::RGainU& gain, RImg& out) override {
+    if (!finiteGain(gain)) return RigBackend::shadowCompositeGain(u, base, shadow, fg, gain, out);
+    shadowCompositeWith(u, base, shadow, fg, Gained{gain}, out);
+  }
+  // The composite's pixels through post, which keeps a +0 pixel +0.
+  template <class Post>
+  void shadowCompositeWith(const pk::RShCompU& u, const pk::RView& base, const float* shadow, const pk::RView& fg,
+                           const Post& post, RImg& out) {
+    const auto pixel = [&](int32_t x, int32_t y) {
+      return post(rigShadowCompositePixel(u, base, shadow, fg, x, y), x, y);
+    };
     if (!floatView(base) || (u.hasForeground && !floatView(fg)) ||
         !allFinite({u.shadowOpacity, u.fade, u.fgOpacity}))
       return rows(out, pixel);
@@ -530,7 +622,7 @@ class CpuRig final : public RigBackend {
     }
     const RigShadowTaps* colTaps = cols.empty() ? nullptr : cols.data();
     pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) {
-      shadowCompositeRows(out, live, u, base, shadow, fg, colTaps, lo, hi);
+      shadowCompositeRows(out, live, u, base, shadow, fg, colTaps, post, lo, hi);
     });
     wrote(out, &live);
   }
@@ -552,7 +644,7 @@ class CpuRig final : public RigBackend {
     const bool used[4] = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
     // The used channels of a and b are written by the row pass before the
     // column passes read them; the others are neither written nor read.
-    std::vector<float> a = takeFloats(n), b = takeFloats(n);
+    KeptFloats a = takeFloats(n), b = takeFloats(n);
     const int64_t rowStep = 4;
     pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
       for (int32_t y = lo; y < hi; ++y)

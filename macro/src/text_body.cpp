@@ -232,13 +232,20 @@ void drawLinesLayer(LuaBridge& bridge, const std::string& macroFolder, int32_t f
 }
 
 std::string drawCardBody(TextRigState& state, int32_t W, int32_t H, const CardBox& box, const CardGeometry& g,
-                         deduv::WorkerPool& pool, RgbaPlane& body, const PhaseMark& phase) {
+                         deduv::WorkerPool& pool, RgbaPlane& body, const PhaseMark& phase, bool share) {
   LuaBridge& b = state.bridge;
   W = std::max(W, 1);
   H = std::max(H, 1);
   const std::string key = bodyKeyFor(b, W, H, box);
+  const int32_t margin = truncSwitch(exprNumber(b, "MarginSwitch", "Source", 0));
+  const int32_t lines = truncSwitch(exprNumber(b, "LinesSwitch", "Source", 0));
+  const bool linesOn = margin >= 1 && ((lines >= 1 && lines <= 3) || margin == 2);
+  const bool shared = share && !linesOn;
   if (key == state.bodyKey && state.bodyPlane.sameBox(box.x0, box.y0, box.width(), box.height())) {
-    copyPlane(state.bodyPlane, body, pool);
+    if (shared)
+      shelvePlane(body);
+    else
+      copyPlane(state.bodyPlane, body, pool);
   } else {
     const double colour[3] = {exprNumber(b, "Anim", "PR", 1), exprNumber(b, "Anim", "PG", 1),
                               exprNumber(b, "Anim", "PB", 1)};
@@ -257,19 +264,23 @@ std::string drawCardBody(TextRigState& state, int32_t W, int32_t H, const CardBo
     if (phase) phase("body");
     drawTornEdge(b, W, H, box, colour, mask, pool, body);
     shelvePlane(mask);
-    copyPlane(body, state.bodyPlane, pool);
+    if (shared) {
+      shelvePlane(state.bodyPlane);
+      std::swap(state.bodyPlane, body);
+    } else {
+      copyPlane(body, state.bodyPlane, pool);
+    }
     state.bodyKey = key;
   }
   if (phase) phase("tear");
 
-  if (truncSwitch(exprNumber(b, "MarginSwitch", "Source", 0)) >= 1) {
-    const int32_t lines = truncSwitch(exprNumber(b, "LinesSwitch", "Source", 0));
+  if (margin >= 1) {
     static const char* const kLineFiles[3] = {"lines_ruled.png", "lines_bluelined.png", "lines_grid.png"};
     if (lines >= 1 && lines <= 3)
       drawLinesLayer(b, state.macroFolder, W, H, "LinesMerge", kLineFiles[lines - 1],
                      exprNumber(b, "LinesInk", "GainRed", 1), exprNumber(b, "LinesInk", "GainGreen", 1),
                      exprNumber(b, "LinesInk", "GainBlue", 1), body, pool);
-    if (truncSwitch(exprNumber(b, "MarginSwitch", "Source", 0)) == 2)
+    if (margin == 2)
       drawLinesLayer(b, state.macroFolder, W, H, "MarginMerge", "lines_margin.png",
                      exprNumber(b, "MarginInk", "GainRed", 0.86), exprNumber(b, "MarginInk", "GainGreen", 0.36),
                      exprNumber(b, "MarginInk", "GainBlue", 0.36), body, pool);

@@ -191,7 +191,8 @@ bool sameRead(const TextureLayer& a, const TextureLayer& b) {
 VELLORA_ROW_CLONES VELLORA_FLATTEN void layTextureRows(const std::vector<TextureLayer>& layers, int32_t frameWidth,
                                                        int32_t frameHeight, const RgbaPlane& src, const float* ink,
                                                        const float* held, float* out, int32_t rowLo,
-                                                       int32_t rowHi) {
+                                                       int32_t rowHi, bool inkOverSrc) {
+  const bool inkOver = inkOverSrc && ink;
   const TextureLayer* l = layers.data();
   const size_t n = layers.size();
   const int32_t w = src.width;
@@ -243,6 +244,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void layTextureRows(const std::vector<Texture
         }
         Quad c{F4{p[0], p[4], p[8], p[12]}, F4{p[1], p[5], p[9], p[13]}, F4{p[2], p[6], p[10], p[14]},
                F4{p[3], p[7], p[11], p[15]}};
+        if (inkOver) {
+          // planeOverRows in the inked lanes (the others take held below).
+          const float* q = ink + row + at;
+          const F4 a = F4{q[3], q[7], q[11], q[15]}, k = splat(1.0f) - a;
+          c = Quad{pick(skip, c.r, F4{q[0], q[4], q[8], q[12]} + k * c.r),
+                   pick(skip, c.g, F4{q[1], q[5], q[9], q[13]} + k * c.g),
+                   pick(skip, c.b, F4{q[2], q[6], q[10], q[14]} + k * c.b), pick(skip, c.a, k * c.a + a)};
+        }
         // Clear pixels come out +0 through every layer (see blendQuad).
         const F4 zero = splat(0.0f);
         if (allOf((c.r == zero) & (c.g == zero) & (c.b == zero) & (c.a == zero))) {
@@ -292,11 +301,22 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void layTextureRows(const std::vector<Texture
         o[at + 3] = held[row + at + 3];
         continue;
       }
-      if (clearStaysClear && s[at] == 0.0f && s[at + 1] == 0.0f && s[at + 2] == 0.0f && s[at + 3] == 0.0f) {
+      const float* p = s + at;
+      float inked[4];
+      if (inkOver) {  // planeOverRows' pixel
+        const float* q = ink + row + at;
+        const float a = q[3];
+        inked[0] = q[0] + (1 - a) * p[0];
+        inked[1] = q[1] + (1 - a) * p[1];
+        inked[2] = q[2] + (1 - a) * p[2];
+        inked[3] = (1 - a) * p[3] + a;
+        p = inked;
+      }
+      if (clearStaysClear && p[0] == 0.0f && p[1] == 0.0f && p[2] == 0.0f && p[3] == 0.0f) {
         o[at + 0] = o[at + 1] = o[at + 2] = o[at + 3] = 0.0f;
         continue;
       }
-      const deduv::Rgba c = layPixel(l, n, frameWidth, frameHeight, src.x0 + i, y, s + at);
+      const deduv::Rgba c = layPixel(l, n, frameWidth, frameHeight, src.x0 + i, y, p);
       o[at + 0] = c.r;
       o[at + 1] = c.g;
       o[at + 2] = c.b;

@@ -488,16 +488,27 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void tornEdgeRows(const RgbaPlane& card, cons
   }
 }
 
-void inkRows(const float* red, const float* green, const float* blue, const float* coverage,
+namespace {
+
+// inkRows, the planes' values `step` floats apart; with fill, pixels
+// without coverage are written +0.
+template <bool fill>
+void inkSpan(const float* red, const float* green, const float* blue, const float* coverage, size_t step,
              const InkGrainParams& p, RgbaPlane& out, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
   const float w = float(std::max(p.frameWidth, 1));
   const float k = float(p.xScale) * 1.72f;
   const int32_t octaves = std::max(1, int32_t(std::clamp(p.detail, -1e6, 1e6)));
   for (int32_t y = rowLo; y < rowHi; ++y) {
     for (int32_t x = x0; x < x1; ++x) {
-      const size_t i = size_t(y - out.y0) * size_t(out.width) + size_t(x - out.x0);
+      const size_t i = (size_t(y - out.y0) * size_t(out.width) + size_t(x - out.x0)) * step;
       const float g = coverage[i];
-      if (!(g > 0.0f)) continue;
+      if (!(g > 0.0f)) {
+        if (fill) {
+          float* q = out.at(x, y);
+          q[0] = q[1] = q[2] = q[3] = 0.0f;
+        }
+        continue;
+      }
       double l = p.opacity;
       if (p.grainOn) {
         const float fx = ((float(x) + 0.5f) / w - float(p.grainX)) * k;
@@ -522,6 +533,34 @@ void inkRows(const float* red, const float* green, const float* blue, const floa
       q[2] = float(b * blue[i] * l);
       q[3] = float(std::min(g, 1.0f) * l);
     }
+  }
+}
+
+}  // namespace
+
+void inkRows(const float* red, const float* green, const float* blue, const float* coverage,
+             const InkGrainParams& p, RgbaPlane& out, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1) {
+  inkSpan<false>(red, green, blue, coverage, 1, p, out, rowLo, rowHi, x0, x1);
+}
+
+void inkAndLayRows(const float* red, const float* green, const float* blue, const float* coverage, size_t step,
+                   const InkGrainParams& p, const CardBox& reach, RgbaPlane& ink, RgbaPlane* card, int32_t rowLo,
+                   int32_t rowHi) {
+  rowLo = std::max(rowLo, ink.y0);
+  rowHi = std::min(rowHi, ink.y0 + ink.height);
+  const int32_t w = ink.width;
+  // The reach's columns in the ink's box.
+  const int32_t ka = std::clamp(reach.x0 - ink.x0, 0, w), kb = std::clamp(reach.x1 - ink.x0, ka, w);
+  for (int32_t y = rowLo; y < rowHi; ++y) {
+    float* row = ink.rgba.data() + size_t(y - ink.y0) * size_t(w) * 4;
+    if (y < reach.y0 || y >= reach.y1 || ka >= kb) {
+      std::fill(row, row + size_t(w) * 4, 0.0f);
+      continue;
+    }
+    std::fill(row, row + size_t(ka) * 4, 0.0f);
+    inkSpan<true>(red, green, blue, coverage, step, p, ink, y, y + 1, ink.x0 + ka, ink.x0 + kb);
+    std::fill(row + size_t(kb) * 4, row + size_t(w) * 4, 0.0f);
+    if (card) planeOverRows(ink, *card, y, y + 1, ink.x0 + ka, ink.x0 + kb);
   }
 }
 

@@ -209,7 +209,7 @@ void softenPlane(float* plane, int32_t width, int32_t height, double sigma, dedu
 
 InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t W, int32_t H, const CardBox& box,
                       const CardGeometry& g, double sourceTime, const std::string& warning,
-                      deduv::WorkerPool& pool, RgbaPlane& body) {
+                      deduv::WorkerPool& pool, RgbaPlane& body, bool layOver) {
   LuaBridge& b = state.bridge;
   W = std::max(W, 1);
   H = std::max(H, 1);
@@ -288,6 +288,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
 
   const int32_t bw = box.width(), bh = box.height();
   const size_t count = size_t(bw) * size_t(bh);
+  bool laid = false;  // the new ink was laid over the body as it was made
   if (!(result.key == state.inkKey && state.heldInk.size() == count * 4)) {
     const JitterTuning& jt = jitterTuning();
     const int64_t total = int64_t(text.size());
@@ -404,19 +405,27 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     const CardBox reach = wholeBox        ? box
                           : inked.empty() ? CardBox{box.x0, box.y0, box.x0, box.y0}
                                           : inked;
-    // The planes are box-sized; only the reach is written and read.
-    std::vector<float> planes[4];
-    for (int c = 0; c < 4; ++c) planes[c] = deduv::takeFloats(count);
-    pool.parallelFor(reach.y0, reach.y1, [&](int32_t lo, int32_t hi) {
-      for (int32_t y = lo; y < hi; ++y) {
-        const size_t row = size_t(y - box.y0) * size_t(bw);
-        for (size_t i = row + size_t(reach.x0 - box.x0); i < row + size_t(reach.x1 - box.x0); ++i)
-          for (int c = 0; c < 4; ++c) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
+    // Softened, the channels go to planes of their own for the blur (box-sized;
+    // only the reach is written and read); else they are read where they are.
+    deduv::KeptFloats planes[4];
+    const float* channels[4] = {ink.rgba.data(), ink.rgba.data() + 1, ink.rgba.data() + 2, ink.rgba.data() + 3};
+    size_t step = 4;
+    if (softness > 0) {
+      for (int c = 0; c < 4; ++c) planes[c] = deduv::takeFloats(count);
+      pool.parallelFor(reach.y0, reach.y1, [&](int32_t lo, int32_t hi) {
+        for (int32_t y = lo; y < hi; ++y) {
+          const size_t row = size_t(y - box.y0) * size_t(bw);
+          for (size_t i = row + size_t(reach.x0 - box.x0); i < row + size_t(reach.x1 - box.x0); ++i)
+            for (int c = 0; c < 4; ++c) planes[c][i] = ink.rgba[i * 4 + size_t(c)];
+        }
+      });
+      shelvePlane(ink);
+      for (int c = 0; c < 4; ++c) {
+        softenPlane(planes[c].data(), bw, bh, softness * 0.004 * W, pool);
+        channels[c] = planes[c].data();
       }
-    });
-    shelvePlane(ink);
-    if (softness > 0)
-      for (int c = 0; c < 4; ++c) softenPlane(planes[c].data(), bw, bh, softness * 0.004 * W, pool);
+      step = 1;
+    }
     InkGrainParams gp;
     gp.opacity = inkOp;
     gp.grainOn = std::fabs(alpha1 - alpha2) > 1e-6;
@@ -429,7 +438,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     gp.alpha1 = alpha1;
     gp.alpha2 = alpha2;
     // The held ink's own buffer again when it has the size, else one off the
-    // shelf; inkRows leaves pixels without coverage, so rows are cleared first.
+    // shelf; every pixel of it written below, and laid over the body there.
     RgbaPlane held;
     if (state.heldInk.size() == count * 4) {
       held.x0 = box.x0;
@@ -442,19 +451,19 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       takePlane(held, box.x0, box.y0, bw, bh);
     }
     pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      clearPlaneRows(held, lo, hi);
-      lo = std::max(lo, reach.y0);
-      hi = std::min(hi, reach.y1);
-      if (lo < hi)
-        inkRows(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), gp, held, lo, hi, reach.x0,
-                reach.x1);
+      inkAndLayRows(channels[0], channels[1], channels[2], channels[3], step, gp, reach, held,
+                    layOver ? &body : nullptr, lo, hi);
     });
+    shelvePlane(ink);
+    laid = true;
     for (auto& plane : planes) deduv::shelveFloats(std::move(plane));
     state.heldInk = std::move(held.rgba);
     state.heldInkReach = reach;
     state.inkKey = result.key;
   }
 
+  result.laid = true;
+  if (laid || !layOver) return result;
   // Lent to a plane for the laying over, then given back.
   RgbaPlane held;
   held.x0 = box.x0;
@@ -467,7 +476,6 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
   pool.parallelFor(reach.y0, reach.y1,
                    [&](int32_t lo, int32_t hi) { planeOverRows(held, body, lo, hi, reach.x0, reach.x1); });
   state.heldInk = std::move(held.rgba);
-  result.laid = true;
   return result;
 }
 

@@ -136,6 +136,41 @@ deduv::RImgPtr blankImage(int32_t W, int32_t H, const CardBox& box) {
   return img;
 }
 
+// The plane as a CPU rig image read where it lies: its buffer goes with the
+// image (to the shelf with its last owner), the plane is left empty.
+deduv::RImgPtr planeImage(RgbaPlane& plane, int32_t W, int32_t H) {
+  auto img = std::make_shared<deduv::RImg>();
+  img->fullWidth = W;
+  img->fullHeight = H;
+  img->x0 = plane.x0;
+  img->y0 = plane.y0;
+  img->width = plane.width;
+  img->height = plane.height;
+  std::shared_ptr<deduv::KeptFloats> kept(new deduv::KeptFloats(std::move(plane.rgba)), [](deduv::KeptFloats* v) {
+    deduv::shelveFloats(std::move(*v));
+    delete v;
+  });
+  img->pixels = kept->empty() ? nullptr : kept->data();
+  img->owner = std::move(kept);
+  plane.rgba = {};
+  plane.width = plane.height = 0;
+  return img;
+}
+
+// The plane as a CPU rig image that reads its pixels and owns nothing: it
+// must not outlive the plane's buffer (see runMacroGraph).
+deduv::RImgPtr planeView(const RgbaPlane& plane, int32_t W, int32_t H) {
+  auto img = std::make_shared<deduv::RImg>();
+  img->fullWidth = W;
+  img->fullHeight = H;
+  img->x0 = plane.x0;
+  img->y0 = plane.y0;
+  img->width = plane.width;
+  img->height = plane.height;
+  img->pixels = plane.rgba.empty() ? nullptr : const_cast<float*>(plane.rgba.data());
+  return img;
+}
+
 deduv::RImgPtr boxImage(deduv::RigBackend& rig, int32_t W, int32_t H, const CardBox& box) {
   return rig.makeImage(W, H, box.x0, box.y0, box.width(), box.height(), false);
 }
@@ -217,6 +252,9 @@ void runMacroGraph(TextRigState& state, int32_t W, int32_t H, const CardBox& box
   if (root && (root->empty || (root->pixels && root->x0 == box.x0 && root->y0 == box.y0 &&
                                root->width == box.width() && root->height == box.height())))
     card = root;
+  // The plain card may view pixels it does not own: the card keeps a copy.
+  if (card && card == plainCard && !card->owner)
+    card = rig.upload(card->pixels, W, H, card->x0, card->y0, card->width, card->height);
 }
 
 // The tape layer over the card box, with the tapes where the macro puts them
@@ -292,6 +330,18 @@ deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, 
   return layer;
 }
 
+// The reveal's gain over the finished card; false when the reveal is off.
+bool revealGain(const CardLook& look, pk::RGainU& u) {
+  if (!(look.revealSwitch >= 0.5)) return false;
+  const float r = float(std::clamp(std::isfinite(look.reveal) ? look.reveal : 1.0, 0.0, 1.0));
+  u = pk::RGainU{};
+  u.red = u.green = u.blue = u.alpha = r;
+  u.blend = 1.0f;
+  return true;
+}
+
+// The drop shadow and the tape over the card, then the reveal's gain: one
+// pass over the box where the rig fuses the two.
 void dropShadow(const CardLook& look, int32_t W, int32_t H, const CardBox& box, deduv::RigBackend& rig,
                 const deduv::RImgPtr& tapeLayer, deduv::RImgPtr& card) {
   const ShadowShape sh = shadowShape(look, H, box.width(), box.height());
@@ -320,19 +370,12 @@ void dropShadow(const CardLook& look, int32_t W, int32_t H, const CardBox& box, 
   u.hasForeground = look.tapeOver >= 0.5 ? 1 : 0;
   u.hasShadow = shadow ? 1 : 0;
   const deduv::RImgPtr out = boxImage(rig, W, H, box);
-  rig.shadowComposite(u, deduv::rigView(card), shadow ? shadow->pixels : nullptr, deduv::rigView(tapeLayer), *out);
-  card = out;
-}
-
-void reveal(const CardLook& look, int32_t W, int32_t H, const CardBox& box, deduv::RigBackend& rig,
-            deduv::RImgPtr& card) {
-  if (!(look.revealSwitch >= 0.5)) return;
-  const float r = float(std::clamp(std::isfinite(look.reveal) ? look.reveal : 1.0, 0.0, 1.0));
-  pk::RGainU u{};
-  u.red = u.green = u.blue = u.alpha = r;
-  u.blend = 1.0f;
-  const deduv::RImgPtr out = boxImage(rig, W, H, box);
-  rig.gain(u, deduv::rigView(card), deduv::rigView(nullptr), *out);
+  const float* shadowPixels = shadow ? shadow->pixels : nullptr;
+  pk::RGainU fade;
+  if (revealGain(look, fade))
+    rig.shadowCompositeGain(u, deduv::rigView(card), shadowPixels, deduv::rigView(tapeLayer), fade, *out);
+  else
+    rig.shadowComposite(u, deduv::rigView(card), shadowPixels, deduv::rigView(tapeLayer), *out);
   card = out;
 }
 
@@ -464,27 +507,31 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   }
   profilePhase(clock, "lua");
   // 11 - 13. Body, lines and words on the CPU.
-  RgbaPlane body;
-  const std::string bodyKey = drawCardBody(state, W, H, box, geometry, pool, body,
-                                           [&clock](const char* name) { profilePhase(clock, name); });
-  const bool graphOn = exprNumber(b, "PubGB", "Value", 0) > 0.5 || exprNumber(b, "PubGA", "Value", 0) > 1e-6;
   const bool onCpu = !rig.isGpu();
-  // The card before its words, for the graph: on the CPU rig straight into
-  // its image (the upload copies now), on the GPU rig uploaded later.
+  // On the CPU rig the body is only read (the words are laid as the card
+  // reads it): without lines it is the state's kept body, not a copy.
+  RgbaPlane body;
+  const std::string bodyKey = drawCardBody(
+      state, W, H, box, geometry, pool, body, [&clock](const char* name) { profilePhase(clock, name); }, onCpu);
+  const bool bodyShared = onCpu && body.rgba.empty();
+  const RgbaPlane& plain = bodyShared ? state.bodyPlane : body;
+  const bool graphOn = exprNumber(b, "PubGB", "Value", 0) > 0.5 || exprNumber(b, "PubGA", "Value", 0) > 1e-6;
+  // The card before its words, for the graph: on the CPU rig the body
+  // itself (the words are laid as the card reads it, the body stays plain),
+  // on the GPU rig a copy uploaded later.
   RgbaPlane plainCard;
   deduv::RImgPtr plainImage;
-  if (graphOn) {
-    if (onCpu)
-      plainImage = rig.upload(body.rgba.data(), W, H, body.x0, body.y0, body.width, body.height);
-    else
-      copyPlane(body, plainCard, pool);
-  }
+  if (graphOn && !onCpu) copyPlane(body, plainCard, pool);
   std::string texturesKey = cardKeyFor(b, bodyKey, "");
   const std::vector<TextureLayer> layers = textureLayers(state, rig, W, H, texturesKey);
+  const InkResult ink =
+      drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body, /*layOver=*/!onCpu);
+  profilePhase(clock, "ink");
   // On the CPU the textures are laid a pixel at a time: the body's textured
   // pixels are kept while the body and the layers stay, for the next words.
-  if (onCpu && !(state.texturedBodyKey == texturesKey &&
-                 state.texturedBody.sameBox(box.x0, box.y0, box.width(), box.height()))) {
+  const bool newTextured = onCpu && !(state.texturedBodyKey == texturesKey &&
+                                      state.texturedBody.sameBox(box.x0, box.y0, box.width(), box.height()));
+  if (newTextured) {
     // Every pixel written below: a buffer of another size goes back to the
     // shelf for one of this size, neither copied nor zero-filled.
     RgbaPlane& held = state.texturedBody;
@@ -496,31 +543,26 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
     } else {
       takePlane(held, box.x0, box.y0, box.width(), box.height());
     }
-    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      layTextureRows(layers, W, H, body, nullptr, nullptr, held.rgba.data(), lo, hi);
-    });
     state.texturedBodyKey = texturesKey;
   }
-  const InkResult ink = drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body);
-  profilePhase(clock, "ink");
   // 14 - 16. The card image on the rig, textured; made again only when it changed.
   const std::string cardKey = onCpu ? texturesKey + "|textured|" + ink.key : cardKeyFor(b, bodyKey, ink.key);
   deduv::RImgPtr card;
-  if (state.heldBody && state.heldBodyRig == &rig && state.heldBodyKey == cardKey &&
-      state.heldBody->x0 == box.x0 && state.heldBody->y0 == box.y0 && state.heldBody->width == box.width() &&
-      state.heldBody->height == box.height()) {
-    card = state.heldBody;
-  } else if (onCpu) {
-    card = boxImage(rig, W, H, box);
-    if (card->pixels) {
-      const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
-      const float* held = state.texturedBody.rgba.data();
-      pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-        layTextureRows(layers, W, H, body, inkPlane, held, card->pixels, lo, hi);
-      });
-    }
-  } else {
-    card = rig.upload(body.rgba.data(), W, H, box.x0, box.y0, box.width(), box.height());
+  const bool keptCard = state.heldBody && state.heldBodyRig == &rig && state.heldBodyKey == cardKey &&
+                        state.heldBody->x0 == box.x0 && state.heldBody->y0 == box.y0 &&
+                        state.heldBody->width == box.width() && state.heldBody->height == box.height();
+  if (keptCard) card = state.heldBody;
+  else if (onCpu) card = boxImage(rig, W, H, box);
+  else card = rig.upload(body.rgba.data(), W, H, box.x0, box.y0, box.width(), box.height());
+  // The textured body, then the card from it, a band of rows at a time.
+  const bool newCard = onCpu && !keptCard && card->pixels;
+  if (newTextured || newCard) {
+    float* held = state.texturedBody.rgba.data();
+    const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
+    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
+      if (newTextured) layTextureRows(layers, W, H, plain, nullptr, nullptr, held, lo, hi);
+      if (newCard) layTextureRows(layers, W, H, plain, inkPlane, held, card->pixels, lo, hi, /*inkOverSrc=*/true);
+    });
   }
   if (card != state.heldBody) {
     state.heldBody = card;
@@ -531,7 +573,11 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   profilePhase(clock, "textures");
   // 17. The macro's own graph.
   if (graphOn) {
-    if (!plainImage)
+    if (bodyShared)
+      plainImage = planeView(state.bodyPlane, W, H);
+    else if (onCpu)
+      plainImage = planeImage(body, W, H);
+    else
       plainImage = rig.upload(plainCard.rgba.data(), W, H, plainCard.x0, plainCard.y0, plainCard.width,
                               plainCard.height);
     runMacroGraph(state, W, H, box, rig, plainImage, card);
@@ -547,7 +593,6 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   }
   // 19, 20. Drop shadow and fade.
   dropShadow(look, W, H, box, rig, tapeLayer, card);
-  reveal(look, W, H, box, rig, card);
   profilePhase(clock, "shadow");
   // 21, 22. Placement: the card's transform, then the move's.
   const Placement place = composePlacement(

@@ -15,6 +15,112 @@ int32_t flag(double v) { return v > 0.5 ? 1 : 0; }
 int32_t roundAway(double v) { return int32_t(std::lround(v)); }
 bool isBlank(const deduv::RImgPtr& img) { return !img || img->empty; }
 
+deduv::RImgPtr boxImage(RigGraph& g) {
+  return g.backend.makeImage(g.frameWidth, g.frameHeight, g.boxX0, g.boxY0, g.boxWidth, g.boxHeight, false);
+}
+
+// The colour gain's operation over an image already made.
+deduv::RImgPtr gainImage(RigGraph& g, const deduv::RImgPtr& in, const pk::RGainU& u, const deduv::RImgPtr& mask) {
+  if (isBlank(in)) return g.blank();
+  deduv::RImgPtr out = boxImage(g);
+  g.backend.gain(u, deduv::rigView(in), deduv::rigView(mask), *out);
+  return out;
+}
+
+// A merge tool's image; with gain, that gain (no mask) over it in the same
+// backend operation.
+deduv::RImgPtr mergeTool(RigGraph& g, const std::string& t, const pk::RGainU* gain) {
+  const int32_t frameWidth = g.frameWidth, frameHeight = g.frameHeight;
+  const deduv::RImgPtr bg = g.evalInput(t, "Background");
+  const deduv::RImgPtr fg = g.evalInput(t, "Foreground");
+  const std::string op = g.literalText(t, "Operator", "Over");
+  if (isBlank(fg) && op == "Over") {
+    const deduv::RImgPtr under = bg ? bg : g.blank();
+    return gain ? gainImage(g, under, *gain, nullptr) : under;
+  }
+  const std::string apply = g.literalText(t, "ApplyMode", "Normal");
+  double cx = 0.5, cy = 0.5;
+  g.point(t, "Center", cx, cy);
+  const double size = g.number(t, "Size", 1), angle = g.number(t, "Angle", 0);
+  const int32_t flipX = flag(g.number(t, "FlipHoriz", 0)), flipY = flag(g.number(t, "FlipVert", 0));
+  pk::RMergeU u{};
+  u.centreX = float(frameWidth * cx);
+  u.centreY = float(frameHeight * cy);
+  u.size = float(std::max(size, 1e-9));
+  u.cosA = float(std::cos(angle * kPi / 180));
+  u.sinA = float(std::sin(angle * kPi / 180));
+  u.fgWidth = float(fg ? fg->fullWidth : frameWidth);
+  u.fgHeight = float(fg ? fg->fullHeight : frameHeight);
+  u.blend = float(g.number(t, "Blend", 1));
+  u.gain = float(g.number(t, "Gain", 1));
+  u.flipX = flipX;
+  u.flipY = flipY;
+  u.edges = int32_t(g.number(t, "Edges", 0));
+  u.op = op == "In" ? pk::kOpIn : op == "Atop" ? pk::kOpAtop : op == "Mask" ? pk::kOpMask : pk::kOpOver;
+  u.applyMode = apply == "Soft Light" ? pk::kApplySoftLight
+                : apply == "Screen"   ? pk::kApplyScreen
+                : apply == "Multiply" ? pk::kApplyMultiply
+                                      : pk::kApplyNormal;
+  u.identity = fg && !fg->bitmap && fg->fullWidth == frameWidth && fg->fullHeight == frameHeight &&
+                       std::fabs(cx - 0.5) < 1e-9 && std::fabs(cy - 0.5) < 1e-9 && std::fabs(size - 1) < 1e-9 &&
+                       std::fabs(angle) < 1e-9 && !flipX && !flipY
+                   ? 1
+                   : 0;
+  u.invertMask = flag(g.number(t, "ApplyMaskInverted", 0));
+  const deduv::RImgPtr mask = g.evalInput(t, "EffectMask");
+  deduv::RImgPtr out = boxImage(g);
+  if (gain)
+    g.backend.mergeGain(u, deduv::rigView(bg), deduv::rigView(fg), deduv::rigView(mask), *gain, *out);
+  else
+    g.backend.merge(u, deduv::rigView(bg), deduv::rigView(fg), deduv::rigView(mask), *out);
+  return out;
+}
+
+// A corner pin tool's image; with gain, as mergeTool.
+deduv::RImgPtr cornerTool(RigGraph& g, const std::string& t, const pk::RGainU* gain) {
+  const deduv::RImgPtr in = g.evalInput(t, "Input");
+  if (!in) return g.blank();
+  const char* names[4] = {"BottomLeft", "BottomRight", "TopRight", "TopLeft"};
+  const double defaults[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  double corners[4][2];
+  for (int i = 0; i < 4; ++i) {
+    double x = defaults[i][0], y = defaults[i][1];
+    g.point(t, names[i], x, y);
+    corners[i][0] = g.frameWidth * x;
+    corners[i][1] = g.frameHeight * y;
+  }
+  pk::RCornerU u{};
+  u.valid = cornerInverse(corners, u.h) ? 1 : 0;
+  deduv::RImgPtr out = boxImage(g);
+  if (gain)
+    g.backend.cornerGain(u, deduv::rigView(in), *gain, *out);
+  else
+    g.backend.corner(u, deduv::rigView(in), *out);
+  return out;
+}
+
+// A colour gain without a mask over a merge or a corner pin that no other
+// tool reads: the two as one backend operation (one pass over the box, one
+// image fewer). Null when the gain's input is anything else.
+deduv::RImgPtr fusedGain(RigGraph& g, const std::string& t, const pk::RGainU& u) {
+  const auto mask = g.inputSource(t, "EffectMask");
+  if (mask && !mask->empty()) return nullptr;
+  const auto src = g.inputSource(t, "Input");
+  if (!src || src->empty() || g.presets.count(*src) || g.results.count(*src) || g.depth >= kRigDepthLimit)
+    return nullptr;
+  const auto tool = g.tools.find(*src);
+  const auto readers = g.consumers.find(*src);
+  if (tool == g.tools.end() || readers == g.consumers.end() || readers->second != 1) return nullptr;
+  const std::string& type = tool->second.type;
+  if (type != "Merge" && type != "CornerPositioner") return nullptr;
+  // Counted as evalRigNode counts the tool it runs.
+  ++g.depth;
+  ++g.dispatches;
+  deduv::RImgPtr out = type == "Merge" ? mergeTool(g, *src, &u) : cornerTool(g, *src, &u);
+  --g.depth;
+  return isBlank(out) ? g.blank() : out;
+}
+
 }  // namespace
 
 deduv::RImgPtr RigGraph::background(const std::string& t) {
@@ -61,49 +167,9 @@ deduv::RImgPtr RigGraph::bitmapMask(const std::string& t) {
   return out;
 }
 
-deduv::RImgPtr RigGraph::merge(const std::string& t) {
-  const deduv::RImgPtr bg = evalInput(t, "Background");
-  const deduv::RImgPtr fg = evalInput(t, "Foreground");
-  const std::string op = literalText(t, "Operator", "Over");
-  if (isBlank(fg) && op == "Over") return bg ? bg : blank();
-  const std::string apply = literalText(t, "ApplyMode", "Normal");
-  double cx = 0.5, cy = 0.5;
-  point(t, "Center", cx, cy);
-  const double size = number(t, "Size", 1), angle = number(t, "Angle", 0);
-  const int32_t flipX = flag(number(t, "FlipHoriz", 0)), flipY = flag(number(t, "FlipVert", 0));
-  pk::RMergeU u{};
-  u.centreX = float(frameWidth * cx);
-  u.centreY = float(frameHeight * cy);
-  u.size = float(std::max(size, 1e-9));
-  u.cosA = float(std::cos(angle * kPi / 180));
-  u.sinA = float(std::sin(angle * kPi / 180));
-  u.fgWidth = float(fg ? fg->fullWidth : frameWidth);
-  u.fgHeight = float(fg ? fg->fullHeight : frameHeight);
-  u.blend = float(number(t, "Blend", 1));
-  u.gain = float(number(t, "Gain", 1));
-  u.flipX = flipX;
-  u.flipY = flipY;
-  u.edges = int32_t(number(t, "Edges", 0));
-  u.op = op == "In" ? pk::kOpIn : op == "Atop" ? pk::kOpAtop : op == "Mask" ? pk::kOpMask : pk::kOpOver;
-  u.applyMode = apply == "Soft Light" ? pk::kApplySoftLight
-                : apply == "Screen"   ? pk::kApplyScreen
-                : apply == "Multiply" ? pk::kApplyMultiply
-                                      : pk::kApplyNormal;
-  u.identity = fg && !fg->bitmap && fg->fullWidth == frameWidth && fg->fullHeight == frameHeight &&
-                       std::fabs(cx - 0.5) < 1e-9 && std::fabs(cy - 0.5) < 1e-9 && std::fabs(size - 1) < 1e-9 &&
-                       std::fabs(angle) < 1e-9 && !flipX && !flipY
-                   ? 1
-                   : 0;
-  u.invertMask = flag(number(t, "ApplyMaskInverted", 0));
-  const deduv::RImgPtr mask = evalInput(t, "EffectMask");
-  deduv::RImgPtr out = backend.makeImage(frameWidth, frameHeight, boxX0, boxY0, boxWidth, boxHeight, false);
-  backend.merge(u, deduv::rigView(bg), deduv::rigView(fg), deduv::rigView(mask), *out);
-  return out;
-}
+deduv::RImgPtr RigGraph::merge(const std::string& t) { return mergeTool(*this, t, nullptr); }
 
 deduv::RImgPtr RigGraph::colorGain(const std::string& t) {
-  const deduv::RImgPtr in = evalInput(t, "Input");
-  if (isBlank(in)) return blank();
   pk::RGainU u{};
   u.red = float(number(t, "GainRed", 1));
   u.green = float(number(t, "GainGreen", 1));
@@ -111,10 +177,10 @@ deduv::RImgPtr RigGraph::colorGain(const std::string& t) {
   u.alpha = float(number(t, "GainAlpha", 1));
   u.blend = float(number(t, "Blend", 1));
   u.invertMask = flag(number(t, "ApplyMaskInverted", 0));
-  const deduv::RImgPtr mask = evalInput(t, "EffectMask");
-  deduv::RImgPtr out = backend.makeImage(frameWidth, frameHeight, boxX0, boxY0, boxWidth, boxHeight, false);
-  backend.gain(u, deduv::rigView(in), deduv::rigView(mask), *out);
-  return out;
+  if (deduv::RImgPtr fused = fusedGain(*this, t, u)) return fused;
+  const deduv::RImgPtr in = evalInput(t, "Input");
+  if (isBlank(in)) return blank();
+  return gainImage(*this, in, u, evalInput(t, "EffectMask"));
 }
 
 deduv::RImgPtr RigGraph::crop(const std::string& t) {
@@ -177,24 +243,7 @@ bool cornerInverse(const double p[4][2], float hOut[9]) {
   return true;
 }
 
-deduv::RImgPtr RigGraph::cornerPositioner(const std::string& t) {
-  const deduv::RImgPtr in = evalInput(t, "Input");
-  if (!in) return blank();
-  const char* names[4] = {"BottomLeft", "BottomRight", "TopRight", "TopLeft"};
-  const double defaults[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  double corners[4][2];
-  for (int i = 0; i < 4; ++i) {
-    double x = defaults[i][0], y = defaults[i][1];
-    point(t, names[i], x, y);
-    corners[i][0] = frameWidth * x;
-    corners[i][1] = frameHeight * y;
-  }
-  pk::RCornerU u{};
-  u.valid = cornerInverse(corners, u.h) ? 1 : 0;
-  deduv::RImgPtr out = backend.makeImage(frameWidth, frameHeight, boxX0, boxY0, boxWidth, boxHeight, false);
-  backend.corner(u, deduv::rigView(in), *out);
-  return out;
-}
+deduv::RImgPtr RigGraph::cornerPositioner(const std::string& t) { return cornerTool(*this, t, nullptr); }
 
 deduv::RImgPtr RigGraph::blur(const std::string& t) {
   const deduv::RImgPtr in = evalInput(t, "Input");

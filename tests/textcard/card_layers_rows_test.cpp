@@ -11,6 +11,7 @@
 #include "deduv/rig.h"
 #include "deduv/worker_pool.h"
 #include "macro/text_card_layers.h"
+#include "macro/text_card_rows.h"
 #include "macro/text_textures.h"
 
 namespace {
@@ -115,6 +116,47 @@ TEST(CardLayerRows, LayersGiveTheMergeChainFloatForFloat) {
       EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size() * 4)) << "case " << c << " ink " << withInk;
     }
   }
+}
+
+// The ink laid over the plain body as the layers read it (inkOverSrc)
+// against the body with the ink laid first (planeOverRows) read plainly, bit
+// for bit: boxes of every width up to past the lanes, one-row bands, ink
+// alphas +0, -0, NaN, 1 and in between, bodies with clear and odd pixels,
+// every layer stack.
+TEST(CardLayerRows, InkLaidAsReadMatchesInkLaidFirst) {
+  deduv::RigBackend& rig = deduv::cpuRigFor(deduv::workerPool());
+  const deduv::RImgPtr bake = macro::bakeTexture(rig, texture());
+  const TextureLayer soft = layer(bake, pk::kOpIn, pk::kApplySoftLight, pk::kEdgeWrap, 0.3f);
+  const TextureLayer screen = layer(bake, pk::kOpIn, pk::kApplyScreen, pk::kEdgeMirror, -1.1f);
+  const TextureLayer multiply = layer(bake, pk::kOpIn, pk::kApplyMultiply, pk::kEdgeWrap, 0.0f);
+  const TextureLayer over = layer(bake, pk::kOpOver, pk::kApplyNormal, pk::kEdgeCanvas, 0.7f);
+  const std::vector<std::vector<TextureLayer>> stacks = {
+      {soft, screen, multiply, multiply}, {soft}, {}, {soft, over}, {over}};
+  const float alphas[] = {0.0f, -0.0f, NAN, 1.0f, 0.5f, 0.125f, 0.0f};
+  for (int32_t w : {1, 2, 3, 4, 5, 7, 9, 23})
+    for (size_t c = 0; c < stacks.size(); ++c) {
+      SCOPED_TRACE(testing::Message() << "width " << w << " stack " << c);
+      const RgbaPlane body = card(40, 30, w, 5);
+      std::vector<float> ink(body.rgba.size()), held(body.rgba.size(), 0.625f);
+      for (size_t i = 0; i < ink.size() / 4; ++i) {
+        const float a = alphas[(i * 5 + i / 3) % 7];
+        ink[i * 4 + 3] = a;
+        for (int k = 0; k < 3; ++k) ink[i * 4 + k] = std::isnan(a) ? 0.5f : a * float(k + 1) / 4.0f;
+      }
+      RgbaPlane inked = body;
+      const RgbaPlane inkPlane = [&] {
+        RgbaPlane p(body.x0, body.y0, body.width, body.height);
+        std::copy(ink.begin(), ink.end(), p.rgba.begin());
+        return p;
+      }();
+      macro::planeOverRows(inkPlane, inked, body.y0, body.y0 + body.height, body.x0, body.x0 + body.width);
+      std::vector<float> got(body.rgba.size(), 9.0f), want(body.rgba.size(), 9.0f);
+      macro::layTextureRows(stacks[c], W, H, inked, ink.data(), held.data(), want.data(), body.y0,
+                            body.y0 + body.height);
+      for (int32_t y = body.y0; y < body.y0 + body.height; ++y)
+        macro::layTextureRows(stacks[c], W, H, body, ink.data(), held.data(), got.data(), y, y + 1, true);
+      EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size() * 4));
+    }
 }
 
 // Four pixels at a time against the one-pixel chain: every run length up to

@@ -246,6 +246,38 @@ TEST(CardLayers, BodyIsCachedAndLinesLaidEveryTime) {
   (void)redrawn;
 }
 
+// Shared, a body without lines is the kept plane itself (the caller's plane
+// left empty), drawn or cached, bit for bit the body a copy would give;
+// with lines on it is a copy as before, the kept plane without them.
+TEST(CardLayers, SharedBodyIsTheKeptPlaneUntilLinesAreLaid) {
+  const int32_t W = 640, H = 360;
+  MacroCard m(geoTools() + tool("MarginSwitch", "Switch", expr("Source", "iif(time > 5, 1, 0)")) +
+                  tool("LinesSwitch", "Switch", value("Source", "1")) + tool("LinesMerge", "Merge", value("Edges", "1")),
+              W, H);
+  ASSERT_TRUE(m.ok) << m.error;
+  const SmallDraw copied = drawBody(m, W, H);
+  const auto sameBits = [](const RgbaPlane& a, const RgbaPlane& b) {
+    return a.sameBox(b.x0, b.y0, b.width, b.height) &&
+           std::memcmp(a.rgba.data(), b.rgba.data(), a.rgba.size() * sizeof(float)) == 0;
+  };
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "drawn");
+    if (!cached) m.state->bodyKey += "x";  // drawn again
+    RgbaPlane body;
+    const std::string key =
+        macro::drawCardBody(*m.state, W, H, copied.box, copied.g, deduv::workerPool(), body, nullptr, true);
+    EXPECT_EQ(key, copied.key);
+    EXPECT_TRUE(body.rgba.empty());
+    EXPECT_TRUE(sameBits(m.state->bodyPlane, copied.body));
+  }
+  m.run(W, H, 10);  // the lines on
+  RgbaPlane ruled;
+  macro::drawCardBody(*m.state, W, H, copied.box, copied.g, deduv::workerPool(), ruled, nullptr, true);
+  ASSERT_FALSE(ruled.rgba.empty());
+  EXPECT_FALSE(sameBits(ruled, copied.body));
+  EXPECT_TRUE(sameBits(m.state->bodyPlane, copied.body));
+}
+
 TEST(CardLayers, TailRimAndTornEdge) {
   const int32_t W = 640, H = 360;
   const std::string tail = tool("DeduvFill", "Switch", value("Source", "1")) +
@@ -516,7 +548,7 @@ TEST(CardLayers, InkOverItsReachGivesTheWholeBoxPixels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words);
     InkDraw d[2];
-    std::vector<float> held[2];
+    deduv::KeptFloats held[2];
     for (int whole = 0; whole < 2; ++whole) {
       MacroCard m(inkTools(c.words, c.align, c.writeEnd, "Vellora Neat", c.extra), W, H);
       macro::setInkOverWholeBox(whole == 1);
@@ -525,7 +557,7 @@ TEST(CardLayers, InkOverItsReachGivesTheWholeBoxPixels) {
       held[whole] = m.state->heldInk;
     }
     // Bit for bit; empty vectors have no data to compare (no ink keeps none).
-    const auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b) {
+    const auto sameBits = [](const deduv::KeptFloats& a, const deduv::KeptFloats& b) {
       return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
     };
     EXPECT_TRUE(sameBits(d[0].inked.rgba, d[1].inked.rgba));

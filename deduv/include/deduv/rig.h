@@ -57,8 +57,22 @@ class RigBackend {
   // shadow: the shadow image's float pixels (size and origin in the block).
   virtual void shadowComposite(const pk::RShCompU& u, const pk::RView& base, const float* shadow,
                                const pk::RView& fg, RImg& out) = 0;
+  // An operation, then `gain` (no mask) over its result: the pixels of the
+  // two in turn. Backends that can do both in one pass over the rows
+  // override these; by default the operation goes to an image of its own.
+  virtual void mergeGain(const pk::RMergeU& u, const pk::RView& bg, const pk::RView& fg, const pk::RView& mask,
+                         const pk::RGainU& gain, RImg& out);
+  virtual void cornerGain(const pk::RCornerU& u, const pk::RView& src, const pk::RGainU& gain, RImg& out);
+  virtual void shadowCompositeGain(const pk::RShCompU& u, const pk::RView& base, const float* shadow,
+                                   const pk::RView& fg, const pk::RGainU& gain, RImg& out);
   // Waits for queued work; false when it failed.
   virtual bool finish() = 0;
+
+ protected:
+  // An image over out's window for an operation's result on its way to out.
+  RImgPtr stepImage(const RImg& out) {
+    return makeImage(out.fullWidth, out.fullHeight, out.x0, out.y0, out.width, out.height, false);
+  }
 };
 
 // The frame pixels [x0, x1) x [y0, y1) a merge can make differ from its

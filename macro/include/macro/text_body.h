@@ -37,9 +37,11 @@ using PhaseMark = std::function<void(const char* name)>;
 // Draws the body plane over the box (or copies the state's cached one when
 // the body key is unchanged), then the lines and margin over it. Returns
 // the body key. Uses the state's bridge, macroFolder, bodyKey and bodyPlane.
+// With share, a body without lines or margin is the state's bodyPlane
+// itself (for a caller that only reads it): body is then left empty.
 std::string drawCardBody(TextRigState& state, int32_t frameWidth, int32_t frameHeight, const CardBox& box,
                          const CardGeometry& geometry, deduv::WorkerPool& pool, RgbaPlane& body,
-                         const PhaseMark& phase = nullptr);
+                         const PhaseMark& phase = nullptr, bool share = false);
 
 // Lays one lines picture (macroFolder's vellora_text/ + file) over the card
 // plane as the named merge tool places it, tinted.

@@ -21,9 +21,11 @@ struct TextureLayer {
 // Rows [rowLo, rowHi) (frame rows) of out, a float RGBA buffer over src's
 // box: src's pixels through the layers. With ink (over the same box), the
 // pixels whose ink alpha is not above 0 are copied from held instead (the
-// layers over the body without the ink), as the ink left them alone.
+// layers over the body without the ink), as the ink left them alone. With
+// inkOverSrc, src is the body without the ink: each inked pixel is first
+// laid over as planeOverRows lays it.
 void layTextureRows(const std::vector<TextureLayer>& layers, int32_t frameWidth, int32_t frameHeight,
                     const RgbaPlane& src, const float* ink, const float* held, float* out, int32_t rowLo,
-                    int32_t rowHi);
+                    int32_t rowHi, bool inkOverSrc = false);
 
 }  // namespace macro

@@ -33,14 +33,14 @@ struct TailPlacement {
 // counting rows below r and columns left of c.
 struct CoverageSums {
   int32_t width = 0, height = 0, x0 = 0, y0 = 0;
-  std::vector<int32_t> some, full;
+  deduv::KeptInts some, full;
 
   // Counts over box columns [xa, xb) and rows [ya, yb) (box coordinates).
   int32_t countSome(int32_t xa, int32_t ya, int32_t xb, int32_t yb) const { return count(some, xa, ya, xb, yb); }
   int32_t countFull(int32_t xa, int32_t ya, int32_t xb, int32_t yb) const { return count(full, xa, ya, xb, yb); }
 
  private:
-  int32_t count(const std::vector<int32_t>& s, int32_t xa, int32_t ya, int32_t xb, int32_t yb) const {
+  int32_t count(const deduv::KeptInts& s, int32_t xa, int32_t ya, int32_t xb, int32_t yb) const {
     const int64_t w = width + 1;
     return s[yb * w + xb] + s[ya * w + xa] - s[ya * w + xb] - s[yb * w + xa];
   }
@@ -133,6 +133,14 @@ void inkRows(const float* red, const float* green, const float* blue, const floa
              const InkGrainParams& p, RgbaPlane& out, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1);
 // Ink over the card at the same frame positions (ink and card may differ in box).
 void planeOverRows(const RgbaPlane& ink, RgbaPlane& card, int32_t rowLo, int32_t rowHi, int32_t x0, int32_t x1);
+// The ink's rows [rowLo, rowHi) made whole and laid over the card in one
+// pass: each pixel as clearPlaneRows, inkRows over reach (the planes' part
+// that may hold ink), then planeOverRows over reach would leave it. The
+// planes' values lie `step` floats apart (1: planes; 4: one RGBA buffer).
+// A null card: the ink alone.
+void inkAndLayRows(const float* red, const float* green, const float* blue, const float* coverage, size_t step,
+                   const InkGrainParams& p, const CardBox& reach, RgbaPlane& ink, RgbaPlane* card, int32_t rowLo,
+                   int32_t rowHi);
 // One line of a box blur: n samples stride floats apart, radius r (0: copy);
 // outside samples count as 0.
 void boxPass(const float* src, float* dst, int32_t n, int32_t stride, int32_t r);

@@ -18,15 +18,16 @@ struct InkResult {
   std::string key;  // "noink" when there is no face or no text
   std::string fontFamily, fontStyle;
   std::string warning;
-  bool laid = false;  // the state's held ink (over the box) lies on the body
+  bool laid = false;  // the state's held ink (over the box) is the words' (and lies on the body if asked)
 };
 
-// Draws (or reuses) the ink and lays it over body. warning is the one the
+// Draws (or reuses) the ink and, with layOver, lays it over body (else body
+// is left as it is: the CPU card lays the ink as it reads). warning is the one the
 // render has so far (the font override's); the result carries it on, or the
 // face fallback's. Uses the state's bridge, splineKeys, inkKey and heldInk.
 InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t frameWidth, int32_t frameHeight,
                       const CardBox& box, const CardGeometry& geometry, double sourceTime,
-                      const std::string& warning, deduv::WorkerPool& pool, RgbaPlane& body);
+                      const std::string& warning, deduv::WorkerPool& pool, RgbaPlane& body, bool layOver = true);
 
 // On: the words' planes are worked over the whole box rather than the inked
 // pixels alone, as before that bound (the tests hold the two the same).

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "deduv/float_shelf.h"
+
 namespace macro {
 
 struct RgbaPlane {
   int32_t x0 = 0, y0 = 0, width = 0, height = 0;
-  std::vector<float> rgba;  // width * height * 4
+  deduv::KeptFloats rgba;  // width * height * 4
 
   RgbaPlane() = default;
   RgbaPlane(int32_t boxX0, int32_t boxY0, int32_t boxWidth, int32_t boxHeight) {

@@ -88,7 +88,7 @@ struct TextRigState {
   std::string heldTapeKey;
   deduv::RigBackend* heldTapeRig = nullptr;
   std::string inkKey;
-  std::vector<float> heldInk;
+  deduv::KeptFloats heldInk;
   CardBox heldInkReach;  // the part of the held ink's box that may hold ink
   std::string bodyKey;
   RgbaPlane bodyPlane;  // the last body without lines and margin
