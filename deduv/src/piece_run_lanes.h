@@ -8,6 +8,7 @@
 // instruction set.
 #include <stdint.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "deduv/lanes.h"
@@ -17,6 +18,12 @@
 namespace deduv::rows::piece_lanes {
 
 using namespace lanes;
+
+#if !defined(VELLORA_LAMBDA_INLINE) && defined(__GNUC__)
+#define VELLORA_LAMBDA_INLINE __attribute__((always_inline))
+#elif !defined(VELLORA_LAMBDA_INLINE)
+#define VELLORA_LAMBDA_INLINE
+#endif
 
 static_assert(kRun % kLanes == 0, "a run's arrays hold whole vectors");
 static_assert(sizeof(Rgba) == sizeof(F4), "a colour moves as one vector");
@@ -40,7 +47,37 @@ VELLORA_INLINE F4 clamp4(F4 x) { return min4(pick(x > splat(0.0f), x, splat(0.0f
 
 // Lane k's bit of a lane mask, for k < 4.
 VELLORA_INLINE int32_t laneBits(I4 m) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps((__m128)m);
+#else
   return (m[0] & 1) | (m[1] & 1) << 1 | (m[2] & 1) << 2 | (m[3] & 1) << 3;
+#endif
+}
+
+// The box around the m >= 1 points (x[j], y[j]) as std::min and std::max
+// from the first point on find it: a NaN past the first is passed over, a
+// NaN first point stays. Four points a step, each lane and then the lanes
+// folded by the same rule.
+VELLORA_INLINE void pointBounds(const float* x, const float* y, int32_t m, float& x0, float& x1, float& y0,
+                                float& y1) {
+  const auto low = [](F4 a, F4 v) VELLORA_LAMBDA_INLINE { return pick(v < a, v, a); };
+  const auto high = [](F4 a, F4 v) VELLORA_LAMBDA_INLINE { return pick(a < v, v, a); };
+  F4 ax0 = splat(x[0]), ax1 = ax0, ay0 = splat(y[0]), ay1 = ay0;
+  int32_t j = 0;
+  for (; j + kLanes <= m; j += kLanes) {
+    const F4 vx = load4(x + j), vy = load4(y + j);
+    ax0 = low(ax0, vx), ax1 = high(ax1, vx);
+    ay0 = low(ay0, vy), ay1 = high(ay1, vy);
+  }
+  x0 = ax0[0], x1 = ax1[0], y0 = ay0[0], y1 = ay1[0];
+  for (int32_t l = 1; l < kLanes; ++l) {
+    x0 = std::min(x0, ax0[l]), x1 = std::max(x1, ax1[l]);
+    y0 = std::min(y0, ay0[l]), y1 = std::max(y1, ay1[l]);
+  }
+  for (; j < m; ++j) {
+    x0 = std::min(x0, x[j]), x1 = std::max(x1, x[j]);
+    y0 = std::min(y0, y[j]), y1 = std::max(y1, y[j]);
+  }
 }
 
 // Four colours, a channel a vector.

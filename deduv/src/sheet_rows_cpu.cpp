@@ -616,11 +616,8 @@ bool pictureClearOver(const pk::PieceU& p, const PieceSources& src, float px, co
   if (!(p.pictureSlot >= 0 && !(p.flags & pk::kPieceNoPicture)) || m <= 0) return false;
   const pk::PicDesc& d = src.pictureDesc;
   if (d.width <= 0 || d.height <= 0 || d.stride < 0 || src.picture == nullptr) return false;
-  float x0 = lx[0], x1 = lx[0], y0 = ly[0], y1 = ly[0];
-  for (int32_t j = 1; j < m; ++j) {
-    x0 = std::min(x0, lx[j]), x1 = std::max(x1, lx[j]);
-    y0 = std::min(y0, ly[j]), y1 = std::max(y1, ly[j]);
-  }
+  float x0, x1, y0, y1;
+  piece_lanes::pointBounds(lx, ly, m, x0, x1, y0, y1);
   // Picture points are affine in the local ones: the box's corners bound them.
   const float ax = (x0 + p.halfW) * p.picScaleX, bx = (x1 + p.halfW) * p.picScaleX;
   const float ay = (y0 + p.halfH) * p.picScaleY, by = (y1 + p.halfH) * p.picScaleY;

@@ -136,6 +136,34 @@ TEST(PieceLanesMatch, ReachedPixelsAndTheirPointsAreTheOnePointOnes) {
   }
 }
 
+TEST(PieceLanesMatch, PointBoundsAreTheRunningMinAndMax) {
+  // The same bounds std::min and std::max from the first point on find: a
+  // NaN past the first passed over, a NaN first kept (the sign of a zero
+  // bound is either: the box is compared, not stored).
+  float x[kRun], y[kRun];
+  const auto same = [](float a, float b) { return a == b || (a != a && b != b); };
+  for (int32_t salt = 0; salt < 12; ++salt) {
+    for (int32_t m : kLengths) {
+      SCOPED_TRACE(testing::Message() << "m " << m << ", salt " << salt);
+      for (int32_t j = 0; j < m; ++j) {
+        x[j] = pointAt(j, 3.0f - 0.4f * float(salt), 0.37f * float(1 - 2 * (j % 2)), salt);
+        y[j] = pointAt(j, -2.0f, -0.11f, salt + 3);
+      }
+      if (salt == 11) x[0] = kNaN;
+      float x0, x1, y0, y1;
+      pl::pointBounds(x, y, m, x0, x1, y0, y1);
+      float wx0 = x[0], wx1 = x[0], wy0 = y[0], wy1 = y[0];
+      for (int32_t j = 1; j < m; ++j) {
+        wx0 = std::min(wx0, x[j]), wx1 = std::max(wx1, x[j]);
+        wy0 = std::min(wy0, y[j]), wy1 = std::max(wy1, y[j]);
+      }
+      EXPECT_TRUE(same(x0, wx0) && same(x1, wx1) && same(y0, wy0) && same(y1, wy1))
+          << x0 << " " << x1 << " " << y0 << " " << y1 << " instead of " << wx0 << " " << wx1 << " " << wy0 << " "
+          << wy1;
+    }
+  }
+}
+
 // A picture colour for read q: ordinary, opaque, clear, -0 and odd ones.
 Rgba pictureAt(int32_t q) {
   switch (q % 6) {
