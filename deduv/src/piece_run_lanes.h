@@ -143,6 +143,26 @@ VELLORA_INLINE I4 hidesShadow4(const Colour4& top, const Colour4& u) {
   return (top.a == splat(1.0f)) & plus & modest4(u.r) & modest4(u.g) & modest4(u.b) & modest4(u.a);
 }
 
+// Appends the lanes of bits, as (place j + lane, a, b), to places, xs and
+// ys at count (places past count up to j + 4 may be written); the new count.
+VELLORA_INLINE int32_t appendLanes(int32_t bits, int32_t j, F4 a, F4 b, int32_t* places, float* xs, float* ys,
+                                   int32_t count) {
+  if (bits == 0xf) {
+    store4(places + count, I4{j, j + 1, j + 2, j + 3});
+    store4(xs + count, a);
+    store4(ys + count, b);
+    return count + kLanes;
+  }
+  if (bits == 0) return count;
+  for (int32_t l = 0; l < kLanes; ++l) {
+    places[count] = j + l;
+    xs[count] = a[l];
+    ys[count] = b[l];
+    count += bits >> l & 1;
+  }
+  return count;
+}
+
 // What a piece of a run keeps between the lane steps: the pixels it
 // reaches (their places in the run, local and shadow points), their fronts
 // a field a plane, and the colours under them.
@@ -254,15 +274,7 @@ VELLORA_INLINE int32_t coverRun(const pk::PieceU& p, float px, bool clear, const
       if (!clear) {
         int32_t bits = laneBits(shows);
         if (j + kLanes > m) bits &= (1 << (m - j)) - 1;
-        if (bits != 0) {
-          const F4 pu = (lx + hw) * sx, pv = (ly + hh) * sy;
-          for (int32_t l = 0; l < kLanes; ++l) {
-            if (!(bits >> l & 1)) continue;
-            u[count] = pu[l];
-            v[count] = pv[l];
-            reads[count++] = j + l;
-          }
-        }
+        if (bits != 0) count = appendLanes(bits, j, (lx + hw) * sx, (ly + hh) * sy, reads, u, v, count);
       }
     }
     store4(r.q + j, q);
@@ -283,13 +295,7 @@ VELLORA_INLINE int32_t closeRun(int32_t m, ReachRun& r, int32_t* shown) {
     store4(r.empty + j, empty);
     int32_t bits = laneBits(~empty);
     if (j + kLanes > m) bits &= (1 << (m - j)) - 1;
-    const F4 lx = load4(r.lx + j), ly = load4(r.ly + j);
-    for (int32_t l = 0; l < kLanes; ++l) {
-      shown[count] = j + l;
-      r.fx[count] = lx[l];
-      r.fy[count] = ly[l];
-      count += bits >> l & 1;
-    }
+    count = appendLanes(bits, j, load4(r.lx + j), load4(r.ly + j), shown, r.fx, r.fy, count);
   }
   return count;
 }
@@ -347,15 +353,24 @@ VELLORA_INLINE int32_t shadowedRun(const Rgba* colour, bool hideable, int32_t m,
     store4(r.shadowed + j, shows);
     int32_t bits = laneBits(shows);
     if (j + kLanes > m) bits &= (1 << (m - j)) - 1;
-    const F4 px = load4(r.sx + j), py = load4(r.sy + j);
-    for (int32_t l = 0; l < kLanes; ++l) {
-      sx[count] = px[l];
-      sy[count] = py[l];
-      shown[count] = j + l;
-      count += bits >> l & 1;
-    }
+    count = appendLanes(bits, j, load4(r.sx + j), load4(r.sy + j), shown, sx, sy, count);
   }
   return count;
+}
+
+// shadowAlpha of piece p at the n edge distances d (sigma its softness)
+// into r.sa at the places shown: the exponent in lanes, expf lane by lane.
+VELLORA_INLINE void shadowAlphaRun(const pk::PieceU& p, float sigma, const float* d, const int32_t* shown, int32_t n,
+                                   ReachRun& r) {
+  const F4 k = splat(1.702f), sg = splat(sigma), lo = splat(-30.0f), hi = splat(30.0f);
+  const F4 os = splat(p.opacity * p.shadowOpacity), one = splat(1.0f);
+  for (int32_t q = 0; q < n; q += kLanes) {
+    F4 z = k * load4(d + q) / sg;
+    z = pick(z < lo, lo, pick(z > hi, hi, z));
+    const F4 a = os / (one + F4{expf(z[0]), expf(z[1]), expf(z[2]), expf(z[3])});
+    const int32_t lanes = n - q < kLanes ? n - q : kLanes;
+    for (int32_t l = 0; l < lanes; ++l) r.sa[shown[q + l]] = a[l];
+  }
 }
 
 // Each reached pixel's colour: shadowUnder where its shadow shows (alpha

@@ -760,7 +760,7 @@ VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& l
         for (int32_t q = 0; q < under; ++q) r.sa[run.shown[q]] = flat;
       } else {
         pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.sx, run.sy, under, run.d, nullptr);
-        for (int32_t q = 0; q < under; ++q) r.sa[run.shown[q]] = shadowAlpha(p, run.d[q], sigma);
+        shadowAlphaRun(p, sigma, run.d, run.shown, under, r);
       }
     }
     layRun(run.colour, m, shadow, r);

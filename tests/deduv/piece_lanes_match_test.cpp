@@ -234,6 +234,29 @@ TEST(PieceLanesMatch, FrontsAreTheOnePointFrontsAndSamples) {
   }
 }
 
+TEST(PieceLanesMatch, ShadowAlphasAreTheOnePointOnes) {
+  // Ordinary and odd distances and softnesses, exponents past the clamp
+  // both ways, into places spread over the run.
+  const auto r = std::make_unique<pl::ReachRun>();
+  float d[kRun];
+  int32_t shown[kRun];
+  for (const PieceCase& c : pieceCases()) {
+    SCOPED_TRACE(c.name);
+    for (float sigma : {2.0f, 0.5f, 1e-30f, -0.0f, kNaN, kInf}) {
+      for (int32_t n : kLengths) {
+        SCOPED_TRACE(testing::Message() << "sigma " << sigma << ", n " << n);
+        for (int32_t q = 0; q < n; ++q) {
+          d[q] = pointAt(q, -9.0f, 0.31f, 6);
+          shown[q] = n - 1 - q;
+        }
+        pl::shadowAlphaRun(c.piece, sigma, d, shown, n, *r);
+        for (int32_t q = 0; q < n; ++q)
+          EXPECT_TRUE(sameBits(r->sa[shown[q]], deduv::shadowAlpha(c.piece, d[q], sigma))) << "distance " << d[q];
+      }
+    }
+  }
+}
+
 // A colour under pixel i: ordinary, opaque, clear, -0, odd and far from
 // modest ones.
 Rgba underAt(int32_t i) {
