@@ -22,6 +22,7 @@
 #include "deduv/sheet_cache.h"
 #include "deduv/picture_run.h"
 #include "deduv/tile_run.h"
+#include "piece_run_lanes.h"
 #include "scene_rows.h"
 
 namespace deduv::rows {
@@ -581,14 +582,15 @@ struct PieceRun {
   alignas(64) float X[kRun], Y[kRun];
   alignas(64) int32_t first[kRun];  // firstShownPiece of each pixel
   Rgba colour[kRun];
-  // The pixels a piece reaches, their piece-local points and fronts; then
-  // the ones its front shows at, their tile points, reads and multipliers.
-  alignas(64) int32_t at[kRun], shown[kRun];
-  alignas(64) float lx[kRun], ly[kRun], u[kRun], v[kRun], c[kRun], g[kRun];
-  // Shadow points, edge distances and shades of the pixels a piece reaches.
+  // The pixels a piece reaches, their points, fronts and the colours under.
+  piece_lanes::ReachRun reach;
+  // Scratch of the steps read across the pixels: places in the reached
+  // lists, picture and tile points, reads and multipliers, picture colours,
+  // shadow points, edge distances and shades.
+  alignas(64) int32_t shown[kRun];
+  alignas(64) float u[kRun], v[kRun], c[kRun], g[kRun];
+  Rgba body[kRun];
   alignas(64) float sx[kRun], sy[kRun], d[kRun], e[kRun];
-  PieceFront front[kRun];
-  Rgba body[kRun];  // each reached pixel's front colour, as it goes over
 };
 
 // Whether laying top over under gives the same floats whatever a drop
@@ -614,11 +616,8 @@ bool pictureClearOver(const pk::PieceU& p, const PieceSources& src, float px, co
   if (!(p.pictureSlot >= 0 && !(p.flags & pk::kPieceNoPicture)) || m <= 0) return false;
   const pk::PicDesc& d = src.pictureDesc;
   if (d.width <= 0 || d.height <= 0 || d.stride < 0 || src.picture == nullptr) return false;
-  float x0 = lx[0], x1 = lx[0], y0 = ly[0], y1 = ly[0];
-  for (int32_t j = 1; j < m; ++j) {
-    x0 = std::min(x0, lx[j]), x1 = std::max(x1, lx[j]);
-    y0 = std::min(y0, ly[j]), y1 = std::max(y1, ly[j]);
-  }
+  float x0, x1, y0, y1;
+  piece_lanes::pointBounds(lx, ly, m, x0, x1, y0, y1);
   // Picture points are affine in the local ones: the box's corners bound them.
   const float ax = (x0 + p.halfW) * p.picScaleX, bx = (x1 + p.halfW) * p.picScaleX;
   const float ay = (y0 + p.halfH) * p.picScaleY, by = (y1 + p.halfH) * p.picScaleY;
@@ -658,36 +657,30 @@ bool plainRun(const pk::PieceU* pieces, const ReadyRunPieces& list) {
   return true;
 }
 
-// The fronts of piece p at the run's m points (run.lx, run.ly) into
-// run.body: pieceFrontAt at each pixel, the picture read across the pixels
-// that make one (their points in u, v, their places in shown, the colours in
-// body, all free until the tiles and the bodies further on), the tiles read
-// across the pixels the front shows at, then each front's sample. The front
-// does not look at the colour under it: where it is opaque the shadow under
-// it cannot show, and is not worked out.
+// The fronts of piece p at the run's m reached points into the body
+// planes: the edge's distances across the pixels, the coverages and the
+// picture points in lanes, the picture read across the pixels that make
+// one, the fronts closed in lanes, the tiles read across the pixels the
+// front shows at, then each front's sample in lanes. The front does not look
+// at the colour under it: where it is opaque the shadow under it cannot
+// show, and is not worked out.
 VELLORA_INLINE void shadeRunFronts(const pk::PieceU& p, const PieceSources& src, float px, bool clear, int32_t m,
                                    PieceRun& run) {
-  pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.lx, run.ly, m, run.d, run.e);
-  int32_t shown = 0;
-  int32_t reads = 0;
-  float fx = 0.0f, fy = 0.0f;
-  for (int32_t j = 0; j < m; ++j) {
-    if (!pieceFrontCover(p, run.d[j], run.e[j], run.lx[j], run.ly[j], px, clear, run.front[j])) continue;
-    picturePoint(p, run.lx[j], run.ly[j], px, run.u[reads], run.v[reads], fx, fy);
-    run.shown[reads++] = j;
-  }
+  using namespace piece_lanes;
+  ReachRun& r = run.reach;
+  pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, r.lx, r.ly, m, run.d, run.e);
+  const int32_t reads = coverRun(p, px, clear, run.d, run.e, m, r, run.u, run.v, run.shown);
+  for (int32_t j = 0; j < m; ++j) r.picture[j] = zeroRgba();
   if (reads > 0) {
-    samplePictureRun(src.picture, src.pictureDesc, run.u, run.v, reads, fx, fy, run.body);
-    for (int32_t q = 0; q < reads; ++q) run.front[run.shown[q]].r = run.body[q];
+    samplePictureRun(src.picture, src.pictureDesc, run.u, run.v, reads, p.picScaleX * px, p.picScaleY * px,
+                     run.body);
+    for (int32_t q = 0; q < reads; ++q) r.picture[run.shown[q]] = run.body[q];
   }
-  for (int32_t j = 0; j < m; ++j) {
-    pieceFrontClose(run.front[j]);
-    if (!run.front[j].empty) run.shown[shown++] = j;
-  }
+  const int32_t shown = closeRun(m, r, run.shown);
   for (int32_t q = 0; q < shown; ++q) run.g[q] = 1.0f;
   const auto tile = [&](const pk::TileDesc& desc, const TileFootprint& f, float amount, auto point)
                         VELLORA_LAMBDA_INLINE {
-    for (int32_t q = 0; q < shown; ++q) point(run.lx[run.shown[q]], run.ly[run.shown[q]], run.u[q], run.v[q]);
+    for (int32_t q = 0; q < shown; ++q) point(r.fx[q], r.fy[q], run.u[q], run.v[q]);
     sampleTileRun(src.tiles, desc, run.u, run.v, shown, f, run.c);
     for (int32_t q = 0; q < shown; ++q) run.g[q] = tileTerm(run.g[q], run.c[q], amount);
   };
@@ -697,9 +690,8 @@ VELLORA_INLINE void shadeRunFronts(const pk::PieceU& p, const PieceSources& src,
   if (p.grainAmount > 0.0f)
     tile(src.grain, grainFootprint(p, px, src), p.grainAmount,
          [&](float lx, float ly, float& u, float& v) VELLORA_LAMBDA_INLINE { grainPoint(p, lx, ly, u, v); });
-  for (int32_t q = 0, j = 0; j < m; ++j)
-    run.body[j] =
-        run.front[j].empty ? emptySample().colour : frontSample(p, run.front[j], run.g[q++], 1.0f, p.opacity).colour;
+  for (int32_t q = 0; q < shown; ++q) r.tiles[run.shown[q]] = run.g[q];
+  bodyRun(p, m, r);
 }
 
 // Whether piece p's front is empty at each of the m local points: no
@@ -734,63 +726,44 @@ bool shadowTailOnly(const pk::PieceU& p, const PieceSources& src, float sigma, c
 }
 
 // shadeScenePieces over the run's points, one piece at a time in the list's
-// order: the pixels the piece reaches, their fronts pixel by pixel, the
-// tiles read across the pixels, the shadows where a front does not hide
-// them, then each front laid over. The same functions as shadePiece on the
-// same values, so the same floats.
+// order: the pixels the piece reaches, their fronts, the tiles read across
+// the pixels, the shadows where a front does not hide them, then each front
+// laid over. The same functions as shadePiece on the same values, or their
+// lanes (piece_run_lanes.h), so the same floats.
 VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& list, int32_t n, float s,
                                    PieceRun& run) {
+  using namespace piece_lanes;
+  ReachRun& r = run.reach;
   for (int32_t k = 0; k < list.n; ++k) {
     const int32_t id = list[k];
     const pk::PieceU& p = job.pieces[id];
     const PieceSources& src = list.sources[id];
-    int32_t m = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      if (k < run.first[i] || !insideRadius(p, run.X[i], run.Y[i])) continue;
-      float lx, ly;
-      pieceLocal(p, run.X[i], run.Y[i], lx, ly);
-      if (p.boundHalfW > 0.0f && (fabsf(lx) > p.boundHalfW || fabsf(ly) > p.boundHalfH)) continue;
-      run.at[m] = i;
-      run.lx[m] = lx;
-      run.ly[m] = ly;
-      ++m;
-    }
+    const bool shadow = p.shadowOpacity > 0.0f;
+    const int32_t m = reachRun(p, k, run.X, run.Y, run.first, n, shadow, r);
     if (m == 0) continue;
     const float px = piecePixelSize(p, s);
-    const bool clear = pictureClearOver(p, src, px, run.lx, run.ly, m);
-    if (frontGone(p, src, px, clear, run.lx, run.ly, m)) {
-      for (int32_t j = 0; j < m; ++j) run.body[j] = emptySample().colour;
+    const bool clear = pictureClearOver(p, src, px, r.lx, r.ly, m);
+    if (frontGone(p, src, px, clear, r.lx, r.ly, m)) {
+      emptyBodyRun(m, r);
     } else {
       shadeRunFronts(p, src, px, clear, m, run);
     }
-    if (p.shadowOpacity > 0.0f) {
+    if (shadow) {
       const float sigma = shadowSigma(p, px);
       // shadowAlpha lies within +-opacity * shadowOpacity (a number wherever
       // the edge distance is one, as it is at every finite point).
       const bool hideable = fabsf(p.opacity * p.shadowOpacity) <= 1.0f;
       // The shadowed pixels' distances together (the fronts' are used up).
-      int32_t under = 0;
-      for (int32_t j = 0; j < m; ++j) {
-        const int32_t i = run.at[j];
-        if (hideable && hidesShadow(run.body[j], run.colour[i])) continue;
-        pieceLocal(p, run.X[i] - p.shadowDx, run.Y[i] - p.shadowDy, run.sx[under], run.sy[under]);
-        run.shown[under++] = j;
-      }
+      const int32_t under = shadowedRun(run.colour, hideable, m, r, run.sx, run.sy, run.shown);
       float flat;
       if (shadowTailOnly(p, src, sigma, run.sx, run.sy, under, flat)) {
-        for (int32_t q = 0; q < under; ++q) {
-          const int32_t i = run.at[run.shown[q]];
-          run.colour[i] = shadowUnder(run.colour[i], flat);
-        }
+        for (int32_t q = 0; q < under; ++q) r.sa[run.shown[q]] = flat;
       } else {
         pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.sx, run.sy, under, run.d, nullptr);
-        for (int32_t q = 0; q < under; ++q) {
-          const int32_t i = run.at[run.shown[q]];
-          run.colour[i] = shadowUnder(run.colour[i], shadowAlpha(p, run.d[q], sigma));
-        }
+        shadowAlphaRun(p, sigma, run.d, run.shown, under, r);
       }
     }
-    for (int32_t j = 0; j < m; ++j) run.colour[run.at[j]] = over(run.body[j], run.colour[run.at[j]]);
+    layRun(run.colour, m, shadow, r);
   }
 }
 
@@ -829,7 +802,7 @@ VELLORA_ROW_CLONES void drawSheetSceneRows(const SceneRows& job, int32_t lo, int
   const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0);
   int32_t ids[kMaxScenePieces];
   const std::unique_ptr<PieceSources[]> sources = readySources(job);
-  const std::unique_ptr<PieceRun> run(new PieceRun);
+  const std::unique_ptr<PieceRun> run(new PieceRun());
   sheetRuns(job, lo, hi,
             [&](int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B, float* A) VELLORA_LAMBDA_INLINE {
               const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources.get()};
@@ -853,7 +826,7 @@ VELLORA_ROW_CLONES void drawBareSceneRows(const SceneRows& job, int32_t lo, int3
   const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0) && !(sc.vignette > 0.0f);
   int32_t ids[kMaxScenePieces];
   const std::unique_ptr<PieceSources[]> sources = readySources(job);
-  const std::unique_ptr<PieceRun> run(new PieceRun);
+  const std::unique_ptr<PieceRun> run(new PieceRun());
   alignas(64) float R[kRun], G[kRun], B[kRun], A[kRun];
   for (int32_t y = lo; y < hi; ++y) {
     for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
