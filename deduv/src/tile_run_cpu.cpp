@@ -1,10 +1,14 @@
-// Tent-filtered tile samples over a run of points: where every tap lands
-// (loops that vectorise), the taps' bytes (one point at a time, all its
-// taps with its columns and rows held in registers), then the blends and
-// the tent sum across the points with each point's sum kept in a register,
-// each lane the one-point sampler's operations in its order. The footprint
-// width is a template argument, so the tap loops unroll. Built for each
-// instruction set.
+// Tent-filtered tile samples over a run of points. Footprints whose taps
+// lie at most a texel apart (all up to radius 2.5) go N points a step, one
+// point to a lane: each point's taps all fall in one (M + 1) x (M + 1)
+// block of texels, converted once for all the taps that blend them, and
+// each texel row's blend across a tap column is made once for the two tap
+// rows that use it. Each lane does the one-point sampler's operations in
+// its order. Points whose block crosses the tile's edge, lies far out or
+// is not finite go one at a time. Wider footprints land every tap first
+// (loops that vectorise), then read the taps' bytes one point at a time
+// and blend them four points a step. The footprint width is a template
+// argument, so the tap loops unroll. Built for each instruction set.
 #include "deduv/tile_run.h"
 
 #include <algorithm>
@@ -171,17 +175,220 @@ struct TileTaps {
   }
 };
 
+// N points a step, one to a lane.
+template <int32_t N>
+using PointLanes = lanes::Of<N>;
+
+// Where a lane's taps of one axis land: the texel before each tap, ci, and
+// its blend weight, t, as bilinearPoint gives them at x + reach[k]; in:
+// whether the lane is within a tile size of the tile, where the floor is
+// the truncation (one less where it rounded up) and the conversion cannot
+// overflow. Lanes outside take 0 (theirs may be NaN or huge).
+template <int32_t N, int32_t M>
+VELLORA_INLINE void axisTaps(const typename PointLanes<N>::F& x, const float* reach, int32_t size,
+                             typename PointLanes<N>::I& in, typename PointLanes<N>::I* ci,
+                             typename PointLanes<N>::F* t) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  for (int32_t k = 0; k < M; ++k) {
+    const F at = x + reach[k];
+    const I near = (at > F{} - float(size)) & (at < F{} + 2.0f * float(size));
+    in &= near;
+    const F f = near ? at - 0.5f : F{};
+    const I whole = __builtin_convertvector(f, I);
+    ci[k] = whole + (I)(__builtin_convertvector(whole, F) > f);
+    t[k] = f - __builtin_convertvector(ci[k], F);
+  }
+}
+
+// The block column (row) where tap k's first texel lies, but for rounding
+// (or the one after): floor of its distance from the first tap, kept where
+// the block has a column after the one after.
+VELLORA_INLINE int32_t tapBlockStep(float d, int32_t taps) {
+  if (!(d >= 1.0f)) return 0;
+  return d >= float(taps - 2) ? taps - 2 : int32_t(d);
+}
+
+// The first tap's texel of one axis wrapped into the tile (wrapLatticeNear:
+// the lane is within a tile size of it), whether the lane's block of M + 1
+// texels from it fits before the edge, and the lanes whose tap k lies one
+// texel past its block step (s[k]); a tap at neither step leaves the lane.
+template <int32_t N, int32_t M>
+VELLORA_INLINE void axisBlock(const typename PointLanes<N>::I* ci, const int32_t* step, int32_t size,
+                              typename PointLanes<N>::I& fit, typename PointLanes<N>::I& first,
+                              typename PointLanes<N>::I* s) {
+  using I = typename PointLanes<N>::I;
+  using U = typename PointLanes<N>::U;
+  const I c = ci[0];
+  fit &= (c >= -size) & (c < 2 * size);
+  first = c + ((c < 0) & size) - ((c >= size) & size);
+  fit &= first + M < size;
+  for (int32_t k = 1; k < M; ++k) {
+    const U b = (U)ci[k] - (U)c - uint32_t(step[k]);
+    s[k] = b == 1u;
+    fit &= (b == 0u) | s[k];
+  }
+}
+
+// The M + 1 texels of block row r of each lane (from rows[k] + r * width),
+// as floats: block[c] the lanes' texel c.
+template <int32_t N, int32_t M>
+VELLORA_INLINE void blockRow(const uint8_t* const* rows, ptrdiff_t at, typename PointLanes<N>::F* block) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  using U = typename PointLanes<N>::U;
+  U lo, hi;
+  for (int32_t k = 0; k < N; ++k) {
+    uint32_t word[2];
+    __builtin_memcpy(word, rows[k] + at, M < 4 ? 4 : 8);
+    lo[k] = word[0];
+    if constexpr (M >= 4) hi[k] = word[1];
+  }
+  for (int32_t c = 0; c <= M; ++c) {
+    const U word = c < 4 ? lo : hi;
+    block[c] = __builtin_convertvector((I)((word >> (8 * (c & 3))) & 0xffu), F);
+  }
+}
+
+// N points whose taps all lie in a block of (M + 1) x (M + 1) texels inside
+// the tile, each tap's first texel at its block step or one after: the
+// one-point sampler's sums in each lane. Returns the lanes it left (bit k
+// for point k), to go one at a time.
+template <int32_t N, int32_t M>
+VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t height, const float* u, const float* v,
+                                  const TileFootprint& f, const int32_t* step, float* out) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  F pu, pv;
+  __builtin_memcpy(&pu, u, sizeof pu);
+  __builtin_memcpy(&pv, v, sizeof pv);
+  I ci[M], cj[M], sx[M], sy[M], col, row;
+  F tx[M], ty[M];
+  I fast = ~I{};
+  axisTaps<N, M>(pu, f.reach, width, fast, ci, tx);
+  axisTaps<N, M>(pv, f.reach, height, fast, cj, ty);
+  axisBlock<N, M>(ci, step, width, fast, col, sx);
+  axisBlock<N, M>(cj, step, height, fast, row, sy);
+  // The block's last row read whole stays inside the tile.
+  const I corner = row * width + col;
+  fast &= corner + (M * width + (M < 4 ? 4 : 8)) <= width * height;
+  uint32_t slow = 0;
+  for (int32_t k = 0; k < N; ++k) slow |= fast[k] ? 0u : 1u << k;
+  if (slow == (1u << N) - 1u) return slow;
+  // A slow lane reads the block at the tile's corner (which fits, as a
+  // fast lane's block does).
+  const uint8_t* rows[N];
+  for (int32_t k = 0; k < N; ++k) rows[k] = t + (fast[k] ? corner[k] : 0);
+  // across[r][j]: block row r blended across tap column j, as the
+  // one-point sampler blends a tap row's texels.
+  F across[M + 1][M];
+  for (int32_t r = 0; r <= M; ++r) {
+    F block[M + 1];
+    blockRow<N, M>(rows, ptrdiff_t(r) * width, block);
+    across[r][0] = block[0] + (block[1] - block[0]) * tx[0];
+    for (int32_t j = 1; j < M; ++j) {
+      // Column step[j], or the one after where sx.
+      const int32_t c = step[j];
+      const F a = sx[j] ? block[c + 1] : block[c], b = sx[j] ? block[c + 2] : block[c + 1];
+      across[r][j] = a + (b - a) * tx[j];
+    }
+  }
+  F sum = F{};
+  for (int32_t i = 0; i < M; ++i)
+    for (int32_t j = 0; j < M; ++j) {
+      F a, c;
+      if (i == 0) {
+        a = across[0][j];
+        c = across[1][j];
+      } else {
+        const int32_t r = step[i];
+        a = sy[i] ? across[r + 1][j] : across[r][j];
+        c = sy[i] ? across[r + 2][j] : across[r + 1][j];
+      }
+      const F level = (a + (c - a) * ty[i]) / 255.0f;
+      sum += (f.tent[j] * f.tent[i]) * level;
+    }
+  sum = sum / f.weights;
+  for (int32_t k = 0; k < N; ++k)
+    if (fast[k]) out[k] = sum[k];
+  return slow;
+}
+
+// The run N points a step; the last few padded with copies of the last
+// point, and the lanes a step leaves one at a time.
+template <int32_t N, int32_t M>
+VELLORA_INLINE void blockRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                             int32_t n, const TileFootprint& f, float* out) {
+  int32_t step[M];
+  for (int32_t k = 0; k < M; ++k) step[k] = tapBlockStep(f.reach[k] - f.reach[0], M);
+  const uint8_t* t = texels + tile.offset;
+  for (int32_t p = 0; p < n; p += N) {
+    const float *pu = u + p, *pv = v + p;
+    float* po = out + p;
+    float lu[N], lv[N], lo[N];
+    const int32_t m = n - p < N ? n - p : N;
+    if (m < N) {
+      for (int32_t k = 0; k < N; ++k) {
+        lu[k] = u[p + (k < m ? k : m - 1)];
+        lv[k] = v[p + (k < m ? k : m - 1)];
+      }
+      pu = lu;
+      pv = lv;
+      po = lo;
+    }
+    uint32_t slow = blockStep<N, M>(t, tile.width, tile.height, pu, pv, f, step, po);
+    if (m < N) {
+      slow &= (1u << m) - 1u;
+      for (int32_t k = 0; k < m; ++k) out[p + k] = lo[k];
+    }
+    for (; slow != 0; slow &= slow - 1) {
+      const int32_t k = p + __builtin_ctz(slow);
+      out[k] = sampleTileFootprint(texels, tile, u[k], v[k], f);
+    }
+  }
+}
+
+template <int32_t N>
+VELLORA_INLINE void blockRuns(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                              int32_t n, const TileFootprint& f, float* out) {
+  switch (f.n) {
+    case 2: blockRun<N, 2>(texels, tile, u, v, n, f, out); break;
+    case 3: blockRun<N, 3>(texels, tile, u, v, n, f, out); break;
+    case 4: blockRun<N, 4>(texels, tile, u, v, n, f, out); break;
+    default: blockRun<N, 5>(texels, tile, u, v, n, f, out); break;
+  }
+}
+
+#if VELLORA_WIDE_LANES
+// Eight points a step, for the CPUs with AVX2 (no FMA: the floats of four).
+VELLORA_AVX2 void blockRunsWide(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                                int32_t n, const TileFootprint& f, float* out) {
+  blockRuns<8>(texels, tile, u, v, n, f, out);
+}
+#endif
+
+// Taps at most a texel apart: the blocks hold every tap of a point.
+VELLORA_INLINE bool blockFootprint(const TileFootprint& f) {
+  return f.n >= 2 && f.n <= 5 && f.reach[1] - f.reach[0] <= 1.0f;
+}
+
 }  // namespace
 
-VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u,
-                                                      const float* v, int32_t n, const TileFootprint& f,
-                                                      float* out) {
+VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRunLanes(int32_t lanes, const uint8_t* texels,
+                                                           const pk::TileDesc& tile, const float* u, const float* v,
+                                                           int32_t n, const TileFootprint& f, float* out) {
   // Row offsets stay within 32 bits; other footprints take the one-point sampler.
   const bool fit = tile.width > 0 && tile.height > 0 && tile.width < (1 << 14) && tile.height < (1 << 14) &&
                    f.n >= 0 && f.n <= 5 && f.n != 1;
   if (!fit) {
     for (int32_t p = 0; p < n; ++p) out[p] = sampleTileFootprint(texels, tile, u[p], v[p], f);
     return;
+  }
+  if (lanes >= 4 && blockFootprint(f)) {
+#if VELLORA_WIDE_LANES
+    if (lanes >= 8 && deduv::lanes::hasWideLanes()) return blockRunsWide(texels, tile, u, v, n, f, out);
+#endif
+    return blockRuns<4>(texels, tile, u, v, n, f, out);
   }
   TileTaps taps;
   const uint8_t* t = texels + tile.offset;
@@ -197,6 +404,11 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRun(const uint8_t* texels, con
       default: taps.sums<5>(t, tile.width, tile.height, cu, cv, m, f, co); break;
     }
   }
+}
+
+void sampleTileRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v, int32_t n,
+                   const TileFootprint& f, float* out) {
+  sampleTileRunLanes(8, texels, tile, u, v, n, f, out);
 }
 
 }  // namespace deduv
