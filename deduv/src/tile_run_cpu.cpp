@@ -202,21 +202,38 @@ VELLORA_INLINE void axisTaps(const typename PointLanes<N>::F& x, const float* re
 }
 
 // The block column (row) where tap k's first texel lies, but for rounding
-// (or the one after): floor of its distance from the first tap, kept where
-// the block has a column after the one after.
-VELLORA_INLINE int32_t tapBlockStep(float d, int32_t taps) {
-  if (!(d >= 1.0f)) return 0;
-  return d >= float(taps - 2) ? taps - 2 : int32_t(d);
+// (or the one after), for taps at most a texel apart: with the footprint's
+// n taps a side its radius is over (n - 1) / 2, so tap k lies over k - 1
+// texels on from the first, k where the taps are whole texels apart. Kept
+// where the block has a column after the one after.
+template <int32_t M, bool Whole>
+constexpr int32_t tapStep(int32_t k) {
+  const int32_t b = k == 0 ? 0 : Whole ? k : k - 1;
+  return b < M - 2 ? b : M - 2;
+}
+
+// floor of d, as tapStep takes it; -1 where it is none of them.
+inline int32_t stepOf(float d, int32_t taps) {
+  if (!(d >= 0.0f && d < float(taps))) return -1;
+  const int32_t b = int32_t(d);
+  return b < taps - 2 ? b : taps - 2;
+}
+
+// Whether the footprint's taps lie at the steps tapStep<M, Whole> gives.
+template <int32_t M, bool Whole>
+bool footprintSteps(const TileFootprint& f) {
+  for (int32_t k = 1; k < M; ++k)
+    if (stepOf(f.reach[k] - f.reach[0], M) != tapStep<M, Whole>(k)) return false;
+  return true;
 }
 
 // The first tap's texel of one axis wrapped into the tile (wrapLatticeNear:
 // the lane is within a tile size of it), whether the lane's block of M + 1
 // texels from it fits before the edge, and the lanes whose tap k lies one
-// texel past its block step (s[k]); a tap at neither step leaves the lane.
-template <int32_t N, int32_t M>
-VELLORA_INLINE void axisBlock(const typename PointLanes<N>::I* ci, const int32_t* step, int32_t size,
-                              typename PointLanes<N>::I& fit, typename PointLanes<N>::I& first,
-                              typename PointLanes<N>::I* s) {
+// texel past its step (s[k]); a tap at neither leaves the lane.
+template <int32_t N, int32_t M, bool Whole>
+VELLORA_INLINE void axisBlock(const typename PointLanes<N>::I* ci, int32_t size, typename PointLanes<N>::I& fit,
+                              typename PointLanes<N>::I& first, typename PointLanes<N>::I* s) {
   using I = typename PointLanes<N>::I;
   using U = typename PointLanes<N>::U;
   const I c = ci[0];
@@ -224,25 +241,42 @@ VELLORA_INLINE void axisBlock(const typename PointLanes<N>::I* ci, const int32_t
   first = c + ((c < 0) & size) - ((c >= size) & size);
   fit &= first + M < size;
   for (int32_t k = 1; k < M; ++k) {
-    const U b = (U)ci[k] - (U)c - uint32_t(step[k]);
+    const U b = (U)ci[k] - (U)c - uint32_t(tapStep<M, Whole>(k));
     s[k] = b == 1u;
     fit &= (b == 0u) | s[k];
   }
 }
 
-// The M + 1 texels of block row r of each lane (from rows[k] + r * width),
-// as floats: block[c] the lanes' texel c.
+// The M + 1 texels of block row r of each lane (from rows[k] + at), as
+// floats: block[c] the lanes' texel c. Rows of up to four texels are one
+// four-byte read a lane, longer ones one eight-byte read, split into its
+// low and high words across the lanes by one shuffle each.
 template <int32_t N, int32_t M>
 VELLORA_INLINE void blockRow(const uint8_t* const* rows, ptrdiff_t at, typename PointLanes<N>::F* block) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
   using U = typename PointLanes<N>::U;
   U lo, hi;
-  for (int32_t k = 0; k < N; ++k) {
-    uint32_t word[2];
-    __builtin_memcpy(word, rows[k] + at, M < 4 ? 4 : 8);
-    lo[k] = word[0];
-    if constexpr (M >= 4) hi[k] = word[1];
+  if constexpr (M < 4) {
+    for (int32_t k = 0; k < N; ++k) {
+      uint32_t word;
+      __builtin_memcpy(&word, rows[k] + at, 4);
+      lo[k] = word;
+    }
+  } else {
+    typedef uint64_t Q __attribute__((vector_size(4 * N)));
+    uint64_t w[N];
+    for (int32_t k = 0; k < N; ++k) __builtin_memcpy(&w[k], rows[k] + at, 8);
+    if constexpr (N == 8) {
+      // Words 0, 1, 4, 5 and 2, 3, 6, 7: each half of the shuffle picks in its own half.
+      const Q a = {w[0], w[1], w[4], w[5]}, b = {w[2], w[3], w[6], w[7]};
+      lo = __builtin_shuffle((U)a, (U)b, U{0, 2, 8, 10, 4, 6, 12, 14});
+      hi = __builtin_shuffle((U)a, (U)b, U{1, 3, 9, 11, 5, 7, 13, 15});
+    } else {
+      const Q a = {w[0], w[1]}, b = {w[2], w[3]};
+      lo = __builtin_shuffle((U)a, (U)b, U{0, 2, 4, 6});
+      hi = __builtin_shuffle((U)a, (U)b, U{1, 3, 5, 7});
+    }
   }
   for (int32_t c = 0; c <= M; ++c) {
     const U word = c < 4 ? lo : hi;
@@ -251,12 +285,12 @@ VELLORA_INLINE void blockRow(const uint8_t* const* rows, ptrdiff_t at, typename 
 }
 
 // N points whose taps all lie in a block of (M + 1) x (M + 1) texels inside
-// the tile, each tap's first texel at its block step or one after: the
-// one-point sampler's sums in each lane. Returns the lanes it left (bit k
-// for point k), to go one at a time.
-template <int32_t N, int32_t M>
+// the tile, each tap's first texel at its step or one after: the one-point
+// sampler's sums in each lane. Returns the lanes it left (bit k for point
+// k), to go one at a time.
+template <int32_t N, int32_t M, bool Whole>
 VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t height, const float* u, const float* v,
-                                  const TileFootprint& f, const int32_t* step, float* out) {
+                                  const TileFootprint& f, float* out) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
   F pu, pv;
@@ -267,8 +301,8 @@ VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t heigh
   I fast = ~I{};
   axisTaps<N, M>(pu, f.reach, width, fast, ci, tx);
   axisTaps<N, M>(pv, f.reach, height, fast, cj, ty);
-  axisBlock<N, M>(ci, step, width, fast, col, sx);
-  axisBlock<N, M>(cj, step, height, fast, row, sy);
+  axisBlock<N, M, Whole>(ci, width, fast, col, sx);
+  axisBlock<N, M, Whole>(cj, height, fast, row, sy);
   // The block's last row read whole stays inside the tile.
   const I corner = row * width + col;
   fast &= corner + (M * width + (M < 4 ? 4 : 8)) <= width * height;
@@ -287,40 +321,40 @@ VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t heigh
     blockRow<N, M>(rows, ptrdiff_t(r) * width, block);
     across[r][0] = block[0] + (block[1] - block[0]) * tx[0];
     for (int32_t j = 1; j < M; ++j) {
-      // Column step[j], or the one after where sx.
-      const int32_t c = step[j];
+      // Column tapStep(j), or the one after where sx.
+      const int32_t c = tapStep<M, Whole>(j);
       const F a = sx[j] ? block[c + 1] : block[c], b = sx[j] ? block[c + 2] : block[c + 1];
       across[r][j] = a + (b - a) * tx[j];
     }
   }
   F sum = F{};
-  for (int32_t i = 0; i < M; ++i)
+  for (int32_t i = 0; i < M; ++i) {
+    const int32_t r = tapStep<M, Whole>(i);
     for (int32_t j = 0; j < M; ++j) {
-      F a, c;
-      if (i == 0) {
-        a = across[0][j];
-        c = across[1][j];
-      } else {
-        const int32_t r = step[i];
-        a = sy[i] ? across[r + 1][j] : across[r][j];
-        c = sy[i] ? across[r + 2][j] : across[r + 1][j];
+      F a = across[r][j], c = across[r + 1][j];
+      if (i > 0) {
+        a = sy[i] ? across[r + 1][j] : a;
+        c = sy[i] ? across[r + 2][j] : c;
       }
       const F level = (a + (c - a) * ty[i]) / 255.0f;
       sum += (f.tent[j] * f.tent[i]) * level;
     }
+  }
   sum = sum / f.weights;
-  for (int32_t k = 0; k < N; ++k)
-    if (fast[k]) out[k] = sum[k];
+  if (slow == 0) {
+    __builtin_memcpy(out, &sum, sizeof sum);
+  } else {
+    for (int32_t k = 0; k < N; ++k)
+      if (fast[k]) out[k] = sum[k];
+  }
   return slow;
 }
 
 // The run N points a step; the last few padded with copies of the last
 // point, and the lanes a step leaves one at a time.
-template <int32_t N, int32_t M>
+template <int32_t N, int32_t M, bool Whole>
 VELLORA_INLINE void blockRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
                              int32_t n, const TileFootprint& f, float* out) {
-  int32_t step[M];
-  for (int32_t k = 0; k < M; ++k) step[k] = tapBlockStep(f.reach[k] - f.reach[0], M);
   const uint8_t* t = texels + tile.offset;
   for (int32_t p = 0; p < n; p += N) {
     const float *pu = u + p, *pv = v + p;
@@ -336,7 +370,7 @@ VELLORA_INLINE void blockRun(const uint8_t* texels, const pk::TileDesc& tile, co
       pv = lv;
       po = lo;
     }
-    uint32_t slow = blockStep<N, M>(t, tile.width, tile.height, pu, pv, f, step, po);
+    uint32_t slow = blockStep<N, M, Whole>(t, tile.width, tile.height, pu, pv, f, po);
     if (m < N) {
       slow &= (1u << m) - 1u;
       for (int32_t k = 0; k < m; ++k) out[p + k] = lo[k];
@@ -348,22 +382,37 @@ VELLORA_INLINE void blockRun(const uint8_t* texels, const pk::TileDesc& tile, co
   }
 }
 
+// blockRun for a footprint of M taps a side; false where its taps do not
+// lie at either run of steps (rounding), for the gathered taps instead.
+template <int32_t N, int32_t M>
+VELLORA_INLINE bool blockRunM(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                              int32_t n, const TileFootprint& f, float* out) {
+  if (footprintSteps<M, false>(f))
+    blockRun<N, M, false>(texels, tile, u, v, n, f, out);
+  else if (footprintSteps<M, true>(f))
+    blockRun<N, M, true>(texels, tile, u, v, n, f, out);
+  else
+    return false;
+  return true;
+}
+
+// The run through the blocks, N points a step; false as blockRunM.
 template <int32_t N>
-VELLORA_INLINE void blockRuns(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+VELLORA_INLINE bool blockRuns(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
                               int32_t n, const TileFootprint& f, float* out) {
   switch (f.n) {
-    case 2: blockRun<N, 2>(texels, tile, u, v, n, f, out); break;
-    case 3: blockRun<N, 3>(texels, tile, u, v, n, f, out); break;
-    case 4: blockRun<N, 4>(texels, tile, u, v, n, f, out); break;
-    default: blockRun<N, 5>(texels, tile, u, v, n, f, out); break;
+    case 2: return blockRunM<N, 2>(texels, tile, u, v, n, f, out);
+    case 3: return blockRunM<N, 3>(texels, tile, u, v, n, f, out);
+    case 4: return blockRunM<N, 4>(texels, tile, u, v, n, f, out);
+    default: return blockRunM<N, 5>(texels, tile, u, v, n, f, out);
   }
 }
 
 #if VELLORA_WIDE_LANES
 // Eight points a step, for the CPUs with AVX2 (no FMA: the floats of four).
-VELLORA_AVX2 void blockRunsWide(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+VELLORA_AVX2 bool blockRunsWide(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
                                 int32_t n, const TileFootprint& f, float* out) {
-  blockRuns<8>(texels, tile, u, v, n, f, out);
+  return blockRuns<8>(texels, tile, u, v, n, f, out);
 }
 #endif
 
@@ -386,9 +435,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRunLanes(int32_t lanes, const 
   }
   if (lanes >= 4 && blockFootprint(f)) {
 #if VELLORA_WIDE_LANES
-    if (lanes >= 8 && deduv::lanes::hasWideLanes()) return blockRunsWide(texels, tile, u, v, n, f, out);
+    if (lanes >= 8 && deduv::lanes::hasWideLanes()) {
+      if (blockRunsWide(texels, tile, u, v, n, f, out)) return;
+    } else if (blockRuns<4>(texels, tile, u, v, n, f, out)) {
+      return;
+    }
+#else
+    if (blockRuns<4>(texels, tile, u, v, n, f, out)) return;
 #endif
-    return blockRuns<4>(texels, tile, u, v, n, f, out);
   }
   TileTaps taps;
   const uint8_t* t = texels + tile.offset;
