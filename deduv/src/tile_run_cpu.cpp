@@ -25,27 +25,8 @@ namespace {
 constexpr int32_t kChunk = 128;  // points held on the stack at once
 using namespace lanes;
 
-VELLORA_INLINE F4 load4(const float* p) {
-  F4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-VELLORA_INLINE I4 load4(const int32_t* p) {
-  I4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-// lerpf in each lane.
-// n rounded up to whole vectors.
-VELLORA_INLINE int32_t padded(int32_t n) { return (n + kLanes - 1) / kLanes * kLanes; }
-// The lanes of v that fall below n into out[p ...].
-VELLORA_INLINE void put(float* out, int32_t p, int32_t n, F4 v) {
-  if (p + kLanes <= n) {
-    std::memcpy(out + p, &v, sizeof v);
-    return;
-  }
-  for (int32_t k = 0; p + k < n; ++k) out[p + k] = v[k];
-}
+// n rounded up to whole vectors of the widest lanes.
+VELLORA_INLINE int32_t padded(int32_t n) { return (n + 7) / 8 * 8; }
 
 struct TileTaps {
   alignas(64) float tx[5][kChunk], ty[5][kChunk];
@@ -131,19 +112,26 @@ struct TileTaps {
     }
   }
 
-  // Tap (i, j)'s levels at points p .. p + 3: tileLevel of their four
+  // Tap (i, j)'s levels at points p .. p + N - 1: tileLevel of their four
   // texels, each lane the one-point operations.
-  template <int32_t M>
-  VELLORA_INLINE F4 levels(int32_t i, int32_t j, int32_t p) const {
-    const I4 up = load4(top[i * M + j] + p), down = load4(bottom[i * M + j] + p);
-    const F4 a = __builtin_convertvector(up & 255, F4), b = __builtin_convertvector(up >> 8, F4);
-    const F4 c = __builtin_convertvector(down & 255, F4), d = __builtin_convertvector(down >> 8, F4);
-    const F4 across = lerp4(a, b, load4(tx[j] + p)), next = lerp4(c, d, load4(tx[j] + p));
-    return lerp4(across, next, load4(ty[i] + p)) / splat(255.0f);
+  template <int32_t N, int32_t M>
+  VELLORA_INLINE void levels(int32_t i, int32_t j, int32_t p, typename Of<N>::F& level) const {
+    using F = typename Of<N>::F;
+    using I = typename Of<N>::I;
+    I up, down;
+    F t, s;
+    std::memcpy(&up, top[i * M + j] + p, sizeof up);
+    std::memcpy(&down, bottom[i * M + j] + p, sizeof down);
+    std::memcpy(&t, tx[j] + p, sizeof t);
+    std::memcpy(&s, ty[i] + p, sizeof s);
+    const F a = __builtin_convertvector(up & 255, F), b = __builtin_convertvector(up >> 8, F);
+    const F c = __builtin_convertvector(down & 255, F), d = __builtin_convertvector(down >> 8, F);
+    const F across = a + (b - a) * t, next = c + (d - c) * t;
+    level = (across + (next - across) * s) / 255.0f;
   }
 
-  // The tent sums of an M x M footprint (M > 0) at every point.
-  template <int32_t M>
+  // The tent sums of an M x M footprint (M > 0) at every point, N a step.
+  template <int32_t N, int32_t M>
   VELLORA_INLINE void sums(const uint8_t* t, int32_t width, int32_t height, const float* u, const float* v,
                            int32_t n, const TileFootprint& f, float* out) {
     bool next = true;
@@ -152,26 +140,35 @@ struct TileTaps {
       gather<M, true>(t, n);
     else
       gather<M, false>(t, n);
-    F4 weight[M][M];
+    using F = typename Of<N>::F;
+    float weight[M][M];
     for (int32_t i = 0; i < M; ++i)
-      for (int32_t j = 0; j < M; ++j) weight[i][j] = splat(f.tent[j] * f.tent[i]);
-    const F4 weights = splat(f.weights);
-    for (int32_t p = 0; p < n; p += kLanes) {
-      F4 sum = splat(0.0f);
+      for (int32_t j = 0; j < M; ++j) weight[i][j] = f.tent[j] * f.tent[i];
+    for (int32_t p = 0; p < n; p += N) {
+      F sum = F{};
       for (int32_t i = 0; i < M; ++i)
-        for (int32_t j = 0; j < M; ++j) sum += weight[i][j] * levels<M>(i, j, p);
-      put(out, p, n, sum / weights);
+        for (int32_t j = 0; j < M; ++j) {
+          F level;
+          levels<N, M>(i, j, p, level);
+          sum += weight[i][j] * level;
+        }
+      storeN(out, p, n, sum / f.weights);
     }
   }
 
-  // One bilinear read (footprint width 0) at every point.
+  // One bilinear read (footprint width 0) at every point, N a step.
+  template <int32_t N>
   VELLORA_INLINE void reads(const uint8_t* t, int32_t width, int32_t height, const float* u, const float* v,
                             int32_t n, float* out) {
     if (land(0, u, v, 0.0f, false, width, height, n))
       gather<1, true>(t, n);
     else
       gather<1, false>(t, n);
-    for (int32_t p = 0; p < n; p += kLanes) put(out, p, n, levels<1>(0, 0, p));
+    for (int32_t p = 0; p < n; p += N) {
+      typename Of<N>::F level;
+      levels<N, 1>(0, 0, p, level);
+      storeN(out, p, n, level);
+    }
   }
 };
 
@@ -421,6 +418,33 @@ VELLORA_INLINE bool blockFootprint(const TileFootprint& f) {
   return f.n >= 2 && f.n <= 5 && f.reach[1] - f.reach[0] <= 1.0f;
 }
 
+// The run with every tap gathered, N points a step.
+template <int32_t N>
+VELLORA_INLINE void tapRuns(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                            int32_t n, const TileFootprint& f, float* out) {
+  TileTaps taps;
+  const uint8_t* t = texels + tile.offset;
+  for (int32_t p0 = 0; p0 < n; p0 += kChunk) {
+    const int32_t m = std::min(kChunk, n - p0);
+    const float *cu = u + p0, *cv = v + p0;
+    float* co = out + p0;
+    switch (f.n) {
+      case 0: taps.reads<N>(t, tile.width, tile.height, cu, cv, m, co); break;
+      case 2: taps.sums<N, 2>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+      case 3: taps.sums<N, 3>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+      case 4: taps.sums<N, 4>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+      default: taps.sums<N, 5>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+    }
+  }
+}
+
+#if VELLORA_WIDE_LANES
+VELLORA_AVX2 void tapRunsWide(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                              int32_t n, const TileFootprint& f, float* out) {
+  tapRuns<8>(texels, tile, u, v, n, f, out);
+}
+#endif
+
 }  // namespace
 
 VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRunLanes(int32_t lanes, const uint8_t* texels,
@@ -444,20 +468,10 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRunLanes(int32_t lanes, const 
     if (blockRuns<4>(texels, tile, u, v, n, f, out)) return;
 #endif
   }
-  TileTaps taps;
-  const uint8_t* t = texels + tile.offset;
-  for (int32_t p0 = 0; p0 < n; p0 += kChunk) {
-    const int32_t m = std::min(kChunk, n - p0);
-    const float *cu = u + p0, *cv = v + p0;
-    float* co = out + p0;
-    switch (f.n) {
-      case 0: taps.reads(t, tile.width, tile.height, cu, cv, m, co); break;
-      case 2: taps.sums<2>(t, tile.width, tile.height, cu, cv, m, f, co); break;
-      case 3: taps.sums<3>(t, tile.width, tile.height, cu, cv, m, f, co); break;
-      case 4: taps.sums<4>(t, tile.width, tile.height, cu, cv, m, f, co); break;
-      default: taps.sums<5>(t, tile.width, tile.height, cu, cv, m, f, co); break;
-    }
-  }
+#if VELLORA_WIDE_LANES
+  if (lanes >= 8 && deduv::lanes::hasWideLanes()) return tapRunsWide(texels, tile, u, v, n, f, out);
+#endif
+  tapRuns<4>(texels, tile, u, v, n, f, out);
 }
 
 void sampleTileRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v, int32_t n,
