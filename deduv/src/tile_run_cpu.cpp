@@ -82,33 +82,47 @@ struct TileTaps {
 
   // The bytes of all m x m taps of every point. Where every tap's columns
   // are neighbours, its two texels of a row are one two-byte load.
+  // Point p's taps: where every tap's columns are neighbours (Next), its
+  // two texels of a row are one two-byte load.
   template <int32_t M, bool Next>
-  VELLORA_INLINE void gather(const uint8_t* t, int32_t n) {
+  VELLORA_INLINE void gatherPoint(const uint8_t* t, int32_t p, const int32_t* x0, const int32_t* x1) {
+    for (int32_t i = 0; i < M; ++i) {
+      const uint8_t* a = t + r0[i][p];
+      const uint8_t* c = t + r1[i][p];
+      for (int32_t j = 0; j < M; ++j) {
+        if constexpr (Next && std::endian::native == std::endian::little) {
+          uint16_t pair[2];
+          std::memcpy(&pair[0], a + x0[j], 2);
+          std::memcpy(&pair[1], c + x0[j], 2);
+          top[i * M + j][p] = pair[0];
+          bottom[i * M + j][p] = pair[1];
+        } else {
+          top[i * M + j][p] = a[x0[j]] | (a[x1[j]] << 8);
+          bottom[i * M + j][p] = c[x0[j]] | (c[x1[j]] << 8);
+        }
+      }
+    }
+  }
+
+  // The bytes of all m x m taps of every point; next: whether every tap's
+  // columns of every point are neighbours (else each point checks its own).
+  template <int32_t M>
+  VELLORA_INLINE void gather(const uint8_t* t, int32_t n, bool next) {
     // The lanes past n of the last vector read zeros.
     for (int32_t k = 0; k < M * M; ++k)
       for (int32_t p = n; p < padded(n); ++p) top[k][p] = bottom[k][p] = 0;
     for (int32_t p = 0; p < n; ++p) {
       int32_t x0[M], x1[M];
+      bool pairs = true;
       for (int32_t j = 0; j < M; ++j) {
         x0[j] = c0[j][p];
         x1[j] = c1[j][p];
+        pairs &= x1[j] == x0[j] + 1;
       }
-      for (int32_t i = 0; i < M; ++i) {
-        const uint8_t* a = t + r0[i][p];
-        const uint8_t* c = t + r1[i][p];
-        for (int32_t j = 0; j < M; ++j) {
-          if constexpr (Next && std::endian::native == std::endian::little) {
-            uint16_t pair[2];
-            std::memcpy(&pair[0], a + x0[j], 2);
-            std::memcpy(&pair[1], c + x0[j], 2);
-            top[i * M + j][p] = pair[0];
-            bottom[i * M + j][p] = pair[1];
-          } else {
-            top[i * M + j][p] = a[x0[j]] | (a[x1[j]] << 8);
-            bottom[i * M + j][p] = c[x0[j]] | (c[x1[j]] << 8);
-          }
-        }
-      }
+      if (next || pairs)
+        gatherPoint<M, true>(t, p, x0, x1);
+      else
+        gatherPoint<M, false>(t, p, x0, x1);
     }
   }
 
@@ -136,10 +150,7 @@ struct TileTaps {
                            int32_t n, const TileFootprint& f, float* out) {
     bool next = true;
     for (int32_t k = 0; k < M; ++k) next &= land(k, u, v, f.reach[k], true, width, height, n);
-    if (next)
-      gather<M, true>(t, n);
-    else
-      gather<M, false>(t, n);
+    gather<M>(t, n, next);
     using F = typename Of<N>::F;
     float weight[M][M];
     for (int32_t i = 0; i < M; ++i)
@@ -160,10 +171,7 @@ struct TileTaps {
   template <int32_t N>
   VELLORA_INLINE void reads(const uint8_t* t, int32_t width, int32_t height, const float* u, const float* v,
                             int32_t n, float* out) {
-    if (land(0, u, v, 0.0f, false, width, height, n))
-      gather<1, true>(t, n);
-    else
-      gather<1, false>(t, n);
+    gather<1>(t, n, land(0, u, v, 0.0f, false, width, height, n));
     for (int32_t p = 0; p < n; p += N) {
       typename Of<N>::F level;
       levels<N, 1>(0, 0, p, level);
