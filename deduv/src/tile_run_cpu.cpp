@@ -33,6 +33,8 @@ struct TileTaps {
   alignas(64) int32_t c0[5][kChunk], c1[5][kChunk], r0[5][kChunk], r1[5][kChunk];
   // Tap (i, j)'s two texels of its first row and of its next, low byte first.
   alignas(64) int32_t top[25][kChunk], bottom[25][kChunk];
+  // Nonzero where some tap's columns of the point are not neighbours.
+  alignas(64) int32_t split[kChunk];
 
   // The taps of axis point k: columns c0, c1 and row offsets r0, r1 as
   // wrapPair wraps them (without divisions where every index lies within a
@@ -63,7 +65,9 @@ struct TileTaps {
         r1[k][i] = (b + 1 >= height ? 0 : b + 1) * width;
         col[i] = a;
         row[i] = b * width;
-        next &= int32_t(c1[k][i] == a + 1);
+        const int32_t apart = int32_t(c1[k][i] != a + 1);
+        split[i] = k == 0 ? apart : split[i] | apart;
+        next &= 1 - apart;
       }
       return next != 0;
     }
@@ -75,7 +79,9 @@ struct TileTaps {
       c1[k][i] = b;
       row[i] = c * width;
       r1[k][i] = d * width;
-      next &= int32_t(b == a + 1);
+      const int32_t apart = int32_t(b != a + 1);
+      split[i] = k == 0 ? apart : split[i] | apart;
+      next &= 1 - apart;
     }
     return next != 0;
   }
@@ -113,13 +119,12 @@ struct TileTaps {
       for (int32_t p = n; p < padded(n); ++p) top[k][p] = bottom[k][p] = 0;
     for (int32_t p = 0; p < n; ++p) {
       int32_t x0[M], x1[M];
-      bool pairs = true;
-      for (int32_t j = 0; j < M; ++j) {
-        x0[j] = c0[j][p];
-        x1[j] = c1[j][p];
-        pairs &= x1[j] == x0[j] + 1;
-      }
-      if (next || pairs)
+      const bool pairs = next || split[p] == 0;
+      for (int32_t j = 0; j < M; ++j) x0[j] = c0[j][p];
+      // Two-byte loads take the second columns from the first.
+      if (!pairs || std::endian::native != std::endian::little)
+        for (int32_t j = 0; j < M; ++j) x1[j] = c1[j][p];
+      if (pairs)
         gatherPoint<M, true>(t, p, x0, x1);
       else
         gatherPoint<M, false>(t, p, x0, x1);
@@ -289,13 +294,32 @@ VELLORA_INLINE void blockRow(const uint8_t* const* rows, ptrdiff_t at, typename 
   }
 }
 
+// Bit k set for each lane k that is 0 in m (m all ones or all zeros).
+template <int32_t N>
+VELLORA_INLINE uint32_t zeroLanes(const typename PointLanes<N>::I& m) {
+  using U = typename PointLanes<N>::U;
+  U bits;
+  for (int32_t k = 0; k < N; ++k) bits[k] = 1u << k;
+  bits &= ~(U)m;
+  // Fold the halves onto each other: lane 0 ends with every bit.
+  if constexpr (N == 8) {
+    bits |= __builtin_shuffle(bits, U{4, 5, 6, 7, 0, 1, 2, 3});
+    bits |= __builtin_shuffle(bits, U{2, 3, 0, 1, 6, 7, 4, 5});
+    bits |= __builtin_shuffle(bits, U{1, 0, 3, 2, 5, 4, 7, 6});
+  } else {
+    bits |= __builtin_shuffle(bits, U{2, 3, 0, 1});
+    bits |= __builtin_shuffle(bits, U{1, 0, 3, 2});
+  }
+  return bits[0];
+}
+
 // N points whose taps all lie in a block of (M + 1) x (M + 1) texels inside
 // the tile, each tap's first texel at its step or one after: the one-point
 // sampler's sums in each lane. Returns the lanes it left (bit k for point
 // k), to go one at a time.
 template <int32_t N, int32_t M, bool Whole>
 VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t height, const float* u, const float* v,
-                                  const TileFootprint& f, float* out) {
+                                  const TileFootprint& f, const typename PointLanes<N>::F (*weight)[M], float* out) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
   F pu, pv;
@@ -311,8 +335,7 @@ VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t heigh
   // The block's last row read whole stays inside the tile.
   const I corner = row * width + col;
   fast &= corner + (M * width + (M < 4 ? 4 : 8)) <= width * height;
-  uint32_t slow = 0;
-  for (int32_t k = 0; k < N; ++k) slow |= fast[k] ? 0u : 1u << k;
+  const uint32_t slow = zeroLanes<N>(fast);
   if (slow == (1u << N) - 1u) return slow;
   // A slow lane reads the block at the tile's corner (which fits, as a
   // fast lane's block does).
@@ -342,7 +365,7 @@ VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t heigh
         c = sy[i] ? across[r + 2][j] : c;
       }
       const F level = (a + (c - a) * ty[i]) / 255.0f;
-      sum += (f.tent[j] * f.tent[i]) * level;
+      sum += weight[i][j] * level;
     }
   }
   sum = sum / f.weights;
@@ -361,6 +384,10 @@ template <int32_t N, int32_t M, bool Whole>
 VELLORA_INLINE void blockRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
                              int32_t n, const TileFootprint& f, float* out) {
   const uint8_t* t = texels + tile.offset;
+  // Tap (i, j)'s weight, as the one-point sampler works it out.
+  typename PointLanes<N>::F weight[M][M];
+  for (int32_t i = 0; i < M; ++i)
+    for (int32_t j = 0; j < M; ++j) weight[i][j] = typename PointLanes<N>::F{} + f.tent[j] * f.tent[i];
   for (int32_t p = 0; p < n; p += N) {
     const float *pu = u + p, *pv = v + p;
     float* po = out + p;
@@ -375,7 +402,7 @@ VELLORA_INLINE void blockRun(const uint8_t* texels, const pk::TileDesc& tile, co
       pv = lv;
       po = lo;
     }
-    uint32_t slow = blockStep<N, M, Whole>(t, tile.width, tile.height, pu, pv, f, po);
+    uint32_t slow = blockStep<N, M, Whole>(t, tile.width, tile.height, pu, pv, f, weight, po);
     if (m < N) {
       slow &= (1u << m) - 1u;
       for (int32_t k = 0; k < m; ++k) out[p + k] = lo[k];
