@@ -5,10 +5,11 @@
 // each texel row's blend across a tap column is made once for the two tap
 // rows that use it. Each lane does the one-point sampler's operations in
 // its order. Points whose block crosses the tile's edge, lies far out or
-// is not finite go one at a time. Wider footprints land every tap first
-// (loops that vectorise), then read the taps' bytes one point at a time
-// and blend them four points a step. The footprint width is a template
-// argument, so the tap loops unroll. Built for each instruction set.
+// is not finite go one at a time. Wider footprints (and one bilinear read)
+// land every tap first (loops that vectorise), then read the taps' bytes
+// one point at a time and blend them eight (or four) points a step. The
+// footprint width is a template argument, so the tap loops unroll. Built
+// for each instruction set.
 #include "deduv/tile_run.h"
 
 #include <algorithm>
@@ -266,7 +267,7 @@ VELLORA_INLINE void blockRow(const uint8_t* const* rows, ptrdiff_t at, typename 
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
   using U = typename PointLanes<N>::U;
-  U lo, hi;
+  U lo{}, hi{};
   if constexpr (M < 4) {
     for (int32_t k = 0; k < N; ++k) {
       uint32_t word;
@@ -280,12 +281,12 @@ VELLORA_INLINE void blockRow(const uint8_t* const* rows, ptrdiff_t at, typename 
     if constexpr (N == 8) {
       // Words 0, 1, 4, 5 and 2, 3, 6, 7: each half of the shuffle picks in its own half.
       const Q a = {w[0], w[1], w[4], w[5]}, b = {w[2], w[3], w[6], w[7]};
-      lo = __builtin_shuffle((U)a, (U)b, U{0, 2, 8, 10, 4, 6, 12, 14});
-      hi = __builtin_shuffle((U)a, (U)b, U{1, 3, 9, 11, 5, 7, 13, 15});
+      lo = __builtin_shufflevector((U)a, (U)b, 0, 2, 8, 10, 4, 6, 12, 14);
+      hi = __builtin_shufflevector((U)a, (U)b, 1, 3, 9, 11, 5, 7, 13, 15);
     } else {
       const Q a = {w[0], w[1]}, b = {w[2], w[3]};
-      lo = __builtin_shuffle((U)a, (U)b, U{0, 2, 4, 6});
-      hi = __builtin_shuffle((U)a, (U)b, U{1, 3, 5, 7});
+      lo = __builtin_shufflevector((U)a, (U)b, 0, 2, 4, 6);
+      hi = __builtin_shufflevector((U)a, (U)b, 1, 3, 5, 7);
     }
   }
   for (int32_t c = 0; c <= M; ++c) {
@@ -303,12 +304,12 @@ VELLORA_INLINE uint32_t zeroLanes(const typename PointLanes<N>::I& m) {
   bits &= ~(U)m;
   // Fold the halves onto each other: lane 0 ends with every bit.
   if constexpr (N == 8) {
-    bits |= __builtin_shuffle(bits, U{4, 5, 6, 7, 0, 1, 2, 3});
-    bits |= __builtin_shuffle(bits, U{2, 3, 0, 1, 6, 7, 4, 5});
-    bits |= __builtin_shuffle(bits, U{1, 0, 3, 2, 5, 4, 7, 6});
+    bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
   } else {
-    bits |= __builtin_shuffle(bits, U{2, 3, 0, 1});
-    bits |= __builtin_shuffle(bits, U{1, 0, 3, 2});
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
   }
   return bits[0];
 }
@@ -492,21 +493,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRunLanes(int32_t lanes, const 
     for (int32_t p = 0; p < n; ++p) out[p] = sampleTileFootprint(texels, tile, u[p], v[p], f);
     return;
   }
-  if (lanes >= 4 && blockFootprint(f)) {
 #if VELLORA_WIDE_LANES
-    if (lanes >= 8 && deduv::lanes::hasWideLanes()) {
-      if (blockRunsWide(texels, tile, u, v, n, f, out)) return;
-    } else if (blockRuns<4>(texels, tile, u, v, n, f, out)) {
-      return;
-    }
-#else
-    if (blockRuns<4>(texels, tile, u, v, n, f, out)) return;
-#endif
+  if (lanes >= 8 && deduv::lanes::hasWideLanes()) {
+    if (!blockFootprint(f) || !blockRunsWide(texels, tile, u, v, n, f, out)) tapRunsWide(texels, tile, u, v, n, f, out);
+    return;
   }
-#if VELLORA_WIDE_LANES
-  if (lanes >= 8 && deduv::lanes::hasWideLanes()) return tapRunsWide(texels, tile, u, v, n, f, out);
 #endif
-  tapRuns<4>(texels, tile, u, v, n, f, out);
+  if (lanes < 4 || !blockFootprint(f) || !blockRuns<4>(texels, tile, u, v, n, f, out))
+    tapRuns<4>(texels, tile, u, v, n, f, out);
 }
 
 void sampleTileRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v, int32_t n,
