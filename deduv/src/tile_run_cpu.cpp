@@ -93,20 +93,28 @@ struct TileTaps {
   // two texels of a row are one two-byte load.
   template <int32_t M, bool Next>
   VELLORA_INLINE void gatherPoint(const uint8_t* t, int32_t p, const int32_t* x0, const int32_t* x1) {
+    if constexpr (Next && std::endian::native == std::endian::little) {
+      // Each tap column's texels from its own pointer, a row offset on.
+      const uint8_t* column[M];
+      for (int32_t j = 0; j < M; ++j) column[j] = t + x0[j];
+      for (int32_t i = 0; i < M; ++i) {
+        const int32_t a = r0[i][p], c = r1[i][p];
+        for (int32_t j = 0; j < M; ++j) {
+          uint16_t pair[2];
+          std::memcpy(&pair[0], column[j] + a, 2);
+          std::memcpy(&pair[1], column[j] + c, 2);
+          top[i * M + j][p] = pair[0];
+          bottom[i * M + j][p] = pair[1];
+        }
+      }
+      return;
+    }
     for (int32_t i = 0; i < M; ++i) {
       const uint8_t* a = t + r0[i][p];
       const uint8_t* c = t + r1[i][p];
       for (int32_t j = 0; j < M; ++j) {
-        if constexpr (Next && std::endian::native == std::endian::little) {
-          uint16_t pair[2];
-          std::memcpy(&pair[0], a + x0[j], 2);
-          std::memcpy(&pair[1], c + x0[j], 2);
-          top[i * M + j][p] = pair[0];
-          bottom[i * M + j][p] = pair[1];
-        } else {
-          top[i * M + j][p] = a[x0[j]] | (a[x1[j]] << 8);
-          bottom[i * M + j][p] = c[x0[j]] | (c[x1[j]] << 8);
-        }
+        top[i * M + j][p] = a[x0[j]] | (a[x1[j]] << 8);
+        bottom[i * M + j][p] = c[x0[j]] | (c[x1[j]] << 8);
       }
     }
   }
@@ -186,26 +194,48 @@ struct TileTaps {
   }
 };
 
+// The run with every tap gathered, N points a step.
+template <int32_t N>
+VELLORA_INLINE void tapRuns(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                            int32_t n, const TileFootprint& f, float* out) {
+  TileTaps taps;
+  const uint8_t* t = texels + tile.offset;
+  for (int32_t p0 = 0; p0 < n; p0 += kChunk) {
+    const int32_t m = std::min(kChunk, n - p0);
+    const float *cu = u + p0, *cv = v + p0;
+    float* co = out + p0;
+    switch (f.n) {
+      case 0: taps.reads<N>(t, tile.width, tile.height, cu, cv, m, co); break;
+      case 2: taps.sums<N, 2>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+      case 3: taps.sums<N, 3>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+      case 4: taps.sums<N, 4>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+      default: taps.sums<N, 5>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+    }
+  }
+}
+
 // N points a step, one to a lane.
 template <int32_t N>
 using PointLanes = lanes::Of<N>;
 
 // Where a lane's taps of one axis land: the texel before each tap, ci, and
 // its blend weight, t, as bilinearPoint gives them at x + reach[k]; in:
-// whether the lane is within a tile size of the tile, where the floor is
-// the truncation (one less where it rounded up) and the conversion cannot
-// overflow. Lanes outside take 0 (theirs may be NaN or huge).
+// whether the lane's first tap is within a tile size of the tile. The
+// others lie under M texels on from it (the footprint's steps are checked
+// before), so in such lanes the floor is the truncation (one less where it
+// rounded up) and the conversion cannot overflow. Lanes outside take 0
+// (theirs may be NaN or huge).
 template <int32_t N, int32_t M>
 VELLORA_INLINE void axisTaps(const typename PointLanes<N>::F& x, const float* reach, int32_t size,
                              typename PointLanes<N>::I& in, typename PointLanes<N>::I* ci,
                              typename PointLanes<N>::F* t) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
+  const F first = x + reach[0];
+  const I near = (first > F{} - float(size)) & (first < F{} + 2.0f * float(size));
+  in &= near;
   for (int32_t k = 0; k < M; ++k) {
-    const F at = x + reach[k];
-    const I near = (at > F{} - float(size)) & (at < F{} + 2.0f * float(size));
-    in &= near;
-    const F f = near ? at - 0.5f : F{};
+    const F f = near ? (k == 0 ? first : x + reach[k]) - 0.5f : F{};
     const I whole = __builtin_convertvector(f, I);
     ci[k] = whole + (I)(__builtin_convertvector(whole, F) > f);
     t[k] = f - __builtin_convertvector(ci[k], F);
@@ -380,7 +410,8 @@ VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t heigh
 }
 
 // The run N points a step; the last few padded with copies of the last
-// point, and the lanes a step leaves one at a time.
+// point. The lanes a step leaves take the gathered taps (one at a time
+// where only a few are left).
 template <int32_t N, int32_t M, bool Whole>
 VELLORA_INLINE void blockRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
                              int32_t n, const TileFootprint& f, float* out) {
@@ -389,30 +420,47 @@ VELLORA_INLINE void blockRun(const uint8_t* texels, const pk::TileDesc& tile, co
   typename PointLanes<N>::F weight[M][M];
   for (int32_t i = 0; i < M; ++i)
     for (int32_t j = 0; j < M; ++j) weight[i][j] = typename PointLanes<N>::F{} + f.tent[j] * f.tent[i];
+  // The points left, and where they go.
+  float lu[kChunk], lv[kChunk], lo[kChunk];
+  int32_t at[kChunk];
+  int32_t left = 0;
+  const auto flush = [&] {
+    if (left < 4) {
+      for (int32_t q = 0; q < left; ++q) lo[q] = sampleTileFootprint(texels, tile, lu[q], lv[q], f);
+    } else {
+      tapRuns<N>(texels, tile, lu, lv, left, f, lo);
+    }
+    for (int32_t q = 0; q < left; ++q) out[at[q]] = lo[q];
+    left = 0;
+  };
   for (int32_t p = 0; p < n; p += N) {
     const float *pu = u + p, *pv = v + p;
     float* po = out + p;
-    float lu[N], lv[N], lo[N];
+    float su[N], sv[N], so[N];
     const int32_t m = n - p < N ? n - p : N;
     if (m < N) {
       for (int32_t k = 0; k < N; ++k) {
-        lu[k] = u[p + (k < m ? k : m - 1)];
-        lv[k] = v[p + (k < m ? k : m - 1)];
+        su[k] = u[p + (k < m ? k : m - 1)];
+        sv[k] = v[p + (k < m ? k : m - 1)];
       }
-      pu = lu;
-      pv = lv;
-      po = lo;
+      pu = su;
+      pv = sv;
+      po = so;
     }
     uint32_t slow = blockStep<N, M, Whole>(t, tile.width, tile.height, pu, pv, f, weight, po);
     if (m < N) {
       slow &= (1u << m) - 1u;
-      for (int32_t k = 0; k < m; ++k) out[p + k] = lo[k];
+      for (int32_t k = 0; k < m; ++k) out[p + k] = so[k];
     }
     for (; slow != 0; slow &= slow - 1) {
       const int32_t k = p + __builtin_ctz(slow);
-      out[k] = sampleTileFootprint(texels, tile, u[k], v[k], f);
+      lu[left] = u[k];
+      lv[left] = v[k];
+      at[left++] = k;
+      if (left == kChunk) flush();
     }
   }
+  if (left > 0) flush();
 }
 
 // blockRun for a footprint of M taps a side; false where its taps do not
@@ -452,26 +500,6 @@ VELLORA_AVX2 bool blockRunsWide(const uint8_t* texels, const pk::TileDesc& tile,
 // Taps at most a texel apart: the blocks hold every tap of a point.
 VELLORA_INLINE bool blockFootprint(const TileFootprint& f) {
   return f.n >= 2 && f.n <= 5 && f.reach[1] - f.reach[0] <= 1.0f;
-}
-
-// The run with every tap gathered, N points a step.
-template <int32_t N>
-VELLORA_INLINE void tapRuns(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
-                            int32_t n, const TileFootprint& f, float* out) {
-  TileTaps taps;
-  const uint8_t* t = texels + tile.offset;
-  for (int32_t p0 = 0; p0 < n; p0 += kChunk) {
-    const int32_t m = std::min(kChunk, n - p0);
-    const float *cu = u + p0, *cv = v + p0;
-    float* co = out + p0;
-    switch (f.n) {
-      case 0: taps.reads<N>(t, tile.width, tile.height, cu, cv, m, co); break;
-      case 2: taps.sums<N, 2>(t, tile.width, tile.height, cu, cv, m, f, co); break;
-      case 3: taps.sums<N, 3>(t, tile.width, tile.height, cu, cv, m, f, co); break;
-      case 4: taps.sums<N, 4>(t, tile.width, tile.height, cu, cv, m, f, co); break;
-      default: taps.sums<N, 5>(t, tile.width, tile.height, cu, cv, m, f, co); break;
-    }
-  }
 }
 
 #if VELLORA_WIDE_LANES
