@@ -220,11 +220,11 @@ using PointLanes = lanes::Of<N>;
 
 // Where a lane's taps of one axis land: the texel before each tap, ci, and
 // its blend weight, t, as bilinearPoint gives them at x + reach[k]; in:
-// whether the lane's first tap is within a tile size of the tile. The
-// others lie under M texels on from it (the footprint's steps are checked
-// before), so in such lanes the floor is the truncation (one less where it
-// rounded up) and the conversion cannot overflow. Lanes outside take 0
-// (theirs may be NaN or huge).
+// whether the lane's first tap lies within 2^30 texels. The others lie
+// under M texels on from it (the footprint's steps are checked before), so
+// in such lanes the floor is the truncation (one less where it rounded up)
+// and the conversion cannot overflow. Lanes outside take 0 (theirs may be
+// NaN or huge).
 template <int32_t N, int32_t M>
 VELLORA_INLINE void axisTaps(const typename PointLanes<N>::F& x, const float* reach, int32_t size,
                              typename PointLanes<N>::I& in, typename PointLanes<N>::I* ci,
@@ -232,7 +232,7 @@ VELLORA_INLINE void axisTaps(const typename PointLanes<N>::F& x, const float* re
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
   const F first = x + reach[0];
-  const I near = (first > F{} - float(size)) & (first < F{} + 2.0f * float(size));
+  const I near = (first > F{} - 1073741824.0f) & (first < F{} + 1073741824.0f);
   in &= near;
   for (int32_t k = 0; k < M; ++k) {
     const F f = near ? (k == 0 ? first : x + reach[k]) - 0.5f : F{};
@@ -240,6 +240,25 @@ VELLORA_INLINE void axisTaps(const typename PointLanes<N>::F& x, const float* re
     ci[k] = whole + (I)(__builtin_convertvector(whole, F) > f);
     t[k] = f - __builtin_convertvector(ci[k], F);
   }
+}
+
+// Bit k set for each lane k that is 0 in m (m all ones or all zeros).
+template <int32_t N>
+VELLORA_INLINE uint32_t zeroLanes(const typename PointLanes<N>::I& m) {
+  using U = typename PointLanes<N>::U;
+  U bits;
+  for (int32_t k = 0; k < N; ++k) bits[k] = 1u << k;
+  bits &= ~(U)m;
+  // Fold the halves onto each other: lane 0 ends with every bit.
+  if constexpr (N == 8) {
+    bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
+  } else {
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
+  }
+  return bits[0];
 }
 
 // The block column (row) where tap k's first texel lies, but for rounding
@@ -268,18 +287,25 @@ bool footprintSteps(const TileFootprint& f) {
   return true;
 }
 
-// The first tap's texel of one axis wrapped into the tile (wrapLatticeNear:
-// the lane is within a tile size of it), whether the lane's block of M + 1
-// texels from it fits before the edge, and the lanes whose tap k lies one
-// texel past its step (s[k]); a tap at neither leaves the lane.
+// The first tap's texel of one axis wrapped into the tile as wrapPair
+// wraps it (wrapLatticeNear where the lane is within a tile size of it, a
+// remainder one lane at a time further out), whether the lane's block of
+// M + 1 texels from it fits before the edge, and the lanes whose tap k
+// lies one texel past its step (s[k]); a tap at neither leaves the lane.
 template <int32_t N, int32_t M, bool Whole>
 VELLORA_INLINE void axisBlock(const typename PointLanes<N>::I* ci, int32_t size, typename PointLanes<N>::I& fit,
                               typename PointLanes<N>::I& first, typename PointLanes<N>::I* s) {
   using I = typename PointLanes<N>::I;
   using U = typename PointLanes<N>::U;
   const I c = ci[0];
-  fit &= (c >= -size) & (c < 2 * size);
   first = c + ((c < 0) & size) - ((c >= size) & size);
+  const I far = fit & ((c < -size) | (c >= 2 * size));
+  if (zeroLanes<N>(far) != (1u << N) - 1u)
+    for (int32_t k = 0; k < N; ++k)
+      if (far[k]) {
+        const int32_t a = c[k] % size;
+        first[k] = a < 0 ? a + size : a;
+      }
   fit &= first + M < size;
   for (int32_t k = 1; k < M; ++k) {
     const U b = (U)ci[k] - (U)c - uint32_t(tapStep<M, Whole>(k));
@@ -323,25 +349,6 @@ VELLORA_INLINE void blockRow(const uint8_t* const* rows, ptrdiff_t at, typename 
     const U word = c < 4 ? lo : hi;
     block[c] = __builtin_convertvector((I)((word >> (8 * (c & 3))) & 0xffu), F);
   }
-}
-
-// Bit k set for each lane k that is 0 in m (m all ones or all zeros).
-template <int32_t N>
-VELLORA_INLINE uint32_t zeroLanes(const typename PointLanes<N>::I& m) {
-  using U = typename PointLanes<N>::U;
-  U bits;
-  for (int32_t k = 0; k < N; ++k) bits[k] = 1u << k;
-  bits &= ~(U)m;
-  // Fold the halves onto each other: lane 0 ends with every bit.
-  if constexpr (N == 8) {
-    bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
-    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
-    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
-  } else {
-    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
-    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
-  }
-  return bits[0];
 }
 
 // N points whose taps all lie in a block of (M + 1) x (M + 1) texels inside
