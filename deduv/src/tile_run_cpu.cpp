@@ -226,9 +226,8 @@ using PointLanes = lanes::Of<N>;
 // and the conversion cannot overflow. Lanes outside take 0 (theirs may be
 // NaN or huge).
 template <int32_t N, int32_t M>
-VELLORA_INLINE void axisTaps(const typename PointLanes<N>::F& x, const float* reach, int32_t size,
-                             typename PointLanes<N>::I& in, typename PointLanes<N>::I* ci,
-                             typename PointLanes<N>::F* t) {
+VELLORA_INLINE void axisTaps(const typename PointLanes<N>::F& x, const float* reach, typename PointLanes<N>::I& in,
+                             typename PointLanes<N>::I* ci, typename PointLanes<N>::F* t) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
   const F first = x + reach[0];
@@ -366,8 +365,8 @@ VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t heigh
   I ci[M], cj[M], sx[M], sy[M], col, row;
   F tx[M], ty[M];
   I fast = ~I{};
-  axisTaps<N, M>(pu, f.reach, width, fast, ci, tx);
-  axisTaps<N, M>(pv, f.reach, height, fast, cj, ty);
+  axisTaps<N, M>(pu, f.reach, fast, ci, tx);
+  axisTaps<N, M>(pv, f.reach, fast, cj, ty);
   axisBlock<N, M, Whole>(ci, width, fast, col, sx);
   axisBlock<N, M, Whole>(cj, height, fast, row, sy);
   // The block's last row read whole stays inside the tile.
