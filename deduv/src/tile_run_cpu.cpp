@@ -1,10 +1,15 @@
-// Tent-filtered tile samples over a run of points: where every tap lands
-// (loops that vectorise), the taps' bytes (one point at a time, all its
-// taps with its columns and rows held in registers), then the blends and
-// the tent sum across the points with each point's sum kept in a register,
-// each lane the one-point sampler's operations in its order. The footprint
-// width is a template argument, so the tap loops unroll. Built for each
-// instruction set.
+// Tent-filtered tile samples over a run of points. Footprints whose taps
+// lie at most a texel apart (all up to radius 2.5) go N points a step, one
+// point to a lane: each point's taps all fall in one (M + 1) x (M + 1)
+// block of texels, converted once for all the taps that blend them, and
+// each texel row's blend across a tap column is made once for the two tap
+// rows that use it. Each lane does the one-point sampler's operations in
+// its order. Points whose block crosses the tile's edge, lies far out or
+// is not finite go one at a time. Wider footprints (and one bilinear read)
+// land every tap first (loops that vectorise), then read the taps' bytes
+// one point at a time and blend them eight (or four) points a step. The
+// footprint width is a template argument, so the tap loops unroll. Built
+// for each instruction set.
 #include "deduv/tile_run.h"
 
 #include <algorithm>
@@ -21,33 +26,16 @@ namespace {
 constexpr int32_t kChunk = 128;  // points held on the stack at once
 using namespace lanes;
 
-VELLORA_INLINE F4 load4(const float* p) {
-  F4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-VELLORA_INLINE I4 load4(const int32_t* p) {
-  I4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-// lerpf in each lane.
-// n rounded up to whole vectors.
-VELLORA_INLINE int32_t padded(int32_t n) { return (n + kLanes - 1) / kLanes * kLanes; }
-// The lanes of v that fall below n into out[p ...].
-VELLORA_INLINE void put(float* out, int32_t p, int32_t n, F4 v) {
-  if (p + kLanes <= n) {
-    std::memcpy(out + p, &v, sizeof v);
-    return;
-  }
-  for (int32_t k = 0; p + k < n; ++k) out[p + k] = v[k];
-}
+// n rounded up to whole vectors of the widest lanes.
+VELLORA_INLINE int32_t padded(int32_t n) { return (n + 7) / 8 * 8; }
 
 struct TileTaps {
   alignas(64) float tx[5][kChunk], ty[5][kChunk];
   alignas(64) int32_t c0[5][kChunk], c1[5][kChunk], r0[5][kChunk], r1[5][kChunk];
   // Tap (i, j)'s two texels of its first row and of its next, low byte first.
   alignas(64) int32_t top[25][kChunk], bottom[25][kChunk];
+  // Nonzero where some tap's columns of the point are not neighbours.
+  alignas(64) int32_t split[kChunk];
 
   // The taps of axis point k: columns c0, c1 and row offsets r0, r1 as
   // wrapPair wraps them (without divisions where every index lies within a
@@ -78,7 +66,9 @@ struct TileTaps {
         r1[k][i] = (b + 1 >= height ? 0 : b + 1) * width;
         col[i] = a;
         row[i] = b * width;
-        next &= int32_t(c1[k][i] == a + 1);
+        const int32_t apart = int32_t(c1[k][i] != a + 1);
+        split[i] = k == 0 ? apart : split[i] | apart;
+        next &= 1 - apart;
       }
       return next != 0;
     }
@@ -90,99 +80,124 @@ struct TileTaps {
       c1[k][i] = b;
       row[i] = c * width;
       r1[k][i] = d * width;
-      next &= int32_t(b == a + 1);
+      const int32_t apart = int32_t(b != a + 1);
+      split[i] = k == 0 ? apart : split[i] | apart;
+      next &= 1 - apart;
     }
     return next != 0;
   }
 
   // The bytes of all m x m taps of every point. Where every tap's columns
   // are neighbours, its two texels of a row are one two-byte load.
+  // Point p's taps: where every tap's columns are neighbours (Next), its
+  // two texels of a row are one two-byte load.
   template <int32_t M, bool Next>
-  VELLORA_INLINE void gather(const uint8_t* t, int32_t n) {
+  VELLORA_INLINE void gatherPoint(const uint8_t* t, int32_t p, const int32_t* x0, const int32_t* x1) {
+    if constexpr (Next && std::endian::native == std::endian::little) {
+      // Each tap column's texels from its own pointer, a row offset on.
+      const uint8_t* column[M];
+      for (int32_t j = 0; j < M; ++j) column[j] = t + x0[j];
+      for (int32_t i = 0; i < M; ++i) {
+        const int32_t a = r0[i][p], c = r1[i][p];
+        for (int32_t j = 0; j < M; ++j) {
+          uint16_t pair[2];
+          std::memcpy(&pair[0], column[j] + a, 2);
+          std::memcpy(&pair[1], column[j] + c, 2);
+          top[i * M + j][p] = pair[0];
+          bottom[i * M + j][p] = pair[1];
+        }
+      }
+      return;
+    }
+    for (int32_t i = 0; i < M; ++i) {
+      const uint8_t* a = t + r0[i][p];
+      const uint8_t* c = t + r1[i][p];
+      for (int32_t j = 0; j < M; ++j) {
+        top[i * M + j][p] = a[x0[j]] | (a[x1[j]] << 8);
+        bottom[i * M + j][p] = c[x0[j]] | (c[x1[j]] << 8);
+      }
+    }
+  }
+
+  // The bytes of all m x m taps of every point; next: whether every tap's
+  // columns of every point are neighbours (else each point checks its own).
+  template <int32_t M>
+  VELLORA_INLINE void gather(const uint8_t* t, int32_t n, bool next) {
     // The lanes past n of the last vector read zeros.
     for (int32_t k = 0; k < M * M; ++k)
       for (int32_t p = n; p < padded(n); ++p) top[k][p] = bottom[k][p] = 0;
     for (int32_t p = 0; p < n; ++p) {
       int32_t x0[M], x1[M];
-      for (int32_t j = 0; j < M; ++j) {
-        x0[j] = c0[j][p];
-        x1[j] = c1[j][p];
-      }
-      for (int32_t i = 0; i < M; ++i) {
-        const uint8_t* a = t + r0[i][p];
-        const uint8_t* c = t + r1[i][p];
-        for (int32_t j = 0; j < M; ++j) {
-          if constexpr (Next && std::endian::native == std::endian::little) {
-            uint16_t pair[2];
-            std::memcpy(&pair[0], a + x0[j], 2);
-            std::memcpy(&pair[1], c + x0[j], 2);
-            top[i * M + j][p] = pair[0];
-            bottom[i * M + j][p] = pair[1];
-          } else {
-            top[i * M + j][p] = a[x0[j]] | (a[x1[j]] << 8);
-            bottom[i * M + j][p] = c[x0[j]] | (c[x1[j]] << 8);
-          }
-        }
-      }
+      const bool pairs = next || split[p] == 0;
+      for (int32_t j = 0; j < M; ++j) x0[j] = c0[j][p];
+      // Two-byte loads take the second columns from the first.
+      if (!pairs || std::endian::native != std::endian::little)
+        for (int32_t j = 0; j < M; ++j) x1[j] = c1[j][p];
+      if (pairs)
+        gatherPoint<M, true>(t, p, x0, x1);
+      else
+        gatherPoint<M, false>(t, p, x0, x1);
     }
   }
 
-  // Tap (i, j)'s levels at points p .. p + 3: tileLevel of their four
+  // Tap (i, j)'s levels at points p .. p + N - 1: tileLevel of their four
   // texels, each lane the one-point operations.
-  template <int32_t M>
-  VELLORA_INLINE F4 levels(int32_t i, int32_t j, int32_t p) const {
-    const I4 up = load4(top[i * M + j] + p), down = load4(bottom[i * M + j] + p);
-    const F4 a = __builtin_convertvector(up & 255, F4), b = __builtin_convertvector(up >> 8, F4);
-    const F4 c = __builtin_convertvector(down & 255, F4), d = __builtin_convertvector(down >> 8, F4);
-    const F4 across = lerp4(a, b, load4(tx[j] + p)), next = lerp4(c, d, load4(tx[j] + p));
-    return lerp4(across, next, load4(ty[i] + p)) / splat(255.0f);
+  template <int32_t N, int32_t M>
+  VELLORA_INLINE void levels(int32_t i, int32_t j, int32_t p, typename Of<N>::F& level) const {
+    using F = typename Of<N>::F;
+    using I = typename Of<N>::I;
+    I up, down;
+    F t, s;
+    std::memcpy(&up, top[i * M + j] + p, sizeof up);
+    std::memcpy(&down, bottom[i * M + j] + p, sizeof down);
+    std::memcpy(&t, tx[j] + p, sizeof t);
+    std::memcpy(&s, ty[i] + p, sizeof s);
+    const F a = __builtin_convertvector(up & 255, F), b = __builtin_convertvector(up >> 8, F);
+    const F c = __builtin_convertvector(down & 255, F), d = __builtin_convertvector(down >> 8, F);
+    const F across = a + (b - a) * t, next = c + (d - c) * t;
+    level = (across + (next - across) * s) / 255.0f;
   }
 
-  // The tent sums of an M x M footprint (M > 0) at every point.
-  template <int32_t M>
+  // The tent sums of an M x M footprint (M > 0) at every point, N a step.
+  template <int32_t N, int32_t M>
   VELLORA_INLINE void sums(const uint8_t* t, int32_t width, int32_t height, const float* u, const float* v,
                            int32_t n, const TileFootprint& f, float* out) {
     bool next = true;
     for (int32_t k = 0; k < M; ++k) next &= land(k, u, v, f.reach[k], true, width, height, n);
-    if (next)
-      gather<M, true>(t, n);
-    else
-      gather<M, false>(t, n);
-    F4 weight[M][M];
+    gather<M>(t, n, next);
+    using F = typename Of<N>::F;
+    float weight[M][M];
     for (int32_t i = 0; i < M; ++i)
-      for (int32_t j = 0; j < M; ++j) weight[i][j] = splat(f.tent[j] * f.tent[i]);
-    const F4 weights = splat(f.weights);
-    for (int32_t p = 0; p < n; p += kLanes) {
-      F4 sum = splat(0.0f);
+      for (int32_t j = 0; j < M; ++j) weight[i][j] = f.tent[j] * f.tent[i];
+    for (int32_t p = 0; p < n; p += N) {
+      F sum = F{};
       for (int32_t i = 0; i < M; ++i)
-        for (int32_t j = 0; j < M; ++j) sum += weight[i][j] * levels<M>(i, j, p);
-      put(out, p, n, sum / weights);
+        for (int32_t j = 0; j < M; ++j) {
+          F level;
+          levels<N, M>(i, j, p, level);
+          sum += weight[i][j] * level;
+        }
+      storeN(out, p, n, sum / f.weights);
     }
   }
 
-  // One bilinear read (footprint width 0) at every point.
+  // One bilinear read (footprint width 0) at every point, N a step.
+  template <int32_t N>
   VELLORA_INLINE void reads(const uint8_t* t, int32_t width, int32_t height, const float* u, const float* v,
                             int32_t n, float* out) {
-    if (land(0, u, v, 0.0f, false, width, height, n))
-      gather<1, true>(t, n);
-    else
-      gather<1, false>(t, n);
-    for (int32_t p = 0; p < n; p += kLanes) put(out, p, n, levels<1>(0, 0, p));
+    gather<1>(t, n, land(0, u, v, 0.0f, false, width, height, n));
+    for (int32_t p = 0; p < n; p += N) {
+      typename Of<N>::F level;
+      levels<N, 1>(0, 0, p, level);
+      storeN(out, p, n, level);
+    }
   }
 };
 
-}  // namespace
-
-VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u,
-                                                      const float* v, int32_t n, const TileFootprint& f,
-                                                      float* out) {
-  // Row offsets stay within 32 bits; other footprints take the one-point sampler.
-  const bool fit = tile.width > 0 && tile.height > 0 && tile.width < (1 << 14) && tile.height < (1 << 14) &&
-                   f.n >= 0 && f.n <= 5 && f.n != 1;
-  if (!fit) {
-    for (int32_t p = 0; p < n; ++p) out[p] = sampleTileFootprint(texels, tile, u[p], v[p], f);
-    return;
-  }
+// The run with every tap gathered, N points a step.
+template <int32_t N>
+VELLORA_INLINE void tapRuns(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                            int32_t n, const TileFootprint& f, float* out) {
   TileTaps taps;
   const uint8_t* t = texels + tile.offset;
   for (int32_t p0 = 0; p0 < n; p0 += kChunk) {
@@ -190,13 +205,341 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRun(const uint8_t* texels, con
     const float *cu = u + p0, *cv = v + p0;
     float* co = out + p0;
     switch (f.n) {
-      case 0: taps.reads(t, tile.width, tile.height, cu, cv, m, co); break;
-      case 2: taps.sums<2>(t, tile.width, tile.height, cu, cv, m, f, co); break;
-      case 3: taps.sums<3>(t, tile.width, tile.height, cu, cv, m, f, co); break;
-      case 4: taps.sums<4>(t, tile.width, tile.height, cu, cv, m, f, co); break;
-      default: taps.sums<5>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+      case 0: taps.reads<N>(t, tile.width, tile.height, cu, cv, m, co); break;
+      case 2: taps.sums<N, 2>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+      case 3: taps.sums<N, 3>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+      case 4: taps.sums<N, 4>(t, tile.width, tile.height, cu, cv, m, f, co); break;
+      default: taps.sums<N, 5>(t, tile.width, tile.height, cu, cv, m, f, co); break;
     }
   }
+}
+
+// N points a step, one to a lane.
+template <int32_t N>
+using PointLanes = lanes::Of<N>;
+
+// Where a lane's taps of one axis land: the texel before each tap, ci, and
+// its blend weight, t, as bilinearPoint gives them at x + reach[k]; in:
+// whether the lane's first tap lies within 2^30 texels. The others lie
+// under M texels on from it (the footprint's steps are checked before), so
+// in such lanes the floor is the truncation (one less where it rounded up)
+// and the conversion cannot overflow. Lanes outside take 0 (theirs may be
+// NaN or huge).
+template <int32_t N, int32_t M>
+VELLORA_INLINE void axisTaps(const typename PointLanes<N>::F& x, const float* reach, typename PointLanes<N>::I& in,
+                             typename PointLanes<N>::I* ci, typename PointLanes<N>::F* t) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  const F first = x + reach[0];
+  const I near = (first > F{} - 1073741824.0f) & (first < F{} + 1073741824.0f);
+  in &= near;
+  for (int32_t k = 0; k < M; ++k) {
+    const F f = near ? (k == 0 ? first : x + reach[k]) - 0.5f : F{};
+    const I whole = __builtin_convertvector(f, I);
+    ci[k] = whole + (I)(__builtin_convertvector(whole, F) > f);
+    t[k] = f - __builtin_convertvector(ci[k], F);
+  }
+}
+
+// Bit k set for each lane k that is 0 in m (m all ones or all zeros).
+template <int32_t N>
+VELLORA_INLINE uint32_t zeroLanes(const typename PointLanes<N>::I& m) {
+  using U = typename PointLanes<N>::U;
+  U bits;
+  for (int32_t k = 0; k < N; ++k) bits[k] = 1u << k;
+  bits &= ~(U)m;
+  // Fold the halves onto each other: lane 0 ends with every bit.
+  if constexpr (N == 8) {
+    bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
+  } else {
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
+  }
+  return bits[0];
+}
+
+// The block column (row) where tap k's first texel lies, but for rounding
+// (or the one after), for taps at most a texel apart: with the footprint's
+// n taps a side its radius is over (n - 1) / 2, so tap k lies over k - 1
+// texels on from the first, k where the taps are whole texels apart. Kept
+// where the block has a column after the one after.
+template <int32_t M, bool Whole>
+constexpr int32_t tapStep(int32_t k) {
+  const int32_t b = k == 0 ? 0 : Whole ? k : k - 1;
+  return b < M - 2 ? b : M - 2;
+}
+
+// floor of d, as tapStep takes it; -1 where it is none of them.
+inline int32_t stepOf(float d, int32_t taps) {
+  if (!(d >= 0.0f && d < float(taps))) return -1;
+  const int32_t b = int32_t(d);
+  return b < taps - 2 ? b : taps - 2;
+}
+
+// Whether the footprint's taps lie at the steps tapStep<M, Whole> gives.
+template <int32_t M, bool Whole>
+bool footprintSteps(const TileFootprint& f) {
+  for (int32_t k = 1; k < M; ++k)
+    if (stepOf(f.reach[k] - f.reach[0], M) != tapStep<M, Whole>(k)) return false;
+  return true;
+}
+
+// The first tap's texel of one axis wrapped into the tile as wrapPair
+// wraps it (wrapLatticeNear where the lane is within a tile size of it, a
+// remainder one lane at a time further out), whether the lane's block of
+// M + 1 texels from it fits before the edge, and the lanes whose tap k
+// lies one texel past its step (s[k]); a tap at neither leaves the lane.
+template <int32_t N, int32_t M, bool Whole>
+VELLORA_INLINE void axisBlock(const typename PointLanes<N>::I* ci, int32_t size, typename PointLanes<N>::I& fit,
+                              typename PointLanes<N>::I& first, typename PointLanes<N>::I* s) {
+  using I = typename PointLanes<N>::I;
+  using U = typename PointLanes<N>::U;
+  const I c = ci[0];
+  first = c + ((c < 0) & size) - ((c >= size) & size);
+  const I far = fit & ((c < -size) | (c >= 2 * size));
+  if (zeroLanes<N>(far) != (1u << N) - 1u)
+    for (int32_t k = 0; k < N; ++k)
+      if (far[k]) {
+        const int32_t a = c[k] % size;
+        first[k] = a < 0 ? a + size : a;
+      }
+  fit &= first + M < size;
+  for (int32_t k = 1; k < M; ++k) {
+    const U b = (U)ci[k] - (U)c - uint32_t(tapStep<M, Whole>(k));
+    s[k] = b == 1u;
+    fit &= (b == 0u) | s[k];
+  }
+}
+
+// The M + 1 texels of block row r of each lane (from rows[k] + at), as
+// floats: block[c] the lanes' texel c. Rows of up to four texels are one
+// four-byte read a lane, longer ones one eight-byte read, split into its
+// low and high words across the lanes by one shuffle each.
+template <int32_t N, int32_t M>
+VELLORA_INLINE void blockRow(const uint8_t* const* rows, ptrdiff_t at, typename PointLanes<N>::F* block) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  using U = typename PointLanes<N>::U;
+  U lo{}, hi{};
+  if constexpr (M < 4) {
+    for (int32_t k = 0; k < N; ++k) {
+      uint32_t word;
+      __builtin_memcpy(&word, rows[k] + at, 4);
+      lo[k] = word;
+    }
+  } else {
+    typedef uint64_t Q __attribute__((vector_size(4 * N)));
+    uint64_t w[N];
+    for (int32_t k = 0; k < N; ++k) __builtin_memcpy(&w[k], rows[k] + at, 8);
+    if constexpr (N == 8) {
+      // Words 0, 1, 4, 5 and 2, 3, 6, 7: each half of the shuffle picks in its own half.
+      const Q a = {w[0], w[1], w[4], w[5]}, b = {w[2], w[3], w[6], w[7]};
+      lo = __builtin_shufflevector((U)a, (U)b, 0, 2, 8, 10, 4, 6, 12, 14);
+      hi = __builtin_shufflevector((U)a, (U)b, 1, 3, 9, 11, 5, 7, 13, 15);
+    } else {
+      const Q a = {w[0], w[1]}, b = {w[2], w[3]};
+      lo = __builtin_shufflevector((U)a, (U)b, 0, 2, 4, 6);
+      hi = __builtin_shufflevector((U)a, (U)b, 1, 3, 5, 7);
+    }
+  }
+  for (int32_t c = 0; c <= M; ++c) {
+    const U word = c < 4 ? lo : hi;
+    block[c] = __builtin_convertvector((I)((word >> (8 * (c & 3))) & 0xffu), F);
+  }
+}
+
+// N points whose taps all lie in a block of (M + 1) x (M + 1) texels inside
+// the tile, each tap's first texel at its step or one after: the one-point
+// sampler's sums in each lane. Returns the lanes it left (bit k for point
+// k), to go one at a time.
+template <int32_t N, int32_t M, bool Whole>
+VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t height, const float* u, const float* v,
+                                  const TileFootprint& f, const typename PointLanes<N>::F (*weight)[M], float* out) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  F pu, pv;
+  __builtin_memcpy(&pu, u, sizeof pu);
+  __builtin_memcpy(&pv, v, sizeof pv);
+  I ci[M], cj[M], sx[M], sy[M], col, row;
+  F tx[M], ty[M];
+  I fast = ~I{};
+  axisTaps<N, M>(pu, f.reach, fast, ci, tx);
+  axisTaps<N, M>(pv, f.reach, fast, cj, ty);
+  axisBlock<N, M, Whole>(ci, width, fast, col, sx);
+  axisBlock<N, M, Whole>(cj, height, fast, row, sy);
+  // The block's last row read whole stays inside the tile.
+  const I corner = row * width + col;
+  fast &= corner + (M * width + (M < 4 ? 4 : 8)) <= width * height;
+  const uint32_t slow = zeroLanes<N>(fast);
+  if (slow == (1u << N) - 1u) return slow;
+  // A slow lane reads the block at the tile's corner (which fits, as a
+  // fast lane's block does).
+  const uint8_t* rows[N];
+  for (int32_t k = 0; k < N; ++k) rows[k] = t + (fast[k] ? corner[k] : 0);
+  // across[r][j]: block row r blended across tap column j, as the
+  // one-point sampler blends a tap row's texels.
+  F across[M + 1][M];
+  for (int32_t r = 0; r <= M; ++r) {
+    F block[M + 1];
+    blockRow<N, M>(rows, ptrdiff_t(r) * width, block);
+    across[r][0] = block[0] + (block[1] - block[0]) * tx[0];
+    for (int32_t j = 1; j < M; ++j) {
+      // Column tapStep(j), or the one after where sx.
+      const int32_t c = tapStep<M, Whole>(j);
+      const F a = sx[j] ? block[c + 1] : block[c], b = sx[j] ? block[c + 2] : block[c + 1];
+      across[r][j] = a + (b - a) * tx[j];
+    }
+  }
+  F sum = F{};
+  for (int32_t i = 0; i < M; ++i) {
+    const int32_t r = tapStep<M, Whole>(i);
+    for (int32_t j = 0; j < M; ++j) {
+      F a = across[r][j], c = across[r + 1][j];
+      if (i > 0) {
+        a = sy[i] ? across[r + 1][j] : a;
+        c = sy[i] ? across[r + 2][j] : c;
+      }
+      const F level = (a + (c - a) * ty[i]) / 255.0f;
+      sum += weight[i][j] * level;
+    }
+  }
+  sum = sum / f.weights;
+  if (slow == 0) {
+    __builtin_memcpy(out, &sum, sizeof sum);
+  } else {
+    for (int32_t k = 0; k < N; ++k)
+      if (fast[k]) out[k] = sum[k];
+  }
+  return slow;
+}
+
+// The run N points a step; the last few padded with copies of the last
+// point. The lanes a step leaves take the gathered taps (one at a time
+// where only a few are left).
+template <int32_t N, int32_t M, bool Whole>
+VELLORA_INLINE void blockRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                             int32_t n, const TileFootprint& f, float* out) {
+  const uint8_t* t = texels + tile.offset;
+  // Tap (i, j)'s weight, as the one-point sampler works it out.
+  typename PointLanes<N>::F weight[M][M];
+  for (int32_t i = 0; i < M; ++i)
+    for (int32_t j = 0; j < M; ++j) weight[i][j] = typename PointLanes<N>::F{} + f.tent[j] * f.tent[i];
+  // The points left, and where they go.
+  float lu[kChunk], lv[kChunk], lo[kChunk];
+  int32_t at[kChunk];
+  int32_t left = 0;
+  const auto flush = [&] {
+    if (left < 4) {
+      for (int32_t q = 0; q < left; ++q) lo[q] = sampleTileFootprint(texels, tile, lu[q], lv[q], f);
+    } else {
+      tapRuns<N>(texels, tile, lu, lv, left, f, lo);
+    }
+    for (int32_t q = 0; q < left; ++q) out[at[q]] = lo[q];
+    left = 0;
+  };
+  for (int32_t p = 0; p < n; p += N) {
+    const float *pu = u + p, *pv = v + p;
+    float* po = out + p;
+    float su[N], sv[N], so[N];
+    const int32_t m = n - p < N ? n - p : N;
+    if (m < N) {
+      for (int32_t k = 0; k < N; ++k) {
+        su[k] = u[p + (k < m ? k : m - 1)];
+        sv[k] = v[p + (k < m ? k : m - 1)];
+      }
+      pu = su;
+      pv = sv;
+      po = so;
+    }
+    uint32_t slow = blockStep<N, M, Whole>(t, tile.width, tile.height, pu, pv, f, weight, po);
+    if (m < N) {
+      slow &= (1u << m) - 1u;
+      for (int32_t k = 0; k < m; ++k) out[p + k] = so[k];
+    }
+    for (; slow != 0; slow &= slow - 1) {
+      const int32_t k = p + __builtin_ctz(slow);
+      lu[left] = u[k];
+      lv[left] = v[k];
+      at[left++] = k;
+      if (left == kChunk) flush();
+    }
+  }
+  if (left > 0) flush();
+}
+
+// blockRun for a footprint of M taps a side; false where its taps do not
+// lie at either run of steps (rounding), for the gathered taps instead.
+template <int32_t N, int32_t M>
+VELLORA_INLINE bool blockRunM(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                              int32_t n, const TileFootprint& f, float* out) {
+  if (footprintSteps<M, false>(f))
+    blockRun<N, M, false>(texels, tile, u, v, n, f, out);
+  else if (footprintSteps<M, true>(f))
+    blockRun<N, M, true>(texels, tile, u, v, n, f, out);
+  else
+    return false;
+  return true;
+}
+
+// The run through the blocks, N points a step; false as blockRunM.
+template <int32_t N>
+VELLORA_INLINE bool blockRuns(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                              int32_t n, const TileFootprint& f, float* out) {
+  switch (f.n) {
+    case 2: return blockRunM<N, 2>(texels, tile, u, v, n, f, out);
+    case 3: return blockRunM<N, 3>(texels, tile, u, v, n, f, out);
+    case 4: return blockRunM<N, 4>(texels, tile, u, v, n, f, out);
+    default: return blockRunM<N, 5>(texels, tile, u, v, n, f, out);
+  }
+}
+
+#if VELLORA_WIDE_LANES
+// Eight points a step, for the CPUs with AVX2 (no FMA: the floats of four).
+VELLORA_AVX2 bool blockRunsWide(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                                int32_t n, const TileFootprint& f, float* out) {
+  return blockRuns<8>(texels, tile, u, v, n, f, out);
+}
+#endif
+
+// Taps at most a texel apart: the blocks hold every tap of a point.
+VELLORA_INLINE bool blockFootprint(const TileFootprint& f) {
+  return f.n >= 2 && f.n <= 5 && f.reach[1] - f.reach[0] <= 1.0f;
+}
+
+#if VELLORA_WIDE_LANES
+VELLORA_AVX2 void tapRunsWide(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                              int32_t n, const TileFootprint& f, float* out) {
+  tapRuns<8>(texels, tile, u, v, n, f, out);
+}
+#endif
+
+}  // namespace
+
+VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRunLanes(int32_t lanes, const uint8_t* texels,
+                                                           const pk::TileDesc& tile, const float* u, const float* v,
+                                                           int32_t n, const TileFootprint& f, float* out) {
+  // Row offsets stay within 32 bits; other footprints take the one-point sampler.
+  const bool fit = tile.width > 0 && tile.height > 0 && tile.width < (1 << 14) && tile.height < (1 << 14) &&
+                   f.n >= 0 && f.n <= 5 && f.n != 1;
+  if (!fit) {
+    for (int32_t p = 0; p < n; ++p) out[p] = sampleTileFootprint(texels, tile, u[p], v[p], f);
+    return;
+  }
+#if VELLORA_WIDE_LANES
+  if (lanes >= 8 && deduv::lanes::hasWideLanes()) {
+    if (!blockFootprint(f) || !blockRunsWide(texels, tile, u, v, n, f, out)) tapRunsWide(texels, tile, u, v, n, f, out);
+    return;
+  }
+#endif
+  if (lanes < 4 || !blockFootprint(f) || !blockRuns<4>(texels, tile, u, v, n, f, out))
+    tapRuns<4>(texels, tile, u, v, n, f, out);
+}
+
+void sampleTileRun(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v, int32_t n,
+                   const TileFootprint& f, float* out) {
+  sampleTileRunLanes(8, texels, tile, u, v, n, f, out);
 }
 
 }  // namespace deduv

@@ -1,8 +1,9 @@
-// The run form of the tent-filtered tile sample (four points a step in
-// vectors, taps gathered per point) against the one-point sampler the
-// kernels share: the same floats, bit for bit, over tiles of odd and
-// power-of-two sizes, points inside, across the wrap and far out, every
-// footprint width and runs that split unevenly into lanes and chunks.
+// The run form of the tent-filtered tile sample (points in lanes, narrow
+// footprints' taps from one block per point, wide ones' taps gathered per
+// point) against the one-point sampler the kernels share: the same floats,
+// bit for bit, at every lane width, over tiles of odd and power-of-two
+// sizes, points inside, across the wrap and far out, every footprint width
+// and runs that split unevenly into lanes and chunks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,17 +48,30 @@ void tilePoints(int32_t width, int32_t height, std::vector<float>& u, std::vecto
     u.push_back(w - 2.0f + 0.013f * float(k));
     v.push_back(0.25f * h + 0.031f * float(k));
   }
+  // Rows a footprint apart, as minified pieces draw them, crossing the
+  // tile's edges and its last rows (whose blocks end at the tile's end).
+  const float steps[] = {0.81f, 1.0f, 2.03f};
+  for (float step : steps)
+    for (int k = 0; k < 160; ++k) {
+      u.push_back(w - 40.0f + step * float(k));
+      v.push_back(h - 3.0f + 0.02f * float(k) - (k % 40 == 7 ? h : 0.0f));
+    }
 }
 
 TEST(TileRunMatch, RunsGiveTheOnePointFloats) {
   struct Size {
     int32_t width, height;
   };
-  const Size sizes[] = {{1, 1}, {1, 7}, {3, 5}, {16, 16}, {37, 64}, {256, 256}, {127, 129}};
-  // No footprint (one bilinear read) up to radius 1, then two to five taps a side.
-  const float radii[] = {-1.0f, 0.0f, 0.7f, 1.0f, 1.01f, 1.3f, 1.5f, 1.75f, 2.0f, 2.2f, 2.5f, 9.0f};
-  // Lengths leaving 0 to 3 points past the last lane group, and ones past a chunk.
-  const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 128, 129, 131, 300};
+  const Size sizes[] = {{1, 1}, {1, 7}, {3, 5}, {6, 6}, {9, 7}, {16, 16}, {37, 64}, {256, 256}, {127, 129}};
+  // No footprint (one bilinear read) up to radius 1, then three to five taps
+  // a side: at most a texel apart up to radius 2.5 (taps whole texels apart
+  // at 2 and 2.5), further apart past it.
+  const float radii[] = {-1.0f, 0.0f, 0.7f, 1.0f,  1.01f, 1.24f, 1.3f,  1.5f,
+                         1.75f, 2.0f, 2.03f, 2.2f, 2.5f,  2.51f, 9.0f};
+  // Lengths leaving 0 to 7 points past the last lane group, and ones about a chunk.
+  const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 127, 128, 129, 130, 131, 300};
+  // Eight lanes where the CPU has them, four, and the gathered taps alone.
+  const int32_t laneWidths[] = {8, 4, 1};
   for (const Size& size : sizes) {
     // The tile sits past other texels, as in the shared texel store.
     const int32_t offset = 13;
@@ -75,20 +89,22 @@ TEST(TileRunMatch, RunsGiveTheOnePointFloats) {
       const deduv::TileFootprint f = deduv::tileFootprint(radius);
       SCOPED_TRACE(testing::Message() << "tile " << size.width << "x" << size.height << " radius " << radius
                                       << " taps " << f.n);
-      for (int32_t length : lengths) {
-        for (size_t p0 = 0; p0 < u.size(); p0 += size_t(length)) {
-          const int32_t n = int32_t(std::min(size_t(length), u.size() - p0));
-          deduv::sampleTileRun(texels.data(), tile, u.data() + p0, v.data() + p0, n, f, out.data() + p0);
+      std::vector<float> want(u.size());
+      for (size_t p = 0; p < u.size(); ++p) want[p] = deduv::sampleTileFootprint(texels.data(), tile, u[p], v[p], f);
+      for (int32_t lanes : laneWidths)
+        for (int32_t length : lengths) {
+          for (size_t p0 = 0; p0 < u.size(); p0 += size_t(length)) {
+            const int32_t n = int32_t(std::min(size_t(length), u.size() - p0));
+            deduv::sampleTileRunLanes(lanes, texels.data(), tile, u.data() + p0, v.data() + p0, n, f,
+                                      out.data() + p0);
+          }
+          int32_t wrong = 0;
+          for (size_t p = 0; p < u.size(); ++p)
+            if (!sameBits(out[p], want[p]) && ++wrong <= 3)
+              ADD_FAILURE() << lanes << " lanes, run length " << length << " point (" << u[p] << ", " << v[p]
+                            << "): " << out[p] << " against " << want[p];
+          EXPECT_EQ(wrong, 0) << lanes << " lanes, run length " << length;
         }
-        int32_t wrong = 0;
-        for (size_t p = 0; p < u.size(); ++p) {
-          const float want = deduv::sampleTileFootprint(texels.data(), tile, u[p], v[p], f);
-          if (!sameBits(out[p], want) && ++wrong <= 3)
-            ADD_FAILURE() << "run length " << length << " point (" << u[p] << ", " << v[p] << "): " << out[p]
-                          << " against " << want;
-        }
-        EXPECT_EQ(wrong, 0) << "run length " << length;
-      }
     }
   }
 }
