@@ -138,7 +138,8 @@ deduv::RImgPtr blankImage(int32_t W, int32_t H, const CardBox& box) {
 
 // The plane as a CPU rig image read where it lies: its buffer goes with the
 // image (to the shelf with its last owner), the plane is left empty.
-deduv::RImgPtr planeImage(RgbaPlane& plane, int32_t W, int32_t H) {
+// A pixel-less rig image placed where the plane lies in a W × H frame.
+std::shared_ptr<deduv::RImg> imageAtPlane(const RgbaPlane& plane, int32_t W, int32_t H) {
   auto img = std::make_shared<deduv::RImg>();
   img->fullWidth = W;
   img->fullHeight = H;
@@ -146,6 +147,11 @@ deduv::RImgPtr planeImage(RgbaPlane& plane, int32_t W, int32_t H) {
   img->y0 = plane.y0;
   img->width = plane.width;
   img->height = plane.height;
+  return img;
+}
+
+deduv::RImgPtr planeImage(RgbaPlane& plane, int32_t W, int32_t H) {
+  auto img = imageAtPlane(plane, W, H);
   std::shared_ptr<deduv::KeptFloats> kept(new deduv::KeptFloats(std::move(plane.rgba)), [](deduv::KeptFloats* v) {
     deduv::shelveFloats(std::move(*v));
     delete v;
@@ -160,13 +166,7 @@ deduv::RImgPtr planeImage(RgbaPlane& plane, int32_t W, int32_t H) {
 // The plane as a CPU rig image that reads its pixels and owns nothing: it
 // must not outlive the plane's buffer (see runMacroGraph).
 deduv::RImgPtr planeView(const RgbaPlane& plane, int32_t W, int32_t H) {
-  auto img = std::make_shared<deduv::RImg>();
-  img->fullWidth = W;
-  img->fullHeight = H;
-  img->x0 = plane.x0;
-  img->y0 = plane.y0;
-  img->width = plane.width;
-  img->height = plane.height;
+  auto img = imageAtPlane(plane, W, H);
   img->pixels = plane.rgba.empty() ? nullptr : const_cast<float*>(plane.rgba.data());
   return img;
 }

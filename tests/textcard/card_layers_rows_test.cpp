@@ -87,15 +87,19 @@ RgbaPlane card(int32_t x0, int32_t y0, int32_t w, int32_t h) {
   return p;
 }
 
-TEST(CardLayerRows, LayersGiveTheMergeChainFloatForFloat) {
-  deduv::RigBackend& rig = deduv::cpuRigFor(deduv::workerPool());
-  const deduv::RImgPtr bake = macro::bakeTexture(rig, texture());
+// Stacks of every mode, edge and amount kind, one layer and none among them.
+std::vector<std::vector<TextureLayer>> layerStacks(const deduv::RImgPtr& bake) {
   const TextureLayer soft = layer(bake, pk::kOpIn, pk::kApplySoftLight, pk::kEdgeWrap, 0.3f);
   const TextureLayer screen = layer(bake, pk::kOpIn, pk::kApplyScreen, pk::kEdgeMirror, -1.1f);
   const TextureLayer multiply = layer(bake, pk::kOpIn, pk::kApplyMultiply, pk::kEdgeWrap, 0.0f);
   const TextureLayer over = layer(bake, pk::kOpOver, pk::kApplyNormal, pk::kEdgeCanvas, 0.7f);
-  const std::vector<std::vector<TextureLayer>> cases = {
-      {soft, screen, multiply, multiply}, {soft}, {}, {soft, over}, {over}};
+  return {{soft, screen, multiply, multiply}, {soft}, {}, {soft, over}, {over}};
+}
+
+TEST(CardLayerRows, LayersGiveTheMergeChainFloatForFloat) {
+  deduv::RigBackend& rig = deduv::cpuRigFor(deduv::workerPool());
+  const deduv::RImgPtr bake = macro::bakeTexture(rig, texture());
+  const std::vector<std::vector<TextureLayer>> cases = layerStacks(bake);
   const RgbaPlane src = card(40, 30, 61, 29);
   // Ink on every third pixel; the held layers a marker elsewhere.
   std::vector<float> ink(src.rgba.size(), 0.0f), held(src.rgba.size(), 0.625f);
@@ -126,12 +130,7 @@ TEST(CardLayerRows, LayersGiveTheMergeChainFloatForFloat) {
 TEST(CardLayerRows, InkLaidAsReadMatchesInkLaidFirst) {
   deduv::RigBackend& rig = deduv::cpuRigFor(deduv::workerPool());
   const deduv::RImgPtr bake = macro::bakeTexture(rig, texture());
-  const TextureLayer soft = layer(bake, pk::kOpIn, pk::kApplySoftLight, pk::kEdgeWrap, 0.3f);
-  const TextureLayer screen = layer(bake, pk::kOpIn, pk::kApplyScreen, pk::kEdgeMirror, -1.1f);
-  const TextureLayer multiply = layer(bake, pk::kOpIn, pk::kApplyMultiply, pk::kEdgeWrap, 0.0f);
-  const TextureLayer over = layer(bake, pk::kOpOver, pk::kApplyNormal, pk::kEdgeCanvas, 0.7f);
-  const std::vector<std::vector<TextureLayer>> stacks = {
-      {soft, screen, multiply, multiply}, {soft}, {}, {soft, over}, {over}};
+  const std::vector<std::vector<TextureLayer>> stacks = layerStacks(bake);
   const float alphas[] = {0.0f, -0.0f, NAN, 1.0f, 0.5f, 0.125f, 0.0f};
   for (int32_t w : {1, 2, 3, 4, 5, 7, 9, 23})
     for (size_t c = 0; c < stacks.size(); ++c) {
