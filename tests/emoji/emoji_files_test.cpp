@@ -66,6 +66,7 @@ struct Fixture {
               "gen\tsheet\tname\tn\tH\tA\tC\tlabel\n"
               "Starter\twave\tWave\t48\t0\t0\t8\tWave\n"
               "Starter\tpair\tPair\t4\t0\t0\t2\tPair\n"
+              "Starter\ttwin\tTwin\t4\t0\t0\t2\tTwin\n"
               "Starter\tnarrow\tNarrow\t8\t0\t0\t8\tNarrow\n"
               "Starter\ttall\tTall\t8\t0\t0\t8\tTall\n"
               "Starter\tgone\tGone\t8\t0\t0\t8\tGone\n"
@@ -74,6 +75,10 @@ struct Fixture {
     // told apart by the strip's blue.
     writeFile(emojis / "strips/pair_r0.png", cellsPng(768, 768, 2, 1, 2));
     writeFile(emojis / "strips/pair_r1.png", cellsPng(768, 768, 2, 1, 2, 100));
+    // twin: pair's strips again, read by one test alone so its cache counts
+    // start cold whichever tests ran before it in this process.
+    writeFile(emojis / "strips/twin_r0.png", cellsPng(768, 768, 2, 1, 2));
+    writeFile(emojis / "strips/twin_r1.png", cellsPng(768, 768, 2, 1, 2, 100));
     writeFile(emojis / "strips/narrow_r0.png", cellsPng(768, 768, 7, 1, 7, 767));
     writeFile(emojis / "strips/tall_r0.png", cellsPng(768, 769, 8, 1, 8));
     writeText(resources / "emoji/anim/index.txt",
@@ -113,9 +118,9 @@ TEST(EmojiStrips, FrameColumnStripAndClamping) {
 TEST(EmojiStrips, AFrameIsDecodedAndCutOnce) {
   fixture();
   const em::EmojiCacheStats before = em::emojiCacheStats();
-  auto a = em::emojiFrame("pair", 1);
-  auto b = em::emojiFrame("pair", 1);
-  auto c = em::emojiFrame("pair", 0);  // same strip, another frame: cut, not decoded
+  auto a = em::emojiFrame("twin", 1);
+  auto b = em::emojiFrame("twin", 1);
+  auto c = em::emojiFrame("twin", 0);  // same strip, another frame: cut, not decoded
   ASSERT_TRUE(a && b && c);
   EXPECT_EQ(a.get(), b.get());
   const em::EmojiCacheStats after = em::emojiCacheStats();
