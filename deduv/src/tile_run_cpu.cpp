@@ -369,8 +369,9 @@ VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t heigh
   axisTaps<N, M>(pv, f.reach, fast, cj, ty);
   axisBlock<N, M, Whole>(ci, width, fast, col, sx);
   axisBlock<N, M, Whole>(cj, height, fast, row, sy);
-  // The block's last row read whole stays inside the tile.
-  const I corner = row * width + col;
+  // The block's last row read whole stays inside the tile. Lanes already
+  // slow may hold any row (a far point's): they count from 0, not overflow.
+  const I corner = (row & fast) * width + (col & fast);
   fast &= corner + (M * width + (M < 4 ? 4 : 8)) <= width * height;
   const uint32_t slow = zeroLanes<N>(fast);
   if (slow == (1u << N) - 1u) return slow;

@@ -560,7 +560,7 @@ TEST(ElementMove, ABufferLongerThanItsWindowMovesAsAnExactOne) {
     longer.pixels.assign(drawn.size() + 301, std::numeric_limits<float>::quiet_NaN());
     deduv::shapeMoveSource(3, -2, 3 + c.w, -2 + c.h, longer, true);
     ASSERT_EQ(longer.pixels.size(), drawn.size() + 301) << "grows only";
-    std::memcpy(longer.pixels.data(), drawn.data(), drawn.size() * sizeof(float));
+    if (!drawn.empty()) std::memcpy(longer.pixels.data(), drawn.data(), drawn.size() * sizeof(float));
     deduv::markMoveSourceBlocks(longer, pool);
     EXPECT_EQ(longer.blocks, exact.blocks);
     EXPECT_EQ(longer.setBelow, exact.setBelow);
