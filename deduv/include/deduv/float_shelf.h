@@ -5,43 +5,16 @@
 // the process, bounded in bytes, safe from any thread.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <new>
-#include <type_traits>
-#include <utility>
 #include <vector>
+
+#include "deduv/uninit_allocator.h"
 
 namespace deduv {
 
-// std::allocator whose value-less construct leaves the element unwritten:
-// a kept buffer that grows (or a fresh one) is not zero-filled first. Every
-// user writes the elements it reads, as with a buffer off the shelf.
-template <class T>
-struct UnfilledAllocator : std::allocator<T> {
-  using value_type = T;
-  template <class U>
-  struct rebind {
-    using other = UnfilledAllocator<U>;
-  };
-  UnfilledAllocator() noexcept = default;
-  template <class U>
-  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-template <class T, class U>
-bool operator==(const UnfilledAllocator<T>&, const UnfilledAllocator<U>&) noexcept {
-  return true;
-}
-
-using KeptFloats = std::vector<float, UnfilledAllocator<float>>;
-using KeptInts = std::vector<int32_t, UnfilledAllocator<int32_t>>;
+// Kept buffers are not zero-filled when they grow or are new: every user
+// writes the elements it reads, as with a buffer off the shelf.
+using KeptFloats = std::vector<float, UninitAllocator<float>>;
+using KeptInts = std::vector<int32_t, UninitAllocator<int32_t>>;
 
 // A buffer of exactly n elements. Its elements hold whatever was there
 // before (a kept buffer keeps what its last user wrote): the caller writes

@@ -10,6 +10,7 @@
 
 #include "deduv/thread_start.h"
 #include "deduv/tile_desc.h"
+#include "deduv/uninit_allocator.h"
 
 namespace deduv {
 
@@ -19,27 +20,7 @@ inline constexpr int kPlainTile = 10;  // deduv type t (1..7) uses tile kPlainTi
 // Tile paths relative to the asset root, in table order.
 extern const std::array<const char*, kTileCount> kTileFiles;
 
-// Leaves new elements uninitialised, so a large texel store costs no memory
-// until tiles are decoded into it.
-template <class T>
-struct UninitAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitAllocator<U>;
-  };
-  UninitAllocator() = default;
-  template <class U>
-  UninitAllocator(const UninitAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
-
+// A large texel store costs no memory until tiles are decoded into it.
 using TexelStore = std::vector<std::uint8_t, UninitAllocator<std::uint8_t>>;
 
 // Grey texels of all tiles back to back, each stored from its bottom row up.
