@@ -5,6 +5,8 @@
 // point budget).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,8 +36,16 @@ std::string bigScene() {
   return s + "\n]}\n";
 }
 
+// Page faults (minor ones: fresh memory touched) so far in this process.
+double pageFaults() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return double(use.ru_minflt + use.ru_majflt);
+}
+
 void BM_ParseWorld(benchmark::State& state) {
   const std::string text = bigScene();
+  const double faultsBefore = pageFaults();
   for (auto _ : state) {
     auto world = deduv::parseWorld(text, "/nonexistent-vellora-bench/scene.json");
     benchmark::DoNotOptimize(world->pieces.data());
@@ -43,6 +53,8 @@ void BM_ParseWorld(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
   state.counters["MB"] = double(text.size()) / 1e6;
+  // Fresh memory costs a fault a page: a large share of a parse's time.
+  state.counters["faults"] = (pageFaults() - faultsBefore) / double(state.iterations());
 }
 BENCHMARK(BM_ParseWorld)->Unit(benchmark::kMillisecond);
 
@@ -50,6 +62,7 @@ BENCHMARK(BM_ParseWorld)->Unit(benchmark::kMillisecond);
 // document built from it.
 void BM_ReadSceneJson(benchmark::State& state) {
   const std::string text = bigScene();
+  const double faultsBefore = pageFaults();
   for (auto _ : state) {
     deduv::JsonReader reader(text);
     deduv::JsonValue root;
@@ -57,6 +70,7 @@ void BM_ReadSceneJson(benchmark::State& state) {
     benchmark::DoNotOptimize(root.members.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  state.counters["faults"] = (pageFaults() - faultsBefore) / double(state.iterations());
 }
 BENCHMARK(BM_ReadSceneJson)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,8 @@
 // decimal point, whatever locale the host has set.
 #include "scene/json.h"
 
+#include "large_pages.h"
+
 #include <locale.h>
 
 #include <bit>
@@ -171,7 +173,7 @@ std::size_t readJsonNumber(const char* text, std::size_t size, double& out) {
 JsonArena::~JsonArena() {
   while (blocks_) {
     Block* next = blocks_->next;
-    ::operator delete(blocks_);
+    freeLargeBlock(blocks_, blocks_->bytes);
     blocks_ = next;
   }
 }
@@ -180,7 +182,7 @@ void* JsonArena::allocateSlow(std::size_t bytes) {
   constexpr std::size_t head = (sizeof(Block) + 7) & ~std::size_t(7);
   if (bytes > nextBlock_ / 2) {
     // A large request gets a block of its own; the current block stays open.
-    auto* own = static_cast<Block*>(::operator new(head + bytes));
+    auto* own = static_cast<Block*>(allocateLargeBlock(head + bytes));
     if (blocks_) {
       own->next = blocks_->next;
       blocks_->next = own;
@@ -191,7 +193,7 @@ void* JsonArena::allocateSlow(std::size_t bytes) {
     own->bytes = head + bytes;
     return reinterpret_cast<char*>(own) + head;
   }
-  auto* block = static_cast<Block*>(::operator new(nextBlock_));
+  auto* block = static_cast<Block*>(allocateLargeBlock(nextBlock_));
   block->next = blocks_;
   block->bytes = nextBlock_;
   blocks_ = block;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "large_pages.h"
 #include "scene/drawing_reader.h"
 #include "figure_steps.h"
 #include "scene/fields.h"
@@ -171,7 +172,11 @@ void reservePieces(World& w, const JsonValue& pieces) {
     expected += makes;
   }
   const std::size_t most = std::min<std::size_t>(kMaxScenePieces, kMaxScenePieceBytes / sizeof(Piece));
+  const std::size_t had = w.pieces.capacity();
   w.pieces.reserve(w.pieces.size() + std::min(expected, most));
+  // Fresh room (tens of MB for a large scene) is written once, in order.
+  if (w.pieces.capacity() != had)
+    adviseLargePages(w.pieces.data() + w.pieces.size(), (w.pieces.capacity() - w.pieces.size()) * sizeof(Piece));
 }
 
 }  // namespace
