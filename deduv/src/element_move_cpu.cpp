@@ -20,6 +20,21 @@ namespace {
 
 constexpr int32_t kRun = 32;
 
+// Whether a block of the source holding texels lx..hx by ly..hy (ends
+// included, clipped to the source) is set.
+VELLORA_INLINE bool anySetBlock(const MoveSource& s, int32_t lx, int32_t ly, int32_t hx, int32_t hy) {
+  const int32_t tx0 = std::max(lx, s.x0), tx1 = std::min(hx, s.x1 - 1);
+  const int32_t ty0 = std::max(ly, s.y0), ty1 = std::min(hy, s.y1 - 1);
+  if (tx0 > tx1 || ty0 > ty1) return false;
+  const int32_t bx0 = (tx0 - s.x0) / MoveSource::kBlock, bx1 = (tx1 - s.x0) / MoveSource::kBlock + 1;
+  const int32_t by0 = (ty0 - s.y0) / MoveSource::kBlock, by1 = (ty1 - s.y0) / MoveSource::kBlock + 1;
+  const size_t cols = size_t(s.blockCols) + 1;
+  const int32_t* sums = s.setBelow.data();
+  return sums[size_t(by1) * cols + size_t(bx1)] - sums[size_t(by0) * cols + size_t(bx1)] -
+             sums[size_t(by1) * cols + size_t(bx0)] + sums[size_t(by0) * cols + size_t(bx0)] !=
+         0;
+}
+
 // Rows lo .. hi - 1 of the window, the pixel maths inlined into each clone.
 VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRows(const pka::MoveU& u, const MoveWindow& src, float* dst,
                                                  int32_t dstStride, int32_t lo, int32_t hi) {
@@ -29,7 +44,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRows(const pka::MoveU& u, const Move
   }
 }
 
-enum class Run { zeros, inside, mixed };
+enum class Run : uint8_t { zeros, inside, mixed };
 
 // What the taps of the pixels xa..xb of row y read: only texels of zero
 // blocks or outside the source (the run is transparent), only texels inside
@@ -53,26 +68,17 @@ Run classifyRun(const pka::MoveU& u, const MoveSource& s, int32_t xa, int32_t xb
     const int32_t ly = int32_t(floorf(std::min(sya, syb))), hy = int32_t(floorf(std::max(sya, syb))) + 1;
     inside = inside && lx >= s.x0 && hx < s.x1 && ly >= s.y0 && hy < s.y1;
     if (!zeros) continue;
-    const int32_t tx0 = std::max(lx, s.x0), tx1 = std::min(hx, s.x1 - 1);
-    const int32_t ty0 = std::max(ly, s.y0), ty1 = std::min(hy, s.y1 - 1);
-    if (tx0 > tx1 || ty0 > ty1) continue;
-    const int32_t bx0 = (tx0 - s.x0) / MoveSource::kBlock, bx1 = (tx1 - s.x0) / MoveSource::kBlock + 1;
-    const int32_t by0 = (ty0 - s.y0) / MoveSource::kBlock, by1 = (ty1 - s.y0) / MoveSource::kBlock + 1;
-    const size_t cols = size_t(s.blockCols) + 1;
-    const int32_t* sums = s.setBelow.data();
-    zeros = sums[size_t(by1) * cols + size_t(bx1)] - sums[size_t(by0) * cols + size_t(bx1)] -
-                sums[size_t(by1) * cols + size_t(bx0)] + sums[size_t(by0) * cols + size_t(bx0)] ==
-            0;
+    zeros = !anySetBlock(s, lx, ly, hx, hy);
   }
   return zeros ? Run::zeros : inside ? Run::inside : Run::mixed;
 }
 
-// Eight neighbouring pixels' read points, floors and weights as lanes: each
-// lane gets movePixel's float operations in its order, and each pixel then
-// adds its texels in movePixel's order.
+// Eight neighbouring pixels' (or runs') values as lanes: each lane gets the
+// float operations one pixel gets, in movePixel's order.
 typedef float Lanes __attribute__((vector_size(32)));
 typedef int32_t LaneInts __attribute__((vector_size(32)));
 constexpr int32_t kLanes = 8;
+constexpr LaneInts kStep = {0, 1, 2, 3, 4, 5, 6, 7};
 
 // floorf of each lane, for lanes in (-2, 1e8) (an inside run's reads): the
 // truncation, one lower where it rounded up. A read point is a difference
@@ -82,88 +88,346 @@ VELLORA_INLINE Lanes floorLanes(const Lanes& s) {
   return t > s ? t - 1.0f : t;
 }
 
+// Every lane v (-0 stays -0, as it would not in 0 + v).
+VELLORA_INLINE Lanes splat(float v) { return Lanes{v, v, v, v, v, v, v, v}; }
+
+VELLORA_INLINE LaneInts minLanes(const LaneInts& a, const LaneInts& b) { return a < b ? a : b; }
+VELLORA_INLINE LaneInts maxLanes(const LaneInts& a, const LaneInts& b) { return a > b ? a : b; }
+
+// Whether every lane of a is zero.
+VELLORA_INLINE bool noneSet(const LaneInts& a) {
+  LaneInts m = a | __builtin_shufflevector(a, a, 4, 5, 6, 7, 0, 1, 2, 3);
+  m = m | __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
+  m = m | __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
+  return m[0] == 0;
+}
+
+// One row's visible taps as lanes, each product with Y taken once: a read
+// point is ((xx X + xyY) + tx) - 0.5, movePixel's t.xx * X + t.xy * Y + t.tx
+// - 0.5f.
+struct RowTap {
+  Lanes xx, xyY, tx, yx, yyY, ty;
+};
+struct RowTaps {
+  int32_t n = 0;    // visible taps
+  float inv = 0;    // 1 / all taps, hidden ones too
+  RowTap taps[9];
+};
+
+RowTaps rowTaps(const pka::MoveU& u, int32_t y) {
+  RowTaps r;
+  const float Y = float(y) + 0.5f;
+  const int32_t n = u.count < 9 ? u.count : 9;
+  r.inv = n > 0 ? 1.0f / float(n) : 0.0f;
+  for (int32_t i = 0; i < n; ++i) {
+    const pka::MoveTap& t = u.taps[i];
+    if (t.hidden != 0) continue;
+    r.taps[r.n++] = RowTap{splat(t.xx), splat(t.xy * Y), splat(t.tx), splat(t.yx), splat(t.yy * Y), splat(t.ty)};
+  }
+  return r;
+}
+
+VELLORA_INLINE Lanes readX(const RowTap& t, const Lanes& X) { return (t.xx * X + t.xyY) + t.tx - 0.5f; }
+VELLORA_INLINE Lanes readY(const RowTap& t, const Lanes& X) { return (t.yx * X + t.yyY) + t.ty - 0.5f; }
+
+// Kinds of up to eight runs of row y starting at x, x + kRun, ..., the last
+// ending at xEnd: classifyRun's questions for eight runs at once, a run's
+// zero blocks asked over the box of all its taps' reads (a box with no set
+// block holds none of the taps' boxes either).
+void classifyRuns(const RowTaps& r, const MoveSource& s, int32_t x, int32_t xEnd, Run* kinds) {
+  const LaneInts xa = x + kStep * kRun;
+  const LaneInts xb = minLanes(xa + kRun, LaneInts{} + xEnd) - 1;
+  const Lanes Xa = __builtin_convertvector(xa, Lanes) + 0.5f, Xb = __builtin_convertvector(xb, Lanes) + 0.5f;
+  LaneInts valid = LaneInts{} - 1, inside = valid;
+  LaneInts lx = LaneInts{} + INT32_MAX, ly = lx, hx = LaneInts{} + INT32_MIN, hy = hx;
+  for (int32_t i = 0; i < r.n; ++i) {
+    const RowTap& t = r.taps[i];
+    const Lanes sxa = readX(t, Xa), sxb = readX(t, Xb), sya = readY(t, Xa), syb = readY(t, Xb);
+    const LaneInts ok = (sxa > -2.0f) & (sxa < 1.0e8f) & (sya > -2.0f) & (sya < 1.0e8f) & (sxb > -2.0f) &
+                        (sxb < 1.0e8f) & (syb > -2.0f) & (syb < 1.0e8f);
+    valid &= ok;
+    // Lanes already lost to the pixels read 0 here: their floors stay defined.
+    const Lanes mx = ok ? (sxa < sxb ? sxa : sxb) : 0.0f, Mx = ok ? (sxa < sxb ? sxb : sxa) : 0.0f;
+    const Lanes my = ok ? (sya < syb ? sya : syb) : 0.0f, My = ok ? (sya < syb ? syb : sya) : 0.0f;
+    const LaneInts tlx = __builtin_convertvector(floorLanes(mx), LaneInts);
+    const LaneInts thx = __builtin_convertvector(floorLanes(Mx), LaneInts) + 1;
+    const LaneInts tly = __builtin_convertvector(floorLanes(my), LaneInts);
+    const LaneInts thy = __builtin_convertvector(floorLanes(My), LaneInts) + 1;
+    inside &= (tlx >= s.x0) & (thx < s.x1) & (tly >= s.y0) & (thy < s.y1);
+    lx = minLanes(lx, tlx);
+    ly = minLanes(ly, tly);
+    hx = maxLanes(hx, thx);
+    hy = maxLanes(hy, thy);
+  }
+  const int32_t runs = std::min((xEnd - x + kRun - 1) / kRun, kLanes);
+  for (int32_t k = 0; k < runs; ++k) {
+    if (valid[k] == 0) {
+      kinds[k] = Run::mixed;
+    } else if (r.n == 0 || !anySetBlock(s, lx[k], ly[k], hx[k], hy[k])) {
+      kinds[k] = Run::zeros;
+    } else {
+      kinds[k] = inside[k] != 0 ? Run::inside : Run::mixed;
+    }
+  }
+}
+
 // Two pixels' four channels side by side, the first pixel's in the low half.
 typedef float Pair __attribute__((vector_size(32)));
 
+// Eight pixels' read points for one tap, floored, with their weights.
+struct TapLanes {
+  Lanes w00, w10, w01, w11;
+  LaneInts ix, iy;
+};
+
+VELLORA_INLINE TapLanes tapLanes(const Lanes& sx, const Lanes& sy) {
+  TapLanes l;
+  const Lanes fx = floorLanes(sx), fy = floorLanes(sy);
+  const Lanes ax = sx - fx, ay = sy - fy;
+  l.ix = __builtin_convertvector(fx, LaneInts);
+  l.iy = __builtin_convertvector(fy, LaneInts);
+  l.w00 = (1.0f - ax) * (1.0f - ay);
+  l.w10 = ax * (1.0f - ay);
+  l.w01 = (1.0f - ax) * ay;
+  l.w11 = ax * ay;
+  return l;
+}
+
+VELLORA_INLINE Pair pairTexels(const float* p, const float* q) {
+  return __builtin_shufflevector(texel4(p), texel4(q), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+VELLORA_INLINE Pair loadPair(const float* p) {
+  Pair v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+// Lane i of w for the first pixel of pair k, lane j for the second.
+#define VELLORA_PAIR_LANES(w, i, j) __builtin_shufflevector(w, w, i, i, i, i, j, j, j, j)
+
+// Adds one tap's four texels, weighted, to the sums of eight pixels whose
+// texels lie at float offsets at of the window, rows below floats apart. In
+// movePixel's order: 00, 10, 01, 11.
+VELLORA_INLINE void addTapTexels(const float* pixels, int32_t below, const LaneInts& at, const TapLanes& l,
+                                 Pair* sum) {
+#define VELLORA_MOVE_PAIR(k, i, j)                                                                          \
+  {                                                                                                         \
+    const float* p = pixels + at[i];                                                                        \
+    const float* q = pixels + at[j];                                                                        \
+    sum[k] = sum[k] + pairTexels(p, q) * VELLORA_PAIR_LANES(l.w00, i, j);                                   \
+    sum[k] = sum[k] + pairTexels(p + 4, q + 4) * VELLORA_PAIR_LANES(l.w10, i, j);                           \
+    sum[k] = sum[k] + pairTexels(p + below, q + below) * VELLORA_PAIR_LANES(l.w01, i, j);                   \
+    sum[k] = sum[k] + pairTexels(p + below + 4, q + below + 4) * VELLORA_PAIR_LANES(l.w11, i, j);           \
+  }
+  VELLORA_MOVE_PAIR(0, 0, 1)
+  VELLORA_MOVE_PAIR(1, 2, 3)
+  VELLORA_MOVE_PAIR(2, 4, 5)
+  VELLORA_MOVE_PAIR(3, 6, 7)
+#undef VELLORA_MOVE_PAIR
+}
+
+// The same for texels side by side (at[k] = at[0] + 4 k): each pair's
+// texels are one load.
+VELLORA_INLINE void addTapRow(const float* p, int32_t below, const TapLanes& l, Pair* sum) {
+#define VELLORA_MOVE_PAIR(k, i, j)                                                 \
+  sum[k] = sum[k] + loadPair(p + 8 * k) * VELLORA_PAIR_LANES(l.w00, i, j);         \
+  sum[k] = sum[k] + loadPair(p + 8 * k + 4) * VELLORA_PAIR_LANES(l.w10, i, j);     \
+  sum[k] = sum[k] + loadPair(p + below + 8 * k) * VELLORA_PAIR_LANES(l.w01, i, j); \
+  sum[k] = sum[k] + loadPair(p + below + 8 * k + 4) * VELLORA_PAIR_LANES(l.w11, i, j);
+  VELLORA_MOVE_PAIR(0, 0, 1)
+  VELLORA_MOVE_PAIR(1, 2, 3)
+  VELLORA_MOVE_PAIR(2, 4, 5)
+  VELLORA_MOVE_PAIR(3, 6, 7)
+#undef VELLORA_MOVE_PAIR
+}
+
+// Whether the texels of at lie side by side, at[k] = at[0] + 4 k: any lane
+// not so is set.
+VELLORA_INLINE LaneInts offRow(const LaneInts& at) { return at - (at[0] + kStep * 4); }
+
+// Zeroes pixels RGBA pixels with plain vector stores: a transparent stretch
+// of a row is at most a few thousand pixels, short for a string store. The
+// empty asm keeps the loop from becoming a memset call.
+VELLORA_INLINE void clearPixels(float* out, size_t pixels) {
+  const Pair zero = {};
+  float* const end = out + pixels * 4;
+  for (; out + 4 * kLanes <= end; out += 4 * kLanes) {
+    asm("" : "+r"(out));
+    for (int32_t k = 0; k < kLanes / 2; ++k) __builtin_memcpy(out + 8 * k, &zero, sizeof zero);
+  }
+  for (; out < end; out += 4) __builtin_memcpy(out, &zero, sizeof(float) * 4);
+}
+
+VELLORA_INLINE void storeSums(const Pair* sum, float inv, float* out) {
+  for (int32_t k = 0; k < kLanes / 2; ++k) {
+    const Pair v = sum[k] * inv;
+    __builtin_memcpy(out + 8 * k, &v, sizeof v);
+  }
+}
+
 // movePixel<true> of the pixels xa..xb - 1 of row y, whose taps all read
 // inside the window (classifyRun said so); the window's floats number less
-// than 2^31. Eight pixels' read points and weights are lanes; neighbouring
-// pixels' sums share a vector, each half getting the operations one pixel's
-// sum gets, in movePixel's order.
-VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const MoveWindow& src, int32_t xa, int32_t xb, int32_t y,
-                                  float* out) {
-  const float Y = float(y) + 0.5f;
-  const int32_t n = u.count < 9 ? u.count : 9;
-  const float inv = 1.0f / float(n);
-  const LaneInts step = {0, 1, 2, 3, 4, 5, 6, 7};
-  const int32_t below = src.stride;
+// than 2^31. Eight pixels' read points and weights are lanes, all taps'
+// worked out before a texel is read; neighbouring pixels' sums share a
+// vector, each half getting the operations one pixel's sum gets, in
+// movePixel's order.
+VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const RowTaps& r, const MoveWindow& src, int32_t xa,
+                                  int32_t xb, int32_t y, float* out) {
+  TapLanes taps[9];
+  LaneInts at[9];
   int32_t x = xa;
   for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
-    const Lanes X = __builtin_convertvector(x + step, Lanes) + 0.5f;
-    Pair sum[kLanes / 2] = {};  // pixels 0 and 1, 2 and 3, ...
-    for (int32_t i = 0; i < n; ++i) {
-      const pka::MoveTap& t = u.taps[i];
-      if (t.hidden != 0) continue;
-      const Lanes sx = t.xx * X + t.xy * Y + t.tx - 0.5f;
-      const Lanes sy = t.yx * X + t.yy * Y + t.ty - 0.5f;
-      const Lanes fx = floorLanes(sx), fy = floorLanes(sy);
-      const Lanes ax = sx - fx, ay = sy - fy;
-      const LaneInts ix = __builtin_convertvector(fx, LaneInts), iy = __builtin_convertvector(fy, LaneInts);
-      const Lanes w00 = (1.0f - ax) * (1.0f - ay), w10 = ax * (1.0f - ay);
-      const Lanes w01 = (1.0f - ax) * ay, w11 = ax * ay;
+    const Lanes X = __builtin_convertvector(x + kStep, Lanes) + 0.5f;
+    LaneInts off = {};
+    for (int32_t i = 0; i < r.n; ++i) {
+      taps[i] = tapLanes(readX(r.taps[i], X), readY(r.taps[i], X));
       // Float offsets of the texels: the window's floats fit an int32_t (the caller checks).
-      const LaneInts at = (iy - src.y0) * src.stride + (ix - src.x0) * 4;
-#define VELLORA_MOVE_TEXELS(a, b) __builtin_shufflevector(texel4(a), texel4(b), 0, 1, 2, 3, 4, 5, 6, 7)
-#define VELLORA_MOVE_WEIGHTS(w, i, j) __builtin_shufflevector(w, w, i, i, i, i, j, j, j, j)
-#define VELLORA_MOVE_PAIR(k, i, j)                                                                  \
-  {                                                                                                 \
-    const float* p = src.pixels + at[i];                                                            \
-    const float* q = src.pixels + at[j];                                                            \
-    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p, q) * VELLORA_MOVE_WEIGHTS(w00, i, j);                  \
-    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p + 4, q + 4) * VELLORA_MOVE_WEIGHTS(w10, i, j);          \
-    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p + below, q + below) * VELLORA_MOVE_WEIGHTS(w01, i, j);  \
-    sum[k] = sum[k] + VELLORA_MOVE_TEXELS(p + below + 4, q + below + 4) * VELLORA_MOVE_WEIGHTS(w11, i, j); \
-  }
-      VELLORA_MOVE_PAIR(0, 0, 1)
-      VELLORA_MOVE_PAIR(1, 2, 3)
-      VELLORA_MOVE_PAIR(2, 4, 5)
-      VELLORA_MOVE_PAIR(3, 6, 7)
-#undef VELLORA_MOVE_PAIR
-#undef VELLORA_MOVE_TEXELS
-#undef VELLORA_MOVE_WEIGHTS
+      at[i] = (taps[i].iy - src.y0) * src.stride + (taps[i].ix - src.x0) * 4;
+      off |= offRow(at[i]);
     }
-    for (int32_t k = 0; k < kLanes / 2; ++k) {
-      const Pair v = sum[k] * inv;
-      __builtin_memcpy(out + 8 * k, &v, sizeof v);
+    Pair sum[kLanes / 2] = {};  // pixels 0 and 1, 2 and 3, ...
+    if (noneSet(off)) {
+      for (int32_t i = 0; i < r.n; ++i) addTapRow(src.pixels + at[i][0], src.stride, taps[i], sum);
+    } else {
+      for (int32_t i = 0; i < r.n; ++i) addTapTexels(src.pixels, src.stride, at[i], taps[i], sum);
     }
+    storeSums(sum, r.inv, out);
   }
   for (; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
+}
+
+// Adds one tap's texels to eight pixels' sums as addTapTexels does, but
+// only where the masks m00 .. m11 are set (the texel lies in the window);
+// a texel left out leaves its pixel's sum as it is. Offsets a00 .. a11 are
+// of the window for every lane.
+struct MaskedTexels {
+  LaneInts a00, a10, a01, a11;
+  LaneInts m00, m10, m01, m11;
+};
+
+VELLORA_INLINE void addTapMasked(const float* p, const MaskedTexels& t, const TapLanes& l, Pair* sum) {
+#define VELLORA_MOVE_TEXEL(k, i, j, a, m, w)                                                  \
+  {                                                                                           \
+    const Pair add = sum[k] + pairTexels(p + t.a[i], p + t.a[j]) * VELLORA_PAIR_LANES(l.w, i, j); \
+    sum[k] = VELLORA_PAIR_LANES(t.m, i, j) != 0 ? add : sum[k];                               \
+  }
+#define VELLORA_MOVE_PAIR(k, i, j)           \
+  VELLORA_MOVE_TEXEL(k, i, j, a00, m00, w00) \
+  VELLORA_MOVE_TEXEL(k, i, j, a10, m10, w10) \
+  VELLORA_MOVE_TEXEL(k, i, j, a01, m01, w01) \
+  VELLORA_MOVE_TEXEL(k, i, j, a11, m11, w11)
+  VELLORA_MOVE_PAIR(0, 0, 1)
+  VELLORA_MOVE_PAIR(1, 2, 3)
+  VELLORA_MOVE_PAIR(2, 4, 5)
+  VELLORA_MOVE_PAIR(3, 6, 7)
+#undef VELLORA_MOVE_PAIR
+#undef VELLORA_MOVE_TEXEL
+}
+
+// Texel column (or row) c clamped into lo..hi - 1.
+VELLORA_INLINE LaneInts clampLanes(const LaneInts& c, int32_t lo, int32_t hi) {
+  return minLanes(maxLanes(c, LaneInts{} + lo), LaneInts{} + (hi - 1));
+}
+
+// movePixel of the pixels xa..xb - 1 of row y, taps that may read outside
+// the window (at least 2 x 2 texels, its floats less than 2^31) or not at
+// all: eight pixels at once. A tap whose texels all lie in the window for
+// the eight goes as in an inside run, one whose texels all lie outside adds
+// nothing; otherwise a texel outside leaves its pixel's sum as it is, and
+// a read point far outside or NaN the whole tap.
+VELLORA_INLINE void moveMixedRun(const pka::MoveU& u, const RowTaps& r, const MoveWindow& src, int32_t xa,
+                                 int32_t xb, int32_t y, float* out) {
+  int32_t x = xa;
+  for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
+    const Lanes X = __builtin_convertvector(x + kStep, Lanes) + 0.5f;
+    Pair sum[kLanes / 2] = {};
+    for (int32_t i = 0; i < r.n; ++i) {
+      const Lanes sx = readX(r.taps[i], X), sy = readY(r.taps[i], X);
+      const LaneInts ok = (sx > -2.0f) & (sx < 1.0e8f) & (sy > -2.0f) & (sy < 1.0e8f);
+      if (noneSet(ok)) continue;
+      // Lanes whose tap adds nothing read 0 here: their floors stay defined.
+      const TapLanes l = tapLanes(ok ? sx : 0.0f, ok ? sy : 0.0f);
+      const LaneInts ix1 = l.ix + 1, iy1 = l.iy + 1;
+      const LaneInts inX0 = (l.ix >= src.x0) & (l.ix < src.x1), inX1 = (ix1 >= src.x0) & (ix1 < src.x1);
+      const LaneInts inY0 = ok & (l.iy >= src.y0) & (l.iy < src.y1), inY1 = ok & (iy1 >= src.y0) & (iy1 < src.y1);
+      MaskedTexels t;
+      t.m00 = inY0 & inX0;
+      t.m10 = inY0 & inX1;
+      t.m01 = inY1 & inX0;
+      t.m11 = inY1 & inX1;
+      if (noneSet(~(t.m00 & t.m11))) {
+        // Corners 00 and 11 in: so are 10 and 01.
+        const LaneInts at = (l.iy - src.y0) * src.stride + (l.ix - src.x0) * 4;
+        if (noneSet(offRow(at))) {
+          addTapRow(src.pixels + at[0], src.stride, l, sum);
+        } else {
+          addTapTexels(src.pixels, src.stride, at, l, sum);
+        }
+        continue;
+      }
+      if (noneSet(t.m00 | t.m10 | t.m01 | t.m11)) continue;
+      const LaneInts cx0 = (clampLanes(l.ix, src.x0, src.x1) - src.x0) * 4;
+      const LaneInts cx1 = (clampLanes(ix1, src.x0, src.x1) - src.x0) * 4;
+      const LaneInts cy0 = (clampLanes(l.iy, src.y0, src.y1) - src.y0) * src.stride;
+      const LaneInts cy1 = (clampLanes(iy1, src.y0, src.y1) - src.y0) * src.stride;
+      t.a00 = cy0 + cx0;
+      t.a10 = cy0 + cx1;
+      t.a01 = cy1 + cx0;
+      t.a11 = cy1 + cx1;
+      addTapMasked(src.pixels, t, l, sum);
+    }
+    storeSums(sum, r.inv, out);
+  }
+  for (; x < xb; ++x, out += 4) movePixel(u, src, x, y, out);
+}
+
+// The pixels xa..xb - 1 of row y, all of one kind, into out.
+VELLORA_INLINE void moveSpan(const pka::MoveU& u, const RowTaps& r, const MoveSource& s, const MoveWindow& src,
+                             Run kind, int32_t xa, int32_t xb, int32_t y, float* out) {
+  // The lanes' float offsets fit an int32_t; a mixed run's clamped ones
+  // need a window of 2 x 2 texels at least.
+  const bool lanes = size_t(s.x1 - s.x0) * size_t(s.y1 - s.y0) * 4 < size_t(INT32_MAX);
+  if (kind == Run::zeros) {
+    clearPixels(out, size_t(xb - xa));
+  } else if (kind == Run::inside && lanes) {
+    moveInsideRun(u, r, src, xa, xb, y, out);
+  } else if (kind == Run::inside) {
+    for (int32_t x = xa; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
+  } else if (lanes && s.x1 - s.x0 >= 2 && s.y1 - s.y0 >= 2) {
+    moveMixedRun(u, r, src, xa, xb, y, out);
+  } else {
+    for (int32_t x = xa; x < xb; ++x, out += 4) movePixel(u, src, x, y, out);
+  }
 }
 
 VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, const MoveSource& s, int32_t ox0,
                                                            int32_t oy0, int32_t ox1, float* dst, int32_t dstStride,
                                                            int32_t lo, int32_t hi) {
   const MoveWindow src = s.window();
-  const bool lanes = size_t(s.x1 - s.x0) * size_t(s.y1 - s.y0) * 4 < size_t(INT32_MAX);
   for (int32_t y = lo; y < hi; ++y) {
     float* row = dst + size_t(y - oy0) * size_t(dstStride);
     // A row whose taps reach only zero blocks (the card is not on it) is
-    // transparent whole: its runs are cleared without asking.
-    const bool clear = classifyRun(u, s, ox0, ox1 - 1, y) == Run::zeros;
-    for (int32_t xa = ox0; xa < ox1; xa += kRun) {
-      const int32_t xb = std::min(xa + kRun, ox1);
-      float* out = row + size_t(xa - ox0) * 4;
-      const Run run = clear ? Run::zeros : classifyRun(u, s, xa, xb - 1, y);
-      if (run == Run::zeros) {
-        std::memset(out, 0, size_t(xb - xa) * 4 * sizeof(float));
-      } else if (run == Run::inside && lanes) {
-        moveInsideRun(u, src, xa, xb, y, out);
-      } else if (run == Run::inside) {
-        for (int32_t x = xa; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
-      } else {
-        for (int32_t x = xa; x < xb; ++x, out += 4) movePixel(u, src, x, y, out);
+    // transparent whole: cleared without asking each run.
+    if (classifyRun(u, s, ox0, ox1 - 1, y) == Run::zeros) {
+      clearPixels(row, size_t(ox1 - ox0));
+      continue;
+    }
+    const RowTaps r = rowTaps(u, y);
+    // Runs of one kind side by side go as one span (one memset, one loop).
+    Run kinds[kLanes];
+    Run kind = Run::zeros;
+    int32_t from = ox0;
+    for (int32_t x = ox0; x < ox1; x += kLanes * kRun) {
+      classifyRuns(r, s, x, ox1, kinds);
+      const int32_t runs = std::min((ox1 - x + kRun - 1) / kRun, kLanes);
+      for (int32_t k = 0; k < runs; ++k) {
+        const int32_t xa = x + k * kRun;
+        if (kinds[k] == kind) continue;
+        if (xa > from) moveSpan(u, r, s, src, kind, from, xa, y, row + size_t(from - ox0) * 4);
+        kind = kinds[k];
+        from = xa;
       }
     }
+    moveSpan(u, r, s, src, kind, from, ox1, y, row + size_t(from - ox0) * 4);
   }
 }
 
