@@ -10,8 +10,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "deduv/element_passes.h"
 #include "deduv/row_clones.h"
+#include "deduv/row_copy.h"
 #include "deduv/worker_pool.h"
 
 namespace deduv {
@@ -178,7 +183,11 @@ typedef float Pair __attribute__((vector_size(32)));
 struct TapLanes {
   Lanes w00, w10, w01, w11;
   LaneInts ix, iy;
+  LaneInts uneven;  // set in lanes whose weights differ from the first lane's
 };
+
+// Lane 0 of v in every lane.
+VELLORA_INLINE LaneInts firstLane(const LaneInts& v) { return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0); }
 
 VELLORA_INLINE TapLanes tapLanes(const Lanes& sx, const Lanes& sy) {
   TapLanes l;
@@ -190,6 +199,9 @@ VELLORA_INLINE TapLanes tapLanes(const Lanes& sx, const Lanes& sy) {
   l.w10 = ax * (1.0f - ay);
   l.w01 = (1.0f - ax) * ay;
   l.w11 = ax * ay;
+  // The weights follow from ax and ay alone: where their bits match lane 0's, so do the weights.
+  const LaneInts bx = __builtin_bit_cast(LaneInts, ax), by = __builtin_bit_cast(LaneInts, ay);
+  l.uneven = (bx ^ firstLane(bx)) | (by ^ firstLane(by));
   return l;
 }
 
@@ -242,26 +254,57 @@ VELLORA_INLINE void addTapRow(const float* p, int32_t below, const TapLanes& l, 
 
 // Whether the texels of at lie side by side, at[k] = at[0] + 4 k: any lane
 // not so is set.
-VELLORA_INLINE LaneInts offRow(const LaneInts& at) { return at - (at[0] + kStep * 4); }
+VELLORA_INLINE LaneInts offRow(const LaneInts& at) { return at - (firstLane(at) + kStep * 4); }
 
-// Zeroes pixels RGBA pixels with plain vector stores: a transparent stretch
-// of a row is at most a few thousand pixels, short for a string store. The
-// empty asm keeps the loop from becoming a memset call.
-VELLORA_INLINE void clearPixels(float* out, size_t pixels) {
+// addTapRow for weights the same in every lane: a weight vector is then
+// each pair's weights as it stands.
+VELLORA_INLINE void addTapRowEven(const float* p, int32_t below, const TapLanes& l, Pair* sum) {
+  for (int32_t k = 0; k < kLanes / 2; ++k) {
+    sum[k] = sum[k] + loadPair(p + 8 * k) * l.w00;
+    sum[k] = sum[k] + loadPair(p + 8 * k + 4) * l.w10;
+    sum[k] = sum[k] + loadPair(p + below + 8 * k) * l.w01;
+    sum[k] = sum[k] + loadPair(p + below + 8 * k + 4) * l.w11;
+  }
+}
+
+// Writes four floats at out, 16-byte aligned when streamed: a streaming
+// store goes past the caches (row_copy.h: a large frame is written once and
+// read later, and the write then reads no line first).
+VELLORA_INLINE void putTexel(float* out, const Texel4& v, bool stream) {
+#if defined(__SSE2__)
+  if (stream) {
+    _mm_stream_ps(out, v);
+    return;
+  }
+#endif
+  (void)stream;
+  __builtin_memcpy(out, &v, sizeof v);
+}
+
+VELLORA_INLINE void putPair(float* out, const Pair& v, bool stream) {
+  if (stream) {
+    putTexel(out, __builtin_shufflevector(v, v, 0, 1, 2, 3), true);
+    putTexel(out + 4, __builtin_shufflevector(v, v, 4, 5, 6, 7), true);
+  } else {
+    __builtin_memcpy(out, &v, sizeof v);
+  }
+}
+
+// Zeroes pixels RGBA pixels with vector stores: a transparent stretch of a
+// row is at most a few thousand pixels, short for a string store. The empty
+// asm keeps the loop from becoming a memset call.
+VELLORA_INLINE void clearPixels(float* out, size_t pixels, bool stream) {
   const Pair zero = {};
   float* const end = out + pixels * 4;
   for (; out + 4 * kLanes <= end; out += 4 * kLanes) {
     asm("" : "+r"(out));
-    for (int32_t k = 0; k < kLanes / 2; ++k) __builtin_memcpy(out + 8 * k, &zero, sizeof zero);
+    for (int32_t k = 0; k < kLanes / 2; ++k) putPair(out + 8 * k, zero, stream);
   }
-  for (; out < end; out += 4) __builtin_memcpy(out, &zero, sizeof(float) * 4);
+  for (; out < end; out += 4) putTexel(out, Texel4{}, stream);
 }
 
-VELLORA_INLINE void storeSums(const Pair* sum, float inv, float* out) {
-  for (int32_t k = 0; k < kLanes / 2; ++k) {
-    const Pair v = sum[k] * inv;
-    __builtin_memcpy(out + 8 * k, &v, sizeof v);
-  }
+VELLORA_INLINE void storeSums(const Pair* sum, float inv, float* out, bool stream) {
+  for (int32_t k = 0; k < kLanes / 2; ++k) putPair(out + 8 * k, sum[k] * inv, stream);
 }
 
 // movePixel<true> of the pixels xa..xb - 1 of row y, whose taps all read
@@ -271,26 +314,30 @@ VELLORA_INLINE void storeSums(const Pair* sum, float inv, float* out) {
 // vector, each half getting the operations one pixel's sum gets, in
 // movePixel's order.
 VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const RowTaps& r, const MoveWindow& src, int32_t xa,
-                                  int32_t xb, int32_t y, float* out) {
+                                  int32_t xb, int32_t y, float* out, bool stream) {
   TapLanes taps[9];
   LaneInts at[9];
   int32_t x = xa;
   for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
     const Lanes X = __builtin_convertvector(x + kStep, Lanes) + 0.5f;
-    LaneInts off = {};
+    LaneInts off = {}, uneven = {};
     for (int32_t i = 0; i < r.n; ++i) {
       taps[i] = tapLanes(readX(r.taps[i], X), readY(r.taps[i], X));
       // Float offsets of the texels: the window's floats fit an int32_t (the caller checks).
       at[i] = (taps[i].iy - src.y0) * src.stride + (taps[i].ix - src.x0) * 4;
       off |= offRow(at[i]);
+      uneven |= taps[i].uneven;
     }
     Pair sum[kLanes / 2] = {};  // pixels 0 and 1, 2 and 3, ...
-    if (noneSet(off)) {
+    if (noneSet(off) && noneSet(uneven)) {
+      // A slide by whole pixels along a row: the eight pixels' weights are one.
+      for (int32_t i = 0; i < r.n; ++i) addTapRowEven(src.pixels + at[i][0], src.stride, taps[i], sum);
+    } else if (noneSet(off)) {
       for (int32_t i = 0; i < r.n; ++i) addTapRow(src.pixels + at[i][0], src.stride, taps[i], sum);
     } else {
       for (int32_t i = 0; i < r.n; ++i) addTapTexels(src.pixels, src.stride, at[i], taps[i], sum);
     }
-    storeSums(sum, r.inv, out);
+    storeSums(sum, r.inv, out, stream);
   }
   for (; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
 }
@@ -335,7 +382,7 @@ VELLORA_INLINE LaneInts clampLanes(const LaneInts& c, int32_t lo, int32_t hi) {
 // nothing; otherwise a texel outside leaves its pixel's sum as it is, and
 // a read point far outside or NaN the whole tap.
 VELLORA_INLINE void moveMixedRun(const pka::MoveU& u, const RowTaps& r, const MoveWindow& src, int32_t xa,
-                                 int32_t xb, int32_t y, float* out) {
+                                 int32_t xb, int32_t y, float* out, bool stream) {
   int32_t x = xa;
   for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
     const Lanes X = __builtin_convertvector(x + kStep, Lanes) + 0.5f;
@@ -375,25 +422,25 @@ VELLORA_INLINE void moveMixedRun(const pka::MoveU& u, const RowTaps& r, const Mo
       t.a11 = cy1 + cx1;
       addTapMasked(src.pixels, t, l, sum);
     }
-    storeSums(sum, r.inv, out);
+    storeSums(sum, r.inv, out, stream);
   }
   for (; x < xb; ++x, out += 4) movePixel(u, src, x, y, out);
 }
 
 // The pixels xa..xb - 1 of row y, all of one kind, into out.
 VELLORA_INLINE void moveSpan(const pka::MoveU& u, const RowTaps& r, const MoveSource& s, const MoveWindow& src,
-                             Run kind, int32_t xa, int32_t xb, int32_t y, float* out) {
+                             Run kind, int32_t xa, int32_t xb, int32_t y, float* out, bool stream) {
   // The lanes' float offsets fit an int32_t; a mixed run's clamped ones
   // need a window of 2 x 2 texels at least.
   const bool lanes = size_t(s.x1 - s.x0) * size_t(s.y1 - s.y0) * 4 < size_t(INT32_MAX);
   if (kind == Run::zeros) {
-    clearPixels(out, size_t(xb - xa));
+    clearPixels(out, size_t(xb - xa), stream);
   } else if (kind == Run::inside && lanes) {
-    moveInsideRun(u, r, src, xa, xb, y, out);
+    moveInsideRun(u, r, src, xa, xb, y, out, stream);
   } else if (kind == Run::inside) {
     for (int32_t x = xa; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
   } else if (lanes && s.x1 - s.x0 >= 2 && s.y1 - s.y0 >= 2) {
-    moveMixedRun(u, r, src, xa, xb, y, out);
+    moveMixedRun(u, r, src, xa, xb, y, out, stream);
   } else {
     for (int32_t x = xa; x < xb; ++x, out += 4) movePixel(u, src, x, y, out);
   }
@@ -401,14 +448,14 @@ VELLORA_INLINE void moveSpan(const pka::MoveU& u, const RowTaps& r, const MoveSo
 
 VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, const MoveSource& s, int32_t ox0,
                                                            int32_t oy0, int32_t ox1, float* dst, int32_t dstStride,
-                                                           int32_t lo, int32_t hi) {
+                                                           int32_t lo, int32_t hi, bool stream) {
   const MoveWindow src = s.window();
   for (int32_t y = lo; y < hi; ++y) {
     float* row = dst + size_t(y - oy0) * size_t(dstStride);
     // A row whose taps reach only zero blocks (the card is not on it) is
     // transparent whole: cleared without asking each run.
     if (classifyRun(u, s, ox0, ox1 - 1, y) == Run::zeros) {
-      clearPixels(row, size_t(ox1 - ox0));
+      clearPixels(row, size_t(ox1 - ox0), stream);
       continue;
     }
     const RowTaps r = rowTaps(u, y);
@@ -422,12 +469,12 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, 
       for (int32_t k = 0; k < runs; ++k) {
         const int32_t xa = x + k * kRun;
         if (kinds[k] == kind) continue;
-        if (xa > from) moveSpan(u, r, s, src, kind, from, xa, y, row + size_t(from - ox0) * 4);
+        if (xa > from) moveSpan(u, r, s, src, kind, from, xa, y, row + size_t(from - ox0) * 4, stream);
         kind = kinds[k];
         from = xa;
       }
     }
-    moveSpan(u, r, s, src, kind, from, ox1, y, row + size_t(from - ox0) * 4);
+    moveSpan(u, r, s, src, kind, from, ox1, y, row + size_t(from - ox0) * 4, stream);
   }
 }
 
@@ -524,8 +571,12 @@ void copyMoveSource(const float* pixels, int32_t stride, int32_t x0, int32_t y0,
 void moveElementFromSource(const pka::MoveU& u, const MoveSource& source, int32_t ox0, int32_t oy0, int32_t ox1,
                            int32_t oy1, float* dst, int32_t dstStride, WorkerPool& pool) {
   if (ox0 >= ox1 || oy0 >= oy1) return;
+  // A large frame's rows go past the caches when every pixel is 16-byte aligned.
+  const bool stream = streamsFrame(int64_t(ox1 - ox0) * int64_t(oy1 - oy0)) &&
+                      (reinterpret_cast<uintptr_t>(dst) & 15) == 0 && dstStride % 4 == 0;
   pool.parallelFor(oy0, oy1, [&](int32_t lo, int32_t hi) {
-    moveRowsFromSource(u, source, ox0, oy0, ox1, dst, dstStride, lo, hi);
+    moveRowsFromSource(u, source, ox0, oy0, ox1, dst, dstStride, lo, hi, stream);
+    if (stream) streamFence();
   });
 }
 
