@@ -427,7 +427,178 @@ VELLORA_INLINE void moveMixedRun(const pka::MoveU& u, const RowTaps& r, const Mo
   for (; x < xb; ++x, out += 4) movePixel(u, src, x, y, out);
 }
 
-// The pixels xa..xb - 1 of row y, all of one kind, into out.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__CUDACC__)
+// Inside runs sixteen pixels at a time where the machine has 64-byte
+// vectors: the same operations per lane and per pixel's sum, four pixels'
+// sums to a vector.
+#define VELLORA_MOVE_WIDE 1
+
+typedef float Wide __attribute__((vector_size(64)));
+typedef int32_t WideInts __attribute__((vector_size(64)));
+typedef float Quad __attribute__((vector_size(64)));  // four pixels' RGBA, the first pixel's lowest
+constexpr int32_t kWide = 16;
+constexpr WideInts kWideStep = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+VELLORA_INLINE Wide widen(const Lanes& v) {
+  return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+VELLORA_INLINE WideInts firstWide(const WideInts& v) {
+  return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+VELLORA_INLINE bool noneSetWide(const WideInts& a) {
+  const LaneInts h = __builtin_shufflevector(a, a, 0, 1, 2, 3, 4, 5, 6, 7) |
+                     __builtin_shufflevector(a, a, 8, 9, 10, 11, 12, 13, 14, 15);
+  return noneSet(h);
+}
+// floorLanes over sixteen lanes.
+VELLORA_INLINE Wide floorWide(const Wide& s) {
+  const Wide t = __builtin_convertvector(__builtin_convertvector(s, WideInts), Wide);
+  return t > s ? t - 1.0f : t;
+}
+
+struct TapWide {
+  Wide w00, w10, w01, w11;
+};
+
+VELLORA_INLINE Quad loadQuad(const float* p) {
+  Quad v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+VELLORA_INLINE Quad quadTexels(const float* a, const float* b, const float* c, const float* d) {
+  const Pair ab = pairTexels(a, b), cd = pairTexels(c, d);
+  return __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+// Lane i of w for the first pixel of a quad, j, k and l for the others.
+#define VELLORA_QUAD_LANES(w, i, j, k, l) \
+  __builtin_shufflevector(w, w, i, i, i, i, j, j, j, j, k, k, k, k, l, l, l, l)
+
+VELLORA_INLINE void putQuad(float* out, const Quad& v, bool stream) {
+  putPair(out, __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7), stream);
+  putPair(out + 8, __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15), stream);
+}
+
+// Sixteen neighbouring pixels' weights and texel offsets for every tap,
+// and whether all their texels lie side by side (off) and their weights
+// match lane 0's (uneven), both by tap.
+struct GroupWide {
+  TapWide taps[9];
+  WideInts at[9];
+  WideInts off, uneven;
+};
+
+VELLORA_INLINE void groupWide(const RowTaps& r, const Wide* coef, const MoveWindow& src, int32_t x, GroupWide& g) {
+  const Wide X = __builtin_convertvector(x + kWideStep, Wide) + 0.5f;
+  g.off = WideInts{};
+  g.uneven = WideInts{};
+  for (int32_t i = 0; i < r.n; ++i) {
+    const Wide* c = coef + 6 * i;  // xx, xyY, tx, yx, yyY, ty
+    const Wide sx = (c[0] * X + c[1]) + c[2] - 0.5f;
+    const Wide sy = (c[3] * X + c[4]) + c[5] - 0.5f;
+    const Wide fx = floorWide(sx), fy = floorWide(sy);
+    const Wide ax = sx - fx, ay = sy - fy;
+    TapWide& t = g.taps[i];
+    t.w00 = (1.0f - ax) * (1.0f - ay);
+    t.w10 = ax * (1.0f - ay);
+    t.w01 = (1.0f - ax) * ay;
+    t.w11 = ax * ay;
+    const WideInts ix = __builtin_convertvector(fx, WideInts), iy = __builtin_convertvector(fy, WideInts);
+    g.at[i] = (iy - src.y0) * src.stride + (ix - src.x0) * 4;
+    g.off |= g.at[i] - (firstWide(g.at[i]) + kWideStep * 4);
+    const WideInts bx = __builtin_bit_cast(WideInts, ax), by = __builtin_bit_cast(WideInts, ay);
+    g.uneven |= (bx ^ firstWide(bx)) | (by ^ firstWide(by));
+  }
+}
+
+// Adds the taps of a group of sixteen to its four sums (gathered texels).
+VELLORA_INLINE void addGroupGathered(const RowTaps& r, const MoveWindow& src, const GroupWide& g, Quad* sum) {
+  const float* p = src.pixels;
+  const int32_t below = src.stride;
+  for (int32_t i = 0; i < r.n; ++i) {
+    const WideInts& a = g.at[i];
+    const TapWide& t = g.taps[i];
+#define VELLORA_MOVE_QUAD(q, i, j, k, l)                                                                       \
+  sum[q] = sum[q] + quadTexels(p + a[i], p + a[j], p + a[k], p + a[l]) * VELLORA_QUAD_LANES(t.w00, i, j, k, l); \
+  sum[q] = sum[q] + quadTexels(p + a[i] + 4, p + a[j] + 4, p + a[k] + 4, p + a[l] + 4) *                      \
+                        VELLORA_QUAD_LANES(t.w10, i, j, k, l);                                                   \
+  sum[q] = sum[q] + quadTexels(p + a[i] + below, p + a[j] + below, p + a[k] + below, p + a[l] + below) *      \
+                        VELLORA_QUAD_LANES(t.w01, i, j, k, l);                                                   \
+  sum[q] = sum[q] + quadTexels(p + a[i] + below + 4, p + a[j] + below + 4, p + a[k] + below + 4,              \
+                               p + a[l] + below + 4) *                                                           \
+                        VELLORA_QUAD_LANES(t.w11, i, j, k, l);
+    VELLORA_MOVE_QUAD(0, 0, 1, 2, 3)
+    VELLORA_MOVE_QUAD(1, 4, 5, 6, 7)
+    VELLORA_MOVE_QUAD(2, 8, 9, 10, 11)
+    VELLORA_MOVE_QUAD(3, 12, 13, 14, 15)
+#undef VELLORA_MOVE_QUAD
+  }
+}
+
+// moveInsideRun thirty-two pixels at a time, as two groups of sixteen whose
+// eight sums are added to side by side (each sum's adds follow one another;
+// eight of them keep the adders busy); the pixels left over go eight at a
+// time, then one by one, as there.
+VELLORA_INLINE void moveInsideRunWide(const pka::MoveU& u, const RowTaps& r, const MoveWindow& src, int32_t xa,
+                                      int32_t xb, int32_t y, float* out, bool stream) {
+  Wide coef[9 * 6];
+  for (int32_t i = 0; i < r.n; ++i) {
+    const RowTap& t = r.taps[i];
+    const Lanes* c[6] = {&t.xx, &t.xyY, &t.tx, &t.yx, &t.yyY, &t.ty};
+    for (int32_t k = 0; k < 6; ++k) coef[6 * i + k] = widen(*c[k]);
+  }
+  GroupWide g[2];
+  const int32_t below = src.stride;
+  int32_t x = xa;
+  for (; x + 2 * kWide <= xb; x += 2 * kWide, out += 8 * kWide) {
+    groupWide(r, coef, src, x, g[0]);
+    groupWide(r, coef, src, x + kWide, g[1]);
+    Quad sum[2][kWide / 4] = {};  // pixels 0 to 3, 4 to 7, ... of each group
+    const WideInts off = g[0].off | g[1].off;
+    if (noneSetWide(off) && noneSetWide(g[0].uneven | g[1].uneven)) {
+      // A slide by whole pixels along a row: each group's sixteen weights are one.
+      for (int32_t i = 0; i < r.n; ++i)
+        for (int32_t h = 0; h < 2; ++h) {
+          const float* p = src.pixels + g[h].at[i][0];
+          const TapWide& t = g[h].taps[i];
+          for (int32_t q = 0; q < kWide / 4; ++q) {
+            sum[h][q] = sum[h][q] + loadQuad(p + 16 * q) * t.w00;
+            sum[h][q] = sum[h][q] + loadQuad(p + 16 * q + 4) * t.w10;
+            sum[h][q] = sum[h][q] + loadQuad(p + below + 16 * q) * t.w01;
+            sum[h][q] = sum[h][q] + loadQuad(p + below + 16 * q + 4) * t.w11;
+          }
+        }
+    } else if (noneSetWide(off)) {
+      for (int32_t i = 0; i < r.n; ++i)
+        for (int32_t h = 0; h < 2; ++h) {
+          const float* p = src.pixels + g[h].at[i][0];
+          const TapWide& t = g[h].taps[i];
+          Quad* s = sum[h];
+#define VELLORA_MOVE_QUAD(q, i, j, k, l)                                                       \
+  s[q] = s[q] + loadQuad(p + 16 * q) * VELLORA_QUAD_LANES(t.w00, i, j, k, l);                  \
+  s[q] = s[q] + loadQuad(p + 16 * q + 4) * VELLORA_QUAD_LANES(t.w10, i, j, k, l);              \
+  s[q] = s[q] + loadQuad(p + below + 16 * q) * VELLORA_QUAD_LANES(t.w01, i, j, k, l);          \
+  s[q] = s[q] + loadQuad(p + below + 16 * q + 4) * VELLORA_QUAD_LANES(t.w11, i, j, k, l);
+          VELLORA_MOVE_QUAD(0, 0, 1, 2, 3)
+          VELLORA_MOVE_QUAD(1, 4, 5, 6, 7)
+          VELLORA_MOVE_QUAD(2, 8, 9, 10, 11)
+          VELLORA_MOVE_QUAD(3, 12, 13, 14, 15)
+#undef VELLORA_MOVE_QUAD
+        }
+    } else {
+      addGroupGathered(r, src, g[0], sum[0]);
+      addGroupGathered(r, src, g[1], sum[1]);
+    }
+    for (int32_t h = 0; h < 2; ++h)
+      for (int32_t q = 0; q < kWide / 4; ++q) putQuad(out + 4 * kWide * h + 16 * q, sum[h][q] * r.inv, stream);
+  }
+  moveInsideRun(u, r, src, x, xb, y, out, stream);
+}
+#endif
+
+// The pixels xa..xb - 1 of row y, all of one kind, into out; kWide: inside
+// runs sixteen pixels at a time.
+template <bool kWide>
 VELLORA_INLINE void moveSpan(const pka::MoveU& u, const RowTaps& r, const MoveSource& s, const MoveWindow& src,
                              Run kind, int32_t xa, int32_t xb, int32_t y, float* out, bool stream) {
   // The lanes' float offsets fit an int32_t; a mixed run's clamped ones
@@ -436,6 +607,12 @@ VELLORA_INLINE void moveSpan(const pka::MoveU& u, const RowTaps& r, const MoveSo
   if (kind == Run::zeros) {
     clearPixels(out, size_t(xb - xa), stream);
   } else if (kind == Run::inside && lanes) {
+#ifdef VELLORA_MOVE_WIDE
+    if constexpr (kWide) {
+      moveInsideRunWide(u, r, src, xa, xb, y, out, stream);
+      return;
+    }
+#endif
     moveInsideRun(u, r, src, xa, xb, y, out, stream);
   } else if (kind == Run::inside) {
     for (int32_t x = xa; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
@@ -446,9 +623,11 @@ VELLORA_INLINE void moveSpan(const pka::MoveU& u, const RowTaps& r, const MoveSo
   }
 }
 
-VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, const MoveSource& s, int32_t ox0,
-                                                           int32_t oy0, int32_t ox1, float* dst, int32_t dstStride,
-                                                           int32_t lo, int32_t hi, bool stream) {
+// Rows lo .. hi - 1 of the output window ox0..ox1 from row oy0 on (dst: its
+// first pixel) moved out of s.
+template <bool kWide>
+VELLORA_INLINE void moveRowsBody(const pka::MoveU& u, const MoveSource& s, int32_t ox0, int32_t oy0, int32_t ox1,
+                                 float* dst, int32_t dstStride, int32_t lo, int32_t hi, bool stream) {
   const MoveWindow src = s.window();
   for (int32_t y = lo; y < hi; ++y) {
     float* row = dst + size_t(y - oy0) * size_t(dstStride);
@@ -469,14 +648,29 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, 
       for (int32_t k = 0; k < runs; ++k) {
         const int32_t xa = x + k * kRun;
         if (kinds[k] == kind) continue;
-        if (xa > from) moveSpan(u, r, s, src, kind, from, xa, y, row + size_t(from - ox0) * 4, stream);
+        if (xa > from) moveSpan<kWide>(u, r, s, src, kind, from, xa, y, row + size_t(from - ox0) * 4, stream);
         kind = kinds[k];
         from = xa;
       }
     }
-    moveSpan(u, r, s, src, kind, from, ox1, y, row + size_t(from - ox0) * 4, stream);
+    moveSpan<kWide>(u, r, s, src, kind, from, ox1, y, row + size_t(from - ox0) * 4, stream);
   }
 }
+
+VELLORA_ROW_CLONES VELLORA_FLATTEN void moveRowsFromSource(const pka::MoveU& u, const MoveSource& s, int32_t ox0,
+                                                           int32_t oy0, int32_t ox1, float* dst, int32_t dstStride,
+                                                           int32_t lo, int32_t hi, bool stream) {
+  moveRowsBody<false>(u, s, ox0, oy0, ox1, dst, dstStride, lo, hi, stream);
+}
+
+#ifdef VELLORA_MOVE_WIDE
+__attribute__((target("avx512f"))) VELLORA_FLATTEN void moveRowsWide(const pka::MoveU& u, const MoveSource& s,
+                                                                     int32_t ox0, int32_t oy0, int32_t ox1,
+                                                                     float* dst, int32_t dstStride, int32_t lo,
+                                                                     int32_t hi, bool stream) {
+  moveRowsBody<true>(u, s, ox0, oy0, ox1, dst, dstStride, lo, hi, stream);
+}
+#endif
 
 }  // namespace
 
@@ -574,7 +768,17 @@ void moveElementFromSource(const pka::MoveU& u, const MoveSource& source, int32_
   // A large frame's rows go past the caches when every pixel is 16-byte aligned.
   const bool stream = streamsFrame(int64_t(ox1 - ox0) * int64_t(oy1 - oy0)) &&
                       (reinterpret_cast<uintptr_t>(dst) & 15) == 0 && dstStride % 4 == 0;
+#ifdef VELLORA_MOVE_WIDE
+  static const bool wide = __builtin_cpu_supports("avx512f");
+#endif
   pool.parallelFor(oy0, oy1, [&](int32_t lo, int32_t hi) {
+#ifdef VELLORA_MOVE_WIDE
+    if (wide) {
+      moveRowsWide(u, source, ox0, oy0, ox1, dst, dstStride, lo, hi, stream);
+      if (stream) streamFence();
+      return;
+    }
+#endif
     moveRowsFromSource(u, source, ox0, oy0, ox1, dst, dstStride, lo, hi, stream);
     if (stream) streamFence();
   });
