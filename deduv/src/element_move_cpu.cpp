@@ -113,21 +113,58 @@ VELLORA_INLINE bool noneSet(const LaneInts& a) {
 struct RowTap {
   Lanes xx, xyY, tx, yx, yyY, ty;
 };
+// A row whose visible taps all slide by whole columns: xx 1, xy and yx 0,
+// tx a whole number, and every X and tx below 2^22. A tap's read point is
+// then x + tx exactly (X + tx is exact, and so is the - 0.5 after it), so
+// its weights (ax 0) and texel row (sy does not depend on X) hold for the
+// whole row: movePixel's floats for every pixel of it, worked out once.
+struct RowSlide {
+  bool on = false;
+  int32_t dx[9], iy[9];
+  float w00[9], w10[9], w01[9], w11[9];
+};
+
 struct RowTaps {
   int32_t n = 0;    // visible taps
   float inv = 0;    // 1 / all taps, hidden ones too
   RowTap taps[9];
+  RowSlide slide;
 };
 
-RowTaps rowTaps(const pka::MoveU& u, int32_t y) {
+// The row's taps for the output pixels ox0..ox1 - 1 of row y.
+RowTaps rowTaps(const pka::MoveU& u, int32_t y, int32_t ox0, int32_t ox1) {
   RowTaps r;
   const float Y = float(y) + 0.5f;
   const int32_t n = u.count < 9 ? u.count : 9;
   r.inv = n > 0 ? 1.0f / float(n) : 0.0f;
+  constexpr int32_t kExact = 1 << 22;
+  RowSlide& slide = r.slide;
+  slide.on = ox0 > -kExact && ox1 < kExact;
   for (int32_t i = 0; i < n; ++i) {
     const pka::MoveTap& t = u.taps[i];
     if (t.hidden != 0) continue;
-    r.taps[r.n++] = RowTap{splat(t.xx), splat(t.xy * Y), splat(t.tx), splat(t.yx), splat(t.yy * Y), splat(t.ty)};
+    const int32_t k = r.n++;
+    r.taps[k] = RowTap{splat(t.xx), splat(t.xy * Y), splat(t.tx), splat(t.yx), splat(t.yy * Y), splat(t.ty)};
+    if (!slide.on) continue;
+    if (!(t.xx == 1.0f && t.xy == 0.0f && t.yx == 0.0f && std::fabs(t.tx) < float(kExact) && t.tx == truncf(t.tx))) {
+      slide.on = false;
+      continue;
+    }
+    // Any X of the row gives the same sy: yx X is a zero.
+    const float X = float(ox0) + 0.5f;
+    const float sy = t.yx * X + t.yy * Y + t.ty - 0.5f;
+    if (!(sy > -2.0f && sy < 1.0e8f)) {
+      slide.on = false;
+      continue;
+    }
+    const float fy = floorf(sy);
+    const float ax = 0.0f, ay = sy - fy;  // ax: a whole sx less its floor
+    slide.dx[k] = int32_t(t.tx);
+    slide.iy[k] = int32_t(fy);
+    slide.w00[k] = (1.0f - ax) * (1.0f - ay);
+    slide.w10[k] = ax * (1.0f - ay);
+    slide.w01[k] = (1.0f - ax) * ay;
+    slide.w11[k] = ax * ay;
   }
   return r;
 }
@@ -307,6 +344,29 @@ VELLORA_INLINE void storeSums(const Pair* sum, float inv, float* out, bool strea
   for (int32_t k = 0; k < kLanes / 2; ++k) putPair(out + 8 * k, sum[k] * inv, stream);
 }
 
+// moveInsideRun of a row that slides by whole columns (RowSlide): the
+// taps' weights and texel rows are the row's, each pixel's texels those of
+// its left neighbour one along.
+VELLORA_INLINE void moveSlideRun(const pka::MoveU& u, const RowTaps& r, const MoveWindow& src, int32_t xa,
+                                 int32_t xb, int32_t y, float* out, bool stream) {
+  TapLanes w[9];
+  int32_t base[9];
+  for (int32_t i = 0; i < r.n; ++i) {
+    w[i].w00 = splat(r.slide.w00[i]);
+    w[i].w10 = splat(r.slide.w10[i]);
+    w[i].w01 = splat(r.slide.w01[i]);
+    w[i].w11 = splat(r.slide.w11[i]);
+    base[i] = (r.slide.iy[i] - src.y0) * src.stride + (r.slide.dx[i] - src.x0) * 4;
+  }
+  int32_t x = xa;
+  for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
+    Pair sum[kLanes / 2] = {};
+    for (int32_t i = 0; i < r.n; ++i) addTapRowEven(src.pixels + (base[i] + 4 * x), src.stride, w[i], sum);
+    storeSums(sum, r.inv, out, stream);
+  }
+  for (; x < xb; ++x, out += 4) movePixel<true>(u, src, x, y, out);
+}
+
 // movePixel<true> of the pixels xa..xb - 1 of row y, whose taps all read
 // inside the window (classifyRun said so); the window's floats number less
 // than 2^31. Eight pixels' read points and weights are lanes, all taps'
@@ -315,6 +375,10 @@ VELLORA_INLINE void storeSums(const Pair* sum, float inv, float* out, bool strea
 // movePixel's order.
 VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const RowTaps& r, const MoveWindow& src, int32_t xa,
                                   int32_t xb, int32_t y, float* out, bool stream) {
+  if (r.slide.on) {
+    moveSlideRun(u, r, src, xa, xb, y, out, stream);
+    return;
+  }
   TapLanes taps[9];
   LaneInts at[9];
   int32_t x = xa;
@@ -539,8 +603,42 @@ VELLORA_INLINE void addGroupGathered(const RowTaps& r, const MoveWindow& src, co
 // eight sums are added to side by side (each sum's adds follow one another;
 // eight of them keep the adders busy); the pixels left over go eight at a
 // time, then one by one, as there.
+VELLORA_INLINE void moveSlideRunWide(const pka::MoveU& u, const RowTaps& r, const MoveWindow& src, int32_t xa,
+                                     int32_t xb, int32_t y, float* out, bool stream) {
+  TapWide w[9];
+  int32_t base[9];
+  for (int32_t i = 0; i < r.n; ++i) {
+    w[i].w00 = widen(splat(r.slide.w00[i]));
+    w[i].w10 = widen(splat(r.slide.w10[i]));
+    w[i].w01 = widen(splat(r.slide.w01[i]));
+    w[i].w11 = widen(splat(r.slide.w11[i]));
+    base[i] = (r.slide.iy[i] - src.y0) * src.stride + (r.slide.dx[i] - src.x0) * 4;
+  }
+  const int32_t below = src.stride;
+  int32_t x = xa;
+  for (; x + 2 * kWide <= xb; x += 2 * kWide, out += 8 * kWide) {
+    Quad sum[2 * kWide / 4] = {};  // pixels 0 to 3, 4 to 7, ...
+    for (int32_t i = 0; i < r.n; ++i) {
+      const float* p = src.pixels + (base[i] + 4 * x);
+      const TapWide& t = w[i];
+      for (int32_t q = 0; q < 2 * kWide / 4; ++q) {
+        sum[q] = sum[q] + loadQuad(p + 16 * q) * t.w00;
+        sum[q] = sum[q] + loadQuad(p + 16 * q + 4) * t.w10;
+        sum[q] = sum[q] + loadQuad(p + below + 16 * q) * t.w01;
+        sum[q] = sum[q] + loadQuad(p + below + 16 * q + 4) * t.w11;
+      }
+    }
+    for (int32_t q = 0; q < 2 * kWide / 4; ++q) putQuad(out + 16 * q, sum[q] * r.inv, stream);
+  }
+  moveSlideRun(u, r, src, x, xb, y, out, stream);
+}
+
 VELLORA_INLINE void moveInsideRunWide(const pka::MoveU& u, const RowTaps& r, const MoveWindow& src, int32_t xa,
                                       int32_t xb, int32_t y, float* out, bool stream) {
+  if (r.slide.on) {
+    moveSlideRunWide(u, r, src, xa, xb, y, out, stream);
+    return;
+  }
   Wide coef[9 * 6];
   for (int32_t i = 0; i < r.n; ++i) {
     const RowTap& t = r.taps[i];
@@ -637,7 +735,7 @@ VELLORA_INLINE void moveRowsBody(const pka::MoveU& u, const MoveSource& s, int32
       clearPixels(row, size_t(ox1 - ox0), stream);
       continue;
     }
-    const RowTaps r = rowTaps(u, y);
+    const RowTaps r = rowTaps(u, y, ox0, ox1);
     // Runs of one kind side by side go as one span (one memset, one loop).
     Run kinds[kLanes];
     Run kind = Run::zeros;

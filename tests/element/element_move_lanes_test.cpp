@@ -98,6 +98,9 @@ std::vector<MoveCase> moveCases() {
       {"a hair wider: side by side, weights differ", taps({tap(1.0f + 1.0f / 4096, 0, 0, 1, 0.3f, 0.5f)})},
       {"a hair taller", taps({tap(1, 0, 0, 1.0f - 1.0f / 2048, -0.2f, 0.1f)})},
       {"squash", taps({tap(1, 0, 0, 2.5f, 0, -30)})},
+      {"squash, moved whole columns", taps({tap(1, 0, 0, 2.5f, 4, -30.5f)})},
+      {"whole columns, one tap hidden", taps({tap(1, -0.0f, 0, 1, -2, 0.5f), tap(1, 0, 0, 1, 5, 0, 1),
+                                              tap(1, 0, -0.0f, 1, 0, -1.25f)})},
       {"half size", taps({tap(2, 0, 0, 2, -20, -10)})},
       {"three times", taps({tap(1.0f / 3, 0, 0, 1.0f / 3, 10, 4)})},
       {"turned 30 degrees", rotation(30, 20, 12, 1)},
@@ -185,6 +188,20 @@ TEST(ElementMoveLanes, ReadPointsAcrossAPowerOfTwo) {
     SCOPED_TRACE(tx);
     expectSameMove(taps({tap(1, 0, 0, 1, tx, 0.5f)}), drawn, src, out, pool);
     expectSameMove(slide(tx, 0.11f, 0.25f, 0.5f), drawn, src, out, pool);
+  }
+}
+
+TEST(ElementMoveLanes, WindowsFarFromTheOrigin) {
+  // Past 2^23 a pixel centre x + 0.5 no longer exists as a float: a slide
+  // by whole columns there must not take its read point for x + tx.
+  deduv::WorkerPool pool(2);
+  for (const int x0 : {(1 << 22) - 20, (1 << 23) - 20, -(1 << 23) - 20}) {
+    SCOPED_TRACE(x0);
+    const Window src{x0, -3, 130, 9};
+    const std::vector<float> drawn = drawnPixels(src.w, src.h, false, 11);
+    const Window out{x0 + 6, -5, 100, 13};
+    expectSameMove(taps({tap(1, 0, 0, 1, 2, 0.25f)}), drawn, src, out, pool);
+    expectSameMove(slide(-1, 0, -2.5f, 0.5f), drawn, src, out, pool);
   }
 }
 
