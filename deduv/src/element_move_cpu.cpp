@@ -1,6 +1,7 @@
 // CPU rows of the element move (GPU twin: gpu/src/element_move.cu).
-// The move rows keep two pixels' sums in one 32-byte vector, in inlined
-// code of this file only; no call crosses the file, so no ABI is at stake.
+// The move rows keep two pixels' sums in one 32-byte vector (four in a
+// 64-byte one where the machine has them), in inlined code of this file
+// only; no call crosses the file, so no ABI is at stake.
 #if defined(__GNUC__)  // g++ and clang
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
