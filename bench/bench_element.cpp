@@ -1,7 +1,8 @@
 // Vellora (the element effect) at 1920 x 1080 through a host on all cores:
-// a keyed, moving frame drawn afresh, a held frame, and the outline build
-// alone, beside a memset of the same frame; the keyed picture's draw on pools
-// of 1, 2 and 8 threads, and the cold first frame of a fresh process.
+// a keyed, moving frame drawn afresh, a held frame (still, and moving), and
+// the outline build alone, beside a memset of the same frame; the keyed
+// picture's draw on pools of 1, 2 and 8 threads, and the cold first frame of
+// a fresh process.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -120,6 +121,30 @@ void BM_ElementHoldHit(benchmark::State& state) {
   bench::setFrameBytes(state);
 }
 BENCHMARK(BM_ElementHoldHit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame of a smooth move again: the hold answers for the drawn
+// card, and the move runs over it once more.
+void BM_ElementMovingHoldHit(benchmark::State& state) {
+  auto inst = elementInstance();
+  if (!inst) return state.SkipWithError("no instance");
+  inst->setParam("moveIn", 1);
+  inst->setParam("moveTime", 2.0);
+  inst->setParam("moveStopMotion", 1.0);
+  vh::RenderRequest req;
+  req.preActions = false;
+  req.time = 9;
+  vh::RenderResult first = inst->render(req);
+  if (first.status != kOfxStatOK) return state.SkipWithError("render failed");
+  inst->recycle(std::move(first.image));
+  for (auto _ : state) {
+    vh::RenderResult r = inst->render(req);
+    if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+    inst->recycle(std::move(r.image));
+  }
+  state.SetLabel("keyed, smooth move");
+  bench::setFrameBytes(state);
+}
+BENCHMARK(BM_ElementMovingHoldHit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The outline of a keyed 1080p matte alone: coverage grid and trace.
 void BM_ElementOutlineBuild(benchmark::State& state) {
