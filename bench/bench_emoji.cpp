@@ -66,11 +66,15 @@ void BM_EmojiRender1080(benchmark::State& state) {
     state.SkipWithError(err.c_str());
     return;
   }
+  // The instance's first frame stays out of the figure: it fills a fresh
+  // output and hold, where later frames reuse the ones given back.
   double t = 0;
+  vh::RenderRequest first;
+  if (!bench::renderRecycled(*inst, first)) return state.SkipWithError("render failed");
   for (auto _ : state) {
     vh::RenderRequest req;
-    req.time = t;
     t += 10;
+    req.time = t;
     if (!bench::renderRecycled(*inst, req)) return state.SkipWithError("render failed");
   }
 }

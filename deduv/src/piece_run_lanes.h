@@ -111,17 +111,44 @@ VELLORA_INLINE F4 loadPixel(const Rgba& c) {
   return v;
 }
 
-// The colours colour[at[j]] of four reached pixels.
-VELLORA_INLINE Colour4 gatherColours(const Rgba* colour, const int32_t* at) {
+// Whether the count ascending places are one block, places[0] and those
+// after it (nearly always: a piece's pixels in a run lie side by side), so
+// they move without their indices.
+VELLORA_INLINE bool oneBlock(const int32_t* places, int32_t count) {
+  return count > 0 && places[count - 1] - places[0] == count - 1;
+}
+
+// The colours colour[at[j]] of four reached pixels; from at[0] on when the
+// four are a block.
+VELLORA_INLINE Colour4 gatherColours(const Rgba* colour, const int32_t* at, bool block) {
+  if (block) {
+    const Rgba* c = colour + at[0];
+    return toChannels(loadPixel(c[0]), loadPixel(c[1]), loadPixel(c[2]), loadPixel(c[3]));
+  }
   return toChannels(loadPixel(colour[at[0]]), loadPixel(colour[at[1]]), loadPixel(colour[at[2]]),
                     loadPixel(colour[at[3]]));
 }
 
-// The first m <= 4 of four colours into colour[at[j]].
-VELLORA_INLINE void scatterColours(const Colour4& c, Rgba* colour, const int32_t* at, int32_t m) {
+// The first m <= 4 of four colours into colour[at[j]]; four in a block in one move.
+VELLORA_INLINE void scatterColours(const Colour4& c, Rgba* colour, const int32_t* at, int32_t m, bool block) {
   F4 px[kLanes];
   toPixels(c, px);
+  if (block && m == kLanes) {
+    std::memcpy(colour + at[0], px, sizeof px);
+    return;
+  }
   for (int32_t j = 0; j < m; ++j) std::memcpy(&colour[at[j]], &px[j], sizeof px[j]);
+}
+
+// out[places[q]] = in[q] for the count ascending places.
+template <class T>
+VELLORA_INLINE void scatterPlaces(const T* in, const int32_t* places, int32_t count, T* out) {
+  if (oneBlock(places, count)) {
+    T* to = out + places[0];
+    for (int32_t q = 0; q < count; ++q) to[q] = in[q];
+    return;
+  }
+  for (int32_t q = 0; q < count; ++q) out[places[q]] = in[q];
 }
 
 // shadowUnder and over in each lane.
@@ -167,7 +194,7 @@ VELLORA_INLINE int32_t appendLanes(int32_t bits, int32_t j, F4 a, F4 b, int32_t*
 // reaches (their places in the run, local and shadow points), their fronts
 // a field a plane, and the colours under them.
 struct ReachRun {
-  alignas(64) int32_t at[kRun];
+  alignas(64) int32_t at[kRun];  // ascending
   alignas(64) float lx[kRun], ly[kRun], sx[kRun], sy[kRun];
   // The fronts: the edge's shade and coverage, the picture's coverage and
   // its alpha times it, its colour, the tiles' multiplier; then the body.
@@ -343,8 +370,9 @@ VELLORA_INLINE Colour4 underAt(const ReachRun& r, int32_t j) {
 VELLORA_INLINE int32_t shadowedRun(const Rgba* colour, bool hideable, int32_t m, ReachRun& r, float* sx, float* sy,
                                    int32_t* shown) {
   int32_t count = 0;
+  const bool block = oneBlock(r.at, m);
   for (int32_t j = 0; j < m; j += kLanes) {
-    const Colour4 u = gatherColours(colour, r.at + j);
+    const Colour4 u = gatherColours(colour, r.at + j, block && j + kLanes <= m);
     store4(r.ur + j, u.r);
     store4(r.ug + j, u.g);
     store4(r.ub + j, u.b);
@@ -359,16 +387,22 @@ VELLORA_INLINE int32_t shadowedRun(const Rgba* colour, bool hideable, int32_t m,
 }
 
 // shadowAlpha of piece p at the n edge distances d (sigma its softness)
-// into r.sa at the places shown: the exponent in lanes, expf lane by lane.
+// into r.sa at the places shown (ascending, as shadowedRun lists them): the
+// exponent in lanes, expf lane by lane.
 VELLORA_INLINE void shadowAlphaRun(const pk::PieceU& p, float sigma, const float* d, const int32_t* shown, int32_t n,
                                    ReachRun& r) {
   const F4 k = splat(1.702f), sg = splat(sigma), lo = splat(-30.0f), hi = splat(30.0f);
   const F4 os = splat(p.opacity * p.shadowOpacity), one = splat(1.0f);
+  const bool block = oneBlock(shown, n);
   for (int32_t q = 0; q < n; q += kLanes) {
     F4 z = k * load4(d + q) / sg;
     z = pick(z < lo, lo, pick(z > hi, hi, z));
     const F4 a = os / (one + F4{expf(z[0]), expf(z[1]), expf(z[2]), expf(z[3])});
     const int32_t lanes = n - q < kLanes ? n - q : kLanes;
+    if (block && lanes == kLanes) {
+      store4(r.sa + shown[0] + q, a);
+      continue;
+    }
     for (int32_t l = 0; l < lanes; ++l) r.sa[shown[q + l]] = a[l];
   }
 }
@@ -376,6 +410,7 @@ VELLORA_INLINE void shadowAlphaRun(const pk::PieceU& p, float sigma, const float
 // Each reached pixel's colour: shadowUnder where its shadow shows (alpha
 // r.sa), then the body over it, back into colour[at].
 VELLORA_INLINE void layRun(Rgba* colour, int32_t m, bool shadow, const ReachRun& r) {
+  const bool block = oneBlock(r.at, m);
   for (int32_t j = 0; j < m; j += kLanes) {
     Colour4 u;
     if (shadow) {
@@ -384,9 +419,9 @@ VELLORA_INLINE void layRun(Rgba* colour, int32_t m, bool shadow, const ReachRun&
       const Colour4 s = shadowUnder4(u, load4(r.sa + j));
       u = Colour4{pick(shows, s.r, u.r), pick(shows, s.g, u.g), pick(shows, s.b, u.b), pick(shows, s.a, u.a)};
     } else {
-      u = gatherColours(colour, r.at + j);
+      u = gatherColours(colour, r.at + j, block && j + kLanes <= m);
     }
-    scatterColours(over4(bodyAt(r, j), u), colour, r.at + j, m - j < kLanes ? m - j : kLanes);
+    scatterColours(over4(bodyAt(r, j), u), colour, r.at + j, m - j < kLanes ? m - j : kLanes, block);
   }
 }
 

@@ -85,6 +85,34 @@ VELLORA_INLINE void storeRun(float* o, float* m, const float* r, const float* g,
   }
 }
 
+// n transparent black pixels (+0 in every channel) at o, and at m when it
+// is not null: storeRun of zero planes without their transposes.
+VELLORA_INLINE void storeClearRun(float* o, float* m, int32_t n, bool stream) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const bool streamO = stream && (reinterpret_cast<uintptr_t>(o) & 15) == 0;
+  const bool streamM = stream && (reinterpret_cast<uintptr_t>(m) & 15) == 0;
+  const __m128 zero = _mm_setzero_ps();
+  for (; i < n; ++i) {
+    if (streamO)
+      _mm_stream_ps(o + 4 * i, zero);
+    else
+      _mm_storeu_ps(o + 4 * i, zero);
+    if (!m) continue;
+    if (streamM)
+      _mm_stream_ps(m + 4 * i, zero);
+    else
+      _mm_storeu_ps(m + 4 * i, zero);
+  }
+#else
+  (void)stream;
+#endif
+  for (; i < n; ++i) {
+    std::memset(o + 4 * i, 0, 4 * sizeof(float));
+    if (m) std::memset(m + 4 * i, 0, 4 * sizeof(float));
+  }
+}
+
 // Two neighbouring texel words from one load, each as a four-byte memcpy
 // of its own would give it.
 VELLORA_INLINE void splitPair(const uint8_t* p, uint32_t& first, uint32_t& second) {
@@ -674,7 +702,7 @@ VELLORA_INLINE void shadeRunFronts(const pk::PieceU& p, const PieceSources& src,
   if (reads > 0) {
     samplePictureRun(src.picture, src.pictureDesc, run.u, run.v, reads, p.picScaleX * px, p.picScaleY * px,
                      run.body);
-    for (int32_t q = 0; q < reads; ++q) r.picture[run.shown[q]] = run.body[q];
+    scatterPlaces(run.body, run.shown, reads, r.picture);
   }
   const int32_t shown = closeRun(m, r, run.shown);
   for (int32_t q = 0; q < shown; ++q) run.g[q] = 1.0f;
@@ -690,7 +718,7 @@ VELLORA_INLINE void shadeRunFronts(const pk::PieceU& p, const PieceSources& src,
   if (p.grainAmount > 0.0f)
     tile(src.grain, grainFootprint(p, px, src), p.grainAmount,
          [&](float lx, float ly, float& u, float& v) VELLORA_LAMBDA_INLINE { grainPoint(p, lx, ly, u, v); });
-  for (int32_t q = 0; q < shown; ++q) r.tiles[run.shown[q]] = run.g[q];
+  scatterPlaces(run.g, run.shown, shown, r.tiles);
   bodyRun(p, m, r);
 }
 
@@ -832,10 +860,14 @@ VELLORA_ROW_CLONES void drawBareSceneRows(const SceneRows& job, int32_t lo, int3
     for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
       const int32_t n = std::min(kRun, rect.x1 - x0);
       const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources.get()};
-      for (int32_t i = 0; i < n; ++i) R[i] = G[i] = B[i] = A[i] = 0.0f;
-      if (list.n != 0 || !plain) shadeRunOver(job, list, x0, y, n, R, G, B, A, 0.0f, *run);
       float* m = job.mirror ? job.mirror + (size_t(y - rect.y0) * size_t(rect.x1 - rect.x0) + size_t(x0 - rect.x0)) * 4
                             : nullptr;
+      if (list.n == 0 && plain) {
+        storeClearRun(pixelAt(*job.out, x0, y), m, n, job.stream);
+        continue;
+      }
+      for (int32_t i = 0; i < n; ++i) R[i] = G[i] = B[i] = A[i] = 0.0f;
+      shadeRunOver(job, list, x0, y, n, R, G, B, A, 0.0f, *run);
       storeRun(pixelAt(*job.out, x0, y), m, R, G, B, A, n, job.stream);
     }
   }

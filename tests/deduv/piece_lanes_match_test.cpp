@@ -234,24 +234,70 @@ TEST(PieceLanesMatch, FrontsAreTheOnePointFrontsAndSamples) {
   }
 }
 
+// How the places of a list lie in the run: one block from the start or
+// further on (moved without their indices), blocks broken by one gap, every
+// third pixel, and backwards.
+enum class Places { kBlock, kLateBlock, kGap, kSpread, kBackwards };
+const Places kPlaces[] = {Places::kBlock, Places::kLateBlock, Places::kGap, Places::kSpread, Places::kBackwards};
+const char* placesName(Places p) {
+  switch (p) {
+    case Places::kBlock: return "block";
+    case Places::kLateBlock: return "late block";
+    case Places::kGap: return "gap";
+    case Places::kSpread: return "spread";
+    default: return "backwards";
+  }
+}
+
+// The number of places of a list of n that fit the run, and place q.
+int32_t placesFitting(Places p, int32_t n) {
+  switch (p) {
+    case Places::kLateBlock: return std::min(n, kRun - 5);
+    case Places::kGap: return std::min(n, kRun - 1);
+    case Places::kSpread: return std::min(n, kRun / 3);
+    default: return n;
+  }
+}
+int32_t placeOf(Places p, int32_t q, int32_t n) {
+  switch (p) {
+    case Places::kBlock: return q;
+    case Places::kLateBlock: return q + 5;
+    case Places::kGap: return q < n / 2 ? q : q + 1;
+    case Places::kSpread: return 3 * q;
+    default: return n - 1 - q;
+  }
+}
+
 TEST(PieceLanesMatch, ShadowAlphasAreTheOnePointOnes) {
   // Ordinary and odd distances and softnesses, exponents past the clamp
-  // both ways, into places spread over the run.
+  // both ways, into places laid over the run every way.
   const auto r = std::make_unique<pl::ReachRun>();
   float d[kRun];
   int32_t shown[kRun];
   for (const PieceCase& c : pieceCases()) {
     SCOPED_TRACE(c.name);
     for (float sigma : {2.0f, 0.5f, 1e-30f, -0.0f, kNaN, kInf}) {
-      for (int32_t n : kLengths) {
-        SCOPED_TRACE(testing::Message() << "sigma " << sigma << ", n " << n);
-        for (int32_t q = 0; q < n; ++q) {
-          d[q] = pointAt(q, -9.0f, 0.31f, 6);
-          shown[q] = n - 1 - q;
+      for (Places places : kPlaces) {
+        for (int32_t length : kLengths) {
+          const int32_t n = placesFitting(places, length);
+          SCOPED_TRACE(testing::Message() << "sigma " << sigma << ", " << placesName(places) << ", n " << n);
+          for (int32_t i = 0; i < kRun; ++i) r->sa[i] = -7.0f;
+          for (int32_t q = 0; q < n; ++q) {
+            d[q] = pointAt(q, -9.0f, 0.31f, 6);
+            shown[q] = placeOf(places, q, n);
+          }
+          pl::shadowAlphaRun(c.piece, sigma, d, shown, n, *r);
+          std::vector<bool> listed(kRun, false);
+          for (int32_t q = 0; q < n; ++q) {
+            listed[size_t(shown[q])] = true;
+            EXPECT_TRUE(sameBits(r->sa[shown[q]], deduv::shadowAlpha(c.piece, d[q], sigma))) << "distance " << d[q];
+          }
+          for (int32_t i = 0; i < kRun; ++i) {
+            if (!listed[size_t(i)]) {
+              EXPECT_EQ(r->sa[i], -7.0f) << "place " << i << " not listed";
+            }
+          }
         }
-        pl::shadowAlphaRun(c.piece, sigma, d, shown, n, *r);
-        for (int32_t q = 0; q < n; ++q)
-          EXPECT_TRUE(sameBits(r->sa[shown[q]], deduv::shadowAlpha(c.piece, d[q], sigma))) << "distance " << d[q];
       }
     }
   }
@@ -304,16 +350,16 @@ TEST(PieceLanesMatch, ShadowAndCompositeAreShadowUnderThenOver) {
                             {"past one", 3.0f, false}, {"NaN", kNaN, false}, {"off", 0.0f, true}};
   for (const Shadow& s : shadows) {
     for (int32_t m : kLengths) {
-      for (int32_t spread : {1, 3}) {
-        SCOPED_TRACE(testing::Message() << s.name << ", m " << m << ", spread " << spread);
-        // Reached pixels spread over the run (every spread-th, or all), the
-        // rest left alone.
+      for (Places places : kPlaces) {
+        if (places == Places::kBackwards) continue;  // reached pixels are listed in order
+        SCOPED_TRACE(testing::Message() << s.name << ", m " << m << ", " << placesName(places));
+        // Reached pixels laid over the run, the rest left alone.
         Rgba colour[kRun], want[kRun];
         for (int32_t i = 0; i < kRun; ++i) colour[i] = want[i] = underAt(i);
-        const int32_t reached = std::min(m, kRun / spread);
+        const int32_t reached = placesFitting(places, m);
         const bool shadow = s.alpha != 0.0f;
         for (int32_t j = 0; j < reached; ++j) {
-          r->at[j] = j * spread;
+          r->at[j] = placeOf(places, j, reached);
           r->sx[j] = float(j), r->sy[j] = -float(j);
           const Rgba b = bodyAt(j);
           r->br[j] = b.r, r->bg[j] = b.g, r->bb[j] = b.b, r->ba[j] = b.a;
@@ -329,7 +375,7 @@ TEST(PieceLanesMatch, ShadowAndCompositeAreShadowUnderThenOver) {
         }
         pl::layRun(colour, reached, shadow, *r);
         for (int32_t j = 0; j < reached; ++j) {
-          Rgba& w = want[j * spread];
+          Rgba& w = want[r->at[j]];
           if (shadow) w = deduv::shadowUnder(w, alphaOf(j));
           w = deduv::over(bodyAt(j), w);
         }
@@ -340,6 +386,39 @@ TEST(PieceLanesMatch, ShadowAndCompositeAreShadowUnderThenOver) {
               << want[i].a;
         }
       }
+    }
+  }
+}
+
+TEST(PieceLanesMatch, ScatteredPlacesAreTheOnePlaceCopies) {
+  // The lists a run's steps scatter back (picture colours, tile multipliers)
+  // against one copy a place, over every layout and length; the places not
+  // listed keep what they had.
+  for (Places places : kPlaces) {
+    if (places == Places::kBackwards) continue;  // the lists are ascending
+    for (int32_t length : kLengths) {
+      const int32_t n = placesFitting(places, length);
+      SCOPED_TRACE(testing::Message() << placesName(places) << ", n " << n);
+      int32_t at[kRun];
+      float in[kRun], out[kRun], want[kRun];
+      Rgba inColour[kRun], outColour[kRun], wantColour[kRun];
+      for (int32_t i = 0; i < kRun; ++i) {
+        out[i] = want[i] = -float(i);
+        outColour[i] = wantColour[i] = underAt(i);
+      }
+      for (int32_t q = 0; q < n; ++q) {
+        at[q] = placeOf(places, q, n);
+        in[q] = pointAt(q, 0.25f, 1.5f, 2);
+        inColour[q] = bodyAt(q);
+      }
+      pl::scatterPlaces(in, at, n, out);
+      pl::scatterPlaces(inColour, at, n, outColour);
+      for (int32_t q = 0; q < n; ++q) {
+        want[at[q]] = in[q];
+        wantColour[at[q]] = inColour[q];
+      }
+      EXPECT_EQ(std::memcmp(out, want, sizeof out), 0);
+      EXPECT_EQ(std::memcmp(outColour, wantColour, sizeof outColour), 0);
     }
   }
 }
