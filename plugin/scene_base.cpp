@@ -134,7 +134,7 @@ bool renderFlatFrame(SceneBase& instance, const OFX::RenderArguments& args, OFX:
         *handOver = deduv::FrameHoldPending{true, cpuKey, holdRect};
       } else {
         // The held copy is written as the draw finishes each band of rows.
-        std::vector<float> held = instance.frameHold().take(holdRect);
+        deduv::HeldFloats held = instance.frameHold().take(holdRect);
         frame.drawCpu(view, rect, deduv::workerPool(), held.empty() ? nullptr : held.data());
         instance.frameHold().put(cpuKey, holdRect, std::move(held));
       }

@@ -28,7 +28,7 @@ void forRows(WorkerPool* pool, size_t rows, const F& copyRows) {
 
 void FrameHold::store(const Key& key, const float* pixels, const pk::ImgDesc& view, const Rect& rect,
                       WorkerPool* pool) {
-  std::vector<float> held = take(rect);
+  HeldFloats held = take(rect);
   const size_t row = rowFloats(rect), rows = rowCount(rect);
   if (row > 0) {
     const bool stream = streamsFrame(int64_t(row / 4) * int64_t(rows));
@@ -61,17 +61,17 @@ bool FrameHold::fetch(const Key& key, float* pixels, const pk::ImgDesc& view, co
   return true;
 }
 
-std::vector<float> FrameHold::take(const Rect& rect) {
+HeldFloats FrameHold::take(const Rect& rect) {
   std::lock_guard<std::mutex> guard(lock_);
   valid_ = false;
-  std::vector<float> rows;
+  HeldFloats rows;
   rows.swap(pixels_);
   // resize keeps the capacity, so a steady rectangle never reallocates.
   rows.resize(rowFloats(rect) * rowCount(rect));
   return rows;
 }
 
-void FrameHold::put(const Key& key, const Rect& rect, std::vector<float>&& rows) {
+void FrameHold::put(const Key& key, const Rect& rect, HeldFloats&& rows) {
   std::lock_guard<std::mutex> guard(lock_);
   if (rows.size() != rowFloats(rect) * rowCount(rect)) return;  // not rect's rows: hold nothing
   pixels_.swap(rows);
@@ -80,7 +80,7 @@ void FrameHold::put(const Key& key, const Rect& rect, std::vector<float>&& rows)
   valid_ = true;
 }
 
-bool FrameHold::swapIn(const Key& key, const Rect& rect, std::vector<float>& rows) {
+bool FrameHold::swapIn(const Key& key, const Rect& rect, HeldFloats& rows) {
   std::lock_guard<std::mutex> guard(lock_);
   if (rows.size() < rowFloats(rect) * rowCount(rect)) return false;
   pixels_.swap(rows);
@@ -93,7 +93,7 @@ bool FrameHold::swapIn(const Key& key, const Rect& rect, std::vector<float>& row
 void FrameHold::clear() {
   std::lock_guard<std::mutex> guard(lock_);
   valid_ = false;
-  std::vector<float>().swap(pixels_);
+  HeldFloats().swap(pixels_);
 }
 
 uint64_t FrameHold::hits() const {

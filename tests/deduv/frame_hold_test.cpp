@@ -168,7 +168,7 @@ TEST(FrameHoldTake, RowsDrawnIntoTheTakenMemoryAreHeldByPut) {
   FrameHold hold;
   View src = patterned(5);
   hold.store(kKey, src.px.data(), src.desc, kRect);
-  std::vector<float> rows = hold.take(kRect);
+  deduv::HeldFloats rows = hold.take(kRect);
   const size_t rowFloats = size_t(kRect.x1 - kRect.x0) * 4;
   ASSERT_EQ(rows.size(), rowFloats * size_t(kRect.y1 - kRect.y0));
   View out(-3, -2, 9, 7, -7);
@@ -184,7 +184,7 @@ TEST(FrameHoldTake, RowsDrawnIntoTheTakenMemoryAreHeldByPut) {
         ASSERT_EQ(out.at(x, y)[c], 1000 + float(size_t(y - kRect.y0) * rowFloats + size_t(x - kRect.x0) * 4 + c));
 
   // Rows of another size than the rectangle's are not held.
-  std::vector<float> wrong = hold.take(kRect);
+  deduv::HeldFloats wrong = hold.take(kRect);
   wrong.pop_back();
   hold.put(next, kRect, std::move(wrong));
   EXPECT_FALSE(hold.fetch(next, out.px.data(), out.desc, kRect));
@@ -216,7 +216,7 @@ TEST(FrameHoldSwap, SwappedRowsAreHeldAndTheOldMemoryIsTheCallersOwn) {
     FrameHold hold;
     View src = patterned(5);
     if (c.heldBefore) hold.store(kKey, src.px.data(), src.desc, Rect{-3, -2, 9, 7});
-    std::vector<float> rows(floats + c.extra, -9.0f);
+    deduv::HeldFloats rows(floats + c.extra, -9.0f);
     for (size_t k = 0; k < floats; ++k) rows[k] = value(k);
     const float* handed = rows.data();
     const Key next{{7, 7, 7, 7}, 14, 1920, 1080};
@@ -241,7 +241,7 @@ TEST(FrameHoldSwap, SwappedRowsAreHeldAndTheOldMemoryIsTheCallersOwn) {
     EXPECT_FALSE(hold.fetch(next, out.px.data(), out.desc, wider));
     for (float f : out.px) ASSERT_EQ(f, -1.0f);
     // The held memory goes back out through take like any other.
-    std::vector<float> taken = hold.take(kRect);
+    deduv::HeldFloats taken = hold.take(kRect);
     ASSERT_EQ(taken.size(), floats);
     EXPECT_EQ(taken.data(), handed);
     EXPECT_EQ(taken[floats - 1], value(floats - 1));
@@ -253,7 +253,7 @@ TEST(FrameHoldSwap, RowsShorterThanTheRectChangeNothing) {
   View src = patterned(5);
   hold.store(kKey, src.px.data(), src.desc, kRect);
   const size_t floats = size_t(kRect.x1 - kRect.x0) * 4 * size_t(kRect.y1 - kRect.y0);
-  std::vector<float> rows(floats - 1, 3.0f);
+  deduv::HeldFloats rows(floats - 1, 3.0f);
   const float* mine = rows.data();
   const Key next{{7, 7, 7, 7}, 14, 1920, 1080};
   EXPECT_FALSE(hold.swapIn(next, kRect, rows));

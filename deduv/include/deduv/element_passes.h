@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "deduv/element_blocks.h"
+#include "deduv/frame_hold.h"
 #include "deduv/move_pixel.h"
 
 namespace deduv {
@@ -31,7 +32,7 @@ void moveElementCpu(const pka::MoveU& u, const MoveWindow& src, float* dst, int3
 // its floats is not zero (NaN counts as not zero).
 struct MoveSource {
   static constexpr int32_t kBlock = 8;
-  std::vector<float> pixels;    // rows of 4 * (x1 - x0) floats (may run on past the last)
+  HeldFloats pixels;            // rows of 4 * (x1 - x0) floats (may run on past the last)
   std::vector<uint8_t> blocks;  // rows of blockCols flags
   // Set blocks above and left of each block corner: (blockCols + 1) per row,
   // one more row; the set blocks of any rectangle of blocks in four reads.

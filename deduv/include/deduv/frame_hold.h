@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "deduv/img_desc.h"
+#include "deduv/uninit_allocator.h"
 
 namespace deduv {
 
@@ -43,6 +44,10 @@ struct FrameHoldPending {
 // lock, so concurrent renders of one instance never see a half-stored frame.
 class WorkerPool;
 
+// Held rows: grown without a fill, since every row is written before it is
+// held (a frame-sized fill per size change cost as much as a copy).
+using HeldFloats = std::vector<float, UninitAllocator<float>>;
+
 class FrameHold {
 public:
   using Key = FrameHoldKey;
@@ -64,14 +69,14 @@ public:
   // out the held rows' memory sized for rect (the held frame is dropped), the
   // caller fills rect's rows (packed, from y0 up), and put holds them under
   // key. A take without its put only leaves nothing held.
-  std::vector<float> take(const Rect& rect);
-  void put(const Key& key, const Rect& rect, std::vector<float>&& rows);
+  HeldFloats take(const Rect& rect);
+  void put(const Key& key, const Rect& rect, HeldFloats&& rows);
   // put without giving up memory: rows (rect's rows packed from its start;
   // a longer buffer's tail is kept unread) become the held frame and rows
   // gets the memory held before (contents stale, any size), so a caller that
   // reuses its buffer pays neither a copy nor a fresh allocation. False, and
   // nothing changed, when rows is shorter than rect's rows.
-  bool swapIn(const Key& key, const Rect& rect, std::vector<float>& rows);
+  bool swapIn(const Key& key, const Rect& rect, HeldFloats& rows);
   // Forgets the frame and releases its memory.
   void clear();
 
@@ -85,7 +90,7 @@ private:
   bool valid_ = false;
   Key key_;
   Rect rect_;
-  std::vector<float> pixels_;  // rows of rect from y0 up, RGBA per pixel from x0 (may run on past them)
+  HeldFloats pixels_;  // rows of rect from y0 up, RGBA per pixel from x0 (may run on past them)
 };
 
 }  // namespace deduv
