@@ -55,35 +55,57 @@ struct Octave {
   bool inSum, inFewer;
 };
 
+// What the octaves take from their index alone (scale, weight, offsets, z
+// steps and z's share of the hashes), worked out once.
+struct OctaveSteps {
+  Octave o[10];
+  uint32_t zHash[10];
+};
+
+const OctaveSteps& octaveSteps() {
+  static const OctaveSteps steps = [] {
+    OctaveSteps t{};
+    float scale = 1.0f, weight = 1.0f;
+    for (int32_t i = 0; i <= 9; ++i) {
+      const float fi = float(i);
+      Octave& o = t.o[i];
+      o.scale = scale;
+      o.weight = weight;
+      o.dx = 31.7f * fi;
+      o.dy = 17.3f * fi;
+      // gradientNoise3's z steps at this octave's z.
+      const float z = 0.61f * fi + 0.37f;
+      const float fz0 = floorf(z);
+      const int32_t iz = int32_t(fz0);
+      o.fz = z - fz0;
+      o.fz1 = o.fz - 1.0f;
+      o.sz = o.fz * o.fz * o.fz * (o.fz * (o.fz * 6.0f - 15.0f) + 10.0f);
+      t.zHash[i] = uint32_t(iz) * 1606065995u;
+      scale *= 2.0f;
+      weight *= 0.5f;
+    }
+    return t;
+  }();
+  return steps;
+}
+
 // The octaves edgeCurvePair(x, y, seed, octaves, fewerOctaves, ...) runs;
 // fewerOctaves = octaves gives edgeCurve's. Returns how many.
 int32_t curveOctaves(uint32_t seed, float octaves, float fewerOctaves, Octave* out) {
   const float n = edgeCurveOctaves(octaves);
   const float m = edgeCurveOctaves(fewerOctaves);
-  float scale = 1.0f, weight = 1.0f;
+  const OctaveSteps& steps = octaveSteps();
   int32_t count = 0;
   for (int32_t i = 0; (float(i) < n || float(i) < m) && i <= 9; ++i) {
     const float fi = float(i);
     Octave& o = out[count++];
-    o.scale = scale;
-    o.weight = weight;
-    o.dx = 31.7f * fi;
-    o.dy = 17.3f * fi;
-    // gradientNoise3's z steps at this octave's z.
-    const float z = 0.61f * fi + 0.37f;
-    const float fz0 = floorf(z);
-    const int32_t iz = int32_t(fz0);
-    o.fz = z - fz0;
-    o.fz1 = o.fz - 1.0f;
-    o.sz = o.fz * o.fz * o.fz * (o.fz * (o.fz * 6.0f - 15.0f) + 10.0f);
-    o.hz0 = (seed + 101u * uint32_t(i)) * 3407524639u - uint32_t(iz) * 1606065995u + 43915367u;
+    o = steps.o[i];
+    o.hz0 = (seed + 101u * uint32_t(i)) * 3407524639u - steps.zHash[i] + 43915367u;
     o.hz1 = o.hz0 - 1606065995u;
     o.inSum = fi < n;
     o.inFewer = fi < m;
     o.fade = o.inSum ? minf(1.0f, n - fi) : 0.0f;
     o.fadeFewer = o.inFewer ? minf(1.0f, m - fi) : 0.0f;
-    scale *= 2.0f;
-    weight *= 0.5f;
   }
   return count;
 }
@@ -124,7 +146,7 @@ VELLORA_INLINE typename Lanes<N>::F gradientNoiseN(typename Lanes<N>::F x, typen
   const F fx = x - fx0, fy = y - fy0;
   const U hx1 = hx0 + 2376512323u, hy1 = hy0 + 3625334849u;
   const F fx1 = fx - 1.0f, fy1 = fy - 1.0f;
-  const F fz = splatN<F>(o.fz), fz1 = splatN<F>(o.fz1);
+  const F fz = edge_lanes::broadcastN<N>(o.fz), fz1 = edge_lanes::broadcastN<N>(o.fz1);
   const U h00 = hx0 ^ hy0, h10 = hx1 ^ hy0, h01 = hx0 ^ hy1, h11 = hx1 ^ hy1;
   const F v0 = cornerN<N>(h00 ^ o.hz0, fx, fy, fz);
   const F v1 = cornerN<N>(h10 ^ o.hz0, fx1, fy, fz);
@@ -138,7 +160,7 @@ VELLORA_INLINE typename Lanes<N>::F gradientNoiseN(typename Lanes<N>::F x, typen
   const F sy = fy * fy * fy * (fy * (fy * 6.0f - 15.0f) + 10.0f);
   const F a = lerpN(lerpN(v0, v1, sx), lerpN(v2, v3, sx), sy);
   const F b = lerpN(lerpN(v4, v5, sx), lerpN(v6, v7, sx), sy);
-  return lerpN(a, b, splatN<F>(o.sz));
+  return lerpN(a, b, edge_lanes::broadcastN<N>(o.sz));
 }
 
 // edgeCurveTerm at octave o.

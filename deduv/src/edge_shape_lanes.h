@@ -47,6 +47,16 @@ VELLORA_INLINE typename Lanes<N>::F absN(typename Lanes<N>::F x) {
   return (F)((I)x & 0x7fffffff);
 }
 
+// v in every lane, one broadcast at eight lanes (splatN's lane stores
+// stay a chain of inserts there).
+template <int32_t N>
+VELLORA_INLINE typename Lanes<N>::F broadcastN(float v) {
+#if VELLORA_WIDE_LANES
+  if constexpr (N == 8) return __builtin_ia32_vbroadcastss_ps256(lanes::F4{v});
+#endif
+  return splatN<typename Lanes<N>::F>(v);
+}
+
 // sqrtf in each lane (correctly rounded at every width).
 template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F sqrtN(typename Lanes<N>::F v) {
