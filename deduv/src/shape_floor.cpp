@@ -49,22 +49,29 @@ VELLORA_INLINE bool planeLow(const float* plane, int32_t cellsX, int32_t i0, int
   for (int32_t l = 0; l < N; ++l) lo[l] = low, big[l] = large;
   I badN = I{};
   bool bad = false;
+  const int32_t last = i1 + 1 - N;  // where a row's last full step of N starts
   for (int32_t j = j0; j <= j1; ++j) {
     const float* row = plane + size_t(j) * size_t(cellsX);
-    int32_t i = i0;
-    for (; i + N <= i1 + 1; i += N) {
+    if (last < i0) {
+      for (int32_t i = i0; i <= i1; ++i) {
+        const float v = row[i];
+        bad = bad || !(std::fabs(v) <= kLargest);
+        low = std::min(low, v);
+        large = std::max(large, std::fabs(v));
+      }
+      continue;
+    }
+    // N a step, the last step back to the row's end: cells read twice
+    // change neither the least nor the largest.
+    for (int32_t i = i0;; i += N) {
+      const int32_t at = std::min(i, last);
       F v;
-      __builtin_memcpy(&v, row + i, sizeof v);
+      __builtin_memcpy(&v, row + at, sizeof v);
       const F a = (F)((I)v & 0x7fffffff);
       lo = v < lo ? v : lo;
       big = a > big ? a : big;
       badN |= !(a <= kLargest);
-    }
-    for (; i <= i1; ++i) {
-      const float v = row[i];
-      bad = bad || !(std::fabs(v) <= kLargest);
-      low = std::min(low, v);
-      large = std::max(large, std::fabs(v));
+      if (at == last) break;
     }
   }
   for (int32_t l = 0; l < N; ++l) {
@@ -85,25 +92,32 @@ VELLORA_INLINE bool pointBox(const float* v, int32_t n, float& lo, float& hi) {
   F loN;
   for (int32_t l = 0; l < N; ++l) loN[l] = v[0];
   F hiN = loN;
-  I badN = I{};
-  int32_t i = 0;
-  for (; i + N <= n; i += N) {
-    F x;
-    __builtin_memcpy(&x, v + i, sizeof x);
-    loN = x < loN ? x : loN;
-    hiN = x > hiN ? x : hiN;
-    badN |= !(x <= kMax && x >= -kMax);
-  }
+  I nanN = I{};
   bool bad = false;
   lo = v[0], hi = v[0];
-  for (; i < n; ++i) {
-    bad = bad || !std::isfinite(v[i]);
-    lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+  if (n < N) {
+    for (int32_t i = 0; i < n; ++i) {
+      bad = bad || !std::isfinite(v[i]);
+      lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+    }
+    return !bad;
+  }
+  // N a step, the last step back to the end; a NaN is kept aside, an
+  // infinity shows in the least or the greatest.
+  for (int32_t i = 0;; i += N) {
+    const int32_t at = std::min(i, n - N);
+    F x;
+    __builtin_memcpy(&x, v + at, sizeof x);
+    loN = x < loN ? x : loN;
+    hiN = x > hiN ? x : hiN;
+    nanN |= x != x;
+    if (at == n - N) break;
   }
   for (int32_t l = 0; l < N; ++l) {
-    bad = bad || badN[l] != 0;
+    bad = bad || nanN[l] != 0;
     lo = std::min(lo, loN[l]), hi = std::max(hi, hiN[l]);
   }
+  bad = bad || !(lo >= -kMax && hi <= kMax);
   return !bad;
 }
 
