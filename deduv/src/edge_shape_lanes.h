@@ -72,9 +72,8 @@ VELLORA_INLINE typename Lanes<N>::F sqrtN(typename Lanes<N>::F v) {
 template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F readAt(const float* plane, typename Lanes<N>::I at) {
   using F = typename Lanes<N>::F;
-  using I = typename Lanes<N>::I;
 #if VELLORA_WIDE_LANES
-  if constexpr (N == 8) return __builtin_ia32_gathersiv8sf(F{}, plane, at, (F)(I{} - 1), 4);
+  if constexpr (N == 8) return __builtin_ia32_gathersiv8sf(F{}, plane, at, (F)(at == at), 4);
 #endif
   F v;
   for (int32_t k = 0; k < N; ++k) v[k] = plane[at[k]];
