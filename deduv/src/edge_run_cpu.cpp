@@ -3,9 +3,9 @@
 // extensions), each lane the scalar gradientNoise3 and
 // edgeCurveTerm operation for operation, so the same floats; what an
 // octave does not take from the point (its z, seed and fade) is worked out
-// once per call. The shape distance (outline planes, box) goes four points
-// a step the same way, each lane the scalar sampleOutlinePlane and
-// pieceShapeDistance. Built for each instruction set.
+// once per call. The piece's edge run takes its shape distances and the
+// curve edge's finish at the same widths (edge_shape_lanes.h). Built for
+// each instruction set.
 #include "deduv/edge_run.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "deduv/lanes.h"
 #include "deduv/piece_edges.h"
 #include "deduv/row_clones.h"
+#include "edge_shape_lanes.h"
 
 namespace deduv {
 namespace {
@@ -22,8 +23,6 @@ using namespace lanes;
 
 constexpr int32_t kChunk = 128;  // points held on the stack at once
 
-
-
 // The noise's lanes: four (16 bytes) everywhere, eight (32 bytes) where the
 // CPU has AVX2 (the functions built for it pick them at run time). Both
 // widths do each lane's operations in the one-point order.
@@ -31,11 +30,7 @@ constexpr int32_t kChunk = 128;  // points held on the stack at once
 template <int32_t N>
 using Lanes = lanes::Of<N>;
 
-
-template <class F>
-VELLORA_INLINE F lerpN(F a, F b, F t) {
-  return a + (b - a) * t;
-}
+using edge_lanes::lerpN;
 
 // floorf in each lane: the truncation, one less where it rounded up. Lanes
 // already whole (2^23 and past), zeros (their sign) and NaNs keep x, as
@@ -60,35 +55,57 @@ struct Octave {
   bool inSum, inFewer;
 };
 
+// What the octaves take from their index alone (scale, weight, offsets, z
+// steps and z's share of the hashes), worked out once.
+struct OctaveSteps {
+  Octave o[10];
+  uint32_t zHash[10];
+};
+
+const OctaveSteps& octaveSteps() {
+  static const OctaveSteps steps = [] {
+    OctaveSteps t{};
+    float scale = 1.0f, weight = 1.0f;
+    for (int32_t i = 0; i <= 9; ++i) {
+      const float fi = float(i);
+      Octave& o = t.o[i];
+      o.scale = scale;
+      o.weight = weight;
+      o.dx = 31.7f * fi;
+      o.dy = 17.3f * fi;
+      // gradientNoise3's z steps at this octave's z.
+      const float z = 0.61f * fi + 0.37f;
+      const float fz0 = floorf(z);
+      const int32_t iz = int32_t(fz0);
+      o.fz = z - fz0;
+      o.fz1 = o.fz - 1.0f;
+      o.sz = o.fz * o.fz * o.fz * (o.fz * (o.fz * 6.0f - 15.0f) + 10.0f);
+      t.zHash[i] = uint32_t(iz) * 1606065995u;
+      scale *= 2.0f;
+      weight *= 0.5f;
+    }
+    return t;
+  }();
+  return steps;
+}
+
 // The octaves edgeCurvePair(x, y, seed, octaves, fewerOctaves, ...) runs;
 // fewerOctaves = octaves gives edgeCurve's. Returns how many.
 int32_t curveOctaves(uint32_t seed, float octaves, float fewerOctaves, Octave* out) {
   const float n = edgeCurveOctaves(octaves);
   const float m = edgeCurveOctaves(fewerOctaves);
-  float scale = 1.0f, weight = 1.0f;
+  const OctaveSteps& steps = octaveSteps();
   int32_t count = 0;
   for (int32_t i = 0; (float(i) < n || float(i) < m) && i <= 9; ++i) {
     const float fi = float(i);
     Octave& o = out[count++];
-    o.scale = scale;
-    o.weight = weight;
-    o.dx = 31.7f * fi;
-    o.dy = 17.3f * fi;
-    // gradientNoise3's z steps at this octave's z.
-    const float z = 0.61f * fi + 0.37f;
-    const float fz0 = floorf(z);
-    const int32_t iz = int32_t(fz0);
-    o.fz = z - fz0;
-    o.fz1 = o.fz - 1.0f;
-    o.sz = o.fz * o.fz * o.fz * (o.fz * (o.fz * 6.0f - 15.0f) + 10.0f);
-    o.hz0 = (seed + 101u * uint32_t(i)) * 3407524639u - uint32_t(iz) * 1606065995u + 43915367u;
+    o = steps.o[i];
+    o.hz0 = (seed + 101u * uint32_t(i)) * 3407524639u - steps.zHash[i] + 43915367u;
     o.hz1 = o.hz0 - 1606065995u;
     o.inSum = fi < n;
     o.inFewer = fi < m;
     o.fade = o.inSum ? minf(1.0f, n - fi) : 0.0f;
     o.fadeFewer = o.inFewer ? minf(1.0f, m - fi) : 0.0f;
-    scale *= 2.0f;
-    weight *= 0.5f;
   }
   return count;
 }
@@ -129,7 +146,7 @@ VELLORA_INLINE typename Lanes<N>::F gradientNoiseN(typename Lanes<N>::F x, typen
   const F fx = x - fx0, fy = y - fy0;
   const U hx1 = hx0 + 2376512323u, hy1 = hy0 + 3625334849u;
   const F fx1 = fx - 1.0f, fy1 = fy - 1.0f;
-  const F fz = splatN<F>(o.fz), fz1 = splatN<F>(o.fz1);
+  const F fz = edge_lanes::broadcastN<N>(o.fz), fz1 = edge_lanes::broadcastN<N>(o.fz1);
   const U h00 = hx0 ^ hy0, h10 = hx1 ^ hy0, h01 = hx0 ^ hy1, h11 = hx1 ^ hy1;
   const F v0 = cornerN<N>(h00 ^ o.hz0, fx, fy, fz);
   const F v1 = cornerN<N>(h10 ^ o.hz0, fx1, fy, fz);
@@ -143,7 +160,7 @@ VELLORA_INLINE typename Lanes<N>::F gradientNoiseN(typename Lanes<N>::F x, typen
   const F sy = fy * fy * fy * (fy * (fy * 6.0f - 15.0f) + 10.0f);
   const F a = lerpN(lerpN(v0, v1, sx), lerpN(v2, v3, sx), sy);
   const F b = lerpN(lerpN(v4, v5, sx), lerpN(v6, v7, sx), sy);
-  return lerpN(a, b, splatN<F>(o.sz));
+  return lerpN(a, b, edge_lanes::broadcastN<N>(o.sz));
 }
 
 // edgeCurveTerm at octave o.
@@ -155,12 +172,6 @@ VELLORA_INLINE typename Lanes<N>::F curveTermN(typename Lanes<N>::F x, typename 
   v = v < -0.2575f ? splatN<F>(-0.2575f) : (v > 0.2575f ? splatN<F>(0.2575f) : v);
   return (F)((I)(v * 2.0f * o.weight) & 0x7fffffff);
 }
-
-// Lanes i to i + N - 1 of a, those past n zero (load) or left alone (store).
-
-
-VELLORA_INLINE F4 load4(const float* a, int32_t i, int32_t n) { return loadN<F4>(a, i, n); }
-VELLORA_INLINE void store4(float* a, int32_t i, int32_t n, F4 v) { storeN<F4>(a, i, n, v); }
 
 // The sums of edgeCurvePair over the octaves oct at n points, N a step;
 // fewer may be null (the sum over every octave alone).
@@ -201,165 +212,11 @@ VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const O
   curveSumsN<4>(x, y, n, oct, count, amplitude, out, fewer);
 }
 
-
-
-// Where sampleOutlinePlane reads at four layout points: each lane's first
-// corner, its steps to the others, its weights and its distance off the
-// grid. The same for every plane.
-struct PlaneCells4 {
-  I4 at, dx, dy;
-  F4 tx, ty, off;
-};
-
-VELLORA_INLINE PlaneCells4 planeCells4(const pk::OutlineDesc& od, F4 x, F4 y) {
-  const F4 gx = (x - od.originX) * od.invCellSize - 0.5f;
-  const F4 gy = (y - od.originY) * od.invCellSize - 0.5f;
-  const F4 cx = min4(max4(gx, splat(0.0f)), splat(float(od.cellsX - 1)));
-  const F4 cy = min4(max4(gy, splat(0.0f)), splat(float(od.cellsY - 1)));
-  // cx and cy lie in [+0, cells - 1] (NaN went to +0): truncation is floorf.
-  const I4 i0 = __builtin_convertvector(cx, I4), j0 = __builtin_convertvector(cy, I4);
-  const F4 fi = __builtin_convertvector(i0, F4), fj = __builtin_convertvector(j0, F4);
-  PlaneCells4 c;
-  // The second corner one cell on, but at the grid's last cell that cell
-  // again: steps of 0 or 1 along x, 0 or a row along y.
-  c.dx = i0 + 1 < od.cellsX ? I4{} + 1 : I4{};
-  c.dy = j0 + 1 < od.cellsY ? I4{} + od.cellsX : I4{};
-  c.tx = cx - fi, c.ty = cy - fj;
-  // Within the plane, so its index fits as the plane's size does.
-  c.at = j0 * od.cellsX + i0;
-  const F4 ex = (gx - cx) * od.cellSize, ey = (gy - cy) * od.cellSize;
-  c.off = sqrt4(ex * ex + ey * ey);
-  return c;
-}
-
-// sampleOutlinePlane of one plane at the points of c, the corners read
-// lane by lane.
-VELLORA_INLINE F4 readPlane4(const float* plane, const PlaneCells4& cells, float outside) {
-  F4 a, b, c, d;
-  for (int32_t k = 0; k < kLanes; ++k) {
-    const float* r0 = plane + cells.at[k];
-    const float* r1 = r0 + cells.dy[k];
-    a[k] = r0[0];
-    b[k] = r0[cells.dx[k]];
-    c[k] = r1[0];
-    d[k] = r1[cells.dx[k]];
-  }
-  const F4 v = lerp4(lerp4(a, b, cells.tx), lerp4(c, d, cells.tx), cells.ty);
-  return v + outside * cells.off;
-}
-
-// sampleOutlinePlane at four points.
-VELLORA_INLINE F4 samplePlane4(const float* plane, const pk::OutlineDesc& od, F4 x, F4 y, float outside) {
-  return readPlane4(plane, planeCells4(od, x, y), outside);
-}
-
-// pieceShapeDistance at n points, four a step: the plane 0 sample the
-// outline and pocket tests share taken once, as both take it at the same
-// point.
-VELLORA_INLINE void shapeDistances(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
-                                   const float* lx, const float* ly, int32_t n, float* r) {
-  const F4 none = splat(-1e9f);
-  if (!pieceUsesOutline(p, od)) {
-    const float hx = p.halfW + p.margin, hy = p.halfH + p.margin;
-    for (int32_t i = 0; i < n; i += kLanes) {
-      const F4 x = load4(lx, i, n), y = load4(ly, i, n);
-      const F4 qx = (F4)((I4)x & 0x7fffffff) - hx, qy = (F4)((I4)y & 0x7fffffff) - hy;
-      const F4 ox = max4(qx, splat(0.0f)), oy = max4(qy, splat(0.0f));
-      const F4 b = sqrt4(ox * ox + oy * oy) + min4(max4(qx, qy), splat(0.0f));
-      store4(r, i, n, max4(b, none));
-    }
-    return;
-  }
-  if (p.flags & pk::kPieceBare) {
-    for (int32_t i = 0; i < n; i += kLanes) {
-      const F4 x = load4(lx, i, n), y = load4(ly, i, n);
-      const F4 b = samplePlane4(field, od, (x + p.halfW) * p.picScaleX, (y + p.halfH) * p.picScaleY, 1.0f) /
-                   p.outlineScale;
-      store4(r, i, n, max4(b, none));
-    }
-    return;
-  }
-  const float s = p.outlineScale;
-  const float pocketTop = p.margin * s, pocketGap = 0.01f * od.cellSize, pocketStep = od.cellSize / p.outlineScale;
-  const float* holes = outlinePlane(field, od, 1);
-  const float* pockets = outlinePlane(field, od, 2);
-  for (int32_t i = 0; i < n; i += kLanes) {
-    const F4 x = (load4(lx, i, n) + p.halfW) * s, y = (load4(ly, i, n) + p.halfH) * s;
-    const PlaneCells4 cells = planeCells4(od, x, y);
-    const F4 o = readPlane4(field, cells, 1.0f);
-    F4 b = o / s - p.margin;
-    if (od.kind == 2) {
-      const F4 m = readPlane4(pockets, cells, 1.0f);
-      const I4 open = (m > pocketTop) | (o <= m + pocketGap);
-      b = pick(open, b, b - pocketStep);
-    }
-    const F4 h = od.kind != 0 ? readPlane4(holes, cells, -1.0f) / s - p.margin : none;
-    store4(r, i, n, max4(b, h));
-  }
-}
-
-// outlineDistance at four points.
-VELLORA_INLINE F4 outlineDistance4(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, F4 x, F4 y) {
-  if (!pieceUsesOutline(p, od)) {
-    const float hx = p.halfW + p.margin, hy = p.halfH + p.margin;
-    const F4 qx = (F4)((I4)x & 0x7fffffff) - hx, qy = (F4)((I4)y & 0x7fffffff) - hy;
-    const F4 ox = max4(qx, splat(0.0f)), oy = max4(qy, splat(0.0f));
-    return sqrt4(ox * ox + oy * oy) + min4(max4(qx, qy), splat(0.0f));
-  }
-  if (p.flags & pk::kPieceBare)
-    return samplePlane4(field, od, (x + p.halfW) * p.picScaleX, (y + p.halfH) * p.picScaleY, 1.0f) / p.outlineScale;
-  const float s = p.outlineScale;
-  return samplePlane4(field, od, (x + p.halfW) * s, (y + p.halfH) * s, 1.0f) / s - p.margin;
-}
-
-// curveShapeDistance at the n points (lx, ly) with curves c, four a step.
-// The pocket test's outline sample is outlineDistance's, as both take it at
-// the same point.
-VELLORA_INLINE void curveShapeDistances(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
-                                        const float* lx, const float* ly, const float* c, int32_t n, float* r) {
-  const F4 none = splat(-1e9f);
-  const bool outline = pieceUsesOutline(p, od) && !(p.flags & pk::kPieceBare);
-  const bool pockets = outline && od.kind == 2, holes = outline && od.kind != 0;
-  const float s = p.outlineScale;
-  const float pocketTop = p.margin * s, pocketGap = 0.01f * od.cellSize, pocketStep = od.cellSize / p.outlineScale;
-  const float* holePlane = outlinePlane(field, od, 1);
-  const float* pocketPlane = outlinePlane(field, od, 2);
-  for (int32_t i = 0; i < n; i += kLanes) {
-    const F4 x = load4(lx, i, n), y = load4(ly, i, n);
-    const F4 q = 1.0f - (load4(c, i, n) - 0.5f) * p.curveAmount;
-    F4 A = none, H = none, D;
-    if (outline) {
-      if (pockets || holes) {
-        const PlaneCells4 at = planeCells4(od, (x + p.halfW) * s, (y + p.halfH) * s);
-        if (pockets) {
-          const F4 m = readPlane4(pocketPlane, at, 1.0f);
-          const F4 o = readPlane4(field, at, 1.0f);
-          const I4 pocket = ~((m > pocketTop) | (o <= m + pocketGap));
-          A = pick(pocket, (o / s - p.margin) - pocketStep, none);
-        }
-        if (holes) H = readPlane4(holePlane, at, -1.0f) / s - p.margin;
-      }
-      const F4 qx = q * x, qy = q * y;
-      const PlaneCells4 scaled = planeCells4(od, (qx + p.halfW) * s, (qy + p.halfH) * s);
-      const F4 o = readPlane4(field, scaled, 1.0f);
-      D = o / s - p.margin;
-      if (pockets) {
-        const F4 m = readPlane4(pocketPlane, scaled, 1.0f);
-        const I4 pocket = ~((m > pocketTop) | (o <= m + pocketGap));
-        D = pick(pocket, m / s - p.margin, D);
-      }
-    } else {
-      D = outlineDistance4(p, field, od, q * x, q * y);
-    }
-    store4(r, i, n, max4(max4(D / q, H), A));
-  }
-}
-
-// pieceEdgeDistanceOf over the points of a curve-edged piece: the band's
-// points found first, their noise taken together, then each distance.
-// p and od are copies the output arrays cannot alias, so the piece's
-// constants stay out of the loops.
-template <bool kShade>
+// pieceEdgeDistanceOf over the points of a curve-edged piece, N points a
+// step: the band's points found first, their noise taken together, then
+// their shape distances and finish. p and od are copies the output arrays
+// cannot alias, so the piece's constants stay out of the loops.
+template <bool kShade, int32_t N>
 VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const pk::OutlineDesc od, const float* lx,
                                  const float* ly, int32_t n, float* d, float* shade) {
   Octave oct[10], bevel[10];
@@ -368,13 +225,13 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
   const int32_t count = curveOctaves(h, p.curveOctaves, kShade ? bevelOctaves(p) : p.curveOctaves, oct);
   const int32_t bevelCount = kShade ? curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel) : 0;
   const TearBand band = tearBand(p);
-  alignas(16) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk];
-  alignas(16) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
-  alignas(16) float R[kChunk], LX[kChunk], LY[kChunk];
+  alignas(32) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk];
+  alignas(32) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
+  alignas(32) float R[kChunk], LX[kChunk], LY[kChunk], S[kChunk];
   int32_t at[kChunk];
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t i1 = std::min(n, i0 + kChunk);
-    shapeDistances(p, field, od, lx + i0, ly + i0, i1 - i0, R);
+    edge_lanes::shapeDistances<N>(p, field, od, lx + i0, ly + i0, i1 - i0, R);
     int32_t m = 0;
     for (int32_t i = i0; i < i1; ++i) {
       const float r = R[i - i0];
@@ -395,24 +252,73 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
       ++m;
     }
     if (m == 0) continue;
-    curveSums(X, Y, m, oct, count, p.curveAmplitude, C, kShade ? B : nullptr);
+    curveSumsN<N>(X, Y, m, oct, count, p.curveAmplitude, C, kShade ? B : nullptr);
     if (kShade) {
-      curveSums(X1, Y, m, bevel, bevelCount, p.curveAmplitude, BX, nullptr);
-      curveSums(X, Y1, m, bevel, bevelCount, p.curveAmplitude, BY, nullptr);
+      curveSumsN<N>(X1, Y, m, bevel, bevelCount, p.curveAmplitude, BX, nullptr);
+      curveSumsN<N>(X, Y1, m, bevel, bevelCount, p.curveAmplitude, BY, nullptr);
     }
-    curveShapeDistances(p, field, od, LX, LY, C, m, R);
+    edge_lanes::curveShapeDistances<N>(p, field, od, LX, LY, C, m, R);
+    edge_lanes::curveEdgeFinishes<kShade, N>(p, LX, LY, C, B, BX, BY, R, m, R, S);
     for (int32_t k = 0; k < m; ++k) {
-      const int32_t i = at[k];
-      EdgeCurveSample e;
-      e.c = C[k];
-      e.bevel = kShade ? B[k] : 1.0f;
-      e.bevelX = kShade ? BX[k] : 1.0f;
-      e.bevelY = kShade ? BY[k] : 1.0f;
-      float s = 1.0f;
-      d[i] = curveEdgeFinish<kShade>(p, LX[k], LY[k], e, R[k], s);
-      if (kShade) shade[i] = s;
+      d[at[k]] = R[k];
+      if (kShade) shade[at[k]] = S[k];
     }
   }
+}
+
+// pieceEdgeDistanceOf over the points of a torn or plain piece: the shape
+// distance N points a step, the torn band's noise a point at a time.
+template <int32_t N>
+VELLORA_INLINE void tornEdgeRun(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
+                                const float* ly, int32_t n, float* d, float* shade) {
+  const TearBand band = tearBand(p);
+  alignas(32) float R[kChunk];
+  for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
+    const int32_t i1 = std::min(n, i0 + kChunk);
+    edge_lanes::shapeDistances<N>(p, field, od, lx + i0, ly + i0, i1 - i0, R);
+    for (int32_t i = i0; i < i1; ++i) {
+      const float r = R[i - i0];
+      float s = 1.0f;
+      if (!inTearBand(band, r)) {
+        d[i] = r;
+      } else if (shade) {
+        d[i] = tornEdgeDistance<true>(p, lx[i], ly[i], r, s);
+      } else {
+        d[i] = tornEdgeDistance<false>(p, lx[i], ly[i], r, s);
+      }
+      if (shade) shade[i] = s;
+    }
+  }
+}
+
+template <int32_t N>
+VELLORA_INLINE void edgeRun(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
+                            const float* ly, int32_t n, float* d, float* shade) {
+  if (p.curveAmount <= 0.0f) {
+    tornEdgeRun<N>(p, field, od, lx, ly, n, d, shade);
+  } else if (shade) {
+    curveEdgeRun<true, N>(p, field, od, lx, ly, n, d, shade);
+  } else {
+    curveEdgeRun<false, N>(p, field, od, lx, ly, n, d, nullptr);
+  }
+}
+
+#if VELLORA_WIDE_LANES
+// Eight points a step where the CPU has AVX2 (no FMA: the floats of four).
+VELLORA_AVX2 void edgeRunWide(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
+                              const float* ly, int32_t n, float* d, float* shade) {
+  edgeRun<8>(p, field, od, lx, ly, n, d, shade);
+}
+#endif
+
+// edgeRun at the widest lanes the CPU has, or at four when lanes is 4.
+VELLORA_INLINE void edgeRunLanes(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                 const float* lx, const float* ly, int32_t n, float* d, float* shade,
+                                 [[maybe_unused]] int32_t lanes) {
+#if VELLORA_WIDE_LANES
+  if (lanes >= 8 && deduv::lanes::hasWideLanes()) return edgeRunWide(p, field, od, lx, ly, n, d, shade);
+#endif
+  edgeRun<4>(p, field, od, lx, ly, n, d, shade);
 }
 
 }  // namespace
@@ -443,34 +349,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void edgeCurvePairRunLanes(int32_t lanes, con
 VELLORA_ROW_CLONES VELLORA_FLATTEN void pieceEdgeDistanceRun(const pk::PieceU& p, const float* field,
                                                              const pk::OutlineDesc& od, const float* lx,
                                                              const float* ly, int32_t n, float* d, float* shade) {
-  if (p.curveAmount <= 0.0f) {
-    // Torn or plain edges: pieceEdgeDistanceOf's steps, the shape distance
-    // four points a step.
-    const TearBand band = tearBand(p);
-    alignas(16) float R[kChunk];
-    for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
-      const int32_t i1 = std::min(n, i0 + kChunk);
-      shapeDistances(p, field, od, lx + i0, ly + i0, i1 - i0, R);
-      for (int32_t i = i0; i < i1; ++i) {
-        const float r = R[i - i0];
-        float s = 1.0f;
-        if (!inTearBand(band, r)) {
-          d[i] = r;
-        } else if (shade) {
-          d[i] = tornEdgeDistance<true>(p, lx[i], ly[i], r, s);
-        } else {
-          d[i] = tornEdgeDistance<false>(p, lx[i], ly[i], r, s);
-        }
-        if (shade) shade[i] = s;
-      }
-    }
-    return;
-  }
-  if (shade) {
-    curveEdgeRun<true>(p, field, od, lx, ly, n, d, shade);
-  } else {
-    curveEdgeRun<false>(p, field, od, lx, ly, n, d, nullptr);
-  }
+  edgeRunLanes(p, field, od, lx, ly, n, d, shade, 8);
+}
+
+VELLORA_ROW_CLONES VELLORA_FLATTEN void pieceEdgeDistanceRunLanes(int32_t lanes, const pk::PieceU& p,
+                                                                  const float* field, const pk::OutlineDesc& od,
+                                                                  const float* lx, const float* ly, int32_t n,
+                                                                  float* d, float* shade) {
+  edgeRunLanes(p, field, od, lx, ly, n, d, shade, lanes);
 }
 
 }  // namespace deduv

@@ -23,6 +23,59 @@ constexpr int32_t kStretch = 16;
 template <int32_t N>
 using Lanes = lanes::Of<N>;
 
+// The least or the greatest of x and the lanes of v, and whether any lane
+// of m is set: the lanes folded in halves. Order does not matter here (the
+// values are numbers; a zero's sign makes no floor lower).
+template <int32_t N>
+VELLORA_INLINE void halves(typename Lanes<N>::F v, lanes::F4& a, lanes::F4& b) {
+  __builtin_memcpy(&a, &v, sizeof a);
+  __builtin_memcpy(&b, reinterpret_cast<const char*>(&v) + sizeof a, sizeof b);
+}
+
+VELLORA_INLINE float foldMin(lanes::F4 v, float x) {
+  lanes::F4 s = __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  v = s < v ? s : v;
+  s = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+  v = s < v ? s : v;
+  return std::min(x, v[0]);
+}
+VELLORA_INLINE float foldMax(lanes::F4 v, float x) {
+  lanes::F4 s = __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  v = s > v ? s : v;
+  s = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+  v = s > v ? s : v;
+  return std::max(x, v[0]);
+}
+
+template <int32_t N>
+VELLORA_INLINE float lanesMin(typename Lanes<N>::F v, float x) {
+  if constexpr (N == 4) {
+    return foldMin(v, x);
+  } else {
+    lanes::F4 a, b;
+    halves<N>(v, a, b);
+    return foldMin(b < a ? b : a, x);
+  }
+}
+template <int32_t N>
+VELLORA_INLINE float lanesMax(typename Lanes<N>::F v, float x) {
+  if constexpr (N == 4) {
+    return foldMax(v, x);
+  } else {
+    lanes::F4 a, b;
+    halves<N>(v, a, b);
+    return foldMax(b > a ? b : a, x);
+  }
+}
+template <int32_t N>
+VELLORA_INLINE bool anyLane(typename Lanes<N>::I m) {
+  int64_t w[N / 2];
+  __builtin_memcpy(w, &m, sizeof w);
+  int64_t any = 0;
+  for (int32_t k = 0; k < N / 2; ++k) any |= w[k];
+  return any != 0;
+}
+
 // The cells sampleOutlinePlane reads along one axis for layout coordinates
 // between a and b: [lo, hi]. Its steps from a coordinate to a cell are each
 // monotonic, so the ends' cells bound every coordinate's.
@@ -49,30 +102,34 @@ VELLORA_INLINE bool planeLow(const float* plane, int32_t cellsX, int32_t i0, int
   for (int32_t l = 0; l < N; ++l) lo[l] = low, big[l] = large;
   I badN = I{};
   bool bad = false;
+  const int32_t last = i1 + 1 - N;  // where a row's last full step of N starts
   for (int32_t j = j0; j <= j1; ++j) {
     const float* row = plane + size_t(j) * size_t(cellsX);
-    int32_t i = i0;
-    for (; i + N <= i1 + 1; i += N) {
+    if (last < i0) {
+      for (int32_t i = i0; i <= i1; ++i) {
+        const float v = row[i];
+        bad = bad || !(std::fabs(v) <= kLargest);
+        low = std::min(low, v);
+        large = std::max(large, std::fabs(v));
+      }
+      continue;
+    }
+    // N a step, the last step back to the row's end: cells read twice
+    // change neither the least nor the largest.
+    for (int32_t i = i0;; i += N) {
+      const int32_t at = std::min(i, last);
       F v;
-      __builtin_memcpy(&v, row + i, sizeof v);
+      __builtin_memcpy(&v, row + at, sizeof v);
       const F a = (F)((I)v & 0x7fffffff);
       lo = v < lo ? v : lo;
       big = a > big ? a : big;
       badN |= !(a <= kLargest);
-    }
-    for (; i <= i1; ++i) {
-      const float v = row[i];
-      bad = bad || !(std::fabs(v) <= kLargest);
-      low = std::min(low, v);
-      large = std::max(large, std::fabs(v));
+      if (at == last) break;
     }
   }
-  for (int32_t l = 0; l < N; ++l) {
-    bad = bad || badN[l] != 0;
-    low = std::min(low, lo[l]);
-    large = std::max(large, big[l]);
-  }
-  return !bad;
+  low = lanesMin<N>(lo, low);
+  large = lanesMax<N>(big, large);
+  return !(bad || anyLane<N>(badN));
 }
 
 // The least and greatest of v[0 .. n-1] (n > 0); false when one is not
@@ -85,26 +142,29 @@ VELLORA_INLINE bool pointBox(const float* v, int32_t n, float& lo, float& hi) {
   F loN;
   for (int32_t l = 0; l < N; ++l) loN[l] = v[0];
   F hiN = loN;
-  I badN = I{};
-  int32_t i = 0;
-  for (; i + N <= n; i += N) {
-    F x;
-    __builtin_memcpy(&x, v + i, sizeof x);
-    loN = x < loN ? x : loN;
-    hiN = x > hiN ? x : hiN;
-    badN |= !(x <= kMax && x >= -kMax);
-  }
+  I nanN = I{};
   bool bad = false;
   lo = v[0], hi = v[0];
-  for (; i < n; ++i) {
-    bad = bad || !std::isfinite(v[i]);
-    lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+  if (n < N) {
+    for (int32_t i = 0; i < n; ++i) {
+      bad = bad || !std::isfinite(v[i]);
+      lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+    }
+    return !bad;
   }
-  for (int32_t l = 0; l < N; ++l) {
-    bad = bad || badN[l] != 0;
-    lo = std::min(lo, loN[l]), hi = std::max(hi, hiN[l]);
+  // N a step, the last step back to the end; a NaN is kept aside, an
+  // infinity shows in the least or the greatest.
+  for (int32_t i = 0;; i += N) {
+    const int32_t at = std::min(i, n - N);
+    F x;
+    __builtin_memcpy(&x, v + at, sizeof x);
+    loN = x < loN ? x : loN;
+    hiN = x > hiN ? x : hiN;
+    nanN |= x != x;
+    if (at == n - N) break;
   }
-  return !bad;
+  lo = lanesMin<N>(loN, lo), hi = lanesMax<N>(hiN, hi);
+  return !(anyLane<N>(nanN) || !(lo >= -kMax && hi <= kMax));
 }
 
 // The lowest value and largest magnitude of the cells whose corners

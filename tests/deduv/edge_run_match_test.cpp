@@ -25,6 +25,10 @@ using scene_test::plainPiece;
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Run lengths that leave 0 to 7 points past the last full group of four or
+// of eight lanes, and ones past the run's chunk of points.
+constexpr int32_t kRunLengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 128, 131, 300};
+
 // Points in pairs (x, y): ordinary ones on both sides of zero, lattice
 // points and their neighbours, signed zeros, past 2^23 (already whole) and
 // 2^31 (no int), infinities and NaNs.
@@ -169,6 +173,11 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
   skew.halfH = 60;
   skew.outlineScale = 1.13f;
   cases.push_back({"curve over an uneven outline", skew, skewed.get()});
+  pk::PieceU skewRim = skew;
+  skewRim.rimMargin = 3;
+  skewRim.rimCurve = -0.4f;
+  skewRim.edgeShade = 0.8f;
+  cases.push_back({"curve with rim over an uneven outline", skewRim, skewed.get()});
   // A bare picture takes neither the pockets nor the holes of its outline.
   pk::PieceU bareSkew = curvedPiece(2.5f, 100);
   bareSkew.halfH = 60;
@@ -232,6 +241,21 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
       xs.back().push_back(v);
       ys.back().push_back(p.halfH + p.margin);
     }
+    // Non-finite and huge points on the edge's line and off it, then
+    // points through the band and the rim at a slant.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float edge = p.halfW + p.margin;
+    for (float v : {inf, -inf, nan, -nan, 1e30f, -3e9f, 8388608.0f, -0.0f})
+      for (float w : {0.25f, -edge, edge, v}) {
+        xs.back().push_back(v);
+        ys.back().push_back(w);
+        xs.back().push_back(w);
+        ys.back().push_back(v);
+      }
+    for (float k = -40.0f; k <= 40.0f; k += 0.37f) {
+      xs.back().push_back(edge + k);
+      ys.back().push_back(0.61f * (edge + k) - 3.0f);
+    }
     int banded = 0, mismatches = 0;
     for (size_t row = 0; row < xs.size(); ++row) {
       const std::vector<float>& lx = xs[row];
@@ -240,14 +264,37 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
       std::vector<float> d(lx.size()), shade(lx.size()), alone(lx.size());
       deduv::pieceEdgeDistanceRun(p, field, od, lx.data(), ly.data(), n, d.data(), shade.data());
       deduv::pieceEdgeDistanceRun(p, field, od, lx.data(), ly.data(), n, alone.data(), nullptr);
+      // Four and eight lanes over runs that leave 0 to 7 points past the
+      // last full group of lanes.
+      std::vector<float> runs[2][3];
+      for (int w = 0; w < 2; ++w) {
+        for (std::vector<float>& v : runs[w]) v.assign(lx.size(), -2.0f);
+        for (int32_t i = 0, k = int32_t(row); i < n; ++k) {
+          const int32_t m = std::min(kRunLengths[size_t(k) % std::size(kRunLengths)], n - i);
+          deduv::pieceEdgeDistanceRunLanes(4 << w, p, field, od, &lx[size_t(i)], &ly[size_t(i)], m,
+                                           &runs[w][0][size_t(i)], &runs[w][1][size_t(i)]);
+          deduv::pieceEdgeDistanceRunLanes(4 << w, p, field, od, &lx[size_t(i)], &ly[size_t(i)], m,
+                                           &runs[w][2][size_t(i)], nullptr);
+          i += m;
+        }
+      }
       for (int32_t i = 0; i < n; ++i) {
         float wantShade = -1.0f;
         const float want = deduv::pieceEdgeDistance(p, field, od, lx[i], ly[i], wantShade);
         const float wantAlone = deduv::pieceEdgeDistance(p, field, od, lx[i], ly[i]);
-        if (!sameBits(d[i], want) || !sameBits(shade[i], wantShade) || !sameBits(alone[i], wantAlone)) {
+        bool lanesMatch = true;
+        for (const auto& w : runs) {
+          lanesMatch = lanesMatch && sameBits(w[0][size_t(i)], want) && sameBits(w[1][size_t(i)], wantShade) &&
+                       sameBits(w[2][size_t(i)], wantAlone);
+        }
+        if (!sameBits(d[i], want) || !sameBits(shade[i], wantShade) || !sameBits(alone[i], wantAlone) ||
+            !lanesMatch) {
           if (++mismatches <= 3) {
             ADD_FAILURE() << "at (" << lx[i] << ", " << ly[i] << "): " << d[i] << " / " << alone[i] << " vs "
-                          << want << " / " << wantAlone << ", shade " << shade[i] << " vs " << wantShade;
+                          << want << " / " << wantAlone << ", shade " << shade[i] << " vs " << wantShade
+                          << "; four lanes " << runs[0][0][size_t(i)] << " / " << runs[0][2][size_t(i)]
+                          << ", shade " << runs[0][1][size_t(i)] << "; eight lanes " << runs[1][0][size_t(i)]
+                          << " / " << runs[1][2][size_t(i)] << ", shade " << runs[1][1][size_t(i)];
           }
         }
         if (wantShade != 1.0f) ++banded;

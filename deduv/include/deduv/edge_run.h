@@ -27,4 +27,9 @@ void edgeCurvePairRunLanes(int32_t lanes, const float* x, const float* y, int32_
 void pieceEdgeDistanceRun(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
                           const float* ly, int32_t n, float* d, float* shade);
 
+// pieceEdgeDistanceRun four points a step (lanes 4) or at the widest lanes
+// the CPU has (lanes 8); every width gives the same floats.
+void pieceEdgeDistanceRunLanes(int32_t lanes, const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                               const float* lx, const float* ly, int32_t n, float* d, float* shade);
+
 }  // namespace deduv
