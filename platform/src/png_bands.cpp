@@ -18,8 +18,10 @@ namespace codec {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-// Band threads beside the caller, whatever the machine: a sheet has few bands.
-constexpr unsigned kMaxHelpers = 7;
+// Band threads beside the caller, whatever the machine: a first frame
+// decodes its sheets and tiles beside other loads, which keep the cores busy
+// anyway, so a few threads a file shorten its decode without crowding them.
+constexpr unsigned kMaxHelpers = 3;
 
 uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
