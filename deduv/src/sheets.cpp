@@ -92,10 +92,14 @@ SheetPrefetch::~SheetPrefetch() {
   for (std::thread& t : threads_) t.join();
 }
 
-void SheetPrefetch::start(const std::string& name) {
+void SheetPrefetch::start(const std::string& name, bool redPlane) {
   if (sheetCache().started(assetPath("sheet") + name)) return;
   std::thread t;
-  if (startThread(t, [name] { loadSheet(name); }) && t.joinable()) threads_.push_back(std::move(t));
+  const auto load = [name, redPlane] {
+    const PicturePtr picture = loadSheet(name);
+    if (picture && redPlane) picture->redBytes();
+  };
+  if (startThread(t, load) && t.joinable()) threads_.push_back(std::move(t));
 }
 
 }  // namespace deduv

@@ -457,6 +457,12 @@ class WorldPlugin : public SceneBase {
     return deduv::backgroundLoads(frame, width, height).sheets;
   }
 
+  // The draw reads an overlay sheet by its red channel alone.
+  static bool isOverlay(const std::string& sheet) {
+    return std::find(deduv::kOverlayTextures.begin(), deduv::kOverlayTextures.end(), sheet) !=
+           deduv::kOverlayTextures.end();
+  }
+
   // The output image's pixels and the render window within them.
   static world::StageTarget stageTargetOf(const OFX::RenderArguments& args, OFX::Image& out) {
     const OfxRectI b = out.getBounds();
@@ -518,7 +524,8 @@ class WorldPlugin : public SceneBase {
         }
         // The paper's sheets decode beside the build's steps before its
         // pieces, which wait for them in the cache.
-        const deduv::SheetPrefetch sheets(sheetsToDraw(*scene, width, height));
+        deduv::SheetPrefetch sheets;
+        for (const std::string& name : sheetsToDraw(*scene, width, height)) sheets.start(name, isOverlay(name));
         flat = deduv::buildWorldFrameToDraw(*scene, t, fps, width, height, true);
       } else {
         flat = deduv::buildProblemCard(*scene, width, height);

@@ -56,7 +56,9 @@ public:
   SheetPrefetch(const SheetPrefetch&) = delete;
   SheetPrefetch& operator=(const SheetPrefetch&) = delete;
   ~SheetPrefetch();
-  void start(const std::string& name);
+  // redPlane: the picture's red channel is made too (Picture::redBytes),
+  // for a sheet the draw reads that way (the overlay).
+  void start(const std::string& name, bool redPlane = false);
 
 private:
   std::vector<std::thread> threads_;
