@@ -40,7 +40,7 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 
 // ---- writing ----
 
-// Row y Sub-filtered into `to` (its filter byte first).
+// A row Sub-filtered into `to` (its filter byte first).
 void subFilterRow(const uint8_t* row, size_t bytes, int bpp, uint8_t* to) {
   to[0] = 1;
   for (size_t i = 0; i < bytes; ++i) to[1 + i] = uint8_t(row[i] - (i >= size_t(bpp) ? row[i - size_t(bpp)] : 0));
@@ -286,6 +286,11 @@ bool encodePngBands(const uint8_t* pixels, int width, int height, int channels, 
     *error = "can't write PNG: bad picture";
     return false;
   }
+  rowsPerBand = std::min(rowsPerBand, height);
+  if (size_t(rowsPerBand) * (size_t(width) * size_t(channels) + 1) >= size_t(UINT_MAX)) {
+    *error = "can't write PNG: bands too large";
+    return false;
+  }
   const size_t bands = size_t((int64_t(height) + rowsPerBand - 1) / rowsPerBand);
   if (bands > size_t(kMaxPngBands)) {
     *error = "can't write PNG: too many bands";
@@ -307,7 +312,8 @@ bool encodePngBands(const uint8_t* pixels, int width, int height, int channels, 
   putChunk(*out, "IHDR", head.data(), head.size());
   std::vector<uint8_t> table;
   putU32(table, uint32_t(bands));
-  for (size_t k = 0; k < bands; ++k) putU32(table, uint32_t(std::min<int64_t>(rowsPerBand, height - int64_t(k) * rowsPerBand)));
+  for (size_t k = 0; k < bands; ++k)
+    putU32(table, uint32_t(std::min<int64_t>(rowsPerBand, height - int64_t(k) * rowsPerBand)));
   putChunk(*out, "vlBD", table.data(), table.size());
   std::vector<uint8_t> filtered, packed;
   for (size_t k = 0; k < bands; ++k) {

@@ -158,8 +158,8 @@ TEST(PngBands, FilesNotOfTheWritersLayoutAreLeftToTheOrdinaryDecode) {
                   Z_SYNC_FLUSH),
        false},
       {"bands cut inside a block", handBanded(w, 0, filteredRows(w, h, 1, sub), three, Z_NO_FLUSH), false},
-      {"bands ending off a byte (partial flushes)", handBanded(w, 0, filteredRows(w, h, 1, sub), three, Z_PARTIAL_FLUSH),
-       false},
+      {"bands ending off a byte (partial flushes)",
+       handBanded(w, 0, filteredRows(w, h, 1, sub), three, Z_PARTIAL_FLUSH), false},
       {"bands ending off a byte (block flushes)", handBanded(w, 2, filteredRows(w, h, 3, sub), three, Z_BLOCK), false},
       {"a filter past Paeth", handBanded(w, 0, filteredRows(w, h, 1, {1, 5}), three, Z_FULL_FLUSH), false},
       {"one band", handBanded(w, 2, filteredRows(w, h, 3, mixed), {12}, Z_FINISH), true},
@@ -267,6 +267,8 @@ TEST(PngBands, TheWriterRefusesWhatItCannotWrite) {
   EXPECT_FALSE(codec::encodePngBands(px, 1, 1, 2, 1, 1, &png, &error));
   EXPECT_FALSE(codec::encodePngBands(px, 1, 1, 1, 0, 1, &png, &error));
   EXPECT_FALSE(codec::encodePngBands(px, 1, codec::kMaxPngBands + 1, 1, 1, 1, &png, &error));
+  // A band past what one deflate call takes; refused before a pixel is read.
+  EXPECT_FALSE(codec::encodePngBands(px, 1 << 20, 2048, 3, 2048, 1, &png, &error));
   EXPECT_TRUE(png.empty());
   EXPECT_FALSE(error.empty());
 }
