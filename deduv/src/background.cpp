@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "deduv/maths.h"
@@ -204,25 +203,6 @@ BackgroundLoads backgroundLoads(const FlatFrame& frame, int width, int height) {
   }
   return loads;
 }
-
-namespace {
-
-// Sheets loading into the process-wide cache on helper threads, all joined
-// before the bake returns. A thread the system refuses is simply not started:
-// the bake then loads that sheet itself.
-struct SheetPrefetch {
-  std::vector<std::thread> threads;
-  void start(std::string name) {
-    std::thread t;
-    if (startThread(t, [name = std::move(name)] { loadSheet(name); }) && t.joinable())
-      threads.push_back(std::move(t));
-  }
-  ~SheetPrefetch() {
-    for (std::thread& t : threads) t.join();
-  }
-};
-
-}  // namespace
 
 void bakeBackground(pk::BackgroundU& out, std::span<PicturePtr> slots, int32_t& slotCount, const FlatFrame& frame,
                     const BackgroundView& view, double t, double fps, int width, int height,

@@ -4,6 +4,7 @@
 
 #include "deduv/asset_root.h"
 #include "deduv/diag_hook.h"
+#include "deduv/thread_start.h"
 #include "platform/picture_codec.h"
 
 namespace deduv {
@@ -62,6 +63,11 @@ PicturePtr SheetCache::load(const std::string& path) {
   return picture;
 }
 
+bool SheetCache::started(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.count(path) != 0;
+}
+
 int SheetCache::decodeCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return decodes_;
@@ -76,6 +82,24 @@ PicturePtr loadSheet(const std::string& name) {
   // Keyed by the full path, so a request made before the asset root is known
   // does not stand in for the real file.
   return sheetCache().load(assetPath("sheet") + name);
+}
+
+SheetPrefetch::SheetPrefetch(const std::vector<std::string>& names) {
+  for (const std::string& name : names) start(name);
+}
+
+SheetPrefetch::~SheetPrefetch() {
+  for (std::thread& t : threads_) t.join();
+}
+
+void SheetPrefetch::start(const std::string& name, bool redPlane) {
+  if (sheetCache().started(assetPath("sheet") + name)) return;
+  std::thread t;
+  const auto load = [name, redPlane] {
+    const PicturePtr picture = loadSheet(name);
+    if (picture && redPlane) picture->redBytes();
+  };
+  if (startThread(t, load) && t.joinable()) threads_.push_back(std::move(t));
 }
 
 }  // namespace deduv

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/png_bands.h"
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -372,6 +373,8 @@ bool decodeKept(spng_ctx* ctx, int w, int ht, int from, const DecodeOptions& opt
 }
 
 bool decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out, std::string* error) {
+  // The bundle's banded pictures decode their bands side by side.
+  if (decodePngBands(data, size, options, out)) return true;
   spng_ihdr h{};
   Spng ctx = openPng(data, size, &h, error);
   if (!ctx) return false;

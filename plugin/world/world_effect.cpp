@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+#include "deduv/background.h"
+#include "deduv/sheets.h"
 #include "diagnostics.h"
 #include "film/document/editor_start.h"
 #include "film/document/film_cache.h"
@@ -447,6 +449,20 @@ class WorldPlugin : public SceneBase {
     deduv::StagePlan& plan_;
   };
 
+  // The sheets a drawn frame of the scene dresses its paper with.
+  static std::vector<std::string> sheetsToDraw(const deduv::World& scene, int width, int height) {
+    deduv::FlatFrame frame = scene.frame;
+    frame.items.clear();
+    frame.draft = scene.draft;  // as the build sets it
+    return deduv::backgroundLoads(frame, width, height).sheets;
+  }
+
+  // The draw reads an overlay sheet by its red channel alone.
+  static bool isOverlay(const std::string& sheet) {
+    return std::find(deduv::kOverlayTextures.begin(), deduv::kOverlayTextures.end(), sheet) !=
+           deduv::kOverlayTextures.end();
+  }
+
   // The output image's pixels and the render window within them.
   static world::StageTarget stageTargetOf(const OFX::RenderArguments& args, OFX::Image& out) {
     const OfxRectI b = out.getBounds();
@@ -506,6 +522,10 @@ class WorldPlugin : public SceneBase {
           renderStage(args, *out, *stage, t, width, height);
           return;
         }
+        // The paper's sheets decode beside the build's steps before its
+        // pieces, which wait for them in the cache.
+        deduv::SheetPrefetch sheets;
+        for (const std::string& name : sheetsToDraw(*scene, width, height)) sheets.start(name, isOverlay(name));
         flat = deduv::buildWorldFrameToDraw(*scene, t, fps, width, height, true);
       } else {
         flat = deduv::buildProblemCard(*scene, width, height);

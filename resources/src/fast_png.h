@@ -12,4 +12,9 @@ namespace resgen {
 // Empty on bad arguments.
 std::vector<unsigned char> encodePngFast(const uint8_t* pixels, int width, int height, int channels);
 
+// The same for the big textures the effects load on a first frame (sheets,
+// tiles): grey or RGB in bands of rows the codec inflates side by side
+// (codec::encodePngBands); other channel counts as encodePngFast.
+std::vector<unsigned char> encodePngBanded(const uint8_t* pixels, int width, int height, int channels);
+
 }  // namespace resgen

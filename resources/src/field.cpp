@@ -91,7 +91,7 @@ GreyImage toGrey(const Field& f, double mean, double stdDev, double knee) {
 
 std::vector<unsigned char> encodePng(const GreyImage& img) {
     if (img.width <= 0 || img.height <= 0) return {};
-    return encodePngFast(img.pixels.data(), img.width, img.height, 1);
+    return encodePngBanded(img.pixels.data(), img.width, img.height, 1);
 }
 
 }  // namespace resgen

@@ -19,7 +19,7 @@ constexpr int kWearLong = 2048, kWearShort = 1152;
 
 std::vector<unsigned char> encodePixelPng(const PixelImage& img) {
     if (img.pixels.size() != static_cast<size_t>(img.width) * img.height * img.channels) return {};
-    return encodePngFast(img.pixels.data(), img.width, img.height, img.channels);
+    return encodePngBanded(img.pixels.data(), img.width, img.height, img.channels);
 }
 
 const std::vector<SheetSpec>& sheetTable() {

@@ -5,6 +5,7 @@
 
 #include "deduv/cutout_letters.h"
 #include "deduv/text_picture.h"
+#include "deduv/worker_pool.h"
 #include "scene/camera_view.h"
 #include "world_frame_steps.h"
 
@@ -66,7 +67,19 @@ std::map<int32_t, double> cutTextVisibility(const World& world, double t, int wi
   std::map<int32_t, double> out;
   if (world.stops.empty() || width <= 0) return out;
   const double aspect = double(width) / std::max(height, 1);
+  // The plain texts' pictures first, side by side on the pool: drawing them
+  // is most of the time here (the frame's pieces then find them cached).
+  std::vector<const Piece*> plain;
+  for (const Piece& piece : world.pieces)
+    if (!piece.text.empty() && piece.captionStyle == 0) plain.push_back(&piece);
+  std::vector<PicturePtr> pictures(plain.size());
+  workerPool().forEach(int32_t(plain.size()), [&](int32_t i) {
+    const Piece& piece = *plain[std::size_t(i)];
+    pictures[std::size_t(i)] = makeTextPicture(piece.text, std::max(width * piece.textSize, 4.0), piece.color[0],
+                                               piece.color[1], piece.color[2], piece.font);
+  });
   std::map<int32_t, Box> boxes;
+  std::size_t next = 0;
   for (const Piece& piece : world.pieces) {
     if (piece.text.empty()) continue;
     if (piece.captionStyle != 0) {
@@ -76,8 +89,7 @@ std::map<int32_t, double> cutTextVisibility(const World& world, double t, int wi
       boxes[piece.index] = {cx - hw, cx + hw, cy - hh, cy + hh};
       continue;
     }
-    const PicturePtr pic = makeTextPicture(piece.text, std::max(width * piece.textSize, 4.0), piece.color[0],
-                                           piece.color[1], piece.color[2], piece.font);
+    const PicturePtr& pic = pictures[next++];
     if (!pic) continue;
     const double hw = pic->width * 0.5 / width, hh = pic->height * 0.5 / width;
     const double r = piece.flat.rotation * kPi / 180;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "deduv/asset_root.h"
 #include "deduv/background.h"
 #include "deduv/maths.h"
 #include "deduv/noise.h"
@@ -563,6 +564,47 @@ TEST_F(SheetCacheTest, ConcurrentFirstLoadsShareOneDecode) {
     EXPECT_EQ(got[std::size_t(t)].get(), got[std::size_t(t % 4)].get());
   }
   EXPECT_EQ(cache.decodeCount(), 4);
+}
+
+TEST_F(SheetCacheTest, StartedOnceADecodeBegins) {
+  deduv_test::writeRgbPng(dir.path() / "a.png", 1, 1, {1, 2, 3});
+  deduv::SheetCache cache;
+  EXPECT_FALSE(cache.started(path("a.png")));
+  EXPECT_FALSE(cache.started(path("none.png")));
+  cache.load(path("a.png"));
+  cache.load(path("none.png"));
+  EXPECT_TRUE(cache.started(path("a.png")));
+  EXPECT_TRUE(cache.started(path("none.png")));  // a failure is an answer too
+  EXPECT_FALSE(cache.started(path("b.png")));
+}
+
+// The prefetch fills the process-wide cache from the sheet folder beside the
+// asset root: its decodes are what loadSheet then returns, and a sheet the
+// cache has (or has failed) starts nothing.
+TEST_F(SheetCacheTest, PrefetchedSheetsAreTheOnesLoaded) {
+  deduv::setAssetRoot((dir.path() / "tiles").string());
+  if (deduv::assetRoot() != (dir.path() / "tiles").string()) GTEST_SKIP() << "the asset root was set before";
+  std::vector<uint8_t> rgb(300 * 200 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7 + i / 900);
+  deduv_test::writeRgbPng(dir.path() / "sheet" / "p.png", 300, 200, rgb);
+  deduv::SheetCache& cache = deduv::sheetCache();
+  const int before = cache.decodeCount();
+  {
+    const deduv::SheetPrefetch prefetch({"p.png", "missing.png"});
+  }
+  EXPECT_EQ(cache.decodeCount(), before + 2);
+  const deduv::PicturePtr p = deduv::loadSheet("p.png");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->width, 300);
+  EXPECT_EQ(p->height, 200);
+  EXPECT_EQ(p->pixels[4 * 299], rgb[3 * 299]);
+  EXPECT_FALSE(deduv::loadSheet("missing.png"));
+  {
+    deduv::SheetPrefetch again({"p.png", "missing.png"});
+    again.start("p.png");
+  }
+  EXPECT_EQ(cache.decodeCount(), before + 2);
+  EXPECT_EQ(deduv::loadSheet("p.png").get(), p.get());
 }
 
 }  // namespace

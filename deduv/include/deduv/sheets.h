@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "deduv/picture.h"
 
@@ -19,6 +21,8 @@ public:
   PicturePtr load(const std::string& path);
   // How many decodes were started (tests).
   int decodeCount() const;
+  // True once a decode of the file has started (it may still be running).
+  bool started(const std::string& path) const;
 
 private:
   struct Entry {
@@ -40,5 +44,24 @@ SheetCache& sheetCache();
 
 // The named file of the sheet folder, through the process-wide cache.
 PicturePtr loadSheet(const std::string& name);
+
+// Sheets decoding into the process-wide cache on threads of their own while
+// the caller does other work; a later loadSheet waits for the decode instead
+// of starting its own. A sheet the cache already has starts nothing, and a
+// thread the system refuses is left out. The destructor joins them all.
+class SheetPrefetch {
+public:
+  SheetPrefetch() = default;
+  explicit SheetPrefetch(const std::vector<std::string>& names);
+  SheetPrefetch(const SheetPrefetch&) = delete;
+  SheetPrefetch& operator=(const SheetPrefetch&) = delete;
+  ~SheetPrefetch();
+  // redPlane: the picture's red channel is made too (Picture::redBytes),
+  // for a sheet the draw reads that way (the overlay).
+  void start(const std::string& name, bool redPlane = false);
+
+private:
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace deduv
