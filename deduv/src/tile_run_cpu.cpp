@@ -253,7 +253,8 @@ VELLORA_AVX2 VELLORA_INLINE bool windowSums(const TileTaps& taps, const uint8_t*
     _mm256_store_si256(reinterpret_cast<__m256i*>(down),
                        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.r1[i] + p)), first));
     __m256i y[8], z[M];
-    for (int32_t k = 0; k < 8; ++k) y[k] = windowPairs<W>(t + up[k], t + down[k], mask[k]);
+    // Offsets from 0 on: their 32 bits as they are make the address.
+    for (int32_t k = 0; k < 8; ++k) y[k] = windowPairs<W>(t + uint32_t(up[k]), t + uint32_t(down[k]), mask[k]);
     turnPairs<M>(y, z);
     Of<8>::F s;
     std::memcpy(&s, taps.ty[i] + p, sizeof s);
@@ -481,8 +482,9 @@ VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t heigh
   if (slow == (1u << N) - 1u) return slow;
   // A slow lane reads the block at the tile's corner (which fits, as a
   // fast lane's block does).
+  const I at = corner & fast;
   const uint8_t* rows[N];
-  for (int32_t k = 0; k < N; ++k) rows[k] = t + (fast[k] ? corner[k] : 0);
+  for (int32_t k = 0; k < N; ++k) rows[k] = t + uint32_t(at[k]);
   // across[r][j]: block row r blended across tap column j, as the
   // one-point sampler blends a tap row's texels.
   F across[M + 1][M];
