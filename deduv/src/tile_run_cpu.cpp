@@ -455,6 +455,68 @@ VELLORA_INLINE void blockRow(const uint8_t* const* rows, ptrdiff_t at, typename 
   }
 }
 
+// Whether tap k > 0 of every lane lies past its step (s[k]) just where
+// k is the last, on both axes: each tap whole texels on from the first.
+template <int32_t N, int32_t M>
+VELLORA_INLINE bool uniformSteps(const typename PointLanes<N>::I* sx, const typename PointLanes<N>::I* sy) {
+  using I = typename PointLanes<N>::I;
+  I off = I{};
+  for (int32_t k = 1; k < M; ++k) {
+    const I want = k == M - 1 ? ~I{} : I{};
+    off |= (sx[k] ^ want) | (sy[k] ^ want);
+  }
+  return zeroLanes<N>(off) == (1u << N) - 1u;
+}
+
+// The block's tent sum in each lane: each block row blended across each
+// tap column (across[r][j], as the one-point sampler blends a tap row's
+// texels), then down each tap row. Pick: lanes choose a tap's columns
+// (rows) by sx (sy); else each tap lies at the step uniformSteps gives.
+template <int32_t N, int32_t M, bool Whole, bool Pick>
+VELLORA_INLINE void blockSums(const uint8_t* const* rows, int32_t width, const typename PointLanes<N>::F* tx,
+                              const typename PointLanes<N>::F* ty, const typename PointLanes<N>::I* sx,
+                              const typename PointLanes<N>::I* sy, const typename PointLanes<N>::F (*weight)[M],
+                              typename PointLanes<N>::F& sum) {
+  using F = typename PointLanes<N>::F;
+  F across[M + 1][M];
+  for (int32_t r = 0; r <= M; ++r) {
+    F block[M + 1];
+    blockRow<N, M>(rows, ptrdiff_t(r) * width, block);
+    across[r][0] = block[0] + (block[1] - block[0]) * tx[0];
+    for (int32_t j = 1; j < M; ++j) {
+      // Column tapStep(j), or the one after where sx.
+      const int32_t c = tapStep<M, Whole>(j);
+      F a, b;
+      if constexpr (Pick) {
+        a = sx[j] ? block[c + 1] : block[c];
+        b = sx[j] ? block[c + 2] : block[c + 1];
+      } else {
+        a = j == M - 1 ? block[c + 1] : block[c];
+        b = j == M - 1 ? block[c + 2] : block[c + 1];
+      }
+      across[r][j] = a + (b - a) * tx[j];
+    }
+  }
+  sum = F{};
+  for (int32_t i = 0; i < M; ++i) {
+    const int32_t r = tapStep<M, Whole>(i);
+    for (int32_t j = 0; j < M; ++j) {
+      F a = across[r][j], c = across[r + 1][j];
+      if (i > 0) {
+        if constexpr (Pick) {
+          a = sy[i] ? across[r + 1][j] : a;
+          c = sy[i] ? across[r + 2][j] : c;
+        } else if (i == M - 1) {
+          a = across[r + 1][j];
+          c = across[r + 2][j];
+        }
+      }
+      const F level = (a + (c - a) * ty[i]) / 255.0f;
+      sum += weight[i][j] * level;
+    }
+  }
+}
+
 // N points whose taps all lie in a block of (M + 1) x (M + 1) texels inside
 // the tile, each tap's first texel at its step or one after: the one-point
 // sampler's sums in each lane. Returns the lanes it left (bit k for point
@@ -485,33 +547,13 @@ VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t heigh
   const I at = corner & fast;
   const uint8_t* rows[N];
   for (int32_t k = 0; k < N; ++k) rows[k] = t + uint32_t(at[k]);
-  // across[r][j]: block row r blended across tap column j, as the
-  // one-point sampler blends a tap row's texels.
-  F across[M + 1][M];
-  for (int32_t r = 0; r <= M; ++r) {
-    F block[M + 1];
-    blockRow<N, M>(rows, ptrdiff_t(r) * width, block);
-    across[r][0] = block[0] + (block[1] - block[0]) * tx[0];
-    for (int32_t j = 1; j < M; ++j) {
-      // Column tapStep(j), or the one after where sx.
-      const int32_t c = tapStep<M, Whole>(j);
-      const F a = sx[j] ? block[c + 1] : block[c], b = sx[j] ? block[c + 2] : block[c + 1];
-      across[r][j] = a + (b - a) * tx[j];
-    }
-  }
-  F sum = F{};
-  for (int32_t i = 0; i < M; ++i) {
-    const int32_t r = tapStep<M, Whole>(i);
-    for (int32_t j = 0; j < M; ++j) {
-      F a = across[r][j], c = across[r + 1][j];
-      if (i > 0) {
-        a = sy[i] ? across[r + 1][j] : a;
-        c = sy[i] ? across[r + 2][j] : c;
-      }
-      const F level = (a + (c - a) * ty[i]) / 255.0f;
-      sum += weight[i][j] * level;
-    }
-  }
+  // Taps whole texels apart almost always lie each a texel on from the
+  // last (only the last tap past its step): no lane picks its columns.
+  F sum;
+  if (Whole && uniformSteps<N, M>(sx, sy))
+    blockSums<N, M, Whole, false>(rows, width, tx, ty, sx, sy, weight, sum);
+  else
+    blockSums<N, M, Whole, true>(rows, width, tx, ty, sx, sy, weight, sum);
   sum = sum / f.weights;
   if (slow == 0) {
     __builtin_memcpy(out, &sum, sizeof sum);
