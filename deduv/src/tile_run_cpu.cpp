@@ -19,6 +19,7 @@
 #include "deduv/lanes.h"
 #include "deduv/noise.h"
 #include "deduv/row_clones.h"
+#include "tile_windows.h"
 
 namespace deduv {
 namespace {
@@ -28,6 +29,13 @@ using namespace lanes;
 
 // n rounded up to whole vectors of the widest lanes.
 VELLORA_INLINE int32_t padded(int32_t n) { return (n + 7) / 8 * 8; }
+
+struct TileTaps;
+#if VELLORA_WIDE_LANES
+template <int32_t M, int32_t W>
+VELLORA_AVX2 void windowRun(TileTaps& taps, const uint8_t* t, int32_t width, int32_t n, bool next,
+                            const TileFootprint& f, float* out);
+#endif
 
 struct TileTaps {
   alignas(64) float tx[5][kChunk], ty[5][kChunk];
@@ -123,10 +131,21 @@ struct TileTaps {
   // columns of every point are neighbours (else each point checks its own).
   template <int32_t M>
   VELLORA_INLINE void gather(const uint8_t* t, int32_t n, bool next) {
-    // The lanes past n of the last vector read zeros.
+    padLanes<M>(n);
+    gatherRange<M>(t, 0, n, next);
+  }
+
+  // The lanes past n of the last vector read zeros.
+  template <int32_t M>
+  VELLORA_INLINE void padLanes(int32_t n) {
     for (int32_t k = 0; k < M * M; ++k)
       for (int32_t p = n; p < padded(n); ++p) top[k][p] = bottom[k][p] = 0;
-    for (int32_t p = 0; p < n; ++p) {
+  }
+
+  // gather for points from .. to - 1.
+  template <int32_t M>
+  VELLORA_INLINE void gatherRange(const uint8_t* t, int32_t from, int32_t to, bool next) {
+    for (int32_t p = from; p < to; ++p) {
       int32_t x0[M], x1[M];
       const bool pairs = next || split[p] == 0;
       for (int32_t j = 0; j < M; ++j) x0[j] = c0[j][p];
@@ -152,6 +171,16 @@ struct TileTaps {
     std::memcpy(&down, bottom[i * M + j] + p, sizeof down);
     std::memcpy(&t, tx[j] + p, sizeof t);
     std::memcpy(&s, ty[i] + p, sizeof s);
+    blendLevel<N>(up, down, t, s, level);
+  }
+
+  // tileLevel of each lane's four texels: its first row's two (up, low
+  // byte first) and its next row's (down), blend weights t and s.
+  template <int32_t N>
+  static VELLORA_INLINE void blendLevel(const typename Of<N>::I& up, const typename Of<N>::I& down,
+                                        const typename Of<N>::F& t, const typename Of<N>::F& s,
+                                        typename Of<N>::F& level) {
+    using F = typename Of<N>::F;
     const F a = __builtin_convertvector(up & 255, F), b = __builtin_convertvector(up >> 8, F);
     const F c = __builtin_convertvector(down & 255, F), d = __builtin_convertvector(down >> 8, F);
     const F across = a + (b - a) * t, next = c + (d - c) * t;
@@ -164,6 +193,13 @@ struct TileTaps {
                            int32_t n, const TileFootprint& f, float* out) {
     bool next = true;
     for (int32_t k = 0; k < M; ++k) next &= land(k, u, v, f.reach[k], true, width, height, n);
+#if VELLORA_WIDE_LANES
+    if constexpr (N == 8) {
+      const int32_t w = tile_windows::windowFor(f.reach[M - 1] - f.reach[0]);
+      if (w == 16) return windowRun<M, 16>(*this, t, width, n, next, f, out);
+      if (w == 32) return windowRun<M, 32>(*this, t, width, n, next, f, out);
+    }
+#endif
     gather<M>(t, n, next);
     using F = typename Of<N>::F;
     float weight[M][M];
@@ -193,6 +229,75 @@ struct TileTaps {
     }
   }
 };
+
+#if VELLORA_WIDE_LANES
+// The tent sums of points p .. p + 7 from their tap rows' windows (W
+// texels), each lane the one-point sampler's operations in its order;
+// false where some point's taps do not lie in its window.
+template <int32_t M, int32_t W>
+VELLORA_AVX2 VELLORA_INLINE bool windowSums(const TileTaps& taps, const uint8_t* t, int32_t width, int32_t p,
+                                            const float (*weight)[M], Of<8>::F& sum) {
+  using namespace tile_windows;
+  const int32_t* cols[M];
+  for (int32_t j = 0; j < M; ++j) cols[j] = taps.c0[j];
+  __m256i d[M];
+  if (!windowsFit<M, W>(cols, p, width, d)) return false;
+  __m256i mask[8];
+  windowMasks<M>(d, mask);
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.c0[0] + p));
+  sum = Of<8>::F{};
+  for (int32_t i = 0; i < M; ++i) {
+    alignas(32) int32_t up[8], down[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(up),
+                       _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.r0[i] + p)), first));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(down),
+                       _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.r1[i] + p)), first));
+    __m256i y[8], z[M];
+    // Offsets from 0 on: their 32 bits as they are make the address.
+    for (int32_t k = 0; k < 8; ++k) y[k] = windowPairs<W>(t + uint32_t(up[k]), t + uint32_t(down[k]), mask[k]);
+    turnPairs<M>(y, z);
+    Of<8>::F s;
+    std::memcpy(&s, taps.ty[i] + p, sizeof s);
+    for (int32_t j = 0; j < M; ++j) {
+      Of<8>::I a, c;
+      tapPairs(z[j], a, c);
+      Of<8>::F tx;
+      std::memcpy(&tx, taps.tx[j] + p, sizeof tx);
+      Of<8>::F level;
+      TileTaps::blendLevel<8>(a, c, tx, s, level);
+      sum += weight[i][j] * level;
+    }
+  }
+  return true;
+}
+
+// The sums of an M x M footprint whose taps are landed: eight points a
+// step from their windows, or from their gathered taps where some tap
+// lies outside a point's window.
+template <int32_t M, int32_t W>
+VELLORA_AVX2 void windowRun(TileTaps& taps, const uint8_t* t, int32_t width, int32_t n, bool next,
+                            const TileFootprint& f, float* out) {
+  using F = Of<8>::F;
+  float weight[M][M];
+  for (int32_t i = 0; i < M; ++i)
+    for (int32_t j = 0; j < M; ++j) weight[i][j] = f.tent[j] * f.tent[i];
+  taps.padLanes<M>(n);
+  for (int32_t p = 0; p < n; p += 8) {
+    F sum;
+    if (p + 8 > n || !windowSums<M, W>(taps, t, width, p, weight, sum)) {
+      taps.gatherRange<M>(t, p, std::min(p + 8, n), next);
+      sum = F{};
+      for (int32_t i = 0; i < M; ++i)
+        for (int32_t j = 0; j < M; ++j) {
+          F level;
+          taps.levels<8, M>(i, j, p, level);
+          sum += weight[i][j] * level;
+        }
+    }
+    storeN(out, p, n, sum / f.weights);
+  }
+}
+#endif
 
 // The run with every tap gathered, N points a step.
 template <int32_t N>
@@ -350,6 +455,68 @@ VELLORA_INLINE void blockRow(const uint8_t* const* rows, ptrdiff_t at, typename 
   }
 }
 
+// Whether tap k > 0 of every lane lies past its step (s[k]) just where
+// k is the last, on both axes: each tap whole texels on from the first.
+template <int32_t N, int32_t M>
+VELLORA_INLINE bool uniformSteps(const typename PointLanes<N>::I* sx, const typename PointLanes<N>::I* sy) {
+  using I = typename PointLanes<N>::I;
+  I off = I{};
+  for (int32_t k = 1; k < M; ++k) {
+    const I want = k == M - 1 ? ~I{} : I{};
+    off |= (sx[k] ^ want) | (sy[k] ^ want);
+  }
+  return zeroLanes<N>(off) == (1u << N) - 1u;
+}
+
+// The block's tent sum in each lane: each block row blended across each
+// tap column (across[r][j], as the one-point sampler blends a tap row's
+// texels), then down each tap row. Pick: lanes choose a tap's columns
+// (rows) by sx (sy); else each tap lies at the step uniformSteps gives.
+template <int32_t N, int32_t M, bool Whole, bool Pick>
+VELLORA_INLINE void blockSums(const uint8_t* const* rows, int32_t width, const typename PointLanes<N>::F* tx,
+                              const typename PointLanes<N>::F* ty, const typename PointLanes<N>::I* sx,
+                              const typename PointLanes<N>::I* sy, const typename PointLanes<N>::F (*weight)[M],
+                              typename PointLanes<N>::F& sum) {
+  using F = typename PointLanes<N>::F;
+  F across[M + 1][M];
+  for (int32_t r = 0; r <= M; ++r) {
+    F block[M + 1];
+    blockRow<N, M>(rows, ptrdiff_t(r) * width, block);
+    across[r][0] = block[0] + (block[1] - block[0]) * tx[0];
+    for (int32_t j = 1; j < M; ++j) {
+      // Column tapStep(j), or the one after where sx.
+      const int32_t c = tapStep<M, Whole>(j);
+      F a, b;
+      if constexpr (Pick) {
+        a = sx[j] ? block[c + 1] : block[c];
+        b = sx[j] ? block[c + 2] : block[c + 1];
+      } else {
+        a = j == M - 1 ? block[c + 1] : block[c];
+        b = j == M - 1 ? block[c + 2] : block[c + 1];
+      }
+      across[r][j] = a + (b - a) * tx[j];
+    }
+  }
+  sum = F{};
+  for (int32_t i = 0; i < M; ++i) {
+    const int32_t r = tapStep<M, Whole>(i);
+    for (int32_t j = 0; j < M; ++j) {
+      F a = across[r][j], c = across[r + 1][j];
+      if (i > 0) {
+        if constexpr (Pick) {
+          a = sy[i] ? across[r + 1][j] : a;
+          c = sy[i] ? across[r + 2][j] : c;
+        } else if (i == M - 1) {
+          a = across[r + 1][j];
+          c = across[r + 2][j];
+        }
+      }
+      const F level = (a + (c - a) * ty[i]) / 255.0f;
+      sum += weight[i][j] * level;
+    }
+  }
+}
+
 // N points whose taps all lie in a block of (M + 1) x (M + 1) texels inside
 // the tile, each tap's first texel at its step or one after: the one-point
 // sampler's sums in each lane. Returns the lanes it left (bit k for point
@@ -377,35 +544,16 @@ VELLORA_INLINE uint32_t blockStep(const uint8_t* t, int32_t width, int32_t heigh
   if (slow == (1u << N) - 1u) return slow;
   // A slow lane reads the block at the tile's corner (which fits, as a
   // fast lane's block does).
+  const I at = corner & fast;
   const uint8_t* rows[N];
-  for (int32_t k = 0; k < N; ++k) rows[k] = t + (fast[k] ? corner[k] : 0);
-  // across[r][j]: block row r blended across tap column j, as the
-  // one-point sampler blends a tap row's texels.
-  F across[M + 1][M];
-  for (int32_t r = 0; r <= M; ++r) {
-    F block[M + 1];
-    blockRow<N, M>(rows, ptrdiff_t(r) * width, block);
-    across[r][0] = block[0] + (block[1] - block[0]) * tx[0];
-    for (int32_t j = 1; j < M; ++j) {
-      // Column tapStep(j), or the one after where sx.
-      const int32_t c = tapStep<M, Whole>(j);
-      const F a = sx[j] ? block[c + 1] : block[c], b = sx[j] ? block[c + 2] : block[c + 1];
-      across[r][j] = a + (b - a) * tx[j];
-    }
-  }
-  F sum = F{};
-  for (int32_t i = 0; i < M; ++i) {
-    const int32_t r = tapStep<M, Whole>(i);
-    for (int32_t j = 0; j < M; ++j) {
-      F a = across[r][j], c = across[r + 1][j];
-      if (i > 0) {
-        a = sy[i] ? across[r + 1][j] : a;
-        c = sy[i] ? across[r + 2][j] : c;
-      }
-      const F level = (a + (c - a) * ty[i]) / 255.0f;
-      sum += weight[i][j] * level;
-    }
-  }
+  for (int32_t k = 0; k < N; ++k) rows[k] = t + uint32_t(at[k]);
+  // Taps whole texels apart almost always lie each a texel on from the
+  // last (only the last tap past its step): no lane picks its columns.
+  F sum;
+  if (Whole && uniformSteps<N, M>(sx, sy))
+    blockSums<N, M, Whole, false>(rows, width, tx, ty, sx, sy, weight, sum);
+  else
+    blockSums<N, M, Whole, true>(rows, width, tx, ty, sx, sy, weight, sum);
   sum = sum / f.weights;
   if (slow == 0) {
     __builtin_memcpy(out, &sum, sizeof sum);

@@ -50,7 +50,7 @@ void tilePoints(int32_t width, int32_t height, std::vector<float>& u, std::vecto
   }
   // Rows a footprint apart, as minified pieces draw them, crossing the
   // tile's edges and its last rows (whose blocks end at the tile's end).
-  const float steps[] = {0.81f, 1.0f, 2.03f};
+  const float steps[] = {0.81f, 1.0f, 2.03f, 0.37f};
   for (float step : steps)
     for (int k = 0; k < 160; ++k) {
       u.push_back(w - 40.0f + step * float(k));
@@ -62,12 +62,13 @@ TEST(TileRunMatch, RunsGiveTheOnePointFloats) {
   struct Size {
     int32_t width, height;
   };
-  const Size sizes[] = {{1, 1}, {1, 7}, {3, 5}, {6, 6}, {9, 7}, {16, 16}, {37, 64}, {256, 256}, {127, 129}};
+  const Size sizes[] = {{1, 1}, {1, 7}, {3, 5}, {6, 6}, {9, 7}, {16, 16}, {17, 3}, {33, 40}, {37, 64}, {256, 256}, {127, 129}};
   // No footprint (one bilinear read) up to radius 1, then three to five taps
   // a side: at most a texel apart up to radius 2.5 (taps whole texels apart
-  // at 2 and 2.5), further apart past it.
-  const float radii[] = {-1.0f, 0.0f, 0.7f, 1.0f,  1.01f, 1.24f, 1.3f,  1.5f,
-                         1.75f, 2.0f, 2.03f, 2.2f, 2.5f,  2.51f, 9.0f};
+  // at 2 and 2.5), further apart past it: taps spread within 16 texels (up
+  // to 8.125), within 32 (to 18.125; 8.13 and 18.1 the edges) and past.
+  const float radii[] = {-1.0f, 0.0f, 0.7f, 1.0f, 1.01f, 1.24f, 1.3f,  1.5f,  1.75f, 2.0f,
+                         2.03f, 2.2f, 2.5f, 2.51f, 4.0f, 7.0f, 8.125f, 8.13f, 9.0f,  18.1f, 18.2f};
   // Lengths leaving 0 to 7 points past the last lane group, and ones about a chunk.
   const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 127, 128, 129, 130, 131, 300};
   // Eight lanes where the CPU has them, four, and the gathered taps alone.
