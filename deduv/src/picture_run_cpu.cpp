@@ -136,6 +136,102 @@ VELLORA_INLINE void pickTexel(const I& s, const F* a, const F* b, F* to) {
   for (int32_t ch = 0; ch < 4; ++ch) to[ch] = s ? b[ch] : a[ch];
 }
 
+// Lane k's texels of one block row, from its 16 bytes (the row's first
+// four texels): four vectors, one per block column, lane k point k's. The
+// loads and a 4 x 4 transpose of words (two at once in eight lanes) stand
+// for a scalar read of every word in every lane.
+template <int32_t N>
+VELLORA_INLINE void rowWords(const uint8_t* const* row, ptrdiff_t at, int32_t bytes,
+                             typename PointLanes<N>::U* col) {
+  using U = typename PointLanes<N>::U;
+  typedef uint32_t U4 __attribute__((vector_size(16)));
+  U4 v[N];
+  for (int32_t k = 0; k < N; ++k) {
+    v[k] = U4{};
+    __builtin_memcpy(&v[k], row[k] + at, size_t(bytes));
+  }
+  U a[4];
+  if constexpr (N == 8) {
+    for (int32_t k = 0; k < 4; ++k) a[k] = __builtin_shufflevector(v[k], v[k + 4], 0, 1, 2, 3, 4, 5, 6, 7);
+    const U t0 = __builtin_shufflevector(a[0], a[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const U t1 = __builtin_shufflevector(a[0], a[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const U t2 = __builtin_shufflevector(a[2], a[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const U t3 = __builtin_shufflevector(a[2], a[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    col[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    col[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    col[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    col[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+  } else {
+    static_assert(N == 4, "four or eight lanes");
+    for (int32_t k = 0; k < 4; ++k) a[k] = v[k];
+    const U t0 = __builtin_shufflevector(a[0], a[1], 0, 4, 1, 5);
+    const U t1 = __builtin_shufflevector(a[0], a[1], 2, 6, 3, 7);
+    const U t2 = __builtin_shufflevector(a[2], a[3], 0, 4, 1, 5);
+    const U t3 = __builtin_shufflevector(a[2], a[3], 2, 6, 3, 7);
+    col[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    col[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    col[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    col[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+  }
+}
+
+// The (NX + 1) x (NY + 1) texel words of each lane's block from its corner.
+template <int32_t N, int32_t NX, int32_t NY>
+VELLORA_INLINE void blockWords(const uint8_t* const* corner, ptrdiff_t stride,
+                               typename PointLanes<N>::U (*words)[NX + 1]) {
+  static_assert(NX + 1 <= 4, "a block row is at most four texels");
+  using U = typename PointLanes<N>::U;
+  for (int32_t r = 0; r <= NY; ++r) {
+    U col[4];
+    rowWords<N>(corner, ptrdiff_t(r) * stride, (NX + 1) * 4, col);
+    for (int32_t c = 0; c <= NX; ++c) words[r][c] = col[c];
+  }
+}
+
+// Bit k set where lane k of m is set (all ones).
+template <int32_t N>
+VELLORA_INLINE uint32_t laneBits(const typename PointLanes<N>::I& m) {
+  uint32_t bits = 0;
+  for (int32_t k = 0; k < N; ++k) bits |= uint32_t(m[k]) & (1u << k);
+  return bits;
+}
+
+// out[k] = the channels of lane k, for every lane: a 4 x N transpose, the
+// stores whole. Slow lanes are written too (their points are then read one
+// at a time over them).
+template <int32_t N>
+VELLORA_INLINE void storeLanes(const typename PointLanes<N>::F& r, const typename PointLanes<N>::F& g,
+                               const typename PointLanes<N>::F& b, const typename PointLanes<N>::F& a,
+                               Rgba* out) {
+  using F = typename PointLanes<N>::F;
+  F o[4];
+  if constexpr (N == 8) {
+    const F t0 = __builtin_shufflevector(r, g, 0, 8, 1, 9, 4, 12, 5, 13);
+    const F t1 = __builtin_shufflevector(r, g, 2, 10, 3, 11, 6, 14, 7, 15);
+    const F t2 = __builtin_shufflevector(b, a, 0, 8, 1, 9, 4, 12, 5, 13);
+    const F t3 = __builtin_shufflevector(b, a, 2, 10, 3, 11, 6, 14, 7, 15);
+    // Points 0 and 4, 1 and 5, 2 and 6, 3 and 7; then in their order.
+    const F p04 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    const F p15 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    const F p26 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    const F p37 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    o[0] = __builtin_shufflevector(p04, p15, 0, 1, 2, 3, 8, 9, 10, 11);
+    o[1] = __builtin_shufflevector(p26, p37, 0, 1, 2, 3, 8, 9, 10, 11);
+    o[2] = __builtin_shufflevector(p04, p15, 4, 5, 6, 7, 12, 13, 14, 15);
+    o[3] = __builtin_shufflevector(p26, p37, 4, 5, 6, 7, 12, 13, 14, 15);
+  } else {
+    const F t0 = __builtin_shufflevector(r, g, 0, 4, 1, 5);
+    const F t1 = __builtin_shufflevector(r, g, 2, 6, 3, 7);
+    const F t2 = __builtin_shufflevector(b, a, 0, 4, 1, 5);
+    const F t3 = __builtin_shufflevector(b, a, 2, 6, 3, 7);
+    o[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    o[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    o[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    o[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+  }
+  __builtin_memcpy(out, o, sizeof o);
+}
+
 // N points whose taps all lie in an (NX + 1) x (NY + 1) block inside an
 // 8-bit picture, each tap's first texel at the footprint's block column
 // (row) or the one after: footprintPoint's packed sums in each lane. Returns
@@ -150,8 +246,16 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
   F px, py;
   __builtin_memcpy(&px, x, sizeof px);
   __builtin_memcpy(&py, y, sizeof py);
-  I fast = ~((px + f.rx < F{} - 1.0f) | (py + f.ry < F{} - 1.0f) | (px - f.rx > F{} + (width + 1.0f)) |
-             (py - f.ry > F{} + (height + 1.0f)));
+  // far: every tap lies off the picture, and the one-point form gives +0
+  // (as the lanes store for it); a step of them all is not read at all.
+  const I far = (px + f.rx < F{} - 1.0f) | (py + f.ry < F{} - 1.0f) | (px - f.rx > F{} + (width + 1.0f)) |
+                (py - f.ry > F{} + (height + 1.0f));
+  const F zero = F{};
+  if (laneBits<N>(~far) == 0) {
+    storeLanes<N>(zero, zero, zero, zero, out);
+    return 0;
+  }
+  I fast = ~far;
   I ci[NX], cj[NY], in;
   F tx[NX], ty[NY];
   for (int32_t i = 0; i < NX; ++i) {
@@ -175,24 +279,39 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
     sy[j] = b == 1u;
     fast &= (b == 0u) | sy[j];
   }
-  uint32_t slow = 0;
-  for (int32_t k = 0; k < N; ++k) slow |= fast[k] ? 0u : 1u << k;
-  if (slow == (1u << N) - 1u) return slow;
+  const uint32_t slow = laneBits<N>(~(fast | far));
+  if (laneBits<N>(fast) == 0) {
+    storeLanes<N>(zero, zero, zero, zero, out);
+    return slow;
+  }
   // Each lane's block, channel by channel; a slow lane reads the block at
   // the picture's corner (which fits, as a fast lane's block does).
   const ptrdiff_t stride = pic.stride;
   const uint8_t* corner[N];
   for (int32_t k = 0; k < N; ++k)
     corner[k] = bytes + (fast[k] ? ptrdiff_t(cj[0][k]) * stride + ptrdiff_t(ci[0][k]) * 4 : 0);
-  F block[NY + 1][NX + 1][4];
+  U words[NY + 1][NX + 1];
+  blockWords<N, NX, NY>(corner, stride, words);
+  // A block of clear texels (every byte 0) gives +0 on every channel: each
+  // tap's weights are finite and not negative, so every product and sum is +0.
+  U any = words[0][0];
   for (int32_t r = 0; r <= NY; ++r)
+    for (int32_t c = 0; c <= NX; ++c) any |= words[r][c];
+  uint64_t halves[N / 2];
+  __builtin_memcpy(halves, &any, sizeof halves);
+  uint64_t bits = 0;
+  for (int32_t k = 0; k < N / 2; ++k) bits |= halves[k];
+  if (bits == 0) {
+    storeLanes<N>(zero, zero, zero, zero, out);
+    return slow;
+  }
+  F block[NY + 1][NX + 1][4];
+#pragma GCC unroll 8
+  for (int32_t r = 0; r <= NY; ++r)
+#pragma GCC unroll 8
     for (int32_t c = 0; c <= NX; ++c) {
-      U word;
-      for (int32_t k = 0; k < N; ++k) {
-        uint32_t texel;
-        __builtin_memcpy(&texel, corner[k] + ptrdiff_t(r) * stride + c * 4, 4);
-        word[k] = texel;
-      }
+      const U word = words[r][c];
+#pragma GCC unroll 8
       for (int32_t ch = 0; ch < 4; ++ch)
         block[r][c][ch] = __builtin_convertvector((I)((word >> (8 * ch)) & 0xffu), F) * kByteStep;
     }
@@ -201,6 +320,7 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
   for (int32_t j = 0; j < NY; ++j) uy[j] = 1.0f - ty[j];
   F sum[4] = {};
   F picked[2][NX + 1][4];
+#pragma GCC unroll 8
   for (int32_t j = 0; j < NY; ++j) {
     // The block rows under the lane's tap row j: the first tap row's are
     // the block's first two, the others picked.
@@ -208,6 +328,7 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
     const F(*bottom)[4] = block[1];
     if (j > 0) {
       const int32_t r0 = f.by[j], r1 = r0 + 1 < NY ? r0 + 1 : NY, r2 = r0 + 2 < NY ? r0 + 2 : NY;
+#pragma GCC unroll 8
       for (int32_t c = 0; c <= NX; ++c) {
         pickTexel(sy[j], block[r0][c], block[r1][c], picked[0][c]);
         pickTexel(sy[j], block[r1][c], block[r2][c], picked[1][c]);
@@ -215,9 +336,11 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
       top = picked[0];
       bottom = picked[1];
     }
+#pragma GCC unroll 8
     for (int32_t i = 0; i < NX; ++i) {
       const F w00 = ux[i] * uy[j], w10 = tx[i] * uy[j], w01 = ux[i] * ty[j], w11 = tx[i] * ty[j];
       const int32_t c0 = f.bx[i], c1 = c0 + 1 < NX ? c0 + 1 : NX, c2 = c0 + 2 < NX ? c0 + 2 : NX;
+#pragma GCC unroll 8
       for (int32_t ch = 0; ch < 4; ++ch) {
         F v;
         if (i == 0) {
@@ -231,9 +354,8 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
       }
     }
   }
-  for (int32_t ch = 0; ch < 4; ++ch) sum[ch] = sum[ch] * f.k;
-  for (int32_t k = 0; k < N; ++k)
-    if (fast[k]) out[k] = Rgba{sum[0][k], sum[1][k], sum[2][k], sum[3][k]};
+  for (int32_t ch = 0; ch < 4; ++ch) sum[ch] = fast ? sum[ch] * f.k : zero;
+  storeLanes<N>(sum[0], sum[1], sum[2], sum[3], out);
   return slow;
 }
 
