@@ -232,16 +232,34 @@ VELLORA_INLINE void storeLanes(const typename PointLanes<N>::F& r, const typenam
   __builtin_memcpy(out, o, sizeof o);
 }
 
+// Tap i's block step for a footprint of M taps a side whose middle tap
+// (of three) steps B1: the first tap's is 0, the last's M - 2.
+template <int32_t M, int32_t B1>
+constexpr int32_t blockStepOf(int32_t i) {
+  return i == 0 ? 0 : i == M - 1 ? M - 2 : B1;
+}
+
+// B1 for the footprint's block steps b of M taps a side, or -1 where they
+// are not of that form (those go one point at a time).
+template <int32_t M>
+int32_t middleStep(const int32_t* b) {
+  if (b[0] != 0 || b[M - 1] != M - 2) return -1;
+  if (M == 3) return b[1] == 0 || b[1] == 1 ? b[1] : -1;
+  return 0;
+}
+
 // N points whose taps all lie in an (NX + 1) x (NY + 1) block inside an
 // 8-bit picture, each tap's first texel at the footprint's block column
 // (row) or the one after: footprintPoint's packed sums in each lane. Returns
 // the lanes it left (bit k for point k), to go one at a time.
-template <int32_t N, int32_t NX, int32_t NY>
+template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
 VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& pic, const float* x, const float* y,
                                       const PictureFootprint& f, Rgba* out) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
   using U = typename PointLanes<N>::U;
+  constexpr auto blockX = [](int32_t i) { return blockStepOf<NX, BX1>(i); };
+  constexpr auto blockY = [](int32_t j) { return blockStepOf<NY, BY1>(j); };
   const float width = float(pic.width), height = float(pic.height);
   F px, py;
   __builtin_memcpy(&px, x, sizeof px);
@@ -270,12 +288,12 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
   // sx, sy: the lane's tap lies one column (row) past the footprint's.
   I sx[NX], sy[NY];
   for (int32_t i = 1; i < NX; ++i) {
-    const U b = (U)ci[i] - (U)ci[0] - uint32_t(f.bx[i]);
+    const U b = (U)ci[i] - (U)ci[0] - uint32_t(blockX(i));
     sx[i] = b == 1u;
     fast &= (b == 0u) | sx[i];
   }
   for (int32_t j = 1; j < NY; ++j) {
-    const U b = (U)cj[j] - (U)cj[0] - uint32_t(f.by[j]);
+    const U b = (U)cj[j] - (U)cj[0] - uint32_t(blockY(j));
     sy[j] = b == 1u;
     fast &= (b == 0u) | sy[j];
   }
@@ -327,7 +345,7 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
     const F(*top)[4] = block[0];
     const F(*bottom)[4] = block[1];
     if (j > 0) {
-      const int32_t r0 = f.by[j], r1 = r0 + 1 < NY ? r0 + 1 : NY, r2 = r0 + 2 < NY ? r0 + 2 : NY;
+      const int32_t r0 = blockY(j), r1 = r0 + 1 < NY ? r0 + 1 : NY, r2 = r0 + 2 < NY ? r0 + 2 : NY;
 #pragma GCC unroll 8
       for (int32_t c = 0; c <= NX; ++c) {
         pickTexel(sy[j], block[r0][c], block[r1][c], picked[0][c]);
@@ -339,7 +357,7 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
 #pragma GCC unroll 8
     for (int32_t i = 0; i < NX; ++i) {
       const F w00 = ux[i] * uy[j], w10 = tx[i] * uy[j], w01 = ux[i] * ty[j], w11 = tx[i] * ty[j];
-      const int32_t c0 = f.bx[i], c1 = c0 + 1 < NX ? c0 + 1 : NX, c2 = c0 + 2 < NX ? c0 + 2 : NX;
+      const int32_t c0 = blockX(i), c1 = c0 + 1 < NX ? c0 + 1 : NX, c2 = c0 + 2 < NX ? c0 + 2 : NX;
 #pragma GCC unroll 8
       for (int32_t ch = 0; ch < 4; ++ch) {
         F v;
@@ -359,20 +377,38 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
   return slow;
 }
 
+// The run N points a step (as many as fit), the footprint's block steps
+// BX1 and BY1; the rest one at a time.
+template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
+VELLORA_INLINE int32_t footprintSteps(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y,
+                                      int32_t n, const PictureFootprint& f, Rgba* out) {
+  int32_t p = 0;
+  for (; p + N <= n; p += N)
+    for (uint32_t slow = footprintStep<N, NX, NY, BX1, BY1>(static_cast<const uint8_t*>(pixels), pic, x + p, y + p,
+                                                            f, out + p);
+         slow != 0; slow &= slow - 1) {
+      const int32_t k = p + __builtin_ctz(slow);
+      out[k] = footprintPoint<NX, NY>(pixels, pic, x[k], y[k], f);
+    }
+  return p;
+}
+
 // The run N points a step where it can (N = 1: one at a time throughout).
 template <int32_t N, int32_t NX, int32_t NY>
 VELLORA_INLINE void footprintRun(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y,
                                  int32_t n, const PictureFootprint& f, Rgba* out) {
   int32_t p = 0;
   if constexpr (N > 1) {
-    if (pic.isFloat == 0)
-      for (; p + N <= n; p += N)
-        for (uint32_t slow = footprintStep<N, NX, NY>(static_cast<const uint8_t*>(pixels), pic, x + p, y + p, f,
-                                                      out + p);
-             slow != 0; slow &= slow - 1) {
-          const int32_t k = p + __builtin_ctz(slow);
-          out[k] = footprintPoint<NX, NY>(pixels, pic, x[k], y[k], f);
-        }
+    const int32_t sx = middleStep<NX>(f.bx), sy = middleStep<NY>(f.by);
+    if (pic.isFloat == 0 && sx >= 0 && sy >= 0) {
+      if (sx == 0 && sy == 0) p = footprintSteps<N, NX, NY, 0, 0>(pixels, pic, x, y, n, f, out);
+      if constexpr (NX == 3)
+        if (sx == 1 && sy == 0) p = footprintSteps<N, NX, NY, 1, 0>(pixels, pic, x, y, n, f, out);
+      if constexpr (NY == 3)
+        if (sx == 0 && sy == 1) p = footprintSteps<N, NX, NY, 0, 1>(pixels, pic, x, y, n, f, out);
+      if constexpr (NX == 3 && NY == 3)
+        if (sx == 1 && sy == 1) p = footprintSteps<N, NX, NY, 1, 1>(pixels, pic, x, y, n, f, out);
+    }
   }
   for (; p < n; ++p) out[p] = footprintPoint<NX, NY>(pixels, pic, x[p], y[p], f);
 }
