@@ -377,6 +377,70 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
   return slow;
 }
 
+// N bilinear reads whose four texels lie inside an 8-bit picture:
+// samplePictureBilinear's inner sum in each lane; lanes off the picture
+// (by more than a texel, or not a number) store its +0. Returns the lanes
+// it left (bit k for point k), to go one at a time.
+template <int32_t N>
+VELLORA_INLINE uint32_t bilinearStep(const uint8_t* bytes, const pk::PicDesc& pic, const float* x, const float* y,
+                                     Rgba* out) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  using U = typename PointLanes<N>::U;
+  F px, py;
+  __builtin_memcpy(&px, x, sizeof px);
+  __builtin_memcpy(&py, y, sizeof py);
+  I inX, inY, ci, cj;
+  F tx, ty;
+  axisLanes<N>(px, float(pic.width), inX, ci, tx);
+  axisLanes<N>(py, float(pic.height), inY, cj, ty);
+  const I on = inX & inY;
+  const I fast = on & (ci >= 0) & (ci < pic.width - 1) & (cj >= 0) & (cj < pic.height - 1);
+  const uint32_t slow = laneBits<N>(on & ~fast);
+  const F zero = F{};
+  if (laneBits<N>(fast) == 0) {
+    storeLanes<N>(zero, zero, zero, zero, out);
+    return slow;
+  }
+  // A slow or off lane reads the picture's corner (which fits, as a fast
+  // lane's texels do).
+  const ptrdiff_t stride = pic.stride;
+  const uint8_t* corner[N];
+  for (int32_t k = 0; k < N; ++k)
+    corner[k] = bytes + (fast[k] ? ptrdiff_t(cj[k]) * stride + ptrdiff_t(ci[k]) * 4 : 0);
+  U words[2][2];
+  blockWords<N, 1, 1>(corner, stride, words);
+  const F ux = 1.0f - tx, uy = 1.0f - ty;
+  const F w00 = ux * uy, w10 = tx * uy, w01 = ux * ty, w11 = tx * ty;
+  F v[4];
+#pragma GCC unroll 8
+  for (int32_t ch = 0; ch < 4; ++ch) {
+    F t[2][2];
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t c = 0; c < 2; ++c)
+        t[r][c] = __builtin_convertvector((I)((words[r][c] >> (8 * ch)) & 0xffu), F) * kByteStep;
+    v[ch] = t[0][0] * w00 + t[0][1] * w10 + t[1][0] * w01 + t[1][1] * w11;
+    v[ch] = fast ? v[ch] : zero;
+  }
+  storeLanes<N>(v[0], v[1], v[2], v[3], out);
+  return slow;
+}
+
+// samplePictureBilinear over the run, N points a step where it can.
+template <int32_t N>
+VELLORA_INLINE void bilinearRun(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y, int32_t n,
+                                Rgba* out) {
+  int32_t p = 0;
+  if (pic.isFloat == 0 && pic.width > 1 && pic.height > 1)
+    for (; p + N <= n; p += N)
+      for (uint32_t slow = bilinearStep<N>(static_cast<const uint8_t*>(pixels), pic, x + p, y + p, out + p);
+           slow != 0; slow &= slow - 1) {
+        const int32_t k = p + __builtin_ctz(slow);
+        out[k] = samplePictureBilinear(pixels, pic, x[k], y[k]);
+      }
+  for (; p < n; ++p) out[p] = samplePictureBilinear(pixels, pic, x[p], y[p]);
+}
+
 // The run N points a step (as many as fit), the footprint's block steps
 // BX1 and BY1; the rest one at a time.
 template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
@@ -458,6 +522,11 @@ VELLORA_AVX2 void footprintRunsWide(int32_t nx, int32_t ny, const void* pixels,
                                                         int32_t n, const PictureFootprint& f, Rgba* out) {
   footprintLaneRuns<8>(nx, ny, pixels, pic, x, y, n, f, out);
 }
+
+VELLORA_AVX2 void bilinearRunWide(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y,
+                                  int32_t n, Rgba* out) {
+  bilinearRun<8>(pixels, pic, x, y, n, out);
+}
 #endif
 
 // The block column where a tap d texels on from the first one starts its
@@ -474,6 +543,10 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void samplePictureRunLanes(int32_t lanes, con
                                                               const float* x, const float* y, int32_t n, float fx,
                                                               float fy, Rgba* out) {
   if (fx <= 1.0f && fy <= 1.0f) {
+#if VELLORA_WIDE_LANES
+    if (lanes >= 8 && deduv::lanes::hasWideLanes()) return bilinearRunWide(pixels, pic, x, y, n, out);
+#endif
+    if (lanes >= 4) return bilinearRun<4>(pixels, pic, x, y, n, out);
     for (int32_t p = 0; p < n; ++p) out[p] = samplePictureBilinear(pixels, pic, x[p], y[p]);
     return;
   }
