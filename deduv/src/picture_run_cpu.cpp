@@ -9,6 +9,11 @@
 // converted once for all the taps that blend it. Such points also go four
 // (or, where the CPU has AVX2, eight) a step, one point to a lane, each lane
 // the one-point operations in their order; the others go one at a time.
+// A lane's block rows are whole loads, turned into one vector per texel by
+// a transpose; the footprint's block steps are template arguments (so the
+// block is indexed by constants); a step whose texels are all clear, or
+// whose points all lie off the picture, stores +0 without blending. One
+// bilinear read a point goes the same way, four texels a lane.
 // Built for each instruction set.
 #include "deduv/picture_run.h"
 
