@@ -135,12 +135,6 @@ VELLORA_INLINE void axisLanes(const typename PointLanes<N>::F& x, float size, ty
   t = f - __builtin_convertvector(i, F);
 }
 
-// One lane's tap texels: lane k of pick[1] where s, of pick[0] elsewhere.
-template <class F, class I>
-VELLORA_INLINE void pickTexel(const I& s, const F* a, const F* b, F* to) {
-  for (int32_t ch = 0; ch < 4; ++ch) to[ch] = s ? b[ch] : a[ch];
-}
-
 // Lane k's texels of one block row, from its 16 bytes (the row's first
 // four texels): four vectors, one per block column, lane k point k's. The
 // loads and a 4 x 4 transpose of words (two at once in eight lanes) stand
@@ -253,6 +247,50 @@ int32_t middleStep(const int32_t* b) {
   return 0;
 }
 
+// One channel of footprintStep's sum over the taps: the block's texels of
+// the channel converted once, then each tap's blend, picked per lane.
+template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
+VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*words)[NX + 1], int32_t ch,
+                               const typename PointLanes<N>::F (*w)[NX][4], const typename PointLanes<N>::I* sx,
+                               const typename PointLanes<N>::I* sy, const PictureFootprint& f,
+                               typename PointLanes<N>::F& sum) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  F block[NY + 1][NX + 1];
+#pragma GCC unroll 8
+  for (int32_t r = 0; r <= NY; ++r)
+#pragma GCC unroll 8
+    for (int32_t c = 0; c <= NX; ++c)
+      block[r][c] = __builtin_convertvector((I)((words[r][c] >> (8 * ch)) & 0xffu), F) * kByteStep;
+  sum = F{};
+#pragma GCC unroll 8
+  for (int32_t j = 0; j < NY; ++j) {
+    // The block rows under the lane's tap row j: the first tap row's are
+    // the block's first two, the others picked.
+    F top[NX + 1], bottom[NX + 1];
+    const int32_t r0 = blockStepOf<NY, BY1>(j), r1 = r0 + 1 < NY ? r0 + 1 : NY, r2 = r0 + 2 < NY ? r0 + 2 : NY;
+#pragma GCC unroll 8
+    for (int32_t c = 0; c <= NX; ++c) {
+      top[c] = j == 0 ? block[0][c] : sy[j] ? block[r1][c] : block[r0][c];
+      bottom[c] = j == 0 ? block[1][c] : sy[j] ? block[r2][c] : block[r1][c];
+    }
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < NX; ++i) {
+      const F* t = w[j][i];
+      const int32_t c0 = blockStepOf<NX, BX1>(i), c1 = c0 + 1 < NX ? c0 + 1 : NX, c2 = c0 + 2 < NX ? c0 + 2 : NX;
+      F v;
+      if (i == 0) {
+        v = top[0] * t[0] + top[1] * t[1] + bottom[0] * t[2] + bottom[1] * t[3];
+      } else {
+        const I& s = sx[i];
+        v = (s ? top[c1] : top[c0]) * t[0] + (s ? top[c2] : top[c1]) * t[1] + (s ? bottom[c1] : bottom[c0]) * t[2] +
+            (s ? bottom[c2] : bottom[c1]) * t[3];
+      }
+      sum += f.w[j][i] * v;
+    }
+  }
+}
+
 // N points whose taps all lie in an (NX + 1) x (NY + 1) block inside an
 // 8-bit picture, each tap's first texel at the footprint's block column
 // (row) or the one after: footprintPoint's packed sums in each lane. Returns
@@ -328,55 +366,24 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
     storeLanes<N>(zero, zero, zero, zero, out);
     return slow;
   }
-  F block[NY + 1][NX + 1][4];
-#pragma GCC unroll 8
-  for (int32_t r = 0; r <= NY; ++r)
-#pragma GCC unroll 8
-    for (int32_t c = 0; c <= NX; ++c) {
-      const U word = words[r][c];
-#pragma GCC unroll 8
-      for (int32_t ch = 0; ch < 4; ++ch)
-        block[r][c][ch] = __builtin_convertvector((I)((word >> (8 * ch)) & 0xffu), F) * kByteStep;
-    }
+  // Each tap's four blend weights, then the taps one channel at a time
+  // (the channels' sums are apart, so their order is each lane's own).
   F ux[NX], uy[NY];
   for (int32_t i = 0; i < NX; ++i) ux[i] = 1.0f - tx[i];
   for (int32_t j = 0; j < NY; ++j) uy[j] = 1.0f - ty[j];
-  F sum[4] = {};
-  F picked[2][NX + 1][4];
+  F w[NY][NX][4];
 #pragma GCC unroll 8
-  for (int32_t j = 0; j < NY; ++j) {
-    // The block rows under the lane's tap row j: the first tap row's are
-    // the block's first two, the others picked.
-    const F(*top)[4] = block[0];
-    const F(*bottom)[4] = block[1];
-    if (j > 0) {
-      const int32_t r0 = blockY(j), r1 = r0 + 1 < NY ? r0 + 1 : NY, r2 = r0 + 2 < NY ? r0 + 2 : NY;
-#pragma GCC unroll 8
-      for (int32_t c = 0; c <= NX; ++c) {
-        pickTexel(sy[j], block[r0][c], block[r1][c], picked[0][c]);
-        pickTexel(sy[j], block[r1][c], block[r2][c], picked[1][c]);
-      }
-      top = picked[0];
-      bottom = picked[1];
-    }
+  for (int32_t j = 0; j < NY; ++j)
 #pragma GCC unroll 8
     for (int32_t i = 0; i < NX; ++i) {
-      const F w00 = ux[i] * uy[j], w10 = tx[i] * uy[j], w01 = ux[i] * ty[j], w11 = tx[i] * ty[j];
-      const int32_t c0 = blockX(i), c1 = c0 + 1 < NX ? c0 + 1 : NX, c2 = c0 + 2 < NX ? c0 + 2 : NX;
-#pragma GCC unroll 8
-      for (int32_t ch = 0; ch < 4; ++ch) {
-        F v;
-        if (i == 0) {
-          v = top[0][ch] * w00 + top[1][ch] * w10 + bottom[0][ch] * w01 + bottom[1][ch] * w11;
-        } else {
-          const I& s = sx[i];
-          v = (s ? top[c1][ch] : top[c0][ch]) * w00 + (s ? top[c2][ch] : top[c1][ch]) * w10 +
-              (s ? bottom[c1][ch] : bottom[c0][ch]) * w01 + (s ? bottom[c2][ch] : bottom[c1][ch]) * w11;
-        }
-        sum[ch] += f.w[j][i] * v;
-      }
+      w[j][i][0] = ux[i] * uy[j];
+      w[j][i][1] = tx[i] * uy[j];
+      w[j][i][2] = ux[i] * ty[j];
+      w[j][i][3] = tx[i] * ty[j];
     }
-  }
+  F sum[4];
+#pragma GCC unroll 8
+  for (int32_t ch = 0; ch < 4; ++ch) channelSum<N, NX, NY, BX1, BY1>(words, ch, w, sx, sy, f, sum[ch]);
   for (int32_t ch = 0; ch < 4; ++ch) sum[ch] = fast ? sum[ch] * f.k : zero;
   storeLanes<N>(sum[0], sum[1], sum[2], sum[3], out);
   return slow;
