@@ -4,7 +4,8 @@
 // float pictures of odd sizes with padded rows, points inside, on the edges
 // and far out, every footprint shape and runs of every length, taken one,
 // four and eight points a step. A picture without padding ends at its last
-// texel: a read past it leaves the buffer.
+// texel: a read past it leaves the buffer. Some pictures are mostly clear,
+// where blocks of zeros are skipped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,10 +87,12 @@ TEST(PictureRunMatch, RunsGiveTheOnePointColours) {
   struct Picture {
     int32_t width, height, pad;  // pad: elements past each row
     bool isFloat;
+    bool clear = false;  // the left three fifths clear but for a lone byte here and there
   };
   const Picture pictures[] = {{1, 1, 0, false},   {1, 5, 4, false},  {3, 2, 0, false},
                               {7, 9, 12, false},  {64, 33, 0, false}, {6, 6, 0, false},
-                              {130, 7, 0, false}, {5, 4, 3, true},   {17, 13, 0, true}};
+                              {130, 7, 0, false}, {5, 4, 3, true},   {17, 13, 0, true},
+                              {64, 33, 0, false, true}, {40, 20, 8, false, true}};
   // Footprints of one bilinear read, then every count of taps a side from 2 to 5, square and not, and huge.
   // Taps a whole texel apart (1.5, 2, 2.5), where rounding decides whether
   // two taps' texels touch, and a card's picture drawn a little smaller.
@@ -112,13 +115,22 @@ TEST(PictureRunMatch, RunsGiveTheOnePointColours) {
       bytes[k] = uint8_t(s >> 23);
       floats[k] = float(s >> 9) / 8388608.0f - 0.25f;
     }
+    // Clear texels, where whole blocks read only zeros, and lone low bytes
+    // of one channel among them, where a block is all but clear.
+    if (pic.clear)
+      for (int32_t r = 0; r < pic.height; ++r)
+        for (int32_t c = 0; c < pic.width * 3 / 5; ++c) {
+          uint8_t* texel = bytes.data() + size_t(r) * size_t(desc.stride) + size_t(c) * 4;
+          std::memset(texel, 0, 4);
+          if ((c * 7 + r * 3) % 23 == 0) texel[(c + r) % 4] = 1;
+        }
     const void* pixels = pic.isFloat ? static_cast<const void*>(floats.data()) : bytes.data();
     std::vector<float> x, y;
     picturePoints(pic.width, pic.height, x, y);
     std::vector<deduv::Rgba> out(x.size());
     for (const auto& foot : footprints) {
       SCOPED_TRACE(testing::Message() << "picture " << pic.width << "x" << pic.height << (pic.isFloat ? " float" : "")
-                                      << " footprint " << foot[0] << "x" << foot[1]);
+                                      << (pic.clear ? " clear" : "") << " footprint " << foot[0] << "x" << foot[1]);
       for (const auto& [lanes, length] : runs) {
         for (size_t p0 = 0; p0 < x.size(); p0 += size_t(length)) {
           const int32_t n = int32_t(std::min(size_t(length), x.size() - p0));
