@@ -16,12 +16,18 @@
 struct TempDir {
   std::filesystem::path path;
   TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vellora-core-XXXXXX").string();
+    std::string tmpl = (base() / "vellora-core-XXXXXX").string();
     path = ::mkdtemp(tmpl.data());
   }
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+  }
+  // Read once: useAsTemp points TEMP at a folder that goes with its test,
+  // and the next test's folder must not be made in it.
+  static const std::filesystem::path& base() {
+    static const std::filesystem::path path = std::filesystem::temp_directory_path();
+    return path;
   }
   std::string file(const std::string& name) const { return (path / name).string(); }
   void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
