@@ -103,22 +103,27 @@ void BM_ElementFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ElementFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Renders the frame at time once, then again in every iteration.
+void renderSameFrame(benchmark::State& state, vh::Instance& inst, double time) {
+  vh::RenderRequest req;
+  req.preActions = false;
+  req.time = time;
+  vh::RenderResult first = inst.render(req);
+  if (first.status != kOfxStatOK) return state.SkipWithError("render failed");
+  inst.recycle(std::move(first.image));
+  for (auto _ : state) {
+    vh::RenderResult r = inst.render(req);
+    if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
+    inst.recycle(std::move(r.image));
+  }
+  bench::setFrameBytes(state);
+}
+
 // The same frame again: the hold answers and the source is not fetched.
 void BM_ElementHoldHit(benchmark::State& state) {
   auto inst = elementInstance();
   if (!inst) return state.SkipWithError("no instance");
-  vh::RenderRequest req;
-  req.preActions = false;
-  req.time = 3;
-  vh::RenderResult first = inst->render(req);
-  if (first.status != kOfxStatOK) return state.SkipWithError("render failed");
-  inst->recycle(std::move(first.image));
-  for (auto _ : state) {
-    vh::RenderResult r = inst->render(req);
-    if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
-    inst->recycle(std::move(r.image));
-  }
-  bench::setFrameBytes(state);
+  renderSameFrame(state, *inst, 3);
 }
 BENCHMARK(BM_ElementHoldHit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -130,19 +135,8 @@ void BM_ElementMovingHoldHit(benchmark::State& state) {
   inst->setParam("moveIn", 1);
   inst->setParam("moveTime", 2.0);
   inst->setParam("moveStopMotion", 1.0);
-  vh::RenderRequest req;
-  req.preActions = false;
-  req.time = 9;
-  vh::RenderResult first = inst->render(req);
-  if (first.status != kOfxStatOK) return state.SkipWithError("render failed");
-  inst->recycle(std::move(first.image));
-  for (auto _ : state) {
-    vh::RenderResult r = inst->render(req);
-    if (r.status != kOfxStatOK) return state.SkipWithError("render failed");
-    inst->recycle(std::move(r.image));
-  }
+  renderSameFrame(state, *inst, 9);
   state.SetLabel("keyed, smooth move");
-  bench::setFrameBytes(state);
 }
 BENCHMARK(BM_ElementMovingHoldHit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
