@@ -118,19 +118,22 @@ PicturePtr emojiFrame(const std::string& sheet, int32_t frame, std::string* erro
   const std::string pictureName = sheet + "#" + std::to_string(frame);
   const int32_t k = frame / C, column = frame % C;
   const std::string stripName = sheet + "_r" + std::to_string(k);
+  // A library emoji is cached under its folder too: another library (or
+  // none) must not be answered with the last one's pictures.
+  const std::string folder = entry->starter ? assetPath("vellora-emojis-1.1.1") : emojiLibraryFolder();
+  const std::string pictureKey = folder + '\n' + pictureName, stripKey = folder + '\n' + stripName;
 
   Caches& c = caches();
   std::lock_guard<std::mutex> lock(c.mutex);
-  if (auto it = findName(c.pictures, pictureName); it != c.pictures.end()) {
+  if (auto it = findName(c.pictures, pictureKey); it != c.pictures.end()) {
     c.pictures.splice(c.pictures.begin(), c.pictures, it);
     return c.pictures.front().second;
   }
   std::shared_ptr<const Strip> strip;
-  if (auto it = findName(c.strips, stripName); it != c.strips.end()) {
+  if (auto it = findName(c.strips, stripKey); it != c.strips.end()) {
     c.strips.splice(c.strips.begin(), c.strips, it);
     strip = c.strips.front().second;
   } else {
-    const std::string folder = entry->starter ? assetPath("vellora-emojis-1.1.1") : emojiLibraryFolder();
     const std::string path = emojiStripPath(folder, stripName);
     const int64_t wantWidth = int64_t(C) * kEmojiFrameSide;
     // The header is checked before any pixel is decoded.
@@ -164,7 +167,7 @@ PicturePtr emojiFrame(const std::string& sheet, int32_t frame, std::string* erro
     s->height = decoded.height;
     s->pixels = std::move(decoded.pixels);
     strip = s;
-    c.strips.emplace_front(stripName, strip);
+    c.strips.emplace_front(stripKey, strip);
     c.stripBytes += s->pixels.size();
     while (c.stripBytes > kStripBudget && c.strips.size() > 1) {
       c.stripBytes -= c.strips.back().second->pixels.size();
@@ -179,7 +182,7 @@ PicturePtr emojiFrame(const std::string& sheet, int32_t frame, std::string* erro
     return nullptr;
   }
   ++c.made;
-  c.pictures.emplace_front(pictureName, picture);
+  c.pictures.emplace_front(pictureKey, picture);
   c.pictureBytes += pictureSize(*picture);
   while (c.pictureBytes > kPictureBudget && c.pictures.size() > 1) {
     c.pictureBytes -= pictureSize(*c.pictures.back().second);

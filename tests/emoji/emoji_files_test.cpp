@@ -195,6 +195,24 @@ TEST(EmojiLibrary, InstallingAndRemovingIsNoticedWithinThreeSeconds) {
   platform::setSteadyClockForTesting(nullptr);
 }
 
+TEST(EmojiLibrary, AnotherLibraryFolderIsNotAnsweredFromTheCache) {
+  Fixture& fx = fixture();
+  const fs::path full = fx.dir.path / "library-full", empty = fx.dir.path / "library-empty";
+  writeFile(full / "strips/pizza_r0.png", cellsPng(768, 768, 8, 1, 8));
+  fs::create_directories(empty);
+  std::string error;
+  ::setenv("VELLORA_EMOJIS_LIBRARY", full.c_str(), 1);
+  const deduv::PicturePtr shown = em::emojiFrame("pizza", 1, &error);
+  ASSERT_TRUE(shown) << error;
+  EXPECT_EQ(shown->pixels[0], 15);
+  ::setenv("VELLORA_EMOJIS_LIBRARY", empty.c_str(), 1);
+  EXPECT_FALSE(em::emojiFrame("pizza", 1, &error));
+  EXPECT_EQ(error, "can't read " + empty.string() + "/strips/pizza_r0.png");
+  ::setenv("VELLORA_EMOJIS_LIBRARY", full.c_str(), 1);
+  EXPECT_EQ(em::emojiFrame("pizza", 1).get(), shown.get());  // still cached for its own folder
+  ::unsetenv("VELLORA_EMOJIS_LIBRARY");
+}
+
 TEST(EmojiAnim, IndexLines) {
   struct Case {
     const char* line;
