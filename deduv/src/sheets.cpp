@@ -94,12 +94,14 @@ SheetPrefetch::~SheetPrefetch() {
 
 void SheetPrefetch::start(const std::string& name, bool redPlane) {
   if (sheetCache().started(assetPath("sheet") + name)) return;
-  std::thread t;
   const auto load = [name, redPlane] {
     const PicturePtr picture = loadSheet(name);
     if (picture && redPlane) picture->redBytes();
   };
-  if (startThread(t, load) && t.joinable()) threads_.push_back(std::move(t));
+  // The slot first: a thread already running must always have its place
+  // for the join (no failing push after the start).
+  threads_.emplace_back();
+  if (!startThread(threads_.back(), load) || !threads_.back().joinable()) threads_.pop_back();
 }
 
 }  // namespace deduv

@@ -68,9 +68,6 @@ const TileLibrary& tileLibrary();
 const TileLibrary& tileLibraryWith(std::uint32_t mask);
 // Sizes and offsets only (nothing is decoded for them).
 const std::array<pk::TileDesc, kTileCount>& tileLayout();
-// Starts decoding the tiles in `mask` on their own threads and returns at
-// once, so they decode while the caller does other work.
-void prefetchTiles(std::uint32_t mask);
 inline constexpr std::uint32_t kAllTiles = (1u << kTileCount) - 1;
 
 // Replaces the reader and thread starter of the process-wide load (tests).
