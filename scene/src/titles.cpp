@@ -69,14 +69,21 @@ std::map<int32_t, double> cutTextVisibility(const World& world, double t, int wi
   const double aspect = double(width) / std::max(height, 1);
   // The plain texts' pictures first, side by side on the pool: drawing them
   // is most of the time here (the frame's pieces then find them cached).
+  // Only their sizes are kept, so a scene of many texts holds no more
+  // pictures at once than before.
+  struct Size {
+    bool made = false;
+    int32_t width = 0, height = 0;
+  };
   std::vector<const Piece*> plain;
   for (const Piece& piece : world.pieces)
     if (!piece.text.empty() && piece.captionStyle == 0) plain.push_back(&piece);
-  std::vector<PicturePtr> pictures(plain.size());
+  std::vector<Size> sizes(plain.size());
   workerPool().forEach(int32_t(plain.size()), [&](int32_t i) {
     const Piece& piece = *plain[std::size_t(i)];
-    pictures[std::size_t(i)] = makeTextPicture(piece.text, std::max(width * piece.textSize, 4.0), piece.color[0],
-                                               piece.color[1], piece.color[2], piece.font);
+    const PicturePtr pic = makeTextPicture(piece.text, std::max(width * piece.textSize, 4.0), piece.color[0],
+                                           piece.color[1], piece.color[2], piece.font);
+    if (pic) sizes[std::size_t(i)] = {true, pic->width, pic->height};
   });
   std::map<int32_t, Box> boxes;
   std::size_t next = 0;
@@ -89,9 +96,9 @@ std::map<int32_t, double> cutTextVisibility(const World& world, double t, int wi
       boxes[piece.index] = {cx - hw, cx + hw, cy - hh, cy + hh};
       continue;
     }
-    const PicturePtr& pic = pictures[next++];
-    if (!pic) continue;
-    const double hw = pic->width * 0.5 / width, hh = pic->height * 0.5 / width;
+    const Size& size = sizes[next++];
+    if (!size.made) continue;
+    const double hw = size.width * 0.5 / width, hh = size.height * 0.5 / width;
     const double r = piece.flat.rotation * kPi / 180;
     const double ex = std::fabs(std::sin(r)) * hh + std::fabs(std::cos(r)) * hw;
     const double ey = std::fabs(std::cos(r)) * hh + std::fabs(std::sin(r)) * hw;
