@@ -1,9 +1,9 @@
 // Vellora World: a scene of 20 pictures and texts drawn at 1920 x 1080
 // through the host on all cores (a drawn frame, a frame from the hold, and
 // the first frame of a new instance), the flat frame built alone, the drawn
-// frame's scene draw on pools of 1, 2 and 8 threads, the cold first frame of
-// a fresh process, and the memset of the output frame every figure is read
-// against.
+// frame's scene draw on pools of 1, 2 and 8 threads (and on 8 writing the
+// hold's copy too), the cold first frame of a fresh process, and the memset
+// of the output frame every figure is read against.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -144,6 +144,17 @@ void BM_DrawThreads(benchmark::State& state) {
   bench::drawBakedFrame(state, int(state.range(0)), flat, 0, bench::kWidth, bench::kHeight);
 }
 BENCHMARK(BM_DrawThreads)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
+
+// The same draw on the whole pool writing the hold's copy too: beside
+// BM_DrawThreads/8, what a drawn frame pays for keeping itself.
+void BM_HeldDraw(benchmark::State& state) {
+  deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
+  const deduv::WorldPtr world = deduv::loadWorldCached(sceneFile());
+  if (!world || !world->errors.empty()) return state.SkipWithError("the scene did not load");
+  const deduv::FlatFrame flat = deduv::buildWorldFrame(*world, 0, 24, bench::kWidth, bench::kHeight, true);
+  bench::drawBakedFrame(state, int(state.range(0)), flat, 0, bench::kWidth, bench::kHeight, true);
+}
+BENCHMARK(BM_HeldDraw)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 void BM_ColdFirstFrame(benchmark::State& state) { bench::coldFirstFrame(state, "world"); }
 BENCHMARK(BM_ColdFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

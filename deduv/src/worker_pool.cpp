@@ -19,8 +19,9 @@ struct WorkerPool::Ticket {
   JobRef job{nullptr, nullptr};
   std::int32_t begin = 0;
   std::int32_t end = 0;
-  std::int32_t chunks = 0;
-  std::uint32_t tag = 0;  // low bits of the job's generation
+  std::int64_t smallest = 1;  // no chunk but the last is smaller
+  std::int64_t share = 1;     // a chunk is what is left over this, at least smallest
+  std::uint32_t tag = 0;      // low bits of the job's generation
 };
 
 namespace {
@@ -63,10 +64,11 @@ struct WorkerPool::State {
   std::condition_variable workPosted;
   std::condition_variable allDone;
   Ticket current;
-  // The job's tag in the high half, its next chunk in the low half: a worker
-  // that wakes after its job was done (and another posted) claims nothing.
+  // The job's tag in the high half, the offset of its first unclaimed item
+  // in the low half: a worker that wakes after its job was done (and another
+  // posted) claims nothing.
   std::atomic<std::uint64_t> nextChunk{0};
-  std::atomic<std::int32_t> doneChunks{0};
+  std::atomic<std::int64_t> doneItems{0};
   std::atomic<bool> cancelled{false};
   // Changed under the lock; watching threads also read it without.
   std::atomic<std::uint64_t> generation{0};
@@ -154,10 +156,12 @@ void WorkerPool::run(std::int32_t begin, std::int32_t end, JobRef job) {
     t.job = job;
     t.begin = begin;
     t.end = end;
-    t.chunks = std::int32_t(std::min<std::int64_t>(kChunksPerThread * s.threads, std::int64_t(end) - begin));
+    const std::int64_t items = std::int64_t(end) - begin;
+    t.smallest = std::max<std::int64_t>(1, items / (kSmallestChunkShare * s.threads));
+    t.share = kChunkShare * s.threads;
     t.tag = std::uint32_t(generation);
     s.current = t;
-    s.doneChunks.store(0);
+    s.doneItems.store(0);
     s.cancelled.store(false);
     s.failure = nullptr;
     s.nextChunk.store(std::uint64_t(t.tag) << 32);
@@ -166,13 +170,14 @@ void WorkerPool::run(std::int32_t begin, std::int32_t end, JobRef job) {
   }
   if (wake) s.workPosted.notify_all();
   runChunks(s, t);
-  // Done when every chunk is, not when every worker has woken: a worker the
+  // Done when every item is, not when every worker has woken: a worker the
   // system schedules late finds nothing left and goes back to sleep.
   std::exception_ptr failure;
-  watch(s.watchSpan, [&] { return s.doneChunks.load() == t.chunks; });
+  const std::int64_t items = std::int64_t(end) - begin;
+  watch(s.watchSpan, [&] { return s.doneItems.load() == items; });
   {
     std::unique_lock<std::mutex> lock(s.stateLock);
-    s.allDone.wait(lock, [&] { return s.doneChunks.load() == t.chunks; });
+    s.allDone.wait(lock, [&] { return s.doneItems.load() == items; });
     s.current.job = JobRef{nullptr, nullptr};
     failure = std::exchange(s.failure, nullptr);
   }
@@ -181,17 +186,26 @@ void WorkerPool::run(std::int32_t begin, std::int32_t end, JobRef job) {
 
 bool WorkerPool::insideJob() const { return state_ && tl_jobOf == state_.get(); }
 
+std::int64_t WorkerPool::chunkSize(std::int64_t left, std::int64_t smallest, std::int64_t share) {
+  return std::min(left, std::max(smallest, left / share));
+}
+
 void WorkerPool::runChunks(State& s, const Ticket& t) {
-  const std::int64_t span = std::int64_t(t.end) - t.begin;
+  const std::int64_t items = std::int64_t(t.end) - t.begin;
   std::uint64_t seen = s.nextChunk.load();
   for (;;) {
-    if (std::uint32_t(seen >> 32) != t.tag || std::int32_t(seen & 0xffffffffu) >= t.chunks) return;
-    if (!s.nextChunk.compare_exchange_weak(seen, seen + 1)) continue;
-    const auto i = std::int32_t(seen & 0xffffffffu);
-    seen += 1;
-    const auto lo = std::int32_t(t.begin + span * i / t.chunks);
-    const auto hi = std::int32_t(t.begin + span * (i + 1) / t.chunks);
-    if (lo < hi && !s.cancelled.load(std::memory_order_relaxed)) {
+    // Chunks shrink as the job runs out: few calls while much is left, and
+    // the last ones small, so rows that cost more than others do not leave
+    // one thread working alone at the end. Each size follows from the
+    // offset alone, so the job's chunks are the same whoever claims them.
+    const auto at = std::int64_t(seen & 0xffffffffu);
+    if (std::uint32_t(seen >> 32) != t.tag || at >= items) return;
+    const std::int64_t size = chunkSize(items - at, t.smallest, t.share);
+    if (!s.nextChunk.compare_exchange_weak(seen, seen + std::uint64_t(size))) continue;
+    seen += std::uint64_t(size);
+    const auto lo = std::int32_t(t.begin + at);
+    const auto hi = std::int32_t(t.begin + at + size);
+    if (!s.cancelled.load(std::memory_order_relaxed)) {
       const void* const outer = tl_jobOf;
       tl_jobOf = &s;
       try {
@@ -206,7 +220,7 @@ void WorkerPool::runChunks(State& s, const Ticket& t) {
         s.cancelled.store(true);
       }
     }
-    if (s.doneChunks.fetch_add(1) + 1 == t.chunks) {
+    if (s.doneItems.fetch_add(size) + size == items) {
       std::lock_guard<std::mutex> lock(s.stateLock);  // the caller checks under it
       s.allDone.notify_one();
     }

@@ -233,18 +233,20 @@ TEST(SceneDraw, BlurOfAConstantImageIsTheConstant) {
   EXPECT_EQ(img.at(0, 0)[3], 1.0f);
 }
 
-TEST(SceneDraw, OneThreadAndEightThreadsGiveTheSamePixels) {
-  deduv::WorkerPool one(1), eight(8);
-  for (bool print : {false, true})
-    for (bool blur : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "print " << print << " blur " << blur);
-      const deduv::SceneFrame f = busyFrame(240, 135, print, blur);
-      Image a(0, 0, 240, 135), b(0, 0, 240, 135);
-      const deduv::RenderRect rect{4, 2, 236, 131};
-      f.drawCpu(a.win, rect, one);
-      f.drawCpu(b.win, rect, eight);
-      ASSERT_EQ(std::memcmp(a.px.data(), b.px.data(), a.px.size() * sizeof(float)), 0);
-    }
+TEST(SceneDraw, OneThreadAndManyThreadsGiveTheSamePixels) {
+  // Each pool size cuts the rows into other chunks.
+  deduv::WorkerPool one(1), two(2), three(3), eight(8);
+  for (deduv::WorkerPool* many : {&two, &three, &eight})
+    for (bool print : {false, true})
+      for (bool blur : {false, true}) {
+        SCOPED_TRACE(testing::Message() << many->threadCount() << " threads, print " << print << " blur " << blur);
+        const deduv::SceneFrame f = busyFrame(240, 135, print, blur);
+        Image a(0, 0, 240, 135), b(0, 0, 240, 135);
+        const deduv::RenderRect rect{4, 2, 236, 131};
+        f.drawCpu(a.win, rect, one);
+        f.drawCpu(b.win, rect, *many);
+        ASSERT_EQ(std::memcmp(a.px.data(), b.px.data(), a.px.size() * sizeof(float)), 0);
+      }
 }
 
 TEST(SceneDraw, SlotsWithoutPicturesReadNothing) {

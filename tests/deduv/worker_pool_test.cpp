@@ -50,6 +50,25 @@ struct CallLog {
   return ::testing::AssertionSuccess();
 }
 
+// Each sub-range is no longer than the one before it in the range.
+::testing::AssertionResult shrinkAlong(std::vector<Range> ranges) {
+  std::sort(ranges.begin(), ranges.end());
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    const std::int64_t before = std::int64_t(ranges[i - 1].second) - ranges[i - 1].first;
+    const std::int64_t size = std::int64_t(ranges[i].second) - ranges[i].first;
+    if (size > before)
+      return ::testing::AssertionFailure() << "[" << ranges[i].first << ", " << ranges[i].second << ") is longer than "
+                                           << before;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The length of the sub-range that starts the range.
+std::int64_t firstLength(std::vector<Range> ranges) {
+  const Range first = *std::min_element(ranges.begin(), ranges.end());
+  return std::int64_t(first.second) - first.first;
+}
+
 std::mutex gDiagLock;
 std::vector<std::string> gDiag;
 void collectDiag(const char* line) {
@@ -115,39 +134,69 @@ struct ChunkCase {
   const char* name;
   int threads;
   std::int32_t begin, end;
-  int calls;         // expected job calls
-  int minSize, maxSize;
-  bool inlineCall;   // one call of (begin, end) on the calling thread
+  int minCalls, maxCalls;   // job calls
+  std::int64_t minSize;     // of every call but the last in the range
+  std::int64_t maxSize;     // of every call
+  bool inlineCall;          // one call of (begin, end) on the calling thread
 };
 
 TEST(WorkerPool, ChunksOfEdgeCaseRanges) {
+  // Chunks take an eighth of a thread's share of what is left, and no less
+  // than a 64th of a thread's share of the whole range (and one item).
   const ChunkCase cases[] = {
-      {"empty range", 3, 5, 5, 0, 0, 0, false},
-      {"reversed range", 3, 10, 5, 0, 0, 0, false},
-      {"15 items run inline", 8, 1000, 1015, 1, 15, 15, true},
-      {"pool of one runs inline", 1, 0, 100000, 1, 100000, 100000, true},
-      {"20 items on 4 threads", 4, 0, 20, 20, 1, 1, false},
-      {"100 items on 8 threads", 8, 0, 100, 64, 1, 2, false},
-      {"16 items is not inline", 2, -8, 8, 16, 1, 1, false},
-      {"range across zero", 4, -50, 50, 32, 3, 4, false},
-      {"whole int range", 2, INT32_MIN, INT32_MAX, 16, 268435455, 268435456, false},
+      {"empty range", 3, 5, 5, 0, 0, 0, 0, false},
+      {"reversed range", 3, 10, 5, 0, 0, 0, 0, false},
+      {"15 items run inline", 8, 1000, 1015, 1, 1, 15, 15, true},
+      {"pool of one runs inline", 1, 0, 100000, 1, 1, 100000, 100000, true},
+      {"20 items on 4 threads", 4, 0, 20, 20, 20, 1, 1, false},
+      {"100 items on 8 threads", 8, 0, 100, 100, 100, 1, 1, false},
+      {"16 items is not inline", 2, -8, 8, 16, 16, 1, 1, false},
+      {"range across zero", 4, -50, 50, 60, 100, 1, 3, false},
+      {"a 1080p frame's rows on 8 threads", 8, 0, 1080, 100, 300, 2, 16, false},
+      {"a 1080p frame's rows on 2 threads", 2, 0, 1080, 30, 80, 8, 67, false},
+      {"whole int range", 2, INT32_MIN, INT32_MAX, 30, 80, 33554431, 268435455, false},
   };
   for (const ChunkCase& c : cases) {
     SCOPED_TRACE(c.name);
     deduv::WorkerPool pool(c.threads);
     CallLog log;
     pool.parallelFor(c.begin, c.end, [&](std::int32_t lo, std::int32_t hi) { log.add(lo, hi); });
-    ASSERT_EQ(int(log.ranges.size()), c.calls);
-    if (c.calls == 0) continue;
+    ASSERT_GE(int(log.ranges.size()), c.minCalls);
+    ASSERT_LE(int(log.ranges.size()), c.maxCalls);
+    if (c.maxCalls == 0) continue;
     EXPECT_TRUE(coversExactly(log.ranges, c.begin, c.end));
+    EXPECT_TRUE(shrinkAlong(log.ranges));
     for (const Range& r : log.ranges) {
-      EXPECT_GE(std::int64_t(r.second) - r.first, c.minSize);
+      if (r.second != c.end) {
+        EXPECT_GE(std::int64_t(r.second) - r.first, c.minSize);
+      }
       EXPECT_LE(std::int64_t(r.second) - r.first, c.maxSize);
     }
     if (c.inlineCall) {
       EXPECT_EQ(log.ranges.front(), Range(c.begin, c.end));
       EXPECT_EQ(*log.threads.begin(), std::this_thread::get_id());
     }
+  }
+}
+
+// Which thread claims which chunk varies from run to run; the chunks follow
+// from the range and the pool's size alone.
+TEST(WorkerPool, TheSameRangeIsCutTheSameWayWhoeverRunsIt) {
+  deduv::WorkerPool pool(8);
+  std::vector<Range> first;
+  for (int run = 0; run < 6; ++run) {
+    CallLog log;
+    pool.parallelFor(-7, 1913, [&](std::int32_t lo, std::int32_t hi) {
+      // Uneven work, different each run, reorders the claims.
+      if ((lo + run) % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50 * (run + 1)));
+      log.add(lo, hi);
+    });
+    std::sort(log.ranges.begin(), log.ranges.end());
+    ASSERT_TRUE(coversExactly(log.ranges, -7, 1913));
+    if (run == 0)
+      first = log.ranges;
+    else
+      ASSERT_EQ(log.ranges, first) << "run " << run;
   }
 }
 
@@ -192,7 +241,11 @@ TEST(WorkerPool, RefusedThreadsLeaveAWorkingSmallerPool) {
         CallLog log;
         pool.parallelFor(0, 5000, [&](std::int32_t lo, std::int32_t hi) { log.add(lo, hi); });
         EXPECT_TRUE(coversExactly(log.ranges, 0, 5000));
-        EXPECT_EQ(int(log.ranges.size()), c.threads == 1 ? 1 : 8 * c.threads);
+        // Chunks are cut for the threads there are, not those asked for.
+        if (c.threads == 1)
+          EXPECT_EQ(log.ranges.size(), 1u);
+        else
+          EXPECT_EQ(firstLength(log.ranges), 5000 / (deduv::WorkerPool::kChunkShare * c.threads));
         EXPECT_LE(int(log.threads.size()), c.threads);
       }
     }
@@ -213,7 +266,9 @@ TEST(WorkerPool, ThrowingJobIsRethrownAndPoolStaysUsable) {
                                 }),
                std::runtime_error);
   EXPECT_GE(calls.load(), 1);
-  EXPECT_LE(calls.load(), 32);
+  CallLog whole;
+  pool.parallelFor(0, 1000, [&](std::int32_t lo, std::int32_t hi) { whole.add(lo, hi); });
+  EXPECT_LE(calls.load(), int(whole.ranges.size()));
 
   CallLog log;
   pool.parallelFor(0, 1000, [&](std::int32_t lo, std::int32_t hi) { log.add(lo, hi); });
@@ -242,7 +297,7 @@ TEST(WorkerPool, StopJoinsEveryWorkerAndTheNextJobRestartsThem) {
     CallLog log;
     pool.parallelFor(0, 3000, [&](std::int32_t lo, std::int32_t hi) { log.add(lo, hi); });
     EXPECT_TRUE(coversExactly(log.ranges, 0, 3000));
-    EXPECT_EQ(log.ranges.size(), 32u);
+    EXPECT_EQ(firstLength(log.ranges), 3000 / (deduv::WorkerPool::kChunkShare * 4));
     EXPECT_EQ(starter.started->load(), 3 * (round + 1));
     pool.stop();
     EXPECT_EQ(starter.exited->load(), starter.started->load());
@@ -343,7 +398,7 @@ TEST(WorkerPool, ForEachSpreadsAFewItemsAndRunsEachOnce) {
     EXPECT_EQ(runs, std::vector<int>(std::size_t(threads), 1));
   }
   // Counts around the chunk count: every item once.
-  for (const int count : {0, 1, 2, 17, threads * int(deduv::WorkerPool::kChunksPerThread) + 3, 1000}) {
+  for (const int count : {0, 1, 2, 17, threads * int(deduv::WorkerPool::kChunkShare) + 3, 1000}) {
     std::vector<std::atomic<int>> runs(std::size_t(std::max(count, 1)));
     pool.forEach(count, [&](std::int32_t i) { runs[std::size_t(i)].fetch_add(1); });
     for (int i = 0; i < count; ++i) ASSERT_EQ(runs[std::size_t(i)].load(), 1) << count << " items, item " << i;

@@ -26,7 +26,8 @@ public:
   void stop();
 
   // Calls job(lo, hi) on disjoint sub-ranges covering [begin, end) and returns
-  // when all are done. Ranges under 16 items run inline, and so does a call
+  // when all are done; the sub-ranges shrink from the start of the range to
+  // its end. Ranges under 16 items run inline, and so does a call
   // from inside one of this pool's jobs (the pool runs one job at a time).
   // job is referenced, not copied. If job throws, the remaining chunks are
   // skipped and the first exception is rethrown here.
@@ -64,7 +65,10 @@ public:
   bool insideJob() const;
 
   static constexpr std::int64_t kInlineBelow = 16;
-  static constexpr std::int64_t kChunksPerThread = 8;
+  // A chunk takes 1 / (kChunkShare * threads) of the items not yet claimed,
+  // and at least 1 / (kSmallestChunkShare * threads) of the job's (and one).
+  static constexpr std::int64_t kChunkShare = 8;
+  static constexpr std::int64_t kSmallestChunkShare = 64;
 
   struct State;
   struct Ticket;
@@ -81,6 +85,8 @@ private:
   void run(std::int32_t begin, std::int32_t end, JobRef job);
   // Starts up to threads_ - 1 workers; the caller holds the run lock or is the constructor.
   void startWorkers();
+  // The size of the chunk claimed when `left` items remain.
+  static std::int64_t chunkSize(std::int64_t left, std::int64_t smallest, std::int64_t share);
   static void runChunks(State& s, const Ticket& t);
   static void workerLoop(State& s, std::uint64_t seen);
 
