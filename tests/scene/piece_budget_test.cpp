@@ -118,6 +118,16 @@ TEST(PieceBudget, NamesInPathsAreCut) {
       << stop->errors[0];
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The address space this process maps now (the first field of statm, in pages).
+rlim_t mappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long pages = 0;
+  statm >> pages;
+  return rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+}
+#endif
+
 // The one-million-line file (3 MB) read under a 256 MB address-space limit,
 // in a child process so the limit binds only the read. Sanitizers reserve
 // terabytes of shadow address space, so the limit can't be set there; the
@@ -136,7 +146,9 @@ TEST(PieceBudget, MillionLineFileReadsInLittleMemory) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const rlim_t limit = rlim_t(256) << 20;
+    // 256 MB beyond what the child already maps: earlier tests in this
+    // process may have left pools and caches that count against the limit.
+    const rlim_t limit = mappedBytes() + (rlim_t(256) << 20);
     const rlimit r{limit, limit};
     if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(3);
     try {
