@@ -9,6 +9,7 @@
 #include "scene/fields.h"
 #include "scene/framing_lints.h"
 #include "scene/paths.h"
+#include "piece_passes.h"
 
 namespace deduv {
 namespace {
@@ -94,6 +95,7 @@ void checkLayerBudget(World& w) {
     addSpan(spans, d.appear, d.disappear, std::max<int64_t>(int64_t(d.parts.size()), 1));
   }
   for (const Piece& p : w.pieces) {
+    prefetchPieceAhead(w.pieces, p);
     if (p.onCard) continue;
     if (p.appear > 0) samples.push_back(p.appear + 0.01);
     addSpan(spans, p.appear, p.disappear, 1);
