@@ -373,8 +373,7 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
         const auto drawn = picture ? drawingNamed.end() : drawingNamed.find(key);
         drawing = drawn == drawingNamed.end() ? nullptr : &w.drawings[drawn->second];
         if (!picture && !drawing)
-          addError(w, joinText({P, ".caption"}),
-                   joinText({"there's no picture or drawing named \"", link->pictureName, "\""}));
+          addErrorLine(w, {P, ".caption: there's no picture or drawing named \"", link->pictureName, "\""});
       }
     } else {
       P = "pieces[" + std::to_string(index) + "]";

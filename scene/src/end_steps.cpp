@@ -82,6 +82,7 @@ void growOverviewsForTravel(World& w, double margin) {
 void checkLayerBudget(World& w) {
   std::vector<double> samples{0};
   std::vector<Span> spans;
+  spans.reserve(w.drawings.size() + w.pieces.size());
   for (const Drawing& d : w.drawings) {
     if (d.onCard) {
       if (d.parts.size() > 200)
@@ -97,7 +98,9 @@ void checkLayerBudget(World& w) {
   for (const Piece& p : w.pieces) {
     prefetchPieceAhead(w.pieces, p);
     if (p.onCard) continue;
-    if (p.appear > 0) samples.push_back(p.appear + 0.01);
+    // The lines of a text come together and share their time: a repeat of
+    // the last sample adds nothing (the samples are sorted and made unique).
+    if (p.appear > 0 && samples.back() != p.appear + 0.01) samples.push_back(p.appear + 0.01);
     addSpan(spans, p.appear, p.disappear, 1);
   }
   // The layers showing at each sample time: a span counts from the first

@@ -441,9 +441,9 @@ void lintCutTexts(World& w) {
     if (!(leave > std::max(p.appear, 0.0) && stop.arrive < gone)) continue;
     const Box& b = boxOf(p.index);
     if (boxInView(b.x0, b.x1, b.y0, b.y1, stop, stopView(stop, kWide, 0).zoom, kWide, false)) continue;
-    addWarning(w, namedPath("pieces[" + std::to_string(p.index) + "]", p.name),
-               joinText({"the frame would cut this text off at stop \"", printableText(stop.name),
-                         "\", so it is hidden there: move it (or the stop) so it fits inside that stop's frame"}));
+    addWarningLine(w, {namedPath("pieces[" + std::to_string(p.index) + "]", p.name),
+                       ": the frame would cut this text off at stop \"", printableText(stop.name),
+                       "\", so it is hidden there: move it (or the stop) so it fits inside that stop's frame"});
   }
 }
 
