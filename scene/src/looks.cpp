@@ -23,7 +23,8 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
     name = lowerCase(v->text);
   } else if (v->kind == JsonObject) {
     isObject = true;
-    warnUnknownKeys(world, *v, kp, {"style", "deduv", "tape", "tapeAt", "color", "tail"});
+    static const KeyNames kKeys = {"style", "deduv", "tape", "tapeAt", "color", "tail"};
+    warnUnknownKeys(world, *v, kp, kKeys);
     readText(world, *v, "style", name, kp);
     name = lowerCase(std::move(name));
     if (name.empty()) name = "card";
@@ -177,7 +178,8 @@ void readEntrance(World& world, const JsonValue& object, std::string_view key, i
   if (v->kind == JsonText) {
     name = v->text;
   } else if (v->kind == JsonObject) {
-    warnUnknownKeys(world, *v, kp, {"style", "duration", "set"});
+    static const KeyNames kKeys = {"style", "duration", "set"};
+    warnUnknownKeys(world, *v, kp, kKeys);
     if (!v->find("style")) {
       addError(world, kp.text(), "needs \"style\"");
       return;
@@ -240,12 +242,13 @@ void readPieceDeduv(World& world, const JsonValue& item, const std::string& path
     addError(world, kp.text(), "should be an object { ... }");
     return;
   }
-  warnUnknownKeys(world, *v, kp,
-                  {"cut", "lift", "overshoot", "foldFit", "fold", "shadow", "shadowAngle", "shadowDistance",
-                   "shadowBlur", "edge", "roughness", "waviness", "pieceTexture", "grain", "textureSize", "crinkle",
-                   "textureFlicker", "stopMotion", "clipStopMotion", "wiggle", "wander"});
+  static const KeyNames kKeys = {"cut", "lift", "overshoot", "foldFit", "fold", "shadow", "shadowAngle",
+                                 "shadowDistance", "shadowBlur", "edge", "roughness", "waviness", "pieceTexture",
+                                 "grain", "textureSize", "crinkle", "textureFlicker", "stopMotion", "clipStopMotion",
+                                 "wiggle", "wander"};
+  warnUnknownKeys(world, *v, kp, kKeys);
   struct Range {
-    const char* key;
+    std::string_view key;
     double min, max;
     const char* unit;
     double* into;

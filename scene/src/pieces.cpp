@@ -51,9 +51,10 @@ void readTextSettings(World& w, const JsonValue& item, const std::string& P, Pie
     if (l->kind == JsonObject) {
       piece.letters = true;
       const ObjectPath lp(P, "letters");
-      warnUnknownKeys(w, *l, lp,
-                      {"sizeVariation", "spacing", "wordSpacing", "lineUp", "mess", "jitter", "stagger", "bounce",
-                       "popStopMotion", "shuffle", "roulette", "rouletteSpeed"});
+      static const KeyNames kLetterKeys = {"sizeVariation", "spacing", "wordSpacing", "lineUp",
+                                           "mess",          "jitter",  "stagger",     "bounce",
+                                           "popStopMotion", "shuffle", "roulette",    "rouletteSpeed"};
+      warnUnknownKeys(w, *l, lp, kLetterKeys);
       readNumber(w, *l, "sizeVariation", piece.sizeVariation, lp, 0, 1);
       readNumber(w, *l, "spacing", piece.spacing, lp, -0.3, 1);
       readNumber(w, *l, "wordSpacing", piece.wordSpacing, lp, 0, 2);
