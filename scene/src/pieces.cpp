@@ -170,6 +170,17 @@ bool appendTextLines(World& w, const JsonValue& item, const std::string& P, Piec
   return true;
 }
 
+// The list's room was last written long ago (the memory is the allocator's,
+// reused): the room the next item's pieces go in (a text makes one per
+// line) is asked for while this one is read. Only a hint.
+void prefetchRoom(const std::vector<Piece>& pieces) {
+  constexpr std::size_t kLine = 64, kAhead = 3;
+  const std::size_t free = pieces.capacity() - pieces.size();
+  const std::size_t bytes = std::min(free, kAhead) * sizeof(Piece);
+  const char* at = reinterpret_cast<const char*>(pieces.data() + pieces.size());
+  for (std::size_t off = 0; off < bytes; off += kLine) __builtin_prefetch(at + off, 1);
+}
+
 // Drops the record read in place at the end of the list unless told it
 // was kept (list set to null).
 struct UnlistedRecord {
@@ -226,6 +237,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
   std::vector<std::pair<std::string, bool>> pictureFolders;  // folders looked up, and found or not
   for (std::size_t i = 0; i < pieces->items.size(); ++i) {
     const JsonValue& item = pieces->items[i];
+    prefetchRoom(w.pieces);
     const std::string base = "pieces[" + std::to_string(i) + "]";
     if (item.kind != JsonObject) {
       addError(w, base, "should be an object { ... }");
