@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <vector>
 
 namespace deduv {
 namespace {
@@ -48,23 +47,24 @@ void* takeKept(std::size_t mapped) {
 
 // Keeps the block, dropping the oldest kept ones to make room; false when
 // it can't be kept.
-bool keep(void* block, std::size_t mapped) {
+bool keep(void* block, std::size_t mapped) noexcept {
   if (mapped > kMostKeptBytes) return false;
-  std::vector<KeptBlock> dropped;
+  KeptBlock dropped[kMostKept];
+  std::size_t first = 0;
   {
     const std::lock_guard<std::mutex> hold(gKeptLock);
     if (gClosed) return false;
-    std::size_t first = 0;
     while (first < gKeptCount && (gKeptCount - first >= kMostKept || gKeptBytes + mapped > kMostKeptBytes)) {
       gKeptBytes -= gKept[first].mapped;
-      dropped.push_back(gKept[first++]);
+      dropped[first] = gKept[first];
+      ++first;
     }
     for (std::size_t k = first; k < gKeptCount; ++k) gKept[k - first] = gKept[k];
     gKeptCount -= first;
     gKept[gKeptCount++] = {block, mapped};
     gKeptBytes += mapped;
   }
-  for (const KeptBlock& d : dropped) munmap(d.at, d.mapped);
+  for (std::size_t k = 0; k < first; ++k) munmap(dropped[k].at, dropped[k].mapped);  // outside the lock
   return true;
 }
 
@@ -111,12 +111,7 @@ void freeLargeBlock(void* block, std::size_t bytes) noexcept {
 #if defined(MADV_FREE)
   // The system may take the pages back whenever it needs them; until then
   // the next read writes over them without a fault.
-  if (madvise(block, mapped, MADV_FREE) == 0) {
-    try {
-      if (keep(block, mapped)) return;
-    } catch (...) {  // no room for the list of dropped blocks: unmapped below
-    }
-  }
+  if (madvise(block, mapped, MADV_FREE) == 0 && keep(block, mapped)) return;
 #endif
   munmap(block, mapped);
 }
