@@ -50,6 +50,8 @@ void BM_ParseWorld(benchmark::State& state) {
     auto world = deduv::parseWorld(text, "/nonexistent-vellora-bench/scene.json");
     benchmark::DoNotOptimize(world->pieces.data());
     state.counters["pieces"] = double(world->pieces.size());  // all 28,000: within the piece budget
+    state.counters["warnings"] = double(world->warnings.size());
+    state.counters["stops"] = double(world->stops.size());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
   state.counters["MB"] = double(text.size()) / 1e6;

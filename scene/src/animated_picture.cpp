@@ -22,7 +22,8 @@ double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallb
 
 // Drawings a second of the piece: its own rate, or 24 over the look's hold.
 double pieceRate(const World& world, const Piece& piece, bool folder) {
-  if (piece.framesRate > 0 && std::isfinite(piece.framesRate)) return piece.framesRate;
+  const double own = piece.clip().framesRate;
+  if (own > 0 && std::isfinite(own)) return own;
   double hold = folder ? piece.flat.spareHold : piece.flat.stopMotion;
   if (!(hold >= 0)) hold = folder ? world.frame.spareHold : world.frame.stopMotion;
   return 24.0 / std::max(finiteOr(hold, 1.0), 1.0);
@@ -83,11 +84,12 @@ AnimationPlan planAnimatedPicture(const World& world, const Piece& piece, double
   const int32_t need = clampInt(needed, 0, 1 << 20);
 
   if (plan.folder) {
-    const int32_t n = std::max(piece.frameCount, 1);
-    const int32_t first = std::min(clampInt(std::floor(r * piece.clipIn + 1e-6), 0, INT32_MAX), n - 1);
+    const PieceClip& clip = piece.clip();
+    const int32_t n = std::max(clip.frameCount, 1);
+    const int32_t first = std::min(clampInt(std::floor(r * clip.clipIn + 1e-6), 0, INT32_MAX), n - 1);
     int32_t last = n - 1;
-    if (piece.clipOut >= 0) {
-      const int32_t o = clampInt(std::ceil(piece.clipOut * r - 1e-6), INT32_MIN, INT32_MAX);
+    if (clip.clipOut >= 0) {
+      const int32_t o = clampInt(std::ceil(clip.clipOut * r - 1e-6), INT32_MIN, INT32_MAX);
       last = std::max(first, std::min(o, n) - 1);
     }
     const int64_t span = last - first;
@@ -102,7 +104,8 @@ AnimationPlan planAnimatedPicture(const World& world, const Piece& piece, double
   }
 
   emojis::EmojiAnimInfo A;
-  if (!emojis::emojiAnimInfo(piece.animationName, A)) {
+  const PieceClip& clip = piece.clip();
+  if (!emojis::emojiAnimInfo(clip.animationName, A)) {
     plan.still = true;
     return plan;
   }
@@ -110,8 +113,8 @@ AnimationPlan planAnimatedPicture(const World& world, const Piece& piece, double
   double rA = std::min(r, A.fps);
   if (!(rA > 0)) rA = A.fps;
   const int64_t w = drawingsShown(s, e, fps, rA);
-  const int32_t mode = piece.play == 0 ? A.mode : piece.play;
-  const int32_t hold = piece.holdFrame < 0 ? std::clamp(A.hold, 0, N - 1) : std::min(piece.holdFrame, N - 1);
+  const int32_t mode = clip.play == 0 ? A.mode : clip.play;
+  const int32_t hold = clip.holdFrame < 0 ? std::clamp(A.hold, 0, N - 1) : std::min(clip.holdFrame, N - 1);
 
   if (mode == 4) {
     plan.frames = {hold};
@@ -151,11 +154,11 @@ AnimatedPicture animatedPiecePicture(const World& world, const Piece& piece, dou
     return out;
   }
   if (plan.folder) {
-    out.picture = frameFolderFrame(piece.framesFolder, plan.frame, plan.pixels, plan.ahead);
+    out.picture = frameFolderFrame(piece.clip().framesFolder, plan.frame, plan.pixels, plan.ahead);
     return out;
   }
   if (!plan.still) {
-    const std::vector<PicturePtr> pics = emojis::emojiAnimFrames(piece.animationName, plan.pixels, plan.frames);
+    const std::vector<PicturePtr> pics = emojis::emojiAnimFrames(piece.clip().animationName, plan.pixels, plan.frames);
     if (!pics.empty()) {
       out.picture = pics[size_t(std::min<int64_t>(plan.pick, int64_t(pics.size()) - 1))];
       return out;

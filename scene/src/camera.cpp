@@ -13,6 +13,7 @@
 #include "scene/fields.h"
 #include "scene/paths.h"
 #include "scene/times.h"
+#include "piece_passes.h"
 
 namespace deduv {
 namespace {
@@ -162,6 +163,7 @@ void settleDuration(World& w, const JsonValue& root, std::vector<StopEntry>& ent
   double computed = last.leave >= 0 ? last.leave : last.arrive + 3;
   if (!w.words.empty()) computed = std::max(computed, w.words.back().end + 1);
   for (const Piece& p : w.pieces) {
+    prefetchPieceAhead(w.pieces, p);
     const double end = p.appear >= 0 ? p.appear + p.flat.enterFrames : 0;
     computed = std::max(computed, end + 1);
   }
@@ -309,6 +311,7 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
   std::unordered_map<std::string, std::size_t> pictureNamed;  // the last of each name
   for (std::size_t i = 0; i < w.pieces.size(); ++i) {
     const Piece& p = w.pieces[i];
+    prefetchPieceAhead(w.pieces, p);
     if (!p.text.empty()) lines.emplace_back(p.index, i);
     if (!p.picture.empty()) pictureNamed[lowerCase(p.name)] = i;
   }
@@ -330,6 +333,7 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
   std::vector<NearestPoints> picturesAt(std::max<std::size_t>(table.size(), 1));
   for (std::size_t i = 0; i < w.pieces.size(); ++i) {
     const Piece& p = w.pieces[i];
+    prefetchPieceAhead(w.pieces, p);
     if (p.picture.empty()) continue;
     const int32_t stop = table.empty() ? 0 : stops.nearest(p.x, p.y, straightDistance);
     picturesAt[std::size_t(stop)].add(p.x, p.y, int32_t(i));
@@ -350,6 +354,7 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
 
   for (std::size_t k = 0; k < w.pieces.size(); ++k) {
     const Piece& text = w.pieces[k];
+    prefetchPieceAhead(w.pieces, text);
     if (text.text.empty() || text.freeText || text.line != 0) continue;
     const int32_t index = text.index;
     const Piece* picture = nullptr;
@@ -368,8 +373,7 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
         const auto drawn = picture ? drawingNamed.end() : drawingNamed.find(key);
         drawing = drawn == drawingNamed.end() ? nullptr : &w.drawings[drawn->second];
         if (!picture && !drawing)
-          addError(w, joinText({P, ".caption"}),
-                   joinText({"there's no picture or drawing named \"", link->pictureName, "\""}));
+          addErrorLine(w, {P, ".caption: there's no picture or drawing named \"", link->pictureName, "\""});
       }
     } else {
       P = "pieces[" + std::to_string(index) + "]";

@@ -9,6 +9,7 @@
 #include "scene/fields.h"
 #include "scene/framing_lints.h"
 #include "scene/paths.h"
+#include "piece_passes.h"
 
 namespace deduv {
 namespace {
@@ -81,6 +82,7 @@ void growOverviewsForTravel(World& w, double margin) {
 void checkLayerBudget(World& w) {
   std::vector<double> samples{0};
   std::vector<Span> spans;
+  spans.reserve(w.drawings.size() + w.pieces.size());
   for (const Drawing& d : w.drawings) {
     if (d.onCard) {
       if (d.parts.size() > 200)
@@ -94,8 +96,11 @@ void checkLayerBudget(World& w) {
     addSpan(spans, d.appear, d.disappear, std::max<int64_t>(int64_t(d.parts.size()), 1));
   }
   for (const Piece& p : w.pieces) {
+    prefetchPieceAhead(w.pieces, p);
     if (p.onCard) continue;
-    if (p.appear > 0) samples.push_back(p.appear + 0.01);
+    // The lines of a text come together and share their time: a repeat of
+    // the last sample adds nothing (the samples are sorted and made unique).
+    if (p.appear > 0 && samples.back() != p.appear + 0.01) samples.push_back(p.appear + 0.01);
     addSpan(spans, p.appear, p.disappear, 1);
   }
   // The layers showing at each sample time: a span counts from the first

@@ -51,6 +51,14 @@ void addWarning(World& world, const std::string& path, const std::string& messag
   world.warnings.push_back(problemLine(path, message));
 }
 
+void addErrorLine(World& world, std::initializer_list<std::string_view> parts) {
+  world.errors.push_back(joinText(parts));
+}
+
+void addWarningLine(World& world, std::initializer_list<std::string_view> parts) {
+  world.warnings.push_back(joinText(parts));
+}
+
 std::string keyPath(std::string_view objectPath, std::string_view key) {
   std::string path;
   path.reserve(objectPath.size() + 1 + key.size());

@@ -157,15 +157,16 @@ bool readPictureAndFrames(World& w, const JsonValue& item, const std::string& P,
     addError(w, P + ".frames", "should name a folder of numbered PNG frames, or a video file (.mp4 / .mov)");
     return false;
   }
+  PieceClip& clip = piece.editClip();
   const std::string low = lowerCase(F);
   piece.video = endsWith(low, ".mp4") || endsWith(low, ".mov") || endsWith(low, ".m4v");
   piece.picture = F;
   piece.animation = 2;
   piece.loop = !piece.video;
-  piece.framesFolder = resolveScenePath(w.folder, F) + (piece.video ? ".frames" : "");
-  const double rate = readFramesFolder(piece.framesFolder);
+  clip.framesFolder = resolveScenePath(w.folder, F) + (piece.video ? ".frames" : "");
+  const double rate = readFramesFolder(clip.framesFolder);
   FrameListing listing;
-  if (!listFrameFolder(piece.framesFolder, listing)) {
+  if (!listFrameFolder(clip.framesFolder, listing)) {
     piece.missing = true;
     if (piece.video)
       addWarning(w, P,
@@ -178,20 +179,20 @@ bool readPictureAndFrames(World& w, const JsonValue& item, const std::string& P,
     piece.pictureFile = listing.files.front();
     piece.pictureWidth = listing.width;
     piece.pictureHeight = listing.height;
-    piece.frameCount = int32_t(listing.files.size());
-    w.files.push_back(piece.framesFolder);
+    clip.frameCount = int32_t(listing.files.size());
+    w.files.push_back(clip.framesFolder);
   }
-  readNumber(w, item, "in", piece.clipIn, P, 0, 1000000, " (seconds into the clip)");
-  readNumber(w, item, "out", piece.clipOut, P, 0, 1000000, " (seconds into the clip)");
-  if (piece.clipOut >= 0 && piece.clipIn >= piece.clipOut) addError(w, P + ".out", "comes before \"in\"");
+  readNumber(w, item, "in", clip.clipIn, P, 0, 1000000, " (seconds into the clip)");
+  readNumber(w, item, "out", clip.clipOut, P, 0, 1000000, " (seconds into the clip)");
+  if (clip.clipOut >= 0 && clip.clipIn >= clip.clipOut) addError(w, P + ".out", "comes before \"in\"");
   readBool(w, item, "loop", piece.loop, P);
   double step = 0;
   const bool hasStep = readNumber(w, item, "step", step, P, 1, 24, " (frames at 24 fps each drawing is held)");
-  if (hasStep) piece.framesRate = 24 / step;
+  if (hasStep) clip.framesRate = 24 / step;
   if (rate > 0) {
     if (item.find("step"))
       addWarning(w, P + ".step", "is ignored for a video (its frames were made at " + numberText(rate) + " a second)");
-    piece.framesRate = rate;
+    clip.framesRate = rate;
   }
   return true;
 }

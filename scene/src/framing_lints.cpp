@@ -16,6 +16,7 @@
 #include "scene/camera_view.h"
 #include "scene/drawing_state.h"
 #include "scene/fields.h"
+#include "piece_passes.h"
 
 namespace deduv {
 namespace {
@@ -405,6 +406,7 @@ void lintCutTexts(World& w) {
     b = {std::min(b.x0, line.x0), std::max(b.x1, line.x1), std::min(b.y0, line.y0), std::max(b.y1, line.y1)};
   };
   for (const Piece& p : w.pieces) {
+    prefetchPieceAhead(w.pieces, p);
     if (p.text.empty()) continue;
     double cx = 0, cy = 0, hw = 0, hh = 0;
     p.footprint(cx, cy, hw, hh);
@@ -429,6 +431,7 @@ void lintCutTexts(World& w) {
   };
   auto straight = [](double dx, double dy) { return std::hypot(dx, dy); };
   for (const Piece& p : w.pieces) {
+    prefetchPieceAhead(w.pieces, p);
     if (p.onCard || p.text.empty() || p.line != 0) continue;
     const int32_t k = stops.nearest(p.x, p.y, straight);
     if (k < 0) continue;
@@ -438,9 +441,9 @@ void lintCutTexts(World& w) {
     if (!(leave > std::max(p.appear, 0.0) && stop.arrive < gone)) continue;
     const Box& b = boxOf(p.index);
     if (boxInView(b.x0, b.x1, b.y0, b.y1, stop, stopView(stop, kWide, 0).zoom, kWide, false)) continue;
-    addWarning(w, namedPath("pieces[" + std::to_string(p.index) + "]", p.name),
-               joinText({"the frame would cut this text off at stop \"", printableText(stop.name),
-                         "\", so it is hidden there: move it (or the stop) so it fits inside that stop's frame"}));
+    addWarningLine(w, {namedPath("pieces[" + std::to_string(p.index) + "]", p.name),
+                       ": the frame would cut this text off at stop \"", printableText(stop.name),
+                       "\", so it is hidden there: move it (or the stop) so it fits inside that stop's frame"});
   }
 }
 

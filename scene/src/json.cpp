@@ -97,6 +97,17 @@ template <char... Bytes>
   return firstOf<'"', '\\', '\n'>(p, end);
 }
 
+// A container's values are read into arena memory last written by an
+// earlier read, long gone from the caches: its first lines are asked for
+// as it opens, so the reading doesn't wait on memory at each member. Only
+// a hint.
+inline void prefetchForWrite(const void* at, std::size_t bytes) {
+  constexpr std::size_t kLine = 64, kMost = 32 * kLine;
+  const char* p = static_cast<const char*>(at);
+  const std::size_t span = bytes < kMost ? bytes : kMost;
+  for (std::size_t off = 0; off < span; off += kLine) __builtin_prefetch(p + off, 1);
+}
+
 // The powers of ten that are exact doubles.
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -589,6 +600,7 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
   if (out.members.capacity() == 0 && out.keyOffsets.capacity() == 0 && entries) {
     out.members.reserveIn(arena(), entries);
     out.keyOffsets.reserveIn(arena(), entries);
+    prefetchForWrite(out.members.data(), entries * sizeof(out.members[0]));
   } else {
     out.members.reserve(out.members.size() + entries);
     out.keyOffsets.reserve(out.keyOffsets.size() + entries);
@@ -642,7 +654,10 @@ bool JsonReader::readList(JsonValue& out, int depth) {
     ++pos;
     return true;
   }
-  if (out.items.capacity() == 0 && entries) out.items.reserveIn(arena(), entries);
+  if (out.items.capacity() == 0 && entries) {
+    out.items.reserveIn(arena(), entries);
+    prefetchForWrite(out.items.data(), entries * sizeof(out.items[0]));
+  }
   else out.items.reserve(out.items.size() + entries);
   for (;;) {
     if (!readValue(out.items.emplace_back(), depth + 1)) {

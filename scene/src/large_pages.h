@@ -11,7 +11,10 @@ namespace deduv {
 inline constexpr std::size_t kLargeBlockBytes = std::size_t(2) << 20;
 
 // A block of at least bytes, aligned to 2 MB when it is large; freed by
-// freeLargeBlock with the same bytes. Throws std::bad_alloc.
+// freeLargeBlock with the same bytes. A large block freed is kept a while
+// for the next one of its size (a bounded few, the system free to reclaim
+// their pages): what comes back holds whatever was last written there.
+// Thread-safe. Throws std::bad_alloc.
 void* allocateLargeBlock(std::size_t bytes);
 void freeLargeBlock(void* block, std::size_t bytes) noexcept;
 

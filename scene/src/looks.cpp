@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "deduv/piece_motion.h"
 
@@ -13,6 +14,7 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
                       int32_t& tapeAt, std::array<double, 3>& colour) {
   const JsonValue* v = object.find("captionStyle");
   if (!v) return false;
+  using namespace std::string_view_literals;  // compared as views: the sizes first
   // The path is put together only for a message.
   const ObjectPath kp(path, "captionStyle");
   std::string name, deduvName = "plain", tapeName = "clear", placeName = "top";
@@ -21,13 +23,14 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
     name = lowerCase(v->text);
   } else if (v->kind == JsonObject) {
     isObject = true;
-    warnUnknownKeys(world, *v, kp, {"style", "deduv", "tape", "tapeAt", "color", "tail"});
+    static const KeyNames kKeys = {"style", "deduv", "tape", "tapeAt", "color", "tail"};
+    warnUnknownKeys(world, *v, kp, kKeys);
     readText(world, *v, "style", name, kp);
-    name = lowerCase(name);
+    name = lowerCase(std::move(name));
     if (name.empty()) name = "card";
-    if (readText(world, *v, "deduv", deduvName, kp)) deduvName = lowerCase(deduvName);
-    if (readText(world, *v, "tape", tapeName, kp)) tapeName = lowerCase(tapeName);
-    if (readText(world, *v, "tapeAt", placeName, kp)) placeName = lowerCase(placeName);
+    if (readText(world, *v, "deduv", deduvName, kp)) deduvName = lowerCase(std::move(deduvName));
+    if (readText(world, *v, "tape", tapeName, kp)) tapeName = lowerCase(std::move(tapeName));
+    if (readText(world, *v, "tapeAt", placeName, kp)) placeName = lowerCase(std::move(placeName));
     readColour(world, *v, "color", colour, kp);
   } else {
     addError(world, kp.text(),
@@ -35,29 +38,30 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
     return false;
   }
 
-  if (name == "plain" || name == "text") {
+  const std::string_view n = name;
+  if (n == "plain"sv || n == "text"sv) {
     style = 0;
     return true;
   }
-  if (name == "bubble" || name == "speech") {
+  if (n == "bubble"sv || n == "speech"sv) {
     std::string tail = "left";
-    if (isObject && readText(world, *v, "tail", tail, kp)) tail = lowerCase(tail);
-    if (tail != "left" && tail != "right") {
+    if (isObject && readText(world, *v, "tail", tail, kp)) tail = lowerCase(std::move(tail));
+    if (std::string_view(tail) != "left"sv && std::string_view(tail) != "right"sv) {
       addError(world, kp.text() + ".tail",
                "should be \"left\" or \"right\" (the tail at the bubble's bottom left or right)");
       tail = "left";
     }
-    style = tail == "right" ? 8 : 7;
+    style = std::string_view(tail) == "right"sv ? 8 : 7;
     tape = 0;
     if (!(isObject && v->find("color"))) colour = {1, 1, 1};
     return true;
   }
-  if (name == "card") {
-    static const char* const kDeduvs[] = {"plain", "ruled", "grid", "fibre", "blue-lined", "notepad"};
+  if (n == "card"sv) {
+    static constexpr std::string_view kDeduvs[] = {"plain", "ruled", "grid", "fibre", "blue-lined", "notepad"};
     int number = 0;
     for (int i = 0; i < 6; ++i)
-      if (deduvName == kDeduvs[i]) number = i + 1;
-    if (deduvName == "fiber") number = 4;
+      if (std::string_view(deduvName) == kDeduvs[i]) number = i + 1;
+    if (std::string_view(deduvName) == "fiber"sv) number = 4;
     if (number == 0) {
       addError(world, kp.text() + ".deduv",
                "\"" + deduvName +
@@ -65,16 +69,18 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
       number = 1;
     }
     style = number;
-    if (tapeName == "none") tape = 0;
-    else if (tapeName == "clear") tape = 1;
-    else if (tapeName == "masking") tape = 2;
+    const std::string_view t = tapeName;
+    if (t == "none"sv) tape = 0;
+    else if (t == "clear"sv) tape = 1;
+    else if (t == "masking"sv) tape = 2;
     else {
       addError(world, kp.text() + ".tape", "should be \"clear\", \"masking\" or \"none\"");
       tape = 1;
     }
-    if (placeName == "top") tapeAt = 0;
-    else if (placeName == "corners") tapeAt = 1;
-    else if (placeName == "ends") tapeAt = 2;
+    const std::string_view at = placeName;
+    if (at == "top"sv) tapeAt = 0;
+    else if (at == "corners"sv) tapeAt = 1;
+    else if (at == "ends"sv) tapeAt = 2;
     else {
       addError(world, kp.text() + ".tapeAt", "should be \"top\", \"corners\" or \"ends\"");
       tapeAt = 0;
@@ -172,7 +178,8 @@ void readEntrance(World& world, const JsonValue& object, std::string_view key, i
   if (v->kind == JsonText) {
     name = v->text;
   } else if (v->kind == JsonObject) {
-    warnUnknownKeys(world, *v, kp, {"style", "duration", "set"});
+    static const KeyNames kKeys = {"style", "duration", "set"};
+    warnUnknownKeys(world, *v, kp, kKeys);
     if (!v->find("style")) {
       addError(world, kp.text(), "needs \"style\"");
       return;
@@ -235,12 +242,13 @@ void readPieceDeduv(World& world, const JsonValue& item, const std::string& path
     addError(world, kp.text(), "should be an object { ... }");
     return;
   }
-  warnUnknownKeys(world, *v, kp,
-                  {"cut", "lift", "overshoot", "foldFit", "fold", "shadow", "shadowAngle", "shadowDistance",
-                   "shadowBlur", "edge", "roughness", "waviness", "pieceTexture", "grain", "textureSize", "crinkle",
-                   "textureFlicker", "stopMotion", "clipStopMotion", "wiggle", "wander"});
+  static const KeyNames kKeys = {"cut", "lift", "overshoot", "foldFit", "fold", "shadow", "shadowAngle",
+                                 "shadowDistance", "shadowBlur", "edge", "roughness", "waviness", "pieceTexture",
+                                 "grain", "textureSize", "crinkle", "textureFlicker", "stopMotion", "clipStopMotion",
+                                 "wiggle", "wander"};
+  warnUnknownKeys(world, *v, kp, kKeys);
   struct Range {
-    const char* key;
+    std::string_view key;
     double min, max;
     const char* unit;
     double* into;

@@ -469,6 +469,9 @@ std::shared_ptr<World> parseWorld(const std::string& text, const std::string& pa
   const CameraReading camera = readCamera(w, root, pieces);
   runEndSteps(w, root, camera, pieces);
 
+  std::size_t problemBytes = 0;
+  for (const std::string& e : w.errors) problemBytes += e.size() + 1;
+  w.problemText.reserve(problemBytes);
   for (std::size_t i = 0; i < w.errors.size(); ++i) {
     if (i) w.problemText += "\n";
     w.problemText += w.errors[i];

@@ -8,9 +8,10 @@ namespace deduv {
 
 std::uint64_t pieceBytes(const Piece& p) {
   std::uint64_t n = sizeof(Piece);
-  for (const std::string* s : {&p.name, &p.picture, &p.text, &p.pictureFile, &p.emojiStem, &p.animationName,
-                               &p.framesFolder, &p.partName})
-    n += s->size();
+  for (const std::string* s : {&p.name, &p.picture, &p.text, &p.pictureFile}) n += s->size();
+  const PieceClip& clip = p.clip();
+  if (p.hasClip()) n += sizeof(PieceClip) + clip.emojiStem.size() + clip.animationName.size() + clip.framesFolder.size();
+  if (p.hasObjectPart()) n += sizeof(ObjectPart) + p.objectPart().partName.size();
   for (const auto& line : p.outline) n += sizeof line + line.size() * sizeof(line[0]);
   return n;
 }

@@ -28,14 +28,14 @@ void readTone(World& w, const JsonValue& item, const std::string& P, Piece& piec
   const JsonValue* t = item.find("tone");
   if (!t) return;
   if (t->kind == JsonNumber && t->number >= 0 && t->number <= 5 && t->number == std::floor(t->number)) {
-    piece.tone = int32_t(t->number);
+    piece.editClip().tone = int32_t(t->number);
     return;
   }
   if (t->kind == JsonText) {
     const std::string name = lowerCase(t->text);
     for (int k = 0; k < 5; ++k)
       if (name == kToneNames[k]) {
-        piece.tone = k + 1;
+        piece.editClip().tone = k + 1;
         return;
       }
   }
@@ -104,7 +104,8 @@ bool readEmojiStep(World& w, const JsonValue& item, const std::string& P, Piece&
     addError(w, P + ".emoji", message);
     return false;
   }
-  piece.emojiStem = found->stem;
+  PieceClip& clip = piece.editClip();
+  clip.emojiStem = found->stem;
   piece.picture = "emoji " + found->name;
   piece.pictureFile = emojiPicturePath(*found);
 
@@ -112,10 +113,10 @@ bool readEmojiStep(World& w, const JsonValue& item, const std::string& P, Piece&
   readBool(w, item, "animate", animate, P);
   std::string play;
   if (readText(w, item, "play", play, P)) {
-    if (play == "auto") piece.play = 0;
-    else if (play == "loop") piece.play = 1;
-    else if (play == "hold") piece.play = 2;
-    else if (play == "once") piece.play = 3;
+    if (play == "auto") clip.play = 0;
+    else if (play == "loop") clip.play = 1;
+    else if (play == "hold") clip.play = 2;
+    else if (play == "once") clip.play = 3;
     else
       addError(w, P + ".play",
                quoted(play) +
@@ -124,30 +125,30 @@ bool readEmojiStep(World& w, const JsonValue& item, const std::string& P, Piece&
   }
   double hold = 0;
   if (readNumber(w, item, "holdFrame", hold, P, 0, 999, " (an image of the animation, from 0, 12 a second)"))
-    piece.holdFrame = int32_t(hold);
+    clip.holdFrame = int32_t(hold);
   readTone(w, item, P, piece);
 
-  piece.animationName = piece.emojiStem;
+  clip.animationName = clip.emojiStem;
   emojis::EmojiAnimInfo info;
-  if (piece.tone > 0) {
-    const std::string toned = piece.emojiStem + kToneSuffixes[piece.tone - 1];
+  if (clip.tone > 0) {
+    const std::string toned = clip.emojiStem + kToneSuffixes[clip.tone - 1];
     if (emojis::emojiAnimInfo(toned, info)) {
-      piece.animationName = toned;
+      clip.animationName = toned;
     } else {
       addWarning(w, P + ".tone", quoted(found->name) + " has no skin tones (drawn as it is)");
-      piece.tone = 0;
+      clip.tone = 0;
     }
   }
-  if (emojis::emojiAnimInfo(piece.animationName, info)) {
+  if (emojis::emojiAnimInfo(clip.animationName, info)) {
     if (animate) {
       piece.animation = 1;
-    } else if (piece.tone > 0) {
-      piece.play = 4;
+    } else if (clip.tone > 0) {
+      clip.play = 4;
       piece.animation = 1;
     }
     if (piece.animation == 1) {
-      piece.frameCount = info.frames;
-      piece.animationRate = info.fps;
+      clip.frameCount = info.frames;
+      clip.animationRate = info.fps;
     }
   }
   return true;

@@ -182,18 +182,19 @@ bool expandParts(World& w, const JsonValue& item, const std::string& P, const Pi
     Piece copy = O;
     copy.part = int32_t(j);
     copy.partCount = int32_t(N);
-    copy.partName = part.name;
+    ObjectPart& of = copy.editObjectPart();
+    of.partName = part.name;
     copy.picture = "drawing part " + part.name;
-    copy.objectX = O.x;
-    copy.objectY = O.y;
-    copy.objectHalfWidth = W * 0.5 * k;
-    copy.objectHalfHeight = H * 0.5 * k;
-    copy.objectRotation = O.flat.rotation;
-    copy.objectSize = O.size;
-    copy.objectScale = k;
-    if (itemColour) copy.objectColor = O.color;
-    copy.partMoveX = part.moveX;
-    copy.partMoveY = -part.moveY;
+    of.objectX = O.x;
+    of.objectY = O.y;
+    of.objectHalfWidth = W * 0.5 * k;
+    of.objectHalfHeight = H * 0.5 * k;
+    of.objectRotation = O.flat.rotation;
+    of.objectSize = O.size;
+    of.objectScale = k;
+    if (itemColour) of.objectColor = O.color;
+    of.partMoveX = part.moveX;
+    of.partMoveY = -part.moveY;
 
     copy.outline = part.outline;
     const Bounds b = boundsOf(part.outline);
@@ -201,7 +202,7 @@ bool expandParts(World& w, const JsonValue& item, const std::string& P, const Pi
     copy.pictureWidth = pictureSide(pw, m);
     copy.pictureHeight = pictureSide(ph, m);
     copy.size = k * m;
-    copy.rasterSize = int32_t(std::clamp(std::lround(k * m * 1920 * 1.5), 640L, 4096L));
+    of.rasterSize = int32_t(std::clamp(std::lround(k * m * 1920 * 1.5), 640L, 4096L));
 
     const double u = ((b.minX + b.maxX) / 2 + part.moveX - cx) * k;
     const double v = ((b.minY + b.maxY) / 2 + part.moveY - cy) * k;

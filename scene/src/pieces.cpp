@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "large_pages.h"
 #include "scene/drawing_reader.h"
@@ -50,9 +51,10 @@ void readTextSettings(World& w, const JsonValue& item, const std::string& P, Pie
     if (l->kind == JsonObject) {
       piece.letters = true;
       const ObjectPath lp(P, "letters");
-      warnUnknownKeys(w, *l, lp,
-                      {"sizeVariation", "spacing", "wordSpacing", "lineUp", "mess", "jitter", "stagger", "bounce",
-                       "popStopMotion", "shuffle", "roulette", "rouletteSpeed"});
+      static const KeyNames kLetterKeys = {"sizeVariation", "spacing", "wordSpacing", "lineUp",
+                                           "mess",          "jitter",  "stagger",     "bounce",
+                                           "popStopMotion", "shuffle", "roulette",    "rouletteSpeed"};
+      warnUnknownKeys(w, *l, lp, kLetterKeys);
       readNumber(w, *l, "sizeVariation", piece.sizeVariation, lp, 0, 1);
       readNumber(w, *l, "spacing", piece.spacing, lp, -0.3, 1);
       readNumber(w, *l, "wordSpacing", piece.wordSpacing, lp, 0, 2);
@@ -134,23 +136,62 @@ bool appendTextLines(World& w, const JsonValue& item, const std::string& P, Piec
   const std::uint64_t bytes = shown * pieceBytes(piece) + (shown ? whole.size() : 0);
   if (!budget.take(w, P, shown, bytes, "one per line of its text")) return false;
   piece.longestLine = int32_t(longest);  // the file is at most 64 MB
-  std::size_t k = 0, made = 0;
+  // The record becomes the first line, at the list's end (where it was
+  // read, unless read aside), and each later line a copy of it (made before
+  // its own text is set), in line order. A text of blank lines makes none.
+  const bool listed = !w.pieces.empty() && &w.pieces.back() == &piece;
+  if (shown == 0) {
+    if (listed) w.pieces.pop_back();
+    return true;
+  }
+  if (!listed) w.pieces.push_back(std::move(piece));
+  const std::size_t at = w.pieces.size() - 1;
+  w.pieces[at].lineCount = int32_t(lineCount);
+  const int32_t seed = w.pieces[at].flat.seed;
+  std::size_t k = 0, made = 0, firstStart = 0, firstEnd = 0, firstLine = 0;
   for (std::size_t start = 0;; ++k) {
     const std::size_t nl = whole.find('\n', start);
     const std::size_t end = nl == std::string::npos ? whole.size() : nl;
-    if (end > start) {
-      // Made in place: the last line takes the record itself, the others a copy of it.
-      Piece& copy = ++made == shown ? w.pieces.emplace_back(std::move(piece)) : w.pieces.emplace_back(piece);
+    if (end > start && made++ == 0) {
+      firstStart = start, firstEnd = end, firstLine = k;
+    } else if (end > start) {
+      Piece& copy = w.pieces.emplace_back(w.pieces[at]);
       copy.text.assign(whole, start, end - start);
       copy.line = int32_t(k);
-      copy.lineCount = int32_t(lineCount);
-      copy.flat.seed += int32_t(k);
+      copy.flat.seed = seed + int32_t(k);
     }
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
+  Piece& first = w.pieces[at];
+  first.text.assign(whole, firstStart, firstEnd - firstStart);
+  first.line = int32_t(firstLine);
+  first.flat.seed = seed + int32_t(firstLine);
   return true;
 }
+
+// The list's room was last written long ago (the memory is the allocator's,
+// reused): the room the next item's pieces go in (a text makes one per
+// line) is asked for while this one is read. Only a hint.
+void prefetchRoom(const std::vector<Piece>& pieces) {
+  constexpr std::size_t kLine = 64, kAhead = 3;
+  const std::size_t free = pieces.capacity() - pieces.size();
+  const std::size_t bytes = std::min(free, kAhead) * sizeof(Piece);
+  const char* at = reinterpret_cast<const char*>(pieces.data() + pieces.size());
+  for (std::size_t off = 0; off < bytes; off += kLine) __builtin_prefetch(at + off, 1);
+}
+
+// Drops the record read in place at the end of the list unless told it
+// was kept (list set to null).
+struct UnlistedRecord {
+  std::vector<Piece>* list;
+  explicit UnlistedRecord(std::vector<Piece>* listed) : list(listed) {}
+  UnlistedRecord(const UnlistedRecord&) = delete;
+  UnlistedRecord& operator=(const UnlistedRecord&) = delete;
+  ~UnlistedRecord() {
+    if (list) list->pop_back();
+  }
+};
 
 // Room for the pieces the texts and pictures make (one per line of a text),
 // so the list is not moved as it grows. Counted as the budget counts: an item past it
@@ -196,32 +237,42 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
   std::vector<std::pair<std::string, bool>> pictureFolders;  // folders looked up, and found or not
   for (std::size_t i = 0; i < pieces->items.size(); ++i) {
     const JsonValue& item = pieces->items[i];
+    prefetchRoom(w.pieces);
     const std::string base = "pieces[" + std::to_string(i) + "]";
-    Piece piece;
-    piece.index = int32_t(i);
-    piece.name = "piece " + std::to_string(i + 1);
     if (item.kind != JsonObject) {
       addError(w, base, "should be an object { ... }");
       continue;
     }
+    std::string name;
     std::string P = base;
     if (const JsonValue* n = item.find("name"); n && n->kind == JsonText && !n->text.empty()) {
-      piece.name = n->text;
+      name = n->text;
       P = namedPath(base, n->text);
+    } else {
+      name = "piece " + std::to_string(i + 1);
     }
     const bool hasFromTo = item.find("from") || item.find("to");
     if (isDrawing(item) && !hasFromTo) {
-      readDrawingPiece(w, item, P, int32_t(i), piece.name);
+      readDrawingPiece(w, item, P, int32_t(i), name);
       continue;
     }
     if (hasFromTo) {
       if (item.find("picture") || item.find("text")) {
         addError(w, P, "a path (\"from\" / \"to\") can't also have a \"picture\" or \"text\"");
       } else {
-        out.pathItems.push_back({&item, P, int32_t(i), piece.name});
+        out.pathItems.push_back({&item, P, int32_t(i), std::move(name)});
       }
       continue;
     }
+    // The record is read in place at the list's end, and dropped from it
+    // when the item turns out to make no piece. An object's record is read
+    // aside: its parts are listed instead of it.
+    std::optional<Piece> aside;
+    const bool isFigure = item.find("figure") != nullptr;
+    Piece& piece = isFigure || item.find("parts") ? aside.emplace() : w.pieces.emplace_back();
+    UnlistedRecord unlisted(aside ? nullptr : &w.pieces);
+    piece.index = int32_t(i);
+    piece.name = std::move(name);
     warnUnknownKeys(w, item, P, kPieceKeys);
     readTextSettings(w, item, P, piece);
     if (item.find("travel")) out.travelItems.push_back({&item, P, int32_t(i), piece.name});
@@ -238,7 +289,6 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     if (item.find("stamp")) readStampStep(w, item, P, piece);
     if (item.find("shape") && !readShapeStep(w, item, P, piece)) continue;
     DrawnObject object;
-    const bool isFigure = item.find("figure") != nullptr;
     Figure figure;
     if (isFigure) {
       if (!readFigurePiece(w, item, P, hasStage, piece, object, figure)) continue;
@@ -293,8 +343,9 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
                       : isObject ? expandParts(w, item, P, piece, object, budget, isFigure)
                                  : budget.take(w, P, 1, pieceBytes(piece), "");
     if (!fits) break;
+    if (!aside) unlisted.list = nullptr;  // listed for good (a text's lines are listed already)
     if (!captionName.empty()) out.captionLinks.push_back({int32_t(i), captionName, P});
-    if (!isText && !isObject) w.pieces.push_back(std::move(piece));
+    if (aside && !isText && !isObject) w.pieces.push_back(std::move(piece));
     if (isFigure && isObject) {
       finishFigure(w, piece, object, figure);
       w.figures.push_back(std::move(figure));

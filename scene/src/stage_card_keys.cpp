@@ -32,8 +32,8 @@ PartPlaces partPlaces(const World& target, const StageCard& c) {
   PartPlaces places;
   for (std::size_t k = 0; k < c.pieces.size(); ++k) {
     const int32_t p = c.pieces[k];
-    if (p >= 0 && std::size_t(p) < target.pieces.size() && !target.pieces[std::size_t(p)].partName.empty())
-      places[target.pieces[std::size_t(p)].partName].push_back(k);
+    if (p >= 0 && std::size_t(p) < target.pieces.size() && !target.pieces[std::size_t(p)].objectPart().partName.empty())
+      places[target.pieces[std::size_t(p)].objectPart().partName].push_back(k);
   }
   return places;
 }
@@ -111,8 +111,8 @@ void readMotion(World& w, const World& target, const PartPlaces& places, const J
 std::vector<std::string> cardPartNames(const World& target, const StageCard& c) {
   std::vector<std::string> names;
   for (const int32_t p : c.pieces)
-    if (p >= 0 && std::size_t(p) < target.pieces.size() && !target.pieces[std::size_t(p)].partName.empty())
-      names.push_back(target.pieces[std::size_t(p)].partName);
+    if (p >= 0 && std::size_t(p) < target.pieces.size() && !target.pieces[std::size_t(p)].objectPart().partName.empty())
+      names.push_back(target.pieces[std::size_t(p)].objectPart().partName);
   return names;
 }
 

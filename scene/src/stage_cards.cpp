@@ -130,10 +130,11 @@ void measurePieces(const World& target, StageCard& c) {
   }
   const Piece& first = target.pieces[std::size_t(c.pieces.front())];
   if (first.part >= 0) {
-    c.boundsCentreX = first.objectX;
-    c.boundsCentreY = first.objectY;
-    c.boundsHalfWidth = std::max(first.objectHalfWidth, 0.001);
-    c.boundsHalfHeight = std::max(first.objectHalfHeight, 0.001);
+    const ObjectPart& of = first.objectPart();
+    c.boundsCentreX = of.objectX;
+    c.boundsCentreY = of.objectY;
+    c.boundsHalfWidth = std::max(of.objectHalfWidth, 0.001);
+    c.boundsHalfHeight = std::max(of.objectHalfHeight, 0.001);
   } else {
     c.boundsCentreX = (minX + maxX) / 2;
     c.boundsCentreY = (minY + maxY) / 2;
@@ -154,9 +155,10 @@ void measurePieces(const World& target, StageCard& c) {
   std::unordered_map<std::string, std::size_t> byName;
   for (std::size_t i = 0; i < c.pieces.size(); ++i) {
     const Piece& p = target.pieces[std::size_t(c.pieces[i])];
-    if (p.partName.empty()) continue;
-    auto [it, added] = byName.try_emplace(p.partName, c.partBoxes.size());
-    if (added) c.partBoxes.push_back(CardPartBox{p.partName});
+    const std::string& partName = p.objectPart().partName;
+    if (partName.empty()) continue;
+    auto [it, added] = byName.try_emplace(partName, c.partBoxes.size());
+    if (added) c.partBoxes.push_back(CardPartBox{partName});
     CardPartBox& box = c.partBoxes[it->second];
     const Box& b = boxes[i];
     box.minX = std::min(box.minX, b.cx - b.hw - c.boundsCentreX);

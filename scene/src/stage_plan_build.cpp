@@ -314,8 +314,9 @@ void keepItemLimit(const World& world, StagePlan& plan) {
 }  // namespace
 
 bool lookHalfExtents(const Piece& piece, double& hw, double& hh) {
-  if (piece.objectHalfWidth > 0 && piece.objectHalfHeight > 0) {
-    hw = piece.objectHalfWidth, hh = piece.objectHalfHeight;
+  const ObjectPart& of = piece.objectPart();
+  if (of.objectHalfWidth > 0 && of.objectHalfHeight > 0) {
+    hw = of.objectHalfWidth, hh = of.objectHalfHeight;
   } else {
     double cx = 0, cy = 0;
     piece.footprint(cx, cy, hw, hh);

@@ -51,15 +51,16 @@ std::string motion(int32_t style, double seconds, int32_t set, double hold) {
 
 std::string pieceLine(const Piece& p) {
   const FlatItem& f = p.flat;
+  const PieceClip& clip = p.clip();
   const bool text = !p.text.empty();
   const char* kind = text                    ? "text"
                      : p.animation == 2        ? "frames"
                      : p.part >= 0             ? "part"
                      : p.hasOutline            ? "shape"
                      : p.madePicture           ? "stamp"
-                     : !p.emojiStem.empty()    ? "emoji"
+                     : !clip.emojiStem.empty() ? "emoji"
                                                : "picture";
-  const bool made = p.part >= 0 || p.hasOutline || p.madePicture || !p.emojiStem.empty();
+  const bool made = p.part >= 0 || p.hasOutline || p.madePicture || !clip.emojiStem.empty();
   std::string s = "{\"name\": " + quoteJsonString(p.name) + ", \"index\": " + std::to_string(p.index) + ", \"kind\": \"" +
                   kind + "\"";
   if (text) {
@@ -72,21 +73,22 @@ std::string pieceLine(const Piece& p) {
     s += ", \"picture\": " + quoteJsonString(p.picture) + ", \"pictureSize\": [" + std::to_string(p.pictureWidth) + ", " +
          std::to_string(p.pictureHeight) + "], \"missing\": " + b(p.missing);
   }
-  if (!p.emojiStem.empty())
-    s += ", \"emoji\": " + quoteJsonString(p.emojiStem) + ", \"animation\": " + quoteJsonString(p.animation ? p.animationName : "") +
-         ", \"play\": " + std::to_string(p.play) + ", \"holdFrame\": " + std::to_string(p.holdFrame) +
-         ", \"tone\": " + std::to_string(p.tone) + ", \"frameCount\": " + std::to_string(p.frameCount);
+  if (!clip.emojiStem.empty())
+    s += ", \"emoji\": " + quoteJsonString(clip.emojiStem) + ", \"animation\": " +
+         quoteJsonString(p.animation ? clip.animationName : "") + ", \"play\": " + std::to_string(clip.play) +
+         ", \"holdFrame\": " + std::to_string(clip.holdFrame) + ", \"tone\": " + std::to_string(clip.tone) +
+         ", \"frameCount\": " + std::to_string(clip.frameCount);
   if (p.part >= 0)
     s += ", \"part\": [" + std::to_string(p.part) + ", " + std::to_string(p.partCount) + "], \"partName\": " +
-         quoteJsonString(p.partName) + ", \"rasterSize\": " + std::to_string(p.rasterSize);
+         quoteJsonString(p.objectPart().partName) + ", \"rasterSize\": " + std::to_string(p.objectPart().rasterSize);
   if (p.figure >= 0)
     s += ", \"figure\": [" + std::to_string(p.figure) + ", " + std::to_string(p.figurePart) + "]";
   if (made)
     s += ", \"color\": [" + num(p.color[0]) + ", " + num(p.color[1]) + ", " + num(p.color[2]) + "]";
   if (p.animation == 2)
-    s += ", \"video\": " + b(p.video) + ", \"loop\": " + b(p.loop) + ", \"in\": " + num(p.clipIn) +
-         ", \"out\": " + num(p.clipOut) + ", \"rate\": " + num(p.framesRate) +
-         ", \"frameCount\": " + std::to_string(p.frameCount);
+    s += ", \"video\": " + b(p.video) + ", \"loop\": " + b(p.loop) + ", \"in\": " + num(clip.clipIn) +
+         ", \"out\": " + num(clip.clipOut) + ", \"rate\": " + num(clip.framesRate) +
+         ", \"frameCount\": " + std::to_string(clip.frameCount);
   s += ", \"at\": [" + num(p.x) + ", " + num(p.y) + "], \"size\": " + num(p.size) + ", \"appear\": " +
        num(p.appear) + ", \"disappear\": " + num(p.disappear) +
        ", \"entrance\": " + motion(f.enter, f.enterFrames, f.foldIn, f.foldInPace) +

@@ -96,7 +96,7 @@ bool makePicture(const WorldFrameBuild& b, const Piece& piece, Placed& pl) {
       for (const auto& pt : line) poly.push_back({mirror * pt[0], pt[1]});
       polygons.push_back(std::move(poly));
     }
-    item.picture = makeShapePicture(polygons, piece.rasterSize, pl.flipped || piece.figure >= 0);
+    item.picture = makeShapePicture(polygons, piece.objectPart().rasterSize, pl.flipped || piece.figure >= 0);
     if (!item.picture) return false;
     item.shapeOnly = true;
     item.edgeScale = 0;

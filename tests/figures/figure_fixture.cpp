@@ -22,13 +22,13 @@ std::string messages(const deduv::World& world) {
 std::vector<std::string> partNames(const deduv::World& world) {
   std::vector<std::string> out;
   for (const deduv::Piece& p : world.pieces)
-    if (p.part >= 0) out.push_back(p.partName);
+    if (p.part >= 0) out.push_back(p.objectPart().partName);
   return out;
 }
 
 const deduv::Piece* partNamed(const deduv::World& world, const std::string& name) {
   for (const deduv::Piece& p : world.pieces)
-    if (p.part >= 0 && p.partName == name) return &p;
+    if (p.part >= 0 && p.objectPart().partName == name) return &p;
   return nullptr;
 }
 

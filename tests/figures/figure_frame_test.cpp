@@ -80,19 +80,19 @@ TEST(FigureFrame, AMirroredLimbIsMirroredAndItsRotationNegated) {
   ASSERT_EQ(fb.items.size(), 17u);
   const double axis2 = fa.items[0].x + fb.items[0].x;  // twice the hips' x
   for (std::size_t k = 0; k < 17; ++k) {
-    SCOPED_TRACE(a->pieces[k].partName);
+    SCOPED_TRACE(a->pieces[k].objectPart().partName);
     EXPECT_NEAR(fb.items[k].rotation, -fa.items[k].rotation, 1e-9);
     EXPECT_NEAR(fa.items[k].x + fb.items[k].x, axis2, 1e-9);
     EXPECT_NEAR(fb.items[k].y, fa.items[k].y, 1e-12);
   }
   // The waving arm is turned (10 degrees and the arm's 150) either way.
   const std::size_t arm = 11;
-  ASSERT_EQ(a->pieces[arm].partName, "armNear");
+  ASSERT_EQ(a->pieces[arm].objectPart().partName, "armNear");
   EXPECT_GT(std::abs(fa.items[arm].rotation), 100);
 
   // The shoe's heel is higher than its toe: its ink leans to the heel.
   const std::size_t shoe = 10;
-  ASSERT_EQ(a->pieces[shoe].partName, "shoeNear");
+  ASSERT_EQ(a->pieces[shoe].objectPart().partName, "shoeNear");
   const deduv::Picture& pa = *fa.items[shoe].picture;
   const deduv::Picture& pb = *fb.items[shoe].picture;
   ASSERT_EQ(pa.width, pb.width);

@@ -27,10 +27,11 @@ std::string describe(const World& w) {
   std::ostringstream s;
   for (const Piece& p : w.pieces) {
     s << p.picture;
-    if (!p.emojiStem.empty())
-      s << " stem " << p.emojiStem << " anim " << p.animation << " " << p.animationName << " play " << p.play
-        << " hold " << p.holdFrame << " tone " << p.tone << " frames " << p.frameCount << " rate "
-        << p.animationRate;
+    const deduv::PieceClip& c = p.clip();
+    if (!c.emojiStem.empty())
+      s << " stem " << c.emojiStem << " anim " << p.animation << " " << c.animationName << " play " << c.play
+        << " hold " << c.holdFrame << " tone " << c.tone << " frames " << c.frameCount << " rate "
+        << c.animationRate;
     if (p.madePicture) s << " made " << p.pictureWidth << "x" << p.pictureHeight;
     if (p.hasOutline) s << " outline " << p.outline.size() << " " << p.pictureWidth << "x" << p.pictureHeight;
     s << " color " << p.color[0] << "," << p.color[1] << "," << p.color[2] << "\n";
@@ -155,13 +156,13 @@ TEST(KitPieces, PartsBecomeOnePieceEach) {
   EXPECT_NEAR(a.size, 10 * k, 1e-12);
   EXPECT_NEAR(b.x, 0.2 + 10 * k, 1e-12);
   EXPECT_NEAR(b.y, -0.1 - 10 * k, 1e-12);  // moved 10 down: v is 10 k smaller
-  EXPECT_EQ(b.partMoveY, 10);
-  EXPECT_NEAR(a.objectHalfWidth, 0.25, 1e-12);
-  EXPECT_NEAR(a.objectHalfHeight, 10 * 0.5 * k, 1e-12);
+  EXPECT_EQ(b.objectPart().partMoveY, 10);
+  EXPECT_NEAR(a.objectPart().objectHalfWidth, 0.25, 1e-12);
+  EXPECT_NEAR(a.objectPart().objectHalfHeight, 10 * 0.5 * k, 1e-12);
   EXPECT_EQ(a.color, (std::array<double, 3>{0.5, 0.5, 0.5}));
   EXPECT_EQ(b.color, (std::array<double, 3>{0.5, 0.5, 0.5}));
   EXPECT_EQ(a.pictureWidth, 1000);
-  EXPECT_EQ(a.rasterSize, 640);
+  EXPECT_EQ(a.objectPart().rasterSize, 640);
   EXPECT_EQ(b.flat.seed, a.flat.seed + 101);
   EXPECT_TRUE(a.hasOutline);
 }
@@ -176,7 +177,7 @@ TEST(KitPieces, PartsRotateScaleAndColour) {
   EXPECT_NEAR(turned.pieces[0].x, 0, 1e-12);
   EXPECT_NEAR(turned.pieces[0].y, -10 * k, 1e-12);
   EXPECT_EQ(turned.pieces[0].color, (std::array<double, 3>{1, 0, 0}));  // the item's colour
-  EXPECT_EQ(turned.pieces[0].objectColor, (std::array<double, 3>{1, 0, 0}));
+  EXPECT_EQ(turned.pieces[0].objectPart().objectColor, (std::array<double, 3>{1, 0, 0}));
   EXPECT_EQ(turned.pieces[1].color, (std::array<double, 3>{0, 0, 1}));  // its own
   EXPECT_EQ(turned.pieces[2].color, (std::array<double, 3>{1, 0, 0}));
 
@@ -201,8 +202,8 @@ TEST(KitPieces, PartsRotateScaleAndColour) {
       {"size": 0.001, "parts": [{"shape": "M 0 0 L 1 0 L 1 1 Z"}]}])");
   ASSERT_EQ(big.pieces.size(), 2u);
   EXPECT_EQ(big.pieces[0].size, 2);
-  EXPECT_EQ(big.pieces[0].rasterSize, 4096);
-  EXPECT_EQ(big.pieces[1].rasterSize, 640);
+  EXPECT_EQ(big.pieces[0].objectPart().rasterSize, 4096);
+  EXPECT_EQ(big.pieces[1].objectPart().rasterSize, 640);
 }
 
 TEST(KitPieces, PartSettings) {

@@ -55,7 +55,7 @@ TEST_F(ShippedKits, EveryEmojiHasItsPictureAndAnimation) {
   EXPECT_TRUE(w->errors.empty() && w->warnings.empty()) << (w->errors.empty() ? w->warnings[0] : w->errors[0]);
   ASSERT_EQ(w->pieces.size(), 2u);
   EXPECT_EQ(w->pieces[0].animation, 1);
-  EXPECT_GT(w->pieces[0].frameCount, 1);
+  EXPECT_GT(w->pieces[0].clip().frameCount, 1);
 }
 
 }  // namespace

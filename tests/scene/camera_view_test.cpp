@@ -350,7 +350,9 @@ TEST(CameraView, StageAtAStop) {
   w.subWorlds = {std::make_shared<World>(), std::make_shared<World>()};
   const int32_t stages[] = {1, -1, 2, 0};
   for (int i = 0; i < 4; ++i) {
-    CameraStop s = stop("s" + std::to_string(i), i, 0, 1, 2 * i, 2 * i + 1);
+    std::string name = "s";  // built by appending: g++ 12 warns (-Wrestrict) on "s" + to_string(i) here
+    name += std::to_string(i);
+    CameraStop s = stop(name, i, 0, 1, 2 * i, 2 * i + 1);
     s.stageIndex = stages[i];
     w.stops.push_back(s);
   }

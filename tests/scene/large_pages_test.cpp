@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "large_pages.h"
@@ -48,6 +50,54 @@ TEST(LargePages, ManyBlocksAtOnceStayApart) {
     EXPECT_EQ(blocks[std::size_t(i)][kLargeBlockBytes + 99], i);
     deduv::freeLargeBlock(blocks[std::size_t(i)], kLargeBlockBytes + 100);
   }
+}
+
+// Freed blocks are kept for the next read: whatever comes back is a whole
+// block of its own, aligned and writable end to end, never one still held,
+// for sizes kept and not kept alike, and more blocks than are kept.
+TEST(LargePages, FreedBlocksComeBackWholeAndApart) {
+  const std::size_t sizes[] = {kLargeBlockBytes, kLargeBlockBytes + 4096, (std::size_t(8) << 20) + 12345,
+                               std::size_t(80) << 20};  // the last is too large to keep
+  for (const std::size_t bytes : sizes) {
+    SCOPED_TRACE(bytes);
+    for (int round = 0; round < 3; ++round) {
+      std::vector<unsigned char*> held;
+      for (int i = 0; i < 20; ++i) {
+        auto* block = static_cast<unsigned char*>(deduv::allocateLargeBlock(bytes));
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % kLargeBlockBytes, 0u);
+        std::memset(block, i + round, bytes);
+        held.push_back(block);
+        if (bytes > (std::size_t(8) << 20) && i == 1) break;  // two of the largest are enough
+      }
+      EXPECT_EQ(std::set<unsigned char*>(held.begin(), held.end()).size(), held.size());
+      for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i][0], static_cast<unsigned char>(i + std::size_t(round)));
+        EXPECT_EQ(held[i][bytes - 1], static_cast<unsigned char>(i + std::size_t(round)));
+        deduv::freeLargeBlock(held[i], bytes);
+      }
+    }
+  }
+}
+
+// Threads taking and freeing blocks at once each get blocks of their own.
+TEST(LargePages, ThreadsTakeAndFreeBlocksAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<int> faults(6, 0);
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([t, &faults] {
+      const std::size_t bytes = kLargeBlockBytes + std::size_t(t % 2) * 4096;
+      for (int i = 0; i < 30; ++i) {
+        auto* block = static_cast<unsigned char*>(deduv::allocateLargeBlock(bytes));
+        const auto mark = static_cast<unsigned char>(t * 31 + i);
+        std::memset(block, mark, bytes);
+        std::this_thread::yield();
+        if (block[0] != mark || block[bytes / 2] != mark || block[bytes - 1] != mark) ++faults[std::size_t(t)];
+        deduv::freeLargeBlock(block, bytes);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 6; ++t) EXPECT_EQ(faults[std::size_t(t)], 0) << "thread " << t;
 }
 
 TEST(LargePages, TheHintTakesAnyRange) {

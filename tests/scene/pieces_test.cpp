@@ -266,7 +266,7 @@ TEST(Frames, NumberedByTheLastRunOfDigits) {
   const auto w = loadWorld(scene);
   ASSERT_EQ(w->pieces.size(), 1u);
   EXPECT_FALSE(w->pieces[0].missing);
-  EXPECT_EQ(w->pieces[0].frameCount, 3);
+  EXPECT_EQ(w->pieces[0].clip().frameCount, 3);
   EXPECT_EQ(fs::path(w->pieces[0].pictureFile).filename(), "take9_0005.png");
   EXPECT_TRUE(w->warnings.empty()) << w->warnings.front();
 }

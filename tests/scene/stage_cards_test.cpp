@@ -324,8 +324,8 @@ World figureWorld(const FigureAction& walk, const FigureAction& turn) {
   part.name = "walker";
   part.figure = 0;
   part.part = 0;
-  part.objectHalfWidth = 0.2;
-  part.objectHalfHeight = 0.5;
+  part.editObjectPart().objectHalfWidth = 0.2;
+  part.editObjectPart().objectHalfHeight = 0.5;
   w.pieces.push_back(part);
   Piece dog;
   dog.name = "dog";

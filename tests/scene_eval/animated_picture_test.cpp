@@ -34,11 +34,11 @@ const std::string& clipFolder() {
 deduv::Piece clipPiece() {
   deduv::Piece p;
   p.animation = 2;
-  p.framesFolder = clipFolder();
+  p.editClip().framesFolder = clipFolder();
   p.picture = "clip";
-  p.frameCount = 60;
+  p.editClip().frameCount = 60;
   p.pictureWidth = p.pictureHeight = 4;
-  p.framesRate = 24;
+  p.editClip().framesRate = 24;
   p.loop = false;
   return p;
 }
@@ -46,9 +46,9 @@ deduv::Piece clipPiece() {
 deduv::Piece emojiPiece(const std::string& name, int32_t play, int32_t hold = -1) {
   deduv::Piece p;
   p.animation = 1;
-  p.animationName = name;
-  p.play = play;
-  p.holdFrame = hold;
+  p.editClip().animationName = name;
+  p.editClip().play = play;
+  p.editClip().holdFrame = hold;
   p.flat.stopMotion = 2;  // 12 drawings a second at 24 fps
   p.size = 0.1;
   return p;
@@ -76,7 +76,7 @@ class AnimatedPicture : public ::testing::Test {
 TEST_F(AnimatedPicture, FramesFolderPlaysFromTheEndOfItsEntrance) {
   // "step": 2 in a 24 fps scene: one folder frame every two scene frames.
   deduv::Piece p = clipPiece();
-  p.framesRate = 12;
+  p.editClip().framesRate = 12;
   const std::pair<double, int> plain[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {9, 4}, {9.5, 4}};
   for (auto [frame, want] : plain)
     EXPECT_EQ(folderIndex(deduv::animatedPiecePicture(world, p, frame, 24, 1920, 1).picture), want) << frame;
@@ -100,7 +100,7 @@ TEST_F(AnimatedPicture, FramesFolderPlaysFromTheEndOfItsEntrance) {
 
   // Without "step" the look's clip hold sets the rate: 3 frames at 24 fps.
   deduv::Piece q = clipPiece();
-  q.framesRate = 0;
+  q.editClip().framesRate = 0;
   world.frame.spareHold = 3;
   EXPECT_EQ(deduv::planAnimatedPicture(world, q, 8, 24, 1920, 1).frame, 2);
   q.flat.spareHold = 1;  // the piece's own hold wins
@@ -109,8 +109,8 @@ TEST_F(AnimatedPicture, FramesFolderPlaysFromTheEndOfItsEntrance) {
 
 TEST_F(AnimatedPicture, InAndOutPickTheClipWithAndWithoutLoop) {
   deduv::Piece p = clipPiece();
-  p.clipIn = 1;
-  p.clipOut = 2;
+  p.editClip().clipIn = 1;
+  p.editClip().clipOut = 2;
   struct Case {
     double frame;
     int once, looped;
@@ -123,7 +123,7 @@ TEST_F(AnimatedPicture, InAndOutPickTheClipWithAndWithoutLoop) {
     EXPECT_EQ(folderIndex(deduv::animatedPiecePicture(world, p, c.frame, 24, 1920, 1).picture), c.looped) << c.frame;
   }
   // "out" before "in": only the "in" frame.
-  p.clipOut = 0.5;
+  p.editClip().clipOut = 0.5;
   for (double f : {0.0, 5.0, 100.0}) {
     p.loop = false;
     EXPECT_EQ(deduv::planAnimatedPicture(world, p, f, 24, 1920, 1).frame, 24) << f;
@@ -131,10 +131,10 @@ TEST_F(AnimatedPicture, InAndOutPickTheClipWithAndWithoutLoop) {
     EXPECT_EQ(deduv::planAnimatedPicture(world, p, f, 24, 1920, 1).frame, 24) << f;
   }
   // "out" past the folder's end stops at its last frame; "in" past it holds the last.
-  p.clipOut = 100;
+  p.editClip().clipOut = 100;
   p.loop = false;
   EXPECT_EQ(deduv::planAnimatedPicture(world, p, 1000, 24, 1920, 1).frame, 59);
-  p.clipIn = 100;
+  p.editClip().clipIn = 100;
   EXPECT_EQ(deduv::planAnimatedPicture(world, p, 0, 24, 1920, 1).frame, 59);
 }
 
@@ -151,7 +151,7 @@ TEST_F(AnimatedPicture, FramesFolderFetchSizeAndReadAhead) {
   EXPECT_EQ(plan.pixels, 736);
   plan = deduv::planAnimatedPicture(world, p, 0, 24, 7680, 1);
   EXPECT_EQ(plan.pixels, 1280);  // never above the clip's own size
-  p.framesRate = 2;
+  p.editClip().framesRate = 2;
   plan = deduv::planAnimatedPicture(world, p, 0, 24, 64, 1);
   EXPECT_EQ(plan.pixels, 48);
   EXPECT_EQ(plan.ahead, 8);
@@ -201,7 +201,7 @@ TEST_F(AnimatedPicture, EmojiLoopAtALowerRateSpreadsItsFrames) {
   EXPECT_EQ(emojiIndex(deduv::animatedPiecePicture(world, p, 3 * 5 + 2, 24, 1920, 1).picture), 7);
 
   // Play once at 8 a second skips frames the same way and ends on the last.
-  p.play = 3;
+  p.editClip().play = 3;
   const auto once = deduv::planAnimatedPicture(world, p, 0, 24, 1920, 1);
   ASSERT_FALSE(once.frames.empty());
   EXPECT_EQ(once.frames[1], 1);
@@ -241,9 +241,9 @@ TEST_F(AnimatedPicture, EmojiFetchSizeStaysUnderTheBudget) {
   deduv::Piece p = emojiPiece("big", 4, 0);  // one frame: no need to shrink
   p.size = 0.5;
   EXPECT_EQ(deduv::planAnimatedPicture(world, p, 0, 24, 3840, 1).pixels, 512);
-  p.play = 1;  // 48 distinct frames
+  p.editClip().play = 1;  // 48 distinct frames
   EXPECT_EQ(deduv::planAnimatedPicture(world, p, 0, 24, 3840, 1).pixels, 128);
-  p.animationName = "crowd";  // 200 frames: down to the floor of 96
+  p.editClip().animationName = "crowd";  // 200 frames: down to the floor of 96
   EXPECT_EQ(deduv::planAnimatedPicture(world, p, 0, 24, 3840, 1).pixels, 96);
   p.size = 0.02;  // wanted smaller than the floor: 80, never below 48
   EXPECT_EQ(deduv::planAnimatedPicture(world, p, 0, 24, 3840, 1).pixels, 80);

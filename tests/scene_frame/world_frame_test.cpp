@@ -402,7 +402,7 @@ TEST(WorldFrameBuild, ATravellingPieceHopsOnTopWithItsLiftBounded) {
   w.pieces[0].madePicture = nullptr;  // a shape: a stamp keeps its own low lift
   w.pieces[0].hasOutline = true;
   w.pieces[0].outline = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}};
-  w.pieces[0].rasterSize = 32;
+  w.pieces[0].editObjectPart().rasterSize = 32;
   w.pieces[0].flat.lift = 2;  // 2 + the hop's 2.2 would pass 3
   w.pieces[0].travelStyle = 1;
   w.pieces[0].travelFrom = 0;

@@ -239,7 +239,7 @@ TEST(StagePlan, ALookPieceWithoutExtentLeavesTheSurfacePlain) {
   double hw = -1, hh = -1;
   EXPECT_FALSE(deduv::lookHalfExtents(flat, hw, hh));
   deduv::Piece stored;
-  stored.objectHalfWidth = 0.2, stored.objectHalfHeight = 0.1;
+  stored.editObjectPart().objectHalfWidth = 0.2, stored.editObjectPart().objectHalfHeight = 0.1;
   EXPECT_TRUE(deduv::lookHalfExtents(stored, hw, hh));
   EXPECT_DOUBLE_EQ(hw, 0.2);
   EXPECT_DOUBLE_EQ(hh, 0.1);

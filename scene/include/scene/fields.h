@@ -17,6 +17,10 @@ namespace deduv {
 
 void addError(World& world, const std::string& path, const std::string& message);
 void addWarning(World& world, const std::string& path, const std::string& message);
+// The same for a whole line given in parts ("path: message" already split
+// where the caller has its pieces): put together in one allocation.
+void addErrorLine(World& world, std::initializer_list<std::string_view> parts);
+void addWarningLine(World& world, std::initializer_list<std::string_view> parts);
 std::string keyPath(std::string_view objectPath, std::string_view key);
 
 // The path of an object the readers are in, for their messages: a path, or

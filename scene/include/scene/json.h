@@ -78,9 +78,26 @@ struct JsonValue {
       if (sameKey(m.first, key)) return &m.second;
     return nullptr;
   }
-  // Most keys of one length already differ in their first byte.
+  // Keys are short: compared in two overlapping words (or single bytes)
+  // without a call, the middle of a key past 16 bytes by memcmp.
   [[gnu::always_inline]] static bool sameKey(const std::string& a, std::string_view b) {
-    return a.size() == b.size() && (b.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0));
+    const std::size_t n = b.size();
+    if (a.size() != n) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8) {
+      if (word<uint64_t>(x) != word<uint64_t>(y) || word<uint64_t>(x + n - 8) != word<uint64_t>(y + n - 8))
+        return false;
+      return n <= 16 || std::memcmp(x + 8, y + 8, n - 16) == 0;
+    }
+    if (n >= 4) return word<uint32_t>(x) == word<uint32_t>(y) && word<uint32_t>(x + n - 4) == word<uint32_t>(y + n - 4);
+    return n == 0 || (x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1]);
+  }
+  template <class Word>
+  [[gnu::always_inline]] static Word word(const char* at) {
+    Word w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
   }
   // Replaces the first member with this key, or appends one.
   void set(const std::string& key, const JsonValue& value);

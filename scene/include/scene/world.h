@@ -16,6 +16,7 @@
 #include "scene/depth_scene.h"
 #include "scene/drawing.h"
 #include "scene/path_piece.h"
+#include "scene/side_record.h"
 #include "scene/stage.h"
 
 namespace deduv {
@@ -88,6 +89,33 @@ struct PrintSettings {
   double solid = 0;    // 0 = plates off
 };
 
+// What only an emoji animation or a frames clip has (Piece::clip()).
+struct PieceClip {
+  std::string emojiStem;
+  std::string animationName;
+  std::string framesFolder;
+  int32_t play = 0;
+  int32_t holdFrame = -1;
+  int32_t tone = 0;
+  int32_t frameCount = 0;
+  double clipIn = 0;
+  double clipOut = -1;     // -1: to the end
+  double framesRate = 0;   // 0: not given
+  double animationRate = 12.0;
+};
+
+// What only a part of a drawn object has (Piece::objectPart()): the
+// object's place and size, the part's name and move, and how finely its
+// shape is drawn.
+struct ObjectPart {
+  std::string partName;
+  double objectX = 0, objectY = 0, objectHalfWidth = 0, objectHalfHeight = 0, objectRotation = 0, objectSize = 0,
+         objectScale = 0;
+  std::array<double, 3> objectColor{1.0, 250.0 / 255.0, 244.0 / 255.0};
+  double partMoveX = 0, partMoveY = 0;
+  int32_t rasterSize = 640;
+};
+
 // One thing on the sheet: a picture, a line of text, a frames clip, ...
 // The flat item carries its deduv look and motion under the frame's names
 // (entrance enter, entrance seconds enterFrames, entrance set foldIn and
@@ -96,78 +124,82 @@ struct PrintSettings {
 // enterFrames and exitFrames hold seconds here; the drawing side turns
 // them into frames.
 struct Piece {
-  std::string name;
-  std::string picture;  // as written, or the label the kind sets
+  // What the reader's passes over every piece look at first: kept together
+  // in the record's first cache lines, so a pass over tens of thousands of
+  // pieces reads a few lines of each instead of all of it.
+  // Line 1: what every pass asks first.
   std::string text;     // one line after reading
-  std::string pictureFile;
-  std::string emojiStem;
-  PicturePtr madePicture;
-  bool missing = false;  // drawn as a labelled card
-  bool onCard = false;
-  int32_t animation = 0;  // 0 still, 1 emoji animation, 2 frames folder
-  int32_t play = 0;
-  int32_t holdFrame = -1;
-  int32_t tone = 0;
-  std::string animationName;
-  std::string framesFolder;
-  bool video = false;
-  bool loop = true;
-  double clipIn = 0;
-  double clipOut = -1;     // -1: to the end
-  double framesRate = 0;   // 0: not given
-  int32_t frameCount = 0;
-  double animationRate = 12.0;
-  double textSize = 0.04;  // screen widths
-  std::array<double, 3> color{0.08, 0.08, 0.08};
-  bool hasColor = false;
   double x = 0, y = 0;  // screens
-  double size = 0.25;   // screen widths
-  int32_t line = 0;
-  int32_t lineCount = 1;
-  FlatItem flat;
   double appear = -1;     // -1: there from the start
   double disappear = -1;  // -1: never
+  // Line 2: its place in the file and its size.
   int32_t index = 0;      // the item's index in "pieces"
-  int32_t pictureWidth = 0, pictureHeight = 0;
-  int32_t captionOf = -1;
-  bool freeText = false;
-  bool linked = false;
-  int32_t captionStyle = 0, tape = 0, tapeAt = 0;
+  int32_t line = 0;
+  int32_t lineCount = 1;
   int32_t longestLine = 0;
-  bool letters = false;
-  double sizeVariation = 0.3, spacing = 0, wordSpacing = 0.6;
-  int32_t lineUp = 0;  // 0 baseline, 1 centre, 2 jumble
-  double mess = 0.5, jitter = 0.5, stagger = 3.0, bounce = 0.6, popStopMotion = 2.0;
-  int32_t shuffle = 0;
-  bool roulette = false;
-  double rouletteSpeed = 7.0;
+  int32_t captionStyle = 0;
   int32_t font = 0;  // 0 serif, 1 sans, 2 mono
-  double textScale = 1.0;
-  std::array<double, 3> captionColor{1.0, 250.0 / 255.0, 244.0 / 255.0};
+  int32_t depthScene = -1;  // its number in depthScenes; -1 none
   // Travel between camera stops ("travel"): style 0 none, 1 hop, 2 walk,
   // 3 hop-walk; stops are places in World::stops, the path a footsteps
   // route in World::paths (-1 none); lands at landX, landY at travelEnd.
   int32_t travelStyle = 0;
-  int32_t travelFrom = -1, travelTo = -1, travelPath = -1;
-  double landX = 0, landY = 0;
-  double travelStart = 0, travelEnd = 0;
+  double size = 0.25;   // screen widths
+  double textSize = 0.04;  // screen widths
+  int32_t pictureWidth = 0, pictureHeight = 0;
+  bool freeText = false;
+  bool linked = false;
+  bool letters = false;
+  bool onCard = false;
+  bool missing = false;  // drawn as a labelled card
   bool hasOutline = false;
-  std::vector<std::vector<std::array<double, 2>>> outline;  // drawing units, y up
-  int32_t depthScene = -1;  // its number in depthScenes; -1 none
   bool isSubject = false;   // the subject of a depth scene (it bobs)
+  bool hasColor = false;
+  // Line 3: its names.
+  std::string picture;  // as written, or the label the kind sets
+  std::string name;
+  int32_t tape = 0, tapeAt = 0;
+  int32_t captionOf = -1;
   int32_t part = -1, partCount = 0;
-  std::string partName;
-  double objectX = 0, objectY = 0, objectHalfWidth = 0, objectHalfHeight = 0, objectRotation = 0, objectSize = 0,
-         objectScale = 0;
-  std::array<double, 3> objectColor{1.0, 250.0 / 255.0, 244.0 / 255.0};
-  double partMoveX = 0, partMoveY = 0;
-  int32_t rasterSize = 640;
   int32_t figure = -1, figurePart = -1;
+  int32_t animation = 0;  // 0 still, 1 emoji animation, 2 frames folder
+  bool video = false;
+  bool loop = true;
+  bool roulette = false;
+  double landX = 0, landY = 0;
+  FlatItem flat;
+  std::string pictureFile;
+  PicturePtr madePicture;
+  std::array<double, 3> color{0.08, 0.08, 0.08};
+  double sizeVariation = 0.3, spacing = 0, wordSpacing = 0.6;
+  int32_t lineUp = 0;  // 0 baseline, 1 centre, 2 jumble
+  double mess = 0.5, jitter = 0.5, stagger = 3.0, bounce = 0.6, popStopMotion = 2.0;
+  int32_t shuffle = 0;
+  double rouletteSpeed = 7.0;
+  double textScale = 1.0;
+  std::array<double, 3> captionColor{1.0, 250.0 / 255.0, 244.0 / 255.0};
+  int32_t travelFrom = -1, travelTo = -1, travelPath = -1;
+  double travelStart = 0, travelEnd = 0;
+  std::vector<std::vector<std::array<double, 2>>> outline;  // drawing units, y up
+
+  // An emoji animation's or a frames clip's fields (PieceClip): read with
+  // clip(), written through editClip().
+  const PieceClip& clip() const { return clip_.get(); }
+  PieceClip& editClip() { return clip_.edit(); }
+  bool hasClip() const { return clip_.has(); }
+  // A drawn object's part's fields (ObjectPart), likewise.
+  const ObjectPart& objectPart() const { return objectPart_.get(); }
+  ObjectPart& editObjectPart() { return objectPart_.edit(); }
+  bool hasObjectPart() const { return objectPart_.has(); }
 
   // The box the piece covers on the sheet, estimated from its settings (not
   // its picture): centre and half extents of the box around it after its
   // rotation, in screens. Returns cy. (scene/src/footprint.cpp)
   double footprint(double& cx, double& cy, double& halfWidth, double& halfHeight) const;
+
+ private:
+  SideRecord<PieceClip> clip_;
+  SideRecord<ObjectPart> objectPart_;
 };
 
 // PathPiece and PathMark: scene/path_piece.h.
