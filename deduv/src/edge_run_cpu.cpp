@@ -212,20 +212,67 @@ VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const O
   curveSumsN<4>(x, y, n, oct, count, amplitude, out, fewer);
 }
 
+// Whether the bevel cannot change a shade: curveEdgeFinish's band factor
+// smoothstep(e0, e1, r) is 0 where (r - e0) / (e1 - e0) is not above 0 (a
+// NaN too), and with a finite edgeShade that zero makes the darkening a
+// zero whatever the bevel's curves, so the shade 1.
+struct BevelBand {
+  float e0, e10;
+  bool skips;
+  VELLORA_INLINE bool flat(float r) const { return skips && !((r - e0) / e10 > 0.0f); }
+};
+
+VELLORA_INLINE BevelBand bevelBand(const pk::PieceU& p) {
+  const float e0 = -p.tearWidth - 2.0f, e1 = -0.25f * p.tearWidth;
+  return {e0, e1 - e0, std::isfinite(p.edgeShade)};
+}
+
+// The bevel's curves one step along x (bx) and along y (by) at the m band
+// points (lx, ly) with shape distances r; where the bevel cannot change the
+// shade they are left at 1 and their noise is not taken.
+template <int32_t N>
+VELLORA_INLINE void bevelSums(const pk::PieceU& p, const Octave* bevel, int32_t bevelCount, const float* lx,
+                              const float* ly, const float* x, const float* y, const float* r, int32_t m,
+                              float* bx, float* by) {
+  const float fq = p.curveFrequency, t = bevelStep(p);
+  const BevelBand band = bevelBand(p);
+  alignas(32) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk], BX[kChunk], BY[kChunk];
+  int32_t at[kChunk];
+  int32_t k = 0;
+  for (int32_t j = 0; j < m; ++j) {
+    bx[j] = by[j] = 1.0f;
+    if (band.flat(r[j])) continue;
+    at[k] = j;
+    X[k] = x[j];
+    Y[k] = y[j];
+    X1[k] = fq * (lx[j] + t);
+    Y1[k] = fq * (ly[j] + t);
+    ++k;
+  }
+  if (k == 0) return;
+  curveSumsN<N>(X1, Y, k, bevel, bevelCount, p.curveAmplitude, BX, nullptr);
+  curveSumsN<N>(X, Y1, k, bevel, bevelCount, p.curveAmplitude, BY, nullptr);
+  for (int32_t j = 0; j < k; ++j) {
+    bx[at[j]] = BX[j];
+    by[at[j]] = BY[j];
+  }
+}
+
 // pieceEdgeDistanceOf over the points of a curve-edged piece, N points a
 // step: the band's points found first, their noise taken together, then
-// their shape distances and finish. p and od are copies the output arrays
-// cannot alias, so the piece's constants stay out of the loops.
+// their shape distances, the bevel's noise where the shade can show it, and
+// the finish. p and od are copies the output arrays cannot alias, so the
+// piece's constants stay out of the loops.
 template <bool kShade, int32_t N>
 VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const pk::OutlineDesc od, const float* lx,
                                  const float* ly, int32_t n, float* d, float* shade) {
   Octave oct[10], bevel[10];
   const uint32_t h = edgeNoiseSeed(p) + 11u;
-  const float fq = p.curveFrequency, t = bevelStep(p);
+  const float fq = p.curveFrequency;
   const int32_t count = curveOctaves(h, p.curveOctaves, kShade ? bevelOctaves(p) : p.curveOctaves, oct);
   const int32_t bevelCount = kShade ? curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel) : 0;
   const TearBand band = tearBand(p);
-  alignas(32) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk];
+  alignas(32) float X[kChunk], Y[kChunk];
   alignas(32) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
   alignas(32) float R[kChunk], LX[kChunk], LY[kChunk], S[kChunk];
   int32_t at[kChunk];
@@ -245,19 +292,12 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
       LY[m] = ly[i];
       X[m] = fq * lx[i];
       Y[m] = fq * ly[i];
-      if (kShade) {
-        X1[m] = fq * (lx[i] + t);
-        Y1[m] = fq * (ly[i] + t);
-      }
       ++m;
     }
     if (m == 0) continue;
     curveSumsN<N>(X, Y, m, oct, count, p.curveAmplitude, C, kShade ? B : nullptr);
-    if (kShade) {
-      curveSumsN<N>(X1, Y, m, bevel, bevelCount, p.curveAmplitude, BX, nullptr);
-      curveSumsN<N>(X, Y1, m, bevel, bevelCount, p.curveAmplitude, BY, nullptr);
-    }
     edge_lanes::curveShapeDistances<N>(p, field, od, LX, LY, C, m, R);
+    if (kShade) bevelSums<N>(p, bevel, bevelCount, LX, LY, X, Y, R, m, BX, BY);
     edge_lanes::curveEdgeFinishes<kShade, N>(p, LX, LY, C, B, BX, BY, R, m, R, S);
     for (int32_t k = 0; k < m; ++k) {
       d[at[k]] = R[k];
