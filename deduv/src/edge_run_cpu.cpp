@@ -1,6 +1,6 @@
-// The curve edge's octave noise four points a step in 16-byte vectors, or
-// eight in 32-byte ones where the CPU has AVX2 (gcc/clang vector
-// extensions), each lane the scalar gradientNoise3 and
+// The curve edge's octave noise four points a step in 16-byte vectors,
+// eight in 32-byte ones where the CPU has AVX2, or sixteen in 64-byte ones
+// where it has AVX-512 (gcc/clang vector extensions), each lane the scalar gradientNoise3 and
 // edgeCurveTerm operation for operation, so the same floats; what an
 // octave does not take from the point (its z, seed and fade) is worked out
 // once per call. The piece's edge run takes its shape distances and the
@@ -31,14 +31,25 @@ template <int32_t N>
 using Lanes = lanes::Of<N>;
 
 using edge_lanes::lerpN;
+using edge_lanes::loadN;
+using edge_lanes::storeN;
 
 // floorf in each lane: the truncation, one less where it rounded up. Lanes
 // already whole (2^23 and past), zeros (their sign) and NaNs keep x, as
 // floorf gives them.
+// At eight and sixteen lanes one rounding toward -infinity does it: the
+// same for every number and zero, and for a NaN the same floats after the
+// subtraction that follows (which returns x's NaN either way).
 template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F floorN(typename Lanes<N>::F x) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
+#if VELLORA_WIDE_LANES
+  if constexpr (N == 8) return __builtin_ia32_roundps256(x, 0x09);  // toward -inf, no exceptions
+#endif
+#if VELLORA_EDGE_512
+  if constexpr (N == 16) return __builtin_ia32_rndscaleps_mask(x, 0x09, x, (__mmask16)0xFFFF, 4);
+#endif
   const F t = __builtin_convertvector(__builtin_convertvector(x, I), F);
   const F f = t - (F)((t > x) & (I)splatN<F>(1.0f));
   const I small = (F)((I)x & 0x7fffffff) < splatN<F>(8388608.0f);
@@ -203,9 +214,20 @@ VELLORA_AVX2 void curveSumsWide(const float* x, const float* y, int32_t n, const
 
 #endif
 
-// curveSumsN at the widest lanes the CPU has, or at four when lanes is 4.
+#if VELLORA_EDGE_512
+// Sixteen points a step, for the CPUs with AVX-512.
+VELLORA_EDGE_AVX512 void curveSums512(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
+                                      float amplitude, float* out, float* fewer) {
+  curveSumsN<16>(x, y, n, oct, count, amplitude, out, fewer);
+}
+#endif
+
+// curveSumsN at the widest lanes the CPU has up to lanes (4, 8 or 16).
 VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
-                              float amplitude, float* out, float* fewer, [[maybe_unused]] int32_t lanes = 8) {
+                              float amplitude, float* out, float* fewer, [[maybe_unused]] int32_t lanes = 16) {
+#if VELLORA_EDGE_512
+  if (lanes >= 16 && edge_lanes::hasEdge512()) return curveSums512(x, y, n, oct, count, amplitude, out, fewer);
+#endif
 #if VELLORA_WIDE_LANES
   if (lanes >= 8 && deduv::lanes::hasWideLanes()) return curveSumsWide(x, y, n, oct, count, amplitude, out, fewer);
 #endif
@@ -236,7 +258,7 @@ VELLORA_INLINE void bevelSums(const pk::PieceU& p, const Octave* bevel, int32_t 
                               float* bx, float* by) {
   const float fq = p.curveFrequency, t = bevelStep(p);
   const BevelBand band = bevelBand(p);
-  alignas(32) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk], BX[kChunk], BY[kChunk];
+  alignas(64) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk], BX[kChunk], BY[kChunk];
   int32_t at[kChunk];
   int32_t k = 0;
   for (int32_t j = 0; j < m; ++j) {
@@ -272,9 +294,9 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
   const int32_t count = curveOctaves(h, p.curveOctaves, kShade ? bevelOctaves(p) : p.curveOctaves, oct);
   const int32_t bevelCount = kShade ? curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel) : 0;
   const TearBand band = tearBand(p);
-  alignas(32) float X[kChunk], Y[kChunk];
-  alignas(32) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
-  alignas(32) float R[kChunk], LX[kChunk], LY[kChunk], S[kChunk];
+  alignas(64) float X[kChunk], Y[kChunk];
+  alignas(64) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
+  alignas(64) float R[kChunk], LX[kChunk], LY[kChunk], S[kChunk];
   int32_t at[kChunk];
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t i1 = std::min(n, i0 + kChunk);
@@ -312,7 +334,7 @@ template <int32_t N>
 VELLORA_INLINE void tornEdgeRun(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
                                 const float* ly, int32_t n, float* d, float* shade) {
   const TearBand band = tearBand(p);
-  alignas(32) float R[kChunk];
+  alignas(64) float R[kChunk];
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t i1 = std::min(n, i0 + kChunk);
     edge_lanes::shapeDistances<N>(p, field, od, lx + i0, ly + i0, i1 - i0, R);
@@ -351,10 +373,21 @@ VELLORA_AVX2 void edgeRunWide(const pk::PieceU& p, const float* field, const pk:
 }
 #endif
 
-// edgeRun at the widest lanes the CPU has, or at four when lanes is 4.
+#if VELLORA_EDGE_512
+// Sixteen points a step where the CPU has AVX-512.
+VELLORA_EDGE_AVX512 void edgeRun512(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                    const float* lx, const float* ly, int32_t n, float* d, float* shade) {
+  edgeRun<16>(p, field, od, lx, ly, n, d, shade);
+}
+#endif
+
+// edgeRun at the widest lanes the CPU has up to lanes (4, 8 or 16).
 VELLORA_INLINE void edgeRunLanes(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
                                  const float* lx, const float* ly, int32_t n, float* d, float* shade,
                                  [[maybe_unused]] int32_t lanes) {
+#if VELLORA_EDGE_512
+  if (lanes >= 16 && edge_lanes::hasEdge512()) return edgeRun512(p, field, od, lx, ly, n, d, shade);
+#endif
 #if VELLORA_WIDE_LANES
   if (lanes >= 8 && deduv::lanes::hasWideLanes()) return edgeRunWide(p, field, od, lx, ly, n, d, shade);
 #endif
@@ -389,7 +422,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void edgeCurvePairRunLanes(int32_t lanes, con
 VELLORA_ROW_CLONES VELLORA_FLATTEN void pieceEdgeDistanceRun(const pk::PieceU& p, const float* field,
                                                              const pk::OutlineDesc& od, const float* lx,
                                                              const float* ly, int32_t n, float* d, float* shade) {
-  edgeRunLanes(p, field, od, lx, ly, n, d, shade, 8);
+  edgeRunLanes(p, field, od, lx, ly, n, d, shade, 16);
 }
 
 VELLORA_ROW_CLONES VELLORA_FLATTEN void pieceEdgeDistanceRunLanes(int32_t lanes, const pk::PieceU& p,
@@ -397,6 +430,16 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void pieceEdgeDistanceRunLanes(int32_t lanes,
                                                                   const float* lx, const float* ly, int32_t n,
                                                                   float* d, float* shade) {
   edgeRunLanes(p, field, od, lx, ly, n, d, shade, lanes);
+}
+
+int32_t edgeRunWidestLanes() {
+#if VELLORA_EDGE_512
+  if (edge_lanes::hasEdge512()) return 16;
+#endif
+#if VELLORA_WIDE_LANES
+  if (deduv::lanes::hasWideLanes()) return 8;
+#endif
+  return 4;
 }
 
 }  // namespace deduv

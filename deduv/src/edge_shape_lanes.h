@@ -1,7 +1,8 @@
 #pragma once
 // The edge run's shape distances and the curve edge's finish, N points a
 // step (four in 16-byte vectors, eight in 32-byte ones inside functions
-// built for AVX2): each lane the operations of sampleOutlinePlane,
+// built for AVX2, sixteen in 64-byte ones inside functions built for
+// AVX-512): each lane the operations of sampleOutlinePlane,
 // pieceShapeDistance, curveShapeDistance and curveEdgeFinish
 // (piece_edges.h) in their order, so the same floats. CPU row code only,
 // included by edge_run_cpu.cpp.
@@ -14,13 +15,48 @@
 #include "deduv/lanes.h"
 #include "deduv/piece_edges.h"
 
+// Sixteen lanes only in functions built for AVX-512 (VELLORA_EDGE_AVX512;
+// its FMA is never contracted under -ffp-contract=off, so the floats of
+// four), chosen at run time by hasEdge512. GCC on x86-64, as the eight.
+#if VELLORA_WIDE_LANES
+#define VELLORA_EDGE_512 1
+#define VELLORA_EDGE_AVX512 __attribute__((target("avx512f")))
+#else
+#define VELLORA_EDGE_512 0
+#endif
+
 namespace deduv::edge_lanes {
+
+#if VELLORA_EDGE_512
+inline bool hasEdge512() { return __builtin_cpu_supports("avx512f"); }
+#endif
 
 template <int32_t N>
 using Lanes = lanes::Of<N>;
-using lanes::loadN;
 using lanes::splatN;
-using lanes::storeN;
+
+// a[i ..] up to n in the lanes of F, zeros past n (lanes::loadN); at
+// sixteen lanes a short step is one masked load, which reads nothing past n.
+template <class F>
+VELLORA_INLINE F loadN(const float* a, int32_t i, int32_t n) {
+#if VELLORA_EDGE_512
+  if constexpr (sizeof(F) == 64) {
+    if (i + 16 > n) return __builtin_ia32_loadups512_mask(a + i, F{}, (__mmask16)((1u << (n - i)) - 1u));
+  }
+#endif
+  return lanes::loadN<F>(a, i, n);
+}
+
+// The lanes of v to a[i ..] up to n (lanes::storeN), a masked store at sixteen.
+template <class F>
+VELLORA_INLINE void storeN(float* a, int32_t i, int32_t n, F v) {
+#if VELLORA_EDGE_512
+  if constexpr (sizeof(F) == 64) {
+    if (i + 16 > n) return __builtin_ia32_storeups512_mask(a + i, v, (__mmask16)((1u << (n - i)) - 1u));
+  }
+#endif
+  lanes::storeN<F>(a, i, n, v);
+}
 
 template <class F>
 VELLORA_INLINE F maxN(F a, F b) {
@@ -54,6 +90,10 @@ VELLORA_INLINE typename Lanes<N>::F broadcastN(float v) {
 #if VELLORA_WIDE_LANES
   if constexpr (N == 8) return __builtin_ia32_vbroadcastss_ps256(lanes::F4{v});
 #endif
+#if VELLORA_EDGE_512
+  if constexpr (N == 16)
+    return __builtin_ia32_broadcastss512(lanes::F4{v}, typename Lanes<N>::F{}, (__mmask16)0xFFFF);
+#endif
   return splatN<typename Lanes<N>::F>(v);
 }
 
@@ -62,6 +102,9 @@ template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F sqrtN(typename Lanes<N>::F v) {
 #if VELLORA_WIDE_LANES
   if constexpr (N == 8) return __builtin_ia32_sqrtps256(v);
+#endif
+#if VELLORA_EDGE_512
+  if constexpr (N == 16) return __builtin_ia32_sqrtps512_mask(v, v, (__mmask16)0xFFFF, 4);
 #endif
   if constexpr (N == 4) return lanes::sqrt4(v);
   for (int32_t k = 0; k < N; ++k) v[k] = sqrtf(v[k]);
@@ -74,6 +117,9 @@ VELLORA_INLINE typename Lanes<N>::F readAt(const float* plane, typename Lanes<N>
   using F = typename Lanes<N>::F;
 #if VELLORA_WIDE_LANES
   if constexpr (N == 8) return __builtin_ia32_gathersiv8sf(F{}, plane, at, (F)(at == at), 4);
+#endif
+#if VELLORA_EDGE_512
+  if constexpr (N == 16) return __builtin_ia32_gathersiv16sf(F{}, plane, at, (__mmask16)0xFFFF, 4);
 #endif
   F v;
   for (int32_t k = 0; k < N; ++k) v[k] = plane[at[k]];
