@@ -32,6 +32,7 @@ using Lanes = lanes::Of<N>;
 
 using edge_lanes::lerpN;
 using edge_lanes::loadN;
+using edge_lanes::splatN;
 using edge_lanes::storeN;
 
 // floorf in each lane: the truncation, one less where it rounded up. Lanes

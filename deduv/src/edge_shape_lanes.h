@@ -33,12 +33,45 @@ inline bool hasEdge512() { return __builtin_cpu_supports("avx512f"); }
 
 template <int32_t N>
 using Lanes = lanes::Of<N>;
-using lanes::splatN;
 
-// a[i ..] up to n in the lanes of F, zeros past n (lanes::loadN); at
-// sixteen lanes a short step is one masked load, which reads nothing past n.
+// v in every lane, one broadcast at eight and sixteen lanes (lane stores
+// stay a chain of inserts there, redone each step of a loop).
+template <int32_t N>
+VELLORA_INLINE typename Lanes<N>::F broadcastN(float v) {
+#if VELLORA_WIDE_LANES
+  if constexpr (N == 8) return __builtin_ia32_vbroadcastss_ps256(lanes::F4{v});
+#endif
+#if VELLORA_EDGE_512
+  if constexpr (N == 16)
+    return __builtin_ia32_broadcastss512(lanes::F4{v}, typename Lanes<N>::F{}, (__mmask16)0xFFFF);
+#endif
+  return lanes::splatN<typename Lanes<N>::F>(v);
+}
+
+// v in every lane of a vector of any width.
+template <class F>
+VELLORA_INLINE F splatN(float v) {
+  return broadcastN<int32_t(sizeof(F) / sizeof(float))>(v);
+}
+
+#if VELLORA_WIDE_LANES
+// The lanes below k set (0 <= k <= 8), for AVX2's masked loads and stores.
+VELLORA_INLINE lanes::Of<8>::I lanesBelow(int32_t k) {
+  const lanes::Of<8>::I at = {0, 1, 2, 3, 4, 5, 6, 7};
+  return at < k;
+}
+#endif
+
+// a[i ..] up to n in the lanes of F, zeros past n (lanes::loadN); at eight
+// and sixteen lanes a short step is one masked load, which reads nothing
+// past n.
 template <class F>
 VELLORA_INLINE F loadN(const float* a, int32_t i, int32_t n) {
+#if VELLORA_WIDE_LANES
+  if constexpr (sizeof(F) == 32) {
+    if (i + 8 > n) return __builtin_ia32_maskloadps256(reinterpret_cast<const F*>(a + i), lanesBelow(n - i));
+  }
+#endif
 #if VELLORA_EDGE_512
   if constexpr (sizeof(F) == 64) {
     if (i + 16 > n) return __builtin_ia32_loadups512_mask(a + i, F{}, (__mmask16)((1u << (n - i)) - 1u));
@@ -47,9 +80,15 @@ VELLORA_INLINE F loadN(const float* a, int32_t i, int32_t n) {
   return lanes::loadN<F>(a, i, n);
 }
 
-// The lanes of v to a[i ..] up to n (lanes::storeN), a masked store at sixteen.
+// The lanes of v to a[i ..] up to n (lanes::storeN), a masked store at
+// eight and sixteen.
 template <class F>
 VELLORA_INLINE void storeN(float* a, int32_t i, int32_t n, F v) {
+#if VELLORA_WIDE_LANES
+  if constexpr (sizeof(F) == 32) {
+    if (i + 8 > n) return __builtin_ia32_maskstoreps256(reinterpret_cast<F*>(a + i), lanesBelow(n - i), v);
+  }
+#endif
 #if VELLORA_EDGE_512
   if constexpr (sizeof(F) == 64) {
     if (i + 16 > n) return __builtin_ia32_storeups512_mask(a + i, v, (__mmask16)((1u << (n - i)) - 1u));
@@ -81,20 +120,6 @@ VELLORA_INLINE typename Lanes<N>::F absN(typename Lanes<N>::F x) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
   return (F)((I)x & 0x7fffffff);
-}
-
-// v in every lane, one broadcast at eight lanes (splatN's lane stores
-// stay a chain of inserts there).
-template <int32_t N>
-VELLORA_INLINE typename Lanes<N>::F broadcastN(float v) {
-#if VELLORA_WIDE_LANES
-  if constexpr (N == 8) return __builtin_ia32_vbroadcastss_ps256(lanes::F4{v});
-#endif
-#if VELLORA_EDGE_512
-  if constexpr (N == 16)
-    return __builtin_ia32_broadcastss512(lanes::F4{v}, typename Lanes<N>::F{}, (__mmask16)0xFFFF);
-#endif
-  return splatN<typename Lanes<N>::F>(v);
 }
 
 // sqrtf in each lane (correctly rounded at every width).
