@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "deduv/lanes.h"
 #include "deduv/piece_edges.h"
@@ -235,6 +236,31 @@ VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const O
   curveSumsN<4>(x, y, n, oct, count, amplitude, out, fewer);
 }
 
+// The points of r[0 .. n) in the band, their indices to at; returns how
+// many. Eight distances a test where the CPU has AVX2.
+template <int32_t N>
+VELLORA_INLINE int32_t bandPoints(const TearBand& band, const float* r, int32_t n, int32_t* at) {
+  if (!band.on) return 0;
+  int32_t m = 0, i = 0;
+#if VELLORA_WIDE_LANES
+  if constexpr (N >= 8) {
+    using F8 = Lanes<8>::F;
+    using I8 = Lanes<8>::I;
+    for (; i + 8 <= n; i += 8) {
+      F8 v;
+      std::memcpy(&v, r + i, sizeof v);
+      // Outside is above outer or below inner; a NaN is inside, as inTearBand has it.
+      const I8 out = (v > band.outer) | (v < band.inner);
+      for (uint32_t in = ~uint32_t(__builtin_ia32_movmskps256((F8)out)) & 0xFFu; in != 0; in &= in - 1)
+        at[m++] = i + __builtin_ctz(in);
+    }
+  }
+#endif
+  for (; i < n; ++i)
+    if (inTearBand(band, r[i])) at[m++] = i;
+  return m;
+}
+
 // Whether the bevel cannot change a shade: curveEdgeFinish's band factor
 // smoothstep(e0, e1, r) is 0 where (r - e0) / (e1 - e0) is not above 0 (a
 // NaN too), and with a finite edgeShade that zero makes the darkening a
@@ -302,29 +328,26 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t i1 = std::min(n, i0 + kChunk);
     edge_lanes::shapeDistances<N>(p, field, od, lx + i0, ly + i0, i1 - i0, R);
-    int32_t m = 0;
-    for (int32_t i = i0; i < i1; ++i) {
-      const float r = R[i - i0];
-      if (!inTearBand(band, r)) {
-        d[i] = r;
-        if (kShade) shade[i] = 1.0f;
-        continue;
-      }
-      at[m] = i;
-      LX[m] = lx[i];
-      LY[m] = ly[i];
-      X[m] = fq * lx[i];
-      Y[m] = fq * ly[i];
-      ++m;
+    const int32_t m = bandPoints<N>(band, R, i1 - i0, at);
+    for (int32_t k = 0; k < m; ++k) {
+      const int32_t i = i0 + at[k];
+      LX[k] = lx[i];
+      LY[k] = ly[i];
+      X[k] = fq * lx[i];
+      Y[k] = fq * ly[i];
     }
+    // Every point's shape distance and no darkening; the band's points are
+    // written over below (their coordinates are read by now).
+    std::memcpy(d + i0, R, sizeof(float) * size_t(i1 - i0));
+    if (kShade) std::fill(shade + i0, shade + i1, 1.0f);
     if (m == 0) continue;
     curveSumsN<N>(X, Y, m, oct, count, p.curveAmplitude, C, kShade ? B : nullptr);
     edge_lanes::curveShapeDistances<N>(p, field, od, LX, LY, C, m, R);
     if (kShade) bevelSums<N>(p, bevel, bevelCount, LX, LY, X, Y, R, m, BX, BY);
     edge_lanes::curveEdgeFinishes<kShade, N>(p, LX, LY, C, B, BX, BY, R, m, R, S);
     for (int32_t k = 0; k < m; ++k) {
-      d[at[k]] = R[k];
-      if (kShade) shade[at[k]] = S[k];
+      d[i0 + at[k]] = R[k];
+      if (kShade) shade[i0 + at[k]] = S[k];
     }
   }
 }
