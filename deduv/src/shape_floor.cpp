@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "deduv/lanes.h"
@@ -90,46 +91,89 @@ VELLORA_INLINE bool cellSpan(float a, float b, float origin, float inv, int32_t 
   return true;
 }
 
-// The lowest value of a plane over cells [i0, i1] x [j0, j1], and the
-// largest magnitude there, folded into low and large; false when one is
-// not a modest number. N cells a step.
+// A float's magnitude as an int: its bits with the sign cleared, which
+// order as the magnitudes do, a NaN above every number.
+VELLORA_INLINE int32_t magnitudeBits(float v) {
+  int32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b & 0x7fffffff;
+}
+
+// The greatest lane of v and x: the lanes folded in halves.
+VELLORA_INLINE int32_t foldMaxI(lanes::I4 v, int32_t x) {
+  lanes::I4 s = __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  v = s > v ? s : v;
+  s = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+  v = s > v ? s : v;
+  return std::max(x, v[0]);
+}
 template <int32_t N>
-VELLORA_INLINE bool planeLow(const float* plane, int32_t cellsX, int32_t i0, int32_t i1, int32_t j0, int32_t j1,
-                             float& low, float& large) {
+VELLORA_INLINE int32_t lanesMaxI(typename Lanes<N>::I v, int32_t x) {
+  if constexpr (N == 4) {
+    return foldMaxI(v, x);
+  } else {
+    lanes::I4 a, b;
+    __builtin_memcpy(&a, &v, sizeof a);
+    __builtin_memcpy(&b, reinterpret_cast<const char*>(&v) + sizeof a, sizeof b);
+    return foldMaxI(b > a ? b : a, x);
+  }
+}
+
+// The lowest value of a plane over cells [i0, i1] x [j0, j1] and its
+// largest magnitude there, folded into low and large; with kHoles, the
+// hole plane's cells there read as well, for their magnitudes alone. false
+// when a value of either plane is not a modest number. N cells a step, the
+// magnitudes kept as ints (magnitudeBits), so a NaN shows as a value past
+// the largest and one test at the end finds it.
+template <int32_t N, bool kHoles>
+VELLORA_INLINE bool planesLow(const float* plane, const float* holes, int32_t cellsX, int32_t i0, int32_t i1,
+                              int32_t j0, int32_t j1, float& low, float& large) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
-  F lo, big;
-  for (int32_t l = 0; l < N; ++l) lo[l] = low, big[l] = large;
-  I badN = I{};
-  bool bad = false;
+  int32_t big = magnitudeBits(large), holeBig = 0;
   const int32_t last = i1 + 1 - N;  // where a row's last full step of N starts
-  for (int32_t j = j0; j <= j1; ++j) {
-    const float* row = plane + size_t(j) * size_t(cellsX);
-    if (last < i0) {
+  if (last < i0) {
+    for (int32_t j = j0; j <= j1; ++j) {
+      const size_t at = size_t(j) * size_t(cellsX);
       for (int32_t i = i0; i <= i1; ++i) {
-        const float v = row[i];
-        bad = bad || !(std::fabs(v) <= kLargest);
+        const float v = plane[at + size_t(i)];
         low = std::min(low, v);
-        large = std::max(large, std::fabs(v));
+        big = std::max(big, magnitudeBits(v));
+        if (kHoles) holeBig = std::max(holeBig, magnitudeBits(holes[at + size_t(i)]));
       }
-      continue;
     }
-    // N a step, the last step back to the row's end: cells read twice
-    // change neither the least nor the largest.
-    for (int32_t i = i0;; i += N) {
-      const int32_t at = std::min(i, last);
-      F v;
-      __builtin_memcpy(&v, row + at, sizeof v);
-      const F a = (F)((I)v & 0x7fffffff);
-      lo = v < lo ? v : lo;
-      big = a > big ? a : big;
-      badN |= !(a <= kLargest);
-      if (at == last) break;
+  } else {
+    F lo;
+    I bigN, holeN;
+    for (int32_t l = 0; l < N; ++l) lo[l] = low, bigN[l] = big, holeN[l] = 0;
+    for (int32_t j = j0; j <= j1; ++j) {
+      const size_t row = size_t(j) * size_t(cellsX);
+      // N a step, the last step back to the row's end: cells read twice
+      // change neither the least nor the largest.
+      for (int32_t i = i0;; i += N) {
+        const size_t at = row + size_t(std::min(i, last));
+        F v;
+        __builtin_memcpy(&v, plane + at, sizeof v);
+        const I a = (I)v & 0x7fffffff;
+        lo = v < lo ? v : lo;
+        bigN = a > bigN ? a : bigN;
+        if (kHoles) {
+          I h;
+          __builtin_memcpy(&h, holes + at, sizeof h);
+          h &= 0x7fffffff;
+          holeN = h > holeN ? h : holeN;
+        }
+        if (i >= last) break;
+      }
     }
+    low = lanesMin<N>(lo, low);
+    big = lanesMaxI<N>(bigN, big);
+    if (kHoles) holeBig = lanesMaxI<N>(holeN, holeBig);
   }
-  low = lanesMin<N>(lo, low);
-  large = lanesMax<N>(big, large);
-  return !(bad || anyLane<N>(badN));
+  const int32_t top = magnitudeBits(kLargest);
+  if (big > top || holeBig > top) return false;
+  std::memcpy(&large, &big, sizeof large);
+  return true;
 }
 
 // The least and greatest of v[0 .. n-1] (n > 0); false when one is not
@@ -178,6 +222,7 @@ VELLORA_INLINE bool cellsLow(const pk::PieceU& p, const float* field, const pk::
                              const float* ly, int32_t n, float& low, float& large) {
   const bool bare = (p.flags & pk::kPieceBare) != 0;
   const float sx = bare ? p.picScaleX : p.outlineScale, sy = bare ? p.picScaleY : p.outlineScale;
+  const float* holes = !bare && od.kind >= 1 ? outlinePlane(field, od, 1) : nullptr;
   int32_t step = n;
   for (int32_t g = 0; g < n; g += step) {
     const int32_t m = std::min(step, n - g);
@@ -194,13 +239,11 @@ VELLORA_INLINE bool cellsLow(const pk::PieceU& p, const float* field, const pk::
       g = -step;
       continue;
     }
-    if (!planeLow<N>(field, od.cellsX, i0, i1, j0, j1, low, large)) return false;
     // The hole plane only raises the distance, but one not a number would
     // make it none.
-    if (!bare && od.kind >= 1) {
-      float holeLow = low, holeLarge = large;
-      if (!planeLow<N>(outlinePlane(field, od, 1), od.cellsX, i0, i1, j0, j1, holeLow, holeLarge)) return false;
-    }
+    const bool read = holes ? planesLow<N, true>(field, holes, od.cellsX, i0, i1, j0, j1, low, large)
+                            : planesLow<N, false>(field, nullptr, od.cellsX, i0, i1, j0, j1, low, large);
+    if (!read) return false;
   }
   return true;
 }

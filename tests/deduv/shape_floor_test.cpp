@@ -178,4 +178,44 @@ TEST(ShapeFloor, SlantedRunsReadEveryStretch) {
   }
 }
 
+// Every cell a run's points read, in either plane, is looked at: a value
+// not a number (of either sign) or past 1e30 in magnitude at any of them
+// gives none, whatever the box's width (narrower than a step of lanes, a
+// whole number of steps, or one with a last step back over read cells);
+// 1e30 itself is still a number to bound.
+TEST(ShapeFloor, EveryCellReadIsChecked) {
+  const Shape shape = shapes()[1];  // a hole: both planes read
+  const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
+  const pk::PieceU& p = shape.piece;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const size_t cells = size_t(od.cellsX) * size_t(od.cellsY);
+  const float cell = od.cellSize / p.outlineScale;
+  for (int n : {1, 2, 5, 7, 8, 9, 12, 17}) {
+    SCOPED_TRACE(testing::Message() << n << " points");
+    std::vector<float> lx, ly;
+    // A cell a point along a row off the grid's lines, and down a few rows.
+    for (int i = 0; i < n; ++i) lx.push_back(-9.3f + cell * float(i)), ly.push_back(-4.1f + 0.4f * cell * float(i));
+    ASSERT_GT(deduv::shapeDistanceFloor(p, shape.outline->field.data(), od, lx.data(), ly.data(), n), -kInf);
+    for (int i = 0; i < n; ++i) {
+      const float gx = (lx[size_t(i)] + p.halfW) * p.outlineScale * od.invCellSize - 0.5f;
+      const float gy = (ly[size_t(i)] + p.halfH) * p.outlineScale * od.invCellSize - 0.5f;
+      const int cx = int(std::floor(gx)), cy = int(std::floor(gy));
+      for (int dy : {0, 1})
+        for (int dx : {0, 1})
+          for (size_t plane : {size_t(0), size_t(1)})
+            for (float bad : {nan, -nan, kInf, -kInf, 3e30f, -3e30f, std::nextafter(1e30f, kInf), 1e30f}) {
+              std::vector<float> f = shape.outline->field;
+              f[plane * cells + size_t(cy + dy) * size_t(od.cellsX) + size_t(cx + dx)] = bad;
+              const float floor = deduv::shapeDistanceFloor(p, f.data(), od, lx.data(), ly.data(), n);
+              if (bad == 1e30f) {
+                EXPECT_GT(floor, -kInf) << "point " << i << " plane " << plane;
+              } else {
+                EXPECT_EQ(floor, -kInf) << "point " << i << " corner " << dx << "," << dy << " plane " << plane
+                                        << " value " << bad;
+              }
+            }
+    }
+  }
+}
+
 }  // namespace
