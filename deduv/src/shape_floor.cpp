@@ -119,6 +119,25 @@ VELLORA_INLINE int32_t lanesMaxI(typename Lanes<N>::I v, int32_t x) {
   }
 }
 
+// One step of planesLow: N cells from at.
+template <int32_t N, bool kHoles>
+VELLORA_INLINE void cellsStep(const float* plane, const float* holes, size_t at, typename Lanes<N>::F& lo,
+                              typename Lanes<N>::I& big, typename Lanes<N>::I& holeBig) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+  F v;
+  __builtin_memcpy(&v, plane + at, sizeof v);
+  const I a = (I)v & 0x7fffffff;
+  lo = v < lo ? v : lo;
+  big = a > big ? a : big;
+  if (kHoles) {
+    I h;
+    __builtin_memcpy(&h, holes + at, sizeof h);
+    h &= 0x7fffffff;
+    holeBig = h > holeBig ? h : holeBig;
+  }
+}
+
 // The lowest value of a plane over cells [i0, i1] x [j0, j1] and its
 // largest magnitude there, folded into low and large; with kHoles, the
 // hole plane's cells there read as well, for their magnitudes alone. false
@@ -143,28 +162,16 @@ VELLORA_INLINE bool planesLow(const float* plane, const float* holes, int32_t ce
       }
     }
   } else {
-    F lo;
-    I bigN, holeN;
-    for (int32_t l = 0; l < N; ++l) lo[l] = low, bigN[l] = big, holeN[l] = 0;
+    // Lanes from nothing (the least from +infinity), low and big folded in
+    // at the end.
+    F lo = F{} + std::numeric_limits<float>::infinity();
+    I bigN = I{}, holeN = I{};
     for (int32_t j = j0; j <= j1; ++j) {
       const size_t row = size_t(j) * size_t(cellsX);
       // N a step, the last step back to the row's end: cells read twice
       // change neither the least nor the largest.
-      for (int32_t i = i0;; i += N) {
-        const size_t at = row + size_t(std::min(i, last));
-        F v;
-        __builtin_memcpy(&v, plane + at, sizeof v);
-        const I a = (I)v & 0x7fffffff;
-        lo = v < lo ? v : lo;
-        bigN = a > bigN ? a : bigN;
-        if (kHoles) {
-          I h;
-          __builtin_memcpy(&h, holes + at, sizeof h);
-          h &= 0x7fffffff;
-          holeN = h > holeN ? h : holeN;
-        }
-        if (i >= last) break;
-      }
+      for (int32_t i = i0; i < last; i += N) cellsStep<N, kHoles>(plane, holes, row + size_t(i), lo, bigN, holeN);
+      cellsStep<N, kHoles>(plane, holes, row + size_t(last), lo, bigN, holeN);
     }
     low = lanesMin<N>(lo, low);
     big = lanesMaxI<N>(bigN, big);
@@ -176,39 +183,50 @@ VELLORA_INLINE bool planesLow(const float* plane, const float* holes, int32_t ce
   return true;
 }
 
-// The least and greatest of v[0 .. n-1] (n > 0); false when one is not
-// finite. N values a step.
+// One step of pointBoxes: N values from x and from y.
 template <int32_t N>
-VELLORA_INLINE bool pointBox(const float* v, int32_t n, float& lo, float& hi) {
+VELLORA_INLINE void boxStep(const float* x, const float* y, typename Lanes<N>::F (&lo)[2],
+                            typename Lanes<N>::F (&hi)[2], typename Lanes<N>::I& nan) {
+  typename Lanes<N>::F v[2];
+  __builtin_memcpy(&v[0], x, sizeof v[0]);
+  __builtin_memcpy(&v[1], y, sizeof v[1]);
+  for (int32_t k = 0; k < 2; ++k) {
+    lo[k] = v[k] < lo[k] ? v[k] : lo[k];
+    hi[k] = v[k] > hi[k] ? v[k] : hi[k];
+    nan |= v[k] != v[k];
+  }
+}
+
+// The least and greatest of x[0 .. n-1] and of y[0 .. n-1] (n > 0); false
+// when one is not finite. N values a step.
+template <int32_t N>
+VELLORA_INLINE bool pointBoxes(const float* x, const float* y, int32_t n, float& x0, float& x1, float& y0,
+                               float& y1) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
   constexpr float kMax = std::numeric_limits<float>::max();
-  F loN;
-  for (int32_t l = 0; l < N; ++l) loN[l] = v[0];
-  F hiN = loN;
-  I nanN = I{};
-  bool bad = false;
-  lo = v[0], hi = v[0];
+  x0 = x1 = x[0], y0 = y1 = y[0];
   if (n < N) {
+    bool bad = false;
     for (int32_t i = 0; i < n; ++i) {
-      bad = bad || !std::isfinite(v[i]);
-      lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+      bad = bad || !std::isfinite(x[i]) || !std::isfinite(y[i]);
+      x0 = std::min(x0, x[i]), x1 = std::max(x1, x[i]);
+      y0 = std::min(y0, y[i]), y1 = std::max(y1, y[i]);
     }
     return !bad;
   }
-  // N a step, the last step back to the end; a NaN is kept aside, an
-  // infinity shows in the least or the greatest.
-  for (int32_t i = 0;; i += N) {
-    const int32_t at = std::min(i, n - N);
-    F x;
-    __builtin_memcpy(&x, v + at, sizeof x);
-    loN = x < loN ? x : loN;
-    hiN = x > hiN ? x : hiN;
-    nanN |= x != x;
-    if (at == n - N) break;
-  }
-  lo = lanesMin<N>(loN, lo), hi = lanesMax<N>(hiN, hi);
-  return !(anyLane<N>(nanN) || !(lo >= -kMax && hi <= kMax));
+  // N a step from the first, the last step back to the end; a NaN is kept
+  // aside, an infinity shows in the least or the greatest.
+  F lo[2], hi[2];
+  __builtin_memcpy(&lo[0], x, sizeof lo[0]);
+  __builtin_memcpy(&lo[1], y, sizeof lo[1]);
+  hi[0] = lo[0], hi[1] = lo[1];
+  I nan = (lo[0] != lo[0]) | (lo[1] != lo[1]);
+  for (int32_t i = N; i < n - N; i += N) boxStep<N>(x + i, y + i, lo, hi, nan);
+  boxStep<N>(x + n - N, y + n - N, lo, hi, nan);
+  x0 = lanesMin<N>(lo[0], x0), x1 = lanesMax<N>(hi[0], x1);
+  y0 = lanesMin<N>(lo[1], y0), y1 = lanesMax<N>(hi[1], y1);
+  return !(anyLane<N>(nan) || !(x0 >= -kMax && x1 <= kMax && y0 >= -kMax && y1 <= kMax));
 }
 
 // The lowest value and largest magnitude of the cells whose corners
@@ -227,7 +245,7 @@ VELLORA_INLINE bool cellsLow(const pk::PieceU& p, const float* field, const pk::
   for (int32_t g = 0; g < n; g += step) {
     const int32_t m = std::min(step, n - g);
     float x0, x1, y0, y1;
-    if (!pointBox<N>(lx + g, m, x0, x1) || !pointBox<N>(ly + g, m, y0, y1)) return false;
+    if (!pointBoxes<N>(lx + g, ly + g, m, x0, x1, y0, y1)) return false;
     // Each step from a local point to its layout point is monotonic in it,
     // so the box's ends bound every point's.
     int32_t i0, i1, j0, j1;

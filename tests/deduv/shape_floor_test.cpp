@@ -178,6 +178,29 @@ TEST(ShapeFloor, SlantedRunsReadEveryStretch) {
   }
 }
 
+// A point not finite anywhere in a run, in either coordinate, gives none:
+// runs shorter than a step of lanes, whole steps, and a last step back
+// over points already read.
+TEST(ShapeFloor, EveryPointIsChecked) {
+  const Shape shape = shapes()[1];
+  const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
+  const float* field = shape.outline->field.data();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 17, 24, 33}) {
+    std::vector<float> lx, ly;
+    for (int i = 0; i < n; ++i) lx.push_back(-3.0f + 0.5f * float(i)), ly.push_back(2.0f - 0.25f * float(i));
+    ASSERT_GT(deduv::shapeDistanceFloor(shape.piece, field, od, lx.data(), ly.data(), n), -kInf) << n;
+    for (int at = 0; at < n; ++at)
+      for (int axis : {0, 1})
+        for (float bad : {nan, -nan, kInf, -kInf}) {
+          std::vector<float> x = lx, y = ly;
+          (axis == 0 ? x : y)[size_t(at)] = bad;
+          EXPECT_EQ(deduv::shapeDistanceFloor(shape.piece, field, od, x.data(), y.data(), n), -kInf)
+              << n << " points, " << bad << " at " << at << " on axis " << axis;
+        }
+  }
+}
+
 // Every cell a run's points read, in either plane, is looked at: a value
 // not a number (of either sign) or past 1e30 in magnitude at any of them
 // gives none, whatever the box's width (narrower than a step of lanes, a
