@@ -63,7 +63,7 @@ VELLORA_INLINE typename Lanes<N>::F floorN(typename Lanes<N>::F x) {
 struct Octave {
   float scale, weight, dx, dy;  // scale, weight, 31.7 i, 17.3 i
   float fz, fz1, sz;            // z's fraction, that minus 1, its fade
-  uint32_t hz0, hz1;            // z's and the seed's share of the corner hashes
+  uint32_t hz0, hz1;            // z's and the seed's share of the corner hashes, after the hash's first step
   float fade, fadeFewer;
   bool inSum, inFewer;
 };
@@ -113,8 +113,10 @@ int32_t curveOctaves(uint32_t seed, float octaves, float fewerOctaves, Octave* o
     const float fi = float(i);
     Octave& o = out[count++];
     o = steps.o[i];
-    o.hz0 = (seed + 101u * uint32_t(i)) * 3407524639u - steps.zHash[i] + 43915367u;
-    o.hz1 = o.hz0 - 1606065995u;
+    const uint32_t hz0 = (seed + 101u * uint32_t(i)) * 3407524639u - steps.zHash[i] + 43915367u;
+    const uint32_t hz1 = hz0 - 1606065995u;
+    o.hz0 = hz0 ^ (hz0 >> 15);
+    o.hz1 = hz1 ^ (hz1 >> 15);
     o.inSum = fi < n;
     o.inFewer = fi < m;
     o.fade = o.inSum ? minf(1.0f, n - fi) : 0.0f;
@@ -124,16 +126,16 @@ int32_t curveOctaves(uint32_t seed, float octaves, float fewerOctaves, Octave* o
 }
 
 // A corner's gradient dotted with the offset (u, v, w): the corner of
-// gradientNoise3 with hash word h. Its gradient index g = h & 15 is read a
-// bit at a time: bit 3 picks p, bits 3 and 2 and g & 13 == 12 pick q, bits
-// 0 and 1 flip their signs.
+// gradientNoise3 with hash word h, given after the hash's first step
+// (h ^ h >> 15). Its gradient index g = h & 15 is read a bit at a time: bit
+// 3 picks p, bits 3 and 2 and g & 13 == 12 pick q, bits 0 and 1 flip their
+// signs.
 template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F cornerN(typename Lanes<N>::U h, typename Lanes<N>::F u, typename Lanes<N>::F v,
                                             typename Lanes<N>::F w) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
   using U = typename Lanes<N>::U;
-  h ^= h >> 15;
   h *= 739982445u;
   h ^= h >> 12;
   h *= 695872825u;
@@ -160,7 +162,10 @@ VELLORA_INLINE typename Lanes<N>::F gradientNoiseN(typename Lanes<N>::F x, typen
   const U hx1 = hx0 + 2376512323u, hy1 = hy0 + 3625334849u;
   const F fx1 = fx - 1.0f, fy1 = fy - 1.0f;
   const F fz = edge_lanes::broadcastN<N>(o.fz), fz1 = edge_lanes::broadcastN<N>(o.fz1);
-  const U h00 = hx0 ^ hy0, h10 = hx1 ^ hy0, h01 = hx0 ^ hy1, h11 = hx1 ^ hy1;
+  // The hash's first step, h ^ h >> 15, is linear over xor: each (x, y)
+  // share takes it once for both z layers, z's share once an octave.
+  const auto mix = [](U h) { return h ^ (h >> 15); };
+  const U h00 = mix(hx0 ^ hy0), h10 = mix(hx1 ^ hy0), h01 = mix(hx0 ^ hy1), h11 = mix(hx1 ^ hy1);
   const F v0 = cornerN<N>(h00 ^ o.hz0, fx, fy, fz);
   const F v1 = cornerN<N>(h10 ^ o.hz0, fx1, fy, fz);
   const F v2 = cornerN<N>(h01 ^ o.hz0, fx, fy1, fz);
