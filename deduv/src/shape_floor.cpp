@@ -8,6 +8,7 @@
 
 #include "deduv/lanes.h"
 #include "deduv/piece_edges.h"
+#include "shape_floor_lanes.h"
 
 namespace deduv {
 
@@ -27,8 +28,9 @@ using Lanes = lanes::Of<N>;
 // The least or the greatest of x and the lanes of v, and whether any lane
 // of m is set: the lanes folded in halves. Order does not matter here (the
 // values are numbers; a zero's sign makes no floor lower).
-template <int32_t N>
-VELLORA_INLINE void halves(typename Lanes<N>::F v, lanes::F4& a, lanes::F4& b) {
+template <class V, class H>
+VELLORA_INLINE void halves(V v, H& a, H& b) {
+  static_assert(sizeof(V) == 2 * sizeof(H));
   __builtin_memcpy(&a, &v, sizeof a);
   __builtin_memcpy(&b, reinterpret_cast<const char*>(&v) + sizeof a, sizeof b);
 }
@@ -53,9 +55,9 @@ VELLORA_INLINE float lanesMin(typename Lanes<N>::F v, float x) {
   if constexpr (N == 4) {
     return foldMin(v, x);
   } else {
-    lanes::F4 a, b;
-    halves<N>(v, a, b);
-    return foldMin(b < a ? b : a, x);
+    typename Lanes<N / 2>::F a, b;
+    halves(v, a, b);
+    return lanesMin<N / 2>(b < a ? b : a, x);
   }
 }
 template <int32_t N>
@@ -63,9 +65,9 @@ VELLORA_INLINE float lanesMax(typename Lanes<N>::F v, float x) {
   if constexpr (N == 4) {
     return foldMax(v, x);
   } else {
-    lanes::F4 a, b;
-    halves<N>(v, a, b);
-    return foldMax(b > a ? b : a, x);
+    typename Lanes<N / 2>::F a, b;
+    halves(v, a, b);
+    return lanesMax<N / 2>(b > a ? b : a, x);
   }
 }
 template <int32_t N>
@@ -112,10 +114,9 @@ VELLORA_INLINE int32_t lanesMaxI(typename Lanes<N>::I v, int32_t x) {
   if constexpr (N == 4) {
     return foldMaxI(v, x);
   } else {
-    lanes::I4 a, b;
-    __builtin_memcpy(&a, &v, sizeof a);
-    __builtin_memcpy(&b, reinterpret_cast<const char*>(&v) + sizeof a, sizeof b);
-    return foldMaxI(b > a ? b : a, x);
+    typename Lanes<N / 2>::I a, b;
+    halves(v, a, b);
+    return lanesMaxI<N / 2>(b > a ? b : a, x);
   }
 }
 
@@ -149,8 +150,8 @@ VELLORA_INLINE bool planesLow(const float* plane, const float* holes, int32_t ce
                               int32_t j0, int32_t j1, float& low, float& large) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
-  int32_t big = magnitudeBits(large), holeBig = 0;
   const int32_t last = i1 + 1 - N;  // where a row's last full step of N starts
+  int32_t big = magnitudeBits(large), holeBig = 0;
   if (last < i0) {
     for (int32_t j = j0; j <= j1; ++j) {
       const size_t at = size_t(j) * size_t(cellsX);
@@ -277,31 +278,43 @@ VELLORA_AVX2 bool cellsLowWide(const pk::PieceU& p, const float* field, const pk
                                const float* ly, int32_t n, float& low, float& large) {
   return cellsLow<8>(p, field, od, lx, ly, n, low, large);
 }
+
 #endif
+
+// cellsLow at eight lanes where the CPU has AVX2 and lanes allows, or at
+// four. (Sixteen, for AVX-512, read no faster: the rows are short and each
+// step's load spans two cache lines.)
+bool cellsLowLanes(int32_t lanes, const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                   const float* lx, const float* ly, int32_t n, float& low, float& large) {
+#if VELLORA_WIDE_LANES
+  if (lanes >= 8 && lanes::hasWideLanes()) return cellsLowWide(p, field, od, lx, ly, n, low, large);
+#endif
+  return cellsLowFour(p, field, od, lx, ly, n, low, large);
+}
 
 }  // namespace
 
-float shapeDistanceFloor(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
-                         const float* ly, int32_t n) {
+float shapeDistanceFloorLanes(int32_t lanes, const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                              const float* lx, const float* ly, int32_t n) {
   if (n <= 0 || !field || !pieceUsesOutline(p, od) || od.cellsX <= 0 || od.cellsY <= 0) return kNone;
   if (!(p.outlineScale > 0.0f) || !std::isfinite(p.outlineScale) || !std::isfinite(od.cellSize)) return kNone;
   float low = std::numeric_limits<float>::infinity(), large = 0.0f;
-#if VELLORA_WIDE_LANES
-  const bool read = lanes::hasWideLanes() ? cellsLowWide(p, field, od, lx, ly, n, low, large)
-                                          : cellsLowFour(p, field, od, lx, ly, n, low, large);
-#else
-  const bool read = cellsLowFour(p, field, od, lx, ly, n, low, large);
-#endif
-  if (!read) return kNone;
+  if (!cellsLowLanes(lanes, p, field, od, lx, ly, n, low, large)) return kNone;
   // A bilinear mix of values no lower than low is no lower but for its
   // rounding (a few units in the last place of the largest); the distance
   // added outside the grid is never negative.
-  const float v = low - 1e-5f * large;
+  // (low + 0 is low but for a zero, made +0 whichever zero the lanes kept.)
+  const float v = (low + 0.0f) - 1e-5f * large;
   if (p.flags & pk::kPieceBare) return v / p.outlineScale;
   float b = v / p.outlineScale - p.margin;
   // A pocket lowers the silhouette's distance by a cell.
   if (od.kind == 2) b = std::min(b, b - od.cellSize / p.outlineScale);
   return std::isfinite(b) ? b : kNone;
+}
+
+float shapeDistanceFloor(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
+                         const float* ly, int32_t n) {
+  return shapeDistanceFloorLanes(8, p, field, od, lx, ly, n);
 }
 
 }  // namespace deduv

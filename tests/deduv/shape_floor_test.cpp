@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "deduv/piece_edges.h"
 #include "deduv/shape_floor.h"
 #include "scene_fixture.h"
+#include "shape_floor_lanes.h"
 
 namespace {
 
@@ -176,6 +178,35 @@ TEST(ShapeFloor, SlantedRunsReadEveryStretch) {
       }
     }
   }
+}
+
+// Four and eight lanes give the same floor, bit for bit, over every shape
+// and run, and over a field of zeros of either sign (whichever zero the
+// lanes keep as the least).
+TEST(ShapeFloor, EveryWidthGivesTheSameFloor) {
+  const auto check = [](const pk::PieceU& piece, const pk::OutlineDesc& od, const float* field) {
+    for (const auto& run : runs()) {
+      std::vector<float> lx, ly;
+      for (const auto& p : run) lx.push_back(p[0]), ly.push_back(p[1]);
+      const int32_t n = int32_t(lx.size());
+      const float four = deduv::shapeDistanceFloorLanes(4, piece, field, od, lx.data(), ly.data(), n);
+      const float wide = deduv::shapeDistanceFloorLanes(8, piece, field, od, lx.data(), ly.data(), n);
+      ASSERT_EQ(std::memcmp(&four, &wide, sizeof four), 0)
+          << four << " at four lanes, " << wide << " at eight, a run of " << n << " from " << lx[0] << ","
+          << ly[0];
+    }
+  };
+  for (const Shape& shape : shapes()) {
+    SCOPED_TRACE(shape.name);
+    check(shape.piece, scene_test::outlineDesc(*shape.outline), shape.outline->field.data());
+  }
+  SCOPED_TRACE("a field of signed zeros");
+  const Shape shape = shapes()[1];
+  std::vector<float> zeros(shape.outline->field.size());
+  for (size_t k = 0; k < zeros.size(); ++k) zeros[k] = (k % 3 == 1) ? -0.0f : 0.0f;
+  pk::PieceU flush = shape.piece;
+  flush.margin = 0;
+  check(flush, scene_test::outlineDesc(*shape.outline), zeros.data());
 }
 
 // A point not finite anywhere in a run, in either coordinate, gives none:
