@@ -1,7 +1,7 @@
 // The curve edge's octave noise four points a step in 16-byte vectors,
 // eight in 32-byte ones where the CPU has AVX2, or sixteen in 64-byte ones
-// where it has AVX-512 (gcc/clang vector extensions), each lane the scalar gradientNoise3 and
-// edgeCurveTerm operation for operation, so the same floats; what an
+// where it has AVX-512 (gcc/clang vector extensions), each lane the scalar
+// gradientNoise3 and edgeCurveTerm operation for operation, so the same floats; what an
 // octave does not take from the point (its z, seed and fade) is worked out
 // once per call. The piece's edge run takes its shape distances and the
 // curve edge's finish at the same widths (edge_shape_lanes.h). Built for
@@ -38,10 +38,10 @@ using edge_lanes::storeN;
 
 // floorf in each lane: the truncation, one less where it rounded up. Lanes
 // already whole (2^23 and past), zeros (their sign) and NaNs keep x, as
-// floorf gives them.
-// At eight and sixteen lanes one rounding toward -infinity does it: the
-// same for every number and zero, and for a NaN the same floats after the
-// subtraction that follows (which returns x's NaN either way).
+// floorf gives them. At eight and sixteen lanes one rounding toward
+// -infinity does it: the same for every number and zero, and for a NaN the
+// same floats after the subtraction that follows (which returns x's NaN
+// either way).
 template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F floorN(typename Lanes<N>::F x) {
   using F = typename Lanes<N>::F;
@@ -63,7 +63,7 @@ VELLORA_INLINE typename Lanes<N>::F floorN(typename Lanes<N>::F x) {
 struct Octave {
   float scale, weight, dx, dy;  // scale, weight, 31.7 i, 17.3 i
   float fz, fz1, sz;            // z's fraction, that minus 1, its fade
-  uint32_t hz0, hz1;            // z's and the seed's share of the corner hashes, after the hash's first step
+  uint32_t hz0, hz1;            // z's and the seed's share of the hashes, after their first step
   float fade, fadeFewer;
   bool inSum, inFewer;
 };

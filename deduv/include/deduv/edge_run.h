@@ -1,8 +1,8 @@
 #pragma once
 // The curve edge's noise and a piece's edge distance over many points at
-// once, for the CPU's row loops: four points a step, each one the floats of
-// edgeCurve, edgeCurvePair and pieceEdgeDistance (piece_edges.h) at that
-// point, bit for bit.
+// once, for the CPU's row loops: four to sixteen points a step, each one the
+// floats of edgeCurve, edgeCurvePair and pieceEdgeDistance (piece_edges.h)
+// at that point, bit for bit.
 #include <stdint.h>
 
 #include "deduv/scene_blocks.h"
