@@ -313,18 +313,17 @@ VELLORA_INLINE void bevelSums(const pk::PieceU& p, const Octave* bevel, int32_t 
 }
 
 // pieceEdgeDistanceOf over the points of a curve-edged piece, N points a
-// step: the band's points found first, their noise taken together, then
-// their shape distances, the bevel's noise where the shade can show it, and
-// the finish. p and od are copies the output arrays cannot alias, so the
+// step: the band's points found first, their noise taken together (the
+// octaves worked out once a run has a band point), then their shape
+// distances, the bevel's noise where the shade can show it, and the finish. p and od are copies the output arrays cannot alias, so the
 // piece's constants stay out of the loops.
 template <bool kShade, int32_t N>
 VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const pk::OutlineDesc od, const float* lx,
                                  const float* ly, int32_t n, float* d, float* shade) {
+  // The octaves are worked out at the first band point: most runs have none.
   Octave oct[10], bevel[10];
-  const uint32_t h = edgeNoiseSeed(p) + 11u;
+  int32_t count = -1, bevelCount = 0;
   const float fq = p.curveFrequency;
-  const int32_t count = curveOctaves(h, p.curveOctaves, kShade ? bevelOctaves(p) : p.curveOctaves, oct);
-  const int32_t bevelCount = kShade ? curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel) : 0;
   const TearBand band = tearBand(p);
   alignas(64) float X[kChunk], Y[kChunk];
   alignas(64) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
@@ -346,6 +345,11 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
     std::memcpy(d + i0, R, sizeof(float) * size_t(i1 - i0));
     if (kShade) std::fill(shade + i0, shade + i1, 1.0f);
     if (m == 0) continue;
+    if (count < 0) {
+      const uint32_t h = edgeNoiseSeed(p) + 11u;
+      count = curveOctaves(h, p.curveOctaves, kShade ? bevelOctaves(p) : p.curveOctaves, oct);
+      if (kShade) bevelCount = curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel);
+    }
     curveSumsN<N>(X, Y, m, oct, count, p.curveAmplitude, C, kShade ? B : nullptr);
     edge_lanes::curveShapeDistances<N>(p, field, od, LX, LY, C, m, R);
     if (kShade) bevelSums<N>(p, bevel, bevelCount, LX, LY, X, Y, R, m, BX, BY);
