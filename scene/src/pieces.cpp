@@ -190,6 +190,16 @@ void prefetchRoom(const std::vector<Piece>& pieces) {
   for (std::size_t off = 0; off < bytes; off += kLine) __builtin_prefetch(at + off, 1);
 }
 
+// The next item's keys are read first thing (its kind is told by which it
+// has), one member a cache line, last touched when the file was read: its
+// members are asked for while this item is read. Only a hint.
+void prefetchMembers(const JsonValue& item) {
+  constexpr std::size_t kLine = 64, kMost = 16;
+  const std::size_t count = std::min<std::size_t>(item.members.size(), kMost);
+  const char* at = reinterpret_cast<const char*>(item.members.data());
+  for (std::size_t off = 0; off < count * sizeof(item.members[0]); off += kLine) __builtin_prefetch(at + off);
+}
+
 // Drops the record read in place at the end of the list unless told it
 // was kept (list set to null).
 struct UnlistedRecord {
@@ -247,6 +257,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
   for (std::size_t i = 0; i < pieces->items.size(); ++i) {
     const JsonValue& item = pieces->items[i];
     prefetchRoom(w.pieces);
+    if (i + 1 < pieces->items.size()) prefetchMembers(pieces->items[i + 1]);
     const std::string base = "pieces[" + std::to_string(i) + "]";
     if (item.kind != JsonObject) {
       addError(w, base, "should be an object { ... }");
