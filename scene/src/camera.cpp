@@ -359,24 +359,26 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
     const int32_t index = text.index;
     const Piece* picture = nullptr;
     const Drawing* drawing = nullptr;
-    std::string P;
+    // The item's path, for messages only: the link's own, not a copy.
+    std::string unlinkedPath;
+    const std::string* P = &unlinkedPath;
     CaptionLink probe;
     probe.index = index;
     const auto own = std::equal_range(byIndex.begin(), byIndex.end(), &probe, indexBefore);
     if (own.first != own.second) {
       for (auto at = own.first; at != own.second; ++at) {
         const CaptionLink* link = *at;
-        P = link->path;
+        P = &link->path;
         const std::string key = lowerCase(link->pictureName);
         const auto found = pictureNamed.find(key);
         picture = found == pictureNamed.end() ? nullptr : &w.pieces[found->second];
         const auto drawn = picture ? drawingNamed.end() : drawingNamed.find(key);
         drawing = drawn == drawingNamed.end() ? nullptr : &w.drawings[drawn->second];
         if (!picture && !drawing)
-          addErrorLine(w, {P, ".caption: there's no picture or drawing named \"", link->pictureName, "\""});
+          addErrorLine(w, {*P, ".caption: there's no picture or drawing named \"", link->pictureName, "\""});
       }
     } else {
-      P = "pieces[" + std::to_string(index) + "]";
+      unlinkedPath = "pieces[" + std::to_string(index) + "]";
       const int32_t stop = table.empty() ? 0 : stops.nearest(text.x, text.y, straightDistance);
       const double limit = table.empty() ? 0.45 : INFINITY;
       const int32_t found = picturesAt[std::size_t(stop)].nearest(text.x, text.y, straightDistance, limit);
@@ -397,7 +399,7 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
           line.linked = true;
         }
         if (line.disappear >= 0 && line.disappear <= F)
-          addError(w, P,
+          addError(w, *P,
                    "is written once its drawing \"" + printableText(drawing->name) + "\" is finished (" + secondsText(F) +
                        ") but disappears before that");
       }
@@ -416,7 +418,7 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
         line.linked = true;
       }
       if (line.disappear >= 0 && line.disappear <= P0)
-        addError(w, P,
+        addError(w, *P,
                  "enters with its picture \"" + pictureName + "\" (" + secondsText(P0) +
                      ") but disappears before that");
     }

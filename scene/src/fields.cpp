@@ -231,15 +231,22 @@ std::string cutAtLetter(const std::string& text, std::size_t maxBytes) {
   return text.substr(0, cut);
 }
 
+namespace {
+constexpr std::size_t kShownName = 64;
+}  // namespace
+
+bool isPlainName(const std::string& name) {
+  return name.size() <= kShownName && std::all_of(name.begin(), name.end(), [](char c) {
+           const unsigned char b = static_cast<unsigned char>(c);
+           return b >= 0x20 && b != 0x7f;
+         });
+}
+
 std::string namedPath(const std::string& base, const std::string& name) {
-  constexpr std::size_t kShown = 64;
+  constexpr std::size_t kShown = kShownName;
   // Every named item has its path made, most with a short name of plain
   // bytes: put together in one allocation, with no copy of the name.
-  const bool plain = name.size() <= kShown && std::all_of(name.begin(), name.end(), [](char c) {
-                       const unsigned char b = static_cast<unsigned char>(c);
-                       return b >= 0x20 && b != 0x7f;
-                     });
-  if (plain) {
+  if (isPlainName(name)) {
     std::string path;
     path.reserve(base.size() + name.size() + 5);
     path.append(base).append(" (\"").append(name).append("\")");

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "assets/emoji_frame_folder.h"
 #include "platform/picture_codec.h"
@@ -123,7 +124,11 @@ void checkPictureFile(World& w, const std::string& P, Piece& piece,
   if (piece.pictureFile.empty()) piece.pictureFile = resolveScenePath(w.folder, piece.picture);
   if (!pictureFileExists(piece.pictureFile, folders)) {
     piece.missing = true;
-    addWarning(w, P, joinText({"picture \"", piece.picture, "\" isn't there (drawn as a labelled card)"}));
+    // Put together in one allocation, as addWarning would: a scene may
+    // miss every picture.
+    static constexpr std::string_view kMissing = "\" isn't there (drawn as a labelled card)";
+    if (P.empty()) addWarningLine(w, {"picture \"", piece.picture, kMissing});
+    else addWarningLine(w, {P, ": picture \"", piece.picture, kMissing});
     return;
   }
   if (!sniffPictureType(piece.pictureFile)) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -441,9 +442,15 @@ void lintCutTexts(World& w) {
     if (!(leave > std::max(p.appear, 0.0) && stop.arrive < gone)) continue;
     const Box& b = boxOf(p.index);
     if (boxInView(b.x0, b.x1, b.y0, b.y1, stop, stopView(stop, kWide, 0).zoom, kWide, false)) continue;
-    addWarningLine(w, {namedPath("pieces[" + std::to_string(p.index) + "]", p.name),
-                       ": the frame would cut this text off at stop \"", printableText(stop.name),
-                       "\", so it is hidden there: move it (or the stop) so it fits inside that stop's frame"});
+    // The message in one allocation when the name is shown as it is: a
+    // large scene may warn of every text.
+    const std::string base = "pieces[" + std::to_string(p.index) + "]";
+    const std::string shownStop = printableText(stop.name);
+    static constexpr std::string_view kCut = ": the frame would cut this text off at stop \"";
+    static constexpr std::string_view kHidden =
+        "\", so it is hidden there: move it (or the stop) so it fits inside that stop's frame";
+    if (isPlainName(p.name)) addWarningLine(w, {base, " (\"", p.name, "\")", kCut, shownStop, kHidden});
+    else addWarningLine(w, {namedPath(base, p.name), kCut, shownStop, kHidden});
   }
 }
 

@@ -100,7 +100,10 @@ FileStamp fileStamp(const std::string& path) {
 std::string resolveScenePath(const std::string& folder, const std::string& name) {
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return name;
   if (name.size() >= 2 && name[1] == ':') return name;
-  return folder + "/" + name;
+  std::string path;  // in one allocation: every picture's path is made
+  path.reserve(folder.size() + 1 + name.size());
+  path.append(folder).append(1, '/').append(name);
+  return path;
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {

@@ -10,27 +10,48 @@
 
 namespace deduv {
 
+namespace {
+
+// readText without the copy: a view of the value's text, which lives as
+// long as the tree. The same error when the value is not text.
+bool readTextView(World& world, const JsonValue& object, std::string_view key, std::string_view& out,
+                  const ObjectPath& path) {
+  const JsonValue* t = object.find(key);
+  if (!t) return false;
+  if (t->kind == JsonText) {
+    out = t->text;
+    return true;
+  }
+  std::string unused;
+  return readTextValue(world, *t, key, unused, path);
+}
+
+std::string lowered(std::string_view text) { return lowerCase(std::string(text)); }
+
+}  // namespace
+
 bool readCaptionStyle(World& world, const JsonValue& object, const std::string& path, int32_t& style, int32_t& tape,
                       int32_t& tapeAt, std::array<double, 3>& colour) {
   const JsonValue* v = object.find("captionStyle");
   if (!v) return false;
-  using namespace std::string_view_literals;  // compared as views: the sizes first
-  // The path is put together only for a message.
+  using namespace std::string_view_literals;
+  // The path is put together only for a message. The names are views of
+  // the file's texts, compared lower-cased in place; a message shows them
+  // lower-cased.
   const ObjectPath kp(path, "captionStyle");
-  std::string name, deduvName = "plain", tapeName = "clear", placeName = "top";
+  std::string_view name, deduvName = "plain"sv, tapeName = "clear"sv, placeName = "top"sv;
   bool isObject = false;
   if (v->kind == JsonText) {
-    name = lowerCase(v->text);
+    name = v->text;
   } else if (v->kind == JsonObject) {
     isObject = true;
     static const KeyNames kKeys = {"style", "deduv", "tape", "tapeAt", "color", "tail"};
     warnUnknownKeys(world, *v, kp, kKeys);
-    readText(world, *v, "style", name, kp);
-    name = lowerCase(std::move(name));
-    if (name.empty()) name = "card";
-    if (readText(world, *v, "deduv", deduvName, kp)) deduvName = lowerCase(std::move(deduvName));
-    if (readText(world, *v, "tape", tapeName, kp)) tapeName = lowerCase(std::move(tapeName));
-    if (readText(world, *v, "tapeAt", placeName, kp)) placeName = lowerCase(std::move(placeName));
+    readTextView(world, *v, "style", name, kp);
+    if (name.empty()) name = "card"sv;
+    readTextView(world, *v, "deduv", deduvName, kp);
+    readTextView(world, *v, "tape", tapeName, kp);
+    readTextView(world, *v, "tapeAt", placeName, kp);
     readColour(world, *v, "color", colour, kp);
   } else {
     addError(world, kp.text(),
@@ -39,55 +60,57 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
   }
 
   const std::string_view n = name;
-  if (n == "plain"sv || n == "text"sv) {
+  if (lowerCaseIs(n, "plain"sv) || lowerCaseIs(n, "text"sv)) {
     style = 0;
     return true;
   }
-  if (n == "bubble"sv || n == "speech"sv) {
-    std::string tail = "left";
-    if (isObject && readText(world, *v, "tail", tail, kp)) tail = lowerCase(std::move(tail));
-    if (std::string_view(tail) != "left"sv && std::string_view(tail) != "right"sv) {
+  if (lowerCaseIs(n, "bubble"sv) || lowerCaseIs(n, "speech"sv)) {
+    std::string_view tail = "left"sv;
+    if (isObject) readTextView(world, *v, "tail", tail, kp);
+    if (!lowerCaseIs(tail, "left"sv) && !lowerCaseIs(tail, "right"sv)) {
       addError(world, kp.text() + ".tail",
                "should be \"left\" or \"right\" (the tail at the bubble's bottom left or right)");
-      tail = "left";
+      tail = "left"sv;
     }
-    style = std::string_view(tail) == "right"sv ? 8 : 7;
+    style = lowerCaseIs(tail, "right"sv) ? 8 : 7;
     tape = 0;
     if (!(isObject && v->find("color"))) colour = {1, 1, 1};
     return true;
   }
-  if (n == "card"sv) {
+  if (lowerCaseIs(n, "card"sv)) {
     static constexpr std::string_view kDeduvs[] = {"plain", "ruled", "grid", "fibre", "blue-lined", "notepad"};
     int number = 0;
     for (int i = 0; i < 6; ++i)
-      if (std::string_view(deduvName) == kDeduvs[i]) number = i + 1;
-    if (std::string_view(deduvName) == "fiber"sv) number = 4;
+      if (lowerCaseIs(deduvName, kDeduvs[i])) number = i + 1;
+    if (lowerCaseIs(deduvName, "fiber"sv)) number = 4;
     if (number == 0) {
       addError(world, kp.text() + ".deduv",
-               "\"" + deduvName +
-                   "\" isn't a card deduv; use \"plain\", \"fibre\", \"ruled\", \"blue-lined\", \"grid\" or \"notepad\"");
+               joinText({"\"", lowered(deduvName),
+                         "\" isn't a card deduv; use \"plain\", \"fibre\", \"ruled\", \"blue-lined\", \"grid\" or "
+                         "\"notepad\""}));
       number = 1;
     }
     style = number;
     const std::string_view t = tapeName;
-    if (t == "none"sv) tape = 0;
-    else if (t == "clear"sv) tape = 1;
-    else if (t == "masking"sv) tape = 2;
+    if (lowerCaseIs(t, "none"sv)) tape = 0;
+    else if (lowerCaseIs(t, "clear"sv)) tape = 1;
+    else if (lowerCaseIs(t, "masking"sv)) tape = 2;
     else {
       addError(world, kp.text() + ".tape", "should be \"clear\", \"masking\" or \"none\"");
       tape = 1;
     }
     const std::string_view at = placeName;
-    if (at == "top"sv) tapeAt = 0;
-    else if (at == "corners"sv) tapeAt = 1;
-    else if (at == "ends"sv) tapeAt = 2;
+    if (lowerCaseIs(at, "top"sv)) tapeAt = 0;
+    else if (lowerCaseIs(at, "corners"sv)) tapeAt = 1;
+    else if (lowerCaseIs(at, "ends"sv)) tapeAt = 2;
     else {
       addError(world, kp.text() + ".tapeAt", "should be \"top\", \"corners\" or \"ends\"");
       tapeAt = 0;
     }
     return true;
   }
-  addError(world, kp.text(), "\"" + name + "\" isn't a caption style; use \"plain\", \"card\" or \"bubble\"");
+  addError(world, kp.text(),
+           joinText({"\"", lowered(name), "\" isn't a caption style; use \"plain\", \"card\" or \"bubble\""}));
   return false;
 }
 
@@ -108,11 +131,17 @@ bool readFold(World& world, const JsonValue& object, const ObjectPath& path, int
 namespace deduv {
 namespace {
 
-std::string styleKey(const std::string& name) {
-  std::string s = lowerCase(name);
-  for (char& c : s)
-    if (c == ' ' || c == '_') c = '-';
-  return s;
+// Whether the name is the key once lower-cased with ' ' and '_' read as
+// '-': compared in place, as every entrance and exit asks.
+bool isStyleKey(std::string_view name, std::string_view key) {
+  if (name.size() != key.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    else if (c == ' ' || c == '_') c = '-';
+    if (c != key[i]) return false;
+  }
+  return true;
 }
 
 constexpr int32_t kFoldStyle = 1000, kCrumpleStyle = 1001, kPlaneStyle = 1002;
@@ -160,10 +189,9 @@ int32_t entranceStyleId(const std::string& name, const std::string& look) {
       {"airplane", kPlaneStyle, 7},
       {"deduv-airplane", kPlaneStyle, 7},
   };
-  const std::string key = styleKey(name);
   const bool whiteboard = look == "whiteboard";
   for (const Row& r : kRows)
-    if (key == r.name) return whiteboard ? r.whiteboard : r.deduv;
+    if (isStyleKey(name, r.name)) return whiteboard ? r.whiteboard : r.deduv;
   return -1;
 }
 
@@ -223,10 +251,9 @@ void readEntrance(World& world, const JsonValue& object, std::string_view key, i
 }
 
 int32_t readCut(const std::string& text) {
-  const std::string low = lowerCase(text);
-  if (low == "torn") return 0;
-  if (low == "clean") return 1;
-  if (low == "card") return 2;
+  if (lowerCaseIs(text, "torn")) return 0;
+  if (lowerCaseIs(text, "clean")) return 1;
+  if (lowerCaseIs(text, "card")) return 2;
   return -1;
 }
 

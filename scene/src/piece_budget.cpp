@@ -17,7 +17,7 @@ std::uint64_t pieceBytes(const Piece& p) {
 }
 
 bool PieceBudget::take(World& world, const std::string& path, std::size_t count, std::uint64_t more,
-                       const std::string& why) {
+                       std::string_view why) {
   if (count <= kMaxScenePieces - pieces && more <= kMaxScenePieceBytes - bytes) {
     pieces += count;
     bytes += more;
@@ -27,7 +27,7 @@ bool PieceBudget::take(World& world, const std::string& path, std::size_t count,
                            " pieces, " + std::to_string(kMaxScenePieceBytes >> 20) +
                            " MB in all); it and the pieces after it are left out";
   if (why.empty()) addError(world, path, "is one piece " + room);
-  else addError(world, path, "makes " + std::to_string(count) + " pieces (" + why + "): " + room);
+  else addError(world, path, "makes " + std::to_string(count) + " pieces (" + std::string(why) + "): " + room);
   return false;
 }
 

@@ -117,7 +117,7 @@ bool appendTextLines(World& w, const JsonValue& item, const std::string& P, Piec
   }
   readCaptionStyle(w, item, P, piece.captionStyle, piece.tape, piece.tapeAt, piece.captionColor);
   if (w.look == "whiteboard") piece.captionStyle = 0;
-  const std::string whole = std::move(piece.text);
+  std::string whole = std::move(piece.text);
   piece.text.clear();
   std::size_t lineCount = 0, shown = 0, longest = 0, length = 0;
   const auto endLine = [&] {
@@ -163,8 +163,17 @@ bool appendTextLines(World& w, const JsonValue& item, const std::string& P, Piec
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
+  // A short text's first line keeps the whole text's buffer, cut down in
+  // place: an allocation fewer a text. Only while the room it keeps past
+  // its line is small (a cache line at most).
   Piece& first = w.pieces[at];
-  first.text.assign(whole, firstStart, firstEnd - firstStart);
+  constexpr std::size_t kMostSpare = 64;
+  if (whole.size() - (firstEnd - firstStart) <= kMostSpare) {
+    whole.erase(firstEnd).erase(0, firstStart);
+    first.text = std::move(whole);
+  } else {
+    first.text.assign(whole, firstStart, firstEnd - firstStart);
+  }
   first.line = int32_t(firstLine);
   first.flat.seed = seed + int32_t(firstLine);
   return true;
@@ -179,6 +188,16 @@ void prefetchRoom(const std::vector<Piece>& pieces) {
   const std::size_t bytes = std::min(free, kAhead) * sizeof(Piece);
   const char* at = reinterpret_cast<const char*>(pieces.data() + pieces.size());
   for (std::size_t off = 0; off < bytes; off += kLine) __builtin_prefetch(at + off, 1);
+}
+
+// The next item's keys are read first thing (its kind is told by which it
+// has), one member a cache line, last touched when the file was read: its
+// members are asked for while this item is read. Only a hint.
+void prefetchMembers(const JsonValue& item) {
+  constexpr std::size_t kLine = 64, kMost = 16;
+  const std::size_t count = std::min<std::size_t>(item.members.size(), kMost);
+  const char* at = reinterpret_cast<const char*>(item.members.data());
+  for (std::size_t off = 0; off < count * sizeof(item.members[0]); off += kLine) __builtin_prefetch(at + off);
 }
 
 // Drops the record read in place at the end of the list unless told it
@@ -238,6 +257,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
   for (std::size_t i = 0; i < pieces->items.size(); ++i) {
     const JsonValue& item = pieces->items[i];
     prefetchRoom(w.pieces);
+    if (i + 1 < pieces->items.size()) prefetchMembers(pieces->items[i + 1]);
     const std::string base = "pieces[" + std::to_string(i) + "]";
     if (item.kind != JsonObject) {
       addError(w, base, "should be an object { ... }");
@@ -344,7 +364,7 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
                                  : budget.take(w, P, 1, pieceBytes(piece), "");
     if (!fits) break;
     if (!aside) unlisted.list = nullptr;  // listed for good (a text's lines are listed already)
-    if (!captionName.empty()) out.captionLinks.push_back({int32_t(i), captionName, P});
+    if (!captionName.empty()) out.captionLinks.push_back({int32_t(i), std::move(captionName), std::move(P)});
     if (aside && !isText && !isObject) w.pieces.push_back(std::move(piece));
     if (isFigure && isObject) {
       finishFigure(w, piece, object, figure);

@@ -157,6 +157,19 @@ TEST(FieldReaders, Formatting) {
   EXPECT_EQ(std::stod(fixed3(1e30)), 1e30);
 }
 
+// The in-place comparison against lowerCase and ==, over every length up
+// to the longest and bytes at the edges of A-Z and past 0x7f.
+TEST(FieldReaders, LowerCaseIsMatchesLowerCase) {
+  const std::string texts[] = {"",      "a",     "A",      "@",      "[",       "`",     "{",          "Z",
+                               "z",     "card",  "CARD",   "Card",   "cArD ",   "car",   "\xc3\x89t\xc3\xa9", "\xc3\xa9t\xc3\xa9",
+                               "top@",  "TOP[",  "blue-lined", "Blue-Lined", "BLUE_LINED", std::string("n\0ne", 4)};
+  for (const std::string& text : texts)
+    for (const std::string& other : texts) {
+      const std::string lower = lowerCase(other);
+      EXPECT_EQ(lowerCaseIs(text, lower), lowerCase(text) == lower) << '"' << text << "\" against \"" << lower << '"';
+    }
+}
+
 TEST(PieceLooks, CaptionStyleAndFold) {
   struct Case {
     std::string json;
@@ -182,6 +195,15 @@ TEST(PieceLooks, CaptionStyleAndFold) {
        "captionStyle: \"scroll\" isn't a caption style; use \"plain\", \"card\" or \"bubble\""},
       {R"(3)", false, 9, 9, 9, cream,
        "captionStyle: should be \"plain\", \"card\" or { \"style\": \"card\", \"deduv\", \"tape\", \"tapeAt\", \"color\" }"},
+      // Names in any case; a message shows them lower-cased.
+      {R"({"style": "BUBBLE", "tail": "Right"})", true, 8, 0, 9, {1, 1, 1}, ""},
+      {R"({"style": "Card", "deduv": "LINED", "tape": "NONE", "tapeAt": "Corners"})", true, 1, 0, 1, cream,
+       "captionStyle.deduv: \"lined\" isn't a card deduv; use \"plain\", \"fibre\", \"ruled\", \"blue-lined\", \"grid\" or \"notepad\""},
+      {R"("Scroll@")", false, 9, 9, 9, cream,
+       "captionStyle: \"scroll@\" isn't a caption style; use \"plain\", \"card\" or \"bubble\""},
+      // A name that isn't text is refused and its default kept.
+      {R"({"style": 3, "tape": true})", true, 1, 1, 0, cream, "captionStyle.style: should be text in quotes, not a number"},
+      {R"({"style": "", "deduv": "RULED"})", true, 2, 1, 0, cream, ""},
   };
   for (const Case& c : cases) {
     World w;

@@ -55,9 +55,9 @@ World read(const std::string& look, const std::string& pieces, PieceReading* rea
 
 TEST(Pieces, ItemsToPiecesInBothLooks) {
   struct Case {
-    const char* look;
-    const char* pieces;
-    const char* want;
+    std::string look;
+    std::string pieces;
+    std::string want;
   };
   const Case cases[] = {
       {"deduv", "[]", ""},
@@ -65,6 +65,15 @@ TEST(Pieces, ItemsToPiecesInBothLooks) {
       {"deduv", R"([{"text": "One\n\nThree", "appear": 1}])",
        "0:One line 0/3 enter 5 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 3 font 0 letters 0 shuffle 0 caption 0\n"
        "0:Three line 2/3 enter 5 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 5 font 0 letters 0 shuffle 0 caption 0\n"},
+      // Lines past blank ones, at both ends: a short text (its first line
+      // keeps the text's room) and one with a long later line.
+      {"deduv", R"([{"text": "\nab\ncd\n"}, {"text": "\n\nFirst\n)" + std::string(70, 'x') + R"(\nLast"}])",
+       "0:ab line 1/4 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 4 font 0 letters 0 shuffle 0 caption 0\n"
+       "0:cd line 2/4 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 5 font 0 letters 0 shuffle 0 caption 0\n"
+       "1:First line 2/5 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 12 font 0 letters 0 shuffle 0 caption 0\n"
+       "1:" + std::string(70, 'x') +
+           " line 3/5 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 13 font 0 letters 0 shuffle 0 caption 0\n"
+           "1:Last line 4/5 enter 0 exit 0 cut 0 lift 0.5 overshoot 0.35 seed 14 font 0 letters 0 shuffle 0 caption 0\n"},
       {"whiteboard", R"([{"text": "One\n\nThree", "appear": 1}])",
        "0:One line 0/3 enter 7 exit 0 cut 1 lift 0 overshoot 0.15 seed 3 font 0 letters 0 shuffle 0 caption 0\n"
        "0:Three line 2/3 enter 7 exit 0 cut 1 lift 0 overshoot 0.15 seed 5 font 0 letters 0 shuffle 0 caption 0\n"},
@@ -114,7 +123,7 @@ TEST(Pieces, ItemsToPiecesInBothLooks) {
        "error: pieces[0].figure: the figure kit isn't installed (Resources/figures/figures.json)\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.look) + " " + c.pieces);
+    SCOPED_TRACE(c.look + " " + c.pieces);
     EXPECT_EQ(describe(read(c.look, c.pieces)), c.want);
   }
 }

@@ -126,6 +126,9 @@ std::string cutAtLetter(const std::string& text, std::size_t maxBytes);
 // the item repeats its path, so a long name is cut (at a character
 // boundary, with "...") and its control bytes escaped.
 std::string namedPath(const std::string& base, const std::string& name);
+// Whether namedPath shows the name as it is (short, no control bytes), so
+// a message can put base, " (\"", name and "\")" together itself.
+bool isPlainName(const std::string& name);
 
 // The parts one after another, in one allocation: for messages a scene
 // may make by the thousand.
@@ -133,6 +136,16 @@ std::string joinText(std::initializer_list<std::string_view> parts);
 
 int editDistance(const std::string& a, const std::string& b);
 std::string lowerCase(std::string text);
+// Whether lowerCase(text) == lower, compared in place without a copy.
+inline bool lowerCaseIs(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
 std::string numberText(double x);   // "%g"
 std::string secondsText(double x);  // "%.2f s", as long as the value needs
 std::string fixed3(double x);       // "%.3f" without trailing zeros; never "-0"

@@ -91,7 +91,11 @@ class JsonArray {
     }
     return *this;
   }
-  ~JsonArray() { release(); }
+  // Nothing reset: a tree's arrays are many, and all go at once.
+  ~JsonArray() {
+    destroyElements();
+    freeStorage();
+  }
 
   void swap(JsonArray& other) noexcept {
     std::swap(data_, other.data_);
@@ -259,9 +263,12 @@ class JsonArray {
   void freeStorage() {
     if (data_ && !inArena()) ::operator delete(data_);
   }
-  void release() {
+  void destroyElements() {
     if constexpr (!std::is_trivially_destructible_v<T>)
       for (uint32_t i = 0; i < size_; ++i) data_[i].~T();
+  }
+  void release() {
+    destroyElements();
     freeStorage();
     data_ = nullptr;
     size_ = room_ = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scene/json.h"
@@ -59,7 +60,7 @@ struct PieceBudget {
   // and returns false; the caller leaves the item and the rest of its list
   // out. `why` says what the item's pieces are ("one per line of its
   // text"); empty for an item that is one piece.
-  bool take(World& world, const std::string& path, std::size_t count, std::uint64_t bytes, const std::string& why);
+  bool take(World& world, const std::string& path, std::size_t count, std::uint64_t bytes, std::string_view why);
 };
 
 // Appends the root's "pieces" to world.pieces (and frames folders to
