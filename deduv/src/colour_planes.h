@@ -85,16 +85,21 @@ VELLORA_INLINE int32_t shadowedPlanes(const Planes& colour, bool hideable, int32
 }
 
 // layRun over planes: each reached pixel's colour darkened by its shadow
-// where it shows (alpha r.sa), then the body over it, back in place.
-VELLORA_INLINE void layPlanes(const Planes& colour, int32_t m, bool shadow, const ReachRun& r) {
+// where it shows (alpha r.sa; at every pixel with all, else where
+// r.shadowed says), then the body over it, back in place.
+VELLORA_INLINE void layPlanes(const Planes& colour, int32_t m, bool shadow, bool all, const ReachRun& r) {
   const bool block = piece_lanes::oneBlock(r.at, m);
   for (int32_t j = 0; j < m; j += kLanes) {
     const int32_t lanes = m - j < kLanes ? m - j : kLanes;
     Colour4 u = gatherPlanes(colour, r.at + j, lanes, block);
     if (shadow) {
-      const I4 shows = piece_lanes::load4(r.shadowed + j);
       const Colour4 s = piece_lanes::shadowUnder4(u, piece_lanes::load4(r.sa + j));
-      u = Colour4{pick(shows, s.r, u.r), pick(shows, s.g, u.g), pick(shows, s.b, u.b), pick(shows, s.a, u.a)};
+      if (all) {
+        u = s;
+      } else {
+        const I4 shows = piece_lanes::load4(r.shadowed + j);
+        u = Colour4{pick(shows, s.r, u.r), pick(shows, s.g, u.g), pick(shows, s.b, u.b), pick(shows, s.a, u.a)};
+      }
     }
     scatterPlanes(piece_lanes::over4(piece_lanes::bodyAt(r, j), u), colour, r.at + j, lanes, block);
   }

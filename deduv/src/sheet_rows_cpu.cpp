@@ -771,27 +771,41 @@ VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& l
     if (m == 0) continue;
     const float px = piecePixelSize(p, s);
     const bool clear = pictureClearOver(p, src, px, r.lx, r.ly, m);
-    if (frontGone(p, src, px, clear, r.lx, r.ly, m)) {
+    const bool gone = frontGone(p, src, px, clear, r.lx, r.ly, m);
+    if (gone) {
       emptyBodyRun(m, r);
     } else {
       shadeRunFronts(p, src, px, clear, m, run);
     }
+    // Every reached pixel shows the shadow where no front can hide it: the
+    // fronts are all empty (alpha +0, never the 1 that hides), or the
+    // shadow may be past what hiding allows. Then the reached lists serve.
+    bool all = true;
     if (shadow) {
       const float sigma = shadowSigma(p, px);
       // shadowAlpha lies within +-opacity * shadowOpacity (a number wherever
       // the edge distance is one, as it is at every finite point).
       const bool hideable = fabsf(p.opacity * p.shadowOpacity) <= 1.0f;
+      all = gone || !hideable;
       // The shadowed pixels' distances together (the fronts' are used up).
-      const int32_t under = piece_planes::shadowedPlanes(colour, hideable, m, r, run.sx, run.sy, run.shown);
+      const int32_t under =
+          all ? m : piece_planes::shadowedPlanes(colour, hideable, m, r, run.sx, run.sy, run.shown);
+      const float* sx = all ? r.sx : run.sx;
+      const float* sy = all ? r.sy : run.sy;
+      if (all)
+        for (int32_t q = 0; q < m; ++q) run.shown[q] = q;
       float flat;
-      if (shadowTailOnly(p, src, sigma, run.sx, run.sy, under, flat)) {
-        for (int32_t q = 0; q < under; ++q) r.sa[run.shown[q]] = flat;
+      if (shadowTailOnly(p, src, sigma, sx, sy, under, flat)) {
+        if (oneBlock(run.shown, under))
+          std::fill(r.sa + run.shown[0], r.sa + run.shown[0] + under, flat);
+        else
+          for (int32_t q = 0; q < under; ++q) r.sa[run.shown[q]] = flat;
       } else {
-        pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.sx, run.sy, under, run.d, nullptr);
+        pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, sx, sy, under, run.d, nullptr);
         shadowAlphaRun(p, sigma, run.d, run.shown, under, r);
       }
     }
-    piece_planes::layPlanes(colour, m, shadow, r);
+    piece_planes::layPlanes(colour, m, shadow, all, r);
   }
 }
 

@@ -141,7 +141,7 @@ TEST(ColourPlanesMatch, ShadowAndBodyLaidOverPlanesAreShadowUnderThenOver) {
             r->sa[shown[q]] = packed->sa[shown[q]] = alphaOf(shown[q]);
           }
         }
-        pp::layPlanes(planes, m, shadow, *r);
+        pp::layPlanes(planes, m, shadow, false, *r);
         pl::layRun(colour, m, shadow, *packed);
         for (int32_t j = 0; j < m; ++j) {
           Rgba& w = want[r->at[j]];
@@ -157,6 +157,44 @@ TEST(ColourPlanesMatch, ShadowAndBodyLaidOverPlanesAreShadowUnderThenOver) {
                                           << A[i] << " instead of " << want[i].r << " " << want[i].g << " "
                                           << want[i].b << " " << want[i].a;
         }
+      }
+    }
+  }
+}
+
+TEST(ColourPlanesMatch, EveryPixelShadowedIsShadowUnderThenOver) {
+  // With every reached pixel shadowed (no front can hide it), the planes
+  // need no list of the shadowed ones: each reached pixel is shadowUnder
+  // then over, the others keep their colour.
+  const auto r = std::make_unique<pl::ReachRun>();
+  alignas(64) float R[kRun], G[kRun], B[kRun], A[kRun];
+  for (const Shadow& s : kShadows) {
+    for (int32_t length : kLengths) {
+      for (Places places : kPlaces) {
+        const int32_t m = placesFitting(places, length);
+        SCOPED_TRACE(testing::Message() << s.name << ", m " << m << ", " << placesName(places));
+        Rgba want[kRun];
+        for (int32_t i = 0; i < kRun; ++i) {
+          want[i] = underAt(i + 3);
+          R[i] = want[i].r, G[i] = want[i].g, B[i] = want[i].b, A[i] = want[i].a;
+          r->sa[i] = kNaN;
+        }
+        for (int32_t j = 0; j < m; ++j) {
+          r->at[j] = placeOf(places, j, m);
+          r->shadowed[j] = 0;  // not read
+          r->sa[j] = s.alpha * (float((j * 3) % 7) - 3.0f) / 3.0f;
+          const Rgba b = bodyAt(j + 1);
+          r->br[j] = b.r, r->bg[j] = b.g, r->bb[j] = b.b, r->ba[j] = b.a;
+        }
+        pp::layPlanes(pp::Planes{R, G, B, A}, m, true, true, *r);
+        for (int32_t j = 0; j < m; ++j) {
+          Rgba& w = want[r->at[j]];
+          w = deduv::over(bodyAt(j + 1), deduv::shadowUnder(w, r->sa[j]));
+        }
+        for (int32_t i = 0; i < kRun; ++i)
+          ASSERT_TRUE(sameBits(R[i], want[i].r) && sameBits(G[i], want[i].g) && sameBits(B[i], want[i].b) &&
+                      sameBits(A[i], want[i].a))
+              << "pixel " << i;
       }
     }
   }
