@@ -71,13 +71,13 @@ VELLORA_INLINE int32_t shadowedPlanes(const Planes& colour, bool hideable, int32
   int32_t count = 0;
   const bool block = piece_lanes::oneBlock(r.at, m);
   for (int32_t j = 0; j < m; j += kLanes) {
-    const int32_t lanes = m - j < kLanes ? m - j : kLanes;
+    const int32_t live = m - j < kLanes ? m - j : kLanes;
     I4 shows = I4{-1, -1, -1, -1};
     if (hideable)
-      shows = ~piece_lanes::hidesShadow4(piece_lanes::bodyAt(r, j), gatherPlanes(colour, r.at + j, lanes, block));
+      shows = ~piece_lanes::hidesShadow4(piece_lanes::bodyAt(r, j), gatherPlanes(colour, r.at + j, live, block));
     piece_lanes::store4(r.shadowed + j, shows);
     int32_t bits = piece_lanes::laneBits(shows);
-    if (lanes < kLanes) bits &= (1 << lanes) - 1;
+    if (live < kLanes) bits &= (1 << live) - 1;
     count = piece_lanes::appendLanes(bits, j, piece_lanes::load4(r.sx + j), piece_lanes::load4(r.sy + j), shown,
                                      sx, sy, count);
   }
@@ -90,8 +90,8 @@ VELLORA_INLINE int32_t shadowedPlanes(const Planes& colour, bool hideable, int32
 VELLORA_INLINE void layPlanes(const Planes& colour, int32_t m, bool shadow, bool all, const ReachRun& r) {
   const bool block = piece_lanes::oneBlock(r.at, m);
   for (int32_t j = 0; j < m; j += kLanes) {
-    const int32_t lanes = m - j < kLanes ? m - j : kLanes;
-    Colour4 u = gatherPlanes(colour, r.at + j, lanes, block);
+    const int32_t live = m - j < kLanes ? m - j : kLanes;
+    Colour4 u = gatherPlanes(colour, r.at + j, live, block);
     if (shadow) {
       const Colour4 s = piece_lanes::shadowUnder4(u, piece_lanes::load4(r.sa + j));
       if (all) {
@@ -101,7 +101,7 @@ VELLORA_INLINE void layPlanes(const Planes& colour, int32_t m, bool shadow, bool
         u = Colour4{pick(shows, s.r, u.r), pick(shows, s.g, u.g), pick(shows, s.b, u.b), pick(shows, s.a, u.a)};
       }
     }
-    scatterPlanes(piece_lanes::over4(piece_lanes::bodyAt(r, j), u), colour, r.at + j, lanes, block);
+    scatterPlanes(piece_lanes::over4(piece_lanes::bodyAt(r, j), u), colour, r.at + j, live, block);
   }
 }
 
