@@ -1,5 +1,6 @@
 // The view, lamp and finish steps of the scene frame four pixels a step in
-// 16-byte vectors (gcc/clang vector extensions), each lane the scalar
+// 16-byte vectors (gcc/clang vector extensions) over colours kept a channel
+// a plane, so no step moves pixels through transposes; each lane the scalar
 // viewPoint, applyLamp, vignette and premultiplied clamp operation for
 // operation, so the same floats; what only the scene or the row decides
 // (the steps that are on, the row's share of the view and the vignette's
@@ -55,18 +56,6 @@ struct RunPieces {
 struct Colour4 {
   F4 r, g, b, a;
 };
-
-// colour[0 .. m) as channels, zeros past them.
-VELLORA_INLINE Colour4 loadColours(const Rgba* colour, int32_t m) {
-  F4 c[kLanes] = {splat(0.0f), splat(0.0f), splat(0.0f), splat(0.0f)};
-  for (int32_t j = 0; j < m; ++j) std::memcpy(&c[j], &colour[j], sizeof c[j]);
-  const F4 t0 = __builtin_shufflevector(c[0], c[1], 0, 4, 1, 5);  // r0 r1 g0 g1
-  const F4 t1 = __builtin_shufflevector(c[2], c[3], 0, 4, 1, 5);  // r2 r3 g2 g3
-  const F4 t2 = __builtin_shufflevector(c[0], c[1], 2, 6, 3, 7);  // b0 b1 a0 a1
-  const F4 t3 = __builtin_shufflevector(c[2], c[3], 2, 6, 3, 7);  // b2 b3 a2 a3
-  return Colour4{__builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
-                 __builtin_shufflevector(t2, t3, 0, 1, 4, 5), __builtin_shufflevector(t2, t3, 2, 3, 6, 7)};
-}
 
 // (float(x0 + i + lane) + 0.5f) - W / 2.0f: the lanes' offsets from the frame centre.
 VELLORA_INLINE F4 offsets4(int32_t x, float halfW) {
@@ -166,24 +155,10 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void firstShownRun(const pk::PieceU* pieces, 
   }
 }
 
-VELLORA_ROW_CLONES VELLORA_FLATTEN void packColours(const float* R, const float* G, const float* B, float alpha,
-                                                    int32_t n, Rgba* colour) {
-  overLanes(n, [&](int32_t i, int32_t m) VELLORA_LAMBDA_INLINE {
-    const F4 r = load4(R + i, m), g = load4(G + i, m), b = load4(B + i, m), a = splat(alpha);
-    const F4 t0 = __builtin_shufflevector(r, g, 0, 4, 1, 5);  // r0 g0 r1 g1
-    const F4 t1 = __builtin_shufflevector(b, a, 0, 4, 1, 5);  // b0 a0 b1 a1
-    const F4 t2 = __builtin_shufflevector(r, g, 2, 6, 3, 7);  // r2 g2 r3 g3
-    const F4 t3 = __builtin_shufflevector(b, a, 2, 6, 3, 7);  // b2 a2 b3 a3
-    const F4 c[kLanes] = {__builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
-                          __builtin_shufflevector(t2, t3, 0, 1, 4, 5), __builtin_shufflevector(t2, t3, 2, 3, 6, 7)};
-    for (int32_t j = 0; j < m; ++j) std::memcpy(&colour[i + j], &c[j], sizeof c[j]);
-  });
-}
-
 VELLORA_ROW_CLONES VELLORA_FLATTEN void finishFrameRun(const pk::SceneU& sc, const Tables& tables,
                                                        const void* const* slots, const float* X, const float* Y,
-                                                       const Rgba* colour, int32_t x0, int32_t y, int32_t n, float* R,
-                                                       float* G, float* B, float* A) {
+                                                       int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B,
+                                                       float* A) {
   const float W = sc.width, H = sc.height;
   const float py = float(y) + 0.5f;
   const float dy = py - H / 2.0f;
@@ -193,8 +168,8 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void finishFrameRun(const pk::SceneU& sc, con
   const Lamp l{sc.lightX, sc.lightY, sc.lightRadius, sc.lightStrength, sc.lightWarmth};
   const Vignette v{dy * dy, sqrtf(W * W + H * H), sc.vignette, sc.vignetteSoftness};
   const float halfW = W / 2.0f;
-  overLanes(n, [&](int32_t i, int32_t m) VELLORA_LAMBDA_INLINE {
-    Colour4 c = loadColours(colour + i, m);
+  if (lamp || vignette || (clamp && !label)) overLanes(n, [&](int32_t i, int32_t m) VELLORA_LAMBDA_INLINE {
+    Colour4 c{load4(R + i, m), load4(G + i, m), load4(B + i, m), load4(A + i, m)};
     if (lamp) lamp4(l, load4(X + i, m), load4(Y + i, m), c);
     if (vignette) vignette4(v, offsets4(x0 + i, halfW), c);
     if (clamp && !label) clampPremultiplied4(c);

@@ -22,6 +22,7 @@
 #include "deduv/sheet_cache.h"
 #include "deduv/picture_run.h"
 #include "deduv/tile_run.h"
+#include "colour_planes.h"
 #include "piece_run_lanes.h"
 #include "scene_rows.h"
 
@@ -609,7 +610,6 @@ std::unique_ptr<PieceSources[]> readySources(const SceneRows& job) {
 struct PieceRun {
   alignas(64) float X[kRun], Y[kRun];
   alignas(64) int32_t first[kRun];  // firstShownPiece of each pixel
-  Rgba colour[kRun];
   // The pixels a piece reaches, their points, fronts and the colours under.
   piece_lanes::ReachRun reach;
   // Scratch of the steps read across the pixels: places in the reached
@@ -759,7 +759,7 @@ bool shadowTailOnly(const pk::PieceU& p, const PieceSources& src, float sigma, c
 // laid over. The same functions as shadePiece on the same values, or their
 // lanes (piece_run_lanes.h), so the same floats.
 VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& list, int32_t n, float s,
-                                   PieceRun& run) {
+                                   const piece_planes::Planes& colour, PieceRun& run) {
   using namespace piece_lanes;
   ReachRun& r = run.reach;
   for (int32_t k = 0; k < list.n; ++k) {
@@ -771,33 +771,49 @@ VELLORA_INLINE void shadeRunPieces(const SceneRows& job, const ReadyRunPieces& l
     if (m == 0) continue;
     const float px = piecePixelSize(p, s);
     const bool clear = pictureClearOver(p, src, px, r.lx, r.ly, m);
-    if (frontGone(p, src, px, clear, r.lx, r.ly, m)) {
+    const bool gone = frontGone(p, src, px, clear, r.lx, r.ly, m);
+    if (gone) {
       emptyBodyRun(m, r);
     } else {
       shadeRunFronts(p, src, px, clear, m, run);
     }
+    // Every reached pixel shows the shadow where no front can hide it: the
+    // fronts are all empty (alpha +0, never the 1 that hides), or the
+    // shadow may be past what hiding allows. Then the reached lists serve.
+    bool all = true;
     if (shadow) {
       const float sigma = shadowSigma(p, px);
       // shadowAlpha lies within +-opacity * shadowOpacity (a number wherever
       // the edge distance is one, as it is at every finite point).
       const bool hideable = fabsf(p.opacity * p.shadowOpacity) <= 1.0f;
+      all = gone || !hideable;
       // The shadowed pixels' distances together (the fronts' are used up).
-      const int32_t under = shadowedRun(run.colour, hideable, m, r, run.sx, run.sy, run.shown);
+      const int32_t under =
+          all ? m : piece_planes::shadowedPlanes(colour, hideable, m, r, run.sx, run.sy, run.shown);
+      const float* sx = all ? r.sx : run.sx;
+      const float* sy = all ? r.sy : run.sy;
+      if (all)
+        for (int32_t q = 0; q < m; ++q) run.shown[q] = q;
       float flat;
-      if (shadowTailOnly(p, src, sigma, run.sx, run.sy, under, flat)) {
-        for (int32_t q = 0; q < under; ++q) r.sa[run.shown[q]] = flat;
+      if (shadowTailOnly(p, src, sigma, sx, sy, under, flat)) {
+        if (oneBlock(run.shown, under))
+          std::fill(r.sa + run.shown[0], r.sa + run.shown[0] + under, flat);
+        else
+          for (int32_t q = 0; q < under; ++q) r.sa[run.shown[q]] = flat;
       } else {
-        pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, run.sx, run.sy, under, run.d, nullptr);
+        pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, sx, sy, under, run.d, nullptr);
         shadowAlphaRun(p, sigma, run.d, run.shown, under, r);
       }
     }
-    layRun(run.colour, m, shadow, r);
+    piece_planes::layPlanes(colour, m, shadow, all, r);
   }
 }
 
 // sceneFramePixelOver for the n pixels of run x0 of row y over the colours
-// R, G, B, alpha (the sheet's, or nothing), A filled too: built for each instruction set with all it
-// calls inlined, so the piece shading gets the newer instructions as well.
+// R, G, B, alpha (the sheet's, or nothing), A filled too; the colours stay
+// in those planes through every step. Built for each instruction set with
+// all it calls inlined, so the piece shading gets the newer instructions as
+// well.
 VELLORA_ROW_CLONES VELLORA_FLATTEN void shadeRunOver(const SceneRows& job, const ReadyRunPieces& list, int32_t x0,
                                                     int32_t y, int32_t n, float* R, float* G, float* B, float* A,
                                                     float alpha, PieceRun& run) {
@@ -817,9 +833,9 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void shadeRunOver(const SceneRows& job, const
   // The steps of sceneFramePixelOver, the pieces' shading taken apart.
   viewRun(sc, x0, y, n, run.X, run.Y);
   firstShownRun(job.pieces, list.ids, list.n, *job.tables, job.slots, run.X, run.Y, sc.viewScale, n, run.first);
-  packColours(R, G, B, alpha, n, run.colour);
-  shadeRunPieces(job, list, n, sc.viewScale, run);
-  finishFrameRun(sc, *job.tables, job.slots, run.X, run.Y, run.colour, x0, y, n, R, G, B, A);
+  std::fill(A, A + n, alpha);
+  shadeRunPieces(job, list, n, sc.viewScale, piece_planes::Planes{R, G, B, A}, run);
+  finishFrameRun(sc, *job.tables, job.slots, run.X, run.Y, x0, y, n, R, G, B, A);
 }
 
 // sceneFramePixel for sheetUnder frames: the sheet run by run as above,
@@ -866,7 +882,7 @@ VELLORA_ROW_CLONES void drawBareSceneRows(const SceneRows& job, int32_t lo, int3
         storeClearRun(pixelAt(*job.out, x0, y), m, n, job.stream);
         continue;
       }
-      for (int32_t i = 0; i < n; ++i) R[i] = G[i] = B[i] = A[i] = 0.0f;
+      for (int32_t i = 0; i < n; ++i) R[i] = G[i] = B[i] = 0.0f;
       shadeRunOver(job, list, x0, y, n, R, G, B, A, 0.0f, *run);
       storeRun(pixelAt(*job.out, x0, y), m, R, G, B, A, n, job.stream);
     }

@@ -150,9 +150,13 @@ TEST(FrameRunMatch, ViewAndFinishGiveTheOnePixelFloats) {
       // Past the run stays as it was.
       std::fill(X.begin(), X.end(), 7.0f);
       std::fill(R.begin(), R.end(), 7.0f);
+      for (int32_t i = 0; i < run.n; ++i) {
+        const deduv::Rgba& c = in[size_t(i)];
+        R[size_t(i)] = c.r, G[size_t(i)] = c.g, B[size_t(i)] = c.b, A[size_t(i)] = c.a;
+      }
       deduv::viewRun(sc, run.x0, run.y, run.n, X.data(), Y.data());
-      deduv::finishFrameRun(sc, slots.tables, slots.ptr, X.data(), Y.data(), in.data(), run.x0, run.y, run.n,
-                            R.data(), G.data(), B.data(), A.data());
+      deduv::finishFrameRun(sc, slots.tables, slots.ptr, X.data(), Y.data(), run.x0, run.y, run.n, R.data(),
+                            G.data(), B.data(), A.data());
       EXPECT_EQ(X[size_t(run.n)], 7.0f);
       EXPECT_EQ(R[size_t(run.n)], 7.0f);
       const float py = float(run.y) + 0.5f;
@@ -173,28 +177,6 @@ TEST(FrameRunMatch, ViewAndFinishGiveTheOnePixelFloats) {
       }
     }
   }
-}
-
-TEST(FrameRunMatch, PackedColoursAreTheChannelsAndAlpha) {
-  const std::vector<deduv::Rgba> colours = awkwardColours();
-  std::vector<float> R, G, B;
-  for (const deduv::Rgba& c : colours) R.push_back(c.r), G.push_back(c.g), B.push_back(c.b);
-  const float alphas[] = {1.0f, 0.0f, -0.0f, 0.5f, kNaN};
-  const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 128, 131};
-  std::vector<deduv::Rgba> out(colours.size() + 1);
-  for (float alpha : alphas)
-    for (int32_t length : lengths)
-      for (size_t p0 = 0; p0 < colours.size(); p0 += size_t(length)) {
-        const int32_t n = int32_t(std::min(size_t(length), colours.size() - p0));
-        out[p0 + size_t(n)] = deduv::Rgba{7.0f, 7.0f, 7.0f, 7.0f};
-        deduv::packColours(R.data() + p0, G.data() + p0, B.data() + p0, alpha, n, out.data() + p0);
-        for (int32_t i = 0; i < n; ++i) {
-          const size_t q = p0 + size_t(i);
-          const deduv::Rgba want{R[q], G[q], B[q], alpha};
-          ASSERT_EQ(std::memcmp(&out[q], &want, sizeof want), 0) << "length " << length << " pixel " << q;
-        }
-        ASSERT_EQ(out[p0 + size_t(n)].r, 7.0f) << "written past the run";
-      }
 }
 
 // The listed pieces ids[0 .. n) for firstShownPiece.

@@ -19,14 +19,11 @@ void viewRun(const pk::SceneU& sc, int32_t x0, int32_t y, int32_t n, float* X, f
 void firstShownRun(const pk::PieceU* pieces, const int32_t* ids, int32_t listed, const Tables& tables,
                    const void* const* slots, const float* X, const float* Y, float s, int32_t n, int32_t* first);
 
-// colour[i] = Rgba{R[i], G[i], B[i], alpha} for i < n.
-void packColours(const float* R, const float* G, const float* B, float alpha, int32_t n, Rgba* colour);
-
-// finishFramePixel(sc, tables, slots, applyLamp(sc, X[i], Y[i], colour[i]),
-// px, py, dx, dy) of output pixel centre (px, py) = (x0 + i + 0.5, y + 0.5)
-// into R[i], G[i], B[i], A[i], for i < n.
+// (R[i], G[i], B[i], A[i]) = finishFramePixel(sc, tables, slots,
+// applyLamp(sc, X[i], Y[i], c), px, py, dx, dy) of c = (R[i], G[i], B[i],
+// A[i]) at output pixel centre (px, py) = (x0 + i + 0.5, y + 0.5), for i < n:
+// the run's colours a channel a plane, changed in place.
 void finishFrameRun(const pk::SceneU& sc, const Tables& tables, const void* const* slots, const float* X,
-                    const float* Y, const Rgba* colour, int32_t x0, int32_t y, int32_t n, float* R, float* G,
-                    float* B, float* A);
+                    const float* Y, int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B, float* A);
 
 }  // namespace deduv
