@@ -373,7 +373,8 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRunLanes(int32_t lanes, const 
   }
 #if VELLORA_SIXTEEN_LANES
   if (lanes >= 16 && deduv::lanes::hasSixteenLanes()) {
-    if (!blockFootprint(f) || !blockRunsSixteen(texels, tile, u, v, n, f, out)) tapRunsWide(texels, tile, u, v, n, f, out);
+    if (!blockFootprint(f) || !blockRunsSixteen(texels, tile, u, v, n, f, out))
+      tapRunsWide(texels, tile, u, v, n, f, out);
     return;
   }
 #endif
