@@ -100,8 +100,11 @@ TEST(PictureRunMatch, RunsGiveTheOnePointColours) {
                                  {1.6f, 2.2f},  {2.4f, 1.2f},       {2.5f, 2.5f},  {3.0f, 4.0f},  {7.0f, 1.5f},
                                  {0.2f, 40.0f}, {1e6f, 1e6f},       {1.5f, 1.5f},  {2.0f, 2.0f},  {1.5f, 2.0f},
                                  {1.0306f, 1.0306f}, {1.4999999f, 1.9999999f}};
-  // Points a step (8: four where the CPU lacks AVX2), then run length.
-  const std::pair<int32_t, int32_t> runs[] = {{8, 1},  {8, 2},   {8, 3},    {8, 4},  {8, 5},  {8, 6},  {8, 7},
+  // Points a step (16: as 8 where the CPU lacks AVX-512; 8: four where it
+  // lacks AVX2), then run length: 0 to 15 points past the last whole step.
+  const std::pair<int32_t, int32_t> runs[] = {{16, 1}, {16, 5},  {16, 8},   {16, 15}, {16, 16}, {16, 17}, {16, 23},
+                                              {16, 31}, {16, 200},
+                                              {8, 1},  {8, 2},   {8, 3},    {8, 4},  {8, 5},  {8, 6},  {8, 7},
                                               {8, 8},  {8, 9},   {8, 15},   {8, 17}, {8, 200}, {8, 2000}, {4, 4},
                                               {4, 5},  {4, 7},   {4, 11},   {4, 200}, {1, 200}};
   for (const Picture& pic : pictures) {

@@ -71,8 +71,9 @@ TEST(TileRunMatch, RunsGiveTheOnePointFloats) {
                          2.03f, 2.2f, 2.5f, 2.51f, 4.0f, 7.0f, 8.125f, 8.13f, 9.0f,  18.1f, 18.2f};
   // Lengths leaving 0 to 7 points past the last lane group, and ones about a chunk.
   const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 127, 128, 129, 130, 131, 300};
-  // Eight lanes where the CPU has them, four, and the gathered taps alone.
-  const int32_t laneWidths[] = {8, 4, 1};
+  // Sixteen and eight lanes where the CPU has them, four, and the gathered
+  // taps alone.
+  const int32_t laneWidths[] = {16, 8, 4, 1};
   for (const Size& size : sizes) {
     // The tile sits past other texels, as in the shared texel store.
     const int32_t offset = 13;

@@ -13,8 +13,8 @@ namespace deduv {
 void samplePictureRun(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y, int32_t n, float fx,
                       float fy, Rgba* out);
 
-// The same, at most lanes points a step (8, or 4 where the CPU lacks AVX2;
-// 4; 1: one at a time).
+// The same, at most lanes points a step (16 where the CPU has AVX-512, else
+// as 8; 8, or 4 where the CPU lacks AVX2; 4; 1: one at a time).
 void samplePictureRunLanes(int32_t lanes, const void* pixels, const pk::PicDesc& pic, const float* x, const float* y,
                            int32_t n, float fx, float fy, Rgba* out);
 
