@@ -15,6 +15,7 @@
 
 #include "colour_planes.h"
 #include "deduv/piece_shading.h"
+#include "run_places.h"
 
 namespace {
 
@@ -32,32 +33,11 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || (
 const int32_t kLengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 31, 64, 127, 128};
 
 // Where the reached pixels of a list of n lie in the run.
-enum class Places { kBlock, kLateBlock, kGap, kSpread };
+using run_places::Places;
 const Places kPlaces[] = {Places::kBlock, Places::kLateBlock, Places::kGap, Places::kSpread};
-const char* placesName(Places p) {
-  switch (p) {
-    case Places::kBlock: return "block";
-    case Places::kLateBlock: return "late block";
-    case Places::kGap: return "gap";
-    default: return "spread";
-  }
-}
-int32_t placesFitting(Places p, int32_t n) {
-  switch (p) {
-    case Places::kLateBlock: return std::min(n, kRun - 5);
-    case Places::kGap: return std::min(n, kRun - 1);
-    case Places::kSpread: return std::min(n, kRun / 3);
-    default: return n;
-  }
-}
-int32_t placeOf(Places p, int32_t q, int32_t n) {
-  switch (p) {
-    case Places::kBlock: return q;
-    case Places::kLateBlock: return q + 5;
-    case Places::kGap: return q < n / 2 ? q : q + 1;
-    default: return 3 * q;
-  }
-}
+using run_places::placeOf;
+using run_places::placesFitting;
+using run_places::placesName;
 
 // A colour under pixel i: ordinary, opaque, clear, -0, odd and far from
 // modest ones.

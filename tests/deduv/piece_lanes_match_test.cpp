@@ -17,6 +17,7 @@
 #include "deduv/piece_shading.h"
 #include "piece_run_lanes.h"
 #include "scene_fixture.h"
+#include "run_places.h"
 
 namespace {
 
@@ -237,36 +238,11 @@ TEST(PieceLanesMatch, FrontsAreTheOnePointFrontsAndSamples) {
 // How the places of a list lie in the run: one block from the start or
 // further on (moved without their indices), blocks broken by one gap, every
 // third pixel, and backwards.
-enum class Places { kBlock, kLateBlock, kGap, kSpread, kBackwards };
+using run_places::Places;
 const Places kPlaces[] = {Places::kBlock, Places::kLateBlock, Places::kGap, Places::kSpread, Places::kBackwards};
-const char* placesName(Places p) {
-  switch (p) {
-    case Places::kBlock: return "block";
-    case Places::kLateBlock: return "late block";
-    case Places::kGap: return "gap";
-    case Places::kSpread: return "spread";
-    default: return "backwards";
-  }
-}
-
-// The number of places of a list of n that fit the run, and place q.
-int32_t placesFitting(Places p, int32_t n) {
-  switch (p) {
-    case Places::kLateBlock: return std::min(n, kRun - 5);
-    case Places::kGap: return std::min(n, kRun - 1);
-    case Places::kSpread: return std::min(n, kRun / 3);
-    default: return n;
-  }
-}
-int32_t placeOf(Places p, int32_t q, int32_t n) {
-  switch (p) {
-    case Places::kBlock: return q;
-    case Places::kLateBlock: return q + 5;
-    case Places::kGap: return q < n / 2 ? q : q + 1;
-    case Places::kSpread: return 3 * q;
-    default: return n - 1 - q;
-  }
-}
+using run_places::placeOf;
+using run_places::placesFitting;
+using run_places::placesName;
 
 TEST(PieceLanesMatch, ShadowAlphasAreTheOnePointOnes) {
   // Ordinary and odd distances and softnesses, exponents past the clamp
