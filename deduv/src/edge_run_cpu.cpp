@@ -1,7 +1,7 @@
-// The curve edge's octave noise four points a step in 16-byte vectors, or
-// eight in 32-byte ones where the CPU has AVX2 (gcc/clang vector
-// extensions), each lane the scalar gradientNoise3 and
-// edgeCurveTerm operation for operation, so the same floats; what an
+// The curve edge's octave noise four points a step in 16-byte vectors,
+// eight in 32-byte ones where the CPU has AVX2, or sixteen in 64-byte ones
+// where it has AVX-512 (gcc/clang vector extensions), each lane the scalar
+// gradientNoise3 and edgeCurveTerm operation for operation, so the same floats; what an
 // octave does not take from the point (its z, seed and fade) is worked out
 // once per call. The piece's edge run takes its shape distances and the
 // curve edge's finish at the same widths (edge_shape_lanes.h). Built for
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "deduv/lanes.h"
 #include "deduv/piece_edges.h"
@@ -31,14 +32,26 @@ template <int32_t N>
 using Lanes = lanes::Of<N>;
 
 using edge_lanes::lerpN;
+using edge_lanes::loadN;
+using edge_lanes::splatN;
+using edge_lanes::storeN;
 
 // floorf in each lane: the truncation, one less where it rounded up. Lanes
 // already whole (2^23 and past), zeros (their sign) and NaNs keep x, as
-// floorf gives them.
+// floorf gives them. At eight and sixteen lanes one rounding toward
+// -infinity does it: the same for every number and zero, and for a NaN the
+// same floats after the subtraction that follows (which returns x's NaN
+// either way).
 template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F floorN(typename Lanes<N>::F x) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
+#if VELLORA_WIDE_LANES
+  if constexpr (N == 8) return __builtin_ia32_roundps256(x, 0x09);  // toward -inf, no exceptions
+#endif
+#if VELLORA_EDGE_512
+  if constexpr (N == 16) return __builtin_ia32_rndscaleps_mask(x, 0x09, x, (__mmask16)0xFFFF, 4);
+#endif
   const F t = __builtin_convertvector(__builtin_convertvector(x, I), F);
   const F f = t - (F)((t > x) & (I)splatN<F>(1.0f));
   const I small = (F)((I)x & 0x7fffffff) < splatN<F>(8388608.0f);
@@ -50,7 +63,7 @@ VELLORA_INLINE typename Lanes<N>::F floorN(typename Lanes<N>::F x) {
 struct Octave {
   float scale, weight, dx, dy;  // scale, weight, 31.7 i, 17.3 i
   float fz, fz1, sz;            // z's fraction, that minus 1, its fade
-  uint32_t hz0, hz1;            // z's and the seed's share of the corner hashes
+  uint32_t hz0, hz1;            // z's and the seed's share of the hashes, after their first step
   float fade, fadeFewer;
   bool inSum, inFewer;
 };
@@ -100,8 +113,10 @@ int32_t curveOctaves(uint32_t seed, float octaves, float fewerOctaves, Octave* o
     const float fi = float(i);
     Octave& o = out[count++];
     o = steps.o[i];
-    o.hz0 = (seed + 101u * uint32_t(i)) * 3407524639u - steps.zHash[i] + 43915367u;
-    o.hz1 = o.hz0 - 1606065995u;
+    const uint32_t hz0 = (seed + 101u * uint32_t(i)) * 3407524639u - steps.zHash[i] + 43915367u;
+    const uint32_t hz1 = hz0 - 1606065995u;
+    o.hz0 = hz0 ^ (hz0 >> 15);
+    o.hz1 = hz1 ^ (hz1 >> 15);
     o.inSum = fi < n;
     o.inFewer = fi < m;
     o.fade = o.inSum ? minf(1.0f, n - fi) : 0.0f;
@@ -111,16 +126,16 @@ int32_t curveOctaves(uint32_t seed, float octaves, float fewerOctaves, Octave* o
 }
 
 // A corner's gradient dotted with the offset (u, v, w): the corner of
-// gradientNoise3 with hash word h. Its gradient index g = h & 15 is read a
-// bit at a time: bit 3 picks p, bits 3 and 2 and g & 13 == 12 pick q, bits
-// 0 and 1 flip their signs.
+// gradientNoise3 with hash word h, given after the hash's first step
+// (h ^ h >> 15). Its gradient index g = h & 15 is read a bit at a time: bit
+// 3 picks p, bits 3 and 2 and g & 13 == 12 pick q, bits 0 and 1 flip their
+// signs.
 template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F cornerN(typename Lanes<N>::U h, typename Lanes<N>::F u, typename Lanes<N>::F v,
                                             typename Lanes<N>::F w) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
   using U = typename Lanes<N>::U;
-  h ^= h >> 15;
   h *= 739982445u;
   h ^= h >> 12;
   h *= 695872825u;
@@ -147,7 +162,10 @@ VELLORA_INLINE typename Lanes<N>::F gradientNoiseN(typename Lanes<N>::F x, typen
   const U hx1 = hx0 + 2376512323u, hy1 = hy0 + 3625334849u;
   const F fx1 = fx - 1.0f, fy1 = fy - 1.0f;
   const F fz = edge_lanes::broadcastN<N>(o.fz), fz1 = edge_lanes::broadcastN<N>(o.fz1);
-  const U h00 = hx0 ^ hy0, h10 = hx1 ^ hy0, h01 = hx0 ^ hy1, h11 = hx1 ^ hy1;
+  // The hash's first step, h ^ h >> 15, is linear over xor: each (x, y)
+  // share takes it once for both z layers, z's share once an octave.
+  const auto mix = [](U h) { return h ^ (h >> 15); };
+  const U h00 = mix(hx0 ^ hy0), h10 = mix(hx1 ^ hy0), h01 = mix(hx0 ^ hy1), h11 = mix(hx1 ^ hy1);
   const F v0 = cornerN<N>(h00 ^ o.hz0, fx, fy, fz);
   const F v1 = cornerN<N>(h10 ^ o.hz0, fx1, fy, fz);
   const F v2 = cornerN<N>(h01 ^ o.hz0, fx, fy1, fz);
@@ -203,65 +221,142 @@ VELLORA_AVX2 void curveSumsWide(const float* x, const float* y, int32_t n, const
 
 #endif
 
-// curveSumsN at the widest lanes the CPU has, or at four when lanes is 4.
+#if VELLORA_EDGE_512
+// Sixteen points a step, for the CPUs with AVX-512.
+VELLORA_EDGE_AVX512 void curveSums512(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
+                                      float amplitude, float* out, float* fewer) {
+  curveSumsN<16>(x, y, n, oct, count, amplitude, out, fewer);
+}
+#endif
+
+// curveSumsN at the widest lanes the CPU has up to lanes (4, 8 or 16).
 VELLORA_INLINE void curveSums(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
-                              float amplitude, float* out, float* fewer, [[maybe_unused]] int32_t lanes = 8) {
+                              float amplitude, float* out, float* fewer, [[maybe_unused]] int32_t lanes = 16) {
+#if VELLORA_EDGE_512
+  if (lanes >= 16 && edge_lanes::hasEdge512()) return curveSums512(x, y, n, oct, count, amplitude, out, fewer);
+#endif
 #if VELLORA_WIDE_LANES
   if (lanes >= 8 && deduv::lanes::hasWideLanes()) return curveSumsWide(x, y, n, oct, count, amplitude, out, fewer);
 #endif
   curveSumsN<4>(x, y, n, oct, count, amplitude, out, fewer);
 }
 
+// The points of r[0 .. n) in the band, their indices to at; returns how
+// many. Eight distances a test where the CPU has AVX2.
+template <int32_t N>
+VELLORA_INLINE int32_t bandPoints(const TearBand& band, const float* r, int32_t n, int32_t* at) {
+  if (!band.on) return 0;
+  int32_t m = 0, i = 0;
+#if VELLORA_WIDE_LANES
+  if constexpr (N >= 8) {
+    using F8 = Lanes<8>::F;
+    using I8 = Lanes<8>::I;
+    for (; i + 8 <= n; i += 8) {
+      F8 v;
+      std::memcpy(&v, r + i, sizeof v);
+      // Outside is above outer or below inner; a NaN is inside, as inTearBand has it.
+      const I8 out = (v > band.outer) | (v < band.inner);
+      for (uint32_t in = ~uint32_t(__builtin_ia32_movmskps256((F8)out)) & 0xFFu; in != 0; in &= in - 1)
+        at[m++] = i + __builtin_ctz(in);
+    }
+  }
+#endif
+  for (; i < n; ++i)
+    if (inTearBand(band, r[i])) at[m++] = i;
+  return m;
+}
+
+// Whether the bevel cannot change a shade: curveEdgeFinish's band factor
+// smoothstep(e0, e1, r) is 0 where (r - e0) / (e1 - e0) is not above 0 (a
+// NaN too), and with a finite edgeShade that zero makes the darkening a
+// zero whatever the bevel's curves, so the shade 1.
+struct BevelBand {
+  float e0, e10;
+  bool skips;
+  VELLORA_INLINE bool flat(float r) const { return skips && !((r - e0) / e10 > 0.0f); }
+};
+
+VELLORA_INLINE BevelBand bevelBand(const pk::PieceU& p) {
+  const float e0 = -p.tearWidth - 2.0f, e1 = -0.25f * p.tearWidth;
+  return {e0, e1 - e0, std::isfinite(p.edgeShade)};
+}
+
+// The bevel's curves one step along x (bx) and along y (by) at the m band
+// points (lx, ly) with shape distances r; where the bevel cannot change the
+// shade they are left at 1 and their noise is not taken.
+template <int32_t N>
+VELLORA_INLINE void bevelSums(const pk::PieceU& p, const Octave* bevel, int32_t bevelCount, const float* lx,
+                              const float* ly, const float* x, const float* y, const float* r, int32_t m,
+                              float* bx, float* by) {
+  const float fq = p.curveFrequency, t = bevelStep(p);
+  const BevelBand band = bevelBand(p);
+  alignas(64) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk], BX[kChunk], BY[kChunk];
+  int32_t at[kChunk];
+  int32_t k = 0;
+  for (int32_t j = 0; j < m; ++j) {
+    bx[j] = by[j] = 1.0f;
+    if (band.flat(r[j])) continue;
+    at[k] = j;
+    X[k] = x[j];
+    Y[k] = y[j];
+    X1[k] = fq * (lx[j] + t);
+    Y1[k] = fq * (ly[j] + t);
+    ++k;
+  }
+  if (k == 0) return;
+  curveSumsN<N>(X1, Y, k, bevel, bevelCount, p.curveAmplitude, BX, nullptr);
+  curveSumsN<N>(X, Y1, k, bevel, bevelCount, p.curveAmplitude, BY, nullptr);
+  for (int32_t j = 0; j < k; ++j) {
+    bx[at[j]] = BX[j];
+    by[at[j]] = BY[j];
+  }
+}
+
 // pieceEdgeDistanceOf over the points of a curve-edged piece, N points a
-// step: the band's points found first, their noise taken together, then
-// their shape distances and finish. p and od are copies the output arrays
-// cannot alias, so the piece's constants stay out of the loops.
+// step: the band's points found first, their noise taken together (the
+// octaves worked out once a run has a band point), then their shape
+// distances, the bevel's noise where the shade can show it, and the finish. p and od are copies the output arrays cannot alias, so the
+// piece's constants stay out of the loops.
 template <bool kShade, int32_t N>
 VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const pk::OutlineDesc od, const float* lx,
                                  const float* ly, int32_t n, float* d, float* shade) {
+  // The octaves are worked out at the first band point: most runs have none.
   Octave oct[10], bevel[10];
-  const uint32_t h = edgeNoiseSeed(p) + 11u;
-  const float fq = p.curveFrequency, t = bevelStep(p);
-  const int32_t count = curveOctaves(h, p.curveOctaves, kShade ? bevelOctaves(p) : p.curveOctaves, oct);
-  const int32_t bevelCount = kShade ? curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel) : 0;
+  int32_t count = -1, bevelCount = 0;
+  const float fq = p.curveFrequency;
   const TearBand band = tearBand(p);
-  alignas(32) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk];
-  alignas(32) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
-  alignas(32) float R[kChunk], LX[kChunk], LY[kChunk], S[kChunk];
+  alignas(64) float X[kChunk], Y[kChunk];
+  alignas(64) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
+  alignas(64) float R[kChunk], LX[kChunk], LY[kChunk], S[kChunk];
   int32_t at[kChunk];
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t i1 = std::min(n, i0 + kChunk);
     edge_lanes::shapeDistances<N>(p, field, od, lx + i0, ly + i0, i1 - i0, R);
-    int32_t m = 0;
-    for (int32_t i = i0; i < i1; ++i) {
-      const float r = R[i - i0];
-      if (!inTearBand(band, r)) {
-        d[i] = r;
-        if (kShade) shade[i] = 1.0f;
-        continue;
-      }
-      at[m] = i;
-      LX[m] = lx[i];
-      LY[m] = ly[i];
-      X[m] = fq * lx[i];
-      Y[m] = fq * ly[i];
-      if (kShade) {
-        X1[m] = fq * (lx[i] + t);
-        Y1[m] = fq * (ly[i] + t);
-      }
-      ++m;
+    const int32_t m = bandPoints<N>(band, R, i1 - i0, at);
+    for (int32_t k = 0; k < m; ++k) {
+      const int32_t i = i0 + at[k];
+      LX[k] = lx[i];
+      LY[k] = ly[i];
+      X[k] = fq * lx[i];
+      Y[k] = fq * ly[i];
     }
+    // Every point's shape distance and no darkening; the band's points are
+    // written over below (their coordinates are read by now).
+    std::memcpy(d + i0, R, sizeof(float) * size_t(i1 - i0));
+    if (kShade) std::fill(shade + i0, shade + i1, 1.0f);
     if (m == 0) continue;
-    curveSumsN<N>(X, Y, m, oct, count, p.curveAmplitude, C, kShade ? B : nullptr);
-    if (kShade) {
-      curveSumsN<N>(X1, Y, m, bevel, bevelCount, p.curveAmplitude, BX, nullptr);
-      curveSumsN<N>(X, Y1, m, bevel, bevelCount, p.curveAmplitude, BY, nullptr);
+    if (count < 0) {
+      const uint32_t h = edgeNoiseSeed(p) + 11u;
+      count = curveOctaves(h, p.curveOctaves, kShade ? bevelOctaves(p) : p.curveOctaves, oct);
+      if (kShade) bevelCount = curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel);
     }
+    curveSumsN<N>(X, Y, m, oct, count, p.curveAmplitude, C, kShade ? B : nullptr);
     edge_lanes::curveShapeDistances<N>(p, field, od, LX, LY, C, m, R);
+    if (kShade) bevelSums<N>(p, bevel, bevelCount, LX, LY, X, Y, R, m, BX, BY);
     edge_lanes::curveEdgeFinishes<kShade, N>(p, LX, LY, C, B, BX, BY, R, m, R, S);
     for (int32_t k = 0; k < m; ++k) {
-      d[at[k]] = R[k];
-      if (kShade) shade[at[k]] = S[k];
+      d[i0 + at[k]] = R[k];
+      if (kShade) shade[i0 + at[k]] = S[k];
     }
   }
 }
@@ -272,7 +367,7 @@ template <int32_t N>
 VELLORA_INLINE void tornEdgeRun(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
                                 const float* ly, int32_t n, float* d, float* shade) {
   const TearBand band = tearBand(p);
-  alignas(32) float R[kChunk];
+  alignas(64) float R[kChunk];
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t i1 = std::min(n, i0 + kChunk);
     edge_lanes::shapeDistances<N>(p, field, od, lx + i0, ly + i0, i1 - i0, R);
@@ -311,10 +406,21 @@ VELLORA_AVX2 void edgeRunWide(const pk::PieceU& p, const float* field, const pk:
 }
 #endif
 
-// edgeRun at the widest lanes the CPU has, or at four when lanes is 4.
+#if VELLORA_EDGE_512
+// Sixteen points a step where the CPU has AVX-512.
+VELLORA_EDGE_AVX512 void edgeRun512(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                                    const float* lx, const float* ly, int32_t n, float* d, float* shade) {
+  edgeRun<16>(p, field, od, lx, ly, n, d, shade);
+}
+#endif
+
+// edgeRun at the widest lanes the CPU has up to lanes (4, 8 or 16).
 VELLORA_INLINE void edgeRunLanes(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
                                  const float* lx, const float* ly, int32_t n, float* d, float* shade,
                                  [[maybe_unused]] int32_t lanes) {
+#if VELLORA_EDGE_512
+  if (lanes >= 16 && edge_lanes::hasEdge512()) return edgeRun512(p, field, od, lx, ly, n, d, shade);
+#endif
 #if VELLORA_WIDE_LANES
   if (lanes >= 8 && deduv::lanes::hasWideLanes()) return edgeRunWide(p, field, od, lx, ly, n, d, shade);
 #endif
@@ -349,7 +455,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void edgeCurvePairRunLanes(int32_t lanes, con
 VELLORA_ROW_CLONES VELLORA_FLATTEN void pieceEdgeDistanceRun(const pk::PieceU& p, const float* field,
                                                              const pk::OutlineDesc& od, const float* lx,
                                                              const float* ly, int32_t n, float* d, float* shade) {
-  edgeRunLanes(p, field, od, lx, ly, n, d, shade, 8);
+  edgeRunLanes(p, field, od, lx, ly, n, d, shade, 16);
 }
 
 VELLORA_ROW_CLONES VELLORA_FLATTEN void pieceEdgeDistanceRunLanes(int32_t lanes, const pk::PieceU& p,
@@ -357,6 +463,16 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void pieceEdgeDistanceRunLanes(int32_t lanes,
                                                                   const float* lx, const float* ly, int32_t n,
                                                                   float* d, float* shade) {
   edgeRunLanes(p, field, od, lx, ly, n, d, shade, lanes);
+}
+
+int32_t edgeRunWidestLanes() {
+#if VELLORA_EDGE_512
+  if (edge_lanes::hasEdge512()) return 16;
+#endif
+#if VELLORA_WIDE_LANES
+  if (deduv::lanes::hasWideLanes()) return 8;
+#endif
+  return 4;
 }
 
 }  // namespace deduv

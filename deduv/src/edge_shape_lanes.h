@@ -1,7 +1,8 @@
 #pragma once
 // The edge run's shape distances and the curve edge's finish, N points a
 // step (four in 16-byte vectors, eight in 32-byte ones inside functions
-// built for AVX2): each lane the operations of sampleOutlinePlane,
+// built for AVX2, sixteen in 64-byte ones inside functions built for
+// AVX-512): each lane the operations of sampleOutlinePlane,
 // pieceShapeDistance, curveShapeDistance and curveEdgeFinish
 // (piece_edges.h) in their order, so the same floats. CPU row code only,
 // included by edge_run_cpu.cpp.
@@ -14,13 +15,87 @@
 #include "deduv/lanes.h"
 #include "deduv/piece_edges.h"
 
+// Sixteen lanes only in functions built for AVX-512 (VELLORA_EDGE_AVX512;
+// its FMA is never contracted under -ffp-contract=off, so the floats of
+// four), chosen at run time by hasEdge512. GCC on x86-64, as the eight.
+#if VELLORA_WIDE_LANES
+#define VELLORA_EDGE_512 1
+#define VELLORA_EDGE_AVX512 __attribute__((target("avx512f")))
+#else
+#define VELLORA_EDGE_512 0
+#endif
+
 namespace deduv::edge_lanes {
+
+#if VELLORA_EDGE_512
+inline bool hasEdge512() { return __builtin_cpu_supports("avx512f"); }
+#endif
 
 template <int32_t N>
 using Lanes = lanes::Of<N>;
-using lanes::loadN;
-using lanes::splatN;
-using lanes::storeN;
+
+// v in every lane, one broadcast at eight and sixteen lanes (lane stores
+// stay a chain of inserts there, redone each step of a loop).
+template <int32_t N>
+VELLORA_INLINE typename Lanes<N>::F broadcastN(float v) {
+#if VELLORA_WIDE_LANES
+  if constexpr (N == 8) return __builtin_ia32_vbroadcastss_ps256(lanes::F4{v});
+#endif
+#if VELLORA_EDGE_512
+  if constexpr (N == 16)
+    return __builtin_ia32_broadcastss512(lanes::F4{v}, typename Lanes<N>::F{}, (__mmask16)0xFFFF);
+#endif
+  return lanes::splatN<typename Lanes<N>::F>(v);
+}
+
+// v in every lane of a vector of any width.
+template <class F>
+VELLORA_INLINE F splatN(float v) {
+  return broadcastN<int32_t(sizeof(F) / sizeof(float))>(v);
+}
+
+#if VELLORA_WIDE_LANES
+// The lanes below k set (0 <= k <= 8), for AVX2's masked loads and stores.
+VELLORA_INLINE lanes::Of<8>::I lanesBelow(int32_t k) {
+  const lanes::Of<8>::I at = {0, 1, 2, 3, 4, 5, 6, 7};
+  return at < k;
+}
+#endif
+
+// a[i ..] up to n in the lanes of F, zeros past n (lanes::loadN); at eight
+// and sixteen lanes a short step is one masked load, which reads nothing
+// past n.
+template <class F>
+VELLORA_INLINE F loadN(const float* a, int32_t i, int32_t n) {
+#if VELLORA_WIDE_LANES
+  if constexpr (sizeof(F) == 32) {
+    if (i + 8 > n) return __builtin_ia32_maskloadps256(reinterpret_cast<const F*>(a + i), lanesBelow(n - i));
+  }
+#endif
+#if VELLORA_EDGE_512
+  if constexpr (sizeof(F) == 64) {
+    if (i + 16 > n) return __builtin_ia32_loadups512_mask(a + i, F{}, (__mmask16)((1u << (n - i)) - 1u));
+  }
+#endif
+  return lanes::loadN<F>(a, i, n);
+}
+
+// The lanes of v to a[i ..] up to n (lanes::storeN), a masked store at
+// eight and sixteen.
+template <class F>
+VELLORA_INLINE void storeN(float* a, int32_t i, int32_t n, F v) {
+#if VELLORA_WIDE_LANES
+  if constexpr (sizeof(F) == 32) {
+    if (i + 8 > n) return __builtin_ia32_maskstoreps256(reinterpret_cast<F*>(a + i), lanesBelow(n - i), v);
+  }
+#endif
+#if VELLORA_EDGE_512
+  if constexpr (sizeof(F) == 64) {
+    if (i + 16 > n) return __builtin_ia32_storeups512_mask(a + i, v, (__mmask16)((1u << (n - i)) - 1u));
+  }
+#endif
+  lanes::storeN<F>(a, i, n, v);
+}
 
 template <class F>
 VELLORA_INLINE F maxN(F a, F b) {
@@ -47,21 +122,14 @@ VELLORA_INLINE typename Lanes<N>::F absN(typename Lanes<N>::F x) {
   return (F)((I)x & 0x7fffffff);
 }
 
-// v in every lane, one broadcast at eight lanes (splatN's lane stores
-// stay a chain of inserts there).
-template <int32_t N>
-VELLORA_INLINE typename Lanes<N>::F broadcastN(float v) {
-#if VELLORA_WIDE_LANES
-  if constexpr (N == 8) return __builtin_ia32_vbroadcastss_ps256(lanes::F4{v});
-#endif
-  return splatN<typename Lanes<N>::F>(v);
-}
-
 // sqrtf in each lane (correctly rounded at every width).
 template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F sqrtN(typename Lanes<N>::F v) {
 #if VELLORA_WIDE_LANES
   if constexpr (N == 8) return __builtin_ia32_sqrtps256(v);
+#endif
+#if VELLORA_EDGE_512
+  if constexpr (N == 16) return __builtin_ia32_sqrtps512_mask(v, v, (__mmask16)0xFFFF, 4);
 #endif
   if constexpr (N == 4) return lanes::sqrt4(v);
   for (int32_t k = 0; k < N; ++k) v[k] = sqrtf(v[k]);
@@ -74,6 +142,9 @@ VELLORA_INLINE typename Lanes<N>::F readAt(const float* plane, typename Lanes<N>
   using F = typename Lanes<N>::F;
 #if VELLORA_WIDE_LANES
   if constexpr (N == 8) return __builtin_ia32_gathersiv8sf(F{}, plane, at, (F)(at == at), 4);
+#endif
+#if VELLORA_EDGE_512
+  if constexpr (N == 16) return __builtin_ia32_gathersiv16sf(F{}, plane, at, (__mmask16)0xFFFF, 4);
 #endif
   F v;
   for (int32_t k = 0; k < N; ++k) v[k] = plane[at[k]];

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "deduv/lanes.h"
 #include "deduv/piece_edges.h"
+#include "shape_floor_lanes.h"
 
 namespace deduv {
 
@@ -26,8 +28,9 @@ using Lanes = lanes::Of<N>;
 // The least or the greatest of x and the lanes of v, and whether any lane
 // of m is set: the lanes folded in halves. Order does not matter here (the
 // values are numbers; a zero's sign makes no floor lower).
-template <int32_t N>
-VELLORA_INLINE void halves(typename Lanes<N>::F v, lanes::F4& a, lanes::F4& b) {
+template <class V, class H>
+VELLORA_INLINE void halves(V v, H& a, H& b) {
+  static_assert(sizeof(V) == 2 * sizeof(H));
   __builtin_memcpy(&a, &v, sizeof a);
   __builtin_memcpy(&b, reinterpret_cast<const char*>(&v) + sizeof a, sizeof b);
 }
@@ -52,9 +55,9 @@ VELLORA_INLINE float lanesMin(typename Lanes<N>::F v, float x) {
   if constexpr (N == 4) {
     return foldMin(v, x);
   } else {
-    lanes::F4 a, b;
-    halves<N>(v, a, b);
-    return foldMin(b < a ? b : a, x);
+    typename Lanes<N / 2>::F a, b;
+    halves(v, a, b);
+    return lanesMin<N / 2>(b < a ? b : a, x);
   }
 }
 template <int32_t N>
@@ -62,9 +65,9 @@ VELLORA_INLINE float lanesMax(typename Lanes<N>::F v, float x) {
   if constexpr (N == 4) {
     return foldMax(v, x);
   } else {
-    lanes::F4 a, b;
-    halves<N>(v, a, b);
-    return foldMax(b > a ? b : a, x);
+    typename Lanes<N / 2>::F a, b;
+    halves(v, a, b);
+    return lanesMax<N / 2>(b > a ? b : a, x);
   }
 }
 template <int32_t N>
@@ -90,81 +93,141 @@ VELLORA_INLINE bool cellSpan(float a, float b, float origin, float inv, int32_t 
   return true;
 }
 
-// The lowest value of a plane over cells [i0, i1] x [j0, j1], and the
-// largest magnitude there, folded into low and large; false when one is
-// not a modest number. N cells a step.
-template <int32_t N>
-VELLORA_INLINE bool planeLow(const float* plane, int32_t cellsX, int32_t i0, int32_t i1, int32_t j0, int32_t j1,
-                             float& low, float& large) {
-  using F = typename Lanes<N>::F;
-  using I = typename Lanes<N>::I;
-  F lo, big;
-  for (int32_t l = 0; l < N; ++l) lo[l] = low, big[l] = large;
-  I badN = I{};
-  bool bad = false;
-  const int32_t last = i1 + 1 - N;  // where a row's last full step of N starts
-  for (int32_t j = j0; j <= j1; ++j) {
-    const float* row = plane + size_t(j) * size_t(cellsX);
-    if (last < i0) {
-      for (int32_t i = i0; i <= i1; ++i) {
-        const float v = row[i];
-        bad = bad || !(std::fabs(v) <= kLargest);
-        low = std::min(low, v);
-        large = std::max(large, std::fabs(v));
-      }
-      continue;
-    }
-    // N a step, the last step back to the row's end: cells read twice
-    // change neither the least nor the largest.
-    for (int32_t i = i0;; i += N) {
-      const int32_t at = std::min(i, last);
-      F v;
-      __builtin_memcpy(&v, row + at, sizeof v);
-      const F a = (F)((I)v & 0x7fffffff);
-      lo = v < lo ? v : lo;
-      big = a > big ? a : big;
-      badN |= !(a <= kLargest);
-      if (at == last) break;
-    }
-  }
-  low = lanesMin<N>(lo, low);
-  large = lanesMax<N>(big, large);
-  return !(bad || anyLane<N>(badN));
+// A float's magnitude as an int: its bits with the sign cleared, which
+// order as the magnitudes do, a NaN above every number.
+VELLORA_INLINE int32_t magnitudeBits(float v) {
+  int32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b & 0x7fffffff;
 }
 
-// The least and greatest of v[0 .. n-1] (n > 0); false when one is not
-// finite. N values a step.
+// The greatest lane of v and x: the lanes folded in halves.
+VELLORA_INLINE int32_t foldMaxI(lanes::I4 v, int32_t x) {
+  lanes::I4 s = __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  v = s > v ? s : v;
+  s = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+  v = s > v ? s : v;
+  return std::max(x, v[0]);
+}
 template <int32_t N>
-VELLORA_INLINE bool pointBox(const float* v, int32_t n, float& lo, float& hi) {
+VELLORA_INLINE int32_t lanesMaxI(typename Lanes<N>::I v, int32_t x) {
+  if constexpr (N == 4) {
+    return foldMaxI(v, x);
+  } else {
+    typename Lanes<N / 2>::I a, b;
+    halves(v, a, b);
+    return lanesMaxI<N / 2>(b > a ? b : a, x);
+  }
+}
+
+// One step of planesLow: N cells from at.
+template <int32_t N, bool kHoles>
+VELLORA_INLINE void cellsStep(const float* plane, const float* holes, size_t at, typename Lanes<N>::F& lo,
+                              typename Lanes<N>::I& big, typename Lanes<N>::I& holeBig) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+  F v;
+  __builtin_memcpy(&v, plane + at, sizeof v);
+  const I a = (I)v & 0x7fffffff;
+  lo = v < lo ? v : lo;
+  big = a > big ? a : big;
+  if (kHoles) {
+    I h;
+    __builtin_memcpy(&h, holes + at, sizeof h);
+    h &= 0x7fffffff;
+    holeBig = h > holeBig ? h : holeBig;
+  }
+}
+
+// The lowest value of a plane over cells [i0, i1] x [j0, j1] and its
+// largest magnitude there, folded into low and large; with kHoles, the
+// hole plane's cells there read as well, for their magnitudes alone. false
+// when a value of either plane is not a modest number. N cells a step, the
+// magnitudes kept as ints (magnitudeBits), so a NaN shows as a value past
+// the largest and one test at the end finds it.
+template <int32_t N, bool kHoles>
+VELLORA_INLINE bool planesLow(const float* plane, const float* holes, int32_t cellsX, int32_t i0, int32_t i1,
+                              int32_t j0, int32_t j1, float& low, float& large) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+  const int32_t last = i1 + 1 - N;  // where a row's last full step of N starts
+  int32_t big = magnitudeBits(large), holeBig = 0;
+  if (last < i0) {
+    for (int32_t j = j0; j <= j1; ++j) {
+      const size_t at = size_t(j) * size_t(cellsX);
+      for (int32_t i = i0; i <= i1; ++i) {
+        const float v = plane[at + size_t(i)];
+        low = std::min(low, v);
+        big = std::max(big, magnitudeBits(v));
+        if (kHoles) holeBig = std::max(holeBig, magnitudeBits(holes[at + size_t(i)]));
+      }
+    }
+  } else {
+    // Lanes from nothing (the least from +infinity), low and big folded in
+    // at the end.
+    F lo = F{} + std::numeric_limits<float>::infinity();
+    I bigN = I{}, holeN = I{};
+    for (int32_t j = j0; j <= j1; ++j) {
+      const size_t row = size_t(j) * size_t(cellsX);
+      // N a step, the last step back to the row's end: cells read twice
+      // change neither the least nor the largest.
+      for (int32_t i = i0; i < last; i += N) cellsStep<N, kHoles>(plane, holes, row + size_t(i), lo, bigN, holeN);
+      cellsStep<N, kHoles>(plane, holes, row + size_t(last), lo, bigN, holeN);
+    }
+    low = lanesMin<N>(lo, low);
+    big = lanesMaxI<N>(bigN, big);
+    if (kHoles) holeBig = lanesMaxI<N>(holeN, holeBig);
+  }
+  const int32_t top = magnitudeBits(kLargest);
+  if (big > top || holeBig > top) return false;
+  std::memcpy(&large, &big, sizeof large);
+  return true;
+}
+
+// One step of pointBoxes: N values from x and from y.
+template <int32_t N>
+VELLORA_INLINE void boxStep(const float* x, const float* y, typename Lanes<N>::F (&lo)[2],
+                            typename Lanes<N>::F (&hi)[2], typename Lanes<N>::I& nan) {
+  typename Lanes<N>::F v[2];
+  __builtin_memcpy(&v[0], x, sizeof v[0]);
+  __builtin_memcpy(&v[1], y, sizeof v[1]);
+  for (int32_t k = 0; k < 2; ++k) {
+    lo[k] = v[k] < lo[k] ? v[k] : lo[k];
+    hi[k] = v[k] > hi[k] ? v[k] : hi[k];
+    nan |= v[k] != v[k];
+  }
+}
+
+// The least and greatest of x[0 .. n-1] and of y[0 .. n-1] (n > 0); false
+// when one is not finite. N values a step.
+template <int32_t N>
+VELLORA_INLINE bool pointBoxes(const float* x, const float* y, int32_t n, float& x0, float& x1, float& y0,
+                               float& y1) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
   constexpr float kMax = std::numeric_limits<float>::max();
-  F loN;
-  for (int32_t l = 0; l < N; ++l) loN[l] = v[0];
-  F hiN = loN;
-  I nanN = I{};
-  bool bad = false;
-  lo = v[0], hi = v[0];
+  x0 = x1 = x[0], y0 = y1 = y[0];
   if (n < N) {
+    bool bad = false;
     for (int32_t i = 0; i < n; ++i) {
-      bad = bad || !std::isfinite(v[i]);
-      lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+      bad = bad || !std::isfinite(x[i]) || !std::isfinite(y[i]);
+      x0 = std::min(x0, x[i]), x1 = std::max(x1, x[i]);
+      y0 = std::min(y0, y[i]), y1 = std::max(y1, y[i]);
     }
     return !bad;
   }
-  // N a step, the last step back to the end; a NaN is kept aside, an
-  // infinity shows in the least or the greatest.
-  for (int32_t i = 0;; i += N) {
-    const int32_t at = std::min(i, n - N);
-    F x;
-    __builtin_memcpy(&x, v + at, sizeof x);
-    loN = x < loN ? x : loN;
-    hiN = x > hiN ? x : hiN;
-    nanN |= x != x;
-    if (at == n - N) break;
-  }
-  lo = lanesMin<N>(loN, lo), hi = lanesMax<N>(hiN, hi);
-  return !(anyLane<N>(nanN) || !(lo >= -kMax && hi <= kMax));
+  // N a step from the first, the last step back to the end; a NaN is kept
+  // aside, an infinity shows in the least or the greatest.
+  F lo[2], hi[2];
+  __builtin_memcpy(&lo[0], x, sizeof lo[0]);
+  __builtin_memcpy(&lo[1], y, sizeof lo[1]);
+  hi[0] = lo[0], hi[1] = lo[1];
+  I nan = (lo[0] != lo[0]) | (lo[1] != lo[1]);
+  for (int32_t i = N; i < n - N; i += N) boxStep<N>(x + i, y + i, lo, hi, nan);
+  boxStep<N>(x + n - N, y + n - N, lo, hi, nan);
+  x0 = lanesMin<N>(lo[0], x0), x1 = lanesMax<N>(hi[0], x1);
+  y0 = lanesMin<N>(lo[1], y0), y1 = lanesMax<N>(hi[1], y1);
+  return !(anyLane<N>(nan) || !(x0 >= -kMax && x1 <= kMax && y0 >= -kMax && y1 <= kMax));
 }
 
 // The lowest value and largest magnitude of the cells whose corners
@@ -178,11 +241,12 @@ VELLORA_INLINE bool cellsLow(const pk::PieceU& p, const float* field, const pk::
                              const float* ly, int32_t n, float& low, float& large) {
   const bool bare = (p.flags & pk::kPieceBare) != 0;
   const float sx = bare ? p.picScaleX : p.outlineScale, sy = bare ? p.picScaleY : p.outlineScale;
+  const float* holes = !bare && od.kind >= 1 ? outlinePlane(field, od, 1) : nullptr;
   int32_t step = n;
   for (int32_t g = 0; g < n; g += step) {
     const int32_t m = std::min(step, n - g);
     float x0, x1, y0, y1;
-    if (!pointBox<N>(lx + g, m, x0, x1) || !pointBox<N>(ly + g, m, y0, y1)) return false;
+    if (!pointBoxes<N>(lx + g, ly + g, m, x0, x1, y0, y1)) return false;
     // Each step from a local point to its layout point is monotonic in it,
     // so the box's ends bound every point's.
     int32_t i0, i1, j0, j1;
@@ -194,13 +258,11 @@ VELLORA_INLINE bool cellsLow(const pk::PieceU& p, const float* field, const pk::
       g = -step;
       continue;
     }
-    if (!planeLow<N>(field, od.cellsX, i0, i1, j0, j1, low, large)) return false;
     // The hole plane only raises the distance, but one not a number would
     // make it none.
-    if (!bare && od.kind >= 1) {
-      float holeLow = low, holeLarge = large;
-      if (!planeLow<N>(outlinePlane(field, od, 1), od.cellsX, i0, i1, j0, j1, holeLow, holeLarge)) return false;
-    }
+    const bool read = holes ? planesLow<N, true>(field, holes, od.cellsX, i0, i1, j0, j1, low, large)
+                            : planesLow<N, false>(field, nullptr, od.cellsX, i0, i1, j0, j1, low, large);
+    if (!read) return false;
   }
   return true;
 }
@@ -216,31 +278,43 @@ VELLORA_AVX2 bool cellsLowWide(const pk::PieceU& p, const float* field, const pk
                                const float* ly, int32_t n, float& low, float& large) {
   return cellsLow<8>(p, field, od, lx, ly, n, low, large);
 }
+
 #endif
+
+// cellsLow at eight lanes where the CPU has AVX2 and lanes allows, or at
+// four. (Sixteen, for AVX-512, read no faster: the rows are short and each
+// step's load spans two cache lines.)
+bool cellsLowLanes(int32_t lanes, const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                   const float* lx, const float* ly, int32_t n, float& low, float& large) {
+#if VELLORA_WIDE_LANES
+  if (lanes >= 8 && lanes::hasWideLanes()) return cellsLowWide(p, field, od, lx, ly, n, low, large);
+#endif
+  return cellsLowFour(p, field, od, lx, ly, n, low, large);
+}
 
 }  // namespace
 
-float shapeDistanceFloor(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
-                         const float* ly, int32_t n) {
+float shapeDistanceFloorLanes(int32_t lanes, const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
+                              const float* lx, const float* ly, int32_t n) {
   if (n <= 0 || !field || !pieceUsesOutline(p, od) || od.cellsX <= 0 || od.cellsY <= 0) return kNone;
   if (!(p.outlineScale > 0.0f) || !std::isfinite(p.outlineScale) || !std::isfinite(od.cellSize)) return kNone;
   float low = std::numeric_limits<float>::infinity(), large = 0.0f;
-#if VELLORA_WIDE_LANES
-  const bool read = lanes::hasWideLanes() ? cellsLowWide(p, field, od, lx, ly, n, low, large)
-                                          : cellsLowFour(p, field, od, lx, ly, n, low, large);
-#else
-  const bool read = cellsLowFour(p, field, od, lx, ly, n, low, large);
-#endif
-  if (!read) return kNone;
+  if (!cellsLowLanes(lanes, p, field, od, lx, ly, n, low, large)) return kNone;
   // A bilinear mix of values no lower than low is no lower but for its
   // rounding (a few units in the last place of the largest); the distance
   // added outside the grid is never negative.
-  const float v = low - 1e-5f * large;
+  // (low + 0 is low but for a zero, made +0 whichever zero the lanes kept.)
+  const float v = (low + 0.0f) - 1e-5f * large;
   if (p.flags & pk::kPieceBare) return v / p.outlineScale;
   float b = v / p.outlineScale - p.margin;
   // A pocket lowers the silhouette's distance by a cell.
   if (od.kind == 2) b = std::min(b, b - od.cellSize / p.outlineScale);
   return std::isfinite(b) ? b : kNone;
+}
+
+float shapeDistanceFloor(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
+                         const float* ly, int32_t n) {
+  return shapeDistanceFloorLanes(8, p, field, od, lx, ly, n);
 }
 
 }  // namespace deduv

@@ -1,4 +1,4 @@
-// The run forms of the edge (four or eight points a step in vectors) against
+// The run forms of the edge (four, eight or sixteen points a step in vectors) against
 // the one-point functions the kernels share: the same floats, bit for bit,
 // over lattice points, huge and non-finite coordinates, every octave count
 // the clamp sees and runs of every length the lanes split unevenly.
@@ -25,9 +25,9 @@ using scene_test::plainPiece;
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Run lengths that leave 0 to 7 points past the last full group of four or
-// of eight lanes, and ones past the run's chunk of points.
-constexpr int32_t kRunLengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 128, 131, 300};
+// Run lengths that leave 0 to 15 points past the last full group of four,
+// eight or sixteen lanes, and ones past the run's chunk of points.
+constexpr int32_t kRunLengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 15, 16, 17, 30, 128, 131, 300};
 
 // Points in pairs (x, y): ordinary ones on both sides of zero, lattice
 // points and their neighbours, signed zeros, past 2^23 (already whole) and
@@ -59,12 +59,13 @@ TEST(EdgeRunMatch, CurveRunsGiveTheOnePointFloats) {
   const float octaves[] = {0.0f, 0.5f, 1.0f, 1.25f, 2.5f, 3.0f, 4.7f, 9.5f, 10.0f, 12.0f, -3.0f, nan};
   const float amplitudes[] = {0.0f, 0.8f, 2.46f};
   const uint32_t seeds[] = {11u, 977u * 3u + 11u, 0xFFFFFFFFu};
-  // Runs split into lengths that leave 0 to 7 points past the last full
-  // group of four or of eight lanes.
-  const int32_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 128, 131};
+  // Runs split into lengths that leave 0 to 15 points past the last full
+  // group of four, eight or sixteen lanes.
+  const int32_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 11, 15, 16, 17, 29, 128, 131};
   std::vector<float> out(x.size()), pair(x.size()), fewer(x.size());
-  // The pair at four lanes and at the widest the CPU has.
+  // The pair at four lanes, at eight and at sixteen where the CPU has them.
   std::vector<float> four(x.size()), fourFewer(x.size()), wide(x.size()), wideFewer(x.size());
+  std::vector<float> widest(x.size()), widestFewer(x.size());
   for (float o : octaves)
     for (float a : amplitudes)
       for (uint32_t s : seeds) {
@@ -76,6 +77,7 @@ TEST(EdgeRunMatch, CurveRunsGiveTheOnePointFloats) {
           deduv::edgeCurvePairRun(&x[i], &y[i], n, s, o, f, a, &pair[i], &fewer[i]);
           deduv::edgeCurvePairRunLanes(4, &x[i], &y[i], n, s, o, f, a, &four[i], &fourFewer[i]);
           deduv::edgeCurvePairRunLanes(8, &x[i], &y[i], n, s, o, f, a, &wide[i], &wideFewer[i]);
+          deduv::edgeCurvePairRunLanes(16, &x[i], &y[i], n, s, o, f, a, &widest[i], &widestFewer[i]);
           i += size_t(n);
         }
         int mismatches = 0;
@@ -84,13 +86,14 @@ TEST(EdgeRunMatch, CurveRunsGiveTheOnePointFloats) {
           const float want = deduv::edgeCurve(x[i], y[i], s, o, a);
           const float wantPair = deduv::edgeCurvePair(x[i], y[i], s, o, f, a, low);
           const bool lanesMatch = sameBits(four[i], wantPair) && sameBits(fourFewer[i], low) &&
-                                  sameBits(wide[i], wantPair) && sameBits(wideFewer[i], low);
+                                  sameBits(wide[i], wantPair) && sameBits(wideFewer[i], low) &&
+                                  sameBits(widest[i], wantPair) && sameBits(widestFewer[i], low);
           if (!sameBits(out[i], want) || !sameBits(pair[i], wantPair) || !sameBits(fewer[i], low) || !lanesMatch) {
             if (++mismatches <= 3) {
               ADD_FAILURE() << "at (" << x[i] << ", " << y[i] << "): " << out[i] << " vs " << want << ", pair "
                             << pair[i] << " vs " << wantPair << ", fewer " << fewer[i] << " vs " << low
                             << ", four lanes " << four[i] << " / " << fourFewer[i] << ", wide " << wide[i] << " / "
-                            << wideFewer[i];
+                            << wideFewer[i] << ", widest " << widest[i] << " / " << widestFewer[i];
             }
           }
         }
@@ -147,6 +150,15 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
   deep.curveAmplitude = 2.5f;  // a deeper band: tearDepthFactor above 1
   deep.rimMargin = 2;
   cases.push_back({"deep curve with flat rim", deep, plain.get()});
+  // The bevel's noise is left out where the shade's band factor is zero,
+  // which leaves the shade 1 only while edgeShade is finite: infinite and
+  // NaN shades, none at all and a negative one.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float amount : {inf, -inf, nan, 0.0f, -0.7f}) {
+    pk::PieceU shaded = deep;
+    shaded.edgeShade = amount;
+    cases.push_back({"deep curve with an odd edge shade", shaded, plain.get()});
+  }
   pk::PieceU box = curvedPiece(10.0f, 100);
   box.kind = 2;
   box.pictureSlot = -1;
@@ -224,7 +236,8 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
   }
   const float dummy = 1e9f;
   for (const EdgeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name << ", octaves " << c.piece.curveOctaves);
+    SCOPED_TRACE(testing::Message() << c.name << ", octaves " << c.piece.curveOctaves << ", edge shade "
+                                    << c.piece.edgeShade);
     const pk::PieceU& p = c.piece;
     const float* field = c.outline ? c.outline->field.data() : &dummy;
     const pk::OutlineDesc od = c.outline ? outlineDesc(*c.outline) : pk::OutlineDesc{};
@@ -243,7 +256,6 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
     }
     // Non-finite and huge points on the edge's line and off it, then
     // points through the band and the rim at a slant.
-    const float inf = std::numeric_limits<float>::infinity();
     const float edge = p.halfW + p.margin;
     for (float v : {inf, -inf, nan, -nan, 1e30f, -3e9f, 8388608.0f, -0.0f})
       for (float w : {0.25f, -edge, edge, v}) {
@@ -264,10 +276,10 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
       std::vector<float> d(lx.size()), shade(lx.size()), alone(lx.size());
       deduv::pieceEdgeDistanceRun(p, field, od, lx.data(), ly.data(), n, d.data(), shade.data());
       deduv::pieceEdgeDistanceRun(p, field, od, lx.data(), ly.data(), n, alone.data(), nullptr);
-      // Four and eight lanes over runs that leave 0 to 7 points past the
-      // last full group of lanes.
-      std::vector<float> runs[2][3];
-      for (int w = 0; w < 2; ++w) {
+      // Four, eight and sixteen lanes over runs that leave 0 to 15 points
+      // past the last full group of lanes.
+      std::vector<float> runs[3][3];
+      for (int w = 0; w < 3; ++w) {
         for (std::vector<float>& v : runs[w]) v.assign(lx.size(), -2.0f);
         for (int32_t i = 0, k = int32_t(row); i < n; ++k) {
           const int32_t m = std::min(kRunLengths[size_t(k) % std::size(kRunLengths)], n - i);
@@ -294,7 +306,9 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
                           << want << " / " << wantAlone << ", shade " << shade[i] << " vs " << wantShade
                           << "; four lanes " << runs[0][0][size_t(i)] << " / " << runs[0][2][size_t(i)]
                           << ", shade " << runs[0][1][size_t(i)] << "; eight lanes " << runs[1][0][size_t(i)]
-                          << " / " << runs[1][2][size_t(i)] << ", shade " << runs[1][1][size_t(i)];
+                          << " / " << runs[1][2][size_t(i)] << ", shade " << runs[1][1][size_t(i)]
+                          << "; sixteen lanes " << runs[2][0][size_t(i)] << " / " << runs[2][2][size_t(i)]
+                          << ", shade " << runs[2][1][size_t(i)];
           }
         }
         if (wantShade != 1.0f) ++banded;
@@ -302,10 +316,24 @@ TEST(EdgeRunMatch, PieceRunsGiveTheOnePointDistanceAndShade) {
     }
     EXPECT_EQ(mismatches, 0);
     // Cases with a band and a curve darken somewhere: the shade is really compared.
-    if (p.kind != 1 && p.tearWidth > 0.0f && !std::isnan(p.curveOctaves)) {
+    if (p.kind != 1 && p.tearWidth > 0.0f && !std::isnan(p.curveOctaves) && p.edgeShade != 0.0f) {
       EXPECT_GT(banded, 0);
     }
   }
+}
+
+// The widest form is the one the runs take here, so on a CPU with AVX-512
+// the sixteen-lane form is what the matches above compare.
+TEST(EdgeRunMatch, WidestLanesFollowTheCpu) {
+  int32_t want = 4;
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512f")) {
+    want = 16;
+  } else if (__builtin_cpu_supports("avx2")) {
+    want = 8;
+  }
+#endif
+  EXPECT_EQ(deduv::edgeRunWidestLanes(), want);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "deduv/piece_edges.h"
 #include "deduv/shape_floor.h"
 #include "scene_fixture.h"
+#include "shape_floor_lanes.h"
 
 namespace {
 
@@ -174,6 +176,98 @@ TEST(ShapeFloor, SlantedRunsReadEveryStretch) {
         f[plane * cells + k] = nan;
         EXPECT_EQ(deduv::shapeDistanceFloor(shape.piece, f.data(), od, lx.data(), ly.data(), n), -kInf) << plane;
       }
+    }
+  }
+}
+
+// Four and eight lanes give the same floor, bit for bit, over every shape
+// and run, and over a field of zeros of either sign (whichever zero the
+// lanes keep as the least).
+TEST(ShapeFloor, EveryWidthGivesTheSameFloor) {
+  const auto check = [](const pk::PieceU& piece, const pk::OutlineDesc& od, const float* field) {
+    for (const auto& run : runs()) {
+      std::vector<float> lx, ly;
+      for (const auto& p : run) lx.push_back(p[0]), ly.push_back(p[1]);
+      const int32_t n = int32_t(lx.size());
+      const float four = deduv::shapeDistanceFloorLanes(4, piece, field, od, lx.data(), ly.data(), n);
+      const float wide = deduv::shapeDistanceFloorLanes(8, piece, field, od, lx.data(), ly.data(), n);
+      ASSERT_EQ(std::memcmp(&four, &wide, sizeof four), 0)
+          << four << " at four lanes, " << wide << " at eight, a run of " << n << " from " << lx[0] << ","
+          << ly[0];
+    }
+  };
+  for (const Shape& shape : shapes()) {
+    SCOPED_TRACE(shape.name);
+    check(shape.piece, scene_test::outlineDesc(*shape.outline), shape.outline->field.data());
+  }
+  SCOPED_TRACE("a field of signed zeros");
+  const Shape shape = shapes()[1];
+  std::vector<float> zeros(shape.outline->field.size());
+  for (size_t k = 0; k < zeros.size(); ++k) zeros[k] = (k % 3 == 1) ? -0.0f : 0.0f;
+  pk::PieceU flush = shape.piece;
+  flush.margin = 0;
+  check(flush, scene_test::outlineDesc(*shape.outline), zeros.data());
+}
+
+// A point not finite anywhere in a run, in either coordinate, gives none:
+// runs shorter than a step of lanes, whole steps, and a last step back
+// over points already read.
+TEST(ShapeFloor, EveryPointIsChecked) {
+  const Shape shape = shapes()[1];
+  const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
+  const float* field = shape.outline->field.data();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 17, 24, 33}) {
+    std::vector<float> lx, ly;
+    for (int i = 0; i < n; ++i) lx.push_back(-3.0f + 0.5f * float(i)), ly.push_back(2.0f - 0.25f * float(i));
+    ASSERT_GT(deduv::shapeDistanceFloor(shape.piece, field, od, lx.data(), ly.data(), n), -kInf) << n;
+    for (int at = 0; at < n; ++at)
+      for (int axis : {0, 1})
+        for (float bad : {nan, -nan, kInf, -kInf}) {
+          std::vector<float> x = lx, y = ly;
+          (axis == 0 ? x : y)[size_t(at)] = bad;
+          EXPECT_EQ(deduv::shapeDistanceFloor(shape.piece, field, od, x.data(), y.data(), n), -kInf)
+              << n << " points, " << bad << " at " << at << " on axis " << axis;
+        }
+  }
+}
+
+// Every cell a run's points read, in either plane, is looked at: a value
+// not a number (of either sign) or past 1e30 in magnitude at any of them
+// gives none, whatever the box's width (narrower than a step of lanes, a
+// whole number of steps, or one with a last step back over read cells);
+// 1e30 itself is still a number to bound.
+TEST(ShapeFloor, EveryCellReadIsChecked) {
+  const Shape shape = shapes()[1];  // a hole: both planes read
+  const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
+  const pk::PieceU& p = shape.piece;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const size_t cells = size_t(od.cellsX) * size_t(od.cellsY);
+  const float cell = od.cellSize / p.outlineScale;
+  for (int n : {1, 2, 5, 7, 8, 9, 12, 17}) {
+    SCOPED_TRACE(testing::Message() << n << " points");
+    std::vector<float> lx, ly;
+    // A cell a point along a row off the grid's lines, and down a few rows.
+    for (int i = 0; i < n; ++i) lx.push_back(-9.3f + cell * float(i)), ly.push_back(-4.1f + 0.4f * cell * float(i));
+    ASSERT_GT(deduv::shapeDistanceFloor(p, shape.outline->field.data(), od, lx.data(), ly.data(), n), -kInf);
+    for (int i = 0; i < n; ++i) {
+      const float gx = (lx[size_t(i)] + p.halfW) * p.outlineScale * od.invCellSize - 0.5f;
+      const float gy = (ly[size_t(i)] + p.halfH) * p.outlineScale * od.invCellSize - 0.5f;
+      const int cx = int(std::floor(gx)), cy = int(std::floor(gy));
+      for (int dy : {0, 1})
+        for (int dx : {0, 1})
+          for (size_t plane : {size_t(0), size_t(1)})
+            for (float bad : {nan, -nan, kInf, -kInf, 3e30f, -3e30f, std::nextafter(1e30f, kInf), 1e30f}) {
+              std::vector<float> f = shape.outline->field;
+              f[plane * cells + size_t(cy + dy) * size_t(od.cellsX) + size_t(cx + dx)] = bad;
+              const float floor = deduv::shapeDistanceFloor(p, f.data(), od, lx.data(), ly.data(), n);
+              if (bad == 1e30f) {
+                EXPECT_GT(floor, -kInf) << "point " << i << " plane " << plane;
+              } else {
+                EXPECT_EQ(floor, -kInf) << "point " << i << " corner " << dx << "," << dy << " plane " << plane
+                                        << " value " << bad;
+              }
+            }
     }
   }
 }
