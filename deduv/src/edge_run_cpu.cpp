@@ -164,8 +164,10 @@ VELLORA_INLINE typename Lanes<N>::F gradientNoiseN(typename Lanes<N>::F x, typen
   const F fz = edge_lanes::broadcastN<N>(o.fz), fz1 = edge_lanes::broadcastN<N>(o.fz1);
   // The hash's first step, h ^ h >> 15, is linear over xor: each (x, y)
   // share takes it once for both z layers, z's share once an octave.
-  const auto mix = [](U h) { return h ^ (h >> 15); };
-  const U h00 = mix(hx0 ^ hy0), h10 = mix(hx1 ^ hy0), h01 = mix(hx0 ^ hy1), h11 = mix(hx1 ^ hy1);
+  // Written out, not a lambda: a lambda takes no target attribute, so an
+  // unoptimised build would call it with wide vectors across an ABI it lacks.
+  const U x00 = hx0 ^ hy0, x10 = hx1 ^ hy0, x01 = hx0 ^ hy1, x11 = hx1 ^ hy1;
+  const U h00 = x00 ^ (x00 >> 15), h10 = x10 ^ (x10 >> 15), h01 = x01 ^ (x01 >> 15), h11 = x11 ^ (x11 >> 15);
   const F v0 = cornerN<N>(h00 ^ o.hz0, fx, fy, fz);
   const F v1 = cornerN<N>(h10 ^ o.hz0, fx1, fy, fz);
   const F v2 = cornerN<N>(h01 ^ o.hz0, fx, fy1, fz);
