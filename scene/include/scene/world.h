@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "deduv/flat_frame.h"
+#include "scene/block_list.h"
 #include "scene/depth_scene.h"
 #include "scene/drawing.h"
 #include "scene/path_piece.h"
@@ -202,6 +203,10 @@ struct Piece {
   SideRecord<ObjectPart> objectPart_;
 };
 
+// A large scene's pieces run to tens of MB, read afresh on each edit: see
+// block_list.h.
+using PieceList = std::vector<Piece, BlockListAllocator<Piece>>;
+
 // PathPiece and PathMark: scene/path_piece.h.
 
 // One bone of a figure: its pivot in drawing units (y up).
@@ -347,7 +352,7 @@ struct World {
   std::string wordsPath;
   std::vector<WordTime> words;
   FlatFrame frame;
-  std::vector<Piece> pieces;
+  PieceList pieces;
   std::vector<PathPiece> paths;
   std::map<std::string, double> data;
   std::vector<Drawing> drawings;
