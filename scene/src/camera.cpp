@@ -354,12 +354,19 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
   // their nearest stop (one group when there are none).
   const NearestPoints stops = stopPoints(table);
   std::vector<NearestPoints> picturesAt(std::max<std::size_t>(table.size(), 1));
+  // The texts to link (each text's first line, when it is line 0 and not
+  // free) are listed here too, in piece order: linking changes none of what
+  // picks them, and the pass below then visits only them.
   std::vector<std::pair<int32_t, std::size_t>> lines;
+  std::vector<std::size_t> toLink;
   LastByFoldedName pictureNamed;
   for (std::size_t i = 0; i < w.pieces.size(); ++i) {
     const Piece& p = w.pieces[i];
     prefetchPieceAhead(w.pieces, p);
-    if (!p.text.empty()) lines.emplace_back(p.index, i);
+    if (!p.text.empty()) {
+      lines.emplace_back(p.index, i);
+      if (!p.freeText && p.line == 0) toLink.push_back(i);
+    }
     if (p.picture.empty()) continue;
     pictureNamed.add(p.name, i);
     const int32_t stop = table.empty() ? 0 : stops.nearest(p.x, p.y, straightDistance);
@@ -396,10 +403,14 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
   const auto pieceName = [&w](std::size_t i) -> std::string_view { return w.pieces[i].name; };
   const auto drawingName = [&w](std::size_t i) -> std::string_view { return w.drawings[i].name; };
 
-  for (std::size_t k = 0; k < w.pieces.size(); ++k) {
-    const Piece& text = w.pieces[k];
-    prefetchPieceAhead(w.pieces, text);
-    if (text.text.empty() || text.freeText || text.line != 0) continue;
+  for (std::size_t t = 0; t < toLink.size(); ++t) {
+    constexpr std::size_t kAhead = 4;
+    if (t + kAhead < toLink.size()) {  // only a hint
+      const char* ahead = reinterpret_cast<const char*>(&w.pieces[toLink[t + kAhead]]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    const Piece& text = w.pieces[toLink[t]];
     const int32_t index = text.index;
     const Piece* picture = nullptr;
     const Drawing* drawing = nullptr;
