@@ -33,11 +33,13 @@ const KeyNames kPieceKeys = {
     "actions", "crowd",  "stamp"};
 
 bool isDrawing(const JsonValue& item) {
-  static constexpr std::string_view kKeys[] = {"strokes", "svg",    "write",   "dimension", "callout",
-                                               "hatch",   "titleBlock", "build", "labels",    "chart",
-                                               "counter", "flow",   "myth",    "system"};
-  for (const std::string_view k : kKeys)
-    if (item.find(k)) return true;
+  // Each key a literal of its own, so find's mask bit is worked out at
+  // compile time: most items have none of them.
+  if (item.find("strokes") || item.find("svg") || item.find("write") || item.find("dimension") ||
+      item.find("callout") || item.find("hatch") || item.find("titleBlock") || item.find("build") ||
+      item.find("labels") || item.find("chart") || item.find("counter") || item.find("flow") || item.find("myth") ||
+      item.find("system"))
+    return true;
   const JsonValue* arrow = item.find("arrow");
   return arrow && arrow->kind != JsonBool;
 }
