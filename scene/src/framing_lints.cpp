@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -354,16 +352,6 @@ void scanWorkingModels(World& w, const ViewTable& views, ScanLimit& limit) {
   }
 }
 
-// "pieces[index]" written into room, without an allocation: messages name
-// items by the thousand.
-std::string_view itemPath(char (&room)[24], int32_t index) {
-  static constexpr std::string_view kHead = "pieces[";
-  std::memcpy(room, kHead.data(), kHead.size());
-  char* end = std::to_chars(room + kHead.size(), room + sizeof room - 1, index).ptr;
-  *end++ = ']';
-  return std::string_view(room, std::size_t(end - room));
-}
-
 }  // namespace
 
 void lintCutLabels(FramingRun& run, double t) {
@@ -467,8 +455,8 @@ void lintCutTexts(World& w) {
     if (boxInView(b.x0, b.x1, b.y0, b.y1, stop, stopView(stop, kWide, 0).zoom, kWide, false)) continue;
     // The message in one allocation when the name is shown as it is: a
     // large scene may warn of every text.
-    char room[24];
-    const std::string_view base = itemPath(room, p.index);
+    char room[40];
+    const std::string_view base = indexedPath(room, "pieces", p.index);
     std::string& shown = shownStops[std::size_t(k)];
     if (shown.empty()) shown.append(1, '"').append(printableText(stop.name));
     const std::string_view shownStop = std::string_view(shown).substr(1);
@@ -476,7 +464,7 @@ void lintCutTexts(World& w) {
     static constexpr std::string_view kHidden =
         "\", so it is hidden there: move it (or the stop) so it fits inside that stop's frame";
     if (isPlainName(*p.name)) addWarningLine(w, {base, " (\"", *p.name, "\")", kCut, shownStop, kHidden});
-    else addWarningLine(w, {namedPath(std::string(base), *p.name), kCut, shownStop, kHidden});
+    else addWarningLine(w, {namedPath(base, *p.name), kCut, shownStop, kHidden});
   }
 }
 

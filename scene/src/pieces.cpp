@@ -256,18 +256,20 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     const JsonValue& item = pieces->items[i];
     prefetchRoom(w.pieces);
     if (i + 1 < pieces->items.size()) prefetchMembers(pieces->items[i + 1]);
-    const std::string base = "pieces[" + std::to_string(i) + "]";
+    char room[40];
+    const std::string_view base = indexedPath(room, "pieces", int64_t(i));
     if (item.kind != JsonObject) {
-      addError(w, base, "should be an object { ... }");
+      addError(w, std::string(base), "should be an object { ... }");
       continue;
     }
     std::string name;
-    std::string P = base;
+    std::string P;
     if (const JsonValue* n = item.find("name"); n && n->kind == JsonText && !n->text.empty()) {
       name = n->text;
       P = namedPath(base, n->text);
     } else {
       name = "piece " + std::to_string(i + 1);
+      P = base;
     }
     const bool hasFromTo = item.find("from") || item.find("to");
     if (isDrawing(item) && !hasFromTo) {
