@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
-#include <unordered_map>
+#include <string_view>
 
 #include "camera_steps.h"
 #include "scene/fields.h"
@@ -295,6 +296,48 @@ NearestPoints stopPoints(const std::vector<StopPlace>& table) {
   return points;
 }
 
+// Names as lowerCase has them, looked up without a lower-cased copy of
+// each: a hash of the folded bytes, sorted, and the names compared folded
+// in place when their hashes meet. The last place of each name wins.
+class LastByFoldedName {
+ public:
+  void add(std::string_view name, std::size_t place) { entries_.push_back({foldedHash(name), place}); }
+  void finish() {
+    if (!std::is_sorted(entries_.begin(), entries_.end())) std::sort(entries_.begin(), entries_.end());
+  }
+  // The last place added under this name (nameAt(place) gives a place's
+  // name back), or npos.
+  template <typename NameAt>
+  std::size_t find(std::string_view name, const NameAt& nameAt) const {
+    const uint64_t h = foldedHash(name);
+    auto at = std::upper_bound(entries_.begin(), entries_.end(), Entry{h, std::size_t(-1)});
+    for (; at != entries_.begin() && (at - 1)->hash == h; --at)
+      if (sameFolded(nameAt((at - 1)->place), name)) return (at - 1)->place;
+    return npos;
+  }
+  static constexpr std::size_t npos = std::size_t(-1);
+
+ private:
+  struct Entry {
+    uint64_t hash;
+    std::size_t place;
+    bool operator<(const Entry& o) const { return hash != o.hash ? hash < o.hash : place < o.place; }
+  };
+  static char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+  static uint64_t foldedHash(std::string_view s) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(fold(c))) * 1099511628211ull;
+    return h;
+  }
+  static bool sameFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+  }
+  std::vector<Entry> entries_;
+};
+
 void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector<CaptionLink>& links) {
   const bool whiteboard = w.look == "whiteboard";
   const double eps = 0.000001;
@@ -306,15 +349,31 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
   const auto indexBefore = [](const CaptionLink* a, const CaptionLink* b) { return a->index < b->index; };
   if (!std::is_sorted(byIndex.begin(), byIndex.end(), indexBefore))
     std::stable_sort(byIndex.begin(), byIndex.end(), indexBefore);
-  // Each text's lines as (item index, place) in order: a range per text.
+  // One pass over the pieces: each text's lines as (item index, place) in
+  // order (a range per text), pictures by name, and pictures grouped by
+  // their nearest stop (one group when there are none).
+  const NearestPoints stops = stopPoints(table);
+  std::vector<NearestPoints> picturesAt(std::max<std::size_t>(table.size(), 1));
+  // The texts to link (each text's first line, when it is line 0 and not
+  // free) are listed here too, in piece order: linking changes none of what
+  // picks them, and the pass below then visits only them.
   std::vector<std::pair<int32_t, std::size_t>> lines;
-  std::unordered_map<std::string, std::size_t> pictureNamed;  // the last of each name
+  std::vector<std::size_t> toLink;
+  LastByFoldedName pictureNamed;
   for (std::size_t i = 0; i < w.pieces.size(); ++i) {
     const Piece& p = w.pieces[i];
     prefetchPieceAhead(w.pieces, p);
-    if (!p.text.empty()) lines.emplace_back(p.index, i);
-    if (!p.picture.empty()) pictureNamed[lowerCase(p.name)] = i;
+    if (!p.text.empty()) {
+      lines.emplace_back(p.index, i);
+      if (!p.freeText && p.line == 0) toLink.push_back(i);
+    }
+    if (p.picture.empty()) continue;
+    pictureNamed.add(p.name, i);
+    const int32_t stop = table.empty() ? 0 : stops.nearest(p.x, p.y, straightDistance);
+    picturesAt[std::size_t(stop)].add(p.x, p.y, int32_t(i));
   }
+  pictureNamed.finish();
+  for (NearestPoints& group : picturesAt) group.finish();
   if (!std::is_sorted(lines.begin(), lines.end())) std::sort(lines.begin(), lines.end());
   using LineAt = std::vector<std::pair<int32_t, std::size_t>>::const_iterator;
   struct Lines {
@@ -328,34 +387,30 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
     while (to != lines.cend() && to->first == index) ++to;
     return Lines{from, to};
   };
-  // Pictures grouped by their nearest stop (one group when there are none).
-  const NearestPoints stops = stopPoints(table);
-  std::vector<NearestPoints> picturesAt(std::max<std::size_t>(table.size(), 1));
-  for (std::size_t i = 0; i < w.pieces.size(); ++i) {
-    const Piece& p = w.pieces[i];
-    prefetchPieceAhead(w.pieces, p);
-    if (p.picture.empty()) continue;
-    const int32_t stop = table.empty() ? 0 : stops.nearest(p.x, p.y, straightDistance);
-    picturesAt[std::size_t(stop)].add(p.x, p.y, int32_t(i));
-  }
-  for (NearestPoints& group : picturesAt) group.finish();
   // Drawings of pieces likewise, by their centre, and by name (the last of each).
   std::vector<NearestPoints> drawingsAt(picturesAt.size());
-  std::unordered_map<std::string, std::size_t> drawingNamed;
+  LastByFoldedName drawingNamed;
   for (std::size_t i = 0; i < w.drawings.size(); ++i) {
     const Drawing& d = w.drawings[i];
     if (d.pieceIndex < 0) continue;
-    drawingNamed[lowerCase(d.name)] = i;
+    drawingNamed.add(d.name, i);
     const double x = d.x + d.centreX, y = d.y + d.centreY;
     const int32_t stop = table.empty() ? 0 : stops.nearest(x, y, straightDistance);
     drawingsAt[std::size_t(stop)].add(x, y, int32_t(i));
   }
+  drawingNamed.finish();
   for (NearestPoints& group : drawingsAt) group.finish();
+  const auto pieceName = [&w](std::size_t i) -> std::string_view { return w.pieces[i].name; };
+  const auto drawingName = [&w](std::size_t i) -> std::string_view { return w.drawings[i].name; };
 
-  for (std::size_t k = 0; k < w.pieces.size(); ++k) {
-    const Piece& text = w.pieces[k];
-    prefetchPieceAhead(w.pieces, text);
-    if (text.text.empty() || text.freeText || text.line != 0) continue;
+  for (std::size_t t = 0; t < toLink.size(); ++t) {
+    constexpr std::size_t kAhead = 4;
+    if (t + kAhead < toLink.size()) {  // only a hint
+      const char* ahead = reinterpret_cast<const char*>(&w.pieces[toLink[t + kAhead]]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    const Piece& text = w.pieces[toLink[t]];
     const int32_t index = text.index;
     const Piece* picture = nullptr;
     const Drawing* drawing = nullptr;
@@ -369,11 +424,10 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
       for (auto at = own.first; at != own.second; ++at) {
         const CaptionLink* link = *at;
         P = &link->path;
-        const std::string key = lowerCase(link->pictureName);
-        const auto found = pictureNamed.find(key);
-        picture = found == pictureNamed.end() ? nullptr : &w.pieces[found->second];
-        const auto drawn = picture ? drawingNamed.end() : drawingNamed.find(key);
-        drawing = drawn == drawingNamed.end() ? nullptr : &w.drawings[drawn->second];
+        const std::size_t found = pictureNamed.find(link->pictureName, pieceName);
+        picture = found == LastByFoldedName::npos ? nullptr : &w.pieces[found];
+        const std::size_t drawn = picture ? LastByFoldedName::npos : drawingNamed.find(link->pictureName, drawingName);
+        drawing = drawn == LastByFoldedName::npos ? nullptr : &w.drawings[drawn];
         if (!picture && !drawing)
           addErrorLine(w, {*P, ".caption: there's no picture or drawing named \"", link->pictureName, "\""});
       }
@@ -407,7 +461,7 @@ void linkPieces(World& w, const std::vector<StopPlace>& table, const std::vector
     if (!picture) continue;
     const int32_t pictureIndex = picture->index;
     const double P0 = picture->appear;
-    const std::string pictureName = picture->name;
+    const std::string& pictureName = picture->name;  // the pieces don't move while linking
     for (const auto& [lineIndex, i] : linesOf(index)) {
       Piece& line = w.pieces[i];
       line.captionOf = pictureIndex;

@@ -43,6 +43,8 @@ void spreadPathStops(World& w) {
 
 // Overview boxes grow to show each travelling piece where it lands.
 void growOverviewsForTravel(World& w, double margin) {
+  // Without an overview there is nothing to grow: the pieces aren't looked at.
+  if (std::none_of(w.stops.begin(), w.stops.end(), [](const CameraStop& s) { return s.overview; })) return;
   // The travelling pieces, found once rather than once per overview.
   std::vector<const Piece*> travelling;
   for (const Piece& p : w.pieces)

@@ -242,7 +242,7 @@ bool isPlainName(const std::string& name) {
          });
 }
 
-std::string namedPath(const std::string& base, const std::string& name) {
+std::string namedPath(std::string_view base, const std::string& name) {
   constexpr std::size_t kShown = kShownName;
   // Every named item has its path made, most with a short name of plain
   // bytes: put together in one allocation, with no copy of the name.
@@ -252,8 +252,8 @@ std::string namedPath(const std::string& base, const std::string& name) {
     path.append(base).append(" (\"").append(name).append("\")");
     return path;
   }
-  if (name.size() <= kShown) return base + " (\"" + printableText(name) + "\")";
-  return base + " (\"" + printableText(cutAtLetter(name, kShown)) + "...\")";
+  if (name.size() <= kShown) return std::string(base) + " (\"" + printableText(name) + "\")";
+  return std::string(base) + " (\"" + printableText(cutAtLetter(name, kShown)) + "...\")";
 }
 
 std::string joinText(std::initializer_list<std::string_view> parts) {

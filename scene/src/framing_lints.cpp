@@ -406,6 +406,15 @@ void lintCutTexts(World& w) {
   const auto grow = [](Box& b, const Box& line) {
     b = {std::min(b.x0, line.x0), std::max(b.x1, line.x1), std::min(b.y0, line.y0), std::max(b.y1, line.y1)};
   };
+  // The texts to check (each text's line 0, off the cards) are noted in the
+  // same pass, in piece order, with what the check reads: one pass over
+  // the pieces instead of two.
+  struct Candidate {
+    int32_t index;
+    double x, y, appear, disappear;
+    const std::string* name;
+  };
+  std::vector<Candidate> candidates;
   for (const Piece& p : w.pieces) {
     prefetchPieceAhead(w.pieces, p);
     if (p.text.empty()) continue;
@@ -414,6 +423,7 @@ void lintCutTexts(World& w) {
     const Box line{cx - hw, cx + hw, cy - hh, cy + hh};
     if (!boxes.empty() && boxes.back().first == p.index) grow(boxes.back().second, line);
     else boxes.emplace_back(p.index, line);
+    if (!p.onCard && p.line == 0) candidates.push_back({p.index, p.x, p.y, p.appear, p.disappear, &p.name});
   }
   using IndexBox = std::pair<int32_t, Box>;
   const auto byIndex = [](const IndexBox& a, const IndexBox& b) { return a.first < b.first; };
@@ -431,9 +441,10 @@ void lintCutTexts(World& w) {
         ->second;
   };
   auto straight = [](double dx, double dy) { return std::hypot(dx, dy); };
-  for (const Piece& p : w.pieces) {
-    prefetchPieceAhead(w.pieces, p);
-    if (p.onCard || p.text.empty() || p.line != 0) continue;
+  // Each stop's name as messages show it, made once (after a mark, so an
+  // empty name is told from one not made yet).
+  std::vector<std::string> shownStops(w.stops.size());
+  for (const Candidate& p : candidates) {
     const int32_t k = stops.nearest(p.x, p.y, straight);
     if (k < 0) continue;
     const CameraStop& stop = w.stops[std::size_t(k)];
@@ -444,13 +455,16 @@ void lintCutTexts(World& w) {
     if (boxInView(b.x0, b.x1, b.y0, b.y1, stop, stopView(stop, kWide, 0).zoom, kWide, false)) continue;
     // The message in one allocation when the name is shown as it is: a
     // large scene may warn of every text.
-    const std::string base = "pieces[" + std::to_string(p.index) + "]";
-    const std::string shownStop = printableText(stop.name);
+    char room[40];
+    const std::string_view base = indexedPath(room, "pieces", p.index);
+    std::string& shown = shownStops[std::size_t(k)];
+    if (shown.empty()) shown.append(1, '"').append(printableText(stop.name));
+    const std::string_view shownStop = std::string_view(shown).substr(1);
     static constexpr std::string_view kCut = ": the frame would cut this text off at stop \"";
     static constexpr std::string_view kHidden =
         "\", so it is hidden there: move it (or the stop) so it fits inside that stop's frame";
-    if (isPlainName(p.name)) addWarningLine(w, {base, " (\"", p.name, "\")", kCut, shownStop, kHidden});
-    else addWarningLine(w, {namedPath(base, p.name), kCut, shownStop, kHidden});
+    if (isPlainName(*p.name)) addWarningLine(w, {base, " (\"", *p.name, "\")", kCut, shownStop, kHidden});
+    else addWarningLine(w, {namedPath(base, *p.name), kCut, shownStop, kHidden});
   }
 }
 

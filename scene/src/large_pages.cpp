@@ -26,7 +26,10 @@ struct KeptBlock {
   std::size_t mapped;
 };
 constexpr std::size_t kMostKept = 16;
-constexpr std::size_t kMostKeptBytes = std::size_t(64) << 20;
+// Room for a large scene's tree and its pieces list together (a read takes
+// both); a block past kMostKeptBlock alone is not kept.
+constexpr std::size_t kMostKeptBytes = std::size_t(128) << 20;
+constexpr std::size_t kMostKeptBlock = std::size_t(64) << 20;
 std::mutex gKeptLock;
 KeptBlock gKept[kMostKept];
 std::size_t gKeptCount = 0, gKeptBytes = 0;
@@ -48,7 +51,7 @@ void* takeKept(std::size_t mapped) {
 // Keeps the block, dropping the oldest kept ones to make room; false when
 // it can't be kept.
 bool keep(void* block, std::size_t mapped) noexcept {
-  if (mapped > kMostKeptBytes) return false;
+  if (mapped > kMostKeptBlock) return false;
   KeptBlock dropped[kMostKept];
   std::size_t first = 0;
   {

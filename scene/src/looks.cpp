@@ -274,32 +274,25 @@ void readPieceDeduv(World& world, const JsonValue& item, const std::string& path
                                  "grain", "textureSize", "crinkle", "textureFlicker", "stopMotion", "clipStopMotion",
                                  "wiggle", "wander"};
   warnUnknownKeys(world, *v, kp, kKeys);
-  struct Range {
-    std::string_view key;
-    double min, max;
-    const char* unit;
-    double* into;
-  };
+  // In this order; each key a literal, so its mask bit is worked out at
+  // compile time (most pieces give few of them).
   double crinkle = -1;
-  const Range ranges[] = {
-      {"edge", 0, 0.1, " (screen widths)", &flat.edgeThickness},
-      {"roughness", 0, 2, "", &flat.edgeRoughness},
-      {"waviness", 0, 2, "", &flat.edgeWaviness},
-      {"pieceTexture", 0, 3, "", &flat.textureAmount},
-      {"grain", 0, 2, "", &flat.grain},
-      {"textureSize", 0.5, 4, "", &flat.textureSize},
-      {"crinkle", 1, 9, "", &crinkle},
-      {"textureFlicker", 0, 24, " (frames at 24 fps)", &flat.textureFlicker},
-      {"stopMotion", 1, 24, " (frames at 24 fps)", &flat.stopMotion},
-      {"clipStopMotion", 1, 24, " (frames at 24 fps)", &flat.spareHold},
-      {"wiggle", 0, 10, " (degrees)", &flat.wiggle},
-      {"wander", 0, 1, "", &flat.wander},
-      {"shadow", 0, 1, "", &flat.shadowStrength},
-      {"shadowAngle", -180, 180, " (degrees)", &flat.shadowAngle},
-      {"shadowDistance", 0, 0.2, "", &flat.shadowDistance},
-      {"shadowBlur", 0, 1, "", &flat.shadowBlur},
-  };
-  for (const Range& r : ranges) readNumber(world, *v, r.key, *r.into, kp, r.min, r.max, r.unit);
+  readNumber(world, *v, "edge", flat.edgeThickness, kp, 0, 0.1, " (screen widths)");
+  readNumber(world, *v, "roughness", flat.edgeRoughness, kp, 0, 2);
+  readNumber(world, *v, "waviness", flat.edgeWaviness, kp, 0, 2);
+  readNumber(world, *v, "pieceTexture", flat.textureAmount, kp, 0, 3);
+  readNumber(world, *v, "grain", flat.grain, kp, 0, 2);
+  readNumber(world, *v, "textureSize", flat.textureSize, kp, 0.5, 4);
+  readNumber(world, *v, "crinkle", crinkle, kp, 1, 9);
+  readNumber(world, *v, "textureFlicker", flat.textureFlicker, kp, 0, 24, " (frames at 24 fps)");
+  readNumber(world, *v, "stopMotion", flat.stopMotion, kp, 1, 24, " (frames at 24 fps)");
+  readNumber(world, *v, "clipStopMotion", flat.spareHold, kp, 1, 24, " (frames at 24 fps)");
+  readNumber(world, *v, "wiggle", flat.wiggle, kp, 0, 10, " (degrees)");
+  readNumber(world, *v, "wander", flat.wander, kp, 0, 1);
+  readNumber(world, *v, "shadow", flat.shadowStrength, kp, 0, 1);
+  readNumber(world, *v, "shadowAngle", flat.shadowAngle, kp, -180, 180, " (degrees)");
+  readNumber(world, *v, "shadowDistance", flat.shadowDistance, kp, 0, 0.2);
+  readNumber(world, *v, "shadowBlur", flat.shadowBlur, kp, 0, 1);
   if (crinkle >= 1) flat.deduvTexture = int32_t(crinkle);
   readFold(world, *v, kp, flat.foldMode);
 

@@ -12,7 +12,7 @@ namespace deduv {
 // fields such passes read lie, see Piece) are asked for while this one is
 // looked at, so the pass doesn't wait on memory a piece at a time. Only a
 // hint: it changes nothing.
-inline void prefetchPieceAhead(const std::vector<Piece>& pieces, const Piece& at) {
+inline void prefetchPieceAhead(const PieceList& pieces, const Piece& at) {
   constexpr std::size_t kAhead = 6;
   const std::size_t next = std::size_t(&at - pieces.data()) + kAhead;
   if (next >= pieces.size()) return;

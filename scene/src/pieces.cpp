@@ -8,7 +8,6 @@
 #include <cmath>
 #include <optional>
 
-#include "large_pages.h"
 #include "scene/drawing_reader.h"
 #include "figure_steps.h"
 #include "scene/fields.h"
@@ -34,11 +33,13 @@ const KeyNames kPieceKeys = {
     "actions", "crowd",  "stamp"};
 
 bool isDrawing(const JsonValue& item) {
-  static constexpr std::string_view kKeys[] = {"strokes", "svg",    "write",   "dimension", "callout",
-                                               "hatch",   "titleBlock", "build", "labels",    "chart",
-                                               "counter", "flow",   "myth",    "system"};
-  for (const std::string_view k : kKeys)
-    if (item.find(k)) return true;
+  // Each key a literal of its own, so find's mask bit is worked out at
+  // compile time: most items have none of them.
+  if (item.find("strokes") || item.find("svg") || item.find("write") || item.find("dimension") ||
+      item.find("callout") || item.find("hatch") || item.find("titleBlock") || item.find("build") ||
+      item.find("labels") || item.find("chart") || item.find("counter") || item.find("flow") || item.find("myth") ||
+      item.find("system"))
+    return true;
   const JsonValue* arrow = item.find("arrow");
   return arrow && arrow->kind != JsonBool;
 }
@@ -182,7 +183,7 @@ bool appendTextLines(World& w, const JsonValue& item, const std::string& P, Piec
 // The list's room was last written long ago (the memory is the allocator's,
 // reused): the room the next item's pieces go in (a text makes one per
 // line) is asked for while this one is read. Only a hint.
-void prefetchRoom(const std::vector<Piece>& pieces) {
+void prefetchRoom(const PieceList& pieces) {
   constexpr std::size_t kLine = 64, kAhead = 3;
   const std::size_t free = pieces.capacity() - pieces.size();
   const std::size_t bytes = std::min(free, kAhead) * sizeof(Piece);
@@ -203,8 +204,8 @@ void prefetchMembers(const JsonValue& item) {
 // Drops the record read in place at the end of the list unless told it
 // was kept (list set to null).
 struct UnlistedRecord {
-  std::vector<Piece>* list;
-  explicit UnlistedRecord(std::vector<Piece>* listed) : list(listed) {}
+  PieceList* list;
+  explicit UnlistedRecord(PieceList* listed) : list(listed) {}
   UnlistedRecord(const UnlistedRecord&) = delete;
   UnlistedRecord& operator=(const UnlistedRecord&) = delete;
   ~UnlistedRecord() {
@@ -232,11 +233,8 @@ void reservePieces(World& w, const JsonValue& pieces) {
     expected += makes;
   }
   const std::size_t most = std::min<std::size_t>(kMaxScenePieces, kMaxScenePieceBytes / sizeof(Piece));
-  const std::size_t had = w.pieces.capacity();
+  // A large list's room comes in 2 MB pages, kept for the next read (PieceList).
   w.pieces.reserve(w.pieces.size() + std::min(expected, most));
-  // Fresh room (tens of MB for a large scene) is written once, in order.
-  if (w.pieces.capacity() != had)
-    adviseLargePages(w.pieces.data() + w.pieces.size(), (w.pieces.capacity() - w.pieces.size()) * sizeof(Piece));
 }
 
 }  // namespace
@@ -258,18 +256,20 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     const JsonValue& item = pieces->items[i];
     prefetchRoom(w.pieces);
     if (i + 1 < pieces->items.size()) prefetchMembers(pieces->items[i + 1]);
-    const std::string base = "pieces[" + std::to_string(i) + "]";
+    char room[40];
+    const std::string_view base = indexedPath(room, "pieces", int64_t(i));
     if (item.kind != JsonObject) {
-      addError(w, base, "should be an object { ... }");
+      addError(w, std::string(base), "should be an object { ... }");
       continue;
     }
     std::string name;
-    std::string P = base;
+    std::string P;
     if (const JsonValue* n = item.find("name"); n && n->kind == JsonText && !n->text.empty()) {
       name = n->text;
       P = namedPath(base, n->text);
     } else {
       name = "piece " + std::to_string(i + 1);
+      P = base;
     }
     const bool hasFromTo = item.find("from") || item.find("to");
     if (isDrawing(item) && !hasFromTo) {
@@ -309,9 +309,9 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     if (item.find("stamp")) readStampStep(w, item, P, piece);
     if (item.find("shape") && !readShapeStep(w, item, P, piece)) continue;
     DrawnObject object;
-    Figure figure;
+    std::optional<Figure> figure;  // made only for a figure: most items aren't
     if (isFigure) {
-      if (!readFigurePiece(w, item, P, hasStage, piece, object, figure)) continue;
+      if (!readFigurePiece(w, item, P, hasStage, piece, object, figure.emplace())) continue;
     } else if (item.find("parts") && !readPartsStep(w, item, P, piece, object)) {
       continue;
     }
@@ -367,8 +367,8 @@ PieceReading readPieces(World& w, const JsonValue& root, const CaptionDefaults& 
     if (!captionName.empty()) out.captionLinks.push_back({int32_t(i), std::move(captionName), std::move(P)});
     if (aside && !isText && !isObject) w.pieces.push_back(std::move(piece));
     if (isFigure && isObject) {
-      finishFigure(w, piece, object, figure);
-      w.figures.push_back(std::move(figure));
+      finishFigure(w, piece, object, *figure);
+      w.figures.push_back(std::move(*figure));
     }
   }
   return out;

@@ -341,7 +341,7 @@ void addPlaced(WorldFrameBuild& b, const Piece& piece, Placed& pl, FlatFrame& fr
 }  // namespace
 
 void addPieces(WorldFrameBuild& b, FlatFrame& frame) {
-  const std::vector<Piece>& pieces = b.world.pieces;
+  const PieceList& pieces = b.world.pieces;
   std::vector<Placed> placed(pieces.size());
   std::vector<int32_t> shown;
   bool animated = false;

@@ -273,6 +273,68 @@ TEST(CaptionLinks, Messages) {
             "pieces[3].caption: there's no picture or drawing named \"nothing\"\n");
 }
 
+// A caption's name is matched as lower-cased (ASCII letters only), the
+// last picture of a name wins, and a drawing answers only when no picture
+// does. Each case: the pictures' names in order, the caption's name, and
+// the picture it belongs to (-1: the caption error).
+TEST(CaptionLinks, NamesMatchFoldedAndTheLastWins) {
+  struct Case {
+    std::vector<std::string> pictures;
+    std::string caption;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {{"photo"}, "photo", 0},
+      {{"Photo A"}, "pHOTO a", 0},
+      {{"photo", "PHOTO"}, "Photo", 1},                    // the last of the name
+      {{"photo", "other", "photo"}, "photo", 2},
+      {{"photo", "photos"}, "photo", 0},                   // lengths differ
+      {{"photo"}, "photo ", -1},
+      {{"\u00c9t\u00e9"}, "\u00e9t\u00e9", -1},        // only A-Z fold
+      {{"\u00e9t\u00e9"}, "\u00e9T\u00c9", -1},
+      {{"\u00e9t\u00e9"}, "\u00e9T\u00e9", 0},
+      {{"a-b_c 1"}, "A-B_C 1", 0},
+      {{""}, "", -1},                                      // "caption": "" is refused
+      {{"[\\]^_`"}, "[\\]^_`", 0},                       // the bytes beside the letters
+      {{"{|}"}, "[\\]", -1},
+      {{"piece 1"}, "Piece 1", 0},                         // the name an unnamed picture gets
+  };
+  for (const Case& c : cases) {
+    std::string pieces;
+    for (const std::string& name : c.pictures)
+      pieces += (name.empty() ? std::string("{") : "{\"name\": \"" + name + "\", ") + "\"picture\": \"p.png\"},";
+    const auto w = scene("\"pieces\": [" + pieces + "{\"text\": \"t\", \"caption\": \"" + c.caption + "\"}]");
+    SCOPED_TRACE(c.caption);
+    const Piece& text = w->pieces.back();
+    ASSERT_EQ(text.text, "t");
+    if (c.expected >= 0) {
+      EXPECT_EQ(text.captionOf, c.expected);
+      EXPECT_EQ(joined(w->errors), "");
+    } else {
+      EXPECT_NE(joined(w->errors), "");
+    }
+  }
+  // A drawing of the name (matched folded too) answers when no picture
+  // does: its words wait for it to be drawn.
+  const auto drawn = scene(R"("pieces": [
+      {"name": "Map", "strokes": [[[0, 0], [0.1, 0.1]]], "appear": 2},
+      {"text": "of the drawing", "caption": "mAP", "y": -0.3}])");
+  EXPECT_EQ(joined(drawn->errors), "");
+  ASSERT_EQ(drawn->pieces.size(), 1u);
+  EXPECT_TRUE(drawn->pieces[0].linked);
+  EXPECT_GT(drawn->pieces[0].appear, 2);
+  EXPECT_EQ(drawn->pieces[0].captionOf, -1);
+  // With a picture of the name as well, the picture.
+  const auto both = scene(R"("pieces": [
+      {"name": "Map", "strokes": [[[0, 0], [0.1, 0.1]]], "appear": 2},
+      {"text": "of the picture", "caption": "mAP", "y": -0.3},
+      {"name": "MAP", "picture": "m.png", "appear": 1}])");
+  EXPECT_EQ(joined(both->errors), "");
+  ASSERT_EQ(both->pieces.size(), 2u);
+  EXPECT_EQ(both->pieces[0].captionOf, 2);
+  EXPECT_EQ(both->pieces[0].appear, 1);
+}
+
 const CameraStop* stopNamed(const World& w, const std::string& name) {
   for (const CameraStop& s : w.stops)
     if (s.name == name) return &s;

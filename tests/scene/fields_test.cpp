@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "scene/fields.h"
 #include "scene/json.h"
@@ -224,6 +225,17 @@ TEST(PieceLooks, CaptionStyleAndFold) {
   EXPECT_FALSE(readFold(w, parse(R"({"fold": "origami"})"), "deduv", fold));
   EXPECT_EQ(fold, 1);
   EXPECT_EQ(w.errors.at(0), "deduv.fold: \"origami\" isn't a fold style; use \"crinkle\" or \"clean\"");
+}
+
+// Paths of items written without an allocation read as the same path put
+// together with to_string, at the extremes of the index.
+TEST(FieldReaders, IndexedPathsAsToString) {
+  const int64_t indices[] = {0, 1, 9, 10, 99, 1000000, -1, 2147483647, -2147483648LL, INT64_MAX, INT64_MIN};
+  for (const char* list : {"pieces", "", "camera.stops"})
+    for (const int64_t i : indices) {
+      char room[40];
+      EXPECT_EQ(indexedPath(room, list, i), std::string(list) + "[" + std::to_string(i) + "]");
+    }
 }
 
 }  // namespace

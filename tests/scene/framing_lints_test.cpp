@@ -376,4 +376,67 @@ TEST(FramingLints, LongScansStopAtTheirCapAndSaySoOnce) {
       << warnings(w);
 }
 
+
+// Texts a stop cuts off: one warning per text (at its line 0), at the
+// nearest stop that shows it, in piece order; names and stop names shown
+// safe for one line. Each case: the pieces (text, name, index, line, x,
+// appear, on a card) and the warnings.
+TEST(FramingLints, CutTexts) {
+  struct Line {
+    const char* text;
+    const char* name;
+    int32_t index, line;
+    double x, appear;
+    bool onCard;
+  };
+  struct Case {
+    std::vector<Line> pieces;
+    std::string expected;
+  };
+  const std::string wide(120, 'w');
+  const char* far = wide.c_str();
+  const std::string tail =
+      "\", so it is hidden there: move it (or the stop) so it fits inside that stop's frame\n";
+  const Case cases[] = {
+      {{{"fits", "a", 0, 0, 0, -1, false}}, ""},
+      {{{far, "a", 0, 0, 0, -1, false}}, "pieces[0] (\"a\"): the frame would cut this text off at stop \"one" + tail},
+      // Only line 0 is checked, for the box of all its lines.
+      {{{"short", "b", 3, 0, 0, -1, false}, {far, "b", 3, 1, 0, -1, false}},
+       "pieces[3] (\"b\"): the frame would cut this text off at stop \"one" + tail},
+      {{{far, "c", 4, 1, 0, -1, false}}, ""},
+      {{{far, "d", 5, 0, 0, -1, true}}, ""},  // on a card
+      {{{far, "e", 6, 0, 0, 50, false}}, ""},  // after every stop leaves
+      // The nearest stop, its name made safe; every text at a stop told.
+      {{{far, "f", 12, 0, 9.5, -1, false}, {far, "g", 1234567, 0, 10.5, -1, false}, {far, "h", 8, 0, 0.2, -1, false}},
+       "pieces[12] (\"f\"): the frame would cut this text off at stop \"t\\nwo" + tail +
+           "pieces[1234567] (\"g\"): the frame would cut this text off at stop \"t\\nwo" + tail +
+           "pieces[8] (\"h\"): the frame would cut this text off at stop \"one" + tail},
+      // A name shown as namedPath has it: control bytes written out, a long one cut.
+      {{{far, "x\x01y", 2, 0, 0, -1, false}},
+       "pieces[2] (\"x\\u0001y\"): the frame would cut this text off at stop \"one" + tail},
+      {{{far, far, 2147483647, 0, 0, -1, false}},
+       "pieces[2147483647] (\"" + wide.substr(0, 64) + "...\"): the frame would cut this text off at stop \"one" + tail},
+  };
+  for (const Case& c : cases) {
+    World w;
+    w.stops = {stop("one", 0, 0, 0, 10), stop("t\nwo", 10, 0, 0, 10)};
+    for (const Line& l : c.pieces) {
+      Piece p;
+      p.text = l.text;
+      p.name = l.name;
+      p.index = l.index;
+      p.line = l.line;
+      p.lineCount = 2;
+      p.x = l.x;
+      p.appear = l.appear;
+      p.onCard = l.onCard;
+      w.pieces.push_back(p);
+    }
+    lintCutTexts(w);
+    std::string got;
+    for (const std::string& m : w.warnings) got += m + "\n";
+    EXPECT_EQ(got, c.expected) << c.pieces.front().name;
+  }
+}
+
 }  // namespace

@@ -152,6 +152,35 @@ struct TempDir {
   }
 };
 
+// A large scene's pieces list (past 2 MB) lives in blocks kept between
+// reads: each read's list holds its own pieces, whichever read's block it
+// got, and a copied World's list is its own.
+TEST(Pieces, LargeListsReadAgain) {
+  const auto texts = [](const std::string& word, int count) {
+    std::string s = "{\"format\": \"velloraworld/0\", \"pieces\": [";
+    for (int i = 0; i < count; ++i)
+      s += std::string(i ? "," : "") + "{\"text\": \"" + word + std::to_string(i) + "\", \"x\": " +
+           std::to_string(i % 1000) + "}";
+    return s + "]}";
+  };
+  const int count = int((std::size_t(3) << 20) / sizeof(Piece));
+  for (int round = 0; round < 3; ++round) {
+    for (const char* word : {"a", "bb"}) {
+      const auto w = parseWorld(texts(word, count), "/nowhere/world.json");
+      ASSERT_EQ(w->pieces.size(), std::size_t(count));
+      const World copy = *w;
+      for (const World* each : {static_cast<const World*>(w.get()), &copy})
+        for (int i = 0; i < count; i += 97) {
+          const Piece& p = each->pieces[std::size_t(i)];
+          ASSERT_EQ(p.text, word + std::to_string(i));
+          ASSERT_EQ(p.x, i % 1000);
+          ASSERT_EQ(p.index, i);
+        }
+      EXPECT_NE(copy.pieces.data(), w->pieces.data());
+    }
+  }
+}
+
 TEST(Pictures, TypeFromTheFirstBytes) {
   TempDir t;
   struct Case {

@@ -3,8 +3,11 @@
 // range, stores it when good and otherwise files one problem in the World
 // ("path: message"). They return false (leaving the caller's default) when
 // the key is absent or the value was refused. Nothing throws.
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -125,7 +128,17 @@ std::string cutAtLetter(const std::string& text, std::size_t maxBytes);
 // base + " (\"name\")", the path of a named item. Every message about
 // the item repeats its path, so a long name is cut (at a character
 // boundary, with "...") and its control bytes escaped.
-std::string namedPath(const std::string& base, const std::string& name);
+std::string namedPath(std::string_view base, const std::string& name);
+// "list[index]" (the list's name at most 12 bytes) written into room,
+// without an allocation: the paths of items read by the thousand.
+inline std::string_view indexedPath(char (&room)[40], std::string_view list, int64_t index) {
+  const std::size_t head = std::min<std::size_t>(list.size(), 12);
+  std::memcpy(room, list.data(), head);
+  room[head] = '[';
+  char* end = std::to_chars(room + head + 1, room + sizeof room - 1, index).ptr;
+  *end++ = ']';
+  return std::string_view(room, std::size_t(end - room));
+}
 // Whether namedPath shows the name as it is (short, no control bytes), so
 // a message can put base, " (\"", name and "\")" together itself.
 bool isPlainName(const std::string& name);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "deduv/flat_frame.h"
+#include "scene/block_list.h"
 #include "scene/depth_scene.h"
 #include "scene/drawing.h"
 #include "scene/path_piece.h"
@@ -158,6 +159,18 @@ struct Piece {
   // Line 3: its names.
   std::string picture;  // as written, or the label the kind sets
   std::string name;
+  // Line 4: the rest of what owns memory, so freeing or copying a piece
+  // touches lines 1 and 3 to 5 (the flat item's picture comes first) and
+  // not the whole record.
+  std::string pictureFile;
+  PicturePtr madePicture;
+  std::vector<std::vector<std::array<double, 2>>> outline;  // drawing units, y up
+
+ private:
+  SideRecord<PieceClip> clip_;
+  SideRecord<ObjectPart> objectPart_;
+
+ public:
   int32_t tape = 0, tapeAt = 0;
   int32_t captionOf = -1;
   int32_t part = -1, partCount = 0;
@@ -168,8 +181,6 @@ struct Piece {
   bool roulette = false;
   double landX = 0, landY = 0;
   FlatItem flat;
-  std::string pictureFile;
-  PicturePtr madePicture;
   std::array<double, 3> color{0.08, 0.08, 0.08};
   double sizeVariation = 0.3, spacing = 0, wordSpacing = 0.6;
   int32_t lineUp = 0;  // 0 baseline, 1 centre, 2 jumble
@@ -180,7 +191,6 @@ struct Piece {
   std::array<double, 3> captionColor{1.0, 250.0 / 255.0, 244.0 / 255.0};
   int32_t travelFrom = -1, travelTo = -1, travelPath = -1;
   double travelStart = 0, travelEnd = 0;
-  std::vector<std::vector<std::array<double, 2>>> outline;  // drawing units, y up
 
   // An emoji animation's or a frames clip's fields (PieceClip): read with
   // clip(), written through editClip().
@@ -196,11 +206,11 @@ struct Piece {
   // its picture): centre and half extents of the box around it after its
   // rotation, in screens. Returns cy. (scene/src/footprint.cpp)
   double footprint(double& cx, double& cy, double& halfWidth, double& halfHeight) const;
-
- private:
-  SideRecord<PieceClip> clip_;
-  SideRecord<ObjectPart> objectPart_;
 };
+
+// A large scene's pieces run to tens of MB, read afresh on each edit: see
+// block_list.h.
+using PieceList = std::vector<Piece, BlockListAllocator<Piece>>;
 
 // PathPiece and PathMark: scene/path_piece.h.
 
@@ -347,7 +357,7 @@ struct World {
   std::string wordsPath;
   std::vector<WordTime> words;
   FlatFrame frame;
-  std::vector<Piece> pieces;
+  PieceList pieces;
   std::vector<PathPiece> paths;
   std::map<std::string, double> data;
   std::vector<Drawing> drawings;
