@@ -247,7 +247,6 @@ JsonValue::JsonValue(std::vector<std::pair<std::string, JsonValue>> object) : ki
 void JsonValue::copyAll(const JsonValue& other) {
   kind = other.kind;
   boolean = other.boolean;
-  maskedCount_ = other.maskedCount_;
   number = other.number;
   text = other.text;
   items = other.items;
@@ -255,7 +254,6 @@ void JsonValue::copyAll(const JsonValue& other) {
   keyOffsets = other.keyOffsets;
   textBegin = other.textBegin;
   textEnd = other.textEnd;
-  keyMask_ = other.keyMask_;
 }
 
 bool JsonValue::borrowsArena() const {
@@ -301,18 +299,16 @@ void JsonValue::set(const std::string& key, const JsonValue& value) {
       return;
     }
   }
-  const bool wasMasked = masked();
+  const bool wasMasked = members.tagged();
+  const uint64_t mask = members.tag();
   members.emplace_back(key, value);
-  if (wasMasked) {
-    keyMask_ |= keyBit(key);
-    maskedCount_ = countForMask(members.size());
-  }
+  if (wasMasked) members.setTag(mask | keyBit(key));
 }
 
 void JsonValue::erase(const std::string& key) {
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (members[i].first != key) continue;
-    const bool wasMasked = masked();
+    const bool wasMasked = members.tagged();
     members.erase(members.begin() + std::ptrdiff_t(i));
     if (i < keyOffsets.size()) keyOffsets.erase(keyOffsets.begin() + std::ptrdiff_t(i));
     if (wasMasked) maskKeys();
@@ -610,8 +606,7 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
   uint64_t mask = 0;
   for (const auto& m : out.members) mask |= JsonValue::keyBit(m.first);
   const auto finish = [&](bool ok) {
-    out.keyMask_ = mask;
-    out.maskedCount_ = JsonValue::countForMask(out.members.size());
+    out.members.setTag(mask);
     return ok;
   };
   for (;;) {
