@@ -394,32 +394,41 @@ bool JsonReader::parseOne(JsonValue& out, int depth) {
   if (depth > kMaxDepth) return fail("nested too deeply");
   skipSpace();
   if (pos >= text.size()) return fail("unexpected end of file");
-  const char c = text[pos];
+  const char* at = text.data() + pos;
   const std::size_t left = text.size() - pos;
-  if (c == '{') return readObject(out, depth);
-  if (c == '[') return readList(out, depth);
-  if (c == '"') {
-    out.kind = JsonText;
-    return readString(out.text);
+  // Each literal has its own first byte; anything else is read as a number.
+  switch (*at) {
+    case '{': return readObject(out, depth);
+    case '[': return readList(out, depth);
+    case '"':
+      out.kind = JsonText;
+      return readString(out.text);
+    case 't':
+      if (left >= 4 && std::memcmp(at, "true", 4) == 0) {
+        out.kind = JsonBool;
+        out.boolean = true;
+        pos += 4;
+        return true;
+      }
+      break;
+    case 'f':
+      if (left >= 5 && std::memcmp(at, "false", 5) == 0) {
+        out.kind = JsonBool;
+        out.boolean = false;
+        pos += 5;
+        return true;
+      }
+      break;
+    case 'n':
+      if (left >= 4 && std::memcmp(at, "null", 4) == 0) {
+        out.kind = JsonNull;
+        pos += 4;
+        return true;
+      }
+      break;
+    case '/': return fail("comments aren't allowed in JSON (use a \"note\" key instead)");
+    default: break;
   }
-  if (left >= 4 && text.compare(pos, 4, "true") == 0) {
-    out.kind = JsonBool;
-    out.boolean = true;
-    pos += 4;
-    return true;
-  }
-  if (left >= 5 && text.compare(pos, 5, "false") == 0) {
-    out.kind = JsonBool;
-    out.boolean = false;
-    pos += 5;
-    return true;
-  }
-  if (left >= 4 && text.compare(pos, 4, "null") == 0) {
-    out.kind = JsonNull;
-    pos += 4;
-    return true;
-  }
-  if (c == '/') return fail("comments aren't allowed in JSON (use a \"note\" key instead)");
   return readNumber(out);
 }
 

@@ -53,7 +53,7 @@ struct JsonValue {
   JsonArray<uint64_t> keyOffsets;                        // offset of each member key's opening quote
   uint64_t textBegin = 0, textEnd = 0;                   // the value's bytes in the source
 
-  JsonValue() = default;
+  JsonValue() noexcept {}  // user-provided: a value made in place is not zeroed whole first
   explicit JsonValue(bool b) : kind(JsonBool), boolean(b) {}
   explicit JsonValue(double x) : kind(JsonNumber), number(x) {}
   explicit JsonValue(std::string s) : kind(JsonText), text(std::move(s)) {}
