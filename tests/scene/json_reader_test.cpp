@@ -4,7 +4,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "scene/json.h"
 #include "scene/json_text.h"
@@ -203,9 +205,21 @@ TEST(JsonReader, ContainersAreExactlySized) {
       R"(["\u1"2,", ",", "{", "\u12\"]", 5])",  // \u takes the four bytes after it, a quote among them
       R"({"long": "abcdefghijklmnopqrstuvwxyz, [{\"quoted\"}], abcdefghijklmnopqrstuvwxyz", "n": [1, [2, [3]]]})",
   };
-  for (const std::string& part : parts) {
-    // The same text after 0 to 31 blanks, so every byte falls at every place in a block.
-    for (int lead = 0; lead < 32; ++lead) {
+  // Runs of backslashes, 1 to 7 and one past a whole block, before a
+  // quote, a 'u' and brackets: an odd run takes the byte after it, an
+  // even one nothing.
+  std::string runs = "[";
+  for (const int n : {1, 2, 3, 4, 5, 6, 7, 70}) {
+    const std::string run(std::size_t(n), '\\');
+    runs += "\"" + run + (n % 2 ? "\"" : "") + ",]\", \"" + run + "u0041,}\", [\"" + run + run + "\\\"]\"], ";
+  }
+  runs += "0]";
+  std::vector<std::string> all(std::begin(parts), std::end(parts));
+  all.push_back(runs);
+  for (const std::string& part : all) {
+    // The same text after 0 to 127 blanks, so every byte falls at every
+    // place in a block of sixteen and of sixty-four, and across two.
+    for (int lead = 0; lead < 128; ++lead) {
       const std::string text =
           std::string("[").append(std::size_t(lead), ' ').append(part).append(", ").append(part).append(", 0]");
       JsonReader reader(text);
