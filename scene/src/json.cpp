@@ -128,6 +128,10 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 
 }  // namespace
 
+// A file's values are counted in hundreds of thousands, each paid for in
+// full when the tree is made, read and freed: a member is two cache lines.
+static_assert(sizeof(std::pair<std::string, JsonValue>) <= 128, "a member fits two cache lines");
+
 bool isJsonSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }

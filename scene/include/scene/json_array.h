@@ -275,7 +275,14 @@ class JsonArray {
   static constexpr uint32_t kNoTag = ~uint32_t(0);
   static constexpr std::size_t kHeadBytes = sizeof(JsonArrayHead);
 
-  static uintptr_t emptyBits() noexcept { return reinterpret_cast<uintptr_t>(&gEmptyJsonArrayHead) | kNotHeap; }
+  static uintptr_t emptyBits() noexcept {
+    uintptr_t bits = reinterpret_cast<uintptr_t>(&gEmptyJsonArrayHead) | kNotHeap;
+    // Hidden from the optimiser, which would otherwise follow the element
+    // paths of an array it knows is empty (never taken: its size is 0) and
+    // warn of reads past the shared head.
+    asm("" : "+r"(bits));
+    return bits;
+  }
   JsonArrayHead* head() const { return reinterpret_cast<JsonArrayHead*>(bits_ & ~kNotHeap); }
   static T* elements(JsonArrayHead* h) {
     static_assert(alignof(T) <= alignof(JsonArrayHead), "elements follow the head unpadded");
