@@ -697,6 +697,7 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
   for (const auto& m : out.members) mask |= JsonValue::keyBit(m.first);
   const auto finish = [&](bool ok) {
     out.members.setTag(mask);
+    if (!out.members.inArena() || !out.keyOffsets.inArena()) offArena_ = true;
     return ok;
   };
   for (;;) {
@@ -752,6 +753,7 @@ bool JsonReader::readList(JsonValue& out, int depth) {
     skipSpace();
     if (pos < text.size() && text[pos] == ']') {
       ++pos;
+      if (!out.items.inArena()) offArena_ = true;
       return true;
     }
     if (pos >= text.size() || text[pos] != ',') return fail("expected ',' or ']' (missing comma?)");
@@ -839,9 +841,19 @@ bool JsonReader::readString(std::string& out) {
   if (runEnd != data + size && *runEnd == '"') [[likely]] {
     out.append(data + start, std::size_t(runEnd - (data + start)));
     pos = uint64_t(runEnd - data) + 1;
+    if (longTexts_) noteText(out);
     return true;
   }
-  return readEscapedString(*this, out, runEnd);
+  const bool ok = readEscapedString(*this, out, runEnd);
+  if (ok && longTexts_) noteText(out);
+  return ok;
+}
+
+void JsonReader::noteText(const std::string& text) {
+  // What a string holds in place it frees with the string; past that, its
+  // own block.
+  static const std::size_t inPlace = std::string().capacity();
+  if (text.capacity() > inPlace) longTexts_->push_back(const_cast<char*>(text.data()));
 }
 
 }  // namespace deduv

@@ -25,6 +25,7 @@ enum JsonKind : int32_t {
 };
 
 struct JsonValue;
+class FrozenJson;
 // Moving within one array of a tree: arena storage may come along.
 void relocateJsonElement(JsonValue* to, JsonValue& from);
 void relocateJsonElement(std::pair<std::string, JsonValue>* to, std::pair<std::string, JsonValue>& from);
@@ -122,6 +123,7 @@ struct JsonValue {
 
  private:
   friend class JsonReader;  // hands over its arena
+  friend class FrozenJson;  // frees its arena without a walk
   friend void relocateJsonElement(JsonValue* to, JsonValue& from);
   friend void relocateJsonElement(std::pair<std::string, JsonValue>* to, std::pair<std::string, JsonValue>& from);
   // Takes everything, arena storage included; this value must be empty.
@@ -192,6 +194,12 @@ class JsonReader {
   // to that value when the read ends.
   bool reading_ = false;
   std::unique_ptr<JsonArena> arena_;
+  // For a FrozenJson's read: where each text's own heap storage is listed
+  // (null otherwise), and whether a list or object was kept off the arena.
+  friend class FrozenJson;
+  std::vector<void*>* longTexts_ = nullptr;
+  bool offArena_ = false;
+  void noteText(const std::string& text);
   // How many members or items each container holds, found by one quick
   // scan ahead of the reading (strings skipped by the reader's own rules),
   // so each container's vector is made at its exact size and its values
