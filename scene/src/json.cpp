@@ -715,6 +715,7 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
     if (pos >= text.size()) return finish(fail("expected ',' or '}' (missing comma?)"));
     if (text[pos] == '}') {
       ++pos;
+      if (longTexts_) noteTexts(out);
       return finish(true);
     }
     if (text[pos] != ',') return finish(fail("expected ',' or '}' (missing comma?)"));
@@ -754,6 +755,7 @@ bool JsonReader::readList(JsonValue& out, int depth) {
     if (pos < text.size() && text[pos] == ']') {
       ++pos;
       if (!out.items.inArena()) offArena_ = true;
+      if (longTexts_) noteTexts(out);
       return true;
     }
     if (pos >= text.size() || text[pos] != ',') return fail("expected ',' or ']' (missing comma?)");
@@ -841,19 +843,25 @@ bool JsonReader::readString(std::string& out) {
   if (runEnd != data + size && *runEnd == '"') [[likely]] {
     out.append(data + start, std::size_t(runEnd - (data + start)));
     pos = uint64_t(runEnd - data) + 1;
-    if (longTexts_) noteText(out);
     return true;
   }
-  const bool ok = readEscapedString(*this, out, runEnd);
-  if (ok && longTexts_) noteText(out);
-  return ok;
+  return readEscapedString(*this, out, runEnd);
 }
 
-void JsonReader::noteText(const std::string& text) {
+void JsonReader::noteTexts(const JsonValue& v) {
   // What a string holds in place it frees with the string; past that, its
-  // own block.
+  // own block. Listed once a container is whole, while it is at hand.
   static const std::size_t inPlace = std::string().capacity();
-  if (text.capacity() > inPlace) longTexts_->push_back(const_cast<char*>(text.data()));
+  const auto note = [&](const std::string& s) {
+    if (s.capacity() > inPlace) longTexts_->push_back(const_cast<char*>(s.data()));
+  };
+  if (v.kind == JsonText) note(v.text);
+  for (const JsonValue& item : v.items)
+    if (item.kind == JsonText) note(item.text);
+  for (const auto& m : v.members) {
+    note(m.first);
+    if (m.second.kind == JsonText) note(m.second.text);
+  }
 }
 
 }  // namespace deduv

@@ -20,6 +20,7 @@ FrozenJson::FrozenJson(JsonReader& reader) {
     throw;
   }
   if (outermost) {
+    if (ok_ && v.kind == JsonText) reader.noteTexts(v);  // a text at the top; containers list their own
     reader.longTexts_ = nullptr;
     walk_ = !ok_ || reader.offArena_;
   }

@@ -199,7 +199,9 @@ class JsonReader {
   friend class FrozenJson;
   std::vector<void*>* longTexts_ = nullptr;
   bool offArena_ = false;
-  void noteText(const std::string& text);
+  // Lists the heap storage of v's own text and of its items' and members'
+  // keys and texts (not those further down: their containers list them).
+  void noteTexts(const JsonValue& v);
   // How many members or items each container holds, found by one quick
   // scan ahead of the reading (strings skipped by the reader's own rules),
   // so each container's vector is made at its exact size and its values
