@@ -108,11 +108,29 @@ inline void prefetchForWrite(const void* at, std::size_t bytes) {
   for (std::size_t off = 0; off < span; off += kLine) __builtin_prefetch(p + off, 1);
 }
 
+// The bytes of a block taken by a backslash (bit i: byte i), the
+// backslashes given (escapes: none before the block's first byte is one):
+// the byte after each run of odd length. Adding a run's first bit carries
+// past its end, onto an odd place for an odd run begun at an even one, and
+// the other way round. nextTaken: the byte after the block is taken.
+uint64_t escapedAfterRuns(uint64_t escapes, bool& nextTaken) {
+  constexpr uint64_t kEven = 0x5555555555555555ull, kOdd = ~kEven;
+  const uint64_t starts = escapes & ~(escapes << 1);
+  const uint64_t fromEven = escapes + (starts & kEven);
+  uint64_t fromOdd = 0;
+  nextTaken = __builtin_add_overflow(escapes, starts & kOdd, &fromOdd);
+  return ((fromEven & ~escapes) & kOdd) | ((fromOdd & ~escapes) & kEven);
+}
+
 // The powers of ten that are exact doubles.
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
+
+// A file's values are counted in hundreds of thousands, each paid for in
+// full when the tree is made, read and freed: a member is two cache lines.
+static_assert(sizeof(std::pair<std::string, JsonValue>) <= 128, "a member fits two cache lines");
 
 bool isJsonSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -247,7 +265,6 @@ JsonValue::JsonValue(std::vector<std::pair<std::string, JsonValue>> object) : ki
 void JsonValue::copyAll(const JsonValue& other) {
   kind = other.kind;
   boolean = other.boolean;
-  maskedCount_ = other.maskedCount_;
   number = other.number;
   text = other.text;
   items = other.items;
@@ -255,7 +272,6 @@ void JsonValue::copyAll(const JsonValue& other) {
   keyOffsets = other.keyOffsets;
   textBegin = other.textBegin;
   textEnd = other.textEnd;
-  keyMask_ = other.keyMask_;
 }
 
 bool JsonValue::borrowsArena() const {
@@ -301,18 +317,16 @@ void JsonValue::set(const std::string& key, const JsonValue& value) {
       return;
     }
   }
-  const bool wasMasked = masked();
+  const bool wasMasked = members.tagged();
+  const uint64_t mask = members.tag();
   members.emplace_back(key, value);
-  if (wasMasked) {
-    keyMask_ |= keyBit(key);
-    maskedCount_ = countForMask(members.size());
-  }
+  if (wasMasked) members.setTag(mask | keyBit(key));
 }
 
 void JsonValue::erase(const std::string& key) {
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (members[i].first != key) continue;
-    const bool wasMasked = masked();
+    const bool wasMasked = members.tagged();
     members.erase(members.begin() + std::ptrdiff_t(i));
     if (i < keyOffsets.size()) keyOffsets.erase(keyOffsets.begin() + std::ptrdiff_t(i));
     if (wasMasked) maskKeys();
@@ -398,32 +412,41 @@ bool JsonReader::parseOne(JsonValue& out, int depth) {
   if (depth > kMaxDepth) return fail("nested too deeply");
   skipSpace();
   if (pos >= text.size()) return fail("unexpected end of file");
-  const char c = text[pos];
+  const char* at = text.data() + pos;
   const std::size_t left = text.size() - pos;
-  if (c == '{') return readObject(out, depth);
-  if (c == '[') return readList(out, depth);
-  if (c == '"') {
-    out.kind = JsonText;
-    return readString(out.text);
+  // Each literal has its own first byte; anything else is read as a number.
+  switch (*at) {
+    case '{': return readObject(out, depth);
+    case '[': return readList(out, depth);
+    case '"':
+      out.kind = JsonText;
+      return readString(out.text);
+    case 't':
+      if (left >= 4 && std::memcmp(at, "true", 4) == 0) {
+        out.kind = JsonBool;
+        out.boolean = true;
+        pos += 4;
+        return true;
+      }
+      break;
+    case 'f':
+      if (left >= 5 && std::memcmp(at, "false", 5) == 0) {
+        out.kind = JsonBool;
+        out.boolean = false;
+        pos += 5;
+        return true;
+      }
+      break;
+    case 'n':
+      if (left >= 4 && std::memcmp(at, "null", 4) == 0) {
+        out.kind = JsonNull;
+        pos += 4;
+        return true;
+      }
+      break;
+    case '/': return fail("comments aren't allowed in JSON (use a \"note\" key instead)");
+    default: break;
   }
-  if (left >= 4 && text.compare(pos, 4, "true") == 0) {
-    out.kind = JsonBool;
-    out.boolean = true;
-    pos += 4;
-    return true;
-  }
-  if (left >= 5 && text.compare(pos, 5, "false") == 0) {
-    out.kind = JsonBool;
-    out.boolean = false;
-    pos += 5;
-    return true;
-  }
-  if (left >= 4 && text.compare(pos, 4, "null") == 0) {
-    out.kind = JsonNull;
-    pos += 4;
-    return true;
-  }
-  if (c == '/') return fail("comments aren't allowed in JSON (use a \"note\" key instead)");
   return readNumber(out);
 }
 
@@ -508,6 +531,69 @@ void JsonReader::scanExtents(uint64_t from) {
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), feed = _mm_set1_epi8('\n'),
                 comma = _mm_set1_epi8(','), opens = _mm_set1_epi8('{'), closes = _mm_set1_epi8('}'),
                 caseBit = _mm_set1_epi8(0x20), letterU = _mm_set1_epi8('u');
+  // Sixty-four bytes at a time first: four loads, one pass over their bits.
+  const auto bitsOf = [&](const __m128i* at, auto match) {
+    uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k)
+      bits |= uint64_t(unsigned(_mm_movemask_epi8(match(_mm_loadu_si128(at + k))))) << (16 * k);
+    return bits;
+  };
+  while (size - p >= 64 && p < size) {
+    const auto* at = reinterpret_cast<const __m128i*>(data + p);
+    uint64_t quotes = bitsOf(at, [&](__m128i v) { return _mm_cmpeq_epi8(v, quote); });
+    uint64_t escapes = bitsOf(at, [&](__m128i v) { return _mm_cmpeq_epi8(v, backslash); });
+    uint64_t feeds = bitsOf(at, [&](__m128i v) { return _mm_cmpeq_epi8(v, feed); });
+    uint64_t marks = bitsOf(at, [&](__m128i v) {
+      const __m128i folded = _mm_or_si128(v, caseBit);
+      return _mm_cmpeq_epi8(v, comma) | _mm_cmpeq_epi8(folded, opens) | _mm_cmpeq_epi8(folded, closes);
+    });
+    if (skipTo > p) {
+      if (skipTo >= p + 64) {
+        p += 64;
+        continue;
+      }
+      const uint64_t open = ~((uint64_t(1) << (skipTo - p)) - 1u);
+      quotes &= open, escapes &= open, feeds &= open, marks &= open;
+    }
+    if (escapes) {
+      bool nextTaken = false;
+      const uint64_t escaped = escapedAfterRuns(escapes, nextTaken);
+      const uint64_t us = bitsOf(at, [&](__m128i v) { return _mm_cmpeq_epi8(v, letterU); });
+      if (!(escaped & us) && !(nextTaken && p + 64 < size && data[p + 64] == 'u')) {
+        if (nextTaken) skipTo = p + 65;
+        quotes &= ~escaped, feeds &= ~escaped, marks &= ~escaped;
+        escapes = 0;
+      }
+    }
+    if (escapes) {
+      uint64_t taken = 0;
+      do {
+        const unsigned k = unsigned(std::countr_zero(escapes));
+        const uint64_t q = p + k;
+        if (q + 1 < size && data[q + 1] == 'u' && size - (q + 2) >= 4) {  // "\u" and four more
+          if (k + 6 > 64) skipTo = q + 6;
+          taken |= (k + 6 >= 64 ? ~uint64_t(0) : (uint64_t(1) << (k + 6)) - 1u) & ~((uint64_t(1) << k) - 1u);
+        } else {
+          if (k == 63) skipTo = q + 2;
+          taken |= uint64_t(3) << k;
+        }
+        escapes &= ~taken;
+      } while (escapes);
+      quotes &= ~taken, feeds &= ~taken, marks &= ~taken;
+    }
+    uint64_t inside = quotes;
+    for (int shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+    if (inString) inside = ~inside;
+    if (feeds & inside) return;  // a line feed in a string: the reader stops there
+    inString = false;            // for the marks outside strings
+    for (uint64_t outside = marks & ~inside; outside; outside &= outside - 1) {
+      const uint64_t q = p + uint64_t(std::countr_zero(outside));
+      if (data[q] == ',') ++commas;
+      else if (visit(q) >= size) return;
+    }
+    inString = (inside >> 63) & 1u;
+    p += 64;
+  }
   while (p < size && size - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
     // With the 0x20 bit set, '[' and ']' read as '{' and '}' (and no other byte does).
@@ -610,8 +696,8 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
   uint64_t mask = 0;
   for (const auto& m : out.members) mask |= JsonValue::keyBit(m.first);
   const auto finish = [&](bool ok) {
-    out.keyMask_ = mask;
-    out.maskedCount_ = JsonValue::countForMask(out.members.size());
+    out.members.setTag(mask);
+    if (!out.members.inArena() || !out.keyOffsets.inArena()) offArena_ = true;
     return ok;
   };
   for (;;) {
@@ -629,6 +715,7 @@ bool JsonReader::readObject(JsonValue& out, int depth) {
     if (pos >= text.size()) return finish(fail("expected ',' or '}' (missing comma?)"));
     if (text[pos] == '}') {
       ++pos;
+      if (longTexts_) noteTexts(out);
       return finish(true);
     }
     if (text[pos] != ',') return finish(fail("expected ',' or '}' (missing comma?)"));
@@ -667,6 +754,8 @@ bool JsonReader::readList(JsonValue& out, int depth) {
     skipSpace();
     if (pos < text.size() && text[pos] == ']') {
       ++pos;
+      if (!out.items.inArena()) offArena_ = true;
+      if (longTexts_) noteTexts(out);
       return true;
     }
     if (pos >= text.size() || text[pos] != ',') return fail("expected ',' or ']' (missing comma?)");
@@ -676,18 +765,16 @@ bool JsonReader::readList(JsonValue& out, int depth) {
   }
 }
 
-bool JsonReader::readString(std::string& out) {
-  const char* data = text.data();
-  const uint64_t size = text.size();
-  const uint64_t start = pos + 1;
-  if (pos >= size || data[pos] != '"') return fail("expected a string in double quotes");
-  // Most strings hold no escape: one run to the closing quote, copied once.
-  const char* runEnd = plainRunEnd(data + start, data + size);
-  if (runEnd != data + size && *runEnd == '"') {
-    out.append(data + start, std::size_t(runEnd - (data + start)));
-    pos = uint64_t(runEnd - data) + 1;
-    return true;
-  }
+namespace {
+
+// The rest of a string that holds an escape (or never closes), from the
+// first byte of the reader's opening quote's run that is not plain text.
+// Apart from the common case so that case stays small enough to inline.
+[[gnu::noinline]] bool readEscapedString(JsonReader& reader, std::string& out, const char* runEnd) {
+  const char* data = reader.text.data();
+  const uint64_t size = reader.text.size();
+  const uint64_t start = reader.pos + 1;
+  uint64_t& pos = reader.pos;
   // Escapes only shorten the text: the bytes to the closing quote are room
   // enough, so the text is not moved as it grows. Found as the reader goes
   // (a backslash takes the byte after it); a "\u" whose four bytes hold a
@@ -708,7 +795,7 @@ bool JsonReader::readString(std::string& out) {
     while (pos < size && plain < 8) {
       const char c = data[pos++];
       if (c == '"') return true;
-      if (c == '\n') return fail("a string runs past the end of the line (missing closing quote?)");
+      if (c == '\n') return reader.fail("a string runs past the end of the line (missing closing quote?)");
       if (c != '\\') {
         out += c;
         ++plain;
@@ -741,7 +828,40 @@ bool JsonReader::readString(std::string& out) {
       }
     }
   }
-  return fail("unterminated string");
+  return reader.fail("unterminated string");
+}
+
+}  // namespace
+
+bool JsonReader::readString(std::string& out) {
+  const char* data = text.data();
+  const uint64_t size = text.size();
+  const uint64_t start = pos + 1;
+  if (pos >= size || data[pos] != '"') return fail("expected a string in double quotes");
+  // Most strings hold no escape: one run to the closing quote, copied once.
+  const char* runEnd = plainRunEnd(data + start, data + size);
+  if (runEnd != data + size && *runEnd == '"') [[likely]] {
+    out.append(data + start, std::size_t(runEnd - (data + start)));
+    pos = uint64_t(runEnd - data) + 1;
+    return true;
+  }
+  return readEscapedString(*this, out, runEnd);
+}
+
+void JsonReader::noteTexts(const JsonValue& v) {
+  // What a string holds in place it frees with the string; past that, its
+  // own block. Listed once a container is whole, while it is at hand.
+  static const std::size_t inPlace = std::string().capacity();
+  const auto note = [&](const std::string& s) {
+    if (s.capacity() > inPlace) longTexts_->push_back(const_cast<char*>(s.data()));
+  };
+  if (v.kind == JsonText) note(v.text);
+  for (const JsonValue& item : v.items)
+    if (item.kind == JsonText) note(item.text);
+  for (const auto& m : v.members) {
+    note(m.first);
+    if (m.second.kind == JsonText) note(m.second.text);
+  }
 }
 
 }  // namespace deduv

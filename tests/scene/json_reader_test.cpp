@@ -4,7 +4,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scene/json.h"
 #include "scene/json_text.h"
@@ -179,6 +182,75 @@ TEST(JsonValue, FindAgreesWithAScanOfTheMembers) {
   agree(more, "after a read into a value that had members");
 }
 
+// The key mask lies with the members: any change made through their array
+// turns it off, even one that ends at the count it was made for, and it
+// goes with the members when they are moved, swapped or copied.
+TEST(JsonValue, KeyMaskFollowsItsMembers) {
+  const auto scan = [](const JsonValue& o, const std::string& key) -> const JsonValue* {
+    for (const auto& m : o.members)
+      if (m.first == key) return &m.second;
+    return nullptr;
+  };
+  const std::string queries[] = {"a", "b", "c", "x", "y", "z", "long key of its own", ""};
+  const auto agree = [&](const JsonValue& o, const char* when) {
+    for (const std::string& q : queries) EXPECT_EQ(o.find(q), scan(o, q)) << when << ": \"" << q << '"';
+  };
+  using Member = std::pair<std::string, JsonValue>;
+  const std::string text = R"({"a": 1, "b": 2, "c": 3})";
+  // Each change leaves three members, none of them keyed as read.
+  const std::vector<std::pair<const char*, void (*)(JsonValue&)>> changes = {
+      {"cleared and refilled",
+       [](JsonValue& v) {
+         v.members.clear();
+         for (const char* k : {"x", "y", "z"}) v.members.emplace_back(k, JsonValue(9.0));
+       }},
+      {"each popped and pushed",
+       [](JsonValue& v) {
+         for (const char* k : {"x", "y", "z"}) {
+           v.members.erase(v.members.begin());
+           v.members.push_back(Member(k, JsonValue(9.0)));
+         }
+       }},
+      {"resized down and up",
+       [](JsonValue& v) {
+         v.members.resize(0);
+         v.members.resize(3, Member("y", JsonValue(9.0)));
+       }},
+      {"cut and inserted",
+       [](JsonValue& v) {
+         const Member fresh[] = {{"x", JsonValue(9.0)}, {"long key of its own", JsonValue(9.0)}};
+         v.members.erase(v.members.begin(), v.members.begin() + 2);
+         v.members.insert(v.members.begin(), std::begin(fresh), std::end(fresh));
+         v.members.back().first = "z";  // renamed in place: allowed while the mask is off
+       }},
+  };
+  for (const auto& [when, change] : changes) {
+    JsonValue v;
+    ASSERT_EQ(readError(text, &v), "");
+    agree(v, "as read");
+    change(v);
+    ASSERT_EQ(v.members.size(), 3u) << when;
+    agree(v, when);
+  }
+  // Moved, swapped and copied, each object's mask still answers for its own members.
+  JsonValue first, second;
+  ASSERT_EQ(readError(text, &first), "");
+  ASSERT_EQ(readError(R"({"x": 1, "y": 2, "z": 3, "": 4})", &second), "");
+  first.members.swap(second.members);
+  agree(first, "swapped in");
+  agree(second, "swapped out");
+  EXPECT_NE(first.find("y"), nullptr);
+  EXPECT_EQ(first.find("a"), nullptr);
+  JsonValue third;
+  third.members = first.members;
+  agree(third, "copied");
+  JsonValue fourth;
+  fourth.members = std::move(second.members);
+  agree(fourth, "moved");
+  agree(second, "moved from");
+  EXPECT_NE(fourth.find("b"), nullptr);
+}
+
 // Each object's and list's vectors are made at their exact size: the scan
 // ahead must agree with the reader on where strings end (escaped quotes,
 // "\u" taking four more bytes, brackets and commas inside strings), at every
@@ -203,9 +275,21 @@ TEST(JsonReader, ContainersAreExactlySized) {
       R"(["\u1"2,", ",", "{", "\u12\"]", 5])",  // \u takes the four bytes after it, a quote among them
       R"({"long": "abcdefghijklmnopqrstuvwxyz, [{\"quoted\"}], abcdefghijklmnopqrstuvwxyz", "n": [1, [2, [3]]]})",
   };
-  for (const std::string& part : parts) {
-    // The same text after 0 to 31 blanks, so every byte falls at every place in a block.
-    for (int lead = 0; lead < 32; ++lead) {
+  // Runs of backslashes, 1 to 7 and one past a whole block, before a
+  // quote, a 'u' and brackets: an odd run takes the byte after it, an
+  // even one nothing.
+  std::string runs = "[";
+  for (const int n : {1, 2, 3, 4, 5, 6, 7, 70}) {
+    const std::string run(std::size_t(n), '\\');
+    runs += "\"" + run + (n % 2 ? "\"" : "") + ",]\", \"" + run + "u0041,}\", [\"" + run + run + "\\\"]\"], ";
+  }
+  runs += "0]";
+  std::vector<std::string> all(std::begin(parts), std::end(parts));
+  all.push_back(runs);
+  for (const std::string& part : all) {
+    // The same text after 0 to 127 blanks, so every byte falls at every
+    // place in a block of sixteen and of sixty-four, and across two.
+    for (int lead = 0; lead < 128; ++lead) {
       const std::string text =
           std::string("[").append(std::size_t(lead), ' ').append(part).append(", ").append(part).append(", 0]");
       JsonReader reader(text);

@@ -25,6 +25,7 @@ enum JsonKind : int32_t {
 };
 
 struct JsonValue;
+class FrozenJson;
 // Moving within one array of a tree: arena storage may come along.
 void relocateJsonElement(JsonValue* to, JsonValue& from);
 void relocateJsonElement(std::pair<std::string, JsonValue>* to, std::pair<std::string, JsonValue>& from);
@@ -39,15 +40,13 @@ struct JsonValue {
   bool boolean = false;
 
  private:
-  // members.size() when keyMask_ was made; other counts: no mask. Kept in
-  // the padding before number: a file's values are many and each one
-  // costs its whole record.
-  uint32_t maskedCount_ = ~uint32_t(0);
   // The arena this value's read made; declared before the arrays, so
   // freed after them.
   std::unique_ptr<JsonArena> arena_;
 
  public:
+  // 96 bytes: a member (its key and value) is two cache lines. The key
+  // mask find uses lies with the members (their array's tag).
   double number = 0.0;
   std::string text;
   JsonArray<JsonValue> items;
@@ -55,7 +54,7 @@ struct JsonValue {
   JsonArray<uint64_t> keyOffsets;                        // offset of each member key's opening quote
   uint64_t textBegin = 0, textEnd = 0;                   // the value's bytes in the source
 
-  JsonValue() = default;
+  JsonValue() noexcept {}  // user-provided: a value made in place is not zeroed whole first
   explicit JsonValue(bool b) : kind(JsonBool), boolean(b) {}
   explicit JsonValue(double x) : kind(JsonNumber), number(x) {}
   explicit JsonValue(std::string s) : kind(JsonText), text(std::move(s)) {}
@@ -73,7 +72,7 @@ struct JsonValue {
   // lookups ask after a key the object doesn't have, which the key mask
   // answers without a scan.
   [[gnu::always_inline]] const JsonValue* find(std::string_view key) const {
-    if (masked() && !(keyMask_ & keyBit(key))) return nullptr;
+    if (members.tagged() && !(members.tag() & keyBit(key))) return nullptr;
     for (const auto& m : members)
       if (sameKey(m.first, key)) return &m.second;
     return nullptr;
@@ -113,38 +112,31 @@ struct JsonValue {
                        unsigned(static_cast<unsigned char>(key.back()));
     return uint64_t(1) << (h & 63u);
   }
-  // Marks the members' keys as all there are, for find. A member added
-  // or removed other than by set and erase changes the count and so turns
-  // the mask off; keys are only renamed through set and erase.
+  // Marks the members' keys as all there are, for find. Any change to the
+  // members other than by set and erase turns the mask off; keys are only
+  // renamed through set and erase.
   void maskKeys() {
-    keyMask_ = 0;
-    for (const auto& m : members) keyMask_ |= keyBit(m.first);
-    maskedCount_ = countForMask(members.size());
+    uint64_t mask = 0;
+    for (const auto& m : members) mask |= keyBit(m.first);
+    members.setTag(mask);
   }
 
  private:
-  friend class JsonReader;  // marks the keys as it reads them, hands over its arena
+  friend class JsonReader;  // hands over its arena
+  friend class FrozenJson;  // frees its arena without a walk
   friend void relocateJsonElement(JsonValue* to, JsonValue& from);
   friend void relocateJsonElement(std::pair<std::string, JsonValue>* to, std::pair<std::string, JsonValue>& from);
-  uint64_t keyMask_ = 0;
   // Takes everything, arena storage included; this value must be empty.
   void takeAll(JsonValue& other) noexcept;
   // A copy of everything but the arena; this value must be empty.
   void copyAll(const JsonValue& other);
   // Whether this value, or one below it, keeps arena storage it does not own.
   bool borrowsArena() const;
-  [[gnu::always_inline]] bool masked() const { return maskedCount_ == members.size(); }
-  // No object holds 2^32 - 1 members (the reader stops at a million
-  // values); a count past that leaves the mask off.
-  static uint32_t countForMask(std::size_t count) {
-    return count < ~uint32_t(0) ? uint32_t(count) : ~uint32_t(0);
-  }
 };
 
 inline void JsonValue::takeAll(JsonValue& other) noexcept {
   kind = other.kind;
   boolean = other.boolean;
-  maskedCount_ = other.maskedCount_;
   arena_ = std::move(other.arena_);
   number = other.number;
   text = std::move(other.text);
@@ -153,7 +145,6 @@ inline void JsonValue::takeAll(JsonValue& other) noexcept {
   keyOffsets = std::move(other.keyOffsets);
   textBegin = other.textBegin;
   textEnd = other.textEnd;
-  keyMask_ = other.keyMask_;
 }
 
 inline void relocateJsonElement(JsonValue* to, JsonValue& from) {
@@ -203,6 +194,14 @@ class JsonReader {
   // to that value when the read ends.
   bool reading_ = false;
   std::unique_ptr<JsonArena> arena_;
+  // For a FrozenJson's read: where each text's own heap storage is listed
+  // (null otherwise), and whether a list or object was kept off the arena.
+  friend class FrozenJson;
+  std::vector<void*>* longTexts_ = nullptr;
+  bool offArena_ = false;
+  // Lists the heap storage of v's own text and of its items' and members'
+  // keys and texts (not those further down: their containers list them).
+  void noteTexts(const JsonValue& v);
   // How many members or items each container holds, found by one quick
   // scan ahead of the reading (strings skipped by the reader's own rules),
   // so each container's vector is made at its exact size and its values

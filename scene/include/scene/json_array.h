@@ -3,7 +3,10 @@
 // large blocks, freed together with the tree), and a vector-like array
 // whose elements live either in that arena or on the heap. A file of a
 // hundred thousand objects costs a few dozen allocations instead of two
-// per object, and freeing it costs no walk through the allocator.
+// per object, and freeing it costs no walk through the allocator. The
+// array itself is one word (its count and room lie with its elements):
+// a tree holds three arrays a value, and every byte of a value is paid
+// for hundreds of thousands of times.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +60,22 @@ inline void relocateJsonElement(T* to, T& from) {
   from.~T();
 }
 
+// What an array's storage starts with; its elements follow.
+struct JsonArrayHead {
+  uint32_t size;
+  uint32_t room;
+  // A word the array's owner keeps about the elements (a value's key
+  // mask), good while the size is still taggedSize. Every change made
+  // through the array turns it off; a move to larger storage keeps it.
+  uint32_t taggedSize;
+  uint32_t unused;
+  uint64_t tag;
+};
+
+// The storage of every empty array: never written (an array with no room
+// grows before it stores anything), so one for all threads.
+inline constinit JsonArrayHead gEmptyJsonArrayHead{0, 0, 0, 0, 0};
+
 template <class T>
 class JsonArray {
  public:
@@ -70,13 +89,10 @@ class JsonArray {
   using iterator = T*;
   using const_iterator = const T*;
 
-  JsonArray() = default;
-  JsonArray(const JsonArray& other) { copyFrom(other); }
+  JsonArray() noexcept : bits_(emptyBits()) {}
+  JsonArray(const JsonArray& other) : JsonArray() { copyFrom(other); }
   // Takes the storage as it is; JsonValue decides when that is allowed.
-  JsonArray(JsonArray&& other) noexcept : data_(other.data_), size_(other.size_), room_(other.room_) {
-    other.data_ = nullptr;
-    other.size_ = other.room_ = 0;
-  }
+  JsonArray(JsonArray&& other) noexcept : bits_(other.bits_) { other.bits_ = emptyBits(); }
   JsonArray& operator=(const JsonArray& other) {
     if (this != &other) {
       JsonArray copy(other);
@@ -97,106 +113,125 @@ class JsonArray {
     freeStorage();
   }
 
-  void swap(JsonArray& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    std::swap(room_, other.room_);
-  }
+  void swap(JsonArray& other) noexcept { std::swap(bits_, other.bits_); }
 
-  size_type size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  size_type capacity() const { return room_ & kRoomMask; }
-  size_type max_size() const { return kRoomMask; }
+  size_type size() const { return head()->size; }
+  bool empty() const { return head()->size == 0; }
+  size_type capacity() const { return head()->room; }
+  size_type max_size() const { return kMostRoom; }
   // Whether the elements lie in an arena (not on the heap).
-  bool inArena() const { return (room_ & kArenaBit) != 0; }
+  bool inArena() const { return (bits_ & kNotHeap) && head()->room != 0; }
 
-  T* data() { return data_; }
-  const T* data() const { return data_; }
-  iterator begin() { return data_; }
-  iterator end() { return data_ + size_; }
-  const_iterator begin() const { return data_; }
-  const_iterator end() const { return data_ + size_; }
-  const_iterator cbegin() const { return data_; }
-  const_iterator cend() const { return data_ + size_; }
-  T& operator[](size_type i) { return data_[i]; }
-  const T& operator[](size_type i) const { return data_[i]; }
+  T* data() { return elements(head()); }
+  const T* data() const { return elements(head()); }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size(); }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size(); }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+  T& operator[](size_type i) { return data()[i]; }
+  const T& operator[](size_type i) const { return data()[i]; }
   T& at(size_type i) {
-    if (i >= size_) throw std::out_of_range("JsonArray::at");
-    return data_[i];
+    if (i >= size()) throw std::out_of_range("JsonArray::at");
+    return data()[i];
   }
   const T& at(size_type i) const {
-    if (i >= size_) throw std::out_of_range("JsonArray::at");
-    return data_[i];
+    if (i >= size()) throw std::out_of_range("JsonArray::at");
+    return data()[i];
   }
-  T& front() { return data_[0]; }
-  const T& front() const { return data_[0]; }
-  T& back() { return data_[size_ - 1]; }
-  const T& back() const { return data_[size_ - 1]; }
+  T& front() { return data()[0]; }
+  const T& front() const { return data()[0]; }
+  T& back() { return data()[size() - 1]; }
+  const T& back() const { return data()[size() - 1]; }
+
+  // The owner's word about the elements (see JsonArrayHead): whether it
+  // still holds, and setting it for the elements as they are now. An array
+  // with no room is always tagged, with 0.
+  bool tagged() const { return head()->taggedSize == head()->size; }
+  uint64_t tag() const { return head()->tag; }
+  void setTag(uint64_t tag) {
+    JsonArrayHead* h = head();
+    if (h->room == 0) return;
+    h->tag = tag;
+    h->taggedSize = h->size;
+  }
 
   // Room for exactly n elements in the arena; only on an array that has
   // never held any.
   void reserveIn(JsonArena& arena, size_type n) {
-    if (data_ || n == 0) return;
+    if (capacity() != 0 || n == 0) return;
     checkRoom(n);
-    data_ = static_cast<T*>(arena.allocate(n * sizeof(T)));
-    room_ = uint32_t(n) | kArenaBit;
+    auto* h = static_cast<JsonArrayHead*>(arena.allocate(kHeadBytes + n * sizeof(T)));
+    *h = JsonArrayHead{0, uint32_t(n), kNoTag, 0, 0};
+    bits_ = reinterpret_cast<uintptr_t>(h) | kNotHeap;
   }
   void reserve(size_type n) {
     if (n > capacity()) moveTo(n);
   }
   void shrink_to_fit() {
-    if (size_ < capacity()) moveTo(size_);
+    if (size() < capacity()) moveTo(size());
   }
 
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == capacity()) {
+    JsonArrayHead* h = head();
+    if (h->size == h->room) {
       // The new element is made before the others move: args may refer to one of them.
       const size_type room = grownRoom();
-      T* fresh = allocateHeap(room);
+      JsonArrayHead* fresh = allocateHeap(room);
       try {
-        ::new (static_cast<void*>(fresh + size_)) T(std::forward<Args>(args)...);
+        ::new (static_cast<void*>(elements(fresh) + h->size)) T(std::forward<Args>(args)...);
       } catch (...) {
         ::operator delete(fresh);
         throw;
       }
-      adoptStorage(fresh, room);
+      adoptStorage(fresh);
+      h = fresh;
     } else {
-      ::new (static_cast<void*>(data_ + size_)) T(std::forward<Args>(args)...);
+      ::new (static_cast<void*>(elements(h) + h->size)) T(std::forward<Args>(args)...);
     }
-    return data_[size_++];
+    h->taggedSize = kNoTag;
+    return elements(h)[h->size++];
   }
   void push_back(const T& value) { emplace_back(value); }
   void push_back(T&& value) { emplace_back(std::move(value)); }
-  void pop_back() { data_[--size_].~T(); }
+  void pop_back() {
+    JsonArrayHead* h = head();
+    h->taggedSize = kNoTag;
+    elements(h)[--h->size].~T();
+  }
   void clear() {
-    while (size_) pop_back();
+    while (size()) pop_back();
   }
   void resize(size_type n) {
-    if (n < size_) {
-      while (size_ > n) pop_back();
+    if (n < size()) {
+      while (size() > n) pop_back();
       return;
     }
     reserve(n);
-    while (size_ < n) emplace_back();
+    while (size() < n) emplace_back();
   }
   void resize(size_type n, const T& value) {
-    if (n < size_) {
-      while (size_ > n) pop_back();
+    if (n < size()) {
+      while (size() > n) pop_back();
       return;
     }
     reserve(n);
-    while (size_ < n) emplace_back(value);
+    while (size() < n) emplace_back(value);
   }
 
   iterator erase(const_iterator at) { return erase(at, at + 1); }
   iterator erase(const_iterator first, const_iterator last) {
-    const size_type from = size_type(first - data_), count = size_type(last - first);
-    if (count == 0) return data_ + from;
-    for (size_type i = from; i < from + count; ++i) data_[i].~T();
-    for (size_type i = from + count; i < size_; ++i) relocateJsonElement(data_ + i - count, data_[i]);
-    size_ -= uint32_t(count);
-    return data_ + from;
+    T* const base = data();
+    const size_type from = size_type(first - base), count = size_type(last - first);
+    if (count == 0) return base + from;
+    JsonArrayHead* h = head();
+    for (size_type i = from; i < from + count; ++i) base[i].~T();
+    for (size_type i = from + count; i < h->size; ++i) relocateJsonElement(base + i - count, base[i]);
+    h->size -= uint32_t(count);
+    h->taggedSize = kNoTag;
+    return base + from;
   }
   iterator insert(const_iterator at, const T& value) {
     const T* one = &value;
@@ -205,89 +240,123 @@ class JsonArray {
   // Copies of [first, last) before at; first and last may point into this array.
   template <class It>
   iterator insert(const_iterator at, It first, It last) {
-    const size_type from = size_type(at - data_);
+    T* const base = data();
+    const size_type now = size();
+    const size_type from = size_type(at - base);
     const size_type count = size_type(std::distance(first, last));
-    if (count == 0) return data_ + from;
-    checkRoom(size_type(size_) + count);
-    const size_type room = std::max<size_type>(size_type(size_) + count, grownRoom());
-    T* fresh = allocateHeap(room);
+    if (count == 0) return base + from;
+    checkRoom(now + count);
+    const size_type room = std::max<size_type>(now + count, grownRoom());
+    JsonArrayHead* fresh = allocateHeap(room);
+    T* const into = elements(fresh);
     size_type made = 0;
     try {
-      for (It it = first; it != last; ++it, ++made) ::new (static_cast<void*>(fresh + from + made)) T(*it);
+      for (It it = first; it != last; ++it, ++made) ::new (static_cast<void*>(into + from + made)) T(*it);
     } catch (...) {
-      for (size_type i = 0; i < made; ++i) fresh[from + i].~T();
+      for (size_type i = 0; i < made; ++i) into[from + i].~T();
       ::operator delete(fresh);
       throw;
     }
-    for (size_type i = 0; i < from; ++i) relocateJsonElement(fresh + i, data_[i]);
-    for (size_type i = from; i < size_; ++i) relocateJsonElement(fresh + i + count, data_[i]);
+    for (size_type i = 0; i < from; ++i) relocateJsonElement(into + i, base[i]);
+    for (size_type i = from; i < now; ++i) relocateJsonElement(into + i + count, base[i]);
     freeStorage();
-    data_ = fresh;
-    room_ = uint32_t(room);
-    size_ += uint32_t(count);
-    return data_ + from;
+    fresh->size = uint32_t(now + count);
+    fresh->taggedSize = kNoTag;
+    bits_ = reinterpret_cast<uintptr_t>(fresh);
+    return into + from;
   }
 
  private:
-  static constexpr uint32_t kArenaBit = uint32_t(1) << 31;
-  static constexpr uint32_t kRoomMask = kArenaBit - 1;
+  // Set in bits_ when the storage is not the array's own heap block (an
+  // arena's, or the shared empty head): nothing to free, and the
+  // destructor of an array of plain elements need not look at it.
+  static constexpr uintptr_t kNotHeap = 1;
+  static constexpr uint32_t kMostRoom = (uint32_t(1) << 31) - 1;
+  static constexpr uint32_t kNoTag = ~uint32_t(0);
+  static constexpr std::size_t kHeadBytes = sizeof(JsonArrayHead);
+
+  static uintptr_t emptyBits() noexcept {
+    uintptr_t bits = reinterpret_cast<uintptr_t>(&gEmptyJsonArrayHead) | kNotHeap;
+    // Hidden from the optimiser, which would otherwise follow the element
+    // paths of an array it knows is empty (never taken: its size is 0) and
+    // warn of reads past the shared head.
+    asm("" : "+r"(bits));
+    return bits;
+  }
+  JsonArrayHead* head() const { return reinterpret_cast<JsonArrayHead*>(bits_ & ~kNotHeap); }
+  static T* elements(JsonArrayHead* h) {
+    static_assert(alignof(T) <= alignof(JsonArrayHead), "elements follow the head unpadded");
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(h) + kHeadBytes);
+  }
 
   static void checkRoom(size_type n) {
-    if (n > kRoomMask) throw std::length_error("JsonArray: too many elements");
+    if (n > kMostRoom) throw std::length_error("JsonArray: too many elements");
   }
   size_type grownRoom() const {
     const size_type now = capacity();
-    if (now >= kRoomMask) checkRoom(now + 1);
-    return now ? std::min<size_type>(now * 2, kRoomMask) : 4;
+    if (now >= kMostRoom) checkRoom(now + 1);
+    return now ? std::min<size_type>(now * 2, kMostRoom) : 4;
   }
-  static T* allocateHeap(size_type n) {
-    checkRoom(n);
-    return static_cast<T*>(::operator new(n * sizeof(T)));
+  // A heap block for room elements, with the old head's tag (the
+  // elements move to it unchanged) and no elements yet.
+  JsonArrayHead* allocateHeap(size_type room) const {
+    checkRoom(room);
+    auto* fresh = static_cast<JsonArrayHead*>(::operator new(kHeadBytes + room * sizeof(T)));
+    const JsonArrayHead* h = head();
+    *fresh = JsonArrayHead{0, uint32_t(room), h->room ? h->taggedSize : kNoTag, 0, h->tag};
+    return fresh;
   }
-  // Moves the elements to fresh heap storage of room elements.
-  void adoptStorage(T* fresh, size_type room) {
-    for (uint32_t i = 0; i < size_; ++i) relocateJsonElement(fresh + i, data_[i]);
+  // Moves the elements to fresh heap storage.
+  void adoptStorage(JsonArrayHead* fresh) {
+    JsonArrayHead* h = head();
+    T* const from = elements(h);
+    T* const into = elements(fresh);
+    for (uint32_t i = 0; i < h->size; ++i) relocateJsonElement(into + i, from[i]);
+    fresh->size = h->size;
     freeStorage();
-    data_ = fresh;
-    room_ = uint32_t(room);
+    bits_ = reinterpret_cast<uintptr_t>(fresh);
   }
   void moveTo(size_type room) {
     if (room == 0) {
       freeStorage();
-      data_ = nullptr;
-      room_ = 0;
+      bits_ = emptyBits();
       return;
     }
-    adoptStorage(allocateHeap(room), room);
+    adoptStorage(allocateHeap(room));
   }
   void freeStorage() {
-    if (data_ && !inArena()) ::operator delete(data_);
+    if (!(bits_ & kNotHeap)) ::operator delete(head());
   }
   void destroyElements() {
-    if constexpr (!std::is_trivially_destructible_v<T>)
-      for (uint32_t i = 0; i < size_; ++i) data_[i].~T();
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      JsonArrayHead* h = head();
+      T* const at = elements(h);
+      for (uint32_t i = 0, n = h->size; i < n; ++i) at[i].~T();
+    }
   }
   void release() {
     destroyElements();
     freeStorage();
-    data_ = nullptr;
-    size_ = room_ = 0;
+    bits_ = emptyBits();
   }
   void copyFrom(const JsonArray& other) {
-    if (other.size_ == 0) return;
-    data_ = allocateHeap(other.size_);
-    room_ = other.size_;
+    const JsonArrayHead* theirs = other.head();
+    if (theirs->size == 0) return;
+    checkRoom(theirs->size);
+    auto* fresh = static_cast<JsonArrayHead*>(::operator new(kHeadBytes + theirs->size * sizeof(T)));
+    *fresh = JsonArrayHead{0, theirs->size, theirs->taggedSize, 0, theirs->tag};
+    bits_ = reinterpret_cast<uintptr_t>(fresh);
+    T* const into = elements(fresh);
+    const T* const from = other.data();
     try {
-      for (; size_ < other.size_; ++size_) ::new (static_cast<void*>(data_ + size_)) T(other.data_[size_]);
+      for (; fresh->size < theirs->size; ++fresh->size) ::new (static_cast<void*>(into + fresh->size)) T(from[fresh->size]);
     } catch (...) {
       release();
       throw;
     }
   }
 
-  T* data_ = nullptr;
-  uint32_t size_ = 0;
-  uint32_t room_ = 0;  // capacity, and kArenaBit when it lies in an arena
+  uintptr_t bits_;  // the head's address, and kNotHeap
 };
 
 }  // namespace deduv
