@@ -10,6 +10,7 @@
 #include "scene/fields.h"
 #include "scene/framing_lints.h"
 #include "scene/json.h"
+#include "scene/json_tree.h"
 #include "scene/looks.h"
 #include "scene/pieces.h"
 #include "scene/scene.h"
@@ -436,9 +437,11 @@ std::shared_ptr<World> parseWorld(const std::string& text, const std::string& pa
   w.folder = cut == std::string::npos ? "." : path.substr(0, cut);
   w.files.push_back(path);
 
+  // Only looked at from here on: freed without a walk through its values.
   JsonReader reader(text);
-  JsonValue root;
-  if (!reader.readValue(root, 0)) {
+  const FrozenJson tree(reader);
+  const JsonValue& root = tree.root();
+  if (!tree.ok()) {
     addError(w, "", reader.error());
     w.problemText = w.errors.back();
     w.unread = true;
