@@ -116,8 +116,9 @@ VELLORA_INLINE void blockWords(const uint8_t* const* corner, ptrdiff_t stride,
 // off the picture (a tap reads them as weighing nothing: each product is
 // +0, and adding +0 to the others leaves their sum). Lanes in neither
 // inner nor edges read zeros (the picture may hold no whole block).
+// Out of line: kept out of the inner lanes' register plan.
 template <int32_t N, int32_t NX, int32_t NY>
-VELLORA_INLINE void edgeBlockWords(const uint8_t* bytes, const pk::PicDesc& pic, const typename PointLanes<N>::I& ci,
+__attribute__((noinline)) void edgeBlockWords(const uint8_t* bytes, const pk::PicDesc& pic, const typename PointLanes<N>::I& ci,
                                    const typename PointLanes<N>::I& cj, uint32_t inner, uint32_t edges,
                                    typename PointLanes<N>::U (*words)[NX + 1]) {
   using U = typename PointLanes<N>::U;
