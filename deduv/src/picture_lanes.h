@@ -116,9 +116,8 @@ VELLORA_INLINE void blockWords(const uint8_t* const* corner, ptrdiff_t stride,
 // off the picture (a tap reads them as weighing nothing: each product is
 // +0, and adding +0 to the others leaves their sum). Lanes in neither
 // inner nor edges read zeros (the picture may hold no whole block).
-// Out of line: kept out of the inner lanes' register plan.
 template <int32_t N, int32_t NX, int32_t NY>
-__attribute__((noinline)) void edgeBlockWords(const uint8_t* bytes, const pk::PicDesc& pic, const typename PointLanes<N>::I& ci,
+VELLORA_INLINE void edgeBlockWords(const uint8_t* bytes, const pk::PicDesc& pic, const typename PointLanes<N>::I& ci,
                                    const typename PointLanes<N>::I& cj, uint32_t inner, uint32_t edges,
                                    typename PointLanes<N>::U (*words)[NX + 1]) {
   using U = typename PointLanes<N>::U;
@@ -149,6 +148,17 @@ __attribute__((noinline)) void edgeBlockWords(const uint8_t* bytes, const pk::Pi
     rowWords<N>(rows[r], 0, (NX + 1) * 4, col);
     for (int32_t c = 0; c <= NX; ++c) words[r][c] = col[c];
   }
+}
+
+// edgeBlockWords out of line, for sixteen lanes: kept out of the inner
+// lanes' register plan (eight and four keep it inline, where it costs less
+// than a call built without their instruction set).
+template <int32_t N, int32_t NX, int32_t NY>
+__attribute__((noinline)) void edgeBlockWordsApart(const uint8_t* bytes, const pk::PicDesc& pic,
+                                                   const typename PointLanes<N>::I& ci,
+                                                   const typename PointLanes<N>::I& cj, uint32_t inner,
+                                                   uint32_t edges, typename PointLanes<N>::U (*words)[NX + 1]) {
+  edgeBlockWords<N, NX, NY>(bytes, pic, ci, cj, inner, edges, words);
 }
 
 // Bit k set where lane k of m is set (all ones).
@@ -344,7 +354,10 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
       corner[k] = bytes + (fast[k] ? ptrdiff_t(cj[0][k]) * stride + ptrdiff_t(ci[0][k]) * 4 : 0);
     blockWords<N, NX, NY>(corner, stride, words);
   } else {
-    edgeBlockWords<N, NX, NY>(bytes, pic, ci[0], cj[0], laneBits<N>(inner), edges, words);
+    if constexpr (N == 16)
+      edgeBlockWordsApart<N, NX, NY>(bytes, pic, ci[0], cj[0], laneBits<N>(inner), edges, words);
+    else
+      edgeBlockWords<N, NX, NY>(bytes, pic, ci[0], cj[0], laneBits<N>(inner), edges, words);
   }
   // A block of clear texels (every byte 0) gives +0 on every channel: each
   // tap's weights are finite and not negative, so every product and sum is +0.
