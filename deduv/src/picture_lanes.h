@@ -26,6 +26,23 @@ VELLORA_INLINE void axisLanes(const typename PointLanes<N>::F& x, float size, ty
   t = f - __builtin_convertvector(i, F);
 }
 
+// axisLanes for a footprint's tap, which also places taps that do not read
+// (near: within 8 texels of the picture, as every tap of a point not off
+// the picture is): their texels all lie outside the picture, where a block
+// read with zeros there gives the one-point form's nothing. Taps that read
+// take axisLanes' floats.
+template <int32_t N>
+VELLORA_INLINE void axisReach(const typename PointLanes<N>::F& x, float size, typename PointLanes<N>::I& near,
+                              typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  near = (x >= F{} - 8.0f) & (x <= F{} + (size + 8.0f));
+  const F f = near ? x - 0.5f : F{};
+  const I whole = __builtin_convertvector(f, I);
+  i = whole + (I)(__builtin_convertvector(whole, F) > f);
+  t = f - __builtin_convertvector(i, F);
+}
+
 // Lane k's texels of one block row, from its 16 bytes (the row's first
 // four texels): four vectors, one per block column, lane k point k's. The
 // loads and a 4 x 4 transpose of words (two at once in eight lanes) stand
@@ -92,6 +109,56 @@ VELLORA_INLINE void blockWords(const uint8_t* const* corner, ptrdiff_t stride,
     rowWords<N>(corner, ptrdiff_t(r) * stride, (NX + 1) * 4, col);
     for (int32_t c = 0; c <= NX; ++c) words[r][c] = col[c];
   }
+}
+
+// blockWords where some lanes' blocks cross the picture's edge (bit k of
+// edges): those lanes read rows of their own, copied texel by texel, zero
+// off the picture (a tap reads them as weighing nothing: each product is
+// +0, and adding +0 to the others leaves their sum). Lanes in neither
+// inner nor edges read zeros (the picture may hold no whole block).
+template <int32_t N, int32_t NX, int32_t NY>
+VELLORA_INLINE void edgeBlockWords(const uint8_t* bytes, const pk::PicDesc& pic, const typename PointLanes<N>::I& ci,
+                                   const typename PointLanes<N>::I& cj, uint32_t inner, uint32_t edges,
+                                   typename PointLanes<N>::U (*words)[NX + 1]) {
+  using U = typename PointLanes<N>::U;
+  uint8_t own[N][NY + 1][16];
+  const uint8_t* rows[NY + 1][N];
+  const ptrdiff_t stride = pic.stride;
+  for (int32_t k = 0; k < N; ++k) {
+    if ((inner >> k) & 1u) {
+      const uint8_t* at = bytes + ptrdiff_t(cj[k]) * stride + ptrdiff_t(ci[k]) * 4;
+      for (int32_t r = 0; r <= NY; ++r) rows[r][k] = at + ptrdiff_t(r) * stride;
+      continue;
+    }
+    __builtin_memset(own[k], 0, sizeof own[k]);
+    for (int32_t r = 0; r <= NY; ++r) rows[r][k] = own[k][r];
+    if (((edges >> k) & 1u) == 0) continue;
+    for (int32_t r = 0; r <= NY; ++r) {
+      const int32_t row = cj[k] + r;
+      if (row < 0 || row >= pic.height) continue;
+      for (int32_t c = 0; c <= NX; ++c) {
+        const int32_t col = ci[k] + c;
+        if (col >= 0 && col < pic.width)
+          __builtin_memcpy(own[k][r] + 4 * c, bytes + ptrdiff_t(row) * stride + ptrdiff_t(col) * 4, 4);
+      }
+    }
+  }
+  for (int32_t r = 0; r <= NY; ++r) {
+    U col[4];
+    rowWords<N>(rows[r], 0, (NX + 1) * 4, col);
+    for (int32_t c = 0; c <= NX; ++c) words[r][c] = col[c];
+  }
+}
+
+// edgeBlockWords out of line, for sixteen lanes: kept out of the inner
+// lanes' register plan (eight and four keep it inline, where it costs less
+// than a call built without their instruction set).
+template <int32_t N, int32_t NX, int32_t NY>
+__attribute__((noinline)) void edgeBlockWordsApart(const uint8_t* bytes, const pk::PicDesc& pic,
+                                                   const typename PointLanes<N>::I& ci,
+                                                   const typename PointLanes<N>::I& cj, uint32_t inner,
+                                                   uint32_t edges, typename PointLanes<N>::U (*words)[NX + 1]) {
+  edgeBlockWords<N, NX, NY>(bytes, pic, ci, cj, inner, edges, words);
 }
 
 // Bit k set where lane k of m is set (all ones).
@@ -217,10 +284,12 @@ VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*words)[NX + 1],
   }
 }
 
-// N points whose taps all lie in an (NX + 1) x (NY + 1) block inside an
-// 8-bit picture, each tap's first texel at the footprint's block column
-// (row) or the one after: footprintPoint's packed sums in each lane. Returns
-// the lanes it left (bit k for point k), to go one at a time.
+// N points whose taps all lie in an (NX + 1) x (NY + 1) block of an 8-bit
+// picture, each tap's first texel at the footprint's block column (row) or
+// the one after: footprintPoint's packed sums in each lane; where the block
+// crosses the picture's edge, the texels outside read as zero (which
+// pictureBilinearTaps skips, and a tap off the picture does not read).
+// Returns the lanes it left (bit k for point k), to go one at a time.
 template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
 VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& pic, const float* x, const float* y,
                                       const PictureFootprint& f, Rgba* out) {
@@ -242,18 +311,20 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
     storeLanes<N>(zero, zero, zero, zero, out);
     return 0;
   }
+  // fast: the lane's block is read (zeros off the picture); inner: its
+  // block lies inside the picture (so all its taps read).
   I fast = ~far;
-  I ci[NX], cj[NY], in;
+  I ci[NX], cj[NY], near;
   F tx[NX], ty[NY];
   for (int32_t i = 0; i < NX; ++i) {
-    axisLanes<N>(px + f.ox[i], width, in, ci[i], tx[i]);
-    fast &= in;
+    axisReach<N>(px + f.ox[i], width, near, ci[i], tx[i]);
+    fast &= near;
   }
   for (int32_t j = 0; j < NY; ++j) {
-    axisLanes<N>(py + f.oy[j], height, in, cj[j], ty[j]);
-    fast &= in;
+    axisReach<N>(py + f.oy[j], height, near, cj[j], ty[j]);
+    fast &= near;
   }
-  fast &= (ci[0] >= 0) & (ci[0] < pic.width - NX) & (cj[0] >= 0) & (cj[0] < pic.height - NY);
+  I inner = (ci[0] >= 0) & (ci[0] < pic.width - NX) & (cj[0] >= 0) & (cj[0] < pic.height - NY);
   // sx, sy: the lane's tap lies one column (row) past the footprint's.
   I sx[NX], sy[NY];
   for (int32_t i = 1; i < NX; ++i) {
@@ -272,13 +343,22 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
     return slow;
   }
   // Each lane's block, channel by channel; a slow lane reads the block at
-  // the picture's corner (which fits, as a fast lane's block does).
-  const ptrdiff_t stride = pic.stride;
-  const uint8_t* corner[N];
-  for (int32_t k = 0; k < N; ++k)
-    corner[k] = bytes + (fast[k] ? ptrdiff_t(cj[0][k]) * stride + ptrdiff_t(ci[0][k]) * 4 : 0);
+  // the picture's corner (which fits, as an inner lane's block does).
+  inner &= fast;
+  const uint32_t edges = laneBits<N>(fast & ~inner);
   U words[NY + 1][NX + 1];
-  blockWords<N, NX, NY>(corner, stride, words);
+  if (edges == 0) {
+    const ptrdiff_t stride = pic.stride;
+    const uint8_t* corner[N];
+    for (int32_t k = 0; k < N; ++k)
+      corner[k] = bytes + (fast[k] ? ptrdiff_t(cj[0][k]) * stride + ptrdiff_t(ci[0][k]) * 4 : 0);
+    blockWords<N, NX, NY>(corner, stride, words);
+  } else {
+    if constexpr (N == 16)
+      edgeBlockWordsApart<N, NX, NY>(bytes, pic, ci[0], cj[0], laneBits<N>(inner), edges, words);
+    else
+      edgeBlockWords<N, NX, NY>(bytes, pic, ci[0], cj[0], laneBits<N>(inner), edges, words);
+  }
   // A block of clear texels (every byte 0) gives +0 on every channel: each
   // tap's weights are finite and not negative, so every product and sum is +0.
   U any = words[0][0];

@@ -64,6 +64,20 @@ void picturePoints(int32_t width, int32_t height, std::vector<float>& x, std::ve
     x.push_back(0.23f * w + 0.029f * float(k));
     y.push_back(h - 4.0f + 0.0533f * float(k));
   }
+  // Diagonal walks over each corner from four texels outside, where a
+  // point's block crosses two edges and some of its taps lie off the
+  // picture on one axis or both.
+  for (int k = 0; k < 200; ++k) {
+    const float d = -4.5f + 0.0613f * float(k);
+    x.push_back(d);
+    y.push_back(0.93f * d - 0.2f);
+    x.push_back(w - d);
+    y.push_back(h - 1.07f * d);
+    x.push_back(w - 0.97f * d);
+    y.push_back(d + 0.3f);
+    x.push_back(1.03f * d);
+    y.push_back(h - d);
+  }
   // Inside points with a point off the picture or not a number every few,
   // at each place in a step of four or eight.
   const float odd[] = {nan, -inf, -5.0f, w + 9.0f, 1e9f};
