@@ -25,6 +25,7 @@
 #include "colour_planes.h"
 #include "piece_run_lanes.h"
 #include "scene_rows.h"
+#include "scratch_shelf.h"
 
 namespace deduv::rows {
 
@@ -594,16 +595,15 @@ VELLORA_INLINE const PieceSources& listedSources(const ReadyRunPieces& list, int
   return list.sources[i];
 }
 
-// pieceSources of every piece of the frame, footprints for the view's pixel size.
-std::unique_ptr<PieceSources[]> readySources(const SceneRows& job) {
+// pieceSources of every piece of the frame into out (kMaxScenePieces
+// long), footprints for the view's pixel size.
+void readySources(const SceneRows& job, PieceSources* out) {
   const pk::SceneU& sc = *job.scene;
   const int32_t count = std::clamp(sc.pieceCount, 0, kMaxScenePieces);
-  std::unique_ptr<PieceSources[]> out(new PieceSources[size_t(count > 0 ? count : 1)]);
   for (int32_t i = 0; i < count; ++i) {
     out[i] = pieceSources(job.pieces[i], *job.tables, job.slots, job.tiles, job.tileDescs);
     prepareFootprints(job.pieces[i], sc.viewScale, out[i]);
   }
-  return out;
 }
 
 // What a run shaded one piece at a time keeps between its stages.
@@ -620,6 +620,19 @@ struct PieceRun {
   Rgba body[kRun];
   alignas(64) float sx[kRun], sy[kRun], d[kRun], e[kRun];
 };
+
+// What a job of the piece rows works in: the frame's pieces' sources and a
+// run's stages. Taken from a shelf, so jobs neither allocate nor clear it.
+struct RowScratch {
+  PieceSources sources[kMaxScenePieces];
+  PieceRun run;
+};
+
+// Room for a block for each job of a few frames drawn at once.
+ScratchShelf<RowScratch, 32>& rowScratch() {
+  static ScratchShelf<RowScratch, 32> shelf;
+  return shelf;
+}
 
 // Whether laying top over under gives the same floats whatever a drop
 // shadow of alpha within [-1, 1] did to under: an opaque top (k = 1 - top.a
@@ -845,11 +858,13 @@ VELLORA_ROW_CLONES void drawSheetSceneRows(const SceneRows& job, int32_t lo, int
   const pk::SceneU sc = *job.scene;
   const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0);
   int32_t ids[kMaxScenePieces];
-  const std::unique_ptr<PieceSources[]> sources = readySources(job);
-  const std::unique_ptr<PieceRun> run(new PieceRun());
+  const auto scratch = rowScratch().take();
+  readySources(job, scratch->sources);
+  PieceSources* const sources = scratch->sources;
+  PieceRun* const run = &scratch->run;
   sheetRuns(job, lo, hi,
             [&](int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B, float* A) VELLORA_LAMBDA_INLINE {
-              const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources.get()};
+              const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources};
               if (list.n == 0 && plain) return finishSheetRun(job, x0, y, n, R, G, B, A);
               shadeRunOver(job, list, x0, y, n, R, G, B, A, 1.0f, *run);
               float* m = job.mirror ? job.mirror + (size_t(y - job.rect.y0) * size_t(job.rect.x1 - job.rect.x0) +
@@ -869,13 +884,15 @@ VELLORA_ROW_CLONES void drawBareSceneRows(const SceneRows& job, int32_t lo, int3
   const RenderRect rect = job.rect;
   const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0) && !(sc.vignette > 0.0f);
   int32_t ids[kMaxScenePieces];
-  const std::unique_ptr<PieceSources[]> sources = readySources(job);
-  const std::unique_ptr<PieceRun> run(new PieceRun());
+  const auto scratch = rowScratch().take();
+  readySources(job, scratch->sources);
+  PieceSources* const sources = scratch->sources;
+  PieceRun* const run = &scratch->run;
   alignas(64) float R[kRun], G[kRun], B[kRun], A[kRun];
   for (int32_t y = lo; y < hi; ++y) {
     for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
       const int32_t n = std::min(kRun, rect.x1 - x0);
-      const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources.get()};
+      const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources};
       float* m = job.mirror ? job.mirror + (size_t(y - rect.y0) * size_t(rect.x1 - rect.x0) + size_t(x0 - rect.x0)) * 4
                             : nullptr;
       if (list.n == 0 && plain) {
