@@ -184,7 +184,18 @@ VELLORA_INLINE PlaneCells<N> planeCells(const pk::OutlineDesc& od, typename Lane
   c.d = c.c + dx;
   c.tx = cx - fi, c.ty = cy - fj;
   const F ex = (gx - cx) * od.cellSize, ey = (gy - cy) * od.cellSize;
-  c.off = sqrtN<N>(ex * ex + ey * ey);
+  const F e2 = ex * ex + ey * ey;
+#if VELLORA_EDGE_512
+  // At sixteen lanes the points mostly lie on the grid, where e2 is +0 in
+  // every lane and so its root: the slow root is left out then.
+  if constexpr (N == 16) {
+    if (__builtin_ia32_cmpps512_mask(e2, F{}, 4 /* not equal, unordered too */, (__mmask16)0xFFFF, 4) == 0) {
+      c.off = e2;
+      return c;
+    }
+  }
+#endif
+  c.off = sqrtN<N>(e2);
   return c;
 }
 
