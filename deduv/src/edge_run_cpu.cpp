@@ -360,10 +360,15 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
   alignas(64) float X[kChunk], Y[kChunk];
   alignas(64) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
   alignas(64) float R[kChunk], LX[kChunk], LY[kChunk], S[kChunk];
+  // The pocket and hole terms at the points, kept from the shape distances
+  // for the band's curve distances (an outline with pockets or holes).
+  alignas(64) float A[kChunk], H[kChunk], AB[kChunk], HB[kChunk];
+  const bool keep = pieceUsesOutline(p, od) && !(p.flags & pk::kPieceBare) && od.kind != 0;
   int32_t at[kChunk];
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t i1 = std::min(n, i0 + kChunk);
-    edge_lanes::shapeDistances<N>(p, field, od, lx + i0, ly + i0, i1 - i0, R);
+    edge_lanes::shapeDistances<N>(p, field, od, lx + i0, ly + i0, i1 - i0, R, keep ? A : nullptr,
+                                  keep ? H : nullptr);
     const int32_t m = bandPoints<N>(band, R, i1 - i0, at);
     for (int32_t k = 0; k < m; ++k) {
       const int32_t i = i0 + at[k];
@@ -371,6 +376,11 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
       LY[k] = ly[i];
       X[k] = fq * lx[i];
       Y[k] = fq * ly[i];
+    }
+    if (keep) {
+      for (int32_t k = 0; k < m; ++k) HB[k] = H[at[k]];
+      if (od.kind == 2)
+        for (int32_t k = 0; k < m; ++k) AB[k] = A[at[k]];
     }
     // Every point's shape distance and no darkening; the band's points are
     // written over below (their coordinates are read by now).
@@ -383,7 +393,7 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
       if (kShade) bevelCount = curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel);
     }
     curveSumsN<N>(X, Y, m, oct, count, p.curveAmplitude, C, kShade ? B : nullptr);
-    edge_lanes::curveShapeDistances<N>(p, field, od, LX, LY, C, m, R);
+    edge_lanes::curveShapeDistances<N>(p, field, od, LX, LY, C, m, R, keep ? AB : nullptr, keep ? HB : nullptr);
     if (kShade) bevelSums<N>(p, bevel, bevelCount, LX, LY, X, Y, R, m, BX, BY);
     edge_lanes::curveEdgeFinishes<kShade, N>(p, LX, LY, C, B, BX, BY, R, m, R, S);
     for (int32_t k = 0; k < m; ++k) {

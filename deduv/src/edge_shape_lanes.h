@@ -226,9 +226,13 @@ VELLORA_INLINE typename Lanes<N>::F boxDistance(typename Lanes<N>::F x, typename
 
 // pieceShapeDistance at n points, N a step: the plane 0 sample the outline
 // and pocket tests share taken once, as both take it at the same point.
+// Where the outline has pockets or holes and pocket is given, pocket and
+// hole get the terms curveShapeDistance takes at the same point (A, the
+// pocket's level or none, and H), the same floats.
 template <int32_t N>
 VELLORA_INLINE void shapeDistances(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
-                                   const float* lx, const float* ly, int32_t n, float* r) {
+                                   const float* lx, const float* ly, int32_t n, float* r, float* pocket = nullptr,
+                                   float* hole = nullptr) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
   const F none = splatN<F>(-1e9f);
@@ -262,8 +266,10 @@ VELLORA_INLINE void shapeDistances(const pk::PieceU& p, const float* field, cons
       const F m = readPlane<N>(pockets, cells, 1.0f);
       const I open = (m > pocketTop) | (o <= m + pocketGap);
       b = open ? b : b - pocketStep;
+      if (pocket) storeN<F>(pocket, i, n, open ? none : b);
     }
     const F h = od.kind != 0 ? readPlane<N>(holes, cells, -1.0f) / s - p.margin : none;
+    if (hole) storeN<F>(hole, i, n, h);
     storeN<F>(r, i, n, maxN(b, h));
   }
 }
@@ -283,10 +289,12 @@ VELLORA_INLINE typename Lanes<N>::F outlineDistances(const pk::PieceU& p, const 
 
 // curveShapeDistance at the n points (lx, ly) with curves c, N a step. The
 // pocket test's outline sample is outlineDistance's, as both take it at the
-// same point.
+// same point. With pocket (and hole) given, the terms at the points
+// themselves come from shapeDistances instead of being read again.
 template <int32_t N>
 VELLORA_INLINE void curveShapeDistances(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
-                                        const float* lx, const float* ly, const float* c, int32_t n, float* r) {
+                                        const float* lx, const float* ly, const float* c, int32_t n, float* r,
+                                        const float* pocket = nullptr, const float* hole = nullptr) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
   const F none = splatN<F>(-1e9f);
@@ -301,7 +309,10 @@ VELLORA_INLINE void curveShapeDistances(const pk::PieceU& p, const float* field,
     const F q = 1.0f - (loadN<F>(c, i, n) - 0.5f) * p.curveAmount;
     F A = none, H = none, D;
     if (outline) {
-      if (pockets || holes) {
+      if (pocket) {
+        if (pockets) A = loadN<F>(pocket, i, n);
+        if (holes) H = loadN<F>(hole, i, n);
+      } else if (pockets || holes) {
         const PlaneCells<N> at = planeCells<N>(od, (x + p.halfW) * s, (y + p.halfH) * s);
         if (pockets) {
           const F m = readPlane<N>(pocketPlane, at, 1.0f);
