@@ -390,7 +390,16 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
     if (count < 0) {
       const uint32_t h = edgeNoiseSeed(p) + 11u;
       count = curveOctaves(h, p.curveOctaves, kShade ? bevelOctaves(p) : p.curveOctaves, oct);
-      if (kShade) bevelCount = curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel);
+      // The bevel's octaves are the leading ones the fewer sum takes, with
+      // its fades: curveOctaves(h, bevel octaves, bevel octaves) without
+      // working them out again.
+      if (kShade) {
+        for (; bevelCount < count && oct[bevelCount].inFewer; ++bevelCount) {
+          bevel[bevelCount] = oct[bevelCount];
+          bevel[bevelCount].fade = oct[bevelCount].fadeFewer;
+          bevel[bevelCount].inSum = true;
+        }
+      }
     }
     curveSumsN<N>(X, Y, m, oct, count, p.curveAmplitude, C, kShade ? B : nullptr);
     edge_lanes::curveShapeDistances<N>(p, field, od, LX, LY, C, m, R, keep ? AB : nullptr, keep ? HB : nullptr);
