@@ -215,6 +215,25 @@ VELLORA_INLINE typename Lanes<N>::F samplePlane(const float* plane, const pk::Ou
   return readPlane<N>(plane, planeCells<N>(od, x, y), outside);
 }
 
+// Where a point is not in a pocket: its pocket level above top or the
+// outline no more than gap above it, (m > top) | (o <= m + gap). At sixteen
+// lanes the compares go straight to mask registers: GCC 12 took this one a
+// lane at a time there.
+template <int32_t N>
+VELLORA_INLINE typename Lanes<N>::I pocketOpen(typename Lanes<N>::F m, typename Lanes<N>::F o, float top, float gap) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+#if VELLORA_EDGE_512
+  if constexpr (N == 16) {
+    const __mmask16 all = 0xFFFF;
+    const __mmask16 open = __builtin_ia32_cmpps512_mask(m, splatN<F>(top), 0x1E /* >, ordered */, all, 4) |
+                           __builtin_ia32_cmpps512_mask(o, m + gap, 0x12 /* <=, ordered */, all, 4);
+    return __builtin_ia32_movdqa32_512_mask(I{} - 1, I{}, open);
+  }
+#endif
+  return (m > top) | (o <= m + gap);
+}
+
 // roundedBoxSdf in each lane.
 template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F boxDistance(typename Lanes<N>::F x, typename Lanes<N>::F y, float hx, float hy) {
@@ -264,7 +283,7 @@ VELLORA_INLINE void shapeDistances(const pk::PieceU& p, const float* field, cons
     F b = o / s - p.margin;
     if (od.kind == 2) {
       const F m = readPlane<N>(pockets, cells, 1.0f);
-      const I open = (m > pocketTop) | (o <= m + pocketGap);
+      const I open = pocketOpen<N>(m, o, pocketTop, pocketGap);
       b = open ? b : b - pocketStep;
       if (pocket) storeN<F>(pocket, i, n, open ? none : b);
     }
@@ -317,8 +336,10 @@ VELLORA_INLINE void curveShapeDistances(const pk::PieceU& p, const float* field,
         if (pockets) {
           const F m = readPlane<N>(pocketPlane, at, 1.0f);
           const F o = readPlane<N>(field, at, 1.0f);
-          const I pocket = ~((m > pocketTop) | (o <= m + pocketGap));
-          A = pocket ? (o / s - p.margin) - pocketStep : none;
+          // Open, not in a pocket; the test not negated, which GCC would
+          // take a lane at a time at sixteen lanes.
+          const I open = pocketOpen<N>(m, o, pocketTop, pocketGap);
+          A = open ? none : (o / s - p.margin) - pocketStep;
         }
         if (holes) H = readPlane<N>(holePlane, at, -1.0f) / s - p.margin;
       }
@@ -328,8 +349,8 @@ VELLORA_INLINE void curveShapeDistances(const pk::PieceU& p, const float* field,
       D = o / s - p.margin;
       if (pockets) {
         const F m = readPlane<N>(pocketPlane, scaled, 1.0f);
-        const I pocket = ~((m > pocketTop) | (o <= m + pocketGap));
-        D = pocket ? m / s - p.margin : D;
+        const I open = pocketOpen<N>(m, o, pocketTop, pocketGap);
+        D = open ? D : m / s - p.margin;
       }
     } else {
       D = outlineDistances<N>(p, field, od, q * x, q * y);
