@@ -61,7 +61,7 @@ VELLORA_INLINE typename Lanes<N>::F floorN(typename Lanes<N>::F x) {
 // One octave of edgeCurve: what gradientNoise3 and edgeCurveTerm take from
 // the octave alone, and the fades of the two sums (0 where a sum skips it).
 struct Octave {
-  float scale, weight, dx, dy;  // scale, weight, 31.7 i, 17.3 i
+  float scale, weight2, dx, dy;  // scale, twice the weight, 31.7 i, 17.3 i
   float fz, fz1, sz;            // z's fraction, that minus 1, its fade
   uint32_t hz0, hz1;            // z's and the seed's share of the hashes, after their first step
   float fade, fadeFewer;
@@ -83,7 +83,7 @@ const OctaveSteps& octaveSteps() {
       const float fi = float(i);
       Octave& o = t.o[i];
       o.scale = scale;
-      o.weight = weight;
+      o.weight2 = 2.0f * weight;
       o.dx = 31.7f * fi;
       o.dy = 17.3f * fi;
       // gradientNoise3's z steps at this octave's z.
@@ -140,9 +140,24 @@ VELLORA_INLINE typename Lanes<N>::F cornerN(typename Lanes<N>::U h, typename Lan
   h ^= h >> 12;
   h *= 695872825u;
   h ^= h >> 15;
-  const U b3 = h << 28;  // bit 3 on top: g >= 8
-  const F p = (I)b3 < 0 ? v : u;
-  const F q = (I)(b3 | (h << 29)) < 0 ? ((I)(h & 13u) == 12 ? u : w) : v;
+  F p, q;
+#if VELLORA_EDGE_512
+  if constexpr (N == 16) {
+    // AVX-512 tests the bits straight into mask registers (the compiler
+    // would and, then compare): g >= 8 picks p, g >= 4 and g & 13 == 12 q.
+    const __mmask16 all = 0xFFFF;
+    const __mmask16 g8 = __builtin_ia32_ptestmd512((I)h, I{} + 8, all);
+    const __mmask16 g4 = __builtin_ia32_ptestmd512((I)h, I{} + 12, all);
+    const __mmask16 gu = __builtin_ia32_pcmpeqd512_mask((I)(h & 13u), I{} + 12, all);
+    p = __builtin_ia32_blendmps_512_mask(u, v, g8);
+    q = __builtin_ia32_blendmps_512_mask(v, __builtin_ia32_blendmps_512_mask(w, u, gu), g4);
+  } else
+#endif
+  {
+    const U b3 = h << 28;  // bit 3 on top: g >= 8
+    p = (I)b3 < 0 ? v : u;
+    q = (I)(b3 | (h << 29)) < 0 ? ((I)(h & 13u) == 12 ? u : w) : v;
+  }
   // The sign flips of gradientNoise3, on the sign bit as negation does.
   const F sp = (F)((U)p ^ (h << 31));
   const F sq = (F)((U)q ^ ((h << 30) & 0x80000000u));
@@ -188,9 +203,14 @@ template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F curveTermN(typename Lanes<N>::F x, typename Lanes<N>::F y, const Octave& o) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
-  F v = 0.3866f * gradientNoiseN<N>(o.scale * x + o.dx, o.scale * y - o.dy, o);
-  v = v < -0.2575f ? splatN<F>(-0.2575f) : (v > 0.2575f ? splatN<F>(0.2575f) : v);
-  return (F)((I)(v * 2.0f * o.weight) & 0x7fffffff);
+  const F v = 0.3866f * gradientNoiseN<N>(o.scale * x + o.dx, o.scale * y - o.dy, o);
+  // fabsf(clamp(v) * 2 * weight) as |v| held to 0.2575, times 2 weight:
+  // clamping commutes with the sign, doubling is exact and weight a power
+  // of two, so both round the one product |clamp(v)| 2 weight, and a NaN
+  // keeps its payload with the sign cleared either way.
+  const F a = (F)((I)v & 0x7fffffff);
+  const F c = splatN<F>(0.2575f);
+  return (c < a ? c : a) * o.weight2;
 }
 
 // The sums of edgeCurvePair over the octaves oct at n points, N a step;
@@ -199,15 +219,22 @@ template <int32_t N>
 VELLORA_INLINE void curveSumsN(const float* x, const float* y, int32_t n, const Octave* oct, int32_t count,
                                float amplitude, float* out, float* fewer) {
   using F = typename Lanes<N>::F;
+  // Each sum takes a leading run of the octaves: the ones both take, then
+  // the rest of the longer, so the loops test no octave's flags.
+  uint32_t inSum = 0, inFewer = 0;
+  while (int32_t(inSum) < count && oct[inSum].inSum) ++inSum;
+  while (fewer && int32_t(inFewer) < count && oct[inFewer].inFewer) ++inFewer;
+  const uint32_t both = std::min(inSum, inFewer);
   for (int32_t i = 0; i < n; i += N) {
     const F px = loadN<F>(x, i, n), py = loadN<F>(y, i, n);
     F sum = splatN<F>(0.0f), sumFewer = splatN<F>(0.0f);
-    for (int32_t k = 0; k < count; ++k) {
-      const Octave& o = oct[k];
-      const F t = curveTermN<N>(px, py, o);
-      if (o.inSum) sum += t * o.fade;
-      if (fewer && o.inFewer) sumFewer += t * o.fadeFewer;
+    for (uint32_t k = 0; k < both; ++k) {
+      const F t = curveTermN<N>(px, py, oct[k]);
+      sum += t * oct[k].fade;
+      sumFewer += t * oct[k].fadeFewer;
     }
+    for (uint32_t k = both; k < inSum; ++k) sum += curveTermN<N>(px, py, oct[k]) * oct[k].fade;
+    for (uint32_t k = both; k < inFewer; ++k) sumFewer += curveTermN<N>(px, py, oct[k]) * oct[k].fadeFewer;
     storeN<F>(out, i, n, 1.0f - sum * amplitude);
     if (fewer) storeN<F>(fewer, i, n, 1.0f - sumFewer * amplitude);
   }
@@ -285,32 +312,35 @@ VELLORA_INLINE BevelBand bevelBand(const pk::PieceU& p) {
 
 // The bevel's curves one step along x (bx) and along y (by) at the m band
 // points (lx, ly) with shape distances r; where the bevel cannot change the
-// shade they are left at 1 and their noise is not taken.
+// shade they are left at 1 and their noise is not taken. Both steps' points
+// go through the noise as one run (the steps along x, then those along y),
+// so only its end leaves lanes empty.
 template <int32_t N>
 VELLORA_INLINE void bevelSums(const pk::PieceU& p, const Octave* bevel, int32_t bevelCount, const float* lx,
                               const float* ly, const float* x, const float* y, const float* r, int32_t m,
                               float* bx, float* by) {
   const float fq = p.curveFrequency, t = bevelStep(p);
   const BevelBand band = bevelBand(p);
-  alignas(64) float X[kChunk], Y[kChunk], X1[kChunk], Y1[kChunk], BX[kChunk], BY[kChunk];
+  alignas(64) float X[2 * kChunk], Y[2 * kChunk], B[2 * kChunk];
   int32_t at[kChunk];
   int32_t k = 0;
   for (int32_t j = 0; j < m; ++j) {
     bx[j] = by[j] = 1.0f;
     if (band.flat(r[j])) continue;
-    at[k] = j;
-    X[k] = x[j];
-    Y[k] = y[j];
-    X1[k] = fq * (lx[j] + t);
-    Y1[k] = fq * (ly[j] + t);
-    ++k;
+    at[k++] = j;
   }
   if (k == 0) return;
-  curveSumsN<N>(X1, Y, k, bevel, bevelCount, p.curveAmplitude, BX, nullptr);
-  curveSumsN<N>(X, Y1, k, bevel, bevelCount, p.curveAmplitude, BY, nullptr);
-  for (int32_t j = 0; j < k; ++j) {
-    bx[at[j]] = BX[j];
-    by[at[j]] = BY[j];
+  for (int32_t i = 0; i < k; ++i) {
+    const int32_t j = at[i];
+    X[i] = fq * (lx[j] + t);
+    Y[i] = y[j];
+    X[k + i] = x[j];
+    Y[k + i] = fq * (ly[j] + t);
+  }
+  curveSumsN<N>(X, Y, 2 * k, bevel, bevelCount, p.curveAmplitude, B, nullptr);
+  for (int32_t i = 0; i < k; ++i) {
+    bx[at[i]] = B[i];
+    by[at[i]] = B[k + i];
   }
 }
 
@@ -330,10 +360,15 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
   alignas(64) float X[kChunk], Y[kChunk];
   alignas(64) float C[kChunk], B[kChunk], BX[kChunk], BY[kChunk];
   alignas(64) float R[kChunk], LX[kChunk], LY[kChunk], S[kChunk];
+  // The pocket and hole terms at the points, kept from the shape distances
+  // for the band's curve distances (an outline with pockets or holes).
+  alignas(64) float A[kChunk], H[kChunk], AB[kChunk], HB[kChunk];
+  const bool keep = pieceUsesOutline(p, od) && !(p.flags & pk::kPieceBare) && od.kind != 0;
   int32_t at[kChunk];
   for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
     const int32_t i1 = std::min(n, i0 + kChunk);
-    edge_lanes::shapeDistances<N>(p, field, od, lx + i0, ly + i0, i1 - i0, R);
+    edge_lanes::shapeDistances<N>(p, field, od, lx + i0, ly + i0, i1 - i0, R, keep ? A : nullptr,
+                                  keep ? H : nullptr);
     const int32_t m = bandPoints<N>(band, R, i1 - i0, at);
     for (int32_t k = 0; k < m; ++k) {
       const int32_t i = i0 + at[k];
@@ -341,6 +376,11 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
       LY[k] = ly[i];
       X[k] = fq * lx[i];
       Y[k] = fq * ly[i];
+    }
+    if (keep) {
+      for (int32_t k = 0; k < m; ++k) HB[k] = H[at[k]];
+      if (od.kind == 2)
+        for (int32_t k = 0; k < m; ++k) AB[k] = A[at[k]];
     }
     // Every point's shape distance and no darkening; the band's points are
     // written over below (their coordinates are read by now).
@@ -350,10 +390,19 @@ VELLORA_INLINE void curveEdgeRun(const pk::PieceU p, const float* field, const p
     if (count < 0) {
       const uint32_t h = edgeNoiseSeed(p) + 11u;
       count = curveOctaves(h, p.curveOctaves, kShade ? bevelOctaves(p) : p.curveOctaves, oct);
-      if (kShade) bevelCount = curveOctaves(h, bevelOctaves(p), bevelOctaves(p), bevel);
+      // The bevel's octaves are the leading ones the fewer sum takes, with
+      // its fades: curveOctaves(h, bevel octaves, bevel octaves) without
+      // working them out again.
+      if (kShade) {
+        for (; bevelCount < count && oct[bevelCount].inFewer; ++bevelCount) {
+          bevel[bevelCount] = oct[bevelCount];
+          bevel[bevelCount].fade = oct[bevelCount].fadeFewer;
+          bevel[bevelCount].inSum = true;
+        }
+      }
     }
     curveSumsN<N>(X, Y, m, oct, count, p.curveAmplitude, C, kShade ? B : nullptr);
-    edge_lanes::curveShapeDistances<N>(p, field, od, LX, LY, C, m, R);
+    edge_lanes::curveShapeDistances<N>(p, field, od, LX, LY, C, m, R, keep ? AB : nullptr, keep ? HB : nullptr);
     if (kShade) bevelSums<N>(p, bevel, bevelCount, LX, LY, X, Y, R, m, BX, BY);
     edge_lanes::curveEdgeFinishes<kShade, N>(p, LX, LY, C, B, BX, BY, R, m, R, S);
     for (int32_t k = 0; k < m; ++k) {

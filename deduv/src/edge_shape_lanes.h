@@ -184,7 +184,18 @@ VELLORA_INLINE PlaneCells<N> planeCells(const pk::OutlineDesc& od, typename Lane
   c.d = c.c + dx;
   c.tx = cx - fi, c.ty = cy - fj;
   const F ex = (gx - cx) * od.cellSize, ey = (gy - cy) * od.cellSize;
-  c.off = sqrtN<N>(ex * ex + ey * ey);
+  const F e2 = ex * ex + ey * ey;
+#if VELLORA_EDGE_512
+  // At sixteen lanes the points mostly lie on the grid, where e2 is +0 in
+  // every lane and so its root: the slow root is left out then.
+  if constexpr (N == 16) {
+    if (__builtin_ia32_cmpps512_mask(e2, F{}, 4 /* not equal, unordered too */, (__mmask16)0xFFFF, 4) == 0) {
+      c.off = e2;
+      return c;
+    }
+  }
+#endif
+  c.off = sqrtN<N>(e2);
   return c;
 }
 
@@ -204,6 +215,25 @@ VELLORA_INLINE typename Lanes<N>::F samplePlane(const float* plane, const pk::Ou
   return readPlane<N>(plane, planeCells<N>(od, x, y), outside);
 }
 
+// Where a point is not in a pocket: its pocket level above top or the
+// outline no more than gap above it, (m > top) | (o <= m + gap). At sixteen
+// lanes the compares go straight to mask registers: GCC 12 took this one a
+// lane at a time there.
+template <int32_t N>
+VELLORA_INLINE typename Lanes<N>::I pocketOpen(typename Lanes<N>::F m, typename Lanes<N>::F o, float top, float gap) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+#if VELLORA_EDGE_512
+  if constexpr (N == 16) {
+    const __mmask16 all = 0xFFFF;
+    const __mmask16 open = __builtin_ia32_cmpps512_mask(m, splatN<F>(top), 0x1E /* >, ordered */, all, 4) |
+                           __builtin_ia32_cmpps512_mask(o, m + gap, 0x12 /* <=, ordered */, all, 4);
+    return __builtin_ia32_movdqa32_512_mask(I{} - 1, I{}, open);
+  }
+#endif
+  return (m > top) | (o <= m + gap);
+}
+
 // roundedBoxSdf in each lane.
 template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::F boxDistance(typename Lanes<N>::F x, typename Lanes<N>::F y, float hx, float hy) {
@@ -215,9 +245,13 @@ VELLORA_INLINE typename Lanes<N>::F boxDistance(typename Lanes<N>::F x, typename
 
 // pieceShapeDistance at n points, N a step: the plane 0 sample the outline
 // and pocket tests share taken once, as both take it at the same point.
+// Where the outline has pockets or holes and pocket is given, pocket and
+// hole get the terms curveShapeDistance takes at the same point (A, the
+// pocket's level or none, and H), the same floats.
 template <int32_t N>
 VELLORA_INLINE void shapeDistances(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
-                                   const float* lx, const float* ly, int32_t n, float* r) {
+                                   const float* lx, const float* ly, int32_t n, float* r, float* pocket = nullptr,
+                                   float* hole = nullptr) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
   const F none = splatN<F>(-1e9f);
@@ -249,10 +283,12 @@ VELLORA_INLINE void shapeDistances(const pk::PieceU& p, const float* field, cons
     F b = o / s - p.margin;
     if (od.kind == 2) {
       const F m = readPlane<N>(pockets, cells, 1.0f);
-      const I open = (m > pocketTop) | (o <= m + pocketGap);
+      const I open = pocketOpen<N>(m, o, pocketTop, pocketGap);
       b = open ? b : b - pocketStep;
+      if (pocket) storeN<F>(pocket, i, n, open ? none : b);
     }
     const F h = od.kind != 0 ? readPlane<N>(holes, cells, -1.0f) / s - p.margin : none;
+    if (hole) storeN<F>(hole, i, n, h);
     storeN<F>(r, i, n, maxN(b, h));
   }
 }
@@ -272,10 +308,12 @@ VELLORA_INLINE typename Lanes<N>::F outlineDistances(const pk::PieceU& p, const 
 
 // curveShapeDistance at the n points (lx, ly) with curves c, N a step. The
 // pocket test's outline sample is outlineDistance's, as both take it at the
-// same point.
+// same point. With pocket (and hole) given, the terms at the points
+// themselves come from shapeDistances instead of being read again.
 template <int32_t N>
 VELLORA_INLINE void curveShapeDistances(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od,
-                                        const float* lx, const float* ly, const float* c, int32_t n, float* r) {
+                                        const float* lx, const float* ly, const float* c, int32_t n, float* r,
+                                        const float* pocket = nullptr, const float* hole = nullptr) {
   using F = typename Lanes<N>::F;
   using I = typename Lanes<N>::I;
   const F none = splatN<F>(-1e9f);
@@ -290,13 +328,18 @@ VELLORA_INLINE void curveShapeDistances(const pk::PieceU& p, const float* field,
     const F q = 1.0f - (loadN<F>(c, i, n) - 0.5f) * p.curveAmount;
     F A = none, H = none, D;
     if (outline) {
-      if (pockets || holes) {
+      if (pocket) {
+        if (pockets) A = loadN<F>(pocket, i, n);
+        if (holes) H = loadN<F>(hole, i, n);
+      } else if (pockets || holes) {
         const PlaneCells<N> at = planeCells<N>(od, (x + p.halfW) * s, (y + p.halfH) * s);
         if (pockets) {
           const F m = readPlane<N>(pocketPlane, at, 1.0f);
           const F o = readPlane<N>(field, at, 1.0f);
-          const I pocket = ~((m > pocketTop) | (o <= m + pocketGap));
-          A = pocket ? (o / s - p.margin) - pocketStep : none;
+          // Open, not in a pocket; the test not negated, which GCC would
+          // take a lane at a time at sixteen lanes.
+          const I open = pocketOpen<N>(m, o, pocketTop, pocketGap);
+          A = open ? none : (o / s - p.margin) - pocketStep;
         }
         if (holes) H = readPlane<N>(holePlane, at, -1.0f) / s - p.margin;
       }
@@ -306,8 +349,8 @@ VELLORA_INLINE void curveShapeDistances(const pk::PieceU& p, const float* field,
       D = o / s - p.margin;
       if (pockets) {
         const F m = readPlane<N>(pocketPlane, scaled, 1.0f);
-        const I pocket = ~((m > pocketTop) | (o <= m + pocketGap));
-        D = pocket ? m / s - p.margin : D;
+        const I open = pocketOpen<N>(m, o, pocketTop, pocketGap);
+        D = open ? D : m / s - p.margin;
       }
     } else {
       D = outlineDistances<N>(p, field, od, q * x, q * y);

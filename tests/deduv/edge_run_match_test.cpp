@@ -66,39 +66,45 @@ TEST(EdgeRunMatch, CurveRunsGiveTheOnePointFloats) {
   // The pair at four lanes, at eight and at sixteen where the CPU has them.
   std::vector<float> four(x.size()), fourFewer(x.size()), wide(x.size()), wideFewer(x.size());
   std::vector<float> widest(x.size()), widestFewer(x.size());
+  // The fewer sum as the bevel takes it (at most three octaves), and one
+  // that takes more octaves than the other sum.
+  int32_t pairs = 0;
   for (float o : octaves)
     for (float a : amplitudes)
-      for (uint32_t s : seeds) {
-        SCOPED_TRACE(testing::Message() << "octaves " << o << " amplitude " << a << " seed " << s);
-        const float f = deduv::minf(o, 3.0f);
-        for (size_t i = 0, k = 0; i < x.size(); ++k) {
-          const int32_t n = int32_t(std::min<size_t>(size_t(lengths[k % std::size(lengths)]), x.size() - i));
-          deduv::edgeCurveRun(&x[i], &y[i], n, s, o, a, &out[i]);
-          deduv::edgeCurvePairRun(&x[i], &y[i], n, s, o, f, a, &pair[i], &fewer[i]);
-          deduv::edgeCurvePairRunLanes(4, &x[i], &y[i], n, s, o, f, a, &four[i], &fourFewer[i]);
-          deduv::edgeCurvePairRunLanes(8, &x[i], &y[i], n, s, o, f, a, &wide[i], &wideFewer[i]);
-          deduv::edgeCurvePairRunLanes(16, &x[i], &y[i], n, s, o, f, a, &widest[i], &widestFewer[i]);
-          i += size_t(n);
-        }
-        int mismatches = 0;
-        for (size_t i = 0; i < x.size(); ++i) {
-          float low = 0.0f;
-          const float want = deduv::edgeCurve(x[i], y[i], s, o, a);
-          const float wantPair = deduv::edgeCurvePair(x[i], y[i], s, o, f, a, low);
-          const bool lanesMatch = sameBits(four[i], wantPair) && sameBits(fourFewer[i], low) &&
-                                  sameBits(wide[i], wantPair) && sameBits(wideFewer[i], low) &&
-                                  sameBits(widest[i], wantPair) && sameBits(widestFewer[i], low);
-          if (!sameBits(out[i], want) || !sameBits(pair[i], wantPair) || !sameBits(fewer[i], low) || !lanesMatch) {
-            if (++mismatches <= 3) {
-              ADD_FAILURE() << "at (" << x[i] << ", " << y[i] << "): " << out[i] << " vs " << want << ", pair "
-                            << pair[i] << " vs " << wantPair << ", fewer " << fewer[i] << " vs " << low
-                            << ", four lanes " << four[i] << " / " << fourFewer[i] << ", wide " << wide[i] << " / "
-                            << wideFewer[i] << ", widest " << widest[i] << " / " << widestFewer[i];
+      for (uint32_t s : seeds)
+        for (float f : {deduv::minf(o, 3.0f), 7.5f}) {
+          SCOPED_TRACE(testing::Message() << "octaves " << o << " fewer " << f << " amplitude " << a << " seed "
+                                          << s);
+          if (f > o) ++pairs;
+          for (size_t i = 0, k = 0; i < x.size(); ++k) {
+            const int32_t n = int32_t(std::min<size_t>(size_t(lengths[k % std::size(lengths)]), x.size() - i));
+            deduv::edgeCurveRun(&x[i], &y[i], n, s, o, a, &out[i]);
+            deduv::edgeCurvePairRun(&x[i], &y[i], n, s, o, f, a, &pair[i], &fewer[i]);
+            deduv::edgeCurvePairRunLanes(4, &x[i], &y[i], n, s, o, f, a, &four[i], &fourFewer[i]);
+            deduv::edgeCurvePairRunLanes(8, &x[i], &y[i], n, s, o, f, a, &wide[i], &wideFewer[i]);
+            deduv::edgeCurvePairRunLanes(16, &x[i], &y[i], n, s, o, f, a, &widest[i], &widestFewer[i]);
+            i += size_t(n);
+          }
+          int mismatches = 0;
+          for (size_t i = 0; i < x.size(); ++i) {
+            float low = 0.0f;
+            const float want = deduv::edgeCurve(x[i], y[i], s, o, a);
+            const float wantPair = deduv::edgeCurvePair(x[i], y[i], s, o, f, a, low);
+            const bool lanesMatch = sameBits(four[i], wantPair) && sameBits(fourFewer[i], low) &&
+                                    sameBits(wide[i], wantPair) && sameBits(wideFewer[i], low) &&
+                                    sameBits(widest[i], wantPair) && sameBits(widestFewer[i], low);
+            if (!sameBits(out[i], want) || !sameBits(pair[i], wantPair) || !sameBits(fewer[i], low) || !lanesMatch) {
+              if (++mismatches <= 3) {
+                ADD_FAILURE() << "at (" << x[i] << ", " << y[i] << "): " << out[i] << " vs " << want << ", pair "
+                              << pair[i] << " vs " << wantPair << ", fewer " << fewer[i] << " vs " << low
+                              << ", four lanes " << four[i] << " / " << fourFewer[i] << ", wide " << wide[i] << " / "
+                              << wideFewer[i] << ", widest " << widest[i] << " / " << widestFewer[i];
+              }
             }
           }
+          EXPECT_EQ(mismatches, 0);
         }
-        EXPECT_EQ(mismatches, 0);
-      }
+  EXPECT_GT(pairs, 0);
 }
 
 // An outline whose planes differ along x and y: a grid wider than tall,
