@@ -22,6 +22,7 @@
 #include "deduv/row_clones.h"
 #include "sixteen_lanes.h"
 #include "tile_windows.h"
+#include "tile_windows_sixteen.h"
 
 namespace deduv {
 namespace {
@@ -190,6 +191,28 @@ struct TileTaps {
     using F = typename Of<N>::F;
     const F a = __builtin_convertvector(up & 255, F), b = __builtin_convertvector(up >> 8, F);
     const F c = __builtin_convertvector(down & 255, F), d = __builtin_convertvector(down >> 8, F);
+    mixLevel<N>(a, b, c, d, t, s, level);
+  }
+
+  // blendLevel of each lane's four texels packed in one word, a byte each:
+  // the first row's two, then the next row's.
+  template <int32_t N>
+  static VELLORA_INLINE void blendPacked(const typename Of<N>::U& x, const typename Of<N>::F& t,
+                                         const typename Of<N>::F& s, typename Of<N>::F& level) {
+    using F = typename Of<N>::F;
+    using I = typename Of<N>::I;
+    const F a = __builtin_convertvector((I)(x & 255u), F), b = __builtin_convertvector((I)((x >> 8) & 255u), F);
+    const F c = __builtin_convertvector((I)((x >> 16) & 255u), F), d = __builtin_convertvector((I)(x >> 24), F);
+    mixLevel<N>(a, b, c, d, t, s, level);
+  }
+
+  // tileLevel's blend of texels a, b (first row) and c, d (next row).
+  template <int32_t N>
+  static VELLORA_INLINE void mixLevel(const typename Of<N>::F& a, const typename Of<N>::F& b,
+                                      const typename Of<N>::F& c, const typename Of<N>::F& d,
+                                      const typename Of<N>::F& t, const typename Of<N>::F& s,
+                                      typename Of<N>::F& level) {
+    using F = typename Of<N>::F;
     const F across = a + (b - a) * t, next = c + (d - c) * t;
     level = (across + (next - across) * s) / 255.0f;
   }
@@ -334,31 +357,42 @@ VELLORA_AVX2 void windowRun(TileTaps& taps, const uint8_t* t, int32_t width, int
 #endif
 
 #if VELLORA_SIXTEEN_LANES
-// windowSums for points p .. p + 15: each half's pairs picked as eight
-// lanes pick them, blended sixteen lanes at once.
+// windowSums for points p .. p + 15, their pairs picked four points to a
+// register (tile_windows_sixteen.h).
 template <int32_t M, int32_t W>
 VELLORA_AVX512 VELLORA_INLINE bool windowSumsSixteen(const TileTaps& taps, const uint8_t* t, int32_t width,
                                                      int32_t p, const float (*weight)[M], Of<16>::F& sum) {
-  __m256i first[2], mask[2][8];
-  if (!windowSetup<M, W>(taps, width, p, first[0], mask[0]) ||
-      !windowSetup<M, W>(taps, width, p + 8, first[1], mask[1]))
-    return false;
+  using namespace tile_windows;
+  const int32_t* cols[M];
+  for (int32_t j = 0; j < M; ++j) cols[j] = taps.c0[j];
+  Words d[M];
+  if (!windowsFitSixteen<M, W>(cols, p, width, d)) return false;
+  Words group[4], fifth;
+  windowShuffles<M>(d, group, fifth);
+  Words first;
+  std::memcpy(&first, taps.c0[0] + p, sizeof first);
   sum = Of<16>::F{};
   for (int32_t i = 0; i < M; ++i) {
-    __m256i lo[M], hi[M];
-    windowRow<M, W>(taps, t, p, i, first[0], mask[0], lo);
-    windowRow<M, W>(taps, t, p + 8, i, first[1], mask[1], hi);
+    // Offsets from 0 on: their 32 bits as they are make the address.
+    Words up, down;
+    std::memcpy(&up, taps.r0[i] + p, sizeof up);
+    std::memcpy(&down, taps.r1[i] + p, sizeof down);
+    alignas(64) uint32_t at[2][16];
+    up += first;
+    down += first;
+    std::memcpy(at[0], &up, sizeof up);
+    std::memcpy(at[1], &down, sizeof down);
+    // Read back from memory: cheaper than taking the lanes out of registers.
+    asm("" : "+m"(at));
+    Words z[M];
+    windowRowSixteen<M, W>(t, at[0], at[1], group, fifth, z);
     Of<16>::F s;
     std::memcpy(&s, taps.ty[i] + p, sizeof s);
     for (int32_t j = 0; j < M; ++j) {
-      // First-row pairs of all sixteen points, then the next row's.
-      typedef uint16_t Words __attribute__((vector_size(32)));
-      const Of<16>::I a = __builtin_convertvector((Words)_mm256_permute2x128_si256(lo[j], hi[j], 0x20), Of<16>::I);
-      const Of<16>::I c = __builtin_convertvector((Words)_mm256_permute2x128_si256(lo[j], hi[j], 0x31), Of<16>::I);
       Of<16>::F tx;
       std::memcpy(&tx, taps.tx[j] + p, sizeof tx);
       Of<16>::F level;
-      TileTaps::blendLevel<16>(a, c, tx, s, level);
+      TileTaps::blendPacked<16>((Of<16>::U)z[j], tx, s, level);
       sum += weight[i][j] * level;
     }
   }
