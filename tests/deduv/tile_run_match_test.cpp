@@ -48,6 +48,13 @@ void tilePoints(int32_t width, int32_t height, std::vector<float>& u, std::vecto
     u.push_back(w - 2.0f + 0.013f * float(k));
     v.push_back(0.25f * h + 0.031f * float(k));
   }
+  // Sixteen points a step whose windows (16 or 32 texels from the first
+  // tap) end just inside the row, at its end or past it, an eighth of a
+  // texel at a time.
+  for (int k = 0; k < 320; ++k) {
+    u.push_back(w - 40.0f + 0.125f * float(k));
+    v.push_back(0.5f * h + 0.01f * float(k));
+  }
   // Rows a footprint apart, as minified pieces draw them, crossing the
   // tile's edges and its last rows (whose blocks end at the tile's end).
   const float steps[] = {0.81f, 1.0f, 2.03f, 0.37f};
