@@ -2,7 +2,8 @@
 // (16 where the CPU has AVX-512, 8, 4), over runs of 96 neighbouring points
 // as a scene's pieces make them, with the footprints the Emoji and World
 // draws use: the crinkle tile's five taps 0.81 texels apart, the grain
-// tile's four a texel apart, five taps 2.8 apart (wide: windows), and 8-bit
+// tile's four a texel apart, five taps 1.6 and 2.8 apart (wide: 16- and
+// 32-texel windows), and 8-bit
 // pictures read with three taps a side and bilinear. Points a second.
 #include <benchmark/benchmark.h>
 
@@ -78,6 +79,7 @@ void BM_PictureRun(benchmark::State& state, float footprint) {
 
 BENCHMARK_CAPTURE(BM_TileRun, CrinkleFiveTaps, 2048, 2.029f)->Arg(16)->Arg(8)->Arg(4);
 BENCHMARK_CAPTURE(BM_TileRun, GrainFourTaps, 1024, 2.0f)->Arg(16)->Arg(8)->Arg(4);
+BENCHMARK_CAPTURE(BM_TileRun, WindowFiveTaps, 2048, 4.0f)->Arg(16)->Arg(8)->Arg(4);
 BENCHMARK_CAPTURE(BM_TileRun, WideFiveTaps, 2048, 7.0f)->Arg(16)->Arg(8)->Arg(4);
 BENCHMARK_CAPTURE(BM_PictureRun, ThreeTaps, 1.39f)->Arg(16)->Arg(8)->Arg(4);
 BENCHMARK_CAPTURE(BM_PictureRun, Bilinear, 1.0f)->Arg(16)->Arg(8)->Arg(4);

@@ -7,7 +7,8 @@
 // its order. Points whose block crosses the tile's edge, lies far out or
 // is not finite go one at a time. Wider footprints (and one bilinear read)
 // land every tap first (loops that vectorise), then read the taps' bytes
-// one point at a time and blend them eight (or four) points a step. The
+// one point at a time and blend them sixteen, eight or four points a step
+// (those spread within a window pick each row's taps from one read). The
 // footprint width is a template argument, so the tap loops unroll. Built
 // for each instruction set.
 #include "deduv/tile_run.h"
@@ -21,6 +22,7 @@
 #include "deduv/row_clones.h"
 #include "sixteen_lanes.h"
 #include "tile_windows.h"
+#include "tile_windows_sixteen.h"
 
 namespace deduv {
 namespace {
@@ -29,13 +31,18 @@ constexpr int32_t kChunk = 128;  // points held on the stack at once
 using namespace lanes;
 
 // n rounded up to whole vectors of the widest lanes.
-VELLORA_INLINE int32_t padded(int32_t n) { return (n + 7) / 8 * 8; }
+VELLORA_INLINE int32_t padded(int32_t n) { return (n + 15) / 16 * 16; }
 
 struct TileTaps;
 #if VELLORA_WIDE_LANES
 template <int32_t M, int32_t W>
 VELLORA_AVX2 void windowRun(TileTaps& taps, const uint8_t* t, int32_t width, int32_t n, bool next,
                             const TileFootprint& f, float* out);
+#endif
+#if VELLORA_SIXTEEN_LANES
+template <int32_t M, int32_t W>
+VELLORA_AVX512 void windowRunSixteen(TileTaps& taps, const uint8_t* t, int32_t width, int32_t n, bool next,
+                                     const TileFootprint& f, float* out);
 #endif
 
 struct TileTaps {
@@ -184,6 +191,28 @@ struct TileTaps {
     using F = typename Of<N>::F;
     const F a = __builtin_convertvector(up & 255, F), b = __builtin_convertvector(up >> 8, F);
     const F c = __builtin_convertvector(down & 255, F), d = __builtin_convertvector(down >> 8, F);
+    mixLevel<N>(a, b, c, d, t, s, level);
+  }
+
+  // blendLevel of each lane's four texels packed in one word, a byte each:
+  // the first row's two, then the next row's.
+  template <int32_t N>
+  static VELLORA_INLINE void blendPacked(const typename Of<N>::U& x, const typename Of<N>::F& t,
+                                         const typename Of<N>::F& s, typename Of<N>::F& level) {
+    using F = typename Of<N>::F;
+    using I = typename Of<N>::I;
+    const F a = __builtin_convertvector((I)(x & 255u), F), b = __builtin_convertvector((I)((x >> 8) & 255u), F);
+    const F c = __builtin_convertvector((I)((x >> 16) & 255u), F), d = __builtin_convertvector((I)(x >> 24), F);
+    mixLevel<N>(a, b, c, d, t, s, level);
+  }
+
+  // tileLevel's blend of texels a, b (first row) and c, d (next row).
+  template <int32_t N>
+  static VELLORA_INLINE void mixLevel(const typename Of<N>::F& a, const typename Of<N>::F& b,
+                                      const typename Of<N>::F& c, const typename Of<N>::F& d,
+                                      const typename Of<N>::F& t, const typename Of<N>::F& s,
+                                      typename Of<N>::F& level) {
+    using F = typename Of<N>::F;
     const F across = a + (b - a) * t, next = c + (d - c) * t;
     level = (across + (next - across) * s) / 255.0f;
   }
@@ -199,6 +228,13 @@ struct TileTaps {
       const int32_t w = tile_windows::windowFor(f.reach[M - 1] - f.reach[0]);
       if (w == 16) return windowRun<M, 16>(*this, t, width, n, next, f, out);
       if (w == 32) return windowRun<M, 32>(*this, t, width, n, next, f, out);
+    }
+#endif
+#if VELLORA_SIXTEEN_LANES
+    if constexpr (N == 16) {
+      const int32_t w = tile_windows::windowFor(f.reach[M - 1] - f.reach[0]);
+      if (w == 16) return windowRunSixteen<M, 16>(*this, t, width, n, next, f, out);
+      if (w == 32) return windowRunSixteen<M, 32>(*this, t, width, n, next, f, out);
     }
 #endif
     gather<M>(t, n, next);
@@ -232,6 +268,38 @@ struct TileTaps {
 };
 
 #if VELLORA_WIDE_LANES
+// Tap row i's pairs of points p .. p + 7 (taps.c0[0] + p in first, their
+// byte shuffles in mask), turned across as turnPairs gives them.
+template <int32_t M, int32_t W>
+VELLORA_AVX2 VELLORA_INLINE void windowRow(const TileTaps& taps, const uint8_t* t, int32_t p, int32_t i,
+                                           __m256i first, const __m256i* mask, __m256i* z) {
+  using namespace tile_windows;
+  alignas(32) int32_t up[8], down[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(up),
+                     _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.r0[i] + p)), first));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(down),
+                     _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.r1[i] + p)), first));
+  __m256i y[8];
+  // Offsets from 0 on: their 32 bits as they are make the address.
+  for (int32_t k = 0; k < 8; ++k) y[k] = windowPairs<W>(t + uint32_t(up[k]), t + uint32_t(down[k]), mask[k]);
+  turnPairs<M>(y, z);
+}
+
+// Whether points p .. p + 7 have every tap in their windows; if so their
+// first columns (first) and byte shuffles (mask).
+template <int32_t M, int32_t W>
+VELLORA_AVX2 VELLORA_INLINE bool windowSetup(const TileTaps& taps, int32_t width, int32_t p, __m256i& first,
+                                             __m256i* mask) {
+  using namespace tile_windows;
+  const int32_t* cols[M];
+  for (int32_t j = 0; j < M; ++j) cols[j] = taps.c0[j];
+  __m256i d[M];
+  if (!windowsFit<M, W>(cols, p, width, d)) return false;
+  windowMasks<M>(d, mask);
+  first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.c0[0] + p));
+  return true;
+}
+
 // The tent sums of points p .. p + 7 from their tap rows' windows (W
 // texels), each lane the one-point sampler's operations in its order;
 // false where some point's taps do not lie in its window.
@@ -239,24 +307,12 @@ template <int32_t M, int32_t W>
 VELLORA_AVX2 VELLORA_INLINE bool windowSums(const TileTaps& taps, const uint8_t* t, int32_t width, int32_t p,
                                             const float (*weight)[M], Of<8>::F& sum) {
   using namespace tile_windows;
-  const int32_t* cols[M];
-  for (int32_t j = 0; j < M; ++j) cols[j] = taps.c0[j];
-  __m256i d[M];
-  if (!windowsFit<M, W>(cols, p, width, d)) return false;
-  __m256i mask[8];
-  windowMasks<M>(d, mask);
-  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.c0[0] + p));
+  __m256i first, mask[8];
+  if (!windowSetup<M, W>(taps, width, p, first, mask)) return false;
   sum = Of<8>::F{};
   for (int32_t i = 0; i < M; ++i) {
-    alignas(32) int32_t up[8], down[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(up),
-                       _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.r0[i] + p)), first));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(down),
-                       _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.r1[i] + p)), first));
-    __m256i y[8], z[M];
-    // Offsets from 0 on: their 32 bits as they are make the address.
-    for (int32_t k = 0; k < 8; ++k) y[k] = windowPairs<W>(t + uint32_t(up[k]), t + uint32_t(down[k]), mask[k]);
-    turnPairs<M>(y, z);
+    __m256i z[M];
+    windowRow<M, W>(taps, t, p, i, first, mask, z);
     Of<8>::F s;
     std::memcpy(&s, taps.ty[i] + p, sizeof s);
     for (int32_t j = 0; j < M; ++j) {
@@ -292,6 +348,75 @@ VELLORA_AVX2 void windowRun(TileTaps& taps, const uint8_t* t, int32_t width, int
         for (int32_t j = 0; j < M; ++j) {
           F level;
           taps.levels<8, M>(i, j, p, level);
+          sum += weight[i][j] * level;
+        }
+    }
+    storeN(out, p, n, sum / f.weights);
+  }
+}
+#endif
+
+#if VELLORA_SIXTEEN_LANES
+// windowSums for points p .. p + 15, their pairs picked four points to a
+// register (tile_windows_sixteen.h).
+template <int32_t M, int32_t W>
+VELLORA_AVX512 VELLORA_INLINE bool windowSumsSixteen(const TileTaps& taps, const uint8_t* t, int32_t width,
+                                                     int32_t p, const float (*weight)[M], Of<16>::F& sum) {
+  using namespace tile_windows;
+  const int32_t* cols[M];
+  for (int32_t j = 0; j < M; ++j) cols[j] = taps.c0[j];
+  Words d[M];
+  if (!windowsFitSixteen<M, W>(cols, p, width, d)) return false;
+  Words group[4], fifth;
+  windowShuffles<M>(d, group, fifth);
+  Words first;
+  std::memcpy(&first, taps.c0[0] + p, sizeof first);
+  sum = Of<16>::F{};
+  for (int32_t i = 0; i < M; ++i) {
+    // Offsets from 0 on: their 32 bits as they are make the address.
+    Words up, down;
+    std::memcpy(&up, taps.r0[i] + p, sizeof up);
+    std::memcpy(&down, taps.r1[i] + p, sizeof down);
+    alignas(64) uint32_t at[2][16];
+    up += first;
+    down += first;
+    std::memcpy(at[0], &up, sizeof up);
+    std::memcpy(at[1], &down, sizeof down);
+    // Read back from memory: cheaper than taking the lanes out of registers.
+    asm("" : "+m"(at));
+    Words z[M];
+    windowRowSixteen<M, W>(t, at[0], at[1], group, fifth, z);
+    Of<16>::F s;
+    std::memcpy(&s, taps.ty[i] + p, sizeof s);
+    for (int32_t j = 0; j < M; ++j) {
+      Of<16>::F tx;
+      std::memcpy(&tx, taps.tx[j] + p, sizeof tx);
+      Of<16>::F level;
+      TileTaps::blendPacked<16>((Of<16>::U)z[j], tx, s, level);
+      sum += weight[i][j] * level;
+    }
+  }
+  return true;
+}
+
+// windowRun sixteen points a step.
+template <int32_t M, int32_t W>
+VELLORA_AVX512 void windowRunSixteen(TileTaps& taps, const uint8_t* t, int32_t width, int32_t n, bool next,
+                                     const TileFootprint& f, float* out) {
+  using F = Of<16>::F;
+  float weight[M][M];
+  for (int32_t i = 0; i < M; ++i)
+    for (int32_t j = 0; j < M; ++j) weight[i][j] = f.tent[j] * f.tent[i];
+  taps.padLanes<M>(n);
+  for (int32_t p = 0; p < n; p += 16) {
+    F sum;
+    if (p + 16 > n || !windowSumsSixteen<M, W>(taps, t, width, p, weight, sum)) {
+      taps.gatherRange<M>(t, p, std::min(p + 16, n), next);
+      sum = F{};
+      for (int32_t i = 0; i < M; ++i)
+        for (int32_t j = 0; j < M; ++j) {
+          F level;
+          taps.levels<16, M>(i, j, p, level);
           sum += weight[i][j] * level;
         }
     }
@@ -359,6 +484,18 @@ VELLORA_AVX2 void tapRunsWide(const uint8_t* texels, const pk::TileDesc& tile, c
 }
 #endif
 
+#if VELLORA_SIXTEEN_LANES
+// Footprints whose taps lie in a window (the wide ones) sixteen points a
+// step; others as tapRunsWide.
+VELLORA_AVX512 void tapRunsSixteen(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
+                                   int32_t n, const TileFootprint& f, float* out) {
+  if (f.n >= 2 && tile_windows::windowFor(f.reach[f.n - 1] - f.reach[0]) != 0)
+    tapRuns<16>(texels, tile, u, v, n, f, out);
+  else
+    tapRuns<8>(texels, tile, u, v, n, f, out);
+}
+#endif
+
 }  // namespace
 
 VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRunLanes(int32_t lanes, const uint8_t* texels,
@@ -374,7 +511,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void sampleTileRunLanes(int32_t lanes, const 
 #if VELLORA_SIXTEEN_LANES
   if (lanes >= 16 && deduv::lanes::hasSixteenLanes()) {
     if (!blockFootprint(f) || !blockRunsSixteen(texels, tile, u, v, n, f, out))
-      tapRunsWide(texels, tile, u, v, n, f, out);
+      tapRunsSixteen(texels, tile, u, v, n, f, out);
     return;
   }
 #endif

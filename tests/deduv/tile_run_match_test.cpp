@@ -48,6 +48,13 @@ void tilePoints(int32_t width, int32_t height, std::vector<float>& u, std::vecto
     u.push_back(w - 2.0f + 0.013f * float(k));
     v.push_back(0.25f * h + 0.031f * float(k));
   }
+  // Sixteen points a step whose windows (16 or 32 texels from the first
+  // tap) end just inside the row, at its end or past it, an eighth of a
+  // texel at a time.
+  for (int k = 0; k < 320; ++k) {
+    u.push_back(w - 40.0f + 0.125f * float(k));
+    v.push_back(0.5f * h + 0.01f * float(k));
+  }
   // Rows a footprint apart, as minified pieces draw them, crossing the
   // tile's edges and its last rows (whose blocks end at the tile's end).
   const float steps[] = {0.81f, 1.0f, 2.03f, 0.37f};
@@ -69,8 +76,10 @@ TEST(TileRunMatch, RunsGiveTheOnePointFloats) {
   // to 8.125), within 32 (to 18.125; 8.13 and 18.1 the edges) and past.
   const float radii[] = {-1.0f, 0.0f, 0.7f, 1.0f, 1.01f, 1.24f, 1.3f,  1.5f,  1.75f, 2.0f,
                          2.03f, 2.2f, 2.5f, 2.51f, 4.0f, 7.0f, 8.125f, 8.13f, 9.0f,  18.1f, 18.2f};
-  // Lengths leaving 0 to 7 points past the last lane group, and ones about a chunk.
-  const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 127, 128, 129, 130, 131, 300};
+  // Lengths leaving 0 to 15 points past the last lane group (of sixteen,
+  // eight or four), and ones about a chunk.
+  const int32_t lengths[] = {1,  2,  3,  4,  5,  6,   7,   8,   9,   10,  11,  12,
+                             13, 14, 15, 16, 17, 127, 128, 129, 130, 131, 136, 300};
   // Sixteen and eight lanes where the CPU has them, four, and the gathered
   // taps alone.
   const int32_t laneWidths[] = {16, 8, 4, 1};
