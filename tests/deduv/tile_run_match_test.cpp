@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "deduv/tile_run.h"
@@ -65,11 +66,15 @@ void tilePoints(int32_t width, int32_t height, std::vector<float>& u, std::vecto
     }
 }
 
-TEST(TileRunMatch, RunsGiveTheOnePointFloats) {
-  struct Size {
-    int32_t width, height;
-  };
-  const Size sizes[] = {{1, 1}, {1, 7}, {3, 5}, {6, 6}, {9, 7}, {16, 16}, {17, 3}, {33, 40}, {37, 64}, {256, 256}, {127, 129}};
+struct TileSize {
+  int32_t width, height;
+};
+
+// One test a tile size, so each stays short in the sanitizer builds.
+class TileRunMatch : public testing::TestWithParam<TileSize> {};
+
+TEST_P(TileRunMatch, RunsGiveTheOnePointFloats) {
+  const TileSize size = GetParam();
   // No footprint (one bilinear read) up to radius 1, then three to five taps
   // a side: at most a texel apart up to radius 2.5 (taps whole texels apart
   // at 2 and 2.5), further apart past it: taps spread within 16 texels (up
@@ -83,7 +88,7 @@ TEST(TileRunMatch, RunsGiveTheOnePointFloats) {
   // Sixteen and eight lanes where the CPU has them, four, and the gathered
   // taps alone.
   const int32_t laneWidths[] = {16, 8, 4, 1};
-  for (const Size& size : sizes) {
+  {
     // The tile sits past other texels, as in the shared texel store.
     const int32_t offset = 13;
     std::vector<uint8_t> texels(size_t(offset) + size_t(size.width) * size_t(size.height));
@@ -119,5 +124,13 @@ TEST(TileRunMatch, RunsGiveTheOnePointFloats) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TileRunMatch,
+                         testing::Values(TileSize{1, 1}, TileSize{1, 7}, TileSize{3, 5}, TileSize{6, 6},
+                                         TileSize{9, 7}, TileSize{16, 16}, TileSize{17, 3}, TileSize{33, 40},
+                                         TileSize{37, 64}, TileSize{256, 256}, TileSize{127, 129}),
+                         [](const testing::TestParamInfo<TileSize>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace
