@@ -95,7 +95,7 @@ void BM_DrawThreads(benchmark::State& state) {
   state.counters["threads"] = pool.threadCount();
   bench::setFrameBytes(state);
 }
-BENCHMARK(BM_DrawThreads)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawThreads)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 void BM_ColdFirstFrame(benchmark::State& state) { bench::coldFirstFrame(state, "letters"); }
 BENCHMARK(BM_ColdFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -101,7 +101,7 @@ void BM_DrawThreads(benchmark::State& state) {
   state.counters["threads"] = pool.threadCount();
   bench::setFrameBytes(state);
 }
-BENCHMARK(BM_DrawThreads)->ArgsProduct({{0, 4}, {1, 2, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawThreads)->ArgsProduct({{0, 4}, {1, 2, 8}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 void BM_ColdFirstFrame(benchmark::State& state) { bench::coldFirstFrame(state, "text"); }
 BENCHMARK(BM_ColdFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

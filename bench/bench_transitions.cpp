@@ -150,7 +150,7 @@ void BM_DrawThreads(benchmark::State& state) {
   state.counters["threads"] = pool.threadCount();
   bench::setFrameBytes(state);
 }
-BENCHMARK(BM_DrawThreads)->ArgsProduct({{0, 1, 2, 3}, {1, 2, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawThreads)->ArgsProduct({{0, 1, 2, 3}, {1, 2, 8}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 void BM_ColdFirstFrame(benchmark::State& state) { bench::coldFirstFrame(state, std::to_string(state.range(0))); }
 BENCHMARK(BM_ColdFirstFrame)->DenseRange(0, 3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
