@@ -15,15 +15,22 @@ using PointLanes = lanes::Of<N>;
 // 0 instead (theirs may be NaN or past the int range, where the conversion
 // and the step down would overflow).
 template <int32_t N>
-VELLORA_INLINE void axisLanes(const typename PointLanes<N>::F& x, float size, typename PointLanes<N>::I& in,
-                              typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
+VELLORA_INLINE void axisWithin(const typename PointLanes<N>::F& x, float size, float margin,
+                               typename PointLanes<N>::I& in, typename PointLanes<N>::I& i,
+                               typename PointLanes<N>::F& t) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
-  in = (x >= F{} - 1.0f) & (x <= F{} + (size + 1.0f));
+  in = (x >= F{} - margin) & (x <= F{} + (size + margin));
   const F f = in ? x - 0.5f : F{};
   const I whole = __builtin_convertvector(f, I);
   i = whole + (I)(__builtin_convertvector(whole, F) > f);
   t = f - __builtin_convertvector(i, F);
+}
+
+template <int32_t N>
+VELLORA_INLINE void axisLanes(const typename PointLanes<N>::F& x, float size, typename PointLanes<N>::I& in,
+                              typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
+  axisWithin<N>(x, size, 1.0f, in, i, t);
 }
 
 // axisLanes for a footprint's tap, which also places taps that do not read
@@ -34,13 +41,7 @@ VELLORA_INLINE void axisLanes(const typename PointLanes<N>::F& x, float size, ty
 template <int32_t N>
 VELLORA_INLINE void axisReach(const typename PointLanes<N>::F& x, float size, typename PointLanes<N>::I& near,
                               typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
-  using F = typename PointLanes<N>::F;
-  using I = typename PointLanes<N>::I;
-  near = (x >= F{} - 8.0f) & (x <= F{} + (size + 8.0f));
-  const F f = near ? x - 0.5f : F{};
-  const I whole = __builtin_convertvector(f, I);
-  i = whole + (I)(__builtin_convertvector(whole, F) > f);
-  t = f - __builtin_convertvector(i, F);
+  axisWithin<N>(x, size, 8.0f, near, i, t);
 }
 
 // Lane k's texels of one block row, from its 16 bytes (the row's first
