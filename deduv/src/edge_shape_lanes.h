@@ -221,10 +221,10 @@ VELLORA_INLINE typename Lanes<N>::F samplePlane(const float* plane, const pk::Ou
 // lane at a time there.
 template <int32_t N>
 VELLORA_INLINE typename Lanes<N>::I pocketOpen(typename Lanes<N>::F m, typename Lanes<N>::F o, float top, float gap) {
-  using F = typename Lanes<N>::F;
-  using I = typename Lanes<N>::I;
 #if VELLORA_EDGE_512
   if constexpr (N == 16) {
+    using F = typename Lanes<N>::F;
+    using I = typename Lanes<N>::I;
     const __mmask16 all = 0xFFFF;
     const __mmask16 open = __builtin_ia32_cmpps512_mask(m, splatN<F>(top), 0x1E /* >, ordered */, all, 4) |
                            __builtin_ia32_cmpps512_mask(o, m + gap, 0x12 /* <=, ordered */, all, 4);
