@@ -1,7 +1,9 @@
 // The piece edge's distance runs alone, one thread: rows of points across a
 // turned, curve-edged piece, about as long as the scene's runs, with the
 // shade (the fronts) and without (the shadows), over an outline with no
-// extra planes and over one with holes and pockets. Points a second.
+// extra planes and over one with holes and pockets. Points a second. And
+// the floor under the shape distance that lets the rows skip a piece, over
+// the same rows.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 
 #include "deduv/edge_run.h"
 #include "deduv/scene_blocks.h"
+#include "deduv/shape_floor.h"
 
 namespace {
 
@@ -57,12 +60,13 @@ pk::PieceU curvePiece() {
   return p;
 }
 
-// Rows of 90 points a third of a unit apart at a slant, through the piece.
-void slantedRows(std::vector<float>& x, std::vector<float>& y, int32_t rows) {
+// Rows of 90 points step apart (a third of a unit unless told) at a
+// slant, through the piece.
+void slantedRows(std::vector<float>& x, std::vector<float>& y, int32_t rows, float step = 0.33f) {
   const float a = 0.35f, ca = std::cos(a), sa = std::sin(a);
   for (int32_t r = 0; r < rows; ++r)
     for (int32_t i = 0; i < 90; ++i) {
-      const float u = -32.0f + 0.33f * float(i), v = -24.0f + 48.0f * float(r) / float(rows);
+      const float u = -32.0f + step * float(i), v = -24.0f + 48.0f * float(r) / float(rows);
       x.push_back(ca * u - sa * v);
       y.push_back(sa * u + ca * v);
     }
@@ -86,6 +90,26 @@ void BM_EdgeRuns(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(x.size()));
 }
 BENCHMARK(BM_EdgeRuns)->ArgsProduct({{0, 2}, {1, 0}})->ArgNames({"kind", "shade"});
+
+// The floor under the shape distance over the same rows, over the outline
+// with holes: points a third of a unit apart (over a cell apart, so each
+// point's corners are read) and a fiftieth (many points a cell, so the box
+// round them is). Rows a second.
+void BM_ShapeFloor(benchmark::State& state) {
+  const float step = float(state.range(0)) / 100.0f;
+  const std::vector<float> field = discField(1);
+  const pk::OutlineDesc od{kCells, kCells, 1, 1, 0, 0, kCellSize, 1 / kCellSize};
+  const pk::PieceU p = curvePiece();
+  std::vector<float> x, y;
+  slantedRows(x, y, 200, step);
+  for (auto _ : state) {
+    float low = 0.0f;
+    for (size_t i = 0; i < x.size(); i += 90) low += deduv::shapeDistanceFloor(p, field.data(), od, &x[i], &y[i], 90);
+    benchmark::DoNotOptimize(low);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(x.size() / 90));
+}
+BENCHMARK(BM_ShapeFloor)->Arg(33)->Arg(2)->ArgName("hundredths");
 
 }  // namespace
 

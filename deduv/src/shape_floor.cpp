@@ -1,3 +1,9 @@
+// The eight-lane steps pass 32-byte vectors between helpers of this file
+// and of the edge run's lanes, all inlined into the AVX2 function: no call
+// crosses the file, so no ABI is at stake.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 #include "deduv/shape_floor.h"
 
 #include <algorithm>
@@ -8,6 +14,7 @@
 
 #include "deduv/lanes.h"
 #include "deduv/piece_edges.h"
+#include "edge_shape_lanes.h"
 #include "shape_floor_lanes.h"
 
 namespace deduv {
@@ -17,10 +24,10 @@ namespace {
 constexpr float kNone = -std::numeric_limits<float>::infinity();
 // Field values past this could overflow in the bilinear mix.
 constexpr float kLargest = 1e30f;
-// A box of cells over kSpread a point is read in stretches of kStretch
-// points instead.
-constexpr int64_t kSpread = 8;
-constexpr int32_t kStretch = 16;
+// A run whose box of cells holds no more than this many a point is read
+// over the box; one spread wider (a run across a turned piece over fine
+// cells is a slanted line in them), each point's corners instead.
+constexpr float kSpread = 8.0f;
 
 template <int32_t N>
 using Lanes = lanes::Of<N>;
@@ -230,41 +237,141 @@ VELLORA_INLINE bool pointBoxes(const float* x, const float* y, int32_t n, float&
   return !(anyLane<N>(nan) || !(x0 >= -kMax && x1 <= kMax && y0 >= -kMax && y1 <= kMax));
 }
 
+template <int32_t N>
+VELLORA_INLINE typename Lanes<N>::I magnitudesN(typename Lanes<N>::F v) {
+  return (typename Lanes<N>::I)v & 0x7fffffff;
+}
+template <class I>
+VELLORA_INLINE I maxI(I a, I b) {
+  return a > b ? a : b;
+}
+
+// What one step of cellsLow keeps across the points: the least corner of
+// the plane, the largest magnitudes of its corners and of the hole plane's,
+// and the largest magnitude of a grid coordinate (a point not finite, or
+// one whose grid coordinate overflowed, shows there past every finite
+// number).
+template <int32_t N>
+struct CornerFold {
+  typename Lanes<N>::F low;
+  typename Lanes<N>::I big, holeBig, point;
+};
+
+// The corners sampleOutlinePlane reads at N points (x, y) already in the
+// outline's layout, folded into f: its own cell steps (planeCells), so the
+// same cells.
+template <int32_t N, bool kHoles>
+VELLORA_INLINE void cornerStep(const float* plane, const float* holes, const pk::OutlineDesc& od,
+                               typename Lanes<N>::F x, typename Lanes<N>::F y, CornerFold<N>& f) {
+  using F = typename Lanes<N>::F;
+  const F gx = (x - od.originX) * od.invCellSize, gy = (y - od.originY) * od.invCellSize;
+  f.point = maxI(f.point, maxI(magnitudesN<N>(gx), magnitudesN<N>(gy)));
+  const edge_lanes::PlaneCells<N> c = edge_lanes::planeCells<N>(od, x, y);
+  const F a = edge_lanes::readAt<N>(plane, c.a), b = edge_lanes::readAt<N>(plane, c.b);
+  const F d = edge_lanes::readAt<N>(plane, c.c), e = edge_lanes::readAt<N>(plane, c.d);
+  f.low = edge_lanes::minN(f.low, edge_lanes::minN(edge_lanes::minN(a, b), edge_lanes::minN(d, e)));
+  f.big = maxI(f.big, maxI(maxI(magnitudesN<N>(a), magnitudesN<N>(b)), maxI(magnitudesN<N>(d), magnitudesN<N>(e))));
+  if (kHoles) {
+    const F ha = edge_lanes::readAt<N>(holes, c.a), hb = edge_lanes::readAt<N>(holes, c.b);
+    const F hc = edge_lanes::readAt<N>(holes, c.c), hd = edge_lanes::readAt<N>(holes, c.d);
+    f.holeBig = maxI(f.holeBig,
+                     maxI(maxI(magnitudesN<N>(ha), magnitudesN<N>(hb)), maxI(magnitudesN<N>(hc), magnitudesN<N>(hd))));
+  }
+}
+
+// cornerStep at the N local points from (x, y), taken to the outline's
+// layout with the scales (sx, sy). (A function, not a lambda: a lambda
+// takes no target attribute, so an unoptimised build would call it with
+// wide vectors across an ABI it lacks.)
+template <int32_t N, bool kHoles>
+VELLORA_INLINE void pointsStep(const pk::PieceU& p, const float* plane, const float* holes,
+                               const pk::OutlineDesc& od, float sx, float sy, const float* x, const float* y,
+                               CornerFold<N>& f) {
+  typename Lanes<N>::F vx, vy;
+  __builtin_memcpy(&vx, x, sizeof vx);
+  __builtin_memcpy(&vy, y, sizeof vy);
+  cornerStep<N, kHoles>(plane, holes, od, (vx + p.halfW) * sx, (vy + p.halfH) * sy, f);
+}
+
 // The lowest value and largest magnitude of the cells whose corners
-// sampleOutlinePlane takes at the points, over one box round them all or,
-// when that box holds far more cells than the points read (a run across a
-// turned piece is a slanted line in its cells), over the boxes of short
-// stretches of them. false when a point or a cell value is not a modest
+// sampleOutlinePlane takes at the points, each point's four read as it
+// reads them (a box round the points would take in cells no point reads:
+// a run across a turned piece is a slanted line in its cells); with holes,
+// the hole plane's corners there too, for their magnitudes alone. N points
+// a step, the last step back to the run's end (points read twice change
+// neither the least nor the largest), a run shorter than a step padded
+// with its first point. false when a point or a cell value is not a modest
 // number.
+template <int32_t N, bool kHoles>
+VELLORA_INLINE bool cornersLow(const pk::PieceU& p, const float* field, const float* holes,
+                               const pk::OutlineDesc& od, float sx, float sy, const float* lx, const float* ly,
+                               int32_t n, float& low, float& large) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+  CornerFold<N> f{F{} + std::numeric_limits<float>::infinity(), I{}, I{}, I{}};
+  if (n < N) {
+    float x[N], y[N];
+    for (int32_t i = 0; i < N; ++i) x[i] = lx[i < n ? i : 0], y[i] = ly[i < n ? i : 0];
+    pointsStep<N, kHoles>(p, field, holes, od, sx, sy, x, y, f);
+  } else {
+    for (int32_t i = 0; i < n - N; i += N) pointsStep<N, kHoles>(p, field, holes, od, sx, sy, lx + i, ly + i, f);
+    pointsStep<N, kHoles>(p, field, holes, od, sx, sy, lx + n - N, ly + n - N, f);
+  }
+  const int32_t point = lanesMaxI<N>(f.point, 0);
+  const int32_t big = lanesMaxI<N>(f.big, 0), holeBig = kHoles ? lanesMaxI<N>(f.holeBig, 0) : 0;
+  const int32_t top = magnitudeBits(kLargest);
+  if (point > magnitudeBits(std::numeric_limits<float>::max()) || big > top || holeBig > top) return false;
+  low = lanesMin<N>(f.low, low);
+  std::memcpy(&large, &big, sizeof large);
+  return true;
+}
+
+// The lowest value and largest magnitude of the cells in the box round the
+// points, whose corners sampleOutlinePlane takes among them. false when a
+// point or a cell value is not a modest number.
+template <int32_t N>
+VELLORA_INLINE bool boxLow(const pk::PieceU& p, const float* field, const float* holes, const pk::OutlineDesc& od,
+                           float sx, float sy, const float* lx, const float* ly, int32_t n, float& low,
+                           float& large) {
+  float x0, x1, y0, y1;
+  if (!pointBoxes<N>(lx, ly, n, x0, x1, y0, y1)) return false;
+  // Each step from a local point to its layout point is monotonic in it,
+  // so the box's ends bound every point's.
+  int32_t i0, i1, j0, j1;
+  if (!cellSpan((x0 + p.halfW) * sx, (x1 + p.halfW) * sx, od.originX, od.invCellSize, od.cellsX, i0, i1) ||
+      !cellSpan((y0 + p.halfH) * sy, (y1 + p.halfH) * sy, od.originY, od.invCellSize, od.cellsY, j0, j1))
+    return false;
+  return holes ? planesLow<N, true>(field, holes, od.cellsX, i0, i1, j0, j1, low, large)
+               : planesLow<N, false>(field, nullptr, od.cellsX, i0, i1, j0, j1, low, large);
+}
+
+// Whether the box round the points is worth reading whole: about how many
+// cells it holds, from the cells of the run's ends (a run is a line of
+// points), against the points. The same choice at every width.
+VELLORA_INLINE bool boxIsSmall(const pk::PieceU& p, const pk::OutlineDesc& od, float sx, float sy, const float* lx,
+                               const float* ly, int32_t n) {
+  const float gx0 = ((lx[0] + p.halfW) * sx - od.originX) * od.invCellSize;
+  const float gx1 = ((lx[n - 1] + p.halfW) * sx - od.originX) * od.invCellSize;
+  const float gy0 = ((ly[0] + p.halfH) * sy - od.originY) * od.invCellSize;
+  const float gy1 = ((ly[n - 1] + p.halfH) * sy - od.originY) * od.invCellSize;
+  return (std::fabs(gx1 - gx0) + 2.0f) * (std::fabs(gy1 - gy0) + 2.0f) <= kSpread * float(n);
+}
+
+// The lowest value and largest magnitude of the cells whose corners
+// sampleOutlinePlane takes at the points: over the box round them where it
+// is small, else each point's corners; with holes, the hole plane's cells
+// as well, for their magnitudes alone (the hole plane only raises the
+// distance, but one not a number would make it none). false when a point
+// or a cell value is not a modest number.
 template <int32_t N>
 VELLORA_INLINE bool cellsLow(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
                              const float* ly, int32_t n, float& low, float& large) {
   const bool bare = (p.flags & pk::kPieceBare) != 0;
   const float sx = bare ? p.picScaleX : p.outlineScale, sy = bare ? p.picScaleY : p.outlineScale;
   const float* holes = !bare && od.kind >= 1 ? outlinePlane(field, od, 1) : nullptr;
-  int32_t step = n;
-  for (int32_t g = 0; g < n; g += step) {
-    const int32_t m = std::min(step, n - g);
-    float x0, x1, y0, y1;
-    if (!pointBoxes<N>(lx + g, ly + g, m, x0, x1, y0, y1)) return false;
-    // Each step from a local point to its layout point is monotonic in it,
-    // so the box's ends bound every point's.
-    int32_t i0, i1, j0, j1;
-    if (!cellSpan((x0 + p.halfW) * sx, (x1 + p.halfW) * sx, od.originX, od.invCellSize, od.cellsX, i0, i1) ||
-        !cellSpan((y0 + p.halfH) * sy, (y1 + p.halfH) * sy, od.originY, od.invCellSize, od.cellsY, j0, j1))
-      return false;
-    if (step > kStretch && int64_t(i1 - i0 + 1) * int64_t(j1 - j0 + 1) > kSpread * int64_t(n)) {
-      step = kStretch;  // the stretches instead, from the first
-      g = -step;
-      continue;
-    }
-    // The hole plane only raises the distance, but one not a number would
-    // make it none.
-    const bool read = holes ? planesLow<N, true>(field, holes, od.cellsX, i0, i1, j0, j1, low, large)
-                            : planesLow<N, false>(field, nullptr, od.cellsX, i0, i1, j0, j1, low, large);
-    if (!read) return false;
-  }
-  return true;
+  if (boxIsSmall(p, od, sx, sy, lx, ly, n)) return boxLow<N>(p, field, holes, od, sx, sy, lx, ly, n, low, large);
+  return holes ? cornersLow<N, true>(p, field, holes, od, sx, sy, lx, ly, n, low, large)
+               : cornersLow<N, false>(p, field, nullptr, od, sx, sy, lx, ly, n, low, large);
 }
 
 bool cellsLowFour(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
@@ -273,7 +380,7 @@ bool cellsLowFour(const pk::PieceU& p, const float* field, const pk::OutlineDesc
 }
 
 #if VELLORA_WIDE_LANES
-// Eight cells a step where the CPU has AVX2.
+// Eight points or cells a step where the CPU has AVX2.
 VELLORA_AVX2 bool cellsLowWide(const pk::PieceU& p, const float* field, const pk::OutlineDesc& od, const float* lx,
                                const float* ly, int32_t n, float& low, float& large) {
   return cellsLow<8>(p, field, od, lx, ly, n, low, large);

@@ -49,7 +49,7 @@ std::vector<Shape> shapes() {
   mirrored.piece.picScaleX = -1.3f;
   out.push_back(mirrored);
   // Cells finer than the points' steps: a slanted run's box holds far more
-  // cells than its points read, so the floor reads stretches of it.
+  // cells than its points read, so the floor reads each point's corners.
   out.push_back({"fine cells, holes", piece(1.0f, 1), scene_test::discOutline(200, 0.32f, 32, 32, 24, 1, 9)});
   return out;
 }
@@ -145,9 +145,9 @@ TEST(ShapeFloor, NoneWhereItCannotBeHad) {
     }
 }
 
-// A long slanted run over fine cells is read in stretches: a point not a
-// number or a bad field value under any stretch, the last one too, still
-// gives none, and a stretch's cells still bound its points.
+// A long slanted run over fine cells is read a point's corners at a time: a
+// point not a number or a bad field value under any step of points, the
+// last one too, still gives none, and the cells read still bound the points.
 TEST(ShapeFloor, SlantedRunsReadEveryStretch) {
   const Shape shape = shapes().back();
   const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
@@ -211,63 +211,75 @@ TEST(ShapeFloor, EveryWidthGivesTheSameFloor) {
 
 // A point not finite anywhere in a run, in either coordinate, gives none:
 // runs shorter than a step of lanes, whole steps, and a last step back
-// over points already read.
+// over points already read; over coarse cells, where the box round the
+// points is read, and over fine ones, where each point's corners are.
 TEST(ShapeFloor, EveryPointIsChecked) {
-  const Shape shape = shapes()[1];
-  const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
-  const float* field = shape.outline->field.data();
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 17, 24, 33}) {
-    std::vector<float> lx, ly;
-    for (int i = 0; i < n; ++i) lx.push_back(-3.0f + 0.5f * float(i)), ly.push_back(2.0f - 0.25f * float(i));
-    ASSERT_GT(deduv::shapeDistanceFloor(shape.piece, field, od, lx.data(), ly.data(), n), -kInf) << n;
-    for (int at = 0; at < n; ++at)
-      for (int axis : {0, 1})
-        for (float bad : {nan, -nan, kInf, -kInf}) {
-          std::vector<float> x = lx, y = ly;
-          (axis == 0 ? x : y)[size_t(at)] = bad;
-          EXPECT_EQ(deduv::shapeDistanceFloor(shape.piece, field, od, x.data(), y.data(), n), -kInf)
-              << n << " points, " << bad << " at " << at << " on axis " << axis;
-        }
+  for (const Shape& shape : {shapes()[1], shapes().back()}) {
+    SCOPED_TRACE(shape.name);
+    const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
+    const float* field = shape.outline->field.data();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 17, 24, 33}) {
+      std::vector<float> lx, ly;
+      for (int i = 0; i < n; ++i) lx.push_back(-3.0f + 0.5f * float(i)), ly.push_back(2.0f - 0.25f * float(i));
+      ASSERT_GT(deduv::shapeDistanceFloor(shape.piece, field, od, lx.data(), ly.data(), n), -kInf) << n;
+      for (int at = 0; at < n; ++at)
+        for (int axis : {0, 1})
+          for (float bad : {nan, -nan, kInf, -kInf}) {
+            std::vector<float> x = lx, y = ly;
+            (axis == 0 ? x : y)[size_t(at)] = bad;
+            EXPECT_EQ(deduv::shapeDistanceFloor(shape.piece, field, od, x.data(), y.data(), n), -kInf)
+                << n << " points, " << bad << " at " << at << " on axis " << axis;
+          }
+    }
   }
 }
 
 // Every cell a run's points read, in either plane, is looked at: a value
 // not a number (of either sign) or past 1e30 in magnitude at any of them
 // gives none, whatever the box's width (narrower than a step of lanes, a
-// whole number of steps, or one with a last step back over read cells);
-// 1e30 itself is still a number to bound.
+// whole number of steps, or one with a last step back over read cells) or
+// where each point's corners are read instead (points cells apart); 1e30
+// itself is still a number to bound.
 TEST(ShapeFloor, EveryCellReadIsChecked) {
-  const Shape shape = shapes()[1];  // a hole: both planes read
-  const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
-  const pk::PieceU& p = shape.piece;
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const size_t cells = size_t(od.cellsX) * size_t(od.cellsY);
-  const float cell = od.cellSize / p.outlineScale;
-  for (int n : {1, 2, 5, 7, 8, 9, 12, 17}) {
-    SCOPED_TRACE(testing::Message() << n << " points");
-    std::vector<float> lx, ly;
-    // A cell a point along a row off the grid's lines, and down a few rows.
-    for (int i = 0; i < n; ++i) lx.push_back(-9.3f + cell * float(i)), ly.push_back(-4.1f + 0.4f * cell * float(i));
-    ASSERT_GT(deduv::shapeDistanceFloor(p, shape.outline->field.data(), od, lx.data(), ly.data(), n), -kInf);
-    for (int i = 0; i < n; ++i) {
-      const float gx = (lx[size_t(i)] + p.halfW) * p.outlineScale * od.invCellSize - 0.5f;
-      const float gy = (ly[size_t(i)] + p.halfH) * p.outlineScale * od.invCellSize - 0.5f;
-      const int cx = int(std::floor(gx)), cy = int(std::floor(gy));
-      for (int dy : {0, 1})
-        for (int dx : {0, 1})
-          for (size_t plane : {size_t(0), size_t(1)})
-            for (float bad : {nan, -nan, kInf, -kInf, 3e30f, -3e30f, std::nextafter(1e30f, kInf), 1e30f}) {
-              std::vector<float> f = shape.outline->field;
-              f[plane * cells + size_t(cy + dy) * size_t(od.cellsX) + size_t(cx + dx)] = bad;
-              const float floor = deduv::shapeDistanceFloor(p, f.data(), od, lx.data(), ly.data(), n);
-              if (bad == 1e30f) {
-                EXPECT_GT(floor, -kInf) << "point " << i << " plane " << plane;
-              } else {
-                EXPECT_EQ(floor, -kInf) << "point " << i << " corner " << dx << "," << dy << " plane " << plane
-                                        << " value " << bad;
+  struct Case {
+    Shape shape;  // a hole: both planes read
+    float apart;  // cells between points along the row
+  };
+  for (const Case& c : {Case{shapes()[1], 1.0f}, Case{shapes().back(), 3.0f}}) {
+    const Shape& shape = c.shape;
+    SCOPED_TRACE(shape.name);
+    const pk::OutlineDesc od = scene_test::outlineDesc(*shape.outline);
+    const pk::PieceU& p = shape.piece;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const size_t cells = size_t(od.cellsX) * size_t(od.cellsY);
+    const float cell = c.apart * od.cellSize / p.outlineScale;
+    for (int n : {1, 2, 5, 7, 8, 9, 12, 17}) {
+      SCOPED_TRACE(testing::Message() << n << " points");
+      std::vector<float> lx, ly;
+      // A cell a point along a row off the grid's lines, and down a few rows.
+      for (int i = 0; i < n; ++i)
+        lx.push_back(-9.3f + cell * float(i)), ly.push_back(-4.1f + 0.4f * cell * float(i));
+      ASSERT_GT(deduv::shapeDistanceFloor(p, shape.outline->field.data(), od, lx.data(), ly.data(), n), -kInf);
+      for (int i = 0; i < n; ++i) {
+        const float gx = (lx[size_t(i)] + p.halfW) * p.outlineScale * od.invCellSize - 0.5f;
+        const float gy = (ly[size_t(i)] + p.halfH) * p.outlineScale * od.invCellSize - 0.5f;
+        const int cx = int(std::floor(gx)), cy = int(std::floor(gy));
+        for (int dy : {0, 1})
+          for (int dx : {0, 1})
+            for (size_t plane : {size_t(0), size_t(1)})
+              for (float bad : {nan, -nan, kInf, -kInf, 3e30f, -3e30f, std::nextafter(1e30f, kInf), 1e30f}) {
+                std::vector<float> f = shape.outline->field;
+                f[plane * cells + size_t(cy + dy) * size_t(od.cellsX) + size_t(cx + dx)] = bad;
+                const float floor = deduv::shapeDistanceFloor(p, f.data(), od, lx.data(), ly.data(), n);
+                if (bad == 1e30f) {
+                  EXPECT_GT(floor, -kInf) << "point " << i << " plane " << plane;
+                } else {
+                  EXPECT_EQ(floor, -kInf) << "point " << i << " corner " << dx << "," << dy << " plane " << plane
+                                          << " value " << bad;
+                }
               }
-            }
+      }
     }
   }
 }
