@@ -209,7 +209,7 @@ void softenPlane(float* plane, int32_t width, int32_t height, double sigma, dedu
 
 InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t W, int32_t H, const CardBox& box,
                       const CardGeometry& g, double sourceTime, const std::string& warning,
-                      deduv::WorkerPool& pool, RgbaPlane& body, bool layOver) {
+                      deduv::WorkerPool& pool, RgbaPlane& body, bool layOver, const InkRowsAfter* after) {
   LuaBridge& b = state.bridge;
   W = std::max(W, 1);
   H = std::max(H, 1);
@@ -438,22 +438,39 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     gp.alpha1 = alpha1;
     gp.alpha2 = alpha2;
     // The held ink's own buffer again when it has the size, else one off the
-    // shelf; every pixel of it written below, and laid over the body there.
+    // shelf; its rows that may hold ink (the last reach's, relative to its
+    // box, or all of a new buffer) and the new reach's rows written below,
+    // and laid over the body there. Outside them it is clear already.
     RgbaPlane held;
+    int32_t oldLo = 0, oldHi = bh;  // box rows
     if (state.heldInk.size() == count * 4) {
       held.x0 = box.x0;
       held.y0 = box.y0;
       held.width = bw;
       held.height = bh;
       held.rgba = std::move(state.heldInk);
+      oldLo = state.heldInkRows[0];
+      oldHi = state.heldInkRows[1];
     } else {
       deduv::shelveFloats(std::move(state.heldInk));
       takePlane(held, box.x0, box.y0, bw, bh);
     }
-    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      inkAndLayRows(channels[0], channels[1], channels[2], channels[3], step, gp, reach, held,
-                    layOver ? &body : nullptr, lo, hi);
+    int32_t writeLo = box.y0 + oldLo, writeHi = box.y0 + oldHi;
+    if (reach.y0 < reach.y1) {
+      writeLo = oldLo < oldHi ? std::min(writeLo, reach.y0) : reach.y0;
+      writeHi = oldLo < oldHi ? std::max(writeHi, reach.y1) : reach.y1;
+    }
+    if (after) after->start(result.key, reach);
+    pool.parallelFor(after ? box.y0 : writeLo, after ? box.y1 : writeHi, [&](int32_t lo, int32_t hi) {
+      const int32_t a = std::max(lo, writeLo), b = std::min(hi, writeHi);
+      if (a < b)
+        inkAndLayRows(channels[0], channels[1], channels[2], channels[3], step, gp, reach, held,
+                      layOver ? &body : nullptr, a, b);
+      if (after) after->rows(lo, hi, held.rgba.data());
     });
+    result.rowsDone = after != nullptr;
+    state.heldInkRows[0] = reach.y0 < reach.y1 ? reach.y0 - box.y0 : 0;
+    state.heldInkRows[1] = reach.y0 < reach.y1 ? reach.y1 - box.y0 : 0;
     shelvePlane(ink);
     laid = true;
     for (auto& plane : planes) deduv::shelveFloats(std::move(plane));

@@ -524,9 +524,6 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   if (graphOn && !onCpu) copyPlane(body, plainCard, pool);
   std::string texturesKey = cardKeyFor(b, bodyKey, "");
   const std::vector<TextureLayer> layers = textureLayers(state, rig, W, H, texturesKey);
-  const InkResult ink =
-      drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body, /*layOver=*/!onCpu);
-  profilePhase(clock, "ink");
   // On the CPU the textures are laid a pixel at a time: the body's textured
   // pixels are kept while the body and the layers stay, for the next words.
   const bool newTextured = onCpu && !(state.texturedBodyKey == texturesKey &&
@@ -545,24 +542,52 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
     }
     state.texturedBodyKey = texturesKey;
   }
-  // 14 - 16. The card image on the rig, textured; made again only when it changed.
-  const std::string cardKey = onCpu ? texturesKey + "|textured|" + ink.key : cardKeyFor(b, bodyKey, ink.key);
+  // 14 - 16. The card image on the rig, textured; made again only when it
+  // changed. On the CPU rig, as the words' rows are made: the textured
+  // body, then the card from it, a band of rows at a time.
+  std::string cardKey;
   deduv::RImgPtr card;
-  const bool keptCard = state.heldBody && state.heldBodyRig == &rig && state.heldBodyKey == cardKey &&
-                        state.heldBody->x0 == box.x0 && state.heldBody->y0 == box.y0 &&
-                        state.heldBody->width == box.width() && state.heldBody->height == box.height();
-  if (keptCard) card = state.heldBody;
-  else if (onCpu) card = boxImage(rig, W, H, box);
-  else card = rig.upload(body.rgba.data(), W, H, box.x0, box.y0, box.width(), box.height());
-  // The textured body, then the card from it, a band of rows at a time.
-  const bool newCard = onCpu && !keptCard && card->pixels;
-  if (newTextured || newCard) {
+  bool newCard = false;
+  CardBox inkReach = box;  // where the card's pixels may differ from the textured body's
+  const auto startCard = [&](const std::string& inkKey, const CardBox& reach) {
+    cardKey = onCpu ? texturesKey + "|textured|" + inkKey : cardKeyFor(b, bodyKey, inkKey);
+    const bool keptCard = state.heldBody && state.heldBodyRig == &rig && state.heldBodyKey == cardKey &&
+                          state.heldBody->x0 == box.x0 && state.heldBody->y0 == box.y0 &&
+                          state.heldBody->width == box.width() && state.heldBody->height == box.height();
+    if (keptCard) card = state.heldBody;
+    else if (onCpu) card = boxImage(rig, W, H, box);
+    else card = rig.upload(body.rgba.data(), W, H, box.x0, box.y0, box.width(), box.height());
+    newCard = onCpu && !keptCard && card->pixels;
+    inkReach = reach;
+  };
+  const auto cardRows = [&](int32_t lo, int32_t hi, const float* inkPlane) {
     float* held = state.texturedBody.rgba.data();
-    const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
-    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      if (newTextured) layTextureRows(layers, W, H, plain, nullptr, nullptr, held, lo, hi);
-      if (newCard) layTextureRows(layers, W, H, plain, inkPlane, held, card->pixels, lo, hi, /*inkOverSrc=*/true);
-    });
+    if (newTextured) layTextureRows(layers, W, H, plain, nullptr, nullptr, held, lo, hi);
+    if (!newCard) return;
+    // Rows the ink leaves clear are the textured body's, as the pixels the
+    // ink leaves clear are.
+    const size_t row = size_t(box.width()) * 4;
+    const int32_t a = inkPlane ? std::clamp(inkReach.y0, lo, hi) : lo;
+    const int32_t z = inkPlane ? std::clamp(inkReach.y1, a, hi) : hi;
+    const auto copyRows = [&](int32_t r0, int32_t r1) {
+      if (r0 < r1)
+        std::memcpy(card->pixels + size_t(r0 - box.y0) * row, held + size_t(r0 - box.y0) * row,
+                    size_t(r1 - r0) * row * sizeof(float));
+    };
+    copyRows(lo, a);
+    if (a < z) layTextureRows(layers, W, H, plain, inkPlane, held, card->pixels, a, z, /*inkOverSrc=*/true);
+    copyRows(z, hi);
+  };
+  const InkRowsAfter after{startCard, cardRows};
+  const InkResult ink = drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body,
+                                    /*layOver=*/!onCpu, onCpu ? &after : nullptr);
+  profilePhase(clock, "ink");
+  if (!ink.rowsDone) {
+    startCard(ink.key, ink.laid ? state.heldInkReach : box);
+    if (newTextured || newCard) {
+      const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
+      pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) { cardRows(lo, hi, inkPlane); });
+    }
   }
   if (card != state.heldBody) {
     state.heldBody = card;
