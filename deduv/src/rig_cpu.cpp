@@ -757,6 +757,11 @@ class CpuRig final : public RigBackend {
 
   bool finish() override { return true; }
 
+  void wroteOutside(const RImg& img, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override {
+    const Span live{x0, y0, x1, y1};
+    wrote(img, &live);
+  }
+
  private:
   // f(row, floats) over every row of img's data, on the pool.
   template <class F>

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "assets/font_list.h"
 #include "assets/fonts.h"
@@ -379,6 +380,27 @@ void dropShadow(const CardLook& look, int32_t W, int32_t H, const CardBox& box, 
   card = out;
 }
 
+// The part of the plane's frame rows [lo, hi) whose pixels have a bit set
+// (empty when none has).
+CardBox liveRows(const RgbaPlane& p, int32_t lo, int32_t hi) {
+  CardBox live{p.x0 + p.width, hi, p.x0, lo};
+  for (int32_t y = lo; y < hi; ++y) {
+    const float* row = p.rgba.data() + size_t(y - p.y0) * size_t(p.width) * 4;
+    int32_t first = -1, last = -1;
+    for (int32_t i = 0; i < p.width; ++i) {
+      uint32_t bits[4];
+      std::memcpy(bits, row + size_t(i) * 4, sizeof bits);
+      if ((bits[0] | bits[1] | bits[2] | bits[3]) == 0) continue;
+      if (first < 0) first = i;
+      last = i;
+    }
+    if (first < 0) continue;
+    live = {std::min(live.x0, p.x0 + first), std::min(live.y0, y), std::max(live.x1, p.x0 + last + 1),
+            std::max(live.y1, y + 1)};
+  }
+  return live;
+}
+
 void drawLabels(TextFrame& f, int32_t W, int32_t H, bool draft, const std::string& warning) {
   f.layerCount = 0;
   if (draft) drawLabelLayer(W, H, "DRAFT", {W * 0.02292, 0.925, 0.93, 1.0f, 0.12f, 0.1f, false}, f.layers[f.layerCount++]);
@@ -560,9 +582,21 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
     newCard = onCpu && !keptCard && card->pixels;
     inkReach = reach;
   };
+  // Where the new textured body's pixels have a bit set, noted as its rows are made.
+  std::mutex liveLock;
+  CardBox texturedLive{box.x1, box.y1, box.x0, box.y0};
+  bool cardFromInk = false;  // the card was laid from the held ink
   const auto cardRows = [&](int32_t lo, int32_t hi, const float* inkPlane) {
     float* held = state.texturedBody.rgba.data();
-    if (newTextured) layTextureRows(layers, W, H, plain, nullptr, nullptr, held, lo, hi);
+    if (newTextured) {
+      layTextureRows(layers, W, H, plain, nullptr, nullptr, held, lo, hi);
+      const CardBox part = liveRows(state.texturedBody, lo, hi);
+      if (!part.empty()) {
+        std::lock_guard<std::mutex> guard(liveLock);
+        texturedLive = {std::min(texturedLive.x0, part.x0), std::min(texturedLive.y0, part.y0),
+                        std::max(texturedLive.x1, part.x1), std::max(texturedLive.y1, part.y1)};
+      }
+    }
     if (!newCard) return;
     // Rows the ink leaves clear are the textured body's, as the pixels the
     // ink leaves clear are.
@@ -581,13 +615,27 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   const InkRowsAfter after{startCard, cardRows};
   const InkResult ink = drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body,
                                     /*layOver=*/!onCpu, onCpu ? &after : nullptr);
+  cardFromInk = ink.rowsDone;
   profilePhase(clock, "ink");
   if (!ink.rowsDone) {
     startCard(ink.key, ink.laid ? state.heldInkReach : box);
     if (newTextured || newCard) {
       const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
       pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) { cardRows(lo, hi, inkPlane); });
+      cardFromInk = inkPlane != nullptr;
     }
+  }
+  if (newTextured) state.texturedLive = texturedLive;
+  // Beyond the textured body's live pixels and the ink's reach the card is
+  // clear: the rig need not scan it.
+  if (newCard && cardFromInk) {
+    const CardBox& t = state.texturedLive;
+    const CardBox live = t.empty()        ? inkReach
+                         : inkReach.empty() ? t
+                                            : CardBox{std::min(t.x0, inkReach.x0), std::min(t.y0, inkReach.y0),
+                                                      std::max(t.x1, inkReach.x1), std::max(t.y1, inkReach.y1)};
+    if (live.empty()) rig.wroteOutside(*card, box.x0, box.y0, box.x0, box.y0);
+    else rig.wroteOutside(*card, live.x0, live.y0, live.x1, live.y1);
   }
   if (card != state.heldBody) {
     state.heldBody = card;

@@ -67,6 +67,12 @@ class RigBackend {
                                    const pk::RView& fg, const pk::RGainU& gain, RImg& out);
   // Waits for queued work; false when it failed.
   virtual bool finish() = 0;
+  // img's pixels were written outside the rig, and outside the frame span
+  // [x0, x1) x [y0, y1) every float of them is +0 (a bound, perhaps loose):
+  // a backend that skips clear pixels may take it instead of scanning.
+  virtual void wroteOutside(const RImg& img, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    (void)img, (void)x0, (void)y0, (void)x1, (void)y1;
+  }
 
  protected:
   // An image over out's window for an operation's result on its way to out.

@@ -94,6 +94,7 @@ struct TextRigState {
   std::string bodyKey;
   RgbaPlane bodyPlane;  // the last body without lines and margin
   RgbaPlane texturedBody;  // the body with lines and textures, no ink (CPU rig)
+  CardBox texturedLive;    // its pixels with a bit set lie in this part of the frame
   std::string texturedBodyKey;
   SplineKeys splineKeys;
 };
