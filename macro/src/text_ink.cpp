@@ -310,11 +310,16 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       });
     };
     CardBox inked{box.x1, box.y1, box.x0, box.y0};  // the pixels given ink
-    const auto lay = [&](const PlacedGlyph& g) {
+    // The glyph's rows on frame rows [rowLo, rowHi) of the box; note: the
+    // pixels given ink grow inked.
+    const auto layRows = [&](const PlacedGlyph& g, int64_t rowLo, int64_t rowHi, bool note) {
       const assets::GlyphBitmap& glyph = g.bitmap;
-      for (int32_t i = 0; i < glyph.height; ++i) {
+      rowLo = std::max<int64_t>(rowLo, box.y0);
+      rowHi = std::min<int64_t>(rowHi, box.y1);
+      // Bitmap row i lies on frame row top - i.
+      const int64_t iLo = std::max<int64_t>(0, g.top - rowHi + 1), iHi = std::min<int64_t>(glyph.height, g.top - rowLo + 1);
+      for (int64_t i = iLo; i < iHi; ++i) {
         const int64_t Y = g.top - i;
-        if (Y < box.y0 || Y >= box.y1) continue;
         for (int32_t j = 0; j < glyph.width; ++j) {
           const int64_t X = g.left + j;
           if (X < box.x0 || X >= box.x1) continue;
@@ -325,6 +330,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
             q[1] = a * g.colour[1];
             q[2] = a * g.colour[2];
             q[3] = a;
+            if (!note) continue;
             inked.x0 = std::min(inked.x0, int32_t(X));
             inked.x1 = std::max(inked.x1, int32_t(X) + 1);
             inked.y0 = std::min(inked.y0, int32_t(Y));
@@ -333,6 +339,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
         }
       }
     };
+    const auto lay = [&](const PlacedGlyph& g) { layRows(g, box.y0, box.y1, true); };
     std::vector<PlacedGlyph> placed;
     size_t placedBytes = 0;
     bool direct = false;  // the plane cleared whole, glyphs laid as they come
@@ -395,10 +402,39 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       }
       ++p;  // the line feed
     }
-    if (!direct) {
-      clearInk(wholeBox ? box : drawn);
+    // Unsoftened, the held glyphs are laid a band of rows at a time in the
+    // pass below, each band cleared first: a pixel is given ink where a
+    // glyph covers it at all (the first to cover it finds it clear).
+    const bool banded = !direct && !(softness > 0);
+    const CardBox cleared = wholeBox ? box : drawn;
+    if (banded) {
+      for (const PlacedGlyph& g : placed) {
+        const assets::GlyphBitmap& glyph = g.bitmap;
+        for (int32_t i = 0; i < glyph.height; ++i) {
+          const int64_t Y = g.top - i;
+          if (Y < box.y0 || Y >= box.y1) continue;
+          for (int32_t j = 0; j < glyph.width; ++j) {
+            const int64_t X = g.left + j;
+            if (X < box.x0 || X >= box.x1 || glyph.pixels[size_t(i) * size_t(glyph.width) + size_t(j)] == 0) continue;
+            inked.x0 = std::min(inked.x0, int32_t(X));
+            inked.x1 = std::max(inked.x1, int32_t(X) + 1);
+            inked.y0 = std::min(inked.y0, int32_t(Y));
+            inked.y1 = std::max(inked.y1, int32_t(Y) + 1);
+          }
+        }
+      }
+    } else if (!direct) {
+      clearInk(cleared);
       for (const PlacedGlyph& g : placed) lay(g);
     }
+    const auto layBand = [&](int32_t lo, int32_t hi) {
+      lo = std::max(lo, cleared.y0);
+      hi = std::min(hi, cleared.y1);
+      if (!banded || lo >= hi || cleared.empty()) return;
+      for (int32_t y = lo; y < hi; ++y)
+        std::fill(ink.at(cleared.x0, y), ink.at(cleared.x0, y) + size_t(cleared.x1 - cleared.x0) * 4, 0.0f);
+      for (const PlacedGlyph& g : placed) layRows(g, lo, hi, false);
+    };
 
     // Without softening nothing outside the inked pixels gets ink; softened,
     // the blur's sums reach the whole box.
@@ -463,6 +499,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     if (after) after->start(result.key, reach);
     pool.parallelFor(after ? box.y0 : writeLo, after ? box.y1 : writeHi, [&](int32_t lo, int32_t hi) {
       const int32_t a = std::max(lo, writeLo), b = std::min(hi, writeHi);
+      layBand(a, b);
       if (a < b)
         inkAndLayRows(channels[0], channels[1], channels[2], channels[3], step, gp, reach, held,
                       layOver ? &body : nullptr, a, b);
