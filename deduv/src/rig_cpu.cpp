@@ -645,7 +645,6 @@ class CpuRig final : public RigBackend {
   void blur(int32_t r0, int32_t r1, int32_t r2, RImg& img) override {
     if (!img.pixels || (r0 <= 0 && r1 <= 0 && r2 <= 0)) return;
     const int32_t w = img.width, h = img.height;
-    const size_t n = size_t(w) * h * 4;
     // The channels with a value other than +0 or -0 anywhere (known when
     // the image's maker noted them): the others are left as they are.
     int32_t bits = usedOf(img);
@@ -660,80 +659,82 @@ class CpuRig final : public RigBackend {
       });
       bits = int32_t(seen.load());
     }
-    const bool used[4] = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
-    // The used channels of a and b are written by the row pass before the
-    // column passes read them; the others are neither written nor read.
-    KeptFloats a = takeFloats(n), b = takeFloats(n);
-    const int64_t rowStep = 4;
+    int32_t chans[4], nc = 0;
+    for (int32_t c = 0; c < 4; ++c)
+      if (bits >> c & 1) chans[nc++] = c;
+    if (nc == 0) return;
+    // Each used channel's floats gathered into planes of their own, so the
+    // passes read and write only them (a shadow's alpha alone); every
+    // sample gets the sums rigBoxPass gives it along the rows, then down
+    // the columns.
+    const size_t n = size_t(w) * h;
+    KeptFloats planes[8];
+    for (int32_t k = 0; k < 2 * nc; ++k) planes[k] = takeFloats(n);
     pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
+      std::vector<float> t0(static_cast<size_t>(w)), t1(static_cast<size_t>(w));
       for (int32_t y = lo; y < hi; ++y)
-        for (int c = 0; c < 4; ++c) {
-          const size_t o = size_t(y) * w * 4 + c;
-          if (!used[c]) continue;
-          rigBoxPass(img.pixels + o, a.data() + o, w, rowStep, r0);
-          rigBoxPass(a.data() + o, b.data() + o, w, rowStep, r1);
-          rigBoxPass(b.data() + o, a.data() + o, w, rowStep, r2);
+        for (int32_t k = 0; k < nc; ++k) {
+          const float* p = img.pixels + size_t(y) * w * 4 + chans[k];
+          for (int32_t x = 0; x < w; ++x) t0[size_t(x)] = p[size_t(x) * 4];
+          rigBoxPass(t0.data(), t1.data(), w, 1, r0);
+          rigBoxPass(t1.data(), t0.data(), w, 1, r1);
+          rigBoxPass(t0.data(), planes[2 * k].data() + size_t(y) * w, w, 1, r2);
         }
     });
-    // Columns in bands of neighbouring floats, walking rows in order so the
-    // reads stay in cache; per column the same sums as rigBoxPass. The last
-    // pass notes where the alpha it writes has a bit set.
-    const int32_t bands = (w + 15) / 16;
+    // Columns in bands of neighbouring ones, walking rows in order so the
+    // reads stay in cache. The last pass notes where the alpha it writes
+    // has a bit set.
+    constexpr int32_t kBand = 16;  // one cache line of a plane's row
+    const int32_t bands = (w + kBand - 1) / kBand;
     std::mutex lock;
     Span alpha{w, h, 0, 0};
     pool_.parallelFor(0, bands, [&](int32_t lo, int32_t hi) {
-      const int32_t c0 = lo * 64, c1 = std::min(hi * 64, w * 4);
-      std::vector<double> sums(size_t(c1 - c0));
+      const int32_t x0 = lo * kBand, x1 = std::min(hi * kBand, w);
+      std::vector<double> sums(size_t(x1 - x0));
+      for (int32_t k = 0; k < nc; ++k) {
+        float* a = planes[2 * k].data() + x0;
+        float* b = planes[2 * k + 1].data() + x0;
+        columnsOne(a, size_t(w), 1, b, size_t(w), 1, h, x1 - x0, r0, sums);
+        columnsOne(b, size_t(w), 1, a, size_t(w), 1, h, x1 - x0, r1, sums);
+        columnsOne(a, size_t(w), 1, img.pixels + size_t(x0) * 4 + chans[k], size_t(w) * 4, 4, h, x1 - x0, r2,
+                   sums);
+      }
+      if (!(bits & 8)) return;
       Span part{w, h, 0, 0};
-      columnPass(a.data(), b.data(), w, h, c0, c1, r0, used, sums);
-      columnPass(b.data(), a.data(), w, h, c0, c1, r1, used, sums);
-      columnPass(a.data(), img.pixels, w, h, c0, c1, r2, used, sums, used[3] ? &part : nullptr);
+      growAlpha(img.pixels, w, h, x0 * 4, x1 * 4, part);
       if (part.empty()) return;
       std::lock_guard<std::mutex> guard(lock);
       alpha = Span{std::min(alpha.x0, part.x0), std::min(alpha.y0, part.y0), std::max(alpha.x1, part.x1),
                    std::max(alpha.y1, part.y1)};
     });
-    shelveFloats(std::move(a));
-    shelveFloats(std::move(b));
+    for (int32_t k = 0; k < 2 * nc; ++k) shelveFloats(std::move(planes[k]));
     wrote(img, nullptr);
     // Every alpha float was written above: its live span is known.
-    if (used[3]) knowAlpha(img, alpha.empty() ? Span{} : alpha);
+    if (bits & 8) knowAlpha(img, alpha.empty() ? Span{} : alpha);
   }
 
-  // rigBoxPass down the float columns [c0, c1) of a w-wide image at once,
-  // the used channels only (c0 and c1 on pixel bounds).
-  // alpha (may be null) grows to hold every pixel whose alpha written has a
-  // bit set (pixel coordinates).
-  static void columnPass(const float* src, float* dst, int32_t w, int32_t h, int32_t c0, int32_t c1, int32_t r,
-                         const bool used[4], std::vector<double>& sums, Span* alpha = nullptr) {
-    const size_t row = size_t(w) * 4;
-    int32_t chans[4], nc = 0;
-    for (int32_t c = 0; c < 4; ++c)
-      if (used[c]) chans[nc++] = c;
+  // rigBoxPass down n neighbouring columns at once: column k's sample of
+  // row i at src[i * srcRow + k * srcStep], written to dst likewise.
+  static void columnsOne(const float* src, size_t srcRow, int32_t srcStep, float* dst, size_t dstRow,
+                         int32_t dstStep, int32_t h, int32_t n, int32_t r, std::vector<double>& sums) {
     if (r <= 0) {
       for (int32_t i = 0; i < h; ++i)
-        for (int32_t p = c0; p < c1; p += 4)
-          for (int32_t k = 0; k < nc; ++k) dst[i * row + p + chans[k]] = src[i * row + p + chans[k]];
-      if (alpha) growAlpha(dst, w, h, c0, c1, *alpha);
+        for (int32_t k = 0; k < n; ++k) dst[i * dstRow + size_t(k) * dstStep] = src[i * srcRow + size_t(k) * srcStep];
       return;
     }
     const float inv = 1.0f / float(2 * r + 1);
-    std::fill(sums.begin(), sums.end(), 0.0);
+    std::fill(sums.begin(), sums.begin() + n, 0.0);
     for (int32_t i = 0; i <= r && i < h; ++i)
-      for (int32_t p = c0; p < c1; p += 4)
-        for (int32_t k = 0; k < nc; ++k) sums[p + chans[k] - c0] += src[i * row + p + chans[k]];
+      for (int32_t k = 0; k < n; ++k) sums[k] += src[i * srcRow + size_t(k) * srcStep];
     for (int32_t i = 0; i < h; ++i) {
       const int32_t leave = i - r, enter = i + r + 1;
-      for (int32_t p = c0; p < c1; p += 4)
-        for (int32_t k = 0; k < nc; ++k) {
-          const int32_t c = p + chans[k];
-          double& sum = sums[c - c0];
-          dst[i * row + c] = float(sum * inv);
-          if (leave >= 0) sum -= src[leave * row + c];
-          if (enter < h) sum += src[enter * row + c];
-        }
+      for (int32_t k = 0; k < n; ++k) {
+        double& sum = sums[k];
+        dst[i * dstRow + size_t(k) * dstStep] = float(sum * inv);
+        if (leave >= 0) sum -= src[leave * srcRow + size_t(k) * srcStep];
+        if (enter < h) sum += src[enter * srcRow + size_t(k) * srcStep];
+      }
     }
-    if (alpha) growAlpha(dst, w, h, c0, c1, *alpha);
   }
 
   // alpha grown to the pixels of float columns [c0, c1) whose alpha has a
