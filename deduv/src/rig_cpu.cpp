@@ -561,12 +561,25 @@ class CpuRig final : public RigBackend {
     return true;
   }
   void shadowSource(const pk::RShSrcU& u, const pk::RView& src, RImg& out) override {
+    shadowSourceAlongside(u, src, out, nullptr);
+  }
+  void shadowSourceAlongside(const pk::RShSrcU& u, const pk::RView& src, RImg& out,
+                             const std::function<void()>& side) override {
     const auto pixel = [&](int32_t x, int32_t y) { return rigShadowSourcePixel(u, src, x, y); };
-    if (!floatView(src) || u.factor < 1 || !allFinite({u.shiftX, u.shiftY})) return rows(out, pixel);
+    const auto sideAfter = [&] {
+      if (side) side();
+    };
+    if (!floatView(src) || u.factor < 1 || !allFinite({u.shiftX, u.shiftY})) {
+      rows(out, pixel);
+      return sideAfter();
+    }
     // The output pixels whose n x n reads (and their taps) may reach a live
     // source pixel, with a margin of two source pixels.
     const Span live = liveSpan(src);
-    if (live.empty()) return rowsIn(out, live, pixel);
+    if (live.empty()) {
+      rowsIn(out, live, pixel);
+      return sideAfter();
+    }
     const double n = u.factor;
     const auto low = [&](int32_t lx, int32_t start, float shift) {
       return int32_t(std::clamp(std::floor((lx - 2 - start + double(shift) - n) / n), -1e9, 1e9));
@@ -578,9 +591,11 @@ class CpuRig final : public RigBackend {
                      high(live.x1, u.startX, u.shiftX), high(live.y1, u.startY, u.shiftY)};
     // The pixels' colour is +0: which channels hold a value other than
     // +0 or -0 is known from the alphas as they are made (the blur's scan).
-    if (!out.pixels) return;
-    std::atomic<bool> anyAlpha{false};
+    if (!out.pixels) return sideAfter();
+    std::atomic<bool> anyAlpha{false}, sideTaken{false};
     pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) {
+      // The first thread here runs the side work; the others take the rows.
+      if (side && !sideTaken.exchange(true)) side();
       bool any = false;
       const auto noted = [&](int32_t x, int32_t y) {
         const Rgba c = pixel(x, y);
@@ -592,6 +607,7 @@ class CpuRig final : public RigBackend {
     });
     wrote(out, &reach);
     setUsed(out, anyAlpha.load() ? 8 : 0);
+    if (side && !sideTaken.load()) side();  // no rows to run alongside
   }
   void shadowComposite(const pk::RShCompU& u, const pk::RView& base, const float* shadow, const pk::RView& fg,
                        RImg& out) override {

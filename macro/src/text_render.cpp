@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "assets/font_list.h"
@@ -258,10 +259,15 @@ void runMacroGraph(TextRigState& state, int32_t W, int32_t H, const CardBox& box
     card = rig.upload(card->pixels, W, H, card->x0, card->y0, card->width, card->height);
 }
 
-// The tape layer over the card box, with the tapes where the macro puts them
-// at time 0; null when the tape is off.
-deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, double endTime, const CardBox& box,
-                         deduv::RigBackend& rig, int32_t& errorCount) {
+// The tapes where the macro puts them at time 0 (its expressions run there):
+// what the tape layer is made from.
+struct TapePlan {
+  bool style1 = false;
+  CardTexturePtr tex;
+  std::vector<pk::RMergeU> merges;
+};
+
+TapePlan planTapes(TextRigState& state, int32_t W, int32_t H, double fps, double endTime, int32_t& errorCount) {
   LuaBridge& b = state.bridge;
   setExpressionPrefs(b, W, H, fps, 0, endTime);
   errorCount += runExpressions(b);
@@ -296,6 +302,16 @@ deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, 
     u.flipY = exprNumber(b, tape, "FlipVert", 0) > 0.5 ? 1 : 0;
     merges.push_back(u);
   }
+  return TapePlan{style1, tex, std::move(merges)};
+}
+
+// The tape layer over the card box from the plan; the layer holds no card,
+// so the same tapes over the same reach give the held one back.
+deduv::RImgPtr tapeLayerOf(TextRigState& state, const TapePlan& plan, int32_t W, int32_t H, const CardBox& box,
+                           deduv::RigBackend& rig) {
+  const bool style1 = plan.style1;
+  const CardTexturePtr& tex = plan.tex;
+  const std::vector<pk::RMergeU>& merges = plan.merges;
   // A tape's pixel depends on its place in the frame alone, and beyond the
   // tapes' reach the layer is clear: over that reach (in the frame) the
   // layer serves every card box, so new words keep it.
@@ -342,9 +358,11 @@ bool revealGain(const CardLook& look, pk::RGainU& u) {
 }
 
 // The drop shadow and the tape over the card, then the reveal's gain: one
-// pass over the box where the rig fuses the two.
+// pass over the box where the rig fuses the two. side (may be empty) runs
+// while the shadow's source is made; tapes then gives the tape layer.
 void dropShadow(const CardLook& look, int32_t W, int32_t H, const CardBox& box, deduv::RigBackend& rig,
-                const deduv::RImgPtr& tapeLayer, deduv::RImgPtr& card) {
+                const std::function<void()>& side, const std::function<deduv::RImgPtr()>& tapes,
+                deduv::RImgPtr& card) {
   const ShadowShape sh = shadowShape(look, H, box.width(), box.height());
   deduv::RImgPtr shadow;
   if (sh.strength > 0 && !card->empty) {
@@ -355,10 +373,13 @@ void dropShadow(const CardLook& look, int32_t W, int32_t H, const CardBox& box, 
     src.factor = sh.factor;
     src.startX = box.x0;
     src.startY = box.y0;
-    rig.shadowSource(src, deduv::rigView(card), *shadow);
+    rig.shadowSourceAlongside(src, deduv::rigView(card), *shadow, side);
     const deduv::BlurRadii r = deduv::boxBlurRadii(sh.blur / sh.factor);
     rig.blur(r.r[0], r.r[1], r.r[2], *shadow);
+  } else if (side) {
+    side();
   }
+  const deduv::RImgPtr tapeLayer = tapes();
   pk::RShCompU u{};
   u.shadowOpacity = float(sh.strength);
   u.fade = float(look.maskHigh);
@@ -657,15 +678,25 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
     plainImage.reset();
   }
   shelvePlane(plainCard);
-  // 18. Tape, placed at time 0.
-  deduv::RImgPtr tapeLayer;
-  if (look.tapeOver >= 0.5) {
-    tapeLayer = drawTapes(state, W, H, fps, endTime, box, rig, errorCount);
-    setExpressionPrefs(b, W, H, fps, sourceTime, endTime);
-    profilePhase(clock, "tape");
-  }
+  // 18. Tape, placed at time 0: the expressions run there while the
+  // shadow's source is made (nothing reads them meanwhile), then the layer.
   // 19, 20. Drop shadow and fade.
-  dropShadow(look, W, H, box, rig, tapeLayer, card);
+  const bool tapeOn = look.tapeOver >= 0.5;
+  TapePlan tapePlan;
+  const auto tapeExpressions = [&] {
+    tapePlan = planTapes(state, W, H, fps, endTime, errorCount);
+    setExpressionPrefs(b, W, H, fps, sourceTime, endTime);
+  };
+  const auto tapes = [&] {
+    deduv::RImgPtr layer;
+    if (tapeOn) {
+      layer = tapeLayerOf(state, tapePlan, W, H, box, rig);
+      profilePhase(clock, "tape");
+    }
+    return layer;
+  };
+  dropShadow(look, W, H, box, rig, tapeOn ? std::function<void()>(tapeExpressions) : std::function<void()>(),
+             tapes, card);
   profilePhase(clock, "shadow");
   // 21, 22. Placement: the card's transform, then the move's.
   const Placement place = composePlacement(
