@@ -344,6 +344,51 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     size_t placedBytes = 0;
     bool direct = false;  // the plane cleared whole, glyphs laid as they come
     CardBox drawn{box.x1, box.y1, box.x0, box.y0};  // the glyphs' pixels in the box
+    // Glyphs are rasterised a batch at a time on the pool (the faces lend
+    // each thread one of their own), then placed in their order.
+    struct GlyphJob {
+      const assets::VtGlyphFont* face;
+      uint32_t c;
+      double shiftX, shiftY, fgx, fgy;
+      float colour[3];
+    };
+    constexpr size_t kBatch = 64;
+    std::vector<GlyphJob> batch;
+    std::vector<assets::GlyphBitmap> bitmaps(kBatch);
+    const auto placeBatch = [&] {
+      pool.forEach(int32_t(batch.size()), [&](int32_t i) {
+        const GlyphJob& j = batch[size_t(i)];
+        j.face->glyphBitmap(j.c, l.px, j.shiftX, j.shiftY, bitmaps[size_t(i)]);
+      });
+      for (size_t i = 0; i < batch.size(); ++i) {
+        const GlyphJob& j = batch[i];
+        PlacedGlyph& g = placed.emplace_back();
+        g.bitmap = std::move(bitmaps[i]);
+        g.left = int64_t(j.fgx) + g.bitmap.left;
+        g.top = int64_t(H) - int64_t(j.fgy) - g.bitmap.top - 1;  // the frame row of bitmap row 0
+        std::copy(j.colour, j.colour + 3, g.colour);
+        const int64_t xa = std::max<int64_t>(g.left, box.x0);
+        const int64_t xb = std::min<int64_t>(g.left + g.bitmap.width, box.x1);
+        const int64_t ya = std::max<int64_t>(g.top - g.bitmap.height + 1, box.y0);
+        const int64_t yb = std::min<int64_t>(g.top + 1, box.y1);
+        if (xa < xb && ya < yb) {
+          drawn.x0 = std::min(drawn.x0, int32_t(xa));
+          drawn.x1 = std::max(drawn.x1, int32_t(xb));
+          drawn.y0 = std::min(drawn.y0, int32_t(ya));
+          drawn.y1 = std::max(drawn.y1, int32_t(yb));
+        }
+        placedBytes += g.bitmap.pixels.size();
+        if (!direct && placedBytes > count) {
+          clearInk(box);
+          direct = true;
+        }
+        if (direct) {
+          for (const PlacedGlyph& held : placed) lay(held);
+          placed.clear();
+        }
+      }
+      batch.clear();
+    };
     for (size_t li = 0; li < l.lines.size(); ++li) {
       const double baseline = l.top - double(li) * l.step - (l.ascent / l.emH) * l.step;
       double pen = lineStart(l, li);
@@ -371,30 +416,8 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
           const double gx = pen + jx, gy = H - baseline - jy;
           const double fgx = std::floor(gx), fgy = std::floor(gy);
           if (std::fabs(fgx) < 1e8 && std::fabs(fgy) < 1e8) {
-            PlacedGlyph& g = placed.emplace_back();
-            face.glyphBitmap(c, l.px, gx - fgx, gy - fgy, g.bitmap);
-            g.left = int64_t(fgx) + g.bitmap.left;
-            g.top = int64_t(H) - int64_t(fgy) - g.bitmap.top - 1;  // the frame row of bitmap row 0
-            std::copy(col, col + 3, g.colour);
-            const int64_t xa = std::max<int64_t>(g.left, box.x0);
-            const int64_t xb = std::min<int64_t>(g.left + g.bitmap.width, box.x1);
-            const int64_t ya = std::max<int64_t>(g.top - g.bitmap.height + 1, box.y0);
-            const int64_t yb = std::min<int64_t>(g.top + 1, box.y1);
-            if (xa < xb && ya < yb) {
-              drawn.x0 = std::min(drawn.x0, int32_t(xa));
-              drawn.x1 = std::max(drawn.x1, int32_t(xb));
-              drawn.y0 = std::min(drawn.y0, int32_t(ya));
-              drawn.y1 = std::max(drawn.y1, int32_t(yb));
-            }
-            placedBytes += g.bitmap.pixels.size();
-            if (!direct && placedBytes > count) {
-              clearInk(box);
-              direct = true;
-            }
-            if (direct) {
-              for (const PlacedGlyph& held : placed) lay(held);
-              placed.clear();
-            }
+            batch.push_back(GlyphJob{&face, c, gx - fgx, gy - fgy, fgx, fgy, {col[0], col[1], col[2]}});
+            if (batch.size() == kBatch) placeBatch();
           }
         }
         ++p;
@@ -402,6 +425,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       }
       ++p;  // the line feed
     }
+    placeBatch();
     // Unsoftened, the held glyphs are laid a band of rows at a time in the
     // pass below, each band cleared first: a pixel is given ink where a
     // glyph covers it at all (the first to cover it finds it clear).
