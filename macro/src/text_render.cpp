@@ -422,6 +422,106 @@ CardBox liveRows(const RgbaPlane& p, int32_t lo, int32_t hi) {
   return live;
 }
 
+// The card image (CPU rig: the textured body laid from the body's pixels
+// through the texture layers, then the card from it with the words' ink)
+// made a band of rows at a time in the ink's pass when the ink is drawn
+// anew, else in a pass of its own.
+struct CardMaker {
+  CardMaker(TextRigState& state, deduv::RigBackend& rig, const std::vector<TextureLayer>& layers,
+            const RgbaPlane& plain, RgbaPlane& body, int32_t W, int32_t H, const CardBox& box, bool newTextured,
+            bool onCpu, const std::string& bodyKey, const std::string& texturesKey)
+      : state(state), rig(rig), layers(layers), plain(plain), body(body), W(W), H(H), box(box),
+        newTextured(newTextured), onCpu(onCpu), bodyKey(bodyKey), texturesKey(texturesKey) {}
+
+  TextRigState& state;
+  deduv::RigBackend& rig;
+  const std::vector<TextureLayer>& layers;
+  const RgbaPlane& plain;  // the body without ink
+  RgbaPlane& body;         // the body (GPU rig: with the ink laid)
+  int32_t W, H;
+  CardBox box;
+  bool newTextured, onCpu;
+  const std::string& bodyKey;
+  const std::string& texturesKey;
+
+  std::string cardKey;
+  deduv::RImgPtr card;
+  bool newCard = false;
+  CardBox inkReach = box;  // where the card's pixels may differ from the textured body's
+  bool fromInk = false;    // the card was laid from the held ink
+  std::mutex liveLock;
+  CardBox texturedLive{box.x1, box.y1, box.x0, box.y0};  // the new textured body's pixels with a bit set
+
+  // The card's key and image for the ink's key: the held card when it has
+  // them, else a new image (uploaded from the body on the GPU rig).
+  void start(const std::string& inkKey, const CardBox& reach) {
+    cardKey = onCpu ? texturesKey + "|textured|" + inkKey : cardKeyFor(state.bridge, bodyKey, inkKey);
+    const bool keptCard = state.heldBody && state.heldBodyRig == &rig && state.heldBodyKey == cardKey &&
+                          state.heldBody->x0 == box.x0 && state.heldBody->y0 == box.y0 &&
+                          state.heldBody->width == box.width() && state.heldBody->height == box.height();
+    if (keptCard) card = state.heldBody;
+    else if (onCpu) card = boxImage(rig, W, H, box);
+    else card = rig.upload(body.rgba.data(), W, H, box.x0, box.y0, box.width(), box.height());
+    newCard = onCpu && !keptCard && card->pixels;
+    inkReach = reach;
+  }
+
+  // Frame rows [lo, hi) of the new textured body and the new card; inkPlane
+  // (may be null) the held ink over the box.
+  void rows(int32_t lo, int32_t hi, const float* inkPlane) {
+    float* held = state.texturedBody.rgba.data();
+    if (newTextured) {
+      layTextureRows(layers, W, H, plain, nullptr, nullptr, held, lo, hi);
+      const CardBox part = liveRows(state.texturedBody, lo, hi);
+      if (!part.empty()) {
+        std::lock_guard<std::mutex> guard(liveLock);
+        texturedLive = unite(texturedLive, part);
+      }
+    }
+    if (!newCard) return;
+    // Rows the ink leaves clear are the textured body's, as the pixels the
+    // ink leaves clear are.
+    const size_t row = size_t(box.width()) * 4;
+    const int32_t a = inkPlane ? std::clamp(inkReach.y0, lo, hi) : lo;
+    const int32_t z = inkPlane ? std::clamp(inkReach.y1, a, hi) : hi;
+    const auto copyRows = [&](int32_t r0, int32_t r1) {
+      if (r0 < r1)
+        std::memcpy(card->pixels + size_t(r0 - box.y0) * row, held + size_t(r0 - box.y0) * row,
+                    size_t(r1 - r0) * row * sizeof(float));
+    };
+    copyRows(lo, a);
+    if (a < z) layTextureRows(layers, W, H, plain, inkPlane, held, card->pixels, a, z, /*inkOverSrc=*/true);
+    copyRows(z, hi);
+  }
+
+  // After the ink: the rows when its pass did not take them, then where the
+  // new card's pixels can be set (the textured body's live part and the
+  // ink's reach), so the rig need not scan it.
+  void finish(const InkResult& ink, deduv::WorkerPool& pool) {
+    fromInk = ink.rowsDone;
+    if (!ink.rowsDone) {
+      start(ink.key, ink.laid ? state.heldInkReach : box);
+      if (newTextured || newCard) {
+        const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
+        pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) { rows(lo, hi, inkPlane); });
+        fromInk = inkPlane != nullptr;
+      }
+    }
+    if (newTextured) state.texturedLive = texturedLive;
+    if (!newCard || !fromInk) return;
+    const CardBox live = unite(state.texturedLive, inkReach);
+    if (live.empty()) rig.wroteOutside(*card, box.x0, box.y0, box.x0, box.y0);
+    else rig.wroteOutside(*card, live.x0, live.y0, live.x1, live.y1);
+  }
+
+  static CardBox unite(const CardBox& a, const CardBox& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+  }
+};
+
+
 void drawLabels(TextFrame& f, int32_t W, int32_t H, bool draft, const std::string& warning) {
   f.layerCount = 0;
   if (draft) drawLabelLayer(W, H, "DRAFT", {W * 0.02292, 0.925, 0.93, 1.0f, 0.12f, 0.1f, false}, f.layers[f.layerCount++]);
@@ -586,78 +686,16 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
     state.texturedBodyKey = texturesKey;
   }
   // 14 - 16. The card image on the rig, textured; made again only when it
-  // changed. On the CPU rig, as the words' rows are made: the textured
-  // body, then the card from it, a band of rows at a time.
-  std::string cardKey;
-  deduv::RImgPtr card;
-  bool newCard = false;
-  CardBox inkReach = box;  // where the card's pixels may differ from the textured body's
-  const auto startCard = [&](const std::string& inkKey, const CardBox& reach) {
-    cardKey = onCpu ? texturesKey + "|textured|" + inkKey : cardKeyFor(b, bodyKey, inkKey);
-    const bool keptCard = state.heldBody && state.heldBodyRig == &rig && state.heldBodyKey == cardKey &&
-                          state.heldBody->x0 == box.x0 && state.heldBody->y0 == box.y0 &&
-                          state.heldBody->width == box.width() && state.heldBody->height == box.height();
-    if (keptCard) card = state.heldBody;
-    else if (onCpu) card = boxImage(rig, W, H, box);
-    else card = rig.upload(body.rgba.data(), W, H, box.x0, box.y0, box.width(), box.height());
-    newCard = onCpu && !keptCard && card->pixels;
-    inkReach = reach;
-  };
-  // Where the new textured body's pixels have a bit set, noted as its rows are made.
-  std::mutex liveLock;
-  CardBox texturedLive{box.x1, box.y1, box.x0, box.y0};
-  bool cardFromInk = false;  // the card was laid from the held ink
-  const auto cardRows = [&](int32_t lo, int32_t hi, const float* inkPlane) {
-    float* held = state.texturedBody.rgba.data();
-    if (newTextured) {
-      layTextureRows(layers, W, H, plain, nullptr, nullptr, held, lo, hi);
-      const CardBox part = liveRows(state.texturedBody, lo, hi);
-      if (!part.empty()) {
-        std::lock_guard<std::mutex> guard(liveLock);
-        texturedLive = {std::min(texturedLive.x0, part.x0), std::min(texturedLive.y0, part.y0),
-                        std::max(texturedLive.x1, part.x1), std::max(texturedLive.y1, part.y1)};
-      }
-    }
-    if (!newCard) return;
-    // Rows the ink leaves clear are the textured body's, as the pixels the
-    // ink leaves clear are.
-    const size_t row = size_t(box.width()) * 4;
-    const int32_t a = inkPlane ? std::clamp(inkReach.y0, lo, hi) : lo;
-    const int32_t z = inkPlane ? std::clamp(inkReach.y1, a, hi) : hi;
-    const auto copyRows = [&](int32_t r0, int32_t r1) {
-      if (r0 < r1)
-        std::memcpy(card->pixels + size_t(r0 - box.y0) * row, held + size_t(r0 - box.y0) * row,
-                    size_t(r1 - r0) * row * sizeof(float));
-    };
-    copyRows(lo, a);
-    if (a < z) layTextureRows(layers, W, H, plain, inkPlane, held, card->pixels, a, z, /*inkOverSrc=*/true);
-    copyRows(z, hi);
-  };
-  const InkRowsAfter after{startCard, cardRows};
+  // changed. On the CPU rig, as the words' rows are made.
+  CardMaker maker{state, rig, layers, plain, body, W, H, box, newTextured, onCpu, bodyKey, texturesKey};
+  const InkRowsAfter after{[&](const std::string& inkKey, const CardBox& reach) { maker.start(inkKey, reach); },
+                           [&](int32_t lo, int32_t hi, const float* inkPlane) { maker.rows(lo, hi, inkPlane); }};
   const InkResult ink = drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body,
                                     /*layOver=*/!onCpu, onCpu ? &after : nullptr);
-  cardFromInk = ink.rowsDone;
   profilePhase(clock, "ink");
-  if (!ink.rowsDone) {
-    startCard(ink.key, ink.laid ? state.heldInkReach : box);
-    if (newTextured || newCard) {
-      const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
-      pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) { cardRows(lo, hi, inkPlane); });
-      cardFromInk = inkPlane != nullptr;
-    }
-  }
-  if (newTextured) state.texturedLive = texturedLive;
-  // Beyond the textured body's live pixels and the ink's reach the card is
-  // clear: the rig need not scan it.
-  if (newCard && cardFromInk) {
-    const CardBox& t = state.texturedLive;
-    const CardBox live = t.empty()        ? inkReach
-                         : inkReach.empty() ? t
-                                            : CardBox{std::min(t.x0, inkReach.x0), std::min(t.y0, inkReach.y0),
-                                                      std::max(t.x1, inkReach.x1), std::max(t.y1, inkReach.y1)};
-    if (live.empty()) rig.wroteOutside(*card, box.x0, box.y0, box.x0, box.y0);
-    else rig.wroteOutside(*card, live.x0, live.y0, live.x1, live.y1);
-  }
+  maker.finish(ink, pool);
+  const std::string& cardKey = maker.cardKey;
+  deduv::RImgPtr card = maker.card;
   if (card != state.heldBody) {
     state.heldBody = card;
     state.heldBodyRig = &rig;
