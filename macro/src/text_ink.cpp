@@ -317,7 +317,8 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       rowLo = std::max<int64_t>(rowLo, box.y0);
       rowHi = std::min<int64_t>(rowHi, box.y1);
       // Bitmap row i lies on frame row top - i.
-      const int64_t iLo = std::max<int64_t>(0, g.top - rowHi + 1), iHi = std::min<int64_t>(glyph.height, g.top - rowLo + 1);
+      const int64_t iLo = std::max<int64_t>(0, g.top - rowHi + 1);
+      const int64_t iHi = std::min<int64_t>(glyph.height, g.top - rowLo + 1);
       for (int64_t i = iLo; i < iHi; ++i) {
         const int64_t Y = g.top - i;
         for (int32_t j = 0; j < glyph.width; ++j) {
