@@ -561,12 +561,25 @@ class CpuRig final : public RigBackend {
     return true;
   }
   void shadowSource(const pk::RShSrcU& u, const pk::RView& src, RImg& out) override {
+    shadowSourceAlongside(u, src, out, nullptr);
+  }
+  void shadowSourceAlongside(const pk::RShSrcU& u, const pk::RView& src, RImg& out,
+                             const std::function<void()>& side) override {
     const auto pixel = [&](int32_t x, int32_t y) { return rigShadowSourcePixel(u, src, x, y); };
-    if (!floatView(src) || u.factor < 1 || !allFinite({u.shiftX, u.shiftY})) return rows(out, pixel);
+    const auto sideAfter = [&] {
+      if (side) side();
+    };
+    if (!floatView(src) || u.factor < 1 || !allFinite({u.shiftX, u.shiftY})) {
+      rows(out, pixel);
+      return sideAfter();
+    }
     // The output pixels whose n x n reads (and their taps) may reach a live
     // source pixel, with a margin of two source pixels.
     const Span live = liveSpan(src);
-    if (live.empty()) return rowsIn(out, live, pixel);
+    if (live.empty()) {
+      rowsIn(out, live, pixel);
+      return sideAfter();
+    }
     const double n = u.factor;
     const auto low = [&](int32_t lx, int32_t start, float shift) {
       return int32_t(std::clamp(std::floor((lx - 2 - start + double(shift) - n) / n), -1e9, 1e9));
@@ -576,7 +589,25 @@ class CpuRig final : public RigBackend {
     };
     const Span reach{low(live.x0, u.startX, u.shiftX), low(live.y0, u.startY, u.shiftY),
                      high(live.x1, u.startX, u.shiftX), high(live.y1, u.startY, u.shiftY)};
-    rowsIn(out, reach, pixel);
+    // The pixels' colour is +0: which channels hold a value other than
+    // +0 or -0 is known from the alphas as they are made (the blur's scan).
+    if (!out.pixels) return sideAfter();
+    std::atomic<bool> anyAlpha{false}, sideTaken{false};
+    pool_.parallelFor(0, out.height, [&](int32_t lo, int32_t hi) {
+      // The first thread here runs the side work; the others take the rows.
+      if (side && !sideTaken.exchange(true)) side();
+      bool any = false;
+      const auto noted = [&](int32_t x, int32_t y) {
+        const Rgba c = pixel(x, y);
+        any = any || c.a != 0.0f;
+        return c;
+      };
+      rigRowsIn(out, reach, noted, lo, hi);
+      if (any) anyAlpha.store(true, std::memory_order_relaxed);
+    });
+    wrote(out, &reach);
+    setUsed(out, anyAlpha.load() ? 8 : 0);
+    if (side && !sideTaken.load()) side();  // no rows to run alongside
   }
   void shadowComposite(const pk::RShCompU& u, const pk::RView& base, const float* shadow, const pk::RView& fg,
                        RImg& out) override {
@@ -602,7 +633,7 @@ class CpuRig final : public RigBackend {
     if (u.hasShadow && shadow && u.shadowWidth > 0 && u.shadowHeight > 0) {
       // The shadow's live cells, as the frame pixels that read them: cells
       // on its border reach every pixel beyond it (the reads are clamped).
-      const Span cells = liveAlpha(shadow, u.shadowWidth, u.shadowHeight);
+      const Span cells = shadowCells(shadow, u.shadowWidth, u.shadowHeight);
       if (!cells.empty()) {
         const int32_t f = std::max(u.factor, 1), far = 1 << 30;
         Span reach{u.shadowX0 + f * cells.x0 - 2 * f, u.shadowY0 + f * cells.y0 - 2 * f,
@@ -630,80 +661,123 @@ class CpuRig final : public RigBackend {
   void blur(int32_t r0, int32_t r1, int32_t r2, RImg& img) override {
     if (!img.pixels || (r0 <= 0 && r1 <= 0 && r2 <= 0)) return;
     const int32_t w = img.width, h = img.height;
-    const size_t n = size_t(w) * h * 4;
-    // The channels with a bit set anywhere: the others stay +0.
-    std::atomic<uint32_t> seen{0};
-    pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
-      uint32_t part = 0;
-      const float* p = img.pixels + size_t(lo) * w * 4;
-      for (size_t i = 0, m = size_t(hi - lo) * w * 4; i < m; ++i)
-        if (p[i] != 0.0f) part |= 1u << (i & 3);
-      seen.fetch_or(part, std::memory_order_relaxed);
-    });
-    const uint32_t bits = seen.load();
-    const bool used[4] = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
-    // The used channels of a and b are written by the row pass before the
-    // column passes read them; the others are neither written nor read.
-    KeptFloats a = takeFloats(n), b = takeFloats(n);
-    const int64_t rowStep = 4;
-    pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
-      for (int32_t y = lo; y < hi; ++y)
-        for (int c = 0; c < 4; ++c) {
-          const size_t o = size_t(y) * w * 4 + c;
-          if (!used[c]) continue;
-          rigBoxPass(img.pixels + o, a.data() + o, w, rowStep, r0);
-          rigBoxPass(a.data() + o, b.data() + o, w, rowStep, r1);
-          rigBoxPass(b.data() + o, a.data() + o, w, rowStep, r2);
-        }
-    });
-    // Columns in bands of neighbouring floats, walking rows in order so the
-    // reads stay in cache; per column the same sums as rigBoxPass.
-    const int32_t bands = (w + 15) / 16;
-    pool_.parallelFor(0, bands, [&](int32_t lo, int32_t hi) {
-      const int32_t c0 = lo * 64, c1 = std::min(hi * 64, w * 4);
-      std::vector<double> sums(size_t(c1 - c0));
-      columnPass(a.data(), b.data(), w, h, c0, c1, r0, used, sums);
-      columnPass(b.data(), a.data(), w, h, c0, c1, r1, used, sums);
-      columnPass(a.data(), img.pixels, w, h, c0, c1, r2, used, sums);
-    });
-    shelveFloats(std::move(a));
-    shelveFloats(std::move(b));
-    wrote(img, nullptr);
-  }
-
-  // rigBoxPass down the float columns [c0, c1) of a w-wide image at once,
-  // the used channels only (c0 and c1 on pixel bounds).
-  static void columnPass(const float* src, float* dst, int32_t w, int32_t h, int32_t c0, int32_t c1, int32_t r,
-                         const bool used[4], std::vector<double>& sums) {
-    const size_t row = size_t(w) * 4;
+    // The channels with a value other than +0 or -0 anywhere (known when
+    // the image's maker noted them): the others are left as they are.
+    int32_t bits = usedOf(img);
+    if (bits < 0) {
+      std::atomic<uint32_t> seen{0};
+      pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
+        uint32_t part = 0;
+        const float* p = img.pixels + size_t(lo) * w * 4;
+        for (size_t i = 0, m = size_t(hi - lo) * w * 4; i < m; ++i)
+          if (p[i] != 0.0f) part |= 1u << (i & 3);
+        seen.fetch_or(part, std::memory_order_relaxed);
+      });
+      bits = int32_t(seen.load());
+    }
     int32_t chans[4], nc = 0;
     for (int32_t c = 0; c < 4; ++c)
-      if (used[c]) chans[nc++] = c;
+      if (bits >> c & 1) chans[nc++] = c;
+    if (nc == 0) return;
+    // Each used channel's floats gathered into planes of their own, so the
+    // passes read and write only them (a shadow's alpha alone); every
+    // sample gets the sums rigBoxPass gives it along the rows, then down
+    // the columns.
+    const size_t n = size_t(w) * h;
+    KeptFloats planes[8];
+    for (int32_t k = 0; k < 2 * nc; ++k) planes[k] = takeFloats(n);
+    pool_.parallelFor(0, h, [&](int32_t lo, int32_t hi) {
+      std::vector<float> t0(static_cast<size_t>(w)), t1(static_cast<size_t>(w));
+      for (int32_t y = lo; y < hi; ++y)
+        for (int32_t k = 0; k < nc; ++k) {
+          const float* p = img.pixels + size_t(y) * w * 4 + chans[k];
+          for (int32_t x = 0; x < w; ++x) t0[size_t(x)] = p[size_t(x) * 4];
+          rigBoxPass(t0.data(), t1.data(), w, 1, r0);
+          rigBoxPass(t1.data(), t0.data(), w, 1, r1);
+          rigBoxPass(t0.data(), planes[2 * k].data() + size_t(y) * w, w, 1, r2);
+        }
+    });
+    // Columns in bands of neighbouring ones, walking rows in order so the
+    // reads stay in cache. The last pass notes where the alpha it writes
+    // has a bit set.
+    constexpr int32_t kBand = 16;  // one cache line of a plane's row
+    const int32_t bands = (w + kBand - 1) / kBand;
+    std::mutex lock;
+    Span alpha{w, h, 0, 0};
+    pool_.parallelFor(0, bands, [&](int32_t lo, int32_t hi) {
+      const int32_t x0 = lo * kBand, x1 = std::min(hi * kBand, w);
+      std::vector<double> sums(size_t(x1 - x0));
+      for (int32_t k = 0; k < nc; ++k) {
+        float* a = planes[2 * k].data() + x0;
+        float* b = planes[2 * k + 1].data() + x0;
+        columnsOne(a, size_t(w), 1, b, size_t(w), 1, h, x1 - x0, r0, sums);
+        columnsOne(b, size_t(w), 1, a, size_t(w), 1, h, x1 - x0, r1, sums);
+        columnsOne(a, size_t(w), 1, img.pixels + size_t(x0) * 4 + chans[k], size_t(w) * 4, 4, h, x1 - x0, r2,
+                   sums);
+      }
+      if (!(bits & 8)) return;
+      Span part{w, h, 0, 0};
+      growAlpha(img.pixels, w, h, x0 * 4, x1 * 4, part);
+      if (part.empty()) return;
+      std::lock_guard<std::mutex> guard(lock);
+      alpha = Span{std::min(alpha.x0, part.x0), std::min(alpha.y0, part.y0), std::max(alpha.x1, part.x1),
+                   std::max(alpha.y1, part.y1)};
+    });
+    for (int32_t k = 0; k < 2 * nc; ++k) shelveFloats(std::move(planes[k]));
+    wrote(img, nullptr);
+    // Every alpha float was written above: its live span is known.
+    if (bits & 8) knowAlpha(img, alpha.empty() ? Span{} : alpha);
+  }
+
+  // rigBoxPass down n neighbouring columns at once: column k's sample of
+  // row i at src[i * srcRow + k * srcStep], written to dst likewise.
+  static void columnsOne(const float* src, size_t srcRow, int32_t srcStep, float* dst, size_t dstRow,
+                         int32_t dstStep, int32_t h, int32_t n, int32_t r, std::vector<double>& sums) {
     if (r <= 0) {
       for (int32_t i = 0; i < h; ++i)
-        for (int32_t p = c0; p < c1; p += 4)
-          for (int32_t k = 0; k < nc; ++k) dst[i * row + p + chans[k]] = src[i * row + p + chans[k]];
+        for (int32_t k = 0; k < n; ++k) dst[i * dstRow + size_t(k) * dstStep] = src[i * srcRow + size_t(k) * srcStep];
       return;
     }
     const float inv = 1.0f / float(2 * r + 1);
-    std::fill(sums.begin(), sums.end(), 0.0);
+    std::fill(sums.begin(), sums.begin() + n, 0.0);
     for (int32_t i = 0; i <= r && i < h; ++i)
-      for (int32_t p = c0; p < c1; p += 4)
-        for (int32_t k = 0; k < nc; ++k) sums[p + chans[k] - c0] += src[i * row + p + chans[k]];
+      for (int32_t k = 0; k < n; ++k) sums[k] += src[i * srcRow + size_t(k) * srcStep];
     for (int32_t i = 0; i < h; ++i) {
       const int32_t leave = i - r, enter = i + r + 1;
-      for (int32_t p = c0; p < c1; p += 4)
-        for (int32_t k = 0; k < nc; ++k) {
-          const int32_t c = p + chans[k];
-          double& sum = sums[c - c0];
-          dst[i * row + c] = float(sum * inv);
-          if (leave >= 0) sum -= src[leave * row + c];
-          if (enter < h) sum += src[enter * row + c];
-        }
+      for (int32_t k = 0; k < n; ++k) {
+        double& sum = sums[k];
+        dst[i * dstRow + size_t(k) * dstStep] = float(sum * inv);
+        if (leave >= 0) sum -= src[leave * srcRow + size_t(k) * srcStep];
+        if (enter < h) sum += src[enter * srcRow + size_t(k) * srcStep];
+      }
+    }
+  }
+
+  // alpha grown to the pixels of float columns [c0, c1) whose alpha has a
+  // bit set; read back while the band is still in cache.
+  static void growAlpha(const float* px, int32_t w, int32_t h, int32_t c0, int32_t c1, Span& alpha) {
+    const size_t row = size_t(w) * 4;
+    for (int32_t i = 0; i < h; ++i) {
+      int32_t first = -1, last = -1;
+      for (int32_t p = c0; p < c1; p += 4) {
+        uint32_t v;
+        std::memcpy(&v, px + i * row + p + 3, 4);
+        if (v == 0) continue;
+        if (first < 0) first = p / 4;
+        last = p / 4;
+      }
+      if (first < 0) continue;
+      alpha = Span{std::min(alpha.x0, first), std::min(alpha.y0, i), std::max(alpha.x1, last + 1),
+                   std::max(alpha.y1, i + 1)};
     }
   }
 
   bool finish() override { return true; }
+
+  void wroteOutside(const RImg& img, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override {
+    const Span live{x0, y0, x1, y1};
+    wrote(img, &live);
+  }
 
  private:
   // f(row, floats) over every row of img's data, on the pool.
@@ -738,6 +812,9 @@ class CpuRig final : public RigBackend {
     int32_t x0, y0, width, height;  // the image's window
     bool known;
     Span live;
+    int32_t used = -1;        // bit c: channel c holds a value other than +-0 (-1: not known)
+    bool alphaKnown = false;  // alphaLive is the smallest span of the alphas with a bit set
+    Span alphaLive;           // (pixel coordinates in the window)
   };
   std::mutex spansLock_;
   std::unordered_map<const float*, KnownSpan> spans_;
@@ -745,7 +822,7 @@ class CpuRig final : public RigBackend {
   // out was written: live bounds what is not +0 there (null: unknown).
   void wrote(const RImg& out, const Span* live) {
     if (!out.pixels) return;
-    KnownSpan k{out.x0, out.y0, out.width, out.height, live != nullptr, Span{}};
+    KnownSpan k{out.x0, out.y0, out.width, out.height, live != nullptr, Span{}, -1, false, Span{}};
     if (live) {
       const Span window{out.x0, out.y0, out.x0 + out.width, out.y0 + out.height};
       k.live = {std::max(live->x0, window.x0), std::max(live->y0, window.y0), std::min(live->x1, window.x1),
@@ -758,6 +835,44 @@ class CpuRig final : public RigBackend {
   void forget(const float* pixels) {
     std::lock_guard<std::mutex> guard(spansLock_);
     spans_.erase(pixels);
+  }
+  // The entry of img's pixels when it is img's window, else null; under the lock.
+  KnownSpan* entryOf(const RImg& img) {
+    const auto it = spans_.find(img.pixels);
+    if (it == spans_.end()) return nullptr;
+    const KnownSpan& k = it->second;
+    return k.x0 == img.x0 && k.y0 == img.y0 && k.width == img.width && k.height == img.height ? &it->second
+                                                                                               : nullptr;
+  }
+  // The channels of img (just written) holding a value other than +-0.
+  void setUsed(const RImg& img, int32_t used) {
+    std::lock_guard<std::mutex> guard(spansLock_);
+    if (KnownSpan* k = entryOf(img)) k->used = used;
+  }
+  int32_t usedOf(const RImg& img) {
+    std::lock_guard<std::mutex> guard(spansLock_);
+    const KnownSpan* k = entryOf(img);
+    return k ? k->used : -1;
+  }
+  void knowAlpha(const RImg& img, const Span& alpha) {
+    std::lock_guard<std::mutex> guard(spansLock_);
+    if (KnownSpan* k = entryOf(img)) {
+      k->alphaKnown = true;
+      k->alphaLive = alpha;
+    }
+  }
+  // liveAlpha of a shadow image's w x h pixels (its window at 0, 0): the
+  // span its blur noted, else a scan.
+  Span shadowCells(const float* px, int32_t w, int32_t h) {
+    {
+      std::lock_guard<std::mutex> guard(spansLock_);
+      const auto it = spans_.find(px);
+      if (it != spans_.end()) {
+        const KnownSpan& k = it->second;
+        if (k.alphaKnown && k.x0 == 0 && k.y0 == 0 && k.width == w && k.height == h) return k.alphaLive;
+      }
+    }
+    return liveAlpha(px, w, h);
   }
 
   static bool floatView(const pk::RView& v) { return v.pixels && !v.bake && !v.empty; }

@@ -209,7 +209,7 @@ void softenPlane(float* plane, int32_t width, int32_t height, double sigma, dedu
 
 InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t W, int32_t H, const CardBox& box,
                       const CardGeometry& g, double sourceTime, const std::string& warning,
-                      deduv::WorkerPool& pool, RgbaPlane& body, bool layOver) {
+                      deduv::WorkerPool& pool, RgbaPlane& body, bool layOver, const InkRowsAfter* after) {
   LuaBridge& b = state.bridge;
   W = std::max(W, 1);
   H = std::max(H, 1);
@@ -310,11 +310,17 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       });
     };
     CardBox inked{box.x1, box.y1, box.x0, box.y0};  // the pixels given ink
-    const auto lay = [&](const PlacedGlyph& g) {
+    // The glyph's rows on frame rows [rowLo, rowHi) of the box; note: the
+    // pixels given ink grow inked.
+    const auto layRows = [&](const PlacedGlyph& g, int64_t rowLo, int64_t rowHi, bool note) {
       const assets::GlyphBitmap& glyph = g.bitmap;
-      for (int32_t i = 0; i < glyph.height; ++i) {
+      rowLo = std::max<int64_t>(rowLo, box.y0);
+      rowHi = std::min<int64_t>(rowHi, box.y1);
+      // Bitmap row i lies on frame row top - i.
+      const int64_t iLo = std::max<int64_t>(0, g.top - rowHi + 1);
+      const int64_t iHi = std::min<int64_t>(glyph.height, g.top - rowLo + 1);
+      for (int64_t i = iLo; i < iHi; ++i) {
         const int64_t Y = g.top - i;
-        if (Y < box.y0 || Y >= box.y1) continue;
         for (int32_t j = 0; j < glyph.width; ++j) {
           const int64_t X = g.left + j;
           if (X < box.x0 || X >= box.x1) continue;
@@ -325,6 +331,7 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
             q[1] = a * g.colour[1];
             q[2] = a * g.colour[2];
             q[3] = a;
+            if (!note) continue;
             inked.x0 = std::min(inked.x0, int32_t(X));
             inked.x1 = std::max(inked.x1, int32_t(X) + 1);
             inked.y0 = std::min(inked.y0, int32_t(Y));
@@ -333,10 +340,56 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
         }
       }
     };
+    const auto lay = [&](const PlacedGlyph& g) { layRows(g, box.y0, box.y1, true); };
     std::vector<PlacedGlyph> placed;
     size_t placedBytes = 0;
     bool direct = false;  // the plane cleared whole, glyphs laid as they come
     CardBox drawn{box.x1, box.y1, box.x0, box.y0};  // the glyphs' pixels in the box
+    // Glyphs are rasterised a batch at a time on the pool (the faces lend
+    // each thread one of their own), then placed in their order.
+    struct GlyphJob {
+      const assets::VtGlyphFont* face;
+      uint32_t c;
+      double shiftX, shiftY, fgx, fgy;
+      float colour[3];
+    };
+    constexpr size_t kBatch = 64;
+    std::vector<GlyphJob> batch;
+    std::vector<assets::GlyphBitmap> bitmaps(kBatch);
+    const auto placeBatch = [&] {
+      pool.forEach(int32_t(batch.size()), [&](int32_t i) {
+        const GlyphJob& j = batch[size_t(i)];
+        j.face->glyphBitmap(j.c, l.px, j.shiftX, j.shiftY, bitmaps[size_t(i)]);
+      });
+      for (size_t i = 0; i < batch.size(); ++i) {
+        const GlyphJob& j = batch[i];
+        PlacedGlyph& g = placed.emplace_back();
+        g.bitmap = std::move(bitmaps[i]);
+        g.left = int64_t(j.fgx) + g.bitmap.left;
+        g.top = int64_t(H) - int64_t(j.fgy) - g.bitmap.top - 1;  // the frame row of bitmap row 0
+        std::copy(j.colour, j.colour + 3, g.colour);
+        const int64_t xa = std::max<int64_t>(g.left, box.x0);
+        const int64_t xb = std::min<int64_t>(g.left + g.bitmap.width, box.x1);
+        const int64_t ya = std::max<int64_t>(g.top - g.bitmap.height + 1, box.y0);
+        const int64_t yb = std::min<int64_t>(g.top + 1, box.y1);
+        if (xa < xb && ya < yb) {
+          drawn.x0 = std::min(drawn.x0, int32_t(xa));
+          drawn.x1 = std::max(drawn.x1, int32_t(xb));
+          drawn.y0 = std::min(drawn.y0, int32_t(ya));
+          drawn.y1 = std::max(drawn.y1, int32_t(yb));
+        }
+        placedBytes += g.bitmap.pixels.size();
+        if (!direct && placedBytes > count) {
+          clearInk(box);
+          direct = true;
+        }
+        if (direct) {
+          for (const PlacedGlyph& held : placed) lay(held);
+          placed.clear();
+        }
+      }
+      batch.clear();
+    };
     for (size_t li = 0; li < l.lines.size(); ++li) {
       const double baseline = l.top - double(li) * l.step - (l.ascent / l.emH) * l.step;
       double pen = lineStart(l, li);
@@ -364,30 +417,8 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
           const double gx = pen + jx, gy = H - baseline - jy;
           const double fgx = std::floor(gx), fgy = std::floor(gy);
           if (std::fabs(fgx) < 1e8 && std::fabs(fgy) < 1e8) {
-            PlacedGlyph& g = placed.emplace_back();
-            face.glyphBitmap(c, l.px, gx - fgx, gy - fgy, g.bitmap);
-            g.left = int64_t(fgx) + g.bitmap.left;
-            g.top = int64_t(H) - int64_t(fgy) - g.bitmap.top - 1;  // the frame row of bitmap row 0
-            std::copy(col, col + 3, g.colour);
-            const int64_t xa = std::max<int64_t>(g.left, box.x0);
-            const int64_t xb = std::min<int64_t>(g.left + g.bitmap.width, box.x1);
-            const int64_t ya = std::max<int64_t>(g.top - g.bitmap.height + 1, box.y0);
-            const int64_t yb = std::min<int64_t>(g.top + 1, box.y1);
-            if (xa < xb && ya < yb) {
-              drawn.x0 = std::min(drawn.x0, int32_t(xa));
-              drawn.x1 = std::max(drawn.x1, int32_t(xb));
-              drawn.y0 = std::min(drawn.y0, int32_t(ya));
-              drawn.y1 = std::max(drawn.y1, int32_t(yb));
-            }
-            placedBytes += g.bitmap.pixels.size();
-            if (!direct && placedBytes > count) {
-              clearInk(box);
-              direct = true;
-            }
-            if (direct) {
-              for (const PlacedGlyph& held : placed) lay(held);
-              placed.clear();
-            }
+            batch.push_back(GlyphJob{&face, c, gx - fgx, gy - fgy, fgx, fgy, {col[0], col[1], col[2]}});
+            if (batch.size() == kBatch) placeBatch();
           }
         }
         ++p;
@@ -395,10 +426,40 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       }
       ++p;  // the line feed
     }
-    if (!direct) {
-      clearInk(wholeBox ? box : drawn);
+    placeBatch();
+    // Unsoftened, the held glyphs are laid a band of rows at a time in the
+    // pass below, each band cleared first: a pixel is given ink where a
+    // glyph covers it at all (the first to cover it finds it clear).
+    const bool banded = !direct && !(softness > 0);
+    const CardBox cleared = wholeBox ? box : drawn;
+    if (banded) {
+      for (const PlacedGlyph& g : placed) {
+        const assets::GlyphBitmap& glyph = g.bitmap;
+        for (int32_t i = 0; i < glyph.height; ++i) {
+          const int64_t Y = g.top - i;
+          if (Y < box.y0 || Y >= box.y1) continue;
+          for (int32_t j = 0; j < glyph.width; ++j) {
+            const int64_t X = g.left + j;
+            if (X < box.x0 || X >= box.x1 || glyph.pixels[size_t(i) * size_t(glyph.width) + size_t(j)] == 0) continue;
+            inked.x0 = std::min(inked.x0, int32_t(X));
+            inked.x1 = std::max(inked.x1, int32_t(X) + 1);
+            inked.y0 = std::min(inked.y0, int32_t(Y));
+            inked.y1 = std::max(inked.y1, int32_t(Y) + 1);
+          }
+        }
+      }
+    } else if (!direct) {
+      clearInk(cleared);
       for (const PlacedGlyph& g : placed) lay(g);
     }
+    const auto layBand = [&](int32_t lo, int32_t hi) {
+      lo = std::max(lo, cleared.y0);
+      hi = std::min(hi, cleared.y1);
+      if (!banded || lo >= hi || cleared.empty()) return;
+      for (int32_t y = lo; y < hi; ++y)
+        std::fill(ink.at(cleared.x0, y), ink.at(cleared.x0, y) + size_t(cleared.x1 - cleared.x0) * 4, 0.0f);
+      for (const PlacedGlyph& g : placed) layRows(g, lo, hi, false);
+    };
 
     // Without softening nothing outside the inked pixels gets ink; softened,
     // the blur's sums reach the whole box.
@@ -438,22 +499,40 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     gp.alpha1 = alpha1;
     gp.alpha2 = alpha2;
     // The held ink's own buffer again when it has the size, else one off the
-    // shelf; every pixel of it written below, and laid over the body there.
+    // shelf; its rows that may hold ink (the last reach's, relative to its
+    // box, or all of a new buffer) and the new reach's rows written below,
+    // and laid over the body there. Outside them it is clear already.
     RgbaPlane held;
+    int32_t oldLo = 0, oldHi = bh;  // box rows
     if (state.heldInk.size() == count * 4) {
       held.x0 = box.x0;
       held.y0 = box.y0;
       held.width = bw;
       held.height = bh;
       held.rgba = std::move(state.heldInk);
+      oldLo = state.heldInkRows[0];
+      oldHi = state.heldInkRows[1];
     } else {
       deduv::shelveFloats(std::move(state.heldInk));
       takePlane(held, box.x0, box.y0, bw, bh);
     }
-    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      inkAndLayRows(channels[0], channels[1], channels[2], channels[3], step, gp, reach, held,
-                    layOver ? &body : nullptr, lo, hi);
+    int32_t writeLo = box.y0 + oldLo, writeHi = box.y0 + oldHi;
+    if (reach.y0 < reach.y1) {
+      writeLo = oldLo < oldHi ? std::min(writeLo, reach.y0) : reach.y0;
+      writeHi = oldLo < oldHi ? std::max(writeHi, reach.y1) : reach.y1;
+    }
+    if (after) after->start(result.key, reach);
+    pool.parallelFor(after ? box.y0 : writeLo, after ? box.y1 : writeHi, [&](int32_t lo, int32_t hi) {
+      const int32_t a = std::max(lo, writeLo), b = std::min(hi, writeHi);
+      layBand(a, b);
+      if (a < b)
+        inkAndLayRows(channels[0], channels[1], channels[2], channels[3], step, gp, reach, held,
+                      layOver ? &body : nullptr, a, b);
+      if (after) after->rows(lo, hi, held.rgba.data());
     });
+    result.rowsDone = after != nullptr;
+    state.heldInkRows[0] = reach.y0 < reach.y1 ? reach.y0 - box.y0 : 0;
+    state.heldInkRows[1] = reach.y0 < reach.y1 ? reach.y1 - box.y0 : 0;
     shelvePlane(ink);
     laid = true;
     for (auto& plane : planes) deduv::shelveFloats(std::move(plane));

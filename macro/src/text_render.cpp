@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include "assets/font_list.h"
 #include "assets/fonts.h"
@@ -257,10 +259,15 @@ void runMacroGraph(TextRigState& state, int32_t W, int32_t H, const CardBox& box
     card = rig.upload(card->pixels, W, H, card->x0, card->y0, card->width, card->height);
 }
 
-// The tape layer over the card box, with the tapes where the macro puts them
-// at time 0; null when the tape is off.
-deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, double endTime, const CardBox& box,
-                         deduv::RigBackend& rig, int32_t& errorCount) {
+// The tapes where the macro puts them at time 0 (its expressions run there):
+// what the tape layer is made from.
+struct TapePlan {
+  bool style1 = false;
+  CardTexturePtr tex;
+  std::vector<pk::RMergeU> merges;
+};
+
+TapePlan planTapes(TextRigState& state, int32_t W, int32_t H, double fps, double endTime, int32_t& errorCount) {
   LuaBridge& b = state.bridge;
   setExpressionPrefs(b, W, H, fps, 0, endTime);
   errorCount += runExpressions(b);
@@ -295,6 +302,16 @@ deduv::RImgPtr drawTapes(TextRigState& state, int32_t W, int32_t H, double fps, 
     u.flipY = exprNumber(b, tape, "FlipVert", 0) > 0.5 ? 1 : 0;
     merges.push_back(u);
   }
+  return TapePlan{style1, tex, std::move(merges)};
+}
+
+// The tape layer over the card box from the plan; the layer holds no card,
+// so the same tapes over the same reach give the held one back.
+deduv::RImgPtr tapeLayerOf(TextRigState& state, const TapePlan& plan, int32_t W, int32_t H, const CardBox& box,
+                           deduv::RigBackend& rig) {
+  const bool style1 = plan.style1;
+  const CardTexturePtr& tex = plan.tex;
+  const std::vector<pk::RMergeU>& merges = plan.merges;
   // A tape's pixel depends on its place in the frame alone, and beyond the
   // tapes' reach the layer is clear: over that reach (in the frame) the
   // layer serves every card box, so new words keep it.
@@ -341,9 +358,11 @@ bool revealGain(const CardLook& look, pk::RGainU& u) {
 }
 
 // The drop shadow and the tape over the card, then the reveal's gain: one
-// pass over the box where the rig fuses the two.
+// pass over the box where the rig fuses the two. side (may be empty) runs
+// while the shadow's source is made; tapes then gives the tape layer.
 void dropShadow(const CardLook& look, int32_t W, int32_t H, const CardBox& box, deduv::RigBackend& rig,
-                const deduv::RImgPtr& tapeLayer, deduv::RImgPtr& card) {
+                const std::function<void()>& side, const std::function<deduv::RImgPtr()>& tapes,
+                deduv::RImgPtr& card) {
   const ShadowShape sh = shadowShape(look, H, box.width(), box.height());
   deduv::RImgPtr shadow;
   if (sh.strength > 0 && !card->empty) {
@@ -354,10 +373,13 @@ void dropShadow(const CardLook& look, int32_t W, int32_t H, const CardBox& box, 
     src.factor = sh.factor;
     src.startX = box.x0;
     src.startY = box.y0;
-    rig.shadowSource(src, deduv::rigView(card), *shadow);
+    rig.shadowSourceAlongside(src, deduv::rigView(card), *shadow, side);
     const deduv::BlurRadii r = deduv::boxBlurRadii(sh.blur / sh.factor);
     rig.blur(r.r[0], r.r[1], r.r[2], *shadow);
+  } else if (side) {
+    side();
   }
+  const deduv::RImgPtr tapeLayer = tapes();
   pk::RShCompU u{};
   u.shadowOpacity = float(sh.strength);
   u.fade = float(look.maskHigh);
@@ -378,6 +400,127 @@ void dropShadow(const CardLook& look, int32_t W, int32_t H, const CardBox& box, 
     rig.shadowComposite(u, deduv::rigView(card), shadowPixels, deduv::rigView(tapeLayer), *out);
   card = out;
 }
+
+// The part of the plane's frame rows [lo, hi) whose pixels have a bit set
+// (empty when none has).
+CardBox liveRows(const RgbaPlane& p, int32_t lo, int32_t hi) {
+  CardBox live{p.x0 + p.width, hi, p.x0, lo};
+  for (int32_t y = lo; y < hi; ++y) {
+    const float* row = p.rgba.data() + size_t(y - p.y0) * size_t(p.width) * 4;
+    int32_t first = -1, last = -1;
+    for (int32_t i = 0; i < p.width; ++i) {
+      uint32_t bits[4];
+      std::memcpy(bits, row + size_t(i) * 4, sizeof bits);
+      if ((bits[0] | bits[1] | bits[2] | bits[3]) == 0) continue;
+      if (first < 0) first = i;
+      last = i;
+    }
+    if (first < 0) continue;
+    live = {std::min(live.x0, p.x0 + first), std::min(live.y0, y), std::max(live.x1, p.x0 + last + 1),
+            std::max(live.y1, y + 1)};
+  }
+  return live;
+}
+
+// The card image (CPU rig: the textured body laid from the body's pixels
+// through the texture layers, then the card from it with the words' ink)
+// made a band of rows at a time in the ink's pass when the ink is drawn
+// anew, else in a pass of its own.
+struct CardMaker {
+  CardMaker(TextRigState& state, deduv::RigBackend& rig, const std::vector<TextureLayer>& layers,
+            const RgbaPlane& plain, RgbaPlane& body, int32_t W, int32_t H, const CardBox& box, bool newTextured,
+            bool onCpu, const std::string& bodyKey, const std::string& texturesKey)
+      : state(state), rig(rig), layers(layers), plain(plain), body(body), W(W), H(H), box(box),
+        newTextured(newTextured), onCpu(onCpu), bodyKey(bodyKey), texturesKey(texturesKey) {}
+
+  TextRigState& state;
+  deduv::RigBackend& rig;
+  const std::vector<TextureLayer>& layers;
+  const RgbaPlane& plain;  // the body without ink
+  RgbaPlane& body;         // the body (GPU rig: with the ink laid)
+  int32_t W, H;
+  CardBox box;
+  bool newTextured, onCpu;
+  const std::string& bodyKey;
+  const std::string& texturesKey;
+
+  std::string cardKey;
+  deduv::RImgPtr card;
+  bool newCard = false;
+  CardBox inkReach = box;  // where the card's pixels may differ from the textured body's
+  bool fromInk = false;    // the card was laid from the held ink
+  std::mutex liveLock;
+  CardBox texturedLive{box.x1, box.y1, box.x0, box.y0};  // the new textured body's pixels with a bit set
+
+  // The card's key and image for the ink's key: the held card when it has
+  // them, else a new image (uploaded from the body on the GPU rig).
+  void start(const std::string& inkKey, const CardBox& reach) {
+    cardKey = onCpu ? texturesKey + "|textured|" + inkKey : cardKeyFor(state.bridge, bodyKey, inkKey);
+    const bool keptCard = state.heldBody && state.heldBodyRig == &rig && state.heldBodyKey == cardKey &&
+                          state.heldBody->x0 == box.x0 && state.heldBody->y0 == box.y0 &&
+                          state.heldBody->width == box.width() && state.heldBody->height == box.height();
+    if (keptCard) card = state.heldBody;
+    else if (onCpu) card = boxImage(rig, W, H, box);
+    else card = rig.upload(body.rgba.data(), W, H, box.x0, box.y0, box.width(), box.height());
+    newCard = onCpu && !keptCard && card->pixels;
+    inkReach = reach;
+  }
+
+  // Frame rows [lo, hi) of the new textured body and the new card; inkPlane
+  // (may be null) the held ink over the box.
+  void rows(int32_t lo, int32_t hi, const float* inkPlane) {
+    float* held = state.texturedBody.rgba.data();
+    if (newTextured) {
+      layTextureRows(layers, W, H, plain, nullptr, nullptr, held, lo, hi);
+      const CardBox part = liveRows(state.texturedBody, lo, hi);
+      if (!part.empty()) {
+        std::lock_guard<std::mutex> guard(liveLock);
+        texturedLive = unite(texturedLive, part);
+      }
+    }
+    if (!newCard) return;
+    // Rows the ink leaves clear are the textured body's, as the pixels the
+    // ink leaves clear are.
+    const size_t row = size_t(box.width()) * 4;
+    const int32_t a = inkPlane ? std::clamp(inkReach.y0, lo, hi) : lo;
+    const int32_t z = inkPlane ? std::clamp(inkReach.y1, a, hi) : hi;
+    const auto copyRows = [&](int32_t r0, int32_t r1) {
+      if (r0 < r1)
+        std::memcpy(card->pixels + size_t(r0 - box.y0) * row, held + size_t(r0 - box.y0) * row,
+                    size_t(r1 - r0) * row * sizeof(float));
+    };
+    copyRows(lo, a);
+    if (a < z) layTextureRows(layers, W, H, plain, inkPlane, held, card->pixels, a, z, /*inkOverSrc=*/true);
+    copyRows(z, hi);
+  }
+
+  // After the ink: the rows when its pass did not take them, then where the
+  // new card's pixels can be set (the textured body's live part and the
+  // ink's reach), so the rig need not scan it.
+  void finish(const InkResult& ink, deduv::WorkerPool& pool) {
+    fromInk = ink.rowsDone;
+    if (!ink.rowsDone) {
+      start(ink.key, ink.laid ? state.heldInkReach : box);
+      if (newTextured || newCard) {
+        const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
+        pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) { rows(lo, hi, inkPlane); });
+        fromInk = inkPlane != nullptr;
+      }
+    }
+    if (newTextured) state.texturedLive = texturedLive;
+    if (!newCard || !fromInk) return;
+    const CardBox live = unite(state.texturedLive, inkReach);
+    if (live.empty()) rig.wroteOutside(*card, box.x0, box.y0, box.x0, box.y0);
+    else rig.wroteOutside(*card, live.x0, live.y0, live.x1, live.y1);
+  }
+
+  static CardBox unite(const CardBox& a, const CardBox& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+  }
+};
+
 
 void drawLabels(TextFrame& f, int32_t W, int32_t H, bool draft, const std::string& warning) {
   f.layerCount = 0;
@@ -524,9 +667,6 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
   if (graphOn && !onCpu) copyPlane(body, plainCard, pool);
   std::string texturesKey = cardKeyFor(b, bodyKey, "");
   const std::vector<TextureLayer> layers = textureLayers(state, rig, W, H, texturesKey);
-  const InkResult ink =
-      drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body, /*layOver=*/!onCpu);
-  profilePhase(clock, "ink");
   // On the CPU the textures are laid a pixel at a time: the body's textured
   // pixels are kept while the body and the layers stay, for the next words.
   const bool newTextured = onCpu && !(state.texturedBodyKey == texturesKey &&
@@ -545,25 +685,17 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
     }
     state.texturedBodyKey = texturesKey;
   }
-  // 14 - 16. The card image on the rig, textured; made again only when it changed.
-  const std::string cardKey = onCpu ? texturesKey + "|textured|" + ink.key : cardKeyFor(b, bodyKey, ink.key);
-  deduv::RImgPtr card;
-  const bool keptCard = state.heldBody && state.heldBodyRig == &rig && state.heldBodyKey == cardKey &&
-                        state.heldBody->x0 == box.x0 && state.heldBody->y0 == box.y0 &&
-                        state.heldBody->width == box.width() && state.heldBody->height == box.height();
-  if (keptCard) card = state.heldBody;
-  else if (onCpu) card = boxImage(rig, W, H, box);
-  else card = rig.upload(body.rgba.data(), W, H, box.x0, box.y0, box.width(), box.height());
-  // The textured body, then the card from it, a band of rows at a time.
-  const bool newCard = onCpu && !keptCard && card->pixels;
-  if (newTextured || newCard) {
-    float* held = state.texturedBody.rgba.data();
-    const float* inkPlane = ink.laid ? state.heldInk.data() : nullptr;
-    pool.parallelFor(box.y0, box.y1, [&](int32_t lo, int32_t hi) {
-      if (newTextured) layTextureRows(layers, W, H, plain, nullptr, nullptr, held, lo, hi);
-      if (newCard) layTextureRows(layers, W, H, plain, inkPlane, held, card->pixels, lo, hi, /*inkOverSrc=*/true);
-    });
-  }
+  // 14 - 16. The card image on the rig, textured; made again only when it
+  // changed. On the CPU rig, as the words' rows are made.
+  CardMaker maker{state, rig, layers, plain, body, W, H, box, newTextured, onCpu, bodyKey, texturesKey};
+  const InkRowsAfter after{[&](const std::string& inkKey, const CardBox& reach) { maker.start(inkKey, reach); },
+                           [&](int32_t lo, int32_t hi, const float* inkPlane) { maker.rows(lo, hi, inkPlane); }};
+  const InkResult ink = drawTextInk(state, s, W, H, box, geometry, sourceTime, overrideWarning, pool, body,
+                                    /*layOver=*/!onCpu, onCpu ? &after : nullptr);
+  profilePhase(clock, "ink");
+  maker.finish(ink, pool);
+  const std::string& cardKey = maker.cardKey;
+  deduv::RImgPtr card = maker.card;
   if (card != state.heldBody) {
     state.heldBody = card;
     state.heldBodyRig = &rig;
@@ -584,15 +716,25 @@ const TextFrame& renderTextRig(TextRigState& state, const TextSettings& settings
     plainImage.reset();
   }
   shelvePlane(plainCard);
-  // 18. Tape, placed at time 0.
-  deduv::RImgPtr tapeLayer;
-  if (look.tapeOver >= 0.5) {
-    tapeLayer = drawTapes(state, W, H, fps, endTime, box, rig, errorCount);
-    setExpressionPrefs(b, W, H, fps, sourceTime, endTime);
-    profilePhase(clock, "tape");
-  }
+  // 18. Tape, placed at time 0: the expressions run there while the
+  // shadow's source is made (nothing reads them meanwhile), then the layer.
   // 19, 20. Drop shadow and fade.
-  dropShadow(look, W, H, box, rig, tapeLayer, card);
+  const bool tapeOn = look.tapeOver >= 0.5;
+  TapePlan tapePlan;
+  const auto tapeExpressions = [&] {
+    tapePlan = planTapes(state, W, H, fps, endTime, errorCount);
+    setExpressionPrefs(b, W, H, fps, sourceTime, endTime);
+  };
+  const auto tapes = [&] {
+    deduv::RImgPtr layer;
+    if (tapeOn) {
+      layer = tapeLayerOf(state, tapePlan, W, H, box, rig);
+      profilePhase(clock, "tape");
+    }
+    return layer;
+  };
+  dropShadow(look, W, H, box, rig, tapeOn ? std::function<void()>(tapeExpressions) : std::function<void()>(),
+             tapes, card);
   profilePhase(clock, "shadow");
   // 21, 22. Placement: the card's transform, then the move's.
   const Placement place = composePlacement(

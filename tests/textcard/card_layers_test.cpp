@@ -565,6 +565,47 @@ TEST(CardLayers, InkOverItsReachGivesTheWholeBoxPixels) {
   }
 }
 
+// The words are rasterised in batches and laid a band of rows at a time on
+// the pool: a pool of one thread (one band, one batch at a time) and pools
+// of several give the same held ink and laid body, float for float. Long
+// words over several batches, grained, huge letters whose bytes pass the
+// box's size (laid as they come), overlapping letters in a palette's colours.
+TEST(CardLayers, InkIsTheSameOnAnyPool) {
+  useSuiteFonts();
+  const int32_t W = 640, H = 360;
+  const std::string grain = tool("InkGrain", "FastNoise", value("Color1Alpha", "0.4") + value("Color2Alpha", "1"));
+  const std::string many = "The quick brown fox jumps\\nover the lazy dog and then\\nover the quick brown fox again";
+  const struct {
+    std::string what, words, extra, inkInputs;
+  } cases[] = {{"many", many, "", ""},
+               {"many grained", many, grain, ""},
+               {"huge", "WMWM", "", value("Size", "0.45")},
+               {"tight", "illlllli mmmwww", "", value("Size", "0.02")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> held[3], laid[3];
+    const int threads[3] = {1, 2, 8};
+    for (int k = 0; k < 3; ++k) {
+      deduv::WorkerPool pool(threads[k]);
+      MacroCard m(inkTools(c.words, 0, 1, "Vellora Neat", c.extra, c.inkInputs), W, H);
+      const macro::CardGeometry g = macro::readCardGeometry(m.state->bridge);
+      const CardBox box = cardBoxFor(g, W, H);
+      RgbaPlane body;
+      macro::drawCardBody(*m.state, W, H, box, g, pool, body);
+      macro::drawTextInk(*m.state, {}, W, H, box, g, 0, "", pool, body);
+      held[k].assign(m.state->heldInk.begin(), m.state->heldInk.end());
+      laid[k].assign(body.rgba.begin(), body.rgba.end());
+    }
+    ASSERT_FALSE(held[0].empty());
+    for (int k = 1; k < 3; ++k) {
+      ASSERT_EQ(held[k].size(), held[0].size());
+      EXPECT_EQ(std::memcmp(held[k].data(), held[0].data(), held[0].size() * sizeof(float)), 0) << threads[k];
+      ASSERT_EQ(laid[k].size(), laid[0].size());
+      EXPECT_EQ(std::memcmp(laid[k].data(), laid[0].data(), laid[0].size() * sizeof(float)), 0) << threads[k];
+    }
+  }
+}
+
 TEST(CardLayers, InkIsReusedWithinAPeriod) {
   useSuiteFonts();
   EXPECT_EQ(macro::inkKeyTime(10, false), 0);

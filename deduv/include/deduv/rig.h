@@ -5,6 +5,7 @@
 // window of a larger frame; operations write every pixel of their output's
 // window. Reads outside a view's data are transparent.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "deduv/pixel/rig_blocks.h"
@@ -54,6 +55,15 @@ class RigBackend {
   virtual void corner(const pk::RCornerU& u, const pk::RView& src, RImg& out) = 0;
   virtual void blur(int32_t r0, int32_t r1, int32_t r2, RImg& img) = 0;
   virtual void shadowSource(const pk::RShSrcU& u, const pk::RView& src, RImg& out) = 0;
+  // shadowSource, with side run once meanwhile (on one of the threads the
+  // operation's rows run on, or before or after them): work of the caller's
+  // that neither reads nor writes these images nor uses the rig. By default
+  // it runs after the operation.
+  virtual void shadowSourceAlongside(const pk::RShSrcU& u, const pk::RView& src, RImg& out,
+                                     const std::function<void()>& side) {
+    shadowSource(u, src, out);
+    if (side) side();
+  }
   // shadow: the shadow image's float pixels (size and origin in the block).
   virtual void shadowComposite(const pk::RShCompU& u, const pk::RView& base, const float* shadow,
                                const pk::RView& fg, RImg& out) = 0;
@@ -67,6 +77,12 @@ class RigBackend {
                                    const pk::RView& fg, const pk::RGainU& gain, RImg& out);
   // Waits for queued work; false when it failed.
   virtual bool finish() = 0;
+  // img's pixels were written outside the rig, and outside the frame span
+  // [x0, x1) x [y0, y1) every float of them is +0 (a bound, perhaps loose):
+  // a backend that skips clear pixels may take it instead of scanning.
+  virtual void wroteOutside(const RImg& img, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    (void)img, (void)x0, (void)y0, (void)x1, (void)y1;
+  }
 
  protected:
   // An image over out's window for an operation's result on its way to out.

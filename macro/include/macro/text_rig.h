@@ -90,9 +90,11 @@ struct TextRigState {
   std::string inkKey;
   deduv::KeptFloats heldInk;
   CardBox heldInkReach;  // the part of the held ink's box that may hold ink
+  int32_t heldInkRows[2] = {0, 0};  // its rows that may hold ink, relative to its box
   std::string bodyKey;
   RgbaPlane bodyPlane;  // the last body without lines and margin
   RgbaPlane texturedBody;  // the body with lines and textures, no ink (CPU rig)
+  CardBox texturedLive;    // its pixels with a bit set lie in this part of the frame
   std::string texturedBodyKey;
   SplineKeys splineKeys;
 };
