@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace deduv {
@@ -259,9 +260,13 @@ std::string namedPath(std::string_view base, const std::string& name) {
 std::string joinText(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (const std::string_view part : parts) size += part.size();
-  std::string out;
-  out.reserve(size);
-  for (const std::string_view part : parts) out.append(part);
+  // Made at its size once, then each part copied in: no capacity check a part.
+  std::string out(size, '\0');
+  char* at = out.data();
+  for (const std::string_view part : parts) {
+    if (!part.empty()) std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  }
   return out;
 }
 
