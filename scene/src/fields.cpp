@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace deduv {
@@ -259,9 +260,13 @@ std::string namedPath(std::string_view base, const std::string& name) {
 std::string joinText(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (const std::string_view part : parts) size += part.size();
-  std::string out;
-  out.reserve(size);
-  for (const std::string_view part : parts) out.append(part);
+  // Made at its size once, then each part copied in: no capacity check a part.
+  std::string out(size, '\0');
+  char* at = out.data();
+  for (const std::string_view part : parts) {
+    if (!part.empty()) std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  }
   return out;
 }
 
@@ -336,12 +341,24 @@ void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& ob
 }
 
 KeyNames::KeyNames(std::initializer_list<std::string_view> names) : names_(names.begin(), names.end()) {
-  for (uint32_t bit = 0; bit < 64; ++bit) {
-    groupAt_[bit] = uint32_t(byBit_.size());
-    for (uint32_t i = 0; i < names_.size(); ++i)
-      if (JsonValue::keyBit(names_[i]) == uint64_t(1) << bit) byBit_.push_back(i);
+  fillSlots();
+}
+
+KeyNames::KeyNames(std::vector<std::string> names) : names_(std::move(names)) { fillSlots(); }
+
+void KeyNames::fillSlots() {
+  std::size_t size = 16;
+  unsigned bits = 4;
+  while (size < names_.size() * 4) size *= 2, ++bits;
+  slots_.assign(size, 0);
+  mask_ = size - 1;
+  shift_ = 64 - bits;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (has(names_[i])) continue;  // a repeated name keeps its first place
+    std::size_t s = slotOf(names_[i]);
+    while (slots_[s]) s = (s + 1) & mask_;
+    slots_[s] = uint32_t(i + 1);
   }
-  groupAt_[64] = uint32_t(byBit_.size());
 }
 
 void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath, const KeyNames& allowed) {

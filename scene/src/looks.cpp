@@ -3,6 +3,8 @@
 #include "scene/fields.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <string_view>
 
@@ -189,9 +191,31 @@ int32_t entranceStyleId(const std::string& name, const std::string& look) {
       {"airplane", kPlaneStyle, 7},
       {"deduv-airplane", kPlaneStyle, 7},
   };
+  // The rows grouped by their names' lengths (no name repeats, so the
+  // order within a group doesn't matter): a name is compared only with
+  // the few of its own length.
+  constexpr std::size_t kLongest = 24;
+  struct Groups {
+    std::array<uint8_t, std::size(kRows)> rows{};
+    std::array<uint8_t, kLongest + 2> at{};  // length n's rows: rows[at[n], at[n + 1])
+  };
+  static const Groups kByLength = [] {
+    Groups g;
+    std::size_t k = 0;
+    for (std::size_t n = 0; n <= kLongest; ++n) {
+      g.at[n] = uint8_t(k);
+      for (std::size_t i = 0; i < std::size(kRows); ++i)
+        if (kRows[i].name.size() == n) g.rows[k++] = uint8_t(i);
+    }
+    g.at[kLongest + 1] = uint8_t(k);
+    return g;
+  }();
+  if (name.size() > kLongest) return -1;
   const bool whiteboard = look == "whiteboard";
-  for (const Row& r : kRows)
+  for (std::size_t k = kByLength.at[name.size()]; k < kByLength.at[name.size() + 1]; ++k) {
+    const Row& r = kRows[kByLength.rows[k]];
     if (isStyleKey(name, r.name)) return whiteboard ? r.whiteboard : r.deduv;
+  }
   return -1;
 }
 

@@ -40,6 +40,7 @@ TEST(Entrance, StyleNamesInBothLooks) {
       {"draw", 5, 7}, {"draw on", 5, 7}, {"wipe", 1, 7}, {"unfold", 1000, 7}, {"fold", 1000, 7},
       {"uncrumple", 1001, 7}, {"crumple", 1001, 7}, {"fly-in", 1002, 7}, {"fly_out", 1002, 7},
       {"airplane", 1002, 7}, {"deduv-airplane", 1002, 7}, {"spin", -1, -1}, {"", -1, -1}, {"slidefromleft", -1, -1},
+      {"slide-from-bottom-of-the-sheet", -1, -1}, {"x", -1, -1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -2,8 +2,11 @@
 // and the number formatting of messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "scene/fields.h"
 #include "scene/json.h"
@@ -236,6 +239,63 @@ TEST(FieldReaders, IndexedPathsAsToString) {
       char room[40];
       EXPECT_EQ(indexedPath(room, list, i), std::string(list) + "[" + std::to_string(i) + "]");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A key list's table answers as a plain scan of its names does, for every
+// name, near misses of each (one byte changed, cut short, grown by a byte)
+// and keys sharing a name's length and first, middle and last bytes.
+TEST(KeyNamesTable, AnswersAsAPlainScan) {
+  const std::vector<std::vector<std::string_view>> lists = {
+      {},
+      {""},
+      {"x"},
+      {"x", "y", "xy", "yx", "xx", "yy", ""},
+      {"name", "nome", "nave", "note", "noun", "nxme"},  // one length, shared ends
+      {"abcdefghijklmnopq", "abcdefghijklmnopr", "abcdefgh", "abcdefghi", "bbcdefghijklmnopq"},
+      {"shadow", "shadowAngle", "shadowDistance", "shadowBlur", "shadow"},  // a repeated name
+      {"name", "picture", "text", "textSize", "color", "x", "y", "size", "rotation", "appear", "entrance",
+       "disappear", "exit", "deduv", "whiteboard", "travel", "caption", "captionStyle", "letters", "emoji",
+       "animate", "play", "holdFrame", "tone", "frames", "in", "out", "loop", "step", "font", "textScale", "depth",
+       "shape", "parts", "figure", "head", "face", "beard", "hat", "prop", "propFar", "colors", "facing",
+       "silhouette", "simple", "actions", "crowd", "stamp"},
+  };
+  // Every list of 1 to 70 names "k0".."k69": tables of each size, and full ones.
+  std::vector<std::string> made;
+  for (int i = 0; i < 70; ++i) made.push_back(std::string(1, 'k').append(std::to_string(i)));
+  const KeyNames literal = {"x", "y", "x"};
+  EXPECT_TRUE(literal.has("x") && literal.has("y") && !literal.has("z"));
+  for (const auto& list : lists) {
+    const KeyNames table(std::vector<std::string>(list.begin(), list.end()));
+    std::vector<std::string> probes = {"", "a", "note", "zzzzzzzzzzzzzzzzzzzzzzzz", "k1", "k70"};
+    for (const std::string_view name : list) {
+      const std::string n(name);
+      probes.push_back(n);
+      probes.push_back(n + "s");
+      if (!n.empty()) probes.push_back(n.substr(0, n.size() - 1));
+      for (std::size_t i = 0; i < n.size(); ++i) {
+        std::string changed = n;
+        changed[i] = char(changed[i] ^ 0x20);
+        probes.push_back(changed);
+        changed[i] = '\0';
+        probes.push_back(changed);
+      }
+    }
+    for (const std::string& key : probes) {
+      const bool listed = std::find(list.begin(), list.end(), std::string_view(key)) != list.end();
+      EXPECT_EQ(table.has(key), listed) << "key \"" << key << "\" in a list of " << list.size();
+    }
+    EXPECT_EQ(table.names(), std::vector<std::string>(list.begin(), list.end()));
+  }
+  for (std::size_t count = 1; count <= made.size(); ++count) {
+    const KeyNames table(std::vector<std::string>(made.begin(), made.begin() + std::ptrdiff_t(count)));
+    for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(table.has(made[i]), i < count) << made[i];
+    EXPECT_FALSE(table.has("k"));
+    EXPECT_FALSE(table.has(""));
+  }
 }
 
 }  // namespace

@@ -112,6 +112,52 @@ TEST(JsonReader, NumbersAndStrings) {
   }
 }
 
+// Escapes with plain stretches of every length between them (and to the
+// closing quote, the end of the text or a line feed): read as a byte-wise
+// decoding of the same escapes reads them, wherever the reader switches
+// between whole runs and single bytes.
+TEST(JsonReader, EscapesBetweenPlainStretchesOfEveryLength) {
+  const std::vector<std::string> escapes = {"\\n", "\\\\", "\\\"", "\\u0041", "\\t"};
+  const std::vector<std::string> decoded = {"\n", "\\", "\"", "A", "\t"};
+  for (std::size_t e = 0; e < escapes.size(); ++e) {
+    for (std::size_t first = 0; first <= 40; ++first) {
+      for (std::size_t second = 0; second <= 40; second += 3) {
+        const std::string a(first, 'a'), b(second, 'b');
+        std::string body = a + escapes[e] + b + escapes[(e + 1) % escapes.size()] + b + a;
+        std::string expected = a + decoded[e] + b + decoded[(e + 1) % escapes.size()] + b + a;
+        const std::string text = "\"" + body + "\" ";
+        JsonReader reader(text);
+        JsonValue out;
+        ASSERT_TRUE(reader.readValue(out, 0)) << reader.error() << " " << body;
+        EXPECT_EQ(out.text, expected) << body;
+        EXPECT_EQ(reader.pos, body.size() + 2) << body;
+        // A quote or line feed within the stretch after the escape ends or fails the string there.
+        for (const std::size_t cut : {std::size_t(1), second / 2 + 1, second}) {
+          if (cut == 0 || cut > second) continue;
+          std::string early = a + escapes[e] + b;
+          early[a.size() + escapes[e].size() + cut - 1] = '"';
+          const std::string closing = "\"" + early + "tail\"";
+          JsonReader closes(closing);
+          JsonValue got;
+          ASSERT_TRUE(closes.readValue(got, 0)) << closes.error() << " " << early;
+          EXPECT_EQ(got.text, a + decoded[e] + std::string(cut - 1, 'b')) << early;
+          early[a.size() + escapes[e].size() + cut - 1] = '\n';
+          const std::string failing = "\"" + early + "tail\"";
+          JsonReader fails(failing);
+          EXPECT_FALSE(fails.readValue(got, 0)) << early;
+          EXPECT_NE(fails.error().find("runs past the end of the line"), std::string::npos) << early;
+        }
+      }
+      // Unterminated: the text ends inside the stretch.
+      const std::string open = "\"" + std::string(first, 'a') + escapes[e] + std::string(first, 'c');
+      JsonReader reader(open);
+      JsonValue out;
+      EXPECT_FALSE(reader.readValue(out, 0)) << open;
+      EXPECT_NE(reader.error().find("unterminated string"), std::string::npos) << open << ": " << reader.error();
+    }
+  }
+}
+
 TEST(JsonReader, PositionsAndRepeatedKeys) {
   JsonValue v;
   ASSERT_EQ(readError("{ \"x\" : [ 1 , 2 ] }", &v), "");

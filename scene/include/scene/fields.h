@@ -97,23 +97,38 @@ void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& ob
 void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath,
                      std::initializer_list<std::string_view> allowed);
 
-// A long allowed list read for every item: its names grouped once by the
-// key mask's bit, so a key is checked against the few names sharing it.
+// A long allowed list read for every item: its names in an open-addressed
+// table (a quarter full at most), so a key is mostly answered by one slot
+// and one compare.
 class KeyNames {
  public:
   KeyNames(std::initializer_list<std::string_view> names);
+  explicit KeyNames(std::vector<std::string> names);
   bool has(std::string_view key) const {
-    const unsigned bit = unsigned(std::countr_zero(JsonValue::keyBit(key)));
-    for (uint32_t g = groupAt_[bit]; g < groupAt_[bit + 1]; ++g)
-      if (JsonValue::sameKey(names_[byBit_[g]], key)) return true;
-    return false;
+    for (std::size_t s = slotOf(key);; s = (s + 1) & mask_) {
+      const uint32_t at = slots_[s];
+      if (at == 0) return false;
+      if (JsonValue::sameKey(names_[at - 1u], key)) return true;
+    }
   }
   const std::vector<std::string>& names() const { return names_; }  // in the order given
 
  private:
+  // From the length and the first, middle and last bytes, mixed by one
+  // multiply; the high bits pick the slot.
+  std::size_t slotOf(std::string_view key) const {
+    const std::size_t n = key.size();
+    const uint64_t x = n == 0 ? 0
+                              : uint64_t(n) | uint64_t(static_cast<unsigned char>(key[0])) << 16 |
+                                    uint64_t(static_cast<unsigned char>(key[n / 2])) << 24 |
+                                    uint64_t(static_cast<unsigned char>(key[n - 1])) << 32;
+    return std::size_t((x * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void fillSlots();
   std::vector<std::string> names_;
-  std::vector<uint32_t> byBit_;          // indices into names_, grouped by bit
-  std::array<uint32_t, 65> groupAt_{};  // bit b's group: byBit_[groupAt_[b], groupAt_[b + 1])
+  std::vector<uint32_t> slots_;  // index into names_ plus one; 0 empty
+  std::size_t mask_ = 0;
+  unsigned shift_ = 64;
 };
 void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath, const KeyNames& allowed);
 
