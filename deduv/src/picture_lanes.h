@@ -3,7 +3,9 @@
 // in their order. Included into that file's namespace twice: once as it
 // is, once built for AVX-512 (its templates then compile their 64-byte
 // vectors to AVX-512 code; built without, GCC splits some of their
-// operations lane by lane). Not a header of its own: no guard, no includes.
+// operations lane by lane), and for eight lanes once built for AVX2 (whose
+// sign-mask instructions the lanes' tests use). Not a header of its own:
+// no guard, no includes.
 
 // N points a step, one to a lane.
 template <int32_t N>
@@ -162,12 +164,23 @@ __attribute__((noinline)) void edgeBlockWordsApart(const uint8_t* bytes, const p
   edgeBlockWords<N, NX, NY>(bytes, pic, ci, cj, inner, edges, words);
 }
 
-// Bit k set where lane k of m is set (all ones).
+// Bit k set where lane k of m is set (all ones): the lanes' sign bits in
+// one instruction (sixteen and eight lanes are only built for the
+// instruction sets that have theirs).
 template <int32_t N>
 VELLORA_INLINE uint32_t laneBits(const typename PointLanes<N>::I& m) {
+#if defined(__SSE2__)
+  if constexpr (N == 16)
+    return uint32_t(_mm512_movepi32_mask((__m512i)m));
+  else if constexpr (N == 8)
+    return uint32_t(_mm256_movemask_ps((__m256)m));
+  else
+    return uint32_t(_mm_movemask_ps((__m128)m));
+#else
   uint32_t bits = 0;
   for (int32_t k = 0; k < N; ++k) bits |= uint32_t(m[k]) & (1u << k);
   return bits;
+#endif
 }
 
 // out[k] = the channels of lane k, for every lane: a 4 x N transpose, the
@@ -222,7 +235,8 @@ VELLORA_INLINE void storeLanes(const typename PointLanes<N>::F& r, const typenam
     o[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
     o[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
   }
-  __builtin_memcpy(out, o, sizeof o);
+  // A store a vector (one copy of all four is a string move on some tunings).
+  for (int32_t k = 0; k < 4; ++k) __builtin_memcpy(out + k * (N / 4), &o[k], sizeof o[k]);
 }
 
 // Tap i's block step for a footprint of M taps a side whose middle tap

@@ -126,6 +126,15 @@ namespace plain {
 #include "picture_lanes.h"
 }  // namespace plain
 
+#if VELLORA_WIDE_LANES
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+#include "picture_lanes.h"
+}  // namespace wide
+#pragma GCC pop_options
+#endif
+
 #if VELLORA_SIXTEEN_LANES
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
@@ -140,7 +149,7 @@ namespace sixteen {
 VELLORA_AVX2 void footprintRunsWide(int32_t nx, int32_t ny, const void* pixels,
                                                         const pk::PicDesc& pic, const float* x, const float* y,
                                                         int32_t n, const PictureFootprint& f, Rgba* out) {
-  plain::footprintLaneRuns<8>(nx, ny, pixels, pic, x, y, n, f, out);
+  wide::footprintLaneRuns<8>(nx, ny, pixels, pic, x, y, n, f, out);
 }
 
 #if VELLORA_SIXTEEN_LANES
@@ -159,7 +168,7 @@ VELLORA_AVX512 void bilinearRunSixteen(const void* pixels, const pk::PicDesc& pi
 
 VELLORA_AVX2 void bilinearRunWide(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y,
                                   int32_t n, Rgba* out) {
-  plain::bilinearRun<8>(pixels, pic, x, y, n, out);
+  wide::bilinearRun<8>(pixels, pic, x, y, n, out);
 }
 #endif
 
