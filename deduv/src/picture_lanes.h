@@ -255,12 +255,34 @@ int32_t middleStep(const int32_t* b) {
   return 0;
 }
 
+// Byte ch of each lane's word (its texel's channel ch) as an int: one byte
+// shuffle where the lanes have it, else a shift and a mask.
+template <int32_t N>
+VELLORA_INLINE typename PointLanes<N>::I channelOf(const typename PointLanes<N>::U& w, int32_t ch) {
+  using I = typename PointLanes<N>::I;
+  if (ch == 0) return (I)(w & 0xffu);
+  if (ch == 3) return (I)(w >> 24u);
+#if defined(__SSE2__)
+  // Each word's byte ch to its low byte, the others zero (index 0x80).
+  const int32_t pick = int32_t(0x80808000u | uint32_t(ch));
+  if constexpr (N == 16) {
+    const __m512i m = _mm512_setr_epi32(pick, pick + 4, pick + 8, pick + 12, pick, pick + 4, pick + 8, pick + 12, pick,
+                                        pick + 4, pick + 8, pick + 12, pick, pick + 4, pick + 8, pick + 12);
+    return (I)_mm512_shuffle_epi8((__m512i)w, m);
+  } else if constexpr (N == 8) {
+    const __m256i m = _mm256_setr_epi32(pick, pick + 4, pick + 8, pick + 12, pick, pick + 4, pick + 8, pick + 12);
+    return (I)_mm256_shuffle_epi8((__m256i)w, m);
+  }
+#endif
+  return (I)((w >> uint32_t(8 * ch)) & 0xffu);
+}
+
 // One channel of footprintStep's sum over the taps: the block's texels of
 // the channel converted once, then each tap's blend, picked per lane.
 template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
 VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*words)[NX + 1], int32_t ch,
                                const typename PointLanes<N>::F (*w)[NX][4], const typename PointLanes<N>::I* sx,
-                               const typename PointLanes<N>::I* sy, const PictureFootprint& f,
+                               const typename PointLanes<N>::I* sy, const typename PointLanes<N>::F (*tent)[NX],
                                typename PointLanes<N>::F& sum) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
@@ -269,7 +291,7 @@ VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*words)[NX + 1],
   for (int32_t r = 0; r <= NY; ++r)
 #pragma GCC unroll 8
     for (int32_t c = 0; c <= NX; ++c)
-      block[r][c] = __builtin_convertvector((I)((words[r][c] >> (8 * ch)) & 0xffu), F) * kByteStep;
+      block[r][c] = __builtin_convertvector(channelOf<N>(words[r][c], ch), F) * kByteStep;
   sum = F{};
 #pragma GCC unroll 8
   for (int32_t j = 0; j < NY; ++j) {
@@ -294,9 +316,41 @@ VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*words)[NX + 1],
         v = (s ? top[c1] : top[c0]) * t[0] + (s ? top[c2] : top[c1]) * t[1] + (s ? bottom[c1] : bottom[c0]) * t[2] +
             (s ? bottom[c2] : bottom[c1]) * t[3];
       }
-      sum += f.w[j][i] * v;
+      sum += tent[j][i] * v;
     }
   }
+}
+
+// The run's footprint in lanes (each value in every lane) and its picture,
+// made once for the run: stores to the output may alias the footprint, so
+// without a copy of its own each step would load and spread it again.
+// narrow: every block's offset in the picture fits 32 bits.
+template <int32_t N, int32_t NX, int32_t NY>
+struct RunLanes {
+  typename PointLanes<N>::F ox[NX], oy[NY], w[NY][NX], k;
+  float rx, ry, width, height;
+  int32_t columns, rows;
+  ptrdiff_t stride;
+  bool narrow;
+};
+
+template <int32_t N, int32_t NX, int32_t NY>
+VELLORA_INLINE void runLanes(const pk::PicDesc& pic, const PictureFootprint& f, RunLanes<N, NX, NY>& r) {
+  using F = typename PointLanes<N>::F;
+  for (int32_t i = 0; i < NX; ++i) r.ox[i] = F{} + f.ox[i];
+  for (int32_t j = 0; j < NY; ++j) r.oy[j] = F{} + f.oy[j];
+  for (int32_t j = 0; j < NY; ++j)
+    for (int32_t i = 0; i < NX; ++i) r.w[j][i] = F{} + f.w[j][i];
+  r.k = F{} + f.k;
+  r.rx = f.rx;
+  r.ry = f.ry;
+  r.width = float(pic.width);
+  r.height = float(pic.height);
+  r.columns = pic.width;
+  r.rows = pic.height;
+  r.stride = pic.stride;
+  const int64_t span = int64_t(pic.height) * (pic.stride < 0 ? -int64_t(pic.stride) : int64_t(pic.stride));
+  r.narrow = span + int64_t(pic.width) * 4 <= int64_t(INT32_MAX);
 }
 
 // N points whose taps all lie in an (NX + 1) x (NY + 1) block of an 8-bit
@@ -307,13 +361,13 @@ VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*words)[NX + 1],
 // Returns the lanes it left (bit k for point k), to go one at a time.
 template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
 VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& pic, const float* x, const float* y,
-                                      const PictureFootprint& f, Rgba* out) {
+                                      const RunLanes<N, NX, NY>& f, Rgba* out) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
   using U = typename PointLanes<N>::U;
   constexpr auto blockX = [](int32_t i) { return blockStepOf<NX, BX1>(i); };
   constexpr auto blockY = [](int32_t j) { return blockStepOf<NY, BY1>(j); };
-  const float width = float(pic.width), height = float(pic.height);
+  const float width = f.width, height = f.height;
   F px, py;
   __builtin_memcpy(&px, x, sizeof px);
   __builtin_memcpy(&py, y, sizeof py);
@@ -339,7 +393,7 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
     axisReach<N>(py + f.oy[j], height, near, cj[j], ty[j]);
     fast &= near;
   }
-  I inner = (ci[0] >= 0) & (ci[0] < pic.width - NX) & (cj[0] >= 0) & (cj[0] < pic.height - NY);
+  I inner = (ci[0] >= 0) & (ci[0] < f.columns - NX) & (cj[0] >= 0) & (cj[0] < f.rows - NY);
   // sx, sy: the lane's tap lies one column (row) past the footprint's.
   I sx[NX], sy[NY];
   for (int32_t i = 1; i < NX; ++i) {
@@ -363,10 +417,17 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
   const uint32_t edges = laneBits<N>(fast & ~inner);
   U words[NY + 1][NX + 1];
   if (edges == 0) {
-    const ptrdiff_t stride = pic.stride;
+    const ptrdiff_t stride = f.stride;
     const uint8_t* corner[N];
-    for (int32_t k = 0; k < N; ++k)
-      corner[k] = bytes + (fast[k] ? ptrdiff_t(cj[0][k]) * stride + ptrdiff_t(ci[0][k]) * 4 : 0);
+    if (f.narrow) {
+      // The offsets in lanes: each fits 32 bits (wrapping unsigned, the
+      // int's bits where it fits).
+      const U at = ((U)cj[0] * uint32_t(stride) + ((U)ci[0] << 2u)) & (U)fast;
+      for (int32_t k = 0; k < N; ++k) corner[k] = bytes + ptrdiff_t(int32_t(at[k]));
+    } else {
+      for (int32_t k = 0; k < N; ++k)
+        corner[k] = bytes + (fast[k] ? ptrdiff_t(cj[0][k]) * stride + ptrdiff_t(ci[0][k]) * 4 : 0);
+    }
     blockWords<N, NX, NY>(corner, stride, words);
   } else {
     if constexpr (N == 16)
@@ -379,11 +440,7 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
   U any = words[0][0];
   for (int32_t r = 0; r <= NY; ++r)
     for (int32_t c = 0; c <= NX; ++c) any |= words[r][c];
-  uint64_t halves[N / 2];
-  __builtin_memcpy(halves, &any, sizeof halves);
-  uint64_t bits = 0;
-  for (int32_t k = 0; k < N / 2; ++k) bits |= halves[k];
-  if (bits == 0) {
+  if (laneBits<N>((I)(any != 0u)) == 0) {
     storeLanes<N>(zero, zero, zero, zero, out);
     return slow;
   }
@@ -404,7 +461,7 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
     }
   F sum[4];
 #pragma GCC unroll 8
-  for (int32_t ch = 0; ch < 4; ++ch) channelSum<N, NX, NY, BX1, BY1>(words, ch, w, sx, sy, f, sum[ch]);
+  for (int32_t ch = 0; ch < 4; ++ch) channelSum<N, NX, NY, BX1, BY1>(words, ch, w, sx, sy, f.w, sum[ch]);
   for (int32_t ch = 0; ch < 4; ++ch) sum[ch] = fast ? sum[ch] * f.k : zero;
   storeLanes<N>(sum[0], sum[1], sum[2], sum[3], out);
   return slow;
@@ -451,7 +508,7 @@ VELLORA_INLINE uint32_t bilinearStep(const uint8_t* bytes, const pk::PicDesc& pi
     F t[2][2];
     for (int32_t r = 0; r < 2; ++r)
       for (int32_t c = 0; c < 2; ++c)
-        t[r][c] = __builtin_convertvector((I)((words[r][c] >> (8 * ch)) & 0xffu), F) * kByteStep;
+        t[r][c] = __builtin_convertvector(channelOf<N>(words[r][c], ch), F) * kByteStep;
     v[ch] = t[0][0] * w00 + t[0][1] * w10 + t[1][0] * w01 + t[1][1] * w11;
     v[ch] = fast ? v[ch] : zero;
   }
@@ -508,10 +565,12 @@ template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
 VELLORA_INLINE int32_t footprintSteps(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y,
                                       int32_t n, const PictureFootprint& f, Rgba* out) {
   const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
+  RunLanes<N, NX, NY> lanes;
+  runLanes<N, NX, NY>(pic, f, lanes);
   laneSteps<N>(
       x, y, n, out,
       [&](const float* sx, const float* sy, Rgba* so) VELLORA_LAMBDA_INLINE {
-        return footprintStep<N, NX, NY, BX1, BY1>(bytes, pic, sx, sy, f, so);
+        return footprintStep<N, NX, NY, BX1, BY1>(bytes, pic, sx, sy, lanes, so);
       },
       [&](int32_t k) VELLORA_LAMBDA_INLINE { return footprintPoint<NX, NY>(pixels, pic, x[k], y[k], f); });
   return n;
