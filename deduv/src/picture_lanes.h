@@ -277,32 +277,47 @@ VELLORA_INLINE typename PointLanes<N>::I channelOf(const typename PointLanes<N>:
   return (I)((w >> uint32_t(8 * ch)) & 0xffu);
 }
 
-// One channel of footprintStep's sum over the taps: the block's texels of
-// the channel converted once, then each tap's blend, picked per lane.
-template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
-VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*words)[NX + 1], int32_t ch,
-                               const typename PointLanes<N>::F (*w)[NX][4], const typename PointLanes<N>::I* sx,
-                               const typename PointLanes<N>::I* sy, const typename PointLanes<N>::F (*tent)[NX],
-                               typename PointLanes<N>::F& sum) {
-  using F = typename PointLanes<N>::F;
-  using I = typename PointLanes<N>::I;
-  F block[NY + 1][NX + 1];
-#pragma GCC unroll 8
-  for (int32_t r = 0; r <= NY; ++r)
-#pragma GCC unroll 8
-    for (int32_t c = 0; c <= NX; ++c)
-      block[r][c] = __builtin_convertvector(channelOf<N>(words[r][c], ch), F) * kByteStep;
-  sum = F{};
+// The texel words under each tap row, picked per lane: the first tap
+// row's are the block's first two rows, the others the rows at the
+// footprint's block step or the one after. Picked once for every channel.
+template <int32_t N, int32_t NX, int32_t NY, int32_t BY1>
+VELLORA_INLINE void tapRowWords(const typename PointLanes<N>::U (*words)[NX + 1], const typename PointLanes<N>::I* sy,
+                                typename PointLanes<N>::U (*rows)[2][NX + 1]) {
+  using U = typename PointLanes<N>::U;
 #pragma GCC unroll 8
   for (int32_t j = 0; j < NY; ++j) {
-    // The block rows under the lane's tap row j: the first tap row's are
-    // the block's first two, the others picked.
-    F top[NX + 1], bottom[NX + 1];
     const int32_t r0 = blockStepOf<NY, BY1>(j), r1 = r0 + 1 < NY ? r0 + 1 : NY, r2 = r0 + 2 < NY ? r0 + 2 : NY;
 #pragma GCC unroll 8
     for (int32_t c = 0; c <= NX; ++c) {
-      top[c] = j == 0 ? block[0][c] : sy[j] ? block[r1][c] : block[r0][c];
-      bottom[c] = j == 0 ? block[1][c] : sy[j] ? block[r2][c] : block[r1][c];
+      if (j == 0) {
+        rows[j][0][c] = words[0][c];
+        rows[j][1][c] = words[1][c];
+      } else {
+        const U m = (U)sy[j];
+        rows[j][0][c] = m ? words[r1][c] : words[r0][c];
+        rows[j][1][c] = m ? words[r2][c] : words[r1][c];
+      }
+    }
+  }
+}
+
+// One channel of footprintStep's sum over the taps, a tap row at a time:
+// the row's texels of the channel converted, then each tap's blend, its
+// columns picked per lane.
+template <int32_t N, int32_t NX, int32_t NY, int32_t BX1>
+VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*rows)[2][NX + 1], int32_t ch,
+                               const typename PointLanes<N>::F (*w)[NX][4], const typename PointLanes<N>::I* sx,
+                               const typename PointLanes<N>::F (*tent)[NX], typename PointLanes<N>::F& sum) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  sum = F{};
+#pragma GCC unroll 8
+  for (int32_t j = 0; j < NY; ++j) {
+    F top[NX + 1], bottom[NX + 1];
+#pragma GCC unroll 8
+    for (int32_t c = 0; c <= NX; ++c) {
+      top[c] = __builtin_convertvector(channelOf<N>(rows[j][0][c], ch), F) * kByteStep;
+      bottom[c] = __builtin_convertvector(channelOf<N>(rows[j][1][c], ch), F) * kByteStep;
     }
 #pragma GCC unroll 8
     for (int32_t i = 0; i < NX; ++i) {
@@ -459,9 +474,11 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
       w[j][i][2] = ux[i] * ty[j];
       w[j][i][3] = tx[i] * ty[j];
     }
+  U rows[NY][2][NX + 1];
+  tapRowWords<N, NX, NY, BY1>(words, sy, rows);
   F sum[4];
 #pragma GCC unroll 8
-  for (int32_t ch = 0; ch < 4; ++ch) channelSum<N, NX, NY, BX1, BY1>(words, ch, w, sx, sy, f.w, sum[ch]);
+  for (int32_t ch = 0; ch < 4; ++ch) channelSum<N, NX, NY, BX1>(rows, ch, w, sx, f.w, sum[ch]);
   for (int32_t ch = 0; ch < 4; ++ch) sum[ch] = fast ? sum[ch] * f.k : zero;
   storeLanes<N>(sum[0], sum[1], sum[2], sum[3], out);
   return slow;
