@@ -24,6 +24,22 @@ VELLORA_INLINE void axisWithin(const typename PointLanes<N>::F& x, float size, f
   using I = typename PointLanes<N>::I;
   in = (x >= F{} - margin) & (x <= F{} + (size + margin));
   const F f = in ? x - 0.5f : F{};
+#if defined(__SSE2__)
+  // Where the lanes have a floor instruction: floorf itself, exact.
+  if constexpr (N == 16) {
+    // (The masked form: the plain one starts from an undefined vector.)
+    const F whole = (F)_mm512_mask_roundscale_ps((__m512)f, (__mmask16)0xffffu, (__m512)f,
+                                                 _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    i = __builtin_convertvector(whole, I);
+    t = f - whole;
+    return;
+  } else if constexpr (N == 8) {
+    const F whole = (F)_mm256_round_ps((__m256)f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    i = __builtin_convertvector(whole, I);
+    t = f - whole;
+    return;
+  }
+#endif
   const I whole = __builtin_convertvector(f, I);
   i = whole + (I)(__builtin_convertvector(whole, F) > f);
   t = f - __builtin_convertvector(i, F);
@@ -236,7 +252,10 @@ VELLORA_INLINE void storeLanes(const typename PointLanes<N>::F& r, const typenam
     o[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
   }
   // A store a vector (one copy of all four is a string move on some tunings).
-  for (int32_t k = 0; k < 4; ++k) __builtin_memcpy(out + k * (N / 4), &o[k], sizeof o[k]);
+  __builtin_memcpy(out, &o[0], sizeof o[0]);
+  __builtin_memcpy(out + N / 4, &o[1], sizeof o[1]);
+  __builtin_memcpy(out + 2 * (N / 4), &o[2], sizeof o[2]);
+  __builtin_memcpy(out + 3 * (N / 4), &o[3], sizeof o[3]);
 }
 
 // Tap i's block step for a footprint of M taps a side whose middle tap
@@ -437,8 +456,12 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
     if (f.narrow) {
       // The offsets in lanes: each fits 32 bits (wrapping unsigned, the
       // int's bits where it fits).
+      typedef int64_t L __attribute__((vector_size(8 * N)));
       const U at = ((U)cj[0] * uint32_t(stride) + ((U)ci[0] << 2u)) & (U)fast;
-      for (int32_t k = 0; k < N; ++k) corner[k] = bytes + ptrdiff_t(int32_t(at[k]));
+      int64_t wide[N];
+      const L to = __builtin_convertvector((I)at, L);
+      __builtin_memcpy(wide, &to, sizeof wide);
+      for (int32_t k = 0; k < N; ++k) corner[k] = bytes + wide[k];
     } else {
       for (int32_t k = 0; k < N; ++k)
         corner[k] = bytes + (fast[k] ? ptrdiff_t(cj[0][k]) * stride + ptrdiff_t(ci[0][k]) * 4 : 0);
