@@ -11,19 +11,17 @@
 template <int32_t N>
 using PointLanes = lanes::Of<N>;
 
-// pictureAxisPoint in each lane; in: whether the lane reads. The floor is
-// the truncation, one less where it rounded up: x - 0.5f is never -0, and
-// in the lanes that read it is within the int range. The other lanes take
-// 0 instead (theirs may be NaN or past the int range, where the conversion
-// and the step down would overflow).
+// pictureAxisPoint's first tap and blend weight in the lanes of use, whose
+// x - 0.5f is within the int range (and never -0). The floor is the
+// truncation, one less where it rounded up. The other lanes take 0 instead
+// (theirs may be NaN or past the int range, where the conversion and the
+// step down would overflow).
 template <int32_t N>
-VELLORA_INLINE void axisWithin(const typename PointLanes<N>::F& x, float size, float margin,
-                               typename PointLanes<N>::I& in, typename PointLanes<N>::I& i,
-                               typename PointLanes<N>::F& t) {
+VELLORA_INLINE void axisFloor(const typename PointLanes<N>::F& x, const typename PointLanes<N>::I& use,
+                              typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
-  in = (x >= F{} - margin) & (x <= F{} + (size + margin));
-  const F f = in ? x - 0.5f : F{};
+  const F f = use ? x - 0.5f : F{};
 #if defined(__SSE2__)
   // Where the lanes have a floor instruction: floorf itself, exact.
   if constexpr (N == 16) {
@@ -45,21 +43,13 @@ VELLORA_INLINE void axisWithin(const typename PointLanes<N>::F& x, float size, f
   t = f - __builtin_convertvector(i, F);
 }
 
+// pictureAxisPoint in each lane; in: whether the lane reads.
 template <int32_t N>
 VELLORA_INLINE void axisLanes(const typename PointLanes<N>::F& x, float size, typename PointLanes<N>::I& in,
                               typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
-  axisWithin<N>(x, size, 1.0f, in, i, t);
-}
-
-// axisLanes for a footprint's tap, which also places taps that do not read
-// (near: within 8 texels of the picture, as every tap of a point not off
-// the picture is): their texels all lie outside the picture, where a block
-// read with zeros there gives the one-point form's nothing. Taps that read
-// take axisLanes' floats.
-template <int32_t N>
-VELLORA_INLINE void axisReach(const typename PointLanes<N>::F& x, float size, typename PointLanes<N>::I& near,
-                              typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
-  axisWithin<N>(x, size, 8.0f, near, i, t);
+  using F = typename PointLanes<N>::F;
+  in = (x >= F{} - 1.0f) & (x <= F{} + (size + 1.0f));
+  axisFloor<N>(x, in, i, t);
 }
 
 // Lane k's texels of one block row, from its 16 bytes (the row's first
@@ -415,18 +405,16 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
     return 0;
   }
   // fast: the lane's block is read (zeros off the picture); inner: its
-  // block lies inside the picture (so all its taps read).
-  I fast = ~far;
-  I ci[NX], cj[NY], near;
+  // block lies inside the picture (so all its taps read). Every tap of a
+  // point neither far nor NaN lies within a few texels of the picture
+  // (less than the footprint's reach from the point): each is placed, and
+  // those that do not read have all their texels outside the picture,
+  // where a block read with zeros there gives the one-point form's nothing.
+  I fast = ~far & (px == px) & (py == py);
+  I ci[NX], cj[NY];
   F tx[NX], ty[NY];
-  for (int32_t i = 0; i < NX; ++i) {
-    axisReach<N>(px + f.ox[i], width, near, ci[i], tx[i]);
-    fast &= near;
-  }
-  for (int32_t j = 0; j < NY; ++j) {
-    axisReach<N>(py + f.oy[j], height, near, cj[j], ty[j]);
-    fast &= near;
-  }
+  for (int32_t i = 0; i < NX; ++i) axisFloor<N>(px + f.ox[i], fast, ci[i], tx[i]);
+  for (int32_t j = 0; j < NY; ++j) axisFloor<N>(py + f.oy[j], fast, cj[j], ty[j]);
   I inner = (ci[0] >= 0) & (ci[0] < f.columns - NX) & (cj[0] >= 0) & (cj[0] < f.rows - NY);
   // sx, sy: the lane's tap lies one column (row) past the footprint's.
   I sx[NX], sy[NY];
