@@ -3,45 +3,53 @@
 // in their order. Included into that file's namespace twice: once as it
 // is, once built for AVX-512 (its templates then compile their 64-byte
 // vectors to AVX-512 code; built without, GCC splits some of their
-// operations lane by lane). Not a header of its own: no guard, no includes.
+// operations lane by lane), and for eight lanes once built for AVX2 (whose
+// sign-mask instructions the lanes' tests use). Not a header of its own:
+// no guard, no includes.
 
 // N points a step, one to a lane.
 template <int32_t N>
 using PointLanes = lanes::Of<N>;
 
-// pictureAxisPoint in each lane; in: whether the lane reads. The floor is
-// the truncation, one less where it rounded up: x - 0.5f is never -0, and
-// in the lanes that read it is within the int range. The other lanes take
-// 0 instead (theirs may be NaN or past the int range, where the conversion
-// and the step down would overflow).
+// pictureAxisPoint's first tap and blend weight in the lanes of use, whose
+// x - 0.5f is within the int range (and never -0). The floor is the
+// truncation, one less where it rounded up. The other lanes take 0 instead
+// (theirs may be NaN or past the int range, where the conversion and the
+// step down would overflow).
 template <int32_t N>
-VELLORA_INLINE void axisWithin(const typename PointLanes<N>::F& x, float size, float margin,
-                               typename PointLanes<N>::I& in, typename PointLanes<N>::I& i,
-                               typename PointLanes<N>::F& t) {
+VELLORA_INLINE void axisFloor(const typename PointLanes<N>::F& x, const typename PointLanes<N>::I& use,
+                              typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
-  in = (x >= F{} - margin) & (x <= F{} + (size + margin));
-  const F f = in ? x - 0.5f : F{};
+  const F f = use ? x - 0.5f : F{};
+#if defined(__SSE2__)
+  // Where the lanes have a floor instruction: floorf itself, exact.
+  if constexpr (N == 16) {
+    // (The masked form: the plain one starts from an undefined vector.)
+    const F whole = (F)_mm512_mask_roundscale_ps((__m512)f, (__mmask16)0xffffu, (__m512)f,
+                                                 _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    i = __builtin_convertvector(whole, I);
+    t = f - whole;
+    return;
+  } else if constexpr (N == 8) {
+    const F whole = (F)_mm256_round_ps((__m256)f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    i = __builtin_convertvector(whole, I);
+    t = f - whole;
+    return;
+  }
+#endif
   const I whole = __builtin_convertvector(f, I);
   i = whole + (I)(__builtin_convertvector(whole, F) > f);
   t = f - __builtin_convertvector(i, F);
 }
 
+// pictureAxisPoint in each lane; in: whether the lane reads.
 template <int32_t N>
 VELLORA_INLINE void axisLanes(const typename PointLanes<N>::F& x, float size, typename PointLanes<N>::I& in,
                               typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
-  axisWithin<N>(x, size, 1.0f, in, i, t);
-}
-
-// axisLanes for a footprint's tap, which also places taps that do not read
-// (near: within 8 texels of the picture, as every tap of a point not off
-// the picture is): their texels all lie outside the picture, where a block
-// read with zeros there gives the one-point form's nothing. Taps that read
-// take axisLanes' floats.
-template <int32_t N>
-VELLORA_INLINE void axisReach(const typename PointLanes<N>::F& x, float size, typename PointLanes<N>::I& near,
-                              typename PointLanes<N>::I& i, typename PointLanes<N>::F& t) {
-  axisWithin<N>(x, size, 8.0f, near, i, t);
+  using F = typename PointLanes<N>::F;
+  in = (x >= F{} - 1.0f) & (x <= F{} + (size + 1.0f));
+  axisFloor<N>(x, in, i, t);
 }
 
 // Lane k's texels of one block row, from its 16 bytes (the row's first
@@ -162,12 +170,23 @@ __attribute__((noinline)) void edgeBlockWordsApart(const uint8_t* bytes, const p
   edgeBlockWords<N, NX, NY>(bytes, pic, ci, cj, inner, edges, words);
 }
 
-// Bit k set where lane k of m is set (all ones).
+// Bit k set where lane k of m is set (all ones): the lanes' sign bits in
+// one instruction (sixteen and eight lanes are only built for the
+// instruction sets that have theirs).
 template <int32_t N>
 VELLORA_INLINE uint32_t laneBits(const typename PointLanes<N>::I& m) {
+#if defined(__SSE2__)
+  if constexpr (N == 16)
+    return uint32_t(_mm512_movepi32_mask((__m512i)m));
+  else if constexpr (N == 8)
+    return uint32_t(_mm256_movemask_ps((__m256)m));
+  else
+    return uint32_t(_mm_movemask_ps((__m128)m));
+#else
   uint32_t bits = 0;
   for (int32_t k = 0; k < N; ++k) bits |= uint32_t(m[k]) & (1u << k);
   return bits;
+#endif
 }
 
 // out[k] = the channels of lane k, for every lane: a 4 x N transpose, the
@@ -222,7 +241,11 @@ VELLORA_INLINE void storeLanes(const typename PointLanes<N>::F& r, const typenam
     o[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
     o[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
   }
-  __builtin_memcpy(out, o, sizeof o);
+  // A store a vector (one copy of all four is a string move on some tunings).
+  __builtin_memcpy(out, &o[0], sizeof o[0]);
+  __builtin_memcpy(out + N / 4, &o[1], sizeof o[1]);
+  __builtin_memcpy(out + 2 * (N / 4), &o[2], sizeof o[2]);
+  __builtin_memcpy(out + 3 * (N / 4), &o[3], sizeof o[3]);
 }
 
 // Tap i's block step for a footprint of M taps a side whose middle tap
@@ -241,32 +264,69 @@ int32_t middleStep(const int32_t* b) {
   return 0;
 }
 
-// One channel of footprintStep's sum over the taps: the block's texels of
-// the channel converted once, then each tap's blend, picked per lane.
-template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
-VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*words)[NX + 1], int32_t ch,
-                               const typename PointLanes<N>::F (*w)[NX][4], const typename PointLanes<N>::I* sx,
-                               const typename PointLanes<N>::I* sy, const PictureFootprint& f,
-                               typename PointLanes<N>::F& sum) {
-  using F = typename PointLanes<N>::F;
+// Byte ch of each lane's word (its texel's channel ch) as an int: one byte
+// shuffle where the lanes have it, else a shift and a mask.
+template <int32_t N>
+VELLORA_INLINE typename PointLanes<N>::I channelOf(const typename PointLanes<N>::U& w, int32_t ch) {
   using I = typename PointLanes<N>::I;
-  F block[NY + 1][NX + 1];
-#pragma GCC unroll 8
-  for (int32_t r = 0; r <= NY; ++r)
-#pragma GCC unroll 8
-    for (int32_t c = 0; c <= NX; ++c)
-      block[r][c] = __builtin_convertvector((I)((words[r][c] >> (8 * ch)) & 0xffu), F) * kByteStep;
-  sum = F{};
+  if (ch == 0) return (I)(w & 0xffu);
+  if (ch == 3) return (I)(w >> 24u);
+#if defined(__SSE2__)
+  // Each word's byte ch to its low byte, the others zero (index 0x80).
+  const int32_t pick = int32_t(0x80808000u | uint32_t(ch));
+  if constexpr (N == 16) {
+    const __m512i m = _mm512_setr_epi32(pick, pick + 4, pick + 8, pick + 12, pick, pick + 4, pick + 8, pick + 12, pick,
+                                        pick + 4, pick + 8, pick + 12, pick, pick + 4, pick + 8, pick + 12);
+    return (I)_mm512_shuffle_epi8((__m512i)w, m);
+  } else if constexpr (N == 8) {
+    const __m256i m = _mm256_setr_epi32(pick, pick + 4, pick + 8, pick + 12, pick, pick + 4, pick + 8, pick + 12);
+    return (I)_mm256_shuffle_epi8((__m256i)w, m);
+  }
+#endif
+  return (I)((w >> uint32_t(8 * ch)) & 0xffu);
+}
+
+// The texel words under each tap row, picked per lane: the first tap
+// row's are the block's first two rows, the others the rows at the
+// footprint's block step or the one after. Picked once for every channel.
+template <int32_t N, int32_t NX, int32_t NY, int32_t BY1>
+VELLORA_INLINE void tapRowWords(const typename PointLanes<N>::U (*words)[NX + 1], const typename PointLanes<N>::I* sy,
+                                typename PointLanes<N>::U (*rows)[2][NX + 1]) {
+  using U = typename PointLanes<N>::U;
 #pragma GCC unroll 8
   for (int32_t j = 0; j < NY; ++j) {
-    // The block rows under the lane's tap row j: the first tap row's are
-    // the block's first two, the others picked.
-    F top[NX + 1], bottom[NX + 1];
     const int32_t r0 = blockStepOf<NY, BY1>(j), r1 = r0 + 1 < NY ? r0 + 1 : NY, r2 = r0 + 2 < NY ? r0 + 2 : NY;
 #pragma GCC unroll 8
     for (int32_t c = 0; c <= NX; ++c) {
-      top[c] = j == 0 ? block[0][c] : sy[j] ? block[r1][c] : block[r0][c];
-      bottom[c] = j == 0 ? block[1][c] : sy[j] ? block[r2][c] : block[r1][c];
+      if (j == 0) {
+        rows[j][0][c] = words[0][c];
+        rows[j][1][c] = words[1][c];
+      } else {
+        const U m = (U)sy[j];
+        rows[j][0][c] = m ? words[r1][c] : words[r0][c];
+        rows[j][1][c] = m ? words[r2][c] : words[r1][c];
+      }
+    }
+  }
+}
+
+// One channel of footprintStep's sum over the taps, a tap row at a time:
+// the row's texels of the channel converted, then each tap's blend, its
+// columns picked per lane.
+template <int32_t N, int32_t NX, int32_t NY, int32_t BX1>
+VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*rows)[2][NX + 1], int32_t ch,
+                               const typename PointLanes<N>::F (*w)[NX][4], const typename PointLanes<N>::I* sx,
+                               const typename PointLanes<N>::F (*tent)[NX], typename PointLanes<N>::F& sum) {
+  using F = typename PointLanes<N>::F;
+  using I = typename PointLanes<N>::I;
+  sum = F{};
+#pragma GCC unroll 8
+  for (int32_t j = 0; j < NY; ++j) {
+    F top[NX + 1], bottom[NX + 1];
+#pragma GCC unroll 8
+    for (int32_t c = 0; c <= NX; ++c) {
+      top[c] = __builtin_convertvector(channelOf<N>(rows[j][0][c], ch), F) * kByteStep;
+      bottom[c] = __builtin_convertvector(channelOf<N>(rows[j][1][c], ch), F) * kByteStep;
     }
 #pragma GCC unroll 8
     for (int32_t i = 0; i < NX; ++i) {
@@ -280,9 +340,41 @@ VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*words)[NX + 1],
         v = (s ? top[c1] : top[c0]) * t[0] + (s ? top[c2] : top[c1]) * t[1] + (s ? bottom[c1] : bottom[c0]) * t[2] +
             (s ? bottom[c2] : bottom[c1]) * t[3];
       }
-      sum += f.w[j][i] * v;
+      sum += tent[j][i] * v;
     }
   }
+}
+
+// The run's footprint in lanes (each value in every lane) and its picture,
+// made once for the run: stores to the output may alias the footprint, so
+// without a copy of its own each step would load and spread it again.
+// narrow: every block's offset in the picture fits 32 bits.
+template <int32_t N, int32_t NX, int32_t NY>
+struct RunLanes {
+  typename PointLanes<N>::F ox[NX], oy[NY], w[NY][NX], k;
+  float rx, ry, width, height;
+  int32_t columns, rows;
+  ptrdiff_t stride;
+  bool narrow;
+};
+
+template <int32_t N, int32_t NX, int32_t NY>
+VELLORA_INLINE void runLanes(const pk::PicDesc& pic, const PictureFootprint& f, RunLanes<N, NX, NY>& r) {
+  using F = typename PointLanes<N>::F;
+  for (int32_t i = 0; i < NX; ++i) r.ox[i] = F{} + f.ox[i];
+  for (int32_t j = 0; j < NY; ++j) r.oy[j] = F{} + f.oy[j];
+  for (int32_t j = 0; j < NY; ++j)
+    for (int32_t i = 0; i < NX; ++i) r.w[j][i] = F{} + f.w[j][i];
+  r.k = F{} + f.k;
+  r.rx = f.rx;
+  r.ry = f.ry;
+  r.width = float(pic.width);
+  r.height = float(pic.height);
+  r.columns = pic.width;
+  r.rows = pic.height;
+  r.stride = pic.stride;
+  const int64_t span = int64_t(pic.height) * (pic.stride < 0 ? -int64_t(pic.stride) : int64_t(pic.stride));
+  r.narrow = span + int64_t(pic.width) * 4 <= int64_t(INT32_MAX);
 }
 
 // N points whose taps all lie in an (NX + 1) x (NY + 1) block of an 8-bit
@@ -293,13 +385,13 @@ VELLORA_INLINE void channelSum(const typename PointLanes<N>::U (*words)[NX + 1],
 // Returns the lanes it left (bit k for point k), to go one at a time.
 template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
 VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& pic, const float* x, const float* y,
-                                      const PictureFootprint& f, Rgba* out) {
+                                      const RunLanes<N, NX, NY>& f, Rgba* out) {
   using F = typename PointLanes<N>::F;
   using I = typename PointLanes<N>::I;
   using U = typename PointLanes<N>::U;
   constexpr auto blockX = [](int32_t i) { return blockStepOf<NX, BX1>(i); };
   constexpr auto blockY = [](int32_t j) { return blockStepOf<NY, BY1>(j); };
-  const float width = float(pic.width), height = float(pic.height);
+  const float width = f.width, height = f.height;
   F px, py;
   __builtin_memcpy(&px, x, sizeof px);
   __builtin_memcpy(&py, y, sizeof py);
@@ -313,19 +405,17 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
     return 0;
   }
   // fast: the lane's block is read (zeros off the picture); inner: its
-  // block lies inside the picture (so all its taps read).
-  I fast = ~far;
-  I ci[NX], cj[NY], near;
+  // block lies inside the picture (so all its taps read). Every tap of a
+  // point neither far nor NaN lies within a few texels of the picture
+  // (less than the footprint's reach from the point): each is placed, and
+  // those that do not read have all their texels outside the picture,
+  // where a block read with zeros there gives the one-point form's nothing.
+  I fast = ~far & (px == px) & (py == py);
+  I ci[NX], cj[NY];
   F tx[NX], ty[NY];
-  for (int32_t i = 0; i < NX; ++i) {
-    axisReach<N>(px + f.ox[i], width, near, ci[i], tx[i]);
-    fast &= near;
-  }
-  for (int32_t j = 0; j < NY; ++j) {
-    axisReach<N>(py + f.oy[j], height, near, cj[j], ty[j]);
-    fast &= near;
-  }
-  I inner = (ci[0] >= 0) & (ci[0] < pic.width - NX) & (cj[0] >= 0) & (cj[0] < pic.height - NY);
+  for (int32_t i = 0; i < NX; ++i) axisFloor<N>(px + f.ox[i], fast, ci[i], tx[i]);
+  for (int32_t j = 0; j < NY; ++j) axisFloor<N>(py + f.oy[j], fast, cj[j], ty[j]);
+  I inner = (ci[0] >= 0) & (ci[0] < f.columns - NX) & (cj[0] >= 0) & (cj[0] < f.rows - NY);
   // sx, sy: the lane's tap lies one column (row) past the footprint's.
   I sx[NX], sy[NY];
   for (int32_t i = 1; i < NX; ++i) {
@@ -349,10 +439,21 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
   const uint32_t edges = laneBits<N>(fast & ~inner);
   U words[NY + 1][NX + 1];
   if (edges == 0) {
-    const ptrdiff_t stride = pic.stride;
+    const ptrdiff_t stride = f.stride;
     const uint8_t* corner[N];
-    for (int32_t k = 0; k < N; ++k)
-      corner[k] = bytes + (fast[k] ? ptrdiff_t(cj[0][k]) * stride + ptrdiff_t(ci[0][k]) * 4 : 0);
+    if (f.narrow) {
+      // The offsets in lanes: each fits 32 bits (wrapping unsigned, the
+      // int's bits where it fits).
+      typedef int64_t L __attribute__((vector_size(8 * N)));
+      const U at = ((U)cj[0] * uint32_t(stride) + ((U)ci[0] << 2u)) & (U)fast;
+      int64_t wide[N];
+      const L to = __builtin_convertvector((I)at, L);
+      __builtin_memcpy(wide, &to, sizeof wide);
+      for (int32_t k = 0; k < N; ++k) corner[k] = bytes + wide[k];
+    } else {
+      for (int32_t k = 0; k < N; ++k)
+        corner[k] = bytes + (fast[k] ? ptrdiff_t(cj[0][k]) * stride + ptrdiff_t(ci[0][k]) * 4 : 0);
+    }
     blockWords<N, NX, NY>(corner, stride, words);
   } else {
     if constexpr (N == 16)
@@ -365,11 +466,7 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
   U any = words[0][0];
   for (int32_t r = 0; r <= NY; ++r)
     for (int32_t c = 0; c <= NX; ++c) any |= words[r][c];
-  uint64_t halves[N / 2];
-  __builtin_memcpy(halves, &any, sizeof halves);
-  uint64_t bits = 0;
-  for (int32_t k = 0; k < N / 2; ++k) bits |= halves[k];
-  if (bits == 0) {
+  if (laneBits<N>((I)(any != 0u)) == 0) {
     storeLanes<N>(zero, zero, zero, zero, out);
     return slow;
   }
@@ -388,9 +485,11 @@ VELLORA_INLINE uint32_t footprintStep(const uint8_t* bytes, const pk::PicDesc& p
       w[j][i][2] = ux[i] * ty[j];
       w[j][i][3] = tx[i] * ty[j];
     }
+  U rows[NY][2][NX + 1];
+  tapRowWords<N, NX, NY, BY1>(words, sy, rows);
   F sum[4];
 #pragma GCC unroll 8
-  for (int32_t ch = 0; ch < 4; ++ch) channelSum<N, NX, NY, BX1, BY1>(words, ch, w, sx, sy, f, sum[ch]);
+  for (int32_t ch = 0; ch < 4; ++ch) channelSum<N, NX, NY, BX1>(rows, ch, w, sx, f.w, sum[ch]);
   for (int32_t ch = 0; ch < 4; ++ch) sum[ch] = fast ? sum[ch] * f.k : zero;
   storeLanes<N>(sum[0], sum[1], sum[2], sum[3], out);
   return slow;
@@ -437,7 +536,7 @@ VELLORA_INLINE uint32_t bilinearStep(const uint8_t* bytes, const pk::PicDesc& pi
     F t[2][2];
     for (int32_t r = 0; r < 2; ++r)
       for (int32_t c = 0; c < 2; ++c)
-        t[r][c] = __builtin_convertvector((I)((words[r][c] >> (8 * ch)) & 0xffu), F) * kByteStep;
+        t[r][c] = __builtin_convertvector(channelOf<N>(words[r][c], ch), F) * kByteStep;
     v[ch] = t[0][0] * w00 + t[0][1] * w10 + t[1][0] * w01 + t[1][1] * w11;
     v[ch] = fast ? v[ch] : zero;
   }
@@ -494,10 +593,12 @@ template <int32_t N, int32_t NX, int32_t NY, int32_t BX1, int32_t BY1>
 VELLORA_INLINE int32_t footprintSteps(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y,
                                       int32_t n, const PictureFootprint& f, Rgba* out) {
   const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
+  RunLanes<N, NX, NY> lanes;
+  runLanes<N, NX, NY>(pic, f, lanes);
   laneSteps<N>(
       x, y, n, out,
       [&](const float* sx, const float* sy, Rgba* so) VELLORA_LAMBDA_INLINE {
-        return footprintStep<N, NX, NY, BX1, BY1>(bytes, pic, sx, sy, f, so);
+        return footprintStep<N, NX, NY, BX1, BY1>(bytes, pic, sx, sy, lanes, so);
       },
       [&](int32_t k) VELLORA_LAMBDA_INLINE { return footprintPoint<NX, NY>(pixels, pic, x[k], y[k], f); });
   return n;

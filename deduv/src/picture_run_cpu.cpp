@@ -44,6 +44,47 @@ struct PictureFootprint {
   int32_t bx[5], by[5];
 };
 
+// A footprint's tap places (a: -1 to 1 across it) and tent weights for n
+// taps a side, and each tap's weight and 1 / their total for nx by ny:
+// samplePictureFootprint's floats (each step rounded to a float, as it
+// runs), worked out while compiling.
+struct TentSide {
+  float a[5], w[5];
+};
+
+constexpr TentSide tentSide(int32_t n) {
+  TentSide s{};
+  for (int32_t i = 0; i < n; ++i) {
+    s.a[i] = 2.0f * (float(i) + 0.5f) / float(n) - 1.0f;
+    s.w[i] = 1.0f - (s.a[i] < 0.0f ? -s.a[i] : s.a[i]);
+  }
+  return s;
+}
+
+struct TentTaps {
+  float w[5][5];
+  float k;
+};
+
+constexpr TentTaps tentTaps(int32_t nx, int32_t ny) {
+  const TentSide x = tentSide(nx), y = tentSide(ny);
+  TentTaps t{};
+  float weights = 0.0f;
+  for (int32_t j = 0; j < ny; ++j)
+    for (int32_t i = 0; i < nx; ++i) {
+      t.w[j][i] = x.w[i] * y.w[j];
+      weights += t.w[j][i];
+    }
+  t.k = 1.0f / weights;
+  return t;
+}
+
+constexpr TentSide kTentSides[4] = {tentSide(2), tentSide(3), tentSide(4), tentSide(5)};
+constexpr TentTaps kTentTaps[4][4] = {{tentTaps(2, 2), tentTaps(3, 2), tentTaps(4, 2), tentTaps(5, 2)},
+                                      {tentTaps(2, 3), tentTaps(3, 3), tentTaps(4, 3), tentTaps(5, 3)},
+                                      {tentTaps(2, 4), tentTaps(3, 4), tentTaps(4, 4), tentTaps(5, 4)},
+                                      {tentTaps(2, 5), tentTaps(3, 5), tentTaps(4, 5), tentTaps(5, 5)}};
+
 // One point's colour.
 template <int32_t NX, int32_t NY>
 VELLORA_INLINE Rgba footprintPoint(const void* pixels, const pk::PicDesc& pic, float px, float py,
@@ -126,6 +167,15 @@ namespace plain {
 #include "picture_lanes.h"
 }  // namespace plain
 
+#if VELLORA_WIDE_LANES
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+#include "picture_lanes.h"
+}  // namespace wide
+#pragma GCC pop_options
+#endif
+
 #if VELLORA_SIXTEEN_LANES
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
@@ -140,7 +190,7 @@ namespace sixteen {
 VELLORA_AVX2 void footprintRunsWide(int32_t nx, int32_t ny, const void* pixels,
                                                         const pk::PicDesc& pic, const float* x, const float* y,
                                                         int32_t n, const PictureFootprint& f, Rgba* out) {
-  plain::footprintLaneRuns<8>(nx, ny, pixels, pic, x, y, n, f, out);
+  wide::footprintLaneRuns<8>(nx, ny, pixels, pic, x, y, n, f, out);
 }
 
 #if VELLORA_SIXTEEN_LANES
@@ -159,7 +209,7 @@ VELLORA_AVX512 void bilinearRunSixteen(const void* pixels, const pk::PicDesc& pi
 
 VELLORA_AVX2 void bilinearRunWide(const void* pixels, const pk::PicDesc& pic, const float* x, const float* y,
                                   int32_t n, Rgba* out) {
-  plain::bilinearRun<8>(pixels, pic, x, y, n, out);
+  wide::bilinearRun<8>(pixels, pic, x, y, n, out);
 }
 #endif
 
@@ -197,24 +247,14 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void samplePictureRunLanes(int32_t lanes, con
     for (int32_t p = 0; p < n; ++p) out[p] = samplePictureFootprint(pixels, pic, x[p], y[p], fx, fy);
     return;
   }
-  float wx[5], wy[5];
-  for (int32_t i = 0; i < nx; ++i) {
-    const float a = 2.0f * (float(i) + 0.5f) / float(nx) - 1.0f;
-    f.ox[i] = a * f.rx;
-    wx[i] = 1.0f - fabsf(a);
-  }
-  for (int32_t j = 0; j < ny; ++j) {
-    const float b = 2.0f * (float(j) + 0.5f) / float(ny) - 1.0f;
-    f.oy[j] = b * f.ry;
-    wy[j] = 1.0f - fabsf(b);
-  }
-  float weights = 0.0f;
-  for (int32_t j = 0; j < ny; ++j)
-    for (int32_t i = 0; i < nx; ++i) {
-      f.w[j][i] = wx[i] * wy[j];
-      weights += f.w[j][i];
-    }
-  f.k = 1.0f / weights;
+  // The tap places and weights depend on the counts alone.
+  const TentSide& sx = kTentSides[nx - 2];
+  const TentSide& sy = kTentSides[ny - 2];
+  for (int32_t i = 0; i < nx; ++i) f.ox[i] = sx.a[i] * f.rx;
+  for (int32_t j = 0; j < ny; ++j) f.oy[j] = sy.a[j] * f.ry;
+  const TentTaps& taps = kTentTaps[ny - 2][nx - 2];
+  __builtin_memcpy(f.w, taps.w, sizeof f.w);
+  f.k = taps.k;
   for (int32_t i = 0; i < nx; ++i) f.bx[i] = blockStep(f.ox[i] - f.ox[0], nx);
   for (int32_t j = 0; j < ny; ++j) f.by[j] = blockStep(f.oy[j] - f.oy[0], ny);
   if (nx <= plain::kLaneTaps && ny <= plain::kLaneTaps) {
