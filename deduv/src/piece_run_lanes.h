@@ -13,6 +13,7 @@
 
 #include "deduv/lanes.h"
 #include "deduv/piece_shading.h"
+#include "expf_lanes.h"
 #include "scene_rows.h"
 
 namespace deduv::rows::piece_lanes {
@@ -388,16 +389,21 @@ VELLORA_INLINE int32_t shadowedRun(const Rgba* colour, bool hideable, int32_t m,
 
 // shadowAlpha of piece p at the n edge distances d (sigma its softness)
 // into r.sa at the places shown (ascending, as shadowedRun lists them): the
-// exponent in lanes, expf lane by lane.
+// exponents in lanes, their expf over the run (expf_lanes.h, the library's
+// bits), then the alphas in lanes.
 VELLORA_INLINE void shadowAlphaRun(const pk::PieceU& p, float sigma, const float* d, const int32_t* shown, int32_t n,
                                    ReachRun& r) {
   const F4 k = splat(1.702f), sg = splat(sigma), lo = splat(-30.0f), hi = splat(30.0f);
   const F4 os = splat(p.opacity * p.shadowOpacity), one = splat(1.0f);
+  alignas(64) float e[kRun];
+  for (int32_t q = 0; q < n; q += kLanes) {
+    const F4 z = k * load4(d + q) / sg;
+    store4(e + q, pick(z < lo, lo, pick(z > hi, hi, z)));
+  }
+  expf_lanes::expfRun(e, e, n);
   const bool block = oneBlock(shown, n);
   for (int32_t q = 0; q < n; q += kLanes) {
-    F4 z = k * load4(d + q) / sg;
-    z = pick(z < lo, lo, pick(z > hi, hi, z));
-    const F4 a = os / (one + F4{expf(z[0]), expf(z[1]), expf(z[2]), expf(z[3])});
+    const F4 a = os / (one + load4(e + q));
     const int32_t lanes = n - q < kLanes ? n - q : kLanes;
     if (block && lanes == kLanes) {
       store4(r.sa + shown[0] + q, a);
