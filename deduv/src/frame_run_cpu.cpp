@@ -14,6 +14,7 @@
 #include "deduv/lanes.h"
 #include "deduv/row_clones.h"
 #include "deduv/scene_pixel.h"
+#include "expf_lanes.h"
 
 namespace deduv {
 namespace {
@@ -68,11 +69,14 @@ struct Lamp {
   float x, y, radius, strength, warmth;
 };
 
-// applyLamp in each lane.
-VELLORA_INLINE void lamp4(const Lamp& l, F4 X, F4 Y, Colour4& c) {
+// applyLamp's exponent in each lane.
+VELLORA_INLINE F4 lampExponent4(const Lamp& l, F4 X, F4 Y) {
   const F4 ux = (X - splat(l.x)) / splat(l.radius), uy = (Y - splat(l.y)) / splat(l.radius);
-  const F4 q = -(ux * ux + uy * uy);
-  const F4 g = F4{expf(q[0]), expf(q[1]), expf(q[2]), expf(q[3])};
+  return -(ux * ux + uy * uy);
+}
+
+// The rest of applyLamp in each lane, g the exponent's expf.
+VELLORA_INLINE void lamp4(const Lamp& l, F4 g, Colour4& c) {
   const F4 f = splat(1.0f) + splat(l.strength) * (splat(0.35f) * g - splat(0.45f) * (splat(1.0f) - g));
   const F4 w = g * splat(l.warmth);
   c.r *= f * (splat(1.0f) + splat(0.1f) * w);
@@ -168,13 +172,29 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void finishFrameRun(const pk::SceneU& sc, con
   const Lamp l{sc.lightX, sc.lightY, sc.lightRadius, sc.lightStrength, sc.lightWarmth};
   const Vignette v{dy * dy, sqrtf(W * W + H * H), sc.vignette, sc.vignetteSoftness};
   const float halfW = W / 2.0f;
-  if (lamp || vignette || (clamp && !label)) overLanes(n, [&](int32_t i, int32_t m) VELLORA_LAMBDA_INLINE {
-    Colour4 c{load4(R + i, m), load4(G + i, m), load4(B + i, m), load4(A + i, m)};
-    if (lamp) lamp4(l, load4(X + i, m), load4(Y + i, m), c);
-    if (vignette) vignette4(v, offsets4(x0 + i, halfW), c);
-    if (clamp && !label) clampPremultiplied4(c);
-    storeColours(c, m, R + i, G + i, B + i, A + i);
-  });
+  if (lamp || vignette || (clamp && !label)) {
+    // The lamp's exponents a chunk of the run at a time, their expf over
+    // the chunk (expf_lanes.h, the library's bits), then the steps in lanes.
+    constexpr int32_t kChunk = 128;
+    alignas(64) float g[kChunk];
+    for (int32_t c0 = 0; c0 < n; c0 += kChunk) {
+      const int32_t cn = std::min(kChunk, n - c0);
+      if (lamp) {
+        overLanes(cn, [&](int32_t i, int32_t m) VELLORA_LAMBDA_INLINE {
+          store4(g + i, lampExponent4(l, load4(X + c0 + i, m), load4(Y + c0 + i, m)), m);
+        });
+        expf_lanes::expfRun(g, g, cn);
+      }
+      overLanes(cn, [&](int32_t i, int32_t m) VELLORA_LAMBDA_INLINE {
+        const int32_t at = c0 + i;
+        Colour4 c{load4(R + at, m), load4(G + at, m), load4(B + at, m), load4(A + at, m)};
+        if (lamp) lamp4(l, load4(g + i, m), c);
+        if (vignette) vignette4(v, offsets4(x0 + at, halfW), c);
+        if (clamp && !label) clampPremultiplied4(c);
+        storeColours(c, m, R + at, G + at, B + at, A + at);
+      });
+    }
+  }
   if (!label) return;
   // The label's reads one pixel at a time, then the clamp over them.
   for (int32_t i = 0; i < n; ++i) {

@@ -13,6 +13,7 @@
 
 #include "deduv/lanes.h"
 #include "deduv/piece_shading.h"
+#include "expf_lanes.h"
 #include "scene_rows.h"
 
 namespace deduv::rows::piece_lanes {
@@ -170,12 +171,15 @@ VELLORA_INLINE I4 hidesShadow4(const Colour4& top, const Colour4& u) {
   return (top.a == splat(1.0f)) & plus & modest4(u.r) & modest4(u.g) & modest4(u.b) & modest4(u.a);
 }
 
+// j + lane in each lane.
+VELLORA_INLINE I4 laneIndices(int32_t j) { return I4{j, j, j, j} + I4{0, 1, 2, 3}; }
+
 // Appends the lanes of bits, as (place j + lane, a, b), to places, xs and
 // ys at count (places past count up to j + 4 may be written); the new count.
 VELLORA_INLINE int32_t appendLanes(int32_t bits, int32_t j, F4 a, F4 b, int32_t* places, float* xs, float* ys,
                                    int32_t count) {
   if (bits == 0xf) {
-    store4(places + count, I4{j, j + 1, j + 2, j + 3});
+    store4(places + count, laneIndices(j));
     store4(xs + count, a);
     store4(ys + count, b);
     return count + kLanes;
@@ -214,7 +218,7 @@ struct ReachRun {
 VELLORA_INLINE int32_t appendReached(ReachRun& r, int32_t m, int32_t i, int32_t keep, F4 lx, F4 ly, F4 sx, F4 sy,
                                      bool shadow) {
   if (keep == 0xf) {
-    store4(r.at + m, I4{i, i + 1, i + 2, i + 3});
+    store4(r.at + m, laneIndices(i));
     store4(r.lx + m, lx);
     store4(r.ly + m, ly);
     if (shadow) {
@@ -237,6 +241,39 @@ VELLORA_INLINE int32_t appendReached(ReachRun& r, int32_t m, int32_t i, int32_t 
   return m;
 }
 
+// reachRun with whether the piece casts a shadow and has bounds fixed, so
+// its loop tests neither: the whole lane groups, then the last few lanes.
+template <bool kShadow, bool kBounded>
+VELLORA_INLINE int32_t reachRunOf(const pk::PieceU& p, int32_t k, const float* X, const float* Y, const int32_t* first,
+                                  int32_t n, ReachRun& r) {
+  const F4 cx = splat(p.cx), cy = splat(p.cy), c = splat(p.cosA), s = splat(p.sinA);
+  const F4 r2 = splat(p.radius * p.radius);
+  const F4 sdx = splat(p.shadowDx), sdy = splat(p.shadowDy);
+  const F4 bw = splat(p.boundHalfW), bh = splat(p.boundHalfH);
+  const I4 kk = I4{k, k, k, k};
+  int32_t m = 0;
+  const auto group = [&](int32_t i, int32_t live) VELLORA_LAMBDA_INLINE {
+    const F4 x = load4(X + i), y = load4(Y + i);
+    const F4 dx = x - cx, dy = y - cy;
+    I4 keep = (dx * dx + dy * dy <= r2) & (kk >= load4(first + i));
+    const F4 lx = dx * c + dy * s, ly = dy * c - dx * s;
+    if (kBounded) keep &= ~((abs4(lx) > bw) | (abs4(ly) > bh));
+    const int32_t bits = laneBits(keep) & live;
+    if (bits == 0) return;
+    F4 sx = lx, sy = ly;
+    if (kShadow) {
+      const F4 ex = (x - sdx) - cx, ey = (y - sdy) - cy;
+      sx = ex * c + ey * s;
+      sy = ey * c - ex * s;
+    }
+    m = appendReached(r, m, i, bits, lx, ly, sx, sy, kShadow);
+  };
+  int32_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) group(i, 0xf);
+  if (i < n) group(i, (1 << (n - i)) - 1);
+  return m;
+}
+
 // The pixels of the run's n points (X[i], Y[i]) that piece p (entry k of
 // the run's list) reaches: at or above the pixel's first shown piece, within
 // its radius and bounds. Their local points into r, and with shadow the
@@ -244,31 +281,10 @@ VELLORA_INLINE int32_t appendReached(ReachRun& r, int32_t m, int32_t i, int32_t 
 // shadowDy)); their number.
 VELLORA_INLINE int32_t reachRun(const pk::PieceU& p, int32_t k, const float* X, const float* Y, const int32_t* first,
                                 int32_t n, bool shadow, ReachRun& r) {
-  const F4 cx = splat(p.cx), cy = splat(p.cy), c = splat(p.cosA), s = splat(p.sinA);
-  const F4 r2 = splat(p.radius * p.radius);
-  const F4 sdx = splat(p.shadowDx), sdy = splat(p.shadowDy);
   const bool bounded = p.boundHalfW > 0.0f;
-  const F4 bw = splat(p.boundHalfW), bh = splat(p.boundHalfH);
-  const I4 kk = I4{k, k, k, k};
-  int32_t m = 0;
-  for (int32_t i = 0; i < n; i += kLanes) {
-    const F4 x = load4(X + i), y = load4(Y + i);
-    const F4 dx = x - cx, dy = y - cy;
-    I4 keep = (dx * dx + dy * dy <= r2) & (kk >= load4(first + i));
-    const F4 lx = dx * c + dy * s, ly = dy * c - dx * s;
-    if (bounded) keep &= ~((abs4(lx) > bw) | (abs4(ly) > bh));
-    int32_t bits = laneBits(keep);
-    if (i + kLanes > n) bits &= (1 << (n - i)) - 1;
-    if (bits == 0) continue;
-    F4 sx = lx, sy = ly;
-    if (shadow) {
-      const F4 ex = (x - sdx) - cx, ey = (y - sdy) - cy;
-      sx = ex * c + ey * s;
-      sy = ey * c - ex * s;
-    }
-    m = appendReached(r, m, i, bits, lx, ly, sx, sy, shadow);
-  }
-  return m;
+  if (shadow)
+    return bounded ? reachRunOf<true, true>(p, k, X, Y, first, n, r) : reachRunOf<true, false>(p, k, X, Y, first, n, r);
+  return bounded ? reachRunOf<false, true>(p, k, X, Y, first, n, r) : reachRunOf<false, false>(p, k, X, Y, first, n, r);
 }
 
 // pieceFrontCover at the m reached points, the edge's distances d and
@@ -388,16 +404,21 @@ VELLORA_INLINE int32_t shadowedRun(const Rgba* colour, bool hideable, int32_t m,
 
 // shadowAlpha of piece p at the n edge distances d (sigma its softness)
 // into r.sa at the places shown (ascending, as shadowedRun lists them): the
-// exponent in lanes, expf lane by lane.
+// exponents in lanes, their expf over the run (expf_lanes.h, the library's
+// bits), then the alphas in lanes.
 VELLORA_INLINE void shadowAlphaRun(const pk::PieceU& p, float sigma, const float* d, const int32_t* shown, int32_t n,
                                    ReachRun& r) {
   const F4 k = splat(1.702f), sg = splat(sigma), lo = splat(-30.0f), hi = splat(30.0f);
   const F4 os = splat(p.opacity * p.shadowOpacity), one = splat(1.0f);
+  alignas(64) float e[kRun];
+  for (int32_t q = 0; q < n; q += kLanes) {
+    const F4 z = k * load4(d + q) / sg;
+    store4(e + q, pick(z < lo, lo, pick(z > hi, hi, z)));
+  }
+  expf_lanes::expfRun(e, e, n);
   const bool block = oneBlock(shown, n);
   for (int32_t q = 0; q < n; q += kLanes) {
-    F4 z = k * load4(d + q) / sg;
-    z = pick(z < lo, lo, pick(z > hi, hi, z));
-    const F4 a = os / (one + F4{expf(z[0]), expf(z[1]), expf(z[2]), expf(z[3])});
+    const F4 a = os / (one + load4(e + q));
     const int32_t lanes = n - q < kLanes ? n - q : kLanes;
     if (block && lanes == kLanes) {
       store4(r.sa + shown[0] + q, a);

@@ -711,11 +711,17 @@ VELLORA_INLINE void shadeRunFronts(const pk::PieceU& p, const PieceSources& src,
   ReachRun& r = run.reach;
   pieceEdgeDistanceRun(p, src.outline, src.outlineDesc, r.lx, r.ly, m, run.d, run.e);
   const int32_t reads = coverRun(p, px, clear, run.d, run.e, m, r, run.u, run.v, run.shown);
-  for (int32_t j = 0; j < m; ++j) r.picture[j] = zeroRgba();
-  if (reads > 0) {
+  if (reads == m) {
+    // Every reached pixel reads (their places are 0 .. m - 1): straight into place.
     samplePictureRun(src.picture, src.pictureDesc, run.u, run.v, reads, p.picScaleX * px, p.picScaleY * px,
-                     run.body);
-    scatterPlaces(run.body, run.shown, reads, r.picture);
+                     r.picture);
+  } else {
+    for (int32_t j = 0; j < m; ++j) r.picture[j] = zeroRgba();
+    if (reads > 0) {
+      samplePictureRun(src.picture, src.pictureDesc, run.u, run.v, reads, p.picScaleX * px, p.picScaleY * px,
+                       run.body);
+      scatterPlaces(run.body, run.shown, reads, r.picture);
+    }
   }
   const int32_t shown = closeRun(m, r, run.shown);
   for (int32_t q = 0; q < shown; ++q) run.g[q] = 1.0f;
