@@ -193,7 +193,8 @@ VELLORA_INLINE void blockSums(const uint8_t* const* rows, int32_t width, const t
       across[r][j] = a + (b - a) * tx[j];
     }
   }
-  sum = F{};
+  // Summed in a register: stores through sum could alias the weights.
+  F acc = F{};
   for (int32_t i = 0; i < M; ++i) {
     const int32_t r = tapStep<M, Whole>(i);
     for (int32_t j = 0; j < M; ++j) {
@@ -208,9 +209,10 @@ VELLORA_INLINE void blockSums(const uint8_t* const* rows, int32_t width, const t
         }
       }
       const F level = (a + (c - a) * ty[i]) / 255.0f;
-      sum += weight[i][j] * level;
+      acc += weight[i][j] * level;
     }
   }
+  sum = acc;
 }
 
 // N points whose taps all lie in a block of (M + 1) x (M + 1) texels inside

@@ -305,11 +305,12 @@ VELLORA_AVX2 VELLORA_INLINE bool windowSetup(const TileTaps& taps, int32_t width
 // false where some point's taps do not lie in its window.
 template <int32_t M, int32_t W>
 VELLORA_AVX2 VELLORA_INLINE bool windowSums(const TileTaps& taps, const uint8_t* t, int32_t width, int32_t p,
-                                            const float (*weight)[M], Of<8>::F& sum) {
+                                            const Of<8>::F (*weight)[M], Of<8>::F& sum) {
   using namespace tile_windows;
   __m256i first, mask[8];
   if (!windowSetup<M, W>(taps, width, p, first, mask)) return false;
-  sum = Of<8>::F{};
+  // Summed in a register: stores through sum could alias the weights.
+  Of<8>::F acc = Of<8>::F{};
   for (int32_t i = 0; i < M; ++i) {
     __m256i z[M];
     windowRow<M, W>(taps, t, p, i, first, mask, z);
@@ -322,9 +323,10 @@ VELLORA_AVX2 VELLORA_INLINE bool windowSums(const TileTaps& taps, const uint8_t*
       std::memcpy(&tx, taps.tx[j] + p, sizeof tx);
       Of<8>::F level;
       TileTaps::blendLevel<8>(a, c, tx, s, level);
-      sum += weight[i][j] * level;
+      acc += weight[i][j] * level;
     }
   }
+  sum = acc;
   return true;
 }
 
@@ -335,9 +337,9 @@ template <int32_t M, int32_t W>
 VELLORA_AVX2 void windowRun(TileTaps& taps, const uint8_t* t, int32_t width, int32_t n, bool next,
                             const TileFootprint& f, float* out) {
   using F = Of<8>::F;
-  float weight[M][M];
+  F weight[M][M];
   for (int32_t i = 0; i < M; ++i)
-    for (int32_t j = 0; j < M; ++j) weight[i][j] = f.tent[j] * f.tent[i];
+    for (int32_t j = 0; j < M; ++j) weight[i][j] = F{} + f.tent[j] * f.tent[i];
   taps.padLanes<M>(n);
   for (int32_t p = 0; p < n; p += 8) {
     F sum;
@@ -361,7 +363,7 @@ VELLORA_AVX2 void windowRun(TileTaps& taps, const uint8_t* t, int32_t width, int
 // register (tile_windows_sixteen.h).
 template <int32_t M, int32_t W>
 VELLORA_AVX512 VELLORA_INLINE bool windowSumsSixteen(const TileTaps& taps, const uint8_t* t, int32_t width,
-                                                     int32_t p, const float (*weight)[M], Of<16>::F& sum) {
+                                                     int32_t p, const Of<16>::F (*weight)[M], Of<16>::F& sum) {
   using namespace tile_windows;
   const int32_t* cols[M];
   for (int32_t j = 0; j < M; ++j) cols[j] = taps.c0[j];
@@ -371,7 +373,7 @@ VELLORA_AVX512 VELLORA_INLINE bool windowSumsSixteen(const TileTaps& taps, const
   windowShuffles<M>(d, group, fifth);
   Words first;
   std::memcpy(&first, taps.c0[0] + p, sizeof first);
-  sum = Of<16>::F{};
+  Of<16>::F acc = Of<16>::F{};
   for (int32_t i = 0; i < M; ++i) {
     // Offsets from 0 on: their 32 bits as they are make the address.
     Words up, down;
@@ -393,9 +395,10 @@ VELLORA_AVX512 VELLORA_INLINE bool windowSumsSixteen(const TileTaps& taps, const
       std::memcpy(&tx, taps.tx[j] + p, sizeof tx);
       Of<16>::F level;
       TileTaps::blendPacked<16>((Of<16>::U)z[j], tx, s, level);
-      sum += weight[i][j] * level;
+      acc += weight[i][j] * level;
     }
   }
+  sum = acc;
   return true;
 }
 
@@ -404,9 +407,9 @@ template <int32_t M, int32_t W>
 VELLORA_AVX512 void windowRunSixteen(TileTaps& taps, const uint8_t* t, int32_t width, int32_t n, bool next,
                                      const TileFootprint& f, float* out) {
   using F = Of<16>::F;
-  float weight[M][M];
+  F weight[M][M];
   for (int32_t i = 0; i < M; ++i)
-    for (int32_t j = 0; j < M; ++j) weight[i][j] = f.tent[j] * f.tent[i];
+    for (int32_t j = 0; j < M; ++j) weight[i][j] = F{} + f.tent[j] * f.tent[i];
   taps.padLanes<M>(n);
   for (int32_t p = 0; p < n; p += 16) {
     F sum;
