@@ -450,12 +450,25 @@ VELLORA_INLINE void tapRuns(const uint8_t* texels, const pk::TileDesc& tile, con
 
 #include "tile_blocks.h"
 
+#if VELLORA_WIDE_LANES
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#define VELLORA_BLOCK_MASKS 8
+namespace wide {
+#include "tile_blocks.h"
+}  // namespace wide
+#undef VELLORA_BLOCK_MASKS
+#pragma GCC pop_options
+#endif
+
 #if VELLORA_SIXTEEN_LANES
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+#define VELLORA_BLOCK_MASKS 16
 namespace sixteen {
 #include "tile_blocks.h"
 }  // namespace sixteen
+#undef VELLORA_BLOCK_MASKS
 #pragma GCC pop_options
 #endif
 
@@ -463,7 +476,7 @@ namespace sixteen {
 // Eight points a step, for the CPUs with AVX2 (no FMA: the floats of four).
 VELLORA_AVX2 bool blockRunsWide(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
                                 int32_t n, const TileFootprint& f, float* out) {
-  return blockRuns<8>(texels, tile, u, v, n, f, out);
+  return wide::blockRuns<8>(texels, tile, u, v, n, f, out);
 }
 #endif
 
