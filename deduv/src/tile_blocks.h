@@ -1,8 +1,8 @@
 // The texel-block runs of tile_run_cpu.cpp: footprints whose taps lie at
 // most a texel apart, N points a step, one point to a lane. Included into
-// that file's namespace twice: once as it is, once built for AVX-512 (its
-// templates then compile their 64-byte vectors to AVX-512 code; built
-// without, GCC splits some of their operations lane by lane).
+// that file's namespace three times: once as it is, once built for AVX2 and
+// once for AVX-512 (its templates then compile their vectors to that code;
+// built without, GCC splits some of their operations lane by lane).
 // Not a header of its own: no guard, no includes.
 
 // N points a step, one to a lane.
@@ -35,6 +35,15 @@ VELLORA_INLINE void axisTaps(const typename PointLanes<N>::F& x, const float* re
 // Bit k set for each lane k that is 0 in m (m all ones or all zeros).
 template <int32_t N>
 VELLORA_INLINE uint32_t zeroLanes(const typename PointLanes<N>::I& m) {
+  // One mask move where the copy is built for one (VELLORA_BLOCK_MASKS: the
+  // lanes of the instruction set the includer builds this copy for).
+#if defined(VELLORA_BLOCK_MASKS) && VELLORA_BLOCK_MASKS == 16
+  if constexpr (N == 16) return _mm512_cmpeq_epi32_mask((__m512i)m, _mm512_setzero_si512());
+#elif defined(VELLORA_BLOCK_MASKS) && VELLORA_BLOCK_MASKS == 8
+  if constexpr (N == 8) return ~uint32_t(_mm256_movemask_ps((__m256)m)) & 0xffu;
+#elif defined(__SSE2__)
+  if constexpr (N == 4) return ~uint32_t(_mm_movemask_ps((__m128)m)) & 0xfu;
+#endif
   using U = typename PointLanes<N>::U;
   U bits;
   for (int32_t k = 0; k < N; ++k) bits[k] = 1u << k;
@@ -193,7 +202,8 @@ VELLORA_INLINE void blockSums(const uint8_t* const* rows, int32_t width, const t
       across[r][j] = a + (b - a) * tx[j];
     }
   }
-  sum = F{};
+  // Summed in a register: stores through sum could alias the weights.
+  F acc = F{};
   for (int32_t i = 0; i < M; ++i) {
     const int32_t r = tapStep<M, Whole>(i);
     for (int32_t j = 0; j < M; ++j) {
@@ -208,9 +218,10 @@ VELLORA_INLINE void blockSums(const uint8_t* const* rows, int32_t width, const t
         }
       }
       const F level = (a + (c - a) * ty[i]) / 255.0f;
-      sum += weight[i][j] * level;
+      acc += weight[i][j] * level;
     }
   }
+  sum = acc;
 }
 
 // N points whose taps all lie in a block of (M + 1) x (M + 1) texels inside

@@ -77,7 +77,9 @@ struct TileTaps {
               int32_t(row[i] < 2 * height);
     if (near) {
       for (int32_t i = 0; i < n; ++i) {
-        const int32_t a = wrapLatticeNear(col[i], width), b = wrapLatticeNear(row[i], height);
+        // wrapLatticeNear, the period added or taken by a mask, not a multiply.
+        const int32_t a = col[i] + (col[i] < 0 ? width : 0) - (col[i] >= width ? width : 0);
+        const int32_t b = row[i] + (row[i] < 0 ? height : 0) - (row[i] >= height ? height : 0);
         c1[k][i] = a + 1 >= width ? 0 : a + 1;
         r1[k][i] = (b + 1 >= height ? 0 : b + 1) * width;
         col[i] = a;
@@ -305,11 +307,12 @@ VELLORA_AVX2 VELLORA_INLINE bool windowSetup(const TileTaps& taps, int32_t width
 // false where some point's taps do not lie in its window.
 template <int32_t M, int32_t W>
 VELLORA_AVX2 VELLORA_INLINE bool windowSums(const TileTaps& taps, const uint8_t* t, int32_t width, int32_t p,
-                                            const float (*weight)[M], Of<8>::F& sum) {
+                                            const Of<8>::F (*weight)[M], Of<8>::F& sum) {
   using namespace tile_windows;
   __m256i first, mask[8];
   if (!windowSetup<M, W>(taps, width, p, first, mask)) return false;
-  sum = Of<8>::F{};
+  // Summed in a register: stores through sum could alias the weights.
+  Of<8>::F acc = Of<8>::F{};
   for (int32_t i = 0; i < M; ++i) {
     __m256i z[M];
     windowRow<M, W>(taps, t, p, i, first, mask, z);
@@ -322,9 +325,10 @@ VELLORA_AVX2 VELLORA_INLINE bool windowSums(const TileTaps& taps, const uint8_t*
       std::memcpy(&tx, taps.tx[j] + p, sizeof tx);
       Of<8>::F level;
       TileTaps::blendLevel<8>(a, c, tx, s, level);
-      sum += weight[i][j] * level;
+      acc += weight[i][j] * level;
     }
   }
+  sum = acc;
   return true;
 }
 
@@ -335,9 +339,9 @@ template <int32_t M, int32_t W>
 VELLORA_AVX2 void windowRun(TileTaps& taps, const uint8_t* t, int32_t width, int32_t n, bool next,
                             const TileFootprint& f, float* out) {
   using F = Of<8>::F;
-  float weight[M][M];
+  F weight[M][M];
   for (int32_t i = 0; i < M; ++i)
-    for (int32_t j = 0; j < M; ++j) weight[i][j] = f.tent[j] * f.tent[i];
+    for (int32_t j = 0; j < M; ++j) weight[i][j] = F{} + f.tent[j] * f.tent[i];
   taps.padLanes<M>(n);
   for (int32_t p = 0; p < n; p += 8) {
     F sum;
@@ -361,7 +365,7 @@ VELLORA_AVX2 void windowRun(TileTaps& taps, const uint8_t* t, int32_t width, int
 // register (tile_windows_sixteen.h).
 template <int32_t M, int32_t W>
 VELLORA_AVX512 VELLORA_INLINE bool windowSumsSixteen(const TileTaps& taps, const uint8_t* t, int32_t width,
-                                                     int32_t p, const float (*weight)[M], Of<16>::F& sum) {
+                                                     int32_t p, const Of<16>::F (*weight)[M], Of<16>::F& sum) {
   using namespace tile_windows;
   const int32_t* cols[M];
   for (int32_t j = 0; j < M; ++j) cols[j] = taps.c0[j];
@@ -371,7 +375,7 @@ VELLORA_AVX512 VELLORA_INLINE bool windowSumsSixteen(const TileTaps& taps, const
   windowShuffles<M>(d, group, fifth);
   Words first;
   std::memcpy(&first, taps.c0[0] + p, sizeof first);
-  sum = Of<16>::F{};
+  Of<16>::F acc = Of<16>::F{};
   for (int32_t i = 0; i < M; ++i) {
     // Offsets from 0 on: their 32 bits as they are make the address.
     Words up, down;
@@ -393,9 +397,10 @@ VELLORA_AVX512 VELLORA_INLINE bool windowSumsSixteen(const TileTaps& taps, const
       std::memcpy(&tx, taps.tx[j] + p, sizeof tx);
       Of<16>::F level;
       TileTaps::blendPacked<16>((Of<16>::U)z[j], tx, s, level);
-      sum += weight[i][j] * level;
+      acc += weight[i][j] * level;
     }
   }
+  sum = acc;
   return true;
 }
 
@@ -404,9 +409,9 @@ template <int32_t M, int32_t W>
 VELLORA_AVX512 void windowRunSixteen(TileTaps& taps, const uint8_t* t, int32_t width, int32_t n, bool next,
                                      const TileFootprint& f, float* out) {
   using F = Of<16>::F;
-  float weight[M][M];
+  F weight[M][M];
   for (int32_t i = 0; i < M; ++i)
-    for (int32_t j = 0; j < M; ++j) weight[i][j] = f.tent[j] * f.tent[i];
+    for (int32_t j = 0; j < M; ++j) weight[i][j] = F{} + f.tent[j] * f.tent[i];
   taps.padLanes<M>(n);
   for (int32_t p = 0; p < n; p += 16) {
     F sum;
@@ -447,12 +452,25 @@ VELLORA_INLINE void tapRuns(const uint8_t* texels, const pk::TileDesc& tile, con
 
 #include "tile_blocks.h"
 
+#if VELLORA_WIDE_LANES
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#define VELLORA_BLOCK_MASKS 8
+namespace wide {
+#include "tile_blocks.h"
+}  // namespace wide
+#undef VELLORA_BLOCK_MASKS
+#pragma GCC pop_options
+#endif
+
 #if VELLORA_SIXTEEN_LANES
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+#define VELLORA_BLOCK_MASKS 16
 namespace sixteen {
 #include "tile_blocks.h"
 }  // namespace sixteen
+#undef VELLORA_BLOCK_MASKS
 #pragma GCC pop_options
 #endif
 
@@ -460,7 +478,7 @@ namespace sixteen {
 // Eight points a step, for the CPUs with AVX2 (no FMA: the floats of four).
 VELLORA_AVX2 bool blockRunsWide(const uint8_t* texels, const pk::TileDesc& tile, const float* u, const float* v,
                                 int32_t n, const TileFootprint& f, float* out) {
-  return blockRuns<8>(texels, tile, u, v, n, f, out);
+  return wide::blockRuns<8>(texels, tile, u, v, n, f, out);
 }
 #endif
 
