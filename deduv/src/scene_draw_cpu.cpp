@@ -171,33 +171,74 @@ bool mayReach(const pk::PieceU& p, const RunBox& b) {
   return !(std::sqrt(ex * ex + ey * ey) > r + pad);
 }
 
+// Every piece when bounds are off or a transition displaces the point it
+// shades.
+bool listsEveryPiece(const pk::SceneU& sc) {
+  return !gPieceBounds.load(std::memory_order_relaxed) || (sc.transitionMode == 1 && sc.displaceSlot >= 1);
+}
+
+// The pieces of from[0 .. count) that may reach the box of the view, or of
+// either view under a transition, into ids.
+int32_t listReaching(const pk::SceneU& sc, const pk::PieceU* pieces, const int32_t* from, int32_t count,
+                     const RunBox& a, const RunBox& b, int32_t* ids) {
+  const bool twoViews = sc.transitionMode != 0;
+  int32_t n = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t i = from[k];
+    if (mayReach(pieces[i], a) || (twoViews && mayReach(pieces[i], b))) ids[n++] = i;
+  }
+  return n;
+}
+
+// runBox for the whole of x0 .. x1 with a pad no run of it has more than:
+// its reach takes each end at the farther one from the centre, and a
+// margin covers the rounding of the runs' pads. Every run's box lies in it
+// as computed (the ends' maths rounds monotonically), so a piece it leaves
+// out no run of the row lists.
+RunBox rowBox(const pk::SceneU& sc, const SceneView& v, int32_t x0, int32_t x1, int32_t y) {
+  RunBox b = runBox(sc, v, x0, x1, y);
+  const double W = sc.width, H = sc.height;
+  const double far = std::max(std::fabs(double(x0) + 0.5 - W / 2.0), std::fabs(double(x1) - 0.5 - W / 2.0)) + 1.0;
+  const double reach = std::fabs(double(v.x)) + std::fabs(double(v.y)) +
+                       std::fabs(double(v.scale)) * (2.0 * far + std::fabs(double(y) + 0.5 - H / 2.0) + 2.0);
+  b.pad = (4.0 * std::fabs(double(v.scale)) + 1e-4 * reach + 1e-3) * (1.0 + 1e-9) + 1e-3;
+  return b;
+}
+
 }  // namespace
 
-// Under the views the frame's pixels are shaded through; every piece when a
-// transition displaces the point it shades.
-int32_t rows::listRunPieces(const pk::SceneU& sc, const pk::PieceU* pieces, int32_t x0, int32_t x1, int32_t y,
-                      int32_t* ids) {
-  const int32_t count = sc.pieceCount;
-  const bool all = !gPieceBounds.load(std::memory_order_relaxed) ||
-                   (sc.transitionMode == 1 && sc.displaceSlot >= 1);
-  int32_t n = 0;
-  if (all) {
-    for (int32_t i = 0; i < count; ++i) ids[n++] = i;
-    return n;
+// Under the views the frame's pixels are shaded through.
+int32_t rows::listRowPieces(const pk::SceneU& sc, const pk::PieceU* pieces, int32_t x0, int32_t x1, int32_t y,
+                            int32_t* ids) {
+  const int32_t count = std::clamp(sc.pieceCount, 0, kMaxScenePieces);
+  for (int32_t i = 0; i < count; ++i) ids[i] = i;
+  if (listsEveryPiece(sc) || x1 <= x0) return count;
+  const RunBox a = rowBox(sc, SceneView{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale}, x0, x1, y);
+  const RunBox b = sc.transitionMode != 0
+                       ? rowBox(sc, SceneView{sc.toViewX, sc.toViewY, sc.toViewCos, sc.toViewSin, sc.toViewScale}, x0,
+                                x1, y)
+                       : a;
+  return listReaching(sc, pieces, ids, count, a, b, ids);
+}
+
+int32_t rows::listRunPiecesOf(const pk::SceneU& sc, const pk::PieceU* pieces, const int32_t* from, int32_t count,
+                              int32_t x0, int32_t x1, int32_t y, int32_t* ids) {
+  if (listsEveryPiece(sc)) {
+    if (ids != from) std::copy(from, from + count, ids);
+    return count;
   }
   const RunBox a = runBox(sc, SceneView{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale}, x0, x1, y);
-  const bool twoViews = sc.transitionMode != 0;
-  const RunBox b = twoViews ? runBox(sc, SceneView{sc.toViewX, sc.toViewY, sc.toViewCos, sc.toViewSin, sc.toViewScale},
-                                     x0, x1, y)
-                            : a;
-  for (int32_t i = 0; i < count; ++i)
-    if (mayReach(pieces[i], a) || (twoViews && mayReach(pieces[i], b))) ids[n++] = i;
-  return n;
+  const RunBox b = sc.transitionMode != 0
+                       ? runBox(sc, SceneView{sc.toViewX, sc.toViewY, sc.toViewCos, sc.toViewSin, sc.toViewScale},
+                                x0, x1, y)
+                       : a;
+  return listReaching(sc, pieces, from, count, a, b, ids);
 }
 
 namespace {
 
-using rows::listRunPieces;
+using rows::listRowPieces;
+using rows::listRunPiecesOf;
 
 VELLORA_ROW_CLONES void drawSceneRows(const SceneRows& job, int32_t lo, int32_t hi) {
   // Local copies: the stores into the image cannot alias them, so their
@@ -206,12 +247,13 @@ VELLORA_ROW_CLONES void drawSceneRows(const SceneRows& job, int32_t lo, int32_t 
   const pk::BackgroundU bg = *job.background;
   const void* const* slots = job.slots;
   const RenderRect rect = job.rect;
-  int32_t ids[kMaxScenePieces];
+  int32_t ids[kMaxScenePieces], rowIds[kMaxScenePieces];
   for (int32_t y = lo; y < hi; ++y) {
     const float py = float(y) + 0.5f;
+    const int32_t rowN = listRowPieces(sc, job.pieces, rect.x0, rect.x1, y, rowIds);
     for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
       const int32_t x1 = std::min(x0 + kRun, rect.x1);
-      const RunPieces list{ids, listRunPieces(sc, job.pieces, x0, x1, y, ids)};
+      const RunPieces list{ids, listRunPiecesOf(sc, job.pieces, rowIds, rowN, x0, x1, y, ids)};
       float* o = pixelAt(*job.out, x0, y);
       for (int32_t x = x0; x < x1; ++x, o += 4) {
         const Rgba c = sceneFramePixelOf(sc, bg, job.pieces, list, *job.tables, slots, job.tiles, job.tileDescs,

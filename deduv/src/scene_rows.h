@@ -55,9 +55,16 @@ struct RunPieces {
   int32_t operator[](int32_t k) const { return ids[k]; }
 };
 
-// The pieces whose radius may reach a pixel of the run x0 .. x1 of row y
-// into ids (kMaxScenePieces long); their number.
-int32_t listRunPieces(const pk::SceneU& sc, const pk::PieceU* pieces, int32_t x0, int32_t x1, int32_t y,
+// Of the pieces from[0 .. count) (ascending), those whose radius may reach
+// a pixel of the run x0 .. x1 of row y into ids (kMaxScenePieces long, and
+// may be from); their number.
+int32_t listRunPiecesOf(const pk::SceneU& sc, const pk::PieceU* pieces, const int32_t* from, int32_t count,
+                        int32_t x0, int32_t x1, int32_t y, int32_t* ids);
+
+// The pieces that may reach some pixel of row y between x0 and x1: every
+// piece a run of that stretch lists is among them, so its runs can be listed
+// from them alone.
+int32_t listRowPieces(const pk::SceneU& sc, const pk::PieceU* pieces, int32_t x0, int32_t x1, int32_t y,
                       int32_t* ids);
 
 // A frame whose every pixel starts from the sheet's colour at the pixel's

@@ -863,14 +863,20 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void shadeRunOver(const SceneRows& job, const
 VELLORA_ROW_CLONES void drawSheetSceneRows(const SceneRows& job, int32_t lo, int32_t hi) {
   const pk::SceneU sc = *job.scene;
   const bool plain = !(sc.lightStrength > 0.0f) && !(sc.labelSlot > 0);
-  int32_t ids[kMaxScenePieces];
+  int32_t ids[kMaxScenePieces], rowIds[kMaxScenePieces];
+  int32_t rowN = 0, rowY = INT32_MIN;
   const auto scratch = rowScratch().take();
   readySources(job, scratch->sources);
   PieceSources* const sources = scratch->sources;
   PieceRun* const run = &scratch->run;
   sheetRuns(job, lo, hi,
             [&](int32_t x0, int32_t y, int32_t n, float* R, float* G, float* B, float* A) VELLORA_LAMBDA_INLINE {
-              const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources};
+              if (y != rowY) {
+                rowY = y;
+                rowN = listRowPieces(sc, job.pieces, job.rect.x0, job.rect.x1, y, rowIds);
+              }
+              const ReadyRunPieces list{ids, listRunPiecesOf(sc, job.pieces, rowIds, rowN, x0, x0 + n, y, ids),
+                                        sources};
               if (list.n == 0 && plain) return finishSheetRun(job, x0, y, n, R, G, B, A);
               shadeRunOver(job, list, x0, y, n, R, G, B, A, 1.0f, *run);
               float* m = job.mirror ? job.mirror + (size_t(y - job.rect.y0) * size_t(job.rect.x1 - job.rect.x0) +
@@ -895,10 +901,12 @@ VELLORA_ROW_CLONES void drawBareSceneRows(const SceneRows& job, int32_t lo, int3
   PieceSources* const sources = scratch->sources;
   PieceRun* const run = &scratch->run;
   alignas(64) float R[kRun], G[kRun], B[kRun], A[kRun];
+  int32_t rowIds[kMaxScenePieces];
   for (int32_t y = lo; y < hi; ++y) {
+    const int32_t rowN = listRowPieces(sc, job.pieces, rect.x0, rect.x1, y, rowIds);
     for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
       const int32_t n = std::min(kRun, rect.x1 - x0);
-      const ReadyRunPieces list{ids, listRunPieces(sc, job.pieces, x0, x0 + n, y, ids), sources};
+      const ReadyRunPieces list{ids, listRunPiecesOf(sc, job.pieces, rowIds, rowN, x0, x0 + n, y, ids), sources};
       float* m = job.mirror ? job.mirror + (size_t(y - rect.y0) * size_t(rect.x1 - rect.x0) + size_t(x0 - rect.x0)) * 4
                             : nullptr;
       if (list.n == 0 && plain) {
