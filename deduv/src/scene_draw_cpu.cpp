@@ -142,6 +142,14 @@ struct RunBox {
   double x0, y0, x1, y1, pad;
 };
 
+// The pad for a stretch of a row whose ends lie xs from the centre across
+// (both ends' distances added) and dy from it down.
+double boxPad(const SceneView& v, double xs, double dy) {
+  const double reach =
+      std::fabs(double(v.x)) + std::fabs(double(v.y)) + std::fabs(double(v.scale)) * (xs + std::fabs(dy) + 2.0);
+  return 4.0 * std::fabs(double(v.scale)) + 1e-4 * reach + 1e-3;
+}
+
 RunBox runBox(const pk::SceneU& sc, const SceneView& v, int32_t x0, int32_t x1, int32_t y) {
   const double W = sc.width, H = sc.height;
   const double dy = double(y) + 0.5 - H / 2.0;
@@ -153,11 +161,8 @@ RunBox runBox(const pk::SceneU& sc, const SceneView& v, int32_t x0, int32_t x1, 
     X[e] = double(v.x) + double(v.scale) * rx;
     Y[e] = double(v.y) + double(v.scale) * ry;
   }
-  const double reach = std::fabs(double(v.x)) + std::fabs(double(v.y)) +
-                       std::fabs(double(v.scale)) * (std::fabs(double(x0) - W / 2.0) + std::fabs(double(x1) - W / 2.0) +
-                                                     std::fabs(dy) + 2.0);
   return RunBox{std::min(X[0], X[1]), std::min(Y[0], Y[1]), std::max(X[0], X[1]), std::max(Y[0], Y[1]),
-                4.0 * std::fabs(double(v.scale)) + 1e-4 * reach + 1e-3};
+                boxPad(v, std::fabs(double(x0) - W / 2.0) + std::fabs(double(x1) - W / 2.0), dy)};
 }
 
 // Whether insideRadius can hold for piece p anywhere in box. Anything not a
@@ -177,11 +182,15 @@ bool listsEveryPiece(const pk::SceneU& sc) {
   return !gPieceBounds.load(std::memory_order_relaxed) || (sc.transitionMode == 1 && sc.displaceSlot >= 1);
 }
 
-// The pieces of from[0 .. count) that may reach the box of the view, or of
-// either view under a transition, into ids.
-int32_t listReaching(const pk::SceneU& sc, const pk::PieceU* pieces, const int32_t* from, int32_t count,
-                     const RunBox& a, const RunBox& b, int32_t* ids) {
+// The pieces of from[0 .. count) that may reach box(view) of the view, or
+// of either view under a transition, into ids.
+template <class Box>
+int32_t listReaching(const pk::SceneU& sc, const pk::PieceU* pieces, const int32_t* from, int32_t count, const Box& box,
+                     int32_t* ids) {
+  const RunBox a = box(SceneView{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale});
   const bool twoViews = sc.transitionMode != 0;
+  const RunBox b =
+      twoViews ? box(SceneView{sc.toViewX, sc.toViewY, sc.toViewCos, sc.toViewSin, sc.toViewScale}) : a;
   int32_t n = 0;
   for (int32_t k = 0; k < count; ++k) {
     const int32_t i = from[k];
@@ -199,9 +208,7 @@ RunBox rowBox(const pk::SceneU& sc, const SceneView& v, int32_t x0, int32_t x1, 
   RunBox b = runBox(sc, v, x0, x1, y);
   const double W = sc.width, H = sc.height;
   const double far = std::max(std::fabs(double(x0) + 0.5 - W / 2.0), std::fabs(double(x1) - 0.5 - W / 2.0)) + 1.0;
-  const double reach = std::fabs(double(v.x)) + std::fabs(double(v.y)) +
-                       std::fabs(double(v.scale)) * (2.0 * far + std::fabs(double(y) + 0.5 - H / 2.0) + 2.0);
-  b.pad = (4.0 * std::fabs(double(v.scale)) + 1e-4 * reach + 1e-3) * (1.0 + 1e-9) + 1e-3;
+  b.pad = boxPad(v, 2.0 * far, double(y) + 0.5 - H / 2.0) * (1.0 + 1e-9) + 1e-3;
   return b;
 }
 
@@ -213,12 +220,7 @@ int32_t rows::listRowPieces(const pk::SceneU& sc, const pk::PieceU* pieces, int3
   const int32_t count = std::clamp(sc.pieceCount, 0, kMaxScenePieces);
   for (int32_t i = 0; i < count; ++i) ids[i] = i;
   if (listsEveryPiece(sc) || x1 <= x0) return count;
-  const RunBox a = rowBox(sc, SceneView{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale}, x0, x1, y);
-  const RunBox b = sc.transitionMode != 0
-                       ? rowBox(sc, SceneView{sc.toViewX, sc.toViewY, sc.toViewCos, sc.toViewSin, sc.toViewScale}, x0,
-                                x1, y)
-                       : a;
-  return listReaching(sc, pieces, ids, count, a, b, ids);
+  return listReaching(sc, pieces, ids, count, [&](const SceneView& v) { return rowBox(sc, v, x0, x1, y); }, ids);
 }
 
 int32_t rows::listRunPiecesOf(const pk::SceneU& sc, const pk::PieceU* pieces, const int32_t* from, int32_t count,
@@ -227,12 +229,7 @@ int32_t rows::listRunPiecesOf(const pk::SceneU& sc, const pk::PieceU* pieces, co
     if (ids != from) std::copy(from, from + count, ids);
     return count;
   }
-  const RunBox a = runBox(sc, SceneView{sc.viewX, sc.viewY, sc.viewCos, sc.viewSin, sc.viewScale}, x0, x1, y);
-  const RunBox b = sc.transitionMode != 0
-                       ? runBox(sc, SceneView{sc.toViewX, sc.toViewY, sc.toViewCos, sc.toViewSin, sc.toViewScale},
-                                x0, x1, y)
-                       : a;
-  return listReaching(sc, pieces, from, count, a, b, ids);
+  return listReaching(sc, pieces, from, count, [&](const SceneView& v) { return runBox(sc, v, x0, x1, y); }, ids);
 }
 
 namespace {
