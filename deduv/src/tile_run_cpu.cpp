@@ -77,9 +77,7 @@ struct TileTaps {
               int32_t(row[i] < 2 * height);
     if (near) {
       for (int32_t i = 0; i < n; ++i) {
-        // wrapLatticeNear, the period added or taken by a mask, not a multiply.
-        const int32_t a = col[i] + (col[i] < 0 ? width : 0) - (col[i] >= width ? width : 0);
-        const int32_t b = row[i] + (row[i] < 0 ? height : 0) - (row[i] >= height ? height : 0);
+        const int32_t a = wrapLatticeNear(col[i], width), b = wrapLatticeNear(row[i], height);
         c1[k][i] = a + 1 >= width ? 0 : a + 1;
         r1[k][i] = (b + 1 >= height ? 0 : b + 1) * width;
         col[i] = a;

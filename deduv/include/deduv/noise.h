@@ -33,9 +33,10 @@ VELLORA_HD inline int32_t wrapLattice(int32_t i, int32_t period) {
 }
 
 // wrapLattice for an index in [-period, 2 * period) only: no division and no
-// branch, so a loop over pixels vectorises. latticeNear tells when it applies.
+// branch, so a loop over pixels vectorises (the period added or taken by a
+// mask, not a multiply). latticeNear tells when it applies.
 VELLORA_HD VELLORA_INLINE int32_t wrapLatticeNear(int32_t i, int32_t period) {
-  return i + period * (int32_t(i < 0) - int32_t(i >= period));
+  return i + (i < 0 ? period : 0) - (i >= period ? period : 0);
 }
 
 // Whether both lattice indices valueNoise takes at coordinate x lie in
