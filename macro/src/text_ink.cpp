@@ -310,35 +310,42 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
       });
     };
     CardBox inked{box.x1, box.y1, box.x0, box.y0};  // the pixels given ink
-    // The glyph's rows on frame rows [rowLo, rowHi) of the box; note: the
-    // pixels given ink grow inked.
-    const auto layRows = [&](const PlacedGlyph& g, int64_t rowLo, int64_t rowHi, bool note) {
+    const auto noteInked = [&](int64_t X, int64_t Y) {
+      inked.x0 = std::min(inked.x0, int32_t(X));
+      inked.x1 = std::max(inked.x1, int32_t(X) + 1);
+      inked.y0 = std::min(inked.y0, int32_t(Y));
+      inked.y1 = std::max(inked.y1, int32_t(Y) + 1);
+    };
+    // f(X, Y, coverage byte) for each of the glyph's pixels in the box on
+    // frame rows [rowLo, rowHi).
+    const auto eachPixel = [&](const PlacedGlyph& g, int64_t rowLo, int64_t rowHi, const auto& f) {
       const assets::GlyphBitmap& glyph = g.bitmap;
       rowLo = std::max<int64_t>(rowLo, box.y0);
       rowHi = std::min<int64_t>(rowHi, box.y1);
       // Bitmap row i lies on frame row top - i.
       const int64_t iLo = std::max<int64_t>(0, g.top - rowHi + 1);
       const int64_t iHi = std::min<int64_t>(glyph.height, g.top - rowLo + 1);
-      for (int64_t i = iLo; i < iHi; ++i) {
-        const int64_t Y = g.top - i;
+      for (int64_t i = iLo; i < iHi; ++i)
         for (int32_t j = 0; j < glyph.width; ++j) {
           const int64_t X = g.left + j;
           if (X < box.x0 || X >= box.x1) continue;
-          const float a = glyph.pixels[size_t(i) * size_t(glyph.width) + size_t(j)] / 255.0f;
-          float* q = ink.at(int32_t(X), int32_t(Y));
-          if (a > q[3]) {
-            q[0] = a * g.colour[0];
-            q[1] = a * g.colour[1];
-            q[2] = a * g.colour[2];
-            q[3] = a;
-            if (!note) continue;
-            inked.x0 = std::min(inked.x0, int32_t(X));
-            inked.x1 = std::max(inked.x1, int32_t(X) + 1);
-            inked.y0 = std::min(inked.y0, int32_t(Y));
-            inked.y1 = std::max(inked.y1, int32_t(Y) + 1);
-          }
+          f(X, g.top - i, glyph.pixels[size_t(i) * size_t(glyph.width) + size_t(j)]);
         }
-      }
+    };
+    // The glyph's rows on frame rows [rowLo, rowHi) of the box; note: the
+    // pixels given ink grow inked.
+    const auto layRows = [&](const PlacedGlyph& g, int64_t rowLo, int64_t rowHi, bool note) {
+      eachPixel(g, rowLo, rowHi, [&](int64_t X, int64_t Y, uint8_t byte) {
+        const float a = byte / 255.0f;
+        float* q = ink.at(int32_t(X), int32_t(Y));
+        if (a > q[3]) {
+          q[0] = a * g.colour[0];
+          q[1] = a * g.colour[1];
+          q[2] = a * g.colour[2];
+          q[3] = a;
+          if (note) noteInked(X, Y);
+        }
+      });
     };
     const auto lay = [&](const PlacedGlyph& g) { layRows(g, box.y0, box.y1, true); };
     std::vector<PlacedGlyph> placed;
@@ -433,21 +440,10 @@ InkResult drawTextInk(TextRigState& state, const TextSettings& settings, int32_t
     const bool banded = !direct && !(softness > 0);
     const CardBox cleared = wholeBox ? box : drawn;
     if (banded) {
-      for (const PlacedGlyph& g : placed) {
-        const assets::GlyphBitmap& glyph = g.bitmap;
-        for (int32_t i = 0; i < glyph.height; ++i) {
-          const int64_t Y = g.top - i;
-          if (Y < box.y0 || Y >= box.y1) continue;
-          for (int32_t j = 0; j < glyph.width; ++j) {
-            const int64_t X = g.left + j;
-            if (X < box.x0 || X >= box.x1 || glyph.pixels[size_t(i) * size_t(glyph.width) + size_t(j)] == 0) continue;
-            inked.x0 = std::min(inked.x0, int32_t(X));
-            inked.x1 = std::max(inked.x1, int32_t(X) + 1);
-            inked.y0 = std::min(inked.y0, int32_t(Y));
-            inked.y1 = std::max(inked.y1, int32_t(Y) + 1);
-          }
-        }
-      }
+      for (const PlacedGlyph& g : placed)
+        eachPixel(g, box.y0, box.y1, [&](int64_t X, int64_t Y, uint8_t byte) {
+          if (byte != 0) noteInked(X, Y);
+        });
     } else if (!direct) {
       clearInk(cleared);
       for (const PlacedGlyph& g : placed) lay(g);

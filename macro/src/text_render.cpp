@@ -521,7 +521,6 @@ struct CardMaker {
   }
 };
 
-
 void drawLabels(TextFrame& f, int32_t W, int32_t H, bool draft, const std::string& warning) {
   f.layerCount = 0;
   if (draft) drawLabelLayer(W, H, "DRAFT", {W * 0.02292, 0.925, 0.93, 1.0f, 0.12f, 0.1f, false}, f.layers[f.layerCount++]);
