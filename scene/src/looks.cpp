@@ -155,7 +155,7 @@ int32_t entranceStyleId(const std::string& name, const std::string& look) {
     std::string_view name;
     int32_t deduv, whiteboard;
   };
-  static const Row kRows[] = {
+  static constexpr Row kRows[] = {
       {"none", 0, 0},
       {"cut", 0, 0},
       {"pop", 5, 5},
@@ -194,7 +194,11 @@ int32_t entranceStyleId(const std::string& name, const std::string& look) {
   // The rows grouped by their names' lengths (no name repeats, so the
   // order within a group doesn't matter): a name is compared only with
   // the few of its own length.
-  constexpr std::size_t kLongest = 24;
+  constexpr std::size_t kLongest = [] {
+    std::size_t longest = 0;
+    for (const Row& r : kRows) longest = std::max(longest, r.name.size());
+    return longest;
+  }();
   struct Groups {
     std::array<uint8_t, std::size(kRows)> rows{};
     std::array<uint8_t, kLongest + 2> at{};  // length n's rows: rows[at[n], at[n + 1])
