@@ -4,7 +4,7 @@
 # taken in the same program run, its draw on 1, 2 and 8 threads, and its cold
 # first frame in a fresh process with the resident size after it.
 #
-#   scripts/bench.sh [build-dir]      (default: build; the benches must be built)
+#   scripts/bench.sh [build-dir]      (default: build; builds the benches first)
 #   BENCH_REPS=5 scripts/bench.sh     (repetitions per case, median kept; default 3)
 #   BENCH_OUT=dir scripts/bench.sh    (keeps the benches' JSON there)
 set -euo pipefail
@@ -18,6 +18,7 @@ if [[ -z "$out" ]]; then
   trap 'rm -rf "$out"' EXIT
 fi
 mkdir -p "$out"
+cmake --build "$build" --target vellora_benches >&2
 
 run() {  # run <bench> <filter>
   local bench="$build/bench/$1"

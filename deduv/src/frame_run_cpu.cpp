@@ -21,11 +21,6 @@ namespace {
 
 using namespace lanes;
 
-#if defined(__GNUC__)
-#define VELLORA_LAMBDA_INLINE __attribute__((always_inline))
-#else
-#define VELLORA_LAMBDA_INLINE
-#endif
 
 static_assert(sizeof(Rgba) == sizeof(F4), "a colour moves as one vector");
 

@@ -20,11 +20,6 @@ namespace deduv::rows::piece_lanes {
 
 using namespace lanes;
 
-#if !defined(VELLORA_LAMBDA_INLINE) && defined(__GNUC__)
-#define VELLORA_LAMBDA_INLINE __attribute__((always_inline))
-#elif !defined(VELLORA_LAMBDA_INLINE)
-#define VELLORA_LAMBDA_INLINE
-#endif
 
 static_assert(kRun % kLanes == 0, "a run's arrays hold whole vectors");
 static_assert(sizeof(Rgba) == sizeof(F4), "a colour moves as one vector");

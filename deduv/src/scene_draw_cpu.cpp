@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-
 #include "deduv/blur_pixel.h"
 #include "deduv/blur_rows.h"
+#include "deduv/isa_copies.h"
 #include "deduv/print_pixel.h"
 #include "deduv/row_copy.h"
 #include "deduv/scene_frame.h"
@@ -232,36 +232,26 @@ int32_t rows::listRunPiecesOf(const pk::SceneU& sc, const pk::PieceU* pieces, co
   return listReaching(sc, pieces, from, count, [&](const SceneView& v) { return runBox(sc, v, x0, x1, y); }, ids);
 }
 
+namespace rows {
+
+#define VELLORA_SCENE_ROWS(ns) \
+  namespace ns {               \
+  void drawSceneRows(const SceneRows& job, int32_t lo, int32_t hi); \
+  }
+VELLORA_SCENE_ROWS(isa_base)
+VELLORA_SCENE_ROWS(isa_avx2)
+VELLORA_SCENE_ROWS(isa_avx512)
+#undef VELLORA_SCENE_ROWS
+
+}  // namespace rows
+
 namespace {
 
-using rows::listRowPieces;
-using rows::listRunPiecesOf;
-
-VELLORA_ROW_CLONES void drawSceneRows(const SceneRows& job, int32_t lo, int32_t hi) {
-  // Local copies: the stores into the image cannot alias them, so their
-  // fields stay in registers across pixels.
-  const pk::SceneU sc = *job.scene;
-  const pk::BackgroundU bg = *job.background;
-  const void* const* slots = job.slots;
-  const RenderRect rect = job.rect;
-  int32_t ids[kMaxScenePieces], rowIds[kMaxScenePieces];
-  for (int32_t y = lo; y < hi; ++y) {
-    const float py = float(y) + 0.5f;
-    const int32_t rowN = listRowPieces(sc, job.pieces, rect.x0, rect.x1, y, rowIds);
-    for (int32_t x0 = rect.x0; x0 < rect.x1; x0 += kRun) {
-      const int32_t x1 = std::min(x0 + kRun, rect.x1);
-      const RunPieces list{ids, listRunPiecesOf(sc, job.pieces, rowIds, rowN, x0, x1, y, ids)};
-      float* o = pixelAt(*job.out, x0, y);
-      for (int32_t x = x0; x < x1; ++x, o += 4) {
-        const Rgba c = sceneFramePixelOf(sc, bg, job.pieces, list, *job.tables, slots, job.tiles, job.tileDescs,
-                                         float(x) + 0.5f, py);
-        o[0] = c.r;
-        o[1] = c.g;
-        o[2] = c.b;
-        o[3] = c.a;
-      }
-    }
-  }
+// sceneFramePixelOf at every pixel of rows [lo, hi), in the copy of the
+// loop (scene_rows_loops.h) this CPU runs.
+void drawSceneRows(const SceneRows& job, int32_t lo, int32_t hi) {
+  static const auto draw = VELLORA_ISA_PICK(deduv::rows, drawSceneRows);
+  draw(job, lo, hi);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "deduv/row_clones.h"
 #include "deduv/scene_blocks.h"
 #include "deduv/scene_frame.h"
+#include "deduv/tile_desc.h"
 
 namespace deduv::rows {
 

@@ -3,7 +3,8 @@
 // that file's namespace three times: once as it is, once built for AVX2 and
 // once for AVX-512 (its templates then compile their vectors to that code;
 // built without, GCC splits some of their operations lane by lane).
-// Not a header of its own: no guard, no includes.
+// Not a header of its own: no guard, no includes; the includer declares
+// gatheredRuns, the gathered taps' run its copy takes for leftover points.
 
 // N points a step, one to a lane.
 template <int32_t N>
@@ -290,8 +291,9 @@ VELLORA_INLINE void blockRun(const uint8_t* texels, const pk::TileDesc& tile, co
     if (left < 4) {
       for (int32_t q = 0; q < left; ++q) lo[q] = sampleTileFootprint(texels, tile, lu[q], lv[q], f);
     } else {
-      // Sixteen lanes leave few points: eight a step gather them.
-      tapRuns<(N > 8 ? 8 : N)>(texels, tile, lu, lv, left, f, lo);
+      // The includer's gathered runs (sixteen lanes leave few points: eight
+      // a step gather them).
+      gatheredRuns(texels, tile, lu, lv, left, f, lo);
     }
     for (int32_t q = 0; q < left; ++q) out[at[q]] = lo[q];
     left = 0;

@@ -11,6 +11,13 @@
 
 #include "deduv/hd.h"
 
+// A lambda inlined wherever it is called (lambdas take no inline keyword).
+#if defined(__GNUC__)
+#define VELLORA_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define VELLORA_LAMBDA_INLINE
+#endif
+
 namespace deduv::lanes {
 
 typedef float F4 __attribute__((vector_size(16)));
