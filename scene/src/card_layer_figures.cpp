@@ -177,7 +177,7 @@ void addCrowdLayers(const CardLayerBuild& b, const Figure& figure, PaintSet& set
   const World& world = b.world;
   const StageCard& card = b.card;
   std::vector<FigurePartPose> parts;
-  figure.poseAt(poseTime(b.t), false, parts);
+  figure.poseAt(poseTime(b.t), true, parts);  // no travel: the card's march moves it
 
   // People by body; hidden parts and pieces without a part or body stay out.
   const std::size_t bodies = figure.members.size();

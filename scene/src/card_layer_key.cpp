@@ -39,7 +39,7 @@ std::string drawingSuffix(const Drawing& d, double t) {
 // A hash of a crowd's posed parts (x, y, angle, x scale, hidden as floats).
 std::string poseSuffix(const Figure& figure, double t) {
   std::vector<FigurePartPose> parts;
-  figure.poseAt(poseTime(t), false, parts);
+  figure.poseAt(poseTime(t), true, parts);  // posed as the layers pose it
   std::uint64_t h = 0x14650fb0739d0383ull;
   for (const FigurePartPose& p : parts) {
     const float record[5] = {float(p.x), float(p.y), float(p.angle), float(p.turnScale), p.hidden ? 1.0f : 0.0f};

@@ -56,6 +56,19 @@ void readDrawingContent(const World& target, int32_t found, const JsonValue& car
       b.minY = std::min(b.minY, y), b.maxY = std::max(b.maxY, y);
     }
   }
+  // Flows a shot can ride: the stroke a part's marks run along is its
+  // outline, kept in card units beside a copy of the part for its timing.
+  const std::string marks = " marks";
+  for (const DrawingPart& part : d.parts) {
+    if (part.flowStroke < 0 || std::size_t(part.flowStroke) >= d.strokes.size()) continue;
+    CardPart cp;
+    cp.name = part.name;
+    if (cp.name.size() > marks.size() && cp.name.ends_with(marks)) cp.name.resize(cp.name.size() - marks.size());
+    for (const DrawingPoint& p : d.strokes[std::size_t(part.flowStroke)])
+      cp.outline.push_back({p[0] + d.x - c.boundsCentreX, p[1] + d.y - c.boundsCentreY});
+    cp.part = part;
+    c.drawingParts.push_back(std::move(cp));
+  }
 }
 
 }  // namespace deduv

@@ -10,7 +10,7 @@
 namespace deduv {
 
 // A card showing drawing number `drawing` of the World: its bounds, part
-// boxes and look.
+// boxes, flows and look.
 void readDrawingContent(const World& target, int32_t drawing, const JsonValue& card, StageCard& c);
 
 void readCardMotions(World& w, const World& target, const JsonValue& card, const std::string& path, StageCard& c);

@@ -211,7 +211,8 @@ void addCard(PlanBuild& b, std::size_t i) {
   const std::shared_ptr<const PaintSet> set = buildCardLayers(b.world, b.stage, int(i), density, b.t);
   if (!set || set->layers.empty()) return;
   std::vector<FigurePartPose> poses;
-  if (figureCard) b.world.figures[std::size_t(card.figure)].poseAt(b.t, false, poses);
+  // The card's march carries a walking figure: it walks on the spot within its card.
+  if (figureCard) b.world.figures[std::size_t(card.figure)].poseAt(b.t, true, poses);
 
   const std::size_t n = set->layers.size();
   const bool splits = cardSplitsMovingParts(card);

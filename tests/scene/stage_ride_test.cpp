@@ -1,0 +1,142 @@
+// Shots that ride a flow of a drawing card: the card's flows as the reader
+// keeps them, the "ride" key's checks, and the stage-ride fixture's camera
+// travelling with the flow's marks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "scene/scene.h"
+#include "scene/shot_kinds.h"
+#include "scene/stage.h"
+#include "scene/stage_camera.h"
+#include "scene/stage_subjects.h"
+
+namespace {
+
+using namespace deduv;
+
+// The water loop of the fixture, as its file gives it.
+const double kLoop[5][2] = {{-0.1, -0.1}, {0.2, -0.1}, {0.2, 0.1}, {-0.1, 0.1}, {-0.1, -0.1}};
+
+std::string errorsOf(const World& w) {
+  std::string out;
+  for (const auto& e : w.errors) out += "error: " + e + "\n";
+  return out;
+}
+
+std::shared_ptr<World> rideFixture() {
+  return loadWorld(std::string(VELLORA_SCENES_DIR) + "/stage-ride.json");
+}
+
+void expectNear(const V3& a, const V3& b, double tolerance) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+  EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+TEST(StageRide, ADrawingCardKeepsEachFlowInCardUnits) {
+  const auto world = rideFixture();
+  ASSERT_TRUE(world->errors.empty()) << errorsOf(*world);
+  const StageCard& card = world->stage->cards.at(0);
+  ASSERT_GE(card.drawing, 0);
+  // The drawing spans x -0.14..0.24 and y -0.13..0.13 round its place (0.1, 0.05).
+  EXPECT_NEAR(card.boundsCentreX, 0.15, 1e-9);
+  EXPECT_NEAR(card.boundsCentreY, 0.05, 1e-9);
+  // The marks part "water marks" is the flow "water"; the drawn pipe and the
+  // two boxes have no path of marks and give no flow.
+  ASSERT_EQ(card.drawingParts.size(), 1u);
+  const CardPart& flow = card.drawingParts[0];
+  EXPECT_EQ(flow.name, "water");
+  EXPECT_EQ(flow.part.name, "water marks");
+  EXPECT_NEAR(flow.part.markSpeed, 0.1, 1e-12);
+  ASSERT_EQ(flow.outline.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(flow.outline[i][0], kLoop[i][0] + 0.1 - 0.15, 1e-9);
+    EXPECT_NEAR(flow.outline[i][1], kLoop[i][1], 1e-9);
+  }
+}
+
+TEST(StageRide, CasesOfTheRideKey) {
+  struct Case {
+    const char* what;
+    std::string shot;
+    std::string error;  // the only error, or none
+    std::function<void(const StageShot&)> check;
+  };
+  const Case cases[] = {
+      {"a flow of the card: rides it with the motive follow", R"({"kind": "push-in", "arrive": 3, "ride": "plant/water"})", "",
+       [](const StageShot& s) {
+         EXPECT_EQ(s.subject, "plant/water@ride");
+         EXPECT_EQ(s.motive, "follow");
+         EXPECT_EQ(s.kind, ShotPushIn);
+       }},
+      {"a motive given stays", R"({"kind": "push-in", "arrive": 3, "ride": "plant/water", "motive": "reveal"})", "",
+       [](const StageShot& s) { EXPECT_EQ(s.motive, "reveal"); }},
+      {"a riding hold after the first shot frames as a wide", R"({"kind": "hold", "arrive": 3, "ride": "plant/water"})", "",
+       [](const StageShot& s) { EXPECT_EQ(s.kind, ShotWide); }},
+      {"a riding hold that cuts stays a hold", R"({"kind": "hold", "arrive": 3, "ride": "plant/water", "cut": true})", "",
+       [](const StageShot& s) { EXPECT_EQ(s.kind, ShotHold); }},
+      {"no such flow: the card's flows are listed", R"({"kind": "push-in", "arrive": 3, "ride": "plant/steam"})",
+       "stage.shots[1].ride: card \"plant\" has no flow called \"steam\" (its flows: water)",
+       [](const StageShot& s) { EXPECT_EQ(s.subject, ""); }},
+      {"a card showing no flows lists none", R"({"kind": "push-in", "arrive": 3, "ride": "note/water"})",
+       "stage.shots[1].ride: card \"note\" has no flow called \"water\"", nullptr},
+      {"a part name is no flow", R"({"kind": "push-in", "arrive": 3, "ride": "plant/boiler"})",
+       "stage.shots[1].ride: card \"plant\" has no flow called \"boiler\" (its flows: water)", nullptr},
+      {"no slash", R"({"kind": "push-in", "arrive": 3, "ride": "plant"})",
+       "stage.shots[1].ride: should be \"card/flow\": a card and the name of a flow (a link) in its drawing",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto w = parseWorld(
+        R"({"format": "velloraworld/0", "pieces": [{"name": "note", "text": "note"},
+            {"name": "plant", "appear": 0, "build": [{"name": "boiler", "box": [0, 0, 0.1, 0.1]}],
+             "flow": [{"name": "water", "points": [[-0.1, 0], [0.1, 0]]}]}],
+            "stage": {"surfaces": [{"kind": "table", "name": "desk"}],
+                      "cards": [{"piece": "plant", "on": "desk"}, {"piece": "note", "on": "desk", "at": [0.5, 0]}],
+                      "shots": [{"kind": "wide"}, )" +
+            c.shot + R"( ]}})",
+        "/nowhere/world.json");
+    ASSERT_TRUE(w && w->stage);
+    if (c.error.empty()) {
+      EXPECT_TRUE(w->errors.empty()) << errorsOf(*w);
+    } else {
+      ASSERT_EQ(w->errors.size(), 1u) << errorsOf(*w);
+      EXPECT_EQ(w->errors[0], c.error);
+    }
+    ASSERT_EQ(w->stage->shots.size(), 2u);
+    if (c.check) c.check(w->stage->shots[1]);
+  }
+}
+
+TEST(StageRide, TheFixturesCameraTravelsWithTheFlowsMarks) {
+  const auto world = rideFixture();
+  ASSERT_TRUE(world->errors.empty()) << errorsOf(*world);
+  const StageDef& stage = *world->stage;
+  ASSERT_EQ(stage.shots.size(), 2u);
+  EXPECT_EQ(stage.shots[1].subject, "plant/water@ride");
+  const double early = 6, late = 8;
+  ASSERT_EQ(stageShotAt(stage, early), 1u);
+  ASSERT_LE(stage.shots[1].moveEnd, early);  // landed: the framing alone moves the camera
+
+  // At 0.1 a second the marks are 0.6 and 0.8 along the loop: at (0.1, 0.1)
+  // and (-0.1, 0.1) of the drawing, 0.2 apart leftwards along the card.
+  const StageCard& card = stage.cards[0];
+  const V3 along = V3{-0.2 * card.scale, 0, 0};
+  V3 a, b, facing;
+  double size = 0, floor = 0;
+  ASSERT_TRUE(subjectAt(stage, stage.shots[1].subject, early, a, size, facing, floor));
+  ASSERT_TRUE(subjectAt(stage, stage.shots[1].subject, late, b, size, facing, floor));
+  expectNear(b - a, along, 1e-9);
+
+  const StageCamera first = stageCameraAt(*world, early), second = stageCameraAt(*world, late);
+  EXPECT_GT(std::fabs(second.look.x - first.look.x), 0.3);
+  expectNear(second.look - first.look, along, 1e-6);
+  expectNear(second.eye - first.eye, along, 1e-6);
+}
+
+}  // namespace
