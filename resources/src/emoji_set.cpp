@@ -162,7 +162,9 @@ std::vector<TestRow> readEmojiTest(const std::string& path, std::string* why) {
     return rows;
   }
   std::string line, group, subgroup;
-  while (std::getline(in, line) && rows.size() < 100000) {
+  // Unicode's file is under a megabyte; anything far larger is not it.
+  size_t bytes = 0;
+  while (std::getline(in, line) && rows.size() < 100000 && (bytes += line.size() + 1) <= (16u << 20)) {
     if (line.rfind("# group: ", 0) == 0) group = line.substr(9);
     if (line.rfind("# subgroup: ", 0) == 0) subgroup = line.substr(12);
     const size_t semi = line.find(';'), hash = line.find('#');

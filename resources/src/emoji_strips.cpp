@@ -1,7 +1,7 @@
-// The Starter emoji and the World effect's sprite sheets, rendered from the
-// colour emoji font and animated here, with the catalogue that lists the
-// Starter set and the library, and the font's licence. The library itself
-// is written by its own target (emojiLibraryJobs).
+// The Starter emoji, rendered from the colour emoji font and animated here,
+// with the catalogue that lists the Starter set and the library, and the
+// font's licence. The library itself is written by its own target
+// (emojiLibraryJobs); the scene's emoji by scene_emoji.cpp.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,23 +49,6 @@ void addStripJobs(std::vector<Job>& jobs, const std::string& folder, const Emoji
   }
 }
 
-// A sprite sheet of the World effect: `frames` frames of a Starter emoji in
-// 128-pixel cells, `columns` across.
-Job animJob(const char* sheet, int frames, int columns) {
-  const int rows = (frames + columns - 1) / columns;
-  return {std::string("emoji/anim/") + sheet + ".png", 0.1 * kSide * kSide * kEmojiStripFrames,
-          [sheet, frames, columns, rows](const Options&) -> std::vector<unsigned char> {
-            const EmojiSet* set = setOrReport();
-            if (!set) return {};
-            for (EmojiSheetSpec s : set->starterSheets)
-              if (s.sheet == sheet) {
-                s.frames = frames;
-                return emojiSheetPng(s, 0, frames, columns, rows, 128);
-              }
-            return {};
-          }};
-}
-
 void addEmojiJobs(std::vector<Job>& jobs) {
   const std::string folder = kBundleFolder;
   jobs.push_back({folder + "catalog.tsv", 0.01, [](const Options&) -> std::vector<unsigned char> {
@@ -77,16 +60,6 @@ void addEmojiJobs(std::vector<Job>& jobs) {
   // smaller ones, which only that run's own checks look at.
   if (const EmojiSet* set = setOrReport())
     for (const EmojiSheetSpec& s : set->starterSheets) addStripJobs(jobs, folder, s);
-  jobs.push_back({"emoji/anim/index.txt", 0.01, [](const Options&) {
-                    return bytesOf(
-                        "# name frames columns cell-width cell-height fps [hold|once frame]\n"
-                        "1f600 24 6 128 128 12\n"
-                        "2764 12 4 128 128 12\n"
-                        "2705 8 4 128 128 12 hold 7\n");
-                  }});
-  jobs.push_back(animJob("1f600", 24, 6));
-  jobs.push_back(animJob("2764", 12, 4));
-  jobs.push_back(animJob("2705", 8, 4));
 }
 
 }  // namespace

@@ -1,170 +1,151 @@
-// The scene's emoji catalogue (emoji/catalog.txt and emoji/<stem>.png):
-// one entry per animation sheet of emoji/anim/index.txt, its picture the
-// sheet's first frame, so a named emoji both shows and animates. Derived
-// from the other families' jobs rather than drawn again, so it follows
-// whatever art the sheets carry; names and search words come from the
-// emoji library's catalogue when it lists the sheet.
-#include <algorithm>
-#include <cctype>
-#include <functional>
+// The scene's emoji: emoji/catalog.txt with a still picture emoji/<stem>.png
+// per entry, and the animation sheets of emoji/anim (index.txt). The
+// catalogue holds every emoji the Emojis effect offers, Starter and library
+// rows with their skin tones, taken from the same emoji set (emoji_set.h) and
+// pictured from the same font, so a scene and the effect agree.
+//
+// A stem is the emoji's fully-qualified code points, FE0F kept ("2764_fe0f"):
+// the key an emoji character gives; the scene reader also finds it from the
+// bare character. A piece's "tone" looks for the sheet stem + "_1f3fb" ...
+// "_1f3ff" in emoji/anim, so every toned base gets one single-image sheet
+// per tone; the few animated sheets play the Starter motion.
+#include <cstdio>
 #include <map>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "fast_png.h"
-#include "platform/picture_codec.h"
+#include "emoji_render.h"
+#include "emoji_set.h"
 #include "registry.h"
 
 namespace resgen {
 namespace {
 
-using MakeFn = std::function<std::vector<unsigned char>(const Options&)>;
-
-// allJobs() calls every family, this one too: the nested call lists nothing.
-thread_local bool gListing = false;
-
-struct Sheet {
-    std::string name;
-    int columns = 1, cellWidth = 0, cellHeight = 0;
-};
-
-std::vector<Sheet> parseIndex(const std::vector<unsigned char>& bytes) {
-    std::vector<Sheet> sheets;
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        Sheet s;
-        int frames = 0;
-        if (!(fields >> s.name >> frames >> s.columns >> s.cellWidth >> s.cellHeight)) continue;
-        if (frames < 1 || s.columns < 1 || s.cellWidth < 1 || s.cellHeight < 1) continue;
-        sheets.push_back(s);
-    }
-    return sheets;
-}
-
-struct Naming {
-    std::string name, search;
-};
-
+constexpr int kSide = 128;  // stills and animation cells, as the scene draws them
+constexpr int kPngLevel = 6;  // about 1600 small files: the smaller the better
 const char* const kToneSuffix[5] = {"_1f3fb", "_1f3fc", "_1f3fd", "_1f3fe", "_1f3ff"};
-const char* const kToneName[5] = {"light", "medium-light", "medium", "medium-dark", "dark"};
+const char* const kToneWord[5] = {"light", "medium-light", "medium", "medium-dark", "dark"};
+
+// The animated sheets: the effect's sheet, its frames, columns and the rest
+// of its index line.
+struct Animated {
+  const char* sheet;
+  int frames, columns;
+  const char* tail;
+};
+const Animated kAnimated[] = {{"1f600", 24, 6, ""}, {"2764", 12, 4, ""}, {"2705", 8, 4, " hold 7"}};
+
+std::vector<unsigned char> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
 std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
 }
 
-// The library catalogue (tab-separated, a header row naming its columns):
-// sheet to name and search words.
-std::map<std::string, Naming> libraryNames(const std::vector<unsigned char>& bytes) {
-    std::map<std::string, Naming> names;
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    int sheetCol = -1, nameCol = -1, labelCol = -1, searchCol = -1;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> cols;
-        std::istringstream fields(line);
-        for (std::string c; std::getline(fields, c, '\t');) cols.push_back(c);
-        if (sheetCol < 0) {
-            for (int k = 0; k < int(cols.size()); ++k) {
-                const std::string h = lower(cols[k]);
-                if (h == "sheet") sheetCol = k;
-                if (h == "name") nameCol = k;
-                if (h == "label") labelCol = k;
-                if (h == "search") searchCol = k;
-            }
-            if (sheetCol < 0) return names;
-            continue;
-        }
-        const auto at = [&](int k) { return k >= 0 && k < int(cols.size()) ? cols[k] : std::string(); };
-        const std::string sheet = at(sheetCol);
-        if (sheet.empty() || names.count(sheet)) continue;
-        std::string name = lower(at(nameCol).empty() ? at(labelCol) : at(nameCol));
-        names[sheet] = {name, lower(at(searchCol))};
+// Lower-case hex code points joined by "_", FE0F kept.
+std::string stemOf(const std::vector<uint32_t>& codepoints) {
+  std::string out;
+  for (uint32_t cp : codepoints) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", cp);
+    if (!out.empty()) out += '_';
+    out += hex;
+  }
+  return out;
+}
+
+// Search words: the row's own, then the label's, each once.
+std::string searchWords(const EmojiRowSpec& row) {
+  std::set<std::string> seen;
+  std::string out, word;
+  const std::string all = row.search + " " + lower(row.label);
+  for (size_t i = 0; i <= all.size(); ++i) {
+    const char c = i < all.size() ? all[i] : ' ';
+    if (c != ' ' && c != '\t') {
+      word += c;
+      continue;
     }
-    return names;
+    if (!word.empty() && seen.insert(word).second) out += (out.empty() ? "" : " ") + word;
+    word.clear();
+  }
+  return out;
 }
 
-// Name and search words of a sheet; a toned sheet is its base emoji with
-// the tone's name.
-Naming namingOf(const std::string& sheet, const std::map<std::string, Naming>& library) {
-    for (int k = 0; k < 5; ++k) {
-        const std::string suffix = kToneSuffix[k];
-        if (sheet.size() > suffix.size() && sheet.compare(sheet.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            Naming base = namingOf(sheet.substr(0, sheet.size() - suffix.size()), library);
-            return {base.name + ": " + kToneName[k] + " skin tone", base.search + " " + kToneName[k]};
-        }
-    }
-    const auto it = library.find(sheet);
-    if (it != library.end() && !it->second.name.empty()) return it->second;
-    return {"emoji " + sheet, ""};
+// A still at rest: a pulsing emoji's first frame is its unposed picture.
+std::vector<unsigned char> stillPng(EmojiSheetSpec spec) {
+  spec.motion = EmojiMotion::Pulse;
+  spec.frames = 8;
+  return emojiSheetPng(spec, 0, 1, 1, 1, kSide, kPngLevel);
 }
 
-// The sheet's first cell, as a PNG of its own.
-std::vector<unsigned char> firstFrame(const MakeFn& makeSheet, const Sheet& sheet, const Options& options) {
-    const std::vector<unsigned char> png = makeSheet(options);
-    codec::Decoded decoded;
-    std::string error;
-    codec::DecodeOptions decodeOptions;
-    decodeOptions.channels = 4;
-    decodeOptions.accept = codec::Accept::PngOnly;
-    if (!codec::decodeMemory(png.data(), png.size(), decodeOptions, &decoded, &error)) return {};
-    // A shrunk sheet keeps its layout: the cell scales with it.
-    const double scale = double(decoded.width) / double(sheet.columns * sheet.cellWidth);
-    const int w = std::max(1, std::min(decoded.width, int(sheet.cellWidth * scale + 0.5)));
-    const int h = std::max(1, std::min(decoded.height, int(sheet.cellHeight * scale + 0.5)));
-    std::vector<uint8_t> cell(size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(&decoded.pixels[size_t(y) * decoded.width * 4], size_t(w) * 4, &cell[size_t(y) * w * 4]);
-    return encodePngFast(cell.data(), w, h, 4);
-}
+struct Entry {
+  std::string stem, name, sheet, search;
+  const EmojiSheetSpec* spec;
+};
 
 void addSceneEmojiJobs(std::vector<Job>& jobs) {
-    if (gListing) return;
-    gListing = true;
-    std::vector<Job> others;
-    try {
-        others = allJobs();
-    } catch (...) {
-        gListing = false;
-        throw;
+  std::string why;
+  const EmojiSet& set = emojiSet(&why);
+  if (!why.empty() || set.rows.empty()) {
+    // The emoji family reports why; the catalogue then fails as not made.
+    jobs.push_back({"emoji/catalog.txt", 0.01, [](const Options&) { return std::vector<unsigned char>{}; }});
+    return;
+  }
+  std::map<std::string, const EmojiSheetSpec*> specs;
+  for (const auto* list : {&set.starterSheets, &set.librarySheets})
+    for (const EmojiSheetSpec& s : *list) specs.emplace(s.sheet, &s);
+
+  // Bases in menu order, then every tone, so suggestions name bases first.
+  std::vector<Entry> bases, tones;
+  std::string index = "# name frames columns cell-width cell-height fps [hold|once frame]\n";
+  for (const EmojiRowSpec& row : set.rows) {
+    const auto it = specs.find(row.sheet);
+    if (it == specs.end()) continue;
+    const Entry base{stemOf(it->second->codepoints), lower(it->second->name), row.sheet, searchWords(row),
+                     it->second};
+    bases.push_back(base);
+    if (row.tones.size() != 5) continue;
+    for (int t = 0; t < 5; ++t) {
+      const auto tone = specs.find(row.tones[size_t(t)]);
+      if (tone == specs.end()) continue;
+      tones.push_back({stemOf(tone->second->codepoints), lower(tone->second->name), tone->first,
+                       base.search + " " + kToneWord[t], tone->second});
+      const std::string sheet = base.stem + kToneSuffix[t];
+      index += sheet + " 1 1 " + std::to_string(kSide) + " " + std::to_string(kSide) + " 12\n";
+      const EmojiSheetSpec* spec = tone->second;
+      jobs.push_back({"emoji/anim/" + sheet + ".png", kSide * kSide * 0.5, [spec](const Options&) {
+                        return stillPng(*spec);
+                      }});
     }
-    gListing = false;
-    MakeFn index, library;
-    std::map<std::string, MakeFn> sheetJobs;
-    for (Job& job : others) {
-        const std::string& p = job.path;
-        if (p == "emoji/anim/index.txt") index = job.make;
-        else if (p.rfind("emoji/anim/", 0) == 0 && p.size() > 15 && p.compare(p.size() - 4, 4, ".png") == 0)
-            sheetJobs[p.substr(11, p.size() - 15)] = job.make;
-        else if (p.size() > 12 && p.compare(p.size() - 12, 12, "/catalog.tsv") == 0 &&
-                 p.rfind("vellora-emojis", 0) == 0)
-            library = job.make;
-    }
-    if (!index) return;
-    // The index is a few lines of text: read it now to know the files.
-    std::vector<Sheet> sheets;
-    for (const Sheet& s : parseIndex(index(Options{})))
-        if (sheetJobs.count(s.name)) sheets.push_back(s);
-    jobs.push_back({"emoji/catalog.txt", 0.02, [sheets, library](const Options& options) {
-                        const auto names = library ? libraryNames(library(options)) : std::map<std::string, Naming>{};
-                        std::string t = "# stem\tname\tsheet\tsearch words\n";
-                        for (const Sheet& s : sheets) {
-                            const Naming n = namingOf(s.name, names);
-                            t += s.name + "\t" + n.name + "\t" + s.name + "\t" + n.search + "\n";
-                        }
-                        return std::vector<unsigned char>(t.begin(), t.end());
+  }
+  for (const Animated& a : kAnimated) {
+    const auto it = specs.find(a.sheet);
+    if (it == specs.end()) continue;
+    const std::string name = stemOf(it->second->codepoints);
+    index += name + " " + std::to_string(a.frames) + " " + std::to_string(a.columns) + " " + std::to_string(kSide) +
+             " " + std::to_string(kSide) + " 12" + a.tail + "\n";
+    const EmojiSheetSpec* spec = it->second;
+    jobs.push_back({"emoji/anim/" + name + ".png", 0.1 * 768 * 768 * kEmojiStripFrames, [spec, a](const Options&) {
+                      EmojiSheetSpec s = *spec;
+                      s.frames = a.frames;
+                      const int rows = (a.frames + a.columns - 1) / a.columns;
+                      return emojiSheetPng(s, 0, a.frames, a.columns, rows, kSide);
                     }});
-    for (const Sheet& s : sheets) {
-        MakeFn make = sheetJobs[s.name];
-        jobs.push_back({"emoji/" + s.name + ".png", 0.2,
-                        [make, s](const Options& options) { return firstFrame(make, s, options); }});
+  }
+  jobs.push_back({"emoji/anim/index.txt", 0.01, [index](const Options&) { return bytesOf(index); }});
+
+  std::string catalog = "# stem\tname\tsheet\tsearch words\n";
+  for (const auto* list : {&bases, &tones})
+    for (const Entry& e : *list) {
+      catalog += e.stem + "\t" + e.name + "\t" + e.sheet + "\t" + e.search + "\n";
+      const EmojiSheetSpec* spec = e.spec;
+      jobs.push_back({"emoji/" + e.stem + ".png", kSide * kSide * 0.5, [spec](const Options&) {
+                        return stillPng(*spec);
+                      }});
     }
+  jobs.push_back({"emoji/catalog.txt", 0.01, [catalog](const Options&) { return bytesOf(catalog); }});
 }
 
 }  // namespace

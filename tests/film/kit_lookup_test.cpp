@@ -180,7 +180,7 @@ const std::vector<KitRow>& kitTable() {
          EXPECT_EQ(k.setKind, "book");
          ASSERT_EQ(k.props.size(), 3u);
          EXPECT_EQ(k.props[0].kind, "inkpot");
-         EXPECT_EQ(k.props[1].kind, "books");
+         EXPECT_EQ(k.props[1].kind, "book");  // the still life's stack of books
          EXPECT_EQ(k.props[2].kind, "jar");
          EXPECT_EQ(k.vignette, 0.3);
          EXPECT_EQ(k.labelsLook, "sign");
@@ -295,7 +295,7 @@ const std::vector<KitRow>& kitTable() {
          EXPECT_EQ(k.setKind, "book");
          ASSERT_EQ(k.props.size(), 3u);
          EXPECT_EQ(k.props[0].kind, "cup");
-         EXPECT_EQ(k.props[1].kind, "books");
+         EXPECT_EQ(k.props[1].kind, "book");  // the still life's stack of books
          EXPECT_EQ(k.props[2].kind, "pencil");
          EXPECT_EQ(k.vignette, 0.12);
        }},

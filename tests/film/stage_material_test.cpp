@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "film/document/kit_lookup.h"
 #include "film/document/world.h"
 #include "film/frames/stage_light.h"
 #include "film/frames/stage_material.h"
@@ -276,6 +278,34 @@ TEST(StillLife, BookShadowReachesTheBackScenery) {
   EXPECT_LT(withScenery, farEdge()) << "higher on screen: farther back";
   r.film.book = false;
   EXPECT_EQ(farEdge(), 1e300) << "only in book films";
+}
+
+// Every prop of a built-in kit is of a kind the still life draws: a kit
+// asking for one it does not know shows an empty spot on the table. The
+// two room kits keep a stack of books.
+TEST(StillLife, BuiltInKitPropsAllDraw) {
+  const std::vector<std::string> drawn = {"cup", "book", "pencil", "inkpot", "blocks", "jar"};
+  int stacks = 0;
+  for (const sl::BuiltinKitText& builtin : sl::builtinKitTexts()) {
+    const std::string name(builtin.name);
+    SCOPED_TRACE(name);
+    Room r;
+    std::string error;
+    ASSERT_TRUE(sl::loadKit(name, "", r.film.kit, error)) << error;
+    r.film.kit.setKind = "table";
+    const std::vector<sl::KitProp> props = r.film.kit.props;
+    for (const sl::KitProp& prop : props) {
+      EXPECT_NE(std::find(drawn.begin(), drawn.end(), prop.kind), drawn.end()) << prop.kind;
+      r.film.kit.props = {prop};
+      // Seen from in front: a shadow and the faces turned to the eye.
+      EXPECT_GT(Room::count(r.ops(), 2), 3) << prop.kind;
+      if (prop.kind == "book") ++stacks;
+    }
+    if (name == "deduv-diorama" || name == "sticker-popup") {
+      EXPECT_TRUE(std::any_of(props.begin(), props.end(), [](const sl::KitProp& p) { return p.kind == "book"; }));
+    }
+  }
+  EXPECT_EQ(stacks, 2);
 }
 
 TEST(StillLife, Props) {

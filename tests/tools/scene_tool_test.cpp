@@ -55,4 +55,77 @@ TEST(SceneTool, SumsUpASceneWithErrorsItCouldRead) {
   std::filesystem::remove_all(dir);
 }
 
+// The line of the piece called `name` in the check's summary.
+std::string pieceLine(const std::string& out, const std::string& name) {
+  const std::size_t at = out.find("{\"name\": \"" + name + "\"");
+  if (at == std::string::npos) return {};
+  return out.substr(at, out.find('\n', at) - at);
+}
+
+// Emoji pieces against the bundle's catalogue: by name, code or character
+// (with and without FE0F), toned characters, skin tones, and the messages
+// for an emoji without tones and one that is not there.
+TEST(SceneTool, EmojiPiecesFindTheBundleCatalogue) {
+  const auto dir = tooltest::freshFolder("vellora-scene-tool-emoji");
+  write(dir / "found.json", R"({"format": "velloraworld/0", "pieces": [
+    {"name": "by-name", "emoji": "Grinning Face"},
+    {"name": "by-underscores", "emoji": "grinning_face"},
+    {"name": "by-code", "emoji": "1F600"},
+    {"name": "by-character", "emoji": "😀"},
+    {"name": "heart", "emoji": "❤️"},
+    {"name": "bare-heart", "emoji": "❤"},
+    {"name": "toned-character", "emoji": "👍🏽"},
+    {"name": "toned", "emoji": "thumbs up", "tone": "medium"},
+    {"name": "toned-still", "emoji": "waving hand", "tone": 5, "animate": false},
+    {"name": "toned-fe0f", "emoji": "✌️", "tone": 1},
+    {"name": "library", "emoji": "pizza"}
+  ]})");
+  const auto found = runTool(VELLORA_SCENE_TOOL, {"check", "found.json"}, dir);
+  EXPECT_EQ(found.status, 0) << found.out << found.err;
+  // Every picture is there: a missing one would be a warning.
+  EXPECT_EQ(found.out.find("warning: "), std::string::npos) << found.out;
+  struct Case {
+    const char* piece;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {"by-name", {"\"picture\": \"emoji grinning face\"", "\"emoji\": \"1f600\"", "\"animation\": \"1f600\""}},
+      {"by-underscores", {"\"emoji\": \"1f600\""}},
+      {"by-code", {"\"emoji\": \"1f600\""}},
+      {"by-character", {"\"emoji\": \"1f600\""}},
+      {"heart", {"\"picture\": \"emoji red heart\"", "\"emoji\": \"2764_fe0f\"", "\"animation\": \"2764_fe0f\""}},
+      {"bare-heart", {"\"emoji\": \"2764_fe0f\""}},
+      {"toned-character", {"\"emoji\": \"1f44d_1f3fd\"", "thumbs up: medium skin tone", "\"tone\": 0"}},
+      {"toned", {"\"emoji\": \"1f44d\"", "\"animation\": \"1f44d_1f3fd\"", "\"tone\": 3"}},
+      {"toned-still", {"\"animation\": \"1f44b_1f3ff\"", "\"play\": 4", "\"tone\": 5"}},
+      {"toned-fe0f", {"\"emoji\": \"270c_fe0f\"", "\"animation\": \"270c_fe0f_1f3fb\"", "\"tone\": 1"}},
+      {"library", {"\"picture\": \"emoji pizza\"", "\"emoji\": \"1f355\""}},
+  };
+  for (const Case& c : cases) {
+    const std::string line = pieceLine(found.out, c.piece);
+    ASSERT_FALSE(line.empty()) << c.piece << "\n" << found.out;
+    EXPECT_NE(line.find("\"missing\": false"), std::string::npos) << line;
+    for (const std::string& s : c.says) EXPECT_NE(line.find(s), std::string::npos) << s << " in " << line;
+  }
+
+  write(dir / "problems.json", R"({"format": "velloraworld/0", "pieces": [
+    {"name": "rocket", "emoji": "rocket", "tone": "dark"},
+    {"name": "nothing", "emoji": "no such emoji"},
+    {"name": "near", "emoji": "thumbs"}
+  ]})");
+  const auto problems = runTool(VELLORA_SCENE_TOOL, {"check", "problems.json"}, dir);
+  EXPECT_EQ(problems.status, 1);
+  for (const char* says : {
+           "warning: pieces[0] (\"rocket\").tone: \"rocket\" has no skin tones (drawn as it is)",
+           "error: pieces[1] (\"nothing\").emoji: \"no such emoji\" isn't in the emoji library (",
+           "error: pieces[2] (\"near\").emoji: \"thumbs\" isn't in the emoji library (",
+           " emoji, by name or code: see emoji/catalog.txt); close: thumbs up, thumbs down",
+       })
+    EXPECT_NE(problems.out.find(says), std::string::npos) << says << "\n" << problems.out;
+  // The rocket is kept, drawn as it is; the unknown ones are dropped.
+  EXPECT_NE(pieceLine(problems.out, "rocket").find("\"tone\": 0"), std::string::npos) << problems.out;
+  EXPECT_TRUE(pieceLine(problems.out, "nothing").empty());
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
