@@ -19,7 +19,7 @@ constexpr int kMaxSide = 16384;
 constexpr long long kMaxPicturePixels = 16LL * 1024 * 1024;
 
 int usage() {
-  std::fprintf(stderr, "usage: vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n");
+  std::fprintf(stderr, "usage: vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png [--resources DIR]\n");
   return 2;
 }
 

@@ -188,7 +188,8 @@ int drawingCommand(int argc, char** argv) {
   }
   const auto& views = drawingViewNames();
   if (usage || out.empty() || (!view.empty() && std::find(views.begin(), views.end(), view) == views.end())) {
-    std::fprintf(stderr, "usage: vellora-film drawing FILE.json [--view front|three-quarter|side|back] --out FILE.png\n");
+    std::fprintf(stderr, "usage: vellora-film drawing FILE.json [--view front|three-quarter|side|back] --out FILE.png\n"
+                         "       [--resources DIR]\n");
     return 2;
   }
   Json value;

@@ -222,7 +222,7 @@ bool readInt(const char* text, int& out) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: vellora-film check FILM [--kit NAME] [--look key=value ...]\n");
+  std::fprintf(stderr, "usage: vellora-film check FILM [--kit NAME] [--look key=value ...] [--resources DIR]\n");
   return 2;
 }
 

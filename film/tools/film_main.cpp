@@ -13,12 +13,14 @@
 // shown the same way.
 // vellora-film texture DEDUV AMOUNT CREASE --out PREFIX: the deduv and crease
 // layers a film's look asks for, as PREFIX-deduv.png and PREFIX-crease.png.
-// vellora-film look --kit NAME --look JSON [--options JSON]: the look a film
-// with that kit and "meta.look" settles on, and the recoloured kit colours.
+// vellora-film look --kit NAME [--look JSON] [--options JSON] [--folder DIR]:
+// the look a film with that kit and "meta.look" settles on, and the
+// recoloured kit colours.
 // vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png:
 // draws a display list (see docs/film.md) with the vector engine.
-// vellora-film drawing FILE.json --out FILE.png: reads one drawing as a film
-// would, prints its problems and numbered parts tree, draws every part.
+// vellora-film drawing FILE.json [--view V] --out FILE.png: reads one drawing
+// as a film would, prints its problems and numbered parts tree, draws every
+// part (a rigged figure in view V).
 // vellora-film picture PATH --out FILE.png: traces a picture's die-cut
 // outline and draws it over the picture.
 // vellora-film check FILM [--kit NAME] [--look key=value ...]: loads a film
@@ -39,8 +41,8 @@
 // pose_command.cpp).
 // vellora-film library [--sheet DIR]: the built-in drawings listed, and
 // drawn on contact sheets (see library_command.cpp).
-// All take --resources DIR as the other tools do. Exit 1 on a bad input,
-// 2 on a usage mistake.
+// All but kit list, sound and open take --resources DIR as the other tools
+// do. Exit 1 on a bad input, 2 on a usage mistake.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -68,28 +70,29 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: vellora-film json FILE [--out FILE] [--resources DIR]\n"
-               "       vellora-film path DATA --svg FILE [--resources DIR]\n"
-               "       vellora-film kit FILE.kit.json [--swatch FILE] [--resources DIR]\n"
+               "usage: vellora-film json FILE [--out FILE]\n"
+               "       vellora-film path DATA --svg FILE\n"
+               "       vellora-film kit FILE.kit.json [--swatch FILE]\n"
                "       vellora-film kit list\n"
                "       vellora-film kit NAME [--folder DIR] [--swatch FILE]\n"
                "       vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png\n"
-               "       vellora-film texture DEDUV AMOUNT CREASE --out PREFIX [--resources DIR]\n"
-               "       vellora-film look --kit NAME --look JSON [--options JSON] [--folder DIR]\n"
-               "       vellora-film drawing FILE.json --out FILE.png\n"
+               "       vellora-film texture DEDUV AMOUNT CREASE --out PREFIX\n"
+               "       vellora-film look --kit NAME [--look JSON] [--options JSON] [--folder DIR]\n"
+               "       vellora-film drawing FILE.json [--view front|three-quarter|side|back] --out FILE.png\n"
                "       vellora-film picture PATH --out FILE.png\n"
                "       vellora-film check FILM [--kit NAME] [--look key=value ...]\n"
-               "       vellora-film render FILM (--time T | --frames A-B) [--size WxH] --out FILE.png\n"
+               "       vellora-film render FILM [--time T | --frames A-B] [--size WxH] --out FILE.png\n"
                "                          [--look key=value ...] [--ops FILE] [--boxes]\n"
                "       vellora-film sound export FILM [--out DIR]\n"
                "       vellora-film sound info FILE\n"
                "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
                "       vellora-film sound list\n"
                "       vellora-film open FILM\n"
-               "       vellora-film text TEXT [--kind K] [--size S] [--align A] --out FILE.png\n"
+               "       vellora-film text TEXT [--kind 0|1|2|3] [--size S] [--align left|centre|right] --out FILE.png\n"
                "       vellora-film titles FILM [--kit NAME]\n"
                "       vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH]\n"
-               "       vellora-film library [--sheet DIR]\n");
+               "       vellora-film library [--sheet DIR]\n"
+               "All but kit list, sound and open also take --resources DIR.\n");
   return 2;
 }
 

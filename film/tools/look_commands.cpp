@@ -28,7 +28,8 @@ int textureUsage() {
 }
 
 int lookUsage() {
-  std::fprintf(stderr, "usage: vellora-film look --kit NAME --look JSON [--options JSON] [--folder DIR]\n");
+  std::fprintf(stderr, "usage: vellora-film look --kit NAME [--look JSON] [--options JSON] [--folder DIR]\n"
+                       "       [--resources DIR]\n");
   return 2;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -216,7 +217,7 @@ TEST(ComponentCatalog, BoxesAndGetters) {
   EXPECT_EQ(sl::textParam(sl::Json(3.0), "s", "d"), "d") << "not an object";
 }
 
-TEST(ComponentPrimitives, NumbersAsText) {
+void checkNumberTexts() {
   const struct {
     double x;
     int decimals;
@@ -237,6 +238,13 @@ TEST(ComponentPrimitives, NumbersAsText) {
                  {"1234567.5", "1,234,567.5"}, {"-1234", "-1,234"},   {"999", "999"},
                  {"", ""},                {"-", "-"},                {"12.3456", "12.3456"}};
   for (const auto& c : grouped) EXPECT_EQ(sl::groupThousands(c.in), c.want) << c.in;
+  // As a chart or counter shows a value.
+  EXPECT_EQ(sl::groupThousands(sl::formatFixed(1234.5, 1)), "1,234.5");
+  EXPECT_EQ(sl::groupThousands(sl::formatFixed(-9876543.21, 2)), "-9,876,543.21");
+}
+
+TEST(ComponentPrimitives, NumbersAsText) {
+  checkNumberTexts();
 
   for (int i = -200; i < 200; ++i) {
     const double h = sl::hash01(i * 0.37);
@@ -245,6 +253,15 @@ TEST(ComponentPrimitives, NumbersAsText) {
     const double v = std::sin(i * 0.37 * 12.9898 + 78.233) * 43758.5453;
     EXPECT_NEAR(h, v - std::floor(v), 1e-12);
   }
+}
+
+// A host may switch LC_NUMERIC to a locale whose decimal point is a comma.
+TEST(ComponentPrimitives, NumbersAsTextUnderAGermanLocale) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous ? previous : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/deps.sh)";
+  checkNumberTexts();
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(ComponentPrimitives, OpsTheyAppend) {

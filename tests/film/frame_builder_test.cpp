@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "film/document/film_cache.h"
 #include "film/document/world.h"
 #include "film/frames/frame_builder.h"
 #include "film/frames/frame_grid.h"
@@ -261,15 +262,18 @@ TEST(FrameBuilder, LabelScale) {
   struct Case {
     std::string style, leader;
     int parent;
-    bool screen;
+    bool screen, onBoard;
     double want;
   };
   const Case cases[] = {
-      {"title", "", -1, false, 1},
-      {"label", "", 1, false, 1},       // rides a plain drawing
-      {"label", "board", 1, false, 1.5},  // about something
-      {"label", "", 1, true, 1.5},      // pinned to the screen
-      {"label", "", 2, false, 1.5},     // rides a figure
+      {"title", "", -1, false, false, 1},
+      {"label", "", -1, false, false, 1.5},  // floats over the picture
+      {"label", "", -1, false, true, 1},     // written on the board
+      {"label", "", 1, false, false, 1},     // rides a plain drawing
+      {"label", "board", 1, false, false, 1.5},  // about something
+      {"label", "", 1, true, false, 1.5},    // pinned to the screen
+      {"label", "", 2, false, false, 1.5},   // rides a figure
+      {"label", "", 2, false, true, 1},      // on the board, riding a figure
   };
   for (const Case& c : cases) {
     sl::Layer l = w.layers[0];
@@ -277,12 +281,50 @@ TEST(FrameBuilder, LabelScale) {
     l.leader = c.leader;
     l.parentIndex = c.parent;
     l.screenFixed = c.screen;
-    EXPECT_DOUBLE_EQ(sl::labelScale(flat, l), c.want) << c.style << " parent " << c.parent;
+    l.fixedTextScale = c.onBoard;
+    EXPECT_DOUBLE_EQ(sl::labelScale(flat, l), c.want) << c.style << " parent " << c.parent << " board " << c.onBoard;
   }
   w.labelsOnStage = true;
   EXPECT_EQ(sl::labelScale(flat, w.layers[0]), 1);
   sl::Layer plain = w.layers[1];
   EXPECT_EQ(sl::labelScale(flat, plain), 1) << "no text";
+}
+
+// The height on the screen of a layer's lettering, in pixels.
+double screenHeight(const sl::DrawList& list, int layer) {
+  double top = 1e300, bottom = -1e300;
+  for (const sl::DrawOp& op : list.ops) {
+    if (op.tag != layer || !op.glyph || !op.path || op.path->points.empty()) continue;
+    const sl::PathBounds b = op.path->bounds(list.view * op.xf);
+    top = std::min(top, b.minY);
+    bottom = std::max(bottom, b.maxY);
+  }
+  return bottom - top;
+}
+
+TEST(FrameBuilder, BoardLetteringZoomsWithThePicture) {
+  // A whiteboard seen whole, then from s 3 on a shot of half the height.
+  const auto film = sl::loadWorldCached(std::string(VELLORA_FILMS_DIR) + "/board-lettering.json", "", nullptr);
+  ASSERT_TRUE(film->errors.empty()) << film->errors.front();
+  const int title = film->layerIndex.at("title"), name = film->layerIndex.at("name");
+  ASSERT_TRUE(film->layers[std::size_t(title)].fixedTextScale);
+  ASSERT_FALSE(film->layers[std::size_t(name)].fixedTextScale);
+
+  sl::DrawList whole, close;
+  sl::buildFrameOps(*film, 2, 1920, 1080, whole, 0);
+  sl::buildFrameOps(*film, 4, 1920, 1080, close, 0);
+  const double zoom = whole.camera.height / close.camera.height;
+  ASSERT_GT(zoom, 1.5);
+  for (const sl::DrawList* list : {&whole, &close}) {
+    EXPECT_EQ(sl::labelScale({0, film.get(), list}, film->layers[std::size_t(title)]), 1);
+    EXPECT_DOUBLE_EQ(sl::labelScale({0, film.get(), list}, film->layers[std::size_t(name)]),
+                     list->camera.height / 1080);
+  }
+  ASSERT_GT(screenHeight(whole, title), 0);
+  ASSERT_GT(screenHeight(whole, name), 0);
+  EXPECT_NEAR(screenHeight(close, title) / screenHeight(whole, title), zoom, 0.02 * zoom)
+      << "board lettering grows with the picture";
+  EXPECT_NEAR(screenHeight(close, name) / screenHeight(whole, name), 1, 0.02) << "a floating label keeps its size";
 }
 
 TEST(FrameBuilder, LabelsPinnedToTheScreenOrPlacedBeside) {

@@ -1,6 +1,7 @@
-// The finishing effects a layer's ops get after its content: ground shadows
-// (and who casts none), blur by depth, halos from depth 1, form shading of
-// large shapes only, the stippled shadow's dots and the glow.
+// The finishing effects a layer's ops get after its content: pencil and wash,
+// bloom (and the role it follows), haze behind, ground shadows (and who
+// casts none), blur by depth, halos from depth 1, form shading of large
+// shapes only, the stippled shadow's dots and the glow.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -53,6 +54,13 @@ Painted paintA(const sl::World& w, double t = 1) {
 // The plain shadow: the first op, a blurred fill below the square.
 bool isShadow(const sl::DrawOp& op) { return !op.stroke && op.feather > 0 && op.opacity < 0.5; }
 
+// The square's own outline and fill (not a copy the finishing put first).
+const sl::DrawOp* firstOf(const Painted& p, bool stroke) {
+  for (const sl::DrawOp& op : p.ops)
+    if (op.stroke == stroke && !op.glyph && op.blend == sl::kBlendOver) return &op;
+  return nullptr;
+}
+
 struct Case {
   const char* name;
   std::function<void(sl::World&)> setup;
@@ -74,7 +82,115 @@ TEST(LayerFinish, Table) {
   const auto gradients = [](const Painted& p) {
     return double(p.count([](const sl::DrawOp& op) { return op.paint == sl::kPaintLinear; }));
   };
+  const auto outline = [](const std::function<double(const sl::DrawOp&)>& f) {
+    return [f](const Painted& p) { return firstOf(p, true) ? f(*firstOf(p, true)) : -1.0; };
+  };
+  const auto fill = [](const std::function<double(const sl::DrawOp&)>& f) {
+    return [f](const Painted& p) { return firstOf(p, false) ? f(*firstOf(p, false)) : -1.0; };
+  };
+  const auto firstBlend = [](const Painted& p) { return p.ops.empty() ? -1.0 : double(p.ops.front().blend); };
+  const auto recolorToRed = [](double start) {
+    return [start](sl::World& w) {
+      w.kit.bloom = 0.5;
+      w.kit.glowRoles = {"red"};
+      w.layers[0].role = "blue";
+      addAction(w, "recolor", "a", start, 1).toText = "red";
+    };
+  };
+  const sl::RGBA haze{0.2f, 0.4f, 0.6f, 1};
+  const Painted plain = paintA(film());
+  ASSERT_NE(firstOf(plain, false), nullptr);
+  ASSERT_NE(firstOf(plain, true), nullptr);
+  const double plainGreen = firstOf(plain, false)->color.g;
   const std::vector<Case> cases = {
+      {"pencil: outlines wobble by the kit, times the frame scale",
+       [](sl::World& w) {
+         w.kit.pencilWobble = 2;
+         w.kit.pencilVary = 0.3;
+         w.kit.pencilGrain = 0.4;
+       },
+       outline([](const sl::DrawOp& op) { return op.pen + 10 * op.penB + 100 * op.penC; }), 2 + 3 + 40},
+      {"pencil alone: fills stay unwashed", [](sl::World& w) { w.kit.pencilWobble = 2; },
+       fill([](const sl::DrawOp& op) { return op.edgeAmount; }), 0},
+      {"wash: opaque fills take the kit's wash",
+       [](sl::World& w) {
+         w.kit.washAmount = 0.5;
+         w.kit.washPool = 0.25;
+         w.kit.washEdge = 4;
+       },
+       fill([](const sl::DrawOp& op) { return op.edgeAmount + 10 * op.edgeB + 100 * op.edgeWidth; }),
+       0.5 + 2.5 + 400},
+      {"wash: outlines only wobble",
+       [](sl::World& w) { w.kit.washAmount = 0.5; },
+       outline([](const sl::DrawOp& op) { return op.edgeAmount + op.pen; }), 0},
+      {"wash: see-through fills take none",
+       [](sl::World& w) {
+         w.kit.washAmount = 0.5;
+         w.layers[0].opacity = 0.5;
+       },
+       fill([](const sl::DrawOp& op) { return op.edgeAmount; }), 0},
+      {"bloom of a glowing material: a screen copy first",
+       [](sl::World& w) {
+         w.kit.bloom = 0.5;
+         w.layers[0].material = "glow";
+       },
+       firstBlend, double(sl::kBlendScreen)},
+      {"bloom: blurred by the bloom amount",
+       [](sl::World& w) {
+         w.kit.bloom = 0.5;
+         w.layers[0].material = "glow";
+       },
+       [](const Painted& p) { return p.ops.empty() ? -1.0 : p.ops.front().feather; }, 0.5 * 26 + 14},
+      {"bloom: half as strong as the bloom amount",
+       [](sl::World& w) {
+         w.kit.bloom = 0.5;
+         w.layers[0].material = "glow";
+       },
+       firstOpacity, 0.5 * 0.5},
+      {"bloom of a kit's glowing role",
+       [](sl::World& w) {
+         w.kit.bloom = 0.5;
+         w.kit.glowRoles = {"red"};
+         w.layers[0].role = "red";
+       },
+       firstBlend, double(sl::kBlendScreen)},
+      {"no bloom for another role",
+       [](sl::World& w) {
+         w.kit.bloom = 0.5;
+         w.kit.glowRoles = {"red"};
+         w.layers[0].role = "blue";
+       },
+       firstBlend, double(sl::kBlendOver)},
+      {"bloom follows a whole-layer recolour past half its time", recolorToRed(0), firstBlend,
+       double(sl::kBlendScreen)},
+      {"bloom keeps the old role before half the recolour", recolorToRed(0.8), firstBlend, double(sl::kBlendOver)},
+      {"haze: depth -3 takes the whole haze",
+       [haze](sl::World& w) {
+         w.kit.haze = 1;
+         w.kit.backgroundTop = haze;
+         w.layers[0].depth = -3;
+       },
+       fill([](const sl::DrawOp& op) { return op.color.g; }), haze.g},
+      {"haze: depth -1.5 half of it",
+       [haze](sl::World& w) {
+         w.kit.haze = 1;
+         w.kit.backgroundTop = haze;
+         w.layers[0].depth = -1.5;
+       },
+       fill([](const sl::DrawOp& op) { return op.color.g; }), plainGreen + (haze.g - plainGreen) * 0.5},
+      {"haze: outlines too",
+       [haze](sl::World& w) {
+         w.kit.haze = 1;
+         w.kit.backgroundTop = haze;
+         w.layers[0].depth = -3;
+       },
+       outline([](const sl::DrawOp& op) { return op.color.g; }), haze.g},
+      {"haze: none in front",
+       [haze](sl::World& w) {
+         w.kit.haze = 1;
+         w.kit.backgroundTop = haze;
+       },
+       fill([](const sl::DrawOp& op) { return op.color.g; }), plainGreen},
       {"stands, no ground style: no shadow", [](sl::World&) {}, shadows, 0},
       {"stands with a ground style: a shadow", [](sl::World& w) { w.kit.ground = "soft"; }, shadows, 1},
       {"at full strength", [](sl::World& w) { w.kit.ground = "soft"; }, firstOpacity, 0.5 * 0.42},

@@ -197,6 +197,35 @@ TEST(LayerPlan, ExplicitStartAndLengthShareTheWindowByLength) {
   EXPECT_NEAR(plan->strokes[1].end, 0.7, 1e-12);
 }
 
+TEST(LayerPlan, ChildPartsTakeTheirParentsSettings) {
+  // A part without settings of its own is drawn as its parent says: here in
+  // the parent's window rather than in the automatic timeline.
+  const auto line = [](const char* name, double y, double length) {
+    auto path = std::make_shared<sl::Path>();
+    path->moveTo(0, y);
+    path->lineTo(length, y);
+    sl::DPart p;
+    p.name = name;
+    p.path = path;
+    p.fill = "none";
+    return p;
+  };
+  sl::PartDraw timed;
+  timed.start = 0.2;
+  timed.length = 0.5;
+  sl::DPart parent = withDraw(line("arm", 0, 30), timed);
+  sl::DPart child = line("arm/hand", 10, 10);
+  child.index = 1;
+  parent.children.push_back(child);
+  const auto plan = sl::buildLayerPlan(drawingFilm(), layerOf(), drawingOf({parent}));
+  ASSERT_TRUE(plan);
+  ASSERT_EQ(plan->strokes.size(), 2u);
+  for (const sl::PlanStroke& s : plan->strokes) {
+    EXPECT_NEAR(s.start, 0.2, 1e-12) << "part " << s.part;
+    EXPECT_NEAR(s.end, 0.7, 1e-12) << "part " << s.part;
+  }
+}
+
 TEST(LayerPlan, HatchAndCrossScribbleFills) {
   sl::PartDraw cross;
   cross.fill = 4;

@@ -1,6 +1,7 @@
 #include "film/document/film_small.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 #include "film/document/drawing.h"
@@ -106,6 +107,15 @@ RGBA hslToRgba(double h, double s, double l, float alpha) {
   const double p = 2 * l - q;
   return {float(hueChannel(p, q, h + 1.0 / 3)), float(hueChannel(p, q, h)), float(hueChannel(p, q, h - 1.0 / 3)),
           alpha};
+}
+
+std::string fixedText(double x, int decimals) {
+  decimals = std::max(decimals, 0);
+  // The largest double has 309 digits before the point.
+  std::string out(std::size_t(330 + decimals), '\0');
+  const auto result = std::to_chars(out.data(), out.data() + out.size(), x, std::chars_format::fixed, decimals);
+  out.resize(std::size_t(result.ptr - out.data()));
+  return out;
 }
 
 }  // namespace sl

@@ -1,5 +1,6 @@
-// Text writers of generated figures. Numbers go through std::to_chars, which
+// Text writers of generated figures. Numbers go through fixedText, which
 // ignores the process locale (a host may have set a comma decimal point).
+#include "film/document/film_small.h"
 #include "film/document/json.h"
 #include "film/document/stock_part_writer.h"
 
@@ -19,14 +20,7 @@ void appendMember(std::string& out, const char* key, const std::string& value) {
 
 }  // namespace
 
-std::string fixed1(double x) {
-  if (!std::isfinite(x)) x = 0;
-  // The largest double needs 309 digits before the point.
-  std::string out(330, '\0');
-  const auto result = std::to_chars(out.data(), out.data() + out.size(), x, std::chars_format::fixed, 1);
-  out.resize(std::size_t(result.ptr - out.data()));
-  return out;
-}
+std::string fixed1(double x) { return fixedText(std::isfinite(x) ? x : 0.0, 1); }
 
 std::string pointText(double x, double y) { return fixed1(x).append(" ").append(fixed1(y)); }
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "component_drawing_lookup.h"
 #include "film/document/components.h"
+#include "film/document/drawing_library.h"
+#include "film/document/world.h"
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_painters.h"
 #include "film/frames/crowd_place.h"
@@ -58,7 +59,7 @@ std::vector<Person> placePeople(const World& film, const Json& params, V2 box) {
       const int I = r * P + j;
       if (I >= N) return out;
       const std::size_t pick = std::size_t(std::floor(hash01(I * 3.7 + seed * 7.1) * 997)) % people.size();
-      const Drawing* d = componentDrawing(film, people[pick]);
+      const Drawing* d = findDrawing(film.drawings, people[pick]);
       const double c = d && d->age == "child" ? 0.78 : 1.0;
       const double h = (hash01(seed * 3.3 + I) * 2 * vary + 1 - vary) * S * c;
       const double x = ((hash01(I * 5.9 + seed) - 0.5) * 0.5 + j + 0.5 + (r % 2 == 1 ? 0.35 : 0.0)) / P * W;

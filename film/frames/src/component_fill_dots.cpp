@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "component_drawing_lookup.h"
 #include "film/document/components.h"
+#include "film/document/drawing_library.h"
+#include "film/document/world.h"
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_fill_dots.h"
 #include "film/frames/component_painters.h"
@@ -66,7 +67,7 @@ void outlinePolygons(const std::vector<DPart>& parts, const Affine& transform, s
 void drawFillDots(const Json& params, double t, const ComponentCanvas& canvas) {
   double W = 0, H = 0;
   componentBox("fill-dots", params, W, H);
-  const Drawing* d = componentDrawing(canvas.world, textParam(params, "drawing", "person"));
+  const Drawing* d = findDrawing(canvas.world.drawings, textParam(params, "drawing", "person"));
   if (!d) return;
   const std::vector<DPart>* parts = &d->parts;
   if (parts->empty() && !d->views.empty()) {

@@ -1,9 +1,9 @@
 // The three ways a component painter appends ops, and its number helpers.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
+#include "film/document/film_small.h"
 #include "film/document/world.h"
 #include "film/frames/component_canvas.h"
 #include "film/frames/draw_list.h"
@@ -73,13 +73,8 @@ void addTextOp(const ComponentCanvas& canvas, const std::string& text, double si
 }
 
 std::string formatFixed(double x, int decimals) {
-  decimals = std::clamp(decimals, 0, 4);
-  // Sized to the number: "%.0f" of 1e300 has over three hundred digits.
-  const int n = std::snprintf(nullptr, 0, "%.*f", decimals, x);
-  if (n <= 0) return {};
-  std::string s(std::size_t(n) + 1, '\0');
-  std::snprintf(s.data(), s.size(), "%.*f", decimals, x);
-  s.resize(std::size_t(n));
+  // In the C locale: groupThousands splits at the point.
+  std::string s = fixedText(x, std::clamp(decimals, 0, 4));
   if (!s.empty() && s[0] == '-' &&
       std::all_of(s.begin() + 1, s.end(), [](char c) { return c == '0' || c == '.'; }))
     s.erase(0, 1);

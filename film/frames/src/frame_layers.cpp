@@ -77,6 +77,8 @@ double labelScale(const LabelScaleContext& context, const Layer& l) {
   if (context.layout == 1 || !context.film || !context.list) return 1;
   const World& film = *context.film;
   if (film.labelsOnStage || l.text.empty() || l.style == "title") return 1;
+  // Lettering written on the board is part of the picture: it zooms with it.
+  if (l.fixedTextScale) return 1;
   // Lettering that rides a plain drawing scales with it.
   if (l.parentIndex >= 0 && std::size_t(l.parentIndex) < film.layers.size() && l.leader.empty() && !l.screenFixed) {
     const Layer& parent = film.layers[std::size_t(l.parentIndex)];

@@ -231,6 +231,9 @@ std::shared_ptr<const DLayerPlan> buildLayerPlan(const World& film, const Layer&
   const double diagonal = std::hypot(drawing.boxWidth, drawing.boxHeight);
   const std::uint32_t layerHash = paintHash(layer.id);
   static const PartDraw kDefaults;
+  // A record carries its part's own settings, else those its parent passed
+  // down (collectPartOutlines), so partDrawOf of the bare part would lose them.
+  auto settingsOf = [&](const PartOutline& r) -> const PartDraw& { return r.draw ? *r.draw : kDefaults; };
 
   std::vector<double> keys(records.size());
   std::vector<double> lengths;
@@ -238,7 +241,7 @@ std::shared_ptr<const DLayerPlan> buildLayerPlan(const World& film, const Layer&
   for (std::size_t i = 0; i < records.size(); ++i) {
     const PartOutline& r = records[i];
     const DPart& part = *r.part;
-    const PartDraw& s = r.draw ? *r.draw : kDefaults;
+    const PartDraw& s = settingsOf(r);
     if (part.index < 0 || std::size_t(part.index) >= plan->parts.size()) continue;
     settingsByPart[std::size_t(part.index)] = &s;
     PartPlan& e = plan->parts[std::size_t(part.index)];
@@ -267,7 +270,6 @@ std::shared_ptr<const DLayerPlan> buildLayerPlan(const World& film, const Layer&
 
   std::vector<Slot> slots;
   std::map<int, std::vector<int>> explicitStrokes;  // by part number
-  auto settingsOf = [&](const PartOutline& r) -> const PartDraw& { return r.draw ? *r.draw : kDefaults; };
   auto entryOf = [&](const PartOutline& r) -> PartPlan& { return plan->parts[std::size_t(r.part->index)]; };
   auto planned = [&](const PartOutline& r) {
     return r.part->index >= 0 && std::size_t(r.part->index) < plan->parts.size() && !settingsOf(r).skip;

@@ -48,4 +48,9 @@ double frameHeightUnits(const World& film);
 // s is below 1e-9; alpha copied.
 RGBA hslToRgba(double h, double s, double l, float alpha);
 
+// x as "%.*f" prints it in the C locale, whatever locale the host process
+// set (a comma decimal point would break numbers written or grouped later).
+// Negative decimals count as 0.
+std::string fixedText(double x, int decimals);
+
 }  // namespace sl
