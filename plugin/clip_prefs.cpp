@@ -2,15 +2,10 @@
 
 void applyClipPrefs(ClipPrefs variant, OFX::ImageEffect& effect, OFX::ClipPreferencesSetter& prefs) {
   switch (variant) {
-    case ClipPrefs::None:
-      return;
     case ClipPrefs::Opaque:
       prefs.setClipComponents(*effect.fetchClip(kOfxImageEffectOutputClipName), OFX::ePixelComponentRGBA);
       prefs.setOutputFrameVarying(true);
       prefs.setOutputPremultiplication(OFX::eImageOpaque);
-      return;
-    case ClipPrefs::VaryingOnly:
-      prefs.setOutputFrameVarying(true);
       return;
     case ClipPrefs::Premultiplied:
       prefs.setOutputFrameVarying(true);

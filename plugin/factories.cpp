@@ -2,7 +2,6 @@
 #include "background_effect.h"
 #include "camera/camera_effect.h"
 #include "canvasmove/canvas_move_effect.h"
-#include "diagnostics.h"
 #include "element/element_effect.h"
 #include "emoji/emoji_effect.h"
 #include "effect_table.h"
@@ -10,7 +9,6 @@
 #include "multiin/multi_in_effect.h"
 #include "overlay/scene_overlay.h"
 #include "param_helpers.h"
-#include "pending_effect.h"
 #include "registry.h"
 #include "scene/scene_effect.h"
 #include "scene/scene_params.h"
@@ -53,12 +51,6 @@ void describeEffect(OFX::ImageEffectDescriptor& desc, const char* key) {
     desc.setProperty(kOfxImageEffectPropCudaStreamSupported, std::string("true"));
   }
 }
-
-PendingEffect* pending(OfxImageEffectHandle h, const char* key, ClipPrefs prefs, std::atomic<int32_t>* live) {
-  return new PendingEffect(h, effectEntry(key).renderKey, prefs, live);
-}
-
-LiveInstanceCounts& live() { return liveInstanceCounts(); }
 
 }  // namespace
 
@@ -156,27 +148,10 @@ class EdgeRollFactory : public TearFactory<EdgeRollFactory, 3> {
   using TearFactory::TearFactory;
 };
 
-// Generators whose output clip is their only clip.
-template <class F>
-class OutputOnlyFactory : public HouseFactory<F> {
+class LettersFactory : public HouseFactory<LettersFactory> {
  public:
-  OutputOnlyFactory(const char* key, ClipPrefs prefs, std::atomic<int32_t>* liveCount)
-      : HouseFactory<F>(kIdentifierPrefix + std::string(key), 0, 1), key_(key), prefs_(prefs), live_(liveCount) {}
-  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, key_); }
-  void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override { defineOutputClip(d); }
-  OFX::ImageEffect* createInstance(OfxImageEffectHandle h, OFX::ContextEnum) override {
-    return pending(h, key_, prefs_, live_);
-  }
-
- private:
-  const char* key_;
-  ClipPrefs prefs_;
-  std::atomic<int32_t>* live_;
-};
-
-class LettersFactory : public OutputOnlyFactory<LettersFactory> {
- public:
-  LettersFactory() : OutputOnlyFactory("letters", ClipPrefs::None, &live().m) {}
+  using HouseFactory::HouseFactory;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "letters"); }
   void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
     defineOutputClip(d);
     describeLettersParams(d);
@@ -185,9 +160,10 @@ class LettersFactory : public OutputOnlyFactory<LettersFactory> {
     return createLettersInstance(h);
   }
 };
-class TextFactory : public OutputOnlyFactory<TextFactory> {
+class TextFactory : public HouseFactory<TextFactory> {
  public:
-  TextFactory() : OutputOnlyFactory("text", ClipPrefs::None, &live().m) {}
+  using HouseFactory::HouseFactory;
+  void describe(OFX::ImageEffectDescriptor& d) override { describeEffect(d, "text"); }
   void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
     defineOutputClip(d);
     describeTextParams(d);
@@ -290,8 +266,8 @@ std::vector<OFX::PluginFactory*> allFactories() {
   static CenterPunchFactory centerPunch(id("tr.centerpunch"), 0, 1);
   static CurtainFactory curtain(id("tr.curtain"), 0, 1);
   static EdgeRollFactory edgeRoll(id("tr.edgeroll"), 0, 1);
-  static LettersFactory letters;
-  static TextFactory text;
+  static LettersFactory letters(id("letters"), 0, 1);
+  static TextFactory text(id("text"), 0, 1);
   static EmojiFactory emoji(id("emoji"), 0, 1);
   static SceneFactory scene(id("scene"), 0, 1);
   static SceneMultiFactory sceneMulti(id("scenemulti"), 0, 1);

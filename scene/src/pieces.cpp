@@ -1,7 +1,7 @@
 // The pieces step: every item of "pieces" read in a fixed order of keys
-// into Piece records. Drawings and figures go to their own readers; kinds
-// whose readers come later (paths) are recognised here and left out with a
-// warning until those readers exist.
+// into Piece records. Drawings and figures go to their own readers; paths
+// ("from" / "to") are set aside here and read by the camera step, once the
+// stops they run between are known.
 #include "scene/pieces.h"
 
 #include <algorithm>

@@ -106,9 +106,9 @@ TEST(Bundle, TransitionsCarryTheStandardTransitionParameter) {
   }
 }
 
-// With "diag timing mem" in the switch file, a failing render (letters is
-// not built yet) leaves its
-// entry, failure, timing and memory lines, and the host gets kOfxStatFailed.
+// With "diag timing mem" in the switch file, a failing render (the host
+// gives no output image) leaves its entry, failure, timing and memory
+// lines, and the host gets kOfxStatFailed.
 TEST(Bundle, FailingRenderLeavesItsDiagnosticLines) {
   TempDir dir;
   dir.useAsTemp();

@@ -1,9 +1,7 @@
-// The bundle in both host profiles: every listed effect describes in every
-// context and every effect that renders in this build renders the same
-// picture in the strict profile, with every pixel written and nothing
-// outside; the last unload joins the bundle's threads. Effects join these
-// tests by being listed; one whose body is not in this build yet is told
-// by its "not available in this build" failure and left out of the renders.
+// The bundle in both host profiles: every listed effect describes and
+// renders in every context, the same picture in the strict profile, with
+// every pixel written and nothing outside; the last unload joins the
+// bundle's threads. Effects join these tests by being listed.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -38,19 +36,11 @@ vh::Image inputPicture(int w, int h) {
   return img;
 }
 
-size_t pendingLines(const TempDir& dir) {
-  size_t n = 0;
-  for (const std::string& l : dir.lines("VelloraSuite-diag.txt"))
-    n += l.find("is not available in this build") != std::string::npos;
-  return n;
-}
-
 struct Rendered {
   std::map<std::string, vh::Image> images;  // "<id> <context>"
-  std::vector<std::string> pending;
 };
 
-void describeAndRenderAll(vh::HostProfile profile, const TempDir& dir, Rendered& out) {
+void describeAndRenderAll(vh::HostProfile profile, Rendered& out) {
   auto bundle = openBundle(profile);
   if (!bundle) return;
   const bool strict = profile == vh::HostProfile::Strict;
@@ -78,11 +68,9 @@ void describeAndRenderAll(vh::HostProfile profile, const TempDir& dir, Rendered&
       ASSERT_TRUE(inst) << err;
       for (const vh::ClipDescription& clip : cd->clips)
         if (clip.name != kOfxImageEffectOutputClipName) inst->setClipImage(clip.name, inputPicture(64, 36));
-      const size_t pendingBefore = pendingLines(dir);
       vh::RenderResult r = inst->render({});
       if (r.status != kOfxStatOK) {
-        EXPECT_EQ(pendingLines(dir), pendingBefore + 1) << "failed in " << r.failedAction;
-        out.pending.push_back(info.id);
+        ADD_FAILURE() << "failed in " << r.failedAction;
         continue;
       }
       EXPECT_EQ(r.pixelsUnwritten, 0);
@@ -103,9 +91,8 @@ TEST(HostProfiles, EveryListedEffectDescribesAndRendersAlikeInBothProfiles) {
   // Strict first: its count of threads alive after unload starts from a
   // process where the binary has not run yet.
   Rendered def, strict;
-  describeAndRenderAll(vh::HostProfile::Strict, dir, strict);
-  describeAndRenderAll(vh::HostProfile::Default, dir, def);
-  EXPECT_EQ(def.pending, strict.pending);
+  describeAndRenderAll(vh::HostProfile::Strict, strict);
+  describeAndRenderAll(vh::HostProfile::Default, def);
   ASSERT_EQ(def.images.size(), strict.images.size());
   EXPECT_TRUE(def.images.count("com.tolvane.vellora.background OfxImageEffectContextGenerator"));
   for (const auto& [key, image] : def.images) {

@@ -1,6 +1,6 @@
 // A probe bundle whose two generators carry the element's and the letters'
-// governing rows (and leave some out), so the house predicates of effects
-// that are not built yet can be driven through a host.
+// governing rows (and leave some out), so the house predicates can be
+// driven through a host apart from the effects' own panels and renders.
 #include <memory>
 #include <string>
 

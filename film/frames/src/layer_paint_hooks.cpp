@@ -1,5 +1,5 @@
-// The steps of painting a layer that belong to other parts of the engine;
-// see layer_paint_hooks.h.
+// The painter's appear step: the layer's state looked up for the appear
+// and leave effects (appear_effect.cpp); see layer_paint_hooks.h.
 #include "film/frames/layer_paint_hooks.h"
 
 #include "film/frames/appear_effect.h"

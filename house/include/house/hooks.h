@@ -14,7 +14,7 @@ struct CoreHooks {
 void setCoreHooks(const CoreHooks& hooks);
 
 // The start-up steps of the update check, installed by the update check
-// when it exists; until then load and unload run without it.
+// (installUpdateCheck); unset, load and unload run without it.
 struct UpdateCheckHooks {
   void (*configure)() = nullptr;  // inside the load action's catch-all
   void (*start)() = nullptr;      // one more user of the update thread

@@ -1,7 +1,8 @@
 #pragma once
-// What layer states take from the parts of the film engine that come later:
-// carrying and walking figures, draw-on plans and component boxes. Until
-// those arrive the calls place nothing and move nothing.
+// What layer states take from the other parts of the film engine: carrying
+// and walking figures, draw-on plans, link routes, grips, text measures and
+// component boxes. Each is defined in a file of its own, so layer states
+// need none of their headers.
 #include <string>
 #include <vector>
 

@@ -1,8 +1,8 @@
 #pragma once
-// The steps of painting a layer that later work fills in: appear and leave
-// effects, deformation, finishing effects, line boil, ghosts and erasing,
-// figures and lettering. Each has its final signature; until
-// then it leaves the layer as it is and draws nothing.
+// The steps of painting a layer, each in a file of its own: appear and
+// leave effects, deformation, finishing effects, line boil, ghosts and
+// erasing, figures and lettering. The layer painter calls them through
+// these declarations.
 #include <cstddef>
 #include <functional>
 #include <string>

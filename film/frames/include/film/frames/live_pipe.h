@@ -28,7 +28,7 @@ std::size_t pushLinkFill(DrawList& list, std::shared_ptr<const Path> path, const
                          double opacity, int tag);
 
 // What swells a live pipe at t, and how far into it each layer travelling
-// through it stands; both empty until travel through pipes is solved.
+// through it stands (pipe_travel.cpp).
 std::vector<PipeBulge> pipeBulgesAt(const World& film, int link, double t);
 std::vector<double> pipeTravellersAt(const World& film, int link, double t);
 

@@ -1,7 +1,6 @@
 #pragma once
-// The steps of painting a drawing part that later work fills in: surface
-// marks, turning 3D parts and line media. Each has its final signature;
-// until then it adds nothing.
+// The steps of painting a drawing part, each in a file of its own: surface
+// marks, turning 3D parts and line media.
 #include <string>
 
 #include "film/vector/draw_op.h"

@@ -1,11 +1,10 @@
 #pragma once
-// The passes a frame calls that belong to later parts of the film engine:
-// the layer painter, links and flows, callouts, the board,
-// shot focus, the stage pass, the frame-wide overlays, the page turn, the
-// shot overlay, camera actions and transitions, and the drawing hand. Each
-// is declared here with the arguments the composer and the frame builder
-// hand it; until its part arrives it changes nothing, so a frame is its
-// camera's view of the background, grid and border.
+// The passes a frame calls: the layer painter, links and flows, callouts,
+// the board, shot focus, the stage pass, the frame-wide overlays, the page
+// turn, the shot overlay, camera actions and transitions, and the drawing
+// hand. Each is declared here with the arguments the composer and the frame
+// builder hand it and defined in a file of its own, so the frame code needs
+// none of their headers.
 #include <vector>
 
 #include "film/frames/draw_list.h"

@@ -1,6 +1,6 @@
 #pragma once
-// What the stage pass takes from the parts of the stage that come later: the
-// people of a crowd set in depth.
+// What the stage pass takes from the crowd code (stage_crowd_people.cpp):
+// the people of a crowd set in depth.
 #include <vector>
 
 #include "film/frames/crowd_place.h"
