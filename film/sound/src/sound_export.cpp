@@ -135,7 +135,7 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   } catch (const std::bad_alloc&) {
     return failed("not enough memory to mix the film's sound");
   }
-  if (silent) *silent = mix.cues.empty() && mix.mixPeak <= -200;
+  if (silent) *silent = film.voice.empty() && !film.hasMusic && film.sounds.empty() && mix.cues.empty();
   const std::string dir = !folder.empty() ? folder : !film.folder.empty() ? film.folder : std::string(".");
   static const char* const kNames[] = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt"};
   bool ok = true;
