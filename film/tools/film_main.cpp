@@ -104,7 +104,8 @@ int commandHelp(const char* command) {
     const std::string line = text.substr(at, end - at);
     const std::size_t first = line.find_first_not_of(' ', line.rfind("usage: ", 0) == 0 ? 7 : 0);
     if (line.compare(first, 13, "vellora-film ") == 0) mine = line.compare(first, start.size(), start) == 0;
-    if (mine) lines += line;
+    // The first line shown says "usage:"; "usage: " is as wide as the indent.
+    if (mine) lines += lines.empty() ? "usage: " + line.substr(7) : line;
     at = end;
   }
   if (lines.empty()) return usage(std::string("unknown command: ") + command);
