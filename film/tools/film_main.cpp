@@ -136,6 +136,7 @@ int readOptions(int argc, char** argv, const char* fileOption, std::string& file
 int json(int argc, char** argv) {
   std::string out;
   if (const int status = readOptions(argc, argv, "--out", out); status >= 0) return status;
+  if (const std::string mistake = sl::folderMistake(out); !mistake.empty()) return usage(mistake);
   sl::Json value;
   std::string error;
   if (!sl::readJsonFile(argv[2], value, error)) {
@@ -154,6 +155,7 @@ int path(int argc, char** argv) {
   std::string svg;
   if (const int status = readOptions(argc, argv, "--svg", svg); status >= 0) return status;
   if (svg.empty()) return usage("--svg FILE is needed");
+  if (const std::string mistake = sl::folderMistake(svg); !mistake.empty()) return usage(mistake);
   sl::Path p;
   std::string error;
   if (!sl::parsePathData(argv[2], p, &error)) {

@@ -63,6 +63,8 @@ TEST(FilmUsage, MistakesSayWhatIsWrongThenShowTheUsage) {
       {{"sound", "render", "click"}, "--out FILE.wav is needed"},
       {{"sound", "render", "click", "--out", "missing/c.wav"}, "no such folder: missing"},
       {{"library", "--size", "3"}, "unknown option: --size"},
+      {{"json", film, "--out", "missing/f.json"}, "no such folder: missing"},
+      {{"path", "M 0 0 L 1 1", "--svg", "missing/p.svg"}, "no such folder: missing"},
   };
   tooltest::expectUsageMistakes(VELLORA_FILM_TOOL, "vellora-film", cases, dir);
   // Refused before anything was drawn or written.
@@ -95,16 +97,6 @@ TEST(FilmUsage, HelpShowsTheUsageOnStandardOutput) {
       EXPECT_EQ(run.out.find(c.notShown), std::string::npos) << run.out;
     }
   }
-  std::filesystem::remove_all(dir);
-}
-
-// A file the tool cannot write names the folder that is not there, not the
-// temporary file it writes first.
-TEST(FilmUsage, AMissingFolderIsNamed) {
-  const auto dir = tooltest::freshFolder("vellora-film-folder");
-  const auto run = runTool(VELLORA_FILM_TOOL, {"json", (kFilms / "people.json").string(), "--out", "gone/p.json"}, dir);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vellora-film: no such folder: gone\n");
   std::filesystem::remove_all(dir);
 }
 
