@@ -161,7 +161,8 @@ int stageDemo(int argc, char** argv) {
       return unknownOption(argv[i], true);
     }
   }
-  if (const std::string mistake = vellora_scene_tool::pngOutMistake(out); !mistake.empty()) return usageMistake(mistake);
+  const std::string mistake = vellora_scene_tool::pngOutMistake(out);
+  if (!mistake.empty()) return usageMistake(mistake);
   deduv::StagePlan plan = deduv::stageDemoPlan(width, height);
   std::vector<float> image(size_t(width) * height * 4, 0.0f);
   deduv::ImageWindow win;
@@ -264,7 +265,8 @@ int drawing(int argc, char** argv) {
     else
       name = argv[i];
   }
-  if (const std::string mistake = vellora_scene_tool::pngOutMistake(out); !mistake.empty()) return usageMistake(mistake);
+  const std::string mistake = vellora_scene_tool::pngOutMistake(out);
+  if (!mistake.empty()) return usageMistake(mistake);
   const auto world = loadOrSayWhy(argv[2]);
   if (!world) return 1;
   return vellora_scene_tool::writeDrawingPicture(*world, name ? name : "", out);

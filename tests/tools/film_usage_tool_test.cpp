@@ -109,7 +109,8 @@ TEST(FilmUsage, SoundExportOfASilentFilmSaysSo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.film);
     const auto out = dir / c.film;
-    const auto run = runTool(VELLORA_FILM_TOOL, {"sound", "export", (kFilms / c.film).string(), "--out", out.string()}, dir);
+    const auto run =
+        runTool(VELLORA_FILM_TOOL, {"sound", "export", (kFilms / c.film).string(), "--out", out.string()}, dir);
     // Silence is still the film's sound: the tracks are written and the export succeeds.
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(out / "voice.wav"));
