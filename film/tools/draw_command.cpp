@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "draw_list.h"
 #include "frame_png.h"
 #include "platform/picture_codec.h"
@@ -15,18 +16,11 @@
 namespace sl {
 namespace {
 
-constexpr int kMaxSide = 16384;
 constexpr long long kMaxPicturePixels = 16LL * 1024 * 1024;
 
-int usage() {
-  std::fprintf(stderr, "usage: vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png [--resources DIR]\n");
-  return 2;
-}
+const char* const kUsage = "usage: vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png [--resources DIR]\n";
 
-bool parseSize(const char* text, int& w, int& h) {
-  char extra = 0;
-  return std::sscanf(text, "%dx%d%c", &w, &h, &extra) == 2 && w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide;
-}
+int usage(const std::string& what) { return usageMistake(what, kUsage); }
 
 std::string folderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -39,21 +33,24 @@ int drawCommand(int argc, char** argv) {
   std::string out;
   int width = 0, height = 0, threads = 0;
   for (int i = 3; i < argc; i += 2) {
-    if (i + 1 >= argc) return usage();
+    if (i + 1 >= argc) return unknownOption(argv[i], false, kUsage);
     if (std::strcmp(argv[i], "--out") == 0) {
       out = argv[i + 1];
     } else if (std::strcmp(argv[i], "--size") == 0) {
-      if (!parseSize(argv[i + 1], width, height)) return usage();
+      if (const std::string mistake = sizeMistake(argv[i + 1], 1, kMaxFrameSide, width, height); !mistake.empty())
+        return usage(mistake);
     } else if (std::strcmp(argv[i], "--threads") == 0) {
       char* end = nullptr;
       const long n = std::strtol(argv[i + 1], &end, 10);
-      if (end == argv[i + 1] || *end || n < 1 || n > 256) return usage();
+      if (end == argv[i + 1] || *end || n < 1 || n > 256)
+        return usage(std::string("--threads ") + argv[i + 1] + ": a whole number from 1 to 256");
       threads = static_cast<int>(n);
     } else if (std::strcmp(argv[i], "--resources") != 0) {
-      return usage();
+      return unknownOption(argv[i], true, kUsage);
     }
   }
-  if (out.empty() || width == 0) return usage();
+  if (width == 0) return usage("--size WxH is needed");
+  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return usage(mistake);
   const std::string listPath = argv[2];
   Json doc;
   std::string error;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "film/document/drawing_read.h"
 #include "film/document/json.h"
 #include "film/document/picture_cache.h"
@@ -25,16 +26,10 @@ namespace {
 constexpr int kImageSide = 900;  // the long side of the PNG (three times that for a row of drawings)
 constexpr double kMargin = 30;
 
-bool readOut(int argc, char** argv, std::string& out) {
-  for (int i = 3; i < argc; i += 2) {
-    if (i + 1 >= argc) return false;
-    if (std::strcmp(argv[i], "--out") == 0)
-      out = argv[i + 1];
-    else if (std::strcmp(argv[i], "--resources") != 0)
-      return false;
-  }
-  return !out.empty();
-}
+const char* const kDrawingUsage =
+    "usage: vellora-film drawing FILE.json [--view front|three-quarter|side|back] --out FILE.png\n"
+    "       [--resources DIR]\n";
+const char* const kPictureUsage = "usage: vellora-film picture PATH --out FILE.png\n";
 
 // The name a film would give the drawing: the file name without ".json".
 std::string stemOf(const std::string& path) {
@@ -175,23 +170,20 @@ bool printDrawing(const std::string& name, const Json& value, Drawing& drawing) 
 
 int drawingCommand(int argc, char** argv) {
   std::string out, view;
-  bool usage = argc < 3;
-  for (int i = 3; i < argc && !usage; i += 2) {
-    if (i + 1 >= argc)
-      usage = true;
-    else if (std::strcmp(argv[i], "--out") == 0)
+  if (argc < 3) return usageMistake("missing arguments to drawing", kDrawingUsage);
+  for (int i = 3; i < argc; i += 2) {
+    if (i + 1 >= argc) return unknownOption(argv[i], false, kDrawingUsage);
+    if (std::strcmp(argv[i], "--out") == 0)
       out = argv[i + 1];
     else if (std::strcmp(argv[i], "--view") == 0)
       view = argv[i + 1];
     else if (std::strcmp(argv[i], "--resources") != 0)
-      usage = true;
+      return unknownOption(argv[i], true, kDrawingUsage);
   }
   const auto& views = drawingViewNames();
-  if (usage || out.empty() || (!view.empty() && std::find(views.begin(), views.end(), view) == views.end())) {
-    std::fprintf(stderr, "usage: vellora-film drawing FILE.json [--view front|three-quarter|side|back] --out FILE.png\n"
-                         "       [--resources DIR]\n");
-    return 2;
-  }
+  if (!view.empty() && std::find(views.begin(), views.end(), view) == views.end())
+    return usageMistake("--view " + view + ": front, three-quarter, side or back", kDrawingUsage);
+  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return usageMistake(mistake, kDrawingUsage);
   Json value;
   std::string error;
   if (!readJsonFile(argv[2], value, error)) {
@@ -251,10 +243,13 @@ int drawingCommand(int argc, char** argv) {
 
 int pictureCommand(int argc, char** argv) {
   std::string out;
-  if (!readOut(argc, argv, out)) {
-    std::fprintf(stderr, "usage: vellora-film picture PATH --out FILE.png\n");
-    return 2;
+  for (int i = 3; i < argc; i += 2) {
+    if (i + 1 < argc && std::strcmp(argv[i], "--out") == 0)
+      out = argv[i + 1];
+    else if (i + 1 >= argc || std::strcmp(argv[i], "--resources") != 0)
+      return unknownOption(argv[i], i + 1 < argc, kPictureUsage);
   }
+  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return usageMistake(mistake, kPictureUsage);
   const std::string path = argv[2];
   const std::shared_ptr<const ImageRGBA> picture = loadImageCached(path, kPictureLongSide);
   if (!picture) {

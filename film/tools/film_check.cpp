@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "film/document/film_cache.h"
 #include "film/document/json.h"
 #include "film_check_model.h"
@@ -221,10 +222,7 @@ bool readInt(const char* text, int& out) {
   return true;
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: vellora-film check FILM [--kit NAME] [--look key=value ...] [--resources DIR]\n");
-  return 2;
-}
+const char* const kUsage = "usage: vellora-film check FILM [--kit NAME] [--look key=value ...] [--resources DIR]\n";
 
 }  // namespace
 
@@ -293,7 +291,7 @@ bool setFilmLookOption(FilmLook& o, const std::string& assignment) {
 }
 
 int checkCommand(int argc, char** argv) {
-  if (argc < 3) return usage();
+  if (argc < 3) return usageMistake("missing arguments to check", kUsage);
   FilmLook options;
   bool look = false;
   std::string kit;
@@ -301,15 +299,14 @@ int checkCommand(int argc, char** argv) {
     if (std::strcmp(argv[i], "--kit") == 0 && i + 1 < argc) {
       kit = argv[++i];
     } else if (std::strcmp(argv[i], "--look") == 0 && i + 1 < argc) {
-      if (!setFilmLookOption(options, argv[++i])) {
-        std::fprintf(stderr, "vellora-film: --look %s: not a look option (or not its kind of value)\n", argv[i]);
-        return 2;
-      }
+      if (!setFilmLookOption(options, argv[++i]))
+        return usageMistake(std::string("--look ") + argv[i] + ": not a look option (or not its kind of value)",
+                            kUsage);
       look = true;
     } else if (std::strcmp(argv[i], "--resources") == 0 && i + 1 < argc) {
       ++i;
     } else {
-      return usage();
+      return unknownOption(argv[i], i + 1 < argc, kUsage);
     }
   }
   // The panel's kit choice wins over a kit given among the look options.

@@ -48,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "draw_command.h"
 #include "film_check.h"
 #include "drawing_command.h"
@@ -68,8 +69,7 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
+const char* const kUsage =
                "usage: vellora-film json FILE [--out FILE]\n"
                "       vellora-film path DATA --svg FILE\n"
                "       vellora-film kit FILE.kit.json [--swatch FILE]\n"
@@ -92,8 +92,28 @@ int usage() {
                "       vellora-film titles FILM [--kit NAME]\n"
                "       vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH]\n"
                "       vellora-film library [--sheet DIR]\n"
-               "All but kit list, sound and open also take --resources DIR.\n");
-  return 2;
+    "All but kit list, sound and open also take --resources DIR.\n";
+
+int usage(const std::string& what) { return sl::usageMistake(what, kUsage); }
+
+// "vellora-film COMMAND --help": the usage lines of that command, with the
+// lines continuing them.
+int commandHelp(const char* command) {
+  const std::string start = std::string("vellora-film ") + command + " ";
+  std::string lines, text = kUsage;
+  bool mine = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at) + 1;
+    const std::string line = text.substr(at, end - at);
+    const std::size_t first = line.find_first_not_of(' ', line.rfind("usage: ", 0) == 0 ? 7 : 0);
+    if (line.compare(first, 13, "vellora-film ") == 0) mine = line.compare(first, start.size(), start) == 0;
+    // The first line shown says "usage:"; "usage: " is as wide as the indent.
+    if (mine) lines += lines.empty() ? "usage: " + line.substr(7) : line;
+    at = end;
+  }
+  if (lines.empty()) return usage(std::string("unknown command: ") + command);
+  std::fputs(lines.c_str(), stdout);
+  return 0;
 }
 
 bool writeOut(const std::string& path, const std::string& text) {
@@ -103,22 +123,23 @@ bool writeOut(const std::string& path, const std::string& text) {
   return false;
 }
 
-// The options after the command's argument: --out/--svg FILE, --resources DIR.
-bool readOptions(int argc, char** argv, const char* fileOption, std::string& file) {
+// The options after the command's argument: --out/--svg FILE, --resources
+// DIR; -1 when they are good, else the exit status.
+int readOptions(int argc, char** argv, const char* fileOption, std::string& file) {
   for (int i = 3; i < argc; i += 2) {
-    if (i + 1 >= argc) return false;
-    if (std::strcmp(argv[i], fileOption) == 0) {
+    if (std::strcmp(argv[i], fileOption) == 0 && i + 1 < argc) {
       file = argv[i + 1];
-    } else if (std::strcmp(argv[i], "--resources") != 0) {
-      return false;
+    } else if (std::strcmp(argv[i], "--resources") != 0 || i + 1 >= argc) {
+      return sl::unknownOption(argv[i], i + 1 < argc, kUsage);
     }
   }
-  return true;
+  return -1;
 }
 
 int json(int argc, char** argv) {
   std::string out;
-  if (!readOptions(argc, argv, "--out", out)) return usage();
+  if (const int status = readOptions(argc, argv, "--out", out); status >= 0) return status;
+  if (const std::string mistake = sl::folderMistake(out); !mistake.empty()) return usage(mistake);
   sl::Json value;
   std::string error;
   if (!sl::readJsonFile(argv[2], value, error)) {
@@ -135,7 +156,9 @@ int json(int argc, char** argv) {
 
 int path(int argc, char** argv) {
   std::string svg;
-  if (!readOptions(argc, argv, "--svg", svg) || svg.empty()) return usage();
+  if (const int status = readOptions(argc, argv, "--svg", svg); status >= 0) return status;
+  if (svg.empty()) return usage("--svg FILE is needed");
+  if (const std::string mistake = sl::folderMistake(svg); !mistake.empty()) return usage(mistake);
   sl::Path p;
   std::string error;
   if (!sl::parsePathData(argv[2], p, &error)) {
@@ -181,8 +204,8 @@ int showKit(const sl::Kit& kit, const std::vector<std::string>& problems, const 
   return problems.empty() ? 0 : 1;
 }
 
-int kitList(int argc) {
-  if (argc != 3) return usage();
+int kitList(int argc, char** argv) {
+  if (argc != 3) return sl::unknownOption(argv[3], true, kUsage);
   for (const std::string& name : sl::builtinKitNames()) std::printf("%s\n", name.c_str());
   return 0;
 }
@@ -191,14 +214,15 @@ int kitList(int argc) {
 int kitByName(int argc, char** argv) {
   std::string swatch, folder;
   for (int i = 3; i < argc; i += 2) {
-    if (i + 1 >= argc) return usage();
-    if (std::strcmp(argv[i], "--swatch") == 0)
+    if (i + 1 < argc && std::strcmp(argv[i], "--swatch") == 0)
       swatch = argv[i + 1];
-    else if (std::strcmp(argv[i], "--folder") == 0)
+    else if (i + 1 < argc && std::strcmp(argv[i], "--folder") == 0)
       folder = argv[i + 1];
-    else if (std::strcmp(argv[i], "--resources") != 0)
-      return usage();
+    else if (i + 1 >= argc || std::strcmp(argv[i], "--resources") != 0)
+      return sl::unknownOption(argv[i], i + 1 < argc, kUsage);
   }
+  if (!swatch.empty())
+    if (const std::string mistake = sl::pngOutMistake(swatch, "--swatch"); !mistake.empty()) return usage(mistake);
   // As the kit loader reads it, with every problem shown.
   sl::Json object;
   std::string error;
@@ -215,10 +239,12 @@ int kitByName(int argc, char** argv) {
 
 int kit(int argc, char** argv) {
   const std::string path = argv[2];
-  if (path == "list") return kitList(argc);
+  if (path == "list") return kitList(argc, argv);
   if (!endsWith(path, ".json")) return kitByName(argc, argv);
   std::string swatch;
-  if (!readOptions(argc, argv, "--swatch", swatch)) return usage();
+  if (const int status = readOptions(argc, argv, "--swatch", swatch); status >= 0) return status;
+  if (!swatch.empty())
+    if (const std::string mistake = sl::pngOutMistake(swatch, "--swatch"); !mistake.empty()) return usage(mistake);
   sl::Json value;
   std::string error;
   if (!sl::readJsonFile(path, value, error)) {
@@ -241,7 +267,18 @@ int kit(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "library") == 0) return sl::libraryCommand(argc, argv);
-  if (argc < 3) return usage();
+  if (argc < 2) return usage("no command given");
+  if (sl::isHelp(argv[1])) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc >= 3 && sl::isHelp(argv[2])) return commandHelp(argv[1]);
+  if (argc < 3) {
+    // Commands that need no argument come before this; the rest need one.
+    const std::string start = std::string("vellora-film ") + argv[1] + " ";
+    if (std::strstr(kUsage, start.c_str())) return usage(std::string("missing arguments to ") + argv[1]);
+    return usage(std::string("unknown command: ") + argv[1]);
+  }
   if (std::strcmp(argv[1], "json") == 0) return json(argc, argv);
   if (std::strcmp(argv[1], "path") == 0) return path(argc, argv);
   if (std::strcmp(argv[1], "kit") == 0) return kit(argc, argv);
@@ -257,5 +294,5 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "text") == 0) return sl::textCommand(argc, argv);
   if (std::strcmp(argv[1], "titles") == 0) return sl::titlesCommand(argc, argv);
   if (std::strcmp(argv[1], "pose") == 0) return sl::poseCommand(argc, argv);
-  return usage();
+  return usage(std::string("unknown command: ") + argv[1]);
 }

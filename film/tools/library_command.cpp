@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "deduv/asset_root.h"
 #include "film/document/drawing_library.h"
 #include "film/document/film_reader.h"
@@ -26,10 +27,7 @@ constexpr int kSheetWidth = 1920, kSheetHeight = 1080;
 constexpr int kColumns = 6, kRows = 4;
 constexpr double kLabelHeight = 40, kPad = 16;
 
-int usage() {
-  std::fprintf(stderr, "usage: vellora-film library [--sheet DIR] [--resources DIR]\n");
-  return 2;
-}
+const char* const kUsage = "usage: vellora-film library [--sheet DIR] [--resources DIR]\n";
 
 std::string kindOf(const Drawing& d) {
   if (d.rig.empty()) return "plain";
@@ -198,13 +196,13 @@ int libraryCommand(int argc, char** argv) {
   std::string sheet;
   std::string resources = VELLORA_DEFAULT_RESOURCES;
   for (int i = 2; i < argc; i += 2) {
-    if (i + 1 >= argc) return usage();
+    if (i + 1 >= argc) return unknownOption(argv[i], false, kUsage);
     if (std::strcmp(argv[i], "--sheet") == 0)
       sheet = argv[i + 1];
     else if (std::strcmp(argv[i], "--resources") == 0)
       resources = argv[i + 1];
     else
-      return usage();
+      return unknownOption(argv[i], true, kUsage);
   }
   const auto& library = drawingLibrary();
   printList(library);

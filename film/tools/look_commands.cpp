@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "deduv/asset_root.h"
 #include "film/document/deduv_texture.h"
 #include "film/document/film_look.h"
@@ -21,17 +22,12 @@
 namespace sl {
 namespace {
 
-int textureUsage() {
-  std::fprintf(stderr, "usage: vellora-film texture DEDUV AMOUNT CREASE --out PREFIX [--resources DIR]\n"
-                       "       (CREASE \"none\" for none; writes PREFIX-deduv.png and PREFIX-crease.png)\n");
-  return 2;
-}
-
-int lookUsage() {
-  std::fprintf(stderr, "usage: vellora-film look --kit NAME [--look JSON] [--options JSON] [--folder DIR]\n"
-                       "       [--resources DIR]\n");
-  return 2;
-}
+const char* const kTextureUsage =
+    "usage: vellora-film texture DEDUV AMOUNT CREASE --out PREFIX [--resources DIR]\n"
+    "       (CREASE \"none\" for none; writes PREFIX-deduv.png and PREFIX-crease.png)\n";
+const char* const kLookUsage =
+    "usage: vellora-film look --kit NAME [--look JSON] [--options JSON] [--folder DIR]\n"
+    "       [--resources DIR]\n";
 
 bool parseAmount(const char* text, double& amount) {
   char* end = nullptr;
@@ -127,24 +123,26 @@ Json colourJson(const Kit& kit) {
 }  // namespace
 
 int textureCommand(int argc, char** argv) {
-  if (argc < 5) return textureUsage();
+  if (argc < 5) return usageMistake("missing arguments to texture", kTextureUsage);
   const std::string deduv = argv[2];
   double amount = 0;
-  if (!parseAmount(argv[3], amount)) return textureUsage();
+  if (!parseAmount(argv[3], amount))
+    return usageMistake(std::string("AMOUNT ") + argv[3] + ": a number from 0 to 2", kTextureUsage);
   std::string crease = argv[4];
   if (crease == "none") crease.clear();
   std::string out;
   std::string resources = VELLORA_DEFAULT_RESOURCES;
   for (int i = 5; i < argc; i += 2) {
-    if (i + 1 >= argc) return textureUsage();
+    if (i + 1 >= argc) return unknownOption(argv[i], false, kTextureUsage);
     if (std::strcmp(argv[i], "--out") == 0)
       out = argv[i + 1];
     else if (std::strcmp(argv[i], "--resources") == 0)
       resources = argv[i + 1];
     else
-      return textureUsage();
+      return unknownOption(argv[i], true, kTextureUsage);
   }
-  if (out.empty()) return textureUsage();
+  if (out.empty()) return usageMistake("--out PREFIX is needed", kTextureUsage);
+  if (const std::string mistake = folderMistake(out); !mistake.empty()) return usageMistake(mistake, kTextureUsage);
   // The sheet folder is <resources>/sheet, as in the effects.
   deduv::setAssetRoot(resources + "/tiles");
   int side = 0;
@@ -163,7 +161,7 @@ int textureCommand(int argc, char** argv) {
 int lookCommand(int argc, char** argv) {
   std::string kitName, lookText, optionsText, folder;
   for (int i = 2; i < argc; i += 2) {
-    if (i + 1 >= argc) return lookUsage();
+    if (i + 1 >= argc) return unknownOption(argv[i], false, kLookUsage);
     if (std::strcmp(argv[i], "--kit") == 0)
       kitName = argv[i + 1];
     else if (std::strcmp(argv[i], "--look") == 0)
@@ -173,9 +171,9 @@ int lookCommand(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--folder") == 0)
       folder = argv[i + 1];
     else if (std::strcmp(argv[i], "--resources") != 0)
-      return lookUsage();
+      return unknownOption(argv[i], true, kLookUsage);
   }
-  if (kitName.empty()) return lookUsage();
+  if (kitName.empty()) return usageMistake("--kit NAME is needed", kLookUsage);
   World film;
   film.kitName = kitName;
   std::string error;

@@ -27,7 +27,7 @@
 #include "film/frames/figure_face.h"
 #include "film/frames/figure_pose.h"
 #include "film/vector/text_path.h"
-#include "frame_args.h"
+#include "command_line.h"
 #include "frame_png.h"
 
 namespace sl {
@@ -37,10 +37,10 @@ namespace {
 constexpr int kMaxSide = 8192;
 constexpr long kMaxFrames = 20000;
 
-int usage() {
-  std::fprintf(stderr, "usage: vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH] [--resources DIR]\n");
-  return 2;
-}
+const char* const kUsage =
+    "usage: vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH] [--resources DIR]\n";
+
+int usage(const std::string& what) { return usageMistake(what, kUsage); }
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "vellora-film: %s\n", message.c_str());
@@ -215,7 +215,7 @@ std::string poseLine(long frame, double t, const FigurePose& pose, const FaceSta
 }  // namespace
 
 int poseCommand(int argc, char** argv) {
-  if (argc < 4) return usage();
+  if (argc < 4) return usage("missing arguments to pose");
   long first = 0, last = 0;
   bool framesGiven = false;
   int width = 0, height = 0;
@@ -224,23 +224,22 @@ int poseCommand(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) {
     const bool more = i + 1 < argc;
     if (std::strcmp(argv[i], "--frames") == 0 && more) {
-      if (!readFrameRange(argv[++i], kMaxFrames, first, last)) {
-        std::fprintf(stderr, "vellora-film: --frames is A-B, whole numbers 0 <= A <= B, at most %ld frames\n",
-                     kMaxFrames);
-        return 2;
-      }
+      const std::string mistake = framesMistake(argv[++i], kMaxFrames, first, last);
+      if (!mistake.empty()) return usage(mistake);
       framesGiven = true;
     } else if (std::strcmp(argv[i], "--out") == 0 && more) {
       outDir = argv[++i];
     } else if (std::strcmp(argv[i], "--size") == 0 && more) {
-      if (!readFrameSize(argv[++i], 16, kMaxSide, width, height)) return usage();
+      if (const std::string mistake = sizeMistake(argv[++i], 16, kMaxSide, width, height); !mistake.empty())
+        return usage(mistake);
     } else if (std::strcmp(argv[i], "--resources") == 0 && more) {
       resources = argv[++i];
     } else {
-      return usage();
+      return unknownOption(argv[i], more, kUsage);
     }
   }
-  if (!framesGiven || outDir.empty()) return usage();
+  if (!framesGiven) return usage("--frames A-B is needed");
+  if (outDir.empty()) return usage("--out DIR is needed");
   deduv::setAssetRoot(resources + "/tiles");
   const auto film = loadWorldCached(argv[2], "", nullptr);
   for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());

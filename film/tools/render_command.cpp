@@ -3,7 +3,6 @@
 // list itself on request, and each layer's box drawn over the frame.
 #include "render_command.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "deduv/asset_root.h"
+#include "command_line.h"
 #include "draw_list.h"
 #include "film/document/film_cache.h"
 #include "film/document/film_small.h"
@@ -22,7 +22,6 @@
 #include "film/frames/layer_transform.h"
 #include "film/frames/problem_panel.h"
 #include "film_check.h"
-#include "frame_args.h"
 #include "frame_png.h"
 #include "platform/files.h"
 #include "platform/picture_codec.h"
@@ -31,28 +30,18 @@ namespace sl {
 
 namespace {
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSide = kMaxFrameSide;
 constexpr long kMaxFrames = 100000;
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: vellora-film render FILM [--time T | --frames A-B] [--size WxH] --out FILE.png\n"
-               "                          [--look key=value ...] [--ops FILE] [--boxes] [--resources DIR]\n");
-  return 2;
-}
+const char* const kUsage =
+    "usage: vellora-film render FILM [--time T | --frames A-B] [--size WxH] --out FILE.png\n"
+    "                          [--look key=value ...] [--ops FILE] [--boxes] [--resources DIR]\n";
+
+int usage(const std::string& what) { return usageMistake(what, kUsage); }
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "vellora-film: %s\n", message.c_str());
   return 1;
-}
-
-bool readTime(const char* text, double& out) {
-  char* end = nullptr;
-  errno = 0;
-  const double x = std::strtod(text, &end);
-  if (end == text || *end || errno || !std::isfinite(x) || std::fabs(x) > 1e7) return false;
-  out = x;
-  return true;
 }
 
 // Each run of '#' becomes the frame number, zero-padded to the run's length.
@@ -157,7 +146,7 @@ class PictureFiles {
 }  // namespace
 
 int renderCommand(int argc, char** argv) {
-  if (argc < 3) return usage();
+  if (argc < 3) return usage("missing arguments to render");
   FilmLook look;
   bool lookGiven = false, boxes = false, timeGiven = false, framesGiven = false;
   double time = 0;
@@ -170,40 +159,37 @@ int renderCommand(int argc, char** argv) {
     if (std::strcmp(argv[i], "--boxes") == 0) {
       boxes = true;
     } else if (std::strcmp(argv[i], "--time") == 0 && more) {
-      if (!readTime(argv[++i], time)) return usage();
+      if (const std::string mistake = timeMistake(argv[++i], time); !mistake.empty()) return usage(mistake);
       timeGiven = true;
     } else if (std::strcmp(argv[i], "--frames") == 0 && more) {
-      if (!readFrameRange(argv[++i], kMaxFrames, first, last)) {
-        std::fprintf(stderr, "vellora-film: --frames is A-B, whole numbers 0 <= A <= B, at most %ld frames\n",
-                     kMaxFrames);
-        return 2;
-      }
+      const std::string mistake = framesMistake(argv[++i], kMaxFrames, first, last);
+      if (!mistake.empty()) return usage(mistake);
       framesGiven = true;
     } else if (std::strcmp(argv[i], "--size") == 0 && more) {
-      if (!readFrameSize(argv[++i], 1, kMaxSide, width, height)) return usage();
+      if (const std::string mistake = sizeMistake(argv[++i], 1, kMaxSide, width, height); !mistake.empty())
+        return usage(mistake);
     } else if (std::strcmp(argv[i], "--out") == 0 && more) {
       out = argv[++i];
     } else if (std::strcmp(argv[i], "--ops") == 0 && more) {
       opsOut = argv[++i];
     } else if (std::strcmp(argv[i], "--look") == 0 && more) {
-      if (!setFilmLookOption(look, argv[++i])) {
-        std::fprintf(stderr, "vellora-film: --look %s: not a look option (or not its kind of value)\n", argv[i]);
-        return 2;
-      }
+      if (!setFilmLookOption(look, argv[++i]))
+        return usage(std::string("--look ") + argv[i] + ": not a look option (or not its kind of value)");
       lookGiven = true;
     } else if (std::strcmp(argv[i], "--resources") == 0 && more) {
       resources = argv[++i];
     } else {
-      return usage();
+      return unknownOption(argv[i], more, kUsage);
     }
   }
-  if (out.empty() || (timeGiven && framesGiven)) return usage();
+  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return usage(mistake);
+  if (!opsOut.empty())
+    if (const std::string mistake = folderMistake(opsOut); !mistake.empty()) return usage(mistake);
+  if (timeGiven && framesGiven) return usage("--time and --frames: one or the other");
   timeGiven = !framesGiven;  // the film's start unless told
   const bool several = framesGiven && last > first;
-  if (several && (out.find('#') == std::string::npos || (!opsOut.empty() && opsOut.find('#') == std::string::npos))) {
-    std::fprintf(stderr, "vellora-film: --out and --ops need a # for the frame number when rendering several frames\n");
-    return 2;
-  }
+  if (several && (out.find('#') == std::string::npos || (!opsOut.empty() && opsOut.find('#') == std::string::npos)))
+    return usage("--out and --ops need a # for the frame number when rendering several frames");
 
   // The deduv photos come from <resources>/sheet, as in the effects.
   deduv::setAssetRoot(resources + "/tiles");

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "command_line.h"
 #include "film/document/editor_start.h"
 #include "film/document/film_sounds.h"
 #include "film/frames/sound_clock.h"
@@ -29,20 +30,19 @@
 namespace sl {
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: vellora-film sound export FILM [--out DIR]\n"
-               "       vellora-film sound info FILE\n"
-               "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
-               "       vellora-film sound list\n"
-               "       vellora-film open FILM\n");
-  return 2;
-}
+const char* const kUsage =
+    "usage: vellora-film sound export FILM [--out DIR]\n"
+    "       vellora-film sound info FILE\n"
+    "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
+    "       vellora-film sound list\n"
+    "       vellora-film open FILM\n";
+
+int usage(const std::string& what) { return usageMistake(what, kUsage); }
 
 int exportCommand(int argc, char** argv) {
   std::string out;
   for (int i = 4; i < argc; i += 2) {
-    if (i + 1 >= argc || std::strcmp(argv[i], "--out") != 0) return usage();
+    if (i + 1 >= argc || std::strcmp(argv[i], "--out") != 0) return unknownOption(argv[i], i + 1 < argc, kUsage);
     out = argv[i + 1];
   }
   if (!out.empty()) {
@@ -59,8 +59,12 @@ int exportCommand(int argc, char** argv) {
   }
   attachLayerClocks(film, world);
   std::string text, error;
-  const bool ok = exportFilmSound(film, out, &text, &error);
+  bool silent = false;
+  const bool ok = exportFilmSound(film, out, &text, &error, &silent);
   std::fwrite(text.data(), 1, text.size(), stdout);
+  // Silence is the sound of a silent film, not a failure: the tracks are
+  // written all the same, so a batch export of many films goes through.
+  if (silent) std::fprintf(stderr, "vellora-film: %s has no sound; the tracks are silent\n", argv[3]);
   if (!ok) {
     std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
     return 1;
@@ -111,17 +115,21 @@ int renderCommand(int argc, char** argv) {
   std::string name, out, length;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--out") == 0) {
-      if (i + 1 >= argc) return usage();
+      if (i + 1 >= argc) return usage("--out needs a value");
       out = argv[++i];
+    } else if (argv[i][0] == '-' && !(argv[i][1] >= '0' && argv[i][1] <= '9')) {
+      return unknownOption(argv[i], true, kUsage);
     } else if (name.empty()) {
       name = argv[i];
     } else if (length.empty()) {
       length = argv[i];
     } else {
-      return usage();
+      return usage(std::string("one NAME and SECONDS at most: ") + argv[i] + " is one too many");
     }
   }
-  if (name.empty() || out.empty()) return usage();
+  if (name.empty()) return usage("sound render needs a NAME");
+  if (out.empty()) return usage("--out FILE.wav is needed");
+  if (const std::string mistake = folderMistake(out); !mistake.empty()) return usage(mistake);
   SoundTrack track;
   if (name.rfind("bed:", 0) == 0) {
     const std::string bed = name.substr(4);
@@ -132,17 +140,15 @@ int renderCommand(int argc, char** argv) {
       return 1;
     }
     double seconds = info->seconds;
-    if (!length.empty() && !parseSeconds(length.c_str(), seconds)) return usage();
+    if (!length.empty() && !parseSeconds(length.c_str(), seconds))
+      return usage("SECONDS " + length + ": a number of seconds");
     if (!renderMusicBed(bed, seconds, track)) {
       std::fprintf(stderr, "vellora-film: a bed is from above 0 to %.0f seconds long, not %s\n", kMaxBedSeconds,
                    length.c_str());
       return 1;
     }
   } else {
-    if (!length.empty()) {
-      std::fprintf(stderr, "vellora-film: a built-in sound has its own length; SECONDS is for a bed\n");
-      return 2;
-    }
+    if (!length.empty()) return usage("a built-in sound has its own length; SECONDS is for a bed");
     if (!builtinSoundSamples(name, track)) {
       std::fprintf(stderr, "vellora-film: no built-in sound \"%s\" (sounds: %s)\n", name.c_str(),
                    joinedSoundNames(builtinSounds()).c_str());
@@ -165,11 +171,16 @@ int soundCommand(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[2], "info") == 0) return infoCommand(argv[3]);
   if (argc >= 4 && std::strcmp(argv[2], "render") == 0) return renderCommand(argc, argv);
   if (argc == 3 && std::strcmp(argv[2], "list") == 0) return listCommand();
-  return usage();
+  // A known command here has too few arguments, or (info, list) too many.
+  const bool list = std::strcmp(argv[2], "list") == 0, info = std::strcmp(argv[2], "info") == 0;
+  if (list || (info && argc > 4)) return unknownOption(argv[list ? 3 : 4], true, kUsage);
+  if (info || std::strcmp(argv[2], "export") == 0 || std::strcmp(argv[2], "render") == 0)
+    return usage(std::string("missing arguments to sound ") + argv[2]);
+  return usage(std::string("unknown sound command: ") + argv[2]);
 }
 
 int openCommand(int argc, char** argv) {
-  if (argc != 3) return usage();
+  if (argc != 3) return unknownOption(argv[3], true, kUsage);
   if (!openInEditor(argv[2])) {
     std::fprintf(stderr, "Couldn't find the Storyloom editor (%s).\n", editorProgram().c_str());
     return 1;

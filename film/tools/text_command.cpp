@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "film/vector/draw_op.h"
 #include "film/vector/text_path.h"
 #include "frame_png.h"
@@ -19,11 +20,10 @@ namespace {
 constexpr double kMaxSize = 2000;
 constexpr double kMaxSide = 16384;
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: vellora-film text TEXT [--kind 0|1|2|3] [--size S] [--align left|centre|right] --out FILE.png\n");
-  return 2;
-}
+const char* const kUsage =
+    "usage: vellora-film text TEXT [--kind 0|1|2|3] [--size S] [--align left|centre|right] --out FILE.png\n";
+
+int usage(const std::string& what) { return usageMistake(what, kUsage); }
 
 bool parseNumber(const char* text, double lo, double hi, double& value) {
   char* end = nullptr;
@@ -38,14 +38,16 @@ int textCommand(int argc, char** argv) {
   double kind = 0, size = 64;
   int align = -1;
   for (int i = 3; i < argc; i += 2) {
-    if (i + 1 >= argc) return usage();
+    if (i + 1 >= argc) return unknownOption(argv[i], false, kUsage);
     const char* value = argv[i + 1];
     if (std::strcmp(argv[i], "--out") == 0) {
       out = value;
     } else if (std::strcmp(argv[i], "--kind") == 0) {
-      if (!parseNumber(value, 0, 3, kind) || kind != std::floor(kind)) return usage();
+      if (!parseNumber(value, 0, 3, kind) || kind != std::floor(kind))
+        return usage(std::string("--kind ") + value + ": 0, 1, 2 or 3");
     } else if (std::strcmp(argv[i], "--size") == 0) {
-      if (!parseNumber(value, 1, kMaxSize, size)) return usage();
+      if (!parseNumber(value, 1, kMaxSize, size))
+        return usage(std::string("--size ") + value + ": a number from 1 to " + std::to_string(int(kMaxSize)));
     } else if (std::strcmp(argv[i], "--align") == 0) {
       if (std::strcmp(value, "left") == 0)
         align = -1;
@@ -54,12 +56,12 @@ int textCommand(int argc, char** argv) {
       else if (std::strcmp(value, "right") == 0)
         align = 1;
       else
-        return usage();
+        return usage(std::string("--align ") + value + ": left, centre or right");
     } else if (std::strcmp(argv[i], "--resources") != 0) {
-      return usage();
+      return unknownOption(argv[i], true, kUsage);
     }
   }
-  if (out.empty()) return usage();
+  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return usage(mistake);
 
   const TextShape shape = buildTextPath(argv[2], int(kind), size, align);
   // The block and whatever reaches out of it (descenders, accents), with

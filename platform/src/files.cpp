@@ -40,7 +40,15 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
     const std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." +
                              std::to_string(g_tempCounter.fetch_add(1, std::memory_order_relaxed));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(error, "cannot create", temp, errno);
+    if (fd < 0) {
+        // The temporary name is ours, not the caller's: say what they can mend.
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) {
+            if (error) *error = "no such folder: " + folderOf(path);
+            return false;
+        }
+        return fail(error, "cannot write", path, err);
+    }
 
     auto abandon = [&](const char* what, int err) {
         ::close(fd);

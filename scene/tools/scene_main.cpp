@@ -32,6 +32,7 @@
 #include "deduv/asset_root.h"
 #include "deduv/worker_pool.h"
 #include "card_pictures.h"
+#include "command_line.h"
 #include "drawing_picture.h"
 #include "platform/picture_codec.h"
 #include "scene/fields.h"
@@ -47,47 +48,37 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: vellora-scene check FILE\n"
-               "       vellora-scene check --stage-json FILE\n"
-               "       vellora-scene view FILE --times FROM:TO:STEP\n"
-               "       vellora-scene shots FILE --times FROM:TO:STEP\n"
-               "       vellora-scene frame FILE [--time T] [--size WxH] [--resources DIR]\n"
-               "       vellora-scene drawing FILE [NAME] --out FILE.png\n"
-               "       vellora-scene system FILE NAME\n"
-               "       vellora-scene stage-demo [--size WxH] --out FILE.png\n"
-               "       vellora-scene card FILE CARD [--time T] --out DIR\n");
-  return 2;
+using vellora_scene_tool::unknownOption;
+using vellora_scene_tool::usageMistake;
+
+// The scene as the engine reads it, its errors printed; null when it could
+// not be read at all.
+std::shared_ptr<deduv::World> loadOrSayWhy(const char* path) {
+  auto world = deduv::loadWorld(path);
+  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  return world->unread ? nullptr : world;
 }
 
-bool readNumber(const char* text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text, &end);
-  return end != text && *end == '\0' && out == out;
-}
-
-bool readSize(const char* text, int& width, int& height) {
-  char tail = 0;
-  return std::sscanf(text, "%dx%d%c", &width, &height, &tail) == 2 && width > 0 && height > 0 && width <= 16384 &&
-         height <= 16384;
-}
+// --time for frame is a host frame, not seconds.
+constexpr double kMaxHostFrame = 1e9;
 
 int frame(int argc, char** argv) {
   double time = 0;
   int width = 1920, height = 1080;
   std::string resources = VELLORA_DEFAULT_RESOURCES;
   for (int i = 3; i < argc; i += 2) {
-    if (i + 1 >= argc) return usage();
+    if (i + 1 >= argc) return unknownOption(argv[i], false);
+    std::string mistake;
     if (std::strcmp(argv[i], "--time") == 0) {
-      if (!readNumber(argv[i + 1], time)) return usage();
+      mistake = vellora_scene_tool::timeMistake(argv[i + 1], kMaxHostFrame, time);
     } else if (std::strcmp(argv[i], "--size") == 0) {
-      if (!readSize(argv[i + 1], width, height)) return usage();
+      mistake = vellora_scene_tool::sizeMistake(argv[i + 1], width, height);
     } else if (std::strcmp(argv[i], "--resources") == 0) {
       resources = argv[i + 1];
     } else {
-      return usage();
+      return unknownOption(argv[i], true);
     }
+    if (!mistake.empty()) return usageMistake(mistake);
   }
   deduv::setAssetRoot(resources + "/tiles");
   const auto world = deduv::loadWorld(argv[2]);
@@ -160,16 +151,18 @@ int stageDemo(int argc, char** argv) {
   int width = 1280, height = 720;
   std::string out;
   for (int i = 2; i < argc; i += 2) {
-    if (i + 1 >= argc) return usage();
+    if (i + 1 >= argc) return unknownOption(argv[i], false);
     if (std::strcmp(argv[i], "--size") == 0) {
-      if (!readSize(argv[i + 1], width, height)) return usage();
+      const std::string mistake = vellora_scene_tool::sizeMistake(argv[i + 1], width, height);
+      if (!mistake.empty()) return usageMistake(mistake);
     } else if (std::strcmp(argv[i], "--out") == 0) {
       out = argv[i + 1];
     } else {
-      return usage();
+      return unknownOption(argv[i], true);
     }
   }
-  if (out.empty()) return usage();
+  const std::string mistake = vellora_scene_tool::pngOutMistake(out);
+  if (!mistake.empty()) return usageMistake(mistake);
   deduv::StagePlan plan = deduv::stageDemoPlan(width, height);
   std::vector<float> image(size_t(width) * height * 4, 0.0f);
   deduv::ImageWindow win;
@@ -195,66 +188,109 @@ int stageDemo(int argc, char** argv) {
 }
 
 int card(int argc, char** argv) {
-  if (argc < 4) return usage();
+  if (argc < 4) return usageMistake("missing arguments to card");
   double time = 0;
   std::string out;
   for (int i = 4; i < argc; i += 2) {
-    if (i + 1 >= argc) return usage();
+    if (i + 1 >= argc) return unknownOption(argv[i], false);
     if (std::strcmp(argv[i], "--time") == 0) {
-      if (!readNumber(argv[i + 1], time) || !(std::fabs(time) <= deduv::kMaxSceneSeconds)) return usage();
+      const std::string mistake = vellora_scene_tool::timeMistake(argv[i + 1], deduv::kMaxSceneSeconds, time);
+      if (!mistake.empty()) return usageMistake(mistake);
     } else if (std::strcmp(argv[i], "--out") == 0) {
       out = argv[i + 1];
     } else {
-      return usage();
+      return unknownOption(argv[i], true);
     }
   }
-  if (out.empty()) return usage();
-  const auto world = deduv::loadWorld(argv[2]);
-  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
-  if (world->unread) return 1;
+  if (out.empty()) return usageMistake("--out DIR is needed");
+  const auto world = loadOrSayWhy(argv[2]);
+  if (!world) return 1;
   const int written = vellora_scene_tool::writeCardPictures(*world, argv[3], time, out);
   return written != 0 || !world->errors.empty() ? 1 : 0;
+}
+
+// check [--stage-json] FILE: the scene's summary, or its stage as JSON.
+int check(int argc, char** argv) {
+  const char* file = nullptr;
+  bool stage = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--stage-json") == 0 && !stage)
+      stage = true;
+    else if (argv[i][0] == '-' || file)
+      return unknownOption(argv[i], true);
+    else
+      file = argv[i];
+  }
+  if (!file) return usageMistake(stage ? "--stage-json needs a value" : "missing arguments to check");
+  if (stage) return stageJson(file);
+  const auto world = deduv::loadWorld(file);
+  const std::string report = deduv::checkReport(*world);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  return world->errors.empty() ? 0 : 1;
+}
+
+// view|shots FILE --times FROM:TO:STEP.
+int viewOrShots(int argc, char** argv, bool shots) {
+  if (argc < 3) return usageMistake(std::string("missing arguments to ") + argv[1]);
+  const char* times = nullptr;
+  for (int i = 3; i < argc; i += 2) {
+    if (i + 1 < argc && std::strcmp(argv[i], "--times") == 0)
+      times = argv[i + 1];
+    else
+      return unknownOption(argv[i], i + 1 < argc);
+  }
+  if (!times) return usageMistake("--times FROM:TO:STEP is needed");
+  double from = 0, to = 0, step = 0;
+  std::string error;
+  if (!deduv::parseViewTimes(times, from, to, step, error))
+    return usageMistake(std::string("--times ") + times + ": " + error);
+  const auto world = loadOrSayWhy(argv[2]);
+  if (!world) return 1;
+  const std::string report =
+      shots ? deduv::stageShotsReport(*world, from, to, step) : deduv::cameraViewReport(*world, from, to, step);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  return world->errors.empty() ? 0 : 1;
+}
+
+// drawing FILE [NAME] --out FILE.png.
+int drawing(int argc, char** argv) {
+  if (argc < 3) return usageMistake("missing arguments to drawing");
+  const char* name = nullptr;
+  std::string out;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+      out = argv[++i];
+    else if (argv[i][0] == '-' || name)
+      return unknownOption(argv[i], i + 1 < argc);
+    else
+      name = argv[i];
+  }
+  const std::string mistake = vellora_scene_tool::pngOutMistake(out);
+  if (!mistake.empty()) return usageMistake(mistake);
+  const auto world = loadOrSayWhy(argv[2]);
+  if (!world) return 1;
+  return vellora_scene_tool::writeDrawingPicture(*world, name ? name : "", out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2) return usageMistake("no command given");
+  for (int i = 1; i < argc; ++i)
+    if (vellora_scene_tool::isHelp(argv[i])) return vellora_scene_tool::usageHelp();
+  const std::string command = argv[1];
   // The kits (shapes, emoji) lie in the bundle's Resources; "frame" may name another.
-  if (argc >= 2 && std::strcmp(argv[1], "frame") != 0)
-    deduv::setAssetRoot(std::string(VELLORA_DEFAULT_RESOURCES) + "/tiles");
-  if (argc == 4 && std::strcmp(argv[1], "check") == 0 && std::strcmp(argv[2], "--stage-json") == 0)
-    return stageJson(argv[3]);
-  if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
-    const auto world = deduv::loadWorld(argv[2]);
-    const std::string report = deduv::checkReport(*world);
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    return world->errors.empty() ? 0 : 1;
+  if (command != "frame") deduv::setAssetRoot(std::string(VELLORA_DEFAULT_RESOURCES) + "/tiles");
+  if (command == "check") return check(argc, argv);
+  if (command == "view" || command == "shots") return viewOrShots(argc, argv, command == "shots");
+  if (command == "frame") return argc < 3 ? usageMistake("missing arguments to frame") : frame(argc, argv);
+  if (command == "drawing") return drawing(argc, argv);
+  if (command == "system") {
+    if (argc < 4) return usageMistake("missing arguments to system");
+    if (argc > 4) return unknownOption(argv[4], true);
+    return systemPiece(argv[2], argv[3]);
   }
-  const bool shots = argc == 5 && std::strcmp(argv[1], "shots") == 0;
-  if (argc == 5 && (shots || std::strcmp(argv[1], "view") == 0) && std::strcmp(argv[3], "--times") == 0) {
-    double from = 0, to = 0, step = 0;
-    std::string error;
-    if (!deduv::parseViewTimes(argv[4], from, to, step, error)) {
-      std::fprintf(stderr, "vellora-scene: %s\n", error.c_str());
-      return 2;
-    }
-    const auto world = deduv::loadWorld(argv[2]);
-    for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
-    if (world->unread) return 1;
-    const std::string report = shots ? deduv::stageShotsReport(*world, from, to, step)
-                                     : deduv::cameraViewReport(*world, from, to, step);
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    return world->errors.empty() ? 0 : 1;
-  }
-  if (argc >= 3 && std::strcmp(argv[1], "frame") == 0) return frame(argc, argv);
-  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "drawing") == 0 && std::strcmp(argv[argc - 2], "--out") == 0) {
-    const auto world = deduv::loadWorld(argv[2]);
-    for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
-    if (world->unread) return 1;
-    return vellora_scene_tool::writeDrawingPicture(*world, argc == 6 ? argv[3] : "", argv[argc - 1]);
-  }
-  if (argc == 4 && std::strcmp(argv[1], "system") == 0) return systemPiece(argv[2], argv[3]);
-  if (argc >= 2 && std::strcmp(argv[1], "stage-demo") == 0) return stageDemo(argc, argv);
-  if (argc >= 2 && std::strcmp(argv[1], "card") == 0) return card(argc, argv);
-  return usage();
+  if (command == "stage-demo") return stageDemo(argc, argv);
+  if (command == "card") return card(argc, argv);
+  return usageMistake("unknown command: " + command);
 }

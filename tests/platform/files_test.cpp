@@ -65,7 +65,8 @@ TEST_F(AtomicWrite, FailsIntoMissingFolderWithMessage) {
     const std::string path = dir_ + "/missing/preset.txt";
     std::string error;
     EXPECT_FALSE(platform::writeFileAtomically(path, "x", &error));
-    EXPECT_NE(error.find(dir_ + "/missing/"), std::string::npos) << error;
+    // The folder, not the temporary file the write starts with.
+    EXPECT_EQ(error, "no such folder: " + dir_ + "/missing");
     EXPECT_TRUE(listDir().empty());
     EXPECT_FALSE(platform::writeFileAtomically(path, "x", nullptr));
 }

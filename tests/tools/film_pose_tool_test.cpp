@@ -63,7 +63,7 @@ TEST(FilmPoseTool, Refusals) {
       {{"pose", film, "nobody", "--frames", "0-1", "--out", "p"}, 1, "no layer \"nobody\""},
       {{"pose", film, "sign", "--frames", "0-1", "--out", "p"}, 1, "shows no rigged drawing"},
       {{"pose", film, "walker", "--out", "p"}, 2, "usage: vellora-film pose"},
-      {{"pose", film, "walker", "--frames", "4-2", "--out", "p"}, 2, "--frames is A-B"},
+      {{"pose", film, "walker", "--frames", "4-2", "--out", "p"}, 2, "--frames 4-2: A-B, whole numbers"},
       {{"pose", film, "walker", "--frames", "0-1", "--size", "8x8", "--out", "p"}, 2, "usage"},
   };
   for (const auto& c : cases) {

@@ -94,4 +94,22 @@ inline void expectRefusals(const std::string& program, const std::string& name, 
   }
 }
 
+// Each call is a usage mistake: status 2, nothing on standard output, and on
+// standard error the line "<name>: <says>…", then the usage.
+inline void expectUsageMistakes(const std::string& program, const std::string& name,
+                                const std::vector<Refusal>& cases, const std::filesystem::path& dir) {
+  for (const Refusal& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    SCOPED_TRACE(name + shown);
+    const ToolRun run = runTool(program, c.args, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = run.errLines();
+    ASSERT_GE(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[0].rfind(name + ": " + c.says, 0), 0u) << run.err;
+    EXPECT_EQ(lines[1].rfind("usage: " + name + " ", 0), 0u) << run.err;
+  }
+}
+
 }  // namespace tooltest

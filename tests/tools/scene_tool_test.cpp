@@ -128,4 +128,45 @@ TEST(SceneTool, EmojiPiecesFindTheBundleCatalogue) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(SceneTool, UsageMistakesSayWhatIsWrongThenShowTheUsage) {
+  const auto dir = tooltest::freshFolder("vellora-scene-usage");
+  const std::vector<tooltest::Refusal> cases = {
+      {{}, "no command given"},
+      {{"render", "w.json"}, "unknown command: render"},
+      {{"check"}, "missing arguments to check"},
+      {{"check", "--stage-json"}, "--stage-json needs a value"},
+      {{"check", "w.json", "--bogus"}, "unknown option: --bogus"},
+      {{"check", "w.json", "extra"}, "unexpected argument: extra"},
+      {{"view", "w.json"}, "--times FROM:TO:STEP is needed"},
+      {{"shots", "w.json", "--times"}, "--times needs a value"},
+      {{"view", "w.json", "--times", "2:1:1"}, "--times 2:1:1: "},
+      {{"frame", "w.json", "--size", "0x0"}, "--size 0x0: WxH, each side 1 to 16384"},
+      {{"frame", "w.json", "--size", "99999x99999"}, "--size 99999x99999: WxH, each side 1 to 16384"},
+      {{"frame", "w.json", "--time", "-1"}, "--time -1: the time is from 0 on"},
+      {{"frame", "w.json", "--time", "inf"}, "--time inf: a number"},
+      {{"frame", "w.json", "--frames", "0-1"}, "unknown option: --frames"},
+      {{"drawing", "w.json"}, "--out FILE.png is needed"},
+      {{"drawing", "w.json", "--out", "d.bmp"}, "--out d.bmp: the picture is a PNG"},
+      {{"drawing", "w.json", "--out", "missing/d.png"}, "no such folder: missing"},
+      {{"drawing", "w.json", "a", "b", "--out", "d.png"}, "unexpected argument: b"},
+      {{"system", "w.json"}, "missing arguments to system"},
+      {{"stage-demo"}, "--out FILE.png is needed"},
+      {{"stage-demo", "--size", "8x0", "--out", "s.png"}, "--size 8x0: WxH"},
+      {{"stage-demo", "--out", "s.bmp"}, "--out s.bmp: the picture is a PNG"},
+      {{"card", "w.json", "c"}, "--out DIR is needed"},
+      {{"card", "w.json", "c", "--time", "-2", "--out", "d"}, "--time -2: the time is from 0 on"},
+  };
+  tooltest::expectUsageMistakes(VELLORA_SCENE_TOOL, "vellora-scene", cases, dir);
+  // Refused before the scene was read or anything written.
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  const std::vector<std::vector<std::string>> helps = {{"--help"}, {"-h"}, {"frame", "w.json", "--help"}};
+  for (const std::vector<std::string>& help : helps) {
+    const auto run = runTool(VELLORA_SCENE_TOOL, help, dir);
+    EXPECT_EQ(run.status, 0) << help.back();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("usage: vellora-scene check FILE\n", 0), 0u) << run.out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

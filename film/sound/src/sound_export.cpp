@@ -122,7 +122,8 @@ std::string soundCuesText(const FilmSound& film, const SoundMix& mix) {
   return out;
 }
 
-bool exportFilmSound(const FilmSound& film, const std::string& folder, std::string* text, std::string* error) {
+bool exportFilmSound(const FilmSound& film, const std::string& folder, std::string* text, std::string* error,
+                     bool* silent) {
   if (error) error->clear();
   auto failed = [&](const std::string& why) {
     if (error && error->empty()) *error = why;
@@ -134,6 +135,7 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   } catch (const std::bad_alloc&) {
     return failed("not enough memory to mix the film's sound");
   }
+  if (silent) *silent = film.voice.empty() && !film.hasMusic && film.sounds.empty() && mix.cues.empty();
   const std::string dir = !folder.empty() ? folder : !film.folder.empty() ? film.folder : std::string(".");
   static const char* const kNames[] = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt"};
   bool ok = true;

@@ -116,7 +116,7 @@ TEST(SoundExport, AMissingFolderFailsAndWritesNothing) {
   std::string text, error;
   EXPECT_FALSE(sl::exportFilmSound(film, dir.file("none"), &text, &error));
   EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
-  EXPECT_NE(error.find("voice.wav"), std::string::npos) << error;
+  EXPECT_EQ(error, "no such folder: " + dir.file("none"));
   EXPECT_FALSE(text.empty());
 }
 

@@ -139,10 +139,10 @@ TEST(SoundTool, RenderWritesOneSoundOrABed) {
       {"sound render Pop --out x.wav", 1, "vellora-film: no built-in sound \"Pop\" (sounds: pop, pop-soft,"},
       {"sound render bed:Calm --out x.wav", 1, "vellora-film: no bed \"Calm\" (beds: playful, curious, calm, upbeat)"},
       {"sound render bed:calm 0 --out x.wav", 1, "vellora-film: a bed is from above 0 to 3600 seconds long, not 0"},
-      {"sound render bed:calm ten --out x.wav", 2, "usage:"},
+      {"sound render bed:calm ten --out x.wav", 2, "vellora-film: SECONDS ten: a number of seconds\nusage:"},
       {"sound render pop 3 --out x.wav", 2, "vellora-film: a built-in sound has its own length"},
-      {"sound render pop", 2, "usage:"},
-      {"sound render pop --out", 2, "usage:"},
+      {"sound render pop", 2, "vellora-film: --out FILE.wav is needed\nusage:"},
+      {"sound render pop --out", 2, "vellora-film: --out needs a value\nusage:"},
   };
   for (const auto& r : refused) {
     const auto [code2, said2] = run(r.args);

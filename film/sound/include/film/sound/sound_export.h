@@ -28,8 +28,9 @@ std::string soundCuesText(const FilmSound& film, const SoundMix& mix);
 // when empty). True when all five were written. A file the mix read is never
 // written over: then no track is written, a note in the cue sheet says why and
 // the result is false. text (when given) receives the cue sheet; error (when
-// given) the first failure.
+// given) the first failure; silent (when given) whether the film asks for no
+// sound at all: no voice, music, sounds or cues.
 bool exportFilmSound(const FilmSound& film, const std::string& folder, std::string* text = nullptr,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, bool* silent = nullptr);
 
 }  // namespace sl

@@ -1,0 +1,32 @@
+#pragma once
+// The argument checks every vellora-film command shares. A usage mistake is
+// one line saying what is wrong, then the command's usage, and status 2.
+#include <string>
+
+namespace sl {
+
+constexpr int kMaxFrameSide = 16384;
+
+// "vellora-film: <what>" and the usage on standard error; 2.
+int usageMistake(const std::string& what, const char* usage);
+
+// --help and -h, wherever a command reads its options.
+bool isHelp(const char* arg);
+
+// The last branch of an option loop: --help shows the usage on standard
+// output (0); anything else is an unknown option, or one missing its value.
+int unknownOption(const char* arg, bool hasValue, const char* usage);
+
+// Each says what is wrong with a value, or "" and sets the result.
+// "WxH", both sides minSide..maxSide.
+std::string sizeMistake(const char* text, int minSide, int maxSide, int& w, int& h);
+// "A-B": 0 <= A <= B and fewer than maxFrames frames.
+std::string framesMistake(const char* text, long maxFrames, long& a, long& b);
+// Seconds from 0.
+std::string timeMistake(const char* text, double& seconds);
+// A picture file the command writes: given, named .png, in a folder that is there.
+std::string pngOutMistake(const std::string& path, const char* option = "--out");
+// The folder a path lies in must be there ("" for the working folder).
+std::string folderMistake(const std::string& path);
+
+}  // namespace sl

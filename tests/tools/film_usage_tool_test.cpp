@@ -1,0 +1,122 @@
+// vellora-film on a bad command line says what is wrong in one line, then
+// shows the usage and exits 2, before reading or writing anything; --help
+// shows the usage on standard output. A film with no sound says so when its
+// sound is exported.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+
+namespace {
+
+using tooltest::runTool;
+
+const std::filesystem::path kFilms = VELLORA_FILMS_DIR;
+const std::filesystem::path kExamples = VELLORA_FILM_EXAMPLES_DIR;
+
+TEST(FilmUsage, MistakesSayWhatIsWrongThenShowTheUsage) {
+  const auto dir = tooltest::freshFolder("vellora-film-usage");
+  const std::string film = (kFilms / "people.json").string();
+  const std::string list = (kExamples / "fills.json").string();
+  const std::vector<tooltest::Refusal> cases = {
+      {{}, "no command given"},
+      {{"frame", "x"}, "unknown command: frame"},
+      {{"render"}, "missing arguments to render"},
+      {{"render", film, "--bogus"}, "unknown option: --bogus"},
+      {{"render", film, "--out", "a.png", "extra"}, "unexpected argument: extra"},
+      {{"render", film, "--out"}, "--out needs a value"},
+      {{"render", film}, "--out FILE.png is needed"},
+      {{"render", film, "--size", "0x0", "--out", "a.png"}, "--size 0x0: WxH, each side 1 to 16384"},
+      {{"render", film, "--size", "99999x99999", "--out", "a.png"}, "--size 99999x99999: WxH, each side 1 to 16384"},
+      {{"render", film, "--frames", "5", "--out", "a.png"}, "--frames 5: a range A-B is needed (5-5 for one frame)"},
+      {{"render", film, "--frames", "5-2", "--out", "a.png"}, "--frames 5-2: A-B"},
+      {{"render", film, "--time", "-1", "--out", "a.png"}, "--time -1: the time is from 0 seconds on"},
+      {{"render", film, "--time", "soon", "--out", "a.png"}, "--time soon: a number of seconds"},
+      {{"render", film, "--time", "1", "--frames", "0-1", "--out", "a.png"}, "--time and --frames"},
+      {{"render", film, "--out", "a.bmp"}, "--out a.bmp: the picture is a PNG"},
+      {{"render", film, "--out", "missing/a.png"}, "no such folder: missing"},
+      {{"render", film, "--frames", "0-2", "--out", "a.png"}, "--out and --ops need a #"},
+      {{"render", film, "--look", "nonsense", "--out", "a.png"}, "--look nonsense: not a look option"},
+      {{"draw", list, "--out", "a.png"}, "--size WxH is needed"},
+      {{"draw", list, "--size", "8x8"}, "--out FILE.png is needed"},
+      {{"draw", list, "--size", "8x8", "--out", "a.bmp"}, "--out a.bmp: the picture is a PNG"},
+      {{"draw", list, "--size", "8x8", "--threads", "0", "--out", "a.png"}, "--threads 0:"},
+      {{"text", "hi", "--out", "a.jpg"}, "--out a.jpg: the picture is a PNG"},
+      {{"text", "hi", "--kind", "7", "--out", "a.png"}, "--kind 7:"},
+      {{"drawing", "d.json", "--view", "top", "--out", "a.png"}, "--view top:"},
+      {{"picture", "p.png", "--out", "missing/a.png"}, "no such folder: missing"},
+      {{"pose", film, "walker", "--frames", "3", "--out", "p"}, "--frames 3: a range A-B is needed"},
+      {{"pose", film, "walker", "--out", "p"}, "--frames A-B is needed"},
+      {{"pose", film, "walker", "--frames", "0-1", "--size", "8x8", "--out", "p"}, "--size 8x8: WxH, each side 16 to"},
+      {{"kit", "list", "--folder", "x"}, "unknown option: --folder"},
+      {{"kit", "paper", "--swatch", "s.bmp"}, "--swatch s.bmp: the picture is a PNG"},
+      {{"texture", "paper", "9", "none", "--out", "t"}, "AMOUNT 9:"},
+      {{"look", "--look", "{}"}, "--kit NAME is needed"},
+      {{"check", film, "--kit"}, "--kit needs a value"},
+      {{"titles"}, "missing arguments to titles"},
+      {{"sound", "export"}, "missing arguments to sound export"},
+      {{"sound", "play", "x"}, "unknown sound command: play"},
+      {{"sound", "list", "x"}, "unexpected argument: x"},
+      {{"sound", "render", "click"}, "--out FILE.wav is needed"},
+      {{"sound", "render", "click", "--out", "missing/c.wav"}, "no such folder: missing"},
+      {{"library", "--size", "3"}, "unknown option: --size"},
+      {{"json", film, "--out", "missing/f.json"}, "no such folder: missing"},
+      {{"path", "M 0 0 L 1 1", "--svg", "missing/p.svg"}, "no such folder: missing"},
+  };
+  tooltest::expectUsageMistakes(VELLORA_FILM_TOOL, "vellora-film", cases, dir);
+  // Refused before anything was drawn or written.
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilmUsage, HelpShowsTheUsageOnStandardOutput) {
+  const auto dir = tooltest::freshFolder("vellora-film-help");
+  const struct {
+    std::vector<std::string> args;
+    const char* shows;     // a usage line shown
+    const char* notShown;  // one of another command, when only the command's usage is shown
+  } cases[] = {
+      {{"--help"}, "vellora-film json FILE", nullptr},
+      {{"-h"}, "vellora-film library", nullptr},
+      {{"render", "--help"}, "vellora-film render FILM", "vellora-film json"},
+      {{"sound", "-h"}, "vellora-film sound list", "vellora-film render"},
+      {{"render", "film.json", "--out", "a.png", "--help"}, "vellora-film render FILM", "vellora-film json"},
+      {{"text", "hi", "--help"}, "vellora-film text TEXT", "vellora-film json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    const auto run = runTool(VELLORA_FILM_TOOL, c.args, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("usage: vellora-film ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(c.shows), std::string::npos) << run.out;
+    if (c.notShown) {
+      EXPECT_EQ(run.out.find(c.notShown), std::string::npos) << run.out;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FilmUsage, SoundExportOfASilentFilmSaysSo) {
+  const auto dir = tooltest::freshFolder("vellora-film-silent");
+  const struct {
+    const char* film;
+    bool silent;
+  } cases[] = {{"appear-leave.json", true}, {"overlays.json", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.film);
+    const auto out = dir / c.film;
+    const auto run =
+        runTool(VELLORA_FILM_TOOL, {"sound", "export", (kFilms / c.film).string(), "--out", out.string()}, dir);
+    // Silence is still the film's sound: the tracks are written and the export succeeds.
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(out / "voice.wav"));
+    EXPECT_EQ(run.err.find("has no sound") != std::string::npos, c.silent) << run.err;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
