@@ -104,6 +104,19 @@ TEST_F(FilmFolder, PicturesAndFrameFoldersStayInTheFilmsFolder) {
     EXPECT_EQ(world->layers.at(0).draw, read ? std::string("picture:") + c.source : "") << c.source;
     EXPECT_EQ(world->drawings.size(), read ? 1u : 0u) << c.source;
   }
+  // A frame folder inside the film's folder: a frame that is a link out of
+  // the frame folder (out of the film's folder, or only into a sibling
+  // folder) is left out, the others play.
+  fs::create_directories(root / "film/clips");
+  filmtest::writePng(root / "film/clips/0001.png", 4, 4, filmtest::opaqueGrey);
+  filmtest::writePng(root / "film/clips/0003.png", 4, 4, filmtest::opaqueGrey);
+  fs::create_symlink(root / "outside.png", root / "film/clips/0002.png");
+  fs::create_symlink(root / "film/pics/a.png", root / "film/clips/0004.png");
+  const auto clips = withLayer("video", "clips");
+  EXPECT_TRUE(clips->errors.empty());
+  ASSERT_EQ(clips->drawings.count("video:clips"), 1u);
+  EXPECT_EQ(clips->drawings.at("video:clips").parts.at(0).frames->size(), 2u);
+
   // The absolute picture that does read is the outside one, as written.
   const auto absolute = withLayer("image", root / "outside.png");
   EXPECT_TRUE(absolute->errors.empty());
