@@ -27,19 +27,28 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool durable) {
-    return writeFileAtomically(path, bytes.data(), bytes.size(), error, durable);
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool durable,
+                         WriteFault* fault) {
+    return writeFileAtomically(path, bytes.data(), bytes.size(), error, durable, fault);
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error,
-                         bool durable) {
+                         bool durable, WriteFault* fault) {
+    WriteFault ignored = WriteFault::none;
+    WriteFault& step = fault ? *fault : ignored;
+    step = WriteFault::create;
     if (path.empty() || path.back() == '/') return fail(error, "cannot write", path, EISDIR);
+
+    // The replacement keeps the old file's permission bits; a new file gets
+    // the usual 0666 less the umask.
+    struct stat old;
+    const bool keepMode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
     // Same folder as the target so the rename never crosses file systems;
     // pid + counter keeps concurrent writers (threads or processes) apart.
     const std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." +
                              std::to_string(g_tempCounter.fetch_add(1, std::memory_order_relaxed));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         // The temporary name is ours, not the caller's: say what they can mend.
         const int err = errno;
@@ -49,11 +58,13 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
         }
         return fail(error, "cannot write", path, err);
     }
+    step = WriteFault::write;
+    if (keepMode) (void)::fchmod(fd, old.st_mode & 07777);
 
     auto abandon = [&](const char* what, int err) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return fail(error, what, temp, err);
+        return fail(error, what, path, err);
     };
 
     const char* p = static_cast<const char*>(data);
@@ -71,13 +82,15 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        return fail(error, "cannot close", temp, err);
+        return fail(error, "cannot close", path, err);
     }
+    step = WriteFault::rename;
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
         return fail(error, "cannot rename onto", path, err);
     }
+    step = WriteFault::none;
     if (!durable) return true;
     // Make the rename itself durable; failing here loses nothing already written.
     int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -2,9 +2,7 @@
 // say where the piece's "x" and "y" lie, and only those bytes are replaced.
 #include "scene/write_back.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/files.h"
 #include "scene/fields.h"
 #include "scene/json.h"
 #include "scene/scene.h"
@@ -28,33 +27,17 @@ ReplaceFault replaceFile(const std::string& path, const std::string& text) {
   if (hadFile && !S_ISREG(old.st_mode)) return ReplaceFault::refused;
   if (!hadFile && errno != ENOENT) return ReplaceFault::refused;
 
-  const std::string temp = path + ".writing";
-  // A leftover of an earlier run is ours to replace; whatever sits there,
-  // the new temporary file is created afresh and never through a link.
-  ::unlink(temp.c_str());
-  const mode_t mode = hadFile ? (old.st_mode & 07777) : 0666;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return ReplaceFault::cantOpen;
-  // The umask applied at creation; the replacement keeps the old file's bits.
-  if (hadFile) (void)::fchmod(fd, mode);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
+  // A unique temporary per write: two writers of one scene never share (and
+  // so never remove) each other's file; the last rename wins whole.
+  platform::WriteFault fault = platform::WriteFault::none;
+  if (platform::writeFileAtomically(path, text, nullptr, true, &fault)) return ReplaceFault::none;
+  switch (fault) {
+    case platform::WriteFault::create: return ReplaceFault::cantOpen;
+    case platform::WriteFault::write: return ReplaceFault::shortWrite;
+    case platform::WriteFault::rename:
+    case platform::WriteFault::none: break;
   }
-  const bool whole = done == text.size() && ::fdatasync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!whole || !closed) {
-    ::unlink(temp.c_str());
-    return ReplaceFault::shortWrite;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return ReplaceFault::cantReplace;
-  }
-  return ReplaceFault::none;
+  return ReplaceFault::cantReplace;
 }
 
 }  // namespace detail

@@ -328,7 +328,6 @@ TEST(FilmReader, PictureLayers) {
                          (dir / "world.json").string());
   EXPECT_EQ(film->errors,
             (Lines{R"(layer 1 "gone": can't read the picture "gone.png" (a PNG or JPG in the film's folder))",
-                   R"(layer 1 "gone": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")",
                    R"(layer 2 "both": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")",
                    R"(layer 3 "two": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")"}));
   const sl::Layer& sun = film->layers[0];

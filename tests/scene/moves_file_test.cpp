@@ -248,8 +248,11 @@ TEST_F(Moves, AnEmptyKeySkipsTheShapeCheck) {
 TEST_F(Moves, AWriteBackFailureIsReportedAndNothingMoves) {
   ASSERT_TRUE(deduv::recordMove(scene, 0, "", 0.7, 0.8, 0.1, 0.2, nullptr));
   const std::string recorded = readText(movesPath);
-  fs::create_directory(scene + ".writing");
-  EXPECT_EQ(undo(), "Undo failed: can't write next to " + scene);
+  // The scene reached through a link: read, but never replaced.
+  const std::string real = (dir / "real.json").string();
+  fs::rename(scene, real);
+  fs::create_symlink(real, scene);
+  EXPECT_EQ(undo(), "Undo failed: couldn't replace " + scene);
   EXPECT_EQ(readText(movesPath), recorded);
   EXPECT_EQ(placeOf(0), std::make_pair(0.1, 0.2));
 }
@@ -258,21 +261,19 @@ TEST_F(Moves, AWriteBackFailureIsReportedAndNothingMoves) {
 // instead of claiming a clean undo.
 TEST_F(Moves, AMovesFileThatCantBeWrittenIsNoted) {
   ASSERT_TRUE(deduv::recordMove(scene, 0, "", 0.7, 0.8, 0.1, 0.2, nullptr));
-  fs::create_directory(movesPath + ".writing");
+  // The moves file a link: read, but never replaced nor written through.
+  const std::string elsewhere = (dir / "elsewhere.json").string();
+  const std::string recorded = readText(movesPath);
+  writeText(elsewhere, recorded);
+  fs::remove(movesPath);
+  fs::create_symlink(elsewhere, movesPath);
   EXPECT_EQ(undo(), std::string("Undone: \"sun\" back to 0.7, 0.8.") + deduv::kHistoryNotWritten);
   EXPECT_EQ(placeOf(0), std::make_pair(0.7, 0.8));
   std::string error;
   EXPECT_FALSE(deduv::recordMove(scene, 0, "", 0.7, 0.8, 0.1, 0.2, &error));
   EXPECT_EQ(error, "can't write " + movesPath);
-  fs::remove(movesPath + ".writing");
-
-  // The moves file a link: never replaced, never followed for writing.
-  const std::string elsewhere = (dir / "elsewhere.json").string();
-  writeText(elsewhere, "{}");
-  fs::remove(movesPath);
-  fs::create_symlink(elsewhere, movesPath);
-  EXPECT_FALSE(deduv::recordMove(scene, 0, "", 0.7, 0.8, 0.1, 0.2, &error));
-  EXPECT_EQ(readText(elsewhere), "{}");
+  EXPECT_EQ(readText(elsewhere), recorded);
+  EXPECT_TRUE(fs::is_symlink(movesPath));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "scene/write_back.h"
 
@@ -141,13 +142,15 @@ TEST_F(WriteBack, AFailedWriteLeavesTheSceneAndNoTemporaryFile) {
   const std::string text = "{\"pieces\": [{\"x\": 1, \"y\": 2}]}";
   std::string error;
 
-  // The temporary name taken by a folder: it can't be opened.
+  // A scene name so long that no longer temporary name beside it can be
+  // made: the temporary can't be opened.
+  const std::string longScene = (dir / (std::string(248, 'w') + ".json")).string();
+  write(longScene, text);
+  EXPECT_FALSE(deduv::writePiecePosition(longScene, 0, 0.4, 0.25, &error));
+  EXPECT_EQ(error, "can't write next to " + longScene);
+  EXPECT_EQ(read(longScene), text);
+  fs::remove(longScene);
   write(scene, text);
-  fs::create_directory(scene + ".writing");
-  EXPECT_FALSE(deduv::writePiecePosition(scene, 0, 0.4, 0.25, &error));
-  EXPECT_EQ(error, "can't write next to " + scene);
-  EXPECT_EQ(read(scene), text);
-  fs::remove(scene + ".writing");
 
   // A read-only folder (root writes anyway: then there is nothing to see).
   if (::geteuid() != 0) {
@@ -169,11 +172,12 @@ TEST_F(WriteBack, AFailedWriteLeavesTheSceneAndNoTemporaryFile) {
   EXPECT_EQ(error, "couldn't replace " + scene);
   EXPECT_TRUE(fs::is_symlink(scene));
   EXPECT_EQ(read(real), text);
-  EXPECT_FALSE(fs::exists(scene + ".writing"));
   fs::remove(scene);
+  EXPECT_EQ(others(), std::vector<std::string>{"real.json"});
   fs::remove(real);
 
-  // A stale temporary file that is a link elsewhere is not written through.
+  // A leftover of an older fixed temporary name, even a link elsewhere, is
+  // neither needed nor written through.
   const std::string victim = (dir / "victim.txt").string();
   write(victim, "keep");
   write(scene, text);
@@ -181,8 +185,6 @@ TEST_F(WriteBack, AFailedWriteLeavesTheSceneAndNoTemporaryFile) {
   ASSERT_TRUE(deduv::writePiecePosition(scene, 0, 0.4, 0.25, &error)) << error;
   EXPECT_EQ(read(victim), "keep");
   EXPECT_EQ(read(scene), "{\"pieces\": [{\"x\": 0.4, \"y\": 0.25}]}");
-  fs::remove(victim);
-  EXPECT_TRUE(others().empty());
 }
 
 TEST_F(WriteBack, AShortWriteIsReportedAndTheSceneKept) {
@@ -225,7 +227,30 @@ TEST_F(WriteBack, ReplaceFileTextWritesWholeFilesAndRefusesLinks) {
   EXPECT_EQ(read(path), "two");
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_FALSE(deduv::replaceFileText(dir.string(), "x"));
-  EXPECT_FALSE(fs::exists(dir.string() + ".writing"));
+  EXPECT_EQ(others().size(), 2u);
+}
+
+// Two writers of one scene at once: each writes through a temporary of its
+// own, so neither removes the other's; one complete text wins and nothing
+// else is left in the folder.
+TEST_F(WriteBack, TwoWritersAtOnceLeaveOneWholeFile) {
+  const std::string note = ", \"note\": \"" + std::string(300000, 'n') + "\"}";
+  const std::string results[2] = {"{\"pieces\": [{\"x\": 0.5, \"y\": 0.25}]" + note,
+                                  "{\"pieces\": [{\"x\": 0.75, \"y\": 0.125}]" + note};
+  for (int round = 0; round < 20; ++round) {
+    write(scene, "{\"pieces\": [{\"x\": 1, \"y\": 2}]" + note);
+    bool ok[2] = {false, false};
+    std::string errors[2];
+    std::thread a([&] { ok[0] = deduv::writePiecePosition(scene, 0, 0.5, 0.25, &errors[0]); });
+    std::thread b([&] { ok[1] = deduv::writePiecePosition(scene, 0, 0.75, 0.125, &errors[1]); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(ok[0]) << "round " << round << ": " << errors[0];
+    EXPECT_TRUE(ok[1]) << "round " << round << ": " << errors[1];
+    const std::string now = read(scene);
+    EXPECT_TRUE(now == results[0] || now == results[1]) << "round " << round << ": " << now.size() << " bytes";
+    EXPECT_TRUE(others().empty()) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -72,12 +72,14 @@ void readContent(Entry& in) {
   l.deduv = jsonBool(e, "deduv", false);
   l.fps = jsonNumber(e, "fps", 24);
   l.loop = jsonBool(e, "loop", true);
+  bool sourceFailed = false;
   if (!l.image.empty() || !l.video.empty()) {
     std::string message;
     const std::string name =
         readPictureSource(f, l.image.empty() ? l.video : l.image, l.image.empty(), !l.diecut, message);
     if (name.empty()) {
       in.error(message);
+      sourceFailed = true;
     } else {
       l.draw = name;
       // The picture plays at the layer's rate; the last layer to show it sets it.
@@ -89,8 +91,10 @@ void readContent(Entry& in) {
   }
   const int count = int(!l.draw.empty()) + int(jsonHas(e, "text")) + int(!l.component.empty());
   const bool picture = !l.image.empty() || !l.video.empty();
-  const bool wrong = count != 1 || (!l.image.empty() && !l.video.empty()) ||
-                     (picture && (jsonHas(e, "draw") || jsonHas(e, "component") || jsonHas(e, "text")));
+  const bool others = jsonHas(e, "draw") || jsonHas(e, "component") || jsonHas(e, "text");
+  const bool both = !l.image.empty() && !l.video.empty();
+  // A picture that failed has said so; its empty drawing is no second fault.
+  const bool wrong = !(sourceFailed && !others && !both) && (count != 1 || both || (picture && others));
   if (wrong) in.error("give exactly one of \"draw\" (a drawing), \"component\", \"text\", \"image\" or \"video\"");
   if (!l.draw.empty() && !f.drawings.count(l.draw)) {
     const auto& library = drawingLibrary();

@@ -9,6 +9,7 @@
 #include "film/document/drawing_look.h"
 #include "film/document/drawing_read.h"
 #include "film/document/film_file.h"
+#include "film/document/film_folder.h"
 #include "film/document/film_look.h"
 #include "film/document/film_options.h"
 #include "film/document/film_sounds.h"
@@ -129,7 +130,13 @@ void readMetaWords(FilmRead& read, const Json& meta) {
   if (!words) return;
   Json fromFile;
   if (words->isString()) {
-    f.wordsPath = joinPath(f.folder, words->text);
+    // Refused before anything is opened or watched.
+    std::string path;
+    if (const FolderPlace place = placeInFilmFolder(f.folder, words->text, path); place != FolderPlace::inside) {
+      read.error("meta.words: " + refusedFileText(place, "the words file", words->text));
+      return;
+    }
+    f.wordsPath = path;
     std::string message;
     if (!readJsonFile(f.wordsPath, fromFile, message)) {
       read.error("meta.words: " + message);
@@ -179,8 +186,13 @@ void readMeta(FilmRead& read, const Json& meta) {
   readMetaWords(read, meta);
   f.duration = jsonNumber(meta, "duration", f.words.empty() ? 10.0 : f.words.back().end + 1.5);
   readMetaCaptions(read, meta);
-  if (const Json* script = meta.find("script"); script && script->isString())
-    f.scriptPath = joinPath(f.folder, script->text);
+  if (const Json* script = meta.find("script"); script && script->isString()) {
+    std::string path;
+    if (const FolderPlace place = placeInFilmFolder(f.folder, script->text, path); place != FolderPlace::inside)
+      read.warn("meta.script: " + refusedFileText(place, "the script file", script->text));
+    else
+      f.scriptPath = path;
+  }
 }
 
 void readKitAndLook(FilmRead& read, const Json& doc, const Json* meta, const std::string& kitOverride) {

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "film/document/film_folder.h"
 #include "platform/picture_codec.h"
 #include "platform/stamped_cache.h"
 
@@ -113,7 +114,13 @@ std::shared_ptr<const ImageFrames> scanImageFolder(const std::string& folder) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     std::error_code typeEc;
-    if (it->is_regular_file(typeEc) && isFrameName(it->path())) paths.push_back(it->path().string());
+    if (!it->is_regular_file(typeEc) || !isFrameName(it->path())) continue;
+    // A frame that is a link out of its folder is not the film's to show.
+    std::string resolved;
+    if (it->is_symlink(typeEc) &&
+        placeInFilmFolder(folder, it->path().filename().string(), resolved) != FolderPlace::inside)
+      continue;
+    paths.push_back(it->path().string());
   }
   if (ec) throw fs::filesystem_error("can't list the folder", fs::path(folder), ec);
   std::sort(paths.begin(), paths.end());

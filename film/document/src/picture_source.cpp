@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "film/document/film_folder.h"
 #include "film/document/picture_cache.h"
 
 namespace sl {
@@ -218,9 +219,16 @@ std::shared_ptr<const Path> pictureOutline(const ImageRGBA& picture, bool noDiec
 
 std::string readPictureSource(World& world, const std::string& source, bool isVideo, bool noDiecut,
                               std::string& errorText) {
-  // A film without a folder (made in code) reads relative sources as they stand, not from "/".
-  const bool absolute = !source.empty() && source[0] == '/';
-  const std::string path = absolute || world.folder.empty() ? source : world.folder + "/" + source;
+  // A source from the root is read where it stands; any other stays in the
+  // film's folder (a film without a folder, made in code, reads it as it stands).
+  std::string path = source;
+  if (source.empty() || source[0] != '/') {
+    const FolderPlace place = placeInFilmFolder(world.folder, source, path);
+    if (place != FolderPlace::inside) {
+      errorText = refusedFileText(place, isVideo ? "the folder" : "the picture", source);
+      return {};
+    }
+  }
   const std::string name = std::string(isVideo ? "video:" : "picture:").append(source).append(noDiecut ? "#rect" : "");
   if (world.drawings.count(name)) return name;
   std::shared_ptr<const ImageRGBA> picture;

@@ -7,14 +7,21 @@
 
 namespace platform {
 
+// The step at which writeFileAtomically gave up, for callers that word
+// their own messages.
+enum class WriteFault { none, create, write, rename };
+
 // Writes bytes to a unique temporary name in the target's folder, flushes it
 // to disk and renames it over path. On failure nothing is left behind, the
 // old file (if any) is untouched, false is returned and error (when given)
 // says what went wrong.
 // durable = false skips the flushes to disk: readers still never see a torn
 // file, but a crash may lose it. For files rewritten often, like statistics.
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool durable = true);
+// A regular file being replaced keeps its permission bits.
+// fault (when given) names the failing step (write covers flush and close).
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool durable = true,
+                         WriteFault* fault = nullptr);
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error,
-                         bool durable = true);
+                         bool durable = true, WriteFault* fault = nullptr);
 
 }  // namespace platform

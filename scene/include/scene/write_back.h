@@ -1,7 +1,8 @@
 #pragma once
 // Writing a dragged piece's place back into its scene file: only the piece's
 // "x" and "y" change (or are added), every other byte of the author's text
-// stays; the new text goes to "<path>.writing" and is renamed into place.
+// stays; the new text goes to a temporary file of its own beside the scene
+// and is renamed into place.
 #include <string>
 
 namespace deduv {
@@ -10,7 +11,7 @@ namespace deduv {
 // given) says why and the scene file is as it was.
 bool writePiecePosition(const std::string& scenePath, int pieceIndex, double x, double y, std::string* error);
 
-// Writes a whole file through "<path>.writing" renamed over path. A path that
+// Writes a whole file through a unique temporary renamed over path. A path that
 // is not a regular file (a symbolic link included) is never replaced; on
 // failure the old file is untouched and no temporary file is left.
 bool replaceFileText(const std::string& path, const std::string& text);
