@@ -157,15 +157,15 @@ TEST_F(FilmFolder, WordsAndScriptFilesStayInTheFilmsFolder) {
 }
 
 TEST_F(FilmFolder, KitNamesAreCheckedBeforeAnyLookup) {
-  const std::string rule = R"(" can't name a kit (1 to 60 letters, digits, spaces, "-" or "_", not starting with "." or "_"))";
+  const std::string leaves = R"(.kit.json" leaves the film's folder (".." climbs above it))";
   const struct {
     const char* kit;
     std::string error;
   } cases[] = {
-      {"../../x/evil", R"(kit: "../../x/evil)" + rule},
-      {"../evil", R"(kit: "../evil)" + rule},
-      {"/abs/evil", R"(kit: "/abs/evil)" + rule},
-      {"..", R"(kit: "..)" + rule},
+      {"../../x/evil", R"(kit: the kit file "../../x/evil)" + leaves},
+      {"../evil", R"(kit: the kit file "../evil)" + leaves},
+      {"looks/../../evil", R"(kit: the kit file "looks/../../evil)" + leaves},
+      {"/abs/evil", R"(kit: the kit file "/abs/evil.kit.json" is an absolute path (name a file in the film's folder))"},
       {"evil", R"(kit: the kit file "evil.kit.json" is a link that leads out of the film's folder)"},
   };
   for (const auto& c : cases) {

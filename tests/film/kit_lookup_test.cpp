@@ -462,19 +462,19 @@ TEST_F(FilmKitLookup, WhereKitsAreFound) {
   EXPECT_EQ(kit.about, "from the library");
   EXPECT_EQ(kit.name, "mine");
 
-  // A name that is no kit name is looked up nowhere: not in the kit folder,
-  // not beside the film, not in a folder below it.
+  // A name that is no kit name never reaches the kit folder; the file beside
+  // the film still counts.
   library().write("kits/.hidden/kit.json", R"({"about": "never read"})");
+  EXPECT_FALSE(sl::loadKit(".hidden", filmFolder(), kit, error));
+  EXPECT_EQ(error.rfind("there's no kit called \".hidden\"", 0), 0u) << error;
   films().write(".hidden.kit.json", R"({"about": "beside the film"})");
+  ASSERT_TRUE(sl::loadKit(".hidden", filmFolder(), kit, error)) << error;
+  EXPECT_EQ(kit.about, "beside the film");
+
+  // A kit file may sit in a folder below the film's (never outside it).
   films().write("looks/dusk.kit.json", R"({"about": "in a folder"})");
-  const std::string why = " can't name a kit (1 to 60 letters, digits, spaces, \"-\" or \"_\", not starting with "
-                          "\".\" or \"_\")";
-  for (const char* name : {".hidden", "looks/dusk"}) {
-    EXPECT_FALSE(sl::loadKit(name, filmFolder(), kit, error));
-    EXPECT_EQ(error, "\"" + std::string(name) + "\"" + why);
-    EXPECT_EQ(kit.about, "");
-    EXPECT_EQ(kit.name, name);
-  }
+  ASSERT_TRUE(sl::loadKit("looks/dusk", filmFolder(), kit, error)) << error;
+  EXPECT_EQ(kit.about, "in a folder");
 }
 
 TEST_F(FilmKitLookup, KitsThatDoNotRead) {

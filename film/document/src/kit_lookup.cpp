@@ -63,24 +63,21 @@ std::vector<std::string> builtinKitNames() {
 }
 
 bool findKitObject(const std::string& name, const std::string& filmFolder, Json& object, std::string& error) {
-  // The name is checked before any file is looked at: with a separator or a
-  // leading dot it could reach a kit file anywhere on the machine.
-  if (!isValidKitName(name)) {
-    error = "\"" + name + "\" can't name a kit (1 to 60 letters, digits, spaces, \"-\" or \"_\", not starting with "
-            "\".\" or \"_\")";
-    return false;
-  }
-  // A file is taken as soon as it exists: one that does not read is an error,
-  // not a reason to look further.
+  // A kit file beside the film may sit in a folder below it ("looks/dusk"),
+  // but never outside it: the place is checked before any file is looked at.
   std::string beside;
   const FolderPlace place = placeInFilmFolder(filmFolder, name + ".kit.json", beside);
   if (place != FolderPlace::inside) {
     error = refusedFileText(place, "the kit file", name + ".kit.json");
     return false;
   }
+  // A file is taken as soon as it exists: one that does not read is an error,
+  // not a reason to look further.
   if (fileExists(beside)) return readJsonFile(beside, object, error);
-  const std::string inFolder = joinPath(joinPath(kitFolder(), name), "kit.json");
-  if (fileExists(inFolder)) return readJsonFile(inFolder, object, error);
+  if (isValidKitName(name)) {
+    const std::string inFolder = joinPath(joinPath(kitFolder(), name), "kit.json");
+    if (fileExists(inFolder)) return readJsonFile(inFolder, object, error);
+  }
   for (const BuiltinKitText& k : builtinKitTexts()) {
     if (k.name != name) continue;
     std::string why;
