@@ -372,7 +372,7 @@ TEST_F(HouseHost, AFailedSaveSaysWhy) {
   ASSERT_EQ(errors[0].compare(0, head.size(), head), 0) << errors[0];
   const std::string reason = errors[0].substr(head.size());
   EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
-  EXPECT_EQ(reason.rfind("cannot write " + path + ".tmp.", 0), 0u) << reason;
+  EXPECT_EQ(reason.rfind("cannot write " + path + ": ", 0), 0u) << reason;
   EXPECT_NE(reason.find(": File too large"), std::string::npos) << reason;
   EXPECT_FALSE(fs::exists(path));
 }

@@ -171,12 +171,15 @@ TEST_F(Drag, AwayAndBackPutsThePieceBackInTheFile) {
 }
 
 TEST_F(Drag, AnUnwritableSceneIsReportedAndNothingRecorded) {
-  std::filesystem::create_directory(scene + ".writing");
+  // The scene reached through a link: read, but never replaced.
+  const std::string real = scene + ".real";
+  std::filesystem::rename(scene, real);
+  std::filesystem::create_symlink(real, scene);
   double x = 0, y = 0;
   ASSERT_TRUE(w.drag.grabPiece(w, 0, x, y));
   w.drag.notePieceDrag(w, 0, 0.3, 0.3);
   w.drag.dropPiece(w, 0, 0.3, 0.3, false);
-  const std::string why = "can't write next to " + scene;
+  const std::string why = "couldn't replace " + scene;
   EXPECT_EQ(w.lines.back(), "world drag: piece 0 -> 0.300, 0.300 NOT written: " + why + " (0.0 ms)");
   w.drag.dropPiece(w, 0, 0.3, 0.3, true);
   EXPECT_EQ(w.lines.back(), "world drag: piece 0 -> 0.300, 0.300 NOT written: " + why + " (0.0 ms) final");
@@ -188,7 +191,9 @@ TEST_F(Drag, AnUnwritableSceneIsReportedAndNothingRecorded) {
 
 // The scene took the move but the history could not: the Last Move line says so.
 TEST_F(Drag, AMovesFileThatCantBeWrittenIsNotedOnTheLastMoveLine) {
-  std::filesystem::create_directory(deduv::movesFilePath(scene) + ".writing");
+  // The moves file a link: never written through.
+  const std::string elsewhere = scene + ".elsewhere";
+  std::filesystem::create_symlink(elsewhere, deduv::movesFilePath(scene));
   double x = 0, y = 0;
   ASSERT_TRUE(w.drag.grabPiece(w, 0, x, y));
   w.drag.notePieceDrag(w, 0, 0.3, 0.3);
@@ -196,6 +201,7 @@ TEST_F(Drag, AMovesFileThatCantBeWrittenIsNotedOnTheLastMoveLine) {
   EXPECT_EQ(placeOf(0), std::make_pair(0.3, 0.3));
   EXPECT_EQ(w.lines.back(), "world drag: can't write " + deduv::movesFilePath(scene));
   EXPECT_EQ(w.lastMove, std::string("Moved \"sun\" to 0.300, 0.300") + deduv::kHistoryNotWritten);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere));
 }
 
 TEST_F(Drag, RecordsApplyOnlyToTheirDragAndToEveryPieceOfTheirIndex) {

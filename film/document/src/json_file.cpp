@@ -60,10 +60,11 @@ bool writeJsonFile(const std::string& path, const Json& value, std::string& erro
     return false;
   }
   std::string why;
-  if (platform::writeFileAtomically(path, jsonEditedText(value), &why)) return true;
-  if (why.rfind("cannot create", 0) == 0 || path.empty() || path.back() == '/')
+  platform::WriteFault fault = platform::WriteFault::none;
+  if (platform::writeFileAtomically(path, jsonEditedText(value), &why, true, &fault)) return true;
+  if (fault == platform::WriteFault::create)
     error = "can't write " + path + " (" + why + ")";
-  else if (why.rfind("cannot rename", 0) == 0)
+  else if (fault == platform::WriteFault::rename)
     error = "can't replace " + path + " (" + why + ")";
   else
     error = "write failed: " + path + " (" + why + ")";
