@@ -1,6 +1,7 @@
 // vellora-film sound export FILM [--out DIR]: mixes the film's voice, music
 // and effects and writes voice.wav, music.wav, sfx-1.wav, sfx-2.wav and
-// sound-cues.txt (beside the film without --out), printing the cue sheet.
+// sound-cues.txt (beside the film without --out), printing the cue sheet;
+// exits 1 when a file fails to write or the voice or music can't be read.
 // vellora-film sound info FILE: what the film's sound reader makes of a file.
 // vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE: one built-in
 // sound, or a music bed for SECONDS (four bars without), as a 24-bit WAV.
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "film/document/editor_start.h"
@@ -59,17 +61,19 @@ int exportCommand(int argc, char** argv) {
   }
   attachLayerClocks(film, world);
   std::string text, error;
+  std::vector<std::string> unreadable;
   bool silent = false;
-  const bool ok = exportFilmSound(film, out, &text, &error, &silent);
+  const bool ok = exportFilmSound(film, out, &text, &error, &unreadable, &silent);
   std::fwrite(text.data(), 1, text.size(), stdout);
   // Silence is the sound of a silent film, not a failure: the tracks are
   // written all the same, so a batch export of many films goes through.
   if (silent) std::fprintf(stderr, "vellora-film: %s has no sound; the tracks are silent\n", argv[3]);
-  if (!ok) {
-    std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+  // The mix goes on without a voice or music it can't read, but a script must
+  // not take such tracks for the film's sound.
+  for (const std::string& why : unreadable)
+    std::fprintf(stderr, "vellora-film: %s%s\n", why.c_str(), ok ? "; the tracks were written without it" : "");
+  if (!ok) std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+  return ok && unreadable.empty() ? 0 : 1;
 }
 
 // "<what>: 0.160 s at 48000 Hz (7680 frames), peak -6.0 dB, RMS -17.2 dB".

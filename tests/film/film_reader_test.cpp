@@ -94,6 +94,38 @@ TEST(FilmReader, TopLevelAndMetaMessages) {
   });
 }
 
+// A frame rate or a length out of range is an error and keeps its default;
+// the edges themselves are taken.
+TEST(FilmReader, MetaFpsAndDurationRanges) {
+  struct Range {
+    const char* meta;
+    const char* error;  // empty: taken
+    double fps, duration;
+  };
+  const Range cases[] = {
+      {R"("fps": 0)", "meta.fps: 0 is out of range (1 to 240)", 24, 10},
+      {R"("fps": -1)", "meta.fps: -1 is out of range (1 to 240)", 24, 10},
+      {R"("fps": 1e-300)", "meta.fps: 1e-300 is out of range (1 to 240)", 24, 10},
+      {R"("fps": 1e308)", "meta.fps: 1e+308 is out of range (1 to 240)", 24, 10},
+      {R"("fps": 240.5)", "meta.fps: 240.5 is out of range (1 to 240)", 24, 10},
+      {R"("duration": -1)", "meta.duration: -1 is out of range (0.1 to 3600)", 24, 10},
+      {R"("duration": 0)", "meta.duration: 0 is out of range (0.1 to 3600)", 24, 10},
+      {R"("duration": 1e308)", "meta.duration: 1e+308 is out of range (0.1 to 3600)", 24, 10},
+      {R"("duration": 0, "words": [{"word": "hi", "start": 1, "end": 2}])",
+       "meta.duration: 0 is out of range (0.1 to 3600)", 24, 3.5},
+      {R"("fps": 1, "duration": 0.1)", "", 1, 0.1},
+      {R"("fps": 240, "duration": 3600)", "", 240, 3600},
+      {R"("fps": 23.976, "duration": 12.5)", "", 23.976, 12.5},
+  };
+  for (const Range& c : cases) {
+    SCOPED_TRACE(c.meta);
+    const auto film = read(withLayers("[]", "", std::string("{") + c.meta + "}"));
+    EXPECT_EQ(film->errors, *c.error ? Lines{c.error} : Lines{});
+    EXPECT_EQ(film->fps, c.fps);
+    EXPECT_EQ(film->duration, c.duration);
+  }
+}
+
 TEST(FilmReader, LayerMessages) {
   const std::string at = R"("at": [1, 2])";
   expectProblems({

@@ -4,6 +4,7 @@
 #include "film/document/film_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "film/document/captions.h"
 #include "film/document/drawing_look.h"
@@ -175,16 +176,35 @@ void readMetaCaptions(FilmRead& read, const Json& meta) {
   }
 }
 
+// A number of meta within [min, max]; outside (nan and inf included) it is
+// an error and the value keeps its default. Numbers print as "%g".
+double readMetaRange(FilmRead& read, const Json& meta, const char* key, double def, double min, double max) {
+  const double v = jsonNumber(meta, key, def);
+  if (v >= min && v <= max) return v;
+  auto text = [](double x) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", x);
+    return std::string(buf);
+  };
+  read.error("meta." + std::string(key) + ": " + text(v) + " is out of range (" + text(min) + " to " + text(max) +
+             ")");
+  return def;
+}
+
 void readMeta(FilmRead& read, const Json& meta) {
   World& f = read.film;
   warnUnknownKeys(meta, metaKeys(), "meta", f.warnings);
   readMetaLooks(read, meta);
   readMetaSize(read, meta);
-  f.fps = jsonNumber(meta, "fps", 24);
+  f.fps = readMetaRange(read, meta, "fps", 24, kMinFilmFps, kMaxFilmFps);
   f.voice = jsonString(meta, "voice", "");
   readMetaStage(read, meta);
   readMetaWords(read, meta);
-  f.duration = jsonNumber(meta, "duration", f.words.empty() ? 10.0 : f.words.back().end + 1.5);
+  // Only a duration the film gives is checked; one from the words stands.
+  const double spoken = f.words.empty() ? 10.0 : f.words.back().end + 1.5;
+  f.duration = jsonHas(meta, "duration")
+                   ? readMetaRange(read, meta, "duration", spoken, kMinFilmSeconds, kMaxFilmSeconds)
+                   : spoken;
   readMetaCaptions(read, meta);
   if (const Json* script = meta.find("script"); script && script->isString()) {
     std::string path;

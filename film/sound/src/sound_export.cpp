@@ -123,8 +123,9 @@ std::string soundCuesText(const FilmSound& film, const SoundMix& mix) {
 }
 
 bool exportFilmSound(const FilmSound& film, const std::string& folder, std::string* text, std::string* error,
-                     bool* silent) {
+                     std::vector<std::string>* unreadable, bool* silent) {
   if (error) error->clear();
+  if (unreadable) unreadable->clear();
   auto failed = [&](const std::string& why) {
     if (error && error->empty()) *error = why;
     return false;
@@ -136,6 +137,7 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
     return failed("not enough memory to mix the film's sound");
   }
   if (silent) *silent = film.voice.empty() && !film.hasMusic && film.sounds.empty() && mix.cues.empty();
+  if (unreadable) *unreadable = mix.unreadable;
   const std::string dir = !folder.empty() ? folder : !film.folder.empty() ? film.folder : std::string(".");
   static const char* const kNames[] = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt"};
   bool ok = true;
@@ -153,11 +155,19 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
       }
   }
   const SoundTrack* tracks[] = {&mix.voice, &mix.music, &mix.effects1, &mix.effects2};
+  bool trackFailed = false;
   for (int i = 0; i < 4 && ok; ++i) {
     std::string why;
-    if (!writeWav(dir + "/" + kNames[i], *tracks[i], 24, &why)) ok = failed(why);
+    if (!writeWav(dir + "/" + kNames[i], *tracks[i], 24, &why)) {
+      ok = failed(why);
+      trackFailed = true;
+    }
   }
   const std::string sheet = soundCuesText(film, mix);
+  if (text) *text = sheet;
+  // A track that failed leaves the earlier export's file (or none) in its
+  // place: a fresh cue sheet would describe tracks that aren't there.
+  if (trackFailed) return false;
   bool clash = false;
   for (const std::string& read : mix.filesRead) clash = clash || sameFile(dir + "/sound-cues.txt", read);
   std::string why;
@@ -165,7 +175,6 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
     ok = failed("sound-cues.txt is a sound the film reads");
   else if (!platform::writeFileAtomically(dir + "/sound-cues.txt", sheet, &why))
     ok = failed(why);
-  if (text) *text = sheet;
   return ok;
 }
 

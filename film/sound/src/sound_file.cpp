@@ -20,6 +20,7 @@ const char* const kSoundUnreadable = "can't read the sound file";
 const char* const kSoundNotWav = "not a WAV or AIFF file (the editor turns MP3s into WAV when you drop them in)";
 const char* const kSoundNotPlainPcm = "this WAV / AIFF isn't plain PCM";
 const char* const kSoundTooLong = "this sound is longer than an hour, the longest a film takes";
+const char* const kSoundNotFinite = "this WAV has float samples that aren't numbers (NaN or infinity)";
 
 namespace {
 
@@ -215,6 +216,19 @@ void decodeWith(const Layout& l, const u8* data, SoundTrack& t, Sample sample) {
   }
 }
 
+// A float sample that is NaN or infinite in a channel we keep: played, it is
+// a full-scale burst, and it would duck the music to silence.
+bool hasNonFiniteSample(const Layout& l, const u8* data) {
+  if (l.format != 3) return false;
+  const std::size_t kept = std::min(l.channels, 2u);
+  for (u64 i = 0; i < l.frames; ++i)
+    for (std::size_t j = 0; j < kept; ++j) {
+      // Exponent bits all set: infinity or NaN.
+      if ((le32(data + (i * l.channels + j) * 4) & 0x7F800000u) == 0x7F800000u) return true;
+    }
+  return false;
+}
+
 void decode(const Layout& l, const u8* data, SoundTrack& t) {
   t.rate = kSoundRate;
   if (l.outFrames == 0) {
@@ -291,6 +305,10 @@ bool decodeSoundBytes(std::string_view bytes, SoundTrack& track, std::string* er
     track = SoundTrack();
     return fail(error, message, nullptr);
   }
+  if (hasNonFiniteSample(l, src.memory() + l.dataAt)) {
+    track = SoundTrack();
+    return fail(error, kSoundNotFinite, nullptr);
+  }
   decode(l, src.memory() + l.dataAt, track);
   return true;
 }
@@ -310,6 +328,10 @@ bool readSoundFile(const std::string& path, SoundTrack& track, std::string* erro
   // Only whole frames are read.
   std::vector<u8> data(l.frames * l.channels * (l.bits / 8));
   if (!src.readAll(l.dataAt, data.data(), data.size())) return fail(error, kSoundUnreadable, &path);
+  if (hasNonFiniteSample(l, data.data())) {
+    track = SoundTrack();
+    return fail(error, kSoundNotFinite, &path);
+  }
   decode(l, data.data(), track);
   return true;
 }

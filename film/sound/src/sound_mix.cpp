@@ -164,6 +164,7 @@ bool mixFilmSound(const FilmSound& film, SoundMix& mix) {
       hasVoice = true;
     } else {
       mix.notes.push_back("the voice: " + error);
+      mix.unreadable.push_back(mix.notes.back());
     }
   }
 
@@ -225,6 +226,7 @@ bool mixFilmSound(const FilmSound& film, SoundMix& mix) {
     }
     if (!ok) {
       mix.notes.push_back("the music: " + error);
+      if (!film.musicFile.empty()) mix.unreadable.push_back(mix.notes.back());
     } else {
       source.left.resize(n, 0.0f);
       source.right.resize(n, 0.0f);

@@ -4,7 +4,9 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -252,8 +254,8 @@ TEST(SoundExport, AFullDiskIsAFailureAndKeepsTheOldFiles) {
   const std::string folder = dir.path.string();
   EXPECT_EQ(withFileLimit(2880000, [&] { return !sl::exportFilmSound(film, folder); }), 0);
   EXPECT_EQ(dir.read("voice.wav"), "the old voice track");
-  // The cue sheet is written whatever became of the tracks.
-  EXPECT_NE(dir.read("sound-cues.txt").find("# levels:"), std::string::npos);
+  // No fresh cue sheet beside the old tracks.
+  EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
   std::vector<std::string> names = dir.names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"sound-cues.txt", "voice.wav"}));
@@ -267,4 +269,74 @@ TEST(SoundExport, AFullDiskIsAFailureAndKeepsTheOldFiles) {
             0);
   EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
   EXPECT_EQ(dir.names().size(), 2u);
+}
+
+// A track that fails after others were written (music.wav is a folder here,
+// which no rename replaces, root or not): the export stops there, the cue
+// sheet stays the earlier one, and no temporary is left.
+TEST(SoundExport, ATrackThatFailsLeavesTheOldCueSheet) {
+  Folder dir;
+  dir.write("sound-cues.txt", "the old cue sheet");
+  dir.write("sfx-1.wav", "the old effects");
+  std::filesystem::create_directory(dir.file("music.wav"));
+  dir.write("music.wav/keep", "x");
+  sl::FilmSound film;
+  film.duration = 1;
+  std::string text, error;
+  EXPECT_FALSE(sl::exportFilmSound(film, dir.path.string(), &text, &error));
+  EXPECT_EQ(error.rfind("cannot rename onto " + dir.file("music.wav"), 0), 0u) << error;
+  EXPECT_NE(text.find("# levels:"), std::string::npos) << "the text is still handed back";
+  EXPECT_EQ(dir.read("voice.wav").size(), 44u + 6 * 48000);
+  EXPECT_EQ(dir.read("sfx-1.wav"), "the old effects");
+  EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
+  std::vector<std::string> names = dir.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"music.wav", "sfx-1.wav", "sound-cues.txt", "voice.wav"}));
+  // A folder under a regular file: the first track fails and nothing is written.
+  dir.write("plain", "a file");
+  EXPECT_FALSE(sl::exportFilmSound(film, dir.file("plain/out"), &text, &error));
+  EXPECT_NE(error.find(dir.file("plain/out/voice.wav")), std::string::npos) << error;
+  EXPECT_EQ(dir.read("plain"), "a file");
+}
+
+// A voice or music file the mix can't use is a note, and the export says
+// which so its caller can tell; the tracks are still written without it. A
+// voice of NaN samples is refused like an unreadable one: the music is not
+// ducked under it.
+TEST(SoundExport, UnreadableVoiceAndMusicAreHandedBack) {
+  Folder dir;
+  dir.write("voice.wav", wav(1, 48000, 32, le(0x3F000000, 4) + le(0x7FC00000, 4), 3));
+  dir.write("music.wav", "not a sound file at all");
+  ::chmod(dir.write("locked.wav", sineWav(0.5, 0.3, 440)).c_str(), 0);
+  sl::FilmSound film;
+  film.folder = dir.path.string();
+  film.duration = 1;
+  film.voice = "voice.wav";
+  film.hasMusic = true;
+  film.musicFile = "music.wav";
+  std::filesystem::create_directory(dir.file("out"));
+  std::string text, error;
+  std::vector<std::string> unreadable;
+  ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out"), &text, &error, &unreadable)) << error;
+  const std::vector<std::string> want = {
+      "the voice: this WAV has float samples that aren't numbers (NaN or infinity) (" + dir.file("voice.wav") + ")",
+      "the music: not a WAV or AIFF file (the editor turns MP3s into WAV when you drop them in) (" +
+          dir.file("music.wav") + ")"};
+  EXPECT_EQ(unreadable, want);
+  for (const std::string& why : want) EXPECT_NE(text.find("# note: " + why + "\n"), std::string::npos) << text;
+  EXPECT_EQ(dir.read("out/sound-cues.txt"), text);
+  EXPECT_EQ(dir.read("out/voice.wav").size(), 44u + 6 * 48000);
+  // A file that exists but can't be opened (root opens it regardless).
+  film.voice.clear();
+  film.musicFile = "locked.wav";
+  ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out"), &text, &error, &unreadable));
+  if (::geteuid() != 0) {
+    EXPECT_EQ(unreadable, std::vector<std::string>{"the music: can't read the sound file (" + dir.file("locked.wav") +
+                                                   ")"});
+  }
+  // A film whose sounds all read hands back nothing; so does a bed.
+  film.musicFile.clear();
+  film.musicBed = "calm";
+  ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out"), &text, &error, &unreadable));
+  EXPECT_TRUE(unreadable.empty());
 }

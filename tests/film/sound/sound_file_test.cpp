@@ -131,6 +131,59 @@ TEST(SoundFile, RefusedFilesSayWhy) {
   EXPECT_EQ(error, unreadable + " (" + dir.file("fifo.wav") + ")");
 }
 
+// A float sample that is NaN or infinite would play as a full-scale burst
+// (and, in a voice, duck the music to nothing): such a file is refused,
+// however it is read. Only the channels kept count.
+TEST(SoundFile, FloatSamplesThatAreNotNumbersAreRefused) {
+  Folder dir;
+  const std::string notFinite = "this WAV has float samples that aren't numbers (NaN or infinity)";
+  const std::string half = le(0x3F000000, 4), nan = le(0x7FC00000, 4), quietNan = le(0xFFA00001, 4);
+  const std::string inf = le(0x7F800000, 4), minusInf = le(0xFF800000, 4);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } refused[] = {
+      {"NaN, mono", wav(1, 48000, 32, half + nan + half, 3)},
+      {"signalling NaN with the sign set", wav(1, 48000, 32, half + quietNan, 3)},
+      {"infinity on the right", wav(2, 48000, 32, half + half + half + inf, 3)},
+      {"minus infinity, first sample", wav(2, 48000, 32, minusInf + half, 3)},
+      {"NaN at 44100 Hz", wav(1, 44100, 32, half + half + nan, 3)},
+      {"NaN in extensible float", riff(fmt(0xFFFE, 1, 48000, 32, 3) + chunk("data", half + nan))},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    const Read r = readFile(dir, "x.wav", c.bytes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, notFinite + " (" + dir.file("x.wav") + ")");
+    EXPECT_TRUE(r.track.left.empty());
+    EXPECT_EQ(r.track.rate, 48000);
+    sl::SoundTrack t;
+    std::string error;
+    EXPECT_FALSE(sl::decodeSoundBytes(c.bytes, t, &error));
+    EXPECT_EQ(error, notFinite);
+  }
+  // A third channel is never played, nor is a partial last frame; the
+  // largest finite float is a number (the mix clips it).
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<float> left, right;
+  } taken[] = {
+      {"NaN in the third channel", wav(3, 48000, 32, half + half + nan, 3), {0.5f}, {0.5f}},
+      {"infinity in a partial frame", wav(2, 48000, 32, half + half + inf, 3), {0.5f}, {0.5f}},
+      {"largest float", wav(1, 48000, 32, le(0x7F7FFFFF, 4), 3), {3.4028235e38f}, {3.4028235e38f}},
+      {"integer all ones", wav(1, 48000, 32, le(0xFFFFFFFF, 4)), {float(-1.0 / 2147483648.0)},
+       {float(-1.0 / 2147483648.0)}},
+  };
+  for (const auto& c : taken) {
+    SCOPED_TRACE(c.what);
+    const Read r = readFile(dir, "x.wav", c.bytes);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.track.left, c.left);
+    EXPECT_EQ(r.track.right, c.right);
+  }
+}
+
 TEST(SoundFile, OtherRatesAreInterpolatedTo48000) {
   Folder dir;
   // 44100 frames at 44100 Hz: 48000 frames, the first as read, the last ones holding the last frame.

@@ -19,9 +19,10 @@ namespace {
 
 const std::string kFilm = std::string(VELLORA_SOUND_FIXTURES) + "/narrated/world.json";
 
-// Exit code and standard output of the tool.
-std::pair<int, std::string> run(const std::string& args) {
-  const std::string command = std::string(VELLORA_FILM_TOOL) + " " + args + " 2>&1";
+// Exit code and standard output of the tool; standard error goes with it,
+// or into the file errors names.
+std::pair<int, std::string> run(const std::string& args, const std::string& errors = "") {
+  const std::string command = std::string(VELLORA_FILM_TOOL) + " " + args + (errors.empty() ? " 2>&1" : " 2>" + errors);
   FILE* p = ::popen(command.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -91,6 +92,41 @@ TEST(SoundTool, ExportWritesFiveFilesAndTheMusicDipsUnderTheVoice) {
   EXPECT_EQ(badCode, 1);
   EXPECT_EQ(bad, "not a WAV or AIFF file (the editor turns MP3s into WAV when you drop them in) (" + kFilm + ")\n");
   EXPECT_EQ(run("sound").first, 2);
+}
+
+// Whatever the export could not do is an exit of 1 with the file and the
+// reason on standard error: a music file it can't read (the tracks are still
+// written, the cue sheet notes it), a folder it can't write into (no cue
+// sheet), a sound file of NaN samples.
+TEST(SoundTool, FailuresExitWithOneAndSayWhichFile) {
+  Folder dir;
+  dir.write("music.wav", "not a sound file at all");
+  dir.write("film.json", R"({"format": "storyloom/1", "meta": {"duration": 1}, "kit": "flat-infographic",
+    "layers": [], "music": {"file": "music.wav"}})");
+  const std::string why = "the music: not a WAV or AIFF file (the editor turns MP3s into WAV when you drop them in) (" +
+                          dir.file("music.wav") + ")";
+  const auto [code, out] = run("sound export " + dir.file("film.json") + " --out " + dir.file("out"), dir.file("said"));
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_EQ(dir.read("said"), "vellora-film: " + why + "; the tracks were written without it\n");
+  EXPECT_NE(out.find("# note: " + why + "\n"), std::string::npos) << out;
+  EXPECT_EQ(dir.read("out/sound-cues.txt"), out);
+  EXPECT_EQ(dir.read("out/music.wav").size(), 44u + 6 * 48000);
+
+  // An output folder under a regular file: nothing can be written.
+  dir.write("plain", "a file");
+  const auto [writeCode, writeOut] =
+      run("sound export " + dir.file("film.json") + " --out " + dir.file("plain/out"), dir.file("said"));
+  EXPECT_EQ(writeCode, 1) << writeOut;
+  const std::string said = dir.read("said");
+  EXPECT_EQ(said.rfind("vellora-film: " + why + "\nvellora-film: cannot create " + dir.file("plain/out/voice.wav"), 0),
+            0u)
+      << said;
+  EXPECT_EQ(dir.read("plain"), "a file");
+
+  dir.write("nan.wav", wav(2, 48000, 32, le(0x3F000000, 4) + le(0x7F800000, 4), 3));
+  const auto [infoCode, info] = run("sound info " + dir.file("nan.wav"));
+  EXPECT_EQ(infoCode, 1);
+  EXPECT_EQ(info, "this WAV has float samples that aren't numbers (NaN or infinity) (" + dir.file("nan.wav") + ")\n");
 }
 
 TEST(SoundTool, OpenStartsTheEditor) {

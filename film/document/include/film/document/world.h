@@ -74,6 +74,12 @@ class FilmSerial {
   std::uint64_t value_;
 };
 
+// What meta "fps" and "duration" may be: a frame rate a video can carry, and
+// a film from a tenth of a second (the shortest sound the mix makes) to an
+// hour (the longest it makes).
+constexpr double kMinFilmFps = 1, kMaxFilmFps = 240;
+constexpr double kMinFilmSeconds = 0.1, kMaxFilmSeconds = 3600;
+
 struct World {
   std::string path;
   FilmSerial serial;                  // this film object's identity

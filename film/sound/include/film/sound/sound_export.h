@@ -6,6 +6,7 @@
 // whole, so a failed export leaves the earlier files as they were.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "film/sound/sound_mix.h"
 
@@ -27,10 +28,15 @@ std::string soundCuesText(const FilmSound& film, const SoundMix& mix);
 // Mixes the film and writes the five files into folder (the film's folder
 // when empty). True when all five were written. A file the mix read is never
 // written over: then no track is written, a note in the cue sheet says why and
-// the result is false. text (when given) receives the cue sheet; error (when
-// given) the first failure; silent (when given) whether the film asks for no
-// sound at all: no voice, music, sounds or cues.
+// the result is false. When a track fails to write, no cue sheet is written
+// either (one beside the old tracks would describe a mix they don't hold).
+// text (when given) receives the cue sheet; error (when given) the first
+// failure; unreadable (when given) the voice or music file the mix went on
+// without (see SoundMix), which is no failure of the export itself; silent
+// (when given) whether the film asks for no sound at all: no voice, music,
+// sounds or cues.
 bool exportFilmSound(const FilmSound& film, const std::string& folder, std::string* text = nullptr,
-                     std::string* error = nullptr, bool* silent = nullptr);
+                     std::string* error = nullptr, std::vector<std::string>* unreadable = nullptr,
+                     bool* silent = nullptr);
 
 }  // namespace sl

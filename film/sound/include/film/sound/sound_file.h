@@ -24,6 +24,7 @@ extern const char* const kSoundUnreadable;   // can't open, empty, too big, shor
 extern const char* const kSoundNotWav;       // neither RIFF/WAVE nor FORM/AIFF/AIFC
 extern const char* const kSoundNotPlainPcm;  // a chunk overruns, no data, a format it doesn't take
 extern const char* const kSoundTooLong;      // over kMaxSoundFrames at 48000 Hz
+extern const char* const kSoundNotFinite;    // a float sample of the kept channels is NaN or infinite
 
 // True with track filled at 48000 Hz. On failure error (when given) is the
 // message, " (", path, ")"; track is left as it was when the file could not

@@ -118,6 +118,9 @@ struct SoundMix {
   double musicUnderVoice = -200;
   // Every sound file the mix read, as opened: the export never writes over one.
   std::vector<std::string> filesRead;
+  // The voice or music file the mix went on without, each as its note reads
+  // ("the music: can't read the sound file (<path>)").
+  std::vector<std::string> unreadable;
 };
 
 // The longest film the mix takes: an hour, well inside what a 24-bit WAV
