@@ -295,7 +295,7 @@ TEST(SoundExport, ATrackThatFailsLeavesTheOldCueSheet) {
   // A folder under a regular file: the first track fails and nothing is written.
   dir.write("plain", "a file");
   EXPECT_FALSE(sl::exportFilmSound(film, dir.file("plain/out"), &text, &error));
-  EXPECT_NE(error.find(dir.file("plain/out/voice.wav")), std::string::npos) << error;
+  EXPECT_EQ(error, "no such folder: " + dir.file("plain/out")) << error;
   EXPECT_EQ(dir.read("plain"), "a file");
 }
 

@@ -118,9 +118,7 @@ TEST(SoundTool, FailuresExitWithOneAndSayWhichFile) {
       run("sound export " + dir.file("film.json") + " --out " + dir.file("plain/out"), dir.file("said"));
   EXPECT_EQ(writeCode, 1) << writeOut;
   const std::string said = dir.read("said");
-  EXPECT_EQ(said.rfind("vellora-film: " + why + "\nvellora-film: cannot create " + dir.file("plain/out/voice.wav"), 0),
-            0u)
-      << said;
+  EXPECT_EQ(said, "vellora-film: " + why + "\nvellora-film: no such folder: " + dir.file("plain/out") + "\n") << said;
   EXPECT_EQ(dir.read("plain"), "a file");
 
   dir.write("nan.wav", wav(2, 48000, 32, le(0x3F000000, 4) + le(0x7F800000, 4), 3));
