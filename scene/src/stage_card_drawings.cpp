@@ -25,9 +25,22 @@ void readDrawingContent(const World& target, int32_t found, const JsonValue& car
   c.drawing = found;
   double pad = d.lineWidth;
   for (const double width : d.strokeWidths) pad = std::max(pad, width);
+  // The box of every stroke; a part that slides out (and draws no flow) is
+  // covered where it ends up too.
   Extent box;
-  for (std::size_t s = 0; s < d.strokes.size(); ++s)
-    for (const DrawingPoint& p : d.strokes[s]) box.add(p[0], p[1]);
+  for (std::size_t s = 0; s < d.strokes.size(); ++s) {
+    const int32_t part = partOf(d, s);
+    const DrawingPart* moving = nullptr;
+    if (part > 0 && std::size_t(part) < d.parts.size()) {
+      const DrawingPart& dp = d.parts[std::size_t(part)];
+      const bool flow = dp.flowStroke >= 0 && std::size_t(dp.flowStroke) < d.strokes.size();
+      if (!flow && dp.openAt >= 0) moving = &dp;
+    }
+    for (const DrawingPoint& p : d.strokes[s]) {
+      box.add(p[0], p[1]);
+      if (moving) box.add(p[0] + moving->openByX, p[1] + moving->openByY);
+    }
+  }
   if (box.empty()) {
     c.boundsCentreX = d.x, c.boundsCentreY = d.y;
     c.boundsHalfWidth = c.boundsHalfHeight = 0.001;

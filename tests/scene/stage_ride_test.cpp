@@ -36,6 +36,28 @@ void expectNear(const V3& a, const V3& b, double tolerance) {
   EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
+// A drawing card's bounds cover a part that slides out where it ends up, as
+// well as where it starts.
+TEST(StageRide, ADrawingCardCoversAPartAfterItSlidesOut) {
+  const auto cardOf = [](const std::string& open) {
+    const std::string text = R"({"format": "velloraworld/0", "duration": 4, "pieces": [
+      {"name": "machine", "x": 0, "y": 0, "appear": 0,
+       "build": [{"name": "tank", "box": [0, 0, 0.2, 0.2]},
+                 {"name": "lid", "box": [0, 0.15, 0.2, 0.1])" + open + R"(}]}],
+      "stage": {"surfaces": [{"kind": "table", "name": "desk", "size": [2, 1]}],
+                "cards": [{"name": "machine", "on": "desk", "at": [0, 0]}]}})";
+    const auto world = parseWorld(text, "slide.json");
+    EXPECT_TRUE(world->errors.empty()) << errorsOf(*world);
+    return world->stage->cards.at(0);
+  };
+  const StageCard still = cardOf("");
+  const StageCard sliding = cardOf(R"(, "open": {"by": [0, 0.3], "at": 1})");
+  // The lid's 0.3 climb makes the box 0.3 taller, its centre 0.15 higher; the width stays.
+  EXPECT_NEAR(sliding.boundsHalfHeight - still.boundsHalfHeight, 0.15, 1e-9);
+  EXPECT_NEAR(sliding.boundsCentreY - still.boundsCentreY, 0.15, 1e-9);
+  EXPECT_NEAR(sliding.boundsHalfWidth, still.boundsHalfWidth, 1e-9);
+}
+
 TEST(StageRide, ADrawingCardKeepsEachFlowInCardUnits) {
   const auto world = rideFixture();
   ASSERT_TRUE(world->errors.empty()) << errorsOf(*world);
