@@ -1,7 +1,5 @@
 #include "command_line.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cctype>
 #include <cmath>
@@ -10,25 +8,18 @@
 #include <cstring>
 
 #include "frame_args.h"
+#include "platform/command_line.h"
 
 namespace sl {
 
 int usageMistake(const std::string& what, const char* usage) {
-  std::fprintf(stderr, "vellora-film: %s\n%s", what.c_str(), usage);
-  return 2;
+  return platform::cli::usageMistake("vellora-film", what, usage);
 }
 
-bool isHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+bool isHelp(const char* arg) { return platform::cli::isHelp(arg); }
 
 int unknownOption(const char* arg, bool hasValue, const char* usage) {
-  if (isHelp(arg)) {
-    std::fputs(usage, stdout);
-    return 0;
-  }
-  // An option the usage names came here for want of its value.
-  if (!hasValue && std::strncmp(arg, "--", 2) == 0 && std::strstr(usage, (std::string(arg) + " ").c_str()))
-    return usageMistake(std::string(arg) + " needs a value", usage);
-  return usageMistake(std::string(arg[0] == '-' ? "unknown option: " : "unexpected argument: ") + arg, usage);
+  return platform::cli::unknownOption("vellora-film", arg, hasValue, usage);
 }
 
 std::string sizeMistake(const char* text, int minSide, int maxSide, int& w, int& h) {
@@ -58,22 +49,10 @@ std::string timeMistake(const char* text, double& seconds) {
   return {};
 }
 
-std::string folderMistake(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {};
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-  return "no such folder: " + folder;
+std::string pngOutMistake(const std::string& path, const char* option) {
+  return platform::cli::pngOutMistake(path, option);
 }
 
-std::string pngOutMistake(const std::string& path, const char* option) {
-  if (path.empty()) return std::string(option) + " FILE.png is needed";
-  const std::string name = path.substr(path.find_last_of('/') + 1);
-  std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
-  for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (ending != ".png") return std::string(option) + " " + path + ": the picture is a PNG; name it FILE.png";
-  return folderMistake(path);
-}
+std::string folderMistake(const std::string& path) { return platform::cli::folderMistake(path); }
 
 }  // namespace sl

@@ -1,12 +1,12 @@
 #include "command_line.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/command_line.h"
 
 namespace vellora_scene_tool {
 namespace {
@@ -24,24 +24,17 @@ const char* const kUsage =
 
 }  // namespace
 
-int usageMistake(const std::string& what) {
-  std::fprintf(stderr, "vellora-scene: %s\n%s", what.c_str(), kUsage);
-  return 2;
-}
+int usageMistake(const std::string& what) { return platform::cli::usageMistake("vellora-scene", what, kUsage); }
 
 int usageHelp() {
   std::fputs(kUsage, stdout);
   return 0;
 }
 
-bool isHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+bool isHelp(const char* arg) { return platform::cli::isHelp(arg); }
 
 int unknownOption(const char* arg, bool hasValue) {
-  if (isHelp(arg)) return usageHelp();
-  // An option the usage names came here for want of its value.
-  if (!hasValue && std::strncmp(arg, "--", 2) == 0 && std::strstr(kUsage, (std::string(arg) + " ").c_str()))
-    return usageMistake(std::string(arg) + " needs a value");
-  return usageMistake(std::string(arg[0] == '-' ? "unknown option: " : "unexpected argument: ") + arg);
+  return platform::cli::unknownOption("vellora-scene", arg, hasValue, kUsage);
 }
 
 std::string sizeMistake(const char* text, int& width, int& height) {
@@ -65,18 +58,6 @@ std::string timeMistake(const char* text, double most, double& time) {
   return {};
 }
 
-std::string pngOutMistake(const std::string& path) {
-  if (path.empty()) return "--out FILE.png is needed";
-  const std::string name = path.substr(path.find_last_of('/') + 1);
-  std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
-  for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (ending != ".png") return "--out " + path + ": the picture is a PNG; name it FILE.png";
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {};
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-  return "no such folder: " + folder;
-}
+std::string pngOutMistake(const std::string& path) { return platform::cli::pngOutMistake(path); }
 
 }  // namespace vellora_scene_tool

@@ -1,0 +1,48 @@
+#include "platform/command_line.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::cli {
+
+int usageMistake(const char* program, const std::string& what, const char* usage) {
+  std::fprintf(stderr, "%s: %s\n%s", program, what.c_str(), usage);
+  return 2;
+}
+
+bool isHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+
+int unknownOption(const char* program, const char* arg, bool hasValue, const char* usage) {
+  if (isHelp(arg)) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  // An option the usage names came here for want of its value.
+  if (!hasValue && std::strncmp(arg, "--", 2) == 0 && std::strstr(usage, (std::string(arg) + " ").c_str()))
+    return usageMistake(program, std::string(arg) + " needs a value", usage);
+  return usageMistake(program, std::string(arg[0] == '-' ? "unknown option: " : "unexpected argument: ") + arg,
+                      usage);
+}
+
+std::string folderMistake(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+  return "no such folder: " + folder;
+}
+
+std::string pngOutMistake(const std::string& path, const char* option) {
+  if (path.empty()) return std::string(option) + " FILE.png is needed";
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
+  for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ending != ".png") return std::string(option) + " " + path + ": the picture is a PNG; name it FILE.png";
+  return folderMistake(path);
+}
+
+}  // namespace platform::cli
