@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!sl::decodeSoundBytes(bytes, track, &error)) {
     if (error != sl::kSoundUnreadable && error != sl::kSoundNotWav && error != sl::kSoundNotPlainPcm &&
-        error != sl::kSoundTooLong)
+        error != sl::kSoundTooLong && error != sl::kSoundNotFinite)
       std::abort();
     return 0;
   }
