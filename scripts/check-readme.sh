@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every command of the README's ```sh blocks against a built tree and fails
-# when one exits non-zero. Blocks fenced as ```sh no-run (set-up, installing)
+# Runs every command of the README's ```sh blocks, then those of the user
+# guides (docs/films.md, docs/scenes.md, docs/tools.md), against a built tree
+# and fails when one exits non-zero. Blocks fenced as ```sh no-run (set-up, installing)
 # are only listed. Commands run one by one in a scratch folder that links the
 # source tree's folders and the build folder as build/, so out/ and any
 # settings the commands write stay out of the tree and the user's home.
@@ -24,7 +25,13 @@ mkdir -p "$scratch/out" "$scratch/home"
 
 # One logical command a line: backslash continuations joined, blank and
 # comment-only lines dropped. NUL-separated so quotes and # survive.
+guides=("$readme")
+for guide in docs/films.md docs/scenes.md docs/tools.md; do
+  [[ -f $src/$guide ]] && guides+=("$src/$guide")
+done
 extract() {
+  local file
+  for file in "${guides[@]}"; do
   awk -v want="$1" '
     /^```sh( |$)/ { inblock = 1; norun = ($0 ~ /no-run/); next }
     /^```/ { if (inblock && cmd != "") { emit() } inblock = 0; next }
@@ -35,7 +42,8 @@ extract() {
       if (line ~ /\\$/) { cmd = cmd substr(line, 1, length(line) - 1) " "; next }
       cmd = cmd line; emit() }
     function emit() { printf "%s%c", cmd, 0; cmd = "" }
-  ' "$readme"
+  ' "$file"
+  done
 }
 
 fail=0 ran=0
