@@ -351,12 +351,13 @@ render out/multiin.png "$world_bundle" com.tolvane.vellora.multiin --size 1920x1
   --clip Element3=out/emoji-thumbs-dark.png --clip Element5=out/emoji-bulb-t9.png
 
 # Films: the sample film of examples/first-film composed, painted and drawn
-# by vellora-film at its second second, then the same frame in every built-in kit.
+# by vellora-film at its second second, then the same frame in every built-in kit,
+# a paper kit first (the film's own kit is the clean flat one).
 film_tool=build/bin/vellora-film
 made out/film-first.png -- "$film_tool" render examples/first-film/world.json --time 2 --size 1920x1080 \
   --out out/film-first.png >/dev/null
 written+=(out/film-first.png)
-for kit in $("$film_tool" kit list | awk '{print $1}'); do
+for kit in toon $("$film_tool" kit list | awk '$1 != "toon" {print $1}'); do
   made "out/film-first-$kit.png" -- "$film_tool" render examples/first-film/world.json --time 2 --size 960x540 \
     --look "kit=$kit" --out "out/film-first-$kit.png" >/dev/null
   written+=("out/film-first-$kit.png")
@@ -365,7 +366,7 @@ done
 # Films of what the engine draws: flows and riders, labels, the stage with a
 # room and props, a hand drawing on a whiteboard, components, figures and the
 # drawing library's machines, one frame each.
-for sample in flows:3 diagram-labels:4 diorama:2.2 stage:1.6 whiteboard:5.3 sketch:4 motion:3.2 swatches:1 \
+for sample in flows:2.5 diagram-labels:4 diorama:2.2 stage:1.6 whiteboard:5.3 sketch:4 motion:3.2 swatches:1 \
   forest:2 components-1:2.5 components-2:2.7 components-3:2 people:2 drawn-cast:2 machines:3 signs:2; do
   name=${sample%%:*}
   made "out/film-$name.png" -- "$film_tool" render "tests/film/films/$name.json" --time "${sample#*:}" \

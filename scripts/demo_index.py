@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the demo's index page: every file the demo wrote, grouped by the
-effect that made it, each under the command that made it.
+effect that made it, each under the command that made it. Films come first:
+the sample film in every kit, then the films of each feature, each with the
+sound its film exported beside it.
 
 The manifest has one line per command: the file it wrote (a '#' stands for the
 frame number of a frame range), a tab, the command as a shell line. The written
@@ -36,6 +38,40 @@ PROGRAM_NAMES = {
     "tlvhouse_demo": "The panel dresser",
 }
 PICTURE_TYPES = (".png", ".jpg", ".jpeg")
+SOUND_TYPES = (".wav",)
+FILM_PROGRAM = "vellora-film"
+# The film groups, in the order they lead the page.
+FILM_GROUPS = ("Films: the sample film in every kit", "Films: one feature each", "Film sounds")
+
+
+def film_words(command):
+    """The film program's words after the program, or None."""
+    words = command.split(" ")
+    for i, word in enumerate(words):
+        if os.path.basename(word) == FILM_PROGRAM:
+            return words[i + 1:]
+    return None
+
+
+def film_of(command):
+    """The film file a render or a sound export reads, or None."""
+    words = film_words(command) or []
+    if len(words) >= 2 and words[0] == "render":
+        return words[1]
+    if len(words) >= 3 and words[:2] == ["sound", "export"]:
+        return words[2]
+    return None
+
+
+def film_group(command):
+    words = film_words(command)
+    if words is None:
+        return None
+    if words and words[0] == "sound":
+        return FILM_GROUPS[2]
+    if any(w.startswith("kit=") for w in words) or "examples/first-film/" in command:
+        return FILM_GROUPS[0]
+    return FILM_GROUPS[1]
 
 
 def read_lines(path):
@@ -47,8 +83,11 @@ def read_lines(path):
 
 
 def effect_of(command):
-    """The group a command belongs to: the effect id after the bundle, the
-    test plug-in, the transitions together, or the program's name."""
+    """The group a command belongs to: a film group, the effect id after the
+    bundle, the test plug-in, the transitions together, or the program's name."""
+    group = film_group(command)
+    if group:
+        return group
     words = command.split(" ")
     for i, word in enumerate(words):
         if word.endswith(".ofx.bundle") and i + 1 < len(words):
@@ -89,6 +128,18 @@ def build_page(manifest_lines, written, page_dir):
             groups.setdefault(effect_of(command), {}).setdefault(command, []).append(path)
     if unmatched:
         groups["Other files"] = {"": unmatched}
+    # Films lead the page, in their own order; the rest keep the demo's.
+    groups = dict(sorted(groups.items(), key=lambda g: FILM_GROUPS.index(g[0]) if g[0] in FILM_GROUPS else 9))
+
+    # The mix (else the voice, else the first track) each film's export wrote.
+    film_sound = {}
+    for command, files in groups.get(FILM_GROUPS[2], {}).items():
+        film = film_of(command)
+        tracks = [f for f in files if f.lower().endswith(SOUND_TYPES)]
+        if not film or not tracks:
+            continue
+        film_sound[film] = next((t for key in ("mix", "voice") for t in tracks if key in os.path.basename(t)),
+                                tracks[0])
 
     def link(path):
         rel = os.path.relpath(os.path.abspath(path), page_dir)
@@ -106,9 +157,9 @@ def build_page(manifest_lines, written, page_dir):
         "margin:.3em 0;font-size:11px}",
         ".frames{display:flex;flex-wrap:wrap;gap:10px}figure{margin:0;width:320px}",
         "figure img{width:320px;height:180px;object-fit:contain;border:1px solid #999;background:#888;display:block}",
-        "figcaption{font-size:12px;word-break:break-all}",
+        "figcaption{font-size:12px;word-break:break-all}figure audio{width:320px;display:block}",
         "</style></head><body>",
-        f"<h1>Vellora Suite demo</h1><p>{count} files written by scripts/demo.sh, grouped by effect. "
+        f"<h1>Vellora Suite demo</h1><p>{count} files written by scripts/demo.sh: films first, then by effect. "
         "Each command runs from the repository's folder; click a frame for its full size.</p><nav>",
     ]
     for n, group in enumerate(groups):
@@ -119,11 +170,16 @@ def build_page(manifest_lines, written, page_dir):
         # A command that made one file sits beside the others, a frame range on a row of its own.
         for command, files in runs.items():
             parts.append(f"<div class=\"run{' many' if len(files) > 1 else ''}\"><div class=\"frames\">")
+            sound = film_sound.get(film_of(command)) if group != FILM_GROUPS[2] else None
             for path in files:
                 name = html.escape(os.path.basename(path))
                 if path.lower().endswith(PICTURE_TYPES):
+                    heard = f"<audio controls preload=\"none\" src=\"{link(sound)}\"></audio>" if sound else ""
                     parts.append(f"<figure><a href=\"{link(path)}\"><img src=\"{link(path)}\" "
-                                 f"alt=\"{name}\"></a><figcaption>{name}</figcaption></figure>")
+                                 f"alt=\"{name}\"></a>{heard}<figcaption>{name}</figcaption></figure>")
+                elif path.lower().endswith(SOUND_TYPES):
+                    parts.append(f"<figure><audio controls preload=\"none\" src=\"{link(path)}\"></audio>"
+                                 f"<figcaption>{name}</figcaption></figure>")
                 else:
                     parts.append(f"<figure><a href=\"{link(path)}\">{name}</a></figure>")
             shown = command or "(written along the way; see scripts/demo.sh)"

@@ -12,6 +12,7 @@
 #include "film/document/film_reader.h"
 #include "film/document/kit_lookup.h"
 #include "film/document/json.h"
+#include "film/frames/text_painter.h"
 #include "painted_frame.h"
 
 namespace {
@@ -91,6 +92,43 @@ TEST(PaintedFrame, FirstFilmInEveryBuiltInKit) {
       std::copy_n(&rgba[std::size_t(y) * kW * 4], kW * 4, &all[(std::size_t(oy + y) * sheet.width + ox) * 4]);
   }
   EXPECT_TRUE(filmtest::writeFramePng("painted_first_film_kits.png", sheet, all));
+}
+
+// A film written for one kit keeps its signs readable in every other: each
+// sign's lettering stands out from its board (the smallest fill of the layer
+// that holds the whole lettering; posts hold none of it, rims and backings
+// are larger). A chalk kit once lettered its signs in chalk on a pale board.
+TEST(PaintedFrame, FirstFilmSignsReadInEveryBuiltInKit) {
+  for (const std::string& kit : sl::builtinKitNames()) {
+    const auto w = firstFilm(kit);
+    ASSERT_TRUE(w->errors.empty()) << kit << ": " << w->errors.front();
+    filmtest::PaintedFrame f;
+    filmtest::paintFrame(*w, 2, 960, 540, f);
+    for (const char* id : {"house-sign", "tree-sign", "title"}) {
+      const int layer = w->layerIndex.at(id);
+      if (w->layers[std::size_t(layer)].signStyle.empty()) continue;
+      SCOPED_TRACE(kit + " " + id);
+      const sl::DrawOp* letters = nullptr;
+      for (const sl::DrawOp& op : f.list.ops)
+        if (op.tag == layer && op.path && op.glyph && op.opacity >= 0.5 && !letters) letters = &op;
+      ASSERT_NE(letters, nullptr);
+      const sl::PathBounds t = letters->path->bounds(letters->xf);
+      const sl::DrawOp* board = nullptr;
+      double smallest = 1e300;
+      for (const sl::DrawOp& op : f.list.ops) {
+        if (op.tag != layer || !op.path || op.glyph || op.stroke || op.opacity < 0.5) continue;
+        const sl::PathBounds b = op.path->bounds(op.xf);
+        const double area = (b.maxX - b.minX) * (b.maxY - b.minY);
+        if (b.minX <= t.minX && b.minY <= t.minY && b.maxX >= t.maxX && b.maxY >= t.maxY && area < smallest) {
+          smallest = area;
+          board = &op;
+        }
+      }
+      ASSERT_NE(board, nullptr);
+      const double a = sl::relativeLuminance(letters->color), b = sl::relativeLuminance(board->color);
+      EXPECT_GT((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0);
+    }
+  }
 }
 
 // A hand-drawn kit scribbles the house's walls over in a new colour; the
