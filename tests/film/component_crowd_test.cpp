@@ -194,6 +194,45 @@ TEST(CrowdComponent, People) {
   EXPECT_TRUE(drawCrowd(e, R"({"people": []})", 0).empty());
 }
 
+// Whatever its drawing's box, each person stands with its feet on its row's
+// baseline, centred on its spot and as tall as its spot says.
+TEST(CrowdComponent, EveryPersonStandsOnItsRow) {
+  struct Case {
+    const char* what;
+    double boxY;  // the drawing's box runs from boxY to boxY + 200
+    const char* params;
+  } cases[] = {
+      {"feet on y 0", -200, R"({"people": ["man"], "sway": 0, "count": 9})"},
+      {"feet at the box bottom, y down", 0, R"({"people": ["man"], "sway": 0, "count": 9, "view": "mixed"})"},
+      {"a box off the origin", 120, R"({"people": ["man", "kid"], "sway": 0, "count": 7, "rows": 2, "seed": 5})"},
+  };
+  for (const Case& c : cases) {
+    Drawn d;
+    for (const char* name : {"man", "kid"}) {
+      sl::Drawing& drawing = d.film.drawings[name];
+      const double dy = c.boxY - drawing.boxY;
+      drawing.boxY = c.boxY;
+      for (auto& entry : drawing.views)
+        for (sl::DPart& part : entry.second.parts) part.xform = sl::Affine::translation(0, dy) * part.xform;
+    }
+    const auto& ops = drawCrowd(d, c.params, 1.3);
+    const auto spots = sl::layoutCrowd(d.film, dials("crowd", c.params), {1400, 520});
+    std::vector<sl::PathBounds> people(spots.size(), sl::PathBounds{1e300, 1e300, -1e300, -1e300});
+    for (const sl::DrawOp& op : ops) {
+      sl::PathBounds& b = people[std::size_t(op.crowdIndex)];
+      const sl::PathBounds o = op.path->bounds(op.xf);
+      b = {std::min(b.minX, o.minX), std::min(b.minY, o.minY), std::max(b.maxX, o.maxX), std::max(b.maxY, o.maxY)};
+    }
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+      const sl::PathBounds& b = people[i];
+      ASSERT_LT(b.minY, b.maxY) << c.what << " " << i;
+      EXPECT_NEAR(b.maxY, spots[i].y, 1e-6) << c.what << " " << i;
+      EXPECT_NEAR(b.maxY - b.minY, spots[i].height, 1e-6) << c.what << " " << i;
+      EXPECT_NEAR((b.minX + b.maxX) / 2, spots[i].x, spots[i].height * 0.13) << c.what << " " << i;
+    }
+  }
+}
+
 TEST(CrowdComponent, HeadwearOfTheEra) {
   struct Case {
     const char* what;

@@ -2,6 +2,8 @@
 // page, where its file comes from, its buttons and the problem card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -17,6 +19,7 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 #include "deduv/asset_root.h"
+#include "scene/card_pose.h"
 #include "scene/scene.h"
 #include "scene/stage_plan_build.h"
 #include "scene/world.h"
@@ -365,6 +368,80 @@ TEST_F(World, TheStageExampleDrawsTheSetLikeItsReferenceFrame) {
   const deduv::V3 middle = toV3(card->origin) + toV3(card->edgeU) * 0.5 + toV3(card->edgeV) * 0.5;
   ASSERT_TRUE(stagePixel(plan, middle, cx, cy));
   EXPECT_GT(luminance(r.image.at(cx, cy)), shadow * 1.5) << "card at " << cx << "," << cy;
+}
+
+// Flat surfaces cast no shadow, so a surface lying well below another one
+// catches the shadows of everything standing on the upper one, with no
+// caster in sight. The stage example keeps its floor just under the table.
+TEST_F(World, TheStageExampleHasNoSurfaceUnderItsTableToCatchShadows) {
+  deduv::setAssetRoot(std::string(VELLORA_UNLISTED_BUNDLE) + "/Contents/Resources/tiles");
+  const std::shared_ptr<deduv::World> world = deduv::loadWorld(std::string(VELLORA_EXAMPLES_DIR) + "/stage/world.json");
+  ASSERT_TRUE(world && world->stage);
+  const std::vector<deduv::StageSurface>& surfaces = world->stage->surfaces;
+  // The footprint of a flat surface on the ground plane: x and z ranges.
+  const auto footprint = [](const deduv::StageSurface& s) {
+    const deduv::SurfaceFrame f = deduv::surfaceFrame(s);
+    std::array<double, 4> box{1e30, -1e30, 1e30, -1e30};
+    for (const double a : {-0.5, 0.5})
+      for (const double b : {-0.5, 0.5}) {
+        const deduv::V3 p = f.origin + f.across * (a * s.width) + f.second * (b * s.depth);
+        box = {std::min(box[0], p.x), std::max(box[1], p.x), std::min(box[2], p.z), std::max(box[3], p.z)};
+      }
+    return box;
+  };
+  for (const deduv::StageSurface& upper : surfaces) {
+    if (deduv::StageSurface::isUpright(upper) || !upper.shown) continue;
+    const std::array<double, 4> u = footprint(upper);
+    for (const deduv::StageSurface& lower : surfaces) {
+      if (&lower == &upper || deduv::StageSurface::isUpright(lower) || !lower.shown) continue;
+      const std::array<double, 4> l = footprint(lower);
+      const bool overlap = l[0] < u[1] && u[0] < l[1] && l[2] < u[3] && u[2] < l[3];
+      EXPECT_FALSE(overlap && upper.height - lower.height > 0.02)
+          << lower.name << " lies " << upper.height - lower.height << " under " << upper.name;
+    }
+  }
+}
+
+// The block house of the stage example shows its door: the middle of its
+// front card is the door's dark red, not the cream of the wall behind it.
+TEST_F(World, TheStageExampleHouseShowsItsDoor) {
+  const std::string scene = std::string(VELLORA_EXAMPLES_DIR) + "/stage/world.json";
+  const double time = 175;  // the shot on the house
+  auto inst = make(480, 270);
+  ASSERT_TRUE(inst);
+  ASSERT_EQ(inst->setParam("scenefile", "\"" + scene + "\""), kOfxStatOK);
+  vh::RenderRequest request;
+  request.time = time;
+  const vh::RenderResult r = inst->render(request);
+  ASSERT_EQ(r.status, kOfxStatOK) << r.failedAction;
+
+  deduv::setAssetRoot(std::string(VELLORA_UNLISTED_BUNDLE) + "/Contents/Resources/tiles");
+  const std::shared_ptr<deduv::World> world = deduv::loadWorld(scene);
+  ASSERT_TRUE(world && world->stage);
+  const deduv::StagePlan plan = deduv::buildStagePlan(*world, time, 24, 480, 270);
+  const std::vector<deduv::StageCard>& cards = world->stage->cards;
+  int front = -1;
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    if (cards[i].name == "housefront") front = int(i);
+  ASSERT_GE(front, 0);
+  // The middle of everything the front card draws.
+  deduv::V3 lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    if (plan.itemCards[i] != front) continue;
+    const deduv::StageQuad& q = plan.items[i];
+    for (const double a : {0.0, 1.0})
+      for (const double b : {0.0, 1.0}) {
+        const deduv::V3 p = deduv::toV3(q.origin) + deduv::toV3(q.edgeU) * a + deduv::toV3(q.edgeV) * b;
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+      }
+  }
+  ASSERT_LT(lo.x, hi.x) << "the front card draws nothing";
+  int x = 0, y = 0;
+  ASSERT_TRUE(stagePixel(plan, (lo + hi) * 0.5, x, y));
+  const float* door = r.image.at(x, y);
+  EXPECT_GT(door[0], door[1] * 1.6) << "at " << x << "," << y;
+  EXPECT_LT(luminance(door), 0.3) << "at " << x << "," << y;
 }
 
 // Two renders of a stage frame give the same bytes, also from a second
