@@ -126,19 +126,19 @@ inline constexpr std::string_view kChapterTransition[] = {"style", "duration"};
 // chapters[]
 inline constexpr std::string_view kChapter[] = {"name", "title", "start", "overview", "transition"};
 
-// scene.layers[].items[]
+// depthScene.layers[].items[]
 inline constexpr std::string_view kDepthItem[] = {"item", "removed", "dx", "dy"};
 
-// scene.layers[]
+// depthScene.layers[]
 inline constexpr std::string_view kDepthLayer[] = {
     "note",     "shapes", "color", "depth", "y",    "size", "sizeJitter", "spacing", "spacingJitter", "yJitter",
     "rotation", "lift",   "front", "seed",  "sits", "fill", "on",         "items",   "speed"};
 
-// camera.stops[].scene
+// camera.stops[].depthScene
 inline constexpr std::string_view kDepthScene[] = {"kind",    "speed",  "direction", "sky", "bob",
                                                    "subject", "pieces", "layers",    "twos"};
 
-// scene.bob
+// depthScene.bob
 inline constexpr std::string_view kDepthBob[] = {"height", "seconds", "tilt"};
 
 // changes[]
