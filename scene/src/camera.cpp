@@ -19,10 +19,6 @@
 namespace deduv {
 namespace {
 
-const std::vector<std::string> kStopKeys = {"name",  "x",     "y",          "zoom",  "rotation", "arrive", "hold",
-                                            "travel", "ease", "push",       "drift", "scene",    "depthScene",
-                                            "focus", "rack",  "stage",      "subject", "fill"};
-
 void readRack(World& w, const JsonValue& o, const std::string& P, CameraStop& s) {
   const JsonValue* r = o.find("rack");
   if (!r) return;
@@ -31,7 +27,7 @@ void readRack(World& w, const JsonValue& o, const std::string& P, CameraStop& s)
     addError(w, R, "should be { \"to\": 1, \"at\": {\"word\": \"record\"}, \"duration\": 0.8 }");
     return;
   }
-  warnUnknownKeys(w, *r, R, {"to", "at", "duration"});
+  warnUnknownKeys(w, *r, R, keys::kRack);
   if (!r->find("to")) addError(w, R, "needs \"to\": the depth to bring into focus");
   else readNumber(w, *r, "to", s.rackTo, R, -50, 5);
   if (!r->find("at")) addError(w, R, "needs \"at\": when the focus starts to move");
@@ -65,7 +61,7 @@ void readStop(World& w, const JsonValue& o, std::size_t i, StopEntry& e, std::un
     e.path = namedPath(base, n->text);
   }
   const std::string& P = e.path;
-  warnUnknownKeys(w, o, P, kStopKeys);
+  warnUnknownKeys(w, o, P, keys::kStop);
   if (const JsonValue* n = o.find("name"); n && n->kind != JsonText) {
     std::string ignored;
     readText(w, o, "name", ignored, P);
@@ -487,7 +483,7 @@ CameraReading readCamera(World& w, const JsonValue& root, const PieceReading& pi
     camera = nullptr;
   }
   if (camera) {
-    warnUnknownKeys(w, *camera, "camera", {"stops", "overview", "aperture"});
+    warnUnknownKeys(w, *camera, "camera", keys::kCamera);
     readNumber(w, *camera, "aperture", w.frame.depthBlur, "camera", 0, 40,
                " (px of blur at 1080 per step of depth away from the focus; 0 = all sharp)");
     readStops(w, *camera, cam.entries);

@@ -78,7 +78,7 @@ void readChapterOverview(World& w, const JsonValue& item, ChapterRecord& c) {
     c.hasOverview = o->boolean;
   } else if (o->kind == JsonObject) {
     c.hasOverview = true;
-    warnUnknownKeys(w, *o, P, {"arrive", "hold", "travel", "margin"});
+    warnUnknownKeys(w, *o, P, keys::kChapterOverview);
     readStopTimes(w, *o, c.overview);
     readNumber(w, *o, "margin", c.overviewMargin, P, 0, 2, " (screen widths)");
   } else {
@@ -94,7 +94,7 @@ void readChapterTransition(World& w, const JsonValue& item, ChapterRecord& c) {
   if (t->kind == JsonText) {
     style = t->text;
   } else if (t->kind == JsonObject) {
-    warnUnknownKeys(w, *t, P, {"style", "duration"});
+    warnUnknownKeys(w, *t, P, keys::kChapterTransition);
     readText(w, *t, "style", style, P);
     readNumber(w, *t, "duration", c.transitionSeconds, P, 0, 10, " (seconds)");
   } else {
@@ -215,7 +215,7 @@ void readOverview(World& w, const JsonValue* camera, CameraReading& cam) {
     return;
   }
   cam.wholeOverview = true;
-  warnUnknownKeys(w, *o, P, {"arrive", "hold", "travel", "margin", "ease", "chapters"});
+  warnUnknownKeys(w, *o, P, keys::kOverview);
   readStopTimes(w, *o, cam.whole);
   readNumber(w, *o, "margin", cam.overviewMargin, P, 0, 2, " (screen widths)");
   readEase(w, *o, P, cam.whole.stop.smooth);
@@ -250,7 +250,7 @@ void readChapters(World& w, const JsonValue& root, CameraReading& cam) {
       c.name = name->text;
       c.path = namedPath(base, name->text);
     }
-    warnUnknownKeys(w, item, c.path, {"name", "title", "start", "overview", "transition"});
+    warnUnknownKeys(w, item, c.path, keys::kChapter);
     if (name && name->kind != JsonText) {
       std::string ignored;
       readText(w, item, "name", ignored, c.path);

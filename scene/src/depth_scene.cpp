@@ -17,13 +17,6 @@
 namespace deduv {
 namespace {
 
-const std::vector<std::string> kSceneKeys = {"kind", "speed", "direction", "sky",   "bob",
-                                             "subject", "pieces", "layers", "twos"};
-const std::vector<std::string> kLayerKeys = {"note", "shapes", "color", "depth", "y", "size", "sizeJitter",
-                                             "spacing", "spacingJitter", "yJitter", "rotation", "lift", "front",
-                                             "seed", "sits", "fill", "on", "items", "speed"};
-const std::vector<std::string> kItemKeys = {"item", "removed", "dx", "dy"};
-
 const char* const kColourMessage = "should be a colour like \"#7fae5b\", or a list of them (picked in turn)";
 const char* const kOnMessage = "should be a layer's number in \"layers\" (0 = the first) or its \"note\"";
 const DepthColour kOwnColour{1, 0.9803921568627, 0.956862745098};
@@ -160,7 +153,7 @@ void readItems(World& w, const JsonValue& layer, const std::string& L, DepthLaye
       addError(w, E, "should be { \"item\": 12, \"removed\": true } or { \"item\": 12, \"dx\": 0.05, \"dy\": 0 }");
       continue;
     }
-    warnUnknownKeys(w, e, E, kItemKeys);
+    warnUnknownKeys(w, e, E, keys::kDepthItem);
     double item = 0;
     if (readNumber(w, e, "item", item, E, -10000000, 10000000, " (the item's number in the layer's repeat)")) {
       DepthItemEdit edit;
@@ -183,7 +176,7 @@ bool readLayer(World& w, const JsonValue& layers, std::size_t i, const std::stri
     addError(w, L, "should be an object { ... }");
     return false;
   }
-  warnUnknownKeys(w, v, L, kLayerKeys);
+  warnUnknownKeys(w, v, L, keys::kDepthLayer);
   layer.seed = int32_t(i) * 31 + 7;
   readText(w, v, "note", layer.note, L);
   if (!readShapes(w, v, L, layer)) return false;
@@ -296,7 +289,7 @@ void readDepthScene(World& w, const JsonValue& value, const std::string& P, int3
     addError(w, P, "should be an object { \"kind\": \"travel\", \"layers\": [ ... ], \"subject\": ... }");
     return;
   }
-  warnUnknownKeys(w, value, P, kSceneKeys);
+  warnUnknownKeys(w, value, P, keys::kDepthScene);
   DepthScene scene;
   scene.stop = stop;
   DepthSceneReading r{w, value, P, scene, false, int32_t(w.depthScenes.size())};
@@ -319,7 +312,7 @@ void readDepthScene(World& w, const JsonValue& value, const std::string& P, int3
     if (bob->kind == JsonBool) {
       if (!bob->boolean) scene.bobHeight = 0;
     } else if (bob->kind == JsonObject) {
-      warnUnknownKeys(w, *bob, B, {"height", "seconds", "tilt"});
+      warnUnknownKeys(w, *bob, B, keys::kDepthBob);
       readNumber(w, *bob, "height", scene.bobHeight, B, 0, 0.2, " (screen widths)");
       readNumber(w, *bob, "seconds", scene.bobSeconds, B, 0.2, 20, " (one up-and-down)");
       readNumber(w, *bob, "tilt", scene.bobTilt, B, 0, 30, " (degrees)");

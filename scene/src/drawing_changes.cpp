@@ -72,7 +72,7 @@ void readChangeList(World& w, Drawing& d, const JsonValue& list, const std::vect
                "\"show\", \"speed\", \"leave\" }");
       continue;
     }
-    warnUnknownKeys(w, item, Q, {"at", "seconds", "color", "size", "level", "dim", "show", "speed", "leave", "text"});
+    warnUnknownKeys(w, item, Q, keys::kDrawingChange);
     double t = -1;
     const std::size_t errors = w.errors.size(), warnings = w.warnings.size();
     const bool read = readTimeOrWord(w, item, "at", t, Q);
@@ -182,7 +182,7 @@ void readPartChanges(World& w, DrawingReadContext& c, const JsonValue& object, c
     const std::string D = path + ".dim";
     double at = -1, level = 0.3;
     if (dim->kind == JsonObject) {
-      warnUnknownKeys(w, *dim, D, {"at", "to", "note"});
+      warnUnknownKeys(w, *dim, D, keys::kDrawingDim);
       readTimeOrWord(w, *dim, "at", at, D);
       readNumber(w, *dim, "to", level, D, 0, 1);
     } else {
@@ -214,7 +214,7 @@ void readRecolor(World& w, DrawingReadContext& c, const JsonValue& object, int32
     addError(w, R, "should be { \"to\": \"#d23a2a\", \"at\": \"summer\" }");
     return;
   }
-  warnUnknownKeys(w, *r, R, {"to", "at", "note"});
+  warnUnknownKeys(w, *r, R, keys::kRecolor);
   DrawingPart& p = c.drawing.parts[std::size_t(part)];
   if (!readColour(w, *r, "to", p.recolour, R)) {
     addError(w, R, "needs \"to\" (the new ink)");

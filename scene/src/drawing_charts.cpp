@@ -12,10 +12,6 @@ namespace deduv {
 
 namespace {
 
-const std::vector<std::string> kChartKeys = {"kind",     "values",    "labels",  "at",        "seconds",     "place",
-                                             "size",     "max",       "unit",    "decimals",  "colors",      "highlight",
-                                             "accent",   "axis",      "valueLabels", "textSize", "width",     "note"};
-
 uint64_t pointCount(const DrawingLines& lines) {
   uint64_t n = 0;
   for (const DrawingLine& line : lines) n += line.size();
@@ -319,7 +315,7 @@ void readChartKind(World& w, DrawingReadContext& c, const JsonValue& value, cons
              "[\"used\", \"moved\"] }");
     return;
   }
-  warnUnknownKeys(w, value, C, kChartKeys);
+  warnUnknownKeys(w, value, C, keys::kChart);
   Chart ch;
   readChart(w, c, value, C, ch);
   const std::string& kind = ch.ctx.kind;
@@ -343,9 +339,7 @@ void readCounterKind(World& w, DrawingReadContext& c, const JsonValue& value, co
     addError(w, C, "should be { \"to\": 3, \"unit\": \"x\", \"at\": \"three\" }");
     return;
   }
-  warnUnknownKeys(w, value, C,
-                  {"from", "to", "at", "seconds", "decimals", "textSize", "place", "width", "color", "unit", "prefix",
-                   "note"});
+  warnUnknownKeys(w, value, C, keys::kCounter);
   double from = 0, to = 0, at = -1, seconds = 1.4, decimals = 0, size = 0.07;
   if (const JsonValue* v = value.find("from"); v && !readDataNumber(w, *v, C + ".from", from)) from = 0;
   if (const JsonValue* v = value.find("to")) {

@@ -11,11 +11,6 @@ namespace deduv {
 
 namespace {
 
-const std::vector<std::string> kFlowKeys = {
-    "name",  "points", "at",        "seconds", "color",  "width",  "pipe",    "arrow",       "marks",
-    "markColor", "markSize", "speed", "spacing", "tail", "runAt", "stopAt", "reverseAt", "follow",
-    "_followSegs", "recolor", "leave", "dim", "changes", "note"};
-
 // The marks' kinds by name; -1 for none.
 bool markKind(const std::string& name, int32_t& kind) {
   static const std::pair<const char*, int32_t> kinds[] = {
@@ -77,7 +72,7 @@ void readFlow(World& w, DrawingReadContext& c, const JsonValue& item, const std:
     addError(w, F, "should be { \"points\": [[x, y], ...], \"color\": \"#d23a2a\", \"at\": \"hot\", \"speed\": 0.08 }");
     return;
   }
-  warnUnknownKeys(w, item, F, kFlowKeys);
+  warnUnknownKeys(w, item, F, keys::kFlow);
   DrawingLine points;
   const JsonValue* p = item.find("points");
   if (!p || !readPointList(w, *p, F + ".points", points) || points.size() < 2) {
@@ -206,9 +201,7 @@ void readMythKind(World& w, DrawingReadContext& c, const JsonValue& value, const
              "\"moves\" }");
     return;
   }
-  warnUnknownKeys(w, value, P,
-                  {"wrong", "right", "place", "textSize", "at", "strike", "replace", "accent", "rightColor", "swap",
-                   "width", "note"});
+  warnUnknownKeys(w, value, P, keys::kMyth);
   std::string wrong, right;
   readText(w, value, "wrong", wrong, P);
   readText(w, value, "right", right, P);

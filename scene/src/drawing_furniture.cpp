@@ -51,7 +51,7 @@ void readArrowKind(World& w, DrawingReadContext& c, const JsonValue& value, cons
     bool both = false;
     DrawingLine points;
     if (item->kind == JsonObject) {
-      warnUnknownKeys(w, *item, A, {"points", "head", "width", "at", "seconds", "both", "note"});
+      warnUnknownKeys(w, *item, A, keys::kArrow);
       readStrokeTiming(w, *item, A, width, at, seconds);
       readNumber(w, *item, "head", head, A, 0.001, 1);
       readBool(w, *item, "both", both, A);
@@ -79,8 +79,7 @@ void readDimensionKind(World& w, DrawingReadContext& c, const JsonValue& value, 
                "should be { \"from\": [x, y], \"to\": [x, y], \"offset\": 0.03, \"label\": \"2.4 m\" }");
       continue;
     }
-    warnUnknownKeys(w, *item, D,
-                    {"from", "to", "offset", "label", "textSize", "head", "width", "at", "seconds", "note"});
+    warnUnknownKeys(w, *item, D, keys::kDimension);
     double width, at, seconds;
     readStrokeTiming(w, *item, D, width, at, seconds);
     DrawingPoint F, T;
@@ -131,7 +130,7 @@ void readCalloutKind(World& w, DrawingReadContext& c, const JsonValue& value, co
       addError(w, C, "should be { \"from\": [x, y], \"to\": [x, y], \"number\": 1 }");
       continue;
     }
-    warnUnknownKeys(w, *item, C, {"from", "to", "number", "radius", "width", "at", "seconds", "note"});
+    warnUnknownKeys(w, *item, C, keys::kCallout);
     double width, at, seconds;
     readStrokeTiming(w, *item, C, width, at, seconds);
     DrawingPoint F, T;
@@ -177,8 +176,7 @@ void readTitleBlockKind(World& w, DrawingReadContext& c, const JsonValue& value,
              "\"at\": [x, y] }");
     return;
   }
-  warnUnknownKeys(w, value, B,
-                  {"title", "by", "date", "scale", "sheet", "place", "width", "at", "seconds", "note"});
+  warnUnknownKeys(w, value, B, keys::kTitleBlock);
   double at = -1, seconds = -1, width = 0.34;
   if (value.find("at") && !readTime(w, value, "at", at, B)) at = -1;
   if (!readNumber(w, value, "seconds", seconds, B, 0.05, 600)) seconds = -1;

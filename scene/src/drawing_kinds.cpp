@@ -51,7 +51,7 @@ bool readStrokesKind(World& w, DrawingReadContext& c, const JsonValue& value, co
     DrawingLine line;
     DashPattern pattern = c.dashPattern;
     if (item.kind == JsonObject) {
-      warnUnknownKeys(w, item, P, {"points", "width", "at", "seconds", "note", "dash"});
+      warnUnknownKeys(w, item, P, keys::kStroke);
       readStrokeTiming(w, item, P, width, at, seconds);
       const JsonValue* points = item.find("points");
       if (!points) {
@@ -177,7 +177,7 @@ void readHatchKind(World& w, DrawingReadContext& c, const JsonValue& value, cons
       addError(w, H, "should be { \"outline\": [[x, y], ...], \"spacing\": 0.01, \"angle\": 45 }");
       continue;
     }
-    warnUnknownKeys(w, *item, H, {"outline", "svg", "spacing", "angle", "width", "at", "seconds", "note"});
+    warnUnknownKeys(w, *item, H, keys::kHatch);
     double width, at, seconds;
     readStrokeTiming(w, *item, H, width, at, seconds);
     DrawingLines outlines;

@@ -13,13 +13,6 @@ namespace deduv {
 
 namespace {
 
-const std::vector<std::string> kPartKeys = {
-    "name",  "color",    "width",     "at",       "seconds", "fill", "lines",  "box",     "circle", "arrow",
-    "shapes", "label",   "labelSide", "labelAt",  "textSize", "open", "recolor", "leave", "dim",    "changes",
-    "glow",  "_box",     "note"};
-const std::vector<std::string> kLabelKeys = {"text",  "to",   "place", "at",      "seconds", "color", "textSize",
-                                             "width", "note", "leave", "dim",     "changes", "follow"};
-
 // One filled shape of a built part.
 struct ShapeFill {
   std::array<double, 3> colour{0, 0, 0};
@@ -82,7 +75,7 @@ void readOpen(World& w, DrawingReadContext& c, const JsonValue& item, int32_t pa
              "view)");
     return;
   }
-  warnUnknownKeys(w, *open, O, {"by", "at", "seconds", "note"});
+  warnUnknownKeys(w, *open, O, keys::kPartOpen);
   DrawingPart& p = c.drawing.parts[std::size_t(part)];
   DrawingPoint by{0, 0.1};
   if (const JsonValue* v = open->find("by"))
@@ -106,7 +99,7 @@ void readGlow(World& w, DrawingReadContext& c, const JsonValue& item, int32_t pa
   double start = -1, until = -1;
   std::array<double, 3> colour{1.0, 0.78, 0.22};
   if (glow->kind == JsonObject) {
-    warnUnknownKeys(w, *glow, G, {"at", "until", "color", "note"});
+    warnUnknownKeys(w, *glow, G, keys::kPartGlow);
     readTimeOrWord(w, *glow, "at", start, G);
     readTimeOrWord(w, *glow, "until", until, G);
     readColour(w, *glow, "color", colour, G);
@@ -160,7 +153,7 @@ void readBuildPart(World& w, DrawingReadContext& c, const JsonValue& item, const
     addError(w, P, "should be { \"name\", \"at\", and its lines: \"lines\", \"box\", \"circle\", \"arrow\" }");
     return;
   }
-  warnUnknownKeys(w, item, P, kPartKeys);
+  warnUnknownKeys(w, item, P, keys::kPart);
   std::string name = "part " + std::to_string(i + 1);
   readText(w, item, "name", name, P);
   int32_t part = addPart(w, c, name, &item, "color", P);
@@ -235,7 +228,7 @@ void readBuildPart(World& w, DrawingReadContext& c, const JsonValue& item, const
         addError(w, S, "should be { \"points\": [[x, y], ...] } or { \"rings\": [ [[x, y], ...], ... ] }");
         continue;
       }
-      warnUnknownKeys(w, s, S, {"name", "points", "rings", "color", "shade", "edge", "note"});
+      warnUnknownKeys(w, s, S, keys::kPartShape);
       DrawingLines outlines;
       if (const JsonValue* p = s.find("points")) {
         DrawingLine o;
@@ -451,7 +444,7 @@ void readLabelsKind(World& w, DrawingReadContext& c, const JsonValue& value, con
       addError(w, P, "should be { \"text\", \"to\": [x, y], \"place\": [x, y], \"at\" }");
       continue;
     }
-    warnUnknownKeys(w, item, P, kLabelKeys);
+    warnUnknownKeys(w, item, P, keys::kLabel);
     std::string text;
     readText(w, item, "text", text, P);
     if (text.empty()) {

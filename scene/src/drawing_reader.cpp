@@ -15,12 +15,6 @@ namespace deduv {
 
 namespace {
 
-const std::vector<std::string> kDrawingKeys = {
-    "name",   "strokes", "svg",        "x",       "y",      "size",      "width",    "color",   "appear",
-    "entrance", "disappear", "whiteboard", "deduv", "note",  "hand",      "tip",      "tipColor", "write",
-    "textSize", "align",  "arrow",      "dimension", "callout", "hatch",  "dash",     "lettering", "titleBlock",
-    "build",  "labels",  "chart",      "counter", "flow",   "myth",      "drawing",  "edge",    "system"};
-
 const char* const kPartKinds[] = {"build", "labels", "chart", "counter", "flow", "myth"};
 
 void readLettering(World& w, DrawingReadContext& c, const JsonValue& d, const std::string& path) {
@@ -43,7 +37,7 @@ double readDrawingEntrance(World& w, Drawing& d, const JsonValue& description, c
     addError(w, E, "should be \"draw\" or {\"style\": \"draw\", \"duration\": 2}");
     return -1;
   }
-  warnUnknownKeys(w, *e, E, {"style", "duration"});
+  warnUnknownKeys(w, *e, E, keys::kDrawingEntrance);
   readNumber(w, *e, "duration", d.drawSeconds, E, 0.01, 600, " (seconds)");
   return e->find("duration") ? d.drawSeconds : -1;
 }
@@ -145,7 +139,7 @@ void readSceneDrawing(World& w, const JsonValue& description, const std::string&
   c.heavyLettering = w.lettering == "heavy";
   c.pointLimit = std::min(kMaxDrawingPoints, kMaxSceneDrawingPoints - std::min(w.drawingPoints, kMaxSceneDrawingPoints));
 
-  warnUnknownKeys(w, description, path, kDrawingKeys);
+  warnUnknownKeys(w, description, path, keys::kDrawing);
   readNumber(w, description, "x", d.x, path, -1000, 1000, " (screens)");
   readNumber(w, description, "y", d.y, path, -1000, 1000, " (screens)");
   readNumber(w, description, "width", d.lineWidth, path, 0.0005, 0.1, " (screen widths)");

@@ -340,11 +340,17 @@ void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& ob
   warnUnknownKeysIn(world, object, objectPath, allowed);
 }
 
+void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath, KeyList allowed) {
+  warnUnknownKeysIn(world, object, objectPath, allowed);
+}
+
 KeyNames::KeyNames(std::initializer_list<std::string_view> names) : names_(names.begin(), names.end()) {
   fillSlots();
 }
 
 KeyNames::KeyNames(std::vector<std::string> names) : names_(std::move(names)) { fillSlots(); }
+
+KeyNames::KeyNames(KeyList names) : names_(names.begin(), names.end()) { fillSlots(); }
 
 void KeyNames::fillSlots() {
   std::size_t size = 16;

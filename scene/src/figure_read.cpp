@@ -45,7 +45,7 @@ bool readAction(World& w, const JsonValue& object, const std::string& Q, FigureA
     addError(w, Q, "should be { \"do\": \"point\", \"at\": {\"word\": ...} }");
     return false;
   }
-  warnUnknownKeys(w, object, Q, {"do", "at", "until", "seconds", "to", "side", "speed", "note"});
+  warnUnknownKeys(w, object, Q, keys::kFigureAction);
   readText(w, object, "do", a.verb, Q);
   a.verb = resolveAlias(lowerCase(a.verb));
   if (!isFigureAction(a.verb)) {
@@ -118,8 +118,7 @@ void readCrowd(World& w, const JsonValue& item, const std::string& P, FigureSett
     addError(w, C, "should be { \"count\": 20, \"rows\": 3, ... }");
     return;
   }
-  warnUnknownKeys(w, *crowd, C,
-                  {"count", "rows", "spacing", "height", "timing", "seed", "heads", "hats", "colors", "note"});
+  warnUnknownKeys(w, *crowd, C, keys::kCrowd);
   double count = 8, rows = 1, seed = 7;
   readNumber(w, *crowd, "count", count, C, 1, 200);
   readNumber(w, *crowd, "rows", rows, C, 1, 20);

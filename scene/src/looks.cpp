@@ -47,7 +47,7 @@ bool readCaptionStyle(World& world, const JsonValue& object, const std::string& 
     name = v->text;
   } else if (v->kind == JsonObject) {
     isObject = true;
-    static const KeyNames kKeys = {"style", "deduv", "tape", "tapeAt", "color", "tail"};
+    static const KeyNames kKeys{keys::kCaptionStyle};
     warnUnknownKeys(world, *v, kp, kKeys);
     readTextView(world, *v, "style", name, kp);
     if (name.empty()) name = "card"sv;
@@ -234,7 +234,7 @@ void readEntrance(World& world, const JsonValue& object, std::string_view key, i
   if (v->kind == JsonText) {
     name = v->text;
   } else if (v->kind == JsonObject) {
-    static const KeyNames kKeys = {"style", "duration", "set"};
+    static const KeyNames kKeys{keys::kEntrance};
     warnUnknownKeys(world, *v, kp, kKeys);
     if (!v->find("style")) {
       addError(world, kp.text(), "needs \"style\"");
@@ -297,10 +297,7 @@ void readPieceDeduv(World& world, const JsonValue& item, const std::string& path
     addError(world, kp.text(), "should be an object { ... }");
     return;
   }
-  static const KeyNames kKeys = {"cut", "lift", "overshoot", "foldFit", "fold", "shadow", "shadowAngle",
-                                 "shadowDistance", "shadowBlur", "edge", "roughness", "waviness", "pieceTexture",
-                                 "grain", "textureSize", "crinkle", "textureFlicker", "stopMotion", "clipStopMotion",
-                                 "wiggle", "wander"};
+  static const KeyNames kKeys{keys::kPieceDeduv};
   warnUnknownKeys(world, *v, kp, kKeys);
   // In this order; each key a literal, so its mask bit is worked out at
   // compile time (most pieces give few of them).

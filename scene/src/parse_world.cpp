@@ -23,10 +23,7 @@ namespace {
 using Colour = std::array<double, 3>;
 
 // What the top level hands the pieces reader: every caption starts from it.
-const KeyNames kTopKeys = {
-    "format", "title",   "look",         "deduv",      "whiteboard", "voiceover", "words",      "duration",
-    "pieces", "camera",  "style",        "chapters",   "captionStyle", "titleStyle", "fps",     "draft",
-    "sheetDepth", "multiplane", "lamp",  "stage",      "stages",     "print",     "data",       "lettering"};
+const KeyNames kTopKeys{keys::kTop};
 
 void readData(World& w, const JsonValue& root) {
   const JsonValue* data = root.find("data");
@@ -107,9 +104,7 @@ void readPrint(World& w, const JsonValue& root) {
     return;
   }
   PrintSettings& p = w.print;
-  warnUnknownKeys(w, *print, "print",
-                  {"on", "inks", "deduv", "dots", "offset", "grain", "deduvGrain", "amount", "angles", "levels", "plates",
-                   "solid"});
+  warnUnknownKeys(w, *print, "print", keys::kPrint);
   p.on = true;
   readBool(w, *print, "on", p.on, "print");
   readInks(w, *print);
@@ -147,7 +142,7 @@ void readLamp(World& w, const JsonValue& root) {
              "should be { \"x\": -0.4, \"y\": 0.5, \"radius\": 0.6, \"strength\": 0.6, \"warmth\": 0.5 }");
     return;
   }
-  warnUnknownKeys(w, *lamp, "lamp", {"x", "y", "radius", "strength", "warmth"});
+  warnUnknownKeys(w, *lamp, "lamp", keys::kLamp);
   FlatFrame& f = w.frame;
   f.lightStrength = 0.6;
   readNumber(w, *lamp, "x", w.lampX, "lamp", -1000, 1000, " (screens)");
@@ -255,14 +250,8 @@ std::string deduvTypeKey(const std::string& text) {
 
 // The deduv look's keys, in the order they are read.
 void readDeduvSection(World& w, const JsonValue& d, double& edge) {
-  static const std::vector<std::string> kAllowed = {
-      "sheetColor", "deduvType", "lines", "lineSpacing", "lineColor", "lineOpacity", "margin", "marginColor",
-      "stains", "stainStyle", "scratches", "dust", "sheetTexture", "deduvTexture", "vignetteSoftness", "mottle",
-      "edge", "roughness", "pieceTexture", "grain", "waviness", "textureSize", "wiggle", "wander", "stopMotion",
-      "clipStopMotion", "boil", "vignette", "crinkle", "shadow", "textureFlicker", "shadowAngle", "shadowDistance",
-      "shadowBlur", "fold", "wiggleOn", "textureFlickerOn", "foldFit"};
   const std::string P = "deduv";
-  warnUnknownKeys(w, d, P, kAllowed);
+  warnUnknownKeys(w, d, P, keys::kDeduvLook);
   FlatFrame& f = w.frame;
   SceneStyle& s = f.style;
   readColour(w, d, "sheetColor", s.deduvColor, P);
@@ -338,7 +327,7 @@ void readDeduvSection(World& w, const JsonValue& d, double& edge) {
 
 void readWhiteboard(World& w, const JsonValue& b) {
   const std::string P = "whiteboard";
-  warnUnknownKeys(w, b, P, {"hand", "marker", "drawSpeed", "width"});
+  warnUnknownKeys(w, b, P, keys::kWhiteboard);
   std::string hand;
   if (readText(w, b, "hand", hand, P)) {
     hand = lowerCase(hand);
@@ -355,16 +344,12 @@ void readWhiteboard(World& w, const JsonValue& b) {
 }
 
 void readStyle(World& w, const JsonValue& s) {
-  static const std::vector<std::string> kNames = {"energy", "pace",     "folds", "paths",  "pathWiggle",
-                                                  "walkers", "pictureSize", "captions", "mess", "camera",
-                                                  "beats",  "cameraActivity", "cameraTilt"};
-  std::vector<std::string> allowed = {"preset"};
-  allowed.insert(allowed.end(), kNames.begin(), kNames.end());
-  warnUnknownKeys(w, s, "style", allowed);
+  warnUnknownKeys(w, s, "style", keys::kStyle);
   readText(w, s, "preset", w.stylePreset, "style");
-  for (const std::string& name : kNames) {
+  // Every name after "preset" is a number from 0 to 1.
+  for (const std::string_view name : KeyList(keys::kStyle).subspan(1)) {
     double value = 0;
-    if (readNumber(w, s, name, value, "style", 0, 1)) w.styleValues.emplace_back(name, value);
+    if (readNumber(w, s, name, value, "style", 0, 1)) w.styleValues.emplace_back(std::string(name), value);
   }
 }
 

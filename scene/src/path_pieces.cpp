@@ -25,9 +25,6 @@ const PathStyle kStyles[] = {{"dashes", 0.03, 1.55, 1.25}, {"dots", 0.016, 2.2, 
 double unitOf(uint32_t x) { return double(mixHash(x) >> 8) / 16777216.0; }
 double signedOf(uint32_t x) { return 2 * unitOf(x) - 1; }
 
-const std::vector<std::string> kPathKeys = {"name",  "from",  "to",   "shape",  "amount", "seed",      "style", "arrow",
-                                            "color", "size",  "appear", "finish", "disappear", "deduv", "whiteboard"};
-
 bool holds(const PathCover& c, double x, double y) {
   return x > c.minX && x < c.maxX && y > c.minY && y < c.maxY;
 }
@@ -318,7 +315,7 @@ void readPathPieces(World& w, const std::vector<StopPlace>& stops, const JsonVal
   PathPiece p;
   p.name = name;
   p.pieceIndex = pieceIndex;
-  warnUnknownKeys(w, piece, P, kPathKeys);
+  warnUnknownKeys(w, piece, P, keys::kPath);
   if (const JsonValue* d = piece.find("deduv"); d && d->kind == JsonObject) warnUnknownKeys(w, *d, P + ".deduv", {});
 
   const bool fromOk = resolvePathEnd(w, stops, piece, "from", P, p.fromStop, p.fromX, p.fromY);

@@ -163,7 +163,7 @@ void readStampStep(World& w, const JsonValue& item, const std::string& P, Piece&
   if (stamp->kind == JsonText) {
     text = stamp->text;
   } else if (stamp->kind == JsonObject) {
-    warnUnknownKeys(w, *stamp, S, {"text", "shape", "color"});
+    warnUnknownKeys(w, *stamp, S, keys::kStamp);
     readText(w, *stamp, "text", text, S);
     if (readText(w, *stamp, "shape", shape, S)) {
       shape = lowerCase(shape);

@@ -45,7 +45,7 @@ int32_t pictureSide(double side, double longest) { return std::max(1, int32_t(st
 
 // Reads part k into `part`; false when the object is dropped.
 bool readPart(World& w, const JsonValue& object, const std::string& Q, std::size_t k, PiecePart& part) {
-  warnUnknownKeys(w, object, Q, {"name", "shape", "place", "color", "shade", "cut", "lift", "delay", "entrance", "move"});
+  warnUnknownKeys(w, object, Q, keys::kPiecePart);
   part.name = "part " + std::to_string(k + 1);
   readText(w, object, "name", part.name, Q);
   std::string shape;

@@ -24,13 +24,7 @@ void checkPictureFile(World& w, const std::string& P, Piece& piece,
 
 namespace {
 
-const KeyNames kPieceKeys = {
-    "name",   "picture", "text",     "textSize", "color",    "x",          "y",         "size",    "rotation",
-    "appear", "entrance", "disappear", "exit",   "deduv",    "whiteboard", "travel",    "caption", "captionStyle",
-    "letters", "emoji",  "animate",  "play",     "holdFrame", "tone",      "frames",    "in",      "out",
-    "loop",   "step",    "font",     "textScale", "depth",   "shape",      "parts",     "figure",  "head",
-    "face",   "beard",   "hat",      "prop",     "propFar",  "colors",     "facing",    "silhouette", "simple",
-    "actions", "crowd",  "stamp"};
+const KeyNames kPieceKeys{keys::kPiece};
 
 bool isDrawing(const JsonValue& item) {
   // Each key a literal of its own, so find's mask bit is worked out at
@@ -52,9 +46,7 @@ void readTextSettings(World& w, const JsonValue& item, const std::string& P, Pie
     if (l->kind == JsonObject) {
       piece.letters = true;
       const ObjectPath lp(P, "letters");
-      static const KeyNames kLetterKeys = {"sizeVariation", "spacing", "wordSpacing", "lineUp",
-                                           "mess",          "jitter",  "stagger",     "bounce",
-                                           "popStopMotion", "shuffle", "roulette",    "rouletteSpeed"};
+      static const KeyNames kLetterKeys{keys::kLetters};
       warnUnknownKeys(w, *l, lp, kLetterKeys);
       readNumber(w, *l, "sizeVariation", piece.sizeVariation, lp, 0, 1);
       readNumber(w, *l, "spacing", piece.spacing, lp, -0.3, 1);

@@ -62,8 +62,7 @@ struct Book {
 };
 
 void readBookKeys(World& m, const JsonValue& b, Book& book) {
-  warnUnknownKeys(m, b, kBook,
-                  {"name", "on", "at", "size", "cover", "deduv", "turnSeconds", "opens", "spreads", "pullTabs"});
+  warnUnknownKeys(m, b, kBook, keys::kBook);
   readText(m, b, "name", book.name, kBook);
   readText(m, b, "on", book.on, kBook);
   readLoosePair(b, "at", book.atX, book.atBack);
@@ -140,7 +139,7 @@ bool readSpreads(World& m, const JsonValue& b, const Book& book, std::vector<Boo
         addError(m, path, "should be { \"name\", \"at\": time, \"left\": piece, \"right\": piece }");
         continue;
       }
-      warnUnknownKeys(m, e, path, {"name", "at", "left", "right"});
+      warnUnknownKeys(m, e, path, keys::kBookSpread);
       BookSpread spread;
       readText(m, e, "name", spread.name, path);
       if (spread.name.empty()) spread.name = "spread " + std::to_string(i + 1);
@@ -197,7 +196,7 @@ void addPullTabs(World& m, const JsonValue& b, const Book& book, const std::vect
       addError(m, path, "should be { \"spread\", \"at\": time, \"side\": \"right\", \"by\": 0.08 }");
       continue;
     }
-    warnUnknownKeys(m, e, path, {"spread", "at", "side", "by", "across"});
+    warnUnknownKeys(m, e, path, keys::kPullTab);
     std::string spread, side = "right";
     double at = 0, by = 0.07, across = 0;
     readText(m, e, "spread", spread, path);

@@ -54,9 +54,7 @@ void readMotion(World& w, const World& target, const PartPlaces& places, const J
     addError(w, path, "should be { \"part\": \"record\", \"kind\": \"spin\" }");
     return;
   }
-  warnUnknownKeys(w, m, path,
-                  {"part", "kind", "speed", "amount", "squash", "phase", "pivot", "note", "at", "until", "seconds",
-                   "hinge", "disc", "with", "waves"});
+  warnUnknownKeys(w, m, path, keys::kCardMotion);
   CardMotion motion;
   readText(w, m, "pivot", motion.pivot, path);
   readText(w, m, "part", motion.part, path);
@@ -138,7 +136,7 @@ void readCardEntrance(World& w, const JsonValue& card, const std::string& path, 
   if (v->kind == JsonText) {
     style = v->text;
   } else if (v->kind == JsonObject) {
-    warnUnknownKeys(w, *v, at, {"style", "duration"});
+    warnUnknownKeys(w, *v, at, keys::kCardEntrance);
     readText(w, *v, "style", style, at);
     timed = readNumber(w, *v, "duration", c.entranceSeconds, at, 0.01, 10);
   }
@@ -193,7 +191,7 @@ void readCardRevealMarchSink(World& w, const JsonValue& card, const std::string&
     const std::string at = path + ".reveal";
     if (v->kind == JsonObject) {
       c.revealOn = true;
-      warnUnknownKeys(w, *v, at, {"from", "to", "start", "end"});
+      warnUnknownKeys(w, *v, at, keys::kCardReveal);
       readNumber(w, *v, "from", c.revealFrom, at, 0, 1);
       readNumber(w, *v, "to", c.revealTo, at, 0, 1);
       readTime(w, *v, "start", c.revealStart, at);
@@ -205,7 +203,7 @@ void readCardRevealMarchSink(World& w, const JsonValue& card, const std::string&
   if (const JsonValue* v = card.find("march")) {
     const std::string at = path + ".march";
     if (v->kind == JsonObject) {
-      warnUnknownKeys(w, *v, at, {"path", "start", "end"});
+      warnUnknownKeys(w, *v, at, keys::kCardMarch);
       std::vector<StagePair> points;
       if (const JsonValue* list = v->find("path"); list && list->kind == JsonList)
         for (const JsonValue& p : list->items)
@@ -228,7 +226,7 @@ void readCardRevealMarchSink(World& w, const JsonValue& card, const std::string&
     const std::string at = path + ".sink";
     if (v->kind == JsonObject) {
       c.sinkOn = true;
-      warnUnknownKeys(w, *v, at, {"start", "end", "by"});
+      warnUnknownKeys(w, *v, at, keys::kCardSink);
       readTime(w, *v, "start", c.sinkStart, at);
       readTime(w, *v, "end", c.sinkEnd, at);
       readNumber(w, *v, "by", c.sinkBy, at, 0, 1000);
@@ -246,7 +244,7 @@ void readCardLieEvents(World& w, const JsonValue& card, const std::string& path,
     CardLieEvent event;
     event.lies = std::string(key) == "lieDown";
     if (v->kind == JsonObject) {
-      warnUnknownKeys(w, *v, at, {"at", "seconds"});
+      warnUnknownKeys(w, *v, at, keys::kCardLie);
       if (!readTime(w, *v, "at", event.time, at)) addError(w, at, "needs \"at\" (seconds or a word)");
       readNumber(w, *v, "seconds", event.seconds, at, 0.05, 10);
     } else if (!readTime(w, card, key, event.time, path)) {

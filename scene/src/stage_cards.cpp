@@ -14,12 +14,6 @@
 namespace deduv {
 namespace {
 
-const std::vector<std::string> kCardKeys = {
-    "name",    "piece",   "on",     "at",       "pos",    "pose",     "scale",    "height", "lift",      "turn",
-    "roll",    "tilt",    "deduv",  "layerGap", "appear", "entrance", "sway",     "bob",    "spin",      "phase",
-    "face",    "unlit",   "shadow", "opacity",  "bright", "reveal",   "march",    "sink",   "disappear", "motion",
-    "lieDown", "standUp", "byHand", "through",  "glow",   "rim",      "material", "note",   "page",      "block"};
-
 bool finiteNumber(const JsonValue& v) { return v.kind == JsonNumber && std::isfinite(v.number); }
 
 // "block": a folded deduv solid. False when the card is dropped.
@@ -29,7 +23,7 @@ bool readBlock(World& w, const JsonValue& e, const JsonValue& b, const std::stri
     addError(w, at, "should be { \"shape\": \"box\", \"size\": [0.4, 0.3, 0.25], \"color\": \"#e08a5a\" }");
     return false;
   }
-  warnUnknownKeys(w, b, at, {"shape", "size", "roof", "color", "colors", "shade", "tones", "sides", "outline", "note"});
+  warnUnknownKeys(w, b, at, keys::kBlock);
   c.block = true;
   if (readStageChoice(w, b, "shape", c.blockShape, at) && c.blockShape != "box" && c.blockShape != "cylinder" &&
       c.blockShape != "roof" && c.blockShape != "house" && c.blockShape != "extrude")
@@ -50,7 +44,7 @@ bool readBlock(World& w, const JsonValue& e, const JsonValue& b, const std::stri
   if (const JsonValue* colours = b.find("colors")) {
     const std::string cp = at + ".colors";
     if (colours->kind == JsonObject) {
-      warnUnknownKeys(w, *colours, cp, {"top", "left", "right", "note"});
+      warnUnknownKeys(w, *colours, cp, keys::kBlockColors);
       for (std::size_t k = 0; k < 3; ++k) {
         c.topColour[k] = c.blockColour[k];
         c.leftColour[k] = c.blockColour[k] * 0.78;
@@ -333,7 +327,7 @@ void readStageCards(World& w, World& target, const JsonValue& stage, StageDef& s
       addError(w, path, "should be { \"name\", \"on\", \"at\", ... }");
       continue;
     }
-    warnUnknownKeys(w, e, path, kCardKeys);
+    warnUnknownKeys(w, e, path, keys::kCard);
     StageCard c;
     readText(w, e, "name", c.name, path);
     if (const JsonValue* block = e.find("block")) {

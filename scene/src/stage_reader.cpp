@@ -22,11 +22,6 @@ namespace {
 
 const char* const kStage = "stage";
 
-const std::vector<std::string> kStageKeys = {
-    "surfaces", "cards", "lamp",  "fill",     "background",   "fog",          "exposure", "vignette",
-    "grain",    "handheld", "boil", "lens",   "shots",        "spike",        "contactShadows", "timeOfDay",
-    "backlight", "bloom", "lightChanges", "sky", "readable", "book",         "holds"};
-
 std::string quoted(const std::string& text) { return stageQuoted(text); }
 
 bool readChoice(World& w, const JsonValue& o, const std::string& key, std::string& out, const std::string& path) {
@@ -88,7 +83,7 @@ void readFill(World& w, const JsonValue& o, StageDef& s) {
     return;
   }
   const std::string path = "stage.fill";
-  warnUnknownKeys(w, *v, path, {"strength", "sky", "ground"});
+  warnUnknownKeys(w, *v, path, keys::kStageFill);
   readNumber(w, *v, "strength", s.fillStrength, path, 0, 4);
   readColour(w, *v, "sky", s.fillSky, path);
   readColour(w, *v, "ground", s.fillGround, path);
@@ -107,9 +102,7 @@ void readLamp(World& w, const JsonValue& o, StageDef& s) {
     addError(w, path, "should be { \"kind\": \"lamp\" | \"sun\" | \"none\", \"pos\", \"target\", ... }");
     return;
   }
-  warnUnknownKeys(w, *v, path,
-                  {"kind", "pos", "target", "angle", "softness", "intensity", "warmth", "color", "area",
-                   "shadowSoftness"});
+  warnUnknownKeys(w, *v, path, keys::kStageLamp);
   std::string kind = "lamp";
   readChoice(w, *v, "kind", kind, path);
   if (kind == "sun") {
@@ -152,7 +145,7 @@ void readBacklight(World& w, const JsonValue& o, StageDef& s) {
     return;
   }
   s.backlightOn = true;
-  warnUnknownKeys(w, *v, path, {"color", "intensity", "rim", "background", "on", "note", "rimEdges"});
+  warnUnknownKeys(w, *v, path, keys::kBacklight);
   readBool(w, *v, "on", s.backlightOn, path);
   readColour(w, *v, "color", s.backlightColour, path);
   readNumber(w, *v, "intensity", s.backlightIntensity, path, 0, 20);
@@ -175,7 +168,7 @@ void readSky(World& w, const JsonValue& o, StageDef& s) {
     s.skyOn = v->boolean;
   } else if (v->kind == JsonObject) {
     s.skyOn = true;
-    warnUnknownKeys(w, *v, path, {"top", "horizon", "follow", "brightness", "on", "note"});
+    warnUnknownKeys(w, *v, path, keys::kSky);
     readBool(w, *v, "on", s.skyOn, path);
     readBool(w, *v, "follow", s.skyFollowsTimeOfDay, path);
     readColour(w, *v, "top", s.skyTop, path);
@@ -226,7 +219,7 @@ void readBloom(World& w, const JsonValue& o, StageDef& s) {
     return;
   }
   s.bloomAmount = 0.6;
-  warnUnknownKeys(w, *v, path, {"amount", "threshold", "radius", "note"});
+  warnUnknownKeys(w, *v, path, keys::kBloom);
   readNumber(w, *v, "amount", s.bloomAmount, path, 0, 4);
   readNumber(w, *v, "threshold", s.bloomThreshold, path, 0, 4, " (how bright before it blooms, after the exposure)");
   readNumber(w, *v, "radius", s.bloomRadius, path, 0.002, 0.3, " (frame heights)");
@@ -278,9 +271,7 @@ void readSurfaces(World& w, const World& target, const JsonValue& o, StageDef& s
       addError(w, path, "should be { \"name\", \"kind\", ... }");
       continue;
     }
-    warnUnknownKeys(w, e, path,
-                    {"name", "kind", "x", "z", "height", "size", "turn", "look", "color", "crinkle", "shown",
-                     "through", "glow"});
+    warnUnknownKeys(w, e, path, keys::kSurface);
     StageSurface f;
     readChoice(w, e, "kind", f.kind, path);
     if (f.kind.empty()) f.kind = "floor";
@@ -323,7 +314,7 @@ void readMembers(World& w, World& target, const JsonValue& value, std::size_t fi
   }
   auto stage = std::make_shared<StageDef>();
   StageDef& s = *stage;
-  warnUnknownKeys(w, value, kStage, kStageKeys);
+  warnUnknownKeys(w, value, kStage, keys::kStage);
   readSettings(w, value, s);
   readLightChanges(w, value, s);
   readSurfaces(w, target, value, s);

@@ -14,12 +14,6 @@
 namespace deduv {
 namespace {
 
-const std::vector<std::string> kShotKeys = {
-    "name",    "kind",     "subject", "from",       "to",   "arrive", "blend",  "cut",         "lens",    "distance",
-    "height",  "aperture", "turn",    "rise",       "move", "side",   "focus",  "rackSeconds", "keys",    "start",
-    "seconds", "hold",     "fast",    "continuous", "key",  "why",    "depth",  "lieDown",     "standUp", "mixed",
-    "square",  "wait",     "round",   "aim",        "open", "okay",   "byHand", "motive",      "ride"};
-
 // Cards and surfaces by name, made once for all the shots: a long list of
 // shots never scans a long list of cards for each name.
 struct StageNames {
@@ -91,7 +85,7 @@ void readKeys(World& w, const StageDef& s, const JsonValue& e, const std::string
           addError(w, at, "should be an object");
           continue;
         }
-        warnUnknownKeys(w, item, at, {"t", "pos", "look", "lens", "focus", "aperture"});
+        warnUnknownKeys(w, item, at, keys::kShotKey);
         ShotKey key;
         readTime(w, item, "t", key.t, at);
         std::array<double, 3> p{};
@@ -144,7 +138,7 @@ void checkTarget(const StageDef& s, const StageNames& names, World& w, const std
 
 void readShot(World& w, StageDef& s, const StageNames& names, const JsonValue& e, const std::string& path,
               std::size_t entry) {
-  warnUnknownKeys(w, e, path, kShotKeys);
+  warnUnknownKeys(w, e, path, keys::kShot);
   StageShot shot;
   std::string kind = "wide";
   readStageChoice(w, e, "kind", kind, path);
@@ -212,7 +206,7 @@ void readShot(World& w, StageDef& s, const StageNames& names, const JsonValue& e
   if (const JsonValue* open = e.find("open")) {
     const std::string at = path + ".open";
     if (open->kind == JsonObject) {
-      warnUnknownKeys(w, *open, at, {"distance", "height", "round", "aim"});
+      warnUnknownKeys(w, *open, at, keys::kShotOpen);
       readNumber(w, *open, "distance", shot.openDistance, at, 0.01, 1000);
       readNumber(w, *open, "height", shot.openHeight, at, -1000, 1000);
       readNumber(w, *open, "round", shot.openRound, at, -180, 180, " (degrees)");
@@ -271,7 +265,7 @@ void readLightChanges(World& w, const JsonValue& stage, StageDef& s) {
         addError(w, path, shape);
         continue;
       }
-      warnUnknownKeys(w, e, path, {"at", "to", "seconds", "color", "intensity", "lamp", "note"});
+      warnUnknownKeys(w, e, path, keys::kLightChange);
       StageLightChange change;
       if (!readTime(w, e, "at", change.at, path)) addError(w, path, "needs \"at\" (seconds or a word)");
       readStageChoice(w, e, "to", change.to, path);

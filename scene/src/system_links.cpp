@@ -73,9 +73,7 @@ void readLinkMarks(SystemReading& r, const JsonValue& link, const LinkKindStyle&
     // "carries" alone: the marks with their defaults
   } else if (flow->kind == JsonObject) {
     const std::string P = L + ".flow";
-    warnUnknownKeys(r.w, *flow, P,
-                    {"marks", "carries", "color", "speed", "spacing", "size", "at", "stopAt", "reverseAt", "changes",
-                     "tail", "note"});
+    warnUnknownKeys(r.w, *flow, P, keys::kLinkFlow);
     readText(r.w, *flow, "marks", marks, P);
     readText(r.w, *flow, "carries", marks, P);
     copyMember(*flow, "color", F, "markColor");
@@ -140,9 +138,7 @@ void readLink(SystemReading& r, const JsonValue& link, std::size_t j) {
     addError(r.w, L, "should be { \"from\": \"part.port\", \"to\": \"part.port\", \"kind\": \"pipe\" }");
     return;
   }
-  warnUnknownKeys(r.w, link, L,
-                  {"name", "from", "to", "kind", "via", "bend", "at", "seconds", "color", "width", "flow", "carries",
-                   "label", "changes", "leave", "dim", "arrow", "note"});
+  warnUnknownKeys(r.w, link, L, keys::kLink);
   std::string from, to, kindName = "pipe", bend = "square", name;
   readText(r.w, link, "from", from, L);
   readText(r.w, link, "to", to, L);
@@ -239,9 +235,7 @@ void readCircuit(SystemReading& r, const JsonValue& item, std::size_t i) {
     addError(r.w, P, "should be { \"round\": [\"link\", ...], \"marks\", \"color\", \"speed\", \"at\" }");
     return;
   }
-  warnUnknownKeys(r.w, item, P,
-                  {"name", "round", "marks", "carries", "color", "speed", "spacing", "size", "at", "stopAt",
-                   "reverseAt", "changes", "note"});
+  warnUnknownKeys(r.w, item, P, keys::kCircuit);
   const JsonValue* round = item.find("round");
   if (!round || round->kind != JsonList || round->items.empty()) {
     addError(r.w, P, "needs \"round\": the links it runs along, in order (their names)");

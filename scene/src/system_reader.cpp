@@ -88,7 +88,7 @@ void addPartLabel(SystemReading& r, const JsonValue& item, const SystemPart& par
   } else if (label->kind == JsonObject) {
     object = label;
     const std::string LP = P + ".label";
-    warnUnknownKeys(w, *label, LP, {"text", "side", "textSize", "color", "changes", "leave", "dim", "note"});
+    warnUnknownKeys(w, *label, LP, keys::kSystemLabel);
     readText(w, *label, "text", words, LP);
     readText(w, *label, "side", side, LP);
     readNumber(w, *label, "textSize", size, LP, 0.004, 0.5);
@@ -139,10 +139,7 @@ void readPart(SystemReading& r, const JsonValue& item, std::size_t i) {
     addError(w, P, "should be { \"name\", \"place\": [x, y], its drawing (\"build\" or \"shapes\"), \"ports\" }");
     return;
   }
-  warnUnknownKeys(w, item, P,
-                  {"name", "piece", "place", "height", "at", "seconds", "color", "build", "shapes", "box", "circle",
-                   "lines", "fill", "width", "label", "labelSide", "textSize", "ports", "glow", "changes", "leave",
-                   "dim", "move", "note"});
+  warnUnknownKeys(w, item, P, keys::kSystemPart);
   SystemPart part;
   readText(w, item, "name", part.name, P);
   if (part.name.empty()) {
@@ -240,7 +237,7 @@ void readSystem(World& w, const JsonValue& piece, const std::string& path, JsonV
              "should be { \"parts\": [...], \"links\": [...], \"flows\": [...] } (the working model: DIRECTOR.md 0)");
     return;
   }
-  warnUnknownKeys(w, *system, base, {"name", "shape", "parts", "links", "flows", "color", "width", "note"});
+  warnUnknownKeys(w, *system, base, keys::kSystem);
   std::string shape;
   readText(w, *system, "shape", shape, base);
   if (!shape.empty() && shape != "loop" && shape != "chain" && shape != "split" && shape != "merge" &&

@@ -89,7 +89,7 @@ std::string closestWords(const World& world, const std::string& q) {
 }
 
 bool readWordTime(World& world, const JsonValue& ref, double& out, const std::string& P) {
-  warnUnknownKeys(world, ref, P, {"word", "nth", "offset", "edge"});
+  warnUnknownKeys(world, ref, P, keys::kWordTime);
   std::string word;
   if (!ref.find("word")) {
     addError(world, P, "a word time needs \"word\"");

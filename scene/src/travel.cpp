@@ -57,7 +57,7 @@ void readTravel(World& w, const JsonValue& object, const std::string& piecePath,
   } else if (v->kind == JsonText) {
     style = lowerCase(v->text);
   } else if (v->kind == JsonObject) {
-    warnUnknownKeys(w, *v, P, {"style", "to", "land"});
+    warnUnknownKeys(w, *v, P, keys::kTravel);
     style = "hop-walk";
     readText(w, *v, "style", style, P);
     style = lowerCase(style);

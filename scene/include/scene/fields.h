@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "scene/json.h"
+#include "scene/keys.h"
 #include "scene/world.h"
 
 namespace deduv {
@@ -96,6 +97,7 @@ void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& ob
                      const std::vector<std::string>& allowed);
 void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath,
                      std::initializer_list<std::string_view> allowed);
+void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath, KeyList allowed);
 
 // A long allowed list read for every item: its names in an open-addressed
 // table (a quarter full at most), so a key is mostly answered by one slot
@@ -104,6 +106,7 @@ class KeyNames {
  public:
   KeyNames(std::initializer_list<std::string_view> names);
   explicit KeyNames(std::vector<std::string> names);
+  explicit KeyNames(KeyList names);
   bool has(std::string_view key) const {
     for (std::size_t s = slotOf(key);; s = (s + 1) & mask_) {
       const uint32_t at = slots_[s];
