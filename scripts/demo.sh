@@ -262,7 +262,10 @@ written+=(out/emoji-starter-contact.png out/emoji-strip-1f4a1.png out/emoji-stri
 # Vellora World: the example scene of examples/first-scene with pictures the
 # demo made above, at a hold, mid-travel, at a chapter's title, during the
 # curtain into chapter 2, at its stop, during the fly-through into chapter 3
-# and at the last stop.
+# and at the last stop. The travel frame is late in the move, where the
+# chapter title has mostly taken over from the cut-out heading it fades in
+# against; the curtain and the fly-through are caught while the old view is
+# still tearing or bursting open (a few frames later only its edges show).
 cmake --build --preset default -j "$jobs" --target vellora_unlisted >/dev/null
 scene_dir="$PWD/out/first-scene"
 rm -rf "$scene_dir"
@@ -272,7 +275,7 @@ cp out/background-blueprint.png "$scene_dir/pictures/blueprint.png"
 cp out/background-kraft-notes.png "$scene_dir/pictures/notes.png"
 cp out/emoji-bulb-t9.png "$scene_dir/pictures/bulb.png"
 world_bundle=build/tests/world/VelloraUnlisted.ofx.bundle
-for shot in 60:hold 114:travel 144:title 180:curtain 230:idea 382:fly-through 440:last-stop; do
+for shot in 60:hold 120:travel 144:title 176:curtain 230:idea 370:fly-through 440:last-stop; do
   render "out/world-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 --time "${shot%%:*}" \
     --param scenefile="$scene_dir/world.json"
 done
@@ -306,11 +309,12 @@ done
 # A whiteboard explainer: the hand draws the title block stroke by stroke
 # with a glowing pen while the heat pump draws itself part by part; frames
 # 52-58 follow the pen through "HEAT P"; later the compressor dims when the
-# flow stops.
+# flow stops (shown once the charts, counter and myth are on the board too,
+# so the zoomed-out board is not two thirds empty).
 "$host" render "$world_bundle" com.tolvane.vellora.world --size 640x360 --frames 52-58 \
   --param scenefile="$PWD/examples/whiteboard/world.json" --out "out/wb-#.png"
 written+=(out/wb-52.png out/wb-53.png out/wb-54.png out/wb-55.png out/wb-56.png out/wb-57.png out/wb-58.png)
-for shot in 62:hand 278:dimmed; do
+for shot in 62:hand 528:dimmed; do
   render "out/world-whiteboard-${shot#*:}.png" "$world_bundle" com.tolvane.vellora.world --size 1920x1080 \
     --time "${shot%%:*}" --param scenefile="$PWD/examples/whiteboard/world.json"
 done
