@@ -378,6 +378,22 @@ for sample in flows:2.5 diagram-labels:4 diorama:2.2 stage:1.6 whiteboard:5.3 sk
   written+=("out/film-$name.png")
 done
 
+# The example films of the user's guide (docs/films.md): two frames of each,
+# and the sound tracks of the narrated explainer (the other two are silent).
+for sample in explainer:1.2:5.6 diorama:1:4.5 components:1:3; do
+  IFS=: read -r name first second <<<"$sample"
+  n=1
+  for t in "$first" "$second"; do
+    made "out/film-example-$name-$n.png" -- "$film_tool" render "examples/$name/world.json" --time "$t" \
+      --size 960x540 --out "out/film-example-$name-$n.png" >/dev/null
+    written+=("out/film-example-$name-$n.png")
+    n=$((n + 1))
+  done
+done
+made out/film-example-explainer-sound/music.wav out/film-example-explainer-sound/sfx-1.wav -- \
+  "$film_tool" sound export examples/explainer/world.json --out out/film-example-explainer-sound >/dev/null
+written+=(out/film-example-explainer-sound/music.wav out/film-example-explainer-sound/sfx-1.wav)
+
 # Film sound: every built-in sound, and each music bed for 20 s, synthesised
 # as 24-bit WAV files (listen to them; nothing is read from disk).
 mkdir -p out/sound

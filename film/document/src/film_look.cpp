@@ -19,6 +19,14 @@ namespace sl {
 
 thread_local const FilmLook* currentFilmOptions = nullptr;
 
+const std::set<std::string>& lookKeys() {
+  static const std::set<std::string> keys = {"wash",        "tint",         "tintAmount",   "deduv",
+                                             "deduvAmount", "texture",      "textureAmount", "deduvTexture",
+                                             "crinkle",     "crinkleAmount", "edge",         "marks",
+                                             "boil",        "restate",      "fillBoil"};
+  return keys;
+}
+
 namespace {
 
 // Whether an amount was asked for by the film or the options: a kit without
@@ -27,14 +35,6 @@ struct AmountsSet {
   bool texture = false;
   bool deduv = false;
 };
-
-const std::set<std::string>& lookKeys() {
-  static const std::set<std::string> keys = {"wash",        "tint",         "tintAmount",   "deduv",
-                                             "deduvAmount", "texture",      "textureAmount", "deduvTexture",
-                                             "crinkle",     "crinkleAmount", "edge",         "marks",
-                                             "boil",        "restate",      "fillBoil"};
-  return keys;
-}
 
 // A present key: its number (or the fallback for another kind), at most
 // highest, at least 0.

@@ -3,6 +3,7 @@
 // strongly, how its lines boil and restate. The kit gives defaults and
 // ranges, the film's "meta.look" changes them, the film options
 // (currentFilmOptions) override both.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,8 @@ struct World;
 // in warnings; then recolours the film's copy of the kit (every role, accent,
 // page, book, room and table colours) by the wash change and the tint.
 void readLook(World& film, const Json* look, std::vector<std::string>& warnings);
+
+// The keys "meta.look" takes; any other is warned about.
+const std::set<std::string>& lookKeys();
 
 }  // namespace sl
