@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "drawing_fixture.h"
 #include "scene/drawing_reader.h"
@@ -155,6 +157,37 @@ TEST(DrawingParts, WordChangesFollowsAndMoments) {
   std::vector<std::string> moments;
   for (const DrawingMoment& m : d.moments) moments.push_back(m.description);
   EXPECT_EQ(moments, (std::vector<std::string>{"fan", "fan opens", "fan lights up", "label SLOW changes"}));
+}
+
+TEST(DrawingParts, AGlowFadesAtItsUntilAndTakesThePartsDim) {
+  // The ring is a part of its own that joins the part's list, so a "dim" of
+  // the part reaches it too and, coming after the fade, leaves it at the dim
+  // level rather than gone.
+  struct Case {
+    const char* what;
+    const char* more;
+    double t, opacity;
+  };
+  const std::vector<Case> cases = {
+      {"lit before its until", "", 4.9, 1},
+      {"fading at its until", "", 5.15, 0.5},
+      {"gone after its until", "", 9, 0},
+      {"dimmed with its part", R"(, "dim": {"at": 5, "to": 0.3})", 9, 0.3},
+      {"a later dim lights it again", R"(, "dim": {"at": 7, "to": 0.4})", 9, 0.4},
+      {"a leave keeps it gone", R"(, "leave": 5)", 9, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const auto w = scene(std::string(R"([{"build": [{"name": "fan", "circle": [0, 0, 0.05],
+                                                      "glow": {"at": 1, "until": 5})") +
+                         k.more + "}]}]");
+    ASSERT_EQ(w->drawings.size(), 1u) << problems(*w);
+    const Drawing& d = w->drawings[0];
+    ASSERT_EQ(d.parts.size(), 3u) << "base, fan, glow";
+    double dx = 0, dy = 0, opacity = -1;
+    d.partStateAt(2, k.t, dx, dy, opacity);
+    EXPECT_NEAR(opacity, k.opacity, 1e-9);
+  }
 }
 
 TEST(DrawingParts, HugeFillsAreRefused) {
