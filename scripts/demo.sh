@@ -379,8 +379,8 @@ for sample in flows:2.5 diagram-labels:4 diorama:2.2 stage:1.6 whiteboard:5.3 sk
 done
 
 # The example films of the user's guide (docs/films.md): two frames of each,
-# and the sound tracks of the narrated explainer (the other two are silent).
-for sample in explainer:1.2:5.6 diorama:1:4.5 components:1:3; do
+# and the sound tracks of the narrated explainer (the others are silent).
+for sample in explainer:1.2:5.6 diorama:1:4.5 components:1:3 whiteboard-film:5:9.5; do
   IFS=: read -r name first second <<<"$sample"
   n=1
   for t in "$first" "$second"; do

@@ -69,7 +69,7 @@ TEST(GuideFilms, ExamplesReadCleanlyAndDrawSomething) {
   const struct {
     const char* name;
     double t;
-  } films[] = {{"explainer", 3.5}, {"diorama", 1}, {"components", 3}};
+  } films[] = {{"explainer", 3.5}, {"diorama", 1}, {"components", 3}, {"whiteboard-film", 7}};
   for (const auto& film : films) {
     SCOPED_TRACE(film.name);
     const auto w = readExample(film.name);

@@ -273,6 +273,13 @@ TEST(Lettering, OutlineFontsCoverTheirCharacters) {
       }
       EXPECT_LE(g.firstCommand + g.commandCount, font.commandLength);
       EXPECT_LE(g.firstPoint + points, font.pointCount);
+      // Every contour has a segment: a bare "M Z" is nothing when filled but a dot when stroked, as
+      // the weight stroke of titles does (it showed in the "u" of "cup").
+      const std::string glyph(font.commands + g.firstCommand, size_t(g.commandCount));
+      for (size_t m = glyph.find('M'); m != std::string::npos; m = glyph.find('M', m + 1)) {
+        EXPECT_TRUE(m + 1 < glyph.size() && (glyph[m + 1] == 'L' || glyph[m + 1] == 'Q'))
+            << "U+" << std::hex << g.code << " " << glyph;
+      }
     }
   }
   // The advances films are laid out with.

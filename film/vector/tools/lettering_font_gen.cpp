@@ -56,7 +56,7 @@ std::string hex(std::uint32_t code) {
 }
 
 // Scales one glyph (advance already scaled) into the tables, dropping segments that rounding made
-// empty.
+// empty and contours left with no segment.
 bool addGlyph(const std::string& path, std::uint32_t code, const std::string& commands,
               const std::vector<std::int32_t>& points, std::int32_t advance, double scale, std::int32_t shift,
               Tables& out) {
@@ -67,6 +67,7 @@ bool addGlyph(const std::string& path, std::uint32_t code, const std::string& co
   g.firstPoint = std::int32_t(out.points.size() / 2);
   std::size_t p = 0;
   std::int32_t cx = 0, cy = 0;
+  bool moved = false;  // a move not yet written
   auto take = [&](std::int32_t& x, std::int32_t& y) {
     const long sx = std::lround(points[p] * scale) + shift, sy = std::lround(points[p + 1] * scale);
     p += 2;
@@ -85,6 +86,24 @@ bool addGlyph(const std::string& path, std::uint32_t code, const std::string& co
     const bool still = command != 'M' && command != 'Z' && x[n - 1] == cx && y[n - 1] == cy &&
                        (n == 1 || (x[0] == cx && y[0] == cy));
     if (still) continue;
+    // A move is held back until a segment follows it: a contour that rounding emptied would
+    // otherwise stay as "M Z", which a stroke (the weight stroke of titles) draws as a dot.
+    if (command == 'M') {
+      moved = true;
+      cx = x[0];
+      cy = y[0];
+      continue;
+    }
+    if (command == 'Z' && moved) {
+      moved = false;
+      continue;
+    }
+    if (moved) {
+      out.commands.push_back('M');
+      out.points.push_back(cx);
+      out.points.push_back(cy);
+      moved = false;
+    }
     out.commands.push_back(command);
     for (std::size_t i = 0; i < n; ++i) {
       out.points.push_back(x[i]);
