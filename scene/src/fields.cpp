@@ -366,8 +366,6 @@ void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& ob
                     [&allowed](const std::string& key) { return allowed.has(key); });
 }
 
-std::string numberText(double x) { return format("%g", x); }
-
 std::string secondsText(double x) { return format("%.2f s", x); }
 
 std::string fixed3(double x) {

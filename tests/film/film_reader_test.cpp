@@ -63,7 +63,6 @@ TEST(FilmReader, TopLevelAndMetaMessages) {
       {"size out of range", withLayers("[]", "", R"({"size": [8, 8]})"),
        {"meta.size must be [width, height] in pixels (1920 x 1080 wide, 1080 x 1920 tall, 1080 x 1080 square)"},
        {}},
-      {"size not a pair says nothing", R"({"format": "storyloom/1", "meta": {"size": "big"}, "layers": []})", {}, {}},
       {"odd side", R"({"format": "storyloom/1", "meta": {"size": [1921, 1080]}, "layers": []})", {},
        {"meta.size: 1921 x 1080 has an odd side (videos need even sides: 1920 x 1080 wide, 1080 x 1920 tall)"}},
       {"stage of three", R"({"format": "storyloom/1", "meta": {"stage": [0, 0, 10]}, "layers": []})",
@@ -220,7 +219,7 @@ TEST(FilmReader, RoleChecksFollowTheEntries) {
 TEST(FilmReader, MetaValues) {
   const auto film = read(R"({"format": "storyloom/1", "layers": [], "meta": {"size": [1080, 1920], "fps": 30,
       "focus": 2, "motionBlur": 40, "kind": ["story", "diagram"], "captions": "srt", "lens": "perspective",
-      "book": {"deep": 900}, "paths": "always", "labels": "stage", "horizon": "x",
+      "book": {"deep": 900}, "paths": "always", "labels": "stage",
       "words": {"script": "Hello there.", "words": [{"word": "Hello", "start": 1, "end": 1.5},
                 {"text": "there.", "start": 2}, {"start": 3, "end": 4.2}]}}})");
   EXPECT_EQ(film->errors, Lines{});

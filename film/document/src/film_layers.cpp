@@ -11,6 +11,7 @@
 #include "film/document/moods.h"
 #include "film/document/picture_source.h"
 #include "film/document/whole_number.h"
+#include "platform/number_text.h"
 #include "film_reader_steps.h"
 
 namespace sl {
@@ -135,8 +136,8 @@ void readDials(Entry& in) {
         continue;
       }
       if (param->type == "number" && value.isNumber() && (value.number < param->min || value.number > param->max))
-        in.warn("dial \"" + name + "\" = " + formatJsonNumber(value.number) + " is outside " +
-                formatJsonNumber(param->min) + ".." + formatJsonNumber(param->max));
+        in.warn("dial \"" + name + "\" = " + platform::numberText(value.number) + " is outside " +
+                platform::numberText(param->min) + ".." + platform::numberText(param->max));
       l.dials.set(name, value);
     }
   }

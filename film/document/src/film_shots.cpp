@@ -8,6 +8,7 @@
 #include "film/document/drawing_look.h"
 #include "film/document/film_small.h"
 #include "film/document/reader_checks.h"
+#include "platform/number_text.h"
 #include "film_reader_steps.h"
 
 namespace sl {
@@ -95,7 +96,7 @@ void readFraming(FilmRead& read, const Json& o, Shot& s, const std::string& wher
   }
   s.fill = jsonNumber(o, "fill", 0.6);
   if (s.fill < 0.05 || s.fill > 1.2)
-    read.warn(where + ": fill " + formatJsonNumber(s.fill) + " (a share of the frame: 0.05..1.2)");
+    read.warn(where + ": fill " + platform::numberText(s.fill) + " (a share of the frame: 0.05..1.2)");
   if (const Json* at = o.find("at")) {
     if (at->isString()) {
       s.at = at->text;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/number_text.h"
 #include "scene/json.h"
 #include "scene/world.h"
 
@@ -174,7 +175,7 @@ inline bool lowerCaseIs(std::string_view text, std::string_view lower) {
   }
   return true;
 }
-std::string numberText(double x);   // "%g"
+using platform::numberText;          // "%g"
 std::string secondsText(double x);  // "%.2f s", as long as the value needs
 std::string fixed3(double x);       // "%.3f" without trailing zeros; never "-0"
 
