@@ -146,6 +146,22 @@ bool readNumberPair(World& world, const JsonValue& object, std::string_view key,
   return true;
 }
 
+bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
+                    const ObjectPath& objectPath, const std::string& description, double min, double max) {
+  double a = outA, b = outB;
+  if (!readNumberPair(world, object, key, a, b, objectPath, description)) return false;
+  for (const double x : {a, b}) {
+    if (x < min || x > max) {
+      addError(world, objectPath.keyPathTo(key),
+               numberText(x) + " is out of range (" + numberText(min) + " to " + numberText(max) + ")");
+      return false;
+    }
+  }
+  outA = a;
+  outB = b;
+  return true;
+}
+
 bool readStagePoint(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
                     const ObjectPath& objectPath) {
   const JsonValue* v = object.find(key);

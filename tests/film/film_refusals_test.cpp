@@ -98,6 +98,12 @@ TEST(FilmRefusals, MetaKindsAndRanges) {
        {"meta.focus: should be a number from 0 to 1, text or false, not a list",
         "meta.motionBlur: should be a number (0 to 16), not text",
         "meta.kind: should be text or a list of texts, not a number"}},
+      {"finish kinds and ranges", film(R"({"finish": {"bloom": -1, "vignette": "x", "blurFar": 1e308}})"),
+       {"meta.finish.bloom: -1 is out of range (0 to 4)", "meta.finish.vignette: should be a number, not text",
+        "meta.finish.blurFar: 1e+308 is out of range (0 to 100)"}},
+      {"finish, look and floor of other kinds", film(R"({"finish": 3, "look": [], "floor": 1})"),
+       {R"(meta.finish: should be an object {"bloom": ..., "vignette": ...}, not a number)",
+        "meta.floor: should be text in quotes, not a number", "meta.look: should be an object, not a list"}},
       {"captions as a number", film(R"({"captions": 3})"),
        {"meta.captions: should be burned, srt, off, true or false, not a number"}},
       {"words as a number", film(R"({"words": 5})"),
@@ -130,6 +136,81 @@ TEST(FilmRefusals, SoundCuesAndMusic) {
       {"music gain and duck out of range", film("{}", R"("music": {"bed": "calm", "gain": 1e300, "duck": -1}, )"), {},
        {"music: gain 1e+300 (0..4; 1 = as made)",
         "music: duck -1 (how many dB the voice sits above the music: 6..20 is usual)"}},
+  });
+}
+
+TEST(FilmRefusals, LabelsAndLayerEntries) {
+  const auto layers = [](const std::string& entries) {
+    return R"({"format": "storyloom/1", "meta": {}, "layers": )" + entries + "}";
+  };
+  expectErrors({
+      {"labels kinds and ranges", film("{}", R"("labels": {"size": 0, "opacity": "x", "show": 1, "items": {}}, )"),
+       {"labels.show: should be true or false, not a number", "labels.size: 0 is out of range (0.1 to 10)",
+        "labels.opacity: should be a number, not text",
+        R"(labels.items: should be a list of labels [ {"text": ...}, ... ], not an object)"}},
+      {"id as a number", layers(R"([{"id": 3, "text": "x", "at": [0, 0]}])"),
+       {"layer 0 id: should be text in quotes, not a number", R"(layer 0: needs an "id")"}},
+      {"at far away keeps its default", layers(R"([{"id": "a", "text": "x", "at": [1e308, 0]}])"),
+       {R"(layer 0 "a" at: 1e+308 is out of range (-1e+06 to 1e+06))"}},
+      {"numbers of the wrong kind or range",
+       layers(R"([{"id": "a", "text": "x", "at": [0, 0], "size": "big", "opacity": 2, "turn": 1e308,
+                   "speed": -1, "fps": 0}])"),
+       {R"(layer 0 "a" fps: 0 is out of range (1 to 240))", R"(layer 0 "a" size: should be a number, not text)",
+        R"(layer 0 "a" turn: 1e+308 is out of range (-36000 to 36000))",
+        R"(layer 0 "a" opacity: 2 is out of range (0 to 1))", R"(layer 0 "a" speed: -1 is out of range (0 to 1000))"}},
+      {"texts and flags of the wrong kind",
+       layers(R"([{"id": "a", "text": ["x"], "at": [0, 0], "flip": "yes", "parent": 1, "facing": [90]}])"),
+       {R"(layer 0 "a" text: should be text in quotes (or a number), not a list)",
+        R"(layer 0 "a" flip: should be true or false, not text)",
+        R"(layer 0 "a" parent: should be text in quotes, not a number)",
+        R"(layer 0 "a" facing: should be degrees or right, left, back or three-quarter, not a list)"}},
+      {"inside objects", layers(R"([{"id": "a", "text": "x", "at": [0, 0], "drawOn": {"pace": "slow"},
+                                     "character": {"size": -1}, "magnify": {"zoom": 1e9, "at": [0, 0]}}])"),
+       {R"(layer 0 "a" drawOn.pace: should be a number, not text)",
+        R"(layer 0 "a" magnify.zoom: 1e+09 is out of range (0 to 100))",
+        R"(layer 0 "a" character.size: -1 is out of range (0 to 10))",
+        R"(layer 0 "a": "character" goes on a drawing ("draw"))"}},
+  });
+}
+
+TEST(FilmRefusals, Shots) {
+  expectErrors({
+      {"a shot that is no object", film("{}", R"("shots": [3], )"),
+       {R"(shots[0]: should be an object {"on": ..., "subject": ...}, not a number)",
+        R"(shots[0]: needs a "subject" (a layer id, or a list of them) or an "area": [x, y, w, h])"},
+       {R"(shots[0]: no "motive" (establish, reveal, follow, connect, focus or payoff): every move needs a reason)"}},
+      {"shot kinds and ranges",
+       film("{}", R"("shots": [{"subject": "all", "motive": "establish", "enter": 5, "yaw": 1e308, "cut": 1,
+                                "for": "long", "offset": -1e9}], )"),
+       {"shots[0].enter: should be text in quotes, not a number",
+        "shots[0].yaw: 1e+308 is out of range (-3600 to 3600)", "shots[0].offset: -1e+09 is out of range (-3600 to 3600)",
+        "shots[0].cut: should be true or false, not a number", "shots[0].for: should be a number (seconds), not text"}},
+  });
+}
+
+TEST(FilmRefusals, ActionsAndTheModel) {
+  const std::string box = R"("layers": [{"id": "box", "text": "x", "at": [0, 0]}], )";
+  const auto with = [&](const std::string& more) {
+    return R"({"format": "storyloom/1", "meta": {}, )" + box + more + R"("about": 0})";
+  };
+  expectErrors({
+      {"action kinds and ranges",
+       with(R"("actions": [{"do": "move", "target": "box", "on": {"s": 1}, "to": [0, 0], "slot": "two",
+                            "count": 0, "arc": 1e308, "for": -5}], )"),
+       {"actions[0] (move box) for: -5 is out of range (-1 to 3600)",
+        "actions[0] (move box) slot: should be a number, not text",
+        "actions[0] (move box) count: 0 is out of range (1 to 100000)",
+        "actions[0] (move box) arc: 1e+308 is out of range (-1e+06 to 1e+06)"},
+       {R"(world: unknown key "about" (ignored))"}},
+      {"flow numbers",
+       with(R"("model": {"links": [{"id": "l", "from": "box", "to": "box", "width": [1, 1e9], "bend": "x"}],
+                         "flows": [{"id": "f", "along": ["l"], "spacing": 0, "speed": -1, "tumble": "fast"}]}, )"),
+       {R"(model.links[0] "l" bend: should be a number, not text)",
+        R"(model.links[0] "l" width: 1e+09 is out of range (0 to 10000))",
+        R"(model.flows[0] "f" speed: -1 is out of range (0 to 1e+06))",
+        R"(model.flows[0] "f" spacing: 0 is out of range (1 to 1e+06))",
+        R"(model.flows[0] "f" tumble: should be a number, not text)"},
+       {R"(world: unknown key "about" (ignored))"}},
   });
 }
 

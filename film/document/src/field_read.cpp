@@ -18,7 +18,7 @@ const char* jsonKindName(const Json& value) {
 
 std::string fieldPlace(const std::string& where, std::string_view key) {
   std::string place = where;
-  if (!place.empty()) place += place.back() == '"' ? ' ' : '.';
+  if (!place.empty()) place += place.back() == '"' || place.back() == ')' ? ' ' : '.';
   return place.append(key);
 }
 

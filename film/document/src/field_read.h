@@ -15,8 +15,8 @@ namespace sl {
 // "true/false", "a list", "an object" or "null".
 const char* jsonKindName(const Json& value);
 
-// "meta.fps", "sounds[2].gain"; after a quoted name a blank instead of the
-// dot: layer 0 "a" size.
+// "meta.fps", "sounds[2].gain"; after a quoted name or a bracket a blank
+// instead of the dot: layer 0 "a" size, actions[0] (move a) arc.
 std::string fieldPlace(const std::string& where, std::string_view key);
 
 // nan and inf are never within [min, max]. unit follows "a number" in the

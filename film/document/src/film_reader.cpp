@@ -268,16 +268,22 @@ void readKitAndLook(FilmRead& read, const Json& doc, const Json* meta, const std
     else
       read.error(wrongKindText("drawing", "a tool's name or an object (the film's drawing look)", *drawing));
   }
-  if (const Json* finish = meta ? meta->find("finish") : nullptr) {
+  if (const Json* finish = meta ? meta->find("finish") : nullptr; finish && !finish->isObject())
+    read.error(wrongKindText("meta.finish", "an object {\"bloom\": ..., \"vignette\": ...}", *finish));
+  if (const Json* finish = meta ? ofKind(meta->find("finish"), JsonKind::Object) : nullptr) {
     warnUnknownKeys(*finish, metaFinishKeys(), "meta.finish", f.warnings);
-    f.kit.bloom = jsonNumber(*finish, "bloom", f.kit.bloom);
-    f.kit.vignette = jsonNumber(*finish, "vignette", f.kit.vignette);
-    f.kit.finishGrain = jsonNumber(*finish, "grain", f.kit.finishGrain);
-    f.kit.blurFar = jsonNumber(*finish, "blurFar", f.kit.blurFar);
-    f.kit.blurNear = jsonNumber(*finish, "blurNear", f.kit.blurNear);
+    auto& errors = f.errors;
+    f.kit.bloom = fieldNumber(*finish, "bloom", f.kit.bloom, 0, 4, "meta.finish", errors);
+    f.kit.vignette = fieldNumber(*finish, "vignette", f.kit.vignette, 0, 1, "meta.finish", errors);
+    f.kit.finishGrain = fieldNumber(*finish, "grain", f.kit.finishGrain, 0, 1, "meta.finish", errors);
+    // Pixels of blur a step of depth: beyond 100 a layer is a smear.
+    f.kit.blurFar = fieldNumber(*finish, "blurFar", f.kit.blurFar, 0, 100, "meta.finish", errors);
+    f.kit.blurNear = fieldNumber(*finish, "blurNear", f.kit.blurNear, 0, 100, "meta.finish", errors);
   }
-  if (meta && jsonHas(*meta, "floor")) f.kit.floor = jsonString(*meta, "floor", "");
-  readLook(f, meta ? meta->find("look") : nullptr, f.warnings);
+  if (meta && jsonHas(*meta, "floor")) f.kit.floor = fieldText(*meta, "floor", "", "meta", f.errors);
+  const Json* look = meta ? meta->find("look") : nullptr;
+  if (look && !look->isObject()) read.error(wrongKindText("meta.look", "an object", *look));
+  readLook(f, ofKind(look, JsonKind::Object), f.warnings);
 }
 
 // The effect's look page over the kit and the look.
@@ -317,14 +323,17 @@ const Json* readLabels(FilmRead& read, const Json& doc) {
   if (const Json* labels = doc.find("labels")) {
     if (labels->isObject()) {
       warnUnknownKeys(*labels, labelsKeys(), "labels", f.warnings);
-      f.labelsStyle = jsonString(*labels, "style", "");
+      f.labelsStyle = fieldText(*labels, "style", "", "labels", f.errors);
       const std::string& s = f.labelsStyle;
       if (!s.empty() && s != "callout" && s != "sign" && s != "heading")
         read.warn("labels: style \"" + s + "\" (use callout, sign or heading)");
-      f.labelsShow = jsonBool(*labels, "show", true);
-      f.labelSize = jsonNumber(*labels, "size", 1);
-      f.labelOpacity = jsonNumber(*labels, "opacity", 1);
-      if (const Json* list = labels->find("items"); list && list->isArray()) items = list;
+      f.labelsShow = fieldBool(*labels, "show", true, "labels", f.errors);
+      f.labelSize = fieldNumber(*labels, "size", 1, 0.1, 10, "labels", f.errors, " (1 = the kit's size)");
+      f.labelOpacity = fieldNumber(*labels, "opacity", 1, 0, 1, "labels", f.errors);
+      if (const Json* list = labels->find("items"); list && list->isArray())
+        items = list;
+      else if (list)
+        read.error(wrongKindText("labels.items", "a list of labels [ {\"text\": ...}, ... ]", *list));
     } else {
       read.warn("\"labels\" must be an object: { \"style\": ..., \"items\": [ ... ] }");
     }

@@ -82,6 +82,10 @@ inline bool readColour(World& world, const JsonValue& object, std::string_view k
 }
 bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
                     const ObjectPath& objectPath, const std::string& description);
+// As readNumberPair, and each number within [min, max]; outside, the error
+// "<path>: <n> is out of range (<min> to <max>)" and both keep their values.
+bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
+                    const ObjectPath& objectPath, const std::string& description, double min, double max);
 bool readStagePoint(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
                     const ObjectPath& objectPath);
 // A number, or the name (optionally "=name") of a number in the World's data.
