@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +128,12 @@ TEST(FilmRefusals, SoundCuesAndMusic) {
       {"cue ranges", film("{}", R"("sounds": [{"play": "pop", "offset": 1e308, "track": 7, "teeth": -1}], )"),
        {"sounds[0].offset: 1e+308 is out of range (-3600 to 3600)", "sounds[0].track: 7 is out of range (0 to 2)",
         "sounds[0].teeth: -1 is out of range (0 to 1000)"}},
+      {"times beyond any film", film("{}", R"("sounds": [{"play": "pop", "on": {"s": 1e308}},
+                                                     {"play": "pop", "on": {"word": 0, "offset": -1e9}}], )"),
+       {"sounds[0].on.s: 1e+308 is out of range (-3600 to 3600)",
+        "sounds[1].on.offset: -1e+09 is out of range (-3600 to 3600)"}},
+      {"a duck past any hearing", film("{}", R"("music": {"bed": "calm", "duck": 1e308}, )"),
+       {"music.duck: 1e+308 is out of range (-100 to 100)"}},
       {"a huge gain is said short", film("{}", R"("sounds": [{"play": "pop", "gain": 1e20}], )"), {},
        {"sounds[0]: gain 1e+20 (0..4; 1 = as made)"}},
       {"music kinds", film("{}", R"("music": {"bed": 1, "gain": "up", "duck": "lots"}, )"),
@@ -145,7 +152,7 @@ TEST(FilmRefusals, LabelsAndLayerEntries) {
   };
   expectErrors({
       {"labels kinds and ranges", film("{}", R"("labels": {"size": 0, "opacity": "x", "show": 1, "items": {}}, )"),
-       {"labels.show: should be true or false, not a number", "labels.size: 0 is out of range (0.1 to 10)",
+       {"labels.show: should be true or false, not a number", "labels.size: 0 is out of range (0.01 to 10)",
         "labels.opacity: should be a number, not text",
         R"(labels.items: should be a list of labels [ {"text": ...}, ... ], not an object)"}},
       {"id as a number", layers(R"([{"id": 3, "text": "x", "at": [0, 0]}])"),
@@ -271,6 +278,14 @@ TEST(FilmRefusals, FilesTooLargeOrNotRegular) {
             Lines{"meta.words: can't open " + pipe + ": it is a named pipe, not a regular file"});
   EXPECT_EQ(read(film(R"({"words": "big.json"})"), dir / "film.json")->errors,
             Lines{"meta.words: can't open " + big + ": it is over the 64 MiB limit"});
+  // The script is read for the words' captions.
+  const auto script =
+      read(film(R"({"script": "pipe.json", "words": [{"word": "hi", "start": 0, "end": 1}]})"), dir / "film.json");
+  EXPECT_NE(std::find(script->warnings.begin(), script->warnings.end(),
+                      "meta.script: can't read " + pipe +
+                          ": it is a named pipe, not a regular file (captions show the aligner's words)"),
+            script->warnings.end())
+      << ::testing::PrintToString(script->warnings);
 }
 
 }  // namespace

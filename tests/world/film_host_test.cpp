@@ -227,7 +227,7 @@ TEST_P(Film, ExportSoundFaultsReachTheHost) {
   const std::string without = press();
   EXPECT_EQ(without.rfind("Wrote the sound tracks beside the film without a file it names (", 0), 0u) << without;
   EXPECT_NE(without.find("gone.wav"), std::string::npos) << without;
-  EXPECT_EQ(lastMessage().type, kOfxMessageError);
+  EXPECT_EQ(lastMessage().type, "OfxMessageError");
   EXPECT_TRUE(lastMessage().persistent);
   EXPECT_EQ(lastMessage().text, without);
 

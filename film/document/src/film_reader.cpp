@@ -328,7 +328,7 @@ const Json* readLabels(FilmRead& read, const Json& doc) {
       if (!s.empty() && s != "callout" && s != "sign" && s != "heading")
         read.warn("labels: style \"" + s + "\" (use callout, sign or heading)");
       f.labelsShow = fieldBool(*labels, "show", true, "labels", f.errors);
-      f.labelSize = fieldNumber(*labels, "size", 1, 0.1, 10, "labels", f.errors, " (1 = the kit's size)");
+      f.labelSize = fieldNumber(*labels, "size", 1, 0.01, 10, "labels", f.errors, " (1 = the kit's size)");
       f.labelOpacity = fieldNumber(*labels, "opacity", 1, 0, 1, "labels", f.errors);
       if (const Json* list = labels->find("items"); list && list->isArray())
         items = list;

@@ -109,9 +109,8 @@ void readFilmSounds(World& film, const Json& root) {
     // Taken as it is, as a cue's gain is.
     if (film.musicGain < 0 || film.musicGain > 4)
       film.warnings.push_back("music: gain " + platform::numberText(film.musicGain) + " (0..4; 1 = as made)");
-    if (const Json* duck = music->find("duck"); duck && !duck->isNumber())
-      errors.push_back(wrongKindText("music.duck", "a number (dB)", *duck));
-    film.musicDuck = jsonNumber(*music, "duck", 12.0);
+    // Past 100 dB either way the voice or the music is simply gone: refused.
+    film.musicDuck = fieldNumber(*music, "duck", 12.0, -100, 100, "music", errors, " (dB)");
   } else if (music) {
     film.errors.push_back(wrongKindText("music", "a built-in bed's name or {\"bed\": ..., \"file\": ...}", *music));
   }
