@@ -79,23 +79,36 @@ std::string undoRedoMove(const std::string& path, bool redo) {
   return message;
 }
 
-// Sound tracks beside the film; the message for the Last Move line.
-std::string exportSoundBeside(const std::string& path) {
-  if (path.empty() || !isFilmFile(path)) return "Set the Scene File first.";
+// What the sound export said: the Last Move line, and whether it is a fault
+// the user must see even without looking at that line.
+struct SoundExport {
+  std::string text;
+  bool fault = false;
+};
+
+// Sound tracks beside the film.
+SoundExport exportSoundBeside(const std::string& path) {
+  if (path.empty() || !isFilmFile(path)) return {"Set the Scene File first."};
   const std::shared_ptr<const sl::World> film = sl::loadWorldCached(path, "", nullptr);
+  if (!film->errors.empty())
+    return {"No sound tracks were written: the film has errors (" + film->errors.front() + ").", true};
   const size_t cut = path.find_last_of("/\\");
   // A bare file name: the exporter's own default is the film's folder.
   const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
-  bool ok = false;
-  if (film->errors.empty()) {
-    sl::FilmSound sound = sl::filmSound(*film);
-    // Layer clocks carry a machine's speed into its ambience.
-    sl::attachLayerClocks(sound, film);
-    ok = sl::exportFilmSound(sound, folder);
+  sl::FilmSound sound = sl::filmSound(*film);
+  // Layer clocks carry a machine's speed into its ambience.
+  sl::attachLayerClocks(sound, film);
+  std::string error;
+  std::vector<std::string> unreadable;
+  if (!sl::exportFilmSound(sound, folder, nullptr, &error, &unreadable))
+    return {"Couldn't write the sound tracks beside the film: " + error + ".", true};
+  if (!unreadable.empty()) {
+    std::string missing;
+    for (const std::string& why : unreadable) missing.append(missing.empty() ? "" : "; ").append(why);
+    return {"Wrote the sound tracks beside the film without a file it names (" + missing + ").", true};
   }
-  return ok ? "Wrote voice.wav, music.wav, sfx-1.wav, sfx-2.wav beside the film: drop them on audio tracks A1 to A4 "
-              "at the clip's start."
-            : "Couldn't write the sound tracks beside the film.";
+  return {"Wrote voice.wav, music.wav, sfx-1.wav, sfx-2.wav beside the film: drop them on audio tracks A1 to A4 at "
+          "the clip's start."};
 }
 
 // A prepared film frame rasterised into a stage target.
@@ -151,7 +164,9 @@ class WorldPlugin : public SceneBase {
       sl::bumpWorldGeneration();
       setLiveDrag("reload " + std::to_string(++liveDragSerial_));
     } else if (name == "v1exportsound") {
-      setLastMove(exportSoundBeside(sceneFilePath()));
+      const SoundExport result = exportSoundBeside(sceneFilePath());
+      setLastMove(result.text);
+      showSoundFault(result);
     } else if (name == "v1openeditor") {
       const std::string path = sceneFilePath();
       if (path.empty())
@@ -403,6 +418,22 @@ class WorldPlugin : public SceneBase {
     }
   }
 
+  // An export that wrote nothing, or left out a file the film names, is an
+  // error the host shows; the next good export takes it away again.
+  void showSoundFault(const SoundExport& result) {
+    try {
+      if (result.fault) {
+        setPersistentMessage(OFX::Message::eMessageError, "", result.text);
+        soundFaultShown_ = true;
+      } else if (soundFaultShown_.exchange(false)) {
+        clearPersistentMessage();
+      }
+    } catch (...) {
+      diagLog("world: can't show the sound export's message");
+    }
+    if (result.fault) diagLog("world sound export: %s", result.text.c_str());
+  }
+
   // The scene to draw: a copy with the dragged piece moved while a drag of
   // this process runs, else the cached scene.
   deduv::WorldPtr applyLiveDrag(const deduv::WorldPtr& scene, int32_t* move) {
@@ -547,6 +578,7 @@ class WorldPlugin : public SceneBase {
   OFX::StringParam* lastMoveParam_ = nullptr;
   std::atomic<int64_t> lastLoggedGeneration_{0};
   std::atomic<int32_t> liveDragSerial_{0};
+  std::atomic<bool> soundFaultShown_{false};
   // The drag's view of this instance.
   class DragLink : public world::DragHost {
    public:

@@ -146,6 +146,22 @@ bool readNumberPair(World& world, const JsonValue& object, std::string_view key,
   return true;
 }
 
+bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
+                    const ObjectPath& objectPath, const std::string& description, double min, double max) {
+  double a = outA, b = outB;
+  if (!readNumberPair(world, object, key, a, b, objectPath, description)) return false;
+  for (const double x : {a, b}) {
+    if (x < min || x > max) {
+      addError(world, objectPath.keyPathTo(key),
+               numberText(x) + " is out of range (" + numberText(min) + " to " + numberText(max) + ")");
+      return false;
+    }
+  }
+  outA = a;
+  outB = b;
+  return true;
+}
+
 bool readStagePoint(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
                     const ObjectPath& objectPath) {
   const JsonValue* v = object.find(key);
@@ -371,8 +387,6 @@ void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& ob
   warnUnknownKeysIn(world, object, objectPath, allowed.names(),
                     [&allowed](const std::string& key) { return allowed.has(key); });
 }
-
-std::string numberText(double x) { return format("%g", x); }
 
 std::string secondsText(double x) { return format("%.2f s", x); }
 

@@ -22,6 +22,11 @@ namespace {
 
 const char* const kStage = "stage";
 
+// Surfaces stand within 1000 units of the middle, so neither a floor nor the
+// fog needs to reach further than across all of it.
+constexpr double kFarthestFog = 2000;
+constexpr double kSmallestSurface = 0.01, kLargestSurface = 2000;
+
 std::string quoted(const std::string& text) { return stageQuoted(text); }
 
 bool readChoice(World& w, const JsonValue& o, const std::string& key, std::string& out, const std::string& path) {
@@ -35,7 +40,8 @@ void readFog(World& w, const JsonValue& o, StageDef& s) {
     s.fogNear = s.fogFar = 0;
     return;
   }
-  readNumberPair(w, o, "fog", s.fogNear, s.fogFar, kStage, "[near, far] (units from the camera), or false");
+  readNumberPair(w, o, "fog", s.fogNear, s.fogFar, kStage, "[near, far] (units from the camera), or false", 0,
+                 kFarthestFog);
 }
 
 void readHolds(World& w, const JsonValue& o, StageDef& s) {
@@ -289,7 +295,8 @@ void readSurfaces(World& w, const World& target, const JsonValue& o, StageDef& s
     readNumber(w, e, "x", f.x, path, -1000, 1000);
     readNumber(w, e, "z", f.z, path, -1000, 1000);
     readNumber(w, e, "height", f.height, path, -1000, 1000);
-    readNumberPair(w, e, "size", f.width, f.depth, path, "[width, depth] (or [width, height] for a wall or board), units");
+    readNumberPair(w, e, "size", f.width, f.depth, path, "[width, depth] (or [width, height] for a wall or board), units",
+                   kSmallestSurface, kLargestSurface);
     readNumber(w, e, "turn", f.turn, path, -360, 360);
     readText(w, e, "look", f.look, path);
     readColour(w, e, "color", f.colour, path);

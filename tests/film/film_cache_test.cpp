@@ -148,7 +148,7 @@ TEST_F(FilmCache, MissingAndBrokenFiles) {
   EXPECT_EQ(missing->errors, std::vector<std::string>{"there's no world file at " + film});
   EXPECT_NE(sl::loadWorldCached(film, "", nullptr), missing);  // nothing was cached
   EXPECT_EQ(sl::loadWorldCached(dir_.string(), "", nullptr)->errors,
-            std::vector<std::string>{"there's no world file at " + dir_.string()});
+            std::vector<std::string>{"there's no world file at " + dir_.string() + ": it is a folder, not a regular file"});
 
   write(film, R"({"format": "storyloom/1",)");
   const auto broken = sl::loadWorldCached(film, "", nullptr);

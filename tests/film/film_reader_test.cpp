@@ -63,7 +63,6 @@ TEST(FilmReader, TopLevelAndMetaMessages) {
       {"size out of range", withLayers("[]", "", R"({"size": [8, 8]})"),
        {"meta.size must be [width, height] in pixels (1920 x 1080 wide, 1080 x 1920 tall, 1080 x 1080 square)"},
        {}},
-      {"size not a pair says nothing", R"({"format": "storyloom/1", "meta": {"size": "big"}, "layers": []})", {}, {}},
       {"odd side", R"({"format": "storyloom/1", "meta": {"size": [1921, 1080]}, "layers": []})", {},
        {"meta.size: 1921 x 1080 has an odd side (videos need even sides: 1920 x 1080 wide, 1080 x 1920 tall)"}},
       {"stage of three", R"({"format": "storyloom/1", "meta": {"stage": [0, 0, 10]}, "layers": []})",
@@ -138,7 +137,8 @@ TEST(FilmReader, LayerMessages) {
        {}},
       {"two contents", withLayers(R"([{"id": "a", "draw": "cup", "text": "x", )" + at + "}]"),
        {R"(layer 0 "a": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")"}, {}},
-      {"text true is the one content", withLayers(R"([{"id": "a", "text": true, )" + at + "}]"), {}, {}},
+      {"text true is the one content, and named", withLayers(R"([{"id": "a", "text": true, )" + at + "}]"),
+       {R"(layer 0 "a" text: should be text in quotes (or a number), not true/false)"}, {}},
       {"no such drawing", withLayers(R"([{"id": "a", "draw": "unicorn", )" + at + "}]"),
        {R"(layer 0 "a": there's no drawing "unicorn" (define it under "drawings" or use a library name))"}, {}},
       {"label needs text; layer key on a label", withLayers("[]", R"("labels": {"items": [{"id": "t", "leader": "x", "turn": 4}]}, )"),
@@ -220,7 +220,7 @@ TEST(FilmReader, RoleChecksFollowTheEntries) {
 TEST(FilmReader, MetaValues) {
   const auto film = read(R"({"format": "storyloom/1", "layers": [], "meta": {"size": [1080, 1920], "fps": 30,
       "focus": 2, "motionBlur": 40, "kind": ["story", "diagram"], "captions": "srt", "lens": "perspective",
-      "book": {"deep": 900}, "paths": "always", "labels": "stage", "horizon": "x",
+      "book": {"deep": 900}, "paths": "always", "labels": "stage",
       "words": {"script": "Hello there.", "words": [{"word": "Hello", "start": 1, "end": 1.5},
                 {"text": "there.", "start": 2}, {"start": 3, "end": 4.2}]}}})");
   EXPECT_EQ(film->errors, Lines{});
@@ -258,15 +258,19 @@ TEST(FilmReader, MetaValues) {
   EXPECT_EQ(read(R"({"format": "storyloom/1", "layers": [], "meta": {"focus": false}})")->focus, -1);
 }
 
-// Numbers a film stores as integers saturate instead of wrapping (a plain
-// cast of 1e300 is undefined and gives INT_MIN here).
-TEST(FilmReader, HugeNumbersSaturate) {
+// Numbers a film stores as integers never wrap (a plain cast of 1e300 is
+// undefined and gives INT_MIN here): a clamped one saturates, one with a
+// range is refused and keeps its default.
+TEST(FilmReader, HugeNumbersSaturateOrAreRefused) {
   const auto film = read(withLayers(R"([{"id": "a", "text": "x", "at": [0, 0], "slots": 1e300, "page": -1e300},
       {"id": "b", "text": "x", "at": [0, 0], "slots": -1e300}])", "", R"({"motionBlur": 1e300})"));
   EXPECT_EQ(film->motionBlur, 16);
-  EXPECT_EQ(film->layers[0].slots, INT_MAX);
-  EXPECT_EQ(film->layers[0].page, INT_MIN);
-  EXPECT_EQ(film->layers[1].slots, 1);
+  EXPECT_EQ(film->errors, (Lines{R"(layer 0 "a" page: -1e+300 is out of range (-1000 to 1000))",
+                                 R"(layer 0 "a" slots: 1e+300 is out of range (0 to 1000))",
+                                 R"(layer 1 "b" slots: -1e+300 is out of range (0 to 1000))"}));
+  EXPECT_EQ(film->layers[0].slots, 5);
+  EXPECT_EQ(film->layers[0].page, 0);
+  EXPECT_EQ(film->layers[1].slots, 5);
 }
 
 TEST(FilmReader, LayerValues) {
@@ -276,8 +280,8 @@ TEST(FilmReader, LayerValues) {
        "roles": {"body": "accent"}, "idle": {"amount": 2}, "style": "tag"},
       {"id": "b", "component": "burst", "flash": false, "feet": [5, 6], "facing": -30, "shadow": true,
        "squash": 0.2, "slots": 0, "glow": false, "drawOn": {"pace": 2, "speed": 3}, "pivot": "top"},
-      {"id": "c", "draw": "cup", "parent": "a", "facing": true, "squash": "yes", "hinge": [0.1, 0.9],
-       "line": {"boil": 0.5}, "fix": {"a": 1, "b": "x"}, "z": null}])",
+      {"id": "c", "draw": "cup", "parent": "a", "facing": "up", "squash": "yes", "hinge": [0.1, 0.9],
+       "line": {"boil": 0.5}, "fix": {"a": 1, "b": "x"}, "z": 0}])",
       R"("labels": {"items": [{"id": "t", "text": "Tea", "names": "c"}]}, )"));
   EXPECT_EQ(film->errors, Lines{});
   ASSERT_EQ(film->layers.size(), 4u);

@@ -261,9 +261,11 @@ TEST_F(FilmJsonFile, ReadFaults) {
     std::string error;
   } cases[] = {
       {path("missing.json"), "can't open " + path("missing.json")},
-      {path("folder.json"), "can't open " + path("folder.json")},
-      {path("pipe.json"), "can't open " + path("pipe.json")},  // refused, never waited on
-      {path("huge.json"), "can't open " + path("huge.json")},  // refused before anything is allocated
+      {path("folder.json"), "can't open " + path("folder.json") + ": it is a folder, not a regular file"},
+      // refused, never waited on
+      {path("pipe.json"), "can't open " + path("pipe.json") + ": it is a named pipe, not a regular file"},
+      // refused before anything is allocated
+      {path("huge.json"), "can't open " + path("huge.json") + ": it is over the 64 MiB limit"},
       {path("bad.json"), path("bad.json") + ": line 2, column 8: unexpected character 't'"},
   };
   for (const auto& c : cases) {

@@ -497,7 +497,7 @@ TEST_F(FilmKitLookup, KitsThatDoNotRead) {
   // A folder where the file should be is not a kit.
   std::filesystem::create_directories(filmFolder() + "/odd.kit.json");
   EXPECT_FALSE(sl::loadKit("odd", filmFolder(), kit, error));
-  EXPECT_EQ(error, "can't open " + filmFolder() + "/odd.kit.json");
+  EXPECT_EQ(error, "can't open " + filmFolder() + "/odd.kit.json: it is a folder, not a regular file");
 }
 
 TEST(FilmKitPaths, JoinPath) {

@@ -344,6 +344,13 @@ TEST(StageReader, SettingsTable) {
          EXPECT_EQ(s.fogNear, 1);
          EXPECT_EQ(s.fogFar, 12);
        }},
+      {R"({"fog": [-1, 12]})", "stage.fog: -1 is out of range (0 to 2000)\n",
+       [](const StageDef& s) {
+         EXPECT_EQ(s.fogNear, 3.2);
+         EXPECT_EQ(s.fogFar, 7.5);
+       }},
+      {R"({"fog": [1, 1e308]})", "stage.fog: 1e+308 is out of range (0 to 2000)\n",
+       [](const StageDef& s) { EXPECT_EQ(s.fogFar, 7.5); }},
       {R"({"fog": true})", "stage.fog: should be [near, far] (units from the camera), or false\n",
        [](const StageDef& s) { EXPECT_EQ(s.fogNear, 3.2); }},
       {R"({"holds": "every"})", "", [](const StageDef& s) { EXPECT_FALSE(s.holdsOnKeyWordsOnly); }},
@@ -564,6 +571,14 @@ TEST(StageReader, SurfacesTable) {
        "stage.surfaces[0]: should be { \"name\", \"kind\", ... }\n"
        "stage.surfaces[1]: unknown key \"hight\" (ignored) - did you mean \"height\"?\n",
        [](const StageDef& s) { EXPECT_EQ(s.surfaces.size(), 1u); }},
+      {R"({"surfaces": [{"kind": "floor", "size": [1e308, 40]}, {"kind": "wall", "size": [-1, 2]}]})",
+       "stage.surfaces[0].size: 1e+308 is out of range (0.01 to 2000)\n"
+       "stage.surfaces[1].size: -1 is out of range (0.01 to 2000)\n",
+       [](const StageDef& s) {
+         EXPECT_EQ(s.surfaces.at(0).width, 40);  // a floor's own size
+         EXPECT_EQ(s.surfaces.at(1).width, 8);   // a wall's
+         EXPECT_EQ(s.surfaces.at(1).depth, 4);
+       }},
       {R"({"surfaces": {"kind": "table"}})", "stage.surfaces: should be a list\n",
        [](const StageDef& s) { EXPECT_TRUE(s.surfaces.empty()); }},
   };

@@ -8,6 +8,7 @@
 // from the bundle's photos; vellora-film look settles a look on a kit;
 // vellora-film titles names a film's ids as the viewer does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -114,6 +115,41 @@ TEST(FilmTool, CheckReportsAFilm) {
 }
 
 // vellora-film titles: every layer, link and flow id with its viewer title.
+// Hostile films end in a message naming the fault, and check exits 1.
+TEST(FilmTool, CheckRefusesHostileFilms) {
+  const auto dir = tooltest::freshFolder("vellora-film-hostile");
+  ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+  {
+    const int fd = ::open((dir / "big.json").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(65) << 20), 0);  // sparse
+    ::close(fd);
+  }
+  struct Case {
+    const char* file;
+    std::string text;  // empty: made above
+    std::string error;
+  };
+  const Case cases[] = {
+      {"pipe.json", "", "E: there's no world file at pipe.json: it is a named pipe, not a regular file"},
+      {"big.json", "", "E: can't open big.json: it is over the 64 MiB limit"},
+      {"meta.json", R"({"format": "storyloom/1", "meta": [1, 2], "layers": []})",
+       R"(E: meta: should be an object {"size": [1920, 1080], "fps": 24, ...}, not a list)"},
+      {"fps.json", R"({"format": "storyloom/1", "meta": {"fps": "fast"}, "layers": []})",
+       "E: meta.fps: should be a number, not text"},
+      {"voice.json", R"({"format": "storyloom/1", "meta": {"voice": "../v.wav"}, "layers": []})",
+       R"(E: meta.voice: the voice file "../v.wav" leaves the film's folder (".." climbs above it))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!c.text.empty()) std::ofstream(dir / c.file, std::ios::binary) << c.text;
+    const auto run = runTool(VELLORA_FILM_TOOL, {"check", c.file}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.rfind(c.error + "\n", 0), 0u) << run.out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(FilmTool, TitlesOfAFilm) {
   const auto dir = tooltest::freshFolder("vellora-film-titles");
   const std::filesystem::path films = VELLORA_FILMS_DIR;

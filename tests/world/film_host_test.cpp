@@ -198,6 +198,51 @@ TEST_P(Film, ExportSoundWritesTheTracksBesideTheFilmAndReloadRendersAgain) {
   EXPECT_FALSE(render(24).image.sameAs(before.image));
 }
 
+// An export that leaves out a file the film names, or writes nothing, says
+// so on the Last Move line and as the effect's error message; a good export
+// takes the message away.
+TEST_P(Film, ExportSoundFaultsReachTheHost) {
+  make(kWorldId, 320, 180);
+  const std::string path = film();
+  const std::string text = readText(path);
+  const size_t meta = text.find("\"meta\": {");
+  ASSERT_NE(meta, std::string::npos);
+  const auto withVoice = [&](const std::string& voice) {
+    std::ofstream(path, std::ios::binary) << text.substr(0, meta + 9) + "\"voice\": \"" + voice + "\", " +
+                                                 text.substr(meta + 9);
+  };
+  const auto press = [&] {
+    EXPECT_EQ(instance->pressButton("v1exportsound"), kOfxStatOK);
+    vh::ParamValue last;
+    EXPECT_EQ(instance->getParam("lastmove", last), kOfxStatOK);
+    return last.str();
+  };
+  const auto lastMessage = [&] {
+    const std::vector<vh::MessageRecord> messages = instance->messages();
+    return messages.empty() ? vh::MessageRecord{} : messages.back();
+  };
+  ASSERT_EQ(instance->setParam("scenefile", path), kOfxStatOK);
+
+  withVoice("gone.wav");
+  const std::string without = press();
+  EXPECT_EQ(without.rfind("Wrote the sound tracks beside the film without a file it names (", 0), 0u) << without;
+  EXPECT_NE(without.find("gone.wav"), std::string::npos) << without;
+  EXPECT_EQ(lastMessage().type, "OfxMessageError");
+  EXPECT_TRUE(lastMessage().persistent);
+  EXPECT_EQ(lastMessage().text, without);
+
+  withVoice("../gone.wav");
+  const std::string refused = press();
+  EXPECT_EQ(refused,
+            "No sound tracks were written: the film has errors (meta.voice: the voice file \"../gone.wav\" leaves "
+            "the film's folder (\"..\" climbs above it)).");
+  EXPECT_EQ(lastMessage().text, refused);
+
+  std::ofstream(path, std::ios::binary) << text;
+  EXPECT_EQ(press().rfind("Wrote voice.wav", 0), 0u);
+  EXPECT_TRUE(lastMessage().cleared);
+}
+
 // "storyloom/1" beginning at byte 599 makes a film (Export Sound answers
 // for it); at byte 600 the file is a scene, which has no sound tracks.
 TEST_P(Film, TheFormatIdMustBeginBeforeByte600) {

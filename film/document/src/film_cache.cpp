@@ -122,7 +122,11 @@ std::shared_ptr<const World> loadWorldCached(const std::string& path, const std:
   if (!fileStamp(path, stamp)) {
     auto missing = std::make_shared<World>();
     missing->path = path;
-    missing->errors.push_back("there's no world file at " + path);
+    std::string kind;
+    if (checkFile(path, kJsonMaxFileBytes, &kind) == FileCheck::notRegular)
+      missing->errors.push_back("there's no world file at " + path + ": it is " + notRegularText(kind));
+    else
+      missing->errors.push_back("there's no world file at " + path);
     return missing;
   }
   std::string key = path;

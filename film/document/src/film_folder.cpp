@@ -1,5 +1,8 @@
 #include "film/document/film_folder.h"
 
+#include "film/document/film_file.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -66,6 +69,18 @@ std::string refusedFileText(FolderPlace place, const std::string& what, const st
     case FolderPlace::inside: break;
   }
   return text + "is in the film's folder";
+}
+
+std::string filmFileFault(const std::string& folder, const std::string& name, const std::string& what) {
+  std::string path;
+  if (const FolderPlace place = placeInFilmFolder(folder, name, path); place != FolderPlace::inside)
+    return refusedFileText(place, what, name);
+  // One not there yet may come later (a voice recorded after the film is
+  // written); the sound reader says so when it is needed.
+  std::string kind;
+  if (checkFile(path, UINT64_MAX, &kind) == FileCheck::notRegular)
+    return what + " \"" + name + "\" is " + notRegularText(kind);
+  return {};
 }
 
 }  // namespace sl

@@ -4,10 +4,13 @@
 
 #include "film/document/drawing_look.h"
 #include "film/document/film_cache.h"
+#include "film/document/film_folder.h"
 #include "film/document/film_small.h"
 #include "film/document/reader_checks.h"
 #include "film/document/whole_number.h"
 #include "film/sound/sound_names.h"
+#include "field_read.h"
+#include "platform/number_text.h"
 
 namespace sl {
 
@@ -24,21 +27,42 @@ bool isLoopName(const std::string& name) {
   return false;
 }
 
+// A cue's start may be pushed this far either way (an hour, a film's longest).
+constexpr double kMaxSoundOffset = 3600;
+
+// A sound file of the film's own: refused ones are said and dropped, so
+// the mix never opens them.
+void checkSoundFile(World& film, std::string& file, const std::string& where, const char* what) {
+  if (file.empty()) return;
+  if (const std::string fault = filmFileFault(film.folder, file, what); !fault.empty()) {
+    film.errors.push_back(where + ": " + fault);
+    file.clear();
+  }
+}
+
 void readSound(World& film, const Json& entry, int i) {
   static const Json kEmpty = Json::object();
-  const Json& o = entry.isObject() ? entry : kEmpty;
   const std::string where = "sounds[" + std::to_string(i) + "]";
+  if (!entry.isObject()) film.errors.push_back(wrongKindText(where, "an object {\"on\": ..., \"play\": ...}", entry));
+  const Json& o = entry.isObject() ? entry : kEmpty;
   warnUnknownKeys(o, soundKeys(), where, film.warnings);
+  auto& errors = film.errors;
   Sound s;
   readWordTime(o, "on", s.on, where, film.errors, false);
-  if (const Json* offset = o.find("offset"); offset && offset->isNumber()) s.on.offset += offset->number;
-  s.play = jsonString(o, "play", "");
-  s.file = jsonString(o, "file", "");
+  s.on.offset += fieldNumber(o, "offset", 0, -kMaxSoundOffset, kMaxSoundOffset, where, errors, " (seconds)");
+  s.play = fieldText(o, "play", "", where, errors);
+  s.file = fieldText(o, "file", "", where, errors);
+  const bool fileGiven = !s.file.empty();
+  checkSoundFile(film, s.file, where, "the sound file");
+  // The mix takes the gain as it is: a kind other than a number is refused
+  // here, a number outside 0..4 only warned about below.
+  if (const Json* gain = o.find("gain"); gain && !gain->isNumber())
+    errors.push_back(wrongKindText(fieldPlace(where, "gain"), "a number (0 to 4; 1 = as made)", *gain));
   s.gain = jsonNumber(o, "gain", 1.0);
-  s.track = truncatedInt(jsonNumber(o, "track", 0.0));
-  s.loop = jsonString(o, "loop", "");
-  s.follow = jsonString(o, "follow", "");
-  s.teeth = jsonNumber(o, "teeth", 0.0);
+  s.track = truncatedInt(fieldNumber(o, "track", 0, 0, 2, where, errors));
+  s.loop = fieldText(o, "loop", "", where, errors);
+  s.follow = fieldText(o, "follow", "", where, errors);
+  s.teeth = fieldNumber(o, "teeth", 0, 0, 1000, where, errors);
   if (const Json* until = o.find("until"); until && !parseTimeRef(*until, s.until)) s.until = TimeRef();
   if (!s.loop.empty()) {
     if (!isLoopName(s.loop)) {
@@ -49,13 +73,13 @@ void readSound(World& film, const Json& entry, int i) {
     if (!s.follow.empty() && !film.layerIndex.count(s.follow))
       film.errors.push_back(where + ": \"follow\": no layer \"" + s.follow + "\"");
   } else {
-    if (s.play.empty() && s.file.empty())
+    if (s.play.empty() && !fileGiven)
       film.errors.push_back(where + ": needs \"play\": a built-in sound, or \"file\": a sound file in the film's folder");
-    else if (s.file.empty() && !findBuiltinSound(s.play))
+    else if (!fileGiven && !findBuiltinSound(s.play))
       film.errors.push_back(where + ": no built-in sound \"" + s.play + "\" (sounds: " +
                             joinedSoundNames(builtinSounds()) + ")");
     if (s.gain < 0 || s.gain > 4)
-      film.warnings.push_back(where + ": gain " + formatJsonNumber(s.gain) + " (0..4; 1 = as made)");
+      film.warnings.push_back(where + ": gain " + platform::numberText(s.gain) + " (0..4; 1 = as made)");
   }
   s.index = i;
   film.sounds.push_back(std::move(s));
@@ -64,7 +88,9 @@ void readSound(World& film, const Json& entry, int i) {
 }  // namespace
 
 void readFilmSounds(World& film, const Json& root) {
-  if (const Json* sounds = root.find("sounds"); sounds && sounds->isArray())
+  const Json* sounds = root.find("sounds");
+  if (sounds && !sounds->isArray()) film.errors.push_back(wrongKindText("sounds", "a list of sound cues", *sounds));
+  if (sounds && sounds->isArray())
     for (std::size_t i = 0; i < sounds->items.size(); ++i) readSound(film, sounds->items[i], int(i));
 
   const Json* music = root.find("music");
@@ -73,17 +99,28 @@ void readFilmSounds(World& film, const Json& root) {
     film.musicBed = music->text;
   } else if (music && music->isObject()) {
     warnUnknownKeys(*music, musicKeys(), "music", film.warnings);
+    auto& errors = film.errors;
     film.musicGiven = true;
-    film.musicBed = jsonString(*music, "bed", "");
-    film.musicFile = jsonString(*music, "file", "");
+    film.musicBed = fieldText(*music, "bed", "", "music", errors);
+    film.musicFile = fieldText(*music, "file", "", "music", errors);
+    if (const Json* gain = music->find("gain"); gain && !gain->isNumber())
+      errors.push_back(wrongKindText("music.gain", "a number (0 to 4; 1 = as made)", *gain));
     film.musicGain = jsonNumber(*music, "gain", 1.0);
-    film.musicDuck = jsonNumber(*music, "duck", 12.0);
+    // Taken as it is, as a cue's gain is.
+    if (film.musicGain < 0 || film.musicGain > 4)
+      film.warnings.push_back("music: gain " + platform::numberText(film.musicGain) + " (0..4; 1 = as made)");
+    // Past 100 dB either way the voice or the music is simply gone: refused.
+    film.musicDuck = fieldNumber(*music, "duck", 12.0, -100, 100, "music", errors, " (dB)");
+  } else if (music) {
+    film.errors.push_back(wrongKindText("music", "a built-in bed's name or {\"bed\": ..., \"file\": ...}", *music));
   }
-  if (film.musicGiven && film.musicFile.empty() && !findMusicBed(film.musicBed))
+  const bool musicFileGiven = !film.musicFile.empty();
+  checkSoundFile(film, film.musicFile, "music", "the music file");
+  if (film.musicGiven && !musicFileGiven && !findMusicBed(film.musicBed))
     film.errors.push_back("music: no built-in bed \"" + film.musicBed + "\" (beds: " + joinedSoundNames(musicBeds()) +
                           "; or \"file\": your own)");
   if (film.musicDuck < 0 || film.musicDuck > 40)
-    film.warnings.push_back("music: duck " + formatJsonNumber(film.musicDuck) +
+    film.warnings.push_back("music: duck " + platform::numberText(film.musicDuck) +
                             " (how many dB the voice sits above the music: 6..20 is usual)");
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "film/document/film_file.h"
 #include "film/document/json.h"
 #include "platform/files.h"
 
@@ -40,6 +41,14 @@ bool readBounded(const std::string& path, std::string& out) {
 bool readJsonFile(const std::string& path, Json& out, std::string& error) {
   out = Json();
   std::string text;
+  std::string kind;
+  switch (checkFile(path, kJsonMaxFileBytes, &kind)) {
+    case FileCheck::notRegular: error = "can't open " + path + ": it is " + notRegularText(kind); return false;
+    case FileCheck::tooLarge: error = "can't open " + path + ": it is over the 64 MiB limit"; return false;
+    case FileCheck::missing:
+    case FileCheck::regular: break;
+  }
+  // Checked again on the open file: the path may have changed in between.
   if (!readBounded(path, text)) {
     error = "can't open " + path;
     return false;

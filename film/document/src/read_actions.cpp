@@ -14,6 +14,7 @@
 #include "film/document/moods.h"
 #include "film/document/reader_checks.h"
 #include "film/document/whole_number.h"
+#include "field_read.h"
 #include "film_reader_steps.h"
 
 namespace sl {
@@ -107,6 +108,11 @@ const char* const kVerbError =
     "a character (a drawing with a face): face, look, blink, wink, strain, yawn, wave, raise, point, reach, pat, hug, "
     "talk; for a person or animal: walk, run, chase, lead, hold, carry, give (hand over), point (at), use (on), sit "
     "(on), kneel (on), stand (on), look (at), raise (hand), wave, face (an expression), talk, facing, view, pose";
+
+// Seconds: a film's longest.
+constexpr double kLongestAction = 3600;
+// Film units: far beyond any stage a film frames.
+constexpr double kFarUnits = 1e6;
 
 struct Entry {
   FilmRead& read;
@@ -313,12 +319,13 @@ Action readEntry(FilmRead& read, const Json& e, int i) {
   World& f = read.film;
   Action a;
   a.index = i;
-  const std::string written = jsonString(e, "do", "");
-  a.verb = written;
-  a.target = jsonString(e, "target", "");
-  a.how = jsonString(e, "how", "");
-  a.forSeconds = jsonNumber(e, "for", -1);
   const std::string at = "actions[" + std::to_string(i) + "]";
+  auto& errors = f.errors;
+  if (!e.isObject()) read.error(wrongKindText(at, "an object {\"do\": ..., \"target\": ..., \"on\": ...}", e));
+  const std::string written = fieldText(e, "do", "", at, errors);
+  a.verb = written;
+  a.target = fieldText(e, "target", "", at, errors);
+  a.how = fieldText(e, "how", "", at, errors);
   if (const Json* until = e.find("until"); until && !parseTimeRef(*until, a.until)) {
     a.until = TimeRef();
     read.error(at + ": \"until\" must be a word or {\"s\": seconds}");
@@ -326,24 +333,26 @@ Action readEntry(FilmRead& read, const Json& e, int i) {
   Entry in{read, e, a, at + " (" + written + " " + a.target + ")"};
   warnUnknownKeys(e, actionKeys(), in.prefix, f.warnings);
 
-  a.where = jsonString(e, "where", "");
+  const std::string& where = in.prefix;
+  a.forSeconds = fieldNumber(e, "for", -1, -1, kLongestAction, where, errors, " (seconds)");
+  a.where = fieldText(e, "where", "", where, errors);
   if (!has(whereValues(), a.where))
     in.warn("where " + quoted(a.where) + " (use below, above, around, inside or behind)");
-  a.by = jsonString(e, "by", "");
-  // The file counts slots from 1; kept off INT_MIN so the step down stays an int.
-  a.slot = std::max(truncatedInt(jsonNumber(e, "slot", 0)), INT_MIN + 1) - 1;
-  a.trail = jsonBool(e, "trail", false);
-  a.amount = jsonNumber(e, "amount", -1);
-  a.count = std::max(truncatedInt(jsonNumber(e, "count", 1)), 1);
-  a.arc = jsonNumber(e, "arc", 0);
+  a.by = fieldText(e, "by", "", where, errors);
+  // The file counts slots from 1.
+  a.slot = truncatedInt(fieldNumber(e, "slot", 0, 0, 1000, where, errors)) - 1;
+  a.trail = fieldBool(e, "trail", false, where, errors);
+  a.amount = fieldNumber(e, "amount", -1, -1, 1000, where, errors);
+  a.count = truncatedInt(fieldNumber(e, "count", 1, 1, 100000, where, errors));
+  a.arc = fieldNumber(e, "arc", 0, -kFarUnits, kFarUnits, where, errors, " (units)");
 
   readWordTime(e, "on", a.on, in.prefix, f.errors, true);
-  if (const Json* offset = e.find("offset"); offset && offset->isNumber()) a.on.offset += offset->number;
+  a.on.offset += fieldNumber(e, "offset", 0, -kLongestAction, kLongestAction, where, errors, " (seconds)");
 
   a.pour = written == "pour" || written == "pour into";
   a.verb = canonicalVerb(written);
-  a.with = jsonString(e, "with", "");
-  a.side = jsonString(e, "side", "");
+  a.with = fieldText(e, "with", "", where, errors);
+  a.side = fieldText(e, "side", "", where, errors);
   readPose(in);
 
   if (!has(knownVerbs(), a.verb)) in.error(kVerbError);
@@ -353,9 +362,9 @@ Action readEntry(FilmRead& read, const Json& e, int i) {
   readTo(in);
   checkTarget(in);
   readFeetAndPath(in);
-  a.text = jsonString(e, "text", "");
+  a.text = fieldText(e, "text", "", where, errors);
   if (a.verb == "set") {
-    a.toText = jsonString(e, "dial", "");
+    a.toText = fieldText(e, "dial", "", where, errors);
     if (a.toText.empty()) in.error("\"set\" needs \"dial\": \"name\" and \"to\"");
   }
   if (a.verb == "recolor") {

@@ -40,10 +40,18 @@ std::string readCaptionScript(World& film, std::vector<std::string>* warnings) {
   std::string text;
   if (!film.scriptPath.empty()) {
     text = readWholeFile(film.scriptPath);
-    if (text.empty() && warnings)
-      warnings->push_back("meta.script: can't read " + film.scriptPath +
+    std::string kind, why;
+    if (text.empty() && warnings) {
+      switch (checkFile(film.scriptPath, kWholeFileMaxBytes, &kind)) {
+        case FileCheck::notRegular: why = ": it is " + notRegularText(kind); break;
+        case FileCheck::tooLarge: why = ": it is over the 16 MiB limit"; break;
+        case FileCheck::missing:
+        case FileCheck::regular: break;
+      }
+      warnings->push_back("meta.script: can't read " + film.scriptPath + why +
                           (film.scriptText.empty() ? " (captions show the aligner's words)"
                                                    : " (captions use the script kept in the word list)"));
+    }
   } else {
     const std::string beside = joinPath(film.folder, "script.txt");
     text = readWholeFile(beside);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/number_text.h"
 #include "scene/json.h"
 #include "scene/keys.h"
 #include "scene/world.h"
@@ -82,6 +83,10 @@ inline bool readColour(World& world, const JsonValue& object, std::string_view k
 }
 bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
                     const ObjectPath& objectPath, const std::string& description);
+// As readNumberPair, and each number within [min, max]; outside, the error
+// "<path>: <n> is out of range (<min> to <max>)" and both keep their values.
+bool readNumberPair(World& world, const JsonValue& object, std::string_view key, double& outA, double& outB,
+                    const ObjectPath& objectPath, const std::string& description, double min, double max);
 bool readStagePoint(World& world, const JsonValue& object, std::string_view key, std::array<double, 3>& out,
                     const ObjectPath& objectPath);
 // A number, or the name (optionally "=name") of a number in the World's data.
@@ -177,7 +182,7 @@ inline bool lowerCaseIs(std::string_view text, std::string_view lower) {
   }
   return true;
 }
-std::string numberText(double x);   // "%g"
+using platform::numberText;          // "%g"
 std::string secondsText(double x);  // "%.2f s", as long as the value needs
 std::string fixed3(double x);       // "%.3f" without trailing zeros; never "-0"
 

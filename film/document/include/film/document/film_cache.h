@@ -19,9 +19,10 @@ namespace sl {
 constexpr std::size_t kWorldCacheEntries = 16;
 
 // Never null. A path that can't be examined (or is not a regular file) gives
-// a World with the one error "there's no world file at <path>", not cached;
-// a file that can't be read or parsed gives a cached World holding the read
-// message. options (may be null) are this thread's film options while the
+// a World with the one error "there's no world file at <path>" (followed by
+// ": it is a named pipe, not a regular file" when something else stands
+// there), not cached; a file that can't be read or parsed gives a cached
+// World holding the read message. options (may be null) are this thread's film options while the
 // film is built.
 std::shared_ptr<const World> loadWorldCached(const std::string& path, const std::string& kitOverride,
                                              const FilmLook* options);

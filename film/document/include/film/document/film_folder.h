@@ -22,5 +22,10 @@ FolderPlace placeInFilmFolder(const std::string& folder, const std::string& name
 
 // Why a file was refused, for a message: "<what> \"<name>\" <reason>".
 std::string refusedFileText(FolderPlace place, const std::string& what, const std::string& name);
+// A file the film names and that is read later (a voice, music or a sound
+// cue's file): empty when it lies in the film's folder and is, when it
+// exists already, a regular file; else why it is refused, as
+// refusedFileText, or "<what> \"<name>\" is a named pipe, not a regular file".
+std::string filmFileFault(const std::string& folder, const std::string& name, const std::string& what);
 
 }  // namespace sl

@@ -105,8 +105,9 @@ std::string jsonText(const Json& value);
 // not read back as the value.
 std::string jsonEditedText(const Json& value);
 
-// "can't open <path>", or "<path>: " and the reader's message. Only regular
-// files up to kJsonMaxFileBytes are read.
+// "can't open <path>" (with ": it is a named pipe, not a regular file" or
+// ": it is over the 64 MiB limit" when that is why), or "<path>: " and the
+// reader's message. Only regular files up to kJsonMaxFileBytes are read.
 bool readJsonFile(const std::string& path, Json& out, std::string& error);
 // jsonEditedText written through a temporary file renamed over path: the old
 // file survives any failure. Messages begin "can't write ", "write failed: "
