@@ -1,5 +1,6 @@
-// The stage renderer on the demo set at 1080p, on every core and on one,
-// beside a memset of the same frame; counters give each pass's share of a
+// The stage renderer on the demo set at 1080p, on every core, on one and on
+// pools of 1, 2 and 8, and its cold first frame in a fresh process, beside a
+// memset of the same frame; counters give each pass's share of a
 // draw (per cent) and the resident memory after the runs.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_cold.h"
 #include "deduv/asset_root.h"
 #include "deduv/worker_pool.h"
 #include "scene/stage_demo.h"
@@ -73,6 +75,30 @@ void BM_StageDemoOneCore(benchmark::State& state) {
 }
 BENCHMARK(BM_StageDemoOneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The same draw on pools of 1, 2 and 8 threads: how the passes scale.
+void BM_StageDemoThreads(benchmark::State& state) {
+  deduv::WorkerPool pool(int(state.range(0)));
+  drawDemo(state, pool);
+}
+BENCHMARK(BM_StageDemoThreads)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A fresh process building the demo plan and drawing it once on all cores.
+void BM_ColdFirstFrame(benchmark::State& state) { bench::coldFirstFrame(state, "stage-demo"); }
+BENCHMARK(BM_ColdFirstFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int coldFrame(const std::string& which) {
+  if (which != "stage-demo") return 1;
+  return bench::runColdFrame([] {
+    deduv::StagePlan plan = demoPlan();
+    std::vector<float> image(std::size_t(kW) * kH * 4);
+    deduv::ImageWindow win;
+    win.pixels = image.data();
+    win.x1 = kW, win.y1 = kH, win.stride = kW * 4;
+    plan.draw(win, deduv::RenderRect{0, 0, kW, kH}, deduv::workerPool(), nullptr);
+    return true;
+  });
+}
+
 void BM_Memset1080p(benchmark::State& state) {
   std::vector<float> frame(std::size_t(kW) * kH * 4);
   for (auto _ : state) {
@@ -86,4 +112,4 @@ BENCHMARK(BM_Memset1080p)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::benchMain(argc, argv, coldFrame); }

@@ -2,7 +2,9 @@
 # Runs every effect's bench (1920 x 1080) and prints one table: each effect
 # through the host on all cores, that time against the memset of the frame
 # taken in the same program run, its draw on 1, 2 and 8 threads, and its cold
-# first frame in a fresh process with the resident size after it.
+# first frame in a fresh process with the resident size after it. Then one row
+# per kind of film frame (composed, prepared and rasterised on all cores), the
+# World's stage frame and the stage demo set, read the same way.
 #
 #   scripts/bench.sh [build-dir]      (default: build; builds the benches first)
 #   BENCH_REPS=5 scripts/bench.sh     (repetitions per case, median kept; default 3)
@@ -20,14 +22,14 @@ fi
 mkdir -p "$out"
 cmake --build "$build" --target vellora_benches >&2
 
-run() {  # run <bench> <filter>
+run() {  # run <bench> <filter> [repetitions]
   local bench="$build/bench/$1"
   if [[ ! -x "$bench" ]]; then
     echo "missing $bench: build it first (cmake --build $build --target $1)" >&2
     exit 1
   fi
   echo "running $1" >&2
-  "$bench" --benchmark_filter="$2" --benchmark_repetitions="$reps" --benchmark_min_time=0.3 \
+  "$bench" --benchmark_filter="$2" --benchmark_repetitions="${3:-$reps}" --benchmark_min_time=0.3 \
     --benchmark_format=json --benchmark_out_format=json --benchmark_out="$out/$1.json" >/dev/null
 }
 
@@ -39,5 +41,8 @@ run bench_element 'BM_MemsetFrame|BM_ElementFrame|BM_ElementHoldHit|BM_DrawThrea
 run bench_emoji 'BM_MemsetOutput1080|BM_EmojiRender1080|BM_DrawThreads|BM_ColdFirstFrame'
 run bench_text 'BM_Memset1080|BM_HostTextNewCard|BM_HostTextReusedCard|BM_DrawThreads|BM_ColdFirstFrame'
 run bench_world 'BM_MemsetFrame|BM_WorldDrawnFrame|BM_WorldHoldHit|BM_WorldFirstFrameOfAnInstance|BM_DrawThreads|BM_ColdFirstFrame'
+run bench_film_frames 'BM_MemsetFrame|BM_FilmFrame|BM_FilmDrawThreads|BM_FilmColdFirstFrame|BM_WorldStage'
+# The demo set draws in seconds a frame: once each.
+run bench_stage 'BM_Memset1080p|BM_StageDemoAllCores|BM_StageDemoThreads|BM_ColdFirstFrame' 1
 
 python3 "$here/bench_table.py" "$out"

@@ -83,6 +83,23 @@ ROWS = [
     ("World, hold hit", "bench_world", "BM_MemsetFrame", "BM_WorldHoldHit/", None, None),
     ("World, an instance's first frame", "bench_world", "BM_MemsetFrame", "BM_WorldFirstFrameOfAnInstance/", None,
      None),
+    # Film frames: composed, prepared and rasterised on all cores, a new time
+    # each frame; the draw is the raster alone; the cold frame is a fresh
+    # `vellora-film render` of frame 0, its peak resident size.
+    ("Film frame: first film", "bench_film_frames", "BM_MemsetFrame", "BM_FilmFrame/0/",
+     "BM_FilmDrawThreads/0/{t}/", "BM_FilmColdFirstFrame/0/"),
+    ("Film frame: whiteboard (hand-drawn)", "bench_film_frames", "BM_MemsetFrame", "BM_FilmFrame/1/",
+     "BM_FilmDrawThreads/1/{t}/", "BM_FilmColdFirstFrame/1/"),
+    ("Film frame: sketch", "bench_film_frames", "BM_MemsetFrame", "BM_FilmFrame/2/",
+     "BM_FilmDrawThreads/2/{t}/", "BM_FilmColdFirstFrame/2/"),
+    ("Film frame: components", "bench_film_frames", "BM_MemsetFrame", "BM_FilmFrame/3/",
+     "BM_FilmDrawThreads/3/{t}/", "BM_FilmColdFirstFrame/3/"),
+    ("Film frame: diorama (stage pass)", "bench_film_frames", "BM_MemsetFrame", "BM_FilmFrame/4/",
+     "BM_FilmDrawThreads/4/{t}/", "BM_FilmColdFirstFrame/4/"),
+    ("World, examples/stage, stage frame", "bench_film_frames", "BM_MemsetFrame", "BM_WorldStageFrame/", None,
+     "BM_WorldStageColdFirstFrame"),
+    ("Stage demo set", "bench_stage", "BM_Memset1080p", "BM_StageDemoAllCores/", "BM_StageDemoThreads/{t}/",
+     "BM_ColdFirstFrame"),
 ]
 
 

@@ -1,6 +1,5 @@
 #include "frame_png.h"
 
-#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -10,12 +9,17 @@
 
 namespace sl {
 
-bool drawListToPng(const OpList& list, const Affine& view, int width, int height, int threads,
-                   const std::string& path, std::string& error, FramePngStats* stats) {
+bool drawListToRgba(const OpList& list, const Affine& view, int width, int height, int threads,
+                    std::vector<std::uint8_t>& rgba, std::string& error, FramePngStats* stats,
+                    const PrepRunner& runPrep) {
   std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4, 0.0f);
   try {
     TileFrame frame;
-    prepDrawItems(list, view, width, height, frame);
+    const auto prep = [&] { prepDrawItems(list, view, width, height, frame); };
+    if (runPrep)
+      runPrep(prep);
+    else
+      prep();
     RasterWindow window;
     window.rowStride = width * 4;
     window.toX = width;
@@ -29,7 +33,7 @@ bool drawListToPng(const OpList& list, const Affine& view, int width, int height
     return false;
   }
   // Output rows count upward; the PNG runs top-down, straight alpha.
-  std::vector<std::uint8_t> rgba(pixels.size());
+  rgba.assign(pixels.size(), 0);
   for (int r = 0; r < height; ++r) {
     const float* src = &pixels[static_cast<std::size_t>(r) * width * 4];
     std::uint8_t* dst = &rgba[static_cast<std::size_t>(height - 1 - r) * width * 4];
@@ -38,11 +42,21 @@ bool drawListToPng(const OpList& list, const Affine& view, int width, int height
       for (int c = 0; c < 4; ++c) {
         float v = c == 3 ? a : (a > 1e-6f ? src[x * 4 + c] / a : 0.0f);
         if (!(v >= 0)) v = 0;
-        dst[x * 4 + c] = static_cast<std::uint8_t>(std::lround(std::fmin(v, 1.0f) * 255.0f));
+        // lround of the same float product: adding the half in double is
+        // exact there, so the bytes do not change, only the cost.
+        const float p = (v < 1.0f ? v : 1.0f) * 255.0f;
+        dst[x * 4 + c] = static_cast<std::uint8_t>(double(p) + 0.5);
       }
     }
   }
-  return codec::writePngFile(path, rgba.data(), width, height, 4, 8, &error);
+  return true;
+}
+
+bool drawListToPng(const OpList& list, const Affine& view, int width, int height, int threads,
+                   const std::string& path, std::string& error, FramePngStats* stats) {
+  std::vector<std::uint8_t> rgba;
+  return drawListToRgba(list, view, width, height, threads, rgba, error, stats) &&
+         codec::writePngFile(path, rgba.data(), width, height, 4, 8, &error);
 }
 
 }  // namespace sl

@@ -1,6 +1,9 @@
 #pragma once
 // A display list drawn by the vector engine and written as a PNG.
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "film/vector/draw_op.h"
 
@@ -15,5 +18,15 @@ struct FramePngStats {
 // False with error set when the engine or the file write fails.
 bool drawListToPng(const OpList& list, const Affine& view, int width, int height, int threads,
                    const std::string& path, std::string& error, FramePngStats* stats = nullptr);
+
+// Runs the frame's prep (given as the argument) where and when the caller
+// wants it, e.g. in frame order. It must run it once, or throw.
+using PrepRunner = std::function<void(const std::function<void()>& prep)>;
+
+// The drawing step of drawListToPng alone: 8-bit straight RGBA, rows
+// top-down, as the PNG holds them. False with error set when the engine fails.
+bool drawListToRgba(const OpList& list, const Affine& view, int width, int height, int threads,
+                    std::vector<std::uint8_t>& rgba, std::string& error, FramePngStats* stats = nullptr,
+                    const PrepRunner& runPrep = {});
 
 }  // namespace sl

@@ -3,10 +3,13 @@
 // list itself on request, and each layer's box drawn over the frame.
 #include "render_command.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +26,7 @@
 #include "film/frames/problem_panel.h"
 #include "film_check.h"
 #include "frame_png.h"
+#include "frames_in_flight.h"
 #include "platform/files.h"
 #include "platform/picture_codec.h"
 
@@ -32,10 +36,12 @@ namespace {
 
 constexpr int kMaxSide = kMaxFrameSide;
 constexpr long kMaxFrames = 100000;
+constexpr int kMaxJobs = 64;
 
 const char* const kUsage =
     "usage: vellora-film render FILM [--time T | --frames A-B] [--size WxH] --out FILE.png\n"
-    "                          [--look key=value ...] [--ops FILE] [--boxes] [--resources DIR]\n";
+    "                          [--look key=value ...] [--ops FILE] [--boxes] [--jobs N] [--resources DIR]\n"
+    "  --jobs N: frames drawn at once (default: one per core, at most 4)\n";
 
 int usage(const std::string& what) { return usageMistake(what, kUsage); }
 
@@ -43,6 +49,19 @@ int fail(const std::string& message) {
   std::fprintf(stderr, "vellora-film: %s\n", message.c_str());
   return 1;
 }
+
+// A write error that does not say which file gets its name in front.
+std::string naming(const std::string& path, const std::string& error) {
+  return error.find(path) == std::string::npos ? path + ": " + error : error;
+}
+
+// One frame between its draw and its write.
+struct FrameSlot {
+  DrawList list;
+  std::vector<std::uint8_t> rgba, png;
+  bool drawn = false, encoded = false;
+  std::string error;
+};
 
 // Each run of '#' becomes the frame number, zero-padded to the run's length.
 std::string frameFileName(const std::string& pattern, long frame) {
@@ -151,7 +170,7 @@ int renderCommand(int argc, char** argv) {
   bool lookGiven = false, boxes = false, timeGiven = false, framesGiven = false;
   double time = 0;
   long first = 0, last = 0;
-  int width = 0, height = 0;
+  int width = 0, height = 0, jobs = defaultFramesInFlight();
   std::string out, opsOut;
   std::string resources = VELLORA_DEFAULT_RESOURCES;
   for (int i = 3; i < argc; ++i) {
@@ -176,6 +195,12 @@ int renderCommand(int argc, char** argv) {
       if (!setFilmLookOption(look, argv[++i]))
         return usage(std::string("--look ") + argv[i] + ": not a look option (or not its kind of value)");
       lookGiven = true;
+    } else if (std::strcmp(argv[i], "--jobs") == 0 && more) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end || n < 1 || n > kMaxJobs)
+        return usage(std::string("--jobs ") + argv[i] + ": a whole number from 1 to " + std::to_string(kMaxJobs));
+      jobs = int(n);
     } else if (std::strcmp(argv[i], "--resources") == 0 && more) {
       resources = argv[++i];
     } else {
@@ -206,25 +231,68 @@ int renderCommand(int argc, char** argv) {
   const double fps = film->fps > 0 ? film->fps : 24;
   if (timeGiven) first = last = std::lround(time * fps);
 
-  for (long frame = first; frame <= last; ++frame) {
+  // Frames are drawn several at once (each on its own thread, its raster on
+  // the engine's threads) and encoded apart from the drawing; the files are
+  // written and reported in frame order, and the first failure stops the run.
+  FramesInFlight how;
+  how.drawers = int(std::min<long>(jobs, last - first + 1));
+  how.encoders = std::max(1, how.drawers / 2);
+  // Room for a frame in every stage, so no drawer waits on an encoder.
+  how.window = how.drawers + how.encoders;
+  std::vector<FrameSlot> slots(std::size_t(how.window));
+  auto slotOf = [&](long frame) -> FrameSlot& { return slots[std::size_t((frame - first) % long(slots.size()))]; };
+  FrameStages stages;
+  // The preps go one frame after another, in frame order, as one thread
+  // would take them: the bake cache then sees the same frames in the same
+  // order and keeps the same layers, so the pixels match a run of one.
+  FrameTurns prepTurns(first);
+  stages.draw = [&](long frame) {
+    struct Pass {  // a frame that fails before its prep gives up its turn
+      FrameTurns& turns;
+      long frame;
+      ~Pass() { turns.skip(frame); }
+    } pass{prepTurns, frame};
+    FrameSlot& s = slotOf(frame);
     const double t = timeGiven ? time : double(frame) / fps;
-    DrawList list;
+    s = FrameSlot{};
     if (broken) {
-      drawProblemPanel(*film, width, height, list);
+      drawProblemPanel(*film, width, height, s.list);
     } else {
-      renderFilmFrame(*film, t, width, height, &look, list);
-      if (boxes) appendLayerBoxes(*film, filmTimeAt(*film, t, &look), width, height, list);
+      renderFilmFrame(*film, t, width, height, &look, s.list);
+      if (boxes) appendLayerBoxes(*film, filmTimeAt(*film, t, &look), width, height, s.list);
     }
-    std::string error;
+    s.drawn = drawListToRgba(s.list, s.list.view, width, height, 0, s.rgba, s.error, nullptr,
+                             [&](const std::function<void()>& prep) { prepTurns.take(frame, prep); });
+  };
+  stages.encode = [&](long frame) {
+    FrameSlot& s = slotOf(frame);
+    if (!s.drawn) return;
+    s.encoded = codec::encodePng(s.rgba.data(), width, height, 4, 8, codec::kFastPngLevel, &s.png, &s.error);
+    s.rgba = {};
+  };
+  std::string failure;  // the message of the write that stopped the run
+  stages.write = [&](long frame) {
+    FrameSlot& s = slotOf(frame);
     if (!opsOut.empty()) {
       const std::string opsPath = frameFileName(opsOut, frame);
       PictureFiles pictures(opsPath);
-      const std::string text = jsonText(drawListJson(list, list.view, std::ref(pictures)));
-      if (!platform::writeFileAtomically(opsPath, text, &error)) return fail(error);
+      const std::string text = jsonText(drawListJson(s.list, s.list.view, std::ref(pictures)));
+      if (!platform::writeFileAtomically(opsPath, text, &failure)) return false;
     }
     const std::string png = frameFileName(out, frame);
-    if (!drawListToPng(list, list.view, width, height, 0, png, error)) return fail(error);
-    std::fprintf(stderr, "render: %s (%zu ops)\n", png.c_str(), list.ops.size());
+    if (s.encoded && !platform::writeFileAtomically(png, s.png.data(), s.png.size(), &s.error)) s.encoded = false;
+    if (!s.encoded) {
+      failure = naming(png, s.error);
+      return false;
+    }
+    std::fprintf(stderr, "render: %s (%zu ops)\n", png.c_str(), s.list.ops.size());
+    s = FrameSlot{};
+    return true;
+  };
+  try {
+    if (!runFramesInFlight(first, last, how, stages)) return fail(failure);
+  } catch (const std::exception& e) {
+    return fail(e.what());
   }
   if (broken) return fail(std::string(argv[2]) + " has errors; its frames show the problem panel");
   return 0;
