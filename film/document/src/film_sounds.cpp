@@ -1,6 +1,7 @@
 #include "film/document/film_sounds.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "film/document/drawing_look.h"
 #include "film/document/film_cache.h"
@@ -59,7 +60,10 @@ void readSound(World& film, const Json& entry, int i) {
   if (const Json* gain = o.find("gain"); gain && !gain->isNumber())
     errors.push_back(wrongKindText(fieldPlace(where, "gain"), "a number (0 to 4; 1 = as made)", *gain));
   s.gain = jsonNumber(o, "gain", 1.0);
-  s.track = truncatedInt(fieldNumber(o, "track", 0, 0, 2, where, errors));
+  // Any track number is kept, cut toward zero (saturating): the mix files
+  // cues by it and an unknown track only goes unheard.
+  constexpr double kAnyNumber = std::numeric_limits<double>::max();
+  s.track = truncatedInt(fieldNumber(o, "track", 0, -kAnyNumber, kAnyNumber, where, errors));
   s.loop = fieldText(o, "loop", "", where, errors);
   s.follow = fieldText(o, "follow", "", where, errors);
   s.teeth = fieldNumber(o, "teeth", 0, 0, 1000, where, errors);
@@ -73,11 +77,14 @@ void readSound(World& film, const Json& entry, int i) {
     if (!s.follow.empty() && !film.layerIndex.count(s.follow))
       film.errors.push_back(where + ": \"follow\": no layer \"" + s.follow + "\"");
   } else {
-    if (s.play.empty() && !fileGiven)
-      film.errors.push_back(where + ": needs \"play\": a built-in sound, or \"file\": a sound file in the film's folder");
-    else if (!fileGiven && !findBuiltinSound(s.play))
+    if (s.play.empty() && !fileGiven) {
+      // An entry of the wrong kind has said so already.
+      if (entry.isObject())
+        film.errors.push_back(where + ": needs \"play\": a built-in sound, or \"file\": a sound file in the film's folder");
+    } else if (!fileGiven && !findBuiltinSound(s.play)) {
       film.errors.push_back(where + ": no built-in sound \"" + s.play + "\" (sounds: " +
                             joinedSoundNames(builtinSounds()) + ")");
+    }
     if (s.gain < 0 || s.gain > 4)
       film.warnings.push_back(where + ": gain " + platform::numberText(s.gain) + " (0..4; 1 = as made)");
   }
