@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(film.captions.empty());
     return 0;
   }
-  std::vector<std::string> expected = sl::splitWords(script);
-  if (expected.empty()) expected = sl::splitWords(film.scriptText);
+  // A script file that reads empty leaves the script kept in the word list.
+  std::vector<std::string> expected = sl::splitWords(script.empty() ? std::string_view(film.scriptText) : script);
   if (expected.empty())
     for (const sl::Word& w : film.words) expected.push_back(w.text);
   std::vector<std::string> shown;
