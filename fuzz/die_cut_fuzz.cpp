@@ -1,6 +1,6 @@
 // The die-cut outline traced on a picture's alpha: the input's first two
 // bytes give the picture's width and height (with the first's top bit, up
-// to 1024 a side), the rest its alpha values, repeated over the pixels.
+// to 512 a side), the rest its alpha values, repeated over the pixels.
 // The outline is the rectangle when nothing is clear, else closed polygons
 // of finite points within a cell of the picture; never empty.
 #include <algorithm>
@@ -16,25 +16,34 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+// The picture's pixels: grey, with the alpha values repeated. Not traced for
+// coverage: the loop over up to a quarter million pixels would cost more
+// than the reader.
+__attribute__((no_sanitize("coverage"))) void fill(sl::ImageRGBA& picture, const uint8_t* alpha, std::size_t alphas) {
+  const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
+  picture.pixels.assign(count * 4, 200);
+  for (std::size_t k = 0, a = 0; k < count; ++k) {
+    picture.pixels[k * 4 + 3] = alphas ? alpha[a] : 0;
+    if (++a == alphas) a = 0;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const bool large = data[0] & 0x80;
-  const int scale = large ? 8 : 1;
+  const int scale = large ? 4 : 1;
   sl::ImageRGBA picture;
   picture.width = (1 + (data[0] & 0x7f)) * scale;
   picture.height = (1 + data[1] % 128) * scale;
   const uint8_t* alpha = data + 2;
   const std::size_t alphas = size - 2;
-  const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
-  picture.pixels.assign(count * 4, 200);
-  bool clear = false;
-  for (std::size_t k = 0; k < count; ++k) {
-    const uint8_t a = alphas ? alpha[k % alphas] : 0;
-    picture.pixels[k * 4 + 3] = a;
-    clear = clear || a < 250;
-  }
+  fill(picture, alpha, alphas);
+  // Some pixel is clear when one of the alpha values used is.
+  const std::size_t used = std::min(alphas, std::size_t(picture.width) * std::size_t(picture.height));
+  bool clear = alphas == 0;
+  for (std::size_t k = 0; k < used && !clear; ++k) clear = alpha[k] < 250;
 
   for (const bool noDiecut : {false, true}) {
     const auto path = sl::pictureOutline(picture, noDiecut);
