@@ -5,11 +5,16 @@
 # build-fuzz/fuzz-findings/<target>/ and make the script fail.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [PARALLEL_TARGETS]   (default 600, 4)
 #   FUZZ_TARGETS="picture_codec bake_frame" scripts/fuzz.sh 60   only those
+# Memory: a unit whose process grows past FUZZ_RSS_MB (2560) or that asks for
+# more than FUZZ_MALLOC_MB (512) in one allocation is a finding: no seed of
+# at most 64 KiB may expand that far.
 # Corpora grown by a run stay in build-fuzz/fuzz-corpus/<target>/ for the next.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 parallel=${2:-4}
+rss_mb=${FUZZ_RSS_MB:-2560}
+malloc_mb=${FUZZ_MALLOC_MB:-512}
 
 if [ "${FUZZ_SKIP_BUILD:-0}" != "1" ]; then
   cmake --preset fuzz >/dev/null
@@ -30,7 +35,7 @@ run_one() {
   if [ -d "fuzz/corpus/$name" ]; then seeds+=("fuzz/corpus/$name"); fi
   if [ -d "build-fuzz/fuzz-seeds/$name" ]; then seeds+=("build-fuzz/fuzz-seeds/$name"); fi
   # The grown corpus first (new units are written there), then the seeds.
-  if "$bin/fuzz_$name" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=65536 \
+  if "$bin/fuzz_$name" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb="$rss_mb" -malloc_limit_mb="$malloc_mb" -max_len=65536 \
        -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" \
        >"build-fuzz/fuzz-logs/$name.log" 2>&1; then
     local runs cov

@@ -30,7 +30,14 @@ std::string figureKitPath() {
   return (cut == std::string::npos ? std::string() : parent.substr(0, cut + 1)) + "figures" + sep + "figures.json";
 }
 
+namespace {
+thread_local const JsonValue* threadKit = nullptr;
+}  // namespace
+
+void useFigureKitOnThisThread(const JsonValue* kit) { threadKit = kit; }
+
 const JsonValue& figureKit() {
+  if (threadKit) return *threadKit;
   static std::once_flag once;
   static JsonValue kit;
   std::call_once(once, [] { readFigureKit(kit); });

@@ -28,11 +28,10 @@ const std::string* textMember(const JsonValue& object, const char* key) {
   return v && v->kind == JsonText ? &v->text : nullptr;
 }
 
-std::vector<KitShape> readShapesKit() {
+}  // namespace
+
+std::vector<KitShape> readShapesKitText(const std::string& text) {
   std::vector<KitShape> kit;
-  const std::string path = shapesKitPath();
-  std::string text;
-  if (path.empty() || !readFileText(path, text)) return kit;
   JsonValue root;
   if (!readKitFile(text, root, nullptr)) return kit;
   const JsonValue* shapes = root.find("shapes");
@@ -53,11 +52,8 @@ std::vector<KitShape> readShapesKit() {
   return kit;
 }
 
-std::vector<SceneEmoji> readEmojiCatalog() {
+std::vector<SceneEmoji> readEmojiCatalogText(const std::string& text) {
   std::vector<SceneEmoji> list;
-  const std::string folder = emojiFolder();
-  std::string text;
-  if (folder.empty() || !readFileText(folder + "catalog.txt", text)) return list;
   // Lines as a 2048-byte line buffer reads them: a longer line comes in pieces.
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -80,6 +76,22 @@ std::vector<SceneEmoji> readEmojiCatalog() {
     list.push_back({std::move(columns[0]), std::move(columns[1]), std::move(columns[2]), std::move(columns[3])});
   }
   return list;
+}
+
+namespace {
+
+std::vector<KitShape> readShapesKit() {
+  const std::string path = shapesKitPath();
+  std::string text;
+  if (path.empty() || !readFileText(path, text)) return {};
+  return readShapesKitText(text);
+}
+
+std::vector<SceneEmoji> readEmojiCatalog() {
+  const std::string folder = emojiFolder();
+  std::string text;
+  if (folder.empty() || !readFileText(folder + "catalog.txt", text)) return {};
+  return readEmojiCatalogText(text);
 }
 
 // The code form of a text: its code points in lower-case hex joined by "_"
@@ -166,8 +178,9 @@ std::string emojiSlug(const std::string& text) {
 
 std::string emojiPicturePath(const SceneEmoji& entry) { return emojiFolder() + entry.stem + ".png"; }
 
-const SceneEmoji* findSceneEmoji(const std::string& text) {
-  const auto& catalog = sceneEmojiCatalog();
+const SceneEmoji* findSceneEmoji(const std::string& text) { return findSceneEmojiIn(sceneEmojiCatalog(), text); }
+
+const SceneEmoji* findSceneEmojiIn(const std::vector<SceneEmoji>& catalog, const std::string& text) {
   const std::string nameForm = emojiSlug(text);
   const std::string keyForm = emojiKey(text);
   for (const SceneEmoji& e : catalog)

@@ -16,6 +16,10 @@ std::string figureKitPath();
 // The kit, read at the first call; the same value for the whole process
 // (null when the file is missing or isn't one JSON object).
 const JsonValue& figureKit();
+// For tests and fuzzing: the kit figureKit() gives on the calling thread
+// instead of the installed one, until called again with null. The kit must
+// outlive its use.
+void useFigureKitOnThisThread(const JsonValue* kit);
 
 // True when name is empty, "none" or an entry of the kit's section;
 // otherwise one error at piecePath + "." + key naming the section's entries.

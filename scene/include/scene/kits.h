@@ -32,6 +32,9 @@ struct SceneEmoji {
 bool readKitFile(const std::string& text, JsonValue& out, std::string* error);
 
 const std::vector<KitShape>& shapesKit();
+// The entries of a shapes kit's text (shapes.json): those with a name and
+// an outline, in order; none when the text isn't one kit object.
+std::vector<KitShape> readShapesKitText(const std::string& text);
 // The kit entry named as the name's slug (lower case, blanks and "_" as
 // "-"); null when there is none.
 const KitShape* findKitShape(const std::string& name);
@@ -39,10 +42,15 @@ const KitShape* findKitShape(const std::string& name);
 // Resources/emoji/ with its separator; empty while the asset root is.
 std::string emojiFolder();
 const std::vector<SceneEmoji>& sceneEmojiCatalog();
+// The rows of a catalogue's text (catalog.txt): tab-separated columns, "#"
+// lines and rows without a stem left out.
+std::vector<SceneEmoji> readEmojiCatalogText(const std::string& text);
 // By name (slug) or code (the text's code points, or a written code such
 // as "1F600"); a bare character also finds its "_fe0f" entry. Null when
 // nothing matches.
 const SceneEmoji* findSceneEmoji(const std::string& text);
+// The same lookup in the given catalogue.
+const SceneEmoji* findSceneEmojiIn(const std::vector<SceneEmoji>& catalog, const std::string& text);
 std::string emojiSlug(const std::string& text);
 std::string emojiPicturePath(const SceneEmoji& entry);
 
