@@ -29,14 +29,14 @@ std::uint64_t drawingPoints(const Drawing& drawing) {
 
 void DrawingBudget::admit(Drawing& drawing, std::vector<std::string>& problems) {
   const std::uint64_t points = drawingPoints(drawing);
-  const std::string head = "drawing \"" + drawing.name + "\": its outlines make " + std::to_string(points) + " points";
+  const std::string head = "drawing \"" + drawing.name + "\": its outlines come to " + std::to_string(points) + " points";
   if (points > kMaxDrawingPoints) {
     problems.push_back(head + ", more than the " + std::to_string(kMaxDrawingPoints) +
-                       " one drawing may make; use fewer or smaller curves");
+                       " one drawing may have; use fewer or simpler curves");
   } else if (points > kMaxFilmDrawingPoints - used_) {
-    problems.push_back(head + ", and the drawings before it " + std::to_string(used_) + ", more than the " +
+    problems.push_back(head + ", and the drawings before it to " + std::to_string(used_) + ", more than the " +
                        std::to_string(kMaxFilmDrawingPoints) +
-                       " all the drawings of a film may make; use fewer or smaller curves");
+                       " all the drawings of a film may have; use fewer or simpler curves");
   } else {
     used_ += points;
     return;
@@ -46,8 +46,8 @@ void DrawingBudget::admit(Drawing& drawing, std::vector<std::string>& problems) 
 }
 
 std::string pathPointsMessage(std::uint64_t points) {
-  return "the path makes " + std::to_string(points) + " points, more than the " + std::to_string(kMaxPathPoints) +
-         " one path may make";
+  return "the path comes to " + std::to_string(points) + " points, more than the " + std::to_string(kMaxPathPoints) +
+         " one path may have";
 }
 
 }  // namespace sl
