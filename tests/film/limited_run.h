@@ -27,7 +27,9 @@ inline constexpr bool kAddressLimit = true;
 struct LimitedRun {
   int code = -1;       // exit status; -1 when killed or not run
   std::string out, err;
-  long peakKb = 0;     // the child's largest resident size
+  // The child's largest resident size; it starts from the test process's own
+  // at the fork, so it is a bound from above.
+  long peakKb = 0;
 };
 
 inline std::string slurp(const std::string& path) {
