@@ -13,6 +13,7 @@
 #include "film/document/film_cache.h"
 #include "film/document/film_reader.h"
 #include "film/vector/path_data.h"
+#include "film/vector/tile_frame.h"
 #include "limited_run.h"
 
 namespace {
@@ -194,6 +195,38 @@ TEST(DrawingBudget, RealFilmsStayWellInside) {
               (unsigned long long)mostFilm);
 }
 
+// Outlines of 512001 points each whatever the scale: a frame takes seven.
+TEST(FrameBudget, OpsPastItAreLeftOutInPaintOrder) {
+  std::string d = "M0 0";
+  for (int i = 0; i < 1000; ++i) d += " c1e9 0 0 1e9 1 1";
+  auto huge = std::make_shared<sl::Path>(pathOf(d));
+  ASSERT_EQ(huge->flattenedPoints(sl::Affine{}, sl::kFlattenTolerance), 512001u);
+  sl::OpList list;
+  for (int i = 0; i < 10; ++i) {
+    sl::DrawOp op;
+    op.path = huge;
+    op.xf = sl::Affine::translation(i, 0);
+    list.ops.push_back(op);
+  }
+  sl::DrawOp box;
+  box.path = sl::rectanglePath(0, 0, 10, 10);
+  list.ops.push_back(box);
+  sl::TileFrame frame;
+  sl::prepDrawItems(list, sl::Affine{}, 64, 64, frame);
+  EXPECT_EQ(frame.opsOverBudget, 3);
+  // The small square after them is still drawn.
+  std::vector<float> pixels(64 * 64 * 4);
+  sl::RasterWindow window;
+  window.rowStride = 64 * 4;
+  window.toX = window.toY = 64;
+  frame.rasterize(pixels.data(), window);
+  EXPECT_GT(pixels[(63 - 5) * 64 * 4 + 5 * 4 + 3], 0.5f);
+
+  list.ops.resize(7);
+  sl::prepDrawItems(list, sl::Affine{}, 64, 64, frame);
+  EXPECT_EQ(frame.opsOverBudget, 0);
+}
+
 struct Scratch {
   fs::path dir = fs::temp_directory_path() / ("vellora-drawing-budget-" + std::to_string(::getpid()));
   Scratch() { fs::create_directories(dir); }
@@ -216,6 +249,14 @@ TEST(DrawingBudget, HostileInputsEndInBoundedMemory) {
   const std::string ringFilm = s.write("rings.json", film(R"("a": {"box": [0, 0, 100, 100], "parts": [)" + rings + "]}"));
   std::string arcDrawing = "M0 0";
   while (arcDrawing.size() < 500000) arcDrawing += " a1e308 1e-308 0 0 1 3 4";
+  std::string manyLayers;
+  for (int i = 0; i < 100; ++i)
+    manyLayers += std::string(i ? "," : "") + R"({"id": "l)" + std::to_string(i) + R"(", "draw": "a", "at": [320, 180], "size": 200})";
+  std::string hugeCurves = "M0 0";
+  for (int i = 0; i < 3900; ++i) hugeCurves += " c1e9 0 0 1e9 1 1";
+  std::string manyFilm = film(R"("a": {"box": [0, 0, 100, 100], "parts": [{"name": "p", "d": ")" + hugeCurves + "\"}]}");
+  manyFilm = manyFilm.substr(0, manyFilm.find("\"layers\"")) + "\"layers\": [" + manyLayers + "]}";
+  const std::string layersFilm = s.write("layers.json", manyFilm);
   const std::string arcFilm =
       s.write("arcs.json", film(R"("a": {"box": [0, 0, 100, 100], "parts": [{"name": "p", "d": ")" + arcDrawing + "\"}]}"));
   struct Case {
@@ -232,6 +273,9 @@ TEST(DrawingBudget, HostileInputsEndInBoundedMemory) {
       {"a film of huge circles", {"render", ringFilm, "--time", "0.5", "--out", s.file("rings.png")}, 1,
        "E: drawing \"a\": its outlines come to 40980000 points"},
       {"a film of degenerate arcs", {"render", arcFilm, "--time", "0.5", "--out", s.file("arcs.png")}, 0, ""},
+      // Within the drawing budget, but drawn a hundred times.
+      {"one drawing in a hundred layers", {"render", layersFilm, "--time", "0.5", "--out", s.file("layers.png")}, 1,
+       "vellora-film: the frame's outlines come to more than 4000000 points: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
