@@ -158,12 +158,16 @@ TEST(SoundBudget, LongFilesRunInBoundedMemory) {
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = char(128 + int(i * 37 % 50));
   dir.write("long.wav", wav(1, 4000, 8, data));
   dir.write("over.wav", wav(1, 4000, 8, std::string(4000 * 3601, '\x80')));
-  const auto film = [&](const std::string& name, const std::string& sound) {
-    return dir.write(name, R"({"format": "storyloom/1", "meta": {"size": [640, 360], "duration": 10)" + sound +
-                               R"(}, "layers": [{"id": "t", "text": "hi", "at": [320, 180], "size": 40}]})");
+  // meta's "voice", and the film's own keys after it.
+  const auto film = [&](const std::string& name, const std::string& more) {
+    return dir.write(name, R"({"format": "storyloom/1", "meta": {"size": [640, 360], "duration": 10, "voice": "long.wav"})" +
+                               more + R"(, "layers": [{"id": "t", "text": "hi", "at": [320, 180], "size": 40}]})");
   };
-  const std::string voice = film("voice.json", R"(, "voice": "long.wav")");
-  const std::string music = film("music.json", R"(, "voice": "long.wav"}, "music": {"file": "long.wav")");
+  const std::string voice = film("voice.json", "");
+  const std::string music = film("music.json", R"(, "music": {"file": "long.wav"})");
+  std::string cues = R"(, "sounds": [)";
+  for (int i = 0; i < 20; ++i) cues += std::string(i ? ", " : "") + R"({"file": "long.wav", "on": {"s": )" + std::to_string(i % 9) + "}}";
+  const std::string sounds = film("sounds.json", cues + "]");
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -176,6 +180,7 @@ TEST(SoundBudget, LongFilesRunInBoundedMemory) {
        std::string(sl::kSoundTooLong) + " (" + dir.file("over.wav") + ")\n"},
       {"a ten-second film's voice", {"sound", "export", voice, "--out", dir.file("a")}, 0, "voice \xC2\xB7 long.wav"},
       {"and its music", {"sound", "export", music, "--out", dir.file("b")}, 0, "music \xC2\xB7 long.wav"},
+      {"twenty cues of it", {"sound", "export", sounds, "--out", dir.file("c")}, 0, "   8.000 \xC2\xB7 sfx-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
