@@ -90,6 +90,7 @@ void applyCeiling(SoundMix& mix) {
 // far as its cues play it: a long file under a short cue is not read whole.
 // frames is the sound's whole length, which decides whether a cue cuts it.
 struct CueSource {
+  bool fetched = false;
   bool ok = false;
   SoundTrack track;
   std::size_t frames = 0;
@@ -132,14 +133,13 @@ void addCues(const FilmSound& film, double base, SoundMix& mix) {
     src.need = std::max(src.need, std::min(cueAllowed(c), n - start));
     src.last = k;
   }
-  std::map<CueKey, bool> fetched;
   for (std::size_t k = 0; k < mix.cues.size(); ++k) {
     const SoundCue& c = mix.cues[k];
     const CueKey key = cueKey(film, c);
     CueSource& src = sources[key];
     const auto& [play, file] = key;
-    if (!fetched[key]) {
-      fetched[key] = true;
+    if (!src.fetched) {
+      src.fetched = true;
       if (file.empty()) {
         src.ok = cueSound(film.folder, play, file, src.track, &src.error);
         src.frames = std::min(src.track.left.size(), src.track.right.size());
