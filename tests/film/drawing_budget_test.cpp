@@ -284,7 +284,10 @@ TEST(DrawingBudget, HostileInputsEndInBoundedMemory) {
     if (!c.message.empty()) {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
-    EXPECT_LT(r.peakKb, long(kLimit / 1024));
+    // Sanitizers' shadow memory swells the resident size; only the outcome counts there.
+    if (filmtest::kAddressLimit) {
+      EXPECT_LT(r.peakKb, long(kLimit / 1024));
+    }
     std::printf("%s: peak %ld MB\n", c.what, r.peakKb / 1024);
   }
   EXPECT_LT(fs::file_size(s.file("arcs.svg")), 1u << 20);

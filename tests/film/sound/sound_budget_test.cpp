@@ -188,7 +188,10 @@ TEST(SoundBudget, LongFilesRunInBoundedMemory) {
     EXPECT_EQ(r.code, c.code) << r.err;
     const std::string& text = c.code == 0 ? r.out : r.err;
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
-    EXPECT_LT(r.peakKb, long(kLimit / 1024));
+    // Sanitizers' shadow memory swells the resident size; only the outcome counts there.
+    if (filmtest::kAddressLimit) {
+      EXPECT_LT(r.peakKb, long(kLimit / 1024));
+    }
     std::printf("%s: peak %ld MB\n", c.what, r.peakKb / 1024);
   }
   EXPECT_EQ(dir.read("a/voice.wav").size(), 44u + 10 * 48000 * 6);
