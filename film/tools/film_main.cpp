@@ -52,6 +52,7 @@
 #include "draw_command.h"
 #include "film_check.h"
 #include "drawing_command.h"
+#include "film/document/drawing_budget.h"
 #include "film/document/json.h"
 #include "film/document/kit.h"
 #include "film/document/kit_lookup.h"
@@ -163,6 +164,12 @@ int path(int argc, char** argv) {
   std::string error;
   if (!sl::parsePathData(argv[2], p, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  // Counted before the outline is flattened: a few bytes of curves can ask
+  // for millions of points.
+  if (const std::uint64_t points = sl::pathSvgPoints(p); points > sl::kMaxPathPoints) {
+    std::fprintf(stderr, "vellora-film: %s\n", sl::pathPointsMessage(points).c_str());
     return 1;
   }
   return writeOut(svg, sl::pathSvg(p)) ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "film/vector/tile_frame.h"
@@ -26,6 +27,12 @@ bool drawListToRgba(const OpList& list, const Affine& view, int width, int heigh
     window.toY = height;
     RasterThreads rt;
     rt.count = threads;
+    // A frame drawn without some of its shapes is no picture of the film.
+    if (frame.opsOverBudget > 0) {
+      error = "the frame's outlines come to more than " + std::to_string(kMaxFramePoints) + " points: " +
+              std::to_string(frame.opsOverBudget) + " shapes left out, no picture written";
+      return false;
+    }
     frame.rasterize(pixels.data(), window, rt);
     if (stats) *stats = {frame.cmdCount, frame.prepMs};
   } catch (const std::exception& e) {

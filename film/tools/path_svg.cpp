@@ -35,12 +35,17 @@ std::string curvesData(const Path& path) {
   return d;
 }
 
+// Path units are the picture's units.
+constexpr double kTolerance = 0.2;
+
 }  // namespace
+
+std::uint64_t pathSvgPoints(const Path& path) { return path.flattenedPoints(Affine{}, kTolerance); }
 
 std::string pathSvg(const Path& path) {
   std::vector<std::vector<V2>> lines;
   std::vector<bool> closed;
-  path.flatten(Affine{}, 0.2, lines, &closed);
+  path.flatten(Affine{}, kTolerance, lines, &closed);
   PathBounds b = path.bounds();
   const double w = std::max(b.maxX - b.minX, 1.0), h = std::max(b.maxY - b.minY, 1.0);
   const double margin = std::max(w, h) * 0.05 + 2;

@@ -76,27 +76,43 @@ int exportCommand(int argc, char** argv) {
   return ok && unreadable.empty() ? 0 : 1;
 }
 
-// "<what>: 0.160 s at 48000 Hz (7680 frames), peak -6.0 dB, RMS -17.2 dB".
-void describe(const std::string& what, const SoundTrack& t) {
+// Peak and mean power of frames handed over a block at a time.
+struct Levels {
   float peak = 0;
   double sum = 0;
-  for (std::size_t i = 0; i < t.left.size(); ++i) {
-    peak = std::max({peak, std::fabs(t.left[i]), std::fabs(t.right[i])});
-    sum += (double(t.left[i]) * t.left[i] + double(t.right[i]) * t.right[i]) * 0.5;
+  std::size_t frames = 0;
+  void add(const float* left, const float* right, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+      sum += (double(left[i]) * left[i] + double(right[i]) * right[i]) * 0.5;
+    }
+    frames += n;
   }
-  const double rms = t.left.empty() ? 0 : std::sqrt(sum / double(t.left.size()));
+};
+
+// "<what>: 0.160 s at 48000 Hz (7680 frames), peak -6.0 dB, RMS -17.2 dB".
+void describe(const std::string& what, const Levels& l) {
+  const double rms = l.frames == 0 ? 0 : std::sqrt(l.sum / double(l.frames));
   std::printf("%s: %.3f s at %d Hz (%zu frames), peak %.1f dB, RMS %.1f dB\n", what.c_str(),
-              double(t.left.size()) / kSoundRate, kSoundRate, t.left.size(), soundDb(peak), soundDb(rms));
+              double(l.frames) / kSoundRate, kSoundRate, l.frames, soundDb(l.peak), soundDb(rms));
 }
 
+void describe(const std::string& what, const SoundTrack& t) {
+  Levels l;
+  l.add(t.left.data(), t.right.data(), t.left.size());
+  describe(what, l);
+}
+
+// A file is measured as it streams past: an hour of sound is 1.4 GB at
+// 48000 Hz, and nothing here needs it whole.
 int infoCommand(const char* path) {
-  SoundTrack t;
+  Levels levels;
   std::string error;
-  if (!readSoundFile(path, t, &error)) {
+  if (!streamSoundFile(path, [&](const float* l, const float* r, std::size_t n) { levels.add(l, r, n); }, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  describe(path, t);
+  describe(path, levels);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "film/document/captions.h"
+#include "film/document/drawing_budget.h"
 #include "film/document/drawing_look.h"
 #include "film/document/drawing_read.h"
 #include "film/document/film_file.h"
@@ -309,9 +310,11 @@ void readDrawings(FilmRead& read, const Json& doc) {
     read.error("\"drawings\" must be an object: {\"name\": {\"box\": [...], \"parts\": [...]}}");
     return;
   }
+  DrawingBudget budget;
   for (const auto& [name, value] : drawings->members) {
     Drawing drawing;
     readDrawingEntry(name, value, drawing, read.film.errors);
+    budget.admit(drawing, read.film.errors);
     read.film.drawings[name] = std::move(drawing);
   }
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -186,92 +187,142 @@ const char* measure(Layout& l) {
   return nullptr;
 }
 
-template <class Sample>
-void decodeWith(const Layout& l, const u8* data, SoundTrack& t, Sample sample) {
-  const std::size_t b = l.bits / 8, stride = b * l.channels;
-  const std::size_t second = l.channels > 1 ? b : 0;
-  t.left.resize(l.outFrames);
-  t.right.resize(l.outFrames);
-  if (l.rate == kSoundRate) {
-    for (u64 i = 0; i < l.frames; ++i) {
-      const u8* p = data + i * stride;
-      t.left[i] = sample(p);
-      t.right[i] = sample(p + second);
-    }
-    return;
-  }
-  const u64 c = l.frames;
-  const double r = double(l.rate);
-  for (u64 k = 0; k < l.outFrames; ++k) {
-    const double x = double(k) * r / kSoundRate;
-    const double fi = std::floor(x);
-    const double f = x - fi;
-    const u64 i = u64(fi);
-    const u64 a = std::min(i, c - 1), e = std::min(i + 1, c - 1);
-    const u8* pa = data + a * stride;
-    const u8* pe = data + e * stride;
-    const float la = sample(pa), le = sample(pe), ra = sample(pa + second), re = sample(pe + second);
-    t.left[k] = float(double(la) + double(le - la) * f);
-    t.right[k] = float(double(ra) + double(re - ra) * f);
-  }
-}
-
-// A float sample that is NaN or infinite in a channel we keep: played, it is
-// a full-scale burst, and it would duck the music to silence.
-bool hasNonFiniteSample(const Layout& l, const u8* data) {
-  if (l.format != 3) return false;
-  const std::size_t kept = std::min(l.channels, 2u);
-  for (u64 i = 0; i < l.frames; ++i)
-    for (std::size_t j = 0; j < kept; ++j) {
-      // Exponent bits all set: infinity or NaN.
-      if ((le32(data + (i * l.channels + j) * 4) & 0x7F800000u) == 0x7F800000u) return true;
-    }
-  return false;
-}
-
-void decode(const Layout& l, const u8* data, SoundTrack& t) {
-  t.rate = kSoundRate;
-  if (l.outFrames == 0) {
-    t.left.clear();
-    t.right.clear();
-    return;
-  }
+// Calls use with the function that turns one sample's bytes into a float.
+template <class Use>
+void withSample(const Layout& l, Use use) {
   switch (l.bits) {
     case 8:
       if (l.wav)
-        decodeWith(l, data, t, [](const u8* p) { return float((int(p[0]) - 128) * (1.0 / 128)); });
+        use([](const u8* p) { return float((int(p[0]) - 128) * (1.0 / 128)); });
       else
-        decodeWith(l, data, t, [](const u8* p) { return float(int(std::int8_t(p[0])) * (1.0 / 128)); });
+        use([](const u8* p) { return float(int(std::int8_t(p[0])) * (1.0 / 128)); });
       break;
     case 16:
       if (l.little)
-        decodeWith(l, data, t, [](const u8* p) { return float(std::int16_t(le16(p)) * (1.0 / 32768)); });
+        use([](const u8* p) { return float(std::int16_t(le16(p)) * (1.0 / 32768)); });
       else
-        decodeWith(l, data, t, [](const u8* p) { return float(std::int16_t(be16(p)) * (1.0 / 32768)); });
+        use([](const u8* p) { return float(std::int16_t(be16(p)) * (1.0 / 32768)); });
       break;
     case 24: {
       auto s24 = [](std::uint32_t v) { return float(double(std::int32_t(v << 8) >> 8) * (1.0 / 8388608)); };
       if (l.little)
-        decodeWith(l, data, t, [&](const u8* p) { return s24(p[0] | p[1] << 8 | std::uint32_t(p[2]) << 16); });
+        use([s24](const u8* p) { return s24(p[0] | p[1] << 8 | std::uint32_t(p[2]) << 16); });
       else
-        decodeWith(l, data, t, [&](const u8* p) { return s24(std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2]); });
+        use([s24](const u8* p) { return s24(std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2]); });
       break;
     }
     default:
       if (l.format == 3)
-        decodeWith(l, data, t, [](const u8* p) {
+        use([](const u8* p) {
           float f;
           const std::uint32_t v = le32(p);
           std::memcpy(&f, &v, 4);
           return f;
         });
       else if (l.little)
-        decodeWith(l, data, t, [](const u8* p) { return float(double(std::int32_t(le32(p))) / 2147483648.0); });
+        use([](const u8* p) { return float(double(std::int32_t(le32(p))) / 2147483648.0); });
       else
-        decodeWith(l, data, t, [](const u8* p) { return float(double(std::int32_t(be32(p))) / 2147483648.0); });
+        use([](const u8* p) { return float(double(std::int32_t(be32(p))) / 2147483648.0); });
       break;
   }
-  // Only the first two channels are read; one channel stands for both.
+}
+
+// Output frames and their input at 48000 Hz: frame k interpolates input
+// frames floor(k * rate / 48000) and the one after, the last one held.
+struct Place {
+  u64 a, e;
+  double f;
+};
+
+Place place(const Layout& l, u64 k) {
+  if (l.rate == kSoundRate) return {k, k, 0.0};
+  const double x = double(k) * double(l.rate) / kSoundRate;
+  const double fi = std::floor(x);
+  const u64 i = u64(fi);
+  return {std::min(i, l.frames - 1), std::min(i + 1, l.frames - 1), x - fi};
+}
+
+// Blocks of output frames, each decoded from only the sample data it needs,
+// so what a file expands into is never held unless the caller keeps it.
+class FrameStream {
+ public:
+  // A block's input stays near this many frames whatever the rate.
+  static constexpr u64 kBlock = 65536;
+
+  FrameStream(Source& src, const Layout& l, u64 frames)
+      : src_(src), l_(l), end_(std::min(frames, l.outFrames)),
+        step_(l.rate > kSoundRate ? std::max<u64>(1, kBlock * kSoundRate / u64(l.rate)) : kBlock) {}
+
+  // The next block into left and right (resized to it); false at the end
+  // or when the file fails to read (failed()).
+  bool next(std::vector<float>& left, std::vector<float>& right) {
+    if (at_ >= end_ || failed_) return false;
+    const u64 from = at_, to = std::min(end_, at_ + step_);
+    const u64 first = place(l_, from).a, last = place(l_, to - 1).e;
+    const std::size_t stride = std::size_t(l_.bits / 8) * l_.channels;
+    bytes_.resize(std::size_t(last - first + 1) * stride);
+    if (!src_.readAll(l_.dataAt + first * stride, bytes_.data(), bytes_.size())) {
+      failed_ = true;
+      return false;
+    }
+    left.resize(std::size_t(to - from));
+    right.resize(left.size());
+    const std::size_t second = l_.channels > 1 ? l_.bits / 8 : 0;
+    withSample(l_, [&](auto sample) {
+      for (u64 k = from; k < to; ++k) {
+        const Place p = place(l_, k);
+        const u8* pa = bytes_.data() + (p.a - first) * stride;
+        const u8* pe = bytes_.data() + (p.e - first) * stride;
+        const float la = sample(pa), ra = sample(pa + second);
+        float& outL = left[std::size_t(k - from)];
+        float& outR = right[std::size_t(k - from)];
+        if (l_.rate == kSoundRate) {
+          outL = la;
+          outR = ra;
+          continue;
+        }
+        const float le = sample(pe), re = sample(pe + second);
+        outL = float(double(la) + double(le - la) * p.f);
+        outR = float(double(ra) + double(re - ra) * p.f);
+      }
+    });
+    at_ = to;
+    return true;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  Source& src_;
+  const Layout& l_;
+  u64 end_;
+  u64 step_;
+  u64 at_ = 0;
+  bool failed_ = false;
+  std::vector<u8> bytes_;
+};
+
+// A float sample that is NaN or infinite in a channel we keep: played, it is
+// a full-scale burst, and it would duck the music to silence. Read a block at
+// a time; false with failed set when the file fails to read.
+bool hasNonFiniteSample(Source& src, const Layout& l, bool& failed) {
+  if (l.format != 3) return false;
+  const std::size_t kept = std::min(l.channels, 2u), stride = std::size_t(l.channels) * 4;
+  const u64 perBlock = (u64(1) << 20) / stride + 1;
+  std::vector<u8> block;
+  for (u64 i = 0; i < l.frames; i += perBlock) {
+    const u64 n = std::min(perBlock, l.frames - i);
+    block.resize(std::size_t(n) * stride);
+    if (!src.readAll(l.dataAt + i * stride, block.data(), block.size())) {
+      failed = true;
+      return false;
+    }
+    for (u64 f = 0; f < n; ++f)
+      for (std::size_t j = 0; j < kept; ++j) {
+        // Exponent bits all set: infinity or NaN.
+        if ((le32(block.data() + f * stride + j * 4) & 0x7F800000u) == 0x7F800000u) return true;
+      }
+  }
+  return false;
 }
 
 bool fail(std::string* error, const char* message, const std::string* path) {
@@ -295,45 +346,70 @@ struct OpenFile {
 
 }  // namespace
 
-bool decodeSoundBytes(std::string_view bytes, SoundTrack& track, std::string* error) {
-  if (bytes.empty() || bytes.size() > kMaxSoundFileBytes || bytes.size() < 12) return fail(error, kSoundUnreadable, nullptr);
-  Source src(bytes);
+namespace {
+
+// Walks and checks the file, then hands its frames to block, at most `most`
+// of them. track (when given) is emptied at rate 48000 on a refusal of the
+// bytes, as readSoundFile promises.
+bool streamFrames(Source& src, const std::string* path, u64 most, SoundTrack* track, std::string* error,
+                  const SoundBlock& block, const std::function<void(u64)>& sized = nullptr) {
   Layout l;
   const char* message = walk(src, l);
+  if (message == kSoundUnreadable && path) return fail(error, message, path);
   if (!message) message = measure(l);
+  bool failed = false;
+  if (!message && hasNonFiniteSample(src, l, failed)) message = kSoundNotFinite;
+  if (failed) return fail(error, kSoundUnreadable, path);
   if (message) {
-    track = SoundTrack();
-    return fail(error, message, nullptr);
+    if (track) *track = SoundTrack();
+    return fail(error, message, path);
   }
-  if (hasNonFiniteSample(l, src.memory() + l.dataAt)) {
-    track = SoundTrack();
-    return fail(error, kSoundNotFinite, nullptr);
-  }
-  decode(l, src.memory() + l.dataAt, track);
+  if (sized) sized(std::min(most, l.outFrames));
+  FrameStream frames(src, l, most);
+  std::vector<float> left, right;
+  while (frames.next(left, right)) block(left.data(), right.data(), left.size());
+  if (frames.failed()) return fail(error, kSoundUnreadable, path);
   return true;
 }
 
-bool readSoundFile(const std::string& path, SoundTrack& track, std::string* error) {
+// The frames into track, grown block by block so that a file that fails to
+// read part way leaves what readSoundFile promises.
+bool readInto(Source& src, const std::string* path, u64 most, SoundTrack& track, std::string* error) {
+  SoundTrack t;
+  const auto add = [&](const float* left, const float* right, std::size_t n) {
+    t.left.insert(t.left.end(), left, left + n);
+    t.right.insert(t.right.end(), right, right + n);
+  };
+  const auto reserve = [&](u64 frames) {
+    t.left.reserve(std::size_t(frames));
+    t.right.reserve(std::size_t(frames));
+  };
+  const bool ok = streamFrames(src, path, most, &track, error, add, reserve);
+  if (!ok) return false;
+  track = std::move(t);
+  return true;
+}
+
+}  // namespace
+
+bool decodeSoundBytes(std::string_view bytes, SoundTrack& track, std::string* error) {
+  if (bytes.empty() || bytes.size() > kMaxSoundFileBytes || bytes.size() < 12) return fail(error, kSoundUnreadable, nullptr);
+  Source src(bytes);
+  return readInto(src, nullptr, kMaxSoundFrames, track, error);
+}
+
+bool readSoundFile(const std::string& path, SoundTrack& track, std::string* error, std::uint64_t most) {
   OpenFile file;
   if (!file.open(path) || file.st.st_size < 12) return fail(error, kSoundUnreadable, &path);
   Source src(file.fd, u64(file.st.st_size));
-  Layout l;
-  const char* message = walk(src, l);
-  if (message == kSoundUnreadable) return fail(error, message, &path);
-  if (!message) message = measure(l);
-  if (message) {
-    track = SoundTrack();
-    return fail(error, message, &path);
-  }
-  // Only whole frames are read.
-  std::vector<u8> data(l.frames * l.channels * (l.bits / 8));
-  if (!src.readAll(l.dataAt, data.data(), data.size())) return fail(error, kSoundUnreadable, &path);
-  if (hasNonFiniteSample(l, data.data())) {
-    track = SoundTrack();
-    return fail(error, kSoundNotFinite, &path);
-  }
-  decode(l, data.data(), track);
-  return true;
+  return readInto(src, &path, most, track, error);
+}
+
+bool streamSoundFile(const std::string& path, const SoundBlock& block, std::string* error) {
+  OpenFile file;
+  if (!file.open(path) || file.st.st_size < 12) return fail(error, kSoundUnreadable, &path);
+  Source src(file.fd, u64(file.st.st_size));
+  return streamFrames(src, &path, kMaxSoundFrames, nullptr, error, block);
 }
 
 namespace {

@@ -86,29 +86,70 @@ void applyCeiling(SoundMix& mix) {
                             : voice + "; music and effects left as they are");
 }
 
-// A cue's sound, fetched once per mix however many cues play it.
+// A cue's sound, fetched once per mix however many cues play it, and only as
+// far as its cues play it: a long file under a short cue is not read whole.
+// frames is the sound's whole length, which decides whether a cue cuts it.
 struct CueSource {
+  bool fetched = false;
   bool ok = false;
   SoundTrack track;
+  std::size_t frames = 0;
   std::string error;
+  std::size_t need = 0;  // frames any of its cues plays
+  std::size_t last = 0;  // its last cue, after which the samples go
 };
+
+using CueKey = std::pair<std::string, std::string>;
+
+CueKey cueKey(const FilmSound& film, const SoundCue& c) {
+  if (c.source >= 0 && std::size_t(c.source) < film.sounds.size())
+    return {film.sounds[std::size_t(c.source)].play, film.sounds[std::size_t(c.source)].file};
+  return {c.sound, ""};
+}
+
+// The frame a cue starts at, or n when it starts after the film's end.
+std::size_t cueStart(const SoundCue& c, std::size_t n) {
+  const double at = std::floor(c.time * kSoundRate);
+  if (!(at < double(n))) return n;
+  return at > 0 ? std::size_t(at) : 0;
+}
+
+// The frames a cue may play before its length ends it, 0 for none.
+std::size_t cueAllowed(const SoundCue& c) {
+  const double allowed = std::floor(c.length * kSoundRate + 0.5);
+  return !(allowed > 0) ? 0 : allowed >= 1e18 ? std::size_t(1e18) : std::size_t(allowed);
+}
 
 // The placed cues onto effects tracks 1 and 2 at base x their gain. A cue
 // cut short fades out over its last 15 ms; one past the film's end is cut there.
 void addCues(const FilmSound& film, double base, SoundMix& mix) {
   constexpr std::size_t kCutFade = 720;
-  std::map<std::pair<std::string, std::string>, CueSource> sources;
-  for (const SoundCue& c : mix.cues) {
-    std::string play = c.sound, file;
-    if (c.source >= 0 && std::size_t(c.source) < film.sounds.size()) {
-      play = film.sounds[std::size_t(c.source)].play;
-      file = film.sounds[std::size_t(c.source)].file;
-    }
-    auto [it, fresh] = sources.try_emplace({play, file});
-    CueSource& src = it->second;
-    if (fresh) {
-      if (!file.empty()) mix.filesRead.push_back(resolveSoundPath(film.folder, file));
-      src.ok = cueSound(film.folder, play, file, src.track, &src.error);
+  std::map<CueKey, CueSource> sources;
+  for (std::size_t k = 0; k < mix.cues.size(); ++k) {
+    const SoundCue& c = mix.cues[k];
+    CueSource& src = sources[cueKey(film, c)];
+    const std::size_t n = (c.track == 2 ? mix.effects2 : mix.effects1).left.size();
+    const std::size_t start = cueStart(c, n);
+    src.need = std::max(src.need, std::min(cueAllowed(c), n - start));
+    src.last = k;
+  }
+  for (std::size_t k = 0; k < mix.cues.size(); ++k) {
+    const SoundCue& c = mix.cues[k];
+    const CueKey key = cueKey(film, c);
+    CueSource& src = sources[key];
+    const auto& [play, file] = key;
+    if (!src.fetched) {
+      src.fetched = true;
+      if (file.empty()) {
+        src.ok = cueSound(film.folder, play, file, src.track, &src.error);
+        src.frames = std::min(src.track.left.size(), src.track.right.size());
+      } else {
+        const std::string path = resolveSoundPath(film.folder, file);
+        mix.filesRead.push_back(path);
+        std::uint64_t whole = 0;
+        src.ok = readSoundFile(path, src.track, &src.error, src.need) && soundFileFrames(path, whole, &src.error);
+        src.frames = std::size_t(whole);
+      }
     }
     if (!src.ok) {
       mix.notes.push_back(src.error);
@@ -116,19 +157,21 @@ void addCues(const FilmSound& film, double base, SoundMix& mix) {
     }
     SoundTrack& target = c.track == 2 ? mix.effects2 : mix.effects1;
     const std::size_t n = target.left.size();
-    const double at = std::floor(c.time * kSoundRate);
-    if (!(at < double(n))) continue;  // starts after the film's end
-    const std::size_t start = at > 0 ? std::size_t(at) : 0;
-    const std::size_t frames = std::min(src.track.left.size(), src.track.right.size());
-    const double allowed = std::floor(c.length * kSoundRate + 0.5);
-    const std::size_t m = !(allowed > 0) ? 0 : allowed >= double(frames) ? frames : std::size_t(allowed);
-    const std::size_t fade = std::min(m, kCutFade);
-    const double level = base * c.gain;
-    for (std::size_t i = 0; i < m && start + i < n; ++i) {
-      const double g = m == frames || m - i > fade ? 1.0 : double(m - i) / double(fade);
-      target.left[start + i] += float(double(src.track.left[i]) * level * g);
-      target.right[start + i] += float(double(src.track.right[i]) * level * g);
+    const std::size_t start = cueStart(c, n);
+    if (start < n) {
+      const std::size_t frames = src.frames;
+      const std::size_t allowed = cueAllowed(c);
+      const std::size_t m = allowed >= frames ? frames : allowed;
+      const std::size_t fade = std::min(m, kCutFade);
+      const double level = base * c.gain;
+      const std::size_t kept = std::min(src.track.left.size(), src.track.right.size());
+      for (std::size_t i = 0; i < m && start + i < n && i < kept; ++i) {
+        const double g = m == frames || m - i > fade ? 1.0 : double(m - i) / double(fade);
+        target.left[start + i] += float(double(src.track.left[i]) * level * g);
+        target.right[start + i] += float(double(src.track.right[i]) * level * g);
+      }
     }
+    if (k == src.last) src.track = SoundTrack();
   }
 }
 
@@ -157,7 +200,7 @@ bool mixFilmSound(const FilmSound& film, SoundMix& mix) {
     mix.filesRead.push_back(path);
     SoundTrack v;
     std::string error;
-    if (readSoundFile(path, v, &error)) {
+    if (readSoundFile(path, v, &error, n)) {
       const std::size_t m = std::min(v.left.size(), n);
       std::copy_n(v.left.begin(), m, mix.voice.left.begin());
       std::copy_n(v.right.begin(), m, mix.voice.right.begin());
@@ -209,7 +252,7 @@ bool mixFilmSound(const FilmSound& film, SoundMix& mix) {
     if (!film.musicFile.empty()) {
       const std::string path = resolveSoundPath(film.folder, film.musicFile);
       mix.filesRead.push_back(path);
-      ok = readSoundFile(path, source, &error);
+      ok = readSoundFile(path, source, &error, n);
       const std::size_t len = source.left.size();
       if (ok && len > 0 && len < n) {
         source.left.resize(n);

@@ -27,6 +27,21 @@ int segments(double wanted, int most) {
   return int(std::ceil(wanted));
 }
 
+// Segments of a quadratic and of a cubic from p; flatten and the counts
+// share them so that a budget counts exactly what flattening makes.
+int quadSegments(V2 p, V2 q1, V2 q2, double tolerance) {
+  const double dd = length(add(add(p, mix(q1, -2)), q2));
+  return segments(std::sqrt(dd / (4 * tolerance)), 256);
+}
+
+int cubicSegments(V2 p, V2 c1, V2 c2, V2 e, double tolerance) {
+  const double d1 = length(add(add(p, mix(c1, -2)), c2));
+  const double d2 = length(add(add(c1, mix(c2, -2)), e));
+  return segments(std::sqrt(3 * std::max(d1, d2) / (4 * tolerance)), 512);
+}
+
+bool finite(V2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
 }  // namespace
 
 int pathVerbPoints(PathVerb v) {
@@ -168,13 +183,22 @@ void Path::arcTo(double x0, double y0, double rx, double ry, double rotationDegr
   const auto map = [&](double ux, double uy) {
     return V2{rx * cphi * ux - ry * sphi * uy + cx, rx * sphi * ux + ry * cphi * uy + cy};
   };
+  V2 pieces[4][3];
   for (int i = 0; i < n; ++i) {
     const double t1 = theta1 + i * step, t2 = t1 + step;
-    const V2 p1 = map(std::cos(t1) - alpha * std::sin(t1), std::sin(t1) + alpha * std::cos(t1));
-    const V2 p2 = map(std::cos(t2) + alpha * std::sin(t2), std::sin(t2) - alpha * std::cos(t2));
-    const V2 p3 = map(std::cos(t2), std::sin(t2));
-    cubicTo(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    pieces[i][0] = map(std::cos(t1) - alpha * std::sin(t1), std::sin(t1) + alpha * std::cos(t1));
+    pieces[i][1] = map(std::cos(t2) + alpha * std::sin(t2), std::sin(t2) - alpha * std::cos(t2));
+    pieces[i][2] = map(std::cos(t2), std::sin(t2));
+    // Radii whose squares overflow or vanish (1e308, 1e-308) leave no
+    // curve to draw, only points that are not numbers; flattened, each such
+    // cubic would take its full 512 segments. The chord is what is left.
+    if (!finite(pieces[i][0]) || !finite(pieces[i][1]) || !finite(pieces[i][2])) {
+      lineTo(x, y);
+      return;
+    }
   }
+  for (int i = 0; i < n; ++i)
+    cubicTo(pieces[i][0].x, pieces[i][0].y, pieces[i][1].x, pieces[i][1].y, pieces[i][2].x, pieces[i][2].y);
 }
 
 void Path::append(const Path& other, const Affine& xf) {
@@ -233,8 +257,7 @@ void Path::flatten(const Affine& xf, double tolerance, std::vector<std::vector<V
         const V2 q1 = xf.apply(points[pi]), q2 = xf.apply(points[pi + 1]);
         pi += 2;
         if (!open) start(current);
-        const double dd = length(add(add(current, mix(q1, -2)), q2));
-        const int n = segments(std::sqrt(dd / (4 * tolerance)), 256);
+        const int n = quadSegments(current, q1, q2, tolerance);
         std::vector<V2>& line = out.back();
         for (int j = 1; j <= n; ++j) {
           const double t = double(j) / n, u = 1 - t;
@@ -248,9 +271,7 @@ void Path::flatten(const Affine& xf, double tolerance, std::vector<std::vector<V
         const V2 c1 = xf.apply(points[pi]), c2 = xf.apply(points[pi + 1]), e = xf.apply(points[pi + 2]);
         pi += 3;
         if (!open) start(current);
-        const double d1 = length(add(add(current, mix(c1, -2)), c2));
-        const double d2 = length(add(add(c1, mix(c2, -2)), e));
-        const int n = segments(std::sqrt(3 * std::max(d1, d2) / (4 * tolerance)), 512);
+        const int n = cubicSegments(current, c1, c2, e, tolerance);
         std::vector<V2>& line = out.back();
         for (int j = 1; j <= n; ++j) {
           const double t = double(j) / n, u = 1 - t;
@@ -269,6 +290,79 @@ void Path::flatten(const Affine& xf, double tolerance, std::vector<std::vector<V
         break;
     }
   }
+}
+
+// Walks the verbs as flatten does, adding up points instead of making them.
+std::uint64_t Path::flattenedPoints(const Affine& xf, double tolerance) const {
+  std::uint64_t count = 0;
+  V2 current{0, 0}, first{0, 0};
+  bool open = false;
+  size_t pi = 0;
+  const auto take = [&](int n) { return pi + size_t(n) <= points.size(); };
+  const auto start = [&] {
+    if (!open) {
+      ++count;
+      first = current;
+      open = true;
+    }
+  };
+  for (const PathVerb verb : verbs) {
+    switch (verb) {
+      case PathVerb::Move:
+        if (!take(1)) return count;
+        current = first = xf.apply(points[pi++]);
+        ++count;
+        open = true;
+        break;
+      case PathVerb::Line:
+        if (!take(1)) return count;
+        start();
+        current = xf.apply(points[pi++]);
+        ++count;
+        break;
+      case PathVerb::Quad: {
+        if (!take(2)) return count;
+        const V2 q1 = xf.apply(points[pi]), q2 = xf.apply(points[pi + 1]);
+        pi += 2;
+        start();
+        count += std::uint64_t(quadSegments(current, q1, q2, tolerance));
+        current = q2;
+        break;
+      }
+      case PathVerb::Cubic: {
+        if (!take(3)) return count;
+        const V2 c1 = xf.apply(points[pi]), c2 = xf.apply(points[pi + 1]), e = xf.apply(points[pi + 2]);
+        pi += 3;
+        start();
+        count += std::uint64_t(cubicSegments(current, c1, c2, e, tolerance));
+        current = e;
+        break;
+      }
+      case PathVerb::Close:
+        if (open) current = first;
+        open = false;
+        break;
+    }
+  }
+  return count;
+}
+
+std::uint64_t Path::flattenedPointsCeiling() const {
+  std::uint64_t count = 0;
+  bool open = false;
+  for (const PathVerb verb : verbs) {
+    // A line, quadratic or cubic without an open polyline starts one at the current point.
+    if (verb != PathVerb::Move && verb != PathVerb::Close && !open) ++count;
+    switch (verb) {
+      case PathVerb::Move:
+      case PathVerb::Line: count += 1; break;
+      case PathVerb::Quad: count += 256; break;
+      case PathVerb::Cubic: count += 512; break;
+      case PathVerb::Close: break;
+    }
+    open = verb != PathVerb::Close;
+  }
+  return count;
 }
 
 std::shared_ptr<const Path> rectanglePath(double x, double y, double w, double h) {

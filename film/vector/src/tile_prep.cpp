@@ -170,15 +170,36 @@ void runDrawThreads(int threads, const deduv::ThreadStarter& start, const std::f
   runThreads(threads, start, worker);
 }
 
-void tileSegmentsWorker(const std::vector<DrawOp>& ops, const Affine& view, int width, int height,
-                        std::atomic<std::size_t>& next, std::vector<OpTiles>& tiles) {
+void tileSegmentsWorker(const std::vector<DrawOp>& ops, const std::vector<std::uint8_t>& over, const Affine& view,
+                        int width, int height, std::atomic<std::size_t>& next, std::vector<OpTiles>& tiles) {
   const bool nd = noDecimate(), nt = noTileSegs(), cull = cullEnabled();
   for (;;) {
     const std::size_t first = next.fetch_add(kOpsPerFetch);
     if (first >= ops.size()) return;
     const std::size_t last = std::min(ops.size(), first + kOpsPerFetch);
-    for (std::size_t i = first; i < last; ++i) buildTileSegments(ops[i], view, width, height, nd, nt, cull, tiles[i]);
+    for (std::size_t i = first; i < last; ++i)
+      if (!over[i]) buildTileSegments(ops[i], view, width, height, nd, nt, cull, tiles[i]);
   }
+}
+
+// Marks the ops whose outlines would take the frame past kMaxFramePoints,
+// counted in paint order so that the same ones go whichever thread takes them.
+std::int32_t markOverBudget(const std::vector<DrawOp>& ops, const Affine& view, std::vector<std::uint8_t>& over) {
+  over.assign(ops.size(), 0);
+  std::uint64_t used = 0;
+  std::int32_t count = 0;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    const DrawOp& op = ops[i];
+    if (!op.path || !(op.opacity > 0.002)) continue;
+    const std::uint64_t points = op.path->flattenedPoints(view * op.xf, kFlattenTolerance);
+    if (points > kMaxFramePoints - used) {
+      over[i] = 1;
+      ++count;
+    } else {
+      used += points;
+    }
+  }
+  return count;
 }
 
 void prepDrawItems(const OpList& given, const Affine& view, int width, int height, TileFrame& frame,
@@ -249,13 +270,15 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
   frame.tileCmds.clear();
   frame.pictures.reset();
 
+  std::vector<std::uint8_t> over;
+  frame.opsOverBudget = markOverBudget(ops, view, over);
   std::vector<OpTiles> tiles(ops.size());
   std::atomic<std::size_t> next{0};
   const int threads = prepThreadCount();
   if (ops.size() >= kMinThreadedOps && threads >= 2) {
-    runThreads(threads, start, [&] { tileSegmentsWorker(ops, view, width, height, next, tiles); });
+    runThreads(threads, start, [&] { tileSegmentsWorker(ops, over, view, width, height, next, tiles); });
   } else {
-    tileSegmentsWorker(ops, view, width, height, next, tiles);
+    tileSegmentsWorker(ops, over, view, width, height, next, tiles);
   }
 
   std::vector<OpTiles> clips(ops.size());

@@ -69,7 +69,7 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
   const double s = affineScale(m);
   std::vector<std::vector<V2>> lines;
   std::vector<bool> closed;
-  op.path->flatten(m, 0.2, lines, &closed);
+  op.path->flatten(m, kFlattenTolerance, lines, &closed);
 
   double h = 0;
   if (op.stroke) {

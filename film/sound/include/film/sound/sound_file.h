@@ -6,8 +6,13 @@
 //
 // Bounds: files of 1 byte to 1 GiB; at most kMaxSoundFrames frames after the
 // rate change, checked from the header before anything is decoded. Only the
-// header and the sample data are read. Every function may run on any thread.
+// header and the sample data are read, a block at a time: a reader asks for
+// the frames it will use (`most`), and a caller that only measures streams
+// them, so memory follows what is kept, never the file's whole length at
+// 48000 Hz (a 4000 Hz 8-bit file grows 96 times). Every function may run on
+// any thread.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +34,13 @@ extern const char* const kSoundNotFinite;    // a float sample of the kept chann
 // True with track filled at 48000 Hz. On failure error (when given) is the
 // message, " (", path, ")"; track is left as it was when the file could not
 // be read, else holds rate 48000 and empty channels. Only regular files.
-bool readSoundFile(const std::string& path, SoundTrack& track, std::string* error = nullptr);
+// At most `most` frames from the start are decoded; the rest is not read.
+bool readSoundFile(const std::string& path, SoundTrack& track, std::string* error = nullptr,
+                   std::uint64_t most = kMaxSoundFrames);
+// The frames readSoundFile would give, handed to block a few thousand at a
+// time (left, right, count) without keeping them. Same checks and messages.
+using SoundBlock = std::function<void(const float* left, const float* right, std::size_t frames)>;
+bool streamSoundFile(const std::string& path, const SoundBlock& block, std::string* error = nullptr);
 // The same over bytes in memory; error is the message alone.
 bool decodeSoundBytes(std::string_view bytes, SoundTrack& track, std::string* error = nullptr);
 // Frames at 48000 Hz that readSoundFile would give, from the header alone.

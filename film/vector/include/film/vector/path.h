@@ -51,6 +51,12 @@ struct Path {
   // A curve never gives more than 256 (quadratic) or 512 (cubic) segments.
   void flatten(const Affine& xf, double tolerance, std::vector<std::vector<V2>>& out,
                std::vector<bool>* closed = nullptr) const;
+  // The points flatten would append for xf and tolerance, counted from the
+  // verbs alone: a budget can refuse a path before any point is made.
+  std::uint64_t flattenedPoints(const Affine& xf, double tolerance) const;
+  // The most points any transform and tolerance can flatten this path into:
+  // a curve at its cap, a move or line one point.
+  std::uint64_t flattenedPointsCeiling() const;
 };
 
 // A shared rectangle path, ready for a draw operation.

@@ -64,6 +64,9 @@ struct TileFrame {
   std::uint64_t bakeAtlasBytes = 0;
   std::int32_t bakedOps = 0, bakeCells = 0, bakeNew = 0;
   double bakeMs = 0;
+  // Ops left out because their outlines would take the frame past
+  // kMaxFramePoints.
+  std::int32_t opsOverBudget = 0;
   // Keeps the atlas tiles this frame samples from being redrawn until the
   // frame is dropped or prepared again.
   std::shared_ptr<const void> bakePins;
@@ -92,6 +95,14 @@ bool envFlag(const char* name);
 bool cullEnabled();
 // SL_PREP_THREADS when set, else the hardware threads; 1..16.
 int prepThreadCount();
+
+// Outlines are flattened to within this many pixels.
+inline constexpr double kFlattenTolerance = 0.2;
+// The points all the outlines of one frame may flatten into (some 160 MB of
+// segments and cells). They are counted before any is flattened, in paint
+// order, and an op that would pass the budget is left out: however many
+// times a film draws a drawing, a frame stays bounded.
+inline constexpr std::uint64_t kMaxFramePoints = 4000000;
 
 void buildTileSegments(const DrawOp& op, const Affine& view, int width, int height, bool noDecimate,
                        bool noTileSegs, bool cull, OpTiles& out);
