@@ -258,6 +258,34 @@ TEST(BakeCache, ANewDeduvRedrawsTheCells) {
   }
 }
 
+// A texture fixed to the screen slides over a run that stands still while
+// the camera pans; cells drawn before the pan must not be shown after it.
+TEST(BakeCache, ScreenTexturesFollowThePan) {
+  constexpr int kSide = 64;
+  sl::OpList list;
+  sl::DrawOp sheet;
+  sheet.path = sl::rectanglePath(10, 10, 440, 280);
+  sheet.color = {0.8f, 0.7f, 0.5f, 1};
+  sheet.tag = 14;
+  sheet.staticGroup = 1;
+  list.ops.push_back(sheet);
+  addShapes(list, 14, 14, 0.789, 20, 20);
+  for (sl::DrawOp& op : list.ops) {
+    op.texKind = 2;
+    op.texAmount = 1;
+    op.texScale = 0.1;
+    op.texAnchored = false;
+  }
+  list.deduvSize = kSide;
+  list.deduv = std::make_shared<const std::vector<std::uint8_t>>(noiseDeduv(kSide, 3));
+  const auto before = drawFrames(list, 3);
+  ASSERT_EQ(before[2].bakedOps, 15);
+  const sl::Affine panned = sl::Affine::translation(-37, -23);
+  const Drawn after = drawFrames(list, 3, 480, 320, panned)[2];
+  const Drawn reference = draw(live(list), 480, 320, panned);
+  baketest::expectClose(after.px, reference.px);
+}
+
 TEST(BakeCache, APictureMadeWhereAnOldOneWasIsNotTakenForIt) {
   static SamePlace<sl::ImageRGBA> place;
   auto picture = [](std::uint8_t r, std::uint8_t g) {

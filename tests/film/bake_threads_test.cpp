@@ -49,4 +49,19 @@ TEST(BakeThreads, FourThreadsDrawTwoFilmsAsOneThreadDoes) {
   }
 }
 
+// A frame's bytes should not depend on what was drawn before it. Disabled:
+// the bake shows a run from the atlas only once its segments were met in one
+// of the previous four bakes, so the first draw of a frame is live and a
+// repeat is baked, and the two differ where the atlas resamples edges. Runs
+// the film forwards, then backwards, and compares bytes.
+TEST(BakeThreads, DISABLED_AFrameIsTheSameWhateverCameBefore) {
+  const std::string dir = VELLORA_FILMS_DIR;
+  const auto film = sl::loadWorld(dir + "/components-1.json", sl::FilmLook{});
+  ASSERT_TRUE(film->errors.empty());
+  std::vector<std::vector<float>> forwards, backwards(kFrames);
+  for (int i = 0; i < kFrames; ++i) forwards.push_back(renderAt(*film, i * 5));
+  for (int i = kFrames - 1; i >= 0; --i) backwards[std::size_t(i)] = renderAt(*film, i * 5);
+  for (int i = 0; i < kFrames; ++i) EXPECT_TRUE(forwards[std::size_t(i)] == backwards[std::size_t(i)]) << "frame " << i * 5;
+}
+
 }  // namespace

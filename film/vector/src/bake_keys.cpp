@@ -200,8 +200,19 @@ void keyBakeRun(BakeContext& ctx, std::size_t first, std::size_t end, bool parts
   }
   std::uint64_t key = bakeCombine(kSeed, signExtend(head.tag));
   if (parts) key = bakeCombine(key, 1956);
-  for (std::size_t i = first; i < end; ++i)
-    key = bakeCombine(key, opBakeKey(ctx.cache, ops[i], ox, oy, ctx.scale, ctx.resScale));
+  // A texture fixed to the screen lands on the cells where this frame's view
+  // puts it: its place relative to the segment belongs in the key, or cells
+  // drawn under one camera would be shown under another.
+  const Affine fromSegment = ctx.view * Affine::translation(ox, oy);
+  for (std::size_t i = first; i < end; ++i) {
+    const DrawOp& op = ops[i];
+    key = bakeCombine(key, opBakeKey(ctx.cache, op, ox, oy, ctx.scale, ctx.resScale));
+    if (op.texAnchored || !(op.texAmount > 0 || op.creaseAmount > 0)) continue;
+    const double* m = op.texMatrix;
+    const Affine tex = Affine{m[0], m[3], m[1], m[4], m[2], m[5]} * fromSegment;
+    for (double v : {tex.a, tex.b, tex.c, tex.d}) key = bakeCombine(key, quant(v, 1e6));
+    for (double v : {tex.e, tex.f}) key = bakeCombine(key, quant(v, 1000));
+  }
 
   BakeCache& c = ctx.cache;
   BakeSegment seg;
