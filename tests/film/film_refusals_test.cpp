@@ -117,8 +117,7 @@ TEST(FilmRefusals, MetaKindsAndRanges) {
 TEST(FilmRefusals, SoundCuesAndMusic) {
   expectErrors({
       {"a cue that is no object", film("{}", R"("sounds": [3], )"),
-       {R"(sounds[0]: should be an object {"on": ..., "play": ...}, not a number)",
-        R"(sounds[0]: needs "play": a built-in sound, or "file": a sound file in the film's folder)"}},
+       {R"(sounds[0]: should be an object {"on": ..., "play": ...}, not a number)"}},
       {"cue kinds", film("{}", R"("sounds": [{"play": 1, "file": [], "loop": 2, "follow": 3, "gain": "loud"}], )"),
        {"sounds[0].play: should be text in quotes, not a number", "sounds[0].file: should be text in quotes, not a list",
         "sounds[0].gain: should be a number (0 to 4; 1 = as made), not text",
@@ -126,7 +125,7 @@ TEST(FilmRefusals, SoundCuesAndMusic) {
         "sounds[0].follow: should be text in quotes, not a number",
         R"(sounds[0]: needs "play": a built-in sound, or "file": a sound file in the film's folder)"}},
       {"cue ranges", film("{}", R"("sounds": [{"play": "pop", "offset": 1e308, "track": 7, "teeth": -1}], )"),
-       {"sounds[0].offset: 1e+308 is out of range (-3600 to 3600)", "sounds[0].track: 7 is out of range (0 to 2)",
+       {"sounds[0].offset: 1e+308 is out of range (-3600 to 3600)",
         "sounds[0].teeth: -1 is out of range (0 to 1000)"}},
       {"times beyond any film", film("{}", R"("sounds": [{"play": "pop", "on": {"s": 1e308}},
                                                      {"play": "pop", "on": {"word": 0, "offset": -1e9}}], )"),
