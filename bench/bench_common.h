@@ -43,6 +43,22 @@ inline std::unique_ptr<vh::Instance> instance(const char* pluginId, std::string*
   return vh::Instance::create(bundle(), pluginId, s, err);
 }
 
+#ifdef VELLORA_UNLISTED_BUNDLE
+// A World instance (the tests' bundle of unlisted effects) at kWidth x kHeight
+// showing sceneFile; nullptr when it can't be made.
+inline std::unique_ptr<vh::Instance> worldInstance(const std::string& sceneFile) {
+  static std::unique_ptr<vh::Bundle> world = openBundleOrAbort(VELLORA_UNLISTED_BUNDLE);
+  vh::InstanceSettings s;
+  s.context = "generator";
+  s.width = kWidth;
+  s.height = kHeight;
+  std::string err;
+  auto inst = vh::Instance::create(*world, "com.tolvane.vellora.world", s, &err);
+  if (inst) inst->setParam("scenefile", sceneFile);
+  return inst;
+}
+#endif
+
 inline void setFrameBytes(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes);
 }

@@ -161,21 +161,9 @@ void BM_FilmColdFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FilmColdFirstFrame)->DenseRange(0, 4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-vh::Bundle& worldBundle() {
-  static std::unique_ptr<vh::Bundle> b = bench::openBundleOrAbort(VELLORA_UNLISTED_BUNDLE);
-  return *b;
-}
-
 // A World instance showing examples/stage, whose frames are stage frames.
 std::unique_ptr<vh::Instance> stageInstance() {
-  vh::InstanceSettings s;
-  s.context = "generator";
-  s.width = bench::kWidth;
-  s.height = bench::kHeight;
-  std::string err;
-  auto inst = vh::Instance::create(worldBundle(), "com.tolvane.vellora.world", s, &err);
-  if (inst) inst->setParam("scenefile", std::string(VELLORA_EXAMPLES_DIR "/stage/world.json"));
-  return inst;
+  return bench::worldInstance(VELLORA_EXAMPLES_DIR "/stage/world.json");
 }
 
 // Every iteration a later time, so the frame is drawn, not held.

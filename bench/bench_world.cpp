@@ -60,21 +60,7 @@ const std::string& sceneFile() {
   return path;
 }
 
-vh::Bundle& worldBundle() {
-  static std::unique_ptr<vh::Bundle> b = bench::openBundleOrAbort(VELLORA_UNLISTED_BUNDLE);
-  return *b;
-}
-
-std::unique_ptr<vh::Instance> worldInstance() {
-  vh::InstanceSettings s;
-  s.context = "generator";
-  s.width = bench::kWidth;
-  s.height = bench::kHeight;
-  std::string err;
-  auto inst = vh::Instance::create(worldBundle(), "com.tolvane.vellora.world", s, &err);
-  if (inst) inst->setParam("scenefile", sceneFile());
-  return inst;
-}
+std::unique_ptr<vh::Instance> worldInstance() { return bench::worldInstance(sceneFile()); }
 
 void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_MemsetFrame);
