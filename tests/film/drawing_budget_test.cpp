@@ -275,7 +275,7 @@ TEST(DrawingBudget, HostileInputsEndInBoundedMemory) {
       {"a film of degenerate arcs", {"render", arcFilm, "--time", "0.5", "--out", s.file("arcs.png")}, 0, ""},
       // Within the drawing budget, but drawn a hundred times.
       {"one drawing in a hundred layers", {"render", layersFilm, "--time", "0.5", "--out", s.file("layers.png")}, 1,
-       "vellora-film: the frame's outlines come to more than 4000000 points: "},
+       "layers.png: the frame's outlines come to more than 4000000 points: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
