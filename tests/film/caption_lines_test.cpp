@@ -119,6 +119,13 @@ TEST(FilmCaptions, NoVoiceWordsNoCaptions) {
   EXPECT_TRUE(build(w).empty());
 }
 
+// A words file whose entries lack "word" still times the voice, but shows nothing.
+TEST(FilmCaptions, WordsWithoutTextMakeNoCaption) {
+  sl::World w = filmSaying("a b");
+  for (sl::Word& word : w.words) word.text.clear();
+  EXPECT_TRUE(build(w).empty());
+}
+
 TEST(FilmCaptions, WithoutAScriptTheVoiceSpeaksForItself) {
   sl::World w = filmSaying("paper folds into birds");
   EXPECT_EQ(build(w), (std::vector<std::string>{"paper folds into birds"}));

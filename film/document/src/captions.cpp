@@ -261,7 +261,8 @@ void buildCaptions(World& film, std::vector<std::string>& warnings) {
     c.end = align.ends[j] + 0.35;
     c.firstWord = index[i];
     c.lastWord = index[j];
-    film.captions.push_back(std::move(c));
+    // Words with no text (an entry without "word") make no caption of their own.
+    if (c.text.find_first_not_of(" \n") != std::string::npos) film.captions.push_back(std::move(c));
     i = j + 1;
   }
 
