@@ -101,4 +101,12 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
     return true;
 }
 
+std::string notRegularFileKind(unsigned mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
 }  // namespace platform

@@ -9,20 +9,13 @@
 #include <map>
 #include <mutex>
 
+#include "platform/files.h"
 #include "scene/fields.h"
 #include "scene/scene.h"
 
 namespace deduv {
 
 namespace {
-
-std::string kindOf(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return "a folder";
-  if (S_ISFIFO(st.st_mode)) return "a named pipe";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-  if (S_ISSOCK(st.st_mode)) return "a socket";
-  return "not a regular file";
-}
 
 std::string systemReason(int error) {
   std::string why = std::error_code(error, std::generic_category()).message();
@@ -44,12 +37,12 @@ FileReading readFileChecked(const std::string& path, std::string& out) {
   // the path is swapped for one in between, and fstat catches that swap.
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return faultFromErrno(errno);
-  if (!S_ISREG(st.st_mode)) return {FileFault::notRegular, kindOf(st)};
+  if (!S_ISREG(st.st_mode)) return {FileFault::notRegular, platform::notRegularFileKind(st.st_mode)};
   if (uint64_t(st.st_size) > kMaxSceneFileBytes) return {FileFault::tooLarge, ""};
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return faultFromErrno(errno);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    FileReading r{FileFault::notRegular, kindOf(st)};
+    FileReading r{FileFault::notRegular, platform::notRegularFileKind(st.st_mode)};
     ::close(fd);
     return r;
   }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace sl {
 
 namespace {
@@ -35,21 +37,13 @@ std::size_t readUpTo(int fd, char* out, std::size_t size) {
   return done;
 }
 
-std::string kindOf(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return "a folder";
-  if (S_ISFIFO(st.st_mode)) return "a named pipe";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-  if (S_ISSOCK(st.st_mode)) return "a socket";
-  return "not a regular file";
-}
-
 }  // namespace
 
 FileCheck checkFile(const std::string& path, std::uint64_t maxBytes, std::string* kind) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return FileCheck::missing;
   if (!S_ISREG(st.st_mode)) {
-    if (kind) *kind = kindOf(st);
+    if (kind) *kind = platform::notRegularFileKind(st.st_mode);
     return FileCheck::notRegular;
   }
   return std::uint64_t(st.st_size) > maxBytes ? FileCheck::tooLarge : FileCheck::regular;

@@ -1,5 +1,6 @@
 #pragma once
-// Writing files so that readers never see a half-written one.
+// Writing files so that readers never see a half-written one, and naming
+// what stands where a regular file was wanted.
 
 #include <cstddef>
 #include <string>
@@ -23,5 +24,10 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
                          WriteFault* fault = nullptr);
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error,
                          bool durable = true, WriteFault* fault = nullptr);
+
+// What a file of this st_mode is, for messages about what is not a regular
+// file: "a folder", "a named pipe", "a device", "a socket", else
+// "not a regular file".
+std::string notRegularFileKind(unsigned mode);
 
 }  // namespace platform
