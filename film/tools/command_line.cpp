@@ -38,6 +38,15 @@ std::string framesMistake(const char* text, long maxFrames, long& a, long& b) {
          " frames";
 }
 
+std::string countMistake(const char* option, const char* text, int most, int& n) {
+  char* end = nullptr;
+  const long x = std::strtol(text, &end, 10);
+  if (end == text || *end || x < 1 || x > most)
+    return std::string(option) + " " + text + ": a whole number from 1 to " + std::to_string(most);
+  n = int(x);
+  return {};
+}
+
 std::string timeMistake(const char* text, double& seconds) {
   char* end = nullptr;
   errno = 0;

@@ -22,6 +22,8 @@ int unknownOption(const char* arg, bool hasValue, const char* usage);
 std::string sizeMistake(const char* text, int minSide, int maxSide, int& w, int& h);
 // "A-B": 0 <= A <= B and fewer than maxFrames frames.
 std::string framesMistake(const char* text, long maxFrames, long& a, long& b);
+// A whole number 1..most, the value of option (e.g. "--threads").
+std::string countMistake(const char* option, const char* text, int most, int& n);
 // Seconds from 0.
 std::string timeMistake(const char* text, double& seconds);
 // A picture file the command writes: given, named .png, in a folder that is there.

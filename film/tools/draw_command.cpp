@@ -40,11 +40,8 @@ int drawCommand(int argc, char** argv) {
       if (const std::string mistake = sizeMistake(argv[i + 1], 1, kMaxFrameSide, width, height); !mistake.empty())
         return usage(mistake);
     } else if (std::strcmp(argv[i], "--threads") == 0) {
-      char* end = nullptr;
-      const long n = std::strtol(argv[i + 1], &end, 10);
-      if (end == argv[i + 1] || *end || n < 1 || n > 256)
-        return usage(std::string("--threads ") + argv[i + 1] + ": a whole number from 1 to 256");
-      threads = static_cast<int>(n);
+      if (const std::string mistake = countMistake("--threads", argv[i + 1], 256, threads); !mistake.empty())
+        return usage(mistake);
     } else if (std::strcmp(argv[i], "--resources") != 0) {
       return unknownOption(argv[i], true, kUsage);
     }

@@ -196,11 +196,8 @@ int renderCommand(int argc, char** argv) {
         return usage(std::string("--look ") + argv[i] + ": not a look option (or not its kind of value)");
       lookGiven = true;
     } else if (std::strcmp(argv[i], "--jobs") == 0 && more) {
-      char* end = nullptr;
-      const long n = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end || n < 1 || n > kMaxJobs)
-        return usage(std::string("--jobs ") + argv[i] + ": a whole number from 1 to " + std::to_string(kMaxJobs));
-      jobs = int(n);
+      if (const std::string mistake = countMistake("--jobs", argv[++i], kMaxJobs, jobs); !mistake.empty())
+        return usage(mistake);
     } else if (std::strcmp(argv[i], "--resources") == 0 && more) {
       resources = argv[++i];
     } else {
