@@ -180,7 +180,7 @@ void checkNames(World& film, std::vector<std::string>& warnings) {
                        shortNumber(film.lookWash));
 
   if (film.lookTint != "none" && film.lookTint != "warm" && film.lookTint != "cool" && film.lookTint != "cream") {
-    warnings.push_back("meta.look.tint: use none, warm, cool or cream");
+    warnings.emplace_back("meta.look.tint: use none, warm, cool or cream");
     film.lookTint = "none";
   }
 }

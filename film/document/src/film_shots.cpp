@@ -200,7 +200,7 @@ void readShot(FilmRead& read, const Json& entry, std::size_t i) {
 void readFilmShots(FilmRead& read, const Json* shots) {
   if (shots && shots->isArray())
     for (std::size_t i = 0; i < shots->size(); ++i) readShot(read, shots->at(i), i);
-  if (read.film.shots.empty()) read.warn("no shots: the camera shows the whole stage");
+  if (read.film.shots.empty()) read.film.warnings.emplace_back("no shots: the camera shows the whole stage");
 }
 
 }  // namespace sl

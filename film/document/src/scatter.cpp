@@ -57,7 +57,7 @@ struct Rewrites {
       return true;
     }
     if (!told)
-      problems.push_back("scatter: actions and set-ups name too many copies; some still name their scatter layer");
+      problems.emplace_back("scatter: actions and set-ups name too many copies; some still name their scatter layer");
     told = true;
     return false;
   }
