@@ -1,0 +1,250 @@
+// Shades a 16x16 tile a command at a time. A sharp fill's (and a clip's)
+// coverage comes for the whole cell at once: each edge's crossing of a sample
+// row is found once and added to that row as a step, and a running sum along
+// the row gives every pixel's winding. The last opaque command that covers
+// the whole tile starts the blend, and flat paint is taken once per tile.
+#include <algorithm>
+#include <cmath>
+
+#include "film/vector/pixel_paint.h"
+#include "tile_pixel.h"
+
+namespace sl {
+namespace {
+
+constexpr int kT = kTileSize;
+constexpr int kPixels = kT * kT;
+constexpr int kSamples = kT * 4;  // sample rows of a cell, four a pixel row
+constexpr float kNoEdge = 1e9f;
+// Cells with at most this many segments are tried as covering the whole tile.
+constexpr std::int32_t kCoverTrySegments = 16;
+
+// Tile-local pixel box, ends exclusive.
+struct Box {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct TileWork {
+  float cov[kPixels];
+  float clip[kPixels];
+  float edge[kPixels];
+  Shade px[kPixels];
+  std::int32_t clipCmd = -1;
+};
+
+// The pixels of the tile that c may draw, and its cell; false when none.
+bool tileCell(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& frame, Box& b, std::int32_t& first,
+              std::int32_t& count) {
+  if (ty < c.tileRow0 || ty > c.tileRow1) return false;
+  const int X0 = tx * kT, Y0 = ty * kT;
+  b.x0 = std::max(frame.x0, c.x0 - X0);
+  b.x1 = std::min(frame.x1, c.x1 - X0);
+  b.y0 = std::max(frame.y0, c.y0 - Y0);
+  b.y1 = std::min(frame.y1, c.y1 - Y0);
+  if (b.x0 >= b.x1 || b.y0 >= b.y1) return false;
+  const int cell = c.tileCols <= 0 ? c.firstCell + (ty - c.tileRow0)
+                                   : c.firstCell + (ty - c.tileRow0) * c.tileCols + tx - c.tileCol0;
+  first = in.cellRanges[cell * 2];
+  count = in.cellRanges[cell * 2 + 1];
+  return true;
+}
+
+float windingCoverage(float w, bool evenOdd) {
+  float cov = std::fabs(w);
+  if (evenOdd) {
+    cov = cov - 2 * std::floor(cov / 2);
+    if (cov > 1) cov = 2 - cov;
+  } else {
+    cov = std::clamp(cov, 0.0f, 1.0f);
+  }
+  return cov;
+}
+
+// Coverage of a sharp cell over box b of the tile into cov (row-major, 16 a
+// row): the sample rows and the amounts of the per-pixel rule, where pixel x
+// takes clamp01(x + 1 - xc) of an edge crossing at xc.
+void sharpCell(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in,
+               const Box& b, float* cov) {
+  const int X0 = tx * kT, Y0 = ty * kT;
+  const int s0 = b.y0 * 4, s1 = b.y1 * 4;
+  const bool evenOdd = c.evenOdd != 0;
+  float base[kSamples];
+  for (int s = s0; s < s1; ++s) base[s] = c.tileCols > 0 ? static_cast<float>(in.cellSegs[first - kSamples + s]) : 0.0f;
+  if (count == 0) {
+    for (int row = b.y0; row < b.y1; ++row) {
+      float sum = 0;
+      for (int k = 0; k < 4; ++k) sum += windingCoverage(base[row * 4 + k], evenOdd);
+      std::fill(cov + row * kT + b.x0, cov + row * kT + b.x1, sum * 0.25f);
+    }
+    return;
+  }
+  float diff[kSamples][kT + 1];
+  for (int s = s0; s < s1; ++s) std::fill(diff[s], diff[s] + kT + 1, 0.0f);
+  const float left = static_cast<float>(X0), right = static_cast<float>(X0 + kT);
+  for (std::int32_t e = 0; e < count; ++e) {
+    const float* sg = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+    if (std::min(sg[0], sg[2]) >= right) continue;
+    // Sample rows near the edge's span; the exact crossing test is below.
+    // (fmin/fmax: a NaN end gives an empty span, not a wild int.)
+    const float lo = std::fmax(std::fmin((std::min(sg[1], sg[3]) - static_cast<float>(Y0)) * 4 - 0.5f, 80.0f), -4.0f);
+    const float hi = std::fmax(std::fmin((std::max(sg[1], sg[3]) - static_cast<float>(Y0)) * 4, 80.0f), -8.0f);
+    const int a = std::max(s0, static_cast<int>(std::floor(lo)) - 1);
+    const int z = std::min(s1 - 1, static_cast<int>(std::ceil(hi)) + 1);
+    const float dir = sg[1] < sg[3] ? 1.0f : -1.0f;
+    for (int s = a; s <= z; ++s) {
+      const float ys = static_cast<float>(Y0 + (s >> 2)) + ((s & 3) + 0.5f) * 0.25f;
+      if ((sg[1] >= ys) == (sg[3] >= ys)) continue;
+      const float xc = sg[0] + (sg[2] - sg[0]) * (ys - sg[1]) / (sg[3] - sg[1]);
+      if (!(xc < right)) continue;
+      if (xc <= left) {
+        base[s] += dir;
+        continue;
+      }
+      const int i = static_cast<int>(std::floor(xc)) - X0;
+      const float part = static_cast<float>(X0 + i + 1) - xc;
+      diff[s][i] += dir * part;
+      diff[s][i + 1] += dir * (1 - part);
+    }
+  }
+  for (int row = b.y0; row < b.y1; ++row) {
+    float sum[kT] = {};
+    for (int k = 0; k < 4; ++k) {
+      const int s = row * 4 + k;
+      float w = base[s];
+      for (int x = 0; x < b.x1; ++x) {
+        w += diff[s][x];
+        sum[x] += windingCoverage(w, evenOdd);
+      }
+    }
+    for (int x = b.x0; x < b.x1; ++x) cov[row * kT + x] = sum[x] * 0.25f;
+  }
+}
+
+// True when c's paint is one colour over the tile: no gradient, picture,
+// deduv shading or texture layer (a texture kind alone only clamps it).
+bool flatPaint(const TileCmd& c) {
+  if (c.paint == kPaintLinear || c.paint == kPaintRadial || c.paint == kPaintPicture) return false;
+  if (c.stroke == 0 && c.edgeAmount > 0) return false;
+  return !(c.texAmount > 0) && !(c.creaseAmount > 0);
+}
+
+bool plainBlend(const TileCmd& c) { return c.blend != kBlendScreen && c.blend != kBlendMultiply; }
+
+// True when c paints every pixel of the tile inside the frame with coverage 1
+// and an opaque flat colour, so nothing before it in the tile shows.
+bool hidesTile(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work,
+               int& tries) {
+  if (c.stroke != 0 || c.aliased > 0.5f || c.soft > 0.5f || c.clipCmd >= 0 || !plainBlend(c)) return false;
+  if (c.opacity != 1.0f || !flatPaint(c)) return false;
+  Box b;
+  std::int32_t first = 0, count = 0;
+  if (!tileCell(c, tx, ty, in, frame, b, first, count)) return false;
+  if (b.x0 != frame.x0 || b.y0 != frame.y0 || b.x1 != frame.x1 || b.y1 != frame.y1) return false;
+  if (count > kCoverTrySegments || (count == 0 && c.tileCols <= 0)) return false;
+  if (count > 0 && tries-- <= 0) return false;
+  const Shade col = commandColor(c, tx * kT + 0.5f, ty * kT + 0.5f, 0, 0, kNoEdge, in);
+  if (col.a != 1.0f) return false;
+  sharpCell(c, tx, ty, first, count, in, b, work.cov);
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x)
+      if (work.cov[y * kT + x] != 1.0f) return false;
+  return true;
+}
+
+// Clip coverage over the tile's pixels inside the frame; 0 outside the clip's box.
+void clipTile(const TileCmd& clip, int tx, int ty, const ShadeInputs& in, const Box& frame, float* out) {
+  std::fill(out, out + kPixels, 0.0f);
+  Box b;
+  std::int32_t first = 0, count = 0;
+  if (tileCell(clip, tx, ty, in, frame, b, first, count)) sharpCell(clip, tx, ty, first, count, in, b, out);
+}
+
+void drawCommand(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work) {
+  Box b;
+  std::int32_t first = 0, count = 0;
+  if (!tileCell(c, tx, ty, in, frame, b, first, count)) return;
+  const int X0 = tx * kT, Y0 = ty * kT;
+  const bool sharp = c.aliased <= 0.5f && c.stroke == 0 && c.soft <= 0.5f;
+  const bool local = needsLocalPoint(c);
+  const bool edges = c.stroke == 0 && c.edgeAmount > 0;
+  if (sharp) {
+    sharpCell(c, tx, ty, first, count, in, b, work.cov);
+  } else {
+    for (int y = b.y0; y < b.y1; ++y) {
+      for (int x = b.x0; x < b.x1; ++x) {
+        float lx = 0, ly = 0;
+        if (local) localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lx, ly);
+        float u;
+        bool skip;
+        const float v = pixelCoverage(c, X0 + x, Y0 + y, first, count, in, lx, ly, u, skip);
+        work.cov[y * kT + x] = skip ? 0.0f : v;
+        if (edges) work.edge[y * kT + x] = u;
+      }
+    }
+  }
+  if (c.clipCmd >= 0) {
+    const std::int32_t ci = static_cast<std::int32_t>(c.clipCmd);
+    if (work.clipCmd != ci) {
+      clipTile(in.cmds[ci], tx, ty, in, frame, work.clip);
+      work.clipCmd = ci;
+    }
+  }
+  const bool flat = flatPaint(c);
+  const Shade flatCol = flat ? commandColor(c, X0 + 0.5f, Y0 + 0.5f, 0, 0, kNoEdge, in) : Shade{};
+  // A flat opaque colour at full coverage replaces what lies below.
+  const bool runs = flat && plainBlend(c) && flatCol.a == 1.0f && c.opacity == 1.0f;
+  const Shade over{flatCol.r, flatCol.g, flatCol.b, 1.0f};
+  for (int y = b.y0; y < b.y1; ++y) {
+    for (int x = b.x0; x < b.x1; ++x) {
+      const int i = y * kT + x;
+      float v = work.cov[i];
+      if (!(v > 0)) continue;
+      if (c.clipCmd >= 0) v *= work.clip[i];
+      if (flat) {
+        if (runs && v == 1.0f) {
+          work.px[i] = over;
+        } else {
+          blendOnto(c, flatCol, v, work.px[i]);
+        }
+        continue;
+      }
+      const float px = X0 + x + 0.5f, py = Y0 + y + 0.5f;
+      float lx = 0, ly = 0;
+      if (local) localPoint(c, px, py, lx, ly);
+      blendOnto(c, commandColor(c, px, py, lx, ly, edges ? work.edge[i] : kNoEdge, in), v, work.px[i]);
+    }
+  }
+}
+
+}  // namespace
+
+void shadeTile(int tx, int ty, const ShadeInputs& in, float* rgba) {
+  TileWork work;
+  const Box frame{0, 0, std::min(kT, in.width - tx * kT), std::min(kT, in.height - ty * kT)};
+  const float alpha = in.backgroundAlpha;
+  const Shade back{in.background[0] * alpha, in.background[1] * alpha, in.background[2] * alpha, alpha};
+  std::fill(work.px, work.px + kPixels, back);
+  const std::size_t tile = static_cast<std::size_t>(ty) * in.tilesX + tx;
+  const std::int32_t tFirst = in.tileRanges[tile * 2], tCount = in.tileRanges[tile * 2 + 1];
+  std::int32_t start = 0;
+  int tries = 8;
+  for (std::int32_t k = tCount - 1; k > 0; --k) {
+    if (hidesTile(in.cmds[in.tileCmds[tFirst + k]], tx, ty, in, frame, work, tries)) {
+      start = k;
+      break;
+    }
+  }
+  for (std::int32_t k = start; k < tCount; ++k) drawCommand(in.cmds[in.tileCmds[tFirst + k]], tx, ty, in, frame, work);
+  for (int y = frame.y0; y < frame.y1; ++y) {
+    for (int x = frame.x0; x < frame.x1; ++x) {
+      const Shade& s = work.px[y * kT + x];
+      float* o = rgba + (y * kT + x) * 4;
+      o[0] = s.r;
+      o[1] = s.g;
+      o[2] = s.b;
+      o[3] = s.a;
+    }
+  }
+}
+
+}  // namespace sl
