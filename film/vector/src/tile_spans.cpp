@@ -24,13 +24,36 @@ struct Box {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// Samples of one deduv layer over the tile's pixels, for one texture matrix and scale.
+struct LayerCache {
+  bool valid = false;
+  float matrix[9] = {}, scale = 0;
+  float rgb[kPixels][3];
+};
+
 struct TileWork {
   float cov[kPixels];
   float clip[kPixels];
   float edge[kPixels];
   Shade px[kPixels];
   std::int32_t clipCmd = -1;
+  LayerCache grain, crease;
 };
+
+// The layer samples of c over the tile's pixels in frame, taken once for all
+// the tile's commands that share the texture matrix and scale.
+const LayerCache& deduvLayerTile(const TileCmd& c, int which, float scale, int tx, int ty, const ShadeInputs& in,
+                                 const Box& frame, LayerCache& cache) {
+  if (cache.valid && cache.scale == scale && std::equal(c.texMatrix, c.texMatrix + 9, cache.matrix)) return cache;
+  for (int y = frame.y0; y < frame.y1; ++y)
+    for (int x = frame.x0; x < frame.x1; ++x)
+      deduvLayer(c, tx * kT + x + 0.5f, ty * kT + y + 0.5f, which, scale, in.deduv, in.deduvSize,
+                 cache.rgb[y * kT + x]);
+  std::copy(c.texMatrix, c.texMatrix + 9, cache.matrix);
+  cache.scale = scale;
+  cache.valid = true;
+  return cache;
+}
 
 // The pixels of the tile that c may draw, and its cell; false when none.
 bool tileCell(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& frame, Box& b, std::int32_t& first,
@@ -159,6 +182,47 @@ void clipTile(const TileCmd& clip, int tx, int ty, const ShadeInputs& in, const 
   if (tileCell(clip, tx, ty, in, frame, b, first, count)) sharpCell(clip, tx, ty, first, count, in, b, out);
 }
 
+// Plain strokes (no pen or stroke style; dashes only move ink away) leave
+// every pixel at least reach from all their segments untouched. Marks, row
+// by row, the pixels of box b within reach of a segment of the cell.
+bool strokeReach(const TileCmd& c, float& reach) {
+  if (c.stroke == 0 || c.strokeStyle > 0.5f || c.pen > 0 || c.penB > 0) return false;
+  const float w = c.halfWidth;
+  reach = std::max({c.soft > 0.5f ? c.soft + w : 0.0f, w + 0.5f, 1.0f}) + 0.05f;
+  return std::isfinite(reach);
+}
+
+void strokeRows(int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in, const Box& b,
+                float reach, std::uint32_t* rows) {
+  const float X0 = static_cast<float>(tx * kT), Y0 = static_cast<float>(ty * kT);
+  for (int y = b.y0; y < b.y1; ++y) rows[y] = 0;
+  for (std::int32_t e = 0; e < count; ++e) {
+    const float* sg = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+    const float dy = sg[3] - sg[1];
+    for (int y = b.y0; y < b.y1; ++y) {
+      const float py = Y0 + y + 0.5f;
+      // The part of the segment within reach of the row's line, widened by reach.
+      float t0 = 0, t1 = 1;
+      if (std::fabs(dy) > 1e-6f) {
+        t0 = (py - reach - sg[1]) / dy;
+        t1 = (py + reach - sg[1]) / dy;
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::max(t0, 0.0f);
+        t1 = std::min(t1, 1.0f);
+        if (!(t0 <= t1)) continue;
+      } else if (!(std::fabs(py - sg[1]) <= reach)) {
+        continue;
+      }
+      const float xa = sg[0] + (sg[2] - sg[0]) * t0, xb = sg[0] + (sg[2] - sg[0]) * t1;
+      const float lo = std::fmax(std::min(xa, xb) - reach - X0 - 0.5f, -1.0f);
+      const float hi = std::fmin(std::max(xa, xb) + reach - X0 - 0.5f, static_cast<float>(kT));
+      const int x0 = std::max(b.x0, static_cast<int>(std::ceil(lo))), x1 = std::min(b.x1 - 1, static_cast<int>(std::floor(hi)));
+      if (x0 > x1) continue;
+      rows[y] |= ((2u << x1) - 1) & ~((1u << x0) - 1);
+    }
+  }
+}
+
 void drawCommand(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work) {
   Box b;
   std::int32_t first = 0, count = 0;
@@ -170,8 +234,16 @@ void drawCommand(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const 
   if (sharp) {
     sharpCell(c, tx, ty, first, count, in, b, work.cov);
   } else {
+    std::uint32_t rows[kT];
+    float reach = 0;
+    const bool near = strokeReach(c, reach);
+    if (near) strokeRows(tx, ty, first, count, in, b, reach, rows);
     for (int y = b.y0; y < b.y1; ++y) {
       for (int x = b.x0; x < b.x1; ++x) {
+        if (near && !((rows[y] >> x) & 1u)) {
+          work.cov[y * kT + x] = 0;
+          continue;
+        }
         float lx = 0, ly = 0;
         if (local) localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lx, ly);
         float u;
@@ -191,6 +263,16 @@ void drawCommand(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const 
   }
   const bool flat = flatPaint(c);
   const Shade flatCol = flat ? commandColor(c, X0 + 0.5f, Y0 + 0.5f, 0, 0, kNoEdge, in) : Shade{};
+  // Deduv texture layers depend on the pixel only: sampled once per tile.
+  const bool layers = !flat && c.texKind > 1.5f && in.deduvSize > 0.5f;
+  const bool solidPaint = c.paint != kPaintLinear && c.paint != kPaintRadial && c.paint != kPaintPicture;
+  const float* grain = nullptr;
+  const float* crease = nullptr;
+  if (layers && c.texAmount > 0)
+    grain = &deduvLayerTile(c, 0, c.texScale, tx, ty, in, frame, work.grain).rgb[0][0];
+  if (layers && c.creaseAmount > 0)
+    crease = &deduvLayerTile(c, 1, c.creaseScale, tx, ty, in, frame, work.crease).rgb[0][0];
+  const float none[3] = {0, 0, 0};
   // A flat opaque colour at full coverage replaces what lies below.
   const bool runs = flat && plainBlend(c) && flatCol.a == 1.0f && c.opacity == 1.0f;
   const Shade over{flatCol.r, flatCol.g, flatCol.b, 1.0f};
@@ -211,7 +293,15 @@ void drawCommand(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const 
       const float px = X0 + x + 0.5f, py = Y0 + y + 0.5f;
       float lx = 0, ly = 0;
       if (local) localPoint(c, px, py, lx, ly);
-      blendOnto(c, commandColor(c, px, py, lx, ly, edges ? work.edge[i] : kNoEdge, in), v, work.px[i]);
+      if (!layers) {
+        blendOnto(c, commandColor(c, px, py, lx, ly, edges ? work.edge[i] : kNoEdge, in), v, work.px[i]);
+        continue;
+      }
+      Shade col = solidPaint ? Shade{c.color[0], c.color[1], c.color[2], c.color[3]}
+                             : paintColor(c, px, py, in.pictures, in.bakeAtlas);
+      if (edges) deduvShade(c, col, lx, ly, work.edge[i], px, py, in.deduv, in.deduvSize);
+      applyDeduvLayers(c, col, grain ? grain + i * 3 : none, crease ? crease + i * 3 : none);
+      blendOnto(c, col, v, work.px[i]);
     }
   }
 }
