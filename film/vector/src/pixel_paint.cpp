@@ -182,9 +182,10 @@ void deduvLayer(const TileCmd& cmd, float px, float py, int which, float scale, 
   mapPoint(cmd.texMatrix, px, py, tu, tv);
   const int size = static_cast<int>(deduvSize);
   const float u = wrap(tu * scale, deduvSize), v = wrap(tv * scale, deduvSize);
-  const int i0 = static_cast<int>(u) % size, j0 = static_cast<int>(v) % size;
-  const int i1 = (i0 + 1) % size, j1 = (j0 + 1) % size;
-  const float fu = u - std::floor(u), fv = v - std::floor(v);
+  // wrap() keeps u and v in [0, size): no remainder is needed.
+  const int i0 = std::min(static_cast<int>(u), size - 1), j0 = std::min(static_cast<int>(v), size - 1);
+  const int i1 = i0 + 1 == size ? 0 : i0 + 1, j1 = j0 + 1 == size ? 0 : j0 + 1;
+  const float fu = u - static_cast<float>(static_cast<int>(u)), fv = v - static_cast<float>(static_cast<int>(v));
   const std::uint8_t *a = texel(deduv, size, which, i0, j0), *b = texel(deduv, size, which, i1, j0),
                      *cc = texel(deduv, size, which, i0, j1), *dd = texel(deduv, size, which, i1, j1);
   for (int k = 0; k < 3; ++k) {

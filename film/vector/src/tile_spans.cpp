@@ -101,8 +101,9 @@ void sharpCell(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_
     }
     return;
   }
+  // Rows no edge crosses inside the tile keep one winding along the row.
   float diff[kSamples][kT + 1];
-  for (int s = s0; s < s1; ++s) std::fill(diff[s], diff[s] + kT + 1, 0.0f);
+  bool stepped[kSamples] = {};
   const float left = static_cast<float>(X0), right = static_cast<float>(X0 + kT);
   for (std::int32_t e = 0; e < count; ++e) {
     const float* sg = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
@@ -125,15 +126,31 @@ void sharpCell(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_
       }
       const int i = static_cast<int>(std::floor(xc)) - X0;
       const float part = static_cast<float>(X0 + i + 1) - xc;
+      if (!stepped[s]) {
+        std::fill(diff[s], diff[s] + kT + 1, 0.0f);
+        stepped[s] = true;
+      }
       diff[s][i] += dir * part;
       diff[s][i + 1] += dir * (1 - part);
     }
   }
   for (int row = b.y0; row < b.y1; ++row) {
+    const int r4 = row * 4;
+    if (!(stepped[r4] || stepped[r4 + 1] || stepped[r4 + 2] || stepped[r4 + 3])) {
+      float sum = 0;
+      for (int k = 0; k < 4; ++k) sum += windingCoverage(base[r4 + k], evenOdd);
+      std::fill(cov + row * kT + b.x0, cov + row * kT + b.x1, sum * 0.25f);
+      continue;
+    }
     float sum[kT] = {};
     for (int k = 0; k < 4; ++k) {
-      const int s = row * 4 + k;
+      const int s = r4 + k;
       float w = base[s];
+      if (!stepped[s]) {
+        const float v = windingCoverage(w, evenOdd);
+        for (int x = b.x0; x < b.x1; ++x) sum[x] += v;
+        continue;
+      }
       for (int x = 0; x < b.x1; ++x) {
         w += diff[s][x];
         sum[x] += windingCoverage(w, evenOdd);
@@ -185,6 +202,45 @@ void clipTile(const TileCmd& clip, int tx, int ty, const ShadeInputs& in, const 
 // Plain strokes (no pen or stroke style; dashes only move ink away) leave
 // every pixel at least reach from all their segments untouched. Marks, row
 // by row, the pixels of box b within reach of a segment of the cell.
+// Soft fills without edge shading are wholly in or out beyond their softness.
+bool softReach(const TileCmd& c, float& reach) {
+  if (c.stroke != 0 || c.aliased > 0.5f || !(c.soft > 0.5f) || c.edgeAmount > 0) return false;
+  reach = c.soft + 0.05f;
+  return std::isfinite(reach);
+}
+
+// Soft fill pixels beyond reach of every edge: 1 inside, 0 outside, by the
+// winding of the pixel centre, found for a whole row by a running sum.
+void softFar(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in,
+             const Box& b, const std::uint32_t* rows, float* cov) {
+  const int X0 = tx * kT, Y0 = ty * kT;
+  for (int y = b.y0; y < b.y1; ++y) {
+    const std::uint32_t all = ((2u << (b.x1 - 1)) - 1) & ~((1u << b.x0) - 1);
+    if ((rows[y] & all) == all) continue;
+    const float py = (Y0 + y) + 0.5f;
+    int steps[kT + 1] = {};
+    int j = c.tileCols > 0 ? in.cellSegs[first - kT + y] : 0;
+    for (std::int32_t e = 0; e < count; ++e) {
+      const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+      if ((s[1] >= py) == (s[3] >= py)) continue;
+      const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
+      if (!(xc == xc)) continue;
+      // The first pixel whose centre lies right of xc.
+      int xi = static_cast<int>(std::fmax(std::fmin(std::floor(xc - static_cast<float>(X0) - 0.5f), 17.0f), -2.0f)) + 1;
+      xi = std::clamp(xi, 0, kT);
+      while (xi > 0 && (X0 + xi - 1) + 0.5f > xc) --xi;
+      while (xi < kT && !((X0 + xi) + 0.5f > xc)) ++xi;
+      steps[xi] += s[1] < s[3] ? 1 : -1;
+    }
+    for (int x = 0; x < b.x1; ++x) {
+      j += steps[x];
+      if (x < b.x0 || ((rows[y] >> x) & 1u)) continue;
+      const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
+      cov[y * kT + x] = inside ? 1.0f : 0.0f;
+    }
+  }
+}
+
 bool strokeReach(const TileCmd& c, float& reach) {
   if (c.stroke == 0 || c.strokeStyle > 0.5f || c.pen > 0 || c.penB > 0) return false;
   const float w = c.halfWidth;
@@ -192,7 +248,7 @@ bool strokeReach(const TileCmd& c, float& reach) {
   return std::isfinite(reach);
 }
 
-void strokeRows(int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in, const Box& b,
+void nearRows(int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in, const Box& b,
                 float reach, std::uint32_t* rows) {
   const float X0 = static_cast<float>(tx * kT), Y0 = static_cast<float>(ty * kT);
   for (int y = b.y0; y < b.y1; ++y) rows[y] = 0;
@@ -236,12 +292,14 @@ void drawCommand(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const 
   } else {
     std::uint32_t rows[kT];
     float reach = 0;
-    const bool near = strokeReach(c, reach);
-    if (near) strokeRows(tx, ty, first, count, in, b, reach, rows);
+    const bool soft = softReach(c, reach);
+    const bool near = soft || strokeReach(c, reach);
+    if (near) nearRows(tx, ty, first, count, in, b, reach, rows);
+    if (soft) softFar(c, tx, ty, first, count, in, b, rows, work.cov);
     for (int y = b.y0; y < b.y1; ++y) {
       for (int x = b.x0; x < b.x1; ++x) {
         if (near && !((rows[y] >> x) & 1u)) {
-          work.cov[y * kT + x] = 0;
+          if (!soft) work.cov[y * kT + x] = 0;
           continue;
         }
         float lx = 0, ly = 0;
