@@ -191,8 +191,10 @@ TEST(FilmTileRaster, EveryKindOfCommandMatchesTheReference) {
 
 TEST(FilmTileRaster, CoveringFillsAndWindowsMatchTheReference) {
   // Layers of opaque frame-covering fills (the tile starts at the last one),
-  // one of them even-odd with a hole, under a half-transparent one.
+  // one of them even-odd with a hole, one a textured gradient, under a
+  // half-transparent one.
   OpList list;
+  addDeduv(list);
   const char* covers[] = {"M -10 -10 L 400 -10 L 400 300 L -10 300 Z",
                           "M -5 -5 L 390 -5 L 390 290 L -5 290 Z M 100 60 L 100 200 L 250 200 L 250 60 Z"};
   for (int i = 0; i < 6; ++i) {
@@ -200,6 +202,14 @@ TEST(FilmTileRaster, CoveringFillsAndWindowsMatchTheReference) {
     op.path = pathOf(i == 5 ? blob(180, 130, 150, 200, 0.2) : covers[i % 2]);
     op.evenOdd = i % 2 == 1;
     op.color = {0.1f * i, 0.5f, 1 - 0.1f * i, i == 4 ? 0.5f : 1.0f};
+    if (i == 2) {
+      op.paint = sl::kPaintLinear;
+      op.gradFrom = {0, 0};
+      op.gradTo = {300, 200};
+      op.color2 = {0.9f, 0.2f, 0.1f, 1};
+      op.texKind = 2;
+      op.texAmount = 0.6;
+    }
     list.ops.push_back(op);
   }
   EXPECT_LE(worstWholeFrame(list, 333, 250), kRounding);

@@ -171,19 +171,19 @@ bool flatPaint(const TileCmd& c) {
 bool plainBlend(const TileCmd& c) { return c.blend != kBlendScreen && c.blend != kBlendMultiply; }
 
 // True when c paints every pixel of the tile inside the frame with coverage 1
-// and an opaque flat colour, so nothing before it in the tile shows.
+// and alpha 1, so nothing before it in the tile shows. Gradients between
+// opaque colours qualify; shading and textures change colour, not alpha.
 bool hidesTile(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work,
                int& tries) {
   if (c.stroke != 0 || c.aliased > 0.5f || c.soft > 0.5f || c.clipCmd >= 0 || !plainBlend(c)) return false;
-  if (c.opacity != 1.0f || !flatPaint(c)) return false;
+  if (c.opacity != 1.0f || c.paint == kPaintPicture || c.color[3] != 1.0f) return false;
+  if ((c.paint == kPaintLinear || c.paint == kPaintRadial) && c.color2[3] != 1.0f) return false;
   Box b;
   std::int32_t first = 0, count = 0;
   if (!tileCell(c, tx, ty, in, frame, b, first, count)) return false;
   if (b.x0 != frame.x0 || b.y0 != frame.y0 || b.x1 != frame.x1 || b.y1 != frame.y1) return false;
   if (count > kCoverTrySegments || (count == 0 && c.tileCols <= 0)) return false;
   if (count > 0 && tries-- <= 0) return false;
-  const Shade col = commandColor(c, tx * kT + 0.5f, ty * kT + 0.5f, 0, 0, kNoEdge, in);
-  if (col.a != 1.0f) return false;
   sharpCell(c, tx, ty, first, count, in, b, work.cov);
   for (int y = b.y0; y < b.y1; ++y)
     for (int x = b.x0; x < b.x1; ++x)
