@@ -3,6 +3,7 @@
 // the tile path: which cell of a command holds a pixel, a command's coverage
 // at one pixel, its colour there and the blend onto what lies below.
 #include <cstdint>
+#include <vector>
 
 #include "film/vector/tile_frame.h"
 
@@ -48,8 +49,21 @@ inline void blendOnto(const TileCmd& c, const Shade& col, float v, Shade& out) {
   }
 }
 
+// One thread's record of the edge crossings of the tile row it shades, kept
+// for the commands whose cells span the row so its tiles share them.
+struct TileRowCache {
+  struct Slot {
+    std::uint64_t generation = 0;
+    std::int32_t s0 = 0, s1 = 0, from = 0, to = 0;
+  };
+  std::int32_t ty = -1;
+  std::uint64_t generation = 0;
+  std::vector<Slot> slots;  // by command index
+  std::vector<float> crossings, scratch;
+};
+
 // Shades tile (tx, ty) of the frame into rgba: premultiplied, 16 floats x 4
 // a row, frame rows top-down; pixels past the frame's edge are left as they are.
-void shadeTile(int tx, int ty, const ShadeInputs& in, float* rgba);
+void shadeTile(int tx, int ty, const ShadeInputs& in, TileRowCache& cache, float* rgba);
 
 }  // namespace sl

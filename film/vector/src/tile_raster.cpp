@@ -292,13 +292,14 @@ void TileFrame::rasterize(float* out, const RasterWindow& window, const RasterTh
   std::atomic<int> next{0};
   auto worker = [&] {
     float tile[kTile * kTile * 4];
+    TileRowCache cache;
     for (;;) {
       const int n = next.fetch_add(1);
       if (n >= tileRows) return;
       const int ty = tileRow0 + n;
       const int y0 = std::max(ty * kTile, yLo), y1 = std::min(ty * kTile + kTile, yHi);
       for (int tx = tileCol0; tx <= tileCol1; ++tx) {
-        shadeTile(tx, ty, in, tile);
+        shadeTile(tx, ty, in, cache, tile);
         const int x0 = std::max(tx * kTile, cx0), x1 = std::min(tx * kTile + kTile, cx1);
         for (int y = y0; y < y1; ++y) {
           const int row = height - 1 - y;
@@ -320,11 +321,12 @@ void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThrea
   const int tiles = tilesX * tilesY;
   auto worker = [&] {
     float tile[kTile * kTile * 4];
+    TileRowCache cache;
     for (;;) {
       const int t = next.fetch_add(1);
       if (t >= tiles) return;
       const int ty = t / tilesX, tx = t % tilesX;
-      shadeTile(tx, ty, in, tile);
+      shadeTile(tx, ty, in, cache, tile);
       for (int y = ty * kTile; y < std::min(height, ty * kTile + kTile); ++y) {
         for (int x = tx * kTile; x < std::min(width, tx * kTile + kTile); ++x) {
           const float* s = tile + ((y - ty * kTile) * kTile + (x - tx * kTile)) * 4;

@@ -83,12 +83,69 @@ float windingCoverage(float w, bool evenOdd) {
   return cov;
 }
 
+// Where the cell's edges cross sample rows s0..s1-1 of tile row ty: four
+// floats a crossing (sample row, x, the edge's least x, direction), in the
+// cell's edge order.
+void findCrossings(const float* segs, const std::int32_t* cellSegs, std::int32_t count, int ty, int s0, int s1,
+                   std::vector<float>& out) {
+  const int Y0 = ty * kT;
+  for (std::int32_t e = 0; e < count; ++e) {
+    const float* sg = segs + static_cast<std::size_t>(cellSegs[e]) * 4;
+    // Sample rows near the edge's span; the exact crossing test is below.
+    // (fmin/fmax: a NaN end gives an empty span, not a wild int.)
+    const float lo = std::fmax(std::fmin((std::min(sg[1], sg[3]) - static_cast<float>(Y0)) * 4 - 0.5f, 80.0f), -4.0f);
+    const float hi = std::fmax(std::fmin((std::max(sg[1], sg[3]) - static_cast<float>(Y0)) * 4, 80.0f), -8.0f);
+    const int a = std::max(s0, static_cast<int>(std::floor(lo)) - 1);
+    const int z = std::min(s1 - 1, static_cast<int>(std::ceil(hi)) + 1);
+    const float dir = sg[1] < sg[3] ? 1.0f : -1.0f;
+    const float least = std::min(sg[0], sg[2]);
+    for (int s = a; s <= z; ++s) {
+      const float ys = static_cast<float>(Y0 + (s >> 2)) + ((s & 3) + 0.5f) * 0.25f;
+      if ((sg[1] >= ys) == (sg[3] >= ys)) continue;
+      const float xc = sg[0] + (sg[2] - sg[0]) * (ys - sg[1]) / (sg[3] - sg[1]);
+      out.insert(out.end(), {static_cast<float>(s), xc, least, dir});
+    }
+  }
+}
+
+// The crossings of c's cell in the tile row: a cell that spans the whole row
+// (no columns) is crossed once for all the row's tiles.
+const std::vector<float>& cellCrossings(const TileCmd& c, std::int32_t cmd, int ty, std::int32_t first,
+                                        std::int32_t count, const ShadeInputs& in, int s0, int s1,
+                                        TileRowCache& cache, std::int32_t& from, std::int32_t& to) {
+  if (c.tileCols > 0 || cmd < 0) {
+    cache.scratch.clear();
+    findCrossings(in.segs, in.cellSegs + first, count, ty, s0, s1, cache.scratch);
+    from = 0;
+    to = static_cast<std::int32_t>(cache.scratch.size());
+    return cache.scratch;
+  }
+  if (cache.ty != ty) {
+    cache.ty = ty;
+    ++cache.generation;
+    cache.crossings.clear();
+  }
+  if (cache.slots.size() <= static_cast<std::size_t>(cmd)) cache.slots.resize(static_cast<std::size_t>(cmd) + 1);
+  TileRowCache::Slot& slot = cache.slots[static_cast<std::size_t>(cmd)];
+  if (slot.generation != cache.generation || slot.s0 != s0 || slot.s1 != s1) {
+    slot.generation = cache.generation;
+    slot.s0 = s0;
+    slot.s1 = s1;
+    slot.from = static_cast<std::int32_t>(cache.crossings.size());
+    findCrossings(in.segs, in.cellSegs + first, count, ty, s0, s1, cache.crossings);
+    slot.to = static_cast<std::int32_t>(cache.crossings.size());
+  }
+  from = slot.from;
+  to = slot.to;
+  return cache.crossings;
+}
+
 // Coverage of a sharp cell over box b of the tile into cov (row-major, 16 a
 // row): the sample rows and the amounts of the per-pixel rule, where pixel x
 // takes clamp01(x + 1 - xc) of an edge crossing at xc.
-void sharpCell(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in,
-               const Box& b, float* cov) {
-  const int X0 = tx * kT, Y0 = ty * kT;
+void sharpCell(const TileCmd& c, std::int32_t cmd, int tx, int ty, std::int32_t first, std::int32_t count,
+               const ShadeInputs& in, const Box& b, TileRowCache& cache, float* cov) {
+  const int X0 = tx * kT;
   const int s0 = b.y0 * 4, s1 = b.y1 * 4;
   const bool evenOdd = c.evenOdd != 0;
   float base[kSamples];
@@ -105,34 +162,25 @@ void sharpCell(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_
   float diff[kSamples][kT + 1];
   bool stepped[kSamples] = {};
   const float left = static_cast<float>(X0), right = static_cast<float>(X0 + kT);
-  for (std::int32_t e = 0; e < count; ++e) {
-    const float* sg = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
-    if (std::min(sg[0], sg[2]) >= right) continue;
-    // Sample rows near the edge's span; the exact crossing test is below.
-    // (fmin/fmax: a NaN end gives an empty span, not a wild int.)
-    const float lo = std::fmax(std::fmin((std::min(sg[1], sg[3]) - static_cast<float>(Y0)) * 4 - 0.5f, 80.0f), -4.0f);
-    const float hi = std::fmax(std::fmin((std::max(sg[1], sg[3]) - static_cast<float>(Y0)) * 4, 80.0f), -8.0f);
-    const int a = std::max(s0, static_cast<int>(std::floor(lo)) - 1);
-    const int z = std::min(s1 - 1, static_cast<int>(std::ceil(hi)) + 1);
-    const float dir = sg[1] < sg[3] ? 1.0f : -1.0f;
-    for (int s = a; s <= z; ++s) {
-      const float ys = static_cast<float>(Y0 + (s >> 2)) + ((s & 3) + 0.5f) * 0.25f;
-      if ((sg[1] >= ys) == (sg[3] >= ys)) continue;
-      const float xc = sg[0] + (sg[2] - sg[0]) * (ys - sg[1]) / (sg[3] - sg[1]);
-      if (!(xc < right)) continue;
-      if (xc <= left) {
-        base[s] += dir;
-        continue;
-      }
-      const int i = static_cast<int>(std::floor(xc)) - X0;
-      const float part = static_cast<float>(X0 + i + 1) - xc;
-      if (!stepped[s]) {
-        std::fill(diff[s], diff[s] + kT + 1, 0.0f);
-        stepped[s] = true;
-      }
-      diff[s][i] += dir * part;
-      diff[s][i + 1] += dir * (1 - part);
+  std::int32_t from = 0, to = 0;
+  const std::vector<float>& crossings = cellCrossings(c, cmd, ty, first, count, in, s0, s1, cache, from, to);
+  for (std::int32_t n = from; n < to; n += 4) {
+    const float* k = &crossings[static_cast<std::size_t>(n)];
+    const float xc = k[1], dir = k[3];
+    if (k[2] >= right || !(xc < right)) continue;
+    const int s = static_cast<int>(k[0]);
+    if (xc <= left) {
+      base[s] += dir;
+      continue;
     }
+    const int i = static_cast<int>(std::floor(xc)) - X0;
+    const float part = static_cast<float>(X0 + i + 1) - xc;
+    if (!stepped[s]) {
+      std::fill(diff[s], diff[s] + kT + 1, 0.0f);
+      stepped[s] = true;
+    }
+    diff[s][i] += dir * part;
+    diff[s][i + 1] += dir * (1 - part);
   }
   for (int row = b.y0; row < b.y1; ++row) {
     const int r4 = row * 4;
@@ -173,8 +221,8 @@ bool plainBlend(const TileCmd& c) { return c.blend != kBlendScreen && c.blend !=
 // True when c paints every pixel of the tile inside the frame with coverage 1
 // and alpha 1, so nothing before it in the tile shows. Gradients between
 // opaque colours qualify; shading and textures change colour, not alpha.
-bool hidesTile(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work,
-               int& tries) {
+bool hidesTile(const TileCmd& c, std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Box& frame,
+               TileWork& work, TileRowCache& cache, int& tries) {
   if (c.stroke != 0 || c.aliased > 0.5f || c.soft > 0.5f || c.clipCmd >= 0 || !plainBlend(c)) return false;
   if (c.opacity != 1.0f || c.paint == kPaintPicture || c.color[3] != 1.0f) return false;
   if ((c.paint == kPaintLinear || c.paint == kPaintRadial) && c.color2[3] != 1.0f) return false;
@@ -184,7 +232,7 @@ bool hidesTile(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Bo
   if (b.x0 != frame.x0 || b.y0 != frame.y0 || b.x1 != frame.x1 || b.y1 != frame.y1) return false;
   if (count > kCoverTrySegments || (count == 0 && c.tileCols <= 0)) return false;
   if (count > 0 && tries-- <= 0) return false;
-  sharpCell(c, tx, ty, first, count, in, b, work.cov);
+  sharpCell(c, cmd, tx, ty, first, count, in, b, cache, work.cov);
   for (int y = b.y0; y < b.y1; ++y)
     for (int x = b.x0; x < b.x1; ++x)
       if (work.cov[y * kT + x] != 1.0f) return false;
@@ -192,11 +240,13 @@ bool hidesTile(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Bo
 }
 
 // Clip coverage over the tile's pixels inside the frame; 0 outside the clip's box.
-void clipTile(const TileCmd& clip, int tx, int ty, const ShadeInputs& in, const Box& frame, float* out) {
+void clipTile(std::int32_t clip, int tx, int ty, const ShadeInputs& in, const Box& frame, TileRowCache& cache,
+              float* out) {
   std::fill(out, out + kPixels, 0.0f);
   Box b;
   std::int32_t first = 0, count = 0;
-  if (tileCell(clip, tx, ty, in, frame, b, first, count)) sharpCell(clip, tx, ty, first, count, in, b, out);
+  const TileCmd& c = in.cmds[clip];
+  if (tileCell(c, tx, ty, in, frame, b, first, count)) sharpCell(c, clip, tx, ty, first, count, in, b, cache, out);
 }
 
 // Plain strokes (no pen or stroke style; dashes only move ink away) leave
@@ -279,7 +329,9 @@ void nearRows(int tx, int ty, std::int32_t first, std::int32_t count, const Shad
   }
 }
 
-void drawCommand(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work) {
+void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work,
+                 TileRowCache& cache) {
+  const TileCmd& c = in.cmds[cmd];
   Box b;
   std::int32_t first = 0, count = 0;
   if (!tileCell(c, tx, ty, in, frame, b, first, count)) return;
@@ -288,7 +340,7 @@ void drawCommand(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const 
   const bool local = needsLocalPoint(c);
   const bool edges = c.stroke == 0 && c.edgeAmount > 0;
   if (sharp) {
-    sharpCell(c, tx, ty, first, count, in, b, work.cov);
+    sharpCell(c, cmd, tx, ty, first, count, in, b, cache, work.cov);
   } else {
     std::uint32_t rows[kT];
     float reach = 0;
@@ -315,7 +367,7 @@ void drawCommand(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const 
   if (c.clipCmd >= 0) {
     const std::int32_t ci = static_cast<std::int32_t>(c.clipCmd);
     if (work.clipCmd != ci) {
-      clipTile(in.cmds[ci], tx, ty, in, frame, work.clip);
+      clipTile(ci, tx, ty, in, frame, cache, work.clip);
       work.clipCmd = ci;
     }
   }
@@ -366,7 +418,7 @@ void drawCommand(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const 
 
 }  // namespace
 
-void shadeTile(int tx, int ty, const ShadeInputs& in, float* rgba) {
+void shadeTile(int tx, int ty, const ShadeInputs& in, TileRowCache& cache, float* rgba) {
   TileWork work;
   const Box frame{0, 0, std::min(kT, in.width - tx * kT), std::min(kT, in.height - ty * kT)};
   const float alpha = in.backgroundAlpha;
@@ -377,12 +429,13 @@ void shadeTile(int tx, int ty, const ShadeInputs& in, float* rgba) {
   std::int32_t start = 0;
   int tries = 8;
   for (std::int32_t k = tCount - 1; k > 0; --k) {
-    if (hidesTile(in.cmds[in.tileCmds[tFirst + k]], tx, ty, in, frame, work, tries)) {
+    const std::int32_t cmd = in.tileCmds[tFirst + k];
+    if (hidesTile(in.cmds[cmd], cmd, tx, ty, in, frame, work, cache, tries)) {
       start = k;
       break;
     }
   }
-  for (std::int32_t k = start; k < tCount; ++k) drawCommand(in.cmds[in.tileCmds[tFirst + k]], tx, ty, in, frame, work);
+  for (std::int32_t k = start; k < tCount; ++k) drawCommand(in.tileCmds[tFirst + k], tx, ty, in, frame, work, cache);
   for (int y = frame.y0; y < frame.y1; ++y) {
     for (int x = frame.x0; x < frame.x1; ++x) {
       const Shade& s = work.px[y * kT + x];
