@@ -386,6 +386,28 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   // A flat opaque colour at full coverage replaces what lies below.
   const bool runs = flat && plainBlend(c) && flatCol.a == 1.0f && c.opacity == 1.0f;
   const Shade over{flatCol.r, flatCol.g, flatCol.b, 1.0f};
+  if (flat && plainBlend(c) && c.clipCmd < 0) {
+    // The common case, without the per-pixel choices of the loop below.
+    const float ca = flatCol.a, op = c.opacity;
+    for (int y = b.y0; y < b.y1; ++y) {
+      for (int x = b.x0; x < b.x1; ++x) {
+        const int i = y * kT + x;
+        const float v = work.cov[i];
+        if (!(v > 0)) continue;
+        Shade& o = work.px[i];
+        if (runs && v == 1.0f) {
+          o = over;
+          continue;
+        }
+        const float e = ca * v * op;
+        o.r += (flatCol.r - o.r) * e;
+        o.g += (flatCol.g - o.g) * e;
+        o.b += (flatCol.b - o.b) * e;
+        o.a += (1 - o.a) * e;
+      }
+    }
+    return;
+  }
   for (int y = b.y0; y < b.y1; ++y) {
     for (int x = b.x0; x < b.x1; ++x) {
       const int i = y * kT + x;
