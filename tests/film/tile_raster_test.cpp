@@ -126,6 +126,14 @@ TEST(FilmTileRaster, EveryKindOfCommandMatchesTheReference) {
          op.styleParams[3] = 0.7f;
          op.seed = i;
        }},
+      {"plain and soft strokes",
+       [](DrawOp& op, int i) {
+         op.stroke = true;
+         op.width = 0.6 + i % 5;
+         op.feather = i % 3 == 0 ? 2 : 0;
+         op.dashOn = i % 4 == 1 ? 5 : 0;
+         op.dashOff = 3;
+       }},
       {"dashes",
        [](DrawOp& op, int i) {
          op.stroke = true;

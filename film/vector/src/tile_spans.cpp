@@ -329,6 +329,71 @@ void nearRows(int tx, int ty, std::int32_t first, std::int32_t count, const Shad
   }
 }
 
+// Strokes with no pen, wobble or stroke style: the per-pixel rule of the
+// reference with each segment's direction, length and dash offset taken
+// once per tile. False when c is not such a stroke.
+bool plainStroke(const TileCmd& c) {
+  return c.stroke != 0 && c.aliased <= 0.5f && !(c.strokeStyle > 0.5f) && !(c.pen > 0) && !(c.penB > 0) &&
+         !(c.penC > 0);
+}
+
+void plainStrokeCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count,
+                      const ShadeInputs& in, const Box& b, const std::uint32_t* rows, TileRowCache& cache,
+                      float* cov) {
+  constexpr int kStride = 7;  // x, y, dx, dy, length², length, distance along the line
+  std::vector<float>& segs = cache.scratch;
+  segs.resize(static_cast<std::size_t>(count) * kStride);
+  for (std::int32_t e = 0; e < count; ++e) {
+    const std::int32_t si = in.cellSegs[first + e];
+    const float* sg = in.segs + static_cast<std::size_t>(si) * 4;
+    float* q = &segs[static_cast<std::size_t>(e) * kStride];
+    q[0] = sg[0];
+    q[1] = sg[1];
+    q[2] = sg[2] - sg[0];
+    q[3] = sg[3] - sg[1];
+    q[4] = q[2] * q[2] + q[3] * q[3];
+    q[5] = c.dashOn > 0 ? std::hypot(q[2], q[3]) : 0.0f;
+    q[6] = in.segExtra[static_cast<std::size_t>(si) * 2];
+  }
+  const bool dashed = c.dashOn > 0;
+  const float period = c.dashOn + c.dashOff;
+  const float w = c.halfWidth;
+  for (int y = b.y0; y < b.y1; ++y) {
+    const float py = (ty * kT + y) + 0.5f;
+    for (int x = b.x0; x < b.x1; ++x) {
+      if (!((rows[y] >> x) & 1u)) {
+        cov[y * kT + x] = 0;
+        continue;
+      }
+      const float px = (tx * kT + x) + 0.5f;
+      float best = kNoEdge;
+      for (std::int32_t e = 0; e < count; ++e) {
+        const float* q = &segs[static_cast<std::size_t>(e) * kStride];
+        const float t = q[4] > 1e-12f ? std::clamp(((px - q[0]) * q[2] + (py - q[1]) * q[3]) / q[4], 0.0f, 1.0f) : 0.0f;
+        const float ex = q[0] + q[2] * t - px, ey = q[1] + q[3] * t - py;
+        float d = std::sqrt(ex * ex + ey * ey);
+        if (dashed) {
+          const float along = q[5] * t + q[6] + c.dashPhase;
+          const float m = along - std::floor(along / period) * period;
+          const float gap = m > c.dashOn ? std::min(m - c.dashOn, period - m) : 0.0f;
+          d = std::sqrt(gap * gap + d * d);
+        }
+        if (d < best) best = d;
+      }
+      const float g = best;
+      float v;
+      if (c.soft > 0.5f) {
+        v = std::clamp((c.soft + w - g) / (2 * c.soft), 0.0f, 1.0f);
+      } else if (w < 0.5f) {
+        v = g < 1 ? 2 * w * (1 - g) : 0.0f;
+      } else {
+        v = std::clamp(w + 0.5f - g, 0.0f, 1.0f);
+      }
+      cov[y * kT + x] = v;
+    }
+  }
+}
+
 void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work,
                  TileRowCache& cache) {
   const TileCmd& c = in.cmds[cmd];
@@ -348,7 +413,9 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
     const bool near = soft || strokeReach(c, reach);
     if (near) nearRows(tx, ty, first, count, in, b, reach, rows);
     if (soft) softFar(c, tx, ty, first, count, in, b, rows, work.cov);
-    for (int y = b.y0; y < b.y1; ++y) {
+    const bool plain = near && plainStroke(c);
+    if (plain) plainStrokeCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
+    for (int y = b.y0; y < b.y1 && !plain; ++y) {
       for (int x = b.x0; x < b.x1; ++x) {
         if (near && !((rows[y] >> x) & 1u)) {
           if (!soft) work.cov[y * kT + x] = 0;
