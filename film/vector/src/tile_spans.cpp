@@ -158,9 +158,11 @@ void sharpCell(const TileCmd& c, std::int32_t cmd, int tx, int ty, std::int32_t 
     }
     return;
   }
-  // Rows no edge crosses inside the tile keep one winding along the row.
-  float diff[kSamples][kT + 1];
-  bool stepped[kSamples] = {};
+  // Pixel rows no edge crosses inside the tile keep one winding along the
+  // row. Steps are kept by pixel row, x and sample row, so the four sample
+  // rows of a pixel row run side by side.
+  float diff[kT][kT + 1][4];
+  bool stepped[kT] = {};
   const float left = static_cast<float>(X0), right = static_cast<float>(X0 + kT);
   std::int32_t from = 0, to = 0;
   const std::vector<float>& crossings = cellCrossings(c, cmd, ty, first, count, in, s0, s1, cache, from, to);
@@ -175,36 +177,50 @@ void sharpCell(const TileCmd& c, std::int32_t cmd, int tx, int ty, std::int32_t 
     }
     const int i = static_cast<int>(std::floor(xc)) - X0;
     const float part = static_cast<float>(X0 + i + 1) - xc;
-    if (!stepped[s]) {
-      std::fill(diff[s], diff[s] + kT + 1, 0.0f);
-      stepped[s] = true;
+    const int row = s >> 2;
+    if (!stepped[row]) {
+      std::fill(&diff[row][0][0], &diff[row][0][0] + (kT + 1) * 4, 0.0f);
+      stepped[row] = true;
     }
-    diff[s][i] += dir * part;
-    diff[s][i + 1] += dir * (1 - part);
+    diff[row][i][s & 3] += dir * part;
+    diff[row][i + 1][s & 3] += dir * (1 - part);
   }
   for (int row = b.y0; row < b.y1; ++row) {
-    const int r4 = row * 4;
-    if (!(stepped[r4] || stepped[r4 + 1] || stepped[r4 + 2] || stepped[r4 + 3])) {
+    const float* wb = base + row * 4;
+    if (!stepped[row]) {
       float sum = 0;
-      for (int k = 0; k < 4; ++k) sum += windingCoverage(base[r4 + k], evenOdd);
+      for (int k = 0; k < 4; ++k) sum += windingCoverage(wb[k], evenOdd);
       std::fill(cov + row * kT + b.x0, cov + row * kT + b.x1, sum * 0.25f);
       continue;
     }
-    float sum[kT] = {};
-    for (int k = 0; k < 4; ++k) {
-      const int s = r4 + k;
-      float w = base[s];
-      if (!stepped[s]) {
-        const float v = windingCoverage(w, evenOdd);
-        for (int x = b.x0; x < b.x1; ++x) sum[x] += v;
-        continue;
+    float w0 = wb[0], w1 = wb[1], w2 = wb[2], w3 = wb[3];
+    float* out = cov + row * kT;
+    const float(*d)[4] = diff[row];
+    for (int x = 0; x < b.x0; ++x) {  // steps left of the box still count
+      w0 += d[x][0];
+      w1 += d[x][1];
+      w2 += d[x][2];
+      w3 += d[x][3];
+    }
+    if (evenOdd) {
+      for (int x = b.x0; x < b.x1; ++x) {
+        w0 += d[x][0];
+        w1 += d[x][1];
+        w2 += d[x][2];
+        w3 += d[x][3];
+        out[x] = (((windingCoverage(w0, true) + windingCoverage(w1, true)) + windingCoverage(w2, true)) +
+                  windingCoverage(w3, true)) * 0.25f;
       }
-      for (int x = 0; x < b.x1; ++x) {
-        w += diff[s][x];
-        sum[x] += windingCoverage(w, evenOdd);
+    } else {
+      for (int x = b.x0; x < b.x1; ++x) {
+        w0 += d[x][0];
+        w1 += d[x][1];
+        w2 += d[x][2];
+        w3 += d[x][3];
+        out[x] = (((std::min(std::fabs(w0), 1.0f) + std::min(std::fabs(w1), 1.0f)) + std::min(std::fabs(w2), 1.0f)) +
+                  std::min(std::fabs(w3), 1.0f)) * 0.25f;
       }
     }
-    for (int x = b.x0; x < b.x1; ++x) cov[row * kT + x] = sum[x] * 0.25f;
   }
 }
 
