@@ -5,6 +5,7 @@
 // the whole tile starts the blend, and flat paint is taken once per tile.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "film/vector/pixel_paint.h"
 #include "tile_pixel.h"
@@ -179,7 +180,7 @@ void sharpCell(const TileCmd& c, std::int32_t cmd, int tx, int ty, std::int32_t 
     const float part = static_cast<float>(X0 + i + 1) - xc;
     const int row = s >> 2;
     if (!stepped[row]) {
-      std::fill(&diff[row][0][0], &diff[row][0][0] + (kT + 1) * 4, 0.0f);
+      std::memset(diff[row], 0, sizeof diff[row]);  // a fixed size: plain stores
       stepped[row] = true;
     }
     diff[row][i][s & 3] += dir * part;
