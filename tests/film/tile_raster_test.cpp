@@ -83,7 +83,10 @@ std::shared_ptr<const sl::ImageRGBA> checker() {
   auto img = std::make_shared<sl::ImageRGBA>();
   img->width = 9;
   img->height = 7;
-  for (int i = 0; i < 63; ++i) img->pixels.insert(img->pixels.end(), {std::uint8_t(i * 4), 90, std::uint8_t(255 - i * 3), std::uint8_t(i % 5 ? 255 : 60)});
+  for (int i = 0; i < 63; ++i) {
+    const std::uint8_t texel[4] = {std::uint8_t(i * 4), 90, std::uint8_t(255 - i * 3), std::uint8_t(i % 5 ? 255 : 60)};
+    img->pixels.insert(img->pixels.end(), texel, texel + 4);
+  }
   return img;
 }
 

@@ -266,9 +266,6 @@ void clipTile(std::int32_t clip, int tx, int ty, const ShadeInputs& in, const Bo
   if (tileCell(c, tx, ty, in, frame, b, first, count)) sharpCell(c, clip, tx, ty, first, count, in, b, cache, out);
 }
 
-// Plain strokes (no pen or stroke style; dashes only move ink away) leave
-// every pixel at least reach from all their segments untouched. Marks, row
-// by row, the pixels of box b within reach of a segment of the cell.
 // Soft fills without edge shading are wholly in or out beyond their softness.
 bool softReach(const TileCmd& c, float& reach) {
   if (c.stroke != 0 || c.aliased > 0.5f || !(c.soft > 0.5f) || c.edgeAmount > 0) return false;
@@ -308,6 +305,8 @@ void softFar(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t 
   }
 }
 
+// Strokes without pen or stroke style (dashes only move ink away) leave
+// every pixel farther than reach from all their segments untouched.
 bool strokeReach(const TileCmd& c, float& reach) {
   if (c.stroke == 0 || c.strokeStyle > 0.5f || c.pen > 0 || c.penB > 0) return false;
   const float w = c.halfWidth;
@@ -315,8 +314,9 @@ bool strokeReach(const TileCmd& c, float& reach) {
   return std::isfinite(reach);
 }
 
-void nearRows(int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in, const Box& b,
-                float reach, std::uint32_t* rows) {
+// Marks, row by row, the pixels of box b within reach of a segment of the cell.
+void nearRows(int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in, const Box& b, float reach,
+              std::uint32_t* rows) {
   const float X0 = static_cast<float>(tx * kT), Y0 = static_cast<float>(ty * kT);
   for (int y = b.y0; y < b.y1; ++y) rows[y] = 0;
   for (std::int32_t e = 0; e < count; ++e) {
@@ -339,7 +339,8 @@ void nearRows(int tx, int ty, std::int32_t first, std::int32_t count, const Shad
       const float xa = sg[0] + (sg[2] - sg[0]) * t0, xb = sg[0] + (sg[2] - sg[0]) * t1;
       const float lo = std::fmax(std::min(xa, xb) - reach - X0 - 0.5f, -1.0f);
       const float hi = std::fmin(std::max(xa, xb) + reach - X0 - 0.5f, static_cast<float>(kT));
-      const int x0 = std::max(b.x0, static_cast<int>(std::ceil(lo))), x1 = std::min(b.x1 - 1, static_cast<int>(std::floor(hi)));
+      const int x0 = std::max(b.x0, static_cast<int>(std::ceil(lo)));
+      const int x1 = std::min(b.x1 - 1, static_cast<int>(std::floor(hi)));
       if (x0 > x1) continue;
       rows[y] |= ((2u << x1) - 1) & ~((1u << x0) - 1);
     }
