@@ -273,14 +273,26 @@ bool softReach(const TileCmd& c, float& reach) {
   return std::isfinite(reach);
 }
 
-// Soft fill pixels beyond reach of every edge: 1 inside, 0 outside, by the
-// winding of the pixel centre, found for a whole row by a running sum.
-void softFar(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in,
-             const Box& b, const std::uint32_t* rows, float* cov) {
+// A soft fill's coverage over box b: the winding of each pixel centre by a
+// running sum along its row; pixels beyond reach of every edge are wholly
+// in or out, the others take the distance to the nearest edge, with each
+// edge's direction and length taken once per tile.
+void softCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in,
+               const Box& b, const std::uint32_t* rows, TileRowCache& cache, float* cov) {
   const int X0 = tx * kT, Y0 = ty * kT;
+  constexpr int kStride = 5;  // x, y, dx, dy, length²
+  std::vector<float>& segs = cache.scratch;
+  segs.resize(static_cast<std::size_t>(count) * kStride);
+  for (std::int32_t e = 0; e < count; ++e) {
+    const float* sg = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+    float* q = &segs[static_cast<std::size_t>(e) * kStride];
+    q[0] = sg[0];
+    q[1] = sg[1];
+    q[2] = sg[2] - sg[0];
+    q[3] = sg[3] - sg[1];
+    q[4] = q[2] * q[2] + q[3] * q[3];
+  }
   for (int y = b.y0; y < b.y1; ++y) {
-    const std::uint32_t all = ((2u << (b.x1 - 1)) - 1) & ~((1u << b.x0) - 1);
-    if ((rows[y] & all) == all) continue;
     const float py = (Y0 + y) + 0.5f;
     int steps[kT + 1] = {};
     int j = c.tileCols > 0 ? in.cellSegs[first - kT + y] : 0;
@@ -298,9 +310,23 @@ void softFar(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t 
     }
     for (int x = 0; x < b.x1; ++x) {
       j += steps[x];
-      if (x < b.x0 || ((rows[y] >> x) & 1u)) continue;
+      if (x < b.x0) continue;
       const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
-      cov[y * kT + x] = inside ? 1.0f : 0.0f;
+      if (!((rows[y] >> x) & 1u)) {
+        cov[y * kT + x] = inside ? 1.0f : 0.0f;
+        continue;
+      }
+      const float px = (X0 + x) + 0.5f;
+      float d = kNoEdge;
+      for (std::int32_t e = 0; e < count; ++e) {
+        const float* q = &segs[static_cast<std::size_t>(e) * kStride];
+        const float t = q[4] > 1e-12f ? std::clamp(((px - q[0]) * q[2] + (py - q[1]) * q[3]) / q[4], 0.0f, 1.0f) : 0.0f;
+        const float ex = q[0] + q[2] * t - px, ey = q[1] + q[3] * t - py;
+        const float dist = std::sqrt(ex * ex + ey * ey);
+        if (dist < d) d = dist;
+      }
+      const float u = inside ? d : -d;
+      cov[y * kT + x] = std::clamp(u / (2 * c.soft) + 0.5f, 0.0f, 1.0f);
     }
   }
 }
@@ -430,9 +456,9 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
     const bool soft = softReach(c, reach);
     const bool near = soft || strokeReach(c, reach);
     if (near) nearRows(tx, ty, first, count, in, b, reach, rows);
-    if (soft) softFar(c, tx, ty, first, count, in, b, rows, work.cov);
-    const bool plain = near && plainStroke(c);
-    if (plain) plainStrokeCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
+    if (soft) softCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
+    const bool plain = soft || (near && plainStroke(c));
+    if (plain && !soft) plainStrokeCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
     for (int y = b.y0; y < b.y1 && !plain; ++y) {
       for (int x = b.x0; x < b.x1; ++x) {
         if (near && !((rows[y] >> x) & 1u)) {
