@@ -114,17 +114,19 @@ void findCrossings(const float* segs, const std::int32_t* cellSegs, std::int32_t
 const std::vector<float>& cellCrossings(const TileCmd& c, std::int32_t cmd, int ty, std::int32_t first,
                                         std::int32_t count, const ShadeInputs& in, int s0, int s1,
                                         TileRowCache& cache, std::int32_t& from, std::int32_t& to) {
-  if (c.tileCols > 0 || cmd < 0) {
+  if (c.tileCols <= 0 && cmd >= 0 && cache.ty != ty) {
+    cache.ty = ty;
+    ++cache.generation;
+    cache.crossings.clear();
+  }
+  // Past the bound a row's crossings are found tile by tile, as for columns.
+  constexpr std::size_t kMaxRowCrossings = std::size_t{1} << 22;
+  if (c.tileCols > 0 || cmd < 0 || cache.crossings.size() > kMaxRowCrossings) {
     cache.scratch.clear();
     findCrossings(in.segs, in.cellSegs + first, count, ty, s0, s1, cache.scratch);
     from = 0;
     to = static_cast<std::int32_t>(cache.scratch.size());
     return cache.scratch;
-  }
-  if (cache.ty != ty) {
-    cache.ty = ty;
-    ++cache.generation;
-    cache.crossings.clear();
   }
   if (cache.slots.size() <= static_cast<std::size_t>(cmd)) cache.slots.resize(static_cast<std::size_t>(cmd) + 1);
   TileRowCache::Slot& slot = cache.slots[static_cast<std::size_t>(cmd)];
