@@ -176,44 +176,50 @@ void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float
   for (float* v : ch) *v = clamp01((*v - m) * sat + m);
 }
 
+void deduvLayer(const TileCmd& cmd, float px, float py, int which, float scale, const std::uint8_t* deduv,
+                float deduvSize, float out[3]) {
+  float tu, tv;
+  mapPoint(cmd.texMatrix, px, py, tu, tv);
+  const int size = static_cast<int>(deduvSize);
+  const float u = wrap(tu * scale, deduvSize), v = wrap(tv * scale, deduvSize);
+  // wrap() keeps u and v in [0, size): no remainder is needed.
+  const int i0 = std::min(static_cast<int>(u), size - 1), j0 = std::min(static_cast<int>(v), size - 1);
+  const int i1 = i0 + 1 == size ? 0 : i0 + 1, j1 = j0 + 1 == size ? 0 : j0 + 1;
+  const float fu = u - static_cast<float>(static_cast<int>(u)), fv = v - static_cast<float>(static_cast<int>(v));
+  const std::uint8_t *a = texel(deduv, size, which, i0, j0), *b = texel(deduv, size, which, i1, j0),
+                     *cc = texel(deduv, size, which, i0, j1), *dd = texel(deduv, size, which, i1, j1);
+  for (int k = 0; k < 3; ++k) {
+    const float top = a[k] + (b[k] - a[k]) * fu, bottom = cc[k] + (dd[k] - cc[k]) * fu;
+    out[k] = top + (bottom - top) * fv;
+  }
+}
+
+void applyDeduvLayers(const TileCmd& cmd, Shade& c, const float* grain, const float* crease) {
+  float* ch[3] = {&c.r, &c.g, &c.b};
+  if (cmd.texAmount > 0)
+    for (int k = 0; k < 3; ++k) *ch[k] *= grain[k] / 170;
+  if (cmd.creaseAmount > 0) {
+    const float k = clamp01(cmd.creaseAmount);
+    for (int i = 0; i < 3; ++i) {
+      const float q = crease[i] / 255, v = *ch[i];
+      if (cmd.creaseMode > 0.5f) {
+        *ch[i] = v * (2 * k * q + (1 - k));
+      } else {
+        const float hl = q < 0.5f ? 2 * v * q : 1 - 2 * (1 - v) * (1 - q);
+        *ch[i] = v + (hl - v) * k;
+      }
+    }
+  }
+  for (float* v : ch) *v = clamp01(*v);
+}
+
 void applyTextures(const TileCmd& cmd, Shade& c, float px, float py, const std::uint8_t* deduv, float deduvSize) {
   float* ch[3] = {&c.r, &c.g, &c.b};
   if (cmd.texKind > 1.5f && deduvSize > 0.5f) {
-    float tu, tv;
-    mapPoint(cmd.texMatrix, px, py, tu, tv);
-    const int size = static_cast<int>(deduvSize);
-    auto layer = [&](int which, float scale, float out[3]) {
-      const float u = wrap(tu * scale, deduvSize), v = wrap(tv * scale, deduvSize);
-      const int i0 = static_cast<int>(u) % size, j0 = static_cast<int>(v) % size;
-      const int i1 = (i0 + 1) % size, j1 = (j0 + 1) % size;
-      const float fu = u - std::floor(u), fv = v - std::floor(v);
-      const std::uint8_t *a = texel(deduv, size, which, i0, j0), *b = texel(deduv, size, which, i1, j0),
-                         *cc = texel(deduv, size, which, i0, j1), *dd = texel(deduv, size, which, i1, j1);
-      for (int k = 0; k < 3; ++k) {
-        const float top = a[k] + (b[k] - a[k]) * fu, bottom = cc[k] + (dd[k] - cc[k]) * fu;
-        out[k] = top + (bottom - top) * fv;
-      }
-    };
-    if (cmd.texAmount > 0) {
-      float t[3];
-      layer(0, cmd.texScale, t);
-      for (int k = 0; k < 3; ++k) *ch[k] *= t[k] / 170;
-    }
-    if (cmd.creaseAmount > 0) {
-      float t[3];
-      layer(1, cmd.creaseScale, t);
-      const float k = clamp01(cmd.creaseAmount);
-      for (int i = 0; i < 3; ++i) {
-        const float q = t[i] / 255, v = *ch[i];
-        if (cmd.creaseMode > 0.5f) {
-          *ch[i] = v * (2 * k * q + (1 - k));
-        } else {
-          const float hl = q < 0.5f ? 2 * v * q : 1 - 2 * (1 - v) * (1 - q);
-          *ch[i] = v + (hl - v) * k;
-        }
-      }
-    }
-    for (float* v : ch) *v = clamp01(*v);
+    float grain[3] = {}, crease[3] = {};
+    if (cmd.texAmount > 0) deduvLayer(cmd, px, py, 0, cmd.texScale, deduv, deduvSize, grain);
+    if (cmd.creaseAmount > 0) deduvLayer(cmd, px, py, 1, cmd.creaseScale, deduv, deduvSize, crease);
+    applyDeduvLayers(cmd, c, grain, crease);
     return;
   }
   if (cmd.texAmount > 0) {

@@ -8,27 +8,16 @@
 #include "draw_threads.h"
 #include "film/vector/pixel_paint.h"
 #include "film/vector/tile_frame.h"
+#include "tile_pixel.h"
 
 namespace sl {
 namespace {
 
-constexpr int kTile = 16;
+constexpr int kTile = kTileSize;
 constexpr float kNoEdge = 1e9f;
 const std::uint8_t kZeroBytes[16] = {};
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-
-// The cell of cmd that holds pixel (x, y); false outside its box or rows.
-bool cellOf(const TileCmd& c, int x, int y, const ShadeInputs& in, std::int32_t& first, std::int32_t& count) {
-  if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1) return false;
-  const int ty = y / kTile, tx = x / kTile;
-  if (ty < c.tileRow0 || ty > c.tileRow1) return false;
-  const int cell = c.tileCols <= 0 ? c.firstCell + (ty - c.tileRow0)
-                                   : c.firstCell + (ty - c.tileRow0) * c.tileCols + tx - c.tileCol0;
-  first = in.cellRanges[cell * 2];
-  count = in.cellRanges[cell * 2 + 1];
-  return true;
-}
 
 float sharpCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int32_t count, const ShadeInputs& in) {
   float sum = 0;
@@ -167,26 +156,6 @@ float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, s
   return v;
 }
 
-void rowsWorker(const TileFrame& frame, const ShadeInputs& in, float* out, const RasterWindow& w,
-                std::atomic<int>& next) {
-  const int cx0 = std::max(w.fromX, 0), cx1 = std::min(w.toX, frame.width);
-  for (;;) {
-    const int row = next.fetch_add(1);
-    if (row >= w.toY) return;
-    const int y = frame.height - 1 - row;
-    if (y < 0 || y >= frame.height) continue;
-    float* line = out + static_cast<std::ptrdiff_t>(row - w.originY) * w.rowStride;
-    for (int x = cx0; x < cx1; ++x) {
-      const Shade s = shadePixel(x, y, in);
-      float* px = line + static_cast<std::ptrdiff_t>(x - w.originX) * 4;
-      px[0] = s.r;
-      px[1] = s.g;
-      px[2] = s.b;
-      px[3] = s.a;
-    }
-  }
-}
-
 int rasterThreadCount(const RasterThreads& threads) {
   if (threads.count > 0) return threads.count;
   const unsigned hw = std::thread::hardware_concurrency();
@@ -224,100 +193,124 @@ ShadeInputs shadeInputs(const TileFrame& f) {
 
 float clipCoverage(const TileCmd& clip, int x, int y, const ShadeInputs& in) {
   std::int32_t first = 0, count = 0;
-  if (!cellOf(clip, x, y, in, first, count)) return 0;
+  if (!commandCell(clip, x, y, in, first, count)) return 0;
   return sharpCoverage(clip, x, y, first, count, in);
+}
+
+bool commandCell(const TileCmd& c, int x, int y, const ShadeInputs& in, std::int32_t& first, std::int32_t& count) {
+  if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1) return false;
+  const int ty = y / kTile, tx = x / kTile;
+  if (ty < c.tileRow0 || ty > c.tileRow1) return false;
+  const int cell = c.tileCols <= 0 ? c.firstCell + (ty - c.tileRow0)
+                                   : c.firstCell + (ty - c.tileRow0) * c.tileCols + tx - c.tileCol0;
+  first = in.cellRanges[cell * 2];
+  count = in.cellRanges[cell * 2 + 1];
+  return true;
+}
+
+float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int32_t count, const ShadeInputs& in,
+                    float lx, float ly, float& u, bool& skip) {
+  const float px = x + 0.5f, py = y + 0.5f;
+  u = kNoEdge;
+  skip = false;
+  if (c.aliased > 0.5f) {
+    int wind = 0;
+    for (std::int32_t e = 0; e < count; ++e) {
+      const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+      if ((s[1] >= py) == (s[3] >= py)) continue;
+      const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
+      if (px > xc) wind += s[3] > s[1] ? 1 : -1;
+    }
+    skip = !(std::abs(wind) > 0);
+    return skip ? 0.0f : 1.0f;
+  }
+  if (c.stroke != 0) return strokeCoverage(c, px, py, lx, ly, first, count, in, skip);
+  if (c.soft > 0.5f) {
+    int j = c.tileCols > 0 ? in.cellSegs[first - 16 + y % kTile] : 0;
+    float d = kNoEdge;
+    for (std::int32_t e = 0; e < count; ++e) {
+      const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+      if ((s[1] >= py) != (s[3] >= py)) {
+        const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
+        if (px > xc) j += s[1] < s[3] ? 1 : -1;
+      }
+      float t;
+      d = std::min(d, segDistance(s, px, py, t));
+    }
+    if (c.edgeAmount > 0) d = std::min(d, c.edgeReach);
+    const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
+    u = inside ? d : -d;
+    if (c.edgeAmount > 0) {
+      if (c.edgeD > 0) u += (valueNoise(0.04f * lx + c.seedValue, 0.04f * ly) - 0.5f) * 2 * c.edgeD;
+      return c.edgeSharp > 0.5f ? clamp01(u + 0.5f) : clamp01(u / (2 * c.soft) + 0.5f);
+    }
+    const float v = clamp01(u / (2 * c.soft) + 0.5f);
+    u = kNoEdge;
+    return v;
+  }
+  return sharpCoverage(c, x, y, first, count, in);
+}
+
+Shade commandColor(const TileCmd& c, float px, float py, float lx, float ly, float u, const ShadeInputs& in) {
+  Shade col = paintColor(c, px, py, in.pictures, in.bakeAtlas);
+  if (c.stroke == 0 && c.edgeAmount > 0) deduvShade(c, col, lx, ly, u, px, py, in.deduv, in.deduvSize);
+  applyTextures(c, col, px, py, in.deduv, in.deduvSize);
+  return col;
 }
 
 Shade shadePixel(int x, int y, const ShadeInputs& in) {
   const float px = x + 0.5f, py = y + 0.5f;
   const float alpha = in.backgroundAlpha;
-  float R = in.background[0] * alpha, G = in.background[1] * alpha, B = in.background[2] * alpha, A = alpha;
+  Shade out{in.background[0] * alpha, in.background[1] * alpha, in.background[2] * alpha, alpha};
   const std::size_t tile = static_cast<std::size_t>(y / kTile) * in.tilesX + x / kTile;
   const std::int32_t tFirst = in.tileRanges[tile * 2], tCount = in.tileRanges[tile * 2 + 1];
   for (std::int32_t k = 0; k < tCount; ++k) {
     const TileCmd& c = in.cmds[in.tileCmds[tFirst + k]];
     std::int32_t first = 0, count = 0;
-    if (!cellOf(c, x, y, in, first, count)) continue;
+    if (!commandCell(c, x, y, in, first, count)) continue;
     float lx = 0, ly = 0;
-    if (c.edgeAmount > 0 || c.pen > 0 || c.penB > 0 || c.penC > 0) {
-      const float* m = c.localMatrix;
-      lx = m[0] * px + m[1] * py + m[2];
-      ly = m[3] * px + m[4] * py + m[5];
-    }
-    float v = 0, u = kNoEdge;
-    if (c.aliased > 0.5f) {
-      int wind = 0;
-      for (std::int32_t e = 0; e < count; ++e) {
-        const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
-        if ((s[1] >= py) == (s[3] >= py)) continue;
-        const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
-        if (px > xc) wind += s[3] > s[1] ? 1 : -1;
-      }
-      if (!(std::abs(wind) > 0)) continue;
-      v = 1;
-    } else if (c.stroke != 0) {
-      bool skip = false;
-      v = strokeCoverage(c, px, py, lx, ly, first, count, in, skip);
-      if (skip) continue;
-    } else if (c.soft > 0.5f) {
-      int j = c.tileCols > 0 ? in.cellSegs[first - 16 + y % kTile] : 0;
-      float d = kNoEdge;
-      for (std::int32_t e = 0; e < count; ++e) {
-        const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
-        if ((s[1] >= py) != (s[3] >= py)) {
-          const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
-          if (px > xc) j += s[1] < s[3] ? 1 : -1;
-        }
-        float t;
-        d = std::min(d, segDistance(s, px, py, t));
-      }
-      if (c.edgeAmount > 0) d = std::min(d, c.edgeReach);
-      const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
-      u = inside ? d : -d;
-      if (c.edgeAmount > 0) {
-        if (c.edgeD > 0) u += (valueNoise(0.04f * lx + c.seedValue, 0.04f * ly) - 0.5f) * 2 * c.edgeD;
-        v = c.edgeSharp > 0.5f ? clamp01(u + 0.5f) : clamp01(u / (2 * c.soft) + 0.5f);
-      } else {
-        v = clamp01(u / (2 * c.soft) + 0.5f);
-        u = kNoEdge;
-      }
-    } else {
-      v = sharpCoverage(c, x, y, first, count, in);
-    }
-    if (!(v > 0)) continue;
+    if (needsLocalPoint(c)) localPoint(c, px, py, lx, ly);
+    float u;
+    bool skip;
+    float v = pixelCoverage(c, x, y, first, count, in, lx, ly, u, skip);
+    if (skip || !(v > 0)) continue;
     if (c.clipCmd >= 0) v *= clipCoverage(in.cmds[static_cast<std::int32_t>(c.clipCmd)], x, y, in);
-    Shade col = paintColor(c, px, py, in.pictures, in.bakeAtlas);
-    if (c.stroke == 0 && c.edgeAmount > 0) deduvShade(c, col, lx, ly, u, px, py, in.deduv, in.deduvSize);
-    applyTextures(c, col, px, py, in.deduv, in.deduvSize);
-    const float e = col.a * v * c.opacity;
-    if (c.blend == kBlendScreen) {
-      R += (1 - R) * col.r * e;
-      G += (1 - G) * col.g * e;
-      B += (1 - B) * col.b * e;
-    } else if (c.blend == kBlendMultiply) {
-      R *= e * col.r + (1 - e);
-      G *= e * col.g + (1 - e);
-      B *= e * col.b + (1 - e);
-    } else {
-      R += (col.r - R) * e;
-      G += (col.g - G) * e;
-      B += (col.b - B) * e;
-      A += (1 - A) * e;
-    }
+    blendOnto(c, commandColor(c, px, py, lx, ly, u, in), v, out);
   }
-  return {R, G, B, A};
-}
-
-void rasterRowsWorker(const TileFrame& frame, const ShadeInputs& in, float* out, const RasterWindow& window,
-                      std::atomic<int>& next) {
-  rowsWorker(frame, in, out, window, next);
+  return out;
 }
 
 void TileFrame::rasterize(float* out, const RasterWindow& window, const RasterThreads& threads) const {
   if (width <= 0 || height <= 0 || tileRanges.empty()) return;
   const ShadeInputs in = shadeInputs(*this);
-  std::atomic<int> next{window.fromY};
-  runDrawThreads(rasterThreadCount(threads), threads.start, [&] { rowsWorker(*this, in, out, window, next); });
+  // Output row r holds frame row height - 1 - r: the window's rows are frame rows yLo..yHi-1.
+  const int cx0 = std::max(window.fromX, 0), cx1 = std::min(window.toX, width);
+  const int yLo = std::max(height - window.toY, 0), yHi = std::min(height - window.fromY, height);
+  if (cx0 >= cx1 || yLo >= yHi) return;
+  const int tileRow0 = yLo / kTile, tileRows = (yHi - 1) / kTile - tileRow0 + 1;
+  const int tileCol0 = cx0 / kTile, tileCol1 = (cx1 - 1) / kTile;
+  std::atomic<int> next{0};
+  auto worker = [&] {
+    float tile[kTile * kTile * 4];
+    TileRowCache cache;
+    for (;;) {
+      const int n = next.fetch_add(1);
+      if (n >= tileRows) return;
+      const int ty = tileRow0 + n;
+      const int y0 = std::max(ty * kTile, yLo), y1 = std::min(ty * kTile + kTile, yHi);
+      for (int tx = tileCol0; tx <= tileCol1; ++tx) {
+        shadeTile(tx, ty, in, cache, tile);
+        const int x0 = std::max(tx * kTile, cx0), x1 = std::min(tx * kTile + kTile, cx1);
+        for (int y = y0; y < y1; ++y) {
+          const int row = height - 1 - y;
+          float* dst = out + static_cast<std::ptrdiff_t>(row - window.originY) * window.rowStride +
+                       static_cast<std::ptrdiff_t>(x0 - window.originX) * 4;
+          std::copy_n(tile + ((y - ty * kTile) * kTile + (x0 - tx * kTile)) * 4, (x1 - x0) * 4, dst);
+        }
+      }
+    }
+  };
+  runDrawThreads(rasterThreadCount(threads), threads.start, worker);
 }
 
 void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThreads& threads) const {
@@ -327,18 +320,18 @@ void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThrea
   std::atomic<int> next{0};
   const int tiles = tilesX * tilesY;
   auto worker = [&] {
+    float tile[kTile * kTile * 4];
+    TileRowCache cache;
     for (;;) {
       const int t = next.fetch_add(1);
       if (t >= tiles) return;
       const int ty = t / tilesX, tx = t % tilesX;
+      shadeTile(tx, ty, in, cache, tile);
       for (int y = ty * kTile; y < std::min(height, ty * kTile + kTile); ++y) {
         for (int x = tx * kTile; x < std::min(width, tx * kTile + kTile); ++x) {
-          const Shade s = shadePixel(x, y, in);
+          const float* s = tile + ((y - ty * kTile) * kTile + (x - tx * kTile)) * 4;
           std::uint8_t* p = &out[(static_cast<std::size_t>(y) * width + x) * 4];
-          p[0] = toByte(s.r);
-          p[1] = toByte(s.g);
-          p[2] = toByte(s.b);
-          p[3] = toByte(s.a);
+          for (int ch = 0; ch < 4; ++ch) p[ch] = toByte(s[ch]);
         }
       }
     }

@@ -19,6 +19,12 @@ void sampleAtlas(const std::uint8_t* atlas, int width, int height, std::int64_t 
 // Edge fills: mottle, edge ink and grain; changes r, g, b of c.
 void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float px, float py,
                 const std::uint8_t* deduv, float deduvSize);
+// Deduv layer which (0 grain, 1 creases) at (px, py), at the given scale of
+// cmd's texture matrix: three channels, 0..255.
+void deduvLayer(const TileCmd& cmd, float px, float py, int which, float scale, const std::uint8_t* deduv,
+                float deduvSize, float out[3]);
+// The deduv layers' step of applyTextures from samples of both layers.
+void applyDeduvLayers(const TileCmd& cmd, Shade& c, const float* grain, const float* crease);
 // Texture layer 0 (grain) and layer 1 (creases); changes r, g, b of c.
 void applyTextures(const TileCmd& cmd, Shade& c, float px, float py, const std::uint8_t* deduv, float deduvSize);
 

@@ -1,0 +1,69 @@
+#pragma once
+// The rasteriser's per-pixel steps, shared by the reference shadePixel and
+// the tile path: which cell of a command holds a pixel, a command's coverage
+// at one pixel, its colour there and the blend onto what lies below.
+#include <cstdint>
+#include <vector>
+
+#include "film/vector/tile_frame.h"
+
+namespace sl {
+
+inline constexpr int kTileSize = 16;
+
+// The cell of c that holds pixel (x, y); false outside its box or rows.
+bool commandCell(const TileCmd& c, int x, int y, const ShadeInputs& in, std::int32_t& first, std::int32_t& count);
+
+// Coverage of c at pixel (x, y) from its cell; u is the signed edge distance
+// the deduv shading reads, skip is set where c leaves the pixel alone.
+float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int32_t count, const ShadeInputs& in,
+                    float lx, float ly, float& u, bool& skip);
+
+// Unpremultiplied colour of c at (px, py): paint, deduv shading, textures.
+Shade commandColor(const TileCmd& c, float px, float py, float lx, float ly, float u, const ShadeInputs& in);
+
+inline bool needsLocalPoint(const TileCmd& c) { return c.edgeAmount > 0 || c.pen > 0 || c.penB > 0 || c.penC > 0; }
+
+inline void localPoint(const TileCmd& c, float px, float py, float& lx, float& ly) {
+  const float* m = c.localMatrix;
+  lx = m[0] * px + m[1] * py + m[2];
+  ly = m[3] * px + m[4] * py + m[5];
+}
+
+// Premultiplied out under colour col at coverage v.
+inline void blendOnto(const TileCmd& c, const Shade& col, float v, Shade& out) {
+  const float e = col.a * v * c.opacity;
+  if (c.blend == kBlendScreen) {
+    out.r += (1 - out.r) * col.r * e;
+    out.g += (1 - out.g) * col.g * e;
+    out.b += (1 - out.b) * col.b * e;
+  } else if (c.blend == kBlendMultiply) {
+    out.r *= e * col.r + (1 - e);
+    out.g *= e * col.g + (1 - e);
+    out.b *= e * col.b + (1 - e);
+  } else {
+    out.r += (col.r - out.r) * e;
+    out.g += (col.g - out.g) * e;
+    out.b += (col.b - out.b) * e;
+    out.a += (1 - out.a) * e;
+  }
+}
+
+// One thread's record of the edge crossings of the tile row it shades, kept
+// for the commands whose cells span the row so its tiles share them.
+struct TileRowCache {
+  struct Slot {
+    std::uint64_t generation = 0;
+    std::int32_t s0 = 0, s1 = 0, from = 0, to = 0;
+  };
+  std::int32_t ty = -1;
+  std::uint64_t generation = 0;
+  std::vector<Slot> slots;  // by command index
+  std::vector<float> crossings, scratch;
+};
+
+// Shades tile (tx, ty) of the frame into rgba: premultiplied, 16 floats x 4
+// a row, frame rows top-down; pixels past the frame's edge are left as they are.
+void shadeTile(int tx, int ty, const ShadeInputs& in, TileRowCache& cache, float* rgba);
+
+}  // namespace sl

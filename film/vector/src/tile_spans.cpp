@@ -1,0 +1,586 @@
+// Shades a 16x16 tile a command at a time. A sharp fill's (and a clip's)
+// coverage comes for the whole cell at once: each edge's crossing of a sample
+// row is found once and added to that row as a step, and a running sum along
+// the row gives every pixel's winding. The last opaque command that covers
+// the whole tile starts the blend, and flat paint is taken once per tile.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "film/vector/pixel_paint.h"
+#include "tile_pixel.h"
+
+namespace sl {
+namespace {
+
+constexpr int kT = kTileSize;
+constexpr int kPixels = kT * kT;
+constexpr int kSamples = kT * 4;  // sample rows of a cell, four a pixel row
+constexpr float kNoEdge = 1e9f;
+// Cells with at most this many segments are tried as covering the whole tile.
+constexpr std::int32_t kCoverTrySegments = 16;
+
+// Tile-local pixel box, ends exclusive.
+struct Box {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Samples of one deduv layer over the tile's pixels, for one texture matrix and scale.
+struct LayerCache {
+  bool valid = false;
+  float matrix[9] = {}, scale = 0;
+  float rgb[kPixels][3];
+};
+
+struct TileWork {
+  float cov[kPixels];
+  float clip[kPixels];
+  float edge[kPixels];
+  Shade px[kPixels];
+  std::int32_t clipCmd = -1;
+  LayerCache grain, crease;
+};
+
+// The layer samples of c over the tile's pixels in frame, taken once for all
+// the tile's commands that share the texture matrix and scale.
+const LayerCache& deduvLayerTile(const TileCmd& c, int which, float scale, int tx, int ty, const ShadeInputs& in,
+                                 const Box& frame, LayerCache& cache) {
+  if (cache.valid && cache.scale == scale && std::equal(c.texMatrix, c.texMatrix + 9, cache.matrix)) return cache;
+  for (int y = frame.y0; y < frame.y1; ++y)
+    for (int x = frame.x0; x < frame.x1; ++x)
+      deduvLayer(c, tx * kT + x + 0.5f, ty * kT + y + 0.5f, which, scale, in.deduv, in.deduvSize,
+                 cache.rgb[y * kT + x]);
+  std::copy(c.texMatrix, c.texMatrix + 9, cache.matrix);
+  cache.scale = scale;
+  cache.valid = true;
+  return cache;
+}
+
+// The pixels of the tile that c may draw, and its cell; false when none.
+bool tileCell(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& frame, Box& b, std::int32_t& first,
+              std::int32_t& count) {
+  if (ty < c.tileRow0 || ty > c.tileRow1) return false;
+  const int X0 = tx * kT, Y0 = ty * kT;
+  b.x0 = std::max(frame.x0, c.x0 - X0);
+  b.x1 = std::min(frame.x1, c.x1 - X0);
+  b.y0 = std::max(frame.y0, c.y0 - Y0);
+  b.y1 = std::min(frame.y1, c.y1 - Y0);
+  if (b.x0 >= b.x1 || b.y0 >= b.y1) return false;
+  const int cell = c.tileCols <= 0 ? c.firstCell + (ty - c.tileRow0)
+                                   : c.firstCell + (ty - c.tileRow0) * c.tileCols + tx - c.tileCol0;
+  first = in.cellRanges[cell * 2];
+  count = in.cellRanges[cell * 2 + 1];
+  return true;
+}
+
+float windingCoverage(float w, bool evenOdd) {
+  float cov = std::fabs(w);
+  if (evenOdd) {
+    cov = cov - 2 * std::floor(cov / 2);
+    if (cov > 1) cov = 2 - cov;
+  } else {
+    cov = std::clamp(cov, 0.0f, 1.0f);
+  }
+  return cov;
+}
+
+// Where the cell's edges cross sample rows s0..s1-1 of tile row ty: four
+// floats a crossing (sample row, x, the edge's least x, direction), in the
+// cell's edge order.
+void findCrossings(const float* segs, const std::int32_t* cellSegs, std::int32_t count, int ty, int s0, int s1,
+                   std::vector<float>& out) {
+  const int Y0 = ty * kT;
+  for (std::int32_t e = 0; e < count; ++e) {
+    const float* sg = segs + static_cast<std::size_t>(cellSegs[e]) * 4;
+    // Sample rows near the edge's span; the exact crossing test is below.
+    // (fmin/fmax: a NaN end gives an empty span, not a wild int.)
+    const float lo = std::fmax(std::fmin((std::min(sg[1], sg[3]) - static_cast<float>(Y0)) * 4 - 0.5f, 80.0f), -4.0f);
+    const float hi = std::fmax(std::fmin((std::max(sg[1], sg[3]) - static_cast<float>(Y0)) * 4, 80.0f), -8.0f);
+    const int a = std::max(s0, static_cast<int>(std::floor(lo)) - 1);
+    const int z = std::min(s1 - 1, static_cast<int>(std::ceil(hi)) + 1);
+    const float dir = sg[1] < sg[3] ? 1.0f : -1.0f;
+    const float least = std::min(sg[0], sg[2]);
+    for (int s = a; s <= z; ++s) {
+      const float ys = static_cast<float>(Y0 + (s >> 2)) + ((s & 3) + 0.5f) * 0.25f;
+      if ((sg[1] >= ys) == (sg[3] >= ys)) continue;
+      const float xc = sg[0] + (sg[2] - sg[0]) * (ys - sg[1]) / (sg[3] - sg[1]);
+      out.insert(out.end(), {static_cast<float>(s), xc, least, dir});
+    }
+  }
+}
+
+// The crossings of c's cell in the tile row: a cell that spans the whole row
+// (no columns) is crossed once for all the row's tiles.
+const std::vector<float>& cellCrossings(const TileCmd& c, std::int32_t cmd, int ty, std::int32_t first,
+                                        std::int32_t count, const ShadeInputs& in, int s0, int s1,
+                                        TileRowCache& cache, std::int32_t& from, std::int32_t& to) {
+  if (c.tileCols <= 0 && cmd >= 0 && cache.ty != ty) {
+    cache.ty = ty;
+    ++cache.generation;
+    cache.crossings.clear();
+  }
+  // Past the bound a row's crossings are found tile by tile, as for columns.
+  constexpr std::size_t kMaxRowCrossings = std::size_t{1} << 22;
+  if (c.tileCols > 0 || cmd < 0 || cache.crossings.size() > kMaxRowCrossings) {
+    cache.scratch.clear();
+    findCrossings(in.segs, in.cellSegs + first, count, ty, s0, s1, cache.scratch);
+    from = 0;
+    to = static_cast<std::int32_t>(cache.scratch.size());
+    return cache.scratch;
+  }
+  if (cache.slots.size() <= static_cast<std::size_t>(cmd)) cache.slots.resize(static_cast<std::size_t>(cmd) + 1);
+  TileRowCache::Slot& slot = cache.slots[static_cast<std::size_t>(cmd)];
+  if (slot.generation != cache.generation || slot.s0 != s0 || slot.s1 != s1) {
+    slot.generation = cache.generation;
+    slot.s0 = s0;
+    slot.s1 = s1;
+    slot.from = static_cast<std::int32_t>(cache.crossings.size());
+    findCrossings(in.segs, in.cellSegs + first, count, ty, s0, s1, cache.crossings);
+    slot.to = static_cast<std::int32_t>(cache.crossings.size());
+  }
+  from = slot.from;
+  to = slot.to;
+  return cache.crossings;
+}
+
+// Coverage of a sharp cell over box b of the tile into cov (row-major, 16 a
+// row): the sample rows and the amounts of the per-pixel rule, where pixel x
+// takes clamp01(x + 1 - xc) of an edge crossing at xc.
+void sharpCell(const TileCmd& c, std::int32_t cmd, int tx, int ty, std::int32_t first, std::int32_t count,
+               const ShadeInputs& in, const Box& b, TileRowCache& cache, float* cov) {
+  const int X0 = tx * kT;
+  const int s0 = b.y0 * 4, s1 = b.y1 * 4;
+  const bool evenOdd = c.evenOdd != 0;
+  float base[kSamples];
+  for (int s = s0; s < s1; ++s) base[s] = c.tileCols > 0 ? static_cast<float>(in.cellSegs[first - kSamples + s]) : 0.0f;
+  if (count == 0) {
+    for (int row = b.y0; row < b.y1; ++row) {
+      float sum = 0;
+      for (int k = 0; k < 4; ++k) sum += windingCoverage(base[row * 4 + k], evenOdd);
+      std::fill(cov + row * kT + b.x0, cov + row * kT + b.x1, sum * 0.25f);
+    }
+    return;
+  }
+  // Pixel rows no edge crosses inside the tile keep one winding along the
+  // row. Steps are kept by pixel row, x and sample row, so the four sample
+  // rows of a pixel row run side by side.
+  float diff[kT][kT + 1][4];
+  bool stepped[kT] = {};
+  const float left = static_cast<float>(X0), right = static_cast<float>(X0 + kT);
+  std::int32_t from = 0, to = 0;
+  const std::vector<float>& crossings = cellCrossings(c, cmd, ty, first, count, in, s0, s1, cache, from, to);
+  for (std::int32_t n = from; n < to; n += 4) {
+    const float* k = &crossings[static_cast<std::size_t>(n)];
+    const float xc = k[1], dir = k[3];
+    if (k[2] >= right || !(xc < right)) continue;
+    const int s = static_cast<int>(k[0]);
+    if (xc <= left) {
+      base[s] += dir;
+      continue;
+    }
+    const int i = static_cast<int>(std::floor(xc)) - X0;
+    const float part = static_cast<float>(X0 + i + 1) - xc;
+    const int row = s >> 2;
+    if (!stepped[row]) {
+      std::memset(diff[row], 0, sizeof diff[row]);  // a fixed size: plain stores
+      stepped[row] = true;
+    }
+    diff[row][i][s & 3] += dir * part;
+    diff[row][i + 1][s & 3] += dir * (1 - part);
+  }
+  for (int row = b.y0; row < b.y1; ++row) {
+    const float* wb = base + row * 4;
+    if (!stepped[row]) {
+      float sum = 0;
+      for (int k = 0; k < 4; ++k) sum += windingCoverage(wb[k], evenOdd);
+      std::fill(cov + row * kT + b.x0, cov + row * kT + b.x1, sum * 0.25f);
+      continue;
+    }
+    float w0 = wb[0], w1 = wb[1], w2 = wb[2], w3 = wb[3];
+    float* out = cov + row * kT;
+    const float(*d)[4] = diff[row];
+    for (int x = 0; x < b.x0; ++x) {  // steps left of the box still count
+      w0 += d[x][0];
+      w1 += d[x][1];
+      w2 += d[x][2];
+      w3 += d[x][3];
+    }
+    if (evenOdd) {
+      for (int x = b.x0; x < b.x1; ++x) {
+        w0 += d[x][0];
+        w1 += d[x][1];
+        w2 += d[x][2];
+        w3 += d[x][3];
+        out[x] = (((windingCoverage(w0, true) + windingCoverage(w1, true)) + windingCoverage(w2, true)) +
+                  windingCoverage(w3, true)) * 0.25f;
+      }
+    } else {
+      for (int x = b.x0; x < b.x1; ++x) {
+        w0 += d[x][0];
+        w1 += d[x][1];
+        w2 += d[x][2];
+        w3 += d[x][3];
+        out[x] = (((std::min(std::fabs(w0), 1.0f) + std::min(std::fabs(w1), 1.0f)) + std::min(std::fabs(w2), 1.0f)) +
+                  std::min(std::fabs(w3), 1.0f)) * 0.25f;
+      }
+    }
+  }
+}
+
+// True when c's paint is one colour over the tile: no gradient, picture,
+// deduv shading or texture layer (a texture kind alone only clamps it).
+bool flatPaint(const TileCmd& c) {
+  if (c.paint == kPaintLinear || c.paint == kPaintRadial || c.paint == kPaintPicture) return false;
+  if (c.stroke == 0 && c.edgeAmount > 0) return false;
+  return !(c.texAmount > 0) && !(c.creaseAmount > 0);
+}
+
+bool plainBlend(const TileCmd& c) { return c.blend != kBlendScreen && c.blend != kBlendMultiply; }
+
+// True when c paints every pixel of the tile inside the frame with coverage 1
+// and alpha 1, so nothing before it in the tile shows. Gradients between
+// opaque colours qualify; shading and textures change colour, not alpha.
+bool hidesTile(const TileCmd& c, std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Box& frame,
+               TileWork& work, TileRowCache& cache, int& tries) {
+  if (c.stroke != 0 || c.aliased > 0.5f || c.soft > 0.5f || c.clipCmd >= 0 || !plainBlend(c)) return false;
+  if (c.opacity != 1.0f || c.paint == kPaintPicture || c.color[3] != 1.0f) return false;
+  if ((c.paint == kPaintLinear || c.paint == kPaintRadial) && c.color2[3] != 1.0f) return false;
+  Box b;
+  std::int32_t first = 0, count = 0;
+  if (!tileCell(c, tx, ty, in, frame, b, first, count)) return false;
+  if (b.x0 != frame.x0 || b.y0 != frame.y0 || b.x1 != frame.x1 || b.y1 != frame.y1) return false;
+  if (count > kCoverTrySegments || (count == 0 && c.tileCols <= 0)) return false;
+  if (count > 0 && tries-- <= 0) return false;
+  sharpCell(c, cmd, tx, ty, first, count, in, b, cache, work.cov);
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x)
+      if (work.cov[y * kT + x] != 1.0f) return false;
+  return true;
+}
+
+// Clip coverage over the tile's pixels inside the frame; 0 outside the clip's box.
+void clipTile(std::int32_t clip, int tx, int ty, const ShadeInputs& in, const Box& frame, TileRowCache& cache,
+              float* out) {
+  std::fill(out, out + kPixels, 0.0f);
+  Box b;
+  std::int32_t first = 0, count = 0;
+  const TileCmd& c = in.cmds[clip];
+  if (tileCell(c, tx, ty, in, frame, b, first, count)) sharpCell(c, clip, tx, ty, first, count, in, b, cache, out);
+}
+
+// Soft fills without edge shading are wholly in or out beyond their softness.
+bool softReach(const TileCmd& c, float& reach) {
+  if (c.stroke != 0 || c.aliased > 0.5f || !(c.soft > 0.5f) || c.edgeAmount > 0) return false;
+  reach = c.soft + 0.05f;
+  return std::isfinite(reach);
+}
+
+// A soft fill's coverage over box b: the winding of each pixel centre by a
+// running sum along its row; pixels beyond reach of every edge are wholly
+// in or out, the others take the distance to the nearest edge, with each
+// edge's direction and length taken once per tile.
+void softCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in,
+               const Box& b, const std::uint32_t* rows, TileRowCache& cache, float* cov) {
+  const int X0 = tx * kT, Y0 = ty * kT;
+  constexpr int kStride = 5;  // x, y, dx, dy, length²
+  std::vector<float>& segs = cache.scratch;
+  segs.resize(static_cast<std::size_t>(count) * kStride);
+  for (std::int32_t e = 0; e < count; ++e) {
+    const float* sg = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+    float* q = &segs[static_cast<std::size_t>(e) * kStride];
+    q[0] = sg[0];
+    q[1] = sg[1];
+    q[2] = sg[2] - sg[0];
+    q[3] = sg[3] - sg[1];
+    q[4] = q[2] * q[2] + q[3] * q[3];
+  }
+  for (int y = b.y0; y < b.y1; ++y) {
+    const float py = (Y0 + y) + 0.5f;
+    int steps[kT + 1] = {};
+    int j = c.tileCols > 0 ? in.cellSegs[first - kT + y] : 0;
+    for (std::int32_t e = 0; e < count; ++e) {
+      const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+      if ((s[1] >= py) == (s[3] >= py)) continue;
+      const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
+      if (!(xc == xc)) continue;
+      // The first pixel whose centre lies right of xc.
+      int xi = static_cast<int>(std::fmax(std::fmin(std::floor(xc - static_cast<float>(X0) - 0.5f), 17.0f), -2.0f)) + 1;
+      xi = std::clamp(xi, 0, kT);
+      while (xi > 0 && (X0 + xi - 1) + 0.5f > xc) --xi;
+      while (xi < kT && !((X0 + xi) + 0.5f > xc)) ++xi;
+      steps[xi] += s[1] < s[3] ? 1 : -1;
+    }
+    for (int x = 0; x < b.x1; ++x) {
+      j += steps[x];
+      if (x < b.x0) continue;
+      const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
+      if (!((rows[y] >> x) & 1u)) {
+        cov[y * kT + x] = inside ? 1.0f : 0.0f;
+        continue;
+      }
+      const float px = (X0 + x) + 0.5f;
+      float d = kNoEdge;
+      for (std::int32_t e = 0; e < count; ++e) {
+        const float* q = &segs[static_cast<std::size_t>(e) * kStride];
+        const float t = q[4] > 1e-12f ? std::clamp(((px - q[0]) * q[2] + (py - q[1]) * q[3]) / q[4], 0.0f, 1.0f) : 0.0f;
+        const float ex = q[0] + q[2] * t - px, ey = q[1] + q[3] * t - py;
+        const float dist = std::sqrt(ex * ex + ey * ey);
+        if (dist < d) d = dist;
+      }
+      const float u = inside ? d : -d;
+      cov[y * kT + x] = std::clamp(u / (2 * c.soft) + 0.5f, 0.0f, 1.0f);
+    }
+  }
+}
+
+// Strokes without pen or stroke style (dashes only move ink away) leave
+// every pixel farther than reach from all their segments untouched.
+bool strokeReach(const TileCmd& c, float& reach) {
+  if (c.stroke == 0 || c.strokeStyle > 0.5f || c.pen > 0 || c.penB > 0) return false;
+  const float w = c.halfWidth;
+  reach = std::max({c.soft > 0.5f ? c.soft + w : 0.0f, w + 0.5f, 1.0f}) + 0.05f;
+  return std::isfinite(reach);
+}
+
+// Marks, row by row, the pixels of box b within reach of a segment of the cell.
+void nearRows(int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in, const Box& b, float reach,
+              std::uint32_t* rows) {
+  const float X0 = static_cast<float>(tx * kT), Y0 = static_cast<float>(ty * kT);
+  for (int y = b.y0; y < b.y1; ++y) rows[y] = 0;
+  for (std::int32_t e = 0; e < count; ++e) {
+    const float* sg = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+    const float dy = sg[3] - sg[1];
+    for (int y = b.y0; y < b.y1; ++y) {
+      const float py = Y0 + y + 0.5f;
+      // The part of the segment within reach of the row's line, widened by reach.
+      float t0 = 0, t1 = 1;
+      if (std::fabs(dy) > 1e-6f) {
+        t0 = (py - reach - sg[1]) / dy;
+        t1 = (py + reach - sg[1]) / dy;
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::max(t0, 0.0f);
+        t1 = std::min(t1, 1.0f);
+        if (!(t0 <= t1)) continue;
+      } else if (!(std::fabs(py - sg[1]) <= reach)) {
+        continue;
+      }
+      const float xa = sg[0] + (sg[2] - sg[0]) * t0, xb = sg[0] + (sg[2] - sg[0]) * t1;
+      const float lo = std::fmax(std::min(xa, xb) - reach - X0 - 0.5f, -1.0f);
+      const float hi = std::fmin(std::max(xa, xb) + reach - X0 - 0.5f, static_cast<float>(kT));
+      const int x0 = std::max(b.x0, static_cast<int>(std::ceil(lo)));
+      const int x1 = std::min(b.x1 - 1, static_cast<int>(std::floor(hi)));
+      if (x0 > x1) continue;
+      rows[y] |= ((2u << x1) - 1) & ~((1u << x0) - 1);
+    }
+  }
+}
+
+// Strokes with no pen, wobble or stroke style: the per-pixel rule of the
+// reference with each segment's direction, length and dash offset taken
+// once per tile. False when c is not such a stroke.
+bool plainStroke(const TileCmd& c) {
+  return c.stroke != 0 && c.aliased <= 0.5f && !(c.strokeStyle > 0.5f) && !(c.pen > 0) && !(c.penB > 0) &&
+         !(c.penC > 0);
+}
+
+void plainStrokeCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count,
+                      const ShadeInputs& in, const Box& b, const std::uint32_t* rows, TileRowCache& cache,
+                      float* cov) {
+  constexpr int kStride = 7;  // x, y, dx, dy, length², length, distance along the line
+  std::vector<float>& segs = cache.scratch;
+  segs.resize(static_cast<std::size_t>(count) * kStride);
+  for (std::int32_t e = 0; e < count; ++e) {
+    const std::int32_t si = in.cellSegs[first + e];
+    const float* sg = in.segs + static_cast<std::size_t>(si) * 4;
+    float* q = &segs[static_cast<std::size_t>(e) * kStride];
+    q[0] = sg[0];
+    q[1] = sg[1];
+    q[2] = sg[2] - sg[0];
+    q[3] = sg[3] - sg[1];
+    q[4] = q[2] * q[2] + q[3] * q[3];
+    q[5] = c.dashOn > 0 ? std::hypot(q[2], q[3]) : 0.0f;
+    q[6] = in.segExtra[static_cast<std::size_t>(si) * 2];
+  }
+  const bool dashed = c.dashOn > 0;
+  const float period = c.dashOn + c.dashOff;
+  const float w = c.halfWidth;
+  for (int y = b.y0; y < b.y1; ++y) {
+    const float py = (ty * kT + y) + 0.5f;
+    for (int x = b.x0; x < b.x1; ++x) {
+      if (!((rows[y] >> x) & 1u)) {
+        cov[y * kT + x] = 0;
+        continue;
+      }
+      const float px = (tx * kT + x) + 0.5f;
+      float best = kNoEdge;
+      for (std::int32_t e = 0; e < count; ++e) {
+        const float* q = &segs[static_cast<std::size_t>(e) * kStride];
+        const float t = q[4] > 1e-12f ? std::clamp(((px - q[0]) * q[2] + (py - q[1]) * q[3]) / q[4], 0.0f, 1.0f) : 0.0f;
+        const float ex = q[0] + q[2] * t - px, ey = q[1] + q[3] * t - py;
+        float d = std::sqrt(ex * ex + ey * ey);
+        if (dashed) {
+          const float along = q[5] * t + q[6] + c.dashPhase;
+          const float m = along - std::floor(along / period) * period;
+          const float gap = m > c.dashOn ? std::min(m - c.dashOn, period - m) : 0.0f;
+          d = std::sqrt(gap * gap + d * d);
+        }
+        if (d < best) best = d;
+      }
+      const float g = best;
+      float v;
+      if (c.soft > 0.5f) {
+        v = std::clamp((c.soft + w - g) / (2 * c.soft), 0.0f, 1.0f);
+      } else if (w < 0.5f) {
+        v = g < 1 ? 2 * w * (1 - g) : 0.0f;
+      } else {
+        v = std::clamp(w + 0.5f - g, 0.0f, 1.0f);
+      }
+      cov[y * kT + x] = v;
+    }
+  }
+}
+
+void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work,
+                 TileRowCache& cache) {
+  const TileCmd& c = in.cmds[cmd];
+  Box b;
+  std::int32_t first = 0, count = 0;
+  if (!tileCell(c, tx, ty, in, frame, b, first, count)) return;
+  const int X0 = tx * kT, Y0 = ty * kT;
+  const bool sharp = c.aliased <= 0.5f && c.stroke == 0 && c.soft <= 0.5f;
+  const bool local = needsLocalPoint(c);
+  const bool edges = c.stroke == 0 && c.edgeAmount > 0;
+  if (sharp) {
+    sharpCell(c, cmd, tx, ty, first, count, in, b, cache, work.cov);
+  } else {
+    std::uint32_t rows[kT];
+    float reach = 0;
+    const bool soft = softReach(c, reach);
+    const bool near = soft || strokeReach(c, reach);
+    if (near) nearRows(tx, ty, first, count, in, b, reach, rows);
+    if (soft) softCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
+    const bool plain = soft || (near && plainStroke(c));
+    if (plain && !soft) plainStrokeCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
+    for (int y = b.y0; y < b.y1 && !plain; ++y) {
+      for (int x = b.x0; x < b.x1; ++x) {
+        if (near && !((rows[y] >> x) & 1u)) {
+          if (!soft) work.cov[y * kT + x] = 0;
+          continue;
+        }
+        float lx = 0, ly = 0;
+        if (local) localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lx, ly);
+        float u;
+        bool skip;
+        const float v = pixelCoverage(c, X0 + x, Y0 + y, first, count, in, lx, ly, u, skip);
+        work.cov[y * kT + x] = skip ? 0.0f : v;
+        if (edges) work.edge[y * kT + x] = u;
+      }
+    }
+  }
+  if (c.clipCmd >= 0) {
+    const std::int32_t ci = static_cast<std::int32_t>(c.clipCmd);
+    if (work.clipCmd != ci) {
+      clipTile(ci, tx, ty, in, frame, cache, work.clip);
+      work.clipCmd = ci;
+    }
+  }
+  const bool flat = flatPaint(c);
+  const Shade flatCol = flat ? commandColor(c, X0 + 0.5f, Y0 + 0.5f, 0, 0, kNoEdge, in) : Shade{};
+  // Deduv texture layers depend on the pixel only: sampled once per tile.
+  const bool layers = !flat && c.texKind > 1.5f && in.deduvSize > 0.5f;
+  const bool solidPaint = c.paint != kPaintLinear && c.paint != kPaintRadial && c.paint != kPaintPicture;
+  const float* grain = nullptr;
+  const float* crease = nullptr;
+  if (layers && c.texAmount > 0)
+    grain = &deduvLayerTile(c, 0, c.texScale, tx, ty, in, frame, work.grain).rgb[0][0];
+  if (layers && c.creaseAmount > 0)
+    crease = &deduvLayerTile(c, 1, c.creaseScale, tx, ty, in, frame, work.crease).rgb[0][0];
+  const float none[3] = {0, 0, 0};
+  // A flat opaque colour at full coverage replaces what lies below.
+  const bool runs = flat && plainBlend(c) && flatCol.a == 1.0f && c.opacity == 1.0f;
+  const Shade over{flatCol.r, flatCol.g, flatCol.b, 1.0f};
+  if (flat && plainBlend(c) && c.clipCmd < 0) {
+    // The common case, without the per-pixel choices of the loop below.
+    const float ca = flatCol.a, op = c.opacity;
+    for (int y = b.y0; y < b.y1; ++y) {
+      for (int x = b.x0; x < b.x1; ++x) {
+        const int i = y * kT + x;
+        const float v = work.cov[i];
+        if (!(v > 0)) continue;
+        Shade& o = work.px[i];
+        if (runs && v == 1.0f) {
+          o = over;
+          continue;
+        }
+        const float e = ca * v * op;
+        o.r += (flatCol.r - o.r) * e;
+        o.g += (flatCol.g - o.g) * e;
+        o.b += (flatCol.b - o.b) * e;
+        o.a += (1 - o.a) * e;
+      }
+    }
+    return;
+  }
+  for (int y = b.y0; y < b.y1; ++y) {
+    for (int x = b.x0; x < b.x1; ++x) {
+      const int i = y * kT + x;
+      float v = work.cov[i];
+      if (!(v > 0)) continue;
+      if (c.clipCmd >= 0) v *= work.clip[i];
+      if (flat) {
+        if (runs && v == 1.0f) {
+          work.px[i] = over;
+        } else {
+          blendOnto(c, flatCol, v, work.px[i]);
+        }
+        continue;
+      }
+      const float px = X0 + x + 0.5f, py = Y0 + y + 0.5f;
+      float lx = 0, ly = 0;
+      if (local) localPoint(c, px, py, lx, ly);
+      if (!layers) {
+        blendOnto(c, commandColor(c, px, py, lx, ly, edges ? work.edge[i] : kNoEdge, in), v, work.px[i]);
+        continue;
+      }
+      Shade col = solidPaint ? Shade{c.color[0], c.color[1], c.color[2], c.color[3]}
+                             : paintColor(c, px, py, in.pictures, in.bakeAtlas);
+      if (edges) deduvShade(c, col, lx, ly, work.edge[i], px, py, in.deduv, in.deduvSize);
+      applyDeduvLayers(c, col, grain ? grain + i * 3 : none, crease ? crease + i * 3 : none);
+      blendOnto(c, col, v, work.px[i]);
+    }
+  }
+}
+
+}  // namespace
+
+void shadeTile(int tx, int ty, const ShadeInputs& in, TileRowCache& cache, float* rgba) {
+  TileWork work;
+  const Box frame{0, 0, std::min(kT, in.width - tx * kT), std::min(kT, in.height - ty * kT)};
+  const float alpha = in.backgroundAlpha;
+  const Shade back{in.background[0] * alpha, in.background[1] * alpha, in.background[2] * alpha, alpha};
+  std::fill(work.px, work.px + kPixels, back);
+  const std::size_t tile = static_cast<std::size_t>(ty) * in.tilesX + tx;
+  const std::int32_t tFirst = in.tileRanges[tile * 2], tCount = in.tileRanges[tile * 2 + 1];
+  std::int32_t start = 0;
+  int tries = 8;
+  for (std::int32_t k = tCount - 1; k > 0; --k) {
+    const std::int32_t cmd = in.tileCmds[tFirst + k];
+    if (hidesTile(in.cmds[cmd], cmd, tx, ty, in, frame, work, cache, tries)) {
+      start = k;
+      break;
+    }
+  }
+  for (std::int32_t k = start; k < tCount; ++k) drawCommand(in.tileCmds[tFirst + k], tx, ty, in, frame, work, cache);
+  for (int y = frame.y0; y < frame.y1; ++y) {
+    for (int x = frame.x0; x < frame.x1; ++x) {
+      const Shade& s = work.px[y * kT + x];
+      float* o = rgba + (y * kT + x) * 4;
+      o[0] = s.r;
+      o[1] = s.g;
+      o[2] = s.b;
+      o[3] = s.a;
+    }
+  }
+}
+
+}  // namespace sl
