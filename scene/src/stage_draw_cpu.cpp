@@ -11,7 +11,9 @@
 #include "deduv/tiles.h"
 #include "deduv/worker_pool.h"
 #include "scene/stage_plan.h"
+#include "scene/stage_shadow_cache.h"
 #include "scene/stage_texture.h"
+#include "stage_shadow_map.h"
 
 namespace deduv {
 
@@ -164,16 +166,23 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
     fillGoldenSpiral(spiral);
     src.spiral = spiral;
 
-    // 3. Shadow map.
-    std::vector<float> shadowMap(P.shadows ? std::size_t(P.shadowSize) * P.shadowSize : 1, 1e30f);
-    src.shadowMap = shadowMap.data();
+    // 3. Shadow map: the kept one for this light, its seen tiles brought up
+    // to date; given back to the cache when the frame is done.
+    static const float kNoShadowMap[1] = {1e30f};
+    std::unique_ptr<StageShadowMap> shadowMap;
+    src.shadowMap = kNoShadowMap;
+    T.shadowTilesDrawn = T.shadowTilesKept = T.shadowTilesUnseen = 0;
     if (P.shadows) {
-      const int S = P.shadowSize;
-      pool.parallelFor(0, S, [&](int lo, int hi) {
-        for (int b = lo; b < hi; ++b)
-          for (int a = 0; a < S; ++a) shadowMap[std::size_t(b) * S + a] = shadowTexel(P, src, a, b);
-      });
+      shadowMap = stageShadowCache().take(stageLightKey(P), P.shadowSize, N);
+      drawShadowTiles(P, src, *this, shadowTilesSeen(P, *this, viewBins), *shadowMap, pool, T);
+      src.shadowMap = shadowMap->texels.data();
     }
+    struct GiveBack {
+      std::unique_ptr<StageShadowMap>& map;
+      ~GiveBack() {
+        if (map) stageShadowCache().give(std::move(map));
+      }
+    } giveBack{shadowMap};
 
     lap(T.shadowMap);
 

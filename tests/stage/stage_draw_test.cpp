@@ -14,6 +14,7 @@
 #include "scene/stage_bins.h"
 #include "scene/stage_demo.h"
 #include "scene/stage_plan.h"
+#include "scene/stage_shadow_cache.h"
 
 namespace {
 
@@ -70,6 +71,18 @@ std::vector<float> draw(deduv::StagePlan plan, deduv::WorkerPool& pool) {
 }
 
 std::vector<float> draw(const deduv::StagePlan& plan) { return draw(plan, deduv::workerPool()); }
+
+// A draw of a binned plan, with its pass timers and shadow tile counts.
+std::vector<float> drawCounted(const deduv::StagePlan& binned, deduv::StagePassTimes& times) {
+  const int w = int(binned.width), h = int(binned.height);
+  std::vector<float> image(size_t(w) * h * 4, -1.0f);
+  deduv::ImageWindow win;
+  win.pixels = image.data();
+  win.x1 = w, win.y1 = h, win.stride = w * 4;
+  deduv::StagePlan copy = binned;
+  copy.draw(win, deduv::RenderRect{0, 0, w, h}, deduv::workerPool(), &times);
+  return image;
+}
 
 const float* at(const std::vector<float>& image, int w, int x, int y) { return &image[(size_t(y) * w + x) * 4]; }
 
@@ -366,6 +379,153 @@ TEST_F(Stage, BadBinsDrawTheEmptyFrameInsteadOfReadingAstray) {
   win.pixels = a.data();
   plan.draw(win, deduv::RenderRect{0, 0, w, h}, deduv::workerPool());
   EXPECT_NE(a, b);
+}
+
+// The lamp plan at 320 x 180 with its map cut into 32 x 32 tiles, binned;
+// `cardX` moves the red card along x.
+deduv::StagePlan lampPlanBinned(double cardX = 0) {
+  deduv::StagePlan plan = lampPlan();
+  deduv::setStageCamera(plan, 320, 180, deduv::StageLook{V3{0, 0.5, 3}, V3{0, 0.4, 0}, 45, 3, 0});
+  plan.shadowSize = 512;
+  plan.items[1].origin.x += float(cardX);
+  deduv::binStagePlan(plan);
+  return plan;
+}
+
+TEST_F(Stage, AKeptShadowMapRedrawsOnlyTheTilesWhoseCastersChanged) {
+  const deduv::StagePlan still = lampPlanBinned(), moved = lampPlanBinned(0.12);
+  deduv::StagePassTimes t;
+  deduv::stageShadowCache().clear();
+  const std::vector<float> coldMoved = drawCounted(moved, t);
+  const int seen = t.shadowTilesDrawn;
+  ASSERT_GT(seen, 0);
+  EXPECT_EQ(t.shadowTilesKept, 0);
+  EXPECT_EQ(seen + t.shadowTilesUnseen, 32 * 32);
+
+  deduv::stageShadowCache().clear();
+  const std::vector<float> first = drawCounted(still, t);
+  EXPECT_EQ(t.shadowTilesDrawn, seen);
+  // The same frame again draws no texel.
+  EXPECT_EQ(drawCounted(still, t), first);
+  EXPECT_EQ(t.shadowTilesDrawn, 0);
+  EXPECT_EQ(t.shadowTilesKept, seen);
+  // The card moved: its old and new tiles only, and the cold draw's bytes.
+  EXPECT_EQ(drawCounted(moved, t), coldMoved);
+  EXPECT_GT(t.shadowTilesDrawn, 0);
+  EXPECT_LT(t.shadowTilesDrawn, seen / 4);
+  EXPECT_EQ(t.shadowTilesDrawn + t.shadowTilesKept, seen);
+
+  // What does not cast leaves the map alone; a new light redraws it all.
+  deduv::StagePlan glowing = moved;
+  glowing.items[1].glow = 0.5f;  // a glowing card casts no shadow
+  deduv::StagePlan recoloured = moved;
+  recoloured.items[0].brightness = 1.2f;  // a plain surface's shadow is its shape alone
+  recoloured.items[0].r = 0.3f;
+  recoloured.items[0].strength = 0.5f;
+  deduv::StagePlan turned = moved;
+  turned.lightPos.x += 0.05f;
+  const struct {
+    const char* name;
+    const deduv::StagePlan& plan;
+    int drawn;  // -1: every seen tile, -2: fewer than a quarter of them
+  } cases[] = {{"card glows", glowing, -2}, {"floor recoloured", recoloured, 0}, {"lamp moved", turned, -1}};
+  for (const auto& c : cases) {
+    deduv::stageShadowCache().clear();
+    const std::vector<float> cold = drawCounted(c.plan, t);
+    const int coldDrawn = t.shadowTilesDrawn;
+    deduv::stageShadowCache().clear();
+    drawCounted(moved, t);
+    EXPECT_EQ(drawCounted(c.plan, t), cold) << c.name;
+    if (c.drawn == -1) EXPECT_EQ(t.shadowTilesDrawn, coldDrawn) << c.name;
+    else if (c.drawn == -2) EXPECT_LT(t.shadowTilesDrawn, seen / 4) << c.name;
+    else EXPECT_EQ(t.shadowTilesDrawn, c.drawn) << c.name;
+  }
+}
+
+TEST_F(Stage, TheShadowTilesLeftUndrawnAreOnesNoPixelReads) {
+  // A wide sun over the floor, the camera close on the card: most of the
+  // map lies off screen. Every pixel's main colour must be the one a full
+  // map gives.
+  deduv::StagePlan plan = lampPlanBinned();
+  plan.perspective = 0;
+  plan.lampKind = 2;
+  plan.lightPos = deduv::StageF3{-20, 40, 20};
+  const V3 dir = deduv::normalize(V3{0.45, -0.9, -0.45});
+  plan.lightDir = deduv::toF3(dir);
+  const V3 right = deduv::normalize(deduv::cross(dir, V3{0, 1, 0}));
+  plan.lightRight = deduv::toF3(right);
+  plan.lightUp = deduv::toF3(deduv::cross(right, dir));
+  plan.lightPos = deduv::toF3(V3{0, 0.1, 0} - dir * 40.0);
+  plan.shadowScale = 6;
+  plan.shadowBias = 0.012f;
+  deduv::setStageCamera(plan, 160, 90, deduv::StageLook{V3{0.1, 0.4, 1.2}, V3{0, 0.2, 0}, 40, 1.2, 0});
+  deduv::binStagePlan(plan);
+  deduv::StagePassTimes t;
+  deduv::stageShadowCache().clear();
+  drawCounted(plan, t);
+  EXPECT_GT(t.shadowTilesUnseen, 32 * 32 / 2);
+  std::unique_ptr<deduv::StageShadowMap> kept = deduv::stageShadowCache().take(deduv::stageLightKey(plan), 512, 32);
+
+  float spiral[2 * deduv::kSpiralTaps];
+  deduv::fillGoldenSpiral(spiral);
+  deduv::StageSources src{};
+  src.items = plan.items.data();
+  src.tileStarts = plan.tileStarts.data();
+  src.tileItems = plan.tileItems.data();
+  src.shadowStarts = plan.shadowTileStarts.data();
+  src.shadowItems = plan.shadowTileItems.data();
+  src.spiral = spiral;
+  std::vector<float> full(size_t(512) * 512);
+  for (int b = 0; b < 512; ++b)
+    for (int a = 0; a < 512; ++a) full[size_t(b) * 512 + a] = deduv::shadowTexel(plan, src, a, b);
+  const std::vector<float> unshadowed(full.size(), 1e30f);
+  int shadowed = 0;
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 160; ++x) {
+      float want[4], got[4], lit[4];
+      src.shadowMap = full.data();
+      deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, want);
+      src.shadowMap = kept->texels.data();
+      deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, got);
+      for (int c = 0; c < 4; ++c) ASSERT_EQ(got[c], want[c]) << x << "," << y;
+      src.shadowMap = unshadowed.data();
+      deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, lit);
+      shadowed += lit[0] != want[0];
+    }
+  EXPECT_GT(shadowed, 100);  // the card's shadow is in view
+}
+
+TEST(StageShadowCache, KeepsTheLatestMapsWithinItsBudget) {
+  const std::size_t map64 = 64 * 64 * sizeof(float) + 4 * 4 * sizeof(std::uint64_t);
+  deduv::StageShadowCache cache(2 * map64 + 100);
+  auto a = cache.take(1, 64, 4);
+  ASSERT_EQ(a->texels.size(), 64u * 64u);
+  ASSERT_EQ(a->drawnBy.size(), 16u);
+  a->drawnBy[3] = 77, a->texels[5] = 2.5f;
+  cache.give(std::move(a));
+  cache.give(cache.take(2, 64, 4));
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(cache.totalBytes(), 2 * map64);
+  // The map of light 1 comes back as it was, and is out of the cache meanwhile.
+  auto again = cache.take(1, 64, 4);
+  EXPECT_EQ(again->drawnBy[3], 77u);
+  EXPECT_EQ(again->texels[5], 2.5f);
+  EXPECT_EQ(cache.size(), 1u);
+  cache.give(std::move(again));
+  // A third light over budget recycles the oldest map of its size, its tiles to be redrawn.
+  auto third = cache.take(3, 64, 4);
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(third->drawnBy[3], 0u);
+  cache.give(std::move(third));
+  EXPECT_EQ(cache.size(), 2u);
+  // A map of another size pushes the oldest out; one past the budget is not kept.
+  cache.give(cache.take(4, 32, 4));
+  EXPECT_LE(cache.totalBytes(), 2 * map64 + 100);
+  cache.give(cache.take(5, 256, 4));
+  EXPECT_LE(cache.totalBytes(), 2 * map64 + 100);
+  cache.clear();
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(cache.totalBytes(), 0u);
 }
 
 }  // namespace

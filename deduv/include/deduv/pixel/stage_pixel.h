@@ -328,6 +328,12 @@ VELLORA_HD inline float shadowLookup(const StageParams& P, const float* map, con
   return float(lit) / 16.0f;
 }
 
+// The shadow tile (along one axis) of texel column or row a of a size-S map
+// cut into N x N tiles.
+VELLORA_HD inline int32_t shadowTileOf(int32_t a, float S, int32_t N) {
+  return clampIndex(int32_t(float(a) / S * float(N)), 0, N - 1);
+}
+
 // Distance along the light to the nearest caster at texel (a, b), 1e30 when none.
 VELLORA_HD inline float shadowTexel(const StageParams& P, const StageSources& src, int32_t a, int32_t b) {
   const float S = float(P.shadowSize);
@@ -340,9 +346,7 @@ VELLORA_HD inline float shadowTexel(const StageParams& P, const StageSources& sr
     o = P.lightPos + (P.lightRight * gx + P.lightUp * gy) * P.shadowScale;
   }
   const int32_t N = int32_t(P.shadowTiles);
-  const int32_t tc = clampIndex(int32_t(float(a) / S * float(N)), 0, N - 1);
-  const int32_t tr = clampIndex(int32_t(float(b) / S * float(N)), 0, N - 1);
-  const int32_t t = tr * N + tc;
+  const int32_t t = shadowTileOf(b, S, N) * N + shadowTileOf(a, S, N);
   float best = 1e30f;
   for (int32_t k = src.shadowStarts[t]; k < src.shadowStarts[t + 1]; ++k) {
     const StageQuad& q = src.items[src.shadowItems[k]];
