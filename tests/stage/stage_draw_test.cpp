@@ -1,6 +1,7 @@
 // Frames of small hand-built stage plans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -526,6 +527,84 @@ TEST(StageShadowCache, KeepsTheLatestMapsWithinItsBudget) {
   cache.clear();
   EXPECT_EQ(cache.size(), 0u);
   EXPECT_EQ(cache.totalBytes(), 0u);
+}
+
+// The finished pixel as the gather was first written: every tap out to the
+// neighbourhood's largest radius, each tap's radius from its depth.
+void referenceFinalPixel(const deduv::StageParams& P, const std::vector<float>& main, int w, int h, const std::vector<float>& grid,
+                         int cols, int rows, const float* spiral, int x, int y, float out[4], bool gather = true) {
+  const float* m = &main[(size_t(y) * w + x) * 4];
+  float c[3] = {m[0], m[1], m[2]};
+  const float z = m[3], c0 = deduv::blurRadius(P, z);
+  const int bt = P.blurTile, tc = x / bt, tr = y / bt;
+  float v = 0.0f;
+  for (int j = -1; j <= 1; ++j)
+    for (int i = -1; i <= 1; ++i)
+      v = std::max(v, grid[size_t(std::clamp(tr + j, 0, rows - 1)) * cols + std::clamp(tc + i, 0, cols - 1)]);
+  if (gather && v >= 0.75f) {
+    const int n = int(deduv::clampf(v * v * 0.35f, 12.0f, 64.0f));
+    const float rot = deduv::hashFraction(deduv::stageHash(deduv::depthOfFieldBase(P.seed), y, x)) * deduv::kTwoPi;
+    const float cr = std::cos(rot), sr = std::sin(rot);
+    float s[3] = {c[0], c[1], c[2]}, weight = 1.0f;
+    for (int j = 1; j < n; ++j) {
+      const float radius = std::sqrt(float(j) / float(n)) * v;
+      float ca, sa;
+      deduv::spiralTap(spiral, j, cr, sr, ca, sa);
+      const int sx = std::clamp(int(float(x) + 0.5f + ca * radius), 0, w - 1);
+      const int sy = std::clamp(int(float(y) + 0.5f + sa * radius), 0, h - 1);
+      const float* q = &main[(size_t(sy) * w + sx) * 4];
+      const float rj = deduv::blurRadius(P, q[3]);
+      const float e = (q[3] < z || rj < c0) ? rj : c0;
+      const float wj = deduv::smooth01(deduv::clamp01((e - (radius - 1.5f)) / 2.0f));
+      for (int i = 0; i < 3; ++i) s[i] += q[i] * wj;
+      weight += wj;
+    }
+    for (int i = 0; i < 3; ++i) c[i] = s[i] / weight;
+  }
+  for (float& k : c) k *= P.exposure;
+  deduv::stageFinish(P, x, y, c, out);
+}
+
+TEST_F(Stage, TheGatherStopsOnlyWhereNoFartherTapWeighs) {
+  // A sharp card near the eye before a far blurred wall, a blurred card
+  // nearer still: sharp beside blurred in front and behind. Up to 20 px
+  // the taps stay within the 3 x 3 tiles and stop early; at 40 they don't.
+  for (const float maxBlur : {3.0f, 20.0f, 40.0f}) {
+    SCOPED_TRACE(maxBlur);
+    deduv::StagePlan plan = tinyPlan(160, 90);
+    plan.focus = 2.0f, plan.aperture = 60, plan.maxBlur = maxBlur;
+    plan.items = {unlit(facing(-4, 3), 0.9f, 0.8f, 0.3f), unlit(facing(1.0, 0.25), 0.2f, 0.3f, 0.9f),
+                  unlit(deduv::makeStageQuad(V3{0.2, 0.2, 2.2}, V3{0.3, 0, 0}, V3{0, 0.15, 0}), 0.9f, 0.1f, 0.1f)};
+    deduv::binStagePlan(plan);
+    const int w = 160, h = 90;
+    std::vector<float> main(size_t(w) * h * 4);
+    deduv::StageSources src{};
+    src.items = plan.items.data();
+    src.tileStarts = plan.tileStarts.data();
+    src.tileItems = plan.tileItems.data();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, &main[(size_t(y) * w + x) * 4]);
+    const int bt = plan.blurTile, cols = (w + bt - 1) / bt, rows = (h + bt - 1) / bt;
+    std::vector<float> grid(size_t(cols) * rows, 0.0f);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float& g = grid[size_t(y / bt) * cols + x / bt];
+        g = std::max(g, deduv::blurRadius(plan, main[(size_t(y) * w + x) * 4 + 3]));
+      }
+    float spiral[2 * deduv::kSpiralTaps];
+    deduv::fillGoldenSpiral(spiral);
+    const std::vector<float> image = draw(plan);
+    int blurred = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float want[4], sharp[4];
+        referenceFinalPixel(plan, main, w, h, grid, cols, rows, spiral, x, y, want);
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(at(image, w, x, y)[c], want[c]) << x << "," << y;
+        referenceFinalPixel(plan, main, w, h, grid, cols, rows, spiral, x, y, sharp, false);
+        blurred += std::abs(want[0] - sharp[0]) > 0.01f;
+      }
+    EXPECT_GT(blurred, 200);
+  }
 }
 
 }  // namespace
