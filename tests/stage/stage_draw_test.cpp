@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deduv/asset_root.h"
@@ -441,6 +443,27 @@ TEST_F(Stage, AKeptShadowMapRedrawsOnlyTheTilesWhoseCastersChanged) {
     else if (c.drawn == -2) EXPECT_LT(t.shadowTilesDrawn, seen / 4) << c.name;
     else EXPECT_EQ(t.shadowTilesDrawn, c.drawn) << c.name;
   }
+}
+
+TEST_F(Stage, DrawsFromManyThreadsShareTheKeptMapsSafely) {
+  const deduv::StagePlan plans[2] = {lampPlanBinned(), lampPlanBinned(0.12)};
+  std::vector<float> cold[2];
+  deduv::StagePassTimes t;
+  for (int i = 0; i < 2; ++i) {
+    deduv::stageShadowCache().clear();
+    cold[i] = drawCounted(plans[i], t);
+  }
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int k = 0; k < 4; ++k)
+    threads.emplace_back([&, k] {
+      deduv::StagePassTimes own;
+      for (int i = 0; i < 6; ++i)
+        if (drawCounted(plans[(i + k) % 2], own) != cold[(i + k) % 2]) ++wrong;
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_LE(deduv::stageShadowCache().totalBytes(), deduv::kStageShadowCacheBudget);
 }
 
 TEST_F(Stage, TheShadowTilesLeftUndrawnAreOnesNoPixelReads) {

@@ -734,7 +734,8 @@ VELLORA_HD inline void stageFinalPixel(const StageParams& P, const StageBuffers&
       const int32_t sy = clampIndex(int32_t(float(y) + 0.5f + sa * radius), 0, B.h - 1);
       const float* q = B.main + (int64_t(sy) * B.w + sx) * 4;
       const float rj = B.radius[int64_t(sy) * B.w + sx];
-      const float e = (q[3] < z || rj < c0) ? rj : c0;
+      // The tap's own blur when nearer, else the smaller of the two.
+      const float e = minf(rj, q[3] < z ? 3.4e38f : c0);
       const float t = clamp01((e - (radius - 1.5f)) / 2.0f);
       const float wj = smooth01(t);
       for (int32_t i = 0; i < 3; ++i) s[i] += q[i] * wj;
