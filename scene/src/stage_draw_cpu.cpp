@@ -1,6 +1,7 @@
-// The stage renderer on the CPU: slot textures through the cache, then one
-// parallel-for over rows per pass (shadow map, main, bloom x 3, final), each
-// row writing only its own cells, then the print pass.
+// The stage renderer on the CPU: slot textures through the cache, the shadow
+// map's changed tiles into the kept map, then one parallel-for per pass
+// (main, blur grid, bloom x 3, final), each job writing only its own cells,
+// then the print pass.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
