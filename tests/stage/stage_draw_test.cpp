@@ -466,57 +466,71 @@ TEST_F(Stage, DrawsFromManyThreadsShareTheKeptMapsSafely) {
   EXPECT_LE(deduv::stageShadowCache().totalBytes(), deduv::kStageShadowCacheBudget);
 }
 
-TEST_F(Stage, TheShadowTilesLeftUndrawnAreOnesNoPixelReads) {
-  // A wide sun over the floor, the camera close on the card: most of the
-  // map lies off screen. Every pixel's main colour must be the one a full
-  // map gives.
-  deduv::StagePlan plan = lampPlanBinned();
-  plan.perspective = 0;
-  plan.lampKind = 2;
-  plan.lightPos = deduv::StageF3{-20, 40, 20};
-  const V3 dir = deduv::normalize(V3{0.45, -0.9, -0.45});
+// The light of `plan` at pos looking at target (a lamp or a sun).
+void aimLight(deduv::StagePlan& plan, const V3& pos, const V3& target) {
+  const V3 dir = deduv::normalize(target - pos);
+  plan.lightPos = deduv::toF3(pos);
   plan.lightDir = deduv::toF3(dir);
   const V3 right = deduv::normalize(deduv::cross(dir, V3{0, 1, 0}));
   plan.lightRight = deduv::toF3(right);
   plan.lightUp = deduv::toF3(deduv::cross(right, dir));
-  plan.lightPos = deduv::toF3(V3{0, 0.1, 0} - dir * 40.0);
-  plan.shadowScale = 6;
-  plan.shadowBias = 0.012f;
-  deduv::setStageCamera(plan, 160, 90, deduv::StageLook{V3{0.1, 0.4, 1.2}, V3{0, 0.2, 0}, 40, 1.2, 0});
-  deduv::binStagePlan(plan);
-  deduv::StagePassTimes t;
-  deduv::stageShadowCache().clear();
-  drawCounted(plan, t);
-  EXPECT_GT(t.shadowTilesUnseen, 32 * 32 / 2);
-  std::unique_ptr<deduv::StageShadowMap> kept = deduv::stageShadowCache().take(deduv::stageLightKey(plan), 512, 32);
+}
 
-  float spiral[2 * deduv::kSpiralTaps];
-  deduv::fillGoldenSpiral(spiral);
-  deduv::StageSources src{};
-  src.items = plan.items.data();
-  src.tileStarts = plan.tileStarts.data();
-  src.tileItems = plan.tileItems.data();
-  src.shadowStarts = plan.shadowTileStarts.data();
-  src.shadowItems = plan.shadowTileItems.data();
-  src.spiral = spiral;
-  std::vector<float> full(size_t(512) * 512);
-  for (int b = 0; b < 512; ++b)
-    for (int a = 0; a < 512; ++a) full[size_t(b) * 512 + a] = deduv::shadowTexel(plan, src, a, b);
-  const std::vector<float> unshadowed(full.size(), 1e30f);
-  int shadowed = 0;
-  for (int y = 0; y < 90; ++y)
-    for (int x = 0; x < 160; ++x) {
-      float want[4], got[4], lit[4];
-      src.shadowMap = full.data();
-      deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, want);
-      src.shadowMap = kept->texels.data();
-      deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, got);
-      for (int c = 0; c < 4; ++c) ASSERT_EQ(got[c], want[c]) << x << "," << y;
-      src.shadowMap = unshadowed.data();
-      deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, lit);
-      shadowed += lit[0] != want[0];
-    }
-  EXPECT_GT(shadowed, 100);  // the card's shadow is in view
+TEST_F(Stage, TheShadowTilesLeftUndrawnAreOnesNoPixelReads) {
+  // Every pixel's main colour must be the one a full map gives.
+  deduv::StagePlan sun = lampPlanBinned();  // wide, the camera close on the card
+  sun.perspective = 0, sun.lampKind = 2;
+  aimLight(sun, V3{0, 0.1, 0} - deduv::normalize(V3{0.45, -0.9, -0.45}) * 40.0, V3{0, 0.1, 0});
+  sun.shadowScale = 6, sun.shadowBias = 0.012f;
+  deduv::StagePlan lampNear = lampPlanBinned();  // the lamp's plane cuts the floor in view
+  aimLight(lampNear, V3{0.5, 0.35, 0.9}, V3{0, 0.25, 0.15});
+  deduv::StagePlan lampClose = lampPlanBinned();
+  for (deduv::StagePlan* p : {&sun, &lampClose})
+    deduv::setStageCamera(*p, 160, 90, deduv::StageLook{V3{0.1, 0.4, 1.2}, V3{0, 0.2, 0}, 40, 1.2, 0});
+  deduv::setStageCamera(lampNear, 160, 90, deduv::StageLook{});
+  const struct {
+    const char* name;
+    deduv::StagePlan& plan;
+    int unseen;  // at least
+  } cases[] = {{"sun", sun, 32 * 32 / 2}, {"lamp, close view", lampClose, 100}, {"lamp among the items", lampNear, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deduv::StagePlan& plan = c.plan;
+    deduv::binStagePlan(plan);
+    deduv::StagePassTimes t;
+    deduv::stageShadowCache().clear();
+    drawCounted(plan, t);
+    EXPECT_GE(t.shadowTilesUnseen, c.unseen);
+    std::unique_ptr<deduv::StageShadowMap> kept = deduv::stageShadowCache().take(deduv::stageLightKey(plan), 512, 32);
+
+    float spiral[2 * deduv::kSpiralTaps];
+    deduv::fillGoldenSpiral(spiral);
+    deduv::StageSources src{};
+    src.items = plan.items.data();
+    src.tileStarts = plan.tileStarts.data();
+    src.tileItems = plan.tileItems.data();
+    src.shadowStarts = plan.shadowTileStarts.data();
+    src.shadowItems = plan.shadowTileItems.data();
+    src.spiral = spiral;
+    std::vector<float> full(size_t(512) * 512);
+    for (int b = 0; b < 512; ++b)
+      for (int a = 0; a < 512; ++a) full[size_t(b) * 512 + a] = deduv::shadowTexel(plan, src, a, b);
+    const std::vector<float> unshadowed(full.size(), 1e30f);
+    int shadowed = 0;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 160; ++x) {
+        float want[4], got[4], lit[4];
+        src.shadowMap = full.data();
+        deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, want);
+        src.shadowMap = kept->texels.data();
+        deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, got);
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(got[k], want[k]) << x << "," << y;
+        src.shadowMap = unshadowed.data();
+        deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, lit);
+        shadowed += lit[0] != want[0];
+      }
+    EXPECT_GT(shadowed, 100);  // the card's shadow is in view
+  }
 }
 
 TEST(StageShadowCache, KeepsTheLatestMapsWithinItsBudget) {
