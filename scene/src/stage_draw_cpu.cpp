@@ -242,23 +242,16 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
 
     lap(T.bloom);
 
-    // 7. Final pass over the output, a band of rows a job, block by block
-    // across it: the gather's taps around a block stay in the core's cache.
+    // 7. Final pass over the output's rows.
     const StageBuffers buffers{main.data(), w, h, grid.data(), gridCols, gridRows,
                                P.bloom ? bloomA.data() : nullptr, spiral, radius.data(), tapRadii.data()};
     const int x0 = std::max({window.x0, out.x0, 0}), x1 = std::min({window.x1, out.x1, w});
     const int y0 = std::max({window.y0, out.y0, 0}), y1 = std::min({window.y1, out.y1, h});
-    constexpr int kBand = 16, kBlock = 32;
-    if (out.pixels && x0 < x1 && y0 < y1)
-      pool.parallelFor(0, (y1 - y0 + kBand - 1) / kBand, [&](int lo, int hi) {
-        for (int band = lo; band < hi; ++band) {
-          const int ya = y0 + band * kBand, yb = std::min(y1, ya + kBand);
-          for (int xa = x0; xa < x1; xa += kBlock)
-            for (int y = ya; y < yb; ++y) {
-              float* row = out.pixels + std::ptrdiff_t(y - out.y0) * out.stride;
-              for (int x = xa; x < std::min(x1, xa + kBlock); ++x)
-                stageFinalPixel(P, buffers, x, y, row + std::ptrdiff_t(x - out.x0) * 4);
-            }
+    if (out.pixels && x0 < x1)
+      pool.parallelFor(y0, y1, [&](int lo, int hi) {
+        for (int y = lo; y < hi; ++y) {
+          float* row = out.pixels + std::ptrdiff_t(y - out.y0) * out.stride;
+          for (int x = x0; x < x1; ++x) stageFinalPixel(P, buffers, x, y, row + std::ptrdiff_t(x - out.x0) * 4);
         }
       });
   }
