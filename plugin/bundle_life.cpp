@@ -5,6 +5,7 @@
 #include "deduv/sheet_cache.h"
 #include "deduv/worker_pool.h"
 #include "house/update_check.h"
+#include "scene/stage_shadow_cache.h"
 #include "registry.h"
 
 namespace {
@@ -29,5 +30,6 @@ void bundleUnloaded() {
     house::shutdownUpdateCheck();  // cancels a request in flight, then joins
     deduv::clearShelf();           // the buffers kept for the next new card
     deduv::rows::clearSheetCache();  // the sheets kept for the next frame
+    deduv::stageShadowCache().clear();  // the shadow maps kept for the next stage frame
   }
 }

@@ -43,6 +43,6 @@ run bench_text 'BM_Memset1080|BM_HostTextNewCard|BM_HostTextReusedCard|BM_DrawTh
 run bench_world 'BM_MemsetFrame|BM_WorldDrawnFrame|BM_WorldHoldHit|BM_WorldFirstFrameOfAnInstance|BM_DrawThreads|BM_ColdFirstFrame'
 run bench_film_frames 'BM_MemsetFrame|BM_FilmFrame|BM_FilmDrawThreads|BM_FilmColdFirstFrame|BM_WorldStage'
 # The demo set draws in seconds a frame: once each.
-run bench_stage 'BM_Memset1080p|BM_StageDemoAllCores|BM_StageDemoThreads|BM_ColdFirstFrame' 1
+run bench_stage 'BM_Memset1080p|BM_StageDemoAllCores|BM_StageDemoSecondFrame|BM_StageDemoThreads|BM_ColdFirstFrame' 1
 
 python3 "$here/bench_table.py" "$out"

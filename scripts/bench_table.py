@@ -100,6 +100,8 @@ ROWS = [
      "BM_WorldStageColdFirstFrame"),
     ("Stage demo set", "bench_stage", "BM_Memset1080p", "BM_StageDemoAllCores/", "BM_StageDemoThreads/{t}/",
      "BM_ColdFirstFrame"),
+    # The same plan drawn again: the shadow map kept from the draw before.
+    ("Stage demo set, second frame", "bench_stage", "BM_Memset1080p", "BM_StageDemoSecondFrame/", None, None),
 ]
 
 

@@ -1,6 +1,7 @@
-// The stage renderer on the CPU: slot textures through the cache, then one
-// parallel-for over rows per pass (shadow map, main, bloom x 3, final), each
-// row writing only its own cells, then the print pass.
+// The stage renderer on the CPU: slot textures through the cache, the shadow
+// map's changed tiles into the kept map, then one parallel-for per pass
+// (main, blur grid, bloom x 3, final), each job writing only its own cells,
+// then the print pass.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,7 +12,9 @@
 #include "deduv/tiles.h"
 #include "deduv/worker_pool.h"
 #include "scene/stage_plan.h"
+#include "scene/stage_shadow_cache.h"
 #include "scene/stage_texture.h"
+#include "stage_shadow_map.h"
 
 namespace deduv {
 
@@ -164,16 +167,23 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
     fillGoldenSpiral(spiral);
     src.spiral = spiral;
 
-    // 3. Shadow map.
-    std::vector<float> shadowMap(P.shadows ? std::size_t(P.shadowSize) * P.shadowSize : 1, 1e30f);
-    src.shadowMap = shadowMap.data();
+    // 3. Shadow map: the kept one for this light, its seen tiles brought up
+    // to date; given back to the cache when the frame is done.
+    static const float kNoShadowMap[1] = {1e30f};
+    std::unique_ptr<StageShadowMap> shadowMap;
+    src.shadowMap = kNoShadowMap;
+    T.shadowTilesDrawn = T.shadowTilesKept = T.shadowTilesUnseen = 0;
     if (P.shadows) {
-      const int S = P.shadowSize;
-      pool.parallelFor(0, S, [&](int lo, int hi) {
-        for (int b = lo; b < hi; ++b)
-          for (int a = 0; a < S; ++a) shadowMap[std::size_t(b) * S + a] = shadowTexel(P, src, a, b);
-      });
+      shadowMap = stageShadowCache().take(stageLightKey(P), P.shadowSize, N);
+      drawShadowTiles(P, src, *this, shadowTilesSeen(P, *this, viewBins), *shadowMap, pool, T);
+      src.shadowMap = shadowMap->texels.data();
     }
+    struct GiveBack {
+      std::unique_ptr<StageShadowMap>& map;
+      ~GiveBack() {
+        if (map) stageShadowCache().give(std::move(map));
+      }
+    } giveBack{shadowMap};
 
     lap(T.shadowMap);
 
@@ -187,16 +197,23 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
 
     lap(T.main);
 
-    // 5. Largest blur radius per blur tile.
+    // 5. Each pixel's blur radius; per blur tile the largest radius and the
+    // nearest depth, then the same over each tile's 3 x 3 neighbourhood.
     const int bt = P.blurTile > 0 ? P.blurTile : kStageTile;
     P.blurTile = bt;
     const int gridCols = (w + bt - 1) / bt, gridRows = (h + bt - 1) / bt;
-    std::vector<float> grid(std::size_t(gridCols) * gridRows, 0.0f);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        float& g = grid[std::size_t(y / bt) * gridCols + x / bt];
-        g = std::max(g, blurRadius(P, main[(std::size_t(y) * w + x) * 4 + 3]));
-      }
+    std::vector<float> radius(std::size_t(w) * h), tiles(std::size_t(gridCols) * gridRows * 2);
+    std::vector<float> grid(tiles.size());
+    pool.parallelFor(0, gridRows, [&](int lo, int hi) {
+      for (int r = lo; r < hi; ++r)
+        for (int c = 0; c < gridCols; ++c)
+          blurTileSummary(P, main.data(), w, h, c, r, radius.data(), &tiles[(std::size_t(r) * gridCols + c) * 2]);
+    });
+    for (int r = 0; r < gridRows; ++r)
+      for (int c = 0; c < gridCols; ++c)
+        blurNeighbourhood(tiles.data(), gridCols, gridRows, c, r, &grid[(std::size_t(r) * gridCols + c) * 2]);
+    std::vector<float> tapRadii(kGatherRadii);
+    fillGatherRadii(tapRadii.data());
 
     lap(T.blurGrid);
 
@@ -226,8 +243,8 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
     lap(T.bloom);
 
     // 7. Final pass over the output's rows.
-    const StageBuffers buffers{main.data(), w, h, grid.data(), gridCols, gridRows, P.bloom ? bloomA.data() : nullptr,
-                                spiral};
+    const StageBuffers buffers{main.data(), w, h, grid.data(), gridCols, gridRows,
+                               P.bloom ? bloomA.data() : nullptr, spiral, radius.data(), tapRadii.data()};
     const int x0 = std::max({window.x0, out.x0, 0}), x1 = std::min({window.x1, out.x1, w});
     const int y0 = std::max({window.y0, out.y0, 0}), y1 = std::min({window.y1, out.y1, h});
     if (out.pixels && x0 < x1)

@@ -1,9 +1,12 @@
 // Frames of small hand-built stage plans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deduv/asset_root.h"
@@ -14,6 +17,7 @@
 #include "scene/stage_bins.h"
 #include "scene/stage_demo.h"
 #include "scene/stage_plan.h"
+#include "scene/stage_shadow_cache.h"
 
 namespace {
 
@@ -70,6 +74,18 @@ std::vector<float> draw(deduv::StagePlan plan, deduv::WorkerPool& pool) {
 }
 
 std::vector<float> draw(const deduv::StagePlan& plan) { return draw(plan, deduv::workerPool()); }
+
+// A draw of a binned plan, with its pass timers and shadow tile counts.
+std::vector<float> drawCounted(const deduv::StagePlan& binned, deduv::StagePassTimes& times) {
+  const int w = int(binned.width), h = int(binned.height);
+  std::vector<float> image(size_t(w) * h * 4, -1.0f);
+  deduv::ImageWindow win;
+  win.pixels = image.data();
+  win.x1 = w, win.y1 = h, win.stride = w * 4;
+  deduv::StagePlan copy = binned;
+  copy.draw(win, deduv::RenderRect{0, 0, w, h}, deduv::workerPool(), &times);
+  return image;
+}
 
 const float* at(const std::vector<float>& image, int w, int x, int y) { return &image[(size_t(y) * w + x) * 4]; }
 
@@ -366,6 +382,266 @@ TEST_F(Stage, BadBinsDrawTheEmptyFrameInsteadOfReadingAstray) {
   win.pixels = a.data();
   plan.draw(win, deduv::RenderRect{0, 0, w, h}, deduv::workerPool());
   EXPECT_NE(a, b);
+}
+
+// The lamp plan at 320 x 180 with its map cut into 32 x 32 tiles, binned;
+// `cardX` moves the red card along x.
+deduv::StagePlan lampPlanBinned(double cardX = 0) {
+  deduv::StagePlan plan = lampPlan();
+  deduv::setStageCamera(plan, 320, 180, deduv::StageLook{V3{0, 0.5, 3}, V3{0, 0.4, 0}, 45, 3, 0});
+  plan.shadowSize = 512;
+  plan.items[1].origin.x += float(cardX);
+  deduv::binStagePlan(plan);
+  return plan;
+}
+
+TEST_F(Stage, AKeptShadowMapRedrawsOnlyTheTilesWhoseCastersChanged) {
+  const deduv::StagePlan still = lampPlanBinned(), moved = lampPlanBinned(0.12);
+  deduv::StagePassTimes t;
+  deduv::stageShadowCache().clear();
+  const std::vector<float> coldMoved = drawCounted(moved, t);
+  const int seen = t.shadowTilesDrawn;
+  ASSERT_GT(seen, 0);
+  EXPECT_EQ(t.shadowTilesKept, 0);
+  EXPECT_EQ(seen + t.shadowTilesUnseen, 32 * 32);
+
+  deduv::stageShadowCache().clear();
+  const std::vector<float> first = drawCounted(still, t);
+  EXPECT_EQ(t.shadowTilesDrawn, seen);
+  // The same frame again draws no texel.
+  EXPECT_EQ(drawCounted(still, t), first);
+  EXPECT_EQ(t.shadowTilesDrawn, 0);
+  EXPECT_EQ(t.shadowTilesKept, seen);
+  // The card moved: its old and new tiles only, and the cold draw's bytes.
+  EXPECT_EQ(drawCounted(moved, t), coldMoved);
+  EXPECT_GT(t.shadowTilesDrawn, 0);
+  EXPECT_LT(t.shadowTilesDrawn, seen / 4);
+  EXPECT_EQ(t.shadowTilesDrawn + t.shadowTilesKept, seen);
+
+  // What does not cast leaves the map alone; a new light redraws it all.
+  deduv::StagePlan glowing = moved;
+  glowing.items[1].glow = 0.5f;  // a glowing card casts no shadow
+  deduv::StagePlan recoloured = moved;
+  recoloured.items[0].brightness = 1.2f;  // a plain surface's shadow is its shape alone
+  recoloured.items[0].r = 0.3f;
+  recoloured.items[0].strength = 0.5f;
+  deduv::StagePlan turned = moved;
+  turned.lightPos.x += 0.05f;
+  const struct {
+    const char* name;
+    const deduv::StagePlan& plan;
+    int drawn;  // -1: every seen tile, -2: fewer than a quarter of them
+  } cases[] = {{"card glows", glowing, -2}, {"floor recoloured", recoloured, 0}, {"lamp moved", turned, -1}};
+  for (const auto& c : cases) {
+    deduv::stageShadowCache().clear();
+    const std::vector<float> cold = drawCounted(c.plan, t);
+    const int coldDrawn = t.shadowTilesDrawn;
+    deduv::stageShadowCache().clear();
+    drawCounted(moved, t);
+    EXPECT_EQ(drawCounted(c.plan, t), cold) << c.name;
+    if (c.drawn == -1) EXPECT_EQ(t.shadowTilesDrawn, coldDrawn) << c.name;
+    else if (c.drawn == -2) EXPECT_LT(t.shadowTilesDrawn, seen / 4) << c.name;
+    else EXPECT_EQ(t.shadowTilesDrawn, c.drawn) << c.name;
+  }
+}
+
+TEST_F(Stage, DrawsFromManyThreadsShareTheKeptMapsSafely) {
+  const deduv::StagePlan plans[2] = {lampPlanBinned(), lampPlanBinned(0.12)};
+  std::vector<float> cold[2];
+  deduv::StagePassTimes t;
+  for (int i = 0; i < 2; ++i) {
+    deduv::stageShadowCache().clear();
+    cold[i] = drawCounted(plans[i], t);
+  }
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int k = 0; k < 4; ++k)
+    threads.emplace_back([&, k] {
+      deduv::StagePassTimes own;
+      for (int i = 0; i < 6; ++i)
+        if (drawCounted(plans[(i + k) % 2], own) != cold[(i + k) % 2]) ++wrong;
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_LE(deduv::stageShadowCache().totalBytes(), deduv::kStageShadowCacheBudget);
+}
+
+// The light of `plan` at pos looking at target (a lamp or a sun).
+void aimLight(deduv::StagePlan& plan, const V3& pos, const V3& target) {
+  const V3 dir = deduv::normalize(target - pos);
+  plan.lightPos = deduv::toF3(pos);
+  plan.lightDir = deduv::toF3(dir);
+  const V3 right = deduv::normalize(deduv::cross(dir, V3{0, 1, 0}));
+  plan.lightRight = deduv::toF3(right);
+  plan.lightUp = deduv::toF3(deduv::cross(right, dir));
+}
+
+TEST_F(Stage, TheShadowTilesLeftUndrawnAreOnesNoPixelReads) {
+  // Every pixel's main colour must be the one a full map gives.
+  deduv::StagePlan sun = lampPlanBinned();  // wide, the camera close on the card
+  sun.perspective = 0, sun.lampKind = 2;
+  aimLight(sun, V3{0, 0.1, 0} - deduv::normalize(V3{0.45, -0.9, -0.45}) * 40.0, V3{0, 0.1, 0});
+  sun.shadowScale = 6, sun.shadowBias = 0.012f;
+  deduv::StagePlan lampNear = lampPlanBinned();  // the lamp's plane cuts the floor in view
+  aimLight(lampNear, V3{0.5, 0.35, 0.9}, V3{0, 0.25, 0.15});
+  deduv::StagePlan lampClose = lampPlanBinned();
+  for (deduv::StagePlan* p : {&sun, &lampClose})
+    deduv::setStageCamera(*p, 160, 90, deduv::StageLook{V3{0.1, 0.4, 1.2}, V3{0, 0.2, 0}, 40, 1.2, 0});
+  deduv::setStageCamera(lampNear, 160, 90, deduv::StageLook{});
+  const struct {
+    const char* name;
+    deduv::StagePlan& plan;
+    int unseen;  // at least
+  } cases[] = {{"sun", sun, 32 * 32 / 2}, {"lamp, close view", lampClose, 100}, {"lamp among the items", lampNear, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deduv::StagePlan& plan = c.plan;
+    deduv::binStagePlan(plan);
+    deduv::StagePassTimes t;
+    deduv::stageShadowCache().clear();
+    drawCounted(plan, t);
+    EXPECT_GE(t.shadowTilesUnseen, c.unseen);
+    std::unique_ptr<deduv::StageShadowMap> kept = deduv::stageShadowCache().take(deduv::stageLightKey(plan), 512, 32);
+
+    float spiral[2 * deduv::kSpiralTaps];
+    deduv::fillGoldenSpiral(spiral);
+    deduv::StageSources src{};
+    src.items = plan.items.data();
+    src.tileStarts = plan.tileStarts.data();
+    src.tileItems = plan.tileItems.data();
+    src.shadowStarts = plan.shadowTileStarts.data();
+    src.shadowItems = plan.shadowTileItems.data();
+    src.spiral = spiral;
+    std::vector<float> full(size_t(512) * 512);
+    for (int b = 0; b < 512; ++b)
+      for (int a = 0; a < 512; ++a) full[size_t(b) * 512 + a] = deduv::shadowTexel(plan, src, a, b);
+    const std::vector<float> unshadowed(full.size(), 1e30f);
+    int shadowed = 0;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 160; ++x) {
+        float want[4], got[4], lit[4];
+        src.shadowMap = full.data();
+        deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, want);
+        src.shadowMap = kept->texels.data();
+        deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, got);
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(got[k], want[k]) << x << "," << y;
+        src.shadowMap = unshadowed.data();
+        deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, lit);
+        shadowed += lit[0] != want[0];
+      }
+    EXPECT_GT(shadowed, 100);  // the card's shadow is in view
+  }
+}
+
+TEST(StageShadowCache, KeepsTheLatestMapsWithinItsBudget) {
+  const std::size_t map64 = 64 * 64 * sizeof(float) + 4 * 4 * sizeof(std::uint64_t);
+  deduv::StageShadowCache cache(2 * map64 + 100);
+  auto a = cache.take(1, 64, 4);
+  ASSERT_EQ(a->texels.size(), 64u * 64u);
+  ASSERT_EQ(a->drawnBy.size(), 16u);
+  a->drawnBy[3] = 77, a->texels[5] = 2.5f;
+  cache.give(std::move(a));
+  cache.give(cache.take(2, 64, 4));
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(cache.totalBytes(), 2 * map64);
+  // The map of light 1 comes back as it was, and is out of the cache meanwhile.
+  auto again = cache.take(1, 64, 4);
+  EXPECT_EQ(again->drawnBy[3], 77u);
+  EXPECT_EQ(again->texels[5], 2.5f);
+  EXPECT_EQ(cache.size(), 1u);
+  cache.give(std::move(again));
+  // A third light over budget recycles the oldest map of its size, its tiles to be redrawn.
+  auto third = cache.take(3, 64, 4);
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(third->drawnBy[3], 0u);
+  cache.give(std::move(third));
+  EXPECT_EQ(cache.size(), 2u);
+  // A map of another size pushes the oldest out; one past the budget is not kept.
+  cache.give(cache.take(4, 32, 4));
+  EXPECT_LE(cache.totalBytes(), 2 * map64 + 100);
+  cache.give(cache.take(5, 256, 4));
+  EXPECT_LE(cache.totalBytes(), 2 * map64 + 100);
+  cache.clear();
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(cache.totalBytes(), 0u);
+}
+
+// The finished pixel as the gather was first written: every tap out to the
+// neighbourhood's largest radius, each tap's radius from its depth.
+void referenceFinalPixel(const deduv::StageParams& P, const std::vector<float>& main, int w, int h, const std::vector<float>& grid,
+                         int cols, int rows, const float* spiral, int x, int y, float out[4], bool gather = true) {
+  const float* m = &main[(size_t(y) * w + x) * 4];
+  float c[3] = {m[0], m[1], m[2]};
+  const float z = m[3], c0 = deduv::blurRadius(P, z);
+  const int bt = P.blurTile, tc = x / bt, tr = y / bt;
+  float v = 0.0f;
+  for (int j = -1; j <= 1; ++j)
+    for (int i = -1; i <= 1; ++i)
+      v = std::max(v, grid[size_t(std::clamp(tr + j, 0, rows - 1)) * cols + std::clamp(tc + i, 0, cols - 1)]);
+  if (gather && v >= 0.75f) {
+    const int n = int(deduv::clampf(v * v * 0.35f, 12.0f, 64.0f));
+    const float rot = deduv::hashFraction(deduv::stageHash(deduv::depthOfFieldBase(P.seed), y, x)) * deduv::kTwoPi;
+    const float cr = std::cos(rot), sr = std::sin(rot);
+    float s[3] = {c[0], c[1], c[2]}, weight = 1.0f;
+    for (int j = 1; j < n; ++j) {
+      const float radius = std::sqrt(float(j) / float(n)) * v;
+      float ca, sa;
+      deduv::spiralTap(spiral, j, cr, sr, ca, sa);
+      const int sx = std::clamp(int(float(x) + 0.5f + ca * radius), 0, w - 1);
+      const int sy = std::clamp(int(float(y) + 0.5f + sa * radius), 0, h - 1);
+      const float* q = &main[(size_t(sy) * w + sx) * 4];
+      const float rj = deduv::blurRadius(P, q[3]);
+      const float e = (q[3] < z || rj < c0) ? rj : c0;
+      const float wj = deduv::smooth01(deduv::clamp01((e - (radius - 1.5f)) / 2.0f));
+      for (int i = 0; i < 3; ++i) s[i] += q[i] * wj;
+      weight += wj;
+    }
+    for (int i = 0; i < 3; ++i) c[i] = s[i] / weight;
+  }
+  for (float& k : c) k *= P.exposure;
+  deduv::stageFinish(P, x, y, c, out);
+}
+
+TEST_F(Stage, TheGatherStopsOnlyWhereNoFartherTapWeighs) {
+  // A sharp card near the eye before a far blurred wall, a blurred card
+  // nearer still: sharp beside blurred in front and behind. Up to 20 px
+  // the taps stay within the 3 x 3 tiles and stop early; at 40 they don't.
+  for (const float maxBlur : {3.0f, 20.0f, 40.0f}) {
+    SCOPED_TRACE(maxBlur);
+    deduv::StagePlan plan = tinyPlan(160, 90);
+    plan.focus = 2.0f, plan.aperture = 60, plan.maxBlur = maxBlur;
+    plan.items = {unlit(facing(-4, 3), 0.9f, 0.8f, 0.3f), unlit(facing(1.0, 0.25), 0.2f, 0.3f, 0.9f),
+                  unlit(deduv::makeStageQuad(V3{0.2, 0.2, 2.2}, V3{0.3, 0, 0}, V3{0, 0.15, 0}), 0.9f, 0.1f, 0.1f)};
+    deduv::binStagePlan(plan);
+    const int w = 160, h = 90;
+    std::vector<float> main(size_t(w) * h * 4);
+    deduv::StageSources src{};
+    src.items = plan.items.data();
+    src.tileStarts = plan.tileStarts.data();
+    src.tileItems = plan.tileItems.data();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, &main[(size_t(y) * w + x) * 4]);
+    const int bt = plan.blurTile, cols = (w + bt - 1) / bt, rows = (h + bt - 1) / bt;
+    std::vector<float> grid(size_t(cols) * rows, 0.0f);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float& g = grid[size_t(y / bt) * cols + x / bt];
+        g = std::max(g, deduv::blurRadius(plan, main[(size_t(y) * w + x) * 4 + 3]));
+      }
+    float spiral[2 * deduv::kSpiralTaps];
+    deduv::fillGoldenSpiral(spiral);
+    const std::vector<float> image = draw(plan);
+    int blurred = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float want[4], sharp[4];
+        referenceFinalPixel(plan, main, w, h, grid, cols, rows, spiral, x, y, want);
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(at(image, w, x, y)[c], want[c]) << x << "," << y;
+        referenceFinalPixel(plan, main, w, h, grid, cols, rows, spiral, x, y, sharp, false);
+        blurred += std::abs(want[0] - sharp[0]) > 0.01f;
+      }
+    EXPECT_GT(blurred, 200);
+  }
 }
 
 }  // namespace

@@ -30,9 +30,12 @@ struct StageTextureSlot {
   int width = 0, height = 0;           // the card picture's size
 };
 
-// Milliseconds each step of one draw took (for the benches).
+// Milliseconds each step of one draw took (for the benches), and what
+// became of the shadow map's tiles: drawn, kept from the map of an earlier
+// draw, or left undrawn as no pixel reads them.
 struct StagePassTimes {
   double textures = 0, shadowMap = 0, main = 0, blurGrid = 0, bloom = 0, final = 0, print = 0;
+  int shadowTilesDrawn = 0, shadowTilesKept = 0, shadowTilesUnseen = 0;
 };
 
 struct StagePlan : StageParams {

@@ -328,6 +328,12 @@ VELLORA_HD inline float shadowLookup(const StageParams& P, const float* map, con
   return float(lit) / 16.0f;
 }
 
+// The shadow tile (along one axis) of texel column or row a of a size-S map
+// cut into N x N tiles.
+VELLORA_HD inline int32_t shadowTileOf(int32_t a, float S, int32_t N) {
+  return clampIndex(int32_t(float(a) / S * float(N)), 0, N - 1);
+}
+
 // Distance along the light to the nearest caster at texel (a, b), 1e30 when none.
 VELLORA_HD inline float shadowTexel(const StageParams& P, const StageSources& src, int32_t a, int32_t b) {
   const float S = float(P.shadowSize);
@@ -340,9 +346,7 @@ VELLORA_HD inline float shadowTexel(const StageParams& P, const StageSources& sr
     o = P.lightPos + (P.lightRight * gx + P.lightUp * gy) * P.shadowScale;
   }
   const int32_t N = int32_t(P.shadowTiles);
-  const int32_t tc = clampIndex(int32_t(float(a) / S * float(N)), 0, N - 1);
-  const int32_t tr = clampIndex(int32_t(float(b) / S * float(N)), 0, N - 1);
-  const int32_t t = tr * N + tc;
+  const int32_t t = shadowTileOf(b, S, N) * N + shadowTileOf(a, S, N);
   float best = 1e30f;
   for (int32_t k = src.shadowStarts[t]; k < src.shadowStarts[t + 1]; ++k) {
     const StageQuad& q = src.items[src.shadowItems[k]];
@@ -583,15 +587,74 @@ VELLORA_HD inline void stageFinish(const StageParams& P, int32_t x, int32_t y, c
 
 // ---- the passes after the main one ----
 // What those passes read: the main buffer (linear colour and depth per
-// pixel, w x h), the largest blur radius per blur tile and the bloom grid.
+// pixel, w x h) with each pixel's blur radius beside it, per blur tile the
+// largest radius and nearest depth of the 3 x 3 tiles around it, and the
+// bloom grid.
 struct StageBuffers {
   const float* main;
   int32_t w, h;
-  const float* blurGrid;
+  const float* blurGrid;  // gridRows x gridCols x 2: blurNeighbourhood
   int32_t gridCols, gridRows;
   const float* bloom;  // bloomRows x bloomCols x 4, null without bloom
   const float* spiral;  // fillGoldenSpiral
+  const float* radius;    // w x h: blurRadius of each pixel's depth
+  const float* tapRadii;  // fillGatherRadii
 };
+
+// Distance of the gather's tap j of n, as a share of the gather's radius:
+// sqrt(j / n), at [n * kSpiralTaps + j] for n up to kSpiralTaps.
+inline constexpr int32_t kGatherRadii = (kSpiralTaps + 1) * kSpiralTaps;
+VELLORA_HD inline void fillGatherRadii(float table[kGatherRadii]) {
+  for (int32_t n = 0; n <= kSpiralTaps; ++n)
+    for (int32_t j = 0; j < kSpiralTaps; ++j) table[n * kSpiralTaps + j] = n > 0 ? sqrtf(float(j) / float(n)) : 0.0f;
+}
+
+// Blur tile (tc, tr) of the main buffer: each of its pixels' blur radius
+// into `radius`, and out[0] the tile's largest radius, out[1] its nearest
+// depth.
+VELLORA_HD inline void blurTileSummary(const StageParams& P, const float* main, int32_t w, int32_t h, int32_t tc,
+                                       int32_t tr, float* radius, float out[2]) {
+  const int32_t bt = P.blurTile > 0 ? P.blurTile : 1;
+  const int32_t x1 = (tc + 1) * bt < w ? (tc + 1) * bt : w, y1 = (tr + 1) * bt < h ? (tr + 1) * bt : h;
+  float g = 0.0f, near = kStageFarDepth;
+  for (int32_t y = tr * bt; y < y1; ++y)
+    for (int32_t x = tc * bt; x < x1; ++x) {
+      const float z = main[(int64_t(y) * w + x) * 4 + 3];
+      const float r = blurRadius(P, z);
+      radius[int64_t(y) * w + x] = r;
+      g = maxf(g, r);
+      near = minf(near, z);
+    }
+  out[0] = g, out[1] = near;
+}
+
+// The largest radius and nearest depth over the 3 x 3 tiles around (tc, tr)
+// of a grid of blurTileSummary pairs, clamped to the grid.
+VELLORA_HD inline void blurNeighbourhood(const float* tiles, int32_t cols, int32_t rows, int32_t tc, int32_t tr,
+                                         float out[2]) {
+  float v = 0.0f, near = kStageFarDepth;
+  for (int32_t j = -1; j <= 1; ++j)
+    for (int32_t i = -1; i <= 1; ++i) {
+      const int32_t cc = clampIndex(tc + i, 0, cols - 1), rr = clampIndex(tr + j, 0, rows - 1);
+      v = maxf(v, tiles[(rr * cols + cc) * 2]);
+      near = minf(near, tiles[(rr * cols + cc) * 2 + 1]);
+    }
+  out[0] = v, out[1] = near;
+}
+
+// Past what distance a gather tap of a pixel (radius c0, depth z) weighs
+// nothing: a tap counts out to 1.5 px beyond the blur it brings, its own
+// when nearer than the pixel, else at most the pixel's. Nearer taps lie
+// between the neighbourhood's nearest depth and z, and the blur radius over
+// a span of depths is largest at one end (it falls to the focus, then
+// rises). Only while every tap stays within the 3 x 3 tiles (v + 2 <= the
+// tile side); beyond, every tap is taken. The margin covers rounding.
+VELLORA_HD inline float gatherReach(const StageParams& P, float v, float c0, float z, float nearest) {
+  const int32_t bt = P.blurTile > 0 ? P.blurTile : 1;
+  if (!(v + 2.0f <= float(bt))) return 3.4e38f;
+  const float e = nearest < z ? maxf(c0, blurRadius(P, nearest)) : c0;
+  return e * 1.0001f + 1.501f;
+}
 
 // Bloom grid cell (c, r): the exposed colour above the threshold, averaged.
 VELLORA_HD inline void bloomDownsample(const StageParams& P, const float* main, int32_t w, int32_t h, int32_t c,
@@ -646,32 +709,33 @@ VELLORA_HD inline void bloomAt(const StageParams& P, const float* grid, int32_t 
 // Finished pixel (x, y): depth of field, exposure, bloom, tone, vignette, grain.
 VELLORA_HD inline void stageFinalPixel(const StageParams& P, const StageBuffers& B, int32_t x, int32_t y,
                                        float out[4]) {
-  const float* m = B.main + (int64_t(y) * B.w + x) * 4;
+  const int64_t at = int64_t(y) * B.w + x;
+  const float* m = B.main + at * 4;
   float c[3] = {m[0], m[1], m[2]};
   const float z = m[3];
-  const float c0 = blurRadius(P, z);
+  const float c0 = B.radius[at];
   const int32_t bt = P.blurTile > 0 ? P.blurTile : 1;
-  const int32_t tc = x / bt, tr = y / bt;
-  float v = 0.0f;
-  for (int32_t j = -1; j <= 1; ++j)
-    for (int32_t i = -1; i <= 1; ++i) {
-      const int32_t cc = clampIndex(tc + i, 0, B.gridCols - 1), rr = clampIndex(tr + j, 0, B.gridRows - 1);
-      v = maxf(v, B.blurGrid[rr * B.gridCols + cc]);
-    }
-  if (v >= 0.75f) {
+  const float* around = B.blurGrid + (int64_t(y / bt) * B.gridCols + x / bt) * 2;
+  const float v = around[0];
+  // Taps come out from the pixel; past the reach they weigh nothing.
+  const float* tapRadii = B.tapRadii + int32_t(clampf(v * v * 0.35f, 12.0f, 64.0f)) * kSpiralTaps;
+  const float reach = gatherReach(P, v, c0, z, around[1]);
+  if (v >= 0.75f && tapRadii[1] * v < reach) {
     const int32_t n = int32_t(clampf(v * v * 0.35f, 12.0f, 64.0f));
     const float rot = hashFraction(stageHash(depthOfFieldBase(P.seed), y, x)) * kTwoPi;
     const float cr = cosf(rot), sr = sinf(rot);
     float s[3] = {c[0], c[1], c[2]}, weight = 1.0f;
     for (int32_t j = 1; j < n; ++j) {
-      const float radius = sqrtf(float(j) / float(n)) * v;
+      const float radius = tapRadii[j] * v;
+      if (!(radius < reach)) break;
       float ca, sa;
       spiralTap(B.spiral, j, cr, sr, ca, sa);
       const int32_t sx = clampIndex(int32_t(float(x) + 0.5f + ca * radius), 0, B.w - 1);
       const int32_t sy = clampIndex(int32_t(float(y) + 0.5f + sa * radius), 0, B.h - 1);
       const float* q = B.main + (int64_t(sy) * B.w + sx) * 4;
-      const float rj = blurRadius(P, q[3]);
-      const float e = (q[3] < z || rj < c0) ? rj : c0;
+      const float rj = B.radius[int64_t(sy) * B.w + sx];
+      // The tap's own blur when nearer, else the smaller of the two.
+      const float e = minf(rj, q[3] < z ? 3.4e38f : c0);
       const float t = clamp01((e - (radius - 1.5f)) / 2.0f);
       const float wj = smooth01(t);
       for (int32_t i = 0; i < 3; ++i) s[i] += q[i] * wj;
