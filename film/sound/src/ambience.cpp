@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace sl {
@@ -49,8 +50,6 @@ std::size_t sampleAt(double seconds, std::size_t n) {
   return x >= double(n) ? n : std::size_t(x);
 }
 
-}  // namespace
-
 // A sound of effects track 2 made a stretch at a time over [first, last):
 // its noise generator and filters carry from one stretch to the next. With
 // no output the samples are made and dropped, which moves the generator on
@@ -62,8 +61,6 @@ class EffectLayer {
   std::size_t first = 0, last = 0;
   Noise gen{0};
 };
-
-namespace {
 
 class LoopLayer final : public EffectLayer {
  public:
@@ -312,16 +309,14 @@ using MakeLayer = std::function<std::unique_ptr<EffectLayer>(Noise)>;
 // One chain of layers that hand the noise generator on: each starts where
 // the one before left it. A layer is made once here with its samples
 // dropped to find where the next starts (the last one needn't be).
-void chainLayers(const std::vector<MakeLayer>& makers, Noise gen, std::vector<std::unique_ptr<EffectLayer>>& out) {
+void chainStarts(const std::vector<MakeLayer>& makers, Noise gen, std::vector<std::pair<MakeLayer, Noise>>& out) {
   for (std::size_t k = 0; k < makers.size(); ++k) {
-    std::unique_ptr<EffectLayer> layer = makers[k](gen);
-    if (!layer) continue;
-    if (k + 1 < makers.size()) {
-      std::unique_ptr<EffectLayer> probe = makers[k](gen);
+    out.emplace_back(makers[k], gen);
+    if (k + 1 == makers.size()) break;
+    if (std::unique_ptr<EffectLayer> probe = makers[k](gen)) {
       probe->add(probe->first, probe->last, nullptr, nullptr);
       gen = probe->gen;
     }
-    out.push_back(std::move(layer));
   }
 }
 
@@ -378,17 +373,31 @@ void addDrawingSounds(const FilmSound& film, double base, SoundTrack& track) {
   addChain(drawingMakers(film, base, lengthOf(track)), Noise{kDrawingSeed}, track);
 }
 
-AmbienceStream::AmbienceStream(const FilmSound& film, double base, std::size_t frames, bool drawing) {
-  chainLayers(loopMakers(film, base, frames), Noise{kLoopSeed}, layers_);
-  if (drawing) chainLayers(drawingMakers(film, base, frames), Noise{kDrawingSeed}, layers_);
+struct AmbienceStream::State {
+  std::vector<std::pair<MakeLayer, Noise>> starts;
+  std::vector<std::unique_ptr<EffectLayer>> layers;
+};
+
+AmbienceStream::AmbienceStream(const FilmSound& film, double base, std::size_t frames, bool drawing)
+    : state_(std::make_unique<State>()) {
+  chainStarts(loopMakers(film, base, frames), Noise{kLoopSeed}, state_->starts);
+  if (drawing) chainStarts(drawingMakers(film, base, frames), Noise{kDrawingSeed}, state_->starts);
+  rewind();
 }
 
 AmbienceStream::~AmbienceStream() = default;
 
+void AmbienceStream::rewind() {
+  state_->layers.clear();
+  for (const auto& [make, gen] : state_->starts)
+    if (std::unique_ptr<EffectLayer> layer = make(gen)) state_->layers.push_back(std::move(layer));
+}
+
 void AmbienceStream::add(std::size_t from, std::size_t to, float* left, float* right) {
-  for (auto& layer : layers_)
+  auto& layers = state_->layers;
+  for (auto& layer : layers)
     if (layer->first < to && layer->last > from) layer->add(from, to, left, right);
-  std::erase_if(layers_, [to](const std::unique_ptr<EffectLayer>& l) { return l->last <= to; });
+  std::erase_if(layers, [to](const std::unique_ptr<EffectLayer>& l) { return l->last <= to; });
 }
 
 }  // namespace sl

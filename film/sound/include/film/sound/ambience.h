@@ -7,7 +7,6 @@
 // same.
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 #include "film/sound/sound_mix.h"
 
@@ -23,8 +22,6 @@ void addAmbienceLoops(const FilmSound& film, double base, SoundTrack& track);
 // checks the drawing style is on with a sound level above 0.
 void addDrawingSounds(const FilmSound& film, double base, SoundTrack& track);
 
-class EffectLayer;
-
 // The same sounds (the loops, then with drawing the scratches and page
 // turns) for a track of frames that is never held whole: add(from, to, ...)
 // adds frames [from, to) into left and right (index 0 is frame from), the
@@ -35,9 +32,12 @@ class AmbienceStream {
   AmbienceStream(const FilmSound& film, double base, std::size_t frames, bool drawing);
   ~AmbienceStream();
   void add(std::size_t from, std::size_t to, float* left, float* right);
+  // Back to frame 0 (the noise is not worked out again).
+  void rewind();
 
  private:
-  std::vector<std::unique_ptr<EffectLayer>> layers_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace sl
