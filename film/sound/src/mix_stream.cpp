@@ -157,7 +157,8 @@ MixStream::~MixStream() = default;
 std::size_t MixStream::frames() const { return state_ ? state_->n : 0; }
 bool MixStream::hasVoice() const { return state_ && state_->hasVoice; }
 
-bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& scratch) {
+bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& scratch,
+                     const std::function<void(std::size_t)>& progress) {
   mix = SoundMix();
   state_.reset();
   if (!std::isfinite(film.duration) || film.duration > kMaxMixSeconds) {
@@ -252,6 +253,7 @@ bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& sc
       }
       for (std::size_t i = 0; ok && i < count; ++i)
         power += (double(left[i]) * left[i] + double(right[i]) * right[i]) * 0.5;
+      if (progress) progress(from + count);
     }
     if (!ok) {
       mix.notes.push_back("the music: " + error);

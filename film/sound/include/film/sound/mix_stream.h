@@ -8,6 +8,7 @@
 // mixFilmSound gives before its -1 dB ceiling. MixCeiling and MixLevels
 // gather, block by block, what the ceiling and the cue sheet's levels need.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +40,9 @@ class MixStream {
   // a folder where a music bed is kept between passes in an unnamed file,
   // rather than composed again each pass; without room there it is
   // composed again. film must outlive the stream.
-  bool open(const FilmSound& film, SoundMix& mix, const std::string& scratch = "");
+  // progress (when given) hears how many frames of the music are measured.
+  bool open(const FilmSound& film, SoundMix& mix, const std::string& scratch = "",
+            const std::function<void(std::size_t frames)>& progress = nullptr);
   std::size_t frames() const;
   bool hasVoice() const;
   // Back to frame 0 for another pass.
