@@ -1,9 +1,16 @@
 #include "film/sound/music_beds.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace sl {
@@ -162,6 +169,89 @@ struct PartPan {
 constexpr PartPan kPans[] = {{Part::Pad, 1, 1}, {Part::Bass, 1, 1}, {Part::MalletEven, 1, 0.6f},
                              {Part::MalletOdd, 0.6f, 1}, {Part::Shaker, 0.8f, 1}};
 
+namespace {
+
+// A few threads that run the tasks of one call between them, the caller
+// among them; started once for a stream and kept.
+class Workers {
+ public:
+  explicit Workers(unsigned threads) {
+    for (unsigned k = 1; k < threads; ++k) threads_.emplace_back([this] { loop(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  // task(0) ... task(count - 1), back when all are done.
+  void run(std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (threads_.empty() || count < 2) {
+      for (std::size_t k = 0; k < count; ++k) task(k);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      task_ = &task;
+      count_ = count;
+      next_ = 0;
+      busy_ = threads_.size();
+      ++round_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_ == 0; });
+    task_ = nullptr;
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      const std::size_t k = next_.fetch_add(1);
+      if (k >= count_) return;
+      (*task_)(k);
+    }
+  }
+  void loop() {
+    std::uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+        if (stop_) return;
+        seen = round_;
+      }
+      work();
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(std::size_t)>* task_ = nullptr;
+  std::size_t count_ = 0, busy_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::uint64_t round_ = 0;
+  bool stop_ = false;
+};
+
+// The cores this process may run on, at most 8.
+unsigned usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return unsigned(std::clamp(n, 1, 8));
+}
+
+// Frames made at once: each sounding note fills a buffer of this many.
+constexpr std::size_t kChunk = 32768;
+
+}  // namespace
+
 struct MusicBedStream::State {
   struct PartState {
     int nextBar = 0;
@@ -174,6 +264,8 @@ struct MusicBedStream::State {
   std::size_t fade = 0;
   PartState parts[5];
   std::vector<float> mono;
+  std::vector<std::vector<float>> layerSamples;  // one a sounding note
+  std::unique_ptr<Workers> workers;
 };
 
 MusicBedStream::MusicBedStream() = default;
@@ -182,11 +274,13 @@ MusicBedStream::~MusicBedStream() = default;
 bool MusicBedStream::open(const std::string& name, double seconds) {
   const MusicBedRow* bed = findBed(name);
   if (!usable(bed, seconds)) return false;
+  std::unique_ptr<Workers> workers = state_ ? std::move(state_->workers) : nullptr;
   state_ = std::make_unique<State>();
   state_->bed = bed;
   state_->bars = barsFor(*bed, seconds);
   state_->size = silentFrames(partSeconds(*bed, state_->bars));
   state_->fade = std::size_t(std::floor(std::min(seconds * 0.25, 2.0) * kSoundRate));
+  state_->workers = std::move(workers);
   frames_ = std::size_t(std::floor(seconds * kSoundRate));
   at_ = 0;
   return true;
@@ -194,19 +288,62 @@ bool MusicBedStream::open(const std::string& name, double seconds) {
 
 std::size_t MusicBedStream::next(std::size_t count, float* left, float* right) {
   if (!state_) return 0;
+  std::size_t made = 0;
+  while (made < count && at_ < frames_) {
+    const std::size_t n = nextChunk(std::min(count - made, kChunk), left + made, right + made);
+    made += n;
+  }
+  return made;
+}
+
+// The notes sounding in the chunk are made side by side, each into its own
+// buffer, then added up in the order a whole part adds them: every sum
+// starts from +0, which adding a note's +0 or -0 leaves alone, so the sums
+// are those of adding each note in place.
+std::size_t MusicBedStream::nextChunk(std::size_t count, float* left, float* right) {
   State& s = *state_;
   const std::size_t from = at_, to = from + std::min(count, frames_ - at_);
   const std::size_t n = to - from;
   std::fill_n(left, n, 0.0f);
   std::fill_n(right, n, 0.0f);
   const double bar = 4 * (60 / s.bed->tempo);
+  struct Task {
+    std::size_t part;
+    ToneLayer* tone;
+    NoiseLayer* noise;
+  };
+  std::vector<Task> tasks;
   for (std::size_t k = 0; k < 5; ++k) {
     State::PartState& p = s.parts[k];
     while (p.nextBar < s.bars && p.nextBar * bar * kSoundRate < double(to))
       barLayers(*s.bed, s.bars, kPans[k].part, p.nextBar++, s.size, p.tones, p.noises);
+    for (ToneLayer& l : p.tones)
+      if (l.first() < to) tasks.push_back({k, &l, nullptr});
+    for (NoiseLayer& l : p.noises)
+      if (l.first() < to) tasks.push_back({k, nullptr, &l});
+  }
+  if (s.layerSamples.size() < tasks.size()) s.layerSamples.resize(tasks.size());
+  if (!s.workers && tasks.size() > 1) s.workers = std::make_unique<Workers>(usableCores());
+  auto make = [&](std::size_t t) {
+    std::vector<float>& out = s.layerSamples[t];
+    out.assign(n, 0.0f);
+    if (tasks[t].tone)
+      tasks[t].tone->add(from, to, out.data());
+    else
+      tasks[t].noise->add(from, to, out.data());
+  };
+  if (s.workers)
+    s.workers->run(tasks.size(), make);
+  else
+    for (std::size_t t = 0; t < tasks.size(); ++t) make(t);
+  std::size_t t = 0;
+  for (std::size_t k = 0; k < 5; ++k) {
     s.mono.assign(n, 0.0f);
-    for (ToneLayer& l : p.tones) l.add(from, to, s.mono.data());
-    for (NoiseLayer& l : p.noises) l.add(from, to, s.mono.data());
+    for (; t < tasks.size() && tasks[t].part == k; ++t) {
+      const float* v = s.layerSamples[t].data();
+      for (std::size_t i = 0; i < n; ++i) s.mono[i] += v[i];
+    }
+    State::PartState& p = s.parts[k];
     std::erase_if(p.tones, [to](const ToneLayer& l) { return l.end() <= to; });
     std::erase_if(p.noises, [to](const NoiseLayer& l) { return l.end() <= to; });
     const float gl = kPans[k].left, gr = kPans[k].right;

@@ -46,7 +46,8 @@ bool composeMusicBed(const std::string& name, double seconds, MusicBedParts& par
 bool renderMusicBed(const std::string& name, double seconds, SoundTrack& track);
 
 // The same samples a stretch at a time, holding only the notes that sound
-// in it: for a bed too long to keep whole.
+// in it: for a bed too long to keep whole. The notes are made on a few
+// threads (up to one a core, eight at most); the sum is the same.
 class MusicBedStream {
  public:
   MusicBedStream();
@@ -58,6 +59,7 @@ class MusicBedStream {
   std::size_t next(std::size_t count, float* left, float* right);
 
  private:
+  std::size_t nextChunk(std::size_t count, float* left, float* right);
   struct State;
   std::unique_ptr<State> state_;
   std::size_t frames_ = 0, at_ = 0;
