@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -176,7 +177,11 @@ namespace {
 class Workers {
  public:
   explicit Workers(unsigned threads) {
-    for (unsigned k = 1; k < threads; ++k) threads_.emplace_back([this] { loop(); });
+    // A thread that can't start (no room for its stack) leaves the work to the others.
+    try {
+      for (unsigned k = 1; k < threads; ++k) threads_.emplace_back([this] { loop(); });
+    } catch (const std::system_error&) {
+    }
   }
   ~Workers() {
     {
