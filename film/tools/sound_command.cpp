@@ -2,6 +2,7 @@
 // and effects and writes voice.wav, music.wav, sfx-1.wav, sfx-2.wav and
 // sound-cues.txt (beside the film without --out), printing the cue sheet;
 // exits 1 when a file fails to write or the voice or music can't be read.
+// A long export reports how far it has come on stderr.
 // vellora-film sound info FILE: what the film's sound reader makes of a file.
 // vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE: one built-in
 // sound, or a music bed for SECONDS (four bars without), as a 24-bit WAV.
