@@ -167,7 +167,6 @@ std::vector<Fingerprint> exportAll() {
     }
     // The cue sheet's fingerprint: its bytes as one channel.
     const std::string sheet = folder.read("out-" + c.name + "/sound-cues.txt");
-    if (std::getenv("VELLORA_SHOW_SHEETS")) std::printf("%s\n%s\n", c.name.c_str(), sheet.c_str());
     EXPECT_EQ(sheet, text);
     sl::SoundTrack bytes;
     for (char ch : sheet) bytes.left.push_back(float(static_cast<unsigned char>(ch)));
