@@ -2,6 +2,7 @@
 // and effects and writes voice.wav, music.wav, sfx-1.wav, sfx-2.wav and
 // sound-cues.txt (beside the film without --out), printing the cue sheet;
 // exits 1 when a file fails to write or the voice or music can't be read.
+// A long export reports how far it has come on stderr.
 // vellora-film sound info FILE: what the film's sound reader makes of a file.
 // vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE: one built-in
 // sound, or a music bed for SECONDS (four bars without), as a 24-bit WAV.
@@ -11,6 +12,7 @@
 #include "sound_command.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,25 @@ const char* const kUsage =
 
 int usage(const std::string& what) { return usageMistake(what, kUsage); }
 
+// A long export says how far it has come on stderr, a line every few
+// seconds once it has run for a few; a short one says nothing.
+class ExportProgress {
+ public:
+  void operator()(const char* stage, double seconds, double total) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(3) || now - last_ < std::chrono::seconds(3)) return;
+    last_ = now;
+    const char* what = std::strcmp(stage, "music") == 0    ? "measuring the voice and music"
+                       : std::strcmp(stage, "levels") == 0 ? "finding the levels"
+                                                           : "writing the tracks";
+    std::fprintf(stderr, "sound export: %s, %.0f of %.0f s\n", what, seconds, total);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_ = start_;
+};
+
 int exportCommand(int argc, char** argv) {
   std::string out;
   for (int i = 4; i < argc; i += 2) {
@@ -63,7 +84,7 @@ int exportCommand(int argc, char** argv) {
   std::string text, error;
   std::vector<std::string> unreadable;
   bool silent = false;
-  const bool ok = exportFilmSound(film, out, &text, &error, &unreadable, &silent);
+  const bool ok = exportFilmSound(film, out, &text, &error, &unreadable, &silent, ExportProgress());
   std::fwrite(text.data(), 1, text.size(), stdout);
   // Silence is the sound of a silent film, not a failure: the tracks are
   // written all the same, so a batch export of many films goes through.

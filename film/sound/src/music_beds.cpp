@@ -1,8 +1,17 @@
 #include "film/sound/music_beds.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace sl {
@@ -59,65 +68,78 @@ int barsFor(const MusicBedRow& bed, double seconds) {
   return std::max(2, int(std::ceil((seconds - 0.4) / bar)));
 }
 
-// One part of the bed, bar after bar. The parts never touch each other's
-// buffers, so making them one at a time gives the same samples as all at
-// once while holding one part in memory.
-std::vector<float> composePart(const MusicBedRow& bed, int bars, Part part) {
+// The layers of one part for bar m, in the order they add up, for parts of
+// size samples. Every layer of bar m starts at or after m bars.
+void barLayers(const MusicBedRow& bed, int bars, Part part, int m, std::size_t size, std::vector<ToneLayer>& tones,
+               std::vector<NoiseLayer>& noises) {
   const Style& style = kStyles[bed.style];
   const int* rhythm = kRhythm[bed.style];
   const double beat = 60 / bed.tempo;
   const double bar = 4 * beat;
-  std::vector<float> out = silentSamples(bars * bar + 2.5);
   auto freq = [](int note) { return noteFrequency(double(note)); };
-  for (int m = 0; m < bars; ++m) {
-    const double o = m * bar;
-    const bool last = m == bars - 1;
-    const int c = last ? 0 : m % 4;  // the piece closes on the first chord
-    const int* chord = bed.chords[c];
-    switch (part) {
-      case Part::Pad:
-        if (bed.pad > 0)
-          for (int i = 0; i < 3; ++i)
-            for (int j = -1; j <= 1; j += 2) {
-              const double voice = bar + 0.6;
-              addTone(
-                  out, o, voice, constant(freq(chord[i] + bed.root) * (1 + 0.0025 * j)),
-                  [voice](double t) { return std::min(1.0, (voice - t) / 0.6) * std::min(1.0, 2 * t); },
-                  bed.pad * 0.05, 1);
-            }
-        break;
-      case Part::Bass: {
-        const int notes = last ? 1 : style.bassNotes;
-        for (int i = 0; i < notes; ++i) {
-          const double tau = style.bassDecay;
-          const double gain = bed.style == 3 && i % 2 == 1 ? 0.16 : 0.24;
-          addTone(
-              out, o + i * bar / notes, 1.6 * beat, constant(freq(bed.bass[c] + bed.root - 24)),
-              [tau](double t) { return std::exp(-t / tau) * std::min(1.0, t / 0.008); }, gain, 1);
-        }
-        break;
+  const double o = m * bar;
+  const bool last = m == bars - 1;
+  const int c = last ? 0 : m % 4;  // the piece closes on the first chord
+  const int* chord = bed.chords[c];
+  switch (part) {
+    case Part::Pad:
+      if (bed.pad > 0)
+        for (int i = 0; i < 3; ++i)
+          for (int j = -1; j <= 1; j += 2) {
+            const double voice = bar + 0.6;
+            tones.emplace_back(
+                size, o, voice, constant(freq(chord[i] + bed.root) * (1 + 0.0025 * j)),
+                [voice](double t) { return std::min(1.0, (voice - t) / 0.6) * std::min(1.0, 2 * t); },
+                bed.pad * 0.05, 1);
+          }
+      break;
+    case Part::Bass: {
+      const int notes = last ? 1 : style.bassNotes;
+      for (int i = 0; i < notes; ++i) {
+        const double tau = style.bassDecay;
+        const double gain = bed.style == 3 && i % 2 == 1 ? 0.16 : 0.24;
+        tones.emplace_back(
+            size, o + i * bar / notes, 1.6 * beat, constant(freq(bed.bass[c] + bed.root - 24)),
+            [tau](double t) { return std::exp(-t / tau) * std::min(1.0, t / 0.008); }, gain, 1);
       }
-      case Part::MalletEven:
-      case Part::MalletOdd:
-        for (int k = 0; k < (last ? 1 : 8); ++k) {
-          const int v = rhythm[k];
-          if (v < 0 || (k % 2 == 1) != (part == Part::MalletOdd)) continue;
-          const int tone = v == 3 ? chord[0] + 12 : chord[v];
-          const double start = o + k * beat * 0.5 + (k % 2 == 1 ? style.malletSwing * beat : 0.0);
-          const double len = last ? 1.8 : style.malletLength;
-          const double gain = last || k == 0 ? 0.2 : 0.16;
-          addMallet(out, start, freq(bed.root + 12 + tone), len, gain, 0.7);
-        }
-        break;
-      case Part::Shaker:
-        if (bed.shaker > 0 && !last)
-          for (int l = 0; l < 8; ++l)
-            addNoise(
-                out, o + l * beat * 0.5, 0.05, constant(6500), 1.2,
-                [](double t) { return std::exp(-t / 0.012) * std::min(1.0, t / 0.004); },
-                bed.shaker * 0.05 * (l % 2 == 1 ? 1.0 : 0.6), std::uint32_t(61 + l), 2);
-        break;
+      break;
     }
+    case Part::MalletEven:
+    case Part::MalletOdd:
+      for (int k = 0; k < (last ? 1 : 8); ++k) {
+        const int v = rhythm[k];
+        if (v < 0 || (k % 2 == 1) != (part == Part::MalletOdd)) continue;
+        const int tone = v == 3 ? chord[0] + 12 : chord[v];
+        const double start = o + k * beat * 0.5 + (k % 2 == 1 ? style.malletSwing * beat : 0.0);
+        const double len = last ? 1.8 : style.malletLength;
+        const double gain = last || k == 0 ? 0.2 : 0.16;
+        malletLayers(tones, size, start, freq(bed.root + 12 + tone), len, gain, 0.7);
+      }
+      break;
+    case Part::Shaker:
+      if (bed.shaker > 0 && !last)
+        for (int l = 0; l < 8; ++l)
+          noises.emplace_back(
+              size, o + l * beat * 0.5, 0.05, constant(6500), 1.2,
+              [](double t) { return std::exp(-t / 0.012) * std::min(1.0, t / 0.004); },
+              bed.shaker * 0.05 * (l % 2 == 1 ? 1.0 : 0.6), std::uint32_t(61 + l), 2);
+      break;
+  }
+}
+
+double partSeconds(const MusicBedRow& bed, int bars) { return bars * (4 * (60 / bed.tempo)) + 2.5; }
+
+// One part of the bed, bar after bar. The parts never touch each other's
+// buffers, so making them one at a time gives the same samples as all at
+// once while holding one part in memory.
+std::vector<float> composePart(const MusicBedRow& bed, int bars, Part part) {
+  std::vector<float> out = silentSamples(partSeconds(bed, bars));
+  for (int m = 0; m < bars; ++m) {
+    std::vector<ToneLayer> tones;
+    std::vector<NoiseLayer> noises;
+    barLayers(bed, bars, part, m, out.size(), tones, noises);
+    for (ToneLayer& l : tones) l.add(0, out.size(), out.data());
+    for (NoiseLayer& l : noises) l.add(0, out.size(), out.data());
   }
   return out;
 }
@@ -140,34 +162,224 @@ bool composeMusicBed(const std::string& name, double seconds, MusicBedParts& par
   return true;
 }
 
-bool renderMusicBed(const std::string& name, double seconds, SoundTrack& track) {
+// Even eighths lean left, odd ones right.
+struct PartPan {
+  Part part;
+  float left, right;
+};
+constexpr PartPan kPans[] = {{Part::Pad, 1, 1}, {Part::Bass, 1, 1}, {Part::MalletEven, 1, 0.6f},
+                             {Part::MalletOdd, 0.6f, 1}, {Part::Shaker, 0.8f, 1}};
+
+namespace {
+
+// A few threads that run the tasks of one call between them, the caller
+// among them; started once for a stream and kept.
+class Workers {
+ public:
+  explicit Workers(unsigned threads) {
+    // A thread that can't start (no room for its stack) leaves the work to the others.
+    try {
+      for (unsigned k = 1; k < threads; ++k) threads_.emplace_back([this] { loop(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  // task(0) ... task(count - 1), back when all are done.
+  void run(std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (threads_.empty() || count < 2) {
+      for (std::size_t k = 0; k < count; ++k) task(k);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      task_ = &task;
+      count_ = count;
+      next_ = 0;
+      busy_ = threads_.size();
+      ++round_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_ == 0; });
+    task_ = nullptr;
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      const std::size_t k = next_.fetch_add(1);
+      if (k >= count_) return;
+      (*task_)(k);
+    }
+  }
+  void loop() {
+    std::uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+        if (stop_) return;
+        seen = round_;
+      }
+      work();
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(std::size_t)>* task_ = nullptr;
+  std::size_t count_ = 0, busy_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::uint64_t round_ = 0;
+  bool stop_ = false;
+};
+
+// The cores this process may run on, at most 8.
+unsigned usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return unsigned(std::clamp(n, 1, 8));
+}
+
+// Frames made at once: each sounding note fills a buffer of this many.
+constexpr std::size_t kChunk = 32768;
+
+}  // namespace
+
+struct MusicBedStream::State {
+  struct PartState {
+    int nextBar = 0;
+    std::vector<ToneLayer> tones;  // sounding or still to come, in the order they add up
+    std::vector<NoiseLayer> noises;
+  };
+  const MusicBedRow* bed = nullptr;
+  int bars = 0;
+  std::size_t size = 0;  // a part's length, at least the bed's
+  std::size_t fade = 0;
+  PartState parts[5];
+  std::vector<float> mono;
+  std::vector<std::vector<float>> layerSamples;  // one a sounding note
+  std::unique_ptr<Workers> workers;
+};
+
+MusicBedStream::MusicBedStream() = default;
+MusicBedStream::~MusicBedStream() = default;
+
+bool MusicBedStream::open(const std::string& name, double seconds) {
   const MusicBedRow* bed = findBed(name);
   if (!usable(bed, seconds)) return false;
-  const int bars = barsFor(*bed, seconds);
-  track.rate = kSoundRate;
-  track.left.clear();
-  track.right.clear();
-  // Even eighths lean left, odd ones right. One part is held at a time.
-  const struct {
-    Part part;
-    double left, right;
-  } mix[] = {{Part::Pad, 1, 1}, {Part::Bass, 1, 1}, {Part::MalletEven, 1, 0.6}, {Part::MalletOdd, 0.6, 1},
-             {Part::Shaker, 0.8, 1}};
-  for (const auto& m : mix) addMono(track, composePart(*bed, bars, m.part), m.left, m.right);
-  const std::size_t n = std::size_t(std::floor(seconds * kSoundRate));
-  track.left.resize(n, 0.0f);
-  track.right.resize(n, 0.0f);
-  for (std::size_t i = 0; i < n && i < 19200; ++i) {
+  std::unique_ptr<Workers> workers = state_ ? std::move(state_->workers) : nullptr;
+  state_ = std::make_unique<State>();
+  state_->bed = bed;
+  state_->bars = barsFor(*bed, seconds);
+  state_->size = silentFrames(partSeconds(*bed, state_->bars));
+  state_->fade = std::size_t(std::floor(std::min(seconds * 0.25, 2.0) * kSoundRate));
+  state_->workers = std::move(workers);
+  frames_ = std::size_t(std::floor(seconds * kSoundRate));
+  at_ = 0;
+  return true;
+}
+
+std::size_t MusicBedStream::next(std::size_t count, float* left, float* right) {
+  if (!state_) return 0;
+  std::size_t made = 0;
+  while (made < count && at_ < frames_) {
+    const std::size_t n = nextChunk(std::min(count - made, kChunk), left + made, right + made);
+    made += n;
+  }
+  return made;
+}
+
+// The notes sounding in the chunk are made side by side, each into its own
+// buffer, then added up in the order a whole part adds them: every sum
+// starts from +0, which adding a note's +0 or -0 leaves alone, so the sums
+// are those of adding each note in place.
+std::size_t MusicBedStream::nextChunk(std::size_t count, float* left, float* right) {
+  State& s = *state_;
+  const std::size_t from = at_, to = from + std::min(count, frames_ - at_);
+  const std::size_t n = to - from;
+  std::fill_n(left, n, 0.0f);
+  std::fill_n(right, n, 0.0f);
+  const double bar = 4 * (60 / s.bed->tempo);
+  struct Task {
+    std::size_t part;
+    ToneLayer* tone;
+    NoiseLayer* noise;
+  };
+  std::vector<Task> tasks;
+  for (std::size_t k = 0; k < 5; ++k) {
+    State::PartState& p = s.parts[k];
+    while (p.nextBar < s.bars && p.nextBar * bar * kSoundRate < double(to))
+      barLayers(*s.bed, s.bars, kPans[k].part, p.nextBar++, s.size, p.tones, p.noises);
+    for (ToneLayer& l : p.tones)
+      if (l.first() < to) tasks.push_back({k, &l, nullptr});
+    for (NoiseLayer& l : p.noises)
+      if (l.first() < to) tasks.push_back({k, nullptr, &l});
+  }
+  if (s.layerSamples.size() < tasks.size()) s.layerSamples.resize(tasks.size());
+  if (!s.workers && tasks.size() > 1) s.workers = std::make_unique<Workers>(usableCores());
+  auto make = [&](std::size_t t) {
+    std::vector<float>& out = s.layerSamples[t];
+    out.assign(n, 0.0f);
+    if (tasks[t].tone)
+      tasks[t].tone->add(from, to, out.data());
+    else
+      tasks[t].noise->add(from, to, out.data());
+  };
+  if (s.workers)
+    s.workers->run(tasks.size(), make);
+  else
+    for (std::size_t t = 0; t < tasks.size(); ++t) make(t);
+  std::size_t t = 0;
+  for (std::size_t k = 0; k < 5; ++k) {
+    s.mono.assign(n, 0.0f);
+    for (; t < tasks.size() && tasks[t].part == k; ++t) {
+      const float* v = s.layerSamples[t].data();
+      for (std::size_t i = 0; i < n; ++i) s.mono[i] += v[i];
+    }
+    State::PartState& p = s.parts[k];
+    std::erase_if(p.tones, [to](const ToneLayer& l) { return l.end() <= to; });
+    std::erase_if(p.noises, [to](const NoiseLayer& l) { return l.end() <= to; });
+    const float gl = kPans[k].left, gr = kPans[k].right;
+    for (std::size_t i = 0; i < n; ++i) {
+      left[i] += gl * s.mono[i];
+      right[i] += gr * s.mono[i];
+    }
+  }
+  for (std::size_t i = from; i < to && i < 19200; ++i) {
     const float g = float(i) / 19200.0f;
-    track.left[i] *= g;
-    track.right[i] *= g;
+    left[i - from] *= g;
+    right[i - from] *= g;
   }
-  const std::size_t fade = std::size_t(std::floor(std::min(seconds * 0.25, 2.0) * kSoundRate));
-  for (std::size_t j = 0; j < fade && j < n; ++j) {
-    const float g = float(j) / float(fade);
-    track.left[n - 1 - j] *= g;
-    track.right[n - 1 - j] *= g;
+  for (std::size_t i = from; i < to; ++i) {
+    const std::size_t j = frames_ - 1 - i;
+    if (j >= s.fade) continue;
+    const float g = float(j) / float(s.fade);
+    left[i - from] *= g;
+    right[i - from] *= g;
   }
+  at_ = to;
+  return n;
+}
+
+bool renderMusicBed(const std::string& name, double seconds, SoundTrack& track) {
+  MusicBedStream bed;
+  if (!bed.open(name, seconds)) return false;
+  track.rate = kSoundRate;
+  track.left.assign(bed.frames(), 0.0f);
+  track.right.assign(bed.frames(), 0.0f);
+  bed.next(bed.frames(), track.left.data(), track.right.data());
   return true;
 }
 

@@ -1,12 +1,18 @@
 #include "film/sound/sound_export.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "film/sound/mix_stream.h"
 #include "platform/files.h"
 
 namespace sl {
@@ -45,13 +51,12 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 std::uint64_t wavMaxFrames(int bits) { return (std::uint64_t(0xFFFFFFFFu) - 36) / (2 * std::uint64_t(bits / 8)); }
 
-std::string wavBytes(const SoundTrack& track, int bits) {
-  const unsigned b = bits == 16 ? 2 : 3;
-  const std::uint64_t frames = track.left.size();
-  if (frames > wavMaxFrames(int(b * 8)) || track.right.size() < frames) return {};
+namespace {
+
+// The 44-byte header of a stereo WAV of frames at 48000 Hz, b bytes a sample.
+std::string wavHeader(std::uint64_t frames, unsigned b) {
   const std::uint64_t d = frames * 2 * b;
   std::string s;
-  s.reserve(std::size_t(44 + d));
   s += "RIFF";
   put32(s, std::uint32_t(d + 36));
   s += "WAVEfmt ";
@@ -64,10 +69,13 @@ std::string wavBytes(const SoundTrack& track, int bits) {
   put16(s, b * 8);
   s += "data";
   put32(s, std::uint32_t(d));
+  return s;
+}
+
+// frames of left and right as interleaved little-endian samples of b bytes.
+void wavSamples(const float* left, const float* right, std::size_t frames, unsigned b, char* p) {
   const double scale = b == 3 ? 8388608.0 : 32768.0;
-  std::size_t at = s.size();
-  s.resize(std::size_t(44 + d));
-  char* p = s.data();
+  std::size_t at = 0;
   auto sample = [&](float x) {
     double v = double(x) * scale;
     if (std::isnan(v)) v = 0;
@@ -75,10 +83,21 @@ std::string wavBytes(const SoundTrack& track, int bits) {
     const std::int32_t i = std::int32_t(std::round(v));
     for (unsigned k = 0; k < b; ++k) p[at++] = char(std::uint32_t(i) >> (8 * k) & 0xFF);
   };
-  for (std::uint64_t f = 0; f < frames; ++f) {
-    sample(track.left[f]);
-    sample(track.right[f]);
+  for (std::size_t f = 0; f < frames; ++f) {
+    sample(left[f]);
+    sample(right[f]);
   }
+}
+
+}  // namespace
+
+std::string wavBytes(const SoundTrack& track, int bits) {
+  const unsigned b = bits == 16 ? 2 : 3;
+  const std::uint64_t frames = track.left.size();
+  if (frames > wavMaxFrames(int(b * 8)) || track.right.size() < frames) return {};
+  std::string s = wavHeader(frames, b);
+  s.resize(std::size_t(44 + frames * 2 * b));
+  wavSamples(track.left.data(), track.right.data(), std::size_t(frames), b, s.data() + 44);
   return s;
 }
 
@@ -122,23 +141,122 @@ std::string soundCuesText(const FilmSound& film, const SoundMix& mix) {
   return out;
 }
 
+namespace {
+
+std::atomic<unsigned long> g_tempCounter{0};
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// One track written a block at a time under a temporary name in its folder,
+// renamed over its own name only once every track is whole; dropped (and
+// its temporary removed) otherwise.
+class TrackFile {
+ public:
+  ~TrackFile() { drop(); }
+
+  bool create(const std::string& path, std::string* error) {
+    path_ = path;
+    // The replacement keeps the old file's permission bits.
+    struct stat old {};
+    const bool keepMode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    temp_ = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter.fetch_add(1));
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      const int err = errno;
+      temp_.clear();
+      if (err == ENOENT || err == ENOTDIR) {
+        if (error) *error = "no such folder: " + folderOf(path);
+        return false;
+      }
+      return fail(error, "cannot write", err);
+    }
+    if (keepMode) (void)::fchmod(fd_, old.st_mode & 07777);
+    return true;
+  }
+
+  bool write(const char* p, std::size_t n, std::string* error) {
+    while (n > 0) {
+      const ssize_t done = ::write(fd_, p, n);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return fail(error, "cannot write", done < 0 ? errno : ENOSPC);
+      p += done;
+      n -= std::size_t(done);
+    }
+    return true;
+  }
+
+  // Flushed to disk and closed, ready to rename.
+  bool finish(std::string* error) {
+    if (::fsync(fd_) != 0) return fail(error, "cannot flush", errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return fail(error, "cannot close", errno);
+    return true;
+  }
+
+  bool rename(std::string* error) {
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) return fail(error, "cannot rename onto", errno);
+    temp_.clear();
+    return true;
+  }
+
+  void drop() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+ private:
+  bool fail(std::string* error, const char* what, int err) {
+    if (error) *error = std::string(what) + " " + path_ + ": " + std::strerror(err);
+    return false;
+  }
+  std::string path_, temp_;
+  int fd_ = -1;
+};
+
+void syncFolder(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+// The mix is made twice, a block at a time: the first pass finds how far
+// the -1 dB ceiling brings music and effects down, the second writes the
+// tracks so scaled and measures their levels for the cue sheet. Memory
+// follows the block, not the film's length.
 bool exportFilmSound(const FilmSound& film, const std::string& folder, std::string* text, std::string* error,
-                     std::vector<std::string>* unreadable, bool* silent) {
+                     std::vector<std::string>* unreadable, bool* silent, const SoundExportProgress& progress) {
   if (error) error->clear();
   if (unreadable) unreadable->clear();
   auto failed = [&](const std::string& why) {
     if (error && error->empty()) *error = why;
     return false;
   };
+  const std::string dir = !folder.empty() ? folder : !film.folder.empty() ? film.folder : std::string(".");
   SoundMix mix;
+  MixStream stream;
+  const double seconds = double(std::floor(std::max(film.duration, 0.1) * kSoundRate)) / kSoundRate;
+  auto report = [&](const char* stage, std::size_t frames) {
+    if (progress) progress(stage, double(frames) / kSoundRate, seconds);
+  };
   try {
-    if (!mixFilmSound(film, mix)) return failed(mix.notes.empty() ? "the mix failed" : mix.notes.front());
+    if (!stream.open(film, mix, dir, [&](std::size_t frames) { report("music", frames); }))
+      return failed(mix.notes.empty() ? "the mix failed" : mix.notes.front());
   } catch (const std::bad_alloc&) {
     return failed("not enough memory to mix the film's sound");
   }
   if (silent) *silent = film.voice.empty() && !film.hasMusic && film.sounds.empty() && mix.cues.empty();
   if (unreadable) *unreadable = mix.unreadable;
-  const std::string dir = !folder.empty() ? folder : !film.folder.empty() ? film.folder : std::string(".");
   static const char* const kNames[] = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt"};
   bool ok = true;
   // The film's own sounds may sit where the tracks go (a voice called
@@ -154,23 +272,103 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
         break;
       }
   }
-  const SoundTrack* tracks[] = {&mix.voice, &mix.music, &mix.effects1, &mix.effects2};
+  const std::size_t frames = stream.frames();
+  if (frames > wavMaxFrames(24)) {
+    ok = failed("can't write " + dir + "/voice.wav: " + std::to_string(frames) +
+                " frames are more than a WAV file holds");
+  }
+
   bool trackFailed = false;
-  for (int i = 0; i < 4 && ok; ++i) {
-    std::string why;
-    if (!writeWav(dir + "/" + kNames[i], *tracks[i], 24, &why)) {
+  std::string why;
+  MixBlock block;
+  MixCeiling ceiling;
+  while (stream.next(block, &why)) {
+    ceiling.add(block);
+    report("levels", block.from + block.frames);
+  }
+  if (!why.empty()) {
+    if (text) *text = soundCuesText(film, mix);
+    return failed(why);
+  }
+  const double gain = ceiling.finish(mix);
+
+  TrackFile files[4];
+  bool writing = ok && !trackFailed;
+  for (int i = 0; i < 4 && writing; ++i)
+    if (!files[i].create(dir + "/" + kNames[i], &why)) {
       ok = failed(why);
+      writing = false;
+      trackFailed = true;
+    }
+  for (int i = 0; i < 4 && writing; ++i) {
+    const std::string header = wavHeader(frames, 3);
+    if (!files[i].write(header.data(), header.size(), &why)) {
+      ok = failed(why);
+      writing = false;
       trackFailed = true;
     }
   }
+  // The levels come from the blocks as written, so the pass runs to its end
+  // even when a write has failed: the cue sheet handed back stays whole.
+  stream.rewind();
+  MixLevels levels(stream.hasVoice() && film.hasMusic);
+  std::string bytes;
+  std::string readError;
+  while (stream.next(block, &readError)) {
+    scaleBlock(block, gain);
+    levels.add(block);
+    if (writing) {
+      const std::vector<float>* channels[4][2] = {{&block.voiceLeft, &block.voiceRight},
+                                                  {&block.musicLeft, &block.musicRight},
+                                                  {&block.effects1Left, &block.effects1Right},
+                                                  {&block.effects2Left, &block.effects2Right}};
+      bytes.resize(block.frames * 6);
+      for (int i = 0; i < 4 && writing; ++i) {
+        wavSamples(channels[i][0]->data(), channels[i][1]->data(), block.frames, 3, bytes.data());
+        if (!files[i].write(bytes.data(), bytes.size(), &why)) {
+          ok = failed(why);
+          writing = false;
+          trackFailed = true;
+        }
+      }
+    }
+    report("tracks", block.from + block.frames);
+  }
+  if (!readError.empty()) {
+    ok = failed(readError);
+    trackFailed = true;
+  }
+  levels.finish(mix);
+  for (int i = 0; i < 4 && writing && !trackFailed; ++i)
+    if (!files[i].finish(&why)) {
+      ok = failed(why);
+      trackFailed = true;
+    }
+  // Every track is whole: only now do they replace the earlier ones. A
+  // folder standing where a track goes would stop the renames half way.
+  for (int i = 0; i < 4 && writing && !trackFailed; ++i) {
+    const std::string path = dir + "/" + kNames[i];
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      ok = failed("cannot rename onto " + path + ": " + std::strerror(EISDIR));
+      trackFailed = true;
+    }
+  }
+  for (int i = 0; i < 4 && writing && !trackFailed; ++i)
+    if (!files[i].rename(&why)) {
+      ok = failed(why);
+      trackFailed = true;
+    }
+  for (TrackFile& f : files) f.drop();
+  if (writing && !trackFailed) syncFolder(dir);
+
   const std::string sheet = soundCuesText(film, mix);
   if (text) *text = sheet;
-  // A track that failed leaves the earlier export's file (or none) in its
+  // A track that failed leaves the earlier export's files (or none) in their
   // place: a fresh cue sheet would describe tracks that aren't there.
   if (trackFailed) return false;
   bool clash = false;
   for (const std::string& read : mix.filesRead) clash = clash || sameFile(dir + "/sound-cues.txt", read);
-  std::string why;
   if (clash)
     ok = failed("sound-cues.txt is a sound the film reads");
   else if (!platform::writeFileAtomically(dir + "/sound-cues.txt", sheet, &why))

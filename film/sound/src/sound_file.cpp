@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -258,25 +259,34 @@ class FrameStream {
   bool next(std::vector<float>& left, std::vector<float>& right) {
     if (at_ >= end_ || failed_) return false;
     const u64 from = at_, to = std::min(end_, at_ + step_);
-    const u64 first = place(l_, from).a, last = place(l_, to - 1).e;
-    const std::size_t stride = std::size_t(l_.bits / 8) * l_.channels;
-    bytes_.resize(std::size_t(last - first + 1) * stride);
-    if (!src_.readAll(l_.dataAt + first * stride, bytes_.data(), bytes_.size())) {
+    left.resize(std::size_t(to - from));
+    right.resize(left.size());
+    if (!decode(src_, l_, from, to, bytes_, left.data(), right.data())) {
       failed_ = true;
       return false;
     }
-    left.resize(std::size_t(to - from));
-    right.resize(left.size());
-    const std::size_t second = l_.channels > 1 ? l_.bits / 8 : 0;
-    withSample(l_, [&](auto sample) {
+    at_ = to;
+    return true;
+  }
+  // Output frames [from, to) (to at most l.outFrames), read from only the
+  // sample data they need; false when the file fails to read.
+  static bool decode(Source& src, const Layout& l, u64 from, u64 to, std::vector<u8>& bytes, float* left,
+                     float* right) {
+    if (from >= to) return true;
+    const u64 first = place(l, from).a, last = place(l, to - 1).e;
+    const std::size_t stride = std::size_t(l.bits / 8) * l.channels;
+    bytes.resize(std::size_t(last - first + 1) * stride);
+    if (!src.readAll(l.dataAt + first * stride, bytes.data(), bytes.size())) return false;
+    const std::size_t second = l.channels > 1 ? l.bits / 8 : 0;
+    withSample(l, [&](auto sample) {
       for (u64 k = from; k < to; ++k) {
-        const Place p = place(l_, k);
-        const u8* pa = bytes_.data() + (p.a - first) * stride;
-        const u8* pe = bytes_.data() + (p.e - first) * stride;
+        const Place p = place(l, k);
+        const u8* pa = bytes.data() + (p.a - first) * stride;
+        const u8* pe = bytes.data() + (p.e - first) * stride;
         const float la = sample(pa), ra = sample(pa + second);
         float& outL = left[std::size_t(k - from)];
         float& outR = right[std::size_t(k - from)];
-        if (l_.rate == kSoundRate) {
+        if (l.rate == kSoundRate) {
           outL = la;
           outR = ra;
           continue;
@@ -286,7 +296,6 @@ class FrameStream {
         outR = float(double(ra) + double(re - ra) * p.f);
       }
     });
-    at_ = to;
     return true;
   }
   bool failed() const { return failed_; }
@@ -410,6 +419,45 @@ bool streamSoundFile(const std::string& path, const SoundBlock& block, std::stri
   if (!file.open(path) || file.st.st_size < 12) return fail(error, kSoundUnreadable, &path);
   Source src(file.fd, u64(file.st.st_size));
   return streamFrames(src, &path, kMaxSoundFrames, nullptr, error, block);
+}
+
+struct SoundFileReader::State {
+  OpenFile file;
+  std::unique_ptr<Source> src;
+  Layout layout;
+  std::string path;
+  std::vector<u8> bytes;
+};
+
+SoundFileReader::SoundFileReader() = default;
+SoundFileReader::~SoundFileReader() = default;
+
+bool SoundFileReader::open(const std::string& path, std::string* error) {
+  state_.reset();
+  auto s = std::make_unique<State>();
+  s->path = path;
+  if (!s->file.open(path) || s->file.st.st_size < 12) return fail(error, kSoundUnreadable, &path);
+  s->src = std::make_unique<Source>(s->file.fd, u64(s->file.st.st_size));
+  const char* message = walk(*s->src, s->layout);
+  if (!message) message = measure(s->layout);
+  bool failed = false;
+  if (!message && hasNonFiniteSample(*s->src, s->layout, failed)) message = kSoundNotFinite;
+  if (failed) message = kSoundUnreadable;
+  if (message) return fail(error, message, &path);
+  state_ = std::move(s);
+  return true;
+}
+
+void SoundFileReader::close() { state_.reset(); }
+
+std::uint64_t SoundFileReader::frames() const { return state_ ? state_->layout.outFrames : 0; }
+
+bool SoundFileReader::read(std::uint64_t from, std::size_t count, float* left, float* right, std::string* error) {
+  if (!state_ || from > state_->layout.outFrames || count > state_->layout.outFrames - from)
+    return fail(error, kSoundUnreadable, state_ ? &state_->path : nullptr);
+  if (!FrameStream::decode(*state_->src, state_->layout, from, from + count, state_->bytes, left, right))
+    return fail(error, kSoundUnreadable, &state_->path);
+  return true;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace sl {
 namespace {
@@ -25,22 +26,29 @@ constexpr Partial kMallet[] = {{1, 1, 1}, {3.93, 0.32, 0.35}, {9.6, 0.1, 0.16}, 
 
 }  // namespace
 
-std::vector<float> silentSamples(double seconds) {
+std::size_t silentFrames(double seconds) {
   double n = std::floor(std::max(1.0, seconds * kSoundRate));
   if (!(n <= kMaxSilentSeconds * kSoundRate)) n = kMaxSilentSeconds * kSoundRate;
-  return std::vector<float>(std::size_t(n), 0.0f);
+  return std::size_t(n);
 }
 
-void addTone(std::vector<float>& samples, double start, double length, const SoundCurve& frequency,
-             const SoundCurve& gainCurve, double gain, int waveform) {
-  const std::size_t i0 = indexAt(start, samples.size());
-  const std::size_t i1 = indexAt(start + length, samples.size());
-  double p = 0;
-  for (std::size_t i = i0; i < i1; ++i) {
-    const double t = double(i) / kSoundRate - start;
-    p += 2 * kPi * frequency(t) / kSoundRate;
+std::vector<float> silentSamples(double seconds) { return std::vector<float>(silentFrames(seconds), 0.0f); }
+
+ToneLayer::ToneLayer(std::size_t size, double start, double length, SoundCurve frequency, SoundCurve gainCurve,
+                     double gain, int waveform)
+    : start_(start), frequency_(std::move(frequency)), gainCurve_(std::move(gainCurve)), gain_(gain),
+      waveform_(waveform), i0_(indexAt(start, size)), i1_(indexAt(start + length, size)), at_(i0_) {}
+
+// Samples before from (a stretch skipped) are made but not added: the phase
+// must pass through them.
+void ToneLayer::add(std::size_t from, std::size_t to, float* out) {
+  for (std::size_t i = at_; i < std::min(to, i1_); ++i) {
+    const double t = double(i) / kSoundRate - start_;
+    p_ += 2 * kPi * frequency_(t) / kSoundRate;
+    if (i < from) continue;
+    const double p = p_;
     double w;
-    switch (waveform) {
+    switch (waveform_) {
       case 1: w = 0.6 * std::sin(p) + 0.25 * std::sin(2 * p) + 0.15 * std::sin(3 * p); break;
       case 2: w = std::sin(p) > 0 ? 1.0 : -1.0; break;
       case 3: {
@@ -50,50 +58,81 @@ void addTone(std::vector<float>& samples, double start, double length, const Sou
       }
       default: w = std::sin(p); break;
     }
-    samples[i] += float(gainCurve(t) * gain * w);
+    out[i - from] += float(gainCurve_(t) * gain_ * w);
   }
+  at_ = std::max(at_, std::min(to, i1_));
 }
 
-void addNoise(std::vector<float>& samples, double start, double length, const SoundCurve& cutoff, double damping,
-              const SoundCurve& gainCurve, double gain, std::uint32_t seed, int filter) {
-  const std::size_t i0 = indexAt(start, samples.size());
-  const std::size_t i1 = indexAt(start + length, samples.size());
-  double low = 0, band = 0;
-  for (std::size_t i = i0; i < i1; ++i) {
-    const double t = double(i) / kSoundRate - start;
-    const double f = 2 * std::sin(kPi * std::min(cutoff(t) / kSoundRate, 0.24));
-    const std::uint32_t k = std::uint32_t(i - i0);
-    std::uint32_t h = seed * 668265263u + k * 374761393u + 2654435769u;
+NoiseLayer::NoiseLayer(std::size_t size, double start, double length, SoundCurve cutoff, double damping,
+                       SoundCurve gainCurve, double gain, std::uint32_t seed, int filter)
+    : start_(start), cutoff_(std::move(cutoff)), damping_(damping), gainCurve_(std::move(gainCurve)), gain_(gain),
+      seed_(seed), filter_(filter), i0_(indexAt(start, size)), i1_(indexAt(start + length, size)), at_(i0_) {}
+
+void NoiseLayer::add(std::size_t from, std::size_t to, float* out) {
+  for (std::size_t i = at_; i < std::min(to, i1_); ++i) {
+    const double t = double(i) / kSoundRate - start_;
+    const double f = 2 * std::sin(kPi * std::min(cutoff_(t) / kSoundRate, 0.24));
+    const std::uint32_t k = std::uint32_t(i - i0_);
+    std::uint32_t h = seed_ * 668265263u + k * 374761393u + 2654435769u;
     h ^= h >> 13;
     h *= 1274126177u;
     h ^= h >> 16;
     const double white = double(h & 0xFFFFFFu) * (1.0 / 8388608.0) - 1.0;
-    const double high = white - low - damping * band;
-    band += f * high;
-    low += f * band;
-    const double out = filter == 1 ? low : filter == 2 ? high : band;
-    samples[i] += float(gainCurve(t) * gain * out);
+    const double high = white - low_ - damping_ * band_;
+    band_ += f * high;
+    low_ += f * band_;
+    if (i < from) continue;
+    const double o = filter_ == 1 ? low_ : filter_ == 2 ? high : band_;
+    out[i - from] += float(gainCurve_(t) * gain_ * o);
   }
+  at_ = std::max(at_, std::min(to, i1_));
 }
 
-void addBell(std::vector<float>& samples, double start, double frequency, double length, double gain) {
+void addTone(std::vector<float>& samples, double start, double length, const SoundCurve& frequency,
+             const SoundCurve& gainCurve, double gain, int waveform) {
+  ToneLayer(samples.size(), start, length, frequency, gainCurve, gain, waveform).add(0, samples.size(), samples.data());
+}
+
+void addNoise(std::vector<float>& samples, double start, double length, const SoundCurve& cutoff, double damping,
+              const SoundCurve& gainCurve, double gain, std::uint32_t seed, int filter) {
+  NoiseLayer(samples.size(), start, length, cutoff, damping, gainCurve, gain, seed, filter)
+      .add(0, samples.size(), samples.data());
+}
+
+void bellLayers(std::vector<ToneLayer>& out, std::size_t size, double start, double frequency, double length,
+                double gain) {
   for (const Partial& q : kBell) {
     const double tau = 0.3 * length * q.decay;
-    addTone(
-        samples, start, length, [&](double) { return q.ratio * frequency; },
+    const double hz = q.ratio * frequency;
+    out.emplace_back(
+        size, start, length, [hz](double) { return hz; },
         [tau](double t) { return std::exp(-t / tau) * std::min(1.0, t / 0.002); }, gain * q.amplitude, 0);
   }
 }
 
-void addMallet(std::vector<float>& samples, double start, double frequency, double length, double gain,
-               double brightness) {
+void malletLayers(std::vector<ToneLayer>& out, std::size_t size, double start, double frequency, double length,
+                  double gain, double brightness) {
   for (const Partial& q : kMallet) {
     const double tau = 0.28 * length * q.decay;
     const double b = q.ratio > 2.5 ? brightness : 1.0;
-    addTone(
-        samples, start, length, [&](double) { return q.ratio * frequency; },
+    const double hz = q.ratio * frequency;
+    out.emplace_back(
+        size, start, length, [hz](double) { return hz; },
         [tau](double t) { return std::exp(-t / tau) * std::min(1.0, t / 0.003); }, gain * q.amplitude * b, 0);
   }
+}
+
+void addBell(std::vector<float>& samples, double start, double frequency, double length, double gain) {
+  std::vector<ToneLayer> layers;
+  bellLayers(layers, samples.size(), start, frequency, length, gain);
+  for (ToneLayer& l : layers) l.add(0, samples.size(), samples.data());
+}
+
+void addMallet(std::vector<float>& samples, double start, double frequency, double length, double gain,
+               double brightness) {
+  std::vector<ToneLayer> layers;
+  malletLayers(layers, samples.size(), start, frequency, length, gain, brightness);
+  for (ToneLayer& l : layers) l.add(0, samples.size(), samples.data());
 }
 
 void addMono(SoundTrack& track, const std::vector<float>& samples, double leftGain, double rightGain) {

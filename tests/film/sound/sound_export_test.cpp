@@ -243,22 +243,29 @@ TEST(SoundExport, NeverWritesOverASoundTheFilmReads) {
 
 // A disk that fills up while a track is written: the export fails, the old
 // files stay whole and no temporary is left. The limit falls inside the
-// last few bytes of the first track, where a buffered writer only learns of
-// the failure when it closes the file.
+// last few bytes of the tracks, where a buffered writer only learns of
+// the failure when it closes the file. With a music bed, the copy of the
+// bed kept between the passes doesn't fit either, and leaves nothing.
 TEST(SoundExport, AFullDiskIsAFailureAndKeepsTheOldFiles) {
   Folder dir;
-  dir.write("voice.wav", "the old voice track");
-  dir.write("sound-cues.txt", "the old cue sheet");
-  sl::FilmSound film;
-  film.duration = 10;
   const std::string folder = dir.path.string();
-  EXPECT_EQ(withFileLimit(2880000, [&] { return !sl::exportFilmSound(film, folder); }), 0);
-  EXPECT_EQ(dir.read("voice.wav"), "the old voice track");
-  // No fresh cue sheet beside the old tracks.
-  EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
-  std::vector<std::string> names = dir.names();
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"sound-cues.txt", "voice.wav"}));
+  for (bool bed : {false, true}) {
+    dir.write("voice.wav", "the old voice track");
+    dir.write("sfx-2.wav", "the old effects track");
+    dir.write("sound-cues.txt", "the old cue sheet");
+    sl::FilmSound film;
+    film.duration = 10;
+    film.hasMusic = bed;
+    EXPECT_EQ(withFileLimit(2880000, [&] { return !sl::exportFilmSound(film, folder); }), 0) << bed;
+    EXPECT_EQ(dir.read("voice.wav"), "the old voice track");
+    EXPECT_EQ(dir.read("sfx-2.wav"), "the old effects track");
+    // No fresh cue sheet beside the old tracks.
+    EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"sfx-2.wav", "sound-cues.txt", "voice.wav"})) << bed;
+  }
+  std::filesystem::remove(dir.file("sfx-2.wav"));
   // The cue sheet fails alike: 100 bytes hold no cue sheet (or track).
   dir.write("sound-cues.txt", "the old cue sheet");
   EXPECT_EQ(withFileLimit(100, [&] {
@@ -271,12 +278,14 @@ TEST(SoundExport, AFullDiskIsAFailureAndKeepsTheOldFiles) {
   EXPECT_EQ(dir.names().size(), 2u);
 }
 
-// A track that fails after others were written (music.wav is a folder here,
-// which no rename replaces, root or not): the export stops there, the cue
-// sheet stays the earlier one, and no temporary is left.
-TEST(SoundExport, ATrackThatFailsLeavesTheOldCueSheet) {
+// A track that can't take its place (music.wav is a folder here, which no
+// rename replaces, root or not): no track replaces its earlier one, not even
+// those before it, the cue sheet stays the earlier one, and no temporary is
+// left.
+TEST(SoundExport, ATrackThatFailsLeavesTheOldFiles) {
   Folder dir;
   dir.write("sound-cues.txt", "the old cue sheet");
+  dir.write("voice.wav", "the old voice");
   dir.write("sfx-1.wav", "the old effects");
   std::filesystem::create_directory(dir.file("music.wav"));
   dir.write("music.wav/keep", "x");
@@ -286,7 +295,7 @@ TEST(SoundExport, ATrackThatFailsLeavesTheOldCueSheet) {
   EXPECT_FALSE(sl::exportFilmSound(film, dir.path.string(), &text, &error));
   EXPECT_EQ(error.rfind("cannot rename onto " + dir.file("music.wav"), 0), 0u) << error;
   EXPECT_NE(text.find("# levels:"), std::string::npos) << "the text is still handed back";
-  EXPECT_EQ(dir.read("voice.wav").size(), 44u + 6 * 48000);
+  EXPECT_EQ(dir.read("voice.wav"), "the old voice");
   EXPECT_EQ(dir.read("sfx-1.wav"), "the old effects");
   EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
   std::vector<std::string> names = dir.names();

@@ -5,6 +5,9 @@
 // are drawn on, and a swish for each shot that enters by a page turn. The
 // noise comes from two fixed-seed generators, so a film always sounds the
 // same.
+#include <cstddef>
+#include <memory>
+
 #include "film/sound/sound_mix.h"
 
 namespace sl {
@@ -18,5 +21,23 @@ void addAmbienceLoops(const FilmSound& film, double base, SoundTrack& track);
 // The drawing events' scratches, then the page turns' swishes. The caller
 // checks the drawing style is on with a sound level above 0.
 void addDrawingSounds(const FilmSound& film, double base, SoundTrack& track);
+
+// The same sounds (the loops, then with drawing the scratches and page
+// turns) for a track of frames that is never held whole: add(from, to, ...)
+// adds frames [from, to) into left and right (index 0 is frame from), the
+// stretches in order and without gaps. The samples are those of the two
+// functions above, bit for bit; film must outlive the stream.
+class AmbienceStream {
+ public:
+  AmbienceStream(const FilmSound& film, double base, std::size_t frames, bool drawing);
+  ~AmbienceStream();
+  void add(std::size_t from, std::size_t to, float* left, float* right);
+  // Back to frame 0 (the noise is not worked out again).
+  void rewind();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace sl

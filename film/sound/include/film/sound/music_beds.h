@@ -3,6 +3,8 @@
 // short 4/4 piece over a four-chord loop (pad, bass, a mallet figure panned
 // left and right, a shaker for two of them) composed to any length, closing
 // on the first chord and faded in and out.
+#include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,5 +44,25 @@ bool composeMusicBed(const std::string& name, double seconds, MusicBedParts& par
 // frames). False with the track untouched for a name not in the table
 // (case-sensitive) or a length not above 0 or beyond kMaxBedSeconds.
 bool renderMusicBed(const std::string& name, double seconds, SoundTrack& track);
+
+// The same samples a stretch at a time, holding only the notes that sound
+// in it: for a bed too long to keep whole. The notes are made on a few
+// threads (up to one a core, eight at most); the sum is the same.
+class MusicBedStream {
+ public:
+  MusicBedStream();
+  ~MusicBedStream();
+  // False as renderMusicBed.
+  bool open(const std::string& name, double seconds);
+  std::size_t frames() const { return frames_; }
+  // The next frames, at most count of them, over left and right; how many (0 at the end).
+  std::size_t next(std::size_t count, float* left, float* right);
+
+ private:
+  std::size_t nextChunk(std::size_t count, float* left, float* right);
+  struct State;
+  std::unique_ptr<State> state_;
+  std::size_t frames_ = 0, at_ = 0;
+};
 
 }  // namespace sl

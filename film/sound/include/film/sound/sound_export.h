@@ -3,8 +3,9 @@
 // (stereo, 48000 Hz, 24 bits, the 44-byte header only) for the host's audio
 // tracks A1 to A4, and sound-cues.txt, what sounds when and how loud.
 // Every file is written to a temporary name in its folder and renamed when
-// whole, so a failed export leaves the earlier files as they were.
+// all are whole, so a failed export leaves the earlier files as they were.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ std::string wavBytes(const SoundTrack& track, int bits);
 // The text of sound-cues.txt: UTF-8, line feeds, no byte-order mark.
 std::string soundCuesText(const FilmSound& film, const SoundMix& mix);
 
+// Told as the export goes: the stage ("music" while a bed is composed and
+// the voice and music measured, "levels" for the pass that finds the
+// ceiling, "tracks" for the one that writes them) and how many of the
+// film's seconds it has done.
+using SoundExportProgress = std::function<void(const char* stage, double seconds, double total)>;
+
 // Mixes the film and writes the five files into folder (the film's folder
 // when empty). True when all five were written. A file the mix read is never
 // written over: then no track is written, a note in the cue sheet says why and
@@ -35,8 +42,12 @@ std::string soundCuesText(const FilmSound& film, const SoundMix& mix);
 // without (see SoundMix), which is no failure of the export itself; silent
 // (when given) whether the film asks for no sound at all: no voice, music,
 // sounds or cues.
+// The mix is made a block at a time, twice (see mix_stream.h), so memory
+// stays the same whatever the film's length; the four tracks go to
+// temporary names and replace the earlier ones only once all four are
+// whole, so a failure (a full disk) leaves the earlier files as they were.
 bool exportFilmSound(const FilmSound& film, const std::string& folder, std::string* text = nullptr,
                      std::string* error = nullptr, std::vector<std::string>* unreadable = nullptr,
-                     bool* silent = nullptr);
+                     bool* silent = nullptr, const SoundExportProgress& progress = nullptr);
 
 }  // namespace sl

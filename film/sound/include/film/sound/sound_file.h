@@ -13,6 +13,7 @@
 // any thread.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,27 @@ bool readSoundFile(const std::string& path, SoundTrack& track, std::string* erro
 // time (left, right, count) without keeping them. Same checks and messages.
 using SoundBlock = std::function<void(const float* left, const float* right, std::size_t frames)>;
 bool streamSoundFile(const std::string& path, const SoundBlock& block, std::string* error = nullptr);
+// A sound file kept open to read its frames at 48000 Hz a stretch at a
+// time, in any order: the same frames readSoundFile gives, bit for bit.
+class SoundFileReader {
+ public:
+  SoundFileReader();
+  ~SoundFileReader();
+  // The checks and messages of readSoundFile (the whole file is scanned for
+  // float samples that aren't numbers); false leaves the reader closed.
+  bool open(const std::string& path, std::string* error = nullptr);
+  bool isOpen() const { return state_ != nullptr; }
+  void close();
+  std::uint64_t frames() const;
+  // Frames [from, from + count), which must lie within frames(), into left
+  // and right; false with kSoundUnreadable when the file fails to read.
+  bool read(std::uint64_t from, std::size_t count, float* left, float* right, std::string* error = nullptr);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // The same over bytes in memory; error is the message alone.
 bool decodeSoundBytes(std::string_view bytes, SoundTrack& track, std::string* error = nullptr);
 // Frames at 48000 Hz that readSoundFile would give, from the header alone.

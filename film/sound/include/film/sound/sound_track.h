@@ -4,6 +4,7 @@
 // add a tone, filtered noise, a bell or a mallet into a mono buffer. Every
 // generator adds (never overwrites) and is deterministic: noise comes from a
 // hash of a seed and the sample index. Nothing here clips or limits.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -26,6 +27,8 @@ using SoundCurve = std::function<double(double)>;
 // finite or beyond kMaxSilentSeconds counts as that many seconds.
 std::vector<float> silentSamples(double seconds);
 constexpr double kMaxSilentSeconds = 3600;
+// How many samples silentSamples(seconds) holds.
+std::size_t silentFrames(double seconds);
 
 // A layer covers the indices floor(max(0, start * 48000)) up to, not
 // including, min(floor(max(0, (start + length) * 48000)), size); its curves
@@ -37,6 +40,52 @@ void addTone(std::vector<float>& samples, double start, double length, const Sou
 // 11520 Hz act as 11520 Hz.
 void addNoise(std::vector<float>& samples, double start, double length, const SoundCurve& cutoff, double damping,
               const SoundCurve& gainCurve, double gain, std::uint32_t seed, int filter);
+// One addTone or addNoise layer made a stretch at a time, for a buffer of
+// size samples that is never held whole: add(from, to, out) adds the layer's
+// samples in [from, to) into out (out[0] is sample from). The stretches come
+// in order and without gaps, from any start; the samples are those addTone
+// and addNoise give, bit for bit.
+class ToneLayer {
+ public:
+  ToneLayer(std::size_t size, double start, double length, SoundCurve frequency, SoundCurve gainCurve, double gain,
+            int waveform);
+  void add(std::size_t from, std::size_t to, float* out);
+  std::size_t first() const { return i0_; }
+  std::size_t end() const { return i1_; }
+
+ private:
+  double start_;
+  SoundCurve frequency_, gainCurve_;
+  double gain_;
+  int waveform_;
+  std::size_t i0_, i1_, at_;
+  double p_ = 0;
+};
+class NoiseLayer {
+ public:
+  NoiseLayer(std::size_t size, double start, double length, SoundCurve cutoff, double damping, SoundCurve gainCurve,
+             double gain, std::uint32_t seed, int filter);
+  void add(std::size_t from, std::size_t to, float* out);
+  std::size_t first() const { return i0_; }
+  std::size_t end() const { return i1_; }
+
+ private:
+  double start_;
+  SoundCurve cutoff_;
+  double damping_;
+  SoundCurve gainCurve_;
+  double gain_;
+  std::uint32_t seed_;
+  int filter_;
+  std::size_t i0_, i1_, at_;
+  double low_ = 0, band_ = 0;
+};
+// The tones of addBell and addMallet, in the order they add them.
+void bellLayers(std::vector<ToneLayer>& out, std::size_t size, double start, double frequency, double length,
+                double gain);
+void malletLayers(std::vector<ToneLayer>& out, std::size_t size, double start, double frequency, double length,
+                  double gain, double brightness);
+
 // A struck bar of five partials (the frequency comes before the length).
 void addBell(std::vector<float>& samples, double start, double frequency, double length, double gain);
 // A tuned mallet of four partials; brightness scales the two highest.
