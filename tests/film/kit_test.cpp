@@ -391,6 +391,7 @@ TEST(FilmKit, SectionsOfTheWrongKind) {
                           "kit palette: should be an object, not a number",
                           "kit finish: should be an object, not a number",
                           "kit character: should be an object, not a number",
+                          "kit drawing: should be a tool's name or an object, not a number",
                       }));
   expectFields({{"body font kept", kit.bodyFont, before.bodyFont},
                 {"title font kept", kit.titleFont, 2},
@@ -466,6 +467,9 @@ TEST(FilmKit, WrongKindsAndRangesAreNamed) {
        {"kit finish.bloom: should be a number, not text", "kit finish.glow[1]: should be text, not a number",
         "kit finish.warm: 3 is out of range (0 to 1)", "kit finish.haze: -1 is out of range (0 to 1)",
         "kit finish.halo: 50 is out of range (0 to 20)"}},
+      // A kit's drawing look names only kinds: held numbers and unknown words are the film's to report.
+      {R"({"drawing": {"pace": 99, "tool": "crayon", "grain": "x"}})",
+       {"kit drawing.grain: should be a number, not text"}},
       {R"({"motion": {"appear": 1, "squash": "x"}, "character": {"line": "x"}, "palette": {"unify": []}})",
        {"kit motion.appear: should be text in quotes, not a number", "kit motion.squash: should be a number, not text",
         "kit palette.unify: should be a number, not a list", "kit character.line: should be a number, not text"}},

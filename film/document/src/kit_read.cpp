@@ -561,9 +561,13 @@ bool readKit(const Json& o, Kit& k, std::vector<std::string>& problems) {
   kit.text("media", k.media);
   kit.text("reference", k.reference);
   if (const Json* drawing = o.find("drawing")) {
-    // A kit's drawing look never reports: its messages are for films.
+    // A kit's drawing look names only what the kit itself gets wrong (kinds);
+    // unknown keys, words outside the lists and held numbers are the film's
+    // to report.
+    if (!drawing->isString() && !drawing->isObject())
+      kit.wrongKind("drawing", "a tool's name or an object", *drawing);
     std::vector<std::string> dropped;
-    readDrawingLook(*drawing, k.drawing, &dropped, "kit drawing");
+    readDrawingLook(*drawing, k.drawing, &dropped, "kit drawing", &problems);
   }
   return true;
 }
