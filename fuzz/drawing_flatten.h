@@ -3,6 +3,9 @@
 // frame would show the drawing's box, and checks what came out against the
 // count the budgets are made of. A drawing that asks for much (huge arcs,
 // many parts, long repeats) reaches the flattening here, not only the reader.
+// Past kMakePoints the outlines are only counted, as the frame budget counts
+// them, so that the heaviest inputs (millions of points under the sanitizers)
+// don't take the run's speed.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +18,8 @@
 #include "film/vector/tile_frame.h"
 
 namespace vellora_fuzz {
+
+inline constexpr std::uint64_t kMakePoints = 200000;
 
 inline void flattenCheck(bool ok) {
   if (!ok) std::abort();
@@ -31,9 +36,11 @@ inline sl::Affine boxToFrame(const sl::Drawing& d) {
 
 using SeenPaths = std::set<const sl::Path*>;
 
-// Flattens the parts and their children, each shared outline once (as the
-// budget counts them); returns the points made.
-inline std::uint64_t flattenParts(const std::vector<sl::DPart>& parts, const sl::Affine& outer, SeenPaths& seen) {
+// Counts the points of the parts and their children, each shared outline once
+// (as the budget counts them), and flattens them when make is set: exactly
+// the points counted. Returns the count.
+inline std::uint64_t flattenParts(const std::vector<sl::DPart>& parts, const sl::Affine& outer, SeenPaths& seen,
+                                  bool make) {
   std::uint64_t made = 0;
   std::vector<std::vector<sl::V2>> lines;
   for (const sl::DPart& p : parts) {
@@ -41,29 +48,33 @@ inline std::uint64_t flattenParts(const std::vector<sl::DPart>& parts, const sl:
     if (p.path && seen.insert(p.path.get()).second) {
       const std::uint64_t counted = p.path->flattenedPoints(xf, sl::kFlattenTolerance);
       flattenCheck(counted <= p.path->flattenedPointsCeiling());
-      lines.clear();
-      p.path->flatten(xf, sl::kFlattenTolerance, lines);
-      std::uint64_t got = 0;
-      for (const auto& line : lines) got += line.size();
-      flattenCheck(got == counted);
-      made += got;
+      if (make) {
+        lines.clear();
+        p.path->flatten(xf, sl::kFlattenTolerance, lines);
+        std::uint64_t got = 0;
+        for (const auto& line : lines) got += line.size();
+        flattenCheck(got == counted);
+      }
+      made += counted;
     }
-    made += flattenParts(p.children, xf, seen);
+    made += flattenParts(p.children, xf, seen, make);
   }
   return made;
 }
 
 // Every outline of the drawing, views and faces too: never more points than
-// the budget counted for it.
+// the budget counted for it; flattened when that ceiling is within kMakePoints.
 inline std::uint64_t flattenDrawing(const sl::Drawing& d) {
   const sl::Affine frame = boxToFrame(d);
+  const std::uint64_t ceiling = sl::drawingPoints(d);
+  const bool make = ceiling <= kMakePoints;
   SeenPaths seen;
-  std::uint64_t made = flattenParts(d.parts, frame, seen);
+  std::uint64_t made = flattenParts(d.parts, frame, seen, make);
   for (const auto& [name, view] : d.views) {
-    made += flattenParts(view.parts, frame, seen);
-    for (const auto& [face, parts] : view.faces) made += flattenParts(parts, frame, seen);
+    made += flattenParts(view.parts, frame, seen, make);
+    for (const auto& [face, parts] : view.faces) made += flattenParts(parts, frame, seen, make);
   }
-  flattenCheck(made <= sl::drawingPoints(d));
+  flattenCheck(made <= ceiling);
   return made;
 }
 
