@@ -1,13 +1,16 @@
 // The drawing reader over any JSON (drawn figures too): it never throws or
 // crashes, says each fault once with the drawing's name in front, keeps its
 // clamps, numbers the parts 0, 1, 2 ... depth-first, and reads the same value
-// the same way twice.
+// the same way twice. What the drawing budget lets through is then flattened
+// as a small frame would, within the points the budget counted.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "drawing_flatten.h"
+#include "film/document/drawing_budget.h"
 #include "film/document/drawing_read.h"
 
 namespace {
@@ -69,5 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(sl::readDrawingEntry("fuzz", value, again, second) == ok);
   check(second == problems);
   check(again.parts.size() == drawing.parts.size() && again.views.size() == drawing.views.size());
+
+  sl::DrawingBudget budget;
+  std::vector<std::string> over;
+  budget.admit(drawing, over);
+  check(over.size() <= 1);
+  check(vellora_fuzz::flattenDrawing(drawing) <= sl::kMaxDrawingPoints);
   return 0;
 }

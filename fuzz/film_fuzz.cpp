@@ -1,11 +1,14 @@
 // The film reader over any JSON: it never fails or returns null, every
 // problem is a message, and what it stores keeps the reader's invariants
 // (ids index their layers, parent chains end within 64 steps, integers
-// within their ranges, a usable stage).
+// within their ranges, a usable stage). The drawings the film's budget let
+// through are flattened as a small frame would: within the film's points.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "drawing_flatten.h"
+#include "film/document/drawing_budget.h"
 #include "film/document/film_reader.h"
 
 namespace {
@@ -48,5 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(l.draw.empty() || film->drawings.count(l.draw) == 1 || !film->errors.empty());
     if (!l.component.empty() && l.dials.isObject()) check(l.dials.size() > 0);
   }
+  std::uint64_t points = 0;
+  for (const auto& [name, drawing] : film->drawings) {
+    const std::uint64_t made = vellora_fuzz::flattenDrawing(drawing);
+    check(made <= sl::kMaxDrawingPoints);
+    points += made;
+  }
+  check(points <= sl::kMaxFilmDrawingPoints);
   return 0;
 }

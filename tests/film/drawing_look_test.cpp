@@ -53,7 +53,8 @@ struct Case {
   const char* field;
   filmtest::FieldValue (*get)(const sl::DrawingLook&);
   filmtest::FieldValue want;
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;  // warnings: lists, unknown keys, numbers held
+  std::vector<std::string> errors = {};  // keys of the wrong kind
 };
 
 TEST(FilmDrawingLook, Values) {
@@ -82,29 +83,47 @@ TEST(FilmDrawingLook, Values) {
       {R"({"colour": 1, "tool": "chalk"})", "tool", [](L l) -> filmtest::FieldValue { return l.tool; }, "chalk",
        {"drawing: unknown key \"colour\""}},
       {R"({"on": false})", "on", [](L l) -> filmtest::FieldValue { return l.on; }, false, {}},
-      {R"({"on": "yes"})", "on", [](L l) -> filmtest::FieldValue { return l.on; }, true, {}},
+      {R"({"on": "yes"})", "on", [](L l) -> filmtest::FieldValue { return l.on; }, true, {},
+       {"drawing.on: should be true or false, not text"}},
       {R"({})", "on", [](L l) -> filmtest::FieldValue { return l.on; }, true, {}},
       {R"(5)", "on", [](L l) -> filmtest::FieldValue { return l.on; }, true, {}},
-      {R"({"toolSize": 10})", "tool size", [](L l) -> filmtest::FieldValue { return l.toolSize; }, 4.0, {}},
-      {R"({"toolSize": 0})", "tool size", [](L l) -> filmtest::FieldValue { return l.toolSize; }, 0.2, {}},
-      {R"({"pace": 0})", "pace", [](L l) -> filmtest::FieldValue { return l.pace; }, 0.1, {}},
-      {R"({"pace": 11})", "pace", [](L l) -> filmtest::FieldValue { return l.pace; }, 10.0, {}},
-      {R"({"darkness": 5})", "darkness", [](L l) -> filmtest::FieldValue { return l.darkness; }, 2.0, {}},
-      {R"({"darkness": 0})", "darkness", [](L l) -> filmtest::FieldValue { return l.darkness; }, 0.1, {}},
-      {R"({"grain": "x"})", "grain", [](L l) -> filmtest::FieldValue { return l.grain; }, 0.0, {}},
-      {R"({"grain": 3})", "grain", [](L l) -> filmtest::FieldValue { return l.grain; }, 1.0, {}},
-      {R"({"grain": -2})", "grain", [](L l) -> filmtest::FieldValue { return l.grain; }, 0.0, {}},
+      {R"({"toolSize": 10})", "tool size", [](L l) -> filmtest::FieldValue { return l.toolSize; }, 4.0,
+       {"drawing.toolSize: 10 is out of range (0.2 to 4), held at 4"}},
+      {R"({"toolSize": 0})", "tool size", [](L l) -> filmtest::FieldValue { return l.toolSize; }, 0.2,
+       {"drawing.toolSize: 0 is out of range (0.2 to 4), held at 0.2"}},
+      {R"({"pace": 0})", "pace", [](L l) -> filmtest::FieldValue { return l.pace; }, 0.1,
+       {"drawing.pace: 0 is out of range (0.1 to 10), held at 0.1"}},
+      {R"({"pace": 11})", "pace", [](L l) -> filmtest::FieldValue { return l.pace; }, 10.0,
+       {"drawing.pace: 11 is out of range (0.1 to 10), held at 10"}},
+      {R"({"darkness": 5})", "darkness", [](L l) -> filmtest::FieldValue { return l.darkness; }, 2.0,
+       {"drawing.darkness: 5 is out of range (0.1 to 2), held at 2"}},
+      {R"({"darkness": 0})", "darkness", [](L l) -> filmtest::FieldValue { return l.darkness; }, 0.1,
+       {"drawing.darkness: 0 is out of range (0.1 to 2), held at 0.1"}},
+      {R"({"grain": "x"})", "grain", [](L l) -> filmtest::FieldValue { return l.grain; }, -1.0, {},
+       {"drawing.grain: should be a number, not text"}},
+      {R"({"grain": 3})", "grain", [](L l) -> filmtest::FieldValue { return l.grain; }, 1.0,
+       {"drawing.grain: 3 is out of range (0 to 1), held at 1"}},
+      {R"({"grain": -2})", "grain", [](L l) -> filmtest::FieldValue { return l.grain; }, 0.0,
+       {"drawing.grain: -2 is out of range (0 to 1), held at 0"}},
       {R"({"ghost": 0.5})", "ghost", [](L l) -> filmtest::FieldValue { return l.ghost; }, 0.5, {}},
       {R"({"dust": 0.25})", "dust", [](L l) -> filmtest::FieldValue { return l.dust; }, 0.25, {}},
       {R"({"tool": "pencil"})", "grain", [](L l) -> filmtest::FieldValue { return l.grain; }, -1.0, {}},
       {R"({"sound": true})", "sound", [](L l) -> filmtest::FieldValue { return l.sound; }, 1.0, {}},
       {R"({"sound": false})", "sound", [](L l) -> filmtest::FieldValue { return l.sound; }, 0.0, {}},
-      {R"({"sound": 3})", "sound", [](L l) -> filmtest::FieldValue { return l.sound; }, 2.0, {}},
-      {R"({"sound": "loud"})", "sound", [](L l) -> filmtest::FieldValue { return l.sound; }, 1.0, {}},
+      {R"({"sound": 3})", "sound", [](L l) -> filmtest::FieldValue { return l.sound; }, 2.0,
+       {"drawing.sound: 3 is out of range (0 to 2), held at 2"}},
+      {R"({"sound": "loud"})", "sound", [](L l) -> filmtest::FieldValue { return l.sound; }, 1.0, {},
+       {"drawing.sound: should be true, false or a number, not text"}},
       {R"({"hatch": {"spacing": -3, "angle": 30}})", "hatch",
        [](L l) -> filmtest::FieldValue { return std::to_string(l.hatchSpacing) + "@" + std::to_string(l.hatchAngle); },
-       "0.000000@30.000000", {}},
-      {R"({"hatch": 5})", "hatch", [](L l) -> filmtest::FieldValue { return l.hatchAngle; }, 45.0, {}},
+       "0.000000@30.000000", {"drawing.hatch.spacing: -3 is out of range (0 to 1e+06), held at 0"}},
+      {R"({"hatch": 5})", "hatch", [](L l) -> filmtest::FieldValue { return l.hatchAngle; }, 45.0, {},
+       {"drawing.hatch: should be an object, not a number"}},
+      {R"({"tool": 1, "toolSide": [], "surface": null, "lettering": "yes", "ghost": "faint"})", "tool",
+       [](L l) -> filmtest::FieldValue { return l.tool; }, "none", {},
+       {"drawing.tool: should be text in quotes, not a number", "drawing.toolSide: should be text in quotes, not a list",
+        "drawing.ghost: should be a number, not text", "drawing.surface: should be text in quotes, not null",
+        "drawing.lettering: should be true or false, not text"}},
       {R"({"lettering": false, "surface": "whiteboard", "toolSide": "left", "toolArt": "hand.png"})", "texts",
        [](L l) -> filmtest::FieldValue {
          return std::string(l.lettering ? "1" : "0") + l.surface + l.toolSide + l.toolArt;
@@ -116,10 +135,11 @@ TEST(FilmDrawingLook, Values) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drawing);
     sl::DrawingLook look;
-    std::vector<std::string> problems;
-    sl::readDrawingLook(parsed(c.drawing), look, &problems, "drawing");
+    std::vector<std::string> problems, errors;
+    sl::readDrawingLook(parsed(c.drawing), look, &problems, "drawing", &errors);
     EXPECT_EQ(c.get(look), c.want) << c.field;
     EXPECT_EQ(problems, c.messages);
+    EXPECT_EQ(errors, c.errors);
     // Without a list the fix-ups are the same.
     sl::DrawingLook quiet;
     sl::readDrawingLook(parsed(c.drawing), quiet, nullptr, "drawing");

@@ -46,7 +46,7 @@ TEST(DrawingRead, TopLevelProblems) {
       {R"({"box": [0, 0, 10, 10]})", {"drawing \"d\": needs \"parts\""}},
       // With "views" and no rig: nothing read, nothing said.
       {R"({"box": [0, 0, 10, 10], "views": {"front": {}}})", {}},
-      {R"({"box": [0, 0, 10, 10], "parts": 5})", {}},
+      {R"({"box": [0, 0, 10, 10], "parts": 5})", {"drawing \"d\" parts: should be a list of parts, not a number"}},
       {R"({"box": [0, 0, 10, 10], "parts": [], "ports": {"a": [1, 2], "b": [1], "c": ["x", 2]}})",
        {"drawing \"d\": port \"b\" must be [x, y]", "drawing \"d\": port \"c\" must be [x, y]"}},
       {R"({"box": [0, 0, 10, 10], "parts": [], "rig": "robot", "joints": {}})",
@@ -77,8 +77,53 @@ TEST(DrawingRead, TopLevelProblems) {
   }
 }
 
+// Hostile drawing objects: each member of the wrong kind, and each number
+// beyond the drawing's units, named with its place.
+TEST(DrawingRead, WrongKindsAndRangesAreNamed) {
+  const struct {
+    const char* json;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {R"({"box": [0, "0", 10, 1e7], "parts": []})",
+       {"drawing \"d\" box[1]: should be a number, not text",
+        "drawing \"d\" box[3]: 1e+07 is out of range (-1e+06 to 1e+06)"}},
+      {R"({"box": [0, 0, 10, 10], "parts": [], "about": 1, "rig": false, "age": []})",
+       {"drawing \"d\" about: should be text in quotes, not a number",
+        "drawing \"d\" rig: should be text in quotes, not true/false",
+        "drawing \"d\" age: should be text in quotes, not a list"}},
+      {R"({"box": [0, 0, 10, 10], "parts": [], "ports": [[1, 2]], "tags": "people"})",
+       {"drawing \"d\" ports: should be an object {\"name\": [x, y], ...}, not a list",
+        "drawing \"d\" tags: should be a list of texts, not text"}},
+      {R"({"box": [0, 0, 10, 10], "parts": [], "tags": ["a", 2]})", {"drawing \"d\" tags[1]: should be text, not a number"}},
+      {R"({"box": [0, 0, 10, 10], "parts": [], "rig": "person", "joints": [1, 2]})",
+       {"drawing \"d\" joints: should be an object {\"name\": [x, y], ...}, not a list"}},
+      {R"({"box": [0, 0, 10, 10], "parts": [], "rig": "person", "joints": {}, "faces": [], "views": 3})",
+       {"drawing \"d\" faces: should be an object {\"name\": [parts], ...}, not a list",
+        "drawing \"d\" views: should be an object {\"front\": {...}, ...}, not a number"}},
+      {R"({"box": [0, 0, 10, 10], "parts": [], "rig": "person", "joints": {}, "faces": {"blink": {}}})",
+       {"drawing \"d\" face \"blink\": should be a list of parts, not an object"}},
+      {R"({"box": [0, 0, 10, 10], "rig": "person", "views": {"side": [], "front": {"parts": {}}}})",
+       {"drawing \"d\" view side: should be an object {\"parts\": [...], ...}, not a list",
+        "drawing \"d\" view front.parts: should be a list of parts, not an object"}},
+      {R"({"box": [0, 0, 10, 10], "rig": "person", "views": {"side": {"parts": [], "face": [1, 2]}}})",
+       {"drawing \"d\" view side.face: should be [x, y, width] or [x, y, width, scale], not a list"}},
+      {R"({"box": [0, 0, 10, 10], "rig": "person", "views": {"side": {"parts": [], "face": [1, "2", 3, 1e9]}}})",
+       {"drawing \"d\" view side.face[1]: should be a number, not text",
+        "drawing \"d\" view side.face[3]: 1e+09 is out of range (-1e+06 to 1e+06)"}},
+      {R"({"box": [0, 0, 10, 10], "rig": "person", "views": {"side": {"parts": [], "faces": {"o": 1}}}})",
+       {"drawing \"d\" side face \"o\": should be a list of parts, not a number"}},
+      {R"({"box": [0, 0, 10, 10], "parts": [{"name": "p", "opacity": 2}]})",
+       {"drawing \"d\" part \"p\" opacity: 2 is out of range (0 to 1)"}},
+  };
+  for (const auto& c : cases) {
+    const Read r = read(c.json);
+    EXPECT_EQ(r.problems, c.problems) << c.json;
+    EXPECT_FALSE(r.ok) << c.json;
+  }
+}
+
 TEST(DrawingRead, FillsTheDrawing) {
-  const Read r = read(R"({"about": "a cart", "box": [1, 2, 30, 40], "age": "old", "tags": ["a", 3, "b"],
+  const Read r = read(R"({"about": "a cart", "box": [1, 2, 30, 40], "age": "old", "tags": ["a", "b"],
                           "ports": {"hitch": [5, 6, 7]}, "parts": [{"name": "wheel", "circle": [0, 0, 4]}]})");
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.drawing.name, "d");
@@ -101,10 +146,14 @@ TEST(DrawingRead, RiggedViews) {
   const Read r = read(R"({"box": [0, 0, 10, 10], "rig": "person",
       "parts": [{"name": "body"}], "joints": {"neck": [0, -5]},
       "faces": {"smile": [{"name": "mouth"}]},
-      "views": {"side": {"parts": [{"name": "profile"}], "joints": {"neck": [1, -5]}, "face": [1, 2, 3, 4, 5],
+      "views": {"side": {"parts": [{"name": "profile"}], "joints": {"neck": [1, -5]}, "face": [1, 2, 3, 4],
                          "faces": {"smile": [{"name": "m1"}, {"name": "m2"}], "skip": 3}},
                 "back": {"parts": [{"name": "hair"}], "face": [9, 9]}}})");
-  EXPECT_TRUE(r.ok) << (r.problems.empty() ? "" : r.problems[0]);
+  // A face list that is not a list of parts, and a face placement of two
+  // numbers, are named; the rest of the views still read.
+  EXPECT_EQ(r.problems, (std::vector<std::string>{
+                            "drawing \"d\" side face \"skip\": should be a list of parts, not a number",
+                            "drawing \"d\" view back.face: should be [x, y, width] or [x, y, width, scale], not a list"}));
   ASSERT_EQ(r.drawing.views.size(), 3u);
   const sl::DrawingView& front = r.drawing.views.at("front");
   ASSERT_EQ(front.parts.size(), 1u);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
+
+#include "field_read.h"
+#include "platform/number_text.h"
 
 namespace sl {
 
@@ -11,56 +15,86 @@ bool inList(std::string_view value, std::initializer_list<std::string_view> list
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-void readText(const Json& object, const char* key, std::string& field) {
-  if (const Json* v = object.find(key); v && v->isString()) field = v->text;
-}
+// Where the messages of one object go.
+struct LookMessages {
+  const Json& object;
+  const std::string& where;
+  std::vector<std::string>* problems;
+  std::vector<std::string>* errors;
 
-void readNumber(const Json& object, const char* key, double& field) {
-  if (const Json* v = object.find(key); v && v->isNumber()) field = v->number;
-}
+  // The member when it has the kind; one of another kind is named as an error.
+  const Json* find(const char* key, bool ok(const Json&), const char* expected) const {
+    const Json* v = object.find(key);
+    if (!v || ok(*v)) return v;
+    if (errors) errors->push_back(wrongKindText(fieldPlace(where, key), expected, *v));
+    return nullptr;
+  }
+  // Held within [lo, hi], with a warning when it had to be.
+  double held(const char* key, double value, double lo, double hi) const {
+    const double kept = std::clamp(value, lo, hi);
+    if (kept != value && problems)
+      problems->push_back(outOfRangeText(fieldPlace(where, key), value, lo, hi) + ", held at " +
+                          platform::numberText(kept));
+    return kept;
+  }
+  void text(const char* key, std::string& field) const {
+    if (const Json* v = find(key, [](const Json& j) { return j.isString(); }, "text in quotes")) field = v->text;
+  }
+  void number(const char* key, double& field, double lo, double hi) const {
+    if (const Json* v = find(key, [](const Json& j) { return j.isNumber(); }, "a number"))
+      field = held(key, v->number, lo, hi);
+  }
+  void flag(const char* key, bool& field) const {
+    if (const Json* v = find(key, [](const Json& j) { return j.kind == JsonKind::Bool; }, "true or false"))
+      field = v->boolean;
+  }
+};
 
-void readObject(const Json& object, DrawingLook& look, std::vector<std::string>* problems, const std::string& where) {
+void readObject(const Json& object, DrawingLook& look, std::vector<std::string>* problems, const std::string& where,
+                std::vector<std::string>* errors) {
   if (problems) {
     for (const auto& [key, value] : object.members)
       if (!drawingLookKeys().count(key)) problems->push_back(where + ": unknown key \"" + key + "\"");
   }
-  if (const Json* on = object.find("on")) look.on = on->kind == JsonKind::Bool ? on->boolean : true;
-  readText(object, "tool", look.tool);
-  readText(object, "toolArt", look.toolArt);
-  readNumber(object, "toolSize", look.toolSize);
+  const LookMessages in{object, where, problems, errors};
+  in.flag("on", look.on);
+  in.text("tool", look.tool);
+  in.text("toolArt", look.toolArt);
+  in.number("toolSize", look.toolSize, 0.2, 4.0);
+  // A size the kit gave is held too.
   look.toolSize = std::clamp(look.toolSize, 0.2, 4.0);
-  readText(object, "toolSide", look.toolSide);
-  readText(object, "ink", look.ink);
-  readNumber(object, "darkness", look.darkness);
+  in.text("toolSide", look.toolSide);
+  in.text("ink", look.ink);
+  in.number("darkness", look.darkness, 0.1, 2.0);
   look.darkness = std::clamp(look.darkness, 0.1, 2.0);
-  readLookAmount(object, "grain", look.grain);
-  readLookAmount(object, "seeThrough", look.seeThrough);
-  readLookAmount(object, "pressure", look.pressure);
-  readLookAmount(object, "buildUp", look.buildUp);
-  readLookAmount(object, "blobs", look.blobs);
-  readLookAmount(object, "streaks", look.streaks);
-  readLookAmount(object, "dust", look.dust);
-  readLookAmount(object, "construction", look.construction);
-  readLookAmount(object, "ghost", look.ghost);
-  readText(object, "fill", look.fill);
-  readNumber(object, "pace", look.pace);
+  for (const auto& [key, field] : {std::pair<const char*, double*>{"grain", &look.grain},
+                                   {"seeThrough", &look.seeThrough},
+                                   {"pressure", &look.pressure},
+                                   {"buildUp", &look.buildUp},
+                                   {"blobs", &look.blobs},
+                                   {"streaks", &look.streaks},
+                                   {"dust", &look.dust},
+                                   {"construction", &look.construction},
+                                   {"ghost", &look.ghost}})
+    in.number(key, *field, 0, 1);
+  in.text("fill", look.fill);
+  in.number("pace", look.pace, 0.1, 10.0);
   look.pace = std::clamp(look.pace, 0.1, 10.0);
-  readText(object, "surface", look.surface);
-  if (const Json* sound = object.find("sound")) {
-    if (sound->kind == JsonKind::Bool) {
+  in.text("surface", look.surface);
+  if (const Json* sound = in.find(
+          "sound", [](const Json& j) { return j.kind == JsonKind::Bool || j.isNumber(); }, "true, false or a number")) {
+    if (sound->kind == JsonKind::Bool)
       look.sound = sound->boolean ? 1 : 0;
-    } else if (sound->isNumber()) {
-      look.sound = std::clamp(sound->number, 0.0, 2.0);
-    } else {
-      look.sound = 1;
-    }
+    else
+      look.sound = in.held("sound", sound->number, 0.0, 2.0);
   }
-  if (const Json* hatch = object.find("hatch"); hatch && hatch->isObject()) {
-    readNumber(*hatch, "angle", look.hatchAngle);
-    readNumber(*hatch, "spacing", look.hatchSpacing);
-    look.hatchSpacing = std::max(look.hatchSpacing, 0.0);
+  if (const Json* hatch = in.find("hatch", [](const Json& j) { return j.isObject(); }, "an object")) {
+    const std::string at = fieldPlace(where, "hatch");
+    const LookMessages h{*hatch, at, problems, errors};
+    h.number("angle", look.hatchAngle, -36000, 36000);
+    h.number("spacing", look.hatchSpacing, 0, 1e6);
   }
-  look.lettering = jsonBool(object, "lettering", look.lettering);
+  in.flag("lettering", look.lettering);
 
   if (!inList(look.fill, {"none", "surface", "solid", "hatch", "scribble"})) {
     if (problems)
@@ -94,14 +128,14 @@ void readLookAmount(const Json& object, const char* key, double& field) {
 }
 
 void readDrawingLook(const Json& value, DrawingLook& look, std::vector<std::string>* problems,
-                     const std::string& where) {
+                     const std::string& where, std::vector<std::string>* errors) {
   look.on = true;
   if (value.isString()) {
     // One word for both: the pencil draws in graphite.
     look.ink = value.text == "pencil" ? std::string("graphite") : value.text;
     look.tool = value.text == "graphite" ? std::string("pencil") : value.text;
   } else if (value.isObject()) {
-    readObject(value, look, problems, where);
+    readObject(value, look, problems, where, errors);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "field_read.h"
 #include "film/document/drawn_figure.h"
 #include "film/document/part_numbers.h"
 #include "film/document/part_paint.h"
@@ -17,13 +18,20 @@ namespace sl {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// A drawing's own units, as far out as a part's coordinates may go.
+constexpr double kFar = 1e6;
 
 std::string quoted(const std::string& name) { return std::string("drawing \"").append(name).append("\""); }
 
-// Each element of an array read as a part; anything else is an empty list.
+// Each element of an array read as a part; anything else is named (at
+// `<context> parts`) and gives an empty list.
 std::vector<DPart> readPartList(const Json* list, const std::string& context, std::vector<std::string>& problems) {
   std::vector<DPart> parts;
-  if (!list || !list->isArray()) return parts;
+  if (!list) return parts;
+  if (!list->isArray()) {
+    problems.push_back(wrongKindText(fieldPlace(context, "parts"), "a list of parts", *list));
+    return parts;
+  }
   for (const Json& item : list->items) {
     DPart part;
     readPartPaint(item, part, "", context, problems);
@@ -35,7 +43,11 @@ std::vector<DPart> readPartList(const Json* list, const std::string& context, st
 void readJoints(const Json& owner, const std::string& where, std::map<std::string, V2>& joints,
                 std::vector<std::string>& problems) {
   const Json* list = owner.find("joints");
-  if (!list || !list->isObject()) return;
+  if (!list) return;
+  if (!list->isObject()) {
+    problems.push_back(wrongKindText(fieldPlace(where, "joints"), "an object {\"name\": [x, y], ...}", *list));
+    return;
+  }
   for (const auto& [key, value] : list->members) {
     V2 p;
     if (jsonXY(&value, p.x, p.y))
@@ -50,12 +62,44 @@ void readBox(const Json& value, const std::string& where, Drawing& d, std::vecto
   if (!box) {
     problems.push_back(where + ": needs a \"box\": [x, y, w, h] (its own units)");
   } else if (box->isArray() && box->items.size() == 4) {
-    d.boxX = box->items[0].number;
-    d.boxY = box->items[1].number;
-    d.boxWidth = box->items[2].number;
-    d.boxHeight = box->items[3].number;
+    double* fields[] = {&d.boxX, &d.boxY, &d.boxWidth, &d.boxHeight};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Json& item = box->items[i];
+      const std::string place = fieldPlace(where, "box") + "[" + std::to_string(i) + "]";
+      if (!item.isNumber())
+        problems.push_back(wrongKindText(place, "a number", item));
+      else if (!(std::fabs(item.number) <= kFar))
+        problems.push_back(outOfRangeText(place, item.number, -kFar, kFar));
+      else
+        *fields[i] = item.number;
+    }
   } else {
     problems.push_back(where + ": box must be [x, y, w, h]");
+  }
+}
+
+// "faces": {"name": [parts], ...}, each list read as parts under
+// `<context> face "<name>"`.
+void readFaces(const Json& owner, const std::string& where, const std::string& context,
+               std::map<std::string, std::vector<DPart>>& faces, std::vector<std::string>& problems) {
+  const Json* list = owner.find("faces");
+  if (!list) return;
+  if (!list->isObject()) {
+    problems.push_back(wrongKindText(fieldPlace(where, "faces"), "an object {\"name\": [parts], ...}", *list));
+    return;
+  }
+  for (const auto& [face, parts] : list->members) {
+    const std::string faceContext = context + " face \"" + face + "\"";
+    if (!parts.isArray()) {
+      problems.push_back(wrongKindText(faceContext, "a list of parts", parts));
+      continue;
+    }
+    std::vector<DPart>& set = faces[face];
+    for (const Json& item : parts.items) {
+      DPart part;
+      readPartPaint(item, part, "", faceContext, problems);
+      set.push_back(std::move(part));
+    }
   }
 }
 
@@ -65,9 +109,7 @@ void readFrontView(const Json& value, const std::string& name, Drawing& d, std::
   DrawingView front;
   front.parts = d.parts;
   readJoints(value, where, front.joints, problems);
-  if (const Json* faces = value.find("faces"); faces && faces->isObject())
-    for (const auto& [face, list] : faces->members)
-      front.faces[face] = readPartList(&list, where + " face \"" + face + "\"", problems);
+  readFaces(value, where, where, front.faces, problems);
   d.views["front"] = std::move(front);
 }
 
@@ -79,25 +121,33 @@ void readViews(const Json& views, const std::string& name, Drawing& d, std::vect
       problems.push_back(where + ": view \"" + viewName + "\" (use front, three-quarter, side, back)");
       continue;
     }
-    DrawingView view;
-    view.parts = readPartList(value.find("parts"), where + " view " + viewName, problems);
-    readJoints(value, where, view.joints, problems);
-    if (const Json* face = value.find("face"); face && face->isArray() && face->items.size() > 2) {
-      double* slots[] = {&view.faceX, &view.faceY, &view.faceWidth, &view.faceScale};
-      for (std::size_t i = 0; i < std::min<std::size_t>(face->items.size(), 4); ++i) *slots[i] = face->items[i].number;
+    const std::string place = where + " view " + viewName;
+    if (!value.isObject()) {
+      problems.push_back(wrongKindText(place, "an object {\"parts\": [...], ...}", value));
+      continue;
     }
-    if (const Json* faces = value.find("faces"); faces && faces->isObject()) {
-      for (const auto& [faceName, list] : faces->members) {
-        if (!list.isArray()) continue;
-        std::vector<DPart>& set = view.faces[faceName];
-        const std::string context = where + " " + viewName + " face \"" + faceName + "\"";
-        for (const Json& item : list.items) {
-          DPart part;
-          readPartPaint(item, part, "", context, problems);
-          set.push_back(std::move(part));
+    DrawingView view;
+    view.parts = readPartList(value.find("parts"), place, problems);
+    readJoints(value, where, view.joints, problems);
+    if (const Json* face = value.find("face")) {
+      // [x, y, width] and an optional scale.
+      if (!face->isArray() || face->items.size() < 3 || face->items.size() > 4) {
+        problems.push_back(wrongKindText(fieldPlace(place, "face"), "[x, y, width] or [x, y, width, scale]", *face));
+      } else {
+        double* slots[] = {&view.faceX, &view.faceY, &view.faceWidth, &view.faceScale};
+        for (std::size_t i = 0; i < face->items.size(); ++i) {
+          const Json& item = face->items[i];
+          const std::string at = fieldPlace(place, "face") + "[" + std::to_string(i) + "]";
+          if (!item.isNumber())
+            problems.push_back(wrongKindText(at, "a number", item));
+          else if (!(std::fabs(item.number) <= kFar))
+            problems.push_back(outOfRangeText(at, item.number, -kFar, kFar));
+          else
+            *slots[i] = item.number;
         }
       }
     }
+    readFaces(value, place, where + " " + viewName, view.faces, problems);
     // The view's own lists replace those of a view already there; its back
     // flag, turn and face placement go with them.
     DrawingView& stored = d.views[viewName];
@@ -118,7 +168,12 @@ void readRig(const Json& value, const std::string& name, Drawing& d, std::vector
   if (d.rig != "person" && d.rig != "animal")
     problems.push_back(where + ": rig \"" + d.rig + "\" (use person or animal)");
   if (!d.parts.empty() || jsonHas(value, "joints")) readFrontView(value, name, d, problems);
-  if (const Json* views = value.find("views"); views && views->isObject()) readViews(*views, name, d, problems);
+  if (const Json* views = value.find("views")) {
+    if (views->isObject())
+      readViews(*views, name, d, problems);
+    else
+      problems.push_back(wrongKindText(fieldPlace(where, "views"), "an object {\"front\": {...}, ...}", *views));
+  }
   if (d.views.empty()) {
     problems.push_back(where + ": a rigged figure needs \"parts\" + \"joints\" or \"views\"");
     return;
@@ -193,15 +248,18 @@ bool readPlainOrRigged(const std::string& name, const Json& value, Drawing& d, s
     problems.push_back(where + " must be an object");
     return false;
   }
-  d.about = jsonString(value, "about", "");
+  d.about = fieldText(value, "about", "", where, problems);
   readBox(value, where, d, problems);
-  d.rig = jsonString(value, "rig", "");
-  d.age = jsonString(value, "age", "adult");
+  d.rig = fieldText(value, "rig", "", where, problems);
+  d.age = fieldText(value, "age", "adult", where, problems);
   const Json* parts = value.find("parts");
   if (!parts && !jsonHas(value, "views")) problems.push_back(where + ": needs \"parts\"");
   d.parts = readPartList(parts, where, problems);
   if (!d.rig.empty()) readRig(value, name, d, problems);
-  if (const Json* ports = value.find("ports"); ports && ports->isObject()) {
+  const Json* ports = value.find("ports");
+  if (ports && !ports->isObject())
+    problems.push_back(wrongKindText(fieldPlace(where, "ports"), "an object {\"name\": [x, y], ...}", *ports));
+  if (ports && ports->isObject()) {
     for (const auto& [port, at] : ports->members) {
       V2 p;
       if (jsonXY(&at, p.x, p.y))
@@ -210,9 +268,19 @@ bool readPlainOrRigged(const std::string& name, const Json& value, Drawing& d, s
         problems.push_back(where + ": port \"" + port + "\" must be [x, y]");
     }
   }
-  if (const Json* tags = value.find("tags"); tags && tags->isArray())
-    for (const Json& tag : tags->items)
-      if (tag.isString()) d.tags.push_back(tag.text);
+  if (const Json* tags = value.find("tags")) {
+    if (!tags->isArray()) {
+      problems.push_back(wrongKindText(fieldPlace(where, "tags"), "a list of texts", *tags));
+    } else {
+      for (std::size_t i = 0; i < tags->items.size(); ++i) {
+        const Json& tag = tags->items[i];
+        if (tag.isString())
+          d.tags.push_back(tag.text);
+        else
+          problems.push_back(wrongKindText(fieldPlace(where, "tags") + "[" + std::to_string(i) + "]", "text", tag));
+      }
+    }
+  }
   Drives(d.parts, name, problems).resolveAll();
   return problems.size() == before;
 }

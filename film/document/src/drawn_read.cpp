@@ -6,12 +6,38 @@
 #include <cmath>
 #include <memory>
 
+#include "field_read.h"
 #include "film/document/drawn_arms.h"
 #include "film/document/drawn_views.h"
 
 namespace sl {
 
 namespace {
+
+// The figure's own units, as far as any of its points or sizes may go; angles
+// in degrees.
+constexpr double kFar = 1e6;
+constexpr double kTurns = 36000;
+
+// `<where>.<key>[<i>]`.
+std::string itemPlace(const std::string& where, std::string_view key, std::size_t i) {
+  return fieldPlace(where, key) + "[" + std::to_string(i) + "]";
+}
+
+// The member as an object; one of another kind is named and gives null.
+const Json* objectMember(const Json& owner, std::string_view key, const std::string& where,
+                         std::vector<std::string>& problems, const char* expected = "an object") {
+  const Json* v = owner.find(key);
+  if (!v || v->isObject()) return v;
+  problems.push_back(wrongKindText(fieldPlace(where, key), expected, *v));
+  return nullptr;
+}
+
+// Two numbers within kFar at the front of a list.
+bool isPoint(const Json& v) {
+  return v.isArray() && v.items.size() >= 2 && v.items[0].isNumber() && v.items[1].isNumber() &&
+         std::fabs(v.items[0].number) <= kFar && std::fabs(v.items[1].number) <= kFar;
+}
 
 
 // A point given as [x, y, marks...]: "c" or a non-zero (or non-number) mark
@@ -37,44 +63,75 @@ void readPoint(const Json& item, DPart& part, DrawnBounds& bounds) {
   bounds.add(p);
 }
 
-void readFluff(const Json* fluff, DPart& part) {
+void readFluff(const Json* fluff, DPart& part, const std::string& where, std::vector<std::string>& problems) {
   if (!fluff) return;
   if (fluff->kind == JsonKind::Bool) {
     part.fluff = fluff->boolean ? 9 : 0;
   } else if (fluff->isNumber()) {
-    part.fluff = fluff->number;
+    if (fluff->number >= 0 && fluff->number <= 40)
+      part.fluff = fluff->number;
+    else
+      problems.push_back(outOfRangeText(fieldPlace(where, "fluff"), fluff->number, 0, 40));
   } else if (fluff->isObject()) {
-    part.fluff = std::clamp(jsonNumber(*fluff, "density", 9), 0.0, 40.0);
-    part.fluffLength = std::clamp(jsonNumber(*fluff, "length", 6), 0.5, 60.0);
-    if (const Json* range = fluff->find("range"); range && range->isArray() && range->items.size() >= 2) {
-      part.fluffFrom = std::max(range->items[0].number, 0.0);
-      part.fluffTo = std::min(range->items[1].number, 1.0);
+    const std::string in = fieldPlace(where, "fluff");
+    part.fluff = fieldNumber(*fluff, "density", 9, 0, 40, in, problems);
+    part.fluffLength = fieldNumber(*fluff, "length", 6, 0.5, 60, in, problems);
+    if (const Json* range = fluff->find("range")) {
+      if (!range->isArray() || range->items.size() != 2) {
+        problems.push_back(wrongKindText(fieldPlace(in, "range"), "[from, to] between 0 and 1", *range));
+      } else {
+        double* ends[] = {&part.fluffFrom, &part.fluffTo};
+        for (std::size_t i = 0; i < 2; ++i) {
+          const Json& end = range->items[i];
+          if (!end.isNumber())
+            problems.push_back(wrongKindText(itemPlace(in, "range", i), "a number", end));
+          else if (!(end.number >= 0 && end.number <= 1))
+            problems.push_back(outOfRangeText(itemPlace(in, "range", i), end.number, 0, 1));
+          else
+            *ends[i] = end.number;
+        }
+      }
     }
+  } else {
+    problems.push_back(wrongKindText(fieldPlace(where, "fluff"), "true, false, a number or an object", *fluff));
   }
 }
 
-void readFace(const Json& face, DrawnFace& f) {
-  double x = 0, y = 0;
-  if (jsonXYAny(face.find("eyes"), x, y)) f.eyesX = x, f.eyesY = y;
-  if (jsonXYAny(face.find("mouth"), x, y)) f.mouthX = x, f.mouthY = y;
-  f.mouths = jsonBool(face, "mouths", f.mouths);
-  f.apart = jsonNumber(face, "apart", f.apart);
-  f.size = jsonNumber(face, "size", f.size);
-  f.width = jsonNumber(face, "width", f.width);
-  f.slide = jsonNumber(face, "slide", f.slide);
-  f.eyeSlide = jsonNumber(face, "eyeSlide", f.eyeSlide);
-  f.shine = jsonBool(face, "shine", f.shine);
-  f.brows = jsonBool(face, "brows", f.brows);
-  f.eyeRole = jsonString(face, "eyeRole", f.eyeRole);
-  f.lineRole = jsonString(face, "lineRole", f.lineRole);
-  const Json* blush = face.find("blush");
-  if (jsonXY(blush, x, y)) {
-    f.blush = true;
-    f.blushX = std::fabs(x);
-    f.blushY = y;
-    if (blush->items.size() >= 4) {
-      f.blushSize = blush->items[2].number;
-      f.blushSpread = blush->items[3].number;
+void readFace(const Json& face, DrawnFace& f, const std::string& where, std::vector<std::string>& problems) {
+  fieldPoint(face, "eyes", f.eyesX, f.eyesY, kFar, where, problems);
+  fieldPoint(face, "mouth", f.mouthX, f.mouthY, kFar, where, problems);
+  f.mouths = fieldBool(face, "mouths", f.mouths, where, problems);
+  f.apart = fieldNumber(face, "apart", f.apart, 0, kFar, where, problems);
+  f.size = fieldNumber(face, "size", f.size, 0, kFar, where, problems);
+  f.width = fieldNumber(face, "width", f.width, 0, kFar, where, problems);
+  f.slide = fieldNumber(face, "slide", f.slide, -kFar, kFar, where, problems);
+  f.eyeSlide = fieldNumber(face, "eyeSlide", f.eyeSlide, -kFar, kFar, where, problems);
+  f.shine = fieldBool(face, "shine", f.shine, where, problems);
+  f.brows = fieldBool(face, "brows", f.brows, where, problems);
+  f.eyeRole = fieldText(face, "eyeRole", f.eyeRole, where, problems);
+  f.lineRole = fieldText(face, "lineRole", f.lineRole, where, problems);
+  if (const Json* blush = face.find("blush")) {
+    const bool counted = blush->isArray() && (blush->items.size() == 2 || blush->items.size() == 4);
+    bool numbers = counted;
+    for (std::size_t i = 0; counted && i < blush->items.size(); ++i) {
+      const Json& item = blush->items[i];
+      if (!item.isNumber()) {
+        problems.push_back(wrongKindText(itemPlace(where, "blush", i), "a number", item));
+        numbers = false;
+      } else if (!(std::fabs(item.number) <= kFar)) {
+        problems.push_back(outOfRangeText(itemPlace(where, "blush", i), item.number, -kFar, kFar));
+        numbers = false;
+      }
+    }
+    if (!counted) problems.push_back(wrongKindText(fieldPlace(where, "blush"), "[x, y] or [x, y, size, spread]", *blush));
+    if (numbers) {
+      f.blush = true;
+      f.blushX = std::fabs(blush->items[0].number);
+      f.blushY = blush->items[1].number;
+      if (blush->items.size() == 4) {
+        f.blushSize = blush->items[2].number;
+        f.blushSpread = blush->items[3].number;
+      }
     }
   }
 }
@@ -96,15 +153,22 @@ V2 earAnchor(const DPart& part) {
   return {0, 0};
 }
 
-void readPoses(const Json& poses, Drawing& drawing) {
+// A pose sets numbers, or [a, b] pairs, by name.
+void readPoses(const Json& poses, Drawing& drawing, const std::string& where, std::vector<std::string>& problems) {
   for (const auto& [pose, members] : poses.members) {
-    if (!members.isObject()) continue;
+    const std::string place = fieldPlace(where, pose);
+    if (!members.isObject()) {
+      problems.push_back(wrongKindText(place, "an object {\"name\": number or [a, b], ...}", members));
+      continue;
+    }
     for (const auto& [key, value] : members.members) {
       if (value.isNumber()) {
         drawing.poses[pose][key] = value.number;
-      } else if (value.isArray() && value.items.size() >= 2) {
+      } else if (value.isArray() && value.items.size() == 2 && value.items[0].isNumber() && value.items[1].isNumber()) {
         drawing.poses[pose][key + ".0"] = value.items[0].number;
         drawing.poses[pose][key + ".1"] = value.items[1].number;
+      } else {
+        problems.push_back(wrongKindText(fieldPlace(place, key), "a number or [a, b] of numbers", value));
       }
     }
   }
@@ -163,18 +227,18 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
   const std::string where = std::string("drawing \"").append(name).append("\" drawn");
   drawing = Drawing{};
   drawing.name = name;
-  drawing.about = jsonString(object, "about", "");
+  const std::string self = std::string("drawing \"").append(name).append("\"");
+  drawing.about = fieldText(object, "about", "", self, problems);
   drawing.rig = "person";
-  drawing.age = jsonString(object, "age", "adult");
+  drawing.age = fieldText(object, "age", "adult", self, problems);
   auto face = std::make_shared<DrawnFace>();
 
   DrawnTurnContext c;
   DrawnBounds bounds;
-  if (const Json* joints = drawn.find("joints"); joints && joints->isObject()) {
+  if (const Json* joints = objectMember(drawn, "joints", where, problems, "an object {\"name\": [x, y], ...}")) {
     for (const auto& [joint, at] : joints->members) {
-      V2 p;
-      if (jsonXYAny(&at, p.x, p.y))
-        c.joints[joint] = p;
+      if (isPoint(at))
+        c.joints[joint] = {at.items[0].number, at.items[1].number};
       else
         problems.push_back(where + ": joint \"" + joint + "\" must be [x, y]");
     }
@@ -198,25 +262,31 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
       }
       if (pts) {
         for (const Json& point : pts->items) {
-          if (point.isArray() && point.items.size() >= 2)
+          if (isPoint(point))
             readPoint(point, part, bounds);
           else
             problems.push_back(at + "a point must be [x, y] (with \"c\" for a corner and/or a bone)");
         }
       }
-      part.closed = !jsonBool(item, "open", false);
-      if (const Json* line = item.find("line"); line && line->kind == JsonKind::Bool && !line->boolean)
-        part.stroke = "none";
-      part.clip = jsonString(item, "clip", "");
-      readFluff(item.find("fluff"), part);
+      const std::string in = where + " part \"" + part.name + "\"";
+      part.closed = !fieldBool(item, "open", false, in, problems);
+      if (!fieldBool(item, "line", true, in, problems)) part.stroke = "none";
+      part.clip = fieldText(item, "clip", "", in, problems);
+      readFluff(item.find("fluff"), part, in, problems);
       if (part.bone.empty()) part.bone = "torso";
-      if (const Json* turned = item.find("turned"); turned && turned->isArray()) {
-        if (turned->items.size() == part.pts.size()) {
+      const Json* list = item.find("turned");
+      if (list && !list->isArray()) problems.push_back(wrongKindText(fieldPlace(in, "turned"), "a list of [x, y]", *list));
+      if (list && list->isArray()) {
+        if (list->items.size() == part.pts.size()) {
           std::vector<V2>& outline = c.turned[c.parts.size()];
-          for (const Json& q : turned->items) {
-            V2 p;
-            jsonXYAny(&q, p.x, p.y);
-            outline.push_back(p);
+          for (std::size_t i = 0; i < list->items.size(); ++i) {
+            const Json& q = list->items[i];
+            if (!isPoint(q)) {
+              problems.push_back(wrongKindText(itemPlace(in, "turned", i), "[x, y] of numbers", q));
+              outline.push_back({0, 0});
+            } else {
+              outline.push_back({q.items[0].number, q.items[1].number});
+            }
           }
         } else {
           problems.push_back(at + "\"turned\" needs as many points as \"pts\" (" + std::to_string(part.pts.size()) +
@@ -224,21 +294,22 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
         }
       }
       c.parts.push_back(std::move(part));
-      c.slides.push_back(jsonNumber(item, "slide", 0));
+      c.slides.push_back(fieldNumber(item, "slide", 0, -kFar, kFar, in, problems));
     }
   }
 
-  const Json* arms = drawn.find("arms");
-  if (arms && arms->isObject()) buildDrawnArms(*arms, c.joints, c.parts, c.slides, bounds);
+  const Json* arms = objectMember(drawn, "arms", where, problems);
+  if (arms) buildDrawnArms(*arms, c.joints, c.parts, c.slides, bounds, fieldPlace(where, "arms"), problems);
 
   double hipX = 28, hipY = -110;
-  const Json* legs = drawn.find("legs");
+  const Json* legs = objectMember(drawn, "legs", where, problems);
   const Json noLegs = Json::object();
-  const Json& legsObject = legs && legs->isObject() ? *legs : noLegs;
-  jsonXYAny(legsObject.find("hip"), hipX, hipY);
+  const Json& legsObject = legs ? *legs : noLegs;
+  const std::string legsPlace = fieldPlace(where, "legs");
+  fieldPoint(legsObject, "hip", hipX, hipY, kFar, legsPlace, problems);
   hipX = std::fabs(hipX);
-  const double knee = jsonNumber(legsObject, "knee", 0.6 * hipY);
-  const double ankle = jsonNumber(legsObject, "ankle", -26);
+  const double knee = fieldNumber(legsObject, "knee", 0.6 * hipY, -kFar, kFar, legsPlace, problems);
+  const double ankle = fieldNumber(legsObject, "ankle", -26, -kFar, kFar, legsPlace, problems);
   for (const int k : {-1, 1}) {
     const std::string side = k < 0 ? ".L" : ".R";
     c.joints.emplace("hip" + side, V2{k * hipX, hipY});
@@ -251,34 +322,41 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
   c.joints.emplace("neck", V2{0, top + (0 - top) * 0.36});
 
   if (const Json* f = drawn.find("face"); f && f->isObject())
-    readFace(*f, *face);
+    readFace(*f, *face, fieldPlace(where, "face"), problems);
   else
     problems.push_back(where + ": needs \"face\": {\"eyes\": [x, y], \"mouth\": [x, y], ...} (placed on the drawing)");
-  if (const Json* tail = drawn.find("tail")) {
+  if (const Json* tail = objectMember(drawn, "tail", where, problems)) {
+    const std::string in = fieldPlace(where, "tail");
+    // Only a joint that reads gives the figure a tail.
+    const Json* joint = tail->find("joint");
     double x = 0, y = 0;
-    if (jsonXYAny(tail->find("joint"), x, y)) {
+    fieldPoint(*tail, "joint", x, y, kFar, in, problems);
+    if (joint && isPoint(*joint)) {
       face->tailJointX = x;
       face->tailJointY = y;
       face->tail = true;
     }
-    face->tailSway = jsonNumber(*tail, "sway", 6);
+    face->tailSway = fieldNumber(*tail, "sway", 6, -kTurns, kTurns, in, problems);
   }
-  if (const Json* ears = drawn.find("ears")) face->earTwitch = jsonNumber(*ears, "twitch", 5);
+  if (const Json* ears = objectMember(drawn, "ears", where, problems))
+    face->earTwitch = fieldNumber(*ears, "twitch", 5, -kTurns, kTurns, fieldPlace(where, "ears"), problems);
   for (const DPart& part : c.parts)
     if (part.name == "ear.L" || part.name == "ear.R") face->earPoints[part.name] = earAnchor(part);
 
-  if (const Json* poses = drawn.find("poses"); poses && poses->isObject()) readPoses(*poses, drawing);
+  if (const Json* poses = objectMember(drawn, "poses", where, problems))
+    readPoses(*poses, drawing, fieldPlace(where, "poses"), problems);
 
   double threeQuarter = 0.55, side = 0.9;
-  if (const Json* turns = drawn.find("turns")) {
-    threeQuarter = jsonNumber(*turns, "three-quarter", 0.55);
-    side = jsonNumber(*turns, "side", 0.9);
-    c.shape = jsonBool(*turns, "shape", false);
+  if (const Json* turns = objectMember(drawn, "turns", where, problems)) {
+    const std::string in = fieldPlace(where, "turns");
+    threeQuarter = fieldNumber(*turns, "three-quarter", 0.55, -10, 10, in, problems);
+    side = fieldNumber(*turns, "side", 0.9, -10, 10, in, problems);
+    c.shape = fieldBool(*turns, "shape", false, in, problems);
   }
 
   measureExtents(c);
   c.eyeY = face->eyesY;
-  c.shoulder = arms && arms->isObject() ? drawnShoulderHalfWidth(*arms) : 0;
+  c.shoulder = arms ? drawnShoulderHalfWidth(*arms) : 0;
   buildDrawnView(c, drawing.views["front"], 0, false);
   buildDrawnView(c, drawing.views["three-quarter"], threeQuarter, true);
   buildDrawnView(c, drawing.views["side"], side, true);
@@ -296,11 +374,21 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
   drawing.boxY = bounds.minY - m;
   drawing.boxWidth = (bounds.maxX - bounds.minX) + 2 * m;
   drawing.boxHeight = std::max(bounds.maxY, 0.0) + m - (bounds.minY - m);
-  if (const Json* box = object.find("box"); box && box->isArray() && box->items.size() == 4) {
-    drawing.boxX = box->items[0].number;
-    drawing.boxY = box->items[1].number;
-    drawing.boxWidth = box->items[2].number;
-    drawing.boxHeight = box->items[3].number;
+  if (const Json* box = object.find("box")) {
+    if (!box->isArray() || box->items.size() != 4) {
+      problems.push_back(wrongKindText(fieldPlace(self, "box"), "[x, y, w, h]", *box));
+    } else {
+      double* fields[] = {&drawing.boxX, &drawing.boxY, &drawing.boxWidth, &drawing.boxHeight};
+      for (std::size_t i = 0; i < 4; ++i) {
+        const Json& item = box->items[i];
+        if (!item.isNumber())
+          problems.push_back(wrongKindText(itemPlace(self, "box", i), "a number", item));
+        else if (!(std::fabs(item.number) <= kFar))
+          problems.push_back(outOfRangeText(itemPlace(self, "box", i), item.number, -kFar, kFar));
+        else
+          *fields[i] = item.number;
+      }
+    }
   }
 
   drawing.ports["feet"] = {0, 0};
@@ -309,15 +397,27 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
   drawing.ports["chin"] = {face->mouthX, face->mouthY + face->width};
   const auto hand = c.joints.find("hand.R");
   drawing.ports["hand.R"] = hand != c.joints.end() ? hand->second : V2{40, -120};
-  if (const Json* ports = object.find("ports"); ports && ports->isObject())
+  if (const Json* ports = objectMember(object, "ports", self, problems, "an object {\"name\": [x, y], ...}"))
     for (const auto& [port, at] : ports->members) {
-      V2 p;
-      if (jsonXYAny(&at, p.x, p.y)) drawing.ports[port] = p;
+      if (isPoint(at))
+        drawing.ports[port] = {at.items[0].number, at.items[1].number};
+      else
+        problems.push_back(self + ": port \"" + port + "\" must be [x, y]");
     }
 
-  if (const Json* tags = object.find("tags"); tags && tags->isArray())
-    for (const Json& tag : tags->items)
-      if (tag.isString()) drawing.tags.push_back(tag.text);
+  if (const Json* tags = object.find("tags")) {
+    if (!tags->isArray()) {
+      problems.push_back(wrongKindText(fieldPlace(self, "tags"), "a list of texts", *tags));
+    } else {
+      for (std::size_t i = 0; i < tags->items.size(); ++i) {
+        const Json& tag = tags->items[i];
+        if (tag.isString())
+          drawing.tags.push_back(tag.text);
+        else
+          problems.push_back(wrongKindText(itemPlace(self, "tags", i), "text", tag));
+      }
+    }
+  }
   drawing.tags.push_back("character");
   drawing.tags.push_back("drawn");
   drawing.face = std::move(face);

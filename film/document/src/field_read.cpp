@@ -1,5 +1,7 @@
 #include "field_read.h"
 
+#include <cmath>
+
 #include "platform/number_text.h"
 
 namespace sl {
@@ -67,6 +69,25 @@ bool fieldBool(const Json& object, std::string_view key, bool def, const std::st
     return def;
   }
   return v->boolean;
+}
+
+bool fieldPoint(const Json& object, std::string_view key, double& x, double& y, double limit,
+                const std::string& where, std::vector<std::string>& errors) {
+  const Json* v = object.find(key);
+  if (!v) return false;
+  double px = 0, py = 0;
+  if (!jsonXY(v, px, py)) {
+    errors.push_back(wrongKindText(fieldPlace(where, key), "[x, y] of numbers", *v));
+    return true;
+  }
+  for (const double c : {px, py}) {
+    if (!(std::fabs(c) <= limit)) {
+      errors.push_back(outOfRangeText(fieldPlace(where, key), c, -limit, limit));
+      return true;
+    }
+  }
+  x = px, y = py;
+  return true;
 }
 
 }  // namespace sl

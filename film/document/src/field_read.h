@@ -28,6 +28,11 @@ std::string fieldText(const Json& object, std::string_view key, const std::strin
 bool fieldBool(const Json& object, std::string_view key, bool def, const std::string& where,
                std::vector<std::string>& errors);
 
+// [x, y] of numbers within -limit..limit into x and y; true when the key is
+// present (a wrong kind or a number too far is named and x, y are kept).
+bool fieldPoint(const Json& object, std::string_view key, double& x, double& y, double limit,
+                const std::string& where, std::vector<std::string>& errors);
+
 // "<place>: <n> is out of range (<min> to <max>)".
 std::string outOfRangeText(const std::string& place, double value, double min, double max);
 // "<place>: should be <expected>, not <the kind found>".

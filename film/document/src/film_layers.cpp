@@ -164,7 +164,10 @@ void readDials(Entry& in) {
     return;
   }
   l.dials = Json::object();
-  if (const Json* dials = in.e.find("dials"); dials && dials->isObject()) {
+  const Json* dials = in.e.find("dials");
+  const std::string place = fieldPlace(in.prefix, "dials");
+  if (dials && !dials->isObject()) in.read.error(wrongKindText(place, "an object {\"dial\": value, ...}", *dials));
+  if (dials && dials->isObject()) {
     for (const auto& [name, value] : dials->members) {
       const std::string& dial = name;  // clang 14 cannot capture a structured binding
       const auto param = std::find_if(info->params.begin(), info->params.end(),
@@ -173,9 +176,27 @@ void readDials(Entry& in) {
         in.warn("component \"" + l.component + "\" has no dial \"" + name + "\" (ignored)");
         continue;
       }
-      if (param->type == "number" && value.isNumber() && (value.number < param->min || value.number > param->max))
-        in.warn("dial \"" + name + "\" = " + platform::numberText(value.number) + " is outside " +
-                platform::numberText(param->min) + ".." + platform::numberText(param->max));
+      // A dial of the wrong kind is refused as any other member is; the
+      // component then draws with the dial's default.
+      const std::string at = place + "." + name;
+      const std::string& type = param->type;
+      const bool kindOk = type == "number" ? value.isNumber()
+                          : type == "flag" ? value.kind == JsonKind::Bool
+                          : type == "list" ? value.isArray()
+                                           : value.isString();
+      if (!kindOk) {
+        const char* wanted = type == "number" ? "a number"
+                             : type == "flag" ? "true or false"
+                             : type == "list" ? "a list"
+                                              : "text in quotes";
+        in.read.error(wrongKindText(at, wanted, value));
+        continue;
+      }
+      // Out of range only warns: the component holds the dial at the nearer
+      // end, and films written before the ranges were checked still render.
+      if (type == "number" && !(value.number >= param->min && value.number <= param->max))
+        in.read.warn(outOfRangeText(at, value.number, param->min, param->max) + ", drawn at " +
+                     platform::numberText(std::clamp(value.number, param->min, param->max)));
       l.dials.set(name, value);
     }
   }

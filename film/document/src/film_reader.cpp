@@ -265,7 +265,7 @@ void readKitAndLook(FilmRead& read, const Json& doc, const Json* meta, const std
   }
   if (const Json* drawing = doc.find("drawing")) {
     if (drawing->isString() || drawing->isObject())
-      readDrawingLook(*drawing, f.kit.drawing, &f.warnings, "drawing");
+      readDrawingLook(*drawing, f.kit.drawing, &f.warnings, "drawing", &f.errors);
     else
       read.error(wrongKindText("drawing", "a tool's name or an object (the film's drawing look)", *drawing));
   }

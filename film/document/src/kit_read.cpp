@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "field_read.h"
 #include "film/document/crease.h"
 #include "film/document/kit.h"
 #include "film/vector/path_data.h"
@@ -13,83 +14,138 @@ namespace sl {
 
 namespace {
 
-// The readers below keep the field unless the key holds the right kind.
-void number(const Json& o, const char* key, double& field) { field = jsonNumber(o, key, field); }
-void flag(const Json& o, const char* key, bool& field) { field = jsonBool(o, key, field); }
-void text(const Json& o, const char* key, std::string& field) { field = jsonString(o, key, field); }
-void clamped(const Json& o, const char* key, double& field, double lo, double hi) {
-  field = std::clamp(jsonNumber(o, key, field), lo, hi);
-}
+// One object of the kit ("kit line", "kit camera") and where its messages
+// go. A key of the wrong kind, or a number outside its range, is named
+// ("kit line.width: should be a number, not text") and the field keeps its
+// value, as the film reader does for its own keys.
+struct Section {
+  const Json& o;
+  std::string where;  // "kit", "kit line", "kit material.deduv"
+  std::vector<std::string>& problems;
 
-// A key's colour, with the current value as fallback.
-void colour(const Json& o, const char* key, RGBA& field, std::vector<std::string>& problems, const std::string& label) {
-  field = readKitColor(o.find(key), field, &problems, label);
+  std::string place(std::string_view key) const {
+    return where == "kit" ? where + " " + std::string(key) : where + "." + std::string(key);
+  }
+  Section inside(const Json& object, std::string_view key) const { return {object, place(key), problems}; }
+  void wrongKind(std::string_view key, const std::string& expected, const Json& found) const {
+    problems.push_back(wrongKindText(place(key), expected, found));
+  }
+  // The member when it is of the kind; else null, and named when present.
+  const Json* find(std::string_view key, JsonKind kind, const char* expected) const {
+    const Json* v = o.find(key);
+    if (!v || v->kind == kind) return v;
+    wrongKind(key, expected, *v);
+    return nullptr;
+  }
+  bool has(std::string_view key) const { return jsonHas(o, key); }
+
+  void number(std::string_view key, double& field) const {
+    if (const Json* v = find(key, JsonKind::Number, "a number")) field = v->number;
+  }
+  double numberOr(std::string_view key, double def) const {
+    number(key, def);
+    return def;
+  }
+  void clamped(std::string_view key, double& field, double lo, double hi) const {
+    const Json* v = find(key, JsonKind::Number, "a number");
+    if (!v) return;
+    if (v->number >= lo && v->number <= hi)
+      field = v->number;
+    else
+      problems.push_back(outOfRangeText(place(key), v->number, lo, hi));
+  }
+  void flag(std::string_view key, bool& field) const {
+    if (const Json* v = find(key, JsonKind::Bool, "true or false")) field = v->boolean;
+  }
+  void text(std::string_view key, std::string& field) const {
+    if (const Json* v = find(key, JsonKind::String, "text in quotes")) field = v->text;
+  }
+  std::string textOr(std::string_view key, std::string def) const {
+    text(key, def);
+    return def;
+  }
+  // A key's colour, with the current value as fallback.
+  void colour(std::string_view key, RGBA& field) const {
+    field = readKitColor(o.find(key), field, &problems, place(key));
+  }
+};
+
+// A section of the kit that must be an object; else named, and null.
+const Json* objectAt(const Section& kit, std::string_view key) {
+  return kit.find(key, JsonKind::Object, "an object");
 }
 
 const RGBA kOpaqueBlack{0, 0, 0, 1};
 const RGBA kOpaqueWhite{1, 1, 1, 1};
 
-void readBackground(const Json& kit, Kit& k, std::vector<std::string>& problems) {
-  const Json* bg = kit.find("background");
+void readBackground(const Section& kit, Kit& k) {
+  const Json* bg = kit.o.find("background");
   if (!bg) return;
   if (bg->isString()) {
     k.backgroundGradient = 0;
-    k.backgroundTop = readKitColor(bg, k.backgroundTop, &problems, "kit background");
+    k.backgroundTop = readKitColor(bg, k.backgroundTop, &kit.problems, "kit background");
     k.backgroundBottom = k.backgroundTop;
   } else if (bg->isObject()) {
     k.backgroundGradient = 1;
-    k.backgroundTop = readKitColor(bg->find("top"), k.backgroundTop, &problems, "kit background.top");
+    k.backgroundTop = readKitColor(bg->find("top"), k.backgroundTop, &kit.problems, "kit background.top");
     // Only "top" gives one colour.
-    k.backgroundBottom = readKitColor(bg->find("bottom"), k.backgroundTop, &problems, "kit background.bottom");
+    k.backgroundBottom = readKitColor(bg->find("bottom"), k.backgroundTop, &kit.problems, "kit background.bottom");
+  } else {
+    kit.wrongKind("background", "a colour or an object {\"top\": ..., \"bottom\": ...}", *bg);
   }
 }
 
-void readRoles(const Json& kit, Kit& k, std::vector<std::string>& problems) {
-  const Json* roles = kit.find("roles");
-  if (!roles || !roles->isObject()) return;
+void readRoles(const Section& kit, Kit& k) {
+  const Json* roles = objectAt(kit, "roles");
+  if (!roles) return;
   for (const auto& [name, value] : roles->members) {
     const std::string label = "kit role " + name;
     KitRole role;
     if (value.isArray() && !value.items.empty()) {
       const std::size_t n = value.items.size();
-      role.base = readKitColor(&value.items[0], kOpaqueBlack, &problems, label);
-      role.darker = n >= 2 ? readKitColor(&value.items[1], role.base, &problems, label) : kitRoleDarker(role.base);
-      role.lighter = n >= 3 ? readKitColor(&value.items[2], role.base, &problems, label) : kitRoleLighter(role.base);
+      role.base = readKitColor(&value.items[0], kOpaqueBlack, &kit.problems, label);
+      role.darker = n >= 2 ? readKitColor(&value.items[1], role.base, &kit.problems, label) : kitRoleDarker(role.base);
+      role.lighter = n >= 3 ? readKitColor(&value.items[2], role.base, &kit.problems, label) : kitRoleLighter(role.base);
     } else if (value.isString()) {
-      role.base = readKitColor(&value, kOpaqueBlack, &problems, label);
+      role.base = readKitColor(&value, kOpaqueBlack, &kit.problems, label);
       role.darker = kitRoleDarker(role.base);
       role.lighter = kitRoleLighter(role.base);
+    } else if (!value.isArray()) {
+      kit.problems.push_back(wrongKindText(label, "a colour or a list of up to three colours", value));
     }
     k.roles[name] = role;
   }
 }
 
-void readLine(const Json& line, Kit& k, std::vector<std::string>& problems) {
-  colour(line, "color", k.lineColor, problems, "kit line.color");
-  number(line, "width", k.lineWidth);
-  flag(line, "fromShade", k.lineFromShade);
-  number(line, "tone", k.lineTone);
-  number(line, "gaps", k.lineGaps);
-  number(line, "boil", k.lineBoil);
-  number(line, "boilEvery", k.boilEvery);
+void readLine(const Section& line, Kit& k) {
+  line.colour("color", k.lineColor);
+  line.number("width", k.lineWidth);
+  line.flag("fromShade", k.lineFromShade);
+  line.number("tone", k.lineTone);
+  line.number("gaps", k.lineGaps);
+  line.number("boil", k.lineBoil);
+  line.number("boilEvery", k.boilEvery);
   k.boilEvery = std::max(k.boilEvery, 1.0);
-  number(line, "restate", k.restate);
-  flag(line, "boilScenery", k.boilScenery);
-  number(line, "fillBoil", k.fillBoil);
-  if (const Json* pencil = line.find("pencil")) {
+  line.number("restate", k.restate);
+  line.flag("boilScenery", k.boilScenery);
+  line.number("fillBoil", k.fillBoil);
+  if (const Json* pencil = line.o.find("pencil")) {
     if (pencil->isNumber()) {
       k.pencilWobble = 1.5 * pencil->number;
       k.pencilVary = 0.5 * pencil->number;
       k.pencilGrain = 0.5 * pencil->number;
     } else if (pencil->isObject()) {
-      k.pencilWobble = jsonNumber(*pencil, "wobble", 1.2);
-      k.pencilVary = jsonNumber(*pencil, "vary", 0.4);
-      k.pencilGrain = jsonNumber(*pencil, "grain", 0.4);
+      const Section in = line.inside(*pencil, "pencil");
+      k.pencilWobble = in.numberOr("wobble", 1.2);
+      k.pencilVary = in.numberOr("vary", 0.4);
+      k.pencilGrain = in.numberOr("grain", 0.4);
+    } else {
+      line.wrongKind("pencil", "a number or an object", *pencil);
     }
   }
 }
 
-void readFill(const Json& fill, Kit& k, std::vector<std::string>& problems) {
+void readFill(const Section& kit, const Json& fill, Kit& k) {
   if (fill.isString()) {
     if (fill.text == "tint") {
       k.fillMode = 1;
@@ -101,10 +157,15 @@ void readFill(const Json& fill, Kit& k, std::vector<std::string>& problems) {
     }
     return;
   }
-  const bool soft = jsonHas(fill, "soft");
+  if (!fill.isObject()) {
+    kit.wrongKind("fill", "text or an object", fill);
+    return;
+  }
+  const Section in = kit.inside(fill, "fill");
+  const bool soft = in.has("soft");
   if (soft) {
     k.fillMode = 2;
-    k.fillSoft = jsonNumber(fill, "soft", 0.6);
+    k.fillSoft = in.numberOr("soft", 0.6);
   }
   if (const Json* wash = fill.find("wash")) {
     if (wash->isNumber()) {
@@ -112,27 +173,36 @@ void readFill(const Json& fill, Kit& k, std::vector<std::string>& problems) {
       k.washPool = 0.7 * wash->number;
       k.washGranulation = 0.5 * wash->number;
     } else if (wash->isObject()) {
-      k.washAmount = jsonNumber(*wash, "amount", 0.8);
-      k.washPool = jsonNumber(*wash, "pool", 0.6);
-      k.washGranulation = jsonNumber(*wash, "granulation", 0.5);
-      number(*wash, "edge", k.washEdge);
-      number(*wash, "wobble", k.washWobble);
+      const Section w = in.inside(*wash, "wash");
+      k.washAmount = w.numberOr("amount", 0.8);
+      k.washPool = w.numberOr("pool", 0.6);
+      k.washGranulation = w.numberOr("granulation", 0.5);
+      w.number("edge", k.washEdge);
+      w.number("wobble", k.washWobble);
+    } else {
+      in.wrongKind("wash", "a number or an object", *wash);
     }
   }
-  if (!soft && (jsonHas(fill, "tint") || jsonHas(fill, "color"))) {
+  if (!soft && (in.has("tint") || in.has("color"))) {
     k.fillMode = 1;
-    number(fill, "tint", k.fillTint);
-    colour(fill, "color", k.fillColor, problems, "kit fill.color");
+    in.number("tint", k.fillTint);
+    in.colour("color", k.fillColor);
   }
 }
 
-void readMarks(const Json& marks, Kit& k) {
-  k.marksAmount = std::clamp(jsonNumber(marks, "amount", 1), 0.0, 2.0);
-  k.marksSize = std::clamp(jsonNumber(marks, "size", 1), 0.3, 3.0);
-  text(marks, "color", k.marksColor);
-  if (const Json* roles = marks.find("roles"); roles && roles->isObject())
-    for (const auto& [name, value] : roles->members)
-      if (value.isString()) k.marksRoles[name] = value.text;
+void readMarks(const Section& marks, Kit& k) {
+  k.marksAmount = 1;
+  k.marksSize = 1;
+  marks.clamped("amount", k.marksAmount, 0, 2);
+  marks.clamped("size", k.marksSize, 0.3, 3);
+  marks.text("color", k.marksColor);
+  if (const Json* roles = objectAt(marks, "roles"))
+    for (const auto& [name, value] : roles->members) {
+      if (value.isString())
+        k.marksRoles[name] = value.text;
+      else
+        marks.problems.push_back(wrongKindText(marks.place("roles") + " " + name, "text", value));
+    }
 }
 
 double lightDegrees(std::string_view word) {
@@ -143,43 +213,58 @@ double lightDegrees(std::string_view word) {
   return 225;  // upper-left, and any other word
 }
 
-void readShading(const Json& shading, Kit& k) {
-  k.hatch = std::clamp(jsonNumber(shading, "hatch", 0), 0.0, 1.5);
-  number(shading, "angle", k.shadingAngle);
-  if (const Json* light = shading.find("light")) {
+void readShading(const Section& shading, Kit& k) {
+  k.hatch = 0;
+  shading.clamped("hatch", k.hatch, 0, 1.5);
+  shading.number("angle", k.shadingAngle);
+  if (const Json* light = shading.o.find("light")) {
     if (light->isNumber()) {
       k.shadingLight = light->number;
     } else if (light->isString()) {
       k.shadingLight = lightDegrees(light->text);
+    } else {
+      shading.wrongKind("light", "degrees or a side (upper-left, upper-right, above, left, right)", *light);
     }
   }
-  text(shading, "ground", k.ground);
-  clamped(shading, "groundAmount", k.groundAmount, 0, 1.5);
-  flag(shading, "figures", k.shadeFigures);
-  clamped(shading, "form", k.form, 0, 1);
+  shading.text("ground", k.ground);
+  shading.clamped("groundAmount", k.groundAmount, 0, 1.5);
+  shading.flag("figures", k.shadeFigures);
+  shading.clamped("form", k.form, 0, 1);
 }
 
-void readType(const Json& type, Kit& k) {
-  k.bodyFont = fontKindByName(jsonString(type, "font", "sans"));
-  if (jsonHas(type, "display")) k.titleFont = fontKindByName(jsonString(type, "display", "display"));
-  flag(type, "upper", k.upperCase);
-  number(type, "label", k.labelSize);
-  flag(type, "back", k.labelBacking);
+void readType(const Section& type, Kit& k) {
+  k.bodyFont = fontKindByName(type.textOr("font", "sans"));
+  if (type.has("display")) k.titleFont = fontKindByName(type.textOr("display", "display"));
+  type.flag("upper", k.upperCase);
+  type.number("label", k.labelSize);
+  type.flag("back", k.labelBacking);
 }
 
-void readLook(const Json& look, Kit& k) {
-  readLookRange(look, "wash", k.washDefault, k.washLowest, k.washHighest);
-  text(look, "tint", k.tint);
+// A look amount: a number, or [value, lowest, highest] of numbers.
+void lookRange(const Section& look, const char* key, double& value, double& lowest, double& highest) {
+  const Json* v = look.o.find(key);
+  if (!v) return;
+  bool ok = v->isNumber() || (v->isArray() && v->items.size() == 3);
+  if (ok && v->isArray())
+    for (const Json& item : v->items) ok = ok && item.isNumber();
+  if (!ok) look.wrongKind(key, "a number or [value, lowest, highest]", *v);
+  readLookRange(look.o, key, value, lowest, highest);
+}
+
+void readLook(const Section& look, Kit& k) {
+  lookRange(look, "wash", k.washDefault, k.washLowest, k.washHighest);
+  look.text("tint", k.tint);
   double lowest = 0, highest = 0;  // a tint amount keeps no range
-  readLookRange(look, "tintAmount", k.tintAmount, lowest, highest);
-  text(look, "deduv", k.lookDeduv);
-  flag(look, "papers", k.papers);
-  readLookRange(look, "deduvAmount", k.deduvAmount, k.deduvAmountLowest, k.deduvAmountHighest);
-  readLookRange(look, "textureAmount", k.textureAmount, k.textureAmountLowest, k.textureAmountHighest);
-  readLookRange(look, "deduvTexture", k.deduvAmount, k.deduvAmountLowest, k.deduvAmountHighest);
-  readLookRange(look, "crinkleAmount", k.textureAmount, k.textureAmountLowest, k.textureAmountHighest);
-  const Json* crinkle = look.find("crinkle");
-  const Json* texture = look.find("texture");
+  lookRange(look, "tintAmount", k.tintAmount, lowest, highest);
+  look.text("deduv", k.lookDeduv);
+  look.flag("papers", k.papers);
+  lookRange(look, "deduvAmount", k.deduvAmount, k.deduvAmountLowest, k.deduvAmountHighest);
+  lookRange(look, "textureAmount", k.textureAmount, k.textureAmountLowest, k.textureAmountHighest);
+  lookRange(look, "deduvTexture", k.deduvAmount, k.deduvAmountLowest, k.deduvAmountHighest);
+  lookRange(look, "crinkleAmount", k.textureAmount, k.textureAmountLowest, k.textureAmountHighest);
+  const Json* crinkle = look.o.find("crinkle");
+  const Json* texture = look.o.find("texture");
+  if (crinkle && !crinkle->isString()) look.wrongKind("crinkle", "text in quotes", *crinkle);
   if (crinkle && crinkle->isString()) {
     k.texture = crinkle->text;
   } else if (texture && texture->isString()) {
@@ -187,172 +272,196 @@ void readLook(const Json& look, Kit& k) {
   } else if (texture) {
     // Older kits gave the texture as the deduv amount's range.
     double value = 0, lo = 0, hi = 2;
-    readLookRange(look, "texture", value, lo, hi);
+    lookRange(look, "texture", value, lo, hi);
     k.deduvAmount = value;
     k.deduvAmountLowest = lo;
     k.deduvAmountHighest = hi;
     k.textureAmountLowest = lo;
     k.textureAmountHighest = hi;
   }
-  // A crease named as the deduv is the texture, on white deduv.
-  if (isCreaseChoice(k.lookDeduv)) {
-    k.texture = k.lookDeduv;
-    k.lookDeduv = "white";
-  }
-  k.texture = canonicalCrease(k.texture);
 }
 
-void readFigure(const Json& figure, Kit& k) {
-  number(figure, "head", k.figureHead);
-  text(figure, "view", k.figureView);
-  number(figure, "boil", k.figureBoil);
+void readFigure(const Section& figure, Kit& k) {
+  figure.number("head", k.figureHead);
+  figure.text("view", k.figureView);
+  figure.number("boil", k.figureBoil);
 }
 
-void readCaptions(const Json& captions, Kit& k, std::vector<std::string>& problems) {
-  number(captions, "size", k.captionsSize);
-  number(captions, "margin", k.captionsMargin);
-  colour(captions, "back", k.captionsBacking, problems, "kit captions.back");
-  colour(captions, "ink", k.captionsInk, problems, "kit captions.ink");
-  if (jsonHas(captions, "font")) k.captionsFont = fontKindByName(jsonString(captions, "font", "sans"));
+void readCaptions(const Section& captions, Kit& k) {
+  captions.number("size", k.captionsSize);
+  captions.number("margin", k.captionsMargin);
+  captions.colour("back", k.captionsBacking);
+  captions.colour("ink", k.captionsInk);
+  if (captions.has("font")) k.captionsFont = fontKindByName(captions.textOr("font", "sans"));
 }
 
-void readLabels(const Json& labels, Kit& k) {
-  text(labels, "look", k.labelsLook);
-  text(labels, "title", k.titleLook);
-  text(labels, "board", k.board);
-  text(labels, "post", k.post);
-  text(labels, "ink", k.labelsInk);
-  number(labels, "scale", k.labelsScale);
-  text(labels, "shape", k.labelShape);
-  text(labels, "letters", k.labelLetters);
-  clamped(labels, "tagScale", k.tagScale, 0.5, 3);
+void readLabels(const Section& labels, Kit& k) {
+  labels.text("look", k.labelsLook);
+  labels.text("title", k.titleLook);
+  labels.text("board", k.board);
+  labels.text("post", k.post);
+  labels.text("ink", k.labelsInk);
+  labels.number("scale", k.labelsScale);
+  labels.text("shape", k.labelShape);
+  labels.text("letters", k.labelLetters);
+  labels.clamped("tagScale", k.tagScale, 0.5, 3);
 }
 
-void readMotion(const Json& motion, Kit& k) {
-  text(motion, "appear", k.appear);
-  number(motion, "seconds", k.appearSeconds);
-  number(motion, "overshoot", k.overshoot);
-  number(motion, "steps", k.steps);
-  text(motion, "marks", k.motionMarks);
+void readMotion(const Section& motion, Kit& k) {
+  motion.text("appear", k.appear);
+  motion.number("seconds", k.appearSeconds);
+  motion.number("overshoot", k.overshoot);
+  motion.number("steps", k.steps);
+  motion.text("marks", k.motionMarks);
+  motion.number("squash", k.squash);
 }
 
-void readCamera(const Json& camera, Kit& k) {
-  number(camera, "move", k.cameraMove);
-  number(camera, "drift", k.cameraDrift);
-  const std::string ease = jsonString(camera, "ease", "smooth");
+void readCamera(const Section& camera, Kit& k) {
+  camera.number("move", k.cameraMove);
+  camera.number("drift", k.cameraDrift);
+  const std::string ease = camera.textOr("ease", "smooth");
   k.cameraEase = ease == "linear" ? 0 : ease == "snappy" ? 2 : 1;
-  number(camera, "parallax", k.parallax);
-  k.perspectiveLens = jsonString(camera, "lens", k.perspectiveLens ? "perspective" : "flat") == "perspective";
-  number(camera, "fov", k.fieldOfView);
-  number(camera, "pitch", k.cameraPitch);
-  number(camera, "yaw", k.cameraYaw);
-  number(camera, "maxPitch", k.maxPitch);
-  number(camera, "depthUnit", k.depthUnit);
-  number(camera, "dof", k.depthOfField);
-  if (const Json* focus = camera.find("focus")) {
+  camera.number("parallax", k.parallax);
+  k.perspectiveLens = camera.textOr("lens", k.perspectiveLens ? "perspective" : "flat") == "perspective";
+  camera.number("fov", k.fieldOfView);
+  camera.number("pitch", k.cameraPitch);
+  camera.number("yaw", k.cameraYaw);
+  camera.number("maxPitch", k.maxPitch);
+  camera.number("depthUnit", k.depthUnit);
+  camera.number("dof", k.depthOfField);
+  if (const Json* focus = camera.o.find("focus")) {
     if (focus->isNumber()) {
-      k.cameraFocus = std::clamp(focus->number, 0.0, 1.0);
-    } else if (focus->kind == JsonKind::Bool && focus->boolean) {
-      k.cameraFocus = 0.35;
+      camera.clamped("focus", k.cameraFocus, 0, 1);
+    } else if (focus->kind == JsonKind::Bool) {
+      k.cameraFocus = focus->boolean ? 0.35 : -1;
     } else {
-      k.cameraFocus = -1;
+      camera.wrongKind("focus", "a number from 0 to 1, true or false", *focus);
     }
   }
-  number(camera, "minPitch", k.minPitch);
-  number(camera, "yawMax", k.maxYaw);
-  number(camera, "peoplePitch", k.peoplePitch);
-  number(camera, "minDist", k.minDistance);
-  number(camera, "minFov", k.minFieldOfView);
-  number(camera, "maxFill", k.maxFill);
-  k.arriveOnWord = jsonString(camera, "arrive", k.arriveOnWord ? "on-word" : "after") == "on-word";
-  if (const Json* motives = camera.find("motives"); motives && motives->isObject())
-    for (const auto& [name, value] : motives->members)
-      k.motives[name] = KitMotive{jsonNumber(value, "pitch", k.cameraPitch), jsonNumber(value, "yaw", k.cameraYaw)};
+  camera.number("minPitch", k.minPitch);
+  camera.number("yawMax", k.maxYaw);
+  camera.number("peoplePitch", k.peoplePitch);
+  camera.number("minDist", k.minDistance);
+  camera.number("minFov", k.minFieldOfView);
+  camera.number("maxFill", k.maxFill);
+  k.arriveOnWord = camera.textOr("arrive", k.arriveOnWord ? "on-word" : "after") == "on-word";
+  if (const Json* motives = objectAt(camera, "motives"))
+    for (const auto& [name, value] : motives->members) {
+      if (!value.isObject()) {
+        camera.problems.push_back(wrongKindText(camera.place("motives") + " " + name, "an object", value));
+        continue;
+      }
+      const Section motive = camera.inside(value, "motives." + name);
+      k.motives[name] = KitMotive{motive.numberOr("pitch", k.cameraPitch), motive.numberOr("yaw", k.cameraYaw)};
+    }
 }
 
-void readSet(const Json& set, Kit& k, std::vector<std::string>& problems) {
-  k.setKind = jsonString(set, "kind", "");
-  colour(set, "table", k.table, problems, "kit set.table");
-  colour(set, "grain", k.tableGrain, problems, "kit set.grain");
-  number(set, "plank", k.plank);
-  if (const Json* room = set.find("room")) {
-    colour(*room, "top", k.roomTop, problems, "kit set.room.top");
-    colour(*room, "bottom", k.roomBottom, problems, "kit set.room.bottom");
-    colour(*room, "glow", k.roomGlow, problems, "kit set.room.glow");
-    number(*room, "glowAmount", k.roomGlowAmount);
-    number(*room, "blur", k.roomBlur);
+void readSet(const Section& set, Kit& k) {
+  k.setKind = set.textOr("kind", "");
+  set.colour("table", k.table);
+  set.colour("grain", k.tableGrain);
+  set.number("plank", k.plank);
+  if (const Json* room = objectAt(set, "room")) {
+    const Section in = set.inside(*room, "room");
+    in.colour("top", k.roomTop);
+    in.colour("bottom", k.roomBottom);
+    in.colour("glow", k.roomGlow);
+    in.number("glowAmount", k.roomGlowAmount);
+    in.number("blur", k.roomBlur);
   }
-  if (const Json* props = set.find("props"); props && props->isArray()) {
-    for (const Json& entry : props->items) {
+  if (const Json* props = set.find("props", JsonKind::Array, "a list of props")) {
+    for (std::size_t i = 0; i < props->items.size(); ++i) {
+      const Json& entry = props->items[i];
+      const std::string at = set.place("props") + "[" + std::to_string(i) + "]";
+      if (!entry.isObject()) {
+        set.problems.push_back(wrongKindText(at, "an object {\"kind\": ...}", entry));
+        continue;
+      }
+      const Section in{entry, at, set.problems};
       KitProp prop;
-      prop.kind = jsonString(entry, "kind", "");
-      prop.where = jsonString(entry, "where", "back-right");
-      prop.size = jsonNumber(entry, "size", 1);
-      prop.color = readKitColor(entry.find("color"), kOpaqueWhite, &problems, "kit set.props.color");
-      prop.color2 = readKitColor(entry.find("color2"), RGBA{0.8f, 0.8f, 0.8f, 1}, &problems, "kit set.props.color2");
+      prop.kind = in.textOr("kind", "");
+      prop.where = in.textOr("where", "back-right");
+      prop.size = in.numberOr("size", 1);
+      prop.color = readKitColor(entry.find("color"), kOpaqueWhite, &set.problems, "kit set.props.color");
+      prop.color2 = readKitColor(entry.find("color2"), RGBA{0.8f, 0.8f, 0.8f, 1}, &set.problems, "kit set.props.color2");
       k.props.push_back(std::move(prop));
     }
   }
-  number(set, "vignette", k.vignette);
-  number(set, "beyond", k.beyond);
+  set.number("vignette", k.vignette);
+  set.number("beyond", k.beyond);
 }
 
-void readMaterial(const Json& material, Kit& k, std::vector<std::string>& problems) {
+void readMaterial(const Section& kit, const Json& material, Kit& k) {
   if (material.isString()) {
     k.materialKind = material.text;
     return;
   }
-  text(material, "kind", k.materialKind);
-  if (const Json* deduv = material.find("deduv")) {
-    number(*deduv, "thickness", k.deduvThickness);
-    number(*deduv, "curl", k.deduvCurl);
-    number(*deduv, "texture", k.materialTexture);
-    number(*deduv, "grain", k.deduvGrain);
-    k.constructionDeduv = jsonString(*deduv, "kind", "construction") != "smooth";
-    colour(*deduv, "edge", k.deduvEdge, problems, "kit material.deduv.edge");
+  if (!material.isObject()) {
+    kit.wrongKind("material", "text or an object", material);
+    return;
   }
-  if (const Json* sticker = material.find("sticker")) {
-    number(*sticker, "edge", k.stickerEdge);
-    colour(*sticker, "white", k.stickerWhite, problems, "kit material.sticker.white");
+  const Section m = kit.inside(material, "material");
+  m.text("kind", k.materialKind);
+  if (const Json* deduv = objectAt(m, "deduv")) {
+    const Section in = m.inside(*deduv, "deduv");
+    in.number("thickness", k.deduvThickness);
+    in.number("curl", k.deduvCurl);
+    in.number("texture", k.materialTexture);
+    in.number("grain", k.deduvGrain);
+    k.constructionDeduv = in.textOr("kind", "construction") != "smooth";
+    in.colour("edge", k.deduvEdge);
   }
-  if (const Json* block = material.find("block")) {
-    number(*block, "depth", k.blockDepth);
-    number(*block, "bevel", k.blockBevel);
+  if (const Json* sticker = objectAt(m, "sticker")) {
+    const Section in = m.inside(*sticker, "sticker");
+    in.number("edge", k.stickerEdge);
+    in.colour("white", k.stickerWhite);
   }
-  if (const Json* ink = material.find("ink")) {
-    number(*ink, "width", k.materialInkWidth);
-    colour(*ink, "color", k.materialInkColor, problems, "kit material.ink.color");
+  if (const Json* block = objectAt(m, "block")) {
+    const Section in = m.inside(*block, "block");
+    in.number("depth", k.blockDepth);
+    in.number("bevel", k.blockBevel);
+  }
+  if (const Json* ink = objectAt(m, "ink")) {
+    const Section in = m.inside(*ink, "ink");
+    in.number("width", k.materialInkWidth);
+    in.colour("color", k.materialInkColor);
   }
 }
 
 const char* shadowName(int shadows) { return shadows == 2 ? "cast" : shadows == 1 ? "soft" : "none"; }
 
-void readLight(const Json& light, Kit& k, std::vector<std::string>& problems) {
-  text(light, "time", k.lightTime);
-  number(light, "shade", k.lightShade);
-  const std::string shadows = jsonString(light, "shadows", shadowName(k.shadows));
+void readLight(const Section& light, Kit& k) {
+  light.text("time", k.lightTime);
+  light.number("shade", k.lightShade);
+  const std::string shadows = light.textOr("shadows", shadowName(k.shadows));
   k.shadows = shadows == "cast" ? 2 : shadows == "soft" ? 1 : 0;
-  number(light, "softness", k.shadowSoftness);
-  number(light, "opacity", k.shadowOpacity);
-  number(light, "offset", k.shadowOffset);
-  colour(light, "key", k.keyLight, problems, "kit light.key");
-  number(light, "warmth", k.warmth);
+  light.number("softness", k.shadowSoftness);
+  light.number("opacity", k.shadowOpacity);
+  light.number("offset", k.shadowOffset);
+  light.colour("key", k.keyLight);
+  light.number("warmth", k.warmth);
 }
 
-void readFinish(const Json& finish, Kit& k, std::vector<std::string>& problems) {
-  number(finish, "bloom", k.bloom);
-  number(finish, "vignette", k.vignette);
-  number(finish, "grain", k.finishGrain);
-  number(finish, "grainFps", k.grainFps);
-  number(finish, "blurFar", k.blurFar);
-  number(finish, "blurNear", k.blurNear);
-  if (const Json* glow = finish.find("glow"); glow && glow->isArray())
-    for (const Json& role : glow->items)
-      if (role.isString()) k.glowRoles.push_back(role.text);
-  clamped(finish, "warm", k.warm, 0, 1);
-  if (jsonHas(finish, "warmColor")) colour(finish, "warmColor", k.warmColor, problems, "finish.warmColor");
-  clamped(finish, "haze", k.haze, 0, 1);
-  clamped(finish, "halo", k.halo, 0, 20);
+void readFinish(const Section& finish, Kit& k) {
+  finish.number("bloom", k.bloom);
+  finish.number("vignette", k.vignette);
+  finish.number("grain", k.finishGrain);
+  finish.number("grainFps", k.grainFps);
+  finish.number("blurFar", k.blurFar);
+  finish.number("blurNear", k.blurNear);
+  if (const Json* glow = finish.find("glow", JsonKind::Array, "a list of role names")) {
+    for (std::size_t i = 0; i < glow->items.size(); ++i) {
+      const Json& role = glow->items[i];
+      if (role.isString())
+        k.glowRoles.push_back(role.text);
+      else
+        finish.problems.push_back(wrongKindText(finish.place("glow") + "[" + std::to_string(i) + "]", "text", role));
+    }
+  }
+  finish.clamped("warm", k.warm, 0, 1);
+  if (finish.has("warmColor")) k.warmColor = readKitColor(finish.o.find("warmColor"), k.warmColor, &finish.problems, "finish.warmColor");
+  finish.clamped("haze", k.haze, 0, 1);
+  finish.clamped("halo", k.halo, 0, 20);
 }
 
 }  // namespace
@@ -395,51 +504,70 @@ void readLookRange(const Json& look, const char* key, double& value, double& low
 }
 
 bool readKit(const Json& o, Kit& k, std::vector<std::string>& problems) {
-  text(o, "kit", k.name);
-  k.about = jsonString(o, "about", "");
-  readBackground(o, k, problems);
-  readRoles(o, k, problems);
-  colour(o, "ink", k.ink, problems, "kit ink");
-  colour(o, "accent", k.accent, problems, "kit accent");
+  const Section kit{o, "kit", problems};
+  if (!o.isObject()) {
+    problems.push_back(wrongKindText("kit", "an object", o));
+    return true;
+  }
+  kit.text("kit", k.name);
+  k.about = kit.textOr("about", "");
+  readBackground(kit, k);
+  readRoles(kit, k);
+  kit.colour("ink", k.ink);
+  kit.colour("accent", k.accent);
   if (const Json* t = o.find("text")) k.text = readKitColor(t, k.ink, &problems, "kit text");
-  colour(o, "deduv", k.deduv, problems, "kit deduv");
-  if (const Json* line = o.find("line")) readLine(*line, k, problems);
-  if (const Json* fill = o.find("fill")) readFill(*fill, k, problems);
-  if (const Json* marks = o.find("marks"); marks && marks->isObject()) readMarks(*marks, k);
-  if (const Json* shading = o.find("shading"); shading && shading->isObject()) readShading(*shading, k);
-  if (const Json* type = o.find("type")) readType(*type, k);
-  if (const Json* look = o.find("look")) readLook(*look, k);
-  if (const Json* figure = o.find("figure")) readFigure(*figure, k);
-  if (const Json* captions = o.find("captions")) readCaptions(*captions, k, problems);
-  if (const Json* labels = o.find("labels")) readLabels(*labels, k);
-  if (const Json* grid = o.find("grid")) {
-    k.gridStep = jsonNumber(*grid, "step", 0);
-    colour(*grid, "color", k.gridColor, problems, "kit grid.color");
+  kit.colour("deduv", k.deduv);
+  if (const Json* line = objectAt(kit, "line")) readLine(kit.inside(*line, "line"), k);
+  if (const Json* fill = o.find("fill")) readFill(kit, *fill, k);
+  if (const Json* marks = objectAt(kit, "marks")) readMarks(kit.inside(*marks, "marks"), k);
+  if (const Json* shading = objectAt(kit, "shading")) readShading(kit.inside(*shading, "shading"), k);
+  if (const Json* type = objectAt(kit, "type")) readType(kit.inside(*type, "type"), k);
+  if (o.find("look")) {
+    if (const Json* look = objectAt(kit, "look")) readLook(kit.inside(*look, "look"), k);
+    // A crease named as the deduv is the texture, on white deduv.
+    if (isCreaseChoice(k.lookDeduv)) {
+      k.texture = k.lookDeduv;
+      k.lookDeduv = "white";
+    }
+    k.texture = canonicalCrease(k.texture);
   }
-  number(o, "border", k.border);
-  if (const Json* motion = o.find("motion")) readMotion(*motion, k);
-  if (const Json* camera = o.find("camera")) readCamera(*camera, k);
-  if (const Json* set = o.find("set")) readSet(*set, k, problems);
-  if (const Json* material = o.find("material")) readMaterial(*material, k, problems);
-  if (const Json* light = o.find("light")) readLight(*light, k, problems);
-  text(o, "floor", k.floor);
-  if (const Json* book = o.find("book")) {
-    colour(*book, "page", k.bookPage, problems, "kit book.page");
-    colour(*book, "cover", k.bookCover, problems, "kit book.cover");
+  if (const Json* figure = objectAt(kit, "figure")) readFigure(kit.inside(*figure, "figure"), k);
+  if (const Json* captions = objectAt(kit, "captions")) readCaptions(kit.inside(*captions, "captions"), k);
+  if (const Json* labels = objectAt(kit, "labels")) readLabels(kit.inside(*labels, "labels"), k);
+  if (const Json* grid = objectAt(kit, "grid")) {
+    const Section in = kit.inside(*grid, "grid");
+    k.gridStep = in.numberOr("step", 0);
+    in.colour("color", k.gridColor);
   }
-  if (const Json* palette = o.find("palette")) number(*palette, "unify", k.paletteUnify);
-  if (const Json* finish = o.find("finish")) readFinish(*finish, k, problems);
-  if (const Json* motion = o.find("motion")) number(*motion, "squash", k.squash);
-  if (const Json* character = o.find("character")) {
-    number(*character, "line", k.characterLine);
-    number(*character, "shine", k.characterShine);
+  kit.number("border", k.border);
+  if (const Json* motion = objectAt(kit, "motion")) readMotion(kit.inside(*motion, "motion"), k);
+  if (const Json* camera = objectAt(kit, "camera")) readCamera(kit.inside(*camera, "camera"), k);
+  if (const Json* set = objectAt(kit, "set")) readSet(kit.inside(*set, "set"), k);
+  if (const Json* material = o.find("material")) readMaterial(kit, *material, k);
+  if (const Json* light = objectAt(kit, "light")) readLight(kit.inside(*light, "light"), k);
+  kit.text("floor", k.floor);
+  if (const Json* book = objectAt(kit, "book")) {
+    const Section in = kit.inside(*book, "book");
+    in.colour("page", k.bookPage);
+    in.colour("cover", k.bookCover);
   }
-  text(o, "media", k.media);
-  text(o, "reference", k.reference);
+  if (const Json* palette = objectAt(kit, "palette")) kit.inside(*palette, "palette").number("unify", k.paletteUnify);
+  if (const Json* finish = objectAt(kit, "finish")) readFinish(kit.inside(*finish, "finish"), k);
+  if (const Json* character = objectAt(kit, "character")) {
+    const Section in = kit.inside(*character, "character");
+    in.number("line", k.characterLine);
+    in.number("shine", k.characterShine);
+  }
+  kit.text("media", k.media);
+  kit.text("reference", k.reference);
   if (const Json* drawing = o.find("drawing")) {
-    // A kit's drawing look never reports: its messages are for films.
+    // A kit's drawing look names only what the kit itself gets wrong (kinds);
+    // unknown keys, words outside the lists and held numbers are the film's
+    // to report.
+    if (!drawing->isString() && !drawing->isObject())
+      kit.wrongKind("drawing", "a tool's name or an object", *drawing);
     std::vector<std::string> dropped;
-    readDrawingLook(*drawing, k.drawing, &dropped, "kit drawing");
+    readDrawingLook(*drawing, k.drawing, &dropped, "kit drawing", &problems);
   }
   return true;
 }

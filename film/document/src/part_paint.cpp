@@ -2,8 +2,11 @@
 #include "film/document/part_paint.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string_view>
 
+#include "field_read.h"
 #include "film/document/part_shapes.h"
 #include "film/vector/path_data.h"
 
@@ -11,22 +14,88 @@ namespace sl {
 
 namespace {
 
-// A problem of this part: `<context> part "<name>": <what>`.
+// Coordinates and sizes further out than this are refused, as for layers.
+constexpr double kFar = 1e6;
+// Degrees: a hundred turns either way.
+constexpr double kTurns = 36000;
+
+// A problem of this part: `<context> part "<name>": <what>`. The members of
+// the part (or of an object inside it, `... part "<name>" drawOn`) are read
+// with the wrong kind or a number out of range named; a refused value keeps
+// its default.
 struct PartProblems {
-  const std::string& context;
-  const std::string& name;
+  std::string where;
   std::vector<std::string>& list;
-  void add(const std::string& what) const {
-    list.push_back(std::string(context).append(" part \"").append(name).append("\": ").append(what));
+  void add(const std::string& what) const { list.push_back(where + ": " + what); }
+  void wrongKind(std::string_view key, const std::string& expected, const Json& found) const {
+    list.push_back(wrongKindText(fieldPlace(where, key), expected, found));
+  }
+  PartProblems inside(std::string_view key) const { return {fieldPlace(where, key), list}; }
+
+  double number(const Json& o, std::string_view key, double def, double min, double max) const {
+    return fieldNumber(o, key, def, min, max, where, list);
+  }
+  std::string text(const Json& o, std::string_view key, const std::string& def) const {
+    return fieldText(o, key, def, where, list);
+  }
+  bool flag(const Json& o, std::string_view key, bool def) const { return fieldBool(o, key, def, where, list); }
+  // [x, y] within kFar; anything else is named and leaves x and y alone.
+  void point(const Json& o, std::string_view key, double& x, double& y) const {
+    const Json* v = o.find(key);
+    if (!v) return;
+    double px = 0, py = 0;
+    if (!jsonXY(v, px, py)) {
+      wrongKind(key, "[x, y] of numbers", *v);
+      return;
+    }
+    for (const double c : {px, py}) {
+      if (!(std::fabs(c) <= kFar)) {
+        list.push_back(outOfRangeText(fieldPlace(where, key), c, -kFar, kFar));
+        return;
+      }
+    }
+    x = px, y = py;
+  }
+  // Items first..last-1 of a shape's list as numbers within kFar (a count
+  // among them is the caller's); false, with each fault named, when one is not.
+  bool slots(const Json& array, std::string_view key, std::size_t first, std::size_t last) const {
+    bool ok = true;
+    for (std::size_t i = first; i < std::min(last, array.items.size()); ++i) {
+      const Json& item = array.items[i];
+      const std::string place = fieldPlace(where, key) + "[" + std::to_string(i) + "]";
+      if (!item.isNumber()) {
+        list.push_back(wrongKindText(place, "a number", item));
+        ok = false;
+      } else if (!(std::fabs(item.number) <= kFar)) {
+        list.push_back(outOfRangeText(place, item.number, -kFar, kFar));
+        ok = false;
+      }
+    }
+    return ok;
+  }
+  // A whole count in a shape's list (gear teeth, wheel bars): outside
+  // [min, max] it is named; the caller still clamps it.
+  bool count(const Json& array, std::string_view key, std::size_t i, double min, double max) const {
+    const Json& item = array.items[i];
+    const std::string place = fieldPlace(where, key) + "[" + std::to_string(i) + "]";
+    if (!item.isNumber())
+      list.push_back(wrongKindText(place, "a whole number", item));
+    else if (!(item.number >= min && item.number <= max))
+      list.push_back(outOfRangeText(place, item.number, min, max));
+    return item.isNumber();
   }
 };
 
 double slot(const Json& array, std::size_t i) { return array.items[i].number; }
 
-// Pressure of a hatch or scribble: at most 1, and a value not above 0.05 is 0.05.
-double pressureWithin(double p) {
-  p = std::min(p, 1.0);
-  return p <= 0.05 ? 0.05 : p;
+// Pressure of a hatch or scribble: a value not above 0.05 is 0.05.
+double pressureWithin(double p) { return p <= 0.05 ? 0.05 : p; }
+
+// true, false or an object; anything else is named.
+bool flagOrObject(const Json* v, std::string_view key, const PartProblems& problems) {
+  if (!v || v->isObject() || v->kind == JsonKind::Bool) return true;
+  problems.wrongKind(key, "true, false or an object", *v);
+  return false;
 }
 
 void readMarks(const Json& value, DPart& part, const PartProblems& problems) {
@@ -35,8 +104,11 @@ void readMarks(const Json& value, DPart& part, const PartProblems& problems) {
   if (marks->isString()) {
     part.marks = marks->text;
   } else if (marks->isObject()) {
-    part.marks = jsonString(*marks, "kind", "leaves");
-    part.marksAmount = jsonNumber(*marks, "amount", -1);
+    const PartProblems in = problems.inside("marks");
+    part.marks = in.text(*marks, "kind", "leaves");
+    part.marksAmount = in.number(*marks, "amount", -1, 0, 100);
+  } else {
+    problems.wrongKind("marks", "text or an object {\"kind\": ..., \"amount\": ...}", *marks);
   }
   if (part.marks.empty()) return;
   const auto& kinds = partMarkKinds();
@@ -53,12 +125,20 @@ int drawFillStyle(const std::string& fill) {
   return -1;
 }
 
+// Angle, spacing and pressure of a hatch or scribble object.
+void readStrokes(const Json& o, const PartProblems& in, double pressure, PartDraw& d) {
+  d.angle = in.number(o, "angle", -1e9, -kTurns, kTurns);
+  d.spacing = in.number(o, "spacing", 0, 0, kFar);
+  d.pressure = pressureWithin(in.number(o, "pressure", pressure, 0, 1));
+}
+
 // A draw-on record when "drawOn" or "hatch" is an object, or "scribble" an
 // object or true; hatch and scribble set the fill style after "drawOn".
 void readDrawOn(const Json& value, DPart& part, const PartProblems& problems) {
   const Json* drawOn = value.find("drawOn");
   const Json* hatch = value.find("hatch");
   const Json* scribble = value.find("scribble");
+  if (drawOn && !drawOn->isObject()) problems.wrongKind("drawOn", "an object", *drawOn);
   const bool hasDrawOn = drawOn && drawOn->isObject();
   const bool hasHatch = hatch && hatch->isObject();
   const bool hasScribble = scribble && (scribble->isObject() || (scribble->kind == JsonKind::Bool && scribble->boolean));
@@ -66,19 +146,21 @@ void readDrawOn(const Json& value, DPart& part, const PartProblems& problems) {
   auto d = std::make_shared<PartDraw>();
   if (hasDrawOn) {
     const Json& o = *drawOn;
+    const PartProblems in = problems.inside("drawOn");
     if (jsonHas(o, "order")) {
       d->orderGiven = true;
-      d->order = jsonNumber(o, "order", 0);
+      d->order = in.number(o, "order", 0, -kFar, kFar);
     }
-    d->start = jsonNumber(o, "start", -1);
-    d->length = jsonNumber(o, "length", -1);
-    d->pace = jsonNumber(o, "pace", 1);
-    if (jsonHas(o, "speed")) d->pace = jsonNumber(o, "speed", d->pace);
+    d->start = in.number(o, "start", -1, -1, kFar);
+    d->length = in.number(o, "length", -1, -1, kFar);
+    d->pace = in.number(o, "pace", 1, 0, 100);
+    if (jsonHas(o, "speed")) d->pace = in.number(o, "speed", d->pace, 0, 100);
     if (d->pace <= 0.05) d->pace = 0.05;
-    d->reverse = jsonBool(o, "reverse", false) || jsonString(o, "direction", "") == "reverse";
-    d->skip = jsonBool(o, "skip", false);
-    if (jsonHas(o, "construction")) d->construction = jsonBool(o, "construction", true) ? 1 : 0;
-    const std::string fill = jsonString(o, "fill", "");
+    d->reverse = in.flag(o, "reverse", false);
+    if (in.text(o, "direction", "") == "reverse") d->reverse = true;
+    d->skip = in.flag(o, "skip", false);
+    if (jsonHas(o, "construction")) d->construction = in.flag(o, "construction", true) ? 1 : 0;
+    const std::string fill = in.text(o, "fill", "");
     if (!fill.empty()) {
       d->fill = drawFillStyle(fill);
       if (d->fill < 0) problems.add("drawOn.fill \"" + fill + "\" (use none, surface, solid, hatch or scribble)");
@@ -86,27 +168,23 @@ void readDrawOn(const Json& value, DPart& part, const PartProblems& problems) {
   }
   if (hasHatch) {
     d->fill = 3;
-    d->angle = jsonNumber(*hatch, "angle", -1e9);
-    d->spacing = std::max(jsonNumber(*hatch, "spacing", 0), 0.0);
-    d->pressure = pressureWithin(jsonNumber(*hatch, "pressure", 0.65));
-    d->cross = jsonBool(*hatch, "cross", false);
+    const PartProblems in = problems.inside("hatch");
+    readStrokes(*hatch, in, 0.65, *d);
+    d->cross = in.flag(*hatch, "cross", false);
   }
   if (hasScribble) {
     d->fill = 4;
-    if (scribble->isObject()) {
-      d->angle = jsonNumber(*scribble, "angle", -1e9);
-      d->spacing = std::max(jsonNumber(*scribble, "spacing", 0), 0.0);
-      d->pressure = pressureWithin(jsonNumber(*scribble, "pressure", 0.8));
-    }
+    if (scribble->isObject()) readStrokes(*scribble, problems.inside("scribble"), 0.8, *d);
   }
   part.draw = std::move(d);
 }
 
-Affine partTransform(const Json& value) {
+Affine partTransform(const Json& value, const PartProblems& problems) {
   double x = 0, y = 0;
-  jsonXY(value.find("at"), x, y);
-  const double s = jsonNumber(value, "scale", 1);
-  return Affine::translation(x, y) * Affine::rotation(jsonNumber(value, "turn", 0)) * Affine::scaling(s, s);
+  problems.point(value, "at", x, y);
+  const double s = problems.number(value, "scale", 1, -1000, 1000);
+  return Affine::translation(x, y) * Affine::rotation(problems.number(value, "turn", 0, -kTurns, kTurns)) *
+         Affine::scaling(s, s);
 }
 
 void readGear(const Json& value, const Json& gear, DPart& part, Path& path) {
@@ -140,12 +218,17 @@ void readPoints(const Json& value, const Json& points, DPart& part, Path& path, 
       problems.add("points must be [[x, y], ...]");
       break;
     }
+    if (!(std::fabs(x) <= kFar && std::fabs(y) <= kFar)) {
+      problems.list.push_back(outOfRangeText(fieldPlace(problems.where, "points") + "[" + std::to_string(i) + "]",
+                                             std::fabs(x) <= kFar ? y : x, -kFar, kFar));
+      break;
+    }
     if (i == 0)
       path.moveTo(x, y);
     else
       path.lineTo(x, y);
   }
-  if (jsonBool(value, "closed", false)) {
+  if (problems.flag(value, "closed", false)) {
     if (!path.verbs.empty()) path.close();
   } else if (!jsonHas(value, "fill")) {
     part.fill = "none";
@@ -157,31 +240,50 @@ void readShape(const Json& value, DPart& part, const PartProblems& problems) {
   Path path;
   const Json* lantern = value.find("lantern");
   const Json* wheel = lantern ? lantern : value.find("crown");
+  const char* wheelKey = lantern ? "lantern" : "crown";
   if (const Json* d = value.find("d")) {
     std::string error;
     if (!d->isString() || !parsePathData(d->text, path, &error))
       problems.add("bad path data: " + (error.empty() ? std::string("not a string") : error));
-  } else if (const Json* gear = value.find("gear"); isArrayAbove(gear, 3)) {
-    readGear(value, *gear, part, path);
-  } else if (isArrayAbove(wheel, 3)) {
-    readWheel(value, *wheel, lantern ? 1 : 2, part, path);
+  } else if (const Json* gear = value.find("gear")) {
+    if (!isArrayOf(gear, 4)) {
+      problems.add("gear needs [cx, cy, r, teeth]");
+    } else {
+      // Every fault named, not only the first.
+      const bool placed = problems.slots(*gear, "gear", 0, 3);
+      const bool counted = problems.count(*gear, "gear", 3, 4, 200);
+      if (placed && counted) readGear(value, *gear, part, path);
+    }
+  } else if (wheel) {
+    if (!isArrayAbove(wheel, 3) || wheel->items.size() > 5) {
+      problems.add(std::string(wheelKey) + " needs [cx, cy, r, bars] or [cx, cy, r, bars, depth]");
+    } else {
+      const bool placed = problems.slots(*wheel, wheelKey, 0, 3);
+      const bool counted = problems.count(*wheel, wheelKey, 3, 3, 60);
+      const bool deep = problems.slots(*wheel, wheelKey, 4, 5);
+      if (placed && counted && deep) readWheel(value, *wheel, lantern ? 1 : 2, part, path);
+    }
   } else if (const Json* rect = value.find("rect")) {
-    if (isArrayOf(rect, 4))
-      path.addRoundRect(slot(*rect, 0), slot(*rect, 1), slot(*rect, 2), slot(*rect, 3), jsonNumber(value, "r", 0));
-    else
+    if (!isArrayOf(rect, 4))
       problems.add("rect needs [x, y, w, h]");
+    else if (problems.slots(*rect, "rect", 0, 4))
+      path.addRoundRect(slot(*rect, 0), slot(*rect, 1), slot(*rect, 2), slot(*rect, 3),
+                        problems.number(value, "r", 0, 0, kFar));
   } else if (const Json* circle = value.find("circle")) {
-    if (isArrayOf(circle, 3))
-      path.addEllipse(slot(*circle, 0), slot(*circle, 1), slot(*circle, 2), slot(*circle, 2));
-    else
+    if (!isArrayOf(circle, 3))
       problems.add("circle needs [cx, cy, r]");
+    else if (problems.slots(*circle, "circle", 0, 3))
+      path.addEllipse(slot(*circle, 0), slot(*circle, 1), slot(*circle, 2), slot(*circle, 2));
   } else if (const Json* ellipse = value.find("ellipse")) {
-    if (isArrayOf(ellipse, 4))
-      path.addEllipse(slot(*ellipse, 0), slot(*ellipse, 1), slot(*ellipse, 2), slot(*ellipse, 3));
-    else
+    if (!isArrayOf(ellipse, 4))
       problems.add("ellipse needs [cx, cy, rx, ry]");
-  } else if (const Json* points = value.find("points"); points && points->isArray()) {
-    readPoints(value, *points, part, path, problems);
+    else if (problems.slots(*ellipse, "ellipse", 0, 4))
+      path.addEllipse(slot(*ellipse, 0), slot(*ellipse, 1), slot(*ellipse, 2), slot(*ellipse, 3));
+  } else if (const Json* points = value.find("points")) {
+    if (points->isArray())
+      readPoints(value, *points, part, path, problems);
+    else
+      problems.wrongKind("points", "a list of [x, y]", *points);
   }
   if (!path.verbs.empty()) part.path = std::make_shared<const Path>(std::move(path));
 }
@@ -205,47 +307,57 @@ const std::vector<std::string>& partMarkKinds() {
 
 void readPartPaint(const Json& value, DPart& part, const std::string& prefix, const std::string& context,
                    std::vector<std::string>& problems) {
-  part.name = prefix + jsonString(value, "name", "");
-  const PartProblems said{context, part.name, problems};
-  part.fill = jsonString(value, "fill", part.fill);
-  part.stroke = jsonString(value, "stroke", part.stroke);
-  part.weight = jsonNumber(value, "weight", 1);
-  part.evenodd = jsonBool(value, "evenodd", false);
-  part.opacity = jsonNumber(value, "opacity", 1);
-  part.role = jsonString(value, "role", "");
-  part.spin = jsonNumber(value, "spin", 0);
-  part.drive = jsonString(value, "drive", "");
+  if (!value.isObject()) {
+    problems.push_back(wrongKindText(context + " part", "an object {\"name\": ..., ...}", value));
+    part.name = prefix;
+    return;
+  }
+  const PartProblems unnamed{context + " part \"" + prefix + "\"", problems};
+  part.name = prefix + unnamed.text(value, "name", "");
+  const PartProblems said{context + " part \"" + part.name + "\"", problems};
+  part.fill = said.text(value, "fill", part.fill);
+  part.stroke = said.text(value, "stroke", part.stroke);
+  part.weight = said.number(value, "weight", 1, 0, 1000);
+  part.evenodd = said.flag(value, "evenodd", false);
+  part.opacity = said.number(value, "opacity", 1, 0, 1);
+  part.role = said.text(value, "role", "");
+  part.spin = said.number(value, "spin", 0, -kTurns, kTurns);
+  part.drive = said.text(value, "drive", "");
   if (jsonHas(value, "ratio")) {
-    part.ratio = jsonNumber(value, "ratio", 1);
+    part.ratio = said.number(value, "ratio", 1, -1000, 1000);
     part.hasRatio = true;
   }
-  part.tilt = std::clamp(jsonNumber(value, "tilt", 0), 0.0, 1.0);
-  part.bone = jsonString(value, "bone", "");
-  part.z = jsonNumber(value, "z", 0);
+  part.tilt = said.number(value, "tilt", 0, 0, 1);
+  part.bone = said.text(value, "bone", "");
+  part.z = said.number(value, "z", 0, -kFar, kFar);
   readMarks(value, part, said);
   const Json* hatch = value.find("hatch");
-  part.hatch = (hatch && hatch->isObject()) || jsonBool(value, "hatch", true);
+  part.hatch = !hatch || hatch->isObject() || (hatch->kind == JsonKind::Bool && hatch->boolean);
+  flagOrObject(hatch, "hatch", said);
+  flagOrObject(value.find("scribble"), "scribble", said);
   readDrawOn(value, part, said);
-  part.thick = std::max(jsonNumber(value, "thick", 0), 0.0);
-  if (const Json* section = value.find("section")) {
-    part.section = section->isObject() || (section->kind == JsonKind::Bool && section->boolean);
-    if (section->isObject()) part.eye = jsonNumber(*section, "eye", 0);
+  part.thick = said.number(value, "thick", 0, 0, kFar);
+  if (const Json* section = value.find("section"); flagOrObject(section, "section", said) && section) {
+    part.section = section->isObject() || section->boolean;
+    if (section->isObject()) part.eye = said.inside("section").number(*section, "eye", 0, -kFar, kFar);
   }
-  part.eye = jsonNumber(value, "eye", part.eye);
-  jsonXY(value.find("pivot"), part.pivot.x, part.pivot.y);
-  part.xform = partTransform(value);
+  part.eye = said.number(value, "eye", part.eye, -kFar, kFar);
+  said.point(value, "pivot", part.pivot.x, part.pivot.y);
+  part.xform = partTransform(value, said);
   readShape(value, part, said);
-  if (const Json* children = value.find("parts"); children && children->isArray()) {
+  if (const Json* children = value.find("parts")) {
+    if (!children->isArray()) said.wrongKind("parts", "a list of parts", *children);
     const std::string childPrefix = part.name.size() > prefix.size() ? part.name + "/" : prefix;
-    for (const Json& child : children->items) {
-      DPart made;
-      readPartPaint(child, made, childPrefix, context, problems);
-      part.children.push_back(std::move(made));
+    if (children->isArray()) {
+      for (const Json& child : children->items) {
+        DPart made;
+        readPartPaint(child, made, childPrefix, context, problems);
+        part.children.push_back(std::move(made));
+      }
     }
   }
-  if (value.isObject())
-    for (const auto& [key, member] : value.members)
-      if (!partKeys().count(key)) said.add("unknown key \"" + key + "\"");
+  for (const auto& [key, member] : value.members)
+    if (!partKeys().count(key)) said.add("unknown key \"" + key + "\"");
 }
 
 }  // namespace sl
