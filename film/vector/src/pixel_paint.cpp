@@ -18,11 +18,6 @@ inline void mapPoint(const float m[9], float x, float y, float& u, float& v) {
   v = flat ? mv : mv / w;
 }
 
-float wrap(float c, float size) {
-  float w = c - std::floor(c / size) * size;
-  if (!(w >= 0 && w < size)) w = 0;  // NaN, or size rounding
-  return w;
-}
 
 const std::uint8_t* texel(const std::uint8_t* deduv, int size, int layer, int i, int j) {
   return deduv + ((static_cast<std::size_t>(layer) * size * size) + static_cast<std::size_t>(j) * size + i) * 4;
@@ -44,6 +39,15 @@ inline void latticeFloor(float f, float& fl, std::int32_t& i) {
   t -= static_cast<float>(t) > fc ? 1 : 0;
   i = fits ? t : 0;
   fl = fits ? static_cast<float>(t) : f;
+}
+
+// latticeFloor's fl is floor(f) for every f, NaN and infinities included.
+inline float wrap(float c, float size) {
+  float fl;
+  std::int32_t unused;
+  latticeFloor(c / size, fl, unused);
+  const float w = c - fl * size;
+  return w >= 0 && w < size ? w : 0.0f;  // NaN, or size rounding
 }
 
 inline float noiseAt(float u, float v) {
@@ -109,21 +113,30 @@ inline float textureFactor(const Texture& t, float px, float py, bool streaks) {
   return (n - 0.5f) * t.amount * 0.5f + 1;
 }
 
-inline void deduvSample(const float m[9], float px, float py, int which, float scale, const std::uint8_t* deduv,
-                        float deduvSize, float out[3]) {
+// Where a deduv layer is read for one pixel: the texel corners and weights.
+struct DeduvTap {
+  int i0, j0, i1, j1;
+  float fu, fv;
+};
+
+inline DeduvTap deduvTap(const float m[9], float px, float py, float scale, float deduvSize) {
   float tu, tv;
   mapPoint(m, px, py, tu, tv);
   const int size = static_cast<int>(deduvSize);
   const float u = wrap(tu * scale, deduvSize), v = wrap(tv * scale, deduvSize);
   // wrap() keeps u and v in [0, size): no remainder is needed.
-  const int i0 = std::min(static_cast<int>(u), size - 1), j0 = std::min(static_cast<int>(v), size - 1);
-  const int i1 = i0 + 1 == size ? 0 : i0 + 1, j1 = j0 + 1 == size ? 0 : j0 + 1;
-  const float fu = u - static_cast<float>(static_cast<int>(u)), fv = v - static_cast<float>(static_cast<int>(v));
-  const std::uint8_t *a = texel(deduv, size, which, i0, j0), *b = texel(deduv, size, which, i1, j0),
-                     *cc = texel(deduv, size, which, i0, j1), *dd = texel(deduv, size, which, i1, j1);
+  const int iu = static_cast<int>(u), jv = static_cast<int>(v);
+  const int i0 = std::min(iu, size - 1), j0 = std::min(jv, size - 1);
+  return {i0, j0, i0 + 1 == size ? 0 : i0 + 1, j0 + 1 == size ? 0 : j0 + 1, u - static_cast<float>(iu),
+          v - static_cast<float>(jv)};
+}
+
+inline void deduvRead(const DeduvTap& p, int which, const std::uint8_t* deduv, int size, float out[3]) {
+  const std::uint8_t *a = texel(deduv, size, which, p.i0, p.j0), *b = texel(deduv, size, which, p.i1, p.j0),
+                     *cc = texel(deduv, size, which, p.i0, p.j1), *dd = texel(deduv, size, which, p.i1, p.j1);
   for (int k = 0; k < 3; ++k) {
-    const float top = a[k] + (b[k] - a[k]) * fu, bottom = cc[k] + (dd[k] - cc[k]) * fu;
-    out[k] = top + (bottom - top) * fv;
+    const float top = a[k] + (b[k] - a[k]) * p.fu, bottom = cc[k] + (dd[k] - cc[k]) * p.fu;
+    out[k] = top + (bottom - top) * p.fv;
   }
 }
 
@@ -250,7 +263,7 @@ void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float
 
 void deduvLayer(const TileCmd& cmd, float px, float py, int which, float scale, const std::uint8_t* deduv,
                 float deduvSize, float out[3]) {
-  deduvSample(cmd.texMatrix, px, py, which, scale, deduv, deduvSize, out);
+  deduvRead(deduvTap(cmd.texMatrix, px, py, scale, deduvSize), which, deduv, static_cast<int>(deduvSize), out);
 }
 
 void deduvLayerRow(const TileCmd& cmd, int x, int y, int n, int which, float scale, const std::uint8_t* deduv,
@@ -258,7 +271,10 @@ void deduvLayerRow(const TileCmd& cmd, int x, int y, int n, int which, float sca
   float m[9];
   std::copy(cmd.texMatrix, cmd.texMatrix + 9, m);
   const float py = centre(y);
-  for (int k = 0; k < n; ++k) deduvSample(m, centre(x + k), py, which, scale, deduv, deduvSize, out[k]);
+  // The taps side by side first (that loop vectorises), then the texel reads.
+  DeduvTap taps[kPaintRowMax];
+  for (int k = 0; k < n; ++k) taps[k] = deduvTap(m, centre(x + k), py, scale, deduvSize);
+  for (int k = 0; k < n; ++k) deduvRead(taps[k], which, deduv, static_cast<int>(deduvSize), out[k]);
 }
 
 void applyDeduvLayers(const TileCmd& cmd, Shade& c, const float* grain, const float* crease) {
