@@ -37,6 +37,7 @@ struct TileWork {
   float clip[kPixels];
   float edge[kPixels];
   Shade px[kPixels];
+  Shade row[kT];  // one pixel row's paint
   std::int32_t clipCmd = -1;
   LayerCache grain, crease;
 };
@@ -524,10 +525,10 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
     // Paint and procedural textures a pixel row at a time: the gradient and
     // noise loops run over the row's pixels together.
     const int n = b.x1 - b.x0;
+    Shade* cols = work.row;
     for (int y = b.y0; y < b.y1; ++y) {
       const float* cov = work.cov + y * kT;
       if (std::none_of(cov + b.x0, cov + b.x1, [](float v) { return v > 0; })) continue;
-      Shade cols[kT];
       paintRow(c, X0 + b.x0, Y0 + y, n, in.pictures, in.bakeAtlas, cols);
       if (!layers) texturesRow(c, X0 + b.x0, Y0 + y, n, in.deduv, in.deduvSize, cols);
       for (int x = b.x0; x < b.x1; ++x) {
