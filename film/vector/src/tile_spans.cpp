@@ -461,7 +461,18 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
     if (soft) softCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
     const bool plain = soft || (near && plainStroke(c));
     if (plain && !soft) plainStrokeCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
+    // Pen and styled strokes take their noise terms a pixel row at a time.
+    const bool rowNoise = !plain && strokeNoiseTerms(c);
     for (int y = b.y0; y < b.y1 && !plain; ++y) {
+      float lxs[kT], lys[kT];
+      StrokeNoise noise[kT];
+      if (rowNoise) {
+        for (int x = b.x0; x < b.x1; ++x) {
+          lxs[x] = lys[x] = 0;
+          if (local) localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lxs[x], lys[x]);
+        }
+        strokeNoiseRow(c, lxs + b.x0, lys + b.x0, b.x1 - b.x0, noise + b.x0);
+      }
       for (int x = b.x0; x < b.x1; ++x) {
         if (near && !((rows[y] >> x) & 1u)) {
           if (!soft) work.cov[y * kT + x] = 0;
@@ -471,7 +482,8 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
         if (local) localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lx, ly);
         float u;
         bool skip;
-        const float v = pixelCoverage(c, X0 + x, Y0 + y, first, count, in, lx, ly, u, skip);
+        const float v =
+            pixelCoverage(c, X0 + x, Y0 + y, first, count, in, lx, ly, u, skip, rowNoise ? noise + x : nullptr);
         work.cov[y * kT + x] = skip ? 0.0f : v;
         if (edges) work.edge[y * kT + x] = u;
       }
