@@ -142,6 +142,25 @@ inline void deduvRead(const DeduvTap& p, int which, const std::uint8_t* deduv, i
 
 inline float centre(int i) { return static_cast<float>(i) + 0.5f; }
 
+inline void deduvLayersAt(const TileCmd& cmd, Shade& c, const float* grain, const float* crease) {
+  float* ch[3] = {&c.r, &c.g, &c.b};
+  if (cmd.texAmount > 0)
+    for (int k = 0; k < 3; ++k) *ch[k] *= grain[k] / 170;
+  if (cmd.creaseAmount > 0) {
+    const float k = clamp01(cmd.creaseAmount);
+    for (int i = 0; i < 3; ++i) {
+      const float q = crease[i] / 255, v = *ch[i];
+      if (cmd.creaseMode > 0.5f) {
+        *ch[i] = v * (2 * k * q + (1 - k));
+      } else {
+        const float hl = q < 0.5f ? 2 * v * q : 1 - 2 * (1 - v) * (1 - q);
+        *ch[i] = v + (hl - v) * k;
+      }
+    }
+  }
+  for (float* v : ch) *v = clamp01(*v);
+}
+
 }  // namespace
 
 float latticeValue(std::int32_t a, std::int32_t b) { return lattice(a, b); }
@@ -278,22 +297,12 @@ void deduvLayerRow(const TileCmd& cmd, int x, int y, int n, int which, float sca
 }
 
 void applyDeduvLayers(const TileCmd& cmd, Shade& c, const float* grain, const float* crease) {
-  float* ch[3] = {&c.r, &c.g, &c.b};
-  if (cmd.texAmount > 0)
-    for (int k = 0; k < 3; ++k) *ch[k] *= grain[k] / 170;
-  if (cmd.creaseAmount > 0) {
-    const float k = clamp01(cmd.creaseAmount);
-    for (int i = 0; i < 3; ++i) {
-      const float q = crease[i] / 255, v = *ch[i];
-      if (cmd.creaseMode > 0.5f) {
-        *ch[i] = v * (2 * k * q + (1 - k));
-      } else {
-        const float hl = q < 0.5f ? 2 * v * q : 1 - 2 * (1 - v) * (1 - q);
-        *ch[i] = v + (hl - v) * k;
-      }
-    }
-  }
-  for (float* v : ch) *v = clamp01(*v);
+  deduvLayersAt(cmd, c, grain, crease);
+}
+
+void applyDeduvLayersRow(const TileCmd& cmd, Shade* c, int n, const float* grain, const float* crease) {
+  const float none[3] = {0, 0, 0};
+  for (int k = 0; k < n; ++k) deduvLayersAt(cmd, c[k], grain ? grain + k * 3 : none, crease ? crease + k * 3 : none);
 }
 
 void applyTextures(const TileCmd& cmd, Shade& c, float px, float py, const std::uint8_t* deduv, float deduvSize) {

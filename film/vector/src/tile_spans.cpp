@@ -543,14 +543,14 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
       if (std::none_of(cov + b.x0, cov + b.x1, [](float v) { return v > 0; })) continue;
       paintRow(c, X0 + b.x0, Y0 + y, n, in.pictures, in.bakeAtlas, cols);
       if (!layers) texturesRow(c, X0 + b.x0, Y0 + y, n, in.deduv, in.deduvSize, cols);
+      const int i0 = y * kT + b.x0;
+      if (layers) applyDeduvLayersRow(c, cols, n, grain ? grain + i0 * 3 : nullptr, crease ? crease + i0 * 3 : nullptr);
       for (int x = b.x0; x < b.x1; ++x) {
         const int i = y * kT + x;
         float v = cov[x];
         if (!(v > 0)) continue;
         if (c.clipCmd >= 0) v *= work.clip[i];
-        Shade& col = cols[x - b.x0];
-        if (layers) applyDeduvLayers(c, col, grain ? grain + i * 3 : none, crease ? crease + i * 3 : none);
-        blendOnto(c, col, v, work.px[i]);
+        blendOnto(c, cols[x - b.x0], v, work.px[i]);
       }
     }
     return;

@@ -30,6 +30,9 @@ void deduvLayerRow(const TileCmd& cmd, int x, int y, int n, int which, float sca
                    float deduvSize, float (*out)[3]);
 // The deduv layers' step of applyTextures from samples of both layers.
 void applyDeduvLayers(const TileCmd& cmd, Shade& c, const float* grain, const float* crease);
+// applyDeduvLayers onto c[k], k < n, from samples 3 floats apart; a null
+// layer is one the command does not use.
+void applyDeduvLayersRow(const TileCmd& cmd, Shade* c, int n, const float* grain, const float* crease);
 // Texture layer 0 (grain) and layer 1 (creases); changes r, g, b of c.
 void applyTextures(const TileCmd& cmd, Shade& c, float px, float py, const std::uint8_t* deduv, float deduvSize);
 
