@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -415,6 +416,83 @@ TEST(FilmPixelPaint, NoiseAndGradients) {
   EXPECT_FLOAT_EQ(sl::paintColor(c, 10, 25, nullptr, nullptr).r, 1.0f);
   c.gradTo[0] = 10;  // coincident points paint the first colour
   EXPECT_FLOAT_EQ(sl::paintColor(c, 40, 40, nullptr, nullptr).g, 0.2f);
+}
+
+// The row steps the tile raster takes against the per-pixel ones, bit for bit,
+// with the inputs that test a branch-free floor: negatives, -0, lattice
+// lines, values past the int range, NaN and infinities.
+TEST(FilmPixelPaint, RowsGiveThePixelValuesBitForBit) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float us[] = {-2.5f, -0.0f, 0.0f, 3.0f, -3.0f, -1e-7f, 7.999999f, 1e7f + 0.5f, 2147483520.0f, 2147483648.0f,
+                      -2147483648.0f, -2147483904.0f, 3e9f, -3e9f, nan, inf, -inf};
+  constexpr int n = sizeof us / sizeof us[0];
+  float vs[n], row[n];
+  for (int k = 0; k < n; ++k) vs[k] = 0.37f * k - 2;
+  const auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); };
+  for (const bool swap : {false, true}) {
+    sl::valueNoiseRow(swap ? vs : us, swap ? us : vs, row, n);
+    for (int k = 0; k < n; ++k)
+      EXPECT_TRUE(sameBits(row[k], swap ? sl::valueNoise(vs[k], us[k]) : sl::valueNoise(us[k], vs[k])))
+          << us[k] << (swap ? " as v" : " as u");
+  }
+  // The lattice cell of a negative coordinate lies below it; past the int range the index is 0.
+  EXPECT_NEAR(sl::valueNoise(-2.5f, 5), (sl::latticeValue(-3, 5) + sl::latticeValue(-2, 5)) / 2, 1e-6);
+  EXPECT_FLOAT_EQ(sl::valueNoise(3e9f, 5), sl::latticeValue(0, 5));
+  EXPECT_TRUE(std::isnan(sl::valueNoise(nan, 5)));
+
+  const float matrices[][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1},
+                               {0.7f, -0.2f, 13.5f, 0.3f, 0.9f, -40.25f, 0, 0, 1},
+                               {0.7f, -0.2f, 13.5f, 0.3f, 0.9f, -40.25f, 0.001f, -0.0007f, 1.1f}};
+  const int size = 8;
+  std::vector<std::uint8_t> deduv(size * size * 8);
+  for (std::size_t i = 0; i < deduv.size(); ++i) deduv[i] = static_cast<std::uint8_t>(i * 53 % 251);
+  for (const auto& m : matrices) {
+    for (const int paint : {sl::kPaintSolid, sl::kPaintLinear, sl::kPaintRadial}) {
+      for (const bool degenerate : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "paint " << paint << (degenerate ? ", ends together" : "") << ", m[6] "
+                                        << m[6]);
+        sl::TileCmd c;
+        c.paint = paint;
+        const float a[4] = {0.1f, 0.2f, 0.9f, 0.3f}, b[4] = {0.8f, 0.6f, 0.0f, 1};
+        std::copy(a, a + 4, c.color);
+        std::copy(b, b + 4, c.color2);
+        c.gradFrom[0] = -17.25f;
+        c.gradFrom[1] = 30;
+        c.gradTo[0] = degenerate ? c.gradFrom[0] : 45;
+        c.gradTo[1] = degenerate ? c.gradFrom[1] : -8;
+        std::copy(m, m + 9, c.texMatrix);
+        c.texScale = 0.6f;
+        c.texAmount = 0.8f;
+        for (const int x : {-37, 0, 1900}) {
+          for (const int y : {-5, 20}) {
+            for (const float kind : {0.0f, 1.0f}) {
+              c.texKind = kind;
+              sl::Shade cols[sl::kPaintRowMax];
+              sl::paintRow(c, x, y, sl::kPaintRowMax, nullptr, nullptr, cols);
+              sl::texturesRow(c, x, y, sl::kPaintRowMax, deduv.data(), 0, cols);
+              for (int k = 0; k < sl::kPaintRowMax; ++k) {
+                const float px = x + k + 0.5f, py = y + 0.5f;
+                sl::Shade want = sl::paintColor(c, px, py, nullptr, nullptr);
+                sl::applyTextures(c, want, px, py, deduv.data(), 0);
+                EXPECT_TRUE(sameBits(cols[k].r, want.r) && sameBits(cols[k].g, want.g) &&
+                            sameBits(cols[k].b, want.b) && sameBits(cols[k].a, want.a))
+                    << x + k << ", " << y << ", kind " << kind;
+              }
+            }
+            float layer[sl::kPaintRowMax][3];
+            sl::deduvLayerRow(c, x, y, sl::kPaintRowMax, 1, 0.45f, deduv.data(), size, layer);
+            for (int k = 0; k < sl::kPaintRowMax; ++k) {
+              float want[3];
+              sl::deduvLayer(c, x + k + 0.5f, y + 0.5f, 1, 0.45f, deduv.data(), size, want);
+              EXPECT_TRUE(sameBits(layer[k][0], want[0]) && sameBits(layer[k][1], want[1]) &&
+                          sameBits(layer[k][2], want[2]))
+                  << "deduv layer at " << x + k << ", " << y;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(FilmPixelPaint, PictureEdgesAndTransparentTexels) {

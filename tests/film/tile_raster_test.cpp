@@ -239,7 +239,8 @@ TEST(FilmTileRaster, FilmFramesMatchTheReference) {
   } films[] = {{VELLORA_EXAMPLES_DIR "/first-film/world.json", 2},  {VELLORA_FILMS_DIR "/boxes.json", 1.5},
                {VELLORA_FILMS_DIR "/painted.json", 2},              {VELLORA_FILMS_DIR "/stage.json", 1.0},
                {VELLORA_FILMS_DIR "/components-1.json", 1.0},       {VELLORA_FILMS_DIR "/chalkboard.json", 1.0},
-               {VELLORA_FILMS_DIR "/drawn-cast.json", 1.0}};
+               {VELLORA_FILMS_DIR "/drawn-cast.json", 1.0},        {VELLORA_FILMS_DIR "/whiteboard.json", 3.0},
+               {VELLORA_FILMS_DIR "/sketch.json", 3.0}};
   for (const auto& film : films) {
     SCOPED_TRACE(film.path);
     sl::Json json;

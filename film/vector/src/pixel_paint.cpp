@@ -9,49 +9,166 @@ namespace {
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-void mapPoint(const float m[9], float x, float y, float& u, float& v) {
+// Selects rather than branches, so row loops of it vectorise.
+inline void mapPoint(const float m[9], float x, float y, float& u, float& v) {
   const float w = m[6] * x + m[7] * y + m[8];
-  u = m[0] * x + m[1] * y + m[2];
-  v = m[3] * x + m[4] * y + m[5];
-  if (w != 1.0f) {
-    u /= w;
-    v /= w;
-  }
+  const float mu = m[0] * x + m[1] * y + m[2], mv = m[3] * x + m[4] * y + m[5];
+  const bool flat = w == 1.0f;
+  u = flat ? mu : mu / w;
+  v = flat ? mv : mv / w;
 }
 
-float wrap(float c, float size) {
-  float w = c - std::floor(c / size) * size;
-  if (!(w >= 0 && w < size)) w = 0;  // NaN, or size rounding
-  return w;
-}
 
 const std::uint8_t* texel(const std::uint8_t* deduv, int size, int layer, int i, int j) {
   return deduv + ((static_cast<std::size_t>(layer) * size * size) + static_cast<std::size_t>(j) * size + i) * 4;
 }
 
-}  // namespace
-
-float latticeValue(std::int32_t a, std::int32_t b) {
+inline float lattice(std::int32_t a, std::int32_t b) {
   std::uint32_t hv = static_cast<std::uint32_t>(a) * 374761393u + static_cast<std::uint32_t>(b) * 668265263u;
   hv ^= hv >> 13;
   hv *= 1274126177u;
   return static_cast<float>((hv ^ (hv >> 16)) & 0xFFFFFFu) / 16777216.0f;
 }
 
-float valueNoise(float u, float v) {
-  const float fi = std::floor(u), fj = std::floor(v);
-  // Lattice indices wrap like the hash does; huge or NaN inputs stay defined.
-  const auto idx = [](float f) {
-    return (f >= -2147483648.0f && f < 2147483648.0f) ? static_cast<std::int32_t>(f) : 0;
-  };
-  const std::int32_t i = idx(fi), j = idx(fj);
+// floor(f) and its lattice index without branches: the index wraps like the
+// hash does, and huge or NaN inputs keep f itself with index 0.
+inline void latticeFloor(float f, float& fl, std::int32_t& i) {
+  const bool fits = f >= -2147483648.0f && f < 2147483648.0f;
+  const float fc = fits ? f : 0.0f;
+  std::int32_t t = static_cast<std::int32_t>(fc);
+  t -= static_cast<float>(t) > fc ? 1 : 0;
+  i = fits ? t : 0;
+  fl = fits ? static_cast<float>(t) : f;
+}
+
+// latticeFloor's fl is floor(f) for every f, NaN and infinities included.
+inline float wrap(float c, float size) {
+  float fl;
+  std::int32_t unused;
+  latticeFloor(c / size, fl, unused);
+  const float w = c - fl * size;
+  return w >= 0 && w < size ? w : 0.0f;  // NaN, or size rounding
+}
+
+inline float noiseAt(float u, float v) {
+  float fi, fj;
+  std::int32_t i, j;
+  latticeFloor(u, fi, i);
+  latticeFloor(v, fj, j);
   const float fu = u - fi, fv = v - fj;
   const std::int32_t i1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) + 1u);
   const std::int32_t j1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(j) + 1u);
-  const float c00 = latticeValue(i, j), c10 = latticeValue(i1, j), c01 = latticeValue(i, j1),
-              c11 = latticeValue(i1, j1);
+  const float c00 = lattice(i, j), c10 = lattice(i1, j), c01 = lattice(i, j1), c11 = lattice(i1, j1);
   const float su = (3 - 2 * fu) * fu * fu, sv = (3 - 2 * fv) * fv * fv;
   return c00 + (c10 - c00) * su + (c01 - c00) * sv + (c00 - c10 - c01 + c11) * su * sv;
+}
+
+// A gradient's ends, taken out of the command so row loops keep them in registers.
+struct Gradient {
+  float fx, fy, dx, dy, len2;
+};
+
+inline Gradient gradientOf(const TileCmd& cmd) {
+  const float dx = cmd.gradTo[0] - cmd.gradFrom[0], dy = cmd.gradTo[1] - cmd.gradFrom[1];
+  return {cmd.gradFrom[0], cmd.gradFrom[1], dx, dy, dx * dx + dy * dy};
+}
+
+inline float linearAt(const Gradient& g, float px, float py) {
+  return clamp01(g.len2 > 1e-9f ? ((px - g.fx) * g.dx + (py - g.fy) * g.dy) / g.len2 : 0.0f);
+}
+
+inline float radialAt(const Gradient& g, float px, float py) {
+  const float ex = px - g.fx, ey = py - g.fy;
+  return g.len2 > 1e-9f ? clamp01(std::sqrt((ex * ex + ey * ey) / g.len2)) : 0.0f;
+}
+
+inline Shade gradientColor(const TileCmd& cmd, float t, bool radial) {
+  const float* c1 = cmd.color;
+  const float* c2 = cmd.color2;
+  const float a = c1[3] + (c2[3] - c1[3]) * t;
+  return {c1[0] + (c2[0] - c1[0]) * t, c1[1] + (c2[1] - c1[1]) * t, c1[2] + (c2[2] - c1[2]) * t,
+          radial ? std::max(0.0f, a) : a};
+}
+
+// The procedural texture layer (kinds 0 and 1): the factor on r, g, b.
+struct Texture {
+  float m[9], scale, amount;
+};
+
+inline Texture textureOf(const TileCmd& cmd) {
+  Texture t;
+  std::copy(cmd.texMatrix, cmd.texMatrix + 9, t.m);
+  t.scale = cmd.texScale;
+  t.amount = cmd.texAmount;
+  return t;
+}
+
+inline float textureFactor(const Texture& t, float px, float py, bool streaks) {
+  float g1, g2;
+  mapPoint(t.m, px, py, g1, g2);
+  g1 *= t.scale;
+  g2 *= t.scale;
+  float n = 0.3f * noiseAt(2.7f * g1 + 7, 2.7f * g2) + 0.55f * noiseAt(g1, g2) + 0.15f * noiseAt(7.3f * g1, 7.3f * g2 + 3);
+  if (streaks) n = 0.4f * noiseAt(0.35f * g1, 9 * g2) + 0.6f * n;
+  return (n - 0.5f) * t.amount * 0.5f + 1;
+}
+
+// Where a deduv layer is read for one pixel: the texel corners and weights.
+struct DeduvTap {
+  int i0, j0, i1, j1;
+  float fu, fv;
+};
+
+inline DeduvTap deduvTap(const float m[9], float px, float py, float scale, float deduvSize) {
+  float tu, tv;
+  mapPoint(m, px, py, tu, tv);
+  const int size = static_cast<int>(deduvSize);
+  const float u = wrap(tu * scale, deduvSize), v = wrap(tv * scale, deduvSize);
+  // wrap() keeps u and v in [0, size): no remainder is needed.
+  const int iu = static_cast<int>(u), jv = static_cast<int>(v);
+  const int i0 = std::min(iu, size - 1), j0 = std::min(jv, size - 1);
+  return {i0, j0, i0 + 1 == size ? 0 : i0 + 1, j0 + 1 == size ? 0 : j0 + 1, u - static_cast<float>(iu),
+          v - static_cast<float>(jv)};
+}
+
+inline void deduvRead(const DeduvTap& p, int which, const std::uint8_t* deduv, int size, float out[3]) {
+  const std::uint8_t *a = texel(deduv, size, which, p.i0, p.j0), *b = texel(deduv, size, which, p.i1, p.j0),
+                     *cc = texel(deduv, size, which, p.i0, p.j1), *dd = texel(deduv, size, which, p.i1, p.j1);
+  for (int k = 0; k < 3; ++k) {
+    const float top = a[k] + (b[k] - a[k]) * p.fu, bottom = cc[k] + (dd[k] - cc[k]) * p.fu;
+    out[k] = top + (bottom - top) * p.fv;
+  }
+}
+
+inline float centre(int i) { return static_cast<float>(i) + 0.5f; }
+
+inline void deduvLayersAt(const TileCmd& cmd, Shade& c, const float* grain, const float* crease) {
+  float* ch[3] = {&c.r, &c.g, &c.b};
+  if (cmd.texAmount > 0)
+    for (int k = 0; k < 3; ++k) *ch[k] *= grain[k] / 170;
+  if (cmd.creaseAmount > 0) {
+    const float k = clamp01(cmd.creaseAmount);
+    for (int i = 0; i < 3; ++i) {
+      const float q = crease[i] / 255, v = *ch[i];
+      if (cmd.creaseMode > 0.5f) {
+        *ch[i] = v * (2 * k * q + (1 - k));
+      } else {
+        const float hl = q < 0.5f ? 2 * v * q : 1 - 2 * (1 - v) * (1 - q);
+        *ch[i] = v + (hl - v) * k;
+      }
+    }
+  }
+  for (float* v : ch) *v = clamp01(*v);
+}
+
+}  // namespace
+
+float latticeValue(std::int32_t a, std::int32_t b) { return lattice(a, b); }
+
+float valueNoise(float u, float v) { return noiseAt(u, v); }
+
+void valueNoiseRow(const float* u, const float* v, float* out, int n) {
+  for (int k = 0; k < n; ++k) out[k] = noiseAt(u[k], v[k]);
 }
 
 void sampleAtlas(const std::uint8_t* atlas, int width, int height, std::int64_t offset, float u, float v,
@@ -73,24 +190,11 @@ void sampleAtlas(const std::uint8_t* atlas, int width, int height, std::int64_t 
 
 Shade paintColor(const TileCmd& cmd, float px, float py, const std::uint8_t* pictures, const std::uint8_t* atlas) {
   const float* c1 = cmd.color;
-  const float* c2 = cmd.color2;
   switch (cmd.paint) {
-    case kPaintLinear: {
-      const float dx = cmd.gradTo[0] - cmd.gradFrom[0], dy = cmd.gradTo[1] - cmd.gradFrom[1];
-      const float len2 = dx * dx + dy * dy;
-      float t = len2 > 1e-9f ? ((px - cmd.gradFrom[0]) * dx + (py - cmd.gradFrom[1]) * dy) / len2 : 0;
-      t = clamp01(t);
-      return {c1[0] + (c2[0] - c1[0]) * t, c1[1] + (c2[1] - c1[1]) * t, c1[2] + (c2[2] - c1[2]) * t,
-              c1[3] + (c2[3] - c1[3]) * t};
-    }
-    case kPaintRadial: {
-      const float dx = cmd.gradTo[0] - cmd.gradFrom[0], dy = cmd.gradTo[1] - cmd.gradFrom[1];
-      const float r2 = dx * dx + dy * dy;
-      const float ex = px - cmd.gradFrom[0], ey = py - cmd.gradFrom[1];
-      const float t = r2 > 1e-9f ? clamp01(std::sqrt((ex * ex + ey * ey) / r2)) : 0;
-      return {c1[0] + (c2[0] - c1[0]) * t, c1[1] + (c2[1] - c1[1]) * t, c1[2] + (c2[2] - c1[2]) * t,
-              std::max(0.0f, c1[3] + (c2[3] - c1[3]) * t)};
-    }
+    case kPaintLinear:
+      return gradientColor(cmd, linearAt(gradientOf(cmd), px, py), false);
+    case kPaintRadial:
+      return gradientColor(cmd, radialAt(gradientOf(cmd), px, py), true);
     case kPaintPicture: {
       if (cmd.atlasTaps > 0.5f) {
         float sum[4] = {0, 0, 0, 0};
@@ -178,39 +282,27 @@ void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float
 
 void deduvLayer(const TileCmd& cmd, float px, float py, int which, float scale, const std::uint8_t* deduv,
                 float deduvSize, float out[3]) {
-  float tu, tv;
-  mapPoint(cmd.texMatrix, px, py, tu, tv);
-  const int size = static_cast<int>(deduvSize);
-  const float u = wrap(tu * scale, deduvSize), v = wrap(tv * scale, deduvSize);
-  // wrap() keeps u and v in [0, size): no remainder is needed.
-  const int i0 = std::min(static_cast<int>(u), size - 1), j0 = std::min(static_cast<int>(v), size - 1);
-  const int i1 = i0 + 1 == size ? 0 : i0 + 1, j1 = j0 + 1 == size ? 0 : j0 + 1;
-  const float fu = u - static_cast<float>(static_cast<int>(u)), fv = v - static_cast<float>(static_cast<int>(v));
-  const std::uint8_t *a = texel(deduv, size, which, i0, j0), *b = texel(deduv, size, which, i1, j0),
-                     *cc = texel(deduv, size, which, i0, j1), *dd = texel(deduv, size, which, i1, j1);
-  for (int k = 0; k < 3; ++k) {
-    const float top = a[k] + (b[k] - a[k]) * fu, bottom = cc[k] + (dd[k] - cc[k]) * fu;
-    out[k] = top + (bottom - top) * fv;
-  }
+  deduvRead(deduvTap(cmd.texMatrix, px, py, scale, deduvSize), which, deduv, static_cast<int>(deduvSize), out);
+}
+
+void deduvLayerRow(const TileCmd& cmd, int x, int y, int n, int which, float scale, const std::uint8_t* deduv,
+                   float deduvSize, float (*out)[3]) {
+  float m[9];
+  std::copy(cmd.texMatrix, cmd.texMatrix + 9, m);
+  const float py = centre(y);
+  // The taps side by side first (that loop vectorises), then the texel reads.
+  DeduvTap taps[kPaintRowMax];
+  for (int k = 0; k < n; ++k) taps[k] = deduvTap(m, centre(x + k), py, scale, deduvSize);
+  for (int k = 0; k < n; ++k) deduvRead(taps[k], which, deduv, static_cast<int>(deduvSize), out[k]);
 }
 
 void applyDeduvLayers(const TileCmd& cmd, Shade& c, const float* grain, const float* crease) {
-  float* ch[3] = {&c.r, &c.g, &c.b};
-  if (cmd.texAmount > 0)
-    for (int k = 0; k < 3; ++k) *ch[k] *= grain[k] / 170;
-  if (cmd.creaseAmount > 0) {
-    const float k = clamp01(cmd.creaseAmount);
-    for (int i = 0; i < 3; ++i) {
-      const float q = crease[i] / 255, v = *ch[i];
-      if (cmd.creaseMode > 0.5f) {
-        *ch[i] = v * (2 * k * q + (1 - k));
-      } else {
-        const float hl = q < 0.5f ? 2 * v * q : 1 - 2 * (1 - v) * (1 - q);
-        *ch[i] = v + (hl - v) * k;
-      }
-    }
-  }
-  for (float* v : ch) *v = clamp01(*v);
+  deduvLayersAt(cmd, c, grain, crease);
+}
+
+void applyDeduvLayersRow(const TileCmd& cmd, Shade* c, int n, const float* grain, const float* crease) {
+  const float none[3] = {0, 0, 0};
+  for (int k = 0; k < n; ++k) deduvLayersAt(cmd, c[k], grain ? grain + k * 3 : none, crease ? crease + k * 3 : none);
 }
 
 void applyTextures(const TileCmd& cmd, Shade& c, float px, float py, const std::uint8_t* deduv, float deduvSize) {
@@ -223,15 +315,51 @@ void applyTextures(const TileCmd& cmd, Shade& c, float px, float py, const std::
     return;
   }
   if (cmd.texAmount > 0) {
-    float g1, g2;
-    mapPoint(cmd.texMatrix, px, py, g1, g2);
-    g1 *= cmd.texScale;
-    g2 *= cmd.texScale;
-    float n = 0.3f * valueNoise(2.7f * g1 + 7, 2.7f * g2) + 0.55f * valueNoise(g1, g2) +
-              0.15f * valueNoise(7.3f * g1, 7.3f * g2 + 3);
-    if (cmd.texKind > 0.5f) n = 0.4f * valueNoise(0.35f * g1, 9 * g2) + 0.6f * n;
-    const float k = (n - 0.5f) * cmd.texAmount * 0.5f + 1;
+    const float k = textureFactor(textureOf(cmd), px, py, cmd.texKind > 0.5f);
     for (float* v : ch) *v *= k;
+  }
+}
+
+void paintRow(const TileCmd& cmd, int x, int y, int n, const std::uint8_t* pictures, const std::uint8_t* atlas,
+              Shade* out) {
+  const float py = centre(y);
+  if (cmd.paint == kPaintLinear || cmd.paint == kPaintRadial) {
+    const Gradient g = gradientOf(cmd);
+    const bool radial = cmd.paint == kPaintRadial;
+    float t[kPaintRowMax];
+    if (radial) {
+      for (int k = 0; k < n; ++k) t[k] = radialAt(g, centre(x + k), py);
+    } else {
+      for (int k = 0; k < n; ++k) t[k] = linearAt(g, centre(x + k), py);
+    }
+    for (int k = 0; k < n; ++k) out[k] = gradientColor(cmd, t[k], radial);
+    return;
+  }
+  if (cmd.paint == kPaintPicture) {
+    for (int k = 0; k < n; ++k) out[k] = paintColor(cmd, centre(x + k), py, pictures, atlas);
+    return;
+  }
+  std::fill(out, out + n, paintColor(cmd, centre(x), py, pictures, atlas));
+}
+
+void texturesRow(const TileCmd& cmd, int x, int y, int n, const std::uint8_t* deduv, float deduvSize, Shade* c) {
+  const float py = centre(y);
+  if (cmd.texKind > 1.5f && deduvSize > 0.5f) {
+    for (int k = 0; k < n; ++k) applyTextures(cmd, c[k], centre(x + k), py, deduv, deduvSize);
+    return;
+  }
+  if (!(cmd.texAmount > 0)) return;
+  const Texture t = textureOf(cmd);
+  float f[kPaintRowMax];
+  if (cmd.texKind > 0.5f) {
+    for (int k = 0; k < n; ++k) f[k] = textureFactor(t, centre(x + k), py, true);
+  } else {
+    for (int k = 0; k < n; ++k) f[k] = textureFactor(t, centre(x + k), py, false);
+  }
+  for (int k = 0; k < n; ++k) {
+    c[k].r *= f[k];
+    c[k].g *= f[k];
+    c[k].b *= f[k];
   }
 }
 

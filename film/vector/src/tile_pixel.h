@@ -14,10 +14,24 @@ inline constexpr int kTileSize = 16;
 // The cell of c that holds pixel (x, y); false outside its box or rows.
 bool commandCell(const TileCmd& c, int x, int y, const ShadeInputs& in, std::int32_t& first, std::int32_t& count);
 
+// The value-noise terms of a pen or styled stroke at one local point: the
+// pen's offset, its width, the style's wobble, grain and fine grain. Only the
+// terms c uses are set.
+struct StrokeNoise {
+  float penX = 0, penY = 0, width = 0, wobble = 0, grain = 0, fine = 0;
+};
+// The terms at local points (lx[k], ly[k]), k < n <= kTileSize; one point
+// gives the reference's values.
+void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, StrokeNoise* out);
+inline bool strokeNoiseTerms(const TileCmd& c) {
+  return c.stroke != 0 && ((c.stroke == 1 && c.pen > 0) || c.penB > 0 || c.penC > 0 || c.strokeStyle > 0.5f);
+}
+
 // Coverage of c at pixel (x, y) from its cell; u is the signed edge distance
-// the deduv shading reads, skip is set where c leaves the pixel alone.
+// the deduv shading reads, skip is set where c leaves the pixel alone. A
+// stroke's noise terms are taken at (lx, ly) unless given.
 float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int32_t count, const ShadeInputs& in,
-                    float lx, float ly, float& u, bool& skip);
+                    float lx, float ly, float& u, bool& skip, const StrokeNoise* noise = nullptr);
 
 // Unpremultiplied colour of c at (px, py): paint, deduv shading, textures.
 Shade commandColor(const TileCmd& c, float px, float py, float lx, float ly, float u, const ShadeInputs& in);

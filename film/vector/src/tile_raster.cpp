@@ -62,12 +62,12 @@ float pixelHash(float px, float py, float s) {
 }
 
 float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, std::int32_t first, std::int32_t count,
-                     const ShadeInputs& in, bool& skip) {
+                     const ShadeInputs& in, const StrokeNoise& noise, bool& skip) {
   const float s = c.seedValue;
   float sx = px, sy = py;
   if (c.stroke == 1 && c.pen > 0) {
-    sx = px + (valueNoise(0.022f * lx + s, 0.022f * ly) - 0.5f) * 2 * c.pen;
-    sy = py + (valueNoise(0.022f * lx + 17, 0.022f * ly + s) - 0.5f) * 2 * c.pen;
+    sx = px + (noise.penX - 0.5f) * 2 * c.pen;
+    sy = py + (noise.penY - 0.5f) * 2 * c.pen;
   }
   float best = kNoEdge, bestT = 0;
   const float* bestSeg = nullptr;
@@ -94,7 +94,7 @@ float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, s
   }
   const float g = best;
   float w = c.halfWidth;
-  if (c.penB > 0) w *= (valueNoise(0.03f * lx + 7, 0.03f * ly + s) - 0.5f) * c.penB * 1.6f + 1;
+  if (c.penB > 0) w *= (noise.width - 0.5f) * c.penB * 1.6f + 1;
   const float* p = c.styleParams;
   float h = 1, at = 0, across = 0;
   if (c.strokeStyle > 0.5f && bestSeg) {
@@ -115,7 +115,7 @@ float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, s
       const float q = 1.6f * w + 1;
       w *= (std::exp(-(total - at) / q) + std::exp(-at / q)) * p[1] * 0.45f + 1;
     } else {
-      w *= (valueNoise(0.18f * lx + s, 0.18f * ly) - 0.5f) * 0.3f + 1;
+      w *= (noise.wobble - 0.5f) * 0.3f + 1;
     }
   }
   float v;
@@ -127,7 +127,7 @@ float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, s
     v = clamp01(w + 0.5f - g);
   }
   if (c.strokeStyle > 0.5f) {
-    const float F = 0.6f * valueNoise(0.75f * lx, 0.75f * ly + s) + 0.4f * valueNoise(1.9f * lx + 3, 1.9f * ly);
+    const float F = noise.grain;
     if (c.strokeStyle < 1.5f) {
       const float i = h * v * p[4];
       const float j = (2 * i - 0.92f * F) * 2;
@@ -138,7 +138,7 @@ float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, s
       if (p[5] > 0) v *= 1 - p[5] * 0.35f * clamp01((0.4f - F) * 2.5f);
     } else {
       const float i = h * p[4] * 1.05f;
-      v *= clamp01((i - (0.5f * valueNoise(3.1f * lx + 5, 3.1f * ly + s) + 0.5f * F) * (0.5f * p[5] + 0.55f)) / 0.3f);
+      v *= clamp01((i - (0.5f * noise.fine + 0.5f * F) * (0.5f * p[5] + 0.55f)) / 0.3f);
       if (p[2] > 0) v *= 1 - p[2] * 0.45f * clamp01((valueNoise(0.03f * at + s, 0.9f * across) - 0.45f) * 2.5f);
       if (p[3] > 0 && g > w - 0.5f && g < 2.6f * w + 2) {
         const float f = clamp01(1 - (g - w) / (1.6f * w + 2));
@@ -150,8 +150,7 @@ float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, s
       skip = true;
       return 0;
     }
-    v *= 1 - c.penC * clamp01((0.62f - (0.6f * valueNoise(0.75f * lx, 0.75f * ly + s) +
-                                         0.4f * valueNoise(1.9f * lx + 3, 1.9f * ly))) * 2.2f);
+    v *= 1 - c.penC * clamp01((0.62f - noise.grain) * 2.2f);
   }
   return v;
 }
@@ -197,6 +196,45 @@ float clipCoverage(const TileCmd& clip, int x, int y, const ShadeInputs& in) {
   return sharpCoverage(clip, x, y, first, count, in);
 }
 
+void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, StrokeNoise* out) {
+  const float s = c.seedValue;
+  float u[kTile] = {}, v[kTile] = {}, a[kTile], b[kTile];
+  // One noise term over the n points: its coordinates from (lx, ly), then the noise.
+  const auto term = [&](float su, float ou, float sv, float ov, float* to) {
+    for (int k = 0; k < n; ++k) {
+      u[k] = su * lx[k] + ou;
+      v[k] = sv * ly[k] + ov;
+    }
+    valueNoiseRow(u, v, to, n);
+  };
+  const bool styled = c.strokeStyle > 0.5f, third = styled && !(c.strokeStyle < 2.5f);
+  if (c.stroke == 1 && c.pen > 0) {
+    term(0.022f, s, 0.022f, 0, a);
+    term(0.022f, 17, 0.022f, s, b);
+    for (int k = 0; k < n; ++k) {
+      out[k].penX = a[k];
+      out[k].penY = b[k];
+    }
+  }
+  if (c.penB > 0) {
+    term(0.03f, 7, 0.03f, s, a);
+    for (int k = 0; k < n; ++k) out[k].width = a[k];
+  }
+  if (third) {
+    term(0.18f, s, 0.18f, 0, a);
+    term(3.1f, 5, 3.1f, s, b);
+    for (int k = 0; k < n; ++k) {
+      out[k].wobble = a[k];
+      out[k].fine = b[k];
+    }
+  }
+  if (styled || c.penC > 0) {
+    term(0.75f, 0, 0.75f, s, a);
+    term(1.9f, 3, 1.9f, 0, b);
+    for (int k = 0; k < n; ++k) out[k].grain = 0.6f * a[k] + 0.4f * b[k];
+  }
+}
+
 bool commandCell(const TileCmd& c, int x, int y, const ShadeInputs& in, std::int32_t& first, std::int32_t& count) {
   if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1) return false;
   const int ty = y / kTile, tx = x / kTile;
@@ -209,7 +247,7 @@ bool commandCell(const TileCmd& c, int x, int y, const ShadeInputs& in, std::int
 }
 
 float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int32_t count, const ShadeInputs& in,
-                    float lx, float ly, float& u, bool& skip) {
+                    float lx, float ly, float& u, bool& skip, const StrokeNoise* noise) {
   const float px = x + 0.5f, py = y + 0.5f;
   u = kNoEdge;
   skip = false;
@@ -224,7 +262,11 @@ float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
     skip = !(std::abs(wind) > 0);
     return skip ? 0.0f : 1.0f;
   }
-  if (c.stroke != 0) return strokeCoverage(c, px, py, lx, ly, first, count, in, skip);
+  if (c.stroke != 0) {
+    StrokeNoise own;
+    if (!noise) strokeNoiseRow(c, &lx, &ly, 1, &own);
+    return strokeCoverage(c, px, py, lx, ly, first, count, in, noise ? *noise : own, skip);
+  }
   if (c.soft > 0.5f) {
     int j = c.tileCols > 0 ? in.cellSegs[first - 16 + y % kTile] : 0;
     float d = kNoEdge;

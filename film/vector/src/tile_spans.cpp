@@ -37,6 +37,7 @@ struct TileWork {
   float clip[kPixels];
   float edge[kPixels];
   Shade px[kPixels];
+  Shade row[kT];  // one pixel row's paint
   std::int32_t clipCmd = -1;
   LayerCache grain, crease;
 };
@@ -47,9 +48,8 @@ const LayerCache& deduvLayerTile(const TileCmd& c, int which, float scale, int t
                                  const Box& frame, LayerCache& cache) {
   if (cache.valid && cache.scale == scale && std::equal(c.texMatrix, c.texMatrix + 9, cache.matrix)) return cache;
   for (int y = frame.y0; y < frame.y1; ++y)
-    for (int x = frame.x0; x < frame.x1; ++x)
-      deduvLayer(c, tx * kT + x + 0.5f, ty * kT + y + 0.5f, which, scale, in.deduv, in.deduvSize,
-                 cache.rgb[y * kT + x]);
+    deduvLayerRow(c, tx * kT + frame.x0, ty * kT + y, frame.x1 - frame.x0, which, scale, in.deduv, in.deduvSize,
+                  cache.rgb + y * kT + frame.x0);
   std::copy(c.texMatrix, c.texMatrix + 9, cache.matrix);
   cache.scale = scale;
   cache.valid = true;
@@ -461,7 +461,18 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
     if (soft) softCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
     const bool plain = soft || (near && plainStroke(c));
     if (plain && !soft) plainStrokeCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
+    // Pen and styled strokes take their noise terms a pixel row at a time.
+    const bool rowNoise = !plain && strokeNoiseTerms(c);
     for (int y = b.y0; y < b.y1 && !plain; ++y) {
+      float lxs[kT], lys[kT];
+      StrokeNoise noise[kT];
+      if (rowNoise) {
+        for (int x = b.x0; x < b.x1; ++x) {
+          lxs[x] = lys[x] = 0;
+          if (local) localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lxs[x], lys[x]);
+        }
+        strokeNoiseRow(c, lxs + b.x0, lys + b.x0, b.x1 - b.x0, noise + b.x0);
+      }
       for (int x = b.x0; x < b.x1; ++x) {
         if (near && !((rows[y] >> x) & 1u)) {
           if (!soft) work.cov[y * kT + x] = 0;
@@ -471,7 +482,8 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
         if (local) localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lx, ly);
         float u;
         bool skip;
-        const float v = pixelCoverage(c, X0 + x, Y0 + y, first, count, in, lx, ly, u, skip);
+        const float v =
+            pixelCoverage(c, X0 + x, Y0 + y, first, count, in, lx, ly, u, skip, rowNoise ? noise + x : nullptr);
         work.cov[y * kT + x] = skip ? 0.0f : v;
         if (edges) work.edge[y * kT + x] = u;
       }
@@ -521,6 +533,28 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
     }
     return;
   }
+  if (!flat && !edges) {
+    // Paint and procedural textures a pixel row at a time: the gradient and
+    // noise loops run over the row's pixels together.
+    const int n = b.x1 - b.x0;
+    Shade* cols = work.row;
+    for (int y = b.y0; y < b.y1; ++y) {
+      const float* cov = work.cov + y * kT;
+      if (std::none_of(cov + b.x0, cov + b.x1, [](float v) { return v > 0; })) continue;
+      paintRow(c, X0 + b.x0, Y0 + y, n, in.pictures, in.bakeAtlas, cols);
+      if (!layers) texturesRow(c, X0 + b.x0, Y0 + y, n, in.deduv, in.deduvSize, cols);
+      const int i0 = y * kT + b.x0;
+      if (layers) applyDeduvLayersRow(c, cols, n, grain ? grain + i0 * 3 : nullptr, crease ? crease + i0 * 3 : nullptr);
+      for (int x = b.x0; x < b.x1; ++x) {
+        const int i = y * kT + x;
+        float v = cov[x];
+        if (!(v > 0)) continue;
+        if (c.clipCmd >= 0) v *= work.clip[i];
+        blendOnto(c, cols[x - b.x0], v, work.px[i]);
+      }
+    }
+    return;
+  }
   for (int y = b.y0; y < b.y1; ++y) {
     for (int x = b.x0; x < b.x1; ++x) {
       const int i = y * kT + x;
@@ -539,12 +573,12 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
       float lx = 0, ly = 0;
       if (local) localPoint(c, px, py, lx, ly);
       if (!layers) {
-        blendOnto(c, commandColor(c, px, py, lx, ly, edges ? work.edge[i] : kNoEdge, in), v, work.px[i]);
+        blendOnto(c, commandColor(c, px, py, lx, ly, work.edge[i], in), v, work.px[i]);
         continue;
       }
       Shade col = solidPaint ? Shade{c.color[0], c.color[1], c.color[2], c.color[3]}
                              : paintColor(c, px, py, in.pictures, in.bakeAtlas);
-      if (edges) deduvShade(c, col, lx, ly, work.edge[i], px, py, in.deduv, in.deduvSize);
+      deduvShade(c, col, lx, ly, work.edge[i], px, py, in.deduv, in.deduvSize);
       applyDeduvLayers(c, col, grain ? grain + i * 3 : none, crease ? crease + i * 3 : none);
       blendOnto(c, col, v, work.px[i]);
     }

@@ -9,6 +9,8 @@ namespace sl {
 
 // Lattice value noise in [0, 1).
 float valueNoise(float u, float v);
+// valueNoise at n points: the same values, several at a time.
+void valueNoiseRow(const float* u, const float* v, float* out, int n);
 // The lattice value at integer (a, b); also the rasteriser's pixel hash.
 float latticeValue(std::int32_t a, std::int32_t b);
 
@@ -23,9 +25,24 @@ void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float
 // cmd's texture matrix: three channels, 0..255.
 void deduvLayer(const TileCmd& cmd, float px, float py, int which, float scale, const std::uint8_t* deduv,
                 float deduvSize, float out[3]);
+// deduvLayer at pixels (x + k, y), k < n.
+void deduvLayerRow(const TileCmd& cmd, int x, int y, int n, int which, float scale, const std::uint8_t* deduv,
+                   float deduvSize, float (*out)[3]);
 // The deduv layers' step of applyTextures from samples of both layers.
 void applyDeduvLayers(const TileCmd& cmd, Shade& c, const float* grain, const float* crease);
+// applyDeduvLayers onto c[k], k < n, from samples 3 floats apart; a null
+// layer is one the command does not use.
+void applyDeduvLayersRow(const TileCmd& cmd, Shade* c, int n, const float* grain, const float* crease);
 // Texture layer 0 (grain) and layer 1 (creases); changes r, g, b of c.
 void applyTextures(const TileCmd& cmd, Shade& c, float px, float py, const std::uint8_t* deduv, float deduvSize);
+
+
+// The longest run of pixels the row functions below take.
+inline constexpr int kPaintRowMax = 16;
+// paintColor at the centres of pixels (x + k, y), k < n <= kPaintRowMax.
+void paintRow(const TileCmd& cmd, int x, int y, int n, const std::uint8_t* pictures, const std::uint8_t* atlas,
+              Shade* out);
+// applyTextures at the centres of pixels (x + k, y) onto c[k], k < n <= kPaintRowMax.
+void texturesRow(const TileCmd& cmd, int x, int y, int n, const std::uint8_t* deduv, float deduvSize, Shade* c);
 
 }  // namespace sl
