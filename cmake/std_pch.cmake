@@ -1,17 +1,11 @@
 # The standard headers most of our files include, precompiled once a library
 # or program instead of parsed again in every file: in C++20 they were half of
-# a small file's compile time. A file with compile options of its own (math
-# flags, -O levels) reads them as text, since a precompiled header must be
-# made with the flags it is used with. Clang builds (the fuzz preset) go
-# without: clang refuses a header made under other flags instead of reading
-# the text.
+# a small file's compile time. A file with compile options or definitions of
+# its own (math flags, -O levels) reads them as text, since a precompiled
+# header must be made with the flags it is used with.
 # GCC 12 gives a false -Warray-bounds inside std::string for some pushes of a
 # long literal into a vector of strings when the headers come precompiled;
 # emplace_back the literal instead.
-if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  return()
-endif()
-
 set(VELLORA_STD_PCH_HEADERS
   <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
   <limits> <map> <memory> <mutex> <optional> <string> <string_view> <utility> <vector>)
@@ -39,7 +33,8 @@ function(vellora_std_pch dir)
         continue()
       endif()
       get_source_file_property(opts ${src} DIRECTORY ${source_dir} COMPILE_OPTIONS)
-      if(opts)
+      get_source_file_property(defs ${src} DIRECTORY ${source_dir} COMPILE_DEFINITIONS)
+      if(opts OR defs)
         set_property(SOURCE ${src} DIRECTORY ${source_dir} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
       else()
         math(EXPR plain "${plain} + 1")
