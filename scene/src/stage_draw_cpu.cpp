@@ -177,6 +177,7 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
       shadowMap = stageShadowCache().take(stageLightKey(P), P.shadowSize, N);
       drawShadowTiles(P, src, *this, shadowTilesSeen(P, *this, viewBins), *shadowMap, pool, T);
       src.shadowMap = shadowMap->texels.data();
+      src.shadowBlocks = shadowMap->blocks.data();
     }
     struct GiveBack {
       std::unique_ptr<StageShadowMap>& map;

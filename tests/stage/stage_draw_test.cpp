@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -331,10 +332,70 @@ TEST_F(Stage, PointsOutsideTheShadowMapAreLit) {
   std::vector<float> map(64, 0.0f);  // every texel a caster right at the light
   float spiral[2 * deduv::kSpiralTaps];
   deduv::fillGoldenSpiral(spiral);
-  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 0.0f);
-  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{1.5f, 0, 0}, 0), 1.0f);
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), nullptr, spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 0.0f);
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), nullptr, spiral, deduv::StageF3{1.5f, 0, 0}, 0), 1.0f);
   plan.shadows = 0;
-  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 1.0f);
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), nullptr, spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 1.0f);
+}
+
+// A lookup the map's blocks settle finds what its taps would: over a map
+// with open sky (no caster), a flat caster, a ragged caster edge and cut-short
+// blocks at the far edges, for points in front of, level with and behind
+// the casters, under a sun and a lamp, with soft radii from none to wider
+// than a block.
+TEST(StageShadowBlocks, SettleALookupOnlyWhereEveryTapAgrees) {
+  constexpr int S = 100;
+  std::vector<float> map(size_t(S) * S);
+  for (int y = 0; y < S; ++y)
+    for (int x = 0; x < S; ++x) {
+      float m = 1e30f;                                                  // open sky
+      if (x >= 35 && x < 70) m = 4.0f;                                  // a flat caster
+      if (x >= 70 || (x >= 30 && x < 35 && (x + y) % 3 == 0)) m = 3.0f + 0.02f * float((x * 7 + y * 13) % 50);
+      map[size_t(y) * S + x] = m;
+    }
+  const int across = deduv::shadowBlocksAcross(S);
+  ASSERT_EQ(across, 13);
+  std::vector<float> blocks(size_t(across) * across * 2);
+  for (int by = 0; by < across; ++by)
+    for (int bx = 0; bx < across; ++bx)
+      deduv::shadowBlockSummary(map.data(), S, bx, by, &blocks[(size_t(by) * across + bx) * 2]);
+  float spiral[2 * deduv::kSpiralTaps];
+  deduv::fillGoldenSpiral(spiral);
+
+  const struct {
+    int perspective;
+    float softRadius;
+  } lights[] = {{0, 0.0f}, {0, 3.5f}, {0, 11.0f}, {1, 3.5f}, {1, -2.0f}};
+  for (const auto& light : lights) {
+    SCOPED_TRACE(testing::Message() << "perspective " << light.perspective << ", soft radius " << light.softRadius);
+    deduv::StageParams P;
+    P.shadows = 1, P.shadowSize = S, P.perspective = light.perspective;
+    P.lightPos = deduv::StageF3{0, 0, 0}, P.lightDir = deduv::StageF3{0, 0, 1};
+    P.lightRight = deduv::StageF3{1, 0, 0}, P.lightUp = deduv::StageF3{0, 1, 0};
+    P.shadowScale = 0.8f, P.shadowBias = 0.004f, P.shadowSoftRadius = light.softRadius;
+    int settled[2] = {0, 0}, read = 0;
+    for (const float r : {1.0f, 3.2f, 3.9f, 4.0f, 4.05f, 6.0f}) {
+      for (float mx = -1.3f; mx < S + 1.5f; mx += 0.83f)
+        for (float my = -1.1f; my < S + 1.5f; my += 2.9f)
+          for (const float slope : {0.0f, 1.5f}) {
+            const float t = light.perspective ? r * P.shadowScale : P.shadowScale;
+            const deduv::StageF3 point{(mx / S - 0.5f) * 2.0f * t, (my / S - 0.5f) * 2.0f * t, r};
+            const float withBlocks = deduv::shadowLookup(P, map.data(), blocks.data(), spiral, point, slope);
+            const float tapsOnly = deduv::shadowLookup(P, map.data(), nullptr, spiral, point, slope);
+            ASSERT_EQ(withBlocks, tapsOnly) << "r " << r << " at " << mx << ", " << my;
+            const float bias = (slope * 3.0f + 1.0f) * P.shadowBias * (light.perspective ? r : 1.0f);
+            const int d = mx >= 0 && mx <= S && my >= 0 && my <= S
+                              ? deduv::shadowBlocksDecide(P, blocks.data(), mx, my, r, bias)
+                              : 2;
+            if (d == 0 || d == 1) ++settled[d];
+            if (d == -1) ++read;
+          }
+    }
+    // Wholly shadowed, wholly lit and mixed lookups all came up.
+    EXPECT_GT(settled[0], 0);
+    EXPECT_GT(settled[1], 0);
+    EXPECT_GT(read, 0);
+  }
 }
 
 TEST_F(Stage, ThreadCountsAndRepeatsGiveTheSameBytes) {
@@ -414,6 +475,21 @@ TEST_F(Stage, AKeptShadowMapRedrawsOnlyTheTilesWhoseCastersChanged) {
   EXPECT_EQ(t.shadowTilesKept, seen);
   // The card moved: its old and new tiles only, and the cold draw's bytes.
   EXPECT_EQ(drawCounted(moved, t), coldMoved);
+  {
+    // The kept map's block bounds follow its redrawn texels.
+    std::unique_ptr<deduv::StageShadowMap> map =
+        deduv::stageShadowCache().take(deduv::stageLightKey(moved), moved.shadowSize, int(moved.shadowTiles));
+    const int across = deduv::shadowBlocksAcross(map->size);
+    ASSERT_EQ(map->blocks.size(), size_t(across) * across * 2);
+    for (int by = 0; by < across; ++by)
+      for (int bx = 0; bx < across; ++bx) {
+        float b[2];
+        deduv::shadowBlockSummary(map->texels.data(), map->size, bx, by, b);
+        ASSERT_EQ(b[0], map->blocks[(size_t(by) * across + bx) * 2]) << bx << ", " << by;
+        ASSERT_EQ(b[1], map->blocks[(size_t(by) * across + bx) * 2 + 1]) << bx << ", " << by;
+      }
+    deduv::stageShadowCache().give(std::move(map));
+  }
   EXPECT_GT(t.shadowTilesDrawn, 0);
   EXPECT_LT(t.shadowTilesDrawn, seen / 4);
   EXPECT_EQ(t.shadowTilesDrawn + t.shadowTilesKept, seen);
@@ -534,11 +610,12 @@ TEST_F(Stage, TheShadowTilesLeftUndrawnAreOnesNoPixelReads) {
 }
 
 TEST(StageShadowCache, KeepsTheLatestMapsWithinItsBudget) {
-  const std::size_t map64 = 64 * 64 * sizeof(float) + 4 * 4 * sizeof(std::uint64_t);
+  const std::size_t map64 = (64 * 64 + 8 * 8 * 2) * sizeof(float) + 4 * 4 * sizeof(std::uint64_t);
   deduv::StageShadowCache cache(2 * map64 + 100);
   auto a = cache.take(1, 64, 4);
   ASSERT_EQ(a->texels.size(), 64u * 64u);
   ASSERT_EQ(a->drawnBy.size(), 16u);
+  ASSERT_EQ(a->blocks.size(), 8u * 8u * 2u);
   a->drawnBy[3] = 77, a->texels[5] = 2.5f;
   cache.give(std::move(a));
   cache.give(cache.take(2, 64, 4));

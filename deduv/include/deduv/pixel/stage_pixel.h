@@ -65,6 +65,7 @@ struct StageSources {
   const int32_t* shadowItems;
   const StageTexDesc* textures;  // kStageTextureTable entries, then one empty for items without a slot
   const float* shadowMap;        // shadowSize^2 texels, row by row
+  const float* shadowBlocks;     // shadowBlockSummary of each block, row by row; null: every tap is read
   const float* spiral;           // fillGoldenSpiral
   const uint8_t* tileTexels;
   const pk::TileDesc* tileDescs;
@@ -296,9 +297,61 @@ VELLORA_HD inline float edgeRim(const StageQuad& q, const StageSources& src, boo
 }
 
 // ---- shadows ----
-// Share of the lamp reaching point p, 0..1 (1 without shadows).
-VELLORA_HD inline float shadowLookup(const StageParams& P, const float* map, const float* spiral, StageF3 point,
-                                    float slope) {
+// The map in blocks of kShadowBlock x kShadowBlock texels (the last row and
+// column of blocks cut short): per block its nearest and farthest texel, so
+// a lookup whose taps all fall in blocks wholly nearer or wholly farther
+// than the point reads no tap.
+inline constexpr int32_t kShadowBlock = 8;
+VELLORA_HD inline int32_t shadowBlocksAcross(int32_t size) { return (size + kShadowBlock - 1) / kShadowBlock; }
+
+// Nearest (out[0]) and farthest (out[1]) texel of block (bx, by).
+VELLORA_HD inline void shadowBlockSummary(const float* map, int32_t size, int32_t bx, int32_t by, float out[2]) {
+  const int32_t x0 = bx * kShadowBlock, y0 = by * kShadowBlock;
+  const int32_t x1 = x0 + kShadowBlock < size ? x0 + kShadowBlock : size;
+  const int32_t y1 = y0 + kShadowBlock < size ? y0 + kShadowBlock : size;
+  float lo = 3.4e38f, hi = -3.4e38f;
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = x0; x < x1; ++x) {
+      const float m = map[int64_t(y) * size + x];
+      lo = m < lo ? m : lo;
+      hi = m > hi ? m : hi;
+    }
+  out[0] = lo, out[1] = hi;
+}
+
+// What every tap of a lookup at map position (mx, my) finds when the blocks
+// settle it: 1 all lit, 0 all shadowed, -1 the taps must be read. A tap is
+// lit where r <= bias + texel; the sum is rounded upwards with the texel, so
+// the nearest texel lighting the point lights it at every tap, the farthest
+// shadowing it shadows it at every tap. Taps land within the soft radius
+// of (mx, my) (|cos| <= 1, tap radius < the soft radius), and truncation
+// and clamping keep that order.
+VELLORA_HD inline int32_t shadowBlocksDecide(const StageParams& P, const float* blocks, float mx, float my, float r,
+                                             float bias) {
+  const float R = fabsf(P.shadowSoftRadius);
+  if (!blocks || !(R < 1e6f)) return -1;
+  const int32_t last = P.shadowSize - 1;
+  const int32_t x0 = clampIndex(int32_t(mx - R), 0, last) / kShadowBlock;
+  const int32_t x1 = clampIndex(int32_t(mx + R), 0, last) / kShadowBlock;
+  const int32_t y0 = clampIndex(int32_t(my - R), 0, last) / kShadowBlock;
+  const int32_t y1 = clampIndex(int32_t(my + R), 0, last) / kShadowBlock;
+  const int32_t across = shadowBlocksAcross(P.shadowSize);
+  float lo = 3.4e38f, hi = -3.4e38f;
+  for (int32_t by = y0; by <= y1; ++by)
+    for (int32_t bx = x0; bx <= x1; ++bx) {
+      const float* b = blocks + (int64_t(by) * across + bx) * 2;
+      lo = b[0] < lo ? b[0] : lo;
+      hi = b[1] > hi ? b[1] : hi;
+    }
+  if (r <= bias + lo) return 1;
+  if (!(r <= bias + hi)) return 0;
+  return -1;
+}
+
+// Share of the lamp reaching point p, 0..1 (1 without shadows); `blocks`
+// (null: none) may settle it without reading the taps, to the same value.
+VELLORA_HD inline float shadowLookup(const StageParams& P, const float* map, const float* blocks, const float* spiral,
+                                    StageF3 point, float slope) {
   if (!P.shadows) return 1.0f;
   const StageF3 p = point - P.lightPos;
   const float r = dot(p, P.lightDir);
@@ -313,6 +366,8 @@ VELLORA_HD inline float shadowLookup(const StageParams& P, const float* map, con
   const float my = (dot(p, P.lightUp) / t * 0.5f + 0.5f) * S;
   if (!(mx >= 0.0f && mx <= S && my >= 0.0f && my <= S)) return 1.0f;
   const float bias = (slope * 3.0f + 1.0f) * P.shadowBias * (lamp ? r : 1.0f);
+  const int32_t settled = shadowBlocksDecide(P, blocks, mx, my, r, bias);
+  if (settled >= 0) return float(settled);
   const float rot = hashFraction(stageHash(kShadowTapBase, int32_t(my * 7.0f), int32_t(mx * 7.0f))) * kTwoPi;
   const int32_t last = P.shadowSize - 1;
   const float cr = cosf(rot), sr = sinf(rot);
@@ -431,7 +486,7 @@ VELLORA_HD inline StageF3 litLight(const StageParams& P, const StageSources& src
     const float n = dot(normal, D);
     if (n > 0.0f && gain > 0.0f) {
       const float slope = sqrtf(maxf(0.0f, 1.0f - n * n)) / maxf(n, 0.05f);
-      const float shade = shadowLookup(P, src.shadowMap, src.spiral, point + normal * 0.002f, slope);
+      const float shade = shadowLookup(P, src.shadowMap, src.shadowBlocks, src.spiral, point + normal * 0.002f, slope);
       light = light + P.lampColor * (shade * n * gain);
     }
   }
@@ -478,15 +533,18 @@ VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& 
 
   const StageF3 zero{0, 0, 0};
   const StageF3 sky = P.skyOn != 0.0f ? skyColour(P, dir) : zero;
-  StageF3 behind[kStageMaxHits];
+  // With the backlight every hit's linear colour is needed behind it; the
+  // blend below then reuses it.
+  StageF3 behind[kStageMaxHits], linear[kStageMaxHits];
   if (P.backlightOn) {
     StageF3 B = P.backlight * P.backlightBackground + sky;
     for (int32_t k = count - 1; k >= 0; --k) {
       behind[k] = B;
+      linear[k] = straightLinear(kept[k].colour);
       const StageQuad& q = src.items[kept[k].item];
       if (fabsf(q.normal.y) > 0.7f) continue;  // floors do not filter the light behind
       const float a = kept[k].colour.a;
-      const StageF3 c = straightLinear(kept[k].colour);
+      const StageF3 c = linear[k];
       const StageF3 f{q.transmission * a * c.x + (1.0f - a), q.transmission * a * c.y + (1.0f - a),
                       q.transmission * a * c.z + (1.0f - a)};
       B = mul(B, f);
@@ -502,7 +560,7 @@ VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& 
     const KeptHit& hit = kept[k];
     const StageQuad& q = src.items[hit.item];
     const float a = hit.colour.a;
-    const StageF3 c = straightLinear(hit.colour);
+    const StageF3 c = P.backlightOn ? linear[k] : straightLinear(hit.colour);
     StageF3 L;
     if (q.flags & kStageUnlit) {
       L = c * q.brightness;
