@@ -421,12 +421,30 @@ VELLORA_HD inline float shadowTexel(const StageParams& P, const StageSources& sr
 }
 
 // ---- main pixel ----
+// A ray's hit on an item. A plain item's alpha needs no sample of its
+// surface: its colour channels wait (at 0) until the blend or the backlight
+// reads them.
 struct KeptHit {
   float e;
   int32_t item;
   Rgba colour;  // premultiplied sRGB, opacity and edge fade applied
   float rim;
+  float u, v;
+  UvDerivs d;
+  int32_t waiting;  // colour channels not taken yet
 };
+
+// A hit's colour: the item's, faded at its edges, times its opacity. With
+// alphaOnly (plain items only, whose own alpha is 1) the channels stay 0.
+VELLORA_HD inline Rgba hitColour(const StageQuad& q, const StageSources& src, float u, float v, const UvDerivs& d,
+                                 bool alphaOnly) {
+  Rgba c = alphaOnly ? Rgba{0.0f, 0.0f, 0.0f, 1.0f} : itemColour(q, src, u, v, d);
+  if (q.flags & kStageEdgeAa) {
+    const float f = edgeFade(q, u, v, d);
+    c = Rgba{c.r * f, c.g * f, c.b * f, c.a * f};
+  }
+  return Rgba{c.r * q.opacity, c.g * q.opacity, c.b * q.opacity, c.a * q.opacity};
+}
 
 VELLORA_HD inline StageF3 pixelRay(const StageParams& P, float px, float py) {
   const float sx = px / P.width * 2.0f - 1.0f, sy = py / P.height * 2.0f - 1.0f;
@@ -520,30 +538,43 @@ VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& 
     UvDerivs d;
     uvStep(q, o, dirX, h.u, h.v, d.dudx, d.dvdx);
     uvStep(q, o, dirY, h.u, h.v, d.dudy, d.dvdy);
-    Rgba c = itemColour(q, src, h.u, h.v, d);
-    if (q.flags & kStageEdgeAa) {
-      const float f = edgeFade(q, h.u, h.v, d);
-      c = Rgba{c.r * f, c.g * f, c.b * f, c.a * f};
-    }
-    c = Rgba{c.r * q.opacity, c.g * q.opacity, c.b * q.opacity, c.a * q.opacity};
+    const int32_t plain = (q.flags & kStagePlain) != 0;
+    const Rgba c = hitColour(q, src, h.u, h.v, d, plain != 0);
     if (c.a <= 0.002f) continue;
     const float rim = rimOn && q.rimWeight > 0.0f ? edgeRim(q, src, P.rimTop != 0.0f, h.u, h.v) : 0.0f;
-    keepHit(kept, count, KeptHit{h.e, index, c, rim});
+    keepHit(kept, count, KeptHit{h.e, index, c, rim, h.u, h.v, d, plain});
+  }
+
+  // The blend stops where the alphas cover the pixel; a waiting colour is
+  // taken where the blend reaches it, or the backlight passes through it
+  // (not a floor, some transmission; else the light it lets by is 1 - alpha
+  // whatever its colour).
+  int32_t shown = 0;
+  for (float A = 0.0f; shown < count && A < 0.998f; ++shown) A += (1.0f - A) * kept[shown].colour.a;
+  for (int32_t k = 0; k < count; ++k) {
+    KeptHit& hit = kept[k];
+    if (!hit.waiting) continue;
+    const StageQuad& q = src.items[hit.item];
+    if (k < shown || (P.backlightOn && !(fabsf(q.normal.y) > 0.7f) && q.transmission != 0.0f)) {
+      hit.colour = hitColour(q, src, hit.u, hit.v, hit.d, false);
+      hit.waiting = 0;
+    }
   }
 
   const StageF3 zero{0, 0, 0};
   const StageF3 sky = P.skyOn != 0.0f ? skyColour(P, dir) : zero;
-  // With the backlight every hit's linear colour is needed behind it; the
-  // blend below then reuses it.
+  // Linear colours worked out behind the hits are reused by the blend.
   StageF3 behind[kStageMaxHits], linear[kStageMaxHits];
+  uint32_t linearDone = 0;
   if (P.backlightOn) {
     StageF3 B = P.backlight * P.backlightBackground + sky;
     for (int32_t k = count - 1; k >= 0; --k) {
       behind[k] = B;
-      linear[k] = straightLinear(kept[k].colour);
       const StageQuad& q = src.items[kept[k].item];
       if (fabsf(q.normal.y) > 0.7f) continue;  // floors do not filter the light behind
       const float a = kept[k].colour.a;
+      linear[k] = straightLinear(kept[k].colour);
+      linearDone |= 1u << k;
       const StageF3 c = linear[k];
       const StageF3 f{q.transmission * a * c.x + (1.0f - a), q.transmission * a * c.y + (1.0f - a),
                       q.transmission * a * c.z + (1.0f - a)};
@@ -560,7 +591,7 @@ VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& 
     const KeptHit& hit = kept[k];
     const StageQuad& q = src.items[hit.item];
     const float a = hit.colour.a;
-    const StageF3 c = P.backlightOn ? linear[k] : straightLinear(hit.colour);
+    const StageF3 c = (linearDone >> k) & 1u ? linear[k] : straightLinear(hit.colour);
     StageF3 L;
     if (q.flags & kStageUnlit) {
       L = c * q.brightness;
