@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "deduv/asset_root.h"
 #include "deduv/flat_frame.h"
 #include "deduv/pixel/stage_pixel.h"
+#include "deduv/tiles.h"
 #include "deduv/worker_pool.h"
 #include "platform/picture_codec.h"
 #include "scene/stage_bins.h"
@@ -718,6 +720,190 @@ TEST_F(Stage, TheGatherStopsOnlyWhereNoFartherTapWeighs) {
         blurred += std::abs(want[0] - sharp[0]) > 0.01f;
       }
     EXPECT_GT(blurred, 200);
+  }
+}
+
+// The main pixel as first written: every hit's colour taken as it is found,
+// every shadow lookup reading its 16 taps.
+void referenceMainPixel(const deduv::StageParams& P, deduv::StageSources src, float px, float py, float out[4]) {
+  using namespace deduv;
+  struct Hit {
+    float e;
+    int32_t item;
+    Rgba colour;
+    float rim;
+  };
+  src.shadowBlocks = nullptr;
+  const StageF3 o = P.camPos;
+  const StageF3 dir = pixelRay(P, px, py);
+  const StageF3 dirX = dir + P.camRight * (2.0f / P.width);
+  const StageF3 dirY = dir + P.camUp * (2.0f / P.height);
+  const int32_t ts = P.tileSize > 0 ? P.tileSize : 1;
+  const int32_t tile = clampIndex(int32_t(py) / ts, 0, P.tileRows - 1) * P.tileCols +
+                       clampIndex(int32_t(px) / ts, 0, P.tileCols - 1);
+  Hit kept[kStageMaxHits];
+  int32_t count = 0;
+  for (int32_t k = src.tileStarts[tile]; k < src.tileStarts[tile + 1]; ++k) {
+    const int32_t index = src.tileItems[k];
+    const StageQuad& q = src.items[index];
+    StageHit h{};
+    if (!hitQuad(q, o, dir, h) || !(h.e > kStageNear)) continue;
+    if (count == kStageMaxHits && !(h.e < kept[count - 1].e)) continue;
+    UvDerivs d;
+    uvStep(q, o, dirX, h.u, h.v, d.dudx, d.dvdx);
+    uvStep(q, o, dirY, h.u, h.v, d.dudy, d.dvdy);
+    Rgba c = itemColour(q, src, h.u, h.v, d);
+    if (q.flags & kStageEdgeAa) {
+      const float f = edgeFade(q, h.u, h.v, d);
+      c = Rgba{c.r * f, c.g * f, c.b * f, c.a * f};
+    }
+    c = Rgba{c.r * q.opacity, c.g * q.opacity, c.b * q.opacity, c.a * q.opacity};
+    if (c.a <= 0.002f) continue;
+    const float rim = P.backlightOn != 0 && P.rim > 0.0f && q.rimWeight > 0.0f
+                          ? edgeRim(q, src, P.rimTop != 0.0f, h.u, h.v)
+                          : 0.0f;
+    int32_t at = count < kStageMaxHits ? count : kStageMaxHits - 1;
+    while (at > 0 && kept[at - 1].e > h.e) {
+      kept[at] = kept[at - 1];
+      --at;
+    }
+    kept[at] = Hit{h.e, index, c, rim};
+    if (count < kStageMaxHits) ++count;
+  }
+  const StageF3 sky = P.skyOn != 0.0f ? skyColour(P, dir) : StageF3{0, 0, 0};
+  StageF3 behind[kStageMaxHits];
+  if (P.backlightOn) {
+    StageF3 B = P.backlight * P.backlightBackground + sky;
+    for (int32_t k = count - 1; k >= 0; --k) {
+      behind[k] = B;
+      const StageQuad& q = src.items[kept[k].item];
+      if (fabsf(q.normal.y) > 0.7f) continue;
+      const float a = kept[k].colour.a;
+      const StageF3 c = straightLinear(kept[k].colour);
+      B = mul(B, StageF3{q.transmission * a * c.x + (1.0f - a), q.transmission * a * c.y + (1.0f - a),
+                         q.transmission * a * c.z + (1.0f - a)});
+    }
+  }
+  const float forwardness = dot(dir, P.camForward);
+  StageF3 result{0, 0, 0};
+  float A = 0.0f, depth = kStageFarDepth;
+  bool depthSet = false;
+  for (int32_t k = 0; k < count && A < 0.998f; ++k) {
+    const StageQuad& q = src.items[kept[k].item];
+    const float a = kept[k].colour.a;
+    const StageF3 c = straightLinear(kept[k].colour);
+    StageF3 L;
+    if (q.flags & kStageUnlit) {
+      L = c * q.brightness;
+    } else {
+      StageF3 n = q.normal;
+      if (dot(n, dir) > 0.0f) n = n * -1.0f;
+      L = mul(litLight(P, src, n, o + dir * kept[k].e), c) * q.brightness;
+    }
+    if (P.backlightOn) {
+      const float O = q.rimWeight * P.rim * kept[k].rim;
+      L = L + mul(c * q.transmission + StageF3{O, O, O}, behind[k]) + c * q.glow;
+    } else if (q.glow > 0.0f) {
+      L = L + c * q.glow;
+    }
+    const float viewDepth = kept[k].e * forwardness;
+    if (P.fogNear < P.fogFar && !(q.flags & kStageSharp)) {
+      const float f = clamp01((viewDepth - P.fogNear) / (P.fogFar - P.fogNear));
+      L = L + (P.background - L) * f;
+    }
+    const float weight = (1.0f - A) * a;
+    result = result + L * weight;
+    A += weight;
+    if (!depthSet && A >= 0.5f) {
+      depth = (q.flags & kStageSharp) ? P.focus : viewDepth;
+      depthSet = true;
+    }
+  }
+  const float rest = 1.0f - A;
+  result = result + (P.skyOn != 0.0f ? sky : P.background) * rest;
+  if (P.backlightOn) result = result + P.backlight * (rest * P.backlightBackground);
+  out[0] = result.x, out[1] = result.y, out[2] = result.z, out[3] = depth;
+}
+
+// The main pixel with its shortcuts (shadow blocks, plain surfaces sampled
+// only where seen or shone through) against the reference, bit for bit:
+// papers over opaque cards, glowing, faded and see-through plain items, a
+// translucent wall, with and without the backlight, lit and shadowed.
+TEST_F(Stage, TheMainPixelsShortcutsGiveTheReferencesBytes) {
+  deduv::StagePlan base = lampPlanBinned();
+  base.items[0].strength = 0.4f, base.items[0].tileScale = 3, base.items[0].tileIndex = 2;  // a grained floor
+  base.items[1].flags |= deduv::kStageEdgeAa;
+  deduv::StageQuad paper = unlit(facing(0.6, 0.2), 0.2f, 0.5f, 0.9f, 0.5f);  // half see-through, over the card
+  paper.flags = deduv::kStagePlain;
+  deduv::StageQuad glowing = unlit(facing(0.3, 0.1), 1.0f, 0.8f, 0.3f);
+  glowing.glow = 1.5f;
+  glowing.origin.x += 0.35f;
+  deduv::StageQuad wall = deduv::makeStageQuad(V3{-2, 0, -0.8}, V3{4, 0, 0}, V3{0, 2, 0});
+  wall.flags = deduv::kStagePlain | deduv::kStageEdgeAa;
+  wall.r = 0.7f, wall.g = 0.7f, wall.b = 0.6f, wall.strength = 0.3f, wall.tileScale = 2, wall.tileIndex = 1;
+  deduv::StageQuad faint = unlit(facing(1.0, 0.3), 0.9f, 0.9f, 0.9f, 0.001f);  // below what counts as a hit
+  base.items.insert(base.items.end(), {paper, glowing, wall, faint});
+
+  deduv::StagePlan lit = base;  // no backlight
+  deduv::StagePlan backlit = base;
+  backlit.backlightOn = 1, backlit.backlight = deduv::StageF3{1.0f, 0.9f, 0.7f}, backlit.rim = 0.8f;
+  backlit.backlightBackground = 0.3f;
+  deduv::StagePlan translucent = backlit;  // the wall and the card let light through
+  translucent.items[4].transmission = 0.3f, translucent.items[1].transmission = 0.2f;
+  deduv::StagePlan sun = translucent;
+  sun.perspective = 0, sun.lampKind = 2;
+  aimLight(sun, V3{0, 0.1, 0} - deduv::normalize(V3{0.45, -0.9, -0.45}) * 40.0, V3{0, 0.1, 0});
+  sun.shadowScale = 3, sun.shadowBias = 0.006f;
+  deduv::StagePlan wide = backlit;  // taps reaching over several blocks
+  wide.shadowSoftRadius = 14;
+  const struct {
+    const char* name;
+    deduv::StagePlan& plan;
+  } cases[] = {{"no backlight", lit}, {"backlight", backlit}, {"translucent", translucent}, {"sun", sun},
+               {"wide soft shadows", wide}};
+  const deduv::TileLibrary& lib = deduv::tileLibraryWith(0x7u);
+  float spiral[2 * deduv::kSpiralTaps];
+  deduv::fillGoldenSpiral(spiral);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deduv::StagePlan& plan = c.plan;
+    deduv::binStagePlan(plan);
+    deduv::StageSources src{};
+    src.items = plan.items.data();
+    src.tileStarts = plan.tileStarts.data();
+    src.tileItems = plan.tileItems.data();
+    src.shadowStarts = plan.shadowTileStarts.data();
+    src.shadowItems = plan.shadowTileItems.data();
+    src.tileTexels = lib.texels.data();
+    src.tileDescs = lib.tiles.data();
+    src.spiral = spiral;
+    const int S = plan.shadowSize, across = deduv::shadowBlocksAcross(S);
+    std::vector<float> map(size_t(S) * S), blocks(size_t(across) * across * 2);
+    for (int b = 0; b < S; ++b)
+      for (int a = 0; a < S; ++a) map[size_t(b) * S + a] = deduv::shadowTexel(plan, src, a, b);
+    for (int by = 0; by < across; ++by)
+      for (int bx = 0; bx < across; ++bx)
+        deduv::shadowBlockSummary(map.data(), S, bx, by, &blocks[(size_t(by) * across + bx) * 2]);
+    src.shadowMap = map.data();
+    src.shadowBlocks = blocks.data();
+    deduv::StagePlan unshadowed = plan;
+    unshadowed.shadows = 0;
+    int differ = 0, shadowed = 0;
+    for (int y = 0; y < int(plan.height); ++y)
+      for (int x = 0; x < int(plan.width); ++x) {
+        float want[4], got[4], open[4];
+        referenceMainPixel(plan, src, x + 0.5f, y + 0.5f, want);
+        deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, got);
+        if (std::memcmp(want, got, sizeof want) != 0 && ++differ <= 5)
+          ADD_FAILURE() << x << ", " << y << ": " << got[0] << " " << got[1] << " " << got[2] << " " << got[3]
+                        << " against " << want[0] << " " << want[1] << " " << want[2] << " " << want[3];
+        if (x % 7 == 0 && y % 5 == 0) {
+          deduv::stageMainPixel(unshadowed, src, x + 0.5f, y + 0.5f, open);
+          if (open[0] != got[0]) ++shadowed;
+        }
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(shadowed, 0);  // some of the frame lies in shadow
   }
 }
 
