@@ -541,20 +541,20 @@ VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& 
     const int32_t plain = (q.flags & kStagePlain) != 0;
     const Rgba c = hitColour(q, src, h.u, h.v, d, plain != 0);
     if (c.a <= 0.002f) continue;
-    const float rim = rimOn && q.rimWeight > 0.0f ? edgeRim(q, src, P.rimTop != 0.0f, h.u, h.v) : 0.0f;
-    keepHit(kept, count, KeptHit{h.e, index, c, rim, h.u, h.v, d, plain});
+    keepHit(kept, count, KeptHit{h.e, index, c, 0.0f, h.u, h.v, d, plain});
   }
 
   // The blend stops where the alphas cover the pixel; a waiting colour is
   // taken where the blend reaches it, or the backlight passes through it
   // (not a floor, some transmission; else the light it lets by is 1 - alpha
-  // whatever its colour).
+  // whatever its colour). Only the blend reads the rim.
   int32_t shown = 0;
   for (float A = 0.0f; shown < count && A < 0.998f; ++shown) A += (1.0f - A) * kept[shown].colour.a;
   for (int32_t k = 0; k < count; ++k) {
     KeptHit& hit = kept[k];
-    if (!hit.waiting) continue;
     const StageQuad& q = src.items[hit.item];
+    if (k < shown && rimOn && q.rimWeight > 0.0f) hit.rim = edgeRim(q, src, P.rimTop != 0.0f, hit.u, hit.v);
+    if (!hit.waiting) continue;
     if (k < shown || (P.backlightOn && !(fabsf(q.normal.y) > 0.7f) && q.transmission != 0.0f)) {
       hit.colour = hitColour(q, src, hit.u, hit.v, hit.d, false);
       hit.waiting = 0;
