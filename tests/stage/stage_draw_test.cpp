@@ -826,9 +826,11 @@ void referenceMainPixel(const deduv::StageParams& P, deduv::StageSources src, fl
 }
 
 // The main pixel with its shortcuts (shadow blocks, plain surfaces sampled
-// only where seen or shone through) against the reference, bit for bit:
-// papers over opaque cards, glowing, faded and see-through plain items, a
-// translucent wall, with and without the backlight, lit and shadowed.
+// only where seen or shone through, each tile's items nearest first, hits
+// behind the covering one left unshaded) against the reference, bit for
+// bit: papers over opaque cards, glowing, faded and see-through plain items,
+// a translucent wall, stacks of cards, with and without the backlight, lit
+// and shadowed. The reference takes the bins as binned, the draw's order.
 TEST_F(Stage, TheMainPixelsShortcutsGiveTheReferencesBytes) {
   deduv::StagePlan base = lampPlanBinned();
   base.items[0].strength = 0.4f, base.items[0].tileScale = 3, base.items[0].tileIndex = 2;  // a grained floor
@@ -856,11 +858,28 @@ TEST_F(Stage, TheMainPixelsShortcutsGiveTheReferencesBytes) {
   sun.shadowScale = 3, sun.shadowBias = 0.006f;
   deduv::StagePlan wide = backlit;  // taps reaching over several blocks
   wide.shadowSoftRadius = 14;
+  // Ten cards in a stack, listed farthest first, more than a pixel keeps:
+  // two at one depth (which is in front decides by item order), faint ones,
+  // opaque ones behind see-through ones, one as wide as the view.
+  deduv::StagePlan stack = lit;
+  for (int i = 0; i < 10; ++i) {
+    const double z = -0.5 + 0.1 * (i / 2 * 2);  // pairs at one depth
+    deduv::StageQuad card = facing(z, i == 0 ? 3.0 : 0.15 + 0.03 * i);
+    card.origin.x += float(0.04 * (i % 3) - 0.04);
+    card.flags = deduv::kStagePlain | (i % 4 == 1 ? deduv::kStageEdgeAa : 0);
+    card.r = 0.1f * float(i), card.g = 0.9f - 0.08f * float(i), card.b = 0.5f;
+    card.opacity = i % 3 == 0 ? 1.0f : (i % 3 == 1 ? 0.45f : 0.999f);
+    card.strength = i % 2 ? 0.3f : 0.0f, card.tileScale = 2, card.tileIndex = i % 3;
+    stack.items.push_back(card);
+  }
+  deduv::StagePlan stackBacklit = stack;
+  stackBacklit.backlightOn = backlit.backlightOn, stackBacklit.backlight = backlit.backlight;
+  stackBacklit.rim = backlit.rim, stackBacklit.backlightBackground = backlit.backlightBackground;
   const struct {
     const char* name;
     deduv::StagePlan& plan;
   } cases[] = {{"no backlight", lit}, {"backlight", backlit}, {"translucent", translucent}, {"sun", sun},
-               {"wide soft shadows", wide}};
+               {"wide soft shadows", wide}, {"stack", stack}, {"stack, backlight", stackBacklit}};
   const deduv::TileLibrary& lib = deduv::tileLibraryWith(0x7u);
   float spiral[2 * deduv::kSpiralTaps];
   deduv::fillGoldenSpiral(spiral);
@@ -888,15 +907,24 @@ TEST_F(Stage, TheMainPixelsShortcutsGiveTheReferencesBytes) {
     src.shadowBlocks = blocks.data();
     deduv::StagePlan unshadowed = plan;
     unshadowed.shadows = 0;
+    // The shortcuts also take each tile's items in the opposite order.
+    std::vector<int> reversed = plan.tileItems;
+    for (size_t t = 0; t + 1 < plan.tileStarts.size(); ++t)
+      std::reverse(reversed.begin() + plan.tileStarts[t], reversed.begin() + plan.tileStarts[t + 1]);
+    deduv::StageSources backwards = src;
+    backwards.tileItems = reversed.data();
     int differ = 0, shadowed = 0;
     for (int y = 0; y < int(plan.height); ++y)
       for (int x = 0; x < int(plan.width); ++x) {
-        float want[4], got[4], open[4];
+        float want[4], got[4], gotBackwards[4], open[4];
         referenceMainPixel(plan, src, x + 0.5f, y + 0.5f, want);
         deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, got);
-        if (std::memcmp(want, got, sizeof want) != 0 && ++differ <= 5)
+        deduv::stageMainPixel(plan, backwards, x + 0.5f, y + 0.5f, gotBackwards);
+        const bool same = std::memcmp(want, got, sizeof want) == 0 && std::memcmp(want, gotBackwards, sizeof want) == 0;
+        if (!same && ++differ <= 5)
           ADD_FAILURE() << x << ", " << y << ": " << got[0] << " " << got[1] << " " << got[2] << " " << got[3]
-                        << " against " << want[0] << " " << want[1] << " " << want[2] << " " << want[3];
+                        << " (backwards " << gotBackwards[0] << " " << gotBackwards[3] << ") against " << want[0]
+                        << " " << want[1] << " " << want[2] << " " << want[3];
         if (x % 7 == 0 && y % 5 == 0) {
           deduv::stageMainPixel(unshadowed, src, x + 0.5f, y + 0.5f, open);
           if (open[0] != got[0]) ++shadowed;

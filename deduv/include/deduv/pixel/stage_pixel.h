@@ -472,11 +472,16 @@ VELLORA_HD inline void uvStep(const StageQuad& q, StageF3 o, StageF3 d, float u,
   dv = clampf(v2 - v, -0.5f, 0.5f);
 }
 
+// Hits in order of distance, at the same distance in item order: the order
+// the search meets them in does not change which are kept.
+VELLORA_HD inline bool hitBefore(float e, int32_t item, const KeptHit& k) {
+  return e < k.e || (e == k.e && item < k.item);
+}
+
 VELLORA_HD inline void keepHit(KeptHit* kept, int32_t& count, const KeptHit& h) {
-  if (count == kStageMaxHits && !(h.e < kept[count - 1].e)) return;
+  if (count == kStageMaxHits && !hitBefore(h.e, h.item, kept[count - 1])) return;
   int32_t at = count < kStageMaxHits ? count : kStageMaxHits - 1;
-  // Behind every kept hit at the same distance or nearer.
-  while (at > 0 && kept[at - 1].e > h.e) {
+  while (at > 0 && hitBefore(h.e, h.item, kept[at - 1])) {
     kept[at] = kept[at - 1];
     --at;
   }
@@ -515,6 +520,43 @@ VELLORA_HD inline StageF3 litLight(const StageParams& P, const StageSources& src
   return light;
 }
 
+// The hits of a ray on a tile's items, nearest first, at most
+// kStageMaxHits with an alpha above 0.002 (a plain item's colour channels
+// waiting). With skipCovered, hits behind the one where the alphas cover
+// the pixel are not shaded; `skipped` then holds the first such (item -1:
+// none). A tile's items come nearest first, so that hit tends to be met
+// early.
+VELLORA_HD inline int32_t findHits(const StageSources& src, const int32_t* items, int32_t n, StageF3 o, StageF3 dir,
+                                   StageF3 dirX, StageF3 dirY, bool skipCovered, KeptHit* kept, KeptHit& skipped) {
+  int32_t count = 0, covered = -1;
+  skipped.item = -1;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t index = items[k];
+    const StageQuad& q = src.items[index];
+    StageHit h{};
+    if (!hitQuad(q, o, dir, h) || !(h.e > kStageNear)) continue;
+    if (count == kStageMaxHits && !hitBefore(h.e, index, kept[count - 1])) continue;  // could not be kept
+    if (covered >= 0 && !hitBefore(h.e, index, kept[covered])) {
+      if (skipped.item < 0 || hitBefore(h.e, index, skipped)) skipped.e = h.e, skipped.item = index;
+      continue;
+    }
+    UvDerivs d;
+    uvStep(q, o, dirX, h.u, h.v, d.dudx, d.dvdx);
+    uvStep(q, o, dirY, h.u, h.v, d.dudy, d.dvdy);
+    const int32_t plain = (q.flags & kStagePlain) != 0;
+    const Rgba c = hitColour(q, src, h.u, h.v, d, plain != 0);
+    if (c.a <= 0.002f) continue;
+    keepHit(kept, count, KeptHit{h.e, index, c, 0.0f, h.u, h.v, d, plain});
+    if (skipCovered) {
+      covered = -1;
+      float A = 0.0f;
+      for (int32_t j = 0; j < count && covered < 0; ++j)
+        if ((A += (1.0f - A) * kept[j].colour.a) >= 0.998f) covered = j;
+    }
+  }
+  return count;
+}
+
 // Linear colour and view depth of pixel sample (px, py): out[0..2] colour, out[3] depth.
 VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& src, float px, float py, float out[4]) {
   const StageF3 o = P.camPos;
@@ -527,29 +569,27 @@ VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& 
   const int32_t tile = row * P.tileCols + col;
 
   KeptHit kept[kStageMaxHits];
-  int32_t count = 0;
-  const bool rimOn = P.backlightOn != 0 && P.rim > 0.0f;
-  for (int32_t k = src.tileStarts[tile]; k < src.tileStarts[tile + 1]; ++k) {
-    const int32_t index = src.tileItems[k];
-    const StageQuad& q = src.items[index];
-    StageHit h{};
-    if (!hitQuad(q, o, dir, h) || !(h.e > kStageNear)) continue;
-    if (count == kStageMaxHits && !(h.e < kept[count - 1].e)) continue;  // could not be kept
-    UvDerivs d;
-    uvStep(q, o, dirX, h.u, h.v, d.dudx, d.dvdx);
-    uvStep(q, o, dirY, h.u, h.v, d.dudy, d.dvdy);
-    const int32_t plain = (q.flags & kStagePlain) != 0;
-    const Rgba c = hitColour(q, src, h.u, h.v, d, plain != 0);
-    if (c.a <= 0.002f) continue;
-    keepHit(kept, count, KeptHit{h.e, index, c, 0.0f, h.u, h.v, d, plain});
-  }
+  const int32_t* items = src.tileItems + src.tileStarts[tile];
+  const int32_t n = src.tileStarts[tile + 1] - src.tileStarts[tile];
+  KeptHit skipped{};
+  int32_t count = findHits(src, items, n, o, dir, dirX, dirY, P.backlightOn == 0, kept, skipped);
 
-  // The blend stops where the alphas cover the pixel; a waiting colour is
-  // taken where the blend reaches it, or the backlight passes through it
-  // (not a floor, some transmission; else the light it lets by is 1 - alpha
-  // whatever its colour). Only the blend reads the rim.
+  // The blend stops where the alphas cover the pixel. Unless they do, and
+  // every hit left unshaded comes after that, the search runs again
+  // shading every hit.
   int32_t shown = 0;
-  for (float A = 0.0f; shown < count && A < 0.998f; ++shown) A += (1.0f - A) * kept[shown].colour.a;
+  float cover = 0.0f;
+  for (; shown < count && cover < 0.998f; ++shown) cover += (1.0f - cover) * kept[shown].colour.a;
+  if (skipped.item >= 0 &&
+      !(cover >= 0.998f && shown > 0 && hitBefore(kept[shown - 1].e, kept[shown - 1].item, skipped))) {
+    count = findHits(src, items, n, o, dir, dirX, dirY, false, kept, skipped);
+    for (shown = 0, cover = 0.0f; shown < count && cover < 0.998f; ++shown)
+      cover += (1.0f - cover) * kept[shown].colour.a;
+  }
+  // A waiting colour is taken where the blend reaches it, or the backlight
+  // passes through it (not a floor, some transmission; else the light it
+  // lets by is 1 - alpha whatever its colour). Only the blend reads the rim.
+  const bool rimOn = P.backlightOn != 0 && P.rim > 0.0f;
   for (int32_t k = 0; k < count; ++k) {
     KeptHit& hit = kept[k];
     const StageQuad& q = src.items[hit.item];
