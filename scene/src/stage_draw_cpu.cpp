@@ -76,6 +76,22 @@ bool binsSound(const std::vector<int>& starts, const std::vector<int>& index, st
   return true;
 }
 
+// The least depth along the camera's axis of an item's corners; items with
+// no finite corners last.
+double nearestDepth(const StageParams& P, const StageQuad& q) {
+  const double F[3] = {P.camForward.x, P.camForward.y, P.camForward.z};
+  double best = 1e300;
+  for (const float u : {q.uMin, q.uMax})
+    for (const float v : {0.0f, 1.0f}) {
+      const double p[3] = {double(q.origin.x) + double(q.edgeU.x) * u + double(q.edgeV.x) * v - P.camPos.x,
+                           double(q.origin.y) + double(q.edgeU.y) * u + double(q.edgeV.y) * v - P.camPos.y,
+                           double(q.origin.z) + double(q.edgeU.z) * u + double(q.edgeV.z) * v - P.camPos.z};
+      const double z = p[0] * F[0] + p[1] * F[1] + p[2] * F[2];
+      if (std::isfinite(z)) best = std::min(best, z);
+    }
+  return best;
+}
+
 double msSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -150,10 +166,24 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
                       !binsSound(shadowTileStarts, shadowTileItems, std::int64_t(N) * N, items.size())))
       P.shadows = 0;
 
+    // Each tile's items nearest first (by their nearest corner's depth), so
+    // a pixel tends to meet the hit that covers it before those it hides.
+    std::vector<int> nearFirst;
+    if (viewBins) {
+      std::vector<double> nearest(items.size());
+      for (std::size_t i = 0; i < items.size(); ++i) nearest[i] = nearestDepth(P, items[i]);
+      nearFirst = tileItems;
+      for (std::size_t t = 0; t + 1 < tileStarts.size(); ++t)
+        std::sort(nearFirst.begin() + tileStarts[t], nearFirst.begin() + tileStarts[t + 1], [&](int a, int b) {
+          return nearest[std::size_t(a)] < nearest[std::size_t(b)] ||
+                 (nearest[std::size_t(a)] == nearest[std::size_t(b)] && a < b);
+        });
+    }
+
     StageSources src{};
     src.items = items.data();
     src.tileStarts = viewBins ? tileStarts.data() : emptyStarts.data();
-    src.tileItems = viewBins ? tileItems.data() : kNoItems.data();
+    src.tileItems = viewBins ? nearFirst.data() : kNoItems.data();
     src.shadowStarts = P.shadows ? shadowTileStarts.data() : nullptr;
     src.shadowItems = P.shadows ? shadowTileItems.data() : nullptr;
     src.textures = textures.data();
@@ -177,6 +207,7 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
       shadowMap = stageShadowCache().take(stageLightKey(P), P.shadowSize, N);
       drawShadowTiles(P, src, *this, shadowTilesSeen(P, *this, viewBins), *shadowMap, pool, T);
       src.shadowMap = shadowMap->texels.data();
+      src.shadowBlocks = shadowMap->blocks.data();
     }
     struct GiveBack {
       std::unique_ptr<StageShadowMap>& map;

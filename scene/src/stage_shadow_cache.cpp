@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "deduv/pixel/stage_pixel.h"
+
 namespace deduv {
 
 namespace {
@@ -12,8 +14,14 @@ void shape(StageShadowMap& map, std::uint64_t lightKey, int size, int tiles) {
     std::fill(map.drawnBy.begin(), map.drawnBy.end(), std::uint64_t(0));
   map.lightKey = lightKey;
   map.size = size, map.tiles = tiles;
-  map.texels.resize(std::size_t(size) * std::size_t(size), 1e30f);
   map.drawnBy.resize(std::size_t(tiles) * std::size_t(tiles), 0);
+  // A new map: empty texels, and block bounds to match.
+  const std::size_t across = std::size_t(shadowBlocksAcross(size));
+  if (map.texels.size() != std::size_t(size) * std::size_t(size) || map.blocks.size() != across * across * 2) {
+    map.texels.assign(std::size_t(size) * std::size_t(size), 1e30f);
+    map.blocks.assign(across * across * 2, 1e30f);
+    std::fill(map.drawnBy.begin(), map.drawnBy.end(), std::uint64_t(0));
+  }
 }
 
 }  // namespace
@@ -25,7 +33,8 @@ std::unique_ptr<StageShadowMap> StageShadowCache::take(std::uint64_t lightKey, i
     auto pick = std::find_if(maps_.begin(), maps_.end(), [&](const std::unique_ptr<StageShadowMap>& m) {
       return m->lightKey == lightKey && m->size == size && m->tiles == tiles;
     });
-    const std::size_t wanted = std::size_t(size) * std::size_t(size) * sizeof(float);
+    const std::size_t across = std::size_t(shadowBlocksAcross(size));
+    const std::size_t wanted = (std::size_t(size) * std::size_t(size) + across * across * 2) * sizeof(float);
     if (pick == maps_.end() && total_ + wanted > budget_) {
       // The oldest of the right size: its memory serves, its tiles are redrawn.
       for (auto it = maps_.begin(); it != maps_.end(); ++it)

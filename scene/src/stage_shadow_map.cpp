@@ -243,6 +243,25 @@ void drawShadowTiles(const StageParams& P, const StageSources& src, const StageP
         for (int a = starts[std::size_t(tc)]; a < starts[std::size_t(tc) + 1]; ++a)
           texels[std::size_t(b) * S + a] = shadowTexel(P, src, a, b);
   });
+  // The blocks touching a redrawn tile, by block row.
+  const int across = shadowBlocksAcross(S);
+  std::vector<std::uint8_t> stale(std::size_t(across) * across, 0);
+  for (int tr = 0; tr < N; ++tr)
+    for (const int tc : dirty[std::size_t(tr)]) {
+      const int a0 = starts[std::size_t(tc)], a1 = starts[std::size_t(tc) + 1];
+      const int b0 = starts[std::size_t(tr)], b1 = starts[std::size_t(tr) + 1];
+      if (a0 >= a1 || b0 >= b1) continue;
+      for (int by = b0 / kShadowBlock; by <= (b1 - 1) / kShadowBlock; ++by)
+        std::fill(stale.begin() + std::ptrdiff_t(by) * across + a0 / kShadowBlock,
+                  stale.begin() + std::ptrdiff_t(by) * across + (a1 - 1) / kShadowBlock + 1, std::uint8_t(1));
+    }
+  float* blocks = map.blocks.data();
+  pool.parallelFor(0, across, [&](int lo, int hi) {
+    for (int by = lo; by < hi; ++by)
+      for (int bx = 0; bx < across; ++bx)
+        if (stale[std::size_t(by) * across + bx])
+          shadowBlockSummary(texels, S, bx, by, blocks + (std::size_t(by) * across + bx) * 2);
+  });
 }
 
 }  // namespace deduv

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "deduv/asset_root.h"
 #include "deduv/flat_frame.h"
 #include "deduv/pixel/stage_pixel.h"
+#include "deduv/tiles.h"
 #include "deduv/worker_pool.h"
 #include "platform/picture_codec.h"
 #include "scene/stage_bins.h"
@@ -331,10 +334,70 @@ TEST_F(Stage, PointsOutsideTheShadowMapAreLit) {
   std::vector<float> map(64, 0.0f);  // every texel a caster right at the light
   float spiral[2 * deduv::kSpiralTaps];
   deduv::fillGoldenSpiral(spiral);
-  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 0.0f);
-  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{1.5f, 0, 0}, 0), 1.0f);
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), nullptr, spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 0.0f);
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), nullptr, spiral, deduv::StageF3{1.5f, 0, 0}, 0), 1.0f);
   plan.shadows = 0;
-  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 1.0f);
+  EXPECT_EQ(deduv::shadowLookup(plan, map.data(), nullptr, spiral, deduv::StageF3{0.2f, 0, 0.3f}, 0), 1.0f);
+}
+
+// A lookup the map's blocks settle finds what its taps would: over a map
+// with open sky (no caster), a flat caster, a ragged caster edge and cut-short
+// blocks at the far edges, for points in front of, level with and behind
+// the casters, under a sun and a lamp, with soft radii from none to wider
+// than a block.
+TEST(StageShadowBlocks, SettleALookupOnlyWhereEveryTapAgrees) {
+  constexpr int S = 100;
+  std::vector<float> map(size_t(S) * S);
+  for (int y = 0; y < S; ++y)
+    for (int x = 0; x < S; ++x) {
+      float m = 1e30f;                                                  // open sky
+      if (x >= 35 && x < 70) m = 4.0f;                                  // a flat caster
+      if (x >= 70 || (x >= 30 && x < 35 && (x + y) % 3 == 0)) m = 3.0f + 0.02f * float((x * 7 + y * 13) % 50);
+      map[size_t(y) * S + x] = m;
+    }
+  const int across = deduv::shadowBlocksAcross(S);
+  ASSERT_EQ(across, 13);
+  std::vector<float> blocks(size_t(across) * across * 2);
+  for (int by = 0; by < across; ++by)
+    for (int bx = 0; bx < across; ++bx)
+      deduv::shadowBlockSummary(map.data(), S, bx, by, &blocks[(size_t(by) * across + bx) * 2]);
+  float spiral[2 * deduv::kSpiralTaps];
+  deduv::fillGoldenSpiral(spiral);
+
+  const struct {
+    int perspective;
+    float softRadius;
+  } lights[] = {{0, 0.0f}, {0, 3.5f}, {0, 11.0f}, {1, 3.5f}, {1, -2.0f}};
+  for (const auto& light : lights) {
+    SCOPED_TRACE(testing::Message() << "perspective " << light.perspective << ", soft radius " << light.softRadius);
+    deduv::StageParams P;
+    P.shadows = 1, P.shadowSize = S, P.perspective = light.perspective;
+    P.lightPos = deduv::StageF3{0, 0, 0}, P.lightDir = deduv::StageF3{0, 0, 1};
+    P.lightRight = deduv::StageF3{1, 0, 0}, P.lightUp = deduv::StageF3{0, 1, 0};
+    P.shadowScale = 0.8f, P.shadowBias = 0.004f, P.shadowSoftRadius = light.softRadius;
+    int settled[2] = {0, 0}, read = 0;
+    for (const float r : {1.0f, 3.2f, 3.9f, 4.0f, 4.05f, 6.0f}) {
+      for (float mx = -1.3f; mx < S + 1.5f; mx += 0.83f)
+        for (float my = -1.1f; my < S + 1.5f; my += 2.9f)
+          for (const float slope : {0.0f, 1.5f}) {
+            const float t = light.perspective ? r * P.shadowScale : P.shadowScale;
+            const deduv::StageF3 point{(mx / S - 0.5f) * 2.0f * t, (my / S - 0.5f) * 2.0f * t, r};
+            const float withBlocks = deduv::shadowLookup(P, map.data(), blocks.data(), spiral, point, slope);
+            const float tapsOnly = deduv::shadowLookup(P, map.data(), nullptr, spiral, point, slope);
+            ASSERT_EQ(withBlocks, tapsOnly) << "r " << r << " at " << mx << ", " << my;
+            const float bias = (slope * 3.0f + 1.0f) * P.shadowBias * (light.perspective ? r : 1.0f);
+            const int d = mx >= 0 && mx <= S && my >= 0 && my <= S
+                              ? deduv::shadowBlocksDecide(P, blocks.data(), mx, my, r, bias)
+                              : 2;
+            if (d == 0 || d == 1) ++settled[d];
+            if (d == -1) ++read;
+          }
+    }
+    // Wholly shadowed, wholly lit and mixed lookups all came up.
+    EXPECT_GT(settled[0], 0);
+    EXPECT_GT(settled[1], 0);
+    EXPECT_GT(read, 0);
+  }
 }
 
 TEST_F(Stage, ThreadCountsAndRepeatsGiveTheSameBytes) {
@@ -414,6 +477,21 @@ TEST_F(Stage, AKeptShadowMapRedrawsOnlyTheTilesWhoseCastersChanged) {
   EXPECT_EQ(t.shadowTilesKept, seen);
   // The card moved: its old and new tiles only, and the cold draw's bytes.
   EXPECT_EQ(drawCounted(moved, t), coldMoved);
+  {
+    // The kept map's block bounds follow its redrawn texels.
+    std::unique_ptr<deduv::StageShadowMap> map =
+        deduv::stageShadowCache().take(deduv::stageLightKey(moved), moved.shadowSize, int(moved.shadowTiles));
+    const int across = deduv::shadowBlocksAcross(map->size);
+    ASSERT_EQ(map->blocks.size(), size_t(across) * across * 2);
+    for (int by = 0; by < across; ++by)
+      for (int bx = 0; bx < across; ++bx) {
+        float b[2];
+        deduv::shadowBlockSummary(map->texels.data(), map->size, bx, by, b);
+        ASSERT_EQ(b[0], map->blocks[(size_t(by) * across + bx) * 2]) << bx << ", " << by;
+        ASSERT_EQ(b[1], map->blocks[(size_t(by) * across + bx) * 2 + 1]) << bx << ", " << by;
+      }
+    deduv::stageShadowCache().give(std::move(map));
+  }
   EXPECT_GT(t.shadowTilesDrawn, 0);
   EXPECT_LT(t.shadowTilesDrawn, seen / 4);
   EXPECT_EQ(t.shadowTilesDrawn + t.shadowTilesKept, seen);
@@ -534,11 +612,12 @@ TEST_F(Stage, TheShadowTilesLeftUndrawnAreOnesNoPixelReads) {
 }
 
 TEST(StageShadowCache, KeepsTheLatestMapsWithinItsBudget) {
-  const std::size_t map64 = 64 * 64 * sizeof(float) + 4 * 4 * sizeof(std::uint64_t);
+  const std::size_t map64 = (64 * 64 + 8 * 8 * 2) * sizeof(float) + 4 * 4 * sizeof(std::uint64_t);
   deduv::StageShadowCache cache(2 * map64 + 100);
   auto a = cache.take(1, 64, 4);
   ASSERT_EQ(a->texels.size(), 64u * 64u);
   ASSERT_EQ(a->drawnBy.size(), 16u);
+  ASSERT_EQ(a->blocks.size(), 8u * 8u * 2u);
   a->drawnBy[3] = 77, a->texels[5] = 2.5f;
   cache.give(std::move(a));
   cache.give(cache.take(2, 64, 4));
@@ -641,6 +720,218 @@ TEST_F(Stage, TheGatherStopsOnlyWhereNoFartherTapWeighs) {
         blurred += std::abs(want[0] - sharp[0]) > 0.01f;
       }
     EXPECT_GT(blurred, 200);
+  }
+}
+
+// The main pixel as first written: every hit's colour taken as it is found,
+// every shadow lookup reading its 16 taps.
+void referenceMainPixel(const deduv::StageParams& P, deduv::StageSources src, float px, float py, float out[4]) {
+  using namespace deduv;
+  struct Hit {
+    float e;
+    int32_t item;
+    Rgba colour;
+    float rim;
+  };
+  src.shadowBlocks = nullptr;
+  const StageF3 o = P.camPos;
+  const StageF3 dir = pixelRay(P, px, py);
+  const StageF3 dirX = dir + P.camRight * (2.0f / P.width);
+  const StageF3 dirY = dir + P.camUp * (2.0f / P.height);
+  const int32_t ts = P.tileSize > 0 ? P.tileSize : 1;
+  const int32_t tile = clampIndex(int32_t(py) / ts, 0, P.tileRows - 1) * P.tileCols +
+                       clampIndex(int32_t(px) / ts, 0, P.tileCols - 1);
+  Hit kept[kStageMaxHits];
+  int32_t count = 0;
+  for (int32_t k = src.tileStarts[tile]; k < src.tileStarts[tile + 1]; ++k) {
+    const int32_t index = src.tileItems[k];
+    const StageQuad& q = src.items[index];
+    StageHit h{};
+    if (!hitQuad(q, o, dir, h) || !(h.e > kStageNear)) continue;
+    if (count == kStageMaxHits && !(h.e < kept[count - 1].e)) continue;
+    UvDerivs d;
+    uvStep(q, o, dirX, h.u, h.v, d.dudx, d.dvdx);
+    uvStep(q, o, dirY, h.u, h.v, d.dudy, d.dvdy);
+    Rgba c = itemColour(q, src, h.u, h.v, d);
+    if (q.flags & kStageEdgeAa) {
+      const float f = edgeFade(q, h.u, h.v, d);
+      c = Rgba{c.r * f, c.g * f, c.b * f, c.a * f};
+    }
+    c = Rgba{c.r * q.opacity, c.g * q.opacity, c.b * q.opacity, c.a * q.opacity};
+    if (c.a <= 0.002f) continue;
+    const float rim = P.backlightOn != 0 && P.rim > 0.0f && q.rimWeight > 0.0f
+                          ? edgeRim(q, src, P.rimTop != 0.0f, h.u, h.v)
+                          : 0.0f;
+    int32_t at = count < kStageMaxHits ? count : kStageMaxHits - 1;
+    while (at > 0 && kept[at - 1].e > h.e) {
+      kept[at] = kept[at - 1];
+      --at;
+    }
+    kept[at] = Hit{h.e, index, c, rim};
+    if (count < kStageMaxHits) ++count;
+  }
+  const StageF3 sky = P.skyOn != 0.0f ? skyColour(P, dir) : StageF3{0, 0, 0};
+  StageF3 behind[kStageMaxHits];
+  if (P.backlightOn) {
+    StageF3 B = P.backlight * P.backlightBackground + sky;
+    for (int32_t k = count - 1; k >= 0; --k) {
+      behind[k] = B;
+      const StageQuad& q = src.items[kept[k].item];
+      if (fabsf(q.normal.y) > 0.7f) continue;
+      const float a = kept[k].colour.a;
+      const StageF3 c = straightLinear(kept[k].colour);
+      B = mul(B, StageF3{q.transmission * a * c.x + (1.0f - a), q.transmission * a * c.y + (1.0f - a),
+                         q.transmission * a * c.z + (1.0f - a)});
+    }
+  }
+  const float forwardness = dot(dir, P.camForward);
+  StageF3 result{0, 0, 0};
+  float A = 0.0f, depth = kStageFarDepth;
+  bool depthSet = false;
+  for (int32_t k = 0; k < count && A < 0.998f; ++k) {
+    const StageQuad& q = src.items[kept[k].item];
+    const float a = kept[k].colour.a;
+    const StageF3 c = straightLinear(kept[k].colour);
+    StageF3 L;
+    if (q.flags & kStageUnlit) {
+      L = c * q.brightness;
+    } else {
+      StageF3 n = q.normal;
+      if (dot(n, dir) > 0.0f) n = n * -1.0f;
+      L = mul(litLight(P, src, n, o + dir * kept[k].e), c) * q.brightness;
+    }
+    if (P.backlightOn) {
+      const float O = q.rimWeight * P.rim * kept[k].rim;
+      L = L + mul(c * q.transmission + StageF3{O, O, O}, behind[k]) + c * q.glow;
+    } else if (q.glow > 0.0f) {
+      L = L + c * q.glow;
+    }
+    const float viewDepth = kept[k].e * forwardness;
+    if (P.fogNear < P.fogFar && !(q.flags & kStageSharp)) {
+      const float f = clamp01((viewDepth - P.fogNear) / (P.fogFar - P.fogNear));
+      L = L + (P.background - L) * f;
+    }
+    const float weight = (1.0f - A) * a;
+    result = result + L * weight;
+    A += weight;
+    if (!depthSet && A >= 0.5f) {
+      depth = (q.flags & kStageSharp) ? P.focus : viewDepth;
+      depthSet = true;
+    }
+  }
+  const float rest = 1.0f - A;
+  result = result + (P.skyOn != 0.0f ? sky : P.background) * rest;
+  if (P.backlightOn) result = result + P.backlight * (rest * P.backlightBackground);
+  out[0] = result.x, out[1] = result.y, out[2] = result.z, out[3] = depth;
+}
+
+// The main pixel with its shortcuts (shadow blocks, plain surfaces sampled
+// only where seen or shone through, each tile's items nearest first, hits
+// behind the covering one left unshaded) against the reference, bit for
+// bit: papers over opaque cards, glowing, faded and see-through plain items,
+// a translucent wall, stacks of cards, with and without the backlight, lit
+// and shadowed. The reference takes the bins as binned, the draw's order.
+TEST_F(Stage, TheMainPixelsShortcutsGiveTheReferencesBytes) {
+  deduv::StagePlan base = lampPlanBinned();
+  base.items[0].strength = 0.4f, base.items[0].tileScale = 3, base.items[0].tileIndex = 2;  // a grained floor
+  base.items[1].flags |= deduv::kStageEdgeAa;
+  deduv::StageQuad paper = unlit(facing(0.6, 0.2), 0.2f, 0.5f, 0.9f, 0.5f);  // half see-through, over the card
+  paper.flags = deduv::kStagePlain;
+  deduv::StageQuad glowing = unlit(facing(0.3, 0.1), 1.0f, 0.8f, 0.3f);
+  glowing.glow = 1.5f;
+  glowing.origin.x += 0.35f;
+  deduv::StageQuad wall = deduv::makeStageQuad(V3{-2, 0, -0.8}, V3{4, 0, 0}, V3{0, 2, 0});
+  wall.flags = deduv::kStagePlain | deduv::kStageEdgeAa;
+  wall.r = 0.7f, wall.g = 0.7f, wall.b = 0.6f, wall.strength = 0.3f, wall.tileScale = 2, wall.tileIndex = 1;
+  deduv::StageQuad faint = unlit(facing(1.0, 0.3), 0.9f, 0.9f, 0.9f, 0.001f);  // below what counts as a hit
+  base.items.insert(base.items.end(), {paper, glowing, wall, faint});
+
+  deduv::StagePlan lit = base;  // no backlight
+  deduv::StagePlan backlit = base;
+  backlit.backlightOn = 1, backlit.backlight = deduv::StageF3{1.0f, 0.9f, 0.7f}, backlit.rim = 0.8f;
+  backlit.backlightBackground = 0.3f;
+  deduv::StagePlan translucent = backlit;  // the wall and the card let light through
+  translucent.items[4].transmission = 0.3f, translucent.items[1].transmission = 0.2f;
+  deduv::StagePlan sun = translucent;
+  sun.perspective = 0, sun.lampKind = 2;
+  aimLight(sun, V3{0, 0.1, 0} - deduv::normalize(V3{0.45, -0.9, -0.45}) * 40.0, V3{0, 0.1, 0});
+  sun.shadowScale = 3, sun.shadowBias = 0.006f;
+  deduv::StagePlan wide = backlit;  // taps reaching over several blocks
+  wide.shadowSoftRadius = 14;
+  // Ten cards in a stack, listed farthest first, more than a pixel keeps:
+  // two at one depth (which is in front decides by item order), faint ones,
+  // opaque ones behind see-through ones, one as wide as the view.
+  deduv::StagePlan stack = lit;
+  for (int i = 0; i < 10; ++i) {
+    const double z = -0.5 + 0.1 * (i / 2 * 2);  // pairs at one depth
+    deduv::StageQuad card = facing(z, i == 0 ? 3.0 : 0.15 + 0.03 * i);
+    card.origin.x += float(0.04 * (i % 3) - 0.04);
+    card.flags = deduv::kStagePlain | (i % 4 == 1 ? deduv::kStageEdgeAa : 0);
+    card.r = 0.1f * float(i), card.g = 0.9f - 0.08f * float(i), card.b = 0.5f;
+    card.opacity = i % 3 == 0 ? 1.0f : (i % 3 == 1 ? 0.45f : 0.999f);
+    card.strength = i % 2 ? 0.3f : 0.0f, card.tileScale = 2, card.tileIndex = i % 3;
+    stack.items.push_back(card);
+  }
+  deduv::StagePlan stackBacklit = stack;
+  stackBacklit.backlightOn = backlit.backlightOn, stackBacklit.backlight = backlit.backlight;
+  stackBacklit.rim = backlit.rim, stackBacklit.backlightBackground = backlit.backlightBackground;
+  const struct {
+    const char* name;
+    deduv::StagePlan& plan;
+  } cases[] = {{"no backlight", lit}, {"backlight", backlit}, {"translucent", translucent}, {"sun", sun},
+               {"wide soft shadows", wide}, {"stack", stack}, {"stack, backlight", stackBacklit}};
+  const deduv::TileLibrary& lib = deduv::tileLibraryWith(0x7u);
+  float spiral[2 * deduv::kSpiralTaps];
+  deduv::fillGoldenSpiral(spiral);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deduv::StagePlan& plan = c.plan;
+    deduv::binStagePlan(plan);
+    deduv::StageSources src{};
+    src.items = plan.items.data();
+    src.tileStarts = plan.tileStarts.data();
+    src.tileItems = plan.tileItems.data();
+    src.shadowStarts = plan.shadowTileStarts.data();
+    src.shadowItems = plan.shadowTileItems.data();
+    src.tileTexels = lib.texels.data();
+    src.tileDescs = lib.tiles.data();
+    src.spiral = spiral;
+    const int S = plan.shadowSize, across = deduv::shadowBlocksAcross(S);
+    std::vector<float> map(size_t(S) * S), blocks(size_t(across) * across * 2);
+    for (int b = 0; b < S; ++b)
+      for (int a = 0; a < S; ++a) map[size_t(b) * S + a] = deduv::shadowTexel(plan, src, a, b);
+    for (int by = 0; by < across; ++by)
+      for (int bx = 0; bx < across; ++bx)
+        deduv::shadowBlockSummary(map.data(), S, bx, by, &blocks[(size_t(by) * across + bx) * 2]);
+    src.shadowMap = map.data();
+    src.shadowBlocks = blocks.data();
+    deduv::StagePlan unshadowed = plan;
+    unshadowed.shadows = 0;
+    // The shortcuts also take each tile's items in the opposite order.
+    std::vector<int> reversed = plan.tileItems;
+    for (size_t t = 0; t + 1 < plan.tileStarts.size(); ++t)
+      std::reverse(reversed.begin() + plan.tileStarts[t], reversed.begin() + plan.tileStarts[t + 1]);
+    deduv::StageSources backwards = src;
+    backwards.tileItems = reversed.data();
+    int differ = 0, shadowed = 0;
+    for (int y = 0; y < int(plan.height); ++y)
+      for (int x = 0; x < int(plan.width); ++x) {
+        float want[4], got[4], gotBackwards[4], open[4];
+        referenceMainPixel(plan, src, x + 0.5f, y + 0.5f, want);
+        deduv::stageMainPixel(plan, src, x + 0.5f, y + 0.5f, got);
+        deduv::stageMainPixel(plan, backwards, x + 0.5f, y + 0.5f, gotBackwards);
+        const bool same = std::memcmp(want, got, sizeof want) == 0 && std::memcmp(want, gotBackwards, sizeof want) == 0;
+        if (!same && ++differ <= 5)
+          ADD_FAILURE() << x << ", " << y << ": " << got[0] << " " << got[1] << " " << got[2] << " " << got[3]
+                        << " (backwards " << gotBackwards[0] << " " << gotBackwards[3] << ") against " << want[0]
+                        << " " << want[1] << " " << want[2] << " " << want[3];
+        if (x % 7 == 0 && y % 5 == 0) {
+          deduv::stageMainPixel(unshadowed, src, x + 0.5f, y + 0.5f, open);
+          if (open[0] != got[0]) ++shadowed;
+        }
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(shadowed, 0);  // some of the frame lies in shadow
   }
 }
 

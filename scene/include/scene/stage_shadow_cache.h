@@ -24,9 +24,12 @@ struct StageShadowMap {
   std::uint64_t lightKey = 0;  // the light and the map's size and tiling
   int size = 0, tiles = 0;
   std::vector<float> texels;          // size x size, row by row
+  std::vector<float> blocks;          // shadowBlockSummary of every block of the texels as they stand
   std::vector<std::uint64_t> drawnBy;  // tiles x tiles; 0: not drawn (or not to be kept)
   std::uint64_t lastUse = 0;
-  std::size_t bytes() const { return texels.size() * sizeof(float) + drawnBy.size() * sizeof(std::uint64_t); }
+  std::size_t bytes() const {
+    return (texels.size() + blocks.size()) * sizeof(float) + drawnBy.size() * sizeof(std::uint64_t);
+  }
 };
 
 class StageShadowCache {

@@ -65,6 +65,7 @@ struct StageSources {
   const int32_t* shadowItems;
   const StageTexDesc* textures;  // kStageTextureTable entries, then one empty for items without a slot
   const float* shadowMap;        // shadowSize^2 texels, row by row
+  const float* shadowBlocks;     // shadowBlockSummary of each block, row by row; null: every tap is read
   const float* spiral;           // fillGoldenSpiral
   const uint8_t* tileTexels;
   const pk::TileDesc* tileDescs;
@@ -296,9 +297,61 @@ VELLORA_HD inline float edgeRim(const StageQuad& q, const StageSources& src, boo
 }
 
 // ---- shadows ----
-// Share of the lamp reaching point p, 0..1 (1 without shadows).
-VELLORA_HD inline float shadowLookup(const StageParams& P, const float* map, const float* spiral, StageF3 point,
-                                    float slope) {
+// The map in blocks of kShadowBlock x kShadowBlock texels (the last row and
+// column of blocks cut short): per block its nearest and farthest texel, so
+// a lookup whose taps all fall in blocks wholly nearer or wholly farther
+// than the point reads no tap.
+inline constexpr int32_t kShadowBlock = 8;
+VELLORA_HD inline int32_t shadowBlocksAcross(int32_t size) { return (size + kShadowBlock - 1) / kShadowBlock; }
+
+// Nearest (out[0]) and farthest (out[1]) texel of block (bx, by).
+VELLORA_HD inline void shadowBlockSummary(const float* map, int32_t size, int32_t bx, int32_t by, float out[2]) {
+  const int32_t x0 = bx * kShadowBlock, y0 = by * kShadowBlock;
+  const int32_t x1 = x0 + kShadowBlock < size ? x0 + kShadowBlock : size;
+  const int32_t y1 = y0 + kShadowBlock < size ? y0 + kShadowBlock : size;
+  float lo = 3.4e38f, hi = -3.4e38f;
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = x0; x < x1; ++x) {
+      const float m = map[int64_t(y) * size + x];
+      lo = m < lo ? m : lo;
+      hi = m > hi ? m : hi;
+    }
+  out[0] = lo, out[1] = hi;
+}
+
+// What every tap of a lookup at map position (mx, my) finds when the blocks
+// settle it: 1 all lit, 0 all shadowed, -1 the taps must be read. A tap is
+// lit where r <= bias + texel; the sum is rounded upwards with the texel, so
+// the nearest texel lighting the point lights it at every tap, the farthest
+// shadowing it shadows it at every tap. Taps land within the soft radius
+// of (mx, my) (|cos| <= 1, tap radius < the soft radius), and truncation
+// and clamping keep that order.
+VELLORA_HD inline int32_t shadowBlocksDecide(const StageParams& P, const float* blocks, float mx, float my, float r,
+                                             float bias) {
+  const float R = fabsf(P.shadowSoftRadius);
+  if (!blocks || !(R < 1e6f)) return -1;
+  const int32_t last = P.shadowSize - 1;
+  const int32_t x0 = clampIndex(int32_t(mx - R), 0, last) / kShadowBlock;
+  const int32_t x1 = clampIndex(int32_t(mx + R), 0, last) / kShadowBlock;
+  const int32_t y0 = clampIndex(int32_t(my - R), 0, last) / kShadowBlock;
+  const int32_t y1 = clampIndex(int32_t(my + R), 0, last) / kShadowBlock;
+  const int32_t across = shadowBlocksAcross(P.shadowSize);
+  float lo = 3.4e38f, hi = -3.4e38f;
+  for (int32_t by = y0; by <= y1; ++by)
+    for (int32_t bx = x0; bx <= x1; ++bx) {
+      const float* b = blocks + (int64_t(by) * across + bx) * 2;
+      lo = b[0] < lo ? b[0] : lo;
+      hi = b[1] > hi ? b[1] : hi;
+    }
+  if (r <= bias + lo) return 1;
+  if (!(r <= bias + hi)) return 0;
+  return -1;
+}
+
+// Share of the lamp reaching point p, 0..1 (1 without shadows); `blocks`
+// (null: none) may settle it without reading the taps, to the same value.
+VELLORA_HD inline float shadowLookup(const StageParams& P, const float* map, const float* blocks, const float* spiral,
+                                    StageF3 point, float slope) {
   if (!P.shadows) return 1.0f;
   const StageF3 p = point - P.lightPos;
   const float r = dot(p, P.lightDir);
@@ -313,6 +366,8 @@ VELLORA_HD inline float shadowLookup(const StageParams& P, const float* map, con
   const float my = (dot(p, P.lightUp) / t * 0.5f + 0.5f) * S;
   if (!(mx >= 0.0f && mx <= S && my >= 0.0f && my <= S)) return 1.0f;
   const float bias = (slope * 3.0f + 1.0f) * P.shadowBias * (lamp ? r : 1.0f);
+  const int32_t settled = shadowBlocksDecide(P, blocks, mx, my, r, bias);
+  if (settled >= 0) return float(settled);
   const float rot = hashFraction(stageHash(kShadowTapBase, int32_t(my * 7.0f), int32_t(mx * 7.0f))) * kTwoPi;
   const int32_t last = P.shadowSize - 1;
   const float cr = cosf(rot), sr = sinf(rot);
@@ -366,12 +421,30 @@ VELLORA_HD inline float shadowTexel(const StageParams& P, const StageSources& sr
 }
 
 // ---- main pixel ----
+// A ray's hit on an item. A plain item's alpha needs no sample of its
+// surface: its colour channels wait (at 0) until the blend or the backlight
+// reads them.
 struct KeptHit {
   float e;
   int32_t item;
   Rgba colour;  // premultiplied sRGB, opacity and edge fade applied
   float rim;
+  float u, v;
+  UvDerivs d;
+  int32_t waiting;  // colour channels not taken yet
 };
+
+// A hit's colour: the item's, faded at its edges, times its opacity. With
+// alphaOnly (plain items only, whose own alpha is 1) the channels stay 0.
+VELLORA_HD inline Rgba hitColour(const StageQuad& q, const StageSources& src, float u, float v, const UvDerivs& d,
+                                 bool alphaOnly) {
+  Rgba c = alphaOnly ? Rgba{0.0f, 0.0f, 0.0f, 1.0f} : itemColour(q, src, u, v, d);
+  if (q.flags & kStageEdgeAa) {
+    const float f = edgeFade(q, u, v, d);
+    c = Rgba{c.r * f, c.g * f, c.b * f, c.a * f};
+  }
+  return Rgba{c.r * q.opacity, c.g * q.opacity, c.b * q.opacity, c.a * q.opacity};
+}
 
 VELLORA_HD inline StageF3 pixelRay(const StageParams& P, float px, float py) {
   const float sx = px / P.width * 2.0f - 1.0f, sy = py / P.height * 2.0f - 1.0f;
@@ -399,11 +472,16 @@ VELLORA_HD inline void uvStep(const StageQuad& q, StageF3 o, StageF3 d, float u,
   dv = clampf(v2 - v, -0.5f, 0.5f);
 }
 
+// Hits in order of distance, at the same distance in item order: the order
+// the search meets them in does not change which are kept.
+VELLORA_HD inline bool hitBefore(float e, int32_t item, const KeptHit& k) {
+  return e < k.e || (e == k.e && item < k.item);
+}
+
 VELLORA_HD inline void keepHit(KeptHit* kept, int32_t& count, const KeptHit& h) {
-  if (count == kStageMaxHits && !(h.e < kept[count - 1].e)) return;
+  if (count == kStageMaxHits && !hitBefore(h.e, h.item, kept[count - 1])) return;
   int32_t at = count < kStageMaxHits ? count : kStageMaxHits - 1;
-  // Behind every kept hit at the same distance or nearer.
-  while (at > 0 && kept[at - 1].e > h.e) {
+  while (at > 0 && hitBefore(h.e, h.item, kept[at - 1])) {
     kept[at] = kept[at - 1];
     --at;
   }
@@ -431,7 +509,7 @@ VELLORA_HD inline StageF3 litLight(const StageParams& P, const StageSources& src
     const float n = dot(normal, D);
     if (n > 0.0f && gain > 0.0f) {
       const float slope = sqrtf(maxf(0.0f, 1.0f - n * n)) / maxf(n, 0.05f);
-      const float shade = shadowLookup(P, src.shadowMap, src.spiral, point + normal * 0.002f, slope);
+      const float shade = shadowLookup(P, src.shadowMap, src.shadowBlocks, src.spiral, point + normal * 0.002f, slope);
       light = light + P.lampColor * (shade * n * gain);
     }
   }
@@ -440,6 +518,43 @@ VELLORA_HD inline StageF3 litLight(const StageParams& P, const StageSources& src
                     maxf(light.z, P.readableColour.z)};
   }
   return light;
+}
+
+// The hits of a ray on a tile's items, nearest first, at most
+// kStageMaxHits with an alpha above 0.002 (a plain item's colour channels
+// waiting). With skipCovered, hits behind the one where the alphas cover
+// the pixel are not shaded; `skipped` then holds the first such (item -1:
+// none). A tile's items come nearest first, so that hit tends to be met
+// early.
+VELLORA_HD inline int32_t findHits(const StageSources& src, const int32_t* items, int32_t n, StageF3 o, StageF3 dir,
+                                   StageF3 dirX, StageF3 dirY, bool skipCovered, KeptHit* kept, KeptHit& skipped) {
+  int32_t count = 0, covered = -1;
+  skipped.item = -1;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t index = items[k];
+    const StageQuad& q = src.items[index];
+    StageHit h{};
+    if (!hitQuad(q, o, dir, h) || !(h.e > kStageNear)) continue;
+    if (count == kStageMaxHits && !hitBefore(h.e, index, kept[count - 1])) continue;  // could not be kept
+    if (covered >= 0 && !hitBefore(h.e, index, kept[covered])) {
+      if (skipped.item < 0 || hitBefore(h.e, index, skipped)) skipped.e = h.e, skipped.item = index;
+      continue;
+    }
+    UvDerivs d;
+    uvStep(q, o, dirX, h.u, h.v, d.dudx, d.dvdx);
+    uvStep(q, o, dirY, h.u, h.v, d.dudy, d.dvdy);
+    const int32_t plain = (q.flags & kStagePlain) != 0;
+    const Rgba c = hitColour(q, src, h.u, h.v, d, plain != 0);
+    if (c.a <= 0.002f) continue;
+    keepHit(kept, count, KeptHit{h.e, index, c, 0.0f, h.u, h.v, d, plain});
+    if (skipCovered) {
+      covered = -1;
+      float A = 0.0f;
+      for (int32_t j = 0; j < count && covered < 0; ++j)
+        if ((A += (1.0f - A) * kept[j].colour.a) >= 0.998f) covered = j;
+    }
+  }
+  return count;
 }
 
 // Linear colour and view depth of pixel sample (px, py): out[0..2] colour, out[3] depth.
@@ -454,31 +569,43 @@ VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& 
   const int32_t tile = row * P.tileCols + col;
 
   KeptHit kept[kStageMaxHits];
-  int32_t count = 0;
+  const int32_t* items = src.tileItems + src.tileStarts[tile];
+  const int32_t n = src.tileStarts[tile + 1] - src.tileStarts[tile];
+  KeptHit skipped{};
+  int32_t count = findHits(src, items, n, o, dir, dirX, dirY, P.backlightOn == 0, kept, skipped);
+
+  // The blend stops where the alphas cover the pixel. Unless they do, and
+  // every hit left unshaded comes after that, the search runs again
+  // shading every hit.
+  int32_t shown = 0;
+  float cover = 0.0f;
+  for (; shown < count && cover < 0.998f; ++shown) cover += (1.0f - cover) * kept[shown].colour.a;
+  if (skipped.item >= 0 &&
+      !(cover >= 0.998f && shown > 0 && hitBefore(kept[shown - 1].e, kept[shown - 1].item, skipped))) {
+    count = findHits(src, items, n, o, dir, dirX, dirY, false, kept, skipped);
+    for (shown = 0, cover = 0.0f; shown < count && cover < 0.998f; ++shown)
+      cover += (1.0f - cover) * kept[shown].colour.a;
+  }
+  // A waiting colour is taken where the blend reaches it, or the backlight
+  // passes through it (not a floor, some transmission; else the light it
+  // lets by is 1 - alpha whatever its colour). Only the blend reads the rim.
   const bool rimOn = P.backlightOn != 0 && P.rim > 0.0f;
-  for (int32_t k = src.tileStarts[tile]; k < src.tileStarts[tile + 1]; ++k) {
-    const int32_t index = src.tileItems[k];
-    const StageQuad& q = src.items[index];
-    StageHit h{};
-    if (!hitQuad(q, o, dir, h) || !(h.e > kStageNear)) continue;
-    if (count == kStageMaxHits && !(h.e < kept[count - 1].e)) continue;  // could not be kept
-    UvDerivs d;
-    uvStep(q, o, dirX, h.u, h.v, d.dudx, d.dvdx);
-    uvStep(q, o, dirY, h.u, h.v, d.dudy, d.dvdy);
-    Rgba c = itemColour(q, src, h.u, h.v, d);
-    if (q.flags & kStageEdgeAa) {
-      const float f = edgeFade(q, h.u, h.v, d);
-      c = Rgba{c.r * f, c.g * f, c.b * f, c.a * f};
+  for (int32_t k = 0; k < count; ++k) {
+    KeptHit& hit = kept[k];
+    const StageQuad& q = src.items[hit.item];
+    if (k < shown && rimOn && q.rimWeight > 0.0f) hit.rim = edgeRim(q, src, P.rimTop != 0.0f, hit.u, hit.v);
+    if (!hit.waiting) continue;
+    if (k < shown || (P.backlightOn && !(fabsf(q.normal.y) > 0.7f) && q.transmission != 0.0f)) {
+      hit.colour = hitColour(q, src, hit.u, hit.v, hit.d, false);
+      hit.waiting = 0;
     }
-    c = Rgba{c.r * q.opacity, c.g * q.opacity, c.b * q.opacity, c.a * q.opacity};
-    if (c.a <= 0.002f) continue;
-    const float rim = rimOn && q.rimWeight > 0.0f ? edgeRim(q, src, P.rimTop != 0.0f, h.u, h.v) : 0.0f;
-    keepHit(kept, count, KeptHit{h.e, index, c, rim});
   }
 
   const StageF3 zero{0, 0, 0};
   const StageF3 sky = P.skyOn != 0.0f ? skyColour(P, dir) : zero;
-  StageF3 behind[kStageMaxHits];
+  // Linear colours worked out behind the hits are reused by the blend.
+  StageF3 behind[kStageMaxHits], linear[kStageMaxHits];
+  uint32_t linearDone = 0;
   if (P.backlightOn) {
     StageF3 B = P.backlight * P.backlightBackground + sky;
     for (int32_t k = count - 1; k >= 0; --k) {
@@ -486,7 +613,9 @@ VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& 
       const StageQuad& q = src.items[kept[k].item];
       if (fabsf(q.normal.y) > 0.7f) continue;  // floors do not filter the light behind
       const float a = kept[k].colour.a;
-      const StageF3 c = straightLinear(kept[k].colour);
+      linear[k] = straightLinear(kept[k].colour);
+      linearDone |= 1u << k;
+      const StageF3 c = linear[k];
       const StageF3 f{q.transmission * a * c.x + (1.0f - a), q.transmission * a * c.y + (1.0f - a),
                       q.transmission * a * c.z + (1.0f - a)};
       B = mul(B, f);
@@ -502,7 +631,7 @@ VELLORA_HD inline void stageMainPixel(const StageParams& P, const StageSources& 
     const KeptHit& hit = kept[k];
     const StageQuad& q = src.items[hit.item];
     const float a = hit.colour.a;
-    const StageF3 c = straightLinear(hit.colour);
+    const StageF3 c = (linearDone >> k) & 1u ? linear[k] : straightLinear(hit.colour);
     StageF3 L;
     if (q.flags & kStageUnlit) {
       L = c * q.brightness;
