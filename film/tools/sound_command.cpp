@@ -5,7 +5,8 @@
 // A long export reports how far it has come on stderr.
 // vellora-film sound info FILE: what the film's sound reader makes of a file.
 // vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE: one built-in
-// sound, or a music bed for SECONDS (four bars without), as a 24-bit WAV.
+// sound, or a music bed for SECONDS (four bars without), as a 24-bit WAV
+// written as it is made; a long bed reports how far it has come on stderr.
 // vellora-film sound list: the built-in sounds, then the beds as bed:NAME,
 // one a line with its length and description.
 // vellora-film open FILM: starts the film editor on the film's folder.
@@ -43,24 +44,35 @@ const char* const kUsage =
 
 int usage(const std::string& what) { return usageMistake(what, kUsage); }
 
-// A long export says how far it has come on stderr, a line every few
-// seconds once it has run for a few; a short one says nothing.
-class ExportProgress {
+// Frames of a bed made and written at once.
+constexpr std::size_t kBlockFrames = 32768;
+
+// A long run says how far it has come on stderr, a line every few seconds
+// once it has run for a few; a short one says nothing.
+class Progress {
  public:
-  void operator()(const char* stage, double seconds, double total) {
+  explicit Progress(const char* command) : command_(command) {}
+  void operator()(const char* what, double seconds, double total) {
     const auto now = std::chrono::steady_clock::now();
     if (now - start_ < std::chrono::seconds(3) || now - last_ < std::chrono::seconds(3)) return;
     last_ = now;
-    const char* what = std::strcmp(stage, "music") == 0    ? "measuring the voice and music"
-                       : std::strcmp(stage, "levels") == 0 ? "finding the levels"
-                                                           : "writing the tracks";
-    std::fprintf(stderr, "sound export: %s, %.0f of %.0f s\n", what, seconds, total);
+    std::fprintf(stderr, "%s: %s, %.0f of %.0f s\n", command_, what, seconds, total);
   }
 
  private:
+  const char* command_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_ = start_;
 };
+
+SoundExportProgress exportProgress() {
+  return [progress = Progress("sound export")](const char* stage, double seconds, double total) mutable {
+    const char* what = std::strcmp(stage, "music") == 0    ? "measuring the voice and music"
+                       : std::strcmp(stage, "levels") == 0 ? "finding the levels"
+                                                           : "writing the tracks";
+    progress(what, seconds, total);
+  };
+}
 
 int exportCommand(int argc, char** argv) {
   std::string out;
@@ -84,7 +96,7 @@ int exportCommand(int argc, char** argv) {
   std::string text, error;
   std::vector<std::string> unreadable;
   bool silent = false;
-  const bool ok = exportFilmSound(film, out, &text, &error, &unreadable, &silent, ExportProgress());
+  const bool ok = exportFilmSound(film, out, &text, &error, &unreadable, &silent, exportProgress());
   std::fwrite(text.data(), 1, text.size(), stdout);
   // Silence is the sound of a silent film, not a failure: the tracks are
   // written all the same, so a batch export of many films goes through.
@@ -116,12 +128,6 @@ void describe(const std::string& what, const Levels& l) {
   const double rms = l.frames == 0 ? 0 : std::sqrt(l.sum / double(l.frames));
   std::printf("%s: %.3f s at %d Hz (%zu frames), peak %.1f dB, RMS %.1f dB\n", what.c_str(),
               double(l.frames) / kSoundRate, kSoundRate, l.frames, soundDb(l.peak), soundDb(rms));
-}
-
-void describe(const std::string& what, const SoundTrack& t) {
-  Levels l;
-  l.add(t.left.data(), t.right.data(), t.left.size());
-  describe(what, l);
 }
 
 // A file is measured as it streams past: an hour of sound is 1.4 GB at
@@ -171,7 +177,15 @@ int renderCommand(int argc, char** argv) {
   if (name.empty()) return usage("sound render needs a NAME");
   if (out.empty()) return usage("--out FILE.wav is needed");
   if (const std::string mistake = folderMistake(out); !mistake.empty()) return usage(mistake);
-  SoundTrack track;
+  // The sound goes to the file a block at a time as it is made: an hour's
+  // bed would be 1.4 GB held whole.
+  WavWriter file;
+  Levels levels;
+  std::string error;
+  auto failed = [&] {
+    std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+    return 1;
+  };
   if (name.rfind("bed:", 0) == 0) {
     const std::string bed = name.substr(4);
     const SoundInfo* info = findMusicBed(bed);
@@ -183,25 +197,37 @@ int renderCommand(int argc, char** argv) {
     double seconds = info->seconds;
     if (!length.empty() && !parseSeconds(length.c_str(), seconds))
       return usage("SECONDS " + length + ": a number of seconds");
-    if (!renderMusicBed(bed, seconds, track)) {
+    MusicBedStream stream;
+    if (!stream.open(bed, seconds)) {
       std::fprintf(stderr, "vellora-film: a bed is from above 0 to %.0f seconds long, not %s\n", kMaxBedSeconds,
                    length.c_str());
       return 1;
     }
+    if (!file.create(out, stream.frames(), 24, &error)) return failed();
+    Progress progress("sound render");
+    const std::string what = "making " + name;
+    const double total = double(stream.frames()) / kSoundRate;
+    std::vector<float> left(kBlockFrames), right(kBlockFrames);
+    while (const std::size_t n = stream.next(kBlockFrames, left.data(), right.data())) {
+      levels.add(left.data(), right.data(), n);
+      if (!file.write(left.data(), right.data(), n, &error)) return failed();
+      progress(what.c_str(), double(levels.frames) / kSoundRate, total);
+    }
   } else {
     if (!length.empty()) return usage("a built-in sound has its own length; SECONDS is for a bed");
+    SoundTrack track;
     if (!builtinSoundSamples(name, track)) {
       std::fprintf(stderr, "vellora-film: no built-in sound \"%s\" (sounds: %s)\n", name.c_str(),
                    joinedSoundNames(builtinSounds()).c_str());
       return 1;
     }
+    levels.add(track.left.data(), track.right.data(), track.left.size());
+    if (!file.create(out, track.left.size(), 24, &error) ||
+        !file.write(track.left.data(), track.right.data(), track.left.size(), &error))
+      return failed();
   }
-  std::string error;
-  if (!writeWav(out, track, 24, &error)) {
-    std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
-    return 1;
-  }
-  describe(name + " -> " + out, track);
+  if (!file.finish(&error)) return failed();
+  describe(name + " -> " + out, levels);
   return 0;
 }
 

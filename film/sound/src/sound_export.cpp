@@ -230,6 +230,88 @@ void syncFolder(const std::string& dir) {
 
 }  // namespace
 
+struct WavWriter::File {
+  TrackFile file;
+  std::string path;
+  unsigned bytesPerSample = 3;
+  std::uint64_t frames = 0, written = 0;
+  std::string bytes;
+  bool open = false;
+};
+
+WavWriter::WavWriter() = default;
+WavWriter::~WavWriter() = default;
+
+bool WavWriter::create(const std::string& path, std::uint64_t frames, int bits, std::string* error) {
+  file_ = std::make_unique<File>();
+  File& f = *file_;
+  f.path = path;
+  f.bytesPerSample = bits == 16 ? 2 : 3;
+  f.frames = frames;
+  auto refuse = [&](const std::string& why) {
+    if (error) *error = why;
+    file_.reset();
+    return false;
+  };
+  if (frames > wavMaxFrames(int(f.bytesPerSample * 8)))
+    return refuse("can't write " + path + ": " + std::to_string(frames) + " frames are more than a WAV file holds");
+  if (path.empty() || path.back() == '/') return refuse("cannot write " + path + ": " + std::strerror(EISDIR));
+  // A folder where the file goes would stop the rename only at the end,
+  // after all the work of making the sound.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return refuse("cannot rename onto " + path + ": " + std::strerror(EISDIR));
+  std::string why;
+  if (!f.file.create(path, &why)) return refuse(why);
+  const std::string header = wavHeader(frames, f.bytesPerSample);
+  if (!f.file.write(header.data(), header.size(), &why)) return refuse(why);
+  f.open = true;
+  return true;
+}
+
+bool WavWriter::write(const float* left, const float* right, std::size_t frames, std::string* error) {
+  if (!file_ || !file_->open) {
+    if (error) *error = "can't write: the WAV file isn't open";
+    return false;
+  }
+  File& f = *file_;
+  if (frames > f.frames - f.written) {
+    if (error) *error = "can't write " + f.path + ": more frames than its header says";
+    file_.reset();
+    return false;
+  }
+  f.bytes.resize(frames * 2 * f.bytesPerSample);
+  wavSamples(left, right, frames, f.bytesPerSample, f.bytes.data());
+  std::string why;
+  if (!f.file.write(f.bytes.data(), f.bytes.size(), &why)) {
+    if (error) *error = why;
+    file_.reset();
+    return false;
+  }
+  f.written += frames;
+  return true;
+}
+
+bool WavWriter::finish(std::string* error) {
+  if (!file_ || !file_->open) {
+    if (error) *error = "can't write: the WAV file isn't open";
+    return false;
+  }
+  File& f = *file_;
+  std::string why;
+  bool ok = true;
+  if (f.written != f.frames) {
+    why = "can't write " + f.path + ": " + std::to_string(f.written) + " of its " + std::to_string(f.frames) +
+          " frames were made";
+    ok = false;
+  }
+  ok = ok && f.file.finish(&why) && f.file.rename(&why);
+  if (ok) syncFolder(folderOf(f.path));
+  if (!ok && error) *error = why;
+  file_.reset();
+  return ok;
+}
+
 // The mix is made twice, a block at a time: the first pass finds how far
 // the -1 dB ceiling brings music and effects down, the second writes the
 // tracks so scaled and measures their levels for the cue sheet. Memory

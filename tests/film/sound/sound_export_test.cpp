@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "film/sound/sound_export.h"
@@ -348,4 +349,41 @@ TEST(SoundExport, UnreadableVoiceAndMusicAreHandedBack) {
   film.musicBed = "calm";
   ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out"), &text, &error, &unreadable));
   EXPECT_TRUE(unreadable.empty());
+}
+
+// A WAV written a block at a time gives writeWav's bytes; one that gets
+// fewer or more frames than its header promised is refused and leaves the
+// earlier file and no temporary.
+TEST(SoundExport, AWavWrittenInBlocksIsTheWholeOnesBytes) {
+  Folder dir;
+  sl::SoundTrack track;
+  for (int i = 0; i < 1000; ++i) {
+    track.left.push_back(float(std::sin(i * 0.05)) * 0.5f);
+    track.right.push_back(float(std::cos(i * 0.03)) * 0.4f);
+  }
+  const struct {
+    std::uint64_t promised;
+    std::vector<std::size_t> blocks;
+    bool ok;
+  } cases[] = {{1000, {1000}, true}, {1000, {300, 300, 400}, true}, {1000, {1, 999}, true},
+               {1000, {300, 300}, false}, {1000, {600, 600}, false}, {0, {}, true}};
+  for (int bits : {24, 16})
+    for (const auto& c : cases) {
+      dir.write("out.wav", "the old file");
+      sl::WavWriter w;
+      std::string error;
+      bool ok = w.create(dir.file("out.wav"), c.promised, bits, &error);
+      std::size_t at = 0;
+      for (std::size_t n : c.blocks) {
+        ok = ok && w.write(track.left.data() + at, track.right.data() + at, n, &error);
+        at += n;
+      }
+      ok = ok && w.finish(&error);
+      EXPECT_EQ(ok, c.ok) << c.promised << " " << at << ": " << error;
+      sl::SoundTrack want;
+      want.left.assign(track.left.begin(), track.left.begin() + std::ptrdiff_t(c.promised));
+      want.right.assign(track.right.begin(), track.right.begin() + std::ptrdiff_t(c.promised));
+      EXPECT_EQ(dir.read("out.wav"), c.ok ? sl::wavBytes(want, bits) : "the old file") << c.promised << " " << at;
+      EXPECT_EQ(dir.names().size(), 1u) << "no temporary left";
+    }
 }

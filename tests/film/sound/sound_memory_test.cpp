@@ -2,9 +2,10 @@
 // may be) in a child limited to 512 MB of address space: the export holds a
 // few blocks, never the tracks (four whole tracks of an hour would be
 // 5.5 GB), and writes four tracks of the hour. A film longer than that is
-// refused before anything is made.
+// refused before anything is made. A long bed from `sound render` alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -79,4 +80,27 @@ TEST(SoundExportMemory, AFilmOverAnHourIsRefused) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("meta.duration: 7200 is out of range (0.1 to 3600)"), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("out"))) << "no sound written";
+}
+
+// `sound render` of a five-minute bed under 128 MB of address space (the
+// bed's threads reserve up to 64 MB of stacks): the bed is made and written
+// a block at a time (whole, it would be 115 MB of samples and 86 MB of WAV
+// bytes), and goes on to the end.
+TEST(SoundExportMemory, AFiveMinuteBedRendersInBoundedMemory) {
+  Folder dir;
+  const std::string out = dir.file("bed.wav");
+  const auto r = filmtest::runLimited(VELLORA_FILM_TOOL, {"sound", "render", "bed:playful", "300", "--out", out},
+                                      std::size_t(128) << 20, dir.file("run"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  if (filmtest::kAddressLimit) {
+    EXPECT_LT(r.peakKb, 64L << 10);
+  }
+  std::printf("a five-minute bed: peak %ld MB\n", r.peakKb / 1024);
+  const std::uint64_t frames = std::uint64_t(300) * 48000;
+  EXPECT_EQ(std::filesystem::file_size(out), 44 + frames * 6);
+  EXPECT_GT(rmsAt(out, 250 * 48000, 48000), 1e-3) << "the bed plays on";
+  EXPECT_EQ(rmsAt(out, frames - 1, 1), 0) << "and fades out at the end";
+  std::vector<std::string> names = dir.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"bed.wav", "run.err", "run.out"})) << "no temporary left";
 }

@@ -5,12 +5,17 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "film/document/film_sounds.h"
 #include "film/sound/builtin_sounds.h"
+#include "film/sound/music_beds.h"
+#include "film/sound/sound_export.h"
 #include "film/sound/sound_file.h"
+#include "film/sound/sound_names.h"
 #include "sound_test_files.h"
 
 using namespace soundtest;
@@ -173,6 +178,7 @@ TEST(SoundTool, RenderWritesOneSoundOrABed) {
       {"sound render Pop --out x.wav", 1, "vellora-film: no built-in sound \"Pop\" (sounds: pop, pop-soft,"},
       {"sound render bed:Calm --out x.wav", 1, "vellora-film: no bed \"Calm\" (beds: playful, curious, calm, upbeat)"},
       {"sound render bed:calm 0 --out x.wav", 1, "vellora-film: a bed is from above 0 to 3600 seconds long, not 0"},
+      {"sound render bed:calm 3600.01 --out x.wav", 1, "vellora-film: a bed is from above 0 to 3600 seconds long, not 3600.01"},
       {"sound render bed:calm ten --out x.wav", 2, "vellora-film: SECONDS ten: a number of seconds\nusage:"},
       {"sound render pop 3 --out x.wav", 2, "vellora-film: a built-in sound has its own length"},
       {"sound render pop", 2, "vellora-film: --out FILE.wav is needed\nusage:"},
@@ -184,4 +190,81 @@ TEST(SoundTool, RenderWritesOneSoundOrABed) {
     EXPECT_EQ(said2.rfind(r.said, 0), 0u) << r.args << ": " << said2;
   }
   EXPECT_FALSE(std::filesystem::exists("x.wav"));
+}
+
+// The render makes and writes a bed a block at a time; its file must be the
+// bytes of the whole track written at once, at lengths of a whole number of
+// blocks (32768 frames) or not, short of one block, the bed's own length,
+// and for built-in sounds. The line it prints measures the same samples.
+TEST(SoundTool, RenderGivesTheWholeTracksBytes) {
+  Folder dir;
+  const struct {
+    std::string name;
+    std::string seconds;  // empty: the sound's own length
+  } cases[] = {{"bed:calm", "2.5"},       {"bed:playful", "1.36534"}, {"bed:curious", "0.6826875"},
+               {"bed:upbeat", "0.3"},     {"bed:playful", "20"},      {"bed:upbeat", ""},
+               {"pop", ""},               {"wind", ""}};
+  for (const auto& c : cases) {
+    const std::string out = dir.file("out.wav");
+    const auto [code, said] = run("sound render " + c.name + " " + c.seconds + " --out " + out);
+    ASSERT_EQ(code, 0) << c.name << " " << c.seconds << ": " << said;
+    sl::SoundTrack whole;
+    if (c.name.rfind("bed:", 0) == 0) {
+      const sl::SoundInfo* info = sl::findMusicBed(c.name.substr(4));
+      ASSERT_NE(info, nullptr) << c.name;
+      ASSERT_TRUE(sl::renderMusicBed(c.name.substr(4), c.seconds.empty() ? info->seconds : std::stod(c.seconds),
+                                     whole));
+    } else {
+      ASSERT_TRUE(sl::builtinSoundSamples(c.name, whole));
+    }
+    const std::string want = sl::wavBytes(whole, 24);
+    const std::string got = dir.read("out.wav");
+    ASSERT_EQ(got.size(), want.size()) << c.name << " " << c.seconds;
+    EXPECT_TRUE(got == want) << c.name << " " << c.seconds << ": the bytes differ";
+    EXPECT_NE(said.find("(" + std::to_string(whole.left.size()) + " frames)"), std::string::npos) << said;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"out.wav"}) << "no temporary left";
+  }
+}
+
+// A render that can't be written is an exit of 1 with the reason, and
+// leaves the file that was there and no temporary: a disk that fills (the
+// process may not write files past a size, reached in a bed's second block
+// or in a built-in sound), a folder where the file goes, a name ending in
+// "/". A folder that isn't there is a mistake in the command.
+TEST(SoundTool, RenderThatCantBeWrittenLeavesTheOldFile) {
+  Folder dir;
+  std::filesystem::create_directory(dir.file("taken.wav"));
+  const struct {
+    std::string sound;
+    int blocks;  // of 512 bytes the files may grow to; 0 for no limit
+    std::string out;
+    int code;
+    std::string said;
+  } cases[] = {
+      {"bed:calm 20", 1000, "old.wav", 1, "vellora-film: cannot write " + dir.file("old.wav") + ": File too large\n"},
+      {"wind", 1, "old.wav", 1, "vellora-film: cannot write " + dir.file("old.wav") + ": File too large\n"},
+      {"bed:calm 1", 0, "taken.wav", 1,
+       "vellora-film: cannot rename onto " + dir.file("taken.wav") + ": Is a directory\n"},
+      {"pop", 0, "taken.wav/", 1, "vellora-film: cannot write " + dir.file("taken.wav/") + ": Is a directory\n"},
+      {"bed:calm 1", 0, "none/x.wav", 2, "vellora-film: no such folder: " + dir.file("none") + "\n"},
+  };
+  for (const auto& c : cases) {
+    dir.write("old.wav", "the old render");
+    // The shell ignores SIGXFSZ, so the tool inherits that and sees the write fail.
+    const std::string limit = c.blocks > 0 ? "trap '' XFSZ; ulimit -f " + std::to_string(c.blocks) + "; " : "";
+    const std::string command =
+        limit + VELLORA_FILM_TOOL + " sound render " + c.sound + " --out " + dir.file(c.out) + " 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string said;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
+    const int status = ::pclose(p);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code) << c.sound << " " << c.out << ": " << said;
+    EXPECT_EQ(said.substr(0, c.said.size()), c.said) << c.sound << " " << c.out;
+    EXPECT_EQ(dir.read("old.wav"), "the old render") << c.sound << " " << c.out;
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"old.wav", "taken.wav"})) << c.sound << " " << c.out;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("taken.wav")));
+  }
 }

@@ -6,6 +6,7 @@
 // all are whole, so a failed export leaves the earlier files as they were.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,29 @@ std::uint64_t wavMaxFrames(int bits);
 bool writeWav(const std::string& path, const SoundTrack& track, int bits, std::string* error = nullptr);
 // The WAV bytes writeWav writes; empty when the track is beyond the format.
 std::string wavBytes(const SoundTrack& track, int bits);
+
+// A stereo WAV of 24 or 16 bits whose length is known at the start, written
+// a block at a time under a temporary name in its folder: the same bytes
+// writeWav writes for the whole track, with the same messages. finish()
+// flushes it and renames it over path; dropped before that (a failure, or
+// destroyed), the temporary is removed and path left as it was.
+class WavWriter {
+ public:
+  WavWriter();
+  ~WavWriter();
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+  // Refuses, before anything is made, frames beyond the format, a path
+  // ending in "/" or naming a folder, and a folder that isn't there.
+  bool create(const std::string& path, std::uint64_t frames, int bits, std::string* error = nullptr);
+  bool write(const float* left, const float* right, std::size_t frames, std::string* error = nullptr);
+  // False unless exactly the promised frames were written.
+  bool finish(std::string* error = nullptr);
+
+ private:
+  struct File;
+  std::unique_ptr<File> file_;
+};
 
 // The text of sound-cues.txt: UTF-8, line feeds, no byte-order mark.
 std::string soundCuesText(const FilmSound& film, const SoundMix& mix);
