@@ -85,8 +85,10 @@ std::size_t StageShadowCache::size() const {
 }
 
 StageShadowCache& stageShadowCache() {
-  static StageShadowCache cache;
-  return cache;
+  // Never destroyed: a host may unload the bundle (which clears it) from its
+  // own exit handlers, after this file's statics would have gone.
+  static StageShadowCache* cache = new StageShadowCache;
+  return *cache;
 }
 
 }  // namespace deduv

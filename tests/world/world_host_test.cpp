@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -644,3 +645,40 @@ TEST_F(World, TheStrictHostGetsTheSamePicturesWithEveryPixelWritten) {
 }
 
 }  // namespace
+
+// A host may keep its bundle in a static and so unload it from its exit
+// handlers, after the bundle's own statics are gone: the unload (which drops
+// the stage's kept shadow maps) must still exit cleanly. The child is a fresh
+// process whose freed memory is filled, so a use after destruction shows.
+TEST(WorldExit, UnloadFromTheHostsExitHandlersAfterAStageFrame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* before = std::getenv("GLIBC_TUNABLES");
+  const std::string kept = before ? before : "";
+  ::setenv("GLIBC_TUNABLES", "glibc.malloc.perturb=165", 1);
+  EXPECT_EXIT(
+      {
+        // Made in its initialiser, as a host's static would be, so the host's
+        // own statics outlive it.
+        std::string err;
+        static std::unique_ptr<vh::Bundle> bundle = vh::Bundle::open(VELLORA_UNLISTED_BUNDLE, &err, vh::HostOptions{});
+        if (!bundle) std::_Exit(3);
+        vh::InstanceSettings s;
+        s.context = "generator";
+        s.width = 640;
+        s.height = 360;
+        auto inst = vh::Instance::create(*bundle, kWorld, s, &err);
+        if (!inst || inst->setParam("scenefile", "\"" + std::string(VELLORA_EXAMPLES_DIR) + "/stage/world.json\"") !=
+                         kOfxStatOK)
+          std::_Exit(4);
+        vh::RenderRequest request;
+        request.time = 24;
+        if (inst->render(request).status != kOfxStatOK) std::_Exit(5);
+        inst.reset();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (before)
+    ::setenv("GLIBC_TUNABLES", kept.c_str(), 1);
+  else
+    ::unsetenv("GLIBC_TUNABLES");
+}
