@@ -126,10 +126,11 @@ void BM_StageDemoOneCore(benchmark::State& state) {
 }
 BENCHMARK(BM_StageDemoOneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// The same draw on pools of 1, 2 and 8 threads: how the passes scale.
+// The same draw on pools of 1, 2 and 8 threads: how the passes scale. Each
+// draws its shadow map anew, or only the first would.
 void BM_StageDemoThreads(benchmark::State& state) {
   deduv::WorkerPool pool(int(state.range(0)));
-  drawDemo(state, pool);
+  drawDemo(state, pool, Frames::NoKeptMap);
 }
 BENCHMARK(BM_StageDemoThreads)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
