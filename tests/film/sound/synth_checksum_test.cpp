@@ -48,12 +48,7 @@ TEST(SynthChecksums, SoundsAndBedsMatchTheirGoldens) {
   }
   std::ifstream in(kGolden, std::ios::binary);
   ASSERT_TRUE(in) << "no " << kGolden << " (run with VELLORA_UPDATE_GOLDEN=1)";
-  std::map<std::string, Fingerprint> want;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') {
-      Fingerprint f = Fingerprint::parse(line);
-      want[f.name] = f;
-    }
+  std::map<std::string, Fingerprint> want = readFingerprints(in);
   ASSERT_EQ(want.size(), got.size());
   int inexact = 0;
   for (const Fingerprint& f : got) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <istream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +77,17 @@ inline bool closeEnough(const Fingerprint& got, const Fingerprint& want, bool* e
   for (std::size_t i = 0; i < got.rms.size(); ++i)
     if (std::fabs(got.rms[i] - want.rms[i]) > 1e-3 * want.rms[i] + 1e-7) return false;
   return true;
+}
+
+// A golden file's fingerprints by name; lines starting with # are comments.
+inline std::map<std::string, Fingerprint> readFingerprints(std::istream& in) {
+  std::map<std::string, Fingerprint> want;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') {
+      Fingerprint f = Fingerprint::parse(line);
+      want[f.name] = f;
+    }
+  return want;
 }
 
 }  // namespace soundtest
