@@ -269,6 +269,21 @@ void clipTile(std::int32_t clip, int tx, int ty, const ShadeInputs& in, const Bo
 }
 
 // Soft fills without edge shading are wholly in or out beyond their softness.
+// A cell's segments as x, y, dx, dy and length² at the start of each run of
+// `stride` floats; the caller fills any fields after those five.
+void packSegments(const ShadeInputs& in, std::int32_t first, std::int32_t count, int stride, std::vector<float>& segs) {
+  segs.resize(static_cast<std::size_t>(count) * stride);
+  for (std::int32_t e = 0; e < count; ++e) {
+    const float* sg = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+    float* q = &segs[static_cast<std::size_t>(e) * stride];
+    q[0] = sg[0];
+    q[1] = sg[1];
+    q[2] = sg[2] - sg[0];
+    q[3] = sg[3] - sg[1];
+    q[4] = q[2] * q[2] + q[3] * q[3];
+  }
+}
+
 bool softReach(const TileCmd& c, float& reach) {
   if (c.stroke != 0 || c.aliased > 0.5f || !(c.soft > 0.5f) || c.edgeAmount > 0) return false;
   reach = c.soft + 0.05f;
@@ -284,16 +299,7 @@ void softCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_
   const int X0 = tx * kT, Y0 = ty * kT;
   constexpr int kStride = 5;  // x, y, dx, dy, length²
   std::vector<float>& segs = cache.scratch;
-  segs.resize(static_cast<std::size_t>(count) * kStride);
-  for (std::int32_t e = 0; e < count; ++e) {
-    const float* sg = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
-    float* q = &segs[static_cast<std::size_t>(e) * kStride];
-    q[0] = sg[0];
-    q[1] = sg[1];
-    q[2] = sg[2] - sg[0];
-    q[3] = sg[3] - sg[1];
-    q[4] = q[2] * q[2] + q[3] * q[3];
-  }
+  packSegments(in, first, count, kStride, segs);
   for (int y = b.y0; y < b.y1; ++y) {
     const float py = (Y0 + y) + 0.5f;
     int steps[kT + 1] = {};
@@ -388,16 +394,10 @@ void plainStrokeCells(const TileCmd& c, int tx, int ty, std::int32_t first, std:
                       float* cov) {
   constexpr int kStride = 7;  // x, y, dx, dy, length², length, distance along the line
   std::vector<float>& segs = cache.scratch;
-  segs.resize(static_cast<std::size_t>(count) * kStride);
+  packSegments(in, first, count, kStride, segs);
   for (std::int32_t e = 0; e < count; ++e) {
     const std::int32_t si = in.cellSegs[first + e];
-    const float* sg = in.segs + static_cast<std::size_t>(si) * 4;
     float* q = &segs[static_cast<std::size_t>(e) * kStride];
-    q[0] = sg[0];
-    q[1] = sg[1];
-    q[2] = sg[2] - sg[0];
-    q[3] = sg[3] - sg[1];
-    q[4] = q[2] * q[2] + q[3] * q[3];
     q[5] = c.dashOn > 0 ? std::hypot(q[2], q[3]) : 0.0f;
     q[6] = in.segExtra[static_cast<std::size_t>(si) * 2];
   }
