@@ -7,6 +7,8 @@
 #include "assets_fixture.h"
 #include "deduv/cutout_letters.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 // A strip of `frames` opaque variants of h x h, each its own grey.
@@ -78,3 +80,5 @@ TEST_F(CutoutLetters, WordsPopInAndUnusableStripsLeaveGaps) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

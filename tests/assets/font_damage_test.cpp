@@ -12,6 +12,8 @@
 #include "assets/fonts.h"
 #include "assets_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using assets_test::TempDir;
@@ -277,3 +279,5 @@ TEST(FontDamage, OneFontDrawsOnManyThreadsAlike) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 #include "assets/font_list.h"
 #include "assets_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using assets::FontEntry;
@@ -120,3 +122,5 @@ TEST(FontList, ProcessListFindsSuiteFacesAndGuardsFileReads) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

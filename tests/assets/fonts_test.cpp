@@ -7,6 +7,8 @@
 #include "assets/fonts.h"
 #include "assets_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using assets::FontEntry;
@@ -325,3 +327,5 @@ TEST(Utf8, DecodesAndEncodesByTheRules) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 const char* kLetters = "com.tolvane.vellora.letters";
@@ -184,3 +186,5 @@ TEST_F(LettersHost, RegionOfDefinitionIsTheProject) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 #include "assets/letters_widths.h"
 #include "assets_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using assets::LettersSettings;
@@ -256,3 +258,5 @@ TEST(LettersPlan, WordMoves) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,9 +6,14 @@
 #include <filesystem>
 
 #include "assets/letters.h"
+#include "assets/letters_gpu.h"
 #include "assets/letters_render.h"
 #include "assets_fixture.h"
 #include "deduv/pixel/letters_pixel.h"
+#include "gpu/cuda_services.h"
+#include "gpu/device.h"
+
+namespace { namespace VELLORA_TEST_FILE {
 
 namespace {
 
@@ -297,10 +302,6 @@ TEST(LettersRender, AWrongSizedPageFailsOnlyItsLetter) {
 
 }  // namespace
 
-#include "assets/letters_gpu.h"
-#include "gpu/cuda_services.h"
-#include "gpu/device.h"
-
 namespace {
 
 // The kernels in the GPU backend's CPU execution mode draw the CPU loops' bytes.
@@ -369,3 +370,5 @@ TEST(LettersGpu, KernelsMatchTheCpuPassesInCpuExecutionMode) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -2,6 +2,8 @@
 // poses held for whole steps, its failures, and the same frame on many threads.
 #include "host_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 const char* kCamera = "com.tolvane.vellora.camera";
@@ -142,3 +144,5 @@ TEST_F(Camera, ManyThreadsRenderIdenticalFrames) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "deduv/worker_pool.h"
 #include "test_picture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr float kSentinel = -3.0f;
@@ -209,3 +211,5 @@ TEST(CameraRows, SourceWithoutPixelsClearsTheWindow) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -3,6 +3,8 @@
 // the same frame on many threads.
 #include "host_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 const char* kCanvasMove = "com.tolvane.vellora.canvasmove";
@@ -203,3 +205,5 @@ TEST_F(CanvasMove, ManyThreadsRenderIdenticalFrames) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 // The core's support library asks for the factory list; this program has none.
 void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 struct Picture {
@@ -317,3 +319,5 @@ TEST(CanvasMoveRows, SameBytesOnOneAndManyThreads) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

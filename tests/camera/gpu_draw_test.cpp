@@ -12,6 +12,8 @@
 #include "gpu/device.h"
 #include "test_picture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace cu = deduv::cu;
 
 namespace {
@@ -146,3 +148,5 @@ TEST_F(GpuDraw, LaunchersReportTheFailingStep) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -2,6 +2,8 @@
 // labels, defaults, ranges and slider ranges, hints and the retired switch.
 #include "host_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 struct Row {
@@ -172,3 +174,5 @@ TEST_F(Pages, HousePagesShowTheirGroups) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

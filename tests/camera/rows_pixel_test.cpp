@@ -18,6 +18,8 @@
 #include "deduv/worker_pool.h"
 #include "test_picture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr int kW = 157, kH = 93;
@@ -260,3 +262,5 @@ TEST(RowsEqualPixel, SourcesWithOffsetsNearAndPast32Bits) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

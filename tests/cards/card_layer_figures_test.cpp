@@ -15,6 +15,8 @@
 #include "scene/card_layers.h"
 #include "scene/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using cardtest::Hue;
@@ -343,3 +345,5 @@ TEST(CardLayerThreads, ManyThreadsAskForCardsAtOnce) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -8,6 +8,8 @@
 #include "scene/card_layer_key.h"
 #include "scene/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 deduv::CardMotion motion(const std::string& part, int32_t partIndex) {
@@ -161,3 +163,5 @@ TEST(CardLayerKey, MovingPartsAndCrowdsAddTheirPose) {
   crowd.world.figures[0].members.resize(1);
   EXPECT_EQ(crowd.key(0), kPlain + "0") << "one body is not a crowd";
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 #include "scene/stage_plan.h"
 #include "scene/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::CardPictureCache;
@@ -215,3 +217,5 @@ TEST(CardLayerSets, EqualKeysShareOnePlanSlot) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

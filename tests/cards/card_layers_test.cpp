@@ -10,6 +10,8 @@
 #include "scene/card_content.h"
 #include "scene/card_layers.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 static_assert(sizeof(pk::PieceU) == 81 * 4, "piece records are hashed as raw bytes: 81 fields of 32 bits, no padding");
@@ -252,3 +254,5 @@ TEST(CardContent, PiecesShowAtEveryTimeWhereTheyArePlaced) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,6 +6,8 @@
 
 #include "scene/card_motions.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -189,3 +191,5 @@ TEST(CardMotions, ApplyMovesNamedPartsOnly) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 #include "scene/card_content.h"
 #include "scene/card_pictures.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::CardPictureCache;
@@ -274,3 +276,5 @@ TEST(CardPictureCaches, EmptiedWhenAMissFindsThemOverTheLimit) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

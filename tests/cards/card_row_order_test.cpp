@@ -12,6 +12,8 @@
 #include "scene/stage_demo.h"
 #include "scene/stage_texture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::V3;
@@ -111,3 +113,5 @@ TEST(CardRowOrder, StickerPictureStandsUpright) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

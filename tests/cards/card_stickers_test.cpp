@@ -8,6 +8,8 @@
 #include "scene/card_pictures.h"
 #include "scene/card_stickers.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::CardPictureCache;
@@ -223,3 +225,5 @@ TEST(CardPictureThreads, ManyThreadsAskingAtOnceGetOneAnswer) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

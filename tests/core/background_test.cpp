@@ -12,6 +12,8 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 const char* kBackground = "com.tolvane.vellora.background";
@@ -197,3 +199,5 @@ TEST_F(Background, ManyThreadsRenderIdenticalFrames) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

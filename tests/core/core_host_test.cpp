@@ -10,6 +10,8 @@
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::unique_ptr<vh::Bundle> openBundle(const char* path) {
@@ -343,3 +345,5 @@ TEST_F(RenderHelpers, TimeSpanNarrowedToTheTimeLineInsideTheClip) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -21,6 +21,8 @@
 // This test program is not a plug-in module; it lists nothing.
 void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 class CoreTest : public ::testing::Test {
@@ -422,3 +424,5 @@ TEST(Registry, WrapperWithoutStoredEntryFails) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -17,6 +17,8 @@
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::unique_ptr<vh::Bundle> openBundle(vh::HostProfile profile) { return openTestBundle(VELLORA_BUNDLE, profile); }
@@ -202,3 +204,5 @@ TEST(HostProfiles, LastUnloadUnmapsTheBundleAndAReloadStartsAfresh) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "deduv/piece_bake.h"
 #include "deduv/scene_pixel.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::FlatFrame;
@@ -108,3 +110,5 @@ TEST(BackgroundLoads, NameWhatTheBakeLoadsAndTheDrawSamples) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

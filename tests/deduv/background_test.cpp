@@ -19,6 +19,8 @@
 #include "deduv/tiles.h"
 #include "png_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -608,3 +610,5 @@ TEST_F(SheetCacheTest, PrefetchedSheetsAreTheOnesLoaded) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 
 #include "fifo_guard.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,3 +58,5 @@ TEST_F(BakeInput, ItemPictureThatIsNoRegularFileIsRefused) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "deduv/blur_pixel.h"
 #include "deduv/blur_rows.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -129,3 +131,5 @@ TEST(ChannelLanes, BlurRowsMatchThePixelForm) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

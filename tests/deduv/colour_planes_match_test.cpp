@@ -17,6 +17,8 @@
 #include "deduv/piece_shading.h"
 #include "run_places.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::Rgba;
@@ -181,3 +183,5 @@ TEST(ColourPlanesMatch, EveryPixelShadowedIsShadowUnderThenOver) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 #include "deduv/piece_edges.h"
 #include "scene_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using scene_test::discOutline;
@@ -257,3 +259,5 @@ TEST(EdgeDistanceMatch, PiecesGiveTheScalarDistanceAndShadeOverTheBand) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -15,6 +15,8 @@
 #include "deduv/piece_edges.h"
 #include "scene_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using scene_test::discOutline;
@@ -343,3 +345,5 @@ TEST(EdgeRunMatch, WidestLanesFollowTheCpu) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

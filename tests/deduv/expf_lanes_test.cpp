@@ -15,6 +15,8 @@
 
 #include "expf_lanes.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace el = deduv::expf_lanes;
@@ -132,3 +134,5 @@ TEST(ExpfLanes, LanesTakeTheLibrarysBuild) {
 #endif
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

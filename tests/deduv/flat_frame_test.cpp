@@ -6,6 +6,8 @@
 
 #include "deduv/flat_frame.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<deduv::Picture> pictureOf(int w, int h, int layoutW = 0, int layoutH = 0) {
@@ -176,3 +178,5 @@ TEST(ElementFlatFrame, OnePieceSizedToFitTheFrame) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

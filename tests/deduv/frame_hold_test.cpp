@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::FrameHold;
@@ -291,3 +293,5 @@ TEST(FrameHoldTake, LargeFramesCopyExactlyWhateverTheRowAlignment) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -17,6 +17,8 @@
 #include "deduv/scene_pixel.h"
 #include "scene_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using scene_test::addPicture;
@@ -238,3 +240,5 @@ TEST(FrameRunMatch, FirstShownPieceOfEachPixel) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,6 +6,8 @@
 
 #include "deduv/kit_lettering.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -92,3 +94,5 @@ TEST(KitLettering, LinesAreLaidOutAndCentred) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "deduv/noise.h"
 #include "deduv/shading.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr float k24 = 1.0f / 16777216.0f;
@@ -338,3 +340,5 @@ TEST(SmallMaths, SmoothstepAndRoundedBox) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "deduv/picture.h"
 #include "outline_reference.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::OutlineGrid;
@@ -135,3 +137,5 @@ TEST(OutlineMatch, DistanceTransformOfBinaryGrids) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 
 #include "deduv/picture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::OutlineGrid;
@@ -319,3 +321,5 @@ TEST(DistanceTransform, MatchesBruteForce) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

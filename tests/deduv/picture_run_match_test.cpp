@@ -23,6 +23,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 // The same bits; any NaN for a NaN.
@@ -219,3 +221,5 @@ TEST(PictureRunMatch, PicturesPast32BitOffsetsGiveTheOnePointColours) {
 #endif
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

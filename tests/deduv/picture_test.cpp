@@ -21,6 +21,8 @@
 #include "platform/picture_codec.h"
 #include "png_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -573,3 +575,5 @@ TEST(PictureKinds, UserPicturesTakeJpegBundledFilesArePngOnly) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

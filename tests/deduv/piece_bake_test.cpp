@@ -10,6 +10,8 @@
 #include "fold_fixture.h"
 #include "png_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using bake_fixture::bake;
@@ -378,3 +380,5 @@ TEST_F(PieceFolds, TheAirplaneFliesInThenUnfoldsMirrored) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

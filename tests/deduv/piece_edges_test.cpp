@@ -10,6 +10,8 @@
 #include "deduv/piece_edges.h"
 #include "scene_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using scene_test::discOutline;
@@ -266,3 +268,5 @@ TEST(PieceEdges, RimBoxFillsCornersNearTheOutline) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

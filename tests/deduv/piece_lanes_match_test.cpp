@@ -19,6 +19,8 @@
 #include "scene_fixture.h"
 #include "run_places.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::Rgba;
@@ -400,3 +402,5 @@ TEST(PieceLanesMatch, ScatteredPlacesAreTheOnePlaceCopies) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

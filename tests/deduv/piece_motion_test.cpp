@@ -11,6 +11,8 @@
 #include "fold_fixture.h"
 #include "png_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::FlatItem;
@@ -318,3 +320,5 @@ TEST(TightBounds, ShrinkToTheTornEdgeOfAPlainPiece) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -23,6 +23,8 @@
 #include "deduv/scene_pixel.h"
 #include "deduv/shading.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 // The sheet's overlay texture picks its branch by the layer, the tearing
@@ -33,3 +35,5 @@ TEST(PixelHeaders, SheetAndTransitionOverlaysKeepTheirOwnBranch) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::PrintLook;
@@ -135,3 +137,5 @@ TEST(PrintParams, ScreensAndOffsetsScaleWithTheHeight) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 #include "deduv/worker_pool.h"
 #include "png_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::mutex gReadLock;
@@ -94,3 +96,5 @@ TEST(DeduvProcess, OneSharedWorkerPool) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

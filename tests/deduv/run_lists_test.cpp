@@ -11,6 +11,8 @@
 #include "scene_fixture.h"
 #include "scene_rows.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::rows::kRun;
@@ -113,3 +115,5 @@ TEST(RunLists, EveryRunListComesWhole) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "deduv/text_picture.h"
 #include "png_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using bake_fixture::bake;
@@ -382,3 +384,5 @@ TEST(SceneHash, ConcurrentBakesAgree) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -19,6 +19,8 @@
 #include "png_fixture.h"
 #include "scene_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::Rgba;
@@ -878,3 +880,5 @@ TEST(SceneDrawBlur, BlurredFramesAreThePassesOfThePixelForm) {
     EXPECT_EQ(got.at(0, 0)[0], kSentinel) << "outside the rectangle";
   }
 }
+
+}}  // namespace VELLORA_TEST_FILE

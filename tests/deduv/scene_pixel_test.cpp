@@ -9,6 +9,8 @@
 #include "deduv/scene_pixel.h"
 #include "scene_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::Rgba;
@@ -303,3 +305,5 @@ TEST_F(ScenePixel, VignetteDarkensTheCornersAndLabelGoesOnTop) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

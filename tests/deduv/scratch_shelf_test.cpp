@@ -10,6 +10,8 @@
 
 #include "scratch_shelf.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::rows::ScratchShelf;
@@ -62,3 +64,5 @@ TEST(ScratchShelf, ThreadsNeverShareABlock) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 #include "deduv/sampling.h"
 #include "deduv/shading.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::Rgba;
@@ -672,3 +674,5 @@ TEST(ShadeDeduv, MottleAndCrinkleStayAroundTheBase) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

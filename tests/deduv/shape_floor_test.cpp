@@ -15,6 +15,8 @@
 #include "scene_fixture.h"
 #include "shape_floor_lanes.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -285,3 +287,5 @@ TEST(ShapeFloor, EveryCellReadIsChecked) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 #include "deduv/worker_pool.h"
 #include "scene_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::vector<float> draw(const deduv::SceneFrame& f, const deduv::RenderRect& rect) {
@@ -125,3 +127,5 @@ TEST(KeptSheet, KeptSheetsGiveTheBytesOfAnUncachedDrawAndChangesAreSeen) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -3,6 +3,8 @@
 
 #include "deduv/stamp_picture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -63,3 +65,5 @@ TEST(StampPicture, InkIsPremultipliedAndOutsideStaysClear) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

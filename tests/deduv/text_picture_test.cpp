@@ -14,6 +14,8 @@
 #include "deduv/glyph_font.h"
 #include "png_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -381,3 +383,5 @@ TEST_F(TextPictureCache, ManyThreadsGetWorkingPictures) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "deduv/tiles.h"
 #include "png_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::vector<std::uint8_t> tileTexels(const deduv::TileLibrary& lib, int i) {
@@ -75,3 +77,5 @@ TEST(TileDemand, TileByTileMatchesTheWholeLoad) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

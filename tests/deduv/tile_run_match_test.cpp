@@ -14,6 +14,8 @@
 
 #include "deduv/tile_run.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 // The same bits; any NaN for a NaN (which NaN an operation on two of them
@@ -134,3 +136,5 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TileRunMatch,
                          });
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -17,6 +17,8 @@
 #include "deduv/diag_hook.h"
 #include "png_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv_test::TempDir;
@@ -234,3 +236,5 @@ TEST(DeduvTypes, IndexOfExactNames) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 #include "deduv/transition_textures.h"
 #include "png_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -466,3 +468,5 @@ TEST(TransitionTextures, ProcessWideRecords) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

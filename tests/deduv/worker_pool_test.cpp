@@ -20,6 +20,8 @@
 
 #include "deduv/diag_hook.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Range = std::pair<std::int32_t, std::int32_t>;
@@ -446,3 +448,5 @@ TEST(DiagHook, FormatsBoundedLinesOnlyWhenASinkIsSet) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 #include "scene/scene.h"
 #include "scene/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -310,3 +312,5 @@ TEST_F(DepthReading, TheCameraHoldsStillInATravelScene) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 #include "scene/scene.h"
 #include "scene/world_frame.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -354,3 +356,5 @@ TEST_F(Scenery, WithinOneDepthGroundThenItsFillThenWhatStandsThenPieces) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

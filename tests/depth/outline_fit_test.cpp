@@ -3,6 +3,8 @@
 
 #include "scene/outline_fit.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::measureOutline;
@@ -91,3 +93,5 @@ TEST(OutlineFit, ASampleThroughAPeakCountsThePeakOnce) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,6 +6,8 @@
 
 #include "dresser_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::set<QWidget*> dresserWidgets(QWidget* root) {
@@ -229,3 +231,5 @@ TEST_F(DresserDressing, LoadingCoverUntilDressed) {
   EXPECT_TRUE(tlv::state().loadingPanels.isEmpty());
   EXPECT_FALSE(tlv::state().keeper->filterPaint(panel->button("loadPreset"), &paint));
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <cstring>
 
+namespace { namespace VELLORA_TEST_FILE {
+
 extern "C" {
 int tlvhouse_api();
 int tlvhouse_setup(const char* key, const char* spec, const unsigned char* art, int artLen);
@@ -29,3 +31,5 @@ TEST(DresserNoApp, AnswersWithoutAWidgetApplication) {
   EXPECT_EQ(tlvhouse_cmd("clicklater 0\ta\tb"), 0);
   EXPECT_STREQ(tlvhouse_report(), "TlvHouseDeduv: not on the interface thread");
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,6 +6,8 @@
 
 #include "dresser_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 class DresserLog : public DresserTest {
@@ -143,3 +145,5 @@ TEST_F(DresserLog, RobotScreenshotsWithShots) {
   EXPECT_EQ(saved, 3);
   EXPECT_EQ(menus, 0);  // with shots the run ends after the pages
 }
+
+}}  // namespace VELLORA_TEST_FILE

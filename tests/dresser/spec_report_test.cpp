@@ -9,6 +9,8 @@
 
 #include "dresser_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 struct DescriptionCase {
@@ -247,3 +249,5 @@ TEST_F(DresserApi, ClicklaterDelaysAndMalformedCommands) {
   clock.advanceBy(20000);
   EXPECT_EQ(panel->presses("loadPreset"), 2);
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "gpu/device.h"
 #include "gpu/element_units.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace cu = deduv::cu;
 
 namespace {
@@ -170,3 +172,5 @@ TEST_F(ElementGpu, FailedStepsAreReportedAndFreeWhatTheyTook) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

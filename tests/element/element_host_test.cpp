@@ -12,6 +12,8 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 const char* kElement = "com.tolvane.vellora.element";
@@ -481,3 +483,5 @@ TEST_F(Element, RendersWithoutASource) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

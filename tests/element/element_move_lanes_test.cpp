@@ -13,6 +13,8 @@
 #include "deduv/element_passes.h"
 #include "deduv/worker_pool.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -232,3 +234,5 @@ TEST(ElementMoveLanes, LargeFramesStreamedOrNotGiveTheSameBytes) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

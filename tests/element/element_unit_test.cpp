@@ -25,6 +25,8 @@
 // This test program is not a plug-in module; it lists nothing.
 void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 uint32_t hashMix(uint32_t h) {
@@ -691,3 +693,5 @@ TEST(ElementPresets, LooksAndKeys) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

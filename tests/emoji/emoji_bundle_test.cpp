@@ -14,6 +14,8 @@
 #include "emoji_set.h"
 #include "platform/picture_codec.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace em = deduv::emojis;
 namespace fs = std::filesystem;
 
@@ -147,3 +149,5 @@ TEST(EmojiBundle, EverydaySearchWordsFindTheirEmoji) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

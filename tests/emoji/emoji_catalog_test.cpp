@@ -7,6 +7,8 @@
 #include "assets/emoji_catalog.h"
 #include "assets/emoji_pixels.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace em = deduv::emojis;
 
 namespace {
@@ -243,3 +245,5 @@ TEST(PictureFromPixels, ContentBoxAndOutlineResolution) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

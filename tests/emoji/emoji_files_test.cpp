@@ -22,6 +22,8 @@
 #include "platform/clock.h"
 #include "test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace em = deduv::emojis;
 namespace fs = std::filesystem;
 
@@ -376,3 +378,5 @@ TEST(EmojiStrips, ManyThreadsShareOneFrame) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

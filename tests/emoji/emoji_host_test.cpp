@@ -17,6 +17,8 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -297,3 +299,5 @@ TEST_F(Emoji, SavePresetHintIsTheElementsOne) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

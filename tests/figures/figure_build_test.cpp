@@ -9,6 +9,8 @@
 #include "figure_fixture.h"
 #include "scene/figures.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using figtest::messages;
@@ -269,3 +271,5 @@ TEST(FigureBuild, CrowdSizeWarnings) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 #include "scene/stage.h"
 #include "scene/stage_plan_build.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::V3;
@@ -64,3 +66,5 @@ TEST(FigureCard, AWalkingFigureMovesOnlyWithItsCardsMarch) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "scene/scene.h"
 #include "scene/world_frame.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,3 +135,5 @@ TEST(FigureFrame, ATravellingFigureKeepsItsPose) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

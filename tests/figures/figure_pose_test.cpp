@@ -8,6 +8,8 @@
 
 #include "figure_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::Figure;
@@ -326,3 +328,5 @@ TEST(FigurePose, ManyThreadsPosingOneFigureGetTheSameParts) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

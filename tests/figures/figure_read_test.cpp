@@ -8,6 +8,8 @@
 #include "scene/figures.h"
 #include "scene/summary.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using figtest::messages;
@@ -242,3 +244,5 @@ TEST(FigureRead, CheckListsEachFiguresPartPieces) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "film/frames/layer_state.h"
 #include "film/frames/layer_transform.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 // One layer, drawn at twice its size from (500, 300): a drawing the film
@@ -159,3 +161,5 @@ TEST(AppearEffect, EaseOutBack) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

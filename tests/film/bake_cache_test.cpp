@@ -15,6 +15,8 @@
 #include "bake_fixture.h"
 #include "environment.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using baketest::addShapes;
@@ -460,3 +462,5 @@ TEST(BakeCache, AtlasOpsTakeOneSampleWhenNearlyUnscaled) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "film/document/film_cache.h"
 #include "film/frames/compose_frame.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr int kW = 480, kH = 270, kFrames = 12;
@@ -65,3 +67,5 @@ TEST(BakeThreads, DISABLED_AFrameIsTheSameWhateverCameBefore) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/frames/pass_hooks.h"
 #include "film/frames/render_state.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 sl::World boardFilm(const std::string& surface) {
@@ -295,3 +297,5 @@ TEST(Board, FrameBuilderLaysItUnderTheGrid) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 #include "film/frames/pass_hooks.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -223,3 +225,5 @@ TEST(Callouts, OpacityAndWhoGetsOne) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 #include "film/frames/pass_hooks.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -375,3 +377,5 @@ TEST(Transitions, LengthsAndWordsWithoutCover) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

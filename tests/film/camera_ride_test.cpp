@@ -12,6 +12,8 @@
 #include "flows_fixture.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using flowtest::addFlow;
@@ -129,3 +131,5 @@ TEST(CameraRoute, ARideKeepsItsSubjectInsideTheSafeFrame) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "film/document/words.h"
 #include "film/document/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 sl::Word word(const std::string& text, double start, double end) {
@@ -244,3 +246,5 @@ TEST(FilmCaptions, CharactersAreLettersNotBytes) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/frames/stage_frame.h"
 #include "film/frames/stage_later_hooks.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using comptest::dials;
@@ -297,3 +299,5 @@ TEST(CrowdStage, PersonStandsOnTheGroundInDepth) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "film/frames/component_fill_dots.h"
 #include "film/frames/component_painters.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using comptest::dials;
@@ -214,3 +216,5 @@ TEST(FillDotsComponent, OutlinePolygonsDepthFirst) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 #include "component_test_film.h"
 #include "film/frames/component_water.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using comptest::centreOf;
@@ -242,3 +244,5 @@ TEST(WaterComponent, SplashAndDripBursts) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -19,6 +19,8 @@
 #include "film/frames/role_color.h"
 #include "film/vector/text_path.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -621,3 +623,5 @@ TEST(ComponentsTwo, SameDialsSameOps) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -19,6 +19,8 @@
 #include "film/frames/role_color.h"
 #include "film/vector/text_path.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 sl::Json parse(const std::string& text) {
@@ -740,3 +742,5 @@ TEST(ComponentGaugeHeap, HeapCases) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

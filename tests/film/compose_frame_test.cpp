@@ -19,6 +19,8 @@
 #include "film/frames/render_state.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -238,3 +240,5 @@ TEST(FrameFinish, VignetteAndWarmTint) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 #include "frames_fixture.h"
 #include "json_text.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 TEST(CrowdPlace, DepthFollowsRowsBoxAndScale) {
@@ -38,3 +40,5 @@ TEST(CrowdPlace, DepthFollowsRowsBoxAndScale) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

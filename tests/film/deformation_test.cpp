@@ -14,6 +14,8 @@
 #include "film/frames/layer_paint_hooks.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -226,3 +228,5 @@ TEST(DeformationWarp, TinyBoxesDoNotSplitWithoutEnd) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

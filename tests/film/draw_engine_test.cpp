@@ -16,6 +16,8 @@
 #include "film/vector/pixel_paint.h"
 #include "film/vector/tile_frame.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using sl::DrawOp;
@@ -567,3 +569,5 @@ TEST(FilmPixelPaint, DeduvLayers) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 #include "film/vector/path_data.h"
 #include "film/vector/tile_frame.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<const sl::Path> pathOf(const char* data) {
@@ -176,3 +178,5 @@ TEST(DrawListWrite, PathDataText) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "film/frames/draw_steps.h"
 #include "film/frames/layer_state.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<sl::World> read(const std::string& text) {
@@ -197,3 +199,5 @@ TEST(DrawSteps, TheReaderBuildsPlansOnlyForADrawingLookWithoutErrors) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

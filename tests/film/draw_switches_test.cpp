@@ -21,6 +21,8 @@
 
 extern char** environ;
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 sl::OpList busyList() {
@@ -162,3 +164,5 @@ TEST(FilmDrawSwitches, PrepThreadCountReadsItsVariable) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 #include "film/vector/tile_frame.h"
 #include "limited_run.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -294,3 +296,5 @@ TEST(DrawingBudget, HostileInputsEndInBoundedMemory) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 
 #include "film/document/drawing_library.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 struct Extent {
@@ -105,3 +107,5 @@ TEST(DrawingLibraryPeople, FaceSetsReplaceTheMouthAndNoTwoPeopleLookAlike) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

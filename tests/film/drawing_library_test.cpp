@@ -16,6 +16,8 @@
 #include "film/document/drawing_read.h"
 #include "film/document/film_reader.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Words = std::set<std::string>;
@@ -364,3 +366,5 @@ TEST(DrawingLibrary, AFilmDefiningItsDrawingsNeverBuildsTheLibrary) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 #include "field_table.h"
 #include "film/document/drawing_look.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::expectFields;
@@ -194,3 +196,5 @@ TEST(FilmDrawingLook, UnknownKeys) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -17,6 +17,8 @@
 #include "film/frames/role_color.h"
 #include "painter_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -426,3 +428,5 @@ TEST(DrawingParts, ScribbleCacheAcrossThreads) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

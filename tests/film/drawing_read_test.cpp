@@ -10,6 +10,8 @@
 #include "film/document/part_numbers.h"
 #include "json_text.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::parsed;
@@ -267,3 +269,5 @@ TEST(DrawingRead, PartsAreNumberedDepthFirst) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 #include "film/frames/drawing_sound_events.h"
 #include "film/frames/sound_clock.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<sl::World> read(const std::string& text) {
@@ -81,3 +83,5 @@ TEST(DrawingSoundEvents, OnePerStepWithNamesAndLengths) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

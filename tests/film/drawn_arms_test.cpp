@@ -14,6 +14,8 @@
 #include "film/document/drawn_smooth.h"
 #include "json_text.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::parsed;
@@ -239,3 +241,5 @@ TEST(SmoothPath, TwoOneAndCorners) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "film/document/drawn_figure.h"
 #include "json_text.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::parsed;
@@ -372,3 +374,5 @@ TEST(DrawnFigure, SlideMovesAPointPartOnce) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

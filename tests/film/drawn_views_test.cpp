@@ -12,6 +12,8 @@
 #include "film/document/drawn_views.h"
 #include "json_text.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::parsed;
@@ -257,3 +259,5 @@ TEST(HandPose, Poses) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 
 #include "film/document/editor_start.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 struct FakeEditor {
@@ -106,3 +108,5 @@ TEST(EditorStart, WithoutAnEditorItSaysSo) {
   EXPECT_TRUE(sl::openInEditor("/films/a/world.json"));
   EXPECT_EQ(editor.seen().substr(0, 13), "1\n[/films/a]\n");
 }
+
+}}  // namespace VELLORA_TEST_FILE

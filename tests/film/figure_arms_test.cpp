@@ -11,6 +11,8 @@
 #include "film/frames/figure_pose.h"
 #include "film/frames/layer_transform.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using figuretest::personDrawing;
@@ -328,3 +330,5 @@ TEST(FigureArms, GripPointAndTheHandOnTheStage) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/document/moods.h"
 #include "film/frames/figure_face.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -265,3 +267,5 @@ TEST(FaceState, CharacterArms) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/frames/layer_painter.h"
 #include "film/frames/layer_state.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::vector<sl::V2> square(double side) {
@@ -337,3 +339,5 @@ TEST(SimpleFigure, ArmsInTheBackPassFaceAndGlossInTheFront) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/frames/frame_hooks.h"
 #include "film/frames/stage_shot_camera.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using figuretest::animalDrawing;
@@ -420,3 +422,5 @@ TEST(FigurePose, BlinkPeriods) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 #include "film/frames/figure_rig.h"
 #include "film/frames/layer_transform.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using figuretest::personDrawing;
@@ -188,3 +190,5 @@ TEST(FigureRig, WrapDegrees) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

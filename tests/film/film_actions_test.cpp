@@ -13,6 +13,8 @@
 #include "film/document/film_reader.h"
 #include "film/document/kit_lookup.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::expectFields;
@@ -452,3 +454,5 @@ TEST(FilmActions, ReadWithTheFilm) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

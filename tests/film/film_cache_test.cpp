@@ -16,6 +16,8 @@
 
 #include "film/document/film_cache.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -225,3 +227,5 @@ TEST_F(FilmCache, ManyThreadsShareOneFilm) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/frames/film_camera.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -471,3 +473,5 @@ TEST(FilmCamera, ViewTransform) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "field_table.h"
 #include "film/document/film_reader.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::expectFields;
@@ -389,3 +391,5 @@ TEST(FilmClosing, WalksBeforeAMovedLayerIsShownAreDropped) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

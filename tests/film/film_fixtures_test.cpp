@@ -14,6 +14,8 @@
 #include "film/document/film_cache.h"
 #include "film_check.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,3 +68,5 @@ TEST(FilmFixtures, TheSampleFilms) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

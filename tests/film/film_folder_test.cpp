@@ -15,6 +15,8 @@
 #include "film/document/json.h"
 #include "film_pictures.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -198,3 +200,5 @@ TEST_F(FilmFolder, TheCheckToolReportsARefusedPicture) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

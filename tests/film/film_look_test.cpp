@@ -13,6 +13,8 @@
 #include "film/document/shade.h"
 #include "film/document/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::Environment;
@@ -280,3 +282,5 @@ TEST_F(FilmLook, OptionsComeAfterTheFilm) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -17,6 +17,8 @@
 #include "film/document/words.h"
 #include "film/document/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -210,3 +212,5 @@ TEST(FilmWorld, LensAndLettering) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

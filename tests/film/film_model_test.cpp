@@ -7,6 +7,8 @@
 
 #include "film/document/film_reader.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -224,3 +226,5 @@ TEST(FilmModel, FlowValues) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

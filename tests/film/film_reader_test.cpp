@@ -14,6 +14,8 @@
 #include "film/document/film_reader.h"
 #include "film_pictures.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -392,3 +394,5 @@ TEST(FilmReader, PictureLayers) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

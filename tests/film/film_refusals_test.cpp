@@ -17,6 +17,8 @@
 #include "film/document/film_reader.h"
 #include "film_pictures.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -288,3 +290,5 @@ TEST(FilmRefusals, FilesTooLargeOrNotRegular) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 
 #include "film/document/film_reader.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -220,3 +222,5 @@ TEST(FilmShots, Focus) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -8,6 +8,8 @@
 #include "film/document/film_small.h"
 #include "film/document/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 sl::Action action(const char* verb, const char* target, double start) {
@@ -164,3 +166,5 @@ TEST(FilmSmall, NamedPointsAndWarpedPaths) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

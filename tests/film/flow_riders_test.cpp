@@ -16,6 +16,8 @@
 #include "flows_fixture.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using flowtest::addFlow;
@@ -370,3 +372,5 @@ TEST(FlowRiders, AWindowKeepsEveryRiderInsideIt) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -17,6 +17,8 @@
 #include "flows_fixture.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using flowtest::addFlow;
@@ -372,3 +374,5 @@ TEST(FlowPass, TheFixtureFilmDrawsEveryFlow) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

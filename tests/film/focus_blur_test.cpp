@@ -14,6 +14,8 @@
 #include "film/frames/pass_hooks.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -194,3 +196,5 @@ TEST(FrameFocus, BlendsOverABlendedEntryAndSwitchesOnACut) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -19,6 +19,8 @@
 #include "film/frames/render_state.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -401,3 +403,5 @@ TEST(FrameBuilder, OpenValveLinksAndSmallTests) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 #include "film/frames/pass_hooks.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -313,3 +315,5 @@ TEST(BurnedCaptions, RimHandLetteringPortraitAndRaise) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/frames/compose_frame.h"
 #include "film/frames/frame_builder.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr int kFrames = 48;
@@ -69,3 +71,5 @@ TEST(FrameThreads, TheBoxesFilmComposes) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,6 +6,8 @@
 
 #include "film/vector/path.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using sl::Affine;
@@ -161,3 +163,5 @@ TEST(FilmGeometry, Flatten) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/frames/layer_state.h"
 #include "film/frames/layer_transform.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<sl::World> film(const std::string& actions) {
@@ -126,3 +128,5 @@ TEST(GhostAndErase, HalfErasedThenGhostedUnderASmear) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

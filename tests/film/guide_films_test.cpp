@@ -35,6 +35,8 @@
 #include "painted_frame.h"
 #include "sound/sound_test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -234,3 +236,5 @@ TEST(GuideFilms, TheReferenceNamesEveryComponentDial) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "film/document/film_reader.h"
 #include "film/frames/hand_pose.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<sl::World> read(const std::string& text) {
@@ -152,3 +154,5 @@ TEST(HandPose, EraseCountsForItsLayerOnly) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "film/document/film_options.h"
 #include "film/frames/compose_frame.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::string frameText(const sl::World& film, int frame) {
@@ -46,3 +48,5 @@ TEST(HandThreads, EightThreadsDrawTheWhiteboardAsOne) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -2,10 +2,18 @@
 // and the ops it leaves over the frame.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "film/document/draw_plans.h"
+#include "film/document/film_reader.h"
+#include "film/frames/draw_list.h"
+#include "film/frames/hand_pose.h"
 #include "film/frames/hand_tool.h"
+#include "film/frames/pass_hooks.h"
+
+namespace { namespace VELLORA_TEST_FILE {
 
 namespace {
 
@@ -44,14 +52,6 @@ TEST(HandToolArt, PencilBandsFollowInkOrGraphite) {
 }
 
 }  // namespace
-
-#include <memory>
-
-#include "film/document/draw_plans.h"
-#include "film/document/film_reader.h"
-#include "film/frames/draw_list.h"
-#include "film/frames/hand_pose.h"
-#include "film/frames/pass_hooks.h"
 
 namespace {
 
@@ -176,3 +176,5 @@ TEST(DrawHandTool, APencilDrawingGreyLinesIsTheGraphitePencil) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 
 #include "film/frames/hatch_lines.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Polylines = std::vector<std::vector<sl::V2>>;
@@ -94,3 +96,5 @@ TEST(HatchLines, FarFromTheOriginEnds) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "film/frames/leader_hook.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -176,3 +178,5 @@ TEST(Holding, CarryGuardsStop) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

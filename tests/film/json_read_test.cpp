@@ -7,6 +7,8 @@
 
 #include "film/document/json.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using sl::Json;
@@ -170,3 +172,5 @@ TEST(FilmJsonRead, Escapes) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

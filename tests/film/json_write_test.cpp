@@ -13,6 +13,8 @@
 
 #include "film/document/json.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using sl::Json;
@@ -327,3 +329,5 @@ TEST_F(FilmJsonFile, WritersAtTheSameTimeEachGetTheirOwnTemporary) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "film/document/world.h"
 #include "film/vector/path_data.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::Environment;
@@ -550,3 +552,5 @@ TEST_F(FilmKitLookup, RoleCheck) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "field_table.h"
 #include "film/document/kit.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::expectFields;
@@ -575,3 +577,5 @@ TEST(FilmKit, LookRange) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

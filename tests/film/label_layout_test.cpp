@@ -9,6 +9,8 @@
 #include "film/document/film_reader.h"
 #include "film/frames/frame_builder.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<sl::World> read(const std::string& text) {
@@ -183,3 +185,5 @@ TEST(LabelLayout, APlacedLabelWithAParentIsDrawnBesideItsTarget) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

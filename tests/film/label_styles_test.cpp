@@ -10,6 +10,8 @@
 #include "film/document/film_reader.h"
 #include "film/document/label_layout_hook.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -187,3 +189,5 @@ TEST(LabelStyles, LabelsSizeScalesTextOnly) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

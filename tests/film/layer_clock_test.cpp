@@ -5,6 +5,8 @@
 #include "film/frames/layer_clock.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -61,3 +63,5 @@ TEST(LayerClock, RateAveragesAroundTimeButNotBeforeZero) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "film/frames/layer_painter.h"
 #include "painter_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -294,3 +296,5 @@ TEST(LayerFinish, StippledShadowDots) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/frames/layer_state.h"
 #include "painter_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -356,3 +358,5 @@ TEST(LayerPainter, ComponentsThatPlayFromTheirAppear) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

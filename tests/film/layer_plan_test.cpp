@@ -16,6 +16,8 @@
 #include "film/frames/layer_plan.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::rectPart;
@@ -344,3 +346,5 @@ TEST(LayerPlan, ReversedPathTracesTheSameSegmentsBackwards) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/frames/pass_hooks.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -201,3 +203,5 @@ TEST(EffectZoom, ZoomAndPanTheViewAndKeepScreenFixedOps) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

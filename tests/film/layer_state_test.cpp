@@ -12,6 +12,8 @@
 #include "film/frames/render_state.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -320,3 +322,5 @@ TEST(LayerState, SmallTimingFunctions) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

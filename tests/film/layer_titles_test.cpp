@@ -10,6 +10,8 @@
 #include "film/frames/layer_titles.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -144,3 +146,5 @@ TEST(LayerTitles, RoutesNamingEachOtherEnd) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/frames/render_state.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -293,3 +295,5 @@ TEST(LayerTransform, WorldBoxesFollowPartsAndHeightsTakeTheScaleTarget) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

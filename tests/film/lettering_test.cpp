@@ -13,6 +13,8 @@
 #include "film/vector/text_layout.h"
 #include "film/vector/text_path.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using sl::Path;
@@ -383,3 +385,5 @@ TEST(Lettering, ManyThreadsLayOutAtOnce) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

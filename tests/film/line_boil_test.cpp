@@ -11,6 +11,8 @@
 #include "film/frames/layer_state.h"
 #include "film/frames/line_boil.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<const sl::Path> zigzag() {
@@ -164,3 +166,5 @@ TEST(LineBoil, AFreedPathNeverReturnsItsJitter) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "film/frames/link_pass.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -270,3 +272,5 @@ TEST(LinkRoute, LinksWhoseEndsNameEachOtherDoNotRecurseForever) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

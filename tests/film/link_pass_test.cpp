@@ -17,6 +17,8 @@
 #include "film/frames/role_color.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -413,3 +415,5 @@ TEST(LineMedia, PainterStrokesTakeTheMediumOrFade) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 #include "film/document/shade.h"
 #include "film/document/words.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::Environment;
@@ -137,3 +139,5 @@ TEST(FilmWords, SplitAndKeys) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -15,6 +15,8 @@
 #include "film/frames/pass_hooks.h"
 #include "film/frames/render_state.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr int kW = 640, kH = 360;
@@ -224,3 +226,5 @@ TEST(PageTurn, OwnClipCutByTheFold) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -15,6 +15,8 @@
 #include "film/frames/text_painter.h"
 #include "painted_frame.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<sl::World> firstFilm(const std::string& kit = "") {
@@ -202,3 +204,5 @@ TEST(PaintedFrame, FixtureFilmsMatchTheirReferenceFrames) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 #include "film/frames/texture_marks.h"
 #include "painter_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::PaintFrame;
@@ -404,3 +406,5 @@ TEST(TurningParts, ThePartsPainterOrdersMarksAndTurningParts) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

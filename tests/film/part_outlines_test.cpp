@@ -9,6 +9,8 @@
 
 #include "film/frames/part_outlines.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<sl::Path> square(double x, double y, double s) {
@@ -191,3 +193,5 @@ TEST(PartOutlines, NumberAndSpinWalks) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "film/document/part_paint.h"
 #include "json_text.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::parsed;
@@ -315,3 +317,5 @@ TEST(PartPaint, ShapesFollowTheirPrecedence) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,6 +6,8 @@
 #include "film/vector/path.h"
 #include "film/vector/path_data.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using sl::Path;
@@ -148,3 +150,5 @@ TEST(FilmColorText, Colours) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

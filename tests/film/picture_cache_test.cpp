@@ -17,6 +17,8 @@
 #include "film/document/picture_cache.h"
 #include "film_pictures.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::ScratchFolder;
@@ -192,3 +194,5 @@ TEST(PictureFolder, NothingWithoutFrames) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

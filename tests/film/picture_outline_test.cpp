@@ -11,6 +11,8 @@
 #include "film/document/picture_source.h"
 #include "film_pictures.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::ScratchFolder;
@@ -196,3 +198,5 @@ TEST(PictureSource, FrameFolderIsAVideo) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

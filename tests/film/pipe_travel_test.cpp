@@ -12,6 +12,8 @@
 #include "flows_fixture.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -162,3 +164,5 @@ TEST(PipeTravel, TheLayerIsPlacedAndTakesThePipesColour) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -15,6 +15,8 @@
 #include "film/frames/stroke_draw_on.h"
 #include "painter_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -168,3 +170,5 @@ TEST(PlanPainter, WithoutAPlanTheOutlineIsDashedByItsLength) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 #include "film/frames/position_expr.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -115,3 +117,5 @@ TEST(PositionExpr, NamedPartsTurnAndMoveWithTheLayer) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

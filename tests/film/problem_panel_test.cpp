@@ -9,6 +9,8 @@
 #include "film/frames/problem_panel.h"
 #include "film/vector/text_path.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 sl::World brokenFilm(int problems) {
@@ -90,3 +92,5 @@ TEST(ProblemPanel, LongMessagesAreCut) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

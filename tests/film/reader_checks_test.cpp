@@ -9,6 +9,8 @@
 #include "film/document/words.h"
 #include "film/document/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -137,3 +139,5 @@ TEST(FilmReaderChecks, SignsNamePlaces) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 #include "film/document/drawing_look.h"
 #include "film/document/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::expectFields;
@@ -688,3 +690,5 @@ TEST(FilmRecords, AcceptedKeys) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

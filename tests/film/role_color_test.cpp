@@ -8,6 +8,8 @@
 #include "film/document/world.h"
 #include "film/frames/role_color.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 sl::RGBA rgba(float r, float g, float b, float a = 1) { return {r, g, b, a}; }
@@ -123,3 +125,5 @@ TEST(RoleColor, LineToneOverGreyShade) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

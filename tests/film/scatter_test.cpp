@@ -16,6 +16,8 @@
 #include "film/document/scatter.h"
 #include "film/document/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 sl::Json parse(const std::string& text) {
@@ -297,3 +299,5 @@ TEST(Scatter, FilmsWithoutScatterAreReadAsThey) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

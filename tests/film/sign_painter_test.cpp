@@ -13,6 +13,8 @@
 #include "film/frames/text_paint_hooks.h"
 #include "painter_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 struct SignFrame {
@@ -213,3 +215,5 @@ TEST(Signs, EmitPathOpKeepsTheWidth) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "film/document/film_cache.h"
 #include "film/frames/frame_builder.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 TEST(SketchFrames, StrokesComeInPlanOrder) {
@@ -52,3 +54,5 @@ TEST(SketchFrames, StrokesComeInPlanOrder) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 #include "film/sound/sound_mix.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 float peak(const sl::SoundTrack& t) {
@@ -66,3 +68,5 @@ TEST(SoundClock, TheDrawingStyleAndPageTurnsComeFromTheFilm) {
   EXPECT_EQ(sound.pageTurns, std::vector<double>{3});
   EXPECT_TRUE(sound.drawEvents.empty());
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 #include "painter_fixture.h"
 #include "stage_space_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -320,3 +322,5 @@ TEST(StageFrame, SmallLookUps) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

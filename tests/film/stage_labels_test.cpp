@@ -15,6 +15,8 @@
 #include "painter_fixture.h"
 #include "stage_space_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 sl::DrawOp rectOp(double x, double y, double w, double h, bool glyph = false) {
@@ -180,3 +182,5 @@ TEST(FloatingLabels, LeadersAndLeavingTheFrame) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/vector/path_data.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -196,3 +198,5 @@ TEST(StageLight, ShadingOfASurface) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -15,6 +15,8 @@
 #include "film/frames/still_life.h"
 #include "stage_space_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::V3;
@@ -354,3 +356,5 @@ TEST(StillLife, FacesAtEqualDepthsKeepBuildOrder) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

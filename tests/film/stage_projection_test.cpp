@@ -9,6 +9,8 @@
 
 #include "film/frames/stage_projection.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::V3;
@@ -412,3 +414,5 @@ TEST(StageProjection, ScreenOffsetBehind) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "flows_fixture.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -296,3 +298,5 @@ TEST(StageShotCamera, RidingALinkMovesTheCameraAlongIt) {
   film.shots = {nowhere};
   EXPECT_DOUBLE_EQ(sl::shotCameraAt(film, 2, kW, kH).targetX, fitted.targetX) << "an unknown route rides nowhere";
 }
+
+}}  // namespace VELLORA_TEST_FILE

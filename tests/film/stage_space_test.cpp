@@ -19,6 +19,8 @@
 #include "frames_fixture.h"
 #include "stage_space_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -561,3 +563,5 @@ TEST(StageSupport, RiggedFiguresStandOnWhatIsUnderThem) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -17,6 +17,8 @@
 #include "film/document/stock_proportions.h"
 #include "json_text.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::parsed;
@@ -383,3 +385,5 @@ TEST(StockFigure, MirrorName) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

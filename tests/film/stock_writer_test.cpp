@@ -7,6 +7,8 @@
 #include "film/document/json.h"
 #include "film/document/stock_part_writer.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 TEST(StockPartWriter, PartObjects) {
@@ -78,3 +80,5 @@ TEST(StockPartWriter, MirroredPathData) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

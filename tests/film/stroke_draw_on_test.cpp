@@ -18,6 +18,8 @@
 #include "film/frames/line_media.h"
 #include "film/frames/stroke_draw_on.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<const sl::Path> square(double side) {
@@ -205,3 +207,5 @@ TEST(PathLengthCache, ThreadsShareIt) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 #include "film/vector/text_path.h"
 #include "painter_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -342,3 +344,5 @@ TEST(TextPainter, TextBoxesAndSizesAreMeasured) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

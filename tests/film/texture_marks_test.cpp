@@ -14,6 +14,8 @@
 
 #include "film/frames/texture_marks.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 const std::vector<std::string> kKinds = {"leaves", "bark",  "grain",  "hatch", "stipple", "moss",
@@ -268,3 +270,5 @@ TEST(TextureCache, EmptiesBeforeStoringTheFillPastItsLimit) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

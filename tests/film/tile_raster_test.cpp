@@ -18,6 +18,8 @@
 #include "film/vector/path_data.h"
 #include "film/vector/tile_frame.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using sl::DrawOp;
@@ -258,3 +260,5 @@ TEST(FilmTileRaster, FilmFramesMatchTheReference) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/frames/walking.h"
 #include "frames_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addAction;
@@ -175,3 +177,5 @@ TEST(Walking, ChasingEachOtherStops) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

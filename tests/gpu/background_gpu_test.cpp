@@ -13,6 +13,8 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 const char* kBackground = "com.tolvane.vellora.background";
@@ -226,3 +228,5 @@ TEST_F(BackgroundGpu, MemoryLineShowsTheGpuFigures) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 #include "gpu/launch.h"
 #include "test_kernels.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace cu = deduv::cu;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(DeviceRuntime, RuntimeWithoutDriverFailsWithAClearText) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

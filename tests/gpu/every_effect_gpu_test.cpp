@@ -16,6 +16,8 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr int kW = 192, kH = 108;
@@ -165,3 +167,5 @@ TEST_F(EveryEffectGpu, GpuFramesAreTheCpuFrames) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

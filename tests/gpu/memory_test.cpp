@@ -15,6 +15,8 @@
 #include "gpu/memory.h"
 #include "gpu/scene_draw.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace cu = deduv::cu;
 
 namespace {
@@ -253,3 +255,5 @@ TEST(MemorySettings, CapAndIdleFromTheEnvironment) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 #include "gpu/outline_grid.h"
 #include "gpu/scene_draw.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace cu = deduv::cu;
 
 namespace {
@@ -71,3 +73,5 @@ TEST(OutlineGridGpu, RefusalsAndFailures) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 #include "gpu/scene_draw.h"
 #include "scene_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace cu = deduv::cu;
 
 namespace {
@@ -175,3 +177,5 @@ TEST_F(SceneGpu, EmptyFrameAndWindowLaunchNothing) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "gpu/memory.h"
 #include "gpu/scene_draw.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace cu = deduv::cu;
 
 TEST(Shutdown, NoDeviceCallAfterTheUnloadBegan) {
@@ -43,3 +45,5 @@ TEST(Shutdown, NoDeviceCallAfterTheUnloadBegan) {
   cu::freeTrackedSlot(&owner);
   EXPECT_EQ(cu::cpuDevice().callCount(), calls);
 }
+
+}}  // namespace VELLORA_TEST_FILE

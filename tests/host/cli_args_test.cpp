@@ -4,6 +4,8 @@
 
 #include "vellora_host/cli.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -158,3 +160,5 @@ TEST(ParseCli, HelpWinsAnywhere) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 #include "picture_files.h"
 #include "vellora_host/image_io.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -332,3 +334,5 @@ TEST_F(CliTest, HelpDocumentsThreads) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

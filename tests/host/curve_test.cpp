@@ -4,6 +4,8 @@
 
 #include "vellora_host/curve.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using vh::ParamCurve;
@@ -80,3 +82,5 @@ TEST(ParamCurve, CopyShiftsKeysIntoTheRange) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

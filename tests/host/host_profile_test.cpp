@@ -21,6 +21,8 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -283,3 +285,5 @@ TEST_F(HostProfile, CommandLine) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "platform/picture_codec.h"
 #include "vellora_host/image_io.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,3 +180,5 @@ TEST_F(ImageIoTest, SixteenBitPngsKeepTheirPrecision) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

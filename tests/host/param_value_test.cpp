@@ -4,6 +4,8 @@
 
 #include "vellora_host/param_value.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 TEST(ParseParamValue, AcceptsEachTypesForms) {
@@ -51,3 +53,5 @@ TEST(ParseParamValue, RejectsWithAReason) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

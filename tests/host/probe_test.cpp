@@ -11,6 +11,8 @@
 #include "vellora_host/instance.h"
 #include "vellora_host/overlay.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 vh::InstanceSettings sized(double w, double h, const char* context = "") {
@@ -367,3 +369,5 @@ TEST_F(ProbeTest, HostPropertiesDescribeThisHost) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,6 +6,8 @@
 
 #include "vellora_host/property_set.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 class PropertySuiteTest : public ::testing::Test {
@@ -105,3 +107,5 @@ TEST_F(PropertySuiteTest, CopiesAreIndependent) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -18,6 +18,8 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 vh::InstanceSettings sized(double w, double h, const char* context = "") {
@@ -400,3 +402,5 @@ TEST_F(TestPluginCli, ErrorsAreOneClearLine) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -17,6 +17,8 @@
 #include "elf_facts.h"
 #include "vellora_host/bundle.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,3 +153,5 @@ TEST_F(Unload, CommandLineFailsOnABinaryStillMapped) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -17,6 +17,8 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -579,3 +581,5 @@ TEST_F(HouseHost, TwoProcessesSavingDifferentSlotsLoseNeither) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

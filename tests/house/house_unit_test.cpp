@@ -19,6 +19,8 @@
 // The support library asks every module for its effects; this program has none.
 void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -260,3 +262,5 @@ TEST_F(House, SpecsHaveTheirPagesAndGroups) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 
 #include "../core/test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -397,3 +399,5 @@ TEST_F(PresetStoreTest, KeyTablesHaveTheirRowCounts) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

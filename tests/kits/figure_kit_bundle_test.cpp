@@ -18,6 +18,8 @@
 #include "scene/kits.h"
 #include "scene/svg.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -392,3 +394,5 @@ TEST(ShippedFigureKit, PeopleFaceRight) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

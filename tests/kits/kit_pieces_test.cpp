@@ -6,6 +6,8 @@
 
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -279,3 +281,5 @@ TEST(KitPieces, PartsThatDropTheObject) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

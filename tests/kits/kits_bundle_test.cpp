@@ -9,6 +9,8 @@
 #include "scene/scene.h"
 #include "scene/svg.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -59,3 +61,5 @@ TEST_F(ShippedKits, EveryEmojiHasItsPictureAndAnimation) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -5,6 +5,8 @@
 #include "kit_fixture.h"
 #include "scene/kits.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -109,3 +111,5 @@ TEST(Kits, ReadKitFileWantsOneObject) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

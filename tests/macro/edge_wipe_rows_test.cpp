@@ -16,6 +16,7 @@
 #include "macro/edge_wipe.h"
 
 namespace deduv {
+namespace { namespace VELLORA_TEST_FILE {
 namespace {
 
 constexpr int W = 96, H = 48;
@@ -281,4 +282,5 @@ TEST(EdgeWipeRows, EveryPartOfAStyleGivesThePixelFunctionsFloatsInAwkwardWindows
 }
 
 }  // namespace
+}}  // namespace VELLORA_TEST_FILE
 }  // namespace deduv

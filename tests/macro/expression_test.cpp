@@ -6,6 +6,7 @@
 #include "macro/expression.h"
 
 namespace deduv {
+namespace { namespace VELLORA_TEST_FILE {
 namespace {
 
 ExprEnv sampleEnv() {
@@ -179,4 +180,5 @@ TEST(Expression, CompileInputFromTheMacro) {
 }
 
 }  // namespace
+}}  // namespace VELLORA_TEST_FILE
 }  // namespace deduv

@@ -8,6 +8,7 @@
 #include "macro/fusion_macro.h"
 
 namespace deduv {
+namespace { namespace VELLORA_TEST_FILE {
 namespace {
 
 std::string tabs(int n) { return std::string(size_t(n), '\t'); }
@@ -138,4 +139,5 @@ TEST(FusionMacroReader, Failures) {
 }
 
 }  // namespace
+}}  // namespace VELLORA_TEST_FILE
 }  // namespace deduv

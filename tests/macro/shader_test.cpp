@@ -6,6 +6,7 @@
 #include "deduv/edge_wipe_pixel.h"
 
 namespace deduv {
+namespace { namespace VELLORA_TEST_FILE {
 namespace {
 
 struct Fixture {
@@ -153,4 +154,5 @@ TEST(EdgeWipeShader, RadialRippleLeavesItsCentreAlone) {
 }
 
 }  // namespace
+}}  // namespace VELLORA_TEST_FILE
 }  // namespace deduv

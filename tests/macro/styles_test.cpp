@@ -11,6 +11,7 @@
 #include "png_fixture.h"
 
 namespace deduv {
+namespace { namespace VELLORA_TEST_FILE {
 namespace {
 
 // A small style macro written tool by tool; every input line is one-line
@@ -303,4 +304,5 @@ TEST(BundledStyles, EveryStylePlansAndDrawsAtTheMiddle) {
 }
 
 }  // namespace
+}}  // namespace VELLORA_TEST_FILE
 }  // namespace deduv

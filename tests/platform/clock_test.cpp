@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 int64_t realNs() {
@@ -64,3 +66,5 @@ TEST(SteadyClock, ReadersSeeWholeClocksWhileTheyAreSwapped) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

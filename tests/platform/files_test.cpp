@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 class AtomicWrite : public ::testing::Test {
@@ -107,3 +109,5 @@ TEST_F(AtomicWrite, ConcurrentWritersNeverMixContent) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

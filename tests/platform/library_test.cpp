@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 void anchor() {}
@@ -31,3 +33,5 @@ TEST(LoadLibraryBeside, ReportsMissingFileAndBadInput) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 // Saves the variables the folder rules read and puts them back afterwards.
@@ -132,3 +134,5 @@ TEST(ModulePath, EmptyForAddressesOutsideAnyModule) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 #include "fifo_guard.h"
 #include "picture_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -417,3 +419,5 @@ TEST(PictureCodec, PngsWrittenDecodeToTheSamePixels) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 
 #include "picture_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using picfiles::chunk;
@@ -274,3 +276,5 @@ TEST(PngBands, TheWriterRefusesWhatItCannotWrite) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -288,3 +290,5 @@ TEST_F(PrivateFolderTest, NoSafeFolderMeansNothingIsWritten) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

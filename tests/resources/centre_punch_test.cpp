@@ -9,6 +9,8 @@
 
 #include "transitions.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 struct Alpha {
@@ -132,3 +134,5 @@ TEST(CentrePunch, FlapCornersGrowNoNeedlesAndEdgesAreAntiAliased) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

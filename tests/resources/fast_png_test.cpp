@@ -9,6 +9,8 @@
 #include "fast_png.h"
 #include "noise.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 struct Case {
@@ -74,3 +76,5 @@ TEST(FastPng, RefusesBadArguments) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 
 #include "picture_read.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 const std::string kResources = VELLORA_TEST_RESOURCES_DIR;
@@ -112,3 +114,5 @@ TEST(FoldPoses, TheAirplaneFliesWithoutAMatteAndLandsAtPoseFive) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

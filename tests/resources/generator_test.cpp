@@ -17,6 +17,8 @@
 #include "tile_checks.h"
 #include "tiles.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -171,3 +173,5 @@ TEST_F(GeneratorRun, CommandLine) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

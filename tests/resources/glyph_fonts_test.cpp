@@ -12,6 +12,8 @@
 #include "picture_read.h"
 #include "glyph_fonts.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 struct Box {
@@ -158,3 +160,5 @@ TEST(GlyphFonts, SameBytesOnEveryRun) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

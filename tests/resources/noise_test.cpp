@@ -6,6 +6,8 @@
 #include "field.h"
 #include "noise.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 TEST(Noise, ValueNoiseRepeatsAfterItsPeriod) {
@@ -68,3 +70,5 @@ TEST(Noise, UpsampleKeepsSamplesAndWraps) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

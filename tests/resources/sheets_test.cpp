@@ -10,6 +10,8 @@
 #include "picture_read.h"
 #include "sheets.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 // File names the renderer asks for, in its table order: canvas textures by
@@ -252,3 +254,5 @@ TEST(ShrunkSheets, EveryFileGeneratesAtReducedSize) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

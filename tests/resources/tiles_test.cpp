@@ -8,6 +8,8 @@
 #include "tile_checks.h"
 #include "tiles.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 // The renderer loads tile i of its table from these paths under Resources/tiles.
@@ -105,3 +107,5 @@ TEST(BuiltTiles, CrinkleTexturesHaveNoFlatFacets) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

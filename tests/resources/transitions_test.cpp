@@ -11,6 +11,8 @@
 #include "picture_read.h"
 #include "transitions.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 const std::string kResources = VELLORA_TEST_RESOURCES_DIR;
@@ -222,3 +224,5 @@ TEST(DrawnTransitions, TheSameFrameEveryRun) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

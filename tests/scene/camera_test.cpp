@@ -8,6 +8,8 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -540,3 +542,5 @@ TEST(StopHelpers, StopPieceBounds) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

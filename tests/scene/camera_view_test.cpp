@@ -17,6 +17,8 @@
 #include "scene/view_report.h"
 #include "scene/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -541,3 +543,5 @@ TEST(CameraView, AnAspectNotAboveZeroIsRefusedWithAProblemLine) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -2,6 +2,8 @@
 // no more sweeping than a short one, and cut texts end on a whole letter.
 #include "director_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace director_test;
@@ -115,3 +117,5 @@ TEST(DirectorFaults, ACardsOwnLaterChangesStretchTheSweepButOnlySoFar) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

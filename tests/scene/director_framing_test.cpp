@@ -4,6 +4,8 @@
 #include "scene/scene.h"
 #include "scene/stage_subjects.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace director_test;
@@ -222,3 +224,5 @@ TEST(DirectorFraming, AnOrbitOverAMapGetsOneBeyondTheMapText) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

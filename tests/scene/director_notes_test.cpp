@@ -2,6 +2,8 @@
 // silence them.
 #include "director_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace director_test;
@@ -156,3 +158,5 @@ TEST(DirectorNotes, AWorldWithoutAStageHasNoNotes) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -2,6 +2,8 @@
 // holds before cuts and moves, motives, push-in runs and eye jumps.
 #include "director_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace director_test;
@@ -161,3 +163,5 @@ TEST(DirectorShotList, ACutBetweenSubjectsAcrossTheFrameMakesTheEyeJump) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

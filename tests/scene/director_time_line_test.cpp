@@ -2,6 +2,8 @@
 // readable cards, labels cut by the frame, turns, tilt and empty frames.
 #include "director_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace director_test;
@@ -268,3 +270,5 @@ TEST(DirectorTimeLine, AWorkingModelMustBeSeenWholeOnce) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

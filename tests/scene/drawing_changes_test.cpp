@@ -12,6 +12,8 @@
 #include "scene/drawing_changes.h"
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -250,3 +252,5 @@ TEST(PartChanges, HelpersAndTheBasePart) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -8,6 +8,8 @@
 #include "scene/drawing_reader.h"
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -131,3 +133,5 @@ TEST(DrawingCharts, Counters) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

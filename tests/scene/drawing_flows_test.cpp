@@ -6,6 +6,8 @@
 #include "scene/drawing_reader.h"
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -112,3 +114,5 @@ TEST(DrawingFlows, Myths) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 #include "scene/drawing_reader.h"
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -151,3 +153,5 @@ TEST(DrawingFurniture, TitleBlocks) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

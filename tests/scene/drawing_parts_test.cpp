@@ -10,6 +10,8 @@
 #include "scene/drawing_reader.h"
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -199,3 +201,5 @@ TEST(DrawingParts, HugeFillsAreRefused) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

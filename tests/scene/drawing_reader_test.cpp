@@ -10,6 +10,8 @@
 #include "scene/drawing_reader.h"
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -464,3 +466,5 @@ TEST(DrawingOverview, ChapterAndSceneOverviewsGrowToDrawings) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "scene/flow_travel.h"
 #include "scene/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using deduv::Drawing;
 using deduv::DrawingLine;
 using deduv::DrawingPart;
@@ -529,3 +531,5 @@ TEST(DrawingState, StateKeyNamesEveryVisibleChange) {
   d.parts[0].dimAt = 0, d.parts[0].dimLevel = std::nan("");
   EXPECT_EQ(d.stateKeyAt(1).rfind("g0:0.0000,0.0000,", 0), 0u) << d.stateKeyAt(1);
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -8,6 +8,8 @@
 
 #include "scene/drawing_strokes.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -357,3 +359,5 @@ TEST(DrawingLettering, PointsAreCountedBeforeLettering) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -8,6 +8,8 @@
 #include "scene/json.h"
 #include "scene/looks.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -182,3 +184,5 @@ TEST(PieceLook, CutsAndDeduvObject) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

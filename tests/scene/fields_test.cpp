@@ -12,6 +12,8 @@
 #include "scene/json.h"
 #include "scene/looks.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -299,3 +301,5 @@ TEST(KeyNamesTable, AnswersAsAPlainScan) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

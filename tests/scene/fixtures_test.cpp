@@ -14,6 +14,8 @@
 #include "scene/scene.h"
 #include "scene/summary.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,3 +85,5 @@ TEST(SceneFixtures, MatchTheirExpectedOutput) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

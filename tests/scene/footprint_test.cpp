@@ -5,6 +5,8 @@
 
 #include "scene/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::Piece;
@@ -157,3 +159,5 @@ TEST(Footprint, CaptionCardIsTheWholeCard) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 #include "scene/stage.h"
 #include "scene/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -440,3 +442,5 @@ TEST(FramingLints, CutTexts) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -15,6 +15,8 @@
 #include "scene/json.h"
 #include "scene/json_text.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::JsonArena;
@@ -272,3 +274,5 @@ TEST(JsonArena, ArrayKeepsItsElements) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

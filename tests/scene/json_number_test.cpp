@@ -13,6 +13,8 @@
 
 #include "scene/json.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 struct Reading {
@@ -157,3 +159,5 @@ TEST(JsonNumber, StopsAtTheGivenEnd) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

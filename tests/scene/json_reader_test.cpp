@@ -12,6 +12,8 @@
 #include "scene/json.h"
 #include "scene/json_text.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::JsonReader;
@@ -424,3 +426,5 @@ TEST(JsonValue, TextNumbers) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

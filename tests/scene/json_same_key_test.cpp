@@ -12,6 +12,8 @@
 
 #include "scene/json.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::JsonValue;
@@ -57,3 +59,5 @@ TEST(JsonSameKey, FindUsesItForEveryMember) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 #include "scene/json_text.h"
 #include "scene/json_tree.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::FrozenJson;
@@ -106,3 +108,5 @@ TEST(FrozenJson, ManyTreesComeAndGo) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 
 #include "large_pages.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::kLargeBlockBytes;
@@ -112,3 +114,5 @@ TEST(LargePages, TheHintTakesAnyRange) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

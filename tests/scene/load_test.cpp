@@ -15,6 +15,8 @@
 
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -236,3 +238,5 @@ TEST(SceneLoad, EachUnreadableFileSaysWhy) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "scene/moves_file.h"
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -277,3 +279,5 @@ TEST_F(Moves, AMovesFileThatCantBeWrittenIsNoted) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

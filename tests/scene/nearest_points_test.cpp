@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::NearestPoints;
@@ -97,3 +99,5 @@ TEST(NearestPoints, AColumnOfTwentyThousandIsSearchedInLogSteps) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

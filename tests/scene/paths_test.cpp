@@ -8,6 +8,8 @@
 #include "scene/paths.h"
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -575,3 +577,5 @@ TEST(EndSteps, AWhiteboardRouteBecomesADrawing) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

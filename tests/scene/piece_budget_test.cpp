@@ -13,6 +13,8 @@
 #include "scene/pieces.h"
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -174,3 +176,5 @@ TEST(PieceBudget, MillionLineFileReadsInLittleMemory) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "scene/pieces.h"
 #include "scene/scene.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -310,3 +312,5 @@ TEST(Frames, NumberedByTheLastRunOfDigits) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "scene/stage_camera.h"
 #include "scene/stage_subjects.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::StageCamera;
@@ -446,3 +448,5 @@ TEST(ShotFraming, Geometry) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "scene/scene.h"
 #include "scene/shot_report.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,3 +39,5 @@ TEST(ShotReport, WithoutAStage) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "scene/stage.h"
 #include "scene/stage_reader.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -215,3 +217,5 @@ TEST(StageBook, CardsOnASpreadPopUpAndLieDownAtTheNextTurn) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "scene/stage.h"
 #include "scene/stage_reader.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -388,3 +390,5 @@ TEST(StageCards, AFigureCardMarchesAlongItsWalksAndFacesACard) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

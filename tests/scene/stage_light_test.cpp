@@ -11,6 +11,8 @@
 #include "scene/stage_light.h"
 #include "scene/stage_switches.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -305,3 +307,5 @@ TEST(ShotKinds, NamesAliasesAndMoves) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -8,6 +8,8 @@
 #include "scene/flow_travel.h"
 #include "scene/stage_subjects.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::CardPose;
@@ -357,3 +359,5 @@ TEST(CardPose, CentreAndContentRect) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

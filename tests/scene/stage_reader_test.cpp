@@ -11,6 +11,8 @@
 #include "scene/stage.h"
 #include "stage_steps.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -721,3 +723,5 @@ TEST(StageEndSteps, CardsTakeTheirPiecesOffTheSheet) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "scene/stage_camera.h"
 #include "scene/stage_subjects.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -162,3 +164,5 @@ TEST(StageRide, TheFixturesCameraTravelsWithTheFlowsMarks) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 #include "scene/stage.h"
 #include "stage_read_steps.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -209,3 +211,5 @@ TEST(StageShots, ALieDownShotFoldsTheStandingCardsLeftToRight) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

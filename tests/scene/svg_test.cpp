@@ -7,6 +7,8 @@
 
 #include "scene/svg.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -112,3 +114,5 @@ TEST(SvgPath, SkipSeparators) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 
 #include "system_test_util.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::Route;
@@ -235,3 +237,5 @@ TEST(SystemGeometry, DataPlaceholders) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -5,6 +5,8 @@
 
 #include "system_test_util.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using systemtest::at;
@@ -248,3 +250,5 @@ TEST(SystemLinks, CircuitOfManyRepeatsIsBounded) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "drawing_fixture.h"
 #include "system_test_util.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using systemtest::at;
@@ -298,3 +300,5 @@ TEST(SystemReader, HeatPumpGolden) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -5,6 +5,8 @@
 #include "scene/json.h"
 #include "scene/times.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -123,3 +125,5 @@ TEST(ReadTime, FormsAndMessages) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 #include "scene/scene.h"
 #include "scene/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace deduv;
@@ -245,3 +247,5 @@ TEST(TopLevel, ProblemTextJoinsErrors) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 
 #include "scene/write_back.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -254,3 +256,5 @@ TEST_F(WriteBack, TwoWritersAtOnceLeaveOneWholeFile) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 
 #include "eval_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -294,3 +296,5 @@ TEST_F(AnimatedPicture, RenderThreadsAskAtOnce) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

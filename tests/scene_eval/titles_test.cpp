@@ -13,6 +13,8 @@
 #include "deduv/text_picture.h"
 #include "eval_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 deduv::CameraStop stop(double arrive, double leave, bool overview = false, int32_t chapter = -1) {
@@ -299,3 +301,5 @@ TEST_F(Titles, RenderThreadsAskAtOnce) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

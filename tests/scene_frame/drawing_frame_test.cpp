@@ -12,6 +12,8 @@
 #include "scene/scene.h"
 #include "scene/world_frame.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
@@ -318,3 +320,5 @@ TEST_F(DrawingFrame, StrokesFollowTheCameraZoomOut) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

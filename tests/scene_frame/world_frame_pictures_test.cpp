@@ -18,6 +18,8 @@
 #include "scene/world_frame.h"
 #include "test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,3 +123,5 @@ TEST(WorldFramePictures, MadeOnThePoolAsOneAfterAnother) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

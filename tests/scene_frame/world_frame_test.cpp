@@ -20,6 +20,8 @@
 #include "scene/world_frame.h"
 #include "test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -448,3 +450,5 @@ TEST(WorldFrameBuild, RenderThreadsBuildTheSameFrame) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

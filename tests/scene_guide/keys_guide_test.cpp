@@ -10,6 +10,7 @@
 #include "scene/keys.h"
 
 namespace deduv {
+namespace { namespace VELLORA_TEST_FILE {
 namespace {
 
 // The guide's "### Title" sections of the reference, by title: the text up
@@ -66,4 +67,5 @@ TEST(SceneKeysGuide, TablesAreNamedOnce) {
 }
 
 }  // namespace
+}}  // namespace VELLORA_TEST_FILE
 }  // namespace deduv

@@ -10,6 +10,8 @@
 #include "deduv/scene_pictures.h"
 #include "picture_checks.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using scenetest::askTogether;
@@ -251,3 +253,5 @@ TEST_F(Tape, ClearAndMaskingStripsWithTornEnds) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 #include "deduv/worker_pool.h"
 #include "picture_checks.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::ShapePoint;
@@ -530,3 +532,5 @@ TEST(Strokes, ManyThreadsGetIdenticalPictures) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "picture_checks.h"
 #include "platform/picture_codec.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::TextCardColour;
@@ -275,3 +277,5 @@ TEST_F(TextCard, ThreadsAskingTogetherGetTheSamePixels) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,6 +6,8 @@
 #include "scene/stage_bins.h"
 #include "scene/stage_plan.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::V3;
@@ -117,3 +119,5 @@ TEST(StageBins, ListsKeepItemOrderAndShadowBinsLeaveOutNonCasters) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -22,6 +22,8 @@
 #include "scene/stage_plan.h"
 #include "scene/stage_shadow_cache.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::V3;
@@ -936,3 +938,5 @@ TEST_F(Stage, TheMainPixelsShortcutsGiveTheReferencesBytes) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

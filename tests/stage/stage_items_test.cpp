@@ -9,6 +9,8 @@
 
 #include "scene/stage_items.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::StageQuad;
@@ -325,3 +327,5 @@ TEST(StageItems, LayerPiecesThatWouldNotFitLeaveTheItemAlone) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "scene/world.h"
 #include "scene/world_frame.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::shared_ptr<deduv::World> stageWorld() {
@@ -118,3 +120,5 @@ TEST(StagePicture, AStageChapterLiesUnderTheFlatFrameWhileTheCameraLeavesIt) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

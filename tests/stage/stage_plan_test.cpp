@@ -17,6 +17,8 @@
 #include "scene/stage_switches.h"
 #include "scene/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::StagePlan;
@@ -258,3 +260,5 @@ TEST(StagePlan, ALookPieceWithoutExtentLeavesTheSurfacePlain) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 
 #include "scene/stage_texture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::vector<std::uint8_t> pack(int w, int h, float value, int& levels) {
@@ -130,3 +132,5 @@ TEST(StageTextureCache, ThreadsSharingTheCacheKeepItsTotalRight) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -8,6 +8,8 @@
 #include "fake_host.h"
 #include "ofxImageEffect.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 class Bundle : public ::testing::Test {
@@ -136,3 +138,5 @@ TEST_F(Bundle, GeneratorDeclaresCudaAndFullThreadSafety) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 
 #include "ofxsImageEffect.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 TEST(SupportEnums, NumberingMatchesWhatEffectsRelyOn) {
@@ -105,3 +107,5 @@ TEST(SupportFactory, VirtualSlotsKeepTheirOrder) {
 #endif
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

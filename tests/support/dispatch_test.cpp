@@ -7,6 +7,8 @@
 
 #include "fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Dispatch = HostFixture;
@@ -326,3 +328,5 @@ TEST_F(Dispatch, ClipActionsWriteNamedOutArguments) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

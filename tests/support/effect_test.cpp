@@ -10,6 +10,8 @@
 #include "ofxGPURender.h"
 #include "ofxResolve.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Services = HostFixture;
@@ -243,3 +245,5 @@ TEST_F(Services, OptionalPropertiesReadAsDefaultsMandatoryOnesThrow) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,6 +6,8 @@
 
 #include "text/text_effect.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 // A machine's font list, matched the way the real one is (case ignored, an
@@ -75,3 +77,5 @@ TEST(TextFont, SplitsAreTriedFromTheLastSpaceBackwards) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -17,6 +17,8 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 // A whole-frame render request at time t.
@@ -664,3 +666,5 @@ TEST_F(TextGpu, TwoInstancesOnTheGpuAtOnceGiveTheCpuFrame) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 #include "macro/text_card_rows.h"
 #include "macro/text_textures.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using macro::RgbaPlane;
@@ -231,3 +233,5 @@ TEST(CardLayerRows, LanesGiveTheMergeChainFloatForFloat) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -18,6 +18,8 @@
 #include "macro/text_textures.h"
 #include "textcard_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using macro::CardBox;
@@ -715,3 +717,5 @@ TEST(CardLayers, BundledCardsWithTextures) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -11,6 +11,8 @@
 #include "macro/text_card_rows.h"
 #include "textcard_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using macro::CardRect;
@@ -417,3 +419,5 @@ TEST(CardRows, PlaneOverLaysInkOnTheCard) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

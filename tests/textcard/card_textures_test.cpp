@@ -10,6 +10,8 @@
 #include "macro/text_textures.h"
 #include "textcard_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace textcard_test;
@@ -158,3 +160,5 @@ TEST(CardTextures, BakeAndMergeOnTheCpuRig) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "deduv/worker_pool.h"
 #include "macro/text_card_rows.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using macro::CardBox;
@@ -114,3 +116,5 @@ TEST(InkRows, MadeAndLaidInOnePassMatchesTheThreePasses) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

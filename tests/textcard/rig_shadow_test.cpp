@@ -14,6 +14,8 @@
 #include "deduv/rig.h"
 #include "deduv/worker_pool.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::RigBackend;
@@ -204,3 +206,5 @@ TEST(RigShadow, DeclaredLivePartsReadAsScannedOnes) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -4,6 +4,8 @@
 #include "macro/lua_bridge.h"
 #include "textrig_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace macro;
@@ -149,3 +151,5 @@ TEST(TextLuaBridge, ControlsAndNoState) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -18,6 +18,8 @@
 #include "deduv/worker_pool.h"
 #include "textrig_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::RigBackend;
@@ -247,3 +249,5 @@ TEST(RigFused, MergeOverClearSpanServesTheOperationsAfterIt) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

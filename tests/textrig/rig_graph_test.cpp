@@ -14,6 +14,8 @@
 #include "macro/text_rig.h"
 #include "textrig_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace macro;
@@ -220,3 +222,5 @@ TEST(TextRigMacro, InstancesRenderInParallelAlike) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

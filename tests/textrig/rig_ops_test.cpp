@@ -19,6 +19,8 @@
 #include "gpu/device.h"
 #include "textrig_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::RigBackend;
@@ -579,3 +581,5 @@ TEST_F(RigOps, GpuPoolFitsAndOverflows) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

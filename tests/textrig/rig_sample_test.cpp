@@ -11,6 +11,8 @@
 
 #include "deduv/pixel/rig_pixel.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using deduv::Rgba;
@@ -84,3 +86,5 @@ TEST(RigSample, InnerCellsEqualTheTapByTapReadBitForBit) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -4,6 +4,8 @@
 #include "macro/scanner.h"
 #include "textrig_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using namespace macro;
@@ -170,3 +172,5 @@ TEST(TextScanner, SplineKeyframes) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

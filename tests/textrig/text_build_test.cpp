@@ -13,6 +13,8 @@
 #include "macro/text_render.h"
 #include "macro/text_rig.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using macro::TextSettings;
@@ -296,3 +298,5 @@ TEST_F(TextBuild, ALongLineWrapsAndStaysInsideTheFrame) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

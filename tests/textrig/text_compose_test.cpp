@@ -18,6 +18,8 @@
 #include "macro/text_rig.h"
 #include "textrig_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace cu = deduv::cu;
@@ -426,3 +428,5 @@ TEST(TextLabels, DraftLabelAndEmptyText) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

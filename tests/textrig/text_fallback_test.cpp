@@ -10,6 +10,8 @@
 #include "macro/text_fallback.h"
 #include "macro/text_rig.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using macro::TextSettings;
@@ -60,3 +62,5 @@ TEST(TextFallback, CodePointNames) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

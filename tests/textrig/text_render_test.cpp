@@ -18,6 +18,8 @@
 #include "macro/text_render.h"
 #include "macro/text_rig.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 namespace cu = deduv::cu;
@@ -378,3 +380,5 @@ TEST_F(TextRender, UnsupportedFontOverrideFallsBackWithALabel) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

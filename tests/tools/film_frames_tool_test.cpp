@@ -9,6 +9,8 @@
 
 #include "run_tool.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using tooltest::runTool;
@@ -99,3 +101,5 @@ TEST(FilmFramesTool, JobsRefusals) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "platform/picture_codec.h"
 #include "run_tool.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using tooltest::runTool;
@@ -76,3 +78,5 @@ TEST(FilmPoseTool, Refusals) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 #include "platform/picture_codec.h"
 #include "run_tool.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using tooltest::runTool;
@@ -138,3 +140,5 @@ TEST(FilmRenderTool, FilmsWithErrorsShowTheProblemPanel) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 #include "platform/picture_codec.h"
 #include "run_tool.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using tooltest::runTool;
@@ -475,3 +477,5 @@ TEST(FilmTool, LibraryListsAndDrawsTheBuiltInDrawings) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -10,6 +10,8 @@
 
 #include "run_tool.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using tooltest::runTool;
@@ -121,3 +123,5 @@ TEST(FilmUsage, SoundExportOfASilentFilmSaysSo) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -16,6 +16,8 @@
 
 #include "frames_in_flight.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using sl::FrameStages;
@@ -163,3 +165,5 @@ TEST(FrameTurns, AThrowingStepStillEndsItsTurn) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

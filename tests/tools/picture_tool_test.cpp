@@ -4,6 +4,8 @@
 
 #include "run_tool.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using tooltest::runTool;
@@ -68,3 +70,5 @@ TEST(PictureTool, DrawsWhatItKnows) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

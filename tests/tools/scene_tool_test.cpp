@@ -4,6 +4,8 @@
 
 #include "run_tool.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using tooltest::runTool;
@@ -170,3 +172,5 @@ TEST(SceneTool, UsageMistakesSayWhatIsWrongThenShowTheUsage) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -4,6 +4,8 @@
 
 #include "run_tool.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using tooltest::runTool;
@@ -35,3 +37,5 @@ TEST(SheetTool, RefusesNonsenseWithOneLine) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

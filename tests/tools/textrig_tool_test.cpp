@@ -4,6 +4,8 @@
 
 #include "run_tool.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using tooltest::runTool;
@@ -36,3 +38,5 @@ TEST(TextrigTool, SetsAndPrintsAPublishedControl) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

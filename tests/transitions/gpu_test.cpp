@@ -12,6 +12,8 @@
 #include "macro/edge_wipe.h"
 #include "macro/transition_styles.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace cu = deduv::cu;
 
 namespace {
@@ -128,3 +130,5 @@ TEST_F(EdgeWipeGpu, FailuresCarryTheirStep) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

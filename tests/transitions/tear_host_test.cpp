@@ -10,6 +10,8 @@
 #include "vellora_host/bundle.h"
 #include "vellora_host/instance.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -224,3 +226,5 @@ TEST_F(Tear, MissingMacroFailsOnlyItsStyle) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

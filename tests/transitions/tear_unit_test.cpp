@@ -7,6 +7,8 @@
 // The support library asks for the factory list; these tests load no bundle.
 void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 TEST(TearFrames, FromTheTransitionStepOrTheClipRange) {
@@ -30,3 +32,5 @@ TEST(TearFrames, FromTheTransitionStepOrTheClipRange) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,6 +6,8 @@
 #include "local_server.h"
 #include "platform/https.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -153,3 +155,5 @@ TEST_F(Https, CancelBeforeGetNeverTouchesTheNetwork) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 
 #include "house/json.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Kind = sl::JsonKind;
@@ -204,3 +206,5 @@ TEST(JsonSimple, ObjectsKeepOrderAndDuplicates) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

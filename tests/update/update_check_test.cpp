@@ -20,6 +20,8 @@
 #include "house/update_check.h"
 #include "local_server.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -566,3 +568,5 @@ TEST_F(UpdateRound, UnloadCancelsAHangingRequest) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 
 #include "unlisted_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::string readText(const std::string& path) {
@@ -267,3 +269,5 @@ TEST_P(Film, TheFormatIdMustBeginBeforeByte600) {
 VELLORA_BOTH_PROFILES(Film);
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

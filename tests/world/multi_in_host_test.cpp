@@ -4,6 +4,8 @@
 #include "ofxImageEffect.h"
 #include "unlisted_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Colour = std::array<float, 4>;
@@ -76,3 +78,5 @@ TEST_P(MultiIn, ComponentsNoneAreUsedAsRgbaAndRgbIsRefused) {
 VELLORA_BOTH_PROFILES(MultiIn);
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -6,6 +6,8 @@
 
 #include "unlisted_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Colour = std::array<float, 4>;
@@ -242,3 +244,5 @@ TEST_P(Overlay, DraggingAWorldBoxMovesItsPieceInTheSceneFile) {
 VELLORA_BOTH_PROFILES(Overlay);
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

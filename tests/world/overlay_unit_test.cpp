@@ -6,6 +6,8 @@
 #include "multiin/multi_in_effect.h"
 #include "overlay/scene_overlay.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 // A flat frame without edges: a 100 x 50 picture as piece `index`, half a
@@ -125,3 +127,5 @@ TEST(MultiInWindow, OnlyTheOverlapOfWindowAndOutputIsWritten) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -3,6 +3,8 @@
 // status lines, the wrapped inputs and their regions.
 #include "unlisted_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using Colour = std::array<float, 4>;
@@ -304,3 +306,5 @@ TEST_P(Scene, RendersAtOnceOnManyThreadsGiveTheSameFrameAndLeaveNothingBehind) {
 VELLORA_BOTH_PROFILES(Scene);
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

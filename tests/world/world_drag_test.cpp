@@ -15,6 +15,8 @@
 #include "test_files.h"
 #include "world/world_drag.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::atomic<int64_t> gClockNs{1'000'000'000};
@@ -304,3 +306,5 @@ TEST_F(Drag, RendersAndDragsRunTogether) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

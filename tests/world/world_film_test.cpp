@@ -21,6 +21,8 @@
 #include "world/film_shot.h"
 #include "world/film_viewer.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 std::string readText(const std::string& path) {
@@ -529,3 +531,5 @@ TEST(FilmText, AChangeThatCantKeepTheFilmsTextIsNotWritten) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -25,6 +25,8 @@
 #include "scene/stage_plan_build.h"
 #include "scene/world.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 const char* kWorld = "com.tolvane.vellora.world";
@@ -682,3 +684,5 @@ TEST(WorldExit, UnloadFromTheHostsExitHandlersAfterAStageFrame) {
   else
     ::unsetenv("GLIBC_TUNABLES");
 }
+
+}}  // namespace VELLORA_TEST_FILE

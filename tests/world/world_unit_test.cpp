@@ -20,6 +20,8 @@
 // The core's entry asks for a plug-in list; these tests load no bundle.
 void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 constexpr int64_t kNow = 1'800'000'000;
@@ -338,3 +340,5 @@ TEST(WorldStage, ACpuRenderDrawsStraightIntoTheImage) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

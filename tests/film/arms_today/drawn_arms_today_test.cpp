@@ -10,6 +10,8 @@
 #include "film/document/drawn_views.h"
 #include "json_text.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 TEST(DrawnArmsToday, StrongerShift) {
@@ -32,3 +34,5 @@ TEST(DrawnArmsToday, StrongerShift) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 
 #include "bake_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using baketest::addShapes;
@@ -96,3 +98,5 @@ TEST(BakeSwitches, OneTapFactorComesFromTheEnvironment) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

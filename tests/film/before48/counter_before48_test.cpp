@@ -10,6 +10,8 @@
 #include "film/frames/draw_list.h"
 #include "film/frames/stage_space.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 TEST(CounterBefore48, NothingWaits) {
@@ -30,3 +32,5 @@ TEST(CounterBefore48, NothingWaits) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

@@ -12,6 +12,8 @@
 #include "film/frames/still_life.h"
 #include "stage_space_fixture.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 TEST(StageBefore48, OnlyPopUpsNearTheGroundAreSetDown) {
@@ -76,3 +78,5 @@ TEST(StageBefore48, BookShadowEndsAtTheBooksBack) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

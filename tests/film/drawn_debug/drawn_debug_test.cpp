@@ -11,6 +11,8 @@
 #include "film/frames/layer_painter.h"
 #include "film/frames/layer_state.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 sl::World facedFilm() {
@@ -62,3 +64,5 @@ TEST(DrawnFigureDebug, OneLinePerEntryAndTheFaceFadesWithTheDrawOn) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

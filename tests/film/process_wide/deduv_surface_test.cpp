@@ -16,6 +16,8 @@
 #include "film/frames/pass_hooks.h"
 #include "platform/picture_codec.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::addLayer;
@@ -134,3 +136,5 @@ TEST_F(DeduvSurface, NoAmountsOrNoTextureLeaveTheFrameAlone) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

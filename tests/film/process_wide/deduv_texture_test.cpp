@@ -15,6 +15,8 @@
 #include "film/document/film_small.h"
 #include "platform/picture_codec.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 using filmtest::Environment;
@@ -250,3 +252,5 @@ TEST(FilmBoilDefault, ReadOnce) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

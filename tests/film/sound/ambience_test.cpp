@@ -9,6 +9,8 @@
 #include "film/sound/ambience.h"
 #include "film/sound/sound_mix.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 sl::FilmSoundEntry loop(const std::string& name, double start, double end, double gain = 1) {
@@ -214,3 +216,5 @@ TEST(Ambience, DrawingEventsAndTools) {
   film.drawEvents[0].kind = 0;
   EXPECT_NEAR(peak(drawing(film).left), 0.45 * peak(pencil.left), 1e-6);
 }
+
+}}  // namespace VELLORA_TEST_FILE

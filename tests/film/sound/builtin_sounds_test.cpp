@@ -10,6 +10,8 @@
 #include "film/sound/builtin_sounds.h"
 #include "film/sound/sound_names.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 double rms(const std::vector<float>& v, std::size_t from, std::size_t to) {
@@ -124,3 +126,5 @@ TEST(BuiltinSounds, ThreadsAskingAtOnceGetTheSameSamples) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -19,6 +19,8 @@
 #include "film/sound/sound_file.h"
 #include "sound_test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using namespace soundtest;
 
 namespace {
@@ -140,3 +142,5 @@ TEST(CueFilm, TheToolsExportMatchesTheResolvedFilm) {
   EXPECT_EQ(dir.read("tool/sfx-1.wav"), dir.read("lib/sfx-1.wav"));
   EXPECT_EQ(dir.read("tool/sfx-2.wav"), dir.read("lib/sfx-2.wav"));
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -18,6 +18,8 @@
 #include "sound_test_files.h"
 #include "synth_fingerprint.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using namespace soundtest;
 
 namespace {
@@ -210,3 +212,5 @@ TEST(SoundExportGolden, SmallFilmsExportTheirGoldenTracksAndCueSheets) {
   }
   if (inexact) std::printf("%d of %zu differ in their last bits: checked within tolerance\n", inexact, got.size());
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -7,6 +7,8 @@
 #include "film/document/json.h"
 #include "film/sound/sound_names.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 struct Read {
@@ -179,3 +181,5 @@ TEST(FilmSounds, TheMixGetsActionsShotsAndWordsInTheFilmsOrder) {
   EXPECT_EQ(s.words[1].text, "there");
   EXPECT_EQ(s.words[1].start, 1.0);
 }
+
+}}  // namespace VELLORA_TEST_FILE

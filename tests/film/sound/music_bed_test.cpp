@@ -8,6 +8,8 @@
 #include "film/sound/music_beds.h"
 #include "film/sound/sound_names.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 double energy(const std::vector<float>& v, std::size_t from, std::size_t to) {
@@ -132,3 +134,5 @@ TEST(MusicBeds, UnknownNamesAndLengthsAreRefused) {
   EXPECT_EQ(t.rate, 7);
   EXPECT_EQ(t.left, std::vector<float>{1});
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -9,6 +9,8 @@
 #include "film/sound/sound_file.h"
 #include "sound_test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using namespace soundtest;
 
 namespace {
@@ -198,3 +200,5 @@ TEST(SoundBudget, LongFilesRunInBoundedMemory) {
 }
 
 }  // namespace
+
+}}  // namespace VELLORA_TEST_FILE

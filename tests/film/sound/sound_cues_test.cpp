@@ -9,6 +9,8 @@
 #include "film/sound/sound_cues.h"
 #include "sound_test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using namespace soundtest;
 
 namespace {
@@ -284,3 +286,5 @@ TEST(SoundCues, ThreeSoundsAtOnceCutTheOneThatEndsFirst) {
   EXPECT_DOUBLE_EQ(same[0].length, 0.02);
   EXPECT_EQ(same[2].track, 1);
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -15,6 +15,8 @@
 #include "film/sound/sound_export.h"
 #include "sound_test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using namespace soundtest;
 
 namespace {
@@ -387,3 +389,5 @@ TEST(SoundExport, AWavWrittenInBlocksIsTheWholeOnesBytes) {
       EXPECT_EQ(dir.names().size(), 1u) << "no temporary left";
     }
 }
+
+}}  // namespace VELLORA_TEST_FILE

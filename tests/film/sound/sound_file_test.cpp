@@ -12,6 +12,8 @@
 #include "film/sound/sound_file.h"
 #include "sound_test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using namespace soundtest;
 
 namespace {
@@ -321,3 +323,5 @@ TEST(SoundFile, ReadsInParallel) {
     EXPECT_DOUBLE_EQ(lengths[i], 0.5);
   }
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -13,6 +13,8 @@
 #include "film/sound/sound_file.h"
 #include "sound_test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using namespace soundtest;
 
 namespace {
@@ -104,3 +106,5 @@ TEST(SoundExportMemory, AFiveMinuteBedRendersInBoundedMemory) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"bed.wav", "run.err", "run.out"})) << "no temporary left";
 }
+
+}}  // namespace VELLORA_TEST_FILE

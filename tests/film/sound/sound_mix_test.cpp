@@ -10,6 +10,8 @@
 #include "film/sound/sound_mix.h"
 #include "sound_test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using namespace soundtest;
 
 namespace {
@@ -285,3 +287,5 @@ TEST(SoundMix, CuesPlayOnTheirEffectsTracks) {
   EXPECT_FALSE(sl::exportFilmSound(film, dir.file("out")));
   EXPECT_EQ(dir.read("out/sfx-1.wav"), cue);
 }
+
+}}  // namespace VELLORA_TEST_FILE

@@ -14,6 +14,8 @@
 #include "film/sound/sound_file.h"
 #include "sound_test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using namespace soundtest;
 
 namespace {
@@ -140,3 +142,5 @@ TEST(SoundStretches, AFileReadByRangeIsTheFileReadWhole) {
     EXPECT_EQ(error, std::string(sl::kSoundUnreadable) + " (" + path + ")");
   }
 }
+
+}}  // namespace VELLORA_TEST_FILE

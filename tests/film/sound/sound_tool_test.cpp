@@ -18,6 +18,8 @@
 #include "film/sound/sound_names.h"
 #include "sound_test_files.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using namespace soundtest;
 
 namespace {
@@ -268,3 +270,5 @@ TEST(SoundTool, RenderThatCantBeWrittenLeavesTheOldFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("taken.wav")));
   }
 }
+
+}}  // namespace VELLORA_TEST_FILE

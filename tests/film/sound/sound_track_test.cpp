@@ -6,6 +6,8 @@
 
 #include "film/sound/sound_track.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 namespace {
 
 const sl::SoundCurve kOne = [](double) { return 1.0; };
@@ -147,3 +149,5 @@ TEST(SoundTrack, BellsMalletsMonoAndFades) {
   sl::fadeEdges(one, 1e300, 1e300);  // longer than the buffer
   EXPECT_EQ(one[0], 0.0f);
 }
+
+}}  // namespace VELLORA_TEST_FILE

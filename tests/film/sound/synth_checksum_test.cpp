@@ -12,6 +12,8 @@
 #include "film/sound/music_beds.h"
 #include "synth_fingerprint.h"
 
+namespace { namespace VELLORA_TEST_FILE {
+
 using namespace soundtest;
 
 namespace {
@@ -59,3 +61,5 @@ TEST(SynthChecksums, SoundsAndBedsMatchTheirGoldens) {
   }
   if (inexact) std::printf("%d of %zu differ in their last bits: checked within tolerance\n", inexact, got.size());
 }
+
+}}  // namespace VELLORA_TEST_FILE
