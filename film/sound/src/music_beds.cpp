@@ -51,10 +51,6 @@ const MusicBedRow* findBed(const std::string& name) {
   return nullptr;
 }
 
-SoundCurve constant(double v) {
-  return [=](double) { return v; };
-}
-
 }  // namespace
 
 std::span<const MusicBedRow> musicBedRows() { return kBeds; }
@@ -87,10 +83,8 @@ void barLayers(const MusicBedRow& bed, int bars, Part part, int m, std::size_t s
         for (int i = 0; i < 3; ++i)
           for (int j = -1; j <= 1; j += 2) {
             const double voice = bar + 0.6;
-            tones.emplace_back(
-                size, o, voice, constant(freq(chord[i] + bed.root) * (1 + 0.0025 * j)),
-                [voice](double t) { return std::min(1.0, (voice - t) / 0.6) * std::min(1.0, 2 * t); },
-                bed.pad * 0.05, 1);
+            tones.emplace_back(size, o, voice, freq(chord[i] + bed.root) * (1 + 0.0025 * j),
+                               NoteEnvelope::held(voice, 0.6, 2), bed.pad * 0.05, 1);
           }
       break;
     case Part::Bass: {
@@ -98,9 +92,8 @@ void barLayers(const MusicBedRow& bed, int bars, Part part, int m, std::size_t s
       for (int i = 0; i < notes; ++i) {
         const double tau = style.bassDecay;
         const double gain = bed.style == 3 && i % 2 == 1 ? 0.16 : 0.24;
-        tones.emplace_back(
-            size, o + i * bar / notes, 1.6 * beat, constant(freq(bed.bass[c] + bed.root - 24)),
-            [tau](double t) { return std::exp(-t / tau) * std::min(1.0, t / 0.008); }, gain, 1);
+        tones.emplace_back(size, o + i * bar / notes, 1.6 * beat, freq(bed.bass[c] + bed.root - 24),
+                           NoteEnvelope::struck(tau, 0.008), gain, 1);
       }
       break;
     }
@@ -119,10 +112,8 @@ void barLayers(const MusicBedRow& bed, int bars, Part part, int m, std::size_t s
     case Part::Shaker:
       if (bed.shaker > 0 && !last)
         for (int l = 0; l < 8; ++l)
-          noises.emplace_back(
-              size, o + l * beat * 0.5, 0.05, constant(6500), 1.2,
-              [](double t) { return std::exp(-t / 0.012) * std::min(1.0, t / 0.004); },
-              bed.shaker * 0.05 * (l % 2 == 1 ? 1.0 : 0.6), std::uint32_t(61 + l), 2);
+          noises.emplace_back(size, o + l * beat * 0.5, 0.05, 6500.0, 1.2, NoteEnvelope::struck(0.012, 0.004),
+                              bed.shaker * 0.05 * (l % 2 == 1 ? 1.0 : 0.6), std::uint32_t(61 + l), 2);
       break;
   }
 }
@@ -134,11 +125,12 @@ double partSeconds(const MusicBedRow& bed, int bars) { return bars * (4 * (60 / 
 // once while holding one part in memory.
 std::vector<float> composePart(const MusicBedRow& bed, int bars, Part part) {
   std::vector<float> out = silentSamples(partSeconds(bed, bars));
+  ToneWaves waves;
   for (int m = 0; m < bars; ++m) {
     std::vector<ToneLayer> tones;
     std::vector<NoiseLayer> noises;
     barLayers(bed, bars, part, m, out.size(), tones, noises);
-    for (ToneLayer& l : tones) l.add(0, out.size(), out.data());
+    for (ToneLayer& l : tones) l.addWaves(0, out.size(), out.data(), waves.waves(l, out.size()));
     for (NoiseLayer& l : noises) l.add(0, out.size(), out.data());
   }
   return out;
@@ -270,6 +262,7 @@ struct MusicBedStream::State {
   PartState parts[5];
   std::vector<float> mono;
   std::vector<std::vector<float>> layerSamples;  // one a sounding note
+  ToneWaves waves;
   std::unique_ptr<Workers> workers;
 };
 
@@ -316,6 +309,7 @@ std::size_t MusicBedStream::nextChunk(std::size_t count, float* left, float* rig
     std::size_t part;
     ToneLayer* tone;
     NoiseLayer* noise;
+    const double* waves;
   };
   std::vector<Task> tasks;
   for (std::size_t k = 0; k < 5; ++k) {
@@ -323,17 +317,22 @@ std::size_t MusicBedStream::nextChunk(std::size_t count, float* left, float* rig
     while (p.nextBar < s.bars && p.nextBar * bar * kSoundRate < double(to))
       barLayers(*s.bed, s.bars, kPans[k].part, p.nextBar++, s.size, p.tones, p.noises);
     for (ToneLayer& l : p.tones)
-      if (l.first() < to) tasks.push_back({k, &l, nullptr});
+      if (l.first() < to) tasks.push_back({k, &l, nullptr, nullptr});
     for (NoiseLayer& l : p.noises)
-      if (l.first() < to) tasks.push_back({k, nullptr, &l});
+      if (l.first() < to) tasks.push_back({k, nullptr, &l, nullptr});
   }
+  // The waves are made here, before the notes read them side by side; the
+  // second round makes none, so no pointer it hands out moves.
+  for (int round = 0; round < 2; ++round)
+    for (Task& task : tasks)
+      if (task.tone) task.waves = s.waves.waves(*task.tone, to);
   if (s.layerSamples.size() < tasks.size()) s.layerSamples.resize(tasks.size());
   if (!s.workers && tasks.size() > 1) s.workers = std::make_unique<Workers>(usableCores());
   auto make = [&](std::size_t t) {
     std::vector<float>& out = s.layerSamples[t];
     out.assign(n, 0.0f);
     if (tasks[t].tone)
-      tasks[t].tone->add(from, to, out.data());
+      tasks[t].tone->addWaves(from, to, out.data(), tasks[t].waves);
     else
       tasks[t].noise->add(from, to, out.data());
   };
