@@ -382,27 +382,49 @@ bool MixStream::next(MixBlock& b, std::string* error) {
   const std::size_t from = s.at, count = std::min(kBlockFrames, s.n - from), to = from + count;
   b.from = from;
   b.frames = count;
-  for (std::vector<float>* v : {&b.voiceLeft, &b.voiceRight, &b.musicLeft, &b.musicRight, &b.effects1Left,
-                                &b.effects1Right, &b.effects2Left, &b.effects2Right, &b.envelope})
+  // Each vector is sized and cleared but where it is filled whole below.
+  for (std::vector<float>* v : {&b.voiceLeft, &b.voiceRight, &b.musicLeft, &b.musicRight, &b.envelope})
+    v->resize(count);
+  for (std::vector<float>* v : {&b.effects1Left, &b.effects1Right, &b.effects2Left, &b.effects2Right})
     v->assign(count, 0.0f);
 
+  std::size_t spoken = 0;
   if (s.hasVoice && from < s.voiceFrames) {
-    const std::size_t m = std::min(count, s.voiceFrames - from);
-    if (!s.voice.read(from, m, b.voiceLeft.data(), b.voiceRight.data(), error)) return false;
+    spoken = std::min(count, s.voiceFrames - from);
+    if (!s.voice.read(from, spoken, b.voiceLeft.data(), b.voiceRight.data(), error)) return false;
   }
+  std::fill(b.voiceLeft.begin() + std::ptrdiff_t(spoken), b.voiceLeft.end(), 0.0f);
+  std::fill(b.voiceRight.begin() + std::ptrdiff_t(spoken), b.voiceRight.end(), 0.0f);
   if (s.hasVoice) {
+    // A 10 ms window at a time, its target fixed: once a step leaves the
+    // envelope where it was (settled at the target, or as near as a step
+    // reaches), the rest of the window's steps do too.
     const double attack = 1 - std::exp(-1.0 / 3360), release = 1 - std::exp(-1.0 / 26400);
     double e = s.envelope;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count;) {
+      const std::size_t end = std::min(count, (from + i) / kWindow * kWindow + kWindow - from);
       const double target = s.rms[(from + i) / kWindow] > 0.06 * s.rmsPeak ? 1.0 : 0.0;
-      e += (target > e ? attack : release) * (target - e);
-      b.envelope[i] = float(e);
+      for (; i < end; ++i) {
+        const double next = e + (target > e ? attack : release) * (target - e);
+        b.envelope[i] = float(next);
+        if (next == e) {
+          std::fill(b.envelope.begin() + std::ptrdiff_t(i), b.envelope.begin() + std::ptrdiff_t(end), float(e));
+          i = end;
+          break;
+        }
+        e = next;
+      }
     }
     s.envelope = e;
+  } else {
+    std::fill(b.envelope.begin(), b.envelope.end(), 0.0f);
   }
 
   // Music, ducked under the speech and faded out at the end.
-  if (s.musicOk) {
+  if (!s.musicOk) {
+    std::fill(b.musicLeft.begin(), b.musicLeft.end(), 0.0f);
+    std::fill(b.musicRight.begin(), b.musicRight.end(), 0.0f);
+  } else {
     if (!s.musicBlock(from, count, b.musicLeft.data(), b.musicRight.data(), error)) return false;
     for (std::size_t i = 0; i < count; ++i) {
       double g = s.hasVoice ? s.open + (s.under - s.open) * b.envelope[i] : 2 * s.under;
@@ -448,20 +470,30 @@ bool MixStream::next(MixBlock& b, std::string* error) {
   return true;
 }
 
+// Where the voice is silent, |sum * u + voice| is |sum| * u, and rounding
+// keeps the order of |sum|: the loudest such sum times u is the loudest
+// product, so those frames need one maximum rather than thirteen.
 void MixCeiling::add(const MixBlock& b) {
   double u[kSteps];
   u[0] = 1.0;
   for (int k = 1; k < kSteps; ++k) u[k] = u[k - 1] * 0.88;
+  double quiet = 0;  // the loudest sum where the voice is silent
   auto channel = [&](const std::vector<float>& v, const std::vector<float>& a, const std::vector<float>& m,
                      const std::vector<float>& c) {
     for (std::size_t i = 0; i < b.frames; ++i) {
-      const double sum = double(m[i]) + double(a[i]) + double(c[i]), voice = double(v[i]);
+      const double sum = double(m[i]) + double(a[i]) + double(c[i]);
+      if (v[i] == 0) {
+        quiet = std::max(quiet, std::fabs(sum));
+        continue;
+      }
+      const double voice = double(v[i]);
       peaks_[0] = std::max(peaks_[0], std::fabs(sum * 0.0 + voice));
       for (int k = 0; k < kSteps; ++k) peaks_[1 + k] = std::max(peaks_[1 + k], std::fabs(sum * u[k] + voice));
     }
   };
   channel(b.voiceLeft, b.effects1Left, b.musicLeft, b.effects2Left);
   channel(b.voiceRight, b.effects1Right, b.musicRight, b.effects2Right);
+  for (int k = 0; k < kSteps; ++k) peaks_[1 + k] = std::max(peaks_[1 + k], quiet * u[k]);
 }
 
 double MixCeiling::finish(SoundMix& mix) const { return finish(peaks_, mix); }

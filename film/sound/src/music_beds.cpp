@@ -310,16 +310,22 @@ std::size_t MusicBedStream::nextChunk(std::size_t count, float* left, float* rig
     ToneLayer* tone;
     NoiseLayer* noise;
     const double* waves;
+    std::size_t lo, hi;  // the stretch of the chunk the note covers
   };
   std::vector<Task> tasks;
   for (std::size_t k = 0; k < 5; ++k) {
     State::PartState& p = s.parts[k];
     while (p.nextBar < s.bars && p.nextBar * bar * kSoundRate < double(to))
       barLayers(*s.bed, s.bars, kPans[k].part, p.nextBar++, s.size, p.tones, p.noises);
+    auto covered = [&](std::size_t first, std::size_t end, Task task) {
+      task.lo = std::max(first, from) - from;
+      task.hi = std::max(std::min(end, to), from) - from;
+      tasks.push_back(task);
+    };
     for (ToneLayer& l : p.tones)
-      if (l.first() < to) tasks.push_back({k, &l, nullptr, nullptr});
+      if (l.first() < to) covered(l.first(), l.end(), {k, &l, nullptr, nullptr, 0, 0});
     for (NoiseLayer& l : p.noises)
-      if (l.first() < to) tasks.push_back({k, nullptr, &l, nullptr});
+      if (l.first() < to) covered(l.first(), l.end(), {k, nullptr, &l, nullptr, 0, 0});
   }
   // The waves are made here, before the notes read them side by side; the
   // second round makes none, so no pointer it hands out moves.
@@ -330,7 +336,8 @@ std::size_t MusicBedStream::nextChunk(std::size_t count, float* left, float* rig
   if (!s.workers && tasks.size() > 1) s.workers = std::make_unique<Workers>(usableCores());
   auto make = [&](std::size_t t) {
     std::vector<float>& out = s.layerSamples[t];
-    out.assign(n, 0.0f);
+    out.resize(n);
+    std::fill(out.begin() + std::ptrdiff_t(tasks[t].lo), out.begin() + std::ptrdiff_t(tasks[t].hi), 0.0f);
     if (tasks[t].tone)
       tasks[t].tone->addWaves(from, to, out.data(), tasks[t].waves);
     else
@@ -343,9 +350,10 @@ std::size_t MusicBedStream::nextChunk(std::size_t count, float* left, float* rig
   std::size_t t = 0;
   for (std::size_t k = 0; k < 5; ++k) {
     s.mono.assign(n, 0.0f);
+    // A note adds +0 outside its stretch, which leaves a sum from +0 alone.
     for (; t < tasks.size() && tasks[t].part == k; ++t) {
       const float* v = s.layerSamples[t].data();
-      for (std::size_t i = 0; i < n; ++i) s.mono[i] += v[i];
+      for (std::size_t i = tasks[t].lo; i < tasks[t].hi; ++i) s.mono[i] += v[i];
     }
     State::PartState& p = s.parts[k];
     std::erase_if(p.tones, [to](const ToneLayer& l) { return l.end() <= to; });

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -72,21 +73,56 @@ std::string wavHeader(std::uint64_t frames, unsigned b) {
   return s;
 }
 
-// frames of left and right as interleaved little-endian samples of b bytes.
-void wavSamples(const float* left, const float* right, std::size_t frames, unsigned b, char* p) {
-  const double scale = b == 3 ? 8388608.0 : 32768.0;
-  std::size_t at = 0;
-  auto sample = [&](float x) {
-    double v = double(x) * scale;
-    if (std::isnan(v)) v = 0;
-    v = std::max(std::min(v, scale - 1), -scale);
-    const std::int32_t i = std::int32_t(std::round(v));
-    for (unsigned k = 0; k < b; ++k) p[at++] = char(std::uint32_t(i) >> (8 * k) & 0xFF);
-  };
-  for (std::size_t f = 0; f < frames; ++f) {
-    sample(left[f]);
-    sample(right[f]);
+// x times scale, clamped to [-scale, scale - 1], rounded half away from zero;
+// NaN gives 0. v is a float times a power of two, so v +- 0.5 is exact
+// (or, for |v| under 2^-29, stays under 1) and truncating it rounds as
+// std::round would.
+inline std::int32_t pcmValue(float x, double scale) {
+  double v = double(x) * scale;
+  if (std::isnan(v)) v = 0;
+  v = std::max(std::min(v, scale - 1), -scale);
+  return std::int32_t(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+// True when every value is +0 or -0.
+bool silentStretch(const float* v, std::size_t n) {
+  std::uint32_t any = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t bits;
+    std::memcpy(&bits, v + i, 4);
+    any |= bits << 1;
   }
+  return any == 0;
+}
+
+template <unsigned B>
+void packFrames(const float* left, const float* right, std::size_t frames, char* p) {
+  constexpr double scale = B == 3 ? 8388608.0 : 32768.0;
+  constexpr std::uint64_t mask = B == 3 ? 0xFFFFFFu : 0xFFFFu;
+  for (std::size_t f = 0; f < frames; ++f) {
+    const std::uint64_t l = std::uint32_t(pcmValue(left[f], scale)) & mask;
+    const std::uint64_t r = std::uint32_t(pcmValue(right[f], scale)) & mask;
+    const std::uint64_t frame = l | r << (8 * B);
+    char* out = p + f * 2 * B;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, &frame, 2 * B);
+    } else {
+      for (unsigned k = 0; k < 2 * B; ++k) out[k] = char(frame >> (8 * k) & 0xFF);
+    }
+  }
+}
+
+// frames of left and right as interleaved little-endian samples of b bytes.
+// A silent stretch (most of an effects track) is zero bytes at once.
+void wavSamples(const float* left, const float* right, std::size_t frames, unsigned b, char* p) {
+  if (silentStretch(left, frames) && silentStretch(right, frames)) {
+    std::memset(p, 0, frames * 2 * b);
+    return;
+  }
+  if (b == 3)
+    packFrames<3>(left, right, frames, p);
+  else
+    packFrames<2>(left, right, frames, p);
 }
 
 }  // namespace

@@ -86,23 +86,57 @@ void ToneLayer::add(std::size_t from, std::size_t to, float* out) {
   at_ = std::max(at_, stop);
 }
 
+namespace {
+
+// The first i in [lo, hi) where done(i) holds, hi when none does; done is
+// false and then true along the range.
+template <class Done>
+std::size_t firstWhere(std::size_t lo, std::size_t hi, const Done& done) {
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (done(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+}  // namespace
+
+// The envelope is split where its min() terms are 1: t only grows with i
+// (and with b, c > 0 each term moves one way), so those samples are one
+// stretch, where the gain is exactly exp(-t / a) (struck) or 1 (held).
 void ToneLayer::addWaves(std::size_t from, std::size_t to, float* out, const double* waves) {
-  const std::size_t begin = std::max(at_, from), stop = std::min(to, i1_);
+  const std::size_t begin = std::max(at_, from), stop = std::max(begin, std::min(to, i1_));
   const double start = start_, gain = gain_;
   const double* w = waves - i0_;
   float* o = out - from;
   const NoteEnvelope e = envelope_;
-  // One loop a kind, free of calls but exp: the compiler keeps it tight.
-  if (e.kind == NoteEnvelope::Kind::Struck) {
-    for (std::size_t i = begin; i < stop; ++i) {
-      const double t = double(i) / kSoundRate - start;
-      o[i] += float(std::exp(-t / e.a) * std::min(1.0, t / e.b) * gain * w[i]);
+  auto at = [start](std::size_t i) { return double(i) / kSoundRate - start; };
+  auto general = [&](std::size_t lo, std::size_t hi) {
+    for (std::size_t i = lo; i < hi; ++i) o[i] += float(e(at(i)) * gain * w[i]);
+  };
+  if (!(e.b > 0 && e.c > 0)) {
+    general(begin, stop);
+  } else if (e.kind == NoteEnvelope::Kind::Struck) {
+    const std::size_t struck = firstWhere(begin, stop, [&](std::size_t i) { return !(at(i) / e.b < 1.0); });
+    general(begin, struck);
+    constexpr std::size_t kBatch = 256;
+    double x[kBatch];
+    for (std::size_t i = struck; i < stop; i += kBatch) {
+      const std::size_t n = std::min(kBatch, stop - i);
+      const double base = double(i);
+      for (std::size_t j = 0; j < n; ++j) x[j] = -((base + double(int(j))) / kSoundRate - start) / e.a;
+      for (std::size_t j = 0; j < n; ++j) x[j] = std::exp(x[j]);
+      for (std::size_t j = 0; j < n; ++j) o[i + j] += float(x[j] * gain * w[i + j]);
     }
   } else {
-    for (std::size_t i = begin; i < stop; ++i) {
-      const double t = double(i) / kSoundRate - start;
-      o[i] += float(std::min(1.0, (e.a - t) / e.b) * std::min(1.0, e.c * t) * gain * w[i]);
-    }
+    const std::size_t risen = firstWhere(begin, stop, [&](std::size_t i) { return !(e.c * at(i) < 1.0); });
+    const std::size_t falling = firstWhere(risen, stop, [&](std::size_t i) { return (e.a - at(i)) / e.b < 1.0; });
+    general(begin, risen);
+    for (std::size_t i = risen; i < falling; ++i) o[i] += float(gain * w[i]);
+    general(falling, stop);
   }
   at_ = std::max(at_, stop);
 }
