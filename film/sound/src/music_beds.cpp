@@ -254,14 +254,14 @@ struct MusicBedStream::State {
     int nextBar = 0;
     std::vector<ToneLayer> tones;  // sounding or still to come, in the order they add up
     std::vector<NoiseLayer> noises;
+    std::vector<const double*> waves;  // of the tones sounding in the chunk
+    std::vector<float> mono;            // the part's chunk
   };
   const MusicBedRow* bed = nullptr;
   int bars = 0;
   std::size_t size = 0;  // a part's length, at least the bed's
   std::size_t fade = 0;
   PartState parts[5];
-  std::vector<float> mono;
-  std::vector<std::vector<float>> layerSamples;  // one a sounding note
   ToneWaves waves;
   std::unique_ptr<Workers> workers;
 };
@@ -294,74 +294,48 @@ std::size_t MusicBedStream::next(std::size_t count, float* left, float* right) {
   return made;
 }
 
-// The notes sounding in the chunk are made side by side, each into its own
-// buffer, then added up in the order a whole part adds them: every sum
-// starts from +0, which adding a note's +0 or -0 leaves alone, so the sums
-// are those of adding each note in place.
+// The parts are made side by side, each into its own buffer, its notes
+// added in place in the order a whole part adds them; then the parts are
+// panned into the chunk one after another, as a whole bed adds them.
 std::size_t MusicBedStream::nextChunk(std::size_t count, float* left, float* right) {
   State& s = *state_;
   const std::size_t from = at_, to = from + std::min(count, frames_ - at_);
   const std::size_t n = to - from;
-  std::fill_n(left, n, 0.0f);
-  std::fill_n(right, n, 0.0f);
   const double bar = 4 * (60 / s.bed->tempo);
-  struct Task {
-    std::size_t part;
-    ToneLayer* tone;
-    NoiseLayer* noise;
-    const double* waves;
-    std::size_t lo, hi;  // the stretch of the chunk the note covers
-  };
-  std::vector<Task> tasks;
   for (std::size_t k = 0; k < 5; ++k) {
     State::PartState& p = s.parts[k];
     while (p.nextBar < s.bars && p.nextBar * bar * kSoundRate < double(to))
       barLayers(*s.bed, s.bars, kPans[k].part, p.nextBar++, s.size, p.tones, p.noises);
-    auto covered = [&](std::size_t first, std::size_t end, Task task) {
-      task.lo = std::max(first, from) - from;
-      task.hi = std::max(std::min(end, to), from) - from;
-      tasks.push_back(task);
-    };
-    for (ToneLayer& l : p.tones)
-      if (l.first() < to) covered(l.first(), l.end(), {k, &l, nullptr, nullptr, 0, 0});
-    for (NoiseLayer& l : p.noises)
-      if (l.first() < to) covered(l.first(), l.end(), {k, nullptr, &l, nullptr, 0, 0});
   }
-  // The waves are made here, before the notes read them side by side; the
-  // second round makes none, so no pointer it hands out moves.
+  // The waves are made here, before the parts read them side by side (the
+  // mallet parts share pitches); the second round makes none, so no pointer
+  // it hands out moves.
   for (int round = 0; round < 2; ++round)
-    for (Task& task : tasks)
-      if (task.tone) task.waves = s.waves.waves(*task.tone, to);
-  if (s.layerSamples.size() < tasks.size()) s.layerSamples.resize(tasks.size());
-  if (!s.workers && tasks.size() > 1) s.workers = std::make_unique<Workers>(usableCores());
-  auto make = [&](std::size_t t) {
-    std::vector<float>& out = s.layerSamples[t];
-    out.resize(n);
-    std::fill(out.begin() + std::ptrdiff_t(tasks[t].lo), out.begin() + std::ptrdiff_t(tasks[t].hi), 0.0f);
-    if (tasks[t].tone)
-      tasks[t].tone->addWaves(from, to, out.data(), tasks[t].waves);
-    else
-      tasks[t].noise->add(from, to, out.data());
-  };
-  if (s.workers)
-    s.workers->run(tasks.size(), make);
-  else
-    for (std::size_t t = 0; t < tasks.size(); ++t) make(t);
-  std::size_t t = 0;
-  for (std::size_t k = 0; k < 5; ++k) {
-    s.mono.assign(n, 0.0f);
-    // A note adds +0 outside its stretch, which leaves a sum from +0 alone.
-    for (; t < tasks.size() && tasks[t].part == k; ++t) {
-      const float* v = s.layerSamples[t].data();
-      for (std::size_t i = tasks[t].lo; i < tasks[t].hi; ++i) s.mono[i] += v[i];
+    for (State::PartState& p : s.parts) {
+      p.waves.clear();
+      for (const ToneLayer& l : p.tones)
+        if (l.first() < to) p.waves.push_back(s.waves.waves(l, to));
     }
+  if (!s.workers) s.workers = std::make_unique<Workers>(usableCores());
+  s.workers->run(5, [&](std::size_t k) {
+    State::PartState& p = s.parts[k];
+    p.mono.assign(n, 0.0f);
+    std::size_t w = 0;
+    for (ToneLayer& l : p.tones)
+      if (l.first() < to) l.addWaves(from, to, p.mono.data(), p.waves[w++]);
+    for (NoiseLayer& l : p.noises)
+      if (l.first() < to) l.add(from, to, p.mono.data());
+  });
+  std::fill_n(left, n, 0.0f);
+  std::fill_n(right, n, 0.0f);
+  for (std::size_t k = 0; k < 5; ++k) {
     State::PartState& p = s.parts[k];
     std::erase_if(p.tones, [to](const ToneLayer& l) { return l.end() <= to; });
     std::erase_if(p.noises, [to](const NoiseLayer& l) { return l.end() <= to; });
     const float gl = kPans[k].left, gr = kPans[k].right;
     for (std::size_t i = 0; i < n; ++i) {
-      left[i] += gl * s.mono[i];
-      right[i] += gr * s.mono[i];
+      left[i] += gl * p.mono[i];
+      right[i] += gr * p.mono[i];
     }
   }
   for (std::size_t i = from; i < to && i < 19200; ++i) {

@@ -217,17 +217,25 @@ class TrackFile {
 
   bool write(const char* p, std::size_t n, std::string* error) {
     while (n > 0) {
-      const ssize_t done = ::write(fd_, p, n);
+      const ssize_t done = ::pwrite(fd_, p, n, off_t(at_));
       if (done < 0 && errno == EINTR) continue;
       if (done <= 0) return fail(error, "cannot write", done < 0 ? errno : ENOSPC);
       p += done;
       n -= std::size_t(done);
+      at_ += std::uint64_t(done);
     }
+    end_ = at_;
     return true;
   }
 
+  // n zero bytes, left as a hole in the new file: a silent stretch costs
+  // neither the disk nor the flush.
+  void skip(std::size_t n) { at_ += n; }
+
   // Flushed to disk and closed, ready to rename.
   bool finish(std::string* error) {
+    if (at_ > end_ && ::ftruncate(fd_, off_t(at_)) != 0) return fail(error, "cannot write", errno);
+    end_ = at_;
     if (::fsync(fd_) != 0) return fail(error, "cannot flush", errno);
     const int fd = fd_;
     fd_ = -1;
@@ -255,7 +263,21 @@ class TrackFile {
   }
   std::string path_, temp_;
   int fd_ = -1;
+  std::uint64_t at_ = 0, end_ = 0;  // where the next bytes go; the end of those written
 };
+
+// Frames as WAV samples of b bytes at the file's end, through bytes; a
+// silent stretch as a hole.
+bool writeFrames(TrackFile& file, const float* left, const float* right, std::size_t frames, unsigned b,
+                 std::string& bytes, std::string* error) {
+  if (silentStretch(left, frames) && silentStretch(right, frames)) {
+    file.skip(frames * 2 * b);
+    return true;
+  }
+  bytes.resize(frames * 2 * b);
+  wavSamples(left, right, frames, b, bytes.data());
+  return file.write(bytes.data(), bytes.size(), error);
+}
 
 void syncFolder(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -316,10 +338,8 @@ bool WavWriter::write(const float* left, const float* right, std::size_t frames,
     file_.reset();
     return false;
   }
-  f.bytes.resize(frames * 2 * f.bytesPerSample);
-  wavSamples(left, right, frames, f.bytesPerSample, f.bytes.data());
   std::string why;
-  if (!f.file.write(f.bytes.data(), f.bytes.size(), &why)) {
+  if (!writeFrames(f.file, left, right, frames, f.bytesPerSample, f.bytes, &why)) {
     if (error) *error = why;
     file_.reset();
     return false;
@@ -440,10 +460,8 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
                                                   {&block.musicLeft, &block.musicRight},
                                                   {&block.effects1Left, &block.effects1Right},
                                                   {&block.effects2Left, &block.effects2Right}};
-      bytes.resize(block.frames * 6);
       for (int i = 0; i < 4 && writing; ++i) {
-        wavSamples(channels[i][0]->data(), channels[i][1]->data(), block.frames, 3, bytes.data());
-        if (!files[i].write(bytes.data(), bytes.size(), &why)) {
+        if (!writeFrames(files[i], channels[i][0]->data(), channels[i][1]->data(), block.frames, 3, bytes, &why)) {
           ok = failed(why);
           writing = false;
           trackFailed = true;
