@@ -56,6 +56,11 @@ std::size_t cueAllowed(const SoundCue& c) {
   return !(allowed > 0) ? 0 : allowed >= 1e18 ? std::size_t(1e18) : std::size_t(allowed);
 }
 
+}  // namespace
+
+// In a named namespace, as MixStream's state holds them.
+namespace mix_stream_parts {
+
 // A cue's sound: a built-in one held whole (a few seconds at most), a file
 // read as far as its cues play it, a block at a time. frames is the sound's
 // whole length, which decides whether a cue cuts it; kept how much of it
@@ -118,6 +123,14 @@ class ScratchFile {
   }
   int fd_ = -1;
 };
+
+}  // namespace mix_stream_parts
+
+namespace {
+
+using mix_stream_parts::CueSource;
+using mix_stream_parts::CuePlay;
+using mix_stream_parts::ScratchFile;
 
 }  // namespace
 
@@ -528,22 +541,46 @@ void scaleBlock(MixBlock& b, double gain) {
     for (float& s : *v) s *= u;
 }
 
+namespace {
+
+// The running maximum of |v[i]| from p, NaN passed over as std::max passes
+// it: kept in eight lanes the compiler can work side by side, which gives
+// the same maximum as one running from the first value to the last.
+float peakOfSamples(float p, const std::vector<float>& v) {
+  float lane[8];
+  std::fill_n(lane, 8, p);
+  std::size_t i = 0;
+  for (; i + 8 <= v.size(); i += 8)
+    for (std::size_t j = 0; j < 8; ++j) lane[j] = std::max(lane[j], std::fabs(v[i + j]));
+  for (; i < v.size(); ++i) lane[0] = std::max(lane[0], std::fabs(v[i]));
+  for (float l : lane) p = std::max(p, l);
+  return p;
+}
+
+// The same for |m + a + c + v| in doubles, the sum of the tracks.
+double peakOfSum(double p, const float* v, const float* a, const float* m, const float* c, std::size_t n) {
+  double lane[4];
+  std::fill_n(lane, 4, p);
+  auto at = [&](std::size_t i) { return std::fabs((double(m[i]) + double(a[i]) + double(c[i])) * 1.0 + double(v[i])); };
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (std::size_t j = 0; j < 4; ++j) lane[j] = std::max(lane[j], at(i + j));
+  for (; i < n; ++i) lane[0] = std::max(lane[0], at(i));
+  for (double l : lane) p = std::max(p, l);
+  return p;
+}
+
+}  // namespace
+
 void MixLevels::add(const MixBlock& b) {
-  auto peak = [&](float& p, const std::vector<float>& l, const std::vector<float>& r) {
-    for (float s : l) p = std::max(p, std::fabs(s));
-    for (float s : r) p = std::max(p, std::fabs(s));
-  };
-  peak(voice_, b.voiceLeft, b.voiceRight);
-  peak(music_, b.musicLeft, b.musicRight);
-  peak(effects_, b.effects1Left, b.effects1Right);
-  peak(effects_, b.effects2Left, b.effects2Right);
-  auto channel = [&](const std::vector<float>& v, const std::vector<float>& a, const std::vector<float>& m,
-                     const std::vector<float>& c) {
-    for (std::size_t i = 0; i < b.frames; ++i)
-      sum_ = std::max(sum_, std::fabs((double(m[i]) + double(a[i]) + double(c[i])) * 1.0 + double(v[i])));
-  };
-  channel(b.voiceLeft, b.effects1Left, b.musicLeft, b.effects2Left);
-  channel(b.voiceRight, b.effects1Right, b.musicRight, b.effects2Right);
+  voice_ = peakOfSamples(peakOfSamples(voice_, b.voiceLeft), b.voiceRight);
+  music_ = peakOfSamples(peakOfSamples(music_, b.musicLeft), b.musicRight);
+  effects_ = peakOfSamples(peakOfSamples(effects_, b.effects1Left), b.effects1Right);
+  effects_ = peakOfSamples(peakOfSamples(effects_, b.effects2Left), b.effects2Right);
+  sum_ = peakOfSum(sum_, b.voiceLeft.data(), b.effects1Left.data(), b.musicLeft.data(), b.effects2Left.data(),
+                   b.frames);
+  sum_ = peakOfSum(sum_, b.voiceRight.data(), b.effects1Right.data(), b.musicRight.data(), b.effects2Right.data(),
+                   b.frames);
   if (voiceAndMusic_)
     for (std::size_t i = 0; i < b.frames; ++i)
       if (b.envelope[i] > 0.9f) {

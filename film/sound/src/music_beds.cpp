@@ -154,6 +154,8 @@ bool composeMusicBed(const std::string& name, double seconds, MusicBedParts& par
   return true;
 }
 
+namespace {
+
 // Even eighths lean left, odd ones right.
 struct PartPan {
   Part part;
@@ -162,7 +164,10 @@ struct PartPan {
 constexpr PartPan kPans[] = {{Part::Pad, 1, 1}, {Part::Bass, 1, 1}, {Part::MalletEven, 1, 0.6f},
                              {Part::MalletOdd, 0.6f, 1}, {Part::Shaker, 0.8f, 1}};
 
-namespace {
+}  // namespace
+
+// In a named namespace, as MusicBedStream's state holds it.
+namespace bed_threads {
 
 // A few threads that run the tasks of one call between them, the caller
 // among them; started once for a stream and kept.
@@ -235,6 +240,12 @@ class Workers {
   std::uint64_t round_ = 0;
   bool stop_ = false;
 };
+
+}  // namespace bed_threads
+
+namespace {
+
+using bed_threads::Workers;
 
 // The cores this process may run on, at most 8.
 unsigned usableCores() {

@@ -188,6 +188,11 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+}  // namespace
+
+// In a named namespace, as WavWriter's file holds it.
+namespace wav_tracks {
+
 // One track written a block at a time under a temporary name in its folder,
 // renamed over its own name only once every track is whole; dropped (and
 // its temporary removed) otherwise.
@@ -265,6 +270,12 @@ class TrackFile {
   int fd_ = -1;
   std::uint64_t at_ = 0, end_ = 0;  // where the next bytes go; the end of those written
 };
+
+}  // namespace wav_tracks
+
+namespace {
+
+using wav_tracks::TrackFile;
 
 // Frames as WAV samples of b bytes at the file's end, through bytes; a
 // silent stretch as a hole.

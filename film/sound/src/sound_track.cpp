@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <utility>
 
+#include "synth_constants.h"
+
 namespace sl {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // floor(max(0, seconds * 48000)) limited to size, safe for any double.
 std::size_t indexAt(double seconds, std::size_t size) {
