@@ -1,7 +1,8 @@
 // Film sound: readSoundFile of a 100 MB 16-bit stereo WAV at 44100 Hz (so the
 // rate change runs too) in bytes a second, beside reading the same bytes; and
 // a 10-minute film's export (mix and four 24-bit tracks of 172.8 MB) beside
-// writing the same number of bytes the same way. Synthesis: a 10-minute
+// writing the same number of bytes the same way, and one with a music bed,
+// in seconds of film a second. Synthesis: a 10-minute
 // music bed, and the 41 built-in sounds rendered afresh (no cache), each with
 // "vs_fill", its time over filling float buffers of the same size in the
 // same iteration.
@@ -100,8 +101,40 @@ void BM_ExportTenMinutes(benchmark::State& state) {
   for (auto _ : state)
     if (!sl::exportFilmSound(film, (f.dir / "out").string())) state.SkipWithError("export failed");
   state.SetBytesProcessed(std::int64_t(state.iterations() * 4 * kTrackBytes));
+  state.counters["film_s_per_s"] = benchmark::Counter(600.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExportTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A ten-minute film as films mostly are: a music bed composed for it (the
+// calm one, the slowest), a voice the whole way, a few sounds and a loop,
+// so effects tracks silent but for seconds. film_s_per_s: seconds of film
+// exported a second of wall time (the bed is made on a few threads).
+void BM_ExportTenMinutesWithBed(benchmark::State& state) {
+  Files& f = files();
+  sl::FilmSound film;
+  film.folder = f.dir.string();
+  film.duration = 600;
+  film.voice = "long.wav";
+  film.hasMusic = true;
+  film.musicBed = "calm";
+  auto sound = [](const char* play, double start, int track) {
+    sl::FilmSoundEntry e;
+    e.play = play;
+    e.start = start;
+    e.track = track;
+    return e;
+  };
+  film.sounds = {sound("ding", 1, 0), sound("chime", 300, 2), sound("bell", 599.5, 0)};
+  sl::FilmSoundEntry water;
+  water.loop = "water";
+  water.start = 120;
+  water.end = 130;
+  film.sounds.push_back(water);
+  for (auto _ : state)
+    if (!sl::exportFilmSound(film, (f.dir / "out").string())) state.SkipWithError("export failed");
+  state.counters["film_s_per_s"] = benchmark::Counter(600.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExportTenMinutesWithBed)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_WriteSameBytes(benchmark::State& state) {
   Files& f = files();
@@ -143,6 +176,7 @@ void BM_RenderBedTenMinutes(benchmark::State& state) {
     baseline += timed([&] { fill({t.left.size(), t.right.size()}); });
   }
   state.counters["vs_fill"] = render / baseline;
+  state.counters["bed_s_per_s"] = 600.0 * double(state.iterations()) / render;
 }
 BENCHMARK(BM_RenderBedTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -9,23 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "synth_constants.h"
+
 namespace sl {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
-
-// xorshift32; each value is a double in [-1, 1].
-struct Noise {
-  std::uint32_t x;
-  double next() {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return double(x & 0xFFFFFFu) / 16777215.0 * 2 - 1;
-  }
-  double unit() { return 0.5 * next() + 0.5; }
-};
 
 constexpr std::uint32_t kLoopSeed = 2654435769u;
 constexpr std::uint32_t kDrawingSeed = 625341585u;
@@ -50,6 +37,23 @@ std::size_t sampleAt(double seconds, std::size_t n) {
   return x >= double(n) ? n : std::size_t(x);
 }
 
+}  // namespace
+
+// In a named namespace, as AmbienceStream's state holds them.
+namespace ambience_layers {
+
+// xorshift32; each value is a double in [-1, 1].
+struct Noise {
+  std::uint32_t x;
+  double next() {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return double(x & 0xFFFFFFu) / 16777215.0 * 2 - 1;
+  }
+  double unit() { return 0.5 * next() + 0.5; }
+};
+
 // A sound of effects track 2 made a stretch at a time over [first, last):
 // its noise generator and filters carry from one stretch to the next. With
 // no output the samples are made and dropped, which moves the generator on
@@ -61,6 +65,13 @@ class EffectLayer {
   std::size_t first = 0, last = 0;
   Noise gen{0};
 };
+
+}  // namespace ambience_layers
+
+namespace {
+
+using ambience_layers::EffectLayer;
+using ambience_layers::Noise;
 
 class LoopLayer final : public EffectLayer {
  public:

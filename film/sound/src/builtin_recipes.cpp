@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "film/sound/builtin_sounds.h"
+#include "synth_constants.h"
 
 namespace sl {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kSine = 0, kHarmonic = 1, kSaw = 3;
 constexpr int kBandPass = 0, kLowPass = 1, kHighPass = 2;
 

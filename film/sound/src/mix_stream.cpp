@@ -56,6 +56,11 @@ std::size_t cueAllowed(const SoundCue& c) {
   return !(allowed > 0) ? 0 : allowed >= 1e18 ? std::size_t(1e18) : std::size_t(allowed);
 }
 
+}  // namespace
+
+// In a named namespace, as MixStream's state holds them.
+namespace mix_stream_parts {
+
 // A cue's sound: a built-in one held whole (a few seconds at most), a file
 // read as far as its cues play it, a block at a time. frames is the sound's
 // whole length, which decides whether a cue cuts it; kept how much of it
@@ -118,6 +123,14 @@ class ScratchFile {
   }
   int fd_ = -1;
 };
+
+}  // namespace mix_stream_parts
+
+namespace {
+
+using mix_stream_parts::CueSource;
+using mix_stream_parts::CuePlay;
+using mix_stream_parts::ScratchFile;
 
 }  // namespace
 
@@ -382,27 +395,49 @@ bool MixStream::next(MixBlock& b, std::string* error) {
   const std::size_t from = s.at, count = std::min(kBlockFrames, s.n - from), to = from + count;
   b.from = from;
   b.frames = count;
-  for (std::vector<float>* v : {&b.voiceLeft, &b.voiceRight, &b.musicLeft, &b.musicRight, &b.effects1Left,
-                                &b.effects1Right, &b.effects2Left, &b.effects2Right, &b.envelope})
+  // Each vector is sized and cleared but where it is filled whole below.
+  for (std::vector<float>* v : {&b.voiceLeft, &b.voiceRight, &b.musicLeft, &b.musicRight, &b.envelope})
+    v->resize(count);
+  for (std::vector<float>* v : {&b.effects1Left, &b.effects1Right, &b.effects2Left, &b.effects2Right})
     v->assign(count, 0.0f);
 
+  std::size_t spoken = 0;
   if (s.hasVoice && from < s.voiceFrames) {
-    const std::size_t m = std::min(count, s.voiceFrames - from);
-    if (!s.voice.read(from, m, b.voiceLeft.data(), b.voiceRight.data(), error)) return false;
+    spoken = std::min(count, s.voiceFrames - from);
+    if (!s.voice.read(from, spoken, b.voiceLeft.data(), b.voiceRight.data(), error)) return false;
   }
+  std::fill(b.voiceLeft.begin() + std::ptrdiff_t(spoken), b.voiceLeft.end(), 0.0f);
+  std::fill(b.voiceRight.begin() + std::ptrdiff_t(spoken), b.voiceRight.end(), 0.0f);
   if (s.hasVoice) {
+    // A 10 ms window at a time, its target fixed: once a step leaves the
+    // envelope where it was (settled at the target, or as near as a step
+    // reaches), the rest of the window's steps do too.
     const double attack = 1 - std::exp(-1.0 / 3360), release = 1 - std::exp(-1.0 / 26400);
     double e = s.envelope;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count;) {
+      const std::size_t end = std::min(count, (from + i) / kWindow * kWindow + kWindow - from);
       const double target = s.rms[(from + i) / kWindow] > 0.06 * s.rmsPeak ? 1.0 : 0.0;
-      e += (target > e ? attack : release) * (target - e);
-      b.envelope[i] = float(e);
+      for (; i < end; ++i) {
+        const double next = e + (target > e ? attack : release) * (target - e);
+        b.envelope[i] = float(next);
+        if (next == e) {
+          std::fill(b.envelope.begin() + std::ptrdiff_t(i), b.envelope.begin() + std::ptrdiff_t(end), float(e));
+          i = end;
+          break;
+        }
+        e = next;
+      }
     }
     s.envelope = e;
+  } else {
+    std::fill(b.envelope.begin(), b.envelope.end(), 0.0f);
   }
 
   // Music, ducked under the speech and faded out at the end.
-  if (s.musicOk) {
+  if (!s.musicOk) {
+    std::fill(b.musicLeft.begin(), b.musicLeft.end(), 0.0f);
+    std::fill(b.musicRight.begin(), b.musicRight.end(), 0.0f);
+  } else {
     if (!s.musicBlock(from, count, b.musicLeft.data(), b.musicRight.data(), error)) return false;
     for (std::size_t i = 0; i < count; ++i) {
       double g = s.hasVoice ? s.open + (s.under - s.open) * b.envelope[i] : 2 * s.under;
@@ -448,20 +483,30 @@ bool MixStream::next(MixBlock& b, std::string* error) {
   return true;
 }
 
+// Where the voice is silent, |sum * u + voice| is |sum| * u, and rounding
+// keeps the order of |sum|: the loudest such sum times u is the loudest
+// product, so those frames need one maximum rather than thirteen.
 void MixCeiling::add(const MixBlock& b) {
   double u[kSteps];
   u[0] = 1.0;
   for (int k = 1; k < kSteps; ++k) u[k] = u[k - 1] * 0.88;
+  double quiet = 0;  // the loudest sum where the voice is silent
   auto channel = [&](const std::vector<float>& v, const std::vector<float>& a, const std::vector<float>& m,
                      const std::vector<float>& c) {
     for (std::size_t i = 0; i < b.frames; ++i) {
-      const double sum = double(m[i]) + double(a[i]) + double(c[i]), voice = double(v[i]);
+      const double sum = double(m[i]) + double(a[i]) + double(c[i]);
+      if (v[i] == 0) {
+        quiet = std::max(quiet, std::fabs(sum));
+        continue;
+      }
+      const double voice = double(v[i]);
       peaks_[0] = std::max(peaks_[0], std::fabs(sum * 0.0 + voice));
       for (int k = 0; k < kSteps; ++k) peaks_[1 + k] = std::max(peaks_[1 + k], std::fabs(sum * u[k] + voice));
     }
   };
   channel(b.voiceLeft, b.effects1Left, b.musicLeft, b.effects2Left);
   channel(b.voiceRight, b.effects1Right, b.musicRight, b.effects2Right);
+  for (int k = 0; k < kSteps; ++k) peaks_[1 + k] = std::max(peaks_[1 + k], quiet * u[k]);
 }
 
 double MixCeiling::finish(SoundMix& mix) const { return finish(peaks_, mix); }
@@ -496,22 +541,46 @@ void scaleBlock(MixBlock& b, double gain) {
     for (float& s : *v) s *= u;
 }
 
+namespace {
+
+// The running maximum of |v[i]| from p, NaN passed over as std::max passes
+// it: kept in eight lanes the compiler can work side by side, which gives
+// the same maximum as one running from the first value to the last.
+float peakOfSamples(float p, const std::vector<float>& v) {
+  float lane[8];
+  std::fill_n(lane, 8, p);
+  std::size_t i = 0;
+  for (; i + 8 <= v.size(); i += 8)
+    for (std::size_t j = 0; j < 8; ++j) lane[j] = std::max(lane[j], std::fabs(v[i + j]));
+  for (; i < v.size(); ++i) lane[0] = std::max(lane[0], std::fabs(v[i]));
+  for (float l : lane) p = std::max(p, l);
+  return p;
+}
+
+// The same for |m + a + c + v| in doubles, the sum of the tracks.
+double peakOfSum(double p, const float* v, const float* a, const float* m, const float* c, std::size_t n) {
+  double lane[4];
+  std::fill_n(lane, 4, p);
+  auto at = [&](std::size_t i) { return std::fabs((double(m[i]) + double(a[i]) + double(c[i])) * 1.0 + double(v[i])); };
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (std::size_t j = 0; j < 4; ++j) lane[j] = std::max(lane[j], at(i + j));
+  for (; i < n; ++i) lane[0] = std::max(lane[0], at(i));
+  for (double l : lane) p = std::max(p, l);
+  return p;
+}
+
+}  // namespace
+
 void MixLevels::add(const MixBlock& b) {
-  auto peak = [&](float& p, const std::vector<float>& l, const std::vector<float>& r) {
-    for (float s : l) p = std::max(p, std::fabs(s));
-    for (float s : r) p = std::max(p, std::fabs(s));
-  };
-  peak(voice_, b.voiceLeft, b.voiceRight);
-  peak(music_, b.musicLeft, b.musicRight);
-  peak(effects_, b.effects1Left, b.effects1Right);
-  peak(effects_, b.effects2Left, b.effects2Right);
-  auto channel = [&](const std::vector<float>& v, const std::vector<float>& a, const std::vector<float>& m,
-                     const std::vector<float>& c) {
-    for (std::size_t i = 0; i < b.frames; ++i)
-      sum_ = std::max(sum_, std::fabs((double(m[i]) + double(a[i]) + double(c[i])) * 1.0 + double(v[i])));
-  };
-  channel(b.voiceLeft, b.effects1Left, b.musicLeft, b.effects2Left);
-  channel(b.voiceRight, b.effects1Right, b.musicRight, b.effects2Right);
+  voice_ = peakOfSamples(peakOfSamples(voice_, b.voiceLeft), b.voiceRight);
+  music_ = peakOfSamples(peakOfSamples(music_, b.musicLeft), b.musicRight);
+  effects_ = peakOfSamples(peakOfSamples(effects_, b.effects1Left), b.effects1Right);
+  effects_ = peakOfSamples(peakOfSamples(effects_, b.effects2Left), b.effects2Right);
+  sum_ = peakOfSum(sum_, b.voiceLeft.data(), b.effects1Left.data(), b.musicLeft.data(), b.effects2Left.data(),
+                   b.frames);
+  sum_ = peakOfSum(sum_, b.voiceRight.data(), b.effects1Right.data(), b.musicRight.data(), b.effects2Right.data(),
+                   b.frames);
   if (voiceAndMusic_)
     for (std::size_t i = 0; i < b.frames; ++i)
       if (b.envelope[i] > 0.9f) {

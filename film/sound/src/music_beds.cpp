@@ -51,10 +51,6 @@ const MusicBedRow* findBed(const std::string& name) {
   return nullptr;
 }
 
-SoundCurve constant(double v) {
-  return [=](double) { return v; };
-}
-
 }  // namespace
 
 std::span<const MusicBedRow> musicBedRows() { return kBeds; }
@@ -87,10 +83,8 @@ void barLayers(const MusicBedRow& bed, int bars, Part part, int m, std::size_t s
         for (int i = 0; i < 3; ++i)
           for (int j = -1; j <= 1; j += 2) {
             const double voice = bar + 0.6;
-            tones.emplace_back(
-                size, o, voice, constant(freq(chord[i] + bed.root) * (1 + 0.0025 * j)),
-                [voice](double t) { return std::min(1.0, (voice - t) / 0.6) * std::min(1.0, 2 * t); },
-                bed.pad * 0.05, 1);
+            tones.emplace_back(size, o, voice, freq(chord[i] + bed.root) * (1 + 0.0025 * j),
+                               NoteEnvelope::held(voice, 0.6, 2), bed.pad * 0.05, 1);
           }
       break;
     case Part::Bass: {
@@ -98,9 +92,8 @@ void barLayers(const MusicBedRow& bed, int bars, Part part, int m, std::size_t s
       for (int i = 0; i < notes; ++i) {
         const double tau = style.bassDecay;
         const double gain = bed.style == 3 && i % 2 == 1 ? 0.16 : 0.24;
-        tones.emplace_back(
-            size, o + i * bar / notes, 1.6 * beat, constant(freq(bed.bass[c] + bed.root - 24)),
-            [tau](double t) { return std::exp(-t / tau) * std::min(1.0, t / 0.008); }, gain, 1);
+        tones.emplace_back(size, o + i * bar / notes, 1.6 * beat, freq(bed.bass[c] + bed.root - 24),
+                           NoteEnvelope::struck(tau, 0.008), gain, 1);
       }
       break;
     }
@@ -119,10 +112,8 @@ void barLayers(const MusicBedRow& bed, int bars, Part part, int m, std::size_t s
     case Part::Shaker:
       if (bed.shaker > 0 && !last)
         for (int l = 0; l < 8; ++l)
-          noises.emplace_back(
-              size, o + l * beat * 0.5, 0.05, constant(6500), 1.2,
-              [](double t) { return std::exp(-t / 0.012) * std::min(1.0, t / 0.004); },
-              bed.shaker * 0.05 * (l % 2 == 1 ? 1.0 : 0.6), std::uint32_t(61 + l), 2);
+          noises.emplace_back(size, o + l * beat * 0.5, 0.05, 6500.0, 1.2, NoteEnvelope::struck(0.012, 0.004),
+                              bed.shaker * 0.05 * (l % 2 == 1 ? 1.0 : 0.6), std::uint32_t(61 + l), 2);
       break;
   }
 }
@@ -134,11 +125,12 @@ double partSeconds(const MusicBedRow& bed, int bars) { return bars * (4 * (60 / 
 // once while holding one part in memory.
 std::vector<float> composePart(const MusicBedRow& bed, int bars, Part part) {
   std::vector<float> out = silentSamples(partSeconds(bed, bars));
+  ToneWaves waves;
   for (int m = 0; m < bars; ++m) {
     std::vector<ToneLayer> tones;
     std::vector<NoiseLayer> noises;
     barLayers(bed, bars, part, m, out.size(), tones, noises);
-    for (ToneLayer& l : tones) l.add(0, out.size(), out.data());
+    for (ToneLayer& l : tones) l.addWaves(0, out.size(), out.data(), waves.waves(l, out.size()));
     for (NoiseLayer& l : noises) l.add(0, out.size(), out.data());
   }
   return out;
@@ -162,6 +154,8 @@ bool composeMusicBed(const std::string& name, double seconds, MusicBedParts& par
   return true;
 }
 
+namespace {
+
 // Even eighths lean left, odd ones right.
 struct PartPan {
   Part part;
@@ -170,7 +164,10 @@ struct PartPan {
 constexpr PartPan kPans[] = {{Part::Pad, 1, 1}, {Part::Bass, 1, 1}, {Part::MalletEven, 1, 0.6f},
                              {Part::MalletOdd, 0.6f, 1}, {Part::Shaker, 0.8f, 1}};
 
-namespace {
+}  // namespace
+
+// In a named namespace, as MusicBedStream's state holds it.
+namespace bed_threads {
 
 // A few threads that run the tasks of one call between them, the caller
 // among them; started once for a stream and kept.
@@ -244,6 +241,12 @@ class Workers {
   bool stop_ = false;
 };
 
+}  // namespace bed_threads
+
+namespace {
+
+using bed_threads::Workers;
+
 // The cores this process may run on, at most 8.
 unsigned usableCores() {
   cpu_set_t set;
@@ -262,14 +265,15 @@ struct MusicBedStream::State {
     int nextBar = 0;
     std::vector<ToneLayer> tones;  // sounding or still to come, in the order they add up
     std::vector<NoiseLayer> noises;
+    std::vector<const double*> waves;  // of the tones sounding in the chunk
+    std::vector<float> mono;            // the part's chunk
   };
   const MusicBedRow* bed = nullptr;
   int bars = 0;
   std::size_t size = 0;  // a part's length, at least the bed's
   std::size_t fade = 0;
   PartState parts[5];
-  std::vector<float> mono;
-  std::vector<std::vector<float>> layerSamples;  // one a sounding note
+  ToneWaves waves;
   std::unique_ptr<Workers> workers;
 };
 
@@ -301,60 +305,48 @@ std::size_t MusicBedStream::next(std::size_t count, float* left, float* right) {
   return made;
 }
 
-// The notes sounding in the chunk are made side by side, each into its own
-// buffer, then added up in the order a whole part adds them: every sum
-// starts from +0, which adding a note's +0 or -0 leaves alone, so the sums
-// are those of adding each note in place.
+// The parts are made side by side, each into its own buffer, its notes
+// added in place in the order a whole part adds them; then the parts are
+// panned into the chunk one after another, as a whole bed adds them.
 std::size_t MusicBedStream::nextChunk(std::size_t count, float* left, float* right) {
   State& s = *state_;
   const std::size_t from = at_, to = from + std::min(count, frames_ - at_);
   const std::size_t n = to - from;
-  std::fill_n(left, n, 0.0f);
-  std::fill_n(right, n, 0.0f);
   const double bar = 4 * (60 / s.bed->tempo);
-  struct Task {
-    std::size_t part;
-    ToneLayer* tone;
-    NoiseLayer* noise;
-  };
-  std::vector<Task> tasks;
   for (std::size_t k = 0; k < 5; ++k) {
     State::PartState& p = s.parts[k];
     while (p.nextBar < s.bars && p.nextBar * bar * kSoundRate < double(to))
       barLayers(*s.bed, s.bars, kPans[k].part, p.nextBar++, s.size, p.tones, p.noises);
-    for (ToneLayer& l : p.tones)
-      if (l.first() < to) tasks.push_back({k, &l, nullptr});
-    for (NoiseLayer& l : p.noises)
-      if (l.first() < to) tasks.push_back({k, nullptr, &l});
   }
-  if (s.layerSamples.size() < tasks.size()) s.layerSamples.resize(tasks.size());
-  if (!s.workers && tasks.size() > 1) s.workers = std::make_unique<Workers>(usableCores());
-  auto make = [&](std::size_t t) {
-    std::vector<float>& out = s.layerSamples[t];
-    out.assign(n, 0.0f);
-    if (tasks[t].tone)
-      tasks[t].tone->add(from, to, out.data());
-    else
-      tasks[t].noise->add(from, to, out.data());
-  };
-  if (s.workers)
-    s.workers->run(tasks.size(), make);
-  else
-    for (std::size_t t = 0; t < tasks.size(); ++t) make(t);
-  std::size_t t = 0;
-  for (std::size_t k = 0; k < 5; ++k) {
-    s.mono.assign(n, 0.0f);
-    for (; t < tasks.size() && tasks[t].part == k; ++t) {
-      const float* v = s.layerSamples[t].data();
-      for (std::size_t i = 0; i < n; ++i) s.mono[i] += v[i];
+  // The waves are made here, before the parts read them side by side (the
+  // mallet parts share pitches); the second round makes none, so no pointer
+  // it hands out moves.
+  for (int round = 0; round < 2; ++round)
+    for (State::PartState& p : s.parts) {
+      p.waves.clear();
+      for (const ToneLayer& l : p.tones)
+        if (l.first() < to) p.waves.push_back(s.waves.waves(l, to));
     }
+  if (!s.workers) s.workers = std::make_unique<Workers>(usableCores());
+  s.workers->run(5, [&](std::size_t k) {
+    State::PartState& p = s.parts[k];
+    p.mono.assign(n, 0.0f);
+    std::size_t w = 0;
+    for (ToneLayer& l : p.tones)
+      if (l.first() < to) l.addWaves(from, to, p.mono.data(), p.waves[w++]);
+    for (NoiseLayer& l : p.noises)
+      if (l.first() < to) l.add(from, to, p.mono.data());
+  });
+  std::fill_n(left, n, 0.0f);
+  std::fill_n(right, n, 0.0f);
+  for (std::size_t k = 0; k < 5; ++k) {
     State::PartState& p = s.parts[k];
     std::erase_if(p.tones, [to](const ToneLayer& l) { return l.end() <= to; });
     std::erase_if(p.noises, [to](const NoiseLayer& l) { return l.end() <= to; });
     const float gl = kPans[k].left, gr = kPans[k].right;
     for (std::size_t i = 0; i < n; ++i) {
-      left[i] += gl * s.mono[i];
-      right[i] += gr * s.mono[i];
+      left[i] += gl * p.mono[i];
+      right[i] += gr * p.mono[i];
     }
   }
   for (std::size_t i = from; i < to && i < 19200; ++i) {

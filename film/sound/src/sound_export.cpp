@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -72,21 +73,56 @@ std::string wavHeader(std::uint64_t frames, unsigned b) {
   return s;
 }
 
-// frames of left and right as interleaved little-endian samples of b bytes.
-void wavSamples(const float* left, const float* right, std::size_t frames, unsigned b, char* p) {
-  const double scale = b == 3 ? 8388608.0 : 32768.0;
-  std::size_t at = 0;
-  auto sample = [&](float x) {
-    double v = double(x) * scale;
-    if (std::isnan(v)) v = 0;
-    v = std::max(std::min(v, scale - 1), -scale);
-    const std::int32_t i = std::int32_t(std::round(v));
-    for (unsigned k = 0; k < b; ++k) p[at++] = char(std::uint32_t(i) >> (8 * k) & 0xFF);
-  };
-  for (std::size_t f = 0; f < frames; ++f) {
-    sample(left[f]);
-    sample(right[f]);
+// x times scale, clamped to [-scale, scale - 1], rounded half away from zero;
+// NaN gives 0. v is a float times a power of two, so v +- 0.5 is exact
+// (or, for |v| under 2^-29, stays under 1) and truncating it rounds as
+// std::round would.
+inline std::int32_t pcmValue(float x, double scale) {
+  double v = double(x) * scale;
+  if (std::isnan(v)) v = 0;
+  v = std::max(std::min(v, scale - 1), -scale);
+  return std::int32_t(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+// True when every value is +0 or -0.
+bool silentStretch(const float* v, std::size_t n) {
+  std::uint32_t any = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t bits;
+    std::memcpy(&bits, v + i, 4);
+    any |= bits << 1;
   }
+  return any == 0;
+}
+
+template <unsigned B>
+void packFrames(const float* left, const float* right, std::size_t frames, char* p) {
+  constexpr double scale = B == 3 ? 8388608.0 : 32768.0;
+  constexpr std::uint64_t mask = B == 3 ? 0xFFFFFFu : 0xFFFFu;
+  for (std::size_t f = 0; f < frames; ++f) {
+    const std::uint64_t l = std::uint32_t(pcmValue(left[f], scale)) & mask;
+    const std::uint64_t r = std::uint32_t(pcmValue(right[f], scale)) & mask;
+    const std::uint64_t frame = l | r << (8 * B);
+    char* out = p + f * 2 * B;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, &frame, 2 * B);
+    } else {
+      for (unsigned k = 0; k < 2 * B; ++k) out[k] = char(frame >> (8 * k) & 0xFF);
+    }
+  }
+}
+
+// frames of left and right as interleaved little-endian samples of b bytes.
+// A silent stretch (most of an effects track) is zero bytes at once.
+void wavSamples(const float* left, const float* right, std::size_t frames, unsigned b, char* p) {
+  if (silentStretch(left, frames) && silentStretch(right, frames)) {
+    std::memset(p, 0, frames * 2 * b);
+    return;
+  }
+  if (b == 3)
+    packFrames<3>(left, right, frames, p);
+  else
+    packFrames<2>(left, right, frames, p);
 }
 
 }  // namespace
@@ -152,6 +188,11 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+}  // namespace
+
+// In a named namespace, as WavWriter's file holds it.
+namespace wav_tracks {
+
 // One track written a block at a time under a temporary name in its folder,
 // renamed over its own name only once every track is whole; dropped (and
 // its temporary removed) otherwise.
@@ -181,17 +222,25 @@ class TrackFile {
 
   bool write(const char* p, std::size_t n, std::string* error) {
     while (n > 0) {
-      const ssize_t done = ::write(fd_, p, n);
+      const ssize_t done = ::pwrite(fd_, p, n, off_t(at_));
       if (done < 0 && errno == EINTR) continue;
       if (done <= 0) return fail(error, "cannot write", done < 0 ? errno : ENOSPC);
       p += done;
       n -= std::size_t(done);
+      at_ += std::uint64_t(done);
     }
+    end_ = at_;
     return true;
   }
 
+  // n zero bytes, left as a hole in the new file: a silent stretch costs
+  // neither the disk nor the flush.
+  void skip(std::size_t n) { at_ += n; }
+
   // Flushed to disk and closed, ready to rename.
   bool finish(std::string* error) {
+    if (at_ > end_ && ::ftruncate(fd_, off_t(at_)) != 0) return fail(error, "cannot write", errno);
+    end_ = at_;
     if (::fsync(fd_) != 0) return fail(error, "cannot flush", errno);
     const int fd = fd_;
     fd_ = -1;
@@ -219,7 +268,27 @@ class TrackFile {
   }
   std::string path_, temp_;
   int fd_ = -1;
+  std::uint64_t at_ = 0, end_ = 0;  // where the next bytes go; the end of those written
 };
+
+}  // namespace wav_tracks
+
+namespace {
+
+using wav_tracks::TrackFile;
+
+// Frames as WAV samples of b bytes at the file's end, through bytes; a
+// silent stretch as a hole.
+bool writeFrames(TrackFile& file, const float* left, const float* right, std::size_t frames, unsigned b,
+                 std::string& bytes, std::string* error) {
+  if (silentStretch(left, frames) && silentStretch(right, frames)) {
+    file.skip(frames * 2 * b);
+    return true;
+  }
+  bytes.resize(frames * 2 * b);
+  wavSamples(left, right, frames, b, bytes.data());
+  return file.write(bytes.data(), bytes.size(), error);
+}
 
 void syncFolder(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -280,10 +349,8 @@ bool WavWriter::write(const float* left, const float* right, std::size_t frames,
     file_.reset();
     return false;
   }
-  f.bytes.resize(frames * 2 * f.bytesPerSample);
-  wavSamples(left, right, frames, f.bytesPerSample, f.bytes.data());
   std::string why;
-  if (!f.file.write(f.bytes.data(), f.bytes.size(), &why)) {
+  if (!writeFrames(f.file, left, right, frames, f.bytesPerSample, f.bytes, &why)) {
     if (error) *error = why;
     file_.reset();
     return false;
@@ -404,10 +471,8 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
                                                   {&block.musicLeft, &block.musicRight},
                                                   {&block.effects1Left, &block.effects1Right},
                                                   {&block.effects2Left, &block.effects2Right}};
-      bytes.resize(block.frames * 6);
       for (int i = 0; i < 4 && writing; ++i) {
-        wavSamples(channels[i][0]->data(), channels[i][1]->data(), block.frames, 3, bytes.data());
-        if (!files[i].write(bytes.data(), bytes.size(), &why)) {
+        if (!writeFrames(files[i], channels[i][0]->data(), channels[i][1]->data(), block.frames, 3, bytes, &why)) {
           ok = failed(why);
           writing = false;
           trackFailed = true;

@@ -29,6 +29,11 @@ namespace {
 using u8 = std::uint8_t;
 using u64 = std::uint64_t;
 
+}  // namespace
+
+// In a named namespace, as SoundFileReader's state holds them.
+namespace sound_file_parts {
+
 // Bytes by offset: in memory, or from an open file through a small window so
 // that walking many small chunks costs no system call each.
 class Source {
@@ -80,10 +85,21 @@ class Source {
   u64 windowAt_ = 0;
 };
 
+}  // namespace sound_file_parts
+
+namespace {
+
+using sound_file_parts::Source;
+
 std::uint32_t le32(const u8* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 std::uint32_t be32(const u8* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 unsigned le16(const u8* p) { return p[0] | p[1] << 8; }
 unsigned be16(const u8* p) { return p[0] << 8 | p[1]; }
+
+}  // namespace
+
+// In a named namespace, as SoundFileReader's state holds them.
+namespace sound_file_parts {
 
 struct Layout {
   bool wav = true;
@@ -96,6 +112,12 @@ struct Layout {
   u64 frames = 0;     // in the file
   u64 outFrames = 0;  // at 48000 Hz
 };
+
+}  // namespace sound_file_parts
+
+namespace {
+
+using sound_file_parts::Layout;
 
 // The AIFF 80-bit rate, rounded; -1 when it is not below 2^31, so that
 // validation refuses it before it is ever used as an integer.
@@ -339,6 +361,11 @@ bool fail(std::string* error, const char* message, const std::string* path) {
   return false;
 }
 
+}  // namespace
+
+// In a named namespace, as SoundFileReader's state holds them.
+namespace sound_file_parts {
+
 struct OpenFile {
   int fd = -1;
   struct stat st {};
@@ -352,6 +379,12 @@ struct OpenFile {
     return st.st_size >= 1 && u64(st.st_size) <= kMaxSoundFileBytes;
   }
 };
+
+}  // namespace sound_file_parts
+
+namespace {
+
+using sound_file_parts::OpenFile;
 
 }  // namespace
 

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <utility>
 
+#include "synth_constants.h"
+
 namespace sl {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // floor(max(0, seconds * 48000)) limited to size, safe for any double.
 std::size_t indexAt(double seconds, std::size_t size) {
@@ -34,33 +34,143 @@ std::size_t silentFrames(double seconds) {
 
 std::vector<float> silentSamples(double seconds) { return std::vector<float>(silentFrames(seconds), 0.0f); }
 
+double NoteEnvelope::operator()(double t) const {
+  if (kind == Kind::Struck) return std::exp(-t / a) * std::min(1.0, t / b);
+  return std::min(1.0, (a - t) / b) * std::min(1.0, c * t);
+}
+
 ToneLayer::ToneLayer(std::size_t size, double start, double length, SoundCurve frequency, SoundCurve gainCurve,
                      double gain, int waveform)
     : start_(start), frequency_(std::move(frequency)), gainCurve_(std::move(gainCurve)), gain_(gain),
       waveform_(waveform), i0_(indexAt(start, size)), i1_(indexAt(start + length, size)), at_(i0_) {}
 
+ToneLayer::ToneLayer(std::size_t size, double start, double length, double frequency, NoteEnvelope envelope,
+                     double gain, int waveform)
+    : start_(start), steady_(true), hz_(frequency), envelope_(envelope), gain_(gain), waveform_(waveform),
+      i0_(indexAt(start, size)), i1_(indexAt(start + length, size)), at_(i0_) {}
+
+double ToneLayer::increment() const { return 2 * kPi * hz_ / kSoundRate; }
+
+double ToneLayer::wave(int waveform, double p) {
+  switch (waveform) {
+    case 1: return 0.6 * std::sin(p) + 0.25 * std::sin(2 * p) + 0.15 * std::sin(3 * p);
+    case 2: return std::sin(p) > 0 ? 1.0 : -1.0;
+    case 3: {
+      const double x = p / (2 * kPi);
+      return 2 * (x - std::floor(x + 0.5));
+    }
+    default: return std::sin(p);
+  }
+}
+
 // Samples before from (a stretch skipped) are made but not added: the phase
 // must pass through them.
 void ToneLayer::add(std::size_t from, std::size_t to, float* out) {
-  for (std::size_t i = at_; i < std::min(to, i1_); ++i) {
-    const double t = double(i) / kSoundRate - start_;
-    p_ += 2 * kPi * frequency_(t) / kSoundRate;
-    if (i < from) continue;
-    const double p = p_;
-    double w;
-    switch (waveform_) {
-      case 1: w = 0.6 * std::sin(p) + 0.25 * std::sin(2 * p) + 0.15 * std::sin(3 * p); break;
-      case 2: w = std::sin(p) > 0 ? 1.0 : -1.0; break;
-      case 3: {
-        const double x = p / (2 * kPi);
-        w = 2 * (x - std::floor(x + 0.5));
-        break;
-      }
-      default: w = std::sin(p); break;
+  const std::size_t stop = std::min(to, i1_);
+  if (steady_) {
+    const double step = increment();
+    for (std::size_t i = at_; i < stop; ++i) {
+      p_ += step;
+      if (i < from) continue;
+      const double t = double(i) / kSoundRate - start_;
+      out[i - from] += float(envelope_(t) * gain_ * wave(waveform_, p_));
     }
-    out[i - from] += float(gainCurve_(t) * gain_ * w);
+  } else {
+    for (std::size_t i = at_; i < stop; ++i) {
+      const double t = double(i) / kSoundRate - start_;
+      p_ += 2 * kPi * frequency_(t) / kSoundRate;
+      if (i < from) continue;
+      out[i - from] += float(gainCurve_(t) * gain_ * wave(waveform_, p_));
+    }
   }
-  at_ = std::max(at_, std::min(to, i1_));
+  at_ = std::max(at_, stop);
+}
+
+namespace {
+
+// The first i in [lo, hi) where done(i) holds, hi when none does; done is
+// false and then true along the range.
+template <class Done>
+std::size_t firstWhere(std::size_t lo, std::size_t hi, const Done& done) {
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (done(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+}  // namespace
+
+// The envelope is split where its min() terms are 1: t only grows with i
+// (and with b, c > 0 each term moves one way), so those samples are one
+// stretch, where the gain is exactly exp(-t / a) (struck) or 1 (held).
+void ToneLayer::addWaves(std::size_t from, std::size_t to, float* out, const double* waves) {
+  const std::size_t begin = std::max(at_, from), stop = std::max(begin, std::min(to, i1_));
+  const double start = start_, gain = gain_;
+  const double* w = waves - i0_;
+  float* o = out - from;
+  const NoteEnvelope e = envelope_;
+  auto at = [start](std::size_t i) { return double(i) / kSoundRate - start; };
+  auto general = [&](std::size_t lo, std::size_t hi) {
+    for (std::size_t i = lo; i < hi; ++i) o[i] += float(e(at(i)) * gain * w[i]);
+  };
+  if (!(e.b > 0 && e.c > 0)) {
+    general(begin, stop);
+  } else if (e.kind == NoteEnvelope::Kind::Struck) {
+    const std::size_t struck = firstWhere(begin, stop, [&](std::size_t i) { return !(at(i) / e.b < 1.0); });
+    general(begin, struck);
+    constexpr std::size_t kBatch = 256;
+    double x[kBatch];
+    for (std::size_t i = struck; i < stop; i += kBatch) {
+      const std::size_t n = std::min(kBatch, stop - i);
+      const double base = double(i);
+      for (std::size_t j = 0; j < n; ++j) x[j] = -((base + double(int(j))) / kSoundRate - start) / e.a;
+      for (std::size_t j = 0; j < n; ++j) x[j] = std::exp(x[j]);
+      for (std::size_t j = 0; j < n; ++j) o[i + j] += float(x[j] * gain * w[i + j]);
+    }
+  } else {
+    const std::size_t risen = firstWhere(begin, stop, [&](std::size_t i) { return !(e.c * at(i) < 1.0); });
+    const std::size_t falling = firstWhere(risen, stop, [&](std::size_t i) { return (e.a - at(i)) / e.b < 1.0; });
+    general(begin, risen);
+    for (std::size_t i = risen; i < falling; ++i) o[i] += float(gain * w[i]);
+    general(falling, stop);
+  }
+  at_ = std::max(at_, stop);
+}
+
+const double* ToneWaves::waves(const ToneLayer& layer, std::size_t to) {
+  const double step = layer.increment();
+  const int waveform = layer.waveform();
+  Wave* found = nullptr;
+  for (Wave& w : waves_)
+    if (w.increment == step && w.waveform == waveform) found = &w;
+  if (!found) found = &waves_.emplace_back(Wave{step, waveform, 0, {}});
+  const std::size_t stop = std::min(to, layer.end());
+  const std::size_t need = stop > layer.first() ? stop - layer.first() : 0;
+  std::vector<double>& v = found->samples;
+  if (v.size() < need) {
+    // Room for the whole note at once: grown a stretch at a time, the
+    // buffer would double past what any note of the pitch needs.
+    v.reserve(std::max(v.capacity(), layer.end() - layer.first()));
+    std::size_t k = v.size();
+    v.resize(need);
+    double p = found->phase;
+    for (; k < need; ++k) {
+      p += step;
+      v[k] = ToneLayer::wave(waveform, p);
+    }
+    found->phase = p;
+  }
+  return v.data();
+}
+
+std::size_t ToneWaves::size() const {
+  std::size_t bytes = 0;
+  for (const Wave& w : waves_) bytes += w.samples.capacity() * sizeof(double);
+  return bytes;
 }
 
 NoiseLayer::NoiseLayer(std::size_t size, double start, double length, SoundCurve cutoff, double damping,
@@ -68,10 +178,26 @@ NoiseLayer::NoiseLayer(std::size_t size, double start, double length, SoundCurve
     : start_(start), cutoff_(std::move(cutoff)), damping_(damping), gainCurve_(std::move(gainCurve)), gain_(gain),
       seed_(seed), filter_(filter), i0_(indexAt(start, size)), i1_(indexAt(start + length, size)), at_(i0_) {}
 
+NoiseLayer::NoiseLayer(std::size_t size, double start, double length, double cutoff, double damping,
+                       NoteEnvelope envelope, double gain, std::uint32_t seed, int filter)
+    : start_(start), damping_(damping), steady_(true), f_(2 * std::sin(kPi * std::min(cutoff / kSoundRate, 0.24))),
+      envelope_(envelope), gain_(gain), seed_(seed), filter_(filter), i0_(indexAt(start, size)),
+      i1_(indexAt(start + length, size)), at_(i0_) {}
+
 void NoiseLayer::add(std::size_t from, std::size_t to, float* out) {
+  if (steady_)
+    run(from, to, out, [f = f_](double) { return f; }, envelope_);
+  else
+    run(
+        from, to, out,
+        [this](double t) { return 2 * std::sin(kPi * std::min(cutoff_(t) / kSoundRate, 0.24)); }, gainCurve_);
+}
+
+template <class Cutoff, class Gain>
+void NoiseLayer::run(std::size_t from, std::size_t to, float* out, const Cutoff& cutoff, const Gain& gainCurve) {
   for (std::size_t i = at_; i < std::min(to, i1_); ++i) {
     const double t = double(i) / kSoundRate - start_;
-    const double f = 2 * std::sin(kPi * std::min(cutoff_(t) / kSoundRate, 0.24));
+    const double f = cutoff(t);
     const std::uint32_t k = std::uint32_t(i - i0_);
     std::uint32_t h = seed_ * 668265263u + k * 374761393u + 2654435769u;
     h ^= h >> 13;
@@ -83,7 +209,7 @@ void NoiseLayer::add(std::size_t from, std::size_t to, float* out) {
     low_ += f * band_;
     if (i < from) continue;
     const double o = filter_ == 1 ? low_ : filter_ == 2 ? high : band_;
-    out[i - from] += float(gainCurve_(t) * gain_ * o);
+    out[i - from] += float(gainCurve(t) * gain_ * o);
   }
   at_ = std::max(at_, std::min(to, i1_));
 }
@@ -104,9 +230,7 @@ void bellLayers(std::vector<ToneLayer>& out, std::size_t size, double start, dou
   for (const Partial& q : kBell) {
     const double tau = 0.3 * length * q.decay;
     const double hz = q.ratio * frequency;
-    out.emplace_back(
-        size, start, length, [hz](double) { return hz; },
-        [tau](double t) { return std::exp(-t / tau) * std::min(1.0, t / 0.002); }, gain * q.amplitude, 0);
+    out.emplace_back(size, start, length, hz, NoteEnvelope::struck(tau, 0.002), gain * q.amplitude, 0);
   }
 }
 
@@ -116,9 +240,7 @@ void malletLayers(std::vector<ToneLayer>& out, std::size_t size, double start, d
     const double tau = 0.28 * length * q.decay;
     const double b = q.ratio > 2.5 ? brightness : 1.0;
     const double hz = q.ratio * frequency;
-    out.emplace_back(
-        size, start, length, [hz](double) { return hz; },
-        [tau](double t) { return std::exp(-t / tau) * std::min(1.0, t / 0.003); }, gain * q.amplitude * b, 0);
+    out.emplace_back(size, start, length, hz, NoteEnvelope::struck(tau, 0.003), gain * q.amplitude * b, 0);
   }
 }
 

@@ -1,8 +1,11 @@
 // Tracks and the synthesis primitives: spans, accumulation, the noise hash,
-// the filters and the fades.
+// the filters and the fades, and steady layers against their curves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "film/sound/sound_track.h"
 
@@ -148,6 +151,64 @@ TEST(SoundTrack, BellsMalletsMonoAndFades) {
   std::vector<float> one(1, 1.0f);
   sl::fadeEdges(one, 1e300, 1e300);  // longer than the buffer
   EXPECT_EQ(one[0], 0.0f);
+}
+
+// A steady layer (a fixed pitch or cutoff, a NoteEnvelope) gives the bits of
+// the same layer made with curves, whether made whole, a stretch at a time,
+// or from waves shared with an earlier note of its pitch; the envelope's
+// stretches where its terms are 1 meet the rest at the right sample.
+TEST(SoundTrack, SteadyLayersMatchTheirCurves) {
+  const struct {
+    const char* what;
+    sl::NoteEnvelope envelope;
+    int waveform;
+    double start, length;
+  } cases[] = {
+      {"struck sine", sl::NoteEnvelope::struck(0.05, 0.003), 0, 0.01013, 0.4},
+      {"struck harmonic", sl::NoteEnvelope::struck(0.32, 0.008), 1, 0.2, 0.5},
+      {"held harmonic", sl::NoteEnvelope::held(0.9, 0.6, 2), 1, 0.0371, 0.9},
+      {"held square, cut at the end", sl::NoteEnvelope::held(0.9, 0.3, 4), 2, 0.3, 0.9},
+      {"struck saw from before 0", sl::NoteEnvelope::struck(0.1, 0.004), 3, -0.05, 0.3},
+  };
+  constexpr std::size_t kSize = 48000;
+  const std::size_t stretches[] = {kSize, 997, 4096};
+  auto bits = [](const std::vector<float>& v) {
+    std::vector<std::uint32_t> out(v.size());
+    std::memcpy(out.data(), v.data(), v.size() * 4);
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double hz = 523.25;
+    const sl::NoteEnvelope e = c.envelope;
+    std::vector<float> curves(kSize, 0.0f);
+    sl::ToneLayer(kSize, c.start, c.length, constant(hz), [e](double t) { return e(t); }, 0.3, c.waveform)
+        .add(0, kSize, curves.data());
+    for (std::size_t stretch : stretches) {
+      SCOPED_TRACE(stretch);
+      sl::ToneWaves waves;
+      // An earlier note of the pitch makes the waves the layer then reads.
+      sl::ToneLayer earlier(kSize, 0, 1, hz, e, 0.3, c.waveform);
+      waves.waves(earlier, kSize);
+      std::vector<float> plain(kSize, 0.0f), shared(kSize, 0.0f);
+      sl::ToneLayer a(kSize, c.start, c.length, hz, e, 0.3, c.waveform);
+      sl::ToneLayer b(kSize, c.start, c.length, hz, e, 0.3, c.waveform);
+      for (std::size_t from = 0; from < kSize; from += stretch) {
+        const std::size_t to = std::min(kSize, from + stretch);
+        a.add(from, to, plain.data() + from);
+        b.addWaves(from, to, shared.data() + from, waves.waves(b, to));
+      }
+      EXPECT_EQ(bits(plain), bits(curves));
+      EXPECT_EQ(bits(shared), bits(curves));
+    }
+  }
+  std::vector<float> curves(kSize, 0.0f), steady(kSize, 0.0f);
+  const sl::NoteEnvelope shaker = sl::NoteEnvelope::struck(0.012, 0.004);
+  sl::NoiseLayer(kSize, 0.1, 0.05, constant(6500), 1.2, [shaker](double t) { return shaker(t); }, 0.03, 61, 2)
+      .add(0, kSize, curves.data());
+  sl::NoiseLayer noise(kSize, 0.1, 0.05, 6500.0, 1.2, shaker, 0.03, 61, 2);
+  for (std::size_t from = 0; from < kSize; from += 997) noise.add(from, std::min(kSize, from + 997), steady.data() + from);
+  EXPECT_EQ(bits(steady), bits(curves));
 }
 
 }}  // namespace VELLORA_TEST_FILE
