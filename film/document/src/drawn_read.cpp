@@ -28,7 +28,7 @@ const Json* objectMember(const Json& owner, std::string_view key, const std::str
   return nullptr;
 }
 
-// Two numbers within kFar at the front of a list.
+// Two numbers within kFarUnits at the front of a list.
 bool isPoint(const Json& v) {
   return v.isArray() && v.items.size() >= 2 && v.items[0].isNumber() && v.items[1].isNumber() &&
          std::fabs(v.items[0].number) <= kFarUnits && std::fabs(v.items[1].number) <= kFarUnits;

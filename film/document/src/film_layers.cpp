@@ -32,7 +32,7 @@ struct Entry {
   void warn(const std::string& text) { read.warn(prefix + ": " + text); }
 };
 
-// A point [x, y]. Numbers beyond kFar are refused with a message and the
+// A point [x, y]. Numbers beyond kFarUnits are refused with a message and the
 // point keeps its default, given all the same (no second "needs" message).
 bool point(Entry& in, const Json& e, const char* key, double& x, double& y) {
   double px = 0, py = 0;

@@ -34,7 +34,7 @@ struct PartProblems {
     return fieldText(o, key, def, where, list);
   }
   bool flag(const Json& o, std::string_view key, bool def) const { return fieldBool(o, key, def, where, list); }
-  // [x, y] within kFar; anything else is named and leaves x and y alone.
+  // [x, y] within kFarUnits; anything else is named and leaves x and y alone.
   void point(const Json& o, std::string_view key, double& x, double& y) const {
     const Json* v = o.find(key);
     if (!v) return;
@@ -51,7 +51,7 @@ struct PartProblems {
     }
     x = px, y = py;
   }
-  // Items first..last-1 of a shape's list as numbers within kFar (a count
+  // Items first..last-1 of a shape's list as numbers within kFarUnits (a count
   // among them is the caller's); false, with each fault named, when one is not.
   bool slots(const Json& array, std::string_view key, std::size_t first, std::size_t last) const {
     bool ok = true;
