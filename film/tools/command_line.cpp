@@ -12,6 +12,11 @@
 
 namespace sl {
 
+int commandFailed(const std::string& message) {
+  std::fprintf(stderr, "vellora-film: %s\n", message.c_str());
+  return 1;
+}
+
 int usageMistake(const std::string& what, const char* usage) {
   return platform::cli::usageMistake("vellora-film", what, usage);
 }

@@ -10,6 +10,9 @@ constexpr int kMaxFrameSide = 16384;
 // "vellora-film: <what>" and the usage on standard error; 2.
 int usageMistake(const std::string& what, const char* usage);
 
+// "vellora-film: <message>" on standard error; 1.
+int commandFailed(const std::string& message);
+
 // --help and -h, wherever a command reads its options.
 bool isHelp(const char* arg);
 

@@ -18,9 +18,9 @@ namespace {
 
 constexpr long long kMaxPicturePixels = 16LL * 1024 * 1024;
 
-const char* const kUsage = "usage: vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png [--resources DIR]\n";
+const char* const kDrawUsage = "usage: vellora-film draw LIST.json --size WxH [--threads N] --out FILE.png [--resources DIR]\n";
 
-int usage(const std::string& what) { return usageMistake(what, kUsage); }
+int drawUsage(const std::string& what) { return usageMistake(what, kDrawUsage); }
 
 std::string folderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -33,21 +33,21 @@ int drawCommand(int argc, char** argv) {
   std::string out;
   int width = 0, height = 0, threads = 0;
   for (int i = 3; i < argc; i += 2) {
-    if (i + 1 >= argc) return unknownOption(argv[i], false, kUsage);
+    if (i + 1 >= argc) return unknownOption(argv[i], false, kDrawUsage);
     if (std::strcmp(argv[i], "--out") == 0) {
       out = argv[i + 1];
     } else if (std::strcmp(argv[i], "--size") == 0) {
       if (const std::string mistake = sizeMistake(argv[i + 1], 1, kMaxFrameSide, width, height); !mistake.empty())
-        return usage(mistake);
+        return drawUsage(mistake);
     } else if (std::strcmp(argv[i], "--threads") == 0) {
       if (const std::string mistake = countMistake("--threads", argv[i + 1], 256, threads); !mistake.empty())
-        return usage(mistake);
+        return drawUsage(mistake);
     } else if (std::strcmp(argv[i], "--resources") != 0) {
-      return unknownOption(argv[i], true, kUsage);
+      return unknownOption(argv[i], true, kDrawUsage);
     }
   }
-  if (width == 0) return usage("--size WxH is needed");
-  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return usage(mistake);
+  if (width == 0) return drawUsage("--size WxH is needed");
+  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return drawUsage(mistake);
   const std::string listPath = argv[2];
   Json doc;
   std::string error;

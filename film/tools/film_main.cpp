@@ -70,7 +70,7 @@
 
 namespace {
 
-const char* const kUsage =
+const char* const kFilmUsage =
                "usage: vellora-film json FILE [--out FILE]\n"
                "       vellora-film path DATA --svg FILE\n"
                "       vellora-film kit FILE.kit.json [--swatch FILE]\n"
@@ -95,13 +95,13 @@ const char* const kUsage =
                "       vellora-film library [--sheet DIR]\n"
     "All but kit list, sound and open also take --resources DIR.\n";
 
-int usage(const std::string& what) { return sl::usageMistake(what, kUsage); }
+int filmUsage(const std::string& what) { return sl::usageMistake(what, kFilmUsage); }
 
 // "vellora-film COMMAND --help": the usage lines of that command, with the
 // lines continuing them.
 int commandHelp(const char* command) {
   const std::string start = std::string("vellora-film ") + command + " ";
-  std::string lines, text = kUsage;
+  std::string lines, text = kFilmUsage;
   bool mine = false;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find('\n', at) + 1;
@@ -112,7 +112,7 @@ int commandHelp(const char* command) {
     if (mine) lines += lines.empty() ? "usage: " + line.substr(7) : line;
     at = end;
   }
-  if (lines.empty()) return usage(std::string("unknown command: ") + command);
+  if (lines.empty()) return filmUsage(std::string("unknown command: ") + command);
   std::fputs(lines.c_str(), stdout);
   return 0;
 }
@@ -126,12 +126,12 @@ bool writeOut(const std::string& path, const std::string& text) {
 
 // The options after the command's argument: --out/--svg FILE, --resources
 // DIR; -1 when they are good, else the exit status.
-int readOptions(int argc, char** argv, const char* fileOption, std::string& file) {
+int readFileOption(int argc, char** argv, const char* fileOption, std::string& file) {
   for (int i = 3; i < argc; i += 2) {
     if (std::strcmp(argv[i], fileOption) == 0 && i + 1 < argc) {
       file = argv[i + 1];
     } else if (std::strcmp(argv[i], "--resources") != 0 || i + 1 >= argc) {
-      return sl::unknownOption(argv[i], i + 1 < argc, kUsage);
+      return sl::unknownOption(argv[i], i + 1 < argc, kFilmUsage);
     }
   }
   return -1;
@@ -139,8 +139,8 @@ int readOptions(int argc, char** argv, const char* fileOption, std::string& file
 
 int json(int argc, char** argv) {
   std::string out;
-  if (const int status = readOptions(argc, argv, "--out", out); status >= 0) return status;
-  if (const std::string mistake = sl::folderMistake(out); !mistake.empty()) return usage(mistake);
+  if (const int status = readFileOption(argc, argv, "--out", out); status >= 0) return status;
+  if (const std::string mistake = sl::folderMistake(out); !mistake.empty()) return filmUsage(mistake);
   sl::Json value;
   std::string error;
   if (!sl::readJsonFile(argv[2], value, error)) {
@@ -157,9 +157,9 @@ int json(int argc, char** argv) {
 
 int path(int argc, char** argv) {
   std::string svg;
-  if (const int status = readOptions(argc, argv, "--svg", svg); status >= 0) return status;
-  if (svg.empty()) return usage("--svg FILE is needed");
-  if (const std::string mistake = sl::folderMistake(svg); !mistake.empty()) return usage(mistake);
+  if (const int status = readFileOption(argc, argv, "--svg", svg); status >= 0) return status;
+  if (svg.empty()) return filmUsage("--svg FILE is needed");
+  if (const std::string mistake = sl::folderMistake(svg); !mistake.empty()) return filmUsage(mistake);
   sl::Path p;
   std::string error;
   if (!sl::parsePathData(argv[2], p, &error)) {
@@ -212,7 +212,7 @@ int showKit(const sl::Kit& kit, const std::vector<std::string>& problems, const 
 }
 
 int kitList(int argc, char** argv) {
-  if (argc != 3) return sl::unknownOption(argv[3], true, kUsage);
+  if (argc != 3) return sl::unknownOption(argv[3], true, kFilmUsage);
   for (const std::string& name : sl::builtinKitNames()) std::printf("%s\n", name.c_str());
   return 0;
 }
@@ -226,10 +226,10 @@ int kitByName(int argc, char** argv) {
     else if (i + 1 < argc && std::strcmp(argv[i], "--folder") == 0)
       folder = argv[i + 1];
     else if (i + 1 >= argc || std::strcmp(argv[i], "--resources") != 0)
-      return sl::unknownOption(argv[i], i + 1 < argc, kUsage);
+      return sl::unknownOption(argv[i], i + 1 < argc, kFilmUsage);
   }
   if (!swatch.empty())
-    if (const std::string mistake = sl::pngOutMistake(swatch, "--swatch"); !mistake.empty()) return usage(mistake);
+    if (const std::string mistake = sl::pngOutMistake(swatch, "--swatch"); !mistake.empty()) return filmUsage(mistake);
   // As the kit loader reads it, with every problem shown.
   sl::Json object;
   std::string error;
@@ -249,9 +249,9 @@ int kit(int argc, char** argv) {
   if (path == "list") return kitList(argc, argv);
   if (!endsWith(path, ".json")) return kitByName(argc, argv);
   std::string swatch;
-  if (const int status = readOptions(argc, argv, "--swatch", swatch); status >= 0) return status;
+  if (const int status = readFileOption(argc, argv, "--swatch", swatch); status >= 0) return status;
   if (!swatch.empty())
-    if (const std::string mistake = sl::pngOutMistake(swatch, "--swatch"); !mistake.empty()) return usage(mistake);
+    if (const std::string mistake = sl::pngOutMistake(swatch, "--swatch"); !mistake.empty()) return filmUsage(mistake);
   sl::Json value;
   std::string error;
   if (!sl::readJsonFile(path, value, error)) {
@@ -274,17 +274,17 @@ int kit(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "library") == 0) return sl::libraryCommand(argc, argv);
-  if (argc < 2) return usage("no command given");
+  if (argc < 2) return filmUsage("no command given");
   if (sl::isHelp(argv[1])) {
-    std::fputs(kUsage, stdout);
+    std::fputs(kFilmUsage, stdout);
     return 0;
   }
   if (argc >= 3 && sl::isHelp(argv[2])) return commandHelp(argv[1]);
   if (argc < 3) {
     // Commands that need no argument come before this; the rest need one.
     const std::string start = std::string("vellora-film ") + argv[1] + " ";
-    if (std::strstr(kUsage, start.c_str())) return usage(std::string("missing arguments to ") + argv[1]);
-    return usage(std::string("unknown command: ") + argv[1]);
+    if (std::strstr(kFilmUsage, start.c_str())) return filmUsage(std::string("missing arguments to ") + argv[1]);
+    return filmUsage(std::string("unknown command: ") + argv[1]);
   }
   if (std::strcmp(argv[1], "json") == 0) return json(argc, argv);
   if (std::strcmp(argv[1], "path") == 0) return path(argc, argv);
@@ -301,5 +301,5 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "text") == 0) return sl::textCommand(argc, argv);
   if (std::strcmp(argv[1], "titles") == 0) return sl::titlesCommand(argc, argv);
   if (std::strcmp(argv[1], "pose") == 0) return sl::poseCommand(argc, argv);
-  return usage(std::string("unknown command: ") + argv[1]);
+  return filmUsage(std::string("unknown command: ") + argv[1]);
 }

@@ -27,7 +27,7 @@ constexpr int kSheetWidth = 1920, kSheetHeight = 1080;
 constexpr int kColumns = 6, kRows = 4;
 constexpr double kLabelHeight = 40, kPad = 16;
 
-const char* const kUsage = "usage: vellora-film library [--sheet DIR] [--resources DIR]\n";
+const char* const kLibraryUsage = "usage: vellora-film library [--sheet DIR] [--resources DIR]\n";
 
 std::string kindOf(const Drawing& d) {
   if (d.rig.empty()) return "plain";
@@ -196,13 +196,13 @@ int libraryCommand(int argc, char** argv) {
   std::string sheet;
   std::string resources = VELLORA_DEFAULT_RESOURCES;
   for (int i = 2; i < argc; i += 2) {
-    if (i + 1 >= argc) return unknownOption(argv[i], false, kUsage);
+    if (i + 1 >= argc) return unknownOption(argv[i], false, kLibraryUsage);
     if (std::strcmp(argv[i], "--sheet") == 0)
       sheet = argv[i + 1];
     else if (std::strcmp(argv[i], "--resources") == 0)
       resources = argv[i + 1];
     else
-      return unknownOption(argv[i], true, kUsage);
+      return unknownOption(argv[i], true, kLibraryUsage);
   }
   const auto& library = drawingLibrary();
   printList(library);

@@ -34,18 +34,13 @@ namespace sl {
 
 namespace {
 
-constexpr int kMaxSide = 8192;
-constexpr long kMaxFrames = 20000;
+constexpr int kMaxPoseSide = 8192;
+constexpr long kMaxPoseFrames = 20000;
 
-const char* const kUsage =
+const char* const kPoseUsage =
     "usage: vellora-film pose FILM LAYER --frames A-B --out DIR [--size WxH] [--resources DIR]\n";
 
-int usage(const std::string& what) { return usageMistake(what, kUsage); }
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "vellora-film: %s\n", message.c_str());
-  return 1;
-}
+int poseUsage(const std::string& what) { return usageMistake(what, kPoseUsage); }
 
 RGBA rgba(float r, float g, float b) { return {r, g, b, 1}; }
 
@@ -215,7 +210,7 @@ std::string poseLine(long frame, double t, const FigurePose& pose, const FaceSta
 }  // namespace
 
 int poseCommand(int argc, char** argv) {
-  if (argc < 4) return usage("missing arguments to pose");
+  if (argc < 4) return poseUsage("missing arguments to pose");
   long first = 0, last = 0;
   bool framesGiven = false;
   int width = 0, height = 0;
@@ -224,34 +219,34 @@ int poseCommand(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) {
     const bool more = i + 1 < argc;
     if (std::strcmp(argv[i], "--frames") == 0 && more) {
-      const std::string mistake = framesMistake(argv[++i], kMaxFrames, first, last);
-      if (!mistake.empty()) return usage(mistake);
+      const std::string mistake = framesMistake(argv[++i], kMaxPoseFrames, first, last);
+      if (!mistake.empty()) return poseUsage(mistake);
       framesGiven = true;
     } else if (std::strcmp(argv[i], "--out") == 0 && more) {
       outDir = argv[++i];
     } else if (std::strcmp(argv[i], "--size") == 0 && more) {
-      if (const std::string mistake = sizeMistake(argv[++i], 16, kMaxSide, width, height); !mistake.empty())
-        return usage(mistake);
+      if (const std::string mistake = sizeMistake(argv[++i], 16, kMaxPoseSide, width, height); !mistake.empty())
+        return poseUsage(mistake);
     } else if (std::strcmp(argv[i], "--resources") == 0 && more) {
       resources = argv[++i];
     } else {
-      return unknownOption(argv[i], more, kUsage);
+      return unknownOption(argv[i], more, kPoseUsage);
     }
   }
-  if (!framesGiven) return usage("--frames A-B is needed");
-  if (outDir.empty()) return usage("--out DIR is needed");
+  if (!framesGiven) return poseUsage("--frames A-B is needed");
+  if (outDir.empty()) return poseUsage("--out DIR is needed");
   deduv::setAssetRoot(resources + "/tiles");
   const auto film = loadWorldCached(argv[2], "", nullptr);
   for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
   const auto found = film->layerIndex.find(argv[3]);
-  if (found == film->layerIndex.end()) return fail(std::string("no layer \"") + argv[3] + "\" in " + argv[2]);
+  if (found == film->layerIndex.end()) return commandFailed(std::string("no layer \"") + argv[3] + "\" in " + argv[2]);
   const int layer = found->second;
   const Drawing* drawing = nullptr;
   if (!rigDrawingOf(*film, film->layers[std::size_t(layer)], drawing) || drawing->views.empty())
-    return fail(std::string("layer \"") + argv[3] + "\" shows no rigged drawing (a drawing with \"rig\" and views)");
+    return commandFailed(std::string("layer \"") + argv[3] + "\" shows no rigged drawing (a drawing with \"rig\" and views)");
   std::error_code made;
   std::filesystem::create_directories(outDir, made);
-  if (made) return fail("can't make " + outDir + ": " + made.message());
+  if (made) return commandFailed("can't make " + outDir + ": " + made.message());
 
   const double filmW = std::max(film->width, 1), filmH = std::max(film->height, 1);
   if (width == 0) {
@@ -316,7 +311,7 @@ int poseCommand(int argc, char** argv) {
     std::snprintf(file, sizeof file, "pose-%04ld.png", frame);
     const std::string path = (std::filesystem::path(outDir) / file).string();
     std::string error;
-    if (!drawListToPng(list, view, width, height, 0, path, error)) return fail(error);
+    if (!drawListToPng(list, view, width, height, 0, path, error)) return commandFailed(error);
     std::printf("%s\n", poseLine(frame, t, pose, face).c_str());
   }
   return 0;

@@ -34,21 +34,16 @@ namespace sl {
 
 namespace {
 
-constexpr int kMaxSide = kMaxFrameSide;
-constexpr long kMaxFrames = 100000;
+constexpr int kMaxRenderSide = kMaxFrameSide;
+constexpr long kMaxRenderFrames = 100000;
 constexpr int kMaxJobs = 64;
 
-const char* const kUsage =
+const char* const kRenderUsage =
     "usage: vellora-film render FILM [--time T | --frames A-B] [--size WxH] --out FILE.png\n"
     "                          [--look key=value ...] [--ops FILE] [--boxes] [--jobs N] [--resources DIR]\n"
     "  --jobs N: frames drawn at once (default: one per core, at most 4)\n";
 
-int usage(const std::string& what) { return usageMistake(what, kUsage); }
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "vellora-film: %s\n", message.c_str());
-  return 1;
-}
+int renderUsage(const std::string& what) { return usageMistake(what, kRenderUsage); }
 
 // A write error that does not say which file gets its name in front.
 std::string naming(const std::string& path, const std::string& error) {
@@ -165,7 +160,7 @@ class PictureFiles {
 }  // namespace
 
 int renderCommand(int argc, char** argv) {
-  if (argc < 3) return usage("missing arguments to render");
+  if (argc < 3) return renderUsage("missing arguments to render");
   FilmLook look;
   bool lookGiven = false, boxes = false, timeGiven = false, framesGiven = false;
   double time = 0;
@@ -178,40 +173,40 @@ int renderCommand(int argc, char** argv) {
     if (std::strcmp(argv[i], "--boxes") == 0) {
       boxes = true;
     } else if (std::strcmp(argv[i], "--time") == 0 && more) {
-      if (const std::string mistake = timeMistake(argv[++i], time); !mistake.empty()) return usage(mistake);
+      if (const std::string mistake = timeMistake(argv[++i], time); !mistake.empty()) return renderUsage(mistake);
       timeGiven = true;
     } else if (std::strcmp(argv[i], "--frames") == 0 && more) {
-      const std::string mistake = framesMistake(argv[++i], kMaxFrames, first, last);
-      if (!mistake.empty()) return usage(mistake);
+      const std::string mistake = framesMistake(argv[++i], kMaxRenderFrames, first, last);
+      if (!mistake.empty()) return renderUsage(mistake);
       framesGiven = true;
     } else if (std::strcmp(argv[i], "--size") == 0 && more) {
-      if (const std::string mistake = sizeMistake(argv[++i], 1, kMaxSide, width, height); !mistake.empty())
-        return usage(mistake);
+      if (const std::string mistake = sizeMistake(argv[++i], 1, kMaxRenderSide, width, height); !mistake.empty())
+        return renderUsage(mistake);
     } else if (std::strcmp(argv[i], "--out") == 0 && more) {
       out = argv[++i];
     } else if (std::strcmp(argv[i], "--ops") == 0 && more) {
       opsOut = argv[++i];
     } else if (std::strcmp(argv[i], "--look") == 0 && more) {
       if (!setFilmLookOption(look, argv[++i]))
-        return usage(std::string("--look ") + argv[i] + ": not a look option (or not its kind of value)");
+        return renderUsage(std::string("--look ") + argv[i] + ": not a look option (or not its kind of value)");
       lookGiven = true;
     } else if (std::strcmp(argv[i], "--jobs") == 0 && more) {
       if (const std::string mistake = countMistake("--jobs", argv[++i], kMaxJobs, jobs); !mistake.empty())
-        return usage(mistake);
+        return renderUsage(mistake);
     } else if (std::strcmp(argv[i], "--resources") == 0 && more) {
       resources = argv[++i];
     } else {
-      return unknownOption(argv[i], more, kUsage);
+      return unknownOption(argv[i], more, kRenderUsage);
     }
   }
-  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return usage(mistake);
+  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return renderUsage(mistake);
   if (!opsOut.empty())
-    if (const std::string mistake = folderMistake(opsOut); !mistake.empty()) return usage(mistake);
-  if (timeGiven && framesGiven) return usage("--time and --frames: one or the other");
+    if (const std::string mistake = folderMistake(opsOut); !mistake.empty()) return renderUsage(mistake);
+  if (timeGiven && framesGiven) return renderUsage("--time and --frames: one or the other");
   timeGiven = !framesGiven;  // the film's start unless told
   const bool several = framesGiven && last > first;
   if (several && (out.find('#') == std::string::npos || (!opsOut.empty() && opsOut.find('#') == std::string::npos)))
-    return usage("--out and --ops need a # for the frame number when rendering several frames");
+    return renderUsage("--out and --ops need a # for the frame number when rendering several frames");
 
   // The deduv photos come from <resources>/sheet, as in the effects.
   deduv::setAssetRoot(resources + "/tiles");
@@ -222,8 +217,8 @@ int renderCommand(int argc, char** argv) {
   const bool broken = !film->errors.empty();
   for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
   if (width == 0) {
-    width = std::clamp(film->width, 1, kMaxSide);
-    height = std::clamp(film->height, 1, kMaxSide);
+    width = std::clamp(film->width, 1, kMaxRenderSide);
+    height = std::clamp(film->height, 1, kMaxRenderSide);
   }
   const double fps = film->fps > 0 ? film->fps : 24;
   if (timeGiven) first = last = std::lround(time * fps);
@@ -287,11 +282,11 @@ int renderCommand(int argc, char** argv) {
     return true;
   };
   try {
-    if (!runFramesInFlight(first, last, how, stages)) return fail(failure);
+    if (!runFramesInFlight(first, last, how, stages)) return commandFailed(failure);
   } catch (const std::exception& e) {
-    return fail(e.what());
+    return commandFailed(e.what());
   }
-  if (broken) return fail(std::string(argv[2]) + " has errors; its frames show the problem panel");
+  if (broken) return commandFailed(std::string(argv[2]) + " has errors; its frames show the problem panel");
   return 0;
 }
 

@@ -35,14 +35,14 @@
 namespace sl {
 namespace {
 
-const char* const kUsage =
+const char* const kSoundUsage =
     "usage: vellora-film sound export FILM [--out DIR]\n"
     "       vellora-film sound info FILE\n"
     "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
     "       vellora-film sound list\n"
     "       vellora-film open FILM\n";
 
-int usage(const std::string& what) { return usageMistake(what, kUsage); }
+int soundUsage(const std::string& what) { return usageMistake(what, kSoundUsage); }
 
 // Frames of a bed made and written at once.
 constexpr std::size_t kBlockFrames = 32768;
@@ -77,7 +77,7 @@ SoundExportProgress exportProgress() {
 int exportCommand(int argc, char** argv) {
   std::string out;
   for (int i = 4; i < argc; i += 2) {
-    if (i + 1 >= argc || std::strcmp(argv[i], "--out") != 0) return unknownOption(argv[i], i + 1 < argc, kUsage);
+    if (i + 1 >= argc || std::strcmp(argv[i], "--out") != 0) return unknownOption(argv[i], i + 1 < argc, kSoundUsage);
     out = argv[i + 1];
   }
   if (!out.empty()) {
@@ -158,25 +158,25 @@ int listCommand() {
   return 0;
 }
 
-int renderCommand(int argc, char** argv) {
+int soundRenderCommand(int argc, char** argv) {
   std::string name, out, length;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--out") == 0) {
-      if (i + 1 >= argc) return usage("--out needs a value");
+      if (i + 1 >= argc) return soundUsage("--out needs a value");
       out = argv[++i];
     } else if (argv[i][0] == '-' && !(argv[i][1] >= '0' && argv[i][1] <= '9')) {
-      return unknownOption(argv[i], true, kUsage);
+      return unknownOption(argv[i], true, kSoundUsage);
     } else if (name.empty()) {
       name = argv[i];
     } else if (length.empty()) {
       length = argv[i];
     } else {
-      return usage(std::string("one NAME and SECONDS at most: ") + argv[i] + " is one too many");
+      return soundUsage(std::string("one NAME and SECONDS at most: ") + argv[i] + " is one too many");
     }
   }
-  if (name.empty()) return usage("sound render needs a NAME");
-  if (out.empty()) return usage("--out FILE.wav is needed");
-  if (const std::string mistake = folderMistake(out); !mistake.empty()) return usage(mistake);
+  if (name.empty()) return soundUsage("sound render needs a NAME");
+  if (out.empty()) return soundUsage("--out FILE.wav is needed");
+  if (const std::string mistake = folderMistake(out); !mistake.empty()) return soundUsage(mistake);
   // The sound goes to the file a block at a time as it is made: an hour's
   // bed would be 1.4 GB held whole.
   WavWriter file;
@@ -196,7 +196,7 @@ int renderCommand(int argc, char** argv) {
     }
     double seconds = info->seconds;
     if (!length.empty() && !parseSeconds(length.c_str(), seconds))
-      return usage("SECONDS " + length + ": a number of seconds");
+      return soundUsage("SECONDS " + length + ": a number of seconds");
     MusicBedStream stream;
     if (!stream.open(bed, seconds)) {
       std::fprintf(stderr, "vellora-film: a bed is from above 0 to %.0f seconds long, not %s\n", kMaxBedSeconds,
@@ -214,7 +214,7 @@ int renderCommand(int argc, char** argv) {
       progress(what.c_str(), double(levels.frames) / kSoundRate, total);
     }
   } else {
-    if (!length.empty()) return usage("a built-in sound has its own length; SECONDS is for a bed");
+    if (!length.empty()) return soundUsage("a built-in sound has its own length; SECONDS is for a bed");
     SoundTrack track;
     if (!builtinSoundSamples(name, track)) {
       std::fprintf(stderr, "vellora-film: no built-in sound \"%s\" (sounds: %s)\n", name.c_str(),
@@ -236,18 +236,18 @@ int renderCommand(int argc, char** argv) {
 int soundCommand(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[2], "export") == 0) return exportCommand(argc, argv);
   if (argc == 4 && std::strcmp(argv[2], "info") == 0) return infoCommand(argv[3]);
-  if (argc >= 4 && std::strcmp(argv[2], "render") == 0) return renderCommand(argc, argv);
+  if (argc >= 4 && std::strcmp(argv[2], "render") == 0) return soundRenderCommand(argc, argv);
   if (argc == 3 && std::strcmp(argv[2], "list") == 0) return listCommand();
   // A known command here has too few arguments, or (info, list) too many.
   const bool list = std::strcmp(argv[2], "list") == 0, info = std::strcmp(argv[2], "info") == 0;
-  if (list || (info && argc > 4)) return unknownOption(argv[list ? 3 : 4], true, kUsage);
+  if (list || (info && argc > 4)) return unknownOption(argv[list ? 3 : 4], true, kSoundUsage);
   if (info || std::strcmp(argv[2], "export") == 0 || std::strcmp(argv[2], "render") == 0)
-    return usage(std::string("missing arguments to sound ") + argv[2]);
-  return usage(std::string("unknown sound command: ") + argv[2]);
+    return soundUsage(std::string("missing arguments to sound ") + argv[2]);
+  return soundUsage(std::string("unknown sound command: ") + argv[2]);
 }
 
 int openCommand(int argc, char** argv) {
-  if (argc != 3) return unknownOption(argv[3], true, kUsage);
+  if (argc != 3) return unknownOption(argv[3], true, kSoundUsage);
   if (!openInEditor(argv[2])) {
     std::fprintf(stderr, "Couldn't find the Storyloom editor (%s).\n", editorProgram().c_str());
     return 1;

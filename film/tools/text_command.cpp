@@ -18,12 +18,12 @@ namespace sl {
 namespace {
 
 constexpr double kMaxSize = 2000;
-constexpr double kMaxSide = 16384;
+constexpr double kMaxTextSide = 16384;
 
-const char* const kUsage =
+const char* const kTextUsage =
     "usage: vellora-film text TEXT [--kind 0|1|2|3] [--size S] [--align left|centre|right] --out FILE.png\n";
 
-int usage(const std::string& what) { return usageMistake(what, kUsage); }
+int textUsage(const std::string& what) { return usageMistake(what, kTextUsage); }
 
 bool parseNumber(const char* text, double lo, double hi, double& value) {
   char* end = nullptr;
@@ -38,16 +38,16 @@ int textCommand(int argc, char** argv) {
   double kind = 0, size = 64;
   int align = -1;
   for (int i = 3; i < argc; i += 2) {
-    if (i + 1 >= argc) return unknownOption(argv[i], false, kUsage);
+    if (i + 1 >= argc) return unknownOption(argv[i], false, kTextUsage);
     const char* value = argv[i + 1];
     if (std::strcmp(argv[i], "--out") == 0) {
       out = value;
     } else if (std::strcmp(argv[i], "--kind") == 0) {
       if (!parseNumber(value, 0, 3, kind) || kind != std::floor(kind))
-        return usage(std::string("--kind ") + value + ": 0, 1, 2 or 3");
+        return textUsage(std::string("--kind ") + value + ": 0, 1, 2 or 3");
     } else if (std::strcmp(argv[i], "--size") == 0) {
       if (!parseNumber(value, 1, kMaxSize, size))
-        return usage(std::string("--size ") + value + ": a number from 1 to " + std::to_string(int(kMaxSize)));
+        return textUsage(std::string("--size ") + value + ": a number from 1 to " + std::to_string(int(kMaxSize)));
     } else if (std::strcmp(argv[i], "--align") == 0) {
       if (std::strcmp(value, "left") == 0)
         align = -1;
@@ -56,12 +56,12 @@ int textCommand(int argc, char** argv) {
       else if (std::strcmp(value, "right") == 0)
         align = 1;
       else
-        return usage(std::string("--align ") + value + ": left, centre or right");
+        return textUsage(std::string("--align ") + value + ": left, centre or right");
     } else if (std::strcmp(argv[i], "--resources") != 0) {
-      return unknownOption(argv[i], true, kUsage);
+      return unknownOption(argv[i], true, kTextUsage);
     }
   }
-  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return usage(mistake);
+  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return textUsage(mistake);
 
   const TextShape shape = buildTextPath(argv[2], int(kind), size, align);
   // The block and whatever reaches out of it (descenders, accents), with
@@ -71,7 +71,7 @@ int textCommand(int argc, char** argv) {
   const double x0 = std::min(0.0, b.minX) - pad, y0 = std::min(0.0, b.minY) - pad;
   const double x1 = std::max(shape.width, b.maxX) + pad, y1 = std::max(shape.height, b.maxY) + pad;
   const double width = std::ceil(x1 - x0), height = std::ceil(y1 - y0);
-  if (width > kMaxSide || height > kMaxSide) {
+  if (width > kMaxTextSide || height > kMaxTextSide) {
     std::fprintf(stderr, "vellora-film: the text is too large for one picture (%.0f x %.0f pixels)\n", width, height);
     return 1;
   }

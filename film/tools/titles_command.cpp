@@ -13,7 +13,7 @@ namespace sl {
 
 namespace {
 
-const char* const kUsage = "usage: vellora-film titles FILM [--kit NAME] [--resources DIR]\n";
+const char* const kTitlesUsage = "usage: vellora-film titles FILM [--kit NAME] [--resources DIR]\n";
 
 void addLine(std::string& out, const char* kind, const std::string& id, const World& film) {
   out.append(kind).append("\t").append(id).append("\t").append(layerTitle(film, id)).append("\n");
@@ -30,14 +30,14 @@ std::string filmTitlesReport(const World& film) {
 }
 
 int titlesCommand(int argc, char** argv) {
-  if (argc < 3) return usageMistake("missing arguments to titles", kUsage);
+  if (argc < 3) return usageMistake("missing arguments to titles", kTitlesUsage);
   std::string kit;
   for (int i = 3; i < argc; i += 2) {
-    if (i + 1 >= argc) return unknownOption(argv[i], false, kUsage);
+    if (i + 1 >= argc) return unknownOption(argv[i], false, kTitlesUsage);
     if (std::strcmp(argv[i], "--kit") == 0)
       kit = argv[i + 1];
     else if (std::strcmp(argv[i], "--resources") != 0)
-      return unknownOption(argv[i], true, kUsage);
+      return unknownOption(argv[i], true, kTitlesUsage);
   }
   const auto film = loadWorldCached(argv[2], kit, nullptr);
   // A film with errors still has titles: the viewer asks about it too.

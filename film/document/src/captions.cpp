@@ -17,7 +17,7 @@ namespace {
 
 // The alignment table's budget in cells; longer lists are aligned in a band.
 constexpr std::uint64_t kMaxAlignCells = std::uint64_t(1) << 24;
-constexpr std::int32_t kFar = 1 << 29;  // out of the band; sums stay far from overflow
+constexpr std::int32_t kOutOfBand = 1 << 29;  // out of the band; sums stay far from overflow
 
 struct Limits {
   int line, caption, clause, backOff, sentence;
@@ -56,11 +56,11 @@ class AlignTable {
       total += hi_[a] - lo_[a] + 1;
     }
     at_[n + 1] = total;
-    cells_.assign(total, kFar);
+    cells_.assign(total, kOutOfBand);
   }
 
   std::int32_t get(std::size_t a, std::size_t b) const {
-    if (b < lo_[a] || b > hi_[a]) return kFar;
+    if (b < lo_[a] || b > hi_[a]) return kOutOfBand;
     return cells_[at_[a] + b - lo_[a]];
   }
   void set(std::size_t a, std::size_t b, std::int32_t v) { cells_[at_[a] + b - lo_[a]] = v; }
@@ -182,7 +182,7 @@ ScriptAlignment alignScriptWords(const std::vector<Word>& voice, const std::vect
         v = std::int32_t(a);
       } else {
         v = std::min({d.get(a - 1, b) + 1, d.get(a, b - 1) + 1, d.get(a - 1, b - 1) + cost(a, b)});
-        v = std::min(v, kFar);
+        v = std::min(v, kOutOfBand);
       }
       d.set(a, b, v);
     }

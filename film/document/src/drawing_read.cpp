@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 
 #include "field_read.h"
@@ -17,11 +18,7 @@ namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-// A drawing's own units, as far out as a part's coordinates may go.
-constexpr double kFar = 1e6;
-
-std::string quoted(const std::string& name) { return std::string("drawing \"").append(name).append("\""); }
+std::string drawingNamed(const std::string& name) { return std::string("drawing \"").append(name).append("\""); }
 
 // Each element of an array read as a part; anything else is named (at
 // `<context> parts`) and gives an empty list.
@@ -68,8 +65,8 @@ void readBox(const Json& value, const std::string& where, Drawing& d, std::vecto
       const std::string place = fieldPlace(where, "box") + "[" + std::to_string(i) + "]";
       if (!item.isNumber())
         problems.push_back(wrongKindText(place, "a number", item));
-      else if (!(std::fabs(item.number) <= kFar))
-        problems.push_back(outOfRangeText(place, item.number, -kFar, kFar));
+      else if (!(std::fabs(item.number) <= kFarUnits))
+        problems.push_back(outOfRangeText(place, item.number, -kFarUnits, kFarUnits));
       else
         *fields[i] = item.number;
     }
@@ -105,7 +102,7 @@ void readFaces(const Json& owner, const std::string& where, const std::string& c
 
 // The front view made from the top-level parts, "joints" and "faces".
 void readFrontView(const Json& value, const std::string& name, Drawing& d, std::vector<std::string>& problems) {
-  const std::string where = quoted(name);
+  const std::string where = drawingNamed(name);
   DrawingView front;
   front.parts = d.parts;
   readJoints(value, where, front.joints, problems);
@@ -114,7 +111,7 @@ void readFrontView(const Json& value, const std::string& name, Drawing& d, std::
 }
 
 void readViews(const Json& views, const std::string& name, Drawing& d, std::vector<std::string>& problems) {
-  const std::string where = quoted(name);
+  const std::string where = drawingNamed(name);
   const auto& names = drawingViewNames();
   for (const auto& [viewName, value] : views.members) {
     if (std::find(names.begin(), names.end(), viewName) == names.end()) {
@@ -140,8 +137,8 @@ void readViews(const Json& views, const std::string& name, Drawing& d, std::vect
           const std::string at = fieldPlace(place, "face") + "[" + std::to_string(i) + "]";
           if (!item.isNumber())
             problems.push_back(wrongKindText(at, "a number", item));
-          else if (!(std::fabs(item.number) <= kFar))
-            problems.push_back(outOfRangeText(at, item.number, -kFar, kFar));
+          else if (!(std::fabs(item.number) <= kFarUnits))
+            problems.push_back(outOfRangeText(at, item.number, -kFarUnits, kFarUnits));
           else
             *slots[i] = item.number;
         }
@@ -164,7 +161,7 @@ void readViews(const Json& views, const std::string& name, Drawing& d, std::vect
 }
 
 void readRig(const Json& value, const std::string& name, Drawing& d, std::vector<std::string>& problems) {
-  const std::string where = quoted(name);
+  const std::string where = drawingNamed(name);
   if (d.rig != "person" && d.rig != "animal")
     problems.push_back(where + ": rig \"" + d.rig + "\" (use person or animal)");
   if (!d.parts.empty() || jsonHas(value, "joints")) readFrontView(value, name, d, problems);
@@ -211,11 +208,11 @@ private:
     if (p.drive.empty() || !taken_.insert(&p).second) return;
     const auto found = table_.find(p.drive);
     if (found == table_.end() || found->second == &p) {
-      problems_.push_back(quoted(name_) + " part \"" + p.name + "\": drive: no part \"" + p.drive + "\"");
+      problems_.push_back(drawingNamed(name_) + " part \"" + p.name + "\": drive: no part \"" + p.drive + "\"");
       return;
     }
     if (depth > kMaxDriveDepth) {
-      problems_.push_back(quoted(name_) + ": drives go round in a circle at \"" + p.name + "\"");
+      problems_.push_back(drawingNamed(name_) + ": drives go round in a circle at \"" + p.name + "\"");
       return;
     }
     DPart& d = *found->second;
@@ -226,8 +223,8 @@ private:
     p.spinPhase = k * d.spinPhase;
     if (meshes) {
       const double a = std::atan2(p.gearCenter.y - d.gearCenter.y, p.gearCenter.x - d.gearCenter.x);
-      const double turn = kPi / p.teeth + a + kPi + d.teeth * a / p.teeth;
-      p.spinPhase += turn * 180 / kPi;
+      const double turn = std::numbers::pi / p.teeth + a + std::numbers::pi + d.teeth * a / p.teeth;
+      p.spinPhase += turn * 180 / std::numbers::pi;
     }
     if (p.pivot.x == 0 && p.pivot.y == 0 && p.teeth == 0) p.pivot = d.pivot;
   }
@@ -243,7 +240,7 @@ bool readPlainOrRigged(const std::string& name, const Json& value, Drawing& d, s
   d = Drawing{};
   d.name = name;
   const std::size_t before = problems.size();
-  const std::string where = quoted(name);
+  const std::string where = drawingNamed(name);
   if (!value.isObject()) {
     problems.push_back(where + " must be an object");
     return false;

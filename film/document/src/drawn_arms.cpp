@@ -98,12 +98,11 @@ void buildDrawnArms(const Json& arms, std::map<std::string, V2>& joints, std::ve
                     std::vector<double>& slides, DrawnBounds& bounds, const std::string& where,
                     std::vector<std::string>& problems) {
   // Lengths in the figure's units; angles in degrees.
-  constexpr double kFar = 1e6, kTurns = 36000;
   double shoulderX = 50, shoulderY = -184;
-  fieldPoint(arms, "shoulder", shoulderX, shoulderY, kFar, where, problems);
+  fieldPoint(arms, "shoulder", shoulderX, shoulderY, kFarUnits, where, problems);
   const double half = std::fabs(shoulderX);
-  const double upper = fieldNumber(arms, "upper", 46, 0, kFar, where, problems);
-  const double lower = fieldNumber(arms, "lower", 46, 0, kFar, where, problems);
+  const double upper = fieldNumber(arms, "upper", 46, 0, kFarUnits, where, problems);
+  const double lower = fieldNumber(arms, "lower", 46, 0, kFarUnits, where, problems);
   const double hang = fieldNumber(arms, "hang", 18, -kTurns, kTurns, where, problems) * kDegree;
   const double elbowTurn = hang + fieldNumber(arms, "bend", 8, -kTurns, kTurns, where, problems) * kDegree;
   double widths[3] = {30, 27, 25};
@@ -117,15 +116,15 @@ void buildDrawnArms(const Json& arms, std::map<std::string, V2>& joints, std::ve
         const std::string at = place + "[" + std::to_string(i) + "]";
         if (!item.isNumber())
           problems.push_back(wrongKindText(at, "a number", item));
-        else if (!(item.number >= 0 && item.number <= kFar))
-          problems.push_back(outOfRangeText(at, item.number, 0, kFar));
+        else if (!(item.number >= 0 && item.number <= kFarUnits))
+          problems.push_back(outOfRangeText(at, item.number, 0, kFarUnits));
         else
           widths[i] = item.number;
       }
     }
   }
   const std::string style = fieldText(arms, "fingers", "bumps", where, problems);
-  double paw = fieldNumber(arms, "paw", 0.6 * widths[2], 0, kFar, where, problems);
+  double paw = fieldNumber(arms, "paw", 0.6 * widths[2], 0, kFarUnits, where, problems);
   if (style == "hand") paw *= fieldNumber(arms, "handScale", 1.35, 0.5, 2.5, where, problems);
   const int count = int(fieldNumber(arms, "count", 4, 0, 20, where, problems));
   const std::string role = fieldText(arms, "role", "", where, problems);

@@ -14,11 +14,6 @@ namespace sl {
 
 namespace {
 
-// The figure's own units, as far as any of its points or sizes may go; angles
-// in degrees.
-constexpr double kFar = 1e6;
-constexpr double kTurns = 36000;
-
 // `<where>.<key>[<i>]`.
 std::string itemPlace(const std::string& where, std::string_view key, std::size_t i) {
   return fieldPlace(where, key) + "[" + std::to_string(i) + "]";
@@ -33,10 +28,10 @@ const Json* objectMember(const Json& owner, std::string_view key, const std::str
   return nullptr;
 }
 
-// Two numbers within kFar at the front of a list.
+// Two numbers within kFarUnits at the front of a list.
 bool isPoint(const Json& v) {
   return v.isArray() && v.items.size() >= 2 && v.items[0].isNumber() && v.items[1].isNumber() &&
-         std::fabs(v.items[0].number) <= kFar && std::fabs(v.items[1].number) <= kFar;
+         std::fabs(v.items[0].number) <= kFarUnits && std::fabs(v.items[1].number) <= kFarUnits;
 }
 
 
@@ -98,14 +93,14 @@ void readFluff(const Json* fluff, DPart& part, const std::string& where, std::ve
 }
 
 void readFace(const Json& face, DrawnFace& f, const std::string& where, std::vector<std::string>& problems) {
-  fieldPoint(face, "eyes", f.eyesX, f.eyesY, kFar, where, problems);
-  fieldPoint(face, "mouth", f.mouthX, f.mouthY, kFar, where, problems);
+  fieldPoint(face, "eyes", f.eyesX, f.eyesY, kFarUnits, where, problems);
+  fieldPoint(face, "mouth", f.mouthX, f.mouthY, kFarUnits, where, problems);
   f.mouths = fieldBool(face, "mouths", f.mouths, where, problems);
-  f.apart = fieldNumber(face, "apart", f.apart, 0, kFar, where, problems);
-  f.size = fieldNumber(face, "size", f.size, 0, kFar, where, problems);
-  f.width = fieldNumber(face, "width", f.width, 0, kFar, where, problems);
-  f.slide = fieldNumber(face, "slide", f.slide, -kFar, kFar, where, problems);
-  f.eyeSlide = fieldNumber(face, "eyeSlide", f.eyeSlide, -kFar, kFar, where, problems);
+  f.apart = fieldNumber(face, "apart", f.apart, 0, kFarUnits, where, problems);
+  f.size = fieldNumber(face, "size", f.size, 0, kFarUnits, where, problems);
+  f.width = fieldNumber(face, "width", f.width, 0, kFarUnits, where, problems);
+  f.slide = fieldNumber(face, "slide", f.slide, -kFarUnits, kFarUnits, where, problems);
+  f.eyeSlide = fieldNumber(face, "eyeSlide", f.eyeSlide, -kFarUnits, kFarUnits, where, problems);
   f.shine = fieldBool(face, "shine", f.shine, where, problems);
   f.brows = fieldBool(face, "brows", f.brows, where, problems);
   f.eyeRole = fieldText(face, "eyeRole", f.eyeRole, where, problems);
@@ -118,8 +113,8 @@ void readFace(const Json& face, DrawnFace& f, const std::string& where, std::vec
       if (!item.isNumber()) {
         problems.push_back(wrongKindText(itemPlace(where, "blush", i), "a number", item));
         numbers = false;
-      } else if (!(std::fabs(item.number) <= kFar)) {
-        problems.push_back(outOfRangeText(itemPlace(where, "blush", i), item.number, -kFar, kFar));
+      } else if (!(std::fabs(item.number) <= kFarUnits)) {
+        problems.push_back(outOfRangeText(itemPlace(where, "blush", i), item.number, -kFarUnits, kFarUnits));
         numbers = false;
       }
     }
@@ -294,7 +289,7 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
         }
       }
       c.parts.push_back(std::move(part));
-      c.slides.push_back(fieldNumber(item, "slide", 0, -kFar, kFar, in, problems));
+      c.slides.push_back(fieldNumber(item, "slide", 0, -kFarUnits, kFarUnits, in, problems));
     }
   }
 
@@ -306,10 +301,10 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
   const Json noLegs = Json::object();
   const Json& legsObject = legs ? *legs : noLegs;
   const std::string legsPlace = fieldPlace(where, "legs");
-  fieldPoint(legsObject, "hip", hipX, hipY, kFar, legsPlace, problems);
+  fieldPoint(legsObject, "hip", hipX, hipY, kFarUnits, legsPlace, problems);
   hipX = std::fabs(hipX);
-  const double knee = fieldNumber(legsObject, "knee", 0.6 * hipY, -kFar, kFar, legsPlace, problems);
-  const double ankle = fieldNumber(legsObject, "ankle", -26, -kFar, kFar, legsPlace, problems);
+  const double knee = fieldNumber(legsObject, "knee", 0.6 * hipY, -kFarUnits, kFarUnits, legsPlace, problems);
+  const double ankle = fieldNumber(legsObject, "ankle", -26, -kFarUnits, kFarUnits, legsPlace, problems);
   for (const int k : {-1, 1}) {
     const std::string side = k < 0 ? ".L" : ".R";
     c.joints.emplace("hip" + side, V2{k * hipX, hipY});
@@ -330,7 +325,7 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
     // Only a joint that reads gives the figure a tail.
     const Json* joint = tail->find("joint");
     double x = 0, y = 0;
-    fieldPoint(*tail, "joint", x, y, kFar, in, problems);
+    fieldPoint(*tail, "joint", x, y, kFarUnits, in, problems);
     if (joint && isPoint(*joint)) {
       face->tailJointX = x;
       face->tailJointY = y;
@@ -383,8 +378,8 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
         const Json& item = box->items[i];
         if (!item.isNumber())
           problems.push_back(wrongKindText(itemPlace(self, "box", i), "a number", item));
-        else if (!(std::fabs(item.number) <= kFar))
-          problems.push_back(outOfRangeText(itemPlace(self, "box", i), item.number, -kFar, kFar));
+        else if (!(std::fabs(item.number) <= kFarUnits))
+          problems.push_back(outOfRangeText(itemPlace(self, "box", i), item.number, -kFarUnits, kFarUnits));
         else
           *fields[i] = item.number;
       }

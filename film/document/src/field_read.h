@@ -11,6 +11,12 @@
 
 namespace sl {
 
+// Film units: far beyond any stage a film frames (its shorter side is 1080);
+// coordinates and sizes further out are refused.
+inline constexpr double kFarUnits = 1e6;
+// Degrees: a hundred turns either way.
+inline constexpr double kTurns = 36000;
+
 // What a message calls the kind of a value: "a number", "text",
 // "true/false", "a list", "an object" or "null".
 const char* jsonKindName(const Json& value);

@@ -31,7 +31,7 @@ struct WorldCache {
   std::unordered_map<std::string, std::list<WorldCacheEntry>::iterator> byKey;
 };
 
-WorldCache& cache() {
+WorldCache& worldCache() {
   static WorldCache* c = new WorldCache;  // never destroyed: hosts may load on threads that outlive statics
   return *c;
 }
@@ -66,7 +66,7 @@ bool wordsUnchanged(const WorldCacheEntry& entry) {
 }
 
 void store(WorldCacheEntry entry) {
-  WorldCache& c = cache();
+  WorldCache& c = worldCache();
   std::lock_guard<std::mutex> lock(c.mutex);
   if (const auto old = c.byKey.find(entry.key); old != c.byKey.end()) {
     c.entries.erase(old->second);
@@ -133,7 +133,7 @@ std::shared_ptr<const World> loadWorldCached(const std::string& path, const std:
   key.push_back('\x1f');
   key += optionsKey;
   {
-    WorldCache& c = cache();
+    WorldCache& c = worldCache();
     std::lock_guard<std::mutex> lock(c.mutex);
     if (const auto found = c.byKey.find(key); found != c.byKey.end()) {
       const WorldCacheEntry& entry = *found->second;

@@ -32,19 +32,14 @@ struct Entry {
   void warn(const std::string& text) { read.warn(prefix + ": " + text); }
 };
 
-// Film units: far beyond any stage a film frames (its shorter side is 1080).
-constexpr double kFar = 1e6;
-// Degrees: a few whole turns either way.
-constexpr double kTurns = 36000;
-
-// A point [x, y]. Numbers beyond kFar are refused with a message and the
+// A point [x, y]. Numbers beyond kFarUnits are refused with a message and the
 // point keeps its default, given all the same (no second "needs" message).
 bool point(Entry& in, const Json& e, const char* key, double& x, double& y) {
   double px = 0, py = 0;
   if (!jsonXY(e.find(key), px, py)) return false;
   for (const double v : {px, py}) {
-    if (!(std::fabs(v) <= kFar)) {
-      in.read.error(outOfRangeText(fieldPlace(in.prefix, key), v, -kFar, kFar));
+    if (!(std::fabs(v) <= kFarUnits)) {
+      in.read.error(outOfRangeText(fieldPlace(in.prefix, key), v, -kFarUnits, kFarUnits));
       return true;
     }
   }
@@ -238,7 +233,7 @@ void readPlacement(Entry& in) {
              "film)");
   }
   const Kit& kit = in.read.film.kit;
-  l.size = number(in, e, "size", !l.text.empty() || jsonHas(e, "text") ? kit.labelSize : 400, 0, kFar);
+  l.size = number(in, e, "size", !l.text.empty() || jsonHas(e, "text") ? kit.labelSize : 400, 0, kFarUnits);
   if (!l.text.empty() && l.style == "tag") l.size *= kit.tagScale;
 }
 
@@ -258,7 +253,7 @@ void readLooks(Entry& in) {
   Layer& l = in.layer;
   const Json& e = in.e;
   l.turn = number(in, e, "turn", 0, -kTurns, kTurns);
-  l.depth = number(in, e, "depth", 0, -kFar, kFar);
+  l.depth = number(in, e, "depth", 0, -kFarUnits, kFarUnits);
   l.flip = flag(in, e, "flip", false);
   l.parent = text(in, e, "parent", "");
   l.role = text(in, e, "role", "");
@@ -268,7 +263,7 @@ void readLooks(Entry& in) {
     for (const auto& [part, role] : roles->members)
       if (role.isString()) l.roles[part] = role.text;
   l.zGiven = jsonHas(e, "z");
-  l.z = number(in, e, "z", 0, -kFar, kFar);
+  l.z = number(in, e, "z", 0, -kFarUnits, kFarUnits);
   l.tilt = number(in, e, "tilt", 0, -kTurns, kTurns);
   l.yaw = number(in, e, "yaw", 0, -kTurns, kTurns);
   if (const Json* pivot = e.find("pivot"); pivot && pivot->isString()) {
@@ -297,7 +292,7 @@ void readLooks(Entry& in) {
     else if (glow->kind == JsonKind::Bool && glow->boolean)
       l.glow = "light";
   }
-  l.halo = number(in, e, "halo", -1, -1, kFar);
+  l.halo = number(in, e, "halo", -1, -1, kFarUnits);
   if (const Json* magnify = e.find("magnify"); magnify && magnify->isObject()) {
     l.magnifyZoom = std::max(number(in, *magnify, "zoom", 3, 0, 100, "magnify"), 1.0);
     jsonXY(magnify->find("at"), l.magnifyX, l.magnifyY);
@@ -405,7 +400,7 @@ void readMotion(Entry& in) {
     in.error("material \"" + m + "\" (use flat, deduv, sticker, block, glow or glass)");
 }
 
-void readEntry(FilmRead& read, const Json& e, int position, bool label, int& labels) {
+void readLayerEntry(FilmRead& read, const Json& e, int position, bool label, int& labels) {
   World& f = read.film;
   Layer layer;
   // The id is read before the entry's prefix (which names it) exists.
@@ -473,7 +468,7 @@ void readLayerEntries(FilmRead& read, const Json& layers, const Json* labelItems
     for (const Json& e : labelItems->items) entries.push_back(&e);
   read.film.layers.reserve(read.film.layers.size() + entries.size());
   int labels = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) readEntry(read, *entries[i], int(i), i >= firstLabel, labels);
+  for (std::size_t i = 0; i < entries.size(); ++i) readLayerEntry(read, *entries[i], int(i), i >= firstLabel, labels);
   checkParents(read.film);
 }
 

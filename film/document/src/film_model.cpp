@@ -19,8 +19,6 @@ namespace sl {
 
 namespace {
 
-// Film units: far beyond any stage a film frames (its shorter side is 1080).
-constexpr double kFarUnits = 1e6;
 // A line or a mark wider than the whole frame is no line.
 constexpr double kWidest = 10000;
 

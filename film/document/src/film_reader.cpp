@@ -59,10 +59,6 @@ std::string filmKind(const Json* value) {
   return kind;
 }
 
-// Film units: a frame's shorter side is 1080, so this is far beyond any
-// stage a film can frame.
-constexpr double kFarUnits = 1e6;
-
 void readMetaLooks(FilmRead& read, const Json& meta) {
   World& f = read.film;
   auto& errors = f.errors;

@@ -190,7 +190,7 @@ void readFill(const Section& kit, const Json& fill, Kit& k) {
   }
 }
 
-void readMarks(const Section& marks, Kit& k) {
+void readKitMarks(const Section& marks, Kit& k) {
   k.marksAmount = 1;
   k.marksSize = 1;
   marks.clamped("amount", k.marksAmount, 0, 2);
@@ -295,7 +295,7 @@ void readCaptions(const Section& captions, Kit& k) {
   if (captions.has("font")) k.captionsFont = fontKindByName(captions.textOr("font", "sans"));
 }
 
-void readLabels(const Section& labels, Kit& k) {
+void readKitLabels(const Section& labels, Kit& k) {
   labels.text("look", k.labelsLook);
   labels.text("title", k.titleLook);
   labels.text("board", k.board);
@@ -307,7 +307,7 @@ void readLabels(const Section& labels, Kit& k) {
   labels.clamped("tagScale", k.tagScale, 0.5, 3);
 }
 
-void readMotion(const Section& motion, Kit& k) {
+void readKitMotion(const Section& motion, Kit& k) {
   motion.text("appear", k.appear);
   motion.number("seconds", k.appearSeconds);
   motion.number("overshoot", k.overshoot);
@@ -519,7 +519,7 @@ bool readKit(const Json& o, Kit& k, std::vector<std::string>& problems) {
   kit.colour("deduv", k.deduv);
   if (const Json* line = objectAt(kit, "line")) readLine(kit.inside(*line, "line"), k);
   if (const Json* fill = o.find("fill")) readFill(kit, *fill, k);
-  if (const Json* marks = objectAt(kit, "marks")) readMarks(kit.inside(*marks, "marks"), k);
+  if (const Json* marks = objectAt(kit, "marks")) readKitMarks(kit.inside(*marks, "marks"), k);
   if (const Json* shading = objectAt(kit, "shading")) readShading(kit.inside(*shading, "shading"), k);
   if (const Json* type = objectAt(kit, "type")) readType(kit.inside(*type, "type"), k);
   if (o.find("look")) {
@@ -533,14 +533,14 @@ bool readKit(const Json& o, Kit& k, std::vector<std::string>& problems) {
   }
   if (const Json* figure = objectAt(kit, "figure")) readFigure(kit.inside(*figure, "figure"), k);
   if (const Json* captions = objectAt(kit, "captions")) readCaptions(kit.inside(*captions, "captions"), k);
-  if (const Json* labels = objectAt(kit, "labels")) readLabels(kit.inside(*labels, "labels"), k);
+  if (const Json* labels = objectAt(kit, "labels")) readKitLabels(kit.inside(*labels, "labels"), k);
   if (const Json* grid = objectAt(kit, "grid")) {
     const Section in = kit.inside(*grid, "grid");
     k.gridStep = in.numberOr("step", 0);
     in.colour("color", k.gridColor);
   }
   kit.number("border", k.border);
-  if (const Json* motion = objectAt(kit, "motion")) readMotion(kit.inside(*motion, "motion"), k);
+  if (const Json* motion = objectAt(kit, "motion")) readKitMotion(kit.inside(*motion, "motion"), k);
   if (const Json* camera = objectAt(kit, "camera")) readCamera(kit.inside(*camera, "camera"), k);
   if (const Json* set = objectAt(kit, "set")) readSet(kit.inside(*set, "set"), k);
   if (const Json* material = o.find("material")) readMaterial(kit, *material, k);

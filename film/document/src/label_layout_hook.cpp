@@ -6,15 +6,15 @@ namespace sl {
 
 namespace {
 
-std::atomic<LabelLayoutPass>& slot() {
+std::atomic<LabelLayoutPass>& passSlot() {
   static std::atomic<LabelLayoutPass> pass{nullptr};
   return pass;
 }
 
 }  // namespace
 
-void installLabelLayout(LabelLayoutPass pass) { slot().store(pass, std::memory_order_release); }
+void installLabelLayout(LabelLayoutPass pass) { passSlot().store(pass, std::memory_order_release); }
 
-LabelLayoutPass installedLabelLayout() { return slot().load(std::memory_order_acquire); }
+LabelLayoutPass installedLabelLayout() { return passSlot().load(std::memory_order_acquire); }
 
 }  // namespace sl

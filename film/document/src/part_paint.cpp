@@ -14,11 +14,6 @@ namespace sl {
 
 namespace {
 
-// Coordinates and sizes further out than this are refused, as for layers.
-constexpr double kFar = 1e6;
-// Degrees: a hundred turns either way.
-constexpr double kTurns = 36000;
-
 // A problem of this part: `<context> part "<name>": <what>`. The members of
 // the part (or of an object inside it, `... part "<name>" drawOn`) are read
 // with the wrong kind or a number out of range named; a refused value keeps
@@ -39,7 +34,7 @@ struct PartProblems {
     return fieldText(o, key, def, where, list);
   }
   bool flag(const Json& o, std::string_view key, bool def) const { return fieldBool(o, key, def, where, list); }
-  // [x, y] within kFar; anything else is named and leaves x and y alone.
+  // [x, y] within kFarUnits; anything else is named and leaves x and y alone.
   void point(const Json& o, std::string_view key, double& x, double& y) const {
     const Json* v = o.find(key);
     if (!v) return;
@@ -49,14 +44,14 @@ struct PartProblems {
       return;
     }
     for (const double c : {px, py}) {
-      if (!(std::fabs(c) <= kFar)) {
-        list.push_back(outOfRangeText(fieldPlace(where, key), c, -kFar, kFar));
+      if (!(std::fabs(c) <= kFarUnits)) {
+        list.push_back(outOfRangeText(fieldPlace(where, key), c, -kFarUnits, kFarUnits));
         return;
       }
     }
     x = px, y = py;
   }
-  // Items first..last-1 of a shape's list as numbers within kFar (a count
+  // Items first..last-1 of a shape's list as numbers within kFarUnits (a count
   // among them is the caller's); false, with each fault named, when one is not.
   bool slots(const Json& array, std::string_view key, std::size_t first, std::size_t last) const {
     bool ok = true;
@@ -66,8 +61,8 @@ struct PartProblems {
       if (!item.isNumber()) {
         list.push_back(wrongKindText(place, "a number", item));
         ok = false;
-      } else if (!(std::fabs(item.number) <= kFar)) {
-        list.push_back(outOfRangeText(place, item.number, -kFar, kFar));
+      } else if (!(std::fabs(item.number) <= kFarUnits)) {
+        list.push_back(outOfRangeText(place, item.number, -kFarUnits, kFarUnits));
         ok = false;
       }
     }
@@ -86,7 +81,7 @@ struct PartProblems {
   }
 };
 
-double slot(const Json& array, std::size_t i) { return array.items[i].number; }
+double itemNumber(const Json& array, std::size_t i) { return array.items[i].number; }
 
 // Pressure of a hatch or scribble: a value not above 0.05 is 0.05.
 double pressureWithin(double p) { return p <= 0.05 ? 0.05 : p; }
@@ -128,13 +123,13 @@ int drawFillStyle(const std::string& fill) {
 // Angle, spacing and pressure of a hatch or scribble object.
 void readStrokes(const Json& o, const PartProblems& in, double pressure, PartDraw& d) {
   d.angle = in.number(o, "angle", -1e9, -kTurns, kTurns);
-  d.spacing = in.number(o, "spacing", 0, 0, kFar);
+  d.spacing = in.number(o, "spacing", 0, 0, kFarUnits);
   d.pressure = pressureWithin(in.number(o, "pressure", pressure, 0, 1));
 }
 
 // A draw-on record when "drawOn" or "hatch" is an object, or "scribble" an
 // object or true; hatch and scribble set the fill style after "drawOn".
-void readDrawOn(const Json& value, DPart& part, const PartProblems& problems) {
+void readPartDrawOn(const Json& value, DPart& part, const PartProblems& problems) {
   const Json* drawOn = value.find("drawOn");
   const Json* hatch = value.find("hatch");
   const Json* scribble = value.find("scribble");
@@ -149,10 +144,10 @@ void readDrawOn(const Json& value, DPart& part, const PartProblems& problems) {
     const PartProblems in = problems.inside("drawOn");
     if (jsonHas(o, "order")) {
       d->orderGiven = true;
-      d->order = in.number(o, "order", 0, -kFar, kFar);
+      d->order = in.number(o, "order", 0, -kFarUnits, kFarUnits);
     }
-    d->start = in.number(o, "start", -1, -1, kFar);
-    d->length = in.number(o, "length", -1, -1, kFar);
+    d->start = in.number(o, "start", -1, -1, kFarUnits);
+    d->length = in.number(o, "length", -1, -1, kFarUnits);
     d->pace = in.number(o, "pace", 1, 0, 100);
     if (jsonHas(o, "speed")) d->pace = in.number(o, "speed", d->pace, 0, 100);
     if (d->pace <= 0.05) d->pace = 0.05;
@@ -188,22 +183,22 @@ Affine partTransform(const Json& value, const PartProblems& problems) {
 }
 
 void readGear(const Json& value, const Json& gear, DPart& part, Path& path) {
-  const double cx = slot(gear, 0), cy = slot(gear, 1);
-  part.teeth = gearTeeth(slot(gear, 3));
+  const double cx = itemNumber(gear, 0), cy = itemNumber(gear, 1);
+  part.teeth = gearTeeth(itemNumber(gear, 3));
   part.gearCenter = {cx, cy};
-  part.gearRadius = std::max(slot(gear, 2), 1.0);
+  part.gearRadius = std::max(itemNumber(gear, 2), 1.0);
   path = gearOutline(cx, cy, part.gearRadius, part.teeth);
   if (!jsonHas(value, "pivot")) part.pivot = {cx, cy};
 }
 
 void readWheel(const Json& value, const Json& wheel, int kind, DPart& part, Path& path) {
-  const double cx = slot(wheel, 0), cy = slot(wheel, 1);
-  const double r = std::max(slot(wheel, 2), 1.0);
+  const double cx = itemNumber(wheel, 0), cy = itemNumber(wheel, 1);
+  const double r = std::max(itemNumber(wheel, 2), 1.0);
   part.wheelKind = kind;
-  part.teeth = wheelBars(slot(wheel, 3));
+  part.teeth = wheelBars(itemNumber(wheel, 3));
   part.wheelCenter = {cx, cy};
   part.wheelRadius = r;
-  part.wheelDepth = wheel.items.size() > 4 ? slot(wheel, 4) : (kind == 1 ? 1.2 * r : 0.25 * r);
+  part.wheelDepth = wheel.items.size() > 4 ? itemNumber(wheel, 4) : (kind == 1 ? 1.2 * r : 0.25 * r);
   path = kind == 1 ? lanternOutline(cx, cy, r, part.wheelDepth) : crownOutline(cx, cy, r, part.wheelDepth);
   if (!jsonHas(value, "pivot")) part.pivot = {cx, cy};
 }
@@ -218,9 +213,9 @@ void readPoints(const Json& value, const Json& points, DPart& part, Path& path, 
       problems.add("points must be [[x, y], ...]");
       break;
     }
-    if (!(std::fabs(x) <= kFar && std::fabs(y) <= kFar)) {
+    if (!(std::fabs(x) <= kFarUnits && std::fabs(y) <= kFarUnits)) {
       problems.list.push_back(outOfRangeText(fieldPlace(problems.where, "points") + "[" + std::to_string(i) + "]",
-                                             std::fabs(x) <= kFar ? y : x, -kFar, kFar));
+                                             std::fabs(x) <= kFarUnits ? y : x, -kFarUnits, kFarUnits));
       break;
     }
     if (i == 0)
@@ -267,18 +262,18 @@ void readShape(const Json& value, DPart& part, const PartProblems& problems) {
     if (!isArrayOf(rect, 4))
       problems.add("rect needs [x, y, w, h]");
     else if (problems.slots(*rect, "rect", 0, 4))
-      path.addRoundRect(slot(*rect, 0), slot(*rect, 1), slot(*rect, 2), slot(*rect, 3),
-                        problems.number(value, "r", 0, 0, kFar));
+      path.addRoundRect(itemNumber(*rect, 0), itemNumber(*rect, 1), itemNumber(*rect, 2), itemNumber(*rect, 3),
+                        problems.number(value, "r", 0, 0, kFarUnits));
   } else if (const Json* circle = value.find("circle")) {
     if (!isArrayOf(circle, 3))
       problems.add("circle needs [cx, cy, r]");
     else if (problems.slots(*circle, "circle", 0, 3))
-      path.addEllipse(slot(*circle, 0), slot(*circle, 1), slot(*circle, 2), slot(*circle, 2));
+      path.addEllipse(itemNumber(*circle, 0), itemNumber(*circle, 1), itemNumber(*circle, 2), itemNumber(*circle, 2));
   } else if (const Json* ellipse = value.find("ellipse")) {
     if (!isArrayOf(ellipse, 4))
       problems.add("ellipse needs [cx, cy, rx, ry]");
     else if (problems.slots(*ellipse, "ellipse", 0, 4))
-      path.addEllipse(slot(*ellipse, 0), slot(*ellipse, 1), slot(*ellipse, 2), slot(*ellipse, 3));
+      path.addEllipse(itemNumber(*ellipse, 0), itemNumber(*ellipse, 1), itemNumber(*ellipse, 2), itemNumber(*ellipse, 3));
   } else if (const Json* points = value.find("points")) {
     if (points->isArray())
       readPoints(value, *points, part, path, problems);
@@ -329,19 +324,19 @@ void readPartPaint(const Json& value, DPart& part, const std::string& prefix, co
   }
   part.tilt = said.number(value, "tilt", 0, 0, 1);
   part.bone = said.text(value, "bone", "");
-  part.z = said.number(value, "z", 0, -kFar, kFar);
+  part.z = said.number(value, "z", 0, -kFarUnits, kFarUnits);
   readMarks(value, part, said);
   const Json* hatch = value.find("hatch");
   part.hatch = !hatch || hatch->isObject() || (hatch->kind == JsonKind::Bool && hatch->boolean);
   flagOrObject(hatch, "hatch", said);
   flagOrObject(value.find("scribble"), "scribble", said);
-  readDrawOn(value, part, said);
-  part.thick = said.number(value, "thick", 0, 0, kFar);
+  readPartDrawOn(value, part, said);
+  part.thick = said.number(value, "thick", 0, 0, kFarUnits);
   if (const Json* section = value.find("section"); flagOrObject(section, "section", said) && section) {
     part.section = section->isObject() || section->boolean;
-    if (section->isObject()) part.eye = said.inside("section").number(*section, "eye", 0, -kFar, kFar);
+    if (section->isObject()) part.eye = said.inside("section").number(*section, "eye", 0, -kFarUnits, kFarUnits);
   }
-  part.eye = said.number(value, "eye", part.eye, -kFar, kFar);
+  part.eye = said.number(value, "eye", part.eye, -kFarUnits, kFarUnits);
   said.point(value, "pivot", part.pivot.x, part.pivot.y);
   part.xform = partTransform(value, said);
   readShape(value, part, said);

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace sl {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::int32_t wholeWithin(double n, std::int32_t lo, std::int32_t hi) {
   const double t = std::trunc(n);
@@ -26,8 +25,8 @@ std::int32_t wheelBars(double n) { return wholeWithin(n, 3, 60); }
 Path gearOutline(double cx, double cy, double r, std::int32_t n) {
   const double R = std::max(r, 1.0);
   n = std::clamp<std::int32_t>(n, 4, 200);
-  const double h = std::min(R * 2 * kPi / n * 0.3, 0.2 * R);
-  const double tip = R + h, root = R - 1.15 * h, step = 2 * kPi / n;
+  const double h = std::min(R * 2 * std::numbers::pi / n * 0.3, 0.2 * R);
+  const double tip = R + h, root = R - 1.15 * h, step = 2 * std::numbers::pi / n;
   auto at = [&](double q, double t) { return V2{cx + q * std::cos(t), cy + q * std::sin(t)}; };
   Path p;
   for (std::int32_t i = 0; i < n; ++i) {

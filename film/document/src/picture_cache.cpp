@@ -20,7 +20,7 @@ namespace {
 using Picture = std::shared_ptr<const ImageRGBA>;
 
 // Never destroyed: a render thread may still load while the process exits.
-platform::StampedCache<Picture>& cache() {
+platform::StampedCache<Picture>& pictureCache() {
   static auto* c = new platform::StampedCache<Picture>(kPictureCacheBytes);
   return *c;
 }
@@ -89,17 +89,17 @@ std::shared_ptr<const ImageRGBA> loadImageCached(const std::string& path, int li
   const std::string key = path + "#" + std::to_string(limit);
   const platform::FileStamp stamp = platform::fileStamp(path);
   if (!stamp.regular) {
-    cache().erase(key);  // the file went
+    pictureCache().erase(key);  // the file went
     return nullptr;
   }
   Picture picture;
-  if (cache().find(key, stamp, picture)) return picture;
+  if (pictureCache().find(key, stamp, picture)) return picture;
   // Decoding runs unlocked: two threads missing on the same key both decode
   // and the later insertion stays.
   codec::Decoded decoded;
   if (!decode(path, decoded)) return nullptr;
   picture = std::make_shared<const ImageRGBA>(shrinkPicture(decoded.pixels.data(), decoded.width, decoded.height, limit));
-  cache().insert(key, stamp, picture, picture->pixels.size());
+  pictureCache().insert(key, stamp, picture, picture->pixels.size());
   return picture;
 }
 
@@ -132,7 +132,7 @@ std::shared_ptr<const ImageFrames> scanImageFolder(const std::string& folder) {
   return frames;
 }
 
-std::size_t setPictureCacheBudget(std::size_t bytes) { return cache().setLimit(bytes); }
-std::size_t pictureCacheBytes() { return cache().bytes(); }
+std::size_t setPictureCacheBudget(std::size_t bytes) { return pictureCache().setLimit(bytes); }
+std::size_t pictureCacheBytes() { return pictureCache().bytes(); }
 
 }  // namespace sl

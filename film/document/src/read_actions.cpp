@@ -97,7 +97,7 @@ const Words& lookDirections() {
   return values;
 }
 
-bool has(const Words& set, std::string_view word) { return set.count(word) > 0; }
+bool hasWord(const Words& set, std::string_view word) { return set.count(word) > 0; }
 
 const char* const kVerbError =
     "\"do\" must be one of appear, leave, dim, undim, recolor, move, travel, text, flow, set, pulse, turn, scale, "
@@ -111,10 +111,8 @@ const char* const kVerbError =
 
 // Seconds: a film's longest.
 constexpr double kLongestAction = 3600;
-// Film units: far beyond any stage a film frames.
-constexpr double kFarUnits = 1e6;
 
-struct Entry {
+struct ActionEntry {
   FilmRead& read;
   const Json& e;
   Action& a;
@@ -143,11 +141,11 @@ struct Entry {
   bool isLink(const std::string& id) const { return read.film.linkIndex.count(id) > 0; }
 };
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quotedText(const std::string& text) { return "\"" + text + "\""; }
 
 // Numbers of "bones", and of "pose" with pairs as name.0 and name.1, into
 // one map; a later member wins.
-void readPose(Entry& in) {
+void readPose(ActionEntry& in) {
   if (const Json* bones = in.e.find("bones"); bones && bones->isObject())
     for (const auto& [key, value] : bones->members)
       if (value.isNumber()) in.a.bones[key] = value.number;
@@ -164,10 +162,10 @@ void readPose(Entry& in) {
   }
 }
 
-void checkCarry(Entry& in) {
+void checkCarry(ActionEntry& in) {
   Action& a = in.a;
   if (!a.by.empty()) {
-    if (!in.read.film.layerIndex.count(a.by)) in.error("\"by\": no layer " + quoted(a.by));
+    if (!in.read.film.layerIndex.count(a.by)) in.error("\"by\": no layer " + quotedText(a.by));
     if (a.by == a.target) in.error("a piece can't carry itself");
   } else if (!in.rigged(in.layerOf(a.target))) {
     in.error("\"carry\" needs \"by\": the piece that carries it (or, for a person: \"target\" the person and "
@@ -175,24 +173,24 @@ void checkCarry(Entry& in) {
   }
 }
 
-void checkTarget(Entry& in) {
+void checkTarget(ActionEntry& in) {
   const Action& a = in.a;
   const std::string& v = a.verb;
   if (v == "light") {
-    if (!has(lightValues(), a.toText))
+    if (!hasWord(lightValues(), a.toText))
       in.error("light \"to\" must be night, dawn, morning, day, afternoon, dusk, evening or lamp");
   } else if (v == "page" || v == "open") {
-    if (!in.read.film.book) in.error(quoted(v) + " needs a pop-up book (\"meta\": {\"book\": {...}})");
+    if (!in.read.film.book) in.error(quotedText(v) + " needs a pop-up book (\"meta\": {\"book\": {...}})");
   } else if (v == "shake" || v == "punch") {
     // The camera's.
   } else if (v == "flow") {
-    if (!in.flowNamed(a.target)) in.error("no flow " + quoted(a.target));
+    if (!in.flowNamed(a.target)) in.error("no flow " + quotedText(a.target));
   } else if (!in.isLayer(a.target) && !in.isLink(a.target)) {
-    in.error("no layer or link " + quoted(a.target));
+    in.error("no layer or link " + quotedText(a.target));
   }
 }
 
-void readTo(Entry& in) {
+void readTo(ActionEntry& in) {
   Action& a = in.a;
   if (const Json* to = in.e.find("to")) {
     a.toValue = *to;
@@ -210,7 +208,7 @@ void readTo(Entry& in) {
   }
 }
 
-void readFeetAndPath(Entry& in) {
+void readFeetAndPath(ActionEntry& in) {
   Action& a = in.a;
   if (const Json* feet = in.e.find("feet")) {
     double x = 0, y = 0;
@@ -237,50 +235,50 @@ void readFeetAndPath(Entry& in) {
   }
 }
 
-void checkFigure(Entry& in) {
+void checkFigure(ActionEntry& in) {
   const Action& a = in.a;
   const std::string& v = a.verb;
   const Layer* target = in.layerOf(a.target);
   const bool rigged = in.rigged(target);
   const bool character = target && target->character;
   const auto moodError = [&] {
-    in.error("face " + quoted(a.toText) + " (moods: " + moodListText() + ")");
+    in.error("face " + quotedText(a.toText) + " (moods: " + moodListText() + ")");
   };
   if (character && rigged) {
-    if (has(faceOnlyVerbs(), v)) return;
+    if (hasWord(faceOnlyVerbs(), v)) return;
     if (v == "face") {
       if (!isKnownMood(a.toText)) moodError();
       return;
     }
   }
-  if (has(characterVerbs(), v) && character && !rigged) {
+  if (hasWord(characterVerbs(), v) && character && !rigged) {
     if (v == "face" && !isKnownMood(a.toText)) moodError();
-    if (has(armVerbs(), v) && !target->arms) in.warn(quoted(v) + " needs arms (\"character\": {\"arms\": true})");
-    if ((v == "point" || v == "reach") && a.toText.empty() && !a.hasPoint) in.error(quoted(v) + " needs \"to\"");
+    if (hasWord(armVerbs(), v) && !target->arms) in.warn(quotedText(v) + " needs arms (\"character\": {\"arms\": true})");
+    if ((v == "point" || v == "reach") && a.toText.empty() && !a.hasPoint) in.error(quotedText(v) + " needs \"to\"");
     if (!a.toText.empty() && !in.isLayer(a.toText) && v != "face" &&
-        !(v == "look" && has(lookDirections(), a.toText)))
-      in.error("\"to\": no layer " + quoted(a.toText) + " (or give [x, y]; look: left, right, up, down)");
+        !(v == "look" && hasWord(lookDirections(), a.toText)))
+      in.error("\"to\": no layer " + quotedText(a.toText) + " (or give [x, y]; look: left, right, up, down)");
     return;
   }
-  if (has(plainCharacterVerbs(), v)) {
-    in.error(quoted(v) + " needs a character (a layer with \"character\": {...})");
+  if (hasWord(plainCharacterVerbs(), v)) {
+    in.error(quotedText(v) + " needs a character (a layer with \"character\": {...})");
     return;
   }
-  if (!has(personVerbs(), v) || (v == "carry" && !a.by.empty())) return;
+  if (!hasWord(personVerbs(), v) || (v == "carry" && !a.by.empty())) return;
   // A head that names no layer was reported with the target.
   if (target && !rigged)
-    in.error(quoted(v) +
+    in.error(quotedText(v) +
              " needs a person or an animal (a drawing with \"rig\"), or a character (a layer with \"character\": {...})");
-  if (!a.with.empty() && !in.isLayer(a.with)) in.error("\"with\": no layer " + quoted(a.with));
-  if (!a.toText.empty() && !has(toNotALayer(), v) && !in.isLayer(a.toText))
-    in.error("\"to\": no layer " + quoted(a.toText) + " (or give [x, y])");
-  if (has(verbsNeedingTo(), v) && a.toText.empty() && !a.hasPoint && !a.toIsNumber)
-    in.error(quoted(v) + " needs \"to\"");
-  if (has(verbsNeedingWith(), v) && a.with.empty())
-    in.error(quoted(v) + " needs \"with\" (the prop, animal or person)");
+  if (!a.with.empty() && !in.isLayer(a.with)) in.error("\"with\": no layer " + quotedText(a.with));
+  if (!a.toText.empty() && !hasWord(toNotALayer(), v) && !in.isLayer(a.toText))
+    in.error("\"to\": no layer " + quotedText(a.toText) + " (or give [x, y])");
+  if (hasWord(verbsNeedingTo(), v) && a.toText.empty() && !a.hasPoint && !a.toIsNumber)
+    in.error(quotedText(v) + " needs \"to\"");
+  if (hasWord(verbsNeedingWith(), v) && a.with.empty())
+    in.error(quotedText(v) + " needs \"with\" (the prop, animal or person)");
 }
 
-void readAlong(Entry& in) {
+void readAlong(ActionEntry& in) {
   Action& a = in.a;
   if (a.verb == "recolor" && a.hasSpan) return;
   const Json* along = in.e.find("along");
@@ -295,11 +293,11 @@ void readAlong(Entry& in) {
 
 // A traveller's links: its own, a flow's (named by "flow", or as the one
 // element of "along"; "ride" then rides that flow).
-void readTravel(Entry& in) {
+void readTravel(ActionEntry& in) {
   Action& a = in.a;
   a.flow = jsonString(in.e, "flow", "");
   const Flow* named = a.flow.empty() ? nullptr : in.flowNamed(a.flow);
-  if (!a.flow.empty() && !named) in.error("flow: no flow " + quoted(a.flow));
+  if (!a.flow.empty() && !named) in.error("flow: no flow " + quotedText(a.flow));
   if (a.route.empty() && named) a.route = named->along;
   if (a.route.size() == 1) {
     if (const Flow* along = in.flowNamed(a.route.front())) {
@@ -312,10 +310,10 @@ void readTravel(Entry& in) {
     return;
   }
   for (const std::string& link : a.route)
-    if (!in.isLink(link)) in.error("travel along " + quoted(link) + ": no link by that name");
+    if (!in.isLink(link)) in.error("travel along " + quotedText(link) + ": no link by that name");
 }
 
-Action readEntry(FilmRead& read, const Json& e, int i) {
+Action readActionEntry(FilmRead& read, const Json& e, int i) {
   World& f = read.film;
   Action a;
   a.index = i;
@@ -330,14 +328,14 @@ Action readEntry(FilmRead& read, const Json& e, int i) {
     a.until = TimeRef();
     read.error(at + ": \"until\" must be a word or {\"s\": seconds}");
   }
-  Entry in{read, e, a, at + " (" + written + " " + a.target + ")"};
+  ActionEntry in{read, e, a, at + " (" + written + " " + a.target + ")"};
   warnUnknownKeys(e, actionKeys(), in.prefix, f.warnings);
 
   const std::string& where = in.prefix;
   a.forSeconds = fieldNumber(e, "for", -1, -1, kLongestAction, where, errors, " (seconds)");
   a.where = fieldText(e, "where", "", where, errors);
-  if (!has(whereValues(), a.where))
-    in.warn("where " + quoted(a.where) + " (use below, above, around, inside or behind)");
+  if (!hasWord(whereValues(), a.where))
+    in.warn("where " + quotedText(a.where) + " (use below, above, around, inside or behind)");
   a.by = fieldText(e, "by", "", where, errors);
   // The file counts slots from 1.
   a.slot = truncatedInt(fieldNumber(e, "slot", 0, 0, 1000, where, errors)) - 1;
@@ -355,7 +353,7 @@ Action readEntry(FilmRead& read, const Json& e, int i) {
   a.side = fieldText(e, "side", "", where, errors);
   readPose(in);
 
-  if (!has(knownVerbs(), a.verb)) in.error(kVerbError);
+  if (!hasWord(knownVerbs(), a.verb)) in.error(kVerbError);
   if (a.verb == "give" && !in.rigged(in.layerOf(a.target)) && !jsonHas(e, "with")) a.verb = "drop";
   if (a.verb == "carry") checkCarry(in);
   // "to" is read before the target checks, which look at a light's; reading it says nothing.
@@ -405,7 +403,7 @@ void readLabelTimes(FilmRead& read, const Json& doc) {
       if (parseTimeRef(*value, a.on))
         read.film.actions.push_back(std::move(a));
       else
-        read.error("label " + quoted(id) + ": " + quoted(key) +
+        read.error("label " + quotedText(id) + ": " + quotedText(key) +
                    " must be a word index, {\"say\": ...} or {\"s\": seconds}");
     }
   }
@@ -417,7 +415,7 @@ void readActions(FilmRead& read, const Json& doc) {
   if (const Json* actions = doc.find("actions"); actions && actions->isArray()) {
     read.film.actions.reserve(read.film.actions.size() + actions->size());
     for (std::size_t i = 0; i < actions->size(); ++i)
-      read.film.actions.push_back(readEntry(read, actions->at(i), int(i)));
+      read.film.actions.push_back(readActionEntry(read, actions->at(i), int(i)));
   }
   readLabelTimes(read, doc);
 }

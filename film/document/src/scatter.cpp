@@ -25,7 +25,7 @@ Span span(const Json* v, Span def) {
   return def;
 }
 
-double number(const Json& layer, const char* key, double def) {
+double layerNumber(const Json& layer, const char* key, double def) {
   const Json* v = layer.find(key);
   return v && v->isNumber() ? v->number : def;
 }
@@ -101,9 +101,9 @@ void expandLayer(const Json& layer, int i, Json& layers, std::vector<int>& origi
   if (const Json* v = layer.find("role")) roles.push_back(v->isString() ? v->text : std::string());
   const Span size = span(layer.find("size"), {40, 70});
   const Span depth = span(layer.find("depth"), {0, 0});
-  const double pale = std::clamp(number(layer, "pale", 0), 0.0, 0.9);
-  std::uint32_t state = 12345u + std::uint32_t(truncatedInt(number(layer, "seed", 1))) * 2654435761u;
-  const double width = number(layer, "width", 80);
+  const double pale = std::clamp(layerNumber(layer, "pale", 0), 0.0, 0.9);
+  std::uint32_t state = 12345u + std::uint32_t(truncatedInt(layerNumber(layer, "seed", 1))) * 2654435761u;
+  const double width = layerNumber(layer, "width", 80);
   const bool flip = jsonBool(layer, "flip", true);
 
   const Json* area = layer.find("area");
@@ -129,9 +129,9 @@ void expandLayer(const Json& layer, int i, Json& layers, std::vector<int>& origi
     }
   }
 
-  int count = truncatedInt(number(layer, "count", -1));
+  int count = truncatedInt(layerNumber(layer, "count", -1));
   if (count < 0) {
-    const double wanted = std::round((inArea ? aw * ah : length * width) * number(layer, "density", 30) / 1e6);
+    const double wanted = std::round((inArea ? aw * ah : length * width) * layerNumber(layer, "density", 30) / 1e6);
     count = truncatedInt(std::clamp(std::isnan(wanted) ? 0.0 : wanted, 0.0, double(kScatterMaxCopies)));
   }
   count = std::clamp(count, 0, kScatterMaxCopies);

@@ -2,13 +2,14 @@
 // hats and tails, in the stock figure's units (head around (100, 82)).
 
 #include "film/document/stock_pieces.h"
+#include "stock_helpers.h"
 
 namespace sl {
 
 namespace {
 
-const std::string& orElse(const std::string& a, const std::string& b) { return a.empty() ? b : a; }
-bool has(const FigureLook& look, const char* mark) { return look.marks.count(mark) != 0; }
+using stock_helpers::orElse;
+bool hasMark(const FigureLook& look, const char* mark) { return look.marks.count(mark) != 0; }
 
 const std::string kHead = "head";
 
@@ -115,16 +116,16 @@ void frontHead(PartWriter& w, const FigureLook& look) {
   earPair(w, look, false);
   w.writePartJson("skull", headOutline(look), "body", headRole(look), kHead, 0, "");
   w.writePartJson("skull-shade", writePathPart(kF1), "shade", headRole(look), kHead, 0.1, "none");
-  if (has(look, "cheeks")) w.writePartJson("cheeks", writePathPart(kF2), "body", look.fur2, kHead, 0.2, "none");
-  if (has(look, "stripe")) w.writePartJson("stripe", writePathPart(kF3), "body", look.fur2, kHead, 0.3, "none");
-  if (has(look, "bands")) {
+  if (hasMark(look, "cheeks")) w.writePartJson("cheeks", writePathPart(kF2), "body", look.fur2, kHead, 0.2, "none");
+  if (hasMark(look, "stripe")) w.writePartJson("stripe", writePathPart(kF3), "body", look.fur2, kHead, 0.3, "none");
+  if (hasMark(look, "bands")) {
     const char* band = look.roleHead.empty() ? kF5 : kF4;
     w.writePartJson("band.L", writePathPart(band), "body", look.dark, kHead, 0.4, "");
     w.writePartJson("band.R", writePathPart(mirrorPathData(band)), "body", look.dark, kHead, 0.4, "");
   }
-  if (has(look, "mask")) w.writePartJson("mask", writePathPart(kF6), "body", look.dark, kHead, 0.4, "");
+  if (hasMark(look, "mask")) w.writePartJson("mask", writePathPart(kF6), "body", look.dark, kHead, 0.4, "");
   const bool longSnout = look.snout == "long";
-  if (has(look, "muzzle") || longSnout) {
+  if (hasMark(look, "muzzle") || longSnout) {
     const double rx = (longSnout ? 26 : 30) * look.muzzle;
     const double ry = (longSnout ? 24 : 21) * (0.5 + 0.5 * look.muzzle);
     w.writePartJson("muzzle", writeEllipsePart(100, 104, rx, ry), "body", look.fur2, kHead, 0.5, "");
@@ -159,13 +160,13 @@ void sideHead(PartWriter& w, const FigureLook& look) {
   w.writePartJson("skull", look.head == "long" ? writePathPart(kS4) : writeEllipsePart(102, 82, 57, 56), "body",
                   headRole(look), kHead, 0, "");
   const bool longSnout = look.snout == "long", roundSnout = look.snout == "round";
-  const bool lightSnout = has(look, "muzzle") || has(look, "cheeks") || longSnout;
+  const bool lightSnout = hasMark(look, "muzzle") || hasMark(look, "cheeks") || longSnout;
   w.writePartJson("snout", writePathPart(longSnout ? kS5 : roundSnout ? kS6 : kS7), "body",
                   lightSnout ? look.fur2 : look.fur, kHead, 0.5, "");
-  if (has(look, "stripe")) w.writePartJson("stripe", writePathPart(kS8), "body", look.fur2, kHead, 0.3, "none");
-  if (has(look, "bands"))
+  if (hasMark(look, "stripe")) w.writePartJson("stripe", writePathPart(kS8), "body", look.fur2, kHead, 0.3, "none");
+  if (hasMark(look, "bands"))
     w.writePartJson("band", writePathPart(look.roleHead.empty() ? kS10 : kS9), "body", look.dark, kHead, 0.4, "");
-  if (has(look, "mask")) w.writePartJson("mask", writePathPart(kS11), "body", look.dark, kHead, 0.4, "");
+  if (hasMark(look, "mask")) w.writePartJson("mask", writePathPart(kS11), "body", look.dark, kHead, 0.4, "");
   const std::string nose = longSnout    ? writeEllipsePart(189, 100, 8, 6.5)
                            : roundSnout ? writeEllipsePart(163, 95, 7.5, 6)
                                         : writeEllipsePart(176, 96, 8, 6.5);
@@ -176,8 +177,8 @@ void sideHead(PartWriter& w, const FigureLook& look) {
 void backHead(PartWriter& w, const FigureLook& look) {
   earPair(w, look, true);
   w.writePartJson("skull", headOutline(look), "body", headRole(look), kHead, 0, "");
-  if (has(look, "stripe") || has(look, "bands"))
-    w.writePartJson("stripe-back", writePathPart(kB1), "body", has(look, "bands") ? look.dark : look.fur2, kHead, 0.3,
+  if (hasMark(look, "stripe") || hasMark(look, "bands"))
+    w.writePartJson("stripe-back", writePathPart(kB1), "body", hasMark(look, "bands") ? look.dark : look.fur2, kHead, 0.3,
                     "");
   if (!look.hat.empty()) w.writePartJson("hat", writePathPart(kF7), "body", look.hat, kHead, 0.8, "");
 }

@@ -1,12 +1,13 @@
 // The stock body: legs, torso, garments and arms of the front, back and side
 // views, 200 by 360 units with the centre line at x = 100.
 #include "film/document/stock_pieces.h"
+#include "stock_helpers.h"
 
 namespace sl {
 
 namespace {
 
-const std::string& orElse(const std::string& a, const std::string& b) { return a.empty() ? b : a; }
+using stock_helpers::orElse;
 
 bool hasBellyMark(const FigureLook& look) {
   return look.marks.count("belly") || look.marks.count("cheeks") || look.marks.count("muzzle");

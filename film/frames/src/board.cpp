@@ -10,6 +10,7 @@
 
 #include "film/document/world.h"
 #include "film/frames/pass_hooks.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
@@ -17,21 +18,13 @@ namespace {
 
 RGBA rgb8(int r, int g, int b) { return {float(r / 255.0), float(g / 255.0), float(b / 255.0), 1.0f}; }
 
-RGBA towards(RGBA c, RGBA to, double k) {
-  auto mix = [k](float a, float b) { return float(a + (b - a) * k); };
-  return {mix(c.r, to.r), mix(c.g, to.g), mix(c.b, to.b), mix(c.a, to.a)};
-}
-
-std::shared_ptr<Path> rect(double x, double y, double w, double h) {
-  auto p = std::make_shared<Path>();
-  p->addRect(x, y, w, h);
-  return p;
-}
+using frame_helpers::mixColor;
+using frame_helpers::rect;
 
 std::shared_ptr<Path> corners(double xa, double ya, double xb, double yb) { return rect(xa, ya, xb - xa, yb - ya); }
 
 // Board ops bake with the frame's other still ops unless told otherwise.
-DrawOp fill(std::shared_ptr<const Path> path, RGBA color) {
+DrawOp fillOp(std::shared_ptr<const Path> path, RGBA color) {
   DrawOp op;
   op.path = std::move(path);
   op.color = color;
@@ -40,7 +33,7 @@ DrawOp fill(std::shared_ptr<const Path> path, RGBA color) {
 }
 
 DrawOp outline(std::shared_ptr<const Path> path, RGBA color, double width) {
-  DrawOp op = fill(std::move(path), color);
+  DrawOp op = fillOp(std::move(path), color);
   op.stroke = true;
   op.width = width;
   return op;
@@ -67,10 +60,10 @@ struct Stage {
 
 void plainSheet(const Kit& kit, const Stage& s, RGBA flat, DrawList& list, int width, int height) {
   if (kit.backgroundGradient != 1) {
-    list.ops.push_back(fill(rect(s.x0 - s.w, s.y0 - s.h, 3 * s.w, 3 * s.h), flat));
+    list.ops.push_back(fillOp(rect(s.x0 - s.w, s.y0 - s.h, 3 * s.w, 3 * s.h), flat));
     return;
   }
-  DrawOp op = fill(rect(0, 0, width, height), kit.backgroundTop);
+  DrawOp op = fillOp(rect(0, 0, width, height), kit.backgroundTop);
   op.xf = list.view.inverse();
   op.paint = kPaintLinear;
   op.color2 = kit.backgroundBottom;
@@ -82,12 +75,12 @@ void plainSheet(const Kit& kit, const Stage& s, RGBA flat, DrawList& list, int w
 
 void sketchbook(const Stage& s, RGBA flat, double o, DrawList& list) {
   list.background = rgb8(96, 80, 66);
-  DrawOp shadow = fill(corners(s.x0 + 10, s.y0 + 14, s.x1 + 10, s.y1 + 18), rgb8(30, 20, 12));
+  DrawOp shadow = fillOp(corners(s.x0 + 10, s.y0 + 14, s.x1 + 10, s.y1 + 18), rgb8(30, 20, 12));
   shadow.opacity = 0.45;
   shadow.feather = 18 * o;
   list.ops.push_back(std::move(shadow));
-  list.ops.push_back(fill(rect(s.x0, s.y0, s.w, s.h), flat));
-  DrawOp gutter = fill(rect(s.x0, s.y0, 160, s.h), RGBA{0.18f, 0.13f, 0.08f, 0.26f});
+  list.ops.push_back(fillOp(rect(s.x0, s.y0, s.w, s.h), flat));
+  DrawOp gutter = fillOp(rect(s.x0, s.y0, 160, s.h), RGBA{0.18f, 0.13f, 0.08f, 0.26f});
   gutter.paint = kPaintLinear;
   gutter.gradFrom = {s.x0, 0};
   gutter.gradTo = {s.x0 + 160, 0};
@@ -122,10 +115,10 @@ void smudges(const Stage& s, RGBA flat, bool chalk, double o, DrawList& list) {
     }
     RGBA color;
     if (chalk) {
-      color = towards(flat, white, 0.5);
+      color = mixColor(flat, white, 0.5);
     } else {
       const RGBA tint = k % 3 == 0 ? rgb8(220, 120, 130) : rgb8(120, 140, 175);
-      color = towards(flat, RGBA{tint.r, tint.g, tint.b, 1.0f}, 0.6);
+      color = mixColor(flat, RGBA{tint.r, tint.g, tint.b, 1.0f}, 0.6);
     }
     DrawOp op = outline(std::move(path), color, chalk ? 60 : 12);
     op.feather = (chalk ? 22 : 7) * o;
@@ -153,7 +146,7 @@ void glare(const Stage& s, DrawList& list, int width, int height) {
     path->lineTo(x + b - 0.35 * h, h + 10);
     path->lineTo(x - 0.35 * h, h + 10);
     path->close();
-    DrawOp op = fill(std::move(path), RGBA{1, 1, 1, 1});
+    DrawOp op = fillOp(std::move(path), RGBA{1, 1, 1, 1});
     op.xf = list.view.inverse();
     op.opacity = 0.16;
     op.feather = 0.03 * w;
@@ -169,7 +162,7 @@ void board(const Kit& kit, const Stage& s, RGBA flat, bool chalk, double o, Draw
   list.background = chalk ? rgb8(58, 50, 44) : rgb8(84, 88, 96);
   const auto stage = rect(s.x0, s.y0, s.w, s.h);
 
-  DrawOp face = fill(stage, flat);
+  DrawOp face = fillOp(stage, flat);
   if (kit.backgroundGradient == 1) {
     face.paint = kPaintLinear;
     face.color = kit.backgroundTop;
@@ -182,7 +175,7 @@ void board(const Kit& kit, const Stage& s, RGBA flat, bool chalk, double o, Draw
   smudges(s, flat, chalk, o, list);
 
   if (chalk) {
-    DrawOp haze = fill(stage, towards(flat, RGBA{1, 1, 1, 1}, 0.35));
+    DrawOp haze = fillOp(stage, mixColor(flat, RGBA{1, 1, 1, 1}, 0.35));
     haze.opacity = 0.08;
     haze.texAmount = 2.0;
     haze.texKind = 1;
@@ -195,7 +188,7 @@ void board(const Kit& kit, const Stage& s, RGBA flat, bool chalk, double o, Draw
   auto band = std::make_shared<Path>();
   band->addRect(s.x0 - 46, s.y0 - 46, s.w + 92, s.h + 92);
   band->addRect(s.x0, s.y0, s.w, s.h);
-  DrawOp frame = fill(std::move(band), chalk ? rgb8(128, 88, 56) : rgb8(178, 184, 190));
+  DrawOp frame = fillOp(std::move(band), chalk ? rgb8(128, 88, 56) : rgb8(178, 184, 190));
   frame.evenOdd = true;
   list.ops.push_back(std::move(frame));
   list.ops.push_back(
@@ -203,26 +196,26 @@ void board(const Kit& kit, const Stage& s, RGBA flat, bool chalk, double o, Draw
   list.ops.push_back(
       outline(rect(s.x0 - 42, s.y0 - 42, s.w + 84, s.h + 84), chalk ? rgb8(160, 116, 78) : rgb8(222, 226, 230), 5));
 
-  list.ops.push_back(fill(corners(s.x0 + 0.52 * s.w, s.y1 + 6.9, s.x0 + 0.86 * s.w, s.y1 + 48.3),
+  list.ops.push_back(fillOp(corners(s.x0 + 0.52 * s.w, s.y1 + 6.9, s.x0 + 0.86 * s.w, s.y1 + 48.3),
                           chalk ? rgb8(112, 76, 48) : rgb8(150, 156, 164)));
 
   for (int i = 0; i < 4; ++i) {
     const double x = s.x0 + 0.52 * s.w + 40 + 120 * i;
     if (chalk) {
       const RGBA stick = i == 1 ? rgb8(240, 200, 200) : i == 2 ? rgb8(200, 220, 244) : rgb8(240, 238, 230);
-      list.ops.push_back(fill(makeCapsule(x, s.y1 + 25.3, x + 70, s.y1 + 25.3, 7), stick));
+      list.ops.push_back(fillOp(makeCapsule(x, s.y1 + 25.3, x + 70, s.y1 + 25.3, 7), stick));
       continue;
     }
     static const int caps[4][3] = {{28, 28, 34}, {214, 38, 44}, {28, 78, 196}, {22, 150, 84}};
-    list.ops.push_back(fill(makeCapsule(x, s.y1 + 23, x + 90, s.y1 + 23, 9), rgb8(240, 240, 236)));
+    list.ops.push_back(fillOp(makeCapsule(x, s.y1 + 23, x + 90, s.y1 + 23, 9), rgb8(240, 240, 236)));
     list.ops.push_back(
-        fill(makeCapsule(x + 70, s.y1 + 23, x + 96, s.y1 + 23, 10), rgb8(caps[i][0], caps[i][1], caps[i][2])));
+        fillOp(makeCapsule(x + 70, s.y1 + 23, x + 96, s.y1 + 23, 10), rgb8(caps[i][0], caps[i][1], caps[i][2])));
   }
   if (chalk) return;
 
   const double e = s.x0 + 0.86 * s.w;
-  list.ops.push_back(fill(corners(e - 150, s.y1 + 0.9, e - 40, s.y1 + 34.5), rgb8(52, 70, 96)));
-  list.ops.push_back(fill(corners(e - 150, s.y1 + 20.7, e - 40, s.y1 + 34.5), rgb8(232, 232, 228)));
+  list.ops.push_back(fillOp(corners(e - 150, s.y1 + 0.9, e - 40, s.y1 + 34.5), rgb8(52, 70, 96)));
+  list.ops.push_back(fillOp(corners(e - 150, s.y1 + 20.7, e - 40, s.y1 + 34.5), rgb8(232, 232, 228)));
   glare(s, list, width, height);
 }
 
@@ -260,7 +253,7 @@ void drawBoard(const World& film, DrawList& list, int width, int height) {
                 film.stageRight - film.stageLeft,
                 film.stageBottom - film.stageTop};
   RGBA flat = kit.backgroundTop;
-  if (kit.backgroundGradient == 1) flat = towards(kit.backgroundTop, kit.backgroundBottom, 0.5);
+  if (kit.backgroundGradient == 1) flat = mixColor(kit.backgroundTop, kit.backgroundBottom, 0.5);
   const double o = std::min(width, height) / 1080.0;
   const std::string& surface = kit.drawing.surface;
   if (surface == "whiteboard" || surface == "chalkboard") {

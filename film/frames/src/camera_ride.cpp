@@ -11,6 +11,7 @@
 #include "film/frames/film_camera.h"
 #include "film/frames/flow_net.h"
 #include "film/frames/link_pass.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -23,12 +24,7 @@ const Flow* flowNamed(const World& film, const std::string& id) {
   return &film.flows[std::size_t(found->second)];
 }
 
-const Link* linkNamed(const World& film, const std::string& id) {
-  const auto found = film.linkIndex.find(id);
-  if (found == film.linkIndex.end() || found->second < 0 || std::size_t(found->second) >= film.links.size())
-    return nullptr;
-  return &film.links[std::size_t(found->second)];
-}
+using frame_helpers::linkNamed;
 
 }  // namespace
 

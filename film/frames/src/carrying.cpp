@@ -2,6 +2,7 @@
 // into place, then a ride with the carrier; see holding.h.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "deduv/maths.h"
@@ -13,12 +14,12 @@
 #include "film/frames/layer_transform.h"
 #include "film/frames/position_expr.h"
 #include "motion_guards.h"
+#include "frame_math.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Seven carries inside each other are as deep as carrying goes.
 constexpr int kMaxCarryDepth = 6;
 constexpr double kDropSeconds = 0.7;
@@ -36,7 +37,7 @@ int carrierOf(const World& film, const Action& a) {
   return found == film.layerIndex.end() ? -1 : found->second;
 }
 
-double length(V2 v) { return std::hypot(v.x, v.y); }
+using frame_helpers::length;
 
 // Where a carried thing goes: its slot, dragged behind a moving carrier when
 // it trails.
@@ -107,7 +108,7 @@ bool carryPositionAt(const World& film, int layer, double t, V2& out, int* carri
   const double p = clamp01((t - a.start) / e);
   const double k = deduv::easeInOutCubic(p);
   const V2 d{target.x - from.x, target.y - from.y};
-  out = {from.x + d.x * k, from.y + d.y * k - length(d) * std::sin(p * kPi) * kArc};
+  out = {from.x + d.x * k, from.y + d.y * k - length(d) * std::sin(p * std::numbers::pi) * kArc};
   return true;
 }
 
@@ -140,7 +141,7 @@ V2 slotPointAt(const World& film, int carrier, int slot, double t, const std::st
     u = n == 1 ? 0 : (f - 0.5) * 0.7;
     v = 0.3;
   } else if (place == "around") {
-    const double a = double(k) / n * 2 * kPi - kPi / 2;
+    const double a = double(k) / n * 2 * std::numbers::pi - std::numbers::pi / 2;
     u = 1.02 * std::cos(a);
     v = 1.02 * std::sin(a);
   } else if (place == "behind") {
@@ -148,7 +149,7 @@ V2 slotPointAt(const World& film, int carrier, int slot, double t, const std::st
     v = slot % 2 != 0 ? 0.25 : -0.25;
   } else {
     // Below and above fan out left to right along an arc from 25 to 155 degrees.
-    const double a = (130 * f + 25) * kPi / 180;
+    const double a = (130 * f + 25) * std::numbers::pi / 180;
     u = -std::cos(a);
     v = place == "above" ? -std::sin(a) : std::sin(a);
   }

@@ -12,6 +12,7 @@
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_painters.h"
 #include "film/frames/draw_list.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -20,10 +21,7 @@ namespace {
 // Dots on one arrow; a curve thousands of widths long still makes one op.
 constexpr int kMostDots = 20000;
 
-bool isFlag(const Json& params, const char* key, bool value) {
-  const Json* j = params.find(key);
-  return j && j->kind == JsonKind::Bool && j->boolean == value;
-}
+using frame_helpers::isFlag;
 
 double entry(const Json& j) { return j.isNumber() ? j.number : 0; }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "film/document/components.h"
 #include "film/document/world.h"
@@ -13,8 +14,6 @@
 namespace sl {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Burst {
   const ComponentCanvas& canvas;
@@ -28,9 +27,9 @@ void fill(const ComponentCanvas& c, Path&& path, RGBA color, double opacity) {
 }
 
 void sparkles(const Burst& b, double o) {
-  const double env = std::sin(std::min(1.15 * o, 1.0) * kPi);
+  const double env = std::sin(std::min(1.15 * o, 1.0) * std::numbers::pi);
   for (int i = 0; i < b.n && !canvasFull(b.canvas); ++i) {
-    const double a = (0.3 * hash01(i + 1.7) + i) * 2 * kPi / b.n;
+    const double a = (0.3 * hash01(i + 1.7) + i) * 2 * std::numbers::pi / b.n;
     const double j = std::max(0.0, (0.4 * hash01(2.3 * i) + 0.8) * o);
     const double d = (0.65 * (1 - std::pow(1 - std::min(j, 1.0), 3)) + 0.35) * b.R;
     const double s = (0.8 * hash01(3.1 * i) + 0.6) * 0.13 * b.R * env;
@@ -38,7 +37,7 @@ void sparkles(const Burst& b, double o) {
     const double x = b.cx + d * std::cos(a), y = b.cy + d * std::sin(a);
     Path star;
     for (int k = 0; k < 8; ++k) {
-      const double ang = k * kPi / 4 + 2 * o + i, r = k % 2 == 0 ? s : 0.3 * s;
+      const double ang = k * std::numbers::pi / 4 + 2 * o + i, r = k % 2 == 0 ? s : 0.3 * s;
       if (k == 0) star.moveTo(x + r * std::cos(ang), y + r * std::sin(ang));
       else star.lineTo(x + r * std::cos(ang), y + r * std::sin(ang));
     }
@@ -48,9 +47,9 @@ void sparkles(const Burst& b, double o) {
 }
 
 void speedLines(const Burst& b, double o, double angleDegrees) {
-  const double theta = angleDegrees * kPi / 180;
+  const double theta = angleDegrees * std::numbers::pi / 180;
   const V2 u{std::cos(theta), std::sin(theta)};
-  const double env = std::sin(o * kPi), back = 0.9 * b.R * o;
+  const double env = std::sin(o * std::numbers::pi), back = 0.9 * b.R * o;
   const double m = std::max(b.n - 1, 1);
   for (int i = 0; i < b.n && !canvasFull(b.canvas); ++i) {
     const double off = (i / m - 0.5) * 1.5 * b.R;
@@ -93,13 +92,13 @@ void zzz(const Burst& b, double p, RGBA color) {
     letter->lineTo(x + h, y - h);
     letter->lineTo(x - h, y + h);
     letter->lineTo(x + h, y + h);
-    addStrokeOp(b.canvas, letter, color, 0.32 * h, std::sin(g * kPi), 0, 0);
+    addStrokeOp(b.canvas, letter, color, 0.32 * h, std::sin(g * std::numbers::pi), 0, 0);
   }
 }
 
 void splash(const Burst& b, double o) {
   for (int i = 0; i < b.n && !canvasFull(b.canvas); ++i) {
-    const double a = -((i + 0.5) * 0.76 / b.n + 0.12) * kPi;
+    const double a = -((i + 0.5) * 0.76 / b.n + 0.12) * std::numbers::pi;
     const double v = (0.7 * hash01(1.3 * i) + 1.3) * b.R;
     const double x = b.cx + v * o * std::cos(a), y = b.cy + v * o * std::sin(a) + 1.5 * b.R * o * o;
     const double rx = (0.7 * hash01(i + 5.1) + 0.7) * 0.07 * b.R * (1 - 0.5 * o);
@@ -118,7 +117,7 @@ void puff(const Burst& b, double o, RGBA color) {
   const double e = std::pow(1 - std::clamp(o, 0.0, 1.0), 3);
   const double spread = (0.6 * (1 - e) + 0.2) * b.R, growth = 1 + 0.5 * o;
   for (int i = 0; i < count; ++i) {
-    const double a = 2 * kPi * i / count + 0.4;
+    const double a = 2 * std::numbers::pi * i / count + 0.4;
     const double r = (0.14 * hash01(i + 0.9) + 0.16) * b.R * growth;
     Path circle;
     circle.addEllipse(b.cx + spread * std::cos(a), b.cy + 0.7 * spread * std::sin(a), r, r);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "film/document/components.h"
@@ -12,18 +13,13 @@
 #include "film/frames/appear_effect.h"
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_painters.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-std::shared_ptr<Path> roundRect(double x, double y, double w, double h, double r) {
-  auto p = std::make_shared<Path>();
-  p->addRoundRect(x, y, w, h, r);
-  return p;
-}
+using frame_helpers::roundRect;
 
 // The canvas's transform, then a scale by s about c.
 Affine scaledAbout(const Affine& base, V2 c, double s) {
@@ -94,7 +90,7 @@ void drawPopWord(const Json& params, double, const ComponentCanvas& canvas) {
                                              : kit.accent;
     auto star = std::make_shared<Path>();
     for (int k = 0; k < 28; ++k) {
-      const double a = k * kPi / 14;
+      const double a = k * std::numbers::pi / 14;
       const double factor = k % 2 == 1 ? 0.34 : 0.5 + 0.06 * hash01(1.7 * k);
       const double x = W / 2 + std::cos(a) * W * factor, y = H / 2 + std::sin(a) * H * factor;
       if (k == 0) star->moveTo(x, y);

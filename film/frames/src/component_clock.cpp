@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "film/document/components.h"
@@ -11,12 +12,11 @@
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_clock.h"
 #include "film/frames/component_painters.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 V2 dialDirection(double angle) { return {std::sin(angle), -std::cos(angle)}; }
 
@@ -26,11 +26,7 @@ std::shared_ptr<Path> circle(double x, double y, double r) {
   return p;
 }
 
-std::shared_ptr<Path> roundRect(double x, double y, double w, double h, double r) {
-  auto p = std::make_shared<Path>();
-  p->addRoundRect(x, y, w, h, r);
-  return p;
-}
+using frame_helpers::roundRect;
 
 struct Colors {
   RGBA mark, face, rim, accent;
@@ -53,7 +49,7 @@ void drawCalendar(const Json& params, const ComponentCanvas& canvas, double W, d
   addTextOp(canvas, text, size, W / 2, y0 + 0.6 * h, c.mark, 0, 1, false);
 
   if (frac > 0.001 && frac < 0.999) {
-    const double cs = std::cos(frac * kPi), a = 0.78 * h * cs;
+    const double cs = std::cos(frac * std::numbers::pi), a = 0.78 * h * cs;
     const double hf = std::max(std::fabs(a), 1.0);
     const double top = cs >= 0 ? y0 + 0.22 * h : y0 + 0.22 * h - std::fabs(a);
     const RGBA flipColor{float(0.94 * c.face.r + 0.06 * kit.lineColor.r),
@@ -76,7 +72,7 @@ void drawDial(const Json& params, const std::string& kind, double seconds, const
 
   auto ticks = std::make_shared<Path>();
   for (int i = 0; i < 60; ++i) {
-    const V2 d = dialDirection(i * kPi / 30);
+    const V2 d = dialDirection(i * std::numbers::pi / 30);
     const double inner = 0.94 - (i % 5 == 0 ? 0.12 : 0.05);
     ticks->moveTo(cx + d.x * 0.94 * R, cy + d.y * 0.94 * R);
     ticks->lineTo(cx + d.x * inner * R, cy + d.y * inner * R);
@@ -87,21 +83,21 @@ void drawDial(const Json& params, const std::string& kind, double seconds, const
     const Json* numerals = params.find("numerals");
     if (!(numerals && numerals->kind == JsonKind::Bool && !numerals->boolean)) {
       for (int i = 1; i <= 12; ++i) {
-        const V2 d = dialDirection(i * kPi / 6);
+        const V2 d = dialDirection(i * std::numbers::pi / 6);
         addTextOp(canvas, std::to_string(i), 0.17 * R, cx + d.x * 0.7 * R, cy + d.y * 0.7 * R, c.mark, 0, 1, false);
       }
     }
     const double time = numberParam(params, "time", 3);
-    addHand(canvas, centre, time / 12 * 2 * kPi, 0.5 * R, 0.07 * R, c.mark);
-    addHand(canvas, centre, time * 2 * kPi, 0.76 * R, 0.045 * R, c.mark);
+    addHand(canvas, centre, time / 12 * 2 * std::numbers::pi, 0.5 * R, 0.07 * R, c.mark);
+    addHand(canvas, centre, time * 2 * std::numbers::pi, 0.76 * R, 0.045 * R, c.mark);
   }
 
   const double sweep = numberParam(params, "sweep", kind == "stopwatch" ? 10 : 0);
   if (sweep > 0) {
     const double s = seconds / sweep;
-    addHand(canvas, centre, 2 * kPi * s, 0.84 * R, 0.025 * R, c.accent);
+    addHand(canvas, centre, 2 * std::numbers::pi * s, 0.84 * R, 0.025 * R, c.accent);
     if (kind == "stopwatch") {
-      const double lap = std::fmod(s, 1.0) * 2 * kPi;
+      const double lap = std::fmod(s, 1.0) * 2 * std::numbers::pi;
       auto sector = std::make_shared<Path>();
       sector->moveTo(cx, cy);
       for (int k = 0; k <= 40; ++k) {

@@ -74,7 +74,7 @@ std::vector<Person> placePeople(const World& film, const Json& params, V2 box) {
   return out;
 }
 
-std::string baseName(const std::string& name) { return name.substr(0, name.find('/')); }
+std::string nameHead(const std::string& name) { return name.substr(0, name.find('/')); }
 
 // What one person paints with.
 struct PersonLook {
@@ -98,7 +98,7 @@ void paintPart(PersonLook& look, const DPart& part, const Affine& parent, const 
   const ComponentCanvas& canvas = *look.canvas;
   const Affine m = parent * part.xform;
   std::string role = part.role.empty() ? inherited : part.role;
-  const std::string base = baseName(part.name);
+  const std::string base = nameHead(part.name);
   if (!look.clothes.empty() && role != "skin" &&
       (base == "body" || base == "body-shade" || base.starts_with("upperarm") || base.starts_with("coat") ||
        base == "skirt"))
@@ -152,7 +152,7 @@ void paintPart(PersonLook& look, const DPart& part, const Affine& parent, const 
 }
 
 int partGroup(const DPart& part) {
-  const std::string name = part.bone.empty() ? baseName(part.name) : part.bone;
+  const std::string name = part.bone.empty() ? nameHead(part.name) : part.bone;
   if (name.starts_with("thigh") || name.starts_with("shin") || name.starts_with("foot")) return 0;
   if (name == "torso") return 1;
   if (name == "head") return 3;

@@ -20,8 +20,6 @@ namespace sl {
 
 namespace {
 
-double rnd(double u) { return sineHash01(u); }
-
 bool flagOn(const Json& params, const char* key) {
   const Json* v = params.find(key);
   return !(v && v->kind == JsonKind::Bool && !v->boolean);
@@ -99,9 +97,9 @@ void drawFillDots(const Json& params, double t, const ComponentCanvas& canvas) {
   // At most 6000 candidates whatever "count" asks for.
   std::vector<Site> sites;
   for (int i = 0; i < 6000 && double(sites.size()) < count; ++i) {
-    const double sy = rnd(2.17 * i + 3.1 * seed) * H, sx = rnd(1.31 * i + seed) * W;
+    const double sy = sineHash01(2.17 * i + 3.1 * seed) * H, sx = sineHash01(1.31 * i + seed) * W;
     const bool hit = std::any_of(polys.begin(), polys.end(), [&](const auto& p) { return inside(p, sx, sy); });
-    if (hit) sites.push_back({rnd(0.7 * i) * 0.25 * H - sy, sx, sy});
+    if (hit) sites.push_back({sineHash01(0.7 * i) * 0.25 * H - sy, sx, sy});
   }
   std::stable_sort(sites.begin(), sites.end(), [](const Site& a, const Site& b) { return a.key < b.key; });
   const std::size_t shown = std::min(std::size_t(std::floor(fill * count)), sites.size());
@@ -110,7 +108,7 @@ void drawFillDots(const Json& params, double t, const ComponentCanvas& canvas) {
   auto cores = std::make_shared<Path>();
   for (std::size_t k = 0; k < shown; ++k) {
     const Site& e = sites[k];
-    const double r = (0.6 * rnd(0.37 * e.x + e.y) + 0.6) * size * (1 + 0.08 * std::sin(3 * t + e.x));
+    const double r = (0.6 * sineHash01(0.37 * e.x + e.y) + 0.6) * size * (1 + 0.08 * std::sin(3 * t + e.x));
     dots->addEllipse(e.x, e.y, r, r);
     cores->addEllipse(e.x, e.y, 0.45 * r, 0.45 * r);
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "film/document/components.h"
@@ -11,12 +12,11 @@
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_painters.h"
 #include "film/vector/text_path.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // A mark heading along +x, about its own origin.
 std::shared_ptr<const Path> markShape(const std::string& marks) {
@@ -40,10 +40,7 @@ std::shared_ptr<const Path> markShape(const std::string& marks) {
   return p;
 }
 
-bool isFlag(const Json& params, const char* key, bool value) {
-  const Json* j = params.find(key);
-  return j && j->kind == JsonKind::Bool && j->boolean == value;
-}
+using frame_helpers::isFlag;
 
 }  // namespace
 
@@ -69,14 +66,14 @@ void drawLoop(const Json& params, double t, const ComponentCanvas& canvas) {
   if (!isFlag(params, "running", false)) {
     double v = numberParam(params, "speed", 160);
     if (isFlag(params, "reverse", true)) v = -v;
-    const double P = kPi * (3 * (rx + ry) - std::sqrt((3 * rx + ry) * (rx + 3 * ry)));
+    const double P = std::numbers::pi * (3 * (rx + ry) - std::sqrt((3 * rx + ry) * (rx + 3 * ry)));
     const int N = std::max(4, int(std::min(P / 90, 1e6)));
-    const double phase = v * t / P * 2 * kPi;
+    const double phase = v * t / P * 2 * std::numbers::pi;
     const std::shared_ptr<const Path> shape = markShape(textParam(params, "marks", "dots"));
     const RGBA color = tint ? kit.lineColor : kit.accent;
     for (int k = 0; k < N && !canvasFull(canvas); ++k) {
-      const double a = 2 * kPi * k / N + phase - kPi / 2;
-      double heading = std::atan2(ry * std::cos(a), -rx * std::sin(a)) * 180 / kPi;
+      const double a = 2 * std::numbers::pi * k / N + phase - std::numbers::pi / 2;
+      double heading = std::atan2(ry * std::cos(a), -rx * std::sin(a)) * 180 / std::numbers::pi;
       if (v < 0) heading += 180;
       ComponentCanvas at = canvas;
       at.transform = canvas.transform * Affine::translation(cx + rx * std::cos(a), cy + ry * std::sin(a)) *
@@ -93,7 +90,7 @@ void drawLoop(const Json& params, double t, const ComponentCanvas& canvas) {
   const RGBA textColor = tint ? kit.ink : kit.deduv;
   for (std::size_t k = 0; k < n && !canvasFull(canvas); ++k) {
     const Json& station = stations->items[k];
-    const double a = 2 * kPi * double(k) / double(n) - kPi / 2;
+    const double a = 2 * std::numbers::pi * double(k) / double(n) - std::numbers::pi / 2;
     const double x = cx + rx * std::cos(a), y = cy + ry * std::sin(a);
     const std::string text = textParam(station, "text", "");
     const std::string stationRole = textParam(station, "role", "neutral");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "film/document/components.h"
@@ -12,16 +13,13 @@
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_painters.h"
 #include "film/frames/sine_hash.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-double rnd(double u) { return sineHash01(u); }
-
-double entryNumber(const Json& v) { return v.isNumber() ? v.number : 0; }
+using frame_helpers::entryNumber;
 
 // Where a piece of the water body is s seconds after leaving.
 V2 fallPoint(V2 start, V2 vel, double g, double s) {
@@ -41,7 +39,7 @@ void drawStream(const Json& params, const ComponentCanvas& canvas) {
   const double rate = std::max(numberParam(params, "rate", 16), 0.0) * (water ? 2.5 : 1.0);
   const double speed = std::max(numberParam(params, "speed", 200), 1.0);
   const double angle = numberParam(params, "angle", 90);
-  const double spread = numberParam(params, "spread", 8) * kPi / 180;
+  const double spread = numberParam(params, "spread", 8) * std::numbers::pi / 180;
   const double g = numberParam(params, "gravity", 0.6) * 900;
   const double length = numberParam(params, "length", 0);
   const double size = numberParam(params, "size", 9);
@@ -68,7 +66,7 @@ void drawStream(const Json& params, const ComponentCanvas& canvas) {
 
   const int streams = mirror ? 2 : 1;
   const V2 starts[2] = {{from.x * W, from.y * H}, {W - from.x * W, from.y * H}};
-  const double dirs[2] = {angle * kPi / 180, (180 - angle) * kPi / 180};
+  const double dirs[2] = {angle * std::numbers::pi / 180, (180 - angle) * std::numbers::pi / 180};
 
   if (water) {
     for (int m = 0; m < streams; ++m) {
@@ -119,10 +117,10 @@ void drawStream(const Json& params, const ComponentCanvas& canvas) {
   for (double i = first; i <= last; i += 1) {
     if (canvasFull(canvas)) return;
     for (int m = 0; m < streams; ++m) {
-      const double Q = rnd(0.73 * i + 2.3 * seed);
-      const double A = rnd(0.5 * m + 1.37 * i + seed);
-      const double K = rnd(m + 2.11 * i + 1.7 * seed);
-      const double B = rnd(2 * m + 3.3 * i + 0.9 * seed);
+      const double Q = sineHash01(0.73 * i + 2.3 * seed);
+      const double A = sineHash01(0.5 * m + 1.37 * i + seed);
+      const double K = sineHash01(m + 2.11 * i + 1.7 * seed);
+      const double B = sineHash01(2 * m + 3.3 * i + 0.9 * seed);
       const double f = T - i / rate;
       const double lifeI = (0.4 * Q + 0.8) * life;
       if (K > amount || f < 0 || f > lifeI) continue;
@@ -131,7 +129,7 @@ void drawStream(const Json& params, const ComponentCanvas& canvas) {
       const double sp = (0.4 * B + 0.8) * speed;
       V2 start = starts[m];
       if (kind == "ring") {
-        const double a2 = 2 * kPi * A;
+        const double a2 = 2 * std::numbers::pi * A;
         start = {W / 2 + std::cos(a2) * W / 2, H / 2 + std::sin(a2) * H / 2};
         dir = a2 + (B - 0.5) * spread * 0.3;
       }
@@ -155,7 +153,7 @@ void drawStream(const Json& params, const ComponentCanvas& canvas) {
         const double r = (B - 0.5) * f * 8 + 6 * A;
         const double cr = std::cos(r), sr = std::sin(r);
         for (int j = 0; j < 10; ++j) {
-          const double px = std::cos(2 * kPi * j / 10) * 0.55 * s, py = std::sin(2 * kPi * j / 10) * 0.32 * s;
+          const double px = std::cos(2 * std::numbers::pi * j / 10) * 0.55 * s, py = std::sin(2 * std::numbers::pi * j / 10) * 0.32 * s;
           const double qx = x + px * cr - py * sr, qy = y + px * sr + py * cr;
           if (j == 0) path->moveTo(qx, qy);
           else path->lineTo(qx, qy);

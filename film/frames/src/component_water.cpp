@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -13,25 +14,20 @@
 #include "film/frames/component_painters.h"
 #include "film/frames/component_water.h"
 #include "film/frames/sine_hash.h"
+#include "paint_shapes.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-double rnd(double u) { return sineHash01(u); }
 
 double wrap(double v, double c) {
   const double r = std::fmod(v, c);
   return r < 0 ? r + c : r;
 }
 
-double entryNumber(const Json& v) { return v.isNumber() ? v.number : 0; }
-
-RGBA mix(RGBA a, RGBA b, float k) {
-  return {a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, a.a + (b.a - a.a) * k};
-}
+using frame_helpers::entryNumber;
+using frame_helpers::mixColorFloat;
 
 struct WaterLook {
   RGBA body, light, foam;
@@ -67,9 +63,9 @@ void drawSurface(const Json& params, const ComponentCanvas& canvas, const WaterL
 
   const int streaks = int(numberParam(params, "streaks", 30));
   const double pace = fill ? 0.15 : 1.0;
-  const RGBA deep = mix(look.light, look.body, 0.4f);
+  const RGBA deep = mixColorFloat(look.light, look.body, 0.4f);
   for (int k = 0; k < streaks && !canvasFull(canvas); ++k) {
-    const double a = rnd(1.31 * k + 0.7), b = rnd(2.17 * k + 3.1), c = rnd(0.91 * k + 5.3);
+    const double a = sineHash01(1.31 * k + 0.7), b = sineHash01(2.17 * k + 3.1), c = sineHash01(0.91 * k + 5.3);
     const double len = (0.08 * b + 0.04) * W;
     const double cycle = 2 * len + W;
     // Deeper streaks run slower; a streak crossing an edge is left out.
@@ -85,7 +81,7 @@ void drawSurface(const Json& params, const ComponentCanvas& canvas, const WaterL
 
   const int foam = int(numberParam(params, "foam", 10));
   for (int k = 0; k < foam && !canvasFull(canvas); ++k) {
-    const double h1 = rnd(4.1 * k + 1.9), h2 = rnd(1.7 * k + 8.2);
+    const double h1 = sineHash01(4.1 * k + 1.9), h2 = sineHash01(1.7 * k + 8.2);
     const double cycle = W + 60;
     const double x = wrap(0.8 * speed * T + h1 * cycle, cycle) - 30;
     if (x < 12 || x > W - 12) continue;
@@ -114,7 +110,7 @@ V2 normalOf(V2 d, double half) {
   return {-d.y / len * half, d.x / len * half};
 }
 
-void drawFlow(const Json& params, const ComponentCanvas& canvas, const WaterLook& look, double T) {
+void drawWaterFlow(const Json& params, const ComponentCanvas& canvas, const WaterLook& look, double T) {
   const double amount = std::clamp(numberParam(params, "amount", 1), 0.0, 1.0);
   std::vector<V2> pts;
   if (const Json* path = params.find("path"); path && path->isArray())
@@ -152,7 +148,7 @@ void drawFlow(const Json& params, const ComponentCanvas& canvas, const WaterLook
   const int streaks = std::max(4, int(numberParam(params, "streaks", 30)) / 3);
   const double speed = numberParam(params, "speed", 160);
   for (int e = 0; e < streaks && !canvasFull(canvas); ++e) {
-    const double A = rnd(1.9 * e + 0.3), B = rnd(3.3 * e + 1.1);
+    const double A = sineHash01(1.9 * e + 0.3), B = sineHash01(3.3 * e + 1.1);
     const double len = (0.06 * B + 0.06) * L;
     const double cycle = len + L;
     const double start = wrap(speed * T + A * cycle, cycle) - len;
@@ -191,10 +187,10 @@ void drawBursts(const Json& params, const ComponentCanvas& canvas, const WaterLo
     if (X < 0 || X > life) continue;
     if (drips) {
       for (int k = 0; k < std::max(1, drops / 5) && !canvasFull(canvas); ++k) {
-        const double x = (0.8 * rnd(1.3 * k + 3.7 * m) + 0.1) * W;
+        const double x = (0.8 * sineHash01(1.3 * k + 3.7 * m) + 0.1) * W;
         const double y = 450 * X * X;
         if (y > H) continue;
-        const double r = 3 * rnd(2.1 * k + m) + 4;
+        const double r = 3 * sineHash01(2.1 * k + m) + 4;
         auto drop = std::make_shared<Path>();
         drop->moveTo(x, y - 1.5 * r);
         drop->cubicTo(x + r, y - 0.2 * r, x + r, y + r, x, y + r);
@@ -206,9 +202,9 @@ void drawBursts(const Json& params, const ComponentCanvas& canvas, const WaterLo
     }
     const V2 centre{W / 2, 0.85 * H};
     for (int k = 0; k < drops && !canvasFull(canvas); ++k) {
-      const double a = ((rnd(0.71 * k + 1.37 * m) - 0.5) * 120 - 90) * kPi / 180;
-      const double sp = (0.5 * rnd(1.3 * k + 2.9 * m) + 0.5) * S;
-      const double q = rnd(4.1 * k + 0.37 * m);
+      const double a = ((sineHash01(0.71 * k + 1.37 * m) - 0.5) * 120 - 90) * std::numbers::pi / 180;
+      const double sp = (0.5 * sineHash01(1.3 * k + 2.9 * m) + 0.5) * S;
+      const double q = sineHash01(4.1 * k + 0.37 * m);
       const double r = 4 * q + 3;
       auto drop = std::make_shared<Path>();
       drop->addEllipse(centre.x + sp * X * std::cos(a), centre.y + sp * X * std::sin(a) + 450 * X * X, r, 1.1 * r);
@@ -241,10 +237,10 @@ void drawWater(const Json& params, const ComponentCanvas& canvas) {
   WaterLook look;
   look.body = canvas.roleColor(role, "body");
   look.light = canvas.roleColor(role, "light");
-  look.foam = canvas.world.kit.fillMode == 1 ? canvas.world.kit.lineColor : mix(look.light, RGBA{1, 1, 1, 1}, 0.6f);
+  look.foam = canvas.world.kit.fillMode == 1 ? canvas.world.kit.lineColor : mixColorFloat(look.light, RGBA{1, 1, 1, 1}, 0.6f);
 
   if (kind == "river" || kind == "fill") drawSurface(params, canvas, look, kind == "fill", W, H, T);
-  else if (kind == "flow") drawFlow(params, canvas, look, T);
+  else if (kind == "flow") drawWaterFlow(params, canvas, look, T);
   else drawBursts(params, canvas, look, kind == "drips", W, H, T);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "deduv/maths.h"
@@ -16,28 +17,26 @@
 #include "film/frames/layer_state.h"
 #include "film/frames/layer_transform.h"
 #include "film/frames/live_pipe.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Actions this far ahead are looked at (a move's anticipation starts early).
 constexpr double kLookAhead = 0.2;
 
-double ease(double x) { return deduv::easeInOutCubic(x); }
-
-double forOr(const Action& a, double fallback) { return a.forSeconds > 0 ? a.forSeconds : fallback; }
+using frame_helpers::forOr;
 double amountOr(const Action& a, double fallback) { return a.amount >= 0 ? a.amount : fallback; }
 
-double degrees(V2 v) { return std::atan2(v.y, v.x) * 180.0 / kPi; }
+double degrees(V2 v) { return std::atan2(v.y, v.x) * 180.0 / std::numbers::pi; }
 
 // A value eased towards the latest target; a new target starts from wherever
 // the previous ease had got to when it begins.
 struct Chain {
   bool ran = false;
   double cur = 0, target = 0, start = 0, duration = 1;
-  double at(double t) const { return ran ? cur + ease((t - start) / duration) * (target - cur) : target; }
+  double at(double t) const { return ran ? cur + deduv::easeInOutCubic((t - start) / duration) * (target - cur) : target; }
   void to(double value, double s, double d) {
     cur = at(s);
     ran = true;
@@ -93,21 +92,21 @@ Deformation deformLayer(const World& film, int layer, double t) {
       } else if (v == "squash") {
         const double u = e / forOr(a, 0.4), k = amountOr(a, 0.28);
         if (u < 1.6) {
-          const double ring = u < 0.3 ? std::sin(u / 0.3 * kPi / 2)
-                                      : std::cos((u - 0.3) * 2 * kPi * 1.7) * std::exp(-5.5 * (u - 0.3));
+          const double ring = u < 0.3 ? std::sin(u / 0.3 * std::numbers::pi / 2)
+                                      : std::cos((u - 0.3) * 2 * std::numbers::pi * 1.7) * std::exp(-5.5 * (u - 0.3));
           apply(turn, 1 + 0.8 * k * ring, 1 - k * ring);
         }
       } else if (v == "wobble") {
         const double d = forOr(a, 0.9), k = amountOr(a, 0.16);
         if (e < d) {
-          const double w = std::exp(-3.2 * e / d) * k * std::sin(2 * e * kPi * 3.4);
+          const double w = std::exp(-3.2 * e / d) * k * std::sin(2 * e * std::numbers::pi * 3.4);
           apply(turn, 1 + w, 1 - w);
         }
       } else if (v == "squeeze") {
         const double u = e / forOr(a, 0.32), k = amountOr(a, 0.14);
         if (u < 2.2) {
-          const double o = u < 0.35 ? std::sin(u / 0.35 * kPi / 2)
-                                    : std::cos((u - 0.35) * 2 * kPi * 1.3) * std::exp(-4.2 * (u - 0.35));
+          const double o = u < 0.35 ? std::sin(u / 0.35 * std::numbers::pi / 2)
+                                    : std::cos((u - 0.35) * 2 * std::numbers::pi * 1.3) * std::exp(-4.2 * (u - 0.35));
           apply(turn, 1 - k * o, 1 - 0.8 * k * o);
         }
       } else if (v == "flex") {
@@ -117,9 +116,9 @@ Deformation deformLayer(const World& film, int layer, double t) {
           if (e < 0.22)
             o = easeOutBack(e / 0.22, 2.2);
           else if (e < d)
-            o = 1 + 0.06 * std::sin((e - 0.22) * 2 * kPi * 3) * std::exp(-6 * (e - 0.22));
+            o = 1 + 0.06 * std::sin((e - 0.22) * 2 * std::numbers::pi * 3) * std::exp(-6 * (e - 0.22));
           else
-            o = 1 - ease((e - d) / 0.4);
+            o = 1 - deduv::easeInOutCubic((e - d) / 0.4);
           apply(turn, 1 - 0.25 * k * o, 1 + k * o);
         }
       } else if (v == "hop") {
@@ -128,12 +127,12 @@ Deformation deformLayer(const World& film, int layer, double t) {
         for (int j = 0; j < std::max(a.count, 1); ++j) {
           const double n = e - (j + 1) * period;
           if (n >= 0 && n < 0.5) {
-            const double w = std::cos(n * 2 * kPi * 2.8) * std::exp(-9 * n) * 0.22 * g;
+            const double w = std::cos(n * 2 * std::numbers::pi * 2.8) * std::exp(-9 * n) * 0.22 * g;
             apply(0, 1 + w, 1 - w);
           }
           const double air = e - j * period;
           if (air >= 0 && air < period) {
-            const double o = std::fabs(std::cos(air / period * kPi)) * 0.12 * g;
+            const double o = std::fabs(std::cos(air / period * std::numbers::pi)) * 0.12 * g;
             apply(0, 1 - 0.6 * o, 1 + o);
           }
         }
@@ -149,7 +148,7 @@ Deformation deformLayer(const World& film, int layer, double t) {
       const V2 c1 = layerCenterAt(film, layer, s + std::min(0.12, span));
       const V2 dir{c1.x - c0.x, c1.y - c0.y};
       if (std::hypot(dir.x, dir.y) > 0.001) {
-        const double k = std::sin((e + 0.16) / 0.16 * kPi / 2) * 0.1 * q;
+        const double k = std::sin((e + 0.16) / 0.16 * std::numbers::pi / 2) * 0.1 * q;
         apply(degrees(dir), 1 - k, 1 + k);
       }
     }
@@ -168,7 +167,7 @@ Deformation deformLayer(const World& film, int layer, double t) {
         strength = std::min(dist / std::max(0.25 * l.size, 1.0), 1.0);
       }
       if (ring) {
-        const double k = std::exp(-7.5 * e2) * 0.2 * q * strength * std::cos(2 * e2 * kPi * 2.6);
+        const double k = std::exp(-7.5 * e2) * 0.2 * q * strength * std::cos(2 * e2 * std::numbers::pi * 2.6);
         apply(axis, 1 - k, 1 + k);
       }
     }

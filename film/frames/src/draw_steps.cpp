@@ -9,6 +9,7 @@
 #include "film/frames/frame_hooks.h"
 #include "film/frames/layer_plan.h"
 #include "film/frames/layer_state.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -20,12 +21,8 @@ const Drawing* drawingOf(const World& film, const Layer& layer) {
   return at == film.drawings.end() ? nullptr : &at->second;
 }
 
-int layerNamed(const World& film, const std::string& id) {
-  const auto at = film.layerIndex.find(id);
-  return at == film.layerIndex.end() ? -1 : at->second;
-}
-
-double forOr(const Action& a, double fallback) { return a.forSeconds > 0 ? a.forSeconds : fallback; }
+using frame_helpers::layerNamed;
+using frame_helpers::forOr;
 
 void appearSteps(const World& film, const DrawPlans& plans, const Action& a, std::vector<DrawStep>& steps) {
   const int index = layerNamed(film, a.target);

@@ -18,14 +18,15 @@
 #include "film/frames/stroke_draw_on.h"
 #include "paint_hash.h"
 #include "part_plan_paint.h"
+#include "frame_math.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-double fract(double x) { return x - std::floor(x); }
-
-bool drawingOn(const LayerState& s) { return s.appearHow == "draw" && s.appear < 1; }
+using frame_helpers::fract;
+using frame_helpers::drawingOn;
 
 // The last recolour that names the part or the whole layer, in key order.
 const RecolorEntry* recolorFor(const LayerState& state, const std::string& partName) {

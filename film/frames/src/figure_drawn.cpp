@@ -19,20 +19,22 @@
 #include "film/frames/layer_painter.h"
 #include "film/frames/layer_transform.h"
 #include "film/frames/role_color.h"
+#include "frame_math.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 
 namespace {
 
-std::string baseName(const std::string& name) {
+std::string nameTail(const std::string& name) {
   const auto slash = name.rfind('/');
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 bool replaceIn(std::vector<DPart>& parts, const DPart& part) {
   for (DPart& p : parts) {
-    if (p.name == part.name || baseName(p.name) == part.name) {
+    if (p.name == part.name || nameTail(p.name) == part.name) {
       const std::string name = p.name;
       const std::string bone = p.bone;
       p = part;
@@ -46,7 +48,7 @@ bool replaceIn(std::vector<DPart>& parts, const DPart& part) {
 }
 
 void poseEyes(DPart& part, const FigurePose& pose) {
-  const std::string n = baseName(part.name);
+  const std::string n = nameTail(part.name);
   if ((n == "pupil" || n == "pupils") && (pose.lookX != 0 || pose.lookY != 0)) {
     part.xform = Affine::translation(pose.lookX, pose.lookY) * part.xform;
   } else if ((n == "eyes" || n == "eye.L" || n == "eye.R") && pose.blink > 0.01) {
@@ -63,12 +65,8 @@ void poseEyes(DPart& part, const FigurePose& pose) {
   for (DPart& child : part.children) poseEyes(child, pose);
 }
 
-Affine boneOr(const BoneTransforms& bones, const std::string& name) {
-  const auto found = bones.find(name);
-  return found == bones.end() ? Affine{} : found->second;
-}
-
-double fract(double x) { return x - std::floor(x); }
+using frame_helpers::boneOr;
+using frame_helpers::fract;
 
 void drawLeadRope(const PaintContext& context, int layer, const Drawing& drawing, const Affine& A,
                   const FigurePose& pose, double alpha, double t) {

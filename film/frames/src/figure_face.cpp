@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "deduv/maths.h"
@@ -19,12 +20,6 @@
 namespace sl {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-double scatter(double u) { return sineHash01(u); }
-
-double ease(double x) { return deduv::easeInOutCubic(x); }
 
 bool isVowel(char c) {
   return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
@@ -70,7 +65,7 @@ FaceParams talkingMouth(const FaceCall& call, double m) {
   moodFace("open", o);
   const DrawnFace* drawn = call.drawing ? call.drawing->face.get() : nullptr;
   if (!drawn || !drawn->mouths || call.film.words.empty()) {
-    o.mouthOpen = std::fabs(std::sin(11 * m + 6 * scatter(call.index))) * 0.55 + 0.25;
+    o.mouthOpen = std::fabs(std::sin(11 * m + 6 * sineHash01(call.index))) * 0.55 + 0.25;
     return o;
   }
   const Word* said = nullptr;
@@ -90,7 +85,7 @@ FaceParams talkingMouth(const FaceCall& call, double m) {
   const std::string lower = lowerText(said->text);
   const int n = vowelGroups(lower);
   const double p = clamp01((call.t - said->start) / std::max(said->end - said->start, 0.05));
-  o.mouthOpen = std::fabs(std::sin(p * n * kPi)) * 0.68 + 0.12;
+  o.mouthOpen = std::fabs(std::sin(p * n * std::numbers::pi)) * 0.68 + 0.12;
   if (lower.find_first_of("ouw") != std::string::npos) {
     o.mouthWidth = 0.55;
     o.roundMouth = 0.8;
@@ -124,7 +119,7 @@ void look(FaceCall& call, const Action& act, double m, double length, FaceState&
 void armGesture(FaceCall& call, const Action& act, double m, double length, FaceState& out) {
   const std::string& verb = act.verb;
   const Drawing& d = *call.drawing;
-  const double k = ease(std::min(clamp01((length + 0.25 - m) * 4), clamp01(m / 0.2)));
+  const double k = deduv::easeInOutCubic(std::min(clamp01((length + 0.25 - m) * 4), clamp01(m / 0.2)));
   const bool aims = verb == "point" || verb == "reach";
   V2 target;
   const bool resolved = aims && call.target(act, target);
@@ -141,17 +136,17 @@ void armGesture(FaceCall& call, const Action& act, double m, double length, Face
     double goal = 0, reach = 0;
     bool front = false;
     if (verb == "wave") {
-      goal = std::sin(2.6 * 2 * kPi * m) * 24 + 62;
+      goal = std::sin(2.6 * 2 * std::numbers::pi * m) * 24 + 62;
       reach = 1.05;
     } else if (verb == "raise") {
       goal = 78;
       reach = 1.1;
     } else if (verb == "pat") {
       goal = 205;
-      reach = std::sin(2.2 * 2 * kPi * m) * 0.2 + 0.75;
+      reach = std::sin(2.2 * 2 * std::numbers::pi * m) * 0.2 + 0.75;
       front = true;
     } else if (verb == "hug") {
-      goal = std::sin(1.2 * 2 * kPi * m) * 10 + 160;
+      goal = std::sin(1.2 * 2 * std::numbers::pi * m) * 10 + 160;
       reach = 1.15;
       front = true;
     } else {
@@ -160,7 +155,7 @@ void armGesture(FaceCall& call, const Action& act, double m, double length, Face
       double dx = target.x - shoulder.x;
       if (a == 0) dx = -dx;  // positive always points outward
       const double dy = shoulder.y - target.y;
-      goal = std::atan2(dy, dx) * 180 / kPi;
+      goal = std::atan2(dy, dx) * 180 / std::numbers::pi;
       reach = verb == "point" ? 1.2 : 1.35;
       front = dx < -0.1 * d.boxWidth;
     }
@@ -201,7 +196,7 @@ FaceState faceStateAt(const World& film, int index, double t) {
       FaceParams next;
       if (!moodFace(act.toText, next)) continue;
       // The new change starts from whatever the last one shows now.
-      from = blendFaceParams(from, to, ease((t - changeStart) / 0.2));
+      from = blendFaceParams(from, to, deduv::easeInOutCubic((t - changeStart) / 0.2));
       to = next;
       changeStart = act.start;
     } else if (verb == "strain" || verb == "yawn") {
@@ -210,7 +205,7 @@ FaceState faceStateAt(const World& film, int index, double t) {
       const double e = std::min(clamp01((length - m) * 4), clamp01(m / 0.18));
       if (e >= weight) {
         moodFace(verb, overlay);
-        weight = ease(e);
+        weight = deduv::easeInOutCubic(e);
       }
     } else if (verb == "talk") {
       const double length = lengthOr(2.0);
@@ -220,10 +215,10 @@ FaceState faceStateAt(const World& film, int index, double t) {
     } else if (verb == "wink") {
       const double length = lengthOr(0.5);
       if (m < length)
-        out.eyeClosedRight = std::max(out.eyeClosedRight, std::sin(clamp01(m / length) * kPi) > 0.25 ? 1.0 : 0.0);
+        out.eyeClosedRight = std::max(out.eyeClosedRight, std::sin(clamp01(m / length) * std::numbers::pi) > 0.25 ? 1.0 : 0.0);
     } else if (verb == "blink") {
       const double length = lengthOr(0.16);
-      if (m < length) out.eyeClosedLeft = out.eyeClosedRight = std::max(std::sin(m / length * kPi), out.eyeClosedLeft);
+      if (m < length) out.eyeClosedLeft = out.eyeClosedRight = std::max(std::sin(m / length * std::numbers::pi), out.eyeClosedLeft);
     } else if (verb == "look") {
       const double length = lengthOr(3.0);
       if (m <= length && call.drawing) look(call, act, m, length, out);
@@ -234,15 +229,15 @@ FaceState faceStateAt(const World& film, int index, double t) {
     }
   }
 
-  out.face = blendFaceParams(from, to, ease((t - changeStart) / 0.2));
+  out.face = blendFaceParams(from, to, deduv::easeInOutCubic((t - changeStart) / 0.2));
   if (weight > 0) out.face = blendFaceParams(out.face, overlay, weight);
 
   // Every face blinks now and then, each with its own period.
   const double i = index;
-  const double period = scatter(i + 0.31) * 1.9 + 2.9;
-  const double phase = std::fmod(scatter(i + 5.7) * period + t, period);
+  const double period = sineHash01(i + 0.31) * 1.9 + 2.9;
+  const double phase = std::fmod(sineHash01(i + 5.7) * period + t, period);
   if (phase < 0.15) {
-    const double c = std::sin(phase / 0.15 * kPi);
+    const double c = std::sin(phase / 0.15 * std::numbers::pi);
     out.eyeClosedLeft = std::max(out.eyeClosedLeft, c);
     out.eyeClosedRight = std::max(out.eyeClosedRight, c);
   }

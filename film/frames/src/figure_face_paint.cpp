@@ -14,21 +14,14 @@
 #include "film/frames/layer_painter.h"
 #include "film/frames/layer_state.h"
 #include "film/frames/role_color.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
 namespace {
 
-RGBA mix(RGBA a, RGBA b, double x) {
-  return {float(a.r + (b.r - a.r) * x), float(a.g + (b.g - a.g) * x), float(a.b + (b.b - a.b) * x),
-          float(a.a + (b.a - a.a) * x)};
-}
-
-std::shared_ptr<Path> ellipse(double cx, double cy, double rx, double ry) {
-  auto p = std::make_shared<Path>();
-  p->addEllipse(cx, cy, rx, ry);
-  return p;
-}
+using frame_helpers::mixColor;
+using frame_helpers::ellipse;
 
 std::shared_ptr<Path> quad(V2 a, V2 c, V2 b) {
   auto p = std::make_shared<Path>();
@@ -64,7 +57,7 @@ void drawFigureFace(const PaintContext& context, const Affine& X, const FacePara
   const bool hasBlush = kit.roles.count("blush") != 0;
   const bool hasWater = kit.roles.count("water") != 0;
   const RGBA blushColor =
-      hasBlush ? resolveRoleColor(film, "blush", "body", false) : mix(kit.accent, RGBA{1.0f, 0.45f, 0.5f, 1}, 0.6);
+      hasBlush ? resolveRoleColor(film, "blush", "body", false) : mixColor(kit.accent, RGBA{1.0f, 0.45f, 0.5f, 1}, 0.6);
   const RGBA tearColor = hasWater ? resolveRoleColor(film, "water", "light", false) : RGBA{0.7f, 0.86f, 1.0f, 1};
   const RGBA sweatColor = hasWater ? resolveRoleColor(film, "water", "light", false) : RGBA{0.72f, 0.88f, 1.0f, 1};
   const double lw = kit.characterLine * 0.034;
@@ -176,7 +169,7 @@ RGBA layerRoleColorAt(const World& film, const std::string& role, const LayerSta
   const double x = e.duration > 0 ? std::clamp((t - e.start) / e.duration, 0.0, 1.0) : (t >= e.start ? 1.0 : 0.0);
   const RGBA to = resolveRoleColor(film, e.to, tone, false);
   const RGBA from = e.from.empty() ? base : resolveRoleColor(film, e.from, tone, false);
-  return mix(from, to, x);
+  return mixColor(from, to, x);
 }
 
 void drawSimpleFigure(const PaintContext& context, int layer, const Drawing& drawing, const Affine& A,
@@ -211,7 +204,7 @@ void drawSimpleFigure(const PaintContext& context, int layer, const Drawing& dra
         pushFigureOp(context, ellipse(H.x, H.y, 0.78 * g, 0.78 * g), A, kit.lineColor, alpha, layer, false, 0);
       } else {
         if (w > 0) pushFigureOp(context, arm, A, kit.lineColor, alpha, layer, true, 2 * w / scale + g);
-        pushFigureOp(context, arm, A, behind ? shade : mix(shade, body, 0.5), alpha, layer, true, g);
+        pushFigureOp(context, arm, A, behind ? shade : mixColor(shade, body, 0.5), alpha, layer, true, g);
         if (w > 0) {
           const double R = w / scale + 0.78 * g;
           pushFigureOp(context, ellipse(H.x, H.y, R, R), A, kit.lineColor, alpha, layer, false, 0);

@@ -3,6 +3,7 @@
 // bend toward their goals and an aimed tool turns the hand.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "figure_pose_call.h"
@@ -13,18 +14,18 @@
 #include "film/frames/layer_state.h"
 #include "film/frames/layer_transform.h"
 #include "film/frames/position_expr.h"
+#include "frame_math.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kForEver = 1e9;
 
 V2 add(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
-V2 sub(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
+using frame_helpers::sub;
 V2 scale(V2 a, double k) { return {a.x * k, a.y * k}; }
-double length(V2 v) { return std::hypot(v.x, v.y); }
+using frame_helpers::length;
 
 // Seconds a gesture lasts without a "for"; 0 for a verb that is no gesture.
 double defaultDuration(const std::string& verb) {
@@ -46,12 +47,12 @@ bool handOverPoint(const World& film, const std::string& id, double t, V2& out) 
   return true;
 }
 
-const Layer* layerNamed(const World& film, const std::string& id) {
+const Layer* layerPointerNamed(const World& film, const std::string& id) {
   const auto found = film.layerIndex.find(refHead(id));
   return found == film.layerIndex.end() ? nullptr : &film.layers[std::size_t(found->second)];
 }
 
-const Drawing* drawingOf(const World& film, const Layer& layer) {
+const Drawing* layerDrawing(const World& film, const Layer& layer) {
   const auto found = film.drawings.find(layer.draw);
   return found == film.drawings.end() ? nullptr : &found->second;
 }
@@ -158,12 +159,12 @@ class Gestures {
     } else if (!call_.pointNow(act, p)) {
       return;
     }
-    if (verb == "give" && !receiver && layerNamed(film, act.toText)) handOverPoint(film, act.toText, tau, p);
+    if (verb == "give" && !receiver && layerPointerNamed(film, act.toText)) handOverPoint(film, act.toText, tau, p);
     if (act.pour) {
       // Pouring: the hand goes above the vessel.
       const FilmBox own = layerWorldBoxAt(film, call_.index, tau);
       double lift = 0.22 * (own.maxY - own.minY);
-      if (const Layer* vessel = layerNamed(film, act.with)) {
+      if (const Layer* vessel = layerPointerNamed(film, act.with)) {
         const FilmBox box = layerWorldBoxAt(film, film.layerIndex.at(vessel->id), tau);
         lift = std::max(lift, 0.75 * (box.maxY - box.minY));
       }
@@ -182,13 +183,13 @@ class Gestures {
       }
     }
     const double ownScale = call_.layer.size / std::max(call_.drawing.boxWidth, 1e-6);
-    const Layer* tool = verb == "give" ? nullptr : layerNamed(film, object);
-    const Drawing* toolDrawing = tool ? drawingOf(film, *tool) : nullptr;
+    const Layer* tool = verb == "give" ? nullptr : layerPointerNamed(film, object);
+    const Drawing* toolDrawing = tool ? layerDrawing(film, *tool) : nullptr;
     V2 grip, tip;
     if (toolDrawing && toolDrawing->rig.empty() && toolLine(*toolDrawing, grip, tip)) {
       const V2 dp = sub(tip, grip);
       double toolAngle = std::atan2(dp.y, dp.x);
-      if (tool->flip) toolAngle = kPi - toolAngle;
+      if (tool->flip) toolAngle = std::numbers::pi - toolAngle;
       const double toolLen = length(dp) * tool->size / std::max(toolDrawing->boxWidth, 1e-6) /
                              std::max(ownScale, 1e-6);
       // The tool's tip, not the hand, goes to the target.
@@ -196,7 +197,7 @@ class Gestures {
       V2 hand = add(s, scale(sub(q, s), k));
       const double out = length(sub(hand, s));
       if (out > 0.97 * arm_) hand = add(s, scale(sub(hand, s), 0.97 * arm_ / out));
-      const double wobble = verb == "use" ? std::sin((tau - act.start) * 2 * kPi * 1.6) * toolLen * 0.05 : 0;
+      const double wobble = verb == "use" ? std::sin((tau - act.start) * 2 * std::numbers::pi * 1.6) * toolLen * 0.05 : 0;
       setArmGoal(arm, hand, w);
       ArmGoal& g = goals_[arm];
       g.aims = true;
@@ -207,14 +208,14 @@ class Gestures {
     V2 hand = q;
     if (verb == "use") {
       double reachLen = 0.55 * arm_;
-      const Layer* with = layerNamed(film, act.with);
-      const Drawing* withDrawing = with ? drawingOf(film, *with) : nullptr;
+      const Layer* with = layerPointerNamed(film, act.with);
+      const Drawing* withDrawing = with ? layerDrawing(film, *with) : nullptr;
       if (withDrawing && toolLine(*withDrawing, grip, tip))
         reachLen = length(sub(tip, grip)) * (with->size / std::max(withDrawing->boxWidth, 1e-6)) /
                    std::max(ownScale, 1e-6);
       const double k = std::max(dist - 0.85 * reachLen, 0.0) / std::max(dist, 1e-6);
       hand = add(s, scale(sub(q, s), k));
-      hand.y += std::sin((tau - act.start) * 2 * kPi * 1.6) * arm_ * 0.06;  // working at 1.6 Hz
+      hand.y += std::sin((tau - act.start) * 2 * std::numbers::pi * 1.6) * arm_ * 0.06;  // working at 1.6 Hz
     } else if (dist > 0.98 * arm_) {
       hand = add(s, scale(sub(q, s), 0.98 * arm_ / dist));
     }
@@ -246,7 +247,7 @@ class Gestures {
     const bool profile = call_.profile;
     const bool wave = act.verb == "wave";
     double out = profile || s.x >= call_.centre.x ? 1 : -1;
-    const double sway = wave ? std::sin((call_.tau - act.start) * 2 * kPi * 1.7) * L * 0.16 : 0;
+    const double sway = wave ? std::sin((call_.tau - act.start) * 2 * std::numbers::pi * 1.7) * L * 0.16 : 0;
     const std::string forearm = arm == 0 ? "forearm.L" : "forearm.R";
     const bool shield = std::any_of(view_.parts.begin(), view_.parts.end(), [&](const DPart& p) {
       return p.name.compare(0, 6, "shield") == 0 && p.bone == forearm;
@@ -266,7 +267,7 @@ class Gestures {
       const double r = 0.14 * L + 0.86 * fs;
       V2 p{sa.x + out * 0.9 * L, sa.y - 0.2 * L};
       for (int deg = 85; deg >= -40; deg -= 5) {
-        const double a = deg * kPi / 180;
+        const double a = deg * std::numbers::pi / 180;
         const V2 c{top.x + std::cos(a) * out * r, top.y - std::sin(a) * r};
         if (length(sub(c, sa)) <= 0.97 * L) {
           p = c;
@@ -308,7 +309,7 @@ class Gestures {
     const Affine& hm = bones["hand." + side];
     const V2 hp = hm.apply(handPoint(view_, side, c));
     const double turn = std::atan2(g.aimPoint.y - hp.y, g.aimPoint.x - hp.x) - g.toolAngle - std::atan2(hm.b, hm.a);
-    angle["hand." + side] += w * wrapDegrees(turn * 180 / kPi);
+    angle["hand." + side] += w * wrapDegrees(turn * 180 / std::numbers::pi);
   }
 
   PoseCall& call_;

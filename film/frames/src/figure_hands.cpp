@@ -7,15 +7,15 @@
 #include "film/document/world.h"
 #include "film/frames/figure_arms.h"
 #include "film/frames/figure_pose.h"
+#include "frame_math.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kDegrees = 180 / 3.14159265358979323846;
-
-double length(V2 v) { return std::hypot(v.x, v.y); }
-V2 sub(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
+using frame_helpers::kDegrees;
+using frame_helpers::length;
+using frame_helpers::sub;
 double cross(V2 u, V2 v) { return u.x * v.y - u.y * v.x; }
 double direction(V2 v) { return std::atan2(v.y, v.x); }
 

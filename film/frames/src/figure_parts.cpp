@@ -7,15 +7,13 @@
 
 #include "film/document/drawing.h"
 #include "film/document/drawn_smooth.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-Affine boneOr(const BoneTransforms& bones, const std::string& name) {
-  const auto found = bones.find(name);
-  return found == bones.end() ? Affine{} : found->second;
-}
+using frame_helpers::boneOr;
 
 V2 cubicAt(V2 p0, V2 c1, V2 c2, V2 p1, double u) {
   const double v = 1 - u;

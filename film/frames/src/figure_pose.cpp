@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "deduv/maths.h"
@@ -16,17 +17,16 @@
 #include "film/frames/frame_hooks.h"
 #include "film/frames/layer_state.h"
 #include "film/frames/position_expr.h"
+#include "frame_math.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-double frac(double x) { return x - std::floor(x); }
+using frame_helpers::fract;
 
 // A figure's own random-looking number from a seed.
-double scatter(double x) { return frac(std::sin(x * 12.9898) * 43758.5453); }
+double scatter(double x) { return fract(std::sin(x * 12.9898) * 43758.5453); }
 
 double facingWord(const std::string& word) {
   if (word == "right") return 90;
@@ -249,7 +249,7 @@ void faceHints(PoseCall& call) {
       pose.lookX = dv.x / n * call.height * 0.008;
       pose.lookY = dv.y / n * call.height * 0.006;
       if (v == "look" && call.profile)
-        pose.angles["head"] += std::clamp(std::atan2(dv.y, std::fabs(dv.x)) * 180 / kPi * 0.4, -14.0, 14.0);
+        pose.angles["head"] += std::clamp(std::atan2(dv.y, std::fabs(dv.x)) * 180 / std::numbers::pi * 0.4, -14.0, 14.0);
     }
   }
 }
@@ -258,7 +258,7 @@ void blink(PoseCall& call) {
   // Each figure blinks with its own period of 3.1 to 4.8 s.
   const double period = 3.1 + 1.7 * scatter(call.index + 0.5);
   const double m = std::fmod(scatter(call.index + 7.3) * period + call.t, period);
-  if (m < 0.14) call.pose.blink = std::sin(m / 0.14 * kPi);
+  if (m < 0.14) call.pose.blink = std::sin(m / 0.14 * std::numbers::pi);
 }
 
 }  // namespace
@@ -270,17 +270,17 @@ void applyGaitCycle(const Drawing& drawing, const DrawingView& view, const WalkS
   const bool profile = pose.view == "side" || pose.view == "three-quarter";
   const double h = drawing.boxHeight;
   const double stride = (person ? 0.55 : 0.6) * h;
-  const double phi = walk.distance / std::max(stride, 1.0) * kPi;
+  const double phi = walk.distance / std::max(stride, 1.0) * std::numbers::pi;
   const double g = walk.gait == 2 ? 1.55 : 1;
   const double s = std::sin(phi);
   const auto ahead = [phi](double k) { return std::max(0.0, std::sin(phi + k)); };
   if (!person) {
     angle["leg.FL"] = angle["leg.BR"] = 24 * g * s;
-    angle["leg.FR"] = angle["leg.BL"] = 24 * g * std::sin(phi + kPi);
+    angle["leg.FR"] = angle["leg.BL"] = 24 * g * std::sin(phi + std::numbers::pi);
     angle["shin.FL"] = -20 * g * ahead(1.6);
-    angle["shin.FR"] = -20 * g * ahead(1.6 + kPi);
+    angle["shin.FR"] = -20 * g * ahead(1.6 + std::numbers::pi);
     angle["shin.BL"] = 18 * g * ahead(1.6);
-    angle["shin.BR"] = 18 * g * ahead(1.6 + kPi);
+    angle["shin.BR"] = 18 * g * ahead(1.6 + std::numbers::pi);
     angle["head"] = 4 * std::sin(2 * phi);
     angle["tail"] = 12 * std::sin(2 * phi);
     pose.rootDrop = -std::fabs(s) * h * 0.025 * g;
@@ -290,7 +290,7 @@ void applyGaitCycle(const Drawing& drawing, const DrawingView& view, const WalkS
     angle["thigh.R"] = -26 * g * s;
     angle["thigh.L"] = 26 * g * s;
     angle["shin.R"] = 34 * g * ahead(1.9);
-    angle["shin.L"] = 34 * g * ahead(1.9 + kPi);
+    angle["shin.L"] = 34 * g * ahead(1.9 + std::numbers::pi);
     // A hand holding a prop swings less.
     const double kR = handHasProp(view, "R") ? 0.25 : 1;
     const double kL = handHasProp(view, "L") ? 0.25 : 1;

@@ -103,7 +103,7 @@ std::mutex& cacheLock() {
   return lock;
 }
 
-std::map<MarkKey, MarkShape>& cache() {
+std::map<MarkKey, MarkShape>& markShapeCache() {
   static std::map<MarkKey, MarkShape> shapes;
   return shapes;
 }
@@ -113,15 +113,15 @@ std::map<MarkKey, MarkShape>& cache() {
 std::shared_ptr<const Path> flowMarkShape(const std::string& word, double size, bool& stroked) {
   const std::lock_guard<std::mutex> hold(cacheLock());
   MarkKey key{word, tenthsOf(size)};
-  auto found = cache().find(key);
-  if (found == cache().end()) found = cache().emplace(std::move(key), buildShape(word, size)).first;
+  auto found = markShapeCache().find(key);
+  if (found == markShapeCache().end()) found = markShapeCache().emplace(std::move(key), buildShape(word, size)).first;
   stroked = found->second.stroked;
   return found->second.path;
 }
 
 std::size_t flowMarkShapesCached() {
   const std::lock_guard<std::mutex> hold(cacheLock());
-  return cache().size();
+  return markShapeCache().size();
 }
 
 }  // namespace sl

@@ -12,23 +12,18 @@
 #include "film/document/world.h"
 #include "film/frames/link_pass.h"
 #include "film/frames/render_state.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kFade = 0.35;  // seconds of the fades at the start and the stop
+constexpr double kFlowFade = 0.35;  // seconds of the fades at the start and the stop
 
 bool isFlowAction(const Action& a, const Flow& flow) { return a.verb == "flow" && a.target == flow.id; }
 
-const Link* linkNamed(const World& film, const std::string& id) {
-  const auto found = film.linkIndex.find(id);
-  if (found == film.linkIndex.end() || found->second < 0 || std::size_t(found->second) >= film.links.size())
-    return nullptr;
-  return &film.links[std::size_t(found->second)];
-}
-
-double startWidth(const Link& link) { return link.width > 0 ? link.width : 26; }
+using frame_helpers::linkNamed;
+using frame_helpers::startWidth;
 
 }  // namespace
 
@@ -60,11 +55,11 @@ void flowTravelAt(const World& film, const Flow& flow, double t, double& distanc
   }
   std::sort(flips.begin(), flips.end());
 
-  visibility = t < a ? 0.0 : std::min((t - a) / kFade, 1.0);
-  if (t >= b) visibility = std::min(visibility, std::max(0.0, 1 - (t - b) / kFade));
+  visibility = t < a ? 0.0 : std::min((t - a) / kFlowFade, 1.0);
+  if (t >= b) visibility = std::min(visibility, std::max(0.0, 1 - (t - b) / kFlowFade));
 
   distance = 0;
-  const double e = std::min(b + kFade, t);
+  const double e = std::min(b + kFlowFade, t);
   double d = 1, sum = 0;
   for (const double g : flips) {
     if (g <= a) {

@@ -13,6 +13,8 @@
 #include "film/frames/pass_hooks.h"
 #include "film/frames/role_color.h"
 #include "flow_window.h"
+#include "frame_math.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -22,14 +24,8 @@ namespace {
 // and may lie a billion units apart.
 constexpr long long kMaxFlowMarks = 20000;
 
-constexpr double kDegrees = 180 / 3.14159265358979323846;
-
-const Link* linkNamed(const World& film, const std::string& id) {
-  const auto found = film.linkIndex.find(id);
-  if (found == film.linkIndex.end() || found->second < 0 || std::size_t(found->second) >= film.links.size())
-    return nullptr;
-  return &film.links[std::size_t(found->second)];
-}
+using frame_helpers::kDegrees;
+using frame_helpers::linkNamed;
 
 // One link's stretch of the joined path and how far it is drawn.
 struct Interval {

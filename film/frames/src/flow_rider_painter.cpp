@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 
 #include "film/document/world.h"
 #include "film/frames/drawing_parts_painter.h"
@@ -14,17 +15,13 @@
 #include "film/frames/layer_state.h"
 #include "film/frames/role_color.h"
 #include "flow_window.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-RGBA mixColor(const RGBA& a, const RGBA& b, double k) {
-  const float f = float(k);
-  return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
-}
+using frame_helpers::mixColorFloat;
 
 }  // namespace
 
@@ -79,7 +76,7 @@ void drawFlowRiders(const PaintContext& context, const Flow& flow, double distan
         const double n = rider.number;
         const double period = 2.1 * flowHash(0.37 * n) + 2.7;
         const double phase = std::fmod(flowHash(n) * period + t, period);
-        const double blink = phase >= 0 && phase < 0.15 ? std::sin(phase / 0.15 * kPi) : 0.0;
+        const double blink = phase >= 0 && phase < 0.15 ? std::sin(phase / 0.15 * std::numbers::pi) : 0.0;
         const Affine face = m * Affine::translation(drawing->boxX + 0.5 * w, drawing->boxY + 0.46 * h) *
                             Affine::scaling(0.5 * w, 0.5 * w);
         drawRiderFace(context, face, flow.face, blink, tag, alpha, t, rider.number);
@@ -89,7 +86,7 @@ void drawFlowRiders(const PaintContext& context, const Flow& flow, double distan
     RGBA color = tint                ? resolveRoleColor(film, role, "body", true)
                  : rider.role.empty() ? film.kit.accent
                                       : resolveRoleColor(film, rider.role, "body", false);
-    if (blending) color = mixColor(color, resolveRoleColor(film, rider.blendRole, "body", tint), rider.blend);
+    if (blending) color = mixColorFloat(color, resolveRoleColor(film, rider.blendRole, "body", tint), rider.blend);
     DrawOp op;
     op.path = shape;
     op.xf = Affine::translation(p.x, p.y) * Affine::rotation(rider.angle + (flow.marks == "drops" ? 180 : 0));

@@ -14,21 +14,22 @@
 #include "film/frames/link_geometry.h"
 #include "film/frames/render_state.h"
 #include "flow_window.h"
+#include "frame_math.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kDegrees = 180 / 3.14159265358979323846;
-
-double startWidth(const Link& link) { return link.width > 0 ? link.width : 26; }
+using frame_helpers::kDegrees;
+using frame_helpers::startWidth;
 
 // Slot numbers k of one lane, as inclusive ranges in ascending order.
 struct SlotRange {
   double lo = 0, hi = 0;
 };
 
-struct Room {
+struct RiderRoom {
   bool present = false;
   V2 centre;
   double radius = 0;
@@ -40,7 +41,7 @@ struct Placement {
   double t = 0;
   const FlowNet& net;
   const FlowReveal* reveal = nullptr;
-  Room room;
+  RiderRoom room;
   int lanes = 1;
   double pitch = 1, laneWidth = 0;
 
@@ -209,7 +210,7 @@ void flowRidersAt(const World& film, const Flow& flow, double t, double distance
   flowNetAt(film, flow, t, net);
   if (net.segments.empty() || !(net.run > 0) || !std::isfinite(net.run) || !std::isfinite(distance)) return;
 
-  Placement p{film, flow, t, net, nullptr, Room{}, 1, 1, 0};
+  Placement p{film, flow, t, net, nullptr, RiderRoom{}, 1, 1, 0};
   p.reveal = renderState().flowReveal;
   p.lanes = std::max(flow.lanes, 1);
   const double run = net.run;

@@ -14,7 +14,7 @@ namespace sl {
 
 namespace {
 
-constexpr double kFade = 0.12;
+constexpr double kCaptionFade = 0.12;
 constexpr double kWidthShare = 0.94;
 
 const Caption* captionAt(const World& film, double t) {
@@ -37,7 +37,7 @@ void drawCaptions(const World& film, double t, int width, int height, const Affi
   if (portrait) sizeShare *= 1.3 * w / h;
   double m = h * sizeShare;
   if (!(m > 0) || !std::isfinite(m)) return;
-  const double a = std::min(std::clamp((t - line->start) / kFade, 0.0, 1.0), std::clamp((line->end - t) / kFade, 0.0, 1.0));
+  const double a = std::min(std::clamp((t - line->start) / kCaptionFade, 0.0, 1.0), std::clamp((line->end - t) / kCaptionFade, 0.0, 1.0));
 
   TextShape shape = buildTextPath(line->text, kind, m, 0, false, 0.55);
   const double span = 2 * 0.7 * m + shape.width;

@@ -2,6 +2,7 @@
 // before it first moved, and the rubbed-out look of an erase with its smear.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "film/document/world.h"
 #include "film/frames/draw_list.h"
@@ -9,21 +10,16 @@
 #include "film/frames/layer_paint_hooks.h"
 #include "film/frames/layer_painter.h"
 #include "film/frames/layer_transform.h"
+#include "paint_shapes.h"
 
 namespace sl {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 bool movesLayer(const std::string& verb) {
   return verb == "travel" || verb == "walk" || verb == "run" || verb == "orbit" || verb == "carry" || verb == "hop";
 }
 
-std::shared_ptr<const Path> polygon(std::initializer_list<V2> pts) {
-  auto p = std::make_shared<Path>();
-  p->addPolygon(pts);
-  return p;
-}
+using frame_helpers::polygon;
 
 // Copies of the layer's ops at its place before its first move, inserted in
 // front of them; returns how many.
@@ -62,7 +58,7 @@ void erase(const PaintContext& context, int layer, std::size_t firstOp, const Er
   if (s.progress >= 1) {
     for (std::size_t k = firstOp; k < ops.size(); ++k) ops[k].opacity *= g;
   } else {
-    m = s.x0 + (s.x1 - s.x0) * s.progress - 0.12 * h * std::sin(12 * kPi * s.progress);
+    m = s.x0 + (s.x1 - s.x0) * s.progress - 0.12 * h * std::sin(12 * std::numbers::pi * s.progress);
     const double slant = 0.15 * h;
     const auto erased = polygon({{s.x0 - 10, s.y0 - 10}, {m + slant, s.y0 - 10}, {m - slant, s.y1 + 10},
                                  {s.x0 - 10, s.y1 + 10}});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "film/document/draw_plans.h"
 #include "film/document/world.h"
@@ -14,13 +15,12 @@
 #include "film/frames/position_expr.h"
 #include "film/frames/role_color.h"
 #include "film/vector/text_path.h"
+#include "frame_math.h"
 
 namespace sl {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-double smooth(double u) { return (3 - 2 * u) * u * u; }
+using frame_helpers::smooth;
 
 bool startsWithLayer(const std::string& target, const std::string& id) {
   return target == id || (target.size() > id.size() && target.compare(0, id.size(), id) == 0 && target[id.size()] == '/');
@@ -94,7 +94,7 @@ bool characterTip(const World& film, const DrawStep& step, double h, double t, c
   const double wb = measureTextWidth(std::string_view(l.text).substr(0, endK), font, l.size, capitals) / whole;
   const double x0 = box.minX, y0 = box.minY, x1 = box.maxX, y1 = box.maxY;
   out = {x0 + (wa + (wb - wa) * (0.7 * h + 0.15)) * (x1 - x0),
-         y0 + (0.5 + 0.36 * std::sin(3 * kPi * h + double(k))) * (y1 - y0)};
+         y0 + (0.5 + 0.36 * std::sin(3 * std::numbers::pi * h + double(k))) * (y1 - y0)};
   return true;
 }
 
@@ -145,19 +145,19 @@ bool stepTipAt(const World& film, const DrawStep& step, double progressTime, dou
   if (step.kind == 7) {
     const EraseState s = eraseAt(film, step.layer, progressTime + 1e-6);
     if (!s.active) return false;
-    const double p = s.progress, height = s.y1 - s.y0, q = std::sin(12 * kPi * p);
+    const double p = s.progress, height = s.y1 - s.y0, q = std::sin(12 * std::numbers::pi * p);
     out = {s.x0 + (s.x1 - s.x0) * p - 0.12 * height * q, s.y0 + (0.5 - 0.42 * q) * height};
     return true;
   }
   if (step.kind == 9 || step.kind == 8) {
     const FilmBox b = layerWorldBoxAt(film, step.layer, t);
     if (step.kind == 9) {
-      const double a = 6 * kPi * h;
+      const double a = 6 * std::numbers::pi * h;
       out = {(b.minX + b.maxX) / 2 + 0.42 * (b.maxX - b.minX) * std::sin(a),
              b.minY + (0.08 + 0.84 * h) * (b.maxY - b.minY) + 0.06 * (b.maxY - b.minY) * std::cos(a)};
     } else {
       const double q = 0.36 * (b.maxY - b.minY);
-      out = {(b.minX + b.maxX) / 2 + 0.36 * (b.maxX - b.minX) * std::sin(14 * kPi * h),
+      out = {(b.minX + b.maxX) / 2 + 0.36 * (b.maxX - b.minX) * std::sin(14 * std::numbers::pi * h),
              (b.minY + b.maxY) / 2 - q + 2 * q * h};
     }
     return true;
@@ -240,7 +240,7 @@ HandPose handPoseAt(const World& film, double t, const DrawList* list) {
     double v = 0;
     if (gap > 1.1) v = std::min({2 * (next->start - t), (t - previous->end) / 0.45, 1.0});
     pose.lift = smooth(v);
-    pose.hover = 12 * std::sin(kPi * u) * std::min(4 * gap, 1.0) + 60 * pose.lift;
+    pose.hover = 12 * std::sin(std::numbers::pi * u) * std::min(4 * gap, 1.0) + 60 * pose.lift;
     pose.shown = true;
     finish = u < 0.5 ? previous : next;
   } else if (next || previous) {

@@ -10,25 +10,14 @@
 #include "film/frames/hand_tool.h"
 #include "film/frames/pass_hooks.h"
 #include "film/frames/role_color.h"
+#include "paint_shapes.h"
 
 namespace sl {
 namespace {
 
-RGBA hex(unsigned v) {
-  return {float((v >> 16) & 255) / 255.0f, float((v >> 8) & 255) / 255.0f, float(v & 255) / 255.0f, 1.0f};
-}
-
-std::shared_ptr<Path> roundRect(double x, double y, double w, double h, double r) {
-  auto p = std::make_shared<Path>();
-  p->addRoundRect(x, y, w, h, r);
-  return p;
-}
-
-std::shared_ptr<Path> rect(double x, double y, double w, double h) {
-  auto p = std::make_shared<Path>();
-  p->addRect(x, y, w, h);
-  return p;
-}
+using frame_helpers::hex;
+using frame_helpers::roundRect;
+using frame_helpers::rect;
 
 std::vector<ToolPiece> eraseArt(const std::string& tool) {
   std::vector<ToolPiece> art;

@@ -4,13 +4,12 @@
 
 #include "film/frames/board.h"
 #include "film/frames/hand_tool.h"
+#include "paint_shapes.h"
 
 namespace sl {
 namespace {
 
-RGBA hex(unsigned v) {
-  return {float((v >> 16) & 255) / 255.0f, float((v >> 8) & 255) / 255.0f, float(v & 255) / 255.0f, 1.0f};
-}
+using frame_helpers::hex;
 
 RGBA times(RGBA c, double k) {
   return {float(std::min(1.0, c.r * k)), float(std::min(1.0, c.g * k)), float(std::min(1.0, c.b * k)), c.a};
@@ -30,23 +29,9 @@ std::shared_ptr<Path> poly(std::initializer_list<V2> pts) {
   return p;
 }
 
-std::shared_ptr<Path> rect(double x, double y, double w, double h) {
-  auto p = std::make_shared<Path>();
-  p->addRect(x, y, w, h);
-  return p;
-}
-
-std::shared_ptr<Path> roundRect(double x, double y, double w, double h, double r) {
-  auto p = std::make_shared<Path>();
-  p->addRoundRect(x, y, w, h, r);
-  return p;
-}
-
-std::shared_ptr<Path> ellipse(double cx, double cy, double rx, double ry) {
-  auto p = std::make_shared<Path>();
-  p->addEllipse(cx, cy, rx, ry);
-  return p;
-}
+using frame_helpers::rect;
+using frame_helpers::roundRect;
+using frame_helpers::ellipse;
 
 void pencil(Art& art, RGBA ink, bool graphite) {
   const RGBA lc = graphite ? hex(0x3D5256) : ink;

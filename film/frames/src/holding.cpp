@@ -10,6 +10,7 @@
 #include "film/frames/layer_transform.h"
 #include "film/frames/leader_hook.h"
 #include "motion_guards.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -21,9 +22,9 @@ constexpr int kMaxGripDepth = 2;
 constexpr double kGiveSeconds = 1.2;
 constexpr double kGiveHandOver = 0.55;
 
-bool validLayer(const World& film, int layer) { return layer >= 0 && std::size_t(layer) < film.layers.size(); }
+using frame_helpers::validLayer;
 
-int layerNamed(const World& film, const std::string& reference) {
+int layerByReference(const World& film, const std::string& reference) {
   const auto found = film.layerIndex.find(refHead(reference));
   return found == film.layerIndex.end() ? -1 : found->second;
 }
@@ -46,7 +47,7 @@ int holdingAt(const World& film, int prop, double t, std::string* side) {
     if (a.start > t) break;
     const std::string& v = a.verb;
     if ((v == "hold" || v == "carry" || v == "use") && !a.with.empty() && refHead(a.with) == id) {
-      const int who = layerNamed(film, a.target);
+      const int who = layerByReference(film, a.target);
       if (who < 0) continue;
       holder = who;
       hand = a.side == "L" ? 'L' : 'R';
@@ -55,7 +56,7 @@ int holdingAt(const World& film, int prop, double t, std::string* side) {
     } else if (v == "give" && !a.with.empty() && refHead(a.with) == id) {
       const double d = a.forSeconds > 0 ? a.forSeconds : kGiveSeconds;
       const bool handedOver = t >= a.start + kGiveHandOver * d;
-      const int who = layerNamed(film, handedOver ? a.toText : a.target);
+      const int who = layerByReference(film, handedOver ? a.toText : a.target);
       if (who < 0) continue;
       holder = who;
       hand = handedOver ? 'L' : 'R';
@@ -118,7 +119,7 @@ int leaderOf(const World& film, int layer, double t) {
   for (const Action& a : film.actions) {
     if (a.start > t) break;
     if (a.verb != "lead" || a.with.empty() || refHead(a.with) != id) continue;
-    const int leader = layerNamed(film, a.target);
+    const int leader = layerByReference(film, a.target);
     if (leader >= 0) return leader;
   }
   return -1;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "film/document/film_small.h"
@@ -19,22 +20,21 @@ namespace {
 
 // Seconds after a label comes on at which its frame is judged.
 constexpr double kSettle = 0.6;
-constexpr double kPi = 3.14159265358979323846;
 
-struct Box {
+struct LabelBox {
   double left = 0, top = 0, right = 0, bottom = 0;
   double width() const { return right - left; }
   double height() const { return bottom - top; }
   double area() const { return std::max(width(), 0.0) * std::max(height(), 0.0); }
 };
 
-double overlap(const Box& a, const Box& b) {
+double boxOverlap(const LabelBox& a, const LabelBox& b) {
   const double w = std::min(a.right, b.right) - std::max(a.left, b.left);
   const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
   return w > 0 && h > 0 ? w * h : 0;
 }
 
-Box boxAt(const World& film, int layer, double t) {
+LabelBox boxAt(const World& film, int layer, double t) {
   const FilmBox b = layerWorldBoxAt(film, layer, t);
   return {b.minX, b.minY, b.maxX, b.maxY};
 }
@@ -42,7 +42,7 @@ Box boxAt(const World& film, int layer, double t) {
 // The visible part of the stage at t, and the stage units per pixel of a
 // 1080-line frame.
 struct View {
-  Box box;
+  LabelBox box;
   double scale = 1;
 };
 
@@ -58,7 +58,7 @@ View viewAt(const World& film, double t) {
   if (film.usesPerspective()) {
     const ShotCamera c = shotCameraAt(film, t, int(fw), int(fh));
     centre = {c.targetX, c.targetY};
-    height = 2 * c.distance * std::tan(c.fov * kPi / 360);
+    height = 2 * c.distance * std::tan(c.fov * std::numbers::pi / 360);
   } else {
     const Camera c = cameraAt(film, t);
     centre = c.center;
@@ -82,7 +82,7 @@ double captionBand(const World& film) {
 
 // A layer a label should keep off: a picture shown at t that is not text,
 // hidden, lying, behind the stage, far in front or as wide as the stage.
-bool obstacle(const World& film, int j, double t, const Box& box) {
+bool obstacle(const World& film, int j, double t, const LabelBox& box) {
   const Layer& l = film.layers[std::size_t(j)];
   if (!film.layerShownAt(j, t) || l.textLabel || l.hidden || l.lie || l.depth < 0 || (l.zGiven && l.z > 150))
     return false;
@@ -91,17 +91,17 @@ bool obstacle(const World& film, int j, double t, const Box& box) {
 
 struct Placed {
   int layer = -1;
-  Box box;
+  LabelBox box;
 };
 
 struct Candidate {
   int side = 1;
   V2 end;     // where the leader meets the target
   V2 centre;  // the label's
-  Box box;
+  LabelBox box;
 };
 
-Candidate candidate(int side, const Box& b, V2 p, double hw, double hh, double g) {
+Candidate candidate(int side, const LabelBox& b, V2 p, double hw, double hh, double g) {
   Candidate c;
   c.side = side;
   const double y = std::clamp(p.y, b.top, b.bottom), x = std::clamp(p.x, b.left, b.right);
@@ -122,7 +122,7 @@ double comesOnAt(const World& film, const Layer& l) {
   return 0;
 }
 
-void placeLabel(World& film, int i, double on, std::vector<Placed>& placed) {
+void placeLeaderLabel(World& film, int i, double on, std::vector<Placed>& placed) {
   Layer& l = film.layers[std::size_t(i)];
   const auto found = film.layerIndex.find(refHead(l.leader));
   if (found == film.layerIndex.end()) {
@@ -131,12 +131,12 @@ void placeLabel(World& film, int i, double on, std::vector<Placed>& placed) {
   }
   const int target = found->second;
   const double t = on + kSettle;
-  Box b = boxAt(film, target, t);
+  LabelBox b = boxAt(film, target, t);
   V2 p;
   if (!evalPositionExpr(film, l.leader, t, p)) p = {(b.left + b.right) / 2, (b.top + b.bottom) / 2};
 
   const View view = viewAt(film, t);
-  const Box& v = view.box;
+  const LabelBox& v = view.box;
   const double vw = v.width(), vh = v.height(), scale = view.scale;
   const TextShape shape = buildTextPath(l.text, film.layerFont(l), l.size, 0, film.kit.upperCase, 0.55);
   const double hw = (l.size * 0.6 + shape.width * 0.5) * scale;
@@ -155,18 +155,18 @@ void placeLabel(World& film, int i, double on, std::vector<Placed>& placed) {
   }
 
   // What the label should keep clear of, measured once at t.
-  std::vector<std::pair<Box, double>> obstacles;
+  std::vector<std::pair<LabelBox, double>> obstacles;
   for (int j = 0; j < int(film.layers.size()); ++j) {
     if (j == i) continue;
-    const Box box = boxAt(film, j, t);
+    const LabelBox box = boxAt(film, j, t);
     if (obstacle(film, j, t, box)) obstacles.emplace_back(box, j == target ? 3.0 : 1.0);
   }
   std::vector<const Placed*> shownLabels;
   for (const Placed& other : placed)
     if (film.layerShownAt(other.layer, t)) shownLabels.push_back(&other);
-  const Box safe{v.left + 0.02 * vw, v.top + 0.03 * vh, v.right - 0.02 * vw, v.bottom};
+  const LabelBox safe{v.left + 0.02 * vw, v.top + 0.03 * vh, v.right - 0.02 * vw, v.bottom};
   const double band = captionBand(film) * vh;
-  const Box captions{v.left, v.bottom - band, v.right, v.bottom + 100000};
+  const LabelBox captions{v.left, v.bottom - band, v.right, v.bottom + 100000};
 
   Candidate best;
   best.end = best.centre = p;
@@ -177,10 +177,10 @@ void placeLabel(World& film, int i, double on, std::vector<Placed>& placed) {
     const Candidate c = candidate(s, b, p, hw, hh, g);
     const double area = c.box.area();
     double score = 0;
-    for (const auto& [box, weight] : obstacles) score += overlap(c.box, box) * weight;
-    for (const Placed* other : shownLabels) score += overlap(c.box, other->box) * 4;
-    score += (area - overlap(c.box, safe)) * 6;
-    score += overlap(c.box, captions) * 3;
+    for (const auto& [box, weight] : obstacles) score += boxOverlap(c.box, box) * weight;
+    for (const Placed* other : shownLabels) score += boxOverlap(c.box, other->box) * 4;
+    score += (area - boxOverlap(c.box, safe)) * 6;
+    score += boxOverlap(c.box, captions) * 3;
     score += std::hypot(c.end.x - p.x, c.end.y - p.y) * hh * 1.5;
     score += area * 0.02 * s;
     if (score < bestScore) {
@@ -206,7 +206,7 @@ void layoutWorld(World& film) {
     if (l.textLabel && l.side != 0 && !l.leader.empty() && !l.screenFixed) labels.emplace_back(i, comesOnAt(film, l));
   }
   std::vector<Placed> placed;
-  for (const auto& [i, on] : labels) placeLabel(film, i, on, placed);
+  for (const auto& [i, on] : labels) placeLeaderLabel(film, i, on, placed);
 }
 
 }  // namespace sl

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -16,17 +17,17 @@
 #include "film/frames/layer_painter.h"
 #include "film/frames/render_state.h"
 #include "film/frames/role_color.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxShadowDots = 260;
 // Form shading leaves shapes smaller than this (film units) flat.
 constexpr double kFormMinSize = 40;
 
-struct Box {
+struct OpsBox {
   double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
   bool shown = false;
   double width() const { return maxX - minX; }
@@ -34,8 +35,8 @@ struct Box {
   bool wide() const { return maxX > minX; }
 };
 
-Box opsBox(const std::vector<DrawOp>& ops, std::size_t firstOp) {
-  Box box;
+OpsBox opsBox(const std::vector<DrawOp>& ops, std::size_t firstOp) {
+  OpsBox box;
   for (std::size_t k = firstOp; k < ops.size(); ++k) {
     box.shown = true;
     const DrawOp& o = ops[k];
@@ -49,16 +50,8 @@ Box opsBox(const std::vector<DrawOp>& ops, std::size_t firstOp) {
   return box;
 }
 
-RGBA mix(const RGBA& a, const RGBA& b, double f) {
-  const auto m = [f](float x, float y) { return float(x + (y - x) * f); };
-  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
-}
-
-std::shared_ptr<const Path> ellipse(double cx, double cy, double rx, double ry) {
-  auto p = std::make_shared<Path>();
-  p->addEllipse(cx, cy, rx, ry);
-  return p;
-}
+using frame_helpers::mixColor;
+using frame_helpers::ellipse;
 
 void insertAt(std::vector<DrawOp>& ops, std::size_t at, DrawOp op) {
   ops.insert(ops.begin() + std::ptrdiff_t(at), std::move(op));
@@ -74,7 +67,7 @@ struct Finish {
   double alpha;
   double scale;       // output pixels of a 1080-line frame
   double cameraHeight;
-  Box box;
+  OpsBox box;
 
   std::vector<DrawOp>& ops() const { return in.list.ops; }
   bool added() const { return ops().size() > first; }
@@ -111,13 +104,13 @@ struct Finish {
     if (!castsShadow()) return;
     const double rx = box.width() * 0.46;
     const double ry = std::max(1.0, std::min(box.height() * 0.07 + rx * 0.04, rx * 0.16));
-    const double cx = (box.minX + box.maxX) / 2 - std::cos(kit.shadingLight * kPi / 180) * rx * 0.18;
+    const double cx = (box.minX + box.maxX) / 2 - std::cos(kit.shadingLight * std::numbers::pi / 180) * rx * 0.18;
     const double cy = box.maxY - ry * 0.3;
     const double g = std::max(kit.groundAmount, 0.0) * (kit.ground.empty() ? 0.5 : 1.0) * std::min(alpha, 1.0);
     DrawOp op;
     op.xf = Affine::translation(cx, cy);
     op.tag = i;
-    op.color = mix(kit.deduv, kit.lineColor, 0.45);
+    op.color = mixColor(kit.deduv, kit.lineColor, 0.45);
     op.opacity = g * 0.42;
     if (kit.ground == "stipple") {
       // The dots have no paint of their own: they take the plain shadow's
@@ -133,7 +126,7 @@ struct Finish {
 
   std::shared_ptr<const Path> stippleDots(double rx, double ry) const {
     const double f = kit.lineWidth > 0 ? kit.lineWidth : 0.0011 * (film.stageBottom - film.stageTop);
-    const double e = rx * kPi * ry / ((2.2 * f) * (2.2 * f));
+    const double e = rx * std::numbers::pi * ry / ((2.2 * f) * (2.2 * f));
     const int n = int(std::min(std::floor(std::max(e, 0.0)), double(kMaxShadowDots)));
     const double s = std::max(std::sqrt(e / std::max(n, 1)), 1.0);
     std::uint32_t h = 977;
@@ -211,9 +204,9 @@ struct Finish {
       const V2 c{(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2};
       copy.xf = Affine::translation(c.x, c.y) * Affine::scaling(1.1, 1.1) * Affine::translation(-c.x, -c.y) * o.xf;
       RGBA color = o.color;
-      if (o.paint == kPaintRadial) color = mix(color, o.color2, 0.3);
+      if (o.paint == kPaintRadial) color = mixColor(color, o.color2, 0.3);
       copy.paint = kPaintSolid;
-      copy.color = mix(color, RGBA{1, 1, 1, 1}, 0.25);
+      copy.color = mixColor(color, RGBA{1, 1, 1, 1}, 0.25);
       copy.blend = kBlendScreen;
       copy.feather = (kit.bloom * 26 + 14) * scale;
       copy.opacity = o.opacity * 0.5 * kit.bloom;
@@ -229,14 +222,14 @@ struct Finish {
     for (std::size_t k = first; k < ops().size(); ++k) {
       DrawOp& op = ops()[k];
       if (op.paint == kPaintPicture || op.blend != kBlendOver) continue;
-      op.color = mix(op.color, kit.backgroundTop, f);
-      op.color2 = mix(op.color2, kit.backgroundTop, f);
+      op.color = mixColor(op.color, kit.backgroundTop, f);
+      op.color2 = mixColor(op.color2, kit.backgroundTop, f);
     }
   }
 
   void formShading() {
     if (!(kit.form > 0)) return;
-    const double light = kit.shadingLight * kPi / 180;
+    const double light = kit.shadingLight * std::numbers::pi / 180;
     const V2 dir{-std::cos(light), -std::sin(light)};
     for (std::size_t k = ops().size(); k-- > first;) {
       const DrawOp& o = ops()[k];
@@ -247,7 +240,7 @@ struct Finish {
       const double w = b.maxX - b.minX, h = b.maxY - b.minY, sf = o.xf.scaleFactor();
       if (w * sf < kFormMinSize || h * sf < kFormMinSize) continue;
       DrawOp copy = o;
-      const RGBA shade = mix(o.color, RGBA{0.36f, 0.22f, 0.13f, o.color.a}, 0.55);
+      const RGBA shade = mixColor(o.color, RGBA{0.36f, 0.22f, 0.13f, o.color.a}, 0.55);
       copy.paint = kPaintLinear;
       copy.color = {shade.r, shade.g, shade.b, 0};
       copy.color2 = {shade.r, shade.g, shade.b, float(kit.form * 0.5)};
@@ -266,7 +259,7 @@ struct Finish {
     if (!(e > 0)) return;
     const double strokeScale = renderState().strokeScale;
     const double q = strokeScale > 0 ? std::exp2(std::nearbyint(2 * std::log2(strokeScale)) / 2) : 1.0;
-    const RGBA rim = mix(kit.deduv, RGBA{1, 1, 1, 1}, 0.4);
+    const RGBA rim = mixColor(kit.deduv, RGBA{1, 1, 1, 1}, 0.4);
     std::vector<DrawOp> rims;
     for (std::size_t k = first; k < ops().size(); ++k) {
       const DrawOp& o = ops()[k];

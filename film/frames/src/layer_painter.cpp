@@ -17,17 +17,15 @@
 #include "film/frames/layer_transform.h"
 #include "film/frames/position_expr.h"
 #include "paint_hash.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-constexpr int kMaxParentSteps = 32;
+constexpr int kMaxPaintParentSteps = 32;
 
-const LayerState& stateOf(const PaintContext& context, int layer) {
-  static const LayerState kRest;
-  return layer >= 0 && std::size_t(layer) < context.states.size() ? context.states[std::size_t(layer)] : kRest;
-}
+using frame_helpers::stateOf;
 
 Affine aboutPoint(V2 c, double s) {
   return Affine::translation(c.x, c.y) * Affine::scaling(s, s) * Affine::translation(-c.x, -c.y);
@@ -123,7 +121,7 @@ double layerAlpha(const PaintContext& context, int layer) {
   const Layer& l = layers[std::size_t(layer)];
   double alpha = stateOf(context, layer).dim * l.opacity;
   int parent = l.parentIndex;
-  for (int step = 0; step < kMaxParentSteps && parent >= 0 && std::size_t(parent) < layers.size(); ++step) {
+  for (int step = 0; step < kMaxPaintParentSteps && parent >= 0 && std::size_t(parent) < layers.size(); ++step) {
     const LayerState& ps = stateOf(context, parent);
     if (!ps.visible) return 0;
     alpha *= ps.dim;

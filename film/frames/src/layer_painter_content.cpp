@@ -15,15 +15,13 @@
 #include "film/frames/layer_painter.h"
 #include "film/frames/position_expr.h"
 #include "film/frames/role_color.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-const LayerState& stateOf(const PaintContext& context, int layer) {
-  static const LayerState kRest;
-  return layer >= 0 && std::size_t(layer) < context.states.size() ? context.states[std::size_t(layer)] : kRest;
-}
+using frame_helpers::stateOf;
 
 // These components play from their own appear rather than from the film's clock.
 bool playsFromAppear(std::string_view name) {

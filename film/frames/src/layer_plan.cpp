@@ -18,7 +18,7 @@ namespace sl {
 
 namespace {
 
-double polylineLength(const std::vector<V2>& points, std::vector<double>* cumulative) {
+double measuredPolyline(const std::vector<V2>& points, std::vector<double>* cumulative) {
   double length = 0;
   if (cumulative) cumulative->assign(points.empty() ? 0 : 1, 0.0);
   for (std::size_t i = 1; i < points.size(); ++i) {
@@ -82,7 +82,7 @@ Affine constructionOffset(const Path& path) {
          Affine::scaling(1.02, 1.02) * Affine::translation(-cx, -cy);
 }
 
-std::shared_ptr<const Path> polylinePath(const std::vector<V2>& points) {
+std::shared_ptr<const Path> openPolylinePath(const std::vector<V2>& points) {
   auto path = std::make_shared<Path>();
   if (points.empty()) return path;
   path->moveTo(points[0].x, points[0].y);
@@ -203,9 +203,9 @@ int addPlanStroke(DLayerPlan& plan, const PartOutline& record, const std::shared
   s.path = reversed ? reversedPath(*subpath) : subpath;
   std::vector<V2> own;
   flattenToPolyline(*s.path, Affine{}, 0.25, own);
-  s.pathLength = std::max(polylineLength(own, nullptr), 1e-6);
+  s.pathLength = std::max(measuredPolyline(own, nullptr), 1e-6);
   flattenToPolyline(*s.path, record.xf, 0.5, s.points);
-  s.length = polylineLength(s.points, &s.cumulative);
+  s.length = measuredPolyline(s.points, &s.cumulative);
   s.part = record.part->index;
   s.kind = kind;
   s.weight = weight;
@@ -340,7 +340,7 @@ std::shared_ptr<const DLayerPlan> buildLayerPlan(const World& film, const Layer&
         const auto lines = hatchLines(outline, angle + 90.0 * pass, spacing, int(e.seed + 31u * std::uint32_t(pass)),
                                       scribble, scribble ? 220 : 140);
         for (const std::vector<V2>& line : lines) {
-          const std::shared_ptr<const Path> path = polylinePath(line);
+          const std::shared_ptr<const Path> path = openPolylinePath(line);
           fillPath->append(*path, Affine{});
           const int k = addPlanStroke(*plan, *r, path, 4, s.pressure, false);
           e.fillStrokes.push_back(k);

@@ -27,11 +27,11 @@ bool vignetteFollowsZoom() {
   return value;
 }
 
-int layerOf(const World& film, const DrawOp& op) {
+int opLayer(const World& film, const DrawOp& op) {
   return op.tag >= 0 && std::size_t(op.tag) < film.layers.size() ? op.tag : -1;
 }
 
-bool isPerson(const World& film, int layer, double t) {
+bool isPersonAt(const World& film, int layer, double t) {
   const Layer& l = film.layers[std::size_t(layer)];
   if (l.component == "crowd" || isRiggedLayer(film, l)) return true;
   const int holder = holderOf(film, layer, t);
@@ -45,10 +45,10 @@ std::vector<char> middleLayers(const World& film, double t, const DrawList& list
   std::vector<char> middle(n, 0), asked(n, 0);
   bool any = false;
   for (const DrawOp& op : list.ops) {
-    const int j = layerOf(film, op);
+    const int j = opLayer(film, op);
     if (op.paintClass == kPaintFrameOverlay || j < 0 || asked[std::size_t(j)]) continue;
     asked[std::size_t(j)] = 1;
-    if (isPerson(film, j, t)) {
+    if (isPersonAt(film, j, t)) {
       middle[std::size_t(j)] = 1;
       any = true;
     }
@@ -79,7 +79,7 @@ void chooseBand(const World& film, double t, int choice, const DrawList& list, s
   std::vector<std::size_t> positions;
   std::vector<std::size_t> first(film.layers.size(), count);
   for (std::size_t i = 0; i < count; ++i) {
-    const int j = layerOf(film, list.ops[i]);
+    const int j = opLayer(film, list.ops[i]);
     if (j < 0) continue;
     first[std::size_t(j)] = std::min(first[std::size_t(j)], i);
     if (middle[std::size_t(j)]) positions.push_back(i);
@@ -88,7 +88,7 @@ void chooseBand(const World& film, double t, int choice, const DrawList& list, s
   for (std::size_t i = 0; i < count; ++i) {
     const DrawOp& op = list.ops[i];
     if (op.paintClass == kPaintFrameOverlay) continue;
-    const int j = layerOf(film, op);
+    const int j = opLayer(film, op);
     int band;
     if (j >= 0 && middle[std::size_t(j)]) {
       band = kMiddle;
@@ -109,7 +109,7 @@ void splitLayersAndZoom(const World& film, double t, int width, int height, cons
   if (look.transparent || choice > kAll) {
     std::size_t firstLayer = count;
     for (std::size_t i = 0; i < count && firstLayer == count; ++i)
-      if (layerOf(film, list.ops[i]) >= 0 && list.ops[i].paintClass != kPaintFrameOverlay) firstLayer = i;
+      if (opLayer(film, list.ops[i]) >= 0 && list.ops[i].paintClass != kPaintFrameOverlay) firstLayer = i;
     for (std::size_t i = 0; i < firstLayer; ++i) {
       const DrawOp& op = list.ops[i];
       background[i] = op.tag < 0 && op.paintClass != kPaintFrameOverlay && op.paintClass != kPaintScreenFixed;
@@ -121,7 +121,7 @@ void splitLayersAndZoom(const World& film, double t, int width, int height, cons
     for (std::size_t i = 0; i < count; ++i) {
       const DrawOp& op = list.ops[i];
       if (op.paintClass == kPaintFrameOverlay) continue;
-      const int j = layerOf(film, op);
+      const int j = opLayer(film, op);
       const bool label = j >= 0 && isLabelLayer(film.layers[std::size_t(j)]);
       keep[i] = label == (choice == kLabelsOnly);
     }

@@ -13,18 +13,18 @@
 #include "film/frames/frame_hooks.h"
 #include "film/frames/layer_transform.h"
 #include "film/frames/render_state.h"
+#include "frame_math.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 // An indexed dial ("bars[3]", "bars.3") grows its array up to the index, so
 // the index is bounded: a film asking for more changes nothing.
 constexpr long long kMaxDialIndex = 4095;
 
-double eased(double x) { return deduv::easeInOutCubic(clamp01(x)); }
+using frame_helpers::eased;
 
 // Progress from start over duration; a zero duration jumps from 0 at its
 // start to 1 after it.
@@ -33,9 +33,8 @@ double progress(double tq, double start, double duration) {
   return (tq - start) / duration;
 }
 
-double forOr(const Action& a, double fallback) { return a.forSeconds > 0 ? a.forSeconds : fallback; }
-
-double frac(double x) { return x - std::floor(x); }
+using frame_helpers::forOr;
+using frame_helpers::fract;
 
 // An eased value that runs from one number to another.
 struct Ramp {
@@ -128,7 +127,7 @@ bool orbitPoint(const World& film, const Action& a, double tq, V2& out) {
   const V2 box = l.component.empty() ? V2{1000, 640} : componentBox(l.component, l.dials);
   const double c = clamp01(progress(tq, a.start, forOr(a, 4.0))) * std::max(a.count, 1);
   const double s = a.how == "back" ? -1.0 : 1.0;
-  const double angle = s * 2 * kPi * c - kPi / 2;
+  const double angle = s * 2 * std::numbers::pi * c - std::numbers::pi / 2;
   const V2 local{box.x / 2 + 0.36 * box.x * std::cos(angle), box.y / 2 + 0.34 * box.y * std::sin(angle)};
   out = layerTransformAt(film, loop->second, tq, true, nullptr).apply(local);
   return true;
@@ -264,7 +263,7 @@ LayerState layerStateAt(const World& film, const Layer& layer, double t, const J
         if (d < 0.18)
           rotationSum += amp * easeOutCubic(d / 0.18);
         else if (d >= hold)
-          rotationSum += amp * std::cos((d - hold) * 2 * kPi * 1.5) * std::exp(-4.5 * (d - hold));
+          rotationSum += amp * std::cos((d - hold) * 2 * std::numbers::pi * 1.5) * std::exp(-4.5 * (d - hold));
         else
           rotationSum += amp;
       }
@@ -285,7 +284,7 @@ LayerState layerStateAt(const World& film, const Layer& layer, double t, const J
       st.textSet = true;
     } else if (v == "pulse") {
       const double p = progress(tq, a.start, forOr(a, 0.9));
-      if (p < 1) st.pulse = std::max(st.pulse, std::sin(p * kPi));
+      if (p < 1) st.pulse = std::max(st.pulse, std::sin(p * std::numbers::pi));
     } else if (v == "set") {
       std::string name;
       long long dialIndex = -1;
@@ -323,22 +322,22 @@ LayerState layerStateAt(const World& film, const Layer& layer, double t, const J
   double breathe = 1;
   if (!layer.idle.empty() && renderState().evalDepth == 0) {
     const double i = index < 0 ? layer.number : index;
-    const double pa = frac(std::sin((1.37 * i + 0.2) * 12.9898) * 43758.5453);
-    const double pb = frac(std::sin((2.11 * i + 3.3) * 12.9898) * 43758.5453);
+    const double pa = fract(std::sin((1.37 * i + 0.2) * 12.9898) * 43758.5453);
+    const double pb = fract(std::sin((2.11 * i + 3.3) * 12.9898) * 43758.5453);
     const double k = layer.idleAmount;
     const double s = layer.size * (layer.text.empty() ? 1 : 4);
     const std::string& words = layer.idle;
     if (words.find("bob") != std::string::npos)
-      st.dy += std::sin(2 * kPi * t / (1.3 * pa + 2.6) + 6.28 * pb) * 0.03 * k * s;
+      st.dy += std::sin(2 * std::numbers::pi * t / (1.3 * pa + 2.6) + 6.28 * pb) * 0.03 * k * s;
     if (words.find("sway") != std::string::npos) {
-      const double w = 2 * kPi * t / (1.2 * pb + 3.4) + 6.28 * pa;
+      const double w = 2 * std::numbers::pi * t / (1.2 * pb + 3.4) + 6.28 * pa;
       st.dx += std::sin(w) * 0.025 * k * s;
       rotationSum += std::cos(w) * 2.2 * k;
     }
     if (words.find("rock") != std::string::npos)
-      rotationSum += std::sin(2 * kPi * t / (1.4 * pa + 2.9) + 4.1 * pb) * 4 * k;
+      rotationSum += std::sin(2 * std::numbers::pi * t / (1.4 * pa + 2.9) + 4.1 * pb) * 4 * k;
     if (words.find("breathe") != std::string::npos)
-      breathe = 1 + std::sin(2 * kPi * t / (1.1 * pb + 3.2) + 3.3 * pa) * 0.022 * k;
+      breathe = 1 + std::sin(2 * std::numbers::pi * t / (1.1 * pb + 3.2) + 3.3 * pa) * 0.022 * k;
   }
   if (index >= 0 && isWalkingFigure(film, index)) {
     const WalkState walk = walkStateAt(film, index, tq);

@@ -52,7 +52,7 @@ std::string aboutSubject(std::string text) {
 
 // The "from" and "to" of a link, or of a flow (its first link's "from", its
 // last link's "to"); false when the name is neither or a flow's links are missing.
-bool routeEnds(const World& film, std::string_view name, std::string& from, std::string& to) {
+bool namedRouteEnds(const World& film, std::string_view name, std::string& from, std::string& to) {
   const std::string key(name);
   if (const auto f = film.flowIndex.find(key); f != film.flowIndex.end()) {
     if (f->second < 0 || std::size_t(f->second) >= film.flows.size()) return false;
@@ -100,7 +100,7 @@ std::string title(const World& film, std::string_view id, int depth) {
   const std::string key(id);
   std::string from, to;
   if (film.flowIndex.count(key)) {
-    if (!routeEnds(film, id, from, to)) return "Flow " + titleFromId(id);
+    if (!namedRouteEnds(film, id, from, to)) return "Flow " + titleFromId(id);
     return routeTitle(film, id, "Flow", from, to, depth);
   }
   if (const auto l = film.linkIndex.find(key); l != film.linkIndex.end()) {
@@ -109,7 +109,7 @@ std::string title(const World& film, std::string_view id, int depth) {
       const std::string& kind = film.links[std::size_t(l->second)].kind;
       noun = kind == "arrow" ? "Arrow" : titleFromId(kind.empty() ? "link" : kind);
     }
-    if (!routeEnds(film, id, from, to)) return noun + ": " + lowerTitleStart(titleFromId(id));
+    if (!namedRouteEnds(film, id, from, to)) return noun + ": " + lowerTitleStart(titleFromId(id));
     return routeTitle(film, id, noun, from, to, depth);
   }
   if (const auto it = film.layerIndex.find(baseLayerId(id)); it != film.layerIndex.end()) {

@@ -9,20 +9,18 @@
 #include "film/frames/frame_hooks.h"
 #include "film/frames/layer_state.h"
 #include "film/frames/render_state.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-// The reader refuses parent loops; this only keeps a hand-made film from
-// recursing without end.
-constexpr int kMaxParentSteps = 64;
-
-bool validLayer(const World& film, int layer) { return layer >= 0 && layer < int(film.layers.size()); }
+using frame_helpers::kMaxParentSteps;
+using frame_helpers::validLayer;
 
 const Json* layerDials(const Layer& l) { return l.component.empty() ? nullptr : &l.dials; }
 
-void widen(FilmBox& box, V2 p) {
+void widenBox(FilmBox& box, V2 p) {
   box.minX = std::min(box.minX, p.x);
   box.minY = std::min(box.minY, p.y);
   box.maxX = std::max(box.maxX, p.x);
@@ -118,8 +116,8 @@ void anchorIn(const std::vector<DPart>& parts, const Affine& m, std::string_view
     if (match && part.path) {
       const PathBounds pbx = part.path->bounds(pm);
       if (!part.path->points.empty()) {
-        widen(box, {pbx.minX, pbx.minY});
-        widen(box, {pbx.maxX, pbx.maxY});
+        widenBox(box, {pbx.minX, pbx.minY});
+        widenBox(box, {pbx.maxX, pbx.maxY});
         found = true;
       }
     }
@@ -174,7 +172,7 @@ FilmBox layerWorldBoxAt(const World& film, int layer, double t) {
     }
   }
   for (const V2 corner : {V2{b.x0, b.y0}, V2{b.x0 + b.w, b.y0}, V2{b.x0, b.y0 + b.h}, V2{b.x0 + b.w, b.y0 + b.h}})
-    widen(box, m.apply(corner));
+    widenBox(box, m.apply(corner));
   return box;
 }
 

@@ -40,7 +40,7 @@ struct BoilCache {
   std::uint64_t uses = 0;
 };
 
-BoilCache& cache() {
+BoilCache& boilCache() {
   static BoilCache* c = new BoilCache;  // lives for the process, also past static destruction
   return *c;
 }
@@ -72,7 +72,7 @@ double halfOctave(double s) {
 std::shared_ptr<const Path> boiledPath(double q, const DrawOp& op, double amount, std::uint32_t seed) {
   const double a = amount * q / std::max(op.xf.scaleFactor(), 1e-9);
   const BoilKey key{op.path.get(), std::llround(a * 10000), seed};
-  BoilCache& c = cache();
+  BoilCache& c = boilCache();
   std::uint64_t stamp = 0;
   {
     std::lock_guard<std::mutex> lock(c.mutex);
@@ -96,7 +96,7 @@ std::shared_ptr<const Path> boiledPath(double q, const DrawOp& op, double amount
 }
 
 std::size_t boilCacheSize() {
-  BoilCache& c = cache();
+  BoilCache& c = boilCache();
   std::lock_guard<std::mutex> lock(c.mutex);
   return c.entries.size();
 }

@@ -2,6 +2,7 @@
 // route, and the partial change of a pipe's contents.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "film/document/world.h"
 #include "film/frames/layer_state.h"
@@ -10,8 +11,6 @@
 namespace sl {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
 
@@ -77,7 +76,7 @@ std::shared_ptr<Path> ribbonPath(const SampledRoute& route, double a, double b, 
     const V2 c = pointAtDistance(route, at, nullptr);
     const double r = halfWidth(at);
     for (int i = 1; i <= 9; ++i) {
-      const double angle = q - kPi * i / 10;
+      const double angle = q - std::numbers::pi * i / 10;
       path->lineTo(c.x + r * std::cos(angle), c.y + r * std::sin(angle));
     }
   };

@@ -11,15 +11,13 @@
 #include "film/frames/line_media.h"
 #include "film/frames/link_pass.h"
 #include "film/frames/role_color.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
 namespace {
 
-RGBA mix(const RGBA& a, const RGBA& b, double f) {
-  const auto m = [f](float x, float y) { return float(x + (y - x) * f); };
-  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
-}
+using frame_helpers::mixColor;
 
 // Samples of a stretch of length l: spaced by about step, capped.
 int stepsFor(double l, double step) {
@@ -63,10 +61,10 @@ struct PipePaint {
       const double e = std::min(next + 1.5, u);
       auto path = ribbonPath(route, s, e, half, false, false);
       if (path->verbs.empty()) continue;
-      const std::size_t at = pushLinkFill(frame.list, std::move(path), mix(s0, z, double(j) / n), 1, opacity, tag);
+      const std::size_t at = pushLinkFill(frame.list, std::move(path), mixColor(s0, z, double(j) / n), 1, opacity, tag);
       DrawOp& op = frame.list.ops[at];
       op.paint = kPaintLinear;
-      op.color2 = mix(s0, z, double(j + 1) / n);
+      op.color2 = mixColor(s0, z, double(j + 1) / n);
       op.gradFrom = pointAtDistance(route, s, nullptr);
       op.gradTo = pointAtDistance(route, next, nullptr);
     }
@@ -85,12 +83,12 @@ struct PipePaint {
       b = resolveRoleColor(film(), link.wall, "body", false);
     } else {
       b = resolveRoleColor(film(), role, "shade", false);
-      if (blend.active) b = mix(b, resolveRoleColor(film(), blend.target, "shade", false), 0.5 * blend.amount);
+      if (blend.active) b = mixColor(b, resolveRoleColor(film(), blend.target, "shade", false), 0.5 * blend.amount);
     }
     strip(0, drawnLength, outer, true, b);
     if (!link.blendWall.empty() && blend.active && !tint) {
       const RGBA y = resolveRoleColor(film(), link.blendWall, "body", false);
-      gradientStrips(outer, b, mix(b, y, blend.amount));
+      gradientStrips(outer, b, mixColor(b, y, blend.amount));
     }
   }
 
@@ -101,7 +99,7 @@ struct PipePaint {
     if (tint) return;
     if (blend.active && blend.amount > 0) {
       const RGBA y = resolveRoleColor(film(), blend.target, "body", false);
-      gradientStrips(inner, f, mix(f, y, blend.amount));
+      gradientStrips(inner, f, mixColor(f, y, blend.amount));
     }
     shine();
   }

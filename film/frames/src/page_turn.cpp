@@ -14,16 +14,13 @@
 #include "film/frames/compose_frame.h"
 #include "film/frames/pass_hooks.h"
 #include "film/frames/render_state.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
 namespace {
 
-std::shared_ptr<Path> polygon(std::initializer_list<V2> points) {
-  auto p = std::make_shared<Path>();
-  p->addPolygon(points);
-  return p;
-}
+using frame_helpers::polygon;
 
 // Keeps the part of a closed polygon where inside(p) >= 0 for the linear
 // function inside; points on the cut are interpolated. Cutting a polygon by a
@@ -60,10 +57,7 @@ const Shot* turningShot(const World& film, double t, double& c) {
   return nullptr;
 }
 
-RGBA towards(const RGBA& a, const RGBA& b, float share) {
-  return {a.r + (b.r - a.r) * share, a.g + (b.g - a.g) * share, a.b + (b.b - a.b) * share,
-          a.a + (b.a - a.a) * share};
-}
+using frame_helpers::mixColorFloat;
 
 }  // namespace
 
@@ -149,8 +143,8 @@ void drawPageTurn(const World& film, double t, int width, int height, DrawList& 
   curl.paint = kPaintLinear;
   curl.gradFrom = {l - k, H / 2};
   curl.gradTo = {l, H / 2};
-  curl.color = towards(background, RGBA{1, 1, 1, 1}, 0.35f);
-  curl.color2 = towards(background, RGBA{0.3f, 0.24f, 0.18f, 1}, 0.28f);
+  curl.color = mixColorFloat(background, RGBA{1, 1, 1, 1}, 0.35f);
+  curl.color2 = mixColorFloat(background, RGBA{0.3f, 0.24f, 0.18f, 1}, 0.28f);
   curl.tag = -1;
   DrawOp rim = curl;
   rim.stroke = true;

@@ -1,6 +1,7 @@
 // A drawing part's texture marks and its hatched shading away from the light.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "film/document/drawing.h"
 #include "film/document/world.h"
@@ -14,10 +15,8 @@ namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Angles are kept to 10-degree steps so that a turning layer reuses its textures.
-double roundedDegrees(V2 direction) { return std::round(std::atan2(direction.y, direction.x) * 180 / kPi / 10) * 10; }
+double roundedDegrees(V2 direction) { return std::round(std::atan2(direction.y, direction.x) * 180 / std::numbers::pi / 10) * 10; }
 
 }  // namespace
 
@@ -84,9 +83,9 @@ void drawPartMarks(const PaintContext& context, const DPart& part, const Affine&
   const double size = std::pow(2.0, std::round(4 * std::log2(std::max(t / v, 1e-9))) / 4);
 
   const Affine inverse = placement.inverse();
-  const double lightAngle = roundedDegrees(localDirection(inverse, kit.shadingLight * kPi / 180)) * kPi / 180;
+  const double lightAngle = roundedDegrees(localDirection(inverse, kit.shadingLight * std::numbers::pi / 180)) * std::numbers::pi / 180;
   const V2 light{std::cos(lightAngle), std::sin(lightAngle)};
-  const double hatchAngle = roundedDegrees(localDirection(inverse, kit.shadingAngle * kPi / 180));
+  const double hatchAngle = roundedDegrees(localDirection(inverse, kit.shadingAngle * std::numbers::pi / 180));
   const std::uint32_t seed = paintHash(part.name);
 
   RGBA base = fill.color;

@@ -11,12 +11,13 @@
 #include "film/frames/line_media.h"
 #include "film/frames/role_color.h"
 #include "film/frames/stroke_draw_on.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-bool drawingOn(const LayerState& s) { return s.appearHow == "draw" && s.appear < 1; }
+using frame_helpers::drawingOn;
 
 RGBA outlineColor(const PaintContext& context, const DPart& part, const std::string& role, const LayerState& state,
                   int layer, double t) {

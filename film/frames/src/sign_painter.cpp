@@ -10,21 +10,14 @@
 #include "film/frames/layer_painter.h"
 #include "film/frames/role_color.h"
 #include "film/frames/text_paint_hooks.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
 namespace {
 
-std::shared_ptr<Path> roundRect(double x, double y, double w, double h, double r) {
-  auto p = std::make_shared<Path>();
-  p->addRoundRect(x, y, w, h, r);
-  return p;
-}
-
-RGBA mix(const RGBA& a, const RGBA& b, double t) {
-  const auto m = [t](float x, float y) { return float(x + (y - x) * t); };
-  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
-}
+using frame_helpers::roundRect;
+using frame_helpers::mixColor;
 
 // The board around the text and what the shapes need besides.
 struct Sign {
@@ -130,7 +123,7 @@ void drawScroll(const Sign& g) {
   rollers->addRoundRect(g.e - 0.3 * s, g.d - 0.2 * s, 0.5 * s, g.c - g.d + 0.4 * s, 0.22 * s);
   rollers->addRoundRect(g.o - 0.2 * s, g.d - 0.2 * s, 0.5 * s, g.c - g.d + 0.4 * s, 0.22 * s);
   const RGBA wood = resolveRoleColor(g.film, "wood", "body", false);
-  emitPathOp(g.emit, std::move(rollers), mix(g.board, wood, 0.35), 1, false, 1);
+  emitPathOp(g.emit, std::move(rollers), mixColor(g.board, wood, 0.35), 1, false, 1);
 }
 
 // A highlight band under the last line; the hand-drawn look letters a

@@ -14,6 +14,7 @@
 #include "film/frames/role_color.h"
 #include "film/frames/stage_labels.h"
 #include "film/frames/stage_projection.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -21,7 +22,7 @@ namespace {
 
 using deduv::V3;
 
-struct Box {
+struct LabelBounds {
   double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
   bool valid() const { return maxX >= minX && maxY >= minY; }
   V2 centre() const { return {(minX + maxX) / 2, (minY + maxY) / 2}; }
@@ -34,10 +35,7 @@ struct Box {
   void shift(double dx, double dy) { minX += dx, maxX += dx, minY += dy, maxY += dy; }
 };
 
-int layerById(const World& film, const std::string& reference) {
-  const auto it = film.layerIndex.find(baseLayerId(reference));
-  return it == film.layerIndex.end() ? -1 : it->second;
-}
+using frame_helpers::layerById;
 
 // The pixel of a film point on the placement's plane; false behind the near plane.
 bool projectOn(const FloatingLabelFrame& f, const LayerPlacement& P, V2 p, V2& out) {
@@ -65,7 +63,7 @@ bool calloutLook(const World& film) {
 
 // The leader or tongue from the label's box to target (its ops go into ops,
 // the tongue before the label's own).
-void addLeader(const FloatingLabelFrame& f, const Layer& l, int i, const Box& box, V2 target, double b,
+void addLeader(const FloatingLabelFrame& f, const Layer& l, int i, const LabelBounds& box, V2 target, double b,
                double o, std::vector<DrawOp>& ops) {
   const World& film = *f.film;
   const V2 c = box.centre();
@@ -143,7 +141,7 @@ void drawLabel(const FloatingLabelFrame& f, int i, const std::vector<const DrawO
                                       : std::max(30.0, l.size) / std::max(l.size, 1e-6) * f.strokeScale;
   const Affine T = Affine::translation(at.x, at.y) * Affine::scaling(b, b) * Affine::translation(-cx, -cy);
   std::vector<DrawOp> ops;
-  Box box;
+  LabelBounds box;
   double o = 0;
   for (const DrawOp* src : source) {
     if (!src->path) continue;

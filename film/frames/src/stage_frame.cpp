@@ -23,6 +23,8 @@
 #include "film/frames/still_life.h"
 #include "film/frames/stage_shot_camera.h"
 #include "stage_frame_set.h"
+#include "frame_math.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -30,9 +32,7 @@ namespace {
 
 using deduv::V3;
 
-double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
-
-double layerZ(const World& film, const Layer& l) { return l.zGiven ? l.z : -l.depth * film.kit.depthUnit; }
+using frame_helpers::layerZ;
 
 // The layout run's ops by the tag that drew them, in layout order.
 struct Layout {
@@ -61,9 +61,7 @@ struct Rect {
   }
 };
 
-double overlap(double a0, double a1, double b0, double b1) {
-  return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
-}
+using frame_helpers::overlap;
 
 // Everything one frame's layers share.
 struct Frame {
@@ -169,7 +167,7 @@ double cameraDamping(const Frame& f) {
   return clamp01(1.5 - m / 0.12);
 }
 
-bool isPerson(const World& film, int i) {
+bool isPersonIndex(const World& film, int i) {
   if (i < 0 || std::size_t(i) >= film.layers.size()) return false;
   const Layer& l = film.layers[std::size_t(i)];
   return layerHasRig(film, l) || l.component == "crowd";
@@ -182,12 +180,12 @@ double occluderFade(const Frame& f, int i, const LayerPlacement& P, const V3& ce
   if (!f.subjectBox.valid()) return 1;
   const World& film = f.film;
   const Layer& l = film.layers[std::size_t(i)];
-  const bool person = isPerson(film, i);
+  const bool person = isPersonIndex(film, i);
   if (useChange48()) {
     const int h = f.holder(i);
     const int figure = h >= 0 ? h : f.leader(i);
     const Layer& root = film.layers[std::size_t(rootLayer(film, i))];
-    if (person || isPerson(film, figure) || layerHasRig(film, root)) return 1;
+    if (person || isPersonIndex(film, figure) || layerHasRig(film, root)) return 1;
   }
   if (P.fixedYSet || f.subject.count(i) || !l.text.empty()) return 1;
   const double F = f.camera.subjectDepth > 0 ? f.camera.subjectDepth : f.camera.distance;

@@ -9,19 +9,15 @@
 #include "film/document/world.h"
 #include "film/frames/stage_frame.h"
 #include "film/vector/path.h"
+#include "film_lookups.h"
 
 namespace sl {
 
 namespace {
 
-bool validLayer(const World& film, int i) { return i >= 0 && std::size_t(i) < film.layers.size(); }
-
-bool bookFilm(const World& film) { return film.book || film.bookLook; }
-
-int layerById(const World& film, std::string_view reference) {
-  const auto it = film.layerIndex.find(baseLayerId(reference));
-  return it == film.layerIndex.end() ? -1 : it->second;
-}
+using frame_helpers::validLayer;
+using frame_helpers::bookFilm;
+using frame_helpers::layerById;
 
 // NaN sorts as the farthest so that a broken depth cannot upset the order.
 double depthKey(double d) { return std::isnan(d) ? HUGE_VAL : d; }

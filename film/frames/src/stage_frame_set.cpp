@@ -10,6 +10,7 @@
 #include "film/frames/frame_builder.h"
 #include "film/frames/role_color.h"
 #include "film/frames/stage_frame.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
@@ -17,10 +18,7 @@ namespace {
 
 using deduv::V3;
 
-RGBA mix(const RGBA& a, const RGBA& b, double k) {
-  const auto m = [k](float x, float y) { return float(x + (double(y) - x) * k); };
-  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
-}
+using frame_helpers::mixColorDouble;
 
 void addFill(const StageProjector& pr, std::vector<V3> quad, RGBA colour, StageGroup& set,
              std::uint8_t paintClass = kPaintContent) {
@@ -83,9 +81,9 @@ void addBook(const StageSetContext& c, StageGroup& set) {
 
   // The page block's front edge with three page lines.
   addFill(pr, {{x0, g, -D}, {x1, g, -D}, {x1, g + 12, -D - 2}, {x0, g + 12, -D - 2}},
-          litColor(mix(pageColour, {0.55f, 0.5f, 0.45f, 1}, 0.25), 0.92 * sh, tint), set, kStagePaintBook);
+          litColor(mixColorDouble(pageColour, {0.55f, 0.5f, 0.45f, 1}, 0.25), 0.92 * sh, tint), set, kStagePaintBook);
   const double edgeWidth = std::max(0.8 * pixelScaleAt(pr.view, {c.targetX, g, -D}), 0.6);
-  const RGBA lineColour = mix(pageColour, {0, 0, 0, 1}, 0.22);
+  const RGBA lineColour = mixColorDouble(pageColour, {0, 0, 0, 1}, 0.22);
   for (int i = 1; i <= 3; ++i)
     addLine(pr, {x0, g + 3.0 * i, -D - 0.5 * i}, {x1, g + 3.0 * i, -D - 0.5 * i}, edgeWidth, lineColour, 0.5, set);
 
@@ -103,7 +101,7 @@ void addBook(const StageSetContext& c, StageGroup& set) {
   addFill(pr, board, litColor(cover, 0.8 * sh2, tint), set);
   addFill(pr, {corners[0], corners[1], corners[2], corners[3]}, litColor(pageColour, sh2, tint), set);
   const double gutter = std::max(3 * pixelScaleAt(pr.view, {c.targetX, g, 0}), 1.5);
-  addLine(pr, {x0, g, zb}, {x1, g, zb}, gutter, mix(pageColour, {0, 0, 0, 1}, 0.25), 0.7, set);
+  addLine(pr, {x0, g, zb}, {x1, g, zb}, gutter, mixColorDouble(pageColour, {0, 0, 0, 1}, 0.25), 0.7, set);
 }
 
 // The largest z a layer stands at, at least 0.

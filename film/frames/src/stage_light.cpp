@@ -7,15 +7,13 @@
 #include "film/document/world.h"
 #include "film/frames/stage_space.h"
 #include "film/vector/path_data.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
 namespace {
 
-RGBA mix(const RGBA& a, const RGBA& b, double k) {
-  const auto m = [k](float x, float y) { return float(x + (double(y) - x) * k); };
-  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
-}
+using frame_helpers::mixColorDouble;
 
 // The way the light travels from elevation e and azimuth a (degrees).
 deduv::V3 lightDirection(double elevation, double azimuth) {
@@ -36,15 +34,15 @@ StageLight lightPreset(const World& film, std::string_view name) {
   double elevation = 50, azimuth = -30;
   if (name == "morning") {
     L.tint = {1, 0.97f, 0.9f, 1};
-    L.skyTop = mix(top, parseColor("#ffe9c8"), 0.3);
-    L.skyBottom = mix(bottom, parseColor("#fff2dc"), 0.35);
+    L.skyTop = mixColorDouble(top, parseColor("#ffe9c8"), 0.3);
+    L.skyBottom = mixColorDouble(bottom, parseColor("#fff2dc"), 0.35);
     L.intensity = 0.98;
     elevation = 28;
     azimuth = -50;
   } else if (name == "afternoon") {
     L.tint = {1, 0.95f, 0.86f, 1};
-    L.skyTop = mix(top, parseColor("#ffe1b0"), 0.25);
-    L.skyBottom = mix(bottom, parseColor("#ffe9c8"), 0.3);
+    L.skyTop = mixColorDouble(top, parseColor("#ffe1b0"), 0.25);
+    L.skyBottom = mixColorDouble(bottom, parseColor("#ffe9c8"), 0.3);
     L.intensity = 0.98;
     elevation = 35;
     azimuth = 40;
@@ -57,8 +55,8 @@ StageLight lightPreset(const World& film, std::string_view name) {
     azimuth = -70;
   } else if (name == "dusk" || name == "evening") {
     L.tint = {1, 0.86f, 0.76f, 1};
-    L.skyTop = mix(top, parseColor("#8a86b8"), 0.6);
-    L.skyBottom = mix(bottom, parseColor("#f4b08a"), 0.6);
+    L.skyTop = mixColorDouble(top, parseColor("#8a86b8"), 0.6);
+    L.skyBottom = mixColorDouble(bottom, parseColor("#f4b08a"), 0.6);
     L.intensity = 0.92;
     elevation = 9;
     azimuth = 70;
@@ -71,8 +69,8 @@ StageLight lightPreset(const World& film, std::string_view name) {
     azimuth = 20;
   } else if (name == "lamp") {
     L.tint = {1, 0.9f, 0.76f, 1};
-    L.skyTop = mix(top, black, 0.4);
-    L.skyBottom = mix(bottom, black, 0.3);
+    L.skyTop = mixColorDouble(top, black, 0.4);
+    L.skyBottom = mixColorDouble(bottom, black, 0.3);
     L.intensity = 0.85;
     elevation = 45;
     azimuth = -20;
@@ -90,10 +88,10 @@ StageLight stageLightAt(const World& film, double t) {
     const double length = a.forSeconds > 0 ? a.forSeconds : 1.5;
     const double m = deduv::easeInOutCubic((t - a.start) / length);
     L.direction = normalize3(L.direction * (1 - m) + target.direction * m);
-    L.tint = mix(L.tint, target.tint, m);
+    L.tint = mixColorDouble(L.tint, target.tint, m);
     L.intensity = L.intensity * (1 - m) + target.intensity * m;
-    L.skyTop = mix(L.skyTop, target.skyTop, m);
-    L.skyBottom = mix(L.skyBottom, target.skyBottom, m);
+    L.skyTop = mixColorDouble(L.skyTop, target.skyTop, m);
+    L.skyBottom = mixColorDouble(L.skyBottom, target.skyBottom, m);
   }
   const double w = film.kit.warmth;
   if (w > 0) {

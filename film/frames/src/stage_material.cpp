@@ -11,6 +11,7 @@
 #include "film/document/world.h"
 #include "film/frames/frame_builder.h"
 #include "stage_frame_set.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
@@ -23,10 +24,7 @@ const RGBA kCastShadow{0.1f, 0.08f, 0.12f, 1};
 const RGBA kRimTarget{0.45f, 0.42f, 0.4f, 1};
 const RGBA kWhite{1, 1, 1, 1};
 
-RGBA mix(const RGBA& a, const RGBA& b, double k) {
-  const auto m = [k](float x, float y) { return float(x + (double(y) - x) * k); };
-  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
-}
+using frame_helpers::mixColorDouble;
 
 bool hasPath(const std::shared_ptr<const Path>& u) { return u && !u->verbs.empty(); }
 
@@ -118,7 +116,7 @@ void addStickerLook(const StageLayerContext& c, const std::string& material, con
   if (material != "sticker" || !hasPath(u)) return;
   const World& film = *c.film;
   const RGBA tint = c.light->tint;
-  const RGBA rim = litColor(mix(film.kit.stickerWhite, kRimTarget, 0.35), c.shade, tint);
+  const RGBA rim = litColor(mixColorDouble(film.kit.stickerWhite, kRimTarget, 0.35), c.shade, tint);
   const RGBA white = litColor(film.kit.stickerWhite, c.shade, tint);
   const double b = stickerEdge(layerOf(c), film, c.edgeScale) * c.pixelScale;
   const double rimWidth = std::max(2.2 * c.pixelScale, 1.2);
@@ -151,7 +149,7 @@ void addDeduvEdges(const StageLayerContext& c, const std::string& material, cons
 void addGlow(const StageLayerContext& c, const std::string& material, const std::shared_ptr<const Path>& u,
              std::vector<DrawOp>& out) {
   if (material != "glow" || !hasPath(u)) return;
-  DrawOp op = pathOp(c, u, litColor(mix(c.film->kit.accent, kWhite, 0.4), 1.1, c.light->tint), c.alpha * 0.65);
+  DrawOp op = pathOp(c, u, litColor(mixColorDouble(c.film->kit.accent, kWhite, 0.4), 1.1, c.light->tint), c.alpha * 0.65);
   op.feather = 22 * c.pixelScale;
   out.push_back(std::move(op));
 }
@@ -298,7 +296,7 @@ bool popupCreaseGroup(const StageLayerContext& c, StageGroup& out) {
   op.path = polylinesToPath(screen, std::vector<bool>(screen.size(), false));
   op.stroke = true;
   op.width = std::max(2.5 * c.pixelScale, 1.0);
-  op.color = mix(film.kit.bookPage, {0, 0, 0, 1}, 0.3);
+  op.color = mixColorDouble(film.kit.bookPage, {0, 0, 0, 1}, 0.3);
   op.opacity = c.alpha * 0.6;
   out = StageGroup{};
   out.depth = kFloorShadowDepth;

@@ -8,6 +8,7 @@
 
 #include "film/document/world.h"
 #include "film/frames/stage_labels.h"
+#include "frame_math.h"
 
 namespace sl {
 
@@ -24,15 +25,12 @@ struct Box {
   }
 };
 
-double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
-double smooth(double k) { return (3 - 2 * k) * k * k; }
+using frame_helpers::smooth;
 
 bool drawable(const DrawOp& op) { return op.path && !op.path->verbs.empty(); }
 PathBounds opBounds(const DrawOp& op) { return op.path->bounds(op.xf); }
 
-double overlap(double a0, double a1, double b0, double b1) {
-  return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
-}
+using frame_helpers::overlap;
 double intersection(const Box& a, const Box& b) {
   return overlap(a.minX, a.maxX, b.minX, b.maxX) * overlap(a.minY, a.maxY, b.minY, b.maxY);
 }

@@ -13,6 +13,7 @@
 #include "film/frames/render_state.h"
 #include "film/frames/stage_shot_camera.h"
 #include "film/frames/stage_space.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -20,14 +21,10 @@ namespace {
 
 using deduv::V3;
 
-constexpr double kDegrees = M_PI / 180.0;
+constexpr double kRadiansPerDegree = M_PI / 180.0;
 
-bool bookFilm(const World& film) { return film.book || film.bookLook; }
-
-int layerNamed(const World& film, const std::string& id) {
-  const auto it = film.layerIndex.find(id);
-  return it == film.layerIndex.end() ? -1 : it->second;
-}
+using frame_helpers::bookFilm;
+using frame_helpers::layerNamed;
 
 V3 lift(const World& film, int layer, double t, double angle, double x, double y) {
   return layerToStage(layerPlacementAt(film, layer, t, angle), x, y);
@@ -52,16 +49,7 @@ void addRouteEnd(const World& film, const std::string& end, double t, double ang
   out.push_back(layer >= 0 ? lift(film, layer, t, angle, p.x, p.y) : V3{p.x, p.y, 0});
 }
 
-// The root of a layer's parent chain, at most 64 steps up.
-int rootOf(const World& film, int layer) {
-  int r = layer;
-  for (int step = 0; step < 64; ++step) {
-    const int p = film.layers[std::size_t(r)].parentIndex;
-    if (p < 0 || std::size_t(p) >= film.layers.size()) break;
-    r = p;
-  }
-  return r;
-}
+using frame_helpers::rootOf;
 
 void addAllLayers(const World& film, double t, double angle, int page, std::vector<V3>& out) {
   const double x0 = film.stageLeft, x1 = film.stageRight;
@@ -135,7 +123,7 @@ bool holdsFigure(const World& film, const Shot& shot) {
 }
 
 ShotCamera withDistanceFor(ShotCamera c, double ex, double ey, double ez, double aspect, double fill) {
-  const double k = std::tan(c.fov * kDegrees / 2);
+  const double k = std::tan(c.fov * kRadiansPerDegree / 2);
   c.distance = std::max(ey, ex / aspect) / (2 * k) / fill + ez / 2 + 50;
   return c;
 }
@@ -200,8 +188,8 @@ ShotCamera shotCamera(const World& film, const Shot& shot, double t, int w, int 
   if (kit.minDistance > 0 && !shot.wide) {
     const double s = std::max({ex, ey, ez, 1.0}) * kit.minDistance;
     if (cam.distance < s) {
-      const double k = std::tan(cam.fov * kDegrees / 2);
-      cam.fov = std::max(2 * std::atan(cam.distance * k / s) / kDegrees, kit.minFieldOfView);
+      const double k = std::tan(cam.fov * kRadiansPerDegree / 2);
+      cam.fov = std::max(2 * std::atan(cam.distance * k / s) / kRadiansPerDegree, kit.minFieldOfView);
       cam = withDistanceFor(cam, ex, ey, ez, aspect, fill);
     }
   }
@@ -241,7 +229,7 @@ ShotCamera shotCamera(const World& film, const Shot& shot, double t, int w, int 
   }
 
   // Keep the view on the stage (and as far past it as the set reaches).
-  const double k = std::tan(cam.fov * kDegrees / 2);
+  const double k = std::tan(cam.fov * kRadiansPerDegree / 2);
   const double b = kit.beyond;
   const double x0 = film.stageLeft, y0 = film.stageTop, x1 = film.stageRight, y1 = film.stageBottom;
   const double sw = x1 - x0, sh = y1 - y0;

@@ -12,6 +12,7 @@
 #include "film/frames/layer_transform.h"
 #include "film/frames/leader_hook.h"
 #include "film/frames/render_state.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -20,24 +21,14 @@ namespace {
 using deduv::V3;
 
 constexpr double kNear = 20;        // nearest depth in front of the eye that is drawn
-constexpr int kMaxParentSteps = 64;  // as the layer transforms follow parents
+using frame_helpers::kMaxParentSteps;
 constexpr int kMaxHolderDepth = 2;
 
 double radians(double degrees) { return degrees * M_PI / 180.0; }
 
-bool validLayer(const World& film, int i) { return i >= 0 && std::size_t(i) < film.layers.size(); }
-
-int rootOf(const World& film, int i) {
-  int r = i;
-  for (int step = 0; step < kMaxParentSteps; ++step) {
-    const int p = film.layers[std::size_t(r)].parentIndex;
-    if (!validLayer(film, p)) break;
-    r = p;
-  }
-  return r;
-}
-
-double layerZ(const World& film, const Layer& l) { return l.zGiven ? l.z : -l.depth * film.kit.depthUnit; }
+using frame_helpers::validLayer;
+using frame_helpers::rootOf;
+using frame_helpers::layerZ;
 
 bool floorKnown(const World& film) {
   return film.book || film.bookLook || film.groundGiven || !film.kit.floor.empty() || !film.kit.setKind.empty();

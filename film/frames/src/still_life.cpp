@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <string>
 #include <utility>
 
 #include "film/document/world.h"
 #include "film/frames/stage_frame.h"
 #include "film/frames/stage_light.h"
+#include "paint_shapes.h"
 
 namespace sl {
 
@@ -19,18 +21,13 @@ namespace {
 
 using deduv::V3;
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Every channel moved k of the way towards 1.
 RGBA lighten(const RGBA& c, double k) {
   const auto m = [k](float x) { return float(x + (1.0 - x) * k); };
   return {m(c.r), m(c.g), m(c.b), m(c.a)};
 }
 
-RGBA mix(const RGBA& a, const RGBA& b, double k) {
-  const auto m = [k](float x, float y) { return float(x + (double(y) - x) * k); };
-  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
-}
+using frame_helpers::mixColorDouble;
 
 // A darker copy: every channel times k, then alpha moved share of the way
 // back towards 1, so a shade stays mostly opaque.
@@ -187,7 +184,7 @@ void bookShadow(Room& r) {
 void shadow(Room& r, double x, double z, double rx, double rz) {
   std::vector<V3> polygon;
   for (int i = 19; i >= 0; --i) {
-    const double a = 2 * kPi * i / 20;
+    const double a = 2 * std::numbers::pi * i / 20;
     polygon.push_back({x + std::cos(a) * rx + 2 * r.u * r.light.x, r.Y, z + std::sin(a) * rz + 2 * r.u * r.light.z});
   }
   const double blur = std::max(3.0, r.u * r.view.focal / std::max(r.depthOf({x, r.Y, z}), 20.0));
@@ -210,7 +207,7 @@ void face(Room& r, std::vector<V3> points, const RGBA& colour, double blur) {
 void cylinder(Room& r, double x, double z, double radius, double base, double height, const RGBA& side,
               const RGBA& top, double blur) {
   const auto at = [&](int i, double y) {
-    const double a = 2 * kPi * i / 28;
+    const double a = 2 * std::numbers::pi * i / 28;
     return V3{x + radius * std::cos(a), y, z + radius * std::sin(a)};
   };
   for (int i = 0; i < 28; ++i)
@@ -222,7 +219,7 @@ void cylinder(Room& r, double x, double z, double radius, double base, double he
 
 void box(Room& r, double x, double z, double hx, double hz, double base, double height, double turn,
          const RGBA& side, const RGBA& top, double blur) {
-  const double t = turn * kPi / 180, ct = std::cos(t), st = std::sin(t);
+  const double t = turn * std::numbers::pi / 180, ct = std::cos(t), st = std::sin(t);
   const auto corner = [&](double dx, double dz, double y) {
     return V3{x + dx * ct - dz * st, y, z + dx * st + dz * ct};
   };
@@ -260,7 +257,7 @@ void prop(Room& r, const KitProp& p, int index) {
   if (p.kind == "cup") {
     shadow(r, x, z, 7 * w, 6 * w);
     cylinder(r, x, z, 6.5 * w, Y, 0.5 * w, c2, lighten(c2, 0.15), b);
-    cylinder(r, x, z, 3.8 * w, Y - 0.5 * w, 7.5 * w, c1, mix(c1, {0.25f, 0.15f, 0.1f, 1}, 0.55), b);
+    cylinder(r, x, z, 3.8 * w, Y - 0.5 * w, 7.5 * w, c1, mixColorDouble(c1, {0.25f, 0.15f, 0.1f, 1}, 0.55), b);
     box(r, x + 4.6 * w, z, w, 0.4 * w, Y - 2.5 * w, 3.6 * w, 0, c1, c1, b);
   } else if (p.kind == "book") {
     shadow(r, x, z, 12 * w, 9 * w);
@@ -275,7 +272,7 @@ void prop(Room& r, const KitProp& p, int index) {
   } else if (p.kind == "pencil") {
     shadow(r, x, z, 10 * w, 1.5 * w);
     box(r, x, z, 9 * w, 0.45 * w, Y, 0.9 * w, 24, c1, lighten(c1, 0.2), b);
-    const double a = 24 * kPi / 180;
+    const double a = 24 * std::numbers::pi / 180;
     box(r, x + std::cos(a) * 9.8 * w, z + std::sin(a) * 9.8 * w, 0.8 * w, 0.35 * w, Y, 0.7 * w, 24, c2, c2, b);
   } else if (p.kind == "inkpot") {
     shadow(r, x, z, 4.5 * w, 4 * w);

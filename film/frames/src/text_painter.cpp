@@ -18,6 +18,7 @@
 #include "paint_hash.h"
 #include "part_outline_length.h"
 #include "text_painter_color.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -27,10 +28,7 @@ constexpr double kLineGap = 0.55;
 // The filled letter fades in over the last 35 % of its writing.
 constexpr double kFillFrom = 0.65;
 
-const LayerState& stateOf(const PaintContext& context, int layer) {
-  static const LayerState kRest;
-  return layer >= 0 && std::size_t(layer) < context.states.size() ? context.states[std::size_t(layer)] : kRest;
-}
+using frame_helpers::stateOf;
 
 // What of the text shows at the state's appear.
 struct Reveal {

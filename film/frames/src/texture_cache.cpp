@@ -15,7 +15,7 @@ struct TextureCache {
   std::unordered_map<std::string, TextureMarks> entries;
 };
 
-TextureCache& cache() {
+TextureCache& textureCache() {
   static TextureCache* c = new TextureCache;  // lives until the process ends
   return *c;
 }
@@ -47,7 +47,7 @@ TextureMarks cachedTextureFill(const Path& shape, const std::string& kind, doubl
   std::snprintf(key, sizeof key, "%016llx|%s|%.4g|%.3g|%u|%.2f|%.2f|%.1f",
                 static_cast<unsigned long long>(shapeHash(shape)), kind.c_str(), size, density, unsigned(seed),
                 light.x, light.y, angle);
-  TextureCache& c = cache();
+  TextureCache& c = textureCache();
   // Held through generation: two threads wanting one new fill make it once,
   // but a render thread that needs any new fill waits while another generates.
   std::lock_guard<std::mutex> lock(c.mutex);
@@ -61,7 +61,7 @@ TextureMarks cachedTextureFill(const Path& shape, const std::string& kind, doubl
 }
 
 std::size_t textureCacheEntries() {
-  TextureCache& c = cache();
+  TextureCache& c = textureCache();
   std::lock_guard<std::mutex> lock(c.mutex);
   return c.entries.size();
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "film/frames/texture_marks.h"
 
@@ -11,7 +12,6 @@ namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Hatch positions (lines x positions along them) per fill before the hatch
 // coarsens: lit positions spend no marks, so the mark budget alone does not
 // bound a hatch over a shape many mark sizes wide.
@@ -100,7 +100,7 @@ struct Fill {
       if (u > 0.75 || !in(p, 0.2 * s)) return;
       const double h = (0.45 + 0.3 * r()) * s;
       for (int i = -1; i <= 1; ++i) {
-        const double th = ((r() - 0.5) * 14 + 24 * i - 90) * kPi / 180;
+        const double th = ((r() - 0.5) * 14 + 24 * i - 90) * std::numbers::pi / 180;
         const double len = i == 0 ? h : 0.75 * h;
         clip({{p.x + 0.06 * s * i, p.y},
               {p.x + 0.5 * len * std::cos(th) + 0.04 * s * i, p.y + 0.5 * len * std::sin(th)},
@@ -177,7 +177,7 @@ struct Fill {
   }
 
   void hatch(double angleDegrees) {
-    const double A = angleDegrees * kPi / 180, ca = std::cos(A), sa = std::sin(A);
+    const double A = angleDegrees * std::numbers::pi / 180, ca = std::cos(A), sa = std::sin(A);
     const double R = 0.5 * std::hypot(W, H);
     // When the walk would visit too many positions the hatch is drawn as if
     // its marks were larger: coarser, but the same look.
@@ -243,7 +243,7 @@ struct Fill {
         const double x = shape.x0 + double(j) * 0.12 * s;
         if (x > shape.x1 || !step()) break;
         const double phi = (x - shape.x0 + (i % 2) * 0.5 * w) / w;
-        pts.push_back({x, base - e + e * std::sin(kPi * (phi - std::floor(phi)))});
+        pts.push_back({x, base - e + e * std::sin(std::numbers::pi * (phi - std::floor(phi)))});
       }
       clip(pts, 0.1 * s);
       run.budget -= 1;

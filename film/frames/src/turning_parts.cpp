@@ -2,6 +2,7 @@
 // tilted discs with their rim, ridges and cut-away section.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "film/document/drawing.h"
 #include "film/document/world.h"
@@ -15,15 +16,13 @@ namespace sl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Ribs on the near side (pass 1) or the far side (pass 0) of a lantern or crown.
 std::shared_ptr<const Path> ribs(const DPart& part, double angle, bool near) {
   auto path = std::make_shared<Path>();
   const int m = std::max<int>(part.teeth, 3);
   const double cx = part.wheelCenter.x, cy = part.wheelCenter.y, r = part.wheelRadius, h = part.wheelDepth;
   for (int j = 0; j < m; ++j) {
-    const double a = 2 * kPi * j / m + angle;
+    const double a = 2 * std::numbers::pi * j / m + angle;
     const double x = cx + r * std::sin(a), c = std::cos(a);
     if ((c > 0) != near) continue;
     const double y0 = cy - h / 2 + 0.22 * r * c;
@@ -67,7 +66,7 @@ void drawSection(const TurningPaint& on, double cx, double cy, double R, double 
   auto top = std::make_shared<Path>();
   top->moveTo(cx - R, cy);
   for (int i = 0; i <= 32; ++i)
-    top->lineTo(cx + R * std::cos(kPi + i * kPi / 32), cy + ry * std::sin(kPi + i * kPi / 32));
+    top->lineTo(cx + R * std::cos(std::numbers::pi + i * std::numbers::pi / 32), cy + ry * std::sin(std::numbers::pi + i * std::numbers::pi / 32));
   top->close();
   ops.push_back(sectionOp(on, top, false, 1, resolveRoleColor(film, on.role, "light", false), a));
 
@@ -121,7 +120,7 @@ void emitPartPath(const TurningPaint& on, const std::shared_ptr<const Path>& pat
 bool drawTurningPart(const PaintContext& context, const DPart& part, const Affine& placement, double angle,
                      double cutaway, double& alpha, const std::string& role, int layer) {
   const double lw = std::max(1.5, context.world.kit.lineWidth);
-  const double turn = angle * kPi / 180;
+  const double turn = angle * std::numbers::pi / 180;
   if ((part.wheelKind == 1 || part.wheelKind == 2) && part.path) {
     drawWheel(TurningPaint{context, part, placement, alpha, role, layer}, part, turn, lw);
     return true;
@@ -154,16 +153,16 @@ bool drawTurningPart(const PaintContext& context, const DPart& part, const Affin
   auto rim = std::make_shared<Path>();
   rim->moveTo(cx - R, cy);
   for (int i = 0; i <= 32; ++i)
-    rim->lineTo(cx + R * std::cos(kPi - i * kPi / 32), cy + T + ry * std::sin(kPi - i * kPi / 32));
+    rim->lineTo(cx + R * std::cos(std::numbers::pi - i * std::numbers::pi / 32), cy + T + ry * std::sin(std::numbers::pi - i * std::numbers::pi / 32));
   rim->lineTo(cx + R, cy);
-  for (int i = 0; i <= 32; ++i) rim->lineTo(cx + R * std::cos(i * kPi / 32), cy + ry * std::sin(i * kPi / 32));
+  for (int i = 0; i <= 32; ++i) rim->lineTo(cx + R * std::cos(i * std::numbers::pi / 32), cy + ry * std::sin(i * std::numbers::pi / 32));
   rim->close();
   emitPartPath(on, rim, "shade", false, 0, 1);
   emitPartPath(on, rim, "line", true, lw, 1);
 
   auto ridges = std::make_shared<Path>();
   for (int k = 0; k < 12; ++k) {
-    const double a = k * kPi / 6 + turn;
+    const double a = k * std::numbers::pi / 6 + turn;
     if (!(std::sin(a) > 0.08)) continue;
     const double x = cx + R * std::cos(a), y = cy + ry * std::sin(a);
     ridges->moveTo(x, y + 0.18 * T);

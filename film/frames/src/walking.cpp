@@ -18,6 +18,8 @@
 #include "film/frames/render_state.h"
 #include "film/frames/walking.h"
 #include "motion_guards.h"
+#include "frame_math.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -32,11 +34,10 @@ constexpr double kShortestWalk = 0.4;
 constexpr double kPoseSeconds = 0.6;
 constexpr double kChaseSeconds = 0.6;
 
-double eased(double x) { return deduv::easeInOutCubic(clamp01(x)); }
+using frame_helpers::eased;
+using frame_helpers::forOr;
 
-double forOr(const Action& a, double fallback) { return a.forSeconds > 0 ? a.forSeconds : fallback; }
-
-int layerNamed(const World& film, const std::string& reference) {
+int referencedLayer(const World& film, const std::string& reference) {
   if (reference.empty()) return -1;
   const auto found = film.layerIndex.find(refHead(reference));
   return found == film.layerIndex.end() ? -1 : found->second;
@@ -120,7 +121,7 @@ struct Walker {
       target.y = a.pointY - (a.feet ? body.half : 0);
     } else {
       target.y = y;
-      const int object = layerNamed(film, a.toText);
+      const int object = referencedLayer(film, a.toText);
       if (object >= 0) {
         const FilmBox box = layerWorldBoxAt(film, object, t);
         const double reach = (box.valid ? (box.maxX - box.minX) / 2 : 0) + 0.35 * body.width;
@@ -228,7 +229,7 @@ WalkState replay(const World& film, int index, double t) {
     if (!own && !led) continue;
     const std::string& v = a.verb;
     if (led) {
-      const int leader = layerNamed(film, a.target);
+      const int leader = referencedLayer(film, a.target);
       if (leader >= 0 && leader != index) w.follow(a, t, leader, true);
     } else if (v == "move") {
       if (a.hasPoint) w.move(a, t);
@@ -240,7 +241,7 @@ WalkState replay(const World& film, int index, double t) {
     } else if (v == "sit" || v == "kneel" || v == "stand") {
       w.pose(a, t, index);
     } else if (v == "chase") {
-      const int leader = layerNamed(film, a.toText);
+      const int leader = referencedLayer(film, a.toText);
       if (leader >= 0 && leader != index) w.follow(a, t, leader, false);
     }
   }
@@ -300,7 +301,7 @@ WalkState walkStateAt(const World& film, int layer, double t) {
 
 V2 standPointFor(const World& film, const Action& a, double t, int figure, const std::string& verb) {
   if (a.hasPoint) return {a.pointX, a.pointY};
-  const int object = layerNamed(film, a.toText);
+  const int object = referencedLayer(film, a.toText);
   if (object < 0) {
     if (figure < 0 || std::size_t(figure) >= film.layers.size()) return {};
     const Layer& f = film.layers[std::size_t(figure)];

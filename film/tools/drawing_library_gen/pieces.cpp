@@ -1,11 +1,11 @@
 #include "pieces.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace libgen {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 }
 
 Drawing make(const std::string& name, const std::string& about, double w, double h, std::vector<std::string> tags,
@@ -80,13 +80,13 @@ Part leafyCrown(const std::string& name, double cx, double cy, double rx, double
   std::vector<Pt> pts;
   const int n = 11;
   for (int i = 0; i < n; ++i) {
-    const double a = 2 * kPi * i / n;
+    const double a = 2 * std::numbers::pi * i / n;
     const double k = 0.9 + 0.1 * wob(seed, i);
     pts.push_back({cx + rx * k * std::cos(a), cy + ry * k * std::sin(a)});
   }
   std::vector<Pt> inner;
   for (int i = 0; i < 7; ++i) {
-    const double a = 2 * kPi * i / 7 + 0.4;
+    const double a = 2 * std::numbers::pi * i / 7 + 0.4;
     inner.push_back({cx - rx * 0.2 + rx * 0.45 * std::cos(a), cy - ry * 0.25 + ry * 0.4 * std::sin(a)});
   }
   return group(name, {path("leaves", Pd::blob(pts), role).mk("leaves"),

@@ -8,6 +8,9 @@
 
 namespace libgen {
 
+// The name with a number after it: "jar" 2 is "jar2".
+inline std::string numbered(const std::string& name, int i) { return std::string(name).append(std::to_string(i)); }
+
 Drawing make(const std::string& name, const std::string& about, double w, double h, std::vector<std::string> tags,
              std::vector<Part> parts, std::vector<std::pair<std::string, Pt>> ports = {});
 

@@ -1,5 +1,6 @@
 // Plain drawings, agora to clock.
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "pieces.h"
@@ -7,8 +8,6 @@
 namespace libgen {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 Drawing agora() {
   std::vector<Part> p;
@@ -339,7 +338,7 @@ Drawing clock() {
   p.push_back(circ("rim", 100, 100, 92, "metal", "body"));
   p.push_back(circ("face", 100, 100, 80, "cloud", "body"));
   for (int i = 0; i < 12; ++i) {
-    const double a = i * kPi / 6;
+    const double a = i * std::numbers::pi / 6;
     const double r0 = i % 3 ? 68 : 60;
     p.push_back(stroke("tick" + std::to_string(i + 1), Pd().M(100 + r0 * std::sin(a), 100 - r0 * std::cos(a)).L(100 + 74 * std::sin(a), 100 - 74 * std::cos(a)), "dark", "ink", i % 3 ? 2 : 4));
   }

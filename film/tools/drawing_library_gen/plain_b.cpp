@@ -1,5 +1,6 @@
 // Plain drawings, cloud to flask.
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "pieces.h"
@@ -7,8 +8,6 @@
 namespace libgen {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 Drawing cloud() {
   return make("cloud", "a fluffy white cloud with a flat, shaded underside", 260, 140, {"weather", "sky"},
@@ -291,7 +290,7 @@ Drawing fan() {
   p.push_back(group("rotor", blades).place(100, 100).spinning(540, 0, 0));
   p.push_back(circ("hub", 100, 100, 14, "metal", "body"));
   for (int i = 0; i < 8; ++i) {
-    const double a = i * kPi / 4;
+    const double a = i * std::numbers::pi / 4;
     p.push_back(stroke("spoke" + std::to_string(i + 1), Pd().M(100 + 14 * std::cos(a), 100 + 14 * std::sin(a)).L(100 + 88 * std::cos(a), 100 + 88 * std::sin(a)), "metal", "shade", 1.5));
   }
   return make("fan", "an electric desk fan on a stand, three blades behind a round guard", 200, 286, {"machine", "air", "electric"}, p,

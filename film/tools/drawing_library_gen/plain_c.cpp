@@ -1,5 +1,6 @@
 // Plain drawings, flower to kettle, the plain person and the tree.
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "pieces.h"
@@ -7,8 +8,6 @@
 namespace libgen {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::vector<Part> stemWithLeaves(double x, double top, double base) {
   return {stroke("stem", Pd().M(x, base).Q(x - 6, (top + base) / 2, x, top), "plant", "plant", 5),
@@ -66,7 +65,7 @@ Drawing gate() {
   p.push_back(rect("post.R", 246, 30, 24, 190, "stone", "body", 3));
   p.push_back(circ("cap.L", 22, 26, 14, "stone", "shade"));
   p.push_back(circ("cap.R", 258, 26, 14, "stone", "shade"));
-  for (int i = 0; i < 7; ++i) p.push_back(rect("bar" + std::to_string(i + 1), 46 + i * 30, 70 - 20 * std::sin(kPi * (i + 0.5) / 7), 14, 150 + 20 * std::sin(kPi * (i + 0.5) / 7), "wood", "body"));
+  for (int i = 0; i < 7; ++i) p.push_back(rect("bar" + std::to_string(i + 1), 46 + i * 30, 70 - 20 * std::sin(std::numbers::pi * (i + 0.5) / 7), 14, 150 + 20 * std::sin(std::numbers::pi * (i + 0.5) / 7), "wood", "body"));
   p.push_back(rect("rail.T", 34, 90, 212, 12, "wood", "shade"));
   p.push_back(rect("rail.B", 34, 180, 212, 12, "wood", "shade"));
   p.push_back(path("brace", Pd::poly({{40, 180}, {52, 180}, {240, 102}, {228, 102}}), "wood", "shade"));

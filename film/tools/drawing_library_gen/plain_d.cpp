@@ -9,8 +9,6 @@ namespace libgen {
 namespace {
 
 
-std::string n(const std::string& s, int i) { return std::string(s).append(std::to_string(i)); }
-
 Drawing lampPost(bool two) {
   std::vector<Part> p;
   if (!two) {
@@ -47,7 +45,7 @@ Drawing leaf(bool two) {
     p.push_back(path("blade", Pd().M(20, 180).C(10, 100, 60, 20, 140, 10).C(150, 90, 100, 170, 20, 180).Z(), "plant", "body"));
     p.push_back(stroke("vein", Pd().M(20, 180).Q(70, 110, 138, 14), "plant", "shade", 3));
     for (int i = 0; i < 4; ++i)
-      p.push_back(stroke(n("vein", i + 2), Pd().M(40 + i * 22, 152 - i * 30).L(60 + i * 24, 160 - i * 34), "plant", "shade", 2));
+      p.push_back(stroke(numbered("vein", i + 2), Pd().M(40 + i * 22, 152 - i * 30).L(60 + i * 24, 160 - i * 34), "plant", "shade", 2));
     return make("leaf", "a single green leaf with its veins", 160, 190, {"plant", "nature"}, p);
   }
   p.push_back(path("blade", Pd().M(80, 190).L(60, 140).L(14, 140).L(40, 110).L(6, 70).L(54, 80).L(60, 20).L(80, 60).L(100, 20).L(106, 80).L(154, 70).L(120, 110).L(146, 140).L(100, 140).Z(), "hot", "body"));
@@ -60,7 +58,7 @@ Drawing leafyTree(int kind) {
   if (kind == 1) {
     p.push_back(path("trunk", Pd().M(88, 320).Q(96, 240, 92, 170).L(108, 170).Q(104, 240, 112, 320).Z(), "wood", "body").mk("bark"));
     p.push_back(leafyCrown("crown", 100, 110, 96, 96, seedOf("leafy-tree")));
-    for (int i = 0; i < 5; ++i) p.push_back(circ(n("apple", i + 1), 50 + i * 25, 90 + (i % 2) * 50, 7, "hot"));
+    for (int i = 0; i < 5; ++i) p.push_back(circ(numbered("apple", i + 1), 50 + i * 25, 90 + (i % 2) * 50, 7, "hot"));
     return make("leafy-tree", "a round leafy apple tree with red apples", 200, 320, {"plant", "tree", "garden"}, p, {{"foot", {100, 320}}});
   }
   if (kind == 2) {
@@ -100,7 +98,7 @@ Drawing lightbulb() {
 Drawing loaf() {
   std::vector<Part> p;
   p.push_back(path("crust", Pd().M(10, 120).Q(0, 30, 110, 24).Q(220, 30, 210, 120).Z(), "warm", "body"));
-  for (int i = 0; i < 4; ++i) p.push_back(stroke(n("cut", i + 1), Pd().M(50 + i * 40, 40).Q(60 + i * 40, 60, 56 + i * 40, 80), "earth", "shade", 4));
+  for (int i = 0; i < 4; ++i) p.push_back(stroke(numbered("cut", i + 1), Pd().M(50 + i * 40, 40).Q(60 + i * 40, 60, 56 + i * 40, 80), "earth", "shade", 4));
   return make("loaf", "a crusty loaf of bread with slashes on top", 220, 130, {"food", "bakery"}, p);
 }
 
@@ -116,7 +114,7 @@ Drawing merchantShip() {
   p.push_back(path("hull", Pd().M(10, 150).L(310, 150).Q(300, 200, 260, 210).L(60, 210).Q(20, 200, 10, 150).Z(), "wood", "body").mk("grain"));
   p.push_back(rect("mast", 156, 20, 8, 132, "wood", "shade"));
   p.push_back(path("sail", Pd().M(90, 30).L(230, 30).Q(240, 90, 230, 130).L(90, 130).Q(80, 90, 90, 30).Z(), "cloud", "light"));
-  for (int i = 0; i < 3; ++i) p.push_back(rect(n("jar", i + 1), 60 + i * 24, 118, 18, 32, "rust", "body", 8));
+  for (int i = 0; i < 3; ++i) p.push_back(rect(numbered("jar", i + 1), 60 + i * 24, 118, 18, 32, "rust", "body", 8));
   p.push_back(rect("bale", 220, 124, 50, 26, "cloth", "shade", 3));
   return make("merchant-ship", "a round-bellied merchant ship with one square sail, jars and bales on deck", 320, 220, {"ship", "sea", "trade"}, p);
 }
@@ -131,7 +129,7 @@ Drawing moon() {
 Drawing motor() {
   std::vector<Part> p;
   p.push_back(rect("housing", 40, 40, 160, 120, "metal", "body", 16));
-  for (int i = 0; i < 6; ++i) p.push_back(rect(n("fin", i + 1), 56 + i * 22, 30, 10, 140, "metal", "shade", 3));
+  for (int i = 0; i < 6; ++i) p.push_back(rect(numbered("fin", i + 1), 56 + i * 22, 30, 10, 140, "metal", "shade", 3));
   p.push_back(rect("shaft", 200, 92, 60, 16, "zinc", "body"));
   p.push_back(rect("feet", 30, 160, 180, 16, "dark", "body", 3));
   p.push_back(rect("box", 80, 6, 60, 26, "metal", "shade", 3));
@@ -162,13 +160,13 @@ Drawing mushroom(bool two) {
   if (!two) {
     p.push_back(path("stalk", Pd().M(60, 180).Q(66, 120, 68, 90).L(92, 90).Q(94, 120, 100, 180).Z(), "cloud", "body"));
     p.push_back(path("cap", Pd().M(0, 100).Q(0, 10, 80, 10).Q(160, 10, 160, 100).Z(), "hot", "body"));
-    for (int i = 0; i < 5; ++i) p.push_back(circ(n("spot", i + 1), 30 + i * 25, 50 + (i % 2) * 24, 8, "snow", "light"));
+    for (int i = 0; i < 5; ++i) p.push_back(circ(numbered("spot", i + 1), 30 + i * 25, 50 + (i % 2) * 24, 8, "snow", "light"));
     return make("mushroom", "a red toadstool with white spots", 160, 180, {"plant", "forest"}, p);
   }
   for (int i = 0; i < 3; ++i) {
     const double x = 40 + i * 50, h = 60 + (i % 2) * 40;
-    p.push_back(rect(n("stalk", i + 1), x - 8, 180 - h, 16, h, "cloud", "body", 4));
-    p.push_back(path(n("cap", i + 1), Pd().M(x - 30, 184 - h).Q(x, 150 - h, x + 30, 184 - h).Z(), "earth", "body"));
+    p.push_back(rect(numbered("stalk", i + 1), x - 8, 180 - h, 16, h, "cloud", "body", 4));
+    p.push_back(path(numbered("cap", i + 1), Pd().M(x - 30, 184 - h).Q(x, 150 - h, x + 30, 184 - h).Z(), "earth", "body"));
   }
   return make("mushroom-2", "a cluster of three brown mushrooms", 180, 180, {"plant", "forest"}, p);
 }
@@ -188,7 +186,7 @@ Drawing net() {
   for (int i = 0; i <= 8; ++i) mesh.M(20 + i * 30, 24 + std::sin(i * 0.4) * 6).L(60 + i * 20, 180);
   for (int j = 1; j <= 4; ++j) mesh.M(20 + j * 10, 24 + j * 36).L(260 - j * 10, 24 + j * 36);
   p.push_back(stroke("mesh", mesh, "earth", "shade", 2));
-  for (int i = 0; i < 4; ++i) p.push_back(circ(n("float", i + 1), 40 + i * 66, 20, 9, "sun"));
+  for (int i = 0; i < 4; ++i) p.push_back(circ(numbered("float", i + 1), 40 + i * 66, 20, 9, "sun"));
   return make("net", "a fishing net hanging from a rope with cork floats", 280, 190, {"sea", "fishing"}, p);
 }
 
@@ -196,7 +194,7 @@ Drawing oliveTree() {
   std::vector<Part> p;
   p.push_back(path("trunk", Pd().M(80, 300).C(70, 250, 120, 230, 96, 170).L(112, 170).C(140, 220, 110, 250, 130, 300).Z(), "wood", "body").mk("bark"));
   p.push_back(leafyCrown("crown", 110, 110, 100, 70, seedOf("olive"), "plant").op(0.9));
-  for (int i = 0; i < 9; ++i) p.push_back(ell(n("olive", i + 1), 40 + i * 18, 90 + (i % 3) * 24, 4, 6, "dark"));
+  for (int i = 0; i < 9; ++i) p.push_back(ell(numbered("olive", i + 1), 40 + i * 18, 90 + (i % 3) * 24, 4, 6, "dark"));
   return make("olive-tree", "a gnarled olive tree with grey-green leaves and dark olives", 220, 300, {"plant", "tree", "greece"}, p, {{"foot", {105, 300}}});
 }
 
@@ -282,7 +280,7 @@ Drawing phone() {
   p.push_back(rect("case", 10, 10, 100, 190, "dark", "body", 16));
   p.push_back(rect("screen", 18, 30, 84, 146, "sky", "light", 4));
   p.push_back(circ("button", 60, 188, 6, "metal", "shade"));
-  for (int i = 0; i < 3; ++i) p.push_back(rect(n("app", i + 1), 26 + i * 26, 44, 18, 18, i == 1 ? "good" : "hot", "body", 4));
+  for (int i = 0; i < 3; ++i) p.push_back(rect(numbered("app", i + 1), 26 + i * 26, 44, 18, 18, i == 1 ? "good" : "hot", "body", 4));
   return make("phone", "a smartphone with a lit screen", 120, 210, {"device", "home"}, p);
 }
 
@@ -307,7 +305,7 @@ Drawing plant() {
   std::vector<Part> p;
   for (int i = 0; i < 7; ++i) {
     const double a = -70 + i * 23;
-    p.push_back(ell(n("leaf", i + 1), 0, -50, 14, 50, "plant", i % 2 ? "shade" : "body").place(100, 150).tn(a));
+    p.push_back(ell(numbered("leaf", i + 1), 0, -50, 14, 50, "plant", i % 2 ? "shade" : "body").place(100, 150).tn(a));
   }
   p.push_back(path("pot", Pd::poly({{60, 150}, {140, 150}, {130, 220}, {70, 220}}), "cloud", "body"));
   return make("plant", "a leafy house plant in a white pot", 200, 220, {"plant", "home"}, p);

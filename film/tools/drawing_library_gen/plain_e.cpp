@@ -1,5 +1,6 @@
 // Plain drawings, radiator to wooden-crate.
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "pieces.h"
@@ -8,15 +9,11 @@ namespace libgen {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-std::string n(const std::string& s, int i) { return std::string(s).append(std::to_string(i)); }
-
 Drawing radiator() {
   std::vector<Part> p;
   p.push_back(rect("pipe.in", 0, 150, 24, 16, "metal", "shade"));
   p.push_back(rect("pipe.out", 276, 150, 24, 16, "metal", "shade"));
-  for (int i = 0; i < 8; ++i) p.push_back(rect(n("fin", i + 1), 24 + i * 32, 10, 28, 180, "cloud", i % 2 ? "shade" : "body", 10));
+  for (int i = 0; i < 8; ++i) p.push_back(rect(numbered("fin", i + 1), 24 + i * 32, 10, 28, 180, "cloud", i % 2 ? "shade" : "body", 10));
   p.push_back(rect("rail.T", 24, 24, 252, 10, "cloud", "shade"));
   p.push_back(rect("rail.B", 24, 150, 252, 10, "cloud", "shade"));
   p.push_back(circ("knob", 12, 146, 8, "hot"));
@@ -30,7 +27,7 @@ Drawing rain() {
   p.push_back(leafyCrown("cloud", 120, 50, 110, 40, seedOf("rain"), "metal"));
   for (int i = 0; i < 9; ++i) {
     const double x = 30 + i * 22, y = 110 + (i % 3) * 30;
-    p.push_back(path(n("drop", i + 1), Pd().M(x, y).Q(x + 6, y + 14, x, y + 18).Q(x - 6, y + 14, x, y).Z(), "water", "body"));
+    p.push_back(path(numbered("drop", i + 1), Pd().M(x, y).Q(x + 6, y + 14, x, y + 18).Q(x - 6, y + 14, x, y).Z(), "water", "body"));
   }
   return make("rain", "a grey rain cloud with falling drops", 240, 200, {"weather", "water", "sky"}, p);
 }
@@ -80,8 +77,8 @@ Drawing sailingShip() {
   p.push_back(path("hull", Pd().M(20, 200).L(340, 190).L(300, 250).L(60, 250).Z(), "dark", "body"));
   for (int i = 0; i < 3; ++i) {
     const double x = 90 + i * 90;
-    p.push_back(rect(n("mast", i + 1), x - 4, 20 + i * 10, 8, 180 - i * 10, "wood", "body"));
-    p.push_back(path(n("sail", i + 1), Pd().M(x - 40, 40 + i * 10).Q(x, 30 + i * 10, x + 40, 40 + i * 10).Q(x + 50, 90, x + 40, 120).Q(x, 110, x - 40, 120).Q(x - 30, 90, x - 40, 40 + i * 10).Z(), "cloud", "light"));
+    p.push_back(rect(numbered("mast", i + 1), x - 4, 20 + i * 10, 8, 180 - i * 10, "wood", "body"));
+    p.push_back(path(numbered("sail", i + 1), Pd().M(x - 40, 40 + i * 10).Q(x, 30 + i * 10, x + 40, 40 + i * 10).Q(x + 50, 90, x + 40, 120).Q(x, 110, x - 40, 120).Q(x - 30, 90, x - 40, 40 + i * 10).Z(), "cloud", "light"));
   }
   p.push_back(path("flag", Pd::poly({{94, 20}, {120, 26}, {94, 32}}), "hot", "body"));
   return make("sailing-ship", "a three-masted sailing ship with full white sails", 360, 260, {"ship", "sea"}, p);
@@ -93,8 +90,8 @@ Drawing schoolRoom() {
   p.push_back(rect("board", 60, 20, 200, 90, "dark", "body", 3));
   p.push_back(stroke("chalk", Pd().M(80, 50).L(120, 50).M(80, 70).L(160, 70).M(180, 50).L(200, 80), "snow", "light", 3));
   for (int i = 0; i < 3; ++i) {
-    p.push_back(rect(n("desk", i + 1), 20 + i * 100, 160, 80, 14, "wood", "body"));
-    p.push_back(rect(n("legs", i + 1), 28 + i * 100, 174, 64, 40, "wood", "shade").op(0.8));
+    p.push_back(rect(numbered("desk", i + 1), 20 + i * 100, 160, 80, 14, "wood", "body"));
+    p.push_back(rect(numbered("legs", i + 1), 28 + i * 100, 174, 64, 40, "wood", "shade").op(0.8));
   }
   return make("school-room", "a classroom: a chalkboard and three desks", 320, 220, {"school", "room"}, p);
 }
@@ -113,7 +110,7 @@ Drawing seaChest() {
   std::vector<Part> p;
   p.push_back(path("lid", Pd().M(10, 80).L(10, 60).Q(10, 10, 130, 10).Q(250, 10, 250, 60).L(250, 80).Z(), "wood", "shade").mk("grain"));
   p.push_back(rect("body", 10, 80, 240, 110, "wood", "body").mk("grain"));
-  for (int i = 0; i < 2; ++i) p.push_back(rect(n("band", i + 1), 50 + i * 140, 14, 20, 176, "bronze", "body"));
+  for (int i = 0; i < 2; ++i) p.push_back(rect(numbered("band", i + 1), 50 + i * 140, 14, 20, 176, "bronze", "body"));
   p.push_back(rect("lock", 116, 70, 28, 34, "bronze", "light", 3));
   p.push_back(circ("keyhole", 130, 86, 4, "dark"));
   return make("sea-chest", "a sailor's wooden sea chest with brass bands and lock", 260, 190, {"ship", "cargo", "treasure"}, p);
@@ -126,7 +123,7 @@ Drawing sea() {
   for (int r = 0; r < 3; ++r) {
     Pd d;
     for (int i = 0; i < 7; ++i) d.M(10 + i * 40 + r * 14, 110 + r * 30).Q(20 + i * 40 + r * 14, 102 + r * 30, 30 + i * 40 + r * 14, 110 + r * 30);
-    p.push_back(stroke(n("ripples", r + 1), d, "sea", "light", 3));
+    p.push_back(stroke(numbered("ripples", r + 1), d, "sea", "light", 3));
   }
   return make("sea", "calm open sea under a pale sky", 320, 200, {"sea", "landscape", "water"}, p);
 }
@@ -136,9 +133,9 @@ Drawing ship() {
   p.push_back(path("hull", Pd::poly({{0, 130}, {320, 130}, {290, 190}, {20, 190}}), "hot", "body"));
   p.push_back(rect("deck", 20, 120, 290, 12, "dark", "body"));
   p.push_back(rect("bridge", 200, 70, 80, 50, "cloud", "body", 3));
-  for (int i = 0; i < 3; ++i) p.push_back(rect(n("window", i + 1), 210 + i * 24, 80, 14, 12, "sky", "light"));
+  for (int i = 0; i < 3; ++i) p.push_back(rect(numbered("window", i + 1), 210 + i * 24, 80, 14, 12, "sky", "light"));
   p.push_back(rect("funnel", 230, 30, 30, 40, "sun", "body"));
-  for (int i = 0; i < 3; ++i) p.push_back(rect(n("container", i + 1), 40 + i * 50, 90, 46, 30, i == 1 ? "cold" : "good", "body").mk("hatch"));
+  for (int i = 0; i < 3; ++i) p.push_back(rect(numbered("container", i + 1), 40 + i * 50, 90, 46, 30, i == 1 ? "cold" : "good", "body").mk("hatch"));
   return make("ship", "a cargo ship with a red hull, containers and a bridge", 320, 190, {"ship", "sea", "cargo"}, p, {{"deck", {100, 120}}});
 }
 
@@ -161,7 +158,7 @@ Drawing snowflake() {
   std::vector<Part> p;
   for (int i = 0; i < 6; ++i) {
     Pd d = Pd().M(0, 0).L(0, -90).M(0, -60).L(-20, -78).M(0, -60).L(20, -78).M(0, -34).L(-16, -48).M(0, -34).L(16, -48);
-    p.push_back(stroke(n("arm", i + 1), d, "snow", "shade", 6).place(100, 100).tn(i * 60));
+    p.push_back(stroke(numbered("arm", i + 1), d, "snow", "shade", 6).place(100, 100).tn(i * 60));
   }
   p.push_back(circ("heart", 100, 100, 10, "snow", "light"));
   return make("snowflake", "a six-armed snowflake", 200, 200, {"weather", "winter", "cold"}, p);
@@ -181,7 +178,7 @@ Drawing spark() {
   std::vector<Part> p;
   std::vector<Pt> star;
   for (int i = 0; i < 16; ++i) {
-    const double a = i * kPi / 8, r = i % 2 ? 24 : (i % 4 ? 60 : 80);
+    const double a = i * std::numbers::pi / 8, r = i % 2 ? 24 : (i % 4 ? 60 : 80);
     star.push_back({80 + r * std::sin(a), 80 - r * std::cos(a)});
   }
   p.push_back(path("flash", Pd::poly(star), "energy", "hot"));
@@ -194,9 +191,9 @@ Drawing spartanVillage() {
   p.push_back(path("hills", Pd().M(0, 120).Q(80, 40, 160, 100).Q(240, 50, 320, 110).L(320, 200).L(0, 200).Z(), "land", "shade"));
   for (int i = 0; i < 4; ++i) {
     const double x = 20 + i * 76, y = 130 + (i % 2) * 20;
-    p.push_back(rect(n("house", i + 1), x, y, 60, 44, "sparta", "body"));
-    p.push_back(path(n("roof", i + 1), Pd::poly({{x - 6, y}, {x + 30, y - 24}, {x + 66, y}}), "roof", "body"));
-    p.push_back(rect(n("door", i + 1), x + 24, y + 20, 12, 24, "dark", "body"));
+    p.push_back(rect(numbered("house", i + 1), x, y, 60, 44, "sparta", "body"));
+    p.push_back(path(numbered("roof", i + 1), Pd::poly({{x - 6, y}, {x + 30, y - 24}, {x + 66, y}}), "roof", "body"));
+    p.push_back(rect(numbered("door", i + 1), x + 24, y + 20, 12, 24, "dark", "body"));
   }
   p.push_back(rect("road", 0, 190, 320, 10, "earth", "body"));
   return make("spartan-village", "a plain village of low houses below the hills of Sparta", 320, 200, {"greece", "sparta", "town"}, p);
@@ -214,7 +211,7 @@ Drawing steppingStones() {
   std::vector<Part> p;
   p.push_back(rect("water", 0, 0, 320, 160, "water", "body"));
   for (int i = 0; i < 5; ++i)
-    p.push_back(ell(n("stone", i + 1), 40 + i * 60, 130 - i * 24 + (i % 2) * 10, 26, 14, "stone", i % 2 ? "shade" : "body"));
+    p.push_back(ell(numbered("stone", i + 1), 40 + i * 60, 130 - i * 24 + (i % 2) * 10, 26, 14, "stone", i % 2 ? "shade" : "body"));
   return make("stepping-stones", "a path of stepping stones across water", 320, 160, {"landscape", "water", "way"}, p,
               {{"start", {40, 130}}, {"end", {280, 44}}});
 }
@@ -253,7 +250,7 @@ Drawing stump(bool two) {
 
 Drawing sun() {
   std::vector<Part> p;
-  for (int i = 0; i < 12; ++i) p.push_back(path(n("ray", i + 1), Pd::poly({{-8, -92}, {8, -92}, {0, -60}}), "sun", "warm").place(100, 100).tn(i * 30));
+  for (int i = 0; i < 12; ++i) p.push_back(path(numbered("ray", i + 1), Pd::poly({{-8, -92}, {8, -92}, {0, -60}}), "sun", "warm").place(100, 100).tn(i * 30));
   p.push_back(circ("disc", 100, 100, 54, "sun", "body"));
   return make("sun", "a round yellow sun with twelve rays", 200, 200, {"sky", "weather", "energy"}, p);
 }
@@ -295,7 +292,7 @@ Drawing temple() {
   std::vector<Part> p;
   p.push_back(path("pediment", Pd::poly({{0, 70}, {160, 10}, {320, 70}}), "marble", "shade"));
   p.push_back(rect("beam", 10, 70, 300, 24, "marble", "body"));
-  for (int i = 0; i < 6; ++i) p.push_back(rect(n("column", i + 1), 26 + i * 52, 94, 24, 130, "marble", "body").mk("hatch"));
+  for (int i = 0; i < 6; ++i) p.push_back(rect(numbered("column", i + 1), 26 + i * 52, 94, 24, 130, "marble", "body").mk("hatch"));
   p.push_back(rect("step.T", 10, 224, 300, 12, "marble", "light"));
   p.push_back(rect("step.B", 0, 236, 320, 14, "marble", "shade"));
   return make("temple", "a Greek temple: six marble columns under a pediment", 320, 250, {"greece", "building"}, p);
@@ -306,7 +303,7 @@ Drawing thermometer() {
   p.push_back(rect("tube", 40, 0, 40, 220, "glass", "light", 20));
   p.push_back(circ("bulb", 60, 230, 30, "hot", "body"));
   p.push_back(rect("mercury", 52, 80, 16, 150, "hot", "body", 6));
-  for (int i = 0; i < 8; ++i) p.push_back(rect(n("mark", i + 1), 80, 24 + i * 22, i % 2 ? 10 : 18, 3, "dark", "ink"));
+  for (int i = 0; i < 8; ++i) p.push_back(rect(numbered("mark", i + 1), 80, 24 + i * 22, i % 2 ? 10 : 18, 3, "dark", "ink"));
   return make("thermometer", "a glass thermometer, red liquid halfway up", 120, 260, {"heating", "measure", "temperature"}, p,
               {{"bulb", {60, 260}}, {"top", {60, 0}}});
 }
@@ -319,7 +316,7 @@ Drawing townHall() {
   p.push_back(stroke("hands", Pd().M(160, 50).L(160, 38).M(160, 50).L(170, 54), "dark", "ink", 2));
   p.push_back(rect("hall", 10, 90, 300, 140, "stone", "body").mk("brick"));
   p.push_back(path("roof", Pd::poly({{0, 96}, {40, 70}, {280, 70}, {320, 96}}), "roof", "shade"));
-  for (int i = 0; i < 4; ++i) p.push_back(rect(n("window", i + 1), 30 + i * 76 + (i > 1 ? 20 : 0), 120, 30, 44, "glass", "light", 2));
+  for (int i = 0; i < 4; ++i) p.push_back(rect(numbered("window", i + 1), 30 + i * 76 + (i > 1 ? 20 : 0), 120, 30, 44, "glass", "light", 2));
   p.push_back(rect("door", 140, 170, 40, 60, "wood", "body", 3));
   return make("town-hall", "a stone town hall with a clock tower", 320, 230, {"town", "building"}, p, {{"door", {160, 230}}});
 }
@@ -350,7 +347,7 @@ Drawing truck() {
   p.push_back(rect("load", 10, 30, 200, 120, "cold", "body", 4));
   p.push_back(path("cab", Pd::poly({{214, 60}, {270, 60}, {300, 100}, {300, 150}, {214, 150}}), "hot", "body"));
   p.push_back(path("window", Pd::poly({{226, 70}, {264, 70}, {286, 100}, {226, 100}}), "glass", "light"));
-  for (int i = 0; i < 3; ++i) p.push_back(circ(n("wheel", i + 1), i == 2 ? 260 : 50 + i * 60, 160, 22, "dark"));
+  for (int i = 0; i < 3; ++i) p.push_back(circ(numbered("wheel", i + 1), i == 2 ? 260 : 50 + i * 60, 160, 22, "dark"));
   return make("truck", "a delivery truck with a blue box and a red cab", 310, 190, {"vehicle", "delivery", "street"}, p, {{"back", {10, 90}}});
 }
 
@@ -402,7 +399,7 @@ Drawing waves() {
       if (i == 0) d.M(x, y);
       d.Q(x + 16, y - 20, x + 32, y).Q(x + 48, y + 20, x + 64, y);
     }
-    p.push_back(stroke(n("line", r + 1), d, "sea", r == 1 ? "light" : "body", 8));
+    p.push_back(stroke(numbered("line", r + 1), d, "sea", r == 1 ? "light" : "body", 8));
   }
   return make("waves", "three rows of wavy lines: water", 320, 160, {"sea", "water", "sign"}, p);
 }
@@ -423,10 +420,10 @@ Drawing woodenCrate(bool two) {
   std::vector<Part> p;
   if (!two) {
     p.push_back(rect("box", 0, 20, 200, 140, "wood", "body").mk("grain"));
-    for (int i = 1; i < 4; ++i) p.push_back(stroke(n("gap", i), Pd().M(0, 20 + i * 35).L(200, 20 + i * 35), "wood", "shade", 3));
+    for (int i = 1; i < 4; ++i) p.push_back(stroke(numbered("gap", i), Pd().M(0, 20 + i * 35).L(200, 20 + i * 35), "wood", "shade", 3));
     p.push_back(rect("post.L", 0, 20, 16, 140, "wood", "shade"));
     p.push_back(rect("post.R", 184, 20, 16, 140, "wood", "shade"));
-    for (int i = 0; i < 4; ++i) p.push_back(circ(n("apple", i + 1), 40 + i * 40, 16, 16, i % 2 ? "good" : "hot"));
+    for (int i = 0; i < 4; ++i) p.push_back(circ(numbered("apple", i + 1), 40 + i * 40, 16, 16, i % 2 ? "good" : "hot"));
     return make("wooden-crate", "a slatted wooden fruit crate full of apples", 200, 160, {"container", "wood", "farm", "food"}, p, {{"top", {100, 0}}});
   }
   p.push_back(path("top", Pd::poly({{0, 50}, {50, 10}, {250, 10}, {200, 50}}), "wood", "light").mk("grain"));

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace libgen {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::string quote(const std::string& s) { return "\"" + s + "\""; }
 
@@ -42,7 +41,7 @@ std::vector<std::vector<Pt>> outlineOf(const Part& p) {
       const double rx = p.s[2], ry = p.shape == Part::Shape::Circle ? p.s[2] : p.s[3];
       std::vector<Pt> run;
       for (int i = 0; i < n; ++i)
-        run.push_back({p.s[0] + rx * std::cos(2 * kPi * i / n), p.s[1] + ry * std::sin(2 * kPi * i / n)});
+        run.push_back({p.s[0] + rx * std::cos(2 * std::numbers::pi * i / n), p.s[1] + ry * std::sin(2 * std::numbers::pi * i / n)});
       runs.push_back(run);
       break;
     }
@@ -267,8 +266,8 @@ Pd Pd::blob(const std::vector<Pt>& p) {
 
 Pd Pd::gear(double cx, double cy, double r, int teeth) {
   Pd d;
-  const double h = std::min(r * 2 * kPi / teeth * 0.3, 0.2 * r);
-  const double ro = r + h, rr = r - 1.15 * h, s = 2 * kPi / teeth;
+  const double h = std::min(r * 2 * std::numbers::pi / teeth * 0.3, 0.2 * r);
+  const double ro = r + h, rr = r - 1.15 * h, s = 2 * std::numbers::pi / teeth;
   auto at = [&](double q, double t) { return Pt{cx + q * std::cos(t), cy + q * std::sin(t)}; };
   for (int i = 0; i < teeth; ++i) {
     const double b = i * s;
@@ -283,8 +282,8 @@ Pd Pd::gear(double cx, double cy, double r, int teeth) {
 
 Pd& Pd::arc(double cx, double cy, double r, double from, double to, bool join) {
   const int pieces = std::max(1, int(std::ceil(std::fabs(to - from) / 90)));
-  const double step = (to - from) / pieces * kPi / 180;
-  double a = from * kPi / 180;
+  const double step = (to - from) / pieces * std::numbers::pi / 180;
+  double a = from * std::numbers::pi / 180;
   const double k = 4.0 / 3.0 * std::tan(step / 4);
   const double x0 = cx + r * std::cos(a), y0 = cy + r * std::sin(a);
   join ? L(x0, y0) : M(x0, y0);

@@ -53,8 +53,13 @@ class PathDataReader {
   }
 
   bool missing() {
-    return fail(std::string("path command '") + command_ + "' is missing numbers (near character " +
-                std::to_string(pos_) + ")");
+    // Built with += : GCC 12 warns falsely (-Warray-bounds) on a chain of + here once inlined with its neighbours.
+    std::string message = "path command '";
+    message += command_;
+    message += "' is missing numbers (near character ";
+    message += std::to_string(pos_);
+    message += ")";
+    return fail(message);
   }
 
   bool number(double& out) {
@@ -146,8 +151,12 @@ class PathDataReader {
         command_ = 0;
         prev_ = 'Z';
         return true;
-      default:
-        return fail(std::string("unknown path command '") + command_ + "'");
+      default: {
+        std::string message = "unknown path command '";
+        message += command_;
+        message += "'";
+        return fail(message);
+      }
     }
   }
 

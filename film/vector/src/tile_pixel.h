@@ -10,6 +10,8 @@
 namespace sl {
 
 inline constexpr int kTileSize = 16;
+// No edge nearer than this: an open distance to an edge.
+inline constexpr float kNoEdge = 1e9f;
 
 // The cell of c that holds pixel (x, y); false outside its box or rows.
 bool commandCell(const TileCmd& c, int x, int y, const ShadeInputs& in, std::int32_t& first, std::int32_t& count);

@@ -13,11 +13,11 @@
 #include "draw_threads.h"
 #include "film/vector/bake_cache.h"
 #include "film/vector/tile_frame.h"
+#include "tile_pixel.h"
 
 namespace sl {
 namespace {
 
-constexpr int kTile = 16;
 constexpr int kOpsPerFetch = 16;
 constexpr std::size_t kMinThreadedOps = 64;
 
@@ -252,8 +252,8 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
 
   frame.width = width;
   frame.height = height;
-  frame.tilesX = (width + kTile - 1) / kTile;
-  frame.tilesY = (height + kTile - 1) / kTile;
+  frame.tilesX = (width + kTileSize - 1) / kTileSize;
+  frame.tilesY = (height + kTileSize - 1) / kTileSize;
   frame.background[0] = work->background.r;
   frame.background[1] = work->background.g;
   frame.background[2] = work->background.b;
@@ -417,8 +417,8 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
         for (std::int32_t k = 0; k < frame.tileRanges[t * 2 + 1]; ++k) {
           const std::int32_t ci = frame.tileCmds[static_cast<std::size_t>(frame.tileRanges[t * 2] + k)];
           const TileCmd& c = frame.cmds[static_cast<std::size_t>(ci)];
-          const int ox = std::min(c.x1, (tx + 1) * kTile) - std::max(c.x0, tx * kTile);
-          const int oy = std::min(c.y1, (ty + 1) * kTile) - std::max(c.y0, ty * kTile);
+          const int ox = std::min(c.x1, (tx + 1) * kTileSize) - std::max(c.x0, tx * kTileSize);
+          const int oy = std::min(c.y1, (ty + 1) * kTileSize) - std::max(c.y0, ty * kTileSize);
           if (ox <= 0 || oy <= 0) continue;
           const double area = static_cast<double>(ox) * oy;
           const int cell = c.firstCell + (ty - c.tileRow0) * (c.tileCols > 0 ? c.tileCols : 1) +

@@ -13,8 +13,6 @@
 namespace sl {
 namespace {
 
-constexpr int kTile = kTileSize;
-constexpr float kNoEdge = 1e9f;
 const std::uint8_t kZeroBytes[16] = {};
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -24,7 +22,7 @@ float sharpCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
   const float right = static_cast<float>(x + 1);
   for (int k = 0; k < 4; ++k) {
     const float ys = static_cast<float>(y) + (k + 0.5f) * 0.25f;
-    float w = c.tileCols > 0 ? static_cast<float>(in.cellSegs[first - 64 + (y % kTile) * 4 + k]) : 0.0f;
+    float w = c.tileCols > 0 ? static_cast<float>(in.cellSegs[first - 64 + (y % kTileSize) * 4 + k]) : 0.0f;
     for (std::int32_t e = 0; e < count; ++e) {
       const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
       if ((s[1] >= ys) == (s[3] >= ys)) continue;
@@ -198,7 +196,7 @@ float clipCoverage(const TileCmd& clip, int x, int y, const ShadeInputs& in) {
 
 void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, StrokeNoise* out) {
   const float s = c.seedValue;
-  float u[kTile] = {}, v[kTile] = {}, a[kTile], b[kTile];
+  float u[kTileSize] = {}, v[kTileSize] = {}, a[kTileSize], b[kTileSize];
   // One noise term over the n points: its coordinates from (lx, ly), then the noise.
   const auto term = [&](float su, float ou, float sv, float ov, float* to) {
     for (int k = 0; k < n; ++k) {
@@ -237,7 +235,7 @@ void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, S
 
 bool commandCell(const TileCmd& c, int x, int y, const ShadeInputs& in, std::int32_t& first, std::int32_t& count) {
   if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1) return false;
-  const int ty = y / kTile, tx = x / kTile;
+  const int ty = y / kTileSize, tx = x / kTileSize;
   if (ty < c.tileRow0 || ty > c.tileRow1) return false;
   const int cell = c.tileCols <= 0 ? c.firstCell + (ty - c.tileRow0)
                                    : c.firstCell + (ty - c.tileRow0) * c.tileCols + tx - c.tileCol0;
@@ -268,7 +266,7 @@ float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
     return strokeCoverage(c, px, py, lx, ly, first, count, in, noise ? *noise : own, skip);
   }
   if (c.soft > 0.5f) {
-    int j = c.tileCols > 0 ? in.cellSegs[first - 16 + y % kTile] : 0;
+    int j = c.tileCols > 0 ? in.cellSegs[first - 16 + y % kTileSize] : 0;
     float d = kNoEdge;
     for (std::int32_t e = 0; e < count; ++e) {
       const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
@@ -304,7 +302,7 @@ Shade shadePixel(int x, int y, const ShadeInputs& in) {
   const float px = x + 0.5f, py = y + 0.5f;
   const float alpha = in.backgroundAlpha;
   Shade out{in.background[0] * alpha, in.background[1] * alpha, in.background[2] * alpha, alpha};
-  const std::size_t tile = static_cast<std::size_t>(y / kTile) * in.tilesX + x / kTile;
+  const std::size_t tile = static_cast<std::size_t>(y / kTileSize) * in.tilesX + x / kTileSize;
   const std::int32_t tFirst = in.tileRanges[tile * 2], tCount = in.tileRanges[tile * 2 + 1];
   for (std::int32_t k = 0; k < tCount; ++k) {
     const TileCmd& c = in.cmds[in.tileCmds[tFirst + k]];
@@ -329,25 +327,25 @@ void TileFrame::rasterize(float* out, const RasterWindow& window, const RasterTh
   const int cx0 = std::max(window.fromX, 0), cx1 = std::min(window.toX, width);
   const int yLo = std::max(height - window.toY, 0), yHi = std::min(height - window.fromY, height);
   if (cx0 >= cx1 || yLo >= yHi) return;
-  const int tileRow0 = yLo / kTile, tileRows = (yHi - 1) / kTile - tileRow0 + 1;
-  const int tileCol0 = cx0 / kTile, tileCol1 = (cx1 - 1) / kTile;
+  const int tileRow0 = yLo / kTileSize, tileRows = (yHi - 1) / kTileSize - tileRow0 + 1;
+  const int tileCol0 = cx0 / kTileSize, tileCol1 = (cx1 - 1) / kTileSize;
   std::atomic<int> next{0};
   auto worker = [&] {
-    float tile[kTile * kTile * 4];
+    float tile[kTileSize * kTileSize * 4];
     TileRowCache cache;
     for (;;) {
       const int n = next.fetch_add(1);
       if (n >= tileRows) return;
       const int ty = tileRow0 + n;
-      const int y0 = std::max(ty * kTile, yLo), y1 = std::min(ty * kTile + kTile, yHi);
+      const int y0 = std::max(ty * kTileSize, yLo), y1 = std::min(ty * kTileSize + kTileSize, yHi);
       for (int tx = tileCol0; tx <= tileCol1; ++tx) {
         shadeTile(tx, ty, in, cache, tile);
-        const int x0 = std::max(tx * kTile, cx0), x1 = std::min(tx * kTile + kTile, cx1);
+        const int x0 = std::max(tx * kTileSize, cx0), x1 = std::min(tx * kTileSize + kTileSize, cx1);
         for (int y = y0; y < y1; ++y) {
           const int row = height - 1 - y;
           float* dst = out + static_cast<std::ptrdiff_t>(row - window.originY) * window.rowStride +
                        static_cast<std::ptrdiff_t>(x0 - window.originX) * 4;
-          std::copy_n(tile + ((y - ty * kTile) * kTile + (x0 - tx * kTile)) * 4, (x1 - x0) * 4, dst);
+          std::copy_n(tile + ((y - ty * kTileSize) * kTileSize + (x0 - tx * kTileSize)) * 4, (x1 - x0) * 4, dst);
         }
       }
     }
@@ -362,16 +360,16 @@ void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThrea
   std::atomic<int> next{0};
   const int tiles = tilesX * tilesY;
   auto worker = [&] {
-    float tile[kTile * kTile * 4];
+    float tile[kTileSize * kTileSize * 4];
     TileRowCache cache;
     for (;;) {
       const int t = next.fetch_add(1);
       if (t >= tiles) return;
       const int ty = t / tilesX, tx = t % tilesX;
       shadeTile(tx, ty, in, cache, tile);
-      for (int y = ty * kTile; y < std::min(height, ty * kTile + kTile); ++y) {
-        for (int x = tx * kTile; x < std::min(width, tx * kTile + kTile); ++x) {
-          const float* s = tile + ((y - ty * kTile) * kTile + (x - tx * kTile)) * 4;
+      for (int y = ty * kTileSize; y < std::min(height, ty * kTileSize + kTileSize); ++y) {
+        for (int x = tx * kTileSize; x < std::min(width, tx * kTileSize + kTileSize); ++x) {
+          const float* s = tile + ((y - ty * kTileSize) * kTileSize + (x - tx * kTileSize)) * 4;
           std::uint8_t* p = &out[(static_cast<std::size_t>(y) * width + x) * 4];
           for (int ch = 0; ch < 4; ++ch) p[ch] = toByte(s[ch]);
         }

@@ -6,11 +6,11 @@
 
 #include "film/vector/bake_cache.h"
 #include "film/vector/tile_frame.h"
+#include "tile_pixel.h"
 
 namespace sl {
 namespace {
 
-constexpr int kTile = 16;
 // Far beyond any frame; keeps float-to-int conversions defined.
 constexpr double kCoordLimit = 1e8;
 
@@ -57,7 +57,7 @@ bool clipToBox(V2 a, V2 b, double bx0, double by0, double bx1, double by1, doubl
   return t0 <= t1;
 }
 
-int floorDiv(double v) { return static_cast<int>(std::floor(std::clamp(v, -kCoordLimit, kCoordLimit) / kTile)); }
+int floorDiv(double v) { return static_cast<int>(std::floor(std::clamp(v, -kCoordLimit, kCoordLimit) / kTileSize)); }
 
 }  // namespace
 
@@ -245,8 +245,8 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
       }
     }
   }
-  c.tileRow0 = y0 / kTile;
-  c.tileRow1 = (y1 - 1) / kTile;
+  c.tileRow0 = y0 / kTileSize;
+  c.tileRow1 = (y1 - 1) / kTileSize;
 
   // Cell layout.
   const bool softFill = !op.stroke && r > 0;
@@ -269,8 +269,8 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
   const int rows = c.tileRow1 - c.tileRow0 + 1;
   int cols = 1;
   if (columns) {
-    c.tileCol0 = x0 / kTile;
-    c.tileCols = (x1 - 1) / kTile - c.tileCol0 + 1;
+    c.tileCol0 = x0 / kTileSize;
+    c.tileCols = (x1 - 1) / kTileSize - c.tileCol0 + 1;
     cols = c.tileCols;
   }
   double reach = op.stroke ? r + h + 1 + p : (softFill ? r + 1 : 0);
@@ -279,7 +279,7 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
     c.edgeReach = static_cast<float>(std::max(r + 1, 12.0 * c.edgeWidth + op.edgeD + 1));
     reach = c.edgeReach;
   }
-  const int coversPerCell = coverRows * kTile;
+  const int coversPerCell = coverRows * kTileSize;
 
   std::vector<std::vector<std::int32_t>> cells(static_cast<std::size_t>(rows) * cols);
   // Winding contributions per tile row, column and sample row, summed left to right below.
@@ -302,8 +302,8 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
     const int coverCol = std::max(lastCol + 1 - c.tileCol0, 0);
     if (coverCol >= cols) continue;
     const int dir = sg[1] < sg[3] ? 1 : -1;
-    const long long firstSample = static_cast<long long>(c.tileRow0) * kTile * coverRows;
-    const long long endSample = static_cast<long long>(c.tileRow1 + 1) * kTile * coverRows;
+    const long long firstSample = static_cast<long long>(c.tileRow0) * kTileSize * coverRows;
+    const long long endSample = static_cast<long long>(c.tileRow1 + 1) * kTileSize * coverRows;
     const double lo = std::clamp(sMinY, -kCoordLimit, kCoordLimit), hi = std::clamp(sMaxY, -kCoordLimit, kCoordLimit);
     const long long sa = std::max(firstSample, static_cast<long long>(std::floor(lo * coverRows)) - 1);
     const long long sb = std::min(endSample - 1, static_cast<long long>(std::ceil(hi * coverRows)) + 1);
@@ -333,10 +333,10 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
     }
   }
 
-  out.tileX0 = x0 / kTile;
-  out.tileX1 = (x1 - 1) / kTile;
-  out.tileY0 = y0 / kTile;
-  out.tileY1 = (y1 - 1) / kTile;
+  out.tileX0 = x0 / kTileSize;
+  out.tileX1 = (x1 - 1) / kTileSize;
+  out.tileY0 = y0 / kTileSize;
+  out.tileY1 = (y1 - 1) / kTileSize;
   const int tw = out.tileX1 - out.tileX0 + 1, th = out.tileY1 - out.tileY0 + 1;
   out.interior.assign(static_cast<std::size_t>(tw) * th, 0);
   const bool opaquePaint =
@@ -379,15 +379,15 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
       for (int tx = out.tileX0; tx <= out.tileX1; ++tx) {
         const std::size_t ti = static_cast<std::size_t>(ty - out.tileY0) * tw + (tx - out.tileX0);
         if (marked[ti]) continue;
-        if (tx * kTile < x0 || (tx + 1) * kTile > x1 || ty * kTile < y0 || (ty + 1) * kTile > y1) continue;
-        const float px = static_cast<float>(tx * kTile + 8);
+        if (tx * kTileSize < x0 || (tx + 1) * kTileSize > x1 || ty * kTileSize < y0 || (ty + 1) * kTileSize > y1) continue;
+        const float px = static_cast<float>(tx * kTileSize + 8);
         const std::size_t cell =
             static_cast<std::size_t>(ty - c.tileRow0) * cols + (columns ? tx - c.tileCol0 : 0);
         const std::int32_t first = out.cellRanges[cell * 2], count = out.cellRanges[cell * 2 + 1];
-        float py = static_cast<float>(ty * kTile + 8);
+        float py = static_cast<float>(ty * kTileSize + 8);
         int wind = 0;
         if (coverRows == 4) {
-          py = static_cast<float>(ty * kTile) + 8.125f;
+          py = static_cast<float>(ty * kTileSize) + 8.125f;
           wind = out.cellSegs[first - coversPerCell + 8 * 4];
         }
         for (std::int32_t e = 0; e < count; ++e) {

@@ -16,7 +16,6 @@ namespace {
 constexpr int kT = kTileSize;
 constexpr int kPixels = kT * kT;
 constexpr int kSamples = kT * 4;  // sample rows of a cell, four a pixel row
-constexpr float kNoEdge = 1e9f;
 // Cells with at most this many segments are tried as covering the whole tile.
 constexpr std::int32_t kCoverTrySegments = 16;
 
