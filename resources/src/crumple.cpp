@@ -34,25 +34,31 @@ const GradTable& grads() {
 
 // The gradient noise formula, the gradient index of a lattice corner from
 // corner(i, j) for wrapped indices: hashed on the spot, or from a table.
-template <class Corner>
-float gradientNoiseWith(float x, float y, int px, int py, Corner&& corner) {
+template <class Lattice>
+float gradientNoiseWith(float x, float y, int px, int py, const Lattice& lattice) {
     const float fx = std::floor(x), fy = std::floor(y);
     const int i0 = wrapIndex(static_cast<int>(fx), px), j0 = wrapIndex(static_cast<int>(fy), py);
     const int i1 = i0 + 1 == px ? 0 : i0 + 1, j1 = j0 + 1 == py ? 0 : j0 + 1;
     const float dx = x - fx, dy = y - fy;
     const GradTable& g = grads();
-    auto dot = [&](int a, int b, float ox, float oy) {
-        const uint32_t h = corner(a, b);
+    const auto r0 = lattice.row(j0), r1 = lattice.row(j1);
+    auto dot = [&](auto row, int i, float ox, float oy) {
+        const uint32_t h = lattice.at(row, i);
         return g.x[h] * ox + g.y[h] * oy;
     };
-    const float n00 = dot(i0, j0, dx, dy), n10 = dot(i1, j0, dx - 1, dy);
-    const float n01 = dot(i0, j1, dx, dy - 1), n11 = dot(i1, j1, dx - 1, dy - 1);
+    const float n00 = dot(r0, i0, dx, dy), n10 = dot(r0, i1, dx - 1, dy);
+    const float n01 = dot(r1, i0, dx, dy - 1), n11 = dot(r1, i1, dx - 1, dy - 1);
     const float sx = noiseFade(dx), sy = noiseFade(dy);
     const float a = n00 + (n10 - n00) * sx, b = n01 + (n11 - n01) * sx;
     return 1.4f * (a + (b - a) * sy);
 }
 
-uint32_t gradientIndex(int i, int j, uint32_t seed) { return hash3(i, j, seed) & 255u; }
+// Gradient indices hashed on the spot.
+struct HashedGradients {
+    uint32_t seed;
+    uint32_t row(int j) const { return hashRow(j, seed); }
+    uint32_t at(uint32_t row, int i) const { return hashCell(i, row) & 255u; }
+};
 
 // gradientNoise for one period and seed with its corners' gradients looked
 // up once: the crumpling evaluates a few dozen of these at every texel.
@@ -60,12 +66,13 @@ class GradientLattice {
 public:
     GradientLattice(int px, int py, uint32_t seed)
         : px_(px), py_(py), index_(static_cast<size_t>(px) * static_cast<size_t>(py)) {
+        const HashedGradients hashed{seed};
         for (int j = 0; j < py; ++j)
-            for (int i = 0; i < px; ++i) index_[slot(i, j)] = static_cast<uint8_t>(gradientIndex(i, j, seed));
+            for (int i = 0; i < px; ++i) index_[slot(i, j)] = static_cast<uint8_t>(hashed.at(hashed.row(j), i));
     }
-    float at(float x, float y) const {
-        return gradientNoiseWith(x, y, px_, py_, [this](int i, int j) { return uint32_t{index_[slot(i, j)]}; });
-    }
+    float at(float x, float y) const { return gradientNoiseWith(x, y, px_, py_, *this); }
+    const uint8_t* row(int j) const { return &index_[slot(0, j)]; }
+    uint32_t at(const uint8_t* row, int i) const { return row[i]; }
 
 private:
     size_t slot(int i, int j) const { return static_cast<size_t>(j) * static_cast<size_t>(px_) + static_cast<size_t>(i); }
@@ -109,7 +116,7 @@ Field curvatureOf(const Field& gx, const Field& gy) {
 }  // namespace
 
 float gradientNoise(float x, float y, int px, int py, uint32_t seed) {
-    return gradientNoiseWith(x, y, px, py, [seed](int i, int j) { return gradientIndex(i, j, seed); });
+    return gradientNoiseWith(x, y, px, py, HashedGradients{seed});
 }
 
 void crumpleSlopes(int w, int hgt, const CrumpleRecipe& r, Field& gx, Field& gy) {

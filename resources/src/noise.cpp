@@ -24,8 +24,16 @@ double Rng::normal() {
     return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
 }
 
+namespace {
+struct HashedValues {
+    uint32_t seed;
+    uint32_t row(int j) const { return hashRow(j, seed); }
+    float at(uint32_t row, int i) const { return unitHash(hashCell(i, row)); }
+};
+}  // namespace
+
 float valueNoise(float x, float y, int periodX, int periodY, uint32_t seed) {
-    return valueNoiseWith(x, y, periodX, periodY, [seed](int i, int j) { return unitHash(hash3(i, j, seed)); });
+    return valueNoiseWith(x, y, periodX, periodY, HashedValues{seed});
 }
 
 ValueLattice::ValueLattice(int periodX, int periodY, uint32_t seed)

@@ -21,9 +21,11 @@ inline uint32_t hash32(uint32_t x) {
     return x;
 }
 
-inline uint32_t hash3(int32_t x, int32_t y, uint32_t seed) {
-    return hash32(static_cast<uint32_t>(x) * 0x8da6b343U ^ hash32(static_cast<uint32_t>(y) * 0xd8163841U ^ seed));
-}
+// hash3 in two steps, so a lattice row's part is hashed once for its cells.
+inline uint32_t hashRow(int32_t y, uint32_t seed) { return hash32(static_cast<uint32_t>(y) * 0xd8163841U ^ seed); }
+inline uint32_t hashCell(int32_t x, uint32_t row) { return hash32(static_cast<uint32_t>(x) * 0x8da6b343U ^ row); }
+
+inline uint32_t hash3(int32_t x, int32_t y, uint32_t seed) { return hashCell(x, hashRow(y, seed)); }
 
 // Uniform in [0, 1).
 inline float unitHash(uint32_t h) { return static_cast<float>(h >> 8) * (1.0f / 16777216.0f); }
@@ -61,15 +63,17 @@ private:
 // cells; x and y are in lattice units. Quintic fade, so it is smooth.
 float valueNoise(float x, float y, int periodX, int periodY, uint32_t seed);
 
-// The value noise formula, with the corner values from corner(i, j) for
-// wrapped lattice indices: hashed on the spot, or read from a table.
-template <class Corner>
-inline float valueNoiseWith(float x, float y, int periodX, int periodY, Corner&& corner) {
+// The value noise formula over a lattice of corner values: lattice.row(j)
+// picks row j, lattice.at(row, i) is the value at column i; indices come
+// wrapped. The values are hashed on the spot or read from a table.
+template <class Lattice>
+inline float valueNoiseWith(float x, float y, int periodX, int periodY, const Lattice& lattice) {
     const float fx = std::floor(x), fy = std::floor(y);
     const int i0 = wrapIndex(static_cast<int>(fx), periodX), j0 = wrapIndex(static_cast<int>(fy), periodY);
     const int i1 = i0 + 1 == periodX ? 0 : i0 + 1, j1 = j0 + 1 == periodY ? 0 : j0 + 1;
-    const float a = corner(i0, j0), b = corner(i1, j0);
-    const float c = corner(i0, j1), d = corner(i1, j1);
+    const auto r0 = lattice.row(j0), r1 = lattice.row(j1);
+    const float a = lattice.at(r0, i0), b = lattice.at(r0, i1);
+    const float c = lattice.at(r1, i0), d = lattice.at(r1, i1);
     const float tx = noiseFade(x - fx), ty = noiseFade(y - fy);
     return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
 }
@@ -79,11 +83,9 @@ inline float valueNoiseWith(float x, float y, int periodX, int periodY, Corner&&
 class ValueLattice {
 public:
     ValueLattice(int periodX, int periodY, uint32_t seed);
-    float at(float x, float y) const {
-        return valueNoiseWith(x, y, periodX_, periodY_, [this](int i, int j) {
-            return values_[static_cast<size_t>(j) * static_cast<size_t>(periodX_) + static_cast<size_t>(i)];
-        });
-    }
+    float at(float x, float y) const { return valueNoiseWith(x, y, periodX_, periodY_, *this); }
+    const float* row(int j) const { return &values_[static_cast<size_t>(j) * static_cast<size_t>(periodX_)]; }
+    float at(const float* row, int i) const { return row[i]; }
 
 private:
     int periodX_, periodY_;
