@@ -361,25 +361,48 @@ std::vector<uint8_t> renderPosed(const Prepared& pre, const Pose& p, int side) {
   }
   std::vector<float> column(static_cast<size_t>(side));
   for (int x = 0; x < side; ++x) column[size_t(x)] = (x + 0.5f) / float(side);
+  // Frame point (fx, fy) back to the emoji at rest (before any warp), and a
+  // point at rest to bitmap pixels; for one float or four side by side.
+  auto rest = [&](auto fx, auto fy, auto& rx, auto& ry) {
+    const auto qx = fx - p.tx - p.px, qy = fy - p.ty - p.py;
+    rx = (ca * qx - sa * qy) / p.sx + p.px;
+    ry = (sa * qx + ca * qy) / p.sy + p.py;
+  };
+  auto toBitmap = [&](auto r, int n) { return (r - 0.5f) * float(side) / k + 0.5f * float(n) + 2.f - 0.5f; };
+  const bool warped = p.fire > 0 || p.flutter > 0;
+  // A row's bitmap positions, four at a time.
+  std::vector<float> rowX(size_t(side) + 4), rowY(size_t(side) + 4);
   for (int y = by0; y <= by1; ++y) {
     const float fy = column[size_t(y)];
+    for (int x = bx0; x <= bx1; x += 4) {
+      Float4 fx4;
+      for (int l = 0; l < 4; ++l) fx4[l] = column[size_t(std::min(x + l, side - 1))];
+      Float4 rx4, ry4;
+      rest(fx4, Float4{fy, fy, fy, fy}, rx4, ry4);
+      if (!warped) {
+        const Float4 sx4 = toBitmap(rx4, w), sy4 = toBitmap(ry4, h);
+        std::memcpy(&rowX[size_t(x)], &sx4, sizeof sx4);
+        std::memcpy(&rowY[size_t(x)], &sy4, sizeof sy4);
+        continue;
+      }
+      for (int l = 0; l < 4; ++l) {
+        float rx = rx4[l], ry = ry4[l];
+        if (p.fire > 0) {
+          const float v = std::clamp((kBottom - ry) / kContent, 0.f, 1.f);
+          rx += p.fire * v * v * std::sin(2 * kPi * p.firePhase * 2 + v * 4);
+          ry += 0.03f * v * v * std::sin(2 * kPi * p.firePhase * 3 + 1.3f);
+        }
+        if (p.flutter > 0) {
+          const float u = std::clamp((rx - (0.5f - kContent / 2)) / kContent, 0.f, 1.f);
+          ry += p.flutter * u * std::sin(2 * kPi * (p.flutterPhase - u * 0.8f));
+        }
+        rowX[size_t(x + l)] = toBitmap(rx, w);
+        rowY[size_t(x + l)] = toBitmap(ry, h);
+      }
+    }
     for (int x = bx0; x <= bx1; ++x) {
       const float fx = column[size_t(x)];
-      float qx = fx - p.tx - p.px, qy = fy - p.ty - p.py;
-      float rx = ca * qx - sa * qy, ry = sa * qx + ca * qy;
-      rx = rx / p.sx + p.px;
-      ry = ry / p.sy + p.py;
-      if (p.fire > 0) {
-        const float v = std::clamp((kBottom - ry) / kContent, 0.f, 1.f);
-        rx += p.fire * v * v * std::sin(2 * kPi * p.firePhase * 2 + v * 4);
-        ry += 0.03f * v * v * std::sin(2 * kPi * p.firePhase * 3 + 1.3f);
-      }
-      if (p.flutter > 0) {
-        const float u = std::clamp((rx - (0.5f - kContent / 2)) / kContent, 0.f, 1.f);
-        ry += p.flutter * u * std::sin(2 * kPi * (p.flutterPhase - u * 0.8f));
-      }
-      const float sxp = (rx - 0.5f) * float(side) / k + 0.5f * float(w) + 2 - 0.5f;
-      const float syp = (ry - 0.5f) * float(side) / k + 0.5f * float(h) + 2 - 0.5f;
+      const float sxp = rowX[size_t(x)], syp = rowY[size_t(x)];
       if (sxp < 0 || syp < 0 || sxp >= float(bw - 2) || syp >= float(bh - 2)) continue;
       const int ix = int(sxp), iy = int(syp);
       if (pre.clear[size_t(iy) * size_t(bw) + size_t(ix)]) continue;
