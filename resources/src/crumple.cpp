@@ -32,25 +32,39 @@ const GradTable& grads() {
     return t;
 }
 
-// The gradient noise formula, the gradient index of a lattice corner from
-// corner(i, j) for wrapped indices: hashed on the spot, or from a table.
-template <class Lattice>
-float gradientNoiseWith(float x, float y, int px, int py, const Lattice& lattice) {
+// Where a point falls on a lattice of px x py cells: its cell's corners
+// (wrapped), its place inside the cell and the faded weights. Shared by
+// every noise evaluated at the same point.
+struct LatticePoint {
+    int i0, i1, j0, j1;
+    float dx, dy, sx, sy;
+};
+LatticePoint latticePoint(float x, float y, int px, int py) {
     const float fx = std::floor(x), fy = std::floor(y);
-    const int i0 = wrapIndex(static_cast<int>(fx), px), j0 = wrapIndex(static_cast<int>(fy), py);
-    const int i1 = i0 + 1 == px ? 0 : i0 + 1, j1 = j0 + 1 == py ? 0 : j0 + 1;
-    const float dx = x - fx, dy = y - fy;
+    LatticePoint q;
+    q.i0 = wrapIndex(static_cast<int>(fx), px), q.j0 = wrapIndex(static_cast<int>(fy), py);
+    q.i1 = q.i0 + 1 == px ? 0 : q.i0 + 1, q.j1 = q.j0 + 1 == py ? 0 : q.j0 + 1;
+    q.dx = x - fx, q.dy = y - fy;
+    q.sx = noiseFade(q.dx), q.sy = noiseFade(q.dy);
+    return q;
+}
+
+// The gradient noise formula at a lattice point: lattice.row(j) picks row j,
+// lattice.at(row, i) is the gradient index at column i (hashed on the spot
+// or read from a table).
+template <class Lattice>
+float gradientAt(const LatticePoint& q, const Lattice& lattice) {
     const GradTable& g = grads();
-    const auto r0 = lattice.row(j0), r1 = lattice.row(j1);
+    const auto r0 = lattice.row(q.j0), r1 = lattice.row(q.j1);
     auto dot = [&](auto row, int i, float ox, float oy) {
         const uint32_t h = lattice.at(row, i);
         return g.x[h] * ox + g.y[h] * oy;
     };
-    const float n00 = dot(r0, i0, dx, dy), n10 = dot(r0, i1, dx - 1, dy);
-    const float n01 = dot(r1, i0, dx, dy - 1), n11 = dot(r1, i1, dx - 1, dy - 1);
-    const float sx = noiseFade(dx), sy = noiseFade(dy);
-    const float a = n00 + (n10 - n00) * sx, b = n01 + (n11 - n01) * sx;
-    return 1.4f * (a + (b - a) * sy);
+    const float dx = q.dx, dy = q.dy;
+    const float n00 = dot(r0, q.i0, dx, dy), n10 = dot(r0, q.i1, dx - 1, dy);
+    const float n01 = dot(r1, q.i0, dx, dy - 1), n11 = dot(r1, q.i1, dx - 1, dy - 1);
+    const float a = n00 + (n10 - n00) * q.sx, b = n01 + (n11 - n01) * q.sx;
+    return 1.4f * (a + (b - a) * q.sy);
 }
 
 // Gradient indices hashed on the spot.
@@ -70,7 +84,8 @@ public:
         for (int j = 0; j < py; ++j)
             for (int i = 0; i < px; ++i) index_[slot(i, j)] = static_cast<uint8_t>(hashed.at(hashed.row(j), i));
     }
-    float at(float x, float y) const { return gradientNoiseWith(x, y, px_, py_, *this); }
+    float at(float x, float y) const { return gradientAt(latticePoint(x, y, px_, py_), *this); }
+    float at(const LatticePoint& q) const { return gradientAt(q, *this); }
     const uint8_t* row(int j) const { return &index_[slot(0, j)]; }
     uint32_t at(const uint8_t* row, int i) const { return row[i]; }
 
@@ -116,7 +131,7 @@ Field curvatureOf(const Field& gx, const Field& gy) {
 }  // namespace
 
 float gradientNoise(float x, float y, int px, int py, uint32_t seed) {
-    return gradientNoiseWith(x, y, px, py, HashedGradients{seed});
+    return gradientAt(latticePoint(x, y, px, py), HashedGradients{seed});
 }
 
 void crumpleSlopes(int w, int hgt, const CrumpleRecipe& r, Field& gx, Field& gy) {
@@ -151,10 +166,12 @@ void crumpleSlopes(int w, int hgt, const CrumpleRecipe& r, Field& gx, Field& gy)
                 const int ox = cx << o, oy = cy << o;
                 // ...and each finer network wanders on its own.
                 const int hx = std::max(1, ox / 2), hy = std::max(1, oy / 2);
-                const float ou = wu + 0.12f / ox * k.wanderU.at(wu * hx, wv * hy);
-                const float ov = wv + 0.12f / oy * k.wanderV.at(wu * hx, wv * hy);
-                const float valley = std::abs(k.valley.at(ou * ox, ov * oy));
-                const float ridge = std::abs(k.ridge.at(ou * ox, ov * oy));
+                const LatticePoint wander = latticePoint(wu * hx, wv * hy, hx, hy);
+                const float ou = wu + 0.12f / ox * k.wanderU.at(wander);
+                const float ov = wv + 0.12f / oy * k.wanderV.at(wander);
+                const LatticePoint crease = latticePoint(ou * ox, ov * oy, ox, oy);
+                const float valley = std::abs(k.valley.at(crease));
+                const float ridge = std::abs(k.ridge.at(crease));
                 float amp = slope * n / static_cast<float>(ox);
                 if (o == 0) amp *= 1 - 0.6f * r.flatten;
                 height += amp * ((1 - r.ridges) * valley - r.ridges * ridge);

@@ -41,7 +41,8 @@ float noise1(float t, uint32_t seed, int period, bool jagged) {
         i0 = wrapIndex(i0, period);
         i1 = wrapIndex(i1, period);
     }
-    const float a = 2 * unitHash(hash3(i0, 7, seed)) - 1, b = 2 * unitHash(hash3(i1, 7, seed)) - 1;
+    const uint32_t row = hashRow(7, seed);
+    const float a = 2 * unitHash(hashCell(i0, row)) - 1, b = 2 * unitHash(hashCell(i1, row)) - 1;
     float f = t - fl;
     if (!jagged) f = f * f * (3 - 2 * f);
     return a + (b - a) * f;
