@@ -175,12 +175,50 @@ std::vector<uint8_t> letterScrap(int letter, int cutout, std::string* error) {
 
 namespace {
 
-std::vector<unsigned char> atlasPage(int letter, int shrink) {
+// The atlas page and the letters strip are cut from the same scraps: each
+// scrap is made once and dropped when both have read it. The two walk the
+// cutouts in opposite orders, so side by side they share the work rather
+// than wait for each other.
+class ScrapStore {
+public:
+    struct Entry {
+        std::once_flag made;
+        std::vector<uint8_t> scrap;
+        int reads = 0;
+    };
+    std::shared_ptr<Entry> get(int letter, int cutout) {
+        std::shared_ptr<Entry> e;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::shared_ptr<Entry>& slot = entries_[size_t(letter) * kCutouts + size_t(cutout)];
+            if (!slot) slot = std::make_shared<Entry>();
+            e = slot;
+        }
+        std::call_once(e->made, [&] { e->scrap = letterScrap(letter, cutout); });
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::shared_ptr<Entry>& slot = entries_[size_t(letter) * kCutouts + size_t(cutout)];
+        if (slot == e && ++e->reads == 2) slot.reset();
+        return e;
+    }
+
+private:
+    std::mutex mutex_;
+    std::array<std::shared_ptr<Entry>, size_t(kLetters) * kCutouts> entries_;
+};
+
+ScrapStore& scraps() {
+    static ScrapStore store;
+    return store;
+}
+
+std::vector<unsigned char> atlasPage(int letter, int shrink, bool backwards) {
     const int cell = kAtlasCell >> std::clamp(shrink, 0, 3);
     const int step = kAtlasCell / cell;
     std::vector<uint8_t> page(size_t(cell) * kCutouts * cell * 4, 0);
-    for (int k = 0; k < kCutouts; ++k) {
-        const std::vector<uint8_t> scrap = letterScrap(letter, k);
+    for (int n = 0; n < kCutouts; ++n) {
+        const int k = backwards ? kCutouts - 1 - n : n;
+        const std::shared_ptr<ScrapStore::Entry> entry = scraps().get(letter, k);
+        const std::vector<uint8_t>& scrap = entry->scrap;
         if (scrap.empty()) return {};
         // Box-filtered in premultiplied colour when the page is smaller.
         for (int y = 0; y < cell; ++y)
@@ -216,9 +254,9 @@ void addLetterJobs(std::vector<Job>& jobs) {
         char name[64];
         std::snprintf(name, sizeof name, "vellora-letters-1.1.1/atlas/L%02d.png", letter);
         // Pages keep their size under --shrink: the effect accepts only 3456 x 288.
-        jobs.push_back({name, 3.0, [letter](const Options&) { return atlasPage(letter, 0); }});
+        jobs.push_back({name, 3.0, [letter](const Options&) { return atlasPage(letter, 0, false); }});
         jobs.push_back({"letters/" + stripName(kAlphabet[letter]) + ".png", 3.0,
-                        [letter](const Options& o) { return atlasPage(letter, std::max(o.shrink, 1)); }});
+                        [letter](const Options& o) { return atlasPage(letter, std::max(o.shrink, 1), true); }});
     }
 }
 
