@@ -407,24 +407,27 @@ std::vector<uint8_t> renderPosed(const Prepared& pre, const Pose& p, int side) {
       const int ix = int(sxp), iy = int(syp);
       if (pre.clear[size_t(iy) * size_t(bw) + size_t(ix)]) continue;
       const std::array<float, 4> wx = cubic(sxp - float(ix)), wy = cubic(syp - float(iy));
+      size_t rowAt[4], colAt[4];
+      for (int t = 0; t < 4; ++t) {
+        rowAt[t] = size_t(std::clamp(iy - 1 + t, 0, bh - 1)) * size_t(bw) * 4;
+        colAt[t] = size_t(std::clamp(ix - 1 + t, 0, bw - 1)) * 4;
+      }
       Float4 sum = {0, 0, 0, 0};
       for (int j = 0; j < 4; ++j) {
-        const int yy = std::clamp(iy - 1 + j, 0, bh - 1);
         for (int i = 0; i < 4; ++i) {
-          const int xx = std::clamp(ix - 1 + i, 0, bw - 1);
           const float wt = wx[size_t(i)] * wy[size_t(j)];
           Float4 s;
-          std::memcpy(&s, &pm[(size_t(yy) * size_t(bw) + size_t(xx)) * 4], sizeof s);
+          std::memcpy(&s, &pm[rowAt[j] + colAt[i]], sizeof s);
           sum += wt * s;
         }
       }
-      const float acc[4] = {sum[0], sum[1], sum[2], sum[3]};
-      const float a0 = std::clamp(acc[3], 0.f, 1.f);
+      const float a0 = std::clamp(sum[3], 0.f, 1.f);
       if (a0 <= 0.002f) continue;
       const float a = std::clamp((a0 - 0.5f) * edge + 0.5f, 0.f, 1.f);
       if (a <= 0) continue;
+      const Float4 straight = sum / a0;
       float c[3];
-      for (int i = 0; i < 3; ++i) c[i] = std::clamp(acc[i] / a0, 0.f, 1.f);  // straight colour
+      for (int i = 0; i < 3; ++i) c[i] = std::clamp(straight[i], 0.f, 1.f);  // straight colour
       float lift = p.toWhite;
       if (p.shine >= 0) lift += 0.6f * std::exp(-std::pow((fx + fy - p.shine) / 0.09f, 2.f));
       lift = std::min(lift, 0.9f);
