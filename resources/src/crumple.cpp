@@ -32,19 +32,90 @@ const GradTable& grads() {
     return t;
 }
 
-float fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+// Where a point falls on a lattice of px x py cells: its cell's corners
+// (wrapped), its place inside the cell and the faded weights. Shared by
+// every noise evaluated at the same point.
+struct LatticePoint {
+    int i0, i1, j0, j1;
+    float dx, dy, sx, sy;
+};
+LatticePoint latticePoint(float x, float y, int px, int py) {
+    const float fx = std::floor(x), fy = std::floor(y);
+    LatticePoint q;
+    q.i0 = wrapIndex(static_cast<int>(fx), px), q.j0 = wrapIndex(static_cast<int>(fy), py);
+    q.i1 = q.i0 + 1 == px ? 0 : q.i0 + 1, q.j1 = q.j0 + 1 == py ? 0 : q.j0 + 1;
+    q.dx = x - fx, q.dy = y - fy;
+    q.sx = noiseFade(q.dx), q.sy = noiseFade(q.dy);
+    return q;
+}
+
+// The gradient noise formula at a lattice point: lattice.row(j) picks row j,
+// lattice.at(row, i) is the gradient index at column i (hashed on the spot
+// or read from a table).
+template <class Lattice>
+float gradientAt(const LatticePoint& q, const Lattice& lattice) {
+    const GradTable& g = grads();
+    const auto r0 = lattice.row(q.j0), r1 = lattice.row(q.j1);
+    auto dot = [&](auto row, int i, float ox, float oy) {
+        const uint32_t h = lattice.at(row, i);
+        return g.x[h] * ox + g.y[h] * oy;
+    };
+    const float dx = q.dx, dy = q.dy;
+    const float n00 = dot(r0, q.i0, dx, dy), n10 = dot(r0, q.i1, dx - 1, dy);
+    const float n01 = dot(r1, q.i0, dx, dy - 1), n11 = dot(r1, q.i1, dx - 1, dy - 1);
+    const float a = n00 + (n10 - n00) * q.sx, b = n01 + (n11 - n01) * q.sx;
+    return 1.4f * (a + (b - a) * q.sy);
+}
+
+// Gradient indices hashed on the spot.
+struct HashedGradients {
+    uint32_t seed;
+    uint32_t row(int j) const { return hashRow(j, seed); }
+    uint32_t at(uint32_t row, int i) const { return hashCell(i, row) & 255u; }
+};
+
+// gradientNoise for one period and seed with its corners' gradients looked
+// up once: the crumpling evaluates a few dozen of these at every texel.
+class GradientLattice {
+public:
+    GradientLattice(int px, int py, uint32_t seed)
+        : px_(px), py_(py), index_(static_cast<size_t>(px) * static_cast<size_t>(py)) {
+        const HashedGradients hashed{seed};
+        for (int j = 0; j < py; ++j)
+            for (int i = 0; i < px; ++i) index_[slot(i, j)] = static_cast<uint8_t>(hashed.at(hashed.row(j), i));
+    }
+    float at(float x, float y) const { return gradientAt(latticePoint(x, y, px_, py_), *this); }
+    float at(const LatticePoint& q) const { return gradientAt(q, *this); }
+    const uint8_t* row(int j) const { return &index_[slot(0, j)]; }
+    uint32_t at(const uint8_t* row, int i) const { return row[i]; }
+
+private:
+    size_t slot(int i, int j) const { return static_cast<size_t>(j) * static_cast<size_t>(px_) + static_cast<size_t>(i); }
+    int px_, py_;
+    std::vector<uint8_t> index_;
+};
 
 // Smooth fractal gradient noise over a tile, u, v in [0, 1).
-float tileFbm(float u, float v, int cellsX, int cellsY, int octaves, uint32_t seed) {
-    float sum = 0, amp = 1, norm = 0;
-    for (int o = 0; o < octaves; ++o) {
-        const int c = cellsX << o, d = cellsY << o;
-        sum += amp * gradientNoise(u * c, v * d, c, d, seed + 31u * o);
-        norm += amp;
-        amp *= 0.5f;
+class TileFbm {
+public:
+    TileFbm(int cellsX, int cellsY, int octaves, uint32_t seed) : cellsX_(cellsX), cellsY_(cellsY) {
+        for (int o = 0; o < octaves; ++o) octaves_.emplace_back(cellsX << o, cellsY << o, seed + 31u * o);
     }
-    return sum / norm;
-}
+    float at(float u, float v) const {
+        float sum = 0, amp = 1, norm = 0;
+        for (size_t o = 0; o < octaves_.size(); ++o) {
+            const int c = cellsX_ << o, d = cellsY_ << o;
+            sum += amp * octaves_[o].at(u * c, v * d);
+            norm += amp;
+            amp *= 0.5f;
+        }
+        return sum / norm;
+    }
+
+private:
+    int cellsX_, cellsY_;
+    std::vector<GradientLattice> octaves_;
+};
 
 // Curvature of the surface (divergence of the slopes), softened a little.
 Field curvatureOf(const Field& gx, const Field& gy) {
@@ -60,19 +131,7 @@ Field curvatureOf(const Field& gx, const Field& gy) {
 }  // namespace
 
 float gradientNoise(float x, float y, int px, int py, uint32_t seed) {
-    const float fx = std::floor(x), fy = std::floor(y);
-    const int i = static_cast<int>(fx), j = static_cast<int>(fy);
-    const float dx = x - fx, dy = y - fy;
-    const GradTable& g = grads();
-    auto dot = [&](int a, int b, float ox, float oy) {
-        const uint32_t h = hash3(wrapIndex(a, px), wrapIndex(b, py), seed) & 255u;
-        return g.x[h] * ox + g.y[h] * oy;
-    };
-    const float n00 = dot(i, j, dx, dy), n10 = dot(i + 1, j, dx - 1, dy);
-    const float n01 = dot(i, j + 1, dx, dy - 1), n11 = dot(i + 1, j + 1, dx - 1, dy - 1);
-    const float sx = fade(dx), sy = fade(dy);
-    const float a = n00 + (n10 - n00) * sx, b = n01 + (n11 - n01) * sx;
-    return 1.4f * (a + (b - a) * sy);
+    return gradientAt(latticePoint(x, y, px, py), HashedGradients{seed});
 }
 
 void crumpleSlopes(int w, int hgt, const CrumpleRecipe& r, Field& gx, Field& gy) {
@@ -83,27 +142,42 @@ void crumpleSlopes(int w, int hgt, const CrumpleRecipe& r, Field& gx, Field& gy)
     const float n = static_cast<float>(w);
     // Heights in texels: an octave of c cells over n texels has creases
     // n / c apart, so amp * n / c keeps its slopes at amp.
+    const TileFbm warpU(cx, cy, 3, r.seed + 1), warpV(cx, cy, 3, r.seed + 2);
+    const TileFbm undulation(2, std::max(1, cy * 2 / cx), 2, r.seed + 3);
+    struct Octave {
+        GradientLattice wanderU, wanderV, valley, ridge;
+    };
+    std::vector<Octave> octaves;
+    for (int o = 0; o < r.octaves; ++o) {
+        const int ox = cx << o, oy = cy << o;
+        const int hx = std::max(1, ox / 2), hy = std::max(1, oy / 2);
+        octaves.push_back({{hx, hy, r.seed + 101 + o}, {hx, hy, r.seed + 151 + o}, {ox, oy, r.seed + 11 + o},
+                           {ox, oy, r.seed + 61 + o}});
+    }
     forRows(hgt, [&](int y) {
         for (int x = 0; x < w; ++x) {
             const float u = (x + 0.5f) / w, v = (y + 0.5f) / hgt;
             // Crease lines bend: the whole network is warped...
-            const float wu = u + r.warp / cx * tileFbm(u, v, cx, cy, 3, r.seed + 1);
-            const float wv = v + r.warp / cy * tileFbm(u, v, cx, cy, 3, r.seed + 2);
+            const float wu = u + r.warp / cx * warpU.at(u, v);
+            const float wv = v + r.warp / cy * warpV.at(u, v);
             float height = 0, slope = 1;
             for (int o = 0; o < r.octaves; ++o) {
+                const Octave& k = octaves[static_cast<size_t>(o)];
                 const int ox = cx << o, oy = cy << o;
                 // ...and each finer network wanders on its own.
                 const int hx = std::max(1, ox / 2), hy = std::max(1, oy / 2);
-                const float ou = wu + 0.12f / ox * gradientNoise(wu * hx, wv * hy, hx, hy, r.seed + 101 + o);
-                const float ov = wv + 0.12f / oy * gradientNoise(wu * hx, wv * hy, hx, hy, r.seed + 151 + o);
-                const float valley = std::abs(gradientNoise(ou * ox, ov * oy, ox, oy, r.seed + 11 + o));
-                const float ridge = std::abs(gradientNoise(ou * ox, ov * oy, ox, oy, r.seed + 61 + o));
+                const LatticePoint wander = latticePoint(wu * hx, wv * hy, hx, hy);
+                const float ou = wu + 0.12f / ox * k.wanderU.at(wander);
+                const float ov = wv + 0.12f / oy * k.wanderV.at(wander);
+                const LatticePoint crease = latticePoint(ou * ox, ov * oy, ox, oy);
+                const float valley = std::abs(k.valley.at(crease));
+                const float ridge = std::abs(k.ridge.at(crease));
                 float amp = slope * n / static_cast<float>(ox);
                 if (o == 0) amp *= 1 - 0.6f * r.flatten;
                 height += amp * ((1 - r.ridges) * valley - r.ridges * ridge);
                 slope *= r.gain;
             }
-            if (r.undulation > 0) height += r.undulation * n * 0.5f * tileFbm(u, v, 2, std::max(1, cy * 2 / cx), 2, r.seed + 3);
+            if (r.undulation > 0) height += r.undulation * n * 0.5f * undulation.at(u, v);
             h.at(x, y) = height;
         }
     });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/picture_codec.h"
@@ -284,33 +285,62 @@ std::array<float, 4> cubic(float f) {
   return {0.5f * (-f3 + 2 * f2 - f), 0.5f * (3 * f3 - 5 * f2 + 2), 0.5f * (-3 * f3 + 4 * f2 + f), 0.5f * (f3 - f2)};
 }
 
-}  // namespace
+// Premultiplied floats of a bitmap with a clear border of two pixels for the
+// cubic taps, and which tap neighbourhoods are wholly clear. Made once per
+// bitmap: every frame of a strip samples the same one.
+struct Prepared {
+  int w = 0, h = 0, bw = 0, bh = 0;
+  std::vector<float> pm;
+  std::vector<uint8_t> clear;  // at (ix, iy): the 4 x 4 taps from (ix - 1, iy - 1) all have alpha 0
+};
 
-std::vector<uint8_t> renderEmojiFrame(const EmojiBitmap& source, EmojiMotion motion, int frame, int frames,
-                                      int side) {
-  std::vector<uint8_t> out(size_t(side) * size_t(side) * 4, 0);
-  if (source.width <= 0 || source.height <= 0 || side <= 0) return out;
-  const Pose p = poseFor(motion, frame, std::max(frames, 1));
-  EmojiBitmap posed;
-  const EmojiBitmap* src = &source;
-  if (p.eyesOpen < 1) {
-    const std::vector<Eye> eyes = findEyes(source);
-    if (!eyes.empty()) {
-      posed = blink(source, eyes, p.eyesOpen);
-      src = &posed;
-    }
-  }
-  const int w = src->width, h = src->height;
-  // Premultiplied floats with a clear border of two pixels for the cubic taps.
-  const int bw = w + 4, bh = h + 4;
-  std::vector<float> pm(size_t(bw) * size_t(bh) * 4, 0.f);
+Prepared prepare(const EmojiBitmap& src) {
+  Prepared r;
+  r.w = src.width, r.h = src.height, r.bw = r.w + 4, r.bh = r.h + 4;
+  const int w = r.w, h = r.h, bw = r.bw, bh = r.bh;
+  r.pm.assign(size_t(bw) * size_t(bh) * 4, 0.f);
+  std::vector<uint8_t> solid(size_t(bw) * size_t(bh), 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const uint8_t* s = &src->rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
-      float* d = &pm[(size_t(y + 2) * size_t(bw) + size_t(x + 2)) * 4];
+      const uint8_t* s = &src.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      float* d = &r.pm[(size_t(y + 2) * size_t(bw) + size_t(x + 2)) * 4];
       const float a = s[3] / 255.f;
       d[0] = s[0] / 255.f * a, d[1] = s[1] / 255.f * a, d[2] = s[2] / 255.f * a, d[3] = a;
+      solid[size_t(y + 2) * size_t(bw) + size_t(x + 2)] = s[3] != 0;
     }
+  // A clear pixel is all zeros, and adding a zero product leaves a sum as it
+  // was: a wholly clear neighbourhood samples to exactly nothing.
+  std::vector<uint8_t> across(solid.size(), 0);
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      uint8_t any = 0;
+      for (int i = -1; i <= 2; ++i) any |= solid[size_t(y) * size_t(bw) + size_t(std::clamp(x + i, 0, bw - 1))];
+      across[size_t(y) * size_t(bw) + size_t(x)] = any;
+    }
+  r.clear.assign(solid.size(), 0);
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      uint8_t any = 0;
+      for (int j = -1; j <= 2; ++j) any |= across[size_t(std::clamp(y + j, 0, bh - 1)) * size_t(bw) + size_t(x)];
+      r.clear[size_t(y) * size_t(bw) + size_t(x)] = !any;
+    }
+  return r;
+}
+
+// std::lround for 0 <= v < 2^23: v - float(i) is exact there.
+inline uint8_t roundByte(float v) {
+  const int i = int(v);
+  return uint8_t(i + (v - float(i) >= 0.5f ? 1 : 0));
+}
+
+// Four floats side by side: the colour taps add lane by lane, each lane the
+// same multiply and add as one channel on its own.
+typedef float Float4 __attribute__((vector_size(16)));
+
+std::vector<uint8_t> renderPosed(const Prepared& pre, const Pose& p, int side) {
+  std::vector<uint8_t> out(size_t(side) * size_t(side) * 4, 0);
+  const int w = pre.w, h = pre.h, bw = pre.bw, bh = pre.bh;
+  const std::vector<float>& pm = pre.pm;
   const float k = float(side) * kContent / float(std::max(w, h));  // frame pixels per bitmap pixel
   const float ca = std::cos(-p.angle), sa = std::sin(-p.angle);
   // Edges: the scaled-up coverage ramp is steepened back to about a pixel and a half.
@@ -329,50 +359,82 @@ std::vector<uint8_t> renderEmojiFrame(const EmojiBitmap& source, EmojiMotion mot
     }
     bx0 = std::max(bx0, 0), by0 = std::max(by0, 0), bx1 = std::min(bx1, side - 1), by1 = std::min(by1, side - 1);
   }
+  std::vector<float> column(static_cast<size_t>(side));
+  for (int x = 0; x < side; ++x) column[size_t(x)] = (x + 0.5f) / float(side);
+  // Frame point (fx, fy) back to the emoji at rest (before any warp), and a
+  // point at rest to bitmap pixels; for one float or four side by side.
+  auto rest = [&](auto fx, auto fy, auto& rx, auto& ry) {
+    const auto qx = fx - p.tx - p.px, qy = fy - p.ty - p.py;
+    rx = (ca * qx - sa * qy) / p.sx + p.px;
+    ry = (sa * qx + ca * qy) / p.sy + p.py;
+  };
+  auto toBitmap = [&](auto r, int n) { return (r - 0.5f) * float(side) / k + 0.5f * float(n) + 2.f - 0.5f; };
+  const bool warped = p.fire > 0 || p.flutter > 0;
+  // A row's bitmap positions, four at a time.
+  std::vector<float> rowX(size_t(side) + 4), rowY(size_t(side) + 4);
   for (int y = by0; y <= by1; ++y) {
+    const float fy = column[size_t(y)];
+    for (int x = bx0; x <= bx1; x += 4) {
+      Float4 fx4;
+      for (int l = 0; l < 4; ++l) fx4[l] = column[size_t(std::min(x + l, side - 1))];
+      Float4 rx4, ry4;
+      rest(fx4, Float4{fy, fy, fy, fy}, rx4, ry4);
+      if (!warped) {
+        const Float4 sx4 = toBitmap(rx4, w), sy4 = toBitmap(ry4, h);
+        std::memcpy(&rowX[size_t(x)], &sx4, sizeof sx4);
+        std::memcpy(&rowY[size_t(x)], &sy4, sizeof sy4);
+        continue;
+      }
+      for (int l = 0; l < 4; ++l) {
+        float rx = rx4[l], ry = ry4[l];
+        if (p.fire > 0) {
+          const float v = std::clamp((kBottom - ry) / kContent, 0.f, 1.f);
+          rx += p.fire * v * v * std::sin(2 * kPi * p.firePhase * 2 + v * 4);
+          ry += 0.03f * v * v * std::sin(2 * kPi * p.firePhase * 3 + 1.3f);
+        }
+        if (p.flutter > 0) {
+          const float u = std::clamp((rx - (0.5f - kContent / 2)) / kContent, 0.f, 1.f);
+          ry += p.flutter * u * std::sin(2 * kPi * (p.flutterPhase - u * 0.8f));
+        }
+        rowX[size_t(x + l)] = toBitmap(rx, w);
+        rowY[size_t(x + l)] = toBitmap(ry, h);
+      }
+    }
     for (int x = bx0; x <= bx1; ++x) {
-      const float fx = (x + 0.5f) / float(side), fy = (y + 0.5f) / float(side);
-      float qx = fx - p.tx - p.px, qy = fy - p.ty - p.py;
-      float rx = ca * qx - sa * qy, ry = sa * qx + ca * qy;
-      rx = rx / p.sx + p.px;
-      ry = ry / p.sy + p.py;
-      if (p.fire > 0) {
-        const float v = std::clamp((kBottom - ry) / kContent, 0.f, 1.f);
-        rx += p.fire * v * v * std::sin(2 * kPi * p.firePhase * 2 + v * 4);
-        ry += 0.03f * v * v * std::sin(2 * kPi * p.firePhase * 3 + 1.3f);
-      }
-      if (p.flutter > 0) {
-        const float u = std::clamp((rx - (0.5f - kContent / 2)) / kContent, 0.f, 1.f);
-        ry += p.flutter * u * std::sin(2 * kPi * (p.flutterPhase - u * 0.8f));
-      }
-      const float sxp = (rx - 0.5f) * float(side) / k + 0.5f * float(w) + 2 - 0.5f;
-      const float syp = (ry - 0.5f) * float(side) / k + 0.5f * float(h) + 2 - 0.5f;
+      const float fx = column[size_t(x)];
+      const float sxp = rowX[size_t(x)], syp = rowY[size_t(x)];
       if (sxp < 0 || syp < 0 || sxp >= float(bw - 2) || syp >= float(bh - 2)) continue;
       const int ix = int(sxp), iy = int(syp);
+      if (pre.clear[size_t(iy) * size_t(bw) + size_t(ix)]) continue;
       const std::array<float, 4> wx = cubic(sxp - float(ix)), wy = cubic(syp - float(iy));
-      float acc[4] = {0, 0, 0, 0};
+      size_t rowAt[4], colAt[4];
+      for (int t = 0; t < 4; ++t) {
+        rowAt[t] = size_t(std::clamp(iy - 1 + t, 0, bh - 1)) * size_t(bw) * 4;
+        colAt[t] = size_t(std::clamp(ix - 1 + t, 0, bw - 1)) * 4;
+      }
+      Float4 sum = {0, 0, 0, 0};
       for (int j = 0; j < 4; ++j) {
-        const int yy = std::clamp(iy - 1 + j, 0, bh - 1);
         for (int i = 0; i < 4; ++i) {
-          const int xx = std::clamp(ix - 1 + i, 0, bw - 1);
           const float wt = wx[size_t(i)] * wy[size_t(j)];
-          const float* s = &pm[(size_t(yy) * size_t(bw) + size_t(xx)) * 4];
-          acc[0] += wt * s[0], acc[1] += wt * s[1], acc[2] += wt * s[2], acc[3] += wt * s[3];
+          Float4 s;
+          std::memcpy(&s, &pm[rowAt[j] + colAt[i]], sizeof s);
+          sum += wt * s;
         }
       }
-      const float a0 = std::clamp(acc[3], 0.f, 1.f);
+      const float a0 = std::clamp(sum[3], 0.f, 1.f);
       if (a0 <= 0.002f) continue;
       const float a = std::clamp((a0 - 0.5f) * edge + 0.5f, 0.f, 1.f);
       if (a <= 0) continue;
+      const Float4 straight = sum / a0;
       float c[3];
-      for (int i = 0; i < 3; ++i) c[i] = std::clamp(acc[i] / a0, 0.f, 1.f);  // straight colour
+      for (int i = 0; i < 3; ++i) c[i] = std::clamp(straight[i], 0.f, 1.f);  // straight colour
       float lift = p.toWhite;
       if (p.shine >= 0) lift += 0.6f * std::exp(-std::pow((fx + fy - p.shine) / 0.09f, 2.f));
       lift = std::min(lift, 0.9f);
       for (float& v : c) v += (1 - v) * lift;
       uint8_t* o = &out[(size_t(y) * size_t(side) + size_t(x)) * 4];
-      for (int i = 0; i < 3; ++i) o[i] = uint8_t(std::lround(c[i] * 255));
-      o[3] = uint8_t(std::lround(a * 255));
+      for (int i = 0; i < 3; ++i) o[i] = roundByte(c[i] * 255);
+      o[3] = roundByte(a * 255);
     }
   }
   if (p.halo > 0) {
@@ -395,6 +457,26 @@ std::vector<uint8_t> renderEmojiFrame(const EmojiBitmap& source, EmojiMotion mot
   return out;
 }
 
+// A frame of a posed source: a blink squeezes the eyes of its own copy.
+std::vector<uint8_t> renderFrame(const EmojiBitmap& source, const Prepared& plain, EmojiMotion motion, int frame,
+                                 int frames, int side) {
+  const Pose p = poseFor(motion, frame, std::max(frames, 1));
+  if (p.eyesOpen < 1) {
+    const std::vector<Eye> eyes = findEyes(source);
+    if (!eyes.empty()) return renderPosed(prepare(blink(source, eyes, p.eyesOpen)), p, side);
+  }
+  return renderPosed(plain, p, side);
+}
+
+}  // namespace
+
+std::vector<uint8_t> renderEmojiFrame(const EmojiBitmap& source, EmojiMotion motion, int frame, int frames,
+                                      int side) {
+  if (source.width <= 0 || source.height <= 0 || side <= 0)
+    return std::vector<uint8_t>(size_t(std::max(side, 0)) * size_t(std::max(side, 0)) * 4, 0);
+  return renderFrame(source, prepare(source), motion, frame, frames, side);
+}
+
 std::vector<unsigned char> emojiSheetPng(const EmojiSheetSpec& sheet, int first, int count, int columns, int rows,
                                          int side, int pngLevel) {
   const EmojiFont* font = EmojiFont::shared();
@@ -403,8 +485,9 @@ std::vector<unsigned char> emojiSheetPng(const EmojiSheetSpec& sheet, int first,
   if (bitmap.width == 0) return {};
   const int width = columns * side, height = rows * side;
   std::vector<uint8_t> canvas(size_t(width) * size_t(height) * 4, 0);
+  const Prepared plain = prepare(bitmap);
   for (int i = 0; i < count && i < columns * rows; ++i) {
-    const std::vector<uint8_t> tile = renderEmojiFrame(bitmap, sheet.motion, first + i, sheet.frames, side);
+    const std::vector<uint8_t> tile = renderFrame(bitmap, plain, sheet.motion, first + i, sheet.frames, side);
     const int cx = (i % columns) * side, cy = (i / columns) * side;
     for (int y = 0; y < side; ++y)
       std::copy_n(&tile[size_t(y) * size_t(side) * 4], size_t(side) * 4,

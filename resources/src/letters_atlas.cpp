@@ -136,6 +136,7 @@ std::vector<uint8_t> letterScrap(int letter, int cutout, std::string* error) {
     const Glyph glyph = rasterise(f, kAlphabet[letter], width * 0.8f, height * 0.74f);
     const float glyphDx = float(rng.range(-0.04, 0.04)) * width, glyphDy = float(rng.range(-0.03, 0.03)) * height;
     const uint32_t edgeSeed = hash32(seed ^ 0xed6eu), grainSeed = hash32(seed ^ 0x9a1bu);
+    const ValueLattice edges(64, 4, edgeSeed), grain1(256, 256, grainSeed), grain2(256, 256, grainSeed + 1);
 
     std::vector<uint8_t> out(size_t(kAtlasCell) * kAtlasCell * 4, 0);
     const float c = kAtlasCell / 2.0f;
@@ -145,16 +146,16 @@ std::vector<uint8_t> letterScrap(int letter, int cutout, std::string* error) {
             const float px = x + 0.5f - c, py = y + 0.5f - c;
             const float sx = ca * px + sa * py, sy = -sa * px + ca * py;
             // Scissor cuts: each side wanders a little along its length.
-            const float left = width / 2 + 2.2f * (valueNoise(sy / 37.0f, 0.5f, 64, 4, edgeSeed) - 0.5f);
-            const float right = width / 2 + 2.2f * (valueNoise(sy / 37.0f, 1.5f, 64, 4, edgeSeed) - 0.5f);
-            const float top = height / 2 + 2.2f * (valueNoise(sx / 37.0f, 2.5f, 64, 4, edgeSeed) - 0.5f);
-            const float bottom = height / 2 + 2.2f * (valueNoise(sx / 37.0f, 3.5f, 64, 4, edgeSeed) - 0.5f);
+            const float left = width / 2 + 2.2f * (edges.at(sy / 37.0f, 0.5f) - 0.5f);
+            const float right = width / 2 + 2.2f * (edges.at(sy / 37.0f, 1.5f) - 0.5f);
+            const float top = height / 2 + 2.2f * (edges.at(sx / 37.0f, 2.5f) - 0.5f);
+            const float bottom = height / 2 + 2.2f * (edges.at(sx / 37.0f, 3.5f) - 0.5f);
             const float inside = std::min({sx + left, right - sx, sy + top, bottom - sy});
             const float alpha = clamp01(inside + 0.5f);
             if (alpha <= 0) continue;
             const float ink = clamp01(glyphAt(glyph, sx - glyphDx, sy - glyphDy) *
-                                      (0.9f + 0.1f * valueNoise(sx / 9.0f, sy / 9.0f, 256, 256, grainSeed)));
-            const float grain = tone + 0.05f * (valueNoise(sx / 3.0f, sy / 3.0f, 256, 256, grainSeed + 1) - 0.5f);
+                                      (0.9f + 0.1f * grain1.at(sx / 9.0f, sy / 9.0f)));
+            const float grain = tone + 0.05f * (grain2.at(sx / 3.0f, sy / 3.0f) - 0.5f);
             // A faint light rim where the scissors cut the stock.
             const float rim = inside < 2.5f ? 0.08f * (2.5f - std::max(inside, 0.0f)) / 2.5f : 0.0f;
             const Rgb& p = look.paper;
@@ -174,12 +175,50 @@ std::vector<uint8_t> letterScrap(int letter, int cutout, std::string* error) {
 
 namespace {
 
-std::vector<unsigned char> atlasPage(int letter, int shrink) {
+// The atlas page and the letters strip are cut from the same scraps: each
+// scrap is made once and dropped when both have read it. The two walk the
+// cutouts in opposite orders, so side by side they share the work rather
+// than wait for each other.
+class ScrapStore {
+public:
+    struct Entry {
+        std::once_flag made;
+        std::vector<uint8_t> scrap;
+        int reads = 0;
+    };
+    std::shared_ptr<Entry> get(int letter, int cutout) {
+        std::shared_ptr<Entry> e;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::shared_ptr<Entry>& slot = entries_[size_t(letter) * kCutouts + size_t(cutout)];
+            if (!slot) slot = std::make_shared<Entry>();
+            e = slot;
+        }
+        std::call_once(e->made, [&] { e->scrap = letterScrap(letter, cutout); });
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::shared_ptr<Entry>& slot = entries_[size_t(letter) * kCutouts + size_t(cutout)];
+        if (slot == e && ++e->reads == 2) slot.reset();
+        return e;
+    }
+
+private:
+    std::mutex mutex_;
+    std::array<std::shared_ptr<Entry>, size_t(kLetters) * kCutouts> entries_;
+};
+
+ScrapStore& scraps() {
+    static ScrapStore store;
+    return store;
+}
+
+std::vector<unsigned char> atlasPage(int letter, int shrink, bool backwards) {
     const int cell = kAtlasCell >> std::clamp(shrink, 0, 3);
     const int step = kAtlasCell / cell;
     std::vector<uint8_t> page(size_t(cell) * kCutouts * cell * 4, 0);
-    for (int k = 0; k < kCutouts; ++k) {
-        const std::vector<uint8_t> scrap = letterScrap(letter, k);
+    for (int n = 0; n < kCutouts; ++n) {
+        const int k = backwards ? kCutouts - 1 - n : n;
+        const std::shared_ptr<ScrapStore::Entry> entry = scraps().get(letter, k);
+        const std::vector<uint8_t>& scrap = entry->scrap;
         if (scrap.empty()) return {};
         // Box-filtered in premultiplied colour when the page is smaller.
         for (int y = 0; y < cell; ++y)
@@ -215,9 +254,9 @@ void addLetterJobs(std::vector<Job>& jobs) {
         char name[64];
         std::snprintf(name, sizeof name, "vellora-letters-1.1.1/atlas/L%02d.png", letter);
         // Pages keep their size under --shrink: the effect accepts only 3456 x 288.
-        jobs.push_back({name, 3.0, [letter](const Options&) { return atlasPage(letter, 0); }});
+        jobs.push_back({name, 3.0, [letter](const Options&) { return atlasPage(letter, 0, false); }});
         jobs.push_back({"letters/" + stripName(kAlphabet[letter]) + ".png", 3.0,
-                        [letter](const Options& o) { return atlasPage(letter, std::max(o.shrink, 1)); }});
+                        [letter](const Options& o) { return atlasPage(letter, std::max(o.shrink, 1), true); }});
     }
 }
 

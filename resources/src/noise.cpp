@@ -7,8 +7,6 @@ namespace resgen {
 namespace {
 // Per thread: a job worker runs its row loops serially.
 thread_local unsigned g_threads = 0;
-
-inline float fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 }  // namespace
 
 unsigned workerThreads() {
@@ -26,28 +24,38 @@ double Rng::normal() {
     return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
 }
 
+namespace {
+struct HashedValues {
+    uint32_t seed;
+    uint32_t row(int j) const { return hashRow(j, seed); }
+    float at(uint32_t row, int i) const { return unitHash(hashCell(i, row)); }
+};
+}  // namespace
+
 float valueNoise(float x, float y, int periodX, int periodY, uint32_t seed) {
-    const float fx = std::floor(x), fy = std::floor(y);
-    const int i = static_cast<int>(fx), j = static_cast<int>(fy);
-    const int i0 = wrapIndex(i, periodX), i1 = wrapIndex(i + 1, periodX);
-    const int j0 = wrapIndex(j, periodY), j1 = wrapIndex(j + 1, periodY);
-    const float a = unitHash(hash3(i0, j0, seed)), b = unitHash(hash3(i1, j0, seed));
-    const float c = unitHash(hash3(i0, j1, seed)), d = unitHash(hash3(i1, j1, seed));
-    const float tx = fade(x - fx), ty = fade(y - fy);
-    return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
+    return valueNoiseWith(x, y, periodX, periodY, HashedValues{seed});
 }
 
+ValueLattice::ValueLattice(int periodX, int periodY, uint32_t seed)
+    : periodX_(periodX), periodY_(periodY), values_(static_cast<size_t>(periodX) * static_cast<size_t>(periodY)) {
+    for (int j = 0; j < periodY; ++j)
+        for (int i = 0; i < periodX; ++i)
+            values_[static_cast<size_t>(j) * static_cast<size_t>(periodX) + static_cast<size_t>(i)] =
+                unitHash(hash3(i, j, seed));
+}
+
+namespace {
+uint32_t octaveSeed(uint32_t seed, int o) { return seed + 1013u * static_cast<uint32_t>(o); }
+}  // namespace
+
 float fbm(float u, float v, int cellsX, int cellsY, int octaves, float gain, uint32_t seed) {
-    float sum = 0, amp = 1, norm = 0;
-    int cx = cellsX, cy = cellsY;
-    for (int o = 0; o < octaves; ++o) {
-        sum += amp * valueNoise(u * cx, v * cy, cx, cy, seed + 1013u * static_cast<uint32_t>(o));
-        norm += amp;
-        amp *= gain;
-        cx *= 2;
-        cy *= 2;
-    }
-    return sum / norm;
+    return fbmWith(cellsX, cellsY, octaves, gain,
+                   [&](int o, int cx, int cy) { return valueNoise(u * cx, v * cy, cx, cy, octaveSeed(seed, o)); });
+}
+
+FbmTile::FbmTile(int cellsX, int cellsY, int octaves, float gain, uint32_t seed)
+    : cellsX_(cellsX), cellsY_(cellsY), gain_(gain) {
+    for (int o = 0; o < octaves; ++o) octaves_.emplace_back(cellsX << o, cellsY << o, octaveSeed(seed, o));
 }
 
 CellLattice::CellLattice(int cellsX, int cellsY, uint32_t seed, float jitter)

@@ -136,9 +136,9 @@ Field cloudField(int width, int height, int cellsX, int cellsY, int octaves, flo
     while (w % 2 == 0 && w / 2 >= finestX * 5 / 4) w /= 2;
     while (h % 2 == 0 && h / 2 >= finestY * 5 / 4) h /= 2;
     Field f(w, h);
+    const FbmTile noise(cellsX, cellsY, octaves, gain, seed);
     forRows(h, [&](int y) {
-        for (int x = 0; x < w; ++x)
-            f.at(x, y) = fbm((x + 0.5f) / w, (y + 0.5f) / h, cellsX, cellsY, octaves, gain, seed);
+        for (int x = 0; x < w; ++x) f.at(x, y) = noise.at((x + 0.5f) / w, (y + 0.5f) / h);
     });
     while (f.w < width) f = doubleAxis(f, true);
     while (f.h < height) f = doubleAxis(f, false);

@@ -51,8 +51,9 @@ const CrinkleStyle kStyles[9] = {
 
 Field periodicNoise(int n, int cells, int octaves, uint32_t seed) {
     Field f(n, n);
+    const FbmTile noise(cells, cells, octaves, 0.5f, seed);
     forRows(n, [&](int y) {
-        for (int x = 0; x < n; ++x) f.at(x, y) = 2 * fbm((x + 0.5f) / n, (y + 0.5f) / n, cells, cells, octaves, 0.5f, seed) - 1;
+        for (int x = 0; x < n; ++x) f.at(x, y) = 2 * noise.at((x + 0.5f) / n, (y + 0.5f) / n) - 1;
     });
     return f;
 }

@@ -15,8 +15,9 @@ constexpr float kPi = 3.14159265f;
 
 Field fbmField(int n, int cellsX, int cellsY, int octaves, float gain, uint32_t seed) {
     Field f(n, n);
+    const FbmTile noise(cellsX, cellsY, octaves, gain, seed);
     forRows(n, [&](int y) {
-        for (int x = 0; x < n; ++x) f.at(x, y) = fbm((x + 0.5f) / n, (y + 0.5f) / n, cellsX, cellsY, octaves, gain, seed) - 0.5f;
+        for (int x = 0; x < n; ++x) f.at(x, y) = noise.at((x + 0.5f) / n, (y + 0.5f) / n) - 0.5f;
     });
     return f;
 }
@@ -104,12 +105,13 @@ Field canvasWeave(int n, uint32_t seed) {
     const int threads = std::max(2, (n / 8) & ~1);  // even, so the over/under order wraps
     const float pitch = static_cast<float>(n) / threads;
     Field h(n, n);
+    const FbmTile wanderU(6, 6, 3, 0.5f, seed + 1), wanderV(6, 6, 3, 0.5f, seed + 2);
     forRows(n, [&](int y) {
         for (int x = 0; x < n; ++x) {
             const float u0 = (x + 0.5f) / n, v0 = (y + 0.5f) / n;
             // Threads wander by a fraction of their pitch.
-            const float wu = (fbm(u0, v0, 6, 6, 3, 0.5f, seed + 1) - 0.5f) * 0.5f;
-            const float wv = (fbm(u0, v0, 6, 6, 3, 0.5f, seed + 2) - 0.5f) * 0.5f;
+            const float wu = (wanderU.at(u0, v0) - 0.5f) * 0.5f;
+            const float wv = (wanderV.at(u0, v0) - 0.5f) * 0.5f;
             const float u = (x + 0.5f) / pitch + wu, v = (y + 0.5f) / pitch + wv;
             const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
             const float fu = u - i, fv = v - j;

@@ -32,39 +32,86 @@ float inside(float d, float px) { return clamp01(0.5f - d / px); }
 // Jitter in [-1, 1] for frame f, item k.
 float jitter(uint32_t seed, int f, int k) { return 2 * unitHash(hash3(f, k, seed)) - 1; }
 
+// noise1's value at lattice index i, for a row hash of its seed.
+float noise1Value(int i, uint32_t row) { return 2 * unitHash(hashCell(i, row)) - 1; }
+
 // 1-D value noise in [-1, 1]; a period > 0 wraps after that many cells.
 // Smooth for broad wander, piecewise linear for the jagged small scale.
-float noise1(float t, uint32_t seed, int period, bool jagged) {
+// value(i) gives the lattice values (wrapped indices).
+template <class Values>
+float noise1With(float t, int period, bool jagged, const Values& value) {
     const float fl = std::floor(t);
     int i0 = static_cast<int>(fl), i1 = i0 + 1;
     if (period > 0) {
         i0 = wrapIndex(i0, period);
         i1 = wrapIndex(i1, period);
     }
-    const float a = 2 * unitHash(hash3(i0, 7, seed)) - 1, b = 2 * unitHash(hash3(i1, 7, seed)) - 1;
+    const float a = value(i0), b = value(i1);
     float f = t - fl;
     if (!jagged) f = f * f * (3 - 2 * f);
     return a + (b - a) * f;
 }
 
+float noise1(float t, uint32_t seed, int period, bool jagged) {
+    const uint32_t row = hashRow(7, seed);
+    return noise1With(t, period, jagged, [row](int i) { return noise1Value(i, row); });
+}
+
 // Sideways wander of a torn edge at arc position u (frame pixels): from a
 // broad sway down to the zigzag of single fibres. `length` > 0 makes the
-// profile wrap after that arc length (a closed edge).
-float tornOffset(float u, float amp, uint32_t seed, float length = 0) {
-    static constexpr float kWave[6] = {420, 150, 52, 17, 6, 2.4f};
-    static constexpr float kAmp[6] = {1, 0.5f, 0.27f, 0.13f, 0.065f, 0.03f};
+// profile wrap after that arc length (a closed edge). octave(o, t, period,
+// jagged) is octave o's noise1.
+constexpr int kTornOctaves = 6;
+constexpr float kTornWave[kTornOctaves] = {420, 150, 52, 17, 6, 2.4f};
+uint32_t tornSeed(uint32_t seed, int o) { return seed + 977u * o; }
+
+template <class Octave>
+float tornOffsetWith(float u, float amp, float length, const Octave& octave) {
+    static constexpr float kAmp[kTornOctaves] = {1, 0.5f, 0.27f, 0.13f, 0.065f, 0.03f};
     float sum = 0;
-    for (int o = 0; o < 6; ++o) {
+    for (int o = 0; o < kTornOctaves; ++o) {
         int period = 0;
-        float t = u / kWave[o];
+        float t = u / kTornWave[o];
         if (length > 0) {
-            period = std::max(1, static_cast<int>(std::lround(length / kWave[o])));
+            period = std::max(1, static_cast<int>(std::lround(length / kTornWave[o])));
             t = u / length * period;
         }
-        sum += kAmp[o] * noise1(t, seed + 977u * o, period, o >= 3);
+        sum += kAmp[o] * octave(o, t, period, o >= 3);
     }
     return amp * sum;
 }
+
+float tornOffset(float u, float amp, uint32_t seed, float length = 0) {
+    return tornOffsetWith(u, amp, length, [seed](int o, float t, int period, bool jagged) {
+        return noise1(t, tornSeed(seed, o), period, jagged);
+    });
+}
+
+// tornOffset of an open edge (no wrap) with the lattice values for u in
+// [0, reach) made once; beyond that they are hashed as usual.
+class TornTable {
+public:
+    TornTable(uint32_t seed, float reach) {
+        for (int o = 0; o < kTornOctaves; ++o) {
+            rows_[o] = hashRow(7, tornSeed(seed, o));
+            values_[o].resize(static_cast<size_t>(std::max(0.f, reach) / kTornWave[o]) + 2);
+            for (size_t i = 0; i < values_[o].size(); ++i) values_[o][i] = noise1Value(static_cast<int>(i), rows_[o]);
+        }
+    }
+    float operator()(float u, float amp) const {
+        return tornOffsetWith(u, amp, 0, [this](int o, float t, int period, bool jagged) {
+            const std::vector<float>& v = values_[o];
+            const uint32_t row = rows_[o];
+            return noise1With(t, period, jagged, [&](int i) {
+                return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : noise1Value(i, row);
+            });
+        });
+    }
+
+private:
+    uint32_t rows_[kTornOctaves];
+    std::vector<float> values_[kTornOctaves];
+};
 
 // A dense table of f(y) over the frame's rows and a margin, read with
 // linear interpolation.
@@ -304,6 +351,7 @@ struct Centre {
     float reachMin = 0, reachMax = 0;
     float petalLen[kMaxPetals] = {}, petalShade[kMaxPetals] = {}, petalTip[kMaxPetals] = {};
     RowTable flatEdge{[](float) { return 0.f; }};  // fibres root right at the petal's edge
+    TornTable petalTear{0, 0};                      // sideways tear of the petals' sides
 
     static float radiusOf(int f) {
         static constexpr float r[8] = {55, 140, 255, 390, 540, 700, 860, 1030};
@@ -378,6 +426,8 @@ struct Centre {
             reachMin = std::min(reachMin, hole[static_cast<size_t>(k)]);
             reachMax = std::max(reachMax, petalOut[static_cast<size_t>(k)]);
         }
+        // Read at the radius plus 1000 per petal, out to a little past the petals.
+        petalTear = TornTable(seed + 40, 1000.f * static_cast<float>(petals) + reachMax + 100);
     }
 
     struct Polar {
@@ -401,7 +451,7 @@ struct Centre {
     // with the sideways tear of the petal's sides.
     float outEdge(float x, float y, float* petal = nullptr) const {
         Polar q = polar(x, y);
-        const float jag = tornOffset(q.r + 1000 * std::floor(q.petal), 9, seed + 40) / std::max(q.r, 1.f);
+        const float jag = petalTear(q.r + 1000 * std::floor(q.petal), 9) / std::max(q.r, 1.f);
         const Polar j = lookup(q.r, q.theta + jag);
         if (petal) *petal = j.petal;
         return q.r - j.out;

@@ -53,9 +53,9 @@ Field crumpledRelief(int m, int n, float k, uint32_t seed) {
 // Paper formation: cloudy brightness and scattered fibres, mean 0.
 Field paperFormation(int m, int n, float k, uint32_t seed) {
     Field f(m, n);
+    const FbmTile cloud(16, 9, 5, 0.55f, seed);
     forRows(n, [&](int y) {
-        for (int x = 0; x < m; ++x)
-            f.at(x, y) = 2 * fbm((x + 0.5f) / m, (y + 0.5f) / n, 16, 9, 5, 0.55f, seed) - 1;
+        for (int x = 0; x < m; ++x) f.at(x, y) = 2 * cloud.at((x + 0.5f) / m, (y + 0.5f) / n) - 1;
     });
     Field fib(m, n);
     Rng rng(seed + 1);

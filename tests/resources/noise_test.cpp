@@ -40,6 +40,31 @@ TEST(Noise, FbmAndCellsWrapAtTheTileEdge) {
     }
 }
 
+// The tabulated lattices stand in for the hashed noise in the tiles, so they
+// must give the very same floats, also several periods away from the tile.
+TEST(Noise, LatticeTablesGiveTheHashedNoiseExactly) {
+    struct Case { int px, py; };
+    for (const Case c : {Case{1, 1}, Case{3, 5}, Case{64, 4}, Case{256, 256}}) {
+        const resgen::ValueLattice lattice(c.px, c.py, 19);
+        for (float x = -3.f * c.px - 0.3f; x < 3.f * c.px; x += 0.173f * c.px)
+            for (float y = -2.5f * c.py; y < 2.f * c.py; y += 0.191f * c.py)
+                ASSERT_EQ(lattice.at(x, y), resgen::valueNoise(x, y, c.px, c.py, 19)) << x << ", " << y;
+    }
+    const resgen::FbmTile tile(6, 4, 5, 0.55f, 23);
+    for (float u = -1.2f; u < 2.f; u += 0.0437f)
+        for (float v = -0.7f; v < 1.5f; v += 0.0519f) ASSERT_EQ(tile.at(u, v), resgen::fbm(u, v, 6, 4, 5, 0.55f, 23));
+}
+
+TEST(Noise, WrapIndexIsTheMathematicalModulo) {
+    for (const int period : {1, 2, 7, 4096})
+        for (int i = -3 * period - 2; i <= 3 * period + 2; ++i) {
+            const int w = resgen::wrapIndex(i, period);
+            EXPECT_GE(w, 0);
+            EXPECT_LT(w, period);
+            EXPECT_EQ((i - w) % period, 0) << i << " mod " << period;
+        }
+}
+
 TEST(Noise, BlurWrapsAroundAndKeepsTheSum) {
     resgen::Field f(32, 16);
     f.at(0, 0) = 100.f;
