@@ -16,9 +16,9 @@ std::string v3Text(const V3& p) {
   return out.append(num(p.x)).append(", ").append(num(p.y)).append(", ").append(num(p.z)).append("]");
 }
 
-std::string pairJson(double a, double boolText) {
+std::string pairJson(double a, double b) {
   std::string out(1, '[');
-  return out.append(num(a)).append(", ").append(num(boolText)).append("]");
+  return out.append(num(a)).append(", ").append(num(b)).append("]");
 }
 
 // Fields of one object, one per line under `indent`.
