@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   deduv::useFigureKitOnThisThread(&kit);
   const auto world = deduv::parseWorld(kScene, "/nonexistent-vellora-fuzz/world.json");
   deduv::useFigureKitOnThisThread(nullptr);
-  check(world->pieces.size() <= deduv::kMaxScenePieces);
+  check(world->pieces.size() <= deduv::kMaxWorldPieces);
   for (const std::string& e : world->errors) check(!e.empty());
   std::vector<deduv::FigurePartPose> poses;
   for (const deduv::Figure& figure : world->figures)

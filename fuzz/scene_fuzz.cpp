@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A folder that does not exist, so relative names in the input find nothing.
   const auto world = deduv::parseWorld(text, "/nonexistent-vellora-fuzz/world.json");
   // Whatever the items expand into stays within the scene's piece budget.
-  if (world->pieces.size() > deduv::kMaxScenePieces) __builtin_trap();
+  if (world->pieces.size() > deduv::kMaxWorldPieces) __builtin_trap();
   // A stop shows a named stage that exists, or none.
   for (const deduv::CameraStop& stop : world->stops)
     if (stop.stageIndex < -1 || (stop.stageIndex >= 0 && size_t(stop.stageIndex) >= world->subWorlds.size()))

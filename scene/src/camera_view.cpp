@@ -7,14 +7,10 @@
 #include "deduv/diag_hook.h"
 #include "deduv/maths.h"
 #include "scene/fields.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-constexpr double kPi = 3.14159265358979;
-
-// A stop whose leave is negative never moves on.
-double leaveOf(const CameraStop& s) { return s.leave < 0 ? std::numeric_limits<double>::infinity() : s.leave; }
 
 CameraPlace holdAt(const World& w, int32_t k, double t) {
   const CameraStop& s = w.stops[static_cast<std::size_t>(k)];
@@ -120,7 +116,7 @@ bool boxInView(double xMin, double xMax, double yMin, double yMax, const CameraS
                bool notCut) {
   const double h = 0.5 / std::max(zoom, 0.001);
   const double v = h / usableAspect(aspect);
-  const double a = -s.rotation * kPi / 180.0;
+  const double a = -s.rotation * kPi14 / 180.0;
   const double ca = std::cos(a), sa = std::sin(a);
   double u0 = 0, u1 = 0, w0 = 0, w1 = 0;
   const double xs[2] = {xMin, xMax}, ys[2] = {yMin, yMax};

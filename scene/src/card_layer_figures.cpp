@@ -14,11 +14,11 @@
 #include "scene/card_content.h"
 #include "scene/card_motions.h"
 #include "scene/card_pictures.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 bool isPrintLook(const StageCard& card) { return card.deduv == "printed" || card.deduv == "sticker"; }

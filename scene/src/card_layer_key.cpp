@@ -11,15 +11,10 @@
 #include "deduv/maths.h"
 #include "scene/card_motions.h"
 #include "scene/world.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-std::string fixedText(double v) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%f", v);
-  return buffer;
-}
 
 // A draw-on's progress by 24ths of a second, then its parts' state.
 std::string drawingSuffix(const Drawing& d, double t) {
@@ -77,8 +72,8 @@ std::string cardLayerKey(const World& world, const StageDef& stage, int cardInde
   std::string key = world.path;
   key.append("|").append(std::to_string(world.generation));
   key.append("|").append(card.name).append("|").append(card.piece).append("|").append(card.deduv);
-  key.append("|").append(fixedText(density)).append("|").append(std::to_string(step));
-  if (moves) key.append("|m").append(fixedText(poseTime(t)));
+  key.append("|").append(fixed(density)).append("|").append(std::to_string(step));
+  if (moves) key.append("|m").append(fixed(poseTime(t)));
   return key.append(suffix);
 }
 

@@ -13,15 +13,10 @@
 #include "scene/card_motions.h"
 #include "scene/card_stickers.h"
 #include "scene/stage_plan.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-// lround with 0 for what does not fit an int (the minimums then apply).
-int roundToInt(double v) {
-  if (!(std::fabs(v) < double(std::numeric_limits<int>::max()))) return 0;
-  return int(std::lround(v));
-}
 
 bool isStickerLook(const StageCard& card) { return card.deduv == "sticker" || card.deduv == "printed"; }
 

@@ -12,15 +12,10 @@
 #include "deduv/maths.h"
 #include "scene/world.h"
 #include "scene/world_frame.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-// lround with 0 for what does not fit an int (the minimums then apply).
-int roundToInt(double v) {
-  if (!(std::fabs(v) < double(std::numeric_limits<int>::max()))) return 0;
-  return int(std::lround(v));
-}
 
 uint64_t hashInt(uint64_t h, int32_t v) {
   const uint8_t bytes[4] = {uint8_t(uint32_t(v)), uint8_t(uint32_t(v) >> 8), uint8_t(uint32_t(v) >> 16),

@@ -5,19 +5,12 @@
 #include <cmath>
 
 #include "scene/stage_camera.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180;
-
-double smooth(double x) {
-  x = std::clamp(x, 0.0, 1.0);
-  return x * x * (3 - 2 * x);
-}
-
-void turn(MotionPose& p, double angle) {
+void turnPose(MotionPose& p, double angle) {
   p.a = std::cos(angle);
   p.b = -std::sin(angle);
   p.c = std::sin(angle);
@@ -73,7 +66,7 @@ MotionPose cardMotionAt(const CardMotion& m, double t, double size, int index, d
   const std::string& kind = m.kind;
   if (kind == "tip") {
     const double amount = m.amount >= 0 ? m.amount : 35;
-    turn(p, -(amount * kDeg) * motionEnvelope(m, t, 0.8));
+    turnPose(p, -(amount * kDegree) * motionEnvelope(m, t, 0.8));
     p.bottomPivot = true;
     return p;
   }
@@ -95,9 +88,9 @@ MotionPose cardMotionAt(const CardMotion& m, double t, double size, int index, d
     const double speed = m.speed >= 0 ? m.speed : curl ? 0.6 : 0.5;
     const double amount = m.amount >= 0 ? m.amount : curl ? 9 : 5;
     const double phase = 2 * kPi * speed * t + f;
-    const double reach = motionFade(m, t) * amount * kDeg;
+    const double reach = motionFade(m, t) * amount * kDegree;
     const double angle = reach * std::sin(phase);
-    turn(p, angle);
+    turnPose(p, angle);
     p.bottomPivot = true;
     if (curl) {
       // The top bends and breathes as well.
@@ -127,7 +120,7 @@ void applyCardMotions(FlatFrame& frame, const StageCard& card, double t) {
       continue;
     FlatItem& item = frame.items[std::size_t(m.partIndex)];
     const MotionPose p = cardMotionAt(m, t, item.size, m.partIndex, -1);
-    item.rotation += std::atan2(p.c, p.a) / kDeg;
+    item.rotation += std::atan2(p.c, p.a) / kDegree;
     item.y += 0.5 * p.dy;
     item.size *= std::sqrt(std::fabs(p.a * p.d - p.b * p.c));
   }

@@ -7,20 +7,12 @@
 #include <cmath>
 
 #include "scene/world.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
-const V3 kYAxis{0, 1, 0};
-
-double smooth(double x) {
-  x = std::clamp(x, 0.0, 1.0);
-  return x * x * (3 - 2 * x);
-}
-
-StagePair lerp(const StagePair& a, const StagePair& b, double f) {
+StagePair lerpPair(const StagePair& a, const StagePair& b, double f) {
   return {a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f};
 }
 
@@ -37,12 +29,12 @@ StagePair marchSpot(const StageCard& card, double t) {
     const std::size_t j = std::min(i + 1, n - 1);
     const double f =
         std::clamp((t - card.marchTimes[i]) / std::max(card.marchTimes[j] - card.marchTimes[i], 1e-6), 0.0, 1.0);
-    return lerp(path[i], path[j], f);
+    return lerpPair(path[i], path[j], f);
   }
   const double u =
       std::clamp((t - card.marchStart) / std::max(card.marchEnd - card.marchStart, 1e-6), 0.0, 1.0) * double(n - 1);
   const std::size_t k = std::min(std::size_t(std::floor(u)), n - 2);
-  return lerp(path[k], path[k + 1], u - double(k));
+  return lerpPair(path[k], path[k + 1], u - double(k));
 }
 
 void turnPair(V3& a, V3& b, const V3& axis, double radians) {

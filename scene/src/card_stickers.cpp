@@ -9,21 +9,16 @@
 #include "scene/card_content.h"
 #include "scene/card_motions.h"
 #include "scene/world.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxStickerSide = 16384;
 
-int roundHalfAway(double v) { return int(std::lround(std::clamp(v, 0.0, double(kMaxSide)))); }
+int roundHalfAway(double v) { return int(std::lround(std::clamp(v, 0.0, double(kMaxStickerSide)))); }
 
-int ceilSide(double v, int least) { return std::clamp(int(std::ceil(std::min(v, double(kMaxSide)))), least, kMaxSide); }
-
-std::string fixed(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", v);
-  return text;
-}
+int ceilSide(double v, int least) { return std::clamp(int(std::ceil(std::min(v, double(kMaxStickerSide)))), least, kMaxStickerSide); }
 
 // The world piece indices of the card's positions that name one.
 std::vector<int32_t> piecesAt(const World& world, const StageCard& card, const std::vector<int>& positions) {

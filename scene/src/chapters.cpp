@@ -10,11 +10,12 @@
 #include "deduv/transition_textures.h"
 #include "scene/fields.h"
 #include "scene/times.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-const char* const kTransitionNames[][3] = {
+const char* const kTransitionSpellings[][3] = {
     {"move", "none", nullptr},
     {"curtain", nullptr, nullptr},
     {"edge-wipe", "edgewipe", nullptr},
@@ -24,8 +25,6 @@ const char* const kTransitionNames[][3] = {
     {"edge-roll", "edgeroll", "roll"},
     {"fly-through", "flythrough", "fly"},
 };
-
-constexpr double kWide = 16.0 / 9.0;
 
 // Half the width of a chapter's title card of n bytes.
 double titleHalfWidth(bool letters, double size, std::size_t n) {
@@ -130,7 +129,7 @@ int32_t chapterTransitionId(const std::string& name) {
   for (char& ch : key)
     if (ch == ' ' || ch == '_') ch = '-';
   for (int32_t id = 0; id < 8; ++id)
-    for (const char* n : kTransitionNames[id])
+    for (const char* n : kTransitionSpellings[id])
       if (n && key == n) return id;
   return -1;
 }

@@ -13,6 +13,7 @@
 #include "scene/kits.h"
 #include "scene/svg.h"
 #include "scene/world.h"
+#include "scene/piece_parts.h"
 
 namespace deduv {
 namespace {
@@ -20,13 +21,6 @@ namespace {
 const char* const kColourMessage = "should be a colour like \"#7fae5b\", or a list of them (picked in turn)";
 const char* const kOnMessage = "should be a layer's number in \"layers\" (0 = the first) or its \"note\"";
 const DepthColour kOwnColour{1, 0.9803921568627, 0.956862745098};
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  out += printableText(text);
-  out += '"';
-  return out;
-}
 
 bool startsLikePathData(const std::string& text) {
   for (const char c : text) {

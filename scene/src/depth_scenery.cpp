@@ -8,12 +8,11 @@
 #include "deduv/pixel/hash_mix.h"
 #include "deduv/scene_pictures.h"
 #include "scene/camera_view.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180;
 // A layer never visits more item numbers than this in one frame, whatever
 // its zoom and spacing; the visible ones lie in the middle of its range.
 constexpr int64_t kMostItems = 20000;
@@ -100,7 +99,7 @@ void itemRange(double b, double q, double spacing, int64_t& k0, int64_t& k1) {
   k1 = int64_t(std::clamp(hi, mid - half, mid + half));
 }
 
-double usableAspect(double aspect) { return aspect > 0 && std::isfinite(aspect) ? aspect : 16.0 / 9.0; }
+double sceneryAspect(double aspect) { return aspect > 0 && std::isfinite(aspect) ? aspect : 16.0 / 9.0; }
 
 }  // namespace
 
@@ -125,7 +124,7 @@ const std::vector<ShapePolygon>& wavyStrip() {
 std::vector<DepthPlacement> depthSceneLayout(const World& world, const DepthScene& scene, double t, double aspect) {
   std::vector<DepthPlacement> out;
   if (scene.stop < 0 || scene.stop >= int32_t(world.stops.size())) return out;
-  aspect = usableAspect(aspect);
+  aspect = sceneryAspect(aspect);
   const CameraView view = stopView(world.stops[std::size_t(scene.stop)], aspect, 0);
   const double z = view.zoom;
   const double halfW = 0.5 / std::max(z, 1e-6), halfH = 0.5 / aspect / std::max(z, 1e-6);
@@ -186,7 +185,7 @@ std::vector<DepthPlacement> depthSceneLayout(const World& world, const DepthScen
         const OutlineFit& F = L.fits[j];
         const double P = H * F.scale / F.side;
         const double hy = h.unit(kSaltHeight);
-        const double rr = r * kDeg;
+        const double rr = r * kDegree;
         double y;
         if (stands) {
           const double f = (F.footMaxX - F.footMinX) / 2 * P;
@@ -229,7 +228,7 @@ std::vector<DepthPlacement> depthSceneLayout(const World& world, const DepthScen
           hmin = std::min(hmin, (F.maxY - F.minY) * F.scale / F.side);
           wmax = std::max(wmax, (F.maxX - F.minX) * F.scale / F.side);
         }
-        Y = std::sin(L.rotation * kDeg) * (L.sizeJitter + 1) * L.size * w * wmax / 2 + L.y + L.yJitter -
+        Y = std::sin(L.rotation * kDegree) * (L.sizeJitter + 1) * L.size * w * wmax / 2 + L.y + L.yJitter -
             (1 - L.sizeJitter) * L.size * w * hmin / 2 + 0.004;
       } else if (stands && L.on < 0) {
         Y = L.y;
@@ -277,7 +276,7 @@ std::vector<DepthPlacement> depthSceneLayout(const World& world, const DepthScen
 void addDepthSceneItems(const World& world, const DepthScene& scene, double t, double aspect, bool deduvLook,
                         std::vector<DepthEntry>& list) {
   if (scene.stop < 0 || scene.stop >= int32_t(world.stops.size())) return;
-  aspect = usableAspect(aspect);
+  aspect = sceneryAspect(aspect);
   const CameraView view = stopView(world.stops[std::size_t(scene.stop)], aspect, 0);
   if (scene.hasSky) {
     if (PicturePtr picture = makeShapePicture(skyRectangle(), 640, false)) {

@@ -6,11 +6,10 @@
 #include "director_steps.h"
 #include "scene/shot_framing.h"
 #include "scene/shot_kinds.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 template <class T>
 int lastNamed(const std::vector<T>& list, const std::string& name) {

@@ -5,13 +5,12 @@
 
 #include "director_steps.h"
 #include "scene/shot_kinds.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-V3 viewDirection(const World& world, double t) {
+V3 cameraDirectionAt(const World& world, double t) {
   const StageCamera c = stageCameraAt(world, t);
   return v3Normalize(c.look - c.eye);
 }
@@ -48,7 +47,7 @@ void checkTurningSpeed(DirectorRun& run) {
     // A cut is a jump, not a turn.
     if (on + 1 < shots.size() && shots[on + 1].cut && next >= shots[on + 1].cutTime) continue;
     // Each sample's direction is the next one's start: each is found once.
-    while (directions.size() < i + 2) directions.push_back(viewDirection(run.world, double(directions.size()) * step));
+    while (directions.size() < i + 2) directions.push_back(cameraDirectionAt(run.world, double(directions.size()) * step));
     const double angle = std::acos(std::clamp(dot(directions[i], directions[i + 1]), -1.0, 1.0));
     const double rate = angle * 180 / kPi * 24;
     if (rate > best) best = rate, bestAt = t, bestShot = shot.name;

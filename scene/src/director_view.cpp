@@ -7,12 +7,9 @@
 
 #include "scene/stage_subjects.h"
 #include "scene/world.h"
+#include "shared_helpers.h"
 
 namespace deduv {
-
-namespace {
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
-}  // namespace
 
 StageView stageViewAt(const World& world, double t) {
   const StageCamera c = stageCameraAt(world, t);

@@ -7,24 +7,11 @@
 #include "scene/drawing_changes.h"
 #include "scene/drawing_reader.h"
 #include "scene/fields.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
 namespace {
-
-uint64_t pointCount(const DrawingLines& lines) {
-  uint64_t n = 0;
-  for (const DrawingLine& line : lines) n += line.size();
-  return n;
-}
-
-// Adds lines in the current part when the drawing may take their points.
-bool addFitting(World& w, DrawingReadContext& c, const std::string& path, DrawingLines&& lines, double width,
-                double at, double seconds) {
-  if (!drawingPointsFit(w, c, path, pointCount(lines))) return false;
-  addStrokes(c, std::move(lines), width, at, seconds);
-  return true;
-}
 
 // A list item read as the member `name` of an object, so its messages
 // name the item's path (objectPath + "." + name).

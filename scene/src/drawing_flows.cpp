@@ -24,7 +24,7 @@ bool markKind(const std::string& name, int32_t& kind) {
   return false;
 }
 
-std::vector<std::string> plus(std::vector<std::string> path, const char* key) {
+std::vector<std::string> plusKey(std::vector<std::string> path, const char* key) {
   path.push_back(key);
   return path;
 }
@@ -134,7 +134,7 @@ void readFlow(World& w, DrawingReadContext& c, const JsonValue& item, const std:
   const PartBounds none;
   if (kind < 0) {
     readPartChanges(w, c, item, {{line, std::nan("")}}, {line}, -1, none, F, name, key);
-    addMoment(d, at, name, plus(key, "at"));
+    addMoment(d, at, name, plusKey(key, "at"));
     return;
   }
   const int32_t m = addPart(w, c, name + " marks", &item, "markColor", F);
@@ -161,7 +161,7 @@ void readFlow(World& w, DrawingReadContext& c, const JsonValue& item, const std:
   readTimeOrWord(w, item, "runAt", runAt, F);
   if (runAt >= 0) {
     M.openAt = M.fadeInAt = runAt;
-    addMoment(d, runAt, name + " starts", plus(key, "runAt"));
+    addMoment(d, runAt, name + " starts", plusKey(key, "runAt"));
   }
   readTimeOrWord(w, item, "stopAt", stopAt, F);
   if (stopAt >= 0) {
@@ -171,11 +171,11 @@ void readFlow(World& w, DrawingReadContext& c, const JsonValue& item, const std:
     stop.at = stopAt;
     stop.seconds = 0.6;
     M.changes.push_back(stop);
-    addMoment(d, stopAt, name + " stops", plus(key, "stopAt"));
+    addMoment(d, stopAt, name + " stops", plusKey(key, "stopAt"));
   }
-  addMoment(d, at, name, plus(key, "at"));
+  addMoment(d, at, name, plusKey(key, "at"));
   const double reverseAt = d.parts[std::size_t(m)].reverseAt;
-  if (reverseAt >= 0) addMoment(d, reverseAt, name + " reverses", plus(key, "reverseAt"));
+  if (reverseAt >= 0) addMoment(d, reverseAt, name + " reverses", plusKey(key, "reverseAt"));
   readPartChanges(w, c, item, {{line, std::nan("")}, {m, 0.65}}, {line, m}, m, none, F, name, key);
 }
 

@@ -9,16 +9,11 @@
 #include "scene/drawing_reader.h"
 #include "scene/fields.h"
 #include "scene/times.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
 namespace {
-
-uint64_t pointCount(const DrawingLines& lines) {
-  uint64_t n = 0;
-  for (const DrawingLine& line : lines) n += line.size();
-  return n;
-}
 
 // Lines turned by angle about the origin, then moved by (x, y).
 void placeLines(DrawingLines& lines, double angle, double x, double y) {
@@ -32,14 +27,6 @@ void placeLines(DrawingLines& lines, double angle, double x, double y) {
 
 void append(DrawingLines& to, DrawingLines&& from) {
   for (DrawingLine& line : from) to.push_back(std::move(line));
-}
-
-// Adds lines when the drawing may still take their points.
-bool addFitting(World& w, DrawingReadContext& c, const std::string& path, DrawingLines&& lines, double width,
-                double at, double seconds) {
-  if (!drawingPointsFit(w, c, path, pointCount(lines))) return false;
-  addStrokes(c, std::move(lines), width, at, seconds);
-  return true;
 }
 
 }  // namespace

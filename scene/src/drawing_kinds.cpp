@@ -7,16 +7,11 @@
 #include "scene/drawing_reader.h"
 #include "scene/fields.h"
 #include "scene/svg.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
 namespace {
-
-uint64_t pointCount(const DrawingLines& lines) {
-  uint64_t n = 0;
-  for (const DrawingLine& line : lines) n += line.size();
-  return n;
-}
 
 uint64_t pointsLeft(const DrawingReadContext& c) {
   return c.points < c.pointLimit ? c.pointLimit - c.points : 0;

@@ -8,6 +8,7 @@
 #include "scene/drawing_changes.h"
 #include "scene/drawing_reader.h"
 #include "scene/fields.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
@@ -20,12 +21,6 @@ struct ShapeFill {
   bool hasColour = false;
   DrawingLines outlines;
 };
-
-uint64_t pointCount(const DrawingLines& lines) {
-  uint64_t n = 0;
-  for (const DrawingLine& line : lines) n += line.size();
-  return n;
-}
 
 DrawingLine closed(const DrawingLine& outline) {
   DrawingLine out = outline;

@@ -17,7 +17,7 @@ namespace {
 
 const char* const kPartKinds[] = {"build", "labels", "chart", "counter", "flow", "myth"};
 
-void readLettering(World& w, DrawingReadContext& c, const JsonValue& d, const std::string& path) {
+void readDrawingLettering(World& w, DrawingReadContext& c, const JsonValue& d, const std::string& path) {
   std::string lettering;
   if (!readText(w, d, "lettering", lettering, path)) return;
   lettering = lowerCase(lettering);
@@ -145,7 +145,7 @@ void readSceneDrawing(World& w, const JsonValue& description, const std::string&
   readNumber(w, description, "width", d.lineWidth, path, 0.0005, 0.1, " (screen widths)");
   readColour(w, description, "color", d.colour, path);
   readDash(w, description.find("dash"), path + ".dash", c.dashPattern);
-  readLettering(w, c, description, path);
+  readDrawingLettering(w, c, description, path);
   c.labelSize = c.heavyLettering ? 0.022 : 0.018;
   c.edgeWidth = d.lineWidth;
 

@@ -10,11 +10,10 @@
 #include "scene/framing_lints.h"
 #include "scene/paths.h"
 #include "piece_passes.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-constexpr double kNever = std::numeric_limits<double>::infinity();
 
 // One thing on the sheet while it shows: from `from` (inclusive) to `to`.
 struct Span {

@@ -1,4 +1,5 @@
 #include "scene/fields.h"
+#include "shared_helpers.h"
 
 #include <algorithm>
 #include <bit>
@@ -30,8 +31,6 @@ std::string format(const char* fmt, ...) {
   va_end(again);
   return out;
 }
-
-bool isFiniteNumber(const JsonValue& v) { return v.kind == JsonNumber && std::isfinite(v.number); }
 
 // "path: message", put together in one allocation.
 std::string problemLine(const std::string& path, const std::string& message) {

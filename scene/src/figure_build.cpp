@@ -9,6 +9,7 @@
 #include "scene/fields.h"
 #include "scene/figures.h"
 #include "scene/svg.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
@@ -23,29 +24,9 @@ std::array<double, 2> pointOr(const JsonValue* v, std::array<double, 2> fallback
   return {a.number, b.number};
 }
 
-const std::string* textOf(const JsonValue& object, const char* key) {
-  const JsonValue* v = object.find(key);
-  return v && v->kind == JsonText ? &v->text : nullptr;
-}
-
 std::string textOr(const JsonValue& object, const char* key, const std::string& fallback = {}) {
   const std::string* t = textOf(object, key);
   return t ? *t : fallback;
-}
-
-struct Bounds {
-  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-  void add(double x, double y) {
-    minX = std::min(minX, x), maxX = std::max(maxX, x);
-    minY = std::min(minY, y), maxY = std::max(maxY, y);
-  }
-};
-
-Bounds boundsOf(const std::vector<std::vector<std::array<double, 2>>>& outline) {
-  Bounds b;
-  for (const auto& line : outline)
-    for (const auto& p : line) b.add(p[0], p[1]);
-  return b;
 }
 
 // The layout of one member in the crowd's rows.
@@ -161,9 +142,6 @@ std::map<std::string, Colour> memberColours(const FigureSettings& s, uint32_t& s
   }
   return colours;
 }
-
-// Picture side for the drawn object: at least 1, nearest of 1000 * side / longest.
-int32_t pictureSide(double side, double longest) { return std::max(1, int32_t(std::lround(side * 1000 / longest))); }
 
 }  // namespace
 

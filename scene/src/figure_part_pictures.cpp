@@ -6,13 +6,14 @@
 #include "card_picture_steps.h"
 #include "scene/card_content.h"
 #include "scene/world.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
 constexpr float kFar = 1e9f;
 
-float clamp01(double v) { return float(std::clamp(v, 0.0, 1.0)); }
+float clampUnit(double v) { return float(std::clamp(v, 0.0, 1.0)); }
 
 // The cream silhouette of the content grown by `border` pixels, with a
 // one-pixel soft rim; the content's own colours are dropped.
@@ -22,7 +23,7 @@ void backingFromContent(std::vector<float>& px, int w, int h, double border) {
     if (px[i * 4 + 3] > 0.5f) grid[i] = 0;
   chamferDistance(grid, w, h);
   for (std::size_t i = 0; i < grid.size(); ++i) {
-    const float c = clamp01(border + 0.5 - grid[i] / 3.0);
+    const float c = clampUnit(border + 0.5 - grid[i] / 3.0);
     px[i * 4 + 0] = 0.96f * c;
     px[i * 4 + 1] = 0.92f * c;
     px[i * 4 + 2] = 0.82f * c;
@@ -46,12 +47,6 @@ bool contentCrop(const std::vector<float>& px, int w, int h, PixelBox& box) {
   box.x1 = std::min(maxX + 1, w - 1) + 1;
   box.y1 = std::min(maxY + 1, h - 1) + 1;
   return true;
-}
-
-std::string fixed(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", v);
-  return text;
 }
 
 }  // namespace
@@ -128,13 +123,13 @@ void inkOutline(float* pixels, int width, int height, bool withBorder) {
   for (std::size_t i = 0; i < n; ++i) {
     float* p = pixels + i * 4;
     const float a = p[3];
-    const float inked = a > 0.02f ? clamp01(line + 0.5 - ink[i] / 3.0) : 0.0f;
+    const float inked = a > 0.02f ? clampUnit(line + 0.5 - ink[i] / 3.0) : 0.0f;
     if (inked > 0) {
       p[0] = 0.13f * inked * a + (1 - inked) * p[0];
       p[1] = 0.10f * inked * a + (1 - inked) * p[1];
       p[2] = 0.09f * inked * a + (1 - inked) * p[2];
     }
-    const float o = withBorder ? clamp01(band + 0.5 - fill[i] / 3.0) : 0.0f;
+    const float o = withBorder ? clampUnit(band + 0.5 - fill[i] / 3.0) : 0.0f;
     p[0] += 0.97f * o * (1 - a);
     p[1] += 0.96f * o * (1 - a);
     p[2] += 0.93f * o * (1 - a);

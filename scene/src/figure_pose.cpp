@@ -5,18 +5,15 @@
 #include <cmath>
 
 #include "scene/world.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 enum Limb { legNear, legFar, shinNear, shinFar, armNear, armFar, foreNear, foreFar, torso, head };
 
-double smoothstep(double n) { return n * n * (3 - 2 * n); }
-
-bool isTravel(const std::string& verb) { return verb == "walk" || verb == "run" || verb == "march"; }
+double smoothUnclamped(double n) { return n * n * (3 - 2 * n); }
 
 bool lowersTheBody(const std::string& verb) { return verb == "sit" || verb == "kneel"; }
 
@@ -168,8 +165,8 @@ void Figure::poseAt(double t, bool noTravel, std::vector<FigurePartPose>& out) c
       if (act.verb == "turn") continue;
       const double r = act.seconds > 0 ? act.seconds : isTravel(act.verb) ? 0.25 : 0.4;
       const double e = act.endTime();
-      double w = smoothstep(std::clamp((d - act.at) / r, 0.0, 1.0));
-      if (e >= 0) w *= 1 - smoothstep(std::clamp((d - e) / r, 0.0, 1.0));
+      double w = smoothUnclamped(std::clamp((d - act.at) / r, 0.0, 1.0));
+      if (e >= 0) w *= 1 - smoothUnclamped(std::clamp((d - e) / r, 0.0, 1.0));
       if (act.verb == "give") ms.giveAt = std::min(ms.giveAt, act.at + r + 0.15);
       if (act.verb == "take") ms.takeAt = std::min(ms.takeAt, act.at + r + 0.15);
       if (!(w > 0)) continue;
@@ -222,7 +219,7 @@ void Figure::poseAt(double t, bool noTravel, std::vector<FigurePartPose>& out) c
       const double D = act.turnDirection != 0 ? act.turnDirection : o;
       if (D == k) continue;
       const double q = std::clamp((d - act.at) / (act.seconds > 0 ? act.seconds : 0.45), 0.0, 1.0);
-      const double w = smoothstep(q);
+      const double w = smoothUnclamped(q);
       turnScale = (D / o - k / o) * w + k / o;
       if (w < 1) break;
       k = D;

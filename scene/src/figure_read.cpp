@@ -8,6 +8,7 @@
 #include "scene/fields.h"
 #include "scene/figures.h"
 #include "scene/times.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
@@ -15,10 +16,6 @@ namespace {
 
 const char* const kActions[] = {"walk", "run",  "march", "point", "raise", "wave", "cheer", "give", "take",
                                 "hold", "carry", "talk", "thrust", "sit",  "kneel", "bow",  "nod",  "turn"};
-
-bool isTravel(const std::string& verb) { return verb == "walk" || verb == "run" || verb == "march"; }
-
-bool isFiniteNumber(const JsonValue& v) { return v.kind == JsonNumber && std::isfinite(v.number); }
 
 // A number within [-limit, limit]: places and spacings far beyond the sheet
 // would only overflow the pose's arithmetic.

@@ -2,11 +2,10 @@
 #include <cmath>
 
 #include "scene/world.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-constexpr double kPi = 3.14159265358979;
 
 // Width of one character, in text sizes: serif, sans, mono.
 double charWidth(int32_t font) { return font == 1 ? 0.75 : font == 2 ? 0.95 : 0.72; }
@@ -16,7 +15,7 @@ double charWidth(int32_t font) { return font == 1 ? 0.75 : font == 2 ? 0.95 : 0.
 double Piece::footprint(double& cx, double& cy, double& halfWidth, double& halfHeight) const {
   const double s = textSize;
   const double n = static_cast<double>(text.size());
-  const double r = flat.rotation * kPi / 180.0;
+  const double r = flat.rotation * kPi14 / 180.0;
   const double ac = std::fabs(std::cos(r)), as = std::fabs(std::sin(r));
   const bool isText = !text.empty();
 

@@ -9,7 +9,7 @@
 namespace deduv {
 namespace {
 
-std::string num(double x) {
+std::string jsonNumber(double x) {
   if (!std::isfinite(x)) return "null";
   if (x == 0) x = 0;  // no "-0"
   char buf[40];
@@ -17,13 +17,13 @@ std::string num(double x) {
   return buf;
 }
 
-std::string list(std::initializer_list<double> values) {
+std::string numberList(std::initializer_list<double> values) {
   std::string out = "[";
-  for (const double v : values) out += (out.size() > 1 ? ", " : "") + num(v);
+  for (const double v : values) out += (out.size() > 1 ? ", " : "") + jsonNumber(v);
   return out + "]";
 }
 
-std::string view(const std::array<double, 4>& v) { return list({v[0], v[1], v[2], v[3]}); }
+std::string view(const std::array<double, 4>& v) { return numberList({v[0], v[1], v[2], v[3]}); }
 
 std::string pictureName(const PicturePtr& p) {
   if (!p) return "null";
@@ -35,25 +35,25 @@ std::string pictureName(const PicturePtr& p) {
 
 std::string itemJson(const FlatItem& it) {
   std::string s = "{\"picture\": " + pictureName(it.picture);
-  if (it.picture) s += ", \"pixels\": " + list({double(it.picture->width), double(it.picture->height)});
-  s += ", \"x\": " + num(it.x) + ", \"y\": " + num(it.y) + ", \"size\": " + num(it.size);
-  s += ", \"rotation\": " + num(it.rotation) + ", \"lift\": " + num(it.lift);
-  s += ", \"cut\": " + std::to_string(it.kind) + ", \"opacity\": " + num(it.opacity);
+  if (it.picture) s += ", \"pixels\": " + numberList({double(it.picture->width), double(it.picture->height)});
+  s += ", \"x\": " + jsonNumber(it.x) + ", \"y\": " + jsonNumber(it.y) + ", \"size\": " + jsonNumber(it.size);
+  s += ", \"rotation\": " + jsonNumber(it.rotation) + ", \"lift\": " + jsonNumber(it.lift);
+  s += ", \"cut\": " + std::to_string(it.kind) + ", \"opacity\": " + jsonNumber(it.opacity);
   s += ", \"seed\": " + std::to_string(it.seed);
-  s += ", \"enter\": " + list({double(it.enter), it.enterAt, it.enterFrames});
-  s += ", \"exit\": " + list({double(it.exit), it.exitAt, it.exitFrames});
-  if (it.foldIn >= 0 || it.foldOut >= 0) s += ", \"folds\": " + list({double(it.foldIn), double(it.foldOut)});
-  if (it.edgeScale != 1) s += ", \"border\": " + num(it.edgeScale);
+  s += ", \"enter\": " + numberList({double(it.enter), it.enterAt, it.enterFrames});
+  s += ", \"exit\": " + numberList({double(it.exit), it.exitAt, it.exitFrames});
+  if (it.foldIn >= 0 || it.foldOut >= 0) s += ", \"folds\": " + numberList({double(it.foldIn), double(it.foldOut)});
+  if (it.edgeScale != 1) s += ", \"border\": " + jsonNumber(it.edgeScale);
   if (it.shapeOnly)
-    s += ", \"inked\": " + list({it.deduvColor[0], it.deduvColor[1], it.deduvColor[2]});
-  if (it.writeOn) s += ", \"drawOn\": " + list({it.revealAt, it.revealSoftness});
-  if (it.penRadius > 0) s += ", \"pen\": " + list({it.penX, it.penY, it.penRadius});
-  if (it.depth != 0) s += ", \"depth\": " + num(it.depth);
+    s += ", \"inked\": " + numberList({it.deduvColor[0], it.deduvColor[1], it.deduvColor[2]});
+  if (it.writeOn) s += ", \"drawOn\": " + numberList({it.revealAt, it.revealSoftness});
+  if (it.penRadius > 0) s += ", \"pen\": " + numberList({it.penX, it.penY, it.penRadius});
+  if (it.depth != 0) s += ", \"depth\": " + jsonNumber(it.depth);
   if (it.linkId > 0) s += ", \"holder\": " + std::to_string(it.linkId);
   if (it.parentId > 0) {
     s += ", \"restsOn\": " + std::to_string(it.parentId);
-    s += ", \"offset\": " + list({it.parentOffsetX, it.parentOffsetY, it.parentRotation});
-    s += ", \"tape\": " + num(it.attachAlpha);
+    s += ", \"offset\": " + numberList({it.parentOffsetX, it.parentOffsetY, it.parentRotation});
+    s += ", \"tape\": " + jsonNumber(it.attachAlpha);
   }
   if (it.wiggle == 0 && it.wander == 0) s += ", \"steady\": true";
   if (it.bare) s += ", \"bare\": true";
@@ -64,16 +64,16 @@ std::string itemJson(const FlatItem& it) {
 
 std::string flatFrameJson(const FlatFrame& f, int width, int height) {
   std::string s = "{\n";
-  s += "  \"size\": " + list({double(width), double(height)}) + ",\n";
+  s += "  \"size\": " + numberList({double(width), double(height)}) + ",\n";
   s += "  \"view\": {\"from\": " + view(f.viewFrom) + ", \"to\": " + view(f.viewTo) +
-       ", \"start\": " + num(f.viewStart) + ", \"end\": " + num(f.viewEnd) + "},\n";
-  s += "  \"duration\": " + num(f.duration) + ",\n";
+       ", \"start\": " + jsonNumber(f.viewStart) + ", \"end\": " + jsonNumber(f.viewEnd) + "},\n";
+  s += "  \"duration\": " + jsonNumber(f.duration) + ",\n";
   s += "  \"transition\": {\"kind\": " + std::to_string(f.transition) + ", \"progress\": " +
-       num(f.transitionProgress) + ", \"view\": " + view(f.transitionView) + "},\n";
-  s += "  \"vignette\": " + num(f.vignette) + ",\n";
-  s += "  \"edge\": " + num(f.edgeThickness) + ",\n";
-  if (f.lightStrength > 0) s += "  \"lamp\": " + list({f.lightX, f.lightY, f.lightStrength}) + ",\n";
-  if (f.depthBlur > 0) s += "  \"focus\": " + num(f.focusDepth) + ",\n";
+       jsonNumber(f.transitionProgress) + ", \"view\": " + view(f.transitionView) + "},\n";
+  s += "  \"vignette\": " + jsonNumber(f.vignette) + ",\n";
+  s += "  \"edge\": " + jsonNumber(f.edgeThickness) + ",\n";
+  if (f.lightStrength > 0) s += "  \"lamp\": " + numberList({f.lightX, f.lightY, f.lightStrength}) + ",\n";
+  if (f.depthBlur > 0) s += "  \"focus\": " + jsonNumber(f.focusDepth) + ",\n";
   s += "  \"items\": [";
   for (std::size_t i = 0; i < f.items.size(); ++i) s += (i ? ",\n    " : "\n    ") + itemJson(f.items[i]);
   s += f.items.empty() ? "]\n" : "\n  ]\n";

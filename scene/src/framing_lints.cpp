@@ -18,12 +18,11 @@
 #include "scene/drawing_state.h"
 #include "scene/fields.h"
 #include "piece_passes.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-constexpr double kNever = std::numeric_limits<double>::infinity();
-constexpr double kWide = 16.0 / 9.0;
 constexpr double kHalfHeight = 0.28125;  // of a 16:9 view at zoom 1
 constexpr int kColumns = 32, kRows = 18;
 constexpr int kEnoughCells = 58;  // the fewest cells that make 10 % of 576
@@ -84,7 +83,7 @@ bool showsAt(double appear, double disappear, double t) {
 
 // snprintf into `limit` bytes, the cut (when there is one) at a letter.
 template <typename... Args>
-std::string formatted(std::size_t limit, const char* format, Args... args) {
+std::string formattedCut(std::size_t limit, const char* format, Args... args) {
   std::vector<char> buf(limit + 1024);
   std::snprintf(buf.data(), buf.size(), format, args...);
   return cutAtLetter(std::string(buf.data()), limit - 1);
@@ -360,7 +359,7 @@ void lintCutLabels(FramingRun& run, double t) {
     const std::string label = printableText(cutAtLetter(run.label, 30));
     const std::string drawing = printableText(run.drawing);
     addWarning(*run.world, "camera",
-               formatted(400,
+               formattedCut(400,
                          "label \"%s\" in \"%s\" is cut by the frame's edge at %.2f s (%s): every word whole in "
                          "frame or out of it; move the stop (or frame the part: a stop's \"subject\": \"%s/<part>\"), "
                          "or move the label",
@@ -375,7 +374,7 @@ void lintEmptyFrame(FramingRun& run, double t) {
   if (run.start >= 0 && t - run.start >= 0.999999999 && run.given < 3 && run.world) {
     ++run.given;
     addWarning(*run.world, "camera",
-               formatted(300,
+               formattedCut(300,
                          "the frame is nearly empty from %.2f to %.2f s (at least %.0f %% of it carries anything): "
                          "fill it with the subject (frame closer, or bring the next thing on sooner), DRAWING.md 0",
                          run.start, t, run.lowest * 100));

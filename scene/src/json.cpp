@@ -3,6 +3,7 @@
 #include "scene/json.h"
 
 #include "large_pages.h"
+#include "shared_helpers.h"
 
 #include <locale.h>
 
@@ -20,11 +21,6 @@
 
 namespace deduv {
 namespace {
-
-locale_t classicLocale() {
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return loc;
-}
 
 void appendUtf8(std::string& out, long code) {
   if (code < 0x80) {

@@ -5,19 +5,9 @@
 
 #include "card_picture_steps.h"
 #include "deduv/worker_pool.h"
+#include "shared_helpers.h"
 
 namespace deduv {
-namespace {
-
-constexpr double kOutlineCells = 320;
-
-uint8_t toByte(float v) {
-  const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN gives 0
-  return uint8_t(int(c * 255.0f + 0.5f));
-}
-
-}  // namespace
-
 CardCache<std::uint64_t, PicturePtr>& mirroredCache() {
   static CardCache<std::uint64_t, PicturePtr> cache;
   return cache;

@@ -20,7 +20,7 @@
 namespace deduv {
 namespace {
 
-using Colour = std::array<double, 3>;
+using LampColour = std::array<double, 3>;
 
 // What the top level hands the pieces reader: every caption starts from it.
 const KeyNames kTopKeys{keys::kTop};
@@ -62,7 +62,7 @@ const InkName kInks[] = {
     {"black", "#1a1a1a"},            {"brown", "#925f52"},  {"burgundy", "#914e72"}, {"aqua", "#5ec8e5"},
 };
 
-bool inkByName(const std::string& name, Colour& out) {
+bool inkByName(const std::string& name, LampColour& out) {
   for (const InkName& ink : kInks)
     if (name == ink.name) return parseHexColour(ink.colour, out);
   return false;
@@ -86,7 +86,7 @@ void readInks(World& w, const JsonValue& print) {
   p.inkCount = 0;
   for (std::size_t i = 0; i < inks->items.size(); ++i) {
     const JsonValue& item = inks->items[i];
-    Colour c{};
+    LampColour c{};
     bool ok = item.kind == JsonText && inkByName(item.text, c);
     if (!ok) {
       const JsonValue holder(std::vector<std::pair<std::string, JsonValue>>{{"ink", item}});

@@ -7,11 +7,11 @@
 #include "deduv/pixel/hash_mix.h"
 #include "scene/fields.h"
 #include "scene/paths.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 constexpr int kSamples = 400;  // the route is kSamples + 1 points
 
 struct PathStyle {
@@ -25,16 +25,16 @@ const PathStyle kStyles[] = {{"dashes", 0.03, 1.55, 1.25}, {"dots", 0.016, 2.2, 
 double unitOf(uint32_t x) { return double(mixHash(x) >> 8) / 16777216.0; }
 double signedOf(uint32_t x) { return 2 * unitOf(x) - 1; }
 
-bool holds(const PathCover& c, double x, double y) {
+bool insideCover(const PathCover& c, double x, double y) {
   return x > c.minX && x < c.maxX && y > c.minY && y < c.maxY;
 }
 
 // Neighbouring samples mostly lie under the same box: the one that covered
 // the last sample is asked first.
 bool covered(const std::vector<PathCover>& covers, double x, double y, std::size_t& last) {
-  if (last < covers.size() && holds(covers[last], x, y)) return true;
+  if (last < covers.size() && insideCover(covers[last], x, y)) return true;
   for (std::size_t k = 0; k < covers.size(); ++k)
-    if (holds(covers[k], x, y)) {
+    if (insideCover(covers[k], x, y)) {
       last = k;
       return true;
     }
@@ -51,7 +51,7 @@ void pointAt(const PathPiece& p, const std::vector<double>& at, double s, double
   const double w = (s - at[i - 1]) / std::max(at[i] - at[i - 1], 0.000000001);
   x = p.pointsX[i - 1] + w * dx;
   y = p.pointsY[i - 1] + w * dy;
-  theta = std::atan2(dy, dx) * 180 / kPi;
+  theta = std::atan2(dy, dx) * 180 / kPi14;
 }
 
 void sampleRoute(const PathPiece& p, std::vector<double>& xs, std::vector<double>& ys) {
@@ -74,7 +74,7 @@ void sampleRoute(const PathPiece& p, std::vector<double>& xs, std::vector<double
     if (p.shape == "curve") {
       offset = p.amount * 0.5 * D * 4 * u * (1 - u);
     } else if (p.shape == "squiggle") {
-      offset = p.amount * 0.2 * D * std::sqrt(std::max(std::sin(kPi * u), 0.0)) *
+      offset = p.amount * 0.2 * D * std::sqrt(std::max(std::sin(kPi14 * u), 0.0)) *
                (0.55 * std::sin(f1 * u + p1) + std::sin(f2 * u + p2)) / 1.55;
     }
     xs[std::size_t(i)] = p.fromX + u * dx + offset * nx;
@@ -168,7 +168,7 @@ void placeMarks(World& w, PathPiece& p, const std::string& P, const PathStyle& s
     PathMark m;
     double theta = 0;
     pointAt(p, at, std::clamp(along, 0.0, L), m.x, m.y, theta);
-    const double r = theta * kPi / 180;
+    const double r = theta * kPi14 / 180;
     const double nx = -std::sin(r), ny = std::cos(r);
     const double a = signedOf(seed ^ (J - 0x3EDE4CE3u)), b = signedOf(seed ^ (J + 0x470D7D94u)),
                  c = signedOf(seed ^ (J - 0x3306B7F5u));
@@ -204,7 +204,7 @@ void placeMarks(World& w, PathPiece& p, const std::string& P, const PathStyle& s
   pointAt(p, at, std::clamp(L - head / 2, 0.0, L), tip.x, tip.y, theta);
   pointAt(p, at, std::clamp(L - 1.5 * head, 0.0, L), bx, by, theta);
   pointAt(p, at, L, ex, ey, theta);
-  tip.angle = std::atan2(ey - by, ex - bx) * 180 / kPi;
+  tip.angle = std::atan2(ey - by, ex - bx) * 180 / kPi14;
   tip.t = 1;
   p.marks.push_back(tip);
 }

@@ -18,12 +18,12 @@ std::uint64_t pieceBytes(const Piece& p) {
 
 bool PieceBudget::take(World& world, const std::string& path, std::size_t count, std::uint64_t more,
                        std::string_view why) {
-  if (count <= kMaxScenePieces - pieces && more <= kMaxScenePieceBytes - bytes) {
+  if (count <= kMaxWorldPieces - pieces && more <= kMaxScenePieceBytes - bytes) {
     pieces += count;
     bytes += more;
     return true;
   }
-  const std::string room = "more than the scene has room for (at most " + std::to_string(kMaxScenePieces) +
+  const std::string room = "more than the scene has room for (at most " + std::to_string(kMaxWorldPieces) +
                            " pieces, " + std::to_string(kMaxScenePieceBytes >> 20) +
                            " MB in all); it and the pieces after it are left out";
   if (why.empty()) addError(world, path, "is one piece " + room);

@@ -8,6 +8,7 @@
 #include "scene/kits.h"
 #include "scene/piece_parts.h"
 #include "scene/svg.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
@@ -15,14 +16,6 @@ namespace {
 
 const char* const kToneNames[] = {"light", "medium-light", "medium", "medium-dark", "dark"};
 const char* const kToneSuffixes[] = {"_1f3fb", "_1f3fc", "_1f3fd", "_1f3fe", "_1f3ff"};
-
-bool startsOutline(const std::string& text) {
-  for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    return c == 'M' || c == 'm';
-  }
-  return false;
-}
 
 void readTone(World& w, const JsonValue& item, const std::string& P, Piece& piece) {
   const JsonValue* t = item.find("tone");

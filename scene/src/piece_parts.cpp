@@ -8,40 +8,13 @@
 #include "scene/looks.h"
 #include "scene/piece_parts.h"
 #include "scene/svg.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
 std::vector<std::vector<std::array<double, 2>>> outlineOf(const std::vector<SvgPolyline>& lines);  // piece_kinds.cpp
 
 namespace {
-
-struct Bounds {
-  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-  void add(double x, double y) {
-    minX = std::min(minX, x), maxX = std::max(maxX, x);
-    minY = std::min(minY, y), maxY = std::max(maxY, y);
-  }
-  double width() const { return maxX - minX; }
-  double height() const { return maxY - minY; }
-};
-
-Bounds boundsOf(const std::vector<std::vector<std::array<double, 2>>>& outline) {
-  Bounds b;
-  for (const auto& line : outline)
-    for (const auto& p : line) b.add(p[0], p[1]);
-  return b;
-}
-
-bool startsOutline(const std::string& text) {
-  for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    return c == 'M' || c == 'm';
-  }
-  return false;
-}
-
-// The larger of 1 and the nearest integer to 1000 * side / longest.
-int32_t pictureSide(double side, double longest) { return std::max(1, int32_t(std::lround(side * 1000 / longest))); }
 
 // Reads part k into `part`; false when the object is dropped.
 bool readPart(World& w, const JsonValue& object, const std::string& Q, std::size_t k, PiecePart& part) {

@@ -213,7 +213,7 @@ void reservePieces(World& w, const JsonValue& pieces) {
   for (const JsonValue& item : pieces.items) {
     if (item.kind != JsonObject) continue;
     const JsonValue* text = item.find("text");
-    const std::size_t room = kMaxScenePieces - expected;
+    const std::size_t room = kMaxWorldPieces - expected;
     std::size_t makes = std::size_t(item.find("picture") != nullptr);
     if (text && text->kind == JsonText) {
       const std::string& t = text->text;
@@ -224,7 +224,7 @@ void reservePieces(World& w, const JsonValue& pieces) {
     if (makes > room) break;
     expected += makes;
   }
-  const std::size_t most = std::min<std::size_t>(kMaxScenePieces, kMaxScenePieceBytes / sizeof(Piece));
+  const std::size_t most = std::min<std::size_t>(kMaxWorldPieces, kMaxScenePieceBytes / sizeof(Piece));
   // A large list's room comes in 2 MB pages, kept for the next read (PieceList).
   w.pieces.reserve(w.pieces.size() + std::min(expected, most));
 }

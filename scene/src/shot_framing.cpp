@@ -9,16 +9,12 @@
 #include "scene/card_pose.h"
 #include "scene/shot_kinds.h"
 #include "scene/stage_subjects.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
 constexpr double kAspect = 16.0 / 9.0;
-const V3 kYAxis{0, 1, 0};
-
-double lerp(double a, double b, double f) { return a + (b - a) * f; }
 
 // How a kind frames: rise and azimuth (degrees) and fill at the start and
 // end of its move.

@@ -3,12 +3,12 @@
 namespace deduv {
 namespace {
 
-struct KindRow {
+struct KindMove {
   const char* name;
   double moveSeconds;
 };
 
-const KindRow kKinds[14] = {
+const KindMove kKinds[14] = {
     {"wide", 2.5},     {"push-in", 2.5}, {"pull-out", 3.0}, {"crane-down", 3.5}, {"crane-up", 3.5},
     {"low-across", 3.0}, {"orbit", 6.0}, {"truck", 4.5},    {"rack", 2.0},       {"top-down", 3.0},
     {"fly-in", 2.5},   {"fly-past", 3.0}, {"keys", -1},     {"hold", 0},

@@ -13,14 +13,14 @@ namespace deduv {
 namespace {
 
 // Names go on one line: control characters would break it.
-std::string quoted(const std::string& s) {
+std::string oneLineQuoted(const std::string& s) {
   std::string out = "\"";
   for (const char c : s) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
   return out + '"';
 }
 
 // Fixed decimals without a "-0.000" that would differ by a rounding.
-std::string num(double v, int decimals = 3) {
+std::string fixedNumber(double v, int decimals = 3) {
   const double half = 0.5 * std::pow(10.0, -decimals);
   if (std::fabs(v) < half || !std::isfinite(v)) v = std::isfinite(v) ? 0.0 : v;
   char text[64];
@@ -28,18 +28,18 @@ std::string num(double v, int decimals = 3) {
   return text;
 }
 
-std::string vec(const V3& v) { return num(v.x) + " " + num(v.y) + " " + num(v.z); }
+std::string vec(const V3& v) { return fixedNumber(v.x) + " " + fixedNumber(v.y) + " " + fixedNumber(v.z); }
 
-std::string colour(const StageColour& c) { return num(c[0]) + " " + num(c[1]) + " " + num(c[2]); }
+std::string colour(const StageColour& c) { return fixedNumber(c[0]) + " " + fixedNumber(c[1]) + " " + fixedNumber(c[2]); }
 
 std::string shotList(const StageDef& stage) {
   std::string out = "shots " + std::to_string(stage.shots.size()) + "\n";
   for (std::size_t i = 0; i < stage.shots.size(); ++i) {
     const StageShot& s = stage.shots[i];
-    out += "  " + std::to_string(i) + " " + quoted(s.name) + " " + shotKindName(s.kind) + " on " +
-           quoted(s.kind == ShotRack ? s.from + " -> " + s.to : s.subject) + "  cut " + num(s.cutTime, 2) +
-           "  move " + num(s.moveStart, 2) + " to " + num(s.moveEnd, 2) + "  ends " + num(s.end, 2);
-    if (s.depthOfField >= 0) out += "  aperture " + num(s.depthOfField);
+    out += "  " + std::to_string(i) + " " + oneLineQuoted(s.name) + " " + shotKindName(s.kind) + " on " +
+           oneLineQuoted(s.kind == ShotRack ? s.from + " -> " + s.to : s.subject) + "  cut " + fixedNumber(s.cutTime, 2) +
+           "  move " + fixedNumber(s.moveStart, 2) + " to " + fixedNumber(s.moveEnd, 2) + "  ends " + fixedNumber(s.end, 2);
+    if (s.depthOfField >= 0) out += "  aperture " + fixedNumber(s.depthOfField);
     out += "\n";
   }
   return out;
@@ -48,21 +48,21 @@ std::string shotList(const StageDef& stage) {
 std::string timeBlock(const StageDef& stage, double t) {
   const std::size_t i = stageShotAt(stage, t);
   const StageShot& s = stage.shots[i];
-  std::string out = "t " + num(t) + "  shot " + std::to_string(i) + " " + quoted(s.name) + " ";
+  std::string out = "t " + fixedNumber(t) + "  shot " + std::to_string(i) + " " + oneLineQuoted(s.name) + " ";
   if (t < s.moveStart) out += "waiting";
   else if (t >= s.moveEnd) out += "landed";
-  else out += "moving " + num(100 * (t - s.moveStart) / std::max(s.moveEnd - s.moveStart, 1e-9), 0) + "%";
+  else out += "moving " + fixedNumber(100 * (t - s.moveStart) / std::max(s.moveEnd - s.moveStart, 1e-9), 0) + "%";
   out += "\n";
   const StageCamera c = stageCameraAt(stage, t);
-  out += "  camera eye " + vec(c.eye) + "  look " + vec(c.look) + "  lens " + num(c.lens, 2) + "  focus " +
-         num(c.focus) + "  aperture " + num(c.aperture) + "\n";
+  out += "  camera eye " + vec(c.eye) + "  look " + vec(c.look) + "  lens " + fixedNumber(c.lens, 2) + "  focus " +
+         fixedNumber(c.focus) + "  aperture " + fixedNumber(c.aperture) + "\n";
   const LightState l = stageLightAt(stage, t);
-  out += "  light lamp " + num(l.lampIntensity) + " colour " + colour(l.lampColor) + "  fill " +
-         num(l.fillStrength) + "  background " + colour(l.background) + "\n";
+  out += "  light lamp " + fixedNumber(l.lampIntensity) + " colour " + colour(l.lampColor) + "  fill " +
+         fixedNumber(l.fillStrength) + "  background " + colour(l.background) + "\n";
   for (const StageCard& card : stage.cards) {
     const CardPose p = cardPoseAt(stage, card, t, &c.eye, true);
-    out += "  card " + quoted(card.name) + (p.shown ? "" : " hidden") + "  at " + vec(p.position) + "  up " +
-           vec(p.up) + "  facing " + vec(p.normal) + "  scale " + num(p.scale) + "  opacity " + num(p.opacity, 2) +
+    out += "  card " + oneLineQuoted(card.name) + (p.shown ? "" : " hidden") + "  at " + vec(p.position) + "  up " +
+           vec(p.up) + "  facing " + vec(p.normal) + "  scale " + fixedNumber(p.scale) + "  opacity " + fixedNumber(p.opacity, 2) +
            "\n";
   }
   return out;

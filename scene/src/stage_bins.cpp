@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "scene/stage_plan.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
@@ -56,8 +57,6 @@ private:
   int across_, down_;
   std::vector<std::vector<int>> tiles_;
 };
-
-V3 v3(const StageF3& f) { return V3{f.x, f.y, f.z}; }
 
 void binPerspective(const std::vector<StageQuad>& items, int across, int down, double tileW, double tileH,
                     const BinProjection& p, bool shadow, std::vector<int>& starts, std::vector<int>& index) {

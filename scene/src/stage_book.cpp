@@ -11,17 +11,16 @@
 
 #include "scene/fields.h"
 #include "scene/times.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-using Members = std::vector<std::pair<std::string, JsonValue>>;
-
 const char* const kBook = "stage.book";
 
-JsonValue num(double x) { return JsonValue(x); }
+JsonValue numberValue(double x) { return JsonValue(x); }
 JsonValue text(const std::string& s) { return JsonValue(s); }
-JsonValue pair(double a, double b) { return JsonValue(std::vector<JsonValue>{num(a), num(b)}); }
+JsonValue pair(double a, double b) { return JsonValue(std::vector<JsonValue>{numberValue(a), numberValue(b)}); }
 
 std::string colourText(const std::array<double, 3>& c) {
   char buffer[8];
@@ -104,16 +103,16 @@ void addBookPiece(World& target, const std::string& name, const std::array<doubl
 JsonValue surface(const std::string& name, double x, double z, double height, double width, double depth) {
   return JsonValue(Members{{"name", text(name)},
                            {"kind", text("map")},
-                           {"x", num(x)},
-                           {"z", num(z)},
-                           {"height", num(height)},
+                           {"x", numberValue(x)},
+                           {"z", numberValue(z)},
+                           {"height", numberValue(height)},
                            {"size", pair(width, depth)}});
 }
 
 JsonValue openMotion(const char* hinge, double at, double until, double seconds) {
-  Members m{{"kind", text("open")}, {"hinge", text(hinge)}, {"amount", num(90)}, {"at", num(at)}};
-  if (until >= 0) m.emplace_back("until", num(until));
-  m.emplace_back("seconds", num(seconds));
+  Members m{{"kind", text("open")}, {"hinge", text(hinge)}, {"amount", numberValue(90)}, {"at", numberValue(at)}};
+  if (until >= 0) m.emplace_back("until", numberValue(until));
+  m.emplace_back("seconds", numberValue(seconds));
   return JsonValue(std::vector<JsonValue>{JsonValue(std::move(m))});
 }
 
@@ -124,8 +123,8 @@ JsonValue lyingCard(const std::string& name, const std::string& piece, const std
                            {"on", text(on)},
                            {"at", pair(across, back)},
                            {"pose", text("lie")},
-                           {"height", num(height)},
-                           {"lift", num(lift)},
+                           {"height", numberValue(height)},
+                           {"lift", numberValue(lift)},
                            {"deduv", text("flat")}});
 }
 
@@ -169,17 +168,17 @@ void addPageCards(const Book& book, const std::vector<BookSpread>& spreads, Json
     const double N = hasNext ? spreads[i + 1].at : 0;
     JsonValue right = lyingCard(book.name + " " + s.name + " right", s.right.empty() ? book.name + " page" : s.right,
                                 book.name, 0.25 * book.w, 0, book.d, double(n - i) * 0.0005 + 0.002);
-    if (A > 0) right.members.emplace_back("appear", num(A));
+    if (A > 0) right.members.emplace_back("appear", numberValue(A));
     if (hasNext && N > 0) {
-      right.members.emplace_back("disappear", num(N + T / 2));
+      right.members.emplace_back("disappear", numberValue(N + T / 2));
       right.members.emplace_back("motion", openMotion("left", N, -1, T / 2));
     }
     cards.items.push_back(std::move(right));
     JsonValue left = lyingCard(book.name + " " + s.name + " left", s.left.empty() ? book.name + " page" : s.left,
                                book.name, -0.25 * book.w, 0, book.d, double(i) * 0.0005 + 0.002);
     const bool turnsIn = i > 0 || book.hasOpens;
-    if (turnsIn && A + T / 2 > 0) left.members.emplace_back("appear", num(A + T / 2));
-    if (hasNext && N > 0) left.members.emplace_back("disappear", num(N + T));
+    if (turnsIn && A + T / 2 > 0) left.members.emplace_back("appear", numberValue(A + T / 2));
+    if (hasNext && N > 0) left.members.emplace_back("disappear", numberValue(N + T));
     if (turnsIn) left.members.emplace_back("motion", openMotion("right", std::max(A - T / 2, 0.0), A + T / 2, T / 2));
     cards.items.push_back(std::move(left));
   }
@@ -216,10 +215,10 @@ void addPullTabs(World& m, const JsonValue& b, const Book& book, const std::vect
                                tz, 0.06 * book.d, 0.001);
     card.members.emplace_back(
         "march", JsonValue(Members{{"path", JsonValue(std::vector<JsonValue>{pair(tx, tz), pair(tx + sign * by, tz)})},
-                                   {"start", num(at)},
-                                   {"end", num(at + 0.6)}}));
-    if (spreads[S].at > 0) card.members.emplace_back("appear", num(spreads[S].at + book.T));
-    if (S + 1 < spreads.size() && spreads[S + 1].at > 0) card.members.emplace_back("disappear", num(spreads[S + 1].at));
+                                   {"start", numberValue(at)},
+                                   {"end", numberValue(at + 0.6)}}));
+    if (spreads[S].at > 0) card.members.emplace_back("appear", numberValue(spreads[S].at + book.T));
+    if (S + 1 < spreads.size() && spreads[S + 1].at > 0) card.members.emplace_back("disappear", numberValue(spreads[S + 1].at));
     cards.items.push_back(std::move(card));
   }
 }
@@ -249,13 +248,13 @@ void timeCardsOnSpreads(World& m, const Book& book, const std::vector<BookSpread
     };
     add("on", text(book.name));
     if (A > 0)
-      add("appear", num(A + 0.9 * book.T));
+      add("appear", numberValue(A + 0.9 * book.T));
     else if (book.hasOpens)
-      add("appear", num(book.opens + 0.9 * book.T));
+      add("appear", numberValue(book.opens + 0.9 * book.T));
     add("entrance", text("popup"));
     if (hasNext && N > 0) {
-      add("lieDown", JsonValue(Members{{"at", num(N - 0.45)}, {"seconds", num(0.4)}}));
-      add("disappear", num(rightPage ? N + 0.05 : N + 0.75 * book.T));
+      add("lieDown", JsonValue(Members{{"at", numberValue(N - 0.45)}, {"seconds", numberValue(0.4)}}));
+      add("disappear", numberValue(rightPage ? N + 0.05 : N + 0.75 * book.T));
     }
   }
 }
@@ -295,10 +294,10 @@ JsonValue readBook(World& m, World& target, const JsonValue& stage, std::vector<
   JsonValue& surfaces = listMember(out, "surfaces");
   JsonValue cover = surface(book.name + " cover", bx, bz, sh + 0.004, 1.05 * book.w, 1.08 * book.d);
   cover.members.emplace_back("color", text(colourText(book.cover)));
-  cover.members.emplace_back("crinkle", num(0.05));
+  cover.members.emplace_back("crinkle", numberValue(0.05));
   JsonValue pages = surface(book.name + " pages", bx, bz, sh + 0.012, book.w, book.d);
   pages.members.emplace_back("color", text(colourText(book.deduv)));
-  pages.members.emplace_back("crinkle", num(0.05));
+  pages.members.emplace_back("crinkle", numberValue(0.05));
   JsonValue own = surface(book.name, bx, bz, sh + 0.016, book.w, book.d);
   own.members.emplace_back("shown", JsonValue(false));
   if (surfaces.kind == JsonList) {
@@ -316,7 +315,7 @@ JsonValue readBook(World& m, World& target, const JsonValue& stage, std::vector<
     cards.items.push_back([&] {
       JsonValue c =
           lyingCard(book.name + " front cover", book.name + " cover", book.name, 0.25 * book.w, 0, book.d, 0.006);
-      c.members.emplace_back("disappear", num(book.opens + book.T / 2));
+      c.members.emplace_back("disappear", numberValue(book.opens + book.T / 2));
       c.members.emplace_back("motion", openMotion("left", book.opens, -1, book.T / 2));
       return c;
     }());

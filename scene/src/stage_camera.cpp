@@ -10,14 +10,12 @@
 #include "scene/shot_kinds.h"
 #include "scene/stage_subjects.h"
 #include "scene/world.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-V3 lerp(const V3& a, const V3& b, double f) { return a + (b - a) * f; }
-double lerp(double a, double b, double f) { return a + (b - a) * f; }
+V3 lerpPoint(const V3& a, const V3& b, double f) { return a + (b - a) * f; }
 
 bool rides(const StageShot& shot) {
   return shot.subject.size() > 5 && shot.subject.compare(shot.subject.size() - 5, 5, "@ride") == 0;
@@ -42,18 +40,13 @@ StageCamera craneArc(const StageCamera& a, const StageCamera& b, double p) {
   const double el = lerp(ea, eb, p), az = lerp(aa, ab, p);
   StageCamera c;
   c.eye = target + V3{std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)} * r;
-  c.look = lerp(a.look, b.look, p);
+  c.look = lerpPoint(a.look, b.look, p);
   c.lens = lerp(a.lens, b.lens, p);
   const double fa = a.focus / std::max(length(a.eye - a.look), 0.001);
   const double fb = b.focus / std::max(length(b.eye - b.look), 0.001);
   c.focus = std::max(0.01, lerp(fa, fb, p) * std::max(length(c.eye - c.look), 0.001));
   c.aperture = lerp(a.aperture, b.aperture, p);
   return c;
-}
-
-double smooth(double x) {
-  x = std::clamp(x, 0.0, 1.0);
-  return x * x * (3 - 2 * x);
 }
 
 }  // namespace
@@ -79,8 +72,8 @@ StageCamera keysCameraAt(const StageDef& stage, const StageShot& shot, double t)
   const ShotKey& a = shot.keys[i];
   const ShotKey& b = shot.keys[j];
   const double f = i != j ? smooth((t - a.t) / std::max(b.t - a.t, 1e-6)) : 0;
-  c.eye = lerp(a.pos, b.pos, f);
-  c.look = lerp(a.look, b.look, f);
+  c.eye = lerpPoint(a.pos, b.pos, f);
+  c.look = lerpPoint(a.look, b.look, f);
   c.lens = lerp(a.lens, b.lens, f);
   const V3 view = length(c.look - c.eye) > 0 ? normalize(c.look - c.eye) : V3{0, 0, 1};
   const auto focusOf = [&](const ShotKey& key) {

@@ -6,14 +6,10 @@
 
 #include "scene/fields.h"
 #include "stage_read_steps.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-const std::string* textOf(const JsonValue& o, const char* key) {
-  const JsonValue* v = o.find(key);
-  return v && v->kind == JsonText ? &v->text : nullptr;
-}
 
 void faceCards(World& w, Figure& figure, const JsonValue& cards, const std::string& path, const StageCard& card) {
   for (FigureAction& a : figure.actions) {

@@ -14,12 +14,12 @@ namespace {
 
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
-StageF3 linear(double r, double g, double b, double k = 1) {
+StageF3 linearRgb(double r, double g, double b, double k = 1) {
   return StageF3{float(srgbToLinear(float(r)) * k), float(srgbToLinear(float(g)) * k), float(srgbToLinear(float(b)) * k)};
 }
 
 // A plain tiled surface.
-StageQuad surface(const V3& origin, const V3& u, const V3& v, int tile, double scale, double strength, double r,
+StageQuad tiledSurface(const V3& origin, const V3& u, const V3& v, int tile, double scale, double strength, double r,
                   double g, double b) {
   StageQuad q = makeStageQuad(origin, u, v);
   q.flags = kStagePlain;
@@ -31,7 +31,7 @@ StageQuad surface(const V3& origin, const V3& u, const V3& v, int tile, double s
 }
 
 // The card's picture: a cream sheet with torn paper shapes on it.
-SceneFrame cardPicture(int w, int h) {
+SceneFrame demoCardPicture(int w, int h) {
   FlatFrame f;
   f.style.deduvColor = {0.96, 0.92, 0.82};
   f.style.textureAmount = 0.6;
@@ -103,11 +103,11 @@ StagePlan stageDemoPlan(int width, int height) {
   plan.shadowScale = float(area);
   plan.shadowBias = float(area * 0.002);
   plan.shadowSoftRadius = float(1.4 * 2.5);
-  plan.lampColor = linear(1.0, 0.86, 0.68, 0.95 * 2.0 * 1.25);
+  plan.lampColor = linearRgb(1.0, 0.86, 0.68, 0.95 * 2.0 * 1.25);
   plan.lightFalloff = 1.1f;
-  plan.fillSky = linear(0.62, 0.68, 0.8, 0.75);
-  plan.fillGround = linear(0.55, 0.45, 0.36, 0.5);
-  plan.background = linear(0.72, 0.74, 0.78);
+  plan.fillSky = linearRgb(0.62, 0.68, 0.8, 0.75);
+  plan.fillGround = linearRgb(0.55, 0.45, 0.36, 0.5);
+  plan.background = linearRgb(0.72, 0.74, 0.78);
   plan.fogNear = 2.6f, plan.fogFar = 9.0f;
   plan.vignette = 0.45f, plan.grain = 0.035f;
   plan.seed = 1;
@@ -115,19 +115,19 @@ StagePlan stageDemoPlan(int width, int height) {
   plan.bloomAmount = 0.5f, plan.bloomThreshold = 0.75f;
   plan.bloomRadius = float(std::max(0.5, 0.035 * height / plan.bloomCell));
   plan.backlightOn = 1;
-  plan.backlight = linear(1.0, 0.9, 0.75, 0.5);
+  plan.backlight = linearRgb(1.0, 0.9, 0.75, 0.5);
   plan.rim = 0.8f;
   plan.backlightBackground = 0;
 
   // Floor and back wall from the tile library.
-  plan.items.push_back(surface({-3.6, 0, 2.2}, {7.2, 0, 0}, {0, 0, -3.6}, 16, 520, 0.9, 0.66, 0.55, 0.43));
-  plan.items.push_back(surface({-3.6, 0, -1.4}, {7.2, 0, 0}, {0, 3.2, 0}, 11, 300, 1.3, 0.8, 0.79, 0.73));
+  plan.items.push_back(tiledSurface({-3.6, 0, 2.2}, {7.2, 0, 0}, {0, 0, -3.6}, 16, 520, 0.9, 0.66, 0.55, 0.43));
+  plan.items.push_back(tiledSurface({-3.6, 0, -1.4}, {7.2, 0, 0}, {0, 3.2, 0}, 11, 300, 1.3, 0.8, 0.79, 0.73));
   plan.itemCards = {-1, -2};
 
   // The picture card, standing a little turned, its foot on the floor.
   const int cw = 480, ch = 360;
   StageTextureSlot slot;
-  slot.frame = cardPicture(cw, ch);
+  slot.frame = demoCardPicture(cw, ch);
   slot.key = "demo-card";
   slot.x1 = slot.width = cw;
   slot.y1 = slot.height = ch;
@@ -146,22 +146,22 @@ StagePlan stageDemoPlan(int width, int height) {
 
   // A paper tree: a green triangle on a brown trunk, behind and to the right.
   // A paper fir: a green triangle on a brown trunk, behind and to the right.
-  StageQuad crown = surface({0.3, 0.16, -0.55}, {0.56, 0, 0}, {0.28, 0.74, 0}, 13, 400, 0.5, 0.24, 0.46, 0.26);
+  StageQuad crown = tiledSurface({0.3, 0.16, -0.55}, {0.56, 0, 0}, {0.28, 0.74, 0}, 13, 400, 0.5, 0.24, 0.46, 0.26);
   crown.flags |= kStageTriangle | kStageEdgeAa;
   plan.items.push_back(crown);
-  plan.items.push_back(surface({0.54, 0, -0.56}, {0.08, 0, 0}, {0, 0.17, 0}, 16, 400, 0.5, 0.45, 0.3, 0.2));
+  plan.items.push_back(tiledSurface({0.54, 0, -0.56}, {0.08, 0, 0}, {0, 0.17, 0}, 16, 400, 0.5, 0.45, 0.3, 0.2));
   plan.itemCards.push_back(1);
   plan.itemCards.push_back(1);
 
   // A paper moon pinned high on the wall, glowing (it blooms).
-  StageQuad moon = surface({0.75, 1.12, -1.38}, {0.34, 0, 0}, {0, 0.34, 0}, 12, 500, 0.4, 1.0, 0.95, 0.8);
+  StageQuad moon = tiledSurface({0.75, 1.12, -1.38}, {0.34, 0, 0}, {0, 0.34, 0}, 12, 500, 0.4, 1.0, 0.95, 0.8);
   moon.flags |= kStageDisc | kStageEdgeAa | kStageNoShadow;
   moon.glow = 1.6f;
   plan.items.push_back(moon);
   plan.itemCards.push_back(2);
 
   // A far hill cut-out that the fog greys.
-  StageQuad hill = surface({-2.2, 0, -1.0}, {1.6, 0, 0}, {0.8, 0.55, 0}, 13, 300, 0.5, 0.45, 0.55, 0.5);
+  StageQuad hill = tiledSurface({-2.2, 0, -1.0}, {1.6, 0, 0}, {0.8, 0.55, 0}, 13, 300, 0.5, 0.45, 0.55, 0.5);
   hill.flags |= kStageTriangle | kStageEdgeAa;
   plan.items.push_back(hill);
   plan.itemCards.push_back(3);

@@ -20,7 +20,7 @@ namespace deduv {
 
 namespace {
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxTextureSide = 16384;
 constexpr int kMaxShadowSize = 8192;
 const std::uint8_t kZeroWord[4] = {0, 0, 0, 0};
 const std::uint8_t kDummyPixel[4] = {0, 0, 0, 0};
@@ -30,7 +30,7 @@ const float kDummyField[1] = {1e9f};
 std::shared_ptr<StageTexture> drawSlot(const StageTextureSlot& slot, WorkerPool& pool) {
   auto tex = std::make_shared<StageTexture>();
   const int w = slot.x1 - slot.x0, h = slot.y1 - slot.y0;
-  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return tex;
+  if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide) return tex;
   std::vector<float> picture(std::size_t(w) * h * 4, 0.0f);
   ImageWindow win;
   win.pixels = picture.data();
@@ -127,7 +127,7 @@ void StagePlan::draw(const ImageWindow& out, const RenderRect& window, WorkerPoo
   };
 
   const int w = int(width), h = int(height);
-  if (w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide) {
+  if (w > 0 && h > 0 && w <= kMaxTextureSide && h <= kMaxTextureSide) {
     StageParams P = *this;
     // 2. Tables.
     std::vector<StageTexDesc> textures(kStageTextureTable + 1, emptyTexture());

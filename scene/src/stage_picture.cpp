@@ -17,14 +17,14 @@
 #include "scene/stage_plan_build.h"
 #include "scene/stage_switches.h"
 #include "scene/world.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
 constexpr std::size_t kKeptPictures = 4;
-constexpr double kOutlineCells = 320;
 // Width and height each at most this: the float image is 16 bytes a pixel.
-constexpr int kMaxSide = 16384;
+constexpr int kMaxStagePictureSide = 16384;
 
 struct PictureCache {
   std::mutex mutex;
@@ -38,7 +38,7 @@ PictureCache& pictureCache() {
 
 std::atomic<std::size_t> gDrawn{0};
 
-uint8_t toByte(float v) {
+uint8_t roundedByte(float v) {
   if (std::isnan(v)) return 0;
   return uint8_t(std::lround(std::min(std::max(double(v), 0.0), 1.0) * 255.0));
 }
@@ -48,7 +48,7 @@ uint8_t toByte(float v) {
 std::size_t stagePicturesDrawn() { return gDrawn.load(); }
 
 PicturePtr renderStagePicture(const World& world, double frame, double fps, int width, int height) {
-  if (!world.stage || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+  if (!world.stage || width <= 0 || height <= 0 || width > kMaxStagePictureSide || height > kMaxStagePictureSide) return nullptr;
   char key[160];
   std::snprintf(key, sizeof key, "%p|%llu|%.4f|%.3f|%dx%d", static_cast<const void*>(&world),
                 static_cast<unsigned long long>(world.generation), frame, fps, width, height);
@@ -75,7 +75,7 @@ PicturePtr renderStagePicture(const World& world, double frame, double fps, int 
     picture->stride = width * 4;
     picture->isFloat = 0;
     picture->pixels.resize(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) picture->pixels[i] = toByte(pixels[i]);
+    for (std::size_t i = 0; i < pixels.size(); ++i) picture->pixels[i] = roundedByte(pixels[i]);
   }
   picture->outline = makeOutline(*picture, picture->pixels.data(), 0, 0, kOutlineCells);
   picture->id = nextPictureId();

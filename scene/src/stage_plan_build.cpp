@@ -24,12 +24,10 @@
 #include "scene/stage_texture.h"
 #include "scene/world_frame.h"
 #include "stage_plan_steps.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180;
 
 StageF3 linear(const StageColour& c, double k) {
   return StageF3{float(srgbToLinear(float(c[0])) * k), float(srgbToLinear(float(c[1])) * k),

@@ -13,12 +13,10 @@
 #include "scene/card_pose.h"
 #include "scene/stage_items.h"
 #include "stage_plan_steps.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180;
 
 // A rectangle in card units about the card's content centre.
 struct CardRect {

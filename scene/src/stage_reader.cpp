@@ -27,8 +27,6 @@ const char* const kStage = "stage";
 constexpr double kFarthestFog = 2000;
 constexpr double kSmallestSurface = 0.01, kLargestSurface = 2000;
 
-std::string quoted(const std::string& text) { return stageQuoted(text); }
-
 bool readChoice(World& w, const JsonValue& o, const std::string& key, std::string& out, const std::string& path) {
   return readStageChoice(w, o, key, out, path);
 }
@@ -95,12 +93,12 @@ void readFill(World& w, const JsonValue& o, StageDef& s) {
   readColour(w, *v, "ground", s.fillGround, path);
 }
 
-void readPoint(World& w, const JsonValue& o, const std::string& key, V3& out, const std::string& path) {
+void readV3(World& w, const JsonValue& o, const std::string& key, V3& out, const std::string& path) {
   std::array<double, 3> p{};
   if (readStagePoint(w, o, key, p, path)) out = {p[0], p[1], p[2]};
 }
 
-void readLamp(World& w, const JsonValue& o, StageDef& s) {
+void readStageLamp(World& w, const JsonValue& o, StageDef& s) {
   const JsonValue* v = o.find("lamp");
   if (!v) return;
   const std::string path = "stage.lamp";
@@ -119,10 +117,10 @@ void readLamp(World& w, const JsonValue& o, StageDef& s) {
   } else if (kind == "none") {
     s.lampKind = 0;
   } else if (kind != "lamp") {
-    addError(w, "stage.lamp.kind", quoted(kind) + " isn't a lamp; use \"lamp\", \"sun\" or \"none\"");
+    addError(w, "stage.lamp.kind", stageQuoted(kind) + " isn't a lamp; use \"lamp\", \"sun\" or \"none\"");
   }
-  readPoint(w, *v, "pos", s.lampPos, path);
-  readPoint(w, *v, "target", s.lampTarget, path);
+  readV3(w, *v, "pos", s.lampPos, path);
+  readV3(w, *v, "target", s.lampTarget, path);
   readNumber(w, *v, "angle", s.lampAngle, path, 5, 150, " (degrees: the lamp's cone)");
   readNumber(w, *v, "softness", s.lampSoftness, path, 0, 1);
   readNumber(w, *v, "intensity", s.lampIntensity, path, 0, 10);
@@ -245,7 +243,7 @@ void readSettings(World& w, const JsonValue& o, StageDef& s) {
   readLens(w, o, s);
   readSpike(w, o, s);
   readFill(w, o, s);
-  readLamp(w, o, s);
+  readStageLamp(w, o, s);
   readTimeOfDay(w, o, s);
   readBacklight(w, o, s);
   readSky(w, o, s);
@@ -282,7 +280,7 @@ void readSurfaces(World& w, const World& target, const JsonValue& o, StageDef& s
     readChoice(w, e, "kind", f.kind, path);
     if (f.kind.empty()) f.kind = "floor";
     if (!knownSurfaceKind(f.kind))
-      addError(w, path + ".kind", quoted(f.kind) + " isn't a surface; use floor, table, wall, board or map");
+      addError(w, path + ".kind", stageQuoted(f.kind) + " isn't a surface; use floor, table, wall, board or map");
     f.name = f.kind;
     readText(w, e, "name", f.name, path);
     if (f.kind == "wall") {
@@ -305,8 +303,8 @@ void readSurfaces(World& w, const World& target, const JsonValue& o, StageDef& s
     readNumber(w, e, "through", f.through, path, 0, 1, " (the light from behind it lets through)");
     readNumber(w, e, "glow", f.glow, path, 0, 20);
     if (!f.look.empty() && !pieceNames.count(f.look))
-      addError(w, path + ".look", "there's no piece called " + quoted(f.look));
-    if (names[f.name]++ > 0) addError(w, path + ".name", "two surfaces are called " + quoted(f.name));
+      addError(w, path + ".look", "there's no piece called " + stageQuoted(f.look));
+    if (names[f.name]++ > 0) addError(w, path + ".name", "two surfaces are called " + stageQuoted(f.name));
     s.surfaces.push_back(std::move(f));
   }
 }

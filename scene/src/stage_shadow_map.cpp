@@ -10,6 +10,7 @@
 #include <string>
 
 #include "deduv/worker_pool.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
@@ -75,9 +76,6 @@ std::vector<int> tileStarts(int S, int N) {
   for (int t = N - 1; t >= 0; --t) starts[std::size_t(t)] = std::min(starts[std::size_t(t)], starts[std::size_t(t) + 1]);
   return starts;
 }
-
-// ---- what the camera's lit items cover in the map ----
-V3 v3(StageF3 f) { return V3{f.x, f.y, f.z}; }
 
 using Polygon = std::vector<V3>;
 

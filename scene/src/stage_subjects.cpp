@@ -5,12 +5,10 @@
 
 #include "scene/card_pose.h"
 #include "scene/flow_travel.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
-const V3 kYAxis{0, 1, 0};
 
 const StageCard* cardNamed(const StageDef& stage, const std::string& name) {
   for (const StageCard& c : stage.cards)

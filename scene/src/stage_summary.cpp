@@ -3,6 +3,7 @@
 #include "scene/shot_kinds.h"
 #include "scene/stage_light.h"
 #include "summary_json.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
@@ -10,9 +11,7 @@ namespace {
 using summary::num;
 using summary::num3;
 
-std::string b(bool v) { return v ? "true" : "false"; }
-
-std::string v3(const V3& p) {
+std::string v3Text(const V3& p) {
   std::string out(1, '[');
   return out.append(num(p.x)).append(", ").append(num(p.y)).append(", ").append(num(p.z)).append("]");
 }
@@ -34,8 +33,8 @@ struct Fields {
 
 std::string settingsJson(const StageDef& s, const std::string& indent) {
   Fields f{indent, ""};
-  f.add("lamp", "{\"kind\": " + std::to_string(s.lampKind) + ", \"pos\": " + v3(s.lampPos) + ", \"target\": " +
-                    v3(s.lampTarget) + ", \"angle\": " + num(s.lampAngle) + ", \"softness\": " +
+  f.add("lamp", "{\"kind\": " + std::to_string(s.lampKind) + ", \"pos\": " + v3Text(s.lampPos) + ", \"target\": " +
+                    v3Text(s.lampTarget) + ", \"angle\": " + num(s.lampAngle) + ", \"softness\": " +
                     num(s.lampSoftness) + ", \"intensity\": " + num(s.lampIntensity) + ", \"warmth\": " +
                     num(s.lampWarmth) + ", \"area\": " + num(s.lampArea) + ", \"shadowSoftness\": " +
                     num(s.lampShadowSoftness) + ", \"color\": " + num3(s.lampColour) + "}");
@@ -47,18 +46,18 @@ std::string settingsJson(const StageDef& s, const std::string& indent) {
   f.add("vignette", num(s.vignette));
   f.add("grain", num(s.grain));
   f.add("handheld", num(s.handheld));
-  f.add("boil", b(s.boil));
+  f.add("boil", boolText(s.boil));
   f.add("holds", quoteJsonString(s.holdsOnKeyWordsOnly ? "key" : "every"));
   f.add("spike", quoteJsonString(s.spike));
   f.add("lens", num(s.lens));
-  f.add("isometric", b(s.isometric));
+  f.add("isometric", boolText(s.isometric));
   f.add("contactShadows", num(s.contactShadows));
   f.add("timeOfDay", quoteJsonString(s.timeOfDay));
-  f.add("backlight", "{\"on\": " + b(s.backlightOn) + ", \"color\": " + num3(s.backlightColour) +
+  f.add("backlight", "{\"on\": " + boolText(s.backlightOn) + ", \"color\": " + num3(s.backlightColour) +
                          ", \"intensity\": " + num(s.backlightIntensity) + ", \"rim\": " + num(s.backlightRim) +
                          ", \"background\": " + num(s.backlightBackground) + ", \"rimEdges\": " +
                          quoteJsonString(s.rimOnTopEdgesOnly ? "top" : "all") + "}");
-  f.add("sky", "{\"on\": " + b(s.skyOn) + ", \"follow\": " + b(s.skyFollowsTimeOfDay) + ", \"top\": " +
+  f.add("sky", "{\"on\": " + boolText(s.skyOn) + ", \"follow\": " + boolText(s.skyFollowsTimeOfDay) + ", \"top\": " +
                    num3(s.skyTop) + ", \"horizon\": " + num3(s.skyHorizon) + ", \"brightness\": " +
                    num(s.skyBrightness) + "}");
   f.add("readable", num(s.readable));
@@ -68,7 +67,7 @@ std::string settingsJson(const StageDef& s, const std::string& indent) {
 }
 
 std::string lightJson(const LightState& l) {
-  return "{\"lampKind\": " + num(l.lampKind) + ", \"lampPos\": " + v3(l.lampPos) + ", \"lampIntensity\": " +
+  return "{\"lampKind\": " + num(l.lampKind) + ", \"lampPos\": " + v3Text(l.lampPos) + ", \"lampIntensity\": " +
          num(l.lampIntensity) + ", \"lampColor\": " + num3(l.lampColor) + ", \"fillStrength\": " +
          num(l.fillStrength) + ", \"fillSky\": " + num3(l.fillSky) + ", \"fillGround\": " + num3(l.fillGround) +
          ", \"background\": " + num3(l.background) + ", \"backlightColor\": " + num3(l.backlightColor) +
@@ -79,8 +78,8 @@ std::string lightJson(const LightState& l) {
 std::string surfaceLine(const StageSurface& f) {
   return "{\"name\": " + quoteJsonString(f.name) + ", \"kind\": " + quoteJsonString(f.kind) + ", \"x\": " + num(f.x) +
          ", \"z\": " + num(f.z) + ", \"height\": " + num(f.height) + ", \"size\": " + pairJson(f.width, f.depth) + ", \"turn\": " + num(f.turn) + ", \"look\": " + quoteJsonString(f.look) + ", \"color\": " +
-         num3(f.colour) + ", \"crinkle\": " + num(f.crinkle) + ", \"shown\": " + b(f.shown) + ", \"through\": " +
-         num(f.through) + ", \"glow\": " + num(f.glow) + ", \"upright\": " + b(StageSurface::isUpright(f)) + "}";
+         num3(f.colour) + ", \"crinkle\": " + num(f.crinkle) + ", \"shown\": " + boolText(f.shown) + ", \"through\": " +
+         num(f.through) + ", \"glow\": " + num(f.glow) + ", \"upright\": " + boolText(StageSurface::isUpright(f)) + "}";
 }
 
 std::string list(const std::vector<std::string>& items) {
@@ -131,14 +130,14 @@ std::string cardJson(const StageCard& c, const std::string& indent) {
   Fields f{indent, ""};
   f.add("name", quoteJsonString(c.name));
   f.add("content", contentJson(c));
-  f.add("madeByBook", b(c.madeByBook));
+  f.add("madeByBook", boolText(c.madeByBook));
   f.add("on", "{\"on\": " + quoteJsonString(c.on) + ", \"surface\": " + std::to_string(c.surface) + ", \"screen\": " +
-                  b(c.screen) + ", \"at\": " + pairJson(c.at[0], c.at[1]) + ", \"pos\": " + v3(c.pos) + "}");
+                  boolText(c.screen) + ", \"at\": " + pairJson(c.at[0], c.at[1]) + ", \"pos\": " + v3Text(c.pos) + "}");
   f.add("pose", "{\"pose\": " + quoteJsonString(c.pose) + ", \"scale\": " + num(c.scale) + ", \"lift\": " + num(c.lift) +
                     ", \"turn\": " + num(c.turn) + ", \"roll\": " + num(c.roll) + ", \"tilt\": " + num(c.tilt) +
-                    ", \"face\": " + b(c.facesCamera) + "}");
+                    ", \"face\": " + boolText(c.facesCamera) + "}");
   f.add("look", "{\"deduv\": " + quoteJsonString(c.deduv) + ", \"layerGap\": " + num(c.layerGap) + ", \"unlit\": " +
-                    b(c.unlit) + ", \"shadow\": " + b(c.shadow) + ", \"opacity\": " + num(c.opacity) +
+                    boolText(c.unlit) + ", \"shadow\": " + boolText(c.shadow) + ", \"opacity\": " + num(c.opacity) +
                     ", \"bright\": " + num(c.bright) + ", \"material\": " + quoteJsonString(c.material) + ", \"through\": " +
                     num(c.through) + ", \"glow\": " + num(c.glow) + ", \"rim\": " + num(c.rim) + "}");
   f.add("bounds", "[" + num(c.boundsCentreX) + ", " + num(c.boundsCentreY) + ", " + num(c.boundsHalfWidth) + ", " +
@@ -159,7 +158,7 @@ std::string cardJson(const StageCard& c, const std::string& indent) {
   f.add("motions", motions + (c.motions.empty() ? "]" : "\n" + indent + "  ]"));
   std::vector<std::string> events;
   for (const CardLieEvent& e : c.lieEvents)
-    events.push_back("{\"at\": " + num(e.time) + ", \"seconds\": " + num(e.seconds) + ", \"lies\": " + b(e.lies) + "}");
+    events.push_back("{\"at\": " + num(e.time) + ", \"seconds\": " + num(e.seconds) + ", \"lies\": " + boolText(e.lies) + "}");
   f.add("events", list(events));
   std::vector<std::string> glows;
   for (const PartGlow& g : c.partGlows)
@@ -182,7 +181,7 @@ std::string cardJson(const StageCard& c, const std::string& indent) {
 }
 
 std::string keyJson(const ShotKey& k) {
-  return "{\"t\": " + num(k.t) + ", \"pos\": " + v3(k.pos) + ", \"look\": " + v3(k.look) + ", \"lens\": " +
+  return "{\"t\": " + num(k.t) + ", \"pos\": " + v3Text(k.pos) + ", \"look\": " + v3Text(k.look) + ", \"lens\": " +
          num(k.lens) + ", \"focus\": " + (k.focusName.empty() ? num(k.focusDistance) : quoteJsonString(k.focusName)) +
          ", \"aperture\": " + num(k.aperture) + "}";
 }
@@ -194,7 +193,7 @@ std::string shotLine(const StageShot& s) {
                     ", \"blend\": " + num(s.blend);
   out += ", \"subject\": " + quoteJsonString(s.subject) + ", \"from\": " + quoteJsonString(s.from) + ", \"to\": " + quoteJsonString(s.to) +
          ", \"focus\": " + quoteJsonString(s.focus) + ", \"arrive\": " + num(s.arrive) + ", \"start\": " + num(s.start) +
-         ", \"cut\": " + b(s.cut) + ", \"seconds\": " + num(s.seconds) + ", \"hold\": " + num(s.hold) +
+         ", \"cut\": " + boolText(s.cut) + ", \"seconds\": " + num(s.seconds) + ", \"hold\": " + num(s.hold) +
          ", \"motive\": " + quoteJsonString(s.motive) + ", \"depth\": " + quoteJsonString(s.depth) + ", \"side\": " +
          quoteJsonString(s.side) + ", \"lieOrStand\": " + std::to_string(s.lieOrStand) + ", \"rackSeconds\": " +
          num(s.rackSeconds) + ", \"okay\": " + texts(s.okay);

@@ -1,16 +1,12 @@
 // Stage texture mip chains and their process-wide cache.
 #include "scene/stage_texture.h"
+#include "shared_helpers.h"
 
 #include <algorithm>
 
 namespace deduv {
 
 namespace {
-
-std::uint8_t toByte(float v) {
-  const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN stores 0
-  return std::uint8_t(int(c * 255.0f + 0.5f));
-}
 
 int half(int s) { return std::max(1, (s + 1) / 2); }
 

@@ -6,6 +6,7 @@
 
 #include "scene/director_checks.h"
 #include "summary_json.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace summary {
@@ -41,8 +42,6 @@ struct Obj {
   std::string close() const { return "{\n" + body + "\n" + indent + "}"; }
 };
 
-std::string b(bool v) { return v ? "true" : "false"; }
-
 // One line per piece, so a scene of many pieces stays readable.
 std::string motion(int32_t style, double seconds, int32_t set, double hold) {
   return "{\"style\": " + std::to_string(style) + ", \"seconds\": " + num(seconds) + ", \"set\": " +
@@ -66,12 +65,12 @@ std::string pieceLine(const Piece& p) {
   if (text) {
     s += ", \"text\": " + quoteJsonString(p.text) + ", \"line\": " + std::to_string(p.line) + ", \"lines\": " +
          std::to_string(p.lineCount) + ", \"font\": " + std::to_string(p.font) +
-         ", \"letters\": " + b(p.letters) + ", \"captionStyle\": [" + std::to_string(p.captionStyle) + ", " +
-         std::to_string(p.tape) + ", " + std::to_string(p.tapeAt) + "], \"freeText\": " + b(p.freeText) +
-         ", \"captionOf\": " + std::to_string(p.captionOf) + ", \"linked\": " + b(p.linked);
+         ", \"letters\": " + boolText(p.letters) + ", \"captionStyle\": [" + std::to_string(p.captionStyle) + ", " +
+         std::to_string(p.tape) + ", " + std::to_string(p.tapeAt) + "], \"freeText\": " + boolText(p.freeText) +
+         ", \"captionOf\": " + std::to_string(p.captionOf) + ", \"linked\": " + boolText(p.linked);
   } else {
     s += ", \"picture\": " + quoteJsonString(p.picture) + ", \"pictureSize\": [" + std::to_string(p.pictureWidth) + ", " +
-         std::to_string(p.pictureHeight) + "], \"missing\": " + b(p.missing);
+         std::to_string(p.pictureHeight) + "], \"missing\": " + boolText(p.missing);
   }
   if (!clip.emojiStem.empty())
     s += ", \"emoji\": " + quoteJsonString(clip.emojiStem) + ", \"animation\": " +
@@ -86,7 +85,7 @@ std::string pieceLine(const Piece& p) {
   if (made)
     s += ", \"color\": [" + num(p.color[0]) + ", " + num(p.color[1]) + ", " + num(p.color[2]) + "]";
   if (p.animation == 2)
-    s += ", \"video\": " + b(p.video) + ", \"loop\": " + b(p.loop) + ", \"in\": " + num(clip.clipIn) +
+    s += ", \"video\": " + boolText(p.video) + ", \"loop\": " + boolText(p.loop) + ", \"in\": " + num(clip.clipIn) +
          ", \"out\": " + num(clip.clipOut) + ", \"rate\": " + num(clip.framesRate) +
          ", \"frameCount\": " + std::to_string(clip.frameCount);
   s += ", \"at\": [" + num(p.x) + ", " + num(p.y) + "], \"size\": " + num(p.size) + ", \"appear\": " +
@@ -110,7 +109,7 @@ std::string pathLine(const PathPiece& p) {
                   ", \"stops\": [" + std::to_string(p.fromStop) + ", " + std::to_string(p.toStop) + "], \"from\": [" +
                   num(p.fromX) + ", " + num(p.fromY) + "], \"to\": [" + num(p.toX) + ", " + num(p.toY) +
                   "], \"shape\": " + quoteJsonString(p.shape) + ", \"amount\": " + num(p.amount) + ", \"style\": " +
-                  quoteJsonString(p.style) + ", \"size\": " + num(p.size) + ", \"arrow\": " + b(p.arrow) +
+                  quoteJsonString(p.style) + ", \"size\": " + num(p.size) + ", \"arrow\": " + boolText(p.arrow) +
                   ", \"color\": " + num3(p.colour) + ", \"points\": " + std::to_string(p.pointsX.size()) +
                   ", \"length\": " + num(p.length) + ", \"appear\": " + num(p.appear) + ", \"finish\": " +
                   num(p.finish) + ", \"disappear\": " + num(p.disappear) + ", \"marks\": [";
@@ -129,7 +128,7 @@ std::string figureLine(const Figure& f) {
                   std::to_string(f.pieceIndex) + ", \"partPieces\": [" + std::to_string(f.firstPartPiece) + ", " +
                   std::to_string(f.partCount) + "], \"people\": " + std::to_string(f.members.size()) +
                   ", \"bones\": " + std::to_string(f.bones.size()) + ", \"at\": [" + num(f.x) + ", " + num(f.y) +
-                  "], \"scale\": " + num(f.scale) + ", \"startsWithProps\": " + b(f.startsWithProps) +
+                  "], \"scale\": " + num(f.scale) + ", \"startsWithProps\": " + boolText(f.startsWithProps) +
                   ", \"actions\": [";
   for (std::size_t i = 0; i < f.actions.size(); ++i) {
     const FigureAction& a = f.actions[i];
@@ -197,7 +196,7 @@ std::string titleLine(const ChapterTitle& t) {
 std::string depthSceneLine(const DepthScene& d) {
   std::string out = "{\"stop\": " + std::to_string(d.stop) + ", \"kind\": " + quoteJsonString(d.kind) + ", \"speed\": " +
                     num(d.speed) + ", \"direction\": \"" + (d.direction < 0 ? "left" : "right") + "\", \"start\": " +
-                    num(d.startTime) + ", \"twos\": " + b(d.twos) + ", \"sky\": " + (d.hasSky ? num3(d.sky) : "null") +
+                    num(d.startTime) + ", \"twos\": " + boolText(d.twos) + ", \"sky\": " + (d.hasSky ? num3(d.sky) : "null") +
                     ", \"bob\": {\"height\": " + num(d.bobHeight) + ", \"seconds\": " + num(d.bobSeconds) +
                     ", \"tilt\": " + num(d.bobTilt) + "}, \"subject\": [" + num(d.subjectX) + ", " + num(d.subjectY) +
                     "], \"layers\": [";
@@ -211,7 +210,7 @@ std::string depthSceneLine(const DepthScene& d) {
            ", \"seed\": " + std::to_string(l.seed) + ", \"on\": " + std::to_string(l.on) + ", \"items\": [";
     bool first = true;
     for (const auto& [k, e] : l.items) {
-      out += std::string(first ? "" : ", ") + "{\"item\": " + std::to_string(k) + ", \"removed\": " + b(e.removed) +
+      out += std::string(first ? "" : ", ") + "{\"item\": " + std::to_string(k) + ", \"removed\": " + boolText(e.removed) +
              ", \"dx\": " + num(e.dx) + ", \"dy\": " + num(e.dy) + "}";
       first = false;
     }
@@ -245,7 +244,7 @@ std::string worldSummaryJson(const World& w) {
   frame.field("lineSpacing", num(s.lineSpacing));
   frame.field("lineColor", num3(s.lineColor));
   frame.field("lineOpacity", num(s.lineOpacity));
-  frame.field("margin", b(s.margin));
+  frame.field("margin", boolText(s.margin));
   frame.field("marginColor", num3(s.marginColor));
   frame.field("stains", num(s.stains));
   frame.field("stainStyle", num(s.stainStyle));
@@ -268,7 +267,7 @@ std::string worldSummaryJson(const World& w) {
   frame.field("clipStopMotion", num(f.spareHold));
   frame.field("wiggle", num(f.wiggle));
   frame.field("wander", num(f.wander));
-  frame.field("boil", b(f.cameraBoil));
+  frame.field("boil", boolText(f.cameraBoil));
   frame.field("vignette", num(f.vignette));
   frame.field("vignetteSoftness", num(f.vignetteSoftness));
   frame.field("sheetDepth", num(f.deduvParallax));
@@ -276,7 +275,7 @@ std::string worldSummaryJson(const World& w) {
 
   const PrintSettings& p = w.print;
   Obj print{"  ", ""};
-  print.field("on", b(p.on));
+  print.field("on", boolText(p.on));
   std::string inks = "[";
   for (int i = 0; i < p.inkCount && i < 3; ++i) inks += (i ? ", " : "") + num3(p.inks[i]);
   print.field("inks", inks + "]");
@@ -318,11 +317,11 @@ std::string worldSummaryJson(const World& w) {
   top.field("lettering", quoteJsonString(w.lettering));
   top.field("titleStyle", quoteJsonString(w.letterTitles ? "letters" : "plain"));
   top.field("fps", num(w.fps));
-  top.field("draft", b(w.draft));
-  top.field("multiplane", b(w.multiplane));
+  top.field("draft", boolText(w.draft));
+  top.field("multiplane", boolText(w.multiplane));
   top.field("fold", num(w.fold));
-  top.field("wiggleOn", b(w.wiggleOn));
-  top.field("textureFlickerOn", b(w.textureFlickerOn));
+  top.field("wiggleOn", boolText(w.wiggleOn));
+  top.field("textureFlickerOn", boolText(w.textureFlickerOn));
   if (w.look == "whiteboard") {
     top.field("hand", quoteJsonString(w.hand));
     top.field("drawSpeed", num(w.drawSpeed));
@@ -353,7 +352,7 @@ std::string worldSummaryJson(const World& w) {
     top.field("depthScenes", lines(w.depthScenes, [&](std::size_t i) { return depthSceneLine(w.depthScenes[i]); }));
   top.field("chapters", lines(w.chapters, [&](std::size_t i) { return chapterLine(w.chapters[i]); }));
   top.field("chapterTitles", lines(w.chapterTitles, [&](std::size_t i) { return titleLine(w.chapterTitles[i]); }));
-  top.field("endsOnWholeWorld", b(w.endsOnWholeWorld));
+  top.field("endsOnWholeWorld", boolText(w.endsOnWholeWorld));
   top.field("wholeWorldShare", num(w.wholeWorldShare));
   top.field("duration", num(w.duration));
   if (w.stage) top.field("stage", stageSummaryJson(*w.stage, "  "));

@@ -1,4 +1,5 @@
 #include "scene/svg.h"
+#include "shared_helpers.h"
 
 #include <locale.h>
 
@@ -8,11 +9,6 @@
 
 namespace deduv {
 namespace {
-
-locale_t classicLocale() {
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return loc;
-}
 
 enum class Number { Ok, Missing, NotFinite };
 

@@ -54,13 +54,13 @@ bool pointOf(const JsonValue* v, double& x, double& y) {
   return true;
 }
 
-Route curveRoute(const SystemPort& a, const SystemPort& b, const Route& via, double lead) {
-  Route control{{a.x, a.y}, {a.x + 4 * lead * a.dx, a.y + 4 * lead * a.dy}};
+LinkRoute curveRoute(const SystemPort& a, const SystemPort& b, const LinkRoute& via, double lead) {
+  LinkRoute control{{a.x, a.y}, {a.x + 4 * lead * a.dx, a.y + 4 * lead * a.dy}};
   control.insert(control.end(), via.begin(), via.end());
   control.push_back({b.x + 4 * lead * b.dx, b.y + 4 * lead * b.dy});
   control.push_back({b.x, b.y});
   const std::size_t n = control.size();
-  Route out;
+  LinkRoute out;
   for (std::size_t s = 0; s + 1 < n; ++s) {
     const RoutePoint& p0 = control[s == 0 ? 0 : s - 1];
     const RoutePoint& p1 = control[s];
@@ -80,13 +80,13 @@ Route curveRoute(const SystemPort& a, const SystemPort& b, const Route& via, dou
 
 // Right-angle corners: out of A by the lead, through the via points, into
 // B by the lead; repeated and collinear points go, then corners are rounded.
-Route squareRoute(const SystemPort& a, const SystemPort& b, const Route& via, double lead, double radius) {
+LinkRoute squareRoute(const SystemPort& a, const SystemPort& b, const LinkRoute& via, double lead, double radius) {
   const bool leadA = lead > 0 && (a.dx != 0 || a.dy != 0);
   const bool leadB = lead > 0 && (b.dx != 0 || b.dy != 0);
-  Route pts{{a.x, a.y}};
+  LinkRoute pts{{a.x, a.y}};
   if (leadA) pts.push_back({a.x + lead * a.dx, a.y + lead * a.dy});
   bool horizontal = std::abs(a.dx) >= std::abs(a.dy);
-  Route targets = via;
+  LinkRoute targets = via;
   targets.push_back({b.x + lead * b.dx, b.y + lead * b.dy});
   for (std::size_t t = 0; t < targets.size(); ++t) {
     const RoutePoint T = targets[t];
@@ -120,11 +120,11 @@ Route squareRoute(const SystemPort& a, const SystemPort& b, const Route& via, do
   }
   if (leadB) pts.push_back({b.x, b.y});
 
-  Route unique;
+  LinkRoute unique;
   for (const RoutePoint& p : pts)
     if (unique.empty() || distance(unique.back().x, unique.back().y, p.x, p.y) > 1e-6) unique.push_back(p);
   // Collinear points judged against their neighbours in the list above.
-  Route corners;
+  LinkRoute corners;
   for (std::size_t i = 0; i < unique.size(); ++i) {
     if (i > 0 && i + 1 < unique.size()) {
       const RoutePoint &p = unique[i], &q = unique[i - 1], &r = unique[i + 1];
@@ -133,7 +133,7 @@ Route squareRoute(const SystemPort& a, const SystemPort& b, const Route& via, do
     corners.push_back(unique[i]);
   }
 
-  Route out;
+  LinkRoute out;
   for (std::size_t i = 0; i < corners.size(); ++i) {
     const RoutePoint& p = corners[i];
     if (i == 0 || i + 1 == corners.size() || radius <= 0) {
@@ -277,10 +277,10 @@ bool resolvePort(World& w, std::vector<SystemPart>& parts, const std::string& en
   return true;
 }
 
-Route routeLink(const SystemPort& from, const SystemPort& to, const Route& via, const std::string& bend,
+LinkRoute routeLink(const SystemPort& from, const SystemPort& to, const LinkRoute& via, const std::string& bend,
                 double lead, double radius) {
   if (bend == "straight") {
-    Route out;
+    LinkRoute out;
     addRoutePoint(out, from.x, from.y);
     for (const RoutePoint& p : via) addRoutePoint(out, p.x, p.y);
     addRoutePoint(out, to.x, to.y);
@@ -290,12 +290,12 @@ Route routeLink(const SystemPort& from, const SystemPort& to, const Route& via, 
   return squareRoute(from, to, via, lead, radius);
 }
 
-void addRoutePoint(Route& route, double x, double y) {
+void addRoutePoint(LinkRoute& route, double x, double y) {
   if (!route.empty() && distance(route.back().x, route.back().y, x, y) <= 1e-6) return;
   route.push_back({x, y});
 }
 
-double routeEndDistance(const Route& route, double x, double y) {
+double routeEndDistance(const LinkRoute& route, double x, double y) {
   if (route.empty()) return 1e30;
   return std::min(distance(route.back().x, route.back().y, x, y), distance(route.front().x, route.front().y, x, y));
 }

@@ -7,6 +7,7 @@
 #include "scene/drawing_strokes.h"
 #include "scene/fields.h"
 #include "system_steps.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
@@ -28,9 +29,7 @@ bool tooManyPoints(SystemReading& r, uint64_t more, const std::string& path) {
   return true;
 }
 
-std::string index(std::size_t i) { return std::to_string(i); }
-
-void copyMember(const JsonValue& from, const char* key, JsonValue& to, const char* as) {
+void copyMemberAs(const JsonValue& from, const char* key, JsonValue& to, const char* as) {
   if (const JsonValue* v = from.find(key)) to.set(as, *v);
 }
 
@@ -38,14 +37,14 @@ double defaultMarkSize(const std::string& marks, double width) {
   return std::max(1.4 * width, marks == "sparks" || marks == "electrons" ? 0.026 : 0.017);
 }
 
-JsonValue routeValue(const Route& route) {
+JsonValue routeValue(const LinkRoute& route) {
   JsonValue out{std::vector<JsonValue>{}};
   for (const RoutePoint& p : route) out.items.push_back(pointValue(p.x, p.y));
   return out;
 }
 
 // The "at" of the last part written with this name and an "at".
-const JsonValue* partAt(const JsonValue& system, const std::string& name) {
+const JsonValue* lastPartAt(const JsonValue& system, const std::string& name) {
   const JsonValue* parts = system.find("parts");
   if (!parts || parts->kind != JsonList) return nullptr;
   const JsonValue* at = nullptr;
@@ -76,14 +75,14 @@ void readLinkMarks(SystemReading& r, const JsonValue& link, const LinkKindStyle&
     warnUnknownKeys(r.w, *flow, P, keys::kLinkFlow);
     readText(r.w, *flow, "marks", marks, P);
     readText(r.w, *flow, "carries", marks, P);
-    copyMember(*flow, "color", F, "markColor");
-    copyMember(*flow, "speed", F, "speed");
-    copyMember(*flow, "spacing", F, "spacing");
-    copyMember(*flow, "size", F, "markSize");
-    copyMember(*flow, "at", F, "runAt");
-    copyMember(*flow, "stopAt", F, "stopAt");
-    copyMember(*flow, "reverseAt", F, "reverseAt");
-    copyMember(*flow, "tail", F, "tail");
+    copyMemberAs(*flow, "color", F, "markColor");
+    copyMemberAs(*flow, "speed", F, "speed");
+    copyMemberAs(*flow, "spacing", F, "spacing");
+    copyMemberAs(*flow, "size", F, "markSize");
+    copyMemberAs(*flow, "at", F, "runAt");
+    copyMemberAs(*flow, "stopAt", F, "stopAt");
+    copyMemberAs(*flow, "reverseAt", F, "reverseAt");
+    copyMemberAs(*flow, "tail", F, "tail");
     if (const JsonValue* c = flow->find("changes"); c && c->kind == JsonList)
       changes.items.insert(changes.items.end(), c->items.begin(), c->items.end());
   } else if (flow->kind == JsonBool) {
@@ -99,7 +98,7 @@ void readLinkMarks(SystemReading& r, const JsonValue& link, const LinkKindStyle&
 }
 
 // The label at the middle of the route: beside a vertical run, above any other.
-void addLinkLabel(SystemReading& r, const std::string& label, const Route& route, double width, const JsonValue& F,
+void addLinkLabel(SystemReading& r, const std::string& label, const LinkRoute& route, double width, const JsonValue& F,
                   std::size_t j) {
   double total = 0;
   for (std::size_t i = 1; i < route.size(); ++i)
@@ -126,7 +125,7 @@ void addLinkLabel(SystemReading& r, const std::string& label, const Route& route
   JsonValue entry{std::vector<std::pair<std::string, JsonValue>>{}};
   entry.set("text", JsonValue(fillDataPlaceholders(r.w, label)));
   entry.set("place", vertical ? pointValue(x + width + (0.42 * len + 1) * s, y) : pointValue(x, y + width + 1.3 * s));
-  copyMember(F, "at", entry, "at");
+  copyMemberAs(F, "at", entry, "at");
   const std::size_t m = r.labels.items.size();
   r.labels.items.push_back(std::move(entry));
   r.mappings.push_back({{"labels", index(m), "at"}, {"system", "links", index(j), "at"}});
@@ -165,7 +164,7 @@ void readLink(SystemReading& r, const JsonValue& link, std::size_t j) {
   if (!resolvePort(r.w, r.parts, from, L + ".from", findSystemPart(r.parts, to), a, fromPart)) return;
   if (!resolvePort(r.w, r.parts, to, L + ".to", findSystemPart(r.parts, from), b, toPart)) return;
 
-  Route via;
+  LinkRoute via;
   if (const JsonValue* v = link.find("via")) {
     if (v->kind == JsonList) {
       for (const JsonValue& p : v->items)
@@ -178,7 +177,7 @@ void readLink(SystemReading& r, const JsonValue& link, std::size_t j) {
   }
   double width = r.width > 0 ? r.width : kind->width;
   readNumber(r.w, link, "width", width, L, 0.0005, 0.1);
-  const Route route = routeLink(a, b, via, bend, std::max(2.5 * width, 0.025), std::max(1.6 * width, 0.012));
+  const LinkRoute route = routeLink(a, b, via, bend, std::max(2.5 * width, 0.025), std::max(1.6 * width, 0.012));
   if (route.size() < 2) {
     addError(r.w, L, "joins a port to itself");
     return;
@@ -196,15 +195,15 @@ void readLink(SystemReading& r, const JsonValue& link, std::size_t j) {
   else if (const JsonValue* sc = r.system.find("color")) F.set("color", *sc);
   else F.set("color", JsonValue(kind->colour));
   if (const JsonValue* at = link.find("at")) F.set("at", *at);
-  else if (const JsonValue* t = partAt(r.system, toPart)) F.set("at", *t);
-  else if (const JsonValue* f = partAt(r.system, fromPart)) F.set("at", *f);
-  copyMember(link, "seconds", F, "seconds");
+  else if (const JsonValue* t = lastPartAt(r.system, toPart)) F.set("at", *t);
+  else if (const JsonValue* f = lastPartAt(r.system, fromPart)) F.set("at", *f);
+  copyMemberAs(link, "seconds", F, "seconds");
   F.set("follow", JsonValue(std::vector<JsonValue>{JsonValue(fromPart), JsonValue(toPart)}));
   bool arrow = std::string(kind->name) == "arrow";
   readBool(r.w, link, "arrow", arrow, L);
   if (arrow) F.set("arrow", JsonValue(true));
-  copyMember(link, "leave", F, "leave");
-  copyMember(link, "dim", F, "dim");
+  copyMemberAs(link, "leave", F, "leave");
+  copyMemberAs(link, "dim", F, "dim");
 
   JsonValue changes{std::vector<JsonValue>{}};
   if (const JsonValue* c = link.find("changes"); c && c->kind == JsonList) changes.items = c->items;
@@ -241,24 +240,24 @@ void readCircuit(SystemReading& r, const JsonValue& item, std::size_t i) {
     addError(r.w, P, "needs \"round\": the links it runs along, in order (their names)");
     return;
   }
-  auto routeOf = [&](const JsonValue& v) -> const Route* {
+  auto routeOf = [&](const JsonValue& v) -> const LinkRoute* {
     if (v.kind != JsonText) return nullptr;
     const auto it = r.links.find(v.text);
     return it == r.links.end() ? nullptr : &it->second;
   };
-  Route path;
+  LinkRoute path;
   JsonValue segments{std::vector<JsonValue>{}};
   for (std::size_t n = 0; n < round->items.size(); ++n) {
-    const Route* own = routeOf(round->items[n]);
+    const LinkRoute* own = routeOf(round->items[n]);
     if (!own) {
       std::string names;
       for (const auto& [name, route] : r.links) names += (names.empty() ? "\"" : ", \"") + printableText(name) + "\"";
       addError(r.w, P + ".round[" + index(n) + "]", "isn't a link's name (the links: " + names + ")");
       return;
     }
-    Route R = *own;
+    LinkRoute R = *own;
     if (path.empty()) {
-      const Route* next = round->items.size() > 1 ? routeOf(round->items[1]) : nullptr;
+      const LinkRoute* next = round->items.size() > 1 ? routeOf(round->items[1]) : nullptr;
       if (next && routeEndDistance(*next, R.back().x, R.back().y) > routeEndDistance(*next, R.front().x, R.front().y))
         std::reverse(R.begin(), R.end());
     } else if (far(R.back(), path.back()) < far(R.front(), path.back())) {
@@ -295,7 +294,7 @@ void readCircuit(SystemReading& r, const JsonValue& item, std::size_t i) {
   G.set("width", JsonValue(width));
   if (const JsonValue* c = item.find("color")) G.set("markColor", *c);
   else G.set("markColor", JsonValue("#ffffff"));
-  for (const char* key : {"speed", "spacing", "stopAt", "reverseAt", "changes"}) copyMember(item, key, G, key);
+  for (const char* key : {"speed", "spacing", "stopAt", "reverseAt", "changes"}) copyMemberAs(item, key, G, key);
   if (const JsonValue* size = item.find("size")) G.set("markSize", *size);
   else G.set("markSize", JsonValue(defaultMarkSize(marks, width)));
   if (!G.find("spacing")) G.set("spacing", JsonValue(0.045));

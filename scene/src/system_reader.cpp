@@ -7,14 +7,11 @@
 
 #include "scene/fields.h"
 #include "system_steps.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
 namespace {
-
-using Members = std::vector<std::pair<std::string, JsonValue>>;
-
-std::string index(std::size_t i) { return std::to_string(i); }
 
 void copyMember(const JsonValue& from, const char* key, JsonValue& to) {
   if (const JsonValue* v = from.find(key)) to.set(key, *v);
@@ -132,7 +129,7 @@ void addPartLabel(SystemReading& r, const JsonValue& item, const SystemPart& par
   r.mappings.push_back({{"labels", index(m)}, {"system", "parts", index(i), "label"}});
 }
 
-void readPart(SystemReading& r, const JsonValue& item, std::size_t i) {
+void readSystemPart(SystemReading& r, const JsonValue& item, std::size_t i) {
   World& w = r.w;
   const std::string P = r.base + ".parts[" + index(i) + "]";
   if (item.kind != JsonObject) {
@@ -265,7 +262,7 @@ void readSystem(World& w, const JsonValue& piece, const std::string& path, JsonV
              "needs a list of parts: [ { \"name\": \"compressor\", \"place\": [x, y], \"build\": [...] "
              "(tools/piece.py part ...), \"ports\": { \"in\": [x, y] } } ]");
   } else {
-    for (std::size_t i = 0; i < parts->items.size(); ++i) readPart(r, parts->items[i], i);
+    for (std::size_t i = 0; i < parts->items.size(); ++i) readSystemPart(r, parts->items[i], i);
   }
   readNumber(w, *system, "width", r.width, base, 0.0005, 0.1);
   readSystemLinks(r);

@@ -17,7 +17,7 @@ struct SystemReading {
   std::string base;  // the piece's path + ".system"
   std::vector<SystemPart> parts;
   std::vector<std::size_t> partIndex;  // each part's place in the file's list
-  std::map<std::string, Route> links;
+  std::map<std::string, LinkRoute> links;
   std::map<std::string, std::pair<std::string, std::string>> linkEnds;
   JsonValue build{std::vector<JsonValue>{}};
   JsonValue labels{std::vector<JsonValue>{}};

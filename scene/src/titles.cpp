@@ -8,12 +8,12 @@
 #include "deduv/worker_pool.h"
 #include "scene/camera_view.h"
 #include "world_frame_steps.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 // The look-back of a lettered title never runs longer than this, whatever
 // the frame rate.
 constexpr int kMaxLookBackSteps = 4 * 1000;
@@ -25,9 +25,9 @@ double weightAt(const World& world, const ChapterTitle& title, const StopsAround
   return w > 0.01 ? w : 0.0;
 }
 
-struct Box {
+struct TitleBox {
   double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-  void merge(const Box& o) {
+  void merge(const TitleBox& o) {
     x0 = std::min(x0, o.x0);
     x1 = std::max(x1, o.x1);
     y0 = std::min(y0, o.y0);
@@ -35,7 +35,7 @@ struct Box {
   }
 };
 
-double visibleAt(const World& world, const Box& box, int32_t stop, double aspect) {
+double visibleAt(const World& world, const TitleBox& box, int32_t stop, double aspect) {
   const CameraStop& s = world.stops[size_t(stop)];
   return boxInView(box.x0, box.x1, box.y0, box.y1, s, stopView(s, aspect, 0).zoom, aspect, true) ? 1.0 : 0.0;
 }
@@ -85,7 +85,7 @@ std::map<int32_t, double> cutTextVisibility(const World& world, double t, int wi
                                            piece.color[1], piece.color[2], piece.font);
     if (pic) sizes[std::size_t(i)] = {true, pic->width, pic->height};
   });
-  std::map<int32_t, Box> boxes;
+  std::map<int32_t, TitleBox> boxes;
   std::size_t next = 0;
   for (const Piece& piece : world.pieces) {
     if (piece.text.empty()) continue;
@@ -99,13 +99,13 @@ std::map<int32_t, double> cutTextVisibility(const World& world, double t, int wi
     const Size& size = sizes[next++];
     if (!size.made) continue;
     const double hw = size.width * 0.5 / width, hh = size.height * 0.5 / width;
-    const double r = piece.flat.rotation * kPi / 180;
+    const double r = piece.flat.rotation * kPi14 / 180;
     const double ex = std::fabs(std::sin(r)) * hh + std::fabs(std::cos(r)) * hw;
     const double ey = std::fabs(std::cos(r)) * hh + std::fabs(std::sin(r)) * hw;
     const int32_t n = piece.lineCount;
     const double d = n > 1 ? ((n - 1) * 0.5 - piece.line) * 1.35 * piece.textSize : 0.0;
     const double cx = piece.x - d * std::sin(r), cy = piece.y + d * std::cos(r);
-    const Box box{cx - ex, cx + ex, cy - ey, cy + ey};
+    const TitleBox box{cx - ex, cx + ex, cy - ey, cy + ey};
     auto found = boxes.find(piece.index);
     if (found == boxes.end())
       boxes.emplace(piece.index, box);

@@ -6,11 +6,10 @@
 
 #include "scene/fields.h"
 #include "scene/paths.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 int32_t travelStyleNumber(const std::string& style) {
   if (style == "hop") return 1;

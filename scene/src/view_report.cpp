@@ -26,7 +26,7 @@ long timeCount(double from, double to, double step) {
   return static_cast<long>(std::floor((to - from) / step + 1e-9)) + 1;
 }
 
-const char* transitionName(int32_t kind) {
+const char* reportTransitionName(int32_t kind) {
   static const char* const names[] = {"move", "curtain", "edge-wipe", "cut", "wipe", "center-punch", "edge-roll",
                                       "fly-through"};
   return kind >= 0 && kind <= 7 ? names[kind] : "transition";
@@ -40,7 +40,7 @@ std::string oneLine(const std::string& s) {
   return out;
 }
 
-std::string quoted(const std::string& s) {
+std::string quotedLine(const std::string& s) {
   std::string out = "\"";
   out += oneLine(s);
   out += '"';
@@ -109,11 +109,11 @@ std::string cameraViewReport(const World& w, double from, double to, double step
       char pct[32];
       std::snprintf(pct, sizeof pct, " %.0f%%", std::fmin(std::fmax(place.progress, 0.0), 1.0) * 100.0);
       if (!place.moving) {
-        where = "hold " + quoted(s.name) + pct;
+        where = "hold " + quotedLine(s.name) + pct;
       } else {
         const CameraStop& p = w.stops[static_cast<std::size_t>(place.stop - 1)];
-        where = "move " + quoted(p.name) + " -> " + quoted(s.name) + pct;
-        if (s.transition != 0) where += std::string(" (") + transitionName(s.transition) + ", view held)";
+        where = "move " + quotedLine(p.name) + " -> " + quotedLine(s.name) + pct;
+        if (s.transition != 0) where += std::string(" (") + reportTransitionName(s.transition) + ", view held)";
       }
     }
     std::snprintf(line, sizeof line, "%-8.3f %8.3f %8.3f %8.3f %8.2f %8.3f  %-7s %s\n", t, v.x, v.y, v.zoom,

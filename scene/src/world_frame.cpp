@@ -11,13 +11,10 @@
 #include "scene/stage_picture.h"
 #include "scene/titles.h"
 #include "world_frame_steps.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-// A stop whose leave is negative never moves on.
-double leaveOf(const CameraStop& s) { return s.leave < 0 ? std::numeric_limits<double>::infinity() : s.leave; }
-
 
 // A scene view {x, y, zoom, angle} in frame units.
 std::array<double, 4> frameView(const CameraView& v, double aspect) {

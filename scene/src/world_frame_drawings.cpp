@@ -6,11 +6,11 @@
 
 #include "deduv/scene_pictures.h"
 #include "world_frame_steps.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
 
-constexpr double kDeg = 3.14159265358979323846 / 180;
 // The hand picture's side in screen widths; its nib sits kNibOffset from the
 // centre along both axes (towards the left for the right hand).
 constexpr double kHandSide = 0.34;
@@ -252,7 +252,7 @@ void addDrawingHand(const WorldFrameBuild& b, FlatFrame& frame) {
   // The hand rocks a little as it writes; the picture turns about its nib.
   const double angle = 2 * std::sin(5.3 * b.t) + 3 * std::sin(2.1 * b.t);
   const double k = left ? kNibOffset : -kNibOffset;
-  const double c = std::cos(angle * kDeg), s = std::sin(angle * kDeg);
+  const double c = std::cos(angle * kDegree), s = std::sin(angle * kDegree);
   item.x = pose.x - (c * k - s * kNibOffset) + 0.5;
   item.y = (pose.y - (s * k + c * kNibOffset)) * b.aspect + 0.5;
   item.rotation = angle;

@@ -17,11 +17,10 @@
 #include "scene/animated_picture.h"
 #include "scene/camera_view.h"
 #include "world_frame_steps.h"
+#include "shared_helpers.h"
 
 namespace deduv {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Placed {
   FlatItem item;

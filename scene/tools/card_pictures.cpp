@@ -17,6 +17,7 @@
 #include "scene/card_pictures.h"
 #include "scene/card_stickers.h"
 #include "scene/fields.h"
+#include "picture_bytes.h"
 
 namespace vellora_scene_tool {
 
@@ -28,8 +29,6 @@ namespace fs = std::filesystem;
 constexpr double kCardPixels = 1280;
 // Piece pictures are drawn at this many pixels per sheet unit.
 constexpr double kPieceDensity = 1600;
-
-uint8_t toByte(double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
 // Premultiplied RGBA, rows bottom-up, to a PNG.
 bool writePremultiplied(const std::string& path, int width, int height, bool (*read)(const void*, std::size_t, float*),

@@ -10,12 +10,11 @@
 #include "deduv/scene_pictures.h"
 #include "platform/picture_codec.h"
 #include "scene/fields.h"
+#include "picture_bytes.h"
 
 namespace vellora_scene_tool {
 
 namespace {
-
-uint8_t toByte(double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
 // A part faded to nothing before the scene starts is never seen (the line
 // of a flow that shows only its marks).

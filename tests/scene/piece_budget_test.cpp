@@ -34,9 +34,9 @@ const std::string kRoom = "more than the scene has room for (at most 50000 piece
                           "pieces after it are left out";
 
 TEST(PieceBudget, BoundsWhatItemsMake) {
-  ASSERT_EQ(kMaxScenePieces, 50000u);
-  const std::string full = lines(kMaxScenePieces);
-  const std::string tooMany = lines(kMaxScenePieces + 1);
+  ASSERT_EQ(kMaxWorldPieces, 50000u);
+  const std::string full = lines(kMaxWorldPieces);
+  const std::string tooMany = lines(kMaxWorldPieces + 1);
   const std::string longName(4096, 'n');
   struct Case {
     const char* what;
@@ -45,7 +45,7 @@ TEST(PieceBudget, BoundsWhatItemsMake) {
     std::string error;  // empty: none
   };
   const Case cases[] = {
-      {"exactly the budget", R"({"text": ")" + full + "\"}", kMaxScenePieces, ""},
+      {"exactly the budget", R"({"text": ")" + full + "\"}", kMaxWorldPieces, ""},
       {"one line over", R"({"name": "big", "text": ")" + tooMany + "\"}", 0,
        "pieces[0] (\"big\"): makes 50001 pieces (one per line of its text): " + kRoom},
       {"empty lines cost nothing", R"({"text": "a)" + lines(100000, "") + "\"}", 1, ""},
@@ -53,7 +53,7 @@ TEST(PieceBudget, BoundsWhatItemsMake) {
        R"({"text": "first"}, {"text": ")" + full + R"("}, {"text": "last"})", 1,
        "pieces[1]: makes 50000 pieces (one per line of its text): " + kRoom},
       {"a single picture past the budget", R"({"text": ")" + full + R"("}, {"picture": "p.png"})",
-       kMaxScenePieces, "pieces[1]: is one piece " + kRoom},
+       kMaxWorldPieces, "pieces[1]: is one piece " + kRoom},
       // Every line's piece carries the name again: 50000 copies of 4 KB.
       {"a long name on many lines", R"({"name": ")" + longName + R"(", "text": ")" + full + "\"}", 0,
        "pieces[0] (\"" + longName.substr(0, 64) + "...\"): makes 50000 pieces (one per line of its text): " + kRoom},
@@ -76,7 +76,7 @@ TEST(PieceBudget, BoundsWhatItemsMake) {
 
 TEST(PieceBudget, LeftOutTextHandsNoCaptionOn) {
   const std::string text = "{\"format\": \"velloraworld/0\", \"pieces\": [{\"text\": \"" +
-                           lines(kMaxScenePieces + 1) + "\", \"caption\": \"photo\"}]}";
+                           lines(kMaxWorldPieces + 1) + "\", \"caption\": \"photo\"}]}";
   JsonReader reader(text);
   JsonValue root;
   ASSERT_TRUE(reader.readValue(root, 0));

@@ -11,7 +11,7 @@ namespace { namespace VELLORA_TEST_FILE {
 
 namespace {
 
-using deduv::Route;
+using deduv::LinkRoute;
 using deduv::SystemPart;
 using deduv::SystemPort;
 using systemtest::at;
@@ -29,7 +29,7 @@ SystemPart partWithBounds(const std::string& name, double minX, double minY, dou
   return p;
 }
 
-std::string routeText(const Route& r) {
+std::string routeText(const LinkRoute& r) {
   std::string out;
   char buf[64];
   for (const auto& p : r) {
@@ -182,7 +182,7 @@ TEST(SystemGeometry, EndpointsFindTheirPartAndPort) {
 
 TEST(SystemGeometry, SquareRoutes) {
   const SystemPort right{0, 0, 1, 0}, left{1, 0.5, -1, 0};
-  const Route r = deduv::routeLink(right, left, {}, "square", 0.025, 0.04);
+  const LinkRoute r = deduv::routeLink(right, left, {}, "square", 0.025, 0.04);
   // Two corners through the middle, each rounded by six samples.
   ASSERT_EQ(r.size(), 14u);
   EXPECT_EQ(routeText({r[0], r[1], r[6], r[7], r[12], r[13]}), "0,0 0.46,0 0.5,0.04 0.5,0.46 0.54,0.5 1,0.5");
@@ -191,7 +191,7 @@ TEST(SystemGeometry, SquareRoutes) {
   // Level ports: the lead points fall out as collinear.
   EXPECT_EQ(routeText(deduv::routeLink(right, {1, 0, -1, 0}, {}, "square", 0.025, 0.04)), "0,0 1,0");
   // Both facing up side by side: up by the lead, across, down.
-  const Route up = deduv::routeLink({0, 0, 0, 1}, {0.5, 0, 0, 1}, {}, "square", 0.025, 0.012);
+  const LinkRoute up = deduv::routeLink({0, 0, 0, 1}, {0.5, 0, 0, 1}, {}, "square", 0.025, 0.012);
   ASSERT_EQ(up.size(), 14u);
   EXPECT_EQ(routeText({up[0], up[1], up[6], up[7], up[12], up[13]}),
             "0,0 0,0.01375 0.01125,0.025 0.4888,0.025 0.5,0.01375 0.5,0");
@@ -207,7 +207,7 @@ TEST(SystemGeometry, StraightAndCurveRoutes) {
   EXPECT_EQ(routeText(deduv::routeLink(a, {1, 1, 0, 0}, {{0.5, 0}, {0.5, 0}}, "straight", 0.025, 0.012)),
             "0,0 0.5,0 1,1");
   // Four control points, three spans of twelve samples, then B.
-  const Route curve = deduv::routeLink(a, b, {}, "curve", 0.025, 0.012);
+  const LinkRoute curve = deduv::routeLink(a, b, {}, "curve", 0.025, 0.012);
   ASSERT_EQ(curve.size(), 37u);
   EXPECT_EQ(routeText({curve[0], curve[12], curve[24], curve[36]}), "0,0 0.1,0 0.9,0 1,0");
   // A via point adds a span.
@@ -215,7 +215,7 @@ TEST(SystemGeometry, StraightAndCurveRoutes) {
 }
 
 TEST(SystemGeometry, RoutePointHelpers) {
-  Route r;
+  LinkRoute r;
   deduv::addRoutePoint(r, 0, 0);
   deduv::addRoutePoint(r, 0, 1e-6);  // within 1e-6: dropped
   deduv::addRoutePoint(r, 1, 0);

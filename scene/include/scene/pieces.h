@@ -44,7 +44,7 @@ struct PieceReading {
 // whole copy of the piece), a drawn object one per part, a crowd one per
 // part of every member: what an item makes is bounded here rather than by
 // the file's size, so memory stays in proportion to the file.
-inline constexpr std::size_t kMaxScenePieces = 50000;
+inline constexpr std::size_t kMaxWorldPieces = 50000;
 inline constexpr std::uint64_t kMaxScenePieceBytes = 128u << 20;
 
 // The memory one piece holds: its record and the texts and outline it owns

@@ -10,6 +10,7 @@
 
 #include "scene/drawing_reader.h"
 #include "scene/json.h"
+#include "scene/paths.h"
 #include "scene/world.h"
 
 namespace deduv {
@@ -31,10 +32,8 @@ struct SystemPart {
   bool joined = false;                      // some link names it
 };
 
-struct RoutePoint {
-  double x = 0, y = 0;
-};
-using Route = std::vector<RoutePoint>;
+// A link's polyline (RoutePoint comes with the routes of paths.h).
+using LinkRoute = std::vector<RoutePoint>;
 
 // Expands piece["system"] into `description` (the piece without "system",
 // with merged "build", "labels" and "flow") and fills `map`. Problems go to
@@ -67,10 +66,10 @@ bool resolvePort(World& w, std::vector<SystemPart>& parts, const std::string& en
                  const SystemPart* other, SystemPort& port, std::string& partName);
 // bend: "straight", "curve", anything else square; lead and radius in
 // screen widths.
-Route routeLink(const SystemPort& from, const SystemPort& to, const Route& via, const std::string& bend,
+LinkRoute routeLink(const SystemPort& from, const SystemPort& to, const LinkRoute& via, const std::string& bend,
                 double lead, double radius);
-void addRoutePoint(Route& route, double x, double y);
-double routeEndDistance(const Route& route, double x, double y);
+void addRoutePoint(LinkRoute& route, double x, double y);
+double routeEndDistance(const LinkRoute& route, double x, double y);
 JsonValue pointValue(double x, double y);
 // "{name}" replaced by the World's data number of that name ("%g").
 std::string fillDataPlaceholders(const World& w, const std::string& text);
