@@ -884,3 +884,8 @@ void moveElementFromSource(const pka::MoveU& u, const MoveSource& source, int32_
 }
 
 }  // namespace deduv
+
+// The unity batch's next file must not see this file's macros.
+#undef VELLORA_PAIR_LANES
+#undef VELLORA_QUAD_LANES
+#undef VELLORA_MOVE_WIDE
