@@ -15,37 +15,37 @@
 
 namespace {
 
-enum class KeyType { Choice, Number, Red, Green, Blue };
+enum class BackgroundKeyType { Choice, Number, Red, Green, Blue };
 
-struct PresetKey {
+struct BackgroundPresetKey {
   const char* key;
   const char* param;
-  KeyType type;
+  BackgroundKeyType type;
 };
 
-const std::array<PresetKey, kBackgroundPresetKeyCount>& backgroundPresetKeys() {
-  static const std::array<PresetKey, kBackgroundPresetKeyCount> keys = {{
-      {"DeduvType", "deduvType", KeyType::Choice},
-      {"DeduvColorR", "deduvColor", KeyType::Red},
-      {"DeduvColorG", "deduvColor", KeyType::Green},
-      {"DeduvColorB", "deduvColor", KeyType::Blue},
-      {"Lines", "lineKind", KeyType::Choice},
-      {"LineSpacing", "lineSpacing", KeyType::Number},
-      {"LineColorR", "lineColor", KeyType::Red},
-      {"LineColorG", "lineColor", KeyType::Green},
-      {"LineColorB", "lineColor", KeyType::Blue},
-      {"LineOpacity", "lineOpacity", KeyType::Number},
-      {"MarginColorR", "marginColor", KeyType::Red},
-      {"MarginColorG", "marginColor", KeyType::Green},
-      {"MarginColorB", "marginColor", KeyType::Blue},
-      {"DeduvTexture", "deduvTexture", KeyType::Choice},
-      {"TextureAmount", "textureAmount", KeyType::Number},
-      {"Vignette", "vignette", KeyType::Number},
-      {"VignetteSoftness", "vignetteSoftness", KeyType::Number},
-      {"Dust", "dust", KeyType::Number},
-      {"Scratches", "scratches", KeyType::Number},
-      {"Stains", "stains", KeyType::Number},
-      {"Mottle", "mottle", KeyType::Number},
+const std::array<BackgroundPresetKey, kBackgroundPresetKeyCount>& backgroundPresetKeys() {
+  static const std::array<BackgroundPresetKey, kBackgroundPresetKeyCount> keys = {{
+      {"DeduvType", "deduvType", BackgroundKeyType::Choice},
+      {"DeduvColorR", "deduvColor", BackgroundKeyType::Red},
+      {"DeduvColorG", "deduvColor", BackgroundKeyType::Green},
+      {"DeduvColorB", "deduvColor", BackgroundKeyType::Blue},
+      {"Lines", "lineKind", BackgroundKeyType::Choice},
+      {"LineSpacing", "lineSpacing", BackgroundKeyType::Number},
+      {"LineColorR", "lineColor", BackgroundKeyType::Red},
+      {"LineColorG", "lineColor", BackgroundKeyType::Green},
+      {"LineColorB", "lineColor", BackgroundKeyType::Blue},
+      {"LineOpacity", "lineOpacity", BackgroundKeyType::Number},
+      {"MarginColorR", "marginColor", BackgroundKeyType::Red},
+      {"MarginColorG", "marginColor", BackgroundKeyType::Green},
+      {"MarginColorB", "marginColor", BackgroundKeyType::Blue},
+      {"DeduvTexture", "deduvTexture", BackgroundKeyType::Choice},
+      {"TextureAmount", "textureAmount", BackgroundKeyType::Number},
+      {"Vignette", "vignette", BackgroundKeyType::Number},
+      {"VignetteSoftness", "vignetteSoftness", BackgroundKeyType::Number},
+      {"Dust", "dust", BackgroundKeyType::Number},
+      {"Scratches", "scratches", BackgroundKeyType::Number},
+      {"Stains", "stains", BackgroundKeyType::Number},
+      {"Mottle", "mottle", BackgroundKeyType::Number},
   }};
   return keys;
 }
@@ -207,19 +207,19 @@ class BackgroundPlugin : public SceneBase {
     }
     const auto& keys = backgroundPresetKeys();
     for (int i = 0; i < kBackgroundPresetKeyCount; ++i) {
-      const PresetKey& k = keys[i];
+      const BackgroundPresetKey& k = keys[i];
       const double v = values[i];
       switch (k.type) {
-        case KeyType::Choice:
+        case BackgroundKeyType::Choice:
           fetchChoiceParam(k.param)->setValue(static_cast<int>(std::floor(v + 0.5)));
           break;
-        case KeyType::Number:
+        case BackgroundKeyType::Number:
           fetchDoubleParam(k.param)->setValue(v);
           break;
         default: {
           OFX::RGBParam* p = fetchRGBParam(k.param);
           OfxRGBColourD c = p->getValue();
-          (k.type == KeyType::Red ? c.r : k.type == KeyType::Green ? c.g : c.b) = v;
+          (k.type == BackgroundKeyType::Red ? c.r : k.type == BackgroundKeyType::Green ? c.g : c.b) = v;
           p->setValue(c.r, c.g, c.b);
         }
       }

@@ -10,6 +10,7 @@
 #include "deduv/scene_pixel.h"
 #include "deduv/sheets.h"
 #include "deduv/tiles.h"
+#include "angles.h"
 
 namespace deduv {
 
@@ -57,8 +58,6 @@ Repeats fitRepeats(double a, double b, double s) {
 }
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Margin lines that go with each line pattern.
 float marginKindFor(const SceneStyle& s) {

@@ -5,19 +5,15 @@
 #include <cstring>
 
 #include "deduv/camera.h"
+#include "angles.h"
 
 namespace deduv {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegrees = kPi / 180.0;
-
 double usableFps(double fps) { return fps > 0 && std::isfinite(fps) ? fps : 24.0; }
 
 double fract(double v) { return v - std::floor(v); }
-
-double smooth(double x) { return x * x * (3.0 - 2.0 * x); }
 
 }  // namespace
 
@@ -41,7 +37,7 @@ void makeCameraParams(pk::CameraU& out, const CameraSettings& s, double time, do
   const double k = double(cameraPoseIndex(s, time, fps));
   const double seed = k * 12.9898;
   const double random = fract((std::sin(seed + 3.0) + 1.0) * 43758.5453);
-  const double angle = (2.0 * random - 1.0) * s.wiggle * 0.708 * kDegrees;
+  const double angle = (2.0 * random - 1.0) * s.wiggle * 0.708 * kDeg;
   out.cosA = float(std::cos(angle));
   out.sinA = float(std::sin(angle));
 
@@ -52,7 +48,7 @@ void makeCameraParams(pk::CameraU& out, const CameraSettings& s, double time, do
   // Zoom in just enough that the largest rotation and shift still cover the
   // frame: a corner of the output, turned and scaled, plus the shift (which is
   // not scaled) must stay within half the frame on each axis.
-  const double b = std::min(std::abs(s.wiggle * 0.708) * kDegrees, kPi / 2);
+  const double b = std::min(std::abs(s.wiggle * 0.708) * kDeg, kPi / 2);
   const double reach = std::abs(shake);
   const double fx = (W / 2.0 * std::cos(b) + H / 2.0 * std::sin(b)) / std::max(W / 2.0 - reach, 1.0);
   const double fy = (H / 2.0 * std::cos(b) + W / 2.0 * std::sin(b)) / std::max(H / 2.0 - reach, 1.0);
@@ -87,13 +83,13 @@ double canvasMoveEase(const CanvasMoveSettings& s, double x) {
     const double b = s.bounce * 0.08;
     if (x < 0.6) {
       const double y = std::min(x / 0.6, 1.0);
-      return smooth(y) * (1.0 + b);
+      return smoothCubic(y) * (1.0 + b);
     }
     // Overshoot to 1 + b at 60 %, then one damped swing back to 1.
     const double a = std::max((x - 0.6) / 0.4, 0.0);
-    return 1.0 + b * std::cos(2.0 * kPi * a) * (1.0 - smooth(a));
+    return 1.0 + b * std::cos(2.0 * kPi * a) * (1.0 - smoothCubic(a));
   }
-  return smooth(x);
+  return smoothCubic(x);
 }
 
 void makeCanvasMoveParams(pk::CanvasMoveU& out, const CanvasMoveSettings& s, double t, double duration, double fps,
@@ -119,7 +115,7 @@ void makeCanvasMoveParams(pk::CanvasMoveU& out, const CanvasMoveSettings& s, dou
   auto eased = [&](double at) { return canvasMoveEase(s, canvasMoveProgress(s, at, duration, fps)); };
   const double p = eased(t);
 
-  const double swing = s.move == kCanvasSwing ? std::sin(kPi * p) * s.swingAngle * kDegrees : 0.0;
+  const double swing = s.move == kCanvasSwing ? std::sin(kPi * p) * s.swingAngle * kDeg : 0.0;
   out.cosSwing = float(std::cos(swing));
   out.sinSwing = float(std::sin(swing));
 

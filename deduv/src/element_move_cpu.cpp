@@ -81,21 +81,21 @@ Run classifyRun(const pka::MoveU& u, const MoveSource& s, int32_t xa, int32_t xb
 
 // Eight neighbouring pixels' (or runs') values as lanes: each lane gets the
 // float operations one pixel gets, in movePixel's order.
-typedef float Lanes __attribute__((vector_size(32)));
+typedef float MoveLanes __attribute__((vector_size(32)));
 typedef int32_t LaneInts __attribute__((vector_size(32)));
-constexpr int32_t kLanes = 8;
+constexpr int32_t kMoveLanes = 8;
 constexpr LaneInts kStep = {0, 1, 2, 3, 4, 5, 6, 7};
 
 // floorf of each lane, for lanes in (-2, 1e8) (an inside run's reads): the
 // truncation, one lower where it rounded up. A read point is a difference
 // with 0.5f and so never -0, whose floor would keep the sign.
-VELLORA_INLINE Lanes floorLanes(const Lanes& s) {
-  const Lanes t = __builtin_convertvector(__builtin_convertvector(s, LaneInts), Lanes);
+VELLORA_INLINE MoveLanes floorLanes(const MoveLanes& s) {
+  const MoveLanes t = __builtin_convertvector(__builtin_convertvector(s, LaneInts), MoveLanes);
   return t > s ? t - 1.0f : t;
 }
 
 // Every lane v (-0 stays -0, as it would not in 0 + v).
-VELLORA_INLINE Lanes splat(float v) { return Lanes{v, v, v, v, v, v, v, v}; }
+VELLORA_INLINE MoveLanes splat(float v) { return MoveLanes{v, v, v, v, v, v, v, v}; }
 
 VELLORA_INLINE LaneInts minLanes(const LaneInts& a, const LaneInts& b) { return a < b ? a : b; }
 VELLORA_INLINE LaneInts maxLanes(const LaneInts& a, const LaneInts& b) { return a > b ? a : b; }
@@ -112,7 +112,7 @@ VELLORA_INLINE bool noneSet(const LaneInts& a) {
 // point is ((xx X + xyY) + tx) - 0.5, movePixel's t.xx * X + t.xy * Y + t.tx
 // - 0.5f.
 struct RowTap {
-  Lanes xx, xyY, tx, yx, yyY, ty;
+  MoveLanes xx, xyY, tx, yx, yyY, ty;
 };
 // A row whose visible taps all slide by whole columns: xx 1, xy and yx 0,
 // tx a whole number, and every X and tx below 2^22. A tap's read point is
@@ -170,8 +170,8 @@ RowTaps rowTaps(const pka::MoveU& u, int32_t y, int32_t ox0, int32_t ox1) {
   return r;
 }
 
-VELLORA_INLINE Lanes readX(const RowTap& t, const Lanes& X) { return (t.xx * X + t.xyY) + t.tx - 0.5f; }
-VELLORA_INLINE Lanes readY(const RowTap& t, const Lanes& X) { return (t.yx * X + t.yyY) + t.ty - 0.5f; }
+VELLORA_INLINE MoveLanes readX(const RowTap& t, const MoveLanes& X) { return (t.xx * X + t.xyY) + t.tx - 0.5f; }
+VELLORA_INLINE MoveLanes readY(const RowTap& t, const MoveLanes& X) { return (t.yx * X + t.yyY) + t.ty - 0.5f; }
 
 // Kinds of up to eight runs of row y starting at x, x + kRun, ..., the last
 // ending at xEnd: classifyRun's questions for eight runs at once, a run's
@@ -180,18 +180,18 @@ VELLORA_INLINE Lanes readY(const RowTap& t, const Lanes& X) { return (t.yx * X +
 void classifyRuns(const RowTaps& r, const MoveSource& s, int32_t x, int32_t xEnd, Run* kinds) {
   const LaneInts xa = x + kStep * kRun;
   const LaneInts xb = minLanes(xa + kRun, LaneInts{} + xEnd) - 1;
-  const Lanes Xa = __builtin_convertvector(xa, Lanes) + 0.5f, Xb = __builtin_convertvector(xb, Lanes) + 0.5f;
+  const MoveLanes Xa = __builtin_convertvector(xa, MoveLanes) + 0.5f, Xb = __builtin_convertvector(xb, MoveLanes) + 0.5f;
   LaneInts valid = LaneInts{} - 1, inside = valid;
   LaneInts lx = LaneInts{} + INT32_MAX, ly = lx, hx = LaneInts{} + INT32_MIN, hy = hx;
   for (int32_t i = 0; i < r.n; ++i) {
     const RowTap& t = r.taps[i];
-    const Lanes sxa = readX(t, Xa), sxb = readX(t, Xb), sya = readY(t, Xa), syb = readY(t, Xb);
+    const MoveLanes sxa = readX(t, Xa), sxb = readX(t, Xb), sya = readY(t, Xa), syb = readY(t, Xb);
     const LaneInts ok = (sxa > -2.0f) & (sxa < 1.0e8f) & (sya > -2.0f) & (sya < 1.0e8f) & (sxb > -2.0f) &
                         (sxb < 1.0e8f) & (syb > -2.0f) & (syb < 1.0e8f);
     valid &= ok;
-    // Lanes already lost to the pixels read 0 here: their floors stay defined.
-    const Lanes mx = ok ? (sxa < sxb ? sxa : sxb) : 0.0f, Mx = ok ? (sxa < sxb ? sxb : sxa) : 0.0f;
-    const Lanes my = ok ? (sya < syb ? sya : syb) : 0.0f, My = ok ? (sya < syb ? syb : sya) : 0.0f;
+    // MoveLanes already lost to the pixels read 0 here: their floors stay defined.
+    const MoveLanes mx = ok ? (sxa < sxb ? sxa : sxb) : 0.0f, Mx = ok ? (sxa < sxb ? sxb : sxa) : 0.0f;
+    const MoveLanes my = ok ? (sya < syb ? sya : syb) : 0.0f, My = ok ? (sya < syb ? syb : sya) : 0.0f;
     const LaneInts tlx = __builtin_convertvector(floorLanes(mx), LaneInts);
     const LaneInts thx = __builtin_convertvector(floorLanes(Mx), LaneInts) + 1;
     const LaneInts tly = __builtin_convertvector(floorLanes(my), LaneInts);
@@ -202,7 +202,7 @@ void classifyRuns(const RowTaps& r, const MoveSource& s, int32_t x, int32_t xEnd
     hx = maxLanes(hx, thx);
     hy = maxLanes(hy, thy);
   }
-  const int32_t runs = std::min((xEnd - x + kRun - 1) / kRun, kLanes);
+  const int32_t runs = std::min((xEnd - x + kRun - 1) / kRun, kMoveLanes);
   for (int32_t k = 0; k < runs; ++k) {
     if (valid[k] == 0) {
       kinds[k] = Run::mixed;
@@ -219,7 +219,7 @@ typedef float Pair __attribute__((vector_size(32)));
 
 // Eight pixels' read points for one tap, floored, with their weights.
 struct TapLanes {
-  Lanes w00, w10, w01, w11;
+  MoveLanes w00, w10, w01, w11;
   LaneInts ix, iy;
   LaneInts uneven;  // set in lanes whose weights differ from the first lane's
 };
@@ -227,10 +227,10 @@ struct TapLanes {
 // Lane 0 of v in every lane.
 VELLORA_INLINE LaneInts firstLane(const LaneInts& v) { return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0); }
 
-VELLORA_INLINE TapLanes tapLanes(const Lanes& sx, const Lanes& sy) {
+VELLORA_INLINE TapLanes tapLanes(const MoveLanes& sx, const MoveLanes& sy) {
   TapLanes l;
-  const Lanes fx = floorLanes(sx), fy = floorLanes(sy);
-  const Lanes ax = sx - fx, ay = sy - fy;
+  const MoveLanes fx = floorLanes(sx), fy = floorLanes(sy);
+  const MoveLanes ax = sx - fx, ay = sy - fy;
   l.ix = __builtin_convertvector(fx, LaneInts);
   l.iy = __builtin_convertvector(fy, LaneInts);
   l.w00 = (1.0f - ax) * (1.0f - ay);
@@ -297,7 +297,7 @@ VELLORA_INLINE LaneInts offRow(const LaneInts& at) { return at - (firstLane(at) 
 // addTapRow for weights the same in every lane: a weight vector is then
 // each pair's weights as it stands.
 VELLORA_INLINE void addTapRowEven(const float* p, int32_t below, const TapLanes& l, Pair* sum) {
-  for (int32_t k = 0; k < kLanes / 2; ++k) {
+  for (int32_t k = 0; k < kMoveLanes / 2; ++k) {
     sum[k] = sum[k] + loadPair(p + 8 * k) * l.w00;
     sum[k] = sum[k] + loadPair(p + 8 * k + 4) * l.w10;
     sum[k] = sum[k] + loadPair(p + below + 8 * k) * l.w01;
@@ -334,15 +334,15 @@ VELLORA_INLINE void putPair(float* out, const Pair& v, bool stream) {
 VELLORA_INLINE void clearPixels(float* out, size_t pixels, bool stream) {
   const Pair zero = {};
   float* const end = out + pixels * 4;
-  for (; out + 4 * kLanes <= end; out += 4 * kLanes) {
+  for (; out + 4 * kMoveLanes <= end; out += 4 * kMoveLanes) {
     asm("" : "+r"(out));
-    for (int32_t k = 0; k < kLanes / 2; ++k) putPair(out + 8 * k, zero, stream);
+    for (int32_t k = 0; k < kMoveLanes / 2; ++k) putPair(out + 8 * k, zero, stream);
   }
   for (; out < end; out += 4) putTexel(out, Texel4{}, stream);
 }
 
 VELLORA_INLINE void storeSums(const Pair* sum, float inv, float* out, bool stream) {
-  for (int32_t k = 0; k < kLanes / 2; ++k) putPair(out + 8 * k, sum[k] * inv, stream);
+  for (int32_t k = 0; k < kMoveLanes / 2; ++k) putPair(out + 8 * k, sum[k] * inv, stream);
 }
 
 // moveInsideRun of a row that slides by whole columns (RowSlide): the
@@ -360,8 +360,8 @@ VELLORA_INLINE void moveSlideRun(const pka::MoveU& u, const RowTaps& r, const Mo
     base[i] = (r.slide.iy[i] - src.y0) * src.stride + (r.slide.dx[i] - src.x0) * 4;
   }
   int32_t x = xa;
-  for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
-    Pair sum[kLanes / 2] = {};
+  for (; x + kMoveLanes <= xb; x += kMoveLanes, out += 4 * kMoveLanes) {
+    Pair sum[kMoveLanes / 2] = {};
     for (int32_t i = 0; i < r.n; ++i) addTapRowEven(src.pixels + (base[i] + 4 * x), src.stride, w[i], sum);
     storeSums(sum, r.inv, out, stream);
   }
@@ -383,8 +383,8 @@ VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const RowTaps& r, const M
   TapLanes taps[9];
   LaneInts at[9];
   int32_t x = xa;
-  for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
-    const Lanes X = __builtin_convertvector(x + kStep, Lanes) + 0.5f;
+  for (; x + kMoveLanes <= xb; x += kMoveLanes, out += 4 * kMoveLanes) {
+    const MoveLanes X = __builtin_convertvector(x + kStep, MoveLanes) + 0.5f;
     LaneInts off = {}, uneven = {};
     for (int32_t i = 0; i < r.n; ++i) {
       taps[i] = tapLanes(readX(r.taps[i], X), readY(r.taps[i], X));
@@ -393,7 +393,7 @@ VELLORA_INLINE void moveInsideRun(const pka::MoveU& u, const RowTaps& r, const M
       off |= offRow(at[i]);
       uneven |= taps[i].uneven;
     }
-    Pair sum[kLanes / 2] = {};  // pixels 0 and 1, 2 and 3, ...
+    Pair sum[kMoveLanes / 2] = {};  // pixels 0 and 1, 2 and 3, ...
     if (noneSet(off) && noneSet(uneven)) {
       // A slide by whole pixels along a row: the eight pixels' weights are one.
       for (int32_t i = 0; i < r.n; ++i) addTapRowEven(src.pixels + at[i][0], src.stride, taps[i], sum);
@@ -449,14 +449,14 @@ VELLORA_INLINE LaneInts clampLanes(const LaneInts& c, int32_t lo, int32_t hi) {
 VELLORA_INLINE void moveMixedRun(const pka::MoveU& u, const RowTaps& r, const MoveWindow& src, int32_t xa,
                                  int32_t xb, int32_t y, float* out, bool stream) {
   int32_t x = xa;
-  for (; x + kLanes <= xb; x += kLanes, out += 4 * kLanes) {
-    const Lanes X = __builtin_convertvector(x + kStep, Lanes) + 0.5f;
-    Pair sum[kLanes / 2] = {};
+  for (; x + kMoveLanes <= xb; x += kMoveLanes, out += 4 * kMoveLanes) {
+    const MoveLanes X = __builtin_convertvector(x + kStep, MoveLanes) + 0.5f;
+    Pair sum[kMoveLanes / 2] = {};
     for (int32_t i = 0; i < r.n; ++i) {
-      const Lanes sx = readX(r.taps[i], X), sy = readY(r.taps[i], X);
+      const MoveLanes sx = readX(r.taps[i], X), sy = readY(r.taps[i], X);
       const LaneInts ok = (sx > -2.0f) & (sx < 1.0e8f) & (sy > -2.0f) & (sy < 1.0e8f);
       if (noneSet(ok)) continue;
-      // Lanes whose tap adds nothing read 0 here: their floors stay defined.
+      // MoveLanes whose tap adds nothing read 0 here: their floors stay defined.
       const TapLanes l = tapLanes(ok ? sx : 0.0f, ok ? sy : 0.0f);
       const LaneInts ix1 = l.ix + 1, iy1 = l.iy + 1;
       const LaneInts inX0 = (l.ix >= src.x0) & (l.ix < src.x1), inX1 = (ix1 >= src.x0) & (ix1 < src.x1);
@@ -505,7 +505,7 @@ typedef float Quad __attribute__((vector_size(64)));  // four pixels' RGBA, the 
 constexpr int32_t kWide = 16;
 constexpr WideInts kWideStep = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
-VELLORA_INLINE Wide widen(const Lanes& v) {
+VELLORA_INLINE Wide widen(const MoveLanes& v) {
   return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 VELLORA_INLINE WideInts firstWide(const WideInts& v) {
@@ -643,7 +643,7 @@ VELLORA_INLINE void moveInsideRunWide(const pka::MoveU& u, const RowTaps& r, con
   Wide coef[9 * 6];
   for (int32_t i = 0; i < r.n; ++i) {
     const RowTap& t = r.taps[i];
-    const Lanes* c[6] = {&t.xx, &t.xyY, &t.tx, &t.yx, &t.yyY, &t.ty};
+    const MoveLanes* c[6] = {&t.xx, &t.xyY, &t.tx, &t.yx, &t.yyY, &t.ty};
     for (int32_t k = 0; k < 6; ++k) coef[6 * i + k] = widen(*c[k]);
   }
   GroupWide g[2];
@@ -738,12 +738,12 @@ VELLORA_INLINE void moveRowsBody(const pka::MoveU& u, const MoveSource& s, int32
     }
     const RowTaps r = rowTaps(u, y, ox0, ox1);
     // Runs of one kind side by side go as one span (one memset, one loop).
-    Run kinds[kLanes];
+    Run kinds[kMoveLanes];
     Run kind = Run::zeros;
     int32_t from = ox0;
-    for (int32_t x = ox0; x < ox1; x += kLanes * kRun) {
+    for (int32_t x = ox0; x < ox1; x += kMoveLanes * kRun) {
       classifyRuns(r, s, x, ox1, kinds);
-      const int32_t runs = std::min((ox1 - x + kRun - 1) / kRun, kLanes);
+      const int32_t runs = std::min((ox1 - x + kRun - 1) / kRun, kMoveLanes);
       for (int32_t k = 0; k < runs; ++k) {
         const int32_t xa = x + k * kRun;
         if (kinds[k] == kind) continue;
@@ -884,3 +884,8 @@ void moveElementFromSource(const pka::MoveU& u, const MoveSource& source, int32_
 }
 
 }  // namespace deduv
+
+// The unity batch's next file must not see this file's macros.
+#undef VELLORA_PAIR_LANES
+#undef VELLORA_QUAD_LANES
+#undef VELLORA_MOVE_WIDE

@@ -20,7 +20,7 @@ namespace deduv {
 
 namespace {
 
-constexpr int kW = kFoldPoseWidth, kH = kFoldPoseHeight;
+constexpr int kPoseW = kFoldPoseWidth, kPoseH = kFoldPoseHeight;
 constexpr double kFoldOutlineCells = 320;
 
 using PosePixels = std::vector<uint8_t>;
@@ -29,7 +29,7 @@ using PosePixels = std::vector<uint8_t>;
 PosePixels decodePose(const std::string& path) {
   codec::DecodeOptions options;
   options.channels = 4;
-  options.maxPixels = int64_t(kW) * kH;
+  options.maxPixels = int64_t(kPoseW) * kPoseH;
   options.accept = codec::Accept::PngOnly;
   codec::Decoded rgba;
   std::string why;
@@ -37,8 +37,8 @@ PosePixels decodePose(const std::string& path) {
     diagf("deduv folds: can't read %s: %s", path.c_str(), why.c_str());
     return {};
   }
-  if (rgba.width != kW || rgba.height != kH) {
-    diagf("deduv folds: %s is %dx%d, not %dx%d", path.c_str(), rgba.width, rgba.height, kW, kH);
+  if (rgba.width != kPoseW || rgba.height != kPoseH) {
+    diagf("deduv folds: %s is %dx%d, not %dx%d", path.c_str(), rgba.width, rgba.height, kPoseW, kPoseH);
     return {};
   }
   return std::move(rgba.pixels);
@@ -69,7 +69,7 @@ std::string foldPosePath(const std::string& folder, int kind, int pose, bool mat
 
 PicturePtr cropFoldPicture(const uint8_t* pixels, int x, int y, int w, int h, bool alphaOnly,
                            const std::string& source) {
-  if (!pixels || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > kW) return nullptr;
+  if (!pixels || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > kPoseW) return nullptr;
   auto pic = std::make_shared<Picture>();
   pic->width = w;
   pic->height = h;
@@ -77,7 +77,7 @@ PicturePtr cropFoldPicture(const uint8_t* pixels, int x, int y, int w, int h, bo
   pic->isFloat = 0;
   pic->pixels.assign(std::size_t(w) * std::size_t(h) * 4, 0);
   for (int r = 0; r < h; ++r) {
-    const uint8_t* src = pixels + (std::size_t(y + h - 1 - r) * kW + std::size_t(x)) * 4;
+    const uint8_t* src = pixels + (std::size_t(y + h - 1 - r) * kPoseW + std::size_t(x)) * 4;
     uint8_t* dst = pic->pixels.data() + std::size_t(r) * std::size_t(pic->stride);
     for (int c = 0; c < w; ++c, src += 4, dst += 4) {
       const uint8_t a = src[3];
@@ -108,12 +108,12 @@ FoldSlot loadFoldFrom(int kind, const std::string& folder) {
       slot.poses.clear();  // one bad pose disables the whole kind
       break;
     }
-    int left = kW, right = -1, top = kH, bottom = -1;
+    int left = kPoseW, right = -1, top = kPoseH, bottom = -1;
     bool hasMatte = false;
-    for (int yy = 0; yy < kH; ++yy) {
-      const uint8_t* r = ring.data() + std::size_t(yy) * kW * 4;
-      const uint8_t* m = matte.data() + std::size_t(yy) * kW * 4;
-      for (int xx = 0; xx < kW; ++xx) {
+    for (int yy = 0; yy < kPoseH; ++yy) {
+      const uint8_t* r = ring.data() + std::size_t(yy) * kPoseW * 4;
+      const uint8_t* m = matte.data() + std::size_t(yy) * kPoseW * 4;
+      for (int xx = 0; xx < kPoseW; ++xx) {
         const uint8_t ra = r[4 * xx + 3], ma = m[4 * xx + 3];
         if (ma >= 9) hasMatte = true;
         if (ra == 0 && ma == 0) continue;
@@ -123,19 +123,19 @@ FoldSlot loadFoldFrom(int kind, const std::string& folder) {
         bottom = std::max(bottom, yy);
       }
     }
-    if (right < 0) left = right = kW / 2, top = bottom = kH / 2;
+    if (right < 0) left = right = kPoseW / 2, top = bottom = kPoseH / 2;
     left = std::max(left - 1, 0);
-    right = std::min(right + 1, kW - 1);
+    right = std::min(right + 1, kPoseW - 1);
     top = std::max(top - 1, 0);
-    bottom = std::min(bottom + 1, kH - 1);
+    bottom = std::min(bottom + 1, kPoseH - 1);
     const int w = right - left + 1, h = bottom - top + 1;
     FoldPose pose;
     pose.ring = cropFoldPicture(ring.data(), left, top, w, h, false, ringPath);
     pose.matte = cropFoldPicture(matte.data(), left, top, w, h, true, mattePath);
     pose.x0 = left;
     pose.x1 = right + 1;
-    pose.y0 = kH - 1 - bottom;
-    pose.y1 = kH - top;
+    pose.y0 = kPoseH - 1 - bottom;
+    pose.y1 = kPoseH - top;
     pose.hasMatte = hasMatte;
     slot.poses.push_back(std::move(pose));
   }

@@ -50,16 +50,16 @@ void lineExtremes(const float* in, int32_t n, int32_t r, bool grow, float* out, 
 // four channel vectors and back by shuffles (a 4 x 4 transpose in each half),
 // not lane by lane; the lanes then hold the pixels in the order 0 2 4 6 1 3
 // 5 7, which the inverse transpose undoes.
-typedef float Lanes __attribute__((vector_size(32)));
+typedef float KeyLanes __attribute__((vector_size(32)));
 typedef int32_t LaneMask __attribute__((vector_size(32)));
-constexpr int32_t kLanes = 8;
+constexpr int32_t kKeyLanes = 8;
 
 // A 4 x 4 transpose within each half of (a, b, c, d); its own inverse.
-inline void transpose4(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
-  const Lanes t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
-  const Lanes t1 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
-  const Lanes t2 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
-  const Lanes t3 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+inline void transpose4(KeyLanes& a, KeyLanes& b, KeyLanes& c, KeyLanes& d) {
+  const KeyLanes t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+  const KeyLanes t1 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+  const KeyLanes t2 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+  const KeyLanes t3 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
   a = __builtin_shufflevector(t0, t1, 0, 1, 8, 9, 4, 5, 12, 13);
   b = __builtin_shufflevector(t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
   c = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
@@ -68,9 +68,9 @@ inline void transpose4(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
 
 // Vectors pass by reference: by value, a vector wider than the default
 // build's registers would change the calling convention between clones.
-inline void loadLanes(Lanes& v, const float* p) { std::memcpy(&v, p, sizeof v); }
+inline void loadLanes(KeyLanes& v, const float* p) { std::memcpy(&v, p, sizeof v); }
 
-inline void storeLanes(float* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+inline void storeLanes(float* p, const KeyLanes& v) { std::memcpy(p, &v, sizeof v); }
 
 // Dominant channel, despill and protect fixed at compile time: the block
 // copy is given the very values the caller's block has, so keyColour's
@@ -83,22 +83,22 @@ VELLORA_ROW_CLONES void keyRowOf(const pkk::KeyerU& block, const float* in, floa
   u.despill = kDespill ? 1 : 0;
   if (!kProtect) u.protect = 0.0f;  // keyColour's protect branch reads it only when above 0
   int32_t x = 0;
-  const Lanes zero = Lanes{};
-  for (; x + kLanes <= width; x += kLanes) {
+  const KeyLanes zero = KeyLanes{};
+  for (; x + kKeyLanes <= width; x += kKeyLanes) {
     // Two pixels per vector: pixels 0 1, 2 3, 4 5, 6 7.
     const float* p = in + size_t(x) * 4;
-    Lanes R, G, B, A;
+    KeyLanes R, G, B, A;
     loadLanes(R, p);
     loadLanes(G, p + 8);
     loadLanes(B, p + 16);
     loadLanes(A, p + 24);
     transpose4(R, G, B, A);
-    const Lanes r = R / A, g = G / A, b = B / A;
-    Lanes o[4];
+    const KeyLanes r = R / A, g = G / A, b = B / A;
+    KeyLanes o[4];
     keyColour(u, r, g, b, A, o);
     // Selected always: four blends cost less than asking whether any lane is clear.
     const LaneMask clear = A <= 0.000001f;
-    for (Lanes& c : o) c = clear ? zero : c;
+    for (KeyLanes& c : o) c = clear ? zero : c;
     transpose4(o[0], o[1], o[2], o[3]);
     float* q = out + size_t(x) * 4;
     storeLanes(q, o[0]);

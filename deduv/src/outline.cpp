@@ -10,7 +10,7 @@ namespace deduv {
 
 namespace {
 
-constexpr float kFar = 1e20f;
+constexpr float kEnvelopeFar = 1e20f;
 constexpr float kNoHole = -1e6f;
 constexpr float kUnreached = -1e30f;
 
@@ -33,7 +33,7 @@ std::vector<uint8_t> invert(const std::vector<uint8_t>& mask) {
 }
 
 // Lines up to this long have every squared distance exact in a float and far
-// below half a float step of kFar, which the shortcuts below rely on.
+// below half a float step of kEnvelopeFar, which the shortcuts below rely on.
 constexpr int kExactLine = 1 << 20;
 
 // Lower envelope of the parabolas rooted at (p, f[p]): v holds their roots,
@@ -41,8 +41,8 @@ constexpr int kExactLine = 1 << 20;
 void envelope1d(const float* f, int n, float* out, int* v, double* z) {
   int k = 0;
   v[0] = 0;
-  z[0] = -double(kFar);
-  z[1] = double(kFar);
+  z[0] = -double(kEnvelopeFar);
+  z[1] = double(kEnvelopeFar);
   auto cross = [&](int q, int p) {
     return ((double(f[q]) + double(q) * q) - (double(f[p]) + double(p) * p)) / (2.0 * q - 2.0 * p);
   };
@@ -60,7 +60,7 @@ void envelope1d(const float* f, int n, float* out, int* v, double* z) {
     ++k;
     v[k] = q;
     z[k] = s;
-    z[k + 1] = double(kFar);
+    z[k + 1] = double(kEnvelopeFar);
   }
   k = 0;
   for (int q = 0; q < n; ++q) {
@@ -70,9 +70,9 @@ void envelope1d(const float* f, int n, float* out, int* v, double* z) {
   }
 }
 
-// The column pass of a 0/kFar grid, as the envelope gives it: the squared
-// distance to the nearest set cell of the column, or kFar when it has none
-// (parabolas rooted at kFar never reach into the line). Two sweeps down the
+// The column pass of a 0/kEnvelopeFar grid, as the envelope gives it: the squared
+// distance to the nearest set cell of the column, or kEnvelopeFar when it has none
+// (parabolas rooted at kEnvelopeFar never reach into the line). Two sweeps down the
 // rows instead of one gathered column at a time.
 void columnDistances(const uint8_t* grid, int width, int height, float* d) {
   constexpr int kNone = -1;
@@ -96,16 +96,16 @@ void columnDistances(const uint8_t* grid, int width, int height, float* d) {
       if (g[x]) nearest[size_t(x)] = y;
       int dist = a[x];
       if (nearest[size_t(x)] != kNone && (dist == kNone || nearest[size_t(x)] - y < dist)) dist = nearest[size_t(x)] - y;
-      out[x] = dist == kNone ? kFar : float(double(dist) * dist + 0.0);
+      out[x] = dist == kNone ? kEnvelopeFar : float(double(dist) * dist + 0.0);
     }
   }
 }
 
 // True when the envelope would give the row back unchanged: every value 0
-// (each cell its own nearest) or every value kFar.
+// (each cell its own nearest) or every value kEnvelopeFar.
 bool givenBack(const float* row, int n) {
   const float first = row[0];
-  if (first != 0.0f && first != kFar) return false;
+  if (first != 0.0f && first != kEnvelopeFar) return false;
   for (int x = 1; x < n; ++x)
     if (row[x] != first) return false;
   return true;
@@ -236,7 +236,7 @@ std::vector<float> distanceTransform2d(const std::vector<uint8_t>& grid, int wid
   if (longer <= kExactLine) {
     columnDistances(grid.data(), width, height, d.data());
   } else {
-    for (size_t k = 0; k < d.size(); ++k) d[k] = grid[k] ? 0.0f : kFar;
+    for (size_t k = 0; k < d.size(); ++k) d[k] = grid[k] ? 0.0f : kEnvelopeFar;
     for (int x = 0; x < width; ++x) {
       for (int y = 0; y < height; ++y) line[size_t(y)] = d[size_t(y) * size_t(width) + size_t(x)];
       envelope1d(line.data(), height, out.data(), v.data(), z.data());

@@ -8,13 +8,12 @@
 #include "deduv/noise.h"
 #include "deduv/scene_pixel.h"
 #include "deduv/tiles.h"
+#include "angles.h"
 
 namespace deduv {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180;
 constexpr int kGrainTile = 9;
 
 double clip(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
@@ -34,7 +33,7 @@ int lastSlotOf(const SceneFrame& frame, const PicturePtr& picture) {
   return -1;
 }
 
-int takeSlot(SceneFrame& frame, const PicturePtr& picture) {
+int takePieceSlot(SceneFrame& frame, const PicturePtr& picture) {
   if (frame.pictureCount >= kSceneSlots) return -1;
   frame.pictures[std::size_t(frame.pictureCount)] = picture;
   return frame.pictureCount++;
@@ -284,7 +283,7 @@ void bakePieces(SceneFrame& frame, const FlatFrame& flat, const PieceView& view,
         pending.emplace_back(index, item.picture);
       } else {
         slot = lastSlotOf(frame, item.picture);
-        if (slot < 0) slot = takeSlot(frame, item.picture);
+        if (slot < 0) slot = takePieceSlot(frame, item.picture);
         drop = slot < 0 && item.writeOn;
       }
     }
@@ -398,7 +397,7 @@ void bakePieces(SceneFrame& frame, const FlatFrame& flat, const PieceView& view,
   const int freeAtEnd = frame.pictureCount;
   for (const auto& [index, picture] : pending) {
     int slot = lastSlotOf(frame, picture);
-    if (slot < 0) slot = takeSlot(frame, picture);
+    if (slot < 0) slot = takePieceSlot(frame, picture);
     for (int k = freeAtEnd; slot < 0 && k < frame.pictureCount; ++k) {
       const PicturePtr& other = frame.pictures[std::size_t(k)];
       if (other && other->width == picture->width && other->height == picture->height) slot = k;

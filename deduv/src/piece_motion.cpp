@@ -5,17 +5,16 @@
 #include <cmath>
 
 #include "deduv/scene_frame.h"
+#include "angles.h"
 
 namespace deduv {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Slightly short of pi, so a fully closed flap still has a side to shade.
 constexpr double kClosedFold = 3.1384510609362035;
 
 double clampd(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
-double smooth(double q) { return q * q * (3 - 2 * q); }
 
 }  // namespace
 
@@ -154,11 +153,11 @@ void fillPieceFold(SceneFrame& frame, pk::PieceU& p, const FlatItem& item, const
     const double pf = fold.time.progress;
     double scale = 1, a1 = kClosedFold, a2 = kClosedFold;
     if (pf < 5) {
-      scale = 0.75 * smooth(clampd((pf + 1) / 5, 0, 1)) + 0.25;
+      scale = 0.75 * smoothCubic(clampd((pf + 1) / 5, 0, 1)) + 0.25;
     } else if (pf < 15) {
-      a2 = (1 - smooth(clampd((pf - 4) / 10, 0, 1))) * kPi;
+      a2 = (1 - smoothCubic(clampd((pf - 4) / 10, 0, 1))) * kPi;
     } else {
-      a1 = (1 - smooth(clampd((pf - 14) / 10, 0, 1))) * kPi;
+      a1 = (1 - smoothCubic(clampd((pf - 14) / 10, 0, 1))) * kPi;
       a2 = 0;
     }
     p.animMode = 2;

@@ -7,7 +7,7 @@ namespace deduv {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
+constexpr double kScreenPi = 3.14159265358979;
 
 // Misregistration direction of each ink, in units of the look's misregister.
 constexpr double kShiftX[3] = {0, 1, -0.7};
@@ -98,7 +98,7 @@ pk::PrintU makePrintParams(const PrintLook& look, int /*width*/, int height) {
     u.inkR[j] = float(t[0]);
     u.inkG[j] = float(t[1]);
     u.inkB[j] = float(t[2]);
-    const double a = look.screenAngles[j] * kPi / 180.0;
+    const double a = look.screenAngles[j] * kScreenPi / 180.0;
     u.screenCos[j] = float(std::cos(a));
     u.screenSin[j] = float(std::sin(a));
   }

@@ -13,12 +13,11 @@
 #include "deduv/scene_frame.h"
 #include "deduv/text_picture.h"
 #include "deduv/transition_textures.h"
+#include "angles.h"
 
 namespace deduv {
 
 namespace {
-
-constexpr double kDeg = 3.14159265358979323846 / 180;
 
 // The background blur's sigma scale from the environment, read once.
 double blurSigmaScale() {
@@ -32,7 +31,7 @@ double blurSigmaScale() {
   return scale;
 }
 
-int takeSlot(SceneFrame& frame, const PicturePtr& picture) {
+int takeSceneSlot(SceneFrame& frame, const PicturePtr& picture) {
   if (!picture || frame.pictureCount >= kSceneSlots) return -1;
   frame.pictures[std::size_t(frame.pictureCount)] = picture;
   return frame.pictureCount++;
@@ -115,12 +114,12 @@ void bakeTransition(SceneFrame& f, const FlatFrame& flat, double step, int width
   sc.frameScale = float(std::max(H / 1080, W / 1920) * scale);
   sc.frameX = float(W * table->stepOffsetX[idx]);
   sc.frameY = float(H * 0.5);
-  sc.frameSlot = takeSlot(f, F.matte);
+  sc.frameSlot = takeSceneSlot(f, F.matte);
   sc.frameUvScale = F.matte ? float(F.matte->width / 1920.0) : 0.0f;
   sc.frameShadow = 1;
   sc.frameOverX = float(F.cropX);
   sc.frameOverY = float(F.cropY);
-  sc.frameOverSlot = F.deduv ? takeSlot(f, F.deduv) : -1;
+  sc.frameOverSlot = F.deduv ? takeSceneSlot(f, F.deduv) : -1;
 
   if (tex->relief && f.pictureCount < kSceneSlots) {
     // The relief builds up from the first step that shows this frame.
@@ -139,7 +138,7 @@ void bakeTransition(SceneFrame& f, const FlatFrame& flat, double step, int width
       sc.textureAmount = float((3 - 2 * b) * 0.75 * b * b);
       sc.textureTintR = sc.textureTintG = sc.textureTintB = 1;
     }
-    sc.textureSlot = takeSlot(f, tex->relief) + 1;
+    sc.textureSlot = takeSceneSlot(f, tex->relief) + 1;
     sc.textureScale = 0.5f;
   }
 
@@ -153,7 +152,7 @@ void bakeTransition(SceneFrame& f, const FlatFrame& flat, double step, int width
     const double a = r * r;
     const double v = a * 0.5 * 0.4286;
     if (v > 0) {
-      sc.displaceSlot = takeSlot(f, tex->displace) + 1;
+      sc.displaceSlot = takeSceneSlot(f, tex->displace) + 1;
       sc.displaceX = float(W * v);
       sc.displaceY = float(W * v * 0.35);
       sc.displaceCx = float(W * 0.48);
@@ -280,7 +279,7 @@ void bakeSceneFrame(SceneFrame& f, const FlatFrame& flat, double t, double fps, 
   // 14. Draft label, centred at 92.5 % of the width and 93 % of the height.
   if (flat.draft && flat.draftLabel && !flat.idMatte && f.pictureCount < kSceneSlots) {
     if (PicturePtr label = makeTextPicture("DRAFT", W * 0.045 * 0.716, 1.0, 0.12, 0.1, 0)) {
-      const int slot = takeSlot(f, label);
+      const int slot = takeSceneSlot(f, label);
       sc.labelSlot = slot + 1;
       sc.labelX = float(W * 0.925 - label->width / 2.0);
       sc.labelY = float(H * 0.93 - label->height / 2.0);

@@ -10,20 +10,12 @@
 #include "deduv/asset_root.h"
 #include "deduv/maths.h"
 #include "deduv/scene_pictures.h"
+#include "picture_bytes.h"
 
 namespace deduv {
 
 namespace {
 
-constexpr uint64_t kKeyStart = 0x14650FB0739D0383ull;
-constexpr int kOutlineCells = 320;
-
-// Nearest integer, halves away from zero, held to a byte (NaN gives 0).
-uint8_t toByte(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 255.0) return 255;
-  return uint8_t(std::lround(v));
-}
 
 std::shared_ptr<Picture> blankPicture(int w, int h) {
   auto pic = std::make_shared<Picture>();
@@ -187,7 +179,7 @@ PicturePtr drawMark(int32_t kind, int32_t variant) {
 
 PicturePtr makeGlowDotPicture(double red, double green, double blue) {
   const double colour[3] = {red, green, blue};
-  const uint64_t key = fnv1a64(colour, sizeof colour, kKeyStart);
+  const uint64_t key = fnv1a64(colour, sizeof colour, kHashStart);
   GlowCache& cache = glowCache();
   std::lock_guard<std::mutex> lock(cache.lock);
   PicturePtr& slot = cache.pictures[key];

@@ -9,6 +9,7 @@
 #include "deduv/diag_hook.h"
 #include "deduv/maths.h"
 #include "deduv/scene_pictures.h"
+#include "picture_bytes.h"
 
 namespace deduv {
 
@@ -17,7 +18,6 @@ namespace {
 static_assert(sizeof(ShapePoint) == 16, "points are hashed as two packed doubles");
 
 constexpr uint64_t kShapeKeyStart = 99261973ull;
-constexpr int kOutlineCells = 320;
 
 struct ShapeCache {
   std::mutex lock;
@@ -70,12 +70,6 @@ uint64_t shapeKey(const std::vector<ShapePolygon>& polygons, int32_t size, bool 
     }
   }
   return key;
-}
-
-uint8_t toByte(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 255.0) return 255;
-  return uint8_t(std::lround(v));
 }
 
 PicturePtr drawShape(const std::vector<ShapePolygon>& polygons, int32_t size, const Box& box) {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kStampWidth = 900;
 
-double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+double clampUnit(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 // Signed distance to a rounded rectangle of half-size (a, b), corner radius q.
 double roundedBox(double x, double y, double a, double b, double q) {
@@ -39,11 +39,11 @@ double valueNoise(double u, double w, uint32_t seed) {
   return a + su * (b - a) + sw * (c - a) + su * sw * (a - b - c + d);
 }
 
-struct Segment {
+struct StampSegment {
   double ax, ay, bx, by;
 };
 
-double segmentDistance(const Segment& s, double x, double y) {
+double segmentDistance(const StampSegment& s, double x, double y) {
   const double dx = s.bx - s.ax, dy = s.by - s.ay;
   const double len2 = dx * dx + dy * dy;
   double t = 0;
@@ -59,7 +59,7 @@ PicturePtr makeStampPicture(const std::string& text, bool round, const std::arra
                             uint32_t seed) {
   const std::vector<LetterStroke> strokes = kitLetteringStrokes(text, 1.0, false);
   double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
-  std::vector<Segment> segments;
+  std::vector<StampSegment> segments;
   for (const auto& stroke : strokes) {
     for (const auto& p : stroke) {
       minX = std::min(minX, p[0]);
@@ -86,12 +86,12 @@ PicturePtr makeStampPicture(const std::string& text, bool round, const std::arra
   // A segment matters to a pixel only within this distance; farther ones
   // leave the cut-out factor at 1 whatever their exact distance.
   const double reach = 0.15 + 0.5 * l;
-  std::vector<const Segment*> near;
+  std::vector<const StampSegment*> near;
   for (int r = 0; r < height; ++r) {
     const double y = (r + 0.5) * l - h;
     near.clear();
     if (std::abs(y) <= 1.1)
-      for (const Segment& s : segments)
+      for (const StampSegment& s : segments)
         if (y >= std::min(s.ay, s.by) - reach && y <= std::max(s.ay, s.by) + reach) near.push_back(&s);
     uint8_t* row = pic->pixels.data() + std::size_t(r) * pic->stride;
     for (int c = 0; c < width; ++c) {
@@ -99,21 +99,21 @@ PicturePtr makeStampPicture(const std::string& text, bool round, const std::arra
       double K;
       if (round) {
         const double d = std::hypot(x, y);
-        const double ring = clamp01(0.5 + std::min(d - (e - 0.16), e - d) / l);
+        const double ring = clampUnit(0.5 + std::min(d - (e - 0.16), e - d) / l);
         const double inner = e - 0.34;
         const double band =
             (std::abs(y) <= 1 && std::abs(x) <= std::sqrt(std::max(inner * inner - y * y, 0.0))) ? 1.0 : 0.0;
         K = std::max(ring, band);
       } else {
-        const double outer = clamp01(0.5 - roundedBox(x, y, e, h, 0.3) / l);
-        const double outsideInner = clamp01(0.5 + roundedBox(x, y, e - 0.16, h - 0.16, 0.22) / l);
-        const double band = clamp01(0.5 - roundedBox(x, y, halfText, 1, 0.15) / l);
+        const double outer = clampUnit(0.5 - roundedBox(x, y, e, h, 0.3) / l);
+        const double outsideInner = clampUnit(0.5 + roundedBox(x, y, e - 0.16, h - 0.16, 0.22) / l);
+        const double band = clampUnit(0.5 - roundedBox(x, y, halfText, 1, 0.15) / l);
         K = std::max(band, outer * outsideInner);
       }
       if (K > 0 && std::abs(y) <= 1.1) {
         double dist = std::numeric_limits<double>::infinity();
-        for (const Segment* s : near) dist = std::min(dist, segmentDistance(*s, x, y));
-        K *= 1 - clamp01(0.5 + (0.15 - dist) / l);
+        for (const StampSegment* s : near) dist = std::min(dist, segmentDistance(*s, x, y));
+        K *= 1 - clampUnit(0.5 + (0.15 - dist) / l);
       }
       if (K <= 0) continue;
       const double fine = valueNoise(9 * x, 9 * y, seed);
@@ -121,7 +121,7 @@ PicturePtr makeStampPicture(const std::string& text, bool round, const std::arra
       const double m = 0.6 * fine + 0.4 * coarse;
       const double T = (1.3 - ((x + e) * 0.22 / (2 * e) + 0.78)) * 0.3 + 0.08;
       const double ink = m < T ? 0.15 : 0.92;
-      const double alpha = clamp01(ink * K * (0.85 + 0.15 * coarse));
+      const double alpha = clampUnit(ink * K * (0.85 + 0.15 * coarse));
       uint8_t* px = row + std::size_t(c) * 4;
       px[0] = byteOf(colour[0] * alpha * 255);
       px[1] = byteOf(colour[1] * alpha * 255);

@@ -15,8 +15,7 @@ namespace deduv {
 
 namespace {
 
-constexpr uint64_t kKeyStart = 0x14650FB0739D0383ull;
-constexpr float kFar = 1e30f;
+constexpr float kStrokeFar = 1e30f;
 
 struct StrokesEntry {
   PicturePtr picture;
@@ -39,7 +38,7 @@ uint64_t hashOf(const T& value, uint64_t key) {
 }
 
 uint64_t strokesKey(const StrokesInput& in) {
-  uint64_t key = hashOf(in.width, kKeyStart);
+  uint64_t key = hashOf(in.width, kHashStart);
   if (!in.widths.empty()) key = fnv1a64(in.widths.data(), in.widths.size() * sizeof(double), key) + 7;
   if (!in.starts.empty()) key = fnv1a64(in.starts.data(), in.starts.size() * sizeof(double), key) + 13;
   key = hashOf(in.scale, key);
@@ -91,7 +90,7 @@ struct FillGroup {
 };
 
 // One straight piece of a line stroke, with the pixel box it may ink.
-struct Segment {
+struct StrokeSegment {
   ShapePoint A, B;
   uint32_t stroke = 0;
   double w = 0;    // the stroke's width
@@ -164,7 +163,7 @@ PicturePtr drawStrokesPicture(const StrokesInput& in, bool thinFix, StrokesExten
   // Draw-on positions, fill groups and the segments with the pixels each may
   // touch, all before any pixel: the bands below only look them up.
   std::map<long long, FillGroup> groups;
-  std::vector<Segment> segments;
+  std::vector<StrokeSegment> segments;
   double G = 0;
   for (size_t i = 0; i < in.strokes.size(); ++i) {
     const auto& stroke = in.strokes[i];
@@ -191,7 +190,7 @@ PicturePtr drawStrokesPicture(const StrokesInput& in, bool thinFix, StrokesExten
     const size_t pieces = stroke.size() == 1 ? 1 : stroke.size() - 1;
     for (size_t k = 0; k < pieces; ++k) {
       const ShapePoint A = stroke[k], B = stroke.size() == 1 ? stroke[k] : stroke[k + 1];
-      Segment seg;
+      StrokeSegment seg;
       seg.A = A;
       seg.B = B;
       seg.stroke = uint32_t(i);
@@ -249,7 +248,7 @@ PicturePtr drawStrokesPicture(const StrokesInput& in, bool thinFix, StrokesExten
     // The fill reaches two rows past the band: bare pixels look that far.
     const int fLo = fills ? std::max(0, rLo - 2) : rLo, fHi = fills ? std::min(H, rHi + 2) : rHi;
     const size_t lineCount = size_t(rHi - rLo) * size_t(W);
-    dist.assign(lineCount, kFar);
+    dist.assign(lineCount, kStrokeFar);
     pos.assign(lineCount, 0.f);
     taper.assign(lineCount, 1.f);
     wid.assign(lineCount, float(in.width));
@@ -258,7 +257,7 @@ PicturePtr drawStrokesPicture(const StrokesInput& in, bool thinFix, StrokesExten
       if (segments[k].r1 >= rLo && segments[k].r0 < rHi) bandSegments.push_back(uint32_t(k));
     if (fills) {
       fillCov.assign(size_t(fHi - fLo) * size_t(W), 0.f);
-      fillPos.assign(size_t(fHi - fLo) * size_t(W), kFar);
+      fillPos.assign(size_t(fHi - fLo) * size_t(W), kStrokeFar);
     }
     float* const lineDist = dist.data();
     float* const linePos = pos.data();
@@ -270,7 +269,7 @@ PicturePtr drawStrokesPicture(const StrokesInput& in, bool thinFix, StrokesExten
     workerPool().parallelFor(fLo, fHi, [&](int32_t lo, int32_t hi) {
       const int from = std::max(lo, rLo), to = std::min(hi, rHi);
       for (uint32_t k : bandSegments) {
-        const Segment& seg = segments[k];
+        const StrokeSegment& seg = segments[k];
         const int r0 = std::max(seg.r0, from), r1 = std::min(seg.r1, to - 1);
         const double ex = seg.B.x - seg.A.x, ey = seg.B.y - seg.A.y;
         const double L = std::hypot(ex, ey);

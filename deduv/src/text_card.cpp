@@ -11,12 +11,12 @@
 #include "deduv/asset_root.h"
 #include "deduv/sheets.h"
 #include "deduv/text_picture.h"
+#include "picture_bytes.h"
 
 namespace deduv {
 
 namespace {
 
-constexpr int kOutlineCells = 320;
 // The tail spans this much of the body's smaller side (the bubble art's ratio).
 constexpr double kTailSpan = 307.2 / 230.4;
 
@@ -177,7 +177,7 @@ void drawText(Canvas& c, const Picture& pic, int left, int bottom) {
   }
 }
 
-uint8_t toByte(float v) {
+uint8_t unitToByte(float v) {
   if (!(v > 0.f)) return 0;
   if (v > 1.f) return 255;
   return uint8_t(std::lround(double(v) * 255.0));
@@ -270,7 +270,7 @@ PicturePtr makeTextCardPicture(const std::vector<std::string>& lines, double tex
   pic->stride = 4 * c.w;
   pic->isFloat = 0;
   pic->pixels.resize(c.px.size());
-  for (size_t i = 0; i < c.px.size(); ++i) pic->pixels[i] = toByte(c.px[i]);
+  for (size_t i = 0; i < c.px.size(); ++i) pic->pixels[i] = unitToByte(c.px[i]);
   if (bubble) pic->outline = makeOutline(*pic, pic->pixels.data(), 0, 0, kOutlineCells);
   pic->id = nextPictureId();
   pic->source = "card:" + key;

@@ -1,4 +1,5 @@
 #include "deduv/text_picture.h"
+#include "picture_bytes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +13,6 @@ namespace deduv {
 namespace {
 
 constexpr std::size_t kCacheLimit = 64;  // emptied at the next insertion past this
-constexpr int kOutlineCells = 320;
 
 std::mutex gCacheLock;
 std::map<std::string, PicturePtr> gCache;
@@ -46,12 +46,6 @@ float sampleGlyph(const BitmapFont& font, const GlyphRecord& g, double u, double
   const float top = texel(font, g, x0, y0) * (1.f - ax) + texel(font, g, x0 + 1, y0) * ax;
   const float bottom = texel(font, g, x0, y0 + 1) * (1.f - ax) + texel(font, g, x0 + 1, y0 + 1) * ax;
   return top * (1.f - ay) + bottom * ay;
-}
-
-uint8_t toByte(double v) {
-  if (!(v > 0.0)) return 0;  // also NaN from a bad colour
-  if (v >= 255.0) return 255;
-  return uint8_t(std::lround(v));
 }
 
 // The pixel range [begin, end) a box edge pair covers, clipped to [0, limit].

@@ -130,7 +130,7 @@ std::mutex gLibraryLock;
 std::condition_variable gTileDone;
 TileLoadOptions gLoadOptions;                  // guarded by gLibraryLock
 std::unique_ptr<TileLibrary> gLibraryStore;    // guarded by gLibraryLock; the layout, then the texels
-std::string gRoot;                             // guarded by gLibraryLock: the root the layout was read from
+std::string gLibraryRoot;                             // guarded by gLibraryLock: the root the layout was read from
 std::uint32_t gLoading = 0;                    // guarded by gLibraryLock: tiles some thread is decoding
 std::uint32_t gFailed = 0;                     // guarded by gLibraryLock: tiles that could not be read
 std::atomic<TileLibrary*> gLibrary{nullptr};   // set once the layout is known
@@ -148,17 +148,17 @@ TileLibrary& layoutLocked() {
   if (gLibraryStore) return *gLibraryStore;
   const auto started = std::chrono::steady_clock::now();
   auto lib = std::make_unique<TileLibrary>();
-  gRoot = assetRoot();
+  gLibraryRoot = assetRoot();
   if (gLoadOptions.read || gLoadOptions.start) {
     // A test's reader or thread starter: the whole library in one go, as before.
-    *lib = loadTileLibraryFrom(gRoot, gLoadOptions);
+    *lib = loadTileLibraryFrom(gLibraryRoot, gLoadOptions);
     gReady.store(kAllTiles, std::memory_order_release);
   } else {
     std::size_t offset = 0;
     std::uint32_t substitutes = 0;
     for (int i = 0; i < kTileCount; ++i) {
       int w = 0, h = 0;
-      const std::string path = tilePath(gRoot, i);
+      const std::string path = tilePath(gLibraryRoot, i);
       codec::PictureInfo info;
       std::string why;
       if (codec::probeFile(path, &info, &why)) {
@@ -239,7 +239,7 @@ const TileLibrary& tileLibraryWith(std::uint32_t mask) {
   const std::uint32_t mine = mask & ~gReady.load(std::memory_order_relaxed) & ~gLoading;
   if (mine) {
     gLoading |= mine;
-    const std::string root = gRoot;
+    const std::string root = gLibraryRoot;
     lock.unlock();
     // One thread per tile beyond the first, which decodes here; a refused
     // thread's tile decodes here too.
@@ -281,7 +281,7 @@ const TileLibrary& tileLibrary() {
   if (!gComplete.load(std::memory_order_relaxed)) {
     lib.error.clear();
     for (int i = 0; i < kTileCount; ++i)
-      if (gFailed & (1u << i)) lib.error = "missing tile " + tilePath(gRoot, i);
+      if (gFailed & (1u << i)) lib.error = "missing tile " + tilePath(gLibraryRoot, i);
     lib.allLoaded = lib.error.empty();
     gComplete.store(true, std::memory_order_release);
   }

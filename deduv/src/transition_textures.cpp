@@ -12,8 +12,8 @@ namespace deduv {
 
 namespace {
 
-constexpr int kW = kTransitionFrameWidth;
-constexpr int kH = kTransitionFrameHeight;
+constexpr int kFrameW = kTransitionFrameWidth;
+constexpr int kFrameH = kTransitionFrameHeight;
 
 // Steps whose zoom or position differ from 1.0 / 0.5 are listed per table.
 constexpr TransitionTable makeTable(const char* folder, int32_t frameCount,
@@ -124,10 +124,10 @@ struct Tint {
 // and tinted by the sheet texture (when there is one). Empty when nothing shows.
 void cropSheet(const std::uint8_t* px, const std::uint8_t* texture, const Tint& tint, const std::string& source,
                TransitionFrame& frame) {
-  int minX = kW, maxX = -1, minY = kH, maxY = -1;
-  for (int y = 0; y < kH; ++y) {
-    const std::uint8_t* row = px + std::size_t(y) * kW * 4;
-    for (int x = 0; x < kW; ++x) {
+  int minX = kFrameW, maxX = -1, minY = kFrameH, maxY = -1;
+  for (int y = 0; y < kFrameH; ++y) {
+    const std::uint8_t* row = px + std::size_t(y) * kFrameW * 4;
+    for (int x = 0; x < kFrameW; ++x) {
       if (row[4 * x + 3] == 0) continue;
       minX = std::min(minX, x);
       maxX = std::max(maxX, x);
@@ -146,7 +146,7 @@ void cropSheet(const std::uint8_t* px, const std::uint8_t* texture, const Tint& 
     const int y = maxY - r;  // stored bottom row first
     std::uint8_t* out = pic->pixels.data() + std::size_t(r) * std::size_t(pic->stride);
     for (int i = 0; i < pic->width; ++i) {
-      const std::size_t at = std::size_t(y) * kW + std::size_t(minX + i);
+      const std::size_t at = std::size_t(y) * kFrameW + std::size_t(minX + i);
       const std::uint8_t* s = px + at * 4;
       const double a = s[3] / 255.0;
       for (int c = 0; c < 3; ++c) {
@@ -161,7 +161,7 @@ void cropSheet(const std::uint8_t* px, const std::uint8_t* texture, const Tint& 
   pic->source = source;
   frame.deduv = std::move(pic);
   frame.cropX = minX;
-  frame.cropY = kH - 1 - maxY;
+  frame.cropY = kFrameH - 1 - maxY;
 }
 
 }  // namespace
@@ -190,20 +190,20 @@ TransitionTextures loadTransitionTextures(int kind, const std::string& root) {
   const std::string texFolder = transitions + "tex" + sep;
 
   const Pixels texture =
-      decodeSized(texFolder + (centre ? "center_texture.png" : "deduv_texture2.png"), 3, kW, kH);
+      decodeSized(texFolder + (centre ? "center_texture.png" : "deduv_texture2.png"), 3, kFrameW, kFrameH);
   const Tint tint = centre ? Tint{{1.42903, 1.4281, 1.45601}} : Tint{{1.18771, 1.18601, 1.21563}};
 
   if (centre) {
-    if (!texture.empty()) out.relief = halfPicture(texture.data(), 3, kW, kH, "relief");
-  } else if (const Pixels relief = decodeSized(texFolder + "deduv_texture2_relief.png", 3, kW, kH);
+    if (!texture.empty()) out.relief = halfPicture(texture.data(), 3, kFrameW, kFrameH, "relief");
+  } else if (const Pixels relief = decodeSized(texFolder + "deduv_texture2_relief.png", 3, kFrameW, kFrameH);
              !relief.empty()) {
-    out.relief = halfPicture(relief.data(), 3, kW, kH, "relief");
+    out.relief = halfPicture(relief.data(), 3, kFrameW, kFrameH, "relief");
   }
 
   if (kind == kTransitionCurtain) {
     const std::string maps = transitions + "maps_l4c" + sep;
-    if (const Pixels map = decodeSized(maps + "displace2.png", 1, kW, kW); !map.empty())
-      out.displace = halfPicture(map.data(), 1, kW, kW, "displace2");
+    if (const Pixels map = decodeSized(maps + "displace2.png", 1, kFrameW, kFrameW); !map.empty())
+      out.displace = halfPicture(map.data(), 1, kFrameW, kFrameW, "displace2");
   }
 
   for (int k = 1; k <= table->frameCount; ++k) {
@@ -211,14 +211,14 @@ TransitionTextures loadTransitionTextures(int kind, const std::string& root) {
     std::snprintf(number, sizeof number, "p%02d", k);
     const std::string name = folder + table->folder + "_" + number;
     const std::string sheetPath = name + "_deduv.png", mattePath = name + "_mattes.png";
-    const Pixels sheet = decodeSized(sheetPath, 4, kW, kH);
-    const Pixels matte = sheet.empty() ? Pixels() : decodeSized(mattePath, 4, kW, kH);
+    const Pixels sheet = decodeSized(sheetPath, 4, kFrameW, kFrameH);
+    const Pixels matte = sheet.empty() ? Pixels() : decodeSized(mattePath, 4, kFrameW, kFrameH);
     if (matte.empty()) {
       out.frames.clear();  // a sequence with a gap is not shown at all
       break;
     }
     TransitionFrame frame;
-    frame.matte = halfPicture(matte.data(), 4, kW, kH, mattePath);
+    frame.matte = halfPicture(matte.data(), 4, kFrameW, kFrameH, mattePath);
     cropSheet(sheet.data(), texture.empty() ? nullptr : texture.data(), tint, sheetPath, frame);
     out.frames.push_back(std::move(frame));
   }

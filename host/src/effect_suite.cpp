@@ -205,7 +205,7 @@ OfxStatus imageMemoryUnlock(OfxImageMemoryHandle h) {
   return kOfxStatOK;
 }
 
-const OfxImageEffectSuiteV1 kSuite = {
+const OfxImageEffectSuiteV1 kImageEffectSuite = {
     getPropertySet,   getParamSet,       clipDefine,       clipGetHandle,
     clipGetPropertySet, clipGetImage,    clipReleaseImage, clipGetRegionOfDefinition,
     abortFn,          imageMemoryAlloc,  imageMemoryFree,  imageMemoryLock,
@@ -214,6 +214,6 @@ const OfxImageEffectSuiteV1 kSuite = {
 
 }  // namespace
 
-const OfxImageEffectSuiteV1* imageEffectSuite() { return &kSuite; }
+const OfxImageEffectSuiteV1* imageEffectSuite() { return &kImageEffectSuite; }
 
 }  // namespace vh::detail

@@ -326,7 +326,7 @@ OfxStatus paramEditEnd(OfxParamSetHandle h) {
   return kOfxStatOK;
 }
 
-const OfxParameterSuiteV1 kSuite = {
+const OfxParameterSuiteV1 kParameterSuite = {
     paramDefine,     paramGetHandle,      paramSetGetPropertySet, paramGetPropertySet, paramGetValue,
     paramGetValueAtTime, paramGetDerivative, paramGetIntegral,     paramSetValue,       paramSetValueAtTime,
     paramGetNumKeys, paramGetKeyTime,     paramGetKeyIndex,       paramDeleteKey,      paramDeleteAllKeys,
@@ -335,7 +335,7 @@ const OfxParameterSuiteV1 kSuite = {
 
 }  // namespace
 
-const OfxParameterSuiteV1* parameterSuite() { return &kSuite; }
+const OfxParameterSuiteV1* parameterSuite() { return &kParameterSuite; }
 
 OfxStatus storeParamValue(ParamObject& p, std::optional<double> time, ParamValue v, bool user) {
   if (!p.info || p.info->kind == ValueKind::None) return kOfxStatErrUnsupported;

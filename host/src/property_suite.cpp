@@ -75,7 +75,7 @@ OfxStatus propGetDimension(OfxPropertySetHandle h, const char* name, int* count)
   return afterGet(ps, name, ps->getDimension(name, count));
 }
 
-const OfxPropertySuiteV1 kSuite = {
+const OfxPropertySuiteV1 kPropertySuite = {
     propSetPointer,  propSetString,  propSetDouble,  propSetInt,  propSetPointerN,  propSetStringN,
     propSetDoubleN,  propSetIntN,    propGetPointer, propGetString, propGetDouble, propGetInt,
     propGetPointerN, propGetStringN, propGetDoubleN, propGetIntN, propReset,      propGetDimension,
@@ -83,6 +83,6 @@ const OfxPropertySuiteV1 kSuite = {
 
 }  // namespace
 
-const OfxPropertySuiteV1* propertySuite() { return &kSuite; }
+const OfxPropertySuiteV1* propertySuite() { return &kPropertySuite; }
 
 }  // namespace vh

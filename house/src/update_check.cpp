@@ -537,3 +537,5 @@ std::string updateNoticeText() {
 }
 
 }  // namespace house
+
+#undef VELLORA_UPDATE_MANIFEST_URL

@@ -1,4 +1,5 @@
 #include "macro/expression.h"
+#include "word_chars.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,9 +26,6 @@ const Function kFunctions[] = {{"iif", kOpIif, 3},  {"floor", kOpFloor, 1}, {"ce
                                {"sin", kOpSin, 1},  {"cos", kOpCos, 1},     {"exp", kOpExp, 1},
                                {"abs", kOpAbs, 1},  {"sqrt", kOpSqrt, 1},   {"Point", kOpPoint, 2}};
 
-bool isWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 class ExprParser {

@@ -1,4 +1,5 @@
 #include "macro/fusion_macro.h"
+#include "word_chars.h"
 
 #include <cstdio>
 #include <memory>
@@ -6,10 +7,6 @@
 namespace deduv {
 
 namespace {
-
-bool isWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 size_t wordEnd(const std::string& s, size_t at) {
   while (at < s.size() && isWordChar(s[at])) ++at;

@@ -9,20 +9,17 @@
 #include "macro/text_card_rows.h"
 #include "macro/text_textures.h"
 #include "switch_value.h"
+#include "text_common.h"
 
 namespace macro {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
-
 struct Pt {
   double x, y;
 };
 
-Pt pointOr(LuaBridge& b, const char* tool, const char* input, double dx, double dy) {
+Pt pointOrDefault(LuaBridge& b, const char* tool, const char* input, double dx, double dy) {
   double x = dx, y = dy;
   if (!exprPoint(b, tool, input, x, y)) return {dx, dy};
   return {x, y};
@@ -55,7 +52,7 @@ std::string bodyKeyFor(LuaBridge& b, int32_t W, int32_t H, const CardBox& box) {
     key += buf;
   }
   for (const auto& p : kBodyPoints) {
-    const Pt v = pointOr(b, p[0], p[1], -999, -999);
+    const Pt v = pointOrDefault(b, p[0], p[1], -999, -999);
     std::snprintf(buf, sizeof buf, "%.9g,%.9g;", v.x, v.y);
     key += buf;
   }
@@ -91,7 +88,7 @@ std::vector<CardRect> cardShape(LuaBridge& b, int32_t W, int32_t H, const CardGe
     }
   } else {
     const char* tool = body == 1 ? "RectMask" : "RectFixed";
-    const Pt c = pointOr(b, tool, "Center", 0.5, 0.5);
+    const Pt c = pointOrDefault(b, tool, "Center", 0.5, 0.5);
     const double w = exprNumber(b, tool, "Width", 0.3), h = exprNumber(b, tool, "Height", 0.2);
     CardRect r;
     r.cx = W * c.x;
@@ -109,7 +106,7 @@ void drawTail(LuaBridge& b, const std::string& folder, int32_t W, int32_t H, con
   if (truncSwitch(exprNumber(b, "DeduvFill", "Source", 0)) != 1) return;
   const CardTexturePtr tex = loadCardTexture(cardTexturePath(folder, "tail.png"));
   if (tex->width < 1) return;
-  const Pt c = pointOr(b, "FillTail", "Center", 0.5, 0.5);
+  const Pt c = pointOrDefault(b, "FillTail", "Center", 0.5, 0.5);
   const double angle = exprNumber(b, "FillTail", "Angle", 0) * kPi / 180;
   TailPlacement p;
   p.cx = W * c.x;
@@ -134,13 +131,13 @@ void drawTornEdge(LuaBridge& b, int32_t W, int32_t H, const CardBox& box, const 
                   deduv::WorkerPool& pool, RgbaPlane& body) {
   TornEdgeParams p;
   p.noiseOff = truncSwitch(exprNumber(b, "EdgeNoiseSw", "Source", 0)) == 1;
-  const Pt nc = pointOr(b, "EdgeNoise", "Center", 0.4639, 0.6379);
+  const Pt nc = pointOrDefault(b, "EdgeNoise", "Center", 0.4639, 0.6379);
   p.noiseX = nc.x;
   p.noiseY = nc.y;
   p.detail = exprNumber(b, "EdgeNoise", "Detail", 10);
   p.contrast = exprNumber(b, "EdgeNoise", "Contrast", 2.46);
   p.xScale = exprNumber(b, "EdgeNoise", "XScale", 3.2);
-  const Pt tc = pointOr(b, "DeduvTorn", "Center", 0.5, 0.5);
+  const Pt tc = pointOrDefault(b, "DeduvTorn", "Center", 0.5, 0.5);
   p.cardStrength = exprNumber(b, "DeduvTorn", "RefractionStrength", 0);
   p.cardOffset = exprNumber(b, "DeduvTorn", "Offset", -0.5);
   p.rimStrength = exprNumber(b, "RimTorn", "RefractionStrength", 0);

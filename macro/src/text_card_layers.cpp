@@ -14,9 +14,9 @@ namespace macro {
 
 namespace {
 
-using namespace deduv::lanes;
+namespace lanes4 = deduv::lanes;
 
-VELLORA_INLINE bool allOf(I4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+VELLORA_INLINE bool allOf(lanes4::I4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
 
 // The pixel p at (x, y) through the layers: each merge reads its background
 // at (x, y) only, here a one-pixel view of the previous layer's result.
@@ -45,7 +45,7 @@ bool laneLayer(const TextureLayer& l) {
 
 // Four pixels as channel vectors.
 struct Quad {
-  F4 r, g, b, a;
+  lanes4::F4 r, g, b, a;
 };
 
 // A layer's per-row constants: dy's share of the texture point.
@@ -56,36 +56,37 @@ struct LayerRow {
 // A quad's texture point as rigSample takes it: the point, and where all
 // four taps of every lane lie in the bake, their corner and weights.
 struct Point {
-  F4 sx, sy;
+  lanes4::F4 sx, sy;
   bool inside;
-  I4 X, Y;
-  F4 w[4];
+  lanes4::I4 X, Y;
+  lanes4::F4 w[4];
 };
 
-VELLORA_INLINE void pointOf(const TextureLayer& l, const LayerRow& row, F4 x, Point& p) {
+VELLORA_INLINE void pointOf(const TextureLayer& l, const LayerRow& row, lanes4::F4 x, Point& p) {
   const pk::RMergeU& u = l.u;
   const pk::RView& v = l.fg;
-  const F4 dx = x + splat(0.5f) - splat(u.centreX);
-  F4 fu = (splat(u.cosA) * dx + splat(row.sdy)) / splat(u.size);
-  F4 fv = (splat(row.cdy) - splat(u.sinA) * dx) / splat(u.size);
+  const lanes4::F4 dx = x + lanes4::splat(0.5f) - lanes4::splat(u.centreX);
+  lanes4::F4 fu = (lanes4::splat(u.cosA) * dx + lanes4::splat(row.sdy)) / lanes4::splat(u.size);
+  lanes4::F4 fv = (lanes4::splat(row.cdy) - lanes4::splat(u.sinA) * dx) / lanes4::splat(u.size);
   if (u.flipX) fu = -fu;
   if (u.flipY) fv = -fv;
-  p.sx = splat(u.fgWidth * 0.5f) + fu;
-  p.sy = splat(u.fgHeight * 0.5f) + fv;
-  const F4 fx = p.sx - splat(0.5f), fy = p.sy - splat(0.5f);
+  p.sx = lanes4::splat(u.fgWidth * 0.5f) + fu;
+  p.sy = lanes4::splat(u.fgHeight * 0.5f) + fv;
+  const lanes4::F4 fx = p.sx - lanes4::splat(0.5f), fy = p.sy - lanes4::splat(0.5f);
   // floorf for lanes below 2^22 in size (the others fail the bounds below).
-  const F4 tx = __builtin_convertvector(__builtin_convertvector(fx, I4), F4);
-  const F4 ty = __builtin_convertvector(__builtin_convertvector(fy, I4), F4);
-  const F4 flx = pick(tx == fx, fx, tx - (F4)((tx > fx) & (I4)splat(1.0f)));
-  const F4 fly = pick(ty == fy, fy, ty - (F4)((ty > fy) & (I4)splat(1.0f)));
-  const I4 in = (flx >= splat(0.0f)) & (fly >= splat(0.0f)) & (flx < splat(float(v.fullWidth - 1))) &
-                (fly < splat(float(v.fullHeight - 1))) & (fx < splat(4194304.0f)) & (fy < splat(4194304.0f));
+  const lanes4::F4 tx = __builtin_convertvector(__builtin_convertvector(fx, lanes4::I4), lanes4::F4);
+  const lanes4::F4 ty = __builtin_convertvector(__builtin_convertvector(fy, lanes4::I4), lanes4::F4);
+  const lanes4::F4 flx = lanes4::pick(tx == fx, fx, tx - (lanes4::F4)((tx > fx) & (lanes4::I4)lanes4::splat(1.0f)));
+  const lanes4::F4 fly = lanes4::pick(ty == fy, fy, ty - (lanes4::F4)((ty > fy) & (lanes4::I4)lanes4::splat(1.0f)));
+  const lanes4::I4 in = (flx >= lanes4::splat(0.0f)) & (fly >= lanes4::splat(0.0f)) &
+                        (flx < lanes4::splat(float(v.fullWidth - 1))) & (fly < lanes4::splat(float(v.fullHeight - 1))) &
+                        (fx < lanes4::splat(4194304.0f)) & (fy < lanes4::splat(4194304.0f));
   p.inside = allOf(in);
   if (!p.inside) return;
-  p.X = __builtin_convertvector(flx, I4);
-  p.Y = __builtin_convertvector(fly, I4);
-  const F4 wx = fx - flx, wy = fy - fly;
-  const F4 one = splat(1.0f);
+  p.X = __builtin_convertvector(flx, lanes4::I4);
+  p.Y = __builtin_convertvector(fly, lanes4::I4);
+  const lanes4::F4 wx = fx - flx, wy = fy - fly;
+  const lanes4::F4 one = lanes4::splat(1.0f);
   p.w[0] = (one - wx) * (one - wy);
   p.w[1] = wx * (one - wy);
   p.w[2] = (one - wx) * wy;
@@ -98,7 +99,7 @@ VELLORA_INLINE Quad readPoint(const TextureLayer& l, const Point& p) {
   const pk::RView& v = l.fg;
   Quad s;
   if (!p.inside) {
-    for (int32_t i = 0; i < kLanes; ++i) {
+    for (int32_t i = 0; i < lanes4::kLanes; ++i) {
       const deduv::Rgba t = deduv::rigSample(v, p.sx[i], p.sy[i], l.u.edges);
       s.r[i] = t.r;
       s.g[i] = t.g;
@@ -107,20 +108,20 @@ VELLORA_INLINE Quad readPoint(const TextureLayer& l, const Point& p) {
     }
     return s;
   }
-  const F4 k = splat(1.0f / 255.0f);
-  s = Quad{splat(0.0f), splat(0.0f), splat(0.0f), splat(0.0f)};
+  const lanes4::F4 k = lanes4::splat(1.0f / 255.0f);
+  s = Quad{lanes4::splat(0.0f), lanes4::splat(0.0f), lanes4::splat(0.0f), lanes4::splat(0.0f)};
   for (int32_t t = 0; t < 4; ++t) {
-    U4 word;
-    for (int32_t i = 0; i < kLanes; ++i) {
+    lanes4::U4 word;
+    for (int32_t i = 0; i < lanes4::kLanes; ++i) {
       const uint8_t* q = v.bake + (int64_t)(p.Y[i] + (t >> 1)) * v.bakeStride + (int64_t)(p.X[i] + (t & 1)) * 4;
       uint32_t texel;
       __builtin_memcpy(&texel, q, 4);
       word[i] = texel;
     }
-    const F4 r = __builtin_convertvector((I4)(word & 0xffu), F4) * k;
-    const F4 g = __builtin_convertvector((I4)((word >> 8) & 0xffu), F4) * k;
-    const F4 b = __builtin_convertvector((I4)((word >> 16) & 0xffu), F4) * k;
-    const F4 a = __builtin_convertvector((I4)(word >> 24), F4) * k;
+    const lanes4::F4 r = __builtin_convertvector((lanes4::I4)(word & 0xffu), lanes4::F4) * k;
+    const lanes4::F4 g = __builtin_convertvector((lanes4::I4)((word >> 8) & 0xffu), lanes4::F4) * k;
+    const lanes4::F4 b = __builtin_convertvector((lanes4::I4)((word >> 16) & 0xffu), lanes4::F4) * k;
+    const lanes4::F4 a = __builtin_convertvector((lanes4::I4)(word >> 24), lanes4::F4) * k;
     s.r += p.w[t] * r;
     s.g += p.w[t] * g;
     s.b += p.w[t] * b;
@@ -129,39 +130,41 @@ VELLORA_INLINE Quad readPoint(const TextureLayer& l, const Point& p) {
   return s;
 }
 
-VELLORA_INLINE F4 softLight4(F4 b, F4 f) {
-  const F4 one = splat(1.0f);
-  const F4 low = b - (one - splat(2.0f) * f) * b * (one - b);
-  const F4 cubic = ((splat(16.0f) * b - splat(12.0f)) * b + splat(4.0f)) * b;
-  const F4 root = (F4)_mm_sqrt_ps((__m128)pick(b > splat(0.0f), b, splat(0.0f)));
-  const F4 d = pick(b <= splat(0.25f), cubic, root);
-  const F4 high = b + (splat(2.0f) * f - one) * (d - b);
-  return pick(f <= splat(0.5f), low, high);
+VELLORA_INLINE lanes4::F4 softLight4(lanes4::F4 b, lanes4::F4 f) {
+  const lanes4::F4 one = lanes4::splat(1.0f);
+  const lanes4::F4 low = b - (one - lanes4::splat(2.0f) * f) * b * (one - b);
+  const lanes4::F4 cubic = ((lanes4::splat(16.0f) * b - lanes4::splat(12.0f)) * b + lanes4::splat(4.0f)) * b;
+  const lanes4::F4 root =
+      (lanes4::F4)_mm_sqrt_ps((__m128)lanes4::pick(b > lanes4::splat(0.0f), b, lanes4::splat(0.0f)));
+  const lanes4::F4 d = lanes4::pick(b <= lanes4::splat(0.25f), cubic, root);
+  const lanes4::F4 high = b + (lanes4::splat(2.0f) * f - one) * (d - b);
+  return lanes4::pick(f <= lanes4::splat(0.5f), low, high);
 }
 
 // rigApplyChannel in each lane.
-VELLORA_INLINE F4 apply4(int32_t mode, F4 bc, F4 ba, F4 fc, F4 fa, float gain, float k) {
-  const F4 zero = splat(0.0f);
-  const F4 B = pick(ba > zero, bc / ba, zero);
-  const F4 F = pick(fa > zero, splat(gain) * fc / fa, zero);
-  F4 R;
+VELLORA_INLINE lanes4::F4 apply4(int32_t mode, lanes4::F4 bc, lanes4::F4 ba, lanes4::F4 fc, lanes4::F4 fa, float gain,
+                                 float k) {
+  const lanes4::F4 zero = lanes4::splat(0.0f);
+  const lanes4::F4 B = lanes4::pick(ba > zero, bc / ba, zero);
+  const lanes4::F4 F = lanes4::pick(fa > zero, lanes4::splat(gain) * fc / fa, zero);
+  lanes4::F4 R;
   if (mode == pk::kApplySoftLight) R = softLight4(B, F);
-  else if (mode == pk::kApplyScreen) R = splat(1.0f) - (splat(1.0f) - B) * (splat(1.0f) - F);
+  else if (mode == pk::kApplyScreen) R = lanes4::splat(1.0f) - (lanes4::splat(1.0f) - B) * (lanes4::splat(1.0f) - F);
   else R = B * F;
-  return ba * (B + (R - B) * splat(k) * fa);
+  return ba * (B + (R - B) * lanes4::splat(k) * fa);
 }
 
 // rigMergePixel's blend of one blend-mode layer's texture f over four
 // pixels b; clear lanes (the merge returns before reading) come out +0.
-VELLORA_INLINE Quad blendQuad(const pk::RMergeU& u, const Quad& b, I4 clear, const Quad& f) {
+VELLORA_INLINE Quad blendQuad(const pk::RMergeU& u, const Quad& b, lanes4::I4 clear, const Quad& f) {
   const float k = u.blend, g = u.gain;
-  const F4 rr = apply4(u.applyMode, b.r, b.a, f.r, f.a, g, k);
-  const F4 rg = apply4(u.applyMode, b.g, b.a, f.g, f.a, g, k);
-  const F4 rb = apply4(u.applyMode, b.b, b.a, f.b, f.a, g, k);
+  const lanes4::F4 rr = apply4(u.applyMode, b.r, b.a, f.r, f.a, g, k);
+  const lanes4::F4 rg = apply4(u.applyMode, b.g, b.a, f.g, f.a, g, k);
+  const lanes4::F4 rb = apply4(u.applyMode, b.b, b.a, f.b, f.a, g, k);
   // No mask: its level 1 in the final mix.
-  const F4 zero = splat(0.0f);
-  return Quad{pick(clear, zero, b.r + (rr - b.r)), pick(clear, zero, b.g + (rg - b.g)),
-              pick(clear, zero, b.b + (rb - b.b)), pick(clear, zero, b.a + (b.a - b.a))};
+  const lanes4::F4 zero = lanes4::splat(0.0f);
+  return Quad{lanes4::pick(clear, zero, b.r + (rr - b.r)), lanes4::pick(clear, zero, b.g + (rg - b.g)),
+              lanes4::pick(clear, zero, b.b + (rb - b.b)), lanes4::pick(clear, zero, b.a + (b.a - b.a))};
 }
 
 // Layers with the same placement on bakes of one size share their texture
@@ -230,37 +233,38 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void layTextureRows(const std::vector<Texture
         const float d = dy - l[k].u.centreY;
         rows[k] = LayerRow{l[k].u.cosA * d, l[k].u.sinA * d};
       }
-      for (; i + kLanes <= w; i += kLanes) {
+      for (; i + lanes4::kLanes <= w; i += lanes4::kLanes) {
         const size_t at = size_t(i) * 4;
         const float* p = s + at;
-        I4 skip = I4{0, 0, 0, 0};
+        lanes4::I4 skip = lanes4::I4{0, 0, 0, 0};
         if (ink) {
           const float* q = ink + row + at;
-          skip = ~(F4{q[3], q[7], q[11], q[15]} > splat(0.0f));
+          skip = ~(lanes4::F4{q[3], q[7], q[11], q[15]} > lanes4::splat(0.0f));
           if (allOf(skip)) {
-            __builtin_memcpy(o + at, held + row + at, sizeof(float) * 4 * kLanes);
+            __builtin_memcpy(o + at, held + row + at, sizeof(float) * 4 * lanes4::kLanes);
             continue;
           }
         }
-        Quad c{F4{p[0], p[4], p[8], p[12]}, F4{p[1], p[5], p[9], p[13]}, F4{p[2], p[6], p[10], p[14]},
-               F4{p[3], p[7], p[11], p[15]}};
+        Quad c{lanes4::F4{p[0], p[4], p[8], p[12]}, lanes4::F4{p[1], p[5], p[9], p[13]},
+               lanes4::F4{p[2], p[6], p[10], p[14]}, lanes4::F4{p[3], p[7], p[11], p[15]}};
         if (inkOver) {
           // planeOverRows in the inked lanes (the others take held below).
           const float* q = ink + row + at;
-          const F4 a = F4{q[3], q[7], q[11], q[15]}, k = splat(1.0f) - a;
-          c = Quad{pick(skip, c.r, F4{q[0], q[4], q[8], q[12]} + k * c.r),
-                   pick(skip, c.g, F4{q[1], q[5], q[9], q[13]} + k * c.g),
-                   pick(skip, c.b, F4{q[2], q[6], q[10], q[14]} + k * c.b), pick(skip, c.a, k * c.a + a)};
+          const lanes4::F4 a = lanes4::F4{q[3], q[7], q[11], q[15]}, k = lanes4::splat(1.0f) - a;
+          c = Quad{lanes4::pick(skip, c.r, lanes4::F4{q[0], q[4], q[8], q[12]} + k * c.r),
+                   lanes4::pick(skip, c.g, lanes4::F4{q[1], q[5], q[9], q[13]} + k * c.g),
+                   lanes4::pick(skip, c.b, lanes4::F4{q[2], q[6], q[10], q[14]} + k * c.b),
+                   lanes4::pick(skip, c.a, k * c.a + a)};
         }
         // Clear pixels come out +0 through every layer (see blendQuad).
-        const F4 zero = splat(0.0f);
+        const lanes4::F4 zero = lanes4::splat(0.0f);
         if (allOf((c.r == zero) & (c.g == zero) & (c.b == zero) & (c.a == zero))) {
           c = Quad{zero, zero, zero, zero};
         } else {
-          const F4 x = __builtin_convertvector(I4{0, 1, 2, 3} + (src.x0 + i), F4);
+          const lanes4::F4 x = __builtin_convertvector(lanes4::I4{0, 1, 2, 3} + (src.x0 + i), lanes4::F4);
           uint32_t havePoint = 0, haveRead = 0;
           for (size_t k = 0; k < n; ++k) {
-            const I4 clear = (c.r == zero) & (c.g == zero) & (c.b == zero) & (c.a == zero);
+            const lanes4::I4 clear = (c.r == zero) & (c.g == zero) & (c.b == zero) & (c.a == zero);
             if (allOf(clear)) {
               c = Quad{zero, zero, zero, zero};
               continue;
@@ -279,7 +283,7 @@ VELLORA_ROW_CLONES VELLORA_FLATTEN void layTextureRows(const std::vector<Texture
             c = blendQuad(l[k].u, c, clear, reads[k]);
           }
         }
-        for (int32_t j = 0; j < kLanes; ++j) {
+        for (int32_t j = 0; j < lanes4::kLanes; ++j) {
           float* q = o + at + size_t(j) * 4;
           if (skip[j]) {
             __builtin_memcpy(q, held + row + at + size_t(j) * 4, sizeof(float) * 4);

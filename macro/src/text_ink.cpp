@@ -17,12 +17,11 @@
 #include "deduv/rig.h"
 #include "macro/text_card_rows.h"
 #include "macro/text_fallback.h"
+#include "text_common.h"
 
 namespace macro {
 
 namespace {
-
-double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
 
 // The jitter switch's numbers, read once per process.
 struct JitterTuning {

@@ -21,14 +21,13 @@
 #include "macro/text_ink.h"
 #include "macro/text_textures.h"
 #include "switch_value.h"
+#include "text_common.h"
 
 namespace macro {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-void pointOr(LuaBridge& b, const char* tool, const char* input, double& x, double& y) {
+void overridePoint(LuaBridge& b, const char* tool, const char* input, double& x, double& y) {
   double px = x, py = y;
   if (exprPoint(b, tool, input, px, py)) {
     x = px;
@@ -39,10 +38,6 @@ void pointOr(LuaBridge& b, const char* tool, const char* input, double& x, doubl
 bool profileOn() {
   static const bool on = std::getenv("VTX8_PROF") != nullptr;
   return on;
-}
-
-double msSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
 void appendNumber(std::string& key, double v) {
@@ -179,8 +174,8 @@ deduv::RImgPtr boxImage(deduv::RigBackend& rig, int32_t W, int32_t H, const Card
 
 std::string cardKeyFor(LuaBridge& b, const std::string& bodyKey, const std::string& inkKey) {
   double lcx = 0.5, lcy = 0.5, mcx = 0.5, mcy = 0.5;
-  pointOr(b, "LinesMerge", "Center", lcx, lcy);
-  pointOr(b, "MarginMerge", "Center", mcx, mcy);
+  overridePoint(b, "LinesMerge", "Center", lcx, lcy);
+  overridePoint(b, "MarginMerge", "Center", mcx, mcy);
   char buf[640];
   std::snprintf(buf, sizeof buf, "|%g %g %g %g %g %g %g %g %g %g %g %g %g %g %g %g %g|",
                 exprNumber(b, "MarginSwitch", "Source", 0), exprNumber(b, "LinesSwitch", "Source", 0),
@@ -285,7 +280,7 @@ TapePlan planTapes(TextRigState& state, int32_t W, int32_t H, double fps, double
     const double blend = exprNumber(b, tape, "Blend", 1);
     if (!(blend > 0)) continue;
     double cx = 0.5, cy = 0.5;
-    pointOr(b, tape, "Center", cx, cy);
+    overridePoint(b, tape, "Center", cx, cy);
     const double angle = exprNumber(b, tape, "Angle", 0) * kPi / 180.0;
     const double size = std::max(exprNumber(b, tape, "Size", 0.3), 1e-9);
     pk::RMergeU u{};
@@ -552,9 +547,9 @@ CardLook readCardLook(LuaBridge& b) {
   l.cardSizeX = exprNumber(b, "Xf", "XSize", l.cardSizeX);
   l.cardSizeY = exprNumber(b, "Xf", "YSize", l.cardSizeY);
   l.cardAngle = exprNumber(b, "Xf", "Angle", l.cardAngle);
-  pointOr(b, "Xf", "Center", l.cardCenterX, l.cardCenterY);
-  pointOr(b, "Move", "Center", l.moveCenterX, l.moveCenterY);
-  pointOr(b, "Move", "Pivot", l.movePivotX, l.movePivotY);
+  overridePoint(b, "Xf", "Center", l.cardCenterX, l.cardCenterY);
+  overridePoint(b, "Move", "Center", l.moveCenterX, l.moveCenterY);
+  overridePoint(b, "Move", "Pivot", l.movePivotX, l.movePivotY);
   l.moveSizeX = exprNumber(b, "Move", "XSize", l.moveSizeX);
   l.moveSizeY = exprNumber(b, "Move", "YSize", l.moveSizeY);
   l.moveAngle = exprNumber(b, "Move", "Angle", l.moveAngle);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "macro/rig_graph.h"
+#include "text_common.h"
 
 namespace macro {
 
@@ -71,10 +72,6 @@ namespace {
 bool rigProfiling() {
   static const bool on = std::getenv("VTX8_RIGPROF") != nullptr;
   return on;
-}
-
-double msSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
 deduv::RImgPtr dispatch(RigGraph& g, const std::string& name, const std::string& type) {

@@ -4,12 +4,11 @@
 #include <cmath>
 
 #include "macro/rig_graph.h"
+#include "text_common.h"
 
 namespace macro {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 int32_t flag(double v) { return v > 0.5 ? 1 : 0; }
 int32_t roundAway(double v) { return int32_t(std::lround(v)); }

@@ -8,12 +8,11 @@
 #include <utility>
 
 #include "platform/picture_codec.h"
+#include "text_common.h"
 
 namespace macro {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 CardTexturePtr textureOf(const deduv::PicturePtr& pic) {
   auto tex = std::make_shared<CardTexture>();

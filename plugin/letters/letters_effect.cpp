@@ -22,14 +22,16 @@
 
 namespace {
 
-const char* const kBools[] = {"Draft", "BigFirst", "BW", "CutFlicker", "BuildIn", "BuildOut", "ShadowOn", "CanvasMode"};
-const char* const kDoubles[] = {"Size",          "SizeVar",        "BulgeCentre",    "FirstSize",    "LetterSpacing",
-                                "WordSpacing",   "PosX",           "PosY",           "Mess",         "TintAmount",
-                                "Stagger",       "Bounce",         "MoveTime",       "TextureAmount", "Grain",
-                                "TextureSize",   "ShadowStrength", "ShadowAngle",    "ShadowDistance", "ShadowSoftness",
-                                "Wiggle",        "Wander",         "Jitter"};
-const char* const kInts[] = {"Shuffle", "RouletteSpeed", "PopHold", "MoveStopMotion", "TextureFlicker", "FrameRepeat"};
-const char* const kChoices[] = {"SizeStyle", "LineUp", "MoveIn", "MoveOut", "DeduvTexture"};
+const char* const kLetterBools[] = {"Draft",   "BigFirst", "BW",       "CutFlicker",
+                                    "BuildIn", "BuildOut", "ShadowOn", "CanvasMode"};
+const char* const kLetterDoubles[] = {
+    "Size",           "SizeVar",        "BulgeCentre", "FirstSize",   "LetterSpacing",  "WordSpacing",
+    "PosX",           "PosY",           "Mess",        "TintAmount",  "Stagger",        "Bounce",
+    "MoveTime",       "TextureAmount",  "Grain",       "TextureSize", "ShadowStrength", "ShadowAngle",
+    "ShadowDistance", "ShadowSoftness", "Wiggle",      "Wander",      "Jitter"};
+const char* const kLetterInts[] = {"Shuffle",        "RouletteSpeed",  "PopHold",
+                                   "MoveStopMotion", "TextureFlicker", "FrameRepeat"};
+const char* const kLetterChoices[] = {"SizeStyle", "LineUp", "MoveIn", "MoveOut", "DeduvTexture"};
 
 class LettersPlugin : public OFX::ImageEffect {
  public:
@@ -39,10 +41,10 @@ class LettersPlugin : public OFX::ImageEffect {
     output_ = fetchClip(kOfxImageEffectOutputClipName);
     text_ = fetchStringParam("LetterText");
     tint_ = fetchRGBParam("Tint");
-    for (const char* n : kBools) bools_[n] = fetchBooleanParam(n);
-    for (const char* n : kDoubles) doubles_[n] = fetchDoubleParam(n);
-    for (const char* n : kInts) ints_[n] = fetchIntParam(n);
-    for (const char* n : kChoices) choices_[n] = fetchChoiceParam(n);
+    for (const char* n : kLetterBools) bools_[n] = fetchBooleanParam(n);
+    for (const char* n : kLetterDoubles) doubles_[n] = fetchDoubleParam(n);
+    for (const char* n : kLetterInts) ints_[n] = fetchIntParam(n);
+    for (const char* n : kLetterChoices) choices_[n] = fetchChoiceParam(n);
     house_.attach();
   }
   ~LettersPlugin() override { liveInstanceCounts().m.fetch_sub(1); }

@@ -30,16 +30,16 @@
 namespace {
 
 const char* const kStrings[] = {"Line1", "Line2", "FontName", "FontStyle"};
-const char* const kBools[] = {"Draft", "WriteOn", "OwnEdge", "DropShadow", "CanvasMode"};
-const char* const kDoubles[] = {"TailPosition",   "DeduvSize",      "Rotation",     "BuildInLength", "WriteSpeed",
-                                "WriteDelay",     "BuildOutLength", "MoveTime",     "TextureAmount", "Grain",
-                                "TextureSize",    "Edge",           "ShadowStrength", "ShadowAngle", "ShadowDistance",
-                                "ShadowBlur",     "BoxWidth",       "BoxHeight",    "DeduvPadding",  "HandJitter",
-                                "Wiggle",         "Wander",         "Padding",      "Mess",          "TextSize"};
-const char* const kInts[] = {"MoveStopMotion", "TextureFlicker", "Variation", "DeduvStopMotion", "StopMotion"};
-const char* const kChoices[] = {"Type",     "Alignment",      "TextStyle", "InkMode", "DeduvType",    "DeduvColor",
-                                "Tape",     "TapeStyle",      "TailSide",  "PositionPreset", "BuildIn", "BuildOut",
-                                "MoveIn",   "MoveOut",        "DeduvTexture", "EdgeColor", "BoxSize", "Font"};
+const char* const kTextBools[] = {"Draft", "WriteOn", "OwnEdge", "DropShadow", "CanvasMode"};
+const char* const kTextDoubles[] = {
+    "TailPosition",   "DeduvSize",     "Rotation", "BuildInLength", "WriteSpeed",   "WriteDelay",     "BuildOutLength",
+    "MoveTime",       "TextureAmount", "Grain",    "TextureSize",   "Edge",         "ShadowStrength", "ShadowAngle",
+    "ShadowDistance", "ShadowBlur",    "BoxWidth", "BoxHeight",     "DeduvPadding", "HandJitter",     "Wiggle",
+    "Wander",         "Padding",       "Mess",     "TextSize"};
+const char* const kTextInts[] = {"MoveStopMotion", "TextureFlicker", "Variation", "DeduvStopMotion", "StopMotion"};
+const char* const kTextChoices[] = {"Type",   "Alignment", "TextStyle",    "InkMode",        "DeduvType", "DeduvColor",
+                                    "Tape",   "TapeStyle", "TailSide",     "PositionPreset", "BuildIn",   "BuildOut",
+                                    "MoveIn", "MoveOut",   "DeduvTexture", "EdgeColor",      "BoxSize",   "Font"};
 
 // Everything before the asset root's last separator: the Resources folder.
 std::string resourcesFolder() {
@@ -87,10 +87,10 @@ class TextPlugin : public OFX::ImageEffect, public TextInstanceEntry {
     customDeduv_ = fetchRGBParam("CustomDeduvColor");
     position_ = fetchDouble2DParam("Position");
     for (const char* n : kStrings) strings_[n] = fetchStringParam(n);
-    for (const char* n : kBools) bools_[n] = fetchBooleanParam(n);
-    for (const char* n : kDoubles) doubles_[n] = fetchDoubleParam(n);
-    for (const char* n : kInts) ints_[n] = fetchIntParam(n);
-    for (const char* n : kChoices) choices_[n] = fetchChoiceParam(n);
+    for (const char* n : kTextBools) bools_[n] = fetchBooleanParam(n);
+    for (const char* n : kTextDoubles) doubles_[n] = fetchDoubleParam(n);
+    for (const char* n : kTextInts) ints_[n] = fetchIntParam(n);
+    for (const char* n : kTextChoices) choices_[n] = fetchChoiceParam(n);
     updateFontFields();
     house_.attach();
   }
