@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "ofxsImageEffect.h"
 #include "text/text_effect.h"
+
+// This test program is not a plug-in module; it lists nothing.
+void OFX::Plugin::getPluginIDs(OFX::PluginFactoryArray&) {}
 
 namespace { namespace VELLORA_TEST_FILE {
 
