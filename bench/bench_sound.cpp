@@ -90,13 +90,19 @@ BENCHMARK(BM_ReadSameBytes)->Unit(benchmark::kMillisecond);
 
 constexpr std::uint64_t kTrackBytes = 44 + std::uint64_t(600) * 48000 * 6;
 
-void BM_ExportTenMinutes(benchmark::State& state) {
-  Files& f = files();
+// Ten minutes with the long WAV as the voice and music on.
+sl::FilmSound tenMinuteFilm(const Files& f) {
   sl::FilmSound film;
   film.folder = f.dir.string();
   film.duration = 600;
   film.voice = "long.wav";
   film.hasMusic = true;
+  return film;
+}
+
+void BM_ExportTenMinutes(benchmark::State& state) {
+  Files& f = files();
+  sl::FilmSound film = tenMinuteFilm(f);
   film.musicFile = "long.wav";
   for (auto _ : state)
     if (!sl::exportFilmSound(film, (f.dir / "out").string())) state.SkipWithError("export failed");
@@ -111,11 +117,7 @@ BENCHMARK(BM_ExportTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 // exported a second of wall time (the bed is made on a few threads).
 void BM_ExportTenMinutesWithBed(benchmark::State& state) {
   Files& f = files();
-  sl::FilmSound film;
-  film.folder = f.dir.string();
-  film.duration = 600;
-  film.voice = "long.wav";
-  film.hasMusic = true;
+  sl::FilmSound film = tenMinuteFilm(f);
   film.musicBed = "calm";
   auto sound = [](const char* play, double start, int track) {
     sl::FilmSoundEntry e;
