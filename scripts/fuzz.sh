@@ -49,16 +49,21 @@ run_one() {
   fi
 }
 
-failed=0
-pids=()
-names=()
+# Each target's result goes to a file: bash may already have reaped a
+# finished job that `jobs` listed, and then `wait PID` cannot give its status.
+status=build-fuzz/fuzz-logs/status
+rm -rf "$status"
+mkdir -p "$status"
 for name in $targets; do
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do sleep 1; done
-  run_one "$name" "$seconds" &
-  pids+=($!)
-  names+=("$name")
+  { if run_one "$name" "$seconds"; then echo 0 >"$status/$name"; else echo 1 >"$status/$name"; fi; } &
 done
-for i in "${!pids[@]}"; do
-  wait "${pids[$i]}" || failed=1
+wait
+failed=0
+for name in $targets; do
+  if [ "$(cat "$status/$name" 2>/dev/null)" != 0 ]; then
+    failed=1
+    [ -f "$status/$name" ] || echo "fuzz $name: no result" >&2
+  fi
 done
 exit $failed
