@@ -113,12 +113,7 @@ void packFrames(const float* left, const float* right, std::size_t frames, char*
 }
 
 // frames of left and right as interleaved little-endian samples of b bytes.
-// A silent stretch (most of an effects track) is zero bytes at once.
 void wavSamples(const float* left, const float* right, std::size_t frames, unsigned b, char* p) {
-  if (silentStretch(left, frames) && silentStretch(right, frames)) {
-    std::memset(p, 0, frames * 2 * b);
-    return;
-  }
   if (b == 3)
     packFrames<3>(left, right, frames, p);
   else
