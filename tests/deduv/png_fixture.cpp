@@ -118,6 +118,7 @@ void writeBytes(const fs::path& file, const std::string& bytes) {
   makeParent(file);
   std::ofstream out(file, std::ios::binary);
   out.write(bytes.data(), std::streamsize(bytes.size()));
+  out.close();  // a full disk shows at the last flush
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 

@@ -105,14 +105,22 @@ std::uint8_t sheetTexel(int x, int y, int c) { return c == 3 ? sheetAlpha(x, y) 
 std::uint8_t clearTexel(int x, int y, int c) { return c == 3 ? 0 : 200; }
 std::uint8_t mapTexel(int x, int y, int) { return mapValue(x, y); }
 
+// Replaces `to` with a new link to `from`: files here are shared by links, so
+// writing through one would change every copy.
+void linkOver(const fs::path& from, const fs::path& to) {
+  fs::remove(to);
+  fs::create_hard_link(from, to);
+}
+
 // A Resources folder with the files of the curtain and the centre punch.
-// Each distinct picture is encoded once and copied.
+// Each distinct picture is encoded once and linked: uncompressed frames are
+// 8 MB each, and every test process makes its own folder.
 class Bundle {
 public:
   Bundle() {
     const fs::path t = transitions();
     writePng(t / "tex/deduv_texture2.png", kW, kH, 3, image(kW, kH, 3, textureValue));
-    fs::copy_file(t / "tex/deduv_texture2.png", t / "tex/center_texture.png");
+    linkOver(t / "tex/deduv_texture2.png", t / "tex/center_texture.png");
     writePng(t / "tex/deduv_texture2_relief.png", kW, kH, 3, image(kW, kH, 3, matteValue));
     writePng(t / "maps_l4c/displace2.png", kW, kW, 1, image(kW, kW, 1, mapTexel));
     writePng(scratch() / "sheet.png", kW, kH, 4, image(kW, kH, 4, sheetTexel));
@@ -130,9 +138,7 @@ public:
     std::snprintf(name, sizeof name, "%s_p%02d_%s.png", folder.c_str(), k, part);
     return transitions() / folder / name;
   }
-  void put(const char* scratchName, const fs::path& to) const {
-    fs::copy_file(scratch() / scratchName, to, fs::copy_options::overwrite_existing);
-  }
+  void put(const char* scratchName, const fs::path& to) const { linkOver(scratch() / scratchName, to); }
 
 private:
   void writeFrames(const std::string& folder, int count) const {
@@ -152,9 +158,11 @@ protected:
     delete bundle_;
     bundle_ = nullptr;
   }
-  // A private copy to break.
+  // A private copy to break: links to the same files, which `put` and
+  // `remove` replace rather than change.
   void SetUp() override {
-    fs::copy(bundle_->transitions().parent_path(), fs::path(copy_.str()) / "Resources", fs::copy_options::recursive);
+    fs::copy(bundle_->transitions().parent_path(), fs::path(copy_.str()) / "Resources",
+             fs::copy_options::recursive | fs::copy_options::create_hard_links);
   }
   std::string root() const { return copy_.str() + "/Resources/tiles"; }
   fs::path transitions() const { return fs::path(copy_.str()) / "Resources/transitions"; }
@@ -354,8 +362,10 @@ TEST_F(TransitionLoad, ABadFrameFileDropsEveryFrameOfItsKind) {
     const fs::path file = frame("curtain", c.frame, c.part);
     if (!c.replacement)
       fs::remove(file);
-    else if (std::string(c.replacement) == "garbage")
+    else if (std::string(c.replacement) == "garbage") {
+      fs::remove(file);  // a link: writing through it would spoil the shared file
       deduv_test::writeBytes(file, "not a picture");
+    }
     else
       put(c.replacement, file);
     const deduv::TransitionTextures tx = deduv::loadTransitionTextures(1, root());
