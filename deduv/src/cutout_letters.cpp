@@ -214,7 +214,7 @@ PicturePtr makeCutoutLettersPicture(const std::string& text, double size, int32_
   for (size_t i = 0; i < buf.size(); ++i) pic->pixels[i] = uint8_t(std::lround(std::clamp(buf[i], 0.0f, 1.0f) * 255));
   pic->id = nextPictureId();
   pic->source = "letters:" + text;
-  pic->outline = makeOutline(*pic, pic->pixels.data(), 0, 0, 320);
+  pic->outline = makeOutline(*pic, pic->pixels.data(), 0, 0, kOutlineCells);
   PicturePtr shared = pic;
   std::lock_guard<std::mutex> lock(words().mutex);
   if (words().words.size() > 64) words().words.clear();

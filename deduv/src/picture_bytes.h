@@ -1,13 +1,10 @@
 #pragma once
-// What the pictures drawn in this library share: the outline's grid and the
-// rounding of a channel value to a byte.
+// The rounding of a channel value to a byte that the pictures drawn in this
+// library share.
 #include <cmath>
 #include <cstdint>
 
 namespace deduv {
-
-// Cells across the outline makeOutline builds for a drawn picture.
-inline constexpr int kOutlineCells = 320;
 
 // Nearest integer, halves away from zero, held to a byte (NaN gives 0).
 inline uint8_t toByte(double v) {

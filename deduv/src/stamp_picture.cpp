@@ -129,7 +129,7 @@ PicturePtr makeStampPicture(const std::string& text, bool round, const std::arra
       px[3] = byteOf(alpha * 255);
     }
   }
-  pic->outline = makeOutline(*pic, pic->pixels.data(), 0, 0, 320);
+  pic->outline = makeOutline(*pic, pic->pixels.data(), 0, 0, kOutlineCells);
   pic->id = nextPictureId();
   pic->source = "stamp: ";
   pic->source += text;

@@ -32,9 +32,6 @@ inline constexpr double kNever = std::numeric_limits<double>::infinity();
 inline constexpr double kWide = 16.0 / 9.0;
 inline const V3 kYAxis{0, 1, 0};
 
-// Cells across the outline field of a picture the reader makes.
-inline constexpr double kOutlineCells = 320;
-
 // Smoothstep of x clamped to 0..1.
 inline double smooth(double x) {
   x = std::clamp(x, 0.0, 1.0);

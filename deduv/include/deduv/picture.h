@@ -102,6 +102,9 @@ PicturePtr loadTexturePicture(const std::string& path, std::string* error = null
 std::shared_ptr<Picture> pictureFromRgba8(const uint8_t* rgba, int w, int h, const std::string& source,
                                           bool outline = true);
 int64_t nextPictureId();
+// Cells across the outline of a picture drawn here or by the scene reader
+// (text, shapes, marks, stamps): what their cut-outs were traced with.
+inline constexpr double kOutlineCells = 320;
 // Never null; not valid when there is nothing to trace.
 OutlinePtr makeOutline(const Picture& picture, const void* pixelData, int layoutWidth, int layoutHeight,
                        double maxCells);
