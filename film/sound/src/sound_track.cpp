@@ -34,6 +34,14 @@ std::size_t silentFrames(double seconds) {
 
 std::vector<float> silentSamples(double seconds) { return std::vector<float>(silentFrames(seconds), 0.0f); }
 
+namespace {
+
+// The state-variable filter's coefficient for a cutoff in Hz (held below a
+// quarter of the rate, where the filter stays stable).
+double filterCoefficient(double hz) { return 2 * std::sin(kPi * std::min(hz / kSoundRate, 0.24)); }
+
+}  // namespace
+
 double NoteEnvelope::operator()(double t) const {
   if (kind == Kind::Struck) return std::exp(-t / a) * std::min(1.0, t / b);
   return std::min(1.0, (a - t) / b) * std::min(1.0, c * t);
@@ -63,25 +71,24 @@ double ToneLayer::wave(int waveform, double p) {
   }
 }
 
+void ToneLayer::add(std::size_t from, std::size_t to, float* out) {
+  if (steady_)
+    run(from, to, out, [step = increment()](double) { return step; }, envelope_);
+  else
+    run(
+        from, to, out, [this](double t) { return 2 * kPi * frequency_(t) / kSoundRate; }, gainCurve_);
+}
+
 // Samples before from (a stretch skipped) are made but not added: the phase
 // must pass through them.
-void ToneLayer::add(std::size_t from, std::size_t to, float* out) {
+template <class Step, class Gain>
+void ToneLayer::run(std::size_t from, std::size_t to, float* out, const Step& step, const Gain& gainCurve) {
   const std::size_t stop = std::min(to, i1_);
-  if (steady_) {
-    const double step = increment();
-    for (std::size_t i = at_; i < stop; ++i) {
-      p_ += step;
-      if (i < from) continue;
-      const double t = double(i) / kSoundRate - start_;
-      out[i - from] += float(envelope_(t) * gain_ * wave(waveform_, p_));
-    }
-  } else {
-    for (std::size_t i = at_; i < stop; ++i) {
-      const double t = double(i) / kSoundRate - start_;
-      p_ += 2 * kPi * frequency_(t) / kSoundRate;
-      if (i < from) continue;
-      out[i - from] += float(gainCurve_(t) * gain_ * wave(waveform_, p_));
-    }
+  for (std::size_t i = at_; i < stop; ++i) {
+    const double t = double(i) / kSoundRate - start_;
+    p_ += step(t);
+    if (i < from) continue;
+    out[i - from] += float(gainCurve(t) * gain_ * wave(waveform_, p_));
   }
   at_ = std::max(at_, stop);
 }
@@ -180,7 +187,7 @@ NoiseLayer::NoiseLayer(std::size_t size, double start, double length, SoundCurve
 
 NoiseLayer::NoiseLayer(std::size_t size, double start, double length, double cutoff, double damping,
                        NoteEnvelope envelope, double gain, std::uint32_t seed, int filter)
-    : start_(start), damping_(damping), steady_(true), f_(2 * std::sin(kPi * std::min(cutoff / kSoundRate, 0.24))),
+    : start_(start), damping_(damping), steady_(true), f_(filterCoefficient(cutoff)),
       envelope_(envelope), gain_(gain), seed_(seed), filter_(filter), i0_(indexAt(start, size)),
       i1_(indexAt(start + length, size)), at_(i0_) {}
 
@@ -188,9 +195,7 @@ void NoiseLayer::add(std::size_t from, std::size_t to, float* out) {
   if (steady_)
     run(from, to, out, [f = f_](double) { return f; }, envelope_);
   else
-    run(
-        from, to, out,
-        [this](double t) { return 2 * std::sin(kPi * std::min(cutoff_(t) / kSoundRate, 0.24)); }, gainCurve_);
+    run(from, to, out, [this](double t) { return filterCoefficient(cutoff_(t)); }, gainCurve_);
 }
 
 template <class Cutoff, class Gain>

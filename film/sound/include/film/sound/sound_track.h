@@ -79,6 +79,8 @@ class ToneLayer {
   static double wave(int waveform, double p);
 
  private:
+  template <class Step, class Gain>
+  void run(std::size_t from, std::size_t to, float* out, const Step& step, const Gain& gainCurve);
   double start_;
   SoundCurve frequency_, gainCurve_;
   bool steady_ = false;
