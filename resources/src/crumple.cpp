@@ -102,14 +102,8 @@ public:
         for (int o = 0; o < octaves; ++o) octaves_.emplace_back(cellsX << o, cellsY << o, seed + 31u * o);
     }
     float at(float u, float v) const {
-        float sum = 0, amp = 1, norm = 0;
-        for (size_t o = 0; o < octaves_.size(); ++o) {
-            const int c = cellsX_ << o, d = cellsY_ << o;
-            sum += amp * octaves_[o].at(u * c, v * d);
-            norm += amp;
-            amp *= 0.5f;
-        }
-        return sum / norm;
+        return fbmWith(cellsX_, cellsY_, static_cast<int>(octaves_.size()), 0.5f,
+                       [&](int o, int c, int d) { return octaves_[static_cast<size_t>(o)].at(u * c, v * d); });
     }
 
 private:
