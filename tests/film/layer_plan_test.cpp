@@ -1,6 +1,7 @@
 // Draw-on plans of a drawn layer: timing of one square, the order of parts by
-// their keys and by nearness, construction lines, explicit windows, hatch and
-// scribble fills, the length of a plan in seconds, and the small helpers.
+// their keys and by nearness, construction lines, explicit windows, child
+// parts planned by their own settings, hatch and scribble fills, the length
+// of a plan in seconds, and the small helpers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
