@@ -22,10 +22,9 @@ namespace {
 
 const char* const kStage = "stage";
 
-// Surfaces stand within 1000 units of the middle, so neither a floor nor the
-// fog needs to reach further than across all of it.
-constexpr double kFarthestFog = 2000;
-constexpr double kSmallestSurface = 0.01, kLargestSurface = 2000;
+// Fog distances and surface sizes are kept as written, however odd; only
+// numbers the stage's 32-bit drawing would carry as infinity are refused.
+constexpr double kLargestDrawn = 1e30;
 
 bool readChoice(World& w, const JsonValue& o, const std::string& key, std::string& out, const std::string& path) {
   return readStageChoice(w, o, key, out, path);
@@ -38,8 +37,13 @@ void readFog(World& w, const JsonValue& o, StageDef& s) {
     s.fogNear = s.fogFar = 0;
     return;
   }
-  readNumberPair(w, o, "fog", s.fogNear, s.fogFar, kStage, "[near, far] (units from the camera), or false", 0,
-                 kFarthestFog);
+  if (!readNumberPair(w, o, "fog", s.fogNear, s.fogFar, kStage, "[near, far] (units from the camera), or false",
+                      -kLargestDrawn, kLargestDrawn))
+    return;
+  if (s.fogNear >= s.fogFar && !(s.fogNear == 0 && s.fogFar == 0))
+    addWarning(w, "stage.fog",
+               "the near distance " + numberText(s.fogNear) + " isn't nearer than the far one " +
+                   numberText(s.fogFar) + ": there is no fog");
 }
 
 void readHolds(World& w, const JsonValue& o, StageDef& s) {
@@ -293,8 +297,13 @@ void readSurfaces(World& w, const World& target, const JsonValue& o, StageDef& s
     readNumber(w, e, "x", f.x, path, -1000, 1000);
     readNumber(w, e, "z", f.z, path, -1000, 1000);
     readNumber(w, e, "height", f.height, path, -1000, 1000);
-    readNumberPair(w, e, "size", f.width, f.depth, path, "[width, depth] (or [width, height] for a wall or board), units",
-                   kSmallestSurface, kLargestSurface);
+    const bool sized = readNumberPair(w, e, "size", f.width, f.depth, path,
+                                      "[width, depth] (or [width, height] for a wall or board), units",
+                                      -kLargestDrawn, kLargestDrawn);
+    if (sized && (f.width == 0 || f.depth == 0))
+      addWarning(w, path + ".size",
+                 "a surface " + numberText(f.width) + " by " + numberText(f.depth) +
+                     " units has no area: nothing of it shows");
     readNumber(w, e, "turn", f.turn, path, -360, 360);
     readText(w, e, "look", f.look, path);
     readColour(w, e, "color", f.colour, path);

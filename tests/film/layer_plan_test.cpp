@@ -1,6 +1,7 @@
 // Draw-on plans of a drawn layer: timing of one square, the order of parts by
-// their keys and by nearness, construction lines, explicit windows, hatch and
-// scribble fills, the length of a plan in seconds, and the small helpers.
+// their keys and by nearness, construction lines, explicit windows, child
+// parts planned by their own settings, hatch and scribble fills, the length
+// of a plan in seconds, and the small helpers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "film/document/draw_plans.h"
+#include "film/document/film_reader.h"
+#include "film/document/json.h"
 #include "film/document/world.h"
 #include "film/frames/hatch_lines.h"
 #include "film/frames/layer_plan.h"
@@ -199,32 +202,96 @@ TEST(LayerPlan, ExplicitStartAndLengthShareTheWindowByLength) {
   EXPECT_NEAR(plan->strokes[1].end, 0.7, 1e-12);
 }
 
-TEST(LayerPlan, ChildPartsTakeTheirParentsSettings) {
-  // A part without settings of its own is drawn as its parent says: here in
-  // the parent's window rather than in the automatic timeline.
-  const auto line = [](const char* name, double y, double length) {
-    auto path = std::make_shared<sl::Path>();
-    path->moveTo(0, y);
-    path->lineTo(length, y);
-    sl::DPart p;
-    p.name = name;
-    p.path = path;
-    p.fill = "none";
-    return p;
-  };
-  sl::PartDraw timed;
+TEST(LayerPlan, ChildPartsAreDrawnOnByTheirOwnSettingsOnly) {
+  // A child is planned exactly as the same part beside its parent would be:
+  // whatever the parent's settings, the child's own (or the defaults) rule
+  // its window, direction, fill, order and whether it is drawn at all.
+  sl::PartDraw none, timed, skipped, reversed, hatched, first;
   timed.start = 0.2;
   timed.length = 0.5;
-  sl::DPart parent = withDraw(line("arm", 0, 30), timed);
-  sl::DPart child = line("arm/hand", 10, 10);
-  child.index = 1;
-  parent.children.push_back(child);
-  const auto plan = sl::buildLayerPlan(drawingFilm(), layerOf(), drawingOf({parent}));
+  skipped.skip = true;
+  reversed.reverse = true;
+  hatched.fill = 3;
+  first.orderGiven = true;
+  first.order = -5;
+  struct Case {
+    const char* what;
+    const sl::PartDraw* parent;
+    const sl::PartDraw* child;  // null: no settings of its own
+  };
+  const Case cases[] = {
+      {"a timed parent", &timed, nullptr},          {"a skipped parent", &skipped, nullptr},
+      {"a reversed parent", &reversed, nullptr},    {"a hatched parent", &hatched, nullptr},
+      {"a parent drawn first", &first, nullptr},    {"its own reverse under a timed parent", &timed, &reversed},
+      {"its own window under a skipped parent", &skipped, &timed}, {"its own settings alone", &none, &hatched},
+  };
+  for (const Case& c : cases) {
+    sl::DPart parent = withDraw(rectPart("arm", 0, 0, 60, 20), *c.parent);
+    sl::DPart child = rectPart("arm/hand", 60, 5, 10, 10);
+    if (c.child) child = withDraw(child, *c.child);
+    child.index = 1;
+    sl::DPart nested = parent;
+    nested.children.push_back(child);
+    const sl::Drawing asChild = drawingOf({nested});
+    const sl::Drawing asSibling = drawingOf({parent, child});
+    const auto plan = sl::buildLayerPlan(drawingFilm(1), layerOf(), asChild);
+    const auto alone = sl::buildLayerPlan(drawingFilm(1), layerOf(), asSibling);
+    ASSERT_TRUE(plan && alone) << c.what;
+    ASSERT_EQ(plan->strokes.size(), alone->strokes.size()) << c.what;
+    for (std::size_t k = 0; k < plan->strokes.size(); ++k) {
+      const sl::PlanStroke &a = plan->strokes[k], &b = alone->strokes[k];
+      EXPECT_EQ(a.part, b.part) << c.what << ", stroke " << k;
+      EXPECT_EQ(a.kind, b.kind) << c.what << ", stroke " << k;
+      EXPECT_EQ(a.start, b.start) << c.what << ", stroke " << k;
+      EXPECT_EQ(a.end, b.end) << c.what << ", stroke " << k;
+      EXPECT_TRUE(samePoints(a.points, b.points)) << c.what << ", stroke " << k;
+    }
+    const sl::PartPlan &e = plan->parts.at(1), &f = alone->parts.at(1);
+    EXPECT_EQ(e.fillKind, f.fillKind) << c.what;
+    EXPECT_EQ(e.fillStart, f.fillStart) << c.what;
+    EXPECT_EQ(e.fillEnd, f.fillEnd) << c.what;
+    EXPECT_EQ(e.mainStrokes.size(), f.mainStrokes.size()) << c.what;
+    EXPECT_EQ(plan->duration, alone->duration) << c.what;
+  }
+
+  // The timed parent's window is its own: the child stays in the automatic
+  // timeline, while a child timed by itself keeps to its window.
+  sl::DPart parent = withDraw(rectPart("arm", 0, 0, 60, 20), timed);
+  parent.children.push_back(rectPart("arm/hand", 60, 5, 10, 10));
+  parent.children.back().index = 1;
+  sl::DPart timedChild = parent;
+  timedChild.draw = nullptr;
+  timedChild.children.back() = withDraw(timedChild.children.back(), timed);
+  for (const auto& [drawing, childTimed] : {std::pair{drawingOf({parent}), false}, {drawingOf({timedChild}), true}}) {
+    const auto plan = sl::buildLayerPlan(drawingFilm(), layerOf(), drawing);
+    ASSERT_TRUE(plan);
+    for (const sl::PlanStroke& s : plan->strokes) {
+      const bool timedPart = s.part == 0 ? !childTimed : childTimed;
+      EXPECT_EQ(s.start >= 0.2 - 1e-12 && s.end <= 0.7 + 1e-12, timedPart)
+          << "part " << s.part << " " << s.start << ".." << s.end << (childTimed ? " (child timed)" : "");
+    }
+  }
+}
+
+TEST(LayerPlan, TheLampOfThePartSettingsFilm) {
+  // The lamp's base is timed and hatched, its knob has no settings (the
+  // automatic order, the look's surface fill) and its switch its own window.
+  sl::Json json;
+  std::string error;
+  ASSERT_TRUE(sl::readJsonFile(VELLORA_FILMS_DIR "/part-draw-on.json", json, error)) << error;
+  const auto film = sl::buildWorld(json, VELLORA_FILMS_DIR "/part-draw-on.json", "");
+  ASSERT_TRUE(film->errors.empty()) << film->errors.front();
+  const sl::DLayerPlan* plan = sl::planOf(*film, 0);
   ASSERT_TRUE(plan);
-  ASSERT_EQ(plan->strokes.size(), 2u);
+  const sl::Drawing& lamp = film->drawings.at("lamp");
+  const sl::DPart& base = lamp.parts.at(0);
+  const sl::DPart &knob = base.children.at(0), &button = base.children.at(1);
+  EXPECT_EQ(plan->parts.at(std::size_t(base.index)).fillKind, 3);
+  EXPECT_EQ(plan->parts.at(std::size_t(knob.index)).fillKind, 1) << "the look's fill, not the base's hatch";
   for (const sl::PlanStroke& s : plan->strokes) {
-    EXPECT_NEAR(s.start, 0.2, 1e-12) << "part " << s.part;
-    EXPECT_NEAR(s.end, 0.7, 1e-12) << "part " << s.part;
+    if (s.part == knob.index) EXPECT_LT(s.start, 0.55) << "the knob is not held back to the base's window";
+    if (s.part == button.index) EXPECT_LE(s.end, 0.2 + 1e-9) << "the switch keeps its own window";
+    if (s.part == base.index && s.kind != 0) EXPECT_GE(s.start, 0.55 - 1e-9);
   }
 }
 

@@ -1,6 +1,5 @@
 // Part outlines: which parts are collected, their box, pen travel and
-// subpaths under the placement, inherited draw-on settings, and the part
-// number and spin walks.
+// subpaths under the placement, and the part number and spin walks.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,12 +62,12 @@ TEST(PartOutlines, WhichPartsAreCollected) {
   parts.push_back(none);
 
   std::vector<sl::PartOutline> out;
-  sl::collectPartOutlines(parts, sl::Affine{}, nullptr, out);
+  sl::collectPartOutlines(parts, sl::Affine{}, out);
   EXPECT_EQ(names(out), (std::vector<std::string>{"lantern/pin", "flat", "empty/child", "none/child"}));
 
   const std::vector<sl::DPart> alone = {lantern};  // records point into it
   std::vector<sl::PartOutline> only;
-  sl::collectPartOutlines(alone, sl::Affine{}, nullptr, only);
+  sl::collectPartOutlines(alone, sl::Affine{}, only);
   EXPECT_EQ(names(only), (std::vector<std::string>{"lantern/pin"})) << "a lone lantern: only its child";
 }
 
@@ -80,7 +79,7 @@ TEST(PartOutlines, BoxLengthAndSubpathsUnderThePlacement) {
   sl::DPart p = part("two", two, 0);
   p.fill = "none";
   std::vector<sl::PartOutline> out;
-  sl::collectPartOutlines({p}, sl::Affine{}, nullptr, out);
+  sl::collectPartOutlines({p}, sl::Affine{}, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_NEAR(out[0].length, 180, 1e-9) << "two perimeters and the pen's jump";
   EXPECT_DOUBLE_EQ(out[0].area, 1100);
@@ -97,7 +96,7 @@ TEST(PartOutlines, BoxLengthAndSubpathsUnderThePlacement) {
   parent.children.push_back(part("parent/child", square(0, 0, 10), 1));
   parent.children.back().xform = sl::Affine::translation(10, 0);
   std::vector<sl::PartOutline> placed;
-  sl::collectPartOutlines({parent}, sl::Affine::translation(1000, 0), nullptr, placed);
+  sl::collectPartOutlines({parent}, sl::Affine::translation(1000, 0), placed);
   ASSERT_EQ(placed.size(), 2u);
   EXPECT_DOUBLE_EQ(placed[0].area, 400);
   EXPECT_NEAR(placed[0].length, 80, 1e-9) << "in film units";
@@ -108,24 +107,8 @@ TEST(PartOutlines, BoxLengthAndSubpathsUnderThePlacement) {
 
   // A mirrored placement still gives a positive area.
   std::vector<sl::PartOutline> mirrored;
-  sl::collectPartOutlines({part("m", square(0, 0, 10))}, sl::Affine::scaling(-1, 1), nullptr, mirrored);
+  sl::collectPartOutlines({part("m", square(0, 0, 10))}, sl::Affine::scaling(-1, 1), mirrored);
   EXPECT_DOUBLE_EQ(mirrored[0].area, 100);
-}
-
-TEST(PartOutlines, DrawOnSettingsPassDown) {
-  auto given = std::make_shared<sl::PartDraw>();
-  given->order = 3;
-  auto own = std::make_shared<sl::PartDraw>();
-  own->order = 7;
-  sl::DPart top = part("top", square(0, 0, 5));
-  top.draw = own;
-  top.children.push_back(part("top/a", square(0, 0, 5)));
-  std::vector<sl::PartOutline> out;
-  sl::collectPartOutlines({top, part("other", square(0, 0, 5))}, sl::Affine{}, given, out);
-  ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[0].draw, own);
-  EXPECT_EQ(out[1].draw, own) << "a child takes its parent's settings";
-  EXPECT_EQ(out[2].draw, given);
 }
 
 TEST(PartOutlines, SplitSubpaths) {

@@ -346,13 +346,27 @@ TEST(StageReader, SettingsTable) {
          EXPECT_EQ(s.fogNear, 1);
          EXPECT_EQ(s.fogFar, 12);
        }},
-      {R"({"fog": [-1, 12]})", "stage.fog: -1 is out of range (0 to 2000)\n",
+      // Fog distances are kept as written, however odd; only a number the
+      // drawing would carry as infinity is refused (both keep their defaults).
+      {R"({"fog": [-1, 12]})", "", [](const StageDef& s) {
+         EXPECT_EQ(s.fogNear, -1);
+         EXPECT_EQ(s.fogFar, 12);
+       }},
+      {R"({"fog": [5000, 90000]})", "", [](const StageDef& s) {
+         EXPECT_EQ(s.fogNear, 5000);
+         EXPECT_EQ(s.fogFar, 90000);
+       }},
+      {R"({"fog": [8, 3]})", "stage.fog: the near distance 8 isn't nearer than the far one 3: there is no fog\n",
+       [](const StageDef& s) {
+         EXPECT_EQ(s.fogNear, 8);
+         EXPECT_EQ(s.fogFar, 3);
+       }},
+      {R"({"fog": [0, 0]})", "", [](const StageDef& s) { EXPECT_EQ(s.fogFar, 0); }},
+      {R"({"fog": [1, 1e308]})", "stage.fog: 1e+308 is out of range (-1e+30 to 1e+30)\n",
        [](const StageDef& s) {
          EXPECT_EQ(s.fogNear, 3.2);
          EXPECT_EQ(s.fogFar, 7.5);
        }},
-      {R"({"fog": [1, 1e308]})", "stage.fog: 1e+308 is out of range (0 to 2000)\n",
-       [](const StageDef& s) { EXPECT_EQ(s.fogFar, 7.5); }},
       {R"({"fog": true})", "stage.fog: should be [near, far] (units from the camera), or false\n",
        [](const StageDef& s) { EXPECT_EQ(s.fogNear, 3.2); }},
       {R"({"holds": "every"})", "", [](const StageDef& s) { EXPECT_FALSE(s.holdsOnKeyWordsOnly); }},
@@ -573,13 +587,20 @@ TEST(StageReader, SurfacesTable) {
        "stage.surfaces[0]: should be { \"name\", \"kind\", ... }\n"
        "stage.surfaces[1]: unknown key \"hight\" (ignored) - did you mean \"height\"?\n",
        [](const StageDef& s) { EXPECT_EQ(s.surfaces.size(), 1u); }},
-      {R"({"surfaces": [{"kind": "floor", "size": [1e308, 40]}, {"kind": "wall", "size": [-1, 2]}]})",
-       "stage.surfaces[0].size: 1e+308 is out of range (0.01 to 2000)\n"
-       "stage.surfaces[1].size: -1 is out of range (0.01 to 2000)\n",
+      // Sizes are kept as written; a side of 0 is warned about, and only a
+      // number the drawing would carry as infinity is refused.
+      {R"({"surfaces": [{"kind": "floor", "size": [1e308, 40]}, {"kind": "wall", "size": [-1, 2]},
+                        {"kind": "table", "size": [5000, 3000]}, {"kind": "map", "size": [0, 1]}]})",
+       "stage.surfaces[0].size: 1e+308 is out of range (-1e+30 to 1e+30)\n"
+       "stage.surfaces[3].size: a surface 0 by 1 units has no area: nothing of it shows\n",
        [](const StageDef& s) {
          EXPECT_EQ(s.surfaces.at(0).width, 40);  // a floor's own size
-         EXPECT_EQ(s.surfaces.at(1).width, 8);   // a wall's
-         EXPECT_EQ(s.surfaces.at(1).depth, 4);
+         EXPECT_EQ(s.surfaces.at(0).depth, 40);
+         EXPECT_EQ(s.surfaces.at(1).width, -1);
+         EXPECT_EQ(s.surfaces.at(1).depth, 2);
+         EXPECT_EQ(s.surfaces.at(2).width, 5000);
+         EXPECT_EQ(s.surfaces.at(3).width, 0);
+         EXPECT_EQ(s.surfaces.at(3).depth, 1);
        }},
       {R"({"surfaces": {"kind": "table"}})", "stage.surfaces: should be a list\n",
        [](const StageDef& s) { EXPECT_TRUE(s.surfaces.empty()); }},

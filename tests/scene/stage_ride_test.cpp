@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "scene/scene.h"
 #include "scene/shot_kinds.h"
@@ -80,6 +81,50 @@ TEST(StageRide, ADrawingCardKeepsEachFlowInCardUnits) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(flow.outline[i][0], kLoop[i][0] + 0.1 - 0.15, 1e-9);
     EXPECT_NEAR(flow.outline[i][1], kLoop[i][1], 1e-9);
+  }
+}
+
+// The parts a drawing card keeps as card parts are the flows' marks parts,
+// each with the stroke its marks run along: the one stroke a drawing part
+// holds as its own line. Built parts, shapes, labels and a flow without
+// marks keep none, whatever strokes outline them.
+TEST(StageRide, WhichDrawingPartsACardKeeps) {
+  struct Case {
+    const char* what;
+    const char* kinds;  // the drawing piece's part kinds
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"a box, a circle and lines", R"("build": [{"name": "tank", "box": [0, 0, 0.2, 0.1]},
+          {"name": "wheel", "circle": [0.3, 0, 0.05]}, {"name": "pipe", "lines": [[[0, 0], [0.3, 0]]]}])", {}},
+      {"a filled shape and a label",
+       R"("build": [{"name": "roof", "shapes": [{"points": [[0, 0], [0.2, 0], [0.1, 0.1]]}], "label": "ROOF"}],
+          "labels": [{"text": "HOT", "to": [0, 0], "color": "#aa0000"}])",
+       {}},
+      {"a flow without marks", R"("flow": [{"name": "air", "points": [[0, 0], [0.2, 0]], "marks": "none"}])", {}},
+      {"two flows with marks, in order",
+       R"("build": [{"name": "boiler", "box": [0, 0, 0.1, 0.1]}],
+          "flow": [{"name": "steam", "points": [[0, 0], [0.2, 0]]},
+                   {"name": "water", "points": [[0, 0.1], [0.2, 0.1]], "arrow": true}])",
+       {"steam", "water"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = std::string(R"({"format": "velloraworld/0", "pieces": [{"name": "plant", "appear": 0, )") +
+                             c.kinds + R"(}], "stage": {"surfaces": [{"kind": "table", "name": "desk"}],
+                                          "cards": [{"piece": "plant", "on": "desk"}]}})";
+    const auto w = parseWorld(text, "/nowhere/world.json");
+    ASSERT_TRUE(w->errors.empty()) << errorsOf(*w);
+    const StageCard& card = w->stage->cards.at(0);
+    const Drawing& d = w->drawings.at(std::size_t(card.drawing));
+    std::vector<std::string> names;
+    for (const CardPart& p : card.drawingParts) {
+      names.push_back(p.name);
+      ASSERT_GE(p.part.flowStroke, 0);
+      ASSERT_LT(std::size_t(p.part.flowStroke), d.strokes.size());
+      EXPECT_EQ(p.outline.size(), d.strokes[std::size_t(p.part.flowStroke)].size()) << p.name;
+    }
+    EXPECT_EQ(names, c.names);
   }
 }
 

@@ -220,7 +220,7 @@ std::shared_ptr<const DLayerPlan> buildLayerPlan(const World& film, const Layer&
   maxPartNumber(drawing.parts, top);
   if (top < 0) return nullptr;
   std::vector<PartOutline> records;
-  collectPartOutlines(drawing.parts, Affine{}, nullptr, records);
+  collectPartOutlines(drawing.parts, Affine{}, records);
   if (records.empty()) return nullptr;
 
   auto plan = std::make_shared<DLayerPlan>();
@@ -230,10 +230,9 @@ std::shared_ptr<const DLayerPlan> buildLayerPlan(const World& film, const Layer&
     if (!r.noFill) largestFilled = std::max(largestFilled, r.area);
   const double diagonal = std::hypot(drawing.boxWidth, drawing.boxHeight);
   const std::uint32_t layerHash = paintHash(layer.id);
+  // A part is drawn on by its own settings; one without them takes the
+  // defaults, whatever its parent says.
   static const PartDraw kDefaults;
-  // A record carries its part's own settings, else those its parent passed
-  // down (collectPartOutlines), so partDrawOf of the bare part would lose them.
-  auto settingsOf = [&](const PartOutline& r) -> const PartDraw& { return r.draw ? *r.draw : kDefaults; };
 
   std::vector<double> keys(records.size());
   std::vector<double> lengths;
@@ -241,7 +240,7 @@ std::shared_ptr<const DLayerPlan> buildLayerPlan(const World& film, const Layer&
   for (std::size_t i = 0; i < records.size(); ++i) {
     const PartOutline& r = records[i];
     const DPart& part = *r.part;
-    const PartDraw& s = settingsOf(r);
+    const PartDraw& s = partDrawOf(kDefaults, part);
     if (part.index < 0 || std::size_t(part.index) >= plan->parts.size()) continue;
     settingsByPart[std::size_t(part.index)] = &s;
     PartPlan& e = plan->parts[std::size_t(part.index)];
@@ -272,13 +271,14 @@ std::shared_ptr<const DLayerPlan> buildLayerPlan(const World& film, const Layer&
   std::map<int, std::vector<int>> explicitStrokes;  // by part number
   auto entryOf = [&](const PartOutline& r) -> PartPlan& { return plan->parts[std::size_t(r.part->index)]; };
   auto planned = [&](const PartOutline& r) {
-    return r.part->index >= 0 && std::size_t(r.part->index) < plan->parts.size() && !settingsOf(r).skip;
+    return r.part->index >= 0 && std::size_t(r.part->index) < plan->parts.size() &&
+           !partDrawOf(kDefaults, *r.part).skip;
   };
 
   if (look.construction > 0) {
     for (const PartOutline* r : order) {
       if (!planned(*r)) continue;
-      const PartDraw& s = settingsOf(*r);
+      const PartDraw& s = partDrawOf(kDefaults, *r->part);
       PartPlan& e = entryOf(*r);
       if (s.construction == 0 || !(e.sizeClass == 1 || s.construction == 1)) continue;
       for (const auto& subpath : r->subpaths) {
@@ -294,7 +294,7 @@ std::shared_ptr<const DLayerPlan> buildLayerPlan(const World& film, const Layer&
     if (!planned(*r)) continue;
     const DPart& part = *r->part;
     if (part.stroke == "none" && part.fill != "none") continue;
-    const PartDraw& s = settingsOf(*r);
+    const PartDraw& s = partDrawOf(kDefaults, part);
     PartPlan& e = entryOf(*r);
     for (const auto& subpath : r->subpaths) {
       const int k = addPlanStroke(*plan, *r, subpath, e.sizeClass, 1.0, s.reverse);
@@ -310,7 +310,7 @@ std::shared_ptr<const DLayerPlan> buildLayerPlan(const World& film, const Layer&
   for (const PartOutline* r : order) {
     if (!planned(*r)) continue;
     const DPart& part = *r->part;
-    const PartDraw& s = settingsOf(*r);
+    const PartDraw& s = partDrawOf(kDefaults, part);
     PartPlan& e = entryOf(*r);
     if (e.fillKind == 1 || e.fillKind == 2) {
       if (part.fill == "none") continue;

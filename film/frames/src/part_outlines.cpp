@@ -39,11 +39,9 @@ bool drawnStrokeByStroke(const DPart& part) {
 
 }  // namespace
 
-void collectPartOutlines(const std::vector<DPart>& parts, const Affine& placement,
-                         const std::shared_ptr<const PartDraw>& inherited, std::vector<PartOutline>& out) {
+void collectPartOutlines(const std::vector<DPart>& parts, const Affine& placement, std::vector<PartOutline>& out) {
   for (const DPart& part : parts) {
     const Affine xf = placement * part.xform;
-    const std::shared_ptr<const PartDraw>& draw = part.draw ? part.draw : inherited;
     if (drawnStrokeByStroke(part)) {
       PartOutline r;
       r.part = &part;
@@ -55,10 +53,9 @@ void collectPartOutlines(const std::vector<DPart>& parts, const Affine& placemen
       r.noFill = part.fill == "none";
       r.subpaths = splitSubpaths(*part.path);
       r.length = penTravel(*part.path, xf);
-      r.draw = draw;
       out.push_back(std::move(r));
     }
-    collectPartOutlines(part.children, xf, draw, out);
+    collectPartOutlines(part.children, xf, out);
   }
 }
 

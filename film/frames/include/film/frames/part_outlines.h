@@ -20,15 +20,13 @@ struct PartOutline {
   V2 center;                    // of that box
   bool noFill = false;          // fill "none"
   std::vector<std::shared_ptr<const Path>> subpaths;  // in the part's own units
-  std::shared_ptr<const PartDraw> draw;               // the part's draw-on settings, else its parent's; may be null
 };
 
 // Appends a record for each of these parts and their descendants that is
 // drawn stroke by stroke: it has a path with verbs and is not a picture, a
 // lantern or crown, or a tilted thick disc. Children of parts left out are
-// still visited. inherited: draw-on settings for parts without their own.
-void collectPartOutlines(const std::vector<DPart>& parts, const Affine& placement,
-                         const std::shared_ptr<const PartDraw>& inherited, std::vector<PartOutline>& out);
+// still visited.
+void collectPartOutlines(const std::vector<DPart>& parts, const Affine& placement, std::vector<PartOutline>& out);
 
 // One path per subpath, in order, coordinates unchanged: a move starts a
 // path, segments extend it (starting one at the pen when there is none), a
