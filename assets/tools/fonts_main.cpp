@@ -5,6 +5,11 @@
 #include <string>
 
 #include "assets/font_list.h"
+#include "platform/command_line.h"
+
+namespace {
+const char* const kUsage = "usage: vellora-fonts [--suite FOLDER]\n";
+}
 
 int main(int argc, char** argv) {
   std::string folder = VELLORA_SUITE_FONTS_DIR;
@@ -12,8 +17,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--suite") == 0 && i + 1 < argc) {
       folder = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: vellora-fonts [--suite FOLDER]\n");
-      return 2;
+      return platform::cli::unknownOption("vellora-fonts", argv[i], i + 1 < argc, kUsage);
     }
   }
   assets::setSuiteFontFolder(folder);

@@ -22,21 +22,21 @@
 #include "deduv/flat_frame.h"
 #include "deduv/picture.h"
 #include "deduv/scene_frame.h"
+#include "platform/command_line.h"
 
 namespace {
 
 using bakeinput::Input;
 using bakeinput::readInput;
 
-int usage() {
-  std::fprintf(stderr,
+const char* const kUsage =
                "usage: vellora-bake [--threads N] [--resources DIR] FRAME.json\n"
                "  FRAME.json: {\"width\": W, \"height\": H, \"fps\": 24, \"time\": T,\n"
                "               \"style\": {...}, \"frame\": {...}, \"print\": {...}, \"items\": [{...}, ...]}\n"
                "  field names are those of SceneStyle, FlatFrame, PrintLook and FlatItem; an item's\n"
-               "  \"picture\" is a file path relative to FRAME.json, or \"resources:PATH\" inside DIR.\n");
-  return 2;
-}
+               "  \"picture\" is a file path relative to FRAME.json, or \"resources:PATH\" inside DIR.\n";
+
+int mistake(const std::string& what) { return platform::cli::usageMistake("vellora-bake", what, kUsage); }
 
 
 // ---- Output ----
@@ -135,17 +135,18 @@ int main(int argc, char** argv) {
     if (a == "--threads" && hasValue) {
       char* end = nullptr;
       const long n = std::strtol(argv[++i], &end, 10);
-      if (!end || *end || n < 1 || n > 256) return usage();
+      if (!end || *end || n < 1 || n > 256)
+        return mistake(std::string("--threads ") + argv[i] + ": a whole number from 1 to 256");
       threads = int(n);
     } else if (a == "--resources" && hasValue) {
       resources = argv[++i];
-    } else if (a == "--help" || a == "-h" || !path.empty() || a.rfind("--", 0) == 0) {
-      return usage();
+    } else if (platform::cli::isHelp(argv[i]) || !path.empty() || a.rfind("-", 0) == 0) {
+      return platform::cli::unknownOption("vellora-bake", argv[i], hasValue, kUsage);
     } else {
       path = a;
     }
   }
-  if (path.empty()) return usage();
+  if (path.empty()) return mistake("FRAME.json is needed");
   deduv::setAssetRoot(resources + "/tiles");
 
   Input in;

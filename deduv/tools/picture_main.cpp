@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr,
+  std::fprintf(stdout,
                "usage: vellora-picture hand [left|right] | glow R G B | mark KIND VARIANT |\n"
                "                       shape star|ring|wide|triangle [--size N] |\n"
                "                       strokes scribble|spiral|fill|fillnow|dots [--scale S] |\n"
@@ -28,7 +29,7 @@ int usage() {
                "                       stamp TEXT [--round] | lettering TEXT [--scale S]\n"
                "                       [--back dark|light] [--out FILE.png]\n"
                "  KIND: dash, dot, foot, foot-mirrored, arrow (or 0..4); VARIANT: 0, 1 or 2\n");
-  return 2;
+  return 0;
 }
 
 // One line saying what is wrong; the usage mistake's exit status.
@@ -38,7 +39,7 @@ __attribute__((format(printf, 1, 2))) int refuse(const char* format, ...) {
   va_start(args, format);
   std::vfprintf(stderr, format, args);
   va_end(args);
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, " (%s --help shows the usage)\n", "vellora-picture");
   return 2;
 }
 
@@ -151,7 +152,8 @@ void ramp(double t, double rgb[3]) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
+  if (argc < 2) return refuse("no picture named");
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return usage();
   const std::string kind = argv[1];
   std::vector<std::string> args;
   std::string out = "picture.png", resources = VELLORA_DEFAULT_RESOURCES, back;

@@ -22,10 +22,10 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr,
+  std::fprintf(stdout,
                "usage: vellora-sheet [--style plain|ruled|kraft|grid|canvas] [--type 0..7] [--overlay 0..2]\n"
                "                     [--texture 0..2] [--size WxH] [--resources DIR] [--out FILE.png]\n");
-  return 2;
+  return 0;
 }
 
 // Styles as the Background effect would set them.
@@ -70,7 +70,7 @@ __attribute__((format(printf, 1, 2))) int refuse(const char* format, ...) {
   va_start(args, format);
   std::vfprintf(stderr, format, args);
   va_end(args);
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, " (%s --help shows the usage)\n", "vellora-sheet");
   return 2;
 }
 

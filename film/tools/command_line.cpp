@@ -69,4 +69,6 @@ std::string pngOutMistake(const std::string& path, const char* option) {
 
 std::string folderMistake(const std::string& path) { return platform::cli::folderMistake(path); }
 
+std::string inputMistake(const std::string& path) { return platform::cli::inputFileMistake(path); }
+
 }  // namespace sl

@@ -31,6 +31,9 @@ std::string countMistake(const char* option, const char* text, int most, int& n)
 std::string timeMistake(const char* text, double& seconds);
 // A picture file the command writes: given, named .png, in a folder that is there.
 std::string pngOutMistake(const std::string& path, const char* option = "--out");
+// A film or other file the command reads must be a regular file it can
+// open; a film's reader would answer a missing one with a problem panel.
+std::string inputMistake(const std::string& path);
 // The folder a path lies in must be there ("" for the working folder).
 std::string folderMistake(const std::string& path);
 

@@ -311,6 +311,7 @@ int checkCommand(int argc, char** argv) {
   }
   // The panel's kit choice wins over a kit given among the look options.
   if (!kit.empty()) options.kit = kit;
+  if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
   const auto film = look ? loadWorld(argv[2], options) : loadWorldCached(argv[2], kit, nullptr);
   const std::string report = filmCheckReport(*film);
   std::fwrite(report.data(), 1, report.size(), stdout);

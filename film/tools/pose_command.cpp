@@ -236,6 +236,7 @@ int poseCommand(int argc, char** argv) {
   if (!framesGiven) return poseUsage("--frames A-B is needed");
   if (outDir.empty()) return poseUsage("--out DIR is needed");
   deduv::setAssetRoot(resources + "/tiles");
+  if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
   const auto film = loadWorldCached(argv[2], "", nullptr);
   for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
   const auto found = film->layerIndex.find(argv[3]);

@@ -157,6 +157,28 @@ class PictureFiles {
   std::map<const ImageRGBA*, std::string> names_;
 };
 
+// The last frame that starts inside the film.
+long lastFrameOf(const World& film, double fps) {
+  return std::max(0L, long(std::ceil(film.duration * fps - 1e-9)) - 1);
+}
+
+// Frames asked for past the film's end: all of them is a mistake, some a
+// warning (they show the film as it stands after its end).
+std::string pastTheEnd(const World& film, double fps, bool timeGiven, double time, long first, long last) {
+  const long end = lastFrameOf(film, fps);
+  if (last <= end) return {};
+  char length[96];
+  std::snprintf(length, sizeof length, "the film is %.3g s long (its last frame is %ld at %g fps)", film.duration, end,
+                fps);
+  char asked[64];
+  if (timeGiven)
+    std::snprintf(asked, sizeof asked, "--time %g", time);
+  else
+    std::snprintf(asked, sizeof asked, "--frames %ld-%ld", first, last);
+  if (first > end) return std::string(asked) + ": " + length;
+  return std::string(asked) + " runs past the end: " + length + "; the frames after it are drawn all the same";
+}
+
 }  // namespace
 
 int renderCommand(int argc, char** argv) {
@@ -210,6 +232,7 @@ int renderCommand(int argc, char** argv) {
 
   // The deduv photos come from <resources>/sheet, as in the effects.
   deduv::setAssetRoot(resources + "/tiles");
+  if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
   const auto film = lookGiven ? loadWorld(argv[2], look) : loadWorldCached(argv[2], "", nullptr);
   // A film with errors renders as the World effect shows it: every frame is
   // the problem panel. The pictures are written, and the exit says the film
@@ -222,6 +245,12 @@ int renderCommand(int argc, char** argv) {
   }
   const double fps = film->fps > 0 ? film->fps : 24;
   if (timeGiven) first = last = std::lround(time * fps);
+  // A look's shot keeps its own times within the shot.
+  if (!broken && look.shot <= 0)
+    if (const std::string past = pastTheEnd(*film, fps, timeGiven, time, first, last); !past.empty()) {
+      if (first > lastFrameOf(*film, fps)) return renderUsage(past);
+      std::fprintf(stderr, "vellora-film: %s\n", past.c_str());
+    }
 
   // Frames are drawn several at once (each on its own thread, its raster on
   // the engine's threads) and encoded apart from the drawing; the files are

@@ -12,7 +12,10 @@
 // vellora-film open FILM: starts the film editor on the film's folder.
 #include "sound_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -80,10 +83,16 @@ int exportCommand(int argc, char** argv) {
     if (i + 1 >= argc || std::strcmp(argv[i], "--out") != 0) return unknownOption(argv[i], i + 1 < argc, kSoundUsage);
     out = argv[i + 1];
   }
+  // Said before the mix, which may take minutes.
   if (!out.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
+    if (ec) return commandFailed("can't make the folder " + out + ": " + ec.message());
+    if (!std::filesystem::is_directory(out, ec)) return commandFailed(out + " is not a folder");
+    if (::access(out.c_str(), W_OK | X_OK) != 0)
+      return commandFailed("can't write in the folder " + out + ": " + std::strerror(errno));
   }
+  if (const std::string mistake = inputMistake(argv[3]); !mistake.empty()) return commandFailed(mistake);
   FilmSound film;
   std::vector<std::string> errors;
   std::shared_ptr<const World> world;
@@ -97,7 +106,8 @@ int exportCommand(int argc, char** argv) {
   std::vector<std::string> unreadable;
   bool silent = false;
   const bool ok = exportFilmSound(film, out, &text, &error, &unreadable, &silent, exportProgress());
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  // The cue sheet describes tracks that were written, so only then.
+  if (ok) std::fwrite(text.data(), 1, text.size(), stdout);
   // Silence is the sound of a silent film, not a failure: the tracks are
   // written all the same, so a batch export of many films goes through.
   if (silent) std::fprintf(stderr, "vellora-film: %s has no sound; the tracks are silent\n", argv[3]);

@@ -39,6 +39,7 @@ int titlesCommand(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--resources") != 0)
       return unknownOption(argv[i], true, kTitlesUsage);
   }
+  if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
   const auto film = loadWorldCached(argv[2], kit, nullptr);
   // A film with errors still has titles: the viewer asks about it too.
   for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());

@@ -69,10 +69,13 @@ render     renders frames to 8-bit PNG (straight alpha) or JPEG (quality 95,
                         a CPU execution mode (VelloraSuite: VELLORA_SUITE_GPU_EXEC=cpu)
   --cuda-stream         with --cuda, also hand the effect a stream (a stand-in
                         handle: it must not reach a real CUDA runtime)
-  --verbose             print the effect's messages on stderr
+  --verbose             also print the effect's other messages (notes, logs,
+                        questions and their answers) on stderr
 
 Errors are printed as one line on stderr; the exit status is 2 for a usage
-error and 1 for any other failure.
+error and 1 for any other failure. The errors and warnings an effect tells its
+host are printed on stderr (each text once); a render the effect reported an
+error for still writes its frames, and ends with status 1.
 )";
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 #include "ofxGPURender.h"
@@ -382,13 +383,30 @@ void drag(Instance& inst, const CliOptions& o, const std::string& text, double t
   check(overlay->penUp(p[2], p[3], view), "pen up");
 }
 
-void printMessages(const std::vector<MessageRecord>& messages) {
+// The writer's own message when it names the file already.
+std::string writeFailure(const std::string& file, const std::string& err) {
+  return err.find(file) != std::string::npos ? err : "cannot write " + file + ": " + err;
+}
+
+bool isProblem(const MessageRecord& m) {
+  return m.type == kOfxMessageError || m.type == kOfxMessageFatal || m.type == kOfxMessageWarning;
+}
+
+// What the effect told its host: problems (errors and warnings) always, the
+// other messages with --verbose; a text the effect repeats is printed once.
+// True when an error was among them.
+bool printMessages(const std::vector<MessageRecord>& messages, bool verbose) {
+  std::set<std::pair<std::string, std::string>> printed;
+  bool error = false;
   for (auto& m : messages) {
-    if (m.cleared) continue;
+    if (m.cleared || !(verbose || isProblem(m))) continue;
+    if (isProblem(m) && !printed.insert({m.type, m.text}).second) continue;
+    error = error || m.type == kOfxMessageError || m.type == kOfxMessageFatal;
     std::cerr << "vellora-host: " << m.type << ": " << m.text;
     if (m.type == "OfxMessageQuestion") std::cerr << " -> " << (m.reply == kOfxStatReplyYes ? "yes" : "no");
     std::cerr << '\n';
   }
+  return error;
 }
 
 // A failed render with a required input clip left without a picture: name it
@@ -455,11 +473,18 @@ int runRender(const CliOptions& o) {
   auto inst = Instance::create(*b, o.effect, s, &err);
   if (!inst) fail(err);
   if (std::string why = refusalFor(inst->plugin(), inst->description()); !why.empty()) fail(why);
+  // Printed on the way out of a failure too; a run that ends well but was
+  // told of an error ends with status 1.
   struct Report {
     Bundle& b;
-    bool on;
+    bool verbose;
+    bool done = false;
+    bool print() {
+      done = true;
+      return printMessages(b.messages(), verbose);
+    }
     ~Report() {
-      if (on) printMessages(b.messages());
+      if (!done) print();
     }
   } report{*b, o.verbose};
 
@@ -522,7 +547,7 @@ int runRender(const CliOptions& o) {
            ": " + statusName(r.status) + (reason.empty() ? "" : " (" + reason + ")") + missing);
     }
     std::string file = frameFileName(o.out, static_cast<int>(std::lround(t)));
-    if (!writeImageFile(file, r.image, err)) fail("cannot write " + file + ": " + err);
+    if (!writeImageFile(file, r.image, err)) fail(writeFailure(file, err));
     if (overlay) {
       OverlayView view;
       view.time = t;
@@ -531,7 +556,7 @@ int runRender(const CliOptions& o) {
       if (st != kOfxStatOK && st != kOfxStatReplyDefault) fail(std::string("the overlay's draw failed: ") + statusName(st));
       const std::string pictureFile = frameFileName(o.overlay, static_cast<int>(std::lround(t)));
       if (!writeImageFile(pictureFile, drawOverlayCalls(r.image, overlay->drawCalls()), err))
-        fail("cannot write " + pictureFile + ": " + err);
+        fail(writeFailure(pictureFile, err));
     }
     ++done;
     if (progress) std::fprintf(stderr, "\rframe %d/%d", done, count);
@@ -566,7 +591,7 @@ int runRender(const CliOptions& o) {
   overlay.reset();
   inst.reset();
   finishStrict(o, *b);
-  return 0;
+  return report.print() ? 1 : 0;
 }
 
 }  // namespace

@@ -24,19 +24,18 @@
 #include "gpu/cuda_services.h"
 #include "macro/text_gpu.h"
 #include "macro/text_rig.h"
+#include "platform/command_line.h"
 #include "platform/picture_codec.h"
 
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
+const char* const kUsage =
                "usage: vellora-textrig [--resources DIR] [--time T] [--size WxH] [--rate FPS] [--end FRAMES]\n"
                "                       [--set CONTROL=VALUE]... [--dump NAME,NAME,...] [--root TOOL --out FILE.png]\n"
                "                       [--card FILE.png [--frames T,T,...] [--crop X,Y,W,H]] (a strip of the card at those\n"
                "                        times, each frame cut to the window)\n"
                "                       [--card FILE.png [--line1 TEXT] [--line2 TEXT] [--font FAMILY[:STYLE]]\n"
-               "                        [--align 0|1|2] [--edge AMOUNT] [--draft] [--rotation DEGREES] [--gpu]]\n");
-}
+               "                        [--align 0|1|2] [--edge AMOUNT] [--draft] [--rotation DEGREES] [--gpu]]\n";
 
 bool isPublishedControl(const std::string& name) {
   return std::find_if(std::begin(macro::kPublishedControls), std::end(macro::kPublishedControls),
@@ -220,12 +219,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        usage();
-        std::exit(2);
-      }
+      if (i + 1 >= argc) std::exit(platform::cli::usageMistake("vellora-textrig", a + " needs a value", kUsage));
       return argv[++i];
     };
+    if (platform::cli::isHelp(argv[i])) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (a == "--resources") resources = next();
     else if (a == "--time") time = std::atof(next());
     else if (a == "--rate") rate = std::atof(next());
@@ -235,8 +235,7 @@ int main(int argc, char** argv) {
       const std::string kv = next();
       const size_t eq = kv.find('=');
       if (eq == std::string::npos || eq == 0) {
-        std::fprintf(stderr, "vellora-textrig: --set wants CONTROL=VALUE\n");
-        return 2;
+        return platform::cli::usageMistake("vellora-textrig", "--set wants CONTROL=VALUE", kUsage);
       }
       // A page control goes through the settings, as the effect writes it; any other name is
       // written into "VT" as it is.
@@ -251,8 +250,7 @@ int main(int argc, char** argv) {
     }
     else if (a == "--crop") {
       if (std::sscanf(next(), "%d,%d,%d,%d", &card.crop[0], &card.crop[1], &card.crop[2], &card.crop[3]) != 4) {
-        std::fprintf(stderr, "vellora-textrig: --crop wants X,Y,W,H\n");
-        return 2;
+        return platform::cli::usageMistake("vellora-textrig", "--crop wants X,Y,W,H", kUsage);
       }
     }
     else if (a == "--frames") {  // a strip of the card at these times, side by side
@@ -261,8 +259,7 @@ int main(int argc, char** argv) {
       while (std::getline(list, item, ','))
         if (!item.empty()) card.frames.push_back(std::atof(item.c_str()));
       if (card.frames.empty() || card.frames.size() > 64) {
-        std::fprintf(stderr, "vellora-textrig: --frames wants 1 to 64 times\n");
-        return 2;
+        return platform::cli::usageMistake("vellora-textrig", "--frames wants 1 to 64 times", kUsage);
       }
     }
     else if (a == "--root") root = next();
@@ -287,12 +284,10 @@ int main(int argc, char** argv) {
     else if (a == "--size") {
       if (std::sscanf(next(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || width > 16384 ||
           height > 16384) {
-        std::fprintf(stderr, "vellora-textrig: --size wants WxH up to 16384x16384\n");
-        return 2;
+        return platform::cli::usageMistake("vellora-textrig", "--size wants WxH up to 16384x16384", kUsage);
       }
     } else {
-      usage();
-      return 2;
+      return platform::cli::unknownOption("vellora-textrig", argv[i], true, kUsage);
     }
   }
   // A bare name, or VT.NAME, is one of the published controls; other tools' inputs are not checked here.

@@ -1,15 +1,20 @@
 #include "platform/command_line.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace platform::cli {
 
 int usageMistake(const char* program, const std::string& what, const char* usage) {
-  std::fprintf(stderr, "%s: %s\n%s", program, what.c_str(), usage);
+  (void)usage;  // --help shows it; a mistake is one line
+  std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", program, what.c_str(), program);
   return 2;
 }
 
@@ -32,8 +37,22 @@ std::string folderMistake(const std::string& path) {
   if (slash == std::string::npos) return {};
   const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-  return "no such folder: " + folder;
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? std::string() : folder + " is not a folder";
+  // A folder that is there but can't be reached is not "missing".
+  if (errno == ENOENT) return "no such folder: " + folder;
+  if (errno == ENOTDIR) return folder + ": part of it is not a folder";
+  return "can't reach the folder " + folder + ": " + std::strerror(errno);
+}
+
+std::string inputFileMistake(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return "no such file: " + path;
+    return "can't read " + path + ": " + std::strerror(errno);
+  }
+  if (!S_ISREG(st.st_mode)) return path + " is " + notRegularFileKind(st.st_mode) + ", not a file";
+  if (::access(path.c_str(), R_OK) != 0) return "can't read " + path + ": " + std::strerror(errno);
+  return {};
 }
 
 std::string pngOutMistake(const std::string& path, const char* option) {

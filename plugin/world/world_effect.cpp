@@ -331,6 +331,7 @@ class WorldPlugin : public SceneBase {
     const std::shared_ptr<const sl::World> film = sl::loadWorld(path, look);
     const double fps = clipFrameRate(outputClip_, this);
     sl::DrawList list;
+    showFileProblem(path, film->errors);
     if (film->errors.empty()) {
       sl::renderFilmFrame(*film, t / fps, width, height, &look, list);
       overlayFrames_.keepOverlayFrame(path, t, width, height, film, list, sl::filmTimeAt(*film, t / fps, &look));
@@ -421,17 +422,43 @@ class WorldPlugin : public SceneBase {
   // An export that wrote nothing, or left out a file the film names, is an
   // error the host shows; the next good export takes it away again.
   void showSoundFault(const SoundExport& result) {
-    try {
-      if (result.fault) {
-        setPersistentMessage(OFX::Message::eMessageError, "", result.text);
-        soundFaultShown_ = true;
-      } else if (soundFaultShown_.exchange(false)) {
-        clearPersistentMessage();
-      }
-    } catch (...) {
-      diagLog("world: can't show the sound export's message");
+    {
+      std::lock_guard<std::mutex> lock(messageMutex_);
+      soundFault_ = result.fault ? result.text : std::string();
+      showMessageLocked();
     }
     if (result.fault) diagLog("world sound export: %s", result.text.c_str());
+  }
+
+  // A scene file that is set but can't be drawn (missing, or with errors) is
+  // also said to the host, not only drawn on the problem card: a host that
+  // shows messages, or a command-line host, says why the frame is a card.
+  void showFileProblem(const std::string& path, const std::vector<std::string>& errors) {
+    std::string text;
+    if (!path.empty() && !errors.empty()) {
+      text = errors.front();
+      if (errors.size() > 1) text += " (and " + std::to_string(errors.size() - 1) + " more on the card)";
+    }
+    std::lock_guard<std::mutex> lock(messageMutex_);
+    if (text == fileProblem_) return;
+    fileProblem_ = std::move(text);
+    showMessageLocked();
+  }
+
+  // The instance has one persistent message: the file's problem comes first,
+  // then the last sound export's fault; none shown clears it.
+  void showMessageLocked() {
+    const std::string& text = !fileProblem_.empty() ? fileProblem_ : soundFault_;
+    if (text == shownMessage_) return;
+    try {
+      if (text.empty())
+        clearPersistentMessage();
+      else
+        setPersistentMessage(OFX::Message::eMessageError, "", text);
+      shownMessage_ = text;
+    } catch (...) {
+      diagLog("world: can't show the message: %s", text.c_str());
+    }
   }
 
   // The scene to draw: a copy with the dragged piece moved while a drag of
@@ -537,6 +564,7 @@ class WorldPlugin : public SceneBase {
     deduv::FlatFrame flat;
     int32_t move = 0;
     if (path.empty()) {
+      showFileProblem(path, {});
       flat = deduv::buildProblemCard(deduv::World{}, width, height);
       t = 0;
     } else {
@@ -547,6 +575,7 @@ class WorldPlugin : public SceneBase {
         for (const std::string& e : scene->errors) diagLog("world: %s: error: %s", path.c_str(), e.c_str());
         for (const std::string& w : scene->warnings) diagLog("world: %s: warning: %s", path.c_str(), w.c_str());
       }
+      showFileProblem(path, scene->errors);
       if (scene->errors.empty()) {
         const double fps = clipFrameRate(outputClip_, this);
         if (const deduv::World* stage = scene->stageAt(t / fps)) {
@@ -578,7 +607,8 @@ class WorldPlugin : public SceneBase {
   OFX::StringParam* lastMoveParam_ = nullptr;
   std::atomic<int64_t> lastLoggedGeneration_{0};
   std::atomic<int32_t> liveDragSerial_{0};
-  std::atomic<bool> soundFaultShown_{false};
+  std::mutex messageMutex_;
+  std::string fileProblem_, soundFault_, shownMessage_;  // under messageMutex_
   // The drag's view of this instance.
   class DragLink : public world::DragHost {
    public:

@@ -34,6 +34,7 @@
 #include "card_pictures.h"
 #include "command_line.h"
 #include "drawing_picture.h"
+#include "platform/command_line.h"
 #include "platform/picture_codec.h"
 #include "scene/fields.h"
 #include "scene/json.h"
@@ -53,7 +54,16 @@ using vellora_scene_tool::usageMistake;
 
 // The scene as the engine reads it, its errors printed; null when it could
 // not be read at all.
+// The scene file, said in one line when it can't be read: the scene's own
+// message speaks of the World effect's Scene File box.
+bool readable(const char* path) {
+  const std::string mistake = platform::cli::inputFileMistake(path);
+  if (!mistake.empty()) std::fprintf(stderr, "vellora-scene: %s\n", mistake.c_str());
+  return mistake.empty();
+}
+
 std::shared_ptr<deduv::World> loadOrSayWhy(const char* path) {
+  if (!readable(path)) return nullptr;
   auto world = deduv::loadWorld(path);
   for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
   return world->unread ? nullptr : world;
@@ -81,6 +91,7 @@ int frame(int argc, char** argv) {
     if (!mistake.empty()) return usageMistake(mistake);
   }
   deduv::setAssetRoot(resources + "/tiles");
+  if (!readable(argv[2])) return 1;
   const auto world = deduv::loadWorld(argv[2]);
   for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
   if (!world->errors.empty()) return 1;
@@ -93,6 +104,7 @@ int frame(int argc, char** argv) {
 // The scene as the engine reads it (its errors printed) and its file's JSON
 // tree; false when either cannot be read.
 bool loadWithRoot(const char* path, std::shared_ptr<deduv::World>& world, deduv::JsonValue& root) {
+  if (!readable(path)) return false;
   world = deduv::loadWorld(path);
   for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
   if (world->unread) return false;
@@ -222,6 +234,7 @@ int check(int argc, char** argv) {
       file = argv[i];
   }
   if (!file) return usageMistake(stage ? "--stage-json needs a value" : "missing arguments to check");
+  if (!readable(file)) return 1;
   if (stage) return stageJson(file);
   const auto world = deduv::loadWorld(file);
   const std::string report = deduv::checkReport(*world);

@@ -86,6 +86,29 @@ TEST_F(CliTest, RendersFramesToPng) {
   EXPECT_FALSE(fs::exists(path("f1.png")));
 }
 
+// What the effect tells its host of a problem is printed, each text once,
+// and the run ends with status 1 though the frames are written; its log
+// messages stay for --verbose.
+TEST_F(CliTest, TheEffectsErrorsArePrintedAndFailTheRun) {
+  const std::string b = VH_PROBE_BUNDLE, id = "com.vellora.hostprobe";
+  RunResult r = run({"render", b, id, "--size", "16x8", "--param", "steps=7", "--out", path("told.png")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "vellora-host: OfxMessageError: the probe complains at 0\n");
+  EXPECT_TRUE(fs::exists(path("told.png")));
+  r = run({"render", b, id, "--size", "16x8", "--param", "steps=7", "--frames", "0-1", "--threads", "2", "--out",
+           path("told#.png")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "vellora-host: OfxMessageError: the probe complains at 0\n"
+            "vellora-host: OfxMessageError: the probe complains at 1\n");
+  r = run({"render", b, id, "--size", "16x8", "--out", path("quiet.png")});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  r = run({"render", b, id, "--size", "16x8", "--verbose", "--out", path("loud.png")});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("vellora-host: OfxMessageLog: "), std::string::npos) << r.err;
+}
+
 // The probe's overlay sets its gain from the pen's x at pen down and at each
 // motion: a drag ends with the gain of its last point, before the render.
 TEST_F(CliTest, DragsGoThroughTheOverlayInOrderWithTheParameters) {

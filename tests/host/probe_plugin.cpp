@@ -194,6 +194,8 @@ OfxStatus render(OfxImageEffectHandle fx, OfxPropertySetHandle in) {
   int steps = 0;
   gParam->paramGetValueAtTime(param(fx, "steps"), t, &steps);
   if (steps == 9) return kOfxStatErrUnsupported;
+  // steps 7: an error the effect tells the host (and draws the frame anyway)
+  if (steps == 7 && gMsg) gMsg->setPersistentMessage(fx, kOfxMessageError, "probe", "the probe complains at %g", t);
   double gain = 1;
   gParam->paramGetValueAtTime(param(fx, "gain"), t, &gain);
 

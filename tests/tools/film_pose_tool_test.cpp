@@ -64,9 +64,9 @@ TEST(FilmPoseTool, Refusals) {
   } cases[] = {
       {{"pose", film, "nobody", "--frames", "0-1", "--out", "p"}, 1, "no layer \"nobody\""},
       {{"pose", film, "sign", "--frames", "0-1", "--out", "p"}, 1, "shows no rigged drawing"},
-      {{"pose", film, "walker", "--out", "p"}, 2, "usage: vellora-film pose"},
+      {{"pose", film, "walker", "--out", "p"}, 2, "--frames A-B is needed (vellora-film --help shows the usage)"},
       {{"pose", film, "walker", "--frames", "4-2", "--out", "p"}, 2, "--frames 4-2: A-B, whole numbers"},
-      {{"pose", film, "walker", "--frames", "0-1", "--size", "8x8", "--out", "p"}, 2, "usage"},
+      {{"pose", film, "walker", "--frames", "0-1", "--size", "8x8", "--out", "p"}, 2, "--help shows the usage"},
   };
   for (const auto& c : cases) {
     const auto run = runTool(VELLORA_FILM_TOOL, c.args, dir);

@@ -119,11 +119,11 @@ TEST(FilmRenderTool, FilmsWithErrorsShowTheProblemPanel) {
   EXPECT_NEAR(panel.pixels[1], 36, 1);
   EXPECT_NEAR(panel.pixels[2], 43, 1);
 
-  // A missing film is a film with errors too.
+  // A missing film is no film: one line, and no picture of a problem panel.
   const auto missing = runTool(VELLORA_FILM_TOOL, {"render", "gone.json", "--time", "0", "--out", "x.png"}, dir);
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("E: there's no world file at gone.json"), std::string::npos) << missing.err;
-  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "x.png"));
+  EXPECT_EQ(missing.err, "vellora-film: no such file: gone.json\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
 
   // Without --time the film's start is drawn.
   const auto start =

@@ -107,7 +107,8 @@ TEST(FilmTool, CheckReportsAFilm) {
 
   const auto missing = runTool(VELLORA_FILM_TOOL, {"check", "gone.json"}, dir);
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out.rfind("E: there's no world file at gone.json\n", 0), 0u) << missing.out;
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "vellora-film: no such file: gone.json\n");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"check"}, {"check", "tall.json", "--look", "sparkle=1"},
         {"check", "tall.json", "--look", "grain=lots"}, {"check", "tall.json", "--look"}, {"check", "tall.json", "extra"}}) {
@@ -132,8 +133,12 @@ TEST(FilmTool, CheckRefusesHostileFilms) {
     std::string text;  // empty: made above
     std::string error;
   };
+  // What can't be read as a file at all is the tool's one line on standard error.
+  const auto pipe = runTool(VELLORA_FILM_TOOL, {"check", "pipe.json"}, dir);
+  EXPECT_EQ(pipe.status, 1);
+  EXPECT_EQ(pipe.out, "");
+  EXPECT_EQ(pipe.err, "vellora-film: pipe.json is a named pipe, not a file\n");
   const Case cases[] = {
-      {"pipe.json", "", "E: there's no world file at pipe.json: it is a named pipe, not a regular file"},
       {"big.json", "", "E: can't open big.json: it is over the 64 MiB limit"},
       {"meta.json", R"({"format": "storyloom/1", "meta": [1, 2], "layers": []})",
        R"(E: meta: should be an object {"size": [1920, 1080], "fps": 24, ...}, not a list)"},

@@ -2,6 +2,8 @@
 // shows the usage and exits 2, before reading or writing anything; --help
 // shows the usage on standard output. A film with no sound says so when its
 // sound is exported.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,6 +73,71 @@ TEST(FilmUsage, MistakesSayWhatIsWrongThenShowTheUsage) {
   tooltest::expectUsageMistakes(VELLORA_FILM_TOOL, "vellora-film", cases, dir);
   // Refused before anything was drawn or written.
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
+// A film that can't be read is one line and status 1, not a problem panel or
+// the film's summary; a folder that can't be written is named with its
+// reason, and a sound export that fails prints no cue sheet.
+TEST(FilmUsage, FilesItCantReadOrWriteAreSaidInOneLine) {
+  const auto dir = tooltest::freshFolder("vellora-film-files");
+  const std::string film = std::string(VELLORA_EXAMPLES_DIR) + "/explainer/world.json";
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"check", "gone.json"}, "vellora-film: no such file: gone.json"},
+      {{"render", "gone.json", "--out", "a.png"}, "vellora-film: no such file: gone.json"},
+      {{"titles", "."}, "vellora-film: . is a folder, not a file"},
+      {{"sound", "export", "gone.json"}, "vellora-film: no such file: gone.json"},
+      {{"pose", "gone.json", "walker", "--frames", "0-1", "--out", "p"}, "vellora-film: no such file: gone.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const auto run = runTool(VELLORA_FILM_TOOL, c.args, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string(c.says) + "\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  // /sys refuses new files even to root: the folder is there but not writable.
+  if (::access("/sys", F_OK) == 0 && ::access("/sys/vellora-probe", F_OK) != 0) {
+    auto run = runTool(VELLORA_FILM_TOOL, {"render", film, "--size", "32x18", "--out", "/sys/a.png"}, dir);
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_EQ(run.err.find("no such folder"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("/sys"), std::string::npos) << run.err;
+    run = runTool(VELLORA_FILM_TOOL, {"sound", "export", film, "--out", "/sys"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "") << "a cue sheet for tracks that were not written";
+    EXPECT_EQ(run.err.find("no such folder"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("/sys"), std::string::npos) << run.err;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Frames that all lie past the film's end are a mistake; a range that runs
+// past it is drawn whole, with a warning.
+TEST(FilmUsage, FramesPastTheFilmsEndAreSaid) {
+  const auto dir = tooltest::freshFolder("vellora-film-past-end");
+  const std::string film = std::string(VELLORA_EXAMPLES_DIR) + "/explainer/world.json";
+  auto run = runTool(VELLORA_FILM_TOOL, {"render", film, "--frames", "5000-5001", "--out", "f-#.png"}, dir);
+  EXPECT_EQ(run.status, 2);
+  ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+  EXPECT_EQ(run.err.rfind("vellora-film: --frames 5000-5001: the film is 6.8 s long (its last frame is 163 at 24 fps)", 0),
+            0u)
+      << run.err;
+  run = runTool(VELLORA_FILM_TOOL, {"render", film, "--time", "7", "--out", "t.png"}, dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--time 7: the film is 6.8 s long"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  run = runTool(VELLORA_FILM_TOOL, {"render", film, "--frames", "162-165", "--size", "32x18", "--out", "f-###.png"},
+                dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.errLines().at(0),
+            "vellora-film: --frames 162-165 runs past the end: the film is 6.8 s long (its last frame is 163 at 24 "
+            "fps); the frames after it are drawn all the same");
+  for (int f = 162; f <= 165; ++f) EXPECT_TRUE(std::filesystem::exists(dir / ("f-" + std::to_string(f) + ".png")));
   std::filesystem::remove_all(dir);
 }
 

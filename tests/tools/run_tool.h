@@ -95,7 +95,7 @@ inline void expectRefusals(const std::string& program, const std::string& name, 
 }
 
 // Each call is a usage mistake: status 2, nothing on standard output, and on
-// standard error the line "<name>: <says>…", then the usage.
+// standard error the one line "<name>: <says>… (<name> --help shows the usage)".
 inline void expectUsageMistakes(const std::string& program, const std::string& name,
                                 const std::vector<Refusal>& cases, const std::filesystem::path& dir) {
   for (const Refusal& c : cases) {
@@ -105,10 +105,13 @@ inline void expectUsageMistakes(const std::string& program, const std::string& n
     const ToolRun run = runTool(program, c.args, dir);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
+    // One line: what is wrong, and where the usage is.
     const std::vector<std::string> lines = run.errLines();
-    ASSERT_GE(lines.size(), 2u) << run.err;
+    ASSERT_EQ(lines.size(), 1u) << run.err;
     EXPECT_EQ(lines[0].rfind(name + ": " + c.says, 0), 0u) << run.err;
-    EXPECT_EQ(lines[1].rfind("usage: " + name + " ", 0), 0u) << run.err;
+    const std::string hint = " (" + name + " --help shows the usage)";
+    EXPECT_TRUE(lines[0].size() > hint.size() && lines[0].compare(lines[0].size() - hint.size(), hint.size(), hint) == 0)
+        << run.err;
   }
 }
 

@@ -22,11 +22,11 @@ TEST(SceneTool, StopsAtAFatalProblem) {
     const char* says;
   };
   const Case cases[] = {
-      {{"check", "missing.json"}, "error: There's no scene file at missing.json."},
+      {{"check", "missing.json"}, "vellora-scene: no such file: missing.json"},
       {{"check", "not-json.json"}, "error: the file isn't valid JSON"},
       {{"check", "a-list.json"}, "error: the file should be one { ... } object"},
-      {{"check", "a-folder.json"}, "is a folder, not a regular file"},
-      {{"view", "missing.json", "--times", "0:2:1"}, "error: There's no scene file at missing.json."},
+      {{"check", "a-folder.json"}, "vellora-scene: a-folder.json is a folder, not a file"},
+      {{"view", "missing.json", "--times", "0:2:1"}, "vellora-scene: no such file: missing.json"},
       {{"view", "not-json.json", "--times", "0:2:1"}, "error: the file isn't valid JSON"},
       {{"frame", "a-list.json"}, "error: the file should be one { ... } object"},
   };
@@ -127,6 +127,30 @@ TEST(SceneTool, EmojiPiecesFindTheBundleCatalogue) {
   // The rocket is kept, drawn as it is; the unknown ones are dropped.
   EXPECT_NE(pieceLine(problems.out, "rocket").find("\"tone\": 0"), std::string::npos) << problems.out;
   EXPECT_TRUE(pieceLine(problems.out, "nothing").empty());
+  std::filesystem::remove_all(dir);
+}
+
+// A scene file that can't be read is one line on standard error, in the
+// tool's words (the scene's own message is for the World effect's panel).
+TEST(SceneTool, AFileItCantReadIsOneLine) {
+  const auto dir = tooltest::freshFolder("vellora-scene-files");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"check", "gone.json"}, "vellora-scene: no such file: gone.json\n"},
+      {{"check", "--stage-json", "gone.json"}, "vellora-scene: no such file: gone.json\n"},
+      {{"frame", "."}, "vellora-scene: . is a folder, not a file\n"},
+      {{"view", "gone.json", "--times", "0:1:1"}, "vellora-scene: no such file: gone.json\n"},
+      {{"system", "gone.json", "pump"}, "vellora-scene: no such file: gone.json\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const auto run = runTool(VELLORA_SCENE_TOOL, c.args, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.says);
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -249,6 +249,46 @@ std::string frameScene(const TempDir& dir, const std::string& name) {
   return to.string();
 }
 
+// A scene file that is set but missing, or a scene with errors, is also said
+// to the host as the effect's error message (once, not per frame); the empty
+// Scene File of a new effect says nothing, and a file that reads well takes
+// the message away.
+TEST_F(World, AFileItCantDrawIsTheEffectsErrorMessage) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  const auto standing = [&] {
+    std::vector<vh::MessageRecord> shown;
+    for (const vh::MessageRecord& m : inst->messages())
+      if (m.persistent) shown.push_back(m);
+    return shown;
+  };
+  ASSERT_EQ(inst->render({}).status, kOfxStatOK);
+  EXPECT_TRUE(standing().empty());
+
+  const std::string missing = dir.file("gone.json");
+  ASSERT_EQ(inst->setParam("scenefile", "\"" + missing + "\""), kOfxStatOK);
+  ASSERT_EQ(inst->render({}).status, kOfxStatOK);
+  ASSERT_EQ(inst->render({}).status, kOfxStatOK);
+  ASSERT_EQ(standing().size(), 1u);
+  EXPECT_EQ(standing().back().type, "OfxMessageError");
+  EXPECT_EQ(standing().back().text, "There's no scene file at " + missing +
+                                        ". Check the Scene File box: it should be the full path of world.json, "
+                                        "copied from the folder it's in.");
+
+  const std::string broken = dir.file("broken.json");
+  std::filesystem::copy_file(fixture("extra_text.json"), broken);
+  ASSERT_EQ(inst->setParam("scenefile", "\"" + broken + "\""), kOfxStatOK);
+  ASSERT_EQ(inst->render({}).status, kOfxStatOK);
+  ASSERT_EQ(standing().size(), 2u);
+  EXPECT_NE(standing().back().text.find(" (and 2 more on the card)"), std::string::npos) << standing().back().text;
+
+  ASSERT_EQ(inst->setParam("scenefile", frameScene(dir, "taped-card")), kOfxStatOK);
+  ASSERT_EQ(inst->render({}).status, kOfxStatOK);
+  ASSERT_EQ(standing().size(), 3u);
+  EXPECT_TRUE(standing().back().cleared);
+}
+
+
 // Small reference frames of scenes drawn through the host. Set
 // VELLORA_UPDATE_GOLDEN=1 to rewrite them after an intended change.
 TEST_F(World, ScenesDrawTheirPiecesLikeTheReferenceFrames) {

@@ -125,7 +125,8 @@ TEST(SoundTool, FailuresExitWithOneAndSayWhichFile) {
       run("sound export " + dir.file("film.json") + " --out " + dir.file("plain/out"), dir.file("said"));
   EXPECT_EQ(writeCode, 1) << writeOut;
   const std::string said = dir.read("said");
-  EXPECT_EQ(said, "vellora-film: " + why + "\nvellora-film: no such folder: " + dir.file("plain/out") + "\n") << said;
+  // Said before the mix, which may be long.
+  EXPECT_EQ(said, "vellora-film: can't make the folder " + dir.file("plain/out") + ": Not a directory\n") << said;
   EXPECT_EQ(dir.read("plain"), "a file");
 
   dir.write("nan.wav", wav(2, 48000, 32, le(0x3F000000, 4) + le(0x7F800000, 4), 3));
@@ -181,10 +182,10 @@ TEST(SoundTool, RenderWritesOneSoundOrABed) {
       {"sound render bed:Calm --out x.wav", 1, "vellora-film: no bed \"Calm\" (beds: playful, curious, calm, upbeat)"},
       {"sound render bed:calm 0 --out x.wav", 1, "vellora-film: a bed is from above 0 to 3600 seconds long, not 0"},
       {"sound render bed:calm 3600.01 --out x.wav", 1, "vellora-film: a bed is from above 0 to 3600 seconds long, not 3600.01"},
-      {"sound render bed:calm ten --out x.wav", 2, "vellora-film: SECONDS ten: a number of seconds\nusage:"},
+      {"sound render bed:calm ten --out x.wav", 2, "vellora-film: SECONDS ten: a number of seconds (vellora-film --help shows the usage)\n"},
       {"sound render pop 3 --out x.wav", 2, "vellora-film: a built-in sound has its own length"},
-      {"sound render pop", 2, "vellora-film: --out FILE.wav is needed\nusage:"},
-      {"sound render pop --out", 2, "vellora-film: --out needs a value\nusage:"},
+      {"sound render pop", 2, "vellora-film: --out FILE.wav is needed (vellora-film --help shows the usage)\n"},
+      {"sound render pop --out", 2, "vellora-film: --out needs a value (vellora-film --help shows the usage)\n"},
   };
   for (const auto& r : refused) {
     const auto [code2, said2] = run(r.args);
@@ -248,7 +249,8 @@ TEST(SoundTool, RenderThatCantBeWrittenLeavesTheOldFile) {
       {"bed:calm 1", 0, "taken.wav", 1,
        "vellora-film: cannot rename onto " + dir.file("taken.wav") + ": Is a directory\n"},
       {"pop", 0, "taken.wav/", 1, "vellora-film: cannot write " + dir.file("taken.wav/") + ": Is a directory\n"},
-      {"bed:calm 1", 0, "none/x.wav", 2, "vellora-film: no such folder: " + dir.file("none") + "\n"},
+      {"bed:calm 1", 0, "none/x.wav", 2,
+       "vellora-film: no such folder: " + dir.file("none") + " (vellora-film --help shows the usage)\n"},
   };
   for (const auto& c : cases) {
     dir.write("old.wav", "the old render");
