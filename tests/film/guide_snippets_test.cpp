@@ -9,7 +9,8 @@
 // A film's members replace those of guide/base.json (layers by their id), a
 // film that says what the examples name without defining: their words, the
 // layers their actions and leaders point at, the model's links; the files the
-// examples name are written beside it.
+// examples name are written beside it. A figure an example stands by its
+// feet stays on its ground when it walks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "film/document/film_reader.h"
 #include "film/document/json.h"
 #include "film/document/world.h"
+#include "film/frames/position_expr.h"
 #include "film_pictures.h"
 #include "guide_blocks.h"
 #include "sound/sound_test_files.h"
@@ -122,6 +124,27 @@ sl::Json filmOf(const guidetest::GuideBlock& block, const sl::Json& base) {
   return film;
 }
 
+// A figure the examples stand by its "feet" stays on its ground when they
+// walk it, and a walk given by the feet ends with the feet there: the
+// walkers' feet at the film's start and end. A stock figure's feet port
+// stands a few hundredths of its size above its box's bottom, where "feet"
+// puts the box.
+void expectWalkersStayOnTheirGround(const sl::World& film) {
+  for (const sl::Action& a : film.actions) {
+    const auto layer = film.layerIndex.find(a.target);
+    if (a.verb != "walk" || !a.hasPoint || layer == film.layerIndex.end()) continue;
+    const sl::Layer& walker = film.layers[std::size_t(layer->second)];
+    if (!walker.feetGiven) continue;
+    SCOPED_TRACE("the walk of \"" + a.target + "\"");
+    const double near = 0.06 * walker.size;
+    sl::V2 first, last;
+    ASSERT_TRUE(sl::evalPositionExpr(film, a.target + ".feet", 0, first));
+    ASSERT_TRUE(sl::evalPositionExpr(film, a.target + ".feet", film.duration, last));
+    EXPECT_NEAR(last.y, first.y, near) << "the walk ends off the ground it started on";
+    if (a.feet) EXPECT_NEAR(last.x, a.pointX, near);
+  }
+}
+
 std::string oneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   return text;
@@ -160,6 +183,7 @@ TEST(GuideSnippets, EveryExampleReadsWhereTheGuideSaysItGoes) {
       continue;
     }
     EXPECT_TRUE(world->errors.empty()) << listed(world->errors);
+    if (world->errors.empty()) expectWalkersStayOnTheirGround(*world);
     // A whole film of the walkthrough's first steps has no shots yet.
     std::vector<std::string> warnings = world->warnings;
     if (!film.find("shots")) std::erase(warnings, std::string("no shots: the camera shows the whole stage"));
