@@ -141,19 +141,10 @@ void expectWalkersStayOnTheirGround(const sl::World& film) {
     ASSERT_TRUE(sl::evalPositionExpr(film, a.target + ".feet", 0, first));
     ASSERT_TRUE(sl::evalPositionExpr(film, a.target + ".feet", film.duration, last));
     EXPECT_NEAR(last.y, first.y, near) << "the walk ends off the ground it started on";
-    if (a.feet) EXPECT_NEAR(last.x, a.pointX, near);
+    if (a.feet) {
+      EXPECT_NEAR(last.x, a.pointX, near);
+    }
   }
-}
-
-std::string oneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
-}
-
-std::string listed(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += "  " + l + "\n";
-  return out;
 }
 
 TEST(GuideSnippets, EveryExampleReadsWhereTheGuideSaysItGoes) {
@@ -171,23 +162,16 @@ TEST(GuideSnippets, EveryExampleReadsWhereTheGuideSaysItGoes) {
     }
     const auto world = folder.read(film);
     if (block.has("wrong")) {
-      if (world->errors.empty()) {
-        ADD_FAILURE() << "a block marked wrong reads without an error";
-        continue;
-      }
-      const std::vector<std::string> quoted = guidetest::quotedSpans(oneLine(block.after));
-      const bool said = std::any_of(world->errors.begin(), world->errors.end(), [&](const std::string& e) {
-        return std::find(quoted.begin(), quoted.end(), e) != quoted.end();
-      });
-      EXPECT_TRUE(said) << "the text after the block quotes none of its errors:\n" << listed(world->errors);
+      EXPECT_TRUE(guidetest::quotesOneOf(block, world->errors))
+          << "the text after the block quotes none of its errors:\n" << guidetest::listed(world->errors);
       continue;
     }
-    EXPECT_TRUE(world->errors.empty()) << listed(world->errors);
+    EXPECT_TRUE(world->errors.empty()) << guidetest::listed(world->errors);
     if (world->errors.empty()) expectWalkersStayOnTheirGround(*world);
     // A whole film of the walkthrough's first steps has no shots yet.
     std::vector<std::string> warnings = world->warnings;
     if (!film.find("shots")) std::erase(warnings, std::string("no shots: the camera shows the whole stage"));
-    EXPECT_TRUE(warnings.empty()) << listed(warnings);
+    EXPECT_TRUE(warnings.empty()) << guidetest::listed(warnings);
   }
 }
 

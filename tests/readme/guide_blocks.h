@@ -83,4 +83,24 @@ inline std::vector<std::string> quotedSpans(const std::string& text) {
   return spans;
 }
 
+// Whether the prose after a block quotes one of the messages; a quoted
+// message may run over lines.
+inline bool quotesOneOf(const GuideBlock& block, const std::vector<std::string>& messages) {
+  std::string after = block.after;
+  for (char& c : after)
+    if (c == '\n') c = ' ';
+  const std::vector<std::string> quoted = quotedSpans(after);
+  for (const std::string& m : messages)
+    for (const std::string& q : quoted)
+      if (q == m) return true;
+  return false;
+}
+
+// Messages one an indented line, for a test's failure.
+inline std::string listed(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += "  " + l + "\n";
+  return out;
+}
+
 }  // namespace guidetest

@@ -187,11 +187,6 @@ std::vector<std::string> adviceOf(const World& world) {
   return advice;
 }
 
-std::string listed(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += "  " + l + "\n";
-  return out;
-}
 
 TEST(SceneGuideSnippets, EveryExampleReadsWhereTheGuideSaysItGoes) {
   setAssetRoot(std::string(VELLORA_RESOURCES) + "/tiles");
@@ -199,7 +194,7 @@ TEST(SceneGuideSnippets, EveryExampleReadsWhereTheGuideSaysItGoes) {
   const std::vector<guidetest::GuideBlock> blocks = guidetest::jsonBlocks(guide);
   ASSERT_GT(blocks.size(), 20u) << VELLORA_SCENES_GUIDE;
   GuideFolder folder;
-  ASSERT_TRUE(folder.read(folder.base)->errors.empty()) << listed(folder.read(folder.base)->errors);
+  ASSERT_TRUE(folder.read(folder.base)->errors.empty()) << guidetest::listed(folder.read(folder.base)->errors);
   for (const guidetest::GuideBlock& block : blocks) {
     SCOPED_TRACE("docs/scenes.md line " + std::to_string(block.line));
     const JsonValue scene = sceneOf(block, folder.base);
@@ -210,23 +205,18 @@ TEST(SceneGuideSnippets, EveryExampleReadsWhereTheGuideSaysItGoes) {
     }
     const auto world = folder.read(scene);
     if (block.has("wrong")) {
-      std::string after = block.after;
-      std::replace(after.begin(), after.end(), '\n', ' ');
-      const std::vector<std::string> quoted = guidetest::quotedSpans(after);
-      const bool said = std::any_of(world->errors.begin(), world->errors.end(), [&](const std::string& e) {
-        return std::find(quoted.begin(), quoted.end(), e) != quoted.end();
-      });
-      EXPECT_TRUE(said) << "the text after the block quotes none of its errors:\n" << listed(world->errors);
+      EXPECT_TRUE(guidetest::quotesOneOf(block, world->errors))
+          << "the text after the block quotes none of its errors:\n" << guidetest::listed(world->errors);
       continue;
     }
-    EXPECT_TRUE(world->errors.empty()) << listed(world->errors);
+    EXPECT_TRUE(world->errors.empty()) << guidetest::listed(world->errors);
     const std::vector<std::string> advice = adviceOf(*world);
     std::vector<std::string> own;
     for (const std::string& w : world->warnings)
       if (std::find(folder.baseWarnings.begin(), folder.baseWarnings.end(), w) == folder.baseWarnings.end() &&
           std::find(advice.begin(), advice.end(), w) == advice.end())
         own.push_back(w);
-    EXPECT_TRUE(own.empty()) << listed(own);
+    EXPECT_TRUE(own.empty()) << guidetest::listed(own);
   }
 }
 
