@@ -1,5 +1,6 @@
-// The library command: the built-in drawings listed, and drawn as a film in
-// the flat-infographic kit would draw them, a few dozen to a sheet.
+// The library command: the built-in drawings listed with their ports and
+// parts, and drawn as a film in the flat-infographic kit would draw them, a
+// few dozen to a sheet.
 #include "library_command.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "film/document/drawing_library.h"
 #include "film/document/film_reader.h"
 #include "film/document/json.h"
+#include "film/document/part_names.h"
 #include "film/frames/compose_frame.h"
 #include "film/frames/role_color.h"
 #include "film/vector/draw_op.h"
@@ -34,6 +36,22 @@ std::string kindOf(const Drawing& d) {
   return d.rig == "person" ? "person " + d.age : d.rig;
 }
 
+// The names a leader "layer/part" can use, on indented lines under the
+// drawing's own.
+void printParts(const std::vector<std::string>& names) {
+  constexpr std::size_t kWidth = 110;
+  std::string line = "    parts:";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string item = " " + names[i] + (i + 1 < names.size() ? "," : "");
+    if (line.size() + item.size() > kWidth && line.size() > 10) {
+      std::printf("%s\n", line.c_str());
+      line = "          ";
+    }
+    line += item;
+  }
+  if (!names.empty()) std::printf("%s\n", line.c_str());
+}
+
 void printList(const std::map<std::string, Drawing>& library) {
   int plain = 0;
   for (const auto& [name, d] : library) {
@@ -50,6 +68,7 @@ void printList(const std::map<std::string, Drawing>& library) {
       for (const auto& [port, at] : d.ports) std::printf(" %s", port.c_str());
     }
     std::printf("\n");
+    printParts(partNames(d));
   }
   std::printf("%zu drawings: %d plain, %zu rigged\n", library.size(), plain, library.size() - std::size_t(plain));
 }

@@ -7,8 +7,9 @@
 // vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE: one built-in
 // sound, or a music bed for SECONDS (four bars without), as a 24-bit WAV
 // written as it is made; a long bed reports how far it has come on stderr.
-// vellora-film sound list: the built-in sounds, then the beds as bed:NAME,
-// one a line with its length and description.
+// vellora-film sound list: the built-in sounds, then the beds as bed:NAME
+// and the ambience loops as loop:NAME, one a line with its length and
+// description.
 // vellora-film open FILM: starts the film editor on the film's folder.
 #include "sound_command.h"
 
@@ -165,6 +166,8 @@ int listCommand() {
     std::printf("%-14s %6.3f s  %s\n", s.name.c_str(), s.seconds, s.description.c_str());
   for (const SoundInfo& s : musicBeds())
     std::printf("%-14s %6.3f s  %s\n", ("bed:" + s.name).c_str(), s.seconds, s.description.c_str());
+  for (const SoundInfo& s : ambienceLoops())
+    std::printf("%-14s %8s  %s\n", ("loop:" + s.name).c_str(), "as cued", s.description.c_str());
   return 0;
 }
 

@@ -221,7 +221,7 @@ TEST(FilmClosing, TextScaleInADrawingLook) {
                {"id": "plain", "text": "Plain", "at": [5, 5]},
                {"id": "pointing", "text": "Crate", "at": [5, 5], "leader": "crate"},
                {"id": "written", "text": "Crate", "at": [5, 5], "leader": "crate"},
-               {"id": "into", "text": "Lid", "at": [5, 5], "leader": "crate/lid"},
+               {"id": "into", "text": "Box", "at": [5, 5], "leader": "crate/box"},
                {"id": "pinned", "text": "Pinned", "screen": [0.5, 0.1]},
                {"id": "away", "text": "Away", "at": [5, 5], "hidden": true}],
     "actions": [{"on": {"s": 1}, "do": "appear", "target": "written", "how": "write"},

@@ -186,6 +186,10 @@ TEST(FilmReader, LayerMessages) {
        {R"(layer 0 "a": "character" goes on a drawing ("draw"))"},
        {R"(layer 0 "a" character: unknown key "hat" (ignored))",
         R"(layer 0 "a": face "glum" (moods: calm, smile, happy, laugh, open, talk, hungry, surprise, sad, cry, worried, asleep, tired, strain, yawn, determined, proud, grin, smile-open, o))"}},
+      // A face is a figure's mood with or without a character.
+      {"a layer's own face", withLayers(R"([{"id": "p", "draw": "townsman", "size": 100, "face": "glum", )" + at +
+                                        R"(}, {"id": "q", "draw": "townsman", "size": 100, "face": "sleepy", )" + at + "}]"),
+       {}, {R"(layer 0 "p": face "glum" (moods: calm, smile, happy, laugh, open, talk, hungry, surprise, sad, cry, worried, asleep, tired, strain, yawn, determined, proud, grin, smile-open, o))"}},
       {"character on a stock person", withLayers(R"([{"id": "p", "draw": "townsman", "size": 100, "character": true, )" + at + "}]"),
        {}, {R"(layer 0 "p": "character" on a rigged figure is ignored (people and animals have their own faces; a "figure" drawing, or a view with "face": [x, y, width], takes the characters' face))"}},
       {"stock person drawn big", withLayers(R"([{"id": "p", "draw": "townsman", "size": 150, )" + at + R"(}, {"id": "q", "draw": "townsman", "size": 149, )" + at + "}]"),

@@ -456,12 +456,15 @@ TEST(FilmTool, LookOnAKit) {
 namespace {
 
 // vellora-film library lists every built-in drawing with its kind, box,
-// views and ports, and draws them on contact sheets.
+// views and ports, its parts on the lines below, and draws them on contact
+// sheets.
 TEST(FilmTool, LibraryListsAndDrawsTheBuiltInDrawings) {
   const auto dir = tooltest::freshFolder("vellora-film-library");
   const auto run = runTool(VELLORA_FILM_TOOL, {"library"}, dir);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("\ncrate                plain          box [0, 0, 100, 100] ports top\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\ncrate                plain          box [0, 0, 100, 100] ports top\n"
+                         "    parts: box, rim.T, rim.B, rim.L, rim.R, brace\n"),
+            std::string::npos);
   EXPECT_NE(run.out.find("\ntownsman             person adult   box [0, 0, 200, 404] views front three-quarter side back "
                          "ports feet hand.R head\n"),
             std::string::npos);

@@ -317,7 +317,7 @@ void readLooks(Entry& in) {
   l.on = jsonString(e, "on", "");  // a label item's "on" is a time, read with the actions
 }
 
-void readCharacter(Entry& in) {
+void readCharacterKey(Entry& in) {
   Layer& l = in.layer;
   const World& f = in.read.film;
   const Json* c = in.e.find("character");
@@ -357,7 +357,13 @@ void readCharacter(Entry& in) {
       l.character = false;
     }
   }
-  if (!isKnownMood(l.face)) in.warn("face \"" + l.face + "\" (moods: " + moodListText() + ")");
+}
+
+// The face is a figure's mood too, so it is checked with or without a
+// character; the film draws an unknown one as the calm face.
+void readCharacter(Entry& in) {
+  readCharacterKey(in);
+  if (!isKnownMood(in.layer.face)) in.warn("face \"" + in.layer.face + "\" (moods: " + moodListText() + ")");
 }
 
 void readMotion(Entry& in) {

@@ -16,7 +16,11 @@
 namespace sl {
 
 const std::vector<std::string>& soundLoopNames() {
-  static const std::vector<std::string> names = {"water", "stream", "wind", "forest", "creak", "grind", "clack"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const SoundInfo& loop : ambienceLoops()) out.push_back(loop.name);
+    return out;
+  }();
   return names;
 }
 

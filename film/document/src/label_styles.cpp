@@ -117,12 +117,18 @@ void scaleTextSizes(World& f) {
     if (l.textLabel) l.size *= factor;
 }
 
-// A leader points at a layer (and a port of its drawing), a link or a point.
+// A leader points at a layer (and a port or a part of its drawing), a link
+// or a point. A part named with a full stop in it ("arm.L") is no port.
 void checkLeaders(World& f) {
   for (const Layer& l : f.layers) {
     if (l.leader.empty() || l.leader[0] == '@') continue;
-    if (f.layerIndex.count(refHead(l.leader))) {
-      resolvePort(f, f.errors, l.leader, "layer \"" + l.id + "\" leader");
+    const std::string head = refHead(l.leader);
+    if (f.layerIndex.count(head)) {
+      const std::string where = "layer \"" + l.id + "\" leader";
+      if (l.leader.size() > head.size() && l.leader[head.size()] == '/')
+        resolvePart(f, f.errors, l.leader, where);
+      else
+        resolvePort(f, f.errors, l.leader, where);
     } else if (!f.linkIndex.count(l.leader)) {
       f.errors.push_back("layer \"" + l.id + "\": leader to \"" + l.leader + "\": no layer or link by that name");
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "film/document/part_names.h"
 #include "film/document/world.h"
 #include "film/document/words.h"
 #include "film/document/film_small.h"
@@ -78,6 +79,28 @@ void resolvePort(const World& film, std::vector<std::string>& errors, const std:
     std::string names;
     for (const auto& [name, point] : drawing->second.ports) names.append(names.empty() ? "" : ", ").append(name);
     message += " (ports: " + names + ")";
+  }
+  errors.push_back(message);
+}
+
+void resolvePart(const World& film, std::vector<std::string>& errors, const std::string& reference,
+                 const std::string& where) {
+  const std::size_t slash = reference.find('/');
+  if (slash == std::string::npos) return;
+  const std::string head = reference.substr(0, slash), part = reference.substr(slash + 1);
+  const auto at = film.layerIndex.find(head);
+  if (at == film.layerIndex.end()) return;
+  const Layer& layer = film.layers[std::size_t(at->second)];
+  const auto drawing = film.drawings.find(layer.draw);
+  if (layer.draw.empty() || drawing == film.drawings.end() || hasPartNamed(drawing->second, part)) return;
+  std::string message = where + ": drawing \"" + layer.draw + "\" (layer \"" + head + "\") has no part \"" + part + "\"";
+  const std::vector<std::string> names = partNames(drawing->second);
+  if (names.empty()) {
+    message += " (it has no named parts)";
+  } else {
+    std::string list;
+    for (const std::string& name : names) list.append(list.empty() ? "" : ", ").append(name);
+    message += " (parts: " + list + ")";
   }
   errors.push_back(message);
 }

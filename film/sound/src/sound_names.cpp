@@ -23,6 +23,19 @@ const std::vector<SoundInfo>& musicBeds() {
   return list;
 }
 
+const std::vector<SoundInfo>& ambienceLoops() {
+  static const std::vector<SoundInfo> list = {
+      {"water", "bubbling low noise with random drops", 0},
+      {"stream", "as water, drops twice as dense", 0},
+      {"wind", "slowly swelling low noise", 0},
+      {"forest", "wind with bird chirps", 0},
+      {"creak", "creaks whose pace follows the speed of the layer the cue follows", 0},
+      {"grind", "rough noise whose grain follows the speed of the layer the cue follows", 0},
+      {"clack", "clicks, a quarter of the cue's teeth (8 unless given) a second at normal speed", 0},
+  };
+  return list;
+}
+
 const SoundInfo* findMusicBed(const std::string& name) {
   for (const SoundInfo& s : musicBeds())
     if (s.name == name) return &s;

@@ -9,8 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "film/document/film_reader.h"
 #include "film/document/film_sounds.h"
+#include "film/document/json.h"
 #include "film/sound/builtin_sounds.h"
 #include "film/sound/music_beds.h"
 #include "film/sound/sound_export.h"
@@ -133,6 +138,36 @@ TEST(SoundTool, FailuresExitWithOneAndSayWhichFile) {
   const auto [infoCode, info] = run("sound info " + dir.file("nan.wav"));
   EXPECT_EQ(infoCode, 1);
   EXPECT_EQ(info, "this WAV has float samples that aren't numbers (NaN or infinity) (" + dir.file("nan.wav") + ")\n");
+}
+
+// `sound list` names everything a film's "play", "bed" and "loop" take, and
+// nothing else: each line's first word is the name, beds and loops after
+// "bed:" and "loop:".
+TEST(SoundTool, ListNamesWhatAFilmMayPlay) {
+  const auto [code, out] = run("sound list");
+  ASSERT_EQ(code, 0) << out;
+  std::vector<std::string> listed;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) listed.push_back(line.substr(0, line.find(' ')));
+  std::vector<std::string> names;
+  for (const sl::SoundInfo& s : sl::builtinSounds()) names.push_back(s.name);
+  for (const sl::SoundInfo& s : sl::musicBeds()) names.push_back("bed:" + s.name);
+  for (const std::string& loop : sl::soundLoopNames()) names.push_back("loop:" + loop);
+  EXPECT_EQ(listed, names);
+
+  // The reader takes every listed loop, and the list holds the reader's.
+  std::string cues;
+  for (const std::string& loop : sl::soundLoopNames())
+    cues += std::string(cues.empty() ? "" : ", ") + R"({"on": {"s": 0}, "loop": ")" + loop + R"("})";
+  sl::Json film;
+  std::string error;
+  ASSERT_TRUE(sl::parseJson(R"({"format": "storyloom/1", "meta": {"duration": 1}, "layers": [], "sounds": [)" + cues +
+                                "]}",
+                            film, error))
+      << error;
+  EXPECT_EQ(sl::buildWorld(film, "/no/such/folder/film.json", "")->errors, std::vector<std::string>{});
+  EXPECT_EQ(sl::soundLoopNames(),
+            (std::vector<std::string>{"water", "stream", "wind", "forest", "creak", "grind", "clack"}));
 }
 
 TEST(SoundTool, OpenStartsTheEditor) {

@@ -36,6 +36,12 @@ bool checkLayerName(const World& film, std::vector<std::string>& errors, const s
 void resolvePort(const World& film, std::vector<std::string>& errors, const std::string& reference,
                  const std::string& where);
 
+// "layer/part": when the layer draws a drawing of the film, the part must be
+// one of its parts (a port's message, for a part). A head that is not a layer
+// is resolvePort's to report.
+void resolvePart(const World& film, std::vector<std::string>& errors, const std::string& reference,
+                 const std::string& where);
+
 // A link end as text: "@x,y" for a point [x, y], a text as it is, else "".
 std::string endpointText(const Json& object, std::string_view key);
 

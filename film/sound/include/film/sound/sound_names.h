@@ -1,8 +1,9 @@
 #pragma once
-// The names a film may use for its sounds: the 41 built-in sounds and the 4
-// music beds, each with a few words for people and its length. The lists are
+// The names a film may use for its sounds: the 41 built-in sounds, the 4
+// music beds and the 7 ambience loops, each with a few words for people and
+// its length (a loop has none: it runs as long as its cue). The lists are
 // built once per process and handed out by reference; the film reader checks
-// a sound's "play" and the music's "bed" against them.
+// a sound's "play", "loop" and the music's "bed" against them.
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct SoundInfo {
 const std::vector<SoundInfo>& builtinSounds();
 // playful, curious, calm, upbeat; each four bars long (960 / tempo seconds).
 const std::vector<SoundInfo>& musicBeds();
+// water, stream, wind, forest, creak, grind, clack: what a cue's "loop" names.
+const std::vector<SoundInfo>& ambienceLoops();
 // Exact, case-sensitive; null when there is none.
 const SoundInfo* findMusicBed(const std::string& name);
 // The names joined by ", ", as the film reader lists them.
