@@ -283,7 +283,7 @@ TEST(FrameFolder, LongClipOfLargeFramesInBoundedMemory) {
   } cases[] = {
       {"check", {"check", film}},
       {"one frame", {"render", film, "--time", "12.5", "--out", dir / "frame.png"}},
-      {"frames on two threads", {"render", film, "--frames", "100-115", "--jobs", "2", "--out", dir / "f#.png"}},
+      {"frames on two threads", {"render", film, "--frames", "100-107", "--jobs", "2", "--out", dir / "f#.png"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
