@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "film/document/film_small.h"
+#include "film/document/frame_folder.h"
 #include "film/document/world.h"
 #include "film/frames/drawing_parts_painter.h"
 #include "film/frames/render_state.h"
@@ -161,11 +162,11 @@ TEST(DrawingParts, PictureAndFrameFolderAtItsFps) {
   EXPECT_EQ(op.xf.e, 7);
   EXPECT_EQ(op.xf.f, 9);
 
-  auto frames = std::make_shared<sl::ImageFrames>();
-  for (int i = 0; i < 4; ++i) frames->push_back(tinyPicture(std::uint8_t(i)));
+  sl::ImageFrames frames;
+  for (int i = 0; i < 4; ++i) frames.push_back(tinyPicture(std::uint8_t(i)));
   sl::DPart video = still;
   video.name = "video";
-  video.frames = frames;
+  video.frames = std::make_shared<sl::FrameFolder>(frames);
   video.fps = 2;
   const struct {
     double t;
@@ -186,9 +187,9 @@ TEST(DrawingParts, PictureAndFrameFolderAtItsFps) {
     PaintFrame g(w, c.t);
     paint(g, video);
     ASSERT_EQ(g.list.ops.size(), 1u);
-    EXPECT_EQ(g.list.ops[0].picture, (*frames)[std::size_t(c.frame)]) << c.t << (c.loop ? " loop" : " hold");
+    EXPECT_EQ(g.list.ops[0].picture, frames[std::size_t(c.frame)]) << c.t << (c.loop ? " loop" : " hold");
   }
-  video.frames = std::make_shared<sl::ImageFrames>();
+  video.frames = std::make_shared<sl::FrameFolder>(sl::ImageFrames{});
   PaintFrame empty(w, 2);
   paint(empty, video);
   EXPECT_EQ(empty.list.ops[0].picture, still.picture) << "an empty folder falls back to the still";

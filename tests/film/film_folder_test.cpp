@@ -12,6 +12,7 @@
 #include "film/document/film_cache.h"
 #include "film/document/film_folder.h"
 #include "film/document/film_reader.h"
+#include "film/document/frame_folder.h"
 #include "film/document/json.h"
 #include "film_pictures.h"
 

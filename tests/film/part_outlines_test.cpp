@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "film/document/frame_folder.h"
 #include "film/frames/part_outlines.h"
 
 namespace { namespace VELLORA_TEST_FILE {
@@ -52,7 +53,7 @@ TEST(PartOutlines, WhichPartsAreCollected) {
   picture.picture = std::make_shared<sl::ImageRGBA>();
   parts.push_back(picture);
   sl::DPart movie = part("movie", square(0, 0, 10));
-  movie.frames = std::make_shared<sl::ImageFrames>();
+  movie.frames = std::make_shared<sl::FrameFolder>(sl::ImageFrames{});
   parts.push_back(movie);
   sl::DPart empty = part("empty", std::make_shared<sl::Path>());
   empty.children.push_back(part("empty/child", square(0, 0, 3)));

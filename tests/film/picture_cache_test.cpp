@@ -1,6 +1,6 @@
 // Pictures loaded through the film's picture cache: shrinking to the long
-// side with alpha-weighted boxes, frame folders in byte order with their cap,
-// files that change or go, and the cache's byte budget.
+// side with alpha-weighted boxes, files that change or go, and the cache's
+// byte budget. Frame folders are in frame_folder_test.cpp.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,50 +147,6 @@ TEST(PictureCache, ThreadsLoadTogetherWithinTheBudget) {
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_LE(sl::pictureCacheBytes(), std::size_t(4 * 40 * 32 * 4));
   sl::setPictureCacheBudget(before);
-}
-
-TEST(PictureFolder, FramesInByteOrderOfTheirPaths) {
-  ScratchFolder dir;
-  for (const char* name : {"frame10.png", "frame2.png", "FRAME3.JPG", ".png", "notes.txt", "clip.jpeg"})
-    if (std::string(name) == "FRAME3.JPG") {
-      writePng(dir / name, 3, 3, filmtest::opaqueGrey);  // a PNG named .JPG decodes by its bytes
-    } else if (std::string(name) != "notes.txt") {
-      writePng(dir / name, 2, 2, filmtest::opaqueGrey);
-    }
-  std::ofstream(dir / "notes.txt") << "x";
-  std::filesystem::create_directory(dir / "sub.png");
-  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
-  const auto frames = sl::scanImageFolder(dir.path);
-  ASSERT_TRUE(frames);
-  // FRAME3.JPG, clip.jpeg, frame10.png, frame2.png: ".png" alone, the text,
-  // the folder and the pipe are no frames.
-  ASSERT_EQ(frames->size(), 4u);
-  EXPECT_EQ((*frames)[0]->width, 3);
-  EXPECT_EQ((*frames)[0], sl::loadImageCached(dir / "FRAME3.JPG", sl::kFrameLongSide));
-  EXPECT_EQ((*frames)[2], sl::loadImageCached(dir / "frame10.png", sl::kFrameLongSide));
-  EXPECT_EQ((*frames)[3], sl::loadImageCached(dir / "frame2.png", sl::kFrameLongSide));
-}
-
-TEST(PictureFolder, AtMostSixHundredFrames) {
-  ScratchFolder dir;
-  const sl::ImageRGBA tiny = filmtest::picture(1, 1, filmtest::opaqueGrey);
-  for (int i = 0; i < 700; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%04d.png", i);
-    writePng(dir / name, tiny);
-  }
-  const auto frames = sl::scanImageFolder(dir.path);
-  ASSERT_TRUE(frames);
-  ASSERT_EQ(frames->size(), 600u);
-  EXPECT_EQ(frames->back(), sl::loadImageCached(dir / "0599.png", sl::kFrameLongSide));
-}
-
-TEST(PictureFolder, NothingWithoutFrames) {
-  ScratchFolder dir;
-  EXPECT_FALSE(sl::scanImageFolder(dir.path));
-  EXPECT_FALSE(sl::scanImageFolder(dir / "missing"));
-  std::ofstream(dir / "broken.png") << "no picture";
-  EXPECT_FALSE(sl::scanImageFolder(dir.path));
 }
 
 }  // namespace

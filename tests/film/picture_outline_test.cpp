@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "film/document/frame_folder.h"
 #include "film/document/picture_cache.h"
 #include "film/document/picture_source.h"
 #include "film_pictures.h"

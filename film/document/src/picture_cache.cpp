@@ -1,15 +1,10 @@
-// Film pictures and frame folders through the shared stamped cache; see
-// picture_cache.h.
+// Film pictures through the shared stamped cache; see picture_cache.h.
 #include "film/document/picture_cache.h"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <vector>
 
-#include "film/document/film_folder.h"
 #include "platform/picture_codec.h"
 #include "platform/stamped_cache.h"
 
@@ -23,25 +18,6 @@ using Picture = std::shared_ptr<const ImageRGBA>;
 platform::StampedCache<Picture>& pictureCache() {
   static auto* c = new platform::StampedCache<Picture>(kPictureCacheBytes);
   return *c;
-}
-
-// Probed first, so a huge or broken file is refused before any pixel is read.
-bool decode(const std::string& path, codec::Decoded& out) {
-  codec::PictureInfo info;
-  std::string error;
-  if (!codec::probeFile(path, &info, &error) || info.width <= 0 || info.height <= 0 ||
-      std::int64_t(info.width) * info.height > kMaxPictureFilePixels)
-    return false;
-  codec::DecodeOptions options;
-  options.channels = 4;
-  options.maxPixels = kMaxPictureFilePixels;
-  return codec::decodeFile(path, options, &out, &error) && out.width > 0 && out.height > 0;
-}
-
-bool isFrameName(const std::filesystem::path& file) {
-  std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
 }
 
 }  // namespace
@@ -85,6 +61,32 @@ ImageRGBA shrinkPicture(const std::uint8_t* rgba, int w, int h, int limit) {
   return out;
 }
 
+bool probePicture(const std::string& path, int& width, int& height) {
+  codec::PictureInfo info;
+  std::string error;
+  if (!codec::probeFile(path, &info, &error) || info.width <= 0 || info.height <= 0 ||
+      std::int64_t(info.width) * info.height > kMaxPictureFilePixels)
+    return false;
+  width = info.width;
+  height = info.height;
+  return true;
+}
+
+// Probed first, so a huge or broken file is refused before any pixel is read;
+// only a regular file is opened (a pipe would block the reader).
+std::shared_ptr<const ImageRGBA> decodePicture(const std::string& path, int limit) {
+  int width = 0, height = 0;
+  if (!platform::fileStamp(path).regular || !probePicture(path, width, height)) return nullptr;
+  codec::DecodeOptions options;
+  options.channels = 4;
+  options.maxPixels = kMaxPictureFilePixels;
+  codec::Decoded decoded;
+  std::string error;
+  if (!codec::decodeFile(path, options, &decoded, &error) || decoded.width <= 0 || decoded.height <= 0)
+    return nullptr;
+  return std::make_shared<const ImageRGBA>(shrinkPicture(decoded.pixels.data(), decoded.width, decoded.height, limit));
+}
+
 std::shared_ptr<const ImageRGBA> loadImageCached(const std::string& path, int limit) {
   const std::string key = path + "#" + std::to_string(limit);
   const platform::FileStamp stamp = platform::fileStamp(path);
@@ -96,40 +98,10 @@ std::shared_ptr<const ImageRGBA> loadImageCached(const std::string& path, int li
   if (pictureCache().find(key, stamp, picture)) return picture;
   // Decoding runs unlocked: two threads missing on the same key both decode
   // and the later insertion stays.
-  codec::Decoded decoded;
-  if (!decode(path, decoded)) return nullptr;
-  picture = std::make_shared<const ImageRGBA>(shrinkPicture(decoded.pixels.data(), decoded.width, decoded.height, limit));
+  picture = decodePicture(path, limit);
+  if (!picture) return nullptr;
   pictureCache().insert(key, stamp, picture, picture->pixels.size());
   return picture;
-}
-
-std::shared_ptr<const ImageFrames> scanImageFolder(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::vector<std::string> paths;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return nullptr;
-  // Only stat is asked of each entry (links followed): a pipe or a device
-  // is never opened, so the listing can't block on one.
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::error_code typeEc;
-    if (!it->is_regular_file(typeEc) || !isFrameName(it->path())) continue;
-    // A frame that is a link out of its folder is not the film's to show.
-    std::string resolved;
-    if (it->is_symlink(typeEc) &&
-        placeInFilmFolder(folder, it->path().filename().string(), resolved) != FolderPlace::inside)
-      continue;
-    paths.push_back(it->path().string());
-  }
-  if (ec) throw fs::filesystem_error("can't list the folder", fs::path(folder), ec);
-  std::sort(paths.begin(), paths.end());
-  if (paths.size() > kMaxFolderFrames) paths.resize(kMaxFolderFrames);
-  auto frames = std::make_shared<ImageFrames>();
-  for (const std::string& path : paths)
-    if (Picture p = loadImageCached(path, kFrameLongSide)) frames->push_back(std::move(p));
-  if (frames->empty()) return nullptr;
-  return frames;
 }
 
 std::size_t setPictureCacheBudget(std::size_t bytes) { return pictureCache().setLimit(bytes); }

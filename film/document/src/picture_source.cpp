@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "film/document/film_folder.h"
+#include "film/document/frame_folder.h"
 #include "film/document/picture_cache.h"
 
 namespace sl {
@@ -232,7 +233,7 @@ std::string readPictureSource(World& world, const std::string& source, bool isVi
   const std::string name = std::string(isVideo ? "video:" : "picture:").append(source).append(noDiecut ? "#rect" : "");
   if (world.drawings.count(name)) return name;
   std::shared_ptr<const ImageRGBA> picture;
-  std::shared_ptr<const ImageFrames> frames;
+  std::shared_ptr<const FrameFolder> frames;
   if (isVideo) {
     try {
       frames = scanImageFolder(path);
@@ -241,11 +242,13 @@ std::string readPictureSource(World& world, const std::string& source, bool isVi
       errorText = "can't list the folder \"" + source + "\": " + e.code().message();
       return {};
     }
-    if (!frames) {
+    // The first frame stands for the video. The listing decoded it; only a
+    // file changed since then fails here.
+    if (frames) picture = frames->frame(0);
+    if (!picture) {
       errorText = "no frames (PNG / JPG) in the folder \"" + source + "\"";
       return {};
     }
-    picture = frames->front();
   } else {
     picture = loadImageCached(path, kPictureLongSide);
     if (!picture) {

@@ -8,6 +8,7 @@
 
 #include "film/document/draw_plans.h"
 #include "film/document/film_small.h"
+#include "film/document/frame_folder.h"
 #include "film/document/world.h"
 #include "film/frames/layer_clock.h"
 #include "film/frames/layer_painter.h"
@@ -51,7 +52,8 @@ Affine fillBoil(const World& film, std::uint32_t nameHash, double t, const Affin
   return Affine::translation(2 * (u - 0.5) * amount, 2 * (v - 0.5) * amount) * m;
 }
 
-// The frame of a frame folder at t, counted from the layer's first appear.
+// The frame of a frame folder at t, counted from the layer's first appear;
+// decoded now unless the frame cache holds it.
 std::shared_ptr<const ImageRGBA> partPicture(const World& film, const DPart& part, int layer, double t) {
   if (!part.frames || part.frames->empty()) return part.picture;
   double start = 0;
@@ -64,12 +66,12 @@ std::shared_ptr<const ImageRGBA> partPicture(const World& film, const DPart& par
       }
     }
   }
-  const ImageFrames& frames = *part.frames;
+  const FrameFolder& frames = *part.frames;
   const double n = double(frames.size());
   double i = std::floor(std::max(t - start, 0.0) * part.fps + 0.000001);
   if (!std::isfinite(i) || i < 0) i = 0;
   const double index = part.loop ? std::fmod(i, n) : std::min(n - 1, i);
-  return frames[std::size_t(index)];
+  return frames.frame(std::size_t(index));
 }
 
 // A soft radial shade: lighter towards the upper left of the part's own box.

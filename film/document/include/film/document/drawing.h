@@ -15,6 +15,8 @@
 
 namespace sl {
 
+class FrameFolder;  // frame_folder.h
+
 // Draw-on settings of one part, from its "drawOn", "hatch" and "scribble".
 struct PartDraw {
   bool orderGiven = false;
@@ -67,7 +69,7 @@ struct DPart {
   std::string bone;
   double z = 0;
   std::shared_ptr<const ImageRGBA> picture;   // a still picture
-  std::shared_ptr<const ImageFrames> frames;  // a moving picture
+  std::shared_ptr<const FrameFolder> frames;  // a moving picture
   double fps = 24.0;
   bool loop = true;
   std::vector<V2> pts;                    // a drawn part's points

@@ -1,9 +1,9 @@
 #pragma once
-// Pictures and numbered frame folders as films show them: decoded to 8-bit
-// RGBA, shrunk to a long-side limit, shared through one process-wide cache.
-// The cache answers while a file's size and nanosecond time stay, drops an
-// entry whose file changed or went, and holds at most a byte budget of
-// pictures, least recently used out. Any thread may call these.
+// Pictures as films show them: decoded to 8-bit RGBA, shrunk to a long-side
+// limit, shared through one process-wide cache. The cache answers while a
+// file's size and nanosecond time stay, drops an entry whose file changed or
+// went, and holds at most a byte budget of pictures, least recently used
+// out. Any thread may call these. Frame folders are in frame_folder.h.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,8 +13,8 @@
 
 namespace sl {
 
-// The cache's budget of decoded pixels: 145 frames of 1280 x 720 or 32
-// pictures of 2048 x 2048. Pictures films still hold stay alive outside it.
+// The cache's budget of decoded pixels: 32 pictures of 2048 x 2048.
+// Pictures films still hold stay alive outside it.
 constexpr std::size_t kPictureCacheBytes = std::size_t(512) << 20;
 // Files whose header promises more pixels are refused before decoding.
 constexpr std::int64_t kMaxPictureFilePixels = std::int64_t(64) << 20;
@@ -28,17 +28,17 @@ constexpr std::size_t kMaxFolderFrames = 600;
 // stays as it was.
 std::shared_ptr<const ImageRGBA> loadImageCached(const std::string& path, int limit);
 
+// The size in a file's header, when it is one the decoder takes (at least
+// 1 x 1, at most kMaxPictureFilePixels); no pixel is read. The caller makes
+// sure path is a regular file.
+bool probePicture(const std::string& path, int& width, int& height);
+// As loadImageCached, decoded now and kept nowhere.
+std::shared_ptr<const ImageRGBA> decodePicture(const std::string& path, int limit);
+
 // The box-filtered copy of w x h straight RGBA pixels with its long side at
 // most limit (the size kept when within it): colours weighted by alpha, and
 // colour 0 wherever alpha comes out 0.
 ImageRGBA shrinkPicture(const std::uint8_t* rgba, int w, int h, int limit);
-
-// The ".png", ".jpg" and ".jpeg" regular files of a folder in byte order of
-// their paths (zero-padded numbers sort right), at most kMaxFolderFrames,
-// each loaded at kFrameLongSide; unreadable ones are skipped. Null when none
-// loads or the folder can't be opened. A listing that breaks off part way
-// throws std::filesystem::filesystem_error.
-std::shared_ptr<const ImageFrames> scanImageFolder(const std::string& folder);
 
 // Changes the budget (evicting at once); returns the old one.
 std::size_t setPictureCacheBudget(std::size_t bytes);
