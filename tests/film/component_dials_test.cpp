@@ -19,8 +19,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::shared_ptr<sl::World> readLayer(const std::string& component, const std::string& dials) {
+  const std::string given = dials.empty() ? "" : ", \"dials\": " + dials;
   const std::string text = R"({"format": "storyloom/1", "meta": {}, "layers": [{"id": "a", "component": ")" +
-                           component + "\"" + (dials.empty() ? "" : ", \"dials\": " + dials) + R"(, "at": [960, 540]}]})";
+                           component + "\"" + given + R"(, "at": [960, 540]}]})";
   sl::Json json;
   std::string error;
   EXPECT_TRUE(sl::parseJson(text, json, error)) << error;
@@ -47,7 +48,8 @@ TEST(ComponentDials, KeptAsWritten) {
       {"stream", R"({"spread": 400.5, "gravity": 0.65})", {},
        {R"(layer 0 "a": dial "spread" = 400.5 is outside 0..360)"}, "spread", "400.5"},
       {"clock", R"({"time": 5000, "hue": 1})", {},
-       {R"(layer 0 "a": dial "time" = 5000 is outside 0..1000)", R"(layer 0 "a": component "clock" has no dial "hue" (ignored))"},
+       {R"(layer 0 "a": dial "time" = 5000 is outside 0..1000)",
+        R"(layer 0 "a": component "clock" has no dial "hue" (ignored))"},
        "time", "5000"},
       {"clock", R"({"hue": 1})", {}, {R"(layer 0 "a": component "clock" has no dial "hue" (ignored))"}, "hue", ""},
       // A number given for a flag: kept, and the component reads only the
@@ -91,7 +93,8 @@ TEST(ComponentDials, AFlagGivenAsANumberDrawsAsItsComponentReadsIt) {
     comptest::Drawn d;
     d.film.drawings = film->drawings;
     bool screen = false;
-    for (const sl::DrawOp& op : d.draw("fill-dots", film->layers.at(0).dials)) screen = screen || op.blend == sl::kBlendScreen;
+    for (const sl::DrawOp& op : d.draw("fill-dots", film->layers.at(0).dials))
+      screen = screen || op.blend == sl::kBlendScreen;
     EXPECT_EQ(screen, glows);
   }
 }

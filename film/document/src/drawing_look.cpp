@@ -160,7 +160,7 @@ void readDrawingLook(const Json& value, DrawingLook& look, std::vector<std::stri
   } else if (value.isObject()) {
     readObject(value, look, problems, where);
   } else if (problems) {
-    problems->push_back(wrongKindText(where, "a tool's name or an object", value) + " (the look is on, nothing else read)");
+    problems->push_back(ignoredKindText(where, "a tool's name or an object", value, "the look is on, nothing else read"));
   }
 }
 

@@ -44,9 +44,11 @@ std::vector<DPart> readPartList(const Json* list, const std::string& context, co
   return parts;
 }
 
-void readJoints(const Json& owner, const std::string& where, std::map<std::string, V2>& joints,
-                const DrawingSaid& said) {
-  const Json* list = noteObject(owner, "joints", where, said.notes);
+// Problems name the drawing (where); a "joints" of another kind is noted at
+// its own place (inside a view, the view's).
+void readJoints(const Json& owner, const std::string& where, const std::string& place,
+                std::map<std::string, V2>& joints, const DrawingSaid& said) {
+  const Json* list = noteObject(owner, "joints", place, said.notes);
   if (!list) return;
   for (const auto& [key, value] : list->members) {
     V2 p;
@@ -88,7 +90,7 @@ void readFrontView(const Json& value, const std::string& name, Drawing& d, const
   const std::string where = drawingNamed(name);
   DrawingView front;
   front.parts = d.parts;
-  readJoints(value, where, front.joints, said);
+  readJoints(value, where, where, front.joints, said);
   readFaces(value, where, where, front.faces, said, false);
   d.views["front"] = std::move(front);
 }
@@ -119,7 +121,7 @@ void readViews(const Json& views, const std::string& name, Drawing& d, const Dra
     if (!value.isObject()) said.ignored(place, "an object {\"parts\": [...], ...}", value, "an empty view");
     DrawingView view;
     view.parts = readPartList(value.find("parts"), place, said);
-    readJoints(value, where, view.joints, said);
+    readJoints(value, where, place, view.joints, said);
     readViewFace(value, place, view, said);
     readFaces(value, place, where + " " + viewName, view.faces, said, true);
     // The view's own lists replace those of a view already there; its back

@@ -238,7 +238,8 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
       readFluff(item.find("fluff"), part, in, notes);
       if (part.bone.empty()) part.bone = "torso";
       const Json* turned = item.find("turned");
-      if (turned && !turned->isArray() && notes) notes->push_back(ignoredKindText(fieldPlace(in, "turned"), "a list of [x, y]", *turned));
+      if (turned && !turned->isArray() && notes)
+        notes->push_back(ignoredKindText(fieldPlace(in, "turned"), "a list of [x, y]", *turned));
       if (turned && turned->isArray()) {
         if (turned->items.size() == part.pts.size()) {
           std::vector<V2>& outline = c.turned[c.parts.size()];

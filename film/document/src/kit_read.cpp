@@ -22,7 +22,8 @@ void kitClamped(const Json& o, const char* key, double& field, double lo, double
 }
 
 // A key's colour, with the current value as fallback.
-void kitColour(const Json& o, const char* key, RGBA& field, std::vector<std::string>& problems, const std::string& label) {
+void kitColour(const Json& o, const char* key, RGBA& field, std::vector<std::string>& problems,
+               const std::string& label) {
   field = readKitColor(o.find(key), field, &problems, label);
 }
 

@@ -116,7 +116,8 @@ void readPartDrawOn(const Json& value, DPart& part, const PartSaid& said) {
     d->skip = in.flag(o, "skip", false);
     if (const Json* construction = o.find("construction")) {
       d->construction = construction->kind != JsonKind::Bool || construction->boolean ? 1 : 0;
-      if (construction->kind != JsonKind::Bool) in.ignored("construction", "true or false", *construction, "taken as true");
+      if (construction->kind != JsonKind::Bool)
+        in.ignored("construction", "true or false", *construction, "taken as true");
     }
     const std::string fill = in.text(o, "fill", "");
     if (!fill.empty()) {
