@@ -1,5 +1,6 @@
 // The drawing reader over any JSON (drawn figures too): it never throws or
-// crashes, says each fault once with the drawing's name in front, keeps its
+// crashes, says each fault once with the drawing's name in front (and each
+// value of the wrong kind as a warning, with what it gave), keeps its
 // clamps, numbers the parts 0, 1, 2 ... depth-first, and reads the same value
 // the same way twice. What the drawing budget lets through is then flattened
 // as a small frame would, within the points the budget counted.
@@ -46,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!sl::parseJson(text, value, error)) return 0;
 
   sl::Drawing drawing;
-  std::vector<std::string> problems;
-  const bool ok = sl::readDrawingEntry("fuzz", value, drawing, problems);
+  std::vector<std::string> problems, warnings;
+  const bool ok = sl::readDrawingEntry("fuzz", value, drawing, problems, &warnings);
   // A drawn figure is read whatever it holds; any other drawing is true
   // exactly when nothing was said.
   const sl::Json* drawn = value.find("drawn");
@@ -58,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(ok == problems.empty());
   }
   for (const std::string& p : problems) check(p.rfind("drawing \"fuzz\"", 0) == 0);
+  // A value passed over is said as one, with what it gave.
+  for (const std::string& w : warnings) check(w.rfind("drawing \"fuzz\"", 0) == 0 && w.back() == ')');
   check(drawing.name == "fuzz");
   int next = 0;
   checkParts(drawing.parts, &next);
@@ -68,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Read again over the result: the same drawing and the same problems.
   sl::Drawing again = drawing;
-  std::vector<std::string> second;
-  check(sl::readDrawingEntry("fuzz", value, again, second) == ok);
-  check(second == problems);
+  std::vector<std::string> second, secondWarnings;
+  check(sl::readDrawingEntry("fuzz", value, again, second, &secondWarnings) == ok);
+  check(second == problems && secondWarnings == warnings);
   check(again.parts.size() == drawing.parts.size() && again.views.size() == drawing.views.size());
 
   sl::DrawingBudget budget;

@@ -1,6 +1,5 @@
-// The kit reader over any JSON: it never fails, reports only colours, wrong
-// kinds and numbers out of range (each message worded as the film reader
-// words them, at a place in the kit), keeps its ranges and invariants,
+// The kit reader over any JSON: it never fails, reports only colours (each
+// message ends as a colour message does), keeps its clamps and invariants,
 // and reading the same kit again over the result changes nothing but the
 // lists it appends to. A film's drawing look read over the kit's keeps the
 // look's clamps too.
@@ -25,13 +24,6 @@ bool endsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
-// A colour that does not read, a wrong kind, or a number out of its range.
-bool kitMessage(const std::string& p) {
-  return endsWith(p, " is not a colour (use \"#rrggbb\")") || has(p, ": should be ") || has(p, " is out of range (");
-}
-
 void checkLook(const sl::DrawingLook& d) {
   check(within(d.toolSize, 0.2, 4) || !d.on);
   check(within(d.darkness, 0.1, 2) || !d.on);
@@ -54,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sl::Kit kit;
   std::vector<std::string> problems;
   check(sl::readKit(value, kit, problems));
-  for (const std::string& p : problems) check((p.rfind("kit", 0) == 0 || p.rfind("finish.", 0) == 0) && kitMessage(p));
+  for (const std::string& p : problems) check(endsWith(p, " is not a colour (use \"#rrggbb\")"));
 
   check(within(kit.tagScale, 0.5, 3));
   check(within(kit.groundAmount, 0, 1.5) && within(kit.hatch, 0, 1.5) && within(kit.form, 0, 1));
@@ -78,11 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(again.texture == kit.texture && again.vignette == kit.vignette && again.cameraFocus == kit.cameraFocus);
 
   // The input as a film's drawing look over the kit's.
-  std::vector<std::string> warnings, errors;
-  sl::readDrawingLook(value, kit.drawing, &warnings, "drawing", &errors);
+  std::vector<std::string> warnings;
+  sl::readDrawingLook(value, kit.drawing, &warnings, "drawing");
   checkLook(kit.drawing);
+  // Lists, unknown keys, numbers held and keys of the wrong kind: all said,
+  // none refused.
   for (const std::string& w : warnings) check(w.rfind("drawing: ", 0) == 0 || w.rfind("drawing.", 0) == 0);
-  for (const std::string& e : errors) check(e.rfind("drawing.", 0) == 0 && has(e, ": should be "));
   sl::warnUnknownKeys(value, sl::drawingLookKeys(), "drawing", warnings);
   return 0;
 }

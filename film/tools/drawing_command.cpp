@@ -151,12 +151,15 @@ double riggedPartKey(const DPart& p) {
   return std::trunc(p.z) + 1000.0 * group;
 }
 
-// Reads one drawing and prints its problems, box, views and parts tree.
+// Reads one drawing and prints its problems, warnings, box, views and parts
+// tree.
 bool printDrawing(const std::string& name, const Json& value, Drawing& drawing) {
-  std::vector<std::string> problems;
-  const bool ok = readDrawingEntry(name, value, drawing, problems);
+  std::vector<std::string> problems, warnings;
+  const bool ok = readDrawingEntry(name, value, drawing, problems, &warnings);
   std::printf("drawing \"%s\": %zu problem%s\n", drawing.name.c_str(), problems.size(), problems.size() == 1 ? "" : "s");
   for (const std::string& p : problems) std::printf("  %s\n", p.c_str());
+  if (!warnings.empty()) std::printf("%zu warning%s\n", warnings.size(), warnings.size() == 1 ? "" : "s");
+  for (const std::string& w : warnings) std::printf("  %s\n", w.c_str());
   std::printf("box %g %g %g %g%s%s\n", drawing.boxX, drawing.boxY, drawing.boxWidth, drawing.boxHeight,
               drawing.rig.empty() ? "" : ", rig ", drawing.rig.c_str());
   for (const auto& [view, v] : drawing.views)

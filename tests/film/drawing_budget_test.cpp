@@ -116,7 +116,7 @@ std::shared_ptr<sl::World> readText(const std::string& text) {
 TEST(DrawingBudget, RefusesOutlinesPastTheBudget) {
   constexpr int kFull = 3906;  // 1 + 3906 * 512 = 1999873 points
   std::string rings;
-  for (int i = 0; i < 20000; ++i) rings += std::string(i ? "," : "") + R"({"circle": [0, 0, 1e6]})";
+  for (int i = 0; i < 20000; ++i) rings += std::string(i ? "," : "") + R"({"circle": [0, 0, 1e300]})";
   std::string fourFull, fiveFull;
   for (int i = 0; i < 5; ++i) (i < 4 ? fourFull : fiveFull) += (i ? "," : "") + cubicDrawing(std::string(1, char('a' + i)), kFull);
   fiveFull = fourFull + fiveFull;
@@ -247,7 +247,7 @@ TEST(DrawingBudget, HostileInputsEndInBoundedMemory) {
   std::string arcs = "M0 0", cubics = "M0 0", rings;
   while (arcs.size() < 60000) arcs += " a1e308 1e-308 0 0 1 3 4";
   while (cubics.size() < 60000) cubics += " c1e9 0 0 1e9 1 1";
-  for (int i = 0; i < 20000; ++i) rings += std::string(i ? "," : "") + R"({"circle": [0, 0, 1e6]})";
+  for (int i = 0; i < 20000; ++i) rings += std::string(i ? "," : "") + R"({"circle": [0, 0, 1e300]})";
   const std::string ringFilm = s.write("rings.json", film(R"("a": {"box": [0, 0, 100, 100], "parts": [)" + rings + "]}"));
   std::string arcDrawing = "M0 0";
   while (arcDrawing.size() < 500000) arcDrawing += " a1e308 1e-308 0 0 1 3 4";

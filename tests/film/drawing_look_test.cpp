@@ -55,8 +55,7 @@ struct Case {
   const char* field;
   filmtest::FieldValue (*get)(const sl::DrawingLook&);
   filmtest::FieldValue want;
-  std::vector<std::string> messages;  // warnings: lists, unknown keys, numbers held
-  std::vector<std::string> errors = {};  // keys of the wrong kind
+  std::vector<std::string> messages;  // warnings: lists, unknown keys, numbers held, keys of the wrong kind
 };
 
 TEST(FilmDrawingLook, Values) {
@@ -85,10 +84,11 @@ TEST(FilmDrawingLook, Values) {
       {R"({"colour": 1, "tool": "chalk"})", "tool", [](L l) -> filmtest::FieldValue { return l.tool; }, "chalk",
        {"drawing: unknown key \"colour\""}},
       {R"({"on": false})", "on", [](L l) -> filmtest::FieldValue { return l.on; }, false, {}},
-      {R"({"on": "yes"})", "on", [](L l) -> filmtest::FieldValue { return l.on; }, true, {},
-       {"drawing.on: should be true or false, not text"}},
+      {R"({"on": "yes"})", "on", [](L l) -> filmtest::FieldValue { return l.on; }, true,
+       {"drawing.on: should be true or false, not text (taken as true)"}},
       {R"({})", "on", [](L l) -> filmtest::FieldValue { return l.on; }, true, {}},
-      {R"(5)", "on", [](L l) -> filmtest::FieldValue { return l.on; }, true, {}},
+      {R"(5)", "on", [](L l) -> filmtest::FieldValue { return l.on; }, true,
+       {"drawing: should be a tool's name or an object, not a number (the look is on, nothing else read)"}},
       {R"({"toolSize": 10})", "tool size", [](L l) -> filmtest::FieldValue { return l.toolSize; }, 4.0,
        {"drawing.toolSize: 10 is out of range (0.2 to 4), held at 4"}},
       {R"({"toolSize": 0})", "tool size", [](L l) -> filmtest::FieldValue { return l.toolSize; }, 0.2,
@@ -101,8 +101,8 @@ TEST(FilmDrawingLook, Values) {
        {"drawing.darkness: 5 is out of range (0.1 to 2), held at 2"}},
       {R"({"darkness": 0})", "darkness", [](L l) -> filmtest::FieldValue { return l.darkness; }, 0.1,
        {"drawing.darkness: 0 is out of range (0.1 to 2), held at 0.1"}},
-      {R"({"grain": "x"})", "grain", [](L l) -> filmtest::FieldValue { return l.grain; }, -1.0, {},
-       {"drawing.grain: should be a number, not text"}},
+      {R"({"grain": "x"})", "grain", [](L l) -> filmtest::FieldValue { return l.grain; }, 0.0,
+       {"drawing.grain: should be a number from 0 to 1, not text (taken as 0)"}},
       {R"({"grain": 3})", "grain", [](L l) -> filmtest::FieldValue { return l.grain; }, 1.0,
        {"drawing.grain: 3 is out of range (0 to 1), held at 1"}},
       {R"({"grain": -2})", "grain", [](L l) -> filmtest::FieldValue { return l.grain; }, 0.0,
@@ -114,18 +114,22 @@ TEST(FilmDrawingLook, Values) {
       {R"({"sound": false})", "sound", [](L l) -> filmtest::FieldValue { return l.sound; }, 0.0, {}},
       {R"({"sound": 3})", "sound", [](L l) -> filmtest::FieldValue { return l.sound; }, 2.0,
        {"drawing.sound: 3 is out of range (0 to 2), held at 2"}},
-      {R"({"sound": "loud"})", "sound", [](L l) -> filmtest::FieldValue { return l.sound; }, 1.0, {},
-       {"drawing.sound: should be true, false or a number, not text"}},
+      {R"({"sound": "loud"})", "sound", [](L l) -> filmtest::FieldValue { return l.sound; }, 1.0,
+       {"drawing.sound: should be true, false or a number, not text (taken as 1)"}},
       {R"({"hatch": {"spacing": -3, "angle": 30}})", "hatch",
        [](L l) -> filmtest::FieldValue { return std::to_string(l.hatchSpacing) + "@" + std::to_string(l.hatchAngle); },
-       "0.000000@30.000000", {"drawing.hatch.spacing: -3 is out of range (0 to 1e+06), held at 0"}},
-      {R"({"hatch": 5})", "hatch", [](L l) -> filmtest::FieldValue { return l.hatchAngle; }, 45.0, {},
-       {"drawing.hatch: should be an object, not a number"}},
-      {R"({"tool": 1, "toolSide": [], "surface": null, "lettering": "yes", "ghost": "faint"})", "tool",
-       [](L l) -> filmtest::FieldValue { return l.tool; }, "none", {},
-       {"drawing.tool: should be text in quotes, not a number", "drawing.toolSide: should be text in quotes, not a list",
-        "drawing.ghost: should be a number, not text", "drawing.surface: should be text in quotes, not null",
-        "drawing.lettering: should be true or false, not text"}},
+       "0.000000@30.000000", {"drawing.hatch.spacing: -3 is below 0, held at 0"}},
+      {R"({"hatch": {"angle": 1e6}})", "hatch angle as written",
+       [](L l) -> filmtest::FieldValue { return l.hatchAngle; }, 1e6, {}},
+      {R"({"hatch": 5})", "hatch", [](L l) -> filmtest::FieldValue { return l.hatchAngle; }, 45.0,
+       {"drawing.hatch: should be an object, not a number (ignored)"}},
+      {R"({"tool": 1, "toolSide": [], "surface": null, "lettering": "yes", "ghost": "faint"})", "ghost",
+       [](L l) -> filmtest::FieldValue { return l.tool + " " + std::to_string(l.ghost); }, "none 0.000000",
+       {"drawing.tool: should be text in quotes, not a number (ignored)",
+        "drawing.toolSide: should be text in quotes, not a list (ignored)",
+        "drawing.ghost: should be a number from 0 to 1, not text (taken as 0)",
+        "drawing.surface: should be text in quotes, not null (ignored)",
+        "drawing.lettering: should be true or false, not text (ignored)"}},
       {R"({"lettering": false, "surface": "whiteboard", "toolSide": "left", "toolArt": "hand.png"})", "texts",
        [](L l) -> filmtest::FieldValue {
          return std::string(l.lettering ? "1" : "0") + l.surface + l.toolSide + l.toolArt;
@@ -137,11 +141,10 @@ TEST(FilmDrawingLook, Values) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drawing);
     sl::DrawingLook look;
-    std::vector<std::string> problems, errors;
-    sl::readDrawingLook(parsed(c.drawing), look, &problems, "drawing", &errors);
+    std::vector<std::string> problems;
+    sl::readDrawingLook(parsed(c.drawing), look, &problems, "drawing");
     EXPECT_EQ(c.get(look), c.want) << c.field;
     EXPECT_EQ(problems, c.messages);
-    EXPECT_EQ(errors, c.errors);
     // Without a list the fix-ups are the same.
     sl::DrawingLook quiet;
     sl::readDrawingLook(parsed(c.drawing), quiet, nullptr, "drawing");

@@ -20,11 +20,12 @@ struct Read {
   bool ok = false;
   sl::Drawing drawing;
   std::vector<std::string> problems;
+  std::vector<std::string> warnings;
 };
 
 Read read(const std::string& text) {
   Read r;
-  r.ok = sl::readDrawingEntry("d", parsed(text), r.drawing, r.problems);
+  r.ok = sl::readDrawingEntry("d", parsed(text), r.drawing, r.problems, &r.warnings);
   return r;
 }
 
@@ -48,7 +49,8 @@ TEST(DrawingRead, TopLevelProblems) {
       {R"({"box": [0, 0, 10, 10]})", {"drawing \"d\": needs \"parts\""}},
       // With "views" and no rig: nothing read, nothing said.
       {R"({"box": [0, 0, 10, 10], "views": {"front": {}}})", {}},
-      {R"({"box": [0, 0, 10, 10], "parts": 5})", {"drawing \"d\" parts: should be a list of parts, not a number"}},
+      // "parts" of another kind is ignored without a problem.
+      {R"({"box": [0, 0, 10, 10], "parts": 5})", {}},
       {R"({"box": [0, 0, 10, 10], "parts": [], "ports": {"a": [1, 2], "b": [1], "c": ["x", 2]}})",
        {"drawing \"d\": port \"b\" must be [x, y]", "drawing \"d\": port \"c\" must be [x, y]"}},
       {R"({"box": [0, 0, 10, 10], "parts": [], "rig": "robot", "joints": {}})",
@@ -79,48 +81,65 @@ TEST(DrawingRead, TopLevelProblems) {
   }
 }
 
-// Hostile drawing objects: each member of the wrong kind, and each number
-// beyond the drawing's units, named with its place.
-TEST(DrawingRead, WrongKindsAndRangesAreNamed) {
+// Members of the wrong kind and numbers of any size are no problem: each
+// keeps its default (or counts as 0 in a list of numbers), or is taken as
+// written, and the warnings say what was passed over.
+TEST(DrawingRead, WrongKindsKeepTheirDefaults) {
+  using Check = bool (*)(const sl::Drawing&);
   const struct {
     const char* json;
-    std::vector<std::string> problems;
+    std::vector<std::string> warnings;
+    Check kept;
   } cases[] = {
       {R"({"box": [0, "0", 10, 1e7], "parts": []})",
-       {"drawing \"d\" box[1]: should be a number, not text",
-        "drawing \"d\" box[3]: 1e+07 is out of range (-1e+06 to 1e+06)"}},
+       {"drawing \"d\" box[1]: should be a number, not text (taken as 0)"},
+       [](const sl::Drawing& d) { return d.boxY == 0 && d.boxHeight == 1e7; }},
       {R"({"box": [0, 0, 10, 10], "parts": [], "about": 1, "rig": false, "age": []})",
-       {"drawing \"d\" about: should be text in quotes, not a number",
-        "drawing \"d\" rig: should be text in quotes, not true/false",
-        "drawing \"d\" age: should be text in quotes, not a list"}},
+       {"drawing \"d\" about: should be text in quotes, not a number (ignored)",
+        "drawing \"d\" rig: should be text in quotes, not true/false (ignored)",
+        "drawing \"d\" age: should be text in quotes, not a list (ignored)"},
+       [](const sl::Drawing& d) { return d.about.empty() && d.rig.empty() && d.age == "adult"; }},
       {R"({"box": [0, 0, 10, 10], "parts": [], "ports": [[1, 2]], "tags": "people"})",
-       {"drawing \"d\" ports: should be an object {\"name\": [x, y], ...}, not a list",
-        "drawing \"d\" tags: should be a list of texts, not text"}},
-      {R"({"box": [0, 0, 10, 10], "parts": [], "tags": ["a", 2]})", {"drawing \"d\" tags[1]: should be text, not a number"}},
+       {"drawing \"d\" ports: should be an object, not a list (ignored)",
+        "drawing \"d\" tags: should be a list of texts, not text (ignored)"},
+       [](const sl::Drawing& d) { return d.ports.empty() && d.tags.empty(); }},
+      {R"({"box": [0, 0, 10, 10], "parts": [], "tags": ["a", 2, "b"]})",
+       {"drawing \"d\" tags[1]: should be text, not a number (ignored)"},
+       [](const sl::Drawing& d) { return d.tags == std::vector<std::string>{"a", "b"}; }},
+      // "joints" of another kind still makes the front view, without joints.
       {R"({"box": [0, 0, 10, 10], "parts": [], "rig": "person", "joints": [1, 2]})",
-       {"drawing \"d\" joints: should be an object {\"name\": [x, y], ...}, not a list"}},
+       {"drawing \"d\" joints: should be an object, not a list (ignored)"},
+       [](const sl::Drawing& d) { return d.views.count("front") && d.views.at("front").joints.empty(); }},
       {R"({"box": [0, 0, 10, 10], "parts": [], "rig": "person", "joints": {}, "faces": [], "views": 3})",
-       {"drawing \"d\" faces: should be an object {\"name\": [parts], ...}, not a list",
-        "drawing \"d\" views: should be an object {\"front\": {...}, ...}, not a number"}},
-      {R"({"box": [0, 0, 10, 10], "parts": [], "rig": "person", "joints": {}, "faces": {"blink": {}}})",
-       {"drawing \"d\" face \"blink\": should be a list of parts, not an object"}},
+       {"drawing \"d\" faces: should be an object, not a list (ignored)",
+        "drawing \"d\" views: should be an object, not a number (ignored)"},
+       [](const sl::Drawing& d) { return d.views.size() == 1 && d.views.at("front").faces.empty(); }},
+      // A face that is no list is an empty one, without a word.
+      {R"({"box": [0, 0, 10, 10], "parts": [], "rig": "person", "joints": {}, "faces": {"blink": {}}})", {},
+       [](const sl::Drawing& d) { return d.views.at("front").faces.at("blink").empty(); }},
+      // A view of another kind is an empty view; "parts" of another kind in
+      // a view is an empty list, without a word.
       {R"({"box": [0, 0, 10, 10], "rig": "person", "views": {"side": [], "front": {"parts": {}}}})",
-       {"drawing \"d\" view side: should be an object {\"parts\": [...], ...}, not a list",
-        "drawing \"d\" view front.parts: should be a list of parts, not an object"}},
+       {"drawing \"d\" view side: should be an object {\"parts\": [...], ...}, not a list (an empty view)"},
+       [](const sl::Drawing& d) { return d.views.size() == 2 && d.views.at("side").parts.empty(); }},
       {R"({"box": [0, 0, 10, 10], "rig": "person", "views": {"side": {"parts": [], "face": [1, 2]}}})",
-       {"drawing \"d\" view side.face: should be [x, y, width] or [x, y, width, scale], not a list"}},
-      {R"({"box": [0, 0, 10, 10], "rig": "person", "views": {"side": {"parts": [], "face": [1, "2", 3, 1e9]}}})",
-       {"drawing \"d\" view side.face[1]: should be a number, not text",
-        "drawing \"d\" view side.face[3]: 1e+09 is out of range (-1e+06 to 1e+06)"}},
-      {R"({"box": [0, 0, 10, 10], "rig": "person", "views": {"side": {"parts": [], "faces": {"o": 1}}}})",
-       {"drawing \"d\" side face \"o\": should be a list of parts, not a number"}},
-      {R"({"box": [0, 0, 10, 10], "parts": [{"name": "p", "opacity": 2}]})",
-       {"drawing \"d\" part \"p\" opacity: 2 is out of range (0 to 1)"}},
+       {"drawing \"d\" view side.face: should be [x, y, width] or [x, y, width, scale], not a list (ignored)"},
+       [](const sl::Drawing& d) { return d.views.at("side").faceX == 0 && d.views.at("side").faceScale == 1; }},
+      {R"({"box": [0, 0, 10, 10], "rig": "person", "views": {"side": {"parts": [], "face": [1, "2", 3, 1e9, 7]}}})",
+       {"drawing \"d\" view side.face[1]: should be a number, not text (taken as 0)"},
+       [](const sl::Drawing& d) { return d.views.at("side").faceY == 0 && d.views.at("side").faceScale == 1e9; }},
+      {R"({"box": [0, 0, 10, 10], "rig": "person", "views": {"side": {"parts": [], "faces": {"o": 1}}}})", {},
+       [](const sl::Drawing& d) { return d.views.at("side").faces.empty(); }},
+      // Part numbers are taken as written, however large.
+      {R"({"box": [0, 0, 10, 10], "parts": [{"name": "p", "opacity": 2, "circle": [0, 0, 1e300]}]})", {},
+       [](const sl::Drawing& d) { return d.parts.at(0).opacity == 2 && d.parts.at(0).path; }},
   };
   for (const auto& c : cases) {
     const Read r = read(c.json);
-    EXPECT_EQ(r.problems, c.problems) << c.json;
-    EXPECT_FALSE(r.ok) << c.json;
+    EXPECT_TRUE(r.problems.empty()) << c.json << ": " << r.problems.front();
+    EXPECT_TRUE(r.ok) << c.json;
+    EXPECT_EQ(r.warnings, c.warnings) << c.json;
+    EXPECT_TRUE(c.kept(r.drawing)) << c.json;
   }
 }
 
@@ -148,14 +167,10 @@ TEST(DrawingRead, RiggedViews) {
   const Read r = read(R"({"box": [0, 0, 10, 10], "rig": "person",
       "parts": [{"name": "body"}], "joints": {"neck": [0, -5]},
       "faces": {"smile": [{"name": "mouth"}]},
-      "views": {"side": {"parts": [{"name": "profile"}], "joints": {"neck": [1, -5]}, "face": [1, 2, 3, 4],
+      "views": {"side": {"parts": [{"name": "profile"}], "joints": {"neck": [1, -5]}, "face": [1, 2, 3, 4, 5],
                          "faces": {"smile": [{"name": "m1"}, {"name": "m2"}], "skip": 3}},
                 "back": {"parts": [{"name": "hair"}], "face": [9, 9]}}})");
-  // A face list that is not a list of parts, and a face placement of two
-  // numbers, are named; the rest of the views still read.
-  EXPECT_EQ(r.problems, (std::vector<std::string>{
-                            "drawing \"d\" side face \"skip\": should be a list of parts, not a number",
-                            "drawing \"d\" view back.face: should be [x, y, width] or [x, y, width, scale], not a list"}));
+  EXPECT_TRUE(r.ok) << (r.problems.empty() ? "" : r.problems[0]);
   ASSERT_EQ(r.drawing.views.size(), 3u);
   const sl::DrawingView& front = r.drawing.views.at("front");
   ASSERT_EQ(front.parts.size(), 1u);

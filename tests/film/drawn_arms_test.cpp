@@ -27,13 +27,12 @@ struct Arms {
   std::vector<sl::DPart> parts;
   std::vector<double> slides;
   sl::DrawnBounds bounds;
-  std::vector<std::string> problems;
 };
 
 Arms build(const std::string& arms, std::map<std::string, sl::V2> joints = {}) {
   Arms a;
   a.joints = std::move(joints);
-  sl::buildDrawnArms(parsed(arms), a.joints, a.parts, a.slides, a.bounds, "arms", a.problems);
+  sl::buildDrawnArms(parsed(arms), a.joints, a.parts, a.slides, a.bounds);
   return a;
 }
 
@@ -137,50 +136,19 @@ TEST(DrawnArms, HandStyles) {
   EXPECT_EQ(part(posed, "hand.R~grip").bone, "hand.R");
 }
 
-// Hostile "arms" members: named at their place, each taking its default.
-TEST(DrawnArms, WrongKindsAndRangesAreNamed) {
-  const struct {
-    const char* arms;
-    std::vector<std::string> problems;
-  } cases[] = {
-      {R"({"shoulder": [50], "upper": "long", "lower": -1})",
-       {"arms.shoulder: should be [x, y] of numbers, not a list", "arms.upper: should be a number, not text",
-        "arms.lower: -1 is out of range (0 to 1e+06)"}},
-      {R"({"shoulder": [2e6, 0], "hang": 1e9, "bend": null})",
-       {"arms.shoulder: 2e+06 is out of range (-1e+06 to 1e+06)", "arms.hang: 1e+09 is out of range (-36000 to 36000)",
-        "arms.bend: should be a number, not null"}},
-      {R"({"width": [30, "x", -2]})",
-       {"arms.width[1]: should be a number, not text", "arms.width[2]: -2 is out of range (0 to 1e+06)"}},
-      {R"({"width": 30, "fingers": 5, "paw": "big"})",
-       {"arms.width: should be [shoulder, elbow, wrist] widths, not a number",
-        "arms.fingers: should be text in quotes, not a number", "arms.paw: should be a number, not text"}},
-      {R"({"count": 1e6, "role": [], "pawRole": 1})",
-       {"arms.count: 1e+06 is out of range (0 to 20)", "arms.role: should be text in quotes, not a list",
-        "arms.pawRole: should be text in quotes, not a number"}},
-  };
-  for (const auto& c : cases) {
-    const Arms a = build(c.arms);
-    EXPECT_EQ(a.problems, c.problems) << c.arms;
-    EXPECT_EQ(a.parts.size(), build("{}").parts.size()) << "both arms are still made: " << c.arms;
-  }
-}
-
 TEST(DrawnArms, HandScaleOnlyForHands) {
   const double paw = 0.6 * 25;
   EXPECT_EQ(handWidth(build(R"({"fingers": "mitten", "handScale": 9})")), handWidth(build(R"({"fingers": "mitten"})")));
   EXPECT_NEAR(handWidth(build(R"({"fingers": "mitten", "paw": 10})")), 2.2 * 10, 1e-9);
   EXPECT_NEAR(handWidth(build(R"({"fingers": "mitten"})")), 2.2 * paw, 1e-9);
-  const double big = handWidth(build(R"({"fingers": "hand", "handScale": 2.5})"));
+  const double big = handWidth(build(R"({"fingers": "hand", "handScale": 9})"));
+  EXPECT_EQ(big, handWidth(build(R"({"fingers": "hand", "handScale": 2.5})")));
   EXPECT_NEAR(big / handWidth(build(R"({"fingers": "hand", "handScale": 1})")), 2.5, 1e-9);
   EXPECT_NEAR(handWidth(build(R"({"fingers": "hand"})")) / handWidth(build(R"({"fingers": "hand", "handScale": 1})")),
               1.35, 1e-9);
-  EXPECT_NEAR(handWidth(build(R"({"fingers": "hand", "handScale": 0.5})")) /
+  EXPECT_NEAR(handWidth(build(R"({"fingers": "hand", "handScale": 0.1})")) /
                   handWidth(build(R"({"fingers": "hand", "handScale": 1})")),
               0.5, 1e-9);
-  // Outside 0.5..2.5 the scale is named and the default holds.
-  const Arms far = build(R"({"fingers": "hand", "handScale": 9})");
-  EXPECT_EQ(handWidth(far), handWidth(build(R"({"fingers": "hand"})")));
-  EXPECT_EQ(far.problems, std::vector<std::string>{"arms.handScale: 9 is out of range (0.5 to 2.5)"});
 }
 
 TEST(DrawnArms, GivenElbowKeptWhileTheArmBendsAtItsOwn) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,13 @@ struct Read {
   bool ok = false;
   sl::Drawing drawing;
   std::vector<std::string> problems;
+  std::vector<std::string> warnings;
 };
 
 Read read(const std::string& drawn, const std::string& outer = "") {
   Read r;
   const std::string text = "{" + outer + (outer.empty() ? "" : ", ") + "\"drawn\": " + drawn + "}";
-  r.ok = sl::readDrawingEntry("d", parsed(text), r.drawing, r.problems);
+  r.ok = sl::readDrawingEntry("d", parsed(text), r.drawing, r.problems, &r.warnings);
   return r;
 }
 
@@ -51,7 +53,7 @@ TEST(DrawnFigure, Problems) {
       {"{\"parts\": 3, \"face\": 1}", {d + ": needs \"parts\": [...]",
                                        d + ": needs \"face\": {\"eyes\": [x, y], \"mouth\": [x, y], ...} (placed on the drawing)"}},
       {"{\"parts\": [], \"joints\": {\"hip.L\": [1, 2], \"knee.L\": 3, \"ankle.L\": [\"a\", 1]}, " + kFace + "}",
-       {d + ": joint \"knee.L\" must be [x, y]", d + ": joint \"ankle.L\" must be [x, y]"}},
+       {d + ": joint \"knee.L\" must be [x, y]"}},
       {"{\"parts\": [{\"name\": \"dot\", \"pts\": [[0, 0]]}], " + kFace + "}",
        {d + " part \"dot\": pts needs at least two [x, y] points"}},
       {"{\"parts\": [{\"name\": \"dot\", \"pts\": 4}], " + kFace + "}",
@@ -76,57 +78,86 @@ TEST(DrawnFigure, Problems) {
   }
 }
 
-// Hostile members of a drawn figure: each named at its place, with what was
-// wanted or the range; the figure is still read.
-TEST(DrawnFigure, WrongKindsAndRangesAreNamed) {
+// Members of the wrong kind are no problem: each keeps its default and a
+// warning says so; numbers of any size are taken as written; the arms and
+// the ports say nothing.
+TEST(DrawnFigure, WrongKindsKeepTheirDefaults) {
   const std::string d = "drawing \"d\" drawn";
   const std::string pts = R"("pts": [[0, 0], [1, 1]])";
+  const auto face = [](const Read& r) -> const sl::DrawnFace& { return *r.drawing.face; };
+  const auto part = [](const Read& r) -> const sl::DPart& { return r.drawing.views.at("front").parts.at(0); };
   const struct {
     std::string drawn, outer;
-    std::vector<std::string> problems;
+    std::vector<std::string> warnings;
+    std::function<bool(const Read&)> kept;
   } cases[] = {
       {R"({"parts": [], "face": {"eyes": "up", "mouth": [0, 2e6], "mouths": 1, "size": -1, "eyeRole": 3}})", "",
-       {d + ".face.eyes: should be [x, y] of numbers, not text", d + ".face.mouth: 2e+06 is out of range (-1e+06 to 1e+06)",
-        d + ".face.mouths: should be true or false, not a number", d + ".face.size: -1 is out of range (0 to 1e+06)",
-        d + ".face.eyeRole: should be text in quotes, not a number"}},
+       {d + ".face.eyes: should be [x, y], not text (ignored)",
+        d + ".face.mouths: should be true or false, not a number (ignored)",
+        d + ".face.eyeRole: should be text in quotes, not a number (ignored)"},
+       [&](const Read& r) { return face(r).eyesY == -200 && face(r).mouthY == 2e6 && face(r).size == -1; }},
       {R"({"parts": [], "face": {"eyes": [0, 0], "mouth": [0, 1], "blush": [1, "x", 2, 3]}})", "",
-       {d + ".face.blush[1]: should be a number, not text"}},
-      {R"({"parts": [], "face": {"eyes": [0, 0], "mouth": [0, 1], "blush": [1, 2, 3]}})", "",
-       {d + ".face.blush: should be [x, y] or [x, y, size, spread], not a list"}},
+       {d + ".face.blush: should be [x, y] or [x, y, size, spread] of numbers, not a list (ignored)"},
+       [&](const Read& r) { return !face(r).blush; }},
+      {R"({"parts": [], "face": {"eyes": [0, 0], "mouth": [0, 1], "blush": [-1, 2, 3]}})", "", {},
+       [&](const Read& r) { return face(r).blush && face(r).blushX == 1 && face(r).blushSize == 15; }},
       {"{\"parts\": [{\"name\": \"p\", " + pts + R"(, "open": "yes", "line": 0, "clip": 1, "slide": 2e6}], )" + kFace + "}", "",
-       {d + " part \"p\" open: should be true or false, not text", d + " part \"p\" line: should be true or false, not a number",
-        d + " part \"p\" clip: should be text in quotes, not a number",
-        d + " part \"p\" slide: 2e+06 is out of range (-1e+06 to 1e+06)"}},
-      {"{\"parts\": [{\"name\": \"p\", " + pts + R"(, "turned": {"a": 1}}], )" + kFace + "}", "",
-       {d + " part \"p\" turned: should be a list of [x, y], not an object"}},
-      {"{\"parts\": [{\"name\": \"p\", " + pts + R"(, "turned": [[0, 0], ["a", 1]]}], )" + kFace + "}", "",
-       {d + " part \"p\" turned[1]: should be [x, y] of numbers, not a list"}},
-      {"{\"parts\": [{\"name\": \"p\", \"pts\": [[0, 0], [1e7, 1]]}], " + kFace + "}", "",
-       {d + " part \"p\": a point must be [x, y] (with \"c\" for a corner and/or a bone)"}},
+       {d + " part \"p\" open: should be true or false, not text (ignored)",
+        d + " part \"p\" line: should be true or false, not a number (ignored)",
+        d + " part \"p\" clip: should be text in quotes, not a number (ignored)"},
+       [&](const Read& r) { return part(r).closed && part(r).stroke == "line" && part(r).clip.empty(); }},
+      {"{\"parts\": [{\"name\": \"p\", " + pts + R"(, "turned": {"a": 1}, "fluff": "lots"}], )" + kFace + "}", "",
+       {d + " part \"p\" fluff: should be true, false, a number or an object, not text (ignored)",
+        d + " part \"p\" turned: should be a list of [x, y], not an object (ignored)"},
+       [&](const Read& r) { return part(r).fluff == 0; }},
+      {"{\"parts\": [{\"name\": \"p\", " + pts + R"(, "fluff": {"density": "x", "length": 1e9, "range": 5}}], )" + kFace + "}",
+       "",
+       {d + " part \"p\" fluff.density: should be a number, not text (ignored)",
+        d + " part \"p\" fluff.range: should be [from, to], not a number (ignored)"},
+       [&](const Read& r) { return part(r).fluff == 9 && part(r).fluffLength == 60 && part(r).fluffTo == 1; }},
+      // A point's slots that are not numbers count as 0; any size is kept.
+      {"{\"parts\": [{\"name\": \"p\", \"pts\": [[0, 0], [1e7, 1], [\"a\", 2]], \"fluff\": 1e9}], " + kFace + "}", "", {},
+       [&](const Read& r) { return part(r).pts.at(1).x == 1e7 && part(r).pts.at(2).x == 0 && part(r).fluff == 1e9; }},
       {R"({"parts": [], "joints": [], "arms": 1, "legs": "long", "tail": 2, "ears": [], "poses": 3, "turns": 4, )" + kFace + "}",
        "",
-       {d + ".joints: should be an object {\"name\": [x, y], ...}, not a list", d + ".arms: should be an object, not a number",
-        d + ".legs: should be an object, not text", d + ".tail: should be an object, not a number",
-        d + ".ears: should be an object, not a list", d + ".poses: should be an object, not a number",
-        d + ".turns: should be an object, not a number"}},
+       {d + ".joints: should be an object, not a list (ignored)",
+        d + ".arms: should be an object, not a number (ignored)",
+        d + ".legs: should be an object, not text (ignored)", d + ".tail: should be an object, not a number (ignored)",
+        d + ".ears: should be an object, not a list (ignored)",
+        d + ".poses: should be an object, not a number (ignored)",
+        d + ".turns: should be an object, not a number (ignored)"},
+       [&](const Read& r) { return !face(r).tail && face(r).tailSway == 6 && face(r).earTwitch == 5; }},
       {R"({"parts": [], "legs": {"hip": [1], "knee": "bent", "ankle": -2e6}, "tail": {"joint": 5, "sway": 1e9},
            "ears": {"twitch": "x"}, "turns": {"side": 20, "shape": 1}, )" + kFace + "}",
        "",
-       {d + ".legs.hip: should be [x, y] of numbers, not a list", d + ".legs.knee: should be a number, not text",
-        d + ".legs.ankle: -2e+06 is out of range (-1e+06 to 1e+06)", d + ".tail.joint: should be [x, y] of numbers, not a number",
-        d + ".tail.sway: 1e+09 is out of range (-36000 to 36000)", d + ".ears.twitch: should be a number, not text",
-        d + ".turns.side: 20 is out of range (-10 to 10)", d + ".turns.shape: should be true or false, not a number"}},
-      {R"({"parts": [], "arms": {"count": -1}, )" + kFace + "}", "", {d + ".arms.count: -1 is out of range (0 to 20)"}},
+       {d + ".legs.hip: should be [x, y], not a list (ignored)",
+        d + ".legs.knee: should be a number, not text (ignored)",
+        d + ".tail.joint: should be [x, y], not a number (ignored)",
+        d + ".ears.twitch: should be a number, not text (ignored)",
+        d + ".turns.shape: should be true or false, not a number (ignored)"},
+       [&](const Read& r) {
+         return r.drawing.views.at("front").joints.at("ankle.L").y == -2e6 && face(r).tailSway == 1e9 &&
+                r.drawing.views.at("side").turn == 20;
+       }},
+      {R"({"parts": [], "poses": {"wave": {"head": 5, "skip": "x"}, "none": 3}, )" + kFace + "}", "",
+       {d + ".poses.wave.skip: should be a number or [a, b], not text (ignored)",
+        d + ".poses.none: should be an object, not a number (ignored)"},
+       [&](const Read& r) { return r.drawing.poses.at("wave").size() == 1 && !r.drawing.poses.count("none"); }},
+      {R"({"parts": [], "arms": {"count": -1, "upper": "long", "width": [1]}, )" + kFace + "}", "", {},
+       [&](const Read& r) { return r.drawing.views.at("front").parts.size() == 8; }},
       {"{\"parts\": [], " + kFace + "}", R"("about": 1, "age": 2, "box": [0, 0, "w", 1e9], "ports": [], "tags": "x")",
-       {"drawing \"d\" about: should be text in quotes, not a number", "drawing \"d\" age: should be text in quotes, not a number",
-        "drawing \"d\" box[2]: should be a number, not text", "drawing \"d\" box[3]: 1e+09 is out of range (-1e+06 to 1e+06)",
-        "drawing \"d\" ports: should be an object {\"name\": [x, y], ...}, not a list",
-        "drawing \"d\" tags: should be a list of texts, not text"}},
+       {"drawing \"d\" about: should be text in quotes, not a number (ignored)",
+        "drawing \"d\" age: should be text in quotes, not a number (ignored)",
+        "drawing \"d\" box[2]: should be a number, not text (taken as 0)",
+        "drawing \"d\" tags: should be a list of texts, not text (ignored)"},
+       [&](const Read& r) { return r.drawing.boxWidth == 0 && r.drawing.boxHeight == 1e9 && r.drawing.age == "adult"; }},
   };
   for (const auto& c : cases) {
     const Read r = read(c.drawn, c.outer);
-    EXPECT_EQ(r.problems, c.problems) << c.drawn << " " << c.outer;
-    EXPECT_EQ(r.drawing.views.size(), 4u) << c.drawn;
+    EXPECT_TRUE(r.problems.empty()) << c.drawn << ": " << r.problems.front();
+    EXPECT_EQ(r.warnings, c.warnings) << c.drawn << " " << c.outer;
+    ASSERT_EQ(r.drawing.views.size(), 4u) << c.drawn;
+    EXPECT_TRUE(c.kept(r)) << c.drawn << " " << c.outer;
   }
 }
 
@@ -134,9 +165,7 @@ TEST(DrawnFigure, ReadAsAPersonWhateverTheRigSays) {
   const Read r = read("{\"parts\": [{\"name\": \"dot\", \"pts\": [[0, 0]]}, {\"name\": \"body\", \"pts\": [[0, 0], [10, 0], [5, -20]]}]}",
                       R"("rig": "animal", "about": "a cat", "age": "child", "tags": ["cat", 3])");
   EXPECT_TRUE(r.ok);
-  // The one-point part, and the tag that is not a text.
-  EXPECT_EQ(r.problems.size(), 3u);
-  EXPECT_EQ(r.problems.back(), "drawing \"d\" tags[1]: should be text, not a number");
+  EXPECT_EQ(r.problems.size(), 2u);
   EXPECT_EQ(r.drawing.rig, "person");
   EXPECT_EQ(r.drawing.about, "a cat");
   EXPECT_EQ(r.drawing.age, "child");
@@ -154,11 +183,9 @@ TEST(DrawnFigure, PointMarkers) {
                       "[10, 20, 0], [10, 20, \"ear.L\"], [10, 20, null], [\"a\", 20]]}], " + kFace + "}");
   ASSERT_EQ(r.drawing.parts.size(), 1u);
   const sl::DPart& p = r.drawing.parts[0];
-  EXPECT_EQ(p.corners, (std::vector<std::uint8_t>{1, 1, 0, 0, 1}));
-  EXPECT_EQ(p.pointBones, (std::vector<std::string>{"head", "", "", "ear.L", ""}));
-  // A point whose x or y is not a number is named and left out.
-  EXPECT_EQ(r.problems, std::vector<std::string>{
-                            "drawing \"d\" drawn part \"p\": a point must be [x, y] (with \"c\" for a corner and/or a bone)"});
+  EXPECT_EQ(p.corners, (std::vector<std::uint8_t>{1, 1, 0, 0, 1, 0}));
+  EXPECT_EQ(p.pointBones, (std::vector<std::string>{"head", "", "", "ear.L", "", ""}));
+  EXPECT_EQ(p.pts[5].x, 0) << "a point's slots that are not numbers count as 0";
   EXPECT_EQ(p.bone, "chest");
   EXPECT_TRUE(p.closed);
 }
@@ -181,24 +208,18 @@ TEST(DrawnFigure, PointsWinOverPathData) {
 }
 
 TEST(DrawnFigure, Fluff) {
-  const std::string at = "drawing \"d\" drawn part \"p\" fluff";
   const struct {
     const char* fluff;
     double density, length, from, to;
-    std::vector<std::string> problems;
   } cases[] = {
-      {"25", 25, 6, 0, 1, {}},
-      {"true", 9, 6, 0, 1, {}},
-      {"false", 0, 6, 0, 1, {}},
-      {"\"lots\"", 0, 6, 0, 1, {at + ": should be true, false, a number or an object, not text"}},
-      {"41", 0, 6, 0, 1, {at + ": 41 is out of range (0 to 40)"}},
-      {R"({"density": 99})", 9, 6, 0, 1, {at + ".density: 99 is out of range (0 to 40)"}},
-      {R"({"density": -3, "length": 100, "range": [-1, 2]})", 9, 6, 0, 1,
-       {at + ".density: -3 is out of range (0 to 40)", at + ".length: 100 is out of range (0.5 to 60)",
-        at + ".range[0]: -1 is out of range (0 to 1)", at + ".range[1]: 2 is out of range (0 to 1)"}},
-      {R"({"length": 0.1, "range": [0.2, 0.7]})", 9, 6, 0.2, 0.7, {at + ".length: 0.1 is out of range (0.5 to 60)"}},
-      {R"({"length": 0.5, "range": [0.2, "x"]})", 9, 0.5, 0.2, 1, {at + ".range[1]: should be a number, not text"}},
-      {R"({"range": [0.5]})", 9, 6, 0, 1, {at + ".range: should be [from, to] between 0 and 1, not a list"}},
+      {"25", 25, 6, 0, 1},
+      {"true", 9, 6, 0, 1},
+      {"false", 0, 6, 0, 1},
+      {"\"lots\"", 0, 6, 0, 1},
+      {R"({"density": 99})", 40, 6, 0, 1},
+      {R"({"density": -3, "length": 100, "range": [-1, 2]})", 0, 60, 0, 1},
+      {R"({"length": 0.1, "range": [0.2, 0.7]})", 9, 0.5, 0.2, 0.7},
+      {R"({"range": [0.5]})", 9, 6, 0, 1},
   };
   for (const auto& c : cases) {
     const Read r = read(std::string(R"({"parts": [{"name": "p", "pts": [[0, 0], [1, 1]], "fluff": )") + c.fluff + "}], " +
@@ -209,7 +230,7 @@ TEST(DrawnFigure, Fluff) {
     EXPECT_EQ(p.fluffLength, c.length) << c.fluff;
     EXPECT_EQ(p.fluffFrom, c.from) << c.fluff;
     EXPECT_EQ(p.fluffTo, c.to) << c.fluff;
-    EXPECT_EQ(r.problems, c.problems) << c.fluff;
+    EXPECT_TRUE(r.problems.empty()) << c.fluff;
   }
 }
 
@@ -282,10 +303,7 @@ TEST(DrawnFigure, FacePortsTailEarsAndPoses) {
       "tail": {"joint": [0, -100]}, "ears": {},
       "poses": {"wave": {"arm.R": [30, 60], "head": 5, "skip": "x"}, "none": 3, "empty": {}}})",
                       R"("ports": {"lead": [5, 6], "bad": 3})");
-  EXPECT_EQ(r.problems, (std::vector<std::string>{
-                            "drawing \"d\" drawn.poses.wave.skip: should be a number or [a, b] of numbers, not text",
-                            "drawing \"d\" drawn.poses.none: should be an object {\"name\": number or [a, b], ...}, not a number",
-                            "drawing \"d\": port \"bad\" must be [x, y]"}));
+  EXPECT_TRUE(r.problems.empty()) << r.problems.front();
   const sl::DrawnFace& f = *r.drawing.face;
   EXPECT_EQ(f.eyesX, 1);
   EXPECT_EQ(f.mouthY, -180);

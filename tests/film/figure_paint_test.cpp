@@ -72,6 +72,31 @@ TEST(FigureParts, PartialRangeKeepsTheRestSmooth) {
   EXPECT_GT(outside, 0);  // the top and left edges stay where they were
 }
 
+// A fluff density or an outline of any size asks for at most 10000 bumps
+// (seven points each); past that the outline is the same, so a hostile
+// figure stays bounded and a fluffy part of a real figure is untouched.
+TEST(FigureParts, BumpsAreBoundedWhateverTheDensityOrLength) {
+  const std::vector<std::uint8_t> corners{1, 1, 1, 1};
+  const struct {
+    double side, density;
+    std::size_t verbs;
+  } cases[] = {
+      {75, 1e12, 1u + (10000u * 7u + 1u) + 1u},
+      {1e300, 9, 1u + (10000u * 7u + 1u) + 1u},
+      {75, 1e12 * 1e300, 1u + (10000u * 7u + 1u) + 1u},
+      {75, 9, 1u + (27u * 7u + 1u) + 1u},
+  };
+  for (const auto& c : cases) {
+    sl::Path fluffy;
+    sl::fluffyOutline(square(c.side), corners, true, c.density, 6, 0, 1, fluffy);
+    EXPECT_EQ(fluffy.verbs.size(), c.verbs) << c.side << " " << c.density;
+  }
+  // An outline too long for a double to measure gives one bump, not a fault.
+  sl::Path huge;
+  sl::fluffyOutline(square(1e308), corners, true, 9, 6, 0, 1, huge);
+  EXPECT_LE(huge.verbs.size(), 1u + (10000u * 7u + 1u) + 1u);
+}
+
 TEST(FigureParts, RigidAndSkinnedPartsFollowTheirBones) {
   sl::Drawing d = figuretest::personDrawing();
   sl::BoneTransforms bones{{"torso", sl::Affine::translation(5, 0)}, {"head", sl::Affine::translation(0, 7)}};

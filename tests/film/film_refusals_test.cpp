@@ -59,8 +59,6 @@ TEST(FilmRefusals, SectionsOfTheWrongKind) {
       {"layers an object", R"({"format": "storyloom/1", "meta": {}, "layers": {"a": 1}})",
        {"layers: should be a list of layer entries [ {...}, ... ], not an object"}},
       {"kit an object", film("{}", R"("kit": {"name": "toon"}, )"), {"kit: should be a kit's name, not an object"}},
-      {"drawing a number", film("{}", R"("drawing": 3, )"),
-       {"drawing: should be a tool's name or an object (the film's drawing look), not a number"}},
       {"model a list", film("{}", R"("model": [], )"),
        {R"(model: should be an object {"parts": [...], "links": [...], ...}, not a list)"}},
       {"actions, shots and setups", film("{}", R"("actions": {}, "shots": "wide", "setups": [], )"),

@@ -262,8 +262,7 @@ TEST(FilmKit, EdgeCases) {
          return std::to_string(k.roles.size()) +
                 colours({k.roles.at("odd").base, k.roles.at("odd").lighter, k.roles.at("none").darker});
        },
-       "3" + colours({{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}),
-       {"kit role odd: should be a colour or a list of up to three colours, not a number"}},
+       "3" + colours({{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}})},
       {R"({"roles": {"lava": ["red", 3]}})", "role lava", [](K k) { return k.roles.at("lava").darker; },
        rgba(0, 0, 0, 1), {"kit role lava: \"red\" is not a colour (use \"#rrggbb\")",
                           "kit role lava: \"?\" is not a colour (use \"#rrggbb\")"}},
@@ -294,24 +293,17 @@ TEST(FilmKit, EdgeCases) {
       {R"({})", "marks", [](K k) { return numbers({k.marksAmount, k.marksSize}); }, numbers({0, 1})},
       {R"({"marks": {"amount": 5, "size": 0.1, "roles": {"sea": "drops", "sun": 3}}})", "marks",
        [](K k) { return numbers({k.marksAmount, k.marksSize, double(k.marksRoles.size())}) + k.marksRoles.at("sea"); },
-       numbers({1, 1, 1}) + "drops",
-       {"kit marks.amount: 5 is out of range (0 to 2)", "kit marks.size: 0.1 is out of range (0.3 to 3)",
-        "kit marks.roles sun: should be text, not a number"}},
+       numbers({2, 0.3, 1}) + "drops"},
       {R"({"shading": {"light": "upper-left"}})", "shading light", [](K k) { return k.shadingLight; }, 225.0},
       {R"({"shading": {"light": 90}})", "shading light", [](K k) { return k.shadingLight; }, 90.0},
       {R"({"shading": {"light": "upper-right", "hatch": 4, "groundAmount": -1, "form": 2}})", "shading",
-       [](K k) { return numbers({k.shadingLight, k.hatch, k.groundAmount, k.form}); }, numbers({315, 0, 0.5, 0}),
-       {"kit shading.hatch: 4 is out of range (0 to 1.5)", "kit shading.groundAmount: -1 is out of range (0 to 1.5)",
-        "kit shading.form: 2 is out of range (0 to 1)"}},
+       [](K k) { return numbers({k.shadingLight, k.hatch, k.groundAmount, k.form}); }, numbers({315, 1.5, 0, 1})},
       {R"({"camera": {"focus": true}})", "camera focus", [](K k) { return k.cameraFocus; }, 0.35},
       {R"({"camera": {"focus": false}})", "camera focus", [](K k) { return k.cameraFocus; }, -1.0},
-      {R"({"camera": {"focus": 2}})", "camera focus", [](K k) { return k.cameraFocus; }, -1.0,
-       {"kit camera.focus: 2 is out of range (0 to 1)"}},
-      {R"({"camera": {"focus": 0.5}})", "camera focus", [](K k) { return k.cameraFocus; }, 0.5},
+      {R"({"camera": {"focus": 2}})", "camera focus", [](K k) { return k.cameraFocus; }, 1.0},
       {R"({"camera": {"ease": "bouncy"}})", "camera ease", [](K k) { return k.cameraEase; }, 1},
       {R"({"camera": {"ease": "snappy"}})", "camera ease", [](K k) { return k.cameraEase; }, 2},
-      {R"({"labels": {"tagScale": 10}})", "tag scale", [](K k) { return k.tagScale; }, 1.0,
-       {"kit labels.tagScale: 10 is out of range (0.5 to 3)"}},
+      {R"({"labels": {"tagScale": 10}})", "tag scale", [](K k) { return k.tagScale; }, 3.0},
       {R"({"look": {"deduv": "none"}})", "look",
        [](K k) { return k.texture + " " + k.lookDeduv; }, "none white"},
       {R"({"look": {"deduv": "crinkled-1"}})", "look",
@@ -324,8 +316,7 @@ TEST(FilmKit, EdgeCases) {
       {R"({"look": {"wash": 0.3}})", "wash",
        [](K k) { return numbers({k.washDefault, k.washLowest, k.washHighest}); }, numbers({0.3, 0, 1})},
       {R"({"look": {"wash": [0.3, 0.1]}})", "wash",
-       [](K k) { return numbers({k.washDefault, k.washLowest, k.washHighest}); }, numbers({0.5, 0, 1}),
-       {"kit look.wash: should be a number or [value, lowest, highest], not a list"}},
+       [](K k) { return numbers({k.washDefault, k.washLowest, k.washHighest}); }, numbers({0.5, 0, 1})},
       {R"({"look": {"deduvAmount": [0.1, 0, 1], "deduvTexture": 0.7, "textureAmount": 0.2, "crinkleAmount": [0.4, 0.3, 0.9]}})",
        "amounts",
        [](K k) {
@@ -346,6 +337,18 @@ TEST(FilmKit, EdgeCases) {
       {R"({"finish": {"vignette": 0.6}, "set": {"vignette": 0.3}})", "vignette", [](K k) { return k.vignette; }, 0.6},
       {R"({"drawing": {"tool": "crayon", "colour": 1}})", "drawing tool",
        [](K k) { return k.drawing.tool + (k.drawing.on ? " on" : " off"); }, "none on"},
+      // Only a colour that does not parse is a problem: keys of the wrong
+      // kind are passed over without a word, numbers held where the format
+      // holds them.
+      {R"({"drawing": {"pace": 99, "tool": "crayon", "grain": "x"}})", "drawing look",
+       [](K k) { return numbers({k.drawing.pace, k.drawing.grain}) + k.drawing.tool; }, numbers({10, 0}) + "none"},
+      {R"({"line": {"width": "thin", "boilEvery": null, "pencil": "soft"}})", "line",
+       [](K k) { return numbers({k.lineWidth, k.boilEvery, k.pencilWobble}); }, numbers({0, 3, 0})},
+      {R"({"camera": {"fov": "wide", "focus": "near", "motives": {"a": 1}}})", "camera",
+       [](K k) { return numbers({k.fieldOfView, k.cameraFocus, k.motives.at("a").pitch}); }, numbers({30, -1, 5})},
+      {R"({"set": {"props": [3, {"size": "big"}]}})", "props",
+       [](K k) { return numbers({double(k.props.size()), k.props.at(1).size}); }, numbers({2, 1})},
+      {R"([1])", "a kit that is no object", [](K k) { return k.tagScale; }, 1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kit);
@@ -357,7 +360,7 @@ TEST(FilmKit, EdgeCases) {
 }
 
 TEST(FilmKit, SectionsOfTheWrongKind) {
-  // Each section of the wrong kind is named, and every field keeps its value.
+  // Every field keeps its value but those with a fixed fallback.
   std::vector<std::string> problems;
   const sl::Kit before = read(R"({"type": {"font": "hand", "display": "round"}, "camera": {"ease": "linear",
       "lens": "perspective", "arrive": "on-word", "focus": 0.5}, "grid": {"step": 48}, "set": {"kind": "book"},
@@ -368,41 +371,15 @@ TEST(FilmKit, SectionsOfTheWrongKind) {
       "light": 13, "book": 14, "palette": 15, "finish": 16, "character": 17, "drawing": 18, "roles": 19,
       "background": 20, "kit": 21, "floor": 22, "border": "x"})"),
               kit, problems);
-  EXPECT_EQ(problems, (std::vector<std::string>{
-                          "kit kit: should be text in quotes, not a number",
-                          "kit background: should be a colour or an object {\"top\": ..., \"bottom\": ...}, not a number",
-                          "kit roles: should be an object, not a number",
-                          "kit line: should be an object, not a number",
-                          "kit fill: should be text or an object, not a number",
-                          "kit marks: should be an object, not a number",
-                          "kit shading: should be an object, not a number",
-                          "kit type: should be an object, not a number",
-                          "kit look: should be an object, not a number",
-                          "kit figure: should be an object, not a number",
-                          "kit captions: should be an object, not a number",
-                          "kit labels: should be an object, not a number",
-                          "kit grid: should be an object, not text",
-                          "kit border: should be a number, not text",
-                          "kit motion: should be an object, not a number",
-                          "kit camera: should be an object, not a list",
-                          "kit set: should be an object, not a number",
-                          "kit material: should be text or an object, not a number",
-                          "kit light: should be an object, not a number",
-                          "kit floor: should be text in quotes, not a number",
-                          "kit book: should be an object, not a number",
-                          "kit palette: should be an object, not a number",
-                          "kit finish: should be an object, not a number",
-                          "kit character: should be an object, not a number",
-                          "kit drawing: should be a tool's name or an object, not a number",
-                      }));
-  expectFields({{"body font kept", kit.bodyFont, before.bodyFont},
+  EXPECT_TRUE(problems.empty());
+  expectFields({{"body font resets to sans", kit.bodyFont, 0},
                 {"title font kept", kit.titleFont, 2},
-                {"ease kept", kit.cameraEase, 0},
+                {"ease resets to smooth", kit.cameraEase, 1},
                 {"lens kept", kit.perspectiveLens, true},
                 {"arrive kept", kit.arriveOnWord, true},
                 {"focus kept", kit.cameraFocus, 0.5},
-                {"grid step kept", kit.gridStep, 48.0},
-                {"set kind kept", kit.setKind, "book"},
+                {"grid step resets", kit.gridStep, 0.0},
+                {"set kind resets", kit.setKind, ""},
                 {"texture kept", kit.texture, "crease-2"},
                 {"fill mode kept", kit.fillMode, 1},
                 {"material kept", kit.materialKind, "sticker"},
@@ -420,74 +397,6 @@ TEST(FilmKit, SectionsOfTheWrongKind) {
   EXPECT_EQ(read("{}").texture, "crinkled-3");
 }
 
-// Hostile keys inside the sections: the place, what was wanted and what was
-// found, or the range; the field keeps its value.
-TEST(FilmKit, WrongKindsAndRangesAreNamed) {
-  const struct {
-    const char* kit;
-    std::vector<std::string> messages;
-  } cases[] = {
-      {R"({"about": 1, "ink": "#000", "media": [], "reference": {}})",
-       {"kit about: should be text in quotes, not a number", "kit media: should be text in quotes, not a list",
-        "kit reference: should be text in quotes, not an object"}},
-      {R"({"line": {"width": "thin", "fromShade": 1, "boilEvery": null, "pencil": "soft"}})",
-       {"kit line.width: should be a number, not text", "kit line.fromShade: should be true or false, not a number",
-        "kit line.boilEvery: should be a number, not null", "kit line.pencil: should be a number or an object, not text"}},
-      {R"({"line": {"pencil": {"wobble": "lots"}}})", {"kit line.pencil.wobble: should be a number, not text"}},
-      {R"({"fill": {"soft": "yes", "wash": [1]}})",
-       {"kit fill.soft: should be a number, not text", "kit fill.wash: should be a number or an object, not a list"}},
-      {R"({"fill": {"wash": {"edge": "hard"}}})", {"kit fill.wash.edge: should be a number, not text"}},
-      {R"({"marks": {"color": 3, "roles": []}})",
-       {"kit marks.color: should be text in quotes, not a number", "kit marks.roles: should be an object, not a list"}},
-      {R"({"shading": {"light": [1], "hatch": "x", "figures": "no", "halo": 1}})",
-       {"kit shading.hatch: should be a number, not text",
-        "kit shading.light: should be degrees or a side (upper-left, upper-right, above, left, right), not a list",
-        "kit shading.figures: should be true or false, not text"}},
-      {R"({"type": {"font": 2, "upper": "yes", "label": "big"}})",
-       {"kit type.font: should be text in quotes, not a number", "kit type.upper: should be true or false, not text",
-        "kit type.label: should be a number, not text"}},
-      {R"({"look": {"tint": 1, "papers": "yes", "deduvAmount": [0.1, "x", 1], "crinkle": 2}})",
-       {"kit look.tint: should be text in quotes, not a number", "kit look.papers: should be true or false, not text",
-        "kit look.deduvAmount: should be a number or [value, lowest, highest], not a list",
-        "kit look.crinkle: should be text in quotes, not a number"}},
-      {R"({"camera": {"fov": "wide", "focus": "near", "motives": {"a": 1}, "ease": 3}})",
-       {"kit camera.ease: should be text in quotes, not a number", "kit camera.fov: should be a number, not text",
-        "kit camera.focus: should be a number from 0 to 1, true or false, not text",
-        "kit camera.motives a: should be an object, not a number"}},
-      {R"({"camera": {"motives": {"a": {"pitch": "up"}}}})", {"kit camera.motives.a.pitch: should be a number, not text"}},
-      {R"({"set": {"room": 1, "props": {}}})",
-       {"kit set.room: should be an object, not a number", "kit set.props: should be a list of props, not an object"}},
-      {R"({"set": {"props": [3, {"size": "big"}]}})",
-       {"kit set.props[0]: should be an object {\"kind\": ...}, not a number",
-        "kit set.props[1].size: should be a number, not text"}},
-      {R"({"material": {"kind": 1, "deduv": 2, "block": {"depth": "deep"}}})",
-       {"kit material.kind: should be text in quotes, not a number", "kit material.deduv: should be an object, not a number",
-        "kit material.block.depth: should be a number, not text"}},
-      {R"({"light": {"shadows": 2, "opacity": "half"}})",
-       {"kit light.shadows: should be text in quotes, not a number", "kit light.opacity: should be a number, not text"}},
-      {R"({"finish": {"glow": ["sun", 4], "warm": 3, "haze": -1, "halo": 50, "bloom": "x"}})",
-       {"kit finish.bloom: should be a number, not text", "kit finish.glow[1]: should be text, not a number",
-        "kit finish.warm: 3 is out of range (0 to 1)", "kit finish.haze: -1 is out of range (0 to 1)",
-        "kit finish.halo: 50 is out of range (0 to 20)"}},
-      // A kit's drawing look names only kinds: held numbers and unknown words are the film's to report.
-      {R"({"drawing": {"pace": 99, "tool": "crayon", "grain": "x"}})",
-       {"kit drawing.grain: should be a number, not text"}},
-      {R"({"motion": {"appear": 1, "squash": "x"}, "character": {"line": "x"}, "palette": {"unify": []}})",
-       {"kit motion.appear: should be text in quotes, not a number", "kit motion.squash: should be a number, not text",
-        "kit palette.unify: should be a number, not a list", "kit character.line: should be a number, not text"}},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> problems;
-    read(c.kit, &problems);
-    EXPECT_EQ(problems, c.messages) << c.kit;
-  }
-  // A kit that is not an object at all.
-  std::vector<std::string> problems;
-  sl::Kit kit;
-  sl::readKit(parsed("[1]"), kit, problems);
-  EXPECT_EQ(problems, std::vector<std::string>{"kit: should be an object, not a list"});
-}
-
 TEST(FilmKit, LaterKeysUseEarlierOnes) {
   const sl::Kit k = read(R"({"kit": "mine", "ink": "#336699", "text": 7,
       "camera": {"lens": "flat", "pitch": 20, "yaw": -5, "motives": {"establish": {"pitch": 24}, "reveal": {"yaw": 10},
@@ -499,18 +408,19 @@ TEST(FilmKit, LaterKeysUseEarlierOnes) {
       "type": {"display": 5}, "captions": {"font": "hand"}})");
   expectFields({{"name", k.name, "mine"},
                 {"text falls back to the ink", k.text, k.ink},
-                {"motive count", k.motives.size(), 2},
+                {"motive count", k.motives.size(), 3},
                 {"establish pitch", k.motives.at("establish").pitch, 24.0},
                 {"establish yaw from the camera", k.motives.at("establish").yaw, -5.0},
                 {"reveal pitch from the camera", k.motives.at("reveal").pitch, 20.0},
-                {"payoff: a number is refused", k.motives.count("payoff"), 0},
-                {"props", k.props.size(), 2},
+                {"payoff: a number gives the camera's", k.motives.at("payoff").yaw, -5.0},
+                {"props", k.props.size(), 3},
                 {"prop 0 kind", k.props[0].kind, "jar"},
                 {"prop 0 where", k.props[0].where, "back-right"},
                 {"prop 0 colour", k.props[0].color, rgba(1, 0, 0, 1)},
-                {"prop 1 where", k.props[1].where, "front"},
-                {"prop 1 size", k.props[1].size, 2.0},
-                {"prop 1 colour 2", k.props[1].color2, rgba(0.8, 0.8, 0.8, 1)},
+                {"prop 1 where", k.props[1].where, "back-right"},
+                {"prop 2 where", k.props[2].where, "front"},
+                {"prop 2 size", k.props[2].size, 2.0},
+                {"prop 2 colour 2", k.props[2].color2, rgba(0.8, 0.8, 0.8, 1)},
                 {"room glow", k.roomGlow, rgba(0, 0, 0, 1)},
                 {"room blur", k.roomBlur, 3.0},
                 {"construction deduv", k.constructionDeduv, false},
@@ -518,9 +428,9 @@ TEST(FilmKit, LaterKeysUseEarlierOnes) {
                 {"material ink width", k.materialInkWidth, 1.6},
                 {"glow roles", k.glowRoles.size(), 2},
                 {"glow role 1", k.glowRoles[1], "fire"},
-                {"warm out of range keeps its value", k.warm, 0.0},
-                {"halo out of range keeps its value", k.halo, 0.0},
-                {"haze out of range keeps its value", k.haze, 0.0},
+                {"warm", k.warm, 1.0},
+                {"halo", k.halo, 20.0},
+                {"haze", k.haze, 0.0},
                 {"warm colour", k.warmColor, rgba(1, 1, 1, 1)},
                 {"title font: display when not a text", k.titleFont, 3},
                 {"captions font", k.captionsFont, 1}});

@@ -1,6 +1,6 @@
 // The part reader: one table of part objects with the fields they must give
-// and the problems they must report, then the shapes' geometry, children's
-// names and the transform.
+// and the problems and warnings they must report, then the shapes' geometry,
+// children's names and the transform.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,11 +19,12 @@ using filmtest::parsed;
 struct Read {
   sl::DPart part;
   std::vector<std::string> problems;
+  std::vector<std::string> warnings;
 };
 
 Read read(const std::string& text, const std::string& prefix = "") {
   Read r;
-  sl::readPartPaint(parsed(text), r.part, prefix, "drawing \"d\"", r.problems);
+  sl::readPartPaint(parsed(text), r.part, prefix, "drawing \"d\"", r.problems, &r.warnings);
   return r;
 }
 
@@ -34,14 +35,18 @@ int verbCount(const sl::DPart& p, sl::PathVerb v) {
   return n;
 }
 
-// Each row: a part object, what a field holds afterwards, and the one problem
-// it reports ("" for none).
+// Each row: a part object, what a field holds afterwards, the one problem
+// it reports ("" for none) and its warnings. A member of the wrong kind is no
+// problem: it keeps its default and a warning says so; numbers are taken as
+// written or held where the reader holds them (tilt, thick, pressure,
+// spacing, pace, gear teeth), without a word.
 struct Case {
   const char* json;
   const char* field;
   double (*get)(const sl::DPart&);
   double want;
   const char* problem;
+  std::vector<std::string> warnings = {};
 };
 
 double drawPace(const sl::DPart& p) { return p.draw ? p.draw->pace : -1; }
@@ -50,16 +55,13 @@ double drawPressure(const sl::DPart& p) { return p.draw ? p.draw->pressure : -1;
 
 TEST(PartPaint, FieldsFromTheirKeys) {
   const Case cases[] = {
-      {R"({"tilt": 3})", "tilt above its range keeps 0", [](const sl::DPart& p) { return p.tilt; }, 0,
-       "drawing \"d\" part \"\" tilt: 3 is out of range (0 to 1)"},
-      {R"({"tilt": -1})", "tilt below its range keeps 0", [](const sl::DPart& p) { return p.tilt; }, 0,
-       "drawing \"d\" part \"\" tilt: -1 is out of range (0 to 1)"},
-      {R"({"weight": "heavy"})", "weight not a number", [](const sl::DPart& p) { return p.weight; }, 1,
-       "drawing \"d\" part \"\" weight: should be a number, not text"},
-      {R"({"thick": -4})", "thick never below 0", [](const sl::DPart& p) { return p.thick; }, 0,
-       "drawing \"d\" part \"\" thick: -4 is out of range (0 to 1e+06)"},
-      {R"({"ratio": "x"})", "ratio present, not a number", [](const sl::DPart& p) { return p.ratio; }, 1,
-       "drawing \"d\" part \"\" ratio: should be a number, not text"},
+      {R"({"tilt": 3})", "tilt held at 1", [](const sl::DPart& p) { return p.tilt; }, 1, ""},
+      {R"({"tilt": -1})", "tilt held at 0", [](const sl::DPart& p) { return p.tilt; }, 0, ""},
+      {R"({"weight": "heavy"})", "weight not a number", [](const sl::DPart& p) { return p.weight; }, 1, "",
+       {"drawing \"d\" part \"\" weight: should be a number, not text (ignored)"}},
+      {R"({"thick": -4})", "thick never below 0", [](const sl::DPart& p) { return p.thick; }, 0, ""},
+      {R"({"ratio": "x"})", "ratio present, not a number", [](const sl::DPart& p) { return p.ratio; }, 1, "",
+       {"drawing \"d\" part \"\" ratio: should be a number, not text (taken as 1)"}},
       {R"({"ratio": 2.5})", "has ratio", [](const sl::DPart& p) { return double(p.hasRatio); }, 1, ""},
       {R"({"marks": {"amount": 0.5}})", "marks object amount", [](const sl::DPart& p) { return p.marksAmount; }, 0.5,
        ""},
@@ -83,51 +85,68 @@ TEST(PartPaint, FieldsFromTheirKeys) {
       {R"({"drawOn": {"fill": "solid"}})", "drawOn fill", drawFill, 2, ""},
       {R"({"name": "n", "drawOn": {"fill": "paint"}})", "drawOn fill unknown", drawFill, -1,
        "drawing \"d\" part \"n\": drawOn.fill \"paint\" (use none, surface, solid, hatch or scribble)"},
-      {R"({"hatch": {"pressure": 3}})", "hatch pressure above 1 keeps the default", drawPressure, 0.65,
-       "drawing \"d\" part \"\" hatch.pressure: 3 is out of range (0 to 1)"},
+      {R"({"hatch": {"pressure": 3}})", "hatch pressure at most 1", drawPressure, 1, ""},
       {R"({"hatch": {"pressure": 0.01}})", "hatch pressure at least 0.05", drawPressure, 0.05, ""},
-      {R"({"hatch": {"pressure": 0.5}})", "hatch fill style", drawFill, 3, ""},
+      {R"({"hatch": {"pressure": 3}})", "hatch fill style", drawFill, 3, ""},
       {R"({"hatch": {}, "scribble": true})", "scribble after hatch", drawFill, 4, ""},
       {R"({"scribble": {}})", "scribble pressure default", drawPressure, 0.8, ""},
       {R"({"hatch": {"spacing": -2}})", "spacing never below 0",
-       [](const sl::DPart& p) { return p.draw ? p.draw->spacing : -1; }, 0,
-       "drawing \"d\" part \"\" hatch.spacing: -2 is out of range (0 to 1e+06)"},
+       [](const sl::DPart& p) { return p.draw ? p.draw->spacing : -1; }, 0, ""},
       {R"({"scribble": false})", "no draw-on for scribble false",
        [](const sl::DPart& p) { return double(p.draw == nullptr); }, 1, ""},
       {R"({"section": {"eye": 2}, "eye": 5})", "eye replaces the section's", [](const sl::DPart& p) { return p.eye; },
        5, ""},
       {R"({"section": {"eye": 2}})", "section object", [](const sl::DPart& p) { return double(p.section); }, 1, ""},
-      {R"({"section": 4})", "section of another kind", [](const sl::DPart& p) { return double(p.section); }, 0,
-       "drawing \"d\" part \"\" section: should be true, false or an object, not a number"},
+      {R"({"section": 4})", "section of another kind", [](const sl::DPart& p) { return double(p.section); }, 0, "",
+       {"drawing \"d\" part \"\" section: should be true, false or an object, not a number (taken as false)"}},
       {R"({"fill": 5})", "fill not a text keeps body", [](const sl::DPart& p) { return double(p.fill == "body"); }, 1,
-       "drawing \"d\" part \"\" fill: should be text in quotes, not a number"},
+       "", {"drawing \"d\" part \"\" fill: should be text in quotes, not a number (ignored)"}},
       {R"({"gear": [0, 0, 40, 2]})", "gear teeth at least 4", [](const sl::DPart& p) { return double(p.teeth); }, 4,
-       "drawing \"d\" part \"\" gear[3]: 2 is out of range (4 to 200)"},
+       ""},
       {R"({"gear": [0, 0, 40, 500]})", "gear teeth at most 200", [](const sl::DPart& p) { return double(p.teeth); },
-       200, "drawing \"d\" part \"\" gear[3]: 500 is out of range (4 to 200)"},
+       200, ""},
       {R"({"gear": [0, 0, 40, 1e12]})", "gear teeth past 32 bits", [](const sl::DPart& p) { return double(p.teeth); },
-       4, "drawing \"d\" part \"\" gear[3]: 1e+12 is out of range (4 to 200)"},
+       4, ""},
       {R"({"gear": [0, 0, 0.2, 12]})", "gear radius at least 1", [](const sl::DPart& p) { return p.gearRadius; }, 1,
        ""},
-      {R"({"gear": [0, 0, 40]})", "gear of three numbers draws nothing",
-       [](const sl::DPart& p) { return double(p.path == nullptr); }, 1,
-       "drawing \"d\" part \"\": gear needs [cx, cy, r, teeth]"},
+      {R"({"gear": [0, 0, 40]})", "gear of three numbers draws nothing and says nothing",
+       [](const sl::DPart& p) { return double(p.path == nullptr); }, 1, ""},
+      {R"({"gear": [0, 0, "big", "many"]})", "gear numbers that are not count as 0",
+       [](const sl::DPart& p) { return p.gearRadius + p.teeth; }, 5, "",
+       {"drawing \"d\" part \"\" gear[2]: should be a number, not text (taken as 0)",
+        "drawing \"d\" part \"\" gear[3]: should be a number, not text (taken as 0)"}},
       {R"({"gear": [5, 6, 40, 12]})", "gear pivot is its centre", [](const sl::DPart& p) { return p.pivot.y; }, 6, ""},
       {R"({"gear": [5, 6, 40, 12], "pivot": "x"})", "a pivot member keeps the gear's off",
-       [](const sl::DPart& p) { return p.pivot.y; }, 0,
-       "drawing \"d\" part \"\" pivot: should be [x, y] of numbers, not text"},
+       [](const sl::DPart& p) { return p.pivot.y; }, 0, "",
+       {"drawing \"d\" part \"\" pivot: should be [x, y] of numbers, not text (ignored)"}},
       {R"({"lantern": [0, 0, 10, 8]})", "lantern depth", [](const sl::DPart& p) { return p.wheelDepth; }, 12, ""},
       {R"({"lantern": [0, 0, 10, 8]})", "lantern has two rims",
        [](const sl::DPart& p) { return double(verbCount(p, sl::PathVerb::Move)); }, 2, ""},
       {R"({"lantern": [0, 0, 10, 8, 30]})", "lantern depth given", [](const sl::DPart& p) { return p.wheelDepth; }, 30,
        ""},
+      {R"({"lantern": [0, 0, 10, 8, -1e300]})", "lantern depth as written",
+       [](const sl::DPart& p) { return p.wheelDepth; }, -1e300, ""},
       {R"({"crown": [0, 0, 10, 100]})", "crown bars at most 60", [](const sl::DPart& p) { return double(p.teeth); }, 60,
-       "drawing \"d\" part \"\" crown[3]: 100 is out of range (3 to 60)"},
-      {R"({"crown": [0, 0, 10, 12]})", "crown depth", [](const sl::DPart& p) { return p.wheelDepth; }, 2.5, ""},
-      {R"({"crown": [0, 0, 10, 3]})", "crown kind", [](const sl::DPart& p) { return double(p.wheelKind); }, 2, ""},
+       ""},
+      {R"({"crown": [0, 0, 10, 100]})", "crown depth", [](const sl::DPart& p) { return p.wheelDepth; }, 2.5, ""},
+      {R"({"crown": [0, 0, 10, 1]})", "crown kind", [](const sl::DPart& p) { return double(p.wheelKind); }, 2, ""},
+      {R"({"crown": [0, 0, 10, 8, 1, 2]})", "crown of six numbers", [](const sl::DPart& p) { return p.wheelDepth; },
+       1, ""},
       {R"({"lantern": 3, "crown": [0, 0, 10, 8]})", "a lantern not an array is not replaced by the crown",
-       [](const sl::DPart& p) { return double(p.wheelKind); }, 0,
-       "drawing \"d\" part \"\": lantern needs [cx, cy, r, bars] or [cx, cy, r, bars, depth]"},
+       [](const sl::DPart& p) { return double(p.wheelKind); }, 0, ""},
+      {R"({"rect": [0, "1", 2, 1e9], "r": -3})", "rect numbers as written, a text as 0",
+       [](const sl::DPart& p) { return p.path ? p.path->bounds(sl::Affine()).maxY : -1; }, 1e9, "",
+       {"drawing \"d\" part \"\" rect[1]: should be a number, not text (taken as 0)"}},
+      {R"({"circle": [null, 0, 1e308]})", "circle of any size",
+       [](const sl::DPart& p) { return double(p.path != nullptr); }, 1, "",
+       {"drawing \"d\" part \"\" circle[0]: should be a number, not null (taken as 0)"}},
+      {R"({"ellipse": [0, 0, [1], 1]})", "ellipse radius of another kind",
+       [](const sl::DPart& p) { return double(p.path != nullptr); }, 1, "",
+       {"drawing \"d\" part \"\" ellipse[2]: should be a number, not a list (taken as 0)"}},
+      {R"({"points": {"0": [0, 0]}})", "points not a list passed over",
+       [](const sl::DPart& p) { return double(p.path == nullptr); }, 1, ""},
+      {R"({"points": [[0, 0], [2e6, 0]]})", "points of any size",
+       [](const sl::DPart& p) { return double(verbCount(p, sl::PathVerb::Line)); }, 1, ""},
       {R"({"points": [[0, 0], [10, 0], [10, 10]]})", "open points without fill: fill none",
        [](const sl::DPart& p) { return double(p.fill == "none"); }, 1, ""},
       {R"({"points": [[0, 0], [10, 0], [10, 10]], "closed": true})", "closed points keep fill body",
@@ -153,98 +172,77 @@ TEST(PartPaint, FieldsFromTheirKeys) {
        1, "drawing \"d\" part \"n\": unknown key \"colour\""},
       {R"({"about": "a note", "r": 3})", "about and r are keys", [](const sl::DPart& p) { return double(!p.path); }, 1,
        ""},
+      // Members of the wrong kind, each at its place, in reading order.
+      {R"(5)", "a part that is no object is an empty one", [](const sl::DPart& p) { return double(!p.path); }, 1, "",
+       {"drawing \"d\" part: should be an object {\"name\": ..., ...}, not a number (ignored)"}},
+      {R"({"name": 3})", "name not a text", [](const sl::DPart& p) { return double(p.name.empty()); }, 1, "",
+       {"drawing \"d\" part \"\" name: should be text in quotes, not a number (ignored)"}},
+      {R"({"name": "n", "stroke": ["ink"], "role": {}, "drive": 1, "bone": null})", "texts keep their defaults",
+       [](const sl::DPart& p) { return double(p.stroke == "line" && p.role.empty() && p.bone.empty()); }, 1, "",
+       {"drawing \"d\" part \"n\" stroke: should be text in quotes, not a list (ignored)",
+        "drawing \"d\" part \"n\" role: should be text in quotes, not an object (ignored)",
+        "drawing \"d\" part \"n\" drive: should be text in quotes, not a number (ignored)",
+        "drawing \"d\" part \"n\" bone: should be text in quotes, not null (ignored)"}},
+      {R"({"name": "n", "evenodd": "yes", "closed": 1, "points": [[0, 0], [1, 1]]})", "flags keep their defaults",
+       [](const sl::DPart& p) { return double(!p.evenodd && p.fill == "none"); }, 1, "",
+       {"drawing \"d\" part \"n\" evenodd: should be true or false, not text (ignored)",
+        "drawing \"d\" part \"n\" closed: should be true or false, not a number (ignored)"}},
+      {R"({"name": "n", "weight": -1, "opacity": 1.5, "spin": 1e9, "z": 2e6, "eye": -1e7})", "numbers as written",
+       [](const sl::DPart& p) { return double(p.weight == -1 && p.opacity == 1.5 && p.spin == 1e9 && p.eye == -1e7); },
+       1, ""},
+      {R"({"name": "n", "at": [1e308, 0], "turn": "left", "scale": 1e308, "pivot": {"x": 1}})",
+       "placement as written, a turn of another kind none", [](const sl::DPart& p) { return p.xform.e; }, 1e308, "",
+       {"drawing \"d\" part \"n\" pivot: should be [x, y] of numbers, not an object (ignored)",
+        "drawing \"d\" part \"n\" turn: should be a number, not text (ignored)"}},
+      {R"({"name": "n", "marks": 7})", "marks of another kind", [](const sl::DPart& p) { return double(p.marks.empty()); },
+       1, "",
+       {"drawing \"d\" part \"n\" marks: should be text or an object {\"kind\": ..., \"amount\": ...}, not a number "
+        "(ignored)"}},
+      {R"({"name": "n", "marks": {"kind": 1, "amount": -2}})", "marks kind of another kind is leaves",
+       [](const sl::DPart& p) { return double(p.marks == "leaves" && p.marksAmount == -2); }, 1, "",
+       {"drawing \"d\" part \"n\" marks.kind: should be text in quotes, not a number (ignored)"}},
+      {R"({"name": "n", "hatch": "dense", "scribble": 2, "drawOn": true})", "no draw-on from other kinds",
+       [](const sl::DPart& p) { return double(p.hatch && !p.draw); }, 1, "",
+       {"drawing \"d\" part \"n\" hatch: should be true, false or an object, not text (ignored)",
+        "drawing \"d\" part \"n\" drawOn: should be an object, not true/false (ignored)",
+        "drawing \"d\" part \"n\" scribble: should be true, false or an object, not a number (ignored)"}},
+      {R"({"name": "n", "drawOn": {"order": "first", "start": -5, "length": "long", "pace": 1000, "reverse": 1,
+           "skip": "no", "construction": 0, "direction": 2, "fill": false}})",
+       "draw-on numbers as written, other kinds their defaults",
+       [](const sl::DPart& p) {
+         return double(p.draw && p.draw->orderGiven && p.draw->order == 0 && p.draw->start == -5 &&
+                       p.draw->pace == 1000 && p.draw->construction == 1 && p.draw->fill == -1);
+       },
+       1, "",
+       {"drawing \"d\" part \"n\" drawOn.order: should be a number, not text (ignored)",
+        "drawing \"d\" part \"n\" drawOn.length: should be a number, not text (ignored)",
+        "drawing \"d\" part \"n\" drawOn.reverse: should be true or false, not a number (ignored)",
+        "drawing \"d\" part \"n\" drawOn.direction: should be text in quotes, not a number (ignored)",
+        "drawing \"d\" part \"n\" drawOn.skip: should be true or false, not text (ignored)",
+        "drawing \"d\" part \"n\" drawOn.construction: should be true or false, not a number (taken as true)",
+        "drawing \"d\" part \"n\" drawOn.fill: should be text in quotes, not true/false (ignored)"}},
+      {R"({"name": "n", "hatch": {"angle": 1e6, "spacing": "wide", "cross": "x"}, "scribble": {"pressure": -1}})",
+       "hatch and scribble numbers held, other kinds their defaults", drawPressure, 0.05, "",
+       {"drawing \"d\" part \"n\" hatch.spacing: should be a number, not text (ignored)",
+        "drawing \"d\" part \"n\" hatch.cross: should be true or false, not text (ignored)"}},
+      {R"({"name": "n", "section": {"eye": "near"}, "thick": 1e7})", "section eye of another kind",
+       [](const sl::DPart& p) { return double(p.section && p.eye == 0 && p.thick == 1e7); }, 1, "",
+       {"drawing \"d\" part \"n\" section.eye: should be a number, not text (ignored)"}},
+      {R"({"name": "n", "parts": {"name": "child"}})", "children not a list",
+       [](const sl::DPart& p) { return double(p.children.size()); }, 0, "",
+       {"drawing \"d\" part \"n\" parts: should be a list of parts, not an object (ignored)"}},
+      {R"({"name": "n", "parts": [1, {"name": "c", "weight": "bold"}]})", "children of any kind keep their place",
+       [](const sl::DPart& p) { return double(p.children.size()); }, 2, "",
+       {"drawing \"d\" part: should be an object {\"name\": ..., ...}, not a number (ignored)",
+        "drawing \"d\" part \"n/c\" weight: should be a number, not text (ignored)"}},
   };
   for (const Case& c : cases) {
     const Read r = read(c.json);
     EXPECT_DOUBLE_EQ(c.get(r.part), c.want) << c.field << ": " << c.json;
     const std::vector<std::string> want = *c.problem ? std::vector<std::string>{c.problem} : std::vector<std::string>{};
     EXPECT_EQ(r.problems, want) << c.field << ": " << c.json;
+    EXPECT_EQ(r.warnings, c.warnings) << c.field << ": " << c.json;
   }
-}
-
-// Hostile part objects: a key of the wrong kind or a number out of its range
-// is named once, with the place and the range, as the film reader words it.
-TEST(PartPaint, WrongKindsAndRangesAreNamed) {
-  const struct {
-    const char* json;
-    std::vector<std::string> problems;
-  } cases[] = {
-      {R"(5)", {"drawing \"d\" part: should be an object {\"name\": ..., ...}, not a number"}},
-      {R"({"name": 3})", {"drawing \"d\" part \"\" name: should be text in quotes, not a number"}},
-      {R"({"name": "n", "stroke": ["ink"], "role": {}, "drive": 1, "bone": null})",
-       {"drawing \"d\" part \"n\" stroke: should be text in quotes, not a list",
-        "drawing \"d\" part \"n\" role: should be text in quotes, not an object",
-        "drawing \"d\" part \"n\" drive: should be text in quotes, not a number",
-        "drawing \"d\" part \"n\" bone: should be text in quotes, not null"}},
-      {R"({"name": "n", "evenodd": "yes", "closed": 1, "points": [[0, 0], [1, 1]]})",
-       {"drawing \"d\" part \"n\" evenodd: should be true or false, not text",
-        "drawing \"d\" part \"n\" closed: should be true or false, not a number"}},
-      {R"({"name": "n", "weight": -1, "opacity": 1.5, "spin": 1e9, "z": 2e6, "eye": -1e7})",
-       {"drawing \"d\" part \"n\" weight: -1 is out of range (0 to 1000)",
-        "drawing \"d\" part \"n\" opacity: 1.5 is out of range (0 to 1)",
-        "drawing \"d\" part \"n\" spin: 1e+09 is out of range (-36000 to 36000)",
-        "drawing \"d\" part \"n\" z: 2e+06 is out of range (-1e+06 to 1e+06)",
-        "drawing \"d\" part \"n\" eye: -1e+07 is out of range (-1e+06 to 1e+06)"}},
-      {R"({"name": "n", "at": [1e308, 0], "turn": "left", "scale": 1e308, "pivot": {"x": 1}})",
-       {"drawing \"d\" part \"n\" pivot: should be [x, y] of numbers, not an object",
-        "drawing \"d\" part \"n\" at: 1e+308 is out of range (-1e+06 to 1e+06)",
-        "drawing \"d\" part \"n\" scale: 1e+308 is out of range (-1000 to 1000)",
-        "drawing \"d\" part \"n\" turn: should be a number, not text"}},
-      {R"({"name": "n", "marks": 7})",
-       {"drawing \"d\" part \"n\" marks: should be text or an object {\"kind\": ..., \"amount\": ...}, not a number"}},
-      {R"({"name": "n", "marks": {"kind": 1, "amount": -2}})",
-       {"drawing \"d\" part \"n\" marks.kind: should be text in quotes, not a number",
-        "drawing \"d\" part \"n\" marks.amount: -2 is out of range (0 to 100)"}},
-      {R"({"name": "n", "hatch": "dense", "scribble": 2, "drawOn": true})",
-       {"drawing \"d\" part \"n\" hatch: should be true, false or an object, not text",
-        "drawing \"d\" part \"n\" scribble: should be true, false or an object, not a number",
-        "drawing \"d\" part \"n\" drawOn: should be an object, not true/false"}},
-      {R"({"name": "n", "drawOn": {"order": "first", "start": -5, "length": "long", "pace": 1000, "reverse": 1,
-           "skip": "no", "construction": 0, "direction": 2, "fill": false}})",
-       {"drawing \"d\" part \"n\" drawOn.order: should be a number, not text",
-        "drawing \"d\" part \"n\" drawOn.start: -5 is out of range (-1 to 1e+06)",
-        "drawing \"d\" part \"n\" drawOn.length: should be a number, not text",
-        "drawing \"d\" part \"n\" drawOn.pace: 1000 is out of range (0 to 100)",
-        "drawing \"d\" part \"n\" drawOn.reverse: should be true or false, not a number",
-        "drawing \"d\" part \"n\" drawOn.direction: should be text in quotes, not a number",
-        "drawing \"d\" part \"n\" drawOn.skip: should be true or false, not text",
-        "drawing \"d\" part \"n\" drawOn.construction: should be true or false, not a number",
-        "drawing \"d\" part \"n\" drawOn.fill: should be text in quotes, not true/false"}},
-      {R"({"name": "n", "hatch": {"angle": 1e6, "spacing": "wide", "cross": "x"}, "scribble": {"pressure": -1}})",
-       {"drawing \"d\" part \"n\" hatch.angle: 1e+06 is out of range (-36000 to 36000)",
-        "drawing \"d\" part \"n\" hatch.spacing: should be a number, not text",
-        "drawing \"d\" part \"n\" hatch.cross: should be true or false, not text",
-        "drawing \"d\" part \"n\" scribble.pressure: -1 is out of range (0 to 1)"}},
-      {R"({"name": "n", "section": {"eye": "near"}, "thick": 1e7})",
-       {"drawing \"d\" part \"n\" thick: 1e+07 is out of range (0 to 1e+06)",
-        "drawing \"d\" part \"n\" section.eye: should be a number, not text"}},
-      {R"({"name": "n", "rect": [0, "1", 2, 1e9], "r": -3})",
-       {"drawing \"d\" part \"n\" rect[1]: should be a number, not text",
-        "drawing \"d\" part \"n\" rect[3]: 1e+09 is out of range (-1e+06 to 1e+06)"}},
-      {R"({"name": "n", "rect": [0, 0, 2, 2], "r": -3})",
-       {"drawing \"d\" part \"n\" r: -3 is out of range (0 to 1e+06)"}},
-      {R"({"name": "n", "circle": [null, 0, 1e308]})",
-       {"drawing \"d\" part \"n\" circle[0]: should be a number, not null",
-        "drawing \"d\" part \"n\" circle[2]: 1e+308 is out of range (-1e+06 to 1e+06)"}},
-      {R"({"name": "n", "ellipse": [0, 0, [1], 1]})", {"drawing \"d\" part \"n\" ellipse[2]: should be a number, not a list"}},
-      {R"({"name": "n", "gear": [0, 0, "big", "many"]})",
-       {"drawing \"d\" part \"n\" gear[2]: should be a number, not text",
-        "drawing \"d\" part \"n\" gear[3]: should be a whole number, not text"}},
-      {R"({"name": "n", "lantern": [0, 0, 10, 8, -1e300]})",
-       {"drawing \"d\" part \"n\" lantern[4]: -1e+300 is out of range (-1e+06 to 1e+06)"}},
-      {R"({"name": "n", "crown": [0, 0, 10, 8, 1, 2]})",
-       {"drawing \"d\" part \"n\": crown needs [cx, cy, r, bars] or [cx, cy, r, bars, depth]"}},
-      {R"({"name": "n", "points": {"0": [0, 0]}})",
-       {"drawing \"d\" part \"n\" points: should be a list of [x, y], not an object"}},
-      {R"({"name": "n", "points": [[0, 0], [2e6, 0]]})",
-       {"drawing \"d\" part \"n\" points[1]: 2e+06 is out of range (-1e+06 to 1e+06)"}},
-      {R"({"name": "n", "parts": {"name": "child"}})",
-       {"drawing \"d\" part \"n\" parts: should be a list of parts, not an object"}},
-      {R"({"name": "n", "parts": [1, {"name": "c", "weight": "bold"}]})",
-       {"drawing \"d\" part: should be an object {\"name\": ..., ...}, not a number",
-        "drawing \"d\" part \"n/c\" weight: should be a number, not text"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(read(c.json).problems, c.problems) << c.json;
 }
 
 TEST(PartPaint, TransformScalesThenTurnsThenMoves) {

@@ -1,6 +1,7 @@
 #include "film/document/drawing_look.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -15,32 +16,39 @@ bool inList(std::string_view value, std::initializer_list<std::string_view> list
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// Where the messages of one object go.
+// Where the messages of one object go. Nothing here is refused: a key of
+// the wrong kind keeps the field (an amount becomes 0, "on" true, "sound"
+// 1) and a number beyond its limits is held there, each with a warning.
 struct LookMessages {
   const Json& object;
   const std::string& where;
   std::vector<std::string>* problems;
-  std::vector<std::string>* errors;
 
-  // The member when it has the kind; one of another kind is named as an error.
+  void wrongKind(const char* key, const char* expected, const Json& found, const char* gives) const {
+    if (problems) problems->push_back(wrongKindText(fieldPlace(where, key), expected, found) + " (" + gives + ")");
+  }
+  // The member when it has the kind; one of another kind is pointed out.
   const Json* find(const char* key, bool ok(const Json&), const char* expected) const {
     const Json* v = object.find(key);
     if (!v || ok(*v)) return v;
-    if (errors) errors->push_back(wrongKindText(fieldPlace(where, key), expected, *v));
+    wrongKind(key, expected, *v, "ignored");
     return nullptr;
   }
   // Held within [lo, hi], with a warning when it had to be.
   double held(const char* key, double value, double lo, double hi) const {
     const double kept = std::clamp(value, lo, hi);
-    if (kept != value && problems)
-      problems->push_back(outOfRangeText(fieldPlace(where, key), value, lo, hi) + ", held at " +
-                          platform::numberText(kept));
+    if (kept == value || !problems) return kept;
+    const std::string place = fieldPlace(where, key);
+    problems->push_back((std::isinf(hi) ? place + ": " + platform::numberText(value) + " is below " +
+                                              platform::numberText(lo)
+                                        : outOfRangeText(place, value, lo, hi)) +
+                        ", held at " + platform::numberText(kept));
     return kept;
   }
   void text(const char* key, std::string& field) const {
     if (const Json* v = find(key, [](const Json& j) { return j.isString(); }, "text in quotes")) field = v->text;
   }
-  void number(const char* key, double& field, double lo, double hi) const {
+  void number(const char* key, double& field, double lo = -HUGE_VAL, double hi = HUGE_VAL) const {
     if (const Json* v = find(key, [](const Json& j) { return j.isNumber(); }, "a number"))
       field = held(key, v->number, lo, hi);
   }
@@ -48,16 +56,28 @@ struct LookMessages {
     if (const Json* v = find(key, [](const Json& j) { return j.kind == JsonKind::Bool; }, "true or false"))
       field = v->boolean;
   }
+  // readLookAmount, with what it did said.
+  void amount(const char* key, double& field) const {
+    if (const Json* v = object.find(key)) {
+      if (v->isNumber())
+        held(key, v->number, 0, 1);
+      else
+        wrongKind(key, "a number from 0 to 1", *v, "taken as 0");
+    }
+    readLookAmount(object, key, field);
+  }
 };
 
-void readObject(const Json& object, DrawingLook& look, std::vector<std::string>* problems, const std::string& where,
-                std::vector<std::string>* errors) {
+void readObject(const Json& object, DrawingLook& look, std::vector<std::string>* problems, const std::string& where) {
   if (problems) {
     for (const auto& [key, value] : object.members)
       if (!drawingLookKeys().count(key)) problems->push_back(where + ": unknown key \"" + key + "\"");
   }
-  const LookMessages in{object, where, problems, errors};
-  in.flag("on", look.on);
+  const LookMessages in{object, where, problems};
+  if (const Json* on = object.find("on")) {
+    look.on = on->kind != JsonKind::Bool || on->boolean;
+    if (on->kind != JsonKind::Bool) in.wrongKind("on", "true or false", *on, "taken as true");
+  }
   in.text("tool", look.tool);
   in.text("toolArt", look.toolArt);
   in.number("toolSize", look.toolSize, 0.2, 4.0);
@@ -76,23 +96,26 @@ void readObject(const Json& object, DrawingLook& look, std::vector<std::string>*
                                    {"dust", &look.dust},
                                    {"construction", &look.construction},
                                    {"ghost", &look.ghost}})
-    in.number(key, *field, 0, 1);
+    in.amount(key, *field);
   in.text("fill", look.fill);
   in.number("pace", look.pace, 0.1, 10.0);
   look.pace = std::clamp(look.pace, 0.1, 10.0);
   in.text("surface", look.surface);
-  if (const Json* sound = in.find(
-          "sound", [](const Json& j) { return j.kind == JsonKind::Bool || j.isNumber(); }, "true, false or a number")) {
-    if (sound->kind == JsonKind::Bool)
+  if (const Json* sound = object.find("sound")) {
+    if (sound->kind == JsonKind::Bool) {
       look.sound = sound->boolean ? 1 : 0;
-    else
+    } else if (sound->isNumber()) {
       look.sound = in.held("sound", sound->number, 0.0, 2.0);
+    } else {
+      in.wrongKind("sound", "true, false or a number", *sound, "taken as 1");
+      look.sound = 1;
+    }
   }
   if (const Json* hatch = in.find("hatch", [](const Json& j) { return j.isObject(); }, "an object")) {
     const std::string at = fieldPlace(where, "hatch");
-    const LookMessages h{*hatch, at, problems, errors};
-    h.number("angle", look.hatchAngle, -36000, 36000);
-    h.number("spacing", look.hatchSpacing, 0, 1e6);
+    const LookMessages h{*hatch, at, problems};
+    h.number("angle", look.hatchAngle);
+    h.number("spacing", look.hatchSpacing, 0);
   }
   in.flag("lettering", look.lettering);
 
@@ -128,14 +151,16 @@ void readLookAmount(const Json& object, const char* key, double& field) {
 }
 
 void readDrawingLook(const Json& value, DrawingLook& look, std::vector<std::string>* problems,
-                     const std::string& where, std::vector<std::string>* errors) {
+                     const std::string& where) {
   look.on = true;
   if (value.isString()) {
     // One word for both: the pencil draws in graphite.
     look.ink = value.text == "pencil" ? std::string("graphite") : value.text;
     look.tool = value.text == "graphite" ? std::string("pencil") : value.text;
   } else if (value.isObject()) {
-    readObject(value, look, problems, where, errors);
+    readObject(value, look, problems, where);
+  } else if (problems) {
+    problems->push_back(ignoredKindText(where, "a tool's name or an object", value, "the look is on, nothing else read"));
   }
 }
 

@@ -20,131 +20,110 @@ namespace {
 
 std::string drawingNamed(const std::string& name) { return std::string("drawing \"").append(name).append("\""); }
 
-// Each element of an array read as a part; anything else is named (at
-// `<context> parts`) and gives an empty list.
-std::vector<DPart> readPartList(const Json* list, const std::string& context, std::vector<std::string>& problems) {
-  std::vector<DPart> parts;
-  if (!list) return parts;
-  if (!list->isArray()) {
-    problems.push_back(wrongKindText(fieldPlace(context, "parts"), "a list of parts", *list));
-    return parts;
+// Where one drawing's messages go: problems (the film's errors) and notes
+// (its warnings; null when nobody reads them).
+struct DrawingSaid {
+  std::vector<std::string>& problems;
+  std::vector<std::string>* notes;
+  void ignored(const std::string& place, const char* expected, const Json& found,
+               const char* gives = "ignored") const {
+    if (notes) notes->push_back(ignoredKindText(place, expected, found, gives));
   }
+};
+
+// Each element of an array read as a part; anything else is an empty list,
+// without a word.
+std::vector<DPart> readPartList(const Json* list, const std::string& context, const DrawingSaid& said) {
+  std::vector<DPart> parts;
+  if (!list || !list->isArray()) return parts;
   for (const Json& item : list->items) {
     DPart part;
-    readPartPaint(item, part, "", context, problems);
+    readPartPaint(item, part, "", context, said.problems, said.notes);
     parts.push_back(std::move(part));
   }
   return parts;
 }
 
-void readJoints(const Json& owner, const std::string& where, std::map<std::string, V2>& joints,
-                std::vector<std::string>& problems) {
-  const Json* list = owner.find("joints");
+// Problems name the drawing (where); a "joints" of another kind is noted at
+// its own place (inside a view, the view's).
+void readJoints(const Json& owner, const std::string& where, const std::string& place,
+                std::map<std::string, V2>& joints, const DrawingSaid& said) {
+  const Json* list = noteObject(owner, "joints", place, said.notes);
   if (!list) return;
-  if (!list->isObject()) {
-    problems.push_back(wrongKindText(fieldPlace(where, "joints"), "an object {\"name\": [x, y], ...}", *list));
-    return;
-  }
   for (const auto& [key, value] : list->members) {
     V2 p;
     if (jsonXY(&value, p.x, p.y))
       joints[key] = p;
     else
-      problems.push_back(where + ": joint \"" + key + "\" must be [x, y]");
+      said.problems.push_back(where + ": joint \"" + key + "\" must be [x, y]");
   }
 }
 
-void readBox(const Json& value, const std::string& where, Drawing& d, std::vector<std::string>& problems) {
+void readBox(const Json& value, const std::string& where, Drawing& d, const DrawingSaid& said) {
   const Json* box = value.find("box");
   if (!box) {
-    problems.push_back(where + ": needs a \"box\": [x, y, w, h] (its own units)");
+    said.problems.push_back(where + ": needs a \"box\": [x, y, w, h] (its own units)");
   } else if (box->isArray() && box->items.size() == 4) {
-    double* fields[] = {&d.boxX, &d.boxY, &d.boxWidth, &d.boxHeight};
-    for (std::size_t i = 0; i < 4; ++i) {
-      const Json& item = box->items[i];
-      const std::string place = fieldPlace(where, "box") + "[" + std::to_string(i) + "]";
-      if (!item.isNumber())
-        problems.push_back(wrongKindText(place, "a number", item));
-      else if (!(std::fabs(item.number) <= kFarUnits))
-        problems.push_back(outOfRangeText(place, item.number, -kFarUnits, kFarUnits));
-      else
-        *fields[i] = item.number;
-    }
+    noteSlots(*box, fieldPlace(where, "box"), 4, said.notes);
+    d.boxX = box->items[0].number;
+    d.boxY = box->items[1].number;
+    d.boxWidth = box->items[2].number;
+    d.boxHeight = box->items[3].number;
   } else {
-    problems.push_back(where + ": box must be [x, y, w, h]");
+    said.problems.push_back(where + ": box must be [x, y, w, h]");
   }
 }
 
 // "faces": {"name": [parts], ...}, each list read as parts under
-// `<context> face "<name>"`.
+// `<context> face "<name>"`. A face that is no list is an empty one at the
+// top level and passed over in a view, without a word either way.
 void readFaces(const Json& owner, const std::string& where, const std::string& context,
-               std::map<std::string, std::vector<DPart>>& faces, std::vector<std::string>& problems) {
-  const Json* list = owner.find("faces");
+               std::map<std::string, std::vector<DPart>>& faces, const DrawingSaid& said, bool inView) {
+  const Json* list = noteObject(owner, "faces", where, said.notes);
   if (!list) return;
-  if (!list->isObject()) {
-    problems.push_back(wrongKindText(fieldPlace(where, "faces"), "an object {\"name\": [parts], ...}", *list));
-    return;
-  }
-  for (const auto& [face, parts] : list->members) {
-    const std::string faceContext = context + " face \"" + face + "\"";
-    if (!parts.isArray()) {
-      problems.push_back(wrongKindText(faceContext, "a list of parts", parts));
-      continue;
-    }
-    std::vector<DPart>& set = faces[face];
-    for (const Json& item : parts.items) {
-      DPart part;
-      readPartPaint(item, part, "", faceContext, problems);
-      set.push_back(std::move(part));
-    }
-  }
+  for (const auto& [face, parts] : list->members)
+    if (!inView || parts.isArray()) faces[face] = readPartList(&parts, context + " face \"" + face + "\"", said);
 }
 
 // The front view made from the top-level parts, "joints" and "faces".
-void readFrontView(const Json& value, const std::string& name, Drawing& d, std::vector<std::string>& problems) {
+void readFrontView(const Json& value, const std::string& name, Drawing& d, const DrawingSaid& said) {
   const std::string where = drawingNamed(name);
   DrawingView front;
   front.parts = d.parts;
-  readJoints(value, where, front.joints, problems);
-  readFaces(value, where, where, front.faces, problems);
+  readJoints(value, where, where, front.joints, said);
+  readFaces(value, where, where, front.faces, said, false);
   d.views["front"] = std::move(front);
 }
 
-void readViews(const Json& views, const std::string& name, Drawing& d, std::vector<std::string>& problems) {
+// "face": [x, y, width] and an optional scale; a shorter list, or no list,
+// leaves the view's face placement alone.
+void readViewFace(const Json& value, const std::string& place, DrawingView& view, const DrawingSaid& said) {
+  const Json* face = value.find("face");
+  if (!face) return;
+  if (!face->isArray() || face->items.size() <= 2) {
+    said.ignored(fieldPlace(place, "face"), "[x, y, width] or [x, y, width, scale]", *face);
+    return;
+  }
+  noteSlots(*face, fieldPlace(place, "face"), 4, said.notes);
+  double* slots[] = {&view.faceX, &view.faceY, &view.faceWidth, &view.faceScale};
+  for (std::size_t i = 0; i < std::min<std::size_t>(face->items.size(), 4); ++i) *slots[i] = face->items[i].number;
+}
+
+void readViews(const Json& views, const std::string& name, Drawing& d, const DrawingSaid& said) {
   const std::string where = drawingNamed(name);
   const auto& names = drawingViewNames();
   for (const auto& [viewName, value] : views.members) {
     if (std::find(names.begin(), names.end(), viewName) == names.end()) {
-      problems.push_back(where + ": view \"" + viewName + "\" (use front, three-quarter, side, back)");
+      said.problems.push_back(where + ": view \"" + viewName + "\" (use front, three-quarter, side, back)");
       continue;
     }
     const std::string place = where + " view " + viewName;
-    if (!value.isObject()) {
-      problems.push_back(wrongKindText(place, "an object {\"parts\": [...], ...}", value));
-      continue;
-    }
+    if (!value.isObject()) said.ignored(place, "an object {\"parts\": [...], ...}", value, "an empty view");
     DrawingView view;
-    view.parts = readPartList(value.find("parts"), place, problems);
-    readJoints(value, where, view.joints, problems);
-    if (const Json* face = value.find("face")) {
-      // [x, y, width] and an optional scale.
-      if (!face->isArray() || face->items.size() < 3 || face->items.size() > 4) {
-        problems.push_back(wrongKindText(fieldPlace(place, "face"), "[x, y, width] or [x, y, width, scale]", *face));
-      } else {
-        double* slots[] = {&view.faceX, &view.faceY, &view.faceWidth, &view.faceScale};
-        for (std::size_t i = 0; i < face->items.size(); ++i) {
-          const Json& item = face->items[i];
-          const std::string at = fieldPlace(place, "face") + "[" + std::to_string(i) + "]";
-          if (!item.isNumber())
-            problems.push_back(wrongKindText(at, "a number", item));
-          else if (!(std::fabs(item.number) <= kFarUnits))
-            problems.push_back(outOfRangeText(at, item.number, -kFarUnits, kFarUnits));
-          else
-            *slots[i] = item.number;
-        }
-      }
-    }
-    readFaces(value, place, where + " " + viewName, view.faces, problems);
+    view.parts = readPartList(value.find("parts"), place, said);
+    readJoints(value, where, place, view.joints, said);
+    readViewFace(value, place, view, said);
+    readFaces(value, place, where + " " + viewName, view.faces, said, true);
     // The view's own lists replace those of a view already there; its back
     // flag, turn and face placement go with them.
     DrawingView& stored = d.views[viewName];
@@ -160,19 +139,14 @@ void readViews(const Json& views, const std::string& name, Drawing& d, std::vect
   }
 }
 
-void readRig(const Json& value, const std::string& name, Drawing& d, std::vector<std::string>& problems) {
+void readRig(const Json& value, const std::string& name, Drawing& d, const DrawingSaid& said) {
   const std::string where = drawingNamed(name);
   if (d.rig != "person" && d.rig != "animal")
-    problems.push_back(where + ": rig \"" + d.rig + "\" (use person or animal)");
-  if (!d.parts.empty() || jsonHas(value, "joints")) readFrontView(value, name, d, problems);
-  if (const Json* views = value.find("views")) {
-    if (views->isObject())
-      readViews(*views, name, d, problems);
-    else
-      problems.push_back(wrongKindText(fieldPlace(where, "views"), "an object {\"front\": {...}, ...}", *views));
-  }
+    said.problems.push_back(where + ": rig \"" + d.rig + "\" (use person or animal)");
+  if (!d.parts.empty() || jsonHas(value, "joints")) readFrontView(value, name, d, said);
+  if (const Json* views = noteObject(value, "views", where, said.notes)) readViews(*views, name, d, said);
   if (d.views.empty()) {
-    problems.push_back(where + ": a rigged figure needs \"parts\" + \"joints\" or \"views\"");
+    said.problems.push_back(where + ": a rigged figure needs \"parts\" + \"joints\" or \"views\"");
     return;
   }
   if (d.parts.empty()) {
@@ -236,27 +210,25 @@ private:
   std::set<const DPart*> taken_;
 };
 
-bool readPlainOrRigged(const std::string& name, const Json& value, Drawing& d, std::vector<std::string>& problems) {
+bool readPlainOrRigged(const std::string& name, const Json& value, Drawing& d, const DrawingSaid& said) {
   d = Drawing{};
   d.name = name;
+  std::vector<std::string>& problems = said.problems;
   const std::size_t before = problems.size();
   const std::string where = drawingNamed(name);
   if (!value.isObject()) {
     problems.push_back(where + " must be an object");
     return false;
   }
-  d.about = fieldText(value, "about", "", where, problems);
-  readBox(value, where, d, problems);
-  d.rig = fieldText(value, "rig", "", where, problems);
-  d.age = fieldText(value, "age", "adult", where, problems);
+  d.about = noteText(value, "about", "", where, said.notes);
+  readBox(value, where, d, said);
+  d.rig = noteText(value, "rig", "", where, said.notes);
+  d.age = noteText(value, "age", "adult", where, said.notes);
   const Json* parts = value.find("parts");
   if (!parts && !jsonHas(value, "views")) problems.push_back(where + ": needs \"parts\"");
-  d.parts = readPartList(parts, where, problems);
-  if (!d.rig.empty()) readRig(value, name, d, problems);
-  const Json* ports = value.find("ports");
-  if (ports && !ports->isObject())
-    problems.push_back(wrongKindText(fieldPlace(where, "ports"), "an object {\"name\": [x, y], ...}", *ports));
-  if (ports && ports->isObject()) {
+  d.parts = readPartList(parts, where, said);
+  if (!d.rig.empty()) readRig(value, name, d, said);
+  if (const Json* ports = noteObject(value, "ports", where, said.notes)) {
     for (const auto& [port, at] : ports->members) {
       V2 p;
       if (jsonXY(&at, p.x, p.y))
@@ -265,19 +237,7 @@ bool readPlainOrRigged(const std::string& name, const Json& value, Drawing& d, s
         problems.push_back(where + ": port \"" + port + "\" must be [x, y]");
     }
   }
-  if (const Json* tags = value.find("tags")) {
-    if (!tags->isArray()) {
-      problems.push_back(wrongKindText(fieldPlace(where, "tags"), "a list of texts", *tags));
-    } else {
-      for (std::size_t i = 0; i < tags->items.size(); ++i) {
-        const Json& tag = tags->items[i];
-        if (tag.isString())
-          d.tags.push_back(tag.text);
-        else
-          problems.push_back(wrongKindText(fieldPlace(where, "tags") + "[" + std::to_string(i) + "]", "text", tag));
-      }
-    }
-  }
+  readDrawingTags(value, where, d.tags, said.notes);
   Drives(d.parts, name, problems).resolveAll();
   return problems.size() == before;
 }
@@ -289,26 +249,44 @@ const std::vector<std::string>& drawingViewNames() {
   return names;
 }
 
-bool readDrawing(const std::string& name, const Json& value, Drawing& drawing, std::vector<std::string>& problems) {
+bool readDrawing(const std::string& name, const Json& value, Drawing& drawing, std::vector<std::string>& problems,
+                 std::vector<std::string>* notes) {
   // Drawn figures have a reader of their own (drawn_figure.h).
   if (const Json* drawn = value.find("drawn"); drawn && drawn->isObject()) {
-    const auto readPart = [&problems](const Json& part, DPart& out, const std::string& context) {
-      readPartPaint(part, out, "", context, problems);
+    const auto readPart = [&problems, notes](const Json& part, DPart& out, const std::string& context) {
+      readPartPaint(part, out, "", context, problems, notes);
     };
-    return readDrawingParts(name, value, *drawn, drawing, problems, readPart);
+    return readDrawingParts(name, value, *drawn, drawing, problems, readPart, notes);
   }
   // A "figure" beside "views" is an ordinary rigged drawing.
   if (const Json* figure = value.find("figure"); figure && figure->isObject() && !jsonHas(value, "views"))
-    return readStockFigure(name, value, *figure, drawing, problems);
-  return readPlainOrRigged(name, value, drawing, problems);
+    return readStockFigure(name, value, *figure, drawing, problems, notes);
+  return readPlainOrRigged(name, value, drawing, DrawingSaid{problems, notes});
 }
 
 bool readDrawingEntry(const std::string& name, const Json& value, Drawing& drawing,
-                      std::vector<std::string>& problems) {
-  const bool ok = readDrawing(name, value, drawing, problems);
+                      std::vector<std::string>& problems, std::vector<std::string>* notes) {
+  const bool ok = readDrawing(name, value, drawing, problems, notes);
   int counter = 0;
   numberParts(drawing.parts, counter);
   return ok;
+}
+
+void readDrawingTags(const Json& value, const std::string& where, std::vector<std::string>& tags,
+                     std::vector<std::string>* notes) {
+  const Json* list = value.find("tags");
+  if (!list) return;
+  if (!list->isArray()) {
+    if (notes) notes->push_back(ignoredKindText(fieldPlace(where, "tags"), "a list of texts", *list));
+    return;
+  }
+  for (std::size_t i = 0; i < list->items.size(); ++i) {
+    const Json& tag = list->items[i];
+    if (tag.isString())
+      tags.push_back(tag.text);
+    else if (notes)
+      notes->push_back(ignoredKindText(fieldPlace(where, "tags") + "[" + std::to_string(i) + "]", "text", tag));
+  }
 }
 
 }  // namespace sl

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <memory>
 
-#include "field_read.h"
 #include "film/document/drawn_hand.h"
 #include "film/document/drawn_smooth.h"
 
@@ -95,40 +94,27 @@ void armOutline(DPart& part, V2 s, V2 e, V2 w, double a, double b, double c, con
 }
 
 void buildDrawnArms(const Json& arms, std::map<std::string, V2>& joints, std::vector<DPart>& parts,
-                    std::vector<double>& slides, DrawnBounds& bounds, const std::string& where,
-                    std::vector<std::string>& problems) {
-  // Lengths in the figure's units; angles in degrees.
-  double shoulderX = 50, shoulderY = -184;
-  fieldPoint(arms, "shoulder", shoulderX, shoulderY, kFarUnits, where, problems);
-  const double half = std::fabs(shoulderX);
-  const double upper = fieldNumber(arms, "upper", 46, 0, kFarUnits, where, problems);
-  const double lower = fieldNumber(arms, "lower", 46, 0, kFarUnits, where, problems);
-  const double hang = fieldNumber(arms, "hang", 18, -kTurns, kTurns, where, problems) * kDegree;
-  const double elbowTurn = hang + fieldNumber(arms, "bend", 8, -kTurns, kTurns, where, problems) * kDegree;
-  double widths[3] = {30, 27, 25};
-  if (const Json* w = arms.find("width")) {
-    const std::string place = fieldPlace(where, "width");
-    if (!w->isArray() || w->items.size() < 3) {
-      problems.push_back(wrongKindText(place, "[shoulder, elbow, wrist] widths", *w));
-    } else {
-      for (std::size_t i = 0; i < 3; ++i) {
-        const Json& item = w->items[i];
-        const std::string at = place + "[" + std::to_string(i) + "]";
-        if (!item.isNumber())
-          problems.push_back(wrongKindText(at, "a number", item));
-        else if (!(item.number >= 0 && item.number <= kFarUnits))
-          problems.push_back(outOfRangeText(at, item.number, 0, kFarUnits));
-        else
-          widths[i] = item.number;
-      }
-    }
+                    std::vector<double>& slides, DrawnBounds& bounds) {
+  double shoulderY = -184;
+  {
+    double x = 0, y = 0;
+    if (jsonXY(arms.find("shoulder"), x, y)) shoulderY = y;
   }
-  const std::string style = fieldText(arms, "fingers", "bumps", where, problems);
-  double paw = fieldNumber(arms, "paw", 0.6 * widths[2], 0, kFarUnits, where, problems);
-  if (style == "hand") paw *= fieldNumber(arms, "handScale", 1.35, 0.5, 2.5, where, problems);
-  const int count = int(fieldNumber(arms, "count", 4, 0, 20, where, problems));
-  const std::string role = fieldText(arms, "role", "", where, problems);
-  const std::string pawRole = fieldText(arms, "pawRole", "", where, problems);
+  const double half = drawnShoulderHalfWidth(arms);
+  const double upper = jsonNumber(arms, "upper", 46);
+  const double lower = jsonNumber(arms, "lower", 46);
+  const double hang = jsonNumber(arms, "hang", 18) * kDegree;
+  const double elbowTurn = hang + jsonNumber(arms, "bend", 8) * kDegree;
+  double widths[3] = {30, 27, 25};
+  if (const Json* w = arms.find("width"); w && w->isArray() && w->items.size() >= 3)
+    for (int i = 0; i < 3; ++i) widths[i] = w->items[std::size_t(i)].number;
+  const std::string style = jsonString(arms, "fingers", "bumps");
+  double paw = jsonNumber(arms, "paw", 0.6 * widths[2]);
+  if (style == "hand") paw *= std::clamp(jsonNumber(arms, "handScale", 1.35), 0.5, 2.5);
+  const double countNumber = jsonNumber(arms, "count", 4);
+  const int count = std::isfinite(countNumber) ? int(std::clamp(countNumber, -1e6, 1e6)) : 4;
+  const std::string role = jsonString(arms, "role", "");
+  const std::string pawRole = jsonString(arms, "pawRole", "");
 
   for (const int k : {-1, 1}) {
     const std::string side = k < 0 ? ".L" : ".R";

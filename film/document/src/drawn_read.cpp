@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "field_read.h"
+#include "film/document/drawing_read.h"
 #include "film/document/drawn_arms.h"
 #include "film/document/drawn_views.h"
 
@@ -14,26 +15,12 @@ namespace sl {
 
 namespace {
 
-// `<where>.<key>[<i>]`.
-std::string itemPlace(const std::string& where, std::string_view key, std::size_t i) {
-  return fieldPlace(where, key) + "[" + std::to_string(i) + "]";
-}
-
-// The member as an object; one of another kind is named and gives null.
-const Json* objectMember(const Json& owner, std::string_view key, const std::string& where,
-                         std::vector<std::string>& problems, const char* expected = "an object") {
+// A member that is present but not [x, y, ...]: pointed out in notes.
+void notePoint(const Json& owner, std::string_view key, const std::string& where, std::vector<std::string>* notes) {
   const Json* v = owner.find(key);
-  if (!v || v->isObject()) return v;
-  problems.push_back(wrongKindText(fieldPlace(where, key), expected, *v));
-  return nullptr;
+  if (v && notes && !(v->isArray() && v->items.size() >= 2))
+    notes->push_back(ignoredKindText(fieldPlace(where, key), "[x, y]", *v));
 }
-
-// Two numbers within kFarUnits at the front of a list.
-bool isPoint(const Json& v) {
-  return v.isArray() && v.items.size() >= 2 && v.items[0].isNumber() && v.items[1].isNumber() &&
-         std::fabs(v.items[0].number) <= kFarUnits && std::fabs(v.items[1].number) <= kFarUnits;
-}
-
 
 // A point given as [x, y, marks...]: "c" or a non-zero (or non-number) mark
 // makes it a corner, any other text names its bone.
@@ -58,76 +45,56 @@ void readPoint(const Json& item, DPart& part, DrawnBounds& bounds) {
   bounds.add(p);
 }
 
-void readFluff(const Json* fluff, DPart& part, const std::string& where, std::vector<std::string>& problems) {
+// "fluff": true is density 9, a number that density as it is, an object
+// its density (0..40), length (0.5..60) and range within 0..1.
+void readFluff(const Json* fluff, DPart& part, const std::string& where, std::vector<std::string>* notes) {
   if (!fluff) return;
   if (fluff->kind == JsonKind::Bool) {
     part.fluff = fluff->boolean ? 9 : 0;
   } else if (fluff->isNumber()) {
-    if (fluff->number >= 0 && fluff->number <= 40)
-      part.fluff = fluff->number;
-    else
-      problems.push_back(outOfRangeText(fieldPlace(where, "fluff"), fluff->number, 0, 40));
+    part.fluff = fluff->number;
   } else if (fluff->isObject()) {
     const std::string in = fieldPlace(where, "fluff");
-    part.fluff = fieldNumber(*fluff, "density", 9, 0, 40, in, problems);
-    part.fluffLength = fieldNumber(*fluff, "length", 6, 0.5, 60, in, problems);
-    if (const Json* range = fluff->find("range")) {
-      if (!range->isArray() || range->items.size() != 2) {
-        problems.push_back(wrongKindText(fieldPlace(in, "range"), "[from, to] between 0 and 1", *range));
-      } else {
-        double* ends[] = {&part.fluffFrom, &part.fluffTo};
-        for (std::size_t i = 0; i < 2; ++i) {
-          const Json& end = range->items[i];
-          if (!end.isNumber())
-            problems.push_back(wrongKindText(itemPlace(in, "range", i), "a number", end));
-          else if (!(end.number >= 0 && end.number <= 1))
-            problems.push_back(outOfRangeText(itemPlace(in, "range", i), end.number, 0, 1));
-          else
-            *ends[i] = end.number;
-        }
-      }
+    part.fluff = std::clamp(noteNumber(*fluff, "density", 9, in, notes), 0.0, 40.0);
+    part.fluffLength = std::clamp(noteNumber(*fluff, "length", 6, in, notes), 0.5, 60.0);
+    if (const Json* range = fluff->find("range"); range && range->isArray() && range->items.size() >= 2) {
+      part.fluffFrom = std::max(range->items[0].number, 0.0);
+      part.fluffTo = std::min(range->items[1].number, 1.0);
+    } else if (range && notes) {
+      notes->push_back(ignoredKindText(fieldPlace(in, "range"), "[from, to]", *range));
     }
-  } else {
-    problems.push_back(wrongKindText(fieldPlace(where, "fluff"), "true, false, a number or an object", *fluff));
+  } else if (notes) {
+    notes->push_back(ignoredKindText(fieldPlace(where, "fluff"), "true, false, a number or an object", *fluff));
   }
 }
 
-void readFace(const Json& face, DrawnFace& f, const std::string& where, std::vector<std::string>& problems) {
-  fieldPoint(face, "eyes", f.eyesX, f.eyesY, kFarUnits, where, problems);
-  fieldPoint(face, "mouth", f.mouthX, f.mouthY, kFarUnits, where, problems);
-  f.mouths = fieldBool(face, "mouths", f.mouths, where, problems);
-  f.apart = fieldNumber(face, "apart", f.apart, 0, kFarUnits, where, problems);
-  f.size = fieldNumber(face, "size", f.size, 0, kFarUnits, where, problems);
-  f.width = fieldNumber(face, "width", f.width, 0, kFarUnits, where, problems);
-  f.slide = fieldNumber(face, "slide", f.slide, -kFarUnits, kFarUnits, where, problems);
-  f.eyeSlide = fieldNumber(face, "eyeSlide", f.eyeSlide, -kFarUnits, kFarUnits, where, problems);
-  f.shine = fieldBool(face, "shine", f.shine, where, problems);
-  f.brows = fieldBool(face, "brows", f.brows, where, problems);
-  f.eyeRole = fieldText(face, "eyeRole", f.eyeRole, where, problems);
-  f.lineRole = fieldText(face, "lineRole", f.lineRole, where, problems);
-  if (const Json* blush = face.find("blush")) {
-    const bool counted = blush->isArray() && (blush->items.size() == 2 || blush->items.size() == 4);
-    bool numbers = counted;
-    for (std::size_t i = 0; counted && i < blush->items.size(); ++i) {
-      const Json& item = blush->items[i];
-      if (!item.isNumber()) {
-        problems.push_back(wrongKindText(itemPlace(where, "blush", i), "a number", item));
-        numbers = false;
-      } else if (!(std::fabs(item.number) <= kFarUnits)) {
-        problems.push_back(outOfRangeText(itemPlace(where, "blush", i), item.number, -kFarUnits, kFarUnits));
-        numbers = false;
-      }
+void readFace(const Json& face, DrawnFace& f, const std::string& where, std::vector<std::string>* notes) {
+  double x = 0, y = 0;
+  if (jsonXYAny(face.find("eyes"), x, y)) f.eyesX = x, f.eyesY = y;
+  if (jsonXYAny(face.find("mouth"), x, y)) f.mouthX = x, f.mouthY = y;
+  notePoint(face, "eyes", where, notes);
+  notePoint(face, "mouth", where, notes);
+  f.mouths = noteBool(face, "mouths", f.mouths, where, notes);
+  f.apart = noteNumber(face, "apart", f.apart, where, notes);
+  f.size = noteNumber(face, "size", f.size, where, notes);
+  f.width = noteNumber(face, "width", f.width, where, notes);
+  f.slide = noteNumber(face, "slide", f.slide, where, notes);
+  f.eyeSlide = noteNumber(face, "eyeSlide", f.eyeSlide, where, notes);
+  f.shine = noteBool(face, "shine", f.shine, where, notes);
+  f.brows = noteBool(face, "brows", f.brows, where, notes);
+  f.eyeRole = noteText(face, "eyeRole", f.eyeRole, where, notes);
+  f.lineRole = noteText(face, "lineRole", f.lineRole, where, notes);
+  const Json* blush = face.find("blush");
+  if (jsonXY(blush, x, y)) {
+    f.blush = true;
+    f.blushX = std::fabs(x);
+    f.blushY = y;
+    if (blush->items.size() >= 4) {
+      f.blushSize = blush->items[2].number;
+      f.blushSpread = blush->items[3].number;
     }
-    if (!counted) problems.push_back(wrongKindText(fieldPlace(where, "blush"), "[x, y] or [x, y, size, spread]", *blush));
-    if (numbers) {
-      f.blush = true;
-      f.blushX = std::fabs(blush->items[0].number);
-      f.blushY = blush->items[1].number;
-      if (blush->items.size() == 4) {
-        f.blushSize = blush->items[2].number;
-        f.blushSpread = blush->items[3].number;
-      }
-    }
+  } else if (blush && notes) {
+    notes->push_back(ignoredKindText(fieldPlace(where, "blush"), "[x, y] or [x, y, size, spread] of numbers", *blush));
   }
 }
 
@@ -148,22 +115,21 @@ V2 earAnchor(const DPart& part) {
   return {0, 0};
 }
 
-// A pose sets numbers, or [a, b] pairs, by name.
-void readPoses(const Json& poses, Drawing& drawing, const std::string& where, std::vector<std::string>& problems) {
+// A pose sets numbers, or [a, b] pairs, by name; anything else is passed over.
+void readPoses(const Json& poses, Drawing& drawing, const std::string& where, std::vector<std::string>* notes) {
   for (const auto& [pose, members] : poses.members) {
-    const std::string place = fieldPlace(where, pose);
     if (!members.isObject()) {
-      problems.push_back(wrongKindText(place, "an object {\"name\": number or [a, b], ...}", members));
+      if (notes) notes->push_back(ignoredKindText(fieldPlace(where, pose), "an object", members));
       continue;
     }
     for (const auto& [key, value] : members.members) {
       if (value.isNumber()) {
         drawing.poses[pose][key] = value.number;
-      } else if (value.isArray() && value.items.size() == 2 && value.items[0].isNumber() && value.items[1].isNumber()) {
+      } else if (value.isArray() && value.items.size() >= 2) {
         drawing.poses[pose][key + ".0"] = value.items[0].number;
         drawing.poses[pose][key + ".1"] = value.items[1].number;
-      } else {
-        problems.push_back(wrongKindText(fieldPlace(place, key), "a number or [a, b] of numbers", value));
+      } else if (notes) {
+        notes->push_back(ignoredKindText(fieldPlace(fieldPlace(where, pose), key), "a number or [a, b]", value));
       }
     }
   }
@@ -218,22 +184,24 @@ const std::vector<std::string>& drawnFaceWords() {
 }
 
 bool readDrawingParts(const std::string& name, const Json& object, const Json& drawn, Drawing& drawing,
-                      std::vector<std::string>& problems, const DrawnPartReader& readPart) {
-  const std::string where = std::string("drawing \"").append(name).append("\" drawn");
+                      std::vector<std::string>& problems, const DrawnPartReader& readPart,
+                      std::vector<std::string>* notes) {
+  const std::string self = std::string("drawing \"").append(name).append("\"");
+  const std::string where = self + " drawn";
   drawing = Drawing{};
   drawing.name = name;
-  const std::string self = std::string("drawing \"").append(name).append("\"");
-  drawing.about = fieldText(object, "about", "", self, problems);
+  drawing.about = noteText(object, "about", "", self, notes);
   drawing.rig = "person";
-  drawing.age = fieldText(object, "age", "adult", self, problems);
+  drawing.age = noteText(object, "age", "adult", self, notes);
   auto face = std::make_shared<DrawnFace>();
 
   DrawnTurnContext c;
   DrawnBounds bounds;
-  if (const Json* joints = objectMember(drawn, "joints", where, problems, "an object {\"name\": [x, y], ...}")) {
+  if (const Json* joints = noteObject(drawn, "joints", where, notes)) {
     for (const auto& [joint, at] : joints->members) {
-      if (isPoint(at))
-        c.joints[joint] = {at.items[0].number, at.items[1].number};
+      V2 p;
+      if (jsonXYAny(&at, p.x, p.y))
+        c.joints[joint] = p;
       else
         problems.push_back(where + ": joint \"" + joint + "\" must be [x, y]");
     }
@@ -257,31 +225,28 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
       }
       if (pts) {
         for (const Json& point : pts->items) {
-          if (isPoint(point))
+          if (point.isArray() && point.items.size() >= 2)
             readPoint(point, part, bounds);
           else
             problems.push_back(at + "a point must be [x, y] (with \"c\" for a corner and/or a bone)");
         }
       }
       const std::string in = where + " part \"" + part.name + "\"";
-      part.closed = !fieldBool(item, "open", false, in, problems);
-      if (!fieldBool(item, "line", true, in, problems)) part.stroke = "none";
-      part.clip = fieldText(item, "clip", "", in, problems);
-      readFluff(item.find("fluff"), part, in, problems);
+      part.closed = !noteBool(item, "open", false, in, notes);
+      if (!noteBool(item, "line", true, in, notes)) part.stroke = "none";
+      part.clip = noteText(item, "clip", "", in, notes);
+      readFluff(item.find("fluff"), part, in, notes);
       if (part.bone.empty()) part.bone = "torso";
-      const Json* list = item.find("turned");
-      if (list && !list->isArray()) problems.push_back(wrongKindText(fieldPlace(in, "turned"), "a list of [x, y]", *list));
-      if (list && list->isArray()) {
-        if (list->items.size() == part.pts.size()) {
+      const Json* turned = item.find("turned");
+      if (turned && !turned->isArray() && notes)
+        notes->push_back(ignoredKindText(fieldPlace(in, "turned"), "a list of [x, y]", *turned));
+      if (turned && turned->isArray()) {
+        if (turned->items.size() == part.pts.size()) {
           std::vector<V2>& outline = c.turned[c.parts.size()];
-          for (std::size_t i = 0; i < list->items.size(); ++i) {
-            const Json& q = list->items[i];
-            if (!isPoint(q)) {
-              problems.push_back(wrongKindText(itemPlace(in, "turned", i), "[x, y] of numbers", q));
-              outline.push_back({0, 0});
-            } else {
-              outline.push_back({q.items[0].number, q.items[1].number});
-            }
+          for (const Json& q : turned->items) {
+            V2 p;
+            jsonXYAny(&q, p.x, p.y);
+            outline.push_back(p);
           }
         } else {
           problems.push_back(at + "\"turned\" needs as many points as \"pts\" (" + std::to_string(part.pts.size()) +
@@ -289,22 +254,24 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
         }
       }
       c.parts.push_back(std::move(part));
-      c.slides.push_back(fieldNumber(item, "slide", 0, -kFarUnits, kFarUnits, in, problems));
+      c.slides.push_back(noteNumber(item, "slide", 0, in, notes));
     }
   }
 
-  const Json* arms = objectMember(drawn, "arms", where, problems);
-  if (arms) buildDrawnArms(*arms, c.joints, c.parts, c.slides, bounds, fieldPlace(where, "arms"), problems);
+  // The arms' own values take their defaults without a word.
+  const Json* arms = noteObject(drawn, "arms", where, notes);
+  if (arms) buildDrawnArms(*arms, c.joints, c.parts, c.slides, bounds);
 
   double hipX = 28, hipY = -110;
-  const Json* legs = objectMember(drawn, "legs", where, problems);
+  const Json* legs = noteObject(drawn, "legs", where, notes);
   const Json noLegs = Json::object();
   const Json& legsObject = legs ? *legs : noLegs;
   const std::string legsPlace = fieldPlace(where, "legs");
-  fieldPoint(legsObject, "hip", hipX, hipY, kFarUnits, legsPlace, problems);
+  jsonXYAny(legsObject.find("hip"), hipX, hipY);
+  notePoint(legsObject, "hip", legsPlace, notes);
   hipX = std::fabs(hipX);
-  const double knee = fieldNumber(legsObject, "knee", 0.6 * hipY, -kFarUnits, kFarUnits, legsPlace, problems);
-  const double ankle = fieldNumber(legsObject, "ankle", -26, -kFarUnits, kFarUnits, legsPlace, problems);
+  const double knee = noteNumber(legsObject, "knee", 0.6 * hipY, legsPlace, notes);
+  const double ankle = noteNumber(legsObject, "ankle", -26, legsPlace, notes);
   for (const int k : {-1, 1}) {
     const std::string side = k < 0 ? ".L" : ".R";
     c.joints.emplace("hip" + side, V2{k * hipX, hipY});
@@ -317,36 +284,41 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
   c.joints.emplace("neck", V2{0, top + (0 - top) * 0.36});
 
   if (const Json* f = drawn.find("face"); f && f->isObject())
-    readFace(*f, *face, fieldPlace(where, "face"), problems);
+    readFace(*f, *face, fieldPlace(where, "face"), notes);
   else
     problems.push_back(where + ": needs \"face\": {\"eyes\": [x, y], \"mouth\": [x, y], ...} (placed on the drawing)");
-  if (const Json* tail = objectMember(drawn, "tail", where, problems)) {
+  // A tail or ears given as anything but an object still get their sway
+  // and twitch defaults.
+  if (const Json* tail = drawn.find("tail")) {
     const std::string in = fieldPlace(where, "tail");
-    // Only a joint that reads gives the figure a tail.
-    const Json* joint = tail->find("joint");
+    if (!tail->isObject() && notes) notes->push_back(ignoredKindText(in, "an object", *tail));
     double x = 0, y = 0;
-    fieldPoint(*tail, "joint", x, y, kFarUnits, in, problems);
-    if (joint && isPoint(*joint)) {
+    if (jsonXYAny(tail->find("joint"), x, y)) {
       face->tailJointX = x;
       face->tailJointY = y;
       face->tail = true;
     }
-    face->tailSway = fieldNumber(*tail, "sway", 6, -kTurns, kTurns, in, problems);
+    notePoint(*tail, "joint", in, notes);
+    face->tailSway = noteNumber(*tail, "sway", 6, in, notes);
   }
-  if (const Json* ears = objectMember(drawn, "ears", where, problems))
-    face->earTwitch = fieldNumber(*ears, "twitch", 5, -kTurns, kTurns, fieldPlace(where, "ears"), problems);
+  if (const Json* ears = drawn.find("ears")) {
+    const std::string in = fieldPlace(where, "ears");
+    if (!ears->isObject() && notes) notes->push_back(ignoredKindText(in, "an object", *ears));
+    face->earTwitch = noteNumber(*ears, "twitch", 5, in, notes);
+  }
   for (const DPart& part : c.parts)
     if (part.name == "ear.L" || part.name == "ear.R") face->earPoints[part.name] = earAnchor(part);
 
-  if (const Json* poses = objectMember(drawn, "poses", where, problems))
-    readPoses(*poses, drawing, fieldPlace(where, "poses"), problems);
+  if (const Json* poses = noteObject(drawn, "poses", where, notes))
+    readPoses(*poses, drawing, fieldPlace(where, "poses"), notes);
 
   double threeQuarter = 0.55, side = 0.9;
-  if (const Json* turns = objectMember(drawn, "turns", where, problems)) {
+  if (const Json* turns = drawn.find("turns")) {
     const std::string in = fieldPlace(where, "turns");
-    threeQuarter = fieldNumber(*turns, "three-quarter", 0.55, -10, 10, in, problems);
-    side = fieldNumber(*turns, "side", 0.9, -10, 10, in, problems);
-    c.shape = fieldBool(*turns, "shape", false, in, problems);
+    if (!turns->isObject() && notes) notes->push_back(ignoredKindText(in, "an object", *turns));
+    threeQuarter = noteNumber(*turns, "three-quarter", 0.55, in, notes);
+    side = noteNumber(*turns, "side", 0.9, in, notes);
+    c.shape = noteBool(*turns, "shape", false, in, notes);
   }
 
   measureExtents(c);
@@ -369,21 +341,15 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
   drawing.boxY = bounds.minY - m;
   drawing.boxWidth = (bounds.maxX - bounds.minX) + 2 * m;
   drawing.boxHeight = std::max(bounds.maxY, 0.0) + m - (bounds.minY - m);
-  if (const Json* box = object.find("box")) {
-    if (!box->isArray() || box->items.size() != 4) {
-      problems.push_back(wrongKindText(fieldPlace(self, "box"), "[x, y, w, h]", *box));
-    } else {
-      double* fields[] = {&drawing.boxX, &drawing.boxY, &drawing.boxWidth, &drawing.boxHeight};
-      for (std::size_t i = 0; i < 4; ++i) {
-        const Json& item = box->items[i];
-        if (!item.isNumber())
-          problems.push_back(wrongKindText(itemPlace(self, "box", i), "a number", item));
-        else if (!(std::fabs(item.number) <= kFarUnits))
-          problems.push_back(outOfRangeText(itemPlace(self, "box", i), item.number, -kFarUnits, kFarUnits));
-        else
-          *fields[i] = item.number;
-      }
-    }
+  const Json* box = object.find("box");
+  if (box && !(box->isArray() && box->items.size() == 4) && notes)
+    notes->push_back(ignoredKindText(fieldPlace(self, "box"), "[x, y, w, h]", *box));
+  if (box && box->isArray() && box->items.size() == 4) {
+    noteSlots(*box, fieldPlace(self, "box"), 4, notes);
+    drawing.boxX = box->items[0].number;
+    drawing.boxY = box->items[1].number;
+    drawing.boxWidth = box->items[2].number;
+    drawing.boxHeight = box->items[3].number;
   }
 
   drawing.ports["feet"] = {0, 0};
@@ -392,27 +358,14 @@ bool readDrawingParts(const std::string& name, const Json& object, const Json& d
   drawing.ports["chin"] = {face->mouthX, face->mouthY + face->width};
   const auto hand = c.joints.find("hand.R");
   drawing.ports["hand.R"] = hand != c.joints.end() ? hand->second : V2{40, -120};
-  if (const Json* ports = objectMember(object, "ports", self, problems, "an object {\"name\": [x, y], ...}"))
+  // A port that is not [x, y] is passed over without a word.
+  if (const Json* ports = object.find("ports"); ports && ports->isObject())
     for (const auto& [port, at] : ports->members) {
-      if (isPoint(at))
-        drawing.ports[port] = {at.items[0].number, at.items[1].number};
-      else
-        problems.push_back(self + ": port \"" + port + "\" must be [x, y]");
+      V2 p;
+      if (jsonXYAny(&at, p.x, p.y)) drawing.ports[port] = p;
     }
 
-  if (const Json* tags = object.find("tags")) {
-    if (!tags->isArray()) {
-      problems.push_back(wrongKindText(fieldPlace(self, "tags"), "a list of texts", *tags));
-    } else {
-      for (std::size_t i = 0; i < tags->items.size(); ++i) {
-        const Json& tag = tags->items[i];
-        if (tag.isString())
-          drawing.tags.push_back(tag.text);
-        else
-          problems.push_back(wrongKindText(itemPlace(self, "tags", i), "text", tag));
-      }
-    }
-  }
+  readDrawingTags(object, self, drawing.tags, notes);
   drawing.tags.push_back("character");
   drawing.tags.push_back("drawn");
   drawing.face = std::move(face);

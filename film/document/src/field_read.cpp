@@ -1,6 +1,6 @@
 #include "field_read.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "platform/number_text.h"
 
@@ -31,6 +31,53 @@ std::string outOfRangeText(const std::string& place, double value, double min, d
 
 std::string wrongKindText(const std::string& place, const std::string& expected, const Json& found) {
   return place + ": should be " + expected + ", not " + jsonKindName(found);
+}
+
+std::string ignoredKindText(const std::string& place, const std::string& expected, const Json& found,
+                            const char* gives) {
+  return wrongKindText(place, expected, found) + " (" + gives + ")";
+}
+
+double noteNumber(const Json& object, std::string_view key, double def, const std::string& where,
+                  std::vector<std::string>* notes) {
+  const Json* v = object.find(key);
+  if (!v) return def;
+  if (v->isNumber()) return v->number;
+  if (notes) notes->push_back(ignoredKindText(fieldPlace(where, key), "a number", *v));
+  return def;
+}
+
+std::string noteText(const Json& object, std::string_view key, const std::string& def, const std::string& where,
+                     std::vector<std::string>* notes) {
+  const Json* v = object.find(key);
+  if (!v) return def;
+  if (v->isString()) return v->text;
+  if (notes) notes->push_back(ignoredKindText(fieldPlace(where, key), "text in quotes", *v));
+  return def;
+}
+
+bool noteBool(const Json& object, std::string_view key, bool def, const std::string& where,
+              std::vector<std::string>* notes) {
+  const Json* v = object.find(key);
+  if (!v) return def;
+  if (v->kind == JsonKind::Bool) return v->boolean;
+  if (notes) notes->push_back(ignoredKindText(fieldPlace(where, key), "true or false", *v));
+  return def;
+}
+
+const Json* noteObject(const Json& object, std::string_view key, const std::string& where,
+                       std::vector<std::string>* notes) {
+  const Json* v = object.find(key);
+  if (!v || v->isObject()) return v;
+  if (notes) notes->push_back(ignoredKindText(fieldPlace(where, key), "an object", *v));
+  return nullptr;
+}
+
+void noteSlots(const Json& list, const std::string& place, std::size_t count, std::vector<std::string>* notes) {
+  if (!notes) return;
+  for (std::size_t i = 0; i < std::min(count, list.items.size()); ++i)
+    if (!list.items[i].isNumber())
+      notes->push_back(ignoredKindText(place + "[" + std::to_string(i) + "]", "a number", list.items[i], "taken as 0"));
 }
 
 double fieldNumber(const Json& object, std::string_view key, double def, double min, double max,
@@ -69,25 +116,6 @@ bool fieldBool(const Json& object, std::string_view key, bool def, const std::st
     return def;
   }
   return v->boolean;
-}
-
-bool fieldPoint(const Json& object, std::string_view key, double& x, double& y, double limit,
-                const std::string& where, std::vector<std::string>& errors) {
-  const Json* v = object.find(key);
-  if (!v) return false;
-  double px = 0, py = 0;
-  if (!jsonXY(v, px, py)) {
-    errors.push_back(wrongKindText(fieldPlace(where, key), "[x, y] of numbers", *v));
-    return true;
-  }
-  for (const double c : {px, py}) {
-    if (!(std::fabs(c) <= limit)) {
-      errors.push_back(outOfRangeText(fieldPlace(where, key), c, -limit, limit));
-      return true;
-    }
-  }
-  x = px, y = py;
-  return true;
 }
 
 }  // namespace sl

@@ -34,10 +34,24 @@ std::string fieldText(const Json& object, std::string_view key, const std::strin
 bool fieldBool(const Json& object, std::string_view key, bool def, const std::string& where,
                std::vector<std::string>& errors);
 
-// [x, y] of numbers within -limit..limit into x and y; true when the key is
-// present (a wrong kind or a number too far is named and x, y are kept).
-bool fieldPoint(const Json& object, std::string_view key, double& x, double& y, double limit,
-                const std::string& where, std::vector<std::string>& errors);
+// Readers whose format keeps a value of the wrong kind out without refusing
+// anything: the default stands and, when notes is given, the value is
+// pointed out there: "<place>: should be a number, not text (ignored)".
+std::string ignoredKindText(const std::string& place, const std::string& expected, const Json& found,
+                            const char* gives = "ignored");
+double noteNumber(const Json& object, std::string_view key, double def, const std::string& where,
+                  std::vector<std::string>* notes);
+std::string noteText(const Json& object, std::string_view key, const std::string& def, const std::string& where,
+                     std::vector<std::string>* notes);
+bool noteBool(const Json& object, std::string_view key, bool def, const std::string& where,
+              std::vector<std::string>* notes);
+// The member when it is an object; one of another kind is pointed out and
+// gives null.
+const Json* noteObject(const Json& object, std::string_view key, const std::string& where,
+                       std::vector<std::string>* notes);
+// The first count items of a list of numbers, where an item that is not a
+// number counts as 0: each such item pointed out at "<place>[i]".
+void noteSlots(const Json& list, const std::string& place, std::size_t count, std::vector<std::string>* notes);
 
 // "<place>: <n> is out of range (<min> to <max>)".
 std::string outOfRangeText(const std::string& place, double value, double min, double max);

@@ -148,6 +148,19 @@ void readContent(Entry& in) {
   }
 }
 
+// What a dial of each documented type holds; a list's forms are the
+// component's own (a stream's "from" may name a port), so any kind passes.
+bool dialKindFits(const std::string& type, const Json& value) {
+  if (type == "number") return value.isNumber();
+  if (type == "flag") return value.kind == JsonKind::Bool;
+  if (type == "text" || type == "choice") return value.isString();
+  return true;
+}
+
+const char* dialKindWanted(const std::string& type) {
+  return type == "number" ? "a number" : type == "flag" ? "true or false" : "text in quotes";
+}
+
 void readDials(Entry& in) {
   Layer& l = in.layer;
   if (l.component.empty()) return;
@@ -161,7 +174,8 @@ void readDials(Entry& in) {
   l.dials = Json::object();
   const Json* dials = in.e.find("dials");
   const std::string place = fieldPlace(in.prefix, "dials");
-  if (dials && !dials->isObject()) in.read.error(wrongKindText(place, "an object {\"dial\": value, ...}", *dials));
+  if (dials && !dials->isObject())
+    in.read.warn(wrongKindText(place, "an object {\"dial\": value, ...}", *dials) + " (ignored)");
   if (dials && dials->isObject()) {
     for (const auto& [name, value] : dials->members) {
       const std::string& dial = name;  // clang 14 cannot capture a structured binding
@@ -171,27 +185,14 @@ void readDials(Entry& in) {
         in.warn("component \"" + l.component + "\" has no dial \"" + name + "\" (ignored)");
         continue;
       }
-      // A dial of the wrong kind is refused as any other member is; the
-      // component then draws with the dial's default.
-      const std::string at = place + "." + name;
-      const std::string& type = param->type;
-      const bool kindOk = type == "number" ? value.isNumber()
-                          : type == "flag" ? value.kind == JsonKind::Bool
-                          : type == "list" ? value.isArray()
-                                           : value.isString();
-      if (!kindOk) {
-        const char* wanted = type == "number" ? "a number"
-                             : type == "flag" ? "true or false"
-                             : type == "list" ? "a list"
-                                              : "text in quotes";
-        in.read.error(wrongKindText(at, wanted, value));
-        continue;
-      }
-      // Out of range only warns: the component holds the dial at the nearer
-      // end, and films written before the ranges were checked still render.
-      if (type == "number" && !(value.number >= param->min && value.number <= param->max))
-        in.read.warn(outOfRangeText(at, value.number, param->min, param->max) + ", drawn at " +
-                     platform::numberText(std::clamp(value.number, param->min, param->max)));
+      // Every dial is kept as written, of any kind and unclamped: the
+      // component reads what it can and falls back on the rest, so a kind it
+      // cannot read is only pointed out.
+      if (!dialKindFits(param->type, value))
+        in.read.warn(wrongKindText(place + "." + name, dialKindWanted(param->type), value) + " (ignored)");
+      else if (param->type == "number" && (value.number < param->min || value.number > param->max))
+        in.warn("dial \"" + name + "\" = " + formatJsonNumber(value.number) + " is outside " +
+                formatJsonNumber(param->min) + ".." + formatJsonNumber(param->max));
       l.dials.set(name, value);
     }
   }

@@ -259,12 +259,7 @@ void readKitAndLook(FilmRead& read, const Json& doc, const Json* meta, const std
     f.kit = Kit();
     f.kit.name = f.kitName;
   }
-  if (const Json* drawing = doc.find("drawing")) {
-    if (drawing->isString() || drawing->isObject())
-      readDrawingLook(*drawing, f.kit.drawing, &f.warnings, "drawing", &f.errors);
-    else
-      read.error(wrongKindText("drawing", "a tool's name or an object (the film's drawing look)", *drawing));
-  }
+  if (const Json* drawing = doc.find("drawing")) readDrawingLook(*drawing, f.kit.drawing, &f.warnings, "drawing");
   if (const Json* finish = meta ? meta->find("finish") : nullptr; finish && !finish->isObject())
     read.error(wrongKindText("meta.finish", "an object {\"bloom\": ..., \"vignette\": ...}", *finish));
   if (const Json* finish = meta ? ofKind(meta->find("finish"), JsonKind::Object) : nullptr) {
@@ -309,7 +304,7 @@ void readDrawings(FilmRead& read, const Json& doc) {
   DrawingBudget budget;
   for (const auto& [name, value] : drawings->members) {
     Drawing drawing;
-    readDrawingEntry(name, value, drawing, read.film.errors);
+    readDrawingEntry(name, value, drawing, read.film.errors, &read.film.warnings);
     budget.admit(drawing, read.film.errors);
     read.film.drawings[name] = std::move(drawing);
   }

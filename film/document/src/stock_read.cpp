@@ -6,7 +6,7 @@
 namespace sl {
 
 bool readStockFigure(const std::string& name, const Json& value, const Json& figure, Drawing& drawing,
-                     std::vector<std::string>& problems) {
+                     std::vector<std::string>& problems, std::vector<std::string>* notes) {
   const std::string text = stockPersonJson(figure, jsonString(value, "about", "a figure"));
   Json generated;
   std::string error;
@@ -18,7 +18,7 @@ bool readStockFigure(const std::string& name, const Json& value, const Json& fig
   }
   for (const auto& [key, member] : value.members)
     if (key != "figure" && key != "views") generated.set(key, member);
-  const bool ok = readDrawingEntry(name, generated, drawing, problems);
+  const bool ok = readDrawingEntry(name, generated, drawing, problems, notes);
   if (ok) {
     reshapeStockFigure(drawing, figure);
     drawing.eyes = jsonString(figure, "eyes", "");

@@ -91,7 +91,11 @@ void fluffyOutline(const std::vector<V2>& points, const std::vector<std::uint8_t
   const double L = walk.length;
   const double e = closed ? std::min(to, 1.0) : to;
   const double S = from * L, E = e * L;
-  const int bumps = std::max(1, int(std::floor((E - S) * density / 100)));
+  // Density and outline are taken as drawn, however large; the bumps a
+  // part can ask for are not, so one fluffy part never outgrows a frame.
+  constexpr double kMaxBumps = 10000;
+  const double wanted = std::floor((E - S) * density / 100);
+  const int bumps = wanted >= 1 ? int(std::min(wanted, kMaxBumps)) : 1;
   const double step = (E - S) / bumps;
   std::vector<V2> pts;
   std::vector<std::uint8_t> flags;

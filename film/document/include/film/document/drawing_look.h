@@ -43,14 +43,15 @@ const std::set<std::string>& drawingLookKeys();
 
 // A text names tool and ink together ("pencil" and "graphite" both give the
 // pencil with graphite); an object adjusts the fields it names, clamps, and
-// replaces a tool, ink or fill outside its list. Messages (unknown keys
-// without "(ignored)", values outside the lists, numbers held within their
-// range: "<where>.pace: 11 is out of range (0.1 to 10), held at 10") go to
-// problems when given; a key of the wrong kind ("<where>.grain: should be a
-// number, not text") goes to errors when given, and the field keeps its
-// value. The fix-ups happen either way.
+// replaces a tool, ink or fill outside its list; any other value only turns
+// the look on. Nothing is refused. Messages go to problems when given:
+// unknown keys (without "(ignored)"), values outside the lists, numbers held
+// within their range ("<where>.pace: 11 is out of range (0.1 to 10), held at
+// 10") and keys of the wrong kind with what they give ("<where>.grain: should
+// be a number from 0 to 1, not text (taken as 0)"). The fix-ups happen either
+// way.
 void readDrawingLook(const Json& value, DrawingLook& look, std::vector<std::string>* problems,
-                     const std::string& where, std::vector<std::string>* errors = nullptr);
+                     const std::string& where);
 
 // A present key replaces field: a number as it is, anything else 0, then
 // clamped to 0..1. An absent key keeps field.

@@ -21,11 +21,9 @@ struct DrawnBounds {
 // sides where joints lacks them; the parts "arm", "cuff", "hand" (with the
 // "hand~<pose>" copies of the "hand" style or the "fingers" lines of the
 // "bumps" style), ".L" before ".R", each with slide 0; bounds grown by the
-// arm outlines. A value of the wrong kind or out of range is named in
-// problems (at `<where>.<key>`) and takes its default.
+// arm outlines. Says nothing about bad values: they take their defaults.
 void buildDrawnArms(const Json& arms, std::map<std::string, V2>& joints, std::vector<DPart>& parts,
-                    std::vector<double>& slides, DrawnBounds& bounds, const std::string& where,
-                    std::vector<std::string>& problems);
+                    std::vector<double>& slides, DrawnBounds& bounds);
 
 // Appends to part the six points of an arm tube from shoulder s through
 // elbow e to wrist w (widths a, b, c there), the two at the wrist corners,

@@ -19,9 +19,11 @@ using DrawnPartReader = std::function<void(const Json& part, DPart& out, const s
 // Fills drawing (reset first) from the drawing object and its "drawn"
 // object. Every fault is one text in problems, beginning
 // `drawing "<name>" drawn`; the figure is read as far as it goes and the
-// result is always true.
+// result is always true. A member of the wrong kind keeps its default and,
+// when notes is given, is pointed out there; the arms say nothing.
 bool readDrawingParts(const std::string& name, const Json& object, const Json& drawn, Drawing& drawing,
-                      std::vector<std::string>& problems, const DrawnPartReader& readPart);
+                      std::vector<std::string>& problems, const DrawnPartReader& readPart,
+                      std::vector<std::string>* notes = nullptr);
 
 // Names holding any of these words are left out of a drawn figure's back view.
 const std::vector<std::string>& drawnFaceWords();

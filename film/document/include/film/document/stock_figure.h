@@ -57,8 +57,8 @@ void reshapeStockFigure(Drawing& drawing, const Json& figure);
 // The reader's branch for a drawing with a "figure" object and no "views":
 // the text generated, parsed, overlaid with the drawing's own members
 // (all but "figure" and "views"), read, and on success reshaped and given
-// the figure's "eyes". Returns the read's result.
+// the figure's "eyes". Returns the read's result; its notes go to notes.
 bool readStockFigure(const std::string& name, const Json& value, const Json& figure, Drawing& drawing,
-                     std::vector<std::string>& problems);
+                     std::vector<std::string>& problems, std::vector<std::string>* notes = nullptr);
 
 }  // namespace sl
