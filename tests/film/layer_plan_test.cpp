@@ -289,9 +289,15 @@ TEST(LayerPlan, TheLampOfThePartSettingsFilm) {
   EXPECT_EQ(plan->parts.at(std::size_t(base.index)).fillKind, 3);
   EXPECT_EQ(plan->parts.at(std::size_t(knob.index)).fillKind, 1) << "the look's fill, not the base's hatch";
   for (const sl::PlanStroke& s : plan->strokes) {
-    if (s.part == knob.index) EXPECT_LT(s.start, 0.55) << "the knob is not held back to the base's window";
-    if (s.part == button.index) EXPECT_LE(s.end, 0.2 + 1e-9) << "the switch keeps its own window";
-    if (s.part == base.index && s.kind != 0) EXPECT_GE(s.start, 0.55 - 1e-9);
+    if (s.part == knob.index) {
+      EXPECT_LT(s.start, 0.55) << "the knob is not held back to the base's window";
+    }
+    if (s.part == button.index) {
+      EXPECT_LE(s.end, 0.2 + 1e-9) << "the switch keeps its own window";
+    }
+    if (s.part == base.index && s.kind != 0) {
+      EXPECT_GE(s.start, 0.55 - 1e-9);
+    }
   }
 }
 
