@@ -11,18 +11,18 @@ namespace sl {
 
 double World::timeOf(const TimeRef& moment) const {
   switch (moment.kind) {
-    case TimeRef::Seconds: return moment.seconds + moment.offset;
+    case TimeRef::Seconds: return addSeconds(moment.seconds, moment.offset);
     case TimeRef::WordIndex: {
       if (words.empty()) return moment.offset;
       const int last = static_cast<int>(words.size()) - 1;
       const int i = moment.wordIndex < 1 ? 0 : std::min(moment.wordIndex, last);
-      return words[i].start + moment.offset;
+      return addSeconds(words[i].start, moment.offset);
     }
     case TimeRef::SaidWord: {
       const std::string key = nameKey(moment.word);
       int left = std::max(moment.nth, 1);
       for (const Word& w : words)
-        if (w.key == key && --left == 0) return w.start + moment.offset;
+        if (w.key == key && --left == 0) return addSeconds(w.start, moment.offset);
       return 0;
     }
     default: return 0;
