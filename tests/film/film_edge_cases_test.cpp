@@ -195,6 +195,9 @@ TEST(FilmEdgeCases, WhatEachOddValueGivesAndKeeps) {
       {"a time past the largest number is held there",
        withBox(R"("actions": [{"do": "dim", "target": "box", "on": {"s": 1e308, "offset": 1e308}, "offset": 1e308}], )"),
        kNone, kNone, [](const World& w) { return FieldValue(w.actions[0].start); }, kLargest},
+      {"an until past the largest number gives the largest length",
+       withBox(R"("actions": [{"do": "dim", "target": "box", "on": {"s": -1e308}, "until": {"s": 1e308}}], )"), kNone,
+       kNone, [](const World& w) { return FieldValue(w.actions[0].forSeconds); }, kLargest},
 
       // Sounds and music.
       {"a cue that is no object reads as {}", film("{}", R"("sounds": [3], )"), {kNoPlay}, kNone,

@@ -77,9 +77,9 @@ void resolveStartTimes(World& film) {
           u = w.end;
           break;
         }
-      a.forSeconds = std::max(u - a.start, 0.1);
+      a.forSeconds = std::max(addSeconds(u, -a.start), 0.1);
     } else if (a.start < u) {
-      a.forSeconds = std::max(u - a.start, 0.1);
+      a.forSeconds = std::max(addSeconds(u, -a.start), 0.1);
     }
   }
   const auto byStart = [](const auto& a, const auto& b) { return a.start < b.start; };
