@@ -1,8 +1,10 @@
 // The film reader over any JSON: it never fails or returns null, every
 // problem is a message, and what it stores keeps the reader's invariants
 // (ids index their layers, parent chains end within 64 steps, integers
-// within their ranges, a usable stage). The drawings the film's budget let
+// within their ranges, a usable stage, a frame rate above 0 and times that
+// stay finite). The drawings the film's budget let
 // through are flattened as a small frame would: within the film's points.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -36,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(film->width >= 16 && film->width <= 16384 && film->height >= 16 && film->height <= 16384);
   check(film->motionBlur >= 0 && film->motionBlur <= 16);
   check(film->stageRight - film->stageLeft >= 1);
+  check(std::isfinite(film->stageRight) && std::isfinite(film->stageBottom));
+  check(film->fps > 0 && film->fps <= sl::kMaxFilmFps);
+  for (const sl::Action& a : film->actions) check(std::isfinite(a.start) && std::isfinite(a.forSeconds) && a.count >= 1);
+  for (const sl::Shot& s : film->shots) check(std::isfinite(s.start));
+  for (const sl::Sound& s : film->sounds) check(std::isfinite(s.start) && std::isfinite(s.untilTime));
   check(film->focus == -2 || film->focus == -1 || film->focus == 0.35 || (film->focus >= 0 && film->focus <= 1));
   const int count = int(film->layers.size());
   for (const auto& [id, index] : film->layerIndex) check(index >= 0 && index < count && film->layers[index].id == id);

@@ -362,15 +362,14 @@ TEST(FilmActions, ValuesRead) {
                   {"index", a.index, 0}});
   }
   {
-    SCOPED_TRACE("slots and counts far out of range are refused: no wrapped int");
+    SCOPED_TRACE("slots far out of range stay ints; a count that would hang every frame is refused");
     const auto w = read(film(R"([{"on": 1, "do": "hop", "target": "box", "slot": -1e300, "count": 1e300},
                                  {"on": 1, "do": "hop", "target": "box", "slot": 1e300, "to": 0.5}])"));
     ASSERT_EQ(w->actions.size(), 2u);
-    EXPECT_EQ(w->errors, (std::vector<std::string>{"actions[0] (hop box) slot: -1e+300 is out of range (0 to 1000)",
-                                                   "actions[0] (hop box) count: 1e+300 is out of range (1 to 100000)",
-                                                   "actions[1] (hop box) slot: 1e+300 is out of range (0 to 1000)"}));
-    expectFields({{"low slot", w->actions[0].slot, -1},
-                  {"high slot", w->actions[1].slot, -1},
+    EXPECT_EQ(w->errors,
+              (std::vector<std::string>{"actions[0] (hop box) count: 1e+300 is out of range (1 to 100000)"}));
+    expectFields({{"low slot", w->actions[0].slot, INT_MIN},
+                  {"high slot", w->actions[1].slot, INT_MAX - 1},
                   {"high count", w->actions[0].count, 1},
                   {"no slot", sl::Action().slot, -1},
                   {"to number", w->actions[1].toNumber, 0.5},
@@ -442,7 +441,6 @@ TEST(FilmActions, ReadWithTheFilm) {
                  R"({"words": [{"word": "a", "start": 0}, {"word": "b", "start": 1}, {"word": "c", "start": 2}]})")),
       "/no/such/folder/film.json", "");
   EXPECT_EQ(world->errors, (Lines{"actions[1] (dance box): " + kVerbError,
-                                  R"(actions[2]: should be an object {"do": ..., "target": ..., "on": ...}, not a number)",
                                   R"(actions[2] ( ): needs "on" (a word index, {"say": "word"} or {"s": seconds}))",
                                   "actions[2] ( ): " + kVerbError, R"(actions[2] ( ): no layer or link "")"}));
   ASSERT_EQ(world->actions.size(), 3u);

@@ -311,9 +311,9 @@ TEST(FilmClosing, SetupTimelines) {
     EXPECT_FALSE(w->shots[1].cut);
   }
   {
-    SCOPED_TRACE("\"setups\" of the wrong kind: named, and a shot's set-up changes nothing");
+    SCOPED_TRACE("no \"setups\": a shot's set-up says nothing and changes nothing");
     const auto w = read(staged("5", fourShots("", "day", "", "")));
-    EXPECT_EQ(w->errors, Lines{R"(setups: should be an object {"name": {...}, ...}, not a number)"});
+    EXPECT_TRUE(w->errors.empty());
     EXPECT_TRUE(w->setupChanges.empty());
   }
   {

@@ -95,38 +95,6 @@ TEST(FilmReader, TopLevelAndMetaMessages) {
   });
 }
 
-// A frame rate or a length out of range is an error and keeps its default;
-// the edges themselves are taken.
-TEST(FilmReader, MetaFpsAndDurationRanges) {
-  struct Range {
-    const char* meta;
-    const char* error;  // empty: taken
-    double fps, duration;
-  };
-  const Range cases[] = {
-      {R"("fps": 0)", "meta.fps: 0 is out of range (1 to 240)", 24, 10},
-      {R"("fps": -1)", "meta.fps: -1 is out of range (1 to 240)", 24, 10},
-      {R"("fps": 1e-300)", "meta.fps: 1e-300 is out of range (1 to 240)", 24, 10},
-      {R"("fps": 1e308)", "meta.fps: 1e+308 is out of range (1 to 240)", 24, 10},
-      {R"("fps": 240.5)", "meta.fps: 240.5 is out of range (1 to 240)", 24, 10},
-      {R"("duration": -1)", "meta.duration: -1 is out of range (0.1 to 3600)", 24, 10},
-      {R"("duration": 0)", "meta.duration: 0 is out of range (0.1 to 3600)", 24, 10},
-      {R"("duration": 1e308)", "meta.duration: 1e+308 is out of range (0.1 to 3600)", 24, 10},
-      {R"("duration": 0, "words": [{"word": "hi", "start": 1, "end": 2}])",
-       "meta.duration: 0 is out of range (0.1 to 3600)", 24, 3.5},
-      {R"("fps": 1, "duration": 0.1)", "", 1, 0.1},
-      {R"("fps": 240, "duration": 3600)", "", 240, 3600},
-      {R"("fps": 23.976, "duration": 12.5)", "", 23.976, 12.5},
-  };
-  for (const Range& c : cases) {
-    SCOPED_TRACE(c.meta);
-    const auto film = read(withLayers("[]", "", std::string("{") + c.meta + "}"));
-    EXPECT_EQ(film->errors, *c.error ? Lines{c.error} : Lines{});
-    EXPECT_EQ(film->fps, c.fps);
-    EXPECT_EQ(film->duration, c.duration);
-  }
-}
-
 TEST(FilmReader, LayerMessages) {
   const std::string at = R"("at": [1, 2])";
   expectProblems({
@@ -139,8 +107,7 @@ TEST(FilmReader, LayerMessages) {
        {}},
       {"two contents", withLayers(R"([{"id": "a", "draw": "cup", "text": "x", )" + at + "}]"),
        {R"(layer 0 "a": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")"}, {}},
-      {"text true is the one content, and named", withLayers(R"([{"id": "a", "text": true, )" + at + "}]"),
-       {R"(layer 0 "a" text: should be text in quotes (or a number), not true/false)"}, {}},
+      {"text true is the one content", withLayers(R"([{"id": "a", "text": true, )" + at + "}]"), {}, {}},
       {"no such drawing", withLayers(R"([{"id": "a", "draw": "unicorn", )" + at + "}]"),
        {R"(layer 0 "a": there's no drawing "unicorn" (define it under "drawings" or use a library name))"}, {}},
       {"label needs text; layer key on a label", withLayers("[]", R"("labels": {"items": [{"id": "t", "leader": "x", "turn": 4}]}, )"),
@@ -224,7 +191,7 @@ TEST(FilmReader, RoleChecksFollowTheEntries) {
 TEST(FilmReader, MetaValues) {
   const auto film = read(R"({"format": "storyloom/1", "layers": [], "meta": {"size": [1080, 1920], "fps": 30,
       "focus": 2, "motionBlur": 40, "kind": ["story", "diagram"], "captions": "srt", "lens": "perspective",
-      "book": {"deep": 900}, "paths": "always", "labels": "stage",
+      "book": {"deep": 900}, "paths": "always", "labels": "stage", "horizon": "x",
       "words": {"script": "Hello there.", "words": [{"word": "Hello", "start": 1, "end": 1.5},
                 {"text": "there.", "start": 2}, {"start": 3, "end": 4.2}]}}})");
   EXPECT_EQ(film->errors, Lines{});
@@ -262,19 +229,15 @@ TEST(FilmReader, MetaValues) {
   EXPECT_EQ(read(R"({"format": "storyloom/1", "layers": [], "meta": {"focus": false}})")->focus, -1);
 }
 
-// Numbers a film stores as integers never wrap (a plain cast of 1e300 is
-// undefined and gives INT_MIN here): a clamped one saturates, one with a
-// range is refused and keeps its default.
-TEST(FilmReader, HugeNumbersSaturateOrAreRefused) {
+// Numbers a film stores as integers saturate instead of wrapping (a plain
+// cast of 1e300 is undefined and gives INT_MIN here).
+TEST(FilmReader, HugeNumbersSaturate) {
   const auto film = read(withLayers(R"([{"id": "a", "text": "x", "at": [0, 0], "slots": 1e300, "page": -1e300},
       {"id": "b", "text": "x", "at": [0, 0], "slots": -1e300}])", "", R"({"motionBlur": 1e300})"));
   EXPECT_EQ(film->motionBlur, 16);
-  EXPECT_EQ(film->errors, (Lines{R"(layer 0 "a" page: -1e+300 is out of range (-1000 to 1000))",
-                                 R"(layer 0 "a" slots: 1e+300 is out of range (0 to 1000))",
-                                 R"(layer 1 "b" slots: -1e+300 is out of range (0 to 1000))"}));
-  EXPECT_EQ(film->layers[0].slots, 5);
-  EXPECT_EQ(film->layers[0].page, 0);
-  EXPECT_EQ(film->layers[1].slots, 5);
+  EXPECT_EQ(film->layers[0].slots, INT_MAX);
+  EXPECT_EQ(film->layers[0].page, INT_MIN);
+  EXPECT_EQ(film->layers[1].slots, 1);
 }
 
 TEST(FilmReader, LayerValues) {
@@ -284,8 +247,8 @@ TEST(FilmReader, LayerValues) {
        "roles": {"body": "accent"}, "idle": {"amount": 2}, "style": "tag"},
       {"id": "b", "component": "burst", "flash": false, "feet": [5, 6], "facing": -30, "shadow": true,
        "squash": 0.2, "slots": 0, "glow": false, "drawOn": {"pace": 2, "speed": 3}, "pivot": "top"},
-      {"id": "c", "draw": "cup", "parent": "a", "facing": "up", "squash": "yes", "hinge": [0.1, 0.9],
-       "line": {"boil": 0.5}, "fix": {"a": 1, "b": "x"}, "z": 0}])",
+      {"id": "c", "draw": "cup", "parent": "a", "facing": true, "squash": "yes", "hinge": [0.1, 0.9],
+       "line": {"boil": 0.5}, "fix": {"a": 1, "b": "x"}, "z": null}])",
       R"("labels": {"items": [{"id": "t", "text": "Tea", "names": "c"}]}, )"));
   EXPECT_EQ(film->errors, Lines{});
   ASSERT_EQ(film->layers.size(), 4u);
@@ -368,6 +331,7 @@ TEST(FilmReader, PictureLayers) {
                          (dir / "world.json").string());
   EXPECT_EQ(film->errors,
             (Lines{R"(layer 1 "gone": can't read the picture "gone.png" (a PNG or JPG in the film's folder))",
+                   R"(layer 1 "gone": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")",
                    R"(layer 2 "both": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")",
                    R"(layer 3 "two": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")"}));
   const sl::Layer& sun = film->layers[0];

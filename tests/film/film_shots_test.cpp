@@ -58,8 +58,7 @@ TEST(FilmShots, Messages) {
   const std::vector<Case> cases = {
       {"a quiet shot", withShots(list({shot("")})), {}, {}},
       {"no shots", withShots("[]"), {}, {"no shots: the camera shows the whole stage"}},
-      {"shots that are not a list", withShots(R"({"on": 0})"), {"shots: should be a list of shots [ {...}, ... ], not an object"},
-       {"no shots: the camera shows the whole stage"}},
+      {"shots that are not a list", withShots(R"({"on": 0})"), {}, {"no shots: the camera shows the whole stage"}},
       {"unknown key; about and ai are free", withShots(list({shot(R"("about": "x", "ai": 1, "zoom": 2)")})), {},
        {R"(shots[0]: unknown key "zoom" (ignored))"}},
       {"enter outside the list stays", withShots(list({shot(R"("enter": "slide")")})),
@@ -108,8 +107,7 @@ TEST(FilmShots, Messages) {
         R"(shots[1]: rides along "pipe" on a reveal shot: ride only on follow shots (or connect shots that travel the flow); take "ride" off, or make the shot a follow)",
         R"(shots[4]: no "motive" (establish, reveal, follow, connect, focus or payoff): every move needs a reason)"}},
       {"an entry that is a number", withShots("[3]"),
-       {R"(shots[0]: should be an object {"on": ..., "subject": ...}, not a number)",
-        R"(shots[0]: needs a "subject" (a layer id, or a list of them) or an "area": [x, y, w, h])"},
+       {R"(shots[0]: needs a "subject" (a layer id, or a list of them) or an "area": [x, y, w, h])"},
        {R"(shots[0]: no "motive" (establish, reveal, follow, connect, focus or payoff): every move needs a reason)"}},
   };
   for (const Case& c : cases) {
@@ -191,7 +189,7 @@ TEST(FilmShots, Values) {
   EXPECT_FALSE(b.wide);
   EXPECT_EQ(b.travelText, "around");
   EXPECT_EQ(b.forSeconds, -1);
-  EXPECT_EQ(film->errors, Lines{"shots[1].offset: should be a number (seconds), not text"});
+  EXPECT_EQ(film->errors, Lines{});
 }
 
 TEST(FilmShots, Focus) {

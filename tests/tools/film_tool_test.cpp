@@ -117,8 +117,8 @@ TEST(FilmTool, CheckReportsAFilm) {
   std::filesystem::remove_all(dir);
 }
 
-// vellora-film titles: every layer, link and flow id with its viewer title.
-// Hostile films end in a message naming the fault, and check exits 1.
+// Films that would hang the reader, or read outside the film's folder, end
+// in a message naming the fault, and check exits 1.
 TEST(FilmTool, CheckRefusesHostileFilms) {
   const auto dir = tooltest::freshFolder("vellora-film-hostile");
   ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
@@ -140,10 +140,8 @@ TEST(FilmTool, CheckRefusesHostileFilms) {
   EXPECT_EQ(pipe.err, "vellora-film: pipe.json is a named pipe, not a file\n");
   const Case cases[] = {
       {"big.json", "", "E: can't open big.json: it is over the 64 MiB limit"},
-      {"meta.json", R"({"format": "storyloom/1", "meta": [1, 2], "layers": []})",
-       R"(E: meta: should be an object {"size": [1920, 1080], "fps": 24, ...}, not a list)"},
-      {"fps.json", R"({"format": "storyloom/1", "meta": {"fps": "fast"}, "layers": []})",
-       "E: meta.fps: should be a number, not text"},
+      {"fps.json", R"({"format": "storyloom/1", "meta": {"fps": 0}, "layers": []})",
+       "E: meta.fps: 0 is out of range (above 0, up to 1e+06)"},
       {"voice.json", R"({"format": "storyloom/1", "meta": {"voice": "../v.wav"}, "layers": []})",
        R"(E: meta.voice: the voice file "../v.wav" leaves the film's folder (".." climbs above it))"},
   };
@@ -157,6 +155,63 @@ TEST(FilmTool, CheckRefusesHostileFilms) {
   std::filesystem::remove_all(dir);
 }
 
+// Odd values that the film format settles without an error: check reports
+// the value it keeps and render draws the film, not the problem panel.
+TEST(FilmTool, OddValuesCheckAndRenderAsTheFormatSettlesThem) {
+  const auto dir = tooltest::freshFolder("vellora-film-odd");
+  const std::string layer = R"("layers": [{"id": "cup", "draw": "cup", "at": [960, 540]},
+                                          {"id": "t", "text": ["x"], "at": [960, 200]}], )";
+  const auto film = [&](const std::string& meta, const std::string& more = "") {
+    return R"({"format": "storyloom/1", "meta": )" + meta + ", " + layer + more +
+           R"("shots": [{"subject": "all", "motive": "establish"}]})";
+  };
+  struct Case {
+    const char* file;
+    std::string text;
+    std::string shown;  // a line of the check report
+  };
+  const Case cases[] = {
+      {"size.json", film(R"({"size": "big"})"), R"("size": [1920, 1080],)"},
+      {"kit.json", film("{}", R"("kit": {"name": "toon"}, )"), R"("kit": "flat-infographic",)"},
+      {"fps.json", film(R"({"fps": "fast"})"), R"("fps": 24,)"},
+      {"meta.json", film("[1, 2]"), R"("fps": 24,)"},
+      {"music.json", film("{}", R"("music": 3, )"), R"("kit": "flat-infographic",)"},
+      {"text.json", film("{}"), R"("id": "t",)"},
+      {"vignette.json", film(R"({"finish": {"vignette": 3}})"), R"("fps": 24,)"},
+      {"length.json", film(R"({"duration": 0})"), R"("duration": 0,)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(dir / c.file, std::ios::binary) << c.text;
+    const auto check = runTool(VELLORA_FILM_TOOL, {"check", c.file}, dir);
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out.find("E: "), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(c.shown), std::string::npos) << check.out;
+    const auto render = runTool(VELLORA_FILM_TOOL, {"render", c.file, "--size", "160x90", "--out", "out.png"}, dir);
+    EXPECT_EQ(render.status, 0) << render.err;
+    EXPECT_EQ(render.err.find("problem panel"), std::string::npos) << render.err;
+  }
+  // The vignette is drawn at most 1 strong: 3 looks as 1 does, and not as none.
+  const auto frame = [&](const char* strength) {
+    std::ofstream(dir / "v.json", std::ios::binary) << film(std::string(R"({"finish": {"vignette": )") + strength + "}}");
+    EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"render", "v.json", "--size", "160x90", "--out", "v.png"}, dir).status, 0);
+    return tooltest::readAll(dir / "v.png");
+  };
+  const std::string three = frame("3");
+  EXPECT_EQ(three, frame("1"));
+  EXPECT_NE(three, frame("0"));
+  // A film of no length has a tenth of a second of sound; its bed can't be made.
+  const auto sound = runTool(VELLORA_FILM_TOOL, {"sound", "export", "length.json", "--out", "."}, dir);
+  EXPECT_EQ(sound.status, 0) << sound.err;
+  EXPECT_EQ(std::filesystem::file_size(dir / "music.wav"), 44u + 4800u * 6u);
+  std::ofstream(dir / "length.json", std::ios::binary) << film(R"({"duration": 0})", R"("music": "calm", )");
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"sound", "export", "length.json", "--out", "."}, dir).status, 0);
+  EXPECT_NE(tooltest::readAll(dir / "sound-cues.txt").find("# note: the music: no bed \"calm\"\n"), std::string::npos)
+      << tooltest::readAll(dir / "sound-cues.txt");
+  std::filesystem::remove_all(dir);
+}
+
+// vellora-film titles: every layer, link and flow id with its viewer title.
 TEST(FilmTool, TitlesOfAFilm) {
   const auto dir = tooltest::freshFolder("vellora-film-titles");
   const std::filesystem::path films = VELLORA_FILMS_DIR;

@@ -32,34 +32,7 @@ struct Entry {
   void warn(const std::string& text) { read.warn(prefix + ": " + text); }
 };
 
-// A point [x, y]. Numbers beyond kFarUnits are refused with a message and the
-// point keeps its default, given all the same (no second "needs" message).
-bool point(Entry& in, const Json& e, const char* key, double& x, double& y) {
-  double px = 0, py = 0;
-  if (!jsonXY(e.find(key), px, py)) return false;
-  for (const double v : {px, py}) {
-    if (!(std::fabs(v) <= kFarUnits)) {
-      in.read.error(outOfRangeText(fieldPlace(in.prefix, key), v, -kFarUnits, kFarUnits));
-      return true;
-    }
-  }
-  x = px, y = py;
-  return true;
-}
-
-// A member of the entry (or of its object inside, e.g. "drawOn"), with the
-// wrong kind or a number out of range named.
-std::string placeOf(const Entry& in, const char* inside) { return inside ? in.prefix + " " + inside : in.prefix; }
-double number(Entry& in, const Json& o, const char* key, double def, double min, double max,
-              const char* inside = nullptr) {
-  return fieldNumber(o, key, def, min, max, placeOf(in, inside), in.read.film.errors);
-}
-std::string text(Entry& in, const Json& o, const char* key, const std::string& def, const char* inside = nullptr) {
-  return fieldText(o, key, def, placeOf(in, inside), in.read.film.errors);
-}
-bool flag(Entry& in, const Json& o, const char* key, bool def, const char* inside = nullptr) {
-  return fieldBool(o, key, def, placeOf(in, inside), in.read.film.errors);
-}
+bool point(const Json& e, const char* key, double& x, double& y) { return jsonXY(e.find(key), x, y); }
 
 void readDrawOn(Entry& in) {
   const Json* d = in.e.find("drawOn");
@@ -68,15 +41,15 @@ void readDrawOn(Entry& in) {
   if (const Json* order = d->find("order"); order && order->isArray())
     for (const Json& name : order->items)
       if (name.isString()) draw->order.push_back(name.text);
-  draw->pace = std::max(number(in, *d, "pace", number(in, *d, "speed", 1, 0, 100, "drawOn"), 0, 100, "drawOn"), 0.05);
-  const std::string fill = text(in, *d, "fill", "", "drawOn");
+  draw->pace = std::max(jsonNumber(*d, "pace", jsonNumber(*d, "speed", 1)), 0.05);
+  const std::string fill = jsonString(*d, "fill", "");
   static const char* const kFills[] = {"none", "surface", "solid", "hatch", "scribble"};
   for (int i = 0; i < 5; ++i)
     if (fill == kFills[i]) draw->fill = i;
   if (!fill.empty() && draw->fill < 0)
     in.warn("drawOn.fill \"" + fill + "\" (use none, surface, solid, hatch or scribble)");
-  draw->ink = text(in, *d, "ink", "", "drawOn");
-  draw->ghost = flag(in, *d, "ghost", false, "drawOn");
+  draw->ink = jsonString(*d, "ink", "");
+  draw->ghost = jsonBool(*d, "ghost", false);
   warnUnknownKeys(*d, layerDrawKeys(), in.prefix + " drawOn", in.read.film.warnings);
   in.layer.drawOn = std::move(draw);
 }
@@ -92,28 +65,23 @@ void readContent(Entry& in) {
   Layer& l = in.layer;
   World& f = in.read.film;
   const Json& e = in.e;
-  l.draw = text(in, e, "draw", "");
-  l.component = text(in, e, "component", "");
+  l.draw = jsonString(e, "draw", "");
+  l.component = jsonString(e, "component", "");
   readDrawOn(in);
-  if (const Json* words = e.find("text")) {
-    l.text = textOf(*words);
-    if (!words->isString() && !words->isNumber())
-      in.read.error(wrongKindText(fieldPlace(in.prefix, "text"), "text in quotes (or a number)", *words));
-  }
-  l.image = text(in, e, "image", "");
-  l.video = text(in, e, "video", "");
-  l.diecut = flag(in, e, "diecut", true);
-  l.deduv = flag(in, e, "deduv", false);
-  l.fps = number(in, e, "fps", 24, 1, 240);
-  l.loop = flag(in, e, "loop", true);
-  bool sourceFailed = false;
+  // Any other kind of "text" is an empty text, and still the layer's content.
+  if (const Json* words = e.find("text")) l.text = textOf(*words);
+  l.image = jsonString(e, "image", "");
+  l.video = jsonString(e, "video", "");
+  l.diecut = jsonBool(e, "diecut", true);
+  l.deduv = jsonBool(e, "deduv", false);
+  l.fps = jsonNumber(e, "fps", 24);
+  l.loop = jsonBool(e, "loop", true);
   if (!l.image.empty() || !l.video.empty()) {
     std::string message;
     const std::string name =
         readPictureSource(f, l.image.empty() ? l.video : l.image, l.image.empty(), !l.diecut, message);
     if (name.empty()) {
       in.error(message);
-      sourceFailed = true;
     } else {
       l.draw = name;
       // The picture plays at the layer's rate; the last layer to show it sets it.
@@ -125,10 +93,9 @@ void readContent(Entry& in) {
   }
   const int count = int(!l.draw.empty()) + int(jsonHas(e, "text")) + int(!l.component.empty());
   const bool picture = !l.image.empty() || !l.video.empty();
-  const bool others = jsonHas(e, "draw") || jsonHas(e, "component") || jsonHas(e, "text");
-  const bool both = !l.image.empty() && !l.video.empty();
-  // A picture that failed has said so; its empty drawing is no second fault.
-  const bool wrong = !(sourceFailed && !others && !both) && (count != 1 || both || (picture && others));
+  // A picture that failed leaves no drawing, so alone it also asks for one content.
+  const bool wrong = count != 1 || (!l.image.empty() && !l.video.empty()) ||
+                     (picture && (jsonHas(e, "draw") || jsonHas(e, "component") || jsonHas(e, "text")));
   if (wrong) in.error("give exactly one of \"draw\" (a drawing), \"component\", \"text\", \"image\" or \"video\"");
   if (!l.draw.empty() && !f.drawings.count(l.draw)) {
     const auto& library = drawingLibrary();
@@ -203,25 +170,25 @@ void readDials(Entry& in) {
 void readPlacement(Entry& in) {
   Layer& l = in.layer;
   const Json& e = in.e;
-  l.style = text(in, e, "style", "label");
-  l.leader = text(in, e, "leader", text(in, e, "names", ""));
-  l.show = flag(in, e, "show", true);
-  l.kind = text(in, e, "kind", "");
+  l.style = jsonString(e, "style", "label");
+  l.leader = jsonString(e, "leader", jsonString(e, "names", ""));
+  l.show = jsonBool(e, "show", true);
+  l.kind = jsonString(e, "kind", "");
   if (const Json* shown = e.find("number")) l.numberText = textOf(*shown);
-  l.flash = flag(in, e, "flash", false) || l.component == "burst";
-  l.edge = number(in, e, "edge", -1, -1, 1000);
+  l.flash = jsonBool(e, "flash", false) || l.component == "burst";
+  l.edge = jsonNumber(e, "edge", -1);
   if ((!l.image.empty() || !l.video.empty()) && !l.diecut && l.edge < 0) l.edge = 0;
 
-  const std::string side = text(in, e, "side", "");
+  const std::string side = jsonString(e, "side", "");
   static const char* const kSides[] = {"right", "left", "above", "below", "auto"};
   for (int i = 0; i < 5; ++i)
     if (side == kSides[i]) l.side = i + 1;
   if (!side.empty() && l.side == 0) in.warn("side \"" + side + "\" (use right, left, above, below or auto)");
-  if (point(in, e, "screen", l.screenX, l.screenY)) l.screenFixed = true;
+  if (point(e, "screen", l.screenX, l.screenY)) l.screenFixed = true;
 
-  if (point(in, e, "at", l.x, l.y)) {
+  if (point(e, "at", l.x, l.y)) {
     l.atGiven = true;
-  } else if (point(in, e, "feet", l.x, l.y)) {
+  } else if (point(e, "feet", l.x, l.y)) {
     l.atGiven = true;
     l.feetGiven = true;
   } else if (l.screenFixed || (l.labelItem && !l.leader.empty())) {
@@ -234,7 +201,7 @@ void readPlacement(Entry& in) {
              "film)");
   }
   const Kit& kit = in.read.film.kit;
-  l.size = number(in, e, "size", !l.text.empty() || jsonHas(e, "text") ? kit.labelSize : 400, 0, kFarUnits);
+  l.size = jsonNumber(e, "size", !l.text.empty() || jsonHas(e, "text") ? kit.labelSize : 400);
   if (!l.text.empty() && l.style == "tag") l.size *= kit.tagScale;
 }
 
@@ -253,20 +220,20 @@ double facingOf(const Json* value, double fallback) {
 void readLooks(Entry& in) {
   Layer& l = in.layer;
   const Json& e = in.e;
-  l.turn = number(in, e, "turn", 0, -kTurns, kTurns);
-  l.depth = number(in, e, "depth", 0, -kFarUnits, kFarUnits);
-  l.flip = flag(in, e, "flip", false);
-  l.parent = text(in, e, "parent", "");
-  l.role = text(in, e, "role", "");
-  l.opacity = number(in, e, "opacity", 1, 0, 1);
-  l.hidden = flag(in, e, "hidden", false);
+  l.turn = jsonNumber(e, "turn", 0);
+  l.depth = jsonNumber(e, "depth", 0);
+  l.flip = jsonBool(e, "flip", false);
+  l.parent = jsonString(e, "parent", "");
+  l.role = jsonString(e, "role", "");
+  l.opacity = jsonNumber(e, "opacity", 1);
+  l.hidden = jsonBool(e, "hidden", false);
   if (const Json* roles = e.find("roles"); roles && roles->isObject())
     for (const auto& [part, role] : roles->members)
       if (role.isString()) l.roles[part] = role.text;
   l.zGiven = jsonHas(e, "z");
-  l.z = number(in, e, "z", 0, -kFarUnits, kFarUnits);
-  l.tilt = number(in, e, "tilt", 0, -kTurns, kTurns);
-  l.yaw = number(in, e, "yaw", 0, -kTurns, kTurns);
+  l.z = jsonNumber(e, "z", 0);
+  l.tilt = jsonNumber(e, "tilt", 0);
+  l.yaw = jsonNumber(e, "yaw", 0);
   if (const Json* pivot = e.find("pivot"); pivot && pivot->isString()) {
     if (pivot->text == "center")
       l.pivot = 1;
@@ -276,45 +243,41 @@ void readLooks(Entry& in) {
       in.error("pivot \"" + pivot->text + "\" (use bottom, center or top)");
   }
   l.facing = facingOf(e.find("facing"), 0);
-  if (const Json* facing = e.find("facing"); facing && facing->isNumber())
-    l.facing = number(in, e, "facing", 0, -kTurns, kTurns);
-  else if (facing && !facing->isString())
-    in.read.error(wrongKindText(fieldPlace(in.prefix, "facing"), "degrees or right, left, back or three-quarter", *facing));
-  l.view = text(in, e, "view", "");
-  l.face = text(in, e, "face", "");
-  l.speed = number(in, e, "speed", 1, 0, 1000);
+  l.view = jsonString(e, "view", "");
+  l.face = jsonString(e, "face", "");
+  l.speed = jsonNumber(e, "speed", 1);
   if (const Json* shadow = e.find("shadow"))
     l.shadow = shadow->kind == JsonKind::Bool && !shadow->boolean ? 0 : 1;
-  l.clock = text(in, e, "clock", "");
-  l.letters = text(in, e, "letters", "");
+  l.clock = jsonString(e, "clock", "");
+  l.letters = jsonString(e, "letters", "");
   if (const Json* glow = e.find("glow")) {
     if (glow->isString())
       l.glow = glow->text;
     else if (glow->kind == JsonKind::Bool && glow->boolean)
       l.glow = "light";
   }
-  l.halo = number(in, e, "halo", -1, -1, kFarUnits);
+  l.halo = jsonNumber(e, "halo", -1);
   if (const Json* magnify = e.find("magnify"); magnify && magnify->isObject()) {
-    l.magnifyZoom = std::max(number(in, *magnify, "zoom", 3, 0, 100, "magnify"), 1.0);
+    l.magnifyZoom = std::max(jsonNumber(*magnify, "zoom", 3), 1.0);
     jsonXY(magnify->find("at"), l.magnifyX, l.magnifyY);
-    l.magnifyOn = text(in, *magnify, "on", "", "magnify");
+    l.magnifyOn = jsonString(*magnify, "on", "");
     if (!jsonHas(*magnify, "at") && l.magnifyOn.empty())
       in.error("\"magnify\" needs \"at\": [x, y] or \"on\": \"layer\" (what it shows bigger)");
   }
   if (const Json* line = e.find("line"); line && line->isObject()) {
-    l.lineBoil = number(in, *line, "boil", -1, -1, 100, "line");
-    l.lineRestate = number(in, *line, "restate", -1, -1, 100, "line");
-    l.lineFillBoil = number(in, *line, "fillBoil", -1, -1, 100, "line");
+    l.lineBoil = jsonNumber(*line, "boil", -1);
+    l.lineRestate = jsonNumber(*line, "restate", -1);
+    l.lineFillBoil = jsonNumber(*line, "fillBoil", -1);
   }
   if (const Json* fix = e.find("fix"); fix && fix->isObject())
     for (const auto& [name, value] : fix->members)
       if (value.isNumber()) l.fix[name] = value.number;
-  l.stand = flag(in, e, "stand", false);
-  l.lie = flag(in, e, "lie", false);
-  l.material = text(in, e, "material", "");
-  l.blur = number(in, e, "blur", -1, -1, 1000);
-  l.page = truncatedInt(number(in, e, "page", 0, -1000, 1000));
-  l.popup = flag(in, e, "popup", false);
+  l.stand = jsonBool(e, "stand", false);
+  l.lie = jsonBool(e, "lie", false);
+  l.material = jsonString(e, "material", "");
+  l.blur = jsonNumber(e, "blur", -1);
+  l.page = truncatedInt(jsonNumber(e, "page", 0));
+  l.popup = jsonBool(e, "popup", false);
   l.on = jsonString(e, "on", "");  // a label item's "on" is a time, read with the actions
 }
 
@@ -336,14 +299,14 @@ void readCharacterKey(Entry& in) {
   l.character = true;
   if (c->isObject()) {
     warnUnknownKeys(*c, layerCharacterKeys(), in.prefix + " character", in.read.film.warnings);
-    if (jsonHas(*c, "face")) l.face = text(in, *c, "face", "", "character");
-    l.eyes = text(in, *c, "eyes", "", "character");
+    if (jsonHas(*c, "face")) l.face = jsonString(*c, "face", "");
+    l.eyes = jsonString(*c, "eyes", "");
     jsonXY(c->find("at"), l.characterX, l.characterY);
-    l.characterSize = number(in, *c, "size", 0.5, 0, 10, "character");
-    l.arms = flag(in, *c, "arms", false, "character");
-    l.armY = number(in, *c, "armY", 0.6, -10, 10, "character");
-    l.armLength = number(in, *c, "armLength", 0.26, 0, 10, "character");
-    l.blush = flag(in, *c, "blush", false, "character");
+    l.characterSize = jsonNumber(*c, "size", 0.5);
+    l.arms = jsonBool(*c, "arms", false);
+    l.armY = jsonNumber(*c, "armY", 0.6);
+    l.armLength = jsonNumber(*c, "armLength", 0.26);
+    l.blush = jsonBool(*c, "blush", false);
   }
   if (l.draw.empty()) {
     in.error("\"character\" goes on a drawing (\"draw\")");
@@ -374,8 +337,8 @@ void readMotion(Entry& in) {
     if (idle->isString()) {
       l.idle = idle->text;
     } else if (idle->isObject()) {
-      l.idle = text(in, *idle, "how", "bob", "idle");
-      l.idleAmount = number(in, *idle, "amount", 1, 0, 100, "idle");
+      l.idle = jsonString(*idle, "how", "bob");
+      l.idleAmount = jsonNumber(*idle, "amount", 1);
     }
     std::size_t at = 0;
     while (at <= l.idle.size()) {
@@ -392,16 +355,16 @@ void readMotion(Entry& in) {
     else if (squash->isNumber())
       l.squash = squash->number > 0 ? 1 : 0;
   }
-  if (point(in, e, "hinge", l.hingeX, l.hingeY)) l.hingeGiven = true;
-  l.slotsAt = text(in, e, "slotsAt", "below");
+  if (point(e, "hinge", l.hingeX, l.hingeY)) l.hingeGiven = true;
+  l.slotsAt = jsonString(e, "slotsAt", "below");
   const std::string& at = l.slotsAt;
   if (at != "below" && at != "above" && at != "around" && at != "inside" && at != "behind")
     in.warn("slotsAt \"" + at + "\" (use below, above, around, inside or behind)");
-  l.squeeze = flag(in, e, "squeeze", true);
-  l.slots = std::max(truncatedInt(number(in, e, "slots", 5, 0, 1000)), 1);
-  l.placeColor = flag(in, e, "placeColor", true);
-  l.burst = text(in, e, "burst", "");
-  l.count = number(in, e, "count", 0, 0, 100000);
+  l.squeeze = jsonBool(e, "squeeze", true);
+  l.slots = std::max(truncatedInt(jsonNumber(e, "slots", 5)), 1);
+  l.placeColor = jsonBool(e, "placeColor", true);
+  l.burst = jsonString(e, "burst", "");
+  l.count = jsonNumber(e, "count", 0);
   const std::string& m = l.material;
   if (!m.empty() && m != "flat" && m != "deduv" && m != "sticker" && m != "block" && m != "glow" && m != "glass")
     in.error("material \"" + m + "\" (use flat, deduv, sticker, block, glow or glass)");
@@ -410,17 +373,13 @@ void readMotion(Entry& in) {
 void readLayerEntry(FilmRead& read, const Json& e, int position, bool label, int& labels) {
   World& f = read.film;
   Layer layer;
-  // The id is read before the entry's prefix (which names it) exists.
-  if (const Json* id = e.find("id"); id && !id->isString())
-    read.error(wrongKindText((label ? "label " + std::to_string(labels) : "layer " + std::to_string(position)) + " id",
-                             "text in quotes", *id));
   layer.id = jsonString(e, "id", "");
   Entry in{read, e, layer, (label ? "label " + std::to_string(labels) : "layer " + std::to_string(position))};
   if (!layer.id.empty()) in.prefix += " \"" + layer.id + "\"";
   layer.number = label ? labels++ : position;
   layer.labelItem = label ? 1 : 0;
   warnUnknownKeys(e, label ? labelItemKeys() : layerKeys(), in.prefix, f.warnings);
-  layer.depthScale = flag(in, e, "depthScale", true);
+  layer.depthScale = jsonBool(e, "depthScale", true);
   if (label && !jsonHas(e, "text")) in.error("a label needs \"text\"");
   if (layer.id.empty())
     in.error("needs an \"id\"");

@@ -12,15 +12,11 @@
 #include "film/document/moods.h"
 #include "film/document/reader_checks.h"
 #include "film/document/whole_number.h"
-#include "field_read.h"
 #include "film_reader_steps.h"
 
 namespace sl {
 
 namespace {
-
-// A line or a mark wider than the whole frame is no line.
-constexpr double kWidest = 10000;
 
 const std::set<std::string>& linkKinds() {
   static const std::set<std::string> kinds = {"arrow", "pipe", "wire", "river", "path", "beam", "line", "air"};
@@ -80,21 +76,16 @@ void readLink(FilmRead& read, const Json& entry, std::size_t i) {
   Link link;
   link.index = int(i);
   link.id = jsonString(o, "id", "");
-  const std::string where = entryWhere("links", i, link.id);
-  auto& errors = f.errors;
-  if (!entry.isObject()) read.error(wrongKindText(where, "an object {\"id\": ..., \"from\": ..., \"to\": ...}", entry));
   link.from = endpointText(o, "from");
   link.to = endpointText(o, "to");
   link.kind = jsonString(o, "kind", link.kind);
   link.carries = jsonString(o, "carries", "");
   link.route = jsonString(o, "route", link.route);
-  link.bend = fieldNumber(o, "bend", link.bend, -100, 100, where, errors);
+  link.bend = jsonNumber(o, "bend", link.bend);
   link.role = jsonString(o, "role", "");
   if (const Json* width = o.find("width")) {
     if (width->isNumber())
-      link.width = fieldNumber(o, "width", link.width, 0, kWidest, where, errors);
-    else if (double a = 0, b = 0; jsonXY(width, a, b) && !(a >= 0 && a <= kWidest && b >= 0 && b <= kWidest))
-      read.error(outOfRangeText(fieldPlace(where, "width"), a >= 0 && a <= kWidest ? b : a, 0, kWidest));
+      link.width = width->number;
     else
       jsonXY(width, link.width, link.endWidth);
   }
@@ -120,6 +111,7 @@ void readLink(FilmRead& read, const Json& entry, std::size_t i) {
     }
   }
 
+  const std::string where = entryWhere("links", i, link.id);
   warnUnknownKeys(o, linkKeys(), where, f.warnings);
   link.line = jsonString(o, "line", "");
   checkKitRole(f, f.warnings, link.wall, where + " wall");
@@ -163,25 +155,22 @@ void readFlow(FilmRead& read, const Json& entry, std::size_t i) {
   Flow flow;
   flow.index = int(i);
   flow.id = jsonString(o, "id", "");
-  const std::string where = entryWhere("flows", i, flow.id);
-  auto& errors = f.errors;
-  if (!entry.isObject()) read.error(wrongKindText(where, "an object {\"id\": ..., \"along\": [...]}", entry));
-  flow.marks = fieldText(o, "marks", f.kit.motionMarks, where, errors);
-  flow.role = fieldText(o, "role", "", where, errors);
-  flow.speed = fieldNumber(o, "speed", flow.speed, 0, kFarUnits, where, errors, " (units a second)");
-  // Marks one unit apart are already a solid line; closer ones only cost.
-  flow.spacing = fieldNumber(o, "spacing", flow.spacing, 1, kFarUnits, where, errors, " (units)");
-  flow.size = fieldNumber(o, "size", flow.size, 0, kWidest, where, errors);
-  flow.over = fieldBool(o, "over", false, where, errors);
+  flow.marks = jsonString(o, "marks", f.kit.motionMarks);
+  flow.role = jsonString(o, "role", "");
+  flow.speed = jsonNumber(o, "speed", flow.speed);
+  flow.spacing = jsonNumber(o, "spacing", flow.spacing);
+  flow.size = jsonNumber(o, "size", flow.size);
+  flow.over = jsonBool(o, "over", false);
   flow.colors = textList(o.find("colors"));
 
+  const std::string where = entryWhere("flows", i, flow.id);
   warnUnknownKeys(o, flowKeys(), where, f.warnings);
   flow.lanes = std::max(1, std::min(12, truncatedInt(jsonNumber(o, "lanes", 1))));
-  flow.tumble = fieldNumber(o, "tumble", 0, 0, 100, where, errors);
-  flow.spread = fieldBool(o, "spread", false, where, errors);
-  flow.room = fieldText(o, "room", "", where, errors);
-  flow.face = fieldText(o, "face", "", where, errors);
-  flow.count = truncatedInt(fieldNumber(o, "count", 0, 0, 100000, where, errors));
+  flow.tumble = jsonNumber(o, "tumble", 0);
+  flow.spread = jsonBool(o, "spread", false);
+  flow.room = jsonString(o, "room", "");
+  flow.face = jsonString(o, "face", "");
+  flow.count = truncatedInt(jsonNumber(o, "count", 0));
   if (!flow.room.empty() && !f.layerIndex.count(flow.room))
     read.error(where + ": room: no layer \"" + flow.room + "\"");
   if (!flow.face.empty() && !isKnownMood(flow.face))
@@ -228,10 +217,7 @@ void readFilmModel(FilmRead& read, const Json& model) {
   World& f = read.film;
   const Json& o = asObject(model);
   warnUnknownKeys(o, modelKeys(), "model", f.warnings);
-  f.modelShape = fieldText(o, "shape", "", "model", f.errors);
-  for (const char* list : {"parts", "links", "flows"})
-    if (const Json* v = o.find(list); v && !v->isArray())
-      read.error(wrongKindText(fieldPlace("model", list), "a list", *v));
+  f.modelShape = jsonString(o, "shape", "");
   if (const Json* parts = o.find("parts"); parts && parts->isArray()) {
     for (const Json& part : parts->items) {
       if (!part.isString()) continue;

@@ -20,7 +20,7 @@
 #include "film/document/scatter.h"
 #include "film/document/whole_number.h"
 #include "film/document/words.h"
-#include "field_read.h"
+#include "platform/number_text.h"
 #include "film_reader_steps.h"
 
 namespace sl {
@@ -41,9 +41,6 @@ std::string filmFolder(const std::string& path) {
   return fileStamp(main, stamp) ? parent : folder;
 }
 
-// A section of the wrong kind reads as absent (checkSectionKinds names it).
-const Json* ofKind(const Json* value, JsonKind kind) { return value && value->kind == kind ? value : nullptr; }
-
 std::string filmKind(const Json* value) {
   std::string kind;
   if (!value) return kind;
@@ -61,56 +58,40 @@ std::string filmKind(const Json* value) {
 
 void readMetaLooks(FilmRead& read, const Json& meta) {
   World& f = read.film;
-  auto& errors = f.errors;
-  if (jsonHas(meta, "horizon")) f.horizon = fieldNumber(meta, "horizon", -1e9, -kFarUnits, kFarUnits, "meta", errors);
+  if (const Json* horizon = meta.find("horizon")) f.horizon = horizon->isNumber() ? horizon->number : -1e9;
   if (const Json* focus = meta.find("focus")) {
-    if (focus->isNumber() && std::isfinite(focus->number))
+    if (focus->isNumber())
       f.focus = std::clamp(focus->number, 0.0, 1.0);
     else if ((focus->isString() && focus->text == "off") || (focus->kind == JsonKind::Bool && !focus->boolean))
       f.focus = -1;
-    else if (focus->isString() || focus->kind == JsonKind::Bool)
-      f.focus = 0.35;
     else
-      read.error(wrongKindText("meta.focus", "a number from 0 to 1, text or false", *focus));
+      f.focus = 0.35;
   }
-  if (const Json* blur = meta.find("motionBlur"); blur && !blur->isNumber())
-    read.error(wrongKindText("meta.motionBlur", "a number (0 to 16)", *blur));
   f.motionBlur = std::clamp(truncatedInt(jsonNumber(meta, "motionBlur", 0)), 0, 16);
-  f.autoSounds = fieldBool(meta, "autoSounds", false, "meta", errors);
-  f.place = fieldText(meta, "place", "", "meta", errors);
-  f.era = fieldText(meta, "era", "", "meta", errors);
-  fieldText(meta, "title", "", "meta", errors);
-  if (const Json* kind = meta.find("kind"); kind && !kind->isString() && !kind->isArray())
-    read.error(wrongKindText("meta.kind", "text or a list of texts", *kind));
+  f.autoSounds = jsonBool(meta, "autoSounds", false);
+  f.place = jsonString(meta, "place", "");
+  f.era = jsonString(meta, "era", "");
   f.filmKind = filmKind(meta.find("kind"));
   if (!f.filmKind.empty() && f.filmKind != "diagram" && f.filmKind != "story" && f.filmKind != "list")
     read.warn("meta: kind \"" + f.filmKind + "\" (use diagram, story, list or story+diagram)");
-  if (fieldText(meta, "paths", "", "meta", errors) == "always") f.pathsAuto = false;
-  f.labelsOnStage = fieldText(meta, "labels", "screen", "meta", errors) == "stage";
-  if (const Json* lens = meta.find("lens")) {
-    f.lens = lens->isString() && lens->text == "perspective" ? 1 : 0;
-    fieldText(meta, "lens", "", "meta", errors);
-  }
+  if (jsonString(meta, "paths", "") == "always") f.pathsAuto = false;
+  f.labelsOnStage = jsonString(meta, "labels", "screen") == "stage";
+  if (const Json* lens = meta.find("lens")) f.lens = lens->isString() && lens->text == "perspective" ? 1 : 0;
   if (jsonHas(meta, "ground")) {
-    f.ground = fieldNumber(meta, "ground", 0, -kFarUnits, kFarUnits, "meta", errors);
+    f.ground = jsonNumber(meta, "ground", 0);
     f.groundGiven = true;
   }
   if (const Json* book = meta.find("book")) {
     f.book = true;
-    if (book->isObject()) f.bookDepth = fieldNumber(*book, "deep", 1200, 1, kFarUnits, "meta.book", errors);
+    if (book->isObject()) f.bookDepth = jsonNumber(*book, "deep", 1200);
   }
 }
 
+// A size that is no pair of numbers changes nothing and says nothing.
 void readMetaSize(FilmRead& read, const Json& meta) {
   World& f = read.film;
-  const Json* size = meta.find("size");
-  if (!size) return;
-  if (!size->isArray()) {
-    read.error(wrongKindText("meta.size", "[width, height] in pixels", *size));
-    return;
-  }
   double w = 0, h = 0;
-  if (!jsonXY(size, w, h)) w = h = 0;  // refused as out of range below
+  if (!jsonXY(meta.find("size"), w, h)) return;
   if (!(w >= 16 && w <= 16384 && h >= 16 && h <= 16384)) {
     read.error(
         "meta.size must be [width, height] in pixels (1920 x 1080 wide, 1080 x 1920 tall, 1080 x 1080 square)");
@@ -134,20 +115,14 @@ void readMetaStage(FilmRead& read, const Json& meta) {
     }
     return;
   }
-  if (!stage->isArray() || stage->size() != 4) {
+  // An element that is not a number counts as 0.
+  const auto n = [&](std::size_t i) { return stage->at(i).isNumber() ? stage->at(i).number : 0.0; };
+  // A stage whose far edges overflow to infinity is no stage either.
+  if (!stage->isArray() || stage->size() != 4 || !std::isfinite(n(0) + n(2)) || !std::isfinite(n(1) + n(3))) {
     read.error("meta.stage must be [x, y, w, h] (units; the frame at zoom 1 is 1920 x 1080, or 1080 x 1920 in a "
                "tall film)");
     return;
   }
-  // Each element a number, and not so far out that its sums overflow.
-  for (const Json& e : stage->items) {
-    if (!e.isNumber() || !(std::fabs(e.number) <= kFarUnits)) {
-      read.error(e.isNumber() ? outOfRangeText("meta.stage", e.number, -kFarUnits, kFarUnits)
-                              : wrongKindText("meta.stage", "[x, y, w, h] of numbers", e));
-      return;
-    }
-  }
-  const auto n = [&](std::size_t i) { return stage->at(i).number; };
   f.stageLeft = n(0);
   f.stageTop = n(1);
   f.stageRight = n(0) + n(2);
@@ -180,12 +155,7 @@ void readMetaWords(FilmRead& read, const Json& meta) {
     list = words->find("words");
     if (const Json* script = words->find("script"); script && script->isString()) f.scriptText = script->text;
   }
-  if (!list) return;
-  if (!list->isArray()) {
-    read.error(wrongKindText(list == words ? "meta.words" : "meta.words.words",
-                             list == words ? "a words file's name, a list or an object" : "a list", *list));
-    return;
-  }
+  if (!list || !list->isArray()) return;
   f.words.reserve(list->size());
   for (const Json& entry : list->items) {
     Word w;
@@ -201,7 +171,7 @@ void readMetaWords(FilmRead& read, const Json& meta) {
 // that nothing reads it.
 void readMetaVoice(FilmRead& read, const Json& meta) {
   World& f = read.film;
-  f.voice = fieldText(meta, "voice", "", "meta", f.errors);
+  f.voice = jsonString(meta, "voice", "");
   if (f.voice.empty()) return;
   if (const std::string fault = filmFileFault(f.folder, f.voice, "the voice file"); !fault.empty()) {
     read.error("meta.voice: " + fault);
@@ -213,9 +183,7 @@ void readMetaCaptions(FilmRead& read, const Json& meta) {
   World& f = read.film;
   const Json* captions = meta.find("captions");
   if (!captions) return;
-  if (!captions->isString() && captions->kind != JsonKind::Bool) {
-    read.error(wrongKindText("meta.captions", "burned, srt, off, true or false", *captions));
-  } else if (captions->kind == JsonKind::Bool) {
+  if (captions->kind == JsonKind::Bool) {
     f.captionsMode = captions->boolean ? 1 : 0;
   } else if (captions->isString()) {
     const std::string& c = captions->text;
@@ -225,23 +193,33 @@ void readMetaCaptions(FilmRead& read, const Json& meta) {
   }
 }
 
+// Frames a second: any rate above 0; 0 or less would divide by zero where
+// frames become times, and a rate past kMaxFilmFps overflows frame numbers.
+void readMetaFps(FilmRead& read, const Json& meta) {
+  World& f = read.film;
+  const double fps = jsonNumber(meta, "fps", 24);
+  if (fps > 0 && fps <= kMaxFilmFps) {
+    f.fps = fps;
+    return;
+  }
+  read.error("meta.fps: " + platform::numberText(fps) + " is out of range (above 0, up to " +
+             platform::numberText(kMaxFilmFps) + ")");
+}
+
 void readMeta(FilmRead& read, const Json& meta) {
   World& f = read.film;
   warnUnknownKeys(meta, metaKeys(), "meta", f.warnings);
   readMetaLooks(read, meta);
   readMetaSize(read, meta);
-  f.fps = fieldNumber(meta, "fps", 24, kMinFilmFps, kMaxFilmFps, "meta", f.errors);
+  readMetaFps(read, meta);
   readMetaVoice(read, meta);
   readMetaStage(read, meta);
   readMetaWords(read, meta);
-  // Only a duration the film gives is checked; one from the words stands.
-  const double spoken = f.words.empty() ? 10.0 : f.words.back().end + 1.5;
-  f.duration = jsonHas(meta, "duration")
-                   ? fieldNumber(meta, "duration", spoken, kMinFilmSeconds, kMaxFilmSeconds, "meta", f.errors)
-                   : spoken;
+  // Any length is taken: the sound of a film of no length is a tenth of a
+  // second long, and the mix says it can't make a film's past an hour.
+  f.duration = jsonNumber(meta, "duration", f.words.empty() ? 10.0 : f.words.back().end + 1.5);
   readMetaCaptions(read, meta);
-  if (fieldText(meta, "script", "", "meta", f.errors).empty()) return;
-  if (const Json* script = meta.find("script")) {
+  if (const Json* script = meta.find("script"); script && script->isString()) {
     std::string path;
     if (const FolderPlace place = placeInFilmFolder(f.folder, script->text, path); place != FolderPlace::inside)
       read.warn("meta.script: " + refusedFileText(place, "the script file", script->text));
@@ -259,23 +237,20 @@ void readKitAndLook(FilmRead& read, const Json& doc, const Json* meta, const std
     f.kit = Kit();
     f.kit.name = f.kitName;
   }
+  // Any kind turns the drawing look on; only a word or an object says more.
   if (const Json* drawing = doc.find("drawing")) readDrawingLook(*drawing, f.kit.drawing, &f.warnings, "drawing");
-  if (const Json* finish = meta ? meta->find("finish") : nullptr; finish && !finish->isObject())
-    read.error(wrongKindText("meta.finish", "an object {\"bloom\": ..., \"vignette\": ...}", *finish));
-  if (const Json* finish = meta ? ofKind(meta->find("finish"), JsonKind::Object) : nullptr) {
+  // Each number replaces the kit's, as written: the vignette is drawn at
+  // most 1 strong, the others are free.
+  if (const Json* finish = meta ? meta->find("finish") : nullptr) {
     warnUnknownKeys(*finish, metaFinishKeys(), "meta.finish", f.warnings);
-    auto& errors = f.errors;
-    f.kit.bloom = fieldNumber(*finish, "bloom", f.kit.bloom, 0, 4, "meta.finish", errors);
-    f.kit.vignette = fieldNumber(*finish, "vignette", f.kit.vignette, 0, 1, "meta.finish", errors);
-    f.kit.finishGrain = fieldNumber(*finish, "grain", f.kit.finishGrain, 0, 1, "meta.finish", errors);
-    // Pixels of blur a step of depth: beyond 100 a layer is a smear.
-    f.kit.blurFar = fieldNumber(*finish, "blurFar", f.kit.blurFar, 0, 100, "meta.finish", errors);
-    f.kit.blurNear = fieldNumber(*finish, "blurNear", f.kit.blurNear, 0, 100, "meta.finish", errors);
+    f.kit.bloom = jsonNumber(*finish, "bloom", f.kit.bloom);
+    f.kit.vignette = jsonNumber(*finish, "vignette", f.kit.vignette);
+    f.kit.finishGrain = jsonNumber(*finish, "grain", f.kit.finishGrain);
+    f.kit.blurFar = jsonNumber(*finish, "blurFar", f.kit.blurFar);
+    f.kit.blurNear = jsonNumber(*finish, "blurNear", f.kit.blurNear);
   }
-  if (meta && jsonHas(*meta, "floor")) f.kit.floor = fieldText(*meta, "floor", "", "meta", f.errors);
-  const Json* look = meta ? meta->find("look") : nullptr;
-  if (look && !look->isObject()) read.error(wrongKindText("meta.look", "an object", *look));
-  readLook(f, ofKind(look, JsonKind::Object), f.warnings);
+  if (meta && jsonHas(*meta, "floor")) f.kit.floor = jsonString(*meta, "floor", "");
+  readLook(f, meta ? meta->find("look") : nullptr, f.warnings);
 }
 
 // The effect's look page over the kit and the look.
@@ -317,17 +292,14 @@ const Json* readLabels(FilmRead& read, const Json& doc) {
   if (const Json* labels = doc.find("labels")) {
     if (labels->isObject()) {
       warnUnknownKeys(*labels, labelsKeys(), "labels", f.warnings);
-      f.labelsStyle = fieldText(*labels, "style", "", "labels", f.errors);
+      f.labelsStyle = jsonString(*labels, "style", "");
       const std::string& s = f.labelsStyle;
       if (!s.empty() && s != "callout" && s != "sign" && s != "heading")
         read.warn("labels: style \"" + s + "\" (use callout, sign or heading)");
-      f.labelsShow = fieldBool(*labels, "show", true, "labels", f.errors);
-      f.labelSize = fieldNumber(*labels, "size", 1, 0.01, 10, "labels", f.errors, " (1 = the kit's size)");
-      f.labelOpacity = fieldNumber(*labels, "opacity", 1, 0, 1, "labels", f.errors);
-      if (const Json* list = labels->find("items"); list && list->isArray())
-        items = list;
-      else if (list)
-        read.error(wrongKindText("labels.items", "a list of labels [ {\"text\": ...}, ... ]", *list));
+      f.labelsShow = jsonBool(*labels, "show", true);
+      f.labelSize = jsonNumber(*labels, "size", 1);
+      f.labelOpacity = jsonNumber(*labels, "opacity", 1);
+      if (const Json* list = labels->find("items"); list && list->isArray()) items = list;
     } else {
       read.warn("\"labels\" must be an object: { \"style\": ..., \"items\": [ ... ] }");
     }
@@ -338,28 +310,6 @@ const Json* readLabels(FilmRead& read, const Json& doc) {
     if (f.filmKind == "list") f.labelsStyle = "heading";
   }
   return items;
-}
-
-// The sections whose kind is wrong: named, and then read as if absent.
-// "drawings" and "labels" say so themselves, "notes" and "treatment" are
-// free; "meta" and "layers" are the film's frame and are reported first.
-void checkSectionKinds(FilmRead& read, const Json& doc) {
-  struct Section {
-    const char* key;
-    JsonKind kind;
-    const char* expected;
-  };
-  static const Section kSections[] = {
-      {"meta", JsonKind::Object, "an object {\"size\": [1920, 1080], \"fps\": 24, ...}"},
-      {"layers", JsonKind::Array, "a list of layer entries [ {...}, ... ]"},
-      {"kit", JsonKind::String, "a kit's name"},
-      {"model", JsonKind::Object, "an object {\"parts\": [...], \"links\": [...], ...}"},
-      {"actions", JsonKind::Array, "a list of actions [ {...}, ... ]"},
-      {"shots", JsonKind::Array, "a list of shots [ {...}, ... ]"},
-      {"setups", JsonKind::Object, "an object {\"name\": {...}, ...}"},
-  };
-  for (const Section& s : kSections)
-    if (const Json* v = doc.find(s.key); v && v->kind != s.kind) read.error(wrongKindText(s.key, s.expected, *v));
 }
 
 // Reads the film from its own copy of the document (source).
@@ -377,12 +327,12 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
   }
   if (jsonString(doc, "format", "") != "storyloom/1") read.error("\"format\" must be \"storyloom/1\"");
   warnUnknownKeys(doc, filmKeys(), "world", f.warnings);
-  checkSectionKinds(read, doc);
 
-  const Json* meta = ofKind(doc.find("meta"), JsonKind::Object);
+  // A section of the wrong kind reads as one without members.
+  const Json* meta = doc.find("meta");
   if (meta)
     readMeta(read, *meta);
-  else if (!doc.find("meta"))
+  else
     read.error("needs \"meta\": {\"size\": [1920, 1080], \"fps\": 24, \"voice\": ..., \"words\": ...}");
   if (f.stageRight - f.stageLeft < 1) {
     f.stageLeft = f.stageTop = 0;
@@ -411,7 +361,7 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
     readLayerEntries(read, *layers, labelItems);
   else
     read.error("needs \"layers\": [ ... ]");
-  if (const Json* model = ofKind(doc.find("model"), JsonKind::Object)) readFilmModel(read, *model);
+  if (const Json* model = doc.find("model")) readFilmModel(read, *model);
   applyLabelStyles(read);
   // Actions name layers, links and flows: they follow the model and the label styles.
   readActions(read, doc);

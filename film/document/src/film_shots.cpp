@@ -8,8 +8,6 @@
 #include "film/document/drawing_look.h"
 #include "film/document/film_small.h"
 #include "film/document/reader_checks.h"
-#include "platform/number_text.h"
-#include "field_read.h"
 #include "film_reader_steps.h"
 
 namespace sl {
@@ -20,11 +18,6 @@ const std::set<std::string>& shotEnters() {
   static const std::set<std::string> enters = {"push", "whip", "iris", "fade", "zoom-through", "page-turn"};
   return enters;
 }
-
-// Seconds: a film's longest.
-constexpr double kLongestShot = 3600;
-// Degrees a shot turns the stage camera: a few whole turns either way.
-constexpr double kShotTurns = 3600;
 
 const std::set<std::string>& shotAnchors() {
   static const std::set<std::string> anchors = {
@@ -42,11 +35,10 @@ const std::set<std::string>& shotMotives() {
 // transitions also mark the shot as a cut.
 void readEnter(FilmRead& read, const Json& o, Shot& s, const std::string& where) {
   const World& f = read.film;
-  auto& errors = read.film.errors;
-  s.enter = fieldText(o, "enter", "", where, errors);
-  s.through = fieldText(o, "through", "", where, errors);
-  s.enterFor = fieldNumber(o, "enterFor", -1, -1, kLongestShot, where, errors, " (seconds)");
-  s.follow = fieldBool(o, "follow", false, where, errors);
+  s.enter = jsonString(o, "enter", "");
+  s.through = jsonString(o, "through", "");
+  s.enterFor = jsonNumber(o, "enterFor", -1);
+  s.follow = jsonBool(o, "follow", false);
   if (s.enter == "move") {
     s.enter.clear();
   } else if (s.enter == "cut") {
@@ -101,11 +93,9 @@ void readFraming(FilmRead& read, const Json& o, Shot& s, const std::string& wher
     if (f.layerIndex.count(refHead(name)) || f.linkIndex.count(name)) continue;
     read.error(where + ": subject \"" + name + "\" isn't a layer or link");
   }
-  if (const Json* fill = o.find("fill"); fill && !fill->isNumber())
-    read.error(wrongKindText(fieldPlace(where, "fill"), "a number (a share of the frame: 0.05..1.2)", *fill));
   s.fill = jsonNumber(o, "fill", 0.6);
   if (s.fill < 0.05 || s.fill > 1.2)
-    read.warn(where + ": fill " + platform::numberText(s.fill) + " (a share of the frame: 0.05..1.2)");
+    read.warn(where + ": fill " + formatJsonNumber(s.fill) + " (a share of the frame: 0.05..1.2)");
   if (const Json* at = o.find("at")) {
     if (at->isString()) {
       s.at = at->text;
@@ -147,9 +137,8 @@ void readShot(FilmRead& read, const Json& entry, std::size_t i) {
   const std::string where = "shots[" + std::to_string(i) + "]";
   Shot s;
   warnUnknownKeys(o, shotKeys(), where, f.warnings);
-  if (!entry.isObject()) f.errors.push_back(wrongKindText(where, "an object {\"on\": ..., \"subject\": ...}", entry));
-  s.changed = fieldText(o, "changed", "", where, f.errors);
-  s.setup = fieldText(o, "setup", "", where, f.errors);
+  s.changed = jsonString(o, "changed", "");
+  s.setup = jsonString(o, "setup", "");
   if (const Json* travel = o.find("travel")) {
     if (travel->isString()) {
       s.travelText = travel->text;
@@ -163,26 +152,27 @@ void readShot(FilmRead& read, const Json& entry, std::size_t i) {
   readEnter(read, o, s, where);
   if (jsonHas(o, "yaw")) {
     s.yawGiven = true;
-    s.yaw = fieldNumber(o, "yaw", 0, -kShotTurns, kShotTurns, where, f.errors);
+    s.yaw = jsonNumber(o, "yaw", 0);
   }
   if (const Json* lens = o.find("lens"); lens && lens->isString() && lens->text == "wide") s.wide = true;
   if (jsonHas(o, "pitch")) {
     s.pitchGiven = true;
-    s.pitch = fieldNumber(o, "pitch", 0, -kShotTurns, kShotTurns, where, f.errors);
+    s.pitch = jsonNumber(o, "pitch", 0);
   }
   readWordTime(o, "on", s.on, where, f.errors, false);
-  s.on.offset += fieldNumber(o, "offset", 0, -kLongestShot, kLongestShot, where, f.errors, " (seconds)");
+  if (const Json* offset = o.find("offset"); offset && offset->isNumber())
+    s.on.offset = addSeconds(s.on.offset, offset->number);
   readFraming(read, o, s, where);
-  s.motive = fieldText(o, "motive", "", where, f.errors);
+  s.motive = jsonString(o, "motive", "");
   if (s.motive.empty())
     read.warn(where + ": no \"motive\" (establish, reveal, follow, connect, focus or payoff): every move needs a "
                       "reason");
   else if (!shotMotives().count(s.motive))
     read.error(where + ": motive \"" + s.motive + "\" (use establish, reveal, follow, connect, focus or payoff)");
-  if (fieldBool(o, "cut", false, where, f.errors)) s.cut = true;
-  s.hold = fieldBool(o, "hold", false, where, f.errors);
-  s.ride = fieldText(o, "ride", "", where, f.errors);
-  s.forSeconds = fieldNumber(o, "for", -1, -1, kLongestShot, where, f.errors, " (seconds)");
+  if (jsonBool(o, "cut", false)) s.cut = true;
+  s.hold = jsonBool(o, "hold", false);
+  s.ride = jsonString(o, "ride", "");
+  s.forSeconds = jsonNumber(o, "for", -1);
   readFocus(o.find("focus"), s);
   if (!s.ride.empty() && !f.flowIndex.count(s.ride) && !f.linkIndex.count(s.ride))
     read.error(where + ": ride \"" + s.ride + "\" isn't a flow or link");

@@ -1,7 +1,6 @@
 #include "film/document/film_sounds.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "film/document/drawing_look.h"
 #include "film/document/film_cache.h"
@@ -10,8 +9,6 @@
 #include "film/document/reader_checks.h"
 #include "film/document/whole_number.h"
 #include "film/sound/sound_names.h"
-#include "field_read.h"
-#include "platform/number_text.h"
 
 namespace sl {
 
@@ -32,9 +29,6 @@ bool isLoopName(const std::string& name) {
   return false;
 }
 
-// A cue's start may be pushed this far either way (an hour, a film's longest).
-constexpr double kMaxSoundOffset = 3600;
-
 // A sound file of the film's own: refused ones are said and dropped, so
 // the mix never opens them.
 void checkSoundFile(World& film, std::string& file, const std::string& where, const char* what) {
@@ -45,32 +39,25 @@ void checkSoundFile(World& film, std::string& file, const std::string& where, co
   }
 }
 
+// An entry that is not an object reads as one without members.
 void readSound(World& film, const Json& entry, int i) {
   static const Json kEmpty = Json::object();
-  const std::string where = "sounds[" + std::to_string(i) + "]";
-  if (!entry.isObject()) film.errors.push_back(wrongKindText(where, "an object {\"on\": ..., \"play\": ...}", entry));
   const Json& o = entry.isObject() ? entry : kEmpty;
+  const std::string where = "sounds[" + std::to_string(i) + "]";
   warnUnknownKeys(o, soundKeys(), where, film.warnings);
-  auto& errors = film.errors;
   Sound s;
   readWordTime(o, "on", s.on, where, film.errors, false);
-  s.on.offset += fieldNumber(o, "offset", 0, -kMaxSoundOffset, kMaxSoundOffset, where, errors, " (seconds)");
-  s.play = fieldText(o, "play", "", where, errors);
-  s.file = fieldText(o, "file", "", where, errors);
+  if (const Json* offset = o.find("offset"); offset && offset->isNumber())
+    s.on.offset = addSeconds(s.on.offset, offset->number);
+  s.play = jsonString(o, "play", "");
+  s.file = jsonString(o, "file", "");
   const bool fileGiven = !s.file.empty();
   checkSoundFile(film, s.file, where, "the sound file");
-  // The mix takes the gain as it is: a kind other than a number is refused
-  // here, a number outside 0..4 only warned about below.
-  if (const Json* gain = o.find("gain"); gain && !gain->isNumber())
-    errors.push_back(wrongKindText(fieldPlace(where, "gain"), "a number (0 to 4; 1 = as made)", *gain));
   s.gain = jsonNumber(o, "gain", 1.0);
-  // Any track number is kept, cut toward zero (saturating): the mix files
-  // cues by it and an unknown track only goes unheard.
-  constexpr double kAnyNumber = std::numeric_limits<double>::max();
-  s.track = truncatedInt(fieldNumber(o, "track", 0, -kAnyNumber, kAnyNumber, where, errors));
-  s.loop = fieldText(o, "loop", "", where, errors);
-  s.follow = fieldText(o, "follow", "", where, errors);
-  s.teeth = fieldNumber(o, "teeth", 0, 0, 1000, where, errors);
+  s.track = truncatedInt(jsonNumber(o, "track", 0.0));
+  s.loop = jsonString(o, "loop", "");
+  s.follow = jsonString(o, "follow", "");
+  s.teeth = jsonNumber(o, "teeth", 0.0);
   if (const Json* until = o.find("until"); until && !parseTimeRef(*until, s.until)) s.until = TimeRef();
   if (!s.loop.empty()) {
     if (!isLoopName(s.loop)) {
@@ -81,16 +68,13 @@ void readSound(World& film, const Json& entry, int i) {
     if (!s.follow.empty() && !film.layerIndex.count(s.follow))
       film.errors.push_back(where + ": \"follow\": no layer \"" + s.follow + "\"");
   } else {
-    if (s.play.empty() && !fileGiven) {
-      // An entry of the wrong kind has said so already.
-      if (entry.isObject())
-        film.errors.push_back(where + ": needs \"play\": a built-in sound, or \"file\": a sound file in the film's folder");
-    } else if (!fileGiven && !findBuiltinSound(s.play)) {
+    if (s.play.empty() && !fileGiven)
+      film.errors.push_back(where + ": needs \"play\": a built-in sound, or \"file\": a sound file in the film's folder");
+    else if (!fileGiven && !findBuiltinSound(s.play))
       film.errors.push_back(where + ": no built-in sound \"" + s.play + "\" (sounds: " +
                             joinedSoundNames(builtinSounds()) + ")");
-    }
     if (s.gain < 0 || s.gain > 4)
-      film.warnings.push_back(where + ": gain " + platform::numberText(s.gain) + " (0..4; 1 = as made)");
+      film.warnings.push_back(where + ": gain " + formatJsonNumber(s.gain) + " (0..4; 1 = as made)");
   }
   s.index = i;
   film.sounds.push_back(std::move(s));
@@ -98,10 +82,9 @@ void readSound(World& film, const Json& entry, int i) {
 
 }  // namespace
 
+// "music" of another kind than a text or an object is ignored.
 void readFilmSounds(World& film, const Json& root) {
-  const Json* sounds = root.find("sounds");
-  if (sounds && !sounds->isArray()) film.errors.push_back(wrongKindText("sounds", "a list of sound cues", *sounds));
-  if (sounds && sounds->isArray())
+  if (const Json* sounds = root.find("sounds"); sounds && sounds->isArray())
     for (std::size_t i = 0; i < sounds->items.size(); ++i) readSound(film, sounds->items[i], int(i));
 
   const Json* music = root.find("music");
@@ -110,20 +93,11 @@ void readFilmSounds(World& film, const Json& root) {
     film.musicBed = music->text;
   } else if (music && music->isObject()) {
     warnUnknownKeys(*music, musicKeys(), "music", film.warnings);
-    auto& errors = film.errors;
     film.musicGiven = true;
-    film.musicBed = fieldText(*music, "bed", "", "music", errors);
-    film.musicFile = fieldText(*music, "file", "", "music", errors);
-    if (const Json* gain = music->find("gain"); gain && !gain->isNumber())
-      errors.push_back(wrongKindText("music.gain", "a number (0 to 4; 1 = as made)", *gain));
+    film.musicBed = jsonString(*music, "bed", "");
+    film.musicFile = jsonString(*music, "file", "");
     film.musicGain = jsonNumber(*music, "gain", 1.0);
-    // Taken as it is, as a cue's gain is.
-    if (film.musicGain < 0 || film.musicGain > 4)
-      film.warnings.push_back("music: gain " + platform::numberText(film.musicGain) + " (0..4; 1 = as made)");
-    // Past 100 dB either way the voice or the music is simply gone: refused.
-    film.musicDuck = fieldNumber(*music, "duck", 12.0, -100, 100, "music", errors, " (dB)");
-  } else if (music) {
-    film.errors.push_back(wrongKindText("music", "a built-in bed's name or {\"bed\": ..., \"file\": ...}", *music));
+    film.musicDuck = jsonNumber(*music, "duck", 12.0);
   }
   const bool musicFileGiven = !film.musicFile.empty();
   checkSoundFile(film, film.musicFile, "music", "the music file");
@@ -131,7 +105,7 @@ void readFilmSounds(World& film, const Json& root) {
     film.errors.push_back("music: no built-in bed \"" + film.musicBed + "\" (beds: " + joinedSoundNames(musicBeds()) +
                           "; or \"file\": your own)");
   if (film.musicDuck < 0 || film.musicDuck > 40)
-    film.warnings.push_back("music: duck " + platform::numberText(film.musicDuck) +
+    film.warnings.push_back("music: duck " + formatJsonNumber(film.musicDuck) +
                             " (how many dB the voice sits above the music: 6..20 is usual)");
 }
 

@@ -109,8 +109,8 @@ const char* const kVerbError =
     "talk; for a person or animal: walk, run, chase, lead, hold, carry, give (hand over), point (at), use (on), sit "
     "(on), kneel (on), stand (on), look (at), raise (hand), wave, face (an expression), talk, facing, view, pose";
 
-// Seconds: a film's longest.
-constexpr double kLongestAction = 3600;
+// The most times one action repeats ("count"); more would hang every frame.
+constexpr int kMostRepeats = 100000;
 
 struct ActionEntry {
   FilmRead& read;
@@ -317,13 +317,12 @@ Action readActionEntry(FilmRead& read, const Json& e, int i) {
   World& f = read.film;
   Action a;
   a.index = i;
-  const std::string at = "actions[" + std::to_string(i) + "]";
-  auto& errors = f.errors;
-  if (!e.isObject()) read.error(wrongKindText(at, "an object {\"do\": ..., \"target\": ..., \"on\": ...}", e));
-  const std::string written = fieldText(e, "do", "", at, errors);
+  const std::string written = jsonString(e, "do", "");
   a.verb = written;
-  a.target = fieldText(e, "target", "", at, errors);
-  a.how = fieldText(e, "how", "", at, errors);
+  a.target = jsonString(e, "target", "");
+  a.how = jsonString(e, "how", "");
+  a.forSeconds = jsonNumber(e, "for", -1);
+  const std::string at = "actions[" + std::to_string(i) + "]";
   if (const Json* until = e.find("until"); until && !parseTimeRef(*until, a.until)) {
     a.until = TimeRef();
     read.error(at + ": \"until\" must be a word or {\"s\": seconds}");
@@ -331,26 +330,30 @@ Action readActionEntry(FilmRead& read, const Json& e, int i) {
   ActionEntry in{read, e, a, at + " (" + written + " " + a.target + ")"};
   warnUnknownKeys(e, actionKeys(), in.prefix, f.warnings);
 
-  const std::string& where = in.prefix;
-  a.forSeconds = fieldNumber(e, "for", -1, -1, kLongestAction, where, errors, " (seconds)");
-  a.where = fieldText(e, "where", "", where, errors);
+  a.where = jsonString(e, "where", "");
   if (!hasWord(whereValues(), a.where))
     in.warn("where " + quotedText(a.where) + " (use below, above, around, inside or behind)");
-  a.by = fieldText(e, "by", "", where, errors);
-  // The file counts slots from 1.
-  a.slot = truncatedInt(fieldNumber(e, "slot", 0, 0, 1000, where, errors)) - 1;
-  a.trail = fieldBool(e, "trail", false, where, errors);
-  a.amount = fieldNumber(e, "amount", -1, -1, 1000, where, errors);
-  a.count = truncatedInt(fieldNumber(e, "count", 1, 1, 100000, where, errors));
-  a.arc = fieldNumber(e, "arc", 0, -kFarUnits, kFarUnits, where, errors, " (units)");
+  a.by = jsonString(e, "by", "");
+  // The file counts slots from 1; kept off INT_MIN so the step down stays an int.
+  a.slot = std::max(truncatedInt(jsonNumber(e, "slot", 0)), INT_MIN + 1) - 1;
+  a.trail = jsonBool(e, "trail", false);
+  a.amount = jsonNumber(e, "amount", -1);
+  // A hop is worked out once for each of its hops at every frame: a count
+  // past kMostRepeats would hang them; one below 1 is 1.
+  if (const double count = jsonNumber(e, "count", 1); count < kMostRepeats + 1)
+    a.count = std::max(truncatedInt(count), 1);
+  else
+    read.error(outOfRangeText(fieldPlace(in.prefix, "count"), count, 1, kMostRepeats));
+  a.arc = jsonNumber(e, "arc", 0);
 
   readWordTime(e, "on", a.on, in.prefix, f.errors, true);
-  a.on.offset += fieldNumber(e, "offset", 0, -kLongestAction, kLongestAction, where, errors, " (seconds)");
+  if (const Json* offset = e.find("offset"); offset && offset->isNumber())
+    a.on.offset = addSeconds(a.on.offset, offset->number);
 
   a.pour = written == "pour" || written == "pour into";
   a.verb = canonicalVerb(written);
-  a.with = fieldText(e, "with", "", where, errors);
-  a.side = fieldText(e, "side", "", where, errors);
+  a.with = jsonString(e, "with", "");
+  a.side = jsonString(e, "side", "");
   readPose(in);
 
   if (!hasWord(knownVerbs(), a.verb)) in.error(kVerbError);
@@ -360,9 +363,9 @@ Action readActionEntry(FilmRead& read, const Json& e, int i) {
   readTo(in);
   checkTarget(in);
   readFeetAndPath(in);
-  a.text = fieldText(e, "text", "", where, errors);
+  a.text = jsonString(e, "text", "");
   if (a.verb == "set") {
-    a.toText = fieldText(e, "dial", "", where, errors);
+    a.toText = jsonString(e, "dial", "");
     if (a.toText.empty()) in.error("\"set\" needs \"dial\": \"name\" and \"to\"");
   }
   if (a.verb == "recolor") {

@@ -1,13 +1,11 @@
 #include "film/document/reader_checks.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "film/document/part_names.h"
 #include "film/document/world.h"
 #include "film/document/words.h"
 #include "film/document/film_small.h"
-#include "field_read.h"
 
 namespace sl {
 
@@ -21,14 +19,6 @@ bool readWordTime(const Json& object, std::string_view key, TimeRef& out, const 
     return false;
   }
   if (parseTimeRef(*value, out)) return true;
-  for (const char* part : {"s", "offset"}) {
-    const Json* n = value->find(part);
-    if (n && n->isNumber() && !(std::fabs(n->number) <= kMaxTimeRefSeconds)) {
-      list.push_back(outOfRangeText(fieldPlace(where, k) + "." + part, n->number, -kMaxTimeRefSeconds,
-                                    kMaxTimeRefSeconds));
-      return false;
-    }
-  }
   list.push_back(where + ": \"" + k + "\" must be a word index, {\"say\": \"word\", \"nth\": 1} or {\"s\": seconds}");
   return false;
 }

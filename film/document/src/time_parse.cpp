@@ -1,6 +1,7 @@
 #include "film/document/time_ref.h"
 
-#include <cmath>
+#include <algorithm>
+#include <limits>
 
 #include "film/document/whole_number.h"
 
@@ -30,13 +31,12 @@ bool parseTimeRef(const Json& value, TimeRef& ref) {
     ref.seconds = s->number;
   }
   ref.offset = jsonNumber(value, "offset", 0);
-  // Beyond any film's length a time is no time: its text would run to
-  // hundreds of digits wherever it is written out.
-  if (!(std::fabs(ref.seconds) <= kMaxTimeRefSeconds && std::fabs(ref.offset) <= kMaxTimeRefSeconds)) {
-    ref = TimeRef();
-    return false;
-  }
   return true;
+}
+
+double addSeconds(double a, double b) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  return std::clamp(a + b, -kLargest, kLargest);
 }
 
 }  // namespace sl

@@ -11,18 +11,18 @@ namespace sl {
 
 double World::timeOf(const TimeRef& moment) const {
   switch (moment.kind) {
-    case TimeRef::Seconds: return moment.seconds + moment.offset;
+    case TimeRef::Seconds: return addSeconds(moment.seconds, moment.offset);
     case TimeRef::WordIndex: {
       if (words.empty()) return moment.offset;
       const int last = static_cast<int>(words.size()) - 1;
       const int i = moment.wordIndex < 1 ? 0 : std::min(moment.wordIndex, last);
-      return words[i].start + moment.offset;
+      return addSeconds(words[i].start, moment.offset);
     }
     case TimeRef::SaidWord: {
       const std::string key = nameKey(moment.word);
       int left = std::max(moment.nth, 1);
       for (const Word& w : words)
-        if (w.key == key && --left == 0) return w.start + moment.offset;
+        if (w.key == key && --left == 0) return addSeconds(w.start, moment.offset);
       return 0;
     }
     default: return 0;
@@ -77,9 +77,9 @@ void resolveStartTimes(World& film) {
           u = w.end;
           break;
         }
-      a.forSeconds = std::max(u - a.start, 0.1);
+      a.forSeconds = std::max(addSeconds(u, -a.start), 0.1);
     } else if (a.start < u) {
-      a.forSeconds = std::max(u - a.start, 0.1);
+      a.forSeconds = std::max(addSeconds(u, -a.start), 0.1);
     }
   }
   const auto byStart = [](const auto& a, const auto& b) { return a.start < b.start; };

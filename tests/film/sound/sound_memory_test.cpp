@@ -80,7 +80,8 @@ TEST(SoundExportMemory, AFilmOverAnHourIsRefused) {
   const auto r = filmtest::runLimited(VELLORA_FILM_TOOL, {"sound", "export", longer, "--out", dir.file("out")},
                                       std::size_t(512) << 20, dir.file("run"));
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("meta.duration: 7200 is out of range (0.1 to 3600)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the film is 7200.0 s long: its sound is made for films of up to an hour"), std::string::npos)
+      << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("out"))) << "no sound written";
 }
 

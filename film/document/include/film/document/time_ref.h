@@ -26,14 +26,14 @@ struct TimeRef {
   double offset = 0;    // added to the resolved time
 };
 
-// Seconds and offsets of a time reach at most this far either way.
-constexpr double kMaxTimeRefSeconds = 3600;
-
 // Resets ref, then reads a moment: a number is a word index (nearest,
 // halves away from zero); an object by its first key of "word" (a number),
 // "say" (a text, with "nth") or "s" (seconds), plus "offset". False for any
-// other value, when that first key holds the wrong kind, or when the seconds
-// or the offset lie beyond kMaxTimeRefSeconds either way.
+// other value, or when that first key holds the wrong kind.
 bool parseTimeRef(const Json& value, TimeRef& ref);
+
+// a + b seconds, held within the largest finite numbers: an offset added to a
+// time far out never makes it infinite.
+double addSeconds(double a, double b);
 
 }  // namespace sl

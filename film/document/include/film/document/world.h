@@ -74,11 +74,10 @@ class FilmSerial {
   std::uint64_t value_;
 };
 
-// What meta "fps" and "duration" may be: a frame rate a video can carry, and
-// a film from a tenth of a second (the shortest sound the mix makes) to an
-// hour (the longest it makes).
-constexpr double kMinFilmFps = 1, kMaxFilmFps = 240;
-constexpr double kMinFilmSeconds = 0.1, kMaxFilmSeconds = 3600;
+// The highest meta "fps" taken (any rate above 0 up to it): beyond it a
+// frame number of a long film no longer fits the integers frames are
+// counted in.
+constexpr double kMaxFilmFps = 1e6;
 
 struct World {
   std::string path;
