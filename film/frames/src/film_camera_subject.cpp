@@ -75,8 +75,10 @@ bool subjectBounds(const World& film, const Shot& shot, double t, double& minX, 
         widen(box, film.stageLeft, film.stageTop);
         widen(box, film.stageRight, film.stageBottom);
       } else if (subject == "all") {
+        // A layer pinned to the screen has no place on the stage to frame.
         for (std::size_t i = 0; i < film.layers.size(); ++i)
-          if (!(film.layers[i].depth < 0)) widen(box, layerWorldBoxAt(film, int(i), t));
+          if (!(film.layers[i].depth < 0) && !pinnedToScreen(film.layers[i]))
+            widen(box, layerWorldBoxAt(film, int(i), t));
       } else if (const auto link = film.linkIndex.find(subject);
                  link != film.linkIndex.end() && link->second >= 0 && std::size_t(link->second) < film.links.size()) {
         widenByLink(film, link->second, t, box);

@@ -60,7 +60,7 @@ void placeLabel(const World& film, const DrawList& list, int width, int height, 
 bool placedLabel(const Layer& l) {
   if (!hasLabelStyle(l)) return false;
   if (l.sidePlaced && l.side >= 1 && l.side <= 4) return true;
-  return l.screenFixed && l.parentIndex < 0 && l.parent.empty();
+  return pinnedToScreen(l);
 }
 
 }  // namespace

@@ -441,7 +441,7 @@ void drawStageFrame(const World& film, double t, int width, int height, DrawList
     const int i = int(k);
     const auto ops = layout.byTag.find(i);
     if (ops == layout.byTag.end()) continue;
-    if (isFloatingLabel(film.layers[k]) || !layerOnCurrentPage(film, f.page, i)) continue;
+    if (isFloatingLabel(film.layers[k]) || movesWithScreen(film, i) || !layerOnCurrentPage(film, f.page, i)) continue;
     addLayerGroup(f, i, ops->second, layout.firstSeen.at(i), list);
   }
   for (const int tag : layout.tags)
@@ -471,6 +471,7 @@ void drawStageFrame(const World& film, double t, int width, int height, DrawList
   labels.strokeScale = f.strokeScale;
   labels.layout = &layout.byTag;
   drawFloatingLabels(labels, list);
+  drawScreenPinnedLayers(labels, list);
 }
 
 void drawStageFrame(const World& film, double t, int width, int height, DrawList& list) {
