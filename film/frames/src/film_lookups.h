@@ -57,6 +57,14 @@ inline double startWidth(const Link& link) { return link.width > 0 ? link.width 
 
 inline bool bookFilm(const World& film) { return film.book || film.bookLook; }
 
+// A picture of the film that what is laid over it keeps clear of: not text,
+// hidden, lying, behind the stage, far in front, or nearly as wide as the
+// stage (a backdrop); boxWidth is its box's width.
+inline bool pictureToKeepClear(const World& film, const Layer& l, double boxWidth) {
+  if (l.textLabel || l.hidden || l.lie || l.depth < 0 || (l.zGiven && l.z > 150)) return false;
+  return boxWidth <= 0.8 * (film.stageRight - film.stageLeft);
+}
+
 inline double forOr(const Action& a, double fallback) { return a.forSeconds > 0 ? a.forSeconds : fallback; }
 
 // A boolean parameter that is given and equals value.
