@@ -272,7 +272,9 @@ void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, in
     opacity = std::max(opacity, op->opacity);
     LayerPlacement person;
     const bool inCrowd = crowd && crowdPersonPlacement(film, i, spots, P, *op, person);
-    mapOpToStage(f.projector, lit, inCrowd ? person : P, nullptr, {}, {}, tolerance, s, projected, &outlines);
+    // Lettering is printed on the sheet: its letters are no solids of their own.
+    mapOpToStage(f.projector, lit, inCrowd ? person : P, nullptr, {}, {}, tolerance, s, projected,
+                 op->glyph ? nullptr : &outlines);
   }
   if (projected.empty()) return;
 
