@@ -197,6 +197,26 @@ TEST(KitFrames, APinnedBoardInAStageKitHangsFromAbove) {
 }
 
 
+TEST(KitFrames, WhatRidesAPinnedTitleStaysWithIt) {
+  // An arrow under the title, its child: on the screen with the title, flat
+  // or on a stage, never at the corner of the stage where the title's own
+  // place would be without its screen place.
+  const std::string text = R"({"format": "storyloom/1", "meta": {"captions": "off"}, "layers": [
+    {"id": "title", "text": "Market day", "style": "title", "screen": [0.5, 0.1], "size": 80},
+    {"id": "arrow", "draw": "arrow", "parent": "title", "at": [0, 90], "size": 300}]})";
+  for (const char* kit : {"flat-infographic", "deduv-diorama"}) {
+    SCOPED_TRACE(kit);
+    const auto film = sl::buildWorld(filmtest::parsed(text), "pinned.json", kit);
+    ASSERT_TRUE(film->errors.empty()) << film->errors.front();
+    const sl::DrawList list = frameAt(*film, 1);
+    const Box title = layerPixelBox(*film, list, "title"), arrow = layerPixelBox(*film, list, "arrow");
+    ASSERT_TRUE(title.valid() && arrow.valid());
+    EXPECT_NEAR((arrow.minX + arrow.maxX) / 2, (title.minX + title.maxX) / 2, 0.05 * kW);
+    EXPECT_GT(arrow.minY, title.minY);
+    EXPECT_LT(arrow.maxY, 0.4 * kH);
+  }
+}
+
 bool stageKit(const std::string& kit) {
   return kit == "deduv-diorama" || kit == "red-papercut" || kit == "sticker-popup" || kit == "toy-blocks";
 }

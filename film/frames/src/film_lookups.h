@@ -32,6 +32,12 @@ inline int rootOf(const World& film, int i) {
   return r;
 }
 
+// The layer, or the root of its parent chain, is pinned to the screen: its
+// place is on the screen, not on the stage.
+inline bool movesWithScreen(const World& film, int i) {
+  return validLayer(film, i) && pinnedToScreen(film.layers[std::size_t(rootOf(film, i))]);
+}
+
 inline double layerZ(const World& film, const Layer& l) { return l.zGiven ? l.z : -l.depth * film.kit.depthUnit; }
 
 // The layer of exactly this id; -1 when there is none.

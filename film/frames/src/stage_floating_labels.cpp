@@ -224,7 +224,7 @@ void drawFloatingLabels(const FloatingLabelFrame& f, DrawList& list) {
   if (!f.layout) return;
   for (std::size_t k = 0; k < film.layers.size(); ++k) {
     const int i = int(k);
-    if (!isFloatingLabel(film.layers[k]) || movesWithScreen(film, i)) continue;
+    if (!isFloatingLabel(film.layers[k]) || frame_helpers::movesWithScreen(film, i)) continue;
     const auto it = f.layout->find(i);
     if (it == f.layout->end()) continue;
     if (!layerOnCurrentPage(film, f.page, i)) continue;

@@ -443,7 +443,9 @@ void drawStageFrame(const World& film, double t, int width, int height, DrawList
     const int i = int(k);
     const auto ops = layout.byTag.find(i);
     if (ops == layout.byTag.end()) continue;
-    if (isFloatingLabel(film.layers[k]) || movesWithScreen(film, i) || !layerOnCurrentPage(film, f.page, i)) continue;
+    // Floating labels and what is pinned to the screen are drawn over the stage, at the end.
+    if (isFloatingLabel(film.layers[k]) || frame_helpers::movesWithScreen(film, i)) continue;
+    if (!layerOnCurrentPage(film, f.page, i)) continue;
     addLayerGroup(f, i, ops->second, layout.firstSeen.at(i), list);
   }
   for (const int tag : layout.tags)

@@ -104,10 +104,6 @@ bool isFloatingLabel(const Layer& layer) {
   return !layer.text.empty() && layer.style != "title" && layer.signStyle.empty();
 }
 
-bool movesWithScreen(const World& film, int layer) {
-  return validLayer(film, layer) && pinnedToScreen(film.layers[std::size_t(rootLayer(film, layer))]);
-}
-
 int rootLayer(const World& film, int i) {
   if (!validLayer(film, i)) return i;
   int r = i;

@@ -71,7 +71,7 @@ void addAllLayers(const World& film, double t, double angle, int page, std::vect
   }
   for (std::size_t i = 0; i < film.layers.size(); ++i) {
     const Layer& l = film.layers[i];
-    if (l.hidden || !l.text.empty() || pinnedToScreen(l) || (l.lie && film.book)) continue;
+    if (l.hidden || !l.text.empty() || frame_helpers::movesWithScreen(film, int(i)) || (l.lie && film.book)) continue;
     // On the set a negative depth only stands further back: of the layers
     // back there only the backdrop is left out.
     if (isBackdrop(film, int(i), t)) continue;

@@ -66,9 +66,6 @@ void addScreenRectOp(DrawList& list, double x, double y, double rw, double rh, R
 // A text layer that is not a title and has no sign look: drawn as a
 // screen-facing card, not on the stage.
 bool isFloatingLabel(const Layer& layer);
-// The layer, or the root of its parent chain, is pinned to the screen: it is
-// drawn over the stage, not on it.
-bool movesWithScreen(const World& film, int layer);
 
 // Follows "parent" from layer i (at most 64 steps); the last layer reached.
 int rootLayer(const World& film, int i);

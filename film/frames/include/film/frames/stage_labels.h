@@ -60,7 +60,7 @@ void drawFloatingLabels(const FloatingLabelFrame& frame, DrawList& list);
 // Appends every layer pinned to the screen, with the layers that move with
 // it, over the stage at its place on the screen (in shares of the frame),
 // and sets their layer boxes and sizes on screen. The stage's layer loop and
-// the floating labels leave these layers out (movesWithScreen).
+// the floating labels leave these layers out.
 void drawScreenPinnedLayers(const FloatingLabelFrame& frame, DrawList& list);
 
 }  // namespace sl
