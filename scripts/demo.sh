@@ -390,6 +390,13 @@ for sample in explainer:1.2:5.6 diorama:1:4.5 components:1:3 whiteboard-film:5:9
     n=$((n + 1))
   done
 done
+# The guide's walkthrough film in every built-in kit, on the frame where its
+# title, kettle, label and caption all show.
+for kit in $("$film_tool" kit list); do
+  made "out/film-explainer-$kit.png" -- "$film_tool" render examples/explainer/world.json --time 3.6 \
+    --size 960x540 --look "kit=$kit" --out "out/film-explainer-$kit.png" >/dev/null
+  written+=("out/film-explainer-$kit.png")
+done
 made out/film-example-explainer-sound/music.wav out/film-example-explainer-sound/sfx-1.wav -- \
   "$film_tool" sound export examples/explainer/world.json --out out/film-example-explainer-sound >/dev/null
 written+=(out/film-example-explainer-sound/music.wav out/film-example-explainer-sound/sfx-1.wav)

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the demo's index page: every file the demo wrote, grouped by the
 effect that made it, each under the command that made it. Films come first:
-the sample film in every kit, then the films of each feature, each with the
-sound its film exported beside it.
+the sample film in every kit, the guide's walkthrough film in every kit, then
+the films of each feature, each with the sound its film exported beside it.
 
 The manifest has one line per command: the file it wrote (a '#' stands for the
 frame number of a frame range), a tab, the command as a shell line. The written
@@ -41,7 +41,11 @@ PICTURE_TYPES = (".png", ".jpg", ".jpeg")
 SOUND_TYPES = (".wav",)
 FILM_PROGRAM = "vellora-film"
 # The film groups, in the order they lead the page.
-FILM_GROUPS = ("Films: the sample film in every kit", "Films: one feature each", "Film sounds")
+SAMPLE_IN_KITS = "Films: the sample film in every kit"
+WALKTHROUGH_IN_KITS = "Films: the walkthrough film in every kit"
+ONE_FEATURE = "Films: one feature each"
+FILM_SOUNDS = "Film sounds"
+FILM_GROUPS = (SAMPLE_IN_KITS, WALKTHROUGH_IN_KITS, ONE_FEATURE, FILM_SOUNDS)
 
 
 def film_words(command):
@@ -68,10 +72,13 @@ def film_group(command):
     if words is None:
         return None
     if words and words[0] == "sound":
-        return FILM_GROUPS[2]
-    if any(w.startswith("kit=") for w in words) or "examples/first-film/" in command:
-        return FILM_GROUPS[0]
-    return FILM_GROUPS[1]
+        return FILM_SOUNDS
+    in_kit = any(w.startswith("kit=") for w in words)
+    if in_kit and "examples/explainer/" in command:
+        return WALKTHROUGH_IN_KITS
+    if in_kit or "examples/first-film/" in command:
+        return SAMPLE_IN_KITS
+    return ONE_FEATURE
 
 
 def read_lines(path):
@@ -133,7 +140,7 @@ def build_page(manifest_lines, written, page_dir):
 
     # The mix (else the voice, else the first track) each film's export wrote.
     film_sound = {}
-    for command, files in groups.get(FILM_GROUPS[2], {}).items():
+    for command, files in groups.get(FILM_SOUNDS, {}).items():
         film = film_of(command)
         tracks = [f for f in files if f.lower().endswith(SOUND_TYPES)]
         if not film or not tracks:
@@ -170,7 +177,7 @@ def build_page(manifest_lines, written, page_dir):
         # A command that made one file sits beside the others, a frame range on a row of its own.
         for command, files in runs.items():
             parts.append(f"<div class=\"run{' many' if len(files) > 1 else ''}\"><div class=\"frames\">")
-            sound = film_sound.get(film_of(command)) if group != FILM_GROUPS[2] else None
+            sound = film_sound.get(film_of(command)) if group != FILM_SOUNDS else None
             for path in files:
                 name = html.escape(os.path.basename(path))
                 if path.lower().endswith(PICTURE_TYPES):

@@ -398,6 +398,7 @@ TEST(FilmCamera, SubjectBounds) {
   addLayer(w, "house", 1000, 1000, 200).draw = "house";  // 900..1100
   addLayer(w, "sky", 5000, 500, 100).depth = -3;
   addLayer(w, "ball", 2000, 1500, 100);
+  addLayer(w, "logo", 0, 0, 100).screenFixed = true;  // its place is on the screen
   sl::Link link;
   link.id = "rope";
   link.from = "@100,200";
@@ -416,7 +417,7 @@ TEST(FilmCamera, SubjectBounds) {
       {"a named part", {"house/door"}, true, 980, 1020, 1020, 1100},
       {"a missing part gives the layer's box", {"house/chimney"}, true, 900, 900, 1100, 1100},
       {"two layers", {"house", "ball"}, true, 900, 900, 2050, 1550},
-      {"all leaves out layers behind the stage", {"all"}, true, 900, 900, 2050, 1550},
+      {"all leaves out layers behind the stage or pinned to the screen", {"all"}, true, 900, 900, 2050, 1550},
       {"the set is the stage", {"set"}, true, 0, 0, 6000, 4000},
       {"a link's ends", {"rope"}, true, 100, 200, 2000, 1500},
       {"nothing named", {"ghost"}, false, 0, 0, 0, 0},

@@ -71,7 +71,7 @@ TEST(GuideFilms, ExamplesReadCleanlyAndDrawSomething) {
   const struct {
     const char* name;
     double t;
-  } films[] = {{"explainer", 3.5}, {"diorama", 1}, {"components", 3}, {"whiteboard-film", 7}};
+  } films[] = {{"explainer", 3.5}, {"diorama", 1}, {"components", 3}, {"whiteboard-film", 7}, {"market-day", 4}};
   for (const auto& film : films) {
     SCOPED_TRACE(film.name);
     const auto w = readExample(film.name);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -229,12 +230,33 @@ TEST(StageFrame, ALayerBehindTheCameraAddsNothing) {
   addSquare(film, "seen", 960, 900);
   sl::Layer& behind = addSquare(film, "behind", 960, 900);
   behind.zGiven = true;
-  behind.z = -1e6;   // far out in the audience
-  behind.depth = -1;  // and left out of the establishing shot's subject
+  behind.z = -1e6;  // far out in the audience
   const sl::DrawList list = stageFrame(film);
   EXPECT_GE(tagSpan(list, 0).first, 0);
   EXPECT_EQ(tagSpan(list, 1).first, -1);
   EXPECT_FALSE(list.layerBoxes[1].shown);
+}
+
+TEST(StageFrame, LettersOnABlockAreNotSolidsOfTheirOwn) {
+  // A sign board as a block: its board grows sides, its letters stay printed
+  // on its face, however many there are.
+  const auto blockFaces = [](const std::string& text) {
+    int faces = 0;
+    for (const char* material : {"block", "flat"}) {
+      sl::World film = squaresFilm();
+      sl::Layer& sign = addLayer(film, "sign", 960, 600, 60);
+      sign.text = text;
+      sign.style = sign.signStyle = "sign";
+      sign.material = material;
+      const sl::DrawList list = stageFrame(film);
+      const Span span = tagSpan(list, 0);
+      faces += (std::string(material) == "block" ? 1 : -1) * (span.last - span.first + 1);
+    }
+    return faces;
+  };
+  const int one = blockFaces("O"), many = blockFaces("OOOOOOOO");
+  EXPECT_GT(one, 4) << "the board's sides";
+  EXPECT_LT(std::abs(many - one), 8);
 }
 
 TEST(StageFrame, ALinkRunsFromOnePlaneToTheOther) {

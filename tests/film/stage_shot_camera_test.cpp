@@ -12,6 +12,7 @@
 #include "film/frames/stage_space.h"
 #include "flows_fixture.h"
 #include "frames_fixture.h"
+#include "painter_fixture.h"
 
 namespace { namespace VELLORA_TEST_FILE {
 
@@ -181,6 +182,76 @@ TEST(StageShotCamera, NoShotsFramesEverythingAtTheEstablishAngles) {
   empty.ground = 1080;
   const sl::ShotCamera c = sl::shotCameraAt(empty, 0, kW, kH);
   EXPECT_NEAR(c.targetX, 960, 1e-6);
+}
+
+TEST(StageShotCamera, AllIsTheFilmsLayersNotItsBackdropOrAnEmptyBookFront) {
+  // Layers a and b give four corners each.
+  const struct {
+    const char* what;
+    void (*change)(sl::World&);
+    std::size_t points;
+    bool front;  // the pages' front edge is among them
+  } cases[] = {
+      {"a plain stage", [](sl::World&) {}, 8, false},
+      {"the film's own book: its pages' front edge", [](sl::World& f) { f.book = true; }, 10, true},
+      {"the kit's book: nothing at its front", [](sl::World& f) { f.bookLook = true; }, 8, false},
+      {"a layer lying on the kit's book's pages",
+       [](sl::World& f) {
+         f.bookLook = true;
+         addLayer(f, "rug", 900, 1000, 200).lie = true;
+       },
+       12, false},
+      {"a layer lying in the film's own book: the front edge holds it",
+       [](sl::World& f) {
+         f.book = true;
+         addLayer(f, "rug", 900, 1000, 200).lie = true;
+       },
+       10, true},
+      {"a small layer further back", [](sl::World& f) { addLayer(f, "far", 400, 300, 200).depth = -3; }, 12, false},
+      {"a backdrop spanning the stage",
+       [](sl::World& f) {
+         f.drawings["sheet"] = filmtest::squareDrawing("sheet");
+         sl::Layer& sky = addLayer(f, "sky", 960, 300, 2000);
+         sky.draw = "sheet";
+         sky.depth = -3;
+       },
+       8, false},
+      {"a layer pinned to the screen", [](sl::World& f) { addLayer(f, "logo", 0, 0, 200).screenFixed = true; }, 8,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sl::World film = stageFilm();
+    c.change(film);
+    std::vector<deduv::V3> points;
+    sl::shotSubjectPoints(film, film.shots.empty() ? shotOf("all", 0) : film.shots[0], 0, 90, 1, points);
+    EXPECT_EQ(points.size(), c.points);
+    const bool front = std::any_of(points.begin(), points.end(),
+                                   [&](const deduv::V3& p) { return p.z < -0.8 * film.bookDepth; });
+    EXPECT_EQ(front, c.front);
+  }
+}
+
+TEST(StageShotCamera, LimitsThatMoveTheCameraCentreTheSubjectAgain) {
+  // A pop-up book whose pages reach far towards the audience: the stage
+  // limits keep the camera nearer than the fit wants, and the set (the layers
+  // at the back, the pages' front edge) stays on its framing point instead
+  // of sliding off the frame.
+  sl::World film = stageFilm();
+  film.book = true;
+  sl::Shot s = shotOf("all", 0);
+  s.fill = 0.95;
+  const sl::ShotCamera cam = sl::shotCamera(film, s, 0, kW, kH);
+  std::vector<deduv::V3> points;
+  sl::shotSubjectPoints(film, s, 0, 90, 1, points);
+  double minY = 1e300, maxY = -1e300;
+  for (const deduv::V3& p : points) {
+    double x = 0, y = 0;
+    ASSERT_TRUE(sl::projectStagePoint(cam, kW, kH, p, x, y));
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  EXPECT_NEAR((minY + maxY) / 2, kH / 2.0, 0.02 * kH);
 }
 
 TEST(StageShotCamera, MovesAndCuts) {

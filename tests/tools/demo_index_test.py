@@ -26,6 +26,8 @@ with tempfile.TemporaryDirectory() as root:
         ("out/green.png", "build/bin/make_green_screen out/green.png 960x540"),
         ("out/film-first-toon.png", "build/bin/vellora-film render examples/first-film/world.json --time 2 "
                                     "--look kit=toon --out out/film-first-toon.png"),
+        ("out/film-explainer-toon.png", "build/bin/vellora-film render examples/explainer/world.json --time 3.6 "
+                                        "--look kit=toon --out out/film-explainer-toon.png"),
         ("out/film-talk.png", "build/bin/vellora-film render examples/talk/world.json --time 3 --out out/film-talk.png"),
         ("out/talk/mix.wav", "build/bin/vellora-film sound export examples/talk/world.json --out out/talk"),
         ("out/talk/voice.wav", "build/bin/vellora-film sound export examples/talk/world.json --out out/talk"),
@@ -33,7 +35,7 @@ with tempfile.TemporaryDirectory() as root:
     with open(os.path.join(out, "manifest.tsv"), "w") as f:
         f.writelines(f"{o}\t{c}\n" for o, c in manifest)
     written = ["out/a.png", "out/film-talk.png", "out/talk/voice.wav", "out/talk/mix.wav",
-               "out/film-first-toon.png", "out/roll-0.png", "out/roll-12.png", "out/roll-x.png", "out/notes dir/presets.txt"]
+               "out/film-first-toon.png", "out/film-explainer-toon.png", "out/roll-0.png", "out/roll-12.png", "out/roll-x.png", "out/notes dir/presets.txt"]
     with open(os.path.join(out, "written.txt"), "w") as f:
         f.writelines(w + "\n" for w in written)
     subprocess.run([sys.executable, script, "--manifest", "out/manifest.tsv", "--written", "out/written.txt",
@@ -43,9 +45,14 @@ with tempfile.TemporaryDirectory() as root:
     check("no raw markup from a command", "<b>Ada" not in page)
     check("the command escaped", "Line1=&lt;b&gt;Ada &amp; &quot;Co&quot;&lt;/b&gt;" in page)
     check("the sample film in every kit leads the page", "<h2 id=\"g0\">Films: the sample film in every kit</h2>" in page)
-    check("then the films of a feature, then their sounds",
-          page.index(">Films: the sample film in every kit</h2>") < page.index(">Films: one feature each</h2>")
-          < page.index(">Film sounds</h2>") < page.index(">Vellora Text</h2>"))
+    check("then the walkthrough's film in every kit, the films of a feature, then their sounds",
+          page.index(">Films: the sample film in every kit</h2>")
+          < page.index(">Films: the walkthrough film in every kit</h2>")
+          < page.index(">Films: one feature each</h2>") < page.index(">Film sounds</h2>")
+          < page.index(">Vellora Text</h2>"))
+    walkthrough = page.index(">Films: the walkthrough film in every kit</h2>")
+    check("the walkthrough's kit frame in its group",
+          walkthrough < page.index("alt=\"film-explainer-toon.png\"") < page.index(">Films: one feature each</h2>"))
     talk = page.index("alt=\"film-talk.png\"")
     check("a film's mix plays beside its frame",
           page.find("<audio controls preload=\"none\" src=\"talk/mix.wav\">", talk) == page.find("<audio", talk))

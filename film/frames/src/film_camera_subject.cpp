@@ -9,6 +9,7 @@
 #include "film/frames/layer_transform.h"
 #include "film/frames/position_expr.h"
 #include "film/frames/render_state.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -75,8 +76,10 @@ bool subjectBounds(const World& film, const Shot& shot, double t, double& minX, 
         widen(box, film.stageLeft, film.stageTop);
         widen(box, film.stageRight, film.stageBottom);
       } else if (subject == "all") {
+        // A layer pinned to the screen (or riding one) has no place on the stage to frame.
         for (std::size_t i = 0; i < film.layers.size(); ++i)
-          if (!(film.layers[i].depth < 0)) widen(box, layerWorldBoxAt(film, int(i), t));
+          if (!(film.layers[i].depth < 0) && !frame_helpers::movesWithScreen(film, int(i)))
+            widen(box, layerWorldBoxAt(film, int(i), t));
       } else if (const auto link = film.linkIndex.find(subject);
                  link != film.linkIndex.end() && link->second >= 0 && std::size_t(link->second) < film.links.size()) {
         widenByLink(film, link->second, t, box);

@@ -32,6 +32,12 @@ inline int rootOf(const World& film, int i) {
   return r;
 }
 
+// The layer, or the root of its parent chain, is pinned to the screen: its
+// place is on the screen, not on the stage.
+inline bool movesWithScreen(const World& film, int i) {
+  return validLayer(film, i) && pinnedToScreen(film.layers[std::size_t(rootOf(film, i))]);
+}
+
 inline double layerZ(const World& film, const Layer& l) { return l.zGiven ? l.z : -l.depth * film.kit.depthUnit; }
 
 // The layer of exactly this id; -1 when there is none.
@@ -56,6 +62,14 @@ inline const Link* linkNamed(const World& film, const std::string& id) {
 inline double startWidth(const Link& link) { return link.width > 0 ? link.width : 26; }
 
 inline bool bookFilm(const World& film) { return film.book || film.bookLook; }
+
+// A picture of the film that what is laid over it keeps clear of: not text,
+// hidden, lying, behind the stage, far in front, or nearly as wide as the
+// stage (a backdrop); boxWidth is its box's width.
+inline bool pictureToKeepClear(const World& film, const Layer& l, double boxWidth) {
+  if (l.textLabel || l.hidden || l.lie || l.depth < 0 || (l.zGiven && l.z > 150)) return false;
+  return boxWidth <= 0.8 * (film.stageRight - film.stageLeft);
+}
 
 inline double forOr(const Action& a, double fallback) { return a.forSeconds > 0 ? a.forSeconds : fallback; }
 

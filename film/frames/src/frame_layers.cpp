@@ -11,6 +11,7 @@
 #include "film/frames/frame_builder.h"
 #include "film/frames/layer_transform.h"
 #include "film/frames/pass_hooks.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -24,9 +25,9 @@ bool hasLabelStyle(const Layer& l) {
 
 double zKey(const Layer& l) { return l.depth + (l.text.empty() ? 0 : 1000); }
 
-// Moves one label to its screen place or beside its subject.
-void placeLabel(const World& film, const DrawList& list, int width, int height, const Layer& l,
-                const LayerState& state, Affine& m) {
+// Moves one label to its screen place or beside its subject; returns the move.
+Affine placeLabel(const World& film, const DrawList& list, int width, int height, const Layer& l,
+                  const LayerState& state, Affine& m) {
   const LocalBox b = layerBounds(film, l, &state);
   const V2 c = m.apply({b.x0 + b.w / 2, b.y0 + b.h / 2});
   const double hc = list.camera.height;
@@ -51,7 +52,9 @@ void placeLabel(const World& film, const DrawList& list, int width, int height, 
     x = k * q.x;
     y = k * q.y;
   }
-  m = Affine::translation(x - c.x, y - c.y) * m;
+  const Affine move = Affine::translation(x - c.x, y - c.y);
+  m = move * m;
+  return move;
 }
 
 // A label the load placed beside its target goes there whatever its parent
@@ -60,7 +63,7 @@ void placeLabel(const World& film, const DrawList& list, int width, int height, 
 bool placedLabel(const Layer& l) {
   if (!hasLabelStyle(l)) return false;
   if (l.sidePlaced && l.side >= 1 && l.side <= 4) return true;
-  return l.screenFixed && l.parentIndex < 0 && l.parent.empty();
+  return pinnedToScreen(l);
 }
 
 }  // namespace
@@ -135,9 +138,18 @@ std::vector<Affine> frameLayerTransforms(const World& film, double t, int width,
   for (std::size_t i = 0; i < transforms.size(); ++i)
     transforms[i] = layerTransformAt(film, int(i), t, true, &states);
   if (layout == 1) return transforms;
+  std::vector<Affine> moves(transforms.size());
+  std::vector<char> pinned(transforms.size(), 0);
   for (std::size_t i = 0; i < transforms.size() && i < states.size(); ++i) {
     const Layer& l = film.layers[i];
-    if (placedLabel(l)) placeLabel(film, list, width, height, l, states[i], transforms[i]);
+    if (!placedLabel(l)) continue;
+    moves[i] = placeLabel(film, list, width, height, l, states[i], transforms[i]);
+    pinned[i] = pinnedToScreen(l);
+  }
+  // The layers that ride a layer pinned to the screen move with it.
+  for (std::size_t j = 0; j < transforms.size() && j < states.size(); ++j) {
+    const std::size_t root = std::size_t(frame_helpers::rootOf(film, int(j)));
+    if (root != j && pinned[root] && !placedLabel(film.layers[j])) transforms[j] = moves[root] * transforms[j];
   }
   return transforms;
 }

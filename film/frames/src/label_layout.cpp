@@ -13,6 +13,7 @@
 #include "film/frames/position_expr.h"
 #include "film/frames/stage_shot_camera.h"
 #include "film/vector/text_path.h"
+#include "film_lookups.h"
 
 namespace sl {
 
@@ -83,10 +84,7 @@ double captionBand(const World& film) {
 // A layer a label should keep off: a picture shown at t that is not text,
 // hidden, lying, behind the stage, far in front or as wide as the stage.
 bool obstacle(const World& film, int j, double t, const LabelBox& box) {
-  const Layer& l = film.layers[std::size_t(j)];
-  if (!film.layerShownAt(j, t) || l.textLabel || l.hidden || l.lie || l.depth < 0 || (l.zGiven && l.z > 150))
-    return false;
-  return box.width() <= 0.8 * (film.stageRight - film.stageLeft);
+  return film.layerShownAt(j, t) && frame_helpers::pictureToKeepClear(film, film.layers[std::size_t(j)], box.width());
 }
 
 struct Placed {

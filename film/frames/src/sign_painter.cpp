@@ -40,7 +40,8 @@ struct Sign {
 
 void drawBoardSign(const Sign& g) {
   const double s = g.s;
-  drawSignPost(g.emit, g.post, g.w / 2, g.m, g.downTo(g.c + 1.6 * s));
+  const SignPostLine post = signGroundPosts("sign", g.w, g.h, s).front();
+  drawSignPost(g.emit, g.post, post.x, post.top, g.downTo(g.c + 1.6 * s));
   const std::string& shape = g.film.kit.labelShape;
   std::shared_ptr<Path> board;
   if (shape == "plank" || shape == "cut") {
@@ -66,8 +67,8 @@ void drawBanner(const Sign& g) {
   const double s = g.s, l = g.e - 0.5 * s, r = g.o + 0.5 * s, t = g.d - 0.1 * s, b = g.c + 0.1 * s;
   const double k = 0.55 * s, mid = (l + r) / 2;
   if (g.groundBelow()) {
-    drawSignPost(g.emit, g.post, l + 0.1 * s, t - 0.7 * s, g.groundY);
-    drawSignPost(g.emit, g.post, r - 0.1 * s, t - 0.7 * s, g.groundY);
+    for (const SignPostLine& post : signGroundPosts("banner", g.w, g.h, s))
+      drawSignPost(g.emit, g.post, post.x, post.top, g.groundY);
   } else {
     auto cords = std::make_shared<Path>();
     cords->moveTo(l + 0.4 * s, t);
@@ -94,7 +95,8 @@ void drawBanner(const Sign& g) {
 void drawFlag(const Sign& g) {
   const double s = g.s, e = g.e, r = g.o + 0.4 * s, t = g.d - 0.1 * s, b = g.c + 0.1 * s, wave = 0.25 * s;
   const double q1 = e + 0.35 * (r - e), q2 = e + 0.65 * (r - e), pw = g.post.width;
-  drawSignPost(g.emit, g.post, e - pw / 2, t - 0.6 * s, g.downTo(g.c + 0.1 * s + 2.5 * s));
+  const SignPostLine pole = signGroundPosts("flag", g.w, g.h, s).front();
+  drawSignPost(g.emit, g.post, pole.x, pole.top, g.downTo(g.c + 0.1 * s + 2.5 * s));
   auto cloth = std::make_shared<Path>();
   cloth->moveTo(e, t);
   cloth->cubicTo(q1, t - wave, q2, t + wave, r, t);
@@ -158,6 +160,17 @@ RGBA signBoardColor(const Layer& layer, const World& film, const std::string& bo
 }
 
 double signPostWidth(double size) { return std::max(6.0, 0.32 * size); }
+
+std::vector<SignPostLine> signGroundPosts(const std::string& kind, double w, double h, double size) {
+  const double s = size, e = -0.62 * s, o = w + 0.62 * s, d = -0.5 * s, c = h + 0.5 * s;
+  if (kind == "sign") return {{w / 2, (c + d) / 2}};
+  if (kind == "banner") {
+    const double l = e - 0.5 * s, r = o + 0.5 * s, t = d - 0.1 * s;
+    return {{l + 0.1 * s, t - 0.7 * s}, {r - 0.1 * s, t - 0.7 * s}};
+  }
+  if (kind == "flag") return {{e - signPostWidth(s) / 2, d - 0.1 * s - 0.6 * s}};
+  return {};
+}
 
 void drawSignPost(const PathEmitter& emitter, const SignPost& post, double x, double top, double bottom) {
   const double pw = post.width;

@@ -224,11 +224,69 @@ void drawFloatingLabels(const FloatingLabelFrame& f, DrawList& list) {
   if (!f.layout) return;
   for (std::size_t k = 0; k < film.layers.size(); ++k) {
     const int i = int(k);
-    if (!isFloatingLabel(film.layers[k])) continue;
+    if (!isFloatingLabel(film.layers[k]) || frame_helpers::movesWithScreen(film, i)) continue;
     const auto it = f.layout->find(i);
     if (it == f.layout->end()) continue;
     if (!layerOnCurrentPage(film, f.page, i)) continue;
     drawLabel(f, i, it->second, list);
+  }
+}
+
+void drawScreenPinnedLayers(const FloatingLabelFrame& f, DrawList& list) {
+  const World& film = *f.film;
+  if (!f.layout) return;
+  const auto opsOf = [&](int i) {
+    const auto it = f.layout->find(i);
+    return it == f.layout->end() ? nullptr : &it->second;
+  };
+  for (std::size_t k = 0; k < film.layers.size(); ++k) {
+    const int root = int(k);
+    const Layer& l = film.layers[k];
+    if (!pinnedToScreen(l) || !layerOnCurrentPage(film, f.page, root)) continue;
+    // The layer and the layers that move with it, as the layout run drew them.
+    std::vector<int> family;
+    for (std::size_t j = 0; j < film.layers.size(); ++j)
+      if (rootLayer(film, int(j)) == root && opsOf(int(j))) family.push_back(int(j));
+    if (family.empty()) continue;
+    // Its own box (a board's posts or cords reach past it) goes where the
+    // screen place says.
+    const FilmBox laid = layerWorldBoxAt(film, root, f.t);
+    if (!laid.valid) continue;
+
+    // Lettering keeps its size on screen, never below a size of 30.
+    const double b = (l.text.empty() ? 1 : std::max(30.0, l.size) / std::max(l.size, 1e-6)) * f.strokeScale;
+    const V2 c{(laid.minX + laid.maxX) / 2, (laid.minY + laid.maxY) / 2};
+    // Kept inside the frame with its margins, as on a flat frame.
+    const double pad = 0.012 * f.h;
+    const double ex = (0.6 * l.size + (laid.maxX - laid.minX) / 2) * b;
+    const double ey = (0.5 * l.size + (laid.maxY - laid.minY) / 2) * b;
+    const double x = std::max(std::min(f.w * l.screenX, f.w - ex - pad), ex + pad);
+    const double y = std::max(std::min(f.h * l.screenY, f.h - ey - pad), ey + pad);
+    const Affine T = Affine::translation(x, y) * Affine::scaling(b, b) * Affine::translation(-c.x, -c.y);
+    std::vector<DrawOp> ops;
+    std::vector<LabelBounds> boxes(family.size());
+    for (std::size_t n = 0; n < family.size(); ++n)
+      for (const DrawOp* src : *opsOf(family[n])) {
+        if (!src->path) continue;
+        DrawOp op = *src;
+        op.xf = T * src->xf;
+        op.color.r = std::min(op.color.r, 1.0f), op.color.g = std::min(op.color.g, 1.0f);
+        op.color.b = std::min(op.color.b, 1.0f);
+        const PathBounds pb = op.path->bounds(op.xf);
+        boxes[n].add(pb);
+        ops.push_back(std::move(op));
+      }
+    if (ops.empty()) continue;
+
+    for (std::size_t n = 0; n < family.size(); ++n) {
+      const std::size_t j = std::size_t(family[n]);
+      const LabelBounds& box = boxes[n];
+      if (!box.valid()) continue;
+      if (j < list.layerBoxes.size()) list.layerBoxes[j] = LayerBox{box.minX, box.minY, box.maxX, box.maxY, true};
+      if (list.textSizes.size() == film.layers.size() && !film.layers[j].text.empty())
+        list.textSizes[j] = b * film.layers[j].size;
+    }
+    for (DrawOp& op : ops) list.ops.push_back(std::move(op));
   }
 }
 

@@ -272,7 +272,9 @@ void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, in
     opacity = std::max(opacity, op->opacity);
     LayerPlacement person;
     const bool inCrowd = crowd && crowdPersonPlacement(film, i, spots, P, *op, person);
-    mapOpToStage(f.projector, lit, inCrowd ? person : P, nullptr, {}, {}, tolerance, s, projected, &outlines);
+    // Lettering is printed on the sheet: its letters are no solids of their own.
+    mapOpToStage(f.projector, lit, inCrowd ? person : P, nullptr, {}, {}, tolerance, s, projected,
+                 op->glyph ? nullptr : &outlines);
   }
   if (projected.empty()) return;
 
@@ -441,7 +443,9 @@ void drawStageFrame(const World& film, double t, int width, int height, DrawList
     const int i = int(k);
     const auto ops = layout.byTag.find(i);
     if (ops == layout.byTag.end()) continue;
-    if (isFloatingLabel(film.layers[k]) || !layerOnCurrentPage(film, f.page, i)) continue;
+    // Floating labels and what is pinned to the screen are drawn over the stage, at the end.
+    if (isFloatingLabel(film.layers[k]) || frame_helpers::movesWithScreen(film, i)) continue;
+    if (!layerOnCurrentPage(film, f.page, i)) continue;
     addLayerGroup(f, i, ops->second, layout.firstSeen.at(i), list);
   }
   for (const int tag : layout.tags)
@@ -471,6 +475,7 @@ void drawStageFrame(const World& film, double t, int width, int height, DrawList
   labels.strokeScale = f.strokeScale;
   labels.layout = &layout.byTag;
   drawFloatingLabels(labels, list);
+  drawScreenPinnedLayers(labels, list);
 }
 
 void drawStageFrame(const World& film, double t, int width, int height, DrawList& list) {

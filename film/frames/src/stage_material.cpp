@@ -58,7 +58,7 @@ std::vector<RGBA> outlineColours(const StageLayerContext& c) {
   if (!c.source) return colours;
   std::vector<std::vector<V2>> flat;
   for (const DrawOp* op : *c.source) {
-    if (op->stroke || !op->path) continue;
+    if (op->stroke || !op->path || op->glyph) continue;
     flat.clear();
     op->path->flatten(op->xf, c.tolerance, flat);
     colours.insert(colours.end(), flat.size(), op->color);

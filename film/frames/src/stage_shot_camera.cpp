@@ -51,15 +51,30 @@ void addRouteEnd(const World& film, const std::string& end, double t, double ang
 
 using frame_helpers::rootOf;
 
+// A sheet far back or lying on the floor that spans most of the stage is the
+// set's backdrop or ground (a sky, a hill, a meadow), not something to frame.
+bool isBackdrop(const World& film, int layer, double t) {
+  const Layer& l = film.layers[std::size_t(layer)];
+  if (!(l.depth < 0) && !l.lie) return false;
+  const FilmBox box = layerWorldBoxAt(film, layer, t);
+  return !box.valid || box.maxX - box.minX > 0.8 * (film.stageRight - film.stageLeft);
+}
+
 void addAllLayers(const World& film, double t, double angle, int page, std::vector<V3>& out) {
   const double x0 = film.stageLeft, x1 = film.stageRight;
-  if (bookFilm(film)) {
+  // The front of the pages of a book the film builds; a book that only
+  // comes with the kit has nothing there, and its film's layers are framed
+  // instead, the ones lying on the pages among them.
+  if (film.book) {
     out.push_back({x0, film.ground, -0.9 * film.bookDepth});
     out.push_back({x1, film.ground, -0.9 * film.bookDepth});
   }
   for (std::size_t i = 0; i < film.layers.size(); ++i) {
     const Layer& l = film.layers[i];
-    if (l.depth < 0 || l.hidden || !l.text.empty() || l.lie) continue;
+    if (l.hidden || !l.text.empty() || frame_helpers::movesWithScreen(film, int(i)) || (l.lie && film.book)) continue;
+    // On the set a negative depth only stands further back: of the layers
+    // back there only the backdrop is left out.
+    if (isBackdrop(film, int(i), t)) continue;
     if (film.book) {
       const int rootPage = film.layers[std::size_t(rootOf(film, int(i)))].page;
       if (rootPage != 0 && rootPage != page) continue;
@@ -126,6 +141,61 @@ ShotCamera withDistanceFor(ShotCamera c, double ex, double ey, double ez, double
   const double k = std::tan(c.fov * kRadiansPerDegree / 2);
   c.distance = std::max(ey, ex / aspect) / (2 * k) / fill + ez / 2 + 50;
   return c;
+}
+
+// The frame and the pixel where the shot wants its subject's middle.
+struct Framing {
+  int w, h;
+  double x, y;
+};
+
+struct ScreenBox {
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+};
+
+// The subject's box on screen; false when a point comes nearer than 40 units.
+bool projectSubject(const std::vector<V3>& points, const CameraView& v, const Framing& f, ScreenBox& box) {
+  for (const V3& p : points) {
+    const V3 q = p - v.eye;
+    const double depth = deduv::dot(q, v.forward);
+    if (depth < 40) return false;
+    const double sx = v.focal * deduv::dot(q, v.right) / depth + f.w / 2.0;
+    const double sy = v.focal * deduv::dot(q, v.up) / depth + f.h / 2.0;
+    box.minX = std::min(box.minX, sx);
+    box.maxX = std::max(box.maxX, sx);
+    box.minY = std::min(box.minY, sy);
+    box.maxY = std::max(box.maxY, sy);
+  }
+  return true;
+}
+
+// Moves the target so that the box's middle lands on the framing point.
+void moveTarget(ShotCamera& cam, const CameraView& v, const ScreenBox& box, const Framing& f) {
+  const double dx = (box.minX + box.maxX) / 2 - f.x, dy = (box.minY + box.maxY) / 2 - f.y;
+  const double s = cam.distance / v.focal;
+  cam.targetX += (v.right.x * dx + v.up.x * dy) * s;
+  cam.targetY += (v.right.y * dx + v.up.y * dy) * s;
+  cam.targetZ += (v.right.z * dx + v.up.z * dy) * s;
+}
+
+// Keeps the view on the stage (and as far past it as the set reaches), with
+// the eye at least 30 units above the ground line.
+void keepOnStage(const World& film, ShotCamera& cam, double aspect, int h) {
+  const double k = std::tan(cam.fov * kRadiansPerDegree / 2);
+  const double b = film.kit.beyond;
+  const double x0 = film.stageLeft, y0 = film.stageTop, x1 = film.stageRight, y1 = film.stageBottom;
+  const double sw = x1 - x0, sh = y1 - y0;
+  double seen = (cam.distance - cam.targetZ) * 2 * k;
+  const double seenMax = std::min(sw * (1 + 2 * b) / aspect, sh * (1 + 2 * b));
+  if (seen > seenMax) {
+    cam.distance = cam.targetZ + seenMax / (2 * k);
+    seen = seenMax;
+  }
+  cam.targetX = std::min(x1 + b * sw - seen * aspect / 2, std::max(x0 - b * sw + seen * aspect / 2, cam.targetX));
+  if (!bookFilm(film))
+    cam.targetY = std::min(y1 + b * sh - seen / 2, std::max(y0 - b * sh + seen / 2, cam.targetY));
+  const CameraView ground = cameraView(cam, h);
+  if (ground.eye.y > film.ground - 30) cam.targetY -= ground.eye.y - (film.ground - 30);
 }
 
 }  // namespace
@@ -197,55 +267,32 @@ ShotCamera shotCamera(const World& film, const Shot& shot, double t, int w, int 
   double fx = 0.5, fy = 0.5;
   sceneRegionPoint(shot, fx, fy);
   const double u = 1 - captionBandHeight(film);
+  const Framing framing{w, h, fx * w, fy * u * h};
   for (int pass = 0; pass < 8; ++pass) {
     const CameraView v = cameraView(cam, h);
-    bool tooNear = false;
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (const V3& p : points) {
-      const V3 q = p - v.eye;
-      const double depth = deduv::dot(q, v.forward);
-      if (depth < 40) {
-        tooNear = true;
-        break;
-      }
-      const double sx = v.focal * deduv::dot(q, v.right) / depth + w / 2.0;
-      const double sy = v.focal * deduv::dot(q, v.up) / depth + h / 2.0;
-      minX = std::min(minX, sx);
-      maxX = std::max(maxX, sx);
-      minY = std::min(minY, sy);
-      maxY = std::max(maxY, sy);
-    }
-    if (tooNear) {
+    ScreenBox box;
+    if (!projectSubject(points, v, framing, box)) {
       cam.distance *= 1.6;
       continue;
     }
-    const double ratio = std::max((maxY - minY) / (u * h), (maxX - minX) / w) / fill;
+    const double ratio = std::max((box.maxY - box.minY) / (u * h), (box.maxX - box.minX) / w) / fill;
     cam.distance *= std::min(std::max(ratio, 0.33), 3.0);
-    const double dx = (minX + maxX) / 2 - fx * w, dy = (minY + maxY) / 2 - fy * u * h;
-    const double s = cam.distance / v.focal;
-    cam.targetX += (v.right.x * dx + v.up.x * dy) * s;
-    cam.targetY += (v.right.y * dx + v.up.y * dy) * s;
-    cam.targetZ += (v.right.z * dx + v.up.z * dy) * s;
+    moveTarget(cam, v, box, framing);
   }
-
-  // Keep the view on the stage (and as far past it as the set reaches).
-  const double k = std::tan(cam.fov * kRadiansPerDegree / 2);
-  const double b = kit.beyond;
-  const double x0 = film.stageLeft, y0 = film.stageTop, x1 = film.stageRight, y1 = film.stageBottom;
-  const double sw = x1 - x0, sh = y1 - y0;
-  double seen = (cam.distance - cam.targetZ) * 2 * k;
-  const double seenMax = std::min(sw * (1 + 2 * b) / aspect, sh * (1 + 2 * b));
-  if (seen > seenMax) {
-    cam.distance = cam.targetZ + seenMax / (2 * k);
-    seen = seenMax;
+  const ShotCamera fitted = cam;
+  keepOnStage(film, cam, aspect, h);
+  // Limits that moved the camera or brought it nearer than the fit put it
+  // leave the subject off its place: it is centred again on the shot's
+  // framing point, within the limits.
+  const bool limited = cam.distance != fitted.distance || cam.targetX != fitted.targetX ||
+                       cam.targetY != fitted.targetY;
+  for (int pass = 0; limited && pass < 2; ++pass) {
+    const CameraView v = cameraView(cam, h);
+    ScreenBox box;
+    if (!projectSubject(points, v, framing, box)) break;
+    moveTarget(cam, v, box, framing);
+    keepOnStage(film, cam, aspect, h);
   }
-  cam.targetX = std::min(x1 + b * sw - seen * aspect / 2, std::max(x0 - b * sw + seen * aspect / 2, cam.targetX));
-  if (!bookFilm(film))
-    cam.targetY = std::min(y1 + b * sh - seen / 2, std::max(y0 - b * sh + seen / 2, cam.targetY));
-
-  // The eye stays at least 30 units above the ground line.
-  const CameraView ground = cameraView(cam, h);
-  if (ground.eye.y > film.ground - 30) cam.targetY -= ground.eye.y - (film.ground - 30);
 
   cam.subjectDepth = -1;
   if (kit.minDistance > 0 || kit.peoplePitch < 1e8) {

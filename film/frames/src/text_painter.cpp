@@ -12,6 +12,7 @@
 #include "film/frames/layer_painter.h"
 #include "film/frames/layer_transform.h"
 #include "film/frames/role_color.h"
+#include "film/frames/sign_painter.h"
 #include "film/frames/line_media.h"
 #include "film/frames/text_paint_hooks.h"
 #include "film/vector/text_path.h"
@@ -71,6 +72,55 @@ double groundInText(const World& film, const Affine& x) {
   if (film.ground <= 0) return -1;
   const Affine inv = x.inverse();
   return std::max(inv.apply({1, film.ground}).y, inv.apply({0, film.ground}).y);
+}
+
+// Whether a board of this kind, resting where the layer rests (rest: text
+// units to film units), would stand on posts that run down through a picture
+// of the film: the pictures at their resting places too, so that the answer
+// holds for the whole film and a banner does not swap poles for cords as
+// things move.
+bool postsCrossPictures(const World& film, int i, const std::string& kind, const Affine& rest, double w, double h,
+                        double size) {
+  const auto mapped = [](const Affine& m, double x0, double y0, double x1, double y1) {
+    FilmBox box;
+    for (const double x : {x0, x1})
+      for (const double y : {y0, y1}) {
+        const V2 p = m.apply({x, y});
+        box.minX = std::min(box.minX, p.x), box.maxX = std::max(box.maxX, p.x);
+        box.minY = std::min(box.minY, p.y), box.maxY = std::max(box.maxY, p.y);
+      }
+    return box;
+  };
+  const double ground = groundInText(film, rest);
+  const double half = signPostWidth(size) / 2;
+  std::vector<FilmBox> posts;
+  for (const SignPostLine& post : signGroundPosts(kind, w, h, size))
+    posts.push_back(mapped(rest, post.x - half, post.top, post.x + half, ground));
+  for (std::size_t j = 0; j < film.layers.size(); ++j) {
+    const Layer& other = film.layers[j];
+    if (int(j) == i || other.textLabel || frame_helpers::rootOf(film, int(j)) == i) continue;
+    const LocalBox b = layerBounds(film, other, nullptr);
+    const FilmBox box = mapped(layerTransformAt(film, int(j), 0, false, nullptr), b.x0, b.y0, b.x0 + b.w, b.y0 + b.h);
+    if (!frame_helpers::pictureToKeepClear(film, other, box.maxX - box.minX)) continue;
+    for (const FilmBox& post : posts)
+      if (post.minX < box.maxX && box.minX < post.maxX && post.minY < box.maxY && box.minY < post.maxY) return true;
+  }
+  return false;
+}
+
+// The ground line a board's posts reach, in the text's units; -1 to hang or
+// stand it without the ground. A board pinned to the screen is no part of
+// the set. A title the kit letters on a board keeps the posts only where
+// they stand clear of the film's pictures.
+double boardGround(const LayerPaintInputs& in, int i, const Affine& x, double w, double h) {
+  const World& film = in.world;
+  const Layer& l = film.layers[std::size_t(i)];
+  if (pinnedToScreen(l)) return -1;
+  const double ground = groundInText(film, x);
+  if (ground < 0 || l.style != "title") return ground;
+  const LocalBox box = layerBounds(film, l, nullptr);
+  const Affine rest = layerTransformAt(film, i, 0, false, nullptr) * Affine::translation((box.w - w) / 2, 0);
+  return postsCrossPictures(film, i, l.signStyle, rest, w, h, l.size) ? -1 : ground;
 }
 
 // Painted or carved sign lettering: an edge behind the text op.
@@ -174,7 +224,8 @@ void drawTextLayer(const LayerPaintInputs& in, int i, const Affine& m, double al
     drawLabelCard(in.context, x, 0, 0, shape.width, shape.height, size, kit.fillMode == 1 ? 0 : alpha, i,
                   colors.card);
   if (sign) {
-    drawSign(in.context, l.signStyle, x, textWidth, shape.height, size, groundInText(film, x), alpha, i, l);
+    drawSign(in.context, l.signStyle, x, textWidth, shape.height, size, boardGround(in, i, x, textWidth, shape.height),
+             alpha, i, l);
   }
 
   DrawOp op;

@@ -116,6 +116,10 @@ struct Layer {
   bool fixedTextScale = false;     // in a drawing look: the text keeps its own scale
 };
 
+// Placed in shares of the frame by its "screen" instead of on the stage; a
+// layer with a parent moves with its parent instead.
+inline bool pinnedToScreen(const Layer& l) { return l.screenFixed && l.parentIndex < 0 && l.parent.empty(); }
+
 // The keys an entry of "layers", of "labels"."items", a layer's "drawOn" and
 // its "character" accept; any other key is warned about.
 const std::set<std::string>& layerKeys();

@@ -4,6 +4,7 @@
 // (text_paint_hooks.h) puts them together behind a sign's lettering.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "film/vector/geometry.h"
 #include "film/vector/path.h"
@@ -44,5 +45,13 @@ struct SignPost {
   RGBA body, shade;
 };
 void drawSignPost(const PathEmitter& emitter, const SignPost& post, double x, double top, double bottom);
+
+// The posts a sign of this kind stands on when the ground lies below it:
+// each post's middle x and top, in the text's units (the text spans (0, 0)
+// to (w, h) at letter size s). None for a kind without posts.
+struct SignPostLine {
+  double x = 0, top = 0;
+};
+std::vector<SignPostLine> signGroundPosts(const std::string& kind, double w, double h, double size);
 
 }  // namespace sl

@@ -57,4 +57,10 @@ struct FloatingLabelFrame {
 // box and size on screen.
 void drawFloatingLabels(const FloatingLabelFrame& frame, DrawList& list);
 
+// Appends every layer pinned to the screen, with the layers that move with
+// it, over the stage at its place on the screen (in shares of the frame),
+// and sets their layer boxes and sizes on screen. The stage's layer loop and
+// the floating labels leave these layers out.
+void drawScreenPinnedLayers(const FloatingLabelFrame& frame, DrawList& list);
+
 }  // namespace sl

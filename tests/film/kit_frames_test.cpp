@@ -1,0 +1,302 @@
+// A user's film in every kit: a title pinned to the screen shows at its place
+// (on the stage too), a board's posts keep out of the film's pictures, stage
+// shots on "all" frame what the film has, and burned captions leave the
+// shot's subject alone where the framing leaves room for them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "film/document/film_reader.h"
+#include "film/document/json.h"
+#include "film/document/kit_lookup.h"
+#include "film/document/world.h"
+#include "json_text.h"
+#include "painted_frame.h"
+
+namespace { namespace VELLORA_TEST_FILE {
+
+namespace {
+
+constexpr int kW = 480, kH = 270;
+
+std::string examplePath(const std::string& name) {
+  return std::string(VELLORA_EXAMPLES_DIR) + "/" + name + "/world.json";
+}
+
+std::shared_ptr<sl::World> exampleInKit(const std::string& name, const std::string& kit) {
+  sl::Json json;
+  std::string error;
+  EXPECT_TRUE(sl::readJsonFile(examplePath(name), json, error)) << error;
+  auto w = sl::buildWorld(json, examplePath(name), kit);
+  EXPECT_TRUE(w->errors.empty()) << name << " in " << kit << ": " << w->errors.front();
+  return w;
+}
+
+struct Box {
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  bool valid() const { return maxX > minX && maxY > minY; }
+  double area() const { return valid() ? (maxX - minX) * (maxY - minY) : 0; }
+  void add(double x, double y) {
+    minX = std::min(minX, x), minY = std::min(minY, y);
+    maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+  }
+  void add(const Box& b) {
+    if (b.valid()) add(b.minX, b.minY), add(b.maxX, b.maxY);
+  }
+};
+
+double overlapArea(const Box& a, const Box& b) {
+  const double w = std::min(a.maxX, b.maxX) - std::max(a.minX, b.minX);
+  const double h = std::min(a.maxY, b.maxY) - std::max(a.minY, b.minY);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+// An op's bounds in output pixels (a flat frame's ops are in film units).
+Box pixelBounds(const sl::DrawList& list, const sl::DrawOp& op) {
+  Box box;
+  if (!op.path) return box;
+  const sl::PathBounds b = op.path->bounds(list.view * op.xf);
+  box.add(b.minX, b.minY);
+  box.add(b.maxX, b.maxY);
+  return box;
+}
+
+// A layer's box as the frame shows it, in output pixels; invalid when hidden.
+Box layerPixelBox(const sl::World& film, const sl::DrawList& list, const std::string& id) {
+  Box box;
+  const std::size_t i = std::size_t(film.layerIndex.at(id));
+  if (i >= list.layerBoxes.size() || !list.layerBoxes[i].shown) return box;
+  const sl::LayerBox& b = list.layerBoxes[i];
+  const sl::Affine v = list.stage ? sl::Affine{} : list.view;
+  for (const double x : {b.minX, b.maxX})
+    for (const double y : {b.minY, b.maxY}) {
+      const sl::V2 p = v.apply({x, y});
+      box.add(p.x, p.y);
+    }
+  return box;
+}
+
+// The bounds of every op the layer drew (of its lettering only with
+// letters), in output pixels.
+Box layerOpsBox(const sl::World& film, const sl::DrawList& list, const std::string& id, bool letters = false) {
+  Box box;
+  const int i = film.layerIndex.at(id);
+  for (const sl::DrawOp& op : list.ops)
+    if (op.tag == i && (op.glyph || !letters)) box.add(pixelBounds(list, op));
+  return box;
+}
+
+bool inside(const Box& b, double slack = 1) {
+  return b.valid() && b.minX >= -slack && b.minY >= -slack && b.maxX <= kW + slack && b.maxY <= kH + slack;
+}
+
+sl::DrawList frameAt(const sl::World& film, double t, std::vector<std::uint8_t>* rgba = nullptr) {
+  filmtest::PaintedFrame f;
+  filmtest::paintFrame(film, t, kW, kH, f);
+  if (rgba) *rgba = filmtest::rasterFrame(f);
+  return f.list;
+}
+
+// Share of the box's pixels that differ between two frames.
+double changedShare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, const Box& box) {
+  int changed = 0, all = 0;
+  for (int y = std::max(0, int(box.minY)); y < std::min(kH, int(std::ceil(box.maxY))); ++y)
+    for (int x = std::max(0, int(box.minX)); x < std::min(kW, int(std::ceil(box.maxX))); ++x) {
+      const std::size_t p = (std::size_t(y) * kW + std::size_t(x)) * 4;
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += std::abs(int(a[p + c]) - int(b[p + c]));
+      changed += d > 60;
+      ++all;
+    }
+  return all > 0 ? double(changed) / all : 0;
+}
+
+TEST(KitFrames, APinnedTitleShowsAtItsPlaceInEveryKit) {
+  const struct {
+    const char* film;
+    double t;
+  } films[] = {{"explainer", 1.5}, {"market-day", 4.2}};
+  for (const auto& f : films)
+    for (const std::string& kit : sl::builtinKitNames()) {
+      SCOPED_TRACE(std::string(f.film) + " in " + kit);
+      const auto film = exampleInKit(f.film, kit);
+      std::vector<std::uint8_t> with, without;
+      const sl::DrawList list = frameAt(*film, f.t, &with);
+      ASSERT_TRUE(layerPixelBox(*film, list, "title").valid());
+      const Box box = layerOpsBox(*film, list, "title", true);
+      EXPECT_TRUE(inside(box)) << box.minX << " " << box.minY << " " << box.maxX << " " << box.maxY;
+      // "screen": [0.5, 0.1]: centred, near the top.
+      EXPECT_NEAR((box.minX + box.maxX) / 2, 0.5 * kW, 0.05 * kW);
+      EXPECT_LT((box.minY + box.maxY) / 2, 0.25 * kH);
+      // Its ink is there: the frame without the title differs where it is.
+      sl::World untitled = *film;
+      untitled.layers[std::size_t(film->layerIndex.at("title"))].opacity = 0;
+      frameAt(untitled, f.t, &without);
+      EXPECT_GT(changedShare(with, without, box), 0.1);
+    }
+}
+
+// The title "Top" on the kit's board at (960, 300) over a house of the
+// library, 200 units wide, standing on the ground line at x.
+std::shared_ptr<sl::World> titleOverHouse(double houseX, bool pinned) {
+  const std::string title = pinned ? R"("screen": [0.5, 0.28])" : R"("at": [960, 300])";
+  const std::string text = R"({"format": "storyloom/1", "meta": {"ground": 900, "captions": "off"}, "kit": "toon",
+    "layers": [
+      {"id": "house", "draw": "house", "feet": [)" + std::to_string(houseX) + R"(, 900], "size": 300},
+      {"id": "title", "text": "Top", "style": "title", )" + title + R"(, "size": 80}]})";
+  auto w = sl::buildWorld(filmtest::parsed(text), "title.json", "");
+  EXPECT_TRUE(w->errors.empty()) << w->errors.front();
+  return w;
+}
+
+TEST(KitFrames, ABannerTitlesPostsKeepOutOfThePictures) {
+  const struct {
+    double houseX;
+    bool pinned, posts;
+    const char* what;
+  } cases[] = {
+      {960, false, false, "a house under the banner: it hangs on cords"},
+      {1500, false, true, "the house aside: the banner stands on its posts"},
+      {1500, true, false, "pinned to the screen: no posts, wherever the house is"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto film = titleOverHouse(c.houseX, c.pinned);
+    ASSERT_EQ(film->layers[1].signStyle, "banner");
+    const sl::DrawList list = frameAt(*film, 1);
+    const Box title = layerOpsBox(*film, list, "title");
+    const Box house = layerPixelBox(*film, list, "house");
+    ASSERT_TRUE(title.valid() && house.valid());
+    // Posts reach the ground line, at 900 of the 1080 units shown.
+    EXPECT_EQ(title.maxY > 0.8 * kH, c.posts) << title.maxY;
+    EXPECT_EQ(overlapArea(title, house), 0);
+  }
+}
+
+TEST(KitFrames, APinnedBoardInAStageKitHangsFromAbove) {
+  for (const char* kit : {"deduv-diorama", "red-papercut", "toon"}) {
+    SCOPED_TRACE(kit);
+    const auto film = exampleInKit("market-day", kit);
+    ASSERT_EQ(film->layers[std::size_t(film->layerIndex.at("title"))].signStyle, "banner");
+    for (const double t : {1.0, 4.2, 6.2}) {
+      const sl::DrawList list = frameAt(*film, t);
+      // Nothing of the board reaches down past its cloth: no posts run
+      // through the house, the tree or the chart below it.
+      const Box letters = layerOpsBox(*film, list, "title", true);
+      const Box board = layerOpsBox(*film, list, "title");
+      ASSERT_TRUE(letters.valid()) << t;
+      EXPECT_LT(board.maxY - letters.maxY, 2 * (letters.maxY - letters.minY)) << t;
+    }
+  }
+}
+
+
+TEST(KitFrames, WhatRidesAPinnedTitleStaysWithIt) {
+  // An arrow under the title, its child: on the screen with the title, flat
+  // or on a stage, never at the corner of the stage where the title's own
+  // place would be without its screen place.
+  const std::string text = R"({"format": "storyloom/1", "meta": {"captions": "off"}, "layers": [
+    {"id": "title", "text": "Market day", "style": "title", "screen": [0.5, 0.1], "size": 80},
+    {"id": "arrow", "draw": "arrow", "parent": "title", "at": [0, 90], "size": 300}]})";
+  for (const char* kit : {"flat-infographic", "deduv-diorama"}) {
+    SCOPED_TRACE(kit);
+    const auto film = sl::buildWorld(filmtest::parsed(text), "pinned.json", kit);
+    ASSERT_TRUE(film->errors.empty()) << film->errors.front();
+    const sl::DrawList list = frameAt(*film, 1);
+    const Box title = layerPixelBox(*film, list, "title"), arrow = layerPixelBox(*film, list, "arrow");
+    ASSERT_TRUE(title.valid() && arrow.valid());
+    EXPECT_NEAR((arrow.minX + arrow.maxX) / 2, (title.minX + title.maxX) / 2, 0.05 * kW);
+    EXPECT_GT(arrow.minY, title.minY);
+    EXPECT_LT(arrow.maxY, 0.4 * kH);
+  }
+}
+
+bool stageKit(const std::string& kit) {
+  return kit == "deduv-diorama" || kit == "red-papercut" || kit == "sticker-popup" || kit == "toy-blocks";
+}
+
+// A film's layers framed on the stage: each inside the frame, and together
+// across its middle (not above half a frame of empty floor).
+void expectFramed(const sl::World& film, double t, const std::vector<std::string>& content) {
+  const sl::DrawList list = frameAt(film, t);
+  Box all;
+  for (const std::string& id : content) {
+    const Box b = layerPixelBox(film, list, id);
+    EXPECT_TRUE(inside(b, 2)) << id << ": " << b.minX << " " << b.minY << " " << b.maxX << " " << b.maxY;
+    all.add(b);
+  }
+  EXPECT_LT(all.minY, 0.5 * kH);
+  EXPECT_GT(all.maxY, 0.5 * kH);
+}
+
+TEST(KitFrames, AStageShotOnAllFramesWhatTheFilmHas) {
+  const struct {
+    const char* film;
+    bool shots;
+    double t;
+    std::vector<std::string> content;
+  } films[] = {
+      {"market-day", true, 1, {"house", "tree", "sales", "baker"}},
+      {"market-day", false, 1, {"house", "tree", "sales", "baker"}},
+      {"explainer", false, 6, {"kettle", "cup"}},
+  };
+  for (const auto& f : films)
+    for (const std::string& kit : sl::builtinKitNames()) {
+      if (!stageKit(kit)) continue;
+      SCOPED_TRACE(std::string(f.film) + (f.shots ? "" : " without shots") + " in " + kit);
+      auto film = exampleInKit(f.film, kit);
+      if (!f.shots) film->shots.clear();
+      expectFramed(*film, f.t, f.content);
+    }
+  // A pop-up book whose scenery stands further back than its fence.
+  sl::Json json;
+  std::string error;
+  const std::string book = std::string(VELLORA_FILMS_DIR) + "/stage.json";
+  ASSERT_TRUE(sl::readJsonFile(book, json, error)) << error;
+  SCOPED_TRACE("the pop-up book");
+  expectFramed(*sl::buildWorld(json, book, ""), 1.0, {"sun", "house", "tree", "fence"});
+}
+
+// The caption's backing box, in output pixels; invalid without a caption.
+Box captionBox(const sl::DrawList& list) {
+  Box box;
+  for (const sl::DrawOp& op : list.ops)
+    if (op.paintClass == sl::kPaintFrameOverlay && op.tag < 0) {
+      const Box b = pixelBounds(list, op);
+      if (b.valid() && b.maxY - b.minY < 0.2 * kH) box.add(b);
+    }
+  return box;
+}
+
+TEST(KitFrames, CaptionsLeaveTheShotsSubjectAlone) {
+  // Each caption line of the walkthrough's film while it shows, with what its
+  // shot frames then.
+  const struct {
+    double t;
+    std::vector<std::string> subject;
+  } lines[] = {{1.2, {"kettle"}}, {3.0, {"kettle"}}, {3.9, {"kettle"}}, {5.1, {"kettle", "cup"}}};
+  for (const std::string& kit : sl::builtinKitNames()) {
+    const auto film = exampleInKit("explainer", kit);
+    for (const auto& line : lines) {
+      SCOPED_TRACE(kit + " at " + std::to_string(line.t));
+      const sl::DrawList list = frameAt(*film, line.t);
+      const Box caption = captionBox(list);
+      ASSERT_TRUE(caption.valid());
+      for (const std::string& id : line.subject) {
+        const Box b = layerPixelBox(*film, list, id);
+        EXPECT_TRUE(b.valid()) << id;
+        EXPECT_EQ(overlapArea(caption, b), 0) << id << " bottom " << b.maxY << ", caption top " << caption.minY;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+}}  // namespace VELLORA_TEST_FILE
