@@ -1,6 +1,5 @@
 // One flat draw op re-drawn on a layer's plane on the stage (or bent between
 // two planes for a link), as an op in screen pixels.
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -47,19 +46,6 @@ bool projectiveTexture(const StageProjector& pr, const LayerPlacement& a, const 
   affineMatrix(oldXf.inverse(), planeToOp);
   multiply3x3(planeToOp, screenToPlane, out);
   return true;
-}
-
-// The middle of the flattened polylines' bounds.
-V2 boundsCentre(const std::vector<ScreenPolyline>& lines) {
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  for (const ScreenPolyline& line : lines)
-    for (const V2& p : line) {
-      x0 = std::min(x0, p.x);
-      y0 = std::min(y0, p.y);
-      x1 = std::max(x1, p.x);
-      y1 = std::max(y1, p.y);
-    }
-  return x0 <= x1 ? V2{(x0 + x1) / 2, (y0 + y1) / 2} : V2{0, 0};
 }
 
 // A gradient point of the op on the screen; false when it is not in front of
@@ -113,7 +99,10 @@ void mapOpToStage(const StageProjector& projector, const DrawOp& op, const Layer
   }
   if (op.paint == kPaintPicture && !b) {
     double m[9];
-    if (projectiveTexture(projector, a, op.xf, boundsCentre(flat), m)) {
+    // The middle of the op's own box, on its layer.
+    const PathBounds box = op.path->bounds();
+    const V2 middle = op.xf.apply({(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2});
+    if (projectiveTexture(projector, a, op.xf, middle, m)) {
       mapped.pictureMatrixGiven = true;
       for (int i = 0; i < 9; ++i) mapped.pictureMatrix[i] = m[i];
     } else {
