@@ -148,7 +148,11 @@ render out/element-keyed.png "$bundle" "$el" --size 1920x1080 --time 30 \
   --clip Source=out/green-screen.png --param keyer=1
 "$host" render "$bundle" "$el" --size 960x540 --frames 0-23 --clip Source=out/green-screen-960.png \
   --param keyer=1 --param moveIn=1 --out "out/element-move-#.png"
-for f in 0 4 8 12 16 20; do written+=("out/element-move-$f.png"); done
+# The move holds each pose four frames, and frames 0 to 3 hold the card still
+# below the frame: all black, so they go. The poses from frame 4 on show the
+# card rising, overshooting and settling.
+rm -f out/element-move-{0,1,2,3}.png
+for f in 4 8 12 16 20; do written+=("out/element-move-$f.png"); done
 for preset in 1:ripped-collage 5:classic-stop-motion; do
   index=${preset%%:*}
   name=${preset#*:}

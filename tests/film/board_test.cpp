@@ -1,12 +1,14 @@
 // The surface under a hand-drawn film: which surface a word gives and how many
 // ops it adds, the smudges' generator and their place, gradient backgrounds,
-// the glare that slides with the camera, and the tray's capsules.
+// the glare that slides with the camera, the tray's capsules, and the
+// chalkboard's haze over shapes filled with the board.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "film/document/film_reader.h"
 #include "film/document/world.h"
 #include "film/frames/board.h"
 #include "film/frames/frame_builder.h"
@@ -293,6 +295,62 @@ TEST(Board, FrameBuilderLaysItUnderTheGrid) {
   white.kit.drawing.surface = "sheet";
   sl::buildFrameOps(white, 0, 480, 270, walled, 0);
   EXPECT_EQ(walled.ops.size(), 2u);
+  sl::renderState().strokeScale = 0;
+}
+
+// A shape filled with the board's colour (the board kits' "surface" fill)
+// hides what lies behind it; on the chalkboard it also carries the board's
+// haze, streaks fixed to the stage like the face's, or it shows as a flat
+// dark hole in the hazy board. The whiteboard has no haze to carry.
+TEST(Board, ChalkboardSurfaceFillsCarryTheHaze) {
+  for (const std::string kit : {"chalkboard", "whiteboard"}) {
+    SCOPED_TRACE(kit);
+    sl::Json json;
+    std::string error;
+    ASSERT_TRUE(sl::parseJson(R"({"format": "storyloom/1", "meta": {"duration": 4}, "kit": ")" + kit + R"(",
+      "drawings": {"crown": {"box": [0, 0, 100, 100], "parts": [{"name": "leaves", "role": "plant", "ellipse": [50, 50, 40, 40]}]}},
+      "layers": [{"id": "tree", "draw": "crown", "at": [960, 540], "size": 400}]})",
+                              json, error))
+        << error;
+    const auto film = sl::buildWorld(json, "/no/such/folder/film.json", "");
+    ASSERT_TRUE(film->errors.empty());
+    sl::DrawList list;
+    sl::buildFrameOps(*film, 3.5, 960, 540, list, 0);
+    const sl::DrawOp* fill = nullptr;
+    const sl::DrawOp* haze = nullptr;
+    for (const sl::DrawOp& op : list.ops) {
+      if (op.tag != 0 || op.stroke) continue;
+      if (!fill) {
+        fill = &op;
+      } else if (op.path == fill->path && !haze) {
+        haze = &op;
+      }
+    }
+    ASSERT_NE(fill, nullptr);
+    const sl::Kit& k = film->kit;
+    const float boardGreen = k.backgroundGradient ? (k.backgroundTop.g + k.backgroundBottom.g) / 2 : k.backgroundTop.g;
+    EXPECT_FLOAT_EQ(fill->color.g, boardGreen) << "the fill is the board's colour";
+    if (kit == "whiteboard") {
+      EXPECT_EQ(haze, nullptr);
+      continue;
+    }
+    ASSERT_NE(haze, nullptr);
+    EXPECT_EQ(haze - fill, 1) << "right over the fill";
+    // The board's own haze, over the face.
+    const sl::DrawOp* face = nullptr;
+    for (const sl::DrawOp& op : list.ops)
+      if (op.tag < 0 && op.texKind == 1 && op.texAnchored) face = &op;
+    ASSERT_NE(face, nullptr);
+    for (const sl::DrawOp* op : {haze, face}) {
+      EXPECT_TRUE(op->texAnchored);
+      EXPECT_DOUBLE_EQ(op->texAmount, face->texAmount);
+      EXPECT_DOUBLE_EQ(op->texScale, face->texScale);
+      EXPECT_FLOAT_EQ(op->color.r, face->color.r);
+    }
+    EXPECT_NEAR(haze->opacity, face->opacity * fill->opacity, 1e-9);
+    EXPECT_EQ(haze->xf.a, fill->xf.a);
+    EXPECT_EQ(haze->xf.e, fill->xf.e);
+  }
   sl::renderState().strokeScale = 0;
 }
 

@@ -1,8 +1,10 @@
-// Finding a kit: the eleven built-in kits against their table, the order of
-// the places searched, the choice order, joinPath, and the role check.
+// Finding a kit: the eleven built-in kits against their table, chalk lines
+// that read on the chalkboard, the order of the places searched, the choice
+// order, joinPath, and the role check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -426,6 +428,27 @@ TEST_F(FilmKitLookup, EveryBuiltInKitReadsAsItsTableRow) {
     // Every kit has its own page colours for captions.
     EXPECT_NE(k.captionsBacking.a, 0.62f);
     row.more(k);
+  }
+}
+
+// Relative luminance of an sRGB colour, for contrast ratios.
+double luminance(const sl::RGBA& c) {
+  const auto linear = [](double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+// Chalk lines take their role's shade (line tone 1 on a drawing look), so on
+// the dark board every role's shade must stand out as a line does: a
+// contrast of 3 to 1 at least. The "deduv" role is the board itself.
+TEST_F(FilmKitLookup, ChalkLinesStandOutFromTheBoard) {
+  sl::Kit k;
+  std::string error;
+  ASSERT_TRUE(sl::loadKit("chalkboard", filmFolder(), k, error)) << error;
+  const double board = luminance(k.backgroundTop);
+  for (const auto& [name, role] : k.roles) {
+    if (name == "deduv") continue;
+    const double line = luminance(role.darker);
+    EXPECT_GE((std::max(line, board) + 0.05) / (std::min(line, board) + 0.05), 3.0) << name;
   }
 }
 

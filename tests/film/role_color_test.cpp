@@ -1,5 +1,6 @@
-// Role colours: variant keys, kit colours, the neutral fallback, outline
-// tones, the tint wash and explicit colours pulled toward the palette.
+// Role colours: variant keys (also beside roles of the same name), kit
+// colours, the neutral fallback, outline tones, the tint wash and explicit
+// colours pulled toward the palette.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -46,6 +47,10 @@ TEST(RoleColor, KeysModesAndFallbacks) {
   };
   const auto none = [](sl::World&) {};
   const auto tint = [](sl::World& w) { w.kit.fillMode = 1; };
+  const auto namedLikeVariants = [](sl::World& w) {
+    w.kit.roles["body"] = role(rgba(1, 0.8f, 0.7f), rgba(0.8f, 0.6f, 0.5f), rgba(1, 0.9f, 0.85f));
+    w.kit.roles["light"] = role(rgba(0.9f, 0.9f, 0.8f), rgba(0.6f, 0.6f, 0.5f), rgba(1, 1, 0.95f));
+  };
   const Case cases[] = {
       {"body of the caller's role", none, "water", "body", false, rgba(0.2f, 0.4f, 0.8f)},
       {"base is the body", none, "water", "base", false, rgba(0.2f, 0.4f, 0.8f)},
@@ -58,6 +63,16 @@ TEST(RoleColor, KeysModesAndFallbacks) {
       {"deduv", none, "", "deduv", false, rgba(0.98f, 0.95f, 0.9f)},
       {"a key naming a role gives its body", none, "cloud", "water", false, rgba(0.2f, 0.4f, 0.8f)},
       {"role.variant", none, "cloud", "water.light", false, rgba(0.6f, 0.7f, 0.9f)},
+      // A kit with roles named "body" and "light" (soft-glow, the board kits):
+      // the bare words stay the caller's colours, so a part filled "body"
+      // keeps its own role; the roles themselves are reached by name.
+      {"body stays the caller's body beside a body role", namedLikeVariants, "water", "body", false,
+       rgba(0.2f, 0.4f, 0.8f)},
+      {"light stays the caller's light beside a light role", namedLikeVariants, "water", "light", false,
+       rgba(0.6f, 0.7f, 0.9f)},
+      {"body.body is the body role", namedLikeVariants, "water", "body.body", false, rgba(1, 0.8f, 0.7f)},
+      {"the body role as the caller's role", namedLikeVariants, "body", "body", false, rgba(1, 0.8f, 0.7f)},
+      {"light.shade is the light role's shade", namedLikeVariants, "", "light.shade", false, rgba(0.6f, 0.6f, 0.5f)},
       {"empty role falls back to neutral", none, "", "shade", false, rgba(0.3f, 0.3f, 0.3f)},
       {"unknown role falls back to neutral", none, "lava", "body", false, rgba(0.5f, 0.5f, 0.5f)},
       {"no neutral: opaque black", [](sl::World& w) { w.kit.roles.erase("neutral"); }, "lava", "light", false,

@@ -337,35 +337,62 @@ V2 mapProjective(const double m[9], V2 p) {
   return {(m[0] * p.x + m[1] * p.y + m[2]) / w, (m[3] * p.x + m[4] * p.y + m[5]) / w};
 }
 
-TEST(StageProjection, TextureStaysOnTheTurnedPlane) {
-  sl::DrawOp op;
-  op.paint = sl::kPaintPicture;
-  op.path = rect(0, 0, 40, 30);
-  op.xf = sl::Affine::translation(-20, 10) * sl::Affine::scaling(2, 2);
-  sl::LayerPlacement plane;
-  plane.z = 200;
-  plane.turn = 35;
-  plane.tilt = 70;
-  plane.baseY = 60;
-  std::vector<sl::DrawOp> out;
+TEST(StageProjection, TextureStaysOnThePlane) {
+  // A picture comes back from its screen pixels to its own texels: exactly
+  // on a flat plane, and on a bowed deduv sheet far from the film's origin
+  // within a fraction of a texel (the map is the plane touching the sheet at
+  // the picture, not the bow's tangent at x = 0, which slid it off its shape).
+  sl::LayerPlacement turned;
+  turned.z = 200;
+  turned.turn = 35;
+  turned.tilt = 70;
+  turned.baseY = 60;
+  sl::LayerPlacement bowed;
+  bowed.z = 200;
+  bowed.baseY = 60;
+  bowed.pivotX = 300;
+  bowed.bend = 0.6;
+  bowed.bendHalfWidth = 40;
+  struct Case {
+    const char* what;
+    sl::LayerPlacement plane;
+    sl::Affine xf;
+    double corners;  // how near the corners come back, in texels
+  } cases[] = {
+      {"turned and tilted", turned, sl::Affine::translation(-20, 10) * sl::Affine::scaling(2, 2), 1e-6},
+      {"bowed sheet", bowed, sl::Affine::translation(260, 20) * sl::Affine::scaling(2, 2), 0.5},
+  };
   const sl::StageProjector pr = projector();
-  sl::mapOpToStage(pr, op, plane, nullptr, {}, {}, 0.25, 1, out);
-  ASSERT_EQ(out.size(), 1u);
-  ASSERT_TRUE(out[0].pictureMatrixGiven);
-  EXPECT_EQ(out[0].paint, sl::kPaintPicture);
-  // Points of the op's own space come back from their screen pixels.
-  for (const V2 p : {V2{0, 0}, V2{40, 0}, V2{13, 27}}) {
-    const V2 q = op.xf.apply(p);
-    const V2 s = sl::projectCamera(pr.view, kW, kH, sl::toCamera(pr.view, sl::layerToStage(plane, q.x, q.y)));
-    const V2 back = mapProjective(out[0].pictureMatrix, s);
-    EXPECT_NEAR(back.x, p.x, 1e-6);
-    EXPECT_NEAR(back.y, p.y, 1e-6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sl::DrawOp op;
+    op.paint = sl::kPaintPicture;
+    op.path = rect(0, 0, 40, 30);
+    op.xf = c.xf;
+    std::vector<sl::DrawOp> out;
+    sl::mapOpToStage(pr, op, c.plane, nullptr, {}, {}, 0.25, 1, out);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_TRUE(out[0].pictureMatrixGiven);
+    EXPECT_EQ(out[0].paint, sl::kPaintPicture);
+    const auto back = [&](V2 p) {
+      const V2 q = op.xf.apply(p);
+      const V2 s = sl::projectCamera(pr.view, kW, kH, sl::toCamera(pr.view, sl::layerToStage(c.plane, q.x, q.y)));
+      return mapProjective(out[0].pictureMatrix, s);
+    };
+    const V2 middle = back({20, 15});
+    EXPECT_NEAR(middle.x, 20, 1e-6);
+    EXPECT_NEAR(middle.y, 15, 1e-6);
+    for (const V2 p : {V2{0, 0}, V2{40, 0}, V2{40, 30}, V2{0, 30}, V2{13, 27}}) {
+      const V2 got = back(p);
+      EXPECT_NEAR(got.x, p.x, c.corners) << p.x << ", " << p.y;
+      EXPECT_NEAR(got.y, p.y, c.corners) << p.x << ", " << p.y;
+    }
+    // A link keeps no texture map of a single plane.
+    out.clear();
+    sl::mapOpToStage(pr, op, c.plane, &c.plane, {}, {}, 0.25, 1, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FALSE(out[0].pictureMatrixGiven);
   }
-  // A link keeps no texture map of a single plane.
-  out.clear();
-  sl::mapOpToStage(pr, op, plane, &plane, {}, {}, 0.25, 1, out);
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_FALSE(out[0].pictureMatrixGiven);
 }
 
 TEST(StageProjection, Gradients) {

@@ -174,16 +174,7 @@ void board(const Kit& kit, const Stage& s, RGBA flat, bool chalk, double o, Draw
 
   smudges(s, flat, chalk, o, list);
 
-  if (chalk) {
-    DrawOp haze = fillOp(stage, mixColor(flat, RGBA{1, 1, 1, 1}, 0.35));
-    haze.opacity = 0.08;
-    haze.texAmount = 2.0;
-    haze.texKind = 1;
-    haze.texScale = 0.16;
-    haze.texAnchored = true;
-    haze.texXf = Affine{};
-    list.ops.push_back(std::move(haze));
-  }
+  if (chalk) list.ops.push_back(chalkHaze(stage, Affine{}, flat));
 
   auto band = std::make_shared<Path>();
   band->addRect(s.x0 - 46, s.y0 - 46, s.w + 92, s.h + 92);
@@ -238,6 +229,19 @@ std::shared_ptr<Path> makeCapsule(double x1, double y1, double x2, double y2, do
   }
   p->close();
   return p;
+}
+
+DrawOp chalkHaze(std::shared_ptr<const Path> path, const Affine& xf, RGBA face) {
+  DrawOp haze = fillOp(std::move(path), mixColor(face, RGBA{1, 1, 1, 1}, 0.35));
+  haze.xf = xf;
+  haze.opacity = 0.08;
+  haze.texAmount = 2.0;
+  haze.texKind = 1;
+  haze.texScale = 0.16;
+  // Streaks fixed to the stage, so a shape's haze runs on from the board's.
+  haze.texAnchored = true;
+  haze.texXf = Affine{};
+  return haze;
 }
 
 bool boardHasSurround(const DrawingLook& look) {

@@ -10,6 +10,7 @@
 #include "film/document/film_small.h"
 #include "film/document/frame_folder.h"
 #include "film/document/world.h"
+#include "film/frames/board.h"
 #include "film/frames/layer_clock.h"
 #include "film/frames/layer_painter.h"
 #include "film/frames/line_media.h"
@@ -109,11 +110,13 @@ void drawFill(const PaintContext& context, const DPart& part, const Affine& plac
   op.color = partColor(context, role, state, part.name, t, part.fill, false);
   if (kit.figureBoil > 0) op.xf = fillBoil(film, paintHash(part.name), t, m);
   double fade = drawingOn(state) ? std::clamp((progress - 0.45) / 0.55, 0.0, 1.0) : 1.0;
+  bool surface = false;
   if (entry) {
     // The plan's window: the fill comes in once the part's outline is drawn.
     const double window = std::max(entry->fillEnd - entry->fillStart, 1e-6);
     fade = drawingOn(state) ? drawOnEase(std::clamp((progress - entry->fillStart) / window, 0.0, 1.0)) : 1.0;
-    if (entry->fillKind == 1 && part.fill != "ink" && part.fill != "line") op.color = backgroundColor(kit);
+    surface = entry->fillKind == 1 && part.fill != "ink" && part.fill != "line";
+    if (surface) op.color = backgroundColor(kit);
   }
   op.opacity = alpha * part.opacity * fade;
   const bool pictured = part.picture || part.frames;
@@ -126,6 +129,14 @@ void drawFill(const PaintContext& context, const DPart& part, const Affine& plac
     op.picture = partPicture(film, part, layer, t);
   }
   context.list.ops.push_back(op);
+  if (surface && !pictured && kit.drawing.surface == "chalkboard") {
+    DrawOp haze = chalkHaze(op.path, op.xf, op.color);
+    haze.evenOdd = op.evenOdd;
+    haze.tag = op.tag;
+    haze.staticGroup = op.staticGroup;
+    haze.opacity *= op.opacity;
+    context.list.ops.push_back(std::move(haze));
+  }
   drawPartMarks(context, part, placement, op, role);
 }
 

@@ -78,6 +78,15 @@ RGBA unifyToPalette(const Kit& kit, const RGBA& c) {
   return lerp(c, *target, std::min(kit.paletteUnify, 1.0));
 }
 
+// Words that pick one of the role's own colours. Some kits also have a role
+// of such a name ("body" in soft-glow and the board kits, "light" in the
+// sketchbook); as a bare key the word keeps its meaning for the caller's role,
+// else every part filled "body" (the parts' default) takes that one role's
+// colour. The role itself is still "body.body" or a part's "role".
+bool roleVariantWord(const std::string& key) {
+  return key == "body" || key == "base" || key == "shade" || key == "light" || key == "line";
+}
+
 }  // namespace
 
 RGBA resolveRoleColor(const World& film, const std::string& role, const std::string& key, bool solid) {
@@ -88,7 +97,7 @@ RGBA resolveRoleColor(const World& film, const std::string& role, const std::str
   if (dot != std::string::npos) {
     roleName = key.substr(0, dot);
     variant = key.substr(dot + 1);
-  } else if (kit.roles.count(key)) {
+  } else if (!roleVariantWord(key) && kit.roles.count(key)) {
     roleName = key;
     variant = "body";
   }

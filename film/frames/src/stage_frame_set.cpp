@@ -113,18 +113,6 @@ double frontmostLayerZ(const World& film) {
 
 }  // namespace
 
-bool planeSheetMap(const StageProjector& pr, const V3& origin, const V3& axisX, const V3& axisY, double out[9]) {
-  const V3 o = toCamera(pr.view, origin);
-  const V3 ex = toCamera(pr.view, origin + axisX) - o;
-  const V3 ey = toCamera(pr.view, origin + axisY) - o;
-  const double f = pr.view.focal, cx = pr.w / 2.0, cy = pr.h / 2.0;
-  // Columns map (u, v, 1) of the plane to homogeneous screen pixels.
-  const double m[9] = {f * ex.x + cx * ex.z, f * ey.x + cx * ey.z, f * o.x + cx * o.z,
-                       f * ex.y + cy * ex.z, f * ey.y + cy * ey.z, f * o.y + cy * o.z,
-                       ex.z,                 ey.z,                 o.z};
-  return invert3x3(m, out);
-}
-
 void stageBackground(const World& film, const StageLight& light, int w, int h, DrawList& list) {
   RGBA top = light.skyTop, bottom = light.skyBottom;
   if (!film.kit.setKind.empty()) {

@@ -32,9 +32,5 @@ void stageBackground(const World& film, const StageLight& light, int w, int h, D
 StageGroup stageSetGroup(const StageSetContext& context);
 // The kit's vignette as four screen strips.
 void stageVignette(const World& film, int w, int h, DrawList& list);
-// Screen pixels to the plane through origin spanned by the two axes; false
-// when the plane is seen edge-on.
-bool planeSheetMap(const StageProjector& projector, const deduv::V3& origin, const deduv::V3& axisX,
-                   const deduv::V3& axisY, double out[9]);
 
 }  // namespace sl

@@ -10,7 +10,6 @@
 
 #include "film/document/world.h"
 #include "film/frames/frame_builder.h"
-#include "stage_frame_set.h"
 #include "paint_shapes.h"
 
 namespace sl {
@@ -200,10 +199,9 @@ void addLayerOps(const StageLayerContext& c, const std::string& material, const 
   double sheetMap[9];
   bool mapped = false;
   if (grain) {
-    // The plane's local frame at (0, 0), (1, 0), (0, 1): the grain stays on the sheet.
-    const V3 o = layerToStage(c.placement, 0, 0);
-    mapped = planeSheetMap(*c.projector, o, layerToStage(c.placement, 1, 0) - o,
-                           layerToStage(c.placement, 0, 1) - o, sheetMap);
+    // The sheet's plane at the middle of the layer: the grain stays on the sheet.
+    const V2 middle{(c.box.minX + c.box.maxX) / 2, (c.box.minY + c.box.maxY) / 2};
+    mapped = layerPlaneMap(*c.projector, c.placement, middle, sheetMap);
   }
   const bool ink = kit.materialInkWidth > 0 && !floatingText(l);
   const double inkWidth =

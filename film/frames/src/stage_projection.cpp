@@ -131,6 +131,32 @@ bool invert3x3(const double m[9], double out[9]) {
   return true;
 }
 
+bool planeSheetMap(const StageProjector& pr, const V3& origin, const V3& axisX, const V3& axisY, double out[9]) {
+  const V3 o = toCamera(pr.view, origin);
+  const V3 ex = toCamera(pr.view, origin + axisX) - o;
+  const V3 ey = toCamera(pr.view, origin + axisY) - o;
+  const double f = pr.view.focal, cx = pr.w / 2.0, cy = pr.h / 2.0;
+  // Columns map (u, v, 1) of the plane to homogeneous screen pixels.
+  const double m[9] = {f * ex.x + cx * ex.z, f * ey.x + cx * ey.z, f * o.x + cx * o.z,
+                       f * ex.y + cy * ex.z, f * ey.y + cy * ey.z, f * o.y + cy * o.z,
+                       ex.z,                 ey.z,                 o.z};
+  return invert3x3(m, out);
+}
+
+bool layerPlaneMap(const StageProjector& pr, const LayerPlacement& a, V2 at, double out[9]) {
+  const V3 o = layerToStage(a, at.x, at.y);
+  double local[9];
+  if (!planeSheetMap(pr, o, layerToStage(a, at.x + 1, at.y) - o, layerToStage(a, at.x, at.y + 1) - o, local))
+    return false;
+  // The frame's (0, 0) is the layer point at: shift back to the layer's units.
+  for (int j = 0; j < 3; ++j) {
+    out[j] = local[j] + at.x * local[6 + j];
+    out[3 + j] = local[3 + j] + at.y * local[6 + j];
+    out[6 + j] = local[6 + j];
+  }
+  return true;
+}
+
 V3 layerNormal(const LayerPlacement& placement) {
   const double x = placement.pivotX, b = placement.baseY;
   const V3 p0 = layerToStage(placement, x, b - 10);

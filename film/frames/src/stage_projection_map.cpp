@@ -35,20 +35,13 @@ void multiply3x3(const double l[9], const double r[9], double out[9]) {
     for (int j = 0; j < 3; ++j) out[i * 3 + j] = l[i * 3] * r[j] + l[i * 3 + 1] * r[3 + j] + l[i * 3 + 2] * r[6 + j];
 }
 
-// Screen pixels to the op's own texture space, through the layer's plane so
-// the texture stays glued to it under perspective; false when the plane is
-// seen edge-on.
-bool projectiveTexture(const StageProjector& pr, const LayerPlacement& a, const Affine& oldXf, double out[9]) {
-  const V3 o = toCamera(pr.view, layerToStage(a, 0, 0));
-  const V3 ex = toCamera(pr.view, layerToStage(a, 1, 0)) - o;
-  const V3 ey = toCamera(pr.view, layerToStage(a, 0, 1)) - o;
-  const double f = pr.view.focal, cx = pr.w / 2.0, cy = pr.h / 2.0;
-  // Columns map (u, v, 1) of the layer plane to homogeneous screen pixels.
-  const double m[9] = {f * ex.x + cx * ex.z, f * ey.x + cx * ey.z, f * o.x + cx * o.z,
-                       f * ex.y + cy * ex.z, f * ey.y + cy * ey.z, f * o.y + cy * o.z,
-                       ex.z,                 ey.z,                 o.z};
+// Screen pixels to the op's own texture space, through the layer's plane at
+// the op's centre so the texture stays glued to it under perspective; false
+// when the plane is seen edge-on.
+bool projectiveTexture(const StageProjector& pr, const LayerPlacement& a, const Affine& oldXf, V2 centre,
+                       double out[9]) {
   double screenToPlane[9];
-  if (!invert3x3(m, screenToPlane)) return false;
+  if (!layerPlaneMap(pr, a, centre, screenToPlane)) return false;
   double planeToOp[9];
   affineMatrix(oldXf.inverse(), planeToOp);
   multiply3x3(planeToOp, screenToPlane, out);
@@ -106,7 +99,10 @@ void mapOpToStage(const StageProjector& projector, const DrawOp& op, const Layer
   }
   if (op.paint == kPaintPicture && !b) {
     double m[9];
-    if (projectiveTexture(projector, a, op.xf, m)) {
+    // The middle of the op's own box, on its layer.
+    const PathBounds box = op.path->bounds();
+    const V2 middle = op.xf.apply({(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2});
+    if (projectiveTexture(projector, a, op.xf, middle, m)) {
       mapped.pictureMatrixGiven = true;
       for (int i = 0; i < 9; ++i) mapped.pictureMatrix[i] = m[i];
     } else {

@@ -5,6 +5,7 @@
 // the rounded sticks of its tray are shared with the drawing hand.
 #include <memory>
 
+#include "film/vector/draw_op.h"
 #include "film/vector/path.h"
 
 namespace sl {
@@ -16,6 +17,12 @@ struct DrawingLook;
 // gradient under them would hide it; the surface paints the kit's
 // background itself.
 bool boardHasSurround(const DrawingLook& look);
+
+// The chalkboard's haze over a shape (the board face, or a shape filled with
+// the board's colour): the face colour gone a third of the way to white, at
+// 0.08, in streaks fixed to the stage. Without it a shape filled with the
+// board's colour shows as a flat dark hole in the hazy board.
+DrawOp chalkHaze(std::shared_ptr<const Path> path, const Affine& xf, RGBA face);
 
 // The outline of a stick of half-width r from (x1, y1) to (x2, y2) with
 // round ends of eight segments each: along the left side, round the second

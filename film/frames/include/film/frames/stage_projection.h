@@ -47,6 +47,15 @@ void cutBelowY(std::vector<deduv::V3>& points, bool closed, double limit);
 bool invert3x3(const double m[9], double out[9]);
 // Unit normal of the placement's plane; (0, 0, -1) for an upright unturned layer.
 deduv::V3 layerNormal(const LayerPlacement& placement);
+// Screen pixels to the plane through origin spanned by the two axes (a
+// row-major 3x3 projective map); false when the plane is seen edge-on.
+bool planeSheetMap(const StageProjector& projector, const deduv::V3& origin, const deduv::V3& axisX,
+                   const deduv::V3& axisY, double out[9]);
+// Screen pixels to the layer units of placement a, through the plane that
+// touches the layer at the layer point `at`: the layer's own plane when it is
+// flat, and on a bowed deduv sheet the plane where the op lies (a frame taken
+// far from the op would tilt with the bow and slide a picture off its shape).
+bool layerPlaneMap(const StageProjector& projector, const LayerPlacement& a, V2 at, double out[9]);
 // One subpath per non-empty polyline, closed where its flag is set.
 std::shared_ptr<const Path> polylinesToPath(const std::vector<ScreenPolyline>& polylines,
                                             const std::vector<bool>& closed);
