@@ -166,7 +166,8 @@ long lastFrameOf(const World& film, double fps) {
 // warning (they show the film as it stands after its end).
 std::string pastTheEnd(const World& film, double fps, bool timeGiven, double time, long first, long last) {
   const long end = lastFrameOf(film, fps);
-  if (last <= end) return {};
+  // A time is past the end only beyond it: the film's last moment is its length.
+  if (timeGiven ? !(time > film.duration + 1e-9) : last <= end) return {};
   char length[96];
   std::snprintf(length, sizeof length, "the film is %.3g s long (its last frame is %ld at %g fps)", film.duration, end,
                 fps);
@@ -175,7 +176,7 @@ std::string pastTheEnd(const World& film, double fps, bool timeGiven, double tim
     std::snprintf(asked, sizeof asked, "--time %g", time);
   else
     std::snprintf(asked, sizeof asked, "--frames %ld-%ld", first, last);
-  if (first > end) return std::string(asked) + ": " + length;
+  if (timeGiven || first > end) return std::string(asked) + ": " + length;
   return std::string(asked) + " runs past the end: " + length + "; the frames after it are drawn all the same";
 }
 
@@ -248,7 +249,7 @@ int renderCommand(int argc, char** argv) {
   // A look's shot keeps its own times within the shot.
   if (!broken && look.shot <= 0)
     if (const std::string past = pastTheEnd(*film, fps, timeGiven, time, first, last); !past.empty()) {
-      if (first > lastFrameOf(*film, fps)) return renderUsage(past);
+      if (timeGiven || first > lastFrameOf(*film, fps)) return renderUsage(past);
       std::fprintf(stderr, "vellora-film: %s\n", past.c_str());
     }
 
