@@ -12,6 +12,7 @@
 #include "environment.h"
 #include "film/document/kit_lookup.h"
 #include "film/document/world.h"
+#include "film/frames/text_painter.h"
 #include "film/vector/path_data.h"
 
 namespace { namespace VELLORA_TEST_FILE {
@@ -449,6 +450,27 @@ TEST_F(FilmKitLookup, ChalkLinesStandOutFromTheBoard) {
     if (name == "deduv") continue;
     const double line = luminance(role.darker);
     EXPECT_GE((std::max(line, board) + 0.05) / (std::min(line, board) + 0.05), 3.0) << name;
+  }
+}
+
+// Words and lines a component draws straight on the page (a chart's title,
+// labels and baseline, a gauge's label, a diagram's labels) read in every
+// built-in flat kit: the kit's ink where it stands out, else its text colour
+// (the plum ink of soft-glow is lost on its plum page).
+TEST_F(FilmKitLookup, ComponentWordsReadOnEveryKitsPage) {
+  for (const std::string& name : sl::builtinKitNames()) {
+    sl::Kit k;
+    std::string error;
+    ASSERT_TRUE(sl::loadKit(name, filmFolder(), k, error)) << error;
+    if (k.perspectiveLens) continue;  // a stage kit's words stand on the set's sheets, not on its backdrop
+    const sl::RGBA& a = k.backgroundTop;
+    const sl::RGBA& b = k.backgroundGradient == 1 ? k.backgroundBottom : k.backgroundTop;
+    const double page = sl::relativeLuminance({(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2, 1});
+    const sl::RGBA ink = sl::pageInk(k);
+    const double words = sl::relativeLuminance(ink);
+    EXPECT_GE((std::max(words, page) + 0.05) / (std::min(words, page) + 0.05), 3.0) << name;
+    const bool ownInk = ink.r == k.ink.r && ink.g == k.ink.g && ink.b == k.ink.b;
+    EXPECT_EQ(ownInk, name != "soft-glow") << name << ": only a kit whose ink is lost on its page changes it";
   }
 }
 

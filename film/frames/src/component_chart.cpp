@@ -8,6 +8,7 @@
 #include "film/document/world.h"
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_painters.h"
+#include "film/frames/text_painter.h"
 
 namespace sl {
 
@@ -43,11 +44,12 @@ void drawChart(const Json& params, double, const ComponentCanvas& canvas) {
   const std::string role = textParam(params, "role", "neutral");
   const Json* labels = params.find("labels");
 
-  if (!title.empty()) addTextOp(canvas, title, 1.1 * g, W / 2, 1.1 * g, kit.ink, 0, 1, false);
+  const RGBA ink = pageInk(kit);
+  if (!title.empty()) addTextOp(canvas, title, 1.1 * g, W / 2, 1.1 * g, ink, 0, 1, false);
   auto baseline = std::make_shared<Path>();
   baseline->moveTo(0, base);
   baseline->lineTo(W, base);
-  addStrokeOp(canvas, baseline, kit.ink, 4, 0.8, 0, 0);
+  addStrokeOp(canvas, baseline, ink, 4, 0.8, 0, 0);
 
   const RGBA body = canvas.roleColor(role, "body");
   for (std::size_t i = 0; i < n && !canvasFull(canvas); ++i) {
@@ -69,11 +71,11 @@ void drawChart(const Json& params, double, const ComponentCanvas& canvas) {
     if (share > 0.05) {
       const int decimals = std::fabs(value - std::round(value)) > 1e-9 ? 1 : 0;
       const std::string text = groupThousands(formatFixed(share * value, decimals)) + textParam(params, "unit", "");
-      addTextOp(canvas, text, lit ? 1.25 * g : g, x, base - K - g, lit ? kit.accent : kit.ink,
+      addTextOp(canvas, text, lit ? 1.25 * g : g, x, base - K - g, lit ? kit.accent : ink,
                 0, std::min(3 * share, 1.0), false);
     }
     if (labels && labels->isArray() && labels->items.size() > i && labels->items[i].isString())
-      addTextOp(canvas, labels->items[i].text, 0.85 * g, x, base + 1.25 * g, kit.ink, 0, 1, false);
+      addTextOp(canvas, labels->items[i].text, 0.85 * g, x, base + 1.25 * g, ink, 0, 1, false);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "film/frames/appear_effect.h"
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_painters.h"
+#include "film/frames/text_painter.h"
 #include "film/vector/text_path.h"
 
 namespace sl {
@@ -120,7 +121,7 @@ void drawDiagram(const Json& params, double, const ComponentCanvas& canvas) {
         // line on every heading (raised by a further 0.6 g it would sit on a
         // level line).
         const double y = (start.y + end.y) / 2 + std::cos(ang) * 0.9 * g;
-        addTextOp(canvas, label, 0.7 * g, x, y, kit.ink, 0, std::clamp((p - 0.9) * 10, 0.0, 1.0), false);
+        addTextOp(canvas, label, 0.7 * g, x, y, pageInk(kit), 0, std::clamp((p - 0.9) * 10, 0.0, 1.0), false);
       }
     }
   }

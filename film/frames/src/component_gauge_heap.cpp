@@ -10,6 +10,7 @@
 #include "film/frames/component_canvas.h"
 #include "film/frames/component_painters.h"
 #include "film/frames/draw_list.h"
+#include "film/frames/text_painter.h"
 
 namespace sl {
 
@@ -56,9 +57,9 @@ void drawGauge(const Json& params, double, const ComponentCanvas& canvas) {
       ticks->moveTo(0.9 * W, y);
       ticks->lineTo(1.02 * W, y);
     }
-    addStrokeOp(canvas, ticks, tint ? kit.lineColor : kit.ink, 4, 0.7, 0, 0);
+    addStrokeOp(canvas, ticks, tint ? kit.lineColor : pageInk(kit), 4, 0.7, 0, 0);
   }
-  if (band > 0) addTextOp(canvas, label, ls, W / 2, H - 0.6 * ls, kit.ink, 0, 1, false);
+  if (band > 0) addTextOp(canvas, label, ls, W / 2, H - 0.6 * ls, pageInk(kit), 0, 1, false);
 }
 
 void drawHeap(const Json& params, double, const ComponentCanvas& canvas) {

@@ -33,6 +33,14 @@ double relativeLuminance(const RGBA& c) {
   return 0.2126 * linearChannel(c.r) + 0.7152 * linearChannel(c.g) + 0.0722 * linearChannel(c.b);
 }
 
+RGBA pageInk(const Kit& kit) {
+  constexpr double kReadable = 3.0;
+  const double page = relativeLuminance(pageColor(kit));
+  const double ink = contrast(page, relativeLuminance(kit.ink));
+  if (ink >= kReadable || kit.text.a < 0) return kit.ink;
+  return contrast(page, relativeLuminance(kit.text)) > ink ? kit.text : kit.ink;
+}
+
 TextColors textColors(const World& film, const Kit& kit, const Layer& l) {
   const bool role = !l.role.empty();
   const bool sign = !l.signStyle.empty();

@@ -17,6 +17,13 @@ struct PaintContext;
 // ignored.
 double relativeLuminance(const RGBA& color);
 
+struct Kit;
+
+// The colour for words and lines a component draws straight on the page: the
+// kit's ink, or its text colour where the ink is lost on the page (under 3:1
+// against it) and the text colour reads better there.
+RGBA pageInk(const Kit& kit);
+
 // The pace a hand writes a letter at: x clamped to 0..1, then 0.6 of
 // smoothstep and 0.4 of the straight line.
 double writeEase(double x);
