@@ -46,6 +46,17 @@ std::string floatWav(std::size_t n, float value, std::size_t from = 0, std::size
   return wav(1, 48000, 32, data, 3);
 }
 
+// A film of one second in dir with this voice and music file ("" for none).
+sl::FilmSound secondLong(const Folder& dir, const std::string& voice, const std::string& music) {
+  sl::FilmSound film;
+  film.folder = dir.path.string();
+  film.duration = 1;
+  film.voice = voice;
+  film.hasMusic = !music.empty();
+  film.musicFile = music;
+  return film;
+}
+
 }  // namespace
 
 TEST(SoundMix, NothingGivesFourSilentTracks) {
@@ -196,12 +207,7 @@ TEST(SoundMix, TheCeilingNoteTellsWhatHappened) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    sl::FilmSound film;
-    film.folder = dir.path.string();
-    film.duration = 1;
-    film.voice = c.voice;
-    film.hasMusic = true;
-    film.musicFile = c.music;
+    sl::FilmSound film = secondLong(dir, c.voice, c.music);
     film.musicDuck = 0;
     film.musicGain = c.gain;
     sl::SoundMix mix;
@@ -213,12 +219,7 @@ TEST(SoundMix, TheCeilingNoteTellsWhatHappened) {
   }
   // Left as they are means as loud as without the spike's problem: the
   // music keeps its computed level (the spike's RMS sets it).
-  sl::FilmSound film;
-  film.folder = dir.path.string();
-  film.duration = 1;
-  film.voice = "spike.wav";
-  film.hasMusic = true;
-  film.musicFile = "half.wav";
+  sl::FilmSound film = secondLong(dir, "spike.wav", "half.wav");
   film.musicDuck = 0;
   sl::SoundMix mix;
   ASSERT_TRUE(sl::mixFilmSound(film, mix));
@@ -255,12 +256,7 @@ TEST(SoundMix, SamplesBeyondFullScaleAreClippedWithANote) {
   std::vector<std::vector<float>> musics;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    sl::FilmSound film;
-    film.folder = dir.path.string();
-    film.duration = 1;
-    film.voice = c.voice;
-    film.hasMusic = *c.music != 0;
-    film.musicFile = c.music;
+    sl::FilmSound film = secondLong(dir, c.voice, c.music);
     if (*c.cue) {
       sl::FilmSoundEntry e;
       e.file = c.cue;
