@@ -350,12 +350,8 @@ sl::OpList fullScreen(double salt) {
 }
 
 TEST(BakeCache, TilesAFrameSamplesAreNotRedrawnBeforeItIsDrawn) {
-  sl::OpList held;
-  addShapes(held, 24, 16, 0.891, 20, 20);
-  draw(held, 512, 256);
   sl::TileFrame frame;
-  sl::prepDrawItems(held, {}, 512, 256, frame);
-  ASSERT_EQ(frame.bakedOps, 24);
+  ASSERT_EQ(baketest::prepareHeld(16, 0.891, frame), 24);
   const std::vector<float> expected = baketest::rasterOf(frame, 512, 256);
 
   // Other films' frames fill the atlas several times over meanwhile.
@@ -379,12 +375,8 @@ TEST(BakeCache, TilesAFrameSamplesAreNotRedrawnBeforeItIsDrawn) {
 // frame holds, and never in a neighbour that another frame's bake may be
 // drawing at that moment.
 TEST(BakeCache, AtlasOpsReadOnlyTheTilesTheirFrameHolds) {
-  sl::OpList held;
-  addShapes(held, 24, 16, 0.517, 20, 20);
-  draw(held, 512, 256);
   sl::TileFrame frame;
-  sl::prepDrawItems(held, {}, 512, 256, frame);
-  ASSERT_EQ(frame.bakedOps, 24);
+  ASSERT_EQ(baketest::prepareHeld(16, 0.517, frame), 24);
   const sl::BakeCache& cache = sl::bakeCache();
   int atlasCmds = 0;
   for (const sl::TileCmd& c : frame.cmds) {

@@ -57,14 +57,10 @@ TEST(BakeThreads, FourThreadsDrawTwoFilmsAsOneThreadDoes) {
 // pixels stay as they were; built with the thread sanitizer, this also
 // shows that no pixel of it reads a byte those bakes write.
 TEST(BakeThreads, AFrameDrawsWhileOtherFramesBakeBesideIt) {
-  constexpr int kW = 512, kH = 256;
-  sl::OpList held;
-  baketest::addShapes(held, 24, 21, 0.263, 20, 20);
-  baketest::draw(held, kW, kH);
+  constexpr int w = 512, h = 256;  // prepareHeld's size
   sl::TileFrame frame;
-  sl::prepDrawItems(held, {}, kW, kH, frame);
-  ASSERT_EQ(frame.bakedOps, 24);
-  const std::vector<float> expected = baketest::rasterOf(frame, kW, kH);
+  ASSERT_EQ(baketest::prepareHeld(21, 0.263, frame), 24);
+  const std::vector<float> expected = baketest::rasterOf(frame, w, h);
 
   // Each bake meets new runs (a new salt), so each draws new cells, which
   // take the free tiles after the held frame's.
@@ -72,11 +68,11 @@ TEST(BakeThreads, AFrameDrawsWhileOtherFramesBakeBesideIt) {
     for (int k = 0; k < 12; ++k) {
       sl::OpList other;
       for (int row = 0; row < 4; ++row) baketest::addShapes(other, 24, 30 + row, 0.31 + 0.07 * k, 20, 20 + 70 * row);
-      for (int f = 0; f < 2; ++f) baketest::draw(other, kW, kH);
+      for (int f = 0; f < 2; ++f) baketest::draw(other, w, h);
     }
   });
   std::vector<std::vector<float>> drawn;
-  for (int i = 0; i < 6; ++i) drawn.push_back(baketest::rasterOf(frame, kW, kH));
+  for (int i = 0; i < 6; ++i) drawn.push_back(baketest::rasterOf(frame, w, h));
   baker.join();
   for (const std::vector<float>& d : drawn) EXPECT_EQ(baketest::distance(d, expected).max, 0.0);
 }
