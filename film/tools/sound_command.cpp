@@ -146,11 +146,14 @@ void describe(const std::string& what, const Levels& l) {
 int infoCommand(const char* path) {
   Levels levels;
   std::string error;
-  if (!streamSoundFile(path, [&](const float* l, const float* r, std::size_t n) { levels.add(l, r, n); }, &error)) {
+  bool clipped = false;
+  if (!streamSoundFile(path, [&](const float* l, const float* r, std::size_t n) { levels.add(l, r, n); }, &error,
+                       &clipped)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   describe(path, levels);
+  if (clipped) std::printf("%s: %s\n", path, kSoundClipped);
   return 0;
 }
 

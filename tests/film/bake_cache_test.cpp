@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "bake_fixture.h"
 #include "environment.h"
+#include "film/vector/pixel_paint.h"
 
 namespace { namespace VELLORA_TEST_FILE {
 
@@ -348,12 +350,8 @@ sl::OpList fullScreen(double salt) {
 }
 
 TEST(BakeCache, TilesAFrameSamplesAreNotRedrawnBeforeItIsDrawn) {
-  sl::OpList held;
-  addShapes(held, 24, 16, 0.891, 20, 20);
-  draw(held, 512, 256);
   sl::TileFrame frame;
-  sl::prepDrawItems(held, {}, 512, 256, frame);
-  ASSERT_EQ(frame.bakedOps, 24);
+  ASSERT_EQ(baketest::prepareHeld(16, 0.891, frame), 24);
   const std::vector<float> expected = baketest::rasterOf(frame, 512, 256);
 
   // Other films' frames fill the atlas several times over meanwhile.
@@ -370,6 +368,50 @@ TEST(BakeCache, TilesAFrameSamplesAreNotRedrawnBeforeItIsDrawn) {
   frame = sl::TileFrame{};
   sl::BakeCache& cache = sl::bakeCache();
   for (const auto& pin : cache.tilePins) EXPECT_EQ(pin.load(), 0);
+}
+
+// A pixel of a row that an atlas cell only partly covers is painted and then
+// masked; what it samples must still lie in the cell's own tile, one its
+// frame holds, and never in a neighbour that another frame's bake may be
+// drawing at that moment.
+TEST(BakeCache, AtlasOpsReadOnlyTheTilesTheirFrameHolds) {
+  sl::TileFrame frame;
+  ASSERT_EQ(baketest::prepareHeld(16, 0.517, frame), 24);
+  const sl::BakeCache& cache = sl::bakeCache();
+  int atlasCmds = 0;
+  for (const sl::TileCmd& c : frame.cmds) {
+    if (c.paint != sl::kPaintPicture || !(c.atlasTaps > 0)) continue;
+    ++atlasCmds;
+    EXPECT_EQ(c.pictureWidth, sl::kAtlasTile);
+    EXPECT_EQ(c.pictureHeight, sl::kAtlasTile);
+    ASSERT_EQ(c.atlasX % sl::kAtlasTile, 0);
+    ASSERT_EQ(c.atlasY % sl::kAtlasTile, 0);
+    const int tile = c.atlasY / sl::kAtlasTile * (sl::kAtlasSide / sl::kAtlasTile) + c.atlasX / sl::kAtlasTile;
+    ASSERT_TRUE(tile >= 0 && tile < sl::kAtlasTiles) << tile;
+    EXPECT_GT(cache.tilePins[std::size_t(tile)].load(), 0) << "tile " << tile << " is not held";
+  }
+  EXPECT_GT(atlasCmds, 0);
+
+  // The sampler keeps to the tile wherever the point maps: tile (1, 2) holds
+  // 7s, every other atlas byte is 200.
+  std::vector<std::uint8_t> atlas(std::size_t(sl::kAtlasSide) * sl::kAtlasSide * 4, 200);
+  sl::TileCmd cmd;
+  cmd.atlasX = sl::kAtlasTile;
+  cmd.atlasY = 2 * sl::kAtlasTile;
+  cmd.pictureWidth = cmd.pictureHeight = sl::kAtlasTile;
+  for (int y = cmd.atlasY; y < cmd.atlasY + sl::kAtlasTile; ++y)
+    std::fill_n(&atlas[(std::size_t(y) * sl::kAtlasSide + std::size_t(cmd.atlasX)) * 4], sl::kAtlasTile * 4, 7);
+  const float x0 = float(cmd.atlasX), y0 = float(cmd.atlasY), side = float(sl::kAtlasTile);
+  const struct {
+    float u, v;
+  } points[] = {{x0 + 128, y0 + 128}, {x0 + 0.2f, y0 + 3},       {x0 + side - 0.1f, y0 + 9},
+                {x0 + 9, y0 + side},  {x0 - 1.5f, y0 - 40},      {x0 + side + 300, y0 + side + 2},
+                {-1e30f, 1e30f},      {std::nanf(""), y0 + 5}};
+  for (const auto& p : points) {
+    float sum[4] = {0, 0, 0, 0};
+    sl::sampleAtlas(atlas.data(), cmd, p.u, p.v, 1.0f, sum);
+    for (float v : sum) EXPECT_FLOAT_EQ(v, 7.0f) << p.u << ", " << p.v;
+  }
 }
 
 std::set<std::uint64_t> keysOf(const sl::BakeMap<std::uint64_t, std::int32_t>& map) {

@@ -78,6 +78,17 @@ inline Drawn draw(const sl::OpList& list, int w, int h, sl::Affine view = {}) {
   return d;
 }
 
+// Prepares into frame, for a 512 x 256 output, 24 shapes of tag and salt
+// that a first frame has met: the frame shows them from the atlas and holds
+// their tiles until it is dropped. The ops it shows baked.
+inline std::int32_t prepareHeld(int tag, double salt, sl::TileFrame& frame) {
+  sl::OpList held;
+  addShapes(held, 24, tag, salt, 20, 20);
+  draw(held, 512, 256);
+  sl::prepDrawItems(held, {}, 512, 256, frame);
+  return frame.bakedOps;
+}
+
 struct Distance {
   double mean = 0, max = 0;
 };

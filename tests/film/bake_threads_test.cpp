@@ -1,5 +1,6 @@
 // Frames of two still films rendered on four threads at once share the bake
-// atlas: each must look like the same frame rendered alone.
+// atlas: each must look like the same frame rendered alone; and a frame
+// drawn while other frames bake beside it reads nothing they write.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +50,31 @@ TEST(BakeThreads, FourThreadsDrawTwoFilmsAsOneThreadDoes) {
       baketest::expectClose(together[t][k], alone[t / 2][std::size_t(frame)]);
     }
   }
+}
+
+// Frames in flight: one frame, baked and prepared, is drawn while other
+// frames' bakes draw new cells into the atlas tiles beside its own. Its
+// pixels stay as they were; built with the thread sanitizer, this also
+// shows that no pixel of it reads a byte those bakes write.
+TEST(BakeThreads, AFrameDrawsWhileOtherFramesBakeBesideIt) {
+  constexpr int w = 512, h = 256;  // prepareHeld's size
+  sl::TileFrame frame;
+  ASSERT_EQ(baketest::prepareHeld(21, 0.263, frame), 24);
+  const std::vector<float> expected = baketest::rasterOf(frame, w, h);
+
+  // Each bake meets new runs (a new salt), so each draws new cells, which
+  // take the free tiles after the held frame's.
+  std::thread baker([] {
+    for (int k = 0; k < 12; ++k) {
+      sl::OpList other;
+      for (int row = 0; row < 4; ++row) baketest::addShapes(other, 24, 30 + row, 0.31 + 0.07 * k, 20, 20 + 70 * row);
+      for (int f = 0; f < 2; ++f) baketest::draw(other, w, h);
+    }
+  });
+  std::vector<std::vector<float>> drawn;
+  for (int i = 0; i < 6; ++i) drawn.push_back(baketest::rasterOf(frame, w, h));
+  baker.join();
+  for (const std::vector<float>& d : drawn) EXPECT_EQ(baketest::distance(d, expected).max, 0.0);
 }
 
 // A frame's bytes should not depend on what was drawn before it. Disabled:

@@ -64,6 +64,10 @@ struct FilmFolder : ::testing::Test {
 
 const std::string kLeaves = R"x(" leaves the film's folder (".." climbs above it))x";
 const std::string kOneContent = R"(give exactly one of "draw" (a drawing), "component", "text", "image" or "video")";
+// A picture or a video may also be named from the root: its refusals say so.
+const std::string kRule = R"x(it must lie in the film's folder or be a full path that starts with "/")x";
+const std::string kPictureLeaves = R"x(" leaves the film's folder (".." climbs above it; )x" + kRule + ")";
+const std::string kPictureLinksOut = "\" is a link that leads out of the film's folder (" + kRule + ")";
 
 TEST_F(FilmFolder, PicturesAndFrameFoldersStayInTheFilmsFolder) {
   const struct {
@@ -71,23 +75,15 @@ TEST_F(FilmFolder, PicturesAndFrameFoldersStayInTheFilmsFolder) {
     const char* source;
     Lines errors;
   } cases[] = {
-      {"image", "../outside.png", {R"(layer 0 "p": the picture "../outside.png)" + kLeaves}},
-      {"image", "pics/../../outside.png", {R"(layer 0 "p": the picture "pics/../../outside.png)" + kLeaves}},
-      {"image", "..\\outside.png", {R"(layer 0 "p": the picture "..\outside.png)" + kLeaves}},
-      {"image",
-       "\\etc\\passwd",
-       {R"(layer 0 "p": the picture "\etc\passwd" is an absolute path (name a file in the film's folder))"}},
-      {"image",
-       "C:/outside.png",
-       {R"(layer 0 "p": the picture "C:/outside.png" is an absolute path (name a file in the film's folder))"}},
+      {"image", "../outside.png", {R"(layer 0 "p": the picture "../outside.png)" + kPictureLeaves}},
+      {"image", "pics/../../outside.png", {R"(layer 0 "p": the picture "pics/../../outside.png)" + kPictureLeaves}},
+      {"image", "..\\outside.png", {R"(layer 0 "p": the picture "..\outside.png)" + kPictureLeaves}},
+      {"image", "\\etc\\passwd", {R"(layer 0 "p": the picture "\etc\passwd" is a drive or backslash path ()" + kRule + ")"}},
+      {"image", "C:/outside.png", {R"(layer 0 "p": the picture "C:/outside.png" is a drive or backslash path ()" + kRule + ")"}},
       // A link beside the film, and a folder link on the way, lead out.
-      {"image", "out.png", {R"(layer 0 "p": the picture "out.png" is a link that leads out of the film's folder)"}},
-      {"image",
-       "up/outside.png",
-       {R"(layer 0 "p": the picture "up/outside.png" is a link that leads out of the film's folder)"}},
-      {"image",
-       "up/missing.png",
-       {R"(layer 0 "p": the picture "up/missing.png" is a link that leads out of the film's folder)"}},
+      {"image", "out.png", {R"(layer 0 "p": the picture "out.png)" + kPictureLinksOut}},
+      {"image", "up/outside.png", {R"(layer 0 "p": the picture "up/outside.png)" + kPictureLinksOut}},
+      {"image", "up/missing.png", {R"(layer 0 "p": the picture "up/missing.png)" + kPictureLinksOut}},
       // A path from the root is the film format's own way to name a picture
       // anywhere: read as written.
       {"image",
@@ -98,8 +94,9 @@ TEST_F(FilmFolder, PicturesAndFrameFoldersStayInTheFilmsFolder) {
       {"image",
        "pics/none.png",
        {R"(layer 0 "p": can't read the picture "pics/none.png" (a PNG or JPG in the film's folder))"}},
-      {"video", "../frames", {R"(layer 0 "p": the folder "../frames)" + kLeaves}},
-      {"video", "up/frames", {R"(layer 0 "p": the folder "up/frames" is a link that leads out of the film's folder)"}},
+      {"video", "../frames", {R"(layer 0 "p": the folder "../frames)" + kPictureLeaves}},
+      {"video", "up/frames", {R"(layer 0 "p": the folder "up/frames)" + kPictureLinksOut}},
+      {"video", "D:\\frames", {R"(layer 0 "p": the folder "D:\frames" is a drive or backslash path ()" + kRule + ")"}},
   };
   for (const auto& c : cases) {
     const auto world = withLayer(c.key, c.source);
@@ -200,7 +197,7 @@ TEST_F(FilmFolder, TheCheckToolReportsARefusedPicture) {
   const int status = ::pclose(pipe);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(out.find("E: layer 0 \"p\": the picture \"../outside.png" + kLeaves + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("E: layer 0 \"p\": the picture \"../outside.png" + kPictureLeaves + "\n"), std::string::npos) << out;
   EXPECT_NE(out.find("E: layer 0 \"p\": " + kOneContent + "\n"), std::string::npos) << out;
 }
 

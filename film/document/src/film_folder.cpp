@@ -60,8 +60,18 @@ FolderPlace placeInFilmFolder(const std::string& folder, const std::string& name
   return startsWithFolder(real, base) ? FolderPlace::inside : FolderPlace::linksOut;
 }
 
-std::string refusedFileText(FolderPlace place, const std::string& what, const std::string& name) {
+std::string refusedFileText(FolderPlace place, const std::string& what, const std::string& name, bool fromRoot) {
   std::string text = what + " \"" + name + "\" ";
+  if (fromRoot) {
+    const std::string rule = "it must lie in the film's folder or be a full path that starts with \"/\"";
+    switch (place) {
+      case FolderPlace::absolute: return text + "is a drive or backslash path (" + rule + ")";
+      case FolderPlace::leaves: return text + "leaves the film's folder (\"..\" climbs above it; " + rule + ")";
+      case FolderPlace::linksOut: return text + "is a link that leads out of the film's folder (" + rule + ")";
+      case FolderPlace::inside: break;
+    }
+    return text + "is in the film's folder";
+  }
   switch (place) {
     case FolderPlace::absolute: return text + "is an absolute path (name a file in the film's folder)";
     case FolderPlace::leaves: return text + "leaves the film's folder (\"..\" climbs above it)";

@@ -226,7 +226,7 @@ std::string readPictureSource(World& world, const std::string& source, bool isVi
   if (source.empty() || source[0] != '/') {
     const FolderPlace place = placeInFilmFolder(world.folder, source, path);
     if (place != FolderPlace::inside) {
-      errorText = refusedFileText(place, isVideo ? "the folder" : "the picture", source);
+      errorText = refusedFileText(place, isVideo ? "the folder" : "the picture", source, true);
       return {};
     }
   }

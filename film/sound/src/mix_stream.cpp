@@ -29,6 +29,9 @@ std::string fourChars(double x) {
   return std::string(buf).substr(0, 4);
 }
 
+// The note for a file read with its samples beyond full scale clipped.
+std::string clippedNote(const std::string& path) { return std::string(kSoundClipped) + " (" + path + ")"; }
+
 std::string oneDecimal(double x) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.1f", x);
@@ -206,6 +209,7 @@ bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& sc
     }
     if (ok) {
       s.hasVoice = true;
+      if (s.voice.clipped()) mix.notes.push_back("the voice: " + clippedNote(path));
     } else {
       s.voice.close();
       mix.notes.push_back("the voice: " + error);
@@ -240,6 +244,7 @@ bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& sc
       mix.filesRead.push_back(path);
       ok = s.musicFile.open(path, &error);
       if (ok) s.musicFrames = std::size_t(std::min<std::uint64_t>(s.musicFile.frames(), n));
+      if (ok && s.musicFile.clipped()) mix.notes.push_back("the music: " + clippedNote(path));
     } else {
       s.bedName = film.musicBed.empty() ? std::string("playful") : film.musicBed;
       ok = s.bed.open(s.bedName, duration);
@@ -310,6 +315,7 @@ bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& sc
         src.path = resolveSoundPath(film.folder, file);
         mix.filesRead.push_back(src.path);
         src.ok = src.reader.open(src.path, &src.error);
+        if (src.ok && src.reader.clipped()) mix.notes.push_back(clippedNote(src.path));
         src.frames = std::size_t(src.reader.frames());
         src.kept = std::min(src.need, src.frames);
         src.reader.close();  // opened again while a cue plays it

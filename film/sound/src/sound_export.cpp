@@ -486,24 +486,6 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
       ok = failed(why);
       trackFailed = true;
     }
-  // Every track is whole: only now do they replace the earlier ones. A
-  // folder standing where a track goes would stop the renames half way.
-  for (int i = 0; i < 4 && writing && !trackFailed; ++i) {
-    const std::string path = dir + "/" + kNames[i];
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      ok = failed("cannot rename onto " + path + ": " + std::strerror(EISDIR));
-      trackFailed = true;
-    }
-  }
-  for (int i = 0; i < 4 && writing && !trackFailed; ++i)
-    if (!files[i].rename(&why)) {
-      ok = failed(why);
-      trackFailed = true;
-    }
-  for (TrackFile& f : files) f.drop();
-  if (writing && !trackFailed) syncFolder(dir);
-
   const std::string sheet = soundCuesText(film, mix);
   if (text) *text = sheet;
   // A track that failed leaves the earlier export's files (or none) in their
@@ -511,10 +493,33 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   if (trackFailed) return false;
   bool clash = false;
   for (const std::string& read : mix.filesRead) clash = clash || sameFile(dir + "/sound-cues.txt", read);
-  if (clash)
-    ok = failed("sound-cues.txt is a sound the film reads");
-  else if (!platform::writeFileAtomically(dir + "/sound-cues.txt", sheet, &why))
-    ok = failed(why);
+  if (clash) return failed("sound-cues.txt is a sound the film reads");
+  // The cue sheet is made whole too before anything takes its place. (When
+  // no track was written, a clash or a film too long, it goes alone, so the
+  // user reads why.)
+  TrackFile sheetFile;
+  if (!sheetFile.create(dir + "/" + kNames[4], &why) || !sheetFile.write(sheet.data(), sheet.size(), &why) ||
+      !sheetFile.finish(&why))
+    return failed(why);
+  TrackFile* replacing[5] = {&files[0], &files[1], &files[2], &files[3], &sheetFile};
+  const int from = writing ? 0 : 4;
+  // A folder standing where a file goes would stop the renames half way.
+  for (int i = from; i < 5; ++i) {
+    const std::string path = dir + "/" + kNames[i];
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return failed("cannot rename onto " + path + ": " + std::strerror(EISDIR));
+  }
+  // Then the five renames back to back, the cue sheet last: a reader sees
+  // each file old or new, a mix of the two only for those few system calls,
+  // and a new cue sheet only once every new track is in place.
+  for (int i = from; i < 5; ++i)
+    if (!replacing[i]->rename(&why)) {
+      ok = failed(why);
+      break;
+    }
+  for (TrackFile* f : replacing) f->drop();
+  syncFolder(dir);
   return ok;
 }
 

@@ -23,6 +23,7 @@ const char* const kSoundNotWav = "not a WAV or AIFF file (the editor turns MP3s 
 const char* const kSoundNotPlainPcm = "this WAV / AIFF isn't plain PCM";
 const char* const kSoundTooLong = "this sound is longer than an hour, the longest a film takes";
 const char* const kSoundNotFinite = "this WAV has float samples that aren't numbers (NaN or infinity)";
+const char* const kSoundClipped = "samples beyond full scale, clipped to it";
 
 namespace {
 
@@ -111,6 +112,7 @@ struct Layout {
   std::int64_t rate = 0;
   u64 frames = 0;     // in the file
   u64 outFrames = 0;  // at 48000 Hz
+  bool clipped = false;  // a float sample of a kept channel lies beyond full scale
 };
 
 }  // namespace sound_file_parts
@@ -119,9 +121,10 @@ namespace {
 
 using sound_file_parts::Layout;
 
-// The AIFF 80-bit rate, rounded; -1 when it is not below 2^31, so that
-// validation refuses it before it is ever used as an integer.
+// The AIFF 80-bit rate, rounded; -1 when it is negative or not below 2^31,
+// so that validation refuses it before it is ever used as an integer.
 std::int64_t aiffRate(const u8* p) {
+  if (p[0] & 0x80) return -1;
   const int exponent = int(be16(p) & 0x7FFF) - 16446;
   u64 mantissa = 0;
   for (int i = 0; i < 8; ++i) mantissa = mantissa << 8 | p[2 + i];
@@ -235,12 +238,13 @@ void withSample(const Layout& l, Use use) {
       break;
     }
     default:
+      // A float beyond full scale is clipped, as the tracks are when written.
       if (l.format == 3)
         use([](const u8* p) {
           float f;
           const std::uint32_t v = le32(p);
           std::memcpy(&f, &v, 4);
-          return f;
+          return std::clamp(f, -1.0f, 1.0f);
         });
       else if (l.little)
         use([](const u8* p) { return float(double(std::int32_t(le32(p))) / 2147483648.0); });
@@ -334,8 +338,10 @@ class FrameStream {
 
 // A float sample that is NaN or infinite in a channel we keep: played, it is
 // a full-scale burst, and it would duck the music to silence. Read a block at
-// a time; false with failed set when the file fails to read.
-bool hasNonFiniteSample(Source& src, const Layout& l, bool& failed) {
+// a time; false with failed set when the file fails to read. Also sets
+// l.clipped when a finite one lies beyond full scale: clipped, a voice of
+// 1e30 would still set the music's level from a speech level it doesn't have.
+bool hasNonFiniteSample(Source& src, Layout& l, bool& failed) {
   if (l.format != 3) return false;
   const std::size_t kept = std::min(l.channels, 2u), stride = std::size_t(l.channels) * 4;
   const u64 perBlock = (u64(1) << 20) / stride + 1;
@@ -349,8 +355,11 @@ bool hasNonFiniteSample(Source& src, const Layout& l, bool& failed) {
     }
     for (u64 f = 0; f < n; ++f)
       for (std::size_t j = 0; j < kept; ++j) {
+        const std::uint32_t bits = le32(block.data() + f * stride + j * 4);
         // Exponent bits all set: infinity or NaN.
-        if ((le32(block.data() + f * stride + j * 4) & 0x7F800000u) == 0x7F800000u) return true;
+        if ((bits & 0x7F800000u) == 0x7F800000u) return true;
+        // Magnitude above 1.0f (0x3F800000), sign aside.
+        l.clipped = l.clipped || (bits & 0x7FFFFFFFu) > 0x3F800000u;
       }
   }
   return false;
@@ -394,7 +403,8 @@ namespace {
 // of them. track (when given) is emptied at rate 48000 on a refusal of the
 // bytes, as readSoundFile promises.
 bool streamFrames(Source& src, const std::string* path, u64 most, SoundTrack* track, std::string* error,
-                  const SoundBlock& block, const std::function<void(u64)>& sized = nullptr) {
+                  const SoundBlock& block, const std::function<void(u64)>& sized = nullptr,
+                  bool* clipped = nullptr) {
   Layout l;
   const char* message = walk(src, l);
   if (message == kSoundUnreadable && path) return fail(error, message, path);
@@ -406,6 +416,7 @@ bool streamFrames(Source& src, const std::string* path, u64 most, SoundTrack* tr
     if (track) *track = SoundTrack();
     return fail(error, message, path);
   }
+  if (clipped) *clipped = l.clipped;
   if (sized) sized(std::min(most, l.outFrames));
   FrameStream frames(src, l, most);
   std::vector<float> left, right;
@@ -447,11 +458,12 @@ bool readSoundFile(const std::string& path, SoundTrack& track, std::string* erro
   return readInto(src, &path, most, track, error);
 }
 
-bool streamSoundFile(const std::string& path, const SoundBlock& block, std::string* error) {
+bool streamSoundFile(const std::string& path, const SoundBlock& block, std::string* error, bool* clipped) {
+  if (clipped) *clipped = false;
   OpenFile file;
   if (!file.open(path) || file.st.st_size < 12) return fail(error, kSoundUnreadable, &path);
   Source src(file.fd, u64(file.st.st_size));
-  return streamFrames(src, &path, kMaxSoundFrames, nullptr, error, block);
+  return streamFrames(src, &path, kMaxSoundFrames, nullptr, error, block, nullptr, clipped);
 }
 
 struct SoundFileReader::State {
@@ -484,6 +496,8 @@ bool SoundFileReader::open(const std::string& path, std::string* error) {
 void SoundFileReader::close() { state_.reset(); }
 
 std::uint64_t SoundFileReader::frames() const { return state_ ? state_->layout.outFrames : 0; }
+
+bool SoundFileReader::clipped() const { return state_ && state_->layout.clipped; }
 
 bool SoundFileReader::read(std::uint64_t from, std::size_t count, float* left, float* right, std::string* error) {
   if (!state_ || from > state_->layout.outFrames || count > state_->layout.outFrames - from)

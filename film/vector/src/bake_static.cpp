@@ -217,6 +217,7 @@ bool emitAtlasCells(BakeContext& ctx, const BakeRunPlace& run, int level, std::v
       op.path = rectanglePath(run.originX + double(cx) * u, run.originY + double(cy) * u, u, u);
       op.paint = kPaintPicture;
       op.fromBake = op.aliased = op.pictureMatrixGiven = true;
+      op.atlasTile = t;
       op.tag = run.tag;
       op.opacity = 1;
       const Affine m =

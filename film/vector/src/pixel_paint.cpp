@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "film/vector/bake_cache.h"
+
 namespace sl {
 namespace {
 
@@ -171,19 +173,22 @@ void valueNoiseRow(const float* u, const float* v, float* out, int n) {
   for (int k = 0; k < n; ++k) out[k] = noiseAt(u[k], v[k]);
 }
 
-void sampleAtlas(const std::uint8_t* atlas, int width, int height, std::int64_t offset, float u, float v,
-                 float weight, float sum[4]) {
+void sampleAtlas(const std::uint8_t* atlas, const TileCmd& cmd, float u, float v, float weight, float sum[4]) {
   if (!std::isfinite(u)) u = 0;
   if (!std::isfinite(v)) v = 0;
-  const float cu = std::clamp(u - 0.5f, 0.0f, static_cast<float>(width - 1));
-  const float cv = std::clamp(v - 0.5f, 0.0f, static_cast<float>(height - 1));
+  // A pixel beside the tile's cell (one of a row the cell only partly
+  // covers) reads the tile's border, never the next tile, which a bake may
+  // be drawing for another frame.
+  const int x0 = cmd.atlasX, y0 = cmd.atlasY, x1 = x0 + cmd.pictureWidth - 1, y1 = y0 + cmd.pictureHeight - 1;
+  const float cu = std::clamp(u - 0.5f, static_cast<float>(x0), static_cast<float>(x1));
+  const float cv = std::clamp(v - 0.5f, static_cast<float>(y0), static_cast<float>(y1));
   const int i0 = static_cast<int>(std::floor(cu)), j0 = static_cast<int>(std::floor(cv));
-  const int i1 = std::min(i0 + 1, width - 1), j1 = std::min(j0 + 1, height - 1);
+  const int i1 = std::min(i0 + 1, x1), j1 = std::min(j0 + 1, y1);
   const float fu = cu - i0, fv = cv - j0;
   const float w[4] = {(1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv};
   const int ii[4] = {i0, i1, i0, i1}, jj[4] = {j0, j0, j1, j1};
   for (int k = 0; k < 4; ++k) {
-    const std::uint8_t* t = atlas + offset + (static_cast<std::int64_t>(jj[k]) * width + ii[k]) * 4;
+    const std::uint8_t* t = atlas + (static_cast<std::int64_t>(jj[k]) * kAtlasSide + ii[k]) * 4;
     for (int ch = 0; ch < 4; ++ch) sum[ch] += t[ch] * w[k] * weight;
   }
 }
@@ -201,7 +206,7 @@ Shade paintColor(const TileCmd& cmd, float px, float py, const std::uint8_t* pic
         auto tap = [&](float qx, float qy, float weight) {
           float u, v;
           mapPoint(cmd.pictureMatrix, qx, qy, u, v);
-          sampleAtlas(atlas, cmd.pictureWidth, cmd.pictureHeight, cmd.pictureOffset, u, v, weight, sum);
+          sampleAtlas(atlas, cmd, u, v, weight, sum);
         };
         if (cmd.atlasTaps > 1.5f) {
           tap(px, py, 1.0f / 255);

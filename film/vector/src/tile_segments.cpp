@@ -182,7 +182,11 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
   }
   if (picture) {
     if (op.fromBake) {
-      c.pictureWidth = c.pictureHeight = 4096;
+      const bool tile = op.atlasTile >= 0 && op.atlasTile < kAtlasTiles;
+      const int perRow = kAtlasSide / kAtlasTile;
+      c.pictureWidth = c.pictureHeight = tile ? kAtlasTile : kAtlasSide;
+      c.atlasX = tile ? op.atlasTile % perRow * kAtlasTile : 0;
+      c.atlasY = tile ? op.atlasTile / perRow * kAtlasTile : 0;
       c.pictureOffset = 0;
     } else if (op.picture) {
       c.pictureWidth = op.picture->width;

@@ -281,29 +281,39 @@ TEST(SoundExport, AFullDiskIsAFailureAndKeepsTheOldFiles) {
   EXPECT_EQ(dir.names().size(), 2u);
 }
 
-// A track that can't take its place (music.wav is a folder here, which no
-// rename replaces, root or not): no track replaces its earlier one, not even
-// those before it, the cue sheet stays the earlier one, and no temporary is
-// left.
-TEST(SoundExport, ATrackThatFailsLeavesTheOldFiles) {
+// A file that can't take its place (a folder stands there, which no rename
+// replaces, root or not): no file replaces its earlier one, not even the
+// tracks renamed before it would be, and no temporary is left. A cue sheet
+// blocked so leaves the earlier tracks too: the new ones would have no cue
+// sheet of their own.
+TEST(SoundExport, AFileThatFailsLeavesTheOldFiles) {
+  for (const char* blocked : {"music.wav", "sound-cues.txt"}) {
+    SCOPED_TRACE(blocked);
+    Folder dir;
+    std::vector<std::string> old = {"sound-cues.txt", "voice.wav", "sfx-1.wav", "sfx-2.wav"};
+    for (const std::string& name : old)
+      if (name != blocked) dir.write(name, "the old " + name);
+    std::filesystem::create_directory(dir.file(blocked));
+    dir.write(std::string(blocked) + "/keep", "x");
+    sl::FilmSound film;
+    film.duration = 1;
+    std::string text, error;
+    EXPECT_FALSE(sl::exportFilmSound(film, dir.path.string(), &text, &error));
+    EXPECT_EQ(error.rfind("cannot rename onto " + dir.file(blocked), 0), 0u) << error;
+    EXPECT_NE(text.find("# levels:"), std::string::npos) << "the text is still handed back";
+    for (const std::string& name : old)
+      if (name != blocked) EXPECT_TRUE(dir.read(name) == "the old " + name) << name << " was replaced";
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    old.push_back(blocked);
+    std::sort(old.begin(), old.end());
+    old.erase(std::unique(old.begin(), old.end()), old.end());
+    EXPECT_EQ(names, old);
+  }
   Folder dir;
-  dir.write("sound-cues.txt", "the old cue sheet");
-  dir.write("voice.wav", "the old voice");
-  dir.write("sfx-1.wav", "the old effects");
-  std::filesystem::create_directory(dir.file("music.wav"));
-  dir.write("music.wav/keep", "x");
   sl::FilmSound film;
   film.duration = 1;
   std::string text, error;
-  EXPECT_FALSE(sl::exportFilmSound(film, dir.path.string(), &text, &error));
-  EXPECT_EQ(error.rfind("cannot rename onto " + dir.file("music.wav"), 0), 0u) << error;
-  EXPECT_NE(text.find("# levels:"), std::string::npos) << "the text is still handed back";
-  EXPECT_EQ(dir.read("voice.wav"), "the old voice");
-  EXPECT_EQ(dir.read("sfx-1.wav"), "the old effects");
-  EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
-  std::vector<std::string> names = dir.names();
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"music.wav", "sfx-1.wav", "sound-cues.txt", "voice.wav"}));
   // A folder under a regular file: the first track fails and nothing is written.
   dir.write("plain", "a file");
   EXPECT_FALSE(sl::exportFilmSound(film, dir.file("plain/out"), &text, &error));

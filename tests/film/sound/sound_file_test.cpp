@@ -7,6 +7,7 @@
 #include <sys/time.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "film/sound/sound_file.h"
@@ -110,6 +111,7 @@ TEST(SoundFile, RefusedFilesSayWhy) {
                                                                 be(~0ull, 8)) + ssnd(be(1, 2))),
        notPcm, true},
       {"AIFF without sound data", form(comm(1, 1, 16, 48000)), notPcm, true},
+      {"AIFF rate of -48000", form(comm(1, 1, 16, -48000) + ssnd(be(1, 2))), notPcm, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,7 +167,7 @@ TEST(SoundFile, FloatSamplesThatAreNotNumbersAreRefused) {
     EXPECT_EQ(error, notFinite);
   }
   // A third channel is never played, nor is a partial last frame; the
-  // largest finite float is a number (the mix clips it).
+  // largest finite float is a number, clipped to full scale.
   const struct {
     const char* what;
     std::string bytes;
@@ -173,7 +175,7 @@ TEST(SoundFile, FloatSamplesThatAreNotNumbersAreRefused) {
   } taken[] = {
       {"NaN in the third channel", wav(3, 48000, 32, half + half + nan, 3), {0.5f}, {0.5f}},
       {"infinity in a partial frame", wav(2, 48000, 32, half + half + inf, 3), {0.5f}, {0.5f}},
-      {"largest float", wav(1, 48000, 32, le(0x7F7FFFFF, 4), 3), {3.4028235e38f}, {3.4028235e38f}},
+      {"largest float", wav(1, 48000, 32, le(0x7F7FFFFF, 4), 3), {1.0f}, {1.0f}},
       {"integer all ones", wav(1, 48000, 32, le(0xFFFFFFFF, 4)), {float(-1.0 / 2147483648.0)},
        {float(-1.0 / 2147483648.0)}},
   };
@@ -183,6 +185,51 @@ TEST(SoundFile, FloatSamplesThatAreNotNumbersAreRefused) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.track.left, c.left);
     EXPECT_EQ(r.track.right, c.right);
+  }
+}
+
+// A float sample beyond full scale is clipped to it, whichever way the file
+// is read, and the reader says so; one at exactly full scale is not clipped.
+TEST(SoundFile, FloatSamplesBeyondFullScaleAreClipped) {
+  Folder dir;
+  const auto f = [](float x) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    return le(bits, 4);
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<float> left, right;
+    bool clipped;
+  } cases[] = {
+      {"1e30 and -1e30", wav(2, 48000, 32, f(1e30f) + f(-1e30f) + f(0.5f) + f(-0.5f), 3), {1, 0.5f}, {-1, -0.5f}, true},
+      {"just over", wav(1, 48000, 32, f(1.0000001f) + f(-1.0f), 3), {1, -1}, {1, -1}, true},
+      {"exactly full scale", wav(1, 48000, 32, f(1.0f) + f(-1.0f), 3), {1, -1}, {1, -1}, false},
+      // Interpolation between clipped samples stays within full scale.
+      {"at 24000 Hz", wav(1, 24000, 32, f(-3e38f) + f(2.0f), 3), {-1, 0, 1, 1}, {-1, 0, 1, 1}, true},
+      {"over in a third channel only", wav(3, 48000, 32, f(0.5f) + f(0.5f) + f(9.0f), 3), {0.5f}, {0.5f}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.write("x.wav", c.bytes);
+    const Read r = readFile(dir, "x.wav", c.bytes);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.track.left, c.left);
+    EXPECT_EQ(r.track.right, c.right);
+    sl::SoundFileReader reader;
+    ASSERT_TRUE(reader.open(path));
+    EXPECT_EQ(reader.clipped(), c.clipped);
+    std::vector<float> left(c.left.size()), right(c.left.size());
+    ASSERT_TRUE(reader.read(0, left.size(), left.data(), right.data()));
+    EXPECT_EQ(left, c.left);
+    bool clipped = !c.clipped;
+    std::vector<float> streamed;
+    ASSERT_TRUE(sl::streamSoundFile(
+        path, [&](const float* l, const float*, std::size_t n) { streamed.insert(streamed.end(), l, l + n); }, nullptr,
+        &clipped));
+    EXPECT_EQ(clipped, c.clipped);
+    EXPECT_EQ(streamed, c.left);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "film/sound/builtin_sounds.h"
 #include "film/sound/sound_export.h"
@@ -30,6 +31,30 @@ std::string voiceWav(double seconds, std::vector<std::pair<double, double>> phra
     for (std::size_t i = std::size_t(a * 48000); i < std::size_t(b * 48000); ++i)
       v[i] = 0.3 * std::sin(2 * M_PI * 500 * double(i) / 48000);
   return wavOf(v);
+}
+
+// A mono 32-bit float WAV at 48000 Hz: n samples, `value` over [from, to)
+// and 0 elsewhere.
+std::string floatWav(std::size_t n, float value, std::size_t from = 0, std::size_t to = ~std::size_t(0)) {
+  std::string data;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x = i >= from && i < to ? value : 0.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    data += le(bits, 4);
+  }
+  return wav(1, 48000, 32, data, 3);
+}
+
+// A film of one second in dir with this voice and music file ("" for none).
+sl::FilmSound secondLong(const Folder& dir, const std::string& voice, const std::string& music) {
+  sl::FilmSound film;
+  film.folder = dir.path.string();
+  film.duration = 1;
+  film.voice = voice;
+  film.hasMusic = !music.empty();
+  film.musicFile = music;
+  return film;
 }
 
 }  // namespace
@@ -182,12 +207,7 @@ TEST(SoundMix, TheCeilingNoteTellsWhatHappened) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    sl::FilmSound film;
-    film.folder = dir.path.string();
-    film.duration = 1;
-    film.voice = c.voice;
-    film.hasMusic = true;
-    film.musicFile = c.music;
+    sl::FilmSound film = secondLong(dir, c.voice, c.music);
     film.musicDuck = 0;
     film.musicGain = c.gain;
     sl::SoundMix mix;
@@ -199,18 +219,69 @@ TEST(SoundMix, TheCeilingNoteTellsWhatHappened) {
   }
   // Left as they are means as loud as without the spike's problem: the
   // music keeps its computed level (the spike's RMS sets it).
-  sl::FilmSound film;
-  film.folder = dir.path.string();
-  film.duration = 1;
-  film.voice = "spike.wav";
-  film.hasMusic = true;
-  film.musicFile = "half.wav";
+  sl::FilmSound film = secondLong(dir, "spike.wav", "half.wav");
   film.musicDuck = 0;
   sl::SoundMix mix;
   ASSERT_TRUE(sl::mixFilmSound(film, mix));
   const double speech = 0.95 / std::sqrt(480.0);
   const double open = 1.0 * speech / (0.25 * std::sqrt(0.5));  // duck 0: open = under
   EXPECT_NEAR(mix.music.left[30000], 0.25 * open, 1e-4);
+}
+
+// A float file's samples beyond full scale are clipped as they are read, and
+// a note names the file: a voice of 1e30 then speaks at 0 dB, and the music
+// sits "duck" dB under that rather than under 757.8 dB, where it would be
+// clipped at full scale for the whole film.
+TEST(SoundMix, SamplesBeyondFullScaleAreClippedWithANote) {
+  Folder dir;
+  // Speech for the first half second, then silence.
+  dir.write("loud.wav", floatWav(48000, 1e30f, 0, 24000));
+  dir.write("minus.wav", floatWav(48000, -1e30f));
+  dir.write("over.wav", floatWav(4800, 1.5f));
+  dir.write("full.wav", floatWav(48000, 1.0f, 0, 24000));
+  dir.write("flat.wav", wavOf(std::vector<double>(48000, 0.25)));
+  const std::string clipped = "samples beyond full scale, clipped to it (";
+  const struct {
+    const char* what;
+    const char* voice;
+    const char* music;
+    const char* cue;
+    std::string note;  // empty: none about clipping
+  } cases[] = {
+      {"a voice of 1e30", "loud.wav", "flat.wav", "", "the voice: " + clipped + dir.file("loud.wav") + ")"},
+      {"music of -1e30", "", "minus.wav", "", "the music: " + clipped + dir.file("minus.wav") + ")"},
+      {"a cue of 1.5", "", "", "over.wav", clipped + dir.file("over.wav") + ")"},
+      {"a voice at exactly full scale", "full.wav", "flat.wav", "", ""},
+  };
+  std::vector<std::vector<float>> musics;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sl::FilmSound film = secondLong(dir, c.voice, c.music);
+    if (*c.cue) {
+      sl::FilmSoundEntry e;
+      e.file = c.cue;
+      film.sounds = {e};
+    }
+    sl::SoundMix mix;
+    ASSERT_TRUE(sl::mixFilmSound(film, mix));
+    std::vector<std::string> about;
+    for (const std::string& n : mix.notes)
+      if (n.find("full scale") != std::string::npos) about.push_back(n);
+    EXPECT_EQ(about, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
+    for (const sl::SoundTrack* t : {&mix.voice, &mix.effects1})
+      for (float x : t->left) ASSERT_LE(std::fabs(x), 1.0f);
+    EXPECT_LE(mix.speechLevel, 0.0);
+    if (*c.voice) {
+      EXPECT_NEAR(mix.speechLevel, 0.0, 1e-9);
+      // The music follows a voice at full scale, far from full scale itself.
+      EXPECT_LT(mix.musicPeak, -5.0);
+      musics.push_back(mix.music.left);
+    }
+    if (*c.music && !*c.voice) EXPECT_NEAR(mix.musicPeak, 20 * std::log10(2 * 0.1 * std::pow(10, -12.0 / 20)), 0.01);
+  }
+  // The voice of 1e30 mixes as the one at full scale does.
+  ASSERT_EQ(musics.size(), 2u);
+  EXPECT_EQ(musics[0], musics[1]);
 }
 
 // The duration is checked before anything is allocated: four tracks of a

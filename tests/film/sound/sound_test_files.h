@@ -69,9 +69,9 @@ inline std::string bchunk(const std::string& id, const std::string& data) {
 }
 inline std::string extended(double rate) {
   int e = 0;
-  const double m = std::frexp(rate, &e);  // rate = m * 2^e, m in [0.5, 1)
+  const double m = std::frexp(std::fabs(rate), &e);  // |rate| = m * 2^e, m in [0.5, 1)
   const std::uint64_t mantissa = std::uint64_t(std::ldexp(m, 64));
-  return be(std::uint64_t(16383 + e - 1), 2) + be(mantissa, 8);
+  return be(std::uint64_t(16383 + e - 1) | (rate < 0 ? 0x8000u : 0u), 2) + be(mantissa, 8);
 }
 inline std::string comm(unsigned channels, unsigned frames, unsigned bits, double rate, const std::string& compression = "") {
   return bchunk("COMM", be(channels, 2) + be(frames, 4) + be(bits, 2) + extended(rate) + compression);

@@ -170,6 +170,27 @@ TEST(SoundTool, ListNamesWhatAFilmMayPlay) {
             (std::vector<std::string>{"water", "stream", "wind", "forest", "creak", "grind", "clack"}));
 }
 
+// A file whose float samples pass full scale is no failure: it is clipped,
+// and both the cue sheet and `sound info` say so.
+TEST(SoundTool, ClippedSamplesAreSaidNotFailed) {
+  Folder dir;
+  std::string data;
+  for (int i = 0; i < 4800; ++i) data += le(i % 2 ? 0x7149F2CA : 0xF149F2CA, 4);  // +-1e30
+  dir.write("loud.wav", wav(1, 48000, 32, data, 3));
+  dir.write("film.json", R"({"format": "storyloom/1", "meta": {"duration": 1, "voice": "loud.wav"},
+    "kit": "flat-infographic", "layers": [], "music": "calm"})");
+  const std::string note = "the voice: samples beyond full scale, clipped to it (" + dir.file("loud.wav") + ")";
+  const auto [code, out] = run("sound export " + dir.file("film.json") + " --out " + dir.file("out"), dir.file("said"));
+  EXPECT_EQ(code, 0) << out << dir.read("said");
+  EXPECT_NE(out.find("# note: " + note + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("(speech 0.0 dB RMS)"), std::string::npos) << out;
+  const auto [infoCode, info] = run("sound info " + dir.file("loud.wav"));
+  EXPECT_EQ(infoCode, 0);
+  EXPECT_NE(info.find("peak 0.0 dB, RMS 0.0 dB\n" + dir.file("loud.wav") + ": samples beyond full scale, clipped to it\n"),
+            std::string::npos)
+      << info;
+}
+
 TEST(SoundTool, OpenStartsTheEditor) {
   Folder dir;
   const std::string editor = dir.write("editor", "#!/bin/sh\nprintf '%s|' \"$@\" > \"${0%/*}/seen.tmp\"; "

@@ -21,7 +21,10 @@ enum class FolderPlace {
 FolderPlace placeInFilmFolder(const std::string& folder, const std::string& name, std::string& path);
 
 // Why a file was refused, for a message: "<what> \"<name>\" <reason>".
-std::string refusedFileText(FolderPlace place, const std::string& what, const std::string& name);
+// fromRoot: the film may also name it by a full path from "/" (a picture or
+// a video), and the reason says so.
+std::string refusedFileText(FolderPlace place, const std::string& what, const std::string& name,
+                            bool fromRoot = false);
 // A file the film names and that is read later (a voice, music or a sound
 // cue's file): empty when it lies in the film's folder and is, when it
 // exists already, a regular file; else why it is refused, as

@@ -67,9 +67,12 @@ using SoundExportProgress = std::function<void(const char* stage, double seconds
 // (when given) whether the film asks for no sound at all: no voice, music,
 // sounds or cues.
 // The mix is made a block at a time, twice (see mix_stream.h), so memory
-// stays the same whatever the film's length; the four tracks go to
-// temporary names and replace the earlier ones only once all four are
-// whole, so a failure (a full disk) leaves the earlier files as they were.
+// stays the same whatever the film's length; the four tracks and the cue
+// sheet go to temporary names and replace the earlier ones only once all
+// five are whole, so a failure (a full disk) leaves the earlier files as
+// they were. They replace them in one run of renames, the cue sheet last:
+// a reader sees each file whole, old or new, and sees a new cue sheet only
+// beside the new tracks.
 bool exportFilmSound(const FilmSound& film, const std::string& folder, std::string* text = nullptr,
                      std::string* error = nullptr, std::vector<std::string>* unreadable = nullptr,
                      bool* silent = nullptr, const SoundExportProgress& progress = nullptr);

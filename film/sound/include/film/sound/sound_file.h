@@ -2,7 +2,8 @@
 // Sound files a film names: plain PCM WAV (also extensible and 32-bit float)
 // and AIFF / AIFC ("sowt" little-endian), 8 to 32 bits, 1 to 8 channels (the
 // first two are kept; one channel is copied to both), any rate from 4000 Hz,
-// turned into a SoundTrack at 48000 Hz by linear interpolation.
+// turned into a SoundTrack at 48000 Hz by linear interpolation. Float
+// samples beyond full scale are clipped to +-1.
 //
 // Bounds: files of 1 byte to 1 GiB; at most kMaxSoundFrames frames after the
 // rate change, checked from the header before anything is decoded. Only the
@@ -31,6 +32,8 @@ extern const char* const kSoundNotWav;       // neither RIFF/WAVE nor FORM/AIFF/
 extern const char* const kSoundNotPlainPcm;  // a chunk overruns, no data, a format it doesn't take
 extern const char* const kSoundTooLong;      // over kMaxSoundFrames at 48000 Hz
 extern const char* const kSoundNotFinite;    // a float sample of the kept channels is NaN or infinite
+// Not a refusal: what a caller says of a file whose float samples were clipped.
+extern const char* const kSoundClipped;
 
 // True with track filled at 48000 Hz. On failure error (when given) is the
 // message, " (", path, ")"; track is left as it was when the file could not
@@ -39,9 +42,11 @@ extern const char* const kSoundNotFinite;    // a float sample of the kept chann
 bool readSoundFile(const std::string& path, SoundTrack& track, std::string* error = nullptr,
                    std::uint64_t most = kMaxSoundFrames);
 // The frames readSoundFile would give, handed to block a few thousand at a
-// time (left, right, count) without keeping them. Same checks and messages.
+// time (left, right, count) without keeping them. Same checks and messages;
+// clipped (when given) tells whether samples beyond full scale were clipped.
 using SoundBlock = std::function<void(const float* left, const float* right, std::size_t frames)>;
-bool streamSoundFile(const std::string& path, const SoundBlock& block, std::string* error = nullptr);
+bool streamSoundFile(const std::string& path, const SoundBlock& block, std::string* error = nullptr,
+                     bool* clipped = nullptr);
 // A sound file kept open to read its frames at 48000 Hz a stretch at a
 // time, in any order: the same frames readSoundFile gives, bit for bit.
 class SoundFileReader {
@@ -54,6 +59,8 @@ class SoundFileReader {
   bool isOpen() const { return state_ != nullptr; }
   void close();
   std::uint64_t frames() const;
+  // Whether the open file has float samples beyond full scale (read clipped).
+  bool clipped() const;
   // Frames [from, from + count), which must lie within frames(), into left
   // and right; false with kSoundUnreadable when the file fails to read.
   bool read(std::uint64_t from, std::size_t count, float* left, float* right, std::string* error = nullptr);

@@ -66,6 +66,8 @@ struct DrawOp {
   float styleParams[6] = {0, 0, 0, 0, 1.0f, 0};
   std::int32_t seed = 0;
   bool fromBake = false;
+  // A bake op's atlas tile, the only one its pixels may read; -1: any.
+  std::int32_t atlasTile = -1;
   bool aliased = false;
   // The person of a crowd the op belongs to (-1 none), and its row's depth
   // (0 front .. 1 back): the stage sets each person in depth by these.

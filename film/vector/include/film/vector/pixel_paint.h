@@ -16,8 +16,9 @@ float latticeValue(std::int32_t a, std::int32_t b);
 
 // Unpremultiplied colour of cmd at pixel centre (px, py).
 Shade paintColor(const TileCmd& cmd, float px, float py, const std::uint8_t* pictures, const std::uint8_t* atlas);
-void sampleAtlas(const std::uint8_t* atlas, int width, int height, std::int64_t offset, float u, float v,
-                 float weight, float sum[4]);
+// Adds weight times the bilinear sample of the atlas at atlas pixel (u, v),
+// clamped to cmd's tile (atlasX, atlasY, pictureWidth, pictureHeight).
+void sampleAtlas(const std::uint8_t* atlas, const TileCmd& cmd, float u, float v, float weight, float sum[4]);
 // Edge fills: mottle, edge ink and grain; changes r, g, b of c.
 void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float px, float py,
                 const std::uint8_t* deduv, float deduvSize);

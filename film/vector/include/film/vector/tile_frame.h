@@ -32,6 +32,10 @@ struct TileCmd {
   // Edge fills: how far in px the edge ink is measured; cells carry every
   // segment this near, so the shading does not depend on the cell layout.
   float edgeReach = 0;
+  // An atlas op reads only atlas pixels (atlasX, atlasY) to that plus
+  // (pictureWidth, pictureHeight) - 1: its own tile, which no bake redraws
+  // while the frame holds it.
+  std::int32_t atlasX = 0, atlasY = 0;
 };
 
 // Output window of the live rasteriser; ends exclusive, rowStride in floats.
