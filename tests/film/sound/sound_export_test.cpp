@@ -301,8 +301,11 @@ TEST(SoundExport, AFileThatFailsLeavesTheOldFiles) {
     EXPECT_FALSE(sl::exportFilmSound(film, dir.path.string(), &text, &error));
     EXPECT_EQ(error.rfind("cannot rename onto " + dir.file(blocked), 0), 0u) << error;
     EXPECT_NE(text.find("# levels:"), std::string::npos) << "the text is still handed back";
-    for (const std::string& name : old)
-      if (name != blocked) EXPECT_TRUE(dir.read(name) == "the old " + name) << name << " was replaced";
+    for (const std::string& name : old) {
+      if (name != blocked) {
+        EXPECT_TRUE(dir.read(name) == "the old " + name) << name << " was replaced";
+      }
+    }
     std::vector<std::string> names = dir.names();
     std::sort(names.begin(), names.end());
     old.push_back(blocked);

@@ -277,7 +277,9 @@ TEST(SoundMix, SamplesBeyondFullScaleAreClippedWithANote) {
       EXPECT_LT(mix.musicPeak, -5.0);
       musics.push_back(mix.music.left);
     }
-    if (*c.music && !*c.voice) EXPECT_NEAR(mix.musicPeak, 20 * std::log10(2 * 0.1 * std::pow(10, -12.0 / 20)), 0.01);
+    if (*c.music && !*c.voice) {
+      EXPECT_NEAR(mix.musicPeak, 20 * std::log10(2 * 0.1 * std::pow(10, -12.0 / 20)), 0.01);
+    }
   }
   // The voice of 1e30 mixes as the one at full scale does.
   ASSERT_EQ(musics.size(), 2u);
