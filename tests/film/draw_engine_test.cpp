@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <chrono>
 #include <thread>
 
 #include "film/vector/path_data.h"
@@ -74,6 +75,19 @@ int liveThreads() {
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
     closedir(d);
+  }
+  return n;
+}
+
+// The threads left once joined threads are gone: a joined thread leaves the
+// task list a moment after join returns, so a busy machine may still list it
+// (in the count before a call as well as after). A thread that was never
+// joined stays, and the count shows it.
+int threadsLeft(int expected) {
+  int n = liveThreads();
+  for (int i = 0; i < 2000 && n > expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    n = liveThreads();
   }
   return n;
 }
@@ -350,18 +364,18 @@ TEST(FilmDrawEngine, RefusedThreadFailsTheFrameAndLeavesNoThread) {
   TileFrame frame;
   if (sl::prepThreadCount() >= 3) {
     EXPECT_THROW(sl::prepDrawItems(list, {}, 320, 240, frame, refuseSecond), std::system_error);
-    EXPECT_EQ(liveThreads(), before);
+    EXPECT_LE(threadsLeft(before), before);
   }
   sl::prepDrawItems(list, {}, 320, 240, frame);
   std::vector<float> out(320 * 240 * 4);
   sl::RasterWindow win{0, 0, 320 * 4, 0, 0, 320, 240};
   calls = 0;
   EXPECT_THROW(frame.rasterize(out.data(), win, {4, refuseSecond}), std::system_error);
-  EXPECT_EQ(liveThreads(), before);
+  EXPECT_LE(threadsLeft(before), before);
   std::vector<std::uint8_t> bytes;
   calls = 0;
   EXPECT_THROW(frame.rasterizeBakes(bytes, {4, refuseSecond}), std::system_error);
-  EXPECT_EQ(liveThreads(), before);
+  EXPECT_LE(threadsLeft(before), before);
 }
 
 TEST(FilmDrawEngine, EnormousOrBrokenTransformsAreSafe) {
