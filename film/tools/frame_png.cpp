@@ -33,6 +33,11 @@ bool drawListToRgba(const OpList& list, const Affine& view, int width, int heigh
               std::to_string(frame.opsOverBudget) + " shapes left out, no picture written";
       return false;
     }
+    if (frame.opsOverTileBudget > 0) {
+      error = "the frame's shapes need more than " + std::to_string(kMaxFrameCellWords * 4 / 1000000) +
+              " MB of tile cells: " + std::to_string(frame.opsOverTileBudget) + " shapes left out, no picture written";
+      return false;
+    }
     frame.rasterize(pixels.data(), window, rt);
     if (stats) *stats = {frame.cmdCount, frame.prepMs};
   } catch (const std::exception& e) {

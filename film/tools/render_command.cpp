@@ -253,6 +253,12 @@ int renderCommand(int argc, char** argv) {
       renderFilmFrame(*film, t, width, height, &look, s.list);
       if (boxes) appendLayerBoxes(*film, filmTimeAt(*film, t, &look), width, height, s.list);
     }
+    // A frame drawn without some of its layers is no picture of the film.
+    if (s.list.layersLeftOut > 0) {
+      s.error = "the frame's layers come to more than " + std::to_string(kMaxFrameOps) + " shapes: " +
+                std::to_string(s.list.layersLeftOut) + " layers left out or cut short, no picture written";
+      return;
+    }
     s.drawn = drawListToRgba(s.list, s.list.view, width, height, 0, s.rgba, s.error, nullptr,
                              [&](const std::function<void()>& prep) { prepTurns.take(frame, prep); });
   };

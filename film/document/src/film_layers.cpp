@@ -99,6 +99,7 @@ void readContent(Entry& in) {
     l.text = textOf(*words);
     if (!words->isString() && !words->isNumber())
       in.read.error(wrongKindText(fieldPlace(in.prefix, "text"), "text in quotes (or a number)", *words));
+    in.read.texts.admit(l.text, in.prefix, f.errors);
   }
   l.image = text(in, e, "image", "");
   l.video = text(in, e, "video", "");
@@ -192,7 +193,7 @@ void readDials(Entry& in) {
       if (type == "number" && !(value.number >= param->min && value.number <= param->max))
         in.read.warn(outOfRangeText(at, value.number, param->min, param->max) + ", drawn at " +
                      platform::numberText(std::clamp(value.number, param->min, param->max)));
-      l.dials.set(name, value);
+      in.read.texts.admitTexts(l.dials.set(name, value), at, in.read.film.errors);
     }
   }
   for (const ComponentParam& p : info->params)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "film/document/json.h"
+#include "film/document/text_budget.h"
 #include "film/document/world.h"
 
 namespace sl {
@@ -13,6 +14,7 @@ namespace sl {
 struct FilmRead {
   World& film;
   std::set<std::string> takenIds;  // layers and labels so far, then links and flows
+  TextBudget texts;                // what the lettered texts come to so far
   void error(std::string text) { film.errors.push_back(std::move(text)); }
   void warn(std::string text) { film.warnings.push_back(std::move(text)); }
 };

@@ -361,9 +361,12 @@ Action readActionEntry(FilmRead& read, const Json& e, int i) {
   checkTarget(in);
   readFeetAndPath(in);
   a.text = fieldText(e, "text", "", where, errors);
+  read.texts.admit(a.text, where, errors);
   if (a.verb == "set") {
     a.toText = fieldText(e, "dial", "", where, errors);
     if (a.toText.empty()) in.error("\"set\" needs \"dial\": \"name\" and \"to\"");
+    // The value becomes the dial's: its texts are lettered as the layer's own.
+    if (!a.toIsNumber) read.texts.admitTexts(a.toValue, fieldPlace(where, "to"), errors);
   }
   if (a.verb == "recolor") {
     checkKitRole(f, f.warnings, a.toText, in.prefix);
@@ -421,7 +424,7 @@ void readActions(FilmRead& read, const Json& doc) {
 }
 
 void readFilmActions(World& film, const Json& doc) {
-  FilmRead read{film, {}};
+  FilmRead read{film, {}, {}};
   readActions(read, doc);
 }
 

@@ -182,24 +182,37 @@ void tileSegmentsWorker(const std::vector<DrawOp>& ops, const std::vector<std::u
   }
 }
 
-// Marks the ops whose outlines would take the frame past kMaxFramePoints,
-// counted in paint order so that the same ones go whichever thread takes them.
-std::int32_t markOverBudget(const std::vector<DrawOp>& ops, const Affine& view, std::vector<std::uint8_t>& over) {
+// Marks the ops whose outlines would take the frame past kMaxFramePoints, or
+// their cells past kMaxFrameCellWords (an op's clip counted with it), in paint
+// order so that the same ones go whichever thread takes them. Counts them
+// into the frame's two tallies, points first.
+void markOverBudget(const std::vector<DrawOp>& ops, const Affine& view, int width, int height, TileFrame& frame,
+                    std::vector<std::uint8_t>& over) {
   over.assign(ops.size(), 0);
-  std::uint64_t used = 0;
-  std::int32_t count = 0;
+  std::uint64_t points = 0, words = 0;
+  frame.opsOverBudget = frame.opsOverTileBudget = 0;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     const DrawOp& op = ops[i];
     if (!op.path || !(op.opacity > 0.002)) continue;
-    const std::uint64_t points = op.path->flattenedPoints(view * op.xf, kFlattenTolerance);
-    if (points > kMaxFramePoints - used) {
+    const std::uint64_t p = op.path->flattenedPoints(view * op.xf, kFlattenTolerance);
+    std::uint64_t w = opCellWords(op, view, width, height, p);
+    if (op.clipPath && w > 0) {
+      DrawOp clip;
+      clip.path = op.clipPath;
+      clip.xf = op.clipXf;
+      w += opCellWords(clip, view, width, height, clip.path->flattenedPoints(view * clip.xf, kFlattenTolerance));
+    }
+    if (p > kMaxFramePoints - points) {
       over[i] = 1;
-      ++count;
+      ++frame.opsOverBudget;
+    } else if (w > kMaxFrameCellWords - words) {
+      over[i] = 1;
+      ++frame.opsOverTileBudget;
     } else {
-      used += points;
+      points += p;
+      words += w;
     }
   }
-  return count;
 }
 
 void prepDrawItems(const OpList& given, const Affine& view, int width, int height, TileFrame& frame,
@@ -271,7 +284,7 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
   frame.pictures.reset();
 
   std::vector<std::uint8_t> over;
-  frame.opsOverBudget = markOverBudget(ops, view, over);
+  markOverBudget(ops, view, width, height, frame, over);
   std::vector<OpTiles> tiles(ops.size());
   std::atomic<std::size_t> next{0};
   const int threads = prepThreadCount();
@@ -377,6 +390,10 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
         list.push_back(index);
       }
     }
+    // The frame holds the op's cells now: its working record goes, so the
+    // frame's arrays grow as the records shrink.
+    tiles[i] = OpTiles{};
+    clips[i] = OpTiles{};
   }
   frame.cmdCount = static_cast<std::int32_t>(frame.cmds.size());
   frame.tileRanges.reserve(tileCount * 2);

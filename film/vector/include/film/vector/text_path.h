@@ -29,4 +29,16 @@ TextShape buildTextPath(std::string_view text, int kind, double size, std::int32
 // The widest line's width, as buildTextPath would give it.
 double measureTextWidth(std::string_view text, int kind, double size, bool capitals = false);
 
+// The most points buildTextPath can put into the path for the text, in any
+// kind, size or alignment, with or without capitals; counted from the glyph
+// tables, without building an outline. A budget can refuse a text with it
+// before lettering it.
+std::uint64_t textOutlinePoints(std::string_view text);
+
+// The characters (code points, line feeds included) and the lines of a
+// text as the lettering reads it: UTF-8 without validation, split at line
+// feeds.
+std::uint64_t textCharacters(std::string_view text);
+std::uint64_t textLines(std::string_view text);
+
 }  // namespace sl
