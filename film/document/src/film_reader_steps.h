@@ -1,6 +1,7 @@
 #pragma once
 // The steps of one film read that live in files of their own, and the state
 // they share for the length of the read.
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ void runClosingPasses(FilmRead& read, const Json& doc);
 // "setups" (an object): a World copy per set-up, then the set-up timeline
 // over the shots (film.setupChanges) and each copy's shots and actions.
 void readSetups(FilmRead& read, const Json& setups);
+// What all the set-ups' copies of a film may take together, by an estimate
+// of one copy's records: past it, the later set-ups are an error and left out.
+inline constexpr std::uint64_t kMaxSetupBytes = 128000000;
 
 // A layer without a drawing or a component shows its text.
 bool isTextLayer(const Layer& layer);

@@ -3,6 +3,7 @@
 // the ops in paint order (the vector engine's list), plus the cameras and view
 // they were made for and each film layer's box in the frame.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "film/vector/draw_op.h"
@@ -62,5 +63,9 @@ struct DrawList : OpList {
   // output pixels; the screen-fixed ops stay where they are on screen.
   void shakeView(double zoom, double cx, double cy, double dx, double dy);
 };
+
+// "the frame's layers come to more than 100000 shapes: N layers left out or
+// cut short"; empty when the list left none out.
+std::string frameOpsProblem(const DrawList& list);
 
 }  // namespace sl

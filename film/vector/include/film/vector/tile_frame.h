@@ -124,6 +124,18 @@ struct OpReach {
 };
 OpReach opReach(const DrawOp& op, double s);
 
+// The ops of a frame that its budgets leave out, counted in paint order as
+// the prep counts them (an op past the points first): over, when given,
+// gets a 1 for each.
+struct FrameBudgetTally {
+  std::int32_t overPoints = 0, overCells = 0;
+};
+FrameBudgetTally tallyFrameBudgets(const std::vector<DrawOp>& ops, const Affine& view, int width, int height,
+                                   std::vector<std::uint8_t>* over = nullptr);
+// "the frame's outlines come to more than 4000000 points: N shapes left out"
+// (or its cells' form); empty when the tally leaves nothing out.
+std::string frameBudgetProblem(const FrameBudgetTally& tally);
+
 // The most words of cells and tile lists, less the segment indices,
 // buildTileSegments can give the op in a width x height frame when its
 // outline flattens to points points: from its control points' box, without
