@@ -429,6 +429,7 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
   applyLabelStyles(read);
   // Actions name layers, links and flows: they follow the model and the label styles.
   readActions(read, doc);
+  read.texts.finish(f.errors);
   readFilmShots(read, doc.find("shots"));
   // Sounds and music come after the shots; their follow names need the layers.
   readFilmSounds(f, doc);

@@ -23,6 +23,13 @@ bool TextBudget::admit(std::string& text, const std::string& where, std::vector<
       used_ += points;
       return true;
     }
+    // Thousands of labels past the budget are one fault: said once, counted after.
+    if (full_) {
+      ++refusedAfter_;
+      text.clear();
+      return false;
+    }
+    full_ = true;
     problem = where + ": the text comes to " + std::to_string(points) + " outline points, and the texts before it to " +
               std::to_string(used_) + ", more than the " + std::to_string(kMaxFilmTextPoints) +
               " all the texts of a film may have; use shorter texts";
@@ -30,6 +37,13 @@ bool TextBudget::admit(std::string& text, const std::string& where, std::vector<
   problems.push_back(std::move(problem));
   text.clear();
   return false;
+}
+
+void TextBudget::finish(std::vector<std::string>& problems) const {
+  if (refusedAfter_ == 0) return;
+  problems.push_back("texts: " + std::to_string(refusedAfter_) + " more text" + (refusedAfter_ == 1 ? " is" : "s are") +
+                     " left empty, past the " + std::to_string(kMaxFilmTextPoints) +
+                     " outline points all the texts of a film may have");
 }
 
 void TextBudget::admitTexts(Json& value, const std::string& where, std::vector<std::string>& problems) {

@@ -52,8 +52,9 @@ void addTextOp(const ComponentCanvas& canvas, const std::string& text, double si
                int align, double opacity, bool plainFont) {
   if (text.empty() || canvasFull(canvas)) return;
   if (canvas.lettered) {
-    const std::uint64_t points = textOutlinePoints(text);
-    if (points > kComponentTextPoints - *canvas.lettered) return;
+    const std::uint64_t room = kComponentTextPoints - *canvas.lettered;
+    const std::uint64_t points = textOutlinePoints(text, room);
+    if (points > room) return;
     *canvas.lettered += points;
   }
   const Kit& kit = canvas.world.kit;

@@ -164,9 +164,20 @@ std::uint64_t textLines(std::string_view text) {
   return n;
 }
 
-std::uint64_t textOutlinePoints(std::string_view text) {
+std::uint64_t textOutlinePoints(std::string_view text, std::uint64_t stopAbove) {
+  // The code points below U+2500 (Latin, punctuation, arrows, subscripts,
+  // maths) from a table made once; the rest as they come.
+  static constexpr std::uint32_t kTabled = 0x2500;
+  static const std::vector<std::uint16_t> tabled = [] {
+    std::vector<std::uint16_t> t(kTabled);
+    for (std::uint32_t c = 0; c < kTabled; ++c) t[c] = static_cast<std::uint16_t>(std::min<std::uint64_t>(mostGlyphPoints(c), 65535));
+    return t;
+  }();
   std::uint64_t points = 0;
-  for (std::size_t i = 0; i < text.size();) points += mostGlyphPoints(nextCodePoint(text, i));
+  for (std::size_t i = 0; i < text.size() && points <= stopAbove;) {
+    const std::uint32_t c = nextCodePoint(text, i);
+    points += c < kTabled ? tabled[c] : mostGlyphPoints(c);
+  }
   return points;
 }
 

@@ -27,9 +27,13 @@ std::string textLengthProblem(std::string_view text, const std::string& where);
 // The texts of one film, in the order they are read.
 class TextBudget {
  public:
-  // False, with one problem and the text emptied, when the text passes its
-  // own limits or takes the film's texts past theirs.
+  // False, with the text emptied, when the text passes its own limits (one
+  // problem) or takes the film's texts past theirs (one problem for the
+  // first such text; the later ones are counted for finish).
   bool admit(std::string& text, const std::string& where, std::vector<std::string>& problems);
+  // "texts: N more texts are left empty ..." when texts after the first
+  // were refused for the film's budget.
+  void finish(std::vector<std::string>& problems) const;
   // Every text inside value (a dial: a text, or texts in lists and objects),
   // each with its place: "<where>[2].text".
   void admitTexts(Json& value, const std::string& where, std::vector<std::string>& problems);
@@ -38,6 +42,8 @@ class TextBudget {
  private:
   void admitWithin(Json& value, std::string& place, std::vector<std::string>& problems);
   std::uint64_t used_ = 0;
+  std::uint64_t refusedAfter_ = 0;  // refused for the film's budget after the first
+  bool full_ = false;
 };
 
 }  // namespace sl

@@ -2,6 +2,7 @@
 // Text as vector outlines in the built-in lettering: kind 0 default, 1 hand,
 // 2 round, 3 display (see fontKindByName). No font file is read.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -32,8 +33,9 @@ double measureTextWidth(std::string_view text, int kind, double size, bool capit
 // The most points buildTextPath can put into the path for the text, in any
 // kind, size or alignment, with or without capitals; counted from the glyph
 // tables, without building an outline. A budget can refuse a text with it
-// before lettering it.
-std::uint64_t textOutlinePoints(std::string_view text);
+// before lettering it: the count stops soon after it passes stopAbove.
+std::uint64_t textOutlinePoints(std::string_view text,
+                                std::uint64_t stopAbove = std::numeric_limits<std::uint64_t>::max());
 
 // The characters (code points, line feeds included) and the lines of a
 // text as the lettering reads it: UTF-8 without validation, split at line
