@@ -7,8 +7,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,20 +16,9 @@ namespace { namespace VELLORA_TEST_FILE {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::size_t kLimit = std::size_t(512) << 20;
 
-struct Scratch {
-  fs::path dir = fs::temp_directory_path() / ("vellora-film-memory-" + std::to_string(::getpid()));
-  Scratch() { fs::create_directories(dir); }
-  ~Scratch() { fs::remove_all(dir); }
-  std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir / name, std::ios::binary) << text;
-    return (dir / name).string();
-  }
-  std::string file(const std::string& name) const { return (dir / name).string(); }
-};
+using filmtest::Scratch;
 
 std::string film(const std::string& layers, const std::string& meta = "", const std::string& rest = "") {
   return R"({"format": "storyloom/1", "meta": {"size": [1920, 1080], "duration": 2)" + meta + R"(}, "layers": [)" +
@@ -95,7 +82,7 @@ const std::string kHasErrors = "has errors; its frames show the problem panel";
 }  // namespace
 
 TEST(FilmMemory, LongTextsAreRefusedBeforeTheyAreLettered) {
-  const Scratch s;
+  const Scratch s("vellora-film-memory");
   const std::string words = R"(, "words": [{"word": "hello", "start": 0, "end": 0.4},
       {"word": ")" + std::string(200000, 'w') + R"(", "start": 0.4, "end": 1}])";
   std::string values;
@@ -118,7 +105,7 @@ TEST(FilmMemory, LongTextsAreRefusedBeforeTheyAreLettered) {
 }
 
 TEST(FilmMemory, ManyLayersEndInBoundedMemory) {
-  const Scratch s;
+  const Scratch s("vellora-film-memory");
   const std::string textLayers = many(10000, R"({"id": "l)", R"(", "text": "a", "at": [960, 540]})");
   const std::string moreTextLayers = many(100000, R"({"id": "l)", R"(", "text": "a", "at": [960, 540]})");
   const std::string cups = many(10000, R"({"id": "d)", R"(", "draw": "cup", "at": [960, 540]})");
@@ -147,7 +134,7 @@ TEST(FilmMemory, ManyLayersEndInBoundedMemory) {
 }
 
 TEST(FilmMemory, WhatRunsOutIsNamed) {
-  const Scratch s;
+  const Scratch s("vellora-film-memory");
   std::string rings;
   for (int i = 0; i < 20000; ++i) rings += std::string(i ? "," : "") + R"({"circle": [0, 0, 1e6]})";
   const std::string drawing = s.write("rings.json", R"({"box": [0, 0, 100, 100], "parts": [)" + rings + "]}");
