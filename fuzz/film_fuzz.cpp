@@ -2,8 +2,10 @@
 // problem is a message, and what it stores keeps the reader's invariants
 // (ids index their layers, parent chains end within 64 steps, integers
 // within their ranges, a usable stage, a frame rate above 0 and times that
-// stay finite). The drawings the film's budget let
-// through are flattened as a small frame would: within the film's points.
+// stay finite). The drawings the film's budget let through are flattened as a
+// small frame would: within the film's points; the texts it let through are
+// within their characters and lines, and their outlines within the film's
+// points.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,11 +14,24 @@
 #include "drawing_flatten.h"
 #include "film/document/drawing_budget.h"
 #include "film/document/film_reader.h"
+#include "film/document/text_budget.h"
+#include "film/vector/text_path.h"
 
 namespace {
 
 void check(bool ok) {
   if (!ok) std::abort();
+}
+
+bool withinLimits(const std::string& text) {
+  return sl::textCharacters(text) <= sl::kMaxTextCharacters && sl::textLines(text) <= sl::kMaxTextLines;
+}
+
+// Every text inside a value (a dial) within its limits.
+void checkTexts(const sl::Json& value) {
+  if (value.isString()) check(withinLimits(value.text));
+  for (const sl::Json& item : value.items) checkTexts(item);
+  for (const auto& [key, member] : value.members) checkTexts(member);
 }
 
 }  // namespace
@@ -58,6 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(l.draw.empty() || film->drawings.count(l.draw) == 1 || !film->errors.empty());
     if (!l.component.empty() && l.dials.isObject()) check(l.dials.size() > 0);
   }
+  // The layers' and actions' texts share the film's points (the dials'
+  // texts do too, but beside the catalogue's defaults, which are not counted).
+  std::uint64_t lettered = 0;
+  for (const sl::Layer& l : film->layers) {
+    check(withinLimits(l.text));
+    lettered += sl::textOutlinePoints(l.text);
+    checkTexts(l.dials);
+  }
+  for (const sl::Action& a : film->actions) {
+    check(withinLimits(a.text));
+    lettered += sl::textOutlinePoints(a.text);
+    if (a.verb == "set" && !a.toIsNumber) checkTexts(a.toValue);
+  }
+  check(lettered <= sl::kMaxFilmTextPoints);
+  for (const sl::Caption& c : film->captions) check(withinLimits(c.text));
   std::uint64_t points = 0;
   for (const auto& [name, drawing] : film->drawings) {
     const std::uint64_t made = vellora_fuzz::flattenDrawing(drawing);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "film/document/drawing_budget.h"
 #include "film/document/drawing_read.h"
 #include "film/document/json.h"
 #include "film/document/picture_cache.h"
@@ -152,10 +153,13 @@ double riggedPartKey(const DPart& p) {
 }
 
 // Reads one drawing and prints its problems, warnings, box, views and parts
-// tree.
-bool printDrawing(const std::string& name, const Json& value, Drawing& drawing) {
+// tree. The drawings of one file share a budget, as those of a film do.
+bool printDrawing(const std::string& name, const Json& value, DrawingBudget& budget, Drawing& drawing) {
   std::vector<std::string> problems, warnings;
-  const bool ok = readDrawingEntry(name, value, drawing, problems, &warnings);
+  bool ok = readDrawingEntry(name, value, drawing, problems, &warnings);
+  const std::size_t before = problems.size();
+  budget.admit(drawing, problems);
+  if (problems.size() > before) ok = false;
   std::printf("drawing \"%s\": %zu problem%s\n", drawing.name.c_str(), problems.size(), problems.size() == 1 ? "" : "s");
   for (const std::string& p : problems) std::printf("  %s\n", p.c_str());
   if (!warnings.empty()) std::printf("%zu warning%s\n", warnings.size(), warnings.size() == 1 ? "" : "s");
@@ -204,9 +208,10 @@ int drawingCommand(int argc, char** argv) {
   list.background = {0.97f, 0.95f, 0.91f, 1};
   bool ok = true;
   double right = 0, top = 0, bottom = 0;
+  DrawingBudget budget;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     Drawing drawing;
-    if (!printDrawing(entries[i].first, *entries[i].second, drawing)) ok = false;
+    if (!printDrawing(entries[i].first, *entries[i].second, budget, drawing)) ok = false;
     const std::vector<DPart>* parts = &drawing.parts;
     if (!view.empty()) {
       if (const auto v = drawing.views.find(view); v != drawing.views.end()) parts = &v->second.parts;

@@ -11,6 +11,7 @@
 #include "film/document/film_cache.h"
 #include "film/document/json.h"
 #include "film_check_model.h"
+#include "frame_probe.h"
 
 namespace sl {
 
@@ -94,7 +95,7 @@ Json setupsSummary(const World& f) {
       s.set("placed", texts({change.world->setupLayerNames.begin(), change.world->setupLayerNames.end()}));
       s.set("actions", Json(int(change.world->actions.size())));
     }
-    j.items.push_back(s);
+    j.items.push_back(std::move(s));
   }
   return j;
 }
@@ -134,13 +135,13 @@ Json actionSummary(const Action& a) {
   if (!a.route.empty()) {
     Json along = Json::array();
     for (const std::string& link : a.route) along.items.push_back(Json(link));
-    j.set("along", along);
+    j.set("along", std::move(along));
   }
   if (!a.flow.empty()) j.set("flow", Json(a.flow));
   if (!a.bones.empty()) {
     Json pose = Json::object();
     for (const auto& [name, value] : a.bones) pose.set(name, number(value));
-    j.set("pose", pose);
+    j.set("pose", std::move(pose));
   }
   return j;
 }
@@ -157,7 +158,7 @@ Json summary(const World& f) {
   if (!f.scriptPath.empty()) j.set("script", Json(baseName(f.scriptPath)));
   Json stage = Json::array();
   stage.items = {Json(f.stageLeft), Json(f.stageTop), Json(f.stageRight), Json(f.stageBottom)};
-  j.set("stage", stage);
+  j.set("stage", std::move(stage));
   j.set("kit", Json(f.kitName));
   if (!f.filmKind.empty()) j.set("kind", Json(f.filmKind));
   j.set("captions", Json(f.captionsMode));
@@ -167,7 +168,7 @@ Json summary(const World& f) {
   labels.set("size", number(f.labelSize));
   labels.set("opacity", number(f.labelOpacity));
   labels.set("onStage", Json(f.labelsOnStage));
-  j.set("labels", labels);
+  j.set("labels", std::move(labels));
   j.set("perspective", Json(f.usesPerspective()));
   if (f.focus != -2) j.set("focus", number(f.focus));
   if (f.horizon != -1e9) j.set("horizon", number(f.horizon));
@@ -178,15 +179,17 @@ Json summary(const World& f) {
     book.set("given", Json(f.book));
     book.set("automatic", Json(f.bookLook));
     book.set("depth", number(f.bookDepth));
-    j.set("book", book);
+    j.set("book", std::move(book));
   }
   // Each drawing with the number of its top-level parts.
   Json drawings = Json::object();
-  for (const auto& [name, d] : f.drawings) drawings.set(name, Json(int(d.parts.size())));
-  j.set("drawings", drawings);
+  // The names are the map's, each once: no member to look for first.
+  for (const auto& [name, d] : f.drawings) drawings.members.emplace_back(name, Json(int(d.parts.size())));
+  j.set("drawings", std::move(drawings));
   Json layers = Json::array();
+  layers.items.reserve(f.layers.size());
   for (std::size_t i = 0; i < f.layers.size(); ++i) layers.items.push_back(layerSummary(f, i));
-  j.set("layers", layers);
+  j.set("layers", std::move(layers));
   if (!f.supportLayers.empty()) {
     std::vector<std::string> ids;
     for (const int i : f.supportLayers) ids.push_back(f.layers[std::size_t(i)].id);
@@ -197,8 +200,9 @@ Json summary(const World& f) {
   if (!f.shots.empty()) j.set("shots", shotsReport(f));
   if (!f.actions.empty()) {
     Json actions = Json::array();
+    actions.items.reserve(f.actions.size());
     for (const Action& a : f.actions) actions.items.push_back(actionSummary(a));
-    j.set("actions", actions);
+    j.set("actions", std::move(actions));
   }
   if (!f.setupChanges.empty()) j.set("setups", setupsSummary(f));
   return j;
@@ -313,7 +317,13 @@ int checkCommand(int argc, char** argv) {
   if (!kit.empty()) options.kit = kit;
   if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
   const auto film = look ? loadWorld(argv[2], options) : loadWorldCached(argv[2], kit, nullptr);
-  const std::string report = filmCheckReport(*film);
+  std::string report = filmCheckReport(*film);
+  // What a render would refuse goes first, among the warnings: it is
+  // counted, not read from the file.
+  std::string refused;
+  for (const std::string& r : frameRefusals(*film, look ? &options : nullptr))
+    refused.append("W: ").append(r).append("; render writes no picture of it\n");
+  report.insert(report.find("{"), refused);
   std::fwrite(report.data(), 1, report.size(), stdout);
   return film->errors.empty() ? 0 : 1;
 }

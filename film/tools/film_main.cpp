@@ -45,6 +45,7 @@
 // do. Exit 1 on a bad input, 2 on a usage mistake.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -270,9 +271,7 @@ int kit(int argc, char** argv) {
   return showKit(kit, problems, swatch);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "library") == 0) return sl::libraryCommand(argc, argv);
   if (argc < 2) return filmUsage("no command given");
   if (sl::isHelp(argv[1])) {
@@ -302,4 +301,18 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "titles") == 0) return sl::titlesCommand(argc, argv);
   if (std::strcmp(argv[1], "pose") == 0) return sl::poseCommand(argc, argv);
   return filmUsage(std::string("unknown command: ") + argv[1]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The commands say what was too large where they can; this names at
+    // least the command and what it was given.
+    std::fprintf(stderr, "vellora-film: %s%s%s ran out of memory: it is too large to handle here\n", argc > 1 ? argv[1] : "",
+                 argc > 2 ? " " : "", argc > 2 ? argv[2] : "");
+    return 1;
+  }
 }

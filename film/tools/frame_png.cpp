@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,9 @@ namespace sl {
 bool drawListToRgba(const OpList& list, const Affine& view, int width, int height, int threads,
                     std::vector<std::uint8_t>& rgba, std::string& error, FramePngStats* stats,
                     const PrepRunner& runPrep) {
-  std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4, 0.0f);
+  std::vector<float> pixels;
   try {
+    pixels.assign(static_cast<std::size_t>(width) * height * 4, 0.0f);
     TileFrame frame;
     const auto prep = [&] { prepDrawItems(list, view, width, height, frame); };
     if (runPrep)
@@ -28,19 +30,26 @@ bool drawListToRgba(const OpList& list, const Affine& view, int width, int heigh
     RasterThreads rt;
     rt.count = threads;
     // A frame drawn without some of its shapes is no picture of the film.
-    if (frame.opsOverBudget > 0) {
-      error = "the frame's outlines come to more than " + std::to_string(kMaxFramePoints) + " points: " +
-              std::to_string(frame.opsOverBudget) + " shapes left out, no picture written";
+    if (const std::string left = frameBudgetProblem({frame.opsOverBudget, frame.opsOverTileBudget}); !left.empty()) {
+      error = left + ", no picture written";
       return false;
     }
     frame.rasterize(pixels.data(), window, rt);
     if (stats) *stats = {frame.cmdCount, frame.prepMs};
+    // Output rows count upward; the PNG runs top-down, straight alpha.
+    rgba.assign(pixels.size(), 0);
+  } catch (const std::bad_alloc&) {
+    // The size of the frame and of its list is all there is to say: each
+    // budget of the engine held, and yet there was no room.
+    const std::uint64_t mb = (std::uint64_t(width) * std::uint64_t(height) * 20 + 999999) / 1000000;
+    error = "the frame of " + std::to_string(width) + " x " + std::to_string(height) + " pixels (" +
+            std::to_string(list.ops.size()) + " shapes) ran out of memory being drawn; its pictures alone take " +
+            std::to_string(mb) + " MB";
+    return false;
   } catch (const std::exception& e) {
     error = e.what();
     return false;
   }
-  // Output rows count upward; the PNG runs top-down, straight alpha.
-  rgba.assign(pixels.size(), 0);
   for (int r = 0; r < height; ++r) {
     const float* src = &pixels[static_cast<std::size_t>(r) * width * 4];
     std::uint8_t* dst = &rgba[static_cast<std::size_t>(height - 1 - r) * width * 4];

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -277,11 +278,22 @@ int renderCommand(int argc, char** argv) {
     FrameSlot& s = slotOf(frame);
     const double t = timeGiven ? time : double(frame) / fps;
     s = FrameSlot{};
-    if (broken) {
-      drawProblemPanel(*film, width, height, s.list);
-    } else {
-      renderFilmFrame(*film, t, width, height, &look, s.list);
-      if (boxes) appendLayerBoxes(*film, filmTimeAt(*film, t, &look), width, height, s.list);
+    try {
+      if (broken) {
+        drawProblemPanel(*film, width, height, s.list);
+      } else {
+        renderFilmFrame(*film, t, width, height, &look, s.list);
+        if (boxes) appendLayerBoxes(*film, filmTimeAt(*film, t, &look), width, height, s.list);
+      }
+    } catch (const std::bad_alloc&) {
+      s.list = DrawList{};
+      s.error = frameMemoryText(filmShownAt(*film, filmTimeAt(*film, t, &look)), width, height);
+      return;
+    }
+    // A frame drawn without some of its layers is no picture of the film.
+    if (const std::string left = frameOpsProblem(s.list); !left.empty()) {
+      s.error = left + ", no picture written";
+      return;
     }
     s.drawn = drawListToRgba(s.list, s.list.view, width, height, 0, s.rgba, s.error, nullptr,
                              [&](const std::function<void()>& prep) { prepTurns.take(frame, prep); });
@@ -313,6 +325,9 @@ int renderCommand(int argc, char** argv) {
   };
   try {
     if (!runFramesInFlight(first, last, how, stages)) return commandFailed(failure);
+  } catch (const std::bad_alloc&) {
+    return commandFailed(std::to_string(how.window) + " frames of " + std::to_string(width) + " x " +
+                         std::to_string(height) + " pixels in flight ran out of memory; try --jobs 1 or a smaller --size");
   } catch (const std::exception& e) {
     return commandFailed(e.what());
   }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "deduv/background.h"
 #include "deduv/sheets.h"
@@ -332,14 +333,21 @@ class WorldPlugin : public SceneBase {
     const double fps = clipFrameRate(outputClip_, this);
     sl::DrawList list;
     showFileProblem(path, film->errors);
-    if (film->errors.empty()) {
-      sl::renderFilmFrame(*film, t / fps, width, height, &look, list);
-      overlayFrames_.keepOverlayFrame(path, t, width, height, film, list, sl::filmTimeAt(*film, t / fps, &look));
-    } else {
-      sl::drawProblemPanel(*film, width, height, list);
-    }
     sl::TileFrame frame;
-    sl::prepDrawItems(list, list.view, width, height, frame);
+    try {
+      if (film->errors.empty()) {
+        sl::renderFilmFrame(*film, t / fps, width, height, &look, list);
+        overlayFrames_.keepOverlayFrame(path, t, width, height, film, list, sl::filmTimeAt(*film, t / fps, &look));
+      } else {
+        sl::drawProblemPanel(*film, width, height, list);
+      }
+      sl::prepDrawItems(list, list.view, width, height, frame);
+    } catch (const std::bad_alloc&) {
+      // The host hears of the memory as such; the log says what was too large.
+      diagLog("world: %s: %s", path.c_str(),
+              sl::frameMemoryText(sl::filmShownAt(*film, sl::filmTimeAt(*film, t / fps, &look)), width, height).c_str());
+      throw;
+    }
     renderCounters[kWorldCounter].fetch_add(1);
     const world::StageTarget target = stageTargetOf(args, out);
     FilmDrawing drawing(frame);

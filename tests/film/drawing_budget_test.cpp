@@ -229,21 +229,10 @@ TEST(FrameBudget, OpsPastItAreLeftOutInPaintOrder) {
   EXPECT_EQ(frame.opsOverBudget, 0);
 }
 
-struct Scratch {
-  fs::path dir = fs::temp_directory_path() / ("vellora-drawing-budget-" + std::to_string(::getpid()));
-  Scratch() { fs::create_directories(dir); }
-  ~Scratch() { fs::remove_all(dir); }
-  std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir / name, std::ios::binary) << text;
-    return (dir / name).string();
-  }
-  std::string file(const std::string& name) const { return (dir / name).string(); }
-};
-
 // Inputs of under 1 MB, each handled in under 512 MB.
 TEST(DrawingBudget, HostileInputsEndInBoundedMemory) {
   constexpr std::size_t kLimit = std::size_t(512) << 20;
-  const Scratch s;
+  const filmtest::Scratch s("vellora-drawing-budget");
   std::string arcs = "M0 0", cubics = "M0 0", rings;
   while (arcs.size() < 60000) arcs += " a1e308 1e-308 0 0 1 3 4";
   while (cubics.size() < 60000) cubics += " c1e9 0 0 1e9 1 1";

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "film/document/utf8.h"
 #include "film/vector/glyph_font.h"
 #include "film/vector/path_data.h"
 #include "film/vector/text_layout.h"
@@ -226,7 +227,41 @@ TEST(Lettering, UnvalidatedUtf8AndLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     EXPECT_EQ(sl::splitTextLines(c.text), c.lines);
+    // The counts a text budget uses read the text the same way.
+    std::uint64_t codes = c.lines.size() - 1;
+    for (const auto& line : c.lines) codes += line.size();
+    EXPECT_EQ(sl::textCharacters(c.text), codes);
+    EXPECT_EQ(sl::textLines(c.text), c.lines.size());
   }
+}
+
+// The count a budget takes before lettering: never below what any kind
+// builds, and exactly the most of them for one character.
+TEST(Lettering, OutlinePointsBoundEveryKind) {
+  const std::string texts[] = {
+      "Tea, please!",  "a\nb\r\nc",       "\u00e9\u00df\u00ff\u00d7\u00f7", "\u2248 \u2192 \u2082 \u20ac \u2264",
+      "\U0001F600\x80", "\xC3z\xE2\x89", "  \u00a0 ",           "%&@#WM",
+  };
+  const auto built = [](const std::string& text, int kind, bool capitals) {
+    return std::uint64_t(sl::buildTextPath(text, kind, 37, 0, capitals, 0.55).path->points.size());
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const std::uint64_t bound = sl::textOutlinePoints(text);
+    for (int kind = 0; kind <= 3; ++kind)
+      for (const bool capitals : {false, true}) EXPECT_LE(built(text, kind, capitals), bound) << kind;
+    for (const std::vector<uint32_t>& line : sl::splitTextLines(text))
+      for (const uint32_t code : line) {
+        std::string one;
+        sl::appendUtf8(one, code);
+        std::uint64_t most = 0;
+        for (int kind = 0; kind <= 3; ++kind)
+          for (const bool capitals : {false, true}) most = std::max(most, built(one, kind, capitals));
+        EXPECT_EQ(sl::textOutlinePoints(one), most) << "U+" << std::hex << code;
+      }
+  }
+  EXPECT_EQ(sl::textOutlinePoints(""), 0u);
+  EXPECT_EQ(sl::textOutlinePoints("\n\n"), 0u);
 }
 
 TEST(Lettering, OutlineFontsCoverTheirCharacters) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <list>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "film/document/film_file.h"
@@ -144,20 +145,32 @@ std::shared_ptr<const World> loadWorldCached(const std::string& path, const std:
     }
   }
   std::shared_ptr<World> world;
-  Json json;
   std::string message;
-  if (readJsonFile(path, json, message)) {
-    {
-      std::function<void()> pause;
+  try {
+    Json json;
+    if (readJsonFile(path, json, message)) {
       {
-        std::lock_guard<std::mutex> lock(gPauseMutex);
-        pause = gPause;
+        std::function<void()> pause;
+        {
+          std::lock_guard<std::mutex> lock(gPauseMutex);
+          pause = gPause;
+        }
+        if (pause) pause();
       }
-      if (pause) pause();
+      OptionsSlot slot(options);
+      world = buildWorld(std::move(json), path, kitOverride);
     }
-    OptionsSlot slot(options);
-    world = buildWorld(std::move(json), path, kitOverride);
-  } else {
+  } catch (const std::bad_alloc&) {
+    // What the read held is gone by now. Not kept: with more room the same
+    // file may read.
+    auto failed = std::make_shared<World>();
+    failed->path = path;
+    failed->folder = folderOf(path);
+    failed->errors.push_back(path + ": the film ran out of memory being read (its file is " +
+                             std::to_string((stamp.size + 999) / 1000) + " KB)");
+    return failed;
+  }
+  if (!world) {
     world = std::make_shared<World>();
     world->path = path;
     world->folder = folderOf(path);

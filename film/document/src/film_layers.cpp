@@ -69,7 +69,10 @@ void readContent(Entry& in) {
   l.component = jsonString(e, "component", "");
   readDrawOn(in);
   // Any other kind of "text" is an empty text, and still the layer's content.
-  if (const Json* words = e.find("text")) l.text = textOf(*words);
+  if (const Json* words = e.find("text")) {
+    l.text = textOf(*words);
+    in.read.texts.admit(l.text, in.prefix, f.errors);
+  }
   l.image = jsonString(e, "image", "");
   l.video = jsonString(e, "video", "");
   l.diecut = jsonBool(e, "diecut", true);
@@ -160,7 +163,7 @@ void readDials(Entry& in) {
       else if (param->type == "number" && (value.number < param->min || value.number > param->max))
         in.warn("dial \"" + name + "\" = " + formatJsonNumber(value.number) + " is outside " +
                 formatJsonNumber(param->min) + ".." + formatJsonNumber(param->max));
-      l.dials.set(name, value);
+      in.read.texts.admitTexts(l.dials.set(name, value), place + "." + name, in.read.film.errors);
     }
   }
   for (const ComponentParam& p : info->params)

@@ -18,6 +18,7 @@
 #include "film/document/film_small.h"
 #include "film/document/kit_lookup.h"
 #include "film/document/scatter.h"
+#include "film/document/text_budget.h"
 #include "film/document/whole_number.h"
 #include "film/document/words.h"
 #include "platform/number_text.h"
@@ -316,7 +317,7 @@ const Json* readLabels(FilmRead& read, const Json& doc) {
 std::shared_ptr<World> readFilm(Json document, const std::string& path, const std::string& kitOverride) {
   auto world = std::make_shared<World>();
   World& f = *world;
-  FilmRead read{f, {}};
+  FilmRead read{f, {}, {}};
   f.path = path;
   f.folder = filmFolder(path);
   f.source = std::move(document);
@@ -344,6 +345,14 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
   const FilmLook* options = currentFilmOptions;
   if (options && options->captions >= 0) f.captionsMode = options->captions;
   buildCaptions(f, f.warnings);
+  // A caption is one word when its word is long: the script's or the word
+  // list's, of any length. One shows at a time, so each is held on its own.
+  for (Caption& c : f.captions) {
+    std::string problem = textLengthProblem(c.text, "caption at " + formatJsonNumber(c.start) + " s");
+    if (problem.empty()) continue;
+    read.error(std::move(problem));
+    c.text.clear();
+  }
   readKitAndLook(read, doc, meta, kitOverride);
   if (options) applyFilmOptions(f, *options);
   if (f.kit.setKind == "book" && !f.book && f.usesPerspective()) {
@@ -365,6 +374,7 @@ std::shared_ptr<World> readFilm(Json document, const std::string& path, const st
   applyLabelStyles(read);
   // Actions name layers, links and flows: they follow the model and the label styles.
   readActions(read, doc);
+  read.texts.finish(f.errors);
   readFilmShots(read, doc.find("shots"));
   // Sounds and music come after the shots; their follow names need the layers.
   readFilmSounds(f, doc);

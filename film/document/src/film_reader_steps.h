@@ -1,11 +1,13 @@
 #pragma once
 // The steps of one film read that live in files of their own, and the state
 // they share for the length of the read.
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "film/document/json.h"
+#include "film/document/text_budget.h"
 #include "film/document/world.h"
 
 namespace sl {
@@ -13,6 +15,7 @@ namespace sl {
 struct FilmRead {
   World& film;
   std::set<std::string> takenIds;  // layers and labels so far, then links and flows
+  TextBudget texts;                // what the lettered texts come to so far
   void error(std::string text) { film.errors.push_back(std::move(text)); }
   void warn(std::string text) { film.warnings.push_back(std::move(text)); }
 };
@@ -46,6 +49,9 @@ void runClosingPasses(FilmRead& read, const Json& doc);
 // "setups" (an object): a World copy per set-up, then the set-up timeline
 // over the shots (film.setupChanges) and each copy's shots and actions.
 void readSetups(FilmRead& read, const Json& setups);
+// What all the set-ups' copies of a film may take together, by an estimate
+// of one copy's records: past it, the later set-ups are an error and left out.
+inline constexpr std::uint64_t kMaxSetupBytes = 128000000;
 
 // A layer without a drawing or a component shows its text.
 bool isTextLayer(const Layer& layer);

@@ -62,17 +62,54 @@ void placeLayers(FilmRead& read, World& copy, const Json& layers, const std::str
   }
 }
 
+std::uint64_t partBytes(const std::vector<DPart>& parts) {
+  std::uint64_t n = 0;
+  for (const DPart& p : parts) n += sizeof(DPart) + p.name.size() + partBytes(p.children);
+  return n;
+}
+
+// About what one set-up's copy of the film takes: its records (a part's
+// outline is shared, not copied) and the texts of its layers.
+std::uint64_t copyBytes(const World& f) {
+  std::uint64_t n = sizeof(World) + f.actions.size() * sizeof(Action) + f.shots.size() * sizeof(Shot) +
+                    f.words.size() * sizeof(Word) + f.captions.size() * sizeof(Caption);
+  for (const Layer& l : f.layers) n += sizeof(Layer) + 96 + l.id.size() * 2 + l.text.size();
+  for (const auto& [name, d] : f.drawings) {
+    n += sizeof(Drawing) + 96 + partBytes(d.parts);
+    for (const auto& [view, v] : d.views) {
+      n += partBytes(v.parts);
+      for (const auto& [face, parts] : v.faces) n += partBytes(parts);
+    }
+  }
+  return n;
+}
+
+// The film as a set-up starts from. What a copy never reads is kept out of
+// it rather than copied and dropped: the source document (whose members the
+// caller may hold: moving keeps them where they are) and the messages.
+std::shared_ptr<World> copyOfFilm(World& film) {
+  Json source = std::move(film.source);
+  std::vector<std::string> errors = std::move(film.errors), warnings = std::move(film.warnings);
+  film.source = Json();
+  film.errors.clear();
+  film.warnings.clear();
+  auto copy = std::make_shared<World>(film);
+  film.source = std::move(source);
+  film.errors = std::move(errors);
+  film.warnings = std::move(warnings);
+  return copy;
+}
+
 std::shared_ptr<World> readSetup(FilmRead& read, const std::string& name, const Json& setup) {
   const std::string where = "setups." + name;
   warnUnknownKeys(setup, setupKeys(), where, read.film.warnings);
-  auto copy = std::make_shared<World>(read.film);
+  auto copy = copyOfFilm(read.film);
   copy->setupChanges.clear();
   if (const Json* only = setup.find("only"); only && only->isArray())
     applyOnly(*copy, namedLayers(read, only, where));
   for (const int i : namedLayers(read, setup.find("hide"), where)) copy->layers[std::size_t(i)].hidden = true;
   for (const int i : namedLayers(read, setup.find("show"), where)) copy->layers[std::size_t(i)].hidden = false;
   if (const Json* layers = setup.find("layers"); layers && layers->isObject()) placeLayers(read, *copy, *layers, where);
-  copy->source = Json();
   return copy;
 }
 
@@ -122,7 +159,20 @@ void dropEarlyTravel(World& copy, double firstShown) {
 
 void readSetups(FilmRead& read, const Json& setups) {
   SetupWorlds worlds;
-  for (const auto& [name, setup] : setups.members) worlds[name] = readSetup(read, name, setup);
+  const std::uint64_t each = copyBytes(read.film);
+  const std::uint64_t most = std::max<std::uint64_t>(kMaxSetupBytes / std::max<std::uint64_t>(each, 1), 1);
+  for (std::size_t i = 0; i < setups.members.size(); ++i) {
+    const auto& [name, setup] = setups.members[i];
+    if (i >= most) {
+      const auto mb = [](std::uint64_t bytes) { return std::to_string((bytes + 999999) / 1000000); };
+      read.error("setups." + name + ": each set-up is a copy of the film, some " + mb(each) + " MB here; " +
+                 std::to_string(i + 1) + " of them come to more than the " + mb(kMaxSetupBytes) +
+                 " MB the set-ups of a film may take, so it and the " + std::to_string(setups.members.size() - i - 1) +
+                 " set-ups after it are left out");
+      break;
+    }
+    worlds[name] = readSetup(read, name, setup);
+  }
   buildTimeline(read, worlds);
   World& f = read.film;
   for (auto& [name, copy] : worlds) {

@@ -25,7 +25,11 @@ bool Json::erase(std::string_view key) {
 
 Json& Json::set(std::string_view key, const Json& value) {
   // A copy first: value may be this value or one inside it.
-  Json copy(value);
+  return set(key, Json(value));
+}
+
+Json& Json::set(std::string_view key, Json&& value) {
+  Json copy(std::move(value));
   copy.source.reset();
   if (kind != JsonKind::Object) {
     kind = JsonKind::Object;

@@ -364,9 +364,12 @@ Action readActionEntry(FilmRead& read, const Json& e, int i) {
   checkTarget(in);
   readFeetAndPath(in);
   a.text = jsonString(e, "text", "");
+  read.texts.admit(a.text, in.prefix, f.errors);
   if (a.verb == "set") {
     a.toText = jsonString(e, "dial", "");
     if (a.toText.empty()) in.error("\"set\" needs \"dial\": \"name\" and \"to\"");
+    // The value becomes the dial's: its texts are lettered as the layer's own.
+    if (!a.toIsNumber) read.texts.admitTexts(a.toValue, fieldPlace(in.prefix, "to"), f.errors);
   }
   if (a.verb == "recolor") {
     checkKitRole(f, f.warnings, a.toText, in.prefix);
@@ -424,7 +427,7 @@ void readActions(FilmRead& read, const Json& doc) {
 }
 
 void readFilmActions(World& film, const Json& doc) {
-  FilmRead read{film, {}};
+  FilmRead read{film, {}, {}};
   readActions(read, doc);
 }
 

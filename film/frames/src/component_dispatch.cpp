@@ -23,7 +23,10 @@ void drawComponent(const std::string& name, const Json& params, double t, const 
   Json held;
   const Json& p = componentParamsInRange(*info, params, held) ? params : held;
   ComponentCanvas c = canvas;
-  c.opLimit = std::min(canvas.opLimit, canvas.list.ops.size() + kComponentOpLimit);
+  c.opLimit = std::min({canvas.opLimit, canvas.list.ops.size() + kComponentOpLimit,
+                        std::max(kMaxFrameOps, canvas.list.ops.size())});
+  std::uint64_t lettered = 0;
+  if (!c.lettered) c.lettered = &lettered;
 
   if (name == "fill-dots") drawFillDots(p, t, c);
   else if (name == "burst") drawBurst(p, t, c);

@@ -51,6 +51,12 @@ void addStrokeOp(const ComponentCanvas& canvas, std::shared_ptr<const Path> path
 void addTextOp(const ComponentCanvas& canvas, const std::string& text, double size, double x, double y, RGBA color,
                int align, double opacity, bool plainFont) {
   if (text.empty() || canvasFull(canvas)) return;
+  if (canvas.lettered) {
+    const std::uint64_t room = kComponentTextPoints - *canvas.lettered;
+    const std::uint64_t points = textOutlinePoints(text, room);
+    if (points > room) return;
+    *canvas.lettered += points;
+  }
   const Kit& kit = canvas.world.kit;
   const int kind = plainFont ? 0 : kit.bodyFont;
   const TextShape shape = buildTextPath(text, kind, size, align, kit.upperCase, 0.55);

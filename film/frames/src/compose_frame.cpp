@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "film/document/film_options.h"
 #include "film/document/world.h"
@@ -138,6 +139,19 @@ void composeFrame(const World& world, double t, int width, int height, DrawList&
     composeStage(film, t, width, height, look, list);
   else
     composeFlat(film, t, width, height, look, list);
+}
+
+std::string frameMemoryText(const World& film, int width, int height) {
+  std::string text =
+      "the frame of " + std::to_string(width) + " x " + std::to_string(height) + " pixels ran out of memory";
+  const std::string& pass = lastPass();
+  if (pass.empty()) return text;
+  const std::string layer = "layer ";
+  if (pass.compare(0, layer.size(), layer) == 0) {
+    const std::size_t i = std::strtoul(pass.c_str() + layer.size(), nullptr, 10);
+    if (i < film.layers.size()) return text + " at " + pass + " \"" + film.layers[i].id + "\"";
+  }
+  return text + " in its " + pass + " pass";
 }
 
 void renderFilmFrame(const World& film, double t, int width, int height, const FilmLook* look, DrawList& list) {

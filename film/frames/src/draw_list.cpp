@@ -11,4 +11,10 @@ void DrawList::shakeView(double zoom, double cx, double cy, double dx, double dy
     if (op.paintClass == kPaintScreenFixed) op.xf = keep * op.xf;
 }
 
+std::string frameOpsProblem(const DrawList& list) {
+  if (list.layersLeftOut <= 0) return {};
+  return "the frame's layers come to more than " + std::to_string(kMaxFrameOps) + " shapes: " +
+         std::to_string(list.layersLeftOut) + " layers left out or cut short";
+}
+
 }  // namespace sl

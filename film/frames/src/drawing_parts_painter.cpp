@@ -227,6 +227,8 @@ RGBA partColor(const PaintContext& context, const std::string& role, const Layer
 void drawParts(const PaintContext& context, const DPart& part, const Affine& xf, const std::string& role,
                const LayerState& state, double alpha, double progress, int layer,
                const std::map<std::string, std::string>& roleMap, double t) {
+  // A drawing of many small parts stops at the frame's limit, mid-layer.
+  if (context.list.full()) return;
   const World& film = context.world;
   const Kit& kit = film.kit;
 

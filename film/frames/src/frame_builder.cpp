@@ -54,6 +54,14 @@ void appendBorder(const Kit& kit, int width, int height, DrawList& list) {
   list.ops.push_back(std::move(b));
 }
 
+// A layer met with the list full adds nothing; one that fills it may have
+// been cut short. Both are counted.
+void paintWithinLimit(FrameValues& frame, int layer) {
+  DrawList& list = frame.list;
+  if (!list.full()) paintLayer(frame, layer);
+  if (list.full()) ++list.layersLeftOut;
+}
+
 void drawPasses(FrameValues& frame) {
   const World& film = frame.film;
   bool below = false;
@@ -71,7 +79,7 @@ void drawPasses(FrameValues& frame) {
     }
     if (!l.text.empty()) continue;
     notePass(std::string("layer ").append(std::to_string(i)));
-    paintLayer(frame, i);
+    paintWithinLimit(frame, i);
   }
   if (!below) linksAndFlows(false);
   linksAndFlows(true);
@@ -82,7 +90,7 @@ void drawPasses(FrameValues& frame) {
   for (const int i : frame.zOrder) {
     if (film.layers[std::size_t(i)].text.empty()) continue;
     notePass(std::string("layer ").append(std::to_string(i)));
-    paintLayer(frame, i);
+    paintWithinLimit(frame, i);
   }
 }
 

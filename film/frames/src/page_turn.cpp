@@ -93,6 +93,7 @@ void drawPageTurn(const World& film, double t, int width, int height, DrawList& 
     ++renderState().pageTurnDepth;
     composeFrame(film, std::max(shot->start - 1 / std::max(film.fps, 1.0), 0.0), width, height, page);
   }
+  list.layersLeftOut += page.layersLeftOut;
 
   const double W = width, H = height;
   const double f = c < 0.5 ? 2 * c * c : 1 - (2 - 2 * c) * (2 - 2 * c) / 2;

@@ -395,6 +395,7 @@ void drawStageFrame(const World& film, double t, int width, int height, DrawList
   Frame f(film, t, w, h, figures);
   f.camera = shotCameraAt(film, t, w, h);
   list = DrawList{};
+  list.layersLeftOut = layout.flat.layersLeftOut;
   list.stage = true;
   list.camera = Camera{{w / 2.0, h / 2.0}, double(h), 0};
   list.view = Affine{};

@@ -64,33 +64,121 @@ class KindScope {
 
 int outlineKindOf(int kind) { return kind == 2 || kind == 3 ? kind : 0; }
 
+// The code point at byte i, read as UTF-8 without validation: a lead byte
+// takes the bytes after it, whatever they are, up to the text's end. i moves
+// past it.
+std::uint32_t nextCodePoint(std::string_view text, std::size_t& i) {
+  const unsigned char b = static_cast<unsigned char>(text[i++]);
+  std::uint32_t value = b;
+  int more = 0;
+  if (b >= 240) {
+    value = b & 7u;
+    more = 3;
+  } else if (b >= 224) {
+    value = b & 15u;
+    more = 2;
+  } else if (b >= 192) {
+    value = b & 31u;
+    more = 1;
+  }
+  for (; more > 0 && i < text.size(); --more) value = (value << 6) | (static_cast<unsigned char>(text[i++]) & 63u);
+  return value;
+}
+
+// Points one glyph record appends: its commands as appendGlyph walks them.
+std::uint64_t recordPoints(const GlyphFont& font, const GlyphRecord& g) {
+  std::uint64_t n = 0;
+  const std::int32_t end = std::min(g.firstCommand + g.commandCount, font.commandLength);
+  for (std::int32_t c = std::max(g.firstCommand, 0); c < end; ++c) {
+    const char command = font.commands[c];
+    n += command == 'M' || command == 'L' ? 1 : command == 'Q' ? 2 : command == 'C' ? 3 : 0;
+  }
+  return n;
+}
+
+// Points layoutFontRun appends for the code point in this font, its
+// fallbacks included.
+std::uint64_t fontRunPoints(const GlyphFont& font, std::uint32_t code) {
+  if (const GlyphRecord* g = findGlyph(font, code)) return recordPoints(font, *g);
+  if (code == kAlmostEqual)
+    if (const GlyphRecord* tilde = findGlyph(font, '~')) return 2 * recordPoints(font, *tilde);
+  const GlyphRecord* question = findGlyph(font, '?');
+  return question ? recordPoints(font, *question) : 0;
+}
+
+// Points layoutHandLine appends for the code point: laid out alone into a
+// scratch path (the hand glyphs are a few points each).
+std::uint64_t handPoints(std::uint32_t code) {
+  thread_local Path scratch;
+  scratch.verbs.clear();
+  scratch.points.clear();
+  const std::uint32_t one[1] = {code};
+  layoutHandLine(one, 10, 1, &scratch, 0, 10);
+  return scratch.points.size();
+}
+
+// The most points any kind lays out for the code point, as written or as a
+// capital, by the fallbacks of layoutGlyphLine: display, then round, then
+// the default font.
+std::uint64_t mostGlyphPoints(std::uint32_t code) {
+  if (code == '\n') return 0;
+  const GlyphFont& display = outlineFont(3);
+  const GlyphFont& round = outlineFont(2);
+  const GlyphFont& fallback = outlineFont(0);
+  std::uint64_t most = handPoints(code);
+  for (const std::uint32_t c : {code, hasCapitalBelow(code) ? code - 32 : code}) {
+    const std::uint64_t plain = fontRunPoints(fallback, c);
+    const std::uint64_t asRound = findGlyph(round, c) || (c == kAlmostEqual && findGlyph(round, '~'))
+                                      ? fontRunPoints(round, c)
+                                      : plain;
+    const GlyphRecord* shown = findGlyph(display, c);
+    const std::uint64_t asDisplay = shown ? recordPoints(display, *shown) : asRound;
+    most = std::max({most, plain, asRound, asDisplay});
+  }
+  return most;
+}
+
 }  // namespace
 
 std::vector<TextLine> splitTextLines(std::string_view text) {
   std::vector<TextLine> lines(1);
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char b = static_cast<unsigned char>(text[i++]);
-    std::uint32_t value = b;
-    int more = 0;
-    if (b >= 240) {
-      value = b & 7u;
-      more = 3;
-    } else if (b >= 224) {
-      value = b & 15u;
-      more = 2;
-    } else if (b >= 192) {
-      value = b & 31u;
-      more = 1;
-    }
-    // Whatever follows continues the sequence, up to the text's end.
-    for (; more > 0 && i < n; --more) value = (value << 6) | (static_cast<unsigned char>(text[i++]) & 63u);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::uint32_t value = nextCodePoint(text, i);
     if (value == '\n')
       lines.emplace_back();
     else
       lines.back().push_back(value);
   }
   return lines;
+}
+
+std::uint64_t textCharacters(std::string_view text) {
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++n) nextCodePoint(text, i);
+  return n;
+}
+
+std::uint64_t textLines(std::string_view text) {
+  std::uint64_t n = 1;
+  for (std::size_t i = 0; i < text.size();) n += nextCodePoint(text, i) == '\n';
+  return n;
+}
+
+std::uint64_t textOutlinePoints(std::string_view text, std::uint64_t stopAbove) {
+  // The code points below U+2500 (Latin, punctuation, arrows, subscripts,
+  // maths) from a table made once; the rest as they come.
+  static constexpr std::uint32_t kTabled = 0x2500;
+  static const std::vector<std::uint16_t> tabled = [] {
+    std::vector<std::uint16_t> t(kTabled);
+    for (std::uint32_t c = 0; c < kTabled; ++c) t[c] = static_cast<std::uint16_t>(std::min<std::uint64_t>(mostGlyphPoints(c), 65535));
+    return t;
+  }();
+  std::uint64_t points = 0;
+  for (std::size_t i = 0; i < text.size() && points <= stopAbove;) {
+    const std::uint32_t c = nextCodePoint(text, i);
+    points += c < kTabled ? tabled[c] : mostGlyphPoints(c);
+  }
+  return points;
 }
 
 int threadLetteringKind() { return tLetteringKind; }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
+#include <string>
 #include <thread>
 
 #include "draw_threads.h"
@@ -182,24 +183,46 @@ void tileSegmentsWorker(const std::vector<DrawOp>& ops, const std::vector<std::u
   }
 }
 
-// Marks the ops whose outlines would take the frame past kMaxFramePoints,
-// counted in paint order so that the same ones go whichever thread takes them.
-std::int32_t markOverBudget(const std::vector<DrawOp>& ops, const Affine& view, std::vector<std::uint8_t>& over) {
-  over.assign(ops.size(), 0);
-  std::uint64_t used = 0;
-  std::int32_t count = 0;
+FrameBudgetTally tallyFrameBudgets(const std::vector<DrawOp>& ops, const Affine& view, int width, int height,
+                                   std::vector<std::uint8_t>* over) {
+  if (over) over->assign(ops.size(), 0);
+  FrameBudgetTally tally;
+  std::uint64_t points = 0, words = 0;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     const DrawOp& op = ops[i];
     if (!op.path || !(op.opacity > 0.002)) continue;
-    const std::uint64_t points = op.path->flattenedPoints(view * op.xf, kFlattenTolerance);
-    if (points > kMaxFramePoints - used) {
-      over[i] = 1;
-      ++count;
-    } else {
-      used += points;
+    const std::uint64_t p = op.path->flattenedPoints(view * op.xf, kFlattenTolerance);
+    std::uint64_t w = opCellWords(op, view, width, height, p);
+    if (op.clipPath && w > 0) {  // the op's clip has cells of its own
+      DrawOp clip;
+      clip.path = op.clipPath;
+      clip.xf = op.clipXf;
+      w += opCellWords(clip, view, width, height, clip.path->flattenedPoints(view * clip.xf, kFlattenTolerance));
     }
+    if (p > kMaxFramePoints - points) {
+      ++tally.overPoints;
+    } else if (w > kMaxFrameCellWords - words) {
+      ++tally.overCells;
+    } else {
+      points += p;
+      words += w;
+      continue;
+    }
+    if (over) (*over)[i] = 1;
   }
-  return count;
+  return tally;
+}
+
+std::string frameBudgetProblem(const FrameBudgetTally& tally) {
+  std::string text;
+  if (tally.overPoints > 0) {
+    text.append("the frame's outlines come to more than ").append(std::to_string(kMaxFramePoints)).append(" points: ");
+    text.append(std::to_string(tally.overPoints)).append(" shapes left out");
+  } else if (tally.overCells > 0) {
+    text.append("the frame's shapes need more than ").append(std::to_string(kMaxFrameCellWords * 4 / 1000000));
+    text.append(" MB of tile cells: ").append(std::to_string(tally.overCells)).append(" shapes left out");
+  }
+  return text;
 }
 
 void prepDrawItems(const OpList& given, const Affine& view, int width, int height, TileFrame& frame,
@@ -271,7 +294,9 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
   frame.pictures.reset();
 
   std::vector<std::uint8_t> over;
-  frame.opsOverBudget = markOverBudget(ops, view, over);
+  const FrameBudgetTally tally = tallyFrameBudgets(ops, view, width, height, &over);
+  frame.opsOverBudget = tally.overPoints;
+  frame.opsOverTileBudget = tally.overCells;
   std::vector<OpTiles> tiles(ops.size());
   std::atomic<std::size_t> next{0};
   const int threads = prepThreadCount();
@@ -377,6 +402,10 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
         list.push_back(index);
       }
     }
+    // The frame holds the op's cells now: its working record goes, so the
+    // frame's arrays grow as the records shrink.
+    tiles[i] = OpTiles{};
+    clips[i] = OpTiles{};
   }
   frame.cmdCount = static_cast<std::int32_t>(frame.cmds.size());
   frame.tileRanges.reserve(tileCount * 2);

@@ -61,6 +61,54 @@ int floorDiv(double v) { return static_cast<int>(std::floor(std::clamp(v, -kCoor
 
 }  // namespace
 
+OpReach opReach(const DrawOp& op, double s) {
+  OpReach out;
+  if (op.stroke) out.h = std::max(0.0, s * op.width * 0.5);
+  const bool edgeFill = !op.stroke && op.edgeAmount > 0 && op.paint != kPaintPicture;
+  if (op.feather > 0.5) {
+    out.r = edgeFill ? std::max(1.6 * op.edgeWidth + op.edgeD, op.feather) : op.feather;
+  } else if (edgeFill) {
+    out.r = std::max(1.6 * op.edgeWidth + op.edgeD, 1.0);
+  }
+  if (op.stroke) {
+    const double h = out.h;
+    out.p = (0.8 * op.penB + 1) * h + op.pen - h;
+    if (op.strokeStyle == 2) out.p += 0.9 * op.styleParams[1] * h;
+    if (op.strokeStyle == 3) out.p += 1.7 * h + 2;
+  }
+  return out;
+}
+
+std::uint64_t opCellWords(const DrawOp& op, const Affine& view, int width, int height, std::uint64_t points) {
+  if (!op.path || !(op.opacity > 0.002) || op.path->verbs.empty() || width <= 0 || height <= 0) return 0;
+  const Affine m = view * op.xf;
+  const OpReach reach = opReach(op, affineScale(m));
+  if (op.stroke && !(reach.h > 0.01)) return 0;
+  // Flattened outlines stay within their control points: the box of those,
+  // grown by the reach, holds every tile the op can have. A box that is not
+  // finite counts as the whole frame.
+  const PathBounds b = op.path->bounds(m);
+  const double g = reach.g();
+  double x0 = 0, x1 = width, y0 = 0, y1 = height;
+  if (std::isfinite(b.minX) && std::isfinite(b.maxX) && std::isfinite(b.minY) && std::isfinite(b.maxY) &&
+      std::isfinite(g)) {
+    x0 = std::max(x0, std::floor(b.minX - g)), x1 = std::min(x1, std::ceil(b.maxX + g));
+    y0 = std::max(y0, std::floor(b.minY - g)), y1 = std::min(y1, std::ceil(b.maxY + g));
+  }
+  if (!(x0 < x1) || !(y0 < y1)) return 0;
+  const auto tile = [](double v) { return static_cast<std::uint64_t>(v) / kTileSize; };
+  const std::uint64_t cols = tile(x1 - 1) - tile(x0) + 1, rows = tile(y1 - 1) - tile(y0) + 1;
+  // The cell layout of buildTileSegments, taking the larger where the
+  // flattened outline or a switch decides: a row of cells, or a cell a tile
+  // with its winding counts (a byte each beside them in the working record).
+  const bool soft = !op.stroke && reach.r > 0;
+  const bool sharpTiles = !op.stroke && !soft && points > 48 && x1 - x0 > 48;
+  const bool columns = op.stroke || soft || sharpTiles;
+  const std::uint64_t covers = op.stroke || !columns ? 0 : soft ? kTileSize : 4 * kTileSize;
+  const std::uint64_t cells = columns ? rows * cols : rows;
+  return cols * rows + cells * (2 + covers + covers / 4);
+}
+
 void buildTileSegments(const DrawOp& op, const Affine& view, int width, int height, bool noDecimate,
                        bool noTileSegs, bool cull, OpTiles& out) {
   out = OpTiles{};
@@ -71,11 +119,9 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
   std::vector<bool> closed;
   op.path->flatten(m, kFlattenTolerance, lines, &closed);
 
-  double h = 0;
-  if (op.stroke) {
-    h = std::max(0.0, s * op.width * 0.5);
-    if (!(h > 0.01)) return;
-  }
+  const OpReach reach0 = opReach(op, s);
+  const double h = reach0.h;
+  if (op.stroke && !(h > 0.01)) return;
   if (op.feather > 2 && !noDecimate) {
     const double step = op.feather * 0.2;
     for (auto& line : lines) {
@@ -92,12 +138,7 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
 
   const bool picture = op.paint == kPaintPicture;
   const bool edgeFill = !op.stroke && op.edgeAmount > 0 && !picture;
-  double r = 0;
-  if (op.feather > 0.5) {
-    r = edgeFill ? std::max(1.6 * op.edgeWidth + op.edgeD, op.feather) : op.feather;
-  } else if (edgeFill) {
-    r = std::max(1.6 * op.edgeWidth + op.edgeD, 1.0);
-  }
+  const double r = reach0.r;
   // Horizontal edges never change a winding, but a soft edge measures its
   // distance to them: only sharp fills leave them out.
   const bool dropHorizontal = !op.stroke && r == 0;
@@ -137,13 +178,8 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
     return;
   }
 
-  double p = 0;
-  if (op.stroke) {
-    p = (0.8 * op.penB + 1) * h + op.pen - h;
-    if (op.strokeStyle == 2) p += 0.9 * op.styleParams[1] * h;
-    if (op.strokeStyle == 3) p += 1.7 * h + 2;
-  }
-  const double g = r + h + 1.5 + p;
+  const double p = reach0.p;
+  const double g = reach0.g();
   auto clampCoord = [](double v) { return std::clamp(v, -kCoordLimit, kCoordLimit); };
   if (!std::isfinite(g)) {
     out = OpTiles{};

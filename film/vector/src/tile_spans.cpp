@@ -108,24 +108,27 @@ void findCrossings(const float* segs, const std::int32_t* cellSegs, std::int32_t
   }
 }
 
-// The crossings of c's cell in the tile row: a cell that spans the whole row
-// (no columns) is crossed once for all the row's tiles.
-const std::vector<float>& cellCrossings(const TileCmd& c, std::int32_t cmd, int ty, std::int32_t first,
-                                        std::int32_t count, const ShadeInputs& in, int s0, int s1,
-                                        TileRowCache& cache, std::int32_t& from, std::int32_t& to) {
-  if (c.tileCols <= 0 && cmd >= 0 && cache.ty != ty) {
+// A row's cached crossings stop here (4 floats each); a real frame's row
+// holds some tens of thousands of floats.
+constexpr std::size_t kMaxRowCrossings = std::size_t{1} << 19;
+// Edges whose crossings are found, and applied, at a time when a cell is not
+// cached: each edge crosses at most 67 sample rows of a tile, so a batch
+// holds some seventy thousand floats however many edges the cell has.
+constexpr std::int32_t kEdgeBatch = 256;
+
+// The crossings of c's cell in the tile row, when the row keeps them: a cell
+// that spans the whole row (no columns) is crossed once for all the row's
+// tiles. False when the cell's crossings are to be found batch by batch:
+// cells of columns, clips, and a cell that would take the row past its bound
+// (found so once, and then passed over for the rest of the row).
+bool cachedCrossings(const TileCmd& c, std::int32_t cmd, int ty, std::int32_t first, std::int32_t count,
+                     const ShadeInputs& in, int s0, int s1, TileRowCache& cache, std::int32_t& from,
+                     std::int32_t& to) {
+  if (c.tileCols > 0 || cmd < 0) return false;
+  if (cache.ty != ty) {
     cache.ty = ty;
     ++cache.generation;
     cache.crossings.clear();
-  }
-  // Past the bound a row's crossings are found tile by tile, as for columns.
-  constexpr std::size_t kMaxRowCrossings = std::size_t{1} << 22;
-  if (c.tileCols > 0 || cmd < 0 || cache.crossings.size() > kMaxRowCrossings) {
-    cache.scratch.clear();
-    findCrossings(in.segs, in.cellSegs + first, count, ty, s0, s1, cache.scratch);
-    from = 0;
-    to = static_cast<std::int32_t>(cache.scratch.size());
-    return cache.scratch;
   }
   if (cache.slots.size() <= static_cast<std::size_t>(cmd)) cache.slots.resize(static_cast<std::size_t>(cmd) + 1);
   TileRowCache::Slot& slot = cache.slots[static_cast<std::size_t>(cmd)];
@@ -134,12 +137,19 @@ const std::vector<float>& cellCrossings(const TileCmd& c, std::int32_t cmd, int 
     slot.s0 = s0;
     slot.s1 = s1;
     slot.from = static_cast<std::int32_t>(cache.crossings.size());
-    findCrossings(in.segs, in.cellSegs + first, count, ty, s0, s1, cache.crossings);
+    slot.to = -1;
+    for (std::int32_t e = 0; e < count; e += kEdgeBatch) {
+      findCrossings(in.segs, in.cellSegs + first + e, std::min(kEdgeBatch, count - e), ty, s0, s1, cache.crossings);
+      if (cache.crossings.size() > kMaxRowCrossings) {
+        cache.crossings.resize(static_cast<std::size_t>(slot.from));
+        return false;
+      }
+    }
     slot.to = static_cast<std::int32_t>(cache.crossings.size());
   }
   from = slot.from;
   to = slot.to;
-  return cache.crossings;
+  return to >= 0;
 }
 
 // Coverage of a sharp cell over box b of the tile into cov (row-major, 16 a
@@ -166,26 +176,37 @@ void sharpCell(const TileCmd& c, std::int32_t cmd, int tx, int ty, std::int32_t 
   float diff[kT][kT + 1][4];
   bool stepped[kT] = {};
   const float left = static_cast<float>(X0), right = static_cast<float>(X0 + kT);
+  // Applies the crossings from..to of a list, in the cell's edge order.
+  auto apply = [&](const std::vector<float>& crossings, std::size_t from, std::size_t to) {
+    for (std::size_t n = from; n < to; n += 4) {
+      const float* k = &crossings[n];
+      const float xc = k[1], dir = k[3];
+      if (k[2] >= right || !(xc < right)) continue;
+      const int s = static_cast<int>(k[0]);
+      if (xc <= left) {
+        base[s] += dir;
+        continue;
+      }
+      const int i = static_cast<int>(std::floor(xc)) - X0;
+      const float part = static_cast<float>(X0 + i + 1) - xc;
+      const int row = s >> 2;
+      if (!stepped[row]) {
+        std::memset(diff[row], 0, sizeof diff[row]);  // a fixed size: plain stores
+        stepped[row] = true;
+      }
+      diff[row][i][s & 3] += dir * part;
+      diff[row][i + 1][s & 3] += dir * (1 - part);
+    }
+  };
   std::int32_t from = 0, to = 0;
-  const std::vector<float>& crossings = cellCrossings(c, cmd, ty, first, count, in, s0, s1, cache, from, to);
-  for (std::int32_t n = from; n < to; n += 4) {
-    const float* k = &crossings[static_cast<std::size_t>(n)];
-    const float xc = k[1], dir = k[3];
-    if (k[2] >= right || !(xc < right)) continue;
-    const int s = static_cast<int>(k[0]);
-    if (xc <= left) {
-      base[s] += dir;
-      continue;
+  if (cachedCrossings(c, cmd, ty, first, count, in, s0, s1, cache, from, to)) {
+    apply(cache.crossings, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+  } else {
+    for (std::int32_t e = 0; e < count; e += kEdgeBatch) {
+      cache.scratch.clear();
+      findCrossings(in.segs, in.cellSegs + first + e, std::min(kEdgeBatch, count - e), ty, s0, s1, cache.scratch);
+      apply(cache.scratch, 0, cache.scratch.size());
     }
-    const int i = static_cast<int>(std::floor(xc)) - X0;
-    const float part = static_cast<float>(X0 + i + 1) - xc;
-    const int row = s >> 2;
-    if (!stepped[row]) {
-      std::memset(diff[row], 0, sizeof diff[row]);  // a fixed size: plain stores
-      stepped[row] = true;
-    }
-    diff[row][i][s & 3] += dir * part;
-    diff[row][i + 1][s & 3] += dir * (1 - part);
   }
   for (int row = b.y0; row < b.y1; ++row) {
     const float* wb = base + row * 4;

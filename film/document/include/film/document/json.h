@@ -58,6 +58,8 @@ struct Json {
   // A non-object first becomes an empty object. An existing member is
   // replaced where it stands (keeping its place in the text), else appended.
   Json& set(std::string_view key, const Json& value);
+  // The same, taking value over: it must not be this value or one inside it.
+  Json& set(std::string_view key, Json&& value);
   // No kind or bounds check: callers check size() first.
   Json& at(std::size_t i) { return items[i]; }
   const Json& at(std::size_t i) const { return items[i]; }

@@ -4,6 +4,7 @@
 // every component painter appends ops through, with the small helpers that
 // turn numbers into text and noise.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -20,6 +21,10 @@ struct World;
 
 // The most ops one component layer may add to a frame.
 constexpr std::size_t kComponentOpLimit = 20000;
+// The most outline points one component layer may letter in a frame (some
+// twenty thousand characters): a dial's text repeated on every bar or node
+// stops there, counted before each text is built.
+constexpr std::uint64_t kComponentTextPoints = 1000000;
 
 struct ComponentCanvas {
   const World& world;
@@ -33,6 +38,9 @@ struct ComponentCanvas {
   // The primitives append nothing once the list holds this many ops;
   // drawComponent sets it so one layer never adds more than kComponentOpLimit.
   std::size_t opLimit = std::numeric_limits<std::size_t>::max();
+  // The outline points lettered so far, shared by the copies of one layer's
+  // canvas; drawComponent sets it. Null: no count is kept.
+  std::uint64_t* lettered = nullptr;
 };
 
 // Draws one component layer: its number dials (and box) are first held to
@@ -51,7 +59,8 @@ void addStrokeOp(const ComponentCanvas& canvas, std::shared_ptr<const Path> path
                  double opacity, double dashOn, double dashOff);
 // A block of lettering centred on y; align > 0 puts its right edge at x, 0
 // its centre, < 0 its left edge. The kit's lettering unless plainFont. Filled
-// lettering gets a second, thickening stroke op; nothing for an empty text.
+// lettering gets a second, thickening stroke op; nothing for an empty text,
+// nor for one that would take the layer past kComponentTextPoints.
 void addTextOp(const ComponentCanvas& canvas, const std::string& text, double size, double x, double y, RGBA color,
                int align, double opacity, bool plainFont);
 

@@ -2,6 +2,8 @@
 // One film frame from a host time: the film time it shows, the set-up that
 // is on screen then, and the composition (flat frame builder or stage pass)
 // followed by the frame-wide passes in their fixed order.
+#include <string>
+
 #include "film/frames/draw_list.h"
 
 namespace sl {
@@ -26,5 +28,10 @@ void composeFrame(const World& film, double t, int width, int height, DrawList& 
 // The film itself, or the set-up film whose span holds t (following set-ups
 // that have set-ups of their own).
 const World& filmShownAt(const World& film, double t);
+
+// What to say of a frame that ran out of memory: "the frame of 1920 x 1080
+// pixels ran out of memory at layer 3 "cup"", naming the layer (or the pass)
+// this thread was drawing when it noted one.
+std::string frameMemoryText(const World& film, int width, int height);
 
 }  // namespace sl

@@ -2,6 +2,8 @@
 // One film frame as a display list: the clear colour, the deduv surface and
 // the ops in paint order (the vector engine's list), plus the cameras and view
 // they were made for and each film layer's box in the frame.
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "film/vector/draw_op.h"
@@ -37,6 +39,12 @@ struct FrameCamera {
   V2 center{960, 540};
 };
 
+// The ops one frame's list may hold (some 60 MB of them, before their
+// outlines are prepared): a layer met with the list this full is left out,
+// as is a part of a drawing; the layer that fills it may be cut short.
+// Either way the frame counts it in layersLeftOut.
+inline constexpr std::size_t kMaxFrameOps = 100000;
+
 struct DrawList : OpList {
   Camera camera;
   bool stage = false;  // made by the stage pass (perspective)
@@ -46,10 +54,18 @@ struct DrawList : OpList {
   Affine view;  // film units to output pixels
   std::vector<LayerBox> layerBoxes;  // one per film layer, in layer order
   std::vector<double> textSizes;     // one per film layer
+  int layersLeftOut = 0;             // layers left out or cut short at kMaxFrameOps
+
+  // True once the list holds kMaxFrameOps ops.
+  bool full() const { return ops.size() >= kMaxFrameOps; }
 
   // Zooms the view by zoom about (cx, cy) and shifts it by (dx, dy), all in
   // output pixels; the screen-fixed ops stay where they are on screen.
   void shakeView(double zoom, double cx, double cy, double dx, double dy);
 };
+
+// "the frame's layers come to more than 100000 shapes: N layers left out or
+// cut short"; empty when the list left none out.
+std::string frameOpsProblem(const DrawList& list);
 
 }  // namespace sl

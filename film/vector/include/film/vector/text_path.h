@@ -2,6 +2,7 @@
 // Text as vector outlines in the built-in lettering: kind 0 default, 1 hand,
 // 2 round, 3 display (see fontKindByName). No font file is read.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -28,5 +29,18 @@ TextShape buildTextPath(std::string_view text, int kind, double size, std::int32
 
 // The widest line's width, as buildTextPath would give it.
 double measureTextWidth(std::string_view text, int kind, double size, bool capitals = false);
+
+// The most points buildTextPath can put into the path for the text, in any
+// kind, size or alignment, with or without capitals; counted from the glyph
+// tables, without building an outline. A budget can refuse a text with it
+// before lettering it: the count stops soon after it passes stopAbove.
+std::uint64_t textOutlinePoints(std::string_view text,
+                                std::uint64_t stopAbove = std::numeric_limits<std::uint64_t>::max());
+
+// The characters (code points, line feeds included) and the lines of a
+// text as the lettering reads it: UTF-8 without validation, split at line
+// feeds.
+std::uint64_t textCharacters(std::string_view text);
+std::uint64_t textLines(std::string_view text);
 
 }  // namespace sl

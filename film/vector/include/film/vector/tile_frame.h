@@ -69,8 +69,9 @@ struct TileFrame {
   std::int32_t bakedOps = 0, bakeCells = 0, bakeNew = 0;
   double bakeMs = 0;
   // Ops left out because their outlines would take the frame past
-  // kMaxFramePoints.
+  // kMaxFramePoints, or their cells past kMaxFrameCellWords.
   std::int32_t opsOverBudget = 0;
+  std::int32_t opsOverTileBudget = 0;
   // Keeps the atlas tiles this frame samples from being redrawn until the
   // frame is dropped or prepared again.
   std::shared_ptr<const void> bakePins;
@@ -108,8 +109,42 @@ inline constexpr double kFlattenTolerance = 0.2;
 // times a film draws a drawing, a frame stays bounded.
 inline constexpr std::uint64_t kMaxFramePoints = 4000000;
 
+// The 32-bit words of cells and tile lists all the ops of one frame may
+// take (64 MB, held about twice while the prep hands them to the frame): a
+// cell is a tile of 16 x 16 pixels with the op's segments there and, for
+// most fills, a winding count per sample row. Counted before any outline is
+// flattened; an op that would pass the budget is left out.
+inline constexpr std::uint64_t kMaxFrameCellWords = 16000000;
+
 void buildTileSegments(const DrawOp& op, const Affine& view, int width, int height, bool noDecimate,
                        bool noTileSegs, bool cull, OpTiles& out);
+
+// In output pixels at scale s of the op's transform: half the stroke's width
+// h, the soft radius r and the pen's reach p beyond the stroke. The op's
+// cells reach g() beyond its outline.
+struct OpReach {
+  double h = 0, r = 0, p = 0;
+  double g() const { return r + h + 1.5 + p; }
+};
+OpReach opReach(const DrawOp& op, double s);
+
+// The ops of a frame that its budgets leave out, counted in paint order as
+// the prep counts them (an op past the points first): over, when given,
+// gets a 1 for each.
+struct FrameBudgetTally {
+  std::int32_t overPoints = 0, overCells = 0;
+};
+FrameBudgetTally tallyFrameBudgets(const std::vector<DrawOp>& ops, const Affine& view, int width, int height,
+                                   std::vector<std::uint8_t>* over = nullptr);
+// "the frame's outlines come to more than 4000000 points: N shapes left out"
+// (or its cells' form); empty when the tally leaves nothing out.
+std::string frameBudgetProblem(const FrameBudgetTally& tally);
+
+// The most words of cells and tile lists, less the segment indices,
+// buildTileSegments can give the op in a width x height frame when its
+// outline flattens to points points: from its control points' box, without
+// flattening it.
+std::uint64_t opCellWords(const DrawOp& op, const Affine& view, int width, int height, std::uint64_t points);
 
 // Prepares list for a width x height frame. Throws std::system_error when a
 // prep thread is refused (after joining those started).
