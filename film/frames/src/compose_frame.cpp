@@ -144,7 +144,7 @@ void composeFrame(const World& world, double t, int width, int height, DrawList&
 std::string frameMemoryText(const World& film, int width, int height) {
   std::string text =
       "the frame of " + std::to_string(width) + " x " + std::to_string(height) + " pixels ran out of memory";
-  const std::string& pass = lastPass();
+  const std::string pass = lastPass();
   if (pass.empty()) return text;
   const std::string layer = "layer ";
   if (pass.compare(0, layer.size(), layer) == 0) {

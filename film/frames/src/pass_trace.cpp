@@ -1,18 +1,25 @@
 #include "film/frames/pass_trace.h"
 
+#include <algorithm>
+
 namespace sl {
 
 namespace {
 thread_local std::vector<std::string>* openTrace = nullptr;
-thread_local std::string last;
+// A plain buffer: a thread-local with a destructor would keep the bundle
+// loaded after a host unloads it. Pass names are short; a longer one is cut.
+constexpr std::size_t kLastSize = 64;
+thread_local char last[kLastSize];
+thread_local std::size_t lastLength = 0;
 }  // namespace
 
 void notePass(std::string_view name) {
-  last.assign(name);
+  lastLength = std::min(name.size(), kLastSize);
+  std::copy_n(name.data(), lastLength, last);
   if (openTrace) openTrace->emplace_back(name);
 }
 
-const std::string& lastPass() { return last; }
+std::string lastPass() { return std::string(last, lastLength); }
 
 PassTrace::PassTrace() : outer_(openTrace) { openTrace = &passes; }
 

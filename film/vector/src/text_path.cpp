@@ -109,9 +109,7 @@ std::uint64_t fontRunPoints(const GlyphFont& font, std::uint32_t code) {
 // Points layoutHandLine appends for the code point: laid out alone into a
 // scratch path (the hand glyphs are a few points each).
 std::uint64_t handPoints(std::uint32_t code) {
-  thread_local Path scratch;
-  scratch.verbs.clear();
-  scratch.points.clear();
+  Path scratch;  // not thread_local: one with a destructor would pin the bundle in memory
   const std::uint32_t one[1] = {code};
   layoutHandLine(one, 10, 1, &scratch, 0, 10);
   return scratch.points.size();

@@ -14,7 +14,7 @@ void notePass(std::string_view name);
 
 // The pass this thread noted last ("layer 3", "captions"); empty before any.
 // A frame that fails says with it where it was.
-const std::string& lastPass();
+std::string lastPass();
 
 // Opens a trace on this thread for its lifetime (restoring any outer one).
 class PassTrace {
