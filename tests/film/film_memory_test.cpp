@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ void runCases(const Scratch& s, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_FALSE(c.path.empty());
+    // Without the address limit the large films only take the sanitizers'
+    // time: the smaller ones take the same refusals.
+    if (!filmtest::kAddressLimit && std::filesystem::file_size(c.path) > (std::uintmax_t(64) << 10)) {
+      std::printf("%s: left out under a sanitizer\n", c.what);
+      continue;
+    }
     const struct {
       const char* how;
       std::vector<std::string> args;
