@@ -80,42 +80,4 @@ void noteSlots(const Json& list, const std::string& place, std::size_t count, st
       notes->push_back(ignoredKindText(place + "[" + std::to_string(i) + "]", "a number", list.items[i], "taken as 0"));
 }
 
-double fieldNumber(const Json& object, std::string_view key, double def, double min, double max,
-                   const std::string& where, std::vector<std::string>& errors, const char* unit) {
-  const Json* v = object.find(key);
-  if (!v) return def;
-  if (!v->isNumber()) {
-    errors.push_back(wrongKindText(fieldPlace(where, key), std::string("a number") + unit, *v));
-    return def;
-  }
-  // Written so that nan and inf are refused too.
-  if (!(v->number >= min && v->number <= max)) {
-    errors.push_back(outOfRangeText(fieldPlace(where, key), v->number, min, max));
-    return def;
-  }
-  return v->number;
-}
-
-std::string fieldText(const Json& object, std::string_view key, const std::string& def, const std::string& where,
-                      std::vector<std::string>& errors) {
-  const Json* v = object.find(key);
-  if (!v) return def;
-  if (!v->isString()) {
-    errors.push_back(wrongKindText(fieldPlace(where, key), "text in quotes", *v));
-    return def;
-  }
-  return v->text;
-}
-
-bool fieldBool(const Json& object, std::string_view key, bool def, const std::string& where,
-               std::vector<std::string>& errors) {
-  const Json* v = object.find(key);
-  if (!v) return def;
-  if (v->kind != JsonKind::Bool) {
-    errors.push_back(wrongKindText(fieldPlace(where, key), "true or false", *v));
-    return def;
-  }
-  return v->boolean;
-}
-
 }  // namespace sl

@@ -1,8 +1,7 @@
 #pragma once
-// Members read with a message when they are of the wrong kind or out of
-// range, worded as the scene reader words them: "<place>: should be a
-// number, not text", "<place>: 1e+308 is out of range (1 to 240)". A value
-// refused keeps its default; an absent one takes it without a word.
+// Messages for members of the wrong kind or out of range, worded as the
+// scene reader words them: "<place>: should be a number, not text",
+// "<place>: 1e+308 is out of range (1 to 240)".
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,12 +10,6 @@
 
 namespace sl {
 
-// Film units: far beyond any stage a film frames (its shorter side is 1080);
-// coordinates and sizes further out are refused.
-inline constexpr double kFarUnits = 1e6;
-// Degrees: a hundred turns either way.
-inline constexpr double kTurns = 36000;
-
 // What a message calls the kind of a value: "a number", "text",
 // "true/false", "a list", "an object" or "null".
 const char* jsonKindName(const Json& value);
@@ -24,15 +17,6 @@ const char* jsonKindName(const Json& value);
 // "meta.fps", "sounds[2].gain"; after a quoted name or a bracket a blank
 // instead of the dot: layer 0 "a" size, actions[0] (move a) arc.
 std::string fieldPlace(const std::string& where, std::string_view key);
-
-// nan and inf are never within [min, max]. unit follows "a number" in the
-// wrong-kind message, e.g. " (seconds)".
-double fieldNumber(const Json& object, std::string_view key, double def, double min, double max,
-                   const std::string& where, std::vector<std::string>& errors, const char* unit = "");
-std::string fieldText(const Json& object, std::string_view key, const std::string& def, const std::string& where,
-                      std::vector<std::string>& errors);
-bool fieldBool(const Json& object, std::string_view key, bool def, const std::string& where,
-               std::vector<std::string>& errors);
 
 // Readers whose format keeps a value of the wrong kind out without refusing
 // anything: the default stands and, when notes is given, the value is
