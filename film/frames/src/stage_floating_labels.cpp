@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -239,15 +240,16 @@ void drawScreenPinnedLayers(const FloatingLabelFrame& f, DrawList& list) {
     const auto it = f.layout->find(i);
     return it == f.layout->end() ? nullptr : &it->second;
   };
-  for (std::size_t k = 0; k < film.layers.size(); ++k) {
-    const int root = int(k);
-    const Layer& l = film.layers[k];
-    if (!pinnedToScreen(l) || !layerOnCurrentPage(film, f.page, root)) continue;
-    // The layer and the layers that move with it, as the layout run drew them.
-    std::vector<int> family;
-    for (std::size_t j = 0; j < film.layers.size(); ++j)
-      if (rootLayer(film, int(j)) == root && opsOf(int(j))) family.push_back(int(j));
-    if (family.empty()) continue;
+  // Each pinned layer with the layers that move with it, as the layout run
+  // drew them, found in one pass over the layers.
+  std::map<int, std::vector<int>> families;
+  for (std::size_t j = 0; j < film.layers.size(); ++j) {
+    const int root = rootLayer(film, int(j));
+    if (pinnedToScreen(film.layers[std::size_t(root)]) && opsOf(int(j))) families[root].push_back(int(j));
+  }
+  for (const auto& [root, family] : families) {
+    const Layer& l = film.layers[std::size_t(root)];
+    if (!layerOnCurrentPage(film, f.page, root)) continue;
     // Its own box (a board's posts or cords reach past it) goes where the
     // screen place says.
     const FilmBox laid = layerWorldBoxAt(film, root, f.t);
