@@ -230,10 +230,11 @@ const char* const kUsage = "usage: vellora-film check FILM [--kit NAME] [--look 
 
 }  // namespace
 
-std::string filmCheckReport(const World& film) {
+std::string filmCheckReport(const World& film, const std::vector<std::string>& more) {
   std::string out;
   for (const std::string& e : film.errors) out.append("E: ").append(e).push_back('\n');
   for (const std::string& w : film.warnings) out.append("W: ").append(w).push_back('\n');
+  for (const std::string& w : more) out.append("W: ").append(w).push_back('\n');
   return out + jsonText(summary(film));
 }
 
@@ -317,13 +318,11 @@ int checkCommand(int argc, char** argv) {
   if (!kit.empty()) options.kit = kit;
   if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
   const auto film = look ? loadWorld(argv[2], options) : loadWorldCached(argv[2], kit, nullptr);
-  std::string report = filmCheckReport(*film);
-  // What a render would refuse goes first, among the warnings: it is
-  // counted, not read from the file.
-  std::string refused;
-  for (const std::string& r : frameRefusals(*film, look ? &options : nullptr))
-    refused.append("W: ").append(r).append("; render writes no picture of it\n");
-  report.insert(report.find("{"), refused);
+  // What a render would refuse follows the file's warnings: it is counted,
+  // not read from the file.
+  std::vector<std::string> refused = frameRefusals(*film, look ? &options : nullptr);
+  for (std::string& r : refused) r += "; render writes no picture of it";
+  const std::string report = filmCheckReport(*film, refused);
   std::fwrite(report.data(), 1, report.size(), stdout);
   return film->errors.empty() ? 0 : 1;
 }

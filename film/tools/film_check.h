@@ -11,9 +11,10 @@
 namespace sl {
 
 // "E: <error>" lines, then "W: <warning>" lines, each in reading order, then
-// the summary as JSON (meta values, kit, labels, drawings, layers, and the
-// model and shots when the film has them).
-std::string filmCheckReport(const World& film);
+// a "W: " line for each of more (what the check found beyond the file's own
+// warnings), then the summary as JSON (meta values, kit, labels, drawings,
+// layers, and the model and shots when the film has them).
+std::string filmCheckReport(const World& film, const std::vector<std::string>& more = {});
 
 // One "key=value" of --look into options; false for an unknown key or a
 // value that does not read as the key's kind.

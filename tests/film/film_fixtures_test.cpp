@@ -12,7 +12,9 @@
 #include <sstream>
 
 #include "film/document/film_cache.h"
+#include "film/document/film_reader.h"
 #include "film_check.h"
+#include "json_text.h"
 
 namespace { namespace VELLORA_TEST_FILE {
 
@@ -65,6 +67,20 @@ TEST(FilmFixtures, TheSampleFilms) {
   for (const char* name : {"first-film"})
     expectGolden(examples / name / "world.json", fs::path(VELLORA_FILMS_DIR) / "examples" / (std::string(name) + ".expected"),
                  "EXAMPLES");
+}
+
+// The check's own findings follow the film's warnings, and a warning that
+// quotes JSON (its braces) stays one line.
+TEST(FilmFixtures, CountedWarningsFollowTheFilesOwn) {
+  const sl::Json film = filmtest::parsed(R"({"format": "storyloom/1", "meta": {}, "labels": 3, "layers": []})");
+  const auto world = sl::buildWorld(film, "/no/such/folder/film.json", "");
+  ASSERT_FALSE(world->warnings.empty());
+  ASSERT_NE(world->warnings.front().find('{'), std::string::npos);
+  const std::string report = sl::filmCheckReport(*world, {"frame at 0 s: too much"});
+  std::string want;
+  for (const std::string& w : world->warnings) want += "W: " + w + "\n";
+  want += "W: frame at 0 s: too much\n{";
+  EXPECT_EQ(report.substr(0, want.size()), want);
 }
 
 }  // namespace
