@@ -25,6 +25,7 @@
 #include "film/frames/position_expr.h"
 #include "film_pictures.h"
 #include "guide_blocks.h"
+#include "json_text.h"
 #include "sound/sound_test_files.h"
 
 namespace { namespace VELLORA_TEST_FILE {
@@ -33,12 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-sl::Json parsed(const std::string& text) {
-  sl::Json value;
-  std::string error;
-  EXPECT_TRUE(sl::parseJson(text, value, error)) << error << "\n" << text;
-  return value;
-}
+using filmtest::parsed;
 
 // An array whose elements are objects with an "id": merged element by element.
 bool idList(const sl::Json& value) {
