@@ -1,13 +1,20 @@
 // The post-load label layout, run by the reader on films without errors:
 // which labels it places, the moment it judges, fixed and automatic sides,
-// labels sharing a target, the caption band and targets that fill the view.
+// labels sharing a target, the caption band, targets that fill the view and
+// lettering pinned to the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "film/document/film_reader.h"
+#include "film/document/json.h"
+#include "film/document/kit_lookup.h"
+#include "film/frames/compose_frame.h"
 #include "film/frames/frame_builder.h"
+#include "film/frames/position_expr.h"
 
 namespace { namespace VELLORA_TEST_FILE {
 
@@ -182,6 +189,92 @@ TEST(LabelLayout, APlacedLabelWithAParentIsDrawnBesideItsTarget) {
   EXPECT_NEAR((box.minY + box.maxY) / 2, 400, 2);
   EXPECT_GT(box.minX, 1375);
   EXPECT_LT(box.minX, 1375 + 60);
+}
+
+// A house whose roof reaches up under a title pinned near the top of the
+// screen: above the roof is the label's cheapest side, but the title has it.
+// Pinned lettering counts while it is shown; lettering elsewhere leaves the
+// side to the label.
+TEST(LabelLayout, PinnedLetteringCountsAsTaken) {
+  struct Row {
+    const char* name;
+    std::string title;  // the layer before the house, with its comma
+    std::string actions;
+    bool taken;
+  };
+  const std::string title = R"({"id": "title", "text": "Our house", "style": "title", "size": 80, )";
+  const std::vector<Row> rows = {
+      {"no title", "", "", false},
+      {"a title over the roof", title + R"("screen": [0.5, 0.1]},)", "", true},
+      {"a label pinned over the roof", R"({"id": "title", "text": "Our house", "size": 60, "screen": [0.5, 0.1]},)",
+       "", true},
+      {"a title pinned to a corner", title + R"("screen": [0.15, 0.1]},)", "", false},
+      {"a title that comes on later", title + R"("screen": [0.5, 0.1]},)",
+       R"({"on": {"s": 3}, "do": "appear", "target": "title"})", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto w = read(R"({"format": "storyloom/1", "meta": {"duration": 6, "kind": "diagram", "captions": "off"},
+      "layers": [)" + r.title + R"({"id": "house", "draw": "house", "at": [960, 330], "size": 420}],
+      "actions": [)" + r.actions + R"(],
+      "labels": {"items": [{"id": "n", "text": "Roof", "leader": "house/roof"}]}})");
+    ASSERT_TRUE(w->errors.empty()) << w->errors.front();
+    const sl::Layer& n = layer(*w, "n");
+    ASSERT_TRUE(n.sidePlaced);
+    // Above when the title leaves it free, else the next side in order.
+    EXPECT_EQ(n.side, r.taken ? 1 : 3);
+  }
+}
+
+// The film of films/title-callout.json in every kit, once its callout is on:
+// the label stands clear of the pinned title, inside the frame, and its
+// callout reaches the roof.
+TEST(LabelLayout, ACalloutUnderAPinnedTitleKeepsOffItInEveryKit) {
+  const std::string path = std::string(VELLORA_FILMS_DIR) + "/title-callout.json";
+  sl::Json json;
+  std::string error;
+  ASSERT_TRUE(sl::readJsonFile(path, json, error)) << error;
+  constexpr int kW = 960, kH = 540;
+  for (const std::string& kit : sl::builtinKitNames()) {
+    SCOPED_TRACE(kit);
+    const auto w = sl::buildWorld(json, path, kit);
+    ASSERT_TRUE(w->errors.empty()) << w->errors.front();
+    sl::DrawList list;
+    sl::renderFilmFrame(*w, 2, kW, kH, nullptr, list);
+    const int ti = w->layerIndex.at("title"), li = w->layerIndex.at("roof-label");
+    ASSERT_LT(std::size_t(li), list.layerBoxes.size());
+    // Stage frames keep their boxes in pixels, flat ones in film units.
+    const sl::Affine toPixels = list.stage ? sl::Affine{} : list.view;
+    const auto pixels = [&](const sl::LayerBox& b) {
+      const sl::V2 a = toPixels.apply({b.minX, b.minY}), c = toPixels.apply({b.maxX, b.maxY});
+      return sl::LayerBox{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y), b.shown};
+    };
+    const sl::LayerBox title = pixels(list.layerBoxes[std::size_t(ti)]);
+    const sl::LayerBox label = pixels(list.layerBoxes[std::size_t(li)]);
+    ASSERT_TRUE(title.shown && label.shown);
+    const bool apart = label.minX >= title.maxX || label.maxX <= title.minX || label.minY >= title.maxY ||
+                       label.maxY <= title.minY;
+    EXPECT_TRUE(apart) << "label " << label.minX << " " << label.minY << " " << label.maxX << " " << label.maxY
+                       << ", title " << title.minX << " " << title.minY << " " << title.maxX << " " << title.maxY;
+    EXPECT_TRUE(label.minX >= 0 && label.minY >= 0 && label.maxX <= kW && label.maxY <= kH);
+    // The callout's dot sits on the roof: the last callout op of the label
+    // is centred on the roof's point.
+    const sl::DrawOp* dot = nullptr;
+    for (const sl::DrawOp& op : list.ops)
+      if (op.tag == li && op.paintClass == sl::kPaintCallout && op.path) dot = &op;
+    ASSERT_NE(dot, nullptr);
+    sl::V2 roof;
+    ASSERT_TRUE(sl::evalPositionExpr(*w, "house/roof", 2, roof));
+    const sl::PathBounds db = dot->path->bounds(list.stage ? dot->xf : list.view * dot->xf);
+    const sl::V2 at{(db.minX + db.maxX) / 2, (db.minY + db.maxY) / 2};
+    if (!list.stage) {
+      const sl::V2 want = list.view.apply(roof);
+      EXPECT_LT(std::hypot(at.x - want.x, at.y - want.y), 3);
+    }
+    // Beside the roof, not far off: within a fifth of the frame of the dot.
+    const double lx = std::clamp(at.x, label.minX, label.maxX), ly = std::clamp(at.y, label.minY, label.maxY);
+    EXPECT_LT(std::hypot(at.x - lx, at.y - ly), 0.2 * kW);
+  }
 }
 
 }  // namespace

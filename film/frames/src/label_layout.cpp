@@ -87,6 +87,30 @@ bool obstacle(const World& film, int j, double t, const LabelBox& box) {
   return film.layerShownAt(j, t) && frame_helpers::pictureToKeepClear(film, film.layers[std::size_t(j)], box.width());
 }
 
+// Lettering pinned to the screen at t, as boxes on the stage: its screen
+// place in the view, kept inside as the frame keeps it, padded as a label's
+// box is. A title keeps its film size on a flat frame; on a set, and for
+// other pinned lettering, it keeps its size on screen.
+std::vector<LabelBox> pinnedTextAt(const World& film, double t, const View& view) {
+  std::vector<LabelBox> boxes;
+  const LabelBox& v = view.box;
+  const double vw = v.width(), vh = v.height();
+  const double cx = (v.left + v.right) / 2, cy = (v.top + v.bottom) / 2;
+  for (int j = 0; j < int(film.layers.size()); ++j) {
+    const Layer& l = film.layers[std::size_t(j)];
+    if (l.text.empty() || !pinnedToScreen(l) || !film.layerShownAt(j, t)) continue;
+    const bool filmSize = !film.usesPerspective() && (film.labelsOnStage || l.style == "title" || l.fixedTextScale);
+    const double s = filmSize ? 1 : std::max(30.0, l.size) / std::max(l.size, 1e-6) * view.scale;
+    const LocalBox b = layerBounds(film, l, nullptr);
+    const double ex = (0.6 * l.size + b.w / 2) * s, ey = (0.5 * l.size + b.h / 2) * s;
+    const double pad = 0.012 * vh;
+    const double x = std::max(std::min(cx + (l.screenX - 0.5) * vw, v.right - ex - pad), v.left + ex + pad);
+    const double y = std::max(std::min(cy + (l.screenY - 0.5) * vh, v.bottom - ey - pad), v.top + ey + pad);
+    boxes.push_back({x - ex, y - ey, x + ex, y + ey});
+  }
+  return boxes;
+}
+
 struct Placed {
   int layer = -1;
   LabelBox box;
@@ -159,6 +183,9 @@ void placeLeaderLabel(World& film, int i, double on, std::vector<Placed>& placed
     const LabelBox box = boxAt(film, j, t);
     if (obstacle(film, j, t, box)) obstacles.emplace_back(box, j == target ? 3.0 : 1.0);
   }
+  // Pinned lettering lies over the set whatever the camera does: a label
+  // under it cannot be read, as if it stood outside the view.
+  const std::vector<LabelBox> pinned = pinnedTextAt(film, t, view);
   std::vector<const Placed*> shownLabels;
   for (const Placed& other : placed)
     if (film.layerShownAt(other.layer, t)) shownLabels.push_back(&other);
@@ -177,6 +204,7 @@ void placeLeaderLabel(World& film, int i, double on, std::vector<Placed>& placed
     double score = 0;
     for (const auto& [box, weight] : obstacles) score += boxOverlap(c.box, box) * weight;
     for (const Placed* other : shownLabels) score += boxOverlap(c.box, other->box) * 4;
+    for (const LabelBox& taken : pinned) score += boxOverlap(c.box, taken) * 6;
     score += (area - boxOverlap(c.box, safe)) * 6;
     score += boxOverlap(c.box, captions) * 3;
     score += std::hypot(c.end.x - p.x, c.end.y - p.y) * hh * 1.5;
