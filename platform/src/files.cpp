@@ -27,6 +27,16 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
+std::string createFailure(const std::string& path, int err) {
+    const std::string folder = folderOf(path);
+    struct stat st {};
+    const bool isFolder = ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if ((err == ENOENT || err == ENOTDIR) && !isFolder) return "no such folder: " + folder;
+    if (err == ENOENT || err == ENOTDIR || err == EACCES || err == EROFS || err == EPERM)
+        return "cannot write " + path + ": the folder " + folder + " can't be written (" + std::strerror(err) + ")";
+    return "cannot write " + path + ": " + std::strerror(err);
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool durable,
                          WriteFault* fault) {
     return writeFileAtomically(path, bytes.data(), bytes.size(), error, durable, fault);
@@ -52,11 +62,8 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
     if (fd < 0) {
         // The temporary name is ours, not the caller's: say what they can mend.
         const int err = errno;
-        if (err == ENOENT || err == ENOTDIR) {
-            if (error) *error = "no such folder: " + folderOf(path);
-            return false;
-        }
-        return fail(error, "cannot write", path, err);
+        if (error) *error = createFailure(path, err);
+        return false;
     }
     step = WriteFault::write;
     if (keepMode) (void)::fchmod(fd, old.st_mode & 07777);

@@ -62,6 +62,10 @@ bool parseViewTimes(const std::string& text, double& from, double& to, double& s
     error = "times should be three numbers of seconds, FROM:TO:STEP, like 0:20:0.5";
     return false;
   }
+  if (f < 0) {
+    error = "the times are from 0 on";
+    return false;
+  }
   if (!(s > 0)) {
     error = "the step should be more than 0 seconds";
     return false;

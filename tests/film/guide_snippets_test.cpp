@@ -9,8 +9,10 @@
 // A film's members replace those of guide/base.json (layers by their id), a
 // film that says what the examples name without defining: their words, the
 // layers their actions and leaders point at, the model's links; the files the
-// examples name are written beside it. A figure an example stands by its
-// feet stays on its ground when it walks.
+// examples name are written beside it. A whole film is read alone, in a
+// folder of its own, and checks clean or the text after it quotes each
+// warning it keeps. A figure an example stands by its feet stays on its
+// ground when it walks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,7 +158,11 @@ TEST(GuideSnippets, EveryExampleReadsWhereTheGuideSaysItGoes) {
       ADD_FAILURE() << "say after \"```json\" how this block is pasted (layer, part)\n" << block.text;
       continue;
     }
-    const auto world = folder.read(film);
+    // A whole film is pasted alone, into a folder of its own.
+    const std::size_t first = block.text.find_first_not_of(" \t\n");
+    const bool whole = block.text[first] == '{' && block.words.empty();
+    filmtest::ScratchFolder alone;
+    const auto world = whole ? sl::buildWorld(film, alone / "world.json", "") : folder.read(film);
     if (block.has("wrong")) {
       EXPECT_TRUE(guidetest::quotesOneOf(block, world->errors))
           << "the text after the block quotes none of its errors:\n" << guidetest::listed(world->errors);
@@ -164,9 +170,11 @@ TEST(GuideSnippets, EveryExampleReadsWhereTheGuideSaysItGoes) {
     }
     EXPECT_TRUE(world->errors.empty()) << guidetest::listed(world->errors);
     if (world->errors.empty()) expectWalkersStayOnTheirGround(*world);
-    // A whole film of the walkthrough's first steps has no shots yet.
+    // A whole film checks clean, or the text after it quotes each warning
+    // it keeps (and says why it stays).
     std::vector<std::string> warnings = world->warnings;
-    if (!film.find("shots")) std::erase(warnings, std::string("no shots: the camera shows the whole stage"));
+    if (whole)
+      std::erase_if(warnings, [&](const std::string& w) { return guidetest::quotesOneOf(block, {w}); });
     EXPECT_TRUE(warnings.empty()) << guidetest::listed(warnings);
   }
 }

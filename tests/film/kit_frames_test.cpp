@@ -297,6 +297,25 @@ TEST(KitFrames, CaptionsLeaveTheShotsSubjectAlone) {
   }
 }
 
+// The walkthrough's film opens on what its first caption speaks of: from
+// the first word the kettle is drawn, not a frame of a caption over nothing
+// while a draw-on fades in, in every kit.
+TEST(KitFrames, TheWalkthroughsFirstCaptionHasItsKettle) {
+  for (const std::string& kit : sl::builtinKitNames()) {
+    const auto film = exampleInKit("explainer", kit);
+    for (const double t : {0.45, 0.7}) {
+      SCOPED_TRACE(kit + " at " + std::to_string(t));
+      const sl::DrawList list = frameAt(*film, t);
+      ASSERT_TRUE(captionBox(list).valid());
+      const int kettle = film->layerIndex.at("kettle");
+      double seen = 0;
+      for (const sl::DrawOp& op : list.ops)
+        if (op.tag == kettle) seen = std::max(seen, op.opacity);
+      EXPECT_GT(seen, 0.3) << "the kettle is not to be seen under its caption";
+    }
+  }
+}
+
 }  // namespace
 
 }}  // namespace VELLORA_TEST_FILE

@@ -329,6 +329,20 @@ TEST_F(CliTest, TransitionRunsFromZeroToOneOverTheFrames) {
   }
 }
 
+// Frames before 0 are the effect's to judge (an editing host's time line may
+// start below 0): the host renders them and names their files by number.
+TEST_F(CliTest, NegativeTimesReachTheEffect) {
+  RunResult r = run({"render", VH_PROBE_BUNDLE, "com.vellora.hostprobe", "--size", "4x4", "--time", "-3", "--out",
+                     path("before.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(path("before.png")));
+  r = run({"render", VH_PROBE_BUNDLE, "com.vellora.hostprobe", "--size", "4x4", "--frames", "-2--1", "--out",
+           path("f#.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(path("f-2.png")));
+  EXPECT_TRUE(fs::exists(path("f-1.png")));
+}
+
 // A FIFO would block the open until a writer came (the render never started),
 // and a folder was reported as "file too large".
 TEST_F(CliTest, ClipThatIsNoRegularFileIsRefused) {

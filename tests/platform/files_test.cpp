@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -71,6 +73,33 @@ TEST_F(AtomicWrite, FailsIntoMissingFolderWithMessage) {
     EXPECT_EQ(error, "no such folder: " + dir_ + "/missing");
     EXPECT_TRUE(listDir().empty());
     EXPECT_FALSE(platform::writeFileAtomically(path, "x", nullptr));
+}
+
+// A folder that is there but takes no new file is named as such, with the
+// system's reason, not as missing (/proc answers a create with ENOENT).
+TEST_F(AtomicWrite, CreateFailureNamesWhatKeepsTheFileOut) {
+    const std::string plain = dir_ + "/plain";
+    ASSERT_TRUE(platform::writeFileAtomically(plain, "x", nullptr));
+    const struct {
+        std::string path;
+        int err;
+        std::string says;
+    } cases[] = {
+        {dir_ + "/gone/a.png", ENOENT, "no such folder: " + dir_ + "/gone"},
+        {plain + "/a.png", ENOTDIR, "no such folder: " + plain},
+        {dir_ + "/a.png", ENOENT, "cannot write " + dir_ + "/a.png: the folder " + dir_ + " can't be written (" +
+                                      std::strerror(ENOENT) + ")"},
+        {dir_ + "/a.png", EACCES, "cannot write " + dir_ + "/a.png: the folder " + dir_ + " can't be written (" +
+                                      std::strerror(EACCES) + ")"},
+        {dir_ + "/a.png", ENOSPC, "cannot write " + dir_ + "/a.png: " + std::strerror(ENOSPC)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::createFailure(c.path, c.err), c.says) << c.path;
+    struct stat proc {};
+    if (::stat("/proc", &proc) == 0 && S_ISDIR(proc.st_mode) && ::access("/proc/vellora.txt", F_OK) != 0) {
+        std::string error;
+        EXPECT_FALSE(platform::writeFileAtomically("/proc/vellora.txt", "x", &error));
+        EXPECT_EQ(error.rfind("cannot write /proc/vellora.txt: the folder /proc can't be written (", 0), 0u) << error;
+    }
 }
 
 TEST_F(AtomicWrite, FailedRenameKeepsTargetAndCleansUp) {

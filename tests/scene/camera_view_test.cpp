@@ -461,7 +461,7 @@ TEST(ViewReport, TimesArgument) {
   EXPECT_EQ(b, 20);
   EXPECT_EQ(s, 0.5);
   for (const char* bad : {"", "0:20", "0:20:0.5:1", "a:2:1", "0:2:0", "0:2:-1", "3:2:1", "0:nan:1", "0:inf:1",
-                          "0:1e300:1", "0:1000:0.001", "0:2:1x", ":2:1"}) {
+                          "0:1e300:1", "0:1000:0.001", "0:2:1x", ":2:1", "-3:1:1", "-1:-1:1"}) {
     EXPECT_FALSE(parseViewTimes(bad, a, b, s, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }

@@ -15,6 +15,9 @@
 // voiceover's words, the stops, the pieces they point at; the files the
 // examples name are written beside it. Warnings the base scene gets by
 // itself, and the director's advice on framing, are not the example's.
+// A whole scene is read alone, as a user pastes it into a file of its own,
+// and gets no warning at all: not the framing lints, not the director's
+// advice.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -136,6 +139,11 @@ struct GuideFolder {
   }
 };
 
+bool wholeScene(const guidetest::GuideBlock& block) {
+  const std::size_t first = block.text.find_first_not_of(" \t\n");
+  return first != std::string::npos && block.text[first] == '{' && block.words.empty();
+}
+
 // The scene a block makes, or a null value when the guide doesn't say how
 // it is pasted.
 JsonValue sceneOf(const guidetest::GuideBlock& block, const JsonValue& base) {
@@ -203,6 +211,15 @@ TEST(SceneGuideSnippets, EveryExampleReadsWhereTheGuideSaysItGoes) {
                     << block.text;
       continue;
     }
+    if (wholeScene(block)) {
+      ScratchFolder alone;
+      const auto world = parseWorld(block.text, alone / "world.json");
+      EXPECT_TRUE(world->errors.empty()) << guidetest::listed(world->errors);
+      std::vector<std::string> warnings = world->warnings;
+      for (const std::string& note : runDirectorChecks(*world)) warnings.push_back("stage: " + note);
+      EXPECT_TRUE(warnings.empty()) << guidetest::listed(warnings);
+      continue;
+    }
     const auto world = folder.read(scene);
     if (block.has("wrong")) {
       EXPECT_TRUE(guidetest::quotesOneOf(block, world->errors))
@@ -217,6 +234,66 @@ TEST(SceneGuideSnippets, EveryExampleReadsWhereTheGuideSaysItGoes) {
           std::find(advice.begin(), advice.end(), w) == advice.end())
         own.push_back(w);
     EXPECT_TRUE(own.empty()) << guidetest::listed(own);
+  }
+}
+
+// The quoted names in the second cell of a key's row ("| `head` | ...") in
+// the figure keys' table, in order.
+std::vector<std::string> namesInRow(const std::string& guide, const std::string& key) {
+  const std::string head = "| `" + key + "` |";
+  const std::size_t at = guide.find("\n" + head, guide.find("The figure keys of a piece"));
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + 1 + head.size();
+  const std::string cell = guide.substr(from, guide.find('|', from) - from);
+  std::vector<std::string> names;
+  for (std::size_t q = cell.find('"'); q != std::string::npos; q = cell.find('"', q)) {
+    const std::size_t end = cell.find('"', q + 1);
+    if (end == std::string::npos) break;
+    names.push_back(cell.substr(q + 1, end - q - 1));
+    q = end + 1;
+  }
+  return names;
+}
+
+// The figure keys' rows name what the figure kit has, all of it, and each
+// name reads without a word.
+TEST(SceneGuideSnippets, TheFigureRowsNameWhatTheKitHas) {
+  setAssetRoot(std::string(VELLORA_RESOURCES) + "/tiles");
+  const std::string guide = guidetest::readGuideFile(VELLORA_SCENES_GUIDE);
+  const JsonValue kit = parsed(guidetest::readGuideFile(std::string(VELLORA_RESOURCES) + "/figures/figures.json"));
+  GuideFolder folder;
+  const struct {
+    const char* key;
+    const char* section;
+  } rows[] = {{"figure", "bodies"}, {"head", "heads"}, {"face", "faces"},
+              {"beard", "beards"},  {"hat", "hats"},   {"prop", "props"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    const std::vector<std::string> listed = namesInRow(guide, row.key);
+    ASSERT_FALSE(listed.empty()) << "no names in the row of `" << row.key << "`";
+    const JsonValue* section = kit.find(row.section);
+    ASSERT_TRUE(section) << row.section;
+    for (const auto& [name, value] : section->members)
+      EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << "the kit's \"" << name
+                                                                             << "\" is not listed";
+    for (const std::string& name : listed) {
+      JsonValue scene = folder.base;
+      JsonValue piece = parsed(R"({"name": "ann", "figure": "adult", "x": 1.1, "y": -0.06, "size": 0.3})");
+      piece.set(row.key, parsed("\"" + name + "\""));
+      JsonValue pieces;
+      pieces.kind = JsonList;
+      pieces.items.push_back(piece);
+      JsonValue members = parsed("{}");
+      members.set("pieces", pieces);
+      pasteInto(scene, members);
+      const auto world = folder.read(scene);
+      EXPECT_TRUE(world->errors.empty()) << name << "\n" << guidetest::listed(world->errors);
+      const std::vector<std::string> advice = adviceOf(*world);
+      for (const std::string& w : world->warnings)
+        EXPECT_TRUE(std::find(folder.baseWarnings.begin(), folder.baseWarnings.end(), w) != folder.baseWarnings.end() ||
+                    std::find(advice.begin(), advice.end(), w) != advice.end())
+            << name << ": " << w;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // shows the usage and exits 2, before reading or writing anything; --help
 // shows the usage on standard output. A film with no sound says so when its
 // sound is exported.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,19 @@ TEST(FilmUsage, FilesItCantReadOrWriteAreSaidInOneLine) {
     EXPECT_EQ(run.out, "") << "a cue sheet for tracks that were not written";
     EXPECT_EQ(run.err.find("no such folder"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("/sys"), std::string::npos) << run.err;
+  }
+  // /proc refuses new files with "No such file or directory", though it is there.
+  struct stat proc {};
+  if (::stat("/proc", &proc) == 0 && S_ISDIR(proc.st_mode) && ::access("/proc/a.png", F_OK) != 0) {
+    auto run = runTool(VELLORA_FILM_TOOL, {"render", film, "--size", "32x18", "--out", "/proc/a.png"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("vellora-film: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("cannot write /proc/a.png: the folder /proc can't be written ("), std::string::npos)
+        << run.err;
+    run = runTool(VELLORA_FILM_TOOL, {"sound", "render", "pop", "--out", "/proc/pop.wav"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write /proc/pop.wav: the folder /proc can't be written ("), std::string::npos)
+        << run.err;
   }
   std::filesystem::remove_all(dir);
 }

@@ -166,6 +166,8 @@ TEST(SceneTool, UsageMistakesSayWhatIsWrongThenShowTheUsage) {
       {{"view", "w.json"}, "--times FROM:TO:STEP is needed"},
       {{"shots", "w.json", "--times"}, "--times needs a value"},
       {{"view", "w.json", "--times", "2:1:1"}, "--times 2:1:1: "},
+      {{"view", "w.json", "--times", "-3:1:1"}, "--times -3:1:1: the times are from 0 on"},
+      {{"shots", "w.json", "--times", "-0.5:1:0.5"}, "--times -0.5:1:0.5: the times are from 0 on"},
       {{"frame", "w.json", "--size", "0x0"}, "--size 0x0: WxH, each side 1 to 16384"},
       {{"frame", "w.json", "--size", "99999x99999"}, "--size 99999x99999: WxH, each side 1 to 16384"},
       {{"frame", "w.json", "--time", "-1"}, "--time -1: the time is from 0 on"},

@@ -1,6 +1,7 @@
 // Vellora World through the host, from the test bundle that lists it: its
 // page, where its file comes from, its buttons and the problem card.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -288,6 +290,50 @@ TEST_F(World, AFileItCantDrawIsTheEffectsErrorMessage) {
   EXPECT_TRUE(standing().back().cleared);
 }
 
+
+// A scene or film starts at frame 0: a render before it is refused with the
+// reason as the effect's message, as `vellora-scene frame --time -3` is; a
+// time within half a frame of 0 is frame 0, and the next good frame takes the
+// message away. The command-line host says it and writes no picture.
+TEST_F(World, AFrameBeforeTheStartIsRefusedWithItsReason) {
+  auto inst = make();
+  ASSERT_TRUE(inst);
+  const std::string film = std::string(VELLORA_EXAMPLES_DIR) + "/explainer/world.json";
+  const auto standing = [&] {
+    vh::MessageRecord last;
+    for (const vh::MessageRecord& m : inst->messages())
+      if (m.persistent) last = m;
+    return last;
+  };
+  for (const std::string& file : {frameScene(dir, "taped-card"), "\"" + film + "\""}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(inst->setParam("scenefile", file), kOfxStatOK);
+    vh::RenderRequest before;
+    before.time = -3;
+    EXPECT_EQ(inst->render(before).status, kOfxStatFailed);
+    const vh::MessageRecord said = standing();
+    EXPECT_FALSE(said.cleared);
+    EXPECT_EQ(said.type, "OfxMessageError");
+    EXPECT_EQ(said.text, "frame -3: the time is from 0 on");
+    vh::RenderRequest nearZero;
+    nearZero.time = -0.25;
+    EXPECT_EQ(inst->render(nearZero).status, kOfxStatOK);
+    EXPECT_TRUE(standing().cleared);
+    EXPECT_EQ(inst->render({}).status, kOfxStatOK);
+  }
+
+  const std::string out = dir.file("before.png");
+  const std::string command = std::string("'") + VELLORA_HOST_TOOL + "' render '" + VELLORA_UNLISTED_BUNDLE + "' " +
+                              kWorld + " --param 'scenefile=" + film + "' --size 64x36 --time -3 --out '" + out +
+                              "' 2>'" + dir.file("said.txt") + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  std::ifstream said(dir.file("said.txt"));
+  const std::string err((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+  EXPECT_NE(err.find("vellora-host: OfxMessageError: frame -3: the time is from 0 on\n"), std::string::npos) << err;
+}
 
 // Small reference frames of scenes drawn through the host. Set
 // VELLORA_UPDATE_GOLDEN=1 to rewrite them after an intended change.

@@ -205,11 +205,8 @@ class TrackFile {
     if (fd_ < 0) {
       const int err = errno;
       temp_.clear();
-      if (err == ENOENT || err == ENOTDIR) {
-        if (error) *error = "no such folder: " + folderOf(path);
-        return false;
-      }
-      return fail(error, "cannot write", err);
+      if (error) *error = platform::createFailure(path, err);
+      return false;
     }
     if (keepMode) (void)::fchmod(fd_, old.st_mode & 07777);
     return true;

@@ -25,6 +25,13 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error,
                          bool durable = true, WriteFault* fault = nullptr);
 
+// Why a new file at path could not be made, err being the errno of its
+// create: "no such folder: FOLDER" when the folder is missing, else
+// "cannot write PATH: the folder FOLDER can't be written (ERROR)". Some
+// folders that are there refuse new files with ENOENT (/proc), so the
+// folder is looked at rather than the error taken at its word.
+std::string createFailure(const std::string& path, int err);
+
 // What a file of this st_mode is, for messages about what is not a regular
 // file: "a folder", "a named pipe", "a device", "a socket", else
 // "not a regular file".

@@ -11,7 +11,7 @@ namespace deduv {
 // The most times one report lists.
 inline constexpr long kMaxViewTimes = 100000;
 
-// Reads "A:B:STEP" (seconds, A <= B, STEP > 0, at most kMaxViewTimes times).
+// Reads "A:B:STEP" (seconds, 0 <= A <= B, STEP > 0, at most kMaxViewTimes times).
 // False with a message in error on anything else.
 bool parseViewTimes(const std::string& text, double& from, double& to, double& step, std::string& error);
 
