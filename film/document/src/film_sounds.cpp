@@ -123,8 +123,9 @@ void readFilmSounds(World& film, const Json& root) {
   if (film.musicDuck < 0 || film.musicDuck > 40)
     film.warnings.push_back("music: duck " + formatJsonNumber(film.musicDuck) +
                             " (how many dB the voice sits above the music: 6..20 is usual)" +
-                            (film.musicDuck < -kMaxMusicLift ? ": mixed as -120, the music 120 dB above the voice at most"
-                                                             : ""));
+                            (film.musicDuck < -kMaxMusicLift ? ": mixed as " + formatJsonNumber(-kMaxMusicLift) +
+                                                                   ", the music 120 dB above the voice at most"
+                                                             : std::string()));
 }
 
 FilmSound filmSound(const World& film) {

@@ -13,8 +13,11 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "film/document/film_sounds.h"
 #include "film/sound/sound_file.h"
+#include "film/sound/sound_mix.h"
 #include "sound_test_files.h"
 
 namespace { namespace VELLORA_TEST_FILE {
@@ -123,6 +126,15 @@ TEST(FarGains, TheMixKeepsItsCeilingAndCheckSaysWhatIsHeld) {
     std::printf("  %-32s music peak %6.1f dB, effects peak %6.1f dB, mix peak %6.1f dB\n", row.what,
                 20 * std::log10(std::max(peakOf(tracks[1]), 1e-10)),
                 20 * std::log10(std::max({peakOf(tracks[2]), peakOf(tracks[3]), 1e-10})), 20 * std::log10(mix));
+    // The whole-track mix comes down as far as the export did, with the same note.
+    sl::FilmSound sound;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(sl::loadFilmSound(path, sound, errors));
+    sl::SoundMix whole;
+    ASSERT_TRUE(sl::mixFilmSound(sound, whole));
+    ASSERT_FALSE(whole.notes.empty());
+    EXPECT_NE(sheet.find("# note: " + whole.notes.back() + "\n"), std::string::npos) << whole.notes.back();
+    EXPECT_LE(whole.mixPeak, 20 * std::log10(row.voiceOver ? voice * std::pow(10.0, 0.1 / 20) : ceiling) + 1e-6);
     if (row.voiceOver) {
       EXPECT_NE(sheet.find("# note: the voice: samples beyond full scale, clipped to it"), std::string::npos) << sheet;
       EXPECT_NEAR(voice, 1.0, lsb);
