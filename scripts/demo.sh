@@ -405,12 +405,13 @@ made out/film-example-explainer-sound/music.wav out/film-example-explainer-sound
   "$film_tool" sound export examples/explainer/world.json --out out/film-example-explainer-sound >/dev/null
 written+=(out/film-example-explainer-sound/music.wav out/film-example-explainer-sound/sfx-1.wav)
 
-# Film sound: every built-in sound, and each music bed for 20 s, synthesised
-# as 24-bit WAV files (listen to them; nothing is read from disk).
+# Film sound: every built-in sound, and each music bed and ambience loop for
+# 20 s, synthesised as 24-bit WAV files (listen to them; nothing is read from
+# disk).
 mkdir -p out/sound
 while read -r name _; do
   length=()
-  [[ $name == bed:* ]] && length=(20)
+  [[ $name == bed:* || $name == loop:* ]] && length=(20)
   file="out/sound/${name/:/-}.wav"
   made "$file" -- build/bin/vellora-film sound render "$name" "${length[@]}" --out "$file" >/dev/null
   written+=("$file")

@@ -30,7 +30,7 @@
 // FILE.png [--look key=value ...] [--ops FILE] [--boxes]: composes film
 // frames as the World effect does and draws them (see render_command.cpp).
 // vellora-film sound export FILM [--out DIR], sound info FILE, sound render
-// NAME|bed:NAME [SECONDS] --out FILE, sound list, open FILM:
+// NAME|bed:NAME|loop:NAME [SECONDS] --out FILE, sound list, open FILM:
 // see sound_command.cpp.
 // vellora-film text TEXT [--kind K] [--size S] --out FILE.png: the text in a
 // built-in lettering kind.
@@ -87,7 +87,8 @@ const char* const kFilmUsage =
                "                          [--look key=value ...] [--ops FILE] [--boxes]\n"
                "       vellora-film sound export FILM [--out DIR]\n"
                "       vellora-film sound info FILE\n"
-               "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
+               "       vellora-film sound render NAME|bed:NAME|loop:NAME [SECONDS] --out FILE.wav\n"
+               "                          (SECONDS: a bed's length, four bars without; a loop's, 10 without)\n"
                "       vellora-film sound list\n"
                "       vellora-film open FILM\n"
                "       vellora-film text TEXT [--kind 0|1|2|3] [--size S] [--align left|centre|right] --out FILE.png\n"

@@ -4,9 +4,10 @@
 // exits 1 when a file fails to write or the voice or music can't be read.
 // A long export reports how far it has come on stderr.
 // vellora-film sound info FILE: what the film's sound reader makes of a file.
-// vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE: one built-in
-// sound, or a music bed for SECONDS (four bars without), as a 24-bit WAV
-// written as it is made; a long bed reports how far it has come on stderr.
+// vellora-film sound render NAME|bed:NAME|loop:NAME [SECONDS] --out FILE: one
+// built-in sound, a music bed for SECONDS (four bars without), or an ambience
+// loop for SECONDS (10 without) as a film plays it, as a 24-bit WAV written
+// as it is made; a long bed or loop reports how far it has come on stderr.
 // vellora-film sound list: the built-in sounds, then the beds as bed:NAME
 // and the ambience loops as loop:NAME, one a line with its length and
 // description.
@@ -30,6 +31,7 @@
 #include "film/document/editor_start.h"
 #include "film/document/film_sounds.h"
 #include "film/frames/sound_clock.h"
+#include "film/sound/ambience.h"
 #include "film/sound/builtin_sounds.h"
 #include "film/sound/music_beds.h"
 #include "film/sound/sound_export.h"
@@ -42,7 +44,8 @@ namespace {
 const char* const kSoundUsage =
     "usage: vellora-film sound export FILM [--out DIR]\n"
     "       vellora-film sound info FILE\n"
-    "       vellora-film sound render NAME|bed:NAME [SECONDS] --out FILE.wav\n"
+    "       vellora-film sound render NAME|bed:NAME|loop:NAME [SECONDS] --out FILE.wav\n"
+    "                          (SECONDS: a bed's length, four bars without; a loop's, 10 without)\n"
     "       vellora-film sound list\n"
     "       vellora-film open FILM\n";
 
@@ -157,6 +160,15 @@ int infoCommand(const char* path) {
   return 0;
 }
 
+// A loop rendered without SECONDS.
+constexpr double kLoopSeconds = 10;
+
+const SoundInfo* findAmbienceLoop(const std::string& name) {
+  for (const SoundInfo& s : ambienceLoops())
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
 // A length on the command line: a plain decimal number of seconds.
 bool parseSeconds(const char* text, double& seconds) {
   char* end = nullptr;
@@ -229,8 +241,46 @@ int soundRenderCommand(int argc, char** argv) {
       if (!file.write(left.data(), right.data(), n, &error)) return failed();
       progress(what.c_str(), double(levels.frames) / kSoundRate, total);
     }
+  } else if (name.rfind("loop:", 0) == 0) {
+    const std::string loop = name.substr(5);
+    if (!findAmbienceLoop(loop)) {
+      std::fprintf(stderr, "vellora-film: no loop \"%s\" (loops: %s)\n", loop.c_str(),
+                   joinedSoundNames(ambienceLoops()).c_str());
+      return 1;
+    }
+    double seconds = kLoopSeconds;
+    if (!length.empty() && !parseSeconds(length.c_str(), seconds))
+      return soundUsage("SECONDS " + length + ": a number of seconds");
+    if (!(seconds > 0 && seconds <= kMaxMixSeconds)) {
+      std::fprintf(stderr, "vellora-film: a loop is from above 0 to %.0f seconds long, not %s\n", kMaxMixSeconds,
+                   length.c_str());
+      return 1;
+    }
+    // As the loop plays in a film of that length that cues it from start to
+    // end: at gain 1, without a voice, and following no layer, so at normal
+    // speed.
+    FilmSound film;
+    film.duration = seconds;
+    FilmSoundEntry entry;
+    entry.loop = loop;
+    film.sounds.push_back(entry);
+    const std::size_t frames = std::max<std::size_t>(1, std::size_t(std::floor(seconds * kSoundRate)));
+    AmbienceStream stream(film, 1.0, frames, false);
+    if (!file.create(out, frames, 24, &error)) return failed();
+    Progress progress("sound render");
+    const std::string what = "making " + name;
+    std::vector<float> left, right;
+    for (std::size_t from = 0; from < frames; from += kBlockFrames) {
+      const std::size_t n = std::min(kBlockFrames, frames - from);
+      left.assign(n, 0.0f);
+      right.assign(n, 0.0f);
+      stream.add(from, from + n, left.data(), right.data());
+      levels.add(left.data(), right.data(), n);
+      if (!file.write(left.data(), right.data(), n, &error)) return failed();
+      progress(what.c_str(), double(from + n) / kSoundRate, seconds);
+    }
   } else {
-    if (!length.empty()) return soundUsage("a built-in sound has its own length; SECONDS is for a bed");
+    if (!length.empty()) return soundUsage("a built-in sound has its own length; SECONDS is for a bed or a loop");
     SoundTrack track;
     if (!builtinSoundSamples(name, track)) {
       std::fprintf(stderr, "vellora-film: no built-in sound \"%s\" (sounds: %s)\n", name.c_str(),

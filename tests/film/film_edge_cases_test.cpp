@@ -221,8 +221,10 @@ TEST(FilmEdgeCases, WhatEachOddValueGivesAndKeeps) {
       {"a duck past 40 is kept, with the warning", film("{}", R"("music": {"bed": "calm", "duck": 50}, )"), kNone,
        {"music: duck 50 (how many dB the voice sits above the music: 6..20 is usual)"},
        [](const World& w) { return FieldValue(w.musicDuck); }, 50},
-      {"the music gain has no span", film("{}", R"("music": {"bed": "calm", "gain": 1e300, "duck": -1}, )"), kNone,
-       {"music: duck -1 (how many dB the voice sits above the music: 6..20 is usual)"},
+      {"a far music gain is kept, with the warning that the mix holds it",
+       film("{}", R"("music": {"bed": "calm", "gain": 1e300, "duck": -1}, )"), kNone,
+       {"music: gain 1e+300 (0..4; 1 = as made): mixed as 1000000 (+120 dB), the most the mix takes",
+        "music: duck -1 (how many dB the voice sits above the music: 6..20 is usual)"},
        [](const World& w) { return FieldValue(w.musicGain); }, 1e300},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "film/document/film_sounds.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "film/document/drawing_look.h"
 #include "film/document/film_cache.h"
@@ -22,6 +23,14 @@ const std::vector<std::string>& soundLoopNames() {
 }
 
 namespace {
+
+// What a warning adds of a gain the mix holds (sound_mix.h): the film keeps
+// the number, the mix takes the bound.
+std::string heldGainNote(double gain) {
+  if (!(std::fabs(gain) > kMaxSoundGain)) return "";
+  return ": mixed as " + formatJsonNumber(heldSoundGain(gain)) + " (" + (gain < 0 ? "-" : "+") +
+         "120 dB), the most the mix takes";
+}
 
 bool isLoopName(const std::string& name) {
   for (const std::string& n : soundLoopNames())
@@ -74,8 +83,12 @@ void readSound(World& film, const Json& entry, int i) {
       film.errors.push_back(where + ": no built-in sound \"" + s.play + "\" (sounds: " +
                             joinedSoundNames(builtinSounds()) + ")");
     if (s.gain < 0 || s.gain > 4)
-      film.warnings.push_back(where + ": gain " + formatJsonNumber(s.gain) + " (0..4; 1 = as made)");
+      film.warnings.push_back(where + ": gain " + formatJsonNumber(s.gain) + " (0..4; 1 = as made)" +
+                              heldGainNote(s.gain));
   }
+  // A loop's gain has no usual range to keep to, only the mix's bound.
+  if (!s.loop.empty() && !heldGainNote(s.gain).empty())
+    film.warnings.push_back(where + ": gain " + formatJsonNumber(s.gain) + heldGainNote(s.gain));
   s.index = i;
   film.sounds.push_back(std::move(s));
 }
@@ -104,9 +117,15 @@ void readFilmSounds(World& film, const Json& root) {
   if (film.musicGiven && !musicFileGiven && !findMusicBed(film.musicBed))
     film.errors.push_back("music: no built-in bed \"" + film.musicBed + "\" (beds: " + joinedSoundNames(musicBeds()) +
                           "; or \"file\": your own)");
+  if (film.musicGain < 0 || film.musicGain > 4)
+    film.warnings.push_back("music: gain " + formatJsonNumber(film.musicGain) + " (0..4; 1 = as made)" +
+                            heldGainNote(film.musicGain));
   if (film.musicDuck < 0 || film.musicDuck > 40)
     film.warnings.push_back("music: duck " + formatJsonNumber(film.musicDuck) +
-                            " (how many dB the voice sits above the music: 6..20 is usual)");
+                            " (how many dB the voice sits above the music: 6..20 is usual)" +
+                            (film.musicDuck < -kMaxMusicLift ? ": mixed as " + formatJsonNumber(-kMaxMusicLift) +
+                                                                   ", the music 120 dB above the voice at most"
+                                                             : std::string()));
 }
 
 FilmSound filmSound(const World& film) {

@@ -85,7 +85,7 @@ class LoopLayer final : public EffectLayer {
     last = sampleAt(end_, n);
     at_ = first;
     follows_ = e.followLayer >= 0;
-    level_ = ambienceLevel(e.loop) * base * e.gain * 0.5;
+    level_ = ambienceLevel(e.loop) * base * heldSoundGain(e.gain) * 0.5;
     teeth_ = e.teeth > 0 ? e.teeth : 8;
   }
 
@@ -350,7 +350,7 @@ std::vector<MakeLayer> loopMakers(const FilmSound& film, double base, std::size_
 }
 
 std::vector<MakeLayer> drawingMakers(const FilmSound& film, double base, std::size_t n) {
-  const double level = base * 0.16 * film.drawingSound;
+  const double level = base * 0.16 * heldSoundGain(film.drawingSound);
   std::vector<MakeLayer> out;
   for (const DrawSoundEvent& e : film.drawEvents)
     out.push_back([&film, &e, level, n](Noise gen) { return ScratchLayer::make(film, e, level, gen, n); });

@@ -280,8 +280,11 @@ bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& sc
     } else {
       s.musicOk = true;
       const double rms = std::max(std::sqrt(power / double(std::max<std::size_t>(n, 1))), 1e-9);
-      s.under = std::pow(10.0, -film.musicDuck / 20) * speech / rms * film.musicGain;
-      s.open = s.under * std::pow(10.0, std::min(0.45 * film.musicDuck, 6.0) / 20);
+      // Gain and duck held (sound_mix.h) keep the product finite: speech is
+      // at most 1 and rms at least 1e-9, so under stays within 1e21.
+      const double duck = heldMusicDuck(film.musicDuck);
+      s.under = std::pow(10.0, -duck / 20) * speech / rms * heldSoundGain(film.musicGain);
+      s.open = s.under * std::pow(10.0, std::min(0.45 * duck, 6.0) / 20);
       const double fadeSeconds = std::min(0.2 * duration, 1.5);
       s.fade = fadeSeconds > 0 ? std::size_t(std::floor(fadeSeconds * kSoundRate)) : 0;
     }
@@ -333,7 +336,7 @@ bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& sc
     const std::size_t allowed = cueAllowed(c);
     p.m = allowed >= src.frames ? src.frames : allowed;
     p.fade = std::min(p.m, kCutFade);
-    p.level = s.base * c.gain;
+    p.level = s.base * heldSoundGain(c.gain);
     p.end = p.start + std::min({p.m, n - p.start, src.kept});
     if (p.end > p.start) s.cues.push_back(p);
   }
@@ -493,9 +496,9 @@ bool MixStream::next(MixBlock& b, std::string* error) {
 // keeps the order of |sum|: the loudest such sum times u is the loudest
 // product, so those frames need one maximum rather than thirteen.
 void MixCeiling::add(const MixBlock& b) {
-  double u[kSteps];
+  double u[kSteps + 1];
   u[0] = 1.0;
-  for (int k = 1; k < kSteps; ++k) u[k] = u[k - 1] * 0.88;
+  for (int k = 1; k <= kSteps; ++k) u[k] = u[k - 1] * 0.88;
   double quiet = 0;  // the loudest sum where the voice is silent
   auto channel = [&](const std::vector<float>& v, const std::vector<float>& a, const std::vector<float>& m,
                      const std::vector<float>& c) {
@@ -507,28 +510,87 @@ void MixCeiling::add(const MixBlock& b) {
       }
       const double voice = double(v[i]);
       peaks_[0] = std::max(peaks_[0], std::fabs(sum * 0.0 + voice));
-      for (int k = 0; k < kSteps; ++k) peaks_[1 + k] = std::max(peaks_[1 + k], std::fabs(sum * u[k] + voice));
+      for (int k = 0; k <= kSteps; ++k) peaks_[1 + k] = std::max(peaks_[1 + k], std::fabs(sum * u[k] + voice));
     }
   };
   channel(b.voiceLeft, b.effects1Left, b.musicLeft, b.effects2Left);
   channel(b.voiceRight, b.effects1Right, b.musicRight, b.effects2Right);
-  for (int k = 0; k < kSteps; ++k) peaks_[1 + k] = std::max(peaks_[1 + k], quiet * u[k]);
+  for (int k = 0; k <= kSteps; ++k) peaks_[1 + k] = std::max(peaks_[1 + k], quiet * u[k]);
 }
 
-double MixCeiling::finish(SoundMix& mix) const { return finish(peaks_, mix); }
+namespace {
+
+// How many of the twelve steps the peaks take.
+int stepsTaken(const double peaks[MixCeiling::kPeaks], double limit) {
+  int step = 0;
+  while (step < MixCeiling::kSteps && peaks[1 + step] > limit) ++step;
+  return step;
+}
+
+std::string decibelsDown(double u) {
+  const double db = -20 * std::log10(u);
+  if (db < 100) return fourChars(db);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f", db);
+  return buf;
+}
+
+}  // namespace
+
+double MixCeiling::limit(double voiceAlone) {
+  return voiceAlone > kCeiling ? voiceAlone * std::pow(10.0, 0.1 / 20) : kCeiling;
+}
+
+bool MixCeiling::beyondSteps() const {
+  const double l = limit(peaks_[0]);
+  return stepsTaken(peaks_, l) == kSteps && peaks_[1 + kSteps] > l;
+}
+
+void MixCeiling::fit(const MixBlock& b) {
+  const double l = limit(peaks_[0]);
+  fit_ = ceilingFit(l, b.voiceLeft.data(), b.effects1Left.data(), b.musicLeft.data(), b.effects2Left.data(),
+                    b.frames, fit_);
+  fit_ = ceilingFit(l, b.voiceRight.data(), b.effects1Right.data(), b.musicRight.data(), b.effects2Right.data(),
+                    b.frames, fit_);
+}
+
+double ceilingFit(double limit, const float* v, const float* a, const float* m, const float* c, std::size_t n,
+                  double least) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double sum = double(m[i]) + double(a[i]) + double(c[i]);
+    if (sum == 0) continue;
+    // |sum * u + v| <= limit for u from 0 up to this (v within limit).
+    const double room = (limit - (sum > 0 ? double(v[i]) : -double(v[i]))) / std::fabs(sum);
+    if (room < least) least = std::max(room, 0.0);
+  }
+  return least;
+}
+
+double MixCeiling::finish(SoundMix& mix) const {
+  return finish(peaks_, [this](double) { return fit_; }, mix);
+}
 
 // Keeps the sum under -1 dB by lowering music and effects together, 0.88 a
-// step, at most 12 steps. The voice is never lowered, so when the voice alone
-// passes the ceiling nothing can bring the mix under it: then music and
-// effects come down only while they lift the peak more than 0.1 dB above the
-// voice's own, and the note says the voice is over.
-double MixCeiling::finish(const double peaks[13], SoundMix& mix) {
+// step, 12 steps at most while they reach; past them (a gain far past the
+// usual) on down 0.88 a step as far as the fit says. The voice is never
+// lowered, so when the voice alone passes the ceiling nothing can bring the
+// mix under it: then music and effects come down only while they lift the
+// peak more than 0.1 dB above the voice's own, and the note says the voice
+// is over.
+double MixCeiling::finish(const double peaks[kPeaks], const std::function<double(double)>& fit, SoundMix& mix) {
   const double voiceAlone = peaks[0];
   const bool voiceOver = voiceAlone > kCeiling;
-  const double target = voiceOver ? voiceAlone * std::pow(10.0, 0.1 / 20) : kCeiling;
+  const double target = limit(voiceAlone);
+  const int steps = stepsTaken(peaks, target);
   double u = 1.0;
-  for (int step = 0; step < kSteps && peaks[1 + step] > target; ++step) u *= 0.88;
-  const std::string down = "music and effects brought down " + fourChars(-20 * std::log10(u)) + " dB";
+  for (int k = 0; k < steps; ++k) u *= 0.88;
+  if (steps == kSteps && peaks[1 + kSteps] > target) {
+    // A margin for the rounding of the scaled float tracks.
+    const double most = fit(target) * (1 - 1e-6);
+    while (!(u <= most) && u > 0) u = u > 1e-30 ? u * 0.88 : 0.0;
+  }
+  const std::string down =
+      u > 0 ? "music and effects brought down " + decibelsDown(u) + " dB" : std::string("music and effects silenced");
   if (!voiceOver) {
     if (u < 1) mix.notes.push_back(down + " so the mix never passes -1 dB");
     return u;

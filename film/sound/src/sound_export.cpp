@@ -427,6 +427,15 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
     ceiling.add(block);
     report("levels", block.from + block.frames);
   }
+  // A far gain: past the ceiling's twelve steps, a pass more finds how far
+  // music and effects must come down.
+  if (why.empty() && ceiling.beyondSteps()) {
+    stream.rewind();
+    while (stream.next(block, &why)) {
+      ceiling.fit(block);
+      report("levels", block.from + block.frames);
+    }
+  }
   if (!why.empty()) {
     if (text) *text = soundCuesText(film, mix);
     return failed(why);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "film/sound/mix_stream.h"
@@ -35,11 +36,18 @@ void scale(SoundTrack& t, float u) {
 }
 
 void applyCeiling(SoundMix& mix) {
-  double peaks[1 + MixCeiling::kSteps];
+  double peaks[MixCeiling::kPeaks];
   peaks[0] = sumPeak(mix, 0.0);
   double u = 1.0;
-  for (int k = 0; k < MixCeiling::kSteps; ++k, u *= 0.88) peaks[1 + k] = sumPeak(mix, u);
-  u = MixCeiling::finish(peaks, mix);
+  for (int k = 0; k <= MixCeiling::kSteps; ++k, u *= 0.88) peaks[1 + k] = sumPeak(mix, u);
+  const auto fit = [&mix](double limit) {
+    const SoundMix& m = mix;
+    double least = ceilingFit(limit, m.voice.left.data(), m.effects1.left.data(), m.music.left.data(),
+                              m.effects2.left.data(), m.voice.left.size(), 1.0);
+    return ceilingFit(limit, m.voice.right.data(), m.effects1.right.data(), m.music.right.data(),
+                      m.effects2.right.data(), m.voice.right.size(), least);
+  };
+  u = MixCeiling::finish(peaks, fit, mix);
   if (u < 1) {
     scale(mix.music, float(u));
     scale(mix.effects1, float(u));
@@ -55,7 +63,20 @@ void silence(SoundTrack& t, std::size_t n) {
 
 }  // namespace
 
-double soundDb(double x) { return x > 1e-10 ? 20 * std::log10(x) : -200; }
+double soundDb(double x) {
+  if (!(x > 1e-10)) return -200;
+  return 20 * std::log10(std::min(x, std::numeric_limits<double>::max()));
+}
+
+double heldSoundGain(double gain) {
+  if (std::isnan(gain)) return 1.0;
+  return std::clamp(gain, -kMaxSoundGain, kMaxSoundGain);
+}
+
+double heldMusicDuck(double duck) {
+  if (std::isnan(duck)) return 12.0;
+  return std::max(duck, -kMaxMusicLift);
+}
 
 // The stream's blocks one after another into whole tracks.
 bool mixFilmSound(const FilmSound& film, SoundMix& mix) {

@@ -75,6 +75,16 @@ TEST(FilmSounds, MessagesOfSoundsAndMusic) {
       {R"({"music": {"file": "tune.wav", "duck": 50, "tempo": 3}})", {},
        {"music: unknown key \"tempo\" (ignored)",
         "music: duck 50 (how many dB the voice sits above the music: 6..20 is usual)"}},
+      {R"({"music": {"bed": "calm", "gain": 5}})", {}, {"music: gain 5 (0..4; 1 = as made)"}},
+      // Far gains and ducks are kept, and the mix holds them.
+      {R"({"sounds": [{"loop": "water", "gain": 1e308}, {"play": "pop", "gain": 2e6}],
+           "music": {"bed": "calm", "gain": -1e30, "duck": -1e308}})",
+       {},
+       {"sounds[0]: gain 1e+308: mixed as 1000000 (+120 dB), the most the mix takes",
+        "sounds[1]: gain 2000000 (0..4; 1 = as made): mixed as 1000000 (+120 dB), the most the mix takes",
+        "music: gain -1e+30 (0..4; 1 = as made): mixed as -1000000 (-120 dB), the most the mix takes",
+        "music: duck -1e+308 (how many dB the voice sits above the music: 6..20 is usual): mixed as -120, the music "
+        "120 dB above the voice at most"}},
       {R"({"music": {"bed": "jazz", "duck": -1}})",
        {"music: no built-in bed \"jazz\" (beds: playful, curious, calm, upbeat; or \"file\": your own)"},
        {"music: duck -1 (how many dB the voice sits above the music: 6..20 is usual)"}},

@@ -180,7 +180,8 @@ TEST(SoundMix, MusicDucksUnderTheVoice) {
 
 // The ceiling lowers music and effects 0.88 a step while the sum passes
 // -1 dB. A voice that passes -1 dB by itself can't be helped by that: music
-// and effects stay where they are and the note says the voice is over.
+// and effects stay where they are, or come down only as far as keeps the
+// mix within 0.1 dB of the voice, and the note says the voice is over.
 TEST(SoundMix, TheCeilingNoteTellsWhatHappened) {
   Folder dir;
   dir.write("flat.wav", wavOf(std::vector<double>(48000, 0.25)));
@@ -202,7 +203,7 @@ TEST(SoundMix, TheCeilingNoteTellsWhatHappened) {
       {"the voice alone is over", "spike.wav", "half.wav", 1,
        {"the voice alone peaks at -0.4 dB, over the -1 dB ceiling; music and effects left as they are"}},
       {"the voice is over and the music would push it higher", "spike.wav", "flat.wav", 6,
-       {"the voice alone peaks at -0.4 dB, over the -1 dB ceiling; music and effects brought down 13.3 dB so they "
+       {"the voice alone peaks at -0.4 dB, over the -1 dB ceiling; music and effects brought down 27.7 dB so they "
         "don't push it higher"}},
   };
   for (const auto& c : cases) {
@@ -215,6 +216,8 @@ TEST(SoundMix, TheCeilingNoteTellsWhatHappened) {
     EXPECT_EQ(mix.notes, c.notes);
     if (c.notes.empty() || c.notes[0].find("the voice") != 0) {
       EXPECT_LE(mix.mixPeak, -1.0);
+    } else {
+      EXPECT_LE(mix.mixPeak, mix.voicePeak + 0.1 + 1e-9) << "past twelve steps when they don't reach";
     }
   }
   // Left as they are means as loud as without the spike's problem: the

@@ -170,6 +170,63 @@ TEST(SoundTool, ListNamesWhatAFilmMayPlay) {
             (std::vector<std::string>{"water", "stream", "wind", "forest", "creak", "grind", "clack"}));
 }
 
+// Every name the list prints renders: a built-in sound and a bed at the
+// length the list gives, a loop at the SECONDS it is given, each heard.
+TEST(SoundTool, EveryListedNameRenders) {
+  Folder dir;
+  const auto [code, out] = run("sound list");
+  ASSERT_EQ(code, 0) << out;
+  std::istringstream lines(out);
+  int rendered = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, length;
+    words >> name >> length;
+    const bool loop = name.rfind("loop:", 0) == 0;
+    const std::string file = dir.file("sound.wav");
+    const auto [made, said] = run("sound render " + name + (loop ? " 1.5" : "") + " --out " + file);
+    ASSERT_EQ(made, 0) << name << ": " << said;
+    sl::SoundTrack t;
+    ASSERT_TRUE(sl::readSoundFile(file, t)) << name;
+    const double frames = loop ? 72000 : std::stod(length) * 48000;
+    EXPECT_NEAR(double(t.left.size()), frames, 24) << name;  // the list's lengths are to the millisecond
+    float peak = 0;
+    for (float v : t.left) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.01) << name << " is silent";
+    ++rendered;
+  }
+  EXPECT_EQ(rendered, 41 + 4 + 7);
+}
+
+// A loop renders as a film of that length plays it: its sfx-2.wav when the
+// film cues the loop from start to end and nothing else. The creak, grind
+// and clack follow no layer there, so they go at normal speed: a clack
+// without teeth clicks twice a second.
+TEST(SoundTool, ALoopRendersAsAFilmPlaysIt) {
+  Folder dir;
+  for (const std::string& loop : sl::soundLoopNames()) {
+    SCOPED_TRACE(loop);
+    dir.write("film.json", R"({"format": "storyloom/1", "meta": {"duration": 2.5}, "kit": "flat-infographic",
+      "layers": [], "sounds": [{"loop": ")" + loop + R"("}]})");
+    ASSERT_EQ(run("sound export " + dir.file("film.json") + " --out " + dir.file("out")).first, 0);
+    const auto [code, said] = run("sound render loop:" + loop + " 2.5 --out " + dir.file("loop.wav"));
+    ASSERT_EQ(code, 0) << said;
+    EXPECT_EQ(dir.read("loop.wav"), dir.read("out/sfx-2.wav"));
+  }
+  ASSERT_EQ(run("sound render loop:clack 2.5 --out " + dir.file("clack.wav")).first, 0);
+  sl::SoundTrack clack;
+  ASSERT_TRUE(sl::readSoundFile(dir.file("clack.wav"), clack));
+  // A click lasts 30 ms: one more starts after a tenth of a second of silence.
+  int clicks = 0;
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < clack.left.size(); ++i)
+    if (clack.left[i] != 0) {
+      clicks += clicks == 0 || i - last > 4800;
+      last = i;
+    }
+  EXPECT_EQ(clicks, 5) << "at 0, 0.5, 1, 1.5 and 2 s";
+}
+
 // A file whose float samples pass full scale is no failure: it is clipped,
 // and both the cue sheet and `sound info` say so.
 TEST(SoundTool, ClippedSamplesAreSaidNotFailed) {
@@ -240,6 +297,10 @@ TEST(SoundTool, RenderWritesOneSoundOrABed) {
       {"sound render bed:calm 3600.01 --out x.wav", 1, "vellora-film: a bed is from above 0 to 3600 seconds long, not 3600.01"},
       {"sound render bed:calm ten --out x.wav", 2, "vellora-film: SECONDS ten: a number of seconds (vellora-film --help shows the usage)\n"},
       {"sound render pop 3 --out x.wav", 2, "vellora-film: a built-in sound has its own length"},
+      {"sound render loop:rain --out x.wav", 1,
+       "vellora-film: no loop \"rain\" (loops: water, stream, wind, forest, creak, grind, clack)\n"},
+      {"sound render loop:water -1 --out x.wav", 1, "vellora-film: a loop is from above 0 to 3600 seconds long, not -1\n"},
+      {"sound render loop:water 1e9 --out x.wav", 1, "vellora-film: a loop is from above 0 to 3600 seconds long, not 1e9\n"},
       {"sound render pop", 2, "vellora-film: --out FILE.wav is needed (vellora-film --help shows the usage)\n"},
       {"sound render pop --out", 2, "vellora-film: --out needs a value (vellora-film --help shows the usage)\n"},
   };

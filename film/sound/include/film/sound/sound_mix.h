@@ -127,8 +127,22 @@ struct SoundMix {
 // file can hold (about 4 h 8 min).
 constexpr double kMaxMixSeconds = 3600;
 
-// 20 log10(x) for x above 1e-10, else -200.
+// 20 log10(x) for x above 1e-10, else -200 (NaN too); never infinite.
 double soundDb(double x);
+
+// A gain (music, a cue, a loop) past +-kMaxSoundGain (+120 dB) is mixed as
+// that: every sound a film can name peaks within full scale, so a larger
+// gain only lifts one track over the rest further than the ceiling's
+// factor can be told from silence, and an unbounded one overflows the
+// samples. The film keeps the number as written; the reader warns of it.
+constexpr double kMaxSoundGain = 1e6;
+// The gain the mix takes: held to +-kMaxSoundGain; not a number gives 1.
+double heldSoundGain(double gain);
+// Music more than kMaxMusicLift dB above the voice (a "duck" below
+// -kMaxMusicLift) is mixed at that lift, for the same reason; not a number
+// gives the default 12.
+constexpr double kMaxMusicLift = 120;
+double heldMusicDuck(double duck);
 
 // Fills mix. False, with one note and silent empty tracks, only for a
 // duration that is not finite or longer than kMaxMixSeconds (checked before
