@@ -263,6 +263,44 @@ TEST(KitFrames, AStageShotOnAllFramesWhatTheFilmHas) {
   expectFramed(*sl::buildWorld(json, book, ""), 1.0, {"sun", "house", "tree", "fence"});
 }
 
+std::shared_ptr<sl::World> fixtureInKit(const std::string& name, const std::string& kit) {
+  sl::Json json;
+  std::string error;
+  const std::string path = std::string(VELLORA_FILMS_DIR) + "/" + name;
+  EXPECT_TRUE(sl::readJsonFile(path, json, error)) << error;
+  auto w = sl::buildWorld(json, path, kit);
+  EXPECT_TRUE(w->errors.empty()) << name << " in " << kit << ": " << w->errors.front();
+  return w;
+}
+
+// Share of the figure's box (above its feet, where its shadow may fall) that
+// changes when the figure is taken out of the frame.
+double figureInkShare(const sl::World& film, double t, const std::string& id) {
+  std::vector<std::uint8_t> with, without;
+  const sl::DrawList list = frameAt(film, t, &with);
+  Box box = layerPixelBox(film, list, id);
+  if (!box.valid()) return 0;
+  box.maxY -= 0.15 * (box.maxY - box.minY);
+  sl::World gone = film;
+  gone.layers[std::size_t(film.layerIndex.at(id))].opacity = 0;
+  frameAt(gone, t, &without);
+  return changedShare(with, without, box);
+}
+
+TEST(KitFrames, WalkersInFrontOfAWideHillStayInSight) {
+  // On their way across the hill, meeting in its middle, and in the shot on
+  // the pair; in every stage kit, the one whose sheets curl among them.
+  for (const std::string& kit : sl::builtinKitNames()) {
+    if (!stageKit(kit)) continue;
+    const auto film = fixtureInKit("walkers-hill.json", kit);
+    for (const double t : {1.5, 2.5, 3.5, 6.0})
+      for (const char* id : {"ann", "bob"}) {
+        SCOPED_TRACE(kit + " at " + std::to_string(t) + ": " + id);
+        EXPECT_GT(figureInkShare(*film, t, id), 0.2);
+      }
+  }
+}
+
 // The caption's backing box, in output pixels; invalid without a caption.
 Box captionBox(const sl::DrawList& list) {
   Box box;
