@@ -301,6 +301,23 @@ TEST(KitFrames, WalkersInFrontOfAWideHillStayInSight) {
   }
 }
 
+TEST(KitFrames, AChartFramedBelowAPinnedTitleShowsWhole) {
+  // Shots that keep their subject below the title, as the guide says: the
+  // chart in the shot on everything and in its own shot, whole and clear of
+  // the title's board, in every kit.
+  for (const std::string& kit : sl::builtinKitNames()) {
+    const auto film = fixtureInKit("title-chart.json", kit);
+    for (const double t : {5.5, 8.5}) {
+      SCOPED_TRACE(kit + " at " + std::to_string(t));
+      const sl::DrawList list = frameAt(*film, t);
+      const Box chart = layerOpsBox(*film, list, "sales"), title = layerOpsBox(*film, list, "title");
+      ASSERT_TRUE(title.valid());
+      EXPECT_TRUE(inside(chart, 2)) << chart.minX << " " << chart.minY << " " << chart.maxX << " " << chart.maxY;
+      EXPECT_EQ(overlapArea(chart, title), 0) << "chart top " << chart.minY << ", title bottom " << title.maxY;
+    }
+  }
+}
+
 // The caption's backing box, in output pixels; invalid without a caption.
 Box captionBox(const sl::DrawList& list) {
   Box box;
