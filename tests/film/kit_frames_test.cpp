@@ -318,6 +318,22 @@ TEST(KitFrames, AChartFramedBelowAPinnedTitleShowsWhole) {
   }
 }
 
+TEST(KitFrames, AShotOnAllFramesWhatShowsAboveTheFloor) {
+  // The hill reaches far below the ground line, where the set's floor cuts it
+  // away: the shot on everything frames what shows, with no wide band of bare
+  // floor under it.
+  for (const std::string& kit : sl::builtinKitNames()) {
+    if (!stageKit(kit)) continue;
+    SCOPED_TRACE(kit);
+    const auto film = fixtureInKit("walkers-hill.json", kit);
+    const sl::DrawList list = frameAt(*film, 1.0);
+    Box all;
+    for (const char* id : {"hill", "house", "tree", "ann", "bob"}) all.add(layerPixelBox(*film, list, id));
+    ASSERT_TRUE(all.valid());
+    EXPECT_GT(all.maxY, 0.8 * kH) << all.minY << " " << all.maxY;
+  }
+}
+
 // The caption's backing box, in output pixels; invalid without a caption.
 Box captionBox(const sl::DrawList& list) {
   Box box;
