@@ -315,6 +315,16 @@ TEST(KitFrames, AChartFramedBelowAPinnedTitleShowsWhole) {
       EXPECT_TRUE(inside(chart, 2)) << chart.minX << " " << chart.minY << " " << chart.maxX << " " << chart.maxY;
       EXPECT_EQ(overlapArea(chart, title), 0) << "chart top " << chart.minY << ", title bottom " << title.maxY;
     }
+    // The first shot, on the house with a fill of 0.55: the house is about
+    // that share of the frame's height (a little less on a stage, seen in
+    // perspective from above), whole and clear of the title.
+    SCOPED_TRACE(kit + ", the shot on the house");
+    const sl::DrawList list = frameAt(*film, 1.5);
+    const Box house = layerPixelBox(*film, list, "house"), title = layerOpsBox(*film, list, "title");
+    EXPECT_TRUE(inside(house, 2));
+    EXPECT_GT((house.maxY - house.minY) / kH, 0.42) << house.minY << " " << house.maxY;
+    EXPECT_LT((house.maxY - house.minY) / kH, 0.62) << house.minY << " " << house.maxY;
+    EXPECT_EQ(overlapArea(house, title), 0) << house.minY << " " << title.maxY << " " << title.minX << " " << title.maxX;
   }
 }
 
