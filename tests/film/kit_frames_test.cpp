@@ -307,13 +307,19 @@ TEST(KitFrames, AChartFramedBelowAPinnedTitleShowsWhole) {
   // the title's board, in every kit.
   for (const std::string& kit : sl::builtinKitNames()) {
     const auto film = fixtureInKit("title-chart.json", kit);
-    for (const double t : {5.5, 8.5}) {
+    for (const double t : {4.9, 8.5}) {
       SCOPED_TRACE(kit + " at " + std::to_string(t));
       const sl::DrawList list = frameAt(*film, t);
       const Box chart = layerOpsBox(*film, list, "sales"), title = layerOpsBox(*film, list, "title");
       ASSERT_TRUE(title.valid());
       EXPECT_TRUE(inside(chart, 2)) << chart.minX << " " << chart.minY << " " << chart.maxX << " " << chart.maxY;
       EXPECT_EQ(overlapArea(chart, title), 0) << "chart top " << chart.minY << ", title bottom " << title.maxY;
+      if (t > 5) continue;
+      // The shot on everything has the house and the tree whole beside it.
+      for (const char* id : {"house", "tree"}) {
+        const Box b = layerPixelBox(*film, list, id);
+        EXPECT_TRUE(inside(b, 2)) << id << ": " << b.minX << " " << b.minY << " " << b.maxX << " " << b.maxY;
+      }
     }
     // The first shot, on the house with a fill of 0.55: the house is about
     // that share of the frame's height (a little less on a stage, seen in
