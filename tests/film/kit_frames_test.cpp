@@ -263,6 +263,93 @@ TEST(KitFrames, AStageShotOnAllFramesWhatTheFilmHas) {
   expectFramed(*sl::buildWorld(json, book, ""), 1.0, {"sun", "house", "tree", "fence"});
 }
 
+std::shared_ptr<sl::World> fixtureInKit(const std::string& name, const std::string& kit) {
+  sl::Json json;
+  std::string error;
+  const std::string path = std::string(VELLORA_FILMS_DIR) + "/" + name;
+  EXPECT_TRUE(sl::readJsonFile(path, json, error)) << error;
+  auto w = sl::buildWorld(json, path, kit);
+  EXPECT_TRUE(w->errors.empty()) << name << " in " << kit << ": " << w->errors.front();
+  return w;
+}
+
+// Share of the figure's box (above its feet, where its shadow may fall) that
+// changes when the figure is taken out of the frame.
+double figureInkShare(const sl::World& film, double t, const std::string& id) {
+  std::vector<std::uint8_t> with, without;
+  const sl::DrawList list = frameAt(film, t, &with);
+  Box box = layerPixelBox(film, list, id);
+  if (!box.valid()) return 0;
+  box.maxY -= 0.15 * (box.maxY - box.minY);
+  sl::World gone = film;
+  gone.layers[std::size_t(film.layerIndex.at(id))].opacity = 0;
+  frameAt(gone, t, &without);
+  return changedShare(with, without, box);
+}
+
+TEST(KitFrames, WalkersInFrontOfAWideHillStayInSight) {
+  // On their way across the hill, meeting in its middle, and in the shot on
+  // the pair; in every stage kit, the one whose sheets curl among them.
+  for (const std::string& kit : sl::builtinKitNames()) {
+    if (!stageKit(kit)) continue;
+    const auto film = fixtureInKit("walkers-hill.json", kit);
+    for (const double t : {1.5, 2.5, 3.5, 6.0})
+      for (const char* id : {"ann", "bob"}) {
+        SCOPED_TRACE(kit + " at " + std::to_string(t) + ": " + id);
+        EXPECT_GT(figureInkShare(*film, t, id), 0.2);
+      }
+  }
+}
+
+TEST(KitFrames, AChartFramedBelowAPinnedTitleShowsWhole) {
+  // Shots that keep their subject below the title, as the guide says: the
+  // chart in the shot on everything and in its own shot, whole and clear of
+  // the title's board, in every kit.
+  for (const std::string& kit : sl::builtinKitNames()) {
+    const auto film = fixtureInKit("title-chart.json", kit);
+    for (const double t : {4.9, 8.5}) {
+      SCOPED_TRACE(kit + " at " + std::to_string(t));
+      const sl::DrawList list = frameAt(*film, t);
+      const Box chart = layerOpsBox(*film, list, "sales"), title = layerOpsBox(*film, list, "title");
+      ASSERT_TRUE(title.valid());
+      EXPECT_TRUE(inside(chart, 2)) << chart.minX << " " << chart.minY << " " << chart.maxX << " " << chart.maxY;
+      EXPECT_EQ(overlapArea(chart, title), 0) << "chart top " << chart.minY << ", title bottom " << title.maxY;
+      if (t > 5) continue;
+      // The shot on everything has the house and the tree whole beside it.
+      for (const char* id : {"house", "tree"}) {
+        const Box b = layerPixelBox(*film, list, id);
+        EXPECT_TRUE(inside(b, 2)) << id << ": " << b.minX << " " << b.minY << " " << b.maxX << " " << b.maxY;
+      }
+    }
+    // The first shot, on the house with a fill of 0.55: the house is about
+    // that share of the frame's height (a little less on a stage, seen in
+    // perspective from above), whole and clear of the title.
+    SCOPED_TRACE(kit + ", the shot on the house");
+    const sl::DrawList list = frameAt(*film, 1.5);
+    const Box house = layerPixelBox(*film, list, "house"), title = layerOpsBox(*film, list, "title");
+    EXPECT_TRUE(inside(house, 2));
+    EXPECT_GT((house.maxY - house.minY) / kH, 0.42) << house.minY << " " << house.maxY;
+    EXPECT_LT((house.maxY - house.minY) / kH, 0.62) << house.minY << " " << house.maxY;
+    EXPECT_EQ(overlapArea(house, title), 0) << house.minY << " " << title.maxY << " " << title.minX << " " << title.maxX;
+  }
+}
+
+TEST(KitFrames, AShotOnAllFramesWhatShowsAboveTheFloor) {
+  // The hill reaches far below the ground line, where the set's floor cuts it
+  // away: the shot on everything frames what shows, with no wide band of bare
+  // floor under it.
+  for (const std::string& kit : sl::builtinKitNames()) {
+    if (!stageKit(kit)) continue;
+    SCOPED_TRACE(kit);
+    const auto film = fixtureInKit("walkers-hill.json", kit);
+    const sl::DrawList list = frameAt(*film, 1.0);
+    Box all;
+    for (const char* id : {"hill", "house", "tree", "ann", "bob"}) all.add(layerPixelBox(*film, list, id));
+    ASSERT_TRUE(all.valid());
+    EXPECT_GT(all.maxY, 0.8 * kH) << all.minY << " " << all.maxY;
+  }
+}
+
 // The caption's backing box, in output pixels; invalid without a caption.
 Box captionBox(const sl::DrawList& list) {
   Box box;

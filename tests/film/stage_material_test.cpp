@@ -118,6 +118,32 @@ TEST(StageMaterial, DeduvEdgesGlowAndBevel) {
   EXPECT_TRUE(m.run("block", sl::addBlockBevel).empty());
 }
 
+TEST(StageMaterial, ABlocksBevelLeavesItsLettersAlone) {
+  // A block with a word printed beside its shape (a chart's label): the
+  // white edge runs round the shape, not round the letters.
+  MaterialCase m;
+  m.film.kit.materialKind = "block";
+  sl::DrawOp letter;
+  letter.path = sl::rectanglePath(600, 200, 20, 30);
+  letter.glyph = true;
+  letter.tag = 0;
+  m.projected.push_back(letter);
+  m.c.alpha = 1;
+  m.c.pixelScale = 1;
+  sl::StageGroup group;
+  group.ops = m.projected;
+  std::vector<sl::StageGroup> floor;
+  sl::applyStageMaterial(m.c, group, floor);
+  int bevels = 0;
+  for (const sl::DrawOp& op : group.ops)
+    if (op.stroke && op.color.r == 1 && op.color.g == 1 && op.color.b == 1 && op.width == 4) {
+      ++bevels;
+      const sl::PathBounds b = op.path->bounds(op.xf);
+      EXPECT_LE(b.maxX, 500.5);
+    }
+  EXPECT_EQ(bevels, 1);
+}
+
 TEST(StageMaterial, PopUpCreaseInABook) {
   MaterialCase m;
   m.c.box.minX = 900, m.c.box.maxX = 1000, m.c.box.valid = true;

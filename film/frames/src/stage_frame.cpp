@@ -225,8 +225,14 @@ FilmBox layerBoxOf(const Frame& f, int i, const std::vector<const DrawOp*>& ops)
   return box;
 }
 
-double layerDepthKey(const Frame& f, int i, const LayerPlacement& P) {
-  if (P.fixedYSet) return kFloorLayerDepth;
+// A sheet's paint order follows its plane. Its bow (a deduv sheet's curl)
+// is left out: read at the camera's x, far past a small sheet's sides, the
+// bow grows without end and sent a person on a wide hill behind the hill,
+// and two sheets side by side on one plane swapped by how far each bows.
+double layerDepthKey(const Frame& f, int i, const LayerPlacement& bowed) {
+  if (bowed.fixedYSet) return kFloorLayerDepth;
+  LayerPlacement P = bowed;
+  P.bend = 0;
   const World& film = f.film;
   const double xr = P.turn != 0 ? P.pivotX : f.camera.targetX;
   const double depth = f.cameraDepth(layerToStage(P, xr, std::max(film.ground, P.baseY)));

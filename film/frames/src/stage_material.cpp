@@ -87,6 +87,20 @@ std::shared_ptr<const Path> stageUnionPath(const std::vector<DrawOp>& projected)
   return u;
 }
 
+namespace {
+
+// The block's edge goes round its shapes only. Letters are printed on the
+// block, not cut from it: a white edge round each of them washed small
+// lettering (a chart's values and labels) out.
+std::shared_ptr<const Path> blockEdgePath(const std::vector<DrawOp>& projected) {
+  auto u = std::make_shared<Path>();
+  for (const DrawOp& op : projected)
+    if (!op.stroke && !op.glyph && op.path) u->append(*op.path, op.xf);
+  return u;
+}
+
+}  // namespace
+
 void addDropShadow(const StageLayerContext& c, const std::string& material, const std::shared_ptr<const Path>& u,
                    std::vector<DrawOp>& out) {
   const World& film = *c.film;
@@ -315,7 +329,7 @@ void applyStageMaterial(const StageLayerContext& c, StageGroup& group, std::vect
   addGlow(c, material, u, group.ops);
   addBlockSides(c, material, projected, group.ops);
   addLayerOps(c, material, projected, group.ops);
-  addBlockBevel(c, material, u, group.ops);
+  addBlockBevel(c, material, blockEdgePath(projected), group.ops);
   applyDepthOfField(c, group.ops);
   StageGroup floor;
   if (castShadowGroup(c, floor)) floorGroups.push_back(std::move(floor));

@@ -30,15 +30,23 @@ V3 lift(const World& film, int layer, double t, double angle, double x, double y
   return layerToStage(layerPlacementAt(film, layer, t, angle), x, y);
 }
 
-// The four corners of a layer's box at t on its plane.
+// The four corners of a layer's box at t on its plane. On a set with a floor
+// what reaches below it is cut away when drawn (a wide hill set low): the
+// corners stop at the floor, so that a shot frames what shows, not a band of
+// bare floor where the hidden part would be.
 void addLayerCorners(const World& film, int layer, double t, double angle, std::vector<V3>& out) {
   const FilmBox box = layerWorldBoxAt(film, layer, t);
   if (!box.valid) return;
   const LayerPlacement p = layerPlacementAt(film, layer, t, angle);
-  out.push_back(layerToStage(p, box.minX, box.minY));
-  out.push_back(layerToStage(p, box.maxX, box.minY));
-  out.push_back(layerToStage(p, box.minX, box.maxY));
-  out.push_back(layerToStage(p, box.maxX, box.maxY));
+  const bool floorCut = useChange48() && !p.fixedYSet &&
+                        (film.book || film.bookLook || !film.kit.floor.empty() || !film.kit.setKind.empty());
+  const double floorY = film.ground + 1;
+  for (const double y : {box.minY, box.maxY})
+    for (const double x : {box.minX, box.maxX}) {
+      V3 q = layerToStage(p, x, y);
+      if (floorCut && q.y > floorY) q.y = floorY;
+      out.push_back(q);
+    }
 }
 
 // A route end: on the plane of the layer it names, else at z = 0.
