@@ -331,6 +331,11 @@ TEST(KitFrames, AChartFramedBelowAPinnedTitleShowsWhole) {
     EXPECT_GT((house.maxY - house.minY) / kH, 0.42) << house.minY << " " << house.maxY;
     EXPECT_LT((house.maxY - house.minY) / kH, 0.62) << house.minY << " " << house.maxY;
     EXPECT_EQ(overlapArea(house, title), 0) << house.minY << " " << title.maxY << " " << title.minX << " " << title.maxX;
+    // The roof's callout places itself clear of the title.
+    const Box note = layerOpsBox(*film, list, "roof-note");
+    ASSERT_TRUE(note.valid());
+    EXPECT_EQ(overlapArea(note, title), 0) << "callout " << note.minX << " " << note.minY << " " << note.maxX << " "
+                                           << note.maxY;
   }
 }
 
