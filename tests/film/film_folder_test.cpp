@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include "film/document/json.h"
 #include "film/sound/sound_file.h"
 #include "film_pictures.h"
+#include "sound/sound_test_files.h"
 
 namespace { namespace VELLORA_TEST_FILE {
 
@@ -30,19 +30,7 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 // A 0.25 s tone, 16-bit mono at 48000 Hz.
-std::string toneWav() {
-  const std::uint32_t frames = 12000;
-  std::string data;
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    const auto v = std::int16_t(std::lround(16000 * std::sin(2 * M_PI * 440 * i / 48000.0)));
-    data.push_back(char(v & 0xff));
-    data.push_back(char((v >> 8) & 0xff));
-  }
-  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-  return "RIFF" + u32(36 + std::uint32_t(data.size())) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(48000) +
-         u32(96000) + u16(2) + u16(16) + "data" + u32(std::uint32_t(data.size())) + data;
-}
+std::string toneWav() { return soundtest::sineWav(0.25, 0.5, 440, 48000, 1); }
 
 void write(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());

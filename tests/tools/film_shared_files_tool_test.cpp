@@ -14,6 +14,7 @@
 
 #include "platform/picture_codec.h"
 #include "run_tool.h"
+#include "sound_test_files.h"
 
 namespace { namespace VELLORA_TEST_FILE {
 
@@ -22,19 +23,7 @@ namespace {
 using tooltest::runTool;
 
 // A tone of the given length, 16-bit mono at 48000 Hz.
-std::string toneWav(double seconds, double hz) {
-  const auto frames = std::uint32_t(seconds * 48000);
-  std::string data;
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    const auto v = std::int16_t(std::lround(16000 * std::sin(2 * M_PI * hz * i / 48000.0)));
-    data.push_back(char(v & 0xff));
-    data.push_back(char((v >> 8) & 0xff));
-  }
-  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-  return "RIFF" + u32(36 + std::uint32_t(data.size())) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(48000) +
-         u32(96000) + u16(2) + u16(16) + "data" + u32(std::uint32_t(data.size())) + data;
-}
+std::string toneWav(double seconds, double hz) { return soundtest::sineWav(seconds, 0.5, hz, 48000, 1); }
 
 // The loudest sample of each 0.25 s of a 24-bit stereo WAV as the export
 // writes it (full scale 1).
