@@ -179,7 +179,10 @@ TEST_F(FileNames, EachNameIsReadWhereItLeadsAndOnlyRegularFilesWithinTheirBounds
       {kWords, root / "words.json", {}, {}, true},
       {kWords, "../words.json", {}, {}, true},
       {kWords, "link.json", {}, {}, true},
-      {kWords, "pipe.json", {"meta.words: can't open " + here + "pipe.json: it is a named pipe, not a regular file"}, {},
+      {kWords,
+       "pipe.json",
+       {"meta.words: can't open " + here + "pipe.json: it is a named pipe, not a regular file"},
+       {},
        false},
       {kWords, "big.json", {"meta.words: can't open " + here + "big.json: it is over the 64 MiB limit"}, {}, false},
   };

@@ -72,8 +72,8 @@ TEST(FilmSharedFilesTool, AFilmNamingFilesBesideItsFolderChecksDrawsAndSounds) {
   EXPECT_EQ(check.out.find("W: "), std::string::npos) << check.out;
 
   // The picture fills the middle of the frame.
-  const auto render =
-      runTool(VELLORA_FILM_TOOL, {"render", "a/world.json", "--time", "1.5", "--size", "640x360", "--out", "f.png"}, dir);
+  const auto render = runTool(
+      VELLORA_FILM_TOOL, {"render", "a/world.json", "--time", "1.5", "--size", "640x360", "--out", "f.png"}, dir);
   ASSERT_EQ(render.status, 0) << render.err;
   codec::Decoded frame;
   std::string error;

@@ -15,8 +15,8 @@ std::string soundFileFault(const std::string& path, const std::string& name, con
 }
 
 std::string soundFileTooLarge(const std::string& path, const std::string& name, const std::string& what) {
-  if (checkFile(path, kMaxSoundFileBytes) == FileCheck::tooLarge) return what + " \"" + name + "\" is over the 1 GiB limit";
-  return {};
+  if (checkFile(path, kMaxSoundFileBytes) != FileCheck::tooLarge) return {};
+  return what + " \"" + name + "\" is over the 1 GiB limit";
 }
 
 }  // namespace sl
