@@ -5,9 +5,9 @@
 // holding only the first N, "NAME/" a subfolder, "NAME>OTHER" a link to
 // another entry and "NAME>>OTHER" a link to a file beside the folder.
 // The listing holds, in byte order, the frame files (".png", ".jpg",
-// ".jpeg" in any case) that are regular files inside the folder and whose
-// header reads, less those at the front that don't decode; every frame it
-// hands out is within the frame size.
+// ".jpeg" in any case) that are regular files, links to them included, and
+// whose header reads, less those at the front that don't decode; every frame
+// it hands out is within the frame size.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -96,15 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t budget = sl::setFrameCacheBudget(0);
   sl::setFrameCacheBudget(budget);
 
-  // What the listing may hold: regular files (links followed) inside the
-  // folder with a frame's extension and a readable header, in byte order.
+  // What the listing may hold: regular files (links followed, wherever they
+  // lead) with a frame's extension and a readable header, in byte order.
   std::vector<std::string> expected;
   std::error_code ec;
-  const std::string inside = fs::canonical(folder, ec).string() + "/";
   for (const std::string& name : made) {
     const std::string path = folder + "/" + name;
     if (!frameExtension(name) || !fs::is_regular_file(path, ec)) continue;
-    if (fs::canonical(path, ec).string().rfind(inside, 0) != 0) continue;
     int width = 0, height = 0;
     if (sl::probePicture(path, width, height)) expected.push_back(path);
   }

@@ -106,6 +106,14 @@ int exportCommand(int argc, char** argv) {
     return 1;
   }
   attachLayerClocks(film, world);
+  // Without --out the tracks go beside the film file itself: a saved version
+  // in "versions" reads its files from the main folder, but writes nothing
+  // there.
+  if (out.empty()) {
+    const std::string path = argv[3];
+    const std::size_t cut = path.find_last_of('/');
+    out = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  }
   std::string text, error;
   std::vector<std::string> unreadable;
   bool silent = false;

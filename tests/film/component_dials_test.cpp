@@ -53,12 +53,17 @@ TEST(ComponentDials, KeptAsWritten) {
        "time", "5000"},
       {"clock", R"({"hue": 1})", {}, {R"(layer 0 "a": component "clock" has no dial "hue" (ignored))"}, "hue", ""},
       // A number given for a flag: kept, and the component reads only the
-      // boolean false as off.
+      // boolean that is not the flag's default; the warning says so.
       {"fill-dots", R"({"glow": 0})", {},
-       {R"(layer 0 "a" dials.glow: should be true or false, not a number (ignored))"}, "glow", "0"},
+       {R"(layer 0 "a" dials.glow: should be true or false, not a number (taken as true: only false turns it off))"},
+       "glow", "0"},
+      {"loop", R"({"reverse": 1, "running": "no"})", {},
+       {R"(layer 0 "a" dials.reverse: should be true or false, not a number (taken as false: only true turns it on))",
+        R"(layer 0 "a" dials.running: should be true or false, not text (taken as true: only false turns it off))"},
+       "reverse", "1"},
       {"clock", R"({"time": "noon", "numerals": "yes", "pages": "one", "label": 5, "kind": 3, "sweep": -1})", {},
        {R"(layer 0 "a" dials.time: should be a number, not text (ignored))",
-        R"(layer 0 "a" dials.numerals: should be true or false, not text (ignored))",
+        R"(layer 0 "a" dials.numerals: should be true or false, not text (taken as true: only false turns it off))",
         R"(layer 0 "a" dials.label: should be text in quotes, not a number (ignored))",
         R"(layer 0 "a" dials.kind: should be text in quotes, not a number (ignored))",
         R"(layer 0 "a": dial "sweep" = -1 is outside 0..600)"},

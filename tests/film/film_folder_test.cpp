@@ -1,20 +1,26 @@
-// Files a film names stay in its folder: hostile picture, frame folder,
-// words file and kit names, each with the exact message it gets from the
-// film reader, a symbolic link out of the folder among them; and one such
-// film through `vellora-film check`.
+// Files a film names are read where their names lead: a full path as
+// written, any other name joined to the film's folder, ".." steps and links
+// followed. What a reader refuses is what it can't safely take: a file that
+// is not a regular file, or one past its size bound. One table of names for
+// pictures, sound cues, the voice, kits and words files, each with what the
+// film reader makes of it; and frame folders, whose links are frames too.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
-#include "film/document/film_cache.h"
-#include "film/document/film_folder.h"
 #include "film/document/film_reader.h"
 #include "film/document/frame_folder.h"
 #include "film/document/json.h"
+#include "film/sound/sound_file.h"
 #include "film_pictures.h"
+#include "sound/sound_test_files.h"
 
 namespace { namespace VELLORA_TEST_FILE {
 
@@ -23,30 +29,49 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// <root>/film holds the film; <root> beside it holds what a hostile film
-// would reach: a readable picture, a words file and a kit.
-struct FilmFolder : ::testing::Test {
+// A 0.25 s tone, 16-bit mono at 48000 Hz.
+std::string toneWav() { return soundtest::sineWav(0.25, 0.5, 440, 48000, 1); }
+
+void write(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A file of size bytes that begins with head; the rest is a hole, so no
+// gigabyte is written.
+void writeSparse(const std::string& path, const std::string& head, off_t size) {
+  write(path, head);
+  ASSERT_EQ(::truncate(path.c_str(), size), 0) << path;
+}
+
+// <root>/film holds the film; beside it lie a picture, a sound, a kits
+// folder, a words file and a frames folder that films side by side share.
+// In the film's folder: links to those, named pipes, and files past each
+// reader's bound.
+struct FileNames : ::testing::Test {
   filmtest::ScratchFolder root;
   std::string film;
   void SetUp() override {
     ASSERT_FALSE(root.path.empty());
-    fs::create_directories(root / "film/pics");
-    fs::create_directories(root / "frames");
-    filmtest::writePng(root / "outside.png", 4, 4, filmtest::opaqueGrey);
-    filmtest::writePng(root / "frames/0001.png", 4, 4, filmtest::opaqueGrey);
-    filmtest::writePng(root / "film/pics/a.png", 4, 4, filmtest::opaqueGrey);
-    write(root / "x.words.json", R"({"words": [{"word": "secret", "start": 0, "end": 1}]})");
-    write(root / "film/w/words.json", R"({"words": [{"word": "hello", "start": 0, "end": 1}]})");
-    write(root / "evil.kit.json", R"({"about": "from outside"})");
-    fs::create_symlink(root / "outside.png", root / "film/out.png");
-    fs::create_symlink(root.path, root / "film/up");
-    fs::create_symlink(root / "x.words.json", root / "film/linked.words.json");
-    fs::create_symlink(root / "evil.kit.json", root / "film/evil.kit.json");
+    fs::create_directories(root / "film");
+    filmtest::writePng(root / "pic.png", 4, 4, filmtest::opaqueGrey);
+    write(root / "pop.wav", toneWav());
+    write(root / "kits/dusk.kit.json", R"({"about": "dusk"})");
+    write(root / "words.json", R"({"words": [{"word": "hello", "start": 0, "end": 1}]})");
+    for (const auto& [link, target] : {std::pair<const char*, const char*>{"link.png", "../pic.png"},
+                                       {"link.wav", "../pop.wav"},
+                                       {"link.kit.json", "../kits/dusk.kit.json"},
+                                       {"link.json", "../words.json"}})
+      fs::create_symlink(target, root / "film/" + link);
+    for (const char* name : {"pipe.png", "pipe.wav", "pipe.kit.json", "pipe.json"})
+      ASSERT_EQ(::mkfifo((root / "film/" + name).c_str(), 0600), 0) << name;
+    // A header that promises 10000 x 10000 pixels, past the 64 M a picture may have.
+    write(root / "film/big.png",
+          picfiles::kSignature + picfiles::ihdr(10000, 10000, 8, 6) + picfiles::chunk("IEND", ""));
+    writeSparse(root / "film/big.wav", toneWav(), (off_t(1) << 30) + 1);
+    writeSparse(root / "film/big.kit.json", "{", off_t(65) << 20);
+    writeSparse(root / "film/big.json", "{", off_t(65) << 20);
     film = root / "film/world.json";
-  }
-  static void write(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
   }
   std::shared_ptr<sl::World> read(const std::string& text) const {
     sl::Json json;
@@ -54,151 +79,148 @@ struct FilmFolder : ::testing::Test {
     EXPECT_TRUE(sl::parseJson(text, json, error)) << error << "\n" << text;
     return sl::buildWorld(json, film, "");
   }
-  std::shared_ptr<sl::World> withLayer(const std::string& key, const std::string& source) const {
-    std::string quoted;
-    for (const char c : source) quoted.append(c == '\\' ? "\\\\" : std::string(1, c));
-    return read(R"({"format": "storyloom/1", "meta": {}, "layers": [{"id": "p", ")" + key + R"(": ")" + quoted +
-                R"(", "at": [0, 0]}]})");
-  }
 };
 
-const std::string kLeaves = R"x(" leaves the film's folder (".." climbs above it))x";
-const std::string kOneContent = R"(give exactly one of "draw" (a drawing), "component", "text", "image" or "video")";
-// A picture or a video may also be named from the root: its refusals say so.
-const std::string kRule = R"x(it must lie in the film's folder or be a full path that starts with "/")x";
-const std::string kPictureLeaves = R"x(" leaves the film's folder (".." climbs above it; )x" + kRule + ")";
-const std::string kPictureLinksOut = "\" is a link that leads out of the film's folder (" + kRule + ")";
+// A name as a JSON string.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) out.append(c == '\\' || c == '"' ? std::string{'\\', c} : std::string(1, c));
+  return out + "\"";
+}
 
-TEST_F(FilmFolder, PicturesAndFrameFoldersStayInTheFilmsFolder) {
+// How a film names a file of each kind, and whether the reader took it.
+struct Kind {
+  const char* name;
+  std::function<std::string(const std::string& quotedName)> film;
+  std::function<bool(const sl::World&)> taken;
+};
+
+double soundSeconds(const sl::World& w, const std::string& file) { return sl::cueSoundLength(w.folder, "", file); }
+
+const Kind kPicture{"picture",
+                    [](const std::string& n) {
+                      return R"({"format": "storyloom/1", "meta": {}, "layers": [{"id": "p", "image": )" + n +
+                             R"(, "at": [0, 0]}]})";
+                    },
+                    [](const sl::World& w) { return w.drawings.size() == 1 && !w.layers.at(0).draw.empty(); }};
+const Kind kSound{"sound",
+                  [](const std::string& n) {
+                    return R"({"format": "storyloom/1", "meta": {}, "layers": [], "sounds": [{"file": )" + n + "}]}";
+                  },
+                  [](const sl::World& w) {
+                    return !w.sounds.at(0).file.empty() && soundSeconds(w, w.sounds.at(0).file) == 0.25;
+                  }};
+const Kind kVoice{"voice",
+                  [](const std::string& n) {
+                    return R"({"format": "storyloom/1", "meta": {"voice": )" + n + R"(}, "layers": []})";
+                  },
+                  [](const sl::World& w) { return !w.voice.empty() && soundSeconds(w, w.voice) == 0.25; }};
+const Kind kKit{"kit",
+                [](const std::string& n) {
+                  return R"({"format": "storyloom/1", "kit": )" + n + R"(, "meta": {}, "layers": []})";
+                },
+                [](const sl::World& w) { return w.kit.about == "dusk"; }};
+const Kind kWords{"words",
+                  [](const std::string& n) {
+                    return R"({"format": "storyloom/1", "meta": {"words": )" + n + R"(}, "layers": []})";
+                  },
+                  [](const sl::World& w) { return w.words.size() == 1 && w.words[0].text == "hello"; }};
+
+TEST_F(FileNames, EachNameIsReadWhereItLeadsAndOnlyRegularFilesWithinTheirBounds) {
+  const std::string oneContent =
+      R"(layer 0 "p": give exactly one of "draw" (a drawing), "component", "text", "image" or "video")";
+  const auto cantRead = [&](const std::string& name) {
+    return Lines{R"(layer 0 "p": can't read the picture ")" + name + R"(" (a PNG or JPG in the film's folder))",
+                 oneContent};
+  };
+  const std::string here = root / "film/";
   const struct {
-    const char* key;
-    const char* source;
+    const Kind& kind;
+    std::string name;
     Lines errors;
+    Lines warnings;
+    bool taken;
   } cases[] = {
-      {"image", "../outside.png", {R"(layer 0 "p": the picture "../outside.png)" + kPictureLeaves}},
-      {"image", "pics/../../outside.png", {R"(layer 0 "p": the picture "pics/../../outside.png)" + kPictureLeaves}},
-      {"image", "..\\outside.png", {R"(layer 0 "p": the picture "..\outside.png)" + kPictureLeaves}},
-      {"image", "\\etc\\passwd", {R"(layer 0 "p": the picture "\etc\passwd" is a drive or backslash path ()" + kRule + ")"}},
-      {"image", "C:/outside.png", {R"(layer 0 "p": the picture "C:/outside.png" is a drive or backslash path ()" + kRule + ")"}},
-      // A link beside the film, and a folder link on the way, lead out.
-      {"image", "out.png", {R"(layer 0 "p": the picture "out.png)" + kPictureLinksOut}},
-      {"image", "up/outside.png", {R"(layer 0 "p": the picture "up/outside.png)" + kPictureLinksOut}},
-      {"image", "up/missing.png", {R"(layer 0 "p": the picture "up/missing.png)" + kPictureLinksOut}},
-      // A path from the root is the film format's own way to name a picture
-      // anywhere: read as written.
-      {"image",
-       "/etc/passwd",
-       {R"(layer 0 "p": can't read the picture "/etc/passwd" (a PNG or JPG in the film's folder))"}},
-      {"image", "pics/a.png", {}},
-      {"image", "pics/../pics/./a.png", {}},
-      {"image",
-       "pics/none.png",
-       {R"(layer 0 "p": can't read the picture "pics/none.png" (a PNG or JPG in the film's folder))"}},
-      {"video", "../frames", {R"(layer 0 "p": the folder "../frames)" + kPictureLeaves}},
-      {"video", "up/frames", {R"(layer 0 "p": the folder "up/frames)" + kPictureLinksOut}},
-      {"video", "D:\\frames", {R"(layer 0 "p": the folder "D:\frames" is a drive or backslash path ()" + kRule + ")"}},
+      {kPicture, root / "pic.png", {}, {}, true},
+      {kPicture, "../pic.png", {}, {}, true},
+      {kPicture, "link.png", {}, {}, true},
+      // Only "/" begins a picture's full path: a drive name is a name in the folder.
+      {kPicture, "C:/pic.png", cantRead("C:/pic.png"), {}, false},
+      {kPicture, "pipe.png", cantRead("pipe.png"), {}, false},
+      {kPicture, "big.png", cantRead("big.png"), {}, false},
+
+      {kSound, root / "pop.wav", {}, {}, true},
+      {kSound, "../pop.wav", {}, {}, true},
+      {kSound, "link.wav", {}, {}, true},
+      {kSound, "pipe.wav", {R"(sounds[0]: the sound file "pipe.wav" is a named pipe, not a regular file)"}, {}, false},
+      {kSound,
+       "big.wav",
+       {},
+       {R"(sounds[0]: the sound file "big.wav" is over the 1 GiB limit (the film is mixed without it))"},
+       false},
+
+      {kVoice, root / "pop.wav", {}, {}, true},
+      {kVoice, "../pop.wav", {}, {}, true},
+      {kVoice, "link.wav", {}, {}, true},
+      {kVoice, "pipe.wav", {R"(meta.voice: the voice file "pipe.wav" is a named pipe, not a regular file)"}, {}, false},
+      {kVoice,
+       "big.wav",
+       {},
+       {R"(meta.voice: the voice file "big.wav" is over the 1 GiB limit (the film is mixed without it))"},
+       false},
+
+      // A kit's name gets ".kit.json" added, then resolves as any name.
+      {kKit, root / "kits/dusk", {}, {}, true},
+      {kKit, "../kits/dusk", {}, {}, true},
+      {kKit, "link", {}, {}, true},
+      {kKit, "pipe", {"kit: can't open " + here + "pipe.kit.json: it is a named pipe, not a regular file"}, {}, false},
+      {kKit, "big", {"kit: can't open " + here + "big.kit.json: it is over the 64 MiB limit"}, {}, false},
+
+      {kWords, root / "words.json", {}, {}, true},
+      {kWords, "../words.json", {}, {}, true},
+      {kWords, "link.json", {}, {}, true},
+      {kWords,
+       "pipe.json",
+       {"meta.words: can't open " + here + "pipe.json: it is a named pipe, not a regular file"},
+       {},
+       false},
+      {kWords, "big.json", {"meta.words: can't open " + here + "big.json: it is over the 64 MiB limit"}, {}, false},
   };
   for (const auto& c : cases) {
-    const auto world = withLayer(c.key, c.source);
-    // A refused picture leaves the layer without a drawing: then it shows nothing at all.
-    Lines errors = c.errors;
-    if (!errors.empty()) errors.push_back(R"(layer 0 "p": )" + kOneContent);
-    EXPECT_EQ(world->errors, errors) << c.source;
-    const bool read = c.errors.empty();
-    EXPECT_EQ(world->layers.at(0).draw, read ? std::string("picture:") + c.source : "") << c.source;
-    EXPECT_EQ(world->drawings.size(), read ? 1u : 0u) << c.source;
+    SCOPED_TRACE(std::string(c.kind.name) + " " + c.name);
+    const auto world = read(c.kind.film(quoted(c.name)));
+    EXPECT_EQ(world->errors, c.errors);
+    Lines warnings = world->warnings;
+    std::erase(warnings, "no shots: the camera shows the whole stage");
+    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(c.kind.taken(*world), c.taken);
   }
-  // A frame folder inside the film's folder: a frame that is a link out of
-  // the frame folder (out of the film's folder, or only into a sibling
-  // folder) is left out, the others play.
-  fs::create_directories(root / "film/clips");
-  filmtest::writePng(root / "film/clips/0001.png", 4, 4, filmtest::opaqueGrey);
-  filmtest::writePng(root / "film/clips/0003.png", 4, 4, filmtest::opaqueGrey);
-  fs::create_symlink(root / "outside.png", root / "film/clips/0002.png");
-  fs::create_symlink(root / "film/pics/a.png", root / "film/clips/0004.png");
-  const auto clips = withLayer("video", "clips");
-  EXPECT_TRUE(clips->errors.empty());
-  ASSERT_EQ(clips->drawings.count("video:clips"), 1u);
-  EXPECT_EQ(clips->drawings.at("video:clips").parts.at(0).frames->size(), 2u);
-
-  // The absolute picture that does read is the outside one, as written.
-  const auto absolute = withLayer("image", root / "outside.png");
-  EXPECT_TRUE(absolute->errors.empty());
+  // What the reader drops never reaches the mix; a sound past the bound
+  // reaches it and reads as unreadable, as a missing one does.
+  EXPECT_EQ(read(kSound.film(quoted("pipe.wav")))->sounds.at(0).file, "");
+  EXPECT_EQ(read(kVoice.film(quoted("pipe.wav")))->voice, "");
+  sl::SoundTrack track;
+  std::string error;
+  EXPECT_FALSE(sl::cueSound(root / "film", "", "big.wav", track, &error));
+  EXPECT_EQ(error, "can't read the sound file (" + here + "big.wav)");
 }
 
-TEST_F(FilmFolder, WordsAndScriptFilesStayInTheFilmsFolder) {
-  const struct {
-    const char* words;
-    Lines errors;
-    Lines words_read;
-  } cases[] = {
-      {"../x.words.json", {R"(meta.words: the words file "../x.words.json)" + kLeaves}, {}},
-      {"w/../../x.words.json", {R"(meta.words: the words file "w/../../x.words.json)" + kLeaves}, {}},
-      {"/etc/passwd",
-       {R"(meta.words: the words file "/etc/passwd" is an absolute path (name a file in the film's folder))"},
-       {}},
-      {"linked.words.json",
-       {R"(meta.words: the words file "linked.words.json" is a link that leads out of the film's folder)"},
-       {}},
-      {"w/words.json", {}, {"hello"}},
-  };
-  for (const auto& c : cases) {
-    const auto world = read(R"({"format": "storyloom/1", "meta": {"words": ")" + std::string(c.words) +
-                            R"("}, "layers": [{"id": "t", "text": "Hi", "at": [0, 0]}]})");
-    EXPECT_EQ(world->errors, c.errors) << c.words;
-    Lines said;
-    for (const sl::Word& w : world->words) said.push_back(w.text);
-    EXPECT_EQ(said, c.words_read) << c.words;
-    // A refused file is not watched by the film cache either.
-    EXPECT_EQ(world->wordsPath.empty(), !c.errors.empty()) << c.words;
+TEST_F(FileNames, FrameFoldersBesideTheFilmAndTheirLinksPlay) {
+  fs::create_directories(root / "frames");
+  filmtest::writePng(root / "frames/0001.png", 4, 4, filmtest::opaqueGrey);
+  filmtest::writePng(root / "frames/0003.png", 4, 4, filmtest::opaqueGrey);
+  // A link to a picture elsewhere is a frame too; a pipe is none.
+  fs::create_symlink("../pic.png", root / "frames/0002.png");
+  ASSERT_EQ(::mkfifo((root / "frames/0004.png").c_str(), 0600), 0);
+  for (const std::string& name : {std::string("../frames"), root / "frames"}) {
+    SCOPED_TRACE(name);
+    const auto world =
+        read(R"({"format": "storyloom/1", "meta": {}, "layers": [{"id": "v", "video": )" + quoted(name) +
+             R"(, "at": [0, 0]}]})");
+    EXPECT_TRUE(world->errors.empty()) << ::testing::PrintToString(world->errors);
+    ASSERT_EQ(world->drawings.count("video:" + name), 1u);
+    EXPECT_EQ(world->drawings.at("video:" + name).parts.at(0).frames->size(), 3u);
   }
-  const auto script = read(R"({"format": "storyloom/1", "meta": {"script": "../x.words.json"},
-                               "layers": [{"id": "t", "text": "Hi", "at": [0, 0]}]})");
-  EXPECT_TRUE(script->errors.empty());
-  ASSERT_FALSE(script->warnings.empty());
-  EXPECT_EQ(script->warnings[0], R"(meta.script: the script file "../x.words.json)" + kLeaves);
-  EXPECT_EQ(script->scriptPath, "");
-}
-
-TEST_F(FilmFolder, KitNamesAreCheckedBeforeAnyLookup) {
-  const std::string leaves = R"(.kit.json" leaves the film's folder (".." climbs above it))";
-  const struct {
-    const char* kit;
-    std::string error;
-  } cases[] = {
-      {"../../x/evil", R"(kit: the kit file "../../x/evil)" + leaves},
-      {"../evil", R"(kit: the kit file "../evil)" + leaves},
-      {"looks/../../evil", R"(kit: the kit file "looks/../../evil)" + leaves},
-      {"/abs/evil", R"(kit: the kit file "/abs/evil.kit.json" is an absolute path (name a file in the film's folder))"},
-      {"evil", R"(kit: the kit file "evil.kit.json" is a link that leads out of the film's folder)"},
-  };
-  for (const auto& c : cases) {
-    const auto world = read(R"({"format": "storyloom/1", "kit": ")" + std::string(c.kit) +
-                            R"(", "meta": {}, "layers": [{"id": "t", "text": "Hi", "at": [0, 0]}]})");
-    EXPECT_EQ(world->errors, Lines{c.error}) << c.kit;
-    EXPECT_EQ(world->kit.about, "") << c.kit;
-  }
-  write(root / "film/mine.kit.json", R"({"about": "beside the film"})");
-  const auto mine = read(R"({"format": "storyloom/1", "kit": "mine", "meta": {},
-                             "layers": [{"id": "t", "text": "Hi", "at": [0, 0]}]})");
-  EXPECT_TRUE(mine->errors.empty());
-  EXPECT_EQ(mine->kit.about, "beside the film");
-}
-
-TEST_F(FilmFolder, TheCheckToolReportsARefusedPicture) {
-  write(film, R"({"format": "storyloom/1", "meta": {}, "layers": [
-                   {"id": "p", "image": "../outside.png", "at": [0, 0]}]})");
-  const std::string command = std::string(VELLORA_FILM_TOOL) + " check " + film + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[4096];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(out.find("E: layer 0 \"p\": the picture \"../outside.png" + kPictureLeaves + "\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("E: layer 0 \"p\": " + kOneContent + "\n"), std::string::npos) << out;
 }
 
 }  // namespace

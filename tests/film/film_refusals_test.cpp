@@ -1,5 +1,5 @@
-// The files a film names: those that are too large, not regular files or
-// outside the film's folder are refused by name, and never opened.
+// The files a film names: those that are too large or not regular files are
+// refused by name, and never opened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -50,37 +50,31 @@ void expectErrors(const std::vector<Case>& cases, const std::string& path = "/no
   }
 }
 
-// Sound files stay in the film's folder, as pictures and kits do, and must be
-// regular files; a refused one is dropped so that the mix never opens it.
-TEST(FilmRefusals, SoundFilesStayInTheFilmsFolder) {
+// Sound files must be regular files; a refused one is dropped so that the
+// mix never opens it. Where their names lead is film_folder_test's.
+TEST(FilmRefusals, SoundFilesMustBeRegularFiles) {
   filmtest::ScratchFolder dir;
   ASSERT_FALSE(dir.path.empty());
   ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
   std::filesystem::create_directory(dir / "folder.wav");
-  std::filesystem::create_directory_symlink("/tmp", dir / "out");
   std::ofstream(dir / "good.wav") << "RIFF";
   const std::string path = dir / "film.json";
   expectErrors(
       {
-          {"voice climbs out", film(R"({"voice": "../v.wav"})"),
-           {R"(meta.voice: the voice file "../v.wav" leaves the film's folder (".." climbs above it))"}},
-          {"voice from the root", film(R"({"voice": "/etc/v.wav"})"),
-           {R"(meta.voice: the voice file "/etc/v.wav" is an absolute path (name a file in the film's folder))"}},
           {"voice a named pipe", film(R"({"voice": "pipe.wav"})"),
            {R"(meta.voice: the voice file "pipe.wav" is a named pipe, not a regular file)"}},
-          {"music through a link", film("{}", R"("music": {"file": "out/m.wav"}, )"),
-           {R"(music: the music file "out/m.wav" is a link that leads out of the film's folder)"}},
           {"music a folder", film("{}", R"("music": {"file": "folder.wav"}, )"),
            {R"(music: the music file "folder.wav" is a folder, not a regular file)"}},
-          {"cue file a pipe", film("{}", R"("sounds": [{"file": "pipe.wav"}, {"file": "../x.wav", "play": "pop"}], )"),
+          {"cue files not regular",
+           film("{}", R"("sounds": [{"file": "pipe.wav"}, {"file": "folder.wav", "play": "pop"}], )"),
            {R"(sounds[0]: the sound file "pipe.wav" is a named pipe, not a regular file)",
-            R"(sounds[1]: the sound file "../x.wav" leaves the film's folder (".." climbs above it))"}},
-          {"files inside, or not there yet, are taken",
+            R"(sounds[1]: the sound file "folder.wav" is a folder, not a regular file)"}},
+          {"files, or files not there yet, are taken",
            film(R"({"voice": "good.wav"})", R"("music": {"file": "later.wav"}, "sounds": [{"file": "sub/x.wav"}], )"),
            {}},
       },
       path);
-  const auto refused = read(film(R"({"voice": "pipe.wav"})", R"("music": {"file": "../m.wav"}, )"), path);
+  const auto refused = read(film(R"({"voice": "pipe.wav"})", R"("music": {"file": "folder.wav"}, )"), path);
   EXPECT_EQ(refused->voice, "");
   EXPECT_EQ(refused->musicFile, "");
 }

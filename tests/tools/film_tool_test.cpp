@@ -117,7 +117,7 @@ TEST(FilmTool, CheckReportsAFilm) {
   std::filesystem::remove_all(dir);
 }
 
-// Films that would hang the reader, or read outside the film's folder, end
+// Films that would hang the reader, or hand the mix what it can't read, end
 // in a message naming the fault, and check exits 1.
 TEST(FilmTool, CheckRefusesHostileFilms) {
   const auto dir = tooltest::freshFolder("vellora-film-hostile");
@@ -142,8 +142,8 @@ TEST(FilmTool, CheckRefusesHostileFilms) {
       {"big.json", "", "E: can't open big.json: it is over the 64 MiB limit"},
       {"fps.json", R"({"format": "storyloom/1", "meta": {"fps": 0}, "layers": []})",
        "E: meta.fps: 0 is out of range (above 0, up to 1e+06)"},
-      {"voice.json", R"({"format": "storyloom/1", "meta": {"voice": "../v.wav"}, "layers": []})",
-       R"(E: meta.voice: the voice file "../v.wav" leaves the film's folder (".." climbs above it))"},
+      {"voice.json", R"({"format": "storyloom/1", "meta": {"voice": "pipe.json"}, "layers": []})",
+       R"(E: meta.voice: the voice file "pipe.json" is a named pipe, not a regular file)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -2,6 +2,8 @@
 // its look parameters, the problem panel, the viewer overlay recorded by the
 // host's draw suite (compared with reference texts), and a drag in the
 // viewer written into the film and taken back by Undo Last Move.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -233,11 +235,15 @@ TEST_P(Film, ExportSoundFaultsReachTheHost) {
   EXPECT_TRUE(lastMessage().persistent);
   EXPECT_EQ(lastMessage().text, without);
 
-  withVoice("../gone.wav");
+  // A named pipe would hang the mix: the film reader refuses it.
+  const std::string pipe = pictures.file("pipe.wav");
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  withVoice("pipe.wav");
   const std::string refused = press();
   EXPECT_EQ(refused,
-            "No sound tracks were written: the film has errors (meta.voice: the voice file \"../gone.wav\" leaves "
-            "the film's folder (\"..\" climbs above it)).");
+            "No sound tracks were written: the film has errors (meta.voice: the voice file \"pipe.wav\" is a named "
+            "pipe, not a regular file).");
   EXPECT_EQ(lastMessage().text, refused);
 
   std::ofstream(path, std::ios::binary) << text;

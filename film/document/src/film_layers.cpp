@@ -131,6 +131,15 @@ const char* dialKindWanted(const std::string& type) {
   return type == "number" ? "a number" : type == "flag" ? "true or false" : "text in quotes";
 }
 
+// A flag is read as the boolean that is not its default, so anything else
+// keeps the default: "glow": 0 still glows.
+std::string unreadDialText(const ComponentParam& param) {
+  if (param.type != "flag") return " (ignored)";
+  return param.defaultValue.kind == JsonKind::Bool && param.defaultValue.boolean
+             ? " (taken as true: only false turns it off)"
+             : " (taken as false: only true turns it on)";
+}
+
 void readDials(Entry& in) {
   Layer& l = in.layer;
   if (l.component.empty()) return;
@@ -157,9 +166,9 @@ void readDials(Entry& in) {
       }
       // Every dial is kept as written, of any kind and unclamped: the
       // component reads what it can and falls back on the rest, so a kind it
-      // cannot read is only pointed out.
+      // cannot read is only pointed out, with what it draws instead.
       if (!dialKindFits(param->type, value))
-        in.read.warn(wrongKindText(place + "." + name, dialKindWanted(param->type), value) + " (ignored)");
+        in.read.warn(wrongKindText(place + "." + name, dialKindWanted(param->type), value) + unreadDialText(*param));
       else if (param->type == "number" && (value.number < param->min || value.number > param->max))
         in.warn("dial \"" + name + "\" = " + formatJsonNumber(value.number) + " is outside " +
                 formatJsonNumber(param->min) + ".." + formatJsonNumber(param->max));

@@ -21,6 +21,7 @@
 #include "film/document/text_budget.h"
 #include "film/document/whole_number.h"
 #include "film/document/words.h"
+#include "film/sound/sound_file.h"
 #include "platform/number_text.h"
 #include "film_reader_steps.h"
 
@@ -137,13 +138,7 @@ void readMetaWords(FilmRead& read, const Json& meta) {
   if (!words) return;
   Json fromFile;
   if (words->isString()) {
-    // Refused before anything is opened or watched.
-    std::string path;
-    if (const FolderPlace place = placeInFilmFolder(f.folder, words->text, path); place != FolderPlace::inside) {
-      read.error("meta.words: " + refusedFileText(place, "the words file", words->text));
-      return;
-    }
-    f.wordsPath = path;
+    f.wordsPath = joinPath(f.folder, words->text);
     std::string message;
     if (!readJsonFile(f.wordsPath, fromFile, message)) {
       read.error("meta.words: " + message);
@@ -168,15 +163,18 @@ void readMetaWords(FilmRead& read, const Json& meta) {
   }
 }
 
-// The voice: a sound file in the film's folder. A refused one is dropped, so
-// that nothing reads it.
+// The voice: a sound file named as the mix will open it. One that is not a
+// regular file is dropped, so that nothing reads it.
 void readMetaVoice(FilmRead& read, const Json& meta) {
   World& f = read.film;
   f.voice = jsonString(meta, "voice", "");
   if (f.voice.empty()) return;
-  if (const std::string fault = filmFileFault(f.folder, f.voice, "the voice file"); !fault.empty()) {
+  const std::string path = resolveSoundPath(f.folder, f.voice);
+  if (const std::string fault = soundFileFault(path, f.voice, "the voice file"); !fault.empty()) {
     read.error("meta.voice: " + fault);
     f.voice.clear();
+  } else if (const std::string large = soundFileTooLarge(path, f.voice, "the voice file"); !large.empty()) {
+    read.warn("meta.voice: " + large + " (the film is mixed without it)");
   }
 }
 
@@ -220,13 +218,8 @@ void readMeta(FilmRead& read, const Json& meta) {
   // second long, and the mix says it can't make a film's past an hour.
   f.duration = jsonNumber(meta, "duration", f.words.empty() ? 10.0 : f.words.back().end + 1.5);
   readMetaCaptions(read, meta);
-  if (const Json* script = meta.find("script"); script && script->isString()) {
-    std::string path;
-    if (const FolderPlace place = placeInFilmFolder(f.folder, script->text, path); place != FolderPlace::inside)
-      read.warn("meta.script: " + refusedFileText(place, "the script file", script->text));
-    else
-      f.scriptPath = path;
-  }
+  if (const Json* script = meta.find("script"); script && script->isString())
+    f.scriptPath = joinPath(f.folder, script->text);
 }
 
 void readKitAndLook(FilmRead& read, const Json& doc, const Json* meta, const std::string& kitOverride) {

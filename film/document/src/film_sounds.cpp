@@ -9,6 +9,7 @@
 #include "film/document/film_small.h"
 #include "film/document/reader_checks.h"
 #include "film/document/whole_number.h"
+#include "film/sound/sound_file.h"
 #include "film/sound/sound_names.h"
 
 namespace sl {
@@ -38,13 +39,18 @@ bool isLoopName(const std::string& name) {
   return false;
 }
 
-// A sound file of the film's own: refused ones are said and dropped, so
-// the mix never opens them.
+// A sound file of the film's own, looked at where the mix will open it:
+// one that is not a regular file is said and dropped, so the mix never opens
+// it; one too large to read is said and left to the mix, which goes on
+// without it.
 void checkSoundFile(World& film, std::string& file, const std::string& where, const char* what) {
   if (file.empty()) return;
-  if (const std::string fault = filmFileFault(film.folder, file, what); !fault.empty()) {
+  const std::string path = resolveSoundPath(film.folder, file);
+  if (const std::string fault = soundFileFault(path, file, what); !fault.empty()) {
     film.errors.push_back(where + ": " + fault);
     file.clear();
+  } else if (const std::string large = soundFileTooLarge(path, file, what); !large.empty()) {
+    film.warnings.push_back(where + ": " + large + " (the film is mixed without it)");
   }
 }
 

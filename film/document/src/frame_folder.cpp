@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "film/document/film_folder.h"
 #include "platform/stamped_cache.h"
 
 namespace sl {
@@ -112,11 +111,6 @@ std::vector<std::string> listFrameFiles(const std::string& folder, bool& opened)
     if (ec) break;
     std::error_code typeEc;
     if (!it->is_regular_file(typeEc) || !isFrameName(it->path())) continue;
-    // A frame that is a link out of its folder is not the film's to show.
-    std::string resolved;
-    if (it->is_symlink(typeEc) &&
-        placeInFilmFolder(folder, it->path().filename().string(), resolved) != FolderPlace::inside)
-      continue;
     paths.push_back(it->path().string());
   }
   if (ec) throw fs::filesystem_error("can't list the folder", fs::path(folder), ec);

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "builtin_kit_texts.h"
-#include "film/document/film_folder.h"
 #include "film/document/json.h"
 #include "film/document/kits.h"
 #include "film/document/world.h"
@@ -63,14 +62,9 @@ std::vector<std::string> builtinKitNames() {
 }
 
 bool findKitObject(const std::string& name, const std::string& filmFolder, Json& object, std::string& error) {
-  // A kit file beside the film may sit in a folder below it ("looks/dusk"),
-  // but never outside it: the place is checked before any file is looked at.
-  std::string beside;
-  const FolderPlace place = placeInFilmFolder(filmFolder, name + ".kit.json", beside);
-  if (place != FolderPlace::inside) {
-    error = refusedFileText(place, "the kit file", name + ".kit.json");
-    return false;
-  }
+  // A kit file may sit anywhere the name leads ("looks/dusk", "../kits/dusk",
+  // a full path); the JSON reader takes only a regular file within its bound.
+  const std::string beside = joinPath(filmFolder, name + ".kit.json");
   // A file is taken as soon as it exists: one that does not read is an error,
   // not a reason to look further.
   if (fileExists(beside)) return readJsonFile(beside, object, error);

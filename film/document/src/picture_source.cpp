@@ -8,7 +8,6 @@
 #include <map>
 #include <utility>
 
-#include "film/document/film_folder.h"
 #include "film/document/frame_folder.h"
 #include "film/document/picture_cache.h"
 
@@ -220,16 +219,12 @@ std::shared_ptr<const Path> pictureOutline(const ImageRGBA& picture, bool noDiec
 
 std::string readPictureSource(World& world, const std::string& source, bool isVideo, bool noDiecut,
                               std::string& errorText) {
-  // A source from the root is read where it stands; any other stays in the
-  // film's folder (a film without a folder, made in code, reads it as it stands).
-  std::string path = source;
-  if (source.empty() || source[0] != '/') {
-    const FolderPlace place = placeInFilmFolder(world.folder, source, path);
-    if (place != FolderPlace::inside) {
-      errorText = refusedFileText(place, isVideo ? "the folder" : "the picture", source, true);
-      return {};
-    }
-  }
+  // A source from the root is read where it stands; any other is joined to
+  // the film's folder (a film without a folder, made in code, reads it as it
+  // stands). Only "/" counts as the root here: "C:/a.png" is a name in the
+  // film's folder. The readers take regular files within their bounds alone.
+  const std::string path =
+      (!source.empty() && source[0] == '/') || world.folder.empty() ? source : world.folder + "/" + source;
   const std::string name = std::string(isVideo ? "video:" : "picture:").append(source).append(noDiecut ? "#rect" : "");
   if (world.drawings.count(name)) return name;
   std::shared_ptr<const ImageRGBA> picture;

@@ -13,11 +13,11 @@ namespace sl {
 struct World;
 
 // Resets kit to the defaults with the asked-for name, then reads the first
-// found of <filmFolder>/<name>.kit.json, <kitFolder()>/<name>/kit.json and
-// the built-in kit of exactly that name. False with error set when the name
-// is no valid kit name (nothing is looked up), when the kit file beside the
-// film is a link out of its folder, when none exists ("there's no kit called ..."), when the file
-// found does not read (no other place is tried), or when the kit has a bad
+// found of joinPath(filmFolder, <name>.kit.json), <kitFolder()>/<name>/kit.json
+// (only for a valid kit name) and the built-in kit of exactly that name.
+// False with error set when none exists ("there's no kit called ..."), when
+// the file found does not read (not a regular file, over the JSON reader's
+// bound, bad JSON; no other place is tried), or when the kit has a bad
 // colour (the first such message; the kit is read all the same). error is
 // left as it was on success.
 bool loadKit(const std::string& name, const std::string& filmFolder, Kit& kit, std::string& error);
