@@ -24,18 +24,19 @@ void setBlockBounds(StageCard& c) {
 }
 
 // How large a block the stage draws: no side longer than the stage's widest
-// surface (the floor's 40 units when there is none), and never more than
-// the 1000 units a stage reaches. A block past that would swallow the set
-// and take the camera to infinity with it.
+// surface (the floor's 40 units when there is none), between 1 and the 1000
+// units a stage reaches. A block past that would swallow the set and take
+// the camera to infinity with it; held at the set's size, a camera inside it
+// sees past its faces.
 double blockReach(const StageDef& s) {
   double reach = s.surfaces.empty() ? 40.0 : 1.0;
-  for (const StageSurface& f : s.surfaces)
-    reach = std::max({reach, std::fabs(f.width), std::fabs(f.depth)});
+  for (const StageSurface& f : s.surfaces) reach = std::max({reach, std::fabs(f.width), std::fabs(f.depth)});
   return std::min(reach, 1000.0);
 }
 
 // The size as written stays on the card; what is drawn and framed is held.
 void holdBlockSize(World& w, const StageDef& s, const std::string& path, StageCard& c) {
+  if (!c.block) return;
   const double reach = blockReach(s);
   if (std::max({c.blockSize[0], c.blockSize[1], c.blockSize[2]}) <= reach) return;
   for (std::size_t k = 0; k < 3; ++k) c.blockDrawn[k] = std::min(c.blockSize[k], reach);
@@ -245,6 +246,7 @@ void readPlacement(World& w, const StageDef& s, const JsonValue& e, const std::s
       }
     }
   }
+  holdBlockSize(w, s, path, c);
   readNumberPair(w, e, "at", c.at[0], c.at[1], path,
                  "[across, back] (units from the surface's centre; on a wall or board: [across, up])");
   std::array<double, 3> pos{};
@@ -360,7 +362,6 @@ void readStageCards(World& w, World& target, const JsonValue& stage, StageDef& s
     readText(w, e, "name", c.name, path);
     if (const JsonValue* block = e.find("block")) {
       if (!readBlock(w, e, *block, path, c)) continue;
-      holdBlockSize(w, s, path, c);
     } else if (!readPieceContent(w, target, content, e, path, c)) {
       continue;
     }
