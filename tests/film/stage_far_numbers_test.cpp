@@ -27,7 +27,15 @@ namespace {
 
 constexpr std::size_t kLimit = std::size_t(512) << 20;
 
-std::string fixture(const std::string& name) { return filmtest::slurp(std::string(VELLORA_FILMS_DIR) + "/" + name); }
+std::string fixture(const std::string& name) {
+  // The toy blocks without their shots.
+  if (name == "blocks-noshots.json") {
+    std::string text = fixture("blocks.json");
+    const std::size_t shots = text.find(",\n  \"shots\"");
+    return shots == std::string::npos ? "" : text.substr(0, shots) + "\n}\n";
+  }
+  return filmtest::slurp(std::string(VELLORA_FILMS_DIR) + "/" + name);
+}
 
 // text with its one `from` replaced by `to`; empty when `from` is not there.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -71,6 +79,9 @@ std::vector<Case> cases() {
                     "0, 1920, 1080]",
                     others});
   }
+  // Without shots the camera frames every layer: the far one is left out.
+  list.push_back({"z 1e9 in a film without shots", "blocks-noshots.json", kTree,
+                  R"({"id": "tree", "z": 1e9, "draw": "tree",)", "layer \"tree\": \"z\" 1000000000 stands", others});
   list.push_back({"a shot's area 1e308 wide", "blocks.json", R"({"on": {"s": 0}, "subject": "set",)",
                   R"({"on": {"s": 0}, "area": [0, 0, 1e308, 1080], "subject": "set",)",
                   "shots[0]: \"area\" reaches farther than a frame can show", others});

@@ -52,6 +52,11 @@ double heldLayerZ(const World& film, const Layer& l) {
   return heldDepth(film, l.zGiven ? l.z : -l.depth * film.kit.depthUnit);
 }
 
+bool layerDepthHeld(const World& film, const Layer& l) {
+  const double z = l.zGiven ? l.z : -l.depth * film.kit.depthUnit;
+  return heldDepth(film, z) != z;
+}
+
 double heldGround(const World& film) {
   const StageBox b = heldStageBox(film);
   const double h = b.y1 - b.y0;

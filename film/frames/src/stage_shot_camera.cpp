@@ -78,6 +78,8 @@ void addAllLayers(const World& film, double t, double angle, int page, std::vect
     // On the set a negative depth only stands further back: of the layers
     // back there only the backdrop is left out.
     if (isBackdrop(film, int(i), t)) continue;
+    // A layer held far back would leave the rest a speck in the frame.
+    if (layerDepthHeld(film, l)) continue;
     if (film.book) {
       const int rootPage = film.layers[std::size_t(rootOf(film, int(i)))].page;
       if (rootPage != 0 && rootPage != page) continue;

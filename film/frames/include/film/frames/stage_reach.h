@@ -30,6 +30,9 @@ double heldDepth(const World& film, double z);
 // A layer's depth: its "z", else its "depth" in depth units, held within
 // plus or minus 16 reaches.
 double heldLayerZ(const World& film, const Layer& layer);
+// Whether the layer's depth is held: it stands farther than a frame can show
+// together with the rest of the set, so a shot of "all" leaves it out.
+bool layerDepthHeld(const World& film, const Layer& layer);
 // The ground line; one more than a stage height off the stage box is drawn
 // along the box's edge on its side.
 double heldGround(const World& film);
