@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "film/document/film_cache.h"
 #include "film/document/json.h"
+#include "film/frames/stage_reach.h"
 #include "film_check_model.h"
 #include "frame_probe.h"
 
@@ -322,7 +323,10 @@ int checkCommand(int argc, char** argv) {
   // not read from the file.
   std::vector<std::string> refused = frameRefusals(*film, look ? &options : nullptr);
   for (std::string& r : refused) r += "; render writes no picture of it";
-  const std::string report = filmCheckReport(*film, refused);
+  // Numbers the stage pass holds to what a frame can show, said once each.
+  std::vector<std::string> more = stageHeldWarnings(*film);
+  more.insert(more.end(), refused.begin(), refused.end());
+  const std::string report = filmCheckReport(*film, more);
   std::fwrite(report.data(), 1, report.size(), stdout);
   return film->errors.empty() ? 0 : 1;
 }

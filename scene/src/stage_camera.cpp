@@ -49,6 +49,21 @@ StageCamera craneArc(const StageCamera& a, const StageCamera& b, double p) {
   return c;
 }
 
+bool finitePoint(const V3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Whatever a stage asks for, the camera is finite: a framing that ran off to
+// infinity looks at the stage's middle from a few units away.
+StageCamera finiteCamera(StageCamera c) {
+  if (!finitePoint(c.look)) c.look = V3{0, 0.3, 0};
+  if (!finitePoint(c.eye)) c.eye = c.look + V3{0, 1, 3};
+  if (!std::isfinite(c.lens)) c.lens = 32;
+  if (!std::isfinite(c.focus)) c.focus = std::max(0.01, length(c.eye - c.look));
+  if (!std::isfinite(c.aperture)) c.aperture = 0.8;
+  return c;
+}
+
+StageCamera shotCameraOf(const StageDef& stage, std::size_t i, double t);
+
 }  // namespace
 
 double shotEase(double x) {
@@ -93,6 +108,12 @@ StageCamera keysCameraAt(const StageDef& stage, const StageShot& shot, double t)
 }
 
 StageCamera stageShotCameraAt(const StageDef& stage, std::size_t i, double t) {
+  return finiteCamera(shotCameraOf(stage, i, t));
+}
+
+namespace {
+
+StageCamera shotCameraOf(const StageDef& stage, std::size_t i, double t) {
   if (i >= stage.shots.size()) return StageCamera{};
   const StageShot& shot = stage.shots[i];
   const double p = shotEase((t - shot.moveStart) / std::max(shot.moveEnd - shot.moveStart, 0.001));
@@ -115,6 +136,8 @@ StageCamera stageShotCameraAt(const StageDef& stage, std::size_t i, double t) {
   return c;
 }
 
+}  // namespace
+
 std::size_t stageShotAt(const StageDef& stage, double t) {
   std::size_t on = 0;
   for (std::size_t i = 0; i < stage.shots.size(); ++i)
@@ -131,7 +154,7 @@ StageCamera stageCameraAt(const StageDef& stage, double t) {
     c.eye.x += a * std::sin(0.73 * t);
     c.eye.y += 0.6 * a * std::sin(0.91 * t + 1.3);
   }
-  return c;
+  return finiteCamera(c);
 }
 
 StageCamera stageCameraAt(const World& world, double t) {

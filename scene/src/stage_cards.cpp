@@ -16,6 +16,36 @@ namespace {
 
 bool finiteNumber(const JsonValue& v) { return v.kind == JsonNumber && std::isfinite(v.number); }
 
+// A block's box on the sheet, from the size it is drawn at.
+void setBlockBounds(StageCard& c) {
+  c.boundsCentreX = 0;
+  c.boundsHalfWidth = std::max(c.blockDrawn[0], c.blockDrawn[1]) / 2;
+  c.boundsCentreY = c.boundsHalfHeight = (c.blockDrawn[2] + (c.blockShape == "house" ? c.roof : 0)) / 2;
+}
+
+// How large a block the stage draws: no side longer than the stage's widest
+// surface (the floor's 40 units when there is none), between 1 and the 1000
+// units a stage reaches. A block past that would swallow the set and take
+// the camera to infinity with it; held at the set's size, a camera inside it
+// sees past its faces.
+double blockReach(const StageDef& s) {
+  double reach = s.surfaces.empty() ? 40.0 : 1.0;
+  for (const StageSurface& f : s.surfaces) reach = std::max({reach, std::fabs(f.width), std::fabs(f.depth)});
+  return std::min(reach, 1000.0);
+}
+
+// The size as written stays on the card; what is drawn and framed is held.
+void holdBlockSize(World& w, const StageDef& s, const std::string& path, StageCard& c) {
+  if (!c.block) return;
+  const double reach = blockReach(s);
+  if (std::max({c.blockSize[0], c.blockSize[1], c.blockSize[2]}) <= reach) return;
+  for (std::size_t k = 0; k < 3; ++k) c.blockDrawn[k] = std::min(c.blockSize[k], reach);
+  setBlockBounds(c);
+  addWarning(w, path + ".block.size",
+             "[" + numberText(c.blockSize[0]) + ", " + numberText(c.blockSize[1]) + ", " + numberText(c.blockSize[2]) +
+                 "] is larger than the stage: drawn and framed at most " + numberText(reach) + " units a side");
+}
+
 // "block": a folded deduv solid. False when the card is dropped.
 bool readBlock(World& w, const JsonValue& e, const JsonValue& b, const std::string& path, StageCard& c) {
   const std::string at = path + ".block";
@@ -94,9 +124,8 @@ bool readBlock(World& w, const JsonValue& e, const JsonValue& b, const std::stri
     c.blockSize[0] = std::max(maxA - minA, 0.002);
     c.blockSize[1] = std::max(maxB - minB, 0.002);
   }
-  c.boundsCentreX = 0;
-  c.boundsHalfWidth = std::max(c.blockSize[0], c.blockSize[1]) / 2;
-  c.boundsCentreY = c.boundsHalfHeight = (c.blockSize[2] + (c.blockShape == "house" ? c.roof : 0)) / 2;
+  c.blockDrawn = c.blockSize;
+  setBlockBounds(c);
   c.deduv = "flat";
   if (c.name.empty()) {
     addError(w, path, "a block needs a \"name\"");
@@ -217,6 +246,7 @@ void readPlacement(World& w, const StageDef& s, const JsonValue& e, const std::s
       }
     }
   }
+  holdBlockSize(w, s, path, c);
   readNumberPair(w, e, "at", c.at[0], c.at[1], path,
                  "[across, back] (units from the surface's centre; on a wall or board: [across, up])");
   std::array<double, 3> pos{};

@@ -186,7 +186,7 @@ StageColour blockFaceColour(const StageCard& card, const V3& n, const V3& right)
 void buildStageItems(const StageCard& card, const CardPose& pose, const V3& eye, const V3& forward, const V3& right,
                      double pixelWorld, int cardIndex, StagePlan& plan) {
   BlockBuilder f{card, pose, eye, forward, right, pixelWorld, card.scale * pose.scale, cardIndex, plan};
-  const double W = card.blockSize[0], D = card.blockSize[1], H = card.blockSize[2];
+  const double W = card.blockDrawn[0], D = card.blockDrawn[1], H = card.blockDrawn[2];
   const std::string& shape = card.blockShape;
   if (shape == "box") {
     f.box(W, D, H);

@@ -2,6 +2,9 @@
 // summary or camera list of the defaults follows, which would pass for a scene.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
+
 #include "run_tool.h"
 
 namespace { namespace VELLORA_TEST_FILE {
@@ -127,6 +130,42 @@ TEST(SceneTool, EmojiPiecesFindTheBundleCatalogue) {
   // The rocket is kept, drawn as it is; the unknown ones are dropped.
   EXPECT_NE(pieceLine(problems.out, "rocket").find("\"tone\": 0"), std::string::npos) << problems.out;
   EXPECT_TRUE(pieceLine(problems.out, "nothing").empty());
+  std::filesystem::remove_all(dir);
+}
+
+// A block card far larger than the stage: shots prints a finite camera at
+// every time, and check says the block is drawn at the stage's size.
+TEST(SceneTool, AFarBlockSizeKeepsEveryCameraFinite) {
+  const auto dir = tooltest::freshFolder("vellora-scene-tool-far");
+  write(dir / "world.json", R"({"format": "velloraworld/0", "duration": 6,
+    "pieces": [{"name": "cat", "text": "cat"}],
+    "stage": {"surfaces": [{"kind": "table", "name": "desk", "height": 0.75, "size": [2.4, 1.3]}],
+      "cards": [{"name": "cat", "piece": "cat", "on": "desk", "at": [-0.55, 0.1]},
+                {"name": "house", "on": "desk", "at": [0.7, -0.05], "block": {"shape": "house", "size": 1e308}}],
+      "shots": [{"kind": "wide", "subject": "desk"}, {"kind": "wide", "subject": "house", "arrive": 3, "distance": 1.8}]}})");
+  const auto shots = runTool(VELLORA_SCENE_TOOL, {"shots", "world.json", "--times", "0:6:0.5"}, dir);
+  EXPECT_EQ(shots.status, 0) << shots.err;
+  int cameras = 0;
+  std::istringstream lines(shots.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("camera eye") == std::string::npos) continue;
+    ++cameras;
+    EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+    EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+    // Three numbers of the eye and three of the look-at point, each of a stage's size.
+    std::istringstream numbers(line.substr(line.find("eye") + 3));
+    double eye[3] = {}, look[3] = {};
+    std::string word;
+    numbers >> eye[0] >> eye[1] >> eye[2] >> word >> look[0] >> look[1] >> look[2];
+    ASSERT_EQ(word, "look") << line;
+    for (const double v : {eye[0], eye[1], eye[2], look[0], look[1], look[2]}) EXPECT_LT(std::fabs(v), 100) << line;
+  }
+  EXPECT_EQ(cameras, 13) << shots.out;
+  const auto check = runTool(VELLORA_SCENE_TOOL, {"check", "world.json"}, dir);
+  EXPECT_NE(check.out.find("warning: stage.cards[1].block.size: [1e+308, 1e+308, 1e+308] is larger than the stage: "
+                           "drawn and framed at most 2.4 units a side"),
+            std::string::npos)
+      << check.out;
   std::filesystem::remove_all(dir);
 }
 

@@ -11,6 +11,7 @@
 #include "film/frames/figure_rig.h"
 #include "film/frames/layer_painter.h"
 #include "film/frames/layer_state.h"
+#include "film/frames/stage_reach.h"
 #include "film/frames/stage_space.h"
 
 namespace sl::frame_helpers {
@@ -38,7 +39,8 @@ inline bool movesWithScreen(const World& film, int i) {
   return validLayer(film, i) && pinnedToScreen(film.layers[std::size_t(rootOf(film, i))]);
 }
 
-inline double layerZ(const World& film, const Layer& l) { return l.zGiven ? l.z : -l.depth * film.kit.depthUnit; }
+// Held to what the stage can show (stage_reach.h).
+inline double layerZ(const World& film, const Layer& l) { return heldLayerZ(film, l); }
 
 // The layer of exactly this id; -1 when there is none.
 inline int layerNamed(const World& film, const std::string& id) {

@@ -1,6 +1,7 @@
 // A crowd on the stage: each person's ops stand on the ground line, their
 // row pushed back into the set by the crowd's depth extent.
 #include "film/document/world.h"
+#include "film/frames/stage_reach.h"
 #include "film/frames/crowd_place.h"
 #include "film/frames/stage_frame.h"
 #include "film/frames/stage_later_hooks.h"
@@ -20,8 +21,8 @@ bool crowdPersonPlacement(const World& film, int layer, const std::vector<CrowdS
   double y = spot.y;
   if (placement.scale != 1) y = placement.scalePivotY + (spot.y - placement.scalePivotY) * placement.scale;
   out = placement;
-  out.yOffset = film.ground - y;
-  out.baseY = film.ground;
+  out.yOffset = heldGround(film) - y;
+  out.baseY = heldGround(film);
   out.z = crowdPersonZ(film, placement.z, crowdDepth(film, layer) * spot.depth);
   return true;
 }

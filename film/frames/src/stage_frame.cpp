@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "film/document/world.h"
+#include "film/frames/stage_reach.h"
 #include "film/frames/frame_builder.h"
 #include "film/frames/layer_transform.h"
 #include "film/frames/pass_hooks.h"
@@ -235,7 +236,7 @@ double layerDepthKey(const Frame& f, int i, const LayerPlacement& bowed) {
   P.bend = 0;
   const World& film = f.film;
   const double xr = P.turn != 0 ? P.pivotX : f.camera.targetX;
-  const double depth = f.cameraDepth(layerToStage(P, xr, std::max(film.ground, P.baseY)));
+  const double depth = f.cameraDepth(layerToStage(P, xr, std::max(heldGround(film), P.baseY)));
   // Held in a figure's hand: just in front of the figure.
   if (f.holder(i) >= 0) return depth - 0.5;
   const Layer& root = film.layers[std::size_t(rootLayer(film, i))];
@@ -441,7 +442,7 @@ void drawStageFrame(const World& film, double t, int width, int height, DrawList
 
   const bool hasFloor = film.book || film.bookLook || !film.kit.floor.empty() || !film.kit.setKind.empty();
   f.projector.floorCut = useChange48() && hasFloor;
-  f.projector.floorCutY = film.ground + 1;
+  f.projector.floorCutY = heldGround(film) + 1;
 
   findSubject(f);
   if (f.subjectBox.valid()) f.damping = cameraDamping(f);

@@ -139,7 +139,7 @@ bool placementById(const World& film, double t, double bookAngle, std::string_vi
 
 double backStandingZ(const World& film) {
   if (!useChange48() || !(film.backDepth > 0)) return 0;
-  return 0.6 * film.kit.depthUnit + film.backDepth;
+  return 0.6 * film.kit.depthUnit + heldDepth(film, film.backDepth);
 }
 
 double crowdPersonZ(const World& film, double z, double extra) {

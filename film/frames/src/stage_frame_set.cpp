@@ -10,6 +10,7 @@
 #include "film/frames/frame_builder.h"
 #include "film/frames/role_color.h"
 #include "film/frames/stage_frame.h"
+#include "film/frames/stage_reach.h"
 #include "paint_shapes.h"
 
 namespace sl {
@@ -59,8 +60,9 @@ void addBook(const StageSetContext& c, StageGroup& set) {
   const World& film = *c.film;
   const StageProjector& pr = *c.projector;
   const RGBA tint = c.light->tint;
-  const double x0 = film.stageLeft, y0 = film.stageTop, x1 = film.stageRight, g = film.ground;
-  const double D = film.bookDepth, zb = backStandingZ(film), sh = c.floorShade;
+  const StageBox box = heldStageBox(film);
+  const double x0 = box.x0, y0 = box.y0, x1 = box.x1, g = heldGround(film);
+  const double D = heldBookDepth(film), zb = backStandingZ(film), sh = c.floorShade;
   const RGBA cover = film.kit.bookCover, pageColour = film.kit.bookPage;
 
   // The desk board under the book.
@@ -107,7 +109,7 @@ void addBook(const StageSetContext& c, StageGroup& set) {
 // The largest z a layer stands at, at least 0.
 double frontmostLayerZ(const World& film) {
   double z = 0;
-  for (const Layer& l : film.layers) z = std::max(z, l.zGiven ? l.z : -l.depth * film.kit.depthUnit);
+  for (const Layer& l : film.layers) z = std::max(z, heldLayerZ(film, l));
   return z;
 }
 
@@ -139,7 +141,8 @@ StageGroup stageSetGroup(const StageSetContext& c) {
   if (film.book || film.bookLook) {
     addBook(c, set);
   } else if (!film.kit.floor.empty() && film.kit.setKind.empty()) {
-    const double x0 = film.stageLeft, x1 = film.stageRight, g = film.ground, zf = frontmostLayerZ(film);
+    const StageBox box = heldStageBox(film);
+    const double x0 = box.x0, x1 = box.x1, g = heldGround(film), zf = frontmostLayerZ(film);
     const RGBA floor = roleColor(film, film.kit.floor, "body", false);
     addFill(*c.projector,
             {{x0 - 6000, g, zf + 3000}, {x1 + 6000, g, zf + 3000}, {x1 + 6000, g, -6000}, {x0 - 6000, g, -6000}},

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "film/document/world.h"
+#include "film/frames/stage_reach.h"
 #include "film/frames/frame_builder.h"
 #include "paint_shapes.h"
 
@@ -270,14 +271,14 @@ bool castShadowGroup(const StageLayerContext& c, StageGroup& out) {
   const V3& d = c.light->direction;
   const LayerPlacement& P = c.placement;
   if (film.kit.shadows != 2 || P.fixedYSet || !c.outlines || c.outlines->empty() || !(d.y > 0.05)) return false;
-  if (!(std::fabs(P.baseY - film.ground) < 40 || l.stand || l.popup)) return false;
+  if (!(std::fabs(P.baseY - heldGround(film)) < 40 || l.stand || l.popup)) return false;
   std::vector<ScreenPolyline> screen;
   std::vector<V3> slid;
   for (const StagePolyline& line : *c.outlines) {
     if (line.size() < 3) continue;
     slid.clear();
     // Each point slides along the light until it meets the ground.
-    for (const V3& p : line) slid.push_back(p + d * std::max((film.ground - p.y) / d.y, 0.0));
+    for (const V3& p : line) slid.push_back(p + d * std::max((heldGround(film) - p.y) / d.y, 0.0));
     projectStagePolyline(*c.projector, slid, true, screen);
   }
   if (screen.empty()) return false;
@@ -300,7 +301,7 @@ bool popupCreaseGroup(const StageLayerContext& c, StageGroup& out) {
   const Layer& l = layerOf(c);
   if (!(film.book || film.bookLook) || !l.popup || l.parentIndex >= 0 || !c.box.valid) return false;
   if (useChange48() && (layerHasRig(film, l) || l.component == "crowd")) return false;
-  const double z = c.placement.z, g = film.ground;
+  const double z = c.placement.z, g = heldGround(film);
   std::vector<ScreenPolyline> screen;
   projectStagePolyline(*c.projector, {{c.box.minX, g, z}, {c.box.maxX, g, z}}, false, screen);
   if (screen.empty()) return false;

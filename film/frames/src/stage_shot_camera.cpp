@@ -7,6 +7,7 @@
 #include <string>
 
 #include "film/document/world.h"
+#include "film/frames/stage_reach.h"
 #include "film/frames/film_camera.h"
 #include "film/frames/layer_transform.h"
 #include "film/frames/position_expr.h"
@@ -65,17 +66,19 @@ bool isBackdrop(const World& film, int layer, double t) {
   const Layer& l = film.layers[std::size_t(layer)];
   if (!(l.depth < 0) && !l.lie) return false;
   const FilmBox box = layerWorldBoxAt(film, layer, t);
-  return !box.valid || box.maxX - box.minX > 0.8 * (film.stageRight - film.stageLeft);
+  const StageBox stage = heldStageBox(film);
+  return !box.valid || box.maxX - box.minX > 0.8 * (stage.x1 - stage.x0);
 }
 
 void addAllLayers(const World& film, double t, double angle, int page, std::vector<V3>& out) {
-  const double x0 = film.stageLeft, x1 = film.stageRight;
+  const StageBox box = heldStageBox(film);
+  const double x0 = box.x0, x1 = box.x1;
   // The front of the pages of a book the film builds; a book that only
   // comes with the kit has nothing there, and its film's layers are framed
   // instead, the ones lying on the pages among them.
   if (film.book) {
-    out.push_back({x0, film.ground, -0.9 * film.bookDepth});
-    out.push_back({x1, film.ground, -0.9 * film.bookDepth});
+    out.push_back({x0, heldGround(film), -0.9 * heldBookDepth(film)});
+    out.push_back({x1, heldGround(film), -0.9 * heldBookDepth(film)});
   }
   for (std::size_t i = 0; i < film.layers.size(); ++i) {
     const Layer& l = film.layers[i];
@@ -83,6 +86,8 @@ void addAllLayers(const World& film, double t, double angle, int page, std::vect
     // On the set a negative depth only stands further back: of the layers
     // back there only the backdrop is left out.
     if (isBackdrop(film, int(i), t)) continue;
+    // A layer held far back would leave the rest a speck in the frame.
+    if (layerDepthHeld(film, l)) continue;
     if (film.book) {
       const int rootPage = film.layers[std::size_t(rootOf(film, int(i)))].page;
       if (rootPage != 0 && rootPage != page) continue;
@@ -93,10 +98,11 @@ void addAllLayers(const World& film, double t, double angle, int page, std::vect
 
 void addSubjectText(const World& film, const std::string& text, double t, double angle, int page,
                     std::vector<V3>& out) {
-  const double x0 = film.stageLeft, y0 = film.stageTop, x1 = film.stageRight, y1 = film.stageBottom;
-  const double ground = film.ground;
+  const StageBox box = heldStageBox(film);
+  const double x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
+  const double ground = heldGround(film);
   if (text == "book" || text == "set") {
-    const double o = bookFilm(film) ? film.bookDepth : 0.6 * (y1 - y0);
+    const double o = bookFilm(film) ? heldBookDepth(film) : 0.6 * (y1 - y0);
     out.insert(out.end(), {V3{x0, ground, -o}, V3{x1, ground, -o}, V3{x0, ground, 0}, V3{x1, ground, 0}});
     if (bookFilm(film)) out.insert(out.end(), {V3{x0, y0, 0}, V3{x1, y0, 0}});
     return;
@@ -191,7 +197,8 @@ void moveTarget(ShotCamera& cam, const CameraView& v, const ScreenBox& box, cons
 void keepOnStage(const World& film, ShotCamera& cam, double aspect, int h) {
   const double k = std::tan(cam.fov * kRadiansPerDegree / 2);
   const double b = film.kit.beyond;
-  const double x0 = film.stageLeft, y0 = film.stageTop, x1 = film.stageRight, y1 = film.stageBottom;
+  const StageBox box = heldStageBox(film);
+  const double x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
   const double sw = x1 - x0, sh = y1 - y0;
   double seen = (cam.distance - cam.targetZ) * 2 * k;
   const double seenMax = std::min(sw * (1 + 2 * b) / aspect, sh * (1 + 2 * b));
@@ -203,7 +210,7 @@ void keepOnStage(const World& film, ShotCamera& cam, double aspect, int h) {
   if (!bookFilm(film))
     cam.targetY = std::min(y1 + b * sh - seen / 2, std::max(y0 - b * sh + seen / 2, cam.targetY));
   const CameraView ground = cameraView(cam, h);
-  if (ground.eye.y > film.ground - 30) cam.targetY -= ground.eye.y - (film.ground - 30);
+  if (ground.eye.y > heldGround(film) - 30) cam.targetY -= ground.eye.y - (heldGround(film) - 30);
 }
 
 }  // namespace
@@ -212,7 +219,13 @@ void shotSubjectPoints(const World& film, const Shot& shot, double t, double boo
                        std::vector<V3>& out) {
   DepthRaise raise(renderState().evalDepth);
   if (shot.areaGiven) {
-    const double ax0 = shot.areaLeft, ay0 = shot.areaTop, ax1 = shot.areaRight, ay1 = shot.areaBottom;
+    // An area far off the stage is framed within the stage's reach.
+    const StageBox box = heldStageBox(film);
+    const double R = stageReach(film);
+    const auto inX = [&](double x) { return std::clamp(x, box.x0 - R, box.x1 + R); };
+    const auto inY = [&](double y) { return std::clamp(y, box.y0 - R, box.y1 + R); };
+    const double ax0 = inX(shot.areaLeft), ay0 = inY(shot.areaTop), ax1 = inX(shot.areaRight),
+                 ay1 = inY(shot.areaBottom);
     out.insert(out.end(), {V3{ax0, ay0, 0}, V3{ax1, ay0, 0}, V3{ax0, ay1, 0}, V3{ax1, ay1, 0}});
   }
   for (const std::string& text : shot.subject) addSubjectText(film, text, t, bookAngle, page, out);
@@ -244,8 +257,10 @@ ShotCamera shotCamera(const World& film, const Shot& shot, double t, int w, int 
     all.areaGiven = false;
     shotSubjectPoints(film, all, t, 90, page, points);
   }
-  if (points.empty())
-    points.push_back({(film.stageLeft + film.stageRight) / 2, (film.stageTop + film.stageBottom) / 2, 0});
+  if (points.empty()) {
+    const StageBox box = heldStageBox(film);
+    points.push_back({(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2, 0});
+  }
 
   V3 lo = points[0], hi = points[0];
   for (const V3& p : points) {
@@ -300,6 +315,18 @@ ShotCamera shotCamera(const World& film, const Shot& shot, double t, int w, int 
     if (!projectSubject(points, v, framing, box)) break;
     moveTarget(cam, v, box, framing);
     keepOnStage(film, cam, aspect, h);
+  }
+
+  // Whatever the film wrote, the eye is a finite point: a fit that ran off
+  // to infinity looks at the middle of the stage from where its height fills
+  // the frame.
+  if (!std::isfinite(cam.targetX + cam.targetY + cam.targetZ + cam.distance + cam.yaw + cam.pitch + cam.fov)) {
+    const StageBox box = heldStageBox(film);
+    cam = ShotCamera{};
+    cam.fov = std::isfinite(kit.fieldOfView) && kit.fieldOfView > 1 && kit.fieldOfView < 179 ? kit.fieldOfView : 30;
+    cam.targetX = (box.x0 + box.x1) / 2;
+    cam.targetY = (box.y0 + box.y1) / 2;
+    cam.distance = (box.y1 - box.y0) / 2 / std::tan(cam.fov * kRadiansPerDegree / 2);
   }
 
   cam.subjectDepth = -1;

@@ -8,6 +8,7 @@
 
 #include "deduv/maths.h"
 #include "film/document/world.h"
+#include "film/frames/stage_reach.h"
 #include "film/frames/frame_hooks.h"
 #include "film/frames/layer_transform.h"
 #include "film/frames/leader_hook.h"
@@ -73,7 +74,7 @@ bool projectStagePoint(const ShotCamera& camera, int w, int h, const deduv::V3& 
 
 LayerPlacement neutralPlacement(const World& film) {
   LayerPlacement p;
-  p.baseY = film.ground;
+  p.baseY = heldGround(film);
   return p;
 }
 
@@ -145,7 +146,7 @@ LayerPlacement layerPlacementAt(const World& film, int i, double t, double bookA
   const double minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
 
   P.z = layerZ(film, rl);
-  if (i != r && own.zGiven) P.z += own.z;
+  if (i != r && own.zGiven) P.z = heldDepth(film, P.z + own.z);
   P.pivotX = (minX + maxX) / 2;
   P.bendHalfWidth = std::max((maxX - minX) / 2, 1.0);
   P.baseY = rl.pivot == 1 ? (minY + maxY) / 2 : rl.pivot == 2 ? minY : maxY;
@@ -154,35 +155,36 @@ LayerPlacement layerPlacementAt(const World& film, int i, double t, double bookA
   // Standing on the ground, or a figure on what is under its feet.
   const bool rig = layerHasRig(film, rl);
   if (rl.stand && (i != r || !rig || rl.onIndex < 0)) {
-    P.yOffset = film.ground - maxY;
+    P.yOffset = heldGround(film) - maxY;
     P.baseY += P.yOffset;
   } else if (useChange48()) {
     if (floorKnown(film) && (rl.popup || !film.book) && !rl.lie && i == r && rig &&
         !layerRestsOnSomething(film, r, t)) {
-      double supportY = film.ground;
+      double supportY = heldGround(film);
       const int s = layerSupportAt(film, i, t, supportY);
       P.yOffset = supportY - maxY;
       P.baseY += P.yOffset;
-      if (s >= 0) P.baseY = film.layers[std::size_t(s)].stand ? film.ground : layerWorldBoxAt(film, s, t).maxY;
+      if (s >= 0) P.baseY = film.layers[std::size_t(s)].stand ? heldGround(film) : layerWorldBoxAt(film, s, t).maxY;
     }
-  } else if (rl.popup && !rl.lie && i == r && rig && (maxY - minY) * 0.25 > std::fabs(film.ground - maxY) &&
+  } else if (rl.popup && !rl.lie && i == r && rig && (maxY - minY) * 0.25 > std::fabs(heldGround(film) - maxY) &&
              !layerRestsOnSomething(film, r, t)) {
-    P.yOffset = film.ground - maxY;
+    P.yOffset = heldGround(film) - maxY;
     P.baseY += P.yOffset;
   }
 
-  if (sign && maxY < film.ground) P.baseY = film.ground;
+  if (sign && maxY < heldGround(film)) P.baseY = heldGround(film);
 
-  P.tilt = rl.tilt + 90;
-  P.turn = rl.yaw;
+  P.tilt = withinTurn(rl.tilt) + 90;
+  P.turn = withinTurn(rl.yaw);
 
   // Brought forward by its depth, a layer shrinks to keep its flat size. A
   // field of view that gives no distance (0, or 180 and more) scales nothing.
   if (!rl.zGiven && P.z != 0 && !film.book) {
-    const double D = ((film.stageBottom - film.stageTop) / 2) / std::tan(radians(film.kit.fieldOfView) / 2);
+    const StageBox box = heldStageBox(film);
+    const double D = ((box.y1 - box.y0) / 2) / std::tan(radians(film.kit.fieldOfView) / 2);
     if (std::isfinite(D) && D > 1e-9) {
       const double f = std::max((D + P.z) / D, 0.2);
-      const double cx = (film.stageLeft + film.stageRight) / 2, cy = (film.stageTop + film.stageBottom) / 2;
+      const double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
       P.scale = f;
       P.scalePivotX = cx;
       P.scalePivotY = cy;
@@ -195,15 +197,15 @@ LayerPlacement layerPlacementAt(const World& film, int i, double t, double bookA
   if (rl.lie) {
     P.tilt = 0;
     P.fixedYSet = true;
-    P.fixedY = film.ground - 0.5;
+    P.fixedY = heldGround(film) - 0.5;
   }
 
   if (film.book) {
     if (rl.popup || sign) {
-      P.tilt = rl.tilt + bookAngle;
+      P.tilt = withinTurn(rl.tilt) + bookAngle;
     } else if (!rl.lie) {
-      P.baseY = film.ground;
-      P.tilt = bookAngle + rl.tilt;
+      P.baseY = heldGround(film);
+      P.tilt = bookAngle + withinTurn(rl.tilt);
     }
   }
 
@@ -268,7 +270,7 @@ bool layerRestsOnSomething(const World& film, int layer, double t) {
 }
 
 int layerSupportAt(const World& film, int i, double t, double& supportY) {
-  supportY = film.ground;
+  supportY = heldGround(film);
   if (!validLayer(film, i)) return -1;
   const Layer& l = film.layers[std::size_t(i)];
   if (validLayer(film, l.onIndex)) {
@@ -282,14 +284,14 @@ int layerSupportAt(const World& film, int i, double t, double& supportY) {
   const double c = (own.minX + own.maxX) / 2;
   const double z = layerZ(film, l);
   int best = -1;
-  double bestGap = 0, bestTop = film.ground;
+  double bestGap = 0, bestTop = heldGround(film);
   for (const int s : film.supportLayers) {
     if (!validLayer(film, s) || !film.layerShownAt(s, t)) continue;
     if (std::fabs(layerZ(film, film.layers[std::size_t(s)]) - z) > 1.6 * film.kit.depthUnit) continue;
     const FilmBox b = layerWorldBoxAt(film, s, t);
     const double inset = 0.08 * (b.maxX - b.minX);
     if (c < b.minX + inset || c > b.maxX - inset) continue;
-    if (b.minY > film.ground - 0.05 * g) continue;
+    if (b.minY > heldGround(film) - 0.05 * g) continue;
     const double gap = std::fabs(feet - b.minY);
     if (gap < 0.35 * g && (best < 0 || gap < bestGap)) {
       best = s;

@@ -13,6 +13,7 @@
 #include "film/document/world.h"
 #include "film/frames/stage_frame.h"
 #include "film/frames/stage_light.h"
+#include "film/frames/stage_reach.h"
 #include "paint_shapes.h"
 
 namespace sl {
@@ -55,6 +56,7 @@ struct Room {
   StageProjector projector;
   double u = 1, cx = 0, Y = 0, D = 0, L = 0, X0 = 0, X1 = 0, B = 0;
   std::vector<Prop> faces;
+  double x0 = 0, x1 = 0;  // the stage box's sides as the pass holds them
 
   double depthOf(const V3& p) const { return deduv::dot(p - view.eye, view.forward); }
 
@@ -99,7 +101,7 @@ void backWall(Room& r) {
 
 void wallLights(Room& r) {
   const Kit& kit = r.film.kit;
-  const double u = r.u, Y = r.Y, L = r.L, x0 = r.film.stageLeft, x1 = r.film.stageRight, B = r.B;
+  const double u = r.u, Y = r.Y, L = r.L, x0 = r.x0, x1 = r.x1, B = r.B;
   r.fill({{x0 - 34 * u, Y, L - 1}, {x0 + 2 * u, Y, L - 1}, {x0 + 2 * u, Y - 26 * u, L - 1}, {x0 - 34 * u, Y - 26 * u, L - 1}},
          r.lit(darker(kit.roomTop, 0.75, 0.25), 1), 0.55, B);
   r.fill({{x0 - 30 * u, Y - 16 * u, L - 2}, {x0 - 2 * u, Y - 16 * u, L - 2}, {x0 - 2 * u, Y - 17.2 * u, L - 2},
@@ -126,7 +128,7 @@ void tableTop(Room& r) {
 
 void planks(Room& r) {
   const Kit& kit = r.film.kit;
-  const double x0 = r.film.stageLeft, x1 = r.film.stageRight;
+  const double x0 = r.x0, x1 = r.x1;
   const double P = kit.plank * (x1 - x0);
   if (!(P > 0)) return;
   const double u = r.u, Y = r.Y, D = r.D, L = r.L, cx = r.cx;
@@ -134,8 +136,11 @@ void planks(Room& r) {
   const RGBA seam = r.lit(darker(kit.tableGrain, 0.7, 0.3), 1);
   const RGBA grain = r.lit(kit.tableGrain, 1);
   const double dof = kit.depthOfField;
-  const long first = long(std::floor((x0 - 90 * u - cx) / P)), last = long(std::ceil((x1 + 90 * u - cx) / P));
-  if (last - first > 4096) return;  // a plank width far too small for the room
+  // A plank width far too small for the room draws no planks; the count is
+  // judged before it becomes an integer.
+  const double from = std::floor((x0 - 90 * u - cx) / P), to = std::ceil((x1 + 90 * u - cx) / P);
+  if (!(to - from <= 4096) || !(std::fabs(from) < 1e9) || !(std::fabs(to) < 1e9)) return;
+  const long first = long(from), last = long(to);
   for (long n = first; n <= last; ++n) {
     const double x = cx + double(n) * P;
     for (int s = 0; s < 5; ++s) {
@@ -173,7 +178,7 @@ void planks(Room& r) {
 void bookShadow(Room& r) {
   const World& film = r.film;
   if (!(film.book || film.bookLook)) return;
-  const double u = r.u, Y = r.Y, D = r.D, x0 = film.stageLeft, x1 = film.stageRight;
+  const double u = r.u, Y = r.Y, D = r.D, x0 = r.x0, x1 = r.x1;
   const double e = backStandingZ(film);
   const double blur = std::max(4.0, r.view.focal / std::max(r.depthOf({r.cx, Y, -D / 2}), 20.0) * 1.4 * u);
   r.fill({{x0 - 2 * u, Y, e + 2 * u}, {x1 + 2 * u, Y, e + 2 * u}, {x1 + 2 * u, Y, -D - 3 * u}, {x0 - 2 * u, Y, -D - 3 * u}},
@@ -234,8 +239,7 @@ void box(Room& r, double x, double z, double hx, double hz, double base, double 
 }
 
 void propPlace(const Room& r, const std::string& where, double& x, double& z) {
-  const World& film = r.film;
-  const double u = r.u, D = r.D, x0 = film.stageLeft, x1 = film.stageRight;
+  const double u = r.u, D = r.D, x0 = r.x0, x1 = r.x1;
   if (where == "back-left") x = x0 - 12 * u, z = 4 * u;
   else if (where == "back-right") x = x1 + 12 * u, z = 4 * u;
   else if (where == "left") x = x0 - 14 * u, z = -0.45 * D;
@@ -312,16 +316,19 @@ double stillLifeFaceFactor(const V3& normal, const V3& forward, const V3& lightD
 void arrangeStillLife(const World& film, int w, int h, const CameraView& view, const V3& lightDirection,
                       const RGBA& lightTint, double lightIntensity, const StageFocus& focus,
                       std::vector<DrawOp>& ops) {
-  Room r{film, w, h, view, lightDirection, lightTint, lightIntensity, focus, ops, {}, 1, 0, 0, 0, 0, 0, 0, 0, {}};
+  Room r{film, w, h, view, lightDirection, lightTint, lightIntensity, focus, ops, {}, 1, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0};
   r.projector.view = view;
   r.projector.w = w;
   r.projector.h = h;
-  const double x0 = film.stageLeft, y0 = film.stageTop, x1 = film.stageRight, y1 = film.stageBottom;
+  const StageBox box = heldStageBox(film);
+  const double x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
   const bool book = film.book || film.bookLook;
+  r.x0 = x0;
+  r.x1 = x1;
   r.u = (x1 - x0) / 40;
   r.cx = (x0 + x1) / 2;
-  r.Y = film.ground + (book ? 16 : 0);
-  r.D = book ? film.bookDepth : 0.6 * (y1 - y0);
+  r.Y = heldGround(film) + (book ? 16 : 0);
+  r.D = book ? heldBookDepth(film) : 0.6 * (y1 - y0);
   r.L = 36 * r.u;
   r.X0 = 3 * (x0 - 90 * r.u);
   r.X1 = 3 * (x1 + 90 * r.u);

@@ -130,7 +130,8 @@ struct StageCard {
   int32_t drawing = -1;
   bool block = false;
   std::string blockShape = "box";
-  StageColour blockSize{0.3, 0.3, 0.3};  // [across, back, up], units
+  StageColour blockSize{0.3, 0.3, 0.3};  // [across, back, up], units, as written
+  StageColour blockDrawn{0.3, 0.3, 0.3};  // blockSize held to the stage's reach: what is drawn and framed
   double roof = 0.12;
   StageColour blockColour{0.86, 0.55, 0.36};
   bool blockColoursGiven = false;

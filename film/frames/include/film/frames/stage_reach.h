@@ -1,0 +1,50 @@
+#pragma once
+// How far the stage pass reaches. A film keeps its numbers as written (check
+// shows them); what the stage pass derives from them (the stage box it
+// builds the set in, a layer's depth, the ground line, the book's depth, a
+// shot's area, an angle) is held to what a frame can show, so that no point
+// at infinity or NaN reaches the camera, a projection or an integer.
+#include <string>
+#include <vector>
+
+namespace sl {
+
+struct Layer;
+struct World;
+
+// The stage box the pass builds in: the film's box as written while its
+// edges lie within the reach below and its sides are at most that long;
+// else each far side starts at its edge held within the reach and is one
+// frame long.
+struct StageBox {
+  double x0 = 0, y0 = 0, x1 = 1920, y1 = 1080;
+};
+StageBox heldStageBox(const World& film);
+
+// How far from the stage the pass places anything, in stage units: a few
+// frames' widths; a layer drawn there is a few pixels across.
+double stageReach(const World& film);
+
+// A depth held within plus or minus 16 reaches (NaN at 0).
+double heldDepth(const World& film, double z);
+// A layer's depth: its "z", else its "depth" in depth units, held within
+// plus or minus 16 reaches.
+double heldLayerZ(const World& film, const Layer& layer);
+// Whether the layer's depth is held: it stands farther than a frame can show
+// together with the rest of the set, so a shot of "all" leaves it out.
+bool layerDepthHeld(const World& film, const Layer& layer);
+// The ground line; one more than a stage height off the stage box is drawn
+// along the box's edge on its side.
+double heldGround(const World& film);
+// The pop-up book's depth held within 16 reaches; a kit's book takes it from
+// the held stage box.
+double heldBookDepth(const World& film);
+// Degrees within one turn: a far angle keeps its place on the circle and
+// never overflows to infinity on its way to radians.
+double withinTurn(double degrees);
+
+// One warning for each number of the film that the stage pass holds,
+// naming the layer (or meta key, or shot) and the key; empty for a flat film.
+std::vector<std::string> stageHeldWarnings(const World& film);
+
+}  // namespace sl

@@ -1,0 +1,184 @@
+// Far numbers in stage kits: a layer's "z", "tilt" or "yaw", the film's
+// ground line, its stage box and a shot's area written far beyond anything a
+// frame shows. The film keeps them as written; the stage pass holds what it
+// derives from them, so each frame still shows the set and the other layers,
+// the render ends in bounded memory, and check names the layer and the key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "film/document/film_cache.h"
+#include "film/document/world.h"
+#include "film/frames/stage_reach.h"
+#include "film/frames/stage_shot_camera.h"
+#include "limited_run.h"
+#include "painted_frame.h"
+
+namespace { namespace VELLORA_TEST_FILE {
+
+namespace {
+
+constexpr std::size_t kLimit = std::size_t(512) << 20;
+
+std::string fixture(const std::string& name) {
+  // The toy blocks without their shots.
+  if (name == "blocks-noshots.json") {
+    std::string text = fixture("blocks.json");
+    const std::size_t shots = text.find(",\n  \"shots\"");
+    return shots == std::string::npos ? "" : text.substr(0, shots) + "\n}\n";
+  }
+  return filmtest::slurp(std::string(VELLORA_FILMS_DIR) + "/" + name);
+}
+
+// text with its one `from` replaced by `to`; empty when `from` is not there.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) return "";
+  return text.replace(at, from.size(), to);
+}
+
+const std::string kTree = R"({"id": "tree", "draw": "tree",)";
+const std::string kGround = R"("ground": 900)";
+
+struct Case {
+  const char* what;
+  std::string film;     // the fixture
+  std::string from, to;  // the one change
+  std::string warning;   // what check says
+  std::vector<std::string> shown;  // layers that must still show
+};
+
+std::vector<Case> cases() {
+  const std::vector<std::string> others = {"hill", "house", "fence"};
+  std::vector<Case> list;
+  for (const std::string film : {"blocks.json", "diorama.json", "stickers.json"}) {
+    list.push_back({"z 1e9", film, kTree, R"({"id": "tree", "z": 1e9, "draw": "tree",)",
+                    "layer \"tree\": \"z\" 1000000000 stands farther than a frame can show: the stage draws it at z ", others});
+    list.push_back({"depth -1e9", film, kTree, R"({"id": "tree", "draw": "tree", "depth": -1e9,)",
+                    "layer \"tree\": \"depth\" -1000000000 stands farther than a frame can show", others});
+    list.push_back({"tilt 1e308", film, kTree, R"({"id": "tree", "tilt": 1e308, "draw": "tree",)",
+                    "layer \"tree\": \"tilt\" 1e+308 turns more than 10000 times: drawn at its place within one turn",
+                    others});
+    list.push_back({"tilt -1e308", film, kTree, R"({"id": "tree", "tilt": -1e308, "draw": "tree",)",
+                    "layer \"tree\": \"tilt\" -1e+308 turns more than", others});
+    list.push_back({"yaw 1e308", film, kTree, R"({"id": "tree", "yaw": 1e308, "draw": "tree",)",
+                    "layer \"tree\": \"yaw\" 1e+308 turns more than", others});
+    list.push_back({"yaw -1e308", film, kTree, R"({"id": "tree", "yaw": -1e308, "draw": "tree",)",
+                    "layer \"tree\": \"yaw\" -1e+308 turns more than", others});
+    list.push_back({"ground 1e9", film, kGround, R"("ground": 1e9)",
+                    "meta.ground 1000000000 lies far off the stage: the stage draws its ground at ", others});
+    list.push_back({"stage 1e308 wide", film, kGround, R"("ground": 900, "stage": [0, 0, 1e308, 1080])",
+                    "meta.stage: [0, 0, 1e+308, 1080] reaches farther than a frame can show: the stage is built in [0, "
+                    "0, 1920, 1080]",
+                    others});
+  }
+  // Without shots the camera frames every layer: the far one is left out.
+  list.push_back({"z 1e9 in a film without shots", "blocks-noshots.json", kTree,
+                  R"({"id": "tree", "z": 1e9, "draw": "tree",)", "layer \"tree\": \"z\" 1000000000 stands", others});
+  list.push_back({"a shot's area 1e308 wide", "blocks.json", R"({"on": {"s": 0}, "subject": "set",)",
+                  R"({"on": {"s": 0}, "area": [0, 0, 1e308, 1080], "subject": "set",)",
+                  "shots[0]: \"area\" reaches farther than a frame can show", others});
+  return list;
+}
+
+// The share of a frame's pixels that stand out from their row's most common
+// colour: about nothing for a sky or a wall alone, whose colour changes only
+// from row to row.
+double shareOfThings(const std::vector<std::uint8_t>& rgba, int w, int h) {
+  long things = 0;
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* row = &rgba[std::size_t(y) * std::size_t(w) * 4];
+    std::map<std::uint32_t, int> counts;
+    for (int x = 0; x < w; ++x)
+      ++counts[(std::uint32_t(row[x * 4] >> 4) << 8) | (std::uint32_t(row[x * 4 + 1] >> 4) << 4) | (row[x * 4 + 2] >> 4)];
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    things += w - most->second;
+  }
+  return double(things) / (double(w) * h);
+}
+
+}  // namespace
+
+// Each far number drawn in process: the camera stays finite, the other
+// layers still show on the frame, the picture is no flat colour, and the
+// warning is there once.
+TEST(StageFarNumbers, FramesStillShowTheSetAndTheOtherLayers) {
+  const filmtest::Scratch s("vellora-stage-far");
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(std::string(c.what) + " in " + c.film);
+    const std::string text = replaced(fixture(c.film), c.from, c.to);
+    ASSERT_FALSE(text.empty());
+    const auto film = sl::loadWorld(s.write("far.json", text), sl::FilmLook{});
+    ASSERT_TRUE(film->errors.empty()) << film->errors.front();
+    const std::vector<std::string> warnings = sl::stageHeldWarnings(*film);
+    const auto said = std::count_if(warnings.begin(), warnings.end(),
+                                    [&](const std::string& w) { return w.find(c.warning) != std::string::npos; });
+    EXPECT_EQ(said, 1) << (warnings.empty() ? "no warning" : warnings.front());
+    // The establishing shot, the house and the tree.
+    for (const double t : {0.5, 2.5, 3.5}) {
+      SCOPED_TRACE("at " + std::to_string(t) + " s");
+      const sl::ShotCamera cam = sl::shotCameraAt(*film, t, 480, 270);
+      EXPECT_TRUE(std::isfinite(cam.targetX + cam.targetY + cam.targetZ + cam.distance + cam.yaw + cam.pitch));
+      filmtest::PaintedFrame frame;
+      filmtest::paintFrame(*film, t, 480, 270, frame);
+      const std::vector<std::uint8_t> rgba = filmtest::rasterFrame(frame);
+      // The frames these numbers drew blank showed the heading alone, some 3 %.
+      EXPECT_GT(shareOfThings(rgba, 480, 270), 0.04) << "a frame of sky or wall alone";
+      if (t == 0.5) {
+        for (const std::string& id : c.shown) {
+          const int i = film->layerIndex.at(id);
+          const sl::LayerBox& b = frame.list.layerBoxes.at(std::size_t(i));
+          EXPECT_TRUE(b.shown && b.maxX > 0 && b.minX < 480 && b.maxY > 0 && b.minY < 270) << id << " is not in frame";
+        }
+      }
+    }
+  }
+}
+
+// The same films at 1080p through the tool under a 512 MB address limit:
+// check warns, render writes its picture.
+TEST(StageFarNumbers, CheckWarnsAndRenderDrawsInBoundedMemory) {
+  const filmtest::Scratch s("vellora-stage-far-tool");
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(std::string(c.what) + " in " + c.film);
+    const std::string path = s.write("far.json", replaced(fixture(c.film), c.from, c.to));
+    const auto check = filmtest::runLimited(VELLORA_FILM_TOOL, {"check", path}, kLimit, s.file("run"));
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_NE(check.out.find("W: " + c.warning), std::string::npos) << check.out.substr(0, 600);
+    const auto render = filmtest::runLimited(
+        VELLORA_FILM_TOOL, {"render", path, "--time", "3.5", "--size", "1920x1080", "--out", s.file("frame.png")},
+        kLimit, s.file("run"));
+    EXPECT_EQ(render.code, 0) << render.err;
+    if (filmtest::kAddressLimit) {
+      EXPECT_LT(render.peakKb, long(kLimit / 1024));
+    }
+    std::printf("%s in %s: render peak %ld MB\n", c.what, c.film.c_str(), render.peakKb / 1024);
+  }
+}
+
+// Numbers within the stage's reach are drawn as written and draw no warning.
+TEST(StageFarNumbers, NearNumbersAreNotHeld) {
+  const filmtest::Scratch s("vellora-stage-near");
+  const std::string text =
+      replaced(replaced(fixture("blocks.json"), kTree, R"({"id": "tree", "z": 3000, "tilt": -720, "yaw": 400, "draw": "tree",)"),
+               kGround, R"("ground": 1500, "stage": [-200, 0, 2400, 1080])");
+  const auto film = sl::loadWorld(s.write("near.json", text), sl::FilmLook{});
+  EXPECT_TRUE(sl::stageHeldWarnings(*film).empty()) << sl::stageHeldWarnings(*film).front();
+  const sl::StageBox box = sl::heldStageBox(*film);
+  EXPECT_EQ(box.x0, -200);
+  EXPECT_EQ(box.x1, 2200);
+  EXPECT_EQ(sl::heldGround(*film), 1500);
+  EXPECT_EQ(sl::heldLayerZ(*film, film->layers[std::size_t(film->layerIndex.at("tree"))]), 3000);
+  EXPECT_EQ(sl::withinTurn(400), 40);
+  EXPECT_EQ(sl::withinTurn(-720), 0);
+}
+
+}}  // namespace VELLORA_TEST_FILE
