@@ -208,12 +208,13 @@ FrameBudgetTally tallyFrameBudgets(const std::vector<DrawOp>& ops, const Affine&
       words += w;
       continue;
     }
+    if (tally.firstTag < 0 && tally.overPoints + tally.overCells == 1) tally.firstTag = op.tag;
     if (over) (*over)[i] = 1;
   }
   return tally;
 }
 
-std::string frameBudgetProblem(const FrameBudgetTally& tally) {
+std::string frameBudgetProblem(const FrameBudgetTally& tally, const std::function<std::string(std::int32_t)>& whose) {
   std::string text;
   if (tally.overPoints > 0) {
     text.append("the frame's outlines come to more than ").append(std::to_string(kMaxFramePoints)).append(" points: ");
@@ -222,6 +223,8 @@ std::string frameBudgetProblem(const FrameBudgetTally& tally) {
     text.append("the frame's shapes need more than ").append(std::to_string(kMaxFrameCellWords * 4 / 1000000));
     text.append(" MB of tile cells: ").append(std::to_string(tally.overCells)).append(" shapes left out");
   }
+  if (!text.empty() && whose && tally.firstTag >= 0)
+    if (const std::string name = whose(tally.firstTag); !name.empty()) text.append(", the first of them from ").append(name);
   return text;
 }
 
@@ -297,6 +300,7 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
   const FrameBudgetTally tally = tallyFrameBudgets(ops, view, width, height, &over);
   frame.opsOverBudget = tally.overPoints;
   frame.opsOverTileBudget = tally.overCells;
+  frame.firstOverTag = tally.firstTag;
   std::vector<OpTiles> tiles(ops.size());
   std::atomic<std::size_t> next{0};
   const int threads = prepThreadCount();
