@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,7 @@ void splitOp(const DrawOp& op, const Affine& view, std::vector<DrawOp>& out) {
   const Path& path = *op.path;
   std::vector<Contour> contours;
   std::size_t pi = 0;
+  bool finite = true;
   for (std::size_t vi = 0; vi < path.verbs.size(); ++vi) {
     const PathVerb v = path.verbs[vi];
     if (v == PathVerb::Move || contours.empty()) {
@@ -73,7 +75,9 @@ void splitOp(const DrawOp& op, const Affine& view, std::vector<DrawOp>& out) {
     }
     const int n = pathVerbPoints(v);
     for (int k = 0; k < n && pi < path.points.size(); ++k, ++pi) {
-      const double x = m.apply(path.points[pi]).x;
+      const V2 p = m.apply(path.points[pi]);
+      finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+      const double x = p.x;
       contours.back().minX = std::min(contours.back().minX, x);
       contours.back().maxX = std::max(contours.back().maxX, x);
     }
@@ -82,7 +86,9 @@ void splitOp(const DrawOp& op, const Affine& view, std::vector<DrawOp>& out) {
     contours.back().verb1 = path.verbs.size();
     contours.back().point1 = pi;
   }
-  if (contours.size() < 4 || m.b != 0 || m.c != 0) {
+  // An outline with a point at infinity draws nothing, whole or split; kept
+  // whole, it counts once against the frame's cells, as check counts it.
+  if (contours.size() < 4 || m.b != 0 || m.c != 0 || !finite) {
     out.push_back(op);
     return;
   }
