@@ -1,5 +1,5 @@
 // Films with one far number each (a blur, a lens zoom, a text size, a shake,
-// a chart value, a turn, a halo), rendered at 1080p through the tool under an
+// a chart value, a turn, a halo, a line boil), rendered at 1080p through the tool under an
 // address-space limit. The film keeps the number as written; the drawing
 // holds what it derives from it to what the frame can show, so each frame is
 // drawn in bounded memory and still shows the layer, and check warns of the
@@ -68,8 +68,8 @@ struct Case {
   std::string film;
   // The warning check gives (empty: none is looked for).
   std::string checkSays;
-  // Drawn: where the far layer must show against the frame without it. A
-  // refused frame has render's message instead.
+  // Drawn: where the far layer must show against the frame without it (x
+  // -1: anywhere). A refused frame has render's message instead.
   Spot shows;
   std::string renderSays;
 };
@@ -107,9 +107,11 @@ void runCases(const Scratch& s, const std::vector<Case>& cases) {
     EXPECT_EQ(render.code, 0) << render.err;
     if (render.code != 0) continue;
     const Pixels frame = readFrame(png);
-    // The layer shows where it stands, more than anywhere it does not.
-    const int here = difference(frame.at(c.shows.x, c.shows.y), bare.at(c.shows.x, c.shows.y));
-    EXPECT_GT(here, 12) << "at " << c.shows.x << ", " << c.shows.y;
+    // The layer shows where it stands.
+    if (c.shows.x >= 0) {
+      const int here = difference(frame.at(c.shows.x, c.shows.y), bare.at(c.shows.x, c.shows.y));
+      EXPECT_GT(here, 12) << "at " << c.shows.x << ", " << c.shows.y;
+    }
     // And the frame is a picture, not one colour.
     int colours = 0;
     const std::uint8_t* first = frame.at(0, 0);
@@ -143,6 +145,9 @@ TEST(FarNumbers, FarLayerNumbersDrawWithinBoundsAndCheckWarnsOfThem) {
       {"a chart value of -1e308", film("", chart), "layer 1 \"chart\": \"dials.values\" -1e+308" + held, {1450, 900},
        ""},
       {"a turn of 1e308", film(R"(, "turn": 1e308)"), "layer 0 \"pot\": \"turn\" 1e+308" + held, {700, 560}, ""},
+      // The pot's outlines tremble across the frame, not a billion pixels.
+      {"a line boil of 1e9", film(R"(, "line": {"boil": 1e9})"), "layer 0 \"pot\": \"line.boil\" 1e+09" + held,
+       {-1, -1}, ""},
   });
 }
 

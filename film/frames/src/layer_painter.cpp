@@ -99,7 +99,9 @@ void writeLayerBox(DrawList& list, int i, std::size_t firstOp) {
 void placeBakeAndDeduv(const LayerPaintInputs& in, const Layer& l, const Affine& parallax, const Affine& layerXf,
                        std::size_t firstOp) {
   std::int32_t key = 1;
-  if (in.kit.parallax > 0 && l.depth != 0) key = std::int32_t(std::lround((l.depth + 50) * 64)) + 1000;
+  // A far depth keeps a key of its own within the integer's range.
+  if (in.kit.parallax > 0 && l.depth != 0)
+    key = std::int32_t(std::lround((std::clamp(l.depth, -1e6, 1e6) + 50) * 64)) + 1000;
   auto& ops = in.list.ops;
   for (std::size_t k = firstOp; k < ops.size(); ++k)
     if (ops[k].blend == kBlendOver) ops[k].staticGroup = key;
