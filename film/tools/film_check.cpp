@@ -321,11 +321,11 @@ int checkCommand(int argc, char** argv) {
   const auto film = look ? loadWorld(argv[2], options) : loadWorldCached(argv[2], kit, nullptr);
   // What a render would refuse follows the file's warnings: it is counted,
   // not read from the file.
-  std::vector<std::string> refused = frameRefusals(*film, look ? &options : nullptr);
-  for (std::string& r : refused) r += "; render writes no picture of it";
-  // Numbers the stage pass holds to what a frame can show, said once each.
+  FrameProbe probe = probeFilmFrames(*film, look ? &options : nullptr);
+  // Numbers the stage pass and the drawing hold to what a frame can show, said once each.
   std::vector<std::string> more = stageHeldWarnings(*film);
-  more.insert(more.end(), refused.begin(), refused.end());
+  more.insert(more.end(), probe.held.begin(), probe.held.end());
+  for (std::string& r : probe.refusals) more.push_back(r + "; render writes no picture of it");
   const std::string report = filmCheckReport(*film, more);
   std::fwrite(report.data(), 1, report.size(), stdout);
   return film->errors.empty() ? 0 : 1;

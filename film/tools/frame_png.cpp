@@ -13,7 +13,7 @@ namespace sl {
 
 bool drawListToRgba(const OpList& list, const Affine& view, int width, int height, int threads,
                     std::vector<std::uint8_t>& rgba, std::string& error, FramePngStats* stats,
-                    const PrepRunner& runPrep) {
+                    const PrepRunner& runPrep, const OpNamer& whose) {
   std::vector<float> pixels;
   try {
     pixels.assign(static_cast<std::size_t>(width) * height * 4, 0.0f);
@@ -30,7 +30,8 @@ bool drawListToRgba(const OpList& list, const Affine& view, int width, int heigh
     RasterThreads rt;
     rt.count = threads;
     // A frame drawn without some of its shapes is no picture of the film.
-    if (const std::string left = frameBudgetProblem({frame.opsOverBudget, frame.opsOverTileBudget}); !left.empty()) {
+    const FrameBudgetTally tally{frame.opsOverBudget, frame.opsOverTileBudget, frame.firstOverTag};
+    if (const std::string left = frameBudgetProblem(tally, whose); !left.empty()) {
       error = left + ", no picture written";
       return false;
     }

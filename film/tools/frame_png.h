@@ -24,10 +24,14 @@ bool drawListToPng(const OpList& list, const Affine& view, int width, int height
 // wants it, e.g. in frame order. It must run it once, or throw.
 using PrepRunner = std::function<void(const std::function<void()>& prep)>;
 
+// Names what an op was drawn for from its tag ("layer 5 \"chart\""), for the
+// message of a frame that must leave ops out; empty for no name.
+using OpNamer = std::function<std::string(std::int32_t tag)>;
+
 // The drawing step of drawListToPng alone: 8-bit straight RGBA, rows
 // top-down, as the PNG holds them. False with error set when the engine fails.
 bool drawListToRgba(const OpList& list, const Affine& view, int width, int height, int threads,
                     std::vector<std::uint8_t>& rgba, std::string& error, FramePngStats* stats = nullptr,
-                    const PrepRunner& runPrep = {});
+                    const PrepRunner& runPrep = {}, const OpNamer& whose = {});
 
 }  // namespace sl

@@ -35,8 +35,9 @@ std::vector<double> probeTimes(const World& film) {
 
 }  // namespace
 
-std::vector<std::string> frameRefusals(const World& film, const FilmLook* look) {
+FrameProbe probeFilmFrames(const World& film, const FilmLook* look) {
   if (!film.errors.empty()) return {};
+  std::vector<std::string> held;
   const int width = std::clamp(film.width, 1, kMaxFrameSide), height = std::clamp(film.height, 1, kMaxFrameSide);
   const std::vector<double> times = probeTimes(film);
   // Each problem once, at the first frame that has it.
@@ -48,7 +49,13 @@ std::vector<std::string> frameRefusals(const World& film, const FilmLook* look) 
       DrawList list;
       renderFilmFrame(film, t, width, height, look, list);
       problem = frameOpsProblem(list);
-      if (problem.empty()) problem = frameBudgetProblem(tallyFrameBudgets(list.ops, list.view, width, height));
+      if (problem.empty())
+        problem = frameBudgetProblem(tallyFrameBudgets(list.ops, list.view, width, height),
+                                     [&](std::int32_t tag) { return taggedLayerName(film, tag); });
+      for (const HeldNumber& h : list.held) {
+        std::string text = heldNumberText(h);
+        if (std::find(held.begin(), held.end(), text) == held.end()) held.push_back(std::move(text));
+      }
     } catch (const std::bad_alloc&) {
       problem = frameMemoryText(filmShownAt(film, filmTimeAt(film, t, look)), width, height);
     }
@@ -68,7 +75,7 @@ std::vector<std::string> frameRefusals(const World& film, const FilmLook* look) 
       at += " (and " + std::to_string(alsoAt[i]) + " more of the " + std::to_string(times.size()) + " looked at)";
     out.push_back(at + ": " + found[i].second);
   }
-  return out;
+  return {std::move(out), std::move(held)};
 }
 
 }  // namespace sl

@@ -296,7 +296,8 @@ int renderCommand(int argc, char** argv) {
       return;
     }
     s.drawn = drawListToRgba(s.list, s.list.view, width, height, 0, s.rgba, s.error, nullptr,
-                             [&](const std::function<void()>& prep) { prepTurns.take(frame, prep); });
+                             [&](const std::function<void()>& prep) { prepTurns.take(frame, prep); },
+                             [&](std::int32_t tag) { return taggedLayerName(*film, tag); });
   };
   stages.encode = [&](long frame) {
     FrameSlot& s = slotOf(frame);

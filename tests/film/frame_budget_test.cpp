@@ -124,6 +124,38 @@ TEST(FrameCells, OpsPastTheBudgetAreLeftOutInPaintOrder) {
   EXPECT_EQ(sl::frameBudgetProblem({}), "");
 }
 
+// A lettering-like outline of 60 zigzags apart in x with its points at
+// infinity in y draws nothing. The prep keeps it whole, as check's count
+// does: split by its squares, each piece would count as the whole frame.
+// A refusal names the first op left out by its tag.
+TEST(FrameCells, AnOutlineAtInfinityCountsOnceAndARefusalNamesItsTag) {
+  // Each square has enough points for sharp tiles over the whole frame.
+  std::string squares;
+  for (int i = 0; i < 60; ++i) {
+    squares += "M" + std::to_string(i * 30) + " 0";
+    for (int k = 0; k <= 60; ++k) squares += " L" + std::to_string(i * 30 + k % 2 * 10) + " " + std::to_string(k) + "e306";
+    squares += " Z ";
+  }
+  sl::OpList list;
+  sl::DrawOp far = fillOf(squares);
+  far.xf = sl::Affine::scaling(1, 10);
+  list.ops.push_back(far);
+  EXPECT_EQ(sl::tallyFrameBudgets(list.ops, sl::Affine{}, 1920, 1080).overCells, 0);
+  sl::TileFrame frame;
+  sl::prepDrawItems(list, sl::Affine{}, 1920, 1080, frame);
+  EXPECT_EQ(frame.opsOverTileBudget, 0);
+
+  sl::FrameBudgetTally tally;
+  tally.overCells = 2;
+  tally.firstTag = 5;
+  const auto whose = [](std::int32_t tag) { return tag == 5 ? std::string("layer 5 \"chart\"") : std::string(); };
+  EXPECT_EQ(sl::frameBudgetProblem(tally, whose),
+            "the frame's shapes need more than 64 MB of tile cells: 2 shapes left out, the first of them from layer 5 "
+            "\"chart\"");
+  tally.firstTag = -1;
+  EXPECT_EQ(sl::frameBudgetProblem(tally, whose), "the frame's shapes need more than 64 MB of tile cells: 2 shapes left out");
+}
+
 // An outline that goes round a square n times: even-odd, it covers the
 // square when n is odd and nothing when n is even. Thousands of edges in a
 // cell are found and applied in batches, and a row whose crossings pass its

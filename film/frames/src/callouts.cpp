@@ -81,7 +81,7 @@ void drawCallouts(FrameValues& frame) {
 
     const LocalBox box = layerBounds(film, l, &state);
     const V2 m = frame.transforms[li].apply({box.w / 2, box.h / 2});
-    const double s = labelScale(frame.labelContext(), l), size = l.size;
+    const double s = labelScale(frame.labelContext(), l), size = letteredTextSize(film, l);
     const double dx = std::abs(p.x - m.x), dy = std::abs(p.y - m.y);
     const double kx = dx <= 1e-6 ? 1e9 : (0.6 * size + box.w / 2) * s / dx;
     const double ky = dy <= 1e-6 ? 1e9 : (0.5 * size + box.h / 2) * s / dy;

@@ -31,8 +31,21 @@ std::shared_ptr<Path> frameRect(int w, int h) {
 
 double luminance(const RGBA& c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; }
 
+std::string actionWhere(const Action& a) { return "actions[" + std::to_string(a.index) + "] (" + a.verb + ")"; }
+
 void shakeAndPunch(const World& film, double t, int w, int h, DrawList& list) {
   const double o = std::min(w, h) / 1080.0;
+  // A shake wider than half the frame, or a zoom past one pixel across it,
+  // shows nothing more: the frame only leaves the picture.
+  const double widestShake = std::max(std::min(w, h), 1) * 0.5, deepestZoom = std::max(std::max(w, h), 1);
+  // Said of every action, whenever it runs: a frame that looks for held
+  // numbers need not fall inside the shake.
+  for (const Action& a : film.actions) {
+    if (a.verb == "shake" && a.amount * 22 * o > widestShake)
+      list.noteHeld(actionWhere(a), "amount", a.amount, "a shake wider than half the frame draws as that shake");
+    if (a.verb == "punch" && 1 + a.amount > deepestZoom)
+      list.noteHeld(actionWhere(a), "amount", a.amount, "a zoom past one pixel across the frame draws as that zoom");
+  }
   double zoom = 1, sx = 0, sy = 0;
   for (const Action& a : film.actions) {
     if (a.start > t) break;
@@ -40,8 +53,9 @@ void shakeAndPunch(const World& film, double t, int w, int h, DrawList& list) {
     if (a.verb == "shake") {
       const double d = a.forSeconds > 0 ? a.forSeconds : 0.45;
       const double amount = a.amount >= 0 ? a.amount : 0.5;
-      const double big = amount * 22 * o;
+      double big = amount * 22 * o;
       if (e >= d) continue;
+      big = std::min(big, widestShake);
       const double envelope = std::exp(-3.2 * e / d) * big * (1 - e / d);
       const double p = 2 * std::numbers::pi * e;
       sx += std::sin(13 * p) * envelope;
@@ -55,6 +69,7 @@ void shakeAndPunch(const World& film, double t, int w, int h, DrawList& list) {
         zoom *= 1 + e / 0.07 * amount;
       else
         zoom *= 1 + amount * std::pow(1 - (e - 0.07) / std::max(d - 0.07, 1e-6), 1.6);
+      zoom = std::min(zoom, deepestZoom);
     }
   }
   if (zoom != 1 || sx != 0 || sy != 0) list.shakeView(zoom, w / 2.0, h / 2.0, sx, sy);

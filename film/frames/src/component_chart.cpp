@@ -7,10 +7,17 @@
 #include "film/document/components.h"
 #include "film/document/world.h"
 #include "film/frames/component_canvas.h"
+#include "film/frames/draw_list.h"
 #include "film/frames/component_painters.h"
 #include "film/frames/text_painter.h"
 
 namespace sl {
+
+namespace {
+
+constexpr double kDeepestBar = 64;  // chart heights
+
+}  // namespace
 
 void drawChart(const Json& params, double, const ComponentCanvas& canvas) {
   const Json* values = params.find("values");
@@ -51,13 +58,23 @@ void drawChart(const Json& params, double, const ComponentCanvas& canvas) {
   baseline->lineTo(W, base);
   addStrokeOp(canvas, baseline, ink, 4, 0.8, 0, 0);
 
+  // Only a negative bar can pass the chart's box (the axis holds the
+  // largest value): one far below the baseline shows no more than one that
+  // runs off every frame the chart can stand in.
+  const double deepest = kDeepestBar * std::max(H, 1.0);
   const RGBA body = canvas.roleColor(role, "body");
   for (std::size_t i = 0; i < n && !canvasFull(canvas); ++i) {
     const double value = valueAt(i);
     const double x = (double(i) + 0.5) * slot;
     const double share = std::clamp(grow * (1 + 0.35 * double(n - 1)) - 0.35 * double(i), 0.0, 1.0);
     const bool lit = (long long)i == highlight;
-    const double K = value / axis * avail * share;
+    double K = value / axis * avail * share;
+    if (!(K >= -deepest)) {
+      K = -deepest;
+      if (canvas.tag >= 0 && std::size_t(canvas.tag) < canvas.world.layers.size())
+        canvas.list.noteHeld(layerWhere(canvas.tag, canvas.world.layers[std::size_t(canvas.tag)].id),
+                             "dials.values", value, "a bar deeper than the frame can show draws as deep as that");
+    }
 
     auto shape = std::make_shared<Path>();
     shape->addRoundRect(x - bar / 2, base - K, bar, K, std::min(K / 2, 0.12 * bar));

@@ -154,6 +154,11 @@ std::string frameMemoryText(const World& film, int width, int height) {
   return text + " in its " + pass + " pass";
 }
 
+std::string taggedLayerName(const World& film, int tag) {
+  if (tag < 0 || std::size_t(tag) >= film.layers.size()) return {};
+  return layerWhere(tag, film.layers[std::size_t(tag)].id);
+}
+
 void renderFilmFrame(const World& film, double t, int width, int height, const FilmLook* look, DrawList& list) {
   const RenderStateScope keep;
   renderState().renderLook = look;

@@ -1,5 +1,9 @@
 #include "film/frames/draw_list.h"
 
+#include <algorithm>
+
+#include "platform/number_text.h"
+
 namespace sl {
 
 void DrawList::shakeView(double zoom, double cx, double cy, double dx, double dy) {
@@ -9,6 +13,19 @@ void DrawList::shakeView(double zoom, double cx, double cy, double dx, double dy
   const Affine keep = view.inverse() * old;
   for (DrawOp& op : ops)
     if (op.paintClass == kPaintScreenFixed) op.xf = keep * op.xf;
+}
+
+void DrawList::noteHeld(const std::string& where, const std::string& key, double value, const std::string& drawnAs) {
+  const auto same = [&](const HeldNumber& h) { return h.where == where && h.key == key; };
+  if (std::none_of(held.begin(), held.end(), same)) held.push_back({where, key, value, drawnAs});
+}
+
+std::string layerWhere(int index, const std::string& id) {
+  return "layer " + std::to_string(index) + (id.empty() ? "" : " \"" + id + "\"");
+}
+
+std::string heldNumberText(const HeldNumber& h) {
+  return h.where + ": \"" + h.key + "\" " + platform::numberText(h.value) + " is held where it is drawn: " + h.drawnAs;
 }
 
 std::string frameOpsProblem(const DrawList& list) {

@@ -34,8 +34,9 @@ Affine placeLabel(const World& film, const DrawList& list, int width, int height
   const V2 centre = list.camera.center;
   const double k = hc * list.screenScale / 1080;
   const double s = labelScale({0, &film, &list}, l);
-  const double ex = (0.6 * l.size + b.w / 2) * s;
-  const double ey = (0.5 * l.size + b.h / 2) * s;
+  const double size = letteredTextSize(film, l);
+  const double ex = (0.6 * size + b.w / 2) * s;
+  const double ey = (0.5 * size + b.h / 2) * s;
   double x = 0, y = 0;
   if (l.screenFixed) {
     const double aspect = double(width) / std::max(height, 1);

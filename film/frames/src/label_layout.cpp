@@ -160,10 +160,11 @@ void placeLeaderLabel(World& film, int i, double on, std::vector<Placed>& placed
   const View view = viewAt(film, t);
   const LabelBox& v = view.box;
   const double vw = v.width(), vh = v.height(), scale = view.scale;
-  const TextShape shape = buildTextPath(l.text, film.layerFont(l), l.size, 0, film.kit.upperCase, 0.55);
-  const double hw = (l.size * 0.6 + shape.width * 0.5) * scale;
-  const double hh = (l.size * 0.5 + shape.height * 0.5) * scale;
-  const double g = std::max(l.size * 0.7, 10.0) * scale;
+  const double size = letteredTextSize(film, l);
+  const TextShape shape = buildTextPath(l.text, film.layerFont(l), size, 0, film.kit.upperCase, 0.55);
+  const double hw = (size * 0.6 + shape.width * 0.5) * scale;
+  const double hh = (size * 0.5 + shape.height * 0.5) * scale;
+  const double g = std::max(size * 0.7, 10.0) * scale;
 
   // A target that fills much of the view (a background) has no side to
   // stand beside: the label goes by the point its leader names. Its height

@@ -72,6 +72,9 @@ struct Finish {
   std::vector<DrawOp>& ops() const { return in.list.ops; }
   bool added() const { return ops().size() > first; }
   double pixels(double filmLength) const { return in.height * filmLength / cameraHeight; }
+  // A soft edge wider than this shows nothing more: its ramp already spans
+  // the frame. The cells and the bake of a soft shape grow with it.
+  double widestBlur() const { return std::max(std::max(in.width, in.height) * 0.5, 1.0); }
 
   void glow() {
     if (l.glow.empty() || !added() || !box.wide()) return;
@@ -82,7 +85,7 @@ struct Finish {
     op.blend = kBlendScreen;
     op.opacity = std::min(alpha, 1.0) * 0.75;
     op.color = l.glow == "light" ? RGBA{1.0f, 0.96f, 0.86f, 1.0f} : resolveRoleColor(film, l.glow, "light", false);
-    op.feather = pixels(0.55 * std::min(rx, ry));
+    op.feather = std::min(pixels(0.55 * std::min(rx, ry)), widestBlur());
     insertAt(ops(), first, std::move(op));
   }
 
@@ -119,7 +122,7 @@ struct Finish {
       op.path = stippleDots(rx, ry);
     } else {
       op.path = ellipse(0, 0, rx, ry);
-      op.feather = pixels(ry * 0.7);
+      op.feather = std::min(pixels(ry * 0.7), widestBlur());
     }
     insertAt(ops(), first, std::move(op));
   }
@@ -180,7 +183,13 @@ struct Finish {
     }
     if (in.extraBlur && std::size_t(i) < in.extraBlur->size()) b = std::max(b, (*in.extraBlur)[std::size_t(i)]);
     if (!(b > 0.4)) return;
-    for (std::size_t k = first; k < ops().size(); ++k) ops()[k].feather = std::max(ops()[k].feather, b * scale);
+    double pixels = b * scale;
+    if (!(pixels <= widestBlur())) {
+      pixels = widestBlur();
+      if (l.blur > 0 && in.layout != 1)
+        in.list.noteHeld(layerWhere(i, l.id), "blur", l.blur, "a blur wider than the frame draws as the widest blur");
+    }
+    for (std::size_t k = first; k < ops().size(); ++k) ops()[k].feather = std::max(ops()[k].feather, pixels);
   }
 
   void bloom() {
@@ -259,6 +268,13 @@ struct Finish {
     if (!(e > 0)) return;
     const double strokeScale = renderState().strokeScale;
     const double q = strokeScale > 0 ? std::exp2(std::nearbyint(2 * std::log2(strokeScale)) / 2) : 1.0;
+    // A rim wider than the frame shows no more than one as wide as it.
+    const double widest = std::max(in.width, in.height) * cameraHeight / (std::max(in.height, 1) * 2 * q);
+    if (!(e <= widest)) {
+      if (l.halo >= 0)
+        in.list.noteHeld(layerWhere(i, l.id), "halo", l.halo, "a rim wider than the frame draws as wide as the frame");
+      e = widest;
+    }
     const RGBA rim = mixColor(kit.deduv, RGBA{1, 1, 1, 1}, 0.4);
     std::vector<DrawOp> rims;
     for (std::size_t k = first; k < ops().size(); ++k) {

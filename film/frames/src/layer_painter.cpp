@@ -43,8 +43,17 @@ void drawMagnifier(const LayerPaintInputs& in, int i, const Layer& l, const Laye
     V2 q;
     if (evalPositionExpr(in.world, l.magnifyOn, in.t, q)) p = q;
   }
-  const Affine g =
-      Affine::translation(c.x, c.y) * Affine::scaling(l.magnifyZoom, l.magnifyZoom) * Affine::translation(-p.x, -p.y);
+  // Past the zoom at which one pixel of the frame fills the lens, a lens
+  // shows nothing more; the copies' outlines only grow with it.
+  const double across = 2 * r * in.height / std::max(in.list.camera.height, 1e-6);
+  const double most = std::isfinite(across) ? std::max(across, 1.0) : 1.0;
+  double zoom = l.magnifyZoom;
+  if (!(zoom <= most)) {
+    zoom = most;
+    in.list.noteHeld(layerWhere(i, l.id), "magnify.zoom", l.magnifyZoom,
+                     "a zoom past one pixel across the lens draws as that zoom");
+  }
+  const Affine g = Affine::translation(c.x, c.y) * Affine::scaling(zoom, zoom) * Affine::translation(-p.x, -p.y);
   auto disc = std::make_shared<Path>();
   disc->addEllipse(c.x, c.y, r, r);
   std::vector<DrawOp>& ops = in.list.ops;
@@ -90,7 +99,9 @@ void writeLayerBox(DrawList& list, int i, std::size_t firstOp) {
 void placeBakeAndDeduv(const LayerPaintInputs& in, const Layer& l, const Affine& parallax, const Affine& layerXf,
                        std::size_t firstOp) {
   std::int32_t key = 1;
-  if (in.kit.parallax > 0 && l.depth != 0) key = std::int32_t(std::lround((l.depth + 50) * 64)) + 1000;
+  // A far depth keeps a key of its own within the integer's range.
+  if (in.kit.parallax > 0 && l.depth != 0)
+    key = std::int32_t(std::lround((std::clamp(l.depth, -1e6, 1e6) + 50) * 64)) + 1000;
   auto& ops = in.list.ops;
   for (std::size_t k = firstOp; k < ops.size(); ++k)
     if (ops[k].blend == kBlendOver) ops[k].staticGroup = key;
@@ -170,6 +181,8 @@ void drawLayer(const LayerPaintInputs& in, int i) {
   }
 
   if (in.layout != 1 && l.magnifyZoom > 1) drawMagnifier(in, i, l, s, m, alpha);
+  if (in.layout != 1 && farTurnReduced(l.turn) != l.turn)
+    in.list.noteHeld(layerWhere(i, l.id), "turn", l.turn, "a far turn draws as its angle modulo 360 degrees");
 
   // The scales the content painters read.
   const std::size_t firstOp = in.list.ops.size();

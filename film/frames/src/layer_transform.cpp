@@ -18,6 +18,10 @@ namespace {
 using frame_helpers::kMaxParentSteps;
 using frame_helpers::validLayer;
 
+// The animated turn and the layer's own: a far one of them still turns, and
+// their sum stays finite.
+double turnSum(double animated, double own) { return farTurnReduced(animated) + farTurnReduced(own); }
+
 const Json* layerDials(const Layer& l) { return l.component.empty() ? nullptr : &l.dials; }
 
 void widenBox(FilmBox& box, V2 p) {
@@ -58,14 +62,14 @@ Affine transformAt(const World& film, int layer, double t, bool live, const std:
   const LocalBox b = layerBounds(film, l, st);
   const double c = layerSizeScale(film, l, st) * state.scale;
   const double sx = l.flip ? -c : c;
-  Affine m = Affine::translation(l.x + state.dx, l.y + state.dy) * Affine::rotation(state.turn + l.turn) *
+  Affine m = Affine::translation(l.x + state.dx, l.y + state.dy) * Affine::rotation(turnSum(state.turn, l.turn)) *
              Affine::scaling(sx, c) * Affine::translation(-(b.x0 + b.w / 2), -(b.y0 + b.h / 2));
 
   // The state's turn swings the layer about its hinge instead of its centre.
   if (l.hingeGiven && hasState && state.turn != 0) {
     const V2 h{(l.hingeX - 0.5) * b.w * sx, (l.hingeY - 0.5) * b.h * c};
     const V2 g = Affine::rotation(l.turn).apply(h);
-    const V2 k = Affine::rotation(state.turn + l.turn).apply(h);
+    const V2 k = Affine::rotation(turnSum(state.turn, l.turn)).apply(h);
     m = Affine::translation(g.x - k.x, g.y - k.y) * m;
   }
 
@@ -127,6 +131,11 @@ void anchorIn(const std::vector<DPart>& parts, const Affine& m, std::string_view
 
 }  // namespace
 
+double letteredTextSize(const World& film, const Layer& l) {
+  const double most = std::max(double(film.height), 1.0);
+  return l.size > most ? most : l.size;
+}
+
 LocalBox layerBounds(const World& film, const Layer& l, const LayerState* state) {
   if (!l.draw.empty()) {
     const auto d = film.drawings.find(l.draw);
@@ -139,7 +148,7 @@ LocalBox layerBounds(const World& film, const Layer& l, const LayerState* state)
   }
   if (!l.text.empty() || (state && state->textSet)) {
     const std::string& text = state && state->textSet ? state->text : l.text;
-    const V2 b = measureTextBox(film, text, film.layerFont(l), l.size, film.kit.upperCase);
+    const V2 b = measureTextBox(film, text, film.layerFont(l), letteredTextSize(film, l), film.kit.upperCase);
     return {0, 0, std::max(b.x, 1.0), b.y};
   }
   return {};

@@ -71,7 +71,9 @@ double halfOctave(double s) {
 
 std::shared_ptr<const Path> boiledPath(double q, const DrawOp& op, double amount, std::uint32_t seed) {
   const double a = amount * q / std::max(op.xf.scaleFactor(), 1e-9);
-  const BoilKey key{op.path.get(), std::llround(a * 10000), seed};
+  // The key's code stays an integer however far the amplitude (a tiny
+  // transform divides it); amplitudes past this all jitter off any frame.
+  const BoilKey key{op.path.get(), std::llround(std::clamp(a, -1e14, 1e14) * 10000), seed};
   BoilCache& c = boilCache();
   std::uint64_t stamp = 0;
   {
@@ -111,7 +113,15 @@ void applyLineBoil(const LayerPaintInputs& in, int layer, std::size_t firstOp) {
   const bool figure = in.context.figure;
   const double wobble = kit.pencilWobble;
   const double base = film.lookBoil >= 0 ? film.lookBoil : kit.lineBoil >= 0 ? kit.lineBoil : wobble > 0 ? 1.0 : 0.0;
-  const double a = l.lineBoil >= 0 ? l.lineBoil : (figure || kit.boilScenery) ? base : 0.0;
+  // A tremble wider than the frame shows no more than one as wide as it.
+  const double widest = std::max(std::max(in.width, in.height), 1);
+  const auto heldBoil = [&](double amount, double own, const char* key) {
+    if (!(amount > widest)) return amount;
+    if (own >= 0) in.list.noteHeld(layerWhere(layer, l.id), key, own, "a tremble wider than the frame draws as wide as it");
+    return widest;
+  };
+  const double a = heldBoil(l.lineBoil >= 0 ? l.lineBoil : (figure || kit.boilScenery) ? base : 0.0, l.lineBoil,
+                            "line.boil");
   const double b = l.lineRestate >= 0   ? l.lineRestate
                    : film.lookRestate >= 0 ? film.lookRestate
                    : kit.restate >= 0      ? kit.restate
@@ -123,9 +133,12 @@ void applyLineBoil(const LayerPaintInputs& in, int layer, std::size_t firstOp) {
         : film.lookFillBoil >= 0 ? film.lookFillBoil
         : kit.fillBoil >= 0      ? kit.fillBoil
                                  : boilDefault() * a * 0.8;
+  g = heldBoil(g, l.lineFillBoil, "line.fillBoil");
   if (a <= 0 && b <= 0 && g <= 0) return;
   const double q = halfOctave(renderState().strokeScale);
-  const long n = long(std::floor(in.t * film.fps / std::max(kit.boilEvery, 1.0) + 1e-6));
+  // Only the step's last bits pick the jitter: a far time keeps a step of its own.
+  const double step = std::floor(in.t * film.fps / std::max(kit.boilEvery, 1.0) + 1e-6);
+  const long n = std::isfinite(step) ? long(std::fmod(step, 4294967296.0)) : 0;
   const std::uint32_t frame = std::uint32_t(n) * 977u;
 
   std::vector<DrawOp> out;

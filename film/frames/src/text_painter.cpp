@@ -120,7 +120,7 @@ double boardGround(const LayerPaintInputs& in, int i, const Affine& x, double w,
   if (ground < 0 || l.style != "title") return ground;
   const LocalBox box = layerBounds(film, l, nullptr);
   const Affine rest = layerTransformAt(film, i, 0, false, nullptr) * Affine::translation((box.w - w) / 2, 0);
-  return postsCrossPictures(film, i, l.signStyle, rest, w, h, l.size) ? -1 : ground;
+  return postsCrossPictures(film, i, l.signStyle, rest, w, h, letteredTextSize(film, l)) ? -1 : ground;
 }
 
 // Painted or carved sign lettering: an edge behind the text op.
@@ -205,7 +205,9 @@ void drawTextLayer(const LayerPaintInputs& in, int i, const Affine& m, double al
   const std::string& text = s.textSet ? s.text : l.text;
   const int font = film.layerFont(l);
   const bool capitals = kit.upperCase && l.style != "note";
-  const double size = l.size;
+  const double size = letteredTextSize(film, l);
+  if (size != l.size && in.layout != 1)
+    in.list.noteHeld(layerWhere(i, l.id), "size", l.size, "letters taller than the film draw as tall as the film");
   const bool sign = !l.signStyle.empty();
   const bool handMode = kit.drawing.on;
 

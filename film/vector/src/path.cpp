@@ -61,8 +61,15 @@ Affine Affine::inverse() const {
   return {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
 }
 
+double farTurnReduced(double degrees) {
+  if (!std::isfinite(degrees)) return 0;
+  // Below this the product with pi keeps the angle to well under 1e-9
+  // degrees; the near angles keep the bits they always had.
+  return std::fabs(degrees) < 1e6 ? degrees : std::fmod(degrees, 360.0);
+}
+
 Affine Affine::rotation(double degrees) {
-  const double t = degrees * kPi / 180;
+  const double t = farTurnReduced(degrees) * kPi / 180;
   const double cs = std::cos(t), sn = std::sin(t);
   return {cs, sn, -sn, cs, 0, 0};
 }

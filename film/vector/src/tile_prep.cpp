@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,7 @@ void splitOp(const DrawOp& op, const Affine& view, std::vector<DrawOp>& out) {
   const Path& path = *op.path;
   std::vector<Contour> contours;
   std::size_t pi = 0;
+  bool finite = true;
   for (std::size_t vi = 0; vi < path.verbs.size(); ++vi) {
     const PathVerb v = path.verbs[vi];
     if (v == PathVerb::Move || contours.empty()) {
@@ -73,7 +75,9 @@ void splitOp(const DrawOp& op, const Affine& view, std::vector<DrawOp>& out) {
     }
     const int n = pathVerbPoints(v);
     for (int k = 0; k < n && pi < path.points.size(); ++k, ++pi) {
-      const double x = m.apply(path.points[pi]).x;
+      const V2 p = m.apply(path.points[pi]);
+      finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+      const double x = p.x;
       contours.back().minX = std::min(contours.back().minX, x);
       contours.back().maxX = std::max(contours.back().maxX, x);
     }
@@ -82,7 +86,9 @@ void splitOp(const DrawOp& op, const Affine& view, std::vector<DrawOp>& out) {
     contours.back().verb1 = path.verbs.size();
     contours.back().point1 = pi;
   }
-  if (contours.size() < 4 || m.b != 0 || m.c != 0) {
+  // An outline with a point at infinity draws nothing, whole or split; kept
+  // whole, it counts once against the frame's cells, as check counts it.
+  if (contours.size() < 4 || m.b != 0 || m.c != 0 || !finite) {
     out.push_back(op);
     return;
   }
@@ -208,12 +214,13 @@ FrameBudgetTally tallyFrameBudgets(const std::vector<DrawOp>& ops, const Affine&
       words += w;
       continue;
     }
+    if (tally.firstTag < 0 && tally.overPoints + tally.overCells == 1) tally.firstTag = op.tag;
     if (over) (*over)[i] = 1;
   }
   return tally;
 }
 
-std::string frameBudgetProblem(const FrameBudgetTally& tally) {
+std::string frameBudgetProblem(const FrameBudgetTally& tally, const std::function<std::string(std::int32_t)>& whose) {
   std::string text;
   if (tally.overPoints > 0) {
     text.append("the frame's outlines come to more than ").append(std::to_string(kMaxFramePoints)).append(" points: ");
@@ -222,6 +229,8 @@ std::string frameBudgetProblem(const FrameBudgetTally& tally) {
     text.append("the frame's shapes need more than ").append(std::to_string(kMaxFrameCellWords * 4 / 1000000));
     text.append(" MB of tile cells: ").append(std::to_string(tally.overCells)).append(" shapes left out");
   }
+  if (!text.empty() && whose && tally.firstTag >= 0)
+    if (const std::string name = whose(tally.firstTag); !name.empty()) text.append(", the first of them from ").append(name);
   return text;
 }
 
@@ -297,6 +306,7 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
   const FrameBudgetTally tally = tallyFrameBudgets(ops, view, width, height, &over);
   frame.opsOverBudget = tally.overPoints;
   frame.opsOverTileBudget = tally.overCells;
+  frame.firstOverTag = tally.firstTag;
   std::vector<OpTiles> tiles(ops.size());
   std::atomic<std::size_t> next{0};
   const int threads = prepThreadCount();

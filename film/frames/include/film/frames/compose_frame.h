@@ -34,4 +34,8 @@ const World& filmShownAt(const World& film, double t);
 // this thread was drawing when it noted one.
 std::string frameMemoryText(const World& film, int width, int height);
 
+// The layer an op's tag names, as messages name it ("layer 5 \"chart\""); empty
+// for a tag that names no layer (overlays, captions).
+std::string taggedLayerName(const World& film, int tag);
+
 }  // namespace sl

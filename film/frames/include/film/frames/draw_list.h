@@ -45,6 +45,15 @@ struct FrameCamera {
 // Either way the frame counts it in layersLeftOut.
 inline constexpr std::size_t kMaxFrameOps = 100000;
 
+// A number of the film kept as written but held, where a drawing step turns
+// it into pixels, to what the frame can show: where it stands ("layer 1
+// \"kettle\""), its key, the value and what it draws as.
+struct HeldNumber {
+  std::string where, key;
+  double value = 0;
+  std::string drawnAs;
+};
+
 struct DrawList : OpList {
   Camera camera;
   bool stage = false;  // made by the stage pass (perspective)
@@ -55,6 +64,10 @@ struct DrawList : OpList {
   std::vector<LayerBox> layerBoxes;  // one per film layer, in layer order
   std::vector<double> textSizes;     // one per film layer
   int layersLeftOut = 0;             // layers left out or cut short at kMaxFrameOps
+  std::vector<HeldNumber> held;      // each where and key once
+
+  // Notes a held number, once for each where and key.
+  void noteHeld(const std::string& where, const std::string& key, double value, const std::string& drawnAs);
 
   // True once the list holds kMaxFrameOps ops.
   bool full() const { return ops.size() >= kMaxFrameOps; }
@@ -67,5 +80,11 @@ struct DrawList : OpList {
 // "the frame's layers come to more than 100000 shapes: N layers left out or
 // cut short"; empty when the list left none out.
 std::string frameOpsProblem(const DrawList& list);
+
+// "layer 1 \"kettle\"": a layer by its index in the film, as messages name it.
+std::string layerWhere(int index, const std::string& id);
+
+// "<where>: \"<key>\" <value> is held where it is drawn: <drawnAs>".
+std::string heldNumberText(const HeldNumber& held);
 
 }  // namespace sl

@@ -25,6 +25,11 @@ struct FilmBox {
   bool valid = false;
 };
 
+// The size a text layer is lettered at: its "size", held to the film's height
+// (letters taller than the stage show no more than ones as tall as it, and
+// their outlines and cells grow with them).
+double letteredTextSize(const World& film, const Layer& layer);
+
 // The drawing's "box" ((0, 0, 100, 100) for a drawing the film lacks), a
 // component's box with the state's dials (the layer's without a state), or a
 // text's measured box from (0, 0).

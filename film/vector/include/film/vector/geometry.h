@@ -27,11 +27,17 @@ struct Affine {
   // The identity when the transform is (nearly) singular.
   Affine inverse() const;
   // Degrees; with y pointing down a positive angle turns clockwise on screen.
+  // A far angle turns as it does modulo a whole turn (see farTurnReduced).
   static Affine rotation(double degrees);
   static Affine scaling(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
   static Affine translation(double tx, double ty) { return {1, 0, 0, 1, tx, ty}; }
   // The mean linear scale, for stroke widths and dash lengths.
   double scaleFactor() const { return std::sqrt(std::fabs(a * d - c * b)); }
 };
+
+// Degrees as given while they are near (below a million); a far angle taken
+// modulo 360, exactly, so that it still turns and a sum of turns stays finite
+// (a far angle times pi would overflow); 0 for an angle that is not finite.
+double farTurnReduced(double degrees);
 
 }  // namespace sl

@@ -3,6 +3,7 @@
 // the pixel-space segments of their outlines, per-cell segment lists and
 // per-tile command lists on 16x16 tiles.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ struct TileFrame {
   // kMaxFramePoints, or their cells past kMaxFrameCellWords.
   std::int32_t opsOverBudget = 0;
   std::int32_t opsOverTileBudget = 0;
+  std::int32_t firstOverTag = -1;  // the tag of the first op left out; -1 for none
   // Keeps the atlas tiles this frame samples from being redrawn until the
   // frame is dropped or prepared again.
   std::shared_ptr<const void> bakePins;
@@ -133,12 +135,16 @@ OpReach opReach(const DrawOp& op, double s);
 // gets a 1 for each.
 struct FrameBudgetTally {
   std::int32_t overPoints = 0, overCells = 0;
+  std::int32_t firstTag = -1;  // the tag of the first op left out
 };
 FrameBudgetTally tallyFrameBudgets(const std::vector<DrawOp>& ops, const Affine& view, int width, int height,
                                    std::vector<std::uint8_t>* over = nullptr);
 // "the frame's outlines come to more than 4000000 points: N shapes left out"
-// (or its cells' form); empty when the tally leaves nothing out.
-std::string frameBudgetProblem(const FrameBudgetTally& tally);
+// (or its cells' form); empty when the tally leaves nothing out. whose, when
+// given, names what the first op left out was drawn for from its tag (an
+// empty name adds nothing): ", the first of them from layer 5 \"chart\"".
+std::string frameBudgetProblem(const FrameBudgetTally& tally,
+                               const std::function<std::string(std::int32_t tag)>& whose = {});
 
 // The most words of cells and tile lists, less the segment indices,
 // buildTileSegments can give the op in a width x height frame when its
