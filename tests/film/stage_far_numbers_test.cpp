@@ -132,7 +132,9 @@ TEST(StageFarNumbers, FramesStillShowTheSetAndTheOtherLayers) {
       const std::vector<std::uint8_t> rgba = filmtest::rasterFrame(frame);
       // The frames these numbers drew blank showed the heading alone, some 3 %.
       EXPECT_GT(shareOfThings(rgba, 480, 270), 0.04) << "a frame of sky or wall alone";
-      if (t == 0.5) {
+      // At 0.5 s the establishing shot; at 3.5 s the shot on the tree, which
+      // frames everything else when the tree is held far back.
+      if (t == 0.5 || (t == 3.5 && c.what == std::string("z 1e9"))) {
         for (const std::string& id : c.shown) {
           const int i = film->layerIndex.at(id);
           const sl::LayerBox& b = frame.list.layerBoxes.at(std::size_t(i));

@@ -129,6 +129,9 @@ void addSubjectText(const World& film, const std::string& text, double t, double
   }
   const int layer = layerNamed(film, baseLayerId(text));
   if (layer < 0) return;
+  // A layer held far back is no subject: framing it would leave the set
+  // behind the camera. With nothing else named, the shot frames everything.
+  if (layerDepthHeld(film, film.layers[std::size_t(layer)])) return;
   V2 p;
   if (text.find('/') != std::string::npos && evalPositionExpr(film, text, t, p)) {
     const FilmBox box = layerWorldBoxAt(film, layer, t);
