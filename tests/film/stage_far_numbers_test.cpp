@@ -60,18 +60,18 @@ std::vector<Case> cases() {
   std::vector<Case> list;
   for (const std::string film : {"blocks.json", "diorama.json", "stickers.json"}) {
     list.push_back({"z 1e9", film, kTree, R"({"id": "tree", "z": 1e9, "draw": "tree",)",
-                    "layer \"tree\": \"z\" 1000000000 stands farther than a frame can show: the stage draws it at z ", others});
+                    "layer 2 \"tree\": \"z\" 1000000000 stands farther than a frame can show: the stage draws it at z ", others});
     list.push_back({"depth -1e9", film, kTree, R"({"id": "tree", "draw": "tree", "depth": -1e9,)",
-                    "layer \"tree\": \"depth\" -1000000000 stands farther than a frame can show", others});
+                    "layer 2 \"tree\": \"depth\" -1000000000 stands farther than a frame can show", others});
     list.push_back({"tilt 1e308", film, kTree, R"({"id": "tree", "tilt": 1e308, "draw": "tree",)",
-                    "layer \"tree\": \"tilt\" 1e+308 turns more than 10000 times: drawn at its place within one turn",
+                    "layer 2 \"tree\": \"tilt\" 1e+308 turns more than 10000 times: drawn at its place within one turn",
                     others});
     list.push_back({"tilt -1e308", film, kTree, R"({"id": "tree", "tilt": -1e308, "draw": "tree",)",
-                    "layer \"tree\": \"tilt\" -1e+308 turns more than", others});
+                    "layer 2 \"tree\": \"tilt\" -1e+308 turns more than", others});
     list.push_back({"yaw 1e308", film, kTree, R"({"id": "tree", "yaw": 1e308, "draw": "tree",)",
-                    "layer \"tree\": \"yaw\" 1e+308 turns more than", others});
+                    "layer 2 \"tree\": \"yaw\" 1e+308 turns more than", others});
     list.push_back({"yaw -1e308", film, kTree, R"({"id": "tree", "yaw": -1e308, "draw": "tree",)",
-                    "layer \"tree\": \"yaw\" -1e+308 turns more than", others});
+                    "layer 2 \"tree\": \"yaw\" -1e+308 turns more than", others});
     list.push_back({"ground 1e9", film, kGround, R"("ground": 1e9)",
                     "meta.ground 1000000000 lies far off the stage: the stage draws its ground at ", others});
     list.push_back({"stage 1e308 wide", film, kGround, R"("ground": 900, "stage": [0, 0, 1e308, 1080])",
@@ -81,7 +81,7 @@ std::vector<Case> cases() {
   }
   // Without shots the camera frames every layer: the far one is left out.
   list.push_back({"z 1e9 in a film without shots", "blocks-noshots.json", kTree,
-                  R"({"id": "tree", "z": 1e9, "draw": "tree",)", "layer \"tree\": \"z\" 1000000000 stands", others});
+                  R"({"id": "tree", "z": 1e9, "draw": "tree",)", "layer 2 \"tree\": \"z\" 1000000000 stands", others});
   list.push_back({"a shot's area 1e308 wide", "blocks.json", R"({"on": {"s": 0}, "subject": "set",)",
                   R"({"on": {"s": 0}, "area": [0, 0, 1e308, 1080], "subject": "set",)",
                   "shots[0]: \"area\" reaches farther than a frame can show", others});

@@ -6,6 +6,7 @@
 #include "film/document/film_small.h"
 #include "film/document/json.h"
 #include "film/document/world.h"
+#include "film/frames/draw_list.h"
 
 namespace sl {
 
@@ -15,7 +16,6 @@ constexpr double kReachFrames = 8;      // the stage reaches this many frames' w
 constexpr double kDepthReaches = 16;    // depths held within this many reaches
 constexpr double kFarTurns = 1e4;       // an angle of more turns than this says nothing more
 
-std::string quotedLayer(const Layer& l) { return "layer \"" + l.id + "\""; }
 
 std::string num(double x) { return formatJsonNumber(x); }
 
@@ -96,16 +96,18 @@ std::vector<std::string> stageHeldWarnings(const World& film) {
     out.push_back("meta.book.deep " + num(film.bookDepth) + " reaches farther than a frame can show: drawn " +
                   num(heldBookDepth(film)) + " deep");
   const double turns = 360 * kFarTurns;
-  for (const Layer& l : film.layers) {
+  for (std::size_t i = 0; i < film.layers.size(); ++i) {
+    const Layer& l = film.layers[i];
+    const std::string where = layerWhere(int(i), l.id);
     const double z = l.zGiven ? l.z : -l.depth * film.kit.depthUnit;
     if (const double held = heldLayerZ(film, l); held != z)
-      out.push_back(quotedLayer(l) + ": \"" + (l.zGiven ? "z" : "depth") + "\" " + num(l.zGiven ? l.z : l.depth) +
+      out.push_back(where + ": \"" + (l.zGiven ? "z" : "depth") + "\" " + num(l.zGiven ? l.z : l.depth) +
                     " stands farther than a frame can show: the stage draws it at z " + num(held));
     if (std::fabs(l.tilt) > turns)
-      out.push_back(quotedLayer(l) + ": \"tilt\" " + num(l.tilt) + " turns more than " + num(kFarTurns) +
+      out.push_back(where + ": \"tilt\" " + num(l.tilt) + " turns more than " + num(kFarTurns) +
                     " times: drawn at its place within one turn, " + num(withinTurn(l.tilt)) + " degrees");
     if (std::fabs(l.yaw) > turns)
-      out.push_back(quotedLayer(l) + ": \"yaw\" " + num(l.yaw) + " turns more than " + num(kFarTurns) +
+      out.push_back(where + ": \"yaw\" " + num(l.yaw) + " turns more than " + num(kFarTurns) +
                     " times: drawn at its place within one turn, " + num(withinTurn(l.yaw)) + " degrees");
   }
   const double R = stageReach(film);
