@@ -26,15 +26,7 @@ using namespace soundtest;
 
 namespace {
 
-std::pair<int, std::string> run(const std::string& args) {
-  const std::string command = std::string(VELLORA_FILM_TOOL) + " " + args + " 2>&1";
-  FILE* p = ::popen(command.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = ::pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+std::pair<int, std::string> run(const std::string& args) { return runTool(VELLORA_FILM_TOOL, args); }
 
 // A stereo float WAV at 48000 Hz holding one value.
 std::string floatWav(double seconds, float value) {

@@ -2,6 +2,7 @@
 // Sound files for the tests, built byte by byte: RIFF/WAVE and FORM/AIFF
 // chunks, a private folder, and a film's sound with its files in it.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +10,10 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace soundtest {
@@ -108,5 +111,18 @@ struct Folder {
     return out;
   }
 };
+
+// Exit code and standard output of a command-line tool; standard error goes
+// with it, or into the file errors names.
+inline std::pair<int, std::string> runTool(const std::string& tool, const std::string& args,
+                                           const std::string& errors = "") {
+  const std::string command = tool + " " + args + (errors.empty() ? " 2>&1" : " 2>" + errors);
+  FILE* p = ::popen(command.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
 
 }  // namespace soundtest

@@ -31,16 +31,8 @@ namespace {
 
 const std::string kFilm = std::string(VELLORA_SOUND_FIXTURES) + "/narrated/world.json";
 
-// Exit code and standard output of the tool; standard error goes with it,
-// or into the file errors names.
 std::pair<int, std::string> run(const std::string& args, const std::string& errors = "") {
-  const std::string command = std::string(VELLORA_FILM_TOOL) + " " + args + (errors.empty() ? " 2>&1" : " 2>" + errors);
-  FILE* p = ::popen(command.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = ::pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return runTool(VELLORA_FILM_TOOL, args, errors);
 }
 
 double rms(const std::vector<float>& v, double from, double to) {
