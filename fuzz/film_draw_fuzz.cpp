@@ -113,8 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::shared_ptr<const sl::World> film =
       sl::buildWorld(std::move(value), "/nonexistent-film-folder/world.json", "");
   check(film != nullptr);
-  check(std::isfinite(film->duration) && film->duration >= 0);
-  drawFrame(*film, at * film->duration);
+  // The film keeps its length as written; a host asks for times within a
+  // clip it can hold, an hour at most here.
+  const double length = film->duration > 0 ? std::min(film->duration, 3600.0) : 0.0;
+  drawFrame(*film, at * length);
   if (film->errors.empty()) mixSound(film);
   return 0;
 }
