@@ -4,8 +4,8 @@ dictionary, fuzz/film_draw.dict.
 
 The example films and the small test films go in as they are. Then, for each
 number a film may hold (named by its key, and by its place in short lists
-such as a stage's four numbers), the smallest of those films holding it is
-written again with that number made far: 1e9, 1e30, 1e308 and -1e308, one
+such as a stage's four numbers), the smallest of those films holding it (and
+the smallest on the stage, with a perspective lens) is written again with that number made far: 1e9, 1e30, 1e308 and -1e308, one
 file each, followed by a NUL and a time byte so that the fuzzer varies the
 time too.
    fuzz/film_draw_seeds.py        (from the repository's root)
@@ -117,11 +117,14 @@ def main():
         name = os.path.basename(path) if "tests" in path else os.path.basename(os.path.dirname(path)) + ".json"
         with open(os.path.join(OUT, "film-" + name), "w", encoding="utf-8") as f:
             f.write(text)
-    # The smallest film for each number key.
+    # The smallest film for each number key, flat and on the stage (a
+    # perspective lens), which draw the same numbers apart.
     chosen = {}
     for path, text, value in sorted(films, key=lambda f: len(f[1])):
+        meta = value.get("meta")
+        stage = isinstance(meta, dict) and meta.get("lens") == "perspective"
         for key, where in numbers(value, [], ""):
-            chosen.setdefault(key, (value, where))
+            chosen.setdefault(("perspective-" if stage else "") + key, (value, where))
     # Every far value where the film is small; past that one of them in
     # turn, and the dictionary's far numbers bring the others.
     for turn, (key, (value, where)) in enumerate(sorted(chosen.items())):
