@@ -37,7 +37,7 @@ const OctaveSteps& octaveSteps() {
       // gradientNoise3's z steps at this octave's z.
       const float z = 0.61f * fi + 0.37f;
       const float fz0 = floorf(z);
-      const int32_t iz = int32_t(fz0);
+      const int32_t iz = truncInt(fz0);
       o.fz = z - fz0;
       o.fz1 = o.fz - 1.0f;
       o.sz = o.fz * o.fz * o.fz * (o.fz * (o.fz * 6.0f - 15.0f) + 10.0f);

@@ -174,8 +174,8 @@ struct RunTaps {
     for (int32_t i = 0; i < n; ++i) {
       float fi, fj;
       bilinearPoint(u[i], v[i], fi, fj, tx[i], ty[i]);
-      col[i] = int32_t(fi);
-      row[i] = int32_t(fj);
+      col[i] = truncInt(fi);
+      row[i] = truncInt(fj);
     }
   }
 

@@ -44,8 +44,8 @@ struct TileTaps {
         bilinearPoint(u[i] + reach, v[i] + reach, fi, fj, tx[k][i], ty[k][i]);
       else
         bilinearPoint(u[i], v[i], fi, fj, tx[k][i], ty[k][i]);
-      col[i] = int32_t(fi);
-      row[i] = int32_t(fj);
+      col[i] = truncInt(fi);
+      row[i] = truncInt(fj);
     }
     for (int32_t i = n; i < padded(n); ++i) tx[k][i] = ty[k][i] = 0.0f;
     int32_t next = 1;

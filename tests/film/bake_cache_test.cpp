@@ -116,6 +116,21 @@ TEST(BakeCache, ARunOffScreenLeavesTheList) {
   }
 }
 
+TEST(BakeCache, ARunLedByAFarShapeDrawsLive) {
+  // The run's cells count from its first shape, here far off screen while
+  // the rest stand on it: no cell index can reach that far, so the run draws
+  // as it is, frame after frame.
+  for (const double far : {1e12, 1e300, -1e300}) {
+    SCOPED_TRACE(far);
+    sl::OpList list;
+    addShapes(list, 12, 10, 0.456 + 1e-3 * std::log10(std::fabs(far)) + (far < 0 ? 0.01 : 0), 20, 20);
+    list.ops[0].xf = sl::Affine::translation(far, far);
+    const auto frames = drawFrames(list, 3);
+    for (const Drawn& d : frames) EXPECT_EQ(d.bakedOps, 0);
+    baketest::expectClose(frames[2].px, draw(live(list), 480, 320).px);
+  }
+}
+
 TEST(BakeCache, TransparentCellsAreRememberedEmpty) {
   // Two clusters far apart: the cells between them hold nothing.
   sl::OpList list;

@@ -29,10 +29,20 @@ VELLORA_HD inline double clamp01(double x) {
 VELLORA_HD inline float nearest(float v) { return floorf(v + 0.5f); }
 VELLORA_HD inline float lerpf(float a, float b, float t) { return a + (b - a) * t; }
 
+// v truncated to an int where it is one, else INT32_MIN: what the CPU's
+// conversion gives, and so the lane forms, for a huge or NaN value, without
+// the undefined cast. (A GPU's conversion saturates instead; it keeps it.)
+VELLORA_HD inline int32_t truncInt(float v) {
+#ifdef __CUDA_ARCH__
+  return int32_t(v);
+#else
+  return v >= -2147483648.0f && v < 2147483648.0f ? int32_t(v) : int32_t(-2147483647 - 1);
+#endif
+}
+
 // The cell holding v for the 3 x 3 cell loops: floor(v) as an int where it
-// is one, else INT32_MIN (what the CPU's conversion gave; a huge or NaN point
-// must not be undefined behaviour). cellOffset steps from it wrapping, as the
-// cell hashes do.
+// is one, else INT32_MIN. cellOffset steps from it wrapping, as the cell
+// hashes do.
 VELLORA_HD inline int32_t cellOf(float v) {
   const float f = floorf(v);
   return f >= -2147483648.0f && f < 2147483648.0f ? int32_t(f) : int32_t(-2147483647 - 1);

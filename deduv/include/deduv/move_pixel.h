@@ -51,7 +51,7 @@ VELLORA_HD inline void movePixel(const pka::MoveU& u, const MoveWindow& src, int
     if (!(sx > -2.0f && sx < 1.0e8f && sy > -2.0f && sy < 1.0e8f)) continue;  // far outside, or NaN
     const float fx = floorf(sx), fy = floorf(sy);
     const float ax = sx - fx, ay = sy - fy;
-    const int32_t ix = int32_t(fx), iy = int32_t(fy);
+    const int32_t ix = truncInt(fx), iy = truncInt(fy);
     moveAddTexel<kInside>(src, ix, iy, (1.0f - ax) * (1.0f - ay), sum);
     moveAddTexel<kInside>(src, ix + 1, iy, ax * (1.0f - ay), sum);
     moveAddTexel<kInside>(src, ix, iy + 1, (1.0f - ax) * ay, sum);

@@ -53,8 +53,8 @@ VELLORA_HD VELLORA_INLINE float valueNoiseWrapped(float x, float y, uint32_t see
                                                   const Wrap& wrap) {
   const float fi = floorf(x);
   const float fj = floorf(y);
-  const int32_t i = int32_t(fi);
-  const int32_t j = int32_t(fj);
+  const int32_t i = truncInt(fi);
+  const int32_t j = truncInt(fj);
   // Only an axis with a period > 0 wraps.
   const int32_t c0 = px > 0 ? wrap(i, px) : i, c1 = px > 0 ? wrap(i + 1, px) : i + 1;
   const int32_t r0 = py > 0 ? wrap(j, py) : j, r1 = py > 0 ? wrap(j + 1, py) : j + 1;

@@ -17,7 +17,7 @@ namespace deduv {
 // Improved gradient noise in about [-1, 1], hashed lattice (no tables).
 VELLORA_HD inline float gradientNoise3(float x, float y, float z, uint32_t seed) {
   const float fx0 = floorf(x), fy0 = floorf(y), fz0 = floorf(z);
-  const int32_t ix = int32_t(fx0), iy = int32_t(fy0), iz = int32_t(fz0);
+  const int32_t ix = truncInt(fx0), iy = truncInt(fy0), iz = truncInt(fz0);
   const float fx = x - fx0, fy = y - fy0, fz = z - fz0;
   const uint32_t hx0 = uint32_t(ix) * 2376512323u;
   const uint32_t hy0 = uint32_t(iy) * 3625334849u;
@@ -107,7 +107,7 @@ VELLORA_HD inline float sampleOutlinePlane(const float* plane, const pk::Outline
   const float cx = minf(maxf(gx, 0.0f), float(od.cellsX - 1));
   const float cy = minf(maxf(gy, 0.0f), float(od.cellsY - 1));
   const float fi = floorf(cx), fj = floorf(cy);
-  const int32_t i0 = int32_t(fi), j0 = int32_t(fj);
+  const int32_t i0 = truncInt(fi), j0 = truncInt(fj);
   const int32_t i1 = i0 + 1 < od.cellsX ? i0 + 1 : od.cellsX - 1;
   const int32_t j1 = j0 + 1 < od.cellsY ? j0 + 1 : od.cellsY - 1;
   const float tx = cx - fi, ty = cy - fj;

@@ -105,7 +105,7 @@ VELLORA_HD VELLORA_INLINE bool pictureAxisPoint(float x, float size, int32_t& i,
   if (!(x >= -1.0f && x <= size + 1.0f)) return false;
   const float f = x - 0.5f;
   const float fi = floorf(f);
-  i = int32_t(fi);
+  i = truncInt(fi);
   t = f - fi;
   return true;
 }
@@ -116,7 +116,7 @@ VELLORA_HD inline Rgba samplePictureBilinear(const void* pixels, const pk::PicDe
   if (!(x >= -1.0f && y >= -1.0f && x <= w + 1.0f && y <= h + 1.0f)) return zeroRgba();
   const float fx = x - 0.5f, fy = y - 0.5f;
   const float fi = floorf(fx), fj = floorf(fy);
-  const int32_t i = int32_t(fi), j = int32_t(fj);
+  const int32_t i = truncInt(fi), j = truncInt(fj);
   return pictureBilinearTaps(pixels, pic, i, j, fx - fi, fy - fj);
 }
 
@@ -473,7 +473,7 @@ VELLORA_HD inline float writeOnInk(const void* pixels, const pk::PicDesc& pic, f
   if (!(x >= -1.0f && y >= -1.0f && x <= w + 1.0f && y <= h + 1.0f)) return 0.0f;
   const float fx = x - 0.5f, fy = y - 0.5f;
   const float fi = floorf(fx), fj = floorf(fy);
-  const int32_t i = int32_t(fi), j = int32_t(fj);
+  const int32_t i = truncInt(fi), j = truncInt(fj);
   const float tx = fx - fi, ty = fy - fj;
   const float weights[4] = {(1.0f - tx) * (1.0f - ty), tx * (1.0f - ty), (1.0f - tx) * ty, tx * ty};
   const float soft = maxf(softness, 1e-6f);

@@ -18,8 +18,8 @@ namespace deduv {
 // Smooth value noise whose lattice hash takes a ready seed term.
 VELLORA_HD inline float latticeNoise(float x, float y, uint32_t seedTerm) {
   const float fi = floorf(x), fj = floorf(y);
-  const uint32_t x0 = uint32_t(int32_t(fi)) * 2376512323u, x1 = x0 + 2376512323u;
-  const uint32_t y0 = uint32_t(int32_t(fj)) * 3625334849u, y1 = y0 + 3625334849u;
+  const uint32_t x0 = uint32_t(truncInt(fi)) * 2376512323u, x1 = x0 + 2376512323u;
+  const uint32_t y0 = uint32_t(truncInt(fj)) * 3625334849u, y1 = y0 + 3625334849u;
   const float v00 = unitHash(x0 ^ y0 ^ seedTerm), v10 = unitHash(x1 ^ y0 ^ seedTerm);
   const float v01 = unitHash(x0 ^ y1 ^ seedTerm), v11 = unitHash(x1 ^ y1 ^ seedTerm);
   const float sx = smooth3(x - fi), sy = smooth3(y - fj);

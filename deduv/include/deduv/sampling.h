@@ -59,8 +59,8 @@ VELLORA_HD VELLORA_INLINE float sampleTileWrap(const uint8_t* texels, const pk::
   float fi, fj, tx, ty;
   bilinearPoint(u, v, fi, fj, tx, ty);
   int32_t c0, c1, r0, r1;
-  wrapPair(int32_t(fi), tile.width, c0, c1);
-  wrapPair(int32_t(fj), tile.height, r0, r1);
+  wrapPair(truncInt(fi), tile.width, c0, c1);
+  wrapPair(truncInt(fj), tile.height, r0, r1);
   const uint8_t* t = texels + tile.offset;
   const ptrdiff_t w = tile.width;
   const float a = t[r0 * w + c0], b = t[r0 * w + c1];
@@ -116,8 +116,8 @@ VELLORA_HD VELLORA_INLINE float sampleTileFootprint(const uint8_t* texels, const
   for (int32_t k = 0; k < n; ++k) {
     float fi, fj;
     bilinearPoint(u + f.reach[k], v + f.reach[k], fi, fj, tx[k], ty[k]);
-    wrapPair(int32_t(fi), tile.width, c0[k], c1[k]);
-    wrapPair(int32_t(fj), tile.height, r0[k], r1[k]);
+    wrapPair(truncInt(fi), tile.width, c0[k], c1[k]);
+    wrapPair(truncInt(fj), tile.height, r0[k], r1[k]);
   }
   const uint8_t* t = texels + tile.offset;
   const ptrdiff_t w = tile.width;
@@ -259,8 +259,8 @@ VELLORA_HD VELLORA_INLINE Rgba sampleTileRgbaWrap(const void* pixels, const pk::
   float fi, fj, tx, ty;
   bilinearPoint(x, y, fi, fj, tx, ty);
   int32_t c0, c1, r0, r1;
-  wrapPair(int32_t(fi), pic.width, c0, c1);
-  wrapPair(int32_t(fj), pic.height, r0, r1);
+  wrapPair(truncInt(fi), pic.width, c0, c1);
+  wrapPair(truncInt(fj), pic.height, r0, r1);
   const ptrdiff_t row0 = ptrdiff_t(r0) * pic.stride, row1 = ptrdiff_t(r1) * pic.stride;
   const ptrdiff_t col0 = ptrdiff_t(c0) * 4, col1 = ptrdiff_t(c1) * 4;
   // All four channels of each tap, though alpha is dropped: four lanes are
@@ -287,7 +287,7 @@ VELLORA_HD VELLORA_INLINE void imageBilinearPoint(const pk::ImgDesc& img, float 
   const float fy = y - 0.5f;
   const float fi = floorf(fx);
   const float fj = floorf(fy);
-  const int32_t i = int32_t(fi), j = int32_t(fj);
+  const int32_t i = truncInt(fi), j = truncInt(fj);
   xa = clampIndex(i, img.x0, img.x1 - 1) - img.x0;
   xb = clampIndex(i + 1, img.x0, img.x1 - 1) - img.x0;
   ya = clampIndex(j, img.y0, img.y1 - 1) - img.y0;

@@ -53,12 +53,18 @@ void drawDrawnFace(const PaintContext& context, const Affine& H, const DrawnFace
   if (df.blush) {
     const RGBA blush = kit.roles.count("blush") ? resolveRoleColor(film, "blush", "body", false)
                                                 : RGBA{0.93f, 0.55f, 0.5f, 1};
+    // A blush is drawn at most a third of a figure (some 300 units tall)
+    // across and soft: a far size or spread made a soft edge that every
+    // pixel of the frame measured against every point of a huge outline, and
+    // the time of a frame grows with the spread.
+    constexpr double kMaxBlush = 100;
+    const double size = std::clamp(df.blushSize, -kMaxBlush, kMaxBlush);
+    const double spread = std::clamp(df.blushSpread, -kMaxBlush, kMaxBlush);
     const double shown = std::max(context.list.camera.height, 1e-6);
-    const double feather = H.scaleFactor() * 0.5 * df.blushSpread * 1080 / shown;
+    const double feather = H.scaleFactor() * 0.5 * spread * 1080 / shown;
     for (int side = -1; side <= 1; side += 2) {
       const double k = side * v < 0 ? 1 - 0.3 * std::fabs(v) : 1;
-      push(ellipse(0.33 * fx + side * std::fabs(df.blushX), df.blushY, k * df.blushSize, df.blushSpread), blush, 0.55,
-           false, 0);
+      push(ellipse(0.33 * fx + side * std::fabs(df.blushX), df.blushY, k * size, spread), blush, 0.55, false, 0);
       context.list.ops.back().feather = feather;
     }
   }

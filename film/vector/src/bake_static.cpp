@@ -62,7 +62,12 @@ CellRange cellsAt(const BakeRunPlace& run, int level) {
   r.cx1 = std::floor((run.maxX - run.originX) / u);
   r.cy0 = std::floor((run.minY - run.originY) / u);
   r.cy1 = std::floor((run.maxY - run.originY) / u);
-  if (!std::isfinite(r.count())) r = CellRange{};
+  // Cells are counted from the run's origin, which a far number can put
+  // anywhere: indices past what a cell key holds leave the run unbaked
+  // (drawn as it is) rather than reaching an integer cast.
+  constexpr double kMaxCellIndex = double(1 << 30);
+  const auto far = [&](double c) { return !(std::fabs(c) <= kMaxCellIndex); };
+  if (!std::isfinite(r.count()) || far(r.cx0) || far(r.cx1) || far(r.cy0) || far(r.cy1)) r = CellRange{};
   return r;
 }
 

@@ -54,7 +54,7 @@ VELLORA_HD inline Rgba sampleFrameGrid(const float* px, const pk::ImgDesc& d, fl
   if (!(fabsf(fx) < 1.0e9f) || !(fabsf(fy) < 1.0e9f)) return out;
   float fi, fj, tx, ty;
   frameGridSplit(fx, fy, fi, fj, tx, ty);
-  const int32_t ci = int32_t(fi), rj = int32_t(fj);
+  const int32_t ci = truncInt(fi), rj = truncInt(fj);
   // Columns and rows of the four taps, worked out once per axis.
   int32_t c0 = ci, c1 = ci + 1, r0 = rj, r1 = rj + 1;
   bool c0in = true, c1in = true, r0in = true, r1in = true;

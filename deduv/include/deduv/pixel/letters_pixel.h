@@ -36,7 +36,7 @@ VELLORA_HD inline Rgba sampleLetterCell(const uint8_t* page, const pk::PicDesc& 
   const float fxs = lx - 0.5f, fys = ly - 0.5f;
   const float fix = floorf(fxs), fiy = floorf(fys);
   const float fx = fxs - fix, fy = fys - fiy;
-  const int32_t ix = int32_t(fix), iy = int32_t(fiy), cx = int32_t(cellX);
+  const int32_t ix = truncInt(fix), iy = truncInt(fiy), cx = int32_t(cellX);
   const Texel4 a = letterTexel(page, pic, cx, ix, iy), b = letterTexel(page, pic, cx, ix + 1, iy);
   const Texel4 c = letterTexel(page, pic, cx, ix, iy + 1), d = letterTexel(page, pic, cx, ix + 1, iy + 1);
   const Texel4 v = lerp4(lerp4(a, b, fx), lerp4(c, d, fx), fy);
@@ -165,7 +165,7 @@ VELLORA_HD inline Rgba lettersSampleWord(const float* word, int32_t width, int32
   if (!(u > -2.0f && v > -2.0f && u < float(width) + 1.0f && v < float(height) + 1.0f)) return Rgba{0, 0, 0, 0};
   const float fiu = floorf(u), fiv = floorf(v);
   const float fx = u - fiu, fy = v - fiv;
-  const int32_t ix = int32_t(fiu), iy = int32_t(fiv);
+  const int32_t ix = truncInt(fiu), iy = truncInt(fiv);
   const Texel4 a = lettersWordTexel(word, width, height, ix, iy), b = lettersWordTexel(word, width, height, ix + 1, iy);
   const Texel4 c = lettersWordTexel(word, width, height, ix, iy + 1);
   const Texel4 d = lettersWordTexel(word, width, height, ix + 1, iy + 1);
@@ -177,7 +177,7 @@ VELLORA_HD inline float lettersSamplePlane(const float* plane, int32_t width, in
   if (!(u > -2.0f && v > -2.0f && u < float(width) + 1.0f && v < float(height) + 1.0f)) return 0.0f;
   const float fiu = floorf(u), fiv = floorf(v);
   const float fx = u - fiu, fy = v - fiv;
-  const int32_t ix = int32_t(fiu), iy = int32_t(fiv);
+  const int32_t ix = truncInt(fiu), iy = truncInt(fiv);
   const float lo = lerpf(lettersPlaneTexel(plane, width, height, ix, iy),
                          lettersPlaneTexel(plane, width, height, ix + 1, iy), fx);
   const float hi = lerpf(lettersPlaneTexel(plane, width, height, ix, iy + 1),

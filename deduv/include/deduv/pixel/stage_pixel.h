@@ -140,7 +140,7 @@ VELLORA_HD inline Rgba levelSample(const StageTexDesc& t, int32_t k, float x, fl
   float fi, fj, tx, ty;
   bilinearPoint(x, y, fi, fj, tx, ty);
   if (!(fi > -2.0f && fj > -2.0f && fi < float(w) + 1.0f && fj < float(h) + 1.0f)) return Rgba{0, 0, 0, 0};
-  const int32_t i = int32_t(fi), j = int32_t(fj);
+  const int32_t i = truncInt(fi), j = truncInt(fj);
   const Rgba a = texelAt(t, k, w, h, i, j), b = texelAt(t, k, w, h, i + 1, j);
   const Rgba c = texelAt(t, k, w, h, i, j + 1), d = texelAt(t, k, w, h, i + 1, j + 1);
   return Rgba{bilinearBlend(a.r, b.r, c.r, d.r, tx, ty), bilinearBlend(a.g, b.g, c.g, d.g, tx, ty),
@@ -826,8 +826,8 @@ VELLORA_HD inline void bloomAt(const StageParams& P, const float* grid, int32_t 
   const float gx = (float(x) + 0.5f) / float(P.bloomCell) - 0.5f, gy = (float(y) + 0.5f) / float(P.bloomCell) - 0.5f;
   const float fx = floorf(gx), fy = floorf(gy);
   const float tx = gx - fx, ty = gy - fy;
-  const int32_t c0 = clampIndex(int32_t(fx), 0, P.bloomCols - 1), c1 = clampIndex(int32_t(fx) + 1, 0, P.bloomCols - 1);
-  const int32_t r0 = clampIndex(int32_t(fy), 0, P.bloomRows - 1), r1 = clampIndex(int32_t(fy) + 1, 0, P.bloomRows - 1);
+  const int32_t c0 = clampIndex(truncInt(fx), 0, P.bloomCols - 1), c1 = clampIndex(truncInt(fx) + 1, 0, P.bloomCols - 1);
+  const int32_t r0 = clampIndex(truncInt(fy), 0, P.bloomRows - 1), r1 = clampIndex(truncInt(fy) + 1, 0, P.bloomRows - 1);
   for (int32_t i = 0; i < 3; ++i) {
     const float a = grid[(int64_t(r0) * P.bloomCols + c0) * 4 + i], b = grid[(int64_t(r0) * P.bloomCols + c1) * 4 + i];
     const float c = grid[(int64_t(r1) * P.bloomCols + c0) * 4 + i], d = grid[(int64_t(r1) * P.bloomCols + c1) * 4 + i];

@@ -1,0 +1,122 @@
+// A film drawn: the input is a film's JSON, optionally followed by a NUL and
+// one byte that picks the time (0 the start, 255 the end; without it the
+// middle). The film is read as the World effect reads it, one 160 x 90 frame
+// at that time is composed, prepared and rasterised, and the first seconds of
+// its sound are mixed. Whatever the film's numbers, the frame and the track
+// come out in bounded time and memory (libFuzzer's -timeout and
+// -rss_limit_mb see to that) with finite pixels, samples and levels.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "film/document/film_reader.h"
+#include "film/document/film_sounds.h"
+#include "film/document/frame_folder.h"
+#include "film/document/json.h"
+#include "film/document/picture_cache.h"
+#include "film/frames/compose_frame.h"
+#include "film/frames/draw_list.h"
+#include "film/frames/problem_panel.h"
+#include "film/frames/sound_clock.h"
+#include "film/sound/sound_mix.h"
+#include "film/vector/tile_frame.h"
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 90;
+// Films past this are not read: a unit stays small enough to run many times
+// a second, and the readers' own limits are fuzzed by the film target.
+constexpr std::size_t kMaxFilmBytes = 256 * 1024;
+// The sound mixed: enough for the cues near the start and the music's first
+// bars, short enough that the mix costs less than the frame.
+constexpr double kMixSeconds = 2.0;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool finiteSamples(const sl::SoundTrack& track) {
+  for (const float v : track.left)
+    if (!std::isfinite(v)) return false;
+  for (const float v : track.right)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// A film with errors draws as the World effect shows it: the problem panel.
+void drawFrame(const sl::World& film, double t) {
+  sl::DrawList list;
+  try {
+    if (film.errors.empty())
+      sl::renderFilmFrame(film, t, kWidth, kHeight, nullptr, list);
+    else
+      sl::drawProblemPanel(film, kWidth, kHeight, list);
+  } catch (const std::bad_alloc&) {
+    // The frame's own message names where memory ran out; the run goes on.
+    check(!sl::frameMemoryText(sl::filmShownAt(film, t), kWidth, kHeight).empty());
+    return;
+  }
+  std::vector<float> pixels(std::size_t(kWidth) * kHeight * 4, 0.0f);
+  sl::TileFrame frame;
+  sl::prepDrawItems(list, list.view, kWidth, kHeight, frame);
+  sl::RasterWindow window;
+  window.rowStride = kWidth * 4;
+  window.toX = kWidth;
+  window.toY = kHeight;
+  sl::RasterThreads threads;
+  threads.count = 1;
+  frame.rasterize(pixels.data(), window, threads);
+  for (const float v : pixels) check(std::isfinite(v));
+}
+
+void mixSound(const std::shared_ptr<const sl::World>& film) {
+  sl::FilmSound sound = sl::filmSound(*film);
+  sl::attachLayerClocks(sound, film);
+  sound.duration = std::min(sound.duration, kMixSeconds);
+  sl::SoundMix mix;
+  if (!sl::mixFilmSound(sound, mix)) return;
+  check(finiteSamples(mix.voice) && finiteSamples(mix.music) && finiteSamples(mix.effects1) &&
+        finiteSamples(mix.effects2));
+  for (const double level :
+       {mix.voicePeak, mix.musicPeak, mix.effectsPeak, mix.mixPeak, mix.speechLevel, mix.musicUnderVoice})
+    check(std::isfinite(level));
+  for (const sl::SoundCue& cue : mix.cues) check(std::isfinite(cue.time) && std::isfinite(cue.length));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // One thread per unit: a slow input shows as a slow unit, not as a
+  // busy machine, and the caches stay small so memory is the frame's own.
+  setenv("SL_PREP_THREADS", "1", 1);
+  sl::setFrameCacheBudget(std::size_t(16) << 20);
+  sl::setPictureCacheBudget(std::size_t(16) << 20);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const char* bytes = reinterpret_cast<const char*>(data);
+  const char* nul = static_cast<const char*>(std::memchr(bytes, 0, size));
+  const std::size_t jsonSize = nul ? std::size_t(nul - bytes) : size;
+  if (jsonSize > kMaxFilmBytes) return 0;
+  const double at = nul && jsonSize + 1 < size ? double(std::uint8_t(nul[1])) / 255.0 : 0.5;
+  sl::Json value;
+  std::string error;
+  if (!sl::parseJson(std::string_view(bytes, jsonSize), value, error) || !value.isObject()) return 0;
+  // A folder that does not exist: files the film names are not found.
+  const std::shared_ptr<const sl::World> film =
+      sl::buildWorld(std::move(value), "/nonexistent-film-folder/world.json", "");
+  check(film != nullptr);
+  // The film keeps its length as written; a host asks for times within a
+  // clip it can hold, an hour at most here.
+  const double length = film->duration > 0 ? std::min(film->duration, 3600.0) : 0.0;
+  drawFrame(*film, at * length);
+  if (film->errors.empty()) mixSound(film);
+  return 0;
+}
