@@ -65,6 +65,8 @@ std::string makeEntry(const std::string& folder, const std::string& line, std::s
     keep = std::min(keep, std::size_t(std::stoul(line.substr(blank + 1))));
   }
   if (!plainName(name)) return {};
+  // A name listed again replaces what stands there (a link, a folder).
+  fs::remove_all(folder + "/" + name, ec);
   vellora_fuzz::writeFuzzFile("clip/" + name, bytes.substr(0, keep));
   return name;
 }
