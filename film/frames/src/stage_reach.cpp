@@ -19,6 +19,9 @@ constexpr double kFarTurns = 1e4;       // an angle of more turns than this says
 
 std::string num(double x) { return formatJsonNumber(x); }
 
+// A layer's depth as written: z when given, else depth in the kit's units.
+double givenZ(const World& film, const Layer& l) { return l.zGiven ? l.z : -l.depth * film.kit.depthUnit; }
+
 }  // namespace
 
 double stageReach(const World& film) {
@@ -49,11 +52,11 @@ double heldDepth(const World& film, double z) {
 }
 
 double heldLayerZ(const World& film, const Layer& l) {
-  return heldDepth(film, l.zGiven ? l.z : -l.depth * film.kit.depthUnit);
+  return heldDepth(film, givenZ(film, l));
 }
 
 bool layerDepthHeld(const World& film, const Layer& l) {
-  const double z = l.zGiven ? l.z : -l.depth * film.kit.depthUnit;
+  const double z = givenZ(film, l);
   return heldDepth(film, z) != z;
 }
 
@@ -99,7 +102,7 @@ std::vector<std::string> stageHeldWarnings(const World& film) {
   for (std::size_t i = 0; i < film.layers.size(); ++i) {
     const Layer& l = film.layers[i];
     const std::string where = layerWhere(int(i), l.id);
-    const double z = l.zGiven ? l.z : -l.depth * film.kit.depthUnit;
+    const double z = givenZ(film, l);
     if (const double held = heldLayerZ(film, l); held != z)
       out.push_back(where + ": \"" + (l.zGiven ? "z" : "depth") + "\" " + num(l.zGiven ? l.z : l.depth) +
                     " stands farther than a frame can show: the stage draws it at z " + num(held));
