@@ -207,7 +207,8 @@ TEST(SoundExport, TheCueSheetLinesInOrder) {
 
 // The film's own voice.wav and music.wav beside it are what the mix reads:
 // an export there must not replace them (the next export would duck the
-// ducked music again), and nothing else is written over them either.
+// ducked music again). Nothing at all is written then, the cue sheet
+// included, and the error says which file would replace which.
 TEST(SoundExport, NeverWritesOverASoundTheFilmReads) {
   Folder dir;
   const std::string voice = sineWav(1, 0.3, 300);
@@ -224,13 +225,10 @@ TEST(SoundExport, NeverWritesOverASoundTheFilmReads) {
   EXPECT_FALSE(sl::exportFilmSound(film, "", &text, &error));
   EXPECT_EQ(dir.read("voice.wav"), voice);
   EXPECT_EQ(dir.read("music.wav"), music);
-  EXPECT_FALSE(std::filesystem::exists(dir.file("sfx-1.wav")));
-  EXPECT_NE(text.find("# note: voice.wav is a sound the film reads (" + dir.file("voice.wav") + ")"), std::string::npos)
-      << text;
-  EXPECT_NE(text.find("# note: music.wav is a sound the film reads"), std::string::npos) << text;
-  EXPECT_EQ(dir.read("sound-cues.txt"), text) << "the cue sheet says why";
-  EXPECT_EQ(error, "voice.wav is a sound the film reads (" + dir.file("voice.wav") +
-                       "): no track was written; export into another folder");
+  EXPECT_EQ(dir.names().size(), 2u) << "no track and no cue sheet";
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(error, "voice.wav would replace its voice (" + dir.file("voice.wav") + "); music.wav would replace its music (" +
+                       dir.file("music.wav") + "): nothing was written; export into another folder");
   // The same film exported into another folder is fine, and twice gives the same music.
   std::filesystem::create_directory(dir.file("out"));
   ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out")));
