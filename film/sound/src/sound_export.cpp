@@ -441,7 +441,7 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   // duck the ducked music again); one over its words or pictures would break
   // the film. Then nothing is written, the cue sheet included.
   if (const std::string replaced = replacedFiles(dir, film); !replaced.empty())
-    return failed(replaced + ": nothing was written; export into another folder");
+    return failed(replaced + ": nothing was written; rename that file or export into another folder");
   SoundMix mix;
   MixStream stream;
   const double seconds = double(std::floor(std::max(film.duration, 0.1) * kSoundRate)) / kSoundRate;

@@ -262,7 +262,7 @@ TEST(SoundExport, NeverWritesOverASoundTheFilmReads) {
   EXPECT_EQ(dir.names().size(), 2u) << "no track and no cue sheet";
   EXPECT_EQ(text, "");
   EXPECT_EQ(error, "voice.wav would replace its voice (" + dir.file("voice.wav") + "); music.wav would replace its music (" +
-                       dir.file("music.wav") + "): nothing was written; export into another folder");
+                       dir.file("music.wav") + "): nothing was written; rename that file or export into another folder");
   // The same film exported into another folder is fine, and twice gives the same music.
   std::filesystem::create_directory(dir.file("out"));
   ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out")));

@@ -243,7 +243,7 @@ TEST(SoundExportGuard, NothingTheFilmReadsIsWrittenOver) {
     std::string want = row.said;
     want.replace(want.find("DIR"), 3, d);
     EXPECT_NE(said.find(want), std::string::npos) << said;
-    EXPECT_NE(said.find(": nothing was written; export into another folder"), std::string::npos) << said;
+    EXPECT_NE(said.find(": nothing was written; rename that file or export into another folder"), std::string::npos) << said;
     EXPECT_EQ(snapshot(), before) << "nothing written, the cue sheet included";
     // Into a folder of its own the film exports.
     EXPECT_EQ(run("sound export " + path + " --out " + dir.file("elsewhere"), "/dev/null").first, 0);
