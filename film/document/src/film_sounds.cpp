@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "film/document/drawing.h"
 #include "film/document/drawing_look.h"
 #include "film/document/film_cache.h"
 #include "film/document/film_folder.h"
-#include "film/document/drawing.h"
 #include "film/document/film_small.h"
 #include "film/document/frame_folder.h"
 #include "film/document/kit_lookup.h"

@@ -48,8 +48,10 @@ enum class SoundFileState { readable, missing, unreadable };
 SoundFileState soundFileState(const std::string& path, std::string* why = nullptr);
 
 // True with track filled at 48000 Hz. On failure error (when given) is the
-// message, " (", path, ")" (its control bytes written out); track is left as it was when the file could not
-// be read, else holds rate 48000 and empty channels. Only regular files.
+// message, " (", path, ")" (its control bytes written out); track is left as
+// it was when the file could not be read, else holds rate 48000 and empty
+// channels. Only regular files, read no further than the size they had when
+// opened.
 // At most `most` frames from the start are decoded; the rest is not read.
 bool readSoundFile(const std::string& path, SoundTrack& track, std::string* error = nullptr,
                    std::uint64_t most = kMaxSoundFrames);
