@@ -160,6 +160,9 @@ int infoCommand(const char* path) {
   bool clipped = false;
   if (!streamSoundFile(path, [&](const float* l, const float* r, std::size_t n) { levels.add(l, r, n); }, &error,
                        &clipped)) {
+    // What stands there, when it is no file the reader can take at all.
+    std::string why;
+    if (soundFileState(path, &why) != SoundFileState::readable) error += ": it " + why;
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

@@ -152,7 +152,11 @@ TEST_F(FileNames, EachNameIsReadWhereItLeadsAndOnlyRegularFilesWithinTheirBounds
       {kSound, root / "pop.wav", {}, {}, true},
       {kSound, "../pop.wav", {}, {}, true},
       {kSound, "link.wav", {}, {}, true},
-      {kSound, "pipe.wav", {R"(sounds[0]: the sound file "pipe.wav" is a named pipe, not a regular file)"}, {}, false},
+      {kSound,
+       "pipe.wav",
+       {},
+       {R"(sounds[0]: the sound file "pipe.wav" is a named pipe, not a regular file (the film is mixed without it))"},
+       false},
       {kSound,
        "big.wav",
        {},
@@ -162,7 +166,11 @@ TEST_F(FileNames, EachNameIsReadWhereItLeadsAndOnlyRegularFilesWithinTheirBounds
       {kVoice, root / "pop.wav", {}, {}, true},
       {kVoice, "../pop.wav", {}, {}, true},
       {kVoice, "link.wav", {}, {}, true},
-      {kVoice, "pipe.wav", {R"(meta.voice: the voice file "pipe.wav" is a named pipe, not a regular file)"}, {}, false},
+      {kVoice,
+       "pipe.wav",
+       {},
+       {R"(meta.voice: the voice file "pipe.wav" is a named pipe, not a regular file (the film is mixed without it))"},
+       false},
       {kVoice,
        "big.wav",
        {},
@@ -195,14 +203,16 @@ TEST_F(FileNames, EachNameIsReadWhereItLeadsAndOnlyRegularFilesWithinTheirBounds
     EXPECT_EQ(warnings, c.warnings);
     EXPECT_EQ(c.kind.taken(*world), c.taken);
   }
-  // What the reader drops never reaches the mix; a sound past the bound
-  // reaches it and reads as unreadable, as a missing one does.
-  EXPECT_EQ(read(kSound.film(quoted("pipe.wav")))->sounds.at(0).file, "");
-  EXPECT_EQ(read(kVoice.film(quoted("pipe.wav")))->voice, "");
-  sl::SoundTrack track;
-  std::string error;
-  EXPECT_FALSE(sl::cueSound(root / "film", "", "big.wav", track, &error));
-  EXPECT_EQ(error, "can't read the sound file (" + here + "big.wav)");
+  // The film keeps the names; the mix reads them as unreadable, as it reads
+  // a sound past the bound or a missing one, and never waits on the pipe.
+  EXPECT_EQ(read(kSound.film(quoted("pipe.wav")))->sounds.at(0).file, "pipe.wav");
+  EXPECT_EQ(read(kVoice.film(quoted("pipe.wav")))->voice, "pipe.wav");
+  for (const char* name : {"big.wav", "pipe.wav"}) {
+    sl::SoundTrack track;
+    std::string error;
+    EXPECT_FALSE(sl::cueSound(root / "film", "", name, track, &error));
+    EXPECT_EQ(error, "can't read the sound file (" + here + name + ")");
+  }
 }
 
 TEST_F(FileNames, FrameFoldersBesideTheFilmAndTheirLinksPlay) {

@@ -1,5 +1,5 @@
 // The files a film names: those that are too large or not regular files are
-// refused by name, and never opened.
+// refused by name (sound files with a warning), and never opened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -50,33 +50,35 @@ void expectErrors(const std::vector<Case>& cases, const std::string& path = "/no
   }
 }
 
-// Sound files must be regular files; a refused one is dropped so that the
-// mix never opens it. Where their names lead is film_folder_test's.
-TEST(FilmRefusals, SoundFilesMustBeRegularFiles) {
+// A sound file that is not a regular file is a warning: the film keeps its
+// name, frames draw (they never read sound files) and the mix goes on
+// without it with its note. Where their names lead is film_folder_test's.
+TEST(FilmRefusals, SoundFilesThatArentRegularFilesAreWarnings) {
   filmtest::ScratchFolder dir;
   ASSERT_FALSE(dir.path.empty());
   ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
   std::filesystem::create_directory(dir / "folder.wav");
-  std::ofstream(dir / "good.wav") << "RIFF";
+  std::ofstream(dir / "good.wav") << std::string("RIFF\0\0\0\0WAVE", 12);
   const std::string path = dir / "film.json";
+  const std::string mixed = " (the film is mixed without it)";
   expectErrors(
       {
-          {"voice a named pipe", film(R"({"voice": "pipe.wav"})"),
-           {R"(meta.voice: the voice file "pipe.wav" is a named pipe, not a regular file)"}},
-          {"music a folder", film("{}", R"("music": {"file": "folder.wav"}, )"),
-           {R"(music: the music file "folder.wav" is a folder, not a regular file)"}},
+          {"voice a named pipe", film(R"({"voice": "pipe.wav"})"), {},
+           {R"(meta.voice: the voice file "pipe.wav" is a named pipe, not a regular file)" + mixed}},
+          {"music a folder", film("{}", R"("music": {"file": "folder.wav"}, )"), {},
+           {R"(music: the music file "folder.wav" is a folder, not a regular file)" + mixed}},
           {"cue files not regular",
-           film("{}", R"("sounds": [{"file": "pipe.wav"}, {"file": "folder.wav", "play": "pop"}], )"),
-           {R"(sounds[0]: the sound file "pipe.wav" is a named pipe, not a regular file)",
-            R"(sounds[1]: the sound file "folder.wav" is a folder, not a regular file)"}},
+           film("{}", R"("sounds": [{"file": "pipe.wav"}, {"file": "folder.wav", "play": "pop"}], )"), {},
+           {R"(sounds[0]: the sound file "pipe.wav" is a named pipe, not a regular file)" + mixed,
+            R"(sounds[1]: the sound file "folder.wav" is a folder, not a regular file)" + mixed}},
           {"files, or files not there yet, are taken",
            film(R"({"voice": "good.wav"})", R"("music": {"file": "later.wav"}, "sounds": [{"file": "sub/x.wav"}], )"),
            {}},
       },
       path);
-  const auto refused = read(film(R"({"voice": "pipe.wav"})", R"("music": {"file": "folder.wav"}, )"), path);
-  EXPECT_EQ(refused->voice, "");
-  EXPECT_EQ(refused->musicFile, "");
+  const auto kept = read(film(R"({"voice": "pipe.wav"})", R"("music": {"file": "folder.wav"}, )"), path);
+  EXPECT_EQ(kept->voice, "pipe.wav");
+  EXPECT_EQ(kept->musicFile, "folder.wav");
 }
 
 // The film file itself and its words file: a named pipe is never opened,

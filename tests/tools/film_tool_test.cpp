@@ -117,8 +117,8 @@ TEST(FilmTool, CheckReportsAFilm) {
   std::filesystem::remove_all(dir);
 }
 
-// Films that would hang the reader, or hand the mix what it can't read, end
-// in a message naming the fault, and check exits 1.
+// Films that would hang the reader end in a message naming the fault, and
+// check exits 1; a sound it can't read is a warning.
 TEST(FilmTool, CheckRefusesHostileFilms) {
   const auto dir = tooltest::freshFolder("vellora-film-hostile");
   ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
@@ -142,8 +142,6 @@ TEST(FilmTool, CheckRefusesHostileFilms) {
       {"big.json", "", "E: can't open big.json: it is over the 64 MiB limit"},
       {"fps.json", R"({"format": "storyloom/1", "meta": {"fps": 0}, "layers": []})",
        "E: meta.fps: 0 is out of range (above 0, up to 1e+06)"},
-      {"voice.json", R"({"format": "storyloom/1", "meta": {"voice": "pipe.json"}, "layers": []})",
-       R"(E: meta.voice: the voice file "pipe.json" is a named pipe, not a regular file)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -152,6 +150,17 @@ TEST(FilmTool, CheckRefusesHostileFilms) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out.rfind(c.error + "\n", 0), 0u) << run.out;
   }
+  // A voice the mix can't read is a warning, said without waiting on the pipe.
+  std::ofstream(dir / "voice.json", std::ios::binary)
+      << R"({"format": "storyloom/1", "meta": {"voice": "pipe.json"}, "layers": []})";
+  const auto voice = runTool(VELLORA_FILM_TOOL, {"check", "voice.json"}, dir);
+  EXPECT_EQ(voice.status, 0);
+  EXPECT_EQ(voice.out.rfind(R"(W: meta.voice: the voice file "pipe.json" is a named pipe, not a regular file (the film )"
+                            R"(is mixed without it))"
+                            "\n",
+                            0),
+            0u)
+      << voice.out;
   std::filesystem::remove_all(dir);
 }
 

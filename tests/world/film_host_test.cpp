@@ -235,20 +235,32 @@ TEST_P(Film, ExportSoundFaultsReachTheHost) {
   EXPECT_TRUE(lastMessage().persistent);
   EXPECT_EQ(lastMessage().text, without);
 
-  // A named pipe would hang the mix: the film reader refuses it.
+  // A named pipe is never waited on: the mix goes on without it, as without
+  // a missing voice.
   const std::string pipe = pictures.file("pipe.wav");
   std::filesystem::remove(pipe);
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   withVoice("pipe.wav");
-  const std::string refused = press();
-  EXPECT_EQ(refused,
-            "No sound tracks were written: the film has errors (meta.voice: the voice file \"pipe.wav\" is a named "
-            "pipe, not a regular file).");
-  EXPECT_EQ(lastMessage().text, refused);
+  const std::string piped = press();
+  EXPECT_EQ(piped, "Wrote the sound tracks beside the film without a file it names (the voice: can't read the sound "
+                   "file (" + pipe + ")).");
+  EXPECT_EQ(lastMessage().text, piped);
 
   std::ofstream(path, std::ios::binary) << text;
   EXPECT_EQ(press().rfind("Wrote voice.wav", 0), 0u);
   EXPECT_TRUE(lastMessage().cleared);
+
+  // A voice that is one of the tracks beside the film: nothing is written
+  // over it, nor anything else.
+  const std::string track = pictures.file("sfx-1.wav"), sheet = pictures.file("sound-cues.txt");
+  const std::string trackBytes = readText(track), sheetBytes = readText(sheet);
+  withVoice("sfx-1.wav");
+  const std::string refused = press();
+  EXPECT_EQ(refused, "Couldn't write the sound tracks beside the film: sfx-1.wav would replace its voice (" + track +
+                         "): nothing was written; rename that file or export into another folder.");
+  EXPECT_EQ(lastMessage().text, refused);
+  EXPECT_EQ(readText(track), trackBytes);
+  EXPECT_EQ(readText(sheet), sheetBytes);
 }
 
 // "storyloom/1" beginning at byte 599 makes a film (Export Sound answers

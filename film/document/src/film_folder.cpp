@@ -1,22 +1,14 @@
 #include "film/document/film_folder.h"
 
-#include <cstdint>
-
-#include "film/document/film_file.h"
 #include "film/sound/sound_file.h"
+#include "platform/printable.h"
 
 namespace sl {
 
-std::string soundFileFault(const std::string& path, const std::string& name, const std::string& what) {
-  std::string kind;
-  if (checkFile(path, UINT64_MAX, &kind) == FileCheck::notRegular)
-    return what + " \"" + name + "\" is " + notRegularText(kind);
-  return {};
-}
-
-std::string soundFileTooLarge(const std::string& path, const std::string& name, const std::string& what) {
-  if (checkFile(path, kMaxSoundFileBytes) != FileCheck::tooLarge) return {};
-  return what + " \"" + name + "\" is over the 1 GiB limit";
+std::string soundFileWarning(const std::string& path, const std::string& name, const std::string& what) {
+  std::string why;
+  if (soundFileState(path, &why) != SoundFileState::unreadable) return {};
+  return what + " \"" + platform::printable(name) + "\" " + why + " (the film is mixed without it)";
 }
 
 }  // namespace sl

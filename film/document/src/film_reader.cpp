@@ -163,19 +163,15 @@ void readMetaWords(FilmRead& read, const Json& meta) {
   }
 }
 
-// The voice: a sound file named as the mix will open it. One that is not a
-// regular file is dropped, so that nothing reads it.
+// The voice: a sound file named as the mix will open it. One it can't read
+// is said; the mix goes on without it, and frames never read it.
 void readMetaVoice(FilmRead& read, const Json& meta) {
   World& f = read.film;
   f.voice = jsonString(meta, "voice", "");
   if (f.voice.empty()) return;
-  const std::string path = resolveSoundPath(f.folder, f.voice);
-  if (const std::string fault = soundFileFault(path, f.voice, "the voice file"); !fault.empty()) {
-    read.error("meta.voice: " + fault);
-    f.voice.clear();
-  } else if (const std::string large = soundFileTooLarge(path, f.voice, "the voice file"); !large.empty()) {
-    read.warn("meta.voice: " + large + " (the film is mixed without it)");
-  }
+  if (const std::string warning = soundFileWarning(resolveSoundPath(f.folder, f.voice), f.voice, "the voice file");
+      !warning.empty())
+    read.warn("meta.voice: " + warning);
 }
 
 void readMetaCaptions(FilmRead& read, const Json& meta) {

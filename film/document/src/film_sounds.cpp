@@ -1,16 +1,23 @@
 #include "film/document/film_sounds.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "film/document/drawing.h"
 #include "film/document/drawing_look.h"
 #include "film/document/film_cache.h"
 #include "film/document/film_folder.h"
 #include "film/document/film_small.h"
+#include "film/document/frame_folder.h"
+#include "film/document/kit_lookup.h"
+#include "film/document/kits.h"
 #include "film/document/reader_checks.h"
 #include "film/document/whole_number.h"
 #include "film/sound/sound_file.h"
 #include "film/sound/sound_names.h"
+#include "platform/printable.h"
 
 namespace sl {
 
@@ -39,19 +46,12 @@ bool isLoopName(const std::string& name) {
   return false;
 }
 
-// A sound file of the film's own, looked at where the mix will open it:
-// one that is not a regular file is said and dropped, so the mix never opens
-// it; one too large to read is said and left to the mix, which goes on
-// without it.
-void checkSoundFile(World& film, std::string& file, const std::string& where, const char* what) {
+// A sound file of the film's own, looked at where the mix will open it: one
+// it can't read is said, and the mix goes on without it.
+void checkSoundFile(World& film, const std::string& file, const std::string& where, const char* what) {
   if (file.empty()) return;
-  const std::string path = resolveSoundPath(film.folder, file);
-  if (const std::string fault = soundFileFault(path, file, what); !fault.empty()) {
-    film.errors.push_back(where + ": " + fault);
-    file.clear();
-  } else if (const std::string large = soundFileTooLarge(path, file, what); !large.empty()) {
-    film.warnings.push_back(where + ": " + large + " (the film is mixed without it)");
-  }
+  if (const std::string warning = soundFileWarning(resolveSoundPath(film.folder, file), file, what); !warning.empty())
+    film.warnings.push_back(where + ": " + warning);
 }
 
 // An entry that is not an object reads as one without members.
@@ -88,7 +88,7 @@ void readSound(World& film, const Json& entry, int i) {
     else if (!fileGiven && !findBuiltinSound(s.play))
       film.errors.push_back(where + ": no built-in sound \"" + s.play + "\" (sounds: " +
                             joinedSoundNames(builtinSounds()) + ")");
-    if (s.gain < 0 || s.gain > 4)
+    if (!usualSoundGain(s.gain))
       film.warnings.push_back(where + ": gain " + formatJsonNumber(s.gain) + " (0..4; 1 = as made)" +
                               heldGainNote(s.gain));
   }
@@ -123,16 +123,62 @@ void readFilmSounds(World& film, const Json& root) {
   if (film.musicGiven && !musicFileGiven && !findMusicBed(film.musicBed))
     film.errors.push_back("music: no built-in bed \"" + film.musicBed + "\" (beds: " + joinedSoundNames(musicBeds()) +
                           "; or \"file\": your own)");
-  if (film.musicGain < 0 || film.musicGain > 4)
+  if (!usualSoundGain(film.musicGain))
     film.warnings.push_back("music: gain " + formatJsonNumber(film.musicGain) + " (0..4; 1 = as made)" +
                             heldGainNote(film.musicGain));
-  if (film.musicDuck < 0 || film.musicDuck > 40)
+  if (!usualMusicDuck(film.musicDuck))
     film.warnings.push_back("music: duck " + formatJsonNumber(film.musicDuck) +
                             " (how many dB the voice sits above the music: 6..20 is usual)" +
                             (film.musicDuck < -kMaxMusicLift ? ": mixed as " + formatJsonNumber(-kMaxMusicLift) +
                                                                    ", the music 120 dB above the voice at most"
                                                              : std::string()));
 }
+
+namespace {
+
+bool standsThere(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+// The pictures and video frames a film (or one of its set-ups) shows, named
+// as the picture reader resolves them.
+void addPictureFiles(const World& film, std::vector<FilmFile>& out) {
+  for (const Layer& layer : film.layers) {
+    if (layer.image.empty()) continue;
+    const std::string& name = layer.image;
+    out.push_back({name[0] == '/' || film.folder.empty() ? name : film.folder + "/" + name,
+                   "the picture \"" + platform::printable(name) + "\""});
+  }
+  for (const auto& [key, drawing] : film.drawings) {
+    if (key.rfind("video:", 0) != 0) continue;
+    for (const DPart& part : drawing.parts)
+      if (part.frames)
+        for (std::size_t i = 0; i < part.frames->size(); ++i)
+          if (!part.frames->path(i).empty())
+            out.push_back({part.frames->path(i), "a frame of \"" + platform::printable(key.substr(6)) + "\""});
+  }
+}
+
+// The files the film is read from besides its sounds, as the reader finds them.
+std::vector<FilmFile> filmFiles(const World& film) {
+  std::vector<FilmFile> out;
+  if (!film.path.empty()) out.push_back({film.path, "the film itself"});
+  if (!film.wordsPath.empty()) out.push_back({film.wordsPath, "its words file"});
+  // Without a script of its own the film reads script.txt beside it.
+  out.push_back({!film.scriptPath.empty() ? film.scriptPath : joinPath(film.folder, "script.txt"), "its script"});
+  // The kit file as the kit search finds it: beside the film, then in the kit folder.
+  if (const std::string beside = joinPath(film.folder, film.kitName + ".kit.json"); standsThere(beside))
+    out.push_back({beside, "its kit file"});
+  else if (isValidKitName(film.kitName))
+    out.push_back({joinPath(joinPath(kitFolder(), film.kitName), "kit.json"), "its kit file"});
+  addPictureFiles(film, out);
+  for (const SetupChange& change : film.setupChanges)
+    if (change.world) addPictureFiles(*change.world, out);
+  return out;
+}
+
+}  // namespace
 
 FilmSound filmSound(const World& film) {
   FilmSound out;
@@ -193,6 +239,7 @@ FilmSound filmSound(const World& film) {
   std::stable_sort(shots.begin(), shots.end(), [](const Shot* a, const Shot* b) { return a->index < b->index; });
   for (const Shot* shot : shots) out.shots.push_back({shot->enter, shot->start});
   for (const Word& w : film.words) out.words.push_back({w.text, w.start});
+  out.files = filmFiles(film);
   return out;
 }
 

@@ -14,23 +14,19 @@
 #include "film/sound/music_beds.h"
 #include "film/sound/sound_cues.h"
 #include "film/sound/sound_file.h"
+#include "platform/printable.h"
+#include "track_peak.h"
 
 namespace sl {
 namespace {
 
-constexpr double kCeiling = 0.89125093813374556;  // -1 dB
 constexpr std::size_t kWindow = 480;              // 10 ms
 constexpr std::size_t kCutFade = 720;             // 15 ms
 
-// The first four characters of "%f": 1.11, 9.99, 11.1.
-std::string fourChars(double x) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%f", x);
-  return std::string(buf).substr(0, 4);
-}
-
 // The note for a file read with its samples beyond full scale clipped.
-std::string clippedNote(const std::string& path) { return std::string(kSoundClipped) + " (" + path + ")"; }
+std::string clippedNote(const std::string& path) {
+  return std::string(kSoundClipped) + " (" + platform::printable(path) + ")";
+}
 
 std::string oneDecimal(double x) {
   char buf[64];
@@ -194,7 +190,6 @@ bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& sc
   // windows (the left channel), read once here.
   if (!film.voice.empty()) {
     const std::string path = resolveSoundPath(film.folder, film.voice);
-    mix.filesRead.push_back(path);
     std::string error;
     bool ok = s.voice.open(path, &error);
     if (ok) {
@@ -241,14 +236,13 @@ bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& sc
     bool ok = false;
     if (!film.musicFile.empty()) {
       const std::string path = resolveSoundPath(film.folder, film.musicFile);
-      mix.filesRead.push_back(path);
-      ok = s.musicFile.open(path, &error);
+        ok = s.musicFile.open(path, &error);
       if (ok) s.musicFrames = std::size_t(std::min<std::uint64_t>(s.musicFile.frames(), n));
       if (ok && s.musicFile.clipped()) mix.notes.push_back("the music: " + clippedNote(path));
     } else {
       s.bedName = film.musicBed.empty() ? std::string("playful") : film.musicBed;
       ok = s.bed.open(s.bedName, duration);
-      if (!ok) error = "no bed \"" + s.bedName + "\"";
+      if (!ok) error = "no bed \"" + platform::printable(s.bedName) + "\"";
       if (ok && !scratch.empty()) s.bedKept.open(scratch);
     }
     double power = 0;
@@ -316,7 +310,6 @@ bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& sc
         src.frames = src.kept = std::min(src.samples.left.size(), src.samples.right.size());
       } else {
         src.path = resolveSoundPath(film.folder, file);
-        mix.filesRead.push_back(src.path);
         src.ok = src.reader.open(src.path, &src.error);
         if (src.ok && src.reader.clipped()) mix.notes.push_back(clippedNote(src.path));
         src.frames = std::size_t(src.reader.frames());
@@ -492,115 +485,6 @@ bool MixStream::next(MixBlock& b, std::string* error) {
   return true;
 }
 
-// Where the voice is silent, |sum * u + voice| is |sum| * u, and rounding
-// keeps the order of |sum|: the loudest such sum times u is the loudest
-// product, so those frames need one maximum rather than thirteen.
-void MixCeiling::add(const MixBlock& b) {
-  double u[kSteps + 1];
-  u[0] = 1.0;
-  for (int k = 1; k <= kSteps; ++k) u[k] = u[k - 1] * 0.88;
-  double quiet = 0;  // the loudest sum where the voice is silent
-  auto channel = [&](const std::vector<float>& v, const std::vector<float>& a, const std::vector<float>& m,
-                     const std::vector<float>& c) {
-    for (std::size_t i = 0; i < b.frames; ++i) {
-      const double sum = double(m[i]) + double(a[i]) + double(c[i]);
-      if (v[i] == 0) {
-        quiet = std::max(quiet, std::fabs(sum));
-        continue;
-      }
-      const double voice = double(v[i]);
-      peaks_[0] = std::max(peaks_[0], std::fabs(sum * 0.0 + voice));
-      for (int k = 0; k <= kSteps; ++k) peaks_[1 + k] = std::max(peaks_[1 + k], std::fabs(sum * u[k] + voice));
-    }
-  };
-  channel(b.voiceLeft, b.effects1Left, b.musicLeft, b.effects2Left);
-  channel(b.voiceRight, b.effects1Right, b.musicRight, b.effects2Right);
-  for (int k = 0; k <= kSteps; ++k) peaks_[1 + k] = std::max(peaks_[1 + k], quiet * u[k]);
-}
-
-namespace {
-
-// How many of the twelve steps the peaks take.
-int stepsTaken(const double peaks[MixCeiling::kPeaks], double limit) {
-  int step = 0;
-  while (step < MixCeiling::kSteps && peaks[1 + step] > limit) ++step;
-  return step;
-}
-
-std::string decibelsDown(double u) {
-  const double db = -20 * std::log10(u);
-  if (db < 100) return fourChars(db);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.0f", db);
-  return buf;
-}
-
-}  // namespace
-
-double MixCeiling::limit(double voiceAlone) {
-  return voiceAlone > kCeiling ? voiceAlone * std::pow(10.0, 0.1 / 20) : kCeiling;
-}
-
-bool MixCeiling::beyondSteps() const {
-  const double l = limit(peaks_[0]);
-  return stepsTaken(peaks_, l) == kSteps && peaks_[1 + kSteps] > l;
-}
-
-void MixCeiling::fit(const MixBlock& b) {
-  const double l = limit(peaks_[0]);
-  fit_ = ceilingFit(l, b.voiceLeft.data(), b.effects1Left.data(), b.musicLeft.data(), b.effects2Left.data(),
-                    b.frames, fit_);
-  fit_ = ceilingFit(l, b.voiceRight.data(), b.effects1Right.data(), b.musicRight.data(), b.effects2Right.data(),
-                    b.frames, fit_);
-}
-
-double ceilingFit(double limit, const float* v, const float* a, const float* m, const float* c, std::size_t n,
-                  double least) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const double sum = double(m[i]) + double(a[i]) + double(c[i]);
-    if (sum == 0) continue;
-    // |sum * u + v| <= limit for u from 0 up to this (v within limit).
-    const double room = (limit - (sum > 0 ? double(v[i]) : -double(v[i]))) / std::fabs(sum);
-    if (room < least) least = std::max(room, 0.0);
-  }
-  return least;
-}
-
-double MixCeiling::finish(SoundMix& mix) const {
-  return finish(peaks_, [this](double) { return fit_; }, mix);
-}
-
-// Keeps the sum under -1 dB by lowering music and effects together, 0.88 a
-// step, 12 steps at most while they reach; past them (a gain far past the
-// usual) on down 0.88 a step as far as the fit says. The voice is never
-// lowered, so when the voice alone passes the ceiling nothing can bring the
-// mix under it: then music and effects come down only while they lift the
-// peak more than 0.1 dB above the voice's own, and the note says the voice
-// is over.
-double MixCeiling::finish(const double peaks[kPeaks], const std::function<double(double)>& fit, SoundMix& mix) {
-  const double voiceAlone = peaks[0];
-  const bool voiceOver = voiceAlone > kCeiling;
-  const double target = limit(voiceAlone);
-  const int steps = stepsTaken(peaks, target);
-  double u = 1.0;
-  for (int k = 0; k < steps; ++k) u *= 0.88;
-  if (steps == kSteps && peaks[1 + kSteps] > target) {
-    // A margin for the rounding of the scaled float tracks.
-    const double most = fit(target) * (1 - 1e-6);
-    while (!(u <= most) && u > 0) u = u > 1e-30 ? u * 0.88 : 0.0;
-  }
-  const std::string down =
-      u > 0 ? "music and effects brought down " + decibelsDown(u) + " dB" : std::string("music and effects silenced");
-  if (!voiceOver) {
-    if (u < 1) mix.notes.push_back(down + " so the mix never passes -1 dB");
-    return u;
-  }
-  const std::string voice = "the voice alone peaks at " + oneDecimal(soundDb(voiceAlone)) + " dB, over the -1 dB ceiling";
-  mix.notes.push_back(u < 1 ? voice + "; " + down + " so they don't push it higher"
-                            : voice + "; music and effects left as they are");
-  return u;
-}
-
 void scaleBlock(MixBlock& b, double gain) {
   if (!(gain < 1)) return;
   const float u = float(gain);
@@ -611,19 +495,7 @@ void scaleBlock(MixBlock& b, double gain) {
 
 namespace {
 
-// The running maximum of |v[i]| from p, NaN passed over as std::max passes
-// it: kept in eight lanes the compiler can work side by side, which gives
-// the same maximum as one running from the first value to the last.
-float peakOfSamples(float p, const std::vector<float>& v) {
-  float lane[8];
-  std::fill_n(lane, 8, p);
-  std::size_t i = 0;
-  for (; i + 8 <= v.size(); i += 8)
-    for (std::size_t j = 0; j < 8; ++j) lane[j] = std::max(lane[j], std::fabs(v[i + j]));
-  for (; i < v.size(); ++i) lane[0] = std::max(lane[0], std::fabs(v[i]));
-  for (float l : lane) p = std::max(p, l);
-  return p;
-}
+float peakOfVector(float p, const std::vector<float>& v) { return peakOfSamples(p, v.data(), v.size()); }
 
 // The same for |m + a + c + v| in doubles, the sum of the tracks.
 double peakOfSum(double p, const float* v, const float* a, const float* m, const float* c, std::size_t n) {
@@ -641,10 +513,10 @@ double peakOfSum(double p, const float* v, const float* a, const float* m, const
 }  // namespace
 
 void MixLevels::add(const MixBlock& b) {
-  voice_ = peakOfSamples(peakOfSamples(voice_, b.voiceLeft), b.voiceRight);
-  music_ = peakOfSamples(peakOfSamples(music_, b.musicLeft), b.musicRight);
-  effects_ = peakOfSamples(peakOfSamples(effects_, b.effects1Left), b.effects1Right);
-  effects_ = peakOfSamples(peakOfSamples(effects_, b.effects2Left), b.effects2Right);
+  voice_ = peakOfVector(peakOfVector(voice_, b.voiceLeft), b.voiceRight);
+  music_ = peakOfVector(peakOfVector(music_, b.musicLeft), b.musicRight);
+  effects_ = peakOfVector(peakOfVector(effects_, b.effects1Left), b.effects1Right);
+  effects_ = peakOfVector(peakOfVector(effects_, b.effects2Left), b.effects2Right);
   sum_ = peakOfSum(sum_, b.voiceLeft.data(), b.effects1Left.data(), b.musicLeft.data(), b.effects2Left.data(),
                    b.frames);
   sum_ = peakOfSum(sum_, b.voiceRight.data(), b.effects1Right.data(), b.musicRight.data(), b.effects2Right.data(),

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "film/sound/mix_ceiling.h"
 #include "film/sound/mix_stream.h"
 #include "platform/files.h"
 
@@ -40,12 +41,6 @@ void line(std::string& out, const char* format, ...) {
     while (len > 0 && (static_cast<unsigned char>(buf[len]) & 0xC0) == 0x80) --len;
   out.append(buf, len);
   out.push_back('\n');
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -145,23 +140,27 @@ bool writeWav(const std::string& path, const SoundTrack& track, int bits, std::s
   return platform::writeFileAtomically(path, wavBytes(track, bits), error);
 }
 
+// Names come from the film and may hold any byte: each is written with its
+// control bytes spelled out, so a name never breaks a line of the sheet.
+// Notes are made with their names so written already.
 std::string soundCuesText(const FilmSound& film, const SoundMix& mix) {
+  using platform::printable;
   std::string out = "# sound cues: time (s) \xC2\xB7 track \xC2\xB7 sound \xC2\xB7 word\n";
-  if (!film.voice.empty()) line(out, "%8.3f \xC2\xB7 voice \xC2\xB7 %s", 0.0, film.voice.c_str());
+  if (!film.voice.empty()) line(out, "%8.3f \xC2\xB7 voice \xC2\xB7 %s", 0.0, printable(film.voice).c_str());
   if (film.hasMusic) {
     const std::string what = !film.musicFile.empty() ? film.musicFile
                                                      : "bed: " + (film.musicBed.empty() ? std::string("playful")
                                                                                          : film.musicBed);
-    line(out, "%8.3f \xC2\xB7 music \xC2\xB7 %s (the voice sits %.0f dB above it)", 0.0, what.c_str(),
+    line(out, "%8.3f \xC2\xB7 music \xC2\xB7 %s (the voice sits %.0f dB above it)", 0.0, printable(what).c_str(),
          film.musicDuck);
   }
   for (const SoundCue& c : mix.cues)
-    line(out, "%8.3f \xC2\xB7 sfx-%d \xC2\xB7 %s%s \xC2\xB7 %s%s%s", c.time, c.track, c.sound.c_str(),
-         c.automatic ? " (auto)" : "", c.word.c_str(), c.note.empty() ? "" : " \xC2\xB7 ", c.note.c_str());
+    line(out, "%8.3f \xC2\xB7 sfx-%d \xC2\xB7 %s%s \xC2\xB7 %s%s%s", c.time, c.track, printable(c.sound).c_str(),
+         c.automatic ? " (auto)" : "", printable(c.word).c_str(), c.note.empty() ? "" : " \xC2\xB7 ", c.note.c_str());
   for (const FilmSoundEntry& s : film.sounds) {
     if (s.loop.empty()) continue;
-    const std::string follows = s.follow.empty() ? "" : s.follow + ")";
-    line(out, "%8.3f \xC2\xB7 sfx-2 \xC2\xB7 loop: %s%s%s \xC2\xB7 until %.3f", s.start, s.loop.c_str(),
+    const std::string follows = s.follow.empty() ? "" : printable(s.follow) + ")";
+    line(out, "%8.3f \xC2\xB7 sfx-2 \xC2\xB7 loop: %s%s%s \xC2\xB7 until %.3f", s.start, printable(s.loop).c_str(),
          s.follow.empty() ? "" : " (follows ", follows.c_str(), s.end > s.start ? s.end : film.duration);
   }
   for (const std::string& note : mix.notes) out += "# note: " + note + "\n";
@@ -171,6 +170,60 @@ std::string soundCuesText(const FilmSound& film, const SoundMix& mix) {
        mix.voicePeak, mix.speechLevel, mix.musicPeak, mix.musicUnderVoice, mix.effectsPeak, mix.mixPeak);
   return out;
 }
+
+namespace {
+
+const char* const kExportNames[] = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt"};
+
+// Every file the film reads: its own and its sounds, named as it resolves them.
+std::vector<FilmFile> filesTheFilmReads(const FilmSound& film) {
+  std::vector<FilmFile> out = film.files;
+  if (!film.voice.empty()) out.push_back({resolveSoundPath(film.folder, film.voice), "its voice"});
+  if (film.hasMusic && !film.musicFile.empty())
+    out.push_back({resolveSoundPath(film.folder, film.musicFile), "its music"});
+  for (std::size_t i = 0; i < film.sounds.size(); ++i)
+    if (!film.sounds[i].file.empty())
+      out.push_back({resolveSoundPath(film.folder, film.sounds[i].file),
+                     "the sound of sounds[" + std::to_string(i) + "]"});
+  return out;
+}
+
+// Which of the five files would replace a file the film reads, told by what
+// stands there (device and inode, through links), not by how it is spelled:
+// "voice.wav would replace its voice (PATH)", joined by "; "; empty when none.
+// A name with nothing there yet replaces nothing.
+std::string replacedFiles(const std::string& dir, const FilmSound& film) {
+  struct stat targets[5];
+  bool any = false, there[5] = {};
+  for (int i = 0; i < 5; ++i) any |= there[i] = ::stat((dir + "/" + kExportNames[i]).c_str(), &targets[i]) == 0;
+  if (!any) return {};
+  struct Read {
+    const FilmFile* file;
+    struct stat st;
+  };
+  const std::vector<FilmFile> files = filesTheFilmReads(film);
+  std::vector<Read> reads;
+  for (const FilmFile& f : files) {
+    Read r{&f, {}};
+    if (!f.path.empty() && ::stat(f.path.c_str(), &r.st) == 0) reads.push_back(r);
+  }
+  std::string out;
+  for (int i = 0; i < 5; ++i)
+    for (const Read& r : reads)
+      if (there[i] && targets[i].st_dev == r.st.st_dev && targets[i].st_ino == r.st.st_ino) {
+        out.append(out.empty() ? "" : "; ")
+            .append(kExportNames[i])
+            .append(" would replace ")
+            .append(r.file->what)
+            .append(" (")
+            .append(platform::printable(r.file->path))
+            .append(")");
+        break;
+      }
+  return out;
+}
+
+}  // namespace
 
 namespace {
 
@@ -384,6 +437,11 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
     return false;
   };
   const std::string dir = !folder.empty() ? folder : !film.folder.empty() ? film.folder : std::string(".");
+  // A track over the film's own voice would lose it (and the next mix would
+  // duck the ducked music again); one over its words or pictures would break
+  // the film. Then nothing is written, the cue sheet included.
+  if (const std::string replaced = replacedFiles(dir, film); !replaced.empty())
+    return failed(replaced + ": nothing was written; rename that file or export into another folder");
   SoundMix mix;
   MixStream stream;
   const double seconds = double(std::floor(std::max(film.duration, 0.1) * kSoundRate)) / kSoundRate;
@@ -398,21 +456,8 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   }
   if (silent) *silent = film.voice.empty() && !film.hasMusic && film.sounds.empty() && mix.cues.empty();
   if (unreadable) *unreadable = mix.unreadable;
-  static const char* const kNames[] = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt"};
+  const char* const* kNames = kExportNames;
   bool ok = true;
-  // The film's own sounds may sit where the tracks go (a voice called
-  // voice.wav): writing over one would lose it and make the next mix duck the
-  // ducked music again.
-  for (const char* name : kNames) {
-    const std::string path = dir + "/" + name;
-    for (const std::string& read : mix.filesRead)
-      if (sameFile(path, read)) {
-        mix.notes.push_back(std::string(name) + " is a sound the film reads (" + read +
-                            "): no track was written; export into another folder");
-        ok = failed(mix.notes.back());
-        break;
-      }
-  }
   const std::size_t frames = stream.frames();
   if (frames > wavMaxFrames(24)) {
     ok = failed("can't write " + dir + "/voice.wav: " + std::to_string(frames) +
@@ -422,19 +467,10 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   bool trackFailed = false;
   std::string why;
   MixBlock block;
-  MixCeiling ceiling;
+  MixCeiling ceiling(hasFarGain(film));
   while (stream.next(block, &why)) {
     ceiling.add(block);
     report("levels", block.from + block.frames);
-  }
-  // A far gain: past the ceiling's twelve steps, a pass more finds how far
-  // music and effects must come down.
-  if (why.empty() && ceiling.beyondSteps()) {
-    stream.rewind();
-    while (stream.next(block, &why)) {
-      ceiling.fit(block);
-      report("levels", block.from + block.frames);
-    }
   }
   if (!why.empty()) {
     if (text) *text = soundCuesText(film, mix);
@@ -487,6 +523,7 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
     trackFailed = true;
   }
   levels.finish(mix);
+  ceiling.tell(mix);
   for (int i = 0; i < 4 && writing && !trackFailed; ++i)
     if (!files[i].finish(&why)) {
       ok = failed(why);
@@ -497,11 +534,8 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   // A track that failed leaves the earlier export's files (or none) in their
   // place: a fresh cue sheet would describe tracks that aren't there.
   if (trackFailed) return false;
-  bool clash = false;
-  for (const std::string& read : mix.filesRead) clash = clash || sameFile(dir + "/sound-cues.txt", read);
-  if (clash) return failed("sound-cues.txt is a sound the film reads");
   // The cue sheet is made whole too before anything takes its place. (When
-  // no track was written, a clash or a film too long, it goes alone, so the
+  // no track was written, a film too long for a WAV, it goes alone, so the
   // user reads why.)
   TrackFile sheetFile;
   if (!sheetFile.create(dir + "/" + kNames[4], &why) || !sheetFile.write(sheet.data(), sheet.size(), &why) ||

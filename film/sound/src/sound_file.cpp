@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "film/sound/builtin_sounds.h"
+#include "platform/files.h"
+#include "platform/printable.h"
 
 namespace sl {
 
@@ -366,7 +368,9 @@ bool hasNonFiniteSample(Source& src, Layout& l, bool& failed) {
 }
 
 bool fail(std::string* error, const char* message, const std::string* path) {
-  if (error) *error = path ? std::string(message).append(" (").append(*path).append(")") : std::string(message);
+  if (error)
+    *error = path ? std::string(message).append(" (").append(platform::printable(*path)).append(")")
+                  : std::string(message);
   return false;
 }
 
@@ -378,14 +382,29 @@ namespace sound_file_parts {
 struct OpenFile {
   int fd = -1;
   struct stat st {};
+  int err = 0;  // errno of a stat or open that failed
   ~OpenFile() {
     if (fd >= 0) ::close(fd);
   }
-  // A regular file of 1 byte to 1 GiB; O_NONBLOCK so a FIFO never blocks the open.
-  bool open(const std::string& path) {
+  // Opens only what stats as a regular file (a device is never opened), with
+  // O_NONBLOCK so that a FIFO put there since never blocks the open, and
+  // takes the size from the open file: what is read stays within it.
+  bool openRegular(const std::string& path) {
+    if (::stat(path.c_str(), &st) != 0) {
+      err = errno;
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) return false;
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return st.st_size >= 1 && u64(st.st_size) <= kMaxSoundFileBytes;
+    if (fd < 0) {
+      err = errno;
+      return false;
+    }
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  }
+  // A regular file of 1 byte to 1 GiB.
+  bool open(const std::string& path) {
+    return openRegular(path) && st.st_size >= 1 && u64(st.st_size) <= kMaxSoundFileBytes;
   }
 };
 
@@ -396,6 +415,37 @@ namespace {
 using sound_file_parts::OpenFile;
 
 }  // namespace
+
+SoundFileState soundFileState(const std::string& path, std::string* why) {
+  auto unreadable = [&](const std::string& what) {
+    if (why) *why = what;
+    return SoundFileState::unreadable;
+  };
+  OpenFile file;
+  if (!file.openRegular(path)) {
+    if (file.err == ENOENT || file.err == ENOTDIR) {
+      if (why) *why = "isn't there";
+      return SoundFileState::missing;
+    }
+    if (file.err == ELOOP) return unreadable("is a link loop");
+    if (file.err != 0) return unreadable(std::string("can't be opened (") + std::strerror(file.err) + ")");
+    const std::string kind = platform::notRegularFileKind(unsigned(file.st.st_mode));
+    return unreadable("is " + (kind == "not a regular file" ? kind : kind + ", not a regular file"));
+  }
+  const u64 size = u64(file.st.st_size);
+  if (size == 0) return unreadable("is empty");
+  if (size > kMaxSoundFileBytes) return unreadable("is over the 1 GiB limit");
+  if (size < 12) return unreadable("is under 12 bytes");
+  // Its last byte, where its size says: a system file that states a size it
+  // doesn't hold ends before it.
+  u8 last = 0;
+  ssize_t got = 0;
+  do got = ::pread(file.fd, &last, 1, off_t(size - 1));
+  while (got < 0 && errno == EINTR);
+  if (got != 1) return unreadable("is shorter than its size says");
+  if (why) why->clear();
+  return SoundFileState::readable;
+}
 
 namespace {
 
@@ -552,7 +602,7 @@ bool cueSound(const std::string& folder, const std::string& sound, const std::st
               std::string* error) {
   if (!file.empty()) return readSoundFile(resolveSoundPath(folder, file), track, error);
   if (builtinSoundSamples(sound, track)) return true;
-  if (error) *error = "no built-in sound \"" + sound + "\"";
+  if (error) *error = "no built-in sound \"" + platform::printable(sound) + "\"";
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "film/sound/mix_ceiling.h"
 #include "film/sound/mix_stream.h"
 
 namespace sl {
@@ -35,26 +36,6 @@ void scale(SoundTrack& t, float u) {
   for (float& s : t.right) s *= u;
 }
 
-void applyCeiling(SoundMix& mix) {
-  double peaks[MixCeiling::kPeaks];
-  peaks[0] = sumPeak(mix, 0.0);
-  double u = 1.0;
-  for (int k = 0; k <= MixCeiling::kSteps; ++k, u *= 0.88) peaks[1 + k] = sumPeak(mix, u);
-  const auto fit = [&mix](double limit) {
-    const SoundMix& m = mix;
-    double least = ceilingFit(limit, m.voice.left.data(), m.effects1.left.data(), m.music.left.data(),
-                              m.effects2.left.data(), m.voice.left.size(), 1.0);
-    return ceilingFit(limit, m.voice.right.data(), m.effects1.right.data(), m.music.right.data(),
-                      m.effects2.right.data(), m.voice.right.size(), least);
-  };
-  u = MixCeiling::finish(peaks, fit, mix);
-  if (u < 1) {
-    scale(mix.music, float(u));
-    scale(mix.effects1, float(u));
-    scale(mix.effects2, float(u));
-  }
-}
-
 void silence(SoundTrack& t, std::size_t n) {
   t.rate = kSoundRate;
   t.left.assign(n, 0.0f);
@@ -76,6 +57,16 @@ double heldSoundGain(double gain) {
 double heldMusicDuck(double duck) {
   if (std::isnan(duck)) return 12.0;
   return std::max(duck, -kMaxMusicLift);
+}
+
+bool usualSoundGain(double gain) { return !(gain < 0 || gain > 4); }
+bool usualMusicDuck(double duck) { return !(duck < 0 || duck > 40); }
+
+bool hasFarGain(const FilmSound& film) {
+  if (film.hasMusic && !(usualSoundGain(film.musicGain) && usualMusicDuck(film.musicDuck))) return true;
+  for (const FilmSoundEntry& e : film.sounds)
+    if (e.loop.empty() ? !usualSoundGain(e.gain) : !(std::fabs(e.gain) <= kMaxSoundGain)) return true;
+  return false;
 }
 
 // The stream's blocks one after another into whole tracks.
@@ -103,7 +94,12 @@ bool mixFilmSound(const FilmSound& film, SoundMix& mix) {
   }
   // A file that read when the stream opened and fails now: what came before stays.
   if (!error.empty()) mix.notes.push_back(error);
-  applyCeiling(mix);
+  MixCeiling ceiling(hasFarGain(film));
+  ceiling.add(mix.voice.left.data(), mix.effects1.left.data(), mix.music.left.data(), mix.effects2.left.data(), n);
+  ceiling.add(mix.voice.right.data(), mix.effects1.right.data(), mix.music.right.data(), mix.effects2.right.data(),
+              n);
+  if (const double u = ceiling.finish(mix); u < 1)
+    for (SoundTrack* t : {&mix.music, &mix.effects1, &mix.effects2}) scale(*t, float(u));
   mix.voicePeak = soundDb(trackPeak(mix.voice));
   mix.musicPeak = soundDb(trackPeak(mix.music));
   mix.effectsPeak = soundDb(std::max(trackPeak(mix.effects1), trackPeak(mix.effects2)));
@@ -118,6 +114,7 @@ bool mixFilmSound(const FilmSound& film, SoundMix& mix) {
       }
     if (count) mix.musicUnderVoice = soundDb(std::sqrt(sum / double(count)));
   }
+  ceiling.tell(mix);
   return true;
 }
 

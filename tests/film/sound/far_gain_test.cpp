@@ -1,8 +1,10 @@
 // Films whose gains are far past anything usual, through `vellora-film
-// check` and `sound export`: the tracks come out finite and the mix of the
-// four stays under -1 dB (or, with a voice over it by itself, within 0.1 dB
-// of the voice), the cue sheet's levels are numbers, and check says which
-// key is held.
+// check` and `sound export`: the tracks come out finite and within full
+// scale (music and effects come down past the ceiling's twelve steps only as
+// far as that takes, and the note says so), the cue sheet's levels are
+// numbers, and check says which key is held. A voice of 1e30 is clipped to
+// full scale and is no far gain: the ceiling's twelve steps, whatever the
+// peak.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -51,9 +53,8 @@ double peakOf(const sl::SoundTrack& t, std::size_t from = 0, std::size_t to = ~s
 
 }  // namespace
 
-TEST(FarGains, TheMixKeepsItsCeilingAndCheckSaysWhatIsHeld) {
-  const double ceiling = std::pow(10.0, -0.05);
-  const double lsb = 1.0 / 8388608;  // a 24-bit step; four tracks add up to four
+TEST(FarGains, TracksStayWithinFullScaleAndCheckSaysWhatIsHeld) {
+  const std::string far = " dB so that no track passes full scale (a gain far past the usual)";
   const struct {
     const char* what;
     std::string film;
@@ -89,51 +90,51 @@ TEST(FarGains, TheMixKeepsItsCeilingAndCheckSaysWhatIsHeld) {
     const auto [code, sheet] = run("sound export " + path + " --out " + dir.file("out"));
     ASSERT_EQ(code, 0) << sheet;
     for (const char* bad : {"inf", "nan"}) EXPECT_EQ(sheet.find(bad), std::string::npos) << sheet;
-    // The levels line holds six numbers, each a level a track can have.
+    // The levels line holds six numbers: three peaks of tracks within full
+    // scale, each with a level beside it, the last the mix of four such.
     const std::size_t at = sheet.find("# levels: ");
     ASSERT_NE(at, std::string::npos) << sheet;
     std::istringstream levels(sheet.substr(at));
-    int numbers = 0;
+    std::vector<double> numbers;
     for (std::string word; levels >> word;) {
       char* end = nullptr;
       const double v = std::strtod(word.c_str(), &end);
-      if (end == word.c_str() || *end != '\0') continue;
-      EXPECT_TRUE(v >= -200 && v <= 0.2) << word;
-      ++numbers;
+      if (end != word.c_str() && *end == '\0') numbers.push_back(v);
     }
-    EXPECT_EQ(numbers, 6) << sheet;
+    ASSERT_EQ(numbers.size(), 6u) << sheet;
+    for (double v : numbers) EXPECT_TRUE(v >= -200 && v <= 20 * std::log10(4.0)) << v;
+    for (std::size_t k : {0, 2, 4}) EXPECT_LE(numbers[k], 0.0) << sheet;
 
-    sl::SoundTrack tracks[4];
-    const char* names[4] = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"};
-    for (int k = 0; k < 4; ++k) ASSERT_TRUE(sl::readSoundFile(dir.file("out/") + names[k], tracks[k])) << names[k];
-    // The mix: the four tracks added up, sample by sample.
-    double mix = 0;
-    for (std::size_t i = 0; i < tracks[0].left.size(); ++i)
-      for (int c = 0; c < 2; ++c) {
-        double sum = 0;
-        for (const sl::SoundTrack& t : tracks) sum += c == 0 ? t.left[i] : t.right[i];
-        mix = std::max(mix, std::fabs(sum));
-      }
-    const double voice = peakOf(tracks[0]);
-    std::printf("  %-32s music peak %6.1f dB, effects peak %6.1f dB, mix peak %6.1f dB\n", row.what,
-                20 * std::log10(std::max(peakOf(tracks[1]), 1e-10)),
-                20 * std::log10(std::max({peakOf(tracks[2]), peakOf(tracks[3]), 1e-10})), 20 * std::log10(mix));
-    // The whole-track mix comes down as far as the export did, with the same note.
+    // The whole-track mix gives the export's notes, and the tracks as they
+    // were before they were written: within full scale.
     sl::FilmSound sound;
     std::vector<std::string> errors;
     ASSERT_TRUE(sl::loadFilmSound(path, sound, errors));
     sl::SoundMix whole;
     ASSERT_TRUE(sl::mixFilmSound(sound, whole));
-    ASSERT_FALSE(whole.notes.empty());
-    EXPECT_NE(sheet.find("# note: " + whole.notes.back() + "\n"), std::string::npos) << whole.notes.back();
-    EXPECT_LE(whole.mixPeak, 20 * std::log10(row.voiceOver ? voice * std::pow(10.0, 0.1 / 20) : ceiling) + 1e-6);
+    for (const std::string& note : whole.notes)
+      EXPECT_NE(sheet.find("# note: " + note + "\n"), std::string::npos) << note;
+    const double loudest = std::max({peakOf(whole.music), peakOf(whole.effects1), peakOf(whole.effects2)});
+    std::printf("  %-32s music peak %6.1f dB, effects peak %6.1f dB, mix peak %6.1f dB\n", row.what, whole.musicPeak,
+                whole.effectsPeak, whole.mixPeak);
+    EXPECT_LE(loudest, 1.0);
     if (row.voiceOver) {
-      EXPECT_NE(sheet.find("# note: the voice: samples beyond full scale, clipped to it"), std::string::npos) << sheet;
-      EXPECT_NEAR(voice, 1.0, lsb);
-      EXPECT_LE(mix, voice * std::pow(10.0, 0.1 / 20) + 4 * lsb);
+      EXPECT_EQ(whole.notes.at(0).rfind("the voice: samples beyond full scale, clipped to it", 0), 0u);
+      EXPECT_EQ(whole.notes.at(1), "music and effects brought down 13.3 dB so the mix never passes -1 dB");
+      EXPECT_EQ(whole.notes.at(2).rfind("the mix still peaks at ", 0), 0u) << whole.notes.at(2);
+      EXPECT_NE(whole.notes.at(2).find(": the voice alone peaks at 0.0 dB, and the voice is never lowered"),
+                std::string::npos)
+          << whole.notes.at(2);
+      EXPECT_NEAR(whole.voicePeak, 0.0, 1e-6);
     } else {
-      EXPECT_LE(mix, ceiling + 4 * lsb);
-      EXPECT_GT(mix, 0.5) << "the far sound is what is heard, near the ceiling";
+      EXPECT_GT(loudest, 0.88) << "the far sound is what is heard, at the top of its track";
+      ASSERT_FALSE(whole.notes.empty());
+      const std::string& note = whole.notes.at(whole.mixPeak > -1 ? whole.notes.size() - 2 : whole.notes.size() - 1);
+      EXPECT_EQ(note.rfind("music and effects brought down ", 0), 0u) << note;
+      EXPECT_EQ(note.substr(note.size() - std::min(note.size(), far.size())), far) << note;
+      if (whole.mixPeak > -1) {
+        EXPECT_EQ(whole.notes.back().rfind("the mix still peaks at ", 0), 0u) << whole.notes.back();
+      }
     }
   }
 }

@@ -205,9 +205,44 @@ TEST(SoundExport, TheCueSheetLinesInOrder) {
   EXPECT_GE(end - start, 510u);
 }
 
+// Names come from the film and may hold any byte: in the cue sheet and its
+// notes each control byte is written out, so no name starts a line of its
+// own or cuts one short.
+TEST(SoundExport, NamesKeepToTheirLinesOfTheCueSheet) {
+  Folder dir;
+  sl::FilmSound film;
+  film.folder = dir.path.string();
+  film.duration = 2;
+  film.voice = "v\nE: forged.wav";
+  film.hasMusic = true;
+  film.musicFile = std::string("m\0.wav", 6);
+  sl::FilmSoundEntry gone, pop, loop;
+  gone.file = "c\r# note: x.wav";
+  pop.play = "pop";
+  pop.start = 0.5;
+  loop.loop = "water";
+  loop.follow = "do\nor";
+  film.sounds = {gone, pop, loop};
+  film.words = {{"w\nord", 0.4}};
+  std::filesystem::create_directory(dir.file("out"));
+  std::string text, error;
+  ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out"), &text, &error)) << error;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++lines)
+    EXPECT_TRUE(text.compare(at, 2, "# ") == 0 || text.compare(at, 2, "  ") == 0) << text.substr(at, 40);
+  EXPECT_EQ(lines, 9u) << text;  // header, voice, music, pop, loop, three notes, levels
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  for (const std::string& shown : {std::string("voice \xC2\xB7 v\\nE: forged.wav\n"), std::string("m\\0.wav ("),
+                                   std::string("pop \xC2\xB7 w\\nord\n"), std::string("(follows do\\nor)"),
+                                   "# note: the voice: can't read the sound file (" + dir.file("v\\nE: forged.wav") + ")\n",
+                                   std::string("# note: sound 0 (\"c\\r# note: x.wav\"): not found, left out\n")})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+}
+
 // The film's own voice.wav and music.wav beside it are what the mix reads:
 // an export there must not replace them (the next export would duck the
-// ducked music again), and nothing else is written over them either.
+// ducked music again). Nothing at all is written then, the cue sheet
+// included, and the error says which file would replace which.
 TEST(SoundExport, NeverWritesOverASoundTheFilmReads) {
   Folder dir;
   const std::string voice = sineWav(1, 0.3, 300);
@@ -224,13 +259,10 @@ TEST(SoundExport, NeverWritesOverASoundTheFilmReads) {
   EXPECT_FALSE(sl::exportFilmSound(film, "", &text, &error));
   EXPECT_EQ(dir.read("voice.wav"), voice);
   EXPECT_EQ(dir.read("music.wav"), music);
-  EXPECT_FALSE(std::filesystem::exists(dir.file("sfx-1.wav")));
-  EXPECT_NE(text.find("# note: voice.wav is a sound the film reads (" + dir.file("voice.wav") + ")"), std::string::npos)
-      << text;
-  EXPECT_NE(text.find("# note: music.wav is a sound the film reads"), std::string::npos) << text;
-  EXPECT_EQ(dir.read("sound-cues.txt"), text) << "the cue sheet says why";
-  EXPECT_EQ(error, "voice.wav is a sound the film reads (" + dir.file("voice.wav") +
-                       "): no track was written; export into another folder");
+  EXPECT_EQ(dir.names().size(), 2u) << "no track and no cue sheet";
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(error, "voice.wav would replace its voice (" + dir.file("voice.wav") + "); music.wav would replace its music (" +
+                       dir.file("music.wav") + "): nothing was written; rename that file or export into another folder");
   // The same film exported into another folder is fine, and twice gives the same music.
   std::filesystem::create_directory(dir.file("out"));
   ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out")));

@@ -97,7 +97,6 @@ TEST(SoundMix, TheVoiceIsCutAtTheFilmsEndAndProblemsAreNotes) {
   ASSERT_TRUE(sl::mixFilmSound(film, mix));
   EXPECT_EQ(mix.voice.left[99], 0.25f);
   EXPECT_EQ(mix.voice.left[100], 0.0f);
-  EXPECT_EQ(mix.filesRead, std::vector<std::string>{dir.file("short.wav")});
 
   film.voice = "gone.wav";
   film.hasMusic = true;
@@ -179,56 +178,84 @@ TEST(SoundMix, MusicDucksUnderTheVoice) {
 }
 
 // The ceiling lowers music and effects 0.88 a step while the sum passes
-// -1 dB. A voice that passes -1 dB by itself can't be helped by that: music
-// and effects stay where they are, or come down only as far as keeps the
-// mix within 0.1 dB of the voice, and the note says the voice is over.
+// -1 dB, twelve steps (13.3 dB) at most whatever the peak. The voice is never
+// lowered: a voice that passes -1 dB by itself takes all twelve, and a second
+// note says why the mix is still over. Only a gain past the usual (music
+// gain 60) goes further, as far as keeps each track within full scale.
 TEST(SoundMix, TheCeilingNoteTellsWhatHappened) {
   Folder dir;
   dir.write("flat.wav", wavOf(std::vector<double>(48000, 0.25)));
+  dir.write("full.wav", wavOf(std::vector<double>(48000, 0.999)));
   std::vector<double> half(48000, 0.0);
   for (std::size_t i = 24000; i < half.size(); ++i) half[i] = 0.25;
   dir.write("half.wav", wavOf(half));
   std::vector<double> spike(48000, 0.0);
   spike[12000] = 0.95;
   dir.write("spike.wav", wavOf(spike));
+  const std::string partNote = "music and effects brought down 13.3 dB so the mix never passes -1 dB";
   const struct {
     const char* what;
     const char* voice;
     const char* music;
     double gain;
+    double cueGain;  // a cue of full.wav at this gain; 0 for none
     std::vector<std::string> notes;
+    double factor;  // what music and effects were multiplied by
   } cases[] = {
-      {"under the ceiling", "", "flat.wav", 4, {}},
-      {"three steps", "", "flat.wav", 6, {"music and effects brought down 3.33 dB so the mix never passes -1 dB"}},
-      {"the voice alone is over", "spike.wav", "half.wav", 1,
-       {"the voice alone peaks at -0.4 dB, over the -1 dB ceiling; music and effects left as they are"}},
-      {"the voice is over and the music would push it higher", "spike.wav", "flat.wav", 6,
-       {"the voice alone peaks at -0.4 dB, over the -1 dB ceiling; music and effects brought down 27.7 dB so they "
-        "don't push it higher"}},
+      {"under the ceiling", "", "flat.wav", 4, 0, {}, 1},
+      {"three steps", "", "flat.wav", 6, 0, {"music and effects brought down 3.33 dB so the mix never passes -1 dB"},
+       std::pow(0.88, 3)},
+      {"the voice alone is over", "spike.wav", "half.wav", 1, 0,
+       {partNote,
+        "the mix still peaks at -0.4 dB, over -1 dB: the voice alone peaks at -0.4 dB, and the voice is never lowered"},
+       std::pow(0.88, 12)},
+      {"the voice is over and the music pushes it higher", "spike.wav", "flat.wav", 6, 0,
+       {partNote,
+        "the mix still peaks at 0.1 dB, over -1 dB: the voice alone peaks at -0.4 dB, and the voice is never lowered"},
+       std::pow(0.88, 12)},
+      {"usual gains twelve steps don't bring under", "", "flat.wav", 4, 4,
+       {partNote, "the mix still peaks at 0.3 dB, over -1 dB: twelve steps (13.3 dB) are as far as the ceiling goes; "
+                  "turn the music or the sounds down"},
+       std::pow(0.88, 12)},
+      {"a far gain past the twelve steps", "", "flat.wav", 60, 0,
+       {"music and effects brought down 22.2 dB so that no track passes full scale (a gain far past the usual)",
+        "the mix still peaks at -0.6 dB, over -1 dB: music and effects come down no further than keeps each track "
+        "within full scale"},
+       std::pow(0.88, 20)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     sl::FilmSound film = secondLong(dir, c.voice, c.music);
     film.musicDuck = 0;
     film.musicGain = c.gain;
+    if (c.cueGain > 0) {
+      sl::FilmSoundEntry cue;
+      cue.file = "full.wav";
+      cue.gain = c.cueGain;
+      film.sounds.push_back(cue);
+    }
     sl::SoundMix mix;
     ASSERT_TRUE(sl::mixFilmSound(film, mix));
     EXPECT_EQ(mix.notes, c.notes);
-    if (c.notes.empty() || c.notes[0].find("the voice") != 0) {
+    if (c.notes.size() < 2) {
       EXPECT_LE(mix.mixPeak, -1.0);
-    } else {
-      EXPECT_LE(mix.mixPeak, mix.voicePeak + 0.1 + 1e-9) << "past twelve steps when they don't reach";
     }
+    // Without a voice flat.wav plays at 2 x 0.1 / 0.25 x gain x 0.25 (its
+    // RMS and its every sample 0.25), then times the ceiling's factor.
+    if (!c.voice[0]) {
+      EXPECT_NEAR(mix.music.left[0], 0.2 * c.gain * c.factor, 1e-5);
+    }
+    EXPECT_LE(std::max(mix.musicPeak, mix.effectsPeak), 0.0);
   }
-  // Left as they are means as loud as without the spike's problem: the
-  // music keeps its computed level (the spike's RMS sets it).
+  // The voice over the ceiling takes the twelve steps whatever the peak:
+  // the music sits at its computed level (the spike's RMS sets it) times 0.88^12.
   sl::FilmSound film = secondLong(dir, "spike.wav", "half.wav");
   film.musicDuck = 0;
   sl::SoundMix mix;
   ASSERT_TRUE(sl::mixFilmSound(film, mix));
   const double speech = 0.95 / std::sqrt(480.0);
   const double open = 1.0 * speech / (0.25 * std::sqrt(0.5));  // duck 0: open = under
-  EXPECT_NEAR(mix.music.left[30000], 0.25 * open, 1e-4);
+  EXPECT_NEAR(mix.music.left[30000], 0.25 * open * std::pow(0.88, 12), 1e-4);
 }
 
 // A float file's samples beyond full scale are clipped as they are read, and

@@ -5,8 +5,8 @@
 // the music's loudness, where the cues play and whether their sounds read)
 // is found when the stream opens, from the voice and music read once; every
 // pass after that makes the same blocks again, bit for bit the samples
-// mixFilmSound gives before its -1 dB ceiling. MixCeiling and MixLevels
-// gather, block by block, what the ceiling and the cue sheet's levels need.
+// mixFilmSound gives before its -1 dB ceiling (mix_ceiling.h). MixLevels
+// gathers, block by block, the cue sheet's levels.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -35,7 +35,7 @@ class MixStream {
   MixStream& operator=(const MixStream&) = delete;
 
   // Fills what mixFilmSound gives but the tracks and levels: cues, notes
-  // (all but the ceiling's), filesRead, unreadable and speechLevel. False
+  // (all but the ceiling's), unreadable and speechLevel. False
   // as mixFilmSound, for a duration it refuses. scratch (when not empty) is
   // a folder where a music bed is kept between passes in an unnamed file,
   // rather than composed again each pass; without room there it is
@@ -55,42 +55,6 @@ class MixStream {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-// The loudest sum of the tracks at each gain the ceiling may try, block by
-// block; then the gain (1, or lower with a note in mix) as applyCeiling.
-// Twelve steps of 0.88 bring the mix down 13.3 dB; a mix still over its
-// limit at the last of them (a far gain) takes a pass of fit over the same
-// blocks, which finds how far it must come down, and goes on down 0.88 a
-// step that far.
-class MixCeiling {
- public:
-  static constexpr int kSteps = 12;
-  // [0]: the voice alone; [1 + k]: music and effects at 0.88^k, k = 0 .. kSteps.
-  static constexpr int kPeaks = kSteps + 2;
-
-  void add(const MixBlock& block);
-  // Whether the blocks need a pass of fit before finish.
-  bool beyondSteps() const;
-  void fit(const MixBlock& block);
-  // The factor for music and effects; adds the ceiling's note to mix.
-  double finish(SoundMix& mix) const;
-  // The ceiling's factor over whole tracks (mixFilmSound's): fit(limit) is
-  // called only beyond the steps, for the largest factor that keeps every
-  // frame within limit.
-  static double finish(const double peaks[kPeaks], const std::function<double(double limit)>& fit, SoundMix& mix);
-  // The peak the mix must keep under: -1 dB, or with a voice alone over it,
-  // 0.1 dB over the voice's own.
-  static double limit(double voiceAlone);
-
- private:
-  double peaks_[kPeaks] = {};
-  double fit_ = 1;
-};
-
-// The largest factor u (at most least) with |(a + m + c) * u + v| <= limit at
-// each of n frames; a frame whose voice alone passes limit gives 0.
-double ceilingFit(double limit, const float* v, const float* a, const float* m, const float* c, std::size_t n,
-                  double least);
 
 // Music and effects times the ceiling's factor, in place, as mixFilmSound
 // scales them (not at all when it is 1).

@@ -57,10 +57,12 @@ std::string soundCuesText(const FilmSound& film, const SoundMix& mix);
 using SoundExportProgress = std::function<void(const char* stage, double seconds, double total)>;
 
 // Mixes the film and writes the five files into folder (the film's folder
-// when empty). True when all five were written. A file the mix read is never
-// written over: then no track is written, a note in the cue sheet says why and
-// the result is false. When a track fails to write, no cue sheet is written
-// either (one beside the old tracks would describe a mix they don't hold).
+// when empty). True when all five were written. No file the film reads (its
+// sounds and film.files, told apart by what stands at the path, not by its
+// spelling) is ever written over: where one of the five would replace one,
+// nothing at all is written and error says which would replace which. When
+// a track fails to write, no cue sheet is written either (one beside the old
+// tracks would describe a mix they don't hold).
 // text (when given) receives the cue sheet; error (when given) the first
 // failure; unreadable (when given) the voice or music file the mix went on
 // without (see SoundMix), which is no failure of the export itself; silent

@@ -35,9 +35,23 @@ extern const char* const kSoundNotFinite;    // a float sample of the kept chann
 // Not a refusal: what a caller says of a file whose float samples were clipped.
 extern const char* const kSoundClipped;
 
+// What stands at a sound file's path, looked at as the reader opens it
+// (through links; a named pipe is never waited on) without reading what it
+// holds: missing, a file the reader may take, or one it can't read. why
+// (when given) says, for the last two kinds, what is wrong: "is a named
+// pipe, not a regular file", "is a folder, not a regular file", "is empty",
+// "is a link loop", "is over the 1 GiB limit", "is under 12 bytes", "is
+// shorter than its size says", "can't be opened (<reason>)". A /proc or
+// /sys file stats as a regular file of size 0 (empty) or of a size it
+// doesn't hold.
+enum class SoundFileState { readable, missing, unreadable };
+SoundFileState soundFileState(const std::string& path, std::string* why = nullptr);
+
 // True with track filled at 48000 Hz. On failure error (when given) is the
-// message, " (", path, ")"; track is left as it was when the file could not
-// be read, else holds rate 48000 and empty channels. Only regular files.
+// message, " (", path, ")" (its control bytes written out); track is left as
+// it was when the file could not be read, else holds rate 48000 and empty
+// channels. Only regular files, read no further than the size they had when
+// opened.
 // At most `most` frames from the start are decoded; the rest is not read.
 bool readSoundFile(const std::string& path, SoundTrack& track, std::string* error = nullptr,
                    std::uint64_t most = kMaxSoundFrames);

@@ -60,6 +60,12 @@ struct FilmSoundWord {
   double start = 0;  // seconds
 };
 
+// A file the film itself is read from, besides its sounds.
+struct FilmFile {
+  std::string path;  // as the film resolves its name
+  std::string what;  // what it is to the film: "the film itself", "its words file" ...
+};
+
 // What the mix reads of a film.
 struct FilmSound {
   std::string folder;  // relative sound files resolve against it
@@ -85,6 +91,10 @@ struct FilmSound {
   std::vector<FilmSoundAction> actions;
   std::vector<FilmSoundShot> shots;
   std::vector<FilmSoundWord> words;  // in spoken order; a cue names the word it follows
+  // The film file, its words and script files, the pictures and video frames
+  // it shows and its kit file: the export writes over none of them, nor
+  // over its sounds.
+  std::vector<FilmFile> files;
   // How fast a layer's clock runs at film time t (1 when it runs normally);
   // empty: every layer runs normally. Set by whoever holds the loaded film.
   std::function<double(int layer, double t)> layerTimeRate;
@@ -116,8 +126,6 @@ struct SoundMix {
   double mixPeak = -200;
   double speechLevel = -200;
   double musicUnderVoice = -200;
-  // Every sound file the mix read, as opened: the export never writes over one.
-  std::vector<std::string> filesRead;
   // The voice or music file the mix went on without, each as its note reads
   // ("the music: can't read the sound file (<path>)").
   std::vector<std::string> unreadable;
@@ -143,6 +151,15 @@ double heldSoundGain(double gain);
 // gives the default 12.
 constexpr double kMaxMusicLift = 120;
 double heldMusicDuck(double duck);
+
+// The gains the film reader warns of: a music or one-shot cue gain outside
+// 0..4, a duck outside 0..40.
+bool usualSoundGain(double gain);
+bool usualMusicDuck(double duck);
+// Whether the film has a gain past the usual: a music gain or duck, or a
+// one-shot cue's gain, the reader warns of, or a loop's gain past
+// kMaxSoundGain. Only such a film may take the ceiling past its twelve steps.
+bool hasFarGain(const FilmSound& film);
 
 // Fills mix. False, with one note and silent empty tracks, only for a
 // duration that is not finite or longer than kMaxMixSeconds (checked before
