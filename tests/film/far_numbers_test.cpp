@@ -72,6 +72,9 @@ struct Case {
   // -1: anywhere). A refused frame has render's message instead.
   Spot shows;
   std::string renderSays;
+  // The layer fills the frame at its size: the frame is all of the colour
+  // at shows (the inside of a letter), not a picture of many.
+  bool fills = false;
 };
 
 void runCases(const Scratch& s, const std::vector<Case>& cases) {
@@ -114,10 +117,13 @@ void runCases(const Scratch& s, const std::vector<Case>& cases) {
     }
     // And the frame is a picture, not one colour.
     int colours = 0;
-    const std::uint8_t* first = frame.at(0, 0);
+    const std::uint8_t* first = c.fills ? frame.at(c.shows.x, c.shows.y) : frame.at(0, 0);
     for (int y = 0; y < 1080; y += 27)
       for (int x = 0; x < 1920; x += 32) colours += difference(frame.at(x, y), first) > 12;
-    EXPECT_GT(colours, 40);
+    if (c.fills)
+      EXPECT_EQ(colours, 0);
+    else
+      EXPECT_GT(colours, 40);
   }
 }
 
@@ -138,7 +144,8 @@ TEST(FarNumbers, FarLayerNumbersDrawWithinBoundsAndCheckWarnsOfThem) {
       {"a halo of 1e9", film(R"(, "halo": 1e9)"), "layer 0 \"pot\": \"halo\" 1e+09" + held, {100, 100}, ""},
       // The lens shows one pixel across, here of the pot's edge.
       {"a lens zoom of 1e9", film("", lens), "layer 1 \"lens\": \"magnify.zoom\" 1e+09" + held, {1450, 450}, ""},
-      {"a text size of 1e30", film("", note), "layer 1 \"note\": \"size\" 1e+30" + held, {1400, 300}, ""},
+      // Letters a thousand frames tall: the frame is inside one of them.
+      {"a text size of 1e30", film("", note), "layer 1 \"note\": \"size\" 1e+30" + held, {1400, 300}, "", true},
       {"a shake of 1e30", film("", "", R"({"on": 0, "do": "shake", "amount": 1e30, "for": 2})"),
        "actions[0] (shake): \"amount\" 1e+30" + held, {700, 560}, ""},
       // The bar runs down off the frame; its value is printed as written.
