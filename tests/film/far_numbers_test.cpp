@@ -169,8 +169,45 @@ TEST(FarNumbers, ARefusedFrameNamesTheLayerOfItsFirstShapeLeftOut) {
     layers += R"(, {"id": "r)" + std::to_string(i) + R"(", "draw": "rings", "at": [960, 540], "size": 100})";
   std::string text = film(R"(, "hidden": true)", layers);
   text.insert(text.find(R"("lens":)"), R"("rings": {"box": [-50, -50, 100, 100], "parts": [)" + rings + "]}, ");
+  // A kettle of 22 parts whose fills boil across the whole frame, and a lens
+  // that shows it again: the lens's copies pass the budget first, and they
+  // are the kettle's shapes, so the kettle is named.
+  std::string parts;
+  for (int i = 0; i < 22; ++i)
+    parts += std::string(i ? "," : "") + R"({"name": "p)" + std::to_string(i) + R"(", "role": "metal", "ellipse": [)" +
+             std::to_string(-80 + i % 6 * 32) + ", " + std::to_string(-60 + i / 6 * 35) +
+             R"(, 30, 22], "fill": "base"})";
+  std::string boiled = film(R"(, "hidden": true)", R"(, {"id": "kettle", "draw": "kettle", "at": [600, 600],
+      "size": 520, "line": {"fillBoil": 1e9}}, {"id": "magnifier", "draw": "lens", "at": [1400, 420], "size": 420,
+      "magnify": {"zoom": 2.5, "at": [600, 600]}})");
+  boiled.insert(boiled.find(R"("lens":)"), R"("kettle": {"box": [-100, -100, 200, 200], "parts": [)" + parts + "]}, ");
   runCases(s, {{"40 layers of 400 frame-wide rings", text, "frame at ", {0, 0},
-                "shapes left out, the first of them from layer 1 \"r0\""}});
+                "shapes left out, the first of them from layer 1 \"r0\""},
+               {"a lens on a kettle whose fills boil across the frame", boiled, "frame at ", {0, 0},
+                "shapes left out, the first of them from layer 1 \"kettle\""}});
+}
+
+// A boil's amount is in pixels of a frame 1080 tall: the bound of a tremble
+// as wide as the frame is the same at every film size, and a small film's
+// ordinary boil is not held.
+TEST(FarNumbers, TheBoilsBoundIsTheFramesWidthAtAnyFilmSize) {
+  const Scratch s("vellora-far-numbers");
+  for (const char* size : {"[640, 360]", "[1920, 1080]", "[360, 640]"}) {
+    for (const char* key : {"boil", "fillBoil"}) {
+      SCOPED_TRACE(std::string(size) + " " + key);
+      std::string text = film(std::string(R"(, "line": {")") + key + R"(": 1800})");
+      text.replace(text.find("[1920, 1080]"), 12, size);
+      const auto check =
+          filmtest::runLimited(VELLORA_FILM_TOOL, {"check", s.write("boil.json", text)}, kLimit, s.file("run"));
+      EXPECT_EQ(check.code, 0) << check.out.substr(0, 400);
+      EXPECT_EQ(check.out.find("is held"), std::string::npos) << check.out.substr(0, 400);
+      text.replace(text.find("1800"), 4, "1e9");
+      const auto far =
+          filmtest::runLimited(VELLORA_FILM_TOOL, {"check", s.write("boil.json", text)}, kLimit, s.file("run"));
+      EXPECT_NE(far.out.find(std::string("\"line.") + key + "\" 1e+09 is held"), std::string::npos)
+          << far.out.substr(0, 400);
+    }
+  }
 }
 
 }}  // namespace VELLORA_TEST_FILE
