@@ -178,10 +178,8 @@ void noteLetteringHeld(const LayerPaintInputs& in, int i, const char* drawnAs) {
 // huge letters keeps their outlines within what the rasteriser's floats
 // hold, with room left for a lens or a punch on them. Ordinary letters are
 // left as they are.
-Affine heldLettering(const LayerPaintInputs& in, int i, const Affine& m) {
+Affine heldLettering(const LayerPaintInputs& in, int i, const LocalBox& box, const Affine& m) {
   if (in.layout == 1 || in.list.stage) return m;
-  const World& film = in.world;
-  const LocalBox box = layerBounds(film, film.layers[std::size_t(i)], &stateOf(in.context, i));
   const double perUnit = double(in.height) * m.scaleFactor() / std::max(in.list.camera.height, 1e-6);
   const double longest = std::max(std::abs(box.w), std::abs(box.h)) * perUnit;
   if (!(longest > kMostLetterSize) || !std::isfinite(longest)) return m;
@@ -231,7 +229,8 @@ void drawTextLayer(const LayerPaintInputs& in, int i, const Affine& given, doubl
   const double size = letteredTextSize(film, l);
   if (size != l.size && in.layout != 1)
     noteLetteringHeld(in, i, "letters taller than 1048576 units (some 970 frames) draw as that tall");
-  const Affine m = heldLettering(in, i, given);
+  const LocalBox box = layerBounds(film, l, &s);
+  const Affine m = heldLettering(in, i, box, given);
   const bool sign = !l.signStyle.empty();
   const bool handMode = kit.drawing.on;
 
@@ -241,7 +240,7 @@ void drawTextLayer(const LayerPaintInputs& in, int i, const Affine& given, doubl
   const bool hand = shape.handDrawn;
 
   // Written text keeps its left edge while it grows; typed text stays centred.
-  const double w = layerBounds(film, l, &s).w;
+  const double w = box.w;
   const double textWidth = r.writing ? r.fullWidth : shape.width;
   const Affine x = m * Affine::translation((w - textWidth) / 2, 0);
 
