@@ -137,6 +137,9 @@ TEST(FarNumbers, FarLayerNumbersDrawWithinBoundsAndCheckWarnsOfThem) {
   const std::string chart = R"(, {"id": "chart", "component": "chart", "at": [1450, 300], "size": 600,
       "dials": {"values": [3, -1e308, 2]}})";
   const std::string note = R"(, {"id": "note", "text": "Boil", "at": [1400, 300], "size": 1e30})";
+  std::string closeShot = film("", R"(, {"id": "note", "text": "I", "style": "title", "at": [960, 540], "size": 10000})");
+  closeShot.insert(closeShot.rfind('}'),
+                   R"(, "shots": [{"on": 0, "area": [959, 539, 2, 2], "fill": 1000, "motive": "focus"}])");
   runCases(s, {
       // The pot's soft edge spans the frame, not a billion pixels: it still
       // shows where it stands.
@@ -146,6 +149,10 @@ TEST(FarNumbers, FarLayerNumbersDrawWithinBoundsAndCheckWarnsOfThem) {
       {"a lens zoom of 1e9", film("", lens), "layer 1 \"lens\": \"magnify.zoom\" 1e+09" + held, {1450, 450}, ""},
       // Letters a thousand frames tall: the frame is inside one of them.
       {"a text size of 1e30", film("", note), "layer 1 \"note\": \"size\" 1e+30" + held, {1400, 300}, "", true},
+      // A shot whose far fill brings the camera so close that an ordinary
+      // letter would be billions of pixels tall: the frame is inside it.
+      {"a close shot on an I of size 10000", closeShot, "layer 1 \"note\": \"size\" 10000" + held, {960, 540}, "",
+       true},
       {"a shake of 1e30", film("", "", R"({"on": 0, "do": "shake", "amount": 1e30, "for": 2})"),
        "actions[0] (shake): \"amount\" 1e+30" + held, {700, 560}, ""},
       // The bar runs down off the frame; its value is printed as written.
