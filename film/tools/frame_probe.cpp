@@ -8,6 +8,7 @@
 #include "film/document/world.h"
 #include "film/frames/compose_frame.h"
 #include "film/frames/draw_list.h"
+#include "film/frames/left_out.h"
 #include "film/vector/tile_frame.h"
 
 namespace sl {
@@ -51,7 +52,7 @@ FrameProbe probeFilmFrames(const World& film, const FilmLook* look) {
       problem = frameOpsProblem(list);
       if (problem.empty())
         problem = frameBudgetProblem(tallyFrameBudgets(list.ops, list.view, width, height),
-                                     [&](std::int32_t tag) { return taggedLayerName(film, tag); });
+                                     [&](std::int32_t tag) { return leftOutLayerName(film, list, width, height, tag); });
       for (const HeldNumber& h : list.held) {
         std::string text = heldNumberText(h);
         if (std::find(held.begin(), held.end(), text) == held.end()) held.push_back(std::move(text));

@@ -24,6 +24,7 @@
 #include "film/frames/compose_frame.h"
 #include "film/frames/frame_builder.h"
 #include "film/frames/layer_transform.h"
+#include "film/frames/left_out.h"
 #include "film/frames/problem_panel.h"
 #include "film_check.h"
 #include "frame_png.h"
@@ -297,7 +298,7 @@ int renderCommand(int argc, char** argv) {
     }
     s.drawn = drawListToRgba(s.list, s.list.view, width, height, 0, s.rgba, s.error, nullptr,
                              [&](const std::function<void()>& prep) { prepTurns.take(frame, prep); },
-                             [&](std::int32_t tag) { return taggedLayerName(*film, tag); });
+                             [&](std::int32_t tag) { return leftOutLayerName(*film, s.list, width, height, tag); });
   };
   stages.encode = [&](long frame) {
     FrameSlot& s = slotOf(frame);

@@ -530,6 +530,14 @@ int runRender(const CliOptions& o) {
     overlay = inst->createOverlay(&err);
     if (!overlay) fail(err);
   }
+  // Times before 0 go to the effect as they are (an editing host's time line
+  // may start there); a person who asked for one by mistake hears of it.
+  if (const double from = o.frames ? first : single; from < 0) {
+    char tb[32];
+    std::snprintf(tb, sizeof tb, "%g", from);
+    std::cerr << "vellora-host: note: frame " << tb
+              << " is before 0; the effect draws it as its own time (a World film shows its frame at 0 there)\n";
+  }
   bool progress = o.frames && last > first && ::isatty(2);
   // The parser bounds the range, so the count fits.
   const int count = o.frames ? static_cast<int>(static_cast<long long>(last) - first + 1) : 1;

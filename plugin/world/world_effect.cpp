@@ -453,33 +453,10 @@ class WorldPlugin : public SceneBase {
     showMessageLocked();
   }
 
-  // A scene or film starts at frame 0: a frame before it is no frame of it,
-  // and drawing one anyway would pass off another frame as that one. Times
-  // within half a frame of 0 are frame 0 (a host may sample about a frame).
-  void refuseTimeBeforeStart(double time) {
-    std::string text;
-    if (time <= -0.5) {
-      char frame[32];
-      std::snprintf(frame, sizeof frame, "%g", time);
-      text = std::string("frame ") + frame + ": the time is from 0 on";
-    }
-    {
-      std::lock_guard<std::mutex> lock(messageMutex_);
-      if (text != timeProblem_) {
-        timeProblem_ = text;
-        showMessageLocked();
-      }
-    }
-    if (!text.empty()) throw OFX::Exception::Suite(kOfxStatFailed, text);
-  }
-
-  // The instance has one persistent message: a refused time comes first,
-  // then the file's problem, then the last sound export's fault; none shown
-  // clears it.
+  // The instance has one persistent message: the file's problem comes first,
+  // then the last sound export's fault; none shown clears it.
   void showMessageLocked() {
-    const std::string& text = !timeProblem_.empty()   ? timeProblem_
-                              : !fileProblem_.empty() ? fileProblem_
-                                                      : soundFault_;
+    const std::string& text = !fileProblem_.empty() ? fileProblem_ : soundFault_;
     if (text == shownMessage_) return;
     try {
       if (text.empty())
@@ -579,7 +556,6 @@ class WorldPlugin : public SceneBase {
   }
 
   void renderWorld(const OFX::RenderArguments& args) {
-    refuseTimeBeforeStart(args.time);
     std::unique_ptr<OFX::Image> out(outputClip_->fetchImage(args.time));
     if (!out) throw OFX::Exception::Suite(kOfxStatFailed, "no output image");
     if (!checkRgbaFloat(out.get())) throw OFX::Exception::Suite(kOfxStatErrUnsupported, "output is not float RGBA");
@@ -640,7 +616,7 @@ class WorldPlugin : public SceneBase {
   std::atomic<int64_t> lastLoggedGeneration_{0};
   std::atomic<int32_t> liveDragSerial_{0};
   std::mutex messageMutex_;
-  std::string timeProblem_, fileProblem_, soundFault_, shownMessage_;  // under messageMutex_
+  std::string fileProblem_, soundFault_, shownMessage_;  // under messageMutex_
   // The drag's view of this instance.
   class DragLink : public world::DragHost {
    public:

@@ -72,6 +72,9 @@ struct Case {
   // -1: anywhere). A refused frame has render's message instead.
   Spot shows;
   std::string renderSays;
+  // The layer fills the frame at its size: the frame is all of the colour
+  // at shows (the inside of a letter), not a picture of many.
+  bool fills = false;
 };
 
 void runCases(const Scratch& s, const std::vector<Case>& cases) {
@@ -114,10 +117,13 @@ void runCases(const Scratch& s, const std::vector<Case>& cases) {
     }
     // And the frame is a picture, not one colour.
     int colours = 0;
-    const std::uint8_t* first = frame.at(0, 0);
+    const std::uint8_t* first = c.fills ? frame.at(c.shows.x, c.shows.y) : frame.at(0, 0);
     for (int y = 0; y < 1080; y += 27)
       for (int x = 0; x < 1920; x += 32) colours += difference(frame.at(x, y), first) > 12;
-    EXPECT_GT(colours, 40);
+    if (c.fills)
+      EXPECT_EQ(colours, 0);
+    else
+      EXPECT_GT(colours, 40);
   }
 }
 
@@ -131,6 +137,9 @@ TEST(FarNumbers, FarLayerNumbersDrawWithinBoundsAndCheckWarnsOfThem) {
   const std::string chart = R"(, {"id": "chart", "component": "chart", "at": [1450, 300], "size": 600,
       "dials": {"values": [3, -1e308, 2]}})";
   const std::string note = R"(, {"id": "note", "text": "Boil", "at": [1400, 300], "size": 1e30})";
+  std::string closeShot = film("", R"(, {"id": "note", "text": "I", "style": "title", "at": [960, 540], "size": 10000})");
+  closeShot.insert(closeShot.rfind('}'),
+                   R"(, "shots": [{"on": 0, "area": [959, 539, 2, 2], "fill": 1000, "motive": "focus"}])");
   runCases(s, {
       // The pot's soft edge spans the frame, not a billion pixels: it still
       // shows where it stands.
@@ -138,7 +147,12 @@ TEST(FarNumbers, FarLayerNumbersDrawWithinBoundsAndCheckWarnsOfThem) {
       {"a halo of 1e9", film(R"(, "halo": 1e9)"), "layer 0 \"pot\": \"halo\" 1e+09" + held, {100, 100}, ""},
       // The lens shows one pixel across, here of the pot's edge.
       {"a lens zoom of 1e9", film("", lens), "layer 1 \"lens\": \"magnify.zoom\" 1e+09" + held, {1450, 450}, ""},
-      {"a text size of 1e30", film("", note), "layer 1 \"note\": \"size\" 1e+30" + held, {1400, 300}, ""},
+      // Letters a thousand frames tall: the frame is inside one of them.
+      {"a text size of 1e30", film("", note), "layer 1 \"note\": \"size\" 1e+30" + held, {1400, 300}, "", true},
+      // A shot whose far fill brings the camera so close that an ordinary
+      // letter would be billions of pixels tall: the frame is inside it.
+      {"a close shot on an I of size 10000", closeShot, "layer 1 \"note\": \"size\" 10000" + held, {960, 540}, "",
+       true},
       {"a shake of 1e30", film("", "", R"({"on": 0, "do": "shake", "amount": 1e30, "for": 2})"),
        "actions[0] (shake): \"amount\" 1e+30" + held, {700, 560}, ""},
       // The bar runs down off the frame; its value is printed as written.
@@ -162,8 +176,45 @@ TEST(FarNumbers, ARefusedFrameNamesTheLayerOfItsFirstShapeLeftOut) {
     layers += R"(, {"id": "r)" + std::to_string(i) + R"(", "draw": "rings", "at": [960, 540], "size": 100})";
   std::string text = film(R"(, "hidden": true)", layers);
   text.insert(text.find(R"("lens":)"), R"("rings": {"box": [-50, -50, 100, 100], "parts": [)" + rings + "]}, ");
+  // A kettle of 22 parts whose fills boil across the whole frame, and a lens
+  // that shows it again: the lens's copies pass the budget first, and they
+  // are the kettle's shapes, so the kettle is named.
+  std::string parts;
+  for (int i = 0; i < 22; ++i)
+    parts += std::string(i ? "," : "") + R"({"name": "p)" + std::to_string(i) + R"(", "role": "metal", "ellipse": [)" +
+             std::to_string(-80 + i % 6 * 32) + ", " + std::to_string(-60 + i / 6 * 35) +
+             R"(, 30, 22], "fill": "base"})";
+  std::string boiled = film(R"(, "hidden": true)", R"(, {"id": "kettle", "draw": "kettle", "at": [600, 600],
+      "size": 520, "line": {"fillBoil": 1e9}}, {"id": "magnifier", "draw": "lens", "at": [1400, 420], "size": 420,
+      "magnify": {"zoom": 2.5, "at": [600, 600]}})");
+  boiled.insert(boiled.find(R"("lens":)"), R"("kettle": {"box": [-100, -100, 200, 200], "parts": [)" + parts + "]}, ");
   runCases(s, {{"40 layers of 400 frame-wide rings", text, "frame at ", {0, 0},
-                "shapes left out, the first of them from layer 1 \"r0\""}});
+                "shapes left out, the first of them from layer 1 \"r0\""},
+               {"a lens on a kettle whose fills boil across the frame", boiled, "frame at ", {0, 0},
+                "shapes left out, the first of them from layer 1 \"kettle\""}});
+}
+
+// A boil's amount is in pixels of a frame 1080 tall: the bound of a tremble
+// as wide as the frame is the same at every film size, and a small film's
+// ordinary boil is not held.
+TEST(FarNumbers, TheBoilsBoundIsTheFramesWidthAtAnyFilmSize) {
+  const Scratch s("vellora-far-numbers");
+  for (const char* size : {"[640, 360]", "[1920, 1080]", "[360, 640]"}) {
+    for (const char* key : {"boil", "fillBoil"}) {
+      SCOPED_TRACE(std::string(size) + " " + key);
+      std::string text = film(std::string(R"(, "line": {")") + key + R"(": 1800})");
+      text.replace(text.find("[1920, 1080]"), 12, size);
+      const auto check =
+          filmtest::runLimited(VELLORA_FILM_TOOL, {"check", s.write("boil.json", text)}, kLimit, s.file("run"));
+      EXPECT_EQ(check.code, 0) << check.out.substr(0, 400);
+      EXPECT_EQ(check.out.find("is held"), std::string::npos) << check.out.substr(0, 400);
+      text.replace(text.find("1800"), 4, "1e9");
+      const auto far =
+          filmtest::runLimited(VELLORA_FILM_TOOL, {"check", s.write("boil.json", text)}, kLimit, s.file("run"));
+      EXPECT_NE(far.out.find(std::string("\"line.") + key + "\" 1e+09 is held"), std::string::npos)
+          << far.out.substr(0, 400);
+    }
+  }
 }
 
 }}  // namespace VELLORA_TEST_FILE

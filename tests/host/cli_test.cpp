@@ -330,15 +330,18 @@ TEST_F(CliTest, TransitionRunsFromZeroToOneOverTheFrames) {
 }
 
 // Frames before 0 are the effect's to judge (an editing host's time line may
-// start below 0): the host renders them and names their files by number.
+// start below 0): the host renders them, names their files by number and
+// notes once that they come before 0.
 TEST_F(CliTest, NegativeTimesReachTheEffect) {
   RunResult r = run({"render", VH_PROBE_BUNDLE, "com.vellora.hostprobe", "--size", "4x4", "--time", "-3", "--out",
                      path("before.png")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(path("before.png")));
+  EXPECT_EQ(r.err.find("vellora-host: note: frame -3 is before 0; "), 0u) << r.err;
   r = run({"render", VH_PROBE_BUNDLE, "com.vellora.hostprobe", "--size", "4x4", "--frames", "-2--1", "--out",
            path("f#.png")});
   ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("vellora-host: note: frame -2 is before 0; "), 0u) << r.err;
   EXPECT_TRUE(fs::exists(path("f-2.png")));
   EXPECT_TRUE(fs::exists(path("f-1.png")));
 }

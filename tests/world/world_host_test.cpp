@@ -291,48 +291,60 @@ TEST_F(World, AFileItCantDrawIsTheEffectsErrorMessage) {
 }
 
 
-// A scene or film starts at frame 0: a render before it is refused with the
-// reason as the effect's message, as `vellora-scene frame --time -3` is; a
-// time within half a frame of 0 is frame 0, and the next good frame takes the
-// message away. The command-line host says it and writes no picture.
-TEST_F(World, AFrameBeforeTheStartIsRefusedWithItsReason) {
+// A host's time line may start before 0. A film's time never goes below 0,
+// so a frame before the start is the film's frame at 0; a scene is drawn at
+// its own time there. Neither is an error: no message is left standing. The
+// command-line host draws it, adds a note of its own and ends well.
+TEST_F(World, AFrameBeforeTheStartIsTheFilmsFrameAtZero) {
   auto inst = make();
   ASSERT_TRUE(inst);
   const std::string film = std::string(VELLORA_EXAMPLES_DIR) + "/explainer/world.json";
-  const auto standing = [&] {
-    vh::MessageRecord last;
+  const auto noMessage = [&] {
     for (const vh::MessageRecord& m : inst->messages())
-      if (m.persistent) last = m;
-    return last;
+      if (m.persistent && !m.cleared) return false;
+    return true;
   };
-  for (const std::string& file : {frameScene(dir, "taped-card"), "\"" + film + "\""}) {
-    SCOPED_TRACE(file);
-    ASSERT_EQ(inst->setParam("scenefile", file), kOfxStatOK);
-    vh::RenderRequest before;
-    before.time = -3;
-    EXPECT_EQ(inst->render(before).status, kOfxStatFailed);
-    const vh::MessageRecord said = standing();
-    EXPECT_FALSE(said.cleared);
-    EXPECT_EQ(said.type, "OfxMessageError");
-    EXPECT_EQ(said.text, "frame -3: the time is from 0 on");
-    vh::RenderRequest nearZero;
-    nearZero.time = -0.25;
-    EXPECT_EQ(inst->render(nearZero).status, kOfxStatOK);
-    EXPECT_TRUE(standing().cleared);
-    EXPECT_EQ(inst->render({}).status, kOfxStatOK);
+  const auto at = [&](double time) {
+    vh::RenderRequest request;
+    request.time = time;
+    return inst->render(request);
+  };
+  ASSERT_EQ(inst->setParam("scenefile", "\"" + film + "\""), kOfxStatOK);
+  const vh::RenderResult start = at(0);
+  ASSERT_EQ(start.status, kOfxStatOK);
+  for (const double time : {-3.0, -0.25, -1e6}) {
+    SCOPED_TRACE(time);
+    const vh::RenderResult before = at(time);
+    ASSERT_EQ(before.status, kOfxStatOK);
+    EXPECT_TRUE(before.image.sameAs(start.image));
+    EXPECT_TRUE(noMessage());
   }
+  ASSERT_EQ(inst->setParam("scenefile", frameScene(dir, "taped-card")), kOfxStatOK);
+  EXPECT_EQ(at(-3).status, kOfxStatOK);
+  EXPECT_TRUE(noMessage());
 
-  const std::string out = dir.file("before.png");
-  const std::string command = std::string("'") + VELLORA_HOST_TOOL + "' render '" + VELLORA_UNLISTED_BUNDLE + "' " +
-                              kWorld + " --param 'scenefile=" + film + "' --size 64x36 --time -3 --out '" + out +
-                              "' 2>'" + dir.file("said.txt") + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << command;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_FALSE(std::filesystem::exists(out));
-  std::ifstream said(dir.file("said.txt"));
-  const std::string err((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
-  EXPECT_NE(err.find("vellora-host: OfxMessageError: frame -3: the time is from 0 on\n"), std::string::npos) << err;
+  const auto run = [&](const std::string& time, const std::string& out) {
+    const std::string command = std::string("'") + VELLORA_HOST_TOOL + "' render '" + VELLORA_UNLISTED_BUNDLE + "' " +
+                                kWorld + " --param 'scenefile=" + film + "' --size 64x36 --time " + time + " --out '" +
+                                out + "' 2>'" + dir.file("said.txt") + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status)) << command;
+    std::ifstream said(dir.file("said.txt"));
+    return std::make_pair(WEXITSTATUS(status), std::string(std::istreambuf_iterator<char>(said), {}));
+  };
+  const auto [zeroCode, zeroSaid] = run("0", dir.file("zero.png"));
+  EXPECT_EQ(zeroCode, 0) << zeroSaid;
+  EXPECT_EQ(zeroSaid, "");
+  const auto [code, said] = run("-3", dir.file("before.png"));
+  EXPECT_EQ(code, 0) << said;
+  EXPECT_EQ(said,
+            "vellora-host: note: frame -3 is before 0; the effect draws it as its own time (a World film shows its "
+            "frame at 0 there)\n");
+  vh::Image zero, before;
+  std::string err;
+  ASSERT_TRUE(vh::readImageFile(dir.file("zero.png"), zero, err)) << err;
+  ASSERT_TRUE(vh::readImageFile(dir.file("before.png"), before, err)) << err;
+  EXPECT_TRUE(before.sameAs(zero));
 }
 
 // Small reference frames of scenes drawn through the host. Set

@@ -132,8 +132,7 @@ void anchorIn(const std::vector<DPart>& parts, const Affine& m, std::string_view
 }  // namespace
 
 double letteredTextSize(const World& film, const Layer& l) {
-  const double most = std::max(double(film.height), 1.0);
-  return l.size > most ? most : l.size;
+  return std::clamp(l.size, -kMostLetterSize, kMostLetterSize);
 }
 
 LocalBox layerBounds(const World& film, const Layer& l, const LayerState* state) {

@@ -97,6 +97,15 @@ std::shared_ptr<const Path> boiledPath(double q, const DrawOp& op, double amount
   return built;
 }
 
+std::shared_ptr<const Path> boilSourceOf(const Path* boiled) {
+  if (!boiled) return nullptr;
+  BoilCache& c = boilCache();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  for (const auto& [key, entry] : c.entries)
+    if (entry.path.get() == boiled) return entry.source.lock();
+  return nullptr;
+}
+
 std::size_t boilCacheSize() {
   BoilCache& c = boilCache();
   std::lock_guard<std::mutex> lock(c.mutex);
@@ -114,7 +123,10 @@ void applyLineBoil(const LayerPaintInputs& in, int layer, std::size_t firstOp) {
   const double wobble = kit.pencilWobble;
   const double base = film.lookBoil >= 0 ? film.lookBoil : kit.lineBoil >= 0 ? kit.lineBoil : wobble > 0 ? 1.0 : 0.0;
   // A tremble wider than the frame shows no more than one as wide as it.
-  const double widest = std::max(std::max(in.width, in.height), 1);
+  // Amounts are in pixels of a frame 1080 tall (its shorter side), so the
+  // bound is the same at every output size.
+  const double widest =
+      1080.0 * std::max(std::max(in.width, in.height), 1) / std::max(std::min(in.width, in.height), 1);
   const auto heldBoil = [&](double amount, double own, const char* key) {
     if (!(amount > widest)) return amount;
     if (own >= 0) in.list.noteHeld(layerWhere(layer, l.id), key, own, "a tremble wider than the frame draws as wide as it");
@@ -150,7 +162,7 @@ void applyLineBoil(const LayerPaintInputs& in, int layer, std::size_t firstOp) {
                           op.blend == kBlendOver && op.paintClass == kPaintContent;
     const std::uint32_t seed =
         op.seed != 0 ? std::uint32_t(op.seed) : std::uint32_t(j * 131 + std::size_t(layer) * 7919);
-    const double amount = !op.stroke ? g : op.markBody ? g * 1.25 : a;
+    const double amount = std::min(!op.stroke ? g : op.markBody ? g * 1.25 : a, widest);
     const DrawOp plain = op;
     if (eligible && amount > 0) op.path = boiledPath(q, plain, amount, seed + (op.stroke ? 0u : 5u) + frame);
     out.push_back(op);
@@ -158,7 +170,7 @@ void applyLineBoil(const LayerPaintInputs& in, int layer, std::size_t firstOp) {
         (plain.dashOn <= 0 || plain.seed != 0) && !(plain.markBody && kit.drawing.on) &&
         plain.path->points.size() >= 6) {
       DrawOp again = plain;
-      again.path = boiledPath(q, plain, std::max(a, 1.0) * 1.5, (a > 0 ? frame : 0u) + 9u + seed);
+      again.path = boiledPath(q, plain, std::min(std::max(a, 1.0) * 1.5, widest), (a > 0 ? frame : 0u) + 9u + seed);
       again.opacity *= b * 0.42;
       again.width *= 0.55;
       out.push_back(again);

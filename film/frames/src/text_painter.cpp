@@ -168,6 +168,27 @@ void giveLineMedium(const LayerPaintInputs& in, const Layer& l, DrawOp& op) {
   op.penB = float(in.kit.pencilVary * 0.5);
 }
 
+void noteLetteringHeld(const LayerPaintInputs& in, int i, const char* drawnAs) {
+  const Layer& l = in.world.layers[std::size_t(i)];
+  in.list.noteHeld(layerWhere(i, l.id), "size", l.size, drawnAs);
+}
+
+// The layer's transform with its block held to kMostLetterSize output pixels
+// on its longer side, about the block's centre: a camera brought close to
+// huge letters keeps their outlines within what the rasteriser's floats
+// hold, with room left for a lens or a punch on them. Ordinary letters are
+// left as they are.
+Affine heldLettering(const LayerPaintInputs& in, int i, const LocalBox& box, const Affine& m) {
+  if (in.layout == 1 || in.list.stage) return m;
+  const double perUnit = double(in.height) * m.scaleFactor() / std::max(in.list.camera.height, 1e-6);
+  const double longest = std::max(std::abs(box.w), std::abs(box.h)) * perUnit;
+  if (!(longest > kMostLetterSize) || !std::isfinite(longest)) return m;
+  const double k = kMostLetterSize / longest;
+  const V2 c{box.x0 + box.w / 2, box.y0 + box.h / 2};
+  noteLetteringHeld(in, i, "lettering larger than 1048576 pixels in the frame draws at that size");
+  return m * Affine::translation(c.x, c.y) * Affine::scaling(k, k) * Affine::translation(-c.x, -c.y);
+}
+
 }  // namespace
 
 std::vector<std::size_t> characterStarts(std::string_view text) {
@@ -196,7 +217,7 @@ void drawLabelCard(const PaintContext& context, const Affine& transform, double 
   context.list.ops.push_back(std::move(op));
 }
 
-void drawTextLayer(const LayerPaintInputs& in, int i, const Affine& m, double alpha) {
+void drawTextLayer(const LayerPaintInputs& in, int i, const Affine& given, double alpha) {
   const World& film = in.world;
   if (i < 0 || std::size_t(i) >= film.layers.size()) return;
   const Layer& l = film.layers[std::size_t(i)];
@@ -207,7 +228,9 @@ void drawTextLayer(const LayerPaintInputs& in, int i, const Affine& m, double al
   const bool capitals = kit.upperCase && l.style != "note";
   const double size = letteredTextSize(film, l);
   if (size != l.size && in.layout != 1)
-    in.list.noteHeld(layerWhere(i, l.id), "size", l.size, "letters taller than the film draw as tall as the film");
+    noteLetteringHeld(in, i, "letters taller than 1048576 units (some 970 frames) draw as that tall");
+  const LocalBox box = layerBounds(film, l, &s);
+  const Affine m = heldLettering(in, i, box, given);
   const bool sign = !l.signStyle.empty();
   const bool handMode = kit.drawing.on;
 
@@ -217,7 +240,7 @@ void drawTextLayer(const LayerPaintInputs& in, int i, const Affine& m, double al
   const bool hand = shape.handDrawn;
 
   // Written text keeps its left edge while it grows; typed text stays centred.
-  const double w = layerBounds(film, l, &s).w;
+  const double w = box.w;
   const double textWidth = r.writing ? r.fullWidth : shape.width;
   const Affine x = m * Affine::translation((w - textWidth) / 2, 0);
 

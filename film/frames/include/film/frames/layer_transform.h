@@ -25,9 +25,15 @@ struct FilmBox {
   bool valid = false;
 };
 
-// The size a text layer is lettered at: its "size", held to the film's height
-// (letters taller than the stage show no more than ones as tall as it, and
-// their outlines and cells grow with them).
+// Letters are laid out at most this tall, in film units (some 970 frames),
+// and drawn at most this tall in output pixels: past it the rasteriser's
+// float outlines keep an edge's place to no better than an eighth of a
+// pixel, and a few hundred times further (a lens or a punch on it) its
+// cells no longer hold at all.
+inline constexpr double kMostLetterSize = 1048576;
+
+// The size a text layer is lettered at: its "size" as written, held to
+// kMostLetterSize.
 double letteredTextSize(const World& film, const Layer& layer);
 
 // The drawing's "box" ((0, 0, 100, 100) for a drawing the film lacks), a

@@ -16,6 +16,10 @@ namespace sl {
 // scale. The op must have a path.
 std::shared_ptr<const Path> boiledPath(double q, const DrawOp& op, double amount, std::uint32_t seed);
 
+// The path boiled was boiled from, while the cache still holds it; null for
+// a path the cache did not make.
+std::shared_ptr<const Path> boilSourceOf(const Path* boiled);
+
 // Entries in the boil cache now; for tests.
 std::size_t boilCacheSize();
 
