@@ -278,7 +278,8 @@ TEST_F(CliTest, OutputKindFollowsTheExtension) {
   // Refused before the bundle is even opened: nothing rendered, nothing written.
   RunResult r = run({"render", "no-such.ofx.bundle", "e", "--out", path("o.bmp")});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "vellora-host: --out: the file name must end in .png, .jpg or .jpeg, got '" + path("o.bmp") + "'\n");
+  EXPECT_EQ(r.err, "vellora-host: --out: the file name must end in .png, .jpg or .jpeg, got '" + path("o.bmp") +
+                       "' (vellora-host --help shows the usage)\n");
   EXPECT_FALSE(fs::exists(path("o.bmp")));
 }
 
