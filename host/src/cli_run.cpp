@@ -429,7 +429,7 @@ bool printMessages(const std::vector<MessageRecord>& messages, bool verbose) {
     if (isProblem(m) && !printed.insert({m.type, m.text}).second) continue;
     error = error || m.type == kOfxMessageError || m.type == kOfxMessageFatal;
     // The effect's text may quote a name from the user's files: one line.
-    std::cerr << "vellora-host: " << m.type << ": " << platform::printable(m.text);
+    std::cerr << "vellora-host: " << m.type << ": " << platform::printableMessage(m.text);
     if (m.type == "OfxMessageQuestion") std::cerr << " -> " << (m.reply == kOfxStatReplyYes ? "yes" : "no");
     std::cerr << '\n';
   }

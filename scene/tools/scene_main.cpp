@@ -22,7 +22,6 @@
 // backing and face, as PNGs in DIR.
 // All exit 1 when the scene has errors or a file or folder can't be used, 2 on
 // a usage mistake (a name in the command line that names nothing among them).
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +37,7 @@
 #include "drawing_picture.h"
 #include "platform/command_line.h"
 #include "platform/picture_codec.h"
+#include "platform/printable.h"
 #include "scene/fields.h"
 #include "scene/json.h"
 #include "scene/scene.h"
@@ -67,13 +67,7 @@ bool readable(const char* path) {
 // The scene reader writes out the control bytes of the names it quotes; a
 // line that still holds one is written out whole, so it stays one line.
 void sayErrors(const deduv::World& world) {
-  for (const auto& e : world.errors) {
-    const bool plain = std::none_of(e.begin(), e.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; });
-    if (plain)
-      std::fprintf(stderr, "error: %s\n", e.c_str());
-    else
-      platform::cli::printLine(stderr, "error: ", e);
-  }
+  for (const auto& e : world.errors) std::fprintf(stderr, "error: %s\n", platform::printableMessage(e).c_str());
 }
 
 // The scene as the engine reads it, its errors printed; null when it could
