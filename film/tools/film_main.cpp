@@ -45,6 +45,7 @@
 // do. Exit 1 on a bad input, 2 on a usage mistake.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -257,7 +258,9 @@ int kitByName(int argc, char** argv) {
 int kit(int argc, char** argv) {
   const std::string path = argv[2];
   if (path == "list") return kitList(argc, argv);
-  if (!endsWith(path, ".json")) return kitByName(argc, argv);
+  // A path that leads somewhere is a file the user meant to read, not a name.
+  if (!endsWith(path, ".json") && (path.find('/') == std::string::npos || !std::filesystem::exists(path)))
+    return kitByName(argc, argv);
   std::string swatch;
   if (const int status = readFileOption(argc, argv, "--swatch", swatch); status >= 0) return status;
   if (!swatch.empty())
