@@ -6,6 +6,7 @@
 
 #include "assets/font_list.h"
 #include "platform/command_line.h"
+#include "platform/printable.h"
 
 namespace {
 const char* const kUsage = "usage: vellora-fonts [--suite FOLDER]\n";
@@ -20,11 +21,14 @@ int main(int argc, char** argv) {
       return platform::cli::unknownOption("vellora-fonts", argv[i], i + 1 < argc, kUsage);
     }
   }
+  if (const std::string why = platform::cli::inputFolderMistake(folder); !why.empty())
+    return platform::cli::failed("vellora-fonts", why);
   assets::setSuiteFontFolder(folder);
   const auto& list = assets::fontList();
+  // Names come from the font files: a tab or newline in one is written out.
   for (const assets::FontEntry& e : list)
-    std::printf("%s%s\t%s\t%d\t%s\n", e.suiteFont ? "* " : "  ", e.family.c_str(), e.style.c_str(), e.faceIndex,
-                e.path.c_str());
+    std::printf("%s%s\t%s\t%d\t%s\n", e.suiteFont ? "* " : "  ", platform::printable(e.family).c_str(),
+                platform::printable(e.style).c_str(), e.faceIndex, platform::printable(e.path).c_str());
   std::fprintf(stderr, "%zu faces\n", list.size());
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "deduv/picture.h"
 #include "deduv/scene_frame.h"
 #include "platform/command_line.h"
+#include "platform/printable.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ const char* const kUsage =
                "  \"picture\" is a file path relative to FRAME.json, or \"resources:PATH\" inside DIR.\n";
 
 int mistake(const std::string& what) { return platform::cli::usageMistake("vellora-bake", what, kUsage); }
+int failed(const std::string& what) { return platform::cli::failed("vellora-bake", what); }
 
 
 // ---- Output ----
@@ -108,7 +110,7 @@ void printSlots(const deduv::SceneFrame& f) {
     const pk::OutlineDesc& o = f.tables.outlines[i];
     std::printf("  %d: %dx%d stride %d %s, outline %s, id %" PRId64 " %s\n", i, d.width, d.height, d.stride,
                 d.isFloat ? "float" : "8-bit", o.valid ? "yes" : "no", p ? p->id : int64_t(0),
-                p && !p->source.empty() ? p->source.c_str() : "");
+                p && !p->source.empty() ? platform::printable(p->source).c_str() : "");
   }
 }
 
@@ -147,13 +149,16 @@ int main(int argc, char** argv) {
     }
   }
   if (path.empty()) return mistake("FRAME.json is needed");
+  if (const std::string why = platform::cli::inputFileMistake(path); !why.empty()) return failed(why);
+  if (const std::string why = platform::cli::inputFolderMistake(resources); !why.empty()) return failed(why);
   deduv::setAssetRoot(resources + "/tiles");
 
+  // What is wrong inside the file is the file's, as a film's errors are.
   Input in;
   std::vector<std::string> problems;
   if (!readInput(path, resources, in, problems)) {
-    for (const std::string& p : problems) std::fprintf(stderr, "%s: %s\n", path.c_str(), p.c_str());
-    return 2;
+    for (const std::string& p : problems) platform::cli::printLine(stderr, path + ": ", p);
+    return 1;
   }
 
   deduv::SceneFrame frame;

@@ -16,6 +16,7 @@
 #include "deduv/kit_lettering.h"
 #include "deduv/scene_pictures.h"
 #include "deduv/stamp_picture.h"
+#include "platform/command_line.h"
 #include "platform/picture_codec.h"
 
 namespace {
@@ -34,14 +35,15 @@ int usage() {
 
 // One line saying what is wrong; the usage mistake's exit status.
 __attribute__((format(printf, 1, 2))) int refuse(const char* format, ...) {
-  std::fprintf(stderr, "vellora-picture: ");
+  char what[512];
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  std::vsnprintf(what, sizeof what, format, args);
   va_end(args);
-  std::fprintf(stderr, " (%s --help shows the usage)\n", "vellora-picture");
-  return 2;
+  return platform::cli::usageMistake("vellora-picture", what, nullptr);
 }
+
+int failed(const std::string& what) { return platform::cli::failed("vellora-picture", what); }
 
 // The whole text is one finite number.
 bool readNumber(const std::string& text, double& out) {
@@ -153,7 +155,8 @@ void ramp(double t, double rgb[3]) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return refuse("no picture named");
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return usage();
+  for (int i = 1; i < argc; ++i)
+    if (platform::cli::isHelp(argv[i])) return usage();
   const std::string kind = argv[1];
   std::vector<std::string> args;
   std::string out = "picture.png", resources = VELLORA_DEFAULT_RESOURCES, back;
@@ -235,6 +238,7 @@ int main(int argc, char** argv) {
   } else if (kind == "tape") {
     if (args.size() != 1 || (args[0] != "clear" && args[0] != "masking"))
       return refuse("tape is clear or masking, not \"%s\"", args.empty() ? "" : args[0].c_str());
+    if (const std::string why = platform::cli::inputFolderMistake(resources); !why.empty()) return failed(why);
     deduv::setAssetRoot(resources + "/tiles");
     pic = deduv::tapePicture(args[0] == "masking" ? 1 : 0);
   } else if (kind == "stamp" && args.size() == 1) {
@@ -254,13 +258,14 @@ int main(int argc, char** argv) {
     pic = deduv::makeStrokesPicture(d.strokes, d.widths, d.width, scale, 0.02, 7, wu, hu, total);
     std::printf("lettering: %zu strokes, %.3f x %.3f units\n", d.strokes.size(), wu, hu);
     if (back.empty()) back = "light";
+  } else if (kind == "stamp" || kind == "lettering") {
+    return refuse("%s wants one TEXT", kind.c_str());
   } else {
-    return refuse("unknown picture \"%s\" (hand, glow, mark, shape, strokes or tape)", kind.c_str());
+    return refuse("unknown picture \"%s\" (hand, glow, mark, shape, strokes, tape, stamp or lettering)", kind.c_str());
   }
-  if (!pic) {
-    std::fprintf(stderr, "vellora-picture: no picture for these arguments\n");
-    return 1;
-  }
+  if (!pic && kind == "tape")
+    return failed("the tape picture can't be read from " + resources + "/tiles");
+  if (!pic) return failed("no picture for these arguments");
 
   const bool light = back == "light";
   const int w = pic->width, h = pic->height;
@@ -286,10 +291,8 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  if (!codec::writePngFile(out, rgb.data(), w, h, 3, 8, &error)) {
-    std::fprintf(stderr, "vellora-picture: cannot write %s: %s\n", out.c_str(), error.c_str());
-    return 1;
-  }
-  std::printf("%s: %dx%d \"%s\"\n", out.c_str(), w, h, pic->source.c_str());
+  // The writer's message names the file.
+  if (!codec::writePngFile(out, rgb.data(), w, h, 3, 8, &error)) return failed(error);
+  platform::cli::printLine(stdout, "", out + ": " + std::to_string(w) + "x" + std::to_string(h) + " \"" + pic->source + "\"");
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "deduv/shading.h"
 #include "deduv/tiles.h"
 #include "deduv/worker_pool.h"
+#include "platform/command_line.h"
 #include "platform/picture_codec.h"
 
 namespace {
@@ -65,14 +66,15 @@ bool styleNamed(const std::string& name, deduv::SceneStyle& s) {
 
 // One line saying what is wrong; the usage mistake's exit status.
 __attribute__((format(printf, 1, 2))) int refuse(const char* format, ...) {
-  std::fprintf(stderr, "vellora-sheet: ");
+  char what[512];
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  std::vsnprintf(what, sizeof what, format, args);
   va_end(args);
-  std::fprintf(stderr, " (%s --help shows the usage)\n", "vellora-sheet");
-  return 2;
+  return platform::cli::usageMistake("vellora-sheet", what, nullptr);
 }
+
+int failed(const std::string& what) { return platform::cli::failed("vellora-sheet", what); }
 
 // The whole text is a whole number from lo to hi.
 bool readWhole(const char* text, int lo, int hi, int& out) {
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
       resources = argv[++i];
     } else if (a == "--out" && hasValue) {
       out = argv[++i];
-    } else if (argc == 2 && (a == "--help" || a == "-h")) {
+    } else if (platform::cli::isHelp(argv[i])) {
       return usage();
     } else {
       for (const char* option : {"--style", "--size", "--type", "--overlay", "--texture", "--resources", "--out"})
@@ -131,18 +133,24 @@ int main(int argc, char** argv) {
   if (type >= 0) style.deduvType = type;
   if (overlay >= 0) style.deduvTexture = overlay;
   if (textureAmount >= 0) style.textureAmount = textureAmount;
+  if (const std::string why = platform::cli::folderMistake(out); !why.empty()) return failed(why);
+  if (const std::string why = platform::cli::inputFolderMistake(resources); !why.empty()) return failed(why);
 
   deduv::setAssetRoot(resources + "/tiles");
   const auto start = std::chrono::steady_clock::now();
   const deduv::TileLibrary& lib = deduv::tileLibrary();
-  if (!lib.allLoaded) std::fprintf(stderr, "vellora-sheet: %s\n", lib.error.c_str());
+  // A tile the sheet needs is a file to read: without it, no sheet.
+  if (!lib.allLoaded) return failed(lib.error);
 
   const deduv::FlatFrame frame = deduv::backgroundFlatFrame(style);
   std::array<deduv::PicturePtr, 256> slots;
   int32_t slotCount = 0;
   pk::BackgroundU bg;
   deduv::bakeBackground(bg, slots, slotCount, frame, deduv::BackgroundView{}, 0, 24, width, height);
-  for (int i = 0; i < slotCount; ++i) std::printf("slot %d: %s\n", i + 1, slots[std::size_t(i)]->source.c_str());
+  // Said once the sheet is written: a failed write is its one line.
+  std::string slotLines;
+  for (int i = 0; i < slotCount; ++i)
+    slotLines += "slot " + std::to_string(i + 1) + ": " + slots[std::size_t(i)]->source + "\n";
 
   // Slot k of the block (1-based) as pixels and descriptor; none when unused.
   const auto slot = [&](int32_t k) -> std::pair<const void*, pk::PicDesc> {
@@ -175,10 +183,11 @@ int main(int argc, char** argv) {
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   std::string error;
-  if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) {
-    std::fprintf(stderr, "vellora-sheet: cannot write %s: %s\n", out.c_str(), error.c_str());
-    return 1;
-  }
-  std::printf("%s: %dx%d \"%s\" in %.0f ms\n", out.c_str(), width, height, styleName.c_str(), ms);
+  // The writer's message names the file.
+  if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) return failed(error);
+  std::fputs(slotLines.c_str(), stdout);
+  char what[96];
+  std::snprintf(what, sizeof what, ": %dx%d \"%s\" in %.0f ms", width, height, styleName.c_str(), ms);
+  platform::cli::printLine(stdout, "", out + what);
   return 0;
 }

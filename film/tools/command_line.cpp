@@ -12,9 +12,14 @@
 
 namespace sl {
 
-int commandFailed(const std::string& message) {
-  std::fprintf(stderr, "vellora-film: %s\n", message.c_str());
-  return 1;
+int commandFailed(const std::string& message) { return platform::cli::failed("vellora-film", message); }
+
+void sayLine(std::string_view prefix, const std::string& message) {
+  platform::cli::printLine(stderr, prefix, message);
+}
+
+void sayLines(std::string_view prefix, const std::vector<std::string>& messages) {
+  for (const std::string& m : messages) sayLine(prefix, m);
 }
 
 int usageMistake(const std::string& what, const char* usage) {
@@ -68,6 +73,14 @@ std::string pngOutMistake(const std::string& path, const char* option) {
 }
 
 std::string folderMistake(const std::string& path) { return platform::cli::folderMistake(path); }
+
+std::string inputFolderMistake(const std::string& path) { return platform::cli::inputFolderMistake(path); }
+
+int pngOutStatus(const std::string& path, const char* usage, const char* option) {
+  if (const std::string mistake = pngOutMistake(path, option); !mistake.empty()) return usageMistake(mistake, usage);
+  if (const std::string mistake = folderMistake(path); !mistake.empty()) return commandFailed(mistake);
+  return -1;
+}
 
 std::string inputMistake(const std::string& path) { return platform::cli::inputFileMistake(path); }
 

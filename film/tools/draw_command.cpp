@@ -47,12 +47,13 @@ int drawCommand(int argc, char** argv) {
     }
   }
   if (width == 0) return drawUsage("--size WxH is needed");
-  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return drawUsage(mistake);
+  if (const int status = pngOutStatus(out, kDrawUsage); status >= 0) return status;
   const std::string listPath = argv[2];
+  if (const std::string mistake = inputMistake(listPath); !mistake.empty()) return commandFailed(mistake);
   Json doc;
   std::string error;
   if (!readJsonFile(listPath, doc, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    sayLine("", error);
     return 1;
   }
   const std::string folder = folderOf(listPath);
@@ -75,14 +76,11 @@ int drawCommand(int argc, char** argv) {
   };
   DrawListFile list;
   if (!readDrawList(doc, load, list, error)) {
-    std::fprintf(stderr, "%s: %s\n", listPath.c_str(), error.c_str());
+    sayLine("", listPath + ": " + error);
     return 1;
   }
   FramePngStats stats;
-  if (!drawListToPng(list.list, list.view, width, height, threads, out, error, &stats)) {
-    std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
-    return 1;
-  }
+  if (!drawListToPng(list.list, list.view, width, height, threads, out, error, &stats)) return commandFailed(error);
   std::fprintf(stderr, "draw: %d commands, prep %.1f ms\n", stats.commands, stats.prepMs);
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "film/document/picture_source.h"
 #include "film/vector/draw_op.h"
 #include "frame_png.h"
+#include "platform/printable.h"
 
 namespace sl {
 
@@ -54,9 +55,9 @@ std::string shapeOf(const DPart& p) {
 
 void printTree(const std::vector<DPart>& parts, int depth) {
   for (const DPart& p : parts) {
-    std::printf("%*s%d %s: %s", 2 + 2 * depth, "", p.index, p.name.empty() ? "(unnamed)" : p.name.c_str(),
+    std::printf("%*s%d %s: %s", 2 + 2 * depth, "", p.index, p.name.empty() ? "(unnamed)" : platform::printable(p.name).c_str(),
                 shapeOf(p).c_str());
-    if (!p.drive.empty()) std::printf(", driven by %s", p.drive.c_str());
+    if (!p.drive.empty()) std::printf(", driven by %s", platform::printable(p.drive).c_str());
     if (p.spin != 0 || !p.drive.empty()) std::printf(", spin %g, phase %.1f", p.spin, p.spinPhase);
     std::printf("\n");
     printTree(p.children, depth + 1);
@@ -135,7 +136,7 @@ Affine fitBox(double x, double y, double w, double h, int side, int& width, int&
 bool writeList(const OpList& list, const Affine& view, int width, int height, const std::string& out) {
   std::string error;
   if (drawListToPng(list, view, width, height, 0, out, error)) return true;
-  std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+  commandFailed(error);
   return false;
 }
 
@@ -160,10 +161,11 @@ bool printDrawing(const std::string& name, const Json& value, DrawingBudget& bud
   const std::size_t before = problems.size();
   budget.admit(drawing, problems);
   if (problems.size() > before) ok = false;
-  std::printf("drawing \"%s\": %zu problem%s\n", drawing.name.c_str(), problems.size(), problems.size() == 1 ? "" : "s");
-  for (const std::string& p : problems) std::printf("  %s\n", p.c_str());
+  std::printf("drawing \"%s\": %zu problem%s\n", platform::printable(drawing.name).c_str(), problems.size(),
+              problems.size() == 1 ? "" : "s");
+  for (const std::string& p : problems) std::printf("  %s\n", platform::printable(p).c_str());
   if (!warnings.empty()) std::printf("%zu warning%s\n", warnings.size(), warnings.size() == 1 ? "" : "s");
-  for (const std::string& w : warnings) std::printf("  %s\n", w.c_str());
+  for (const std::string& w : warnings) std::printf("  %s\n", platform::printable(w).c_str());
   std::printf("box %g %g %g %g%s%s\n", drawing.boxX, drawing.boxY, drawing.boxWidth, drawing.boxHeight,
               drawing.rig.empty() ? "" : ", rig ", drawing.rig.c_str());
   for (const auto& [view, v] : drawing.views)
@@ -190,11 +192,12 @@ int drawingCommand(int argc, char** argv) {
   const auto& views = drawingViewNames();
   if (!view.empty() && std::find(views.begin(), views.end(), view) == views.end())
     return usageMistake("--view " + view + ": front, three-quarter, side or back", kDrawingUsage);
-  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return usageMistake(mistake, kDrawingUsage);
+  if (const int status = pngOutStatus(out, kDrawingUsage); status >= 0) return status;
+  if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
   Json value;
   std::string error;
   if (!readJsonFile(argv[2], value, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    sayLine("", error);
     return 1;
   }
   // A file with a "drawings" object holds several, drawn side by side.
@@ -257,13 +260,11 @@ int pictureCommand(int argc, char** argv) {
     else if (i + 1 >= argc || std::strcmp(argv[i], "--resources") != 0)
       return unknownOption(argv[i], i + 1 < argc, kPictureUsage);
   }
-  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return usageMistake(mistake, kPictureUsage);
+  if (const int status = pngOutStatus(out, kPictureUsage); status >= 0) return status;
   const std::string path = argv[2];
+  if (const std::string mistake = inputMistake(path); !mistake.empty()) return commandFailed(mistake);
   const std::shared_ptr<const ImageRGBA> picture = loadImageCached(path, kPictureLongSide);
-  if (!picture) {
-    std::fprintf(stderr, "vellora-film: can't read the picture \"%s\" (a PNG or JPG)\n", path.c_str());
-    return 1;
-  }
+  if (!picture) return commandFailed("can't read the picture \"" + path + "\" (a PNG or JPG)");
   const std::shared_ptr<const Path> outline = pictureOutline(*picture, false);
   int contours = 0;
   for (PathVerb v : outline->verbs) contours += v == PathVerb::Move;

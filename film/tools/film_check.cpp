@@ -13,6 +13,7 @@
 #include "film/frames/stage_reach.h"
 #include "film_check_model.h"
 #include "frame_probe.h"
+#include "platform/printable.h"
 
 namespace sl {
 
@@ -231,11 +232,22 @@ const char* const kUsage = "usage: vellora-film check FILM [--kit NAME] [--look 
 
 }  // namespace
 
+std::string kitOptionMistake(const World& film, const std::string& kit, const char* option) {
+  if (kit.empty()) return {};
+  // The reader says so as its kit error; a kit found but unreadable is the
+  // film's own error, not a name that names nothing.
+  const std::string noKit = "kit: there's no kit called";
+  for (const std::string& e : film.errors)
+    if (e.rfind(noKit, 0) == 0) return option + kit + ": " + e.substr(5);
+  return {};
+}
+
 std::string filmCheckReport(const World& film, const std::vector<std::string>& more) {
   std::string out;
-  for (const std::string& e : film.errors) out.append("E: ").append(e).push_back('\n');
-  for (const std::string& w : film.warnings) out.append("W: ").append(w).push_back('\n');
-  for (const std::string& w : more) out.append("W: ").append(w).push_back('\n');
+  // One line each, whatever a name in the message holds.
+  for (const std::string& e : film.errors) out.append("E: ").append(platform::printable(e)).push_back('\n');
+  for (const std::string& w : film.warnings) out.append("W: ").append(platform::printable(w)).push_back('\n');
+  for (const std::string& w : more) out.append("W: ").append(platform::printable(w)).push_back('\n');
   return out + jsonText(summary(film));
 }
 
@@ -319,6 +331,9 @@ int checkCommand(int argc, char** argv) {
   if (!kit.empty()) options.kit = kit;
   if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
   const auto film = look ? loadWorld(argv[2], options) : loadWorldCached(argv[2], kit, nullptr);
+  if (const std::string mistake = kitOptionMistake(*film, options.kit, kit.empty() ? "--look kit=" : "--kit ");
+      !mistake.empty())
+    return usageMistake(mistake, kUsage);
   // What a render would refuse follows the file's warnings: it is counted,
   // not read from the file.
   FrameProbe probe = probeFilmFrames(*film, look ? &options : nullptr);

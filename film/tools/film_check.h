@@ -13,12 +13,17 @@ namespace sl {
 // "E: <error>" lines, then "W: <warning>" lines, each in reading order, then
 // a "W: " line for each of more (what the check found beyond the file's own
 // warnings), then the summary as JSON (meta values, kit, labels, drawings,
-// layers, and the model and shots when the film has them).
+// layers, and the model and shots when the film has them). Each message is
+// one line: its control bytes are written out.
 std::string filmCheckReport(const World& film, const std::vector<std::string>& more = {});
 
 // One "key=value" of --look into options; false for an unknown key or a
 // value that does not read as the key's kind.
 bool setFilmLookOption(FilmLook& options, const std::string& assignment);
+
+// A kit the command line names (--kit NAME, --look kit=NAME) that the film
+// found nowhere it looks: "<option><NAME>: there's no kit called ...", else "".
+std::string kitOptionMistake(const World& film, const std::string& kit, const char* option = "--look kit=");
 
 int checkCommand(int argc, char** argv);
 

@@ -45,6 +45,7 @@
 // do. Exit 1 on a bad input, 2 on a usage mistake.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -122,7 +123,20 @@ int commandHelp(const char* command) {
 bool writeOut(const std::string& path, const std::string& text) {
   std::string error;
   if (platform::writeFileAtomically(path, text, &error)) return true;
-  std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+  sl::commandFailed(error);
+  return false;
+}
+
+// A JSON file to read: a missing one is said in one line, as everywhere; a
+// bad one is the reader's "FILE: line L, column C: what".
+bool readJsonInput(const std::string& path, sl::Json& value) {
+  if (const std::string mistake = sl::inputMistake(path); !mistake.empty()) {
+    sl::commandFailed(mistake);
+    return false;
+  }
+  std::string error;
+  if (sl::readJsonFile(path, value, error)) return true;
+  sl::sayLine("", error);
   return false;
 }
 
@@ -142,13 +156,9 @@ int readFileOption(int argc, char** argv, const char* fileOption, std::string& f
 int json(int argc, char** argv) {
   std::string out;
   if (const int status = readFileOption(argc, argv, "--out", out); status >= 0) return status;
-  if (const std::string mistake = sl::folderMistake(out); !mistake.empty()) return filmUsage(mistake);
+  if (const std::string mistake = sl::folderMistake(out); !mistake.empty()) return sl::commandFailed(mistake);
   sl::Json value;
-  std::string error;
-  if (!sl::readJsonFile(argv[2], value, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  if (!readJsonInput(argv[2], value)) return 1;
   const std::string text = sl::jsonText(value);
   if (out.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -161,18 +171,15 @@ int path(int argc, char** argv) {
   std::string svg;
   if (const int status = readFileOption(argc, argv, "--svg", svg); status >= 0) return status;
   if (svg.empty()) return filmUsage("--svg FILE is needed");
-  if (const std::string mistake = sl::folderMistake(svg); !mistake.empty()) return filmUsage(mistake);
+  if (const std::string mistake = sl::folderMistake(svg); !mistake.empty()) return sl::commandFailed(mistake);
   sl::Path p;
   std::string error;
-  if (!sl::parsePathData(argv[2], p, &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  // Path data is an argument: what is wrong with it is a usage mistake.
+  if (!sl::parsePathData(argv[2], p, &error)) return filmUsage("DATA: " + error);
   // Counted before the outline is flattened: a few bytes of curves can ask
   // for millions of points.
   if (const std::uint64_t points = sl::pathSvgPoints(p); points > sl::kMaxPathPoints) {
-    std::fprintf(stderr, "vellora-film: %s\n", sl::pathPointsMessage(points).c_str());
-    return 1;
+    return sl::commandFailed(sl::pathPointsMessage(points));
   }
   return writeOut(svg, sl::pathSvg(p)) ? 0 : 1;
 }
@@ -191,8 +198,16 @@ bool endsWith(const std::string& text, const std::string& ending) {
 }
 
 // The report and the swatch of a read kit; exit 1 when it had problems, as a
-// film would refuse it.
+// film would refuse it. The swatch is written first: a swatch that can't be
+// written is the one line said, with no report after it.
 int showKit(const sl::Kit& kit, const std::vector<std::string>& problems, const std::string& swatch) {
+  if (!swatch.empty()) {
+    std::string error;
+    if (!sl::writeKitSwatch(kit, swatch, error)) return sl::commandFailed(error);
+    if (kit.roles.size() > sl::kSwatchMaxRoles)
+      std::fprintf(stderr, "vellora-film: the swatch shows the first %zu of %zu roles\n", sl::kSwatchMaxRoles,
+                   kit.roles.size());
+  }
   sl::Json report = sl::Json::object();
   sl::Json list = sl::Json::array();
   for (const std::string& p : problems) list.items.emplace_back(p);
@@ -200,18 +215,12 @@ int showKit(const sl::Kit& kit, const std::vector<std::string>& problems, const 
   report.set("kit", sl::kitJson(kit));
   const std::string text = sl::jsonText(report);
   std::fwrite(text.data(), 1, text.size(), stdout);
-  if (!swatch.empty()) {
-    if (kit.roles.size() > sl::kSwatchMaxRoles)
-      std::fprintf(stderr, "vellora-film: the swatch shows the first %zu of %zu roles\n", sl::kSwatchMaxRoles,
-                   kit.roles.size());
-    std::string error;
-    if (!sl::writeKitSwatch(kit, swatch, error)) {
-      std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
-      return 1;
-    }
-  }
   return problems.empty() ? 0 : 1;
 }
+
+// The kit finder's answer for a name that names no kit anywhere, as against
+// a kit file found but unreadable.
+bool namesNoKit(const std::string& error) { return error.rfind("there's no kit called", 0) == 0; }
 
 int kitList(int argc, char** argv) {
   if (argc != 3) return sl::unknownOption(argv[3], true, kFilmUsage);
@@ -231,14 +240,14 @@ int kitByName(int argc, char** argv) {
       return sl::unknownOption(argv[i], i + 1 < argc, kFilmUsage);
   }
   if (!swatch.empty())
-    if (const std::string mistake = sl::pngOutMistake(swatch, "--swatch"); !mistake.empty()) return filmUsage(mistake);
+    if (const int status = sl::pngOutStatus(swatch, kFilmUsage, "--swatch"); status >= 0) return status;
+  if (!folder.empty())
+    if (const std::string mistake = sl::inputFolderMistake(folder); !mistake.empty()) return sl::commandFailed(mistake);
   // As the kit loader reads it, with every problem shown.
   sl::Json object;
   std::string error;
-  if (!sl::findKitObject(argv[2], folder, object, error)) {
-    std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
-    return 1;
-  }
+  if (!sl::findKitObject(argv[2], folder, object, error))
+    return namesNoKit(error) ? filmUsage(error) : sl::commandFailed(error);
   sl::Kit kit;
   kit.name = argv[2];
   std::vector<std::string> problems;
@@ -249,19 +258,17 @@ int kitByName(int argc, char** argv) {
 int kit(int argc, char** argv) {
   const std::string path = argv[2];
   if (path == "list") return kitList(argc, argv);
-  if (!endsWith(path, ".json")) return kitByName(argc, argv);
+  // A path that leads somewhere is a file the user meant to read, not a name.
+  if (!endsWith(path, ".json") && (path.find('/') == std::string::npos || !std::filesystem::exists(path)))
+    return kitByName(argc, argv);
   std::string swatch;
   if (const int status = readFileOption(argc, argv, "--swatch", swatch); status >= 0) return status;
   if (!swatch.empty())
-    if (const std::string mistake = sl::pngOutMistake(swatch, "--swatch"); !mistake.empty()) return filmUsage(mistake);
+    if (const int status = sl::pngOutStatus(swatch, kFilmUsage, "--swatch"); status >= 0) return status;
   sl::Json value;
-  std::string error;
-  if (!sl::readJsonFile(path, value, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  if (!readJsonInput(path, value)) return 1;
   if (!value.isObject()) {
-    std::fprintf(stderr, "%s: a kit is one JSON object\n", path.c_str());
+    sl::sayLine("", path + ": a kit is one JSON object");
     return 1;
   }
   // As the kit loader does: defaults, the asked-for name, then the file.
@@ -272,7 +279,22 @@ int kit(int argc, char** argv) {
   return showKit(kit, problems, swatch);
 }
 
+// --resources DIR names a folder the command reads from: one that isn't
+// there is said before anything is read. -1 when it is good or not given.
+int resourcesStatus(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "sound") == 0 || std::strcmp(argv[1], "open") == 0) return -1;
+  for (int i = 2; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--resources") == 0)
+      if (const std::string mistake = sl::inputFolderMistake(argv[i + 1]); !mistake.empty())
+        return sl::commandFailed(mistake);
+  return -1;
+}
+
 int run(int argc, char** argv) {
+  bool help = false;
+  for (int i = 1; i < argc; ++i) help = help || sl::isHelp(argv[i]);
+  if (!help)
+    if (const int status = resourcesStatus(argc, argv); status >= 0) return status;
   if (argc >= 2 && std::strcmp(argv[1], "library") == 0) return sl::libraryCommand(argc, argv);
   if (argc < 2) return filmUsage("no command given");
   if (sl::isHelp(argv[1])) {
@@ -312,8 +334,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // The commands say what was too large where they can; this names at
     // least the command and what it was given.
-    std::fprintf(stderr, "vellora-film: %s%s%s ran out of memory: it is too large to handle here\n", argc > 1 ? argv[1] : "",
-                 argc > 2 ? " " : "", argc > 2 ? argv[2] : "");
-    return 1;
+    return sl::commandFailed(std::string(argc > 1 ? argv[1] : "") + (argc > 2 ? " " : "") + (argc > 2 ? argv[2] : "") +
+                             " ran out of memory: it is too large to handle here");
   }
 }

@@ -177,19 +177,13 @@ int writeSheets(const std::string& dir, const std::map<std::string, Drawing>& li
   }
   for (const auto& [name, d] : library)
     if (d.rig.empty()) cells.push_back({name, ""});
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "vellora-film: can't make the folder %s\n", dir.c_str());
-    return 1;
-  }
   const std::size_t perSheet = kColumns * kRows;
   int failed = 0;
   for (std::size_t first = 0, sheet = 1; first < cells.size(); first += perSheet, ++sheet) {
     const std::vector<Cell> part(cells.begin() + long(first),
                                  cells.begin() + long(std::min(cells.size(), first + perSheet)));
     const auto world = buildWorld(sheetFilm(part, library), dir + "/sheet.json", "");
-    for (const std::string& e : world->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
+    sayLines("E: ", world->errors);
     DrawList list;
     renderFilmFrame(*world, 3.5, kSheetWidth, kSheetHeight, nullptr, list);
     for (std::size_t i = 0; i < part.size(); ++i)
@@ -198,12 +192,9 @@ int writeSheets(const std::string& dir, const std::map<std::string, Drawing>& li
     char file[32];
     std::snprintf(file, sizeof file, "/sheet-%02zu.png", sheet);
     std::string error;
-    if (!drawListToPng(list, list.view, kSheetWidth, kSheetHeight, 0, dir + file, error)) {
-      std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
-      ++failed;
-      continue;
-    }
-    std::fprintf(stderr, "library: %s%s (%zu drawings)\n", dir.c_str(), file, part.size());
+    // A sheet that can't be written says why once; the others would too.
+    if (!drawListToPng(list, list.view, kSheetWidth, kSheetHeight, 0, dir + file, error)) return commandFailed(error);
+    sayLine("library: ", dir + file + " (" + std::to_string(part.size()) + " drawings)");
     failed += !world->errors.empty();
   }
   return failed ? 1 : 0;
@@ -222,6 +213,12 @@ int libraryCommand(int argc, char** argv) {
       resources = argv[i + 1];
     else
       return unknownOption(argv[i], true, kLibraryUsage);
+  }
+  // The folder is made, or said to be out of reach, before the list.
+  if (!sheet.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(sheet, ec);
+    if (ec) return commandFailed("can't make the folder " + sheet + ": " + ec.message());
   }
   const auto& library = drawingLibrary();
   printList(library);

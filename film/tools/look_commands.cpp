@@ -3,6 +3,7 @@
 // recoloured kit colours.
 #include "look_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +12,14 @@
 
 #include "command_line.h"
 #include "deduv/asset_root.h"
+#include "film/document/crease.h"
 #include "film/document/deduv_texture.h"
 #include "film/document/film_look.h"
 #include "film/document/film_options.h"
 #include "film/document/json.h"
 #include "film/document/kit_lookup.h"
 #include "film/document/world.h"
+#include "platform/command_line.h"
 #include "platform/picture_codec.h"
 
 namespace sl {
@@ -47,11 +50,13 @@ bool writeLayer(const std::uint8_t* rgba, const std::string& path) {
     }
   std::string error;
   if (!codec::writePngFile(path, rgb.data(), kDeduvSide, kDeduvSide, 3, 8, &error)) {
-    std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+    commandFailed(error);
     return false;
   }
-  std::printf("%s: mean %.1f %.1f %.1f\n", path.c_str(), mean[0] / double(pixels), mean[1] / double(pixels),
-              mean[2] / double(pixels));
+  char means[96];
+  std::snprintf(means, sizeof means, ": mean %.1f %.1f %.1f", mean[0] / double(pixels), mean[1] / double(pixels),
+                mean[2] / double(pixels));
+  platform::cli::printLine(stdout, "", path + means);
   return true;
 }
 
@@ -129,6 +134,17 @@ int textureCommand(int argc, char** argv) {
   if (!parseAmount(argv[3], amount))
     return usageMistake(std::string("AMOUNT ") + argv[3] + ": a number from 0 to 2", kTextureUsage);
   std::string crease = argv[4];
+  const auto joined = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return text;
+  };
+  const std::vector<std::string> deduvs = deduvNames();
+  // A crease photo reads as a deduv too.
+  if (std::find(deduvs.begin(), deduvs.end(), deduv) == deduvs.end() && !findCrease(deduv))
+    return usageMistake("DEDUV " + deduv + ": not a deduv (" + joined(deduvs) + ")", kTextureUsage);
+  if (!isCreaseChoice(crease))
+    return usageMistake("CREASE " + crease + ": not a crease (" + joined(creaseChoices()) + ")", kTextureUsage);
   if (crease == "none") crease.clear();
   std::string out;
   std::string resources = VELLORA_DEFAULT_RESOURCES;
@@ -142,16 +158,17 @@ int textureCommand(int argc, char** argv) {
       return unknownOption(argv[i], true, kTextureUsage);
   }
   if (out.empty()) return usageMistake("--out PREFIX is needed", kTextureUsage);
-  if (const std::string mistake = folderMistake(out); !mistake.empty()) return usageMistake(mistake, kTextureUsage);
+  if (const std::string mistake = folderMistake(out); !mistake.empty()) return commandFailed(mistake);
   // The sheet folder is <resources>/sheet, as in the effects.
   deduv::setAssetRoot(resources + "/tiles");
   int side = 0;
-  DeduvPixels texture;
-  if (!deduvTexture(deduv, amount, crease, side, texture)) {
-    std::fprintf(stderr, "vellora-film: no deduv \"%s\" or crease \"%s\" could be loaded\n", deduv.c_str(),
-                 crease.c_str());
-    return 1;
-  }
+  DeduvPixels texture, tile;
+  // Each photo asked for must be there: a layer left flat is no picture of it.
+  for (const std::string& name : {amount > 0 ? deduv : std::string(), crease})
+    if (!name.empty() && !loadDeduvTile(name, side, tile))
+      return commandFailed("the photo of \"" + name + "\" can't be read from " + resources);
+  if (!deduvTexture(deduv, amount, crease, side, texture))
+    return commandFailed("no deduv \"" + deduv + "\" or crease \"" + crease + "\" could be loaded");
   const std::size_t layer = std::size_t(side) * side * 4;
   return writeLayer(texture->data(), out + "-deduv.png") && writeLayer(texture->data() + layer, out + "-crease.png")
              ? 0
@@ -174,27 +191,25 @@ int lookCommand(int argc, char** argv) {
       return unknownOption(argv[i], true, kLookUsage);
   }
   if (kitName.empty()) return usageMistake("--kit NAME is needed", kLookUsage);
+  // The JSON given on the command line is the command line's.
+  std::string error;
+  Json look;
+  if (!lookText.empty() && !parseJson(lookText, look, error)) return usageMistake("--look: " + error, kLookUsage);
+  FilmLook options;
+  Json optionsJson;
+  if (!optionsText.empty() && (!parseJson(optionsText, optionsJson, error) || !readOptions(optionsJson, options)))
+    return usageMistake("--options: " + (error.empty() ? std::string("an object") : error), kLookUsage);
+  if (!folder.empty())
+    if (const std::string mistake = inputFolderMistake(folder); !mistake.empty()) return commandFailed(mistake);
   World film;
   film.kitName = kitName;
-  std::string error;
   if (!loadKit(kitName, folder, film.kit, error)) {
-    std::fprintf(stderr, "vellora-film: kit: %s\n", error.c_str());
-    return 1;
+    // A name found nowhere is a mistake of the command line; a kit file
+    // found but unreadable is the file's.
+    if (error.rfind("there's no kit called", 0) == 0) return usageMistake("--kit " + kitName + ": " + error, kLookUsage);
+    return commandFailed("kit: " + error);
   }
-  Json look;
-  if (!lookText.empty() && !parseJson(lookText, look, error)) {
-    std::fprintf(stderr, "vellora-film: --look: %s\n", error.c_str());
-    return 1;
-  }
-  FilmLook options;
-  if (!optionsText.empty()) {
-    Json o;
-    if (!parseJson(optionsText, o, error) || !readOptions(o, options)) {
-      std::fprintf(stderr, "vellora-film: --options: %s\n", error.empty() ? "an object" : error.c_str());
-      return 1;
-    }
-    currentFilmOptions = &options;
-  }
+  if (!optionsText.empty()) currentFilmOptions = &options;
   readLook(film, lookText.empty() ? nullptr : &look, film.warnings);
   currentFilmOptions = nullptr;
   Json report = Json::object();

@@ -235,16 +235,18 @@ int poseCommand(int argc, char** argv) {
   }
   if (!framesGiven) return poseUsage("--frames A-B is needed");
   if (outDir.empty()) return poseUsage("--out DIR is needed");
-  deduv::setAssetRoot(resources + "/tiles");
   if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
+  deduv::setAssetRoot(resources + "/tiles");
   const auto film = loadWorldCached(argv[2], "", nullptr);
-  for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
+  sayLines("E: ", film->errors);
+  // LAYER names a figure of the film, or the command line is wrong.
   const auto found = film->layerIndex.find(argv[3]);
-  if (found == film->layerIndex.end()) return commandFailed(std::string("no layer \"") + argv[3] + "\" in " + argv[2]);
+  if (found == film->layerIndex.end())
+    return poseUsage(std::string("no layer \"") + argv[3] + "\" in " + argv[2]);
   const int layer = found->second;
   const Drawing* drawing = nullptr;
   if (!rigDrawingOf(*film, film->layers[std::size_t(layer)], drawing) || drawing->views.empty())
-    return commandFailed(std::string("layer \"") + argv[3] + "\" shows no rigged drawing (a drawing with \"rig\" and views)");
+    return poseUsage(std::string("layer \"") + argv[3] + "\" shows no rigged drawing (a drawing with \"rig\" and views)");
   std::error_code made;
   std::filesystem::create_directories(outDir, made);
   if (made) return commandFailed("can't make " + outDir + ": " + made.message());

@@ -147,7 +147,7 @@ class PictureFiles {
     const std::string path = slash == std::string::npos ? name : listPath_.substr(0, slash + 1) + name;
     std::string error;
     if (!codec::writePngFile(path, picture.pixels.data(), picture.width, picture.height, 4, 8, &error)) {
-      std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+      commandFailed(error);
       return {};
     }
     names_[&picture] = name;
@@ -225,23 +225,25 @@ int renderCommand(int argc, char** argv) {
     }
   }
   if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return renderUsage(mistake);
-  if (!opsOut.empty())
-    if (const std::string mistake = folderMistake(opsOut); !mistake.empty()) return renderUsage(mistake);
   if (timeGiven && framesGiven) return renderUsage("--time and --frames: one or the other");
   timeGiven = !framesGiven;  // the film's start unless told
   const bool several = framesGiven && last > first;
   if (several && (out.find('#') == std::string::npos || (!opsOut.empty() && opsOut.find('#') == std::string::npos)))
     return renderUsage("--out and --ops need a # for the frame number when rendering several frames");
+  // Files and folders it can't use, before the film is read.
+  if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
+  for (const std::string& file : {out, opsOut})
+    if (const std::string mistake = folderMistake(file); !mistake.empty()) return commandFailed(mistake);
 
   // The deduv photos come from <resources>/sheet, as in the effects.
   deduv::setAssetRoot(resources + "/tiles");
-  if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
   const auto film = lookGiven ? loadWorld(argv[2], look) : loadWorldCached(argv[2], "", nullptr);
+  if (const std::string mistake = kitOptionMistake(*film, look.kit); !mistake.empty()) return renderUsage(mistake);
   // A film with errors renders as the World effect shows it: every frame is
   // the problem panel. The pictures are written, and the exit says the film
   // itself did not render.
   const bool broken = !film->errors.empty();
-  for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
+  sayLines("E: ", film->errors);
   if (width == 0) {
     width = std::clamp(film->width, 1, kMaxRenderSide);
     height = std::clamp(film->height, 1, kMaxRenderSide);
@@ -252,7 +254,7 @@ int renderCommand(int argc, char** argv) {
   if (!broken && look.shot <= 0)
     if (const std::string past = pastTheEnd(*film, fps, timeGiven, time, first, last); !past.empty()) {
       if (timeGiven || first > lastFrameOf(*film, fps)) return renderUsage(past);
-      std::fprintf(stderr, "vellora-film: %s\n", past.c_str());
+      commandFailed(past);
     }
 
   // Frames are drawn several at once (each on its own thread, its raster on
@@ -321,7 +323,7 @@ int renderCommand(int argc, char** argv) {
       failure = naming(png, s.error);
       return false;
     }
-    std::fprintf(stderr, "render: %s (%zu ops)\n", png.c_str(), s.list.ops.size());
+    sayLine("render: ", png + " (" + std::to_string(s.list.ops.size()) + " ops)");
     s = FrameSlot{};
     return true;
   };

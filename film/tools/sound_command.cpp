@@ -37,6 +37,7 @@
 #include "film/sound/sound_export.h"
 #include "film/sound/sound_file.h"
 #include "film/sound/sound_names.h"
+#include "platform/command_line.h"
 
 namespace sl {
 namespace {
@@ -87,7 +88,8 @@ int exportCommand(int argc, char** argv) {
     if (i + 1 >= argc || std::strcmp(argv[i], "--out") != 0) return unknownOption(argv[i], i + 1 < argc, kSoundUsage);
     out = argv[i + 1];
   }
-  // Said before the mix, which may take minutes.
+  // Said before the mix, which may take minutes, and before a folder is made.
+  if (const std::string mistake = inputMistake(argv[3]); !mistake.empty()) return commandFailed(mistake);
   if (!out.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
@@ -96,14 +98,12 @@ int exportCommand(int argc, char** argv) {
     if (::access(out.c_str(), W_OK | X_OK) != 0)
       return commandFailed("can't write in the folder " + out + ": " + std::strerror(errno));
   }
-  if (const std::string mistake = inputMistake(argv[3]); !mistake.empty()) return commandFailed(mistake);
   FilmSound film;
   std::vector<std::string> errors;
   std::shared_ptr<const World> world;
   if (!loadFilmSound(argv[3], film, errors, &world)) {
-    for (const std::string& e : errors) std::fprintf(stderr, "E: %s\n", e.c_str());
-    std::fprintf(stderr, "vellora-film: the film has errors; no sound written\n");
-    return 1;
+    sayLines("E: ", errors);
+    return commandFailed("the film has errors; no sound written");
   }
   attachLayerClocks(film, world);
   // Without --out the tracks go beside the film file itself: a saved version
@@ -122,12 +122,12 @@ int exportCommand(int argc, char** argv) {
   if (ok) std::fwrite(text.data(), 1, text.size(), stdout);
   // Silence is the sound of a silent film, not a failure: the tracks are
   // written all the same, so a batch export of many films goes through.
-  if (silent) std::fprintf(stderr, "vellora-film: %s has no sound; the tracks are silent\n", argv[3]);
+  if (silent) sayLine("vellora-film: ", std::string(argv[3]) + " has no sound; the tracks are silent");
   // The mix goes on without a voice or music it can't read, but a script must
   // not take such tracks for the film's sound.
   for (const std::string& why : unreadable)
-    std::fprintf(stderr, "vellora-film: %s%s\n", why.c_str(), ok ? "; the tracks were written without it" : "");
-  if (!ok) std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
+    sayLine("vellora-film: ", why + (ok ? "; the tracks were written without it" : ""));
+  if (!ok) sayLine("vellora-film: ", error);
   return ok && unreadable.empty() ? 0 : 1;
 }
 
@@ -148,8 +148,10 @@ struct Levels {
 // "<what>: 0.160 s at 48000 Hz (7680 frames), peak -6.0 dB, RMS -17.2 dB".
 void describe(const std::string& what, const Levels& l) {
   const double rms = l.frames == 0 ? 0 : std::sqrt(l.sum / double(l.frames));
-  std::printf("%s: %.3f s at %d Hz (%zu frames), peak %.1f dB, RMS %.1f dB\n", what.c_str(),
-              double(l.frames) / kSoundRate, kSoundRate, l.frames, soundDb(l.peak), soundDb(rms));
+  char levels[160];
+  std::snprintf(levels, sizeof levels, ": %.3f s at %d Hz (%zu frames), peak %.1f dB, RMS %.1f dB",
+                double(l.frames) / kSoundRate, kSoundRate, l.frames, soundDb(l.peak), soundDb(rms));
+  platform::cli::printLine(stdout, "", what + levels);
 }
 
 // A file is measured as it streams past: an hour of sound is 1.4 GB at
@@ -158,16 +160,16 @@ int infoCommand(const char* path) {
   Levels levels;
   std::string error;
   bool clipped = false;
+  if (const std::string mistake = inputMistake(path); !mistake.empty()) return commandFailed(mistake);
   if (!streamSoundFile(path, [&](const float* l, const float* r, std::size_t n) { levels.add(l, r, n); }, &error,
                        &clipped)) {
     // What stands there, when it is no file the reader can take at all.
     std::string why;
     if (soundFileState(path, &why) != SoundFileState::readable) error += ": it " + why;
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+    return commandFailed(error);
   }
   describe(path, levels);
-  if (clipped) std::printf("%s: %s\n", path, kSoundClipped);
+  if (clipped) platform::cli::printLine(stdout, "", std::string(path) + ": " + kSoundClipped);
   return 0;
 }
 
@@ -215,33 +217,38 @@ int soundRenderCommand(int argc, char** argv) {
   }
   if (name.empty()) return soundUsage("sound render needs a NAME");
   if (out.empty()) return soundUsage("--out FILE.wav is needed");
-  if (const std::string mistake = folderMistake(out); !mistake.empty()) return soundUsage(mistake);
+  // The name and length are the command line's, said before the file's folder.
+  const bool isBed = name.rfind("bed:", 0) == 0, isLoop = name.rfind("loop:", 0) == 0;
+  const std::string bed = isBed ? name.substr(4) : "", loop = isLoop ? name.substr(5) : "";
+  const SoundInfo* bedInfo = isBed ? findMusicBed(bed) : nullptr;
+  if (isBed && !bedInfo) return soundUsage("no bed \"" + bed + "\" (beds: " + joinedSoundNames(musicBeds()) + ")");
+  if (isLoop && !findAmbienceLoop(loop))
+    return soundUsage("no loop \"" + loop + "\" (loops: " + joinedSoundNames(ambienceLoops()) + ")");
+  SoundTrack track;
+  if (!isBed && !isLoop) {
+    if (!length.empty()) return soundUsage("a built-in sound has its own length; SECONDS is for a bed or a loop");
+    if (!builtinSoundSamples(name, track))
+      return soundUsage("no built-in sound \"" + name + "\" (sounds: " + joinedSoundNames(builtinSounds()) + ")");
+  }
+  double seconds = isBed ? bedInfo->seconds : kLoopSeconds;
+  if (!length.empty() && !parseSeconds(length.c_str(), seconds))
+    return soundUsage("SECONDS " + length + ": a number of seconds");
+  const double most = isBed ? kMaxBedSeconds : kMaxMixSeconds;
+  if ((isBed || isLoop) && !(seconds > 0 && seconds <= most)) {
+    char range[96];
+    std::snprintf(range, sizeof range, "a %s is from above 0 to %.0f seconds long", isBed ? "bed" : "loop", most);
+    return soundUsage("SECONDS " + length + ": " + range);
+  }
+  if (const std::string mistake = folderMistake(out); !mistake.empty()) return commandFailed(mistake);
   // The sound goes to the file a block at a time as it is made: an hour's
   // bed would be 1.4 GB held whole.
   WavWriter file;
   Levels levels;
   std::string error;
-  auto failed = [&] {
-    std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
-    return 1;
-  };
-  if (name.rfind("bed:", 0) == 0) {
-    const std::string bed = name.substr(4);
-    const SoundInfo* info = findMusicBed(bed);
-    if (!info) {
-      std::fprintf(stderr, "vellora-film: no bed \"%s\" (beds: %s)\n", bed.c_str(),
-                   joinedSoundNames(musicBeds()).c_str());
-      return 1;
-    }
-    double seconds = info->seconds;
-    if (!length.empty() && !parseSeconds(length.c_str(), seconds))
-      return soundUsage("SECONDS " + length + ": a number of seconds");
+  auto failed = [&] { return commandFailed(error); };
+  if (isBed) {
     MusicBedStream stream;
-    if (!stream.open(bed, seconds)) {
-      std::fprintf(stderr, "vellora-film: a bed is from above 0 to %.0f seconds long, not %s\n", kMaxBedSeconds,
-                   length.c_str());
-      return 1;
-    }
+    if (!stream.open(bed, seconds)) return commandFailed("bed:" + bed + " could not be made");
     if (!file.create(out, stream.frames(), 24, &error)) return failed();
     Progress progress("sound render");
     const std::string what = "making " + name;
@@ -252,21 +259,7 @@ int soundRenderCommand(int argc, char** argv) {
       if (!file.write(left.data(), right.data(), n, &error)) return failed();
       progress(what.c_str(), double(levels.frames) / kSoundRate, total);
     }
-  } else if (name.rfind("loop:", 0) == 0) {
-    const std::string loop = name.substr(5);
-    if (!findAmbienceLoop(loop)) {
-      std::fprintf(stderr, "vellora-film: no loop \"%s\" (loops: %s)\n", loop.c_str(),
-                   joinedSoundNames(ambienceLoops()).c_str());
-      return 1;
-    }
-    double seconds = kLoopSeconds;
-    if (!length.empty() && !parseSeconds(length.c_str(), seconds))
-      return soundUsage("SECONDS " + length + ": a number of seconds");
-    if (!(seconds > 0 && seconds <= kMaxMixSeconds)) {
-      std::fprintf(stderr, "vellora-film: a loop is from above 0 to %.0f seconds long, not %s\n", kMaxMixSeconds,
-                   length.c_str());
-      return 1;
-    }
+  } else if (isLoop) {
     // As the loop plays in a film of that length that cues it from start to
     // end: at gain 1, without a voice, and following no layer, so at normal
     // speed.
@@ -291,13 +284,6 @@ int soundRenderCommand(int argc, char** argv) {
       progress(what.c_str(), double(from + n) / kSoundRate, seconds);
     }
   } else {
-    if (!length.empty()) return soundUsage("a built-in sound has its own length; SECONDS is for a bed or a loop");
-    SoundTrack track;
-    if (!builtinSoundSamples(name, track)) {
-      std::fprintf(stderr, "vellora-film: no built-in sound \"%s\" (sounds: %s)\n", name.c_str(),
-                   joinedSoundNames(builtinSounds()).c_str());
-      return 1;
-    }
     levels.add(track.left.data(), track.right.data(), track.left.size());
     if (!file.create(out, track.left.size(), 24, &error) ||
         !file.write(track.left.data(), track.right.data(), track.left.size(), &error))
@@ -325,10 +311,8 @@ int soundCommand(int argc, char** argv) {
 
 int openCommand(int argc, char** argv) {
   if (argc != 3) return unknownOption(argv[3], true, kSoundUsage);
-  if (!openInEditor(argv[2])) {
-    std::fprintf(stderr, "Couldn't find the Storyloom editor (%s).\n", editorProgram().c_str());
-    return 1;
-  }
+  if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
+  if (!openInEditor(argv[2])) return commandFailed("Couldn't find the Storyloom editor (" + editorProgram() + ").");
   std::printf("Opening the editor...\n");
   return 0;
 }

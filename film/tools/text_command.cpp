@@ -61,7 +61,7 @@ int textCommand(int argc, char** argv) {
       return unknownOption(argv[i], true, kTextUsage);
     }
   }
-  if (const std::string mistake = pngOutMistake(out); !mistake.empty()) return textUsage(mistake);
+  if (const int status = pngOutStatus(out, kTextUsage); status >= 0) return status;
 
   const TextShape shape = buildTextPath(argv[2], int(kind), size, align);
   // The block and whatever reaches out of it (descenders, accents), with
@@ -72,8 +72,9 @@ int textCommand(int argc, char** argv) {
   const double x1 = std::max(shape.width, b.maxX) + pad, y1 = std::max(shape.height, b.maxY) + pad;
   const double width = std::ceil(x1 - x0), height = std::ceil(y1 - y0);
   if (width > kMaxTextSide || height > kMaxTextSide) {
-    std::fprintf(stderr, "vellora-film: the text is too large for one picture (%.0f x %.0f pixels)\n", width, height);
-    return 1;
+    char why[128];
+    std::snprintf(why, sizeof why, "the text is too large for one picture (%.0f x %.0f pixels)", width, height);
+    return textUsage(why);
   }
 
   OpList list;
@@ -84,10 +85,8 @@ int textCommand(int argc, char** argv) {
   op.color = {0.08f, 0.08f, 0.1f, 1};
   list.ops.push_back(op);
   std::string error;
-  if (!drawListToPng(list, Affine::translation(-x0, -y0), int(width), int(height), 0, out, error)) {
-    std::fprintf(stderr, "vellora-film: %s\n", error.c_str());
-    return 1;
-  }
+  if (!drawListToPng(list, Affine::translation(-x0, -y0), int(width), int(height), 0, out, error))
+    return commandFailed(error);
   std::printf("text: kind %d, %d line(s), %.1f x %.1f at size %g\n", int(kind), int(shape.lineCount), shape.width,
               shape.height, size);
   return 0;

@@ -8,6 +8,8 @@
 #include "film/document/film_cache.h"
 #include "film/document/world.h"
 #include "film/frames/layer_titles.h"
+#include "film_check.h"
+#include "platform/printable.h"
 
 namespace sl {
 
@@ -15,8 +17,14 @@ namespace {
 
 const char* const kTitlesUsage = "usage: vellora-film titles FILM [--kit NAME] [--resources DIR]\n";
 
+// One line each: a tab or newline in an id or a title is written out.
 void addLine(std::string& out, const char* kind, const std::string& id, const World& film) {
-  out.append(kind).append("\t").append(id).append("\t").append(layerTitle(film, id)).append("\n");
+  out.append(kind)
+      .append("\t")
+      .append(platform::printable(id))
+      .append("\t")
+      .append(platform::printable(layerTitle(film, id)))
+      .append("\n");
 }
 
 }  // namespace
@@ -41,8 +49,10 @@ int titlesCommand(int argc, char** argv) {
   }
   if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
   const auto film = loadWorldCached(argv[2], kit, nullptr);
+  if (const std::string mistake = kitOptionMistake(*film, kit, "--kit "); !mistake.empty())
+    return usageMistake(mistake, kTitlesUsage);
   // A film with errors still has titles: the viewer asks about it too.
-  for (const std::string& e : film->errors) std::fprintf(stderr, "E: %s\n", e.c_str());
+  sayLines("E: ", film->errors);
   const std::string report = filmTitlesReport(*film);
   std::fwrite(report.data(), 1, report.size(), stdout);
   return film->errors.empty() ? 0 : 1;

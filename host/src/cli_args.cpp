@@ -72,10 +72,15 @@ render     renders frames to 8-bit PNG (straight alpha) or JPEG (quality 95,
   --verbose             also print the effect's other messages (notes, logs,
                         questions and their answers) on stderr
 
-Errors are printed as one line on stderr; the exit status is 2 for a usage
-error and 1 for any other failure. The errors and warnings an effect tells its
-host are printed on stderr (each text once); a render the effect reported an
-error for still writes its frames, and ends with status 1.
+Errors are printed as one line on stderr. The exit status is 2 for a usage
+error: an unknown command or option, a bad value, or an effect, context,
+parameter, button or input clip the bundle does not have, and a value a
+parameter does not take. It is 1 for a file or folder that can't be read or
+written (the bundle, a clip's picture, the output's folder) and for any other
+failure. The errors and warnings an effect tells its host are printed on
+stderr (each text once, its control characters written out as \n or \xHH);
+a render the effect reported an error for still writes its frames, and ends
+with status 1.
 )";
 }
 
@@ -141,7 +146,7 @@ bool parseDragPoints(const std::string& text, double points[4]) {
 bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& error) {
   o = CliOptions{};
   if (args.empty()) {
-    error = "no command given (try --help)";
+    error = "no command given";
     return false;
   }
   const std::string& cmd = args[0];

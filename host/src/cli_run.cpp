@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "ofxGPURender.h"
+#include "platform/command_line.h"
+#include "platform/printable.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/capabilities.h"
 #include "vellora_host/cli.h"
@@ -129,9 +131,15 @@ class Json {
 
 struct CliError {
   std::string message;
+  int status = 1;
 };
 
+// A failure of the work: a file it can't read or write, an effect that fails.
 [[noreturn]] void fail(const std::string& m) { throw CliError{m}; }
+// Nonsense on the command line that only the bundle can tell: an effect,
+// parameter, clip, context or button it does not have, a value a parameter
+// does not take.
+[[noreturn]] void failUsage(const std::string& m) { throw CliError{m, 2}; }
 
 std::string joinContexts(const std::vector<std::string>& contexts) {
   std::string out;
@@ -166,7 +174,20 @@ void requireEffect(Bundle& b, const std::string& id) {
   if (b.find(id)) return;
   std::string known;
   for (auto& p : b.plugins()) known += (known.empty() ? "" : ", ") + p.id;
-  fail("unknown effect " + id + " (the bundle has: " + (known.empty() ? "none" : known) + ")");
+  failUsage("unknown effect " + id + " (the bundle has: " + (known.empty() ? "none" : known) + ")");
+}
+
+// A context named on the command line that the effect does not declare.
+void requireContext(Bundle& b, const std::string& id, const std::string& context) {
+  if (context.empty()) return;
+  std::string err;
+  const PluginDescription* d = b.describe(id, &err);
+  if (!d) fail(err);
+  const std::string full = contextFromName(context);
+  for (const std::string& c : d->contexts)
+    if (c == full) return;
+  failUsage(id + " does not support the " + shortContextName(full) + " context (it supports: " +
+            joinContexts(d->contexts) + ")");
 }
 
 int runList(const CliOptions& o) {
@@ -221,6 +242,7 @@ void defaultField(Json& j, const ParamDescription& p) {
 int runDescribe(const CliOptions& o) {
   auto b = openBundle(o);
   requireEffect(*b, o.effect);
+  requireContext(*b, o.effect, o.context);
   std::string err;
   const PluginDescription* d = b->describe(o.effect, &err);
   if (!d) fail(err);
@@ -333,17 +355,17 @@ void applyParam(Instance& inst, const std::string& effect, const std::string& te
   size_t eq = text.find('=');
   std::string name = text.substr(0, eq), value = text.substr(eq + 1);
   const ParamDescription* p = inst.description().param(name);
-  if (!p) fail("unknown parameter " + name + " of " + effect);
+  if (!p) failUsage("unknown parameter " + name + " of " + effect);
   const ParamTypeInfo* info = paramTypeInfo(p->type);
-  if (!info) fail("parameter " + name + " has a type the host cannot set (" + p->type + ")");
+  if (!info) failUsage("parameter " + name + " has a type the host cannot set (" + p->type + ")");
   ParamValue v;
   std::string err;
-  if (!parseParamValue(*info, p->options, value, v, err)) fail("--param " + name + ": " + err);
+  if (!parseParamValue(*info, p->options, value, v, err)) failUsage("--param " + name + ": " + err);
   if (!v.isText && p->shortType != "Boolean" && p->shortType != "Choice") {
     for (size_t i = 0; i < v.numbers.size(); ++i) {
       double lo = i < p->min.size() ? p->min[i] : -DBL_MAX, hi = i < p->max.size() ? p->max[i] : DBL_MAX;
       if (v.numbers[i] < lo || v.numbers[i] > hi)
-        fail("--param " + name + ": " + value + " is outside the range " + rangeText(lo, hi));
+        failUsage("--param " + name + ": " + value + " is outside the range " + rangeText(lo, hi));
     }
   }
   OfxStatus st = inst.setParam(name, v);
@@ -351,10 +373,13 @@ void applyParam(Instance& inst, const std::string& effect, const std::string& te
     fail("setting " + name + " failed: " + statusName(st));
 }
 
+// The instance's answer for an effect that declares no overlay at all.
+bool hasNoOverlay(const std::string& error) { return error.find(" has no overlay interact") != std::string::npos; }
+
 void press(Instance& inst, const std::string& effect, const std::string& name) {
   const ParamDescription* p = inst.description().param(name);
-  if (!p) fail("unknown parameter " + name + " of " + effect);
-  if (p->shortType != "PushButton") fail(name + " is not a push button (it is a " + p->shortType + ")");
+  if (!p) failUsage("unknown parameter " + name + " of " + effect);
+  if (p->shortType != "PushButton") failUsage(name + " is not a push button (it is a " + p->shortType + ")");
   OfxStatus st = inst.pressButton(name);
   if (st != kOfxStatOK && st != kOfxStatReplyDefault) fail("pressing " + name + " failed: " + statusName(st));
 }
@@ -366,6 +391,7 @@ void drag(Instance& inst, const CliOptions& o, const std::string& text, double t
   if (!parseDragPoints(text, p)) fail("--drag: expected X0,Y0:X1,Y1, got '" + text + "'");
   std::string err;
   std::unique_ptr<Overlay> overlay = inst.createOverlay(&err);
+  if (!overlay && hasNoOverlay(err)) failUsage("--drag: " + err);
   if (!overlay) fail("--drag: " + (err.empty() ? o.effect + " has no viewer overlay" : err));
   OverlayView view;
   view.time = time;
@@ -402,7 +428,8 @@ bool printMessages(const std::vector<MessageRecord>& messages, bool verbose) {
     if (m.cleared || !(verbose || isProblem(m))) continue;
     if (isProblem(m) && !printed.insert({m.type, m.text}).second) continue;
     error = error || m.type == kOfxMessageError || m.type == kOfxMessageFatal;
-    std::cerr << "vellora-host: " << m.type << ": " << m.text;
+    // The effect's text may quote a name from the user's files: one line.
+    std::cerr << "vellora-host: " << m.type << ": " << platform::printableMessage(m.text);
     if (m.type == "OfxMessageQuestion") std::cerr << " -> " << (m.reply == kOfxStatReplyYes ? "yes" : "no");
     std::cerr << '\n';
   }
@@ -459,6 +486,13 @@ int runRender(const CliOptions& o) {
     if (o.cudaStream) b->hostProperties().setString(kOfxImageEffectPropCudaStreamSupported, 0, "true");
   }
   requireEffect(*b, o.effect);
+  requireContext(*b, o.effect, o.context);
+  // The folders the frames go to, before any frame is drawn.
+  const int firstFrame = o.frames ? o.frames->first : static_cast<int>(std::lround(o.time.value_or(0)));
+  for (const std::string& pattern : {o.out, o.overlay})
+    if (!pattern.empty())
+      if (const std::string why = platform::cli::folderMistake(frameFileName(pattern, firstFrame)); !why.empty())
+        fail("cannot write " + frameFileName(pattern, firstFrame) + ": " + why);
   b->setDefaultAnswer(o.answerYes ? kOfxStatReplyYes : kOfxStatReplyNo);
   InstanceSettings s;
   s.context = o.context;
@@ -494,7 +528,7 @@ int runRender(const CliOptions& o) {
       std::string names;
       for (auto& n : inst->clipNames())
         if (n != "Output") names += (names.empty() ? "" : ", ") + n;
-      fail("unknown input clip " + clip + " of " + o.effect + " (inputs: " + (names.empty() ? "none" : names) + ")");
+      failUsage("unknown input clip " + clip + " of " + o.effect + " (inputs: " + (names.empty() ? "none" : names) + ")");
     }
     Image img;
     if (!readImageFile(file, img, err))
@@ -515,10 +549,11 @@ int runRender(const CliOptions& o) {
     const PluginDescription* d = b->describe(o.effect, &err);
     const std::string context = inst->context();
     const ContextDescription* c = d ? b->describeInContext(o.effect, context, &err) : nullptr;
-    if (!c || c->props.stringOr(kOfxImageEffectPropCudaRenderSupported) != "true")
-      fail(o.effect + " does not declare CUDA render");
+    if (!c) fail(err);
+    if (c->props.stringOr(kOfxImageEffectPropCudaRenderSupported) != "true")
+      failUsage(o.effect + " does not declare CUDA render");
     if (o.cudaStream && c->props.stringOr(kOfxImageEffectPropCudaStreamSupported) != "true")
-      fail(o.effect + " does not declare CUDA streams");
+      failUsage(o.effect + " does not declare CUDA streams");
     static char standInStream;
     req.cudaEnabled = true;
     req.cudaStream = o.cudaStream ? &standInStream : nullptr;
@@ -528,6 +563,7 @@ int runRender(const CliOptions& o) {
   std::unique_ptr<Overlay> overlay;
   if (!o.overlay.empty()) {
     overlay = inst->createOverlay(&err);
+    if (!overlay && hasNoOverlay(err)) failUsage("--overlay: " + err);
     if (!overlay) fail(err);
   }
   // Times before 0 go to the effect as they are (an editing host's time line
@@ -607,10 +643,7 @@ int runRender(const CliOptions& o) {
 int runCli(const std::vector<std::string>& args) {
   CliOptions o;
   std::string err;
-  if (!parseCli(args, o, err)) {
-    std::cerr << "vellora-host: " << err << '\n';
-    return 2;
-  }
+  if (!parseCli(args, o, err)) return platform::cli::usageMistake("vellora-host", err, nullptr);
   try {
     switch (o.command) {
       case CliOptions::Help: std::cout << cliHelp(); return 0;
@@ -620,11 +653,12 @@ int runCli(const std::vector<std::string>& args) {
       case CliOptions::None: break;
     }
   } catch (const CliError& e) {
-    std::cerr << "vellora-host: " << e.message << '\n';
-    return 1;
+    std::cerr.flush();
+    if (e.status == 2) return platform::cli::usageMistake("vellora-host", e.message, nullptr);
+    return platform::cli::failed("vellora-host", e.message);
   } catch (const std::exception& e) {
-    std::cerr << "vellora-host: " << e.what() << '\n';
-    return 1;
+    std::cerr.flush();
+    return platform::cli::failed("vellora-host", e.what());
   }
   return 2;
 }

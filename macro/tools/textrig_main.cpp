@@ -26,6 +26,7 @@
 #include "macro/text_rig.h"
 #include "platform/command_line.h"
 #include "platform/picture_codec.h"
+#include "platform/printable.h"
 
 namespace {
 
@@ -36,6 +37,18 @@ const char* const kUsage =
                "                        times, each frame cut to the window)\n"
                "                       [--card FILE.png [--line1 TEXT] [--line2 TEXT] [--font FAMILY[:STYLE]]\n"
                "                        [--align 0|1|2] [--edge AMOUNT] [--draft] [--rotation DEGREES] [--gpu]]\n";
+
+int mistake(const std::string& what) { return platform::cli::usageMistake("vellora-textrig", what, kUsage); }
+int failed(const std::string& what) { return platform::cli::failed("vellora-textrig", what); }
+
+// The whole text is one finite number from lo to hi.
+bool readNumber(const char* text, double lo, double hi, double& out) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
 
 bool isPublishedControl(const std::string& name) {
   return std::find_if(std::begin(macro::kPublishedControls), std::end(macro::kPublishedControls),
@@ -144,10 +157,7 @@ int renderCard(const std::string& resources, const CardOptions& o, double time, 
                int height) {
   macro::TextRig rig;
   std::string error;
-  if (!rig.load(resources, &error)) {
-    std::fprintf(stderr, "vellora-textrig: %s\n", error.c_str());
-    return 1;
-  }
+  if (!rig.load(resources, &error)) return failed(error);
   if (o.gpu) {
     deduv::cu::CudaRig::instance().setStream(nullptr);
     rig.setBackend(&deduv::cu::CudaRig::instance());
@@ -165,6 +175,7 @@ int renderCard(const std::string& resources, const CardOptions& o, double time, 
   // The strip: each time's window side by side, bottom-up rows like the frames.
   std::vector<float> strip(size_t(cw) * n * chh * 4, 0.0f);
   bool drawn = false;
+  std::string report;  // said once the strip is written: a failed write is its one line
   for (size_t k = 0; k < n; ++k) {
     macro::TextRenderInfo info;
     const auto start = std::chrono::steady_clock::now();
@@ -195,16 +206,17 @@ int renderCard(const std::string& resources, const CardOptions& o, double time, 
     for (int y = 0; y < chh; ++y)
       std::copy_n(&px[(size_t(y + cy) * width + cx) * 4], size_t(cw) * 4, &strip[(size_t(y) * cw * n + k * cw) * 4]);
     drawn = drawn || !frame->empty;
-    std::printf("%s: t=%g %dx%d card box %d,%d %dx%d on the %s rig, font %s %s, %d expression errors, %.1f ms\n",
-                o.out.c_str(), times[k], width, height, frame->x0, frame->y0, frame->width, frame->height,
-                o.gpu ? "GPU" : "CPU", info.fontFamily.c_str(), info.fontStyle.c_str(), info.errorCount, ms);
-    if (!info.warning.empty()) std::printf("warning: %s\n", info.warning.c_str());
-    if (!info.note.empty()) std::printf("note: %s\n", info.note.c_str());
+    char line[512];
+    std::snprintf(line, sizeof line, ": t=%g %dx%d card box %d,%d %dx%d on the %s rig, font %s %s, %d expression errors, %.1f ms",
+                  times[k], width, height, frame->x0, frame->y0, frame->width, frame->height, o.gpu ? "GPU" : "CPU",
+                  info.fontFamily.c_str(), info.fontStyle.c_str(), info.errorCount, ms);
+    report += platform::printable(o.out + line) + "\n";
+    if (!info.warning.empty()) report += "warning: " + platform::printable(info.warning) + "\n";
+    if (!info.note.empty()) report += "note: " + platform::printable(info.note) + "\n";
   }
-  if (!writeOverGrey(o.out, strip.data(), int(cw * n), chh, error)) {
-    std::fprintf(stderr, "vellora-textrig: cannot write %s: %s\n", o.out.c_str(), error.c_str());
-    return 1;
-  }
+  // The writer's message names the file.
+  if (!writeOverGrey(o.out, strip.data(), int(cw * n), chh, error)) return failed(error);
+  std::fputs(report.c_str(), stdout);
   return drawn ? 0 : 1;
 }
 
@@ -219,48 +231,52 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* {
-      if (i + 1 >= argc) std::exit(platform::cli::usageMistake("vellora-textrig", a + " needs a value", kUsage));
+      if (i + 1 >= argc) std::exit(mistake(a + " needs a value"));
       return argv[++i];
+    };
+    // A number option's value, or the usage mistake that says what it takes.
+    auto number = [&](double lo, double hi, const char* what, double& out) {
+      const char* text = next();
+      if (!readNumber(text, lo, hi, out)) std::exit(mistake(a + " " + text + ": " + what));
     };
     if (platform::cli::isHelp(argv[i])) {
       std::fputs(kUsage, stdout);
       return 0;
     }
     if (a == "--resources") resources = next();
-    else if (a == "--time") time = std::atof(next());
-    else if (a == "--rate") rate = std::atof(next());
-    else if (a == "--end") end = std::atof(next());
+    else if (a == "--time") number(-1e9, 1e9, "a frame number", time);
+    else if (a == "--rate") number(1e-3, 1000, "frames per second, above 0 and up to 1000", rate);
+    else if (a == "--end") number(-1e9, 1e9, "a frame number", end);
     else if (a == "--dump") dump = next();
     else if (a == "--set") {
       const std::string kv = next();
       const size_t eq = kv.find('=');
       if (eq == std::string::npos || eq == 0) {
-        return platform::cli::usageMistake("vellora-textrig", "--set wants CONTROL=VALUE", kUsage);
+        return mistake("--set wants CONTROL=VALUE");
       }
       // A page control goes through the settings, as the effect writes it; any other name is
       // written into "VT" as it is.
       if (!setCardControl(card.settings, kv.substr(0, eq), kv.substr(eq + 1))) {
-        if (!isPublishedControl(kv.substr(0, eq))) {
-          std::fprintf(stderr, "vellora-textrig: unknown control \"%s\" (--dump controls lists them)\n",
-                       kv.substr(0, eq).c_str());
-          return 2;
-        }
+        if (!isPublishedControl(kv.substr(0, eq)))
+          return mistake("unknown control \"" + kv.substr(0, eq) + "\" (--dump controls lists them)");
         sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
       }
     }
     else if (a == "--crop") {
       if (std::sscanf(next(), "%d,%d,%d,%d", &card.crop[0], &card.crop[1], &card.crop[2], &card.crop[3]) != 4) {
-        return platform::cli::usageMistake("vellora-textrig", "--crop wants X,Y,W,H", kUsage);
+        return mistake("--crop wants X,Y,W,H");
       }
     }
     else if (a == "--frames") {  // a strip of the card at these times, side by side
       std::stringstream list(next());
       std::string item;
-      while (std::getline(list, item, ','))
-        if (!item.empty()) card.frames.push_back(std::atof(item.c_str()));
-      if (card.frames.empty() || card.frames.size() > 64) {
-        return platform::cli::usageMistake("vellora-textrig", "--frames wants 1 to 64 times", kUsage);
+      double t = 0;
+      while (std::getline(list, item, ',')) {
+        if (item.empty()) continue;
+        if (!readNumber(item.c_str(), -1e9, 1e9, t)) return mistake("--frames " + item + ": a frame number");
+        card.frames.push_back(t);
       }
+      if (card.frames.empty() || card.frames.size() > 64) return mistake("--frames wants 1 to 64 times");
     }
     else if (a == "--root") root = next();
     else if (a == "--out") out = next();
@@ -269,11 +285,15 @@ int main(int argc, char** argv) {
     else if (a == "--line2") card.settings.line2 = next();
     else if (a == "--draft") card.settings.draft = true;
     else if (a == "--gpu") card.gpu = true;
-    else if (a == "--rotation") card.settings.rotation = std::atof(next());
-    else if (a == "--align") card.settings.alignment = std::atoi(next());
-    else if (a == "--edge") {  // the card's own torn edge, 0 .. 1
+    else if (a == "--rotation") number(-1e6, 1e6, "degrees", card.settings.rotation);
+    else if (a == "--align") {
+      double align = 0;
+      number(0, 2, "0, 1 or 2", align);
+      if (align != std::floor(align)) return mistake("--align " + std::string(argv[i]) + ": 0, 1 or 2");
+      card.settings.alignment = int(align);
+    } else if (a == "--edge") {  // the card's own torn edge, 0 .. 1
       card.settings.ownEdge = true;
-      card.settings.edge = std::atof(next());
+      number(0, 1, "an amount from 0 to 1", card.settings.edge);
     }
     else if (a == "--font") {
       const std::string f = next();
@@ -284,7 +304,7 @@ int main(int argc, char** argv) {
     else if (a == "--size") {
       if (std::sscanf(next(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || width > 16384 ||
           height > 16384) {
-        return platform::cli::usageMistake("vellora-textrig", "--size wants WxH up to 16384x16384", kUsage);
+        return mistake("--size wants WxH up to 16384x16384");
       }
     } else {
       return platform::cli::unknownOption("vellora-textrig", argv[i], true, kUsage);
@@ -296,23 +316,24 @@ int main(int argc, char** argv) {
     std::string name;
     while (std::getline(names, name, ',')) {
       const std::string control = name.rfind("VT.", 0) == 0 ? name.substr(3) : name;
-      if (!name.empty() && control.find('.') == std::string::npos && !isPublishedControl(control)) {
-        std::fprintf(stderr, "vellora-textrig: unknown control \"%s\" (--dump controls lists them)\n",
-                     control.c_str());
-        return 2;
-      }
+      if (!name.empty() && control.find('.') == std::string::npos && !isPublishedControl(control))
+        return mistake("unknown control \"" + control + "\" (--dump controls lists them)");
     }
   }
   if (!root.empty() && out.empty()) out = root + ".png";
+  // Files and folders it can't use, before the macro is read.
+  for (const std::string& file : {card.out, out})
+    if (const std::string why = platform::cli::folderMistake(file); !why.empty()) return failed(why);
+  if (const std::string why = platform::cli::inputFolderMistake(resources); !why.empty()) return failed(why);
   if (!card.out.empty()) return renderCard(resources, card, time, end, rate, width, height);
 
   macro::TextRig rig;
   std::string error;
-  if (!rig.load(resources, &error)) {
-    std::fprintf(stderr, "vellora-textrig: %s\n", error.c_str());
-    return 1;
-  }
+  if (!rig.load(resources, &error)) return failed(error);
   return rig.withState([&](macro::TextRigState& s) {
+    // A tool the macro does not have draws nothing: the name is the mistake.
+    if (!root.empty() && s.toolLiterals.find(root) == s.toolLiterals.end())
+      return mistake("--root " + root + ": the macro has no tool of that name");
     // Compile errors of the load; the run below starts a fresh list.
     for (const auto& e : s.bridge.errors) std::printf("load: %s\n", e.c_str());
     macro::applyTextControls(s.bridge, card.settings);
@@ -367,10 +388,7 @@ int main(int argc, char** argv) {
         uint8_t* o = &rgb[(size_t(height - 1 - y) * width + x) * 3];
         for (int k = 0; k < 3; ++k) o[k] = toByte(c[k] + 0.45f * (1.0f - c[3]));
       }
-    if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) {
-      std::fprintf(stderr, "vellora-textrig: cannot write %s: %s\n", out.c_str(), error.c_str());
-      return 1;
-    }
+    if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) return failed(error);
     std::printf("%s: %dx%d from %s, %lld tool evaluations in %.1f ms%s\n", out.c_str(), width, height, root.c_str(),
                 (long long)graph.dispatches, ms, img->empty ? " (blank)" : "");
     return failures == 0 ? 0 : 1;

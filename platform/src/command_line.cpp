@@ -9,13 +9,28 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/printable.h"
 
 namespace platform::cli {
 
+void printLine(std::FILE* out, std::string_view prefix, std::string_view text) {
+  // Written whole with its length: printable() leaves no NUL, and the prefix
+  // is the tool's own.
+  std::string line(prefix);
+  line += printable(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), out);
+}
+
 int usageMistake(const char* program, const std::string& what, const char* usage) {
   (void)usage;  // --help shows it; a mistake is one line
-  std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", program, what.c_str(), program);
+  printLine(stderr, std::string(program) + ": ", what + " (" + program + " --help shows the usage)");
   return 2;
+}
+
+int failed(const char* program, const std::string& what) {
+  printLine(stderr, std::string(program) + ": ", what);
+  return 1;
 }
 
 bool isHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
@@ -44,6 +59,18 @@ std::string folderMistake(const std::string& path) {
   return "can't reach the folder " + folder + ": " + std::strerror(errno);
 }
 
+std::string inputFolderMistake(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return "no such folder: " + path;
+    return "can't reach the folder " + path + ": " + std::strerror(errno);
+  }
+  if (!S_ISDIR(st.st_mode))
+    return path + " is " + (S_ISREG(st.st_mode) ? std::string("a file") : notRegularFileKind(st.st_mode)) +
+           ", not a folder";
+  return {};
+}
+
 std::string inputFileMistake(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -61,7 +88,7 @@ std::string pngOutMistake(const std::string& path, const char* option) {
   std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
   for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (ending != ".png") return std::string(option) + " " + path + ": the picture is a PNG; name it FILE.png";
-  return folderMistake(path);
+  return {};
 }
 
 }  // namespace platform::cli

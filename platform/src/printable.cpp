@@ -38,4 +38,12 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+std::string printableMessage(std::string_view text) {
+  for (const char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) return printable(text);
+  }
+  return std::string(text);
+}
+
 }  // namespace platform

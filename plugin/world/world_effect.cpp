@@ -26,6 +26,7 @@
 #include "film/sound/sound_export.h"
 #include "film/vector/tile_frame.h"
 #include "platform/clock.h"
+#include "platform/printable.h"
 #include "param_helpers.h"
 #include "render_dispatch.h"
 #include "scene/moves_file.h"
@@ -87,12 +88,13 @@ struct SoundExport {
   bool fault = false;
 };
 
-// Sound tracks beside the film.
+// Sound tracks beside the film. The texts quote the film's names, written out.
 SoundExport exportSoundBeside(const std::string& path) {
   if (path.empty() || !isFilmFile(path)) return {"Set the Scene File first."};
   const std::shared_ptr<const sl::World> film = sl::loadWorldCached(path, "", nullptr);
   if (!film->errors.empty())
-    return {"No sound tracks were written: the film has errors (" + film->errors.front() + ").", true};
+    return {"No sound tracks were written: the film has errors (" + platform::printable(film->errors.front()) + ").",
+            true};
   const size_t cut = path.find_last_of("/\\");
   // A bare file name: the exporter's own default is the film's folder.
   const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
@@ -102,10 +104,10 @@ SoundExport exportSoundBeside(const std::string& path) {
   std::string error;
   std::vector<std::string> unreadable;
   if (!sl::exportFilmSound(sound, folder, nullptr, &error, &unreadable))
-    return {"Couldn't write the sound tracks beside the film: " + error + ".", true};
+    return {"Couldn't write the sound tracks beside the film: " + platform::printable(error) + ".", true};
   if (!unreadable.empty()) {
     std::string missing;
-    for (const std::string& why : unreadable) missing.append(missing.empty() ? "" : "; ").append(why);
+    for (const std::string& why : unreadable) missing.append(missing.empty() ? "" : "; ").append(platform::printable(why));
     return {"Wrote the sound tracks beside the film without a file it names (" + missing + ").", true};
   }
   return {"Wrote voice.wav, music.wav, sfx-1.wav, sfx-2.wav beside the film: drop them on audio tracks A1 to A4 at "
@@ -332,7 +334,7 @@ class WorldPlugin : public SceneBase {
     const std::shared_ptr<const sl::World> film = sl::loadWorld(path, look);
     const double fps = clipFrameRate(outputClip_, this);
     sl::DrawList list;
-    showFileProblem(path, film->errors);
+    showFileProblem(path, film->errors, true);
     sl::TileFrame frame;
     try {
       if (film->errors.empty()) {
@@ -441,10 +443,10 @@ class WorldPlugin : public SceneBase {
   // A scene file that is set but can't be drawn (missing, or with errors) is
   // also said to the host, not only drawn on the problem card: a host that
   // shows messages, or a command-line host, says why the frame is a card.
-  void showFileProblem(const std::string& path, const std::vector<std::string>& errors) {
+  void showFileProblem(const std::string& path, const std::vector<std::string>& errors, bool film = false) {
     std::string text;
     if (!path.empty() && !errors.empty()) {
-      text = errors.front();
+      text = film ? platform::printable(errors.front()) : errors.front();
       if (errors.size() > 1) text += " (and " + std::to_string(errors.size() - 1) + " more on the card)";
     }
     std::lock_guard<std::mutex> lock(messageMutex_);
@@ -462,7 +464,9 @@ class WorldPlugin : public SceneBase {
       if (text.empty())
         clearPersistentMessage();
       else
-        setPersistentMessage(OFX::Message::eMessageError, "", text);
+        // Passed on as a C string: a NUL in a name would cut it, a newline
+        // start a line of its own.
+        setPersistentMessage(OFX::Message::eMessageError, "", platform::printableMessage(text));
       shownMessage_ = text;
     } catch (...) {
       diagLog("world: can't show the message: %s", text.c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "deduv/text_picture.h"
+#include "platform/printable.h"
 
 namespace deduv {
 
@@ -58,13 +59,14 @@ FlatFrame buildProblemCard(const World& world, int width, int height) {
   std::vector<std::string> lines;
   for (const std::string& error : world.errors) {
     if (lines.size() >= 14) break;
-    wrapProblemText(lines, error);
+    // The reader writes out the names it quotes; anything left is written out here.
+    wrapProblemText(lines, platform::printableMessage(error));
   }
   if (world.errors.size() >= 2) lines.push_back(std::to_string(world.errors.size()) + " problems in all.");
 
   const std::string& path = world.path;
   const size_t cut = path.find_last_of("/\\");
-  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  const std::string name = platform::printable(cut == std::string::npos ? path : path.substr(cut + 1));
 
   if (path.empty()) {
     addCardLine(frame, width, height, "Vellora World: no scene file", 0.88, 0.045, 0.6, 0.08, 0.08);

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "command_line.h"
 #include "deduv/worker_pool.h"
+#include "platform/command_line.h"
 #include "platform/picture_codec.h"
 #include "scene/card_content.h"
 #include "scene/card_layer_key.h"
@@ -45,7 +47,7 @@ bool writePremultiplied(const std::string& path, int width, int height, bool (*r
     }
   std::string error;
   if (!codec::writePngFile(path, rgba.data(), width, height, 4, 8, &error)) {
-    std::fprintf(stderr, "vellora-scene: cannot write %s: %s\n", path.c_str(), error.c_str());
+    platform::cli::failed("vellora-scene", error.find(path) == std::string::npos ? path + ": " + error : error);
     return false;
   }
   std::printf("%s: %dx%d\n", path.c_str(), width, height);
@@ -104,18 +106,16 @@ int writeCardPictures(const deduv::World& world, const std::string& name, double
   if (index < 0) {
     std::string names;
     if (world.stage)
-      for (const deduv::StageCard& c : world.stage->cards) names += (names.empty() ? "" : ", ") + deduv::printableText(c.name);
-    std::fprintf(stderr, "vellora-scene: no stage card called \"%s\" (%s)\n", deduv::printableText(name).c_str(),
-                 names.empty() ? "the scene has no stage cards" : names.c_str());
-    return 1;
+      for (const deduv::StageCard& c : world.stage->cards) names += (names.empty() ? "" : ", ") + c.name;
+    return usageMistake("no stage card called \"" + name + "\" (" +
+                        (names.empty() ? "the scene has no stage cards" : names) + ")");
   }
   const deduv::StageCard& card = world.stage->cards[std::size_t(index)];
   std::error_code error;
   fs::create_directories(folder, error);
-  if (!fs::is_directory(folder, error)) {
-    std::fprintf(stderr, "vellora-scene: %s is not a folder\n", folder.c_str());
-    return 1;
-  }
+  if (!fs::is_directory(folder, error))
+    return platform::cli::failed("vellora-scene", "can't make the folder " + folder +
+                                                      (error ? ": " + error.message() : ": something else stands there"));
   const auto in = [&](const std::string& file) { return (fs::path(folder) / file).string(); };
   const double poseT = deduv::cardMovesParts(card) ? deduv::poseTime(time) : -1;
   const double frameTime = world.stage->boil ? time * world.fps : 0;

@@ -8,7 +8,8 @@
 
 namespace vellora_scene_tool {
 
-// time in seconds. 0 when written; 1, with a message on stderr, otherwise.
+// time in seconds. 0 when written; else the exit status, with its one line
+// on stderr: 2 for a name that names no card, 1 otherwise.
 int writeCardPictures(const deduv::World& world, const std::string& card, double time, const std::string& folder);
 
 }  // namespace vellora_scene_tool

@@ -1,6 +1,6 @@
 #pragma once
 // The argument checks the vellora-scene commands share. A usage mistake is
-// one line saying what is wrong, then the usage, and status 2.
+// one line saying what is wrong and pointing at --help, status 2.
 #include <string>
 
 namespace vellora_scene_tool {
@@ -22,7 +22,7 @@ int unknownOption(const char* arg, bool hasValue);
 std::string sizeMistake(const char* text, int& width, int& height);
 // A number from 0 to most.
 std::string timeMistake(const char* text, double most, double& time);
-// A picture file: given, named .png, in a folder that is there.
+// A picture file: given and named .png (its folder is platform::cli::folderMistake's).
 std::string pngOutMistake(const std::string& path);
 
 }  // namespace vellora_scene_tool

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "command_line.h"
 #include "deduv/scene_pictures.h"
+#include "platform/command_line.h"
 #include "platform/picture_codec.h"
 #include "scene/fields.h"
 #include "picture_bytes.h"
@@ -53,11 +55,9 @@ int writeDrawingPicture(const deduv::World& world, const std::string& name, cons
       inks.push_back(coloured ? d.parts[std::size_t(part)].colour : d.colour);
     }
   }
-  if (shown == 0) {
-    std::fprintf(stderr, "vellora-scene: no drawing%s%s%s in the scene\n", name.empty() ? "" : " named \"",
-                 deduv::printableText(name).c_str(), name.empty() ? "" : "\"");
-    return 1;
-  }
+  // A NAME that names no drawing is the command line's mistake.
+  if (shown == 0 && !name.empty()) return usageMistake("no drawing named \"" + name + "\" in the scene");
+  if (shown == 0) return platform::cli::failed("vellora-scene", "no drawing in the scene");
   double minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
   for (const auto& s : strokes)
     for (const auto& p : s) {
@@ -78,10 +78,7 @@ int writeDrawingPicture(const deduv::World& world, const std::string& name, cons
   double wu = 0, hu = 0, total = 0;
   const deduv::PicturePtr pic =
       deduv::makeStrokesPicture(strokes, widths, width, scale, 0.02, 7, wu, hu, total, &starts);
-  if (!pic || !pic->isFloat) {
-    std::fprintf(stderr, "vellora-scene: the drawings have no points to draw\n");
-    return 1;
-  }
+  if (!pic || !pic->isFloat) return platform::cli::failed("vellora-scene", "the drawings have no points to draw");
   const int w = pic->width, h = pic->height;
   std::vector<uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
   for (int r = 0; r < h; ++r) {
@@ -97,12 +94,12 @@ int writeDrawingPicture(const deduv::World& world, const std::string& name, cons
     }
   }
   std::string error;
-  if (!codec::writePngFile(out, rgb.data(), w, h, 3, 8, &error)) {
-    std::fprintf(stderr, "vellora-scene: cannot write %s: %s\n", out.c_str(), error.c_str());
-    return 1;
-  }
-  std::printf("%s: %dx%d, %d drawing%s, %zu strokes, %.3f x %.3f screen widths\n", out.c_str(), w, h, shown,
-              shown == 1 ? "" : "s", strokes.size(), wu, hu);
+  // The writer's message names the file.
+  if (!codec::writePngFile(out, rgb.data(), w, h, 3, 8, &error)) return platform::cli::failed("vellora-scene", error);
+  char what[160];
+  std::snprintf(what, sizeof what, ": %dx%d, %d drawing%s, %zu strokes, %.3f x %.3f screen widths", w, h, shown,
+                shown == 1 ? "" : "s", strokes.size(), wu, hu);
+  platform::cli::printLine(stdout, "", out + what);
   return 0;
 }
 

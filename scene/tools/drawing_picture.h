@@ -6,7 +6,8 @@
 
 namespace vellora_scene_tool {
 
-// 0 when written; 1, with a message on stderr, otherwise.
+// 0 when written; else the exit status, with its one line on stderr: 2 for a
+// name that names no drawing, 1 otherwise.
 int writeDrawingPicture(const deduv::World& world, const std::string& name, const std::string& out);
 
 }  // namespace vellora_scene_tool

@@ -20,7 +20,8 @@
 // vellora-scene card FILE CARD [--time T] --out DIR: the stage card's sticker,
 // the card as its layers bake it, its sticker layers and every piece's
 // backing and face, as PNGs in DIR.
-// All exit 1 when the scene has errors, 2 on a usage mistake.
+// All exit 1 when the scene has errors or a file or folder can't be used, 2 on
+// a usage mistake (a name in the command line that names nothing among them).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,7 @@
 #include "drawing_picture.h"
 #include "platform/command_line.h"
 #include "platform/picture_codec.h"
+#include "platform/printable.h"
 #include "scene/fields.h"
 #include "scene/json.h"
 #include "scene/scene.h"
@@ -52,20 +54,28 @@ namespace {
 using vellora_scene_tool::unknownOption;
 using vellora_scene_tool::usageMistake;
 
-// The scene as the engine reads it, its errors printed; null when it could
-// not be read at all.
+int failed(const std::string& what) { return platform::cli::failed("vellora-scene", what); }
+
 // The scene file, said in one line when it can't be read: the scene's own
 // message speaks of the World effect's Scene File box.
 bool readable(const char* path) {
   const std::string mistake = platform::cli::inputFileMistake(path);
-  if (!mistake.empty()) std::fprintf(stderr, "vellora-scene: %s\n", mistake.c_str());
+  if (!mistake.empty()) failed(mistake);
   return mistake.empty();
 }
 
+// The scene reader writes out the control bytes of the names it quotes; a
+// line that still holds one is written out whole, so it stays one line.
+void sayErrors(const deduv::World& world) {
+  for (const auto& e : world.errors) std::fprintf(stderr, "error: %s\n", platform::printableMessage(e).c_str());
+}
+
+// The scene as the engine reads it, its errors printed; null when it could
+// not be read at all.
 std::shared_ptr<deduv::World> loadOrSayWhy(const char* path) {
   if (!readable(path)) return nullptr;
   auto world = deduv::loadWorld(path);
-  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  sayErrors(*world);
   return world->unread ? nullptr : world;
 }
 
@@ -90,10 +100,11 @@ int frame(int argc, char** argv) {
     }
     if (!mistake.empty()) return usageMistake(mistake);
   }
-  deduv::setAssetRoot(resources + "/tiles");
   if (!readable(argv[2])) return 1;
+  if (const std::string mistake = platform::cli::inputFolderMistake(resources); !mistake.empty()) return failed(mistake);
+  deduv::setAssetRoot(resources + "/tiles");
   const auto world = deduv::loadWorld(argv[2]);
-  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  sayErrors(*world);
   if (!world->errors.empty()) return 1;
   const deduv::FlatFrame f = deduv::buildWorldFrame(*world, time, world->fps, width, height, true);
   const std::string json = deduv::flatFrameJson(f, width, height);
@@ -106,7 +117,7 @@ int frame(int argc, char** argv) {
 bool loadWithRoot(const char* path, std::shared_ptr<deduv::World>& world, deduv::JsonValue& root) {
   if (!readable(path)) return false;
   world = deduv::loadWorld(path);
-  for (const auto& e : world->errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  sayErrors(*world);
   if (world->unread) return false;
   std::string text;
   if (deduv::readFileChecked(path, text).fault != deduv::FileFault::none) return false;
@@ -121,10 +132,7 @@ int stageJson(const char* path) {
   deduv::JsonValue root;
   if (!loadWithRoot(path, world, root)) return 1;
   const deduv::JsonValue* stage = root.find("stage");
-  if (!stage) {
-    std::fprintf(stderr, "vellora-scene: %s has no \"stage\"\n", path);
-    return 1;
-  }
+  if (!stage) return failed(std::string(path) + " has no \"stage\"");
   // The book adds its pieces to the World it reads into: a copy, so its
   // messages (already printed) are not said twice.
   deduv::World copy = *world;
@@ -154,9 +162,8 @@ int systemPiece(const char* path, const std::string& name) {
     std::fwrite(out.data(), 1, out.size(), stdout);
     return world->errors.empty() ? 0 : 1;
   }
-  std::fprintf(stderr, "vellora-scene: %s has no piece called \"%s\" with a \"system\"\n", path,
-               deduv::printableText(name).c_str());
-  return 1;
+  // NAME is the command line's: one that names no working model is its mistake.
+  return usageMistake(std::string(path) + " has no piece called \"" + name + "\" with a \"system\"");
 }
 
 int stageDemo(int argc, char** argv) {
@@ -175,6 +182,7 @@ int stageDemo(int argc, char** argv) {
   }
   const std::string mistake = vellora_scene_tool::pngOutMistake(out);
   if (!mistake.empty()) return usageMistake(mistake);
+  if (const std::string folder = platform::cli::folderMistake(out); !folder.empty()) return failed(folder);
   deduv::StagePlan plan = deduv::stageDemoPlan(width, height);
   std::vector<float> image(size_t(width) * height * 4, 0.0f);
   deduv::ImageWindow win;
@@ -192,10 +200,7 @@ int stageDemo(int argc, char** argv) {
       }
   }
   std::string error;
-  if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) {
-    std::fprintf(stderr, "vellora-scene: %s\n", error.c_str());
-    return 1;
-  }
+  if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) return failed(error);
   return 0;
 }
 
@@ -218,7 +223,8 @@ int card(int argc, char** argv) {
   const auto world = loadOrSayWhy(argv[2]);
   if (!world) return 1;
   const int written = vellora_scene_tool::writeCardPictures(*world, argv[3], time, out);
-  return written != 0 || !world->errors.empty() ? 1 : 0;
+  if (written != 0) return written;
+  return world->errors.empty() ? 0 : 1;
 }
 
 // check [--stage-json] FILE: the scene's summary, or its stage as JSON.
@@ -280,6 +286,7 @@ int drawing(int argc, char** argv) {
   }
   const std::string mistake = vellora_scene_tool::pngOutMistake(out);
   if (!mistake.empty()) return usageMistake(mistake);
+  if (const std::string folder = platform::cli::folderMistake(out); !folder.empty()) return failed(folder);
   const auto world = loadOrSayWhy(argv[2]);
   if (!world) return 1;
   return vellora_scene_tool::writeDrawingPicture(*world, name ? name : "", out);

@@ -78,8 +78,9 @@ TEST(ProblemPanel, LongMessagesAreCut) {
   const std::string accented = std::string(146, 'a') + "\xC3\xA9" + std::string(10, 'b');
   EXPECT_EQ(sl::panelMessage(accented), std::string(146, 'a') + "...");
 
-  // The panel shows the cut text, and a message of several lines moves the
-  // next one down by its whole block.
+  // The panel shows the cut text. A newline in a message (a name quoted in
+  // it) is written out: the message stays one line, and the next one follows
+  // one line below.
   sl::World w = brokenFilm(0);
   w.errors = {longer + "e", "two\nlines", "after"};
   sl::DrawList list;
@@ -87,8 +88,22 @@ TEST(ProblemPanel, LongMessagesAreCut) {
   const double u = 10;
   ASSERT_EQ(list.ops.size(), 5u);
   EXPECT_TRUE(lettersOf(list.ops[2], std::string(147, 'a') + "...", 0.7 * u));
-  EXPECT_NEAR(list.ops[4].xf.f - list.ops[3].xf.f, 0.9 * 7 + (1.55 * 7 + 7), 1e-9);
+  EXPECT_TRUE(lettersOf(list.ops[3], "two\\nlines", 0.7 * u));
+  EXPECT_NEAR(list.ops[4].xf.f - list.ops[3].xf.f, 0.9 * 7 + 7, 1e-9);
   EXPECT_NEAR(list.ops[4].xf.e, 15, 1e-12);
+}
+
+TEST(ProblemPanel, ANamesControlBytesAreWrittenOut) {
+  using namespace std::string_literals;
+  EXPECT_EQ(sl::panelMessage("can't read \"a.png\nE: forged line\""), "can't read \"a.png\\nE: forged line\"");
+  EXPECT_EQ(sl::panelMessage("can't read \"cut\0rest\" (a PNG)"s), "can't read \"cut\\0rest\" (a PNG)");
+  // The film's path line too.
+  sl::World w = brokenFilm(1);
+  w.path = "films/a\nb.json";
+  sl::DrawList list;
+  sl::drawProblemPanel(w, 640, 300, list);
+  ASSERT_EQ(list.ops.size(), 3u);
+  EXPECT_TRUE(lettersOf(list.ops[1], "films/a\\nb.json", 0.6 * 10));
 }
 
 }  // namespace

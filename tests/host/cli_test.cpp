@@ -131,7 +131,7 @@ TEST_F(CliTest, DragsGoThroughTheOverlayInOrderWithTheParameters) {
   EXPECT_FALSE(dragged.sameAs(set));
 
   r = run({"render", b, "com.vellora.hostprobe.transition", "--drag", "1,1:2,2", "--out", path("t.png")});
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("--drag: com.vellora.hostprobe.transition has no overlay interact"), std::string::npos) << r.err;
 }
 
@@ -165,7 +165,7 @@ TEST_F(CliTest, TheOverlayPictureShowsWhatTheOverlayDrew) {
   // An effect without an overlay is told in one line.
   r = run({"render", VH_PROBE_BUNDLE, "com.vellora.hostprobe.transition", "--size", "4x4", "--out", path("t.png"),
            "--overlay", path("t-overlay.png")});
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("has no overlay interact"), std::string::npos) << r.err;
 }
 
@@ -194,21 +194,21 @@ TEST_F(CliTest, EveryErrorIsOneLine) {
   } cases[] = {
       {{"render", b, id}, 2, "render needs --out FILE.png"},
       {{"list", path("nothing.ofx.bundle")}, 1, "no such bundle or binary"},
-      {{"describe", b, "com.nope"}, 1,
+      {{"describe", b, "com.nope"}, 2,
        "unknown effect com.nope (the bundle has: com.vellora.hostprobe, com.vellora.hostprobe.transition)"},
-      {{"describe", b, id, "--context", "transition"}, 1, "does not support the transition context"},
-      {{"render", b, id, "--param", "volume=1", "--out", path("o.png")}, 1, "unknown parameter volume of " + id},
-      {{"render", b, id, "--param", "gain=loud", "--out", path("o.png")}, 1, "--param gain: expected a number"},
-      {{"render", b, id, "--param", "gain=9", "--out", path("o.png")}, 1, "--param gain: 9 is outside the range 0..4"},
-      {{"render", b, id, "--param", "steps=1.5", "--out", path("o.png")}, 1, "expected an integer"},
-      {{"render", b, id, "--press", "gain", "--out", path("o.png")}, 1, "gain is not a push button"},
-      {{"render", b, id, "--clip", "Matte=x.png", "--out", path("o.png")}, 1, "unknown input clip Matte"},
+      {{"describe", b, id, "--context", "transition"}, 2, "does not support the transition context"},
+      {{"render", b, id, "--param", "volume=1", "--out", path("o.png")}, 2, "unknown parameter volume of " + id},
+      {{"render", b, id, "--param", "gain=loud", "--out", path("o.png")}, 2, "--param gain: expected a number"},
+      {{"render", b, id, "--param", "gain=9", "--out", path("o.png")}, 2, "--param gain: 9 is outside the range 0..4"},
+      {{"render", b, id, "--param", "steps=1.5", "--out", path("o.png")}, 2, "expected an integer"},
+      {{"render", b, id, "--press", "gain", "--out", path("o.png")}, 2, "gain is not a push button"},
+      {{"render", b, id, "--clip", "Matte=x.png", "--out", path("o.png")}, 2, "unknown input clip Matte"},
       {{"render", b, id, "--clip", "Source=" + path("junk.png"), "--out", path("o.png")}, 1, "cannot read"},
       {{"render", b, id, "--clip", "Source=" + path("bad.jpg"), "--out", path("o.png")}, 1, "damaged JPEG: "},
       {{"render", b, id, "--param", "steps=9", "--out", path("o.png")}, 1,
        "render of frame 0 failed in OfxImageEffectActionRender: kOfxStatErrUnsupported"},
       {{"render", b, id, "--size", "4x4", "--out", path("missing/o.png")}, 1, "cannot write"},
-      {{"render", b, id, "--cuda-stream", "--out", path("o.png")}, 1, id + " does not declare CUDA streams"},
+      {{"render", b, id, "--cuda-stream", "--out", path("o.png")}, 2, id + " does not declare CUDA streams"},
       {{"render", b, id, "--frames", "0-4294967296", "--out", path("o#.png")}, 2, "must lie between"},
       {{"render", b, id, "--frames", "-2147483648-2147483647", "--out", path("o#.png")}, 2, "at most 100000 frames"},
       // A failed render names the required clips left without a picture.
@@ -278,7 +278,8 @@ TEST_F(CliTest, OutputKindFollowsTheExtension) {
   // Refused before the bundle is even opened: nothing rendered, nothing written.
   RunResult r = run({"render", "no-such.ofx.bundle", "e", "--out", path("o.bmp")});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "vellora-host: --out: the file name must end in .png, .jpg or .jpeg, got '" + path("o.bmp") + "'\n");
+  EXPECT_EQ(r.err, "vellora-host: --out: the file name must end in .png, .jpg or .jpeg, got '" + path("o.bmp") +
+                       "' (vellora-host --help shows the usage)\n");
   EXPECT_FALSE(fs::exists(path("o.bmp")));
 }
 

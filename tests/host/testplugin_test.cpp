@@ -370,31 +370,35 @@ TEST_F(TestPluginCli, ListDescribeAndRender) {
 TEST_F(TestPluginCli, ErrorsAreOneClearLine) {
   const std::string b = VH_TEST_BUNDLE;
   std::ofstream(path("bad.jpg")) << "nope";
+  // 2: what the command line names is not in the bundle, or not a value the
+  // parameter takes; 1: a file, or the effect, failed.
   struct {
     std::vector<std::string> args;
+    int code;
     std::string error;
   } cases[] = {
-      {{"describe", b, "com.vellora.test.nothing"}, "unknown effect com.vellora.test.nothing"},
-      {{"render", b, kParams, "--param", "speed=1", "--out", path("o.png")}, "unknown parameter speed"},
-      {{"render", b, kParams, "--param", "count=abc", "--out", path("o.png")}, "--param count: expected an integer"},
-      {{"render", b, kParams, "--param", "amount=11", "--out", path("o.png")}, "outside the range 0..10"},
-      {{"render", b, kParams, "--param", "mode=Four", "--out", path("o.png")}, "'Four' is not an option"},
-      {{"render", b, kParams, "--param", "flag=perhaps", "--out", path("o.png")}, "expected true/false"},
-      {{"render", b, kFilter, "--clip", "Matte=x.png", "--out", path("o.png")}, "unknown input clip Matte"},
-      {{"render", b, kFilter, "--clip", "Source=" + path("bad.jpg"), "--out", path("o.png")}, "cannot read"},
+      {{"describe", b, "com.vellora.test.nothing"}, 2, "unknown effect com.vellora.test.nothing"},
+      {{"render", b, kParams, "--param", "speed=1", "--out", path("o.png")}, 2, "unknown parameter speed"},
+      {{"render", b, kParams, "--param", "count=abc", "--out", path("o.png")}, 2, "--param count: expected an integer"},
+      {{"render", b, kParams, "--param", "amount=11", "--out", path("o.png")}, 2, "outside the range 0..10"},
+      {{"render", b, kParams, "--param", "mode=Four", "--out", path("o.png")}, 2, "'Four' is not an option"},
+      {{"render", b, kParams, "--param", "flag=perhaps", "--out", path("o.png")}, 2, "expected true/false"},
+      {{"render", b, kFilter, "--clip", "Matte=x.png", "--out", path("o.png")}, 2, "unknown input clip Matte"},
+      {{"render", b, kFilter, "--clip", "Source=" + path("bad.jpg"), "--out", path("o.png")}, 1, "cannot read"},
       // The effect's status alone does not say what is missing.
-      {{"render", b, kFilter, "--size", "8x8", "--out", path("o.png")},
+      {{"render", b, kFilter, "--size", "8x8", "--out", path("o.png")}, 1,
        "failed in OfxImageEffectActionRender: kOfxStatFailed; no picture was given for the input clip Source "
        "(--clip Source=FILE)"},
-      {{"render", b, kFilter, "--context", "generator", "--out", path("o.png")}, "does not support the generator context"},
-      {{"render", b, kThrows, "--size", "8x8", "--out", path("o.png")},
+      {{"render", b, kFilter, "--context", "generator", "--out", path("o.png")}, 2,
+       "does not support the generator context"},
+      {{"render", b, kThrows, "--size", "8x8", "--out", path("o.png")}, 1,
        "failed in OfxImageEffectActionRender: kOfxStatErrUnsupported"},
-      {{"render", b, kThrows, "--size", "8x8", "--param", "mode=unknown", "--out", path("o.png")},
+      {{"render", b, kThrows, "--size", "8x8", "--param", "mode=unknown", "--out", path("o.png")}, 1,
        "failed in OfxImageEffectActionRender: kOfxStatFailed"},
   };
   for (auto& c : cases) {
     RunResult r = run(c.args);
-    EXPECT_EQ(r.code, 1) << c.error << ": " << r.err;
+    EXPECT_EQ(r.code, c.code) << c.error << ": " << r.err;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << "got: " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }

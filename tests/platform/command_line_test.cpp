@@ -48,6 +48,11 @@ TEST(CommandLine, FilesToReadAndFoldersToWriteIn) {
       {platform::cli::folderMistake(f / "gone/a.png"), "no such folder: " + (f / "gone")},
       {platform::cli::folderMistake(f / "file.txt/a.png"), (f / "file.txt") + " is not a folder"},
       {platform::cli::folderMistake(f / "file.txt/x/a.png"), (f / "file.txt/x") + ": part of it is not a folder"},
+      // A folder to read from (--resources, --folder).
+      {platform::cli::inputFolderMistake(f / "sub"), ""},
+      {platform::cli::inputFolderMistake(f / "gone"), "no such folder: " + (f / "gone")},
+      {platform::cli::inputFolderMistake(f / "file.txt"), (f / "file.txt") + " is a file, not a folder"},
+      {platform::cli::inputFolderMistake(f / "pipe"), (f / "pipe") + " is a named pipe, not a folder"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.mistake, c.expected);
 }

@@ -29,4 +29,18 @@ TEST(Printable, ControlBytesOfANameCannotStartOrCutALine) {
   }
 }
 
+// A message whose names were written out already passes unchanged; one
+// that still holds a control byte is written out whole.
+TEST(Printable, AMessageIsWrittenOutOnlyWhereItStillHoldsAControlByte) {
+  const struct {
+    std::string message, printed;
+  } cases[] = {
+      {"no piece called \"a\\nb\"", "no piece called \"a\\nb\""},
+      {"C:\\new\\x.png is missing", "C:\\new\\x.png is missing"},
+      {"can't read \"a\nb\"", "can't read \"a\\nb\""},
+      {"cut\0here"s, "cut\\0here"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::printableMessage(c.message), c.printed);
+}
+
 }  // namespace

@@ -62,8 +62,9 @@ TEST(FilmPoseTool, Refusals) {
     int status;
     const char* message;
   } cases[] = {
-      {{"pose", film, "nobody", "--frames", "0-1", "--out", "p"}, 1, "no layer \"nobody\""},
-      {{"pose", film, "sign", "--frames", "0-1", "--out", "p"}, 1, "shows no rigged drawing"},
+      // LAYER names a rigged figure of the film, or the command line is wrong.
+      {{"pose", film, "nobody", "--frames", "0-1", "--out", "p"}, 2, "no layer \"nobody\""},
+      {{"pose", film, "sign", "--frames", "0-1", "--out", "p"}, 2, "shows no rigged drawing"},
       {{"pose", film, "walker", "--out", "p"}, 2, "--frames A-B is needed (vellora-film --help shows the usage)"},
       {{"pose", film, "walker", "--frames", "4-2", "--out", "p"}, 2, "--frames 4-2: A-B, whole numbers"},
       {{"pose", film, "walker", "--frames", "0-1", "--size", "8x8", "--out", "p"}, 2, "--help shows the usage"},

@@ -76,8 +76,10 @@ TEST(FilmTool, PathAsSvg) {
   EXPECT_NE(text.find(" 180,80\""), std::string::npos) << text;
 
   const auto bad = runTool(VELLORA_FILM_TOOL, {"path", "M 10", "--svg", svg.string()}, dir);
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "path command 'M' is missing numbers (near character 4)\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "vellora-film: DATA: path command 'M' is missing numbers (near character 4) (vellora-film --help shows the "
+            "usage)\n");
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"path", "M 0 0"}, dir).status, 2);  // no --svg
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"frame", "x"}, dir).status, 2);
   std::filesystem::remove_all(dir);
@@ -100,10 +102,11 @@ TEST(FilmTool, CheckReportsAFilm) {
   EXPECT_NE(clean.out.find("\"captions\": 2,"), std::string::npos) << clean.out;
   const auto off = runTool(VELLORA_FILM_TOOL, {"check", "tall.json", "--look", "captions=0", "--look", "zoom=3"}, dir);
   EXPECT_NE(off.out.find("\"captions\": 0,"), std::string::npos) << off.out;
+  // A kit the command line names that is nowhere is the command line's mistake.
   const auto kit = runTool(VELLORA_FILM_TOOL, {"check", "tall.json", "--kit", "no-such-kit"}, dir);
-  EXPECT_EQ(kit.status, 1);
-  EXPECT_EQ(kit.out.rfind("E: kit: ", 0), 0u) << kit.out;
-  EXPECT_NE(kit.out.find("\"kit\": \"no-such-kit\""), std::string::npos);
+  EXPECT_EQ(kit.status, 2);
+  EXPECT_EQ(kit.out, "");
+  EXPECT_EQ(kit.err.rfind("vellora-film: --kit no-such-kit: there's no kit called \"no-such-kit\"", 0), 0u) << kit.err;
 
   const auto missing = runTool(VELLORA_FILM_TOOL, {"check", "gone.json"}, dir);
   EXPECT_EQ(missing.status, 1);
@@ -339,7 +342,7 @@ TEST(FilmTool, KitRefusals) {
   EXPECT_EQ(notKit.err, list.string() + ": a kit is one JSON object\n");
   const auto missing = runTool(VELLORA_FILM_TOOL, {"kit", (dir / "none.kit.json").string()}, dir);
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err.rfind("can't open ", 0), 0u) << missing.err;
+  EXPECT_EQ(missing.err, "vellora-film: no such file: " + (dir / "none.kit.json").string() + "\n");
   // A folder is not a kit file.
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"kit", dir.string()}, dir).status, 1);
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"kit", list.string(), "--out", "x"}, dir).status, 2);
@@ -453,8 +456,9 @@ TEST(FilmTool, KitsByName) {
   EXPECT_EQ(own.status, 1);
   EXPECT_NE(own.out.find("\"about\": \"mine\""), std::string::npos);
   EXPECT_NE(own.out.find("kit accent: \\\"red\\\" is not a colour"), std::string::npos) << own.out;
+  // Names are case-sensitive: "Toon" names no kit.
   const auto missing = runTool(VELLORA_FILM_TOOL, {"kit", "Toon"}, dir);
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err.rfind("vellora-film: there's no kit called \"Toon\" (kits: blueprint, chalkboard, ", 0), 0u)
       << missing.err;
@@ -478,8 +482,9 @@ TEST(FilmTool, TextureLayersFromTheBundlesPhotos) {
   for (const double m : meanColour(dir / "w-deduv.png")) EXPECT_NEAR(m, 170, 8);
   for (const double m : meanColour(dir / "w-crease.png")) EXPECT_EQ(m, 128);
 
+  // A deduv the bundle has no photo of is a name that names nothing.
   const auto nothing = runTool(VELLORA_FILM_TOOL, {"texture", "glossy", "1", "none", "--out", "g"}, dir);
-  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.status, 2);
   EXPECT_FALSE(std::filesystem::exists(dir / "g-deduv.png"));
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"texture", "kraft", "3", "none", "--out", "x"},
@@ -509,8 +514,9 @@ TEST(FilmTool, LookOnAKit) {
   EXPECT_NE(options.out.find("\"texture\": \"crease-5\""), std::string::npos) << options.out;
   EXPECT_NE(options.out.find("\"textureAmount\": 0.8"), std::string::npos) << options.out;
 
-  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"look", "--kit", "Toon"}, dir).status, 1);
-  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"look", "--kit", "toon", "--look", "{"}, dir).status, 1);
+  // A kit name found nowhere and JSON that doesn't read are the command line's.
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"look", "--kit", "Toon"}, dir).status, 2);
+  EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"look", "--kit", "toon", "--look", "{"}, dir).status, 2);
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"look", "--look", "{}"}, dir).status, 2);
   std::filesystem::remove_all(dir);
 }

@@ -1,5 +1,5 @@
 // vellora-film on a bad command line says what is wrong in one line, then
-// shows the usage and exits 2, before reading or writing anything; --help
+// points at --help and exits 2, before reading or writing anything; --help
 // shows the usage on standard output. A film with no sound says so when its
 // sound is exported.
 #include <sys/stat.h>
@@ -42,7 +42,6 @@ TEST(FilmUsage, MistakesSayWhatIsWrongThenShowTheUsage) {
       {{"render", film, "--time", "soon", "--out", "a.png"}, "--time soon: a number of seconds"},
       {{"render", film, "--time", "1", "--frames", "0-1", "--out", "a.png"}, "--time and --frames"},
       {{"render", film, "--out", "a.bmp"}, "--out a.bmp: the picture is a PNG"},
-      {{"render", film, "--out", "missing/a.png"}, "no such folder: missing"},
       {{"render", film, "--frames", "0-2", "--out", "a.png"}, "--out and --ops need a #"},
       {{"render", film, "--look", "nonsense", "--out", "a.png"}, "--look nonsense: not a look option"},
       {{"draw", list, "--out", "a.png"}, "--size WxH is needed"},
@@ -52,7 +51,6 @@ TEST(FilmUsage, MistakesSayWhatIsWrongThenShowTheUsage) {
       {{"text", "hi", "--out", "a.jpg"}, "--out a.jpg: the picture is a PNG"},
       {{"text", "hi", "--kind", "7", "--out", "a.png"}, "--kind 7:"},
       {{"drawing", "d.json", "--view", "top", "--out", "a.png"}, "--view top:"},
-      {{"picture", "p.png", "--out", "missing/a.png"}, "no such folder: missing"},
       {{"pose", film, "walker", "--frames", "3", "--out", "p"}, "--frames 3: a range A-B is needed"},
       {{"pose", film, "walker", "--out", "p"}, "--frames A-B is needed"},
       {{"pose", film, "walker", "--frames", "0-1", "--size", "8x8", "--out", "p"}, "--size 8x8: WxH, each side 16 to"},
@@ -66,10 +64,7 @@ TEST(FilmUsage, MistakesSayWhatIsWrongThenShowTheUsage) {
       {{"sound", "play", "x"}, "unknown sound command: play"},
       {{"sound", "list", "x"}, "unexpected argument: x"},
       {{"sound", "render", "click"}, "--out FILE.wav is needed"},
-      {{"sound", "render", "click", "--out", "missing/c.wav"}, "no such folder: missing"},
       {{"library", "--size", "3"}, "unknown option: --size"},
-      {{"json", film, "--out", "missing/f.json"}, "no such folder: missing"},
-      {{"path", "M 0 0 L 1 1", "--svg", "missing/p.svg"}, "no such folder: missing"},
   };
   tooltest::expectUsageMistakes(VELLORA_FILM_TOOL, "vellora-film", cases, dir);
   // Refused before anything was drawn or written.

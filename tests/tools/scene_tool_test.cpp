@@ -214,7 +214,6 @@ TEST(SceneTool, UsageMistakesSayWhatIsWrongThenShowTheUsage) {
       {{"frame", "w.json", "--frames", "0-1"}, "unknown option: --frames"},
       {{"drawing", "w.json"}, "--out FILE.png is needed"},
       {{"drawing", "w.json", "--out", "d.bmp"}, "--out d.bmp: the picture is a PNG"},
-      {{"drawing", "w.json", "--out", "missing/d.png"}, "no such folder: missing"},
       {{"drawing", "w.json", "a", "b", "--out", "d.png"}, "unexpected argument: b"},
       {{"system", "w.json"}, "missing arguments to system"},
       {{"stage-demo"}, "--out FILE.png is needed"},

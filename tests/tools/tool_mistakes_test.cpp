@@ -1,9 +1,13 @@
-// The smaller tools answer a mistake as the film and scene tools do: one
-// line saying what is wrong and pointing at --help, status 2, nothing on
-// standard output; --help shows the usage on standard output.
+// Every tool answers a command line the same way. Nonsense (an unknown
+// command, option or name, a bad number) is one line saying what is wrong and
+// pointing at --help, status 2; a file to read that is missing or not a
+// regular file, or a folder it can't reach or write in, is one line naming
+// it, status 1. Neither prints anything on standard output or writes a file.
+// --help prints the usage on standard output, status 0, and writes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,42 +17,216 @@ namespace { namespace VELLORA_TEST_FILE {
 
 namespace {
 
+namespace fs = std::filesystem;
 using tooltest::runTool;
 
-TEST(ToolMistakes, EachToolSaysWhatIsWrongInOneLine) {
-  const auto dir = tooltest::freshFolder("vellora-tool-mistakes");
+struct Tool {
+  const char* program;
+  const char* name;
+};
+
+const Tool kFilm{VELLORA_FILM_TOOL, "vellora-film"};
+const Tool kScene{VELLORA_SCENE_TOOL, "vellora-scene"};
+const Tool kHost{VELLORA_HOST_TOOL, "vellora-host"};
+const Tool kBake{VELLORA_BAKE_TOOL, "vellora-bake"};
+const Tool kSheet{VELLORA_SHEET_TOOL, "vellora-sheet"};
+const Tool kPicture{VELLORA_PICTURE_TOOL, "vellora-picture"};
+const Tool kTextrig{VELLORA_TEXTRIG_TOOL, "vellora-textrig"};
+const Tool kFonts{VELLORA_FONTS_TOOL, "vellora-fonts"};
+const Tool kGreen{VELLORA_GREEN_SCREEN_TOOL, "make_green_screen"};
+
+const std::string kSource = VELLORA_SOURCE_DIR;
+
+TEST(ToolCommandLines, EachMistakeIsOneLineWithItsStatus) {
+  // Files the tools read lie apart from the folder they run in, which must
+  // stay empty.
+  const fs::path fixtures = tooltest::freshFolder("vellora-tool-lines-fixtures");
+  std::ofstream(fixtures / "afile") << "x";
+  const std::string notAFolder = (fixtures / "afile/sheets").string();
+  const fs::path dir = tooltest::freshFolder("vellora-tool-lines");
+
+  const std::string film = kSource + "/examples/explainer/world.json";
+  const std::string people = kSource + "/tests/film/films/people.json";
+  const std::string list = kSource + "/film/tools/examples/fills.json";
+  const std::string stage = kSource + "/examples/stage/world.json";
+  const std::string whiteboard = kSource + "/examples/whiteboard/world.json";
+  const std::string heatPump = kSource + "/examples/whiteboard/heat-pump.json";
+  const std::string cards = kSource + "/tests/cards/card-pictures.json";
+  const std::string frame = kSource + "/deduv/tools/examples/sheet.json";
+  const std::string bundle = VELLORA_BUNDLE, background = "com.tolvane.vellora.background";
   const struct {
-    const char* program;
-    const char* name;
-    std::vector<tooltest::Refusal> cases;
-  } tools[] = {
-      {VELLORA_BAKE_TOOL,
-       "vellora-bake",
-       {{{}, "FRAME.json is needed"},
-        {{"--bogus"}, "unknown option: --bogus"},
-        {{"--threads", "0", "f.json"}, "--threads 0: a whole number from 1 to 256"},
-        {{"--threads"}, "--threads needs a value"},
-        {{"a.json", "b.json"}, "unexpected argument: b.json"}}},
-      {VELLORA_FONTS_TOOL, "vellora-fonts", {{{"--bogus"}, "unknown option: --bogus"}, {{"--suite"}, "--suite needs a value"}}},
-      {VELLORA_TEXTRIG_TOOL,
-       "vellora-textrig",
-       {{{"--bogus"}, "unknown option: --bogus"},
-        {{"--size"}, "--size needs a value"},
-        {{"--size", "0x0"}, "--size wants WxH up to 16384x16384"}}},
-      {VELLORA_PICTURE_TOOL, "vellora-picture", {{{}, "no picture named"}, {{"shape", "star", "--bogus", "1"}, "unknown option --bogus"}}},
-      {VELLORA_SHEET_TOOL, "vellora-sheet", {{{"--bogus"}, "unknown argument --bogus"}, {{"--type", "9"}, "--type is 0..7"}}},
+    Tool tool;
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // the line after "<name>: "
+  } cases[] = {
+      // vellora-film
+      {kFilm, {}, 2, "no command given"},
+      {kFilm, {"frame", "x"}, 2, "unknown command: frame"},
+      {kFilm, {"render", film, "--size", "0x0", "--out", "a.png"}, 2, "--size 0x0: WxH, each side 1 to 16384"},
+      {kFilm, {"render", film, "--look", "kit=nope", "--out", "a.png"}, 2, "--look kit=nope: there's no kit called \"nope\""},
+      {kFilm, {"render", film, "--out", "missing/a.png"}, 1, "no such folder: missing"},
+      {kFilm, {"render", film, "--out", "a.png", "--ops", "missing/a.json"}, 1, "no such folder: missing"},
+      {kFilm, {"render", film, "--out", "a.png", "--resources", "missing"}, 1, "no such folder: missing"},
+      {kFilm, {"render", "gone.json", "--out", "a.png"}, 1, "no such file: gone.json"},
+      {kFilm, {"check", film, "--kit", "nope"}, 2, "--kit nope: there's no kit called \"nope\""},
+      {kFilm, {"titles", film, "--kit", "nope"}, 2, "--kit nope: there's no kit called \"nope\""},
+      {kFilm, {"check", "."}, 1, ". is a folder, not a file"},
+      {kFilm, {"json", "gone.json"}, 1, "no such file: gone.json"},
+      {kFilm, {"json", film, "--out", "missing/f.json"}, 1, "no such folder: missing"},
+      {kFilm, {"path", "M 0 0 Q", "--svg", "p.svg"}, 2, "DATA: path command 'Q' is missing numbers"},
+      {kFilm, {"path", "M 0 0 L 1 1", "--svg", "missing/p.svg"}, 1, "no such folder: missing"},
+      {kFilm, {"kit", "nope"}, 2, "there's no kit called \"nope\""},
+      {kFilm, {"kit", "toon", "--folder", "missing"}, 1, "no such folder: missing"},
+      {kFilm, {"kit", "toon", "--swatch", "missing/s.png"}, 1, "no such folder: missing"},
+      {kFilm, {"kit", "gone.kit.json"}, 1, "no such file: gone.kit.json"},
+      {kFilm, {"texture", "nope", "1", "none", "--out", "t"}, 2, "DEDUV nope: not a deduv (white, canvas"},
+      {kFilm, {"texture", "kraft", "1", "nope", "--out", "t"}, 2, "CREASE nope: not a crease (none, crease-1"},
+      {kFilm, {"texture", "kraft", "1", "none", "--out", "missing/t"}, 1, "no such folder: missing"},
+      {kFilm, {"look", "--kit", "nope"}, 2, "--kit nope: there's no kit called \"nope\""},
+      {kFilm, {"look", "--kit", "toon", "--look", "{bad"}, 2, "--look: line 1, column 2"},
+      {kFilm, {"look", "--kit", "toon", "--folder", "missing"}, 1, "no such folder: missing"},
+      {kFilm, {"draw", "gone.json", "--size", "8x8", "--out", "a.png"}, 1, "no such file: gone.json"},
+      {kFilm, {"draw", list, "--size", "8x8", "--out", "missing/a.png"}, 1, "no such folder: missing"},
+      {kFilm, {"drawing", "gone.json", "--out", "a.png"}, 1, "no such file: gone.json"},
+      {kFilm, {"picture", "gone.png", "--out", "a.png"}, 1, "no such file: gone.png"},
+      {kFilm, {"text", "hi", "--out", "missing/a.png"}, 1, "no such folder: missing"},
+      {kFilm, {"pose", people, "nobody", "--frames", "0-1", "--out", "p"}, 2, "no layer \"nobody\" in " + people},
+      {kFilm, {"library", "--sheet", notAFolder}, 1, "can't make the folder " + notAFolder},
+      {kFilm, {"sound", "render", "loop:nope", "--out", "a.wav"}, 2, "no loop \"nope\" (loops: water"},
+      {kFilm, {"sound", "render", "loop:water", "0", "--out", "a.wav"}, 2,
+       "SECONDS 0: a loop is from above 0 to 3600 seconds long"},
+      {kFilm, {"sound", "render", "bed:calm", "-1", "--out", "a.wav"}, 2,
+       "SECONDS -1: a bed is from above 0 to 3600 seconds long"},
+      {kFilm, {"sound", "render", "bed:nope", "--out", "a.wav"}, 2, "no bed \"nope\" (beds: "},
+      {kFilm, {"sound", "render", "nope", "--out", "a.wav"}, 2, "no built-in sound \"nope\" (sounds: pop"},
+      {kFilm, {"sound", "render", "pop", "--out", "missing/a.wav"}, 1, "no such folder: missing"},
+      {kFilm, {"sound", "info", "gone.wav"}, 1, "no such file: gone.wav"},
+      {kFilm, {"sound", "export", "gone.json", "--out", "out"}, 1, "no such file: gone.json"},
+      {kFilm, {"open", "gone.json"}, 1, "no such file: gone.json"},
+      // vellora-scene
+      {kScene, {"nope"}, 2, "unknown command: nope"},
+      {kScene, {"frame", stage, "--time", "x"}, 2, "--time x: a number"},
+      {kScene, {"frame", stage, "--resources", "missing"}, 1, "no such folder: missing"},
+      {kScene, {"check", "gone.json"}, 1, "no such file: gone.json"},
+      {kScene, {"drawing", whiteboard, "nope", "--out", "a.png"}, 2, "no drawing named \"nope\" in the scene"},
+      {kScene, {"drawing", whiteboard, "--out", "missing/a.png"}, 1, "no such folder: missing"},
+      {kScene, {"system", heatPump, "nope"}, 2, heatPump + " has no piece called \"nope\" with a \"system\""},
+      {kScene, {"card", cards, "nope", "--out", "c"}, 2, "no stage card called \"nope\" (moving, printed, walker)"},
+      {kScene, {"stage-demo", "--out", "missing/a.png"}, 1, "no such folder: missing"},
+      // vellora-host
+      {kHost, {}, 2, "no command given"},
+      {kHost, {"draw"}, 2, "unknown command 'draw'"},
+      {kHost, {"render", bundle, background, "--time", "soon", "--out", "a.png"}, 2, "--time: expected a number"},
+      {kHost, {"describe", bundle, "com.nope"}, 2, "unknown effect com.nope (the bundle has: "},
+      {kHost, {"render", bundle, background, "--param", "nope=1", "--size", "8x8", "--out", "a.png"}, 2,
+       "unknown parameter nope of " + background},
+      {kHost, {"render", bundle, background, "--press", "deduvType", "--size", "8x8", "--out", "a.png"}, 2,
+       "deduvType is not a push button"},
+      {kHost, {"render", bundle, background, "--size", "8x8", "--out", "missing/a.png"}, 1,
+       "cannot write missing/a.png: no such folder: missing"},
+      {kHost, {"list", "gone.ofx.bundle"}, 1, "no such bundle or binary: gone.ofx.bundle"},
+      // vellora-bake
+      {kBake, {}, 2, "FRAME.json is needed"},
+      {kBake, {"--bogus"}, 2, "unknown option: --bogus"},
+      {kBake, {"--threads", "0", "f.json"}, 2, "--threads 0: a whole number from 1 to 256"},
+      {kBake, {"--threads"}, 2, "--threads needs a value"},
+      {kBake, {"a.json", "b.json"}, 2, "unexpected argument: b.json"},
+      {kBake, {"gone.json"}, 1, "no such file: gone.json"},
+      {kBake, {"--resources", "missing", frame}, 1, "no such folder: missing"},
+      // vellora-sheet
+      {kSheet, {"--bogus"}, 2, "unknown argument --bogus"},
+      {kSheet, {"--type", "9"}, 2, "--type is 0..7"},
+      {kSheet, {"--style", "nope"}, 2, "unknown style \"nope\""},
+      {kSheet, {"--out", "missing/a.png"}, 1, "no such folder: missing"},
+      {kSheet, {"--resources", "missing", "--out", "a.png"}, 1, "no such folder: missing"},
+      // vellora-picture
+      {kPicture, {}, 2, "no picture named"},
+      {kPicture, {"nope"}, 2, "unknown picture \"nope\""},
+      {kPicture, {"stamp"}, 2, "stamp wants one TEXT"},
+      {kPicture, {"shape", "star", "--bogus", "1"}, 2, "unknown option --bogus"},
+      {kPicture, {"shape", "star", "--out", "missing/a.png"}, 1, "no such folder: missing"},
+      {kPicture, {"tape", "clear", "--resources", "missing"}, 1, "no such folder: missing"},
+      // vellora-textrig
+      {kTextrig, {"--bogus"}, 2, "unknown option: --bogus"},
+      {kTextrig, {"--size"}, 2, "--size needs a value"},
+      {kTextrig, {"--size", "0x0"}, 2, "--size wants WxH up to 16384x16384"},
+      {kTextrig, {"--time", "soon", "--card", "a.png"}, 2, "--time soon: a frame number"},
+      {kTextrig, {"--align", "x", "--card", "a.png"}, 2, "--align x: 0, 1 or 2"},
+      {kTextrig, {"--set", "Nope=1"}, 2, "unknown control \"Nope\""},
+      {kTextrig, {"--root", "Nope", "--out", "a.png"}, 2, "--root Nope: the macro has no tool of that name"},
+      {kTextrig, {"--card", "missing/a.png"}, 1, "no such folder: missing"},
+      {kTextrig, {"--resources", "missing", "--dump", "controls"}, 1, "no such folder: missing"},
+      // vellora-fonts
+      {kFonts, {"--bogus"}, 2, "unknown option: --bogus"},
+      {kFonts, {"--suite"}, 2, "--suite needs a value"},
+      {kFonts, {"--suite", "missing"}, 1, "no such folder: missing"},
+      // make_green_screen
+      {kGreen, {}, 2, "OUT.png is needed"},
+      {kGreen, {"-x"}, 2, "unknown option: -x"},
+      {kGreen, {"a.png", "10x10x"}, 2, "10x10x: WIDTHxHEIGHT, each side 1 to 8192"},
+      {kGreen, {"a.png", "8x8", "extra"}, 2, "unexpected argument: extra"},
+      {kGreen, {"a.bmp"}, 2, "OUT.png a.bmp: the picture is a PNG"},
+      {kGreen, {"missing/a.png"}, 1, "no such folder: missing"},
   };
-  for (const auto& tool : tools) tooltest::expectUsageMistakes(tool.program, tool.name, tool.cases, dir);
-  EXPECT_TRUE(std::filesystem::is_empty(dir));
-  for (const char* program :
-       {VELLORA_BAKE_TOOL, VELLORA_FONTS_TOOL, VELLORA_TEXTRIG_TOOL, VELLORA_PICTURE_TOOL, VELLORA_SHEET_TOOL}) {
-    SCOPED_TRACE(program);
-    const auto run = runTool(program, {"--help"}, dir);
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    SCOPED_TRACE(c.tool.name + shown);
+    const tooltest::ToolRun run = runTool(c.tool.program, c.args, dir);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = run.errLines();
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    const std::string start = std::string(c.tool.name) + ": " + c.says;
+    EXPECT_EQ(lines[0].rfind(start, 0), 0u) << lines[0];
+    // A mistake points at --help; a file or folder does not.
+    const std::string hint = std::string(" (") + c.tool.name + " --help shows the usage)";
+    const bool pointed = lines[0].size() > hint.size() && lines[0].compare(lines[0].size() - hint.size(), hint.size(), hint) == 0;
+    EXPECT_EQ(pointed, c.status == 2) << lines[0];
+    EXPECT_TRUE(fs::is_empty(dir)) << "written: " << fs::directory_iterator(dir)->path();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  fs::remove_all(dir);
+  fs::remove_all(fixtures);
+}
+
+TEST(ToolCommandLines, HelpShowsTheUsageOnStandardOutputAndWritesNothing) {
+  const fs::path dir = tooltest::freshFolder("vellora-tool-help");
+  const struct {
+    Tool tool;
+    std::vector<std::string> args;
+  } cases[] = {
+      {kFilm, {"--help"}},
+      {kFilm, {"render", "--help"}},
+      {kFilm, {"sound", "render", "pop", "--out", "pop.wav", "--help"}},
+      {kScene, {"--help"}},
+      {kScene, {"drawing", "x.json", "--out", "a.png", "-h"}},
+      {kHost, {"--help"}},
+      {kHost, {"render", "b", "e", "--out", "a.png", "--help"}},
+      {kBake, {"--help"}},
+      {kSheet, {"--help"}},
+      {kSheet, {"--out", "a.png", "--help"}},
+      {kPicture, {"--help"}},
+      {kPicture, {"shape", "star", "--out", "a.png", "--help"}},
+      {kTextrig, {"--help"}},
+      {kFonts, {"--help"}},
+      {kGreen, {"--help"}},
+      {kGreen, {"a.png", "-h"}},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    SCOPED_TRACE(c.tool.name + shown);
+    const tooltest::ToolRun run = runTool(c.tool.program, c.args, dir);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out.rfind("usage: ", 0), 0u) << run.out;
+    const std::string usage = run.out.rfind("vellora-host", 0) == 0 ? "Usage:\n" : "usage: ";
+    EXPECT_NE(run.out.find(usage), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_empty(dir));
   }
-  std::filesystem::remove_all(dir);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "film/document/world.h"
 #include "film/vector/text_path.h"
+#include "platform/printable.h"
 
 namespace sl {
 
@@ -21,8 +22,12 @@ constexpr RGBA kOverflow{0.9f, 0.9f, 0.9f, 1};
 
 }  // namespace
 
-std::string panelMessage(std::string_view message) {
-  if (message.size() <= kLongestMessage) return std::string(message);
+std::string panelMessage(std::string_view text) {
+  // The lettering starts a new line at a newline: a name's control bytes are
+  // written out, so one message stays one line.
+  const std::string written = platform::printable(text);
+  const std::string_view message = written;
+  if (message.size() <= kLongestMessage) return written;
   // A cut inside a character would leave a lead byte that swallows the dots.
   std::size_t end = kLongestMessage - 3;
   while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0u) == 0x80u) --end;
@@ -46,7 +51,7 @@ void drawProblemPanel(const World& film, int, int height, DrawList& list) {
   const double u = std::max(height, 1) / 30.0;
   PanelCursor cursor{u, 2 * u, list};
   addPanelLine(cursor, "Storyloom: this file has problems", kTitle, 1.1 * u);
-  addPanelLine(cursor, film.path, kPath, 0.6 * u);
+  addPanelLine(cursor, platform::printable(film.path), kPath, 0.6 * u);
   const std::size_t count = film.errors.size();
   for (std::size_t k = 0; k < std::min(count, kShownProblems); ++k)
     addPanelLine(cursor, panelMessage(film.errors[k]), kMessage, 0.7 * u);

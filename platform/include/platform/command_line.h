@@ -1,15 +1,30 @@
 #pragma once
 // What the users' command-line tools share about their arguments. A usage
-// mistake is one line on standard error saying what is wrong and where the
-// usage is ("PROGRAM: WHAT (PROGRAM --help shows the usage)"), status 2;
-// --help and -h show the usage on standard output, status 0.
+// mistake (nonsense: an unknown command, option or name, a bad number) is
+// one line on standard error saying what is wrong and where the usage is
+// ("PROGRAM: WHAT (PROGRAM --help shows the usage)"), status 2; a file the
+// command reads that is missing or not a regular file, or a folder it can't
+// reach or write in, is one line naming it, status 1. --help and -h show the
+// usage on standard output, status 0. Every line is printed through
+// printable(): a name given on the command line or read from a file can't
+// start a line of its own or cut the message short.
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace platform::cli {
 
 // "program: what" and a pointer to --help on standard error; 2. The usage
 // is what --help would show (kept for callers that word a mistake by it).
 int usageMistake(const char* program, const std::string& what, const char* usage);
+
+// "program: what" on standard error; 1. For a file or folder the command
+// can't use, and for any other failure of the work itself.
+int failed(const char* program, const std::string& what);
+
+// prefix, then text with its control bytes written out, then a newline, on
+// out: one line whatever the text holds.
+void printLine(std::FILE* out, std::string_view prefix, std::string_view text);
 
 // --help and -h, wherever a command reads its options.
 bool isHelp(const char* arg);
@@ -21,16 +36,21 @@ int unknownOption(const char* program, const char* arg, bool hasValue, const cha
 
 // The folder a path lies in must be there: "" when it is (or the path names
 // no folder), else "no such folder: FOLDER", or what stands there or keeps
-// it out of reach.
+// it out of reach. Said with status 1.
 std::string folderMistake(const std::string& path);
+
+// A folder a command reads from (resources, fonts, kits) must be there: ""
+// when it is, else "no such folder: PATH" or what stands there. Status 1.
+std::string inputFolderMistake(const std::string& path);
 
 // A file a command reads must be a regular file it can open: "" when it is,
 // else "no such file: PATH", what stands there ("PATH is a folder, not a
-// file") or why it can't be read.
+// file") or why it can't be read. Status 1.
 std::string inputFileMistake(const std::string& path);
 
-// A picture file a command writes: given, named .png (any case), in a folder
-// that is there; "" or what is wrong, option naming the argument.
+// A picture file a command writes is given and named .png (any case): "" or
+// what is wrong, option naming the argument. A usage mistake (2); its folder
+// is folderMistake's.
 std::string pngOutMistake(const std::string& path, const char* option = "--out");
 
 }  // namespace platform::cli

@@ -14,4 +14,9 @@ namespace platform {
 // written. Bytes from 0x80 up (UTF-8) are kept.
 std::string printable(std::string_view text);
 
+// A whole message whose names may have been written out already (the scene
+// reader's, a plug-in's): unchanged when it holds no control byte, else
+// printable(text). Either way one line, with no NUL.
+std::string printableMessage(std::string_view text);
+
 }  // namespace platform

@@ -94,7 +94,8 @@ TEST(SoundTool, ExportWritesFiveFilesAndTheMusicDipsUnderTheVoice) {
   EXPECT_NE(info.find(": 6.000 s at 48000 Hz (288000 frames), peak "), std::string::npos) << info;
   const auto [badCode, bad] = run("sound info " + kFilm);
   EXPECT_EQ(badCode, 1);
-  EXPECT_EQ(bad, "not a WAV or AIFF file (the editor turns MP3s into WAV when you drop them in) (" + kFilm + ")\n");
+  EXPECT_EQ(bad, "vellora-film: not a WAV or AIFF file (the editor turns MP3s into WAV when you drop them in) (" + kFilm +
+                     ")\n");
   EXPECT_EQ(run("sound").first, 2);
 }
 
@@ -129,7 +130,8 @@ TEST(SoundTool, FailuresExitWithOneAndSayWhichFile) {
   dir.write("nan.wav", wav(2, 48000, 32, le(0x3F000000, 4) + le(0x7F800000, 4), 3));
   const auto [infoCode, info] = run("sound info " + dir.file("nan.wav"));
   EXPECT_EQ(infoCode, 1);
-  EXPECT_EQ(info, "this WAV has float samples that aren't numbers (NaN or infinity) (" + dir.file("nan.wav") + ")\n");
+  EXPECT_EQ(info, "vellora-film: this WAV has float samples that aren't numbers (NaN or infinity) (" +
+                      dir.file("nan.wav") + ")\n");
 }
 
 // `sound list` names everything a film's "play", "bed" and "loop" take, and
@@ -283,16 +285,21 @@ TEST(SoundTool, RenderWritesOneSoundOrABed) {
     int code;
     std::string said;
   } refused[] = {
-      {"sound render Pop --out x.wav", 1, "vellora-film: no built-in sound \"Pop\" (sounds: pop, pop-soft,"},
-      {"sound render bed:Calm --out x.wav", 1, "vellora-film: no bed \"Calm\" (beds: playful, curious, calm, upbeat)"},
-      {"sound render bed:calm 0 --out x.wav", 1, "vellora-film: a bed is from above 0 to 3600 seconds long, not 0"},
-      {"sound render bed:calm 3600.01 --out x.wav", 1, "vellora-film: a bed is from above 0 to 3600 seconds long, not 3600.01"},
+      // Names are case-sensitive; a name or length the command can't take is a usage mistake.
+      {"sound render Pop --out x.wav", 2, "vellora-film: no built-in sound \"Pop\" (sounds: pop, pop-soft,"},
+      {"sound render bed:Calm --out x.wav", 2, "vellora-film: no bed \"Calm\" (beds: playful, curious, calm, upbeat)"},
+      {"sound render bed:calm 0 --out x.wav", 2, "vellora-film: SECONDS 0: a bed is from above 0 to 3600 seconds long"},
+      {"sound render bed:calm 3600.01 --out x.wav", 2,
+       "vellora-film: SECONDS 3600.01: a bed is from above 0 to 3600 seconds long"},
       {"sound render bed:calm ten --out x.wav", 2, "vellora-film: SECONDS ten: a number of seconds (vellora-film --help shows the usage)\n"},
       {"sound render pop 3 --out x.wav", 2, "vellora-film: a built-in sound has its own length"},
-      {"sound render loop:rain --out x.wav", 1,
-       "vellora-film: no loop \"rain\" (loops: water, stream, wind, forest, creak, grind, clack)\n"},
-      {"sound render loop:water -1 --out x.wav", 1, "vellora-film: a loop is from above 0 to 3600 seconds long, not -1\n"},
-      {"sound render loop:water 1e9 --out x.wav", 1, "vellora-film: a loop is from above 0 to 3600 seconds long, not 1e9\n"},
+      {"sound render loop:rain --out x.wav", 2,
+       "vellora-film: no loop \"rain\" (loops: water, stream, wind, forest, creak, grind, clack) (vellora-film --help "
+       "shows the usage)\n"},
+      {"sound render loop:water -1 --out x.wav", 2,
+       "vellora-film: SECONDS -1: a loop is from above 0 to 3600 seconds long (vellora-film --help shows the usage)\n"},
+      {"sound render loop:water 1e9 --out x.wav", 2,
+       "vellora-film: SECONDS 1e9: a loop is from above 0 to 3600 seconds long (vellora-film --help shows the usage)\n"},
       {"sound render pop", 2, "vellora-film: --out FILE.wav is needed (vellora-film --help shows the usage)\n"},
       {"sound render pop --out", 2, "vellora-film: --out needs a value (vellora-film --help shows the usage)\n"},
   };
@@ -358,8 +365,7 @@ TEST(SoundTool, RenderThatCantBeWrittenLeavesTheOldFile) {
       {"bed:calm 1", 0, "taken.wav", 1,
        "vellora-film: cannot rename onto " + dir.file("taken.wav") + ": Is a directory\n"},
       {"pop", 0, "taken.wav/", 1, "vellora-film: cannot write " + dir.file("taken.wav/") + ": Is a directory\n"},
-      {"bed:calm 1", 0, "none/x.wav", 2,
-       "vellora-film: no such folder: " + dir.file("none") + " (vellora-film --help shows the usage)\n"},
+      {"bed:calm 1", 0, "none/x.wav", 1, "vellora-film: no such folder: " + dir.file("none") + "\n"},
   };
   for (const auto& c : cases) {
     dir.write("old.wav", "the old render");
