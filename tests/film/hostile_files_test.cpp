@@ -127,7 +127,7 @@ TEST(HostileFiles, AGigabyteNamedAsAPictureTakesNoMoreThanAFilmWithoutIt) {
   const std::string bare = s.write("bare.json", film("", R"({"id": "t", "text": "hi", "at": [100, 100]})"));
   // What a film without the picture needs, and the room allowed past it.
   const std::size_t limit = filmtest::kAddressLimit ? leastAddressSpace(s, bare) + 50 * kMB : 0;
-  std::printf("a film without the picture checks in %zu MB of address space\n", limit / kMB - 50);
+  if (limit) std::printf("a film without the picture checks in %zu MB of address space\n", limit / kMB - 50);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string name = c.file.substr(c.file.rfind('/') + 1);
