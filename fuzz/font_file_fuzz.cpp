@@ -3,19 +3,24 @@
 // what loads. Nothing may read outside the bytes, and a face that does not
 // load must say why.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/fonts.h"
+#include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 12 || size > (1u << 20)) return 0;
-  if (std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb")) {
+  {
+    // The names are read from a file, as the font list reads them.
+    const std::string path =
+        vellora_fuzz::writeFuzzFile("face.ttf", std::string_view(reinterpret_cast<const char*>(data), size));
+    platform::RegularFile file;
+    if (!file.open(path)) std::abort();
     std::string family, style;
     assets::readFontNames(file, 0, family, style);
-    std::fclose(file);
   }
   for (int32_t face : {0, 1}) {
     std::string error;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -10,6 +9,7 @@
 
 #include "assets/emoji_pixels.h"
 #include "deduv/asset_root.h"
+#include "platform/file_read.h"
 #include "platform/picture_codec.h"
 
 namespace deduv::emojis {
@@ -33,12 +33,15 @@ AnimState& state() {
 }
 
 constexpr size_t kMaxIndexLine = 4096;
+// A regular file no larger than this; no more of it than its size.
+constexpr uint64_t kMaxIndexBytes = uint64_t(16) << 20;
 
 void loadIndex(AnimState& s) {
   if (s.loaded) return;
   s.loaded = true;
-  std::ifstream in(emojiAnimFolder() + "index.txt", std::ios::binary);
-  if (!in) return;
+  std::string text;
+  if (!platform::readRegularFile(emojiAnimFolder() + "index.txt", kMaxIndexBytes, text)) return;
+  std::istringstream in(text);
   std::string line;
   int lineNo = 0;
   while (std::getline(in, line)) {

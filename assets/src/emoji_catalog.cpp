@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "assets/emoji_library.h"
 #include "deduv/asset_root.h"
+#include "platform/file_read.h"
 
 namespace deduv::emojis {
 
 namespace {
+
+// The bundle's catalogue is about 100 KB; a file past this is no catalogue.
+constexpr std::uint64_t kMaxCatalogBytes = std::uint64_t(16) << 20;
 
 std::vector<std::string> splitTabs(const std::string& line) {
   std::vector<std::string> cells;
@@ -139,11 +141,9 @@ EmojiCatalog parseEmojiCatalog(const std::string& text) {
 }
 
 EmojiCatalog loadEmojiCatalog(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseEmojiCatalog(text.str());
+  std::string text;
+  if (!platform::readRegularFile(path, kMaxCatalogBytes, text)) return {};
+  return parseEmojiCatalog(text);
 }
 
 std::string emojiCatalogPath() { return assetPath("vellora-emojis-1.1.1") + "catalog.tsv"; }

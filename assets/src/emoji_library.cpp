@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include "deduv/asset_root.h"
 #include "deduv/text_picture.h"
 #include "platform/clock.h"
+#include "platform/file_read.h"
 #include "platform/picture_codec.h"
 
 namespace deduv::emojis {
@@ -28,6 +28,8 @@ struct Strip {
 constexpr size_t kStripBudget = 100663296;
 constexpr size_t kPictureBudget = 167772160;
 constexpr int64_t kRecheckNs = 2999999999;
+// Only the first line of index.txt is read, and no more of it than this.
+constexpr std::size_t kMaxIndexHead = 4096;
 
 struct Caches {
   std::mutex mutex;
@@ -72,9 +74,10 @@ void checkEmojiLibrary(LibraryState& s) {
   s.checked = true;
   s.at = now;
   s.installed = false;
-  std::ifstream in(emojiLibraryFolder() + "index.txt", std::ios::binary);
+  // The first line is all that is asked: a bounded head of a regular file.
   std::string line;
-  if (!in || !std::getline(in, line)) return;
+  if (!platform::readFileHead(emojiLibraryFolder() + "index.txt", kMaxIndexHead, line) || line.empty()) return;
+  line.resize(std::min(line.find('\n'), line.size()));
   s.installed = libraryIndexLineValid(line);
 }
 

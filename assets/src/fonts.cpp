@@ -95,14 +95,12 @@ uint32_t readBe32(const std::vector<uint8_t>& bytes, size_t index) {
   return be32(bytes.data() + index);
 }
 
-std::FILE* openFileUtf8(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
-
-bool readFileAt(std::FILE* file, uint64_t offset, size_t count, std::vector<uint8_t>& bytes) {
+bool readFileAt(const platform::RegularFile& file, uint64_t offset, size_t count, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  if (!file || offset > uint64_t(INT64_MAX)) return false;
-  if (fseeko(file, off_t(offset), SEEK_SET) != 0) return false;
+  if (!file.isOpen() || offset > file.size() || count > file.size() - offset) return false;
   bytes.resize(count);
-  if (count && std::fread(bytes.data(), 1, count, file) != count) {
+  size_t got = 0;
+  if (!file.readAt(offset, bytes.data(), count, &got) || got != count) {
     bytes.clear();
     return false;
   }
@@ -110,17 +108,13 @@ bool readFileAt(std::FILE* file, uint64_t offset, size_t count, std::vector<uint
 }
 
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  std::FILE* f = openFileUtf8(path);
-  if (!f) return false;
-  bool ok = false;
-  if (fseeko(f, 0, SEEK_END) == 0) {
-    const off_t size = ftello(f);
-    if (size > 0 && size <= kMaxFontBytes) ok = readFileAt(f, 0, size_t(size), bytes);
+  // A regular file only, never past its size when opened: a FIFO named
+  // like a font never blocks, and a /proc file reads as empty.
+  if (!platform::readRegularFile(path, uint64_t(kMaxFontBytes), bytes) || bytes.empty()) {
+    bytes.clear();
+    return false;
   }
-  std::fclose(f);
-  if (!ok) bytes.clear();
-  return ok;
+  return true;
 }
 
 bool namesFromNameTable(const uint8_t* t, size_t len, std::string& family, std::string& style) {
@@ -169,7 +163,7 @@ bool namesFromNameTable(const uint8_t* t, size_t len, std::string& family, std::
   return !family.empty();
 }
 
-bool readFontNames(std::FILE* file, uint32_t dirOffset, std::string& family, std::string& style) {
+bool readFontNames(const platform::RegularFile& file, uint32_t dirOffset, std::string& family, std::string& style) {
   family.clear();
   style.clear();
   std::vector<uint8_t> head, records, table;
@@ -194,8 +188,8 @@ void probeFontFile(const std::string& path, bool suiteFont, std::vector<FontEntr
   if (lower.size() <= 4) return;
   const std::string ext = lower.substr(lower.size() - 4);
   if (ext != ".ttf" && ext != ".otf" && ext != ".ttc" && ext != ".otc") return;
-  std::FILE* f = openFileUtf8(path);
-  if (!f) return;
+  platform::RegularFile f;
+  if (!f.open(path)) return;
   std::vector<uint8_t> head;
   if (readFileAt(f, 0, 12, head)) {
     std::string family, style;
@@ -211,7 +205,6 @@ void probeFontFile(const std::string& path, bool suiteFont, std::vector<FontEntr
       }
     }
   }
-  std::fclose(f);
 }
 
 int64_t fontFaceOffset(const std::vector<uint8_t>& bytes, int32_t faceIndex) {

@@ -1,15 +1,11 @@
 // Old per-slot files copied once into a new presets.txt, and the six
 // built-in looks of the element and emoji effects.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 
 #include "c_number.h"
 #include "house/hooks.h"
 #include "house/preset_store.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
 #include "text_lines.h"
 
@@ -24,31 +20,10 @@ bool identChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The whole file when it is a regular file of bounded size.
+// The whole file when it is a regular file of bounded size; never waits
+// on a FIFO in its place, and reads no more than its size when opened.
 bool readSmallFile(const std::string& path, std::string& out) {
-  // Non-blocking, so a FIFO in its place cannot hang instance creation.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxOldSlotFile) {
-    ::close(fd);
-    return false;
-  }
-  out.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  bool ok = true;
-  while (got < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  out.resize(got);
-  return ok;
+  return bool(platform::readRegularFile(path, kMaxOldSlotFile, out));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "c_number.h"
 #include "house/settings.h"
 #include "text_lines.h"
+#include "platform/file_read.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -36,40 +37,19 @@ std::string formatDouble(double v) {
   return buf;
 }
 
-// Reads the whole file when it is a readable regular file of bounded size;
+// Reads the whole file when it is a readable regular file of bounded size
+// (no more than its size when opened, never waiting on a FIFO in its place);
 // otherwise reason says why.
 PresetFileState readBounded(const std::string& path, std::string& out, std::string& reason) {
-  out.clear();
-  // Non-blocking, so a FIFO in its place cannot hang the host.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return PresetFileState::Absent;
-    reason = std::strerror(errno);
-    return PresetFileState::Unreadable;
+  const platform::FileRead read = platform::readRegularFile(path, kMaxPresetFile, out);
+  switch (read.fault) {
+    case platform::ReadFault::none: return PresetFileState::Read;
+    case platform::ReadFault::missing: return PresetFileState::Absent;
+    case platform::ReadFault::notRegular: reason = "not a regular file"; break;
+    case platform::ReadFault::tooLarge: reason = "larger than 4 MiB"; break;
+    case platform::ReadFault::unreadable: reason = std::strerror(read.error); break;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxPresetFile) {
-    reason = S_ISREG(st.st_mode) ? "larger than 4 MiB" : "not a regular file";
-    ::close(fd);
-    return PresetFileState::Unreadable;
-  }
-  out.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      ::close(fd);
-      out.clear();
-      return PresetFileState::Unreadable;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  out.resize(got);
-  ::close(fd);
-  return PresetFileState::Read;
+  return PresetFileState::Unreadable;
 }
 
 bool blank(char c) { return c == ' ' || c == '\t'; }

@@ -1,11 +1,6 @@
 #include "house/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "platform/file_read.h"
 #include "platform/paths.h"
 
 namespace house {
@@ -16,27 +11,14 @@ namespace {
 // when the bound cut it. False when the file is missing, not a regular file
 // or cannot be read.
 bool readSettingsPrefix(const std::string& path, std::string& out) {
-  // Non-blocking, so a FIFO in its place cannot hang the load.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
+  // Never waits on a FIFO in its place, and reads no more than the file's
+  // size when opened (a /proc file reads as empty).
+  platform::RegularFile file;
+  if (!file.open(path)) return false;
   // One byte past the bound tells whether the file goes on.
   out.resize(kSettingsReadLimit + 1);
   std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) got = 0;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  if (!file.readAt(0, out.data(), out.size(), &got)) got = 0;
   if (got > kSettingsReadLimit) {
     const std::size_t lastEnd = out.rfind('\n', kSettingsReadLimit - 1);
     got = lastEnd == std::string::npos ? 0 : lastEnd + 1;

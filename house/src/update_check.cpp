@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -219,7 +220,8 @@ bool readStateText(const std::string& path, std::string& text) {
     ::close(fd);
     return false;
   }
-  text.resize(kMaxStateFile);
+  // No more than its size when opened, whatever is appended meanwhile.
+  text.resize(std::min<std::size_t>(kMaxStateFile, st.st_size > 0 ? std::size_t(st.st_size) : 0));
   std::size_t got = 0;
   while (got < text.size()) {
     const ssize_t n = ::read(fd, text.data() + got, text.size() - got);

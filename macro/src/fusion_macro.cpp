@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/file_read.h"
+
 namespace deduv {
 
 namespace {
@@ -138,22 +140,8 @@ bool readSettingText(const std::string& text, const std::string& path, FusionMac
 }
 
 bool readSettingFile(const std::string& path, FusionMacro& macro) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   std::string text;
-  bool ok = static_cast<bool>(f);
-  if (ok) {
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) {
-      text.append(buffer, n);
-      if (text.size() > kMaxSettingFileBytes) {
-        ok = false;
-        break;
-      }
-    }
-    if (std::ferror(f.get())) ok = false;
-  }
-  if (!ok) {
+  if (!platform::readRegularFile(path, kMaxSettingFileBytes, text)) {
     macro.error = "can't read " + path;
     return false;
   }

@@ -3,11 +3,11 @@
 #include <luajit.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 
 #include "macro/lua_bridge.h"
+#include "platform/file_read.h"
 
 namespace macro {
 
@@ -172,15 +172,7 @@ int vtFontBytes(lua_State* L) {
   if (listed && b->fontReader) {
     listed = b->fontReader(path, bytes);
   } else if (listed) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
-    if (size >= 0 && size <= kMaxFontBytes) {
-      bytes.resize(size_t(size));
-      in.seekg(0);
-      if (!in.read(bytes.data(), size)) listed = false;
-    } else {
-      listed = false;
-    }
+    listed = bool(platform::readRegularFile(path, uint64_t(kMaxFontBytes), bytes));
   }
   if (!listed) {
     lua_pushnil(L);

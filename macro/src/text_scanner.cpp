@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "macro/scanner.h"
+#include "platform/file_read.h"
 
 namespace macro {
 
@@ -15,24 +15,12 @@ bool identChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Reads the whole file, bounded; false when it cannot be opened or is too big.
+// Reads the whole of a regular file, bounded, and no more than its size when
+// opened; false when it cannot be read or is too big.
 bool readBounded(const std::string& path, std::string& out, bool& tooLarge) {
-  tooLarge = false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.clear();
-  char block[65536];
-  while (in) {
-    in.read(block, sizeof block);
-    const std::streamsize got = in.gcount();
-    if (got <= 0) break;
-    if (int64_t(out.size()) + got > kMaxMacroBytes) {
-      tooLarge = true;
-      return false;
-    }
-    out.append(block, size_t(got));
-  }
-  return !in.bad();
+  const platform::FileRead read = platform::readRegularFile(path, uint64_t(kMaxMacroBytes), out);
+  tooLarge = read.fault == platform::ReadFault::tooLarge;
+  return bool(read);
 }
 
 // The header's parts; the position of its opening brace, or npos.

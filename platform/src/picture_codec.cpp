@@ -1,15 +1,14 @@
 // Picture codec over libspng (PNG) and libjpeg-turbo's libjpeg interface
-// (JPEG). Both decoders are given the whole file in memory; the size is read
-// from the header and checked before any pixel is decoded. Every call owns its
-// own decoder context, so error texts never leak from one file (or thread) to
-// another.
+// (JPEG). A file is told by its first bytes; a PNG no larger than its pixels
+// need is decoded from memory, a larger one and every JPEG stream from the
+// file. The size is read from the header and checked before any pixel is
+// decoded. Every call owns its own decoder context, so error texts never
+// leak from one file (or thread) to another.
 #include "platform/picture_codec.h"
 
-#include <fcntl.h>
 #include <spng.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <climits>
@@ -18,11 +17,13 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/file_read.h"
 #include "platform/files.h"
 #include "platform/png_bands.h"
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace codec {
 
@@ -37,65 +38,110 @@ constexpr size_t kMaxChunkCacheBytes = size_t(64) << 20;
 // Progressive JPEGs with more scans than this are refused: each scan walks
 // the whole picture, so a small file could otherwise cost minutes.
 constexpr int kMaxJpegScans = 500;
+// A JPEG file's first scan starts within this many bytes (its metadata, at
+// most 64 KB a marker, comes first): a file that starts like a JPEG and
+// then holds no picture is refused here, not scanned to its end.
+constexpr uint64_t kMaxJpegHeaderBytes = uint64_t(64) << 20;
 
-// Opens a picture for reading: regular files only. O_NONBLOCK keeps the open
-// itself from waiting on a FIFO (it means nothing for a regular file), so a
-// pipe, a device or a folder is refused before anything is read. -1 with the
-// reason in error.
-int openRegular(const std::string& path, struct stat* st, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *error = "can't open " + path + ": " + std::strerror(errno);
-    return -1;
-  }
-  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-    ::close(fd);
-    *error = "can't open " + path + ": not a regular file";
-    return -1;
-  }
-  return fd;
-}
+// A picture file opened for reading (regular files only, never waiting on a
+// FIFO put in its place) with its first bytes, which tell what it is before
+// anything more is read.
+struct PictureFile {
+  platform::RegularFile file;
+  uint8_t head[64] = {};
+  size_t headSize = 0;
+};
 
-// Reads up to n bytes; fewer only at the end of the file.
-bool readUpTo(int fd, uint8_t* to, size_t n, size_t* got) {
-  *got = 0;
-  while (*got < n) {
-    const ssize_t r = ::read(fd, to + *got, n - *got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return false;
-    if (r == 0) break;
-    *got += size_t(r);
+bool openPicture(const std::string& path, PictureFile* pf, std::string* error) {
+  const platform::FileRead opened = pf->file.open(path);
+  if (!opened) {
+    *error = "can't open " + path + ": " +
+             (opened.fault == platform::ReadFault::notRegular ? std::string("not a regular file")
+                                                             : std::string(std::strerror(opened.error)));
+    return false;
   }
-  return true;
-}
-
-bool readAll(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  struct stat st;
-  const int fd = openRegular(path, &st, error);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  if (st.st_size < 0 || st.st_size > kMaxFileBytes) {
+  if (pf->file.size() > kMaxFileBytes) {
     *error = "can't read picture: file too large";
     return false;
   }
-  // The size is re-checked by reading one byte past it: a file that grows
-  // while it is read is still bounded.
-  bytes->resize(size_t(st.st_size) + 1);
-  size_t got = 0;
-  if (!readUpTo(fd, bytes->data(), bytes->size(), &got)) {
+  if (!pf->file.readAt(0, pf->head, sizeof pf->head, &pf->headSize)) {
     *error = "can't read " + path + ": " + std::strerror(errno);
     return false;
   }
-  if (got != size_t(st.st_size)) {
+  return true;
+}
+
+// The whole file, no more than the size it had when opened.
+bool readWhole(const PictureFile& pf, const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  bytes->resize(size_t(pf.file.size()));
+  size_t got = 0;
+  if (!pf.file.readAt(0, bytes->data(), bytes->size(), &got)) {
+    *error = "can't read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (got != bytes->size()) {
     *error = "can't read picture: the file changed while it was read";
     return false;
   }
-  bytes->resize(got);
   return true;
 }
+
+// Sequential reads of an opened file through a buffer, for the decoders
+// that stream: a file larger than its picture needs is never held whole.
+class FileStream {
+ public:
+  explicit FileStream(const platform::RegularFile& file) : file_(file), buffer_(size_t(64) << 10) {}
+  // Exactly n bytes, else false (the end came first, or a read failed).
+  bool read(uint8_t* to, size_t n) {
+    while (n > 0) {
+      if (at_ == end_ && !refill()) return false;
+      const size_t take = std::min(n, end_ - at_);
+      std::memcpy(to, buffer_.data() + at_, take);
+      at_ += take;
+      to += take;
+      n -= take;
+    }
+    return true;
+  }
+  // Up to the buffer's size; none at the end.
+  size_t readSome(const uint8_t** at) {
+    if (at_ == end_ && !refill()) return 0;
+    *at = buffer_.data() + at_;
+    const size_t n = end_ - at_;
+    at_ = end_;
+    return n;
+  }
+  void skip(uint64_t n) {
+    const size_t inBuffer = std::min<uint64_t>(n, end_ - at_);
+    at_ += inBuffer;
+    offset_ += n - inBuffer;
+  }
+  bool failed() const { return failed_; }
+  void rewind() {
+    offset_ = 0;
+    at_ = end_ = 0;
+    failed_ = false;
+  }
+  // Reads stop at this offset, as at the file's end.
+  void setLimit(uint64_t limit) { limit_ = limit; }
+
+ private:
+  bool refill() {
+    size_t got = 0;
+    const size_t want = size_t(std::min<uint64_t>(buffer_.size(), offset_ < limit_ ? limit_ - offset_ : 0));
+    if (want > 0 && !file_.readAt(offset_, buffer_.data(), want, &got)) failed_ = true;
+    offset_ += got;
+    at_ = 0;
+    end_ = got;
+    return got > 0;
+  }
+  const platform::RegularFile& file_;
+  std::vector<uint8_t> buffer_;
+  uint64_t offset_ = 0;  // the next byte to buffer
+  uint64_t limit_ = UINT64_MAX;
+  size_t at_ = 0, end_ = 0;
+  bool failed_ = false;
+};
 
 bool isPng(const uint8_t* d, size_t n) {
   static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
@@ -110,21 +156,49 @@ struct SpngFree {
 };
 using Spng = std::unique_ptr<spng_ctx, SpngFree>;
 
-// Opens a PNG decoder on the bytes and reads the header.
-Spng openPng(const uint8_t* data, size_t size, spng_ihdr* ihdr, std::string* error) {
+int readPngStream(spng_ctx*, void* user, void* to, size_t n) {
+  FileStream* in = static_cast<FileStream*>(user);
+  if (in->read(static_cast<uint8_t*>(to), n)) return 0;
+  return in->failed() ? SPNG_IO_ERROR : SPNG_IO_EOF;
+}
+
+// Opens a PNG decoder on the bytes, or on a file streamed when `in` is
+// given, and reads the header.
+Spng openPng(const uint8_t* data, size_t size, spng_ihdr* ihdr, std::string* error, FileStream* in = nullptr) {
   Spng ctx(spng_ctx_new(0));
   if (!ctx) {
     *error = "can't read picture: out of memory";
     return nullptr;
   }
   spng_set_chunk_limits(ctx.get(), kMaxChunkBytes, kMaxChunkCacheBytes);
-  int rc = spng_set_png_buffer(ctx.get(), data, size);
+  int rc = in ? spng_set_png_stream(ctx.get(), readPngStream, in) : spng_set_png_buffer(ctx.get(), data, size);
   if (!rc) rc = spng_get_ihdr(ctx.get(), ihdr);
   if (rc) {
     *error = pngError(rc);
     return nullptr;
   }
   return ctx;
+}
+
+// The bytes of filtered rows a PNG's pixels take before compression, the
+// interlaced passes' extra filter bytes and rounding included.
+uint64_t pngRawBytes(const spng_ihdr& h) {
+  const unsigned samples = h.color_type == SPNG_COLOR_TYPE_TRUECOLOR         ? 3
+                           : h.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
+                           : h.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                                                                             : 1;
+  const uint64_t rowBytes = (uint64_t(h.width) * samples * h.bit_depth + 7) / 8 + 1;
+  return (rowBytes + (h.interlace_method ? 15 : 0)) * uint64_t(h.height);
+}
+
+// A PNG file no larger than this is decoded from memory: its pixels stored
+// without compression (every deflate block adds a few bytes; a poor encoder
+// an eighth more), and a megabyte of chunks beside them. A larger file
+// holds more than its picture needs (an animation's other frames, big
+// metadata, trailing bytes) and is streamed, so it never costs its size.
+uint64_t pngInMemoryBytes(const spng_ihdr& h) {
+  const uint64_t raw = pngRawBytes(h);
+  return raw + raw / 8 + (uint64_t(1) << 20);
 }
 
 int pngChannels(const spng_ihdr& h) {
@@ -184,10 +258,61 @@ void jpegProgress(j_common_ptr c) {
   }
 }
 
+// A JPEG read from a file as the decoder asks for it, as libjpeg's own
+// file source does: a file cut short ends with an end marker and a warning.
+struct JpegFileSource {
+  jpeg_source_mgr mgr;
+  FileStream* in;
+};
+
+void jpegSourceStart(j_decompress_ptr) {}
+void jpegSourceEnd(j_decompress_ptr) {}
+
+boolean jpegSourceFill(j_decompress_ptr c) {
+  static const JOCTET kEnd[2] = {0xff, JPEG_EOI};
+  JpegFileSource* src = reinterpret_cast<JpegFileSource*>(c->src);
+  const uint8_t* at = nullptr;
+  const size_t n = src->in->readSome(&at);
+  if (n == 0) {
+    if (src->in->failed()) ERREXIT(c, JERR_FILE_READ);
+    WARNMS(c, JWRN_JPEG_EOF);
+    src->mgr.next_input_byte = kEnd;
+    src->mgr.bytes_in_buffer = 2;
+    return TRUE;
+  }
+  src->mgr.next_input_byte = at;
+  src->mgr.bytes_in_buffer = n;
+  return TRUE;
+}
+
+void jpegSourceSkip(j_decompress_ptr c, long count) {
+  if (count <= 0) return;
+  JpegFileSource* src = reinterpret_cast<JpegFileSource*>(c->src);
+  if (size_t(count) <= src->mgr.bytes_in_buffer) {
+    src->mgr.next_input_byte += count;
+    src->mgr.bytes_in_buffer -= size_t(count);
+    return;
+  }
+  src->in->skip(uint64_t(count) - src->mgr.bytes_in_buffer);
+  src->mgr.bytes_in_buffer = 0;
+}
+
+void jpegFileSource(j_decompress_ptr c, JpegFileSource* src, FileStream* in) {
+  std::memset(src, 0, sizeof *src);
+  src->in = in;
+  src->mgr.init_source = jpegSourceStart;
+  src->mgr.fill_input_buffer = jpegSourceFill;
+  src->mgr.skip_input_data = jpegSourceSkip;
+  src->mgr.resync_to_restart = jpeg_resync_to_restart;
+  src->mgr.term_source = jpegSourceEnd;
+  c->src = &src->mgr;
+}
+
 struct JpegJob {
-  // in
+  // in: the bytes, or a file when `in` is set
   const uint8_t* data;
   size_t size;
+  FileStream* in;
   bool decode;             // false: header only
   J_COLOR_SPACE outSpace;  // when decoding
   int outComponents;
@@ -217,8 +342,16 @@ bool runJpeg(JpegJob* job) {
   }
   jpeg_create_decompress(&cinfo);
   cinfo.progress = &progress.mgr;
-  jpeg_mem_src(&cinfo, job->data, static_cast<unsigned long>(job->size));
+  JpegFileSource fileSource;
+  if (job->in) {
+    job->in->rewind();
+    job->in->setLimit(kMaxJpegHeaderBytes);
+    jpegFileSource(&cinfo, &fileSource, job->in);
+  }
+  else
+    jpeg_mem_src(&cinfo, job->data, static_cast<unsigned long>(job->size));
   jpeg_read_header(&cinfo, TRUE);
+  if (job->in) job->in->setLimit(UINT64_MAX);
   job->width = int(cinfo.image_width);
   job->height = int(cinfo.image_height);
   job->components = cinfo.num_components;
@@ -243,10 +376,11 @@ bool runJpeg(JpegJob* job) {
   return true;
 }
 
-bool jpegHeader(const uint8_t* data, size_t size, JpegJob* job, std::string* error) {
+bool jpegHeader(const uint8_t* data, size_t size, JpegJob* job, std::string* error, FileStream* in = nullptr) {
   std::memset(job, 0, sizeof *job);
   job->data = data;
   job->size = size;
+  job->in = in;
   if (size > ULONG_MAX || !runJpeg(job)) {
     *error = std::string("damaged JPEG: ") + (job->text[0] ? job->text : "unreadable header");
     return false;
@@ -258,9 +392,9 @@ bool jpegHeader(const uint8_t* data, size_t size, JpegJob* job, std::string* err
   return true;
 }
 
-bool probeJpeg(const uint8_t* data, size_t size, PictureInfo* info, std::string* error) {
+bool probeJpeg(const uint8_t* data, size_t size, PictureInfo* info, std::string* error, FileStream* in = nullptr) {
   JpegJob job;
-  if (!jpegHeader(data, size, &job, error)) return false;
+  if (!jpegHeader(data, size, &job, error, in)) return false;
   info->width = job.width;
   info->height = job.height;
   info->channels = job.components == 1 ? 1 : 3;
@@ -372,11 +506,12 @@ bool decodeKept(spng_ctx* ctx, int w, int ht, int from, const DecodeOptions& opt
   return true;
 }
 
-bool decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out, std::string* error) {
+bool decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out, std::string* error,
+               FileStream* in = nullptr) {
   // The bundle's banded pictures decode their bands side by side.
-  if (decodePngBands(data, size, options, out)) return true;
+  if (!in && decodePngBands(data, size, options, out)) return true;
   spng_ihdr h{};
-  Spng ctx = openPng(data, size, &h, error);
+  Spng ctx = openPng(data, size, &h, error, in);
   if (!ctx) return false;
   if (h.width > uint32_t(INT_MAX) || h.height > uint32_t(INT_MAX) || !fits(int(h.width), int(h.height), options, error))
     return false;
@@ -432,9 +567,10 @@ void cmykToRgba(const uint8_t* cmyk, size_t pixels, uint8_t* rgba) {
   }
 }
 
-bool decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out, std::string* error) {
+bool decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out, std::string* error,
+                FileStream* in = nullptr) {
   JpegJob job;
-  if (!jpegHeader(data, size, &job, error)) return false;
+  if (!jpegHeader(data, size, &job, error, in)) return false;
   if (!fits(job.width, job.height, options, error)) return false;
   const int w = job.width, h = job.height;
   const size_t count = size_t(w) * size_t(h);
@@ -493,25 +629,26 @@ bool probeMemory(const uint8_t* data, size_t size, PictureInfo* info, std::strin
 
 bool probeFile(const std::string& path, PictureInfo* info, std::string* error) {
   *info = {};
-  // A PNG says its size in its first chunk: a short prefix is enough. A JPEG's
-  // frame header may follow large metadata, so it is read whole (bounded).
-  {
-    struct stat st;
-    const int fd = openRegular(path, &st, error);
-    if (fd < 0) return false;
-    uint8_t head[64];
-    size_t n = 0;
-    const bool read = readUpTo(fd, head, sizeof head, &n);
-    ::close(fd);
-    if (read && isPng(head, n)) return probeMemory(head, n, info, error);
+  error->clear();
+  PictureFile pf;
+  if (!openPicture(path, &pf, error)) return false;
+  // A PNG says its size in its first chunk, which the first bytes hold. A
+  // JPEG's frame header may follow large metadata: the file is read up to
+  // it and no further.
+  if (isJpeg(pf.head, pf.headSize)) {
+    FileStream in(pf.file);
+    return probeJpeg(nullptr, 0, info, error, &in);
   }
-  std::vector<uint8_t> bytes;
-  if (!readAll(path, &bytes, error)) return false;
-  return probeMemory(bytes.data(), bytes.size(), info, error);
+  return probeMemory(pf.head, pf.headSize, info, error);
 }
 
-bool decodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out,
-                  std::string* error) {
+namespace {
+
+// Decodes in the way the caller's options and the file's kind pick, with
+// out left empty on failure. `decode` runs the decoder; its failure to
+// find memory is a failure to read.
+template <class Decode>
+bool decodeGuarded(const DecodeOptions& options, Decoded* out, std::string* error, Decode decode) {
   *out = {};
   error->clear();
   if (options.channels < 1 || options.channels > 4) {
@@ -520,16 +657,7 @@ bool decodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options
   }
   bool ok = false;
   try {
-    if (isPng(data, size)) {
-      ok = decodePng(data, size, options, out, error);
-    } else if (isJpeg(data, size)) {
-      if (options.accept == Accept::PngOnly)
-        *error = "not a PNG file";
-      else
-        ok = decodeJpeg(data, size, options, out, error);
-    } else {
-      *error = options.accept == Accept::PngOnly ? "not a PNG file" : "not a PNG or JPEG file";
-    }
+    ok = decode();
   } catch (const std::bad_alloc&) {
     *error = "can't read picture: out of memory";
     ok = false;
@@ -538,11 +666,51 @@ bool decodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options
   return ok;
 }
 
+const char* notAccepted(const DecodeOptions& options) {
+  return options.accept == Accept::PngOnly ? "not a PNG file" : "not a PNG or JPEG file";
+}
+
+}  // namespace
+
+bool decodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out,
+                  std::string* error) {
+  return decodeGuarded(options, out, error, [&] {
+    if (isPng(data, size)) return decodePng(data, size, options, out, error);
+    if (isJpeg(data, size) && options.accept != Accept::PngOnly) return decodeJpeg(data, size, options, out, error);
+    *error = notAccepted(options);
+    return false;
+  });
+}
+
 bool decodeFile(const std::string& path, const DecodeOptions& options, Decoded* out, std::string* error) {
-  *out = {};
-  std::vector<uint8_t> bytes;
-  if (!readAll(path, &bytes, error)) return false;
-  return decodeMemory(bytes.data(), bytes.size(), options, out, error);
+  return decodeGuarded(options, out, error, [&] {
+    PictureFile pf;
+    if (!openPicture(path, &pf, error)) return false;
+    // Told by the first bytes: nothing more of a file that is no picture
+    // is read.
+    if (isJpeg(pf.head, pf.headSize) && options.accept != Accept::PngOnly) {
+      FileStream in(pf.file);
+      return decodeJpeg(nullptr, 0, options, out, error, &in);
+    }
+    if (!isPng(pf.head, pf.headSize)) {
+      *error = notAccepted(options);
+      return false;
+    }
+    // The header's size is checked before the rest is read; a file larger
+    // than its pixels could need is streamed rather than held.
+    spng_ihdr h{};
+    if (!openPng(pf.head, pf.headSize, &h, error)) return false;
+    if (h.width > uint32_t(INT_MAX) || h.height > uint32_t(INT_MAX) ||
+        !fits(int(h.width), int(h.height), options, error))
+      return false;
+    if (pf.file.size() > pngInMemoryBytes(h)) {
+      FileStream in(pf.file);
+      return decodePng(nullptr, 0, options, out, error, &in);
+    }
+    std::vector<uint8_t> bytes;
+    if (!readWhole(pf, path, &bytes, error)) return false;
+    return decodePng(bytes.data(), bytes.size(), options, out, error);
+  });
 }
 
 bool encodePng(const void* pixels, int width, int height, int channels, int bitsPerChannel, int level,

@@ -1,9 +1,7 @@
 // Picture and frames pieces: the picture file check (type from the first
 // bytes, size from the header only) and clips of numbered PNG frames.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <string_view>
 
 #include "assets/emoji_frame_folder.h"
+#include "platform/file_read.h"
 #include "platform/picture_codec.h"
 #include "scene/fields.h"
 #include "scene/pieces.h"
@@ -31,24 +30,13 @@ static bool isRegularFile(const std::string& path) {
 }
 
 bool sniffPictureType(const std::string& path) {
-  // Non-blocking, and only regular files: a scene naming a pipe or a device
-  // must not hang or read it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  unsigned char b[8] = {};
-  std::size_t n = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    while (n < 8) {
-      const ssize_t got = ::read(fd, b + n, 8 - n);
-      if (got <= 0) break;
-      n += std::size_t(got);
-    }
-  }
-  ::close(fd);
-  if (n == 8 && b[0] == 0x89 && b[1] == 0x50 && b[2] == 0x4E && b[3] == 0x47) return true;
-  if (n < 3) return false;
-  return b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+  // Only a regular file's first bytes, and none past its size: a pipe or a
+  // device is never opened, and a /proc file (size 0) is no picture.
+  std::string head;
+  if (!platform::readFileHead(path, 8, head)) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(head.data());
+  if (head.size() == 8 && b[0] == 0x89 && b[1] == 0x50 && b[2] == 0x4E && b[3] == 0x47) return true;
+  return head.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
 
 double readFramesFolder(const std::string& folder) {
@@ -138,10 +126,14 @@ void checkPictureFile(World& w, const std::string& P, Piece& piece,
   }
   codec::PictureInfo info;
   std::string error;
-  if (codec::probeFile(piece.pictureFile, &info, &error)) {
-    piece.pictureWidth = info.width;
-    piece.pictureHeight = info.height;
+  if (!codec::probeFile(piece.pictureFile, &info, &error)) {
+    // Its first bytes promise a picture its header then breaks: say so; the
+    // drawing shows the labelled card when it can't decode it either.
+    addWarning(w, P, "picture \"" + piece.picture + "\" can't be read (" + error + "; drawn as a labelled card)");
+    return;
   }
+  piece.pictureWidth = info.width;
+  piece.pictureHeight = info.height;
 }
 
 // The frames step; false when the item is dropped.

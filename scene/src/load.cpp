@@ -1,71 +1,27 @@
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <system_error>
 #include <map>
 #include <mutex>
 
-#include "platform/files.h"
+#include "platform/file_read.h"
 #include "scene/fields.h"
 #include "scene/scene.h"
 
 namespace deduv {
 
-namespace {
-
-std::string systemReason(int error) {
-  std::string why = std::error_code(error, std::generic_category()).message();
-  if (!why.empty()) why[0] = char(std::tolower(static_cast<unsigned char>(why[0])));
-  return why;
-}
-
-FileReading faultFromErrno(int error) {
-  if (error == ENOENT || error == ENOTDIR) return {FileFault::missing, ""};
-  return {FileFault::unreadable, systemReason(error)};
-}
-
-}  // namespace
-
 FileReading readFileChecked(const std::string& path, std::string& out) {
-  // Only regular files: a scene naming a pipe or a device must not block or
-  // stream into a render thread. The kind is checked before opening, so a
-  // named pipe is never opened; O_NONBLOCK keeps the open from waiting if
-  // the path is swapped for one in between, and fstat catches that swap.
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return faultFromErrno(errno);
-  if (!S_ISREG(st.st_mode)) return {FileFault::notRegular, platform::notRegularFileKind(st.st_mode)};
-  if (uint64_t(st.st_size) > kMaxSceneFileBytes) return {FileFault::tooLarge, ""};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return faultFromErrno(errno);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    FileReading r{FileFault::notRegular, platform::notRegularFileKind(st.st_mode)};
-    ::close(fd);
-    return r;
-  }
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (!f) {
-    const int error = errno;
-    ::close(fd);
-    return {FileFault::unreadable, systemReason(error)};
-  }
+  // Only regular files, and no more than the size each had when opened: a
+  // scene naming a pipe, a device or a /proc file must not block, stream
+  // into a render thread or show what the process holds.
   std::string text;
-  char buf[65536];
-  bool tooLarge = false;
-  for (;;) {
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    if (n == 0) break;
-    if (text.size() + n > kMaxSceneFileBytes) {  // grew while being read
-      tooLarge = true;
-      break;
-    }
-    text.append(buf, n);
+  const platform::FileRead read = platform::readRegularFile(path, kMaxSceneFileBytes, text);
+  switch (read.fault) {
+    case platform::ReadFault::none: break;
+    case platform::ReadFault::missing: return {FileFault::missing, ""};
+    case platform::ReadFault::notRegular: return {FileFault::notRegular, read.what};
+    case platform::ReadFault::tooLarge: return {FileFault::tooLarge, ""};
+    case platform::ReadFault::unreadable: return {FileFault::unreadable, platform::openFailureText(read.error)};
   }
-  std::fclose(f);
-  if (tooLarge) return {FileFault::tooLarge, ""};
   out += text;
   return {};
 }

@@ -222,6 +222,11 @@ void readVoiceoverAndWords(World& w, const JsonValue& root) {
     addError(w, "words", wordsFileProblem(printableText(words->text), read));
     return;
   }
+  // A /proc or /sys file lands here too: its size reads as 0.
+  if (text.empty()) {
+    addError(w, "words", "\"" + printableText(words->text) + "\" is empty (word timings are a JSON file)");
+    return;
+  }
   const std::string path = "words (" + printableText(words->text) + ")";
   JsonReader reader(text);
   JsonValue timings;

@@ -1,15 +1,18 @@
 // Files a film names are read where their names lead: a full path as
 // written, any other name joined to the film's folder, ".." steps and links
 // followed. What a reader refuses is what it can't safely take: a file that
-// is not a regular file, or one past its size bound. One table of names for
-// pictures, sound cues, the voice, kits and words files, each with what the
-// film reader makes of it; and frame folders, whose links are frames too.
+// is not a regular file, or one past its size bound; a file of the kernel's
+// (/proc, /sys) reads as empty, and a link loop is said to be one. One table
+// of names for pictures, sound cues, the voice, kits, words and script
+// files, each with what the film reader makes of it; and frame folders,
+// whose links are frames too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +47,15 @@ void writeSparse(const std::string& path, const std::string& head, off_t size) {
   ASSERT_EQ(::truncate(path.c_str(), size), 0) << path;
 }
 
+// A file of the kernel's under /sys that this machine has; empty when none.
+const std::string kSysFile = [] {
+  for (const char* path : {"/sys/devices/system/cpu/online", "/sys/kernel/uevent_seqnum"}) {
+    struct stat st;
+    if (::stat(path, &st) == 0 && S_ISREG(st.st_mode)) return std::string(path);
+  }
+  return std::string();
+}();
+
 // <root>/film holds the film; beside it lie a picture, a sound, a kits
 // folder, a words file and a frames folder that films side by side share.
 // In the film's folder: links to those, named pipes, and files past each
@@ -71,6 +83,14 @@ struct FileNames : ::testing::Test {
     writeSparse(root / "film/big.wav", toneWav(), (off_t(1) << 30) + 1);
     writeSparse(root / "film/big.kit.json", "{", off_t(65) << 20);
     writeSparse(root / "film/big.json", "{", off_t(65) << 20);
+    // The kernel's files (size 0 under /proc, a page under /sys) read as
+    // empty; a link loop is said to be one.
+    fs::create_symlink("/proc/self/environ", root / "film/environ.kit.json");
+    if (!kSysFile.empty()) fs::create_symlink(kSysFile, root / "film/sys.kit.json");
+    fs::create_symlink("loop.kit.json", root / "film/loop.kit.json");
+    fs::create_symlink("nowhere.kit.json", root / "film/gone.kit.json");
+    write(root / "film/empty.kit.json", "");
+    write(root / "film/script.txt", "Hello there.");
     film = root / "film/world.json";
   }
   std::shared_ptr<sl::World> read(const std::string& text) const {
@@ -125,6 +145,13 @@ const Kind kWords{"words",
                     return R"({"format": "storyloom/1", "meta": {"words": )" + n + R"(}, "layers": []})";
                   },
                   [](const sl::World& w) { return w.words.size() == 1 && w.words[0].text == "hello"; }};
+
+const Kind kScript{"script",
+                   [](const std::string& n) {
+                     return R"({"format": "storyloom/1", "meta": {"script": )" + n +
+                            R"(, "words": [{"word": "hello", "start": 0, "end": 1}]}, "layers": []})";
+                   },
+                   [](const sl::World& w) { return w.captions.size() == 1 && w.captions[0].text == "Hello there."; }};
 
 TEST_F(FileNames, EachNameIsReadWhereItLeadsAndOnlyRegularFilesWithinTheirBounds) {
   const std::string oneContent =
@@ -193,8 +220,43 @@ TEST_F(FileNames, EachNameIsReadWhereItLeadsAndOnlyRegularFilesWithinTheirBounds
        {},
        false},
       {kWords, "big.json", {"meta.words: can't open " + here + "big.json: it is over the 64 MiB limit"}, {}, false},
+
+      {kScript, "script.txt", {}, {}, true},
+      {kScript, "../film/script.txt", {}, {}, true},
+      {kScript,
+       "pipe.json",
+       {},
+       {"meta.script: can't read " + here + "pipe.json: it is a named pipe, not a regular file (captions show the "
+        "aligner's words)"},
+       false},
+
+      // The kernel's files: /proc's stream on from a size of 0, /sys's say a
+      // page; neither is read.
+      {kScript,
+       "/proc/self/environ",
+       {},
+       {"meta.script: can't read /proc/self/environ: it is empty (captions show the aligner's words)"},
+       false},
+      {kScript,
+       kSysFile,
+       {},
+       {"meta.script: can't read " + kSysFile + ": it is empty (captions show the aligner's words)"},
+       false},
+      {kWords, "/proc/self/environ", {"meta.words: /proc/self/environ: the file is empty"}, {}, false},
+      {kWords, kSysFile, {"meta.words: " + kSysFile + ": the file is empty"}, {}, false},
+      {kPicture, "/proc/self/environ", cantRead("/proc/self/environ"), {}, false},
+      {kPicture, kSysFile, cantRead(kSysFile), {}, false},
+      {kKit, "environ", {"kit: " + here + "environ.kit.json: the file is empty"}, {}, false},
+      {kKit, kSysFile.empty() ? "" : "sys", {"kit: " + here + "sys.kit.json: the file is empty"}, {}, false},
+
+      // A kit file that is there but does not read says why, rather than
+      // that there is no such kit.
+      {kKit, "loop", {"kit: can't open " + here + "loop.kit.json: it is a link loop"}, {}, false},
+      {kKit, "gone", {"kit: can't open " + here + "gone.kit.json: it is a link to a file that isn't there"}, {}, false},
+      {kKit, "empty", {"kit: " + here + "empty.kit.json: the file is empty"}, {}, false},
   };
   for (const auto& c : cases) {
+    if (c.name.empty()) continue;  // no /sys file on this machine
     SCOPED_TRACE(std::string(c.kind.name) + " " + c.name);
     const auto world = read(c.kind.film(quoted(c.name)));
     EXPECT_EQ(world->errors, c.errors);
@@ -203,6 +265,18 @@ TEST_F(FileNames, EachNameIsReadWhereItLeadsAndOnlyRegularFilesWithinTheirBounds
     EXPECT_EQ(warnings, c.warnings);
     EXPECT_EQ(c.kind.taken(*world), c.taken);
   }
+  // A kit of the user's kit folder whose folder is a link loop.
+  fs::create_directories(root / "kits-folder");
+  fs::create_symlink("looped", root / "kits-folder/looped");
+  const char* library = std::getenv("SL_KIT_LIBRARY");
+  const std::string kept = library ? library : "";
+  ::setenv("SL_KIT_LIBRARY", (root / "kits-folder").c_str(), 1);
+  EXPECT_EQ(read(kKit.film(quoted("looped")))->errors,
+            Lines{"kit: can't open " + root / "kits-folder/looped/kit.json" + ": it is a link loop"});
+  if (library)
+    ::setenv("SL_KIT_LIBRARY", kept.c_str(), 1);
+  else
+    ::unsetenv("SL_KIT_LIBRARY");
   // The film keeps the names; the mix reads them as unreadable, as it reads
   // a sound past the bound or a missing one, and never waits on the pipe.
   EXPECT_EQ(read(kSound.film(quoted("pipe.wav")))->sounds.at(0).file, "pipe.wav");

@@ -209,6 +209,51 @@ TEST(Pictures, TypeFromTheFirstBytes) {
   EXPECT_FALSE(sniffPictureType(pipe));
 }
 
+// Pictures that are not what their names say: a file of the kernel's (size
+// 0 under /proc, a page under /sys, read as empty), a gigabyte of nothing,
+// one that starts like a PNG and then holds nothing. Each is said to be what
+// it is (the drawing shows its labelled card; see the scene tool's tests),
+// read no further than its first bytes.
+TEST(Pictures, KernelFilesAndHugeNonPicturesAreCardsThatSayWhy) {
+  TempDir t;
+  const auto gigabyte = [&](const std::string& name, const std::string& head) {
+    const std::string path = t.write(name, head);
+    EXPECT_EQ(::truncate(path.c_str(), off_t(1) << 30), 0);
+    return name;
+  };
+  std::string sys;
+  for (const char* path : {"/sys/devices/system/cpu/online", "/sys/kernel/uevent_seqnum"}) {
+    struct stat st;
+    if (sys.empty() && ::stat(path, &st) == 0 && S_ISREG(st.st_mode)) sys = path;
+  }
+  const std::string notPicture = "\" isn't a PNG or JPEG (drawn as a labelled card)";
+  const struct {
+    std::string picture;
+    std::string warning;
+  } cases[] = {
+      {"/proc/self/environ", "picture \"/proc/self/environ" + notPicture},
+      {sys, "picture \"" + sys + notPicture},
+      {gigabyte("zeros.png", ""), "picture \"zeros.png" + notPicture},
+      {gigabyte("sig.png", std::string("\x89PNG\r\n\x1a\n", 8)),
+       "picture \"sig.png\" can't be read (damaged PNG: "},
+  };
+  std::string items;
+  for (const auto& c : cases)
+    if (!c.picture.empty()) items += std::string(items.empty() ? "" : ", ") + "{\"picture\": \"" + c.picture + "\"}";
+  const auto w = parseWorld("{\"format\": \"velloraworld/0\", \"pieces\": [" + items + "]}",
+                            (t.dir / "scene.json").string());
+  std::size_t i = 0;
+  for (const auto& c : cases) {
+    if (c.picture.empty()) continue;  // no /sys file here
+    SCOPED_TRACE(c.picture);
+    const std::string warning = "pieces[" + std::to_string(i++) + "]: " + c.warning;
+    EXPECT_TRUE(std::any_of(w->warnings.begin(), w->warnings.end(),
+                            [&](const std::string& m) { return m.rfind(warning, 0) == 0; }))
+        << ::testing::PrintToString(w->warnings);
+  }
+  for (const Piece& p : w->pieces) EXPECT_EQ(p.pictureWidth, 0) << p.picture;
+}
+
 // Which pictures are there, when many share a folder that is missing or
 // there, when more folders than are remembered are missing, and when a
 // path runs through a file or back out of a missing folder.

@@ -3,11 +3,12 @@
 // loaded and shared per process, and its glyphs. Faces are read by FreeType,
 // which checks what it reads; a damaged file gives a message, never a crash.
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/file_read.h"
 
 namespace platform {
 class GlyphFace;
@@ -75,7 +76,7 @@ using FontPtr = std::shared_ptr<const VtGlyphFont>;
 // Appends one entry per readable face of a .ttf/.otf/.ttc/.otc file.
 void probeFontFile(const std::string& path, bool suiteFont, std::vector<FontEntry>& list);
 // Family and style of the face whose table directory starts at dirOffset.
-bool readFontNames(std::FILE* file, uint32_t dirOffset, std::string& family, std::string& style);
+bool readFontNames(const platform::RegularFile& file, uint32_t dirOffset, std::string& family, std::string& style);
 // The same from a name table's bytes (the rules of readFontNames).
 bool namesFromNameTable(const uint8_t* table, size_t length, std::string& family, std::string& style);
 // None on failure with "can't read ", "damaged font file " or
@@ -90,10 +91,11 @@ std::vector<uint32_t> decodeUtf8(const std::string& text);
 void appendUtf8(std::string& text, uint32_t codePoint);
 
 uint32_t readBe32(const std::vector<uint8_t>& bytes, size_t index);
-// 1 byte to 200 MiB, every byte read.
+// 1 byte to 200 MiB of a regular file, every byte read (no more than its
+// size when opened).
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
-bool readFileAt(std::FILE* file, uint64_t offset, size_t count, std::vector<uint8_t>& bytes);
-std::FILE* openFileUtf8(const std::string& path);
+// Exactly count bytes from offset, all within the file's size.
+bool readFileAt(const platform::RegularFile& file, uint64_t offset, size_t count, std::vector<uint8_t>& bytes);
 
 // The table directory of the face at faceOffset and every table it names lie
 // inside the file.

@@ -1,43 +1,13 @@
 #include "film/document/film_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <string_view>
 
+#include "platform/file_read.h"
 #include "platform/files.h"
 
 namespace sl {
-
-namespace {
-
-// A regular file opened without waiting, so that a named pipe given as a
-// film or a script never blocks the caller; -1 otherwise.
-int openRegular(const std::string& path, struct stat& st) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Up to size bytes from the start; fewer when the file is shorter.
-std::size_t readUpTo(int fd, char* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, out + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += std::size_t(n);
-  }
-  return done;
-}
-
-}  // namespace
 
 FileCheck checkFile(const std::string& path, std::uint64_t maxBytes, std::string* kind) {
   struct stat st;
@@ -54,17 +24,11 @@ std::string notRegularText(const std::string& kind) {
 }
 
 bool isFilmFile(const std::string& path) {
-  static constexpr char kId[] = "storyloom/1";
-  constexpr std::size_t kIdSize = sizeof kId - 1;
-  struct stat st;
-  const int fd = openRegular(path, st);
-  if (fd < 0) return false;
-  char head[639];
-  const std::size_t n = readUpTo(fd, head, sizeof head);
-  ::close(fd);
-  const std::string_view bytes(head, n);
-  const std::size_t at = bytes.find(std::string_view(kId, kIdSize));
-  return at != std::string_view::npos && at < 600;
+  static constexpr std::string_view kId = "storyloom/1";
+  std::string head;
+  if (!platform::readFileHead(path, 639, head)) return false;
+  const std::size_t at = head.find(kId);
+  return at != std::string::npos && at < 600;
 }
 
 std::string folderOf(std::string_view path) {
@@ -83,23 +47,8 @@ bool fileStamp(const std::string& path, FileStamp& stamp) {
 }
 
 std::string readWholeFile(const std::string& path) {
-  struct stat st;
-  const int fd = openRegular(path, st);
-  if (fd < 0) return {};
   std::string out;
-  char block[4096];
-  for (;;) {
-    const std::size_t n = readUpTo(fd, block, sizeof block);
-    if (n == 0) break;
-    // A file larger than the limit (or one that grew past it) is refused whole.
-    if (out.size() + n > kWholeFileMaxBytes) {
-      out.clear();
-      break;
-    }
-    out.append(block, n);
-    if (n < sizeof block) break;
-  }
-  ::close(fd);
+  platform::readRegularFile(path, kWholeFileMaxBytes, out);
   return out;
 }
 

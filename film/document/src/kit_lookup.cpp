@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "builtin_kit_texts.h"
 #include "film/document/json.h"
 #include "film/document/kits.h"
@@ -11,9 +13,23 @@ namespace sl {
 
 namespace {
 
-bool fileExists(const std::string& path) {
+// Whether a kit file is taken to stand at path: anything there, and also a
+// name that can't be followed (a link loop, a link to nothing, a folder it
+// may not look in). The read then says what is wrong, rather than the
+// lookup going on to say there is no such kit.
+bool kitFileAt(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  if (::stat(path.c_str(), &st) == 0) return true;
+  if (errno != ENOENT && errno != ENOTDIR) return true;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool readKitFile(const std::string& path, Json& object, std::string& error) {
+  if (readJsonFile(path, object, error)) return true;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    error = "can't open " + path + ": it is a link to a file that isn't there";
+  return false;
 }
 
 std::string tableNames() {
@@ -67,10 +83,10 @@ bool findKitObject(const std::string& name, const std::string& filmFolder, Json&
   const std::string beside = joinPath(filmFolder, name + ".kit.json");
   // A file is taken as soon as it exists: one that does not read is an error,
   // not a reason to look further.
-  if (fileExists(beside)) return readJsonFile(beside, object, error);
+  if (kitFileAt(beside)) return readKitFile(beside, object, error);
   if (isValidKitName(name)) {
     const std::string inFolder = joinPath(joinPath(kitFolder(), name), "kit.json");
-    if (fileExists(inFolder)) return readJsonFile(inFolder, object, error);
+    if (kitFileAt(inFolder)) return readKitFile(inFolder, object, error);
   }
   for (const BuiltinKitText& k : builtinKitTexts()) {
     if (k.name != name) continue;

@@ -6,6 +6,7 @@
 #include "film/document/film_file.h"
 #include "film/document/words.h"
 #include "film/document/kit_lookup.h"
+#include "platform/file_read.h"
 
 namespace sl {
 
@@ -39,16 +40,13 @@ int World::layerFont(const Layer& layer) const {
 std::string readCaptionScript(World& film, std::vector<std::string>* warnings) {
   std::string text;
   if (!film.scriptPath.empty()) {
-    text = readWholeFile(film.scriptPath);
-    std::string kind, why;
+    const platform::FileRead read = platform::readRegularFile(film.scriptPath, kWholeFileMaxBytes, text);
     if (text.empty() && warnings) {
-      switch (checkFile(film.scriptPath, kWholeFileMaxBytes, &kind)) {
-        case FileCheck::notRegular: why = ": it is " + notRegularText(kind); break;
-        case FileCheck::tooLarge: why = ": it is over the 16 MiB limit"; break;
-        case FileCheck::missing:
-        case FileCheck::regular: break;
-      }
-      warnings->push_back("meta.script: can't read " + film.scriptPath + why +
+      // An empty file counts as unreadable; so does a /proc or /sys file,
+      // whose size reads as 0.
+      std::string why = read ? "it is empty" : platform::readFaultText(read, kWholeFileMaxBytes);
+      if (read.fault == platform::ReadFault::missing) why.clear();
+      warnings->push_back("meta.script: can't read " + film.scriptPath + (why.empty() ? "" : ": " + why) +
                           (film.scriptText.empty() ? " (captions show the aligner's words)"
                                                    : " (captions use the script kept in the word list)"));
     }

@@ -34,7 +34,9 @@ struct Decoded {
   std::vector<uint8_t> pixels;  // top row first, rows packed
 };
 
-// Header-only size probe: reads no pixel data.
+// Header-only size probe: reads no pixel data. Files are told by their
+// first bytes; nothing past the header is read, and nothing past the size
+// the file had when opened (a /proc file reads as empty: no picture).
 bool probeFile(const std::string& path, PictureInfo* info, std::string* error);
 bool probeMemory(const uint8_t* data, size_t size, PictureInfo* info, std::string* error);
 
@@ -42,7 +44,10 @@ bool probeMemory(const uint8_t* data, size_t size, PictureInfo* info, std::strin
 // "damaged PNG: <reason>", "damaged JPEG: <reason>", "picture too large: WxH",
 // or "can't open <path>: <reason>". A JPEG cut short, or with corrupt data the
 // decoder can step over, still decodes whole (the lost rows grey), as viewers
-// show it; a PNG must be intact to the end.
+// show it; a PNG must be intact to the end. decodeFile reads no more of a
+// file than its picture needs: a non-picture is refused on its first bytes,
+// a picture too large on its header, and a file larger than its pixels
+// could take is streamed, never held whole.
 bool decodeFile(const std::string& path, const DecodeOptions& options, Decoded* out, std::string* error);
 bool decodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, Decoded* out,
                   std::string* error);

@@ -39,8 +39,10 @@ bool fileStamp(const std::string& path, FileStamp& stamp);
 // Larger files read as unreadable.
 constexpr std::uint64_t kWholeFileMaxBytes = 16u << 20;
 
-// Every byte of a regular file up to kWholeFileMaxBytes, unchanged; the
-// empty text when it can't be opened, is not a regular file or is larger.
+// Every byte of a regular file up to kWholeFileMaxBytes, unchanged, and no
+// more than the size the opened file gave (a /proc or /sys file reads as
+// empty); the empty text when it can't be opened, is not a regular file or
+// is larger.
 std::string readWholeFile(const std::string& path);
 
 }  // namespace sl
