@@ -189,6 +189,24 @@ TEST(StageFarNumbers, CheckWarnsAndRenderDrawsInBoundedMemory) {
   }
 }
 
+// A layer's blur far wider than the frame, in each stage kit: check says it
+// is held, once, as it does on a flat frame.
+TEST(StageFarNumbers, CheckSaysAHeldBlurOnceInTheStageKits) {
+  const filmtest::Scratch s("vellora-stage-blur");
+  for (const std::string film : {"blocks.json", "diorama.json", "stickers.json"}) {
+    SCOPED_TRACE(film);
+    const std::string path =
+        s.write("blur.json", replaced(fixture(film), kTree, R"({"id": "tree", "draw": "tree", "blur": 1e9,)"));
+    const auto check = filmtest::runLimited(VELLORA_FILM_TOOL, {"check", path}, kLimit, s.file("run"));
+    EXPECT_EQ(check.code, 0) << check.err;
+    const std::string said = "W: layer 2 \"tree\": \"blur\" 1e+09 is held where it is drawn: a blur wider than "
+                             "the frame draws as the widest blur\n";
+    const std::size_t first = check.out.find(said);
+    EXPECT_NE(first, std::string::npos) << check.out.substr(0, 600);
+    EXPECT_EQ(check.out.find(said, first + 1), std::string::npos) << "said twice";
+  }
+}
+
 // Numbers within the stage's reach are drawn as written and draw no warning.
 TEST(StageFarNumbers, NearNumbersAreNotHeld) {
   const filmtest::Scratch s("vellora-stage-near");
