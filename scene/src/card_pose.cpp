@@ -21,7 +21,7 @@ StagePair lerpPair(const StagePair& a, const StagePair& b, double f) {
 StagePair marchSpot(const StageCard& card, double t) {
   const std::vector<StagePair>& path = card.marchPath;
   const std::size_t n = path.size();
-  if (n == 1) return path[0];
+  if (n == 1) return heldCardSpot(path[0]);
   if (card.marchTimes.size() == n) {
     std::size_t i = 0;
     for (std::size_t k = 0; k < n; ++k)
@@ -29,12 +29,12 @@ StagePair marchSpot(const StageCard& card, double t) {
     const std::size_t j = std::min(i + 1, n - 1);
     const double f =
         std::clamp((t - card.marchTimes[i]) / std::max(card.marchTimes[j] - card.marchTimes[i], 1e-6), 0.0, 1.0);
-    return lerpPair(path[i], path[j], f);
+    return lerpPair(heldCardSpot(path[i]), heldCardSpot(path[j]), f);
   }
   const double u =
       std::clamp((t - card.marchStart) / std::max(card.marchEnd - card.marchStart, 1e-6), 0.0, 1.0) * double(n - 1);
   const std::size_t k = std::min(std::size_t(std::floor(u)), n - 2);
-  return lerpPair(path[k], path[k + 1], u - double(k));
+  return lerpPair(heldCardSpot(path[k]), heldCardSpot(path[k + 1]), u - double(k));
 }
 
 void turnPair(V3& a, V3& b, const V3& axis, double radians) {
@@ -139,13 +139,22 @@ bool cardLiesInPlane(const StageDef& stage, const StageCard& card) {
   return card.pose == "lie" || card.pose == "pin" || cardSurfaceFrame(stage, card).upright;
 }
 
+StagePair heldCardSpot(const StagePair& spot) {
+  return {std::clamp(spot[0], -kStageReach, kStageReach), std::clamp(spot[1], -kStageReach, kStageReach)};
+}
+
+V3 heldCardPoint(const V3& point) {
+  return {std::clamp(point.x, -kStageReach, kStageReach), std::clamp(point.y, -kStageReach, kStageReach),
+          std::clamp(point.z, -kStageReach, kStageReach)};
+}
+
 CardPose cardPoseAt(const StageDef& stage, const StageCard& card, double t, const V3* camera, bool animated) {
   CardPose pose;
   const SurfaceFrame frame = cardSurfaceFrame(stage, card);
   const bool onSurface = card.surface >= 0 && std::size_t(card.surface) < stage.surfaces.size();
-  const StagePair spot = animated && !card.marchPath.empty() ? marchSpot(card, t) : card.at;
+  const StagePair spot = animated && !card.marchPath.empty() ? marchSpot(card, t) : heldCardSpot(card.at);
   if (!onSurface) {
-    pose.position = card.pos;
+    pose.position = heldCardPoint(card.pos);
   } else {
     double lift = frame.upright ? 0.002 : card.pose == "lie" ? 0.003 : 0;
     lift += card.lift;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/card_pose.h"
 #include "scene/fields.h"
 #include "stage_read_steps.h"
 #include "shared_helpers.h"
@@ -34,7 +35,8 @@ void faceCards(World& w, Figure& figure, const JsonValue& cards, const std::stri
 
 void marchFromWalks(Figure& figure, StageCard& card) {
   if (!card.marchPath.empty()) return;
-  std::vector<StagePair> points{card.at};
+  // A walk starts where the card is drawn.
+  std::vector<StagePair> points{heldCardSpot(card.at)};
   std::vector<double> times{0};
   std::vector<FigureAction*> walks;
   const double height = 2 * card.boundsHalfHeight * card.scale;

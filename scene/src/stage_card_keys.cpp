@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "scene/card_pose.h"
 #include "scene/fields.h"
 #include "scene/times.h"
 #include "stage_card_steps.h"
@@ -212,10 +213,19 @@ void readCardRevealMarchSink(World& w, const JsonValue& card, const std::string&
             points.push_back({p.items[0].number, p.items[1].number});
       // A single spot is no path: the card keeps none, so a figure's walks
       // may still make one.
-      if (points.size() < 2)
+      if (points.size() < 2) {
         addError(w, at + ".path", "needs at least two spots [across, back]");
-      else
+      } else {
+        // Spots as written stay; each is drawn and framed within the stage's reach.
+        for (const StagePair& p : points)
+          if (heldCardSpot(p) != p) {
+            addWarning(w, at + ".path",
+                       "a spot lies farther than the stage reaches: the card marches within " +
+                           numberText(kStageReach) + " units each way of its surface's centre");
+            break;
+          }
         c.marchPath = std::move(points);
+      }
       readTime(w, *v, "start", c.marchStart, at);
       readTime(w, *v, "end", c.marchEnd, at);
     } else {

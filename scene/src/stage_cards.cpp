@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "scene/card_pose.h"
 #include "scene/fields.h"
 #include "scene/stage_light.h"
 #include "scene/times.h"
@@ -24,14 +25,29 @@ void setBlockBounds(StageCard& c) {
 }
 
 // How large a block the stage draws: no side longer than the stage's widest
-// surface (the floor's 40 units when there is none), between 1 and the 1000
-// units a stage reaches. A block past that would swallow the set and take
-// the camera to infinity with it; held at the set's size, a camera inside it
+// surface (the floor's 40 units when there is none), between 1 and the
+// stage's reach. A block past that would swallow the set and take the
+// camera to infinity with it; held at the set's size, a camera inside it
 // sees past its faces.
 double blockReach(const StageDef& s) {
   double reach = s.surfaces.empty() ? 40.0 : 1.0;
   for (const StageSurface& f : s.surfaces) reach = std::max({reach, std::fabs(f.width), std::fabs(f.depth)});
-  return std::min(reach, 1000.0);
+  return std::min(reach, kStageReach);
+}
+
+// A place as written stays on the card; it is drawn and framed within the
+// stage's reach, where the camera that follows it still has the set.
+void warnFarPlace(World& w, const std::string& where, const std::vector<double>& written,
+                  const std::vector<double>& drawn) {
+  if (written == drawn) return;
+  const auto list = [](const std::vector<double>& v) {
+    std::string out = "[";
+    for (std::size_t k = 0; k < v.size(); ++k) out += (k ? ", " : "") + numberText(v[k]);
+    return out + "]";
+  };
+  addWarning(w, where,
+             list(written) + " lies farther than the stage reaches: drawn and framed at " + list(drawn) + " (at most " +
+                 numberText(kStageReach) + " units each way)");
 }
 
 // The size as written stays on the card; what is drawn and framed is held.
@@ -247,12 +263,20 @@ void readPlacement(World& w, const StageDef& s, const JsonValue& e, const std::s
     }
   }
   holdBlockSize(w, s, path, c);
-  readNumberPair(w, e, "at", c.at[0], c.at[1], path,
-                 "[across, back] (units from the surface's centre; on a wall or board: [across, up])");
+  if (readNumberPair(w, e, "at", c.at[0], c.at[1], path,
+                     "[across, back] (units from the surface's centre; on a wall or board: [across, up])")) {
+    const StagePair held = heldCardSpot(c.at);
+    warnFarPlace(w, keyPath(path, "at"), {c.at[0], c.at[1]}, {held[0], held[1]});
+  }
   std::array<double, 3> pos{};
   if (readStagePoint(w, e, "pos", pos, path)) {
     c.pos = {pos[0], pos[1], pos[2]};
-    if (c.surface >= 0) addWarning(w, path, "has both \"on\" and \"pos\": \"pos\" is ignored");
+    if (c.surface >= 0) {
+      addWarning(w, path, "has both \"on\" and \"pos\": \"pos\" is ignored");
+    } else {
+      const V3 held = heldCardPoint(c.pos);
+      warnFarPlace(w, keyPath(path, "pos"), {pos[0], pos[1], pos[2]}, {held.x, held.y, held.z});
+    }
   }
   if (readStageChoice(w, e, "pose", c.pose, path)) {
     if (c.pose != "stand" && c.pose != "lie" && c.pose != "pin")

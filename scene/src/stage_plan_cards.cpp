@@ -194,8 +194,9 @@ void addCard(PlanBuild& b, std::size_t i) {
     const double aspect = double(b.width) / double(std::max(b.height, 1));
     const double o = b.stage.isometric ? std::tan(16 * kDegree) * 0.02 / std::max(b.k, 1e-6) : 0.02;
     const double S = 2 * o * b.k * aspect;
-    const V3 centre = b.eye + b.forward * o + b.right * (S * card.at[0]) +
-                      b.up * (S * (card.at[1] + pose.position.y - card.pos.y));
+    const StagePair at = heldCardSpot(card.at);
+    const V3 centre = b.eye + b.forward * o + b.right * (S * at[0]) +
+                      b.up * (S * (at[1] + pose.position.y - heldCardPoint(card.pos).y));
     const double a = std::atan2(pose.across.y, pose.across.x);
     pose.position = centre;
     pose.across = b.up * std::sin(a) + b.right * std::cos(a);

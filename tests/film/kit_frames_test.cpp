@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,12 @@
 #include "film/document/json.h"
 #include "film/document/kit_lookup.h"
 #include "film/document/world.h"
+#include "film/frames/film_camera.h"
+#include "film/frames/stage_reach.h"
+#include "film/frames/stage_shot_camera.h"
+#include "film/frames/stage_space.h"
 #include "json_text.h"
+#include "limited_run.h"
 #include "painted_frame.h"
 
 namespace { namespace VELLORA_TEST_FILE {
@@ -352,6 +358,111 @@ TEST(KitFrames, AShotOnAllFramesWhatShowsAboveTheFloor) {
     for (const char* id : {"hill", "house", "tree", "ann", "bob"}) all.add(layerPixelBox(*film, list, id));
     ASSERT_TRUE(all.valid());
     EXPECT_GT(all.maxY, 0.8 * kH) << all.minY << " " << all.maxY;
+  }
+}
+
+// A fixture's text with each (from, to) replaced once; empty when a from is
+// not there.
+std::string fixtureText(const std::string& name, const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::string text = filmtest::slurp(std::string(VELLORA_FILMS_DIR) + "/" + name);
+  for (const auto& [from, to] : changes) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) return "";
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A house of the library near the stage's left edge under a pinned title,
+// framed by a first shot with a fill of 0.55.
+std::string houseFilm(const std::string& kit) {
+  return R"({"format": "storyloom/1", "meta": {"size": [1920, 1080], "fps": 24}, "kit": ")" + kit + R"(",
+    "layers": [{"id": "house", "draw": "house", "at": [420, 620], "size": 440},
+               {"id": "title", "text": "Our house", "style": "title", "screen": [0.5, 0.1], "size": 80}],
+    "shots": [{"on": 0, "subject": "house", "fill": 0.55, "motive": "establish"}]})";
+}
+
+// A sheet standing just behind a wide hill's plane, where the hill's curl
+// takes it further back than the sheet: the sheet is in front.
+const char* const kCurlFilm = R"({"format": "storyloom/1",
+  "meta": {"size": [1920, 1080], "fps": 24, "duration": 3, "captions": "off", "ground": 900},
+  "kit": "deduv-diorama",
+  "drawings": {
+    "hill": {"box": [0, 0, 1920, 420], "parts": [{"name": "ground", "role": "land",
+             "d": "M 0 420 L 0 160 C 480 20 1200 0 1920 140 L 1920 420 Z", "fill": "base"}]},
+    "board": {"box": [0, 0, 200, 300], "parts": [{"name": "face", "role": "accent", "rect": [0, 0, 200, 300], "fill": "base"}]}},
+  "layers": [{"id": "hill", "draw": "hill", "at": [960, 690], "size": 1920},
+             {"id": "board", "draw": "board", "at": [1400, 700], "size": 200, "depth": -0.05}],
+  "shots": [{"on": 0, "subject": "board", "motive": "focus", "fill": 0.5}]})";
+
+TEST(KitFrames, OrdinaryStageFilmsDrawAsThePartsSay) {
+  const auto tree = [](const sl::World& film, double t, const sl::DrawList& list) {
+    EXPECT_TRUE(sl::stageHeldWarnings(film).empty()) << sl::stageHeldWarnings(film).front();
+    EXPECT_TRUE(inside(layerPixelBox(film, list, "tree"), 2));
+    EXPECT_GT(figureInkShare(film, t, "tree"), 0.2) << "the tree is not to be seen";
+  };
+  // The house fills the shot's share of the frame above the caption band;
+  // near the stage's edge it sits to that side (the view stays over the
+  // stage, and the kit lets it reach past the edge by its set's "beyond").
+  const auto house = [](double fromX, double toX) {
+    return [fromX, toX](const sl::World& film, double, const sl::DrawList& list) {
+      const Box b = layerPixelBox(film, list, "house");
+      ASSERT_TRUE(inside(b, 2));
+      const double share = (b.maxY - b.minY) / ((1 - sl::captionBandHeight(film)) * kH);
+      EXPECT_GT(share, 0.45) << b.minY << " " << b.maxY;
+      EXPECT_LT(share, 0.62) << b.minY << " " << b.maxY;
+      const double middle = (b.minX + b.maxX) / 2 / kW;
+      EXPECT_GT(middle, fromX);
+      EXPECT_LT(middle, toX);
+    };
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    double t;
+    std::function<void(const sl::World&, double, const sl::DrawList&)> outcome;
+  } films[] = {
+      {"a stage nine frames wide, the shot on a tree near its right end",
+       fixtureText("blocks.json", {{R"("ground": 900)", R"("ground": 900, "stage": [0, 0, 17280, 1080])"},
+                                   {R"("at": [1260, 690])", R"("at": [16800, 690])"}}),
+       3.5, tree},
+      {"a stage a thousand frames wide, the same",
+       fixtureText("blocks.json", {{R"("ground": 900)", R"("ground": 900, "stage": [0, 0, 1920000, 1080])"},
+                                   {R"("at": [1260, 690])", R"("at": [1919500, 690])"}}),
+       3.5, tree},
+      {"the shot on the set of a stage nine frames wide in a kit's book: the eye stays in front of the book",
+       fixtureText("blocks.json", {{R"("ground": 900)", R"("ground": 900, "stage": [0, 0, 17280, 1080])"},
+                                   {R"("kit": "toy-blocks")", R"("kit": "deduv-diorama")"}}),
+       0.6,
+       [](const sl::World& film, double t, const sl::DrawList& list) {
+         const sl::CameraView view = sl::cameraView(sl::shotCameraAt(film, t, kW, kH), kH);
+         EXPECT_LT(view.eye.z, -sl::heldBookDepth(film)) << "the eye stands over the pages";
+         for (const char* id : {"hill", "house", "tree"}) EXPECT_TRUE(inside(layerPixelBox(film, list, id), 2)) << id;
+       }},
+      {"a title standing on the set in toy-blocks: lettering alone keeps the block's light edge",
+       fixtureText("blocks.json", {{R"(    {"id": "heading",)", R"(    {"id": "big", "text": "Our village", "style": "title", "at": [960, 560], "size": 140},
+    {"id": "heading",)"}}),
+       0.8,
+       [](const sl::World& film, double, const sl::DrawList& list) {
+         const int big = film.layerIndex.at("big");
+         int edges = 0;
+         for (const sl::DrawOp& op : list.ops)
+           edges += op.tag == big && op.stroke && op.color.r == 1 && op.color.g == 1 && op.color.b == 1;
+         EXPECT_EQ(edges, 1);
+       }},
+      {"a sheet before a curling hill, the camera's x within the hill", kCurlFilm, 1.0,
+       [](const sl::World& film, double t, const sl::DrawList&) {
+         EXPECT_GT(figureInkShare(film, t, "board"), 0.5) << "the board is behind the hill";
+       }},
+      {"a house near the left edge in toy-blocks", houseFilm("toy-blocks"), 2.2, house(0.4, 0.6)},
+      {"a house near the left edge in deduv-diorama", houseFilm("deduv-diorama"), 2.2, house(0.1, 0.4)},
+  };
+  for (const auto& f : films) {
+    SCOPED_TRACE(f.what);
+    ASSERT_FALSE(f.text.empty());
+    auto film = sl::buildWorld(filmtest::parsed(f.text), std::string(VELLORA_FILMS_DIR) + "/stage-film.json", "");
+    ASSERT_TRUE(film->errors.empty()) << film->errors.front();
+    f.outcome(*film, f.t, frameAt(*film, f.t));
   }
 }
 

@@ -1,6 +1,6 @@
 // Far numbers in stage kits: a layer's "z", "tilt" or "yaw", the film's
-// ground line, its stage box and a shot's area written far beyond anything a
-// frame shows. The film keeps them as written; the stage pass holds what it
+// ground line, its stage box (or one of no height) and a shot's area written
+// far beyond anything a frame shows. The film keeps them as written; the stage pass holds what it
 // derives from them, so each frame still shows the set and the other layers,
 // the render ends in bounded memory, and check names the layer and the key.
 #include <gtest/gtest.h>
@@ -48,11 +48,12 @@ const std::string kTree = R"({"id": "tree", "draw": "tree",)";
 const std::string kGround = R"("ground": 900)";
 
 struct Case {
-  const char* what;
+  std::string what;
   std::string film;     // the fixture
   std::string from, to;  // the one change
   std::string warning;   // what check says
   std::vector<std::string> shown;  // layers that must still show
+  std::string notSaid = "";  // a key check must not blame
 };
 
 std::vector<Case> cases() {
@@ -75,9 +76,25 @@ std::vector<Case> cases() {
     list.push_back({"ground 1e9", film, kGround, R"("ground": 1e9)",
                     "meta.ground 1000000000 lies far off the stage: the stage draws its ground at ", others});
     list.push_back({"stage 1e308 wide", film, kGround, R"("ground": 900, "stage": [0, 0, 1e308, 1080])",
-                    "meta.stage: [0, 0, 1e+308, 1080] reaches farther than a frame can show: the stage is built in [0, "
-                    "0, 1920, 1080]",
+                    "meta.stage: [0, 0, 1e+308, 1080] reaches past 1e15 units, where a layer's units are lost: the "
+                    "stage is built in [0, 0, 1920, 1080]",
                     others});
+    // A stage with no height has no room for a view: built one frame tall,
+    // with the film's ground (or, without one, the built stage's bottom).
+    for (const char* h : {"0", "1e-30", "-1e308"}) {
+      const std::string written = std::string(h) == "-1e308" ? "-1e+308" : h;
+      const std::string built = ": the stage is built in [0, 0, 1920, 1080]";
+      list.push_back({std::string("a stage ") + h + " tall", film, kGround,
+                      std::string(R"("ground": 900, "stage": [0, 0, 1920, )") + h + "]",
+                      "meta.stage: [0, 0, 1920, " + written + "] is less than one unit tall, too thin for any view" + built, others,
+                      "meta.ground"});
+      list.push_back({std::string("a stage ") + h + " tall without a ground", film, kGround,
+                      std::string(R"("stage": [0, 0, 1920, )") + h + "]",
+                      "meta.stage: [0, 0, 1920, " + written + "] is less than one unit tall, too thin for any view" + built, others,
+                      "meta.ground"});
+    }
+    list.push_back({"ground -1e308", film, kGround, R"("ground": -1e308)",
+                    "meta.ground -1e+308 lies far off the stage: the stage draws its ground at 1080", others});
   }
   // Without shots the camera frames every layer: the far one is left out.
   list.push_back({"z 1e9 in a film without shots", "blocks-noshots.json", kTree,
@@ -122,6 +139,9 @@ TEST(StageFarNumbers, FramesStillShowTheSetAndTheOtherLayers) {
     const auto said = std::count_if(warnings.begin(), warnings.end(),
                                     [&](const std::string& w) { return w.find(c.warning) != std::string::npos; });
     EXPECT_EQ(said, 1) << (warnings.empty() ? "no warning" : warnings.front());
+    if (!c.notSaid.empty()) {
+      for (const std::string& w : warnings) EXPECT_EQ(w.find(c.notSaid), std::string::npos) << w;
+    }
     // The establishing shot, the house and the tree.
     for (const double t : {0.5, 2.5, 3.5}) {
       SCOPED_TRACE("at " + std::to_string(t) + " s");
@@ -134,7 +154,7 @@ TEST(StageFarNumbers, FramesStillShowTheSetAndTheOtherLayers) {
       EXPECT_GT(shareOfThings(rgba, 480, 270), 0.04) << "a frame of sky or wall alone";
       // At 0.5 s the establishing shot; at 3.5 s the shot on the tree, which
       // frames everything else when the tree is held far back.
-      if (t == 0.5 || (t == 3.5 && c.what == std::string("z 1e9"))) {
+      if (t == 0.5 || (t == 3.5 && c.what == "z 1e9")) {
         for (const std::string& id : c.shown) {
           const int i = film->layerIndex.at(id);
           const sl::LayerBox& b = frame.list.layerBoxes.at(std::size_t(i));
@@ -155,6 +175,9 @@ TEST(StageFarNumbers, CheckWarnsAndRenderDrawsInBoundedMemory) {
     const auto check = filmtest::runLimited(VELLORA_FILM_TOOL, {"check", path}, kLimit, s.file("run"));
     EXPECT_EQ(check.code, 0) << check.err;
     EXPECT_NE(check.out.find("W: " + c.warning), std::string::npos) << check.out.substr(0, 600);
+    if (!c.notSaid.empty()) {
+      EXPECT_EQ(check.out.find("W: " + c.notSaid), std::string::npos) << check.out.substr(0, 600);
+    }
     const auto render = filmtest::runLimited(
         VELLORA_FILM_TOOL, {"render", path, "--time", "3.5", "--size", "1920x1080", "--out", s.file("frame.png")},
         kLimit, s.file("run"));
@@ -162,7 +185,25 @@ TEST(StageFarNumbers, CheckWarnsAndRenderDrawsInBoundedMemory) {
     if (filmtest::kAddressLimit) {
       EXPECT_LT(render.peakKb, long(kLimit / 1024));
     }
-    std::printf("%s in %s: render peak %ld MB\n", c.what, c.film.c_str(), render.peakKb / 1024);
+    std::printf("%s in %s: render peak %ld MB\n", c.what.c_str(), c.film.c_str(), render.peakKb / 1024);
+  }
+}
+
+// A layer's blur far wider than the frame, in each stage kit: check says it
+// is held, once, as it does on a flat frame.
+TEST(StageFarNumbers, CheckSaysAHeldBlurOnceInTheStageKits) {
+  const filmtest::Scratch s("vellora-stage-blur");
+  for (const std::string film : {"blocks.json", "diorama.json", "stickers.json"}) {
+    SCOPED_TRACE(film);
+    const std::string path =
+        s.write("blur.json", replaced(fixture(film), kTree, R"({"id": "tree", "draw": "tree", "blur": 1e9,)"));
+    const auto check = filmtest::runLimited(VELLORA_FILM_TOOL, {"check", path}, kLimit, s.file("run"));
+    EXPECT_EQ(check.code, 0) << check.err;
+    const std::string said = "W: layer 2 \"tree\": \"blur\" 1e+09 is held where it is drawn: a blur wider than "
+                             "the frame draws as the widest blur\n";
+    const std::size_t first = check.out.find(said);
+    EXPECT_NE(first, std::string::npos) << check.out.substr(0, 600);
+    EXPECT_EQ(check.out.find(said, first + 1), std::string::npos) << "said twice";
   }
 }
 
@@ -179,6 +220,13 @@ TEST(StageFarNumbers, NearNumbersAreNotHeld) {
   EXPECT_EQ(box.x1, 2200);
   EXPECT_EQ(sl::heldGround(*film), 1500);
   EXPECT_EQ(sl::heldLayerZ(*film, film->layers[std::size_t(film->layerIndex.at("tree"))]), 3000);
+  // A stage a thousand frames wide is built as written.
+  const auto wide = sl::loadWorld(
+      s.write("wide.json", replaced(fixture("blocks.json"), kGround, R"("ground": 900, "stage": [-960, 0, 1920000, 1080])")),
+      sl::FilmLook{});
+  EXPECT_TRUE(sl::stageHeldWarnings(*wide).empty()) << sl::stageHeldWarnings(*wide).front();
+  EXPECT_EQ(sl::heldStageBox(*wide).x0, -960);
+  EXPECT_EQ(sl::heldStageBox(*wide).x1, 1919040);
   EXPECT_EQ(sl::withinTurn(400), 40);
   EXPECT_EQ(sl::withinTurn(-720), 0);
 }

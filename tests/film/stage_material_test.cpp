@@ -118,30 +118,41 @@ TEST(StageMaterial, DeduvEdgesGlowAndBevel) {
   EXPECT_TRUE(m.run("block", sl::addBlockBevel).empty());
 }
 
-TEST(StageMaterial, ABlocksBevelLeavesItsLettersAlone) {
+TEST(StageMaterial, ABlocksBevelGoesRoundItsShapeOrItsLettering) {
   // A block with a word printed beside its shape (a chart's label): the
-  // white edge runs round the shape, not round the letters.
-  MaterialCase m;
-  m.film.kit.materialKind = "block";
-  sl::DrawOp letter;
-  letter.path = sl::rectanglePath(600, 200, 20, 30);
-  letter.glyph = true;
-  letter.tag = 0;
-  m.projected.push_back(letter);
-  m.c.alpha = 1;
-  m.c.pixelScale = 1;
-  sl::StageGroup group;
-  group.ops = m.projected;
-  std::vector<sl::StageGroup> floor;
-  sl::applyStageMaterial(m.c, group, floor);
-  int bevels = 0;
-  for (const sl::DrawOp& op : group.ops)
-    if (op.stroke && op.color.r == 1 && op.color.g == 1 && op.color.b == 1 && op.width == 4) {
-      ++bevels;
-      const sl::PathBounds b = op.path->bounds(op.xf);
-      EXPECT_LE(b.maxX, 500.5);
-    }
-  EXPECT_EQ(bevels, 1);
+  // white edge runs round the shape (x 400..500), not round the letters
+  // (x 600..620). A layer of lettering alone (a title) has it round the letters.
+  const struct {
+    bool shape;
+    double minX, maxX;
+    const char* what;
+  } cases[] = {{true, 399.5, 500.5, "a shape with letters"}, {false, 599.5, 620.5, "letters alone"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    MaterialCase m;
+    m.film.kit.materialKind = "block";
+    if (!k.shape) m.projected.clear();
+    sl::DrawOp letter;
+    letter.path = sl::rectanglePath(600, 200, 20, 30);
+    letter.glyph = true;
+    letter.tag = 0;
+    m.projected.push_back(letter);
+    m.c.alpha = 1;
+    m.c.pixelScale = 1;
+    sl::StageGroup group;
+    group.ops = m.projected;
+    std::vector<sl::StageGroup> floor;
+    sl::applyStageMaterial(m.c, group, floor);
+    int bevels = 0;
+    for (const sl::DrawOp& op : group.ops)
+      if (op.stroke && op.color.r == 1 && op.color.g == 1 && op.color.b == 1 && op.width == 4) {
+        ++bevels;
+        const sl::PathBounds b = op.path->bounds(op.xf);
+        EXPECT_GE(b.minX, k.minX);
+        EXPECT_LE(b.maxX, k.maxX);
+      }
+    EXPECT_EQ(bevels, 1);
+  }
 }
 
 TEST(StageMaterial, PopUpCreaseInABook) {
@@ -201,21 +212,33 @@ TEST(StageMaterial, LayerBlurAndDepthOfField) {
   MaterialCase m;
   const struct {
     double blur, dof, want;
+    bool held;
     const char* what;
   } cases[] = {
-      {2, 0, 2, "the layer's blur x stroke scale 1"},
-      {0.5, 0, 0, "0.5 is not above 0.8"},
-      {-1, 0, 0, "no blur, no depth of field"},
-      {-1, 1, 1080 * 0.02 * 0.5, "half the focus depth off: dof x h x 0.02 x 0.5"},
-      {-1, 100, 28, "held at 28 pixels"},
+      {2, 0, 2, false, "the layer's blur x stroke scale 1"},
+      {0.5, 0, 0, false, "0.5 is not above 0.8"},
+      {-1, 0, 0, false, "no blur, no depth of field"},
+      {-1, 1, 1080 * 0.02 * 0.5, false, "half the focus depth off: dof x h x 0.02 x 0.5"},
+      {-1, 100, 28, false, "held at 28 pixels"},
+      {960, 0, 960, false, "half the 1920-pixel frame: as written"},
+      {1e9, 0, 960, true, "wider than the frame: the widest blur, as a flat frame draws it"},
   };
   for (const auto& k : cases) {
+    sl::DrawList list;
+    m.c.list = &list;
     m.film.layers[0].blur = k.blur;
     m.film.kit.depthOfField = k.dof;
     m.c.focusDepth = 2 * sl::toCamera(m.projector.view, m.c.centre).z;
     std::vector<sl::DrawOp> ops = m.projected;
     sl::applyDepthOfField(m.c, ops);
     EXPECT_NEAR(ops[0].feather, k.want, 1e-9) << k.what;
+    // What check says of a held blur, once, naming the layer and the key.
+    ASSERT_EQ(list.held.size(), k.held ? 1u : 0u) << k.what;
+    if (k.held) {
+      EXPECT_EQ(sl::heldNumberText(list.held[0]),
+                "layer 0 \"sheet\": \"blur\" 1e+09 is held where it is drawn: a blur wider than the frame draws as "
+                "the widest blur");
+    }
   }
 }
 

@@ -226,22 +226,32 @@ FilmBox layerBoxOf(const Frame& f, int i, const std::vector<const DrawOp*>& ops)
   return box;
 }
 
-// A sheet's paint order follows its plane. Its bow (a deduv sheet's curl)
-// is left out: read at the camera's x, far past a small sheet's sides, the
-// bow grows without end and sent a person on a wide hill behind the hill,
-// and two sheets side by side on one plane swapped by how far each bows.
-double layerDepthKey(const Frame& f, int i, const LayerPlacement& bowed) {
-  if (bowed.fixedYSet) return kFloorLayerDepth;
-  LayerPlacement P = bowed;
-  P.bend = 0;
+// The point of a sheet's plane that its paint order is read at: x on the
+// line the camera looks along. A curling sheet bows back only across its
+// own width: past its sides the bow is read at the side it ends at. Read
+// on, it grew without end past a small sheet and sent a person standing
+// beside a wide hill behind the hill.
+V3 depthKeyPoint(const LayerPlacement& P, double x, double y) {
+  LayerPlacement flat = P;
+  flat.bend = 0;
+  V3 p = layerToStage(flat, x, y);
+  if (P.bend == 0) return p;
+  const double scaled = P.scale != 1 ? (x - P.scalePivotX) * P.scale + P.scalePivotX : x;
+  const double dx = std::clamp(scaled - P.pivotX, -P.bendHalfWidth, P.bendHalfWidth);
+  p.z += P.bend * 0.08 * dx * dx / P.bendHalfWidth;
+  return p;
+}
+
+double layerDepthKey(const Frame& f, int i, const LayerPlacement& P) {
+  if (P.fixedYSet) return kFloorLayerDepth;
   const World& film = f.film;
   const double xr = P.turn != 0 ? P.pivotX : f.camera.targetX;
-  const double depth = f.cameraDepth(layerToStage(P, xr, std::max(heldGround(film), P.baseY)));
+  const double depth = f.cameraDepth(depthKeyPoint(P, xr, std::max(heldGround(film), P.baseY)));
   // Held in a figure's hand: just in front of the figure.
   if (f.holder(i) >= 0) return depth - 0.5;
   const Layer& root = film.layers[std::size_t(rootLayer(film, i))];
   if (film.book && !root.popup && !root.lie)
-    return f.cameraDepth(layerToStage(P, xr, P.baseY)) + 0.01 * layerZ(film, root) + 1;
+    return f.cameraDepth(depthKeyPoint(P, xr, P.baseY)) + 0.01 * layerZ(film, root) + 1;
   return depth;
 }
 
@@ -323,6 +333,7 @@ void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, in
   context.edgeScale = f.edgeScale;
   context.alpha = fade * opacity;
   context.outlines = &outlines;
+  context.list = &list;
   applyStageMaterial(context, group, f.floorGroups);
 
   if (fade < 1)

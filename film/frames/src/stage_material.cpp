@@ -90,14 +90,16 @@ std::shared_ptr<const Path> stageUnionPath(const std::vector<DrawOp>& projected)
 
 namespace {
 
-// The block's edge goes round its shapes only. Letters are printed on the
-// block, not cut from it: a white edge round each of them washed small
-// lettering (a chart's values and labels) out.
-std::shared_ptr<const Path> blockEdgePath(const std::vector<DrawOp>& projected) {
+// The block's edge goes round its shapes. Letters on a shape are printed on
+// the block, not cut from it: a white edge round each of them washed small
+// lettering (a chart's values and labels) out. A layer that is lettering
+// alone (a title) is its letters: the edge goes round them.
+std::shared_ptr<const Path> blockEdgePath(const std::vector<DrawOp>& projected,
+                                          const std::shared_ptr<const Path>& all) {
   auto u = std::make_shared<Path>();
   for (const DrawOp& op : projected)
     if (!op.stroke && !op.glyph && op.path) u->append(*op.path, op.xf);
-  return u;
+  return hasPath(u) ? u : all;
 }
 
 }  // namespace
@@ -256,6 +258,14 @@ void applyDepthOfField(const StageLayerContext& c, std::vector<DrawOp>& ops) {
   double r = 0;
   if (l.blur >= 0) {
     r = l.blur * c.strokeScale;
+    // As on a flat frame: past half the frame's longer side a soft edge's
+    // ramp already spans the frame, and its cells only grow with it.
+    const double widest = std::max(std::max(c.w, c.h) * 0.5, 1.0);
+    if (!(r <= widest)) {
+      r = widest;
+      if (c.list)
+        c.list->noteHeld(layerWhere(c.layer, l.id), "blur", l.blur, "a blur wider than the frame draws as the widest blur");
+    }
   } else if (film.kit.depthOfField > 0) {
     const double z = toCamera(c.projector->view, c.centre).z;
     const double F = c.focusDepth;
@@ -330,7 +340,7 @@ void applyStageMaterial(const StageLayerContext& c, StageGroup& group, std::vect
   addGlow(c, material, u, group.ops);
   addBlockSides(c, material, projected, group.ops);
   addLayerOps(c, material, projected, group.ops);
-  addBlockBevel(c, material, blockEdgePath(projected), group.ops);
+  addBlockBevel(c, material, blockEdgePath(projected, u), group.ops);
   applyDepthOfField(c, group.ops);
   StageGroup floor;
   if (castShadowGroup(c, floor)) floorGroups.push_back(std::move(floor));

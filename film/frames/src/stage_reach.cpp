@@ -15,6 +15,10 @@ namespace {
 constexpr double kReachFrames = 8;      // the stage reaches this many frames' widths from its box
 constexpr double kDepthReaches = 16;    // depths held within this many reaches
 constexpr double kFarTurns = 1e4;       // an angle of more turns than this says nothing more
+// A stage edge or side past this loses a layer's own units: a layer is
+// scaled for its depth about the stage's middle, and a double keeps some 16
+// digits of it.
+constexpr double kFarStage = 1e15;
 
 
 std::string num(double x) { return formatJsonNumber(x); }
@@ -28,20 +32,38 @@ double stageReach(const World& film) {
   return kReachFrames * std::max({frameWidthUnits(film), frameHeightUnits(film), 1.0});
 }
 
+namespace {
+
+// Where one side of the stage is built, and why it differs from the film's.
+enum class SideHeld { no, far, thin };
+
+SideHeld heldSide(double from, double to, double frame, double& a, double& b) {
+  a = from, b = to;
+  // A stage as long as any film draws lies far inside these edges and
+  // this length and is built as written.
+  if (std::fabs(from) > kFarStage) {
+    a = 0, b = frame;
+    return SideHeld::far;
+  }
+  // A side under one unit long (or running backwards) has no room for a
+  // camera: no view of it shows anything.
+  if (!(to - from >= 1)) {
+    b = a + frame;
+    return SideHeld::thin;
+  }
+  if (to - from > kFarStage) {
+    b = a + frame;
+    return SideHeld::far;
+  }
+  return SideHeld::no;
+}
+
+}  // namespace
+
 StageBox heldStageBox(const World& film) {
-  const double R = stageReach(film);
-  // A side past the reach is built one frame long from its first edge: the
-  // layers stand where the frame shows them, not in the middle of a stage
-  // no camera can take in.
-  const auto held = [R](double from, double to, double frame, double& a, double& b) {
-    a = from, b = to;
-    if (from >= -R && from <= R && to - from <= R) return;
-    a = std::clamp(from, -R, R);
-    b = a + std::clamp(to - from, 0.0, frame);
-  };
   StageBox box;
-  held(film.stageLeft, film.stageRight, frameWidthUnits(film), box.x0, box.x1);
-  held(film.stageTop, film.stageBottom, frameHeightUnits(film), box.y0, box.y1);
+  heldSide(film.stageLeft, film.stageRight, frameWidthUnits(film), box.x0, box.x1);
+  heldSide(film.stageTop, film.stageBottom, frameHeightUnits(film), box.y0, box.y1);
   return box;
 }
 
@@ -62,11 +84,12 @@ bool layerDepthHeld(const World& film, const Layer& l) {
 
 double heldGround(const World& film) {
   const StageBox b = heldStageBox(film);
+  // Without meta.ground the ground is the stage's bottom: the stage's as built.
+  if (!film.groundGiven && film.ground == film.stageBottom) return b.y1;
   const double h = b.y1 - b.y0;
-  // A ground line far off the stage is drawn along the stage's edge on its
-  // side, where the frame can show what stands on it.
-  if (film.ground > b.y1 + h) return b.y1;
-  if (film.ground < b.y0 - h) return b.y0;
+  // A ground line far off the stage is drawn where the film's ground stands
+  // without one, along the stage's bottom: what stands on it stays in view.
+  if (!(film.ground <= b.y1 + h && film.ground >= b.y0 - h)) return b.y1;
   return film.ground;
 }
 
@@ -85,13 +108,19 @@ std::vector<std::string> stageHeldWarnings(const World& film) {
   std::vector<std::string> out;
   if (!film.usesPerspective()) return out;
   const StageBox box = heldStageBox(film);
-  if (box.x0 != film.stageLeft || box.x1 != film.stageRight || box.y0 != film.stageTop ||
-      box.y1 != film.stageBottom)
+  double a = 0, b = 0;
+  const SideHeld across = heldSide(film.stageLeft, film.stageRight, frameWidthUnits(film), a, b);
+  const SideHeld down = heldSide(film.stageTop, film.stageBottom, frameHeightUnits(film), a, b);
+  if (across != SideHeld::no || down != SideHeld::no) {
+    const std::string why = down == SideHeld::thin     ? "is less than one unit tall, too thin for any view"
+                            : across == SideHeld::thin ? "is less than one unit wide, too thin for any view"
+                                                       : "reaches past 1e15 units, where a layer's units are lost";
     out.push_back("meta.stage: [" + num(film.stageLeft) + ", " + num(film.stageTop) + ", " +
-                  num(film.stageRight - film.stageLeft) + ", " + num(film.stageBottom - film.stageTop) +
-                  "] reaches farther than a frame can show: the stage is built in [" + num(box.x0) + ", " +
-                  num(box.y0) + ", " + num(box.x1 - box.x0) + ", " + num(box.y1 - box.y0) + "]");
-  if (const double g = heldGround(film); g != film.ground)
+                  num(film.stageRight - film.stageLeft) + ", " + num(film.stageBottom - film.stageTop) + "] " + why +
+                  ": the stage is built in [" + num(box.x0) + ", " + num(box.y0) + ", " + num(box.x1 - box.x0) + ", " +
+                  num(box.y1 - box.y0) + "]");
+  }
+  if (const double g = heldGround(film); film.groundGiven && g != film.ground)
     out.push_back("meta.ground " + num(film.ground) + " lies far off the stage: the stage draws its ground at " +
                   num(g));
   // A kit's book takes its depth from the stage's width, said above.

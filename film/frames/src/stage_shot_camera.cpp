@@ -41,7 +41,7 @@ void addLayerCorners(const World& film, int layer, double t, double angle, std::
   const LayerPlacement p = layerPlacementAt(film, layer, t, angle);
   const bool floorCut = useChange48() && !p.fixedYSet &&
                         (film.book || film.bookLook || !film.kit.floor.empty() || !film.kit.setKind.empty());
-  const double floorY = film.ground + 1;
+  const double floorY = heldGround(film) + 1;
   for (const double y : {box.minY, box.maxY})
     for (const double x : {box.minX, box.maxX}) {
       V3 q = layerToStage(p, x, y);
@@ -170,12 +170,15 @@ struct ScreenBox {
   double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
 };
 
-// The subject's box on screen; false when a point comes nearer than 40 units.
+// How near the fit lets a subject point come to the eye.
+constexpr double kFitNear = 40;
+
+// The subject's box on screen; false when a point comes nearer than kFitNear.
 bool projectSubject(const std::vector<V3>& points, const CameraView& v, const Framing& f, ScreenBox& box) {
   for (const V3& p : points) {
     const V3 q = p - v.eye;
     const double depth = deduv::dot(q, v.forward);
-    if (depth < 40) return false;
+    if (depth < kFitNear) return false;
     const double sx = v.focal * deduv::dot(q, v.right) / depth + f.w / 2.0;
     const double sy = v.focal * deduv::dot(q, v.up) / depth + f.h / 2.0;
     box.minX = std::min(box.minX, sx);
@@ -205,13 +208,20 @@ void keepOnStage(const World& film, ShotCamera& cam, double aspect, int h) {
   const double sw = x1 - x0, sh = y1 - y0;
   double seen = (cam.distance - cam.targetZ) * 2 * k;
   const double seenMax = std::min(sw * (1 + 2 * b) / aspect, sh * (1 + 2 * b));
-  if (seen > seenMax) {
-    cam.distance = cam.targetZ + seenMax / (2 * k);
+  // A target standing far out in front of the stage (the pages of a book
+  // as deep as a wide stage is wide) is nearer the audience than any eye
+  // that sees no more than the stage: held to it, the eye would stand at or
+  // past the target and frame nothing. Such a shot keeps its fit.
+  const double nearest = cam.targetZ + seenMax / (2 * k);
+  if (seen > seenMax && nearest > kFitNear) {
+    cam.distance = nearest;
     seen = seenMax;
   }
-  cam.targetX = std::min(x1 + b * sw - seen * aspect / 2, std::max(x0 - b * sw + seen * aspect / 2, cam.targetX));
-  if (!bookFilm(film))
-    cam.targetY = std::min(y1 + b * sh - seen / 2, std::max(y0 - b * sh + seen / 2, cam.targetY));
+  if (seen <= seenMax) {
+    cam.targetX = std::min(x1 + b * sw - seen * aspect / 2, std::max(x0 - b * sw + seen * aspect / 2, cam.targetX));
+    if (!bookFilm(film))
+      cam.targetY = std::min(y1 + b * sh - seen / 2, std::max(y0 - b * sh + seen / 2, cam.targetY));
+  }
   const CameraView ground = cameraView(cam, h);
   if (ground.eye.y > heldGround(film) - 30) cam.targetY -= ground.eye.y - (heldGround(film) - 30);
 }

@@ -35,6 +35,11 @@ struct CardPose {
   double opacity = 1;
 };
 
+// A card's spot on its surface (or its point on no surface) as drawn and
+// framed: each coordinate within kStageReach.
+StagePair heldCardSpot(const StagePair& spot);
+V3 heldCardPoint(const V3& point);
+
 // Without animate only the placement counts (no march, entrance or
 // animation). camera, when given, turns cards that face it.
 CardPose cardPoseAt(const StageDef& stage, const StageCard& card, double t, const V3* camera, bool animate);

@@ -79,6 +79,14 @@ struct PartGlow {
   double glow = 0;
 };
 
+// How far a stage reaches, in units: no card is drawn or framed farther
+// than this from its surface's centre (or, on no surface, from the stage's
+// middle), and no block is larger. Past a few thousand units the stage's
+// pictures lose a card's detail to their single-precision arithmetic, and a
+// camera that follows a card farther leaves the set behind; the card keeps
+// its place as written.
+inline constexpr double kStageReach = 1000;
+
 struct StageCard {
   bool madeByBook = false;
   bool showsDrawingWithParts = false;

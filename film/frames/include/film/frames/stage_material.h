@@ -43,6 +43,8 @@ struct StageLayerContext {
   const std::vector<const DrawOp*>* source = nullptr;
   // Stage points of the projected fills' polygons.
   const std::vector<StagePolyline>* outlines = nullptr;
+  // The frame's list, where a number held as it is drawn is noted; may be null.
+  DrawList* list = nullptr;
 };
 
 // The material name in force: the layer's, else its root's, else the kit's.
@@ -71,7 +73,8 @@ void addLayerOps(const StageLayerContext& c, const std::string& material, const 
                  std::vector<DrawOp>& out);
 void addBlockBevel(const StageLayerContext& c, const std::string& material, const std::shared_ptr<const Path>& u,
                    std::vector<DrawOp>& out);
-// Blurs every op of the group by the layer's "blur" or the camera's depth of field.
+// Blurs every op of the group by the layer's "blur" or the camera's depth of
+// field; a "blur" wider than the frame draws as the widest blur, noted once.
 void applyDepthOfField(const StageLayerContext& c, std::vector<DrawOp>& ops);
 // The floor groups (depth kFloorShadowDepth); false when there is nothing to draw.
 bool castShadowGroup(const StageLayerContext& c, StageGroup& out);

@@ -2,8 +2,9 @@
 // How far the stage pass reaches. A film keeps its numbers as written (check
 // shows them); what the stage pass derives from them (the stage box it
 // builds the set in, a layer's depth, the ground line, the book's depth, a
-// shot's area, an angle) is held to what a frame can show, so that no point
-// at infinity or NaN reaches the camera, a projection or an integer.
+// shot's area, an angle) is held where it would run past what a frame can
+// show or the arithmetic can hold, so that no point at infinity or NaN
+// reaches the camera, a projection or an integer.
 #include <string>
 #include <vector>
 
@@ -12,10 +13,11 @@ namespace sl {
 struct Layer;
 struct World;
 
-// The stage box the pass builds in: the film's box as written while its
-// edges lie within the reach below and its sides are at most that long;
-// else each far side starts at its edge held within the reach and is one
-// frame long.
+// The stage box the pass builds in: the film's box as written, however
+// wide. A side that has no room for a view (less than one unit long) or
+// that would lose a layer's units in its sums (an edge or length past 1e15) is
+// built one frame long from its edge (from 0 when the edge itself is that
+// far).
 struct StageBox {
   double x0 = 0, y0 = 0, x1 = 1920, y1 = 1080;
 };
@@ -33,8 +35,8 @@ double heldLayerZ(const World& film, const Layer& layer);
 // Whether the layer's depth is held: it stands farther than a frame can show
 // together with the rest of the set, so a shot of "all" leaves it out.
 bool layerDepthHeld(const World& film, const Layer& layer);
-// The ground line; one more than a stage height off the stage box is drawn
-// along the box's edge on its side.
+// The ground line: meta.ground, or the built stage's bottom without it;
+// one more than a stage height off the stage box is drawn along its bottom.
 double heldGround(const World& film);
 // The pop-up book's depth held within 16 reaches; a kit's book takes it from
 // the held stage box.
