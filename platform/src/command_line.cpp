@@ -14,10 +14,10 @@
 namespace platform::cli {
 
 void printLine(std::FILE* out, std::string_view prefix, std::string_view text) {
-  // Written whole with its length: printable() leaves no NUL, and the prefix
-  // is the tool's own.
+  // Written whole with its length: no NUL is left, and the prefix is the
+  // tool's own. Names the message's maker wrote out already stay as they are.
   std::string line(prefix);
-  line += printable(text);
+  line += printableMessage(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), out);
 }

@@ -83,6 +83,7 @@ FileRead RegularFile::open(const std::string& path) {
   // A look at the name first, so that a pipe or a device standing there is
   // never opened at all (an open can wake a pipe's writer or wind a tape).
   struct stat st {};
+  if (nameHoldsNul(path)) return openFailed(ENOENT);
   if (::stat(path.c_str(), &st) != 0) return openFailed(errno);
   if (!S_ISREG(st.st_mode)) {
     FileRead r = failed(ReadFault::notRegular);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture_codec.h"
 #include "run_tool.h"
+#include "sound_test_files.h"
 
 namespace { namespace VELLORA_TEST_FILE {
 
@@ -122,6 +124,39 @@ TEST(ToolNames, TheWorldEffectsMessageToItsHostIsOneLine) {
   ASSERT_EQ(lines.size(), 1u) << run.err;
   EXPECT_NE(lines[0].find(R"(can't read the picture "a.png\nE: forged\0line")"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("(and 1 more on the card)"), std::string::npos) << lines[0];
+  fs::remove_all(dir);
+}
+
+// The system reads a name only up to a NUL, so "cut\u0000rest" would open the
+// file "cut": a film could reach a file it never names. Such a name names no
+// file at all, whatever stands at the part before the NUL.
+TEST(ToolNames, ANameWithANulNeverOpensTheFileBeforeIt) {
+  const fs::path dir = tooltest::freshFolder("vellora-tool-names-nul");
+  const std::vector<std::uint8_t> pixels(16 * 16 * 4, 200);
+  std::string error;
+  ASSERT_TRUE(codec::writePngFile((dir / "cut").string(), pixels.data(), 16, 16, 4, 8, &error)) << error;
+  std::ofstream(dir / "cut.wav", std::ios::binary) << soundtest::sineWav(1, 0.5, 440);
+  const struct {
+    const char* what;
+    const char* film;
+    const char* command;
+    const char* says;
+  } cases[] = {
+      {"picture", R"({"format": "storyloom/1", "meta": {"duration": 2},
+          "layers": [{"id": "photo", "image": "cut\u0000.png", "at": [960, 540], "size": 400}]})",
+       "check", R"(can't read the picture "cut\0.png")"},
+      {"voice", R"({"format": "storyloom/1", "meta": {"duration": 2, "voice": "cut.wav\u0000"}, "layers": []})",
+       "export", R"(the voice: can't read the sound file (./cut.wav\0))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir / "film.json", std::ios::binary) << c.film;
+    const std::vector<std::string> args = std::string(c.command) == "check"
+                                              ? std::vector<std::string>{"check", "film.json"}
+                                              : std::vector<std::string>{"sound", "export", "film.json", "--out", "out"};
+    const tooltest::ToolRun run = runTool(VELLORA_FILM_TOOL, args, dir);
+    EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
+  }
   fs::remove_all(dir);
 }
 

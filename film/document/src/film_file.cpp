@@ -11,7 +11,7 @@ namespace sl {
 
 FileCheck checkFile(const std::string& path, std::uint64_t maxBytes, std::string* kind) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return FileCheck::missing;
+  if (platform::nameHoldsNul(path) || ::stat(path.c_str(), &st) != 0) return FileCheck::missing;
   if (!S_ISREG(st.st_mode)) {
     if (kind) *kind = platform::notRegularFileKind(st.st_mode);
     return FileCheck::notRegular;
@@ -39,7 +39,7 @@ std::string folderOf(std::string_view path) {
 
 bool fileStamp(const std::string& path, FileStamp& stamp) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (platform::nameHoldsNul(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   stamp.seconds = std::int64_t(st.st_mtim.tv_sec);
   stamp.nanoseconds = std::int64_t(st.st_mtim.tv_nsec);
   stamp.size = std::int64_t(st.st_size);

@@ -17,6 +17,7 @@
 #include "film/document/whole_number.h"
 #include "film/sound/sound_file.h"
 #include "film/sound/sound_names.h"
+#include "platform/file_read.h"
 #include "platform/printable.h"
 
 namespace sl {
@@ -138,7 +139,7 @@ namespace {
 
 bool standsThere(const std::string& path) {
   struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+  return !path.empty() && !platform::nameHoldsNul(path) && ::stat(path.c_str(), &st) == 0;
 }
 
 // The pictures and video frames a film (or one of its set-ups) shows, named

@@ -8,6 +8,7 @@
 #include "film/document/json.h"
 #include "film/document/kits.h"
 #include "film/document/world.h"
+#include "platform/file_read.h"
 
 namespace sl {
 
@@ -19,6 +20,7 @@ namespace {
 // lookup going on to say there is no such kit.
 bool kitFileAt(const std::string& path) {
   struct stat st;
+  if (platform::nameHoldsNul(path)) return false;
   if (::stat(path.c_str(), &st) == 0) return true;
   if (errno != ENOENT && errno != ENOTDIR) return true;
   return ::lstat(path.c_str(), &st) == 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "film/sound/builtin_sounds.h"
+#include "platform/file_read.h"
 #include "platform/files.h"
 #include "platform/printable.h"
 
@@ -390,6 +391,10 @@ struct OpenFile {
   // O_NONBLOCK so that a FIFO put there since never blocks the open, and
   // takes the size from the open file: what is read stays within it.
   bool openRegular(const std::string& path) {
+    if (platform::nameHoldsNul(path)) {
+      err = ENOENT;
+      return false;
+    }
     if (::stat(path.c_str(), &st) != 0) {
       err = errno;
       return false;
@@ -615,7 +620,7 @@ double cueSoundLength(const std::string& folder, const std::string& sound, const
   static std::map<std::string, Measured> lengths;
   const std::string path = resolveSoundPath(folder, file);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return 0.0;
+  if (platform::nameHoldsNul(path) || ::stat(path.c_str(), &st) != 0) return 0.0;
   {
     std::lock_guard<std::mutex> lock(mutex);
     auto it = lengths.find(path);

@@ -6,7 +6,7 @@
 // command reads that is missing or not a regular file, or a folder it can't
 // reach or write in, is one line naming it, status 1. --help and -h show the
 // usage on standard output, status 0. Every line is printed through
-// printable(): a name given on the command line or read from a file can't
+// printableMessage(): a name given on the command line or read from a file can't
 // start a line of its own or cut the message short.
 #include <cstdio>
 #include <string>
@@ -22,8 +22,8 @@ int usageMistake(const char* program, const std::string& what, const char* usage
 // can't use, and for any other failure of the work itself.
 int failed(const char* program, const std::string& what);
 
-// prefix, then text with its control bytes written out, then a newline, on
-// out: one line whatever the text holds.
+// prefix, then text (printableMessage: its control bytes written out), then a
+// newline, on out: one line whatever the text holds.
 void printLine(std::FILE* out, std::string_view prefix, std::string_view text);
 
 // --help and -h, wherever a command reads its options.

@@ -24,6 +24,10 @@ struct FileRead {
   explicit operator bool() const { return fault == ReadFault::none; }
 };
 
+// A name holding a NUL byte names no file: the system would take it only up
+// to the NUL, and so open another file. Such a name reads as missing.
+inline bool nameHoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 // A regular file open for reading, closed with the object.
 class RegularFile {
  public:
