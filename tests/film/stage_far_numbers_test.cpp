@@ -167,9 +167,13 @@ TEST(StageFarNumbers, FramesStillShowTheSetAndTheOtherLayers) {
 
 // The same films at 1080p through the tool under a 512 MB address limit:
 // check warns, render writes its picture.
-TEST(StageFarNumbers, CheckWarnsAndRenderDrawsInBoundedMemory) {
-  const filmtest::Scratch s("vellora-stage-far-tool");
+// Through the tool, a kit at a time (each kit's films run on their own).
+class StageFarNumbersInKit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StageFarNumbersInKit, CheckWarnsAndRenderDrawsInBoundedMemory) {
+  const filmtest::Scratch s(std::string("vellora-stage-far-tool-") + GetParam());
   for (const Case& c : cases()) {
+    if (c.film.rfind(GetParam(), 0) != 0) continue;
     SCOPED_TRACE(std::string(c.what) + " in " + c.film);
     const std::string path = s.write("far.json", replaced(fixture(c.film), c.from, c.to));
     const auto check = filmtest::runLimited(VELLORA_FILM_TOOL, {"check", path}, kLimit, s.file("run"));
@@ -188,6 +192,8 @@ TEST(StageFarNumbers, CheckWarnsAndRenderDrawsInBoundedMemory) {
     std::printf("%s in %s: render peak %ld MB\n", c.what.c_str(), c.film.c_str(), render.peakKb / 1024);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kits, StageFarNumbersInKit, ::testing::Values("blocks", "diorama", "stickers"));
 
 // A layer's blur far wider than the frame, in each stage kit: check says it
 // is held, once, as it does on a flat frame.
