@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "film/vector/pixel_paint.h"
+#include "tile_field.h"
 #include "tile_pixel.h"
 
 namespace sl {
@@ -39,6 +40,7 @@ struct TileWork {
   Shade row[kT];  // one pixel row's paint
   std::int32_t clipCmd = -1;
   LayerCache grain, crease;
+  FieldMemo field;
 };
 
 // The layer samples of c over the tile's pixels in frame, taken once for all
@@ -288,6 +290,173 @@ void clipTile(std::int32_t clip, int tx, int ty, const ShadeInputs& in, const Bo
   if (tileCell(c, tx, ty, in, frame, b, first, count)) sharpCell(c, clip, tx, ty, first, count, in, b, cache, out);
 }
 
+// Adds, at steps[x], the winding of the cell's segments that cross the row
+// py between pixel centres x - 1 and x of the tile (pixel x's centre is the
+// first right of the crossing); steps[0] takes those left of the tile.
+void rowWindingSteps(const ShadeInputs& in, std::int32_t first, std::int32_t count, int X0, float py, int* steps) {
+  for (std::int32_t e = 0; e < count; ++e) {
+    const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+    if ((s[1] >= py) == (s[3] >= py)) continue;
+    const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
+    if (!(xc == xc)) continue;
+    int xi = static_cast<int>(std::fmax(std::fmin(std::floor(xc - static_cast<float>(X0) - 0.5f), 17.0f), -2.0f)) + 1;
+    xi = std::clamp(xi, 0, kT);
+    while (xi > 0 && (X0 + xi - 1) + 0.5f > xc) --xi;
+    while (xi < kT && !((X0 + xi) + 0.5f > xc)) ++xi;
+    steps[xi] += s[1] < s[3] ? 1 : -1;
+  }
+}
+
+// A wide soft fill over box b: the winding of each pixel centre from its
+// row cell, the distance to the outline through the lattice, and the edge
+// distance for the deduv shading when the fill has one. A lattice square
+// whose corners all lie beyond the ramp by more than its diagonal is wholly
+// in or out: its pixels need no distance.
+void fieldFillCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in,
+                    const Box& b, TileWork& work) {
+  const int X0 = tx * kT, Y0 = ty * kT;
+  const bool local = needsLocalPoint(c), edges = c.edgeAmount > 0;
+  const float step = c.fieldStep, diagonal = step * 1.4143f;
+  const float saturates = edges ? c.edgeReach : c.soft;
+  FieldSquare near;
+  for (int y = b.y0; y < b.y1; ++y) {
+    const float py = (Y0 + y) + 0.5f;
+    int steps[kT + 1] = {};
+    rowWindingSteps(in, first, count, X0, py, steps);
+    const std::int32_t row = fieldLattice(py, step);
+    std::int32_t column = 0;
+    bool have = false, beyond = false;
+    int wind = 0;
+    for (int x = 0; x < b.x1; ++x) {
+      wind += steps[x];
+      if (x < b.x0) continue;
+      const bool inside = c.evenOdd ? (std::abs(wind) % 2) == 1 : std::abs(wind) > 0;
+      const float px = (X0 + x) + 0.5f;
+      const std::int32_t i = fieldLattice(px, step);
+      if (!have || i != column) {
+        fieldSquare(c, in, i, row, &work.field, near);
+        beyond = near.nearest - diagonal >= saturates;
+        column = i;
+        have = true;
+      }
+      float lx = 0, ly = 0, u;
+      if (local) localPoint(c, px, py, lx, ly);
+      const float d = beyond ? saturates : fieldFillDistance(in, near, px, py);
+      work.cov[y * kT + x] = softFillCoverage(c, inside, d, lx, ly, u);
+      if (edges) work.edge[y * kT + x] = u;
+    }
+  }
+}
+
+// A wide soft stroke over box b, a pixel row at a time: the noise at the
+// pixels, each pixel's winner among the segments nearest its lattice nodes,
+// the pressure noise along the stroke at the winners' places, then the
+// coverage, each step over the whole row. Plain and pencil strokes (the
+// hatching of a drawing) take loops the compiler runs four pixels at a time;
+// the other styles the reference's own step.
+void fieldStrokeCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& b, TileWork& work) {
+  const int X0 = tx * kT, Y0 = ty * kT;
+  const int x0 = b.x0, x1 = b.x1, n = x1 - x0;
+  const bool local = needsLocalPoint(c), noiseTerms = strokeNoiseTerms(c);
+  const bool pen = c.stroke == 1 && c.pen > 0, styled = c.strokeStyle > 0.5f;
+  const bool pencil = styled && c.strokeStyle < 1.5f, plain = !styled;
+  const float* p = c.styleParams;
+  const float soft = c.soft, hw = c.halfWidth, s = c.seedValue;
+  StrokeNoiseRows nz;
+  FieldSquare near;
+  for (int y = b.y0; y < b.y1; ++y) {
+    const float py = (Y0 + y) + 0.5f;
+    float px[kT], sx[kT], sy[kT];
+    for (int x = x0; x < x1; ++x) px[x] = (X0 + x) + 0.5f;
+    if (noiseTerms) {
+      float lxs[kT] = {}, lys[kT] = {};
+      if (local)
+        for (int x = x0; x < x1; ++x) localPoint(c, px[x], py, lxs[x], lys[x]);
+      strokeNoiseRows(c, lxs + x0, lys + x0, n, nz);
+    }
+    for (int x = x0; x < x1; ++x) {
+      sx[x] = pen ? px[x] + (nz.penX[x - x0] - 0.5f) * 2 * c.pen : px[x];
+      sy[x] = pen ? py + (nz.penY[x - x0] - 0.5f) * 2 * c.pen : py;
+    }
+    StrokeWin win[kT];
+    float g[kT], at[kT], total[kT], pu[kT], pv[kT], pressure[kT] = {}, streak[kT] = {};
+    std::int32_t column = 0, row = 0;
+    bool have = false;
+    for (int x = x0; x < x1; ++x) {
+      const std::int32_t i = fieldLattice(sx[x], c.fieldStep), j = fieldLattice(sy[x], c.fieldStep);
+      if (!have || i != column || j != row) {
+        fieldSquare(c, in, i, j, &work.field, near);
+        column = i;
+        row = j;
+        have = true;
+      }
+      win[x] = strokeWinner(c, sx[x], sy[x], near.index, near.count, in);
+      g[x] = win[x].g;
+      at[x] = win[x].at;
+      total[x] = win[x].total;
+    }
+    if (styled) {
+      float uv[4] = {};
+      for (int x = x0; x < x1; ++x) {
+        strokeAlongNoise(c, win[x], uv);
+        pu[x] = uv[0];
+        pv[x] = uv[1];
+      }
+      valueNoiseRow(pu + x0, pv + x0, pressure + x0, n);
+      if (!pencil && p[2] > 0) {
+        for (int x = x0; x < x1; ++x) {
+          strokeAlongNoise(c, win[x], uv);
+          pu[x] = uv[2];
+          pv[x] = uv[3];
+        }
+        valueNoiseRow(pu + x0, pv + x0, streak + x0, n);
+      }
+    }
+    float* cov = work.cov + y * kT;
+    const float* widthNoise = nz.width - x0;
+    const float* grain = nz.grain - x0;
+    if (pencil) {
+      // Every pixel has a winner: the lattice names one at each node.
+      for (int x = x0; x < x1; ++x) {
+        const float a1 = std::clamp(at[x] / (std::min(0.22f * total[x], 60.0f) + 0.001f), 0.0f, 1.0f);
+        const float a2 = std::clamp((total[x] - at[x]) / (std::min(0.25f * total[x], 70.0f) + 0.001f), 0.0f, 1.0f);
+        const float s1 = (3 - 2 * a1) * a1 * a1, s2 = (3 - 2 * a2) * a2 * a2;
+        const float P = (pressure[x] * 0.26f + 0.87f) * (s1 * 0.55f + 0.45f) * (s2 * 0.6f + 0.4f);
+        const float k = (P - 1) * p[0];
+        const float h = k + 1;
+        float w = hw;
+        if (c.penB > 0) w *= (widthNoise[x] - 0.5f) * c.penB * 1.6f + 1;
+        w *= 0.72f + 0.32f * (1 + 0.8f * k);
+        const float v = std::clamp((soft + w - g[x]) / (2 * soft), 0.0f, 1.0f);
+        const float i = h * v * p[4];
+        const float j = (2 * i - 0.92f * grain[x]) * 2;
+        cov[x] = ((std::clamp(1.25f * i, 0.0f, 1.0f) * 0.58f + 0.42f) * std::clamp(j, 0.0f, 1.0f) - h * v) * p[5] + h * v;
+      }
+    } else if (plain) {
+      for (int x = x0; x < x1; ++x) {
+        float w = hw;
+        if (c.penB > 0) w *= (widthNoise[x] - 0.5f) * c.penB * 1.6f + 1;
+        float v = std::clamp((soft + w - g[x]) / (2 * soft), 0.0f, 1.0f);
+        // Dry-brush break-up; a pixel with no coverage is left alone.
+        if (c.penC > 0) v = v > 0 ? v * (1 - c.penC * std::clamp((0.62f - grain[x]) * 2.2f, 0.0f, 1.0f)) : 0.0f;
+        cov[x] = v;
+      }
+    } else {
+      for (int x = x0; x < x1; ++x) {
+        StrokeNoise one;
+        one.width = c.penB > 0 ? widthNoise[x] : 0.0f;
+        one.wobble = nz.wobble[x - x0];
+        one.fine = nz.fine[x - x0];
+        one.grain = grain[x];
+        bool skip = false;
+        const float v = strokeCoverageAt(c, px[x], py, win[x], one, pressure[x], streak[x], skip);
+        cov[x] = skip ? 0.0f : v;
+      }
+    }
+    (void)s;
+  }
+}
+
 // Soft fills without edge shading are wholly in or out beyond their softness.
 // A cell's segments as x, y, dx, dy and length² at the start of each run of
 // `stride` floats; the caller fills any fields after those five.
@@ -324,18 +493,7 @@ void softCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_
     const float py = (Y0 + y) + 0.5f;
     int steps[kT + 1] = {};
     int j = c.tileCols > 0 ? in.cellSegs[first - kT + y] : 0;
-    for (std::int32_t e = 0; e < count; ++e) {
-      const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
-      if ((s[1] >= py) == (s[3] >= py)) continue;
-      const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
-      if (!(xc == xc)) continue;
-      // The first pixel whose centre lies right of xc.
-      int xi = static_cast<int>(std::fmax(std::fmin(std::floor(xc - static_cast<float>(X0) - 0.5f), 17.0f), -2.0f)) + 1;
-      xi = std::clamp(xi, 0, kT);
-      while (xi > 0 && (X0 + xi - 1) + 0.5f > xc) --xi;
-      while (xi < kT && !((X0 + xi) + 0.5f > xc)) ++xi;
-      steps[xi] += s[1] < s[3] ? 1 : -1;
-    }
+    rowWindingSteps(in, first, count, X0, py, steps);
     for (int x = 0; x < b.x1; ++x) {
       j += steps[x];
       if (x < b.x0) continue;
@@ -470,13 +628,23 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   const bool sharp = c.aliased <= 0.5f && c.stroke == 0 && c.soft <= 0.5f;
   const bool local = needsLocalPoint(c);
   const bool edges = c.stroke == 0 && c.edgeAmount > 0;
+  const bool field = c.fieldStep > 0;
+  if (field) {
+    // Pen jitter moves a stroke's sample point up to c.pen from the pixel.
+    const float margin = (c.stroke == 1 && c.pen > 0 ? c.pen : 0.0f) + 1.0f;
+    work.field.start(c, X0 + b.x0, Y0 + b.y0, X0 + b.x1, Y0 + b.y1, margin);
+  }
   if (sharp) {
     sharpCell(c, cmd, tx, ty, first, count, in, b, cache, work.cov);
+  } else if (field && c.stroke == 0) {
+    fieldFillCells(c, tx, ty, first, count, in, b, work);
+  } else if (field) {
+    fieldStrokeCells(c, tx, ty, in, b, work);
   } else {
     std::uint32_t rows[kT];
     float reach = 0;
-    const bool soft = softReach(c, reach);
-    const bool near = soft || strokeReach(c, reach);
+    const bool soft = !field && softReach(c, reach);
+    const bool near = !field && (soft || strokeReach(c, reach));
     if (near) nearRows(tx, ty, first, count, in, b, reach, rows);
     if (soft) softCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
     const bool plain = soft || (near && plainStroke(c));
@@ -502,8 +670,8 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
         if (local) localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lx, ly);
         float u;
         bool skip;
-        const float v =
-            pixelCoverage(c, X0 + x, Y0 + y, first, count, in, lx, ly, u, skip, rowNoise ? noise + x : nullptr);
+        const float v = pixelCoverage(c, X0 + x, Y0 + y, first, count, in, lx, ly, u, skip,
+                                      rowNoise ? noise + x : nullptr, field ? &work.field : nullptr);
         work.cov[y * kT + x] = skip ? 0.0f : v;
         if (edges) work.edge[y * kT + x] = u;
       }
