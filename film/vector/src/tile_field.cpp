@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "tile_pixel.h"
@@ -73,8 +72,8 @@ struct TreeBuilder {
 };
 
 float boxDistance2(const float* b, float x, float y) {
-  const float dx = std::fmax(std::fmax(b[0] - x, x - b[2]), 0.0f);
-  const float dy = std::fmax(std::fmax(b[1] - y, y - b[3]), 0.0f);
+  const float dx = std::max(std::max(b[0] - x, x - b[2]), 0.0f);
+  const float dy = std::max(std::max(b[1] - y, y - b[3]), 0.0f);
   return dx * dx + dy * dy;
 }
 
@@ -140,11 +139,8 @@ float leastDistance(const FieldNear w[4]) {
 }  // namespace
 
 float fieldStep(double soft, bool aliased) {
-  static const double from = std::getenv("SL_FIELD_FROM") ? std::atof(std::getenv("SL_FIELD_FROM")) : kFieldSoftFrom;
-  static const double k = std::getenv("SL_FIELD_K") ? std::atof(std::getenv("SL_FIELD_K")) : kFieldNodesPerSoft;
-  static const double smin = std::getenv("SL_FIELD_SMIN") ? std::atof(std::getenv("SL_FIELD_SMIN")) : 0;
-  if (aliased || !(soft >= from)) return 0.0f;
-  return static_cast<float>(std::max(smin, std::min(soft, kFieldCoordLimit) / k));
+  if (aliased || !(soft >= kFieldSoftFrom)) return 0.0f;
+  return static_cast<float>(std::max<double>(kFieldLeastStep, std::min(soft, kFieldCoordLimit) / kFieldNodesPerSoft));
 }
 
 void buildFieldTree(const float* segs, std::int32_t n, std::vector<float>& boxes, std::vector<std::int32_t>& links,
@@ -205,13 +201,6 @@ FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float 
     }
   }
   return best;
-}
-
-std::int32_t fieldLattice(float v, float step) {
-  float q = v / step;
-  if (!(q > -1e8f)) q = -1e8f;
-  if (!(q < 1e8f)) q = 1e8f;
-  return static_cast<std::int32_t>(std::floor(q));
 }
 
 void FieldMemo::start(const TileCmd& c, int x0, int y0, int x1, int y1, float margin) {

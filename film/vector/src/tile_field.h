@@ -9,6 +9,7 @@
 // exactly, the Part's way, but only to the segments nearest the four nodes
 // around it. That is every segment that can be nearest, except in slivers
 // narrower than the lattice, where the one it takes is almost as near.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -19,8 +20,10 @@ namespace sl {
 // Soft radii (px) from this on are drawn through the lattice; narrower ones
 // keep their cells, which then list few segments.
 inline constexpr float kFieldSoftFrom = 48.0f;
-// Nodes per soft radius: the lattice spacing is soft / this.
+// Nodes per soft radius: the lattice spacing is soft / this, and at least
+// kFieldLeastStep px, so that a tile has few nodes to find.
 inline constexpr float kFieldNodesPerSoft = 128.0f;
+inline constexpr float kFieldLeastStep = 2.0f;
 
 // The lattice spacing of a command of soft radius soft; 0 when it keeps cells.
 float fieldStep(double soft, bool aliased);
@@ -44,8 +47,14 @@ struct FieldNear {
 };
 FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float qy);
 
-// The lattice column (or row) whose nodes lie at or before v.
-std::int32_t fieldLattice(float v, float step);
+// The lattice column (or row) whose nodes lie at or before v; far or
+// broken values take the lattice's ends.
+inline std::int32_t fieldLattice(float v, float step) {
+  float q = v * (1.0f / step);
+  if (!(q > -1e8f)) q = -1e8f;
+  if (!(q < 1e8f)) q = 1e8f;
+  return static_cast<std::int32_t>(std::floor(q));
+}
 
 // Winners of a square's corners this close in index stand for every
 // segment between them: on the inside of a curve, and between close lines

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "film/vector/tile_frame.h"
+#include "tile_field.h"
 
 namespace sl {
 
@@ -116,6 +117,19 @@ struct TileRowCache {
   std::uint64_t generation = 0;
   std::vector<Slot> slots;  // by command index
   std::vector<float> crossings, scratch;
+  // The noise terms of pen and styled strokes over one tile, a pixel row at
+  // a time: strokes with the same local mapping, seed and terms (the lines
+  // of one drawing) share them.
+  struct NoiseTile {
+    float key[9] = {};
+    std::int32_t tx = -1, ty = -1;
+    std::uint32_t rows = 0;  // bit y: row y found
+    StrokeNoiseRows row[kTileSize];
+  };
+  std::vector<NoiseTile> noise;
+  std::size_t nextNoise = 0;
+  // The lattice nodes of the wide soft command being shaded in a tile.
+  FieldMemo field;
 };
 
 // Shades tile (tx, ty) of the frame into rgba: premultiplied, 16 floats x 4
