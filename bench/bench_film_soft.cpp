@@ -5,12 +5,15 @@
 // a house, a cup, a sign and a title) with the kettle's blur from 40 to the
 // widest and far past it, composed, prepared and rasterised as the World
 // effect draws a frame. Each case reports x_memset: its time over a memset
-// of the same float RGBA frame taken in the same run.
+// of the same float RGBA frame taken in the same run. The bake cache is off
+// (SL_NOBAKE): every iteration draws the frame as a first frame is drawn,
+// not from atlas cells an earlier case or iteration left.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Before any frame is prepared: the bake reads the switch once.
+const bool kNoBake = [] { return ::setenv("SL_NOBAKE", "1", 1) == 0; }();
 
 // The fastest of a few memsets of the shared frame, in seconds.
 double memsetSeconds() {

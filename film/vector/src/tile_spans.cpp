@@ -547,33 +547,40 @@ void fieldStrokeCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, c
       }
     }
     float* cov = work.cov + y * kT;
-    const float* widthNoise = nz.width - f0;
+    // Without a width wobble the width is multiplied by 1: the loops below
+    // keep no branch, so they run four pixels at a time.
+    static const float kNoWobble[kT] = {};
+    const float* widthNoise = (c.penB > 0 ? nz.width : kNoWobble) - f0;
+    const float wobble = c.penB > 0 ? c.penB * 1.6f : 0.0f;
     const float* grain = nz.grain - f0;
+    const auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
     if (pencil) {
       // Every pixel has a winner: the lattice names one at each node.
       for (int x = x0; x < x1; ++x) {
-        const float a1 = std::clamp(at[x] / (std::min(0.22f * total[x], 60.0f) + 0.001f), 0.0f, 1.0f);
-        const float a2 = std::clamp((total[x] - at[x]) / (std::min(0.25f * total[x], 70.0f) + 0.001f), 0.0f, 1.0f);
+        const float a1 = unit(at[x] / (std::min(0.22f * total[x], 60.0f) + 0.001f));
+        const float a2 = unit((total[x] - at[x]) / (std::min(0.25f * total[x], 70.0f) + 0.001f));
         const float s1 = (3 - 2 * a1) * a1 * a1, s2 = (3 - 2 * a2) * a2 * a2;
         const float P = (pressure[x] * 0.26f + 0.87f) * (s1 * 0.55f + 0.45f) * (s2 * 0.6f + 0.4f);
         const float k = (P - 1) * p[0];
         const float h = k + 1;
         float w = hw;
-        if (c.penB > 0) w *= (widthNoise[x] - 0.5f) * c.penB * 1.6f + 1;
+        w *= (widthNoise[x] - 0.5f) * wobble + 1;
         w *= 0.72f + 0.32f * (1 + 0.8f * k);
-        const float v = std::clamp((soft + w - g[x]) / (2 * soft), 0.0f, 1.0f);
+        const float v = unit((soft + w - g[x]) / (2 * soft));
         const float i = h * v * p[4];
         const float j = (2 * i - 0.92f * grain[x]) * 2;
-        cov[x] = ((std::clamp(1.25f * i, 0.0f, 1.0f) * 0.58f + 0.42f) * std::clamp(j, 0.0f, 1.0f) - h * v) * p[5] + h * v;
+        cov[x] = ((unit(1.25f * i) * 0.58f + 0.42f) * unit(j) - h * v) * p[5] + h * v;
       }
     } else if (plain) {
+      const float dry = c.penC > 0 ? c.penC : 0.0f;
+      const float* dryGrain = (c.penC > 0 ? nz.grain : kNoWobble) - f0;
       for (int x = x0; x < x1; ++x) {
         float w = hw;
-        if (c.penB > 0) w *= (widthNoise[x] - 0.5f) * c.penB * 1.6f + 1;
-        float v = std::clamp((soft + w - g[x]) / (2 * soft), 0.0f, 1.0f);
+        w *= (widthNoise[x] - 0.5f) * wobble + 1;
+        const float v = unit((soft + w - g[x]) / (2 * soft));
         // Dry-brush break-up; a pixel with no coverage is left alone.
-        if (c.penC > 0) v = v > 0 ? v * (1 - c.penC * std::clamp((0.62f - grain[x]) * 2.2f, 0.0f, 1.0f)) : 0.0f;
-        cov[x] = v;
+        const float broken = v * (1 - dry * unit((0.62f - dryGrain[x]) * 2.2f));
+        cov[x] = v > 0 ? broken : 0.0f;
       }
     } else {
       for (int x = x0; x < x1; ++x) {
