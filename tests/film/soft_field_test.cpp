@@ -254,6 +254,28 @@ TEST(SoftField, WhatAFrameKeepsAndAPixelMeasuresDoNotGrowWithTheRampsWidth) {
   }
 }
 
+// The frame's budget counts a wide ramp's tile lists, row cells and tree:
+// some two thousand blurred drawings over the whole frame fit in it, and
+// those past it are still left out.
+TEST(SoftField, ManyWideRampsStillMeetTheFramesBudget) {
+  sl::DrawOp op;
+  op.path = pathOf(blob(960, 540, 200, 40, 0.2));
+  op.feather = 960;
+  op.opacity = 0.3;
+  const std::uint64_t points = op.path->flattenedPoints(op.xf, sl::kFlattenTolerance);
+  const std::uint64_t each = sl::opCellWords(op, {}, 1920, 1080, points);
+  sl::OpTiles t;
+  sl::buildTileSegments(op, {}, 1920, 1080, false, false, true, t);
+  const std::uint64_t tiles = std::uint64_t(t.tileX1 - t.tileX0 + 1) * std::uint64_t(t.tileY1 - t.tileY0 + 1);
+  EXPECT_GE(each, tiles + t.cellRanges.size() + t.fieldBoxes.size() + t.fieldLinks.size() + t.fieldOrder.size());
+  EXPECT_LE(each, tiles * 11 / 10 + 2000);
+  const std::vector<sl::DrawOp> ops(3000, op);
+  const sl::FrameBudgetTally tally = sl::tallyFrameBudgets(ops, {}, 1920, 1080);
+  EXPECT_EQ(tally.overCells, 3000 - int(sl::kMaxFrameCellWords / each));
+  EXPECT_GT(tally.overCells, 0);
+  EXPECT_LT(tally.overCells, 1500);
+}
+
 // A ramp wider than the frame: every pixel within it is shaded, finitely.
 TEST(SoftField, RampsPastTheFrameAndFarShapesStayFinite) {
   sl::DrawOp far;
