@@ -382,7 +382,10 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
     }
   }
 
-  if (field) buildFieldTree(out.segs.data(), static_cast<std::int32_t>(segCount), out.fieldBoxes, out.fieldLinks, out.fieldOrder);
+  if (field) {
+    buildFieldTree(out.segs.data(), static_cast<std::int32_t>(segCount), out.fieldBoxes, out.fieldLinks,
+                   out.fieldOrder);
+  }
 
   out.tileX0 = x0 / kTileSize;
   out.tileX1 = (x1 - 1) / kTileSize;

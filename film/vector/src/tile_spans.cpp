@@ -448,7 +448,8 @@ StrokeWin packedWinner(const PackedSegment* q, int count, float sx, float sy, bo
 const StrokeNoiseRows& tileNoiseRow(const TileCmd& c, int tx, int ty, int y, const Box& frame, TileRowCache& cache) {
   constexpr std::size_t kNoiseTiles = 12;
   const bool pen = c.stroke == 1 && c.pen > 0, styled = c.strokeStyle > 0.5f;
-  const float terms = (pen ? 1.0f : 0.0f) + (c.penB > 0 ? 2.0f : 0.0f) + (styled && !(c.strokeStyle < 2.5f) ? 4.0f : 0.0f) +
+  const bool third = styled && !(c.strokeStyle < 2.5f);
+  const float terms = (pen ? 1.0f : 0.0f) + (c.penB > 0 ? 2.0f : 0.0f) + (third ? 4.0f : 0.0f) +
                       (styled || c.penC > 0 ? 8.0f : 0.0f);
   const float key[9] = {c.localMatrix[0], c.localMatrix[1], c.localMatrix[2], c.localMatrix[3], c.localMatrix[4],
                         c.localMatrix[5], c.seedValue, terms, needsLocalPoint(c) ? 1.0f : 0.0f};
