@@ -6,7 +6,7 @@
 // keeps instead a tree of its segments (in the frame, words in proportion to
 // its segments) and a lattice of nodes at a spacing that grows with `soft`.
 // Each node names its nearest segment; a pixel measures its distance
-// exactly, the Part's way, but only to the segments nearest the four nodes
+// exactly, as every pixel does, but only to the segments nearest the four nodes
 // around it. That is every segment that can be nearest, except in slivers
 // narrower than the lattice, where the one it takes is almost as near.
 #include <cmath>
