@@ -43,13 +43,15 @@ std::string polygon(double cx, double cy, double r, int n) {
 }
 
 // The words the prep gave an op, as the ceiling counts them: a tile list
-// entry per tile, two a cell, and its winding counts with their marks.
+// entry per tile, two a cell, its winding counts with their marks, and the
+// tree of a wide ramp's segments.
 std::uint64_t wordsGiven(const sl::OpTiles& t) {
   if (!t.valid) return 0;
   std::uint64_t covers = 0;
   for (const std::uint8_t c : t.cellIsCover) covers += c;
   const std::uint64_t tiles = std::uint64_t(t.tileX1 - t.tileX0 + 1) * std::uint64_t(t.tileY1 - t.tileY0 + 1);
-  return tiles + t.cellRanges.size() + covers + covers / 4;
+  return tiles + t.cellRanges.size() + covers + covers / 4 + t.fieldBoxes.size() + t.fieldLinks.size() +
+         t.fieldOrder.size();
 }
 
 }  // namespace
@@ -73,11 +75,15 @@ TEST(FrameCells, CeilingIsNeverBelowWhatThePrepGives) {
       {"a fill wholly off the frame", fillOf("M-90 -90 L-10 -90 L-10 -10 Z"), {}},
       {"curves far out", fillOf("M0 0 C 1e9 0 0 1e9 300 300 Z"), {}},
       {"a clipped fill", fillOf(polygon(320, 240, 300, 70)), {}},
+      {"a wide soft fill", fillOf(polygon(200, 150, 90, 300)), {}},
+      {"a wide soft stroke", fillOf("M5 5 C 200 0 300 400 600 380 S 100 100 40 460"), {}},
   };
   cases[2].op.feather = 6;
   cases[3].op.stroke = true, cases[3].op.width = 9, cases[3].op.dashOn = 12, cases[3].op.dashOff = 5;
   cases[4].op.stroke = true, cases[4].op.width = 14, cases[4].op.pen = 3, cases[4].op.penB = 0.5;
   cases[9].op.clipPath = pathOf("M100 100 L300 100 L300 300 Z");
+  cases[10].op.feather = 400;
+  cases[11].op.stroke = true, cases[11].op.width = 3, cases[11].op.feather = 900, cases[11].op.pen = 2;
   sl::DrawOp broken = fillOf("M0 0 L10 0 L10 10 Z");
   std::const_pointer_cast<sl::Path>(broken.path)->points[1].x = nan;
   const sl::Affine views[] = {sl::Affine{}, sl::Affine::scaling(2.5, 2.5), sl::Affine::scaling(0.2, 0.2)};

@@ -177,6 +177,38 @@ TEST(FilmTileRaster, EveryKindOfCommandMatchesTheReference) {
          op.creaseMode = i % 2;
        }},
       {"aliased fills", [](DrawOp& op, int) { op.aliased = true; }},
+      // Ramps drawn through the lattice of nearest segments.
+      {"wide soft fills",
+       [](DrawOp& op, int i) {
+         op.feather = 48 + 40 * i;
+         op.evenOdd = i % 2 == 1;
+         if (i % 3 == 1) {
+           op.edgeAmount = 0.8f;
+           op.edgeB = 0.5f;
+           op.edgeWidth = 3;
+           op.edgeD = i % 2 ? 1.5f : 0;
+           op.seed = i;
+         }
+         if (i % 4 == 2) op.clipPath = pathOf(blob(90, 80, 70, 60, 0.3));
+       }},
+      {"wide soft strokes",
+       [](DrawOp& op, int i) {
+         op.stroke = true;
+         op.feather = 50 + 60 * i;
+         op.width = 1 + i % 4;
+         op.strokeStyle = static_cast<std::uint8_t>(i % 4);
+         op.pen = i % 2 ? 1.3f : 0;
+         op.penB = i % 3 ? 0.4f : 0;
+         op.penC = i % 5 ? 0.5f : 0;
+         op.styleParams[0] = 0.8f;
+         op.styleParams[1] = 0.6f;
+         op.styleParams[2] = 0.5f;
+         op.styleParams[3] = 0.7f;
+         op.styleParams[5] = 0.85f;
+         op.dashOn = i % 4 == 1 ? 9 : 0;
+         op.dashOff = 5;
+         op.seed = i;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "film/vector/tile_frame.h"
+#include "tile_field.h"
 
 namespace sl {
 
@@ -25,15 +26,55 @@ struct StrokeNoise {
 // The terms at local points (lx[k], ly[k]), k < n <= kTileSize; one point
 // gives the reference's values.
 void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, StrokeNoise* out);
+// The same terms a term at a time, for loops over a row.
+struct StrokeNoiseRows {
+  float penX[kTileSize], penY[kTileSize], width[kTileSize], wobble[kTileSize], grain[kTileSize], fine[kTileSize];
+};
+void strokeNoiseRows(const TileCmd& c, const float* lx, const float* ly, int n, StrokeNoiseRows& out);
 inline bool strokeNoiseTerms(const TileCmd& c) {
   return c.stroke != 0 && ((c.stroke == 1 && c.pen > 0) || c.penB > 0 || c.penC > 0 || c.strokeStyle > 0.5f);
 }
 
+struct FieldMemo;
+
+// A stroke's coverage in steps, so that a row of pixels can take its noise
+// together. The point a stroke measures from: the pixel centre moved by the
+// pen's jitter.
+void strokeSample(const TileCmd& c, float px, float py, const StrokeNoise& noise, float& sx, float& sy);
+// The segment of idx[0..count) that wins for the sample point (the strictly
+// nearest, by the dashes' measure when dashed): its distance g, projection
+// t, index (-1 for none) and, for styled strokes, the sample's place along
+// and across it and its outline's length.
+struct StrokeWin {
+  float g = kNoEdge, t = 0;
+  std::int32_t index = -1;
+  float at = 0, across = 0, total = 1;
+};
+StrokeWin strokeWinner(const TileCmd& c, float sx, float sy, const std::int32_t* idx, std::int32_t count,
+                       const ShadeInputs& in);
+// Where a styled stroke's pressure noise (uv[0], uv[1]) and streak noise
+// (uv[2], uv[3]) are taken; false for a plain stroke, which has neither.
+bool strokeAlongNoise(const TileCmd& c, const StrokeWin& win, float uv[4]);
+// The coverage from the winner, the noise terms at the pixel and those
+// along the stroke; skip is set where the command leaves the pixel alone.
+float strokeCoverageAt(const TileCmd& c, float px, float py, const StrokeWin& win, const StrokeNoise& noise,
+                       float pressureNoise, float streakNoise, bool& skip);
+
 // Coverage of c at pixel (x, y) from its cell; u is the signed edge distance
 // the deduv shading reads, skip is set where c leaves the pixel alone. A
-// stroke's noise terms are taken at (lx, ly) unless given.
+// stroke's noise terms are taken at (lx, ly) unless given. A wide ramp's
+// lattice nodes are kept in memo when given.
 float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int32_t count, const ShadeInputs& in,
-                    float lx, float ly, float& u, bool& skip, const StrokeNoise* noise = nullptr);
+                    float lx, float ly, float& u, bool& skip, const StrokeNoise* noise = nullptr,
+                    FieldMemo* memo = nullptr);
+
+// A soft fill's coverage at a pixel inside (or outside) it at distance d
+// from its outline; u becomes the edge distance the deduv shading reads.
+float softFillCoverage(const TileCmd& c, bool inside, float d, float lx, float ly, float& u);
+struct FieldSquare;
+// A wide soft fill's distance from (px, py) to its outline, over the
+// candidates of the lattice square that holds the point.
+float fieldFillDistance(const ShadeInputs& in, const FieldSquare& near, float px, float py);
 
 // Unpremultiplied colour of c at (px, py): paint, deduv shading, textures.
 Shade commandColor(const TileCmd& c, float px, float py, float lx, float ly, float u, const ShadeInputs& in);
@@ -76,6 +117,19 @@ struct TileRowCache {
   std::uint64_t generation = 0;
   std::vector<Slot> slots;  // by command index
   std::vector<float> crossings, scratch;
+  // The noise terms of pen and styled strokes over one tile, a pixel row at
+  // a time: strokes with the same local mapping, seed and terms (the lines
+  // of one drawing) share them.
+  struct NoiseTile {
+    float key[9] = {};
+    std::int32_t tx = -1, ty = -1;
+    std::uint32_t rows = 0;  // bit y: row y found
+    StrokeNoiseRows row[kTileSize];
+  };
+  std::vector<NoiseTile> noise;
+  std::size_t nextNoise = 0;
+  // The lattice nodes of the wide soft command being shaded in a tile.
+  FieldMemo field;
 };
 
 // Shades tile (tx, ty) of the frame into rgba: premultiplied, 16 floats x 4

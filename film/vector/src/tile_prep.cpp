@@ -297,6 +297,9 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
   frame.segs.clear();
   frame.segExtra.clear();
   frame.cmdTags.clear();
+  frame.fieldBoxes.clear();
+  frame.fieldLinks.clear();
+  frame.fieldOrder.clear();
   frame.cmds.clear();
   frame.tileRanges.clear();
   frame.tileCmds.clear();
@@ -324,7 +327,29 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
     clip.xf = ops[i].clipXf;
     clip.evenOdd = ops[i].clipEvenOdd;
     buildTileSegments(clip, view, width, height, noDecimate(), noTileSegs(), false, clips[i]);
-    if (!clips[i].valid) tiles[i].valid = false;
+    if (!clips[i].valid) {
+      tiles[i].valid = false;
+      continue;
+    }
+    // Outside its clip's box an op's coverage is multiplied by 0: its own box
+    // and tiles shrink to the clip's (a blurred drawing in a lens reaches far
+    // past the lens).
+    OpTiles& t = tiles[i];
+    const TileCmd& k = clips[i].cmd;
+    t.cmd.x0 = std::max(t.cmd.x0, k.x0);
+    t.cmd.y0 = std::max(t.cmd.y0, k.y0);
+    t.cmd.x1 = std::min(t.cmd.x1, k.x1);
+    t.cmd.y1 = std::min(t.cmd.y1, k.y1);
+    if (t.cmd.x0 >= t.cmd.x1 || t.cmd.y0 >= t.cmd.y1) {
+      t.valid = false;
+      continue;
+    }
+    t.tileX0 = t.cmd.x0 / kTileSize;
+    t.tileY0 = t.cmd.y0 / kTileSize;
+    t.tileX1 = (t.cmd.x1 - 1) / kTileSize;
+    t.tileY1 = (t.cmd.y1 - 1) / kTileSize;
+    // A clipped op covers no tile whole: nothing under it is dropped.
+    t.interior.assign(static_cast<std::size_t>(t.tileX1 - t.tileX0 + 1) * (t.tileY1 - t.tileY0 + 1), 0);
   }
   // Atlas pictures need the atlas.
   if (!atlas)
@@ -391,6 +416,18 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
     }
     for (std::size_t k = 0; k < rec.cellSegs.size(); ++k)
       frame.cellSegs.push_back(rec.cellIsCover[k] ? rec.cellSegs[k] : rec.cellSegs[k] + segBase);
+    if (cmd.fieldStep > 0) {
+      const std::int32_t nodeBase = static_cast<std::int32_t>(frame.fieldLinks.size() / 2);
+      const std::int32_t orderBase = static_cast<std::int32_t>(frame.fieldOrder.size());
+      cmd.fieldRoot = nodeBase;
+      frame.fieldBoxes.insert(frame.fieldBoxes.end(), rec.fieldBoxes.begin(), rec.fieldBoxes.end());
+      for (std::size_t k = 0; k < rec.fieldLinks.size(); k += 2) {
+        const bool leaf = rec.fieldLinks[k + 1] > 0;
+        frame.fieldLinks.push_back(rec.fieldLinks[k] + (leaf ? orderBase : nodeBase));
+        frame.fieldLinks.push_back(rec.fieldLinks[k + 1]);
+      }
+      for (const std::int32_t si : rec.fieldOrder) frame.fieldOrder.push_back(si + segBase);
+    }
     frame.cmds.push_back(cmd);
     return static_cast<std::int32_t>(frame.cmds.size() - 1);
   };
@@ -430,6 +467,9 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
   if (frame.cellRanges.empty()) frame.cellRanges.assign(2, 0);
   if (frame.tileCmds.empty()) frame.tileCmds.assign(1, 0);
   if (frame.cmds.empty()) frame.cmds.assign(1, TileCmd{});
+  if (frame.fieldBoxes.empty()) frame.fieldBoxes.assign(4, 0.0f);
+  if (frame.fieldLinks.empty()) frame.fieldLinks.assign(2, 0);
+  if (frame.fieldOrder.empty()) frame.fieldOrder.assign(1, 0);
 
   frame.prepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (!bakeNested() && envFlag("SL_BAKE_STATS")) {
@@ -462,7 +502,8 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
           const double area = static_cast<double>(ox) * oy;
           const int cell = c.firstCell + (ty - c.tileRow0) * (c.tileCols > 0 ? c.tileCols : 1) +
                            (c.tileCols > 0 ? tx - c.tileCol0 : 0);
-          const double segsHere = frame.cellRanges[static_cast<std::size_t>(cell) * 2 + 1];
+          // A wide ramp's pixel measures the few segments nearest its lattice nodes.
+          const double segsHere = c.fieldStep > 0 ? 4 : frame.cellRanges[static_cast<std::size_t>(cell) * 2 + 1];
           const int cls = classOf(c);
           const double w = area * segsHere * (cls == 0 ? 4 : 1);
           classWork[cls] += w;

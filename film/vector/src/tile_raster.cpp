@@ -8,6 +8,7 @@
 #include "draw_threads.h"
 #include "film/vector/pixel_paint.h"
 #include "film/vector/tile_frame.h"
+#include "tile_field.h"
 #include "tile_pixel.h"
 
 namespace sl {
@@ -59,19 +60,22 @@ float pixelHash(float px, float py, float s) {
   return static_cast<float>((hv ^ (hv >> 16)) & 0xFFFFFFu) / 16777216.0f;
 }
 
-float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, std::int32_t first, std::int32_t count,
-                     const ShadeInputs& in, const StrokeNoise& noise, bool& skip) {
-  const float s = c.seedValue;
-  float sx = px, sy = py;
+}  // namespace
+
+void strokeSample(const TileCmd& c, float px, float py, const StrokeNoise& noise, float& sx, float& sy) {
+  sx = px;
+  sy = py;
   if (c.stroke == 1 && c.pen > 0) {
     sx = px + (noise.penX - 0.5f) * 2 * c.pen;
     sy = py + (noise.penY - 0.5f) * 2 * c.pen;
   }
-  float best = kNoEdge, bestT = 0;
-  const float* bestSeg = nullptr;
-  std::int32_t bestIndex = -1;
+}
+
+StrokeWin strokeWinner(const TileCmd& c, float sx, float sy, const std::int32_t* idx, std::int32_t count,
+                       const ShadeInputs& in) {
+  StrokeWin win;
   for (std::int32_t e = 0; e < count; ++e) {
-    const std::int32_t si = in.cellSegs[first + e];
+    const std::int32_t si = idx[e];
     const float* seg = in.segs + static_cast<std::size_t>(si) * 4;
     float t;
     float d = segDistance(seg, sx, sy, t);
@@ -83,28 +87,54 @@ float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, s
       const float gap = m > c.dashOn ? std::min(m - c.dashOn, period - m) : 0.0f;
       d = std::sqrt(gap * gap + d * d);
     }
-    if (d < best) {
-      best = d;
-      bestT = t;
-      bestSeg = seg;
-      bestIndex = si;
+    if (d < win.g) {
+      win.g = d;
+      win.t = t;
+      win.index = si;
     }
   }
-  const float g = best;
+  if (c.strokeStyle > 0.5f && win.index >= 0) {
+    const float* seg = in.segs + static_cast<std::size_t>(win.index) * 4;
+    const float dx = seg[2] - seg[0], dy = seg[3] - seg[1];
+    const float L = std::sqrt(dx * dx + dy * dy);
+    win.total = std::max(in.segExtra[static_cast<std::size_t>(win.index) * 2 + 1], 1.0f);
+    win.at = L * win.t + in.segExtra[static_cast<std::size_t>(win.index) * 2];
+    win.across = L > 1e-6f ? ((sx - seg[0]) * (seg[3] - seg[1]) - (sy - seg[1]) * (seg[2] - seg[0])) / L : 0.0f;
+  }
+  return win;
+}
+
+bool strokeAlongNoise(const TileCmd& c, const StrokeWin& win, float uv[4]) {
+  if (!(c.strokeStyle > 0.5f)) return false;
+  const float s = c.seedValue;
+  uv[0] = 0.012f * win.at + s;
+  uv[1] = 3;
+  if (c.strokeStyle < 1.5f) {
+    uv[2] = uv[3] = 0;
+  } else if (c.strokeStyle < 2.5f) {
+    uv[2] = 0.018f * win.at + s;
+    uv[3] = 0.6f * win.across + 9;
+  } else {
+    uv[2] = 0.03f * win.at + s;
+    uv[3] = 0.9f * win.across;
+  }
+  return true;
+}
+
+float strokeCoverageAt(const TileCmd& c, float px, float py, const StrokeWin& win, const StrokeNoise& noise,
+                       float pressureNoise, float streakNoise, bool& skip) {
+  const float s = c.seedValue;
+  const float g = win.g;
   float w = c.halfWidth;
   if (c.penB > 0) w *= (noise.width - 0.5f) * c.penB * 1.6f + 1;
   const float* p = c.styleParams;
-  float h = 1, at = 0, across = 0;
-  if (c.strokeStyle > 0.5f && bestSeg) {
-    const float L = std::hypot(bestSeg[2] - bestSeg[0], bestSeg[3] - bestSeg[1]);
-    const float total = std::max(in.segExtra[static_cast<std::size_t>(bestIndex) * 2 + 1], 1.0f);
-    at = L * bestT + in.segExtra[static_cast<std::size_t>(bestIndex) * 2];
-    across = L > 1e-6f ? ((sx - bestSeg[0]) * (bestSeg[3] - bestSeg[1]) - (sy - bestSeg[1]) * (bestSeg[2] - bestSeg[0])) / L
-                       : 0.0f;
+  float h = 1;
+  if (c.strokeStyle > 0.5f && win.index >= 0) {
+    const float at = win.at, total = win.total;
     const float a1 = clamp01(at / (std::min(0.22f * total, 60.0f) + 0.001f));
     const float a2 = clamp01((total - at) / (std::min(0.25f * total, 70.0f) + 0.001f));
     auto S = [](float a) { return (3 - 2 * a) * a * a; };
-    const float P = (valueNoise(0.012f * at + s, 3) * 0.26f + 0.87f) * (S(a1) * 0.55f + 0.45f) * (S(a2) * 0.6f + 0.4f);
+    const float P = (pressureNoise * 0.26f + 0.87f) * (S(a1) * 0.55f + 0.45f) * (S(a2) * 0.6f + 0.4f);
     const float k = (P - 1) * p[0];
     h = k + 1;
     if (c.strokeStyle < 1.5f) {
@@ -132,12 +162,12 @@ float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, s
       v = ((clamp01(1.25f * i) * 0.58f + 0.42f) * clamp01(j) - h * v) * p[5] + h * v;
     } else if (c.strokeStyle < 2.5f) {
       v *= (h - 1) * 0.25f + 1;
-      if (p[2] > 0) v *= 1 - p[2] * 0.5f * clamp01((valueNoise(0.018f * at + s, 0.6f * across + 9) - 0.42f) * 2.4f);
+      if (p[2] > 0) v *= 1 - p[2] * 0.5f * clamp01((streakNoise - 0.42f) * 2.4f);
       if (p[5] > 0) v *= 1 - p[5] * 0.35f * clamp01((0.4f - F) * 2.5f);
     } else {
       const float i = h * p[4] * 1.05f;
       v *= clamp01((i - (0.5f * noise.fine + 0.5f * F) * (0.5f * p[5] + 0.55f)) / 0.3f);
-      if (p[2] > 0) v *= 1 - p[2] * 0.45f * clamp01((valueNoise(0.03f * at + s, 0.9f * across) - 0.45f) * 2.5f);
+      if (p[2] > 0) v *= 1 - p[2] * 0.45f * clamp01((streakNoise - 0.45f) * 2.5f);
       if (p[3] > 0 && g > w - 0.5f && g < 2.6f * w + 2) {
         const float f = clamp01(1 - (g - w) / (1.6f * w + 2));
         if (pixelHash(px, py, s) > 1 - p[3] * 0.16f * f) v = std::max(v, 0.35f * f);
@@ -151,6 +181,20 @@ float strokeCoverage(const TileCmd& c, float px, float py, float lx, float ly, s
     v *= 1 - c.penC * clamp01((0.62f - noise.grain) * 2.2f);
   }
   return v;
+}
+
+namespace {
+
+// Stroke coverage measured from (sx, sy) over the segments idx[0..count).
+float strokeCoverage(const TileCmd& c, float px, float py, float sx, float sy, const std::int32_t* idx,
+                     std::int32_t count, const ShadeInputs& in, const StrokeNoise& noise, bool& skip) {
+  const StrokeWin win = strokeWinner(c, sx, sy, idx, count, in);
+  float uv[4], pressure = 0, streak = 0;
+  if (strokeAlongNoise(c, win, uv)) {
+    pressure = valueNoise(uv[0], uv[1]);
+    streak = valueNoise(uv[2], uv[3]);
+  }
+  return strokeCoverageAt(c, px, py, win, noise, pressure, streak, skip);
 }
 
 int rasterThreadCount(const RasterThreads& threads) {
@@ -185,6 +229,9 @@ ShadeInputs shadeInputs(const TileFrame& f) {
   in.deduv = f.deduv && !f.deduv->empty() ? f.deduv->data() : kZeroBytes;
   in.pictures = f.pictures && !f.pictures->empty() ? f.pictures->data() : kZeroBytes;
   in.bakeAtlas = f.bakeAtlas ? f.bakeAtlas : kZeroBytes;
+  in.fieldBoxes = f.fieldBoxes.data();
+  in.fieldLinks = f.fieldLinks.data();
+  in.fieldOrder = f.fieldOrder.data();
   return in;
 }
 
@@ -194,7 +241,7 @@ float clipCoverage(const TileCmd& clip, int x, int y, const ShadeInputs& in) {
   return sharpCoverage(clip, x, y, first, count, in);
 }
 
-void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, StrokeNoise* out) {
+void strokeNoiseRows(const TileCmd& c, const float* lx, const float* ly, int n, StrokeNoiseRows& out) {
   const float s = c.seedValue;
   float u[kTileSize] = {}, v[kTileSize] = {}, a[kTileSize], b[kTileSize];
   // One noise term over the n points: its coordinates from (lx, ly), then the noise.
@@ -207,29 +254,36 @@ void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, S
   };
   const bool styled = c.strokeStyle > 0.5f, third = styled && !(c.strokeStyle < 2.5f);
   if (c.stroke == 1 && c.pen > 0) {
-    term(0.022f, s, 0.022f, 0, a);
-    term(0.022f, 17, 0.022f, s, b);
-    for (int k = 0; k < n; ++k) {
-      out[k].penX = a[k];
-      out[k].penY = b[k];
-    }
+    term(0.022f, s, 0.022f, 0, out.penX);
+    term(0.022f, 17, 0.022f, s, out.penY);
   }
-  if (c.penB > 0) {
-    term(0.03f, 7, 0.03f, s, a);
-    for (int k = 0; k < n; ++k) out[k].width = a[k];
-  }
+  if (c.penB > 0) term(0.03f, 7, 0.03f, s, out.width);
   if (third) {
-    term(0.18f, s, 0.18f, 0, a);
-    term(3.1f, 5, 3.1f, s, b);
-    for (int k = 0; k < n; ++k) {
-      out[k].wobble = a[k];
-      out[k].fine = b[k];
-    }
+    term(0.18f, s, 0.18f, 0, out.wobble);
+    term(3.1f, 5, 3.1f, s, out.fine);
   }
   if (styled || c.penC > 0) {
     term(0.75f, 0, 0.75f, s, a);
     term(1.9f, 3, 1.9f, 0, b);
-    for (int k = 0; k < n; ++k) out[k].grain = 0.6f * a[k] + 0.4f * b[k];
+    for (int k = 0; k < n; ++k) out.grain[k] = 0.6f * a[k] + 0.4f * b[k];
+  }
+}
+
+void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, StrokeNoise* out) {
+  StrokeNoiseRows rows;
+  strokeNoiseRows(c, lx, ly, n, rows);
+  const bool styled = c.strokeStyle > 0.5f, third = styled && !(c.strokeStyle < 2.5f);
+  for (int k = 0; k < n; ++k) {
+    if (c.stroke == 1 && c.pen > 0) {
+      out[k].penX = rows.penX[k];
+      out[k].penY = rows.penY[k];
+    }
+    if (c.penB > 0) out[k].width = rows.width[k];
+    if (third) {
+      out[k].wobble = rows.wobble[k];
+      out[k].fine = rows.fine[k];
+    }
+    if (styled || c.penC > 0) out[k].grain = rows.grain[k];
   }
 }
 
@@ -244,8 +298,27 @@ bool commandCell(const TileCmd& c, int x, int y, const ShadeInputs& in, std::int
   return true;
 }
 
+float softFillCoverage(const TileCmd& c, bool inside, float d, float lx, float ly, float& u) {
+  if (c.edgeAmount > 0) d = std::min(d, c.edgeReach);
+  u = inside ? d : -d;
+  if (c.edgeAmount > 0) {
+    if (c.edgeD > 0) u += (valueNoise(0.04f * lx + c.seedValue, 0.04f * ly) - 0.5f) * 2 * c.edgeD;
+    return c.edgeSharp > 0.5f ? clamp01(u + 0.5f) : clamp01(u / (2 * c.soft) + 0.5f);
+  }
+  const float v = clamp01(u / (2 * c.soft) + 0.5f);
+  u = kNoEdge;
+  return v;
+}
+
+float fieldFillDistance(const ShadeInputs& in, const FieldSquare& near, float px, float py) {
+  float d = kNoEdge, t;
+  for (int k = 0; k < near.count; ++k)
+    d = std::min(d, segDistance(in.segs + static_cast<std::size_t>(near.index[k]) * 4, px, py, t));
+  return d;
+}
+
 float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int32_t count, const ShadeInputs& in,
-                    float lx, float ly, float& u, bool& skip, const StrokeNoise* noise) {
+                    float lx, float ly, float& u, bool& skip, const StrokeNoise* noise, FieldMemo* memo) {
   const float px = x + 0.5f, py = y + 0.5f;
   u = kNoEdge;
   skip = false;
@@ -263,9 +336,18 @@ float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
   if (c.stroke != 0) {
     StrokeNoise own;
     if (!noise) strokeNoiseRow(c, &lx, &ly, 1, &own);
-    return strokeCoverage(c, px, py, lx, ly, first, count, in, noise ? *noise : own, skip);
+    const StrokeNoise& n = noise ? *noise : own;
+    float sx, sy;
+    strokeSample(c, px, py, n, sx, sy);
+    if (c.fieldStep > 0) {
+      FieldSquare near;
+      fieldCandidates(c, in, sx, sy, memo, near);
+      return strokeCoverage(c, px, py, sx, sy, near.index, near.count, in, n, skip);
+    }
+    return strokeCoverage(c, px, py, sx, sy, in.cellSegs + first, count, in, n, skip);
   }
   if (c.soft > 0.5f) {
+    const bool field = c.fieldStep > 0;
     int j = c.tileCols > 0 ? in.cellSegs[first - 16 + y % kTileSize] : 0;
     float d = kNoEdge;
     for (std::int32_t e = 0; e < count; ++e) {
@@ -275,18 +357,15 @@ float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
         if (px > xc) j += s[1] < s[3] ? 1 : -1;
       }
       float t;
-      d = std::min(d, segDistance(s, px, py, t));
+      if (!field) d = std::min(d, segDistance(s, px, py, t));
     }
-    if (c.edgeAmount > 0) d = std::min(d, c.edgeReach);
+    if (field) {
+      FieldSquare near;
+      fieldCandidates(c, in, px, py, memo, near);
+      d = fieldFillDistance(in, near, px, py);
+    }
     const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
-    u = inside ? d : -d;
-    if (c.edgeAmount > 0) {
-      if (c.edgeD > 0) u += (valueNoise(0.04f * lx + c.seedValue, 0.04f * ly) - 0.5f) * 2 * c.edgeD;
-      return c.edgeSharp > 0.5f ? clamp01(u + 0.5f) : clamp01(u / (2 * c.soft) + 0.5f);
-    }
-    const float v = clamp01(u / (2 * c.soft) + 0.5f);
-    u = kNoEdge;
-    return v;
+    return softFillCoverage(c, inside, d, lx, ly, u);
   }
   return sharpCoverage(c, x, y, first, count, in);
 }

@@ -6,6 +6,7 @@
 
 #include "film/vector/bake_cache.h"
 #include "film/vector/tile_frame.h"
+#include "tile_field.h"
 #include "tile_pixel.h"
 
 namespace sl {
@@ -98,6 +99,8 @@ std::uint64_t opCellWords(const DrawOp& op, const Affine& view, int width, int h
   if (!(x0 < x1) || !(y0 < y1)) return 0;
   const auto tile = [](double v) { return static_cast<std::uint64_t>(v) / kTileSize; };
   const std::uint64_t cols = tile(x1 - 1) - tile(x0) + 1, rows = tile(y1 - 1) - tile(y0) + 1;
+  // A wide ramp: a row of cells and the tree of its segments, whatever its width.
+  if (fieldStep(reach.r, op.aliased) > 0) return cols * rows + rows * 2 + fieldTreeWords(points);
   // The cell layout of buildTileSegments, taking the larger where the
   // flattened outline or a switch decides: a row of cells, or a cell a tile
   // with its winding counts (a byte each beside them in the working record).
@@ -289,13 +292,15 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
   c.tileRow1 = (y1 - 1) / kTileSize;
 
   // Cell layout.
+  c.fieldStep = fieldStep(r, op.aliased);
+  const bool field = c.fieldStep > 0;
   const bool softFill = !op.stroke && r > 0;
   bool sharpTiles = false;
   if (!op.stroke && r == 0 && segCount > 48 && (x1 - x0) > 48) sharpTiles = !envFlag("SL_NO_SHARPTILES");
   const bool sharpFill = !op.stroke && !softFill;
   bool columns = false;
   int coverRows = 0;  // sample rows a pixel row
-  if (noTileSegs || (sharpFill && !sharpTiles)) {
+  if (field || noTileSegs || (sharpFill && !sharpTiles)) {
     columns = false;
   } else if (op.stroke) {
     columns = true;
@@ -319,12 +324,16 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
     c.edgeReach = static_cast<float>(std::max(r + 1, 12.0 * c.edgeWidth + op.edgeD + 1));
     reach = c.edgeReach;
   }
+  // A wide ramp measures its distances through its tree: a fill's row cells
+  // hold the segments that span the row, for the winding; a stroke's none.
+  if (field) reach = 0;
+  const bool bin = !(field && op.stroke);
   const int coversPerCell = coverRows * kTileSize;
 
   std::vector<std::vector<std::int32_t>> cells(static_cast<std::size_t>(rows) * cols);
   // Winding contributions per tile row, column and sample row, summed left to right below.
   std::vector<std::int32_t> cover(coversPerCell ? static_cast<std::size_t>(rows) * cols * coversPerCell : 0, 0);
-  for (std::size_t k = 0; k < segCount; ++k) {
+  for (std::size_t k = 0; k < segCount && bin; ++k) {
     const float* sg = &out.segs[k * 4];
     const double sMinY = std::min(sg[1], sg[3]), sMaxY = std::max(sg[1], sg[3]);
     const double sMinX = std::min(sg[0], sg[2]), sMaxX = std::max(sg[0], sg[2]);
@@ -371,6 +380,11 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
       out.cellSegs.push_back(k);
       out.cellIsCover.push_back(0);
     }
+  }
+
+  if (field) {
+    buildFieldTree(out.segs.data(), static_cast<std::int32_t>(segCount), out.fieldBoxes, out.fieldLinks,
+                   out.fieldOrder);
   }
 
   out.tileX0 = x0 / kTileSize;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "film/vector/pixel_paint.h"
+#include "tile_field.h"
 #include "tile_pixel.h"
 
 namespace sl {
@@ -288,6 +289,316 @@ void clipTile(std::int32_t clip, int tx, int ty, const ShadeInputs& in, const Bo
   if (tileCell(c, tx, ty, in, frame, b, first, count)) sharpCell(c, clip, tx, ty, first, count, in, b, cache, out);
 }
 
+// Adds, at steps[x], the winding of the cell's segments that cross the row
+// py between pixel centres x - 1 and x of the tile (pixel x's centre is the
+// first right of the crossing); steps[0] takes those left of the tile.
+void rowWindingSteps(const ShadeInputs& in, std::int32_t first, std::int32_t count, int X0, float py, int* steps) {
+  for (std::int32_t e = 0; e < count; ++e) {
+    const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
+    if ((s[1] >= py) == (s[3] >= py)) continue;
+    const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
+    if (!(xc == xc)) continue;
+    int xi = static_cast<int>(std::fmax(std::fmin(std::floor(xc - static_cast<float>(X0) - 0.5f), 17.0f), -2.0f)) + 1;
+    xi = std::clamp(xi, 0, kT);
+    while (xi > 0 && (X0 + xi - 1) + 0.5f > xc) --xi;
+    while (xi < kT && !((X0 + xi) + 0.5f > xc)) ++xi;
+    steps[xi] += s[1] < s[3] ? 1 : -1;
+  }
+}
+
+// A fill's candidate edge with its direction and length² taken once.
+struct PackedEdge {
+  float x0, y0, dx, dy, len2;
+};
+
+void packSquare(const ShadeInputs& in, const FieldSquare& near, PackedEdge* out) {
+  for (int k = 0; k < near.count; ++k) {
+    const float* s = in.segs + static_cast<std::size_t>(near.index[k]) * 4;
+    out[k] = {s[0], s[1], s[2] - s[0], s[3] - s[1], 0};
+    out[k].len2 = out[k].dx * out[k].dx + out[k].dy * out[k].dy;
+  }
+}
+
+// A wide soft fill over box b: the winding of each pixel centre from its
+// row cell, the distance to the outline through the lattice, and the edge
+// distance for the deduv shading when the fill has one. A lattice square
+// whose corners all lie beyond the ramp by more than its diagonal is wholly
+// in or out: its pixels need no distance.
+void fieldFillCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in,
+                    const Box& b, TileWork& work, FieldMemo& memo) {
+  const int X0 = tx * kT, Y0 = ty * kT;
+  const bool local = needsLocalPoint(c), edges = c.edgeAmount > 0;
+  const float step = c.fieldStep, diagonal = step * 1.4143f;
+  const float saturates = edges ? c.edgeReach : c.soft;
+  // A tile whose pixels all lie beyond the ramp needs no lattice: one
+  // distance, from the middle of its pixels, tells.
+  const float hx = 0.5f * (b.x1 - 1 - b.x0), hy = 0.5f * (b.y1 - 1 - b.y0);
+  const FieldNear middle = fieldNearest(c, in, X0 + b.x0 + 0.5f + hx, Y0 + b.y0 + 0.5f + hy);
+  const bool tileBeyond = middle.distance - (std::sqrt(hx * hx + hy * hy) * 1.0001f + 0.001f) >= saturates;
+  FieldSquare near;
+  PackedEdge packed[kFieldMaxCandidates];
+  for (int y = b.y0; y < b.y1; ++y) {
+    const float py = (Y0 + y) + 0.5f;
+    int steps[kT + 1] = {};
+    rowWindingSteps(in, first, count, X0, py, steps);
+    const std::int32_t row = fieldLattice(py, step);
+    std::int32_t column = 0, packedColumn = 0;
+    bool have = false, beyond = false, packedHave = false;
+    int wind = 0;
+    for (int x = 0; x < b.x1; ++x) {
+      wind += steps[x];
+      if (x < b.x0) continue;
+      const bool inside = c.evenOdd ? (std::abs(wind) % 2) == 1 : std::abs(wind) > 0;
+      const float px = (X0 + x) + 0.5f;
+      const std::int32_t i = fieldLattice(px, step);
+      if (tileBeyond) {
+        beyond = true;
+      } else if (!have || i != column) {
+        fieldSquare(c, in, i, row, &memo, near);
+        beyond = near.nearest - diagonal >= saturates;
+        column = i;
+        have = true;
+      }
+      if (!edges) {
+        // softFillCoverage of a plain fill, over the square's candidates
+        // as fieldFillDistance measures them.
+        float d = saturates;
+        if (!beyond) {
+          if (packedColumn != column || !packedHave) {
+            packSquare(in, near, packed);
+            packedColumn = column;
+            packedHave = true;
+          }
+          d = kNoEdge;
+          for (int k = 0; k < near.count; ++k) {
+            const PackedEdge& q = packed[k];
+            const float t = q.len2 > 1e-12f ? std::clamp(((px - q.x0) * q.dx + (py - q.y0) * q.dy) / q.len2, 0.0f, 1.0f)
+                                            : 0.0f;
+            const float ex = q.x0 + q.dx * t - px, ey = q.y0 + q.dy * t - py;
+            d = std::min(d, std::sqrt(ex * ex + ey * ey));
+          }
+        }
+        const float u = inside ? d : -d;
+        work.cov[y * kT + x] = std::clamp(u / (2 * c.soft) + 0.5f, 0.0f, 1.0f);
+        continue;
+      }
+      float lx = 0, ly = 0, u;
+      if (local) localPoint(c, px, py, lx, ly);
+      const float d = beyond ? saturates : fieldFillDistance(in, near, px, py);
+      work.cov[y * kT + x] = softFillCoverage(c, inside, d, lx, ly, u);
+      work.edge[y * kT + x] = u;
+    }
+  }
+}
+
+// A candidate segment with what every pixel measures of it taken once.
+struct PackedSegment {
+  float x0, y0, dx, dy, len2, len, along, total;
+  std::int32_t index;
+};
+
+void packWinners(const ShadeInputs& in, const FieldSquare& near, PackedSegment* out) {
+  for (int k = 0; k < near.count; ++k) {
+    const std::size_t si = static_cast<std::size_t>(near.index[k]);
+    const float* s = in.segs + si * 4;
+    PackedSegment& q = out[k];
+    q.x0 = s[0];
+    q.y0 = s[1];
+    q.dx = s[2] - s[0];
+    q.dy = s[3] - s[1];
+    q.len2 = q.dx * q.dx + q.dy * q.dy;
+    q.len = std::sqrt(q.len2);
+    q.along = in.segExtra[si * 2];
+    q.total = std::max(in.segExtra[si * 2 + 1], 1.0f);
+    q.index = near.index[k];
+  }
+}
+
+// strokeWinner for an undashed stroke over packed candidates: the same
+// steps on the same values, so the same winner.
+StrokeWin packedWinner(const PackedSegment* q, int count, float sx, float sy, bool styled) {
+  StrokeWin win;
+  int best = -1;
+  for (int k = 0; k < count; ++k) {
+    const float t =
+        q[k].len2 > 1e-12f ? std::clamp(((sx - q[k].x0) * q[k].dx + (sy - q[k].y0) * q[k].dy) / q[k].len2, 0.0f, 1.0f)
+                           : 0.0f;
+    const float ex = q[k].x0 + q[k].dx * t - sx, ey = q[k].y0 + q[k].dy * t - sy;
+    const float d = std::sqrt(ex * ex + ey * ey);
+    if (d < win.g) {
+      win.g = d;
+      win.t = t;
+      best = k;
+    }
+  }
+  if (best < 0) return win;
+  const PackedSegment& w = q[best];
+  win.index = w.index;
+  if (styled) {
+    win.total = w.total;
+    win.at = w.len * win.t + w.along;
+    win.across = w.len > 1e-6f ? ((sx - w.x0) * w.dy - (sy - w.y0) * w.dx) / w.len : 0.0f;
+  }
+  return win;
+}
+
+// The noise terms of c at pixel row y of tile (tx, ty), over the tile's
+// columns in the frame (index 0 is column frame.x0); taken from the cache
+// when a stroke with the same terms found them.
+const StrokeNoiseRows& tileNoiseRow(const TileCmd& c, int tx, int ty, int y, const Box& frame, TileRowCache& cache) {
+  constexpr std::size_t kNoiseTiles = 12;
+  const bool pen = c.stroke == 1 && c.pen > 0, styled = c.strokeStyle > 0.5f;
+  const bool third = styled && !(c.strokeStyle < 2.5f);
+  const float terms = (pen ? 1.0f : 0.0f) + (c.penB > 0 ? 2.0f : 0.0f) + (third ? 4.0f : 0.0f) +
+                      (styled || c.penC > 0 ? 8.0f : 0.0f);
+  const float key[9] = {c.localMatrix[0], c.localMatrix[1], c.localMatrix[2], c.localMatrix[3], c.localMatrix[4],
+                        c.localMatrix[5], c.seedValue, terms, needsLocalPoint(c) ? 1.0f : 0.0f};
+  TileRowCache::NoiseTile* entry = nullptr;
+  for (TileRowCache::NoiseTile& e : cache.noise)
+    if (e.tx == tx && e.ty == ty && std::equal(key, key + 9, e.key)) entry = &e;
+  if (!entry) {
+    if (cache.noise.size() < kNoiseTiles) {
+      cache.noise.emplace_back();
+      entry = &cache.noise.back();
+    } else {
+      entry = &cache.noise[cache.nextNoise++ % kNoiseTiles];
+    }
+    std::copy(key, key + 9, entry->key);
+    entry->tx = tx;
+    entry->ty = ty;
+    entry->rows = 0;
+  }
+  StrokeNoiseRows& out = entry->row[y];
+  if (!(entry->rows >> y & 1u)) {
+    const float py = (ty * kT + y) + 0.5f;
+    float lxs[kT] = {}, lys[kT] = {};
+    const int n = frame.x1 - frame.x0;
+    if (needsLocalPoint(c))
+      for (int x = 0; x < n; ++x) localPoint(c, (tx * kT + frame.x0 + x) + 0.5f, py, lxs[x], lys[x]);
+    strokeNoiseRows(c, lxs, lys, n, out);
+    entry->rows |= 1u << y;
+  }
+  return out;
+}
+
+// A wide soft stroke over box b, a pixel row at a time: the noise at the
+// pixels, each pixel's winner among the segments nearest its lattice nodes,
+// the pressure noise along the stroke at the winners' places, then the
+// coverage, each step over the whole row. Plain and pencil strokes (the
+// hatching of a drawing) take loops the compiler runs four pixels at a time;
+// the other styles the reference's own step.
+void fieldStrokeCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& b, const Box& frame,
+                      TileWork& work, TileRowCache& cache) {
+  const int X0 = tx * kT, Y0 = ty * kT;
+  const int x0 = b.x0, x1 = b.x1, n = x1 - x0;
+  const bool noiseTerms = strokeNoiseTerms(c);
+  const bool pen = c.stroke == 1 && c.pen > 0, styled = c.strokeStyle > 0.5f;
+  const bool pencil = styled && c.strokeStyle < 1.5f, plain = !styled;
+  const float* p = c.styleParams;
+  const float soft = c.soft, hw = c.halfWidth, s = c.seedValue;
+  static const StrokeNoiseRows kNoNoise{};
+  const bool dashed = c.dashOn > 0;
+  FieldSquare near;
+  PackedSegment packed[kFieldMaxCandidates];
+  for (int y = b.y0; y < b.y1; ++y) {
+    const float py = (Y0 + y) + 0.5f;
+    float px[kT], sx[kT], sy[kT];
+    for (int x = x0; x < x1; ++x) px[x] = (X0 + x) + 0.5f;
+    // Indexed by the tile's column less frame.x0.
+    const StrokeNoiseRows& nz = noiseTerms ? tileNoiseRow(c, tx, ty, y, frame, cache) : kNoNoise;
+    const int f0 = frame.x0;
+    for (int x = x0; x < x1; ++x) {
+      sx[x] = pen ? px[x] + (nz.penX[x - f0] - 0.5f) * 2 * c.pen : px[x];
+      sy[x] = pen ? py + (nz.penY[x - f0] - 0.5f) * 2 * c.pen : py;
+    }
+    StrokeWin win[kT];
+    float g[kT], at[kT], total[kT], pu[kT], pv[kT], pressure[kT] = {}, streak[kT] = {};
+    std::int32_t column = 0, row = 0;
+    bool have = false;
+    for (int x = x0; x < x1; ++x) {
+      const std::int32_t i = fieldLattice(sx[x], c.fieldStep), j = fieldLattice(sy[x], c.fieldStep);
+      if (!have || i != column || j != row) {
+        fieldSquare(c, in, i, j, &cache.field, near);
+        if (!dashed) packWinners(in, near, packed);
+        column = i;
+        row = j;
+        have = true;
+      }
+      win[x] = dashed ? strokeWinner(c, sx[x], sy[x], near.index, near.count, in)
+                      : packedWinner(packed, near.count, sx[x], sy[x], styled);
+      g[x] = win[x].g;
+      at[x] = win[x].at;
+      total[x] = win[x].total;
+    }
+    if (styled) {
+      float uv[4] = {};
+      for (int x = x0; x < x1; ++x) {
+        strokeAlongNoise(c, win[x], uv);
+        pu[x] = uv[0];
+        pv[x] = uv[1];
+      }
+      valueNoiseRow(pu + x0, pv + x0, pressure + x0, n);
+      if (!pencil && p[2] > 0) {
+        for (int x = x0; x < x1; ++x) {
+          strokeAlongNoise(c, win[x], uv);
+          pu[x] = uv[2];
+          pv[x] = uv[3];
+        }
+        valueNoiseRow(pu + x0, pv + x0, streak + x0, n);
+      }
+    }
+    float* cov = work.cov + y * kT;
+    // Without a width wobble the width is multiplied by 1: the loops below
+    // keep no branch, so they run four pixels at a time.
+    static const float kNoWobble[kT] = {};
+    const float* widthNoise = (c.penB > 0 ? nz.width : kNoWobble) - f0;
+    const float wobble = c.penB > 0 ? c.penB * 1.6f : 0.0f;
+    const float* grain = nz.grain - f0;
+    const auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
+    if (pencil) {
+      // Every pixel has a winner: the lattice names one at each node.
+      for (int x = x0; x < x1; ++x) {
+        const float a1 = unit(at[x] / (std::min(0.22f * total[x], 60.0f) + 0.001f));
+        const float a2 = unit((total[x] - at[x]) / (std::min(0.25f * total[x], 70.0f) + 0.001f));
+        const float s1 = (3 - 2 * a1) * a1 * a1, s2 = (3 - 2 * a2) * a2 * a2;
+        const float P = (pressure[x] * 0.26f + 0.87f) * (s1 * 0.55f + 0.45f) * (s2 * 0.6f + 0.4f);
+        const float k = (P - 1) * p[0];
+        const float h = k + 1;
+        float w = hw;
+        w *= (widthNoise[x] - 0.5f) * wobble + 1;
+        w *= 0.72f + 0.32f * (1 + 0.8f * k);
+        const float v = unit((soft + w - g[x]) / (2 * soft));
+        const float i = h * v * p[4];
+        const float j = (2 * i - 0.92f * grain[x]) * 2;
+        cov[x] = ((unit(1.25f * i) * 0.58f + 0.42f) * unit(j) - h * v) * p[5] + h * v;
+      }
+    } else if (plain) {
+      const float dry = c.penC > 0 ? c.penC : 0.0f;
+      const float* dryGrain = (c.penC > 0 ? nz.grain : kNoWobble) - f0;
+      for (int x = x0; x < x1; ++x) {
+        float w = hw;
+        w *= (widthNoise[x] - 0.5f) * wobble + 1;
+        const float v = unit((soft + w - g[x]) / (2 * soft));
+        // Dry-brush break-up; a pixel with no coverage is left alone.
+        const float broken = v * (1 - dry * unit((0.62f - dryGrain[x]) * 2.2f));
+        cov[x] = v > 0 ? broken : 0.0f;
+      }
+    } else {
+      for (int x = x0; x < x1; ++x) {
+        StrokeNoise one;
+        one.width = c.penB > 0 ? widthNoise[x] : 0.0f;
+        one.wobble = nz.wobble[x - f0];
+        one.fine = nz.fine[x - f0];
+        one.grain = grain[x];
+        bool skip = false;
+        const float v = strokeCoverageAt(c, px[x], py, win[x], one, pressure[x], streak[x], skip);
+        cov[x] = skip ? 0.0f : v;
+      }
+    }
+    (void)s;
+  }
+}
+
 // Soft fills without edge shading are wholly in or out beyond their softness.
 // A cell's segments as x, y, dx, dy and length² at the start of each run of
 // `stride` floats; the caller fills any fields after those five.
@@ -324,18 +635,7 @@ void softCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_
     const float py = (Y0 + y) + 0.5f;
     int steps[kT + 1] = {};
     int j = c.tileCols > 0 ? in.cellSegs[first - kT + y] : 0;
-    for (std::int32_t e = 0; e < count; ++e) {
-      const float* s = in.segs + static_cast<std::size_t>(in.cellSegs[first + e]) * 4;
-      if ((s[1] >= py) == (s[3] >= py)) continue;
-      const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
-      if (!(xc == xc)) continue;
-      // The first pixel whose centre lies right of xc.
-      int xi = static_cast<int>(std::fmax(std::fmin(std::floor(xc - static_cast<float>(X0) - 0.5f), 17.0f), -2.0f)) + 1;
-      xi = std::clamp(xi, 0, kT);
-      while (xi > 0 && (X0 + xi - 1) + 0.5f > xc) --xi;
-      while (xi < kT && !((X0 + xi) + 0.5f > xc)) ++xi;
-      steps[xi] += s[1] < s[3] ? 1 : -1;
-    }
+    rowWindingSteps(in, first, count, X0, py, steps);
     for (int x = 0; x < b.x1; ++x) {
       j += steps[x];
       if (x < b.x0) continue;
@@ -470,13 +770,23 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   const bool sharp = c.aliased <= 0.5f && c.stroke == 0 && c.soft <= 0.5f;
   const bool local = needsLocalPoint(c);
   const bool edges = c.stroke == 0 && c.edgeAmount > 0;
+  const bool field = c.fieldStep > 0;
+  if (field) {
+    // Pen jitter moves a stroke's sample point up to c.pen from the pixel.
+    const float margin = (c.stroke == 1 && c.pen > 0 ? c.pen : 0.0f) + 1.0f;
+    cache.field.start(c, X0 + b.x0, Y0 + b.y0, X0 + b.x1, Y0 + b.y1, margin);
+  }
   if (sharp) {
     sharpCell(c, cmd, tx, ty, first, count, in, b, cache, work.cov);
+  } else if (field && c.stroke == 0) {
+    fieldFillCells(c, tx, ty, first, count, in, b, work, cache.field);
+  } else if (field) {
+    fieldStrokeCells(c, tx, ty, in, b, frame, work, cache);
   } else {
     std::uint32_t rows[kT];
     float reach = 0;
-    const bool soft = softReach(c, reach);
-    const bool near = soft || strokeReach(c, reach);
+    const bool soft = !field && softReach(c, reach);
+    const bool near = !field && (soft || strokeReach(c, reach));
     if (near) nearRows(tx, ty, first, count, in, b, reach, rows);
     if (soft) softCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
     const bool plain = soft || (near && plainStroke(c));
@@ -502,8 +812,8 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
         if (local) localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lx, ly);
         float u;
         bool skip;
-        const float v =
-            pixelCoverage(c, X0 + x, Y0 + y, first, count, in, lx, ly, u, skip, rowNoise ? noise + x : nullptr);
+        const float v = pixelCoverage(c, X0 + x, Y0 + y, first, count, in, lx, ly, u, skip,
+                                      rowNoise ? noise + x : nullptr, field ? &cache.field : nullptr);
         work.cov[y * kT + x] = skip ? 0.0f : v;
         if (edges) work.edge[y * kT + x] = u;
       }

@@ -37,6 +37,12 @@ struct TileCmd {
   // (pictureWidth, pictureHeight) - 1: its own tile, which no bake redraws
   // while the frame holds it.
   std::int32_t atlasX = 0, atlasY = 0;
+  // A ramp this wide (soft at least kFieldSoftFrom) is drawn through a
+  // lattice of this spacing in px (0: through the cells) and the tree of the
+  // command's segments rooted at fieldRoot in fieldBoxes and fieldLinks. Its
+  // cells are one a tile row, with the segments that span the row.
+  float fieldStep = 0;
+  std::int32_t fieldRoot = 0;
 };
 
 // Output window of the live rasteriser; ends exclusive, rowStride in floats.
@@ -60,6 +66,10 @@ struct TileFrame {
   std::vector<std::int32_t> tileRanges, tileCmds, cellRanges, cellSegs;
   std::vector<float> segs, segExtra;
   std::vector<std::int32_t> cmdTags;
+  // The segment trees of wide soft commands: four floats (a box) and two
+  // ints a node, and the segment indices the leaves hold.
+  std::vector<float> fieldBoxes;
+  std::vector<std::int32_t> fieldLinks, fieldOrder;
   double prepMs = 0;
   std::shared_ptr<const std::vector<std::uint8_t>> deduv;
   std::int32_t deduvSize = 0;
@@ -94,6 +104,9 @@ struct OpTiles {
   std::vector<std::uint8_t> cellIsCover;
   std::int32_t tileX0 = 0, tileX1 = -1, tileY0 = 0, tileY1 = -1;
   std::vector<std::uint8_t> interior;
+  // A wide soft command's segment tree; nodes and segments count from the op's own.
+  std::vector<float> fieldBoxes;
+  std::vector<std::int32_t> fieldLinks, fieldOrder;
 };
 
 // True when the variable exists, whatever its value.
@@ -166,6 +179,8 @@ struct ShadeInputs {
   const std::int32_t *tileRanges = nullptr, *tileCmds = nullptr, *cellRanges = nullptr, *cellSegs = nullptr;
   const float *segs = nullptr, *segExtra = nullptr;
   const std::uint8_t *deduv = nullptr, *pictures = nullptr, *bakeAtlas = nullptr;
+  const float* fieldBoxes = nullptr;
+  const std::int32_t *fieldLinks = nullptr, *fieldOrder = nullptr;
 };
 ShadeInputs shadeInputs(const TileFrame& frame);
 

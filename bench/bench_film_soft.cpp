@@ -1,0 +1,177 @@
+// Soft edges at every width, at 1920 x 1080. One soft fill (a wavy blob 400
+// pixels across in the middle of the frame) with a ramp from 1 to 1000
+// pixels wide, prepared and rasterised on all cores and on one; and the
+// blurred-kettle fixture film (a pencil kettle with hatching, a lens on it,
+// a house, a cup, a sign and a title) with the kettle's blur from 40 to the
+// widest and far past it, composed, prepared and rasterised as the World
+// effect draws a frame. Each case reports x_memset: its time over a memset
+// of the same float RGBA frame taken in the same run. The bake cache is off
+// (SL_NOBAKE): every iteration draws the frame as a first frame is drawn,
+// not from atlas cells an earlier case or iteration left.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "deduv/asset_root.h"
+#include "film/document/film_cache.h"
+#include "film/document/film_options.h"
+#include "film/frames/compose_frame.h"
+#include "film/frames/draw_list.h"
+#include "film/vector/tile_frame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Before any frame is prepared: the bake reads the switch once.
+const bool kNoBake = [] { return ::setenv("SL_NOBAKE", "1", 1) == 0; }();
+
+// The fastest of a few memsets of the shared frame, in seconds.
+double memsetSeconds() {
+  static const double s = [] {
+    std::vector<float>& f = bench::frame();
+    double best = 1e9;
+    for (int i = 0; i < 30; ++i) {
+      const auto t0 = Clock::now();
+      std::memset(f.data(), 0, f.size() * sizeof(float));
+      benchmark::DoNotOptimize(f.data());
+      best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return best;
+  }();
+  return s;
+}
+
+sl::RasterWindow wholeFrame() {
+  sl::RasterWindow window;
+  window.rowStride = bench::kWidth * 4;
+  window.toX = bench::kWidth;
+  window.toY = bench::kHeight;
+  return window;
+}
+
+// Runs body once an iteration, timing it by hand, and sets x_memset.
+template <class Body>
+void timed(benchmark::State& state, Body body) {
+  const double memset = memsetSeconds();
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    body();
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    state.SetIterationTime(s);
+    total += s;
+  }
+  if (state.iterations() > 0) state.counters["x_memset"] = total / double(state.iterations()) / memset;
+  bench::setFrameBytes(state);
+}
+
+sl::OpList softBlob(double feather) {
+  auto p = std::make_shared<sl::Path>();
+  const int n = 96;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n, r = 200 * (1 + 0.15 * std::sin(5 * a));
+    const double x = 960 + r * std::cos(a), y = 540 + r * std::sin(a);
+    if (i == 0)
+      p->moveTo(x, y);
+    else
+      p->lineTo(x, y);
+  }
+  p->close();
+  sl::OpList list;
+  sl::DrawOp op;
+  op.path = p;
+  op.color = {0.2f, 0.3f, 0.5f, 1};
+  op.feather = feather;
+  list.ops.push_back(op);
+  return list;
+}
+
+// Argument: the ramp's width (the op's feather) in pixels; second argument
+// the raster's threads (0: one a hardware thread).
+void BM_SoftFill(benchmark::State& state) {
+  const sl::OpList list = softBlob(double(state.range(0)));
+  std::vector<float>& pixels = bench::frame();
+  sl::RasterThreads threads;
+  threads.count = int(state.range(1));
+  timed(state, [&] {
+    sl::TileFrame frame;
+    sl::prepDrawItems(list, {}, bench::kWidth, bench::kHeight, frame);
+    frame.rasterize(pixels.data(), wholeFrame(), threads);
+    benchmark::DoNotOptimize(pixels.data());
+  });
+}
+BENCHMARK(BM_SoftFill)
+    ->ArgsProduct({{1, 2, 4, 8, 16, 32, 47, 48, 64, 128, 256, 512, 1000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The fixture film with the kettle's blur set to blur, written beside the
+// other temporary files of this run.
+std::shared_ptr<const sl::World> kettleFilm(const std::string& blur) {
+  deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
+  std::ifstream in(VELLORA_FILMS_DIR "/blurred-kettle.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string film = text.str();
+  const std::string key = "\"blur\": 40";
+  const std::size_t at = film.find(key);
+  if (at == std::string::npos) return nullptr;
+  film.replace(at, key.size(), "\"blur\": " + blur);
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("vellora-bench-kettle-" + blur + ".json");
+  std::ofstream(path, std::ios::binary) << film;
+  return sl::loadWorldCached(path.string(), "", nullptr);
+}
+
+const char* const kBlurs[] = {"40", "100", "300", "960", "1e9"};
+
+// One frame a second into the film: composed, prepared and rasterised on
+// all cores, as `vellora-film render` draws it (second argument 0), or its
+// raster alone on one thread (1).
+void BM_BlurredKettle(benchmark::State& state) {
+  const auto w = kettleFilm(kBlurs[state.range(0)]);
+  if (!w || !w->errors.empty()) return state.SkipWithError("the film did not load");
+  std::vector<float>& pixels = bench::frame();
+  const sl::FilmLook look;
+  auto prep = [&](sl::TileFrame& frame) {
+    sl::DrawList list;
+    sl::renderFilmFrame(*w, 1.0, bench::kWidth, bench::kHeight, &look, list);
+    sl::prepDrawItems(list, list.view, bench::kWidth, bench::kHeight, frame);
+  };
+  if (state.range(1) == 0) {
+    timed(state, [&] {
+      sl::TileFrame frame;
+      prep(frame);
+      frame.rasterize(pixels.data(), wholeFrame());
+      benchmark::DoNotOptimize(pixels.data());
+    });
+  } else {
+    sl::TileFrame frame;
+    prep(frame);
+    timed(state, [&] {
+      frame.rasterize(pixels.data(), wholeFrame(), {1, {}});
+      benchmark::DoNotOptimize(pixels.data());
+    });
+  }
+  state.SetLabel(std::string("blur ") + kBlurs[state.range(0)]);
+}
+BENCHMARK(BM_BlurredKettle)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
+BENCHMARK(BM_MemsetFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();

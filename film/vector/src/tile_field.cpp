@@ -1,0 +1,248 @@
+// The segment tree of a wide soft command and its lattice of nearest segments.
+#include "tile_field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "tile_pixel.h"
+
+namespace sl {
+namespace {
+
+constexpr std::int32_t kFieldLeaf = 8;
+// Deeper than any tree of a frame's segments (a leaf holds at least four).
+constexpr int kFieldStack = 64;
+// Keeps node positions and lattice indices finite and within int range.
+constexpr double kFieldCoordLimit = 1e8;
+
+struct TreeBuilder {
+  const float* segs;
+  std::vector<float>& boxes;
+  std::vector<std::int32_t>& links;
+  std::vector<std::int32_t>& order;
+
+  void boxOf(std::int32_t from, std::int32_t to, float b[4]) const {
+    b[0] = b[1] = std::numeric_limits<float>::infinity();
+    b[2] = b[3] = -std::numeric_limits<float>::infinity();
+    for (std::int32_t k = from; k < to; ++k) {
+      const float* s = segs + static_cast<std::size_t>(order[static_cast<std::size_t>(k)]) * 4;
+      b[0] = std::min({b[0], s[0], s[2]});
+      b[1] = std::min({b[1], s[1], s[3]});
+      b[2] = std::max({b[2], s[0], s[2]});
+      b[3] = std::max({b[3], s[1], s[3]});
+    }
+  }
+
+  // Builds the node of order[from..to) and below it; returns its index.
+  std::int32_t build(std::int32_t from, std::int32_t to) {
+    const std::int32_t node = static_cast<std::int32_t>(links.size() / 2);
+    float b[4];
+    boxOf(from, to, b);
+    boxes.insert(boxes.end(), b, b + 4);
+    links.push_back(from);
+    links.push_back(to - from);
+    if (to - from <= kFieldLeaf) return node;
+    // Split at the median of the segments' middles along the wider side of their box.
+    float lo[2] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+    float hi[2] = {-lo[0], -lo[1]};
+    for (std::int32_t k = from; k < to; ++k) {
+      const float* s = segs + static_cast<std::size_t>(order[static_cast<std::size_t>(k)]) * 4;
+      for (int a = 0; a < 2; ++a) {
+        const float mid = 0.5f * (s[a] + s[a + 2]);
+        lo[a] = std::min(lo[a], mid);
+        hi[a] = std::max(hi[a], mid);
+      }
+    }
+    const int axis = hi[0] - lo[0] >= hi[1] - lo[1] ? 0 : 1;
+    const std::int32_t half = from + (to - from) / 2;
+    const auto first = order.begin() + from;
+    std::nth_element(first, order.begin() + half, order.begin() + to, [&](std::int32_t p, std::int32_t q) {
+      const float* a = segs + static_cast<std::size_t>(p) * 4;
+      const float* c = segs + static_cast<std::size_t>(q) * 4;
+      const float ma = a[axis] + a[axis + 2], mc = c[axis] + c[axis + 2];
+      return ma < mc || (ma == mc && p < q);
+    });
+    build(from, half);
+    const std::int32_t second = build(half, to);
+    links[static_cast<std::size_t>(node) * 2] = second;
+    links[static_cast<std::size_t>(node) * 2 + 1] = 0;
+    return node;
+  }
+};
+
+float boxDistance2(const float* b, float x, float y) {
+  const float dx = std::max(std::max(b[0] - x, x - b[2]), 0.0f);
+  const float dy = std::max(std::max(b[1] - y, y - b[3]), 0.0f);
+  return dx * dx + dy * dy;
+}
+
+// The distance the coverage of c measures from (x, y) to segment si.
+float fieldDistance(const TileCmd& c, const ShadeInputs& in, std::int32_t si, float x, float y) {
+  const float* s = in.segs + static_cast<std::size_t>(si) * 4;
+  const float dx = s[2] - s[0], dy = s[3] - s[1];
+  const float len2 = dx * dx + dy * dy;
+  const float t = len2 > 1e-12f ? std::clamp(((x - s[0]) * dx + (y - s[1]) * dy) / len2, 0.0f, 1.0f) : 0.0f;
+  const float ex = s[0] + dx * t - x, ey = s[1] + dy * t - y;
+  float d = std::sqrt(ex * ex + ey * ey);
+  if (c.stroke != 0 && c.dashOn > 0) {
+    const float period = c.dashOn + c.dashOff;
+    const float along = std::sqrt(len2) * t + in.segExtra[static_cast<std::size_t>(si) * 2] + c.dashPhase;
+    const float m = along - std::floor(along / period) * period;
+    const float gap = m > c.dashOn ? std::min(m - c.dashOn, period - m) : 0.0f;
+    d = std::sqrt(gap * gap + d * d);
+  }
+  return d;
+}
+
+float nodeCoord(std::int32_t i, float step) { return static_cast<float>(static_cast<double>(i) * step); }
+
+FieldNear nodeNearest(const TileCmd& c, const ShadeInputs& in, std::int32_t i, std::int32_t j) {
+  return fieldNearest(c, in, nodeCoord(i, c.fieldStep), nodeCoord(j, c.fieldStep));
+}
+
+// The distinct winners of the square's four corners, increasing (the
+// lowest index of equals wins, as it does over a cell's segments), and
+// their count; FieldMemo::kRange with the first and last winner when those
+// lie within kFieldSpan of each other.
+std::uint8_t squareWinners(const FieldNear w[4], std::int32_t out[4]) {
+  int n = 0;
+  for (int k = 0; k < 4; ++k) {
+    int at = n;
+    while (at > 0 && out[at - 1] > w[k].index) --at;
+    if (at > 0 && out[at - 1] == w[k].index) continue;
+    for (int m = n; m > at; --m) out[m] = out[m - 1];
+    out[at] = w[k].index;
+    ++n;
+  }
+  if (n > 1 && out[n - 1] - out[0] <= kFieldSpan) {
+    out[1] = out[n - 1];
+    return FieldMemo::kRange;
+  }
+  return static_cast<std::uint8_t>(n);
+}
+
+void expandWinners(const std::int32_t near[4], std::uint8_t count, FieldSquare& out) {
+  if (count != FieldMemo::kRange) {
+    std::copy(near, near + count, out.index);
+    out.count = count;
+    return;
+  }
+  out.count = 0;
+  for (std::int32_t k = near[0]; k <= near[1]; ++k) out.index[out.count++] = k;
+}
+
+float leastDistance(const FieldNear w[4]) {
+  return std::min(std::min(w[0].distance, w[1].distance), std::min(w[2].distance, w[3].distance));
+}
+
+}  // namespace
+
+float fieldStep(double soft, bool aliased) {
+  if (aliased || !(soft >= kFieldSoftFrom)) return 0.0f;
+  return static_cast<float>(std::max<double>(kFieldLeastStep, std::min(soft, kFieldCoordLimit) / kFieldNodesPerSoft));
+}
+
+void buildFieldTree(const float* segs, std::int32_t n, std::vector<float>& boxes, std::vector<std::int32_t>& links,
+                    std::vector<std::int32_t>& order) {
+  boxes.clear();
+  links.clear();
+  order.resize(static_cast<std::size_t>(std::max(n, 0)));
+  for (std::int32_t k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k;
+  if (n <= 0) return;
+  const std::uint64_t words = fieldTreeWords(static_cast<std::uint64_t>(n));
+  boxes.reserve(static_cast<std::size_t>(words / 6 * 4));
+  links.reserve(static_cast<std::size_t>(words / 6 * 2));
+  TreeBuilder{segs, boxes, links, order}.build(0, n);
+}
+
+std::uint64_t fieldTreeWords(std::uint64_t n) {
+  // Every leaf but a lone one holds at least kFieldLeaf / 2 segments, so a
+  // tree has at most 2 (n / 4 + 1) nodes of six words, and n entries in order.
+  const std::uint64_t nodes = 2 * (n / (kFieldLeaf / 2) + 1);
+  return nodes * 6 + n;
+}
+
+FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float qy) {
+  const float* boxes = in.fieldBoxes;
+  const std::int32_t* links = in.fieldLinks;
+  std::int32_t stack[kFieldStack];
+  int top = 0;
+  stack[top++] = c.fieldRoot;
+  FieldNear best{-1, std::numeric_limits<float>::infinity()};
+  float best2 = best.distance;
+  while (top > 0) {
+    const std::int32_t node = stack[--top];
+    if (boxDistance2(boxes + static_cast<std::size_t>(node) * 4, qx, qy) > best2) continue;
+    const std::int32_t first = links[static_cast<std::size_t>(node) * 2];
+    const std::int32_t count = links[static_cast<std::size_t>(node) * 2 + 1];
+    if (count > 0) {
+      for (std::int32_t k = first; k < first + count; ++k) {
+        const std::int32_t si = in.fieldOrder[k];
+        const float d = fieldDistance(c, in, si, qx, qy);
+        if (d < best.distance || (d == best.distance && si < best.index) || best.index < 0) {
+          best = {si, d};
+          best2 = d * d;
+        }
+      }
+      continue;
+    }
+    // The nearer child is taken first: pushed last.
+    const std::int32_t a = node + 1, b = first;
+    const float da = boxDistance2(boxes + static_cast<std::size_t>(a) * 4, qx, qy);
+    const float db = boxDistance2(boxes + static_cast<std::size_t>(b) * 4, qx, qy);
+    if (top + 2 > kFieldStack) continue;  // cannot happen: the tree is shallower
+    if (da <= db) {
+      stack[top++] = b;
+      stack[top++] = a;
+    } else {
+      stack[top++] = a;
+      stack[top++] = b;
+    }
+  }
+  return best;
+}
+
+void FieldMemo::start(const TileCmd& c, int x0, int y0, int x1, int y1, float margin) {
+  const float step = c.fieldStep;
+  const std::int64_t a = fieldLattice(static_cast<float>(x0) - margin, step);
+  const std::int64_t b = fieldLattice(static_cast<float>(y0) - margin, step);
+  const std::int64_t ea = static_cast<std::int64_t>(fieldLattice(static_cast<float>(x1) + margin, step)) + 2;
+  const std::int64_t eb = static_cast<std::int64_t>(fieldLattice(static_cast<float>(y1) + margin, step)) + 2;
+  i0 = static_cast<std::int32_t>(a);
+  j0 = static_cast<std::int32_t>(b);
+  ni = static_cast<std::int32_t>(std::clamp<std::int64_t>(ea - a, 0, kSide));
+  nj = static_cast<std::int32_t>(std::clamp<std::int64_t>(eb - b, 0, kSide));
+  const std::size_t n = static_cast<std::size_t>(ni) * nj;
+  std::fill(node, node + n, FieldNear{});
+  std::fill(nearCount, nearCount + n, std::uint8_t{0});
+}
+
+void fieldSquare(const TileCmd& c, const ShadeInputs& in, std::int32_t i, std::int32_t j, FieldMemo* memo,
+                 FieldSquare& out) {
+  const std::int64_t mi = static_cast<std::int64_t>(i) - (memo ? memo->i0 : 0);
+  const std::int64_t mj = static_cast<std::int64_t>(j) - (memo ? memo->j0 : 0);
+  FieldNear w[4];
+  std::int32_t near[4];
+  // The square and its far corner lie in the memo.
+  if (memo && mi >= 0 && mj >= 0 && mi + 1 < memo->ni && mj + 1 < memo->nj) {
+    const std::size_t sq = static_cast<std::size_t>(mj) * memo->ni + static_cast<std::size_t>(mi);
+    if (memo->nearCount[sq] == 0) {
+      for (int k = 0; k < 4; ++k) {
+        FieldNear& slot = memo->node[sq + static_cast<std::size_t>(k >> 1) * memo->ni + (k & 1)];
+        if (slot.index < 0) slot = nodeNearest(c, in, i + (k & 1), j + (k >> 1));
+        w[k] = slot;
+      }
+      memo->nearCount[sq] = squareWinners(w, memo->near[sq]);
+      memo->nearest[sq] = leastDistance(w);
+    }
+    expandWinners(memo->near[sq], memo->nearCount[sq], out);
+    out.nearest = memo->nearest[sq];
+    return;
+  }
+  for (int k = 0; k < 4; ++k) w[k] = nodeNearest(c, in, i + (k & 1), j + (k >> 1));
+  expandWinners(near, squareWinners(w, near), out);
+  out.nearest = leastDistance(w);
+}
+
+}  // namespace sl
