@@ -24,6 +24,7 @@
 
 #include "bench_cold.h"
 #include "bench_common.h"
+#include "bench_raster_window.h"
 #include "deduv/asset_root.h"
 #include "film/document/film_cache.h"
 #include "film/document/film_options.h"
@@ -66,14 +67,6 @@ void prepFrame(const sl::World& w, double t, sl::TileFrame& frame) {
   sl::prepDrawItems(list, list.view, bench::kWidth, bench::kHeight, frame);
 }
 
-sl::RasterWindow wholeFrame() {
-  sl::RasterWindow window;
-  window.rowStride = bench::kWidth * 4;
-  window.toX = bench::kWidth;
-  window.toY = bench::kHeight;
-  return window;
-}
-
 void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_MemsetFrame);
 
@@ -86,7 +79,7 @@ void BM_FilmFrame(benchmark::State& state) {
   for (auto _ : state) {
     sl::TileFrame frame;
     prepFrame(*w, frameTime(*w, n++), frame);
-    frame.rasterize(pixels.data(), wholeFrame());
+    frame.rasterize(pixels.data(), bench::wholeFrame());
     benchmark::DoNotOptimize(pixels.data());
   }
   bench::setFrameBytes(state);
@@ -105,7 +98,7 @@ void BM_FilmDrawThreads(benchmark::State& state) {
   sl::RasterThreads threads;
   threads.count = int(state.range(1));
   for (auto _ : state) {
-    frame.rasterize(pixels.data(), wholeFrame(), threads);
+    frame.rasterize(pixels.data(), bench::wholeFrame(), threads);
     benchmark::DoNotOptimize(pixels.data());
   }
   bench::setFrameBytes(state);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "bench_raster_window.h"
 #include "deduv/asset_root.h"
 #include "film/document/film_cache.h"
 #include "film/document/film_options.h"
@@ -51,14 +52,6 @@ double memsetSeconds() {
     return best;
   }();
   return s;
-}
-
-sl::RasterWindow wholeFrame() {
-  sl::RasterWindow window;
-  window.rowStride = bench::kWidth * 4;
-  window.toX = bench::kWidth;
-  window.toY = bench::kHeight;
-  return window;
 }
 
 // Runs body once an iteration, timing it by hand, and sets x_memset.
@@ -108,7 +101,7 @@ void BM_SoftFill(benchmark::State& state) {
   timed(state, [&] {
     sl::TileFrame frame;
     sl::prepDrawItems(list, {}, bench::kWidth, bench::kHeight, frame);
-    frame.rasterize(pixels.data(), wholeFrame(), threads);
+    frame.rasterize(pixels.data(), bench::wholeFrame(), threads);
     benchmark::DoNotOptimize(pixels.data());
   });
 }
@@ -154,14 +147,14 @@ void BM_BlurredKettle(benchmark::State& state) {
     timed(state, [&] {
       sl::TileFrame frame;
       prep(frame);
-      frame.rasterize(pixels.data(), wholeFrame());
+      frame.rasterize(pixels.data(), bench::wholeFrame());
       benchmark::DoNotOptimize(pixels.data());
     });
   } else {
     sl::TileFrame frame;
     prep(frame);
     timed(state, [&] {
-      frame.rasterize(pixels.data(), wholeFrame(), {1, {}});
+      frame.rasterize(pixels.data(), bench::wholeFrame(), {1, {}});
       benchmark::DoNotOptimize(pixels.data());
     });
   }

@@ -47,8 +47,23 @@ FileRead openFailed(int err) {
   return failed(err == ENOENT || err == ENOTDIR ? ReadFault::missing : ReadFault::unreadable, err);
 }
 
-// Every byte of the opened file up to its size, into a buffer that resize
-// fills with zeros (a string or a byte vector).
+// The first n bytes of the opened file (fewer where it ended early) into a
+// buffer that resize fills with zeros (a string or a byte vector); opened
+// is the open's result, given back when the read succeeds.
+template <class Buffer>
+FileRead readFirst(const RegularFile& file, std::size_t n, const FileRead& opened, Buffer& out) {
+  out.resize(n);
+  std::size_t got = 0;
+  if (!file.readAt(0, out.data(), out.size(), &got)) {
+    const int err = errno;
+    out.clear();
+    return failed(ReadFault::unreadable, err);
+  }
+  out.resize(got);
+  return opened;
+}
+
+// Every byte of the opened file up to its size.
 template <class Buffer>
 FileRead readWhole(const std::string& path, std::uint64_t maxBytes, Buffer& out) {
   out.clear();
@@ -59,15 +74,7 @@ FileRead readWhole(const std::string& path, std::uint64_t maxBytes, Buffer& out)
     r.fault = ReadFault::tooLarge;
     return r;
   }
-  out.resize(std::size_t(file.size()));
-  std::size_t got = 0;
-  if (!file.readAt(0, out.data(), out.size(), &got)) {
-    const int err = errno;
-    out.clear();
-    return failed(ReadFault::unreadable, err);
-  }
-  out.resize(got);
-  return r;
+  return readFirst(file, std::size_t(file.size()), r, out);
 }
 
 }  // namespace
@@ -146,15 +153,7 @@ FileRead readFileHead(const std::string& path, std::size_t maxBytes, std::string
   RegularFile file;
   FileRead r = file.open(path);
   if (!r) return r;
-  out.resize(std::size_t(std::min<std::uint64_t>(maxBytes, file.size())));
-  std::size_t got = 0;
-  if (!file.readAt(0, out.data(), out.size(), &got)) {
-    const int err = errno;
-    out.clear();
-    return failed(ReadFault::unreadable, err);
-  }
-  out.resize(got);
-  return r;
+  return readFirst(file, std::size_t(std::min<std::uint64_t>(maxBytes, file.size())), r, out);
 }
 
 std::string openFailureText(int err) {
