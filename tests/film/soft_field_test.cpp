@@ -371,8 +371,12 @@ TEST(SoftField, TheBlurredKettleKeepsAndMeasuresAboutAsMuchAtTheWidestBlur) {
   EXPECT_EQ(far.words, widest.words);
 }
 
-TEST(SoftField, TheBlurredKettleDrawsInTheSameMemoryAtEveryBlurAndFourOfThemDraw) {
-  const filmtest::Scratch s("vellora-soft-field");
+// Through the tool under an address-space limit: the kettle at the widest
+// blur, far past it, and four kettles far past it, each against the kettle at
+// a blur of 40 (one film a test, so each stays short under the sanitizers).
+class BlurredKettles : public ::testing::TestWithParam<int> {};
+
+TEST_P(BlurredKettles, DrawInTheSameMemoryAsABlurOf40) {
   std::string fourKettles;
   for (int i = 2; i <= 4; ++i)
     fourKettles += ", {\"id\": \"kettle" + std::to_string(i) + "\", \"draw\": \"kettle\", \"at\": [" +
@@ -380,14 +384,16 @@ TEST(SoftField, TheBlurredKettleDrawsInTheSameMemoryAtEveryBlurAndFourOfThemDraw
   const struct {
     const char* what;
     std::string film;
-  } films[] = {{"blur 40", kettleFilm("40")},
-               {"the widest blur", kettleFilm("960")},
+  } films[] = {{"the widest blur", kettleFilm("960")},
                {"a blur of 1e9", kettleFilm("1e9")},
                {"four kettles of blur 1e9", kettleFilm("1e9", fourKettles)}};
-  long least = 0, most = 0;
-  for (const auto& film : films) {
-    SCOPED_TRACE(film.what);
-    const std::string path = s.write("kettle.json", film.film);
+  const auto& wide = films[GetParam()];
+  const filmtest::Scratch s("vellora-soft-field-" + std::to_string(GetParam()));
+  long peak[2] = {0, 0};
+  int k = 0;
+  for (const std::string& film : {kettleFilm("40"), wide.film}) {
+    SCOPED_TRACE(k == 0 ? "blur 40" : wide.what);
+    const std::string path = s.write("kettle.json", film);
     const auto check = filmtest::runLimited(VELLORA_FILM_TOOL, {"check", path}, kLimit, s.file("run"));
     EXPECT_EQ(check.code, 0);
     EXPECT_EQ(check.out.find("tile cells"), std::string::npos) << check.out.substr(0, 400);
@@ -396,13 +402,14 @@ TEST(SoftField, TheBlurredKettleDrawsInTheSameMemoryAtEveryBlurAndFourOfThemDraw
         kLimit, s.file("run"));
     EXPECT_EQ(render.code, 0) << render.err;
     EXPECT_EQ(render.err.find("left out"), std::string::npos) << render.err;
-    std::printf("%s: render peak %ld MB\n", film.what, render.peakKb / 1024);
-    least = least ? std::min(least, render.peakKb) : render.peakKb;
-    most = std::max(most, render.peakKb);
+    std::printf("%s: render peak %ld MB\n", k == 0 ? "blur 40" : wide.what, render.peakKb / 1024);
+    peak[k++] = render.peakKb;
   }
   if (filmtest::kAddressLimit) {
-    EXPECT_LE(double(most), 1.25 * double(least));
+    EXPECT_LE(double(peak[1]), 1.25 * double(peak[0]));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blurs, BlurredKettles, ::testing::Values(0, 1, 2));
 
 }}  // namespace VELLORA_TEST_FILE
