@@ -10,6 +10,7 @@
 
 #include "deduv/asset_root.h"
 #include "deduv/diag_hook.h"
+#include "platform/file_read.h"
 #include "platform/picture_codec.h"
 
 namespace deduv {
@@ -35,18 +36,9 @@ std::string tilePath(const std::string& root, int index) {
 }  // namespace
 
 bool readTileFile(const std::string& path, std::vector<unsigned char>& bytes) {
-  bytes.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  unsigned char buf[64 * 1024];
-  std::size_t got;
   // Tiles are small; a file past this is not one of ours.
-  constexpr std::size_t kMaxTileFileBytes = std::size_t(256) << 20;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() <= kMaxTileFileBytes)
-    bytes.insert(bytes.end(), buf, buf + got);
-  const bool ok = !std::ferror(f) && bytes.size() <= kMaxTileFileBytes;
-  std::fclose(f);
-  return ok;
+  constexpr std::uint64_t kMaxTileFileBytes = std::uint64_t(256) << 20;
+  return bool(platform::readRegularFile(path, kMaxTileFileBytes, bytes));
 }
 
 void loadTile(const std::string& root, int index, TileSlot* slots, const TileFileReader& read) {

@@ -2,10 +2,6 @@
 // field by field with every problem collected.
 #include "bake_input.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +10,7 @@
 #include <sstream>
 
 #include "bake_json.h"
+#include "platform/file_read.h"
 
 namespace bakeinput {
 
@@ -232,40 +229,26 @@ bool readInputText(std::string_view text, const std::string& base, const std::st
 }
 
 bool readInput(const std::string& path, const std::string& resources, Input& in, std::vector<std::string>& problems) {
-  // Regular files only, checked on the open file: O_NONBLOCK keeps the open
-  // from waiting on a FIFO, and a folder or device is refused before a read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    problems.push_back(std::string("can't open the file: ") + std::strerror(errno));
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    problems.push_back("not a regular file");
-    return false;
-  }
-  constexpr std::size_t kMaxBytes = 4u << 20;
-  std::string text(kMaxBytes + 1, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) {
-        ::close(fd);
-        problems.push_back(std::string("can't read the file: ") + std::strerror(errno));
-        return false;
-      }
+  // Regular files only, read no further than their size: a FIFO never
+  // blocks the open and a /proc file reads as empty.
+  constexpr std::uint64_t kMaxBytes = 4u << 20;
+  std::string text;
+  const platform::FileRead read = platform::readRegularFile(path, kMaxBytes, text);
+  switch (read.fault) {
+    case platform::ReadFault::none:
       break;
-    }
-    got += std::size_t(n);
-  }
-  ::close(fd);
-  text.resize(got);
-  if (text.size() > kMaxBytes) {
-    problems.push_back("the file is larger than 4 MB");
-    return false;
+    case platform::ReadFault::missing:
+      problems.push_back(std::string("can't open the file: ") + std::strerror(ENOENT));
+      return false;
+    case platform::ReadFault::notRegular:
+      problems.push_back("not a regular file");
+      return false;
+    case platform::ReadFault::tooLarge:
+      problems.push_back("the file is larger than 4 MB");
+      return false;
+    case platform::ReadFault::unreadable:
+      problems.push_back(std::string("can't open the file: ") + std::strerror(read.error));
+      return false;
   }
   return readInputText(text, folderOf(path), resources,
                        [](const std::string& file, std::string* why) { return deduv::loadPicture(file, why); }, in,

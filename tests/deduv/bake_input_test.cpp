@@ -57,6 +57,25 @@ TEST_F(BakeInput, ItemPictureThatIsNoRegularFileIsRefused) {
   EXPECT_NE(problems[0].find("not a regular file"), std::string::npos) << problems[0];
 }
 
+TEST_F(BakeInput, AFileIsReadNoFurtherThanItsSize) {
+  // /proc files stat as empty yet hand out bytes: read as what they say.
+  struct Case {
+    std::string path;
+    std::string problem;
+  };
+  std::ofstream(dir / "big.json") << std::string((4u << 20) + 1, ' ');
+  for (const Case& c : {Case{"/proc/self/environ", "line 1"}, Case{(dir / "big.json").string(), "larger than 4 MB"},
+                        Case{(dir / "none.json").string(), "can't open the file"}}) {
+    SCOPED_TRACE(c.path);
+    bakeinput::Input in;
+    std::vector<std::string> problems;
+    EXPECT_FALSE(bakeinput::readInput(c.path, dir.string(), in, problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    EXPECT_EQ(problems[0].find("PATH="), std::string::npos) << problems[0];
+  }
+}
+
 }  // namespace
 
 }}  // namespace VELLORA_TEST_FILE
