@@ -43,6 +43,12 @@ bool kernelFileSystem(int fd) {
   }
 }
 
+FileRead notRegular(mode_t mode) {
+  FileRead r = failed(ReadFault::notRegular);
+  r.what = notRegularFileKind(mode);
+  return r;
+}
+
 FileRead openFailed(int err) {
   return failed(err == ENOENT || err == ENOTDIR ? ReadFault::missing : ReadFault::unreadable, err);
 }
@@ -92,11 +98,7 @@ FileRead RegularFile::open(const std::string& path) {
   struct stat st {};
   if (nameHoldsNul(path)) return openFailed(ENOENT);
   if (::stat(path.c_str(), &st) != 0) return openFailed(errno);
-  if (!S_ISREG(st.st_mode)) {
-    FileRead r = failed(ReadFault::notRegular);
-    r.what = notRegularFileKind(st.st_mode);
-    return r;
-  }
+  if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
   // O_NONBLOCK: opening a FIFO swapped in since returns at once (the type
   // test below then refuses it); it means nothing for a regular file.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -110,9 +112,7 @@ FileRead RegularFile::open(const std::string& path) {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    FileRead r = failed(ReadFault::notRegular);
-    r.what = notRegularFileKind(st.st_mode);
-    return r;
+    return notRegular(st.st_mode);
   }
   fd_ = fd;
   size_ = st.st_size > 0 && !kernelFileSystem(fd) ? std::uint64_t(st.st_size) : 0;
