@@ -4,6 +4,8 @@
 // against.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +83,24 @@ inline void memsetFrame(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   setFrameBytes(state);
+}
+
+// Seconds of one memset of the shared frame, the best of 30: the baseline
+// of the x_memset counters that loops timing themselves report.
+inline double memsetSeconds() {
+  static const double seconds = [] {
+    std::vector<float>& f = frame();
+    double best = 1e9;
+    for (int k = 0; k < 30; ++k) {
+      const auto a = std::chrono::steady_clock::now();
+      std::memset(f.data(), 0, f.size() * sizeof(float));
+      benchmark::DoNotOptimize(f.data());
+      benchmark::ClobberMemory();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+    }
+    return best;
+  }();
+  return seconds;
 }
 
 }  // namespace bench

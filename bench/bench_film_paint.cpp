@@ -158,36 +158,19 @@ const sl::DrawList& paintedList(int look) {
   return lists[look];
 }
 
-// Milliseconds of one memset of the shared frame, the best of 30.
-double memsetMs() {
-  static const double ms = [] {
-    std::vector<float>& f = bench::frame();
-    double best = 1e9;
-    for (int k = 0; k < 30; ++k) {
-      const auto a = std::chrono::steady_clock::now();
-      std::memset(f.data(), 0, f.size() * sizeof(float));
-      benchmark::DoNotOptimize(f.data());
-      benchmark::ClobberMemory();
-      best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
-    }
-    return best;
-  }();
-  return ms;
-}
-
 // Wall time of one iteration over the memset; the loops time themselves.
 struct Ratio {
   benchmark::State& state;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   ~Ratio() {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    state.counters["x_memset"] = ms / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) / memsetMs();
+    state.counters["x_memset"] = ms / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) / (bench::memsetSeconds() * 1000);
   }
 };
 
 void BM_PaintLayers(benchmark::State& state) {
   sl::DrawList list;
-  memsetMs();
+  bench::memsetSeconds();
   Ratio r{state};
   for (auto _ : state) {
     paint(list, int(state.range(0)));
@@ -199,7 +182,7 @@ void BM_PaintLayers(benchmark::State& state) {
 void BM_PaintedPrep(benchmark::State& state) {
   const sl::DrawList& list = paintedList(int(state.range(0)));
   const sl::Affine view;  // the list is in 1080p film units already
-  memsetMs();
+  bench::memsetSeconds();
   Ratio r{state};
   for (auto _ : state) {
     sl::TileFrame frame;
@@ -213,7 +196,7 @@ void BM_PaintedRaster(benchmark::State& state) {
   sl::prepDrawItems(paintedList(int(state.range(0))), {}, bench::kWidth, bench::kHeight, frame);
   std::vector<float>& out = bench::frame();
   const sl::RasterWindow win{0, 0, bench::kWidth * 4, 0, 0, bench::kWidth, bench::kHeight};
-  memsetMs();
+  bench::memsetSeconds();
   Ratio r{state};
   for (auto _ : state) {
     frame.rasterize(out.data(), win);

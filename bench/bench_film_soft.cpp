@@ -38,26 +38,10 @@ using Clock = std::chrono::steady_clock;
 // Before any frame is prepared: the bake reads the switch once.
 const bool kNoBake = [] { return ::setenv("SL_NOBAKE", "1", 1) == 0; }();
 
-// The fastest of a few memsets of the shared frame, in seconds.
-double memsetSeconds() {
-  static const double s = [] {
-    std::vector<float>& f = bench::frame();
-    double best = 1e9;
-    for (int i = 0; i < 30; ++i) {
-      const auto t0 = Clock::now();
-      std::memset(f.data(), 0, f.size() * sizeof(float));
-      benchmark::DoNotOptimize(f.data());
-      best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-  }();
-  return s;
-}
-
 // Runs body once an iteration, timing it by hand, and sets x_memset.
 template <class Body>
 void timed(benchmark::State& state, Body body) {
-  const double memset = memsetSeconds();
+  const double memset = bench::memsetSeconds();
   double total = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();

@@ -19,6 +19,7 @@
 
 #include "bench_cold.h"
 #include "bench_common.h"
+#include "bench_raster_window.h"
 #include "film/document/film_options.h"
 #include "film/document/film_reader.h"
 #include "film/document/json.h"
@@ -107,10 +108,7 @@ void BM_VideoFilmFrame(benchmark::State& state) {
   const auto w = readFilm(videoFilm(int(state.range(0))));
   if (!w || !w->errors.empty()) return state.SkipWithError("the film did not load");
   std::vector<float>& pixels = bench::frame();
-  sl::RasterWindow window;
-  window.rowStride = bench::kWidth * 4;
-  window.toX = bench::kWidth;
-  window.toY = bench::kHeight;
+  const sl::RasterWindow window = bench::wholeFrame();
   long n = 0;
   for (auto _ : state) {
     const sl::FilmLook look;

@@ -110,11 +110,7 @@ bool readFileAt(const platform::RegularFile& file, uint64_t offset, size_t count
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   // A regular file only, never past its size when opened: a FIFO named
   // like a font never blocks, and a /proc file reads as empty.
-  if (!platform::readRegularFile(path, uint64_t(kMaxFontBytes), bytes) || bytes.empty()) {
-    bytes.clear();
-    return false;
-  }
-  return true;
+  return platform::readRegularFile(path, uint64_t(kMaxFontBytes), bytes) && !bytes.empty();
 }
 
 bool namesFromNameTable(const uint8_t* t, size_t len, std::string& family, std::string& style) {

@@ -237,15 +237,13 @@ bool readInput(const std::string& path, const std::string& resources, Input& in,
   switch (read.fault) {
     case platform::ReadFault::none:
       break;
-    case platform::ReadFault::missing:
-      problems.push_back(std::string("can't open the file: ") + std::strerror(ENOENT));
-      return false;
     case platform::ReadFault::notRegular:
       problems.push_back("not a regular file");
       return false;
     case platform::ReadFault::tooLarge:
       problems.push_back("the file is larger than 4 MB");
       return false;
+    case platform::ReadFault::missing:
     case platform::ReadFault::unreadable:
       problems.push_back(std::string("can't open the file: ") + std::strerror(read.error));
       return false;

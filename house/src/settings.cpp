@@ -12,18 +12,13 @@ namespace {
 // or cannot be read.
 bool readSettingsPrefix(const std::string& path, std::string& out) {
   // Never waits on a FIFO in its place, and reads no more than the file's
-  // size when opened (a /proc file reads as empty).
-  platform::RegularFile file;
-  if (!file.open(path)) return false;
-  // One byte past the bound tells whether the file goes on.
-  out.resize(kSettingsReadLimit + 1);
-  std::size_t got = 0;
-  if (!file.readAt(0, out.data(), out.size(), &got)) got = 0;
-  if (got > kSettingsReadLimit) {
+  // size when opened (a /proc file reads as empty). One byte past the bound
+  // tells whether the file goes on.
+  if (!platform::readFileHead(path, kSettingsReadLimit + 1, out)) return false;
+  if (out.size() > kSettingsReadLimit) {
     const std::size_t lastEnd = out.rfind('\n', kSettingsReadLimit - 1);
-    got = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+    out.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
   }
-  out.resize(got);
   return true;
 }
 

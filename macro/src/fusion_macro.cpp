@@ -1,9 +1,6 @@
 #include "macro/fusion_macro.h"
 #include "word_chars.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "platform/file_read.h"
 
 namespace deduv {

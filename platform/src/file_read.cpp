@@ -54,10 +54,9 @@ FileRead openFailed(int err) {
 }
 
 // The first n bytes of the opened file (fewer where it ended early) into a
-// buffer that resize fills with zeros (a string or a byte vector); opened
-// is the open's result, given back when the read succeeds.
+// buffer that resize fills with zeros (a string or a byte vector).
 template <class Buffer>
-FileRead readFirst(const RegularFile& file, std::size_t n, const FileRead& opened, Buffer& out) {
+FileRead readFirst(const RegularFile& file, std::size_t n, Buffer& out) {
   out.resize(n);
   std::size_t got = 0;
   if (!file.readAt(0, out.data(), out.size(), &got)) {
@@ -66,7 +65,7 @@ FileRead readFirst(const RegularFile& file, std::size_t n, const FileRead& opene
     return failed(ReadFault::unreadable, err);
   }
   out.resize(got);
-  return opened;
+  return {};
 }
 
 // Every byte of the opened file up to its size.
@@ -80,7 +79,7 @@ FileRead readWhole(const std::string& path, std::uint64_t maxBytes, Buffer& out)
     r.fault = ReadFault::tooLarge;
     return r;
   }
-  return readFirst(file, std::size_t(file.size()), r, out);
+  return readFirst(file, std::size_t(file.size()), out);
 }
 
 }  // namespace
@@ -116,9 +115,7 @@ FileRead RegularFile::open(const std::string& path) {
   }
   fd_ = fd;
   size_ = st.st_size > 0 && !kernelFileSystem(fd) ? std::uint64_t(st.st_size) : 0;
-  FileRead r;
-  r.size = size_;
-  return r;
+  return {};
 }
 
 bool RegularFile::readAt(std::uint64_t offset, void* to, std::size_t n, std::size_t* got) const {
@@ -153,7 +150,7 @@ FileRead readFileHead(const std::string& path, std::size_t maxBytes, std::string
   RegularFile file;
   FileRead r = file.open(path);
   if (!r) return r;
-  return readFirst(file, std::size_t(std::min<std::uint64_t>(maxBytes, file.size())), r, out);
+  return readFirst(file, std::size_t(std::min<std::uint64_t>(maxBytes, file.size())), out);
 }
 
 std::string openFailureText(int err) {

@@ -410,6 +410,11 @@ bool fits(int w, int h, const DecodeOptions& options, std::string* error) {
   return true;
 }
 
+bool pngFits(const spng_ihdr& h, const DecodeOptions& options, std::string* error) {
+  return h.width <= uint32_t(INT_MAX) && h.height <= uint32_t(INT_MAX) &&
+         fits(int(h.width), int(h.height), options, error);
+}
+
 // Luma as the project's pictures have always had it: (77 R + 150 G + 29 B) / 256.
 template <class T>
 T luma(T r, T g, T b) {
@@ -513,8 +518,7 @@ bool decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, D
   spng_ihdr h{};
   Spng ctx = openPng(data, size, &h, error, in);
   if (!ctx) return false;
-  if (h.width > uint32_t(INT_MAX) || h.height > uint32_t(INT_MAX) || !fits(int(h.width), int(h.height), options, error))
-    return false;
+  if (!pngFits(h, options, error)) return false;
   const int w = int(h.width), ht = int(h.height);
   const size_t count = size_t(w) * size_t(ht);
   if (const int kept = keptChannels(ctx.get(), h, options, error)) {
@@ -700,9 +704,7 @@ bool decodeFile(const std::string& path, const DecodeOptions& options, Decoded* 
     // than its pixels could need is streamed rather than held.
     spng_ihdr h{};
     if (!openPng(pf.head, pf.headSize, &h, error)) return false;
-    if (h.width > uint32_t(INT_MAX) || h.height > uint32_t(INT_MAX) ||
-        !fits(int(h.width), int(h.height), options, error))
-      return false;
+    if (!pngFits(h, options, error)) return false;
     if (pf.file.size() > pngInMemoryBytes(h)) {
       FileStream in(pf.file);
       return decodePng(nullptr, 0, options, out, error, &in);

@@ -238,7 +238,7 @@ V3 depthKeyPoint(const LayerPlacement& P, double x, double y) {
   if (P.bend == 0) return p;
   const double scaled = P.scale != 1 ? (x - P.scalePivotX) * P.scale + P.scalePivotX : x;
   const double dx = std::clamp(scaled - P.pivotX, -P.bendHalfWidth, P.bendHalfWidth);
-  p.z += P.bend * 0.08 * dx * dx / P.bendHalfWidth;
+  p.z += layerBow(P, dx);
   return p;
 }
 

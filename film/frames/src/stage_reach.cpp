@@ -107,10 +107,9 @@ double withinTurn(double degrees) { return std::isfinite(degrees) ? std::fmod(de
 std::vector<std::string> stageHeldWarnings(const World& film) {
   std::vector<std::string> out;
   if (!film.usesPerspective()) return out;
-  const StageBox box = heldStageBox(film);
-  double a = 0, b = 0;
-  const SideHeld across = heldSide(film.stageLeft, film.stageRight, frameWidthUnits(film), a, b);
-  const SideHeld down = heldSide(film.stageTop, film.stageBottom, frameHeightUnits(film), a, b);
+  StageBox box;
+  const SideHeld across = heldSide(film.stageLeft, film.stageRight, frameWidthUnits(film), box.x0, box.x1);
+  const SideHeld down = heldSide(film.stageTop, film.stageBottom, frameHeightUnits(film), box.y0, box.y1);
   if (across != SideHeld::no || down != SideHeld::no) {
     const std::string why = down == SideHeld::thin     ? "is less than one unit tall, too thin for any view"
                             : across == SideHeld::thin ? "is less than one unit wide, too thin for any view"

@@ -95,7 +95,7 @@ deduv::V3 layerToStage(const LayerPlacement& p, double x, double y) {
     X = std::cos(turn) * dx + p.pivotX;
     Z += std::sin(turn) * dx;
   }
-  if (p.bend != 0) Z += p.bend * 0.08 * dx * dx / p.bendHalfWidth;
+  if (p.bend != 0) Z += layerBow(p, dx);
   return {X, Y, Z};
 }
 

@@ -62,11 +62,9 @@ float strokeCoverageAt(const TileCmd& c, float px, float py, const StrokeWin& wi
 
 // Coverage of c at pixel (x, y) from its cell; u is the signed edge distance
 // the deduv shading reads, skip is set where c leaves the pixel alone. A
-// stroke's noise terms are taken at (lx, ly) unless given. A wide ramp's
-// lattice nodes are kept in memo when given.
+// stroke's noise terms are taken at (lx, ly) unless given.
 float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int32_t count, const ShadeInputs& in,
-                    float lx, float ly, float& u, bool& skip, const StrokeNoise* noise = nullptr,
-                    FieldMemo* memo = nullptr);
+                    float lx, float ly, float& u, bool& skip, const StrokeNoise* noise = nullptr);
 
 // A soft fill's coverage at a pixel inside (or outside) it at distance d
 // from its outline; u becomes the edge distance the deduv shading reads.

@@ -318,7 +318,7 @@ float fieldFillDistance(const ShadeInputs& in, const FieldSquare& near, float px
 }
 
 float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int32_t count, const ShadeInputs& in,
-                    float lx, float ly, float& u, bool& skip, const StrokeNoise* noise, FieldMemo* memo) {
+                    float lx, float ly, float& u, bool& skip, const StrokeNoise* noise) {
   const float px = x + 0.5f, py = y + 0.5f;
   u = kNoEdge;
   skip = false;
@@ -341,7 +341,7 @@ float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
     strokeSample(c, px, py, n, sx, sy);
     if (c.fieldStep > 0) {
       FieldSquare near;
-      fieldCandidates(c, in, sx, sy, memo, near);
+      fieldCandidates(c, in, sx, sy, nullptr, near);
       return strokeCoverage(c, px, py, sx, sy, near.index, near.count, in, n, skip);
     }
     return strokeCoverage(c, px, py, sx, sy, in.cellSegs + first, count, in, n, skip);
@@ -361,7 +361,7 @@ float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
     }
     if (field) {
       FieldSquare near;
-      fieldCandidates(c, in, px, py, memo, near);
+      fieldCandidates(c, in, px, py, nullptr, near);
       d = fieldFillDistance(in, near, px, py);
     }
     const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;

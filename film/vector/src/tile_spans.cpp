@@ -495,7 +495,7 @@ void fieldStrokeCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, c
   const bool pen = c.stroke == 1 && c.pen > 0, styled = c.strokeStyle > 0.5f;
   const bool pencil = styled && c.strokeStyle < 1.5f, plain = !styled;
   const float* p = c.styleParams;
-  const float soft = c.soft, hw = c.halfWidth, s = c.seedValue;
+  const float soft = c.soft, hw = c.halfWidth;
   static const StrokeNoiseRows kNoNoise{};
   const bool dashed = c.dashOn > 0;
   FieldSquare near;
@@ -595,7 +595,6 @@ void fieldStrokeCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, c
         cov[x] = skip ? 0.0f : v;
       }
     }
-    (void)s;
   }
 }
 
@@ -785,8 +784,8 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   } else {
     std::uint32_t rows[kT];
     float reach = 0;
-    const bool soft = !field && softReach(c, reach);
-    const bool near = !field && (soft || strokeReach(c, reach));
+    const bool soft = softReach(c, reach);
+    const bool near = soft || strokeReach(c, reach);
     if (near) nearRows(tx, ty, first, count, in, b, reach, rows);
     if (soft) softCells(c, tx, ty, first, count, in, b, rows, cache, work.cov);
     const bool plain = soft || (near && plainStroke(c));
@@ -813,7 +812,7 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
         float u;
         bool skip;
         const float v = pixelCoverage(c, X0 + x, Y0 + y, first, count, in, lx, ly, u, skip,
-                                      rowNoise ? noise + x : nullptr, field ? &cache.field : nullptr);
+                                      rowNoise ? noise + x : nullptr);
         work.cov[y * kT + x] = skip ? 0.0f : v;
         if (edges) work.edge[y * kT + x] = u;
       }

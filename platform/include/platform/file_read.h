@@ -20,7 +20,6 @@ struct FileRead {
   // notRegular: what stands there ("a folder", "a named pipe", ...).
   std::string what;
   int error = 0;           // unreadable: the errno of the open or read
-  std::uint64_t size = 0;  // the size taken when the file was opened
   explicit operator bool() const { return fault == ReadFault::none; }
 };
 

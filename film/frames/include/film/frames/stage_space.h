@@ -53,6 +53,9 @@ struct LayerPlacement {
   double scalePivotX = 0, scalePivotY = 0;
 };
 
+// How far back the bow sets a point dx from the pivot.
+inline double layerBow(const LayerPlacement& p, double dx) { return p.bend * 0.08 * dx * dx / p.bendHalfWidth; }
+
 // The placement that lifts (x, y) to (x, y, 0).
 LayerPlacement neutralPlacement(const World& film);
 
