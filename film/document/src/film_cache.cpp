@@ -11,6 +11,7 @@
 #include "film/document/film_file.h"
 #include "film/document/film_reader.h"
 #include "film/document/film_options.h"
+#include "platform/file_read.h"
 
 namespace sl {
 
@@ -123,9 +124,10 @@ std::shared_ptr<const World> loadWorldCached(const std::string& path, const std:
   if (!fileStamp(path, stamp)) {
     auto missing = std::make_shared<World>();
     missing->path = path;
-    std::string kind;
-    if (checkFile(path, kJsonMaxFileBytes, &kind) == FileCheck::notRegular)
-      missing->errors.push_back("there's no world file at " + path + ": it is " + notRegularText(kind));
+    // A look at the name alone: what stands there is never opened.
+    platform::RegularFile look;
+    if (const platform::FileRead why = look.open(path); why.fault == platform::ReadFault::notRegular)
+      missing->errors.push_back("there's no world file at " + path + ": " + platform::readFaultText(why, 0));
     else
       missing->errors.push_back("there's no world file at " + path);
     return missing;

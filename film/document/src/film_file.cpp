@@ -5,23 +5,8 @@
 #include <string_view>
 
 #include "platform/file_read.h"
-#include "platform/files.h"
 
 namespace sl {
-
-FileCheck checkFile(const std::string& path, std::uint64_t maxBytes, std::string* kind) {
-  struct stat st;
-  if (platform::nameHoldsNul(path) || ::stat(path.c_str(), &st) != 0) return FileCheck::missing;
-  if (!S_ISREG(st.st_mode)) {
-    if (kind) *kind = platform::notRegularFileKind(st.st_mode);
-    return FileCheck::notRegular;
-  }
-  return std::uint64_t(st.st_size) > maxBytes ? FileCheck::tooLarge : FileCheck::regular;
-}
-
-std::string notRegularText(const std::string& kind) {
-  return kind == "not a regular file" ? kind : kind + ", not a regular file";
-}
 
 bool isFilmFile(const std::string& path) {
   static constexpr std::string_view kId = "storyloom/1";

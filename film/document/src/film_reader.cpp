@@ -168,10 +168,7 @@ void readMetaWords(FilmRead& read, const Json& meta) {
 void readMetaVoice(FilmRead& read, const Json& meta) {
   World& f = read.film;
   f.voice = jsonString(meta, "voice", "");
-  if (f.voice.empty()) return;
-  if (const std::string warning = soundFileWarning(resolveSoundPath(f.folder, f.voice), f.voice, "the voice file");
-      !warning.empty())
-    read.warn("meta.voice: " + warning);
+  warnOfSoundFile(f, f.voice, "meta.voice", "the voice file");
 }
 
 void readMetaCaptions(FilmRead& read, const Json& meta) {

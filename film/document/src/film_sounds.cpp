@@ -1,7 +1,5 @@
 #include "film/document/film_sounds.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,12 +10,11 @@
 #include "film/document/film_small.h"
 #include "film/document/frame_folder.h"
 #include "film/document/kit_lookup.h"
-#include "film/document/kits.h"
+#include "film/document/picture_source.h"
 #include "film/document/reader_checks.h"
 #include "film/document/whole_number.h"
 #include "film/sound/sound_file.h"
 #include "film/sound/sound_names.h"
-#include "platform/file_read.h"
 #include "platform/printable.h"
 
 namespace sl {
@@ -47,14 +44,6 @@ bool isLoopName(const std::string& name) {
   return false;
 }
 
-// A sound file of the film's own, looked at where the mix will open it: one
-// it can't read is said, and the mix goes on without it.
-void checkSoundFile(World& film, const std::string& file, const std::string& where, const char* what) {
-  if (file.empty()) return;
-  if (const std::string warning = soundFileWarning(resolveSoundPath(film.folder, file), file, what); !warning.empty())
-    film.warnings.push_back(where + ": " + warning);
-}
-
 // An entry that is not an object reads as one without members.
 void readSound(World& film, const Json& entry, int i) {
   static const Json kEmpty = Json::object();
@@ -68,7 +57,7 @@ void readSound(World& film, const Json& entry, int i) {
   s.play = jsonString(o, "play", "");
   s.file = jsonString(o, "file", "");
   const bool fileGiven = !s.file.empty();
-  checkSoundFile(film, s.file, where, "the sound file");
+  warnOfSoundFile(film, s.file, where, "the sound file");
   s.gain = jsonNumber(o, "gain", 1.0);
   s.track = truncatedInt(jsonNumber(o, "track", 0.0));
   s.loop = jsonString(o, "loop", "");
@@ -120,7 +109,7 @@ void readFilmSounds(World& film, const Json& root) {
     film.musicDuck = jsonNumber(*music, "duck", 12.0);
   }
   const bool musicFileGiven = !film.musicFile.empty();
-  checkSoundFile(film, film.musicFile, "music", "the music file");
+  warnOfSoundFile(film, film.musicFile, "music", "the music file");
   if (film.musicGiven && !musicFileGiven && !findMusicBed(film.musicBed))
     film.errors.push_back("music: no built-in bed \"" + film.musicBed + "\" (beds: " + joinedSoundNames(musicBeds()) +
                           "; or \"file\": your own)");
@@ -137,19 +126,13 @@ void readFilmSounds(World& film, const Json& root) {
 
 namespace {
 
-bool standsThere(const std::string& path) {
-  struct stat st;
-  return !path.empty() && !platform::nameHoldsNul(path) && ::stat(path.c_str(), &st) == 0;
-}
-
 // The pictures and video frames a film (or one of its set-ups) shows, named
 // as the picture reader resolves them.
 void addPictureFiles(const World& film, std::vector<FilmFile>& out) {
   for (const Layer& layer : film.layers) {
     if (layer.image.empty()) continue;
     const std::string& name = layer.image;
-    out.push_back({name[0] == '/' || film.folder.empty() ? name : film.folder + "/" + name,
-                   "the picture \"" + platform::printable(name) + "\""});
+    out.push_back({pictureSourcePath(film, name), "the picture \"" + platform::printable(name) + "\""});
   }
   for (const auto& [key, drawing] : film.drawings) {
     if (key.rfind("video:", 0) != 0) continue;
@@ -168,11 +151,7 @@ std::vector<FilmFile> filmFiles(const World& film) {
   if (!film.wordsPath.empty()) out.push_back({film.wordsPath, "its words file"});
   // Without a script of its own the film reads script.txt beside it.
   out.push_back({!film.scriptPath.empty() ? film.scriptPath : joinPath(film.folder, "script.txt"), "its script"});
-  // The kit file as the kit search finds it: beside the film, then in the kit folder.
-  if (const std::string beside = joinPath(film.folder, film.kitName + ".kit.json"); standsThere(beside))
-    out.push_back({beside, "its kit file"});
-  else if (isValidKitName(film.kitName))
-    out.push_back({joinPath(joinPath(kitFolder(), film.kitName), "kit.json"), "its kit file"});
+  if (std::string kit = kitFilePath(film.kitName, film.folder); !kit.empty()) out.push_back({kit, "its kit file"});
   addPictureFiles(film, out);
   for (const SetupChange& change : film.setupChanges)
     if (change.world) addPictureFiles(*change.world, out);

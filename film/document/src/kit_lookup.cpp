@@ -79,17 +79,19 @@ std::vector<std::string> builtinKitNames() {
   return out;
 }
 
-bool findKitObject(const std::string& name, const std::string& filmFolder, Json& object, std::string& error) {
+std::string kitFilePath(const std::string& name, const std::string& filmFolder) {
   // A kit file may sit anywhere the name leads ("looks/dusk", "../kits/dusk",
   // a full path); the JSON reader takes only a regular file within its bound.
-  const std::string beside = joinPath(filmFolder, name + ".kit.json");
+  if (std::string beside = joinPath(filmFolder, name + ".kit.json"); kitFileAt(beside)) return beside;
+  if (isValidKitName(name))
+    if (std::string inFolder = joinPath(joinPath(kitFolder(), name), "kit.json"); kitFileAt(inFolder)) return inFolder;
+  return {};
+}
+
+bool findKitObject(const std::string& name, const std::string& filmFolder, Json& object, std::string& error) {
   // A file is taken as soon as it exists: one that does not read is an error,
   // not a reason to look further.
-  if (kitFileAt(beside)) return readKitFile(beside, object, error);
-  if (isValidKitName(name)) {
-    const std::string inFolder = joinPath(joinPath(kitFolder(), name), "kit.json");
-    if (kitFileAt(inFolder)) return readKitFile(inFolder, object, error);
-  }
+  if (const std::string path = kitFilePath(name, filmFolder); !path.empty()) return readKitFile(path, object, error);
   for (const BuiltinKitText& k : builtinKitTexts()) {
     if (k.name != name) continue;
     std::string why;

@@ -217,14 +217,17 @@ std::shared_ptr<const Path> pictureOutline(const ImageRGBA& picture, bool noDiec
   return path;
 }
 
-std::string readPictureSource(World& world, const std::string& source, bool isVideo, bool noDiecut,
-                              std::string& errorText) {
+std::string pictureSourcePath(const World& world, const std::string& source) {
   // A source from the root is read where it stands; any other is joined to
   // the film's folder (a film without a folder, made in code, reads it as it
   // stands). Only "/" counts as the root here: "C:/a.png" is a name in the
   // film's folder. The readers take regular files within their bounds alone.
-  const std::string path =
-      (!source.empty() && source[0] == '/') || world.folder.empty() ? source : world.folder + "/" + source;
+  return (!source.empty() && source[0] == '/') || world.folder.empty() ? source : world.folder + "/" + source;
+}
+
+std::string readPictureSource(World& world, const std::string& source, bool isVideo, bool noDiecut,
+                              std::string& errorText) {
+  const std::string path = pictureSourcePath(world, source);
   const std::string name = std::string(isVideo ? "video:" : "picture:").append(source).append(noDiecut ? "#rect" : "");
   if (world.drawings.count(name)) return name;
   std::shared_ptr<const ImageRGBA> picture;

@@ -236,7 +236,7 @@ bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& sc
     bool ok = false;
     if (!film.musicFile.empty()) {
       const std::string path = resolveSoundPath(film.folder, film.musicFile);
-        ok = s.musicFile.open(path, &error);
+      ok = s.musicFile.open(path, &error);
       if (ok) s.musicFrames = std::size_t(std::min<std::uint64_t>(s.musicFile.frames(), n));
       if (ok && s.musicFile.clipped()) mix.notes.push_back("the music: " + clippedNote(path));
     } else {

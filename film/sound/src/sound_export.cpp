@@ -223,10 +223,6 @@ std::string replacedFiles(const std::string& dir, const FilmSound& film) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 std::atomic<unsigned long> g_tempCounter{0};
 
 std::string folderOf(const std::string& path) {
@@ -456,7 +452,6 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   }
   if (silent) *silent = film.voice.empty() && !film.hasMusic && film.sounds.empty() && mix.cues.empty();
   if (unreadable) *unreadable = mix.unreadable;
-  const char* const* kNames = kExportNames;
   bool ok = true;
   const std::size_t frames = stream.frames();
   if (frames > wavMaxFrames(24)) {
@@ -481,7 +476,7 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   TrackFile files[4];
   bool writing = ok && !trackFailed;
   for (int i = 0; i < 4 && writing; ++i)
-    if (!files[i].create(dir + "/" + kNames[i], &why)) {
+    if (!files[i].create(dir + "/" + kExportNames[i], &why)) {
       ok = failed(why);
       writing = false;
       trackFailed = true;
@@ -538,14 +533,14 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   // no track was written, a film too long for a WAV, it goes alone, so the
   // user reads why.)
   TrackFile sheetFile;
-  if (!sheetFile.create(dir + "/" + kNames[4], &why) || !sheetFile.write(sheet.data(), sheet.size(), &why) ||
+  if (!sheetFile.create(dir + "/" + kExportNames[4], &why) || !sheetFile.write(sheet.data(), sheet.size(), &why) ||
       !sheetFile.finish(&why))
     return failed(why);
   TrackFile* replacing[5] = {&files[0], &files[1], &files[2], &files[3], &sheetFile};
   const int from = writing ? 0 : 4;
   // A folder standing where a file goes would stop the renames half way.
   for (int i = from; i < 5; ++i) {
-    const std::string path = dir + "/" + kNames[i];
+    const std::string path = dir + "/" + kExportNames[i];
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       return failed("cannot rename onto " + path + ": " + std::strerror(EISDIR));

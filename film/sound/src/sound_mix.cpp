@@ -18,13 +18,13 @@ double trackPeak(const SoundTrack& t) {
   return p;
 }
 
-// The loudest sample of (music + effects) * u + voice, both channels.
-double sumPeak(const SoundMix& m, double u) {
+// The loudest sample of music + effects + voice, both channels.
+double sumPeak(const SoundMix& m) {
   double p = 0;
   auto channel = [&](const std::vector<float>& v, const std::vector<float>& a, const std::vector<float>& b,
                      const std::vector<float>& c) {
     for (std::size_t i = 0; i < v.size(); ++i)
-      p = std::max(p, std::fabs((double(a[i]) + double(b[i]) + double(c[i])) * u + double(v[i])));
+      p = std::max(p, std::fabs(double(a[i]) + double(b[i]) + double(c[i]) + double(v[i])));
   };
   channel(m.voice.left, m.music.left, m.effects1.left, m.effects2.left);
   channel(m.voice.right, m.music.right, m.effects1.right, m.effects2.right);
@@ -103,7 +103,7 @@ bool mixFilmSound(const FilmSound& film, SoundMix& mix) {
   mix.voicePeak = soundDb(trackPeak(mix.voice));
   mix.musicPeak = soundDb(trackPeak(mix.music));
   mix.effectsPeak = soundDb(std::max(trackPeak(mix.effects1), trackPeak(mix.effects2)));
-  mix.mixPeak = soundDb(sumPeak(mix, 1.0));
+  mix.mixPeak = soundDb(sumPeak(mix));
   if (voiceAndMusic) {
     double sum = 0;
     std::size_t count = 0;

@@ -25,14 +25,6 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-enum class FileCheck { regular, missing, notRegular, tooLarge };
-// Examines path without opening it, so a named pipe is never opened. kind
-// receives, for a path that is not a regular file, what it is: "a folder",
-// "a named pipe", "a device", "a socket", else "not a regular file".
-FileCheck checkFile(const std::string& path, std::uint64_t maxBytes, std::string* kind = nullptr);
-// "a named pipe, not a regular file"; "a folder, not a regular file".
-std::string notRegularText(const std::string& kind);
-
 // False when the path can't be examined or is not a regular file.
 bool fileStamp(const std::string& path, FileStamp& stamp);
 

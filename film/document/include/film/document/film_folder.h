@@ -9,16 +9,18 @@
 
 namespace sl {
 
+struct World;
+
 // What `check` says of a sound file the film names (a voice, music or a
-// cue's file) at the path it resolves to: empty when the sound reader may
-// take it, or when nothing is there yet (a voice recorded after the film is
-// written; the mix says so when it is needed); else
-// "<what> \"<name>\" <why> (the film is mixed without it)", why as
+// cue's file), looked at where the mix will open it: nothing when the sound
+// reader may take it, or when nothing is there yet (a voice recorded after
+// the film is written; the mix says so when it is needed); else a warning
+// "<where>: <what> \"<name>\" <why> (the film is mixed without it)", why as
 // soundFileState gives it: "is a named pipe, not a regular file", "is a
 // folder, not a regular file", "is empty", "is a link loop", "is over the
 // 1 GiB limit", "can't be opened (...)". A warning, never an error: the mix
 // goes on without the file with a note, and frames never read it. Looking
 // never waits on a named pipe.
-std::string soundFileWarning(const std::string& path, const std::string& name, const std::string& what);
+void warnOfSoundFile(World& film, const std::string& name, const std::string& where, const std::string& what);
 
 }  // namespace sl

@@ -26,6 +26,10 @@ bool loadKit(const std::string& name, const std::string& filmFolder, Kit& kit, s
 // name, or false with error set as loadKit sets it.
 bool findKitObject(const std::string& name, const std::string& filmFolder, Json& object, std::string& error);
 
+// The kit file findKitObject reads for name: beside the film, then in the
+// kit folder. Empty when it would take a built-in kit or find none.
+std::string kitFilePath(const std::string& name, const std::string& filmFolder);
+
 // path itself when it is empty, starts with '/', has a drive letter (':' as
 // its second character) or folder is empty; else folder + "/" + path.
 std::string joinPath(const std::string& folder, const std::string& path);

@@ -14,6 +14,10 @@
 
 namespace sl {
 
+// Where a picture or video source is read: as written from the root, else
+// in world.folder.
+std::string pictureSourcePath(const World& world, const std::string& source);
+
 // The name of the drawing made for source ("picture:" or "video:" and the
 // source as written, "#rect" added when noDiecut), stored in world.drawings
 // once per film. Empty with errorText set when nothing could be loaded; a
