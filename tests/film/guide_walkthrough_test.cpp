@@ -200,6 +200,13 @@ std::set<std::string> warningsNamed(std::string prose) {
 
 std::string listed(const std::set<std::string>& set) { return guidetest::listed({set.begin(), set.end()}); }
 
+// A failed command's messages, or all it printed when it gave none.
+std::string briefly(const std::string& output) {
+  std::set<std::string> said = messages(output, "E: ");
+  said.merge(messages(output, "W: "));
+  return said.empty() ? output : listed(said);
+}
+
 TEST(GuideWalkthrough, EachStepTypedInOrderChecksAsItsTextSaysAndTheLastIsTheExample) {
   const std::string guide = guidetest::readGuideFile(VELLORA_FILMS_GUIDE);
   const std::vector<Step> steps = walkthroughSteps(guide);
@@ -228,7 +235,7 @@ TEST(GuideWalkthrough, EachStepTypedInOrderChecksAsItsTextSaysAndTheLastIsTheExa
     std::set<std::string> errors, warnings;
     for (const std::string& command : step.commands) {
       const Ran r = checkout.run(command);
-      EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
+      EXPECT_EQ(r.status, 0) << command << "\n" << briefly(r.output);
       checked = checked || command.find("vellora-film check " + kFilm) != std::string::npos;
       errors.merge(messages(r.output, "E: "));
       warnings.merge(messages(r.output, "W: "));
