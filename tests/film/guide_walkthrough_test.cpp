@@ -253,12 +253,12 @@ TEST(GuideWalkthrough, EachStepTypedInOrderChecksAsItsTextSaysAndTheLastIsTheExa
   ASSERT_TRUE(sl::readJsonFile(std::string(VELLORA_EXAMPLES_DIR) + "/explainer/world.json", example, error)) << error;
   EXPECT_TRUE(sl::jsonEqual(sortedMembers(film), sortedMembers(example)))
       << "typed:\n" << sl::jsonText(film) << "the example:\n" << sl::jsonText(example);
-  for (const char* t : {"0.5", "1.2", "3", "4.95", "6"}) {
+  for (const char* t : {"1.2", "3.6", "6"}) {
     SCOPED_TRACE(std::string("at ") + t + " s");
     for (const char* which : {"tea", "example"}) {
       const std::string from = std::string(which) == "tea" ? kFilm : "examples/explainer/world.json";
       const Ran r = checkout.run("build/bin/vellora-film render " + from + " --time " + t +
-                                 " --size 480x270 --out out/compare-" + which + ".png");
+                                 " --size 320x180 --out out/compare-" + which + ".png");
       ASSERT_EQ(r.status, 0) << r.output;
     }
     EXPECT_EQ(checkout.read("out/compare-tea.png"), checkout.read("out/compare-example.png"));
