@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs every command of the README's ```sh blocks, then those of the user
 # guides (docs/films.md, docs/scenes.md, docs/tools.md), against a built tree
-# and fails when one exits non-zero. Blocks fenced as ```sh no-run (set-up, installing)
-# are only listed. Commands run one by one in a scratch folder that links the
-# source tree's folders and the build folder as build/, so out/ and any
-# settings the commands write stay out of the tree and the user's home.
+# and fails when one exits non-zero. Blocks fenced as ```sh no-run (set-up,
+# installing) are only listed, and so are those fenced as ```sh walkthrough:
+# they work on the film a reader types from the film guide's walkthrough, which
+# the film tests (GuideWalkthrough) type step by step and run them on.
+# Commands run one by one in a scratch folder that links the source tree's
+# folders and the build folder as build/, so out/ and any settings the
+# commands write stay out of the tree and the user's home.
 #   scripts/check-readme.sh [SOURCE_DIR [BUILD_DIR]]
 # CHECK_README_KEEP=FOLDER copies the pictures the commands wrote there.
 set -uo pipefail
@@ -33,7 +36,7 @@ extract() {
   local file
   for file in "${guides[@]}"; do
   awk -v want="$1" '
-    /^```sh( |$)/ { inblock = 1; norun = ($0 ~ /no-run/); next }
+    /^```sh( |$)/ { inblock = 1; norun = ($0 ~ /no-run|walkthrough/); next }
     /^```/ { if (inblock && cmd != "") { emit() } inblock = 0; next }
     !inblock { next }
     { if (norun != want) next

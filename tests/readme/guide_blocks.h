@@ -84,7 +84,8 @@ inline std::vector<std::string> quotedSpans(const std::string& text) {
 }
 
 // Whether the prose after a block quotes one of the messages; a quoted
-// message may run over lines.
+// message may run over lines, and may carry the "E: " or "W: " the tools
+// print before it.
 inline bool quotesOneOf(const GuideBlock& block, const std::vector<std::string>& messages) {
   std::string after = block.after;
   for (char& c : after)
@@ -92,7 +93,7 @@ inline bool quotesOneOf(const GuideBlock& block, const std::vector<std::string>&
   const std::vector<std::string> quoted = quotedSpans(after);
   for (const std::string& m : messages)
     for (const std::string& q : quoted)
-      if (q == m) return true;
+      if (q == m || q == "E: " + m || q == "W: " + m) return true;
   return false;
 }
 
