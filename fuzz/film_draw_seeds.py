@@ -133,6 +133,17 @@ def main():
             film = json.dumps(with_number(value, where, number), separators=(",", ":"))
             with open(os.path.join(OUT, f"far-{seed_name(key)}-{label}"), "wb") as f:
                 f.write(film.encode("utf-8") + b"\0\x80")
+    # A stage of no height, built one frame tall, with texture marks on:
+    # every pass sizes the marks by the stage as built.
+    for path, text, value in films:
+        if os.path.basename(path) != "blocks.json":
+            continue
+        for label, height in [("0", 0), ("-1e308", -1e308)]:
+            film = json.loads(json.dumps(value))
+            film["meta"]["stage"] = [0, 0, 1920, height]
+            film["meta"]["look"] = {"marks": 1}
+            with open(os.path.join(OUT, f"stage-no-height-marks-{label}"), "wb") as f:
+                f.write(json.dumps(film, separators=(",", ":")).encode("utf-8") + b"\0\x40")
     write_dict(films)
     total = sum(os.path.getsize(os.path.join(OUT, n)) for n in os.listdir(OUT))
     print(f"{len(os.listdir(OUT))} seeds, {total // 1024} KB, {len(chosen)} number keys", file=sys.stderr)

@@ -5,6 +5,7 @@
 
 #include "film/frames/film_camera.h"
 #include "film/frames/layer_transform.h"
+#include "film/frames/stage_reach.h"
 #include "film/frames/stage_shot_camera.h"
 #include "film/frames/stage_space.h"
 
@@ -37,7 +38,8 @@ double subjectAspect(const sl::World& film, const sl::Shot& shot, double t) {
   if (shot.areaGiven) {
     x0 = shot.areaLeft, y0 = shot.areaTop, x1 = shot.areaRight, y1 = shot.areaBottom;
   } else if (shot.subject.empty() || (shot.subject.size() == 1 && shot.subject[0] == "all")) {
-    x0 = film.stageLeft, y0 = film.stageTop, x1 = film.stageRight, y1 = film.stageBottom;
+    const sl::StageBox stage = sl::drawnStageBox(film);
+    x0 = stage.x0, y0 = stage.y0, x1 = stage.x1, y1 = stage.y1;
   } else {
     bool any = false;
     for (const std::string& name : shot.subject) {

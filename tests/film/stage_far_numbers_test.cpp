@@ -213,6 +213,58 @@ TEST(StageFarNumbers, CheckSaysAHeldBlurOnceInTheStageKits) {
   }
 }
 
+// A stage of no height is built one frame tall, and every pass draws it as
+// that stage: texture marks and hatching sized by the stage (a kit with no
+// line width of its own), a sign's posts down to the ground. Its frames are
+// the frames of the stage written one frame tall, and so is their work; check
+// names meta.stage.
+TEST(StageFarNumbers, AStageOfNoHeightDrawsAsTheStageItIsBuiltAs) {
+  const filmtest::Scratch s("vellora-stage-thin");
+  const std::string kit = replaced(replaced(fixture("swatches.kit.json"), R"("width": 2.5})", R"("width": 0})"),
+                                   R"("fill": "solid",)", R"("fill": "solid", "camera": {"lens": "perspective"},)");
+  ASSERT_FALSE(kit.empty());
+  s.write("swatches.kit.json", kit);
+  const std::string sign = R"({"id": "post", "text": "Mill", "style": "sign", "at": [1500, 600], "size": 50}, )";
+  struct Film {
+    std::string name, text;
+    std::string from, kept;  // the stage is written in place of from, after kept
+    double t;
+  };
+  const std::string captions = R"("captions": "off")";
+  const std::vector<Film> films = {
+      {"blocks with a ground", fixture("blocks.json"), kGround, kGround + ", ", 0.5},
+      {"blocks", replaced(fixture("blocks.json"), kTree, sign + kTree), kGround, "", 0.5},
+      {"diorama", replaced(fixture("diorama.json"), kTree, sign + kTree), kGround, "", 0.5},
+      {"stickers", replaced(fixture("stickers.json"), kTree, sign + kTree), kGround, "", 0.5},
+      {"marks and hatching", fixture("swatches.json"), captions, captions + ", ", 1},
+  };
+  for (const Film& f : films) {
+    SCOPED_TRACE(f.name);
+    const auto withStage = [&](const std::string& h) {
+      return replaced(f.text, f.from, f.kept + "\"stage\": [0, 0, 1920, " + h + "]");
+    };
+    const auto base = sl::loadWorld(s.write("tall.json", withStage("1080")), sl::FilmLook{});
+    ASSERT_TRUE(base->errors.empty()) << base->errors.front();
+    ASSERT_TRUE(base->usesPerspective());
+    EXPECT_TRUE(sl::stageHeldWarnings(*base).empty());
+    filmtest::PaintedFrame built;
+    filmtest::paintFrame(*base, f.t, 480, 270, built);
+    const std::vector<std::uint8_t> want = filmtest::rasterFrame(built);
+    for (const char* h : {"0", "1e-30", "-1e308"}) {
+      SCOPED_TRACE(std::string("a stage ") + h + " tall");
+      const auto thin = sl::loadWorld(s.write("thin.json", withStage(h)), sl::FilmLook{});
+      ASSERT_TRUE(thin->errors.empty()) << thin->errors.front();
+      const std::vector<std::string> warnings = sl::stageHeldWarnings(*thin);
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_EQ(warnings.front().rfind("meta.stage: [0, 0, 1920, ", 0), 0u) << warnings.front();
+      filmtest::PaintedFrame frame;
+      filmtest::paintFrame(*thin, f.t, 480, 270, frame);
+      EXPECT_EQ(frame.list.ops.size(), built.list.ops.size());
+      EXPECT_TRUE(filmtest::rasterFrame(frame) == want) << "the frame differs from the stage it is built as";
+    }
+  }
+}
+
 // Numbers within the stage's reach are drawn as written and draw no warning.
 TEST(StageFarNumbers, NearNumbersAreNotHeld) {
   const filmtest::Scratch s("vellora-stage-near");

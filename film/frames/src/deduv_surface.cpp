@@ -9,6 +9,7 @@
 #include "film/document/deduv_texture.h"
 #include "film/document/world.h"
 #include "film/frames/pass_hooks.h"
+#include "film/frames/stage_reach.h"
 
 namespace sl {
 
@@ -37,7 +38,8 @@ void applyDeduvSurface(const World& film, DrawList& list, bool refreshOnly) {
   list.deduv = picture;
   list.deduvSize = side;
 
-  const double stageHeight = std::max(film.stageBottom - film.stageTop, 1.0);
+  const StageBox stage = drawnStageBox(film);
+  const double stageHeight = std::max(stage.y1 - stage.y0, 1.0);
   const double s = side;
   const double textureScale = s / (stageHeight * kDeduvRepeat);
   const bool creased = !crease.empty();

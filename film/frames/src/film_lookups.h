@@ -70,7 +70,8 @@ inline bool bookFilm(const World& film) { return film.book || film.bookLook; }
 // stage (a backdrop); boxWidth is its box's width.
 inline bool pictureToKeepClear(const World& film, const Layer& l, double boxWidth) {
   if (l.textLabel || l.hidden || l.lie || l.depth < 0 || (l.zGiven && l.z > 150)) return false;
-  return boxWidth <= 0.8 * (film.stageRight - film.stageLeft);
+  const StageBox stage = drawnStageBox(film);
+  return boxWidth <= 0.8 * (stage.x1 - stage.x0);
 }
 
 inline double forOr(const Action& a, double fallback) { return a.forSeconds > 0 ? a.forSeconds : fallback; }

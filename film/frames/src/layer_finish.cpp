@@ -17,6 +17,7 @@
 #include "film/frames/layer_painter.h"
 #include "film/frames/render_state.h"
 #include "film/frames/role_color.h"
+#include "film/frames/stage_reach.h"
 #include "paint_shapes.h"
 
 namespace sl {
@@ -128,7 +129,8 @@ struct Finish {
   }
 
   std::shared_ptr<const Path> stippleDots(double rx, double ry) const {
-    const double f = kit.lineWidth > 0 ? kit.lineWidth : 0.0011 * (film.stageBottom - film.stageTop);
+    const StageBox stage = drawnStageBox(film);
+    const double f = kit.lineWidth > 0 ? kit.lineWidth : 0.0011 * (stage.y1 - stage.y0);
     const double e = rx * std::numbers::pi * ry / ((2.2 * f) * (2.2 * f));
     const int n = int(std::min(std::floor(std::max(e, 0.0)), double(kMaxShadowDots)));
     const double s = std::max(std::sqrt(e / std::max(n, 1)), 1.0);

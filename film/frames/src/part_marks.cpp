@@ -8,6 +8,7 @@
 #include "film/frames/layer_painter.h"
 #include "film/frames/part_marks.h"
 #include "film/frames/part_paint_hooks.h"
+#include "film/frames/stage_reach.h"
 #include "film/frames/texture_marks.h"
 #include "paint_hash.h"
 
@@ -74,8 +75,9 @@ void drawPartMarks(const PaintContext& context, const DPart& part, const Affine&
 
   // Sizes: marks keep their size on the film, in quarter-octave steps so that
   // a growing or shrinking layer reuses its cached textures.
-  const double stageH = std::max(film.stageBottom - film.stageTop, 1.0);
-  const double stageW = std::max(film.stageRight - film.stageLeft, 1.0);
+  const StageBox stage = drawnStageBox(film);
+  const double stageH = std::max(stage.y1 - stage.y0, 1.0);
+  const double stageW = std::max(stage.x1 - stage.x0, 1.0);
   const double unit = kit.lineWidth > 0 ? kit.lineWidth : 0.0011 * stageH;
   const double t = (kit.lineWidth > 0 ? 6.5 * kit.lineWidth : 0.014 * stageH) * kit.marksSize;
   const double u = context.drawScale > 0 ? placement.scaleFactor() / context.drawScale : 1;

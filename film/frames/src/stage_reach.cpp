@@ -93,6 +93,13 @@ double heldGround(const World& film) {
   return film.ground;
 }
 
+StageBox drawnStageBox(const World& film) {
+  if (film.usesPerspective()) return heldStageBox(film);
+  return {film.stageLeft, film.stageTop, film.stageRight, film.stageBottom};
+}
+
+double drawnGround(const World& film) { return film.usesPerspective() ? heldGround(film) : film.ground; }
+
 double heldBookDepth(const World& film) {
   // A kit's book takes its depth from the stage's width: the stage as held.
   if (!film.book && film.bookLook) {

@@ -13,6 +13,7 @@
 #include "film/frames/layer_transform.h"
 #include "film/frames/role_color.h"
 #include "film/frames/sign_painter.h"
+#include "film/frames/stage_reach.h"
 #include "film/frames/line_media.h"
 #include "film/frames/text_paint_hooks.h"
 #include "film/vector/text_path.h"
@@ -69,9 +70,10 @@ Reveal revealText(const std::string& text, const LayerState& s, int font, double
 // The ground line in the text's units: the lower of where the film's ground
 // meets x = 0 and x = 1 under the inverse of the text transform.
 double groundInText(const World& film, const Affine& x) {
-  if (film.ground <= 0) return -1;
+  const double ground = drawnGround(film);
+  if (ground <= 0) return -1;
   const Affine inv = x.inverse();
-  return std::max(inv.apply({1, film.ground}).y, inv.apply({0, film.ground}).y);
+  return std::max(inv.apply({1, ground}).y, inv.apply({0, ground}).y);
 }
 
 // Whether a board of this kind, resting where the layer rests (rest: text

@@ -41,6 +41,13 @@ double heldGround(const World& film);
 // The pop-up book's depth held within 16 reaches; a kit's book takes it from
 // the held stage box.
 double heldBookDepth(const World& film);
+// The stage box and ground line that every pass of a frame measures with
+// (the sizes of texture marks and stipple dots, the deduv's grain, a sign's
+// posts, what counts as a backdrop): in stage mode the held ones, so a stage
+// built one frame tall draws, and costs, as that stage does; a flat film's
+// as written.
+StageBox drawnStageBox(const World& film);
+double drawnGround(const World& film);
 // Degrees within one turn: a far angle keeps its place on the circle and
 // never overflows to infinity on its way to radians.
 double withinTurn(double degrees);
