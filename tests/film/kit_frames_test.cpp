@@ -21,6 +21,7 @@
 #include "film/frames/stage_reach.h"
 #include "film/frames/stage_shot_camera.h"
 #include "film/frames/stage_space.h"
+#include "guide_blocks.h"
 #include "json_text.h"
 #include "limited_run.h"
 #include "painted_frame.h"
@@ -464,6 +465,80 @@ TEST(KitFrames, OrdinaryStageFilmsDrawAsThePartsSay) {
     ASSERT_TRUE(film->errors.empty()) << film->errors.front();
     f.outcome(*film, f.t, frameAt(*film, f.t));
   }
+}
+
+// The box of the pixels that differ between two frames (by the measure of
+// changedShare), in output pixels.
+Box changedBox(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  Box box;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const std::size_t p = (std::size_t(y) * kW + std::size_t(x)) * 4;
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += std::abs(int(a[p + c]) - int(b[p + c]));
+      if (d > 60) box.add(x, y), box.add(x + 1, y + 1);
+    }
+  return box;
+}
+
+// The whole film of the guide's section on framing near the stage's edge.
+sl::Json edgeFramingFilm() {
+  const std::string guide = guidetest::readGuideFile(VELLORA_FILMS_GUIDE);
+  const std::size_t section = guide.find("#### Framing near the stage's edge");
+  EXPECT_NE(section, std::string::npos) << "docs/films.md has no section on framing near the stage's edge";
+  const std::size_t next = guide.find("\n#", section + 1);
+  for (const guidetest::GuideBlock& block : guidetest::jsonBlocks(guide.substr(section, next - section)))
+    if (block.text.find("\"format\"") != std::string::npos) return filmtest::parsed(block.text);
+  ADD_FAILURE() << "the section has no whole film";
+  return {};
+}
+
+TEST(KitFrames, TheGuidesFramingNearTheStagesEdgeHolds) {
+  // The guide's film as it stands, with its captions off and without its
+  // "stage", as the text around it says: where the house's middle sits across
+  // the frame and how much of the frame's height it stands (its painted
+  // pixels, without its shadow), at 2.2 s and later in the shot.
+  const struct {
+    const char* what;
+    bool captions, stage;
+    double fromHeight, toHeight;
+  } variants[] = {
+      {"as written", true, true, 0.40, 0.47},
+      {"captions off", false, true, 0.50, 0.58},
+      {"without its stage", true, false, 0.38, 0.47},
+  };
+  const sl::Json written = edgeFramingFilm();
+  ASSERT_TRUE(written.isObject());
+  for (const std::string kit : {"deduv-diorama", "toy-blocks", "flat-infographic"})
+    for (const auto& v : variants) {
+      sl::Json text = written;
+      if (!v.captions) text.find("meta")->set("captions", sl::Json("off"));
+      if (!v.stage) text.find("meta")->erase("stage");
+      auto film = sl::buildWorld(text, "edge.json", kit);
+      ASSERT_TRUE(film->errors.empty()) << film->errors.front();
+      EXPECT_TRUE(film->warnings.empty()) << film->warnings.front();
+      const std::size_t house = std::size_t(film->layerIndex.at("house"));
+      film->layers[house].shadow = 0;
+      sl::World gone = *film;
+      gone.layers[house].opacity = 0;
+      for (const double t : {2.2, 6.0}) {
+        SCOPED_TRACE(kit + ", " + v.what + ", at " + std::to_string(t));
+        std::vector<std::uint8_t> with, without;
+        frameAt(*film, t, &with);
+        frameAt(gone, t, &without);
+        const Box b = changedBox(with, without);
+        ASSERT_TRUE(inside(b, 1));
+        const double middle = (b.minX + b.maxX) / 2 / kW, height = (b.maxY - b.minY) / kH;
+        EXPECT_GT(height, v.fromHeight);
+        EXPECT_LT(height, v.toHeight);
+        // Near the stage's left edge the view keeps within the stage, and the
+        // house sits in the left third; toy-blocks may look past the edge.
+        if (v.stage || kit == "toy-blocks")
+          EXPECT_NEAR(middle, 0.5, 0.05);
+        else
+          EXPECT_LT(middle, 1.0 / 3);
+      }
+    }
 }
 
 // The caption's backing box, in output pixels; invalid without a caption.
