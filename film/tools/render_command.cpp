@@ -21,6 +21,7 @@
 #include "draw_list.h"
 #include "film/document/film_cache.h"
 #include "film/document/film_small.h"
+#include "film/document/film_sounds.h"
 #include "film/frames/compose_frame.h"
 #include "film/frames/frame_builder.h"
 #include "film/frames/layer_transform.h"
@@ -29,7 +30,10 @@
 #include "film_check.h"
 #include "frame_png.h"
 #include "frames_in_flight.h"
+#include "film/sound/sound_export.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/kept_files.h"
 #include "platform/picture_codec.h"
 
 namespace sl {
@@ -129,10 +133,12 @@ void appendLayerBoxes(const World& world, double filmTime, int width, int height
   }
 }
 
-// Pictures of the ops go beside the list as <list name>-<n>.png.
+// Pictures of the ops go beside the list as <list name>-<n>.png, none over
+// a file the film reads; failure() is the first that wasn't written.
 class PictureFiles {
  public:
-  explicit PictureFiles(std::string listPath) : listPath_(std::move(listPath)) {}
+  PictureFiles(std::string listPath, const platform::KeptFiles& kept) : listPath_(std::move(listPath)), kept_(kept) {}
+  const std::string& failure() const { return failure_; }
 
   std::string operator()(const ImageRGBA& picture) {
     const auto known = names_.find(&picture);
@@ -145,18 +151,20 @@ class PictureFiles {
     const std::string name = stem + "-" + std::to_string(names_.size()) + ".png";
     const auto slash = listPath_.find_last_of('/');
     const std::string path = slash == std::string::npos ? name : listPath_.substr(0, slash + 1) + name;
-    std::string error;
-    if (!codec::writePngFile(path, picture.pixels.data(), picture.width, picture.height, 4, 8, &error)) {
-      commandFailed(error);
+    if (!failure_.empty()) return {};
+    failure_ = platform::cli::keptFileMistake(kept_, path, "--ops");
+    if (!failure_.empty() ||
+        !codec::writePngFile(path, picture.pixels.data(), picture.width, picture.height, 4, 8, &failure_))
       return {};
-    }
     names_[&picture] = name;
     return name;
   }
 
  private:
   std::string listPath_;
+  const platform::KeptFiles& kept_;
   std::map<const ImageRGBA*, std::string> names_;
+  std::string failure_;
 };
 
 // The last frame that starts inside the film.
@@ -250,6 +258,16 @@ int renderCommand(int argc, char** argv) {
   }
   const double fps = film->fps > 0 ? film->fps : 24;
   if (timeGiven) first = last = std::lround(time * fps);
+  // No frame and no op list goes over a file the film reads (the film
+  // itself, its pictures, sounds, words ...), whatever name leads there:
+  // every name is looked at before the first frame is drawn.
+  const platform::KeptFiles kept(filmReadFiles(filmSound(*film)));
+  for (long frame = first; frame <= last; ++frame)
+    for (const auto& [pattern, option] : {std::pair{&out, "--out"}, std::pair{&opsOut, "--ops"}})
+      if (!pattern->empty())
+        if (const std::string mistake = platform::cli::keptFileMistake(kept, frameFileName(*pattern, frame), option);
+            !mistake.empty())
+          return commandFailed(mistake);
   // A look's shot keeps its own times within the shot.
   if (!broken && look.shot <= 0)
     if (const std::string past = pastTheEnd(*film, fps, timeGiven, time, first, last); !past.empty()) {
@@ -313,9 +331,11 @@ int renderCommand(int argc, char** argv) {
     FrameSlot& s = slotOf(frame);
     if (!opsOut.empty()) {
       const std::string opsPath = frameFileName(opsOut, frame);
-      PictureFiles pictures(opsPath);
+      PictureFiles pictures(opsPath, kept);
       const std::string text = jsonText(drawListJson(s.list, s.list.view, std::ref(pictures)));
-      if (!platform::writeFileAtomically(opsPath, text, &failure)) return false;
+      // A list whose picture wasn't written would name nothing.
+      failure = pictures.failure();
+      if (!failure.empty() || !platform::writeFileAtomically(opsPath, text, &failure)) return false;
     }
     const std::string png = frameFileName(out, frame);
     if (s.encoded && !platform::writeFileAtomically(png, s.png.data(), s.png.size(), &s.error)) s.encoded = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../limited_run.h"
+#include "film/sound/sound_export.h"
 #include "film/sound/sound_file.h"
 #include "sound_test_files.h"
 
@@ -196,7 +197,7 @@ TEST(SoundBudget, LongFilesRunInBoundedMemory) {
     }
     std::printf("%s: peak %ld MB\n", c.what, r.peakKb / 1024);
   }
-  EXPECT_EQ(dir.read("a/voice.wav").size(), 44u + 10 * 48000 * 6);
+  EXPECT_EQ(dir.read("a/voice.wav").size(), 44u + 10 * 48000 * 6 + sl::exportTrackMark().size());
 }
 
 }  // namespace

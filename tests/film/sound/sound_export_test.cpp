@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "film/sound/sound_export.h"
 #include "sound_test_files.h"
@@ -36,6 +37,25 @@ int withFileLimit(rlim_t limit, const std::function<bool()>& body) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An export of a second of sound into dir, of which only the files named
+// are kept: their bytes by name.
+std::map<std::string, std::string> earlierExport(Folder& dir, const std::vector<std::string>& keep) {
+  sl::FilmSound film;
+  film.duration = 1;
+  film.sounds.push_back({});
+  film.sounds.back().play = "pop";
+  EXPECT_TRUE(sl::exportFilmSound(film, dir.path.string()));
+  std::map<std::string, std::string> out;
+  for (const std::string& name : dir.names()) {
+    if (std::find(keep.begin(), keep.end(), name) != keep.end())
+      out[name] = dir.read(name);
+    else
+      std::filesystem::remove(dir.file(name));
+  }
+  EXPECT_EQ(out.size(), keep.size());
+  return out;
 }
 
 }  // namespace
@@ -99,7 +119,7 @@ TEST(SoundExport, TenSecondsGiveFourTracksAndACueSheet) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt", "voice.wav"}));
   for (const char* name : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"})
-    EXPECT_EQ(dir.read(name).size(), 2880044u) << name;
+    EXPECT_EQ(dir.read(name).size(), 2880044u + sl::exportTrackMark().size()) << name;
   EXPECT_EQ(dir.read("sound-cues.txt"), text);
   EXPECT_EQ(text,
             "# sound cues: time (s) \xC2\xB7 track \xC2\xB7 sound \xC2\xB7 word\n"
@@ -111,7 +131,7 @@ TEST(SoundExport, TenSecondsGiveFourTracksAndACueSheet) {
   film.folder = dir.file("beside");
   std::filesystem::create_directory(film.folder);
   ASSERT_TRUE(sl::exportFilmSound(film, ""));
-  EXPECT_EQ(dir.read("beside/sfx-2.wav").size(), 2880044u);
+  EXPECT_EQ(dir.read("beside/sfx-2.wav").size(), 2880044u + sl::exportTrackMark().size());
 }
 
 TEST(SoundExport, AMissingFolderFailsAndWritesNothing) {
@@ -262,7 +282,8 @@ TEST(SoundExport, NeverWritesOverASoundTheFilmReads) {
   EXPECT_EQ(dir.names().size(), 2u) << "no track and no cue sheet";
   EXPECT_EQ(text, "");
   EXPECT_EQ(error, "voice.wav would replace its voice (" + dir.file("voice.wav") + "); music.wav would replace its music (" +
-                       dir.file("music.wav") + "): nothing was written; rename that file or export into another folder");
+                       dir.file("music.wav") + "): nothing was written; rename or move those files, or export into "
+                       "another folder");
   // The same film exported into another folder is fine, and twice gives the same music.
   std::filesystem::create_directory(dir.file("out"));
   ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out")));
@@ -284,32 +305,27 @@ TEST(SoundExport, NeverWritesOverASoundTheFilmReads) {
 TEST(SoundExport, AFullDiskIsAFailureAndKeepsTheOldFiles) {
   Folder dir;
   const std::string folder = dir.path.string();
+  const std::map<std::string, std::string> old = earlierExport(dir, {"voice.wav", "sfx-2.wav", "sound-cues.txt"});
   for (bool bed : {false, true}) {
-    dir.write("voice.wav", "the old voice track");
-    dir.write("sfx-2.wav", "the old effects track");
-    dir.write("sound-cues.txt", "the old cue sheet");
     sl::FilmSound film;
     film.duration = 10;
     film.hasMusic = bed;
     EXPECT_EQ(withFileLimit(2880000, [&] { return !sl::exportFilmSound(film, folder); }), 0) << bed;
-    EXPECT_EQ(dir.read("voice.wav"), "the old voice track");
-    EXPECT_EQ(dir.read("sfx-2.wav"), "the old effects track");
     // No fresh cue sheet beside the old tracks.
-    EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
+    for (const auto& [name, bytes] : old) EXPECT_TRUE(dir.read(name) == bytes) << name << " was replaced";
     std::vector<std::string> names = dir.names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"sfx-2.wav", "sound-cues.txt", "voice.wav"})) << bed;
   }
   std::filesystem::remove(dir.file("sfx-2.wav"));
   // The cue sheet fails alike: 100 bytes hold no cue sheet (or track).
-  dir.write("sound-cues.txt", "the old cue sheet");
   EXPECT_EQ(withFileLimit(100, [&] {
               sl::FilmSound shortFilm;
               shortFilm.duration = 0;
               return !sl::exportFilmSound(shortFilm, folder);
             }),
             0);
-  EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
+  EXPECT_TRUE(dir.read("sound-cues.txt") == old.at("sound-cues.txt"));
   EXPECT_EQ(dir.names().size(), 2u);
 }
 
@@ -323,8 +339,10 @@ TEST(SoundExport, AFileThatFailsLeavesTheOldFiles) {
     SCOPED_TRACE(blocked);
     Folder dir;
     std::vector<std::string> old = {"sound-cues.txt", "voice.wav", "sfx-1.wav", "sfx-2.wav"};
+    std::vector<std::string> kept;
     for (const std::string& name : old)
-      if (name != blocked) dir.write(name, "the old " + name);
+      if (name != blocked) kept.push_back(name);
+    const std::map<std::string, std::string> earlier = earlierExport(dir, kept);
     std::filesystem::create_directory(dir.file(blocked));
     dir.write(std::string(blocked) + "/keep", "x");
     sl::FilmSound film;
@@ -333,11 +351,7 @@ TEST(SoundExport, AFileThatFailsLeavesTheOldFiles) {
     EXPECT_FALSE(sl::exportFilmSound(film, dir.path.string(), &text, &error));
     EXPECT_EQ(error.rfind("cannot rename onto " + dir.file(blocked), 0), 0u) << error;
     EXPECT_NE(text.find("# levels:"), std::string::npos) << "the text is still handed back";
-    for (const std::string& name : old) {
-      if (name != blocked) {
-        EXPECT_TRUE(dir.read(name) == "the old " + name) << name << " was replaced";
-      }
-    }
+    for (const auto& [name, bytes] : earlier) EXPECT_TRUE(dir.read(name) == bytes) << name << " was replaced";
     std::vector<std::string> names = dir.names();
     std::sort(names.begin(), names.end());
     old.push_back(blocked);
@@ -382,7 +396,7 @@ TEST(SoundExport, UnreadableVoiceAndMusicAreHandedBack) {
   EXPECT_EQ(unreadable, want);
   for (const std::string& why : want) EXPECT_NE(text.find("# note: " + why + "\n"), std::string::npos) << text;
   EXPECT_EQ(dir.read("out/sound-cues.txt"), text);
-  EXPECT_EQ(dir.read("out/voice.wav").size(), 44u + 6 * 48000);
+  EXPECT_EQ(dir.read("out/voice.wav").size(), 44u + 6 * 48000 + sl::exportTrackMark().size());
   // A file that exists but can't be opened (root opens it regardless).
   film.voice.clear();
   film.musicFile = "locked.wav";

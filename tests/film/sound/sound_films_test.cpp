@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "film/sound/sound_export.h"
 #include "platform/picture_codec.h"
 #include "sound_test_files.h"
 
@@ -132,7 +133,7 @@ TEST(SoundFilms, TheCeilingAndUnreadableFilesAsAUserHearsThem) {
     EXPECT_EQ(code, row.exit) << sheet;
     // Written whatever the mix went on without: four tracks of the film's length and the cue sheet.
     for (const char* track : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"})
-      EXPECT_EQ(fs::file_size(out + "/" + track), 44u + 3u * 48000 * 6) << track;
+      EXPECT_EQ(fs::file_size(out + "/" + track), 44u + 3u * 48000 * 6 + sl::exportTrackMark().size()) << track;
     const std::string written = dir.read("out/sound-cues.txt");
     std::vector<std::string> notes;
     for (const std::string& n : linesStartingWith(written, "# note: ")) notes.push_back(n.substr(8));
@@ -243,7 +244,7 @@ TEST(SoundExportGuard, NothingTheFilmReadsIsWrittenOver) {
     std::string want = row.said;
     want.replace(want.find("DIR"), 3, d);
     EXPECT_NE(said.find(want), std::string::npos) << said;
-    EXPECT_NE(said.find(": nothing was written; rename that file or export into another folder"), std::string::npos) << said;
+    EXPECT_NE(said.find(": nothing was written; rename or move that file, or export into another folder with --out DIR"), std::string::npos) << said;
     EXPECT_EQ(snapshot(), before) << "nothing written, the cue sheet included";
     // Into a folder of its own the film exports.
     EXPECT_EQ(run("sound export " + path + " --out " + dir.file("elsewhere"), "/dev/null").first, 0);
