@@ -14,6 +14,7 @@
 #include <map>
 
 #include "film/sound/sound_export.h"
+#include "film/sound/sound_file.h"
 #include "sound_test_files.h"
 
 namespace { namespace VELLORA_TEST_FILE {
@@ -132,6 +133,99 @@ TEST(SoundExport, TenSecondsGiveFourTracksAndACueSheet) {
   std::filesystem::create_directory(film.folder);
   ASSERT_TRUE(sl::exportFilmSound(film, ""));
   EXPECT_EQ(dir.read("beside/sfx-2.wav").size(), 2880044u + sl::exportTrackMark().size());
+}
+
+// Each track ends in the export's mark, a RIFF LIST/INFO chunk the sizes
+// count and readers skip: the samples read back as written.
+TEST(SoundExport, TracksEndInTheExportsMark) {
+  Folder dir;
+  sl::FilmSound film;
+  film.duration = 0.5;
+  film.sounds.push_back({});
+  film.sounds.back().play = "pop";
+  ASSERT_TRUE(sl::exportFilmSound(film, dir.path.string()));
+  const std::string mark(sl::exportTrackMark());
+  EXPECT_EQ(mark.size(), 42u);
+  EXPECT_EQ(mark.substr(0, 12), "LIST" + le(34, 4) + "INFO");
+  for (const char* name : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"}) {
+    const std::string w = dir.read(name);
+    ASSERT_EQ(w.size(), 44u + 24000 * 6 + mark.size()) << name;
+    EXPECT_EQ(bytesAt(w, 0, 8), "RIFF" + le(w.size() - 8, 4)) << name;
+    EXPECT_EQ(bytesAt(w, 36, 8), "data" + le(24000 * 6, 4)) << name;
+    EXPECT_EQ(w.substr(w.size() - mark.size()), mark) << name;
+    sl::SoundTrack t;
+    ASSERT_TRUE(sl::readSoundFile(dir.file(name), t)) << name;
+    EXPECT_EQ(t.left.size(), 24000u) << name;
+  }
+}
+
+// What stands at the five names: an earlier export's files (marked, or a
+// whole set of plain tracks beside its cue sheet, as exports wrote them
+// before they marked them) are in no one's way; anything else is a user's
+// and stops the export. A folder is left to the renames, which say so.
+TEST(SoundExport, OnlyAnEarlierExportsFilesAreReplaced) {
+  const std::vector<std::string> tracks = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"};
+  sl::FilmSound film;
+  film.duration = 0.5;
+  // A track as exports wrote it before the mark: the same, less the mark.
+  const auto unmark = [](const std::string& w) {
+    const std::string plain = w.substr(0, w.size() - sl::exportTrackMark().size());
+    return "RIFF" + le(plain.size() - 8, 4) + plain.substr(8);
+  };
+  const struct {
+    const char* what;
+    std::function<void(Folder&)> change;  // made to an earlier export
+    std::vector<std::string> obstacles;    // with DIR for the folder
+  } cases[] = {
+      {"an earlier export", [](Folder&) {}, {}},
+      {"a set of plain tracks beside its cue sheet",
+       [&](Folder& d) {
+         for (const std::string& t : tracks) d.write(t, unmark(d.read(t)));
+       },
+       {}},
+      {"one plain track among marked ones",
+       [&](Folder& d) { d.write("voice.wav", unmark(d.read("voice.wav"))); },
+       {"voice.wav is a file no export wrote (DIR/voice.wav)"}},
+      {"plain tracks without their cue sheet",
+       [&](Folder& d) {
+         for (const std::string& t : tracks) d.write(t, unmark(d.read(t)));
+         std::filesystem::remove(d.file("sound-cues.txt"));
+       },
+       {"voice.wav is a file no export wrote (DIR/voice.wav)", "music.wav is a file no export wrote (DIR/music.wav)",
+        "sfx-1.wav is a file no export wrote (DIR/sfx-1.wav)", "sfx-2.wav is a file no export wrote (DIR/sfx-2.wav)"}},
+      {"a narration in the tracks' own format, alone",
+       [&](Folder& d) {
+         const std::string voice = unmark(d.read("voice.wav"));
+         for (const std::string& name : d.names()) std::filesystem::remove(d.file(name));
+         d.write("voice.wav", voice);
+       },
+       {"voice.wav is a file no export wrote (DIR/voice.wav)"}},
+      {"a words file under the cue sheet's name",
+       [](Folder& d) { d.write("sound-cues.txt", R"({"words": []})"); },
+       {"sound-cues.txt is a file no export wrote (DIR/sound-cues.txt)"}},
+      {"a pipe and a link",
+       [](Folder& d) {
+         std::filesystem::remove(d.file("music.wav"));
+         ASSERT_EQ(::mkfifo(d.file("music.wav").c_str(), 0600), 0);
+         std::filesystem::remove(d.file("sfx-1.wav"));
+         std::filesystem::create_symlink("sfx-2.wav", d.file("sfx-1.wav"));
+       },
+       {"music.wav is a named pipe (DIR/music.wav)", "sfx-1.wav is a link (DIR/sfx-1.wav)"}},
+      {"a folder", [](Folder& d) {
+         std::filesystem::remove(d.file("sfx-2.wav"));
+         std::filesystem::create_directory(d.file("sfx-2.wav"));
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder dir;
+    ASSERT_TRUE(sl::exportFilmSound(film, dir.path.string()));
+    c.change(dir);
+    std::vector<std::string> want = c.obstacles;
+    for (std::string& w : want) w.replace(w.find("DIR"), 3, dir.path.string());
+    EXPECT_EQ(sl::soundExportObstacles(film, dir.path.string()), want);
+  }
 }
 
 TEST(SoundExport, AMissingFolderFailsAndWritesNothing) {
