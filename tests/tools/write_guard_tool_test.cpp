@@ -181,4 +181,64 @@ TEST(WriteGuardTool, EachCommandWritesOverOnlyWhatItWrote) {
   }
 }
 
+// The scene tool and the host keep what they read alike: a scene's picture,
+// a clip's picture and the scene file a World's parameter names.
+TEST(WriteGuardTool, ScenesAndTheHostWriteOverNothingTheyRead) {
+  const fs::path dir = tooltest::freshFolder("vellora-write-guard-scene");
+  fs::create_directories(dir / "cards");
+  writePicture(dir / "map.png", 90);
+  writePicture(dir / "cards/layer-1.png", 150);
+  const std::string scene = R"({"format": "velloraworld/0", "pieces": [
+    {"name": "map", "picture": "map.png", "x": 0, "y": 0, "size": 0.5},
+    {"name": "tag", "picture": "cards/layer-1.png", "x": 0.5, "y": 0, "size": 0.2}]})";
+  std::ofstream(dir / "scene.json", std::ios::binary) << scene;
+  std::ofstream(dir / "scene.png", std::ios::binary) << scene;  // a scene file under a picture's name
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    std::string said;  // "" when it is written
+  } rows[] = {
+      {VELLORA_SCENE_TOOL, {"drawing", "scene.json", "--out", "./map.png"},
+       R"(vellora-scene: ./map.png would replace the picture "map.png" (./map.png): nothing was written)"},
+      {VELLORA_SCENE_TOOL, {"card", VELLORA_SOURCE_DIR "/tests/cards/card-pictures.json", "moving", "--out", "cards"},
+       ""},
+      {VELLORA_HOST_TOOL,
+       {"render", VELLORA_BUNDLE, "com.tolvane.vellora.element", "--clip", "Source=map.png", "--size", "64x36", "--out",
+        "map.png"},
+       "vellora-host: map.png would replace the picture of clip Source (map.png): nothing was written"},
+      {VELLORA_HOST_TOOL,
+       {"render", VELLORA_UNLISTED_BUNDLE, "com.tolvane.vellora.world", "--param", "scenefile=scene.png", "--size",
+        "64x36", "--out", "sub/../scene.png"},
+       "vellora-host: sub/../scene.png would replace the file of parameter scenefile (scene.png): nothing was written"},
+  };
+  fs::create_directories(dir / "sub");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args.back());
+    const auto before = snapshot(dir);
+    const auto run = runTool(row.program, row.args, dir);
+    if (row.said.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+    EXPECT_TRUE(snapshot(dir) == before) << "the folder changed";
+  }
+  // Card pictures went into cards/ above, over the tag picture this scene
+  // doesn't read; a scene that shows it keeps it, and writes none of them.
+  const std::string card = tooltest::readAll(VELLORA_SOURCE_DIR "/tests/cards/card-pictures.json");
+  const std::string withTag = card.substr(0, card.find("\"pieces\": [") + 11) +
+                              R"({"name": "tag", "picture": "cards/layer-1.png", "x": 0.5, "size": 0.1}, )" +
+                              card.substr(card.find("\"pieces\": [") + 11);
+  std::ofstream(dir / "card.json", std::ios::binary) << withTag;
+  writePicture(dir / "cards/layer-1.png", 150);
+  const auto cards = snapshot(dir / "cards");
+  const auto run = runTool(VELLORA_SCENE_TOOL, {"card", "card.json", "moving", "--out", "cards"}, dir);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(R"(cards/layer-1.png would replace the picture "cards/layer-1.png")"), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(snapshot(dir / "cards") == cards) << "a card picture was written";
+  fs::remove_all(dir);
+}
+
 }}  // namespace VELLORA_TEST_FILE
