@@ -13,7 +13,7 @@ inline constexpr int kTracks = 4;
 inline constexpr char kCueSheetHead[] = "# sound cues: time (s) \xC2\xB7 track \xC2\xB7 sound \xC2\xB7 word\n";
 
 // The 44-byte header of a stereo WAV of frames at 48000 Hz, b bytes a
-// sample, with extra bytes of chunks after the samples.
-std::string wavHeader(std::uint64_t frames, unsigned b, std::uint32_t extra = 0);
+// sample.
+std::string wavHeader(std::uint64_t frames, unsigned b);
 
 }  // namespace sl::export_files

@@ -17,13 +17,6 @@
 
 namespace sl {
 
-std::string_view exportTrackMark() {
-  static constexpr char kMark[] =
-      "LIST\x22\0\0\0INFO"
-      "ISFT\x15\0\0\0Vellora sound export\0";  // 21 bytes and a pad byte: chunks have even lengths
-  return {kMark, sizeof kMark};                 // the array's own NUL is the pad
-}
-
 std::vector<FilmFile> filmReadFiles(const FilmSound& film) {
   std::vector<FilmFile> out = film.files;
   if (!film.voice.empty()) out.push_back({resolveSoundPath(film.folder, film.voice), "its voice"});
@@ -43,10 +36,15 @@ using export_files::kTracks;
 
 // What stands at one of the five names.
 struct Found {
-  enum Kind { nothing, folder, marked, plain, other } kind = nothing;
-  std::string what;         // for other: "a file no export wrote", "a link" ...
-  std::uint64_t frames = 0;  // for plain: the track's length
+  enum Kind { nothing, folder, exported, other } kind = nothing;
+  std::string what;          // for other: "a file no export wrote", "a link" ...
+  std::uint64_t frames = 0;  // for a track in the export's form: its length
+  struct timespec written {};
 };
+
+bool later(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
 
 bool readAt(int fd, char* p, std::size_t n, off_t at) {
   while (n > 0) {
@@ -80,31 +78,21 @@ int openAsItStands(const std::string& path, Found& found, struct stat& st) {
   return fd;
 }
 
-// A track: marked by an export, or a plain 24-bit stereo 48000 Hz track with
-// the export's header and nothing after its samples, as exports wrote them
-// before they marked them.
+// A track in the export's own form: its 44-byte header for 24-bit stereo at
+// 48000 Hz, then the samples and nothing else. Whether an export wrote it is
+// told from the set (see soundExportObstacles).
 Found lookAtTrack(const std::string& path) {
   Found found;
   struct stat st {};
   const int fd = openAsItStands(path, found, st);
   if (fd < 0) return found;
   const std::uint64_t size = std::uint64_t(st.st_size);
-  const std::string_view mark = exportTrackMark();
-  char head[44], tail[64];
-  static_assert(sizeof tail >= 42);
-  if (size >= 44 && readAt(fd, head, 44, 0)) {
-    const std::string_view header(head, 44);
-    if (size >= 44 + mark.size() && (size - 44 - mark.size()) % 6 == 0) {
-      const std::uint64_t frames = (size - 44 - mark.size()) / 6;
-      if (header == export_files::wavHeader(frames, 3, std::uint32_t(mark.size())) &&
-          readAt(fd, tail, mark.size(), off_t(size - mark.size())) && std::string_view(tail, mark.size()) == mark)
-        found.kind = Found::marked;
-    }
-    if (found.kind != Found::marked && (size - 44) % 6 == 0 &&
-        header == export_files::wavHeader((size - 44) / 6, 3)) {
-      found.kind = Found::plain;
-      found.frames = (size - 44) / 6;
-    }
+  char head[44];
+  if (size >= 44 && (size - 44) % 6 == 0 && readAt(fd, head, 44, 0) &&
+      std::string_view(head, 44) == export_files::wavHeader((size - 44) / 6, 3)) {
+    found.kind = Found::exported;
+    found.frames = (size - 44) / 6;
+    found.written = st.st_mtim;
   }
   ::close(fd);
   return found;
@@ -119,8 +107,10 @@ Found lookAtCueSheet(const std::string& path) {
   constexpr std::size_t n = sizeof export_files::kCueSheetHead - 1;
   char head[n];
   if (std::uint64_t(st.st_size) >= n && readAt(fd, head, n, 0) &&
-      std::memcmp(head, export_files::kCueSheetHead, n) == 0)
-    found.kind = Found::marked;
+      std::memcmp(head, export_files::kCueSheetHead, n) == 0) {
+    found.kind = Found::exported;
+    found.written = st.st_mtim;
+  }
   ::close(fd);
   return found;
 }
@@ -141,16 +131,25 @@ std::vector<std::string> soundExportObstacles(const FilmSound& film, const std::
   Found found[5];
   for (int i = 0; i < kTracks; ++i) found[i] = lookAtTrack(dir + "/" + kNames[i]);
   found[4] = lookAtCueSheet(dir + "/" + kNames[4]);
-  // Unmarked tracks are an earlier export's only as a whole set of the same
-  // length beside its cue sheet: one plain track alone may be anyone's.
-  bool plainSet = found[4].kind == Found::marked;
-  for (int i = 0; i < kTracks; ++i)
-    plainSet = plainSet && found[i].kind == Found::plain && found[i].frames == found[0].frames;
+  // The tracks are an earlier export's only as the set it writes: of one
+  // length, none changed after the cue sheet it wrote last beside them. A
+  // track without that cue sheet, or one re-recorded since, may be anyone's.
+  // A folder is no one's file: the renames stop there, and say so.
+  const bool sheetFolder = found[4].kind == Found::folder;
+  bool set = found[4].kind == Found::exported || sheetFolder;
+  std::uint64_t frames = 0;
+  for (int i = 0; i < kTracks && set; ++i) {
+    if (found[i].kind == Found::folder || found[i].kind == Found::nothing) continue;
+    if (frames == 0) frames = found[i].frames;
+    set = found[i].kind == Found::exported && found[i].frames == frames &&
+          (sheetFolder || !later(found[i].written, found[4].written));
+  }
   for (int i = 0; i < 5; ++i) {
     const Found& f = found[i];
-    if (taken[i] || f.kind == Found::nothing || f.kind == Found::folder || f.kind == Found::marked) continue;
-    if (f.kind == Found::plain && plainSet) continue;
-    add(std::string(kNames[i]) + " is " + f.what + " (" + platform::printable(dir + "/" + kNames[i]) + ")");
+    if (taken[i] || f.kind == Found::nothing || f.kind == Found::folder) continue;
+    if (f.kind == Found::exported && (i == 4 || set)) continue;
+    add(std::string(kNames[i]) + " is " + (f.kind == Found::exported ? "a file no export wrote" : f.what) + " (" +
+        platform::printable(dir + "/" + kNames[i]) + ")");
   }
   return out;
 }

@@ -49,11 +49,11 @@ void line(std::string& out, const char* format, ...) {
 
 std::uint64_t wavMaxFrames(int bits) { return (std::uint64_t(0xFFFFFFFFu) - 36) / (2 * std::uint64_t(bits / 8)); }
 
-std::string export_files::wavHeader(std::uint64_t frames, unsigned b, std::uint32_t extra) {
+std::string export_files::wavHeader(std::uint64_t frames, unsigned b) {
   const std::uint64_t d = frames * 2 * b;
   std::string s;
   s += "RIFF";
-  put32(s, std::uint32_t(d + 36 + extra));
+  put32(s, std::uint32_t(d + 36));
   s += "WAVEfmt ";
   put32(s, 16);
   put16(s, 1);
@@ -415,7 +415,7 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   if (unreadable) *unreadable = mix.unreadable;
   bool ok = true;
   const std::size_t frames = stream.frames();
-  if (frames > (wavMaxFrames(24) * 6 - exportTrackMark().size()) / 6) {
+  if (frames > wavMaxFrames(24)) {
     ok = failed("can't write " + dir + "/voice.wav: " + std::to_string(frames) +
                 " frames are more than a WAV file holds");
   }
@@ -443,7 +443,7 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
       trackFailed = true;
     }
   for (int i = 0; i < 4 && writing; ++i) {
-    const std::string header = wavHeader(frames, 3, std::uint32_t(exportTrackMark().size()));
+    const std::string header = wavHeader(frames, 3);
     if (!files[i].write(header.data(), header.size(), &why)) {
       ok = failed(why);
       writing = false;
@@ -481,7 +481,7 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   levels.finish(mix);
   ceiling.tell(mix);
   for (int i = 0; i < 4 && writing && !trackFailed; ++i)
-    if (!files[i].write(exportTrackMark().data(), exportTrackMark().size(), &why) || !files[i].finish(&why)) {
+    if (!files[i].finish(&why)) {
       ok = failed(why);
       trackFailed = true;
     }

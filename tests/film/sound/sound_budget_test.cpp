@@ -197,7 +197,7 @@ TEST(SoundBudget, LongFilesRunInBoundedMemory) {
     }
     std::printf("%s: peak %ld MB\n", c.what, r.peakKb / 1024);
   }
-  EXPECT_EQ(dir.read("a/voice.wav").size(), 44u + 10 * 48000 * 6 + sl::exportTrackMark().size());
+  EXPECT_EQ(dir.read("a/voice.wav").size(), 44u + 10 * 48000 * 6);
 }
 
 }  // namespace

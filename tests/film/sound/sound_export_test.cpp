@@ -120,7 +120,7 @@ TEST(SoundExport, TenSecondsGiveFourTracksAndACueSheet) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt", "voice.wav"}));
   for (const char* name : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"})
-    EXPECT_EQ(dir.read(name).size(), 2880044u + sl::exportTrackMark().size()) << name;
+    EXPECT_EQ(dir.read(name).size(), 2880044u) << name;
   EXPECT_EQ(dir.read("sound-cues.txt"), text);
   EXPECT_EQ(text,
             "# sound cues: time (s) \xC2\xB7 track \xC2\xB7 sound \xC2\xB7 word\n"
@@ -132,45 +132,42 @@ TEST(SoundExport, TenSecondsGiveFourTracksAndACueSheet) {
   film.folder = dir.file("beside");
   std::filesystem::create_directory(film.folder);
   ASSERT_TRUE(sl::exportFilmSound(film, ""));
-  EXPECT_EQ(dir.read("beside/sfx-2.wav").size(), 2880044u + sl::exportTrackMark().size());
+  EXPECT_EQ(dir.read("beside/sfx-2.wav").size(), 2880044u);
 }
 
-// Each track ends in the export's mark, a RIFF LIST/INFO chunk the sizes
-// count and readers skip: the samples read back as written.
-TEST(SoundExport, TracksEndInTheExportsMark) {
+// A track is the 44-byte header and the samples, nothing after them.
+TEST(SoundExport, TracksAreTheirHeaderAndSamplesAlone) {
   Folder dir;
   sl::FilmSound film;
   film.duration = 0.5;
   film.sounds.push_back({});
   film.sounds.back().play = "pop";
   ASSERT_TRUE(sl::exportFilmSound(film, dir.path.string()));
-  const std::string mark(sl::exportTrackMark());
-  EXPECT_EQ(mark.size(), 42u);
-  EXPECT_EQ(mark.substr(0, 12), "LIST" + le(34, 4) + "INFO");
   for (const char* name : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"}) {
     const std::string w = dir.read(name);
-    ASSERT_EQ(w.size(), 44u + 24000 * 6 + mark.size()) << name;
+    ASSERT_EQ(w.size(), 44u + 24000 * 6) << name;
     EXPECT_EQ(bytesAt(w, 0, 8), "RIFF" + le(w.size() - 8, 4)) << name;
     EXPECT_EQ(bytesAt(w, 36, 8), "data" + le(24000 * 6, 4)) << name;
-    EXPECT_EQ(w.substr(w.size() - mark.size()), mark) << name;
     sl::SoundTrack t;
     ASSERT_TRUE(sl::readSoundFile(dir.file(name), t)) << name;
     EXPECT_EQ(t.left.size(), 24000u) << name;
   }
 }
 
-// What stands at the five names: an earlier export's files (marked, or a
-// whole set of plain tracks beside its cue sheet, as exports wrote them
-// before they marked them) are in no one's way; anything else is a user's
-// and stops the export. A folder is left to the renames, which say so.
+// What stands at the five names: an earlier export's files (its cue sheet,
+// and its four tracks of one length, none changed since it wrote the cue
+// sheet after them) are in no one's way; anything else is a user's and stops
+// the export. A folder is left to the renames, which say so.
 TEST(SoundExport, OnlyAnEarlierExportsFilesAreReplaced) {
   const std::vector<std::string> tracks = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"};
+  const std::vector<std::string> allTracks = {
+      "voice.wav is a file no export wrote (DIR/voice.wav)", "music.wav is a file no export wrote (DIR/music.wav)",
+      "sfx-1.wav is a file no export wrote (DIR/sfx-1.wav)", "sfx-2.wav is a file no export wrote (DIR/sfx-2.wav)"};
   sl::FilmSound film;
   film.duration = 0.5;
-  // A track as exports wrote it before the mark: the same, less the mark.
-  const auto unmark = [](const std::string& w) {
-    const std::string plain = w.substr(0, w.size() - sl::exportTrackMark().size());
-    return "RIFF" + le(plain.size() - 8, 4) + plain.substr(8);
+  const auto laterThanTheCueSheet = [](Folder& d, const std::string& name) {
+    std::filesystem::last_write_time(
+        d.file(name), std::filesystem::last_write_time(d.file("sound-cues.txt")) + std::chrono::seconds(30));
   };
   const struct {
     const char* what;
@@ -178,31 +175,36 @@ TEST(SoundExport, OnlyAnEarlierExportsFilesAreReplaced) {
     std::vector<std::string> obstacles;    // with DIR for the folder
   } cases[] = {
       {"an earlier export", [](Folder&) {}, {}},
-      {"a set of plain tracks beside its cue sheet",
-       [&](Folder& d) {
-         for (const std::string& t : tracks) d.write(t, unmark(d.read(t)));
-       },
+      {"an earlier export whose cue sheet was edited since",
+       [](Folder& d) { d.write("sound-cues.txt", d.read("sound-cues.txt") + "# my note\n"); },
        {}},
-      {"one plain track among marked ones",
-       [&](Folder& d) { d.write("voice.wav", unmark(d.read("voice.wav"))); },
-       {"voice.wav is a file no export wrote (DIR/voice.wav)"}},
-      {"plain tracks without their cue sheet",
+      {"a track re-recorded since, in the tracks' own form and length",
+       [&](Folder& d) { laterThanTheCueSheet(d, "voice.wav"); },
+       {allTracks}},
+      {"a narration of another length dropped in",
        [&](Folder& d) {
-         for (const std::string& t : tracks) d.write(t, unmark(d.read(t)));
-         std::filesystem::remove(d.file("sound-cues.txt"));
+         const std::string w = d.read("voice.wav");
+         d.write("voice.wav", "RIFF" + le(w.size() - 8 + 6, 4) + w.substr(8, 32) + le(w.size() - 44 + 6, 4) +
+                                  w.substr(44) + std::string(6, '\0'));
        },
-       {"voice.wav is a file no export wrote (DIR/voice.wav)", "music.wav is a file no export wrote (DIR/music.wav)",
-        "sfx-1.wav is a file no export wrote (DIR/sfx-1.wav)", "sfx-2.wav is a file no export wrote (DIR/sfx-2.wav)"}},
-      {"a narration in the tracks' own format, alone",
+       {allTracks}},
+      {"tracks without their cue sheet",
+       [](Folder& d) { std::filesystem::remove(d.file("sound-cues.txt")); },
+       {allTracks}},
+      {"a narration in the tracks' own form, alone",
        [&](Folder& d) {
-         const std::string voice = unmark(d.read("voice.wav"));
+         const std::string voice = d.read("voice.wav");
          for (const std::string& name : d.names()) std::filesystem::remove(d.file(name));
          d.write("voice.wav", voice);
        },
        {"voice.wav is a file no export wrote (DIR/voice.wav)"}},
       {"a words file under the cue sheet's name",
        [](Folder& d) { d.write("sound-cues.txt", R"({"words": []})"); },
-       {"sound-cues.txt is a file no export wrote (DIR/sound-cues.txt)"}},
+       [&] {
+         std::vector<std::string> v = allTracks;
+         v.push_back("sound-cues.txt is a file no export wrote (DIR/sound-cues.txt)");
+         return v;
+       }()},
       {"a pipe and a link",
        [](Folder& d) {
          std::filesystem::remove(d.file("music.wav"));
@@ -210,7 +212,8 @@ TEST(SoundExport, OnlyAnEarlierExportsFilesAreReplaced) {
          std::filesystem::remove(d.file("sfx-1.wav"));
          std::filesystem::create_symlink("sfx-2.wav", d.file("sfx-1.wav"));
        },
-       {"music.wav is a named pipe (DIR/music.wav)", "sfx-1.wav is a link (DIR/sfx-1.wav)"}},
+       {"voice.wav is a file no export wrote (DIR/voice.wav)", "music.wav is a named pipe (DIR/music.wav)",
+        "sfx-1.wav is a link (DIR/sfx-1.wav)", "sfx-2.wav is a file no export wrote (DIR/sfx-2.wav)"}},
       {"a folder", [](Folder& d) {
          std::filesystem::remove(d.file("sfx-2.wav"));
          std::filesystem::create_directory(d.file("sfx-2.wav"));
@@ -490,7 +493,7 @@ TEST(SoundExport, UnreadableVoiceAndMusicAreHandedBack) {
   EXPECT_EQ(unreadable, want);
   for (const std::string& why : want) EXPECT_NE(text.find("# note: " + why + "\n"), std::string::npos) << text;
   EXPECT_EQ(dir.read("out/sound-cues.txt"), text);
-  EXPECT_EQ(dir.read("out/voice.wav").size(), 44u + 6 * 48000 + sl::exportTrackMark().size());
+  EXPECT_EQ(dir.read("out/voice.wav").size(), 44u + 6 * 48000);
   // A file that exists but can't be opened (root opens it regardless).
   film.voice.clear();
   film.musicFile = "locked.wav";

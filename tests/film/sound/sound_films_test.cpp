@@ -133,7 +133,7 @@ TEST(SoundFilms, TheCeilingAndUnreadableFilesAsAUserHearsThem) {
     EXPECT_EQ(code, row.exit) << sheet;
     // Written whatever the mix went on without: four tracks of the film's length and the cue sheet.
     for (const char* track : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"})
-      EXPECT_EQ(fs::file_size(out + "/" + track), 44u + 3u * 48000 * 6 + sl::exportTrackMark().size()) << track;
+      EXPECT_EQ(fs::file_size(out + "/" + track), 44u + 3u * 48000 * 6) << track;
     const std::string written = dir.read("out/sound-cues.txt");
     std::vector<std::string> notes;
     for (const std::string& n : linesStartingWith(written, "# note: ")) notes.push_back(n.substr(8));

@@ -58,7 +58,7 @@ TEST(SoundExportMemory, AnHourLongFilmExportsInBoundedMemory) {
   std::printf("an hour's export: peak %ld MB\n", r.peakKb / 1024);
   const std::uint64_t frames = std::uint64_t(3600) * 48000;
   for (const char* track : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"}) {
-    EXPECT_EQ(std::filesystem::file_size(out + "/" + track), 44 + frames * 6 + sl::exportTrackMark().size()) << track;
+    EXPECT_EQ(std::filesystem::file_size(out + "/" + track), 44 + frames * 6) << track;
     std::uint64_t got = 0;
     EXPECT_TRUE(sl::soundFileFrames(out + "/" + track, got)) << track;
     EXPECT_EQ(got, frames) << track;

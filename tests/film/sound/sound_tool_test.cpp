@@ -73,7 +73,7 @@ TEST(SoundTool, ExportWritesFiveFilesAndTheMusicDipsUnderTheVoice) {
   const auto [code, out] = run("sound export " + kFilm + " --out " + dir.file("sound"));
   ASSERT_EQ(code, 0) << out;
   for (const char* name : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"})
-    EXPECT_EQ(dir.read(std::string("sound/") + name).size(), 44u + 6 * 48000 * 6 + sl::exportTrackMark().size()) << name;
+    EXPECT_EQ(dir.read(std::string("sound/") + name).size(), 44u + 6 * 48000 * 6) << name;
   EXPECT_EQ(dir.read("sound/sound-cues.txt"), out);
   EXPECT_NE(out.find("   0.000 \xC2\xB7 voice \xC2\xB7 narration.wav\n"), std::string::npos) << out;
   EXPECT_NE(out.find("   0.000 \xC2\xB7 music \xC2\xB7 theme.wav (the voice sits 12 dB above it)\n"), std::string::npos);
@@ -115,7 +115,7 @@ TEST(SoundTool, FailuresExitWithOneAndSayWhichFile) {
   EXPECT_EQ(dir.read("said"), "vellora-film: " + why + "; the tracks were written without it\n");
   EXPECT_NE(out.find("# note: " + why + "\n"), std::string::npos) << out;
   EXPECT_EQ(dir.read("out/sound-cues.txt"), out);
-  EXPECT_EQ(dir.read("out/music.wav").size(), 44u + 6 * 48000 + sl::exportTrackMark().size());
+  EXPECT_EQ(dir.read("out/music.wav").size(), 44u + 6 * 48000);
 
   // An output folder under a regular file: nothing can be written.
   dir.write("plain", "a file");
@@ -205,10 +205,7 @@ TEST(SoundTool, ALoopRendersAsAFilmPlaysIt) {
     ASSERT_EQ(run("sound export " + dir.file("film.json") + " --out " + dir.file("out")).first, 0);
     const auto [code, said] = run("sound render loop:" + loop + " 2.5 --out " + dir.file("loop.wav"));
     ASSERT_EQ(code, 0) << said;
-    // The same samples; the export's track also carries its mark.
-    const std::string rendered = dir.read("loop.wav"), track = dir.read("out/sfx-2.wav");
-    EXPECT_EQ(track.size(), rendered.size() + sl::exportTrackMark().size());
-    EXPECT_EQ(rendered.substr(36), track.substr(36, rendered.size() - 36));
+    EXPECT_EQ(dir.read("loop.wav"), dir.read("out/sfx-2.wav"));
   }
   ASSERT_EQ(run("sound render loop:clack 2.5 --out " + dir.file("clack.wav")).first, 0);
   sl::SoundTrack clack;

@@ -1,7 +1,7 @@
 #pragma once
 // A film's sound as files: voice.wav, music.wav, sfx-1.wav and sfx-2.wav
-// (stereo, 48000 Hz, 24 bits, the 44-byte header, the samples, then the
-// export's mark) for the host's audio tracks A1 to A4, and sound-cues.txt,
+// (stereo, 48000 Hz, 24 bits, the 44-byte header, then the samples) for the
+// host's audio tracks A1 to A4, and sound-cues.txt,
 // what sounds when and how loud. Every file is written to a temporary name
 // in its folder and renamed when all are whole, so a failed export leaves
 // the earlier files as they were.
@@ -58,12 +58,6 @@ std::string soundCuesText(const FilmSound& film, const SoundMix& mix);
 // film's seconds it has done.
 using SoundExportProgress = std::function<void(const char* stage, double seconds, double total)>;
 
-// The chunk an exported track ends with, after its samples: a standard RIFF
-// "LIST" chunk of type "INFO" naming the software ("ISFT"), which WAV readers
-// skip. It tells a later export its own tracks from a user's file of the same
-// name. The WAV's sizes count it; the header stays 44 bytes.
-std::string_view exportTrackMark();
-
 // Every file the film reads: film.files, then its voice, music and cue files
 // as the mix resolves them.
 std::vector<FilmFile> filmReadFiles(const FilmSound& film);
@@ -73,10 +67,11 @@ std::vector<FilmFile> filmReadFiles(const FilmSound& film);
 // that would replace a file the film reads, or become one not there
 // yet ("voice.wav would replace its voice (PATH)"), and one standing where an
 // earlier export's file isn't: "voice.wav is a file no export wrote (PATH)"
-// (a link, a pipe ... "is a link (PATH)"). An earlier export's file is one
-// it marked (a track ending in exportTrackMark(), a cue sheet beginning with
-// its first line), or, from before tracks were marked, one of four plain
-// tracks of the same length beside such a cue sheet. A folder is no obstacle
+// (a link, a pipe ... "is a link (PATH)"). An earlier export's files are a
+// cue sheet beginning with its own first line, and the tracks beside it
+// when all that stand there are in the export's own form, of one length, and
+// none was changed after that cue sheet (which an export writes after its
+// tracks). A folder is no obstacle
 // here: nothing replaces it, and the export fails at it with its own message.
 std::vector<std::string> soundExportObstacles(const FilmSound& film, const std::string& folder);
 
