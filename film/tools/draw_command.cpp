@@ -11,7 +11,10 @@
 #include "command_line.h"
 #include "draw_list.h"
 #include "frame_png.h"
+#include "platform/command_line.h"
+#include "platform/kept_files.h"
 #include "platform/picture_codec.h"
+#include "platform/printable.h"
 
 namespace sl {
 namespace {
@@ -57,8 +60,11 @@ int drawCommand(int argc, char** argv) {
     return 1;
   }
   const std::string folder = folderOf(listPath);
-  auto load = [&folder](const std::string& name, ImageRGBA& image, std::string& e) {
+  // The frame goes over neither the list nor a picture it draws.
+  platform::KeptFiles kept({{listPath, "the list it draws"}});
+  auto load = [&folder, &kept](const std::string& name, ImageRGBA& image, std::string& e) {
     const std::string path = folder + "/" + name;
+    kept.add({path, "the picture \"" + platform::printable(name) + "\""});
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
       e = "not a regular file: " + name;
@@ -79,6 +85,8 @@ int drawCommand(int argc, char** argv) {
     sayLine("", listPath + ": " + error);
     return 1;
   }
+  if (const std::string mistake = platform::cli::keptFileMistake(kept, out); !mistake.empty())
+    return commandFailed(mistake);
   FramePngStats stats;
   if (!drawListToPng(list.list, list.view, width, height, threads, out, error, &stats)) return commandFailed(error);
   std::fprintf(stderr, "draw: %d commands, prep %.1f ms\n", stats.commands, stats.prepMs);

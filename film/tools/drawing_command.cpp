@@ -19,6 +19,8 @@
 #include "film/document/picture_source.h"
 #include "film/vector/draw_op.h"
 #include "frame_png.h"
+#include "platform/command_line.h"
+#include "platform/kept_files.h"
 #include "platform/printable.h"
 
 namespace sl {
@@ -194,6 +196,10 @@ int drawingCommand(int argc, char** argv) {
     return usageMistake("--view " + view + ": front, three-quarter, side or back", kDrawingUsage);
   if (const int status = pngOutStatus(out, kDrawingUsage); status >= 0) return status;
   if (const std::string mistake = inputMistake(argv[2]); !mistake.empty()) return commandFailed(mistake);
+  if (const std::string mistake =
+          platform::cli::keptFileMistake(platform::KeptFiles({{argv[2], "the drawing it reads"}}), out);
+      !mistake.empty())
+    return commandFailed(mistake);
   Json value;
   std::string error;
   if (!readJsonFile(argv[2], value, error)) {
@@ -263,6 +269,10 @@ int pictureCommand(int argc, char** argv) {
   if (const int status = pngOutStatus(out, kPictureUsage); status >= 0) return status;
   const std::string path = argv[2];
   if (const std::string mistake = inputMistake(path); !mistake.empty()) return commandFailed(mistake);
+  if (const std::string mistake =
+          platform::cli::keptFileMistake(platform::KeptFiles({{path, "the picture it traces"}}), out);
+      !mistake.empty())
+    return commandFailed(mistake);
   const std::shared_ptr<const ImageRGBA> picture = loadImageCached(path, kPictureLongSide);
   if (!picture) return commandFailed("can't read the picture \"" + path + "\" (a PNG or JPG)");
   const std::shared_ptr<const Path> outline = pictureOutline(*picture, false);

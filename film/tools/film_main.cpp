@@ -68,7 +68,9 @@
 #include "sound_command.h"
 #include "text_command.h"
 #include "titles_command.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/kept_files.h"
 
 namespace {
 
@@ -157,6 +159,10 @@ int json(int argc, char** argv) {
   std::string out;
   if (const int status = readFileOption(argc, argv, "--out", out); status >= 0) return status;
   if (const std::string mistake = sl::folderMistake(out); !mistake.empty()) return sl::commandFailed(mistake);
+  // Written again, a film would lose its comment lines.
+  if (const std::string mistake = platform::cli::keptFileMistake(platform::KeptFiles({{argv[2], "the file it reads"}}), out);
+      !out.empty() && !mistake.empty())
+    return sl::commandFailed(mistake);
   sl::Json value;
   if (!readJsonInput(argv[2], value)) return 1;
   const std::string text = sl::jsonText(value);
@@ -243,6 +249,11 @@ int kitByName(int argc, char** argv) {
     if (const int status = sl::pngOutStatus(swatch, kFilmUsage, "--swatch"); status >= 0) return status;
   if (!folder.empty())
     if (const std::string mistake = sl::inputFolderMistake(folder); !mistake.empty()) return sl::commandFailed(mistake);
+  if (const std::string file = sl::kitFilePath(argv[2], folder); !file.empty() && !swatch.empty())
+    if (const std::string mistake =
+            platform::cli::keptFileMistake(platform::KeptFiles({{file, "the kit it reads"}}), swatch, "--swatch");
+        !mistake.empty())
+      return sl::commandFailed(mistake);
   // As the kit loader reads it, with every problem shown.
   sl::Json object;
   std::string error;
@@ -265,6 +276,10 @@ int kit(int argc, char** argv) {
   if (const int status = readFileOption(argc, argv, "--swatch", swatch); status >= 0) return status;
   if (!swatch.empty())
     if (const int status = sl::pngOutStatus(swatch, kFilmUsage, "--swatch"); status >= 0) return status;
+  if (const std::string mistake = platform::cli::keptFileMistake(platform::KeptFiles({{path, "the kit it reads"}}),
+                                                                 swatch, "--swatch");
+      !swatch.empty() && !mistake.empty())
+    return sl::commandFailed(mistake);
   sl::Json value;
   if (!readJsonInput(path, value)) return 1;
   if (!value.isObject()) {

@@ -21,14 +21,18 @@
 #include "deduv/asset_root.h"
 #include "film/document/drawing.h"
 #include "film/document/film_cache.h"
+#include "film/document/film_sounds.h"
 #include "film/document/json.h"
 #include "film/document/world.h"
 #include "film/frames/figure_arms.h"
 #include "film/frames/figure_face.h"
 #include "film/frames/figure_pose.h"
+#include "film/sound/sound_export.h"
 #include "film/vector/text_path.h"
 #include "command_line.h"
 #include "frame_png.h"
+#include "platform/command_line.h"
+#include "platform/kept_files.h"
 
 namespace sl {
 
@@ -207,6 +211,13 @@ std::string poseLine(long frame, double t, const FigurePose& pose, const FaceSta
   return s;
 }
 
+// DIR/pose-NNNN.png.
+std::string posePath(const std::string& dir, long frame) {
+  char file[32];
+  std::snprintf(file, sizeof file, "pose-%04ld.png", frame);
+  return (std::filesystem::path(dir) / file).string();
+}
+
 }  // namespace
 
 int poseCommand(int argc, char** argv) {
@@ -247,6 +258,11 @@ int poseCommand(int argc, char** argv) {
   const Drawing* drawing = nullptr;
   if (!rigDrawingOf(*film, film->layers[std::size_t(layer)], drawing) || drawing->views.empty())
     return poseUsage(std::string("layer \"") + argv[3] + "\" shows no rigged drawing (a drawing with \"rig\" and views)");
+  // No pose picture goes over a file the film reads.
+  const platform::KeptFiles kept(filmReadFiles(filmSound(*film)));
+  for (long frame = first; frame <= last; ++frame)
+    if (const std::string mistake = platform::cli::keptFileMistake(kept, posePath(outDir, frame)); !mistake.empty())
+      return commandFailed(mistake);
   std::error_code made;
   std::filesystem::create_directories(outDir, made);
   if (made) return commandFailed("can't make " + outDir + ": " + made.message());
@@ -310,9 +326,7 @@ int poseCommand(int argc, char** argv) {
     std::snprintf(label, sizeof label, "frame %ld  %.2f s  %s%s  %s", frame, t, pose.view.c_str(),
                   pose.mirrored ? " mirrored" : "", pose.face.empty() ? "" : pose.face.c_str());
     ground.text(label, view.inverse().apply({14, 12}), 18);
-    char file[32];
-    std::snprintf(file, sizeof file, "pose-%04ld.png", frame);
-    const std::string path = (std::filesystem::path(outDir) / file).string();
+    const std::string path = posePath(outDir, frame);
     std::string error;
     if (!drawListToPng(list, view, width, height, 0, path, error)) return commandFailed(error);
     std::printf("%s\n", poseLine(frame, t, pose, face).c_str());

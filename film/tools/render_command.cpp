@@ -4,16 +4,20 @@
 #include "render_command.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "deduv/asset_root.h"
@@ -21,6 +25,7 @@
 #include "draw_list.h"
 #include "film/document/film_cache.h"
 #include "film/document/film_small.h"
+#include "film/document/film_sounds.h"
 #include "film/frames/compose_frame.h"
 #include "film/frames/frame_builder.h"
 #include "film/frames/layer_transform.h"
@@ -29,7 +34,10 @@
 #include "film_check.h"
 #include "frame_png.h"
 #include "frames_in_flight.h"
+#include "film/sound/sound_export.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/kept_files.h"
 #include "platform/picture_codec.h"
 
 namespace sl {
@@ -129,10 +137,21 @@ void appendLayerBoxes(const World& world, double filmTime, int width, int height
   }
 }
 
-// Pictures of the ops go beside the list as <list name>-<n>.png.
+// The folder of an op list ("" for the working folder, else ending in "/")
+// and its name without the ending: its pictures are <folder><stem>-<n>.png.
+std::pair<std::string, std::string> listFolderAndStem(const std::string& listPath) {
+  const auto slash = listPath.find_last_of('/');
+  std::string stem = listPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (const auto dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+  return {slash == std::string::npos ? std::string() : listPath.substr(0, slash + 1), stem};
+}
+
+// Pictures of the ops go beside the list as <list name>-<n>.png, none over
+// a file the film reads; failure() is the first that wasn't written.
 class PictureFiles {
  public:
-  explicit PictureFiles(std::string listPath) : listPath_(std::move(listPath)) {}
+  PictureFiles(std::string listPath, const platform::KeptFiles& kept) : listPath_(std::move(listPath)), kept_(kept) {}
+  const std::string& failure() const { return failure_; }
 
   std::string operator()(const ImageRGBA& picture) {
     const auto known = names_.find(&picture);
@@ -140,23 +159,59 @@ class PictureFiles {
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4)
       return {};
-    std::string stem = listPath_.substr(listPath_.find_last_of('/') + 1);
-    if (const auto dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+    const auto [folder, stem] = listFolderAndStem(listPath_);
     const std::string name = stem + "-" + std::to_string(names_.size()) + ".png";
-    const auto slash = listPath_.find_last_of('/');
-    const std::string path = slash == std::string::npos ? name : listPath_.substr(0, slash + 1) + name;
-    std::string error;
-    if (!codec::writePngFile(path, picture.pixels.data(), picture.width, picture.height, 4, 8, &error)) {
-      commandFailed(error);
+    const std::string path = folder + name;
+    if (!failure_.empty()) return {};
+    failure_ = platform::cli::keptFileMistake(kept_, path, "--ops");
+    if (!failure_.empty() ||
+        !codec::writePngFile(path, picture.pixels.data(), picture.width, picture.height, 4, 8, &failure_))
       return {};
-    }
     names_[&picture] = name;
     return name;
   }
 
  private:
   std::string listPath_;
+  const platform::KeptFiles& kept_;
   std::map<const ImageRGBA*, std::string> names_;
+  std::string failure_;
+};
+
+// Which of the files now beside the op lists an op list's pictures could
+// replace (<stem>-<n>.png) is one the film reads: the first such mistake,
+// or "". Each folder is listed once.
+class ListPictures {
+ public:
+  explicit ListPictures(const platform::KeptFiles& kept) : kept_(kept) {}
+  std::string mistake(const std::string& listPath) {
+    const auto [folder, stem] = listFolderAndStem(listPath);
+    auto listed = folders_.find(folder);
+    if (listed == folders_.end()) listed = folders_.emplace(folder, numbered(folder)).first;
+    const auto [from, to] = listed->second.equal_range(stem);
+    for (auto it = from; it != to; ++it)
+      if (std::string m = platform::cli::keptFileMistake(kept_, folder + it->second, "--ops"); !m.empty()) return m;
+    return {};
+  }
+
+ private:
+  // The folder's <stem>-<digits>.png files, by stem.
+  static std::multimap<std::string, std::string> numbered(const std::string& folder) {
+    std::multimap<std::string, std::string> out;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() < 6 || name.compare(name.size() - 4, 4, ".png") != 0) continue;
+      std::size_t digits = name.size() - 4;
+      while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+      if (digits == name.size() - 4 || digits < 2 || name[digits - 1] != '-') continue;
+      out.emplace(name.substr(0, digits - 1), name);
+    }
+    return out;
+  }
+  const platform::KeptFiles& kept_;
+  std::map<std::string, std::multimap<std::string, std::string>> folders_;
 };
 
 // The last frame that starts inside the film.
@@ -250,6 +305,21 @@ int renderCommand(int argc, char** argv) {
   }
   const double fps = film->fps > 0 ? film->fps : 24;
   if (timeGiven) first = last = std::lround(time * fps);
+  // No frame and no op list goes over a file the film reads (the film
+  // itself, its pictures, sounds, words ...), whatever name leads there:
+  // every name is looked at before the first frame is drawn.
+  const platform::KeptFiles kept(filmReadFiles(filmSound(*film)));
+  ListPictures listPictures(kept);
+  for (long frame = first; frame <= last; ++frame) {
+    for (const auto& [pattern, option] : {std::pair{&out, "--out"}, std::pair{&opsOut, "--ops"}})
+      if (!pattern->empty())
+        if (const std::string mistake = platform::cli::keptFileMistake(kept, frameFileName(*pattern, frame), option);
+            !mistake.empty())
+          return commandFailed(mistake);
+    if (!opsOut.empty())
+      if (const std::string mistake = listPictures.mistake(frameFileName(opsOut, frame)); !mistake.empty())
+        return commandFailed(mistake);
+  }
   // A look's shot keeps its own times within the shot.
   if (!broken && look.shot <= 0)
     if (const std::string past = pastTheEnd(*film, fps, timeGiven, time, first, last); !past.empty()) {
@@ -313,9 +383,11 @@ int renderCommand(int argc, char** argv) {
     FrameSlot& s = slotOf(frame);
     if (!opsOut.empty()) {
       const std::string opsPath = frameFileName(opsOut, frame);
-      PictureFiles pictures(opsPath);
+      PictureFiles pictures(opsPath, kept);
       const std::string text = jsonText(drawListJson(s.list, s.list.view, std::ref(pictures)));
-      if (!platform::writeFileAtomically(opsPath, text, &failure)) return false;
+      // A list whose picture wasn't written would name nothing.
+      failure = pictures.failure();
+      if (!failure.empty() || !platform::writeFileAtomically(opsPath, text, &failure)) return false;
     }
     const std::string png = frameFileName(out, frame);
     if (s.encoded && !platform::writeFileAtomically(png, s.png.data(), s.png.size(), &s.error)) s.encoded = false;

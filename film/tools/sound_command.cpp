@@ -114,6 +114,9 @@ int exportCommand(int argc, char** argv) {
     const std::size_t cut = path.find_last_of('/');
     out = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
   }
+  // Said before the mix; the export looks again before its files take their places.
+  if (const std::vector<std::string> obstacles = soundExportObstacles(film, out); !obstacles.empty())
+    return commandFailed(soundExportRefusal(obstacles, ", or export into another folder with --out DIR"));
   std::string text, error;
   std::vector<std::string> unreadable;
   bool silent = false;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -9,9 +10,11 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "ofxGPURender.h"
 #include "platform/command_line.h"
+#include "platform/kept_files.h"
 #include "platform/printable.h"
 #include "vellora_host/bundle.h"
 #include "vellora_host/capabilities.h"
@@ -479,6 +482,26 @@ void driveTransition(Instance& inst, const CliOptions& o, int first, int last) {
   }
 }
 
+// No frame goes over a file the run reads: a clip's picture, or the file a
+// file-path parameter names (a World's scene file). Said before the first
+// frame is drawn. last < first: the one frame at first.
+void refuseWritingOverInputs(const Instance& inst, const CliOptions& o, int first, int last) {
+  platform::KeptFiles kept;
+  for (const auto& [clip, file] : o.clips) kept.add({file, "the picture of clip " + clip});
+  for (const ParamDescription& p : inst.description().params) {
+    if (p.shortType != "String" || p.props.stringOr(kOfxParamPropStringMode) != kOfxParamStringIsFilePath) continue;
+    ParamValue value;
+    if (inst.getParam(p.name, value) == kOfxStatOK && !value.str().empty())
+      kept.add({value.str(), "the file of parameter " + p.name});
+  }
+  for (int frame = first; frame <= std::max(first, last); ++frame)
+    for (const auto& [pattern, option] : {std::pair{&o.out, "--out"}, std::pair{&o.overlay, "--overlay"}})
+      if (!pattern->empty())
+        if (const std::string why = platform::cli::keptFileMistake(kept, frameFileName(*pattern, frame), option);
+            !why.empty())
+          fail(why);
+}
+
 int runRender(const CliOptions& o) {
   auto b = openBundle(o);
   if (o.cuda) {
@@ -542,6 +565,7 @@ int runRender(const CliOptions& o) {
   }
   if (o.frames && last > first) driveTransition(*inst, o, first, last);
   inst->endEdit();
+  refuseWritingOverInputs(*inst, o, o.frames ? first : static_cast<int>(std::lround(single)), o.frames ? last : -1);
 
   RenderRequest req;
   if (o.cuda) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/kept_files.h"
 #include "platform/printable.h"
 
 namespace platform::cli {
@@ -89,6 +90,12 @@ std::string pngOutMistake(const std::string& path, const char* option) {
   for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (ending != ".png") return std::string(option) + " " + path + ": the picture is a PNG; name it FILE.png";
   return {};
+}
+
+std::string keptFileMistake(const KeptFiles& kept, const std::string& path, const char* option) {
+  const std::string refused = kept.refusal(path);
+  if (refused.empty()) return {};
+  return refused + ": nothing was written; give " + option + " another name";
 }
 
 }  // namespace platform::cli

@@ -100,6 +100,11 @@ SoundExport exportSoundBeside(const std::string& path) {
   sl::FilmSound sound = sl::filmSound(*film);
   // Layer clocks carry a machine's speed into its ambience.
   sl::attachLayerClocks(sound, film);
+  // The button always writes beside the film: what stands in the way must move.
+  if (const std::vector<std::string> obstacles = sl::soundExportObstacles(sound, folder); !obstacles.empty())
+    return {"Couldn't write the sound tracks beside the film: " +
+                platform::printableMessage(sl::soundExportRefusal(obstacles)) + ".",
+            true};
   std::string error;
   std::vector<std::string> unreadable;
   if (!sl::exportFilmSound(sound, folder, nullptr, &error, &unreadable))

@@ -98,6 +98,21 @@ bool writeFrame(const std::string& path, const deduv::World& world, deduv::FlatF
 
 }  // namespace
 
+bool isCardPictureName(const std::string& name) {
+  if (name == "sticker.png" || name == "card.png") return true;
+  // The number and the ending after a prefix: "layer-", then digits, then ".png" ...
+  const auto numbered = [&](const std::string& prefix, std::size_t from, const std::string& ending) {
+    if (name.compare(from, prefix.size(), prefix) != 0) return std::string::npos;
+    std::size_t at = from + prefix.size();
+    const std::size_t start = at;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+    return at > start && name.compare(at, std::string::npos, ending) == 0 ? at : std::string::npos;
+  };
+  return numbered("layer-", 0, ".png") != std::string::npos ||
+         numbered("piece-", 0, "-backing.png") != std::string::npos ||
+         numbered("piece-", 0, "-face.png") != std::string::npos;
+}
+
 int writeCardPictures(const deduv::World& world, const std::string& name, double time, const std::string& folder) {
   int index = -1;
   if (world.stage)

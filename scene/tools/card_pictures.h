@@ -8,6 +8,10 @@
 
 namespace vellora_scene_tool {
 
+// Whether name (no folder) is one of the names writeCardPictures writes:
+// sticker.png, card.png, layer-N.png, piece-N-backing.png, piece-N-face.png.
+bool isCardPictureName(const std::string& name);
+
 // time in seconds. 0 when written; else the exit status, with its one line
 // on stderr: 2 for a name that names no card, 1 otherwise.
 int writeCardPictures(const deduv::World& world, const std::string& card, double time, const std::string& folder);

@@ -26,8 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "deduv/asset_root.h"
@@ -36,6 +38,7 @@
 #include "command_line.h"
 #include "drawing_picture.h"
 #include "platform/command_line.h"
+#include "platform/kept_files.h"
 #include "platform/picture_codec.h"
 #include "platform/printable.h"
 #include "scene/fields.h"
@@ -48,6 +51,7 @@
 #include "scene/system.h"
 #include "scene/view_report.h"
 #include "scene/world_frame.h"
+#include "scene_reads.h"
 
 namespace {
 
@@ -222,6 +226,18 @@ int card(int argc, char** argv) {
   if (out.empty()) return usageMistake("--out DIR is needed");
   const auto world = loadOrSayWhy(argv[2]);
   if (!world) return 1;
+  // No card picture goes over a file the scene reads: each name it may write
+  // that stands in the folder now is looked at first.
+  const platform::KeptFiles kept = vellora_scene_tool::sceneReads(*world);
+  std::vector<std::string> names = {"sticker.png", "card.png"};
+  std::error_code listed;
+  for (std::filesystem::directory_iterator it(out, listed), end; !listed && it != end; it.increment(listed))
+    if (const std::string name = it->path().filename().string(); vellora_scene_tool::isCardPictureName(name))
+      names.push_back(name);
+  for (const std::string& name : names)
+    if (const std::string mistake = platform::cli::keptFileMistake(kept, (std::filesystem::path(out) / name).string());
+        !mistake.empty())
+      return failed(mistake);
   const int written = vellora_scene_tool::writeCardPictures(*world, argv[3], time, out);
   if (written != 0) return written;
   return world->errors.empty() ? 0 : 1;
@@ -289,6 +305,9 @@ int drawing(int argc, char** argv) {
   if (const std::string folder = platform::cli::folderMistake(out); !folder.empty()) return failed(folder);
   const auto world = loadOrSayWhy(argv[2]);
   if (!world) return 1;
+  if (const std::string mistake = platform::cli::keptFileMistake(vellora_scene_tool::sceneReads(*world), out);
+      !mistake.empty())
+    return failed(mistake);
   return vellora_scene_tool::writeDrawingPicture(*world, name ? name : "", out);
 }
 

@@ -32,7 +32,9 @@ std::vector<double> quarterPeaks(const std::string& bytes) {
   const std::size_t data = bytes.find("data");
   if (data == std::string::npos) return peaks;
   const std::size_t frameBytes = 6, quarter = 12000;
-  const std::size_t frames = (bytes.size() - data - 8) / frameBytes;
+  const auto* size = reinterpret_cast<const unsigned char*>(bytes.data() + data + 4);
+  const std::size_t frames = (std::size_t(size[0]) | std::size_t(size[1]) << 8 | std::size_t(size[2]) << 16 |
+                              std::size_t(size[3]) << 24) / frameBytes;
   for (std::size_t f = 0; f < frames; ++f) {
     if (f % quarter == 0) peaks.push_back(0);
     for (int ch = 0; ch < 2; ++ch) {

@@ -257,7 +257,7 @@ TEST_P(Film, ExportSoundFaultsReachTheHost) {
   withVoice("sfx-1.wav");
   const std::string refused = press();
   EXPECT_EQ(refused, "Couldn't write the sound tracks beside the film: sfx-1.wav would replace its voice (" + track +
-                         "): nothing was written; rename that file or export into another folder.");
+                         "): nothing was written; rename or move that file.");
   EXPECT_EQ(lastMessage().text, refused);
   EXPECT_EQ(readText(track), trackBytes);
   EXPECT_EQ(readText(sheet), sheetBytes);

@@ -13,9 +13,11 @@
 #include <cstring>
 #include <new>
 
+#include "export_files.h"
 #include "film/sound/mix_ceiling.h"
 #include "film/sound/mix_stream.h"
 #include "platform/files.h"
+#include "platform/printable.h"
 
 namespace sl {
 namespace {
@@ -47,10 +49,7 @@ void line(std::string& out, const char* format, ...) {
 
 std::uint64_t wavMaxFrames(int bits) { return (std::uint64_t(0xFFFFFFFFu) - 36) / (2 * std::uint64_t(bits / 8)); }
 
-namespace {
-
-// The 44-byte header of a stereo WAV of frames at 48000 Hz, b bytes a sample.
-std::string wavHeader(std::uint64_t frames, unsigned b) {
+std::string export_files::wavHeader(std::uint64_t frames, unsigned b) {
   const std::uint64_t d = frames * 2 * b;
   std::string s;
   s += "RIFF";
@@ -67,6 +66,10 @@ std::string wavHeader(std::uint64_t frames, unsigned b) {
   put32(s, std::uint32_t(d));
   return s;
 }
+
+namespace {
+
+using export_files::wavHeader;
 
 // x times scale, clamped to [-scale, scale - 1], rounded half away from zero;
 // NaN gives 0. v is a float times a power of two, so v +- 0.5 is exact
@@ -145,7 +148,7 @@ bool writeWav(const std::string& path, const SoundTrack& track, int bits, std::s
 // Notes are made with their names so written already.
 std::string soundCuesText(const FilmSound& film, const SoundMix& mix) {
   using platform::printable;
-  std::string out = "# sound cues: time (s) \xC2\xB7 track \xC2\xB7 sound \xC2\xB7 word\n";
+  std::string out = export_files::kCueSheetHead;
   if (!film.voice.empty()) line(out, "%8.3f \xC2\xB7 voice \xC2\xB7 %s", 0.0, printable(film.voice).c_str());
   if (film.hasMusic) {
     const std::string what = !film.musicFile.empty() ? film.musicFile
@@ -173,55 +176,7 @@ std::string soundCuesText(const FilmSound& film, const SoundMix& mix) {
 
 namespace {
 
-const char* const kExportNames[] = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt"};
-
-// Every file the film reads: its own and its sounds, named as it resolves them.
-std::vector<FilmFile> filesTheFilmReads(const FilmSound& film) {
-  std::vector<FilmFile> out = film.files;
-  if (!film.voice.empty()) out.push_back({resolveSoundPath(film.folder, film.voice), "its voice"});
-  if (film.hasMusic && !film.musicFile.empty())
-    out.push_back({resolveSoundPath(film.folder, film.musicFile), "its music"});
-  for (std::size_t i = 0; i < film.sounds.size(); ++i)
-    if (!film.sounds[i].file.empty())
-      out.push_back({resolveSoundPath(film.folder, film.sounds[i].file),
-                     "the sound of sounds[" + std::to_string(i) + "]"});
-  return out;
-}
-
-// Which of the five files would replace a file the film reads, told by what
-// stands there (device and inode, through links), not by how it is spelled:
-// "voice.wav would replace its voice (PATH)", joined by "; "; empty when none.
-// A name with nothing there yet replaces nothing.
-std::string replacedFiles(const std::string& dir, const FilmSound& film) {
-  struct stat targets[5];
-  bool any = false, there[5] = {};
-  for (int i = 0; i < 5; ++i) any |= there[i] = ::stat((dir + "/" + kExportNames[i]).c_str(), &targets[i]) == 0;
-  if (!any) return {};
-  struct Read {
-    const FilmFile* file;
-    struct stat st;
-  };
-  const std::vector<FilmFile> files = filesTheFilmReads(film);
-  std::vector<Read> reads;
-  for (const FilmFile& f : files) {
-    Read r{&f, {}};
-    if (!f.path.empty() && ::stat(f.path.c_str(), &r.st) == 0) reads.push_back(r);
-  }
-  std::string out;
-  for (int i = 0; i < 5; ++i)
-    for (const Read& r : reads)
-      if (there[i] && targets[i].st_dev == r.st.st_dev && targets[i].st_ino == r.st.st_ino) {
-        out.append(out.empty() ? "" : "; ")
-            .append(kExportNames[i])
-            .append(" would replace ")
-            .append(r.file->what)
-            .append(" (")
-            .append(platform::printable(r.file->path))
-            .append(")");
-        break;
-      }
-  return out;
-}
+using export_files::kNames;
 
 std::atomic<unsigned long> g_tempCounter{0};
 
@@ -435,9 +390,15 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   const std::string dir = !folder.empty() ? folder : !film.folder.empty() ? film.folder : std::string(".");
   // A track over the film's own voice would lose it (and the next mix would
   // duck the ducked music again); one over its words or pictures would break
-  // the film. Then nothing is written, the cue sheet included.
-  if (const std::string replaced = replacedFiles(dir, film); !replaced.empty())
-    return failed(replaced + ": nothing was written; rename that file or export into another folder");
+  // the film; one over a file no export wrote (another film's narration)
+  // would lose the user's work. Then nothing is written, the cue sheet
+  // included.
+  const auto inTheWay = [&] {
+    const std::vector<std::string> obstacles = soundExportObstacles(film, dir);
+    if (!obstacles.empty()) failed(soundExportRefusal(obstacles, ", or export into another folder"));
+    return !obstacles.empty();
+  };
+  if (inTheWay()) return false;
   SoundMix mix;
   MixStream stream;
   const double seconds = double(std::floor(std::max(film.duration, 0.1) * kSoundRate)) / kSoundRate;
@@ -476,7 +437,7 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   TrackFile files[4];
   bool writing = ok && !trackFailed;
   for (int i = 0; i < 4 && writing; ++i)
-    if (!files[i].create(dir + "/" + kExportNames[i], &why)) {
+    if (!files[i].create(dir + "/" + kNames[i], &why)) {
       ok = failed(why);
       writing = false;
       trackFailed = true;
@@ -533,14 +494,17 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   // no track was written, a film too long for a WAV, it goes alone, so the
   // user reads why.)
   TrackFile sheetFile;
-  if (!sheetFile.create(dir + "/" + kExportNames[4], &why) || !sheetFile.write(sheet.data(), sheet.size(), &why) ||
+  if (!sheetFile.create(dir + "/" + kNames[4], &why) || !sheetFile.write(sheet.data(), sheet.size(), &why) ||
       !sheetFile.finish(&why))
     return failed(why);
   TrackFile* replacing[5] = {&files[0], &files[1], &files[2], &files[3], &sheetFile};
   const int from = writing ? 0 : 4;
+  // The mix may have taken minutes: what stands at the five names now is
+  // what the renames replace.
+  if (inTheWay()) return false;
   // A folder standing where a file goes would stop the renames half way.
   for (int i = from; i < 5; ++i) {
-    const std::string path = dir + "/" + kExportNames[i];
+    const std::string path = dir + "/" + kNames[i];
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       return failed("cannot rename onto " + path + ": " + std::strerror(EISDIR));

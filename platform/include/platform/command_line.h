@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class KeptFiles;
+}
+
 namespace platform::cli {
 
 // "program: what" and a pointer to --help on standard error; 2. The usage
@@ -52,5 +56,10 @@ std::string inputFileMistake(const std::string& path);
 // what is wrong, option naming the argument. A usage mistake (2); its folder
 // is folderMistake's.
 std::string pngOutMistake(const std::string& path, const char* option = "--out");
+
+// A file a command writes must keep every file it reads (see KeptFiles): ""
+// when it does, else "NAME would replace WHAT (PATH): nothing was written;
+// give OPTION another name". Said with status 1, before anything is written.
+std::string keptFileMistake(const KeptFiles& kept, const std::string& path, const char* option = "--out");
 
 }  // namespace platform::cli

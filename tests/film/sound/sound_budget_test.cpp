@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../limited_run.h"
+#include "film/sound/sound_export.h"
 #include "film/sound/sound_file.h"
 #include "sound_test_files.h"
 

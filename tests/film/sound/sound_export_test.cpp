@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "film/sound/sound_export.h"
+#include "film/sound/sound_file.h"
 #include "sound_test_files.h"
 
 namespace { namespace VELLORA_TEST_FILE {
@@ -36,6 +38,25 @@ int withFileLimit(rlim_t limit, const std::function<bool()>& body) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An export of a second of sound into dir, of which only the files named
+// are kept: their bytes by name.
+std::map<std::string, std::string> earlierExport(Folder& dir, const std::vector<std::string>& keep) {
+  sl::FilmSound film;
+  film.duration = 1;
+  film.sounds.push_back({});
+  film.sounds.back().play = "pop";
+  EXPECT_TRUE(sl::exportFilmSound(film, dir.path.string()));
+  std::map<std::string, std::string> out;
+  for (const std::string& name : dir.names()) {
+    if (std::find(keep.begin(), keep.end(), name) != keep.end())
+      out[name] = dir.read(name);
+    else
+      std::filesystem::remove(dir.file(name));
+  }
+  EXPECT_EQ(out.size(), keep.size());
+  return out;
 }
 
 }  // namespace
@@ -112,6 +133,102 @@ TEST(SoundExport, TenSecondsGiveFourTracksAndACueSheet) {
   std::filesystem::create_directory(film.folder);
   ASSERT_TRUE(sl::exportFilmSound(film, ""));
   EXPECT_EQ(dir.read("beside/sfx-2.wav").size(), 2880044u);
+}
+
+// A track is the 44-byte header and the samples, nothing after them.
+TEST(SoundExport, TracksAreTheirHeaderAndSamplesAlone) {
+  Folder dir;
+  sl::FilmSound film;
+  film.duration = 0.5;
+  film.sounds.push_back({});
+  film.sounds.back().play = "pop";
+  ASSERT_TRUE(sl::exportFilmSound(film, dir.path.string()));
+  for (const char* name : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"}) {
+    const std::string w = dir.read(name);
+    ASSERT_EQ(w.size(), 44u + 24000 * 6) << name;
+    EXPECT_EQ(bytesAt(w, 0, 8), "RIFF" + le(w.size() - 8, 4)) << name;
+    EXPECT_EQ(bytesAt(w, 36, 8), "data" + le(24000 * 6, 4)) << name;
+    sl::SoundTrack t;
+    ASSERT_TRUE(sl::readSoundFile(dir.file(name), t)) << name;
+    EXPECT_EQ(t.left.size(), 24000u) << name;
+  }
+}
+
+// What stands at the five names: an earlier export's files (its cue sheet,
+// and its four tracks of one length, none changed since it wrote the cue
+// sheet after them) are in no one's way; anything else is a user's and stops
+// the export. A folder is left to the renames, which say so.
+TEST(SoundExport, OnlyAnEarlierExportsFilesAreReplaced) {
+  const std::vector<std::string> tracks = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"};
+  const std::vector<std::string> allTracks = {
+      "voice.wav is a file no export wrote (DIR/voice.wav)", "music.wav is a file no export wrote (DIR/music.wav)",
+      "sfx-1.wav is a file no export wrote (DIR/sfx-1.wav)", "sfx-2.wav is a file no export wrote (DIR/sfx-2.wav)"};
+  sl::FilmSound film;
+  film.duration = 0.5;
+  const auto laterThanTheCueSheet = [](Folder& d, const std::string& name) {
+    std::filesystem::last_write_time(
+        d.file(name), std::filesystem::last_write_time(d.file("sound-cues.txt")) + std::chrono::seconds(30));
+  };
+  const struct {
+    const char* what;
+    std::function<void(Folder&)> change;  // made to an earlier export
+    std::vector<std::string> obstacles;    // with DIR for the folder
+  } cases[] = {
+      {"an earlier export", [](Folder&) {}, {}},
+      {"an earlier export whose cue sheet was edited since",
+       [](Folder& d) { d.write("sound-cues.txt", d.read("sound-cues.txt") + "# my note\n"); },
+       {}},
+      {"a track re-recorded since, in the tracks' own form and length",
+       [&](Folder& d) { laterThanTheCueSheet(d, "voice.wav"); },
+       {allTracks}},
+      {"a narration of another length dropped in",
+       [&](Folder& d) {
+         const std::string w = d.read("voice.wav");
+         d.write("voice.wav", "RIFF" + le(w.size() - 8 + 6, 4) + w.substr(8, 32) + le(w.size() - 44 + 6, 4) +
+                                  w.substr(44) + std::string(6, '\0'));
+       },
+       {allTracks}},
+      {"tracks without their cue sheet",
+       [](Folder& d) { std::filesystem::remove(d.file("sound-cues.txt")); },
+       {allTracks}},
+      {"a narration in the tracks' own form, alone",
+       [&](Folder& d) {
+         const std::string voice = d.read("voice.wav");
+         for (const std::string& name : d.names()) std::filesystem::remove(d.file(name));
+         d.write("voice.wav", voice);
+       },
+       {"voice.wav is a file no export wrote (DIR/voice.wav)"}},
+      {"a words file under the cue sheet's name",
+       [](Folder& d) { d.write("sound-cues.txt", R"({"words": []})"); },
+       [&] {
+         std::vector<std::string> v = allTracks;
+         v.push_back("sound-cues.txt is a file no export wrote (DIR/sound-cues.txt)");
+         return v;
+       }()},
+      {"a pipe and a link",
+       [](Folder& d) {
+         std::filesystem::remove(d.file("music.wav"));
+         ASSERT_EQ(::mkfifo(d.file("music.wav").c_str(), 0600), 0);
+         std::filesystem::remove(d.file("sfx-1.wav"));
+         std::filesystem::create_symlink("sfx-2.wav", d.file("sfx-1.wav"));
+       },
+       {"voice.wav is a file no export wrote (DIR/voice.wav)", "music.wav is a named pipe (DIR/music.wav)",
+        "sfx-1.wav is a link (DIR/sfx-1.wav)", "sfx-2.wav is a file no export wrote (DIR/sfx-2.wav)"}},
+      {"a folder", [](Folder& d) {
+         std::filesystem::remove(d.file("sfx-2.wav"));
+         std::filesystem::create_directory(d.file("sfx-2.wav"));
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder dir;
+    ASSERT_TRUE(sl::exportFilmSound(film, dir.path.string()));
+    c.change(dir);
+    std::vector<std::string> want = c.obstacles;
+    for (std::string& w : want) w.replace(w.find("DIR"), 3, dir.path.string());
+    EXPECT_EQ(sl::soundExportObstacles(film, dir.path.string()), want);
+  }
 }
 
 TEST(SoundExport, AMissingFolderFailsAndWritesNothing) {
@@ -262,7 +379,8 @@ TEST(SoundExport, NeverWritesOverASoundTheFilmReads) {
   EXPECT_EQ(dir.names().size(), 2u) << "no track and no cue sheet";
   EXPECT_EQ(text, "");
   EXPECT_EQ(error, "voice.wav would replace its voice (" + dir.file("voice.wav") + "); music.wav would replace its music (" +
-                       dir.file("music.wav") + "): nothing was written; rename that file or export into another folder");
+                       dir.file("music.wav") + "): nothing was written; rename or move those files, or export into "
+                       "another folder");
   // The same film exported into another folder is fine, and twice gives the same music.
   std::filesystem::create_directory(dir.file("out"));
   ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out")));
@@ -284,32 +402,27 @@ TEST(SoundExport, NeverWritesOverASoundTheFilmReads) {
 TEST(SoundExport, AFullDiskIsAFailureAndKeepsTheOldFiles) {
   Folder dir;
   const std::string folder = dir.path.string();
+  const std::map<std::string, std::string> old = earlierExport(dir, {"voice.wav", "sfx-2.wav", "sound-cues.txt"});
   for (bool bed : {false, true}) {
-    dir.write("voice.wav", "the old voice track");
-    dir.write("sfx-2.wav", "the old effects track");
-    dir.write("sound-cues.txt", "the old cue sheet");
     sl::FilmSound film;
     film.duration = 10;
     film.hasMusic = bed;
     EXPECT_EQ(withFileLimit(2880000, [&] { return !sl::exportFilmSound(film, folder); }), 0) << bed;
-    EXPECT_EQ(dir.read("voice.wav"), "the old voice track");
-    EXPECT_EQ(dir.read("sfx-2.wav"), "the old effects track");
     // No fresh cue sheet beside the old tracks.
-    EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
+    for (const auto& [name, bytes] : old) EXPECT_TRUE(dir.read(name) == bytes) << name << " was replaced";
     std::vector<std::string> names = dir.names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"sfx-2.wav", "sound-cues.txt", "voice.wav"})) << bed;
   }
   std::filesystem::remove(dir.file("sfx-2.wav"));
   // The cue sheet fails alike: 100 bytes hold no cue sheet (or track).
-  dir.write("sound-cues.txt", "the old cue sheet");
   EXPECT_EQ(withFileLimit(100, [&] {
               sl::FilmSound shortFilm;
               shortFilm.duration = 0;
               return !sl::exportFilmSound(shortFilm, folder);
             }),
             0);
-  EXPECT_EQ(dir.read("sound-cues.txt"), "the old cue sheet");
+  EXPECT_TRUE(dir.read("sound-cues.txt") == old.at("sound-cues.txt"));
   EXPECT_EQ(dir.names().size(), 2u);
 }
 
@@ -323,8 +436,10 @@ TEST(SoundExport, AFileThatFailsLeavesTheOldFiles) {
     SCOPED_TRACE(blocked);
     Folder dir;
     std::vector<std::string> old = {"sound-cues.txt", "voice.wav", "sfx-1.wav", "sfx-2.wav"};
+    std::vector<std::string> kept;
     for (const std::string& name : old)
-      if (name != blocked) dir.write(name, "the old " + name);
+      if (name != blocked) kept.push_back(name);
+    const std::map<std::string, std::string> earlier = earlierExport(dir, kept);
     std::filesystem::create_directory(dir.file(blocked));
     dir.write(std::string(blocked) + "/keep", "x");
     sl::FilmSound film;
@@ -333,11 +448,7 @@ TEST(SoundExport, AFileThatFailsLeavesTheOldFiles) {
     EXPECT_FALSE(sl::exportFilmSound(film, dir.path.string(), &text, &error));
     EXPECT_EQ(error.rfind("cannot rename onto " + dir.file(blocked), 0), 0u) << error;
     EXPECT_NE(text.find("# levels:"), std::string::npos) << "the text is still handed back";
-    for (const std::string& name : old) {
-      if (name != blocked) {
-        EXPECT_TRUE(dir.read(name) == "the old " + name) << name << " was replaced";
-      }
-    }
+    for (const auto& [name, bytes] : earlier) EXPECT_TRUE(dir.read(name) == bytes) << name << " was replaced";
     std::vector<std::string> names = dir.names();
     std::sort(names.begin(), names.end());
     old.push_back(blocked);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "film/sound/sound_export.h"
 #include "platform/picture_codec.h"
 #include "sound_test_files.h"
 
@@ -243,7 +244,7 @@ TEST(SoundExportGuard, NothingTheFilmReadsIsWrittenOver) {
     std::string want = row.said;
     want.replace(want.find("DIR"), 3, d);
     EXPECT_NE(said.find(want), std::string::npos) << said;
-    EXPECT_NE(said.find(": nothing was written; rename that file or export into another folder"), std::string::npos) << said;
+    EXPECT_NE(said.find(": nothing was written; rename or move that file, or export into another folder with --out DIR"), std::string::npos) << said;
     EXPECT_EQ(snapshot(), before) << "nothing written, the cue sheet included";
     // Into a folder of its own the film exports.
     EXPECT_EQ(run("sound export " + path + " --out " + dir.file("elsewhere"), "/dev/null").first, 0);

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "../limited_run.h"
+#include "film/sound/sound_export.h"
 #include "film/sound/sound_file.h"
 #include "sound_test_files.h"
 

@@ -1,13 +1,15 @@
 #pragma once
 // A film's sound as files: voice.wav, music.wav, sfx-1.wav and sfx-2.wav
-// (stereo, 48000 Hz, 24 bits, the 44-byte header only) for the host's audio
-// tracks A1 to A4, and sound-cues.txt, what sounds when and how loud.
-// Every file is written to a temporary name in its folder and renamed when
-// all are whole, so a failed export leaves the earlier files as they were.
+// (stereo, 48000 Hz, 24 bits, the 44-byte header, then the samples) for the
+// host's audio tracks A1 to A4, and sound-cues.txt,
+// what sounds when and how loud. Every file is written to a temporary name
+// in its folder and renamed when all are whole, so a failed export leaves
+// the earlier files as they were.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "film/sound/sound_mix.h"
@@ -56,11 +58,33 @@ std::string soundCuesText(const FilmSound& film, const SoundMix& mix);
 // film's seconds it has done.
 using SoundExportProgress = std::function<void(const char* stage, double seconds, double total)>;
 
+// Every file the film reads: film.files, then its voice, music and cue files
+// as the mix resolves them.
+std::vector<FilmFile> filmReadFiles(const FilmSound& film);
+
+// What keeps the export from writing its five files into folder (the film's
+// folder when empty), each in a line of its own; none when nothing does: one
+// that would replace a file the film reads, or become one not there
+// yet ("voice.wav would replace its voice (PATH)"), and one standing where an
+// earlier export's file isn't: "voice.wav is a file no export wrote (PATH)"
+// (a link, a pipe ... "is a link (PATH)"). An earlier export's files are a
+// cue sheet beginning with its own first line, and the tracks beside it
+// when all that stand there are in the export's own form, of one length, and
+// none was changed after that cue sheet (which an export writes after its
+// tracks). A folder is no obstacle
+// here: nothing replaces it, and the export fails at it with its own message.
+std::vector<std::string> soundExportObstacles(const FilmSound& film, const std::string& folder);
+
+// The obstacles joined by "; ", then ": nothing was written; rename or move
+// that file" ("those files" for more than one), then wayOn when given
+// (", or export into another folder").
+std::string soundExportRefusal(const std::vector<std::string>& obstacles, const std::string& wayOn = {});
+
 // Mixes the film and writes the five files into folder (the film's folder
-// when empty). True when all five were written. No file the film reads (its
-// sounds and film.files, told apart by what stands at the path, not by its
-// spelling) is ever written over: where one of the five would replace one,
-// nothing at all is written and error says which would replace which. When
+// when empty). True when all five were written. Nothing is written at all
+// where soundExportObstacles finds something in the way, looked at before the
+// mix and again before the files take their places; error is then their
+// soundExportRefusal with ", or export into another folder". When
 // a track fails to write, no cue sheet is written either (one beside the old
 // tracks would describe a mix they don't hold).
 // text (when given) receives the cue sheet; error (when given) the first

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "film/sound/sound_track.h"
+#include "platform/kept_files.h"
 
 namespace sl {
 
@@ -60,11 +61,10 @@ struct FilmSoundWord {
   double start = 0;  // seconds
 };
 
-// A file the film itself is read from, besides its sounds.
-struct FilmFile {
-  std::string path;  // as the film resolves its name
-  std::string what;  // what it is to the film: "the film itself", "its words file" ...
-};
+// A file the film itself is read from, besides its sounds: its path as the
+// film resolves its name, and what it is to the film ("the film itself",
+// "its words file" ...).
+using FilmFile = platform::ReadFile;
 
 // What the mix reads of a film.
 struct FilmSound {

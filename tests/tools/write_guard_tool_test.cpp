@@ -1,0 +1,244 @@
+// Every command that writes beside a film, against each kind of file a user
+// keeps there: another film's voice and words, a picture the film shows, the
+// film itself, and what an earlier export or render wrote. A refusal exits 1,
+// names the file, says how to go on and leaves the folder as it was; what a
+// command wrote before is written again.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/picture_codec.h"
+#include "run_tool.h"
+#include "sound_test_files.h"
+
+namespace { namespace VELLORA_TEST_FILE {
+
+namespace {
+
+namespace fs = std::filesystem;
+using tooltest::runTool;
+
+// Film A shows p.png and p-1.png; film B beside it names a voice and a words
+// file by the names the export gives its own files.
+const char* const kFilmA = R"(// film A: two pictures, no sound of its own
+{"format": "storyloom/1", "meta": {"size": [320, 180], "duration": 1},
+ "layers": [{"id": "p", "image": "p.png", "at": [700, 540], "size": 500},
+            {"id": "q", "image": "p-1.png", "at": [1300, 540], "size": 500}],
+ "sounds": [{"on": {"s": 0.2}, "play": "pop"}]}
+)";
+const char* const kFilmB = R"({"format": "storyloom/1", "meta": {"duration": 1, "voice": "voice.wav"},
+ "words": "sound-cues.txt", "layers": []})";
+
+const char* const kFilmC = R"({"format": "storyloom/1", "meta": {"duration": 2}, "layers": [],
+ "music": "calm"})";
+
+// B's recorded narration: the very format of the export's tracks (24 bits,
+// stereo, 48000 Hz, the plain 44-byte header), only not one of them.
+std::string narration() {
+  std::string data;
+  for (int i = 0; i < 4800; ++i) data += soundtest::le(std::uint64_t((i * 7919) % 200000), 3) + soundtest::le(0, 3);
+  return soundtest::wav(2, 48000, 24, data);
+}
+
+void writePicture(const fs::path& path, std::uint8_t red) {
+  std::vector<std::uint8_t> px(32 * 32 * 4, 255);
+  for (std::size_t i = 0; i < px.size(); i += 4) px[i + 1] = px[i + 2] = red;
+  std::string error;
+  ASSERT_TRUE(codec::writePngFile(path.string(), px.data(), 32, 32, 4, 8, &error)) << error;
+}
+
+// Every file in the folder, by name, with its bytes and inode: a file written
+// again through a temporary name has a new inode even when its bytes match.
+struct Seen {
+  std::string bytes;
+  ino_t inode = 0;
+  bool operator==(const Seen&) const = default;
+};
+std::map<std::string, Seen> snapshot(const fs::path& dir) {
+  std::map<std::string, Seen> all;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.') continue;  // the runner's own output files
+    struct stat st {};
+    ::stat(e.path().c_str(), &st);
+    all[name] = {tooltest::readAll(e.path()), st.st_ino};
+  }
+  return all;
+}
+
+enum class Tool { film, host };
+enum class Outcome { refused, written };
+
+struct Row {
+  const char* what;
+  // Beside the films: "voice", "words", "link:TARGET", "hard:TARGET", or the bytes.
+  std::map<std::string, std::string> files;
+  std::vector<std::vector<std::string>> before;  // film commands run first (an earlier export or render)
+  Tool tool;
+  std::vector<std::string> args;  // FILM stands for the full path of a.json
+  Outcome outcome;
+  std::string file;  // the file the command would write over
+  std::string said;  // in the refusal: what is in the way, then how to go on
+};
+
+}  // namespace
+
+TEST(WriteGuardTool, EachCommandWritesOverOnlyWhatItWrote) {
+  const std::vector<std::string> exportA = {"sound", "export", "a.json"};
+  const std::vector<std::string> pressExport = {"render", VELLORA_UNLISTED_BUNDLE, "com.tolvane.vellora.world",
+                                                "--param", "scenefile=FILM", "--press", "v1exportsound",
+                                                "--size", "64x36", "--out", "sub/frame.png"};
+  const std::map<std::string, std::string> voice = {{"voice.wav", "voice"}}, words = {{"sound-cues.txt", "words"}};
+  const Row rows[] = {
+      {"sound export: another film's voice", voice, {}, Tool::film, exportA, Outcome::refused, "voice.wav",
+       "voice.wav is a file no export wrote (./voice.wav): nothing was written; rename or move that file, or "
+       "export into another folder with --out DIR"},
+      {"sound export: another film's words", words, {}, Tool::film, exportA, Outcome::refused, "sound-cues.txt",
+       "sound-cues.txt is a file no export wrote (./sound-cues.txt): nothing was written"},
+      {"sound export: a link where a track goes", {{"sfx-2.wav", "link:b.json"}}, {}, Tool::film, exportA,
+       Outcome::refused, "sfx-2.wav", "sfx-2.wav is a link (./sfx-2.wav): nothing was written"},
+      {"sound export: its earlier export", {}, {exportA}, Tool::film, exportA, Outcome::written, "voice.wav", ""},
+      {"sound export: the earlier export of another film", {{"c.json", kFilmC}}, {{"sound", "export", "c.json"}},
+       Tool::film, exportA,
+       Outcome::written, "sound-cues.txt", ""},
+      {"World effect's export: another film's voice", voice, {}, Tool::host, pressExport, Outcome::refused,
+       "voice.wav", "Couldn't write the sound tracks beside the film: voice.wav is a file no export wrote ({dir}/"
+       "voice.wav): nothing was written; rename or move that file."},
+      {"World effect's export: another film's words", words, {}, Tool::host, pressExport, Outcome::refused,
+       "sound-cues.txt", "sound-cues.txt is a file no export wrote"},
+      {"World effect's export: its earlier export", {}, {exportA}, Tool::host, pressExport, Outcome::written,
+       "sfx-1.wav", ""},
+      {"render --out: a picture the film shows", {}, {}, Tool::film, {"render", "a.json", "--out", "p.png"},
+       Outcome::refused, "p.png",
+       R"(p.png would replace the picture "p.png" (./p.png): nothing was written; give --out another name)"},
+      {"render --out: the picture through a link", {{"l.png", "link:p.png"}}, {}, Tool::film,
+       {"render", "a.json", "--out", "l.png"}, Outcome::refused, "p.png", R"(would replace the picture "p.png")"},
+      {"render --ops: the film itself", {}, {}, Tool::film,
+       {"render", "a.json", "--time", "0", "--out", "x.png", "--ops", "./sub/../a.json"}, Outcome::refused, "a.json",
+       "./sub/../a.json would replace the film itself (a.json): nothing was written; give --ops another name"},
+      {"render --ops: a picture the list's pictures would take", {}, {}, Tool::film,
+       {"render", "a.json", "--out", "x.png", "--ops", "p.json"}, Outcome::refused, "p-1.png",
+       R"(p-1.png would replace the picture "p-1.png")"},
+      {"render --frames: a frame named as a picture the film shows", {}, {}, Tool::film,
+       {"render", "a.json", "--frames", "0-2", "--out", "p-#.png"}, Outcome::refused, "p-1.png",
+       R"(p-1.png would replace the picture "p-1.png" (./p-1.png): nothing was written)"},
+      {"render --out: its earlier frame", {}, {{"render", "a.json", "--out", "r.png"}}, Tool::film,
+       {"render", "a.json", "--out", "r.png"}, Outcome::written, "r.png", ""},
+      {"json --out: the film itself, by a hard link", {{"h.json", "hard:a.json"}}, {}, Tool::film,
+       {"json", "a.json", "--out", "h.json"}, Outcome::refused, "a.json",
+       "h.json would replace the file it reads (a.json): nothing was written; give --out another name"},
+      {"json --out: its earlier output", {}, {{"json", "a.json", "--out", "j.json"}}, Tool::film,
+       {"json", "a.json", "--out", "j.json"}, Outcome::written, "j.json", ""},
+  };
+  const std::string voiceBytes = narration();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path dir = tooltest::freshFolder("vellora-write-guard");
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "a.json", std::ios::binary) << kFilmA;
+    std::ofstream(dir / "b.json", std::ios::binary) << kFilmB;
+    writePicture(dir / "p.png", 40);
+    writePicture(dir / "p-1.png", 200);
+    for (const auto& [name, kind] : row.files) {
+      if (kind == "voice") std::ofstream(dir / name, std::ios::binary) << voiceBytes;
+      else if (kind == "words") std::ofstream(dir / name, std::ios::binary) << R"({"words": []})";
+      else if (kind.rfind("link:", 0) == 0) fs::create_symlink(kind.substr(5), dir / name);
+      else if (kind.rfind("hard:", 0) == 0) fs::create_hard_link(dir / kind.substr(5), dir / name);
+      else std::ofstream(dir / name, std::ios::binary) << kind;
+    }
+    for (const auto& args : row.before) ASSERT_EQ(runTool(VELLORA_FILM_TOOL, args, dir).status, 0) << args[0];
+    std::vector<std::string> args = row.args;
+    for (std::string& a : args)
+      if (const auto at = a.find("FILM"); at != std::string::npos) a.replace(at, 4, (dir / "a.json").string());
+    const auto before = snapshot(dir);
+    const auto run = runTool(row.tool == Tool::film ? VELLORA_FILM_TOOL : VELLORA_HOST_TOOL, args, dir);
+    const auto after = snapshot(dir);
+    if (row.outcome == Outcome::refused) {
+      EXPECT_EQ(run.status, 1) << run.err;
+      std::string said = row.said;
+      if (const auto at = said.find("{dir}"); at != std::string::npos) said.replace(at, 5, dir.string());
+      EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+      if (row.tool == Tool::film) {
+        EXPECT_EQ(run.errLines().size(), 1u) << run.err;
+      }
+      // Nothing written: the host's frame goes into sub/, which isn't looked at.
+      EXPECT_TRUE(after == before) << "the folder changed";
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      ASSERT_TRUE(after.count(row.file));
+      EXPECT_NE(after.at(row.file).inode, before.at(row.file).inode) << row.file << " was not written again";
+      for (const char* kept : {"a.json", "b.json", "p.png", "p-1.png"})
+        EXPECT_TRUE(after.at(kept) == before.at(kept)) << kept;
+    }
+    fs::remove_all(dir);
+  }
+}
+
+// The scene tool and the host keep what they read alike: a scene's picture,
+// a clip's picture and the scene file a World's parameter names.
+TEST(WriteGuardTool, ScenesAndTheHostWriteOverNothingTheyRead) {
+  const fs::path dir = tooltest::freshFolder("vellora-write-guard-scene");
+  fs::create_directories(dir / "cards");
+  writePicture(dir / "map.png", 90);
+  writePicture(dir / "cards/layer-1.png", 150);
+  const std::string scene = R"({"format": "velloraworld/0", "pieces": [
+    {"name": "map", "picture": "map.png", "x": 0, "y": 0, "size": 0.5},
+    {"name": "tag", "picture": "cards/layer-1.png", "x": 0.5, "y": 0, "size": 0.2}]})";
+  std::ofstream(dir / "scene.json", std::ios::binary) << scene;
+  std::ofstream(dir / "scene.png", std::ios::binary) << scene;  // a scene file under a picture's name
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    std::string said;  // "" when it is written
+  } rows[] = {
+      {VELLORA_SCENE_TOOL, {"drawing", "scene.json", "--out", "./map.png"},
+       R"(vellora-scene: ./map.png would replace the picture "map.png" (./map.png): nothing was written)"},
+      {VELLORA_SCENE_TOOL, {"card", VELLORA_SOURCE_DIR "/tests/cards/card-pictures.json", "moving", "--out", "cards"},
+       ""},
+      {VELLORA_HOST_TOOL,
+       {"render", VELLORA_BUNDLE, "com.tolvane.vellora.element", "--clip", "Source=map.png", "--size", "64x36", "--out",
+        "map.png"},
+       "vellora-host: map.png would replace the picture of clip Source (map.png): nothing was written"},
+      {VELLORA_HOST_TOOL,
+       {"render", VELLORA_UNLISTED_BUNDLE, "com.tolvane.vellora.world", "--param", "scenefile=scene.png", "--size",
+        "64x36", "--out", "sub/../scene.png"},
+       "vellora-host: sub/../scene.png would replace the file of parameter scenefile (scene.png): nothing was written"},
+  };
+  fs::create_directories(dir / "sub");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args.back());
+    const auto before = snapshot(dir);
+    const auto run = runTool(row.program, row.args, dir);
+    if (row.said.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+    EXPECT_TRUE(snapshot(dir) == before) << "the folder changed";
+  }
+  // Card pictures went into cards/ above, over the tag picture this scene
+  // doesn't read; a scene that shows it keeps it, and writes none of them.
+  const std::string card = tooltest::readAll(VELLORA_SOURCE_DIR "/tests/cards/card-pictures.json");
+  const std::string withTag = card.substr(0, card.find("\"pieces\": [") + 11) +
+                              R"({"name": "tag", "picture": "cards/layer-1.png", "x": 0.5, "size": 0.1}, )" +
+                              card.substr(card.find("\"pieces\": [") + 11);
+  std::ofstream(dir / "card.json", std::ios::binary) << withTag;
+  writePicture(dir / "cards/layer-1.png", 150);
+  const auto cards = snapshot(dir / "cards");
+  const auto run = runTool(VELLORA_SCENE_TOOL, {"card", "card.json", "moving", "--out", "cards"}, dir);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(R"(cards/layer-1.png would replace the picture "cards/layer-1.png")"), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(snapshot(dir / "cards") == cards) << "a card picture was written";
+  fs::remove_all(dir);
+}
+
+}}  // namespace VELLORA_TEST_FILE
