@@ -33,9 +33,19 @@ TextLetter letterAt(std::string_view text, std::size_t at) {
   }
   std::size_t size = 0;
   char32_t code = 0, least = 0;
-  if (b >= 0xc2 && b <= 0xdf) size = 2, code = b & 0x1f, least = 0x80;
-  else if (b >= 0xe0 && b <= 0xef) size = 3, code = b & 0x0f, least = 0x800;
-  else if (b >= 0xf0 && b <= 0xf4) size = 4, code = b & 0x07, least = 0x10000;
+  if (b >= 0xc2 && b <= 0xdf) {
+    size = 2;
+    code = b & 0x1f;
+    least = 0x80;
+  } else if (b >= 0xe0 && b <= 0xef) {
+    size = 3;
+    code = b & 0x0f;
+    least = 0x800;
+  } else if (b >= 0xf0 && b <= 0xf4) {
+    size = 4;
+    code = b & 0x07;
+    least = 0x10000;
+  }
   bool valid = size != 0 && size <= text.size() - at;
   for (std::size_t k = 1; valid && k < size; ++k) {
     const unsigned char c = static_cast<unsigned char>(text[at + k]);

@@ -210,7 +210,7 @@ TEST(ToolNames, NoNameReachesTheTerminalWithAControlLetter) {
     const char* what;
     std::string program;
     std::vector<std::string> args;  // NAME stands for the name on the command line
-    std::string file, text;         // written first, NAME spelled as JSON holds it
+    std::string file, text;         // written first: NAME in text spelled as JSON holds it
     bool sceneNames;                // the scene reader writes the name out
     std::string before;             // what the message says before the name
   } cases[] = {
@@ -237,6 +237,7 @@ TEST(ToolNames, NoNameReachesTheTerminalWithAControlLetter) {
        {"render", VELLORA_BUNDLE, "com.tolvane.vellora.background", "--param", "NAME=1", "--out", "f.png"}, "", "",
        false, "unknown parameter "},
       {"bake", VELLORA_BAKE_TOOL, {"b.json"}, "b.json", R"({"NAME": 1})", false, ""},
+      {"bake, its file's name", VELLORA_BAKE_TOOL, {"NAME.json"}, "NAME.json", R"({"nope": 1})", false, ""},
       {"picture", VELLORA_PICTURE_TOOL, {"NAME"}, "", "", false, "unknown picture \""},
       {"sheet", VELLORA_SHEET_TOOL, {"--style", "NAME"}, "", "", false, "unknown style \""},
       {"textrig", VELLORA_TEXTRIG_TOOL, {"--root", "NAME", "--out", "r.png"}, "", "", false, "--root "},
@@ -250,7 +251,9 @@ TEST(ToolNames, NoNameReachesTheTerminalWithAControlLetter) {
       if (!c.file.empty()) {
         std::string text = c.text;
         if (const std::size_t at = text.find("NAME"); at != std::string::npos) text.replace(at, 4, jsonSpelling(n.name));
-        std::ofstream(dir / c.file, std::ios::binary) << text;
+        std::string file = c.file;  // a file named by the name itself, too
+        if (const std::size_t at = file.find("NAME"); at != std::string::npos) file.replace(at, 4, n.name);
+        std::ofstream(dir / file, std::ios::binary) << text;
       }
       std::vector<std::string> args = c.args;
       for (std::string& a : args)
