@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
   Input in;
   std::vector<std::string> problems;
   if (!readInput(path, resources, in, problems)) {
-    for (const std::string& p : problems) platform::cli::printLine(stderr, path + ": ", p);
+    // The path is the command line's: written out with the message.
+    for (const std::string& p : problems) platform::cli::printLine(stderr, "", path + ": " + p);
     return 1;
   }
 

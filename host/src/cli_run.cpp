@@ -108,7 +108,21 @@ class Json {
   }
   void str(const std::string& s) {
     os_ << '"';
-    for (unsigned char c : s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x7f) {
+        // DEL, C1 and the direction controls: escaped, as a terminal obeys them.
+        const platform::TextLetter letter = platform::letterAt(s, i);
+        if (letter.control && letter.utf8) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(letter.code));
+          os_ << buf;
+        } else {
+          os_.write(s.data() + i, std::streamsize(letter.size));
+        }
+        i += letter.size - 1;
+        continue;
+      }
       switch (c) {
         case '"': os_ << "\\\""; break;
         case '\\': os_ << "\\\\"; break;
@@ -169,7 +183,8 @@ void finishStrict(const CliOptions& o, Bundle& b) {
   if (!b.unload(&err)) fail("cannot unload: " + err);
   const std::vector<std::string> faults = b.faults();
   if (faults.empty()) return;
-  for (size_t i = 0; i + 1 < faults.size(); ++i) std::cerr << "vellora-host: strict host: " << faults[i] << '\n';
+  for (size_t i = 0; i + 1 < faults.size(); ++i)
+    platform::cli::printLine(stderr, "vellora-host: strict host: ", faults[i]);
   fail("strict host: " + faults.back());
 }
 
@@ -203,7 +218,9 @@ int runList(const CliOptions& o) {
       if (firstError.empty()) firstError = err;
       continue;
     }
-    std::cout << p.id << '\t' << d->label << '\t' << joinContexts(d->contexts) << '\n';
+    // The bundle names its effects: one line each, whatever they hold.
+    std::cout << platform::printable(p.id) << '\t' << platform::printable(d->label) << '\t'
+              << joinContexts(d->contexts) << '\n';
   }
   std::cout.flush();
   if (!firstError.empty()) fail(firstError);

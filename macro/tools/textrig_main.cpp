@@ -63,8 +63,9 @@ std::string formatValue(const macro::LuaValue& v) {
       return buf;
     case 2: {
       std::string s = "\"";
-      for (char c : v.text) s += c == '\n' ? std::string("\\n") : (unsigned char)c < 32 ? std::string("\\x") + "0123456789abcdef"[c >> 4] + "0123456789abcdef"[c & 15] : std::string(1, c);
-      return s + "\"";
+      s += platform::printable(v.text);
+      s += '"';
+      return s;
     }
     case 3:
       std::snprintf(buf, sizeof buf, "(%.9g, %.9g)", v.x, v.y);
@@ -335,7 +336,7 @@ int main(int argc, char** argv) {
     if (!root.empty() && s.toolLiterals.find(root) == s.toolLiterals.end())
       return mistake("--root " + root + ": the macro has no tool of that name");
     // Compile errors of the load; the run below starts a fresh list.
-    for (const auto& e : s.bridge.errors) std::printf("load: %s\n", e.c_str());
+    for (const auto& e : s.bridge.errors) platform::cli::printLine(stdout, "load: ", e);
     macro::applyTextControls(s.bridge, card.settings);
     // Overrides on top of the defaults: numbers stay numbers, the rest is text.
     for (const auto& [control, value] : sets) {
@@ -359,10 +360,10 @@ int main(int argc, char** argv) {
       const std::string input = dot == std::string::npos ? name : name.substr(dot + 1);
       macro::LuaValue v;
       macro::readExprValue(s.bridge, tool, input, v);
-      std::printf("%s.%s = %s\n", tool.c_str(), input.c_str(), formatValue(v).c_str());
+      platform::cli::printLine(stdout, "", tool + "." + input + " = " + formatValue(v));
     }
     std::printf("errors: %d\n", failures);
-    for (const auto& e : s.bridge.errors) std::printf("  %s\n", e.c_str());
+    for (const auto& e : s.bridge.errors) platform::cli::printLine(stdout, "  ", e);
     if (root.empty()) return failures == 0 ? 0 : 1;
 
     deduv::RigBackend& backend = deduv::cpuRigFor(deduv::workerPool());
@@ -389,8 +390,11 @@ int main(int argc, char** argv) {
         for (int k = 0; k < 3; ++k) o[k] = toByte(c[k] + 0.45f * (1.0f - c[3]));
       }
     if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) return failed(error);
-    std::printf("%s: %dx%d from %s, %lld tool evaluations in %.1f ms%s\n", out.c_str(), width, height, root.c_str(),
-                (long long)graph.dispatches, ms, img->empty ? " (blank)" : "");
+    char what[160];
+    std::snprintf(what, sizeof what, ", %lld tool evaluations in %.1f ms%s", (long long)graph.dispatches, ms,
+                  img->empty ? " (blank)" : "");
+    platform::cli::printLine(stdout, "",
+                             out + ": " + std::to_string(width) + "x" + std::to_string(height) + " from " + root + what);
     return failures == 0 ? 0 : 1;
   });
 }

@@ -23,26 +23,6 @@ FileRead failed(ReadFault fault, int err = 0) {
   return r;
 }
 
-// The kernel's own file systems make a file's bytes as they are read and
-// give it a size that says nothing of them: 0 under /proc, a page under
-// /sys. Nothing there was written by a user; such a file reads as empty.
-bool kernelFileSystem(int fd) {
-  struct statfs fs {};
-  if (::fstatfs(fd, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x9fa0:      // proc
-    case 0x62656572:  // sysfs
-    case 0x64626720:  // debugfs
-    case 0x74726163:  // tracefs
-    case 0x73636673:  // securityfs
-    case 0x27e0eb:    // cgroup
-    case 0x63677270:  // cgroup2
-    case 0x62656570:  // configfs
-      return true;
-    default: return false;
-  }
-}
-
 FileRead notRegular(mode_t mode) {
   FileRead r = failed(ReadFault::notRegular);
   r.what = notRegularFileKind(mode);
@@ -84,6 +64,23 @@ FileRead readWhole(const std::string& path, std::uint64_t maxBytes, Buffer& out)
 
 }  // namespace
 
+bool onKernelFileSystem(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0x62656570:  // configfs
+      return true;
+    default: return false;
+  }
+}
+
 RegularFile::~RegularFile() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -114,7 +111,7 @@ FileRead RegularFile::open(const std::string& path) {
     return notRegular(st.st_mode);
   }
   fd_ = fd;
-  size_ = st.st_size > 0 && !kernelFileSystem(fd) ? std::uint64_t(st.st_size) : 0;
+  size_ = st.st_size > 0 && !onKernelFileSystem(fd) ? std::uint64_t(st.st_size) : 0;
   return {};
 }
 

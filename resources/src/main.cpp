@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "registry.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: vellora-resgen --out FOLDER [--only TEXT] [--shrink N] [--threads N] [--list] [--verbose]\n"
-                 "       vellora-resgen --emoji-library --out FOLDER [--emoji-sheets SHEET,...] [--threads N]\n"
-                 "       vellora-resgen --emoji-contact RESOURCES OUTFOLDER\n");
-    return 2;
-}
+constexpr const char* kProgram = "vellora-resgen";
+constexpr const char* kUsage =
+    "usage: vellora-resgen --out FOLDER [--only TEXT] [--shrink N] [--threads N] [--list] [--verbose]\n"
+    "       vellora-resgen --emoji-library --out FOLDER [--emoji-sheets SHEET,...] [--threads N]\n"
+    "       vellora-resgen --emoji-contact RESOURCES OUTFOLDER\n";
+
+int mistake(const std::string& what) { return platform::cli::usageMistake(kProgram, what, kUsage); }
 
 bool parseInt(const char* s, int lo, int hi, int* out) {
     char* end = nullptr;
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
     resgen::RunSettings settings;
     bool list = false, library = false;
     std::vector<std::string> sheets;
+    for (int i = 1; i < argc; ++i)
+        if (platform::cli::isHelp(argv[i])) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -40,18 +46,21 @@ int main(int argc, char** argv) {
             settings.outDir = argv[++i];
         } else if (a == "--only" && hasValue) {
             settings.only = argv[++i];
-        } else if (a == "--shrink" && hasValue && parseInt(argv[i + 1], 0, 8, &n)) {
+        } else if (a == "--shrink" && hasValue) {
+            if (!parseInt(argv[i + 1], 0, 8, &n))
+                return mistake(std::string("--shrink ") + argv[i + 1] + ": a whole number from 0 to 8");
             settings.options.shrink = n;
             ++i;
-        } else if (a == "--threads" && hasValue && parseInt(argv[i + 1], 1, 256, &n)) {
+        } else if (a == "--threads" && hasValue) {
+            if (!parseInt(argv[i + 1], 1, 256, &n))
+                return mistake(std::string("--threads ") + argv[i + 1] + ": a whole number from 1 to 256");
             settings.threads = static_cast<unsigned>(n);
             ++i;
-        } else if (a == "--emoji-contact" && i + 2 < argc) {
+        } else if (a == "--emoji-contact") {
+            if (i + 2 >= argc) return mistake("--emoji-contact needs RESOURCES and OUTFOLDER");
             std::string error;
-            if (!resgen::writeEmojiContactSheets(argv[i + 1], argv[i + 2], &error)) {
-                std::fprintf(stderr, "vellora-resgen: %s\n", error.c_str());
-                return 1;
-            }
+            if (!resgen::writeEmojiContactSheets(argv[i + 1], argv[i + 2], &error))
+                return platform::cli::failed(kProgram, error);
             return 0;
         } else if (a == "--emoji-library") {
             library = true;
@@ -67,18 +76,18 @@ int main(int argc, char** argv) {
         } else if (a == "--verbose") {
             settings.verbose = true;
         } else {
-            return usage();
+            return platform::cli::unknownOption(kProgram, argv[i], hasValue, kUsage);
         }
     }
     if (list) {
         for (const auto& job : resgen::allJobs()) std::printf("%s\n", job.path.c_str());
         return 0;
     }
-    if (settings.outDir.empty()) return usage();
+    if (settings.outDir.empty()) return mistake("--out FOLDER is needed");
 
     std::vector<std::string> errors;
     if (library ? !resgen::writeEmojiLibrary(settings, sheets, &errors) : !resgen::generate(settings, &errors)) {
-        for (const auto& e : errors) std::fprintf(stderr, "vellora-resgen: %s\n", e.c_str());
+        for (const auto& e : errors) platform::cli::failed(kProgram, e);
         return 1;
     }
     return 0;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/printable.h"
+
 namespace deduv {
 namespace {
 
@@ -211,30 +213,49 @@ void textList(const JsonValue* object, std::string_view key, std::vector<std::st
 }
 
 std::string printableText(const std::string& text) {
-  // Most texts have no control byte: a copy.
+  // Most texts are plain ASCII: a copy.
   if (std::all_of(text.begin(), text.end(), [](char c) {
         const unsigned char b = static_cast<unsigned char>(c);
-        return b >= 0x20 && b != 0x7f;
+        return b >= 0x20 && b < 0x7f;
       }))
     return text;
+  static const char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b != 0x7f) {
-      out += c;
-    } else if (c == '\n') {
+  for (std::size_t i = 0; i < text.size();) {
+    const platform::TextLetter letter = platform::letterAt(text, i);
+    if (!letter.control) {
+      out.append(text, i, letter.size);
+    } else if (text[i] == '\n') {
       out += "\\n";
-    } else if (c == '\r') {
+    } else if (text[i] == '\r') {
       out += "\\r";
-    } else if (c == '\t') {
+    } else if (text[i] == '\t') {
       out += "\\t";
+    } else if (letter.utf8) {
+      // As JSON writes the letter; every control letter lies below U+10000.
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(letter.code >> shift) & 15];
     } else {
-      static const char kHex[] = "0123456789abcdef";
-      out += "\\u00";
+      // A byte that is no UTF-8 has no JSON spelling.
+      const unsigned char b = static_cast<unsigned char>(text[i]);
+      out += "\\x";
       out += kHex[b >> 4];
       out += kHex[b & 15];
     }
+    i += letter.size;
+  }
+  return out;
+}
+
+std::string oneLineText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const platform::TextLetter letter = platform::letterAt(text, i);
+    if (letter.control) out += '?';
+    else out.append(text, i, letter.size);
+    i += letter.size;
   }
   return out;
 }
@@ -254,7 +275,7 @@ constexpr std::size_t kShownName = 64;
 bool isPlainName(const std::string& name) {
   return name.size() <= kShownName && std::all_of(name.begin(), name.end(), [](char c) {
            const unsigned char b = static_cast<unsigned char>(c);
-           return b >= 0x20 && b != 0x7f;
+           return b >= 0x20 && b < 0x7f;
          });
 }
 

@@ -115,13 +115,15 @@ void checkPictureFile(World& w, const std::string& P, Piece& piece,
     // Put together in one allocation, as addWarning would: a scene may
     // miss every picture.
     static constexpr std::string_view kMissing = "\" isn't there (drawn as a labelled card)";
-    if (P.empty()) addWarningLine(w, {"picture \"", piece.picture, kMissing});
-    else addWarningLine(w, {P, ": picture \"", piece.picture, kMissing});
+    const std::string shown = isPlainName(piece.picture) ? std::string() : printableText(piece.picture);
+    const std::string_view name = shown.empty() ? std::string_view(piece.picture) : shown;
+    if (P.empty()) addWarningLine(w, {"picture \"", name, kMissing});
+    else addWarningLine(w, {P, ": picture \"", name, kMissing});
     return;
   }
   if (!sniffPictureType(piece.pictureFile)) {
     piece.missing = true;
-    addWarning(w, P, "picture \"" + piece.picture + "\" isn't a PNG or JPEG (drawn as a labelled card)");
+    addWarning(w, P, "picture \"" + printableText(piece.picture) + "\" isn't a PNG or JPEG (drawn as a labelled card)");
     return;
   }
   codec::PictureInfo info;
@@ -129,7 +131,8 @@ void checkPictureFile(World& w, const std::string& P, Piece& piece,
   if (!codec::probeFile(piece.pictureFile, &info, &error)) {
     // Its first bytes promise a picture its header then breaks: say so; the
     // drawing shows the labelled card when it can't decode it either.
-    addWarning(w, P, "picture \"" + piece.picture + "\" can't be read (" + error + "; drawn as a labelled card)");
+    addWarning(w, P,
+               "picture \"" + printableText(piece.picture) + "\" can't be read (" + error + "; drawn as a labelled card)");
     return;
   }
   piece.pictureWidth = info.width;
@@ -167,11 +170,11 @@ bool readPictureAndFrames(World& w, const JsonValue& item, const std::string& P,
     piece.missing = true;
     if (piece.video)
       addWarning(w, P,
-                 "video \"" + F +
+                 "video \"" + printableText(F) +
                      "\" hasn't been turned into frames yet (drawn as a labelled card): drop it into the editor, or "
                      "run tools/frames.py on it");
     else
-      addWarning(w, P, "frames \"" + F + "\": " + listing.message + " (drawn as a labelled card)");
+      addWarning(w, P, "frames \"" + printableText(F) + "\": " + listing.message + " (drawn as a labelled card)");
   } else {
     piece.pictureFile = listing.files.front();
     piece.pictureWidth = listing.width;

@@ -7,13 +7,28 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/printable.h"
+
 namespace deduv {
 
 std::string quoteJsonString(const std::string& text) {
   std::string out = "\"";
-  for (const char ch : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"') {
+    if (c >= 0x7f) {
+      // DEL, C1 and the direction controls are JSON's to carry raw, but a
+      // terminal shown the text obeys them: escaped, they read back the same.
+      const platform::TextLetter letter = platform::letterAt(text, i);
+      if (letter.control && letter.utf8) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(letter.code));
+        out += buf;
+      } else {
+        out.append(text, i, letter.size);
+      }
+      i += letter.size - 1;
+    } else if (c == '"') {
       out += "\\\"";
     } else if (c == '\\') {
       out += "\\\\";

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "scene/card_pose.h"
+#include "scene/fields.h"
 #include "scene/shot_kinds.h"
 #include "scene/stage_camera.h"
 #include "scene/stage_light.h"
@@ -12,12 +13,8 @@
 namespace deduv {
 namespace {
 
-// Names go on one line: control characters would break it.
-std::string oneLineQuoted(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-  return out + '"';
-}
+// Names go on one line: control letters would break it.
+std::string oneLineQuoted(const std::string& s) { return "\"" + oneLineText(s) + "\""; }
 
 // Fixed decimals without a "-0.000" that would differ by a rounding.
 std::string fixedNumber(double v, int decimals = 3) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/printable.h"
 #include "scene/director_checks.h"
 #include "summary_json.h"
 #include "shared_helpers.h"
@@ -396,12 +397,15 @@ std::string labelled(const std::string& warning, std::vector<Advice>& advice) {
 
 std::string checkReport(const World& world) {
   std::string out;
-  for (const std::string& e : world.errors) out += "error: " + e + "\n";
+  // The reader writes out the names it quotes; a message that still holds a
+  // control letter is written out whole, so it stays one line.
+  for (const std::string& e : world.errors) out += "error: " + platform::printableMessage(e) + "\n";
   std::vector<Advice> advice;
   addAdvice(world, advice);
   for (const auto& sub : world.subWorlds)
     if (sub) addAdvice(*sub, advice);
-  for (const std::string& wn : world.warnings) out += "warning: " + labelled(wn, advice) + "\n";
+  for (const std::string& wn : world.warnings)
+    out += "warning: " + platform::printableMessage(labelled(wn, advice)) + "\n";
   // An unread file has no scene to sum up: the defaults would pass for one.
   return world.unread ? out : out + worldSummaryJson(world);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "scene/camera_view.h"
+#include "scene/fields.h"
 
 namespace deduv {
 namespace {
@@ -32,20 +33,8 @@ const char* reportTransitionName(int32_t kind) {
   return kind >= 0 && kind <= 7 ? names[kind] : "transition";
 }
 
-// Names go on one line: control characters would break it.
-std::string oneLine(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return out;
-}
-
-std::string quotedLine(const std::string& s) {
-  std::string out = "\"";
-  out += oneLine(s);
-  out += '"';
-  return out;
-}
+// Names go on one line: control letters would break it.
+std::string quotedLine(const std::string& s) { return "\"" + oneLineText(s) + "\""; }
 
 }  // namespace
 
@@ -102,7 +91,7 @@ std::string cameraViewReport(const World& w, double from, double to, double step
         stage = "own";
       } else {
         for (std::size_t k = 0; k < w.subWorlds.size(); ++k)
-          if (w.subWorlds[k].get() == s) stage = k < w.stageNames.size() ? oneLine(w.stageNames[k]) : std::to_string(k);
+          if (w.subWorlds[k].get() == s) stage = k < w.stageNames.size() ? oneLineText(w.stageNames[k]) : std::to_string(k);
       }
     }
 

@@ -50,7 +50,7 @@ bool writePremultiplied(const std::string& path, int width, int height, bool (*r
     platform::cli::failed("vellora-scene", error.find(path) == std::string::npos ? path + ": " + error : error);
     return false;
   }
-  std::printf("%s: %dx%d\n", path.c_str(), width, height);
+  platform::cli::printLine(stdout, "", path + ": " + std::to_string(width) + "x" + std::to_string(height));
   return true;
 }
 

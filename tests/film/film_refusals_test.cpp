@@ -58,7 +58,12 @@ TEST(FilmRefusals, SoundFilesThatArentRegularFilesAreWarnings) {
   ASSERT_FALSE(dir.path.empty());
   ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
   std::filesystem::create_directory(dir / "folder.wav");
-  std::ofstream(dir / "good.wav") << std::string("RIFF\0\0\0\0WAVE", 12);
+  // Two frames of 16-bit mono PCM at 48000 Hz.
+  std::ofstream(dir / "good.wav", std::ios::binary)
+      << std::string("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\xbb\0\0\0\x77\x01\0\x02\0\x10\0data\x04\0\0\0\x01\0\x02\0",
+                     48);
+  std::ofstream(dir / "bare.wav", std::ios::binary) << std::string("RIFF\0\0\0\0WAVE", 12);
+  std::ofstream(dir / "song.mp3", std::ios::binary) << "ID3\x04 an MP3 as a user drops it in";
   const std::string path = dir / "film.json";
   const std::string mixed = " (the film is mixed without it)";
   expectErrors(
@@ -71,6 +76,12 @@ TEST(FilmRefusals, SoundFilesThatArentRegularFilesAreWarnings) {
            film("{}", R"("sounds": [{"file": "pipe.wav"}, {"file": "folder.wav", "play": "pop"}], )"), {},
            {R"(sounds[0]: the sound file "pipe.wav" is a named pipe, not a regular file)" + mixed,
             R"(sounds[1]: the sound file "folder.wav" is a folder, not a regular file)" + mixed}},
+          // There and readable, but no sound the mix can take: check says why.
+          {"files the sound reader refuses",
+           film(R"({"voice": "bare.wav"})", R"("sounds": [{"file": "song.mp3"}], )"), {},
+           {R"(meta.voice: the voice file "bare.wav": this WAV / AIFF isn't plain PCM)" + mixed,
+            R"(sounds[0]: the sound file "song.mp3": not a WAV or AIFF file (the editor turns MP3s into WAV when )"
+            R"(you drop them in))" + mixed}},
           {"files, or files not there yet, are taken",
            film(R"({"voice": "good.wav"})", R"("music": {"file": "later.wav"}, "sounds": [{"file": "sub/x.wav"}], )"),
            {}},

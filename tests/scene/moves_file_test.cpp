@@ -65,11 +65,14 @@ TEST(MovesFile, TheTextIsExactAndReadsBackUnchanged) {
   EXPECT_EQ(deduv::movesFileText({}, {}),
             "{\n  \"note\": \"Vellora World: the viewer's last moves, for Undo Last Move / Redo. Safe to delete.\",\n"
             "  \"moves\": [],\n  \"undone\": []\n}\n");
-  EXPECT_EQ(deduv::quoteJsonString("a\"b\\c\td\ne\x01\x7f\xc3\xa9"), "\"a\\\"b\\\\c\\u0009d\\ne\\u0001\x7f\xc3\xa9\"");
+  // DEL, C1 and the direction controls escaped as well, as a terminal obeys them.
+  EXPECT_EQ(deduv::quoteJsonString("a\"b\\c\td\ne\x01\x7f\xc3\xa9\xc2\x9b\xe2\x80\xae"),
+            "\"a\\\"b\\\\c\\u0009d\\ne\\u0001\\u007f\xc3\xa9\\u009b\\u202e\"");
 
   const std::vector<MoveRecord> moves = {{0, "say \"hi\"", "a\\b|text:\tx", 0.1, 0.2, 0.3, 0.4},
                                          {-1, "", "", 0, 0, 1, 1},
-                                         {7, "caf\xc3\xa9", "k", 1.5, 2.5, 3.5, 4.5}};
+                                         {7, "caf\xc3\xa9", "k", 1.5, 2.5, 3.5, 4.5},
+                                         {8, "\xe2\x80\xae" "evil\xc2\x9b\x7f", "raw\x9b", 0, 0, 1, 1}};
   const std::vector<MoveRecord> undone = {{3, "line\nbreak", "", -1, -2, -3, -4}};
   const std::string text = deduv::movesFileText(moves, undone);
   EXPECT_NE(text.find("\"name\": \"say \\\"hi\\\"\", \"key\": \"a\\\\b|text:\\u0009x\""), std::string::npos);

@@ -120,9 +120,11 @@ TEST(TopLevel, FormatAndLook) {
             "\"velloraworld/0\"");
   EXPECT_EQ(nul->problemText.find('\0'), std::string::npos);
   EXPECT_EQ(nul->problemText.find('\n'), std::string::npos);
-  const char raw[] = "a\0b\tc\rd\x01\x1f\x7f\x80\xc3\xa9";
+  // C1, the direction controls and bytes that are no UTF-8 too: a terminal
+  // obeys them. Other letters are kept.
+  const char raw[] = "a\0b\tc\rd\x01\x1f\x7f\x80\xc3\xa9\xc2\x9b\xe2\x80\xae\xe6\xbc\xa2";
   EXPECT_EQ(printableText(std::string(raw, sizeof raw - 1)),
-            "a\\u0000b\\tc\\rd\\u0001\\u001f\\u007f\x80\xc3\xa9");
+            "a\\u0000b\\tc\\rd\\u0001\\u001f\\u007f\\x80\xc3\xa9\\u009b\\u202e\xe6\xbc\xa2");
   const auto look = scene("\"look\": \"Chalk\"");
   EXPECT_EQ(look->errors.at(0), "look: \"Chalk\" isn't a look; use \"deduv\" or \"whiteboard\"");
   EXPECT_EQ(look->look, "deduv");

@@ -34,6 +34,7 @@ const Tool kPicture{VELLORA_PICTURE_TOOL, "vellora-picture"};
 const Tool kTextrig{VELLORA_TEXTRIG_TOOL, "vellora-textrig"};
 const Tool kFonts{VELLORA_FONTS_TOOL, "vellora-fonts"};
 const Tool kGreen{VELLORA_GREEN_SCREEN_TOOL, "make_green_screen"};
+const Tool kResgen{VELLORA_RESGEN_TOOL, "vellora-resgen"};
 
 const std::string kSource = VELLORA_SOURCE_DIR;
 
@@ -168,6 +169,14 @@ TEST(ToolCommandLines, EachMistakeIsOneLineWithItsStatus) {
       {kGreen, {"a.png", "8x8", "extra"}, 2, "unexpected argument: extra"},
       {kGreen, {"a.bmp"}, 2, "OUT.png a.bmp: the picture is a PNG"},
       {kGreen, {"missing/a.png"}, 1, "no such folder: missing"},
+      // vellora-resgen
+      {kResgen, {}, 2, "--out FOLDER is needed"},
+      {kResgen, {"--bogus"}, 2, "unknown option: --bogus"},
+      {kResgen, {"--out", "o", "extra"}, 2, "unexpected argument: extra"},
+      {kResgen, {"--threads", "0", "--out", "o"}, 2, "--threads 0: a whole number from 1 to 256"},
+      {kResgen, {"--shrink", "x", "--out", "o"}, 2, "--shrink x: a whole number from 0 to 8"},
+      {kResgen, {"--out", "o", "--threads"}, 2, "--threads needs a value"},
+      {kResgen, {"--emoji-contact", "r"}, 2, "--emoji-contact needs RESOURCES and OUTFOLDER"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -214,6 +223,8 @@ TEST(ToolCommandLines, HelpShowsTheUsageOnStandardOutputAndWritesNothing) {
       {kFonts, {"--help"}},
       {kGreen, {"--help"}},
       {kGreen, {"a.png", "-h"}},
+      {kResgen, {"--help"}},
+      {kResgen, {"--out", "o", "-h"}},
   };
   for (const auto& c : cases) {
     std::string shown;

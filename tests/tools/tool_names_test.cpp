@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/picture_codec.h"
+#include "platform/printable.h"
 #include "run_tool.h"
 #include "sound_test_files.h"
 
@@ -157,6 +158,132 @@ TEST(ToolNames, ANameWithANulNeverOpensTheFileBeforeIt) {
     const tooltest::ToolRun run = runTool(VELLORA_FILM_TOOL, args, dir);
     EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
   }
+  fs::remove_all(dir);
+}
+
+// The name as a JSON file holds it: its C0 bytes escaped, every other byte
+// (C1, direction controls, a stray 0x9b) raw, as a stranger's file may.
+std::string jsonSpelling(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (c == '\n') out += "\\n";
+    else if (c == '"' || c == '\\') out += std::string("\\") + c;
+    else if (b < 0x20) out += "\\u00" + std::string(1, "0123456789abcdef"[b >> 4]) + "0123456789abcdef"[b & 15];
+    else out += c;
+  }
+  return out;
+}
+
+// The first control letter of a line (one a terminal would obey), or "".
+std::string controlIn(const std::string& line) {
+  for (std::size_t i = 0; i < line.size();) {
+    const platform::TextLetter letter = platform::letterAt(line, i);
+    if (letter.control) return "byte " + std::to_string(i) + " of: " + platform::printable(line);
+    i += letter.size;
+  }
+  return {};
+}
+
+// A name holding C0, C1 and direction controls and a byte that is no UTF-8,
+// through a message of every tool: from a film, a scene (its pieces,
+// pictures and frames), a frame file, the command line, and the World
+// effect's message to its host. No line is forged, no control letter reaches
+// the terminal, and the name is there written out: as a film's and every
+// tool's messages write names (platform::printable), or as the scene reader
+// writes them (JSON's escapes).
+TEST(ToolNames, NoNameReachesTheTerminalWithAControlLetter) {
+  const fs::path dir = tooltest::freshFolder("vellora-tool-names-controls");
+  const struct {
+    std::string name, shown, sceneShown;
+  } names[] = {
+      {"a\nE: forged", R"(a\nE: forged)", R"(a\nE: forged)"},
+      {"esc\x1b[2J", R"(esc\x1b[2J)", R"(esc\u001b[2J)"},
+      {"csi\xc2\x9b" "2J", R"(csi\xc2\x9b2J)", R"(csi\u009b2J)"},             // U+009B
+      {"raw\x9b" "2J", R"(raw\x9b2J)", R"(raw\x9b2J)"},                       // the byte alone
+      {"gnp.\xe2\x80\xae" "exe", R"(gnp.\xe2\x80\xaeexe)", R"(gnp.\u202eexe)"},  // U+202E
+      {"\xe2\x81\xa7" "x\xe2\x80\x8f", R"(\xe2\x81\xa7x\xe2\x80\x8f)", R"(\u2067x\u200f)"},
+  };
+  const std::string film = R"({"format": "storyloom/1", "meta": {"duration": 2},
+      "layers": [{"id": "photo", "image": "NAME", "at": [960, 540], "size": 400}]})";
+  const struct {
+    const char* what;
+    std::string program;
+    std::vector<std::string> args;  // NAME stands for the name on the command line
+    std::string file, text;         // written first: NAME in text spelled as JSON holds it
+    bool sceneNames;                // the scene reader writes the name out
+    std::string before;             // what the message says before the name
+  } cases[] = {
+      {"film check", VELLORA_FILM_TOOL, {"check", "f.json"}, "f.json", film, false, "can't read the picture \""},
+      {"film render", VELLORA_FILM_TOOL, {"render", "f.json", "--size", "64x36", "--out", "f.png"}, "f.json", film,
+       false, "can't read the picture \""},
+      {"film export", VELLORA_FILM_TOOL, {"sound", "export", "f.json", "--out", "out"}, "f.json",
+       R"({"format": "storyloom/1", "meta": {"duration": 1, "voice": "NAME"}, "layers": []})", false,
+       "the voice: can't read the sound file (./"},
+      {"film on the command line", VELLORA_FILM_TOOL, {"check", "NAME"}, "", "", false, "no such file: "},
+      {"scene picture", VELLORA_SCENE_TOOL, {"check", "s.json"}, "s.json",
+       R"({"format": "velloraworld/0", "pieces": [{"name": "p", "picture": "NAME"}]})", true, "picture \""},
+      {"scene frames", VELLORA_SCENE_TOOL, {"check", "s.json"}, "s.json",
+       R"({"format": "velloraworld/0", "pieces": [{"name": "p", "frames": "NAME"}]})", true, "frames \""},
+      {"scene piece", VELLORA_SCENE_TOOL, {"check", "s.json"}, "s.json",
+       R"({"format": "velloraworld/0", "pieces": [{"name": "NAME", "picture": "x.png"}]})", true, "pieces[0] (\""},
+      {"scene drawing", VELLORA_SCENE_TOOL, {"drawing", "s.json", "NAME", "--out", "d.png"}, "s.json",
+       R"({"format": "velloraworld/0", "pieces": []})", false, "no drawing named \""},
+      {"host", VELLORA_HOST_TOOL,
+       {"render", VELLORA_UNLISTED_BUNDLE, "com.tolvane.vellora.world", "--param",
+        "scenefile=" + (dir / "f.json").string(), "--size", "64x36", "--out", "f.png"},
+       "f.json", film, false, "can't read the picture \""},
+      {"host parameter", VELLORA_HOST_TOOL,
+       {"render", VELLORA_BUNDLE, "com.tolvane.vellora.background", "--param", "NAME=1", "--out", "f.png"}, "", "",
+       false, "unknown parameter "},
+      {"bake", VELLORA_BAKE_TOOL, {"b.json"}, "b.json", R"({"NAME": 1})", false, ""},
+      {"bake, its file's name", VELLORA_BAKE_TOOL, {"NAME.json"}, "NAME.json", R"({"nope": 1})", false, ""},
+      {"picture", VELLORA_PICTURE_TOOL, {"NAME"}, "", "", false, "unknown picture \""},
+      {"sheet", VELLORA_SHEET_TOOL, {"--style", "NAME"}, "", "", false, "unknown style \""},
+      {"textrig", VELLORA_TEXTRIG_TOOL, {"--root", "NAME", "--out", "r.png"}, "", "", false, "--root "},
+      {"fonts", VELLORA_FONTS_TOOL, {"--suite", "NAME"}, "", "", false, "no such folder: "},
+      {"green screen", VELLORA_GREEN_SCREEN_TOOL, {"NAME"}, "", "", false, "OUT.png "},
+      {"resgen", VELLORA_RESGEN_TOOL, {"NAME"}, "", "", false, "unexpected argument: "},
+  };
+  for (const auto& c : cases)
+    for (const auto& n : names) {
+      SCOPED_TRACE(std::string(c.what) + " " + platform::printable(n.name));
+      if (!c.file.empty()) {
+        std::string text = c.text;
+        if (const std::size_t at = text.find("NAME"); at != std::string::npos) text.replace(at, 4, jsonSpelling(n.name));
+        std::string file = c.file;  // a file named by the name itself, too
+        if (const std::size_t at = file.find("NAME"); at != std::string::npos) file.replace(at, 4, n.name);
+        std::ofstream(dir / file, std::ios::binary) << text;
+      }
+      std::vector<std::string> args = c.args;
+      for (std::string& a : args)
+        if (const std::size_t at = a.find("NAME"); at != std::string::npos) a.replace(at, 4, n.name);
+      const tooltest::ToolRun run = runTool(c.program, args, dir);
+      // Messages: no control letter at all. Standard output besides them
+      // (a summary, a cue sheet) is JSON or a sheet of the tool's own: no
+      // control letter JSON can spell (a byte that is no UTF-8 it can't, and
+      // keeps as the file holds it).
+      const std::string shown = c.sceneNames ? n.sceneShown : n.shown;
+      int quoting = 0;
+      for (const std::string* stream : {&run.out, &run.err})
+        for (const std::string& line : linesOf(*stream)) {
+          EXPECT_NE(line.rfind("E: forged", 0), 0u) << *stream;
+          const bool message = stream == &run.err || line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0 ||
+                               line.rfind("error: ", 0) == 0 || line.rfind("warning: ", 0) == 0;
+          if (message) {
+            EXPECT_EQ(controlIn(line), "");
+          } else {
+            for (std::size_t i = 0; i < line.size();) {
+              const platform::TextLetter letter = platform::letterAt(line, i);
+              EXPECT_FALSE(letter.control && letter.utf8) << controlIn(line);
+              i += letter.size;
+            }
+          }
+          if (message && line.find(c.before + shown) != std::string::npos) ++quoting;
+        }
+      EXPECT_GE(quoting, 1) << run.out << run.err;
+      fs::remove_all(dir / "out");
+    }
   fs::remove_all(dir);
 }
 

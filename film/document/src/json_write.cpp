@@ -8,6 +8,7 @@
 
 #include "film/document/json.h"
 #include "json_reader.h"
+#include "platform/printable.h"
 
 namespace sl {
 
@@ -16,9 +17,21 @@ std::string jsonQuoted(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
-  for (const char ch : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
     const auto c = static_cast<unsigned char>(ch);
-    if (c == '"') {
+    if (c >= 0x7f) {
+      // DEL, C1 and the direction controls are JSON's to carry raw, but a
+      // terminal shown the text obeys them: escaped, they read back the same.
+      const platform::TextLetter letter = platform::letterAt(text, i);
+      if (letter.control && letter.utf8) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(letter.code >> shift) & 15];
+      } else {
+        out.append(text.substr(i, letter.size));
+      }
+      i += letter.size - 1;
+    } else if (c == '"') {
       out += "\\\"";
     } else if (c == '\\') {
       out += "\\\\";

@@ -135,6 +135,7 @@ using mix_stream_parts::ScratchFile;
 
 struct MixStream::State {
   const FilmSound* film = nullptr;
+  SoundMix* mix = nullptr;  // for the note of a cue whose file fails later
   std::size_t n = 0;
   std::size_t at = 0;
   // The voice and its ducking.
@@ -181,6 +182,7 @@ bool MixStream::open(const FilmSound& film, SoundMix& mix, const std::string& sc
   auto st = std::make_unique<State>();
   State& s = *st;
   s.film = &film;
+  s.mix = &mix;
   const double duration = film.duration;
   const std::size_t n = std::size_t(std::floor(std::max(duration, 0.1) * kSoundRate));
   s.n = n;
@@ -458,13 +460,21 @@ bool MixStream::next(MixBlock& b, std::string* error) {
     if (p.start >= to || p.end <= from) continue;
     const std::size_t a = std::max(p.start, from), e = std::min(p.end, to);
     CueSource& src = *p.source;
+    if (!src.ok) continue;
     const float* sl = nullptr;
     const float* sr = nullptr;
     if (!src.path.empty()) {
-      if (!src.reader.isOpen() && !src.reader.open(src.path, error)) return false;
       s.scratchLeft.resize(e - a);
       s.scratchRight.resize(e - a);
-      if (!src.reader.read(a - p.start, e - a, s.scratchLeft.data(), s.scratchRight.data(), error)) return false;
+      if ((!src.reader.isOpen() && !src.reader.open(src.path, &src.error)) ||
+          !src.reader.read(a - p.start, e - a, s.scratchLeft.data(), s.scratchRight.data(), &src.error)) {
+        // Cut or changed since the stream opened: its cues are left out from
+        // here on, and in every later pass, as a file that failed to open.
+        src.ok = false;
+        src.reader.close();
+        s.mix->notes.push_back(src.error);
+        continue;
+      }
       sl = s.scratchLeft.data() - (a - p.start);
       sr = s.scratchRight.data() - (a - p.start);
     } else {

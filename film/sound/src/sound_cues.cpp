@@ -73,24 +73,6 @@ std::string fiveChars(double x) {
 
 std::string quoted(const std::string& s) { return "\"" + platform::printable(s) + "\""; }
 
-// Why a listed sound has no length: not found (no such built-in sound, no
-// file there), or what is wrong with the file that is there.
-std::string whyLeftOut(const FilmSound& film, const FilmSoundEntry& e) {
-  if (e.file.empty()) return "not found, left out";
-  const std::string path = resolveSoundPath(film.folder, e.file);
-  std::string why;
-  switch (soundFileState(path, &why)) {
-    case SoundFileState::missing: return "not found, left out";
-    case SoundFileState::unreadable:
-      return std::string(kSoundUnreadable) + " (" + platform::printable(path) + "): it " + why + "; left out";
-    case SoundFileState::readable: break;
-  }
-  std::uint64_t frames = 0;
-  std::string error;
-  if (!soundFileFrames(path, frames, &error)) return error + "; left out";
-  return "it holds no sound, left out";
-}
-
 // Whether t lies closer than the crowding distance to a time of sorted.
 bool crowds(const std::vector<double>& sorted, double t) {
   const auto it = std::lower_bound(sorted.begin(), sorted.end(), t);
@@ -113,7 +95,8 @@ std::vector<SoundCue> placeSoundCues(const FilmSound& film, std::vector<std::str
     c.sound = e.file.empty() ? e.play : e.file;
     c.length = cueSoundLength(film.folder, e.play, e.file);
     if (!(c.length > 0)) {
-      if (notes) notes->push_back("sound " + std::to_string(i) + " (" + quoted(c.sound) + "): " + whyLeftOut(film, e));
+      // Whatever the reason: check says what is wrong with a file that is there.
+      if (notes) notes->push_back("sound " + std::to_string(i) + " (" + quoted(c.sound) + "): not found, left out");
       continue;
     }
     cues.push_back(std::move(c));

@@ -389,7 +389,8 @@ struct OpenFile {
   }
   // Opens only what stats as a regular file (a device is never opened), with
   // O_NONBLOCK so that a FIFO put there since never blocks the open, and
-  // takes the size from the open file: what is read stays within it.
+  // takes the size from the open file: what is read stays within it. A file
+  // of the kernel's (/proc, /sys) reads as empty, as in every reader.
   bool openRegular(const std::string& path) {
     if (platform::nameHoldsNul(path)) {
       err = ENOENT;
@@ -405,7 +406,9 @@ struct OpenFile {
       err = errno;
       return false;
     }
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (platform::onKernelFileSystem(fd)) st.st_size = 0;
+    return true;
   }
   // A regular file of 1 byte to 1 GiB.
   bool open(const std::string& path) {
@@ -574,18 +577,24 @@ std::int64_t modifiedNs(const struct stat& st) {
   return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-bool measureFile(const std::string& path, Measured& m, std::string* error) {
+// Why the reader refuses the file from its header alone; null when it takes it.
+const char* measureHeader(const std::string& path, Measured& m) {
   OpenFile file;
-  if (!file.open(path) || file.st.st_size < 12) return fail(error, kSoundUnreadable, &path);
+  if (!file.open(path) || file.st.st_size < 12) return kSoundUnreadable;
   Source src(file.fd, u64(file.st.st_size));
   Layout l;
   const char* message = walk(src, l);
   if (!message) message = measure(l);
-  if (message) return fail(error, message, &path);
+  if (message) return message;
   m.frames = l.outFrames;
   m.size = u64(file.st.st_size);
   m.modified = modifiedNs(file.st);
-  return true;
+  return nullptr;
+}
+
+bool measureFile(const std::string& path, Measured& m, std::string* error) {
+  const char* message = measureHeader(path, m);
+  return message ? fail(error, message, &path) : true;
 }
 
 }  // namespace
@@ -595,6 +604,12 @@ bool soundFileFrames(const std::string& path, std::uint64_t& frames, std::string
   if (!measureFile(path, m, error)) return false;
   frames = m.frames;
   return true;
+}
+
+std::string soundFileRefusal(const std::string& path) {
+  Measured m;
+  if (const char* message = measureHeader(path, m)) return message;
+  return m.frames == 0 ? "it holds no sound" : "";
 }
 
 std::string resolveSoundPath(const std::string& folder, const std::string& name) {

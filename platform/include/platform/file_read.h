@@ -27,6 +27,12 @@ struct FileRead {
 // to the NUL, and so open another file. Such a name reads as missing.
 inline bool nameHoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
+// Whether the open file lies on one of the kernel's own file systems
+// (/proc, /sys, debugfs, ...), which make a file's bytes as they are read and
+// give it a size that says nothing of them. Nothing there was written by a
+// user: a reader of user files takes such a file as empty.
+bool onKernelFileSystem(int fd);
+
 // A regular file open for reading, closed with the object.
 class RegularFile {
  public:

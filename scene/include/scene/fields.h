@@ -141,9 +141,14 @@ class KeyNames {
 void warnUnknownKeys(World& world, const JsonValue& object, const ObjectPath& objectPath, const KeyNames& allowed);
 
 // Text the file gave, made safe to show in a one-line message: control
-// bytes (a NUL, a line feed, ...) are written the way JSON escapes them
-// ("\u0000", "\n"); every other byte is kept.
+// letters (a NUL, a line feed, C1, the direction controls: see
+// platform::letterAt) are written the way JSON escapes them ("\u0000",
+// "\n", "\u202e"), a byte that is no UTF-8 as "\xHH"; every other letter
+// is kept.
 std::string printableText(const std::string& text);
+
+// Text on one line of a report (view, shots): each control letter as "?".
+std::string oneLineText(const std::string& text);
 
 // The text cut to at most maxBytes without splitting a UTF-8 letter.
 std::string cutAtLetter(const std::string& text, std::size_t maxBytes);
@@ -162,7 +167,7 @@ inline std::string_view indexedPath(char (&room)[40], std::string_view list, int
   *end++ = ']';
   return std::string_view(room, std::size_t(end - room));
 }
-// Whether namedPath shows the name as it is (short, no control bytes), so
+// Whether namedPath shows the name as it is (short, plain ASCII), so
 // a message can put base, " (\"", name and "\")" together itself.
 bool isPlainName(const std::string& name);
 

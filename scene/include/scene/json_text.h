@@ -9,7 +9,8 @@
 namespace deduv {
 
 // A JSON string of text: quote and backslash escaped, a line feed as "\n",
-// other control bytes as "\u00XX", bytes above 127 as they are.
+// other control letters (platform::letterAt: DEL, C1, the direction
+// controls) as "\uXXXX", every other byte as it is.
 std::string quoteJsonString(const std::string& text);
 
 // A value as text ending in a line feed: members in their order, short

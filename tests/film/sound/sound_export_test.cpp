@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 
+#include "film/sound/mix_stream.h"
 #include "film/sound/sound_export.h"
 #include "film/sound/sound_file.h"
 #include "sound_test_files.h"
@@ -507,6 +509,54 @@ TEST(SoundExport, UnreadableVoiceAndMusicAreHandedBack) {
   film.musicBed = "calm";
   ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out"), &text, &error, &unreadable));
   EXPECT_TRUE(unreadable.empty());
+}
+
+// A cue's file cut to nothing while the export runs (its length measured,
+// its first block read) leaves the cue out from there with the reader's
+// note, in the pass that finds the levels or the one that writes the
+// tracks: the tracks are still written and the export succeeds.
+TEST(SoundExport, ACueFileCutWhileTheExportRunsIsLeftOut) {
+  const struct {
+    const char* stage;  // the pass after whose first block the file is cut
+    bool firstBlockHeard;
+  } cases[] = {{"levels", false}, {"tracks", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stage);
+    Folder dir;
+    const std::string cue = dir.write("bang.wav", sineWav(2, 0.5, 440));
+    sl::FilmSound film;
+    film.folder = dir.path.string();
+    film.duration = 3;
+    sl::FilmSoundEntry bang;
+    bang.file = "bang.wav";
+    film.sounds = {bang};
+    std::filesystem::create_directory(dir.file("out"));
+    bool cut = false;
+    const sl::SoundExportProgress progress = [&](const char* stage, double, double) {
+      if (cut || std::string(stage) != c.stage) return;
+      ASSERT_EQ(::truncate(cue.c_str(), 0), 0);
+      cut = true;
+    };
+    std::string text, error;
+    ASSERT_TRUE(sl::exportFilmSound(film, dir.file("out"), &text, &error, nullptr, nullptr, progress)) << error;
+    ASSERT_TRUE(cut);
+    const std::string note = "# note: can't read the sound file (" + cue + ")\n";
+    const std::size_t at = text.find(note);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(note, at + 1), std::string::npos) << "said once\n" << text;
+    EXPECT_EQ(dir.read("out/sound-cues.txt"), text);
+    for (const char* track : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"})
+      EXPECT_EQ(dir.read(std::string("out/") + track).size(), 44u + 3u * 48000 * 6) << track;
+    // Effects 1: the cue up to its cut when the tracks were being written,
+    // nothing of it when the cut came before.
+    const std::string effects = dir.read("out/sfx-1.wav");
+    const auto heard = [&](std::size_t from, std::size_t to) {
+      return effects.find_first_not_of('\0', 44 + from * 6) < 44 + to * 6;
+    };
+    const std::size_t block = sl::MixStream::kBlockFrames;
+    EXPECT_EQ(heard(0, block), c.firstBlockHeard);
+    EXPECT_FALSE(heard(block, 3 * 48000));
+  }
 }
 
 // A WAV written a block at a time gives writeWav's bytes; one that gets

@@ -133,6 +133,19 @@ TEST(SoundFile, RefusedFilesSayWhy) {
   ::mkfifo(dir.file("fifo.wav").c_str(), 0600);
   EXPECT_FALSE(sl::readSoundFile(dir.file("fifo.wav"), t, &error)) << "a FIFO neither blocks nor reads";
   EXPECT_EQ(error, unreadable + " (" + dir.file("fifo.wav") + ")");
+  // The kernel's files give a size that says nothing of what they hold (0
+  // under /proc, what /sys makes up): empty, as to every reader of user files.
+  for (const std::string path : {"/sys/kernel/notes", "/sys/kernel/uevent_seqnum", "/proc/self/environ"}) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) continue;  // not on this machine
+    SCOPED_TRACE(path);
+    std::string why;
+    EXPECT_EQ(sl::soundFileState(path, &why), sl::SoundFileState::unreadable);
+    EXPECT_EQ(why, "is empty");
+    EXPECT_FALSE(sl::readSoundFile(path, t, &error));
+    EXPECT_EQ(error, unreadable + " (" + path + ")");
+    EXPECT_EQ(sl::cueSoundLength("/", "", path), 0.0);
+  }
 }
 
 // A float sample that is NaN or infinite would play as a full-scale burst

@@ -77,6 +77,7 @@ TEST(SoundFilms, TheCeilingAndUnreadableFilesAsAUserHearsThem) {
   fs::create_directory(dir.file("folder.wav"));
   ASSERT_EQ(::mkfifo(dir.file("pipe.wav").c_str(), 0600), 0);
   fs::create_symlink("loop.wav", dir.file("loop.wav"));
+  dir.write("song.mp3", std::string("ID3\x04\0\0\0\0\0\x21", 10) + std::string(200, '\xff'));
   const std::string mixed = " (the film is mixed without it)";
   const std::string d = dir.path.string() + "/";
   const struct {
@@ -99,21 +100,21 @@ TEST(SoundFilms, TheCeilingAndUnreadableFilesAsAUserHearsThem) {
        film("", R"(, "sounds": [{"on": {"s": 0.5}, "file": "empty.wav"}, {"on": {"s": 1}, "file": "loop.wav"},
                                {"on": {"s": 1.5}, "file": "/proc/self/environ"}, {"on": {"s": 2}, "file": "pipe.wav"},
                                {"on": {"s": 2.2}, "file": "folder.wav"}, {"on": {"s": 2.5}, "file": "gone.wav"},
-                               {"on": {"s": 2.6}, "play": "pop"}])"),
+                               {"on": {"s": 2.6}, "play": "pop"}, {"on": {"s": 2.8}, "file": "song.mp3"}])"),
        {R"(W: sounds[0]: the sound file "empty.wav" is empty)" + mixed,
         R"(W: sounds[1]: the sound file "loop.wav" is a link loop)" + mixed,
         R"(W: sounds[2]: the sound file "/proc/self/environ" is empty)" + mixed,
         R"(W: sounds[3]: the sound file "pipe.wav" is a named pipe, not a regular file)" + mixed,
-        R"(W: sounds[4]: the sound file "folder.wav" is a folder, not a regular file)" + mixed},
+        R"(W: sounds[4]: the sound file "folder.wav" is a folder, not a regular file)" + mixed,
+        R"(W: sounds[7]: the sound file "song.mp3": not a WAV or AIFF file (the editor turns MP3s into WAV when you )"
+        R"(drop them in))" + mixed},
        0,
-       {R"(sound 0 ("empty.wav"): can't read the sound file ()" + d + "empty.wav): it is empty; left out",
-        R"(sound 1 ("loop.wav"): can't read the sound file ()" + d + "loop.wav): it is a link loop; left out",
-        R"(sound 2 ("/proc/self/environ"): can't read the sound file (/proc/self/environ): it is empty; left out)",
-        R"(sound 3 ("pipe.wav"): can't read the sound file ()" + d +
-            "pipe.wav): it is a named pipe, not a regular file; left out",
-        R"(sound 4 ("folder.wav"): can't read the sound file ()" + d +
-            "folder.wav): it is a folder, not a regular file; left out",
-        R"(sound 5 ("gone.wav"): not found, left out)"}},
+       // The cue sheet says a cue is left out in one way, whatever the
+       // reason; check says what is wrong with a file that is there.
+       {R"(sound 0 ("empty.wav"): not found, left out)", R"(sound 1 ("loop.wav"): not found, left out)",
+        R"(sound 2 ("/proc/self/environ"): not found, left out)", R"(sound 3 ("pipe.wav"): not found, left out)",
+        R"(sound 4 ("folder.wav"): not found, left out)", R"(sound 5 ("gone.wav"): not found, left out)",
+        R"(sound 7 ("song.mp3"): not found, left out)"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

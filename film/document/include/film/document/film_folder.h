@@ -18,9 +18,12 @@ struct World;
 // "<where>: <what> \"<name>\" <why> (the film is mixed without it)", why as
 // soundFileState gives it: "is a named pipe, not a regular file", "is a
 // folder, not a regular file", "is empty", "is a link loop", "is over the
-// 1 GiB limit", "can't be opened (...)". A warning, never an error: the mix
-// goes on without the file with a note, and frames never read it. Looking
-// never waits on a named pipe.
+// 1 GiB limit", "can't be opened (...)"; or, for a file it can read whose
+// header the sound reader refuses, "<where>: <what> \"<name>\": <why> (the
+// film is mixed without it)", why as soundFileRefusal gives it ("not a WAV
+// or AIFF file (...)", "this WAV / AIFF isn't plain PCM", "it holds no
+// sound"). A warning, never an error: the mix goes on without the file with
+// a note, and frames never read it. Looking never waits on a named pipe.
 void warnOfSoundFile(World& film, const std::string& name, const std::string& where, const std::string& what);
 
 }  // namespace sl

@@ -97,7 +97,8 @@ bool parseJson(std::string_view text, Json& out, std::string& error);
 
 // Shortest text that reads back as the same double; "0" when not finite.
 std::string formatJsonNumber(double x);
-// text as a JSON string: quotes, backslashes and control characters escaped,
+// text as a JSON string: quotes, backslashes and control letters (C0, and
+// as platform::letterAt says, DEL, C1 and the direction controls) escaped,
 // every other byte as it is.
 std::string jsonQuoted(std::string_view text);
 // Pretty layout, ending in a line feed; where the value came from is ignored.

@@ -39,7 +39,7 @@ class MixStream {
   // as mixFilmSound, for a duration it refuses. scratch (when not empty) is
   // a folder where a music bed is kept between passes in an unnamed file,
   // rather than composed again each pass; without room there it is
-  // composed again. film must outlive the stream.
+  // composed again. film and mix must outlive the stream.
   // progress (when given) hears how many frames of the music are measured.
   bool open(const FilmSound& film, SoundMix& mix, const std::string& scratch = "",
             const std::function<void(std::size_t frames)>& progress = nullptr);
@@ -48,7 +48,10 @@ class MixStream {
   // Back to frame 0 for another pass.
   void rewind();
   // The next block (as mixFilmSound's tracks before the ceiling); false at
-  // the end, or with error set when a sound file that opened fails to read.
+  // the end, or with error set when the voice or music file that opened
+  // fails to read. A cue's file that fails (cut since) is left out from
+  // there on, in this pass and the next, with the reader's error among the
+  // mix's notes.
   bool next(MixBlock& block, std::string* error = nullptr);
 
  private:

@@ -88,6 +88,11 @@ class SoundFileReader {
 bool decodeSoundBytes(std::string_view bytes, SoundTrack& track, std::string* error = nullptr);
 // Frames at 48000 Hz that readSoundFile would give, from the header alone.
 bool soundFileFrames(const std::string& path, std::uint64_t& frames, std::string* error = nullptr);
+// Why a cue of the file would have no length, from its header alone: the
+// reader's message without the path (kSoundNotWav, kSoundNotPlainPcm,
+// kSoundTooLong, kSoundUnreadable), or "it holds no sound"; empty when it
+// holds frames.
+std::string soundFileRefusal(const std::string& path);
 
 // The path to open for a sound file a film names: empty for an empty name;
 // unchanged when it begins with "/" or its second character is ":"; else
