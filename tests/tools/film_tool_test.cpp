@@ -215,7 +215,7 @@ TEST(FilmTool, OddValuesCheckAndRenderAsTheFormatSettlesThem) {
   // A film of no length has a tenth of a second of sound; its bed can't be made.
   const auto sound = runTool(VELLORA_FILM_TOOL, {"sound", "export", "length.json", "--out", "."}, dir);
   EXPECT_EQ(sound.status, 0) << sound.err;
-  EXPECT_EQ(std::filesystem::file_size(dir / "music.wav"), 44u + 4800u * 6u + 42u);  // and the export's mark
+  EXPECT_EQ(std::filesystem::file_size(dir / "music.wav"), 44u + 4800u * 6u);
   std::ofstream(dir / "length.json", std::ios::binary) << film(R"({"duration": 0})", R"("music": "calm", )");
   EXPECT_EQ(runTool(VELLORA_FILM_TOOL, {"sound", "export", "length.json", "--out", "."}, dir).status, 0);
   EXPECT_NE(tooltest::readAll(dir / "sound-cues.txt").find("# note: the music: no bed \"calm\"\n"), std::string::npos)
