@@ -30,8 +30,9 @@ protected:
   static void SetUpTestSuite() { deduv::setAssetRoot(std::string(VELLORA_RESOURCES) + "/tiles"); }
 };
 
-// A floor, a table 0.75 high (x -0.6..0.6, z -0.4..0.4) and a tall box near
-// its right edge, seen from the front right with a fixed camera.
+// A floor, a table 0.75 high (x -0.6..0.6, z -0.4..0.4) and a tall post on
+// the table whose shadow runs off its right edge, seen from the front right
+// with a fixed camera.
 std::shared_ptr<deduv::World> tableStage(const std::string& lamp, const std::string& table, bool boxShadow) {
   const std::string text = R"({"format": "velloraworld/0", "stage": {"contactShadows": 0, "handheld": 0,
       "fog": false, "lamp": )" + lamp + R"(,
