@@ -217,7 +217,9 @@ void addSurfaces(PlanBuild& b) {
       item.sizeU = float(surface.width);
       item.sizeV = float(surface.depth);
     }
-    if (!upright) item.flags |= kStageNoShadow;
+    // A flat top stops the lamp for what lies below it (the floor under a
+    // table), so a shadow falling on it ends at its edge.
+    if (!upright) item.flags |= kStageTop;
     item.transmission = float(surface.through);
     item.glow = float(surface.glow);
     item.rimWeight = 1;

@@ -147,6 +147,7 @@ std::uint64_t stageLightKey(const StageParams& P) {
   std::uint64_t h = mix(0x11947c0ffeeull, std::uint64_t(std::uint32_t(P.shadowSize)));
   h = mix(h, std::uint64_t(std::uint32_t(P.perspective)));
   h = hashWords(hashWords(h, P.shadowTiles), P.shadowScale);
+  h = hashWords(h, P.shadowSoftRadius);  // how far flat tops are set back
   for (const StageF3& v : {P.lightPos, P.lightDir, P.lightRight, P.lightUp}) h = hashWords(h, v);
   return h;
 }

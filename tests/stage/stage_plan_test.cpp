@@ -209,7 +209,7 @@ TEST(StagePlan, AStagePictureGetsNoPrintPassOfItsOwn) {
 }
 
 // Surfaces and contact shadows in their places: a plain table with its
-// tile, a wall standing up, a spot under a standing card.
+// tile and its top, a wall standing up, a spot under a standing card.
 TEST(StagePlan, SurfacesAndContactShadowsAreItemsOfTheirOwnKind) {
   auto w = world(R"({"contactShadows": 0.6, "surfaces": [{"kind": "table", "height": 0.75, "size": [2, 1]},
       {"kind": "wall"}], "cards": [{"piece": "cat", "on": "table"}]})");
@@ -217,7 +217,7 @@ TEST(StagePlan, SurfacesAndContactShadowsAreItemsOfTheirOwnKind) {
   ASSERT_GE(plan.items.size(), 3u);
   const deduv::StageQuad& table = plan.items[0];
   EXPECT_EQ(plan.itemCards[0], -1);
-  EXPECT_EQ(table.flags, deduv::kStagePlain | deduv::kStageNoShadow);
+  EXPECT_EQ(table.flags, deduv::kStagePlain | deduv::kStageTop);  // shades what lies below it
   EXPECT_EQ(table.tileIndex, 2);
   EXPECT_FLOAT_EQ(table.sizeU, 2);
   EXPECT_FLOAT_EQ(table.sizeV, 1);

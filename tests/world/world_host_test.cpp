@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -22,7 +21,6 @@
 #include "vellora_host/image_io.h"
 #include "vellora_host/instance.h"
 #include "deduv/asset_root.h"
-#include "scene/card_pose.h"
 #include "scene/scene.h"
 #include "scene/stage_plan_build.h"
 #include "scene/world.h"
@@ -469,38 +467,6 @@ TEST_F(World, TheStageExampleDrawsTheSetLikeItsReferenceFrame) {
   const deduv::V3 middle = toV3(card->origin) + toV3(card->edgeU) * 0.5 + toV3(card->edgeV) * 0.5;
   ASSERT_TRUE(stagePixel(plan, middle, cx, cy));
   EXPECT_GT(luminance(r.image.at(cx, cy)), shadow * 1.5) << "card at " << cx << "," << cy;
-}
-
-// Flat surfaces cast no shadow, so a surface lying well below another one
-// catches the shadows of everything standing on the upper one, with no
-// caster in sight. The stage example keeps its floor just under the table.
-TEST_F(World, TheStageExampleHasNoSurfaceUnderItsTableToCatchShadows) {
-  deduv::setAssetRoot(std::string(VELLORA_UNLISTED_BUNDLE) + "/Contents/Resources/tiles");
-  const std::shared_ptr<deduv::World> world = deduv::loadWorld(std::string(VELLORA_EXAMPLES_DIR) + "/stage/world.json");
-  ASSERT_TRUE(world && world->stage);
-  const std::vector<deduv::StageSurface>& surfaces = world->stage->surfaces;
-  // The footprint of a flat surface on the ground plane: x and z ranges.
-  const auto footprint = [](const deduv::StageSurface& s) {
-    const deduv::SurfaceFrame f = deduv::surfaceFrame(s);
-    std::array<double, 4> box{1e30, -1e30, 1e30, -1e30};
-    for (const double a : {-0.5, 0.5})
-      for (const double b : {-0.5, 0.5}) {
-        const deduv::V3 p = f.origin + f.across * (a * s.width) + f.second * (b * s.depth);
-        box = {std::min(box[0], p.x), std::max(box[1], p.x), std::min(box[2], p.z), std::max(box[3], p.z)};
-      }
-    return box;
-  };
-  for (const deduv::StageSurface& upper : surfaces) {
-    if (deduv::StageSurface::isUpright(upper) || !upper.shown) continue;
-    const std::array<double, 4> u = footprint(upper);
-    for (const deduv::StageSurface& lower : surfaces) {
-      if (&lower == &upper || deduv::StageSurface::isUpright(lower) || !lower.shown) continue;
-      const std::array<double, 4> l = footprint(lower);
-      const bool overlap = l[0] < u[1] && u[0] < l[1] && l[2] < u[3] && u[2] < l[3];
-      EXPECT_FALSE(overlap && upper.height - lower.height > 0.02)
-          << lower.name << " lies " << upper.height - lower.height << " under " << upper.name;
-    }
-  }
 }
 
 // The block house of the stage example shows its door: the middle of its

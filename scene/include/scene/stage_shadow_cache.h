@@ -60,7 +60,8 @@ private:
 StageShadowCache& stageShadowCache();
 
 // The key of what a light puts into every texel of its map besides the
-// casters: its place and axes, the map's size, extent and tiling.
+// casters: its place and axes, the map's size, extent and tiling, and the
+// soft radius (flat tops are set back by it).
 std::uint64_t stageLightKey(const StageParams& P);
 
 }  // namespace deduv

@@ -27,6 +27,7 @@ inline constexpr int32_t kStageDisc = 512;       // only the inscribed disc
 inline constexpr int32_t kStageEdgeAa = 1024;    // fades out at the edges
 inline constexpr int32_t kStageNoUFade = 2048;   // ... but not at the u edges
 inline constexpr int32_t kStageThinLine = 4096;  // samples a blurrier level
+inline constexpr int32_t kStageTop = 8192;       // a flat surface: shades what lies beyond it, never itself
 
 // One draw item: corners origin, origin + edgeU, origin + edgeU + edgeV,
 // origin + edgeV; (p - origin) . dualU = u and . dualV = v on its plane.

@@ -389,6 +389,20 @@ VELLORA_HD inline int32_t shadowTileOf(int32_t a, float S, int32_t N) {
   return clampIndex(int32_t(float(a) / S * float(N)), 0, N - 1);
 }
 
+// How far behind its hit a flat surface's top is kept in the map. Its depth
+// changes by up to `perTexel` from one texel to the next, and a lookup on
+// the top itself reads texels up to the soft radius away (one more for
+// rounding, half a texel to the centre), so set back by that much the top
+// never shades itself; what lies further beyond it (a floor under a table)
+// stays in its shadow. (d, e): the texel's ray and the hit along it.
+VELLORA_HD inline float topSetBack(const StageParams& P, const StageQuad& q, StageF3 d, float e) {
+  const float toLight = fabsf(dot(d, q.normal));
+  const float rn = dot(P.lightRight, q.normal), un = dot(P.lightUp, q.normal);
+  const float perTexel = (P.perspective != 0 ? e : 1.0f) * 2.0f * P.shadowScale / float(P.shadowSize) *
+                         sqrtf(rn * rn + un * un) / maxf(toLight, 0.05f * length(d));
+  return perTexel * (fabsf(P.shadowSoftRadius) + 3.0f);
+}
+
 // Distance along the light to the nearest caster at texel (a, b), 1e30 when none.
 VELLORA_HD inline float shadowTexel(const StageParams& P, const StageSources& src, int32_t a, int32_t b) {
   const float S = float(P.shadowSize);
@@ -407,15 +421,17 @@ VELLORA_HD inline float shadowTexel(const StageParams& P, const StageSources& sr
     const StageQuad& q = src.items[src.shadowItems[k]];
     if ((q.flags & kStageNoShadow) || q.transmission >= 0.5f || q.glow > 0.0f) continue;
     StageHit h{};
-    if (!hitQuad(q, o, d, h) || !(h.e > 1e-4f && h.e < best)) continue;
+    if (!hitQuad(q, o, d, h) || !(h.e > 1e-4f)) continue;
+    const float at = (q.flags & kStageTop) ? h.e + topSetBack(P, q, d, h.e) : h.e;
+    if (!(at < best)) continue;
     if (q.flags & kStagePlain) {  // opaque wherever it is hit
-      if (q.opacity >= 0.45f) best = h.e;
+      if (q.opacity >= 0.45f) best = at;
       continue;
     }
     const float R = (lamp ? h.e : 1.0f) * 2.0f * P.shadowScale / S;
     const UvDerivs dv{R * length(q.dualU), 0.0f, 0.0f, R * length(q.dualV)};
     const Rgba c = itemColour(q, src, h.u, h.v, dv);
-    if (q.opacity * c.a >= 0.45f) best = h.e;
+    if (q.opacity * c.a >= 0.45f) best = at;
   }
   return best;
 }
