@@ -116,6 +116,44 @@ TEST(StagePaintOrder, DepthsClearlyApartKeepTheNearerInFront) {
   }
 }
 
+// True when layer a is painted over layer b (its last op comes later).
+bool paintedOver(const sl::World& film, double t, const std::string& a, const std::string& b) {
+  sl::DrawList list;
+  sl::renderFilmFrame(film, t, 320, 180, nullptr, list);
+  int lastA = -1, lastB = -1;
+  for (std::size_t k = 0; k < list.ops.size(); ++k) {
+    if (list.ops[k].tag == film.layerIndex.at(a)) lastA = int(k);
+    if (list.ops[k].tag == film.layerIndex.at(b)) lastB = int(k);
+  }
+  EXPECT_GE(lastA, 0) << a;
+  EXPECT_GE(lastB, 0) << b;
+  return lastA > lastB;
+}
+
+TEST(StagePaintOrder, AWideSheetsCurlStillCounts) {
+  // A board standing a little behind a wide curling hill, where the hill's
+  // side curls back further: in front of the hill, with a sky as wide as the
+  // hill standing above it and a backdrop as wide far behind.
+  const std::string text = R"({"format": "storyloom/1",
+    "meta": {"size": [1920, 1080], "fps": 24, "duration": 3, "captions": "off", "ground": 900},
+    "kit": "deduv-diorama",
+    "drawings": {
+      "hill": {"box": [0, 0, 1920, 420], "parts": [{"name": "ground", "role": "land",
+               "d": "M 0 420 L 0 160 C 480 20 1200 0 1920 140 L 1920 420 Z", "fill": "base"}]},
+      "band": {"box": [0, 0, 1920, 300], "parts": [{"name": "band", "role": "sky", "rect": [0, 0, 1920, 300]}]},
+      "board": {"box": [0, 0, 200, 300], "parts": [{"name": "face", "role": "accent", "rect": [0, 0, 200, 300],
+                "fill": "base"}]}},
+    "layers": [{"id": "back", "draw": "band", "at": [960, 400], "size": 1920, "depth": -4},
+               {"id": "sky", "draw": "band", "at": [960, 330], "size": 1920},
+               {"id": "hill", "draw": "hill", "at": [960, 690], "size": 1920},
+               {"id": "board", "draw": "board", "at": [1400, 700], "size": 200, "depth": -0.05}],
+    "shots": [{"on": 0, "subject": "board", "motive": "focus", "fill": 0.5}]})";
+  const auto film = sl::buildWorld(filmtest::parsed(text), "hill.json", "");
+  ASSERT_TRUE(film->errors.empty()) << film->errors.front();
+  EXPECT_TRUE(paintedOver(*film, 1.0, "board", "hill"));
+  EXPECT_TRUE(paintedOver(*film, 1.0, "hill", "back"));
+}
+
 }  // namespace
 
 }}  // namespace VELLORA_TEST_FILE

@@ -72,6 +72,7 @@ using frame_helpers::overlap;
 struct SheetKey {
   std::size_t group = 0;  // in Frame::groups
   double lo = 0, hi = 0, halfWidth = 0;
+  double top = 0, bottom = 0;
   double flatKey = 0;
   double span = 0;  // how far its curl takes its sides back
 };
@@ -272,13 +273,13 @@ double layerDepthKey(const Frame& f, int i, const LayerPlacement& P) {
 // depth, is as wide as it for the curl.
 constexpr double kSimilarWidth = 0.75;
 
-// A sheet that stands across another at about its depth, one at least about
-// as wide, leaves its own curl out of its paint order. Read where the camera
-// looks, a small sheet's curl swings from none to its edge's as it passes
-// that line, and one moving over a wider sheet went behind it and back in a
-// few frames. The widest sheet's curl still counts, so a sheet before a
-// hill's curled-back side stays in front of it; a far backdrop changes
-// nothing.
+// A sheet that stands across another (their boxes on their planes overlap)
+// at about its depth, one at least about as wide, leaves its own curl out of
+// its paint order. Read where the camera looks, a small sheet's curl swings
+// from none to its edge's as it passes that line, and one moving over a
+// wider sheet went behind it and back in a few frames. The widest sheet's
+// curl still counts, so a sheet before a hill's curled-back side stays in
+// front of it; a far backdrop, or a sky above the hill, changes nothing.
 void settleSheetCurls(Frame& f) {
   const std::vector<SheetKey>& sheets = f.sheets;
   double widestSpan = 0;
@@ -301,6 +302,7 @@ void settleSheetCurls(Frame& f) {
     const double reach = s.span + widestSpan + kDepthBucket;
     for (auto it = open.lower_bound(s.flatKey - reach); it != open.end() && it->first <= s.flatKey + reach; ++it) {
       const SheetKey& o = sheets[it->second];
+      if (!(o.top < s.bottom && s.top < o.bottom)) continue;
       if (!(std::fabs(o.flatKey - s.flatKey) <= s.span + o.span + kDepthBucket)) continue;
       if (o.halfWidth >= kSimilarWidth * s.halfWidth) covered[n] = true;
       if (s.halfWidth >= kSimilarWidth * o.halfWidth) covered[it->second] = true;
@@ -366,10 +368,16 @@ void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, in
   if (!P.fixedYSet) {
     LayerPlacement flat = P;
     flat.bend = 0;
-    const SheetKey sheet{f.groups.size(), P.pivotX - P.bendHalfWidth, P.pivotX + P.bendHalfWidth, P.bendHalfWidth,
+    const double top = layerToStage(flat, P.pivotX, box.minY).y, bottom = layerToStage(flat, P.pivotX, box.maxY).y;
+    const SheetKey sheet{f.groups.size(),
+                         P.pivotX - P.bendHalfWidth,
+                         P.pivotX + P.bendHalfWidth,
+                         P.bendHalfWidth,
+                         std::min(top, bottom),
+                         std::max(top, bottom),
                          P.bend != 0 ? layerDepthKey(f, i, flat) : group.depth,
                          std::fabs(layerBow(P, P.bendHalfWidth))};
-    if (std::isfinite(sheet.lo) && std::isfinite(sheet.hi) && std::isfinite(sheet.flatKey) && std::isfinite(sheet.span))
+    if (std::isfinite(sheet.lo + sheet.hi + sheet.top + sheet.bottom + sheet.flatKey + sheet.span))
       f.sheets.push_back(sheet);
   }
   group.order = order;
