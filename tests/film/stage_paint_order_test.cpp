@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "film/document/film_reader.h"
@@ -97,6 +98,26 @@ TEST(StagePaintOrder, ADrawingMovingOntoAnotherSwapsWithItAtMostOnce) {
     }
   }
   EXPECT_GE(stageKits, 4);
+}
+
+TEST(StagePaintOrder, FramesDrawnOnManyThreadsInAnyOrderAgree) {
+  // Nothing is carried from frame to frame: the move's frames drawn by four
+  // threads, each from its own frame on, give the orders of one thread.
+  const auto film = moveFilm({"threads", true, 0, 1110}, "deduv-diorama");
+  constexpr int kFirst = 23, kCount = 22;
+  std::string one;
+  for (int k = 0; k < kCount; ++k) one += crateOrder(*film, (kFirst + k) / 24.0);
+  std::vector<std::string> many(4, std::string(kCount, ' '));
+  std::vector<std::thread> threads;
+  for (int n = 0; n < 4; ++n)
+    threads.emplace_back([&, n] {
+      for (int i = 0; i < kCount; ++i) {
+        const int k = (kCount - 1 - i + n * 5) % kCount;
+        many[std::size_t(n)][std::size_t(k)] = crateOrder(*film, (kFirst + k) / 24.0);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (const std::string& orders : many) EXPECT_EQ(orders, one);
 }
 
 TEST(StagePaintOrder, DepthsClearlyApartKeepTheNearerInFront) {
