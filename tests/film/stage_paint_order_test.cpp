@@ -1,6 +1,8 @@
 // Paint order on the stage while a drawing moves onto another: in every
-// stage kit, over every frame of the move, the two swap at most once, and
-// where they stand clearly apart the nearer stays in front.
+// stage kit, over the frames of the move where the two meet on the screen,
+// they swap at most once, whatever thread draws which frame; where they
+// stand clearly apart the nearer stays in front, and a wide sheet's curl
+// still puts what stands before its curled-back side in front of it.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -21,9 +23,9 @@ namespace {
 
 struct Move {
   const char* what;
-  bool crateFirst;     // listed before the house: under it on a flat frame
-  double houseDepth;   // the house's "depth"
-  double toX;          // where the crate's move ends
+  bool crateFirst;              // listed before the house: under it on a flat frame
+  double houseDepth;            // the house's "depth"
+  double toX;                   // where the crate's move ends
   char ends = 0;                // 'F' in front, 'b' behind at the end; 0 either
   const char* under = "house";  // the drawing the layer "house" shows
   double underSize = 500;
