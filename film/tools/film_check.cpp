@@ -148,6 +148,24 @@ Json actionSummary(const Action& a) {
   return j;
 }
 
+// The stage in the film's own form, [x, y, width, height]: meta.stage's
+// numbers as written when they give the stage the film uses (sums of edges
+// may round), else the stage it uses instead (the first frame for a stage
+// less than a unit wide, a flat stage grown under lying scenery).
+Json stageSummary(const World& f) {
+  double x = f.stageLeft, y = f.stageTop, w = f.stageRight - f.stageLeft, h = f.stageBottom - f.stageTop;
+  const Json* meta = f.source.find("meta");
+  const Json* stage = meta ? meta->find("stage") : nullptr;
+  if (stage && stage->isArray() && stage->size() == 4) {
+    const auto n = [stage](std::size_t i) { return stage->at(i).isNumber() ? stage->at(i).number : 0.0; };
+    if (n(0) == f.stageLeft && n(1) == f.stageTop && n(0) + n(2) == f.stageRight && n(1) + n(3) == f.stageBottom)
+      x = n(0), y = n(1), w = n(2), h = n(3);
+  }
+  Json j = Json::array();
+  j.items = {Json(x), Json(y), Json(w), Json(h)};
+  return j;
+}
+
 Json summary(const World& f) {
   Json j = Json::object();
   j.set("file", Json(baseName(f.path)));
@@ -158,9 +176,7 @@ Json summary(const World& f) {
   if (!f.wordsPath.empty()) j.set("wordsFile", Json(baseName(f.wordsPath)));
   j.set("words", Json(int(f.words.size())));
   if (!f.scriptPath.empty()) j.set("script", Json(baseName(f.scriptPath)));
-  Json stage = Json::array();
-  stage.items = {Json(f.stageLeft), Json(f.stageTop), Json(f.stageRight), Json(f.stageBottom)};
-  j.set("stage", std::move(stage));
+  j.set("stage", stageSummary(f));
   j.set("kit", Json(f.kitName));
   if (!f.filmKind.empty()) j.set("kind", Json(f.filmKind));
   j.set("captions", Json(f.captionsMode));

@@ -83,6 +83,38 @@ TEST(FilmFixtures, CountedWarningsFollowTheFilesOwn) {
   EXPECT_EQ(report.substr(0, want.size()), want);
 }
 
+// The stage is printed as the film writes it, [x, y, width, height]: the
+// numbers written when the film uses them (even where the edges they give
+// round), else the stage used instead, in the same form.
+TEST(FilmFixtures, TheStageIsPrintedAsTheFilmWritesIt) {
+  const struct {
+    const char* meta;
+    const char* printed;
+  } cases[] = {
+      {R"({"stage": [-480, 0, 2880, 1080]})", "[-480, 0, 2880, 1080]"},
+      {R"({"stage": [100, 60, 1000, 500]})", "[100, 60, 1000, 500]"},
+      {R"({"stage": [660.1, -20.6, 2011.2, 89.7]})", "[660.1, -20.6, 2011.2, 89.7]"},
+      {R"({"stage": [100, "top", 1920, 1080]})", "[100, 0, 1920, 1080]"},
+      {R"({"stage": [500, 0, 0.5, 1080]})", "[0, 0, 1920, 1080]"},
+      {R"({"size": [1080, 1920]})", "[0, 0, 1080, 1920]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.meta);
+    const sl::Json film =
+        filmtest::parsed(std::string(R"({"format": "storyloom/1", "meta": )") + c.meta + R"(, "layers": []})");
+    const auto world = sl::buildWorld(film, "/no/such/folder/film.json", "");
+    const std::string report = sl::filmCheckReport(*world);
+    EXPECT_NE(report.find(std::string("\n  \"stage\": ") + c.printed + ",\n"), std::string::npos) << report;
+  }
+  // A flat film's stage grown under lying scenery is printed as it is used.
+  const sl::Json lying = filmtest::parsed(R"({"format": "storyloom/1", "meta": {"stage": [10, 20, 1900, 1000]},
+    "layers": [{"id": "rug", "text": "x", "at": [960, 900], "lie": true, "depth": 3}]})");
+  const auto world = sl::buildWorld(lying, "/no/such/folder/film.json", "");
+  ASSERT_GT(world->stageBottom, 1020);
+  const std::string printed = "[10, 20, 1900, " + sl::formatJsonNumber(world->stageBottom - 20) + "]";
+  EXPECT_NE(sl::filmCheckReport(*world).find(printed), std::string::npos) << printed;
+}
+
 }  // namespace
 
 }}  // namespace VELLORA_TEST_FILE

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <numeric>
+#include <queue>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "film/document/world.h"
@@ -64,6 +67,16 @@ struct Rect {
 
 using frame_helpers::overlap;
 
+// A standing layer's group as its curl is settled: where the sheet reaches
+// across its plane, how wide it is, and its key without its own curl.
+struct SheetKey {
+  std::size_t group = 0;  // in Frame::groups
+  double lo = 0, hi = 0, halfWidth = 0;
+  double top = 0, bottom = 0;
+  double flatKey = 0;
+  double span = 0;  // how far its curl takes its sides back
+};
+
 // Everything one frame's layers share.
 struct Frame {
   Frame(const World& f, double time, int width, int height, const StageFigureLookups& lookups)
@@ -87,6 +100,7 @@ struct Frame {
   std::set<int> subject;
   double damping = 1;
   std::vector<StageGroup> groups, floorGroups;
+  std::vector<SheetKey> sheets;  // the standing layers' groups, for their curl
 
   LayerPlacement placementOf(int i) const {
     return filmFigures ? layerPlacementAt(film, i, t, bookAngle)
@@ -255,6 +269,50 @@ double layerDepthKey(const Frame& f, int i, const LayerPlacement& P) {
   return depth;
 }
 
+// A sheet at least this share of an overlapping sheet's width, at about its
+// depth, is as wide as it for the curl.
+constexpr double kSimilarWidth = 0.75;
+
+// A sheet that stands across another (their boxes on their planes overlap)
+// at about its depth, one at least about as wide, leaves its own curl out of
+// its paint order. Read where the camera looks, a small sheet's curl swings
+// from none to its edge's as it passes that line, and one moving over a
+// wider sheet went behind it and back in a few frames. The widest sheet's
+// curl still counts, so a sheet before a hill's curled-back side stays in
+// front of it; a far backdrop, or a sky above the hill, changes nothing.
+void settleSheetCurls(Frame& f) {
+  const std::vector<SheetKey>& sheets = f.sheets;
+  double widestSpan = 0;
+  for (const SheetKey& s : sheets) widestSpan = std::max(widestSpan, s.span);
+  std::vector<std::size_t> byLo(sheets.size());
+  std::iota(byLo.begin(), byLo.end(), std::size_t{0});
+  std::sort(byLo.begin(), byLo.end(), [&sheets](std::size_t a, std::size_t b) { return sheets[a].lo < sheets[b].lo; });
+  std::vector<bool> covered(sheets.size(), false);
+  // Sweep along x: the sheets met so far, by depth, and when each ends.
+  std::multimap<double, std::size_t> open;
+  using Ending = std::pair<double, std::multimap<double, std::size_t>::iterator>;
+  const auto later = [](const Ending& a, const Ending& b) { return a.first > b.first; };
+  std::priority_queue<Ending, std::vector<Ending>, decltype(later)> endings(later);
+  for (const std::size_t n : byLo) {
+    const SheetKey& s = sheets[n];
+    while (!endings.empty() && endings.top().first <= s.lo) {
+      open.erase(endings.top().second);
+      endings.pop();
+    }
+    const double reach = s.span + widestSpan + kDepthBucket;
+    for (auto it = open.lower_bound(s.flatKey - reach); it != open.end() && it->first <= s.flatKey + reach; ++it) {
+      const SheetKey& o = sheets[it->second];
+      if (!(o.top < s.bottom && s.top < o.bottom)) continue;
+      if (!(std::fabs(o.flatKey - s.flatKey) <= s.span + o.span + kDepthBucket)) continue;
+      if (o.halfWidth >= kSimilarWidth * s.halfWidth) covered[n] = true;
+      if (s.halfWidth >= kSimilarWidth * o.halfWidth) covered[it->second] = true;
+    }
+    endings.emplace(s.hi, open.emplace(s.flatKey, n));
+  }
+  for (std::size_t k = 0; k < sheets.size(); ++k)
+    if (covered[k]) f.groups[sheets[k].group].depth = sheets[k].flatKey;
+}
+
 void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, int order, DrawList& list) {
   const World& film = f.film;
   const Layer& l = film.layers[std::size_t(i)];
@@ -307,6 +365,21 @@ void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, in
   StageGroup group;
   group.depth = layerDepthKey(f, i, P);
   if (!std::isfinite(group.depth)) return;
+  if (!P.fixedYSet) {
+    LayerPlacement flat = P;
+    flat.bend = 0;
+    const double top = layerToStage(flat, P.pivotX, box.minY).y, bottom = layerToStage(flat, P.pivotX, box.maxY).y;
+    const SheetKey sheet{f.groups.size(),
+                         P.pivotX - P.bendHalfWidth,
+                         P.pivotX + P.bendHalfWidth,
+                         P.bendHalfWidth,
+                         std::min(top, bottom),
+                         std::max(top, bottom),
+                         P.bend != 0 ? layerDepthKey(f, i, flat) : group.depth,
+                         std::fabs(layerBow(P, P.bendHalfWidth))};
+    if (std::isfinite(sheet.lo + sheet.hi + sheet.top + sheet.bottom + sheet.flatKey + sheet.span))
+      f.sheets.push_back(sheet);
+  }
   group.order = order;
   group.tag = i;
   group.ops = std::move(projected);
@@ -467,6 +540,7 @@ void drawStageFrame(const World& film, double t, int width, int height, DrawList
     if (!layerOnCurrentPage(film, f.page, i)) continue;
     addLayerGroup(f, i, ops->second, layout.firstSeen.at(i), list);
   }
+  settleSheetCurls(f);
   for (const int tag : layout.tags)
     if (tag < -1) addRouteGroup(f, tag, layout.byTag.at(tag), layout.firstSeen.at(tag));
 
