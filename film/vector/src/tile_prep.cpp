@@ -420,6 +420,8 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
       const std::int32_t nodeBase = static_cast<std::int32_t>(frame.fieldLinks.size() / 2);
       const std::int32_t orderBase = static_cast<std::int32_t>(frame.fieldOrder.size());
       cmd.fieldRoot = nodeBase;
+      cmd.fieldSegFirst = segBase;
+      cmd.fieldSegCount = static_cast<std::int32_t>(rec.segs.size() / 4);
       frame.fieldBoxes.insert(frame.fieldBoxes.end(), rec.fieldBoxes.begin(), rec.fieldBoxes.end());
       for (std::size_t k = 0; k < rec.fieldLinks.size(); k += 2) {
         const bool leaf = rec.fieldLinks[k + 1] > 0;

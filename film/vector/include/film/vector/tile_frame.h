@@ -43,6 +43,8 @@ struct TileCmd {
   // cells are one a tile row, with the segments that span the row.
   float fieldStep = 0;
   std::int32_t fieldRoot = 0;
+  // Such a command's segments: fieldSegCount of them from fieldSegFirst.
+  std::int32_t fieldSegFirst = 0, fieldSegCount = 0;
 };
 
 // Output window of the live rasteriser; ends exclusive, rowStride in floats.
