@@ -78,7 +78,9 @@ float boxDistance2(const float* b, float x, float y) {
 }
 
 // The distance the coverage of c measures from (x, y) to segment si.
-float fieldDistance(const TileCmd& c, const ShadeInputs& in, std::int32_t si, float x, float y) {
+// Inlined into the search's loop over a leaf.
+[[gnu::always_inline]] inline float fieldDistance(const TileCmd& c, const ShadeInputs& in, std::int32_t si, float x,
+                                                  float y) {
   const float* s = in.segs + static_cast<std::size_t>(si) * 4;
   const float dx = s[2] - s[0], dy = s[3] - s[1];
   const float len2 = dx * dx + dy * dy;
@@ -163,14 +165,22 @@ std::uint64_t fieldTreeWords(std::uint64_t n) {
   return nodes * 6 + n;
 }
 
-FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float qy) {
+FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float qy, std::int32_t hint) {
   const float* boxes = in.fieldBoxes;
   const std::int32_t* links = in.fieldLinks;
   std::int32_t stack[kFieldStack];
   int top = 0;
   stack[top++] = c.fieldRoot;
   FieldNear best{-1, std::numeric_limits<float>::infinity()};
+  // A box is passed over only when it lies farther than the best so far by
+  // more than rounding: a segment as near as the best is always measured,
+  // so the lowest index of equals wins whatever the order (and the hint).
+  const auto bound = [](float d) { return d * d * (1 + 1e-5f) + 1e-12f; };
   float best2 = best.distance;
+  if (hint >= 0) {
+    best = {hint, fieldDistance(c, in, hint, qx, qy)};
+    best2 = bound(best.distance);
+  }
   while (top > 0) {
     const std::int32_t node = stack[--top];
     if (boxDistance2(boxes + static_cast<std::size_t>(node) * 4, qx, qy) > best2) continue;
@@ -182,7 +192,7 @@ FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float 
         const float d = fieldDistance(c, in, si, qx, qy);
         if (d < best.distance || (d == best.distance && si < best.index) || best.index < 0) {
           best = {si, d};
-          best2 = d * d;
+          best2 = bound(d);
         }
       }
       continue;

@@ -16,13 +16,17 @@ namespace {
 constexpr int kRampLeast = 2;
 // How far a square's edge middles and middle may lie from the interpolation
 // between its corners, in levels of the command's ink (its ramp value times
-// its opacity), for its pixels to be interpolated through them: a fraction
-// of a level, which keeps close rows of hatching within a level of the
-// exact rule at ramps of 48 px. A pencil's pressure changes along the line,
-// and steeply at its ends, over the whole ramp: it is held to half a level
-// (the grain then varies it by more).
+// its opacity), for its pixels to be interpolated through them. Close rows
+// of hatching at ramps of 48 px need a small fraction of a level to stay
+// within one of the exact rule. A pencil's ramp is pressed by a pressure
+// that changes along its line, and steeply at its ends, at every width:
+// held to half a level, all but a few hundred pixels of a frame still lie
+// within a level of the exact rule (the grain moves them by far more).
 constexpr float kRampLevels = 0.03f;
 constexpr float kPencilLevels = 0.5f;
+// The largest square drawn by its winners: each of its pixels then picks
+// its winner, which costs more than cutting a larger square in four.
+constexpr int kRampWinnersFrom = 16;
 // A hair over the half diagonal of a square of side 1.
 constexpr float kRampHalfDiagonal = 0.70711f;
 
@@ -132,10 +136,10 @@ int rampWinding(const TileCmd& c, const ShadeInputs& in, float px, float py) {
   return j;
 }
 
-RampSample fillSample(const TileCmd& c, const ShadeInputs& in, float px, float py) {
+RampSample fillSample(const TileCmd& c, const ShadeInputs& in, float px, float py, std::int32_t hint) {
   const int j = rampWinding(c, in, px, py);
   const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
-  const FieldNear near = fieldNearest(c, in, px, py);
+  const FieldNear near = fieldNearest(c, in, px, py, hint);
   // softFillCoverage's ramp, held to 0..1 pixel by pixel.
   RampSample out;
   const float u = inside ? near.distance : -near.distance;
@@ -160,7 +164,7 @@ float strokeRampAgainst(const TileCmd& c, const ShadeInputs& in, const RampSampl
   return c.strokeStyle > 0.5f ? r.h * r.v : r.raw;
 }
 
-RampSample strokeSampleAt(const TileCmd& c, const ShadeInputs& in, float px, float py) {
+RampSample strokeSampleAt(const TileCmd& c, const ShadeInputs& in, float px, float py, std::int32_t hint) {
   float lx = 0, ly = 0;
   if (needsLocalPoint(c)) localPoint(c, px, py, lx, ly);
   // The grain is the pixel's, not the ramp's: left out here.
@@ -170,7 +174,7 @@ RampSample strokeSampleAt(const TileCmd& c, const ShadeInputs& in, float px, flo
   RampSample out;
   strokeSample(c, px, py, noise, out.sx, out.sy);
   out.width = noise.width;
-  out.win = fieldNearest(c, in, out.sx, out.sy).index;
+  out.win = fieldNearest(c, in, out.sx, out.sy, hint).index;
   out.q = strokeRampAgainst(c, in, out, out.win, out.g);
   out.slack = out.g - strokeInkReach(c);
   return out;
@@ -256,12 +260,12 @@ float rampWinnerAt(const TileCmd& c, const ShadeInputs& in, const RampWinners& w
     ahead[k] = rampWithin(w.nearer[k], s, x, y);
     if (ahead[k] > ahead[best]) best = k;
   }
-  const float margin = 2 * w.slip + 1e-3f;
+  const float margin = w.slip + 1e-3f;
   bool close = false;
   for (int k = 0; k < w.count; ++k) close = close || (k != best && !(ahead[best] - ahead[k] > margin));
   if (close) {
     // A distance moves by no more than its point.
-    best = rampNearest(c, in, w, rampWithin(w.sx, s, x, y), rampWithin(w.sy, s, x, y), 2 * w.moved + 1e-3f, close);
+    best = rampNearest(c, in, w, rampWithin(w.sx, s, x, y), rampWithin(w.sy, s, x, y), w.moved + 1e-3f, close);
   }
   if (close) {
     const float cx = static_cast<float>(px) + 0.5f, cy = static_cast<float>(py) + 0.5f;
@@ -290,8 +294,8 @@ struct RampSquares {
   float tolerance;
   float* q;            // 16 a row, from (X0, Y0)
 
-  RampSample at(int i, int j) const {
-    return rampSample(c, in, static_cast<float>(X0 + i) + 0.5f, static_cast<float>(Y0 + j) + 0.5f);
+  RampSample at(int i, int j, std::int32_t hint = -1) const {
+    return rampSample(c, in, static_cast<float>(X0 + i) + 0.5f, static_cast<float>(Y0 + j) + 0.5f, hint);
   }
 
   bool meets(int i, int j, int s) const { return i < x1 && j < y1 && i + s > x0 && j + s > y0; }
@@ -326,24 +330,25 @@ struct RampSquares {
 
   void byWinners(int i, int j, int s, const RampWinners& w) const {
     for (int y = std::max(j, y0); y < std::min(j + s, y1); ++y)
-      for (int x = std::max(i, x0); x < std::min(i + s, x1); ++x) q[y * kTileSize + x] = rampWinnerAt(c, in, w, s, x - i, y - j, X0 + x, Y0 + y);
+      for (int x = std::max(i, x0); x < std::min(i + s, x1); ++x)
+        q[y * kTileSize + x] = rampWinnerAt(c, in, w, s, x - i, y - j, X0 + x, Y0 + y);
   }
 
   // The edge middles of square (i, j, s) into n; the left one when given.
   void edges(int i, int j, int s, RampNine& n, const RampSample* left) const {
     const int h = s / 2;
-    n.p[0][1] = at(i + h, j);
-    n.p[1][0] = left ? *left : at(i, j + h);
-    n.p[1][2] = at(i + s, j + h);
-    n.p[2][1] = at(i + h, j + s);
+    n.p[0][1] = at(i + h, j, n.p[0][0].win);
+    n.p[1][0] = left ? *left : at(i, j + h, n.p[0][0].win);
+    n.p[1][2] = at(i + s, j + h, n.p[0][2].win);
+    n.p[2][1] = at(i + h, j + s, n.p[2][0].win);
   }
 
   // How a square with its nine samples is drawn.
-  RampMemo::State decide(const RampNine& n, RampWinners& w) const {
+  RampMemo::State decide(int s, const RampNine& n, RampWinners& w) const {
     RampGrid v;
     rampValues(n, v);
     if (rampDeparture(v) <= tolerance) return RampMemo::kWithin;
-    if (pencil(c) && rampFindWinners(c, in, n, tolerance, w)) return RampMemo::kWinners;
+    if (s <= kRampWinnersFrom && pencil(c) && rampFindWinners(c, in, n, tolerance, w)) return RampMemo::kWinners;
     return RampMemo::kSplit;
   }
 
@@ -359,8 +364,8 @@ struct RampSquares {
     if (s == kRampLeast) {  // its pixels are its corner, two edge middles and middle
       put(i, j, n.p[0][0].q);
       put(i + 1, j + 1, mid.q);
-      if (i + 1 >= x0 && i + 1 < x1 && j >= y0 && j < y1) put(i + 1, j, at(i + 1, j).q);
-      if (i >= x0 && i < x1 && j + 1 >= y0 && j + 1 < y1) put(i, j + 1, at(i, j + 1).q);
+      if (i + 1 >= x0 && i + 1 < x1 && j >= y0 && j < y1) put(i + 1, j, at(i + 1, j, mid.win).q);
+      if (i >= x0 && i < x1 && j + 1 >= y0 && j + 1 < y1) put(i, j + 1, at(i, j + 1, mid.win).q);
       return;
     }
     edges(i, j, s, n, nullptr);
@@ -371,7 +376,7 @@ struct RampSquares {
   // four, each measured on its own.
   void draw(int i, int j, int s, const RampNine& n) const {
     RampWinners w;
-    drawAs(i, j, s, n, decide(n, w), w);
+    drawAs(i, j, s, n, decide(s, n, w), w);
   }
 
   void drawAs(int i, int j, int s, const RampNine& n, RampMemo::State state, const RampWinners& w) const {
@@ -389,7 +394,7 @@ struct RampSquares {
     for (int b = 0; b < 2; ++b) {
       for (int a = 0; a < 2; ++a) {
         const int pi = i + a * h, pj = j + b * h;
-        if (meets(pi, pj, h)) square(pi, pj, h, rampQuarter(n, a, b), at(pi + m, pj + m));
+        if (meets(pi, pj, h)) square(pi, pj, h, rampQuarter(n, a, b), at(pi + m, pj + m, n.p[b][a].win));
       }
     }
   }
@@ -403,8 +408,8 @@ bool rampLattice(const TileCmd& c) {
   return !(c.strokeStyle > 1.5f);
 }
 
-RampSample rampSample(const TileCmd& c, const ShadeInputs& in, float px, float py) {
-  return c.stroke != 0 ? strokeSampleAt(c, in, px, py) : fillSample(c, in, px, py);
+RampSample rampSample(const TileCmd& c, const ShadeInputs& in, float px, float py, std::int32_t hint) {
+  return c.stroke != 0 ? strokeSampleAt(c, in, px, py, hint) : fillSample(c, in, px, py, hint);
 }
 
 void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, int y0, int x1, int y1,
@@ -413,7 +418,8 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
   const RampSquares squares{c, in, tx * kTileSize, ty * kTileSize, x0, y0, x1, y1, rampTolerance(c), q};
   RampMemo::Command* kept = nullptr;
   if (memo) {
-    if (memo->commands.size() <= static_cast<std::size_t>(cmd)) memo->commands.resize(static_cast<std::size_t>(cmd) + 1);
+    if (memo->commands.size() <= static_cast<std::size_t>(cmd))
+      memo->commands.resize(static_cast<std::size_t>(cmd) + 1);
     kept = &memo->commands[static_cast<std::size_t>(cmd)];
   }
   // From the first square down to the tile: each square is kept, with how
@@ -432,15 +438,17 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
       const RampSample left[3] = {sq.n.p[0][2], sq.n.p[1][2], sq.n.p[2][2]};
       sq.col = col;
       sq.row = row;
-      sq.n.p[1][1] = squares.at(i + h, j + h);
+      // The last square measured at this size names a segment likely near.
+      sq.n.p[1][1] = squares.at(i + h, j + h, sq.n.p[1][1].win);
       if (rampWhole(sq.n.p[1][1], s)) {
         sq.state = RampMemo::kWhole;
       } else {
         if (s == top) {
-          sq.n.p[0][0] = leftKnown ? left[0] : squares.at(i, j);
-          sq.n.p[2][0] = leftKnown ? left[2] : squares.at(i, j + s);
-          sq.n.p[0][2] = squares.at(i + s, j);
-          sq.n.p[2][2] = squares.at(i + s, j + s);
+          const std::int32_t near = sq.n.p[1][1].win;
+          sq.n.p[0][0] = leftKnown ? left[0] : squares.at(i, j, near);
+          sq.n.p[2][0] = leftKnown ? left[2] : squares.at(i, j + s, near);
+          sq.n.p[0][2] = squares.at(i + s, j, near);
+          sq.n.p[2][2] = squares.at(i + s, j + s, near);
         } else {
           const RampNine corners = rampQuarter(parent, col & 1, row & 1);
           sq.n.p[0][0] = corners.p[0][0];
@@ -449,7 +457,7 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
           sq.n.p[2][2] = corners.p[2][2];
         }
         squares.edges(i, j, s, sq.n, leftKnown ? &left[1] : nullptr);
-        sq.state = squares.decide(sq.n, sq.winners);
+        sq.state = squares.decide(s, sq.n, sq.winners);
       }
     }
     if (sq.state == RampMemo::kWhole) {
@@ -471,21 +479,21 @@ float rampPixel(const TileCmd& c, const ShadeInputs& in, int x, int y) {
   RampNine n;
   RampSample mid = squares.at(i + s / 2, j + s / 2);
   if (rampWhole(mid, s)) return mid.q;
-  n.p[0][0] = squares.at(i, j);
-  n.p[0][2] = squares.at(i + s, j);
-  n.p[2][0] = squares.at(i, j + s);
-  n.p[2][2] = squares.at(i + s, j + s);
+  n.p[0][0] = squares.at(i, j, mid.win);
+  n.p[0][2] = squares.at(i + s, j, mid.win);
+  n.p[2][0] = squares.at(i, j + s, mid.win);
+  n.p[2][2] = squares.at(i + s, j + s, mid.win);
   for (;;) {
     if (rampWhole(mid, s)) return mid.q;
     n.p[1][1] = mid;
     if (s == kRampLeast) {
       if (x == i && y == j) return n.p[0][0].q;
       if (x != i && y != j) return mid.q;
-      return squares.at(x, y).q;
+      return squares.at(x, y, mid.win).q;
     }
     squares.edges(i, j, s, n, nullptr);
     RampWinners w;
-    const RampMemo::State state = squares.decide(n, w);
+    const RampMemo::State state = squares.decide(s, n, w);
     if (state == RampMemo::kWithin) {
       RampGrid v;
       rampValues(n, v);
@@ -498,7 +506,7 @@ float rampPixel(const TileCmd& c, const ShadeInputs& in, int x, int y) {
     i += a * h;
     j += b * h;
     s = h;
-    mid = squares.at(i + s / 2, j + s / 2);
+    mid = squares.at(i + s / 2, j + s / 2, n.p[0][0].win);
   }
 }
 

@@ -470,21 +470,23 @@ void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThrea
   out.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0) * 4, 255);
   if (width <= 0 || height <= 0 || tileRanges.empty()) return;
   const ShadeInputs in = shadeInputs(*this);
+  // A row of tiles at a time, left to right, as the live frame's rows: the
+  // tiles of a row share what wide ramps measure.
   std::atomic<int> next{0};
-  const int tiles = tilesX * tilesY;
   auto worker = [&] {
     float tile[kTileSize * kTileSize * 4];
     TileRowCache cache;
     for (;;) {
-      const int t = next.fetch_add(1);
-      if (t >= tiles) return;
-      const int ty = t / tilesX, tx = t % tilesX;
-      shadeTile(tx, ty, in, cache, tile);
-      for (int y = ty * kTileSize; y < std::min(height, ty * kTileSize + kTileSize); ++y) {
-        for (int x = tx * kTileSize; x < std::min(width, tx * kTileSize + kTileSize); ++x) {
-          const float* s = tile + ((y - ty * kTileSize) * kTileSize + (x - tx * kTileSize)) * 4;
-          std::uint8_t* p = &out[(static_cast<std::size_t>(y) * width + x) * 4];
-          for (int ch = 0; ch < 4; ++ch) p[ch] = toByte(s[ch]);
+      const int ty = next.fetch_add(1);
+      if (ty >= tilesY) return;
+      for (int tx = 0; tx < tilesX; ++tx) {
+        shadeTile(tx, ty, in, cache, tile);
+        for (int y = ty * kTileSize; y < std::min(height, ty * kTileSize + kTileSize); ++y) {
+          for (int x = tx * kTileSize; x < std::min(width, tx * kTileSize + kTileSize); ++x) {
+            const float* s = tile + ((y - ty * kTileSize) * kTileSize + (x - tx * kTileSize)) * 4;
+            std::uint8_t* p = &out[(static_cast<std::size_t>(y) * width + x) * 4];
+            for (int ch = 0; ch < 4; ++ch) p[ch] = toByte(s[ch]);
+          }
         }
       }
     }

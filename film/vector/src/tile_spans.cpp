@@ -7,9 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include <xmmintrin.h>
-
 #include "film/vector/pixel_paint.h"
+#include "tile_blend.h"
 #include "tile_field.h"
 #include "tile_pixel.h"
 
@@ -852,26 +851,8 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   const Shade over{flatCol.r, flatCol.g, flatCol.b, 1.0f};
   if (flat && plainBlend(c) && c.clipCmd < 0) {
     // The common case, without the per-pixel choices of the loop below.
-    // The four channels move toward (r, g, b, 1) together, each by its own
-    // float steps.
-    const float ca = flatCol.a, op = c.opacity;
-    const __m128 toward = _mm_setr_ps(flatCol.r, flatCol.g, flatCol.b, 1.0f);
-    static_assert(sizeof(Shade) == 4 * sizeof(float));
-    for (int y = b.y0; y < b.y1; ++y) {
-      for (int x = b.x0; x < b.x1; ++x) {
-        const int i = y * kT + x;
-        const float v = work.cov[i];
-        if (!(v > 0)) continue;
-        Shade& o = work.px[i];
-        if (runs && v == 1.0f) {
-          o = over;
-          continue;
-        }
-        const __m128 e = _mm_set1_ps(ca * v * op);
-        const __m128 was = _mm_loadu_ps(&o.r);
-        _mm_storeu_ps(&o.r, _mm_add_ps(was, _mm_mul_ps(_mm_sub_ps(toward, was), e)));
-      }
-    }
+    blendFlat({flatCol.r, flatCol.g, flatCol.b, flatCol.a, c.opacity, runs}, work.cov, work.px, b.x0, b.y0, b.x1,
+              b.y1);
     return;
   }
   if (!flat && !edges) {
