@@ -473,6 +473,7 @@ void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThrea
   // A row of tiles at a time, left to right, as the live frame's rows: the
   // tiles of a row share what wide ramps measure.
   std::atomic<int> next{0};
+  std::uint8_t* const bytes = out.data();
   auto worker = [&] {
     float tile[kTileSize * kTileSize * 4];
     TileRowCache cache;
@@ -481,12 +482,11 @@ void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThrea
       if (ty >= tilesY) return;
       for (int tx = 0; tx < tilesX; ++tx) {
         shadeTile(tx, ty, in, cache, tile);
+        const int xEnd = std::min(width, tx * kTileSize + kTileSize);
         for (int y = ty * kTileSize; y < std::min(height, ty * kTileSize + kTileSize); ++y) {
-          for (int x = tx * kTileSize; x < std::min(width, tx * kTileSize + kTileSize); ++x) {
-            const float* s = tile + ((y - ty * kTileSize) * kTileSize + (x - tx * kTileSize)) * 4;
-            std::uint8_t* p = &out[(static_cast<std::size_t>(y) * width + x) * 4];
-            for (int ch = 0; ch < 4; ++ch) p[ch] = toByte(s[ch]);
-          }
+          const float* s = tile + (y - ty * kTileSize) * kTileSize * 4;
+          std::uint8_t* p = bytes + (static_cast<std::size_t>(y) * width + tx * kTileSize) * 4;
+          for (int k = 0; k < (xEnd - tx * kTileSize) * 4; ++k) p[k] = toByte(s[k]);
         }
       }
     }
