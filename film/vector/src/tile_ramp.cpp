@@ -3,7 +3,9 @@
 #include "tile_ramp.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 #include "film/vector/pixel_paint.h"
 #include "tile_field.h"
@@ -473,41 +475,26 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
 }
 
 float rampPixel(const TileCmd& c, const ShadeInputs& in, int x, int y) {
-  const RampSquares squares{c, in, 0, 0, 0, 0, 0, 0, rampTolerance(c), nullptr};
-  int s = rampTop(c);
-  int i = x / s * s, j = y / s * s;
-  RampNine n;
-  RampSample mid = squares.at(i + s / 2, j + s / 2);
-  if (rampWhole(mid, s)) return mid.q;
-  n.p[0][0] = squares.at(i, j, mid.win);
-  n.p[0][2] = squares.at(i + s, j, mid.win);
-  n.p[2][0] = squares.at(i, j + s, mid.win);
-  n.p[2][2] = squares.at(i + s, j + s, mid.win);
-  for (;;) {
-    if (rampWhole(mid, s)) return mid.q;
-    n.p[1][1] = mid;
-    if (s == kRampLeast) {
-      if (x == i && y == j) return n.p[0][0].q;
-      if (x != i && y != j) return mid.q;
-      return squares.at(x, y, mid.win).q;
-    }
-    squares.edges(i, j, s, n, nullptr);
-    RampWinners w;
-    const RampMemo::State state = squares.decide(s, n, w);
-    if (state == RampMemo::kWithin) {
-      RampGrid v;
-      rampValues(n, v);
-      return rampWithin(v, s, x - i, y - j);
-    }
-    if (state == RampMemo::kWinners) return rampWinnerAt(c, in, w, s, x - i, y - j, x, y);
-    const int h = s / 2;
-    const int a = x >= i + h ? 1 : 0, b = y >= j + h ? 1 : 0;
-    n = rampQuarter(n, a, b);
-    i += a * h;
-    j += b * h;
-    s = h;
-    mid = squares.at(i + s / 2, j + s / 2, n.p[0][0].win);
+  // Tiles' values, from their own squares (no thread's memo), kept for the
+  // next pixels of the same frame: a few thousand tiles of commands.
+  constexpr std::size_t kKeptTiles = 4096;
+  struct Kept {
+    std::uint64_t serial = 0;
+    std::unordered_map<std::uint64_t, std::array<float, kTileSize * kTileSize>> tiles;
+  };
+  thread_local Kept kept;
+  const int tx = x / kTileSize, ty = y / kTileSize;
+  const std::int32_t cmd = static_cast<std::int32_t>(&c - in.cmds);
+  if (kept.serial != in.serial || in.serial == 0 || kept.tiles.size() >= kKeptTiles) {
+    kept.tiles.clear();
+    kept.serial = in.serial;
   }
+  const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cmd)) << 40) ^
+                            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(tx)) << 20) ^
+                            static_cast<std::uint32_t>(ty);
+  auto [at, fresh] = kept.tiles.try_emplace(key);
+  if (fresh) rampTile(cmd, in, tx, ty, 0, 0, kTileSize, kTileSize, nullptr, at->second.data());
+  return at->second[static_cast<std::size_t>((y - ty * kTileSize) * kTileSize + (x - tx * kTileSize))];
 }
 
 bool rampGrain(const TileCmd& c) {

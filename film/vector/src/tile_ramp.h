@@ -82,7 +82,9 @@ struct RampMemo {
 // (tx, ty), counted in the tile, into q (16 floats a row). memo may be null.
 void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, int y0, int x1, int y1,
               RampMemo* memo, float* q);
-// The same value at frame pixel (x, y), measured alone.
+// The same value at frame pixel (x, y) of c (one of in.cmds): its tile's
+// squares found afresh, without a thread's memo, and kept for the next
+// pixels of the same frame (in.serial; none when 0).
 float rampPixel(const TileCmd& c, const ShadeInputs& in, int x, int y);
 
 // True when the coverage reads the grain at the pixel (pencil, dry brush).

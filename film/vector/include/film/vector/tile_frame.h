@@ -37,13 +37,15 @@ struct TileCmd {
   // (pictureWidth, pictureHeight) - 1: its own tile, which no bake redraws
   // while the frame holds it.
   std::int32_t atlasX = 0, atlasY = 0;
-  // A ramp this wide (soft at least kFieldSoftFrom) is drawn through a
-  // lattice of this spacing in px (0: through the cells) and the tree of the
-  // command's segments rooted at fieldRoot in fieldBoxes and fieldLinks. Its
-  // cells are one a tile row, with the segments that span the row.
+  // A ramp this wide (soft at least kFieldSoftFrom) is drawn without its
+  // cells' segments (fieldStep 0: through the cells), through the tree of
+  // the command's segments rooted at fieldRoot in fieldBoxes and fieldLinks:
+  // measured at points of the tiles and interpolated, or for marker, chalk
+  // and deduv edges through a lattice of this spacing in px. Its cells are
+  // one a tile row, with the segments that span the row; its segments are
+  // fieldSegCount of them from fieldSegFirst.
   float fieldStep = 0;
   std::int32_t fieldRoot = 0;
-  // Such a command's segments: fieldSegCount of them from fieldSegFirst.
   std::int32_t fieldSegFirst = 0, fieldSegCount = 0;
 };
 
@@ -89,6 +91,8 @@ struct TileFrame {
   // Keeps the atlas tiles this frame samples from being redrawn until the
   // frame is dropped or prepared again.
   std::shared_ptr<const void> bakePins;
+  // A number no other preparation in the process gives a frame.
+  std::uint64_t serial = 0;
 
   // Premultiplied float RGBA; output row r holds frame row height - 1 - r.
   void rasterize(float* out, const RasterWindow& window, const RasterThreads& threads = {}) const;
@@ -183,6 +187,7 @@ struct ShadeInputs {
   const std::uint8_t *deduv = nullptr, *pictures = nullptr, *bakeAtlas = nullptr;
   const float* fieldBoxes = nullptr;
   const std::int32_t *fieldLinks = nullptr, *fieldOrder = nullptr;
+  std::uint64_t serial = 0;  // the frame's; 0 for inputs not taken from a frame
 };
 ShadeInputs shadeInputs(const TileFrame& frame);
 
