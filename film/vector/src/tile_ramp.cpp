@@ -29,6 +29,7 @@ constexpr float kPencilLevels = 0.5f;
 // The largest square drawn by its winners: each of its pixels then picks
 // its winner, which costs more than cutting a larger square in four.
 constexpr int kRampWinnersFrom = 16;
+static_assert(kRampWinnersFrom <= kTileSize, "a thread keeps the winners of a tile's square only");
 // A hair over the half diagonal of a square of side 1.
 constexpr float kRampHalfDiagonal = 0.70711f;
 
@@ -420,9 +421,13 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
   const RampSquares squares{c, in, tx * kTileSize, ty * kTileSize, x0, y0, x1, y1, rampTolerance(c), q};
   RampMemo::Command* kept = nullptr;
   if (memo) {
-    if (memo->commands.size() <= static_cast<std::size_t>(cmd))
-      memo->commands.resize(static_cast<std::size_t>(cmd) + 1);
-    kept = &memo->commands[static_cast<std::size_t>(cmd)];
+    if (memo->slot.size() <= static_cast<std::size_t>(cmd)) memo->slot.resize(static_cast<std::size_t>(cmd) + 1, -1);
+    std::int32_t& at = memo->slot[static_cast<std::size_t>(cmd)];
+    if (at < 0) {
+      at = static_cast<std::int32_t>(memo->commands.size());
+      memo->commands.emplace_back();
+    }
+    kept = &memo->commands[static_cast<std::size_t>(at)];
   }
   // From the first square down to the tile: each square is kept, with how
   // it is drawn, until the next of its size; the tiles in it share it, and
@@ -430,6 +435,8 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
   const int top = rampTop(c);
   RampNine parent;
   RampMemo::Square fresh;
+  RampWinners freshWinners;
+  RampWinners& winners = kept ? kept->winners : freshWinners;
   int level = 0;
   for (int s = top; s >= kTileSize; s /= 2, ++level) {
     const std::int32_t col = tx * kTileSize / s, row = ty * kTileSize / s;
@@ -459,7 +466,8 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
           sq.n.p[2][2] = corners.p[2][2];
         }
         squares.edges(i, j, s, sq.n, leftKnown ? &left[1] : nullptr);
-        sq.state = squares.decide(s, sq.n, sq.winners);
+        // Only a tile (or less) is drawn by its winners.
+        sq.state = squares.decide(s, sq.n, winners);
       }
     }
     if (sq.state == RampMemo::kWhole) {
@@ -467,7 +475,7 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
       return;
     }
     if (sq.state != RampMemo::kSplit || s == kTileSize) {
-      squares.drawAs(i, j, s, sq.n, sq.state, sq.winners);
+      squares.drawAs(i, j, s, sq.n, sq.state, winners);
       return;
     }
     parent = sq.n;

@@ -60,22 +60,24 @@ struct RampWinners {
   float moved = 0;
 };
 
-// What a thread keeps from tile to tile of a row: for each command and each
-// size of square from the first down to a tile, the square last measured,
-// which the next tiles in it share and whose right edge is the left edge of
-// the square after it. Values do not depend on it, only the work.
+// What a thread keeps from tile to tile of a row: for each wide command and
+// each size of square from the first down to a tile, the square last
+// measured, which the next tiles in it share and whose right edge is the
+// left edge of the square after it (and, for a tile drawn by its winners,
+// those). Values do not depend on it, only the work.
 struct RampMemo {
   enum State : std::uint8_t { kWhole, kWithin, kWinners, kSplit };
   struct Square {
     std::int32_t col = -1, row = -1;
     State state = kWhole;
     RampNine n;
-    RampWinners winners;  // with kWinners
   };
   struct Command {
     Square level[3];
+    RampWinners winners;  // of the tile's square, when kWinners
   };
-  std::vector<Command> commands;  // by command index
+  std::vector<std::int32_t> slot;  // by command index: into commands, or -1
+  std::vector<Command> commands;
 };
 
 // The ramp values of command cmd over the pixels x0..x1-1, y0..y1-1 of tile
