@@ -78,9 +78,7 @@ float boxDistance2(const float* b, float x, float y) {
 }
 
 // The distance the coverage of c measures from (x, y) to segment si.
-// Inlined into the search's loop over a leaf.
-[[gnu::always_inline]] inline float fieldDistance(const TileCmd& c, const ShadeInputs& in, std::int32_t si, float x,
-                                                  float y) {
+float fieldDistance(const TileCmd& c, const ShadeInputs& in, std::int32_t si, float x, float y) {
   const float* s = in.segs + static_cast<std::size_t>(si) * 4;
   const float dx = s[2] - s[0], dy = s[3] - s[1];
   const float len2 = dx * dx + dy * dy;
@@ -165,7 +163,7 @@ std::uint64_t fieldTreeWords(std::uint64_t n) {
   return nodes * 6 + n;
 }
 
-FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float qy, std::int32_t hint) {
+FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float qy) {
   const float* boxes = in.fieldBoxes;
   const std::int32_t* links = in.fieldLinks;
   std::int32_t stack[kFieldStack];
@@ -174,13 +172,9 @@ FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float 
   FieldNear best{-1, std::numeric_limits<float>::infinity()};
   // A box is passed over only when it lies farther than the best so far by
   // more than rounding: a segment as near as the best is always measured,
-  // so the lowest index of equals wins whatever the order (and the hint).
+  // so the lowest index of equals wins whatever the order.
   const auto bound = [](float d) { return d * d * (1 + 1e-5f) + 1e-12f; };
   float best2 = best.distance;
-  if (hint >= 0) {
-    best = {hint, fieldDistance(c, in, hint, qx, qy)};
-    best2 = bound(best.distance);
-  }
   while (top > 0) {
     const std::int32_t node = stack[--top];
     if (boxDistance2(boxes + static_cast<std::size_t>(node) * 4, qx, qy) > best2) continue;

@@ -45,13 +45,11 @@ std::uint64_t fieldTreeWords(std::uint64_t n);
 
 // The segment of c nearest (qx, qy) (its index in the frame: the lowest of
 // equals) and its distance: a stroke's by its dashes, a fill's to its edge.
-// hint, when not -1, is a segment of c likely near: it bounds the search
-// from the start; the answer is the same without it.
 struct FieldNear {
   std::int32_t index = -1;
   float distance = 0;
 };
-FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float qy, std::int32_t hint = -1);
+FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float qy);
 
 // The lattice column (or row) whose nodes lie at or before v; far or
 // broken values take the lattice's ends.

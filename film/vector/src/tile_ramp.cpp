@@ -139,10 +139,10 @@ int rampWinding(const TileCmd& c, const ShadeInputs& in, float px, float py) {
   return j;
 }
 
-RampSample fillSample(const TileCmd& c, const ShadeInputs& in, float px, float py, std::int32_t hint) {
+RampSample fillSample(const TileCmd& c, const ShadeInputs& in, float px, float py) {
   const int j = rampWinding(c, in, px, py);
   const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
-  const FieldNear near = fieldNearest(c, in, px, py, hint);
+  const FieldNear near = fieldNearest(c, in, px, py);
   // softFillCoverage's ramp, held to 0..1 pixel by pixel.
   RampSample out;
   const float u = inside ? near.distance : -near.distance;
@@ -167,7 +167,7 @@ float strokeRampAgainst(const TileCmd& c, const ShadeInputs& in, const RampSampl
   return c.strokeStyle > 0.5f ? r.h * r.v : r.raw;
 }
 
-RampSample strokeSampleAt(const TileCmd& c, const ShadeInputs& in, float px, float py, std::int32_t hint) {
+RampSample strokeSampleAt(const TileCmd& c, const ShadeInputs& in, float px, float py) {
   float lx = 0, ly = 0;
   if (needsLocalPoint(c)) localPoint(c, px, py, lx, ly);
   // The grain is the pixel's, not the ramp's: left out here.
@@ -177,7 +177,7 @@ RampSample strokeSampleAt(const TileCmd& c, const ShadeInputs& in, float px, flo
   RampSample out;
   strokeSample(c, px, py, noise, out.sx, out.sy);
   out.width = noise.width;
-  out.win = fieldNearest(c, in, out.sx, out.sy, hint).index;
+  out.win = fieldNearest(c, in, out.sx, out.sy).index;
   out.q = strokeRampAgainst(c, in, out, out.win, out.g);
   out.slack = out.g - strokeInkReach(c);
   return out;
@@ -297,8 +297,8 @@ struct RampSquares {
   float tolerance;
   float* q;            // 16 a row, from (X0, Y0)
 
-  RampSample at(int i, int j, std::int32_t hint = -1) const {
-    return rampSample(c, in, static_cast<float>(X0 + i) + 0.5f, static_cast<float>(Y0 + j) + 0.5f, hint);
+  RampSample at(int i, int j) const {
+    return rampSample(c, in, static_cast<float>(X0 + i) + 0.5f, static_cast<float>(Y0 + j) + 0.5f);
   }
 
   bool meets(int i, int j, int s) const { return i < x1 && j < y1 && i + s > x0 && j + s > y0; }
@@ -340,10 +340,10 @@ struct RampSquares {
   // The edge middles of square (i, j, s) into n; the left one when given.
   void edges(int i, int j, int s, RampNine& n, const RampSample* left) const {
     const int h = s / 2;
-    n.p[0][1] = at(i + h, j, n.p[0][0].win);
-    n.p[1][0] = left ? *left : at(i, j + h, n.p[0][0].win);
-    n.p[1][2] = at(i + s, j + h, n.p[0][2].win);
-    n.p[2][1] = at(i + h, j + s, n.p[2][0].win);
+    n.p[0][1] = at(i + h, j);
+    n.p[1][0] = left ? *left : at(i, j + h);
+    n.p[1][2] = at(i + s, j + h);
+    n.p[2][1] = at(i + h, j + s);
   }
 
   // How a square with its nine samples is drawn.
@@ -367,8 +367,8 @@ struct RampSquares {
     if (s == kRampLeast) {  // its pixels are its corner, two edge middles and middle
       put(i, j, n.p[0][0].q);
       put(i + 1, j + 1, mid.q);
-      if (i + 1 >= x0 && i + 1 < x1 && j >= y0 && j < y1) put(i + 1, j, at(i + 1, j, mid.win).q);
-      if (i >= x0 && i < x1 && j + 1 >= y0 && j + 1 < y1) put(i, j + 1, at(i, j + 1, mid.win).q);
+      if (i + 1 >= x0 && i + 1 < x1 && j >= y0 && j < y1) put(i + 1, j, at(i + 1, j).q);
+      if (i >= x0 && i < x1 && j + 1 >= y0 && j + 1 < y1) put(i, j + 1, at(i, j + 1).q);
       return;
     }
     edges(i, j, s, n, nullptr);
@@ -397,7 +397,7 @@ struct RampSquares {
     for (int b = 0; b < 2; ++b) {
       for (int a = 0; a < 2; ++a) {
         const int pi = i + a * h, pj = j + b * h;
-        if (meets(pi, pj, h)) square(pi, pj, h, rampQuarter(n, a, b), at(pi + m, pj + m, n.p[b][a].win));
+        if (meets(pi, pj, h)) square(pi, pj, h, rampQuarter(n, a, b), at(pi + m, pj + m));
       }
     }
   }
@@ -411,8 +411,8 @@ bool rampLattice(const TileCmd& c) {
   return !(c.strokeStyle > 1.5f);
 }
 
-RampSample rampSample(const TileCmd& c, const ShadeInputs& in, float px, float py, std::int32_t hint) {
-  return c.stroke != 0 ? strokeSampleAt(c, in, px, py, hint) : fillSample(c, in, px, py, hint);
+RampSample rampSample(const TileCmd& c, const ShadeInputs& in, float px, float py) {
+  return c.stroke != 0 ? strokeSampleAt(c, in, px, py) : fillSample(c, in, px, py);
 }
 
 void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, int y0, int x1, int y1,
@@ -447,17 +447,15 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
       const RampSample left[3] = {sq.n.p[0][2], sq.n.p[1][2], sq.n.p[2][2]};
       sq.col = col;
       sq.row = row;
-      // The last square measured at this size names a segment likely near.
-      sq.n.p[1][1] = squares.at(i + h, j + h, sq.n.p[1][1].win);
+      sq.n.p[1][1] = squares.at(i + h, j + h);
       if (rampWhole(sq.n.p[1][1], s)) {
         sq.state = RampMemo::kWhole;
       } else {
         if (s == top) {
-          const std::int32_t near = sq.n.p[1][1].win;
-          sq.n.p[0][0] = leftKnown ? left[0] : squares.at(i, j, near);
-          sq.n.p[2][0] = leftKnown ? left[2] : squares.at(i, j + s, near);
-          sq.n.p[0][2] = squares.at(i + s, j, near);
-          sq.n.p[2][2] = squares.at(i + s, j + s, near);
+          sq.n.p[0][0] = leftKnown ? left[0] : squares.at(i, j);
+          sq.n.p[2][0] = leftKnown ? left[2] : squares.at(i, j + s);
+          sq.n.p[0][2] = squares.at(i + s, j);
+          sq.n.p[2][2] = squares.at(i + s, j + s);
         } else {
           const RampNine corners = rampQuarter(parent, col & 1, row & 1);
           sq.n.p[0][0] = corners.p[0][0];

@@ -35,8 +35,7 @@ struct RampSample {
   float q = 0, slack = 0, g = 0, sx = 0, sy = 0, width = 0;
   std::int32_t win = -1;
 };
-// hint: a segment likely near, or -1; the sample is the same without it.
-RampSample rampSample(const TileCmd& c, const ShadeInputs& in, float px, float py, std::int32_t hint = -1);
+RampSample rampSample(const TileCmd& c, const ShadeInputs& in, float px, float py);
 
 // The samples of a square: its corners, the middles of its edges and its
 // middle, row by row.
