@@ -22,7 +22,7 @@ constexpr int kRampLeast = 2;
 // of hatching at ramps of 48 px need a small fraction of a level to stay
 // within one of the exact rule. A pencil's ramp is pressed by a pressure
 // that changes along its line, and steeply at its ends, at every width:
-// held to half a level, all but a few hundred pixels of a frame still lie
+// held to half a level, all but a hundred or so pixels of a frame lie
 // within a level of the exact rule (the grain moves them by far more).
 constexpr float kRampLevels = 0.03f;
 constexpr float kPencilLevels = 0.5f;
