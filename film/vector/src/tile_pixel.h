@@ -166,7 +166,7 @@ struct TileRowCache {
   std::size_t nextGrain = 0, nextGrainPart = 0;
   // The lattice nodes of the wide soft command being shaded in a tile.
   FieldMemo field;
-  // The corners wide ramps share from one tile of the row to the next.
+  // What wide ramps measured, shared from one tile of the row to the next.
   RampMemo ramp;
 };
 
