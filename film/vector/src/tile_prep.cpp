@@ -1,7 +1,6 @@
 // A display list into a TileFrame: split large fills, prepare ops on worker
 // threads, add clips and pictures, then assemble commands, cells and tiles.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -473,8 +472,7 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
   if (frame.fieldLinks.empty()) frame.fieldLinks.assign(2, 0);
   if (frame.fieldOrder.empty()) frame.fieldOrder.assign(1, 0);
 
-  static std::atomic<std::uint64_t> serials{0};
-  frame.serial = serials.fetch_add(1) + 1;
+  frame.rampCache = std::make_shared<RampPixelCache>();
   frame.prepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (!bakeNested() && envFlag("SL_BAKE_STATS")) {
     std::fprintf(stderr, "bake: items %zu -> %zu (baked %d into %d tiles, %d new), bake %.1f ms, prep %.1f ms\n",

@@ -3,9 +3,7 @@
 #include "tile_ramp.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <unordered_map>
 
 #include "film/vector/pixel_paint.h"
 #include "tile_field.h"
@@ -481,26 +479,25 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
 }
 
 float rampPixel(const TileCmd& c, const ShadeInputs& in, int x, int y) {
-  // Tiles' values, from their own squares (no thread's memo), kept for the
-  // next pixels of the same frame: a few thousand tiles of commands.
   constexpr std::size_t kKeptTiles = 4096;
-  struct Kept {
-    std::uint64_t serial = 0;
-    std::unordered_map<std::uint64_t, std::array<float, kTileSize * kTileSize>> tiles;
-  };
-  thread_local Kept kept;
+  static_assert(kTileSize * kTileSize == std::tuple_size<decltype(RampPixelCache::tiles)::mapped_type>::value);
   const int tx = x / kTileSize, ty = y / kTileSize;
   const std::int32_t cmd = static_cast<std::int32_t>(&c - in.cmds);
-  if (kept.serial != in.serial || in.serial == 0 || kept.tiles.size() >= kKeptTiles) {
-    kept.tiles.clear();
-    kept.serial = in.serial;
+  const std::size_t at = static_cast<std::size_t>((y - ty * kTileSize) * kTileSize + (x - tx * kTileSize));
+  if (!in.rampCache) {
+    std::array<float, kTileSize * kTileSize> q;
+    rampTile(cmd, in, tx, ty, 0, 0, kTileSize, kTileSize, nullptr, q.data());
+    return q[at];
   }
   const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cmd)) << 40) ^
                             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(tx)) << 20) ^
                             static_cast<std::uint32_t>(ty);
-  auto [at, fresh] = kept.tiles.try_emplace(key);
-  if (fresh) rampTile(cmd, in, tx, ty, 0, 0, kTileSize, kTileSize, nullptr, at->second.data());
-  return at->second[static_cast<std::size_t>((y - ty * kTileSize) * kTileSize + (x - tx * kTileSize))];
+  RampPixelCache& kept = *in.rampCache;
+  std::lock_guard<std::mutex> hold(kept.lock);
+  if (kept.tiles.size() >= kKeptTiles) kept.tiles.clear();
+  auto [tile, fresh] = kept.tiles.try_emplace(key);
+  if (fresh) rampTile(cmd, in, tx, ty, 0, 0, kTileSize, kTileSize, nullptr, tile->second.data());
+  return tile->second[at];
 }
 
 bool rampGrain(const TileCmd& c) {

@@ -14,7 +14,10 @@
 // diagonal takes the ramp's end value. So a pixel costs an interpolation
 // and the exact measures follow the lines, however wide the ramp; the ramp
 // is held to 0..1, and the pen's grain taken, at every pixel.
+#include <array>
 #include <cstdint>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "film/vector/tile_frame.h"
@@ -84,9 +87,16 @@ struct RampMemo {
 void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, int y0, int x1, int y1,
               RampMemo* memo, float* q);
 // The same value at frame pixel (x, y) of c (one of in.cmds): its tile's
-// squares found afresh, without a thread's memo, and kept for the next
-// pixels of the same frame (in.serial; none when 0).
+// squares found afresh, without a thread's memo, and kept in in.rampCache
+// (when given) for the frame's next pixels.
 float rampPixel(const TileCmd& c, const ShadeInputs& in, int x, int y);
+
+// The tiles' values rampPixel keeps for one frame, a few thousand at most;
+// the reference may be called from several threads at once.
+struct RampPixelCache {
+  std::mutex lock;
+  std::unordered_map<std::uint64_t, std::array<float, 256>> tiles;
+};
 
 // True when the coverage reads the grain at the pixel (pencil, dry brush).
 bool rampGrain(const TileCmd& c);

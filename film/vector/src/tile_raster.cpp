@@ -241,7 +241,7 @@ ShadeInputs shadeInputs(const TileFrame& f) {
   in.fieldBoxes = f.fieldBoxes.data();
   in.fieldLinks = f.fieldLinks.data();
   in.fieldOrder = f.fieldOrder.data();
-  in.serial = f.serial;
+  in.rampCache = f.rampCache.get();
   return in;
 }
 

@@ -13,6 +13,8 @@
 
 namespace sl {
 
+struct RampPixelCache;
+
 struct TileCmd {
   std::int32_t stroke = 0, evenOdd = 0, firstCell = 0, tileRow0 = 0, tileRow1 = 0, paint = 0;
   float halfWidth = 0, opacity = 0, dashOn = 0, dashOff = 0, dashPhase = 0;
@@ -91,8 +93,9 @@ struct TileFrame {
   // Keeps the atlas tiles this frame samples from being redrawn until the
   // frame is dropped or prepared again.
   std::shared_ptr<const void> bakePins;
-  // A number no other preparation in the process gives a frame.
-  std::uint64_t serial = 0;
+  // What the per-pixel reference (shadePixel) keeps of the frame's wide
+  // ramps between its calls.
+  std::shared_ptr<RampPixelCache> rampCache;
 
   // Premultiplied float RGBA; output row r holds frame row height - 1 - r.
   void rasterize(float* out, const RasterWindow& window, const RasterThreads& threads = {}) const;
@@ -187,7 +190,7 @@ struct ShadeInputs {
   const std::uint8_t *deduv = nullptr, *pictures = nullptr, *bakeAtlas = nullptr;
   const float* fieldBoxes = nullptr;
   const std::int32_t *fieldLinks = nullptr, *fieldOrder = nullptr;
-  std::uint64_t serial = 0;  // the frame's; 0 for inputs not taken from a frame
+  RampPixelCache* rampCache = nullptr;  // the frame's, when it has one
 };
 ShadeInputs shadeInputs(const TileFrame& frame);
 
