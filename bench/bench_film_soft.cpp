@@ -1,11 +1,13 @@
 // Soft edges at every width, at 1920 x 1080. One soft fill (a wavy blob 400
 // pixels across in the middle of the frame) with a ramp from 1 to 1000
 // pixels wide, prepared and rasterised on all cores and on one; and the
-// blurred-kettle fixture film (a pencil kettle with hatching, a lens on it,
-// a house, a cup, a sign and a title) with the kettle's blur from 40 to the
-// widest and far past it, composed, prepared and rasterised as the World
-// effect draws a frame. Each case reports x_memset: its time over a memset
-// of the same float RGBA frame taken in the same run. The bake cache is off
+// blurred-kettle fixture films (a pencil kettle with hatching, a lens on it,
+// a house, a cup, a sign and a title; and ten such kettles) with every
+// kettle's blur from 40 to the widest and far past it, composed, prepared
+// and rasterised as the World effect draws a frame. Each case reports
+// x_memset, its time over a memset of the same float RGBA frame taken in
+// the same run, and cpu_x_memset, the CPU time of all its threads over that
+// memset: what a busy machine or frames in flight pay. The bake cache is off
 // (SL_NOBAKE): every iteration draws the frame as a first frame is drawn,
 // not from atlas cells an earlier case or iteration left.
 #include <benchmark/benchmark.h>
@@ -15,9 +17,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,19 +42,32 @@ using Clock = std::chrono::steady_clock;
 // Before any frame is prepared: the bake reads the switch once.
 const bool kNoBake = [] { return ::setenv("SL_NOBAKE", "1", 1) == 0; }();
 
-// Runs body once an iteration, timing it by hand, and sets x_memset.
+// CPU seconds of the whole process, all its threads.
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs body once an iteration, timing it by hand, and sets x_memset and
+// cpu_x_memset.
 template <class Body>
 void timed(benchmark::State& state, Body body) {
   const double memset = bench::memsetSeconds();
-  double total = 0;
+  double total = 0, cpu = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const double c0 = processCpuSeconds();
     body();
+    cpu += processCpuSeconds() - c0;
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(s);
     total += s;
   }
-  if (state.iterations() > 0) state.counters["x_memset"] = total / double(state.iterations()) / memset;
+  if (state.iterations() > 0) {
+    state.counters["x_memset"] = total / double(state.iterations()) / memset;
+    state.counters["cpu_x_memset"] = cpu / double(state.iterations()) / memset;
+  }
   bench::setFrameBytes(state);
 }
 
@@ -94,31 +111,29 @@ BENCHMARK(BM_SoftFill)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-// The fixture film with the kettle's blur set to blur, written beside the
+// A fixture film with every kettle's blur set to blur, written beside the
 // other temporary files of this run.
-std::shared_ptr<const sl::World> kettleFilm(const std::string& blur) {
+std::shared_ptr<const sl::World> kettleFilm(const std::string& name, const std::string& blur) {
   deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
-  std::ifstream in(VELLORA_FILMS_DIR "/blurred-kettle.json", std::ios::binary);
+  std::ifstream in(std::string(VELLORA_FILMS_DIR "/") + name + ".json", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  std::string film = text.str();
-  const std::string key = "\"blur\": 40";
-  const std::size_t at = film.find(key);
-  if (at == std::string::npos) return nullptr;
-  film.replace(at, key.size(), "\"blur\": " + blur);
+  const std::regex key("\"blur\": [0-9.e]+");
+  if (!std::regex_search(text.str(), key)) return nullptr;
+  const std::string film = std::regex_replace(text.str(), key, "\"blur\": " + blur);
   const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("vellora-bench-kettle-" + blur + ".json");
+      std::filesystem::temp_directory_path() / ("vellora-bench-" + name + "-" + blur + ".json");
   std::ofstream(path, std::ios::binary) << film;
   return sl::loadWorldCached(path.string(), "", nullptr);
 }
 
 const char* const kBlurs[] = {"40", "100", "300", "960", "1e9"};
 
-// One frame a second into the film: composed, prepared and rasterised on
-// all cores, as `vellora-film render` draws it (second argument 0), or its
+// One frame a second into a film: composed, prepared and rasterised on all
+// cores, as `vellora-film render` draws it (second argument 0), or its
 // raster alone on one thread (1).
-void BM_BlurredKettle(benchmark::State& state) {
-  const auto w = kettleFilm(kBlurs[state.range(0)]);
+void blurredKettles(benchmark::State& state, const std::string& name) {
+  const auto w = kettleFilm(name, kBlurs[state.range(0)]);
   if (!w || !w->errors.empty()) return state.SkipWithError("the film did not load");
   std::vector<float>& pixels = bench::frame();
   const sl::FilmLook look;
@@ -144,7 +159,13 @@ void BM_BlurredKettle(benchmark::State& state) {
   }
   state.SetLabel(std::string("blur ") + kBlurs[state.range(0)]);
 }
+
+void BM_BlurredKettle(benchmark::State& state) { blurredKettles(state, "blurred-kettle"); }
 BENCHMARK(BM_BlurredKettle)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Ten kettles, each as blurred.
+void BM_BlurredKettles(benchmark::State& state) { blurredKettles(state, "blurred-kettles"); }
+BENCHMARK(BM_BlurredKettles)->ArgsProduct({{0, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_MemsetFrame);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <system_error>
 #include <chrono>
 #include <thread>
@@ -451,6 +452,16 @@ TEST(FilmPixelPaint, RowsGiveThePixelValuesBitForBit) {
       EXPECT_TRUE(sameBits(row[k], swap ? sl::valueNoise(vs[k], us[k]) : sl::valueNoise(us[k], vs[k])))
           << us[k] << (swap ? " as v" : " as u");
   }
+  // Rows long enough for eight lanes a step, and their tails.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> wide(-3000, 3000);
+  std::vector<float> ru(1003), rv(1003), rr(1003);
+  for (std::size_t k = 0; k < ru.size(); ++k) {
+    ru[k] = wide(rng) * (k % 7 == 0 ? 1e-3f : 1.0f);
+    rv[k] = wide(rng);
+  }
+  sl::valueNoiseRow(ru.data(), rv.data(), rr.data(), int(ru.size()));
+  for (std::size_t k = 0; k < ru.size(); ++k) ASSERT_TRUE(sameBits(rr[k], sl::valueNoise(ru[k], rv[k]))) << k;
   // The lattice cell of a negative coordinate lies below it; past the int range the index is 0.
   EXPECT_NEAR(sl::valueNoise(-2.5f, 5), (sl::latticeValue(-3, 5) + sl::latticeValue(-2, 5)) / 2, 1e-6);
   EXPECT_FLOAT_EQ(sl::valueNoise(3e9f, 5), sl::latticeValue(0, 5));

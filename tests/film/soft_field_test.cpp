@@ -193,6 +193,42 @@ TEST(SoftField, WideRampsStayWithinALevelOfTheExactRule) {
   }
 }
 
+// A thread keeps what it measured of a wide ramp from one tile of its row to
+// the next: the pixels are the same on one thread and on many, live and in
+// a bake (whose tiles go out a row at a time), for pencil hatching with its
+// pen's jitter, a plain stroke and a fill, squares of one tile and of 4 x 4.
+TEST(SoftField, WideRampsDrawTheSamePixelsOnOneThreadAndMany) {
+  for (const double width : {100.0, 700.0}) {
+    SCOPED_TRACE(width);
+    sl::OpList list;
+    list.background = {1, 1, 1, 1};
+    for (Shape& shape : shapes()) {
+      shape.op.feather = width;
+      shape.op.opacity = 0.6;
+      list.ops.push_back(shape.op);
+    }
+    sl::DrawOp pencil = list.ops.back();
+    pencil.strokeStyle = 1;
+    pencil.pen = 1.3f;
+    pencil.penB = 0.4f;
+    pencil.styleParams[0] = 0.8f;
+    pencil.styleParams[4] = 0.6f;
+    pencil.styleParams[5] = 0.85f;
+    pencil.seed = 7;
+    list.ops.push_back(pencil);
+    sl::TileFrame frame;
+    sl::prepDrawItems(list, {}, kW, kH, frame);
+    std::vector<float> one(std::size_t(kW) * kH * 4), many(one.size());
+    frame.rasterize(one.data(), {0, 0, kW * 4, 0, 0, kW, kH}, {1, {}});
+    frame.rasterize(many.data(), {0, 0, kW * 4, 0, 0, kW, kH}, {7, {}});
+    EXPECT_EQ(one, many);
+    std::vector<std::uint8_t> bakeOne, bakeMany;
+    frame.rasterizeBakes(bakeOne, {1, {}});
+    frame.rasterizeBakes(bakeMany, {5, {}});
+    EXPECT_EQ(bakeOne, bakeMany);
+  }
+}
+
 // What a frame keeps for one soft op, in 32-bit words: cells and their
 // entries, tile lists, and the segment tree.
 std::uint64_t frameWords(const sl::TileFrame& f) {
@@ -202,7 +238,9 @@ std::uint64_t frameWords(const sl::TileFrame& f) {
 
 // The segment entries one pixel of the op measures: the entries of its cell,
 // or for a ramp drawn through the lattice, at most the candidates of a
-// lattice square (17) and a share of the nodes round its tile.
+// lattice square (17) and a share of the nodes round its tile (plain,
+// pencil and fill ramps measure less: their pixels between measured points
+// are interpolated).
 double entriesPerPixel(const sl::TileFrame& f) {
   const sl::TileCmd& c = f.cmds[0];
   double entries = 0, pixels = 0;

@@ -5,9 +5,23 @@
 #include <cmath>
 
 #include "film/vector/bake_cache.h"
+#include "value_noise.h"
 
 namespace sl {
 namespace {
+
+using noise::lattice;
+using noise::latticeFloor;
+using noise::noiseAt;
+
+// latticeFloor's fl is floor(f) for every f, NaN and infinities included.
+inline float wrap(float c, float size) {
+  float fl;
+  std::int32_t unused;
+  latticeFloor(c / size, fl, unused);
+  const float w = c - fl * size;
+  return w >= 0 && w < size ? w : 0.0f;  // NaN, or size rounding
+}
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
@@ -23,46 +37,6 @@ inline void mapPoint(const float m[9], float x, float y, float& u, float& v) {
 
 const std::uint8_t* texel(const std::uint8_t* deduv, int size, int layer, int i, int j) {
   return deduv + ((static_cast<std::size_t>(layer) * size * size) + static_cast<std::size_t>(j) * size + i) * 4;
-}
-
-inline float lattice(std::int32_t a, std::int32_t b) {
-  std::uint32_t hv = static_cast<std::uint32_t>(a) * 374761393u + static_cast<std::uint32_t>(b) * 668265263u;
-  hv ^= hv >> 13;
-  hv *= 1274126177u;
-  return static_cast<float>((hv ^ (hv >> 16)) & 0xFFFFFFu) / 16777216.0f;
-}
-
-// floor(f) and its lattice index without branches: the index wraps like the
-// hash does, and huge or NaN inputs keep f itself with index 0.
-inline void latticeFloor(float f, float& fl, std::int32_t& i) {
-  const bool fits = f >= -2147483648.0f && f < 2147483648.0f;
-  const float fc = fits ? f : 0.0f;
-  std::int32_t t = static_cast<std::int32_t>(fc);
-  t -= static_cast<float>(t) > fc ? 1 : 0;
-  i = fits ? t : 0;
-  fl = fits ? static_cast<float>(t) : f;
-}
-
-// latticeFloor's fl is floor(f) for every f, NaN and infinities included.
-inline float wrap(float c, float size) {
-  float fl;
-  std::int32_t unused;
-  latticeFloor(c / size, fl, unused);
-  const float w = c - fl * size;
-  return w >= 0 && w < size ? w : 0.0f;  // NaN, or size rounding
-}
-
-inline float noiseAt(float u, float v) {
-  float fi, fj;
-  std::int32_t i, j;
-  latticeFloor(u, fi, i);
-  latticeFloor(v, fj, j);
-  const float fu = u - fi, fv = v - fj;
-  const std::int32_t i1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) + 1u);
-  const std::int32_t j1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(j) + 1u);
-  const float c00 = lattice(i, j), c10 = lattice(i1, j), c01 = lattice(i, j1), c11 = lattice(i1, j1);
-  const float su = (3 - 2 * fu) * fu * fu, sv = (3 - 2 * fv) * fv * fv;
-  return c00 + (c10 - c00) * su + (c01 - c00) * sv + (c00 - c10 - c01 + c11) * su * sv;
 }
 
 // A gradient's ends, taken out of the command so row loops keep them in registers.
@@ -170,6 +144,11 @@ float latticeValue(std::int32_t a, std::int32_t b) { return lattice(a, b); }
 float valueNoise(float u, float v) { return noiseAt(u, v); }
 
 void valueNoiseRow(const float* u, const float* v, float* out, int n) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    noise::noiseRowAvx2(u, v, out, n);
+    return;
+  }
   for (int k = 0; k < n; ++k) out[k] = noiseAt(u[k], v[k]);
 }
 

@@ -170,6 +170,10 @@ FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float 
   int top = 0;
   stack[top++] = c.fieldRoot;
   FieldNear best{-1, std::numeric_limits<float>::infinity()};
+  // A box is passed over only when it lies farther than the best so far by
+  // more than rounding: a segment as near as the best is always measured,
+  // so the lowest index of equals wins whatever the order.
+  const auto bound = [](float d) { return d * d * (1 + 1e-5f) + 1e-12f; };
   float best2 = best.distance;
   while (top > 0) {
     const std::int32_t node = stack[--top];
@@ -182,7 +186,7 @@ FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float 
         const float d = fieldDistance(c, in, si, qx, qy);
         if (d < best.distance || (d == best.distance && si < best.index) || best.index < 0) {
           best = {si, d};
-          best2 = d * d;
+          best2 = bound(d);
         }
       }
       continue;

@@ -4,11 +4,15 @@
 // reach, and every cell of the command's box would list them all: time and
 // memory that grow with the ramp's width. A command whose ramp is this wide
 // keeps instead a tree of its segments (in the frame, words in proportion to
-// its segments) and a lattice of nodes at a spacing that grows with `soft`.
-// Each node names its nearest segment; a pixel measures its distance
-// exactly, as every pixel does, but only to the segments nearest the four nodes
-// around it. That is every segment that can be nearest, except in slivers
-// narrower than the lattice, where the one it takes is almost as near.
+// its segments), in which a point's nearest segment is found. Fills, plain
+// and pencil strokes are measured through it at the corners and middles of
+// squares and interpolated between (tile_ramp.h). Marker and chalk strokes
+// and fills with a deduv edge keep a lattice of nodes at a spacing that
+// grows with `soft`: each node names its nearest segment; a pixel measures
+// its distance exactly, as every pixel does, but only to the segments nearest
+// the four nodes around it. That is every segment that can be nearest,
+// except in slivers narrower than the lattice, where the one it takes is
+// almost as near.
 #include <cmath>
 #include <cstdint>
 #include <vector>

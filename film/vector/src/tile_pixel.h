@@ -2,11 +2,13 @@
 // The rasteriser's per-pixel steps, shared by the reference shadePixel and
 // the tile path: which cell of a command holds a pixel, a command's coverage
 // at one pixel, its colour there and the blend onto what lies below.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "film/vector/tile_frame.h"
 #include "tile_field.h"
+#include "tile_ramp.h"
 
 namespace sl {
 
@@ -30,7 +32,14 @@ void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, S
 struct StrokeNoiseRows {
   float penX[kTileSize], penY[kTileSize], width[kTileSize], wobble[kTileSize], grain[kTileSize], fine[kTileSize];
 };
-void strokeNoiseRows(const TileCmd& c, const float* lx, const float* ly, int n, StrokeNoiseRows& out);
+// The terms, as bits: the pen's jitter, its width, the chalk's wobble and
+// fine grain, and the grain.
+inline constexpr unsigned kNoisePen = 1, kNoiseWidth = 2, kNoiseChalk = 4, kNoiseGrain = 8;
+// The terms c uses.
+unsigned strokeNoiseUse(const TileCmd& c);
+void strokeNoiseRows(const TileCmd& c, const float* lx, const float* ly, int n, unsigned terms, StrokeNoiseRows& out);
+// strokeNoiseRow with only the given terms.
+void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, unsigned terms, StrokeNoise* out);
 inline bool strokeNoiseTerms(const TileCmd& c) {
   return c.stroke != 0 && ((c.stroke == 1 && c.pen > 0) || c.penB > 0 || c.penC > 0 || c.strokeStyle > 0.5f);
 }
@@ -55,6 +64,25 @@ StrokeWin strokeWinner(const TileCmd& c, float sx, float sy, const std::int32_t*
 // Where a styled stroke's pressure noise (uv[0], uv[1]) and streak noise
 // (uv[2], uv[3]) are taken; false for a plain stroke, which has neither.
 bool strokeAlongNoise(const TileCmd& c, const StrokeWin& win, float uv[4]);
+// A stroke's ramp before its grain: the coverage v of its soft (or hard)
+// edge at the winner's distance, the pen pressure h (1 without a style), the
+// half width w that v was measured with, and for a soft edge v before it is
+// held to 0..1.
+struct StrokeRamp {
+  float v = 0, h = 1, w = 0, raw = 0;
+};
+StrokeRamp strokeRamp(const TileCmd& c, const StrokeWin& win, const StrokeNoise& noise, float pressureNoise);
+// A pencil stroke's coverage from its pressed ramp h·v and the grain there.
+inline float pencilGrain(const TileCmd& c, float hv, float grain) {
+  const float* p = c.styleParams;
+  const float i = hv * p[4];
+  const float j = (2 * i - 0.92f * grain) * 2;
+  return ((std::clamp(1.25f * i, 0.0f, 1.0f) * 0.58f + 0.42f) * std::clamp(j, 0.0f, 1.0f) - hv) * p[5] + hv;
+}
+// A plain stroke's dry-brush break-up of coverage v by the grain there.
+inline float dryBrush(const TileCmd& c, float v, float grain) {
+  return v * (1 - c.penC * std::clamp((0.62f - grain) * 2.2f, 0.0f, 1.0f));
+}
 // The coverage from the winner, the noise terms at the pixel and those
 // along the stroke; skip is set where the command leaves the pixel alone.
 float strokeCoverageAt(const TileCmd& c, float px, float py, const StrokeWin& win, const StrokeNoise& noise,
@@ -126,8 +154,20 @@ struct TileRowCache {
   };
   std::vector<NoiseTile> noise;
   std::size_t nextNoise = 0;
+  // The grain of pencil and dry-brush strokes over one tile: by local
+  // mapping and seed, and its part without the seed by mapping alone, so
+  // that the strokes of one drawing, and its parts, share them.
+  struct GrainTile {
+    float key[8] = {};
+    std::int32_t tx = -1, ty = -1;
+    float v[kTileSize * kTileSize];
+  };
+  std::vector<GrainTile> grains, grainParts;
+  std::size_t nextGrain = 0, nextGrainPart = 0;
   // The lattice nodes of the wide soft command being shaded in a tile.
   FieldMemo field;
+  // What wide ramps measured, shared from one tile of the row to the next.
+  RampMemo ramp;
 };
 
 // Shades tile (tx, ty) of the frame into rgba: premultiplied, 16 floats x 4

@@ -1,7 +1,6 @@
 // A display list into a TileFrame: split large fills, prepare ops on worker
 // threads, add clips and pictures, then assemble commands, cells and tiles.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -420,6 +419,8 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
       const std::int32_t nodeBase = static_cast<std::int32_t>(frame.fieldLinks.size() / 2);
       const std::int32_t orderBase = static_cast<std::int32_t>(frame.fieldOrder.size());
       cmd.fieldRoot = nodeBase;
+      cmd.fieldSegFirst = segBase;
+      cmd.fieldSegCount = static_cast<std::int32_t>(rec.segs.size() / 4);
       frame.fieldBoxes.insert(frame.fieldBoxes.end(), rec.fieldBoxes.begin(), rec.fieldBoxes.end());
       for (std::size_t k = 0; k < rec.fieldLinks.size(); k += 2) {
         const bool leaf = rec.fieldLinks[k + 1] > 0;
@@ -471,6 +472,7 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
   if (frame.fieldLinks.empty()) frame.fieldLinks.assign(2, 0);
   if (frame.fieldOrder.empty()) frame.fieldOrder.assign(1, 0);
 
+  frame.rampCache = std::make_shared<RampPixelCache>();
   frame.prepMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (!bakeNested() && envFlag("SL_BAKE_STATS")) {
     std::fprintf(stderr, "bake: items %zu -> %zu (baked %d into %d tiles, %d new), bake %.1f ms, prep %.1f ms\n",

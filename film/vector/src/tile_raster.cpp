@@ -10,6 +10,7 @@
 #include "film/vector/tile_frame.h"
 #include "tile_field.h"
 #include "tile_pixel.h"
+#include "tile_ramp.h"
 
 namespace sl {
 namespace {
@@ -121,9 +122,7 @@ bool strokeAlongNoise(const TileCmd& c, const StrokeWin& win, float uv[4]) {
   return true;
 }
 
-float strokeCoverageAt(const TileCmd& c, float px, float py, const StrokeWin& win, const StrokeNoise& noise,
-                       float pressureNoise, float streakNoise, bool& skip) {
-  const float s = c.seedValue;
+StrokeRamp strokeRamp(const TileCmd& c, const StrokeWin& win, const StrokeNoise& noise, float pressureNoise) {
   const float g = win.g;
   float w = c.halfWidth;
   if (c.penB > 0) w *= (noise.width - 0.5f) * c.penB * 1.6f + 1;
@@ -146,20 +145,30 @@ float strokeCoverageAt(const TileCmd& c, float px, float py, const StrokeWin& wi
       w *= (noise.wobble - 0.5f) * 0.3f + 1;
     }
   }
-  float v;
+  float v, raw = 0;
   if (c.soft > 0.5f) {
-    v = clamp01((c.soft + w - g) / (2 * c.soft));
+    raw = (c.soft + w - g) / (2 * c.soft);
+    v = clamp01(raw);
   } else if (w < 0.5f) {
     v = g < 1 ? 2 * w * (1 - g) : 0.0f;
   } else {
     v = clamp01(w + 0.5f - g);
   }
+  return {v, h, w, raw};
+}
+
+float strokeCoverageAt(const TileCmd& c, float px, float py, const StrokeWin& win, const StrokeNoise& noise,
+                       float pressureNoise, float streakNoise, bool& skip) {
+  const float s = c.seedValue;
+  const float g = win.g;
+  const float* p = c.styleParams;
+  const StrokeRamp ramp = strokeRamp(c, win, noise, pressureNoise);
+  const float h = ramp.h, w = ramp.w;
+  float v = ramp.v;
   if (c.strokeStyle > 0.5f) {
     const float F = noise.grain;
     if (c.strokeStyle < 1.5f) {
-      const float i = h * v * p[4];
-      const float j = (2 * i - 0.92f * F) * 2;
-      v = ((clamp01(1.25f * i) * 0.58f + 0.42f) * clamp01(j) - h * v) * p[5] + h * v;
+      v = pencilGrain(c, h * v, F);
     } else if (c.strokeStyle < 2.5f) {
       v *= (h - 1) * 0.25f + 1;
       if (p[2] > 0) v *= 1 - p[2] * 0.5f * clamp01((streakNoise - 0.42f) * 2.4f);
@@ -178,7 +187,7 @@ float strokeCoverageAt(const TileCmd& c, float px, float py, const StrokeWin& wi
       skip = true;
       return 0;
     }
-    v *= 1 - c.penC * clamp01((0.62f - noise.grain) * 2.2f);
+    v = dryBrush(c, v, noise.grain);
   }
   return v;
 }
@@ -232,6 +241,7 @@ ShadeInputs shadeInputs(const TileFrame& f) {
   in.fieldBoxes = f.fieldBoxes.data();
   in.fieldLinks = f.fieldLinks.data();
   in.fieldOrder = f.fieldOrder.data();
+  in.rampCache = f.rampCache.get();
   return in;
 }
 
@@ -241,28 +251,41 @@ float clipCoverage(const TileCmd& clip, int x, int y, const ShadeInputs& in) {
   return sharpCoverage(clip, x, y, first, count, in);
 }
 
-void strokeNoiseRows(const TileCmd& c, const float* lx, const float* ly, int n, StrokeNoiseRows& out) {
+unsigned strokeNoiseUse(const TileCmd& c) {
+  const bool styled = c.strokeStyle > 0.5f;
+  unsigned terms = 0;
+  if (c.stroke == 1 && c.pen > 0) terms |= kNoisePen;
+  if (c.penB > 0) terms |= kNoiseWidth;
+  if (styled && !(c.strokeStyle < 2.5f)) terms |= kNoiseChalk;
+  if (styled || c.penC > 0) terms |= kNoiseGrain;
+  return terms;
+}
+
+void strokeNoiseRows(const TileCmd& c, const float* lx, const float* ly, int n, unsigned terms, StrokeNoiseRows& out) {
   const float s = c.seedValue;
   float u[kTileSize] = {}, v[kTileSize] = {}, a[kTileSize], b[kTileSize];
   // One noise term over the n points: its coordinates from (lx, ly), then the noise.
   const auto term = [&](float su, float ou, float sv, float ov, float* to) {
+    if (n == 1) {  // a wide ramp's sample
+      to[0] = valueNoise(su * lx[0] + ou, sv * ly[0] + ov);
+      return;
+    }
     for (int k = 0; k < n; ++k) {
       u[k] = su * lx[k] + ou;
       v[k] = sv * ly[k] + ov;
     }
     valueNoiseRow(u, v, to, n);
   };
-  const bool styled = c.strokeStyle > 0.5f, third = styled && !(c.strokeStyle < 2.5f);
-  if (c.stroke == 1 && c.pen > 0) {
+  if (terms & kNoisePen) {
     term(0.022f, s, 0.022f, 0, out.penX);
     term(0.022f, 17, 0.022f, s, out.penY);
   }
-  if (c.penB > 0) term(0.03f, 7, 0.03f, s, out.width);
-  if (third) {
+  if (terms & kNoiseWidth) term(0.03f, 7, 0.03f, s, out.width);
+  if (terms & kNoiseChalk) {
     term(0.18f, s, 0.18f, 0, out.wobble);
     term(3.1f, 5, 3.1f, s, out.fine);
   }
-  if (styled || c.penC > 0) {
+  if (terms & kNoiseGrain) {
     term(0.75f, 0, 0.75f, s, a);
     term(1.9f, 3, 1.9f, 0, b);
     for (int k = 0; k < n; ++k) out.grain[k] = 0.6f * a[k] + 0.4f * b[k];
@@ -270,20 +293,23 @@ void strokeNoiseRows(const TileCmd& c, const float* lx, const float* ly, int n, 
 }
 
 void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, StrokeNoise* out) {
+  strokeNoiseRow(c, lx, ly, n, strokeNoiseUse(c), out);
+}
+
+void strokeNoiseRow(const TileCmd& c, const float* lx, const float* ly, int n, unsigned terms, StrokeNoise* out) {
   StrokeNoiseRows rows;
-  strokeNoiseRows(c, lx, ly, n, rows);
-  const bool styled = c.strokeStyle > 0.5f, third = styled && !(c.strokeStyle < 2.5f);
+  strokeNoiseRows(c, lx, ly, n, terms, rows);
   for (int k = 0; k < n; ++k) {
-    if (c.stroke == 1 && c.pen > 0) {
+    if (terms & kNoisePen) {
       out[k].penX = rows.penX[k];
       out[k].penY = rows.penY[k];
     }
-    if (c.penB > 0) out[k].width = rows.width[k];
-    if (third) {
+    if (terms & kNoiseWidth) out[k].width = rows.width[k];
+    if (terms & kNoiseChalk) {
       out[k].wobble = rows.wobble[k];
       out[k].fine = rows.fine[k];
     }
-    if (styled || c.penC > 0) out[k].grain = rows.grain[k];
+    if (terms & kNoiseGrain) out[k].grain = rows.grain[k];
   }
 }
 
@@ -332,6 +358,15 @@ float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
     }
     skip = !(std::abs(wind) > 0);
     return skip ? 0.0f : 1.0f;
+  }
+  if (rampLattice(c)) {
+    float grain = 0;
+    if (rampGrain(c)) {
+      StrokeNoise own;
+      if (!noise) strokeNoiseRow(c, &lx, &ly, 1, &own);
+      grain = (noise ? *noise : own).grain;
+    }
+    return rampCoverage(c, rampPixel(c, in, x, y), grain, skip);
   }
   if (c.stroke != 0) {
     StrokeNoise own;
@@ -436,21 +471,23 @@ void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThrea
   out.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0) * 4, 255);
   if (width <= 0 || height <= 0 || tileRanges.empty()) return;
   const ShadeInputs in = shadeInputs(*this);
+  // A row of tiles at a time, left to right, as the live frame's rows: the
+  // tiles of a row share what wide ramps measure.
   std::atomic<int> next{0};
-  const int tiles = tilesX * tilesY;
+  std::uint8_t* const bytes = out.data();
   auto worker = [&] {
     float tile[kTileSize * kTileSize * 4];
     TileRowCache cache;
     for (;;) {
-      const int t = next.fetch_add(1);
-      if (t >= tiles) return;
-      const int ty = t / tilesX, tx = t % tilesX;
-      shadeTile(tx, ty, in, cache, tile);
-      for (int y = ty * kTileSize; y < std::min(height, ty * kTileSize + kTileSize); ++y) {
-        for (int x = tx * kTileSize; x < std::min(width, tx * kTileSize + kTileSize); ++x) {
-          const float* s = tile + ((y - ty * kTileSize) * kTileSize + (x - tx * kTileSize)) * 4;
-          std::uint8_t* p = &out[(static_cast<std::size_t>(y) * width + x) * 4];
-          for (int ch = 0; ch < 4; ++ch) p[ch] = toByte(s[ch]);
+      const int ty = next.fetch_add(1);
+      if (ty >= tilesY) return;
+      for (int tx = 0; tx < tilesX; ++tx) {
+        shadeTile(tx, ty, in, cache, tile);
+        const int xEnd = std::min(width, tx * kTileSize + kTileSize);
+        for (int y = ty * kTileSize; y < std::min(height, ty * kTileSize + kTileSize); ++y) {
+          const float* s = tile + (y - ty * kTileSize) * kTileSize * 4;
+          std::uint8_t* p = bytes + (static_cast<std::size_t>(y) * width + tx * kTileSize) * 4;
+          for (int k = 0; k < (xEnd - tx * kTileSize) * 4; ++k) p[k] = toByte(s[k]);
         }
       }
     }

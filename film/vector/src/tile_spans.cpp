@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "film/vector/pixel_paint.h"
+#include "tile_blend.h"
 #include "tile_field.h"
 #include "tile_pixel.h"
 
@@ -306,44 +307,30 @@ void rowWindingSteps(const ShadeInputs& in, std::int32_t first, std::int32_t cou
   }
 }
 
-// A fill's candidate edge with its direction and length² taken once.
-struct PackedEdge {
-  float x0, y0, dx, dy, len2;
-};
-
-void packSquare(const ShadeInputs& in, const FieldSquare& near, PackedEdge* out) {
-  for (int k = 0; k < near.count; ++k) {
-    const float* s = in.segs + static_cast<std::size_t>(near.index[k]) * 4;
-    out[k] = {s[0], s[1], s[2] - s[0], s[3] - s[1], 0};
-    out[k].len2 = out[k].dx * out[k].dx + out[k].dy * out[k].dy;
-  }
-}
-
-// A wide soft fill over box b: the winding of each pixel centre from its
-// row cell, the distance to the outline through the lattice, and the edge
-// distance for the deduv shading when the fill has one. A lattice square
-// whose corners all lie beyond the ramp by more than its diagonal is wholly
-// in or out: its pixels need no distance.
+// A wide soft fill with a deduv edge over box b (other wide fills go
+// through rampCells): the winding of each pixel centre from its row cell,
+// the distance to the outline through the lattice, and the edge distance
+// for the deduv shading. A lattice square whose corners all lie beyond the
+// edge ink's reach by more than its diagonal needs no distance.
 void fieldFillCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in,
                     const Box& b, TileWork& work, FieldMemo& memo) {
   const int X0 = tx * kT, Y0 = ty * kT;
-  const bool local = needsLocalPoint(c), edges = c.edgeAmount > 0;
+  const bool local = needsLocalPoint(c);
   const float step = c.fieldStep, diagonal = step * 1.4143f;
-  const float saturates = edges ? c.edgeReach : c.soft;
+  const float saturates = c.edgeReach;
   // A tile whose pixels all lie beyond the ramp needs no lattice: one
   // distance, from the middle of its pixels, tells.
   const float hx = 0.5f * (b.x1 - 1 - b.x0), hy = 0.5f * (b.y1 - 1 - b.y0);
   const FieldNear middle = fieldNearest(c, in, X0 + b.x0 + 0.5f + hx, Y0 + b.y0 + 0.5f + hy);
   const bool tileBeyond = middle.distance - (std::sqrt(hx * hx + hy * hy) * 1.0001f + 0.001f) >= saturates;
   FieldSquare near;
-  PackedEdge packed[kFieldMaxCandidates];
   for (int y = b.y0; y < b.y1; ++y) {
     const float py = (Y0 + y) + 0.5f;
     int steps[kT + 1] = {};
     rowWindingSteps(in, first, count, X0, py, steps);
     const std::int32_t row = fieldLattice(py, step);
-    std::int32_t column = 0, packedColumn = 0;
-    bool have = false, beyond = false, packedHave = false;
+    std::int32_t column = 0;
+    bool have = false, beyond = false;
     int wind = 0;
     for (int x = 0; x < b.x1; ++x) {
       wind += steps[x];
@@ -358,29 +345,6 @@ void fieldFillCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::i
         beyond = near.nearest - diagonal >= saturates;
         column = i;
         have = true;
-      }
-      if (!edges) {
-        // softFillCoverage of a plain fill, over the square's candidates
-        // as fieldFillDistance measures them.
-        float d = saturates;
-        if (!beyond) {
-          if (packedColumn != column || !packedHave) {
-            packSquare(in, near, packed);
-            packedColumn = column;
-            packedHave = true;
-          }
-          d = kNoEdge;
-          for (int k = 0; k < near.count; ++k) {
-            const PackedEdge& q = packed[k];
-            const float t = q.len2 > 1e-12f ? std::clamp(((px - q.x0) * q.dx + (py - q.y0) * q.dy) / q.len2, 0.0f, 1.0f)
-                                            : 0.0f;
-            const float ex = q.x0 + q.dx * t - px, ey = q.y0 + q.dy * t - py;
-            d = std::min(d, std::sqrt(ex * ex + ey * ey));
-          }
-        }
-        const float u = inside ? d : -d;
-        work.cov[y * kT + x] = std::clamp(u / (2 * c.soft) + 0.5f, 0.0f, 1.0f);
-        continue;
       }
       float lx = 0, ly = 0, u;
       if (local) localPoint(c, px, py, lx, ly);
@@ -445,14 +409,11 @@ StrokeWin packedWinner(const PackedSegment* q, int count, float sx, float sy, bo
 // The noise terms of c at pixel row y of tile (tx, ty), over the tile's
 // columns in the frame (index 0 is column frame.x0); taken from the cache
 // when a stroke with the same terms found them.
-const StrokeNoiseRows& tileNoiseRow(const TileCmd& c, int tx, int ty, int y, const Box& frame, TileRowCache& cache) {
+const StrokeNoiseRows& tileNoiseRow(const TileCmd& c, int tx, int ty, int y, const Box& frame, unsigned terms,
+                                    TileRowCache& cache) {
   constexpr std::size_t kNoiseTiles = 12;
-  const bool pen = c.stroke == 1 && c.pen > 0, styled = c.strokeStyle > 0.5f;
-  const bool third = styled && !(c.strokeStyle < 2.5f);
-  const float terms = (pen ? 1.0f : 0.0f) + (c.penB > 0 ? 2.0f : 0.0f) + (third ? 4.0f : 0.0f) +
-                      (styled || c.penC > 0 ? 8.0f : 0.0f);
   const float key[9] = {c.localMatrix[0], c.localMatrix[1], c.localMatrix[2], c.localMatrix[3], c.localMatrix[4],
-                        c.localMatrix[5], c.seedValue, terms, needsLocalPoint(c) ? 1.0f : 0.0f};
+                        c.localMatrix[5], c.seedValue, static_cast<float>(terms), needsLocalPoint(c) ? 1.0f : 0.0f};
   TileRowCache::NoiseTile* entry = nullptr;
   for (TileRowCache::NoiseTile& e : cache.noise)
     if (e.tx == tx && e.ty == ty && std::equal(key, key + 9, e.key)) entry = &e;
@@ -475,27 +436,23 @@ const StrokeNoiseRows& tileNoiseRow(const TileCmd& c, int tx, int ty, int y, con
     const int n = frame.x1 - frame.x0;
     if (needsLocalPoint(c))
       for (int x = 0; x < n; ++x) localPoint(c, (tx * kT + frame.x0 + x) + 0.5f, py, lxs[x], lys[x]);
-    strokeNoiseRows(c, lxs, lys, n, out);
+    strokeNoiseRows(c, lxs, lys, n, terms, out);
     entry->rows |= 1u << y;
   }
   return out;
 }
 
-// A wide soft stroke over box b, a pixel row at a time: the noise at the
-// pixels, each pixel's winner among the segments nearest its lattice nodes,
-// the pressure noise along the stroke at the winners' places, then the
-// coverage, each step over the whole row. Plain and pencil strokes (the
-// hatching of a drawing) take loops the compiler runs four pixels at a time;
-// the other styles the reference's own step.
+// A wide soft marker or chalk stroke over box b (plain and pencil ones go
+// through rampCells), a pixel row at a time: the noise at the pixels, each
+// pixel's winner among the segments nearest its lattice nodes, the pressure
+// and streak noise along the stroke at the winners' places, then the
+// reference's coverage step.
 void fieldStrokeCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& b, const Box& frame,
                       TileWork& work, TileRowCache& cache) {
   const int X0 = tx * kT, Y0 = ty * kT;
   const int x0 = b.x0, x1 = b.x1, n = x1 - x0;
   const bool noiseTerms = strokeNoiseTerms(c);
   const bool pen = c.stroke == 1 && c.pen > 0, styled = c.strokeStyle > 0.5f;
-  const bool pencil = styled && c.strokeStyle < 1.5f, plain = !styled;
-  const float* p = c.styleParams;
-  const float soft = c.soft, hw = c.halfWidth;
   static const StrokeNoiseRows kNoNoise{};
   const bool dashed = c.dashOn > 0;
   FieldSquare near;
@@ -505,14 +462,14 @@ void fieldStrokeCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, c
     float px[kT], sx[kT], sy[kT];
     for (int x = x0; x < x1; ++x) px[x] = (X0 + x) + 0.5f;
     // Indexed by the tile's column less frame.x0.
-    const StrokeNoiseRows& nz = noiseTerms ? tileNoiseRow(c, tx, ty, y, frame, cache) : kNoNoise;
+    const StrokeNoiseRows& nz = noiseTerms ? tileNoiseRow(c, tx, ty, y, frame, strokeNoiseUse(c), cache) : kNoNoise;
     const int f0 = frame.x0;
     for (int x = x0; x < x1; ++x) {
       sx[x] = pen ? px[x] + (nz.penX[x - f0] - 0.5f) * 2 * c.pen : px[x];
       sy[x] = pen ? py + (nz.penY[x - f0] - 0.5f) * 2 * c.pen : py;
     }
     StrokeWin win[kT];
-    float g[kT], at[kT], total[kT], pu[kT], pv[kT], pressure[kT] = {}, streak[kT] = {};
+    float pu[kT], pv[kT], pressure[kT] = {}, streak[kT] = {};
     std::int32_t column = 0, row = 0;
     bool have = false;
     for (int x = x0; x < x1; ++x) {
@@ -526,9 +483,6 @@ void fieldStrokeCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, c
       }
       win[x] = dashed ? strokeWinner(c, sx[x], sy[x], near.index, near.count, in)
                       : packedWinner(packed, near.count, sx[x], sy[x], styled);
-      g[x] = win[x].g;
-      at[x] = win[x].at;
-      total[x] = win[x].total;
     }
     if (styled) {
       float uv[4] = {};
@@ -538,7 +492,7 @@ void fieldStrokeCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, c
         pv[x] = uv[1];
       }
       valueNoiseRow(pu + x0, pv + x0, pressure + x0, n);
-      if (!pencil && p[2] > 0) {
+      if (c.styleParams[2] > 0) {
         for (int x = x0; x < x1; ++x) {
           strokeAlongNoise(c, win[x], uv);
           pu[x] = uv[2];
@@ -548,52 +502,15 @@ void fieldStrokeCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, c
       }
     }
     float* cov = work.cov + y * kT;
-    // Without a width wobble the width is multiplied by 1: the loops below
-    // keep no branch, so they run four pixels at a time.
-    static const float kNoWobble[kT] = {};
-    const float* widthNoise = (c.penB > 0 ? nz.width : kNoWobble) - f0;
-    const float wobble = c.penB > 0 ? c.penB * 1.6f : 0.0f;
-    const float* grain = nz.grain - f0;
-    const auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
-    if (pencil) {
-      // Every pixel has a winner: the lattice names one at each node.
-      for (int x = x0; x < x1; ++x) {
-        const float a1 = unit(at[x] / (std::min(0.22f * total[x], 60.0f) + 0.001f));
-        const float a2 = unit((total[x] - at[x]) / (std::min(0.25f * total[x], 70.0f) + 0.001f));
-        const float s1 = (3 - 2 * a1) * a1 * a1, s2 = (3 - 2 * a2) * a2 * a2;
-        const float P = (pressure[x] * 0.26f + 0.87f) * (s1 * 0.55f + 0.45f) * (s2 * 0.6f + 0.4f);
-        const float k = (P - 1) * p[0];
-        const float h = k + 1;
-        float w = hw;
-        w *= (widthNoise[x] - 0.5f) * wobble + 1;
-        w *= 0.72f + 0.32f * (1 + 0.8f * k);
-        const float v = unit((soft + w - g[x]) / (2 * soft));
-        const float i = h * v * p[4];
-        const float j = (2 * i - 0.92f * grain[x]) * 2;
-        cov[x] = ((unit(1.25f * i) * 0.58f + 0.42f) * unit(j) - h * v) * p[5] + h * v;
-      }
-    } else if (plain) {
-      const float dry = c.penC > 0 ? c.penC : 0.0f;
-      const float* dryGrain = (c.penC > 0 ? nz.grain : kNoWobble) - f0;
-      for (int x = x0; x < x1; ++x) {
-        float w = hw;
-        w *= (widthNoise[x] - 0.5f) * wobble + 1;
-        const float v = unit((soft + w - g[x]) / (2 * soft));
-        // Dry-brush break-up; a pixel with no coverage is left alone.
-        const float broken = v * (1 - dry * unit((0.62f - dryGrain[x]) * 2.2f));
-        cov[x] = v > 0 ? broken : 0.0f;
-      }
-    } else {
-      for (int x = x0; x < x1; ++x) {
-        StrokeNoise one;
-        one.width = c.penB > 0 ? widthNoise[x] : 0.0f;
-        one.wobble = nz.wobble[x - f0];
-        one.fine = nz.fine[x - f0];
-        one.grain = grain[x];
-        bool skip = false;
-        const float v = strokeCoverageAt(c, px[x], py, win[x], one, pressure[x], streak[x], skip);
-        cov[x] = skip ? 0.0f : v;
-      }
+    for (int x = x0; x < x1; ++x) {
+      StrokeNoise one;
+      one.width = c.penB > 0 ? nz.width[x - f0] : 0.0f;
+      one.wobble = nz.wobble[x - f0];
+      one.fine = nz.fine[x - f0];
+      one.grain = nz.grain[x - f0];
+      bool skip = false;
+      const float v = strokeCoverageAt(c, px[x], py, win[x], one, pressure[x], streak[x], skip);
+      cov[x] = skip ? 0.0f : v;
     }
   }
 }
@@ -759,6 +676,95 @@ void plainStrokeCells(const TileCmd& c, int tx, int ty, std::int32_t first, std:
   }
 }
 
+// The tile entry of cache list for key, found or made (false: to fill).
+bool grainEntry(std::vector<TileRowCache::GrainTile>& list, std::size_t& next, const float* key, int tx, int ty,
+                TileRowCache::GrainTile*& out) {
+  constexpr std::size_t kGrainTiles = 8;
+  for (TileRowCache::GrainTile& e : list) {
+    if (e.tx == tx && e.ty == ty && std::equal(key, key + 8, e.key)) {
+      out = &e;
+      return true;
+    }
+  }
+  if (list.size() < kGrainTiles) {
+    list.emplace_back();
+    out = &list.back();
+  } else {
+    out = &list[next++ % kGrainTiles];
+  }
+  std::copy(key, key + 8, out->key);
+  out->tx = tx;
+  out->ty = ty;
+  return false;
+}
+
+// The grain term of strokeNoiseRows over the tile's 256 pixels (the part
+// that takes the seed, and the part that does not, shared by mapping).
+const float* tileGrain(const TileCmd& c, int tx, int ty, TileRowCache& cache) {
+  const float local = needsLocalPoint(c) ? 1.0f : 0.0f;
+  const float key[8] = {c.localMatrix[0], c.localMatrix[1], c.localMatrix[2], c.localMatrix[3],
+                        c.localMatrix[4], c.localMatrix[5], c.seedValue,       local};
+  TileRowCache::GrainTile* grain = nullptr;
+  if (grainEntry(cache.grains, cache.nextGrain, key, tx, ty, grain)) return grain->v;
+  float lx[kPixels] = {}, ly[kPixels] = {}, u[kPixels], v[kPixels], a[kPixels];
+  if (local > 0)
+    for (int k = 0; k < kPixels; ++k)
+      localPoint(c, (tx * kT + k % kT) + 0.5f, (ty * kT + k / kT) + 0.5f, lx[k], ly[k]);
+  float partKey[8];
+  std::copy(key, key + 8, partKey);
+  partKey[6] = 0;
+  TileRowCache::GrainTile* part = nullptr;
+  if (!grainEntry(cache.grainParts, cache.nextGrainPart, partKey, tx, ty, part)) {
+    for (int k = 0; k < kPixels; ++k) {
+      u[k] = 1.9f * lx[k] + 3;
+      v[k] = 1.9f * ly[k] + 0;
+    }
+    valueNoiseRow(u, v, part->v, kPixels);
+  }
+  const float s = c.seedValue;
+  for (int k = 0; k < kPixels; ++k) {
+    u[k] = 0.75f * lx[k] + 0;
+    v[k] = 0.75f * ly[k] + s;
+  }
+  valueNoiseRow(u, v, a, kPixels);
+  for (int k = 0; k < kPixels; ++k) grain->v[k] = 0.6f * a[k] + 0.4f * part->v[k];
+  return grain->v;
+}
+
+// A wide ramp through the lattice over box b, then the grain of pencil and
+// dry-brush strokes at each pixel, shared by the strokes of one drawing.
+void rampCells(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Box& b, TileWork& work,
+               TileRowCache& cache) {
+  const TileCmd& c = in.cmds[cmd];
+  rampTile(cmd, in, tx, ty, b.x0, b.y0, b.x1, b.y1, &cache.ramp, work.cov);
+  const auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
+  if (!rampGrain(c)) {
+    // rampCoverage of a fill or a plain stroke: the ramp held to 0..1.
+    for (int y = b.y0; y < b.y1; ++y)
+      for (int x = b.x0; x < b.x1; ++x) work.cov[y * kT + x] = unit(work.cov[y * kT + x]);
+    return;
+  }
+  const float* grain = tileGrain(c, tx, ty, cache);
+  const float p4 = c.styleParams[4], p5 = c.styleParams[5], dry = c.penC;
+  for (int y = b.y0; y < b.y1; ++y) {
+    float* cov = work.cov + y * kT;
+    const float* g = grain + y * kT;
+    if (c.strokeStyle > 0.5f) {
+      // pencilGrain, with the command's numbers taken out of the loop.
+      for (int x = b.x0; x < b.x1; ++x) {
+        const float hv = cov[x], i = hv * p4, j = (2 * i - 0.92f * g[x]) * 2;
+        cov[x] = ((unit(1.25f * i) * 0.58f + 0.42f) * unit(j) - hv) * p5 + hv;
+      }
+    } else {
+      // dryBrush, where there is coverage.
+      for (int x = b.x0; x < b.x1; ++x) {
+        const float v = unit(cov[x]);
+        cov[x] = v > 0 ? v * (1 - dry * unit((0.62f - g[x]) * 2.2f)) : 0.0f;
+      }
+    }
+  }
+}
+
 void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work,
                  TileRowCache& cache) {
   const TileCmd& c = in.cmds[cmd];
@@ -770,13 +776,16 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   const bool local = needsLocalPoint(c);
   const bool edges = c.stroke == 0 && c.edgeAmount > 0;
   const bool field = c.fieldStep > 0;
-  if (field) {
+  const bool ramp = rampLattice(c);
+  if (field && !ramp) {
     // Pen jitter moves a stroke's sample point up to c.pen from the pixel.
     const float margin = (c.stroke == 1 && c.pen > 0 ? c.pen : 0.0f) + 1.0f;
     cache.field.start(c, X0 + b.x0, Y0 + b.y0, X0 + b.x1, Y0 + b.y1, margin);
   }
   if (sharp) {
     sharpCell(c, cmd, tx, ty, first, count, in, b, cache, work.cov);
+  } else if (ramp) {
+    rampCells(cmd, tx, ty, in, b, work, cache);
   } else if (field && c.stroke == 0) {
     fieldFillCells(c, tx, ty, first, count, in, b, work, cache.field);
   } else if (field) {
@@ -842,24 +851,8 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   const Shade over{flatCol.r, flatCol.g, flatCol.b, 1.0f};
   if (flat && plainBlend(c) && c.clipCmd < 0) {
     // The common case, without the per-pixel choices of the loop below.
-    const float ca = flatCol.a, op = c.opacity;
-    for (int y = b.y0; y < b.y1; ++y) {
-      for (int x = b.x0; x < b.x1; ++x) {
-        const int i = y * kT + x;
-        const float v = work.cov[i];
-        if (!(v > 0)) continue;
-        Shade& o = work.px[i];
-        if (runs && v == 1.0f) {
-          o = over;
-          continue;
-        }
-        const float e = ca * v * op;
-        o.r += (flatCol.r - o.r) * e;
-        o.g += (flatCol.g - o.g) * e;
-        o.b += (flatCol.b - o.b) * e;
-        o.a += (1 - o.a) * e;
-      }
-    }
+    blendFlat({flatCol.r, flatCol.g, flatCol.b, flatCol.a, c.opacity, runs}, work.cov, work.px, b.x0, b.y0, b.x1,
+              b.y1);
     return;
   }
   if (!flat && !edges) {

@@ -13,6 +13,8 @@
 
 namespace sl {
 
+struct RampPixelCache;
+
 struct TileCmd {
   std::int32_t stroke = 0, evenOdd = 0, firstCell = 0, tileRow0 = 0, tileRow1 = 0, paint = 0;
   float halfWidth = 0, opacity = 0, dashOn = 0, dashOff = 0, dashPhase = 0;
@@ -37,12 +39,16 @@ struct TileCmd {
   // (pictureWidth, pictureHeight) - 1: its own tile, which no bake redraws
   // while the frame holds it.
   std::int32_t atlasX = 0, atlasY = 0;
-  // A ramp this wide (soft at least kFieldSoftFrom) is drawn through a
-  // lattice of this spacing in px (0: through the cells) and the tree of the
-  // command's segments rooted at fieldRoot in fieldBoxes and fieldLinks. Its
-  // cells are one a tile row, with the segments that span the row.
+  // A ramp this wide (soft at least kFieldSoftFrom) is drawn without its
+  // cells' segments (fieldStep 0: through the cells), through the tree of
+  // the command's segments rooted at fieldRoot in fieldBoxes and fieldLinks:
+  // measured at points of the tiles and interpolated, or for marker, chalk
+  // and deduv edges through a lattice of this spacing in px. Its cells are
+  // one a tile row, with the segments that span the row; its segments are
+  // fieldSegCount of them from fieldSegFirst.
   float fieldStep = 0;
   std::int32_t fieldRoot = 0;
+  std::int32_t fieldSegFirst = 0, fieldSegCount = 0;
 };
 
 // Output window of the live rasteriser; ends exclusive, rowStride in floats.
@@ -87,6 +93,9 @@ struct TileFrame {
   // Keeps the atlas tiles this frame samples from being redrawn until the
   // frame is dropped or prepared again.
   std::shared_ptr<const void> bakePins;
+  // What the per-pixel reference (shadePixel) keeps of the frame's wide
+  // ramps between its calls.
+  std::shared_ptr<RampPixelCache> rampCache;
 
   // Premultiplied float RGBA; output row r holds frame row height - 1 - r.
   void rasterize(float* out, const RasterWindow& window, const RasterThreads& threads = {}) const;
@@ -181,6 +190,7 @@ struct ShadeInputs {
   const std::uint8_t *deduv = nullptr, *pictures = nullptr, *bakeAtlas = nullptr;
   const float* fieldBoxes = nullptr;
   const std::int32_t *fieldLinks = nullptr, *fieldOrder = nullptr;
+  RampPixelCache* rampCache = nullptr;  // the frame's, when it has one
 };
 ShadeInputs shadeInputs(const TileFrame& frame);
 

@@ -1,0 +1,43 @@
+// blendFlat two pixels a step, for CPUs with AVX2: the same float steps on
+// each lane, the choices made by masks.
+#include <immintrin.h>
+
+#include "tile_blend.h"
+
+namespace sl {
+
+void blendFlatAvx2(const FlatBlend& f, const float* cov, Shade* px, int x0, int y0, int x1, int y1) {
+  const __m256 toward = _mm256_setr_ps(f.r, f.g, f.b, 1.0f, f.r, f.g, f.b, 1.0f);
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  for (int y = y0; y < y1; ++y) {
+    int x = x0;
+    for (; x + 2 <= x1; x += 2) {
+      const int i = y * 16 + x;
+      // Each pixel's coverage over its four lanes.
+      const __m256 v = _mm256_setr_m128(_mm_set1_ps(cov[i]), _mm_set1_ps(cov[i + 1]));
+      const __m256 e = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(f.a), v), _mm256_set1_ps(f.opacity));
+      float* p = &px[i].r;
+      const __m256 was = _mm256_loadu_ps(p);
+      __m256 now = _mm256_add_ps(was, _mm256_mul_ps(_mm256_sub_ps(toward, was), e));
+      if (f.runs) now = _mm256_blendv_ps(now, toward, _mm256_cmp_ps(v, one, _CMP_EQ_OQ));
+      _mm256_storeu_ps(p, _mm256_blendv_ps(was, now, _mm256_cmp_ps(v, zero, _CMP_GT_OQ)));
+    }
+    for (; x < x1; ++x) {
+      const int i = y * 16 + x;
+      const float v = cov[i];
+      if (!(v > 0)) continue;
+      if (f.runs && v == 1.0f) {
+        px[i] = {f.r, f.g, f.b, 1.0f};
+        continue;
+      }
+      const float e = f.a * v * f.opacity;
+      Shade& o = px[i];
+      o.r += (f.r - o.r) * e;
+      o.g += (f.g - o.g) * e;
+      o.b += (f.b - o.b) * e;
+      o.a += (1 - o.a) * e;
+    }
+  }
+}
+
+}  // namespace sl

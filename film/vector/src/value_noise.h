@@ -1,0 +1,44 @@
+#pragma once
+// Lattice value noise, one point: the steps pixel_paint.cpp and the AVX2
+// row copy (value_noise_avx2.cpp) both run, so both give the same floats.
+// Branch-free, so that loops of it vectorise.
+#include <cstdint>
+
+namespace sl::noise {
+
+inline float lattice(std::int32_t a, std::int32_t b) {
+  std::uint32_t hv = static_cast<std::uint32_t>(a) * 374761393u + static_cast<std::uint32_t>(b) * 668265263u;
+  hv ^= hv >> 13;
+  hv *= 1274126177u;
+  return static_cast<float>((hv ^ (hv >> 16)) & 0xFFFFFFu) / 16777216.0f;
+}
+
+// floor(f) and its lattice index without branches: the index wraps like the
+// hash does, and huge or NaN inputs keep f itself with index 0.
+inline void latticeFloor(float f, float& fl, std::int32_t& i) {
+  const bool fits = f >= -2147483648.0f && f < 2147483648.0f;
+  const float fc = fits ? f : 0.0f;
+  std::int32_t t = static_cast<std::int32_t>(fc);
+  t -= static_cast<float>(t) > fc ? 1 : 0;
+  i = fits ? t : 0;
+  fl = fits ? static_cast<float>(t) : f;
+}
+
+inline float noiseAt(float u, float v) {
+  float fi, fj;
+  std::int32_t i, j;
+  latticeFloor(u, fi, i);
+  latticeFloor(v, fj, j);
+  const float fu = u - fi, fv = v - fj;
+  const std::int32_t i1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) + 1u);
+  const std::int32_t j1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(j) + 1u);
+  const float c00 = lattice(i, j), c10 = lattice(i1, j), c01 = lattice(i, j1), c11 = lattice(i1, j1);
+  const float su = (3 - 2 * fu) * fu * fu, sv = (3 - 2 * fv) * fv * fv;
+  return c00 + (c10 - c00) * su + (c01 - c00) * sv + (c00 - c10 - c01 + c11) * su * sv;
+}
+
+// noiseAt over n points, eight at a time: for CPUs with AVX2 (no FMA, so
+// the same floats).
+void noiseRowAvx2(const float* u, const float* v, float* out, int n);
+
+}  // namespace sl::noise
