@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "film/document/film_cache.h"
@@ -261,6 +262,42 @@ TEST(StageFarNumbers, AStageOfNoHeightDrawsAsTheStageItIsBuiltAs) {
       filmtest::paintFrame(*thin, f.t, 480, 270, frame);
       EXPECT_EQ(frame.list.ops.size(), built.list.ops.size());
       EXPECT_TRUE(filmtest::rasterFrame(frame) == want) << "the frame differs from the stage it is built as";
+    }
+  }
+}
+
+// A flat film's camera keeps to its stage; one of no height would leave it no
+// view at all (an empty frame), so it keeps to the stage one frame tall, the
+// board standing on it, and check names meta.stage. Each frame is drawn by a
+// process of its own, as a host's first frame is.
+TEST(StageFarNumbers, AFlatFilmOnAStageOfNoHeightShowsTheStageOneFrameTall) {
+  const filmtest::Scratch s("vellora-flat-thin");
+  const std::string captions = R"("captions": "off")";
+  for (const std::string name : {"chalkboard.json", "diagram-labels.json"}) {
+    SCOPED_TRACE(name);
+    const auto drawn = [&](const std::string& h) {
+      const std::string film =
+          s.write("film-" + h + ".json", replaced(fixture(name), captions, captions + R"(, "stage": [0, 0, 1920, )" + h + "]"));
+      const std::string png = s.file("frame-" + h + ".png");
+      const auto run = filmtest::runLimited(VELLORA_FILM_TOOL, {"render", film, "--time", "3", "--size", "320x180",
+                                                                "--out", png}, kLimit, s.file("run"));
+      EXPECT_EQ(run.code, 0) << run.err;
+      const auto check = filmtest::runLimited(VELLORA_FILM_TOOL, {"check", film}, kLimit, s.file("run"));
+      EXPECT_EQ(check.code, 0) << check.err;
+      return std::make_pair(filmtest::slurp(png), check.out);
+    };
+    const auto [want, quiet] = drawn("1080");
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(quiet.find("W: meta.stage"), std::string::npos) << quiet;
+    for (const auto& [h, printed] : std::vector<std::pair<std::string, std::string>>{
+             {"0", "0"}, {"1e-30", "1e-30"}, {"-1e308", "-1e+308"}}) {
+      SCOPED_TRACE("a stage " + h + " tall");
+      const auto [frame, said] = drawn(h);
+      EXPECT_TRUE(frame == want) << "the frame differs from the stage one frame tall";
+      EXPECT_NE(said.find("W: meta.stage: [0, 0, 1920, " + printed +
+                          "] is less than one unit tall, too thin for any view: the camera shows [0, 0, 1920, 1080]"),
+                std::string::npos)
+          << said.substr(0, 600);
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include "film/document/world.h"
 #include "film/frames/pass_hooks.h"
+#include "film/frames/stage_reach.h"
 #include "paint_shapes.h"
 
 namespace sl {
@@ -250,12 +251,8 @@ bool boardHasSurround(const DrawingLook& look) {
 
 void drawBoard(const World& film, DrawList& list, int width, int height) {
   const Kit& kit = film.kit;
-  const Stage s{film.stageLeft,
-                film.stageTop,
-                film.stageRight,
-                film.stageBottom,
-                film.stageRight - film.stageLeft,
-                film.stageBottom - film.stageTop};
+  const StageBox held = drawnStageBox(film);
+  const Stage s{held.x0, held.y0, held.x1, held.y1, held.x1 - held.x0, held.y1 - held.y0};
   RGBA flat = kit.backgroundTop;
   if (kit.backgroundGradient == 1) flat = mixColor(kit.backgroundTop, kit.backgroundBottom, 0.5);
   const double o = std::min(width, height) / 1080.0;

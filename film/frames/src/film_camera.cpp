@@ -12,6 +12,7 @@
 #include "film/document/film_small.h"
 #include "film/document/world.h"
 #include "film/frames/camera_hooks.h"
+#include "film/frames/stage_reach.h"
 
 namespace sl {
 
@@ -24,9 +25,10 @@ double aspectOf(const World& film) {
 }
 
 Camera stageCamera(const World& film) {
+  const StageBox s = cameraStageBox(film);
   Camera c;
-  c.center = {(film.stageLeft + film.stageRight) / 2, (film.stageTop + film.stageBottom) / 2};
-  c.height = film.stageBottom - film.stageTop;
+  c.center = {(s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2};
+  c.height = s.y1 - s.y0;
   c.roll = 0;
   return clampCamera(film, c);
 }
@@ -127,7 +129,8 @@ Camera cameraWithinShot(const World& film, const Shot& shot, double x, double st
 }  // namespace
 
 Camera clampCameraToStage(const World& film, const Camera& camera) {
-  double x0 = film.stageLeft, y0 = film.stageTop, x1 = film.stageRight, y1 = film.stageBottom;
+  const StageBox s = cameraStageBox(film);
+  double x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
   const DrawingLook& look = film.kit.drawing;
   if (look.on && (look.surface == "whiteboard" || look.surface == "chalkboard")) {
     x0 -= 60;

@@ -9,6 +9,7 @@
 #include "film/frames/layer_transform.h"
 #include "film/frames/position_expr.h"
 #include "film/frames/render_state.h"
+#include "film/frames/stage_reach.h"
 #include "film_lookups.h"
 
 namespace sl {
@@ -73,8 +74,9 @@ bool subjectBounds(const World& film, const Shot& shot, double t, double& minX, 
   } else {
     for (const std::string& subject : shot.subject) {
       if (subject == "book" || subject == "set") {
-        widen(box, film.stageLeft, film.stageTop);
-        widen(box, film.stageRight, film.stageBottom);
+        const StageBox stage = cameraStageBox(film);
+        widen(box, stage.x0, stage.y0);
+        widen(box, stage.x1, stage.y1);
       } else if (subject == "all") {
         // A layer pinned to the screen (or riding one) has no place on the stage to frame.
         for (std::size_t i = 0; i < film.layers.size(); ++i)

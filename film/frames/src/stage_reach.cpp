@@ -95,7 +95,17 @@ double heldGround(const World& film) {
 
 StageBox drawnStageBox(const World& film) {
   if (film.usesPerspective()) return heldStageBox(film);
-  return {film.stageLeft, film.stageTop, film.stageRight, film.stageBottom};
+  // A flat film keeps a far stage as written (its camera only ever looks at
+  // a frame of it), but a side too thin for any view shows nothing at all.
+  StageBox box{film.stageLeft, film.stageTop, film.stageRight, film.stageBottom};
+  if (!(box.x1 - box.x0 >= 1)) box.x1 = box.x0 + frameWidthUnits(film);
+  if (!(box.y1 - box.y0 >= 1)) box.y1 = box.y0 + frameHeightUnits(film);
+  return box;
+}
+
+StageBox cameraStageBox(const World& film) {
+  if (film.usesPerspective()) return {film.stageLeft, film.stageTop, film.stageRight, film.stageBottom};
+  return drawnStageBox(film);
 }
 
 double drawnGround(const World& film) { return film.usesPerspective() ? heldGround(film) : film.ground; }
@@ -113,7 +123,15 @@ double withinTurn(double degrees) { return std::isfinite(degrees) ? std::fmod(de
 
 std::vector<std::string> stageHeldWarnings(const World& film) {
   std::vector<std::string> out;
-  if (!film.usesPerspective()) return out;
+  if (!film.usesPerspective()) {
+    const StageBox box = drawnStageBox(film);
+    if (box.y1 - box.y0 != film.stageBottom - film.stageTop)
+      out.push_back("meta.stage: [" + num(film.stageLeft) + ", " + num(film.stageTop) + ", " +
+                    num(film.stageRight - film.stageLeft) + ", " + num(film.stageBottom - film.stageTop) +
+                    "] is less than one unit tall, too thin for any view: the camera shows [" + num(box.x0) + ", " +
+                    num(box.y0) + ", " + num(box.x1 - box.x0) + ", " + num(box.y1 - box.y0) + "]");
+    return out;
+  }
   StageBox box;
   const SideHeld across = heldSide(film.stageLeft, film.stageRight, frameWidthUnits(film), box.x0, box.x1);
   const SideHeld down = heldSide(film.stageTop, film.stageBottom, frameHeightUnits(film), box.y0, box.y1);

@@ -45,15 +45,21 @@ double heldBookDepth(const World& film);
 // (the sizes of texture marks and stipple dots, the deduv's grain, a sign's
 // posts, what counts as a backdrop): in stage mode the held ones, so a stage
 // built one frame tall draws, and costs, as that stage does; a flat film's
-// as written.
+// as written, but for a side less than one unit long, which is held one
+// frame long (so its camera shows something).
 StageBox drawnStageBox(const World& film);
 double drawnGround(const World& film);
+// The rectangle the film camera keeps within and a shot of the "set"
+// frames: a flat film's drawn stage box, a stage film's as written (its
+// stage pass holds its own).
+StageBox cameraStageBox(const World& film);
 // Degrees within one turn: a far angle keeps its place on the circle and
 // never overflows to infinity on its way to radians.
 double withinTurn(double degrees);
 
 // One warning for each number of the film that the stage pass holds,
-// naming the layer (or meta key, or shot) and the key; empty for a flat film.
+// naming the layer (or meta key, or shot) and the key; for a flat film, only
+// a stage too thin for any view.
 std::vector<std::string> stageHeldWarnings(const World& film);
 
 }  // namespace sl
