@@ -102,17 +102,27 @@ Json flowReport(const Flow& f) {
   return j;
 }
 
-Json shotReport(const Shot& s) {
+// A shot's area as the film writes it, x, y, width and height: the numbers
+// written when they are the ones read (a sum and difference may round).
+Json areaReport(const Shot& s, const Json* written) {
+  double x = s.areaLeft, y = s.areaTop, w = s.areaRight - s.areaLeft, h = s.areaBottom - s.areaTop;
+  if (written && written->isArray() && written->size() == 4) {
+    const auto n = [written](std::size_t i) { return written->at(i).isNumber() ? written->at(i).number : 0.0; };
+    if (n(0) == s.areaLeft && n(1) == s.areaTop && n(0) + n(2) == s.areaRight && n(1) + n(3) == s.areaBottom)
+      x = n(0), y = n(1), w = n(2), h = n(3);
+  }
+  Json area = Json::array();
+  area.items = {Json(x), Json(y), Json(w), Json(h)};
+  return area;
+}
+
+Json shotReport(const Shot& s, const Json* written) {
   Json j = Json::object();
   j.set("shot", Json(s.index));
   j.set("on", moment(s.on));
   j.set("start", Json(s.start));
   if (!s.subject.empty()) j.set("subject", texts(s.subject));
-  if (s.areaGiven) {
-    Json area = Json::array();
-    area.items = {Json(s.areaLeft), Json(s.areaTop), Json(s.areaRight), Json(s.areaBottom)};
-    j.set("area", area);
-  }
+  if (s.areaGiven) j.set("area", areaReport(s, written));
   j.set("fill", Json(s.fill));
   if (s.at == "xy") {
     Json at = Json::array();
@@ -164,7 +174,14 @@ Json modelReport(const World& film) {
 
 Json shotsReport(const World& film) {
   Json j = Json::array();
-  for (const Shot& s : film.shots) j.items.push_back(shotReport(s));
+  const Json* shots = film.source.find("shots");
+  for (const Shot& s : film.shots) {
+    const Json* written = nullptr;
+    if (shots && shots->isArray() && s.index >= 0 && std::size_t(s.index) < shots->size() &&
+        shots->at(std::size_t(s.index)).isObject())
+      written = shots->at(std::size_t(s.index)).find("area");
+    j.items.push_back(shotReport(s, written));
+  }
   return j;
 }
 

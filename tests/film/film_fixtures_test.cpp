@@ -115,6 +115,15 @@ TEST(FilmFixtures, TheStageIsPrintedAsTheFilmWritesIt) {
   EXPECT_NE(sl::filmCheckReport(*world).find(printed), std::string::npos) << printed;
 }
 
+TEST(FilmFixtures, AShotsAreaIsPrintedAsTheFilmWritesIt) {
+  const sl::Json film = filmtest::parsed(R"({"format": "storyloom/1", "layers": [], "shots": [
+    {"on": 0, "area": [200, 100, 800, 450]}, {"on": 1, "area": [660.1, -20.6, 2011.2, 89.7]}]})");
+  const auto world = sl::buildWorld(film, "/no/such/folder/film.json", "");
+  const std::string report = sl::filmCheckReport(*world);
+  for (const char* printed : {"[200, 100, 800, 450]", "[660.1, -20.6, 2011.2, 89.7]"})
+    EXPECT_NE(report.find(std::string("\"area\": ") + printed), std::string::npos) << printed << "\n" << report;
+}
+
 }  // namespace
 
 }}  // namespace VELLORA_TEST_FILE
