@@ -153,17 +153,8 @@ Json actionSummary(const Action& a) {
 // may round), else the stage it uses instead (the first frame for a stage
 // less than a unit wide, a flat stage grown under lying scenery).
 Json stageSummary(const World& f) {
-  double x = f.stageLeft, y = f.stageTop, w = f.stageRight - f.stageLeft, h = f.stageBottom - f.stageTop;
   const Json* meta = f.source.find("meta");
-  const Json* stage = meta ? meta->find("stage") : nullptr;
-  if (stage && stage->isArray() && stage->size() == 4) {
-    const auto n = [stage](std::size_t i) { return stage->at(i).isNumber() ? stage->at(i).number : 0.0; };
-    if (n(0) == f.stageLeft && n(1) == f.stageTop && n(0) + n(2) == f.stageRight && n(1) + n(3) == f.stageBottom)
-      x = n(0), y = n(1), w = n(2), h = n(3);
-  }
-  Json j = Json::array();
-  j.items = {Json(x), Json(y), Json(w), Json(h)};
-  return j;
+  return boxAsWritten(meta ? meta->find("stage") : nullptr, f.stageLeft, f.stageTop, f.stageRight, f.stageBottom);
 }
 
 Json summary(const World& f) {

@@ -102,19 +102,21 @@ Json flowReport(const Flow& f) {
   return j;
 }
 
-// A shot's area as the film writes it, x, y, width and height: the numbers
-// written when they are the ones read (a sum and difference may round).
-Json areaReport(const Shot& s, const Json* written) {
-  double x = s.areaLeft, y = s.areaTop, w = s.areaRight - s.areaLeft, h = s.areaBottom - s.areaTop;
+}  // namespace
+
+Json boxAsWritten(const Json* written, double left, double top, double right, double bottom) {
+  double x = left, y = top, w = right - left, h = bottom - top;
   if (written && written->isArray() && written->size() == 4) {
     const auto n = [written](std::size_t i) { return written->at(i).isNumber() ? written->at(i).number : 0.0; };
-    if (n(0) == s.areaLeft && n(1) == s.areaTop && n(0) + n(2) == s.areaRight && n(1) + n(3) == s.areaBottom)
+    if (n(0) == left && n(1) == top && n(0) + n(2) == right && n(1) + n(3) == bottom)
       x = n(0), y = n(1), w = n(2), h = n(3);
   }
-  Json area = Json::array();
-  area.items = {Json(x), Json(y), Json(w), Json(h)};
-  return area;
+  Json box = Json::array();
+  box.items = {Json(x), Json(y), Json(w), Json(h)};
+  return box;
 }
+
+namespace {
 
 Json shotReport(const Shot& s, const Json* written) {
   Json j = Json::object();
@@ -122,7 +124,7 @@ Json shotReport(const Shot& s, const Json* written) {
   j.set("on", moment(s.on));
   j.set("start", Json(s.start));
   if (!s.subject.empty()) j.set("subject", texts(s.subject));
-  if (s.areaGiven) j.set("area", areaReport(s, written));
+  if (s.areaGiven) j.set("area", boxAsWritten(written, s.areaLeft, s.areaTop, s.areaRight, s.areaBottom));
   j.set("fill", Json(s.fill));
   if (s.at == "xy") {
     Json at = Json::array();
