@@ -7,7 +7,7 @@ number a film may hold (named by its key, and by its place in short lists
 such as a stage's four numbers), the smallest of those films holding it (and
 the smallest on the stage, with a perspective lens) is written again with that number made far: 1e9, 1e30, 1e308 and -1e308, one
 file each, followed by a NUL and a time byte so that the fuzzer varies the
-time too.
+time too. Far values that once found a fault stay whatever the turns give.
    fuzz/film_draw_seeds.py        (from the repository's root)
 """
 import json
@@ -24,6 +24,10 @@ FAR = [("1e9", 1e9), ("1e30", 1e30), ("1e308", 1e308), ("-1e308", -1e308)]
 MAX_BASE = 8000
 # Films up to this (written compactly) get a seed for every far value.
 SMALL = 800
+# Far values that found faults, written whatever the turn gives their key:
+# a blur that took ten kettles past the timeout, a blush spread that took a
+# face past it, a joint that put a bake run's cells past an integer cast.
+FOUND = [("blur", "1e9"), ("blush[3]", "1e30"), ("joint[0]", "1e308")]
 
 
 def strip_comments(text):
@@ -131,6 +135,12 @@ def main():
         small = len(json.dumps(value, separators=(",", ":"))) <= SMALL
         for label, number in FAR if small else [FAR[turn % len(FAR)]]:
             film = json.dumps(with_number(value, where, number), separators=(",", ":"))
+            with open(os.path.join(OUT, f"far-{seed_name(key)}-{label}"), "wb") as f:
+                f.write(film.encode("utf-8") + b"\0\x80")
+    for key, label in FOUND:
+        if key in chosen:
+            value, where = chosen[key]
+            film = json.dumps(with_number(value, where, dict(FAR)[label]), separators=(",", ":"))
             with open(os.path.join(OUT, f"far-{seed_name(key)}-{label}"), "wb") as f:
                 f.write(film.encode("utf-8") + b"\0\x80")
     # A stage of no height, built one frame tall, with texture marks on:

@@ -398,6 +398,81 @@ TEST(FilmDrawEngine, EnormousOrBrokenTransformsAreSafe) {
   EXPECT_FALSE(rec.valid);
 }
 
+
+TEST(FilmDrawEngine, FarOutlinePartsLeaveFewSegmentsAndTheSamePixels) {
+  // Outlines that leave the frame for far points: the frame keeps only the
+  // segments near it, yet shades as the middle of a frame twice its size
+  // does, which keeps more of them on every side; a fill's winding still
+  // comes in from the far left, and a dash's place along the line counts
+  // the far part's length.
+  struct Case {
+    const char* what;
+    const char* data;
+    bool stroke;
+    float feather;
+    bool fewKept;  // false where the far part lies left of a fill's rows
+    int insideX, insideY;  // a pixel the fill covers
+  } cases[] = {
+      {"a fill bulging far left", "M 100 20 C -1e7 -30 -1e7 130 100 80 Z", false, 0, false, 4, 50},
+      {"a fill bulging far up and right", "M 20 20 C 1e7 -1e7 1e7 1e7 20 80 Z", false, 0, true, 155, 50},
+      {"a soft fill bulging far down", "M 30 30 L 130 30 C 140 1e7 20 1e7 30 70 Z", false, 3, true, 80, 90},
+      {"a dashed pen line that leaves and comes back", "M 10 40 C 1e6 -1e6 -1e6 -1e6 150 60", true, 0, true, -1, -1},
+      {"a dashed pen line sweeping far right", "M 10 70 C 3e6 70 3e6 20 10 20", true, 0, true, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawOp op = fill(c.data);
+    op.feather = c.feather;
+    if (c.stroke) {
+      op.stroke = true;
+      op.width = 4;
+      op.dashOn = 9;
+      op.dashOff = 5;
+      op.pen = 1.5f;
+      op.penB = 0.4f;
+    }
+    sl::OpTiles kept;
+    sl::buildTileSegments(op, {}, 160, 96, false, false, true, kept);
+    ASSERT_TRUE(kept.valid);
+    if (c.fewKept) {
+      EXPECT_LT(kept.segs.size() / 4, op.path->flattenedPoints({}, sl::kFlattenTolerance) / 4);
+    }
+    if (c.stroke) {
+      // Each kept segment starts where the whole flattened line puts it.
+      std::vector<std::vector<sl::V2>> lines;
+      op.path->flatten({}, sl::kFlattenTolerance, lines);
+      ASSERT_EQ(lines.size(), 1u);
+      double along = 0;
+      std::size_t k = 0;
+      for (std::size_t i = 0; i + 1 < lines[0].size() && k < kept.segs.size() / 4; ++i) {
+        const sl::V2 a = lines[0][i], b = lines[0][i + 1];
+        if (kept.segs[k * 4] == static_cast<float>(a.x) && kept.segs[k * 4 + 1] == static_cast<float>(a.y)) {
+          EXPECT_NEAR(kept.segExtra[k * 2], along, 1e-6 * along + 1e-3) << "segment " << k;
+          ++k;
+        }
+        along += std::hypot(b.x - a.x, b.y - a.y);
+      }
+      EXPECT_EQ(k, kept.segs.size() / 4);
+      EXPECT_NEAR(kept.segExtra[1], along, 1e-6 * along);
+    }
+    OpList list;
+    list.ops.push_back(op);
+    const Picture small = render(list, 160, 96);
+    const Picture wide = render(list, 320, 192, {}, sl::Affine::translation(80, 48));
+    double worst = 0, inked = 0;
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 160; ++x) {
+        worst = std::max<double>(worst, std::fabs(coverage(small, x, y) - coverage(wide, x + 80, y + 48)));
+        inked += coverage(small, x, y);
+      }
+    EXPECT_LT(worst, 1e-3);
+    EXPECT_GT(inked, 100);
+    if (c.insideX >= 0) {
+      EXPECT_NEAR(coverage(small, c.insideX, c.insideY), 1.0f, 1e-4);
+    }
+  }
+}
+
 TEST(FilmDrawEngine, SoftFillsFadeOnLevelEdgesToo) {
   // A feathered rectangle fades across its top edge as it does across its sides.
   OpList list;

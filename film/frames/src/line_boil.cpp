@@ -112,6 +112,13 @@ std::size_t boilCacheSize() {
   return c.entries.size();
 }
 
+void clearBoilCache() {
+  BoilCache& c = boilCache();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.entries.clear();
+  c.uses = 0;
+}
+
 void applyLineBoil(const LayerPaintInputs& in, int layer, std::size_t firstOp) {
   if (in.layout == 1 || layer < 0 || std::size_t(layer) >= in.world.layers.size()) return;
   const World& film = in.world;

@@ -1,7 +1,8 @@
 // The bake cache object: its atlas, the identities of shared objects and
 // the purge of old records.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "bake_internal.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr std::size_t kAtlasBytes = std::size_t(kAtlasSide) * kAtlasSide * 4;
 constexpr std::size_t kAtlasAlign = 16384;
 constexpr std::int32_t kForgetAfter = 60;
+// A tile's bake number before it is first drawn.
+constexpr std::int32_t kNeverUsed = -1000;
 
 double readOneTap() {
   const char* text = std::getenv("SL_BAKE_ONETAP");
@@ -48,12 +51,17 @@ BakeCache& bakeCache() {
 
 bool BakeCache::allocateAtlas() {
   if (atlas.load(std::memory_order_relaxed)) return true;
-  void* p = std::aligned_alloc(kAtlasAlign, kAtlasBytes);
-  if (!p) return false;
-  std::memset(p, 0, kAtlasBytes);
+  // calloc's block of this size comes straight from the system, its pages
+  // zeroed as they are first touched: a process holds the tiles it draws,
+  // not 64 MB cleared up front (a frame that bakes nothing touches none).
+  void* block = std::calloc(kAtlasBytes + kAtlasAlign, 1);
+  if (!block) return false;
+  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(block) + kAtlasAlign - 1) & ~(kAtlasAlign - 1);
+  void* p = reinterpret_cast<void*>(at);
+  atlasBlock = block;
   atlasBytes = kAtlasBytes;
   tileOwner.assign(kAtlasTiles, 0);
-  tileUsed.assign(kAtlasTiles, -1000);
+  tileUsed.assign(kAtlasTiles, kNeverUsed);
   atlas.store(static_cast<std::uint8_t*>(p), std::memory_order_release);
   return true;
 }
@@ -92,6 +100,28 @@ void BakeCache::purge() {
   eraseIf(partKeys, [&](const BakePartKeys& p) { return old(p.seen); });
   eraseIf(pathKeys, [](const PathKey& k) { return k.path.expired(); });
   eraseIf(identities, [](const BakeIdentity& i) { return i.object.expired(); });
+}
+
+void BakeCache::forget() {
+  // Assigned afresh rather than cleared, so their buckets go too.
+  cellTiles = {};
+  segSeen = {};
+  runSeen = {};
+  runLevel = {};
+  emptyCells = {};
+  segOrigin = {};
+  partKeys = {};
+  pathKeys = {};
+  identities = {};
+  std::fill(tileOwner.begin(), tileOwner.end(), 0);
+  std::fill(tileUsed.begin(), tileUsed.end(), kNeverUsed);
+  frameNo = 0;
+}
+
+void forgetBakes() {
+  BakeCache& cache = bakeCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.forget();
 }
 
 bool bakeNested() { return tNesting > 0; }

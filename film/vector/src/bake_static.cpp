@@ -111,9 +111,10 @@ struct Cell {
   std::uint64_t key;
 };
 
-// Draws cells (all given tiles) of run at level; counts them in frame.
+// Draws cells (all given tiles) of run at level; counts them in frame. The
+// cells are part of the frame's prep: they take its threads and starter.
 void drawCells(BakeContext& ctx, const BakeRunPlace& run, int level, const std::vector<Cell>& cells,
-               TileFrame& frame) {
+               TileFrame& frame, const deduv::ThreadStarter& start) {
   BakeCache& c = ctx.cache;
   const double k = levelScale(level), u = kAtlasCell / k;
   std::int64_t cxMin = cells[0].cx, cxMax = cxMin, cyMin = cells[0].cy, cyMax = cyMin;
@@ -158,8 +159,8 @@ void drawCells(BakeContext& ctx, const BakeRunPlace& run, int level, const std::
   {
     TileFrame drawn;
     BakeNesting nested;
-    prepDrawItems(canvas, canvasView, cw, ch, drawn);
-    drawn.rasterizeBakes(pixels);
+    prepDrawItems(canvas, canvasView, cw, ch, drawn, start);
+    drawn.rasterizeBakes(pixels, RasterThreads{prepThreadCount(), start});
   }
   std::uint8_t* atlas = c.atlas.load(std::memory_order_relaxed);
   for (const Cell& cell : cells) {
@@ -237,7 +238,8 @@ bool emitAtlasCells(BakeContext& ctx, const BakeRunPlace& run, int level, std::v
   return true;
 }
 
-bool bakeStaticItems(const OpList& list, const Affine& view, int width, int height, OpList& baked, TileFrame& frame) {
+bool bakeStaticItems(const OpList& list, const Affine& view, int width, int height, OpList& baked, TileFrame& frame,
+                     const deduv::ThreadStarter& start) {
   if (noBake() || bakeNested() || width < 64 || height < 64) return false;
   const double viewScale = std::sqrt(std::fabs(view.a * view.d - view.b * view.c));
   // A broken view draws nothing the bake could keep.
@@ -442,7 +444,7 @@ bool bakeStaticItems(const OpList& list, const Affine& view, int width, int heig
         for (std::size_t q = 0; q < placed; ++q) freeTile(cache, draw[q].key);
       } else {
         try {
-          drawCells(ctx, run, level, draw, frame);
+          drawCells(ctx, run, level, draw, frame, start);
         } catch (...) {
           for (const Cell& cell : draw) freeTile(cache, cell.key);
           throw;

@@ -246,7 +246,7 @@ void prepDrawItems(const OpList& given, const Affine& view, int width, int heigh
 
   // Runs that stood still are drawn from the bake atlas.
   OpList baked;
-  const OpList* work = bakeStaticItems(given, view, width, height, baked, frame) ? &baked : &given;
+  const OpList* work = bakeStaticItems(given, view, width, height, baked, frame, start) ? &baked : &given;
   const OpList& source = *work;
   OpList split;
   bool anyQualifies = false;

@@ -146,7 +146,19 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
   // distance to them: only sharp fills leave them out.
   const bool dropHorizontal = !op.stroke && r == 0;
 
-  // Segments and the outline box.
+  // Segments and the outline box. A segment that lies above, below or right
+  // of the frame by more than anything of the op reaches crosses no pixel's
+  // row and is no pixel's nearest edge, so it is left out (it still counts
+  // in the box and along the line): a far point otherwise keeps millions of
+  // segments no tile reads. Those left of it carry a fill's winding in.
+  double keep = reach0.g();
+  if (edgeFill) keep = std::max(keep, 12.0 * std::max(op.edgeWidth, 0.5f) + op.edgeD + 1);
+  keep += 2;
+  const auto unseen = [&](V2 a, V2 b) {
+    return std::max(a.y, b.y) < -keep || std::min(a.y, b.y) > height + keep || std::min(a.x, b.x) > width + keep ||
+           (op.stroke && std::max(a.x, b.x) < -keep);
+  };
+  std::size_t outlineSegs = 0;  // kept or not, as the layout chooses by
   double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
   bool allFinite = true;
   for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -162,10 +174,13 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
       const V2 b = n == 1 ? line[0] : line[(i + 1) % n];
       if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) allFinite = false;
       if (dropHorizontal && a.y == b.y) continue;
-      auto f = [](double v) { return static_cast<float>(std::clamp(v, -kCoordLimit, kCoordLimit)); };
-      out.segs.insert(out.segs.end(), {f(a.x), f(a.y), f(b.x), f(b.y)});
-      out.segExtra.push_back(static_cast<float>(along));
-      out.segExtra.push_back(0);
+      ++outlineSegs;
+      if (!unseen(a, b)) {
+        auto f = [](double v) { return static_cast<float>(std::clamp(v, -kCoordLimit, kCoordLimit)); };
+        out.segs.insert(out.segs.end(), {f(a.x), f(a.y), f(b.x), f(b.y)});
+        out.segExtra.push_back(static_cast<float>(along));
+        out.segExtra.push_back(0);
+      }
       along += std::hypot(b.x - a.x, b.y - a.y);
       minX = std::min({minX, a.x, b.x});
       maxX = std::max({maxX, a.x, b.x});
@@ -296,7 +311,7 @@ void buildTileSegments(const DrawOp& op, const Affine& view, int width, int heig
   const bool field = c.fieldStep > 0;
   const bool softFill = !op.stroke && r > 0;
   bool sharpTiles = false;
-  if (!op.stroke && r == 0 && segCount > 48 && (x1 - x0) > 48) sharpTiles = !envFlag("SL_NO_SHARPTILES");
+  if (!op.stroke && r == 0 && outlineSegs > 48 && (x1 - x0) > 48) sharpTiles = !envFlag("SL_NO_SHARPTILES");
   const bool sharpFill = !op.stroke && !softFill;
   bool columns = false;
   int coverRows = 0;  // sample rows a pixel row

@@ -23,4 +23,9 @@ std::shared_ptr<const Path> boilSourceOf(const Path* boiled);
 // Entries in the boil cache now; for tests.
 std::size_t boilCacheSize();
 
+// Empties the boil cache, as a process that has drawn nothing holds it (the
+// paths it gave out live on with their holders): for a caller that draws
+// unrelated films one after another and wants each to leave nothing behind.
+void clearBoilCache();
+
 }  // namespace sl

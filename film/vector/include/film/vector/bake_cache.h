@@ -57,6 +57,7 @@ struct BakeCache {
   std::mutex mutex;  // held for the whole of each bake
   // RGBA8 premultiplied, rows top-down; set once, never moved.
   std::atomic<std::uint8_t*> atlas{nullptr};
+  void* atlasBlock = nullptr;  // the allocation atlas is aligned within
   std::uint64_t atlasBytes = 0;
   std::vector<std::uint64_t> tileOwner;  // cell key per tile, 0 free
   std::vector<std::int32_t> tileUsed;    // bake number when last drawn or shown
@@ -83,10 +84,18 @@ struct BakeCache {
   // Drops records not met for 60 bakes and the keys of dead paths and
   // objects. Caller holds mutex.
   void purge();
+  // Drops every record and cell, as a process that has baked nothing holds
+  // them (the atlas stays; identities keep counting up, never reused). A
+  // tile some frame still samples stays pinned until the frame lets go.
+  // Caller holds mutex.
+  void forget();
 };
 
 // The process-wide cache, made on first use and kept to the end.
 BakeCache& bakeCache();
+// Its forget(), under its mutex: for a caller that draws unrelated lists one
+// after another and wants each drawn as in a fresh process.
+void forgetBakes();
 
 // One group (or part of a group) of bakeable ops in a frame.
 struct BakeSegment {
@@ -137,8 +146,11 @@ bool emitAtlasCells(BakeContext& ctx, const BakeRunPlace& run, int level, std::v
                     std::vector<std::int32_t>& pins);
 
 // Fills baked with list's runs replaced by atlas pictures and sets frame's
-// bake fields; false (baked left empty) when nothing changed.
-bool bakeStaticItems(const OpList& list, const Affine& view, int width, int height, OpList& baked, TileFrame& frame);
+// bake fields; false (baked left empty) when nothing changed. New cells are
+// drawn on prepThreadCount() threads started by start (as prepDrawItems'
+// are); throws std::system_error when one is refused.
+bool bakeStaticItems(const OpList& list, const Affine& view, int width, int height, OpList& baked, TileFrame& frame,
+                     const deduv::ThreadStarter& start = {});
 
 // True while this thread runs the bake's own prep.
 bool bakeNested();
