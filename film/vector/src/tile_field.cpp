@@ -77,9 +77,8 @@ float boxDistance2(const float* b, float x, float y) {
   return dx * dx + dy * dy;
 }
 
-}  // namespace
-
-float fieldDistance(const TileCmd& c, const ShadeInputs& in, std::int32_t si, float x, float y) {
+// fieldDistance, inlined into the searches' loops.
+inline float distanceTo(const TileCmd& c, const ShadeInputs& in, std::int32_t si, float x, float y) {
   const float* s = in.segs + static_cast<std::size_t>(si) * 4;
   const float dx = s[2] - s[0], dy = s[3] - s[1];
   const float len2 = dx * dx + dy * dy;
@@ -94,6 +93,12 @@ float fieldDistance(const TileCmd& c, const ShadeInputs& in, std::int32_t si, fl
     d = std::sqrt(gap * gap + d * d);
   }
   return d;
+}
+
+}  // namespace
+
+float fieldDistance(const TileCmd& c, const ShadeInputs& in, std::int32_t si, float x, float y) {
+  return distanceTo(c, in, si, x, y);
 }
 
 float fieldStep(double soft, bool aliased) {
@@ -141,7 +146,7 @@ FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float 
     if (count > 0) {
       for (std::int32_t k = first; k < first + count; ++k) {
         const std::int32_t si = in.fieldOrder[k];
-        const float d = fieldDistance(c, in, si, qx, qy);
+        const float d = distanceTo(c, in, si, qx, qy);
         if (d < best.distance || (d == best.distance && si < best.index) || best.index < 0) {
           best = {si, d};
           best2 = bound(d);
@@ -190,7 +195,7 @@ bool fieldWithin(const TileCmd& c, const ShadeInputs& in, float qx, float qy, fl
     }
     for (std::int32_t k = first; k < first + n; ++k) {
       const std::int32_t si = in.fieldOrder[k];
-      if (!(fieldDistance(c, in, si, qx, qy) <= radius)) continue;
+      if (!(distanceTo(c, in, si, qx, qy) <= radius)) continue;
       if (count == most) {
         all = false;
         break;

@@ -713,14 +713,12 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   const Shade flatCol = flat ? commandColor(c, X0 + 0.5f, Y0 + 0.5f, 0, 0, kNoEdge, in) : Shade{};
   // Deduv texture layers depend on the pixel only: sampled once per tile.
   const bool layers = !flat && c.texKind > 1.5f && in.deduvSize > 0.5f;
-  const bool solidPaint = c.paint != kPaintLinear && c.paint != kPaintRadial && c.paint != kPaintPicture;
   const float* grain = nullptr;
   const float* crease = nullptr;
   if (layers && c.texAmount > 0)
     grain = &deduvLayerTile(c, 0, c.texScale, tx, ty, in, frame, work.grain).rgb[0][0];
   if (layers && c.creaseAmount > 0)
     crease = &deduvLayerTile(c, 1, c.creaseScale, tx, ty, in, frame, work.crease).rgb[0][0];
-  const float none[3] = {0, 0, 0};
   // A flat opaque colour at full coverage replaces what lies below.
   const bool runs = flat && plainBlend(c) && flatCol.a == 1.0f && c.opacity == 1.0f;
   const Shade over{flatCol.r, flatCol.g, flatCol.b, 1.0f};
@@ -730,15 +728,24 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
               b.y1);
     return;
   }
-  if (!flat && !edges) {
-    // Paint and procedural textures a pixel row at a time: the gradient and
-    // noise loops run over the row's pixels together.
+  if (!flat) {
+    // Paint, edge shading and procedural textures a pixel row at a time: the
+    // gradient and noise loops run over the row's pixels together.
     const int n = b.x1 - b.x0;
     Shade* cols = work.row;
     for (int y = b.y0; y < b.y1; ++y) {
       const float* cov = work.cov + y * kT;
       if (std::none_of(cov + b.x0, cov + b.x1, [](float v) { return v > 0; })) continue;
       paintRow(c, X0 + b.x0, Y0 + y, n, in.pictures, in.bakeAtlas, cols);
+      if (edges) {
+        // The edge distance is read only where the command covers the pixel.
+        float lx[kT], ly[kT], u[kT];
+        for (int x = b.x0; x < b.x1; ++x) {
+          localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lx[x], ly[x]);
+          u[x] = cov[x] > 0 ? work.edge[y * kT + x] : kNoEdge;
+        }
+        deduvShadeRow(c, X0 + b.x0, Y0 + y, n, lx + b.x0, ly + b.x0, u + b.x0, in.deduv, in.deduvSize, cols);
+      }
       if (!layers) texturesRow(c, X0 + b.x0, Y0 + y, n, in.deduv, in.deduvSize, cols);
       const int i0 = y * kT + b.x0;
       if (layers) applyDeduvLayersRow(c, cols, n, grain ? grain + i0 * 3 : nullptr, crease ? crease + i0 * 3 : nullptr);
@@ -758,26 +765,11 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
       float v = work.cov[i];
       if (!(v > 0)) continue;
       if (c.clipCmd >= 0) v *= work.clip[i];
-      if (flat) {
-        if (runs && v == 1.0f) {
-          work.px[i] = over;
-        } else {
-          blendOnto(c, flatCol, v, work.px[i]);
-        }
-        continue;
+      if (runs && v == 1.0f) {
+        work.px[i] = over;
+      } else {
+        blendOnto(c, flatCol, v, work.px[i]);
       }
-      const float px = X0 + x + 0.5f, py = Y0 + y + 0.5f;
-      float lx = 0, ly = 0;
-      if (local) localPoint(c, px, py, lx, ly);
-      if (!layers) {
-        blendOnto(c, commandColor(c, px, py, lx, ly, work.edge[i], in), v, work.px[i]);
-        continue;
-      }
-      Shade col = solidPaint ? Shade{c.color[0], c.color[1], c.color[2], c.color[3]}
-                             : paintColor(c, px, py, in.pictures, in.bakeAtlas);
-      deduvShade(c, col, lx, ly, work.edge[i], px, py, in.deduv, in.deduvSize);
-      applyDeduvLayers(c, col, grain ? grain + i * 3 : none, crease ? crease + i * 3 : none);
-      blendOnto(c, col, v, work.px[i]);
     }
   }
 }
