@@ -2,11 +2,11 @@
 // pixels across in the middle of the frame) with a ramp from 1 to 1000
 // pixels wide, prepared and rasterised on all cores and on one; the blob's
 // outline in marker and in chalk and the blob with a watercolour edge, on
-// one thread; and the
-// blurred-kettle fixture films (a pencil kettle with hatching, a lens on it,
-// a house, a cup, a sign and a title; and ten such kettles) with every
-// kettle's blur from 40 to the widest and far past it, composed, prepared
-// and rasterised as the World effect draws a frame. Each case reports
+// one thread; and the blurred-kettle fixture films (a pencil kettle with
+// hatching, a lens on it, a house, a cup, a sign and a title; ten such
+// kettles; the kettle in marker and in chalk) with every kettle's blur from
+// 40 to the widest and far past it, composed, prepared and rasterised as the
+// World effect draws a frame. Each case reports
 // x_memset, its time over a memset of the same float RGBA frame taken in
 // the same run, and cpu_x_memset, the CPU time of all its threads over that
 // memset: what a busy machine or frames in flight pay. The bake cache is off
