@@ -185,7 +185,10 @@ struct FindWinners {
     }
   }
 
-  void row(int x0, int x1, int y, const Candidate* cand, int n) const {
+  // Its loops run eight pixels a step where the CPU has AVX2 (the copy is
+  // chosen at load time; the steps and so the floats are the same).
+  __attribute__((target_clones("avx2", "default"))) void row(int x0, int x1, int y, const Candidate* cand,
+                                                              int n) const {
     const int m = x1 - x0;
     const int o = y * kT + x0;
     float sx[kT], sy[kT];
@@ -326,9 +329,11 @@ struct FindWinners {
 };
 
 // strokeAlongNoise, strokeRamp and strokeCoverageAt over the pixels x0..x1-1
-// of row y of a tile, each step over all of them.
-void coverageRow(const TileCmd& c, const MediaPixels& p, const Winners& wins, int X0, int Y0, int x0, int x1, int y,
-                 float* cov) {
+// of row y of a tile, each step over all of them (eight pixels a step with
+// AVX2, as FindWinners::row).
+__attribute__((target_clones("avx2", "default"))) void coverageRow(const TileCmd& c, const MediaPixels& p,
+                                                                   const Winners& wins, int X0, int Y0, int x0,
+                                                                   int x1, int y, float* cov) {
   const int m = x1 - x0;
   const int o = y * kT + x0;
   const float* g = wins.g + o;
@@ -340,7 +345,7 @@ void coverageRow(const TileCmd& c, const MediaPixels& p, const Winners& wins, in
   const bool marker = c.strokeStyle < 2.5f;
   const float* sp = c.styleParams;
   // The pressure noise and the streak noise.
-  float u[kT], v[kT], pressure[kT], streak[kT];
+  float u[kT] = {}, v[kT] = {}, pressure[kT], streak[kT];
   for (int j = 0; j < m; ++j) {
     u[j] = 0.012f * at[j] + s;
     v[j] = 3;
