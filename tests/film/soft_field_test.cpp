@@ -175,7 +175,7 @@ TEST(SoftField, WideRampsStayWithinALevelOfTheExactRule) {
       sl::OpTiles t;
       sl::buildTileSegments(op, {}, kW, kH, false, false, true, t);
       ASSERT_TRUE(t.valid);
-      EXPECT_GT(t.cmd.fieldStep, 0) << "drawn through the lattice";
+      EXPECT_GT(t.cmd.fieldStep, 0) << "drawn through the tree";
       const std::vector<float> out = drawn(op, kW, kH);
       float worst = 0;
       double sum = 0;
@@ -357,10 +357,12 @@ std::uint64_t frameWords(const sl::TileFrame& f) {
 }
 
 // The segment entries one pixel of the op measures: the entries of its cell,
-// or for a ramp drawn through the lattice, at most the candidates of a
-// lattice square (17) and a share of the nodes round its tile (plain,
-// pencil and fill ramps measure less: their pixels between measured points
-// are interpolated).
+// or for a ramp drawn through its tree, an estimate that does not depend on
+// the ramp: the few candidates a part of a tile keeps for its pixels (17 at
+// most, on the safe side) and a share of the tile's searches in the tree
+// (plain, pencil and fill ramps measure less: their pixels between measured
+// points are interpolated). What those pixels cost is measured in
+// bench/bench_film_soft.cpp.
 double entriesPerPixel(const sl::TileFrame& f) {
   const sl::TileCmd& c = f.cmds[0];
   double entries = 0, pixels = 0;
