@@ -98,6 +98,76 @@ struct Winners {
   }
 };
 
+// strokeWinner over cand[0..n) for pixels x0..x1-1 of row y, each step over
+// all of them, into out: the winner's distance and its place along and
+// across the stroke. Inlined into a copy for CPUs with AVX2 (eight pixels a
+// step; the same steps, so the same floats) and one for the others.
+__attribute__((always_inline)) inline void winnersRow(const MediaPixels& p, Winners& out, int x0, int x1, int y,
+                                                      const Candidate* cand, int n) {
+  const int m = x1 - x0;
+  const int o = y * kT + x0;
+  float sx[kT], sy[kT];
+  std::copy(p.sx + o, p.sx + o + m, sx);
+  std::copy(p.sy + o, p.sy + o + m, sy);
+  // The strictly nearest, the first of equals.
+  float g[kT];
+  int won[kT];
+  for (int j = 0; j < m; ++j) {
+    g[j] = kNoEdge;
+    won[j] = -1;
+  }
+  for (int k = 0; k < n; ++k) {
+    const Candidate& q = cand[k];
+    const float x0q = q.x0, y0q = q.y0, dx = q.dx, dy = q.dy, len2 = q.len2;
+    float t[kT];
+    for (int j = 0; j < m; ++j) t[j] = len2 > 0 ? unit(((sx[j] - x0q) * dx + (sy[j] - y0q) * dy) / len2) : 0.0f;
+    for (int j = 0; j < m; ++j) {
+      const float ex = x0q + dx * t[j] - sx[j], ey = y0q + dy * t[j] - sy[j];
+      const float d = std::sqrt(ex * ex + ey * ey);
+      const bool nearer = d < g[j];
+      g[j] = pick(nearer, d, g[j]);
+      won[j] = pick(nearer, k, won[j]);
+    }
+  }
+  // The winner's segment at each pixel, then its place along the stroke
+  // and across it (as strokeWinner finds them), and the outline's length.
+  float wx[kT], wy[kT], wdx[kT], wdy[kT], wlen2[kT], wlen[kT], walong[kT], wtotal[kT];
+  for (int j = 0; j < m; ++j) {
+    const Candidate& q = cand[won[j] < 0 ? 0 : won[j]];
+    wx[j] = q.x0;
+    wy[j] = q.y0;
+    wdx[j] = q.dx;
+    wdy[j] = q.dy;
+    wlen2[j] = q.len2;
+    wlen[j] = q.len;
+    walong[j] = q.along;
+    wtotal[j] = q.total;
+  }
+  float* at = out.at + o;
+  float* across = out.across + o;
+  float* total = out.total + o;
+  for (int j = 0; j < m; ++j) {
+    const float ax = sx[j] - wx[j], ay = sy[j] - wy[j];
+    const float t = wlen2[j] > 0 ? unit((ax * wdx[j] + ay * wdy[j]) / wlen2[j]) : 0.0f;
+    const float b = wlen[j] > 1e-6f ? (ax * wdy[j] - ay * wdx[j]) / wlen[j] : 0.0f;
+    const bool has = won[j] >= 0;
+    at[j] = pick(has, wlen[j] * t + walong[j], 0.0f);
+    across[j] = pick(has, b, 0.0f);
+    total[j] = pick(has, wtotal[j], 1.0f);
+  }
+  std::copy(g, g + m, out.g + o);
+  for (int j = 0; j < m; ++j) out.won[o + j] = won[j] >= 0 ? 1 : 0;
+}
+
+__attribute__((target("avx2"))) void winnersRowAvx2(const MediaPixels& p, Winners& out, int x0, int x1, int y,
+                                                    const Candidate* cand, int n) {
+  winnersRow(p, out, x0, x1, y, cand, n);
+}
+
+void winnersRowPlain(const MediaPixels& p, Winners& out, int x0, int x1, int y, const Candidate* cand, int n) {
+  winnersRow(p, out, x0, x1, y, cand, n);
+}
+
 // The winners of a tile's pixels, part by part.
 struct FindWinners {
   const TileCmd& c;
@@ -185,63 +255,13 @@ struct FindWinners {
     }
   }
 
-  // Its loops run eight pixels a step where the CPU has AVX2 (the copy is
-  // chosen at load time; the steps and so the floats are the same).
-  __attribute__((target_clones("avx2", "default"))) void row(int x0, int x1, int y, const Candidate* cand,
-                                                              int n) const {
-    const int m = x1 - x0;
-    const int o = y * kT + x0;
-    float sx[kT], sy[kT];
-    std::copy(p.sx + o, p.sx + o + m, sx);
-    std::copy(p.sy + o, p.sy + o + m, sy);
-    // The strictly nearest, the first of equals.
-    float g[kT];
-    int won[kT];
-    for (int j = 0; j < m; ++j) {
-      g[j] = kNoEdge;
-      won[j] = -1;
+  void row(int x0, int x1, int y, const Candidate* cand, int n) const {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+      winnersRowAvx2(p, out, x0, x1, y, cand, n);
+    } else {
+      winnersRowPlain(p, out, x0, x1, y, cand, n);
     }
-    for (int k = 0; k < n; ++k) {
-      const Candidate& q = cand[k];
-      const float x0q = q.x0, y0q = q.y0, dx = q.dx, dy = q.dy, len2 = q.len2;
-      float t[kT];
-      for (int j = 0; j < m; ++j) t[j] = len2 > 0 ? unit(((sx[j] - x0q) * dx + (sy[j] - y0q) * dy) / len2) : 0.0f;
-      for (int j = 0; j < m; ++j) {
-        const float ex = x0q + dx * t[j] - sx[j], ey = y0q + dy * t[j] - sy[j];
-        const float d = std::sqrt(ex * ex + ey * ey);
-        const bool nearer = d < g[j];
-        g[j] = pick(nearer, d, g[j]);
-        won[j] = pick(nearer, k, won[j]);
-      }
-    }
-    // The winner's segment at each pixel, then its place along the stroke
-    // and across it (as strokeWinner finds them), and the outline's length.
-    float wx[kT], wy[kT], wdx[kT], wdy[kT], wlen2[kT], wlen[kT], walong[kT], wtotal[kT];
-    for (int j = 0; j < m; ++j) {
-      const Candidate& q = cand[won[j] < 0 ? 0 : won[j]];
-      wx[j] = q.x0;
-      wy[j] = q.y0;
-      wdx[j] = q.dx;
-      wdy[j] = q.dy;
-      wlen2[j] = q.len2;
-      wlen[j] = q.len;
-      walong[j] = q.along;
-      wtotal[j] = q.total;
-    }
-    float* at = out.at + o;
-    float* across = out.across + o;
-    float* total = out.total + o;
-    for (int j = 0; j < m; ++j) {
-      const float ax = sx[j] - wx[j], ay = sy[j] - wy[j];
-      const float t = wlen2[j] > 0 ? unit((ax * wdx[j] + ay * wdy[j]) / wlen2[j]) : 0.0f;
-      const float b = wlen[j] > 1e-6f ? (ax * wdy[j] - ay * wdx[j]) / wlen[j] : 0.0f;
-      const bool has = won[j] >= 0;
-      at[j] = pick(has, wlen[j] * t + walong[j], 0.0f);
-      across[j] = pick(has, b, 0.0f);
-      total[j] = pick(has, wtotal[j], 1.0f);
-    }
-    std::copy(g, g + m, out.g + o);
-    for (int j = 0; j < m; ++j) out.won[o + j] = won[j] >= 0 ? 1 : 0;
   }
 
   void quarters(const Part& part, const std::int32_t* idx, int n) const {
@@ -329,11 +349,10 @@ struct FindWinners {
 };
 
 // strokeAlongNoise, strokeRamp and strokeCoverageAt over the pixels x0..x1-1
-// of row y of a tile, each step over all of them (eight pixels a step with
-// AVX2, as FindWinners::row).
-__attribute__((target_clones("avx2", "default"))) void coverageRow(const TileCmd& c, const MediaPixels& p,
-                                                                   const Winners& wins, int X0, int Y0, int x0,
-                                                                   int x1, int y, float* cov) {
+// of row y of a tile, each step over all of them (in two copies, as
+// winnersRow).
+__attribute__((always_inline)) inline void coverageSteps(const TileCmd& c, const MediaPixels& p, const Winners& wins,
+                                                         int X0, int Y0, int x0, int x1, int y, float* cov) {
   const int m = x1 - x0;
   const int o = y * kT + x0;
   const float* g = wins.g + o;
@@ -425,6 +444,16 @@ __attribute__((target_clones("avx2", "default"))) void coverageRow(const TileCmd
   }
 }
 
+__attribute__((target("avx2"))) void coverageRowAvx2(const TileCmd& c, const MediaPixels& p, const Winners& wins,
+                                                     int X0, int Y0, int x0, int x1, int y, float* cov) {
+  coverageSteps(c, p, wins, X0, Y0, x0, x1, y, cov);
+}
+
+void coverageRowPlain(const TileCmd& c, const MediaPixels& p, const Winners& wins, int X0, int Y0, int x0, int x1,
+                      int y, float* cov) {
+  coverageSteps(c, p, wins, X0, Y0, x0, x1, y, cov);
+}
+
 }  // namespace
 
 bool mediaStroke(const TileCmd& c) {
@@ -464,7 +493,14 @@ void mediaTileCoverage(const TileCmd& c, const ShadeInputs& in, int tx, int ty, 
   Winners wins;
   const FindWinners find{c, in, p, mediaInkReach(c), wins};
   find.find({x0, y0, x1, y1}, nullptr, 0);
-  for (int y = y0; y < y1; ++y) coverageRow(c, p, wins, tx * kT, ty * kT, x0, x1, y, cov);
+  static const bool wide = __builtin_cpu_supports("avx2");
+  for (int y = y0; y < y1; ++y) {
+    if (wide) {
+      coverageRowAvx2(c, p, wins, tx * kT, ty * kT, x0, x1, y, cov);
+    } else {
+      coverageRowPlain(c, p, wins, tx * kT, ty * kT, x0, x1, y, cov);
+    }
+  }
 }
 
 }  // namespace sl
