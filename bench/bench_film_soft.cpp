@@ -1,10 +1,12 @@
 // Soft edges at every width, at 1920 x 1080. One soft fill (a wavy blob 400
 // pixels across in the middle of the frame) with a ramp from 1 to 1000
-// pixels wide, prepared and rasterised on all cores and on one; and the
-// blurred-kettle fixture films (a pencil kettle with hatching, a lens on it,
-// a house, a cup, a sign and a title; and ten such kettles) with every
-// kettle's blur from 40 to the widest and far past it, composed, prepared
-// and rasterised as the World effect draws a frame. Each case reports
+// pixels wide, prepared and rasterised on all cores and on one; the blob's
+// outline in marker and in chalk and the blob with a watercolour edge, on
+// one thread; and the blurred-kettle fixture films (a pencil kettle with
+// hatching, a lens on it, a house, a cup, a sign and a title; ten such
+// kettles; the kettle in marker and in chalk) with every kettle's blur from
+// 40 to the widest and far past it, composed, prepared and rasterised as the
+// World effect draws a frame. Each case reports
 // x_memset, its time over a memset of the same float RGBA frame taken in
 // the same run, and cpu_x_memset, the CPU time of all its threads over that
 // memset: what a busy machine or frames in flight pay. The bake cache is off
@@ -111,18 +113,70 @@ BENCHMARK(BM_SoftFill)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-// A fixture film with every kettle's blur set to blur, written beside the
-// other temporary files of this run.
-std::shared_ptr<const sl::World> kettleFilm(const std::string& name, const std::string& blur) {
+// The same blob drawn in a line medium: stroked in marker or chalk (a line
+// 8 px wide with a kit's pen wobble and width variation and the medium's
+// defaults), or filled with a watercolour edge (the wash of a kit's fill).
+enum SoftMedium { kMarker, kChalk, kWatercolour };
+
+sl::OpList softMedium(int medium, double feather) {
+  sl::OpList list = softBlob(feather);
+  sl::DrawOp& op = list.ops.front();
+  op.seed = 11;
+  if (medium == kWatercolour) {
+    op.edgeAmount = 0.8f;
+    op.edgeB = 0.6f;
+    op.edgeC = 0.5f;
+    op.edgeWidth = 5;
+    op.edgeD = 1;
+    return list;
+  }
+  op.stroke = true;
+  op.width = 8;
+  op.pen = 1.2f;
+  op.penB = 0.2f;
+  op.strokeStyle = medium == kMarker ? 2 : 3;
+  // Pressure, blobs, streaks, dust, darkness and grain as the media give them.
+  const float marker[6] = {0.3f, 0.6f, 0.55f, 0, 1, 0.1f}, chalk[6] = {0.5f, 0, 0.4f, 0.5f, 1, 0.8f};
+  std::copy_n(medium == kMarker ? marker : chalk, 6, op.styleParams);
+  return list;
+}
+
+// Arguments: the medium (marker, chalk, watercolour), the ramp's width, and
+// the raster's threads (0: one a hardware thread).
+void BM_SoftMedia(benchmark::State& state) {
+  const sl::OpList list = softMedium(int(state.range(0)), double(state.range(1)));
+  std::vector<float>& pixels = bench::frame();
+  sl::RasterThreads threads;
+  threads.count = int(state.range(2));
+  timed(state, [&] {
+    sl::TileFrame frame;
+    sl::prepDrawItems(list, {}, bench::kWidth, bench::kHeight, frame);
+    frame.rasterize(pixels.data(), bench::wholeFrame(), threads);
+    benchmark::DoNotOptimize(pixels.data());
+  });
+  static const char* const kNames[] = {"marker", "chalk", "watercolour"};
+  state.SetLabel(kNames[state.range(0)]);
+}
+BENCHMARK(BM_SoftMedia)
+    ->ArgsProduct({{kMarker, kChalk, kWatercolour}, {1, 8, 32, 47, 48, 64, 128, 256, 512, 1000}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// A fixture film with every kettle's blur set to blur, and when kit is
+// given drawn in that kit, written beside the other temporary files of this
+// run.
+std::shared_ptr<const sl::World> kettleFilm(const std::string& name, const std::string& blur,
+                                            const std::string& kit = "") {
   deduv::setAssetRoot(std::string(VELLORA_RESOURCES_DIR) + "/tiles");
   std::ifstream in(std::string(VELLORA_FILMS_DIR "/") + name + ".json", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   const std::regex key("\"blur\": [0-9.e]+");
   if (!std::regex_search(text.str(), key)) return nullptr;
-  const std::string film = std::regex_replace(text.str(), key, "\"blur\": " + blur);
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("vellora-bench-" + name + "-" + blur + ".json");
+  std::string film = std::regex_replace(text.str(), key, "\"blur\": " + blur);
+  if (!kit.empty()) film = std::regex_replace(film, std::regex("\"kit\": \"[a-z-]+\""), "\"kit\": \"" + kit + "\"");
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("vellora-bench-" + name + (kit.empty() ? "" : "-" + kit) + "-" + blur + ".json");
   std::ofstream(path, std::ios::binary) << film;
   return sl::loadWorldCached(path.string(), "", nullptr);
 }
@@ -132,8 +186,8 @@ const char* const kBlurs[] = {"40", "100", "300", "960", "1e9"};
 // One frame a second into a film: composed, prepared and rasterised on all
 // cores, as `vellora-film render` draws it (second argument 0), or its
 // raster alone on one thread (1).
-void blurredKettles(benchmark::State& state, const std::string& name) {
-  const auto w = kettleFilm(name, kBlurs[state.range(0)]);
+void blurredKettles(benchmark::State& state, const std::string& name, const std::string& kit = "") {
+  const auto w = kettleFilm(name, kBlurs[state.range(0)], kit);
   if (!w || !w->errors.empty()) return state.SkipWithError("the film did not load");
   std::vector<float>& pixels = bench::frame();
   const sl::FilmLook look;
@@ -166,6 +220,13 @@ BENCHMARK(BM_BlurredKettle)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchm
 // Ten kettles, each as blurred.
 void BM_BlurredKettles(benchmark::State& state) { blurredKettles(state, "blurred-kettles"); }
 BENCHMARK(BM_BlurredKettles)->ArgsProduct({{0, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The kettle drawn in marker (the whiteboard kit) and in chalk (the
+// chalkboard kit): their strokes in the kit's medium, blurred.
+void BM_BlurredKettleMarker(benchmark::State& state) { blurredKettles(state, "blurred-kettle", "whiteboard"); }
+BENCHMARK(BM_BlurredKettleMarker)->ArgsProduct({{0, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
+void BM_BlurredKettleChalk(benchmark::State& state) { blurredKettles(state, "blurred-kettle", "chalkboard"); }
+BENCHMARK(BM_BlurredKettleChalk)->ArgsProduct({{0, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_MemsetFrame);

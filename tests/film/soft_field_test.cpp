@@ -21,6 +21,7 @@
 #include "film/frames/compose_frame.h"
 #include "film/frames/draw_list.h"
 #include "film/vector/path_data.h"
+#include "film/vector/pixel_paint.h"
 #include "film/vector/tile_frame.h"
 #include "limited_run.h"
 
@@ -174,7 +175,7 @@ TEST(SoftField, WideRampsStayWithinALevelOfTheExactRule) {
       sl::OpTiles t;
       sl::buildTileSegments(op, {}, kW, kH, false, false, true, t);
       ASSERT_TRUE(t.valid);
-      EXPECT_GT(t.cmd.fieldStep, 0) << "drawn through the lattice";
+      EXPECT_GT(t.cmd.fieldStep, 0) << "drawn through the tree";
       const std::vector<float> out = drawn(op, kW, kH);
       float worst = 0;
       double sum = 0;
@@ -189,6 +190,125 @@ TEST(SoftField, WideRampsStayWithinALevelOfTheExactRule) {
       }
       EXPECT_LE(worst * 255, 1.0f);
       EXPECT_LE(sum / (kW * kH) * 255, 0.01);
+    }
+  }
+}
+
+namespace {
+
+// Wide ramps in the line media. Marker and chalk take each pixel's nearest
+// segment exactly (their streaks and ends jump where it changes), so the
+// per-pixel reference, which measures every segment near a pixel, is their
+// exact rule. A watercolour-edge fill's pixels are measured here from every
+// segment: its edge distance, the wobble on it, its ramp and the edge's
+// shading.
+struct Medium {
+  const char* what;
+  sl::DrawOp op;
+};
+
+std::vector<Medium> media() {
+  std::vector<Medium> out;
+  sl::DrawOp marker;
+  marker.path = pathOf(blob(320, 180, 120, 90, 0.2));
+  marker.stroke = true;
+  marker.width = 8;
+  marker.pen = 1.2f;
+  marker.penB = 0.2f;
+  marker.strokeStyle = 2;
+  const float markerParams[6] = {0.3f, 0.6f, 0.55f, 0, 1, 0.1f};
+  std::copy_n(markerParams, 6, marker.styleParams);
+  marker.seed = 5;
+  out.push_back({"marker", marker});
+  sl::DrawOp chalk = marker;
+  chalk.path = pathOf(wave(80, 560, 180, 70, 60) + " " + hatching(200, 100, 420, 260, 11));
+  chalk.width = 5;
+  chalk.strokeStyle = 3;
+  const float chalkParams[6] = {0.5f, 0, 0.4f, 0.5f, 1, 0.8f};
+  std::copy_n(chalkParams, 6, chalk.styleParams);
+  out.push_back({"chalk", chalk});
+  sl::DrawOp dashed = marker;
+  dashed.dashOn = 30;
+  dashed.dashOff = 14;
+  out.push_back({"dashed marker", dashed});
+  sl::DrawOp wash;
+  wash.path = pathOf(blob(300, 180, 110, 140, 0.25));
+  wash.edgeAmount = 0.8f;
+  wash.edgeB = 0.6f;
+  wash.edgeC = 0.5f;
+  wash.edgeWidth = 5;
+  wash.seed = 3;
+  out.push_back({"a watercolour edge", wash});
+  wash.edgeD = 1.5f;
+  wash.evenOdd = true;
+  out.push_back({"a wobbled watercolour edge", wash});
+  for (Medium& m : out) m.op.color = {0.2f, 0.35f, 0.6f, 1};
+  return out;
+}
+
+// The colour over white the per-pixel rule gives watercolour-edge fill c
+// (of op, whose segments t holds) at pixel (x, y).
+sl::Shade exactWash(const sl::DrawOp& op, const sl::OpTiles& t, const sl::TileCmd& c, int x, int y) {
+  const float px = x + 0.5f, py = y + 0.5f;
+  const std::size_t n = t.segs.size() / 4;
+  int j = 0;
+  float d = 1e9f;
+  for (std::size_t k = 0; k < n; ++k) {
+    const float* s = &t.segs[k * 4];
+    if ((s[1] >= py) != (s[3] >= py)) {
+      const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
+      if (px > xc) j += s[1] < s[3] ? 1 : -1;
+    }
+    float tt;
+    d = std::min(d, segDistance(s, px, py, tt));
+  }
+  const bool inside = op.evenOdd ? std::abs(j) % 2 == 1 : j != 0;
+  const float* m = c.localMatrix;
+  const float lx = m[0] * px + m[1] * py + m[2], ly = m[3] * px + m[4] * py + m[5];
+  d = std::min(d, c.edgeReach);
+  float u = inside ? d : -d;
+  if (c.edgeD > 0) u += (sl::valueNoise(0.04f * lx + c.seedValue, 0.04f * ly) - 0.5f) * 2 * c.edgeD;
+  const float v = std::clamp(c.edgeSharp > 0.5f ? u + 0.5f : u / (2 * c.soft) + 0.5f, 0.0f, 1.0f);
+  sl::Shade col = sl::paintColor(c, px, py, nullptr, nullptr);
+  sl::deduvShade(c, col, lx, ly, u, px, py, nullptr, 0);
+  const float e = col.a * v * c.opacity;
+  return {1 + (col.r - 1) * e, 1 + (col.g - 1) * e, 1 + (col.b - 1) * e, 1};
+}
+
+}  // namespace
+
+TEST(SoftField, WideRampsInTheLineMediaStayWithinALevelOfTheExactRule) {
+  for (const Medium& medium : media()) {
+    for (const double width : {48.0, 160.0, 1000.0}) {
+      SCOPED_TRACE(std::string(medium.what) + ", a ramp of " + std::to_string(int(width)) + " px");
+      sl::OpList list;
+      list.background = {1, 1, 1, 1};
+      list.ops.push_back(medium.op);
+      list.ops.back().feather = width;
+      sl::TileFrame frame;
+      sl::prepDrawItems(list, {}, kW, kH, frame);
+      ASSERT_EQ(frame.cmdCount, 1);
+      const sl::ShadeInputs in = sl::shadeInputs(frame);
+      const sl::TileCmd& c = in.cmds[0];
+      EXPECT_GT(c.fieldStep, 0) << "drawn through the tree";
+      sl::OpTiles t;
+      sl::buildTileSegments(list.ops.back(), {}, kW, kH, false, false, true, t);
+      std::vector<float> out(std::size_t(kW) * kH * 4, -1.0f);
+      frame.rasterize(out.data(), {0, 0, kW * 4, 0, 0, kW, kH}, {2, {}});
+      float worst = 0;
+      double sum = 0;
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          const sl::Shade want = medium.op.stroke ? sl::shadePixel(x, y, in) : exactWash(medium.op, t, c, x, y);
+          const float* got = &out[(std::size_t(kH - 1 - y) * kW + x) * 4];
+          for (const float d : {got[0] - want.r, got[1] - want.g, got[2] - want.b, got[3] - want.a}) {
+            if (!(std::fabs(d) <= worst)) worst = std::fabs(d);
+            sum += std::fabs(d);
+          }
+        }
+      }
+      EXPECT_LE(worst * 255, 1.0f);
+      EXPECT_LE(sum / (kW * kH * 4) * 255, 0.01);
     }
   }
 }
@@ -237,10 +357,12 @@ std::uint64_t frameWords(const sl::TileFrame& f) {
 }
 
 // The segment entries one pixel of the op measures: the entries of its cell,
-// or for a ramp drawn through the lattice, at most the candidates of a
-// lattice square (17) and a share of the nodes round its tile (plain,
-// pencil and fill ramps measure less: their pixels between measured points
-// are interpolated).
+// or for a ramp drawn through its tree, an estimate that does not depend on
+// the ramp: the few candidates a part of a tile keeps for its pixels (17 at
+// most, on the safe side) and a share of the tile's searches in the tree
+// (plain, pencil and fill ramps measure less: their pixels between measured
+// points are interpolated). What those pixels cost is measured in
+// bench/bench_film_soft.cpp.
 double entriesPerPixel(const sl::TileFrame& f) {
   const sl::TileCmd& c = f.cmds[0];
   double entries = 0, pixels = 0;

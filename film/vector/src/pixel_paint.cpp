@@ -226,12 +226,12 @@ Shade paintColor(const TileCmd& cmd, float px, float py, const std::uint8_t* pic
   }
 }
 
-void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float px, float py,
-                const std::uint8_t* deduv, float deduvSize) {
-  const float s = cmd.seedValue;
-  const float e1 = 0.5f * valueNoise(0.021f * lx, 0.021f * ly + s) + 0.5f * valueNoise(0.006f * lx + s, 0.006f * ly);
-  const float j1 = valueNoise(0.055f * lx + 11, 0.055f * ly + s);
-  float grain = 0.65f * valueNoise(0.38f * lx + s, 0.38f * ly) + 0.35f * valueNoise(0.13f * lx, 0.13f * ly + 5);
+namespace {
+
+// deduvShade from its value-noise terms at the pixel: the mottle e1, the
+// jitter j1 and the grain.
+inline void deduvShadeFrom(const TileCmd& cmd, Shade& c, float e1, float j1, float grain, float u, float px,
+                           float py, const std::uint8_t* deduv, float deduvSize) {
   float gf = 1;
   if (cmd.texKind > 1.5f && deduvSize > 0.5f && cmd.texAmount > 0) {
     float tu, tv;
@@ -262,6 +262,43 @@ void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float
   const float m = (c.r + c.g + c.b) / 3;
   const float sat = cmd.edgeB * 0.35f * c1 + 1;
   for (float* v : ch) *v = clamp01((*v - m) * sat + m);
+}
+
+}  // namespace
+
+void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float px, float py,
+                const std::uint8_t* deduv, float deduvSize) {
+  const float s = cmd.seedValue;
+  const float e1 = 0.5f * valueNoise(0.021f * lx, 0.021f * ly + s) + 0.5f * valueNoise(0.006f * lx + s, 0.006f * ly);
+  const float j1 = valueNoise(0.055f * lx + 11, 0.055f * ly + s);
+  const float grain = 0.65f * valueNoise(0.38f * lx + s, 0.38f * ly) + 0.35f * valueNoise(0.13f * lx, 0.13f * ly + 5);
+  deduvShadeFrom(cmd, c, e1, j1, grain, u, px, py, deduv, deduvSize);
+}
+
+void deduvShadeRow(const TileCmd& cmd, int x, int y, int n, const float* lx, const float* ly, const float* u,
+                   const std::uint8_t* deduv, float deduvSize, Shade* c) {
+  const float s = cmd.seedValue;
+  // The five noise terms a row at a time, each as deduvShade takes it.
+  float nu[kPaintRowMax] = {}, nv[kPaintRowMax] = {};
+  float a[kPaintRowMax], b[kPaintRowMax], j1[kPaintRowMax], g1[kPaintRowMax], g2[kPaintRowMax];
+  const auto noise = [&](float su, float au, float sv, float av, float* out) {
+    for (int k = 0; k < n; ++k) {
+      nu[k] = su * lx[k] + au;
+      nv[k] = sv * ly[k] + av;
+    }
+    valueNoiseRow(nu, nv, out, n);
+  };
+  noise(0.021f, 0, 0.021f, s, a);
+  noise(0.006f, s, 0.006f, 0, b);
+  noise(0.055f, 11, 0.055f, s, j1);
+  noise(0.38f, s, 0.38f, 0, g1);
+  noise(0.13f, 0, 0.13f, 5, g2);
+  const float py = centre(y);
+  for (int k = 0; k < n; ++k) {
+    const float e1 = 0.5f * a[k] + 0.5f * b[k];
+    const float grain = 0.65f * g1[k] + 0.35f * g2[k];
+    deduvShadeFrom(cmd, c[k], e1, j1[k], grain, u[k], centre(x + k), py, deduv, deduvSize);
+  }
 }
 
 void deduvLayer(const TileCmd& cmd, float px, float py, int which, float scale, const std::uint8_t* deduv,

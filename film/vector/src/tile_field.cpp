@@ -1,4 +1,4 @@
-// The segment tree of a wide soft command and its lattice of nearest segments.
+// The segment tree of a wide soft command and the searches in it.
 #include "tile_field.h"
 
 #include <algorithm>
@@ -77,8 +77,8 @@ float boxDistance2(const float* b, float x, float y) {
   return dx * dx + dy * dy;
 }
 
-// The distance the coverage of c measures from (x, y) to segment si.
-float fieldDistance(const TileCmd& c, const ShadeInputs& in, std::int32_t si, float x, float y) {
+// fieldDistance, inlined into the searches' loops.
+inline float distanceTo(const TileCmd& c, const ShadeInputs& in, std::int32_t si, float x, float y) {
   const float* s = in.segs + static_cast<std::size_t>(si) * 4;
   const float dx = s[2] - s[0], dy = s[3] - s[1];
   const float len2 = dx * dx + dy * dy;
@@ -95,52 +95,15 @@ float fieldDistance(const TileCmd& c, const ShadeInputs& in, std::int32_t si, fl
   return d;
 }
 
-float nodeCoord(std::int32_t i, float step) { return static_cast<float>(static_cast<double>(i) * step); }
-
-FieldNear nodeNearest(const TileCmd& c, const ShadeInputs& in, std::int32_t i, std::int32_t j) {
-  return fieldNearest(c, in, nodeCoord(i, c.fieldStep), nodeCoord(j, c.fieldStep));
-}
-
-// The distinct winners of the square's four corners, increasing (the
-// lowest index of equals wins, as it does over a cell's segments), and
-// their count; FieldMemo::kRange with the first and last winner when those
-// lie within kFieldSpan of each other.
-std::uint8_t squareWinners(const FieldNear w[4], std::int32_t out[4]) {
-  int n = 0;
-  for (int k = 0; k < 4; ++k) {
-    int at = n;
-    while (at > 0 && out[at - 1] > w[k].index) --at;
-    if (at > 0 && out[at - 1] == w[k].index) continue;
-    for (int m = n; m > at; --m) out[m] = out[m - 1];
-    out[at] = w[k].index;
-    ++n;
-  }
-  if (n > 1 && out[n - 1] - out[0] <= kFieldSpan) {
-    out[1] = out[n - 1];
-    return FieldMemo::kRange;
-  }
-  return static_cast<std::uint8_t>(n);
-}
-
-void expandWinners(const std::int32_t near[4], std::uint8_t count, FieldSquare& out) {
-  if (count != FieldMemo::kRange) {
-    std::copy(near, near + count, out.index);
-    out.count = count;
-    return;
-  }
-  out.count = 0;
-  for (std::int32_t k = near[0]; k <= near[1]; ++k) out.index[out.count++] = k;
-}
-
-float leastDistance(const FieldNear w[4]) {
-  return std::min(std::min(w[0].distance, w[1].distance), std::min(w[2].distance, w[3].distance));
-}
-
 }  // namespace
+
+float fieldDistance(const TileCmd& c, const ShadeInputs& in, std::int32_t si, float x, float y) {
+  return distanceTo(c, in, si, x, y);
+}
 
 float fieldStep(double soft, bool aliased) {
   if (aliased || !(soft >= kFieldSoftFrom)) return 0.0f;
-  return static_cast<float>(std::max<double>(kFieldLeastStep, std::min(soft, kFieldCoordLimit) / kFieldNodesPerSoft));
+  return static_cast<float>(std::min(soft, kFieldCoordLimit));
 }
 
 void buildFieldTree(const float* segs, std::int32_t n, std::vector<float>& boxes, std::vector<std::int32_t>& links,
@@ -183,7 +146,7 @@ FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float 
     if (count > 0) {
       for (std::int32_t k = first; k < first + count; ++k) {
         const std::int32_t si = in.fieldOrder[k];
-        const float d = fieldDistance(c, in, si, qx, qy);
+        const float d = distanceTo(c, in, si, qx, qy);
         if (d < best.distance || (d == best.distance && si < best.index) || best.index < 0) {
           best = {si, d};
           best2 = bound(d);
@@ -207,46 +170,42 @@ FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float 
   return best;
 }
 
-void FieldMemo::start(const TileCmd& c, int x0, int y0, int x1, int y1, float margin) {
-  const float step = c.fieldStep;
-  const std::int64_t a = fieldLattice(static_cast<float>(x0) - margin, step);
-  const std::int64_t b = fieldLattice(static_cast<float>(y0) - margin, step);
-  const std::int64_t ea = static_cast<std::int64_t>(fieldLattice(static_cast<float>(x1) + margin, step)) + 2;
-  const std::int64_t eb = static_cast<std::int64_t>(fieldLattice(static_cast<float>(y1) + margin, step)) + 2;
-  i0 = static_cast<std::int32_t>(a);
-  j0 = static_cast<std::int32_t>(b);
-  ni = static_cast<std::int32_t>(std::clamp<std::int64_t>(ea - a, 0, kSide));
-  nj = static_cast<std::int32_t>(std::clamp<std::int64_t>(eb - b, 0, kSide));
-  const std::size_t n = static_cast<std::size_t>(ni) * nj;
-  std::fill(node, node + n, FieldNear{});
-  std::fill(nearCount, nearCount + n, std::uint8_t{0});
-}
-
-void fieldSquare(const TileCmd& c, const ShadeInputs& in, std::int32_t i, std::int32_t j, FieldMemo* memo,
-                 FieldSquare& out) {
-  const std::int64_t mi = static_cast<std::int64_t>(i) - (memo ? memo->i0 : 0);
-  const std::int64_t mj = static_cast<std::int64_t>(j) - (memo ? memo->j0 : 0);
-  FieldNear w[4];
-  std::int32_t near[4];
-  // The square and its far corner lie in the memo.
-  if (memo && mi >= 0 && mj >= 0 && mi + 1 < memo->ni && mj + 1 < memo->nj) {
-    const std::size_t sq = static_cast<std::size_t>(mj) * memo->ni + static_cast<std::size_t>(mi);
-    if (memo->nearCount[sq] == 0) {
-      for (int k = 0; k < 4; ++k) {
-        FieldNear& slot = memo->node[sq + static_cast<std::size_t>(k >> 1) * memo->ni + (k & 1)];
-        if (slot.index < 0) slot = nodeNearest(c, in, i + (k & 1), j + (k >> 1));
-        w[k] = slot;
-      }
-      memo->nearCount[sq] = squareWinners(w, memo->near[sq]);
-      memo->nearest[sq] = leastDistance(w);
+bool fieldWithin(const TileCmd& c, const ShadeInputs& in, float qx, float qy, float radius, int most,
+                 std::int32_t* out, int& count) {
+  count = 0;
+  if (!(radius >= 0)) return true;
+  const float* boxes = in.fieldBoxes;
+  const std::int32_t* links = in.fieldLinks;
+  std::int32_t stack[kFieldStack];
+  int top = 0;
+  stack[top++] = c.fieldRoot;
+  // Boxes are passed over only beyond rounding of the radius, as fieldNearest does.
+  const float reach2 = radius * radius * (1 + 1e-5f) + 1e-12f;
+  bool all = true;
+  while (top > 0) {
+    const std::int32_t node = stack[--top];
+    if (boxDistance2(boxes + static_cast<std::size_t>(node) * 4, qx, qy) > reach2) continue;
+    const std::int32_t first = links[static_cast<std::size_t>(node) * 2];
+    const std::int32_t n = links[static_cast<std::size_t>(node) * 2 + 1];
+    if (n == 0) {
+      if (top + 2 > kFieldStack) continue;  // cannot happen: the tree is shallower
+      stack[top++] = first;
+      stack[top++] = node + 1;
+      continue;
     }
-    expandWinners(memo->near[sq], memo->nearCount[sq], out);
-    out.nearest = memo->nearest[sq];
-    return;
+    for (std::int32_t k = first; k < first + n; ++k) {
+      const std::int32_t si = in.fieldOrder[k];
+      if (!(distanceTo(c, in, si, qx, qy) <= radius)) continue;
+      if (count == most) {
+        all = false;
+        break;
+      }
+      out[count++] = si;
+    }
+    if (!all) break;
   }
-  for (int k = 0; k < 4; ++k) w[k] = nodeNearest(c, in, i + (k & 1), j + (k >> 1));
-  expandWinners(near, squareWinners(w, near), out);
-  out.nearest = leastDistance(w);
+  std::sort(out, out + count);
+  return all;
 }
 
 }  // namespace sl

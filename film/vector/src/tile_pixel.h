@@ -44,7 +44,14 @@ inline bool strokeNoiseTerms(const TileCmd& c) {
   return c.stroke != 0 && ((c.stroke == 1 && c.pen > 0) || c.penB > 0 || c.penC > 0 || c.strokeStyle > 0.5f);
 }
 
-struct FieldMemo;
+// What a wide marker or chalk stroke's pixels of a tile read besides their
+// winners: their sample points and the noise terms at them, kTileSize a row
+// (the terms the stroke does not use are not read).
+struct MediaPixels {
+  float sx[kTileSize * kTileSize], sy[kTileSize * kTileSize];
+  float width[kTileSize * kTileSize], wobble[kTileSize * kTileSize], fine[kTileSize * kTileSize],
+      grain[kTileSize * kTileSize];
+};
 
 // A stroke's coverage in steps, so that a row of pixels can take its noise
 // together. The point a stroke measures from: the pixel centre moved by the
@@ -88,6 +95,12 @@ inline float dryBrush(const TileCmd& c, float v, float grain) {
 float strokeCoverageAt(const TileCmd& c, float px, float py, const StrokeWin& win, const StrokeNoise& noise,
                        float pressureNoise, float streakNoise, bool& skip);
 
+// strokeCoverageAt with the pressure and streak noise at the winner's place.
+float strokeCoverageFrom(const TileCmd& c, float px, float py, const StrokeWin& win, const StrokeNoise& noise,
+                         bool& skip);
+// The hash of pixel centre (px, py) that places chalk's dust, s its seed.
+float pixelHash(float px, float py, float s);
+
 // Coverage of c at pixel (x, y) from its cell; u is the signed edge distance
 // the deduv shading reads, skip is set where c leaves the pixel alone. A
 // stroke's noise terms are taken at (lx, ly) unless given.
@@ -97,10 +110,6 @@ float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
 // A soft fill's coverage at a pixel inside (or outside) it at distance d
 // from its outline; u becomes the edge distance the deduv shading reads.
 float softFillCoverage(const TileCmd& c, bool inside, float d, float lx, float ly, float& u);
-struct FieldSquare;
-// A wide soft fill's distance from (px, py) to its outline, over the
-// candidates of the lattice square that holds the point.
-float fieldFillDistance(const ShadeInputs& in, const FieldSquare& near, float px, float py);
 
 // Unpremultiplied colour of c at (px, py): paint, deduv shading, textures.
 Shade commandColor(const TileCmd& c, float px, float py, float lx, float ly, float u, const ShadeInputs& in);
@@ -164,10 +173,10 @@ struct TileRowCache {
   };
   std::vector<GrainTile> grains, grainParts;
   std::size_t nextGrain = 0, nextGrainPart = 0;
-  // The lattice nodes of the wide soft command being shaded in a tile.
-  FieldMemo field;
   // What wide ramps measured, shared from one tile of the row to the next.
   RampMemo ramp;
+  // The sample points and noise of a wide marker or chalk stroke's tile.
+  MediaPixels media;
 };
 
 // Shades tile (tx, ty) of the frame into rgba: premultiplied, 16 floats x 4

@@ -36,6 +36,46 @@ float rampTolerance(const TileCmd& c) {
   return std::min(levels / 255.0f / std::max(c.opacity, 1e-3f), 0.5f);
 }
 
+bool edgeFill(const TileCmd& c) { return c.stroke == 0 && c.edgeAmount > 0; }
+
+// The most a colour channel of an edge fill's deduv shading moves for each
+// unit its edge ink c1 moves (the darkening of f, the lift and the
+// saturation), over every tone, mottle and grain.
+float edgeInkWeight(const TileCmd& c) {
+  const float a = std::fabs(c.edgeAmount), b = std::fabs(c.edgeB), g = std::fabs(c.edgeC);
+  return (1 + 0.473f * b) * ((1 + 0.06f * a) * (1 + 0.28f * a) * (1 + 0.416f * g) * 0.34f * b + 0.06f * a) +
+         0.35f * b;
+}
+
+// How far a square of an edge fill's ramp (its edge distance in px) may
+// depart from interpolation. Its coverage moves by 1 / (2 soft) of it (all
+// of it for a sharp edge, one pixel wide, about the outline); its
+// deduv shading, inside the outline, by the slope of the edge ink there,
+// steepest at the least depth any of its pixels (or their edge wobble)
+// reaches.
+float edgeTolerance(const TileCmd& c, const float (&v)[3][3], int s) {
+  const float level = kRampLevels / 255.0f / std::max(c.opacity, 1e-3f);
+  const float ramp = level * (c.edgeSharp > 0.5f ? 1.0f : 2 * c.soft);
+  float least = v[0][0], most = v[0][0];
+  for (const auto& row : v) {
+    for (const float q : row) {
+      least = std::fmin(least, q);
+      most = std::fmax(most, q);
+    }
+  }
+  // Outside the outline the shading reads no depth: a square whose pixels
+  // all stay outside, even as interpolated and wobbled, answers to its
+  // coverage alone.
+  const float reach = 0.354f * static_cast<float>(s) + std::fabs(c.edgeD);
+  if (most + reach + ramp < 0) return ramp;
+  const float d = std::max(least - reach, 0.0f);
+  const float a = 2.2f * c.edgeWidth + 0.001f, b = 0.5f * c.edgeWidth + 0.001f;
+  const float slope = 0.35f / a * std::exp(-d / a) + 1 / b * std::exp(-d / b);
+  const float shade = level / (edgeInkWeight(c) * slope);
+  const float tol = std::fmin(ramp, shade);
+  return tol == tol ? tol : 0.0f;
+}
+
 // The first square a tile's pixels are found in: the tile itself, or for
 // ramps wide enough to stay smooth over more, a square of 2 x 2 or 4 x 4
 // tiles.
@@ -143,9 +183,16 @@ RampSample fillSample(const TileCmd& c, const ShadeInputs& in, float px, float p
   const FieldNear near = fieldNearest(c, in, px, py);
   // softFillCoverage's ramp, held to 0..1 pixel by pixel.
   RampSample out;
-  const float u = inside ? near.distance : -near.distance;
-  out.q = u / (2 * c.soft) + 0.5f;
-  out.slack = near.distance - c.soft;
+  if (edgeFill(c)) {
+    // softFillCoverage's edge distance before its wobble.
+    const float d = std::min(near.distance, c.edgeReach);
+    out.q = inside ? d : -d;
+    out.slack = near.distance - c.edgeReach;
+  } else {
+    const float u = inside ? near.distance : -near.distance;
+    out.q = u / (2 * c.soft) + 0.5f;
+    out.slack = near.distance - c.soft;
+  }
   out.g = near.distance;
   out.win = near.index;
   return out;
@@ -348,7 +395,7 @@ struct RampSquares {
   RampMemo::State decide(int s, const RampNine& n, RampWinners& w) const {
     RampGrid v;
     rampValues(n, v);
-    if (rampDeparture(v) <= tolerance) return RampMemo::kWithin;
+    if (rampDeparture(v) <= (edgeFill(c) ? edgeTolerance(c, v, s) : tolerance)) return RampMemo::kWithin;
     if (s <= kRampWinnersFrom && pencil(c) && rampFindWinners(c, in, n, tolerance, w)) return RampMemo::kWinners;
     return RampMemo::kSplit;
   }
@@ -405,8 +452,7 @@ struct RampSquares {
 
 bool rampLattice(const TileCmd& c) {
   if (!(c.fieldStep > 0) || c.aliased > 0.5f) return false;
-  if (c.stroke == 0) return !(c.edgeAmount > 0);
-  return !(c.strokeStyle > 1.5f);
+  return c.stroke == 0 || !(c.strokeStyle > 1.5f);
 }
 
 RampSample rampSample(const TileCmd& c, const ShadeInputs& in, float px, float py) {

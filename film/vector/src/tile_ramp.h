@@ -25,10 +25,14 @@
 namespace sl {
 
 // True when c's coverage comes through the lattice: a wide ramp (fieldStep
-// above 0) on a fill without deduv edges, a plain stroke or a pencil one.
+// above 0) on a fill, a plain stroke or a pencil one. A fill with a deduv
+// edge measures its edge distance (before the edge's wobble), held to its
+// edge reach; its deduv shading reads that distance steeply near the
+// outline, so there its squares are held to a far smaller departure.
 bool rampLattice(const TileCmd& c);
 
-// One exact measure at a pixel centre: the ramp value q (a fill's coverage;
+// One exact measure at a pixel centre: the ramp value q (a fill's coverage
+// before it is held to 0..1, or with a deduv edge its signed edge distance;
 // a stroke's coverage before its grain, times its pressure for a pencil)
 // and slack, how far beyond the ramp's reach the point lies (below 0
 // within it). A stroke's also keeps what measuring it against another

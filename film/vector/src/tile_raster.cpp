@@ -8,7 +8,7 @@
 #include "draw_threads.h"
 #include "film/vector/pixel_paint.h"
 #include "film/vector/tile_frame.h"
-#include "tile_field.h"
+#include "tile_media.h"
 #include "tile_pixel.h"
 #include "tile_ramp.h"
 
@@ -52,6 +52,8 @@ float segDistance(const float* s, float px, float py, float& t) {
   return std::sqrt(ex * ex + ey * ey);
 }
 
+}  // namespace
+
 float pixelHash(float px, float py, float s) {
   const std::int32_t a = static_cast<std::int32_t>(1.7f * px + s);
   const std::int32_t b = static_cast<std::int32_t>(-1.3f * py);
@@ -60,8 +62,6 @@ float pixelHash(float px, float py, float s) {
   hv *= 1274126177u;
   return static_cast<float>((hv ^ (hv >> 16)) & 0xFFFFFFu) / 16777216.0f;
 }
-
-}  // namespace
 
 void strokeSample(const TileCmd& c, float px, float py, const StrokeNoise& noise, float& sx, float& sy) {
   sx = px;
@@ -105,6 +105,16 @@ StrokeWin strokeWinner(const TileCmd& c, float sx, float sy, const std::int32_t*
   return win;
 }
 
+float strokeCoverageFrom(const TileCmd& c, float px, float py, const StrokeWin& win, const StrokeNoise& noise,
+                         bool& skip) {
+  float uv[4], pressure = 0, streak = 0;
+  if (strokeAlongNoise(c, win, uv)) {
+    pressure = valueNoise(uv[0], uv[1]);
+    streak = valueNoise(uv[2], uv[3]);
+  }
+  return strokeCoverageAt(c, px, py, win, noise, pressure, streak, skip);
+}
+
 bool strokeAlongNoise(const TileCmd& c, const StrokeWin& win, float uv[4]) {
   if (!(c.strokeStyle > 0.5f)) return false;
   const float s = c.seedValue;
@@ -140,7 +150,11 @@ StrokeRamp strokeRamp(const TileCmd& c, const StrokeWin& win, const StrokeNoise&
       w *= 0.72f + 0.32f * (1 + 0.8f * k);
     } else if (c.strokeStyle < 2.5f) {
       const float q = 1.6f * w + 1;
-      w *= (std::exp(-(total - at) / q) + std::exp(-at / q)) * p[1] * 0.45f + 1;
+      // Far from the ends the swell is below the smallest normal float, and
+      // 1 + it is 1: its exp (and libm's slow path below that) is left out.
+      const float e1 = -(total - at) / q, e2 = -at / q;
+      const float swell = (e1 <= -87.0f ? 0.0f : std::exp(e1)) + (e2 <= -87.0f ? 0.0f : std::exp(e2));
+      w *= swell * p[1] * 0.45f + 1;
     } else {
       w *= (noise.wobble - 0.5f) * 0.3f + 1;
     }
@@ -197,13 +211,7 @@ namespace {
 // Stroke coverage measured from (sx, sy) over the segments idx[0..count).
 float strokeCoverage(const TileCmd& c, float px, float py, float sx, float sy, const std::int32_t* idx,
                      std::int32_t count, const ShadeInputs& in, const StrokeNoise& noise, bool& skip) {
-  const StrokeWin win = strokeWinner(c, sx, sy, idx, count, in);
-  float uv[4], pressure = 0, streak = 0;
-  if (strokeAlongNoise(c, win, uv)) {
-    pressure = valueNoise(uv[0], uv[1]);
-    streak = valueNoise(uv[2], uv[3]);
-  }
-  return strokeCoverageAt(c, px, py, win, noise, pressure, streak, skip);
+  return strokeCoverageFrom(c, px, py, strokeWinner(c, sx, sy, idx, count, in), noise, skip);
 }
 
 int rasterThreadCount(const RasterThreads& threads) {
@@ -336,13 +344,6 @@ float softFillCoverage(const TileCmd& c, bool inside, float d, float lx, float l
   return v;
 }
 
-float fieldFillDistance(const ShadeInputs& in, const FieldSquare& near, float px, float py) {
-  float d = kNoEdge, t;
-  for (int k = 0; k < near.count; ++k)
-    d = std::min(d, segDistance(in.segs + static_cast<std::size_t>(near.index[k]) * 4, px, py, t));
-  return d;
-}
-
 float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int32_t count, const ShadeInputs& in,
                     float lx, float ly, float& u, bool& skip, const StrokeNoise* noise) {
   const float px = x + 0.5f, py = y + 0.5f;
@@ -359,6 +360,11 @@ float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
     skip = !(std::abs(wind) > 0);
     return skip ? 0.0f : 1.0f;
   }
+  if (rampLattice(c) && c.stroke == 0 && c.edgeAmount > 0) {
+    // The signed edge distance, held to the edge reach.
+    const float q = rampPixel(c, in, x, y);
+    return softFillCoverage(c, q >= 0, std::fabs(q), lx, ly, u);
+  }
   if (rampLattice(c)) {
     float grain = 0;
     if (rampGrain(c)) {
@@ -374,15 +380,10 @@ float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
     const StrokeNoise& n = noise ? *noise : own;
     float sx, sy;
     strokeSample(c, px, py, n, sx, sy);
-    if (c.fieldStep > 0) {
-      FieldSquare near;
-      fieldCandidates(c, in, sx, sy, nullptr, near);
-      return strokeCoverage(c, px, py, sx, sy, near.index, near.count, in, n, skip);
-    }
+    if (mediaStroke(c)) return strokeCoverageFrom(c, px, py, mediaWinner(c, in, sx, sy), n, skip);
     return strokeCoverage(c, px, py, sx, sy, in.cellSegs + first, count, in, n, skip);
   }
   if (c.soft > 0.5f) {
-    const bool field = c.fieldStep > 0;
     int j = c.tileCols > 0 ? in.cellSegs[first - 16 + y % kTileSize] : 0;
     float d = kNoEdge;
     for (std::int32_t e = 0; e < count; ++e) {
@@ -392,12 +393,7 @@ float pixelCoverage(const TileCmd& c, int x, int y, std::int32_t first, std::int
         if (px > xc) j += s[1] < s[3] ? 1 : -1;
       }
       float t;
-      if (!field) d = std::min(d, segDistance(s, px, py, t));
-    }
-    if (field) {
-      FieldSquare near;
-      fieldCandidates(c, in, px, py, nullptr, near);
-      d = fieldFillDistance(in, near, px, py);
+      d = std::min(d, segDistance(s, px, py, t));
     }
     const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
     return softFillCoverage(c, inside, d, lx, ly, u);

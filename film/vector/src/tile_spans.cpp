@@ -9,7 +9,7 @@
 
 #include "film/vector/pixel_paint.h"
 #include "tile_blend.h"
-#include "tile_field.h"
+#include "tile_media.h"
 #include "tile_pixel.h"
 
 namespace sl {
@@ -307,105 +307,6 @@ void rowWindingSteps(const ShadeInputs& in, std::int32_t first, std::int32_t cou
   }
 }
 
-// A wide soft fill with a deduv edge over box b (other wide fills go
-// through rampCells): the winding of each pixel centre from its row cell,
-// the distance to the outline through the lattice, and the edge distance
-// for the deduv shading. A lattice square whose corners all lie beyond the
-// edge ink's reach by more than its diagonal needs no distance.
-void fieldFillCells(const TileCmd& c, int tx, int ty, std::int32_t first, std::int32_t count, const ShadeInputs& in,
-                    const Box& b, TileWork& work, FieldMemo& memo) {
-  const int X0 = tx * kT, Y0 = ty * kT;
-  const bool local = needsLocalPoint(c);
-  const float step = c.fieldStep, diagonal = step * 1.4143f;
-  const float saturates = c.edgeReach;
-  // A tile whose pixels all lie beyond the ramp needs no lattice: one
-  // distance, from the middle of its pixels, tells.
-  const float hx = 0.5f * (b.x1 - 1 - b.x0), hy = 0.5f * (b.y1 - 1 - b.y0);
-  const FieldNear middle = fieldNearest(c, in, X0 + b.x0 + 0.5f + hx, Y0 + b.y0 + 0.5f + hy);
-  const bool tileBeyond = middle.distance - (std::sqrt(hx * hx + hy * hy) * 1.0001f + 0.001f) >= saturates;
-  FieldSquare near;
-  for (int y = b.y0; y < b.y1; ++y) {
-    const float py = (Y0 + y) + 0.5f;
-    int steps[kT + 1] = {};
-    rowWindingSteps(in, first, count, X0, py, steps);
-    const std::int32_t row = fieldLattice(py, step);
-    std::int32_t column = 0;
-    bool have = false, beyond = false;
-    int wind = 0;
-    for (int x = 0; x < b.x1; ++x) {
-      wind += steps[x];
-      if (x < b.x0) continue;
-      const bool inside = c.evenOdd ? (std::abs(wind) % 2) == 1 : std::abs(wind) > 0;
-      const float px = (X0 + x) + 0.5f;
-      const std::int32_t i = fieldLattice(px, step);
-      if (tileBeyond) {
-        beyond = true;
-      } else if (!have || i != column) {
-        fieldSquare(c, in, i, row, &memo, near);
-        beyond = near.nearest - diagonal >= saturates;
-        column = i;
-        have = true;
-      }
-      float lx = 0, ly = 0, u;
-      if (local) localPoint(c, px, py, lx, ly);
-      const float d = beyond ? saturates : fieldFillDistance(in, near, px, py);
-      work.cov[y * kT + x] = softFillCoverage(c, inside, d, lx, ly, u);
-      work.edge[y * kT + x] = u;
-    }
-  }
-}
-
-// A candidate segment with what every pixel measures of it taken once.
-struct PackedSegment {
-  float x0, y0, dx, dy, len2, len, along, total;
-  std::int32_t index;
-};
-
-void packWinners(const ShadeInputs& in, const FieldSquare& near, PackedSegment* out) {
-  for (int k = 0; k < near.count; ++k) {
-    const std::size_t si = static_cast<std::size_t>(near.index[k]);
-    const float* s = in.segs + si * 4;
-    PackedSegment& q = out[k];
-    q.x0 = s[0];
-    q.y0 = s[1];
-    q.dx = s[2] - s[0];
-    q.dy = s[3] - s[1];
-    q.len2 = q.dx * q.dx + q.dy * q.dy;
-    q.len = std::sqrt(q.len2);
-    q.along = in.segExtra[si * 2];
-    q.total = std::max(in.segExtra[si * 2 + 1], 1.0f);
-    q.index = near.index[k];
-  }
-}
-
-// strokeWinner for an undashed stroke over packed candidates: the same
-// steps on the same values, so the same winner.
-StrokeWin packedWinner(const PackedSegment* q, int count, float sx, float sy, bool styled) {
-  StrokeWin win;
-  int best = -1;
-  for (int k = 0; k < count; ++k) {
-    const float t =
-        q[k].len2 > 1e-12f ? std::clamp(((sx - q[k].x0) * q[k].dx + (sy - q[k].y0) * q[k].dy) / q[k].len2, 0.0f, 1.0f)
-                           : 0.0f;
-    const float ex = q[k].x0 + q[k].dx * t - sx, ey = q[k].y0 + q[k].dy * t - sy;
-    const float d = std::sqrt(ex * ex + ey * ey);
-    if (d < win.g) {
-      win.g = d;
-      win.t = t;
-      best = k;
-    }
-  }
-  if (best < 0) return win;
-  const PackedSegment& w = q[best];
-  win.index = w.index;
-  if (styled) {
-    win.total = w.total;
-    win.at = w.len * win.t + w.along;
-    win.across = w.len > 1e-6f ? ((sx - w.x0) * w.dy - (sy - w.y0) * w.dx) / w.len : 0.0f;
-  }
-  return win;
-}
-
 // The noise terms of c at pixel row y of tile (tx, ty), over the tile's
 // columns in the frame (index 0 is column frame.x0); taken from the cache
 // when a stroke with the same terms found them.
@@ -443,76 +344,33 @@ const StrokeNoiseRows& tileNoiseRow(const TileCmd& c, int tx, int ty, int y, con
 }
 
 // A wide soft marker or chalk stroke over box b (plain and pencil ones go
-// through rampCells), a pixel row at a time: the noise at the pixels, each
-// pixel's winner among the segments nearest its lattice nodes, the pressure
-// and streak noise along the stroke at the winners' places, then the
-// reference's coverage step.
-void fieldStrokeCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& b, const Box& frame,
-                      TileWork& work, TileRowCache& cache) {
-  const int X0 = tx * kT, Y0 = ty * kT;
-  const int x0 = b.x0, x1 = b.x1, n = x1 - x0;
-  const bool noiseTerms = strokeNoiseTerms(c);
-  const bool pen = c.stroke == 1 && c.pen > 0, styled = c.strokeStyle > 0.5f;
-  static const StrokeNoiseRows kNoNoise{};
-  const bool dashed = c.dashOn > 0;
-  FieldSquare near;
-  PackedSegment packed[kFieldMaxCandidates];
+// through rampCells): the noise at the pixels and their sample points, then
+// each pixel's winner and coverage (tile_media.h).
+void mediaCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const Box& b, const Box& frame,
+                TileWork& work, TileRowCache& cache) {
+  const int X0 = tx * kT, Y0 = ty * kT, f0 = frame.x0;
+  const unsigned terms = strokeNoiseUse(c);
+  const bool pen = (terms & kNoisePen) != 0;
+  MediaPixels& p = cache.media;
   for (int y = b.y0; y < b.y1; ++y) {
-    const float py = (Y0 + y) + 0.5f;
-    float px[kT], sx[kT], sy[kT];
-    for (int x = x0; x < x1; ++x) px[x] = (X0 + x) + 0.5f;
     // Indexed by the tile's column less frame.x0.
-    const StrokeNoiseRows& nz = noiseTerms ? tileNoiseRow(c, tx, ty, y, frame, strokeNoiseUse(c), cache) : kNoNoise;
-    const int f0 = frame.x0;
-    for (int x = x0; x < x1; ++x) {
-      sx[x] = pen ? px[x] + (nz.penX[x - f0] - 0.5f) * 2 * c.pen : px[x];
-      sy[x] = pen ? py + (nz.penY[x - f0] - 0.5f) * 2 * c.pen : py;
+    const StrokeNoiseRows& nz = tileNoiseRow(c, tx, ty, y, frame, terms, cache);
+    const float py = (Y0 + y) + 0.5f;
+    const int o = y * kT;
+    for (int x = b.x0; x < b.x1; ++x) {
+      // strokeSample's point.
+      const float px = (X0 + x) + 0.5f;
+      p.sx[o + x] = pen ? px + (nz.penX[x - f0] - 0.5f) * 2 * c.pen : px;
+      p.sy[o + x] = pen ? py + (nz.penY[x - f0] - 0.5f) * 2 * c.pen : py;
     }
-    StrokeWin win[kT];
-    float pu[kT], pv[kT], pressure[kT] = {}, streak[kT] = {};
-    std::int32_t column = 0, row = 0;
-    bool have = false;
-    for (int x = x0; x < x1; ++x) {
-      const std::int32_t i = fieldLattice(sx[x], c.fieldStep), j = fieldLattice(sy[x], c.fieldStep);
-      if (!have || i != column || j != row) {
-        fieldSquare(c, in, i, j, &cache.field, near);
-        if (!dashed) packWinners(in, near, packed);
-        column = i;
-        row = j;
-        have = true;
-      }
-      win[x] = dashed ? strokeWinner(c, sx[x], sy[x], near.index, near.count, in)
-                      : packedWinner(packed, near.count, sx[x], sy[x], styled);
+    if (terms & kNoiseWidth) std::copy(nz.width + b.x0 - f0, nz.width + b.x1 - f0, p.width + o + b.x0);
+    if (terms & kNoiseChalk) {
+      std::copy(nz.wobble + b.x0 - f0, nz.wobble + b.x1 - f0, p.wobble + o + b.x0);
+      std::copy(nz.fine + b.x0 - f0, nz.fine + b.x1 - f0, p.fine + o + b.x0);
     }
-    if (styled) {
-      float uv[4] = {};
-      for (int x = x0; x < x1; ++x) {
-        strokeAlongNoise(c, win[x], uv);
-        pu[x] = uv[0];
-        pv[x] = uv[1];
-      }
-      valueNoiseRow(pu + x0, pv + x0, pressure + x0, n);
-      if (c.styleParams[2] > 0) {
-        for (int x = x0; x < x1; ++x) {
-          strokeAlongNoise(c, win[x], uv);
-          pu[x] = uv[2];
-          pv[x] = uv[3];
-        }
-        valueNoiseRow(pu + x0, pv + x0, streak + x0, n);
-      }
-    }
-    float* cov = work.cov + y * kT;
-    for (int x = x0; x < x1; ++x) {
-      StrokeNoise one;
-      one.width = c.penB > 0 ? nz.width[x - f0] : 0.0f;
-      one.wobble = nz.wobble[x - f0];
-      one.fine = nz.fine[x - f0];
-      one.grain = nz.grain[x - f0];
-      bool skip = false;
-      const float v = strokeCoverageAt(c, px[x], py, win[x], one, pressure[x], streak[x], skip);
-      cov[x] = skip ? 0.0f : v;
-    }
+    if (terms & kNoiseGrain) std::copy(nz.grain + b.x0 - f0, nz.grain + b.x1 - f0, p.grain + o + b.x0);
   }
+  mediaTileCoverage(c, in, tx, ty, b.x0, b.y0, b.x1, b.y1, p, work.cov);
 }
 
 // Soft fills without edge shading are wholly in or out beyond their softness.
@@ -738,6 +596,32 @@ void rampCells(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Bo
   const TileCmd& c = in.cmds[cmd];
   rampTile(cmd, in, tx, ty, b.x0, b.y0, b.x1, b.y1, &cache.ramp, work.cov);
   const auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
+  if (c.stroke == 0 && c.edgeAmount > 0) {
+    // The edge distance, its wobble a pixel row at a time, and softFillCoverage's ramp.
+    const int X0 = tx * kT, Y0 = ty * kT, n = b.x1 - b.x0;
+    const float s = c.seedValue;
+    const bool sharp = c.edgeSharp > 0.5f;
+    for (int y = b.y0; y < b.y1; ++y) {
+      float* u = work.cov + y * kT;
+      float* edge = work.edge + y * kT;
+      if (c.edgeD > 0) {
+        float nu[kT], nv[kT], w[kT];
+        for (int x = b.x0; x < b.x1; ++x) {
+          float lx, ly;
+          localPoint(c, (X0 + x) + 0.5f, (Y0 + y) + 0.5f, lx, ly);
+          nu[x] = 0.04f * lx + s;
+          nv[x] = 0.04f * ly;
+        }
+        valueNoiseRow(nu + b.x0, nv + b.x0, w + b.x0, n);
+        for (int x = b.x0; x < b.x1; ++x) u[x] += (w[x] - 0.5f) * 2 * c.edgeD;
+      }
+      for (int x = b.x0; x < b.x1; ++x) {
+        edge[x] = u[x];
+        u[x] = sharp ? unit(u[x] + 0.5f) : unit(u[x] / (2 * c.soft) + 0.5f);
+      }
+    }
+    return;
+  }
   if (!rampGrain(c)) {
     // rampCoverage of a fill or a plain stroke: the ramp held to 0..1.
     for (int y = b.y0; y < b.y1; ++y)
@@ -775,21 +659,12 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   const bool sharp = c.aliased <= 0.5f && c.stroke == 0 && c.soft <= 0.5f;
   const bool local = needsLocalPoint(c);
   const bool edges = c.stroke == 0 && c.edgeAmount > 0;
-  const bool field = c.fieldStep > 0;
-  const bool ramp = rampLattice(c);
-  if (field && !ramp) {
-    // Pen jitter moves a stroke's sample point up to c.pen from the pixel.
-    const float margin = (c.stroke == 1 && c.pen > 0 ? c.pen : 0.0f) + 1.0f;
-    cache.field.start(c, X0 + b.x0, Y0 + b.y0, X0 + b.x1, Y0 + b.y1, margin);
-  }
   if (sharp) {
     sharpCell(c, cmd, tx, ty, first, count, in, b, cache, work.cov);
-  } else if (ramp) {
+  } else if (rampLattice(c)) {
     rampCells(cmd, tx, ty, in, b, work, cache);
-  } else if (field && c.stroke == 0) {
-    fieldFillCells(c, tx, ty, first, count, in, b, work, cache.field);
-  } else if (field) {
-    fieldStrokeCells(c, tx, ty, in, b, frame, work, cache);
+  } else if (mediaStroke(c)) {
+    mediaCells(c, tx, ty, in, b, frame, work, cache);
   } else {
     std::uint32_t rows[kT];
     float reach = 0;
@@ -838,14 +713,12 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   const Shade flatCol = flat ? commandColor(c, X0 + 0.5f, Y0 + 0.5f, 0, 0, kNoEdge, in) : Shade{};
   // Deduv texture layers depend on the pixel only: sampled once per tile.
   const bool layers = !flat && c.texKind > 1.5f && in.deduvSize > 0.5f;
-  const bool solidPaint = c.paint != kPaintLinear && c.paint != kPaintRadial && c.paint != kPaintPicture;
   const float* grain = nullptr;
   const float* crease = nullptr;
   if (layers && c.texAmount > 0)
     grain = &deduvLayerTile(c, 0, c.texScale, tx, ty, in, frame, work.grain).rgb[0][0];
   if (layers && c.creaseAmount > 0)
     crease = &deduvLayerTile(c, 1, c.creaseScale, tx, ty, in, frame, work.crease).rgb[0][0];
-  const float none[3] = {0, 0, 0};
   // A flat opaque colour at full coverage replaces what lies below.
   const bool runs = flat && plainBlend(c) && flatCol.a == 1.0f && c.opacity == 1.0f;
   const Shade over{flatCol.r, flatCol.g, flatCol.b, 1.0f};
@@ -855,15 +728,24 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
               b.y1);
     return;
   }
-  if (!flat && !edges) {
-    // Paint and procedural textures a pixel row at a time: the gradient and
-    // noise loops run over the row's pixels together.
+  if (!flat) {
+    // Paint, edge shading and procedural textures a pixel row at a time: the
+    // gradient and noise loops run over the row's pixels together.
     const int n = b.x1 - b.x0;
     Shade* cols = work.row;
     for (int y = b.y0; y < b.y1; ++y) {
       const float* cov = work.cov + y * kT;
       if (std::none_of(cov + b.x0, cov + b.x1, [](float v) { return v > 0; })) continue;
       paintRow(c, X0 + b.x0, Y0 + y, n, in.pictures, in.bakeAtlas, cols);
+      if (edges) {
+        // The edge distance is read only where the command covers the pixel.
+        float lx[kT], ly[kT], u[kT];
+        for (int x = b.x0; x < b.x1; ++x) {
+          localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lx[x], ly[x]);
+          u[x] = cov[x] > 0 ? work.edge[y * kT + x] : kNoEdge;
+        }
+        deduvShadeRow(c, X0 + b.x0, Y0 + y, n, lx + b.x0, ly + b.x0, u + b.x0, in.deduv, in.deduvSize, cols);
+      }
       if (!layers) texturesRow(c, X0 + b.x0, Y0 + y, n, in.deduv, in.deduvSize, cols);
       const int i0 = y * kT + b.x0;
       if (layers) applyDeduvLayersRow(c, cols, n, grain ? grain + i0 * 3 : nullptr, crease ? crease + i0 * 3 : nullptr);
@@ -883,26 +765,11 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
       float v = work.cov[i];
       if (!(v > 0)) continue;
       if (c.clipCmd >= 0) v *= work.clip[i];
-      if (flat) {
-        if (runs && v == 1.0f) {
-          work.px[i] = over;
-        } else {
-          blendOnto(c, flatCol, v, work.px[i]);
-        }
-        continue;
+      if (runs && v == 1.0f) {
+        work.px[i] = over;
+      } else {
+        blendOnto(c, flatCol, v, work.px[i]);
       }
-      const float px = X0 + x + 0.5f, py = Y0 + y + 0.5f;
-      float lx = 0, ly = 0;
-      if (local) localPoint(c, px, py, lx, ly);
-      if (!layers) {
-        blendOnto(c, commandColor(c, px, py, lx, ly, work.edge[i], in), v, work.px[i]);
-        continue;
-      }
-      Shade col = solidPaint ? Shade{c.color[0], c.color[1], c.color[2], c.color[3]}
-                             : paintColor(c, px, py, in.pictures, in.bakeAtlas);
-      deduvShade(c, col, lx, ly, work.edge[i], px, py, in.deduv, in.deduvSize);
-      applyDeduvLayers(c, col, grain ? grain + i * 3 : none, crease ? crease + i * 3 : none);
-      blendOnto(c, col, v, work.px[i]);
     }
   }
 }

@@ -43,6 +43,10 @@ inline constexpr int kPaintRowMax = 16;
 // paintColor at the centres of pixels (x + k, y), k < n <= kPaintRowMax.
 void paintRow(const TileCmd& cmd, int x, int y, int n, const std::uint8_t* pictures, const std::uint8_t* atlas,
               Shade* out);
+// deduvShade at the centres of pixels (x + k, y), k < n <= kPaintRowMax, with
+// local points (lx[k], ly[k]) and edge distances u[k], onto c[k].
+void deduvShadeRow(const TileCmd& cmd, int x, int y, int n, const float* lx, const float* ly, const float* u,
+                   const std::uint8_t* deduv, float deduvSize, Shade* c);
 // applyTextures at the centres of pixels (x + k, y) onto c[k], k < n <= kPaintRowMax.
 void texturesRow(const TileCmd& cmd, int x, int y, int n, const std::uint8_t* deduv, float deduvSize, Shade* c);
 
