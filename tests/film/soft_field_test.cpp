@@ -74,6 +74,28 @@ float segDistance(const float* s, float px, float py, float& t) {
   return std::sqrt(ex * ex + ey * ey);
 }
 
+// Point (px, py) against a fill's outline, all of t's segments: its distance
+// to the nearest, and whether the fill's rule counts it inside.
+struct OutlinePlace {
+  bool inside;
+  float d;
+};
+OutlinePlace outlinePlace(const sl::DrawOp& op, const sl::OpTiles& t, float px, float py) {
+  const std::size_t n = t.segs.size() / 4;
+  int j = 0;
+  float d = 1e9f;
+  for (std::size_t k = 0; k < n; ++k) {
+    const float* s = &t.segs[k * 4];
+    if ((s[1] >= py) != (s[3] >= py)) {
+      const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
+      if (px > xc) j += s[1] < s[3] ? 1 : -1;
+    }
+    float tt;
+    d = std::min(d, segDistance(s, px, py, tt));
+  }
+  return {op.evenOdd ? std::abs(j) % 2 == 1 : j != 0, d};
+}
+
 // The coverage the per-pixel rule gives op at pixel (x, y), from every one
 // of the segments the prep made of it.
 float exactCoverage(const sl::DrawOp& op, const sl::OpTiles& t, int x, int y) {
@@ -81,19 +103,8 @@ float exactCoverage(const sl::DrawOp& op, const sl::OpTiles& t, int x, int y) {
   const sl::TileCmd& c = t.cmd;
   const std::size_t n = t.segs.size() / 4;
   if (!op.stroke) {
-    int j = 0;
-    float d = 1e9f;
-    for (std::size_t k = 0; k < n; ++k) {
-      const float* s = &t.segs[k * 4];
-      if ((s[1] >= py) != (s[3] >= py)) {
-        const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
-        if (px > xc) j += s[1] < s[3] ? 1 : -1;
-      }
-      float tt;
-      d = std::min(d, segDistance(s, px, py, tt));
-    }
-    const bool inside = op.evenOdd ? std::abs(j) % 2 == 1 : j != 0;
-    return std::clamp((inside ? d : -d) / (2 * c.soft) + 0.5f, 0.0f, 1.0f);
+    const OutlinePlace at = outlinePlace(op, t, px, py);
+    return std::clamp((at.inside ? at.d : -at.d) / (2 * c.soft) + 0.5f, 0.0f, 1.0f);
   }
   float g = 1e9f;
   for (std::size_t k = 0; k < n; ++k) {
@@ -250,19 +261,9 @@ std::vector<Medium> media() {
 // (of op, whose segments t holds) at pixel (x, y).
 sl::Shade exactWash(const sl::DrawOp& op, const sl::OpTiles& t, const sl::TileCmd& c, int x, int y) {
   const float px = x + 0.5f, py = y + 0.5f;
-  const std::size_t n = t.segs.size() / 4;
-  int j = 0;
-  float d = 1e9f;
-  for (std::size_t k = 0; k < n; ++k) {
-    const float* s = &t.segs[k * 4];
-    if ((s[1] >= py) != (s[3] >= py)) {
-      const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
-      if (px > xc) j += s[1] < s[3] ? 1 : -1;
-    }
-    float tt;
-    d = std::min(d, segDistance(s, px, py, tt));
-  }
-  const bool inside = op.evenOdd ? std::abs(j) % 2 == 1 : j != 0;
+  const OutlinePlace at = outlinePlace(op, t, px, py);
+  const bool inside = at.inside;
+  float d = at.d;
   const float* m = c.localMatrix;
   const float lx = m[0] * px + m[1] * py + m[2], ly = m[3] * px + m[4] * py + m[5];
   d = std::min(d, c.edgeReach);
