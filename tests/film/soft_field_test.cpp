@@ -213,10 +213,7 @@ namespace {
 // exact rule. A watercolour-edge fill's pixels are measured here from every
 // segment: its edge distance, the wobble on it, its ramp and the edge's
 // shading.
-struct Medium {
-  const char* what;
-  sl::DrawOp op;
-};
+using Medium = Shape;
 
 std::vector<Medium> media() {
   std::vector<Medium> out;
