@@ -65,6 +65,21 @@ TextLetter letterAt(std::string_view text, std::size_t at) {
   return letter;
 }
 
+void appendUnicodeEscape(std::string& out, char32_t code) {
+  static const char kHex[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 15];
+}
+
+std::size_t appendJsonLetter(std::string& out, std::string_view text, std::size_t at) {
+  const TextLetter letter = letterAt(text, at);
+  if (letter.control && letter.utf8)
+    appendUnicodeEscape(out, letter.code);
+  else
+    out.append(text.substr(at, letter.size));
+  return letter.size;
+}
+
 std::string printable(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -233,9 +233,7 @@ std::string printableText(const std::string& text) {
     } else if (text[i] == '\t') {
       out += "\\t";
     } else if (letter.utf8) {
-      // As JSON writes the letter; every control letter lies below U+10000.
-      out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(letter.code >> shift) & 15];
+      platform::appendUnicodeEscape(out, letter.code);  // as JSON writes the letter
     } else {
       // A byte that is no UTF-8 has no JSON spelling.
       const unsigned char b = static_cast<unsigned char>(text[i]);

@@ -19,15 +19,7 @@ std::string quoteJsonString(const std::string& text) {
     if (c >= 0x7f) {
       // DEL, C1 and the direction controls are JSON's to carry raw, but a
       // terminal shown the text obeys them: escaped, they read back the same.
-      const platform::TextLetter letter = platform::letterAt(text, i);
-      if (letter.control && letter.utf8) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(letter.code));
-        out += buf;
-      } else {
-        out.append(text, i, letter.size);
-      }
-      i += letter.size - 1;
+      i += platform::appendJsonLetter(out, text, i) - 1;
     } else if (c == '"') {
       out += "\\\"";
     } else if (c == '\\') {

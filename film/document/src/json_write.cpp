@@ -23,14 +23,7 @@ std::string jsonQuoted(std::string_view text) {
     if (c >= 0x7f) {
       // DEL, C1 and the direction controls are JSON's to carry raw, but a
       // terminal shown the text obeys them: escaped, they read back the same.
-      const platform::TextLetter letter = platform::letterAt(text, i);
-      if (letter.control && letter.utf8) {
-        out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(letter.code >> shift) & 15];
-      } else {
-        out.append(text.substr(i, letter.size));
-      }
-      i += letter.size - 1;
+      i += platform::appendJsonLetter(out, text, i) - 1;
     } else if (c == '"') {
       out += "\\\"";
     } else if (c == '\\') {

@@ -29,6 +29,15 @@ struct TextLetter {
 // shortest form of a code point up to U+10FFFF that is no surrogate.
 TextLetter letterAt(std::string_view text, std::size_t at);
 
+// "\uXXXX" for code, as JSON spells a letter (every control letter lies
+// below U+10000).
+void appendUnicodeEscape(std::string& out, char32_t code);
+
+// The letter at text[at] as a JSON string carries it for a terminal: a
+// control letter that is UTF-8 as "\uXXXX" (it reads back the same), any
+// other letter as it is. Returns the letter's size in bytes.
+std::size_t appendJsonLetter(std::string& out, std::string_view text, std::size_t at);
+
 // text with every control letter written out: "\n", "\r", "\t", "\0", and
 // every other byte of a control letter as "\xHH" (U+202E is "\xe2\x80\xae",
 // a stray byte 0x9b "\x9b"). A backslash is doubled only where it would
