@@ -120,12 +120,11 @@ Found lookAtCueSheet(const std::string& path) {
 std::vector<std::string> soundExportObstacles(const FilmSound& film, const std::string& folder) {
   const std::string dir = !folder.empty() ? folder : !film.folder.empty() ? film.folder : std::string(".");
   std::vector<std::string> out;
-  const auto add = [&](const std::string& what) { out.push_back(what); };
   const platform::KeptFiles kept(filmReadFiles(film));
   bool taken[5] = {};
   for (int i = 0; i < 5; ++i) {
     const std::string refused = kept.refusal(dir + "/" + kNames[i], kNames[i]);
-    if (!refused.empty()) add(refused);
+    if (!refused.empty()) out.push_back(refused);
     taken[i] = !refused.empty();
   }
   Found found[5];
@@ -148,7 +147,7 @@ std::vector<std::string> soundExportObstacles(const FilmSound& film, const std::
     const Found& f = found[i];
     if (taken[i] || f.kind == Found::nothing || f.kind == Found::folder) continue;
     if (f.kind == Found::exported && (i == 4 || set)) continue;
-    add(std::string(kNames[i]) + " is " + (f.kind == Found::exported ? "a file no export wrote" : f.what) + " (" +
+    out.push_back(std::string(kNames[i]) + " is " + (f.kind == Found::exported ? "a file no export wrote" : f.what) + " (" +
         platform::printable(dir + "/" + kNames[i]) + ")");
   }
   return out;
