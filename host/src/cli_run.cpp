@@ -112,15 +112,9 @@ class Json {
       const unsigned char c = static_cast<unsigned char>(s[i]);
       if (c >= 0x7f) {
         // DEL, C1 and the direction controls: escaped, as a terminal obeys them.
-        const platform::TextLetter letter = platform::letterAt(s, i);
-        if (letter.control && letter.utf8) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(letter.code));
-          os_ << buf;
-        } else {
-          os_.write(s.data() + i, std::streamsize(letter.size));
-        }
-        i += letter.size - 1;
+        std::string letter;
+        i += platform::appendJsonLetter(letter, s, i) - 1;
+        os_ << letter;
         continue;
       }
       switch (c) {
