@@ -5,6 +5,8 @@
 // reader takes it).
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,75 +84,77 @@ TEST(StageCheck, AStageNoLayerStandsOnIsNamedWithWhereTheLayersStand) {
     }
 }
 
-TEST(StageCheck, CheckSaysSoAndTheFilmStillRenders) {
+TEST(StageCheck, TheToolSaysSoAndExitsWithoutError) {
   const filmtest::Scratch s("vellora-stage-check");
   const std::string path = s.write("far.json", R"({"format": "storyloom/1",
     "meta": {"size": [1920, 1080], "duration": 2, "stage": [5000, 0, 1920, 1080]}, "kit": "deduv-diorama",
     "layers": [{"id": "house", "draw": "house", "at": [960, 700], "size": 400}]})");
   const auto check = filmtest::runLimited(VELLORA_FILM_TOOL, {"check", path}, std::size_t(512) << 20, s.file("run"));
   EXPECT_EQ(check.code, 0) << check.err;
-  EXPECT_NE(check.out.find("\nW: no layer stands on the stage, \"stage\": [5000, 0, 1920, 1080]: the layers stand within ["),
-            std::string::npos)
-      << check.out.substr(0, 600);
+  const std::string said =
+      "\nW: no layer stands on the stage, \"stage\": [5000, 0, 1920, 1080]: the layers stand within [";
+  EXPECT_NE(check.out.find(said), std::string::npos) << check.out.substr(0, 600);
 }
 
 TEST(StageCheck, AStageWrittenWronglyIsQuotedAsTheFilmWritesIt) {
-  const std::string tall = ", so it is less than one unit tall, too thin for any view: the stage is built in [0, 0, 1920, 1080]";
+  const std::string height = ": its height isn't a number (taken as 0)";
+  const std::string tall = ", so it is less than one unit tall, too thin for any view: ";
+  const std::string built = "the stage is built in [0, 0, 1920, 1080]";
+  const std::string firstFrame = "the stage is the first frame, [0, 0, 1920, 1080]";
   const struct {
-    std::string stage;      // as the film writes it
+    std::string stage;  // as the film writes it
     const char* kit;
-    std::string said;       // what check says; empty for nothing
-    double height;          // the stage's height as the reader takes it
+    std::string said;   // what check says after "meta.stage: " and the stage as written; "-" for nothing
+    double height;      // the stage's height as the reader takes it
   } cases[] = {
-      {R"([0, 0, 1920, "1080"])", "deduv-diorama",
-       R"(meta.stage: [0, 0, 1920, "1080"]: its height isn't a number (taken as 0))" + tall, 0},
-      {R"([0, 0, 1920, "NaN"])", "deduv-diorama", R"(meta.stage: [0, 0, 1920, "NaN"]: its height isn't a number (taken as 0))" + tall, 0},
-      {"[0, 0, 1920, null]", "deduv-diorama", "meta.stage: [0, 0, 1920, null]: its height isn't a number (taken as 0)" + tall, 0},
-      {"[0, 0, 1920, []]", "deduv-diorama", "meta.stage: [0, 0, 1920, []]: its height isn't a number (taken as 0)" + tall, 0},
-      {R"([0, 0, 1920, {"h": 1080}])", "deduv-diorama",
-       "meta.stage: [0, 0, 1920, {...}]: its height isn't a number (taken as 0)" + tall, 0},
-      {R"([0, 0, 1920, "1080"])", "flat-infographic",
-       R"(meta.stage: [0, 0, 1920, "1080"]: its height isn't a number (taken as 0), so it is less than one unit tall, )"
-       "too thin for any view: the camera shows [0, 0, 1920, 1080]",
-       0},
+      {R"([0, 0, 1920, "1080"])", "deduv-diorama", height + tall + built, 0},
+      {R"([0, 0, 1920, "NaN"])", "deduv-diorama", height + tall + built, 0},
+      {"[0, 0, 1920, null]", "deduv-diorama", height + tall + built, 0},
+      {"[0, 0, 1920, []]", "deduv-diorama", height + tall + built, 0},
+      {R"([0, 0, 1920, "1080"])", "flat-infographic", height + tall + "the camera shows [0, 0, 1920, 1080]", 0},
+      {R"(["40", null, 1920, false])", "deduv-diorama",
+       ": its x, y and height aren't numbers (taken as 0)" + tall + built, 0},
+      // The reader takes a stage less than one unit wide as the first frame.
       {R"([0, true, "1920", 1080])", "deduv-diorama",
-       R"(meta.stage: [0, true, "1920", 1080]: its y and width aren't numbers (taken as 0), so it is less than one )"
-       "unit wide, too thin for any view: the stage is the first frame, [0, 0, 1920, 1080]",
+       ": its y and width aren't numbers (taken as 0), so it is less than one unit wide, too thin for any view: " +
+           firstFrame,
        1080},
-      {"[0, 0, 0.5, 500]", "flat-infographic",
-       "meta.stage: [0, 0, 0.5, 500] is less than one unit wide, too thin for any view: the stage is the first "
-       "frame, [0, 0, 1920, 1080]",
+      {"[0, 0, 0.5, 500]", "flat-infographic", " is less than one unit wide, too thin for any view: " + firstFrame,
        1080},
-      {R"(["40", null, 1920, [1080]])", "deduv-diorama",
-       R"(meta.stage: ["40", null, 1920, [...]]: its x, y and height aren't numbers (taken as 0))" + tall, 0},
-      // Nothing held: the numbers that aren't numbers are said alone.
-      {R"(["-200", 0, 2400, 1080])", "deduv-diorama",
-       R"(meta.stage: ["-200", 0, 2400, 1080]: its x isn't a number (taken as 0))", 1080},
-      {R"(["-200", 0, 2400, 1080])", "flat-infographic",
-       R"(meta.stage: ["-200", 0, 2400, 1080]: its x isn't a number (taken as 0))", 1080},
-      // A long text is cut.
-      {R"([0, 0, 1920, "a stage as tall as the frame, or so I hoped"])", "deduv-diorama",
-       R"(meta.stage: [0, 0, 1920, "a stage as tall as the frame, or so I ho..."]: its height isn't a number )"
-       "(taken as 0)" + tall,
-       0},
-      // Numbers are written as the film writes them.
-      {"[0, 0, 1920, 0]", "deduv-diorama",
-       "meta.stage: [0, 0, 1920, 0] is less than one unit tall, too thin for any view: the stage is built in "
-       "[0, 0, 1920, 1080]",
-       0},
-      {"[0, 0, 1920, 1080]", "deduv-diorama", "", 1080},
+      // Nothing held: the elements that aren't numbers are said alone.
+      {R"(["-200", 0, 2400, 1080])", "deduv-diorama", ": its x isn't a number (taken as 0)", 1080},
+      {R"(["-200", 0, 2400, 1080])", "flat-infographic", ": its x isn't a number (taken as 0)", 1080},
+      {"[0, 0, 1920, 0]", "deduv-diorama", " is less than one unit tall, too thin for any view: " + built, 0},
+      {"[0, 0, 1920, 1080]", "deduv-diorama", "-", 1080},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stage + " in " + c.kit);
     const auto film = stageFilm(c.kit, R"(, "stage": )" + c.stage, board("a", 960, 600));
     EXPECT_EQ(film->stageBottom - film->stageTop, c.height);
     const std::vector<std::string> said = sl::stageHeldWarnings(*film);
-    if (c.said.empty()) {
+    if (c.said == "-") {
       EXPECT_TRUE(said.empty()) << said.front();
     } else {
       ASSERT_EQ(said.size(), 1u);
-      EXPECT_EQ(said.front(), c.said);
+      EXPECT_EQ(said.front(), "meta.stage: " + c.stage + c.said);
     }
+  }
+  // What can't be written whole is shortened: a list or object inside the
+  // stage to its brackets, a long text cut.
+  const struct {
+    std::string stage, quoted;
+  } shortened[] = {
+      {R"([0, 0, 1920, {"h": 1080}])", "[0, 0, 1920, {...}]"},
+      {"[0, 0, 1920, [1080]]", "[0, 0, 1920, [...]]"},
+      {R"([0, 0, 1920, "a stage as tall as the frame, or so I hoped"])",
+       R"([0, 0, 1920, "a stage as tall as the frame, or so I ho..."])"},
+  };
+  for (const auto& c : shortened) {
+    SCOPED_TRACE(c.stage);
+    const std::vector<std::string> said =
+        sl::stageHeldWarnings(*stageFilm("deduv-diorama", R"(, "stage": )" + c.stage, board("a", 960, 600)));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said.front(), "meta.stage: " + c.quoted + height + tall + built);
   }
 }
 

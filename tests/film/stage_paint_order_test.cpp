@@ -256,6 +256,7 @@ TEST(StagePaintOrder, AMovingDrawingNeverPopsBehindWhileTheCameraGlides) {
         before = share;
       }
       EXPECT_EQ(pops, 0) << "what shows of the loaf, frame by frame:" << shares;
+      // At the end the loaf is on the screen, shown or hidden.
       EXPECT_GE(before, 0) << shares;
     }
   }
