@@ -1,6 +1,8 @@
 #include "film_check.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "command_line.h"
 #include "film/document/film_cache.h"
 #include "film/document/json.h"
+#include "film/frames/layer_transform.h"
 #include "film/frames/stage_reach.h"
 #include "film_check_model.h"
 #include "frame_probe.h"
@@ -157,6 +160,47 @@ Json stageSummary(const World& f) {
   return boxAsWritten(meta ? meta->find("stage") : nullptr, f.stageLeft, f.stageTop, f.stageRight, f.stageBottom);
 }
 
+// The times a layer's place is looked at for the stage: the start, the end,
+// each shot's start and where each action starts and ends; at most
+// kPlaceTimes of them, spread over the film.
+constexpr std::size_t kPlaceTimes = 32;
+
+std::vector<double> placeTimes(const World& f) {
+  std::vector<double> times{0.0, f.duration};
+  for (const Shot& s : f.shots) times.push_back(s.start);
+  for (const Action& a : f.actions) {
+    times.push_back(a.start);
+    times.push_back(a.start + (a.forSeconds > 0 ? a.forSeconds : 1));
+  }
+  std::vector<double> kept;
+  for (const double t : times)
+    if (std::isfinite(t)) kept.push_back(std::clamp(t, 0.0, std::max(f.duration, 0.0)));
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  if (kept.size() <= kPlaceTimes) return kept;
+  std::vector<double> spread;
+  for (std::size_t k = 0; k < kPlaceTimes; ++k) spread.push_back(kept[k * (kept.size() - 1) / (kPlaceTimes - 1)]);
+  return spread;
+}
+
+// The layer, or the top of its parent chain, is pinned to the screen.
+bool onTheScreen(const World& f, std::size_t i) {
+  std::size_t r = i;
+  for (int step = 0; step < 64; ++step) {
+    const int p = f.layers[r].parentIndex;
+    if (p < 0 || std::size_t(p) >= f.layers.size()) break;
+    r = std::size_t(p);
+  }
+  return pinnedToScreen(f.layers[r]);
+}
+
+std::string boxText(const Json& box) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < box.items.size(); ++i)
+    out += (i ? ", " : "") + formatJsonNumber(box.items[i].number);
+  return out + "]";
+}
+
 Json summary(const World& f) {
   Json j = Json::object();
   j.set("file", Json(baseName(f.path)));
@@ -258,6 +302,34 @@ std::string filmCheckReport(const World& film, const std::vector<std::string>& m
   return out + jsonText(summary(film));
 }
 
+std::string stageWithoutLayersWarning(const World& film) {
+  if (!film.errors.empty()) return {};
+  const StageBox stage = drawnStageBox(film);
+  FilmBox where;
+  for (const double t : placeTimes(film))
+    for (std::size_t i = 0; i < film.layers.size(); ++i) {
+      if (onTheScreen(film, i)) continue;
+      const FilmBox b = layerWorldBoxAt(film, int(i), t);
+      if (!b.valid || !(b.maxX >= b.minX && b.maxY >= b.minY)) continue;
+      if (b.minX < stage.x1 && b.maxX > stage.x0 && b.minY < stage.y1 && b.maxY > stage.y0) return {};
+      where.minX = std::min(where.minX, b.minX), where.minY = std::min(where.minY, b.minY);
+      where.maxX = std::max(where.maxX, b.maxX), where.maxY = std::max(where.maxY, b.maxY);
+      where.valid = true;
+    }
+  if (!where.valid) return {};
+  const Json* meta = film.source.find("meta");
+  const Json* written = meta && meta->isObject() ? meta->find("stage") : nullptr;
+  const std::string named =
+      written ? "\"stage\": " + boxText(stageSummary(film))
+              : "the first frame, " + boxText(stageSummary(film)) + " (the film gives no \"stage\")";
+  // Whole units, reaching out to the layers' edges.
+  const double x0 = std::floor(where.minX), y0 = std::floor(where.minY);
+  Json box = Json::array();
+  box.items = {Json(x0), Json(y0), Json(std::ceil(where.maxX) - x0), Json(std::ceil(where.maxY) - y0)};
+  return "no layer stands on the stage, " + named + ": the layers stand within " + boxText(box) +
+         " (x, y, width, height); move the stage or the layers so they meet";
+}
+
 bool setFilmLookOption(FilmLook& o, const std::string& assignment) {
   const std::size_t eq = assignment.find('=');
   if (eq == std::string::npos) return false;
@@ -346,6 +418,7 @@ int checkCommand(int argc, char** argv) {
   FrameProbe probe = probeFilmFrames(*film, look ? &options : nullptr);
   // Numbers the stage pass and the drawing hold to what a frame can show, said once each.
   std::vector<std::string> more = stageHeldWarnings(*film);
+  if (std::string offStage = stageWithoutLayersWarning(*film); !offStage.empty()) more.push_back(std::move(offStage));
   more.insert(more.end(), probe.held.begin(), probe.held.end());
   for (std::string& r : probe.refusals) more.push_back(r + "; render writes no picture of it");
   const std::string report = filmCheckReport(*film, more);

@@ -25,6 +25,12 @@ bool setFilmLookOption(FilmLook& options, const std::string& assignment);
 // found nowhere it looks: "<option><NAME>: there's no kit called ...", else "".
 std::string kitOptionMistake(const World& film, const std::string& kit, const char* option = "--look kit=");
 
+// When layers stand somewhere but none of them on the stage (what is pinned
+// to the screen aside), at any of the film's starts, ends, shots and action
+// ends: the warning naming the stage as the film writes it and the box the
+// layers stand within; else "".
+std::string stageWithoutLayersWarning(const World& film);
+
 int checkCommand(int argc, char** argv);
 
 }  // namespace sl

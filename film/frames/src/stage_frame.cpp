@@ -75,6 +75,7 @@ struct SheetKey {
   double top = 0, bottom = 0;
   double flatKey = 0;
   double span = 0;  // how far its curl takes its sides back
+  double bend = 0;  // its placement's
 };
 
 // Everything one frame's layers share.
@@ -273,28 +274,68 @@ double layerDepthKey(const Frame& f, int i, const LayerPlacement& P) {
 // depth, is as wide as it for the curl.
 constexpr double kSimilarWidth = 0.75;
 
+// How much farther from the camera a sheet's curl sets it at stage x.
+double curlDepthAt(const Frame& f, const SheetKey& s, double x) {
+  if (s.bend == 0) return 0;
+  LayerPlacement bow;
+  bow.bend = s.bend;
+  bow.bendHalfWidth = s.halfWidth;
+  const double pivot = (s.lo + s.hi) / 2;
+  return f.view.forward.z * layerBow(bow, std::clamp(x - pivot, -s.halfWidth, s.halfWidth));
+}
+
+// A sheet before the curled surface it stands across by less than a depth
+// bucket is set this much nearer than that sheet, so it is painted over it.
+constexpr double kBeforeCurl = kDepthBucket * 1.001;
+
 // A sheet that stands across another (their boxes on their planes overlap)
 // at about its depth, one at least about as wide, leaves its own curl out of
 // its paint order. Read where the camera looks, a small sheet's curl swings
 // from none to its edge's as it passes that line, and one moving over a
-// wider sheet went behind it and back in a few frames. The widest sheet's
-// curl still counts, so a sheet before a hill's curled-back side stays in
-// front of it; a far backdrop, or a sky above the hill, changes nothing.
+// wider sheet went behind it and back in a few frames.
+//
+// Nor is the wider sheet's curl read where the camera looks, against it: a
+// camera gliding towards that sheet's middle took its curl away and the
+// sheet before it fell behind it at once. The sheet's key is read off the
+// narrowest wider sheet it stands across, at its own side farthest from that
+// sheet's middle, where the wider one curls back most behind it: in front
+// wherever its plane stands before that surface, whatever the camera does,
+// so one moving over it keeps its side until it goes behind the surface.
+// Against a wider sheet that is itself settled (its curl left out) the two
+// planes alone count, as on a flat frame; a far backdrop, or a sky above the
+// hill, changes nothing.
 void settleSheetCurls(Frame& f) {
   const std::vector<SheetKey>& sheets = f.sheets;
+  const std::size_t n = sheets.size();
+  constexpr std::size_t kNone = std::size_t(-1);
+  // Wider sheets first (then the earlier), so a sheet's reference is settled
+  // before it.
+  const auto ranksBefore = [&sheets](std::size_t a, std::size_t b) {
+    return sheets[a].halfWidth > sheets[b].halfWidth || (sheets[a].halfWidth == sheets[b].halfWidth && a < b);
+  };
   double widestSpan = 0;
   for (const SheetKey& s : sheets) widestSpan = std::max(widestSpan, s.span);
-  std::vector<std::size_t> byLo(sheets.size());
+  std::vector<std::size_t> byLo(n);
   std::iota(byLo.begin(), byLo.end(), std::size_t{0});
   std::sort(byLo.begin(), byLo.end(), [&sheets](std::size_t a, std::size_t b) { return sheets[a].lo < sheets[b].lo; });
-  std::vector<bool> covered(sheets.size(), false);
+  std::vector<bool> covered(n, false);
+  std::vector<std::size_t> reference(n, kNone);
+  // wide stands across narrow's width: narrow leaves its curl out and reads
+  // its key off the narrowest such sheet that ranks before it.
+  const auto standsAcross = [&](std::size_t narrow, std::size_t wide) {
+    if (!(sheets[wide].halfWidth >= kSimilarWidth * sheets[narrow].halfWidth)) return;
+    covered[narrow] = true;
+    if (!ranksBefore(wide, narrow)) return;
+    std::size_t& r = reference[narrow];
+    if (r == kNone || ranksBefore(r, wide)) r = wide;
+  };
   // Sweep along x: the sheets met so far, by depth, and when each ends.
   std::multimap<double, std::size_t> open;
   using Ending = std::pair<double, std::multimap<double, std::size_t>::iterator>;
   const auto later = [](const Ending& a, const Ending& b) { return a.first > b.first; };
   std::priority_queue<Ending, std::vector<Ending>, decltype(later)> endings(later);
-  for (const std::size_t n : byLo) {
-    const SheetKey& s = sheets[n];
+  for (const std::size_t k : byLo) {
+    const SheetKey& s = sheets[k];
     while (!endings.empty() && endings.top().first <= s.lo) {
       open.erase(endings.top().second);
       endings.pop();
@@ -304,13 +345,34 @@ void settleSheetCurls(Frame& f) {
       const SheetKey& o = sheets[it->second];
       if (!(o.top < s.bottom && s.top < o.bottom)) continue;
       if (!(std::fabs(o.flatKey - s.flatKey) <= s.span + o.span + kDepthBucket)) continue;
-      if (o.halfWidth >= kSimilarWidth * s.halfWidth) covered[n] = true;
-      if (s.halfWidth >= kSimilarWidth * o.halfWidth) covered[it->second] = true;
+      standsAcross(k, it->second);
+      standsAcross(it->second, k);
     }
-    endings.emplace(s.hi, open.emplace(s.flatKey, n));
+    endings.emplace(s.hi, open.emplace(s.flatKey, k));
   }
-  for (std::size_t k = 0; k < sheets.size(); ++k)
-    if (covered[k]) f.groups[sheets[k].group].depth = sheets[k].flatKey;
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), ranksBefore);
+  std::vector<double> key(n);
+  for (const std::size_t k : order) {
+    const SheetKey& s = sheets[k];
+    const std::size_t r = reference[k];
+    if (!covered[k]) {
+      key[k] = f.groups[s.group].depth;
+    } else if (r == kNone) {
+      key[k] = s.flatKey;
+    } else if (covered[r]) {
+      key[k] = key[r] + (s.flatKey - sheets[r].flatKey);
+    } else {
+      const SheetKey& o = sheets[r];
+      const double middle = (o.lo + o.hi) / 2;
+      const double side = std::fabs(s.lo - middle) > std::fabs(s.hi - middle) ? s.lo : s.hi;
+      const double ahead = s.flatKey - o.flatKey - curlDepthAt(f, o, side);
+      key[k] = key[r] + ahead;
+      if (ahead < 0 && o.bend != 0) key[k] = std::min(key[k], key[r] - kBeforeCurl);
+    }
+    f.groups[s.group].depth = key[k];
+  }
 }
 
 void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, int order, DrawList& list) {
@@ -376,8 +438,9 @@ void addLayerGroup(Frame& f, int i, const std::vector<const DrawOp*>& source, in
                          std::min(top, bottom),
                          std::max(top, bottom),
                          P.bend != 0 ? layerDepthKey(f, i, flat) : group.depth,
-                         std::fabs(layerBow(P, P.bendHalfWidth))};
-    if (std::isfinite(sheet.lo + sheet.hi + sheet.top + sheet.bottom + sheet.flatKey + sheet.span))
+                         std::fabs(layerBow(P, P.bendHalfWidth)),
+                         P.bend};
+    if (std::isfinite(sheet.lo + sheet.hi + sheet.top + sheet.bottom + sheet.flatKey + sheet.span + sheet.bend))
       f.sheets.push_back(sheet);
   }
   group.order = order;

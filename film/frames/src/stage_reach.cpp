@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "film/document/film_small.h"
 #include "film/document/json.h"
@@ -25,6 +29,95 @@ std::string num(double x) { return formatJsonNumber(x); }
 
 // A layer's depth as written: z when given, else depth in the kit's units.
 double givenZ(const World& film, const Layer& l) { return l.zGiven ? l.z : -l.depth * film.kit.depthUnit; }
+
+// A text in a message: quoted, cut after kQuotedBytes bytes (at a letter's
+// start) so a stage written wrongly never floods the report.
+constexpr std::size_t kQuotedBytes = 40;
+
+// One element of meta.stage as the film writes it: a list or object inside
+// it shortened to its brackets.
+std::string writtenElement(const Json& v) {
+  switch (v.kind) {
+    case JsonKind::Null: return "null";
+    case JsonKind::Bool: return v.boolean ? "true" : "false";
+    case JsonKind::Number: return num(v.number);
+    case JsonKind::String: {
+      if (v.text.size() <= kQuotedBytes) return jsonQuoted(v.text);
+      std::size_t cut = kQuotedBytes;
+      while (cut > 0 && (static_cast<unsigned char>(v.text[cut]) & 0xC0) == 0x80) --cut;
+      std::string quoted = jsonQuoted(v.text.substr(0, cut));
+      return quoted.insert(quoted.size() - 1, "...");
+    }
+    case JsonKind::Array: return v.items.empty() ? "[]" : "[...]";
+    case JsonKind::Object: break;
+  }
+  return v.members.empty() ? "{}" : "{...}";
+}
+
+// meta.stage as the reader takes it (a list of four), else null.
+const Json* stageAsWritten(const World& film) {
+  const Json* meta = film.source.find("meta");
+  const Json* stage = meta && meta->isObject() ? meta->find("stage") : nullptr;
+  return stage && stage->isArray() && stage->size() == 4 ? stage : nullptr;
+}
+
+// "[x, y, width, height]" as the film writes the stage; its numbers when it
+// gives none of its own.
+std::string writtenStage(const World& film) {
+  std::string out = "[";
+  if (const Json* stage = stageAsWritten(film)) {
+    for (std::size_t i = 0; i < 4; ++i) out += (i ? ", " : "") + writtenElement(stage->at(i));
+  } else {
+    out += num(film.stageLeft) + ", " + num(film.stageTop) + ", " + num(film.stageRight - film.stageLeft) + ", " +
+           num(film.stageBottom - film.stageTop);
+  }
+  return out + "]";
+}
+
+// What of meta.stage is not a number, each taken as 0: "its height isn't a
+// number (taken as 0)"; empty when all four are numbers.
+std::string stageNotNumbers(const World& film) {
+  const Json* stage = stageAsWritten(film);
+  if (!stage) return {};
+  static const char* const kNames[] = {"x", "y", "width", "height"};
+  std::vector<std::size_t> odd;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (!stage->at(i).isNumber()) odd.push_back(i);
+  if (odd.empty()) return {};
+  std::string out = "its ";
+  for (std::size_t k = 0; k < odd.size(); ++k) {
+    if (k) out += k + 1 == odd.size() ? " and " : ", ";
+    out += kNames[odd[k]];
+  }
+  return out + (odd.size() == 1 ? " isn't a number" : " aren't numbers") + " (taken as 0)";
+}
+
+// The reader takes a stage written narrower than one unit as the first frame.
+bool writtenNarrow(const World& film) {
+  const Json* stage = stageAsWritten(film);
+  if (!stage) return false;
+  const auto n = [stage](std::size_t i) { return stage->at(i).isNumber() ? stage->at(i).number : 0.0; };
+  return (n(0) + n(2)) - n(0) < 1;
+}
+
+// The stage's warning: what the film writes, what of it isn't a number, and
+// what that makes of the stage (held: what the pass holds, if anything).
+void stageWarning(const World& film, std::string held, std::vector<std::string>& out) {
+  if (held.empty() && writtenNarrow(film))
+    held = "is less than one unit wide, too thin for any view: the stage is the first frame, [" +
+           num(film.stageLeft) + ", " + num(film.stageTop) + ", " + num(film.stageRight - film.stageLeft) + ", " +
+           num(film.stageBottom - film.stageTop) + "]";
+  const std::string odd = stageNotNumbers(film);
+  if (held.empty() && odd.empty()) return;
+  std::string text = "meta.stage: " + writtenStage(film);
+  if (odd.empty()) {
+    text += " " + held;
+  } else {
+    text += ": " + odd;
+    if (!held.empty()) text += ", so it " + held;
+  }
+  out.push_back(std::move(text));
+}
 
 }  // namespace
 
@@ -125,25 +218,25 @@ std::vector<std::string> stageHeldWarnings(const World& film) {
   std::vector<std::string> out;
   if (!film.usesPerspective()) {
     const StageBox box = drawnStageBox(film);
+    std::string held;
     if (box.y1 - box.y0 != film.stageBottom - film.stageTop)
-      out.push_back("meta.stage: [" + num(film.stageLeft) + ", " + num(film.stageTop) + ", " +
-                    num(film.stageRight - film.stageLeft) + ", " + num(film.stageBottom - film.stageTop) +
-                    "] is less than one unit tall, too thin for any view: the camera shows [" + num(box.x0) + ", " +
-                    num(box.y0) + ", " + num(box.x1 - box.x0) + ", " + num(box.y1 - box.y0) + "]");
+      held = "is less than one unit tall, too thin for any view: the camera shows [" + num(box.x0) + ", " +
+             num(box.y0) + ", " + num(box.x1 - box.x0) + ", " + num(box.y1 - box.y0) + "]";
+    stageWarning(film, held, out);
     return out;
   }
   StageBox box;
   const SideHeld across = heldSide(film.stageLeft, film.stageRight, frameWidthUnits(film), box.x0, box.x1);
   const SideHeld down = heldSide(film.stageTop, film.stageBottom, frameHeightUnits(film), box.y0, box.y1);
+  std::string held;
   if (across != SideHeld::no || down != SideHeld::no) {
     const std::string why = down == SideHeld::thin     ? "is less than one unit tall, too thin for any view"
                             : across == SideHeld::thin ? "is less than one unit wide, too thin for any view"
                                                        : "reaches past 1e15 units, where a layer's units are lost";
-    out.push_back("meta.stage: [" + num(film.stageLeft) + ", " + num(film.stageTop) + ", " +
-                  num(film.stageRight - film.stageLeft) + ", " + num(film.stageBottom - film.stageTop) + "] " + why +
-                  ": the stage is built in [" + num(box.x0) + ", " + num(box.y0) + ", " + num(box.x1 - box.x0) + ", " +
-                  num(box.y1 - box.y0) + "]");
+    held = why + ": the stage is built in [" + num(box.x0) + ", " + num(box.y0) + ", " + num(box.x1 - box.x0) + ", " +
+           num(box.y1 - box.y0) + "]";
   }
+  stageWarning(film, held, out);
   if (const double g = heldGround(film); film.groundGiven && g != film.ground)
     out.push_back("meta.ground " + num(film.ground) + " lies far off the stage: the stage draws its ground at " +
                   num(g));
