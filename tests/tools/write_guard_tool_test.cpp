@@ -109,8 +109,9 @@ TEST(WriteGuardTool, EachCommandWritesOverOnlyWhatItWrote) {
        Tool::film, exportA,
        Outcome::written, "sound-cues.txt", ""},
       {"World effect's export: another film's voice", voice, {}, Tool::host, pressExport, Outcome::refused,
-       "voice.wav", "Couldn't write the sound tracks beside the film: voice.wav is not an export's file: no record of an "
-       "export here ({dir}/voice.wav): nothing was written; rename or move that file."},
+       "voice.wav",
+       "Couldn't write the sound tracks beside the film: voice.wav is not an export's file: no record of an export "
+       "here ({dir}/voice.wav): nothing was written; rename or move that file."},
       {"World effect's export: another film's words", words, {}, Tool::host, pressExport, Outcome::refused,
        "sound-cues.txt", "sound-cues.txt is not an export's file: no record of an export here"},
       {"World effect's export: its earlier export", {}, {exportA}, Tool::host, pressExport, Outcome::written,

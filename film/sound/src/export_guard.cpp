@@ -76,8 +76,8 @@ std::string judgeFile(int fd, int file, const Record* record, const std::vector<
         if (matched) *matched = a;
         return {};
       }
-  return notOurs + (record->digests[file].empty() ? "not in the export's record" : "changed since the export wrote it") +
-         at;
+  const bool listed = !record->digests[file].empty();
+  return notOurs + (listed ? "changed since the export wrote it" : "not in the export's record") + at;
 }
 
 std::string judgeRecord(int fd, const std::string& shown, Record* record) {

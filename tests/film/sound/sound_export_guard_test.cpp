@@ -474,7 +474,8 @@ TEST(SoundExportRecord, AFailedMoveLeavesTheEarlierExportWhole) {
         ASSERT_NE(as, std::string::npos) << error;
         const std::string was = error.substr(at + stood.size(), as - at - stood.size());
         const std::size_t end = error.find("; ", as);
-        const std::string kept = error.substr(as + keptAs.size(), end == std::string::npos ? end : end - as - keptAs.size());
+        const std::size_t from = as + keptAs.size();
+        const std::string kept = error.substr(from, end == std::string::npos ? end : end - from);
         named.push_back(kept);
         if (!fs::exists(fs::symlink_status(was))) fs::rename(kept, was);
         at = as;
