@@ -77,7 +77,7 @@ std::string Swap::privateName(const std::string& name) {
     std::string path = dir_ + "/." + name + ".was." + std::to_string(::getpid()) + "." +
                        std::to_string(g_privateCounter.fetch_add(1));
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return path;
+    if (::lstat(path.c_str(), &st) != 0) return path;  // free, or the move says why not
   }
 }
 
