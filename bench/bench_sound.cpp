@@ -23,6 +23,7 @@
 #include "film/sound/music_beds.h"
 #include "film/sound/sound_export.h"
 #include "film/sound/sound_file.h"
+#include "platform/digest.h"
 #include "platform/files.h"
 
 namespace {
@@ -87,6 +88,16 @@ void BM_ReadSameBytes(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations() * f.wavBytes));
 }
 BENCHMARK(BM_ReadSameBytes)->Unit(benchmark::kMillisecond);
+
+// The digest an export takes of every track it writes, and of every earlier
+// track it replaces: against BM_ReadSameBytes, the cost of reading them.
+void BM_DigestSameBytes(benchmark::State& state) {
+  Files& f = files();
+  const std::string bytes(f.wavBytes, '\x11');
+  for (auto _ : state) benchmark::DoNotOptimize(platform::sha256Hex(bytes));
+  state.SetBytesProcessed(std::int64_t(state.iterations() * f.wavBytes));
+}
+BENCHMARK(BM_DigestSameBytes)->Unit(benchmark::kMillisecond);
 
 constexpr std::uint64_t kTrackBytes = 44 + std::uint64_t(600) * 48000 * 6;
 

@@ -1,13 +1,15 @@
 // vellora-film sound export FILM [--out DIR]: mixes the film's voice, music
 // and effects and writes voice.wav, music.wav, sfx-1.wav, sfx-2.wav and
-// sound-cues.txt (beside the film without --out), printing the cue sheet;
+// sound-cues.txt, with its record sound-export.sha256 (beside the film
+// without --out), printing the cue sheet;
 // exits 1 when a file fails to write or the voice or music can't be read.
 // A long export reports how far it has come on stderr.
 // vellora-film sound info FILE: what the film's sound reader makes of a file.
 // vellora-film sound render NAME|bed:NAME|loop:NAME [SECONDS] --out FILE: one
 // built-in sound, a music bed for SECONDS (four bars without), or an ambience
 // loop for SECONDS (10 without) as a film plays it, as a 24-bit WAV written
-// as it is made; a long bed or loop reports how far it has come on stderr.
+// as it is made (FILE must end in .wav); a long bed or loop reports how far
+// it has come on stderr.
 // vellora-film sound list: the built-in sounds, then the beds as bed:NAME
 // and the ambience loops as loop:NAME, one a line with its length and
 // description.
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -192,6 +195,16 @@ bool parseSeconds(const char* text, double& seconds) {
   return end != text && *end == '\0' && std::isfinite(seconds);
 }
 
+// The file sound render writes is named .wav, as render's picture is named
+// .png: a slip of the hand (--out world.json) then never replaces a film.
+std::string wavOutMistake(const std::string& path) {
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
+  for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ending != ".wav") return "--out " + path + ": the sound is a WAV; name it FILE.wav";
+  return {};
+}
+
 int listCommand() {
   for (const SoundInfo& s : builtinSounds())
     std::printf("%-14s %6.3f s  %s\n", s.name.c_str(), s.seconds, s.description.c_str());
@@ -220,6 +233,7 @@ int soundRenderCommand(int argc, char** argv) {
   }
   if (name.empty()) return soundUsage("sound render needs a NAME");
   if (out.empty()) return soundUsage("--out FILE.wav is needed");
+  if (const std::string mistake = wavOutMistake(out); !mistake.empty()) return soundUsage(mistake);
   // The name and length are the command line's, said before the file's folder.
   const bool isBed = name.rfind("bed:", 0) == 0, isLoop = name.rfind("loop:", 0) == 0;
   const std::string bed = isBed ? name.substr(4) : "", loop = isLoop ? name.substr(5) : "";

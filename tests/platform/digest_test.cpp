@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
+
+#include "sha256_blocks.h"
 
 namespace {
 
@@ -29,6 +33,22 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
     platform::Sha256 s;
     for (std::size_t at = 0; at < bytes.size(); at += step) s.add(std::string_view(bytes).substr(at, step));
     EXPECT_EQ(s.hex(), whole) << "pieces of " << step;
+  }
+}
+
+// The SHA instructions' rounds give the plain rounds' state, block after
+// block, from any state (the state here is what the bytes before left).
+TEST(Sha256, TheShaInstructionsGiveThePlainRounds) {
+  if (!platform::sha256::shaInstructions()) GTEST_SKIP() << "no SHA instructions on this CPU";
+  std::vector<std::uint8_t> bytes(64 * 40);
+  std::uint32_t x = 12345;
+  for (std::uint8_t& b : bytes) b = std::uint8_t((x = x * 1103515245 + 12345) >> 23);
+  for (std::size_t count : {1u, 2u, 3u, 17u, 40u}) {
+    std::uint32_t plain[8], fast[8];
+    for (int i = 0; i < 8; ++i) plain[i] = fast[i] = platform::sha256::kRound[i * 7] ^ std::uint32_t(count);
+    platform::sha256::plainBlocks(plain, bytes.data(), count);
+    platform::sha256::shaInstructionBlocks(fast, bytes.data(), count);
+    EXPECT_EQ(std::memcmp(plain, fast, sizeof plain), 0) << count << " blocks";
   }
 }
 

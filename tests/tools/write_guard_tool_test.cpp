@@ -98,10 +98,10 @@ TEST(WriteGuardTool, EachCommandWritesOverOnlyWhatItWrote) {
   const std::map<std::string, std::string> voice = {{"voice.wav", "voice"}}, words = {{"sound-cues.txt", "words"}};
   const Row rows[] = {
       {"sound export: another film's voice", voice, {}, Tool::film, exportA, Outcome::refused, "voice.wav",
-       "voice.wav is a file no export wrote (./voice.wav): nothing was written; rename or move that file, or "
-       "export into another folder with --out DIR"},
+       "voice.wav is not an export's file: no record of an export here (./voice.wav): nothing was written; rename or "
+       "move that file, or export into another folder with --out DIR"},
       {"sound export: another film's words", words, {}, Tool::film, exportA, Outcome::refused, "sound-cues.txt",
-       "sound-cues.txt is a file no export wrote (./sound-cues.txt): nothing was written"},
+       "sound-cues.txt is not an export's file: no record of an export here (./sound-cues.txt): nothing was written"},
       {"sound export: a link where a track goes", {{"sfx-2.wav", "link:b.json"}}, {}, Tool::film, exportA,
        Outcome::refused, "sfx-2.wav", "sfx-2.wav is a link (./sfx-2.wav): nothing was written"},
       {"sound export: its earlier export", {}, {exportA}, Tool::film, exportA, Outcome::written, "voice.wav", ""},
@@ -109,10 +109,11 @@ TEST(WriteGuardTool, EachCommandWritesOverOnlyWhatItWrote) {
        Tool::film, exportA,
        Outcome::written, "sound-cues.txt", ""},
       {"World effect's export: another film's voice", voice, {}, Tool::host, pressExport, Outcome::refused,
-       "voice.wav", "Couldn't write the sound tracks beside the film: voice.wav is a file no export wrote ({dir}/"
-       "voice.wav): nothing was written; rename or move that file."},
+       "voice.wav",
+       "Couldn't write the sound tracks beside the film: voice.wav is not an export's file: no record of an export "
+       "here ({dir}/voice.wav): nothing was written; rename or move that file."},
       {"World effect's export: another film's words", words, {}, Tool::host, pressExport, Outcome::refused,
-       "sound-cues.txt", "sound-cues.txt is a file no export wrote"},
+       "sound-cues.txt", "sound-cues.txt is not an export's file: no record of an export here"},
       {"World effect's export: its earlier export", {}, {exportA}, Tool::host, pressExport, Outcome::written,
        "sfx-1.wav", ""},
       {"render --out: a picture the film shows", {}, {}, Tool::film, {"render", "a.json", "--out", "p.png"},

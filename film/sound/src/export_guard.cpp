@@ -1,18 +1,18 @@
-// What the export may write over: only its own earlier files, and none the
-// film reads. A user's file of one of the five names (another film's
-// narration, a words file called sound-cues.txt) is theirs.
+// What the export may write over: only its own earlier files, told by their
+// bytes against the record it keeps beside them, and none the film reads. A
+// user's file of one of the five names (another film's narration, a words
+// file called sound-cues.txt) is theirs.
+#include "export_guard.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "export_files.h"
 #include "film/sound/sound_export.h"
 #include "film/sound/sound_file.h"
 #include "platform/files.h"
-#include "platform/kept_files.h"
 #include "platform/printable.h"
 
 namespace sl {
@@ -29,128 +29,106 @@ std::vector<FilmFile> filmReadFiles(const FilmSound& film) {
   return out;
 }
 
-namespace {
+namespace export_files {
 
-using export_files::kNames;
-using export_files::kTracks;
-
-// What stands at one of the five names.
-struct Found {
-  enum Kind { nothing, folder, exported, other } kind = nothing;
-  std::string what;          // for other: "a file no export wrote", "a link" ...
-  std::uint64_t frames = 0;  // for a track in the export's form: its length
-  struct timespec written {};
-};
-
-bool later(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
-bool readAt(int fd, char* p, std::size_t n, off_t at) {
-  while (n > 0) {
-    const ssize_t got = ::pread(fd, p, n, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    n -= std::size_t(got);
-    at += got;
-  }
-  return true;
-}
-
-// The file at path, opened as it stands (a link is not followed, a pipe
-// never waited on) when it is a regular file; -1 with found set otherwise.
-int openAsItStands(const std::string& path, Found& found, struct stat& st) {
-  if (::lstat(path.c_str(), &st) != 0) return -1;  // nothing there (or the write says why)
-  found.kind = Found::other;
-  if (S_ISDIR(st.st_mode)) found.kind = Found::folder;
-  if (S_ISLNK(st.st_mode)) found.what = "a link";
-  if (!S_ISREG(st.st_mode)) {
-    if (found.what.empty()) found.what = platform::notRegularFileKind(st.st_mode);
-    return -1;
-  }
-  found.what = "a file no export wrote";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// A track in the export's own form: its 44-byte header for 24-bit stereo at
-// 48000 Hz, then the samples and nothing else. Whether an export wrote it is
-// told from the set (see soundExportObstacles).
-Found lookAtTrack(const std::string& path) {
-  Found found;
+Standing::Standing(const std::string& path, const std::string& name, const std::string& shown) {
   struct stat st {};
-  const int fd = openAsItStands(path, found, st);
-  if (fd < 0) return found;
-  const std::uint64_t size = std::uint64_t(st.st_size);
-  char head[44];
-  if (size >= 44 && (size - 44) % 6 == 0 && readAt(fd, head, 44, 0) &&
-      std::string_view(head, 44) == export_files::wavHeader((size - 44) / 6, 3)) {
-    found.kind = Found::exported;
-    found.frames = (size - 44) / 6;
-    found.written = st.st_mtim;
+  if (::lstat(path.c_str(), &st) != 0) return;  // nothing there (or the write says why)
+  kind_ = S_ISDIR(st.st_mode) ? folder : other;
+  if (S_ISREG(st.st_mode)) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+      kind_ = file;
+      return;
+    }
+    const int err = errno;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (err == ENOENT) {
+      kind_ = nothing;
+      return;
+    }
+    if (err == EACCES) {
+      obstacle_ = name + " can't be read to tell whether an export wrote it (" + shown + ")";
+      return;
+    }
   }
-  ::close(fd);
-  return found;
+  obstacle_ = name + " is " + (S_ISLNK(st.st_mode) ? std::string("a link") : platform::notRegularFileKind(st.st_mode)) +
+              " (" + shown + ")";
 }
 
-// A cue sheet begins with its own first line.
-Found lookAtCueSheet(const std::string& path) {
-  Found found;
-  struct stat st {};
-  const int fd = openAsItStands(path, found, st);
-  if (fd < 0) return found;
-  constexpr std::size_t n = sizeof export_files::kCueSheetHead - 1;
-  char head[n];
-  if (std::uint64_t(st.st_size) >= n && readAt(fd, head, n, 0) &&
-      std::memcmp(head, export_files::kCueSheetHead, n) == 0) {
-    found.kind = Found::exported;
-    found.written = st.st_mtim;
-  }
-  ::close(fd);
-  return found;
+Standing::~Standing() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-}  // namespace
+std::string judgeFile(int fd, int file, const Record* record, const std::vector<std::string>& accepted,
+                      const std::string& shown, std::string* matched, bool remembered) {
+  const std::string notOurs = std::string(kNames[file]) + " is not an export's file: ";
+  const std::string at = " (" + shown + ")";
+  if (!record) return notOurs + "no record of an export here" + at;
+  if (accepted.empty() && record->digests[file].empty()) return notOurs + "not in the export's record" + at;
+  Digests digests;
+  if (!digestOf(fd, file == kCueSheet, digests, remembered))
+    return std::string(kNames[file]) + " can't be read to tell whether an export wrote it" + at;
+  for (const std::string* d : {&digests.bytes, &digests.text})
+    for (const std::string& a : accepted)
+      if (*d == a) {
+        if (matched) *matched = a;
+        return {};
+      }
+  const bool listed = !record->digests[file].empty();
+  return notOurs + (listed ? "changed since the export wrote it" : "not in the export's record") + at;
+}
+
+std::string judgeRecord(int fd, const std::string& shown, Record* record) {
+  std::string bytes;
+  Record parsed;
+  if (!readAtMost(fd, kRecordMaxBytes, bytes) || !parseRecord(bytes, parsed))
+    return std::string(kRecordName) + " is not an export's record" + " (" + shown + ")";
+  if (record) *record = std::move(parsed);
+  return {};
+}
+
+Survey surveyFolder(const platform::KeptFiles& kept, const std::string& dir) {
+  Survey survey;
+  bool taken[kFiles + 1] = {};
+  const auto path = [&](int i) { return dir + "/" + (i < kFiles ? kNames[i] : kRecordName); };
+  const auto name = [](int i) { return std::string(i < kFiles ? kNames[i] : kRecordName); };
+  for (int i = 0; i <= kFiles; ++i) {
+    const std::string refused = kept.refusal(path(i), name(i));
+    if (!refused.empty()) survey.obstacles.push_back(refused);
+    taken[i] = !refused.empty();
+  }
+  // The record first: the five are judged by it. A folder there is left to
+  // the export, which fails at it and says so.
+  std::string recordObstacle;
+  {
+    const Standing record(path(kFiles), name(kFiles), platform::printable(path(kFiles)));
+    if (record.kind() == Standing::file)
+      recordObstacle = judgeRecord(record.fd(), platform::printable(path(kFiles)), &survey.record);
+    else if (record.kind() == Standing::other)
+      recordObstacle = record.obstacle();
+    survey.recorded = record.kind() == Standing::file && recordObstacle.empty();
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    if (taken[i]) continue;
+    const std::string shown = platform::printable(path(i));
+    const Standing standing(path(i), name(i), shown);
+    if (standing.kind() == Standing::other) survey.obstacles.push_back(standing.obstacle());
+    if (standing.kind() != Standing::file) continue;
+    const std::string why = judgeFile(standing.fd(), i, survey.recorded ? &survey.record : nullptr,
+                                      survey.record.digests[i], shown, &survey.matched[i], true);
+    if (!why.empty()) survey.obstacles.push_back(why);
+  }
+  if (!taken[kFiles] && !recordObstacle.empty()) survey.obstacles.push_back(recordObstacle);
+  return survey;
+}
+
+}  // namespace export_files
 
 std::vector<std::string> soundExportObstacles(const FilmSound& film, const std::string& folder) {
   const std::string dir = !folder.empty() ? folder : !film.folder.empty() ? film.folder : std::string(".");
-  std::vector<std::string> out;
-  const platform::KeptFiles kept(filmReadFiles(film));
-  bool taken[5] = {};
-  for (int i = 0; i < 5; ++i) {
-    const std::string refused = kept.refusal(dir + "/" + kNames[i], kNames[i]);
-    if (!refused.empty()) out.push_back(refused);
-    taken[i] = !refused.empty();
-  }
-  Found found[5];
-  for (int i = 0; i < kTracks; ++i) found[i] = lookAtTrack(dir + "/" + kNames[i]);
-  found[4] = lookAtCueSheet(dir + "/" + kNames[4]);
-  // The tracks are an earlier export's only as the set it writes: of one
-  // length, none changed after the cue sheet it wrote last beside them. A
-  // track without that cue sheet, or one re-recorded since, may be anyone's.
-  // A folder is no one's file: the renames stop there, and say so.
-  const bool sheetFolder = found[4].kind == Found::folder;
-  bool set = found[4].kind == Found::exported || sheetFolder;
-  std::uint64_t frames = 0;
-  for (int i = 0; i < kTracks && set; ++i) {
-    if (found[i].kind == Found::folder || found[i].kind == Found::nothing) continue;
-    if (frames == 0) frames = found[i].frames;
-    set = found[i].kind == Found::exported && found[i].frames == frames &&
-          (sheetFolder || !later(found[i].written, found[4].written));
-  }
-  for (int i = 0; i < 5; ++i) {
-    const Found& f = found[i];
-    if (taken[i] || f.kind == Found::nothing || f.kind == Found::folder) continue;
-    if (f.kind == Found::exported && (i == 4 || set)) continue;
-    out.push_back(std::string(kNames[i]) + " is " + (f.kind == Found::exported ? "a file no export wrote" : f.what) + " (" +
-        platform::printable(dir + "/" + kNames[i]) + ")");
-  }
-  return out;
+  return export_files::surveyFolder(platform::KeptFiles(filmReadFiles(film)), dir).obstacles;
 }
 
 std::string soundExportRefusal(const std::vector<std::string>& obstacles, const std::string& wayOn) {

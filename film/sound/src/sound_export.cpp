@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -14,9 +15,13 @@
 #include <new>
 
 #include "export_files.h"
+#include "export_guard.h"
+#include "export_swap.h"
 #include "film/sound/mix_ceiling.h"
 #include "film/sound/mix_stream.h"
+#include "platform/digest.h"
 #include "platform/files.h"
+#include "platform/kept_files.h"
 #include "platform/printable.h"
 
 namespace sl {
@@ -192,9 +197,10 @@ std::string folderOf(const std::string& path) {
 // In a named namespace, as WavWriter's file holds it.
 namespace wav_tracks {
 
-// One track written a block at a time under a temporary name in its folder,
-// renamed over its own name only once every track is whole; dropped (and
-// its temporary removed) otherwise.
+// One file written a block at a time under a temporary name in its folder,
+// and its digest taken as it goes; renamed over its own name, or handed to
+// the export's swap, only once every file is whole; dropped (and its
+// temporary removed) otherwise.
 class TrackFile {
  public:
   ~TrackFile() { drop(); }
@@ -217,6 +223,7 @@ class TrackFile {
   }
 
   bool write(const char* p, std::size_t n, std::string* error) {
+    digest_.add(p, n);
     while (n > 0) {
       const ssize_t done = ::pwrite(fd_, p, n, off_t(at_));
       if (done < 0 && errno == EINTR) continue;
@@ -231,9 +238,17 @@ class TrackFile {
 
   // n zero bytes, left as a hole in the new file: a silent stretch costs
   // neither the disk nor the flush.
-  void skip(std::size_t n) { at_ += n; }
+  void skip(std::size_t n) {
+    static const char zeros[4096] = {};
+    for (std::size_t left = n; left > 0;) {
+      const std::size_t step = std::min(left, sizeof zeros);
+      digest_.add(zeros, step);
+      left -= step;
+    }
+    at_ += n;
+  }
 
-  // Flushed to disk and closed, ready to rename.
+  // Flushed to disk and closed, ready to take its place.
   bool finish(std::string* error) {
     if (at_ > end_ && ::ftruncate(fd_, off_t(at_)) != 0) return fail(error, "cannot write", errno);
     end_ = at_;
@@ -241,6 +256,7 @@ class TrackFile {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail(error, "cannot close", errno);
+    hex_ = digest_.hex();
     return true;
   }
 
@@ -249,6 +265,16 @@ class TrackFile {
     temp_.clear();
     return true;
   }
+
+  // The finished file's temporary name, now the caller's to place or remove.
+  std::string release() {
+    std::string temp = std::move(temp_);
+    temp_.clear();
+    return temp;
+  }
+
+  // The SHA-256 of the bytes written, once finished.
+  const std::string& digest() const { return hex_; }
 
   void drop() {
     if (fd_ >= 0) ::close(fd_);
@@ -262,15 +288,18 @@ class TrackFile {
     if (error) *error = std::string(what) + " " + path_ + ": " + std::strerror(err);
     return false;
   }
-  std::string path_, temp_;
+  std::string path_, temp_, hex_;
   int fd_ = -1;
   std::uint64_t at_ = 0, end_ = 0;  // where the next bytes go; the end of those written
+  platform::Sha256 digest_;
 };
 
 }  // namespace wav_tracks
 
 namespace {
 
+using export_files::Standing;
+using export_files::Swap;
 using wav_tracks::TrackFile;
 
 // Frames as WAV samples of b bytes at the file's end, through bytes; a
@@ -291,6 +320,72 @@ void syncFolder(const std::string& dir) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// The finished files take their places, the cue sheet last, and the record
+// with them: first a record that takes the earlier file or the new one at
+// each name, so an export stopped half way leaves a folder the next export
+// takes; then each file, swapped with what stood at its name, that judged
+// by the record; then the record of the new files alone. A file that is not
+// the export's stops it, and every earlier file goes back: the folder holds
+// the earlier export or the new one, never a mix.
+bool putInPlace(const std::string& dir, const platform::KeptFiles& kept, const export_files::Survey& survey,
+                TrackFile* const files[], int from, std::string* error) {
+  using namespace export_files;
+  Record both, fresh;
+  for (int i = 0; i < kFiles; ++i) {
+    both.add(i, survey.matched[i]);
+    if (i >= from) both.add(i, files[i]->digest());
+    fresh.add(i, i >= from ? files[i]->digest() : survey.matched[i]);
+  }
+  const std::string recordPath = dir + "/" + kRecordName;
+  TrackFile bothFile, freshFile;
+  for (auto [file, record] : {std::pair{&bothFile, &both}, std::pair{&freshFile, &fresh}}) {
+    const std::string text = recordText(*record);
+    if (!file->create(recordPath, error) || !file->write(text.data(), text.size(), error) || !file->finish(error))
+      return false;
+  }
+  const auto shown = [&](const std::string& name) { return platform::printable(dir + "/" + name); };
+  // What came out of a name, now at path: a file the film reads, or no
+  // regular file, is never the export's.
+  const auto standing = [&](const std::string& path, const std::string& name, std::string& why) {
+    why = kept.refusal(path, name);
+    auto s = std::make_unique<Standing>(path, name, shown(name));
+    if (why.empty() && s->kind() != Standing::file && s->kind() != Standing::nothing) why = s->obstacle();
+    return s;
+  };
+  const Swap::Judge judgeRecordAt = [&](const std::string& path) {
+    std::string why;
+    const auto s = standing(path, kRecordName, why);
+    return why.empty() && s->kind() == Standing::file ? judgeRecord(s->fd(), shown(kRecordName)) : why;
+  };
+  const auto judgeFileAt = [&](int i) -> Swap::Judge {
+    return [&, i](const std::string& path) {
+      std::string why;
+      const auto s = standing(path, kNames[i], why);
+      if (!why.empty() || s->kind() != Standing::file) return why;
+      return judgeFile(s->fd(), i, survey.recorded ? &survey.record : nullptr, both.digests[i], shown(kNames[i]));
+    };
+  };
+  Swap swap(dir);
+  bool stopped = swap.put(kRecordName, bothFile.release(), judgeRecordAt) != Swap::placed;
+  // On disk before any file moves.
+  if (!stopped) syncFolder(dir);
+  for (int i = from; i < kFiles && !stopped; ++i)
+    stopped = swap.put(kNames[i], files[i]->release(), judgeFileAt(i)) == Swap::failed;
+  if (!stopped && swap.obstacles().empty())
+    stopped = swap.put(kRecordName, freshFile.release(), judgeRecordAt) != Swap::placed;
+  if (stopped || !swap.obstacles().empty()) {
+    swap.rollBack();
+    syncFolder(dir);
+    *error = (swap.obstacles().empty() ? swap.error()
+                                       : soundExportRefusal(swap.obstacles(), ", or export into another folder")) +
+             swap.keptNote();
+    return false;
+  }
+  swap.commit();
+  syncFolder(dir);
+  return true;
 }
 
 }  // namespace
@@ -392,13 +487,10 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
   // duck the ducked music again); one over its words or pictures would break
   // the film; one over a file no export wrote (another film's narration)
   // would lose the user's work. Then nothing is written, the cue sheet
-  // included.
-  const auto inTheWay = [&] {
-    const std::vector<std::string> obstacles = soundExportObstacles(film, dir);
-    if (!obstacles.empty()) failed(soundExportRefusal(obstacles, ", or export into another folder"));
-    return !obstacles.empty();
-  };
-  if (inTheWay()) return false;
+  // included. The files are judged again as they are swapped out.
+  const platform::KeptFiles kept(filmReadFiles(film));
+  const export_files::Survey survey = export_files::surveyFolder(kept, dir);
+  if (!survey.obstacles.empty()) return failed(soundExportRefusal(survey.obstacles, ", or export into another folder"));
   SoundMix mix;
   MixStream stream;
   const double seconds = double(std::floor(std::max(film.duration, 0.1) * kSoundRate)) / kSoundRate;
@@ -499,26 +591,14 @@ bool exportFilmSound(const FilmSound& film, const std::string& folder, std::stri
     return failed(why);
   TrackFile* replacing[5] = {&files[0], &files[1], &files[2], &files[3], &sheetFile};
   const int from = writing ? 0 : 4;
-  // The mix may have taken minutes: what stands at the five names now is
-  // what the renames replace.
-  if (inTheWay()) return false;
-  // A folder standing where a file goes would stop the renames half way.
-  for (int i = from; i < 5; ++i) {
-    const std::string path = dir + "/" + kNames[i];
+  // A folder standing where a file goes would stop the swap half way.
+  for (int i = from; i <= 5; ++i) {
+    const std::string path = dir + "/" + (i < 5 ? kNames[i] : export_files::kRecordName);
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       return failed("cannot rename onto " + path + ": " + std::strerror(EISDIR));
   }
-  // Then the five renames back to back, the cue sheet last: a reader sees
-  // each file old or new, a mix of the two only for those few system calls,
-  // and a new cue sheet only once every new track is in place.
-  for (int i = from; i < 5; ++i)
-    if (!replacing[i]->rename(&why)) {
-      ok = failed(why);
-      break;
-    }
-  for (TrackFile* f : replacing) f->drop();
-  syncFolder(dir);
+  if (!putInPlace(dir, kept, survey, replacing, from, &why)) return failed(why);
   return ok;
 }
 

@@ -20,7 +20,7 @@ class Sha256 {
   std::string hex();
 
  private:
-  void block(const std::uint8_t* p);
+  void blocks(const std::uint8_t* p, std::size_t count);
   std::uint32_t h_[8];
   std::uint8_t buffer_[64];
   std::size_t held_ = 0;

@@ -43,7 +43,7 @@ int withFileLimit(rlim_t limit, const std::function<bool()>& body) {
 }
 
 // An export of a second of sound into dir, of which only the files named
-// are kept: their bytes by name.
+// and the record are kept: their bytes by name.
 std::map<std::string, std::string> earlierExport(Folder& dir, const std::vector<std::string>& keep) {
   sl::FilmSound film;
   film.duration = 1;
@@ -52,12 +52,12 @@ std::map<std::string, std::string> earlierExport(Folder& dir, const std::vector<
   EXPECT_TRUE(sl::exportFilmSound(film, dir.path.string()));
   std::map<std::string, std::string> out;
   for (const std::string& name : dir.names()) {
-    if (std::find(keep.begin(), keep.end(), name) != keep.end())
+    if (std::find(keep.begin(), keep.end(), name) != keep.end() || name == "sound-export.sha256")
       out[name] = dir.read(name);
     else
       std::filesystem::remove(dir.file(name));
   }
-  EXPECT_EQ(out.size(), keep.size());
+  EXPECT_EQ(out.size(), keep.size() + 1);
   return out;
 }
 
@@ -120,7 +120,8 @@ TEST(SoundExport, TenSecondsGiveFourTracksAndACueSheet) {
   ASSERT_TRUE(sl::exportFilmSound(film, dir.path.string(), &text));
   std::vector<std::string> names = dir.names();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt", "voice.wav"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"music.wav", "sfx-1.wav", "sfx-2.wav", "sound-cues.txt",
+                                             "sound-export.sha256", "voice.wav"}));
   for (const char* name : {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"})
     EXPECT_EQ(dir.read(name).size(), 2880044u) << name;
   EXPECT_EQ(dir.read("sound-cues.txt"), text);
@@ -153,83 +154,6 @@ TEST(SoundExport, TracksAreTheirHeaderAndSamplesAlone) {
     sl::SoundTrack t;
     ASSERT_TRUE(sl::readSoundFile(dir.file(name), t)) << name;
     EXPECT_EQ(t.left.size(), 24000u) << name;
-  }
-}
-
-// What stands at the five names: an earlier export's files (its cue sheet,
-// and its four tracks of one length, none changed since it wrote the cue
-// sheet after them) are in no one's way; anything else is a user's and stops
-// the export. A folder is left to the renames, which say so.
-TEST(SoundExport, OnlyAnEarlierExportsFilesAreReplaced) {
-  const std::vector<std::string> tracks = {"voice.wav", "music.wav", "sfx-1.wav", "sfx-2.wav"};
-  const std::vector<std::string> allTracks = {
-      "voice.wav is a file no export wrote (DIR/voice.wav)", "music.wav is a file no export wrote (DIR/music.wav)",
-      "sfx-1.wav is a file no export wrote (DIR/sfx-1.wav)", "sfx-2.wav is a file no export wrote (DIR/sfx-2.wav)"};
-  sl::FilmSound film;
-  film.duration = 0.5;
-  const auto laterThanTheCueSheet = [](Folder& d, const std::string& name) {
-    std::filesystem::last_write_time(
-        d.file(name), std::filesystem::last_write_time(d.file("sound-cues.txt")) + std::chrono::seconds(30));
-  };
-  const struct {
-    const char* what;
-    std::function<void(Folder&)> change;  // made to an earlier export
-    std::vector<std::string> obstacles;    // with DIR for the folder
-  } cases[] = {
-      {"an earlier export", [](Folder&) {}, {}},
-      {"an earlier export whose cue sheet was edited since",
-       [](Folder& d) { d.write("sound-cues.txt", d.read("sound-cues.txt") + "# my note\n"); },
-       {}},
-      {"a track re-recorded since, in the tracks' own form and length",
-       [&](Folder& d) { laterThanTheCueSheet(d, "voice.wav"); },
-       {allTracks}},
-      {"a narration of another length dropped in",
-       [&](Folder& d) {
-         const std::string w = d.read("voice.wav");
-         d.write("voice.wav", "RIFF" + le(w.size() - 8 + 6, 4) + w.substr(8, 32) + le(w.size() - 44 + 6, 4) +
-                                  w.substr(44) + std::string(6, '\0'));
-       },
-       {allTracks}},
-      {"tracks without their cue sheet",
-       [](Folder& d) { std::filesystem::remove(d.file("sound-cues.txt")); },
-       {allTracks}},
-      {"a narration in the tracks' own form, alone",
-       [&](Folder& d) {
-         const std::string voice = d.read("voice.wav");
-         for (const std::string& name : d.names()) std::filesystem::remove(d.file(name));
-         d.write("voice.wav", voice);
-       },
-       {"voice.wav is a file no export wrote (DIR/voice.wav)"}},
-      {"a words file under the cue sheet's name",
-       [](Folder& d) { d.write("sound-cues.txt", R"({"words": []})"); },
-       [&] {
-         std::vector<std::string> v = allTracks;
-         v.push_back("sound-cues.txt is a file no export wrote (DIR/sound-cues.txt)");
-         return v;
-       }()},
-      {"a pipe and a link",
-       [](Folder& d) {
-         std::filesystem::remove(d.file("music.wav"));
-         ASSERT_EQ(::mkfifo(d.file("music.wav").c_str(), 0600), 0);
-         std::filesystem::remove(d.file("sfx-1.wav"));
-         std::filesystem::create_symlink("sfx-2.wav", d.file("sfx-1.wav"));
-       },
-       {"voice.wav is a file no export wrote (DIR/voice.wav)", "music.wav is a named pipe (DIR/music.wav)",
-        "sfx-1.wav is a link (DIR/sfx-1.wav)", "sfx-2.wav is a file no export wrote (DIR/sfx-2.wav)"}},
-      {"a folder", [](Folder& d) {
-         std::filesystem::remove(d.file("sfx-2.wav"));
-         std::filesystem::create_directory(d.file("sfx-2.wav"));
-       },
-       {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Folder dir;
-    ASSERT_TRUE(sl::exportFilmSound(film, dir.path.string()));
-    c.change(dir);
-    std::vector<std::string> want = c.obstacles;
-    for (std::string& w : want) w.replace(w.find("DIR"), 3, dir.path.string());
-    EXPECT_EQ(sl::soundExportObstacles(film, dir.path.string()), want);
   }
 }
 
@@ -414,7 +338,8 @@ TEST(SoundExport, AFullDiskIsAFailureAndKeepsTheOldFiles) {
     for (const auto& [name, bytes] : old) EXPECT_TRUE(dir.read(name) == bytes) << name << " was replaced";
     std::vector<std::string> names = dir.names();
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"sfx-2.wav", "sound-cues.txt", "voice.wav"})) << bed;
+    EXPECT_EQ(names, (std::vector<std::string>{"sfx-2.wav", "sound-cues.txt", "sound-export.sha256", "voice.wav"}))
+        << bed;
   }
   std::filesystem::remove(dir.file("sfx-2.wav"));
   // The cue sheet fails alike: 100 bytes hold no cue sheet (or track).
@@ -425,7 +350,7 @@ TEST(SoundExport, AFullDiskIsAFailureAndKeepsTheOldFiles) {
             }),
             0);
   EXPECT_TRUE(dir.read("sound-cues.txt") == old.at("sound-cues.txt"));
-  EXPECT_EQ(dir.names().size(), 2u);
+  EXPECT_EQ(dir.names().size(), 3u);
 }
 
 // A file that can't take its place (a folder stands there, which no rename
@@ -437,10 +362,10 @@ TEST(SoundExport, AFileThatFailsLeavesTheOldFiles) {
   for (const char* blocked : {"music.wav", "sound-cues.txt"}) {
     SCOPED_TRACE(blocked);
     Folder dir;
-    std::vector<std::string> old = {"sound-cues.txt", "voice.wav", "sfx-1.wav", "sfx-2.wav"};
+    std::vector<std::string> old = {"sound-cues.txt", "voice.wav", "sfx-1.wav", "sfx-2.wav", "sound-export.sha256"};
     std::vector<std::string> kept;
     for (const std::string& name : old)
-      if (name != blocked) kept.push_back(name);
+      if (name != blocked && name != "sound-export.sha256") kept.push_back(name);
     const std::map<std::string, std::string> earlier = earlierExport(dir, kept);
     std::filesystem::create_directory(dir.file(blocked));
     dir.write(std::string(blocked) + "/keep", "x");
@@ -462,6 +387,12 @@ TEST(SoundExport, AFileThatFailsLeavesTheOldFiles) {
   sl::FilmSound film;
   film.duration = 1;
   std::string text, error;
+  // A folder where the record goes: nothing takes its place.
+  std::filesystem::create_directory(dir.file("sound-export.sha256"));
+  EXPECT_FALSE(sl::exportFilmSound(film, dir.path.string(), &text, &error));
+  EXPECT_EQ(error, "cannot rename onto " + dir.file("sound-export.sha256") + ": Is a directory");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"sound-export.sha256"});
+  std::filesystem::remove(dir.file("sound-export.sha256"));
   // A folder under a regular file: the first track fails and nothing is written.
   dir.write("plain", "a file");
   EXPECT_FALSE(sl::exportFilmSound(film, dir.file("plain/out"), &text, &error));

@@ -302,6 +302,10 @@ TEST(SoundTool, RenderWritesOneSoundOrABed) {
        "vellora-film: SECONDS 1e9: a loop is from above 0 to 3600 seconds long (vellora-film --help shows the usage)\n"},
       {"sound render pop", 2, "vellora-film: --out FILE.wav is needed (vellora-film --help shows the usage)\n"},
       {"sound render pop --out", 2, "vellora-film: --out needs a value (vellora-film --help shows the usage)\n"},
+      {"sound render pop --out x.json", 2,
+       "vellora-film: --out x.json: the sound is a WAV; name it FILE.wav (vellora-film --help shows the usage)\n"},
+      {"sound render pop --out wav", 2,
+       "vellora-film: --out wav: the sound is a WAV; name it FILE.wav (vellora-film --help shows the usage)\n"},
   };
   for (const auto& r : refused) {
     const auto [code2, said2] = run(r.args);
@@ -348,11 +352,15 @@ TEST(SoundTool, RenderGivesTheWholeTracksBytes) {
 // A render that can't be written is an exit of 1 with the reason, and
 // leaves the file that was there and no temporary: a disk that fills (the
 // process may not write files past a size, reached in a bed's second block
-// or in a built-in sound), a folder where the file goes, a name ending in
-// "/". A folder that isn't there is a mistake in the command.
+// or in a built-in sound), a folder where the file goes. A folder that
+// isn't there is a mistake in the command, and so is a name that doesn't
+// end in .wav: one ending in "/", or a film's (a slip of the hand never
+// replaces the film).
 TEST(SoundTool, RenderThatCantBeWrittenLeavesTheOldFile) {
   Folder dir;
   std::filesystem::create_directory(dir.file("taken.wav"));
+  const std::string film = R"({"format": "storyloom/1", "meta": {"duration": 1}, "layers": []})";
+  dir.write("world.json", film);
   const struct {
     std::string sound;
     int blocks;  // of 512 bytes the files may grow to; 0 for no limit
@@ -364,7 +372,11 @@ TEST(SoundTool, RenderThatCantBeWrittenLeavesTheOldFile) {
       {"wind", 1, "old.wav", 1, "vellora-film: cannot write " + dir.file("old.wav") + ": File too large\n"},
       {"bed:calm 1", 0, "taken.wav", 1,
        "vellora-film: cannot rename onto " + dir.file("taken.wav") + ": Is a directory\n"},
-      {"pop", 0, "taken.wav/", 1, "vellora-film: cannot write " + dir.file("taken.wav/") + ": Is a directory\n"},
+      {"pop", 0, "taken.wav/", 2,
+       "vellora-film: --out " + dir.file("taken.wav/") + ": the sound is a WAV; name it FILE.wav (vellora-film "
+       "--help shows the usage)\n"},
+      {"bed:calm 1", 0, "world.json", 2,
+       "vellora-film: --out " + dir.file("world.json") + ": the sound is a WAV; name it FILE.wav"},
       {"bed:calm 1", 0, "none/x.wav", 1, "vellora-film: no such folder: " + dir.file("none") + "\n"},
   };
   for (const auto& c : cases) {
@@ -383,7 +395,8 @@ TEST(SoundTool, RenderThatCantBeWrittenLeavesTheOldFile) {
     EXPECT_EQ(dir.read("old.wav"), "the old render") << c.sound << " " << c.out;
     std::vector<std::string> names = dir.names();
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"old.wav", "taken.wav"})) << c.sound << " " << c.out;
+    EXPECT_EQ(names, (std::vector<std::string>{"old.wav", "taken.wav", "world.json"})) << c.sound << " " << c.out;
+    EXPECT_EQ(dir.read("world.json"), film);
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("taken.wav")));
   }
 }

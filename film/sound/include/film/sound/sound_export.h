@@ -1,10 +1,11 @@
 #pragma once
 // A film's sound as files: voice.wav, music.wav, sfx-1.wav and sfx-2.wav
 // (stereo, 48000 Hz, 24 bits, the 44-byte header, then the samples) for the
-// host's audio tracks A1 to A4, and sound-cues.txt,
-// what sounds when and how loud. Every file is written to a temporary name
-// in its folder and renamed when all are whole, so a failed export leaves
-// the earlier files as they were.
+// host's audio tracks A1 to A4, and sound-cues.txt, what sounds when and how
+// loud; beside them sound-export.sha256, the record of what the export
+// wrote. Every file is written to a temporary name in its folder and takes
+// its place when all are whole, so a failed export leaves the earlier files
+// as they were.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,15 +65,17 @@ std::vector<FilmFile> filmReadFiles(const FilmSound& film);
 
 // What keeps the export from writing its five files into folder (the film's
 // folder when empty), each in a line of its own; none when nothing does: one
-// that would replace a file the film reads, or become one not there
-// yet ("voice.wav would replace its voice (PATH)"), and one standing where an
-// earlier export's file isn't: "voice.wav is a file no export wrote (PATH)"
-// (a link, a pipe ... "is a link (PATH)"). An earlier export's files are a
-// cue sheet beginning with its own first line, and the tracks beside it
-// when all that stand there are in the export's own form, of one length, and
-// none was changed after that cue sheet (which an export writes after its
-// tracks). A folder is no obstacle
-// here: nothing replaces it, and the export fails at it with its own message.
+// that would replace a file the film reads, or become one not there yet
+// ("voice.wav would replace its voice (PATH)"); a file at one of the names
+// that is not an earlier export's, told by its bytes against the export's
+// record beside it ("voice.wav is not an export's file: no record of an
+// export here (PATH)", "...: not in the export's record (PATH)", "...:
+// changed since the export wrote it (PATH)"); a record that is not an
+// export's ("sound-export.sha256 is not an export's record (PATH)"); a link,
+// a pipe ... ("voice.wav is a link (PATH)"). A cue sheet re-saved with CRLF
+// line ends or a byte-order mark is still the export's. A folder is no
+// obstacle here: nothing replaces it, and the export fails at it with its
+// own message.
 std::vector<std::string> soundExportObstacles(const FilmSound& film, const std::string& folder);
 
 // The obstacles joined by "; ", then ": nothing was written; rename or move
@@ -80,13 +83,14 @@ std::vector<std::string> soundExportObstacles(const FilmSound& film, const std::
 // (", or export into another folder").
 std::string soundExportRefusal(const std::vector<std::string>& obstacles, const std::string& wayOn = {});
 
-// Mixes the film and writes the five files into folder (the film's folder
-// when empty). True when all five were written. Nothing is written at all
-// where soundExportObstacles finds something in the way, looked at before the
-// mix and again before the files take their places; error is then their
-// soundExportRefusal with ", or export into another folder". When
-// a track fails to write, no cue sheet is written either (one beside the old
-// tracks would describe a mix they don't hold).
+// Mixes the film and writes the five files and the record into folder (the
+// film's folder when empty). True when all were written. Nothing is written
+// at all where soundExportObstacles finds something in the way before the
+// mix, or where what stands at a name is found not to be the export's as it
+// is swapped out (a file moved in meanwhile): error is then their
+// soundExportRefusal with ", or export into another folder". When a track
+// fails to write, no cue sheet is written either (one beside the old tracks
+// would describe a mix they don't hold).
 // text (when given) receives the cue sheet; error (when given) the first
 // failure; unreadable (when given) the voice or music file the mix went on
 // without (see SoundMix), which is no failure of the export itself; silent
@@ -96,9 +100,10 @@ std::string soundExportRefusal(const std::vector<std::string>& obstacles, const 
 // stays the same whatever the film's length; the four tracks and the cue
 // sheet go to temporary names and replace the earlier ones only once all
 // five are whole, so a failure (a full disk) leaves the earlier files as
-// they were. They replace them in one run of renames, the cue sheet last:
-// a reader sees each file whole, old or new, and sees a new cue sheet only
-// beside the new tracks.
+// they were. Each then takes its place in one swap with what stood there,
+// the cue sheet last, so a reader sees each file whole, old or new; a move
+// that fails puts every earlier file back, and one killed half way leaves a
+// record that takes the earlier file or the new one at each name.
 bool exportFilmSound(const FilmSound& film, const std::string& folder, std::string* text = nullptr,
                      std::string* error = nullptr, std::vector<std::string>* unreadable = nullptr,
                      bool* silent = nullptr, const SoundExportProgress& progress = nullptr);
