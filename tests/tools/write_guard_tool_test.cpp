@@ -200,8 +200,10 @@ TEST(WriteGuardTool, ScenesAndTheHostWriteOverNothingTheyRead) {
   } rows[] = {
       {VELLORA_SCENE_TOOL, {"drawing", "scene.json", "--out", "./map.png"},
        R"(vellora-scene: ./map.png would replace the picture "map.png" (./map.png): nothing was written)"},
+      // A picture of the user's at a name a card takes, though this scene doesn't read it.
       {VELLORA_SCENE_TOOL, {"card", VELLORA_SOURCE_DIR "/tests/cards/card-pictures.json", "moving", "--out", "cards"},
-       ""},
+       "vellora-scene: cards/layer-1.png is not a picture vellora-scene card wrote: nothing was written; rename or "
+       "move that file, or give --out another folder"},
       {VELLORA_HOST_TOOL,
        {"render", VELLORA_BUNDLE, "com.tolvane.vellora.element", "--clip", "Source=map.png", "--size", "64x36", "--out",
         "map.png"},
@@ -224,8 +226,8 @@ TEST(WriteGuardTool, ScenesAndTheHostWriteOverNothingTheyRead) {
     EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
     EXPECT_TRUE(snapshot(dir) == before) << "the folder changed";
   }
-  // Card pictures went into cards/ above, over the tag picture this scene
-  // doesn't read; a scene that shows it keeps it, and writes none of them.
+  // A scene that shows that picture keeps it as a file it reads, and
+  // writes none of the card's.
   const std::string card = tooltest::readAll(VELLORA_SOURCE_DIR "/tests/cards/card-pictures.json");
   const std::string withTag = card.substr(0, card.find("\"pieces\": [") + 11) +
                               R"({"name": "tag", "picture": "cards/layer-1.png", "x": 0.5, "size": 0.1}, )" +
