@@ -87,6 +87,36 @@ class Reader {
   std::uint64_t left_;
 };
 
+bool readAt(int fd, std::uint8_t* p, std::size_t n, std::uint64_t at) {
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, p, n, off_t(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= std::size_t(got);
+    at += std::uint64_t(got);
+  }
+  return true;
+}
+
+// Whether the file's chunks hold a record naming command, told from their
+// headers alone (the pictures' data is stepped over): a large picture of
+// the user's is refused without being read.
+bool claims(int fd, std::uint64_t size, std::string_view command) {
+  std::uint8_t head[8], record[kMaxRecordChunk];
+  for (std::uint64_t at = 8; at + 12 <= size;) {
+    if (!readAt(fd, head, 8, at)) return false;
+    const std::uint32_t n = readU32(head);
+    std::string c, d;
+    if (std::memcmp(head + 4, "tEXt", 4) == 0 && n <= kMaxRecordChunk && readAt(fd, record, n, at + 8) &&
+        readRecord(record, n, c, d) && c == command)
+      return true;
+    if (std::memcmp(head + 4, "IEND", 4) == 0) return false;
+    at += 12 + std::uint64_t(n);
+  }
+  return false;
+}
+
 struct Fd {
   int fd;
   ~Fd() {
@@ -138,6 +168,7 @@ WrittenBy writtenBy(const std::string& path, std::string_view command) {
   struct stat st {};
   if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) > kWrittenByMaxBytes)
     return WrittenBy::other;
+  if (!claims(file.fd, std::uint64_t(st.st_size), command)) return WrittenBy::other;
   Reader in(file.fd, std::uint64_t(st.st_size));
   std::uint8_t head[8];
   if (!in.read(head, 8) || std::memcmp(head, kSignature, 8) != 0) return WrittenBy::other;

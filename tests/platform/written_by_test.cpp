@@ -53,7 +53,7 @@ std::pair<std::size_t, std::size_t> recordChunk(const std::vector<std::uint8_t>&
   return {0, 0};
 }
 
-class WrittenByTest : public ::testing::Test {
+class WrittenByRecord : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("vellora-written-by-" + std::to_string(::getpid()));
@@ -64,7 +64,7 @@ class WrittenByTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(WrittenByTest, OnlyTheCommandsOwnUnchangedPictureIsItsOwn) {
+TEST_F(WrittenByRecord, OnlyTheCommandsOwnUnchangedPictureIsItsOwn) {
   const std::vector<std::uint8_t> ours = recordedPng();
   const auto [recordAt, recordSize] = recordChunk(ours);
   ASSERT_GT(recordSize, 0u);
@@ -126,7 +126,7 @@ TEST_F(WrittenByTest, OnlyTheCommandsOwnUnchangedPictureIsItsOwn) {
 // Every single byte changed anywhere makes the file another's or a changed
 // one, except the record's own checksum, which says nothing of the picture;
 // every cut is told too. None of it crashes the reader.
-TEST_F(WrittenByTest, NoOneByteEditOrCutPassesForTheCommandsOwn) {
+TEST_F(WrittenByRecord, NoOneByteEditOrCutPassesForTheCommandsOwn) {
   const std::vector<std::uint8_t> ours = recordedPng();
   const auto [recordAt, recordSize] = recordChunk(ours);
   const std::string path = (dir_ / "p.png").string();
@@ -143,7 +143,7 @@ TEST_F(WrittenByTest, NoOneByteEditOrCutPassesForTheCommandsOwn) {
   }
 }
 
-TEST_F(WrittenByTest, OnlyAWholePngTakesARecordAndOnlyOne) {
+TEST_F(WrittenByRecord, OnlyAWholePngTakesARecordAndOnlyOne) {
   std::vector<std::uint8_t> png = plainPng();
   const std::vector<std::uint8_t> plain = png;
   EXPECT_FALSE(platform::addWrittenBy(png, ""));

@@ -27,9 +27,10 @@ enum class WrittenBy {
   other,    // anything else: no PNG, no record, another command's, unreadable
 };
 
-// What the file at path is to command. Reads the file a chunk at a time,
-// never more than kWrittenByMaxBytes of it; a file larger than that, or that
-// is not a regular file, is other. Never throws on a bad file.
+// What the file at path is to command. Only a file whose chunk headers show
+// a record of command is read whole, a chunk at a time; a file larger than
+// kWrittenByMaxBytes, or that is not a regular file, is other unread. Never
+// throws on a bad file.
 WrittenBy writtenBy(const std::string& path, std::string_view command);
 
 inline constexpr std::uint64_t kWrittenByMaxBytes = std::uint64_t(4) << 30;
