@@ -423,21 +423,21 @@ TEST(WriteGuardTool, NamesACommandChoosesReplaceOnlyItsOwnEarlierPictures) {
     std::string file;     // the name it chooses, in the folder it runs in
     std::string command;  // its record's
     std::string wayOn;
-    // 2: runs only to be refused (minutes of work otherwise); 1: not
-    // copied as well (seconds a run).
+    // 2: runs only to be refused (seconds of work a run otherwise, its
+    // writer shared with a cheaper row's); 1: not copied as well.
     int costly;
   } commands[] = {
       {VELLORA_FILM_TOOL, "vellora-film",
        {"pose", source + "/tests/film/films/people.json", "walker", "--frames", "0-0", "--size", "32x18", "--out", "d"},
        "d/pose-0000.png", "vellora-film pose", "give --out another folder", 0},
       {VELLORA_FILM_TOOL, "vellora-film", {"library", "--sheet", "d"}, "d/sheet-01.png", "vellora-film library",
-       "give --sheet another folder", 1},
+       "give --sheet another folder", 2},
       {VELLORA_FILM_TOOL, "vellora-film", {"render", "a.json", "--size", "32x18", "--out", "f.png", "--ops", "d/q.json"},
        "d/q-0.png", "vellora-film render", "give --ops another name", 0},
       {VELLORA_FILM_TOOL, "vellora-film", {"texture", "kraft", "1", "none", "--out", "d/t"}, "d/t-deduv.png",
        "vellora-film texture", "give --out another PREFIX", 0},
       {VELLORA_SCENE_TOOL, "vellora-scene", {"card", source + "/tests/cards/card-pictures.json", "moving", "--out", "d"},
-       "d/card.png", "vellora-scene card", "give --out another folder", 0},
+       "d/card.png", "vellora-scene card", "give --out another folder", 1},
       {VELLORA_PICTURE_TOOL, "vellora-picture", {"shape", "star", "--size", "32"}, "picture.png", "vellora-picture",
        "name the picture with --out", 0},
       {VELLORA_SHEET_TOOL, "vellora-sheet", {"--size", "32x18"}, "sheet.png", "vellora-sheet",
