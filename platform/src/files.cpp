@@ -43,14 +43,14 @@ std::string createFailure(const std::string& path, int err) {
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool durable,
-                         WriteFault* fault) {
-    return writeFileAtomically(path, bytes.data(), bytes.size(), error, durable, fault);
+                         WriteFault* fault, WriteName name) {
+    return writeFileAtomically(path, bytes.data(), bytes.size(), error, durable, fault, name);
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error,
-                         bool durable, WriteFault* fault) {
+                         bool durable, WriteFault* fault, WriteName name) {
     OutputFile file;
-    const bool ok = file.open(path, error) && file.write(data, size, error) && file.finish(error, durable);
+    const bool ok = file.open(path, error, name) && file.write(data, size, error) && file.finish(error, durable);
     if (fault) *fault = file.fault();
     return ok;
 }

@@ -39,12 +39,20 @@ bool OutputFile::fail(std::string* error, const char* what, int err, WriteFault 
   return false;
 }
 
-bool OutputFile::open(const std::string& path, std::string* error) {
+bool OutputFile::open(const std::string& path, std::string* error, WriteName name) {
   drop();
   path_ = path;
   at_ = end_ = 0;
   fault_ = WriteFault::create;
-  const OutputPlace place = outputPlace(path);
+  own_ = name == WriteName::own;
+  OutputPlace place;
+  place.path = path;
+  if (own_ && (path.empty() || path.back() == '/')) {
+    place.kind = OutputPlace::refused;
+    place.error = "cannot write " + path + ": " + std::strerror(EISDIR);
+  } else if (!own_) {
+    place = outputPlace(path);
+  }
   if (place.kind == OutputPlace::refused) {
     if (error) *error = place.error;
     return false;
@@ -66,7 +74,7 @@ bool OutputFile::open(const std::string& path, std::string* error) {
   }
   // The replacement keeps the old file's permission bits.
   struct stat old {};
-  const bool keepMode = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool keepMode = ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   // Same folder as the target so the rename never crosses file systems;
   // pid + counter keeps concurrent writers (threads or processes) apart.
   temp_ = target_ + ".tmp." + std::to_string(::getpid()) + "." +
@@ -125,10 +133,10 @@ bool OutputFile::finish(std::string* error, bool durable) {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return fail(error, "cannot close", errno, WriteFault::write);
-  // What stands at the name may have changed while the file was made: only
-  // a regular file (or nothing) is ever renamed over.
+  // What stands at a user's name may have changed while the file was made:
+  // only a regular file (or nothing) is ever renamed over there.
   struct stat st {};
-  if (::lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (!own_ && ::lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (error) *error = "cannot write " + path_ + ": it is " + notRegularFileKind(st.st_mode) + " now";
     fault_ = WriteFault::rename;
     drop();

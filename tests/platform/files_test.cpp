@@ -263,6 +263,33 @@ TEST_F(AtomicWrite, AWriteLandsByWhatStandsAtTheName) {
     ::rmdir(outside.c_str());
 }
 
+// A name of the program's own, in a folder of its own: whatever was planted
+// there (a link to a victim, a pipe nobody reads) is replaced by the new
+// file, never followed, opened or written through.
+TEST_F(AtomicWrite, AProgramsOwnNameIsReplacedWhateverStandsThere) {
+    const std::string victim = dir_ + "/victim.txt";
+    std::ofstream(victim) << "victim";
+    const std::string at = dir_ + "/stats.txt";
+    const std::function<void()> plants[] = {
+        [&] { ASSERT_EQ(::symlink(victim.c_str(), at.c_str()), 0); },
+        [&] { ASSERT_EQ(::symlink("nowhere/x", at.c_str()), 0); },
+        [&] { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+    };
+    for (const auto& plant : plants) {
+        ::unlink(at.c_str());
+        plant();
+        std::string error;
+        EXPECT_TRUE(platform::writeFileAtomically(at, "counts", &error, false, nullptr, platform::WriteName::own))
+            << error;
+        struct stat st {};
+        ASSERT_EQ(::lstat(at.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(readAll(at), "counts");
+        EXPECT_EQ(readAll(victim), "victim");
+    }
+    EXPECT_EQ(listDir(), (std::set<std::string>{"stats.txt", "victim.txt"}));
+}
+
 // A file written a piece at a time: a silent stretch is a hole in a new file
 // and zeros written out into a pipe; either way the bytes read back alike,
 // and a file dropped before it is finished leaves the old one.

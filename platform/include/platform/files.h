@@ -12,6 +12,13 @@ namespace platform {
 // their own messages.
 enum class WriteFault { none, create, write, rename };
 
+// Whose name a write goes to. A name the user gave (an output) is judged by
+// outputPlace. A name of the program's own in a folder of its own (a
+// statistics or state file) is replaced by the new file whatever stands
+// there: a link or pipe planted at it is never followed, opened or written
+// through.
+enum class WriteName { users, own };
+
 // Where a write to path lands, told by what stands there now. A link is
 // never itself replaced: it is followed, and what it leads to decides. A
 // regular file, or nothing, is replaced through a temporary name beside it
@@ -36,9 +43,9 @@ OutputPlace outputPlace(const std::string& path);
 // A regular file being replaced keeps its permission bits.
 // fault (when given) names the failing step (write covers flush and close).
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool durable = true,
-                         WriteFault* fault = nullptr);
+                         WriteFault* fault = nullptr, WriteName name = WriteName::users);
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error,
-                         bool durable = true, WriteFault* fault = nullptr);
+                         bool durable = true, WriteFault* fault = nullptr, WriteName name = WriteName::users);
 
 // Why a new file at path could not be made, err being the errno of its
 // create: "no such folder: FOLDER" when the folder is missing, else

@@ -19,8 +19,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Messages name path as given. A regular file being replaced keeps its
-  // permission bits; a new one gets 0666 less the umask.
-  bool open(const std::string& path, std::string* error);
+  // permission bits; a new one gets 0666 less the umask. A name of the
+  // program's own is replaced whatever stands there (see WriteName).
+  bool open(const std::string& path, std::string* error, WriteName name = WriteName::users);
   bool write(const void* data, std::size_t size, std::string* error);
   // size zero bytes: a hole in a new file, written out into a device or pipe.
   bool skip(std::uint64_t size, std::string* error);
@@ -37,7 +38,7 @@ class OutputFile {
   bool fail(std::string* error, const char* what, int err, WriteFault step);
   std::string path_, target_, temp_;
   int fd_ = -1;
-  bool inPlace_ = false;
+  bool inPlace_ = false, own_ = false;
   std::uint64_t at_ = 0, end_ = 0;  // where the next bytes go; the end of those written
   WriteFault fault_ = WriteFault::none;
 };
