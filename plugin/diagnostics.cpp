@@ -207,7 +207,8 @@ void countRender(int index) {
   const std::string folder = platform::privateFolder(true);
   if (folder.empty()) return;
   std::string error;
-  platform::writeFileAtomically(platform::joinPath(folder, kStatsFile), text, &error, false);
+  platform::writeFileAtomically(platform::joinPath(folder, kStatsFile), text, &error, false, nullptr,
+                                platform::WriteName::own);
 }
 
 namespace {

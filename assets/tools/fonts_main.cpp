@@ -13,6 +13,7 @@ const char* const kUsage = "usage: vellora-fonts [--suite FOLDER]\n";
 }
 
 int main(int argc, char** argv) {
+  if (platform::cli::helpAsked(argc, argv, kUsage)) return 0;
   std::string folder = VELLORA_SUITE_FONTS_DIR;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--suite") == 0 && i + 1 < argc) {

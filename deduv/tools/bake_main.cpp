@@ -129,6 +129,7 @@ void printPrintAndBlur(const deduv::SceneFrame& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::cli::helpAsked(argc, argv, kUsage)) return 0;
   std::string path, resources = VELLORA_DEFAULT_RESOURCES;
   int threads = 0;
   for (int i = 1; i < argc; ++i) {

@@ -45,6 +45,9 @@ __attribute__((format(printf, 1, 2))) int refuse(const char* format, ...) {
 
 int failed(const std::string& what) { return platform::cli::failed("vellora-picture", what); }
 
+// Its pictures say they are its own (platform/written_by.h).
+constexpr const char* kWriter = "vellora-picture";
+
 // The whole text is one finite number.
 bool readNumber(const std::string& text, double& out) {
   char* end = nullptr;
@@ -162,13 +165,14 @@ int main(int argc, char** argv) {
   std::string out = "picture.png", resources = VELLORA_DEFAULT_RESOURCES, back;
   int size = 640;
   double scale = 200;
-  bool round = false;
+  bool round = false, outGiven = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
     double number = 0;
     if (a == "--out" && hasValue) {
       out = argv[++i];
+      outGiven = true;
     } else if (a == "--size" && hasValue) {
       const std::string text = argv[++i];
       if (!readNumber(text, number) || number != std::floor(number) || number < deduv::kShapeMinSize ||
@@ -195,6 +199,12 @@ int main(int argc, char** argv) {
       args.push_back(a);
     }
   }
+
+  if (const std::string why = platform::cli::outputMistake(out); !why.empty()) return failed(why);
+  // picture.png is the tool's own name: it replaces only a picture it wrote.
+  if (!outGiven)
+    if (const std::string why = platform::cli::ownFileMistake(out, kWriter, "name the picture with --out"); !why.empty())
+      return failed(why);
 
   deduv::PicturePtr pic;
   double total = 0;
@@ -292,7 +302,7 @@ int main(int argc, char** argv) {
   }
   std::string error;
   // The writer's message names the file.
-  if (!codec::writePngFile(out, rgb.data(), w, h, 3, 8, &error)) return failed(error);
+  if (!codec::writeOwnPngFile(kWriter, out, rgb.data(), w, h, 3, 8, &error)) return failed(error);
   platform::cli::printLine(stdout, "", out + ": " + std::to_string(w) + "x" + std::to_string(h) + " \"" + pic->source + "\"");
   return 0;
 }

@@ -90,14 +90,20 @@ bool parseSize(const char* text, int& w, int& h) {
   return std::sscanf(text, "%dx%d%c", &w, &h, &tail) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384;
 }
 
+// Its sheets say they are its own (platform/written_by.h).
+constexpr const char* kWriter = "vellora-sheet";
+
 uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (platform::cli::isHelp(argv[i])) return usage();
   std::string styleName = "plain", resources = VELLORA_DEFAULT_RESOURCES, out = "sheet.png";
   int width = 960, height = 540, type = -1, overlay = -1;
   double textureAmount = -1;
+  bool outGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -119,6 +125,7 @@ int main(int argc, char** argv) {
       resources = argv[++i];
     } else if (a == "--out" && hasValue) {
       out = argv[++i];
+      outGiven = true;
     } else if (platform::cli::isHelp(argv[i])) {
       return usage();
     } else {
@@ -133,7 +140,11 @@ int main(int argc, char** argv) {
   if (type >= 0) style.deduvType = type;
   if (overlay >= 0) style.deduvTexture = overlay;
   if (textureAmount >= 0) style.textureAmount = textureAmount;
-  if (const std::string why = platform::cli::folderMistake(out); !why.empty()) return failed(why);
+  if (const std::string why = platform::cli::outputMistake(out); !why.empty()) return failed(why);
+  // sheet.png is the tool's own name: it replaces only a sheet it wrote.
+  if (!outGiven)
+    if (const std::string why = platform::cli::ownFileMistake(out, kWriter, "name the sheet with --out"); !why.empty())
+      return failed(why);
   if (const std::string why = platform::cli::inputFolderMistake(resources); !why.empty()) return failed(why);
 
   deduv::setAssetRoot(resources + "/tiles");
@@ -184,7 +195,7 @@ int main(int argc, char** argv) {
 
   std::string error;
   // The writer's message names the file.
-  if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) return failed(error);
+  if (!codec::writeOwnPngFile(kWriter, out, rgb.data(), width, height, 3, 8, &error)) return failed(error);
   std::fputs(slotLines.c_str(), stdout);
   char what[96];
   std::snprintf(what, sizeof what, ": %dx%d \"%s\" in %.0f ms", width, height, styleName.c_str(), ms);

@@ -72,7 +72,7 @@ std::string pngOutMistake(const std::string& path, const char* option) {
   return platform::cli::pngOutMistake(path, option);
 }
 
-std::string folderMistake(const std::string& path) { return platform::cli::folderMistake(path); }
+std::string folderMistake(const std::string& path) { return platform::cli::outputMistake(path); }
 
 std::string inputFolderMistake(const std::string& path) { return platform::cli::inputFolderMistake(path); }
 

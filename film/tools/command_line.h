@@ -43,7 +43,9 @@ std::string pngOutMistake(const std::string& path, const char* option = "--out")
 // A film or other file the command reads must be a regular file it can
 // open; a film's reader would answer a missing one with a problem panel.
 std::string inputMistake(const std::string& path);
-// The folder a path lies in must be there ("" for the working folder).
+// A file the command writes: the folder it lies in must be there ("" for the
+// working folder) and what stands at it must take a write (no folder, block
+// device or socket; platform::cli::outputMistake).
 std::string folderMistake(const std::string& path);
 // A folder the command reads from (--resources, --folder) must be there.
 std::string inputFolderMistake(const std::string& path);

@@ -1,7 +1,7 @@
 // vellora-film json FILE [--out FILE]: reads a film (or any JSON the film
 // engine reads) and prints its first fault with line and column, or writes
 // it in the pretty layout to FILE (standard output without --out).
-// vellora-film path DATA --svg FILE: reads SVG path data as films and
+// vellora-film path DATA --svg FILE.svg: reads SVG path data as films and
 // drawings do and draws it, curves and flattened polylines, as an SVG.
 // vellora-film kit FILE.kit.json [--swatch FILE]: reads a kit as a film
 // would, prints its problems and every field of the resolved kit as JSON,
@@ -43,6 +43,7 @@
 // drawn on contact sheets (see library_command.cpp).
 // All but kit list, sound and open take --resources DIR as the other tools
 // do. Exit 1 on a bad input, 2 on a usage mistake.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -54,10 +55,15 @@
 #include "draw_command.h"
 #include "film_check.h"
 #include "drawing_command.h"
+#include "deduv/asset_root.h"
 #include "film/document/drawing_budget.h"
+#include "film/document/film_cache.h"
+#include "film/document/film_file.h"
+#include "film/document/film_sounds.h"
 #include "film/document/json.h"
 #include "film/document/kit.h"
 #include "film/document/kit_lookup.h"
+#include "film/sound/sound_export.h"
 #include "film/vector/path_data.h"
 #include "kit_report.h"
 #include "library_command.h"
@@ -76,7 +82,7 @@ namespace {
 
 const char* const kFilmUsage =
                "usage: vellora-film json FILE [--out FILE]\n"
-               "       vellora-film path DATA --svg FILE\n"
+               "       vellora-film path DATA --svg FILE.svg\n"
                "       vellora-film kit FILE.kit.json [--swatch FILE]\n"
                "       vellora-film kit list\n"
                "       vellora-film kit NAME [--folder DIR] [--swatch FILE]\n"
@@ -87,7 +93,7 @@ const char* const kFilmUsage =
                "       vellora-film picture PATH --out FILE.png\n"
                "       vellora-film check FILM [--kit NAME] [--look key=value ...]\n"
                "       vellora-film render FILM [--time T | --frames A-B] [--size WxH] --out FILE.png\n"
-               "                          [--look key=value ...] [--ops FILE] [--boxes]\n"
+               "                          [--look key=value ...] [--ops FILE] [--boxes] [--jobs N]\n"
                "       vellora-film sound export FILM [--out DIR]\n"
                "       vellora-film sound info FILE\n"
                "       vellora-film sound render NAME|bed:NAME|loop:NAME [SECONDS] --out FILE.wav\n"
@@ -102,10 +108,10 @@ const char* const kFilmUsage =
 
 int filmUsage(const std::string& what) { return sl::usageMistake(what, kFilmUsage); }
 
-// "vellora-film COMMAND --help": the usage lines of that command, with the
-// lines continuing them.
-int commandHelp(const char* command) {
-  const std::string start = std::string("vellora-film ") + command + " ";
+// The usage lines of "vellora-film WORDS ...", with the lines continuing
+// them; "" when none starts so.
+std::string usageLines(const std::string& words) {
+  const std::string start = "vellora-film " + words + " ";
   std::string lines, text = kFilmUsage;
   bool mine = false;
   for (std::size_t at = 0; at < text.size();) {
@@ -117,7 +123,21 @@ int commandHelp(const char* command) {
     if (mine) lines += lines.empty() ? "usage: " + line.substr(7) : line;
     at = end;
   }
-  if (lines.empty()) return filmUsage(std::string("unknown command: ") + command);
+  return lines;
+}
+
+// --help or -h anywhere: the usage of the command (and of its subcommand,
+// "sound export", "kit list") on standard output, 0; the whole usage when no
+// command comes before it.
+int help(int argc, char** argv) {
+  if (argc < 2 || sl::isHelp(argv[1])) {
+    std::fputs(kFilmUsage, stdout);
+    return 0;
+  }
+  std::string lines;
+  if (argc > 2 && !sl::isHelp(argv[2])) lines = usageLines(std::string(argv[1]) + " " + argv[2]);
+  if (lines.empty()) lines = usageLines(argv[1]);
+  if (lines.empty()) return filmUsage(std::string("unknown command: ") + argv[1]);
   std::fputs(lines.c_str(), stdout);
   return 0;
 }
@@ -155,14 +175,38 @@ int readFileOption(int argc, char** argv, const char* fileOption, std::string& f
   return -1;
 }
 
+// The files a JSON file given to json or kit leads to: a film reads its
+// words, script, kit file, pictures and sounds, found as render finds them;
+// other JSON only itself. what: the file itself to the command.
+platform::KeptFiles readsOf(const std::string& path, const std::string& what, const std::string& resources) {
+  std::vector<platform::ReadFile> files = {{path, what}};
+  if (sl::isFilmFile(path)) {
+    deduv::setAssetRoot(resources + "/tiles");
+    const auto film = sl::loadWorldCached(path, "", nullptr);
+    for (platform::ReadFile& f : sl::filmReadFiles(sl::filmSound(*film))) files.push_back(std::move(f));
+  }
+  return platform::KeptFiles(files);
+}
+
+// --resources DIR among the options, else the build's.
+std::string resourcesOf(int argc, char** argv) {
+  std::string resources = VELLORA_DEFAULT_RESOURCES;
+  for (int i = 3; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--resources") == 0) resources = argv[++i];
+  return resources;
+}
+
 int json(int argc, char** argv) {
   std::string out;
   if (const int status = readFileOption(argc, argv, "--out", out); status >= 0) return status;
   if (const std::string mistake = sl::folderMistake(out); !mistake.empty()) return sl::commandFailed(mistake);
-  // Written again, a film would lose its comment lines.
-  if (const std::string mistake = platform::cli::keptFileMistake(platform::KeptFiles({{argv[2], "the file it reads"}}), out);
-      !out.empty() && !mistake.empty())
-    return sl::commandFailed(mistake);
+  // Written again, a film would lose its comment lines; nor may the copy
+  // take the place of anything the film reads.
+  if (!out.empty() && sl::inputMistake(argv[2]).empty())
+    if (const std::string mistake =
+            platform::cli::keptFileMistake(readsOf(argv[2], "the file it reads", resourcesOf(argc, argv)), out);
+        !mistake.empty())
+      return sl::commandFailed(mistake);
   sl::Json value;
   if (!readJsonInput(argv[2], value)) return 1;
   const std::string text = sl::jsonText(value);
@@ -173,10 +217,16 @@ int json(int argc, char** argv) {
   return writeOut(out, text) ? 0 : 1;
 }
 
+bool endsWith(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 int path(int argc, char** argv) {
   std::string svg;
   if (const int status = readFileOption(argc, argv, "--svg", svg); status >= 0) return status;
-  if (svg.empty()) return filmUsage("--svg FILE is needed");
+  if (const std::string mistake = platform::cli::endingMistake(svg, "--svg", ".svg", "picture is an SVG");
+      !mistake.empty())
+    return filmUsage(mistake);
   if (const std::string mistake = sl::folderMistake(svg); !mistake.empty()) return sl::commandFailed(mistake);
   sl::Path p;
   std::string error;
@@ -197,10 +247,6 @@ std::string kitName(const std::string& path) {
   if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
     name.resize(name.size() - ending.size());
   return name;
-}
-
-bool endsWith(const std::string& text, const std::string& ending) {
-  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // The report and the swatch of a read kit; exit 1 when it had problems, as a
@@ -276,10 +322,12 @@ int kit(int argc, char** argv) {
   if (const int status = readFileOption(argc, argv, "--swatch", swatch); status >= 0) return status;
   if (!swatch.empty())
     if (const int status = sl::pngOutStatus(swatch, kFilmUsage, "--swatch"); status >= 0) return status;
-  if (const std::string mistake = platform::cli::keptFileMistake(platform::KeptFiles({{path, "the kit it reads"}}),
-                                                                 swatch, "--swatch");
-      !swatch.empty() && !mistake.empty())
-    return sl::commandFailed(mistake);
+  // A film given as the kit keeps what it reads too.
+  if (!swatch.empty() && sl::inputMistake(path).empty())
+    if (const std::string mistake = platform::cli::keptFileMistake(
+            readsOf(path, "the kit it reads", resourcesOf(argc, argv)), swatch, "--swatch");
+        !mistake.empty())
+      return sl::commandFailed(mistake);
   sl::Json value;
   if (!readJsonInput(path, value)) return 1;
   if (!value.isObject()) {
@@ -306,17 +354,12 @@ int resourcesStatus(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
-  bool help = false;
-  for (int i = 1; i < argc; ++i) help = help || sl::isHelp(argv[i]);
-  if (!help)
-    if (const int status = resourcesStatus(argc, argv); status >= 0) return status;
+  // Asked for wherever it stands, before any argument is taken for a file.
+  for (int i = 1; i < argc; ++i)
+    if (sl::isHelp(argv[i])) return help(argc, argv);
+  if (const int status = resourcesStatus(argc, argv); status >= 0) return status;
   if (argc >= 2 && std::strcmp(argv[1], "library") == 0) return sl::libraryCommand(argc, argv);
   if (argc < 2) return filmUsage("no command given");
-  if (sl::isHelp(argv[1])) {
-    std::fputs(kFilmUsage, stdout);
-    return 0;
-  }
-  if (argc >= 3 && sl::isHelp(argv[2])) return commandHelp(argv[1]);
   if (argc < 3) {
     // Commands that need no argument come before this; the rest need one.
     const std::string start = std::string("vellora-film ") + argv[1] + " ";

@@ -70,10 +70,11 @@ bool drawListToRgba(const OpList& list, const Affine& view, int width, int heigh
 }
 
 bool drawListToPng(const OpList& list, const Affine& view, int width, int height, int threads,
-                   const std::string& path, std::string& error, FramePngStats* stats) {
+                   const std::string& path, std::string& error, FramePngStats* stats, std::string_view writer) {
   std::vector<std::uint8_t> rgba;
-  return drawListToRgba(list, view, width, height, threads, rgba, error, stats) &&
-         codec::writePngFile(path, rgba.data(), width, height, 4, 8, &error);
+  if (!drawListToRgba(list, view, width, height, threads, rgba, error, stats)) return false;
+  if (writer.empty()) return codec::writePngFile(path, rgba.data(), width, height, 4, 8, &error);
+  return codec::writeOwnPngFile(writer, path, rgba.data(), width, height, 4, 8, &error);
 }
 
 }  // namespace sl

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "film/vector/draw_op.h"
@@ -17,8 +18,10 @@ struct FramePngStats {
 // width x height pixels through view; threads 0: one per hardware thread.
 // False with error set when the engine or the file write fails, or when the
 // frame's outlines pass the engine's point budget (nothing is written then).
+// writer: the command, for a name it chose itself (codec::writeOwnPngFile).
 bool drawListToPng(const OpList& list, const Affine& view, int width, int height, int threads,
-                   const std::string& path, std::string& error, FramePngStats* stats = nullptr);
+                   const std::string& path, std::string& error, FramePngStats* stats = nullptr,
+                   std::string_view writer = {});
 
 // Runs the frame's prep (given as the argument) where and when the caller
 // wants it, e.g. in frame order. It must run it once, or throw.

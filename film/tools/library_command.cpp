@@ -20,6 +20,7 @@
 #include "film/frames/role_color.h"
 #include "film/vector/draw_op.h"
 #include "frame_png.h"
+#include "platform/command_line.h"
 
 namespace sl {
 
@@ -30,6 +31,8 @@ constexpr int kColumns = 6, kRows = 4;
 constexpr double kLabelHeight = 40, kPad = 16;
 
 const char* const kLibraryUsage = "usage: vellora-film library [--sheet DIR] [--resources DIR]\n";
+// The sheets carry the record that library wrote them.
+constexpr const char* kSheetWriter = "vellora-film library";
 
 std::string kindOf(const Drawing& d) {
   if (d.rig.empty()) return "plain";
@@ -168,7 +171,8 @@ Json sheetFilm(const std::vector<Cell>& cells, const std::map<std::string, Drawi
   return film;
 }
 
-int writeSheets(const std::string& dir, const std::map<std::string, Drawing>& library) {
+// Every view of each rigged figure, then each plain drawing: a cell each.
+std::vector<Cell> sheetCells(const std::map<std::string, Drawing>& library) {
   std::vector<Cell> cells;
   for (const auto& [name, d] : library) {
     if (d.rig.empty()) continue;
@@ -177,7 +181,21 @@ int writeSheets(const std::string& dir, const std::map<std::string, Drawing>& li
   }
   for (const auto& [name, d] : library)
     if (d.rig.empty()) cells.push_back({name, ""});
-  const std::size_t perSheet = kColumns * kRows;
+  return cells;
+}
+
+constexpr std::size_t kPerSheet = kColumns * kRows;
+
+// DIR/sheet-NN.png.
+std::string sheetPath(const std::string& dir, std::size_t sheet) {
+  char file[32];
+  std::snprintf(file, sizeof file, "/sheet-%02zu.png", sheet);
+  return dir + file;
+}
+
+int writeSheets(const std::string& dir, const std::map<std::string, Drawing>& library) {
+  const std::vector<Cell> cells = sheetCells(library);
+  const std::size_t perSheet = kPerSheet;
   int failed = 0;
   for (std::size_t first = 0, sheet = 1; first < cells.size(); first += perSheet, ++sheet) {
     const std::vector<Cell> part(cells.begin() + long(first),
@@ -189,12 +207,12 @@ int writeSheets(const std::string& dir, const std::map<std::string, Drawing>& li
     for (std::size_t i = 0; i < part.size(); ++i)
       if (!part[i].view.empty())
         addViewOps(*world, library.at(part[i].name), part[i].view, fitCell(i, library.at(part[i].name)), list);
-    char file[32];
-    std::snprintf(file, sizeof file, "/sheet-%02zu.png", sheet);
+    const std::string path = sheetPath(dir, sheet);
     std::string error;
     // A sheet that can't be written says why once; the others would too.
-    if (!drawListToPng(list, list.view, kSheetWidth, kSheetHeight, 0, dir + file, error)) return commandFailed(error);
-    sayLine("library: ", dir + file + " (" + std::to_string(part.size()) + " drawings)");
+    if (!drawListToPng(list, list.view, kSheetWidth, kSheetHeight, 0, path, error, nullptr, kSheetWriter))
+      return commandFailed(error);
+    sayLine("library: ", path + " (" + std::to_string(part.size()) + " drawings)");
     failed += !world->errors.empty();
   }
   return failed ? 1 : 0;
@@ -214,13 +232,20 @@ int libraryCommand(int argc, char** argv) {
     else
       return unknownOption(argv[i], true, kLibraryUsage);
   }
-  // The folder is made, or said to be out of reach, before the list.
+  const auto& library = drawingLibrary();
+  // The folder is made, or said to be out of reach, before the list; a sheet
+  // goes only where nothing stands or an earlier sheet does.
   if (!sheet.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(sheet, ec);
     if (ec) return commandFailed("can't make the folder " + sheet + ": " + ec.message());
+    const std::size_t sheets = (sheetCells(library).size() + kPerSheet - 1) / kPerSheet;
+    for (std::size_t k = 1; k <= sheets; ++k)
+      if (const std::string mistake =
+              platform::cli::ownFileMistake(sheetPath(sheet, k), kSheetWriter, "give --sheet another folder");
+          !mistake.empty())
+        return commandFailed(mistake);
   }
-  const auto& library = drawingLibrary();
   printList(library);
   if (sheet.empty()) return 0;
   deduv::setAssetRoot(resources + "/tiles");

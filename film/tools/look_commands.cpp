@@ -39,6 +39,10 @@ bool parseAmount(const char* text, double& amount) {
 }
 
 // One layer as RGB, and its mean per channel.
+// The layers carry the record that texture wrote them: the endings are its
+// own choice, so it replaces only its earlier layers.
+constexpr const char* kTextureWriter = "vellora-film texture";
+
 bool writeLayer(const std::uint8_t* rgba, const std::string& path) {
   const std::size_t pixels = std::size_t(kDeduvSide) * kDeduvSide;
   std::vector<std::uint8_t> rgb(pixels * 3);
@@ -49,7 +53,7 @@ bool writeLayer(const std::uint8_t* rgba, const std::string& path) {
       mean[c] += rgba[i * 4 + c];
     }
   std::string error;
-  if (!codec::writePngFile(path, rgb.data(), kDeduvSide, kDeduvSide, 3, 8, &error)) {
+  if (!codec::writeOwnPngFile(kTextureWriter, path, rgb.data(), kDeduvSide, kDeduvSide, 3, 8, &error)) {
     commandFailed(error);
     return false;
   }
@@ -158,7 +162,11 @@ int textureCommand(int argc, char** argv) {
       return unknownOption(argv[i], true, kTextureUsage);
   }
   if (out.empty()) return usageMistake("--out PREFIX is needed", kTextureUsage);
-  if (const std::string mistake = folderMistake(out); !mistake.empty()) return commandFailed(mistake);
+  for (const char* ending : {"-deduv.png", "-crease.png"})
+    if (const std::string mistake =
+            platform::cli::ownFileMistake(out + ending, kTextureWriter, "give --out another PREFIX");
+        !mistake.empty())
+      return commandFailed(mistake);
   // The sheet folder is <resources>/sheet, as in the effects.
   deduv::setAssetRoot(resources + "/tiles");
   int side = 0;

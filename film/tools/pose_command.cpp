@@ -46,6 +46,9 @@ const char* const kPoseUsage =
 
 int poseUsage(const std::string& what) { return usageMistake(what, kPoseUsage); }
 
+// Its pictures carry the record that pose wrote them.
+constexpr const char* kPoseWriter = "vellora-film pose";
+
 RGBA rgba(float r, float g, float b) { return {r, g, b, 1}; }
 
 class Sketch {
@@ -258,11 +261,20 @@ int poseCommand(int argc, char** argv) {
   const Drawing* drawing = nullptr;
   if (!rigDrawingOf(*film, film->layers[std::size_t(layer)], drawing) || drawing->views.empty())
     return poseUsage(std::string("layer \"") + argv[3] + "\" shows no rigged drawing (a drawing with \"rig\" and views)");
-  // No pose picture goes over a file the film reads.
+  // No pose picture goes over a file the film reads, nor over one an earlier
+  // pose didn't write.
   const platform::KeptFiles kept(filmReadFiles(filmSound(*film)));
-  for (long frame = first; frame <= last; ++frame)
-    if (const std::string mistake = platform::cli::keptFileMistake(kept, posePath(outDir, frame)); !mistake.empty())
+  std::error_code listed;
+  const bool there = std::filesystem::is_directory(outDir, listed);  // else made below, holding nothing
+  for (long frame = first; frame <= last; ++frame) {
+    const std::string path = posePath(outDir, frame);
+    if (const std::string mistake = platform::cli::keptFileMistake(kept, path); !mistake.empty())
       return commandFailed(mistake);
+    if (!there) continue;
+    if (const std::string mistake = platform::cli::ownFileMistake(path, kPoseWriter, "give --out another folder");
+        !mistake.empty())
+      return commandFailed(mistake);
+  }
   std::error_code made;
   std::filesystem::create_directories(outDir, made);
   if (made) return commandFailed("can't make " + outDir + ": " + made.message());
@@ -328,7 +340,7 @@ int poseCommand(int argc, char** argv) {
     ground.text(label, view.inverse().apply({14, 12}), 18);
     const std::string path = posePath(outDir, frame);
     std::string error;
-    if (!drawListToPng(list, view, width, height, 0, path, error)) return commandFailed(error);
+    if (!drawListToPng(list, view, width, height, 0, path, error, nullptr, kPoseWriter)) return commandFailed(error);
     std::printf("%s\n", poseLine(frame, t, pose, face).c_str());
   }
   return 0;

@@ -55,6 +55,10 @@ const char* const kRenderUsage =
 
 int renderUsage(const std::string& what) { return usageMistake(what, kRenderUsage); }
 
+// The op lists' pictures carry the record that render wrote them: a later
+// render replaces only those.
+constexpr const char* kOpsWriter = "vellora-film render";
+
 // A write error that does not say which file gets its name in front.
 std::string naming(const std::string& path, const std::string& error) {
   return error.find(path) == std::string::npos ? path + ": " + error : error;
@@ -146,11 +150,19 @@ std::pair<std::string, std::string> listFolderAndStem(const std::string& listPat
   return {slash == std::string::npos ? std::string() : listPath.substr(0, slash + 1), stem};
 }
 
+// An op list written into a device or pipe (--ops /dev/null) is thrown away
+// or read as it comes: its pictures have no folder of their own, and are
+// thrown away too rather than made beside a device.
+bool listInPlace(const std::string& listPath) {
+  return platform::outputPlace(listPath).kind == platform::OutputPlace::inPlace;
+}
+
 // Pictures of the ops go beside the list as <list name>-<n>.png, none over
 // a file the film reads; failure() is the first that wasn't written.
 class PictureFiles {
  public:
-  PictureFiles(std::string listPath, const platform::KeptFiles& kept) : listPath_(std::move(listPath)), kept_(kept) {}
+  PictureFiles(std::string listPath, const platform::KeptFiles& kept)
+      : listPath_(std::move(listPath)), kept_(kept), discard_(listInPlace(listPath_)) {}
   const std::string& failure() const { return failure_; }
 
   std::string operator()(const ImageRGBA& picture) {
@@ -163,9 +175,10 @@ class PictureFiles {
     const std::string name = stem + "-" + std::to_string(names_.size()) + ".png";
     const std::string path = folder + name;
     if (!failure_.empty()) return {};
+    if (discard_) return names_[&picture] = name;
     failure_ = platform::cli::keptFileMistake(kept_, path, "--ops");
-    if (!failure_.empty() ||
-        !codec::writePngFile(path, picture.pixels.data(), picture.width, picture.height, 4, 8, &failure_))
+    if (!failure_.empty() || !codec::writeOwnPngFile(kOpsWriter, path, picture.pixels.data(), picture.width,
+                                                     picture.height, 4, 8, &failure_))
       return {};
     names_[&picture] = name;
     return name;
@@ -174,23 +187,29 @@ class PictureFiles {
  private:
   std::string listPath_;
   const platform::KeptFiles& kept_;
+  bool discard_;
   std::map<const ImageRGBA*, std::string> names_;
   std::string failure_;
 };
 
 // Which of the files now beside the op lists an op list's pictures could
-// replace (<stem>-<n>.png) is one the film reads: the first such mistake,
-// or "". Each folder is listed once.
+// replace (<stem>-<n>.png) is one the film reads, or one no earlier op list
+// wrote: the first such mistake, or "". Each folder is listed once.
 class ListPictures {
  public:
   explicit ListPictures(const platform::KeptFiles& kept) : kept_(kept) {}
   std::string mistake(const std::string& listPath) {
+    if (listInPlace(listPath)) return {};
     const auto [folder, stem] = listFolderAndStem(listPath);
     auto listed = folders_.find(folder);
     if (listed == folders_.end()) listed = folders_.emplace(folder, numbered(folder)).first;
     const auto [from, to] = listed->second.equal_range(stem);
-    for (auto it = from; it != to; ++it)
-      if (std::string m = platform::cli::keptFileMistake(kept_, folder + it->second, "--ops"); !m.empty()) return m;
+    for (auto it = from; it != to; ++it) {
+      const std::string path = folder + it->second;
+      if (std::string m = platform::cli::keptFileMistake(kept_, path, "--ops"); !m.empty()) return m;
+      if (std::string m = platform::cli::ownFileMistake(path, kOpsWriter, "give --ops another name"); !m.empty())
+        return m;
+    }
     return {};
   }
 
@@ -312,10 +331,12 @@ int renderCommand(int argc, char** argv) {
   ListPictures listPictures(kept);
   for (long frame = first; frame <= last; ++frame) {
     for (const auto& [pattern, option] : {std::pair{&out, "--out"}, std::pair{&opsOut, "--ops"}})
-      if (!pattern->empty())
-        if (const std::string mistake = platform::cli::keptFileMistake(kept, frameFileName(*pattern, frame), option);
-            !mistake.empty())
+      if (!pattern->empty()) {
+        const std::string name = frameFileName(*pattern, frame);
+        if (const std::string mistake = folderMistake(name); !mistake.empty()) return commandFailed(mistake);
+        if (const std::string mistake = platform::cli::keptFileMistake(kept, name, option); !mistake.empty())
           return commandFailed(mistake);
+      }
     if (!opsOut.empty())
       if (const std::string mistake = listPictures.mistake(frameFileName(opsOut, frame)); !mistake.empty())
         return commandFailed(mistake);

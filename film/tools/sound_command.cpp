@@ -198,11 +198,7 @@ bool parseSeconds(const char* text, double& seconds) {
 // The file sound render writes is named .wav, as render's picture is named
 // .png: a slip of the hand (--out world.json) then never replaces a film.
 std::string wavOutMistake(const std::string& path) {
-  const std::string name = path.substr(path.find_last_of('/') + 1);
-  std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
-  for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (ending != ".wav") return "--out " + path + ": the sound is a WAV; name it FILE.wav";
-  return {};
+  return platform::cli::endingMistake(path, "--out", ".wav", "sound is a WAV");
 }
 
 int listCommand() {

@@ -150,7 +150,13 @@ bool parseCli(const std::vector<std::string>& args, CliOptions& o, std::string& 
     return false;
   }
   const std::string& cmd = args[0];
-  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+  // Asked for wherever it stands, even where a value would.
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      o.command = CliOptions::Help;
+      return true;
+    }
+  if (cmd == "help") {
     o.command = CliOptions::Help;
     return true;
   }

@@ -14,6 +14,7 @@
 
 #include "ofxGPURender.h"
 #include "platform/command_line.h"
+#include "platform/files.h"
 #include "platform/kept_files.h"
 #include "platform/printable.h"
 #include "vellora_host/bundle.h"
@@ -507,10 +508,14 @@ void refuseWritingOverInputs(const Instance& inst, const CliOptions& o, int firs
   }
   for (int frame = first; frame <= std::max(first, last); ++frame)
     for (const auto& [pattern, option] : {std::pair{&o.out, "--out"}, std::pair{&o.overlay, "--overlay"}})
-      if (!pattern->empty())
-        if (const std::string why = platform::cli::keptFileMistake(kept, frameFileName(*pattern, frame), option);
-            !why.empty())
-          fail(why);
+      if (!pattern->empty()) {
+        const std::string name = frameFileName(*pattern, frame);
+        if (const std::string why = platform::cli::keptFileMistake(kept, name, option); !why.empty()) fail(why);
+        // A device or pipe is written into; a folder, block device or socket
+        // takes no frame.
+        if (const platform::OutputPlace place = platform::outputPlace(name); place.kind == platform::OutputPlace::refused)
+          fail(place.error);
+      }
 }
 
 int runRender(const CliOptions& o) {

@@ -123,11 +123,12 @@ bool writeJpeg(const std::string& path, const Image& image, std::string& error) 
 ImageFormat imageFormatFor(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return ImageFormat::Unknown;
-  std::string ext = path.substr(dot + 1);
+  std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == "png") return ImageFormat::Png;
   if (ext == "jpg" || ext == "jpeg") return ImageFormat::Jpeg;
+  // A device or pipe takes a PNG whatever its name (--out /dev/null).
+  if (platform::outputPlace(path).kind == platform::OutputPlace::inPlace) return ImageFormat::Png;
   return ImageFormat::Unknown;
 }
 

@@ -179,7 +179,8 @@ bool writePresets(const PresetStore& store, const PresetSlots& slots, std::strin
       if (error) *error = "cannot create " + store.folder() + ": " + ec.message();
       return false;
     }
-    return platform::writeFileAtomically(store.filePath(), presetFileText(store, slots), error);
+    return platform::writeFileAtomically(store.filePath(), presetFileText(store, slots), error, true, nullptr,
+                                         platform::WriteName::own);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return false;

@@ -446,7 +446,7 @@ bool writeUpdateState(const UpdateState& state) {
     text += "latest=" + state.latest + "\r\n";
     text += "latest_seen=" + std::to_string(state.latestSeen) + "\r\n";
   }
-  return platform::writeFileAtomically(updateStatePath(), text, nullptr);
+  return platform::writeFileAtomically(updateStatePath(), text, nullptr, true, nullptr, platform::WriteName::own);
 }
 
 bool UpdateLock::acquire(int timeoutMs) {

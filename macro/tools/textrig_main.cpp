@@ -41,6 +41,9 @@ const char* const kUsage =
 int mistake(const std::string& what) { return platform::cli::usageMistake("vellora-textrig", what, kUsage); }
 int failed(const std::string& what) { return platform::cli::failed("vellora-textrig", what); }
 
+// A tool's picture says it is its own (platform/written_by.h).
+constexpr const char* kWriter = "vellora-textrig";
+
 // The whole text is one finite number from lo to hi.
 bool readNumber(const char* text, double lo, double hi, double& out) {
   char* end = nullptr;
@@ -224,6 +227,7 @@ int renderCard(const std::string& resources, const CardOptions& o, double time, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::cli::helpAsked(argc, argv, kUsage)) return 0;
   std::string resources = VELLORA_DEFAULT_RESOURCES, dump, root, out;
   std::vector<std::pair<std::string, std::string>> sets;
   CardOptions card;
@@ -321,10 +325,17 @@ int main(int argc, char** argv) {
         return mistake("unknown control \"" + control + "\" (--dump controls lists them)");
     }
   }
-  if (!root.empty() && out.empty()) out = root + ".png";
+  // NAME.png for a tool's picture is a name of its own choosing: it replaces
+  // only a picture it wrote.
+  const bool outNamed = out.empty() && !root.empty();
+  if (outNamed) out = root + ".png";
   // Files and folders it can't use, before the macro is read.
   for (const std::string& file : {card.out, out})
-    if (const std::string why = platform::cli::folderMistake(file); !why.empty()) return failed(why);
+    if (const std::string why = platform::cli::outputMistake(file); !why.empty()) return failed(why);
+  if (outNamed)
+    if (const std::string why = platform::cli::ownFileMistake(out, kWriter, "name the picture with --out");
+        !why.empty())
+      return failed(why);
   if (const std::string why = platform::cli::inputFolderMistake(resources); !why.empty()) return failed(why);
   if (!card.out.empty()) return renderCard(resources, card, time, end, rate, width, height);
 
@@ -389,7 +400,7 @@ int main(int argc, char** argv) {
         uint8_t* o = &rgb[(size_t(height - 1 - y) * width + x) * 3];
         for (int k = 0; k < 3; ++k) o[k] = toByte(c[k] + 0.45f * (1.0f - c[3]));
       }
-    if (!codec::writePngFile(out, rgb.data(), width, height, 3, 8, &error)) return failed(error);
+    if (!codec::writeOwnPngFile(kWriter, out, rgb.data(), width, height, 3, 8, &error)) return failed(error);
     char what[160];
     std::snprintf(what, sizeof what, ", %lld tool evaluations in %.1f ms%s", (long long)graph.dispatches, ms,
                   img->empty ? " (blank)" : "");

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/kept_files.h"
 #include "platform/printable.h"
+#include "platform/written_by.h"
 
 namespace platform::cli {
 
@@ -36,6 +37,15 @@ int failed(const char* program, const std::string& what) {
 
 bool isHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
 
+bool helpAsked(int argc, char** argv, const char* usage) {
+  for (int i = 1; i < argc; ++i)
+    if (isHelp(argv[i])) {
+      std::fputs(usage, stdout);
+      return true;
+    }
+  return false;
+}
+
 int unknownOption(const char* program, const char* arg, bool hasValue, const char* usage) {
   if (isHelp(arg)) {
     std::fputs(usage, stdout);
@@ -58,6 +68,26 @@ std::string folderMistake(const std::string& path) {
   if (errno == ENOENT) return "no such folder: " + folder;
   if (errno == ENOTDIR) return folder + ": part of it is not a folder";
   return "can't reach the folder " + folder + ": " + std::strerror(errno);
+}
+
+std::string outputMistake(const std::string& path) {
+  if (path.empty()) return {};  // none given: nothing to write
+  if (std::string mistake = folderMistake(path); !mistake.empty()) return mistake;
+  const OutputPlace place = outputPlace(path);
+  return place.kind == OutputPlace::refused ? place.error : std::string();
+}
+
+std::string ownFileMistake(const std::string& path, std::string_view command, const std::string& wayOn) {
+  if (std::string mistake = outputMistake(path); !mistake.empty()) return mistake;
+  if (outputPlace(path).kind == OutputPlace::inPlace) return {};
+  const std::string how = ": nothing was written; rename or move that file, or " + wayOn;
+  switch (writtenBy(path, command)) {
+    case WrittenBy::nothing:
+    case WrittenBy::command: return {};
+    case WrittenBy::changed: return path + " was changed since " + std::string(command) + " wrote it" + how;
+    case WrittenBy::other: break;
+  }
+  return path + " is not a picture " + std::string(command) + " wrote" + how;
 }
 
 std::string inputFolderMistake(const std::string& path) {
@@ -83,13 +113,20 @@ std::string inputFileMistake(const std::string& path) {
   return {};
 }
 
-std::string pngOutMistake(const std::string& path, const char* option) {
-  if (path.empty()) return std::string(option) + " FILE.png is needed";
+std::string endingMistake(const std::string& path, const char* option, const char* ending, const char* kind) {
+  if (path.empty()) return std::string(option) + " FILE" + ending + " is needed";
+  // A device or pipe takes the file as it comes (--out /dev/null).
+  if (outputPlace(path).kind == OutputPlace::inPlace) return {};
   const std::string name = path.substr(path.find_last_of('/') + 1);
-  std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
-  for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (ending != ".png") return std::string(option) + " " + path + ": the picture is a PNG; name it FILE.png";
+  const std::size_t n = std::strlen(ending);
+  std::string end = name.size() > n ? name.substr(name.size() - n) : "";
+  for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (end != ending) return std::string(option) + " " + path + ": the " + kind + "; name it FILE" + ending;
   return {};
+}
+
+std::string pngOutMistake(const std::string& path, const char* option) {
+  return endingMistake(path, option, ".png", "picture is a PNG");
 }
 
 std::string keptFileMistake(const KeptFiles& kept, const std::string& path, const char* option) {

@@ -4,31 +4,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <climits>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/output_file.h"
 
 namespace platform {
 namespace {
 
-std::atomic<unsigned long> g_tempCounter{0};
-
-bool fail(std::string* error, const std::string& what, const std::string& path, int err) {
-    if (error) *error = what + " " + path + ": " + std::strerror(err);
-    return false;
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+// Where a chain of links ends when nothing is there: the name the last one
+// gives, read as the kernel would (relative to the link's folder); "" for a
+// chain too long to be anything but a loop.
+std::string linkEnd(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || std::size_t(n) >= target.size()) return {};
+        target.resize(std::size_t(n));
+        path = target[0] == '/' ? target : folderOfPath(path) + "/" + target;
+    }
+    return {};
 }
 
 }  // namespace
 
 std::string createFailure(const std::string& path, int err) {
-    const std::string folder = folderOf(path);
+    const std::string folder = folderOfPath(path);
     struct stat st {};
     const bool isFolder = ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if ((err == ENOENT || err == ENOTDIR) && !isFolder) return "no such folder: " + folder;
@@ -38,74 +43,69 @@ std::string createFailure(const std::string& path, int err) {
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, bool durable,
-                         WriteFault* fault) {
-    return writeFileAtomically(path, bytes.data(), bytes.size(), error, durable, fault);
+                         WriteFault* fault, WriteName name) {
+    return writeFileAtomically(path, bytes.data(), bytes.size(), error, durable, fault, name);
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error,
-                         bool durable, WriteFault* fault) {
-    WriteFault ignored = WriteFault::none;
-    WriteFault& step = fault ? *fault : ignored;
-    step = WriteFault::create;
-    if (path.empty() || path.back() == '/') return fail(error, "cannot write", path, EISDIR);
+                         bool durable, WriteFault* fault, WriteName name) {
+    OutputFile file;
+    const bool ok = file.open(path, error, name) && file.write(data, size, error) && file.finish(error, durable);
+    if (fault) *fault = file.fault();
+    return ok;
+}
 
-    // The replacement keeps the old file's permission bits; a new file gets
-    // the usual 0666 less the umask.
-    struct stat old;
-    const bool keepMode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-
-    // Same folder as the target so the rename never crosses file systems;
-    // pid + counter keeps concurrent writers (threads or processes) apart.
-    const std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." +
-                             std::to_string(g_tempCounter.fetch_add(1, std::memory_order_relaxed));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // The temporary name is ours, not the caller's: say what they can mend.
-        const int err = errno;
-        if (error) *error = createFailure(path, err);
-        return false;
-    }
-    step = WriteFault::write;
-    if (keepMode) (void)::fchmod(fd, old.st_mode & 07777);
-
-    auto abandon = [&](const char* what, int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return fail(error, what, path, err);
+OutputPlace outputPlace(const std::string& path) {
+    OutputPlace place;
+    place.path = path;
+    const auto refuse = [&](const std::string& why) {
+        place.kind = OutputPlace::refused;
+        place.error = "cannot write " + path + ": " + why;
+        return place;
     };
-
-    const char* p = static_cast<const char*>(data);
-    std::size_t left = size;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon("cannot write", errno);
+    if (path.empty() || path.back() == '/') return refuse(std::strerror(EISDIR));
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        // Nothing there: a new file, whose folder's faults its create says.
+        if (errno == ENOENT || errno == ENOTDIR) return place;
+        return refuse(std::strerror(errno));
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return refuse(std::strerror(errno));
+            // A link to nothing yet: the new file is made where it leads.
+            place.path = linkEnd(path);
+            if (place.path.empty()) return refuse(std::strerror(ELOOP));
+            return place;
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        if (S_ISREG(st.st_mode)) {
+            // Replaced where it is, so the link stays a link. A name the
+            // kernel makes up (a file deleted since it was opened) is no
+            // place to rename to.
+            char* real = ::realpath(path.c_str(), nullptr);
+            if (!real) return refuse(std::strerror(errno));
+            place.path = real;
+            std::free(real);
+            struct stat at {};
+            if (::lstat(place.path.c_str(), &at) != 0 || !S_ISREG(at.st_mode) || at.st_dev != st.st_dev ||
+                at.st_ino != st.st_ino)
+                return refuse("it leads to a file that can't be replaced");
+            return place;
+        }
     }
-    if (durable && ::fsync(fd) != 0) return abandon("cannot flush", errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(error, "cannot close", path, err);
+    if (S_ISREG(st.st_mode)) return place;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+        place.kind = OutputPlace::inPlace;
+        return place;
     }
-    step = WriteFault::rename;
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(error, "cannot rename onto", path, err);
-    }
-    step = WriteFault::none;
-    if (!durable) return true;
-    // Make the rename itself durable; failing here loses nothing already written.
-    int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return refuse("it is " + notRegularFileKind(st.st_mode));
+}
+
+std::string folderOfPath(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
 }
 
 std::string notRegularFileKind(unsigned mode) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/printable.h"
 
 namespace platform {
@@ -50,8 +51,9 @@ const ReadFile* KeptFiles::kept(const std::string& path, bool* there) const {
     return it == there_.end() ? nullptr : &files_[it->second];
   }
   if (errno != ENOENT || notThere_.empty()) return nullptr;
+  // A link to nothing yet makes the file where it leads.
   std::string folder, name;
-  splitPath(path, folder, name);
+  splitPath(outputPlace(path).path, folder, name);
   if (name.empty() || ::stat(folder.c_str(), &st) != 0) return nullptr;
   if (there) *there = false;
   const auto it = notThere_.find(Key{st.st_dev, st.st_ino, name});

@@ -20,6 +20,7 @@
 #include "platform/file_read.h"
 #include "platform/files.h"
 #include "platform/png_bands.h"
+#include "platform/written_by.h"
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -765,6 +766,17 @@ bool writePngFile(const std::string& path, const void* pixels, int width, int he
                   int bitsPerChannel, std::string* error, int level) {
   std::vector<uint8_t> png;
   if (!encodePng(pixels, width, height, channels, bitsPerChannel, level, &png, error)) return false;
+  return platform::writeFileAtomically(path, png.data(), png.size(), error);
+}
+
+bool writeOwnPngFile(std::string_view command, const std::string& path, const void* pixels, int width, int height,
+                     int channels, int bitsPerChannel, std::string* error, int level) {
+  std::vector<uint8_t> png;
+  if (!encodePng(pixels, width, height, channels, bitsPerChannel, level, &png, error)) return false;
+  if (!platform::addWrittenBy(png, command)) {
+    *error = "can't write PNG: no record of the command for " + path;
+    return false;
+  }
   return platform::writeFileAtomically(path, png.data(), png.size(), error);
 }
 

@@ -121,7 +121,8 @@ ClaimResult takeClaim(const ClaimEnv& env) {
   std::snprintf(head, sizeof head, "\ntaken=%lld\npid=%lld\n", static_cast<long long>(now),
                 static_cast<long long>(env.pid));
   // A new file renamed into place: a planted link under the name is replaced, not followed.
-  platform::writeFileAtomically(env.folder + "/" + kClaimTakenFile, "path=" + path + head, nullptr, false);
+  platform::writeFileAtomically(env.folder + "/" + kClaimTakenFile, "path=" + path + head, nullptr, false, nullptr,
+                                platform::WriteName::own);
   r.kind = ClaimResult::Taken;
   r.path = path;
   return r;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/picture_codec.h"
 #include "registry.h"
 
@@ -15,6 +16,8 @@ namespace resgen {
 namespace {
 
 constexpr int kFrame = 768;
+// The sheets say they are its own (platform/written_by.h).
+constexpr const char* kContactWriter = "vellora-resgen --emoji-contact";
 const uint8_t kPaper[3] = {238, 233, 222};
 
 struct Row {
@@ -93,6 +96,15 @@ std::vector<uint8_t> paper(int w, int h) {
 }  // namespace
 
 bool writeEmojiContactSheets(const std::string& resources, const std::string& outDir, std::string* error) {
+  // Names of its own in the user's folder: it replaces only sheets it wrote.
+  for (const std::string name : {"starter-contact", "strip-1f4a1", "strip-1f525", "strip-1f44b", "strip-1f600",
+                                 "strip-2764"})
+    if (std::string mistake = platform::cli::ownFileMistake(outDir + "/emoji-" + name + ".png", kContactWriter,
+                                                            "give another OUTFOLDER");
+        !mistake.empty()) {
+      *error = mistake;
+      return false;
+    }
   const std::string folder = resources + "/vellora-emojis-1.1.1/";
   const std::vector<Row> rows = starterRows(folder + "catalog.tsv", error);
   if (rows.empty()) {
@@ -109,8 +121,8 @@ bool writeEmojiContactSheets(const std::string& resources, const std::string& ou
                int(i / columns) * cell, error))
       return false;
   }
-  if (!codec::writePngFile(outDir + "/emoji-starter-contact.png", sheet.data(), columns * cell, lines * cell, 3, 8,
-                           error))
+  if (!codec::writeOwnPngFile(kContactWriter, outDir + "/emoji-starter-contact.png", sheet.data(), columns * cell,
+                              lines * cell, 3, 8, error))
     return false;
   // Every frame of a few: glow, flicker, wave, blink and heartbeat.
   for (const char* name : {"1f4a1", "1f525", "1f44b", "1f600", "2764"}) {
@@ -122,8 +134,8 @@ bool writeEmojiContactSheets(const std::string& resources, const std::string& ou
       if (!paste(folder + "strips/", *it, f, kFrame / side, strip, per * side, (f % per) * side, (f / per) * side,
                  error))
         return false;
-    if (!codec::writePngFile(outDir + "/emoji-strip-" + name + ".png", strip.data(), per * side, lines2 * side, 3, 8,
-                             error))
+    if (!codec::writeOwnPngFile(kContactWriter, outDir + "/emoji-strip-" + name + ".png", strip.data(), per * side,
+                                lines2 * side, 3, 8, error))
       return false;
   }
   return true;

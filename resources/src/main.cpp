@@ -84,11 +84,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (settings.outDir.empty()) return mistake("--out FOLDER is needed");
+    // A folder that can't be made or written in is one line, before the work.
+    if (const std::string why = resgen::outFolderMistake(settings.outDir); !why.empty())
+        return platform::cli::failed(kProgram, why);
 
     std::vector<std::string> errors;
     if (library ? !resgen::writeEmojiLibrary(settings, sheets, &errors) : !resgen::generate(settings, &errors)) {
-        for (const auto& e : errors) platform::cli::failed(kProgram, e);
-        return 1;
+        // Said once: a full disk fails every file alike.
+        std::string first = errors.empty() ? std::string("the run failed") : errors.front();
+        if (errors.size() > 1) first += " (and " + std::to_string(errors.size() - 1) + " more files not written)";
+        return platform::cli::failed(kProgram, first);
     }
     return 0;
 }

@@ -1,11 +1,14 @@
 #include "registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include <thread>
 
 #include "noise.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -59,6 +63,11 @@ bool makeFolders(const std::string& path, std::string* error) {
 }
 
 bool sameBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    // Only a regular file of the same length is read: not a pipe, nor a
+    // file larger than the job's bytes.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) != bytes.size())
+        return false;
     std::ifstream f(path, std::ios::binary);
     if (!f) return false;
     std::vector<unsigned char> have((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -66,6 +75,19 @@ bool sameBytes(const std::string& path, const std::vector<unsigned char>& bytes)
 }
 
 }  // namespace
+
+std::string outFolderMistake(const std::string& folder) {
+    std::string error;
+    if (!makeFolders(folder, &error)) return error;
+    if (std::string mistake = platform::cli::inputFolderMistake(folder); !mistake.empty()) return mistake;
+    // A folder may be there and still take no file (read-only, or /proc).
+    const std::string probe = platform::joinPath(folder, ".vellora-resgen-" + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return "cannot write in the folder " + folder + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
 
 bool generate(const RunSettings& settings, std::vector<std::string>* errors) {
     return runJobs(allJobs(), settings, errors);

@@ -40,6 +40,11 @@ struct RunSettings {
     bool verbose = false;
 };
 
+// The folder a run writes into, made when missing and tried with a file of
+// its own: "" when it takes files, else the one line saying why not. Said
+// before any job runs.
+std::string outFolderMistake(const std::string& folder);
+
 // Writes every job's file under outDir (folders created as needed, each file
 // written to a temporary name and renamed; a file whose bytes are already
 // right is left alone). Returns false and lists the problems on failure.

@@ -46,7 +46,7 @@ bool writePremultiplied(const std::string& path, int width, int height, bool (*r
       o[3] = toByte(a);
     }
   std::string error;
-  if (!codec::writePngFile(path, rgba.data(), width, height, 4, 8, &error)) {
+  if (!codec::writeOwnPngFile(kCardWriter, path, rgba.data(), width, height, 4, 8, &error)) {
     platform::cli::failed("vellora-scene", error.find(path) == std::string::npos ? path + ": " + error : error);
     return false;
   }

@@ -8,6 +8,10 @@
 
 namespace vellora_scene_tool {
 
+// The command its pictures say wrote them (platform/written_by.h): a later
+// card replaces only those.
+inline constexpr const char* kCardWriter = "vellora-scene card";
+
 // Whether name (no folder) is one of the names writeCardPictures writes:
 // sticker.png, card.png, layer-N.png, piece-N-backing.png, piece-N-face.png.
 bool isCardPictureName(const std::string& name);

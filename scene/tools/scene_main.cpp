@@ -186,7 +186,7 @@ int stageDemo(int argc, char** argv) {
   }
   const std::string mistake = vellora_scene_tool::pngOutMistake(out);
   if (!mistake.empty()) return usageMistake(mistake);
-  if (const std::string folder = platform::cli::folderMistake(out); !folder.empty()) return failed(folder);
+  if (const std::string folder = platform::cli::outputMistake(out); !folder.empty()) return failed(folder);
   deduv::StagePlan plan = deduv::stageDemoPlan(width, height);
   std::vector<float> image(size_t(width) * height * 4, 0.0f);
   deduv::ImageWindow win;
@@ -226,18 +226,25 @@ int card(int argc, char** argv) {
   if (out.empty()) return usageMistake("--out DIR is needed");
   const auto world = loadOrSayWhy(argv[2]);
   if (!world) return 1;
-  // No card picture goes over a file the scene reads: each name it may write
-  // that stands in the folder now is looked at first.
+  // No card picture goes over a file the scene reads, nor over one an
+  // earlier card didn't write: each name it may write that stands in the
+  // folder now is looked at first.
   const platform::KeptFiles kept = vellora_scene_tool::sceneReads(*world);
   std::vector<std::string> names = {"sticker.png", "card.png"};
   std::error_code listed;
   for (std::filesystem::directory_iterator it(out, listed), end; !listed && it != end; it.increment(listed))
     if (const std::string name = it->path().filename().string(); vellora_scene_tool::isCardPictureName(name))
       names.push_back(name);
-  for (const std::string& name : names)
-    if (const std::string mistake = platform::cli::keptFileMistake(kept, (std::filesystem::path(out) / name).string());
+  for (const std::string& name : names) {
+    const std::string path = (std::filesystem::path(out) / name).string();
+    if (const std::string mistake = platform::cli::keptFileMistake(kept, path); !mistake.empty()) return failed(mistake);
+    // A folder not there yet holds nothing; the card makes it.
+    if (listed) continue;
+    if (const std::string mistake =
+            platform::cli::ownFileMistake(path, vellora_scene_tool::kCardWriter, "give --out another folder");
         !mistake.empty())
       return failed(mistake);
+  }
   const int written = vellora_scene_tool::writeCardPictures(*world, argv[3], time, out);
   if (written != 0) return written;
   return world->errors.empty() ? 0 : 1;
@@ -302,7 +309,7 @@ int drawing(int argc, char** argv) {
   }
   const std::string mistake = vellora_scene_tool::pngOutMistake(out);
   if (!mistake.empty()) return usageMistake(mistake);
-  if (const std::string folder = platform::cli::folderMistake(out); !folder.empty()) return failed(folder);
+  if (const std::string folder = platform::cli::outputMistake(out); !folder.empty()) return failed(folder);
   const auto world = loadOrSayWhy(argv[2]);
   if (!world) return 1;
   if (const std::string mistake = platform::cli::keptFileMistake(vellora_scene_tool::sceneReads(*world), out);

@@ -32,6 +32,7 @@ bool readSize(const std::string& text, int& w, int& h) {
 
 int main(int argc, char** argv) {
   const char* program = "make_green_screen";
+  if (platform::cli::helpAsked(argc, argv, kUsage)) return 0;
   std::string out, size;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   int w = 1920, h = 1080;
   if (!size.empty() && !readSize(size, w, h))
     return platform::cli::usageMistake(program, size + ": WIDTHxHEIGHT, each side 1 to 8192", kUsage);
-  if (const std::string mistake = platform::cli::folderMistake(out); !mistake.empty())
+  if (const std::string mistake = platform::cli::outputMistake(out); !mistake.empty())
     return platform::cli::failed(program, mistake);
   std::string error;
   if (!vh::writePng(out, greenscreen::make(w, h), error)) return platform::cli::failed(program, error);

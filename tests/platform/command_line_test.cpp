@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/command_line.h"
+#include "platform/picture_codec.h"
 
 namespace { namespace VELLORA_TEST_FILE {
 
@@ -53,6 +55,41 @@ TEST(CommandLine, FilesToReadAndFoldersToWriteIn) {
       {platform::cli::inputFolderMistake(f / "gone"), "no such folder: " + (f / "gone")},
       {platform::cli::inputFolderMistake(f / "file.txt"), (f / "file.txt") + " is a file, not a folder"},
       {platform::cli::inputFolderMistake(f / "pipe"), (f / "pipe") + " is a named pipe, not a folder"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.mistake, c.expected);
+}
+
+// A file to write: what stands there must take it; under a name the command
+// chose, only a picture it wrote before (and no edit since) is replaced.
+TEST(CommandLine, FilesToWrite) {
+  const Folder f;
+  const char* pose = "vellora-film pose";
+  const std::uint8_t pixels[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  std::string error;
+  ASSERT_TRUE(codec::writeOwnPngFile(pose, f / "ours.png", pixels, 2, 2, 3, 8, &error)) << error;
+  ASSERT_TRUE(codec::writeOwnPngFile(pose, f / "edited.png", pixels, 2, 2, 3, 8, &error)) << error;
+  std::fstream(f / "edited.png", std::ios::in | std::ios::out | std::ios::binary).seekp(20).put('\x7f');
+  const std::string how = ": nothing was written; rename or move that file, or give --out another folder";
+  const auto own = [&](const std::string& path) {
+    return platform::cli::ownFileMistake(path, pose, "give --out another folder");
+  };
+  const struct {
+    std::string mistake, expected;
+  } cases[] = {
+      {platform::cli::outputMistake(f / "sub/a.png"), ""},
+      {platform::cli::outputMistake(f / "file.txt"), ""},
+      {platform::cli::outputMistake(f / "pipe"), ""},
+      {platform::cli::outputMistake(f / "sub"), "cannot write " + (f / "sub") + ": it is a folder"},
+      {platform::cli::outputMistake(f / "gone/a.png"), "no such folder: " + (f / "gone")},
+      {own(f / "new.png"), ""},
+      {own(f / "pipe"), ""},
+      {own(f / "ours.png"), ""},
+      {own(f / "file.txt"), (f / "file.txt") + " is not a picture vellora-film pose wrote" + how},
+      {own(f / "edited.png"), (f / "edited.png") + " was changed since vellora-film pose wrote it" + how},
+      {platform::cli::ownFileMistake(f / "ours.png", "vellora-film library", "give --sheet another folder"),
+       (f / "ours.png") + " is not a picture vellora-film library wrote: nothing was written; rename or move that "
+                          "file, or give --sheet another folder"},
+      {own(f / "sub"), "cannot write " + (f / "sub") + ": it is a folder"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.mistake, c.expected);
 }

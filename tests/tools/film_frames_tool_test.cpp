@@ -3,6 +3,8 @@
 // order; a failed write stops the run at that frame and names its file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,15 +67,17 @@ TEST(FilmFramesTool, FramesInFlightMatchFramesOneAtATime) {
 
 TEST(FilmFramesTool, AFailedWriteStopsAtItsFrameAndNamesTheFile) {
   const auto dir = tooltest::freshFolder("vellora-film-frames-fail");
-  // A folder where frame 5's picture goes: its write fails.
-  std::filesystem::create_directory(dir / "f05.png");
+  // Frame 5's picture goes into a device that takes no bytes, as a full
+  // disk would: its write fails once it is drawn.
+  std::filesystem::create_symlink("/dev/full", dir / "f05.png");
   const auto run = runTool(VELLORA_FILM_TOOL,
                            {"render", (kFilms / "labels.json").string(), "--frames", "0-11", "--size", "160x90",
                             "--jobs", "4", "--out", "f##.png"},
                            dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("f05.png"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot write f05.png: " + std::string(std::strerror(ENOSPC))), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("render: f05.png"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "f05.png"));
   for (int f = 0; f < 5; ++f) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / frameName("f", f))) << f;
     EXPECT_NE(run.err.find("render: " + frameName("f", f)), std::string::npos) << run.err;

@@ -43,6 +43,7 @@ TEST(ToolCommandLines, EachMistakeIsOneLineWithItsStatus) {
   // stay empty.
   const fs::path fixtures = tooltest::freshFolder("vellora-tool-lines-fixtures");
   std::ofstream(fixtures / "afile") << "x";
+  fs::create_directories(fixtures / "d.png");
   const std::string notAFolder = (fixtures / "afile/sheets").string();
   const fs::path dir = tooltest::freshFolder("vellora-tool-lines");
 
@@ -177,6 +178,16 @@ TEST(ToolCommandLines, EachMistakeIsOneLineWithItsStatus) {
       {kResgen, {"--shrink", "x", "--out", "o"}, 2, "--shrink x: a whole number from 0 to 8"},
       {kResgen, {"--out", "o", "--threads"}, 2, "--threads needs a value"},
       {kResgen, {"--emoji-contact", "r"}, 2, "--emoji-contact needs RESOURCES and OUTFOLDER"},
+      // A folder it can't make or write in, before any of the work.
+      {kResgen, {"--out", "/proc/version/res"}, 1, "cannot create folder /proc/version/res: Not a directory"},
+      {kResgen, {"--out", notAFolder}, 1, "cannot create folder " + notAFolder + ": Not a directory"},
+      {kResgen, {"--out", "/proc/vellora-res"}, 1, "cannot "},
+      // What stands where a file goes: nothing but a file, a device or a pipe takes it.
+      {kFilm, {"json", film, "--out", fixtures.string()}, 1, "cannot write " + fixtures.string() + ": it is a folder"},
+      {kFilm, {"path", "M 0 0 L 1 1", "--svg", film}, 2,
+       "--svg " + film + ": the picture is an SVG; name it FILE.svg"},
+      {kHost, {"render", bundle, background, "--size", "8x8", "--out", fixtures.string() + "/d.png"}, 1,
+       "cannot write " + fixtures.string() + "/d.png: it is a folder"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -201,30 +212,74 @@ TEST(ToolCommandLines, EachMistakeIsOneLineWithItsStatus) {
   fs::remove_all(fixtures);
 }
 
+// Every command and subcommand of every tool, with --help or -h wherever it
+// stands: first, last, among the arguments or where a value goes.
 TEST(ToolCommandLines, HelpShowsTheUsageOnStandardOutputAndWritesNothing) {
   const fs::path dir = tooltest::freshFolder("vellora-tool-help");
+  const std::string film = kSource + "/examples/explainer/world.json";
   const struct {
     Tool tool;
     std::vector<std::string> args;
+    std::string shows;  // in the usage printed
   } cases[] = {
-      {kFilm, {"--help"}},
-      {kFilm, {"render", "--help"}},
-      {kFilm, {"sound", "render", "pop", "--out", "pop.wav", "--help"}},
-      {kScene, {"--help"}},
-      {kScene, {"drawing", "x.json", "--out", "a.png", "-h"}},
-      {kHost, {"--help"}},
-      {kHost, {"render", "b", "e", "--out", "a.png", "--help"}},
-      {kBake, {"--help"}},
-      {kSheet, {"--help"}},
-      {kSheet, {"--out", "a.png", "--help"}},
-      {kPicture, {"--help"}},
-      {kPicture, {"shape", "star", "--out", "a.png", "--help"}},
-      {kTextrig, {"--help"}},
-      {kFonts, {"--help"}},
-      {kGreen, {"--help"}},
-      {kGreen, {"a.png", "-h"}},
-      {kResgen, {"--help"}},
-      {kResgen, {"--out", "o", "-h"}},
+      {kFilm, {"--help"}, "vellora-film library"},
+      {kFilm, {"json", film, "--out", "-h"}, "vellora-film json FILE"},
+      {kFilm, {"path", "M 0 0", "--help", "--svg", "p.svg"}, "vellora-film path DATA"},
+      {kFilm, {"kit", "x.kit.json", "--swatch", "--help"}, "vellora-film kit FILE.kit.json"},
+      {kFilm, {"kit", "list", "-h"}, "vellora-film kit list"},
+      {kFilm, {"kit", "toon", "--folder", "--help"}, "vellora-film kit NAME"},
+      {kFilm, {"draw", "l.json", "--size", "-h", "--out", "a.png"}, "vellora-film draw LIST.json"},
+      {kFilm, {"texture", "kraft", "--help"}, "vellora-film texture DEDUV"},
+      {kFilm, {"look", "--kit", "--help"}, "vellora-film look --kit"},
+      {kFilm, {"drawing", "--help"}, "vellora-film drawing FILE.json"},
+      {kFilm, {"picture", "p.png", "--out", "--help"}, "vellora-film picture PATH"},
+      {kFilm, {"check", film, "--kit", "-h"}, "vellora-film check FILM"},
+      {kFilm, {"render", "--help"}, "vellora-film render FILM"},
+      {kFilm, {"render", film, "--frames", "--help", "--out", "a.png"}, "[--jobs N]"},
+      {kFilm, {"sound", "--help"}, "vellora-film sound export"},
+      {kFilm, {"sound", "export", "--help"}, "vellora-film sound export FILM"},
+      {kFilm, {"sound", "export", film, "--out", "-h"}, "vellora-film sound export FILM"},
+      {kFilm, {"sound", "info", "-h"}, "vellora-film sound info FILE"},
+      {kFilm, {"sound", "render", "pop", "--out", "pop.wav", "--help"}, "vellora-film sound render NAME"},
+      {kFilm, {"sound", "list", "--help"}, "vellora-film sound list"},
+      {kFilm, {"open", "--help"}, "vellora-film open FILM"},
+      {kFilm, {"text", "hi", "--kind", "-h", "--out", "a.png"}, "vellora-film text TEXT"},
+      {kFilm, {"titles", film, "--help"}, "vellora-film titles FILM"},
+      {kFilm, {"pose", film, "walker", "--frames", "0-1", "--out", "--help"}, "vellora-film pose FILM LAYER"},
+      {kFilm, {"library", "--sheet", "--help"}, "vellora-film library"},
+      {kScene, {"--help"}, "vellora-scene"},
+      {kScene, {"check", "-h"}, "vellora-scene"},
+      {kScene, {"view", "x.json", "--times", "--help"}, "vellora-scene"},
+      {kScene, {"shots", "x.json", "--help"}, "vellora-scene"},
+      {kScene, {"frame", "x.json", "--time", "-h"}, "vellora-scene"},
+      {kScene, {"drawing", "x.json", "--out", "a.png", "-h"}, "vellora-scene"},
+      {kScene, {"system", "x.json", "--help"}, "vellora-scene"},
+      {kScene, {"stage-demo", "--out", "--help"}, "vellora-scene"},
+      {kScene, {"card", "x.json", "c", "--out", "-h"}, "vellora-scene"},
+      {kHost, {"--help"}, "vellora-host render"},
+      {kHost, {"list", "-h"}, "vellora-host list"},
+      {kHost, {"describe", "b", "--help"}, "vellora-host describe"},
+      {kHost, {"render", "b", "e", "--out", "a.png", "--help"}, "vellora-host render"},
+      {kHost, {"render", "b", "e", "--out", "--help"}, "vellora-host render"},
+      {kBake, {"--help"}, "vellora-bake"},
+      {kBake, {"--threads", "--help", "f.json"}, "vellora-bake"},
+      {kBake, {"a.json", "b.json", "-h"}, "vellora-bake"},
+      {kSheet, {"--help"}, "vellora-sheet"},
+      {kSheet, {"--out", "--help"}, "vellora-sheet"},
+      {kPicture, {"--help"}, "vellora-picture"},
+      {kPicture, {"shape", "star", "--out", "a.png", "--help"}, "vellora-picture"},
+      {kPicture, {"stamp", "--out", "-h"}, "vellora-picture"},
+      {kTextrig, {"--help"}, "vellora-textrig"},
+      {kTextrig, {"--card", "--help"}, "vellora-textrig"},
+      {kTextrig, {"--size", "0x0", "-h"}, "vellora-textrig"},
+      {kFonts, {"--help"}, "vellora-fonts"},
+      {kFonts, {"--suite", "--help"}, "vellora-fonts"},
+      {kGreen, {"--help"}, "make_green_screen"},
+      {kGreen, {"a.png", "8x8", "extra", "-h"}, "make_green_screen"},
+      {kResgen, {"--help"}, "vellora-resgen --out FOLDER"},
+      {kResgen, {"--out", "o", "-h"}, "vellora-resgen --out FOLDER"},
+      {kResgen, {"--emoji-library", "--out", "--help"}, "vellora-resgen --emoji-library"},
+      {kResgen, {"--emoji-contact", "--help", "o"}, "vellora-resgen --emoji-contact"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -235,6 +290,7 @@ TEST(ToolCommandLines, HelpShowsTheUsageOnStandardOutputAndWritesNothing) {
     EXPECT_EQ(run.err, "");
     const std::string usage = run.out.rfind("vellora-host", 0) == 0 ? "Usage:\n" : "usage: ";
     EXPECT_NE(run.out.find(usage), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.shows), std::string::npos) << run.out;
     EXPECT_TRUE(fs::is_empty(dir));
   }
   fs::remove_all(dir);

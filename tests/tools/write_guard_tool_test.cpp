@@ -5,15 +5,21 @@
 // command wrote before is written again.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "output_kinds.h"
 #include "platform/picture_codec.h"
 #include "run_tool.h"
 #include "sound_test_files.h"
@@ -137,6 +143,12 @@ TEST(WriteGuardTool, EachCommandWritesOverOnlyWhatItWrote) {
        "h.json would replace the file it reads (a.json): nothing was written; give --out another name"},
       {"json --out: its earlier output", {}, {{"json", "a.json", "--out", "j.json"}}, Tool::film,
        {"json", "a.json", "--out", "j.json"}, Outcome::written, "j.json", ""},
+      {"json --out: a picture the film shows", {}, {}, Tool::film, {"json", "a.json", "--out", "p.png"},
+       Outcome::refused, "p.png",
+       R"(p.png would replace the picture "p.png" (./p.png): nothing was written; give --out another name)"},
+      {"kit --swatch: a picture the film given as the kit shows", {}, {}, Tool::film,
+       {"kit", "a.json", "--swatch", "p-1.png"}, Outcome::refused, "p-1.png",
+       R"(p-1.png would replace the picture "p-1.png" (./p-1.png): nothing was written; give --swatch another name)"},
   };
   const std::string voiceBytes = narration();
   for (const Row& row : rows) {
@@ -201,8 +213,10 @@ TEST(WriteGuardTool, ScenesAndTheHostWriteOverNothingTheyRead) {
   } rows[] = {
       {VELLORA_SCENE_TOOL, {"drawing", "scene.json", "--out", "./map.png"},
        R"(vellora-scene: ./map.png would replace the picture "map.png" (./map.png): nothing was written)"},
+      // A picture of the user's at a name a card takes, though this scene doesn't read it.
       {VELLORA_SCENE_TOOL, {"card", VELLORA_SOURCE_DIR "/tests/cards/card-pictures.json", "moving", "--out", "cards"},
-       ""},
+       "vellora-scene: cards/layer-1.png is not a picture vellora-scene card wrote: nothing was written; rename or "
+       "move that file, or give --out another folder"},
       {VELLORA_HOST_TOOL,
        {"render", VELLORA_BUNDLE, "com.tolvane.vellora.element", "--clip", "Source=map.png", "--size", "64x36", "--out",
         "map.png"},
@@ -225,8 +239,8 @@ TEST(WriteGuardTool, ScenesAndTheHostWriteOverNothingTheyRead) {
     EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
     EXPECT_TRUE(snapshot(dir) == before) << "the folder changed";
   }
-  // Card pictures went into cards/ above, over the tag picture this scene
-  // doesn't read; a scene that shows it keeps it, and writes none of them.
+  // A scene that shows that picture keeps it as a file it reads, and
+  // writes none of the card's.
   const std::string card = tooltest::readAll(VELLORA_SOURCE_DIR "/tests/cards/card-pictures.json");
   const std::string withTag = card.substr(0, card.find("\"pieces\": [") + 11) +
                               R"({"name": "tag", "picture": "cards/layer-1.png", "x": 0.5, "size": 0.1}, )" +
@@ -240,6 +254,250 @@ TEST(WriteGuardTool, ScenesAndTheHostWriteOverNothingTheyRead) {
       << run.err;
   EXPECT_TRUE(snapshot(dir / "cards") == cards) << "a card picture was written";
   fs::remove_all(dir);
+}
+
+namespace {
+
+// What stands at each name in a folder (links not followed), with a regular
+// file's bytes: a pipe or device is never opened.
+struct Entry {
+  unsigned mode = 0;
+  ino_t inode = 0;
+  std::string bytes;
+  bool operator==(const Entry&) const = default;
+};
+std::map<std::string, Entry> entries(const fs::path& dir) {
+  std::map<std::string, Entry> all;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    if (name[0] == '.') continue;  // the runner's own output files
+    struct stat st {};
+    ::lstat(e.path().c_str(), &st);
+    all[name] = {unsigned(st.st_mode), st.st_ino, S_ISREG(st.st_mode) ? tooltest::readAll(e.path()) : ""};
+  }
+  return all;
+}
+
+// A character device at a name keeps its node; checked with lstat, so a
+// device replaced by a file shows.
+bool sameNode(const std::string& path, const struct stat& before) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && st.st_ino == before.st_ino && st.st_mode == before.st_mode;
+}
+
+struct Writer {
+  const char* program;
+  const char* name;
+  std::vector<std::string> args;  // OUT stands for the output
+  std::string ending;             // of the output's name
+  std::string magic;              // what its bytes start with
+};
+
+const std::string kPng = "\x89PNG";
+
+std::vector<Writer> writers() {
+  const std::string source = VELLORA_SOURCE_DIR;
+  return {
+      {VELLORA_FILM_TOOL, "vellora-film", {"json", "a.json", "--out", "OUT"}, ".json", "{"},
+      {VELLORA_FILM_TOOL, "vellora-film", {"path", "M0 0 L 10 10", "--svg", "OUT"}, ".svg", "<"},
+      {VELLORA_FILM_TOOL, "vellora-film", {"kit", "toon", "--swatch", "OUT"}, ".png", kPng},
+      {VELLORA_FILM_TOOL, "vellora-film", {"draw", source + "/film/tools/examples/fills.json", "--size", "32x18", "--out", "OUT"},
+       ".png", kPng},
+      {VELLORA_FILM_TOOL, "vellora-film", {"drawing", source + "/tests/film/drawings/gears.json", "--out", "OUT"}, ".png",
+       kPng},
+      {VELLORA_FILM_TOOL, "vellora-film", {"picture", "p.png", "--out", "OUT"}, ".png", kPng},
+      {VELLORA_FILM_TOOL, "vellora-film", {"text", "hi", "--size", "20", "--out", "OUT"}, ".png", kPng},
+      {VELLORA_FILM_TOOL, "vellora-film", {"render", "a.json", "--size", "32x18", "--out", "OUT"}, ".png", kPng},
+      {VELLORA_FILM_TOOL, "vellora-film", {"render", "a.json", "--size", "32x18", "--out", "r.png", "--ops", "OUT"},
+       ".json", "{"},
+      {VELLORA_FILM_TOOL, "vellora-film", {"sound", "render", "pop", "--out", "OUT"}, ".wav", "RIFF"},
+      {VELLORA_SCENE_TOOL, "vellora-scene", {"stage-demo", "--size", "32x18", "--out", "OUT"}, ".png", kPng},
+      {VELLORA_SCENE_TOOL, "vellora-scene", {"drawing", source + "/examples/whiteboard/world.json", "--out", "OUT"},
+       ".png", kPng},
+      {VELLORA_HOST_TOOL, "vellora-host",
+       {"render", VELLORA_BUNDLE, "com.tolvane.vellora.background", "--size", "16x9", "--out", "OUT"}, ".png", kPng},
+      {VELLORA_SHEET_TOOL, "vellora-sheet", {"--size", "32x18", "--out", "OUT"}, ".png", kPng},
+      {VELLORA_PICTURE_TOOL, "vellora-picture", {"shape", "star", "--size", "32", "--out", "OUT"}, ".png", kPng},
+      {VELLORA_TEXTRIG_TOOL, "vellora-textrig", {"--card", "OUT", "--size", "64x36"}, ".png", kPng},
+      {VELLORA_TEXTRIG_TOOL, "vellora-textrig", {"--root", "BAFade", "--size", "64x36", "--out", "OUT"}, ".png", kPng},
+      {VELLORA_GREEN_SCREEN_TOOL, "make_green_screen", {"OUT", "16x9"}, ".png", kPng},
+  };
+}
+
+}  // namespace
+
+// Every command that writes a file the user names, against what may stand
+// at that name: a device or named pipe is written into and stays what it
+// was (--out /dev/null throws the output away), a link is followed and stays
+// a link, and a folder or socket is refused in one line before anything is
+// written. Nothing here needs root: /dev/null is used only where this
+// process can't replace it, else a null device of the test's own.
+TEST(WriteGuardTool, EachOutputIsWrittenAsWhatStandsAtItsNameTakesIt) {
+  enum class Kind { device, fifo, linkToFile, linkToDevice, folder, socket };
+  const Kind kinds[] = {Kind::device, Kind::fifo, Kind::linkToFile, Kind::linkToDevice, Kind::folder, Kind::socket};
+  const char* const kindNames[] = {"a null device", "a named pipe", "a link to a file", "a link to a null device",
+                                   "a folder", "a socket"};
+  for (const Writer& w : writers())
+    for (const Kind kind : kinds) {
+      std::string shown = w.name;
+      for (const std::string& a : w.args) shown += " " + a;
+      SCOPED_TRACE(shown + ", OUT " + kindNames[int(kind)]);
+      // sound render is held to a .wav name: a device is reached through a
+      // link of that name.
+      if (kind == Kind::device && w.ending == ".wav") continue;
+      const fs::path dir = tooltest::freshFolder("vellora-output-kinds");
+      std::ofstream(dir / "a.json", std::ios::binary) << kFilmA;
+      writePicture(dir / "p.png", 40);
+      writePicture(dir / "p-1.png", 200);
+      fs::create_directories(dir / "real");
+      std::string out = "out" + w.ending;
+      std::unique_ptr<outputkinds::FifoReader> reader;
+      switch (kind) {
+        case Kind::device: out = outputkinds::nullDevice((dir / "null").string()); break;
+        case Kind::fifo: reader = std::make_unique<outputkinds::FifoReader>((dir / out).string()); break;
+        case Kind::linkToFile:
+          std::ofstream(dir / "real" / ("r" + w.ending)) << "old";
+          fs::create_symlink("real/r" + w.ending, dir / out);
+          break;
+        case Kind::linkToDevice: fs::create_symlink(outputkinds::nullDevice((dir / "null").string()), dir / out); break;
+        case Kind::folder: fs::create_directory(dir / out); break;
+        case Kind::socket: {
+          const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+          sockaddr_un addr{};
+          addr.sun_family = AF_UNIX;
+          const std::string at = (dir / out).string();
+          ASSERT_LT(at.size(), sizeof addr.sun_path);
+          std::memcpy(addr.sun_path, at.c_str(), at.size());
+          ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+          ::close(fd);
+          break;
+        }
+      }
+      ASSERT_FALSE(out.empty()) << "no null device could be made here";
+      const fs::path outPath = out[0] == '/' ? fs::path(out) : dir / out;
+      struct stat node {};
+      ASSERT_EQ(::lstat(outPath.c_str(), &node), 0);
+      const auto before = entries(dir);
+      std::vector<std::string> args = w.args;
+      for (std::string& a : args)
+        if (a == "OUT") a = out;
+      const auto run = runTool(w.program, args, dir);
+      const std::string got = reader ? reader->finish() : "";
+      EXPECT_TRUE(sameNode(outPath.string(), node)) << "what stood at the name was replaced";
+      struct stat device {};
+      if (kind == Kind::device || kind == Kind::linkToDevice) {
+        ASSERT_EQ(::stat(outPath.c_str(), &device), 0);
+        EXPECT_TRUE(S_ISCHR(device.st_mode));
+      }
+      if (kind == Kind::folder || kind == Kind::socket) {
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string said = std::string(w.name) + ": cannot write " + out + ": it is " +
+                                 (kind == Kind::folder ? "a folder" : "a socket");
+        EXPECT_EQ(run.err, said + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(entries(dir) == before) << "something was written";
+        fs::remove_all(dir);
+        continue;
+      }
+      EXPECT_EQ(run.status, 0) << run.err;
+      if (kind == Kind::fifo) {
+        EXPECT_EQ(got.rfind(w.magic, 0), 0u) << got.substr(0, 40);
+      }
+      if (kind == Kind::linkToFile) {
+        EXPECT_EQ(tooltest::readAll(dir / "real" / ("r" + w.ending)).rfind(w.magic, 0), 0u) << "not written through";
+      }
+      fs::remove_all(dir);
+    }
+}
+
+// Pictures a command names itself, in a folder the user names (or the
+// working folder): a picture an earlier run of the same command wrote is
+// replaced, a copy of one too; the user's own picture of that name, or an
+// earlier picture edited since, stops the command before it writes
+// anything.
+TEST(WriteGuardTool, NamesACommandChoosesReplaceOnlyItsOwnEarlierPictures) {
+  const std::string source = VELLORA_SOURCE_DIR;
+  const struct {
+    const char* program;
+    const char* name;
+    std::vector<std::string> args;
+    std::string file;     // the name it chooses, in the folder it runs in
+    std::string command;  // its record's
+    std::string wayOn;
+    // 2: runs only to be refused (seconds of work a run otherwise, its
+    // writer shared with a cheaper row's); 1: not copied as well.
+    int costly;
+  } commands[] = {
+      {VELLORA_FILM_TOOL, "vellora-film",
+       {"pose", source + "/tests/film/films/people.json", "walker", "--frames", "0-0", "--size", "32x18", "--out", "d"},
+       "d/pose-0000.png", "vellora-film pose", "give --out another folder", 0},
+      {VELLORA_FILM_TOOL, "vellora-film", {"library", "--sheet", "d"}, "d/sheet-01.png", "vellora-film library",
+       "give --sheet another folder", 2},
+      {VELLORA_FILM_TOOL, "vellora-film", {"render", "a.json", "--size", "32x18", "--out", "f.png", "--ops", "d/q.json"},
+       "d/q-0.png", "vellora-film render", "give --ops another name", 0},
+      {VELLORA_FILM_TOOL, "vellora-film", {"texture", "kraft", "1", "none", "--out", "d/t"}, "d/t-deduv.png",
+       "vellora-film texture", "give --out another PREFIX", 0},
+      {VELLORA_SCENE_TOOL, "vellora-scene", {"card", source + "/tests/cards/card-pictures.json", "moving", "--out", "d"},
+       "d/card.png", "vellora-scene card", "give --out another folder", 1},
+      {VELLORA_PICTURE_TOOL, "vellora-picture", {"shape", "star", "--size", "32"}, "picture.png", "vellora-picture",
+       "name the picture with --out", 0},
+      {VELLORA_SHEET_TOOL, "vellora-sheet", {"--size", "32x18"}, "sheet.png", "vellora-sheet",
+       "name the sheet with --out", 0},
+      {VELLORA_TEXTRIG_TOOL, "vellora-textrig", {"--root", "BAFade", "--size", "64x36"}, "BAFade.png",
+       "vellora-textrig", "name the picture with --out", 0},
+      {VELLORA_RESGEN_TOOL, "vellora-resgen", {"--emoji-contact", VELLORA_BUNDLE "/Contents/Resources", "d"},
+       "d/emoji-starter-contact.png", "vellora-resgen --emoji-contact", "give another OUTFOLDER", 2},
+  };
+  enum class Case { users, earlier, copied, edited };
+  const Case cases[] = {Case::users, Case::earlier, Case::copied, Case::edited};
+  const char* const caseNames[] = {"the user's own picture", "an earlier run's picture", "a copy of an earlier run's",
+                                   "an earlier run's picture, edited"};
+  for (const auto& c : commands)
+    for (const Case what : cases) {
+      SCOPED_TRACE(std::string(c.command) + ", " + c.file + ": " + caseNames[int(what)]);
+      if ((c.costly == 2 && what != Case::users) || (c.costly == 1 && what == Case::copied)) continue;
+      const fs::path dir = tooltest::freshFolder("vellora-own-names");
+      fs::create_directories(dir / "d");
+      std::ofstream(dir / "a.json", std::ios::binary) << kFilmA;
+      writePicture(dir / "p.png", 40);
+      writePicture(dir / "p-1.png", 200);
+      if (what == Case::users) {
+        writePicture(dir / c.file, 90);
+      } else {
+        ASSERT_EQ(runTool(c.program, c.args, dir).status, 0);
+        ASSERT_TRUE(fs::is_regular_file(dir / c.file));
+        if (what == Case::copied) {
+          // Through another place, as a checkout or cp without -p brings it.
+          fs::copy_file(dir / c.file, dir / "kept.png");
+          fs::remove(dir / c.file);
+          fs::copy_file(dir / "kept.png", dir / c.file);
+          fs::remove(dir / "kept.png");
+        }
+        if (what == Case::edited) {
+          // One byte of the picture's data changed, as an editor's save would.
+          std::string bytes = tooltest::readAll(dir / c.file);
+          const std::size_t data = bytes.find("IDAT") + 8;
+          ASSERT_LT(data, bytes.size());
+          bytes[data] = char(bytes[data] ^ 0x55);
+          std::ofstream(dir / c.file, std::ios::binary) << bytes;
+        }
+      }
+      const auto before = entries(dir);
+      const auto run = runTool(c.program, c.args, dir);
+      if (what == Case::earlier || what == Case::copied) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(entries(dir).at(c.file).inode, before.at(c.file).inode) << "not written again";
+      } else {
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string why = what == Case::users ? " is not a picture " + c.command + " wrote"
+                                                    : " was changed since " + c.command + " wrote it";
+        EXPECT_EQ(run.err, std::string(c.name) + ": " + c.file + why +
+                               ": nothing was written; rename or move that file, or " + c.wayOn + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(entries(dir) == before) << "something was written";
+      }
+      fs::remove_all(dir);
+    }
 }
 
 }}  // namespace VELLORA_TEST_FILE

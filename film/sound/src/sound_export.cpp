@@ -22,6 +22,7 @@
 #include "platform/digest.h"
 #include "platform/files.h"
 #include "platform/kept_files.h"
+#include "platform/output_file.h"
 #include "platform/printable.h"
 
 namespace sl {
@@ -185,16 +186,9 @@ using export_files::kNames;
 
 std::atomic<unsigned long> g_tempCounter{0};
 
-std::string folderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
 
-// In a named namespace, as WavWriter's file holds it.
+// The export's track files.
 namespace wav_tracks {
 
 // One file written a block at a time under a temporary name in its folder,
@@ -302,14 +296,18 @@ using export_files::Standing;
 using export_files::Swap;
 using wav_tracks::TrackFile;
 
+bool skipBytes(TrackFile& file, std::size_t n, std::string*) {
+  file.skip(n);
+  return true;
+}
+bool skipBytes(platform::OutputFile& file, std::size_t n, std::string* error) { return file.skip(n, error); }
+
 // Frames as WAV samples of b bytes at the file's end, through bytes; a
 // silent stretch as a hole.
-bool writeFrames(TrackFile& file, const float* left, const float* right, std::size_t frames, unsigned b,
+template <class File>
+bool writeFrames(File& file, const float* left, const float* right, std::size_t frames, unsigned b,
                  std::string& bytes, std::string* error) {
-  if (silentStretch(left, frames) && silentStretch(right, frames)) {
-    file.skip(frames * 2 * b);
-    return true;
-  }
+  if (silentStretch(left, frames) && silentStretch(right, frames)) return skipBytes(file, frames * 2 * b, error);
   bytes.resize(frames * 2 * b);
   wavSamples(left, right, frames, b, bytes.data());
   return file.write(bytes.data(), bytes.size(), error);
@@ -390,8 +388,10 @@ bool putInPlace(const std::string& dir, const platform::KeptFiles& kept, const e
 
 }  // namespace
 
+// A file of the user's naming: a device or pipe there is written into in
+// place (see platform::outputPlace).
 struct WavWriter::File {
-  TrackFile file;
+  platform::OutputFile file;
   std::string path;
   unsigned bytesPerSample = 3;
   std::uint64_t frames = 0, written = 0;
@@ -415,14 +415,10 @@ bool WavWriter::create(const std::string& path, std::uint64_t frames, int bits, 
   };
   if (frames > wavMaxFrames(int(f.bytesPerSample * 8)))
     return refuse("can't write " + path + ": " + std::to_string(frames) + " frames are more than a WAV file holds");
-  if (path.empty() || path.back() == '/') return refuse("cannot write " + path + ": " + std::strerror(EISDIR));
-  // A folder where the file goes would stop the rename only at the end,
-  // after all the work of making the sound.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return refuse("cannot rename onto " + path + ": " + std::strerror(EISDIR));
+  // A folder where the file goes is refused here, before all the work of
+  // making the sound.
   std::string why;
-  if (!f.file.create(path, &why)) return refuse(why);
+  if (!f.file.open(path, &why)) return refuse(why);
   const std::string header = wavHeader(frames, f.bytesPerSample);
   if (!f.file.write(header.data(), header.size(), &why)) return refuse(why);
   f.open = true;
@@ -463,8 +459,7 @@ bool WavWriter::finish(std::string* error) {
           " frames were made";
     ok = false;
   }
-  ok = ok && f.file.finish(&why) && f.file.rename(&why);
-  if (ok) syncFolder(folderOf(f.path));
+  ok = ok && f.file.finish(&why);
   if (!ok && error) *error = why;
   file_.reset();
   return ok;

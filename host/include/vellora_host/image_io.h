@@ -24,7 +24,8 @@ bool writeJpeg(const std::string& path, const Image& image, std::string& error);
 
 enum class ImageFormat { Unknown, Png, Jpeg };
 
-// By the file name's extension, ignoring case: .png, or .jpg and .jpeg.
+// By the file name's extension, ignoring case: .png, or .jpg and .jpeg; a
+// device or pipe of any other name (/dev/null) takes PNG.
 ImageFormat imageFormatFor(const std::string& path);
 
 // writePng or writeJpeg by imageFormatFor; other names are refused.

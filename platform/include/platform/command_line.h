@@ -33,6 +33,10 @@ void printLine(std::FILE* out, std::string_view prefix, std::string_view text);
 // --help and -h, wherever a command reads its options.
 bool isHelp(const char* arg);
 
+// --help or -h anywhere among the arguments (even where a value stands):
+// prints usage on standard output and says so. The caller then exits 0.
+bool helpAsked(int argc, char** argv, const char* usage);
+
 // The last branch of an option loop: --help shows the usage on standard
 // output (0); an option the usage names but given no value, an unknown
 // option or a stray word is a usage mistake (2).
@@ -43,6 +47,22 @@ int unknownOption(const char* program, const char* arg, bool hasValue, const cha
 // it out of reach. Said with status 1.
 std::string folderMistake(const std::string& path);
 
+// A file a command writes: "" when a write there can go on (or none is
+// named), else
+// folderMistake's line, or what stands there when nothing may be written
+// there ("cannot write PATH: it is a folder"; a device or named pipe is
+// written into, see outputPlace). Said with status 1, before the work starts.
+std::string outputMistake(const std::string& path);
+
+// A file a command writes under a name of its own choosing, in a folder the
+// user named (pose-0001.png): "" when outputMistake has nothing to say and
+// nothing stands there, a device or pipe does, or a picture an earlier run of
+// command wrote (platform/written_by.h); else "PATH is not a picture COMMAND
+// wrote: nothing was written; rename or move that file, or WAYON" ("PATH was
+// changed since COMMAND wrote it: ..."). Said with status 1, before
+// anything is written.
+std::string ownFileMistake(const std::string& path, std::string_view command, const std::string& wayOn);
+
 // A folder a command reads from (resources, fonts, kits) must be there: ""
 // when it is, else "no such folder: PATH" or what stands there. Status 1.
 std::string inputFolderMistake(const std::string& path);
@@ -52,9 +72,13 @@ std::string inputFolderMistake(const std::string& path);
 // file") or why it can't be read. Status 1.
 std::string inputFileMistake(const std::string& path);
 
-// A picture file a command writes is given and named .png (any case): "" or
-// what is wrong, option naming the argument. A usage mistake (2); its folder
-// is folderMistake's.
+// A file a command writes is given and named for its kind (ending ".wav",
+// any case), unless it goes into a device or pipe (--out /dev/null): "" or
+// "OPTION PATH: the KIND; name it FILE.wav" (kind "sound is a WAV"). A
+// usage mistake (2); its folder is outputMistake's.
+std::string endingMistake(const std::string& path, const char* option, const char* ending, const char* kind);
+
+// endingMistake for a picture: named .png.
 std::string pngOutMistake(const std::string& path, const char* option = "--out");
 
 // A file a command writes must keep every file it reads (see KeptFiles): ""

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace codec {
@@ -65,5 +66,9 @@ bool encodePng(const void* pixels, int width, int height, int channels, int bits
 // Encodes and writes through a temporary name, so no reader sees half a file.
 bool writePngFile(const std::string& path, const void* pixels, int width, int height, int channels,
                   int bitsPerChannel, std::string* error, int level = kFastPngLevel);
+// writePngFile for a name the command chose itself (pose-0001.png): the file
+// carries the record that command wrote it (platform/written_by.h).
+bool writeOwnPngFile(std::string_view command, const std::string& path, const void* pixels, int width, int height,
+                     int channels, int bitsPerChannel, std::string* error, int level = kFastPngLevel);
 
 }  // namespace codec

@@ -370,8 +370,7 @@ TEST(SoundTool, RenderThatCantBeWrittenLeavesTheOldFile) {
   } cases[] = {
       {"bed:calm 20", 1000, "old.wav", 1, "vellora-film: cannot write " + dir.file("old.wav") + ": File too large\n"},
       {"wind", 1, "old.wav", 1, "vellora-film: cannot write " + dir.file("old.wav") + ": File too large\n"},
-      {"bed:calm 1", 0, "taken.wav", 1,
-       "vellora-film: cannot rename onto " + dir.file("taken.wav") + ": Is a directory\n"},
+      {"bed:calm 1", 0, "taken.wav", 1, "vellora-film: cannot write " + dir.file("taken.wav") + ": it is a folder\n"},
       {"pop", 0, "taken.wav/", 2,
        "vellora-film: --out " + dir.file("taken.wav/") + ": the sound is a WAV; name it FILE.wav (vellora-film "
        "--help shows the usage)\n"},

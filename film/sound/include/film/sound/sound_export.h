@@ -31,7 +31,8 @@ std::string wavBytes(const SoundTrack& track, int bits);
 // a block at a time under a temporary name in its folder: the same bytes
 // writeWav writes for the whole track, with the same messages. finish()
 // flushes it and renames it over path; dropped before that (a failure, or
-// destroyed), the temporary is removed and path left as it was.
+// destroyed), the temporary is removed and path left as it was. A device or
+// named pipe at path is written into in place (platform::outputPlace).
 class WavWriter {
  public:
   WavWriter();
@@ -39,7 +40,8 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
   // Refuses, before anything is made, frames beyond the format, a path
-  // ending in "/" or naming a folder, and a folder that isn't there.
+  // ending in "/" or naming a folder (a block device, a socket), and a
+  // folder that isn't there.
   bool create(const std::string& path, std::uint64_t frames, int bits, std::string* error = nullptr);
   bool write(const float* left, const float* right, std::size_t frames, std::string* error = nullptr);
   // False unless exactly the promised frames were written.
