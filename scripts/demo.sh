@@ -257,7 +257,10 @@ build/resources/vellora-resgen --emoji-library --out out/emoji-library-small --e
 VELLORA_EMOJIS_LIBRARY="$PWD/out/emoji-library-small" render out/emoji-library-pizza.png "$bundle" "$em" \
   --size 960x540 --time 3 --param search=pizza
 # The 100 Starter emoji (one frame each) and every frame of five of them,
-# read back from the bundle's strips.
+# read back from the bundle's strips. The tool replaces only pictures it
+# wrote and marked so; out/ is the demo's own, and what a build from before
+# that mark wrote there goes first.
+rm -f out/emoji-starter-contact.png out/emoji-strip-*.png
 made out/emoji-starter-contact.png out/emoji-strip-1f4a1.png out/emoji-strip-1f525.png out/emoji-strip-1f44b.png \
   out/emoji-strip-1f600.png out/emoji-strip-2764.png -- build/resources/vellora-resgen --emoji-contact "$bundle/Contents/Resources" out
 written+=(out/emoji-starter-contact.png out/emoji-strip-1f4a1.png out/emoji-strip-1f525.png out/emoji-strip-1f44b.png
@@ -401,6 +404,9 @@ for kit in $("$film_tool" kit list); do
     --size 960x540 --look "kit=$kit" --out "out/film-explainer-$kit.png" >/dev/null
   written+=("out/film-explainer-$kit.png")
 done
+# The export replaces only tracks its record names; tracks a build from
+# before that record wrote here have none.
+[ -f out/film-example-explainer-sound/sound-export.sha256 ] || rm -rf out/film-example-explainer-sound
 made out/film-example-explainer-sound/music.wav out/film-example-explainer-sound/sfx-1.wav -- \
   "$film_tool" sound export examples/explainer/world.json --out out/film-example-explainer-sound >/dev/null
 written+=(out/film-example-explainer-sound/music.wav out/film-example-explainer-sound/sfx-1.wav)
