@@ -1,5 +1,9 @@
 #include "platform/digest.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include <cstring>
 
 #include "sha256_blocks.h"
@@ -51,7 +55,13 @@ void plainBlocks(std::uint32_t state[8], const std::uint8_t* p, std::size_t coun
 
 bool shaInstructions() {
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+  // Asked of the CPU itself: not every compiler's __builtin_cpu_supports
+  // knows "sha".
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1)) return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA) != 0;
+  }();
   return has;
 #else
   return false;
