@@ -31,4 +31,25 @@ void blendFlat(const FlatBlend& f, const float* cov, Shade* px, int x0, int y0, 
   }
 }
 
+void blendFlatUnder(const FlatBlend& f, const float* cov, UnderTile& t, int x0, int y0, int x1, int y1) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    blendFlatUnderAvx2(f, cov, t, x0, y0, x1, y1);
+    return;
+  }
+  const float paint[4] = {f.r, f.g, f.b, 1.0f};
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const int i = y * 16 + x;
+      const float v = cov[i];
+      if (!(v > 0)) continue;
+      const float e = f.a * v * f.opacity, through = 1 - e;
+      for (int ch = 0; ch < 4; ++ch) {
+        t.laid[ch][i] += t.keep[ch][i] * paint[ch] * e;
+        t.keep[ch][i] *= through;
+      }
+    }
+  }
+}
+
 }  // namespace sl

@@ -208,4 +208,58 @@ bool fieldWithin(const TileCmd& c, const ShadeInputs& in, float qx, float qy, fl
   return all;
 }
 
+float rivalReach(const TileCmd& c, const ShadeInputs& in, const float* b, const FieldNear& near, float r) {
+  const float g = near.distance;
+  // A dash's measure is not a distance to the segment: only the plain bound.
+  if (!(g > r) || near.index < 0 || (c.stroke != 0 && c.dashOn > 0)) return 2 * r;
+  const float* w = in.segs + static_cast<std::size_t>(near.index) * 4;
+  const float x0 = std::min({b[0], w[0], w[2]}), y0 = std::min({b[1], w[1], w[3]});
+  const float x1 = std::max({b[2], w[0], w[2]}), y1 = std::max({b[3], w[1], w[3]});
+  const float span = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+  const float reach = r * 2 * span / (g - r);
+  return reach < 2 * r ? reach : 2 * r;  // NaN: the plain bound
+}
+
+bool fieldRivals(const TileCmd& c, const ShadeInputs& in, float qx, float qy, float r, const FieldNear& near,
+                 float slack, int most, std::int32_t* out, int& count) {
+  count = 0;
+  const float g = near.distance;
+  if (!(g >= 0) || !(r >= 0)) return true;
+  const float* boxes = in.fieldBoxes;
+  const std::int32_t* links = in.fieldLinks;
+  std::int32_t stack[kFieldStack];
+  int top = 0;
+  stack[top++] = c.fieldRoot;
+  bool all = true;
+  while (top > 0) {
+    const std::int32_t node = stack[--top];
+    const float* box = boxes + static_cast<std::size_t>(node) * 4;
+    // Boxes are passed over only beyond rounding, as fieldNearest does.
+    const float radius = g + rivalReach(c, in, box, near, r) + slack;
+    if (boxDistance2(box, qx, qy) > radius * radius * (1 + 1e-5f) + 1e-12f) continue;
+    const std::int32_t first = links[static_cast<std::size_t>(node) * 2];
+    const std::int32_t n = links[static_cast<std::size_t>(node) * 2 + 1];
+    if (n == 0) {
+      if (top + 2 > kFieldStack) continue;  // cannot happen: the tree is shallower
+      stack[top++] = first;
+      stack[top++] = node + 1;
+      continue;
+    }
+    for (std::int32_t k = first; k < first + n; ++k) {
+      const std::int32_t si = in.fieldOrder[k];
+      const float* sg = in.segs + static_cast<std::size_t>(si) * 4;
+      const float b[4] = {std::min(sg[0], sg[2]), std::min(sg[1], sg[3]), std::max(sg[0], sg[2]), std::max(sg[1], sg[3])};
+      if (!(distanceTo(c, in, si, qx, qy) <= g + rivalReach(c, in, b, near, r) + slack)) continue;
+      if (count == most) {
+        all = false;
+        break;
+      }
+      out[count++] = si;
+    }
+    if (!all) break;
+  }
+  std::sort(out, out + count);
+  return all;
+}
+
 }  // namespace sl

@@ -459,10 +459,21 @@ RampSample rampSample(const TileCmd& c, const ShadeInputs& in, float px, float p
   return c.stroke != 0 ? strokeSampleAt(c, in, px, py) : fillSample(c, in, px, py);
 }
 
-void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, int y0, int x1, int y1,
-              RampMemo* memo, float* q) {
-  const TileCmd& c = in.cmds[cmd];
-  const RampSquares squares{c, in, tx * kTileSize, ty * kTileSize, x0, y0, x1, y1, rampTolerance(c), q};
+namespace {
+
+// The square a tile's pixels are drawn by, found from the first square down
+// to the tile: each square is kept, with how it is drawn, until the next of
+// its size; the tiles in it share it, and the square to its right takes its
+// right edge as its left.
+struct RampFound {
+  const RampMemo::Square* square;
+  int i, j, s;  // its corner, counted from the tile's, and its side
+  const RampWinners* winners;
+};
+
+RampFound rampFind(const RampSquares& squares, std::int32_t cmd, int tx, int ty, RampMemo* memo,
+                   RampMemo::Square& fresh, RampWinners& freshWinners) {
+  const TileCmd& c = squares.c;
   RampMemo::Command* kept = nullptr;
   if (memo) {
     if (memo->slot.size() <= static_cast<std::size_t>(cmd)) memo->slot.resize(static_cast<std::size_t>(cmd) + 1, -1);
@@ -473,16 +484,11 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
     }
     kept = &memo->commands[static_cast<std::size_t>(at)];
   }
-  // From the first square down to the tile: each square is kept, with how
-  // it is drawn, until the next of its size; the tiles in it share it, and
-  // the square to its right takes its right edge as its left.
   const int top = rampTop(c);
   RampNine parent;
-  RampMemo::Square fresh;
-  RampWinners freshWinners;
   RampWinners& winners = kept ? kept->winners : freshWinners;
   int level = 0;
-  for (int s = top; s >= kTileSize; s /= 2, ++level) {
+  for (int s = top;; s /= 2, ++level) {
     const std::int32_t col = tx * kTileSize / s, row = ty * kTileSize / s;
     const int i = col * s - squares.X0, j = row * s - squares.Y0, h = s / 2;
     RampMemo::Square& sq = kept ? kept->level[level] : fresh;
@@ -512,16 +518,44 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
         sq.state = squares.decide(s, sq.n, winners);
       }
     }
-    if (sq.state == RampMemo::kWhole) {
-      squares.whole(i, j, s, sq.n.p[1][1].q);
-      return;
-    }
-    if (sq.state != RampMemo::kSplit || s == kTileSize) {
-      squares.drawAs(i, j, s, sq.n, sq.state, winners);
-      return;
-    }
+    if (sq.state != RampMemo::kSplit || s == kTileSize) return {&sq, i, j, s, &winners};
     parent = sq.n;
   }
+}
+
+}  // namespace
+
+void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, int y0, int x1, int y1,
+              RampMemo* memo, float* q) {
+  const TileCmd& c = in.cmds[cmd];
+  const RampSquares squares{c, in, tx * kTileSize, ty * kTileSize, x0, y0, x1, y1, rampTolerance(c), q};
+  RampMemo::Square fresh;
+  RampWinners freshWinners;
+  const RampFound f = rampFind(squares, cmd, tx, ty, memo, fresh, freshWinners);
+  if (f.square->state == RampMemo::kWhole) {
+    squares.whole(f.i, f.j, f.s, f.square->n.p[1][1].q);
+  } else {
+    squares.drawAs(f.i, f.j, f.s, f.square->n, f.square->state, *f.winners);
+  }
+}
+
+bool rampTileNine(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, RampMemo* memo, float (&q)[3][3]) {
+  const TileCmd& c = in.cmds[cmd];
+  const RampSquares squares{c, in, tx * kTileSize, ty * kTileSize, 0, 0, 0, 0, rampTolerance(c), nullptr};
+  RampMemo::Square fresh;
+  RampWinners freshWinners;
+  const RampFound f = rampFind(squares, cmd, tx, ty, memo, fresh, freshWinners);
+  if (f.square->state == RampMemo::kWhole) {
+    for (auto& row : q)
+      for (float& v : row) v = f.square->n.p[1][1].q;
+    return true;
+  }
+  if (f.square->state != RampMemo::kWithin) return false;
+  RampGrid v;
+  rampValues(f.square->n, v);
+  for (int b = 0; b < 3; ++b)
+    for (int a = 0; a < 3; ++a) q[b][a] = rampWithin(v, f.s, a * kTileSize / 2 - f.i, b * kTileSize / 2 - f.j);
+  return true;
 }
 
 float rampPixel(const TileCmd& c, const ShadeInputs& in, int x, int y) {

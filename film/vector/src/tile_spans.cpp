@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "film/vector/pixel_paint.h"
 #include "tile_blend.h"
+#include "tile_fold.h"
 #include "tile_media.h"
 #include "tile_pixel.h"
 
@@ -18,6 +20,9 @@ namespace {
 constexpr int kT = kTileSize;
 constexpr int kPixels = kT * kT;
 constexpr int kSamples = kT * 4;  // sample rows of a cell, four a pixel row
+// Below this much of it showing through the commands over it, what lies
+// under them is not drawn: it could move no channel by a quarter of a level.
+constexpr float kHiddenBelow = 0.25f / 255.0f;
 // Cells with at most this many segments are tried as covering the whole tile.
 constexpr std::int32_t kCoverTrySegments = 16;
 
@@ -41,7 +46,22 @@ struct TileWork {
   Shade row[kT];  // one pixel row's paint
   std::int32_t clipCmd = -1;
   LayerCache grain, crease;
+  // A tile of wide ramps is drawn from the top down: keep is how much of
+  // each channel of what lies under the commands drawn so far still shows
+  // through them, and px what they laid (blendUnder).
+  bool under = false;
+  UnderTile planes;
+  FoldRun run;
 };
+
+// Lays c's colour at coverage v on pixel i of the tile.
+inline void lay(const TileCmd& c, const Shade& col, float v, TileWork& work, int i) {
+  if (work.under) {
+    blendUnder(c, col, v, work.planes, i);
+  } else {
+    blendOnto(c, col, v, work.px[i]);
+  }
+}
 
 // The layer samples of c over the tile's pixels in frame, taken once for all
 // the tile's commands that share the texture matrix and scale.
@@ -724,8 +744,12 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   const Shade over{flatCol.r, flatCol.g, flatCol.b, 1.0f};
   if (flat && plainBlend(c) && c.clipCmd < 0) {
     // The common case, without the per-pixel choices of the loop below.
-    blendFlat({flatCol.r, flatCol.g, flatCol.b, flatCol.a, c.opacity, runs}, work.cov, work.px, b.x0, b.y0, b.x1,
-              b.y1);
+    const FlatBlend f{flatCol.r, flatCol.g, flatCol.b, flatCol.a, c.opacity, runs};
+    if (work.under) {
+      blendFlatUnder(f, work.cov, work.planes, b.x0, b.y0, b.x1, b.y1);
+    } else {
+      blendFlat(f, work.cov, work.px, b.x0, b.y0, b.x1, b.y1);
+    }
     return;
   }
   if (!flat) {
@@ -754,7 +778,7 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
         float v = cov[x];
         if (!(v > 0)) continue;
         if (c.clipCmd >= 0) v *= work.clip[i];
-        blendOnto(c, cols[x - b.x0], v, work.px[i]);
+        lay(c, cols[x - b.x0], v, work, i);
       }
     }
     return;
@@ -765,13 +789,95 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
       float v = work.cov[i];
       if (!(v > 0)) continue;
       if (c.clipCmd >= 0) v *= work.clip[i];
-      if (runs && v == 1.0f) {
+      if (runs && v == 1.0f && !work.under) {
         work.px[i] = over;
       } else {
-        blendOnto(c, flatCol, v, work.px[i]);
+        lay(c, flatCol, v, work, i);
       }
     }
   }
+}
+
+// The most of any channel of what lies under the commands drawn so far that
+// still shows through them, over the tile's pixels in the frame.
+float showsThrough(const TileWork& work, const Box& frame) {
+  // Four pixels a lane group at a time; a NaN is passed over.
+  __m128 most = _mm_setzero_ps();
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int y = frame.y0; y < frame.y1; ++y) {
+      const float* k = work.planes.keep[ch] + y * kT;
+      int x = frame.x0;
+      for (; x + 4 <= frame.x1; x += 4) most = _mm_max_ps(_mm_loadu_ps(k + x), most);
+      for (; x < frame.x1; ++x) most = _mm_max_ps(_mm_set1_ps(k[x]), most);
+    }
+  }
+  float m[4];
+  _mm_storeu_ps(m, most);
+  return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+
+// True when c's pixels of tile (tx, ty) may go into a folded run: a wide
+// fill or plain stroke of one flat colour laid over, unclipped, its box
+// holding the tile's pixels in the frame.
+bool foldable(const TileCmd& c, int tx, int ty, const Box& frame) {
+  if (!rampLattice(c) || rampGrain(c) || (c.stroke == 0 && c.edgeAmount > 0)) return false;
+  if (!flatPaint(c) || !plainBlend(c) || c.clipCmd >= 0 || ty < c.tileRow0 || ty > c.tileRow1) return false;
+  const int X0 = tx * kT, Y0 = ty * kT;
+  return c.x0 <= X0 + frame.x0 && c.x1 >= X0 + frame.x1 && c.y0 <= Y0 + frame.y0 && c.y1 >= Y0 + frame.y1;
+}
+
+// The tile's commands tileCmds[from..to) drawn from the top down, runs of
+// those that fold laid at once, until what lies under them could no longer
+// move a channel by kHiddenBelow.
+void drawUnder(int tx, int ty, const ShadeInputs& in, const Box& frame, std::int32_t from, std::int32_t to,
+               TileWork& work, TileRowCache& cache) {
+  FoldRun& run = work.run;
+  run.clear();
+  std::int32_t runTop = -1, runLow = -1;  // the run's commands, top down
+  float shows = 1;                       // the most showing through what is laid
+  // Lays the run, or where its interpolation misses, its commands one by one.
+  const auto flush = [&] {
+    if (runTop < 0) return;
+    if (run.empty() || !run.lay(work.planes, frame.x0, frame.y0, frame.x1, frame.y1)) {
+      for (std::int32_t k = runTop; k >= runLow; --k) drawCommand(in.tileCmds[k], tx, ty, in, frame, work, cache);
+    }
+    shows = showsThrough(work, frame);
+    run.clear();
+    runTop = runLow = -1;
+  };
+  for (std::int32_t k = to - 1; k >= from; --k) {
+    const std::int32_t cmd = in.tileCmds[k];
+    const TileCmd& c = in.cmds[cmd];
+    float q[3][3];
+    if (foldable(c, tx, ty, frame) && rampTileNine(cmd, in, tx, ty, &cache.ramp, q)) {
+      float lo = q[0][0], hi = q[0][0];
+      for (const auto& row : q) {
+        for (const float v : row) {
+          lo = std::fmin(lo, v);
+          hi = std::fmax(hi, v);
+        }
+      }
+      // Its ramp held to 0..1 is the interpolation of the values held so
+      // where none crosses 0 or 1 inside the tile; none above 0 lays nothing.
+      if (lo == lo && hi == hi && (!(hi > 0) || (lo >= 0 && (hi <= 1 || lo >= 1)))) {
+        if (runTop < 0) runTop = k;
+        runLow = k;
+        if (hi > 0) {
+          run.add(q, commandColor(c, tx * kT + 0.5f, ty * kT + 0.5f, 0, 0, kNoEdge, in), c.opacity);
+          if (run.showsThrough() * shows < kHiddenBelow) {
+            flush();
+            return;
+          }
+        }
+        continue;
+      }
+    }
+    flush();
+    drawCommand(cmd, tx, ty, in, frame, work, cache);
+    shows = showsThrough(work, frame);
+    if (shows < kHiddenBelow) return;
+  }
+  flush();
 }
 
 }  // namespace
@@ -793,7 +899,31 @@ void shadeTile(int tx, int ty, const ShadeInputs& in, TileRowCache& cache, float
       break;
     }
   }
-  for (std::int32_t k = start; k < tCount; ++k) drawCommand(in.tileCmds[tFirst + k], tx, ty, in, frame, work, cache);
+  bool wide = false;
+  for (std::int32_t k = start; k < tCount && !wide; ++k) wide = in.cmds[in.tileCmds[tFirst + k]].fieldStep > 0;
+  if (!wide) {
+    for (std::int32_t k = start; k < tCount; ++k) drawCommand(in.tileCmds[tFirst + k], tx, ty, in, frame, work, cache);
+  } else {
+    // Wide ramps lay some ink on every pixel of the frame: under a stack of
+    // them little shows of what lies below. So the tile is drawn from the
+    // top down, and stops where what could still show moves no channel by
+    // a quarter of a level.
+    work.under = true;
+    for (int ch = 0; ch < 4; ++ch) {
+      std::fill(work.planes.keep[ch], work.planes.keep[ch] + kPixels, 1.0f);
+      std::fill(work.planes.laid[ch], work.planes.laid[ch] + kPixels, 0.0f);
+    }
+    drawUnder(tx, ty, in, frame, tFirst + start, tFirst + tCount, work, cache);
+    for (int y = frame.y0; y < frame.y1; ++y) {
+      for (int x = frame.x0; x < frame.x1; ++x) {
+        const int i = y * kT + x;
+        const float(&k)[4][kPixels] = work.planes.keep;
+        const float(&l)[4][kPixels] = work.planes.laid;
+        work.px[i] = {k[0][i] * back.r + l[0][i], k[1][i] * back.g + l[1][i], k[2][i] * back.b + l[2][i],
+                      k[3][i] * back.a + l[3][i]};
+      }
+    }
+  }
   for (int y = frame.y0; y < frame.y1; ++y) {
     for (int x = frame.x0; x < frame.x1; ++x) {
       const Shade& s = work.px[y * kT + x];
