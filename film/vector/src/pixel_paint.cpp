@@ -251,7 +251,10 @@ inline void deduvShadeFrom(const TileCmd& cmd, Shade& c, float e1, float j1, flo
     gf = 2.6f;
   }
   const float d = u > 1e8f ? 1000.0f : std::max(u, 0.0f);
-  const float c1 = 0.35f * std::exp(-d / (2.2f * cmd.edgeWidth + 0.001f)) + std::exp(-d / (0.5f * cmd.edgeWidth + 0.001f));
+  // At no depth both exponentials are exactly 1.
+  const float c1 = d > 0 ? 0.35f * std::exp(-d / (2.2f * cmd.edgeWidth + 0.001f)) +
+                               std::exp(-d / (0.5f * cmd.edgeWidth + 0.001f))
+                         : 0.35f * 1.0f + 1.0f;
   const float ce = std::min(c1, 1.0f);
   const float tone = clamp01((1 - (0.3f * c.r + 0.59f * c.g + 0.11f * c.b)) * 1.6f) * 0.7f + 0.3f;
   const float f = (((j1 - 0.5f) * 0.16f + (e1 - 0.5f) * 0.4f) * cmd.edgeAmount * tone + 1) *
