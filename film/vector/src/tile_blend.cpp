@@ -2,6 +2,8 @@
 // has AVX2.
 #include "tile_blend.h"
 
+#include "tile_blend_rows.h"
+
 #include <xmmintrin.h>
 
 namespace sl {
@@ -49,6 +51,19 @@ void blendFlatUnder(const FlatBlend& f, const float* cov, UnderTile& t, int x0, 
         t.keep[ch][i] *= through;
       }
     }
+  }
+}
+
+void blendRowUnderPlain(const Shade* cols, const float* v, int n, float opacity, UnderTile& t, int i0) {
+  blend::rowUnder(cols, v, n, opacity, t, i0);
+}
+
+void blendRowUnder(const Shade* cols, const float* v, int n, float opacity, UnderTile& t, int i0) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    blendRowUnderAvx2(cols, v, n, opacity, t, i0);
+  } else {
+    blendRowUnderPlain(cols, v, n, opacity, t, i0);
   }
 }
 

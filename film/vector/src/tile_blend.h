@@ -52,6 +52,14 @@ inline void blendUnder(const TileCmd& c, const Shade& col, float v, UnderTile& t
   }
 }
 
+// blendUnder for an over blend over pixels i0..i0+n-1 of a tile: colour
+// cols[k] at coverage v[k], v[k] 0 where the command leaves the pixel alone
+// (an ink of 0 leaves it as it is). A pixel a step, or eight where the CPU
+// has AVX2.
+void blendRowUnder(const Shade* cols, const float* v, int n, float opacity, UnderTile& t, int i0);
+void blendRowUnderPlain(const Shade* cols, const float* v, int n, float opacity, UnderTile& t, int i0);
+void blendRowUnderAvx2(const Shade* cols, const float* v, int n, float opacity, UnderTile& t, int i0);
+
 // blendFlat under what lies over it (blendUnder's steps), eight pixels a
 // step where the CPU has AVX2.
 void blendFlatUnder(const FlatBlend& f, const float* cov, UnderTile& t, int x0, int y0, int x1, int y1);

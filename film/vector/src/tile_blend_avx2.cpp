@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "tile_blend.h"
+#include "tile_blend_rows.h"
 
 namespace sl {
 
@@ -70,6 +71,10 @@ void blendFlatUnderAvx2(const FlatBlend& f, const float* cov, UnderTile& t, int 
       }
     }
   }
+}
+
+void blendRowUnderAvx2(const Shade* cols, const float* v, int n, float opacity, UnderTile& t, int i0) {
+  blend::rowUnder(cols, v, n, opacity, t, i0);
 }
 
 }  // namespace sl

@@ -51,12 +51,15 @@ struct TileWork {
   // through them, and px what they laid (blendUnder).
   bool under = false;
   UnderTile planes;
+  // Only over blends drawn so far: what shows through is alike in every channel.
+  bool overOnly = true;
   FoldRun run;
 };
 
 // Lays c's colour at coverage v on pixel i of the tile.
 inline void lay(const TileCmd& c, const Shade& col, float v, TileWork& work, int i) {
   if (work.under) {
+    work.overOnly = work.overOnly && c.blend != kBlendScreen && c.blend != kBlendMultiply;
     blendUnder(c, col, v, work.planes, i);
   } else {
     blendOnto(c, col, v, work.px[i]);
@@ -327,41 +330,83 @@ void rowWindingSteps(const ShadeInputs& in, std::int32_t first, std::int32_t cou
   }
 }
 
-// The noise terms of c at pixel row y of tile (tx, ty), over the tile's
-// columns in the frame (index 0 is column frame.x0); taken from the cache
-// when a stroke with the same terms found them.
-const StrokeNoiseRows& tileNoiseRow(const TileCmd& c, int tx, int ty, int y, const Box& frame, unsigned terms,
-                                    TileRowCache& cache) {
+// The noise terms of c over tile (tx, ty), kept a row at a time: the
+// cache's entry of a stroke with the same mapping, seed and terms, or a new
+// one. Looked up once a command's tile; its rows are found as they are read.
+TileRowCache::NoiseTile& tileNoise(const TileCmd& c, int tx, int ty, unsigned terms, TileRowCache& cache) {
   constexpr std::size_t kNoiseTiles = 12;
   const float key[9] = {c.localMatrix[0], c.localMatrix[1], c.localMatrix[2], c.localMatrix[3], c.localMatrix[4],
                         c.localMatrix[5], c.seedValue, static_cast<float>(terms), needsLocalPoint(c) ? 1.0f : 0.0f};
-  TileRowCache::NoiseTile* entry = nullptr;
   for (TileRowCache::NoiseTile& e : cache.noise)
-    if (e.tx == tx && e.ty == ty && std::equal(key, key + 9, e.key)) entry = &e;
-  if (!entry) {
-    if (cache.noise.size() < kNoiseTiles) {
-      cache.noise.emplace_back();
-      entry = &cache.noise.back();
-    } else {
-      entry = &cache.noise[cache.nextNoise++ % kNoiseTiles];
-    }
-    std::copy(key, key + 9, entry->key);
-    entry->tx = tx;
-    entry->ty = ty;
-    entry->rows = 0;
+    if (e.tx == tx && e.ty == ty && std::equal(key, key + 9, e.key)) return e;
+  TileRowCache::NoiseTile* entry = nullptr;
+  if (cache.noise.size() < kNoiseTiles) {
+    cache.noise.emplace_back();
+    entry = &cache.noise.back();
+  } else {
+    entry = &cache.noise[cache.nextNoise++ % kNoiseTiles];
   }
-  StrokeNoiseRows& out = entry->row[y];
-  if (!(entry->rows >> y & 1u)) {
+  std::copy(key, key + 9, entry->key);
+  entry->tx = tx;
+  entry->ty = ty;
+  entry->rows = 0;
+  return *entry;
+}
+
+// Row y of entry (tileNoise's for c and terms), over the tile's columns in
+// the frame (index 0 is column frame.x0).
+const StrokeNoiseRows& tileNoiseRow(TileRowCache::NoiseTile& entry, const TileCmd& c, int tx, int ty, int y,
+                                    const Box& frame, unsigned terms) {
+  StrokeNoiseRows& out = entry.row[y];
+  if (!(entry.rows >> y & 1u)) {
     const float py = (ty * kT + y) + 0.5f;
     float lxs[kT] = {}, lys[kT] = {};
     const int n = frame.x1 - frame.x0;
     if (needsLocalPoint(c))
       for (int x = 0; x < n; ++x) localPoint(c, (tx * kT + frame.x0 + x) + 0.5f, py, lxs[x], lys[x]);
     strokeNoiseRows(c, lxs, lys, n, terms, out);
-    entry->rows |= 1u << y;
+    entry.rows |= 1u << y;
   }
   return out;
 }
+
+// The factor of c's procedural texture over tile (tx, ty), kept a row at a
+// time: the cache's entry of a command with the same texture, or a new one.
+TileRowCache::TextureTile& tileTexture(const TileCmd& c, int tx, int ty, TileRowCache& cache) {
+  constexpr std::size_t kTiles = 4;
+  float key[12];
+  std::copy(c.texMatrix, c.texMatrix + 9, key);
+  key[9] = c.texScale;
+  key[10] = c.texAmount;
+  key[11] = c.texKind > 0.5f ? 1.0f : 0.0f;
+  for (TileRowCache::TextureTile& e : cache.textures)
+    if (e.tx == tx && e.ty == ty && std::equal(key, key + 12, e.key)) return e;
+  TileRowCache::TextureTile* entry = nullptr;
+  if (cache.textures.size() < kTiles) {
+    cache.textures.emplace_back();
+    entry = &cache.textures.back();
+  } else {
+    entry = &cache.textures[cache.nextTexture++ % kTiles];
+  }
+  std::copy(key, key + 12, entry->key);
+  entry->tx = tx;
+  entry->ty = ty;
+  entry->rows = 0;
+  return *entry;
+}
+
+// Row y of entry (tileTexture's for c) over the tile's columns in the frame
+// (index 0 is column frame.x0).
+const float* tileTextureRow(TileRowCache::TextureTile& entry, const TileCmd& c, int tx, int ty, int y,
+                            const Box& frame) {
+  if (!(entry.rows >> y & 1u)) {
+    textureFactorRow(c, tx * kT + frame.x0, ty * kT + y, frame.x1 - frame.x0, entry.factor[y]);
+    entry.rows |= 1u << y;
+  }
+  return entry.factor[y];
+}
+
+const float* tileGrain(const TileCmd& c, int tx, int ty, TileRowCache& cache);
 
 // A wide soft marker or chalk stroke over box b (plain and pencil ones go
 // through rampCells): the noise at the pixels and their sample points, then
@@ -372,9 +417,13 @@ void mediaCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const B
   const unsigned terms = strokeNoiseUse(c);
   const bool pen = (terms & kNoisePen) != 0;
   MediaPixels& p = cache.media;
+  // The grain a tile at a time, its part without the seed shared by the
+  // strokes of one mapping (a drawing's); the other terms a row at a time.
+  const float* grain = (terms & kNoiseGrain) ? tileGrain(c, tx, ty, cache) : nullptr;
+  TileRowCache::NoiseTile& noise = tileNoise(c, tx, ty, terms & ~kNoiseGrain, cache);
   for (int y = b.y0; y < b.y1; ++y) {
     // Indexed by the tile's column less frame.x0.
-    const StrokeNoiseRows& nz = tileNoiseRow(c, tx, ty, y, frame, terms, cache);
+    const StrokeNoiseRows& nz = tileNoiseRow(noise, c, tx, ty, y, frame, terms & ~kNoiseGrain);
     const float py = (Y0 + y) + 0.5f;
     const int o = y * kT;
     for (int x = b.x0; x < b.x1; ++x) {
@@ -388,7 +437,7 @@ void mediaCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const B
       std::copy(nz.wobble + b.x0 - f0, nz.wobble + b.x1 - f0, p.wobble + o + b.x0);
       std::copy(nz.fine + b.x0 - f0, nz.fine + b.x1 - f0, p.fine + o + b.x0);
     }
-    if (terms & kNoiseGrain) std::copy(nz.grain + b.x0 - f0, nz.grain + b.x1 - f0, p.grain + o + b.x0);
+    if (grain) std::copy(grain + o + b.x0, grain + o + b.x1, p.grain + o + b.x0);
   }
   mediaTileCoverage(c, in, tx, ty, b.x0, b.y0, b.x1, b.y1, p, work.cov);
 }
@@ -757,6 +806,7 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
     // gradient and noise loops run over the row's pixels together.
     const int n = b.x1 - b.x0;
     Shade* cols = work.row;
+    TileRowCache::TextureTile* texture = !layers && c.texAmount > 0 ? &tileTexture(c, tx, ty, cache) : nullptr;
     for (int y = b.y0; y < b.y1; ++y) {
       const float* cov = work.cov + y * kT;
       if (std::none_of(cov + b.x0, cov + b.x1, [](float v) { return v > 0; })) continue;
@@ -770,9 +820,27 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
         }
         deduvShadeRow(c, X0 + b.x0, Y0 + y, n, lx + b.x0, ly + b.x0, u + b.x0, in.deduv, in.deduvSize, cols);
       }
-      if (!layers) texturesRow(c, X0 + b.x0, Y0 + y, n, in.deduv, in.deduvSize, cols);
+      if (texture) {
+        // texturesRow's factor, shared by the commands of the same texture.
+        const float* f = tileTextureRow(*texture, c, tx, ty, y, frame) + (b.x0 - frame.x0);
+        for (int k = 0; k < n; ++k) {
+          cols[k].r *= f[k];
+          cols[k].g *= f[k];
+          cols[k].b *= f[k];
+        }
+      }
       const int i0 = y * kT + b.x0;
       if (layers) applyDeduvLayersRow(c, cols, n, grain ? grain + i0 * 3 : nullptr, crease ? crease + i0 * 3 : nullptr);
+      if (work.under && plainBlend(c)) {
+        // A row at a time; a pixel the command leaves alone takes no ink.
+        float v[kT];
+        for (int x = b.x0; x < b.x1; ++x) {
+          const float here = cov[x] > 0 ? cov[x] : 0.0f;
+          v[x] = c.clipCmd >= 0 ? here * work.clip[y * kT + x] : here;
+        }
+        blendRowUnder(cols, v + b.x0, n, c.opacity, work.planes, y * kT + b.x0);
+        continue;
+      }
       for (int x = b.x0; x < b.x1; ++x) {
         const int i = y * kT + x;
         float v = cov[x];
@@ -801,9 +869,10 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
 // The most of any channel of what lies under the commands drawn so far that
 // still shows through them, over the tile's pixels in the frame.
 float showsThrough(const TileWork& work, const Box& frame) {
-  // Four pixels a lane group at a time; a NaN is passed over.
+  // Four pixels a lane group at a time; a NaN is passed over. Over blends
+  // leave every channel alike: alpha's then tells.
   __m128 most = _mm_setzero_ps();
-  for (int ch = 0; ch < 4; ++ch) {
+  for (int ch = work.overOnly ? 3 : 0; ch < 4; ++ch) {
     for (int y = frame.y0; y < frame.y1; ++y) {
       const float* k = work.planes.keep[ch] + y * kT;
       int x = frame.x0;
@@ -835,10 +904,12 @@ void drawUnder(int tx, int ty, const ShadeInputs& in, const Box& frame, std::int
   run.clear();
   std::int32_t runTop = -1, runLow = -1;  // the run's commands, top down
   float shows = 1;                       // the most showing through what is laid
+  int unchecked = 0;                     // narrow commands drawn since shows was found
   // Lays the run, or where its interpolation misses, its commands one by one.
   const auto flush = [&] {
     if (runTop < 0) return;
-    if (run.empty() || !run.lay(work.planes, frame.x0, frame.y0, frame.x1, frame.y1)) {
+    // A run of one is drawn as it stands: folding it would save nothing.
+    if (run.size() < 2 || !run.lay(work.planes, frame.x0, frame.y0, frame.x1, frame.y1)) {
       for (std::int32_t k = runTop; k >= runLow; --k) drawCommand(in.tileCmds[k], tx, ty, in, frame, work, cache);
     }
     shows = showsThrough(work, frame);
@@ -874,8 +945,12 @@ void drawUnder(int tx, int ty, const ShadeInputs& in, const Box& frame, std::int
     }
     flush();
     drawCommand(cmd, tx, ty, in, frame, work, cache);
-    shows = showsThrough(work, frame);
-    if (shows < kHiddenBelow) return;
+    // Narrow commands lay little over a tile: looked at every fourth.
+    if (c.fieldStep > 0 || ++unchecked == 4) {
+      unchecked = 0;
+      shows = showsThrough(work, frame);
+      if (shows < kHiddenBelow) return;
+    }
   }
   flush();
 }
@@ -909,6 +984,7 @@ void shadeTile(int tx, int ty, const ShadeInputs& in, TileRowCache& cache, float
     // top down, and stops where what could still show moves no channel by
     // a quarter of a level.
     work.under = true;
+    work.overOnly = true;
     for (int ch = 0; ch < 4; ++ch) {
       std::fill(work.planes.keep[ch], work.planes.keep[ch] + kPixels, 1.0f);
       std::fill(work.planes.laid[ch], work.planes.laid[ch] + kPixels, 0.0f);
