@@ -214,20 +214,33 @@ float strokeCoverage(const TileCmd& c, float px, float py, float sx, float sy, c
   return strokeCoverageFrom(c, px, py, strokeWinner(c, sx, sy, idx, count, in), noise, skip);
 }
 
-// The tiles of a frame handed out in blocks of 4 x 4 (64 px a side, as the
-// widest ramps' first squares), each block's tiles in quarters of 2 x 2:
-// the tiles that share a square of a wide ramp follow one another on one
-// thread, which measures it once (RampMemo). Blocks lie on multiples of 4
-// tiles; those at the window's edges hold fewer.
+// The tiles of a frame as the workers take them. Where a wide ramp's
+// squares are larger than a tile (a ramp of 256 px or more), in blocks of
+// 4 x 4 tiles (64 px a side, as the widest ramps' first squares), each
+// block's tiles in quarters of 2 x 2: the tiles that share a square follow
+// one another on one thread, which measures it once (RampMemo). Blocks lie
+// on multiples of 4 tiles; those at the window's edges hold fewer.
+// Otherwise a row of tiles at a time, left to right, where each tile's
+// square takes the one before's right edge.
 class TileBlocks {
  public:
-  TileBlocks(int col0, int col1, int row0, int row1)
-      : col0_(col0), col1_(col1), row0_(row0), row1_(row1), bx0_(col0 / 4), by0_(row0 / 4),
-        across_(col1 / 4 - col0 / 4 + 1), down_(row1 / 4 - row0 / 4 + 1) {}
+  TileBlocks(const TileFrame& f, int col0, int col1, int row0, int row1)
+      : col0_(col0), col1_(col1), row0_(row0), row1_(row1) {
+    for (const TileCmd& c : f.cmds) blocks_ = blocks_ || (c.fieldStep > 0 && c.soft >= 256);
+    const int side = blocks_ ? 4 : 1;
+    bx0_ = col0 / side;
+    by0_ = row0 / side;
+    across_ = blocks_ ? col1 / 4 - col0 / 4 + 1 : 1;
+    down_ = row1 / side - row0 / side + 1;
+  }
   int count() const { return col1_ < col0_ || row1_ < row0_ ? 0 : across_ * down_; }
-  // Calls f(tx, ty) for each tile of block n within the window.
+  // Calls f(tx, ty) for each tile of unit n within the window.
   template <class F>
   void each(int n, F f) const {
+    if (!blocks_) {
+      for (int tx = col0_; tx <= col1_; ++tx) f(tx, row0_ + n);
+      return;
+    }
     const int bx = bx0_ + n % across_, by = by0_ + n / across_;
     for (int q = 0; q < 4; ++q) {
       for (int k = 0; k < 4; ++k) {
@@ -238,7 +251,9 @@ class TileBlocks {
   }
 
  private:
-  int col0_, col1_, row0_, row1_, bx0_, by0_, across_, down_;
+  int col0_, col1_, row0_, row1_;
+  bool blocks_ = false;
+  int bx0_ = 0, by0_ = 0, across_ = 1, down_ = 0;
 };
 
 int rasterThreadCount(const RasterThreads& threads) {
@@ -464,7 +479,7 @@ void TileFrame::rasterize(float* out, const RasterWindow& window, const RasterTh
   const int cx0 = std::max(window.fromX, 0), cx1 = std::min(window.toX, width);
   const int yLo = std::max(height - window.toY, 0), yHi = std::min(height - window.fromY, height);
   if (cx0 >= cx1 || yLo >= yHi) return;
-  const TileBlocks blocks(cx0 / kTileSize, (cx1 - 1) / kTileSize, yLo / kTileSize, (yHi - 1) / kTileSize);
+  const TileBlocks blocks(*this, cx0 / kTileSize, (cx1 - 1) / kTileSize, yLo / kTileSize, (yHi - 1) / kTileSize);
   std::atomic<int> next{0};
   auto worker = [&] {
     float tile[kTileSize * kTileSize * 4];
@@ -492,7 +507,7 @@ void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThrea
   out.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0) * 4, 255);
   if (width <= 0 || height <= 0 || tileRanges.empty()) return;
   const ShadeInputs in = shadeInputs(*this);
-  const TileBlocks blocks(0, tilesX - 1, 0, tilesY - 1);
+  const TileBlocks blocks(*this, 0, tilesX - 1, 0, tilesY - 1);
   std::atomic<int> next{0};
   std::uint8_t* const bytes = out.data();
   auto worker = [&] {
