@@ -58,6 +58,21 @@ void blendRowUnderPlain(const Shade* cols, const float* v, int n, float opacity,
   blend::rowUnder(cols, v, n, opacity, t, i0);
 }
 
+void blendRowUnderScaledPlain(const float (&paint)[4], const float* const (&f)[3], const float* v, int n,
+                              float opacity, UnderTile& t, int i0) {
+  blend::rowUnderScaled(paint, f, v, n, opacity, t, i0);
+}
+
+void blendRowUnderScaled(const float (&paint)[4], const float* const (&f)[3], const float* v, int n, float opacity,
+                         UnderTile& t, int i0) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    blendRowUnderScaledAvx2(paint, f, v, n, opacity, t, i0);
+  } else {
+    blendRowUnderScaledPlain(paint, f, v, n, opacity, t, i0);
+  }
+}
+
 void blendRowUnder(const Shade* cols, const float* v, int n, float opacity, UnderTile& t, int i0) {
   static const bool wide = __builtin_cpu_supports("avx2");
   if (wide) {

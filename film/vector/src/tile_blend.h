@@ -60,6 +60,16 @@ void blendRowUnder(const Shade* cols, const float* v, int n, float opacity, Unde
 void blendRowUnderPlain(const Shade* cols, const float* v, int n, float opacity, UnderTile& t, int i0);
 void blendRowUnderAvx2(const Shade* cols, const float* v, int n, float opacity, UnderTile& t, int i0);
 
+// blendRowUnder for one colour times a factor a pixel on each channel (a
+// texture shared by a tile's commands): colour paint[ch] * f[ch][k], alpha
+// paint[3].
+void blendRowUnderScaled(const float (&paint)[4], const float* const (&f)[3], const float* v, int n, float opacity,
+                         UnderTile& t, int i0);
+void blendRowUnderScaledPlain(const float (&paint)[4], const float* const (&f)[3], const float* v, int n,
+                              float opacity, UnderTile& t, int i0);
+void blendRowUnderScaledAvx2(const float (&paint)[4], const float* const (&f)[3], const float* v, int n,
+                             float opacity, UnderTile& t, int i0);
+
 // blendFlat under what lies over it (blendUnder's steps), eight pixels a
 // step where the CPU has AVX2.
 void blendFlatUnder(const FlatBlend& f, const float* cov, UnderTile& t, int x0, int y0, int x1, int y1);

@@ -73,6 +73,11 @@ void blendFlatUnderAvx2(const FlatBlend& f, const float* cov, UnderTile& t, int 
   }
 }
 
+void blendRowUnderScaledAvx2(const float (&paint)[4], const float* const (&f)[3], const float* v, int n,
+                             float opacity, UnderTile& t, int i0) {
+  blend::rowUnderScaled(paint, f, v, n, opacity, t, i0);
+}
+
 void blendRowUnderAvx2(const Shade* cols, const float* v, int n, float opacity, UnderTile& t, int i0) {
   blend::rowUnder(cols, v, n, opacity, t, i0);
 }

@@ -35,5 +35,31 @@ inline void rowUnder(const Shade* cols, const float* v, int n, float opacity, Un
   }
 }
 
+// rowUnder for one colour times a factor a pixel on each channel:
+// colour paint[ch] * f[ch][k], alpha paint[3].
+inline void rowUnderScaled(const float (&paint)[4], const float* const (&f)[3], const float* v, int n,
+                           float opacity, UnderTile& t, int i0) {
+  for (int ch = 0; ch < 3; ++ch) {
+    float* kp = t.keep[ch] + i0;
+    float* lp = t.laid[ch] + i0;
+    const float* fc = f[ch];
+    const float p = paint[ch];
+    for (int k = 0; k < n; ++k) {
+      const bool on = v[k] > 0;
+      const float e = paint[3] * v[k] * opacity;
+      lp[k] = on ? lp[k] + kp[k] * (p * fc[k]) * e : lp[k];
+      kp[k] = on ? kp[k] * (1 - e) : kp[k];
+    }
+  }
+  float* ka = t.keep[3] + i0;
+  float* la = t.laid[3] + i0;
+  for (int k = 0; k < n; ++k) {
+    const bool on = v[k] > 0;
+    const float e = paint[3] * v[k] * opacity;
+    la[k] = on ? la[k] + ka[k] * e : la[k];
+    ka[k] = on ? ka[k] * (1 - e) : ka[k];
+  }
+}
+
 }  // namespace
 }  // namespace sl::blend

@@ -36,6 +36,10 @@ struct LayerCache {
   bool valid = false;
   float matrix[9] = {}, scale = 0;
   float rgb[kPixels][3];
+  // The grain layer's factor on each channel (deduvLayersAt's grain / 170),
+  // a plane a channel, and its most over the tile's pixels in the frame.
+  float factor[3][kPixels];
+  float most[3] = {};
 };
 
 struct TileWork {
@@ -77,6 +81,17 @@ const LayerCache& deduvLayerTile(const TileCmd& c, int which, float scale, int t
   std::copy(c.texMatrix, c.texMatrix + 9, cache.matrix);
   cache.scale = scale;
   cache.valid = true;
+  for (int ch = 0; ch < 3; ++ch) {
+    float most = 0;
+    for (int y = frame.y0; y < frame.y1; ++y) {
+      for (int x = frame.x0; x < frame.x1; ++x) {
+        const float f = cache.rgb[y * kT + x][ch] / 170;
+        cache.factor[ch][y * kT + x] = f;
+        most = f > most ? f : most;
+      }
+    }
+    cache.most[ch] = most;
+  }
   return cache;
 }
 
@@ -807,6 +822,35 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
     const int n = b.x1 - b.x0;
     Shade* cols = work.row;
     TileRowCache::TextureTile* texture = !layers && c.texAmount > 0 ? &tileTexture(c, tx, ty, cache) : nullptr;
+    // One colour times a factor a pixel, shared by the tile's commands of the
+    // same texture (a procedural texture's, or a deduv grain layer's that
+    // takes no channel past 1): laid under straight from the factors.
+    if (work.under && plainBlend(c) && c.paint == kPaintSolid && !edges) {
+      const Shade col = paintColor(c, X0 + 0.5f, Y0 + 0.5f, in.pictures, in.bakeAtlas);
+      const float paint[4] = {col.r, col.g, col.b, col.a};
+      const LayerCache* g = layers && grain && !crease ? &work.grain : nullptr;
+      const bool unclamped = g && !(col.r * g->most[0] > 1) && !(col.g * g->most[1] > 1) &&
+                             !(col.b * g->most[2] > 1) && col.r >= 0 && col.g >= 0 && col.b >= 0;
+      if (texture || unclamped) {
+        for (int y = b.y0; y < b.y1; ++y) {
+          const float* cov = work.cov + y * kT;
+          float v[kT];
+          for (int x = b.x0; x < b.x1; ++x) {
+            const float here = cov[x] > 0 ? cov[x] : 0.0f;
+            v[x] = c.clipCmd >= 0 ? here * work.clip[y * kT + x] : here;
+          }
+          const int i0 = y * kT + b.x0;
+          const float* f[3];
+          if (texture) {
+            f[0] = f[1] = f[2] = tileTextureRow(*texture, c, tx, ty, y, frame) + (b.x0 - frame.x0);
+          } else {
+            for (int ch = 0; ch < 3; ++ch) f[ch] = g->factor[ch] + i0;
+          }
+          blendRowUnderScaled(paint, f, v + b.x0, n, c.opacity, work.planes, i0);
+        }
+        return;
+      }
+    }
     for (int y = b.y0; y < b.y1; ++y) {
       const float* cov = work.cov + y * kT;
       if (std::none_of(cov + b.x0, cov + b.x1, [](float v) { return v > 0; })) continue;
