@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "film/vector/bake_cache.h"
+#include "pixel_paint_rows.h"
 #include "value_noise.h"
 
 namespace sl {
@@ -140,6 +141,12 @@ inline void deduvLayersAt(const TileCmd& cmd, Shade& c, const float* grain, cons
 }  // namespace
 
 float latticeValue(std::int32_t a, std::int32_t b) { return lattice(a, b); }
+
+namespace paint {
+
+void shadeStepsPlain(ShadeRow& s, int n, float a, float b, float c, float gf) { shadeSteps(s, n, a, b, c, gf); }
+
+}  // namespace paint
 
 void valueNoiseRowOnLine(const float* u, std::int32_t j, float* out, int n) {
   static const bool wide = __builtin_cpu_supports("avx2");
@@ -328,27 +335,35 @@ void deduvShadeRow(const TileCmd& cmd, int x, int y, int n, const float* lx, con
     for (int k = 0; k < n; ++k) grain[k] = paperGrain(cmd, grain[k], centre(x + k), py, deduv, deduvSize);
     gf = 2.6f;
   }
-  for (int k = 0; k < n; ++k) {
+  // Most rows lie wholly outside: no pixel there needs an exponential.
+  int deep = 0;
+  for (int k = 0; k < n; ++k) deep += u[k] > 0 ? 1 : 0;
+  for (int k = 0; k < n; ++k) c1[k] = 0.35f * 1.0f + 1.0f;
+  for (int k = 0; deep > 0 && k < n; ++k) {
     const float d = u[k] > 1e8f ? 1000.0f : std::max(u[k], 0.0f);
-    c1[k] = d > 0 ? 0.35f * std::exp(-d / (2.2f * cmd.edgeWidth + 0.001f)) +
-                        std::exp(-d / (0.5f * cmd.edgeWidth + 0.001f))
-                  : 0.35f * 1.0f + 1.0f;
+    if (d > 0)
+      c1[k] = 0.35f * std::exp(-d / (2.2f * cmd.edgeWidth + 0.001f)) + std::exp(-d / (0.5f * cmd.edgeWidth + 0.001f));
   }
-  const float A = cmd.edgeAmount, B = cmd.edgeB, C = cmd.edgeC;
-  const auto unit = [](float v) { return v < 0 ? 0.0f : (1 < v ? 1.0f : v); };
+  paint::ShadeRow row;
   for (int k = 0; k < n; ++k) {
-    const float ce = 1 < c1[k] ? 1.0f : c1[k];
-    const float tone = unit((1 - (0.3f * c[k].r + 0.59f * c[k].g + 0.11f * c[k].b)) * 1.6f) * 0.7f + 0.3f;
-    const float f = (((j1[k] - 0.5f) * 0.16f + (e1[k] - 0.5f) * 0.4f) * A * tone + 1) * (1 - B * tone * 0.34f * ce) *
-                    (1 - tone * C * 0.16f * gf * (grain[k] - 0.5f) * 2);
-    const float lift = (1 - ce) * A * 0.12f * (e1[k] - 0.5f);
-    const float r = unit(f * c[k].r + (1 - f * c[k].r) * lift), g = unit(f * c[k].g + (1 - f * c[k].g) * lift),
-                bl = unit(f * c[k].b + (1 - f * c[k].b) * lift);
-    const float m = (r + g + bl) / 3;
-    const float sat = B * 0.35f * c1[k] + 1;
-    c[k].r = unit((r - m) * sat + m);
-    c[k].g = unit((g - m) * sat + m);
-    c[k].b = unit((bl - m) * sat + m);
+    row.r[k] = c[k].r;
+    row.g[k] = c[k].g;
+    row.b[k] = c[k].b;
+  }
+  std::copy(e1, e1 + n, row.e1);
+  std::copy(j1, j1 + n, row.j1);
+  std::copy(grain, grain + n, row.grain);
+  std::copy(c1, c1 + n, row.c1);
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    paint::shadeStepsAvx2(row, n, cmd.edgeAmount, cmd.edgeB, cmd.edgeC, gf);
+  } else {
+    paint::shadeStepsPlain(row, n, cmd.edgeAmount, cmd.edgeB, cmd.edgeC, gf);
+  }
+  for (int k = 0; k < n; ++k) {
+    c[k].r = row.r[k];
+    c[k].g = row.g[k];
+    c[k].b = row.b[k];
   }
 }
 
