@@ -11,27 +11,26 @@ namespace {
 // blendUnder's over step for pixels i0..i0+n-1 of a tile: colour cols[k],
 // coverage v[k] (0 or less where the command leaves the pixel alone).
 inline void rowUnder(const Shade* cols, const float* v, int n, float opacity, UnderTile& t, int i0) {
-  float* kr = t.keep[0] + i0;
-  float* kg = t.keep[1] + i0;
-  float* kb = t.keep[2] + i0;
-  float* ka = t.keep[3] + i0;
-  float* lr = t.laid[0] + i0;
-  float* lg = t.laid[1] + i0;
-  float* lb = t.laid[2] + i0;
-  float* la = t.laid[3] + i0;
+  // The colours a channel at a time, and the ink a pixel.
+  float c[3][16], e[16];
   for (int k = 0; k < n; ++k) {
-    // Chosen rather than branched, so that the loop vectorises; a pixel of
-    // no coverage keeps its values, whatever the colour.
-    const bool on = v[k] > 0;
-    const float e = cols[k].a * v[k] * opacity, through = 1 - e;
-    lr[k] = on ? lr[k] + kr[k] * cols[k].r * e : lr[k];
-    lg[k] = on ? lg[k] + kg[k] * cols[k].g * e : lg[k];
-    lb[k] = on ? lb[k] + kb[k] * cols[k].b * e : lb[k];
-    la[k] = on ? la[k] + ka[k] * e : la[k];
-    kr[k] = on ? kr[k] * through : kr[k];
-    kg[k] = on ? kg[k] * through : kg[k];
-    kb[k] = on ? kb[k] * through : kb[k];
-    ka[k] = on ? ka[k] * through : ka[k];
+    c[0][k] = cols[k].r;
+    c[1][k] = cols[k].g;
+    c[2][k] = cols[k].b;
+    e[k] = cols[k].a * v[k] * opacity;
+  }
+  for (int ch = 0; ch < 4; ++ch) {
+    float* __restrict kp = t.keep[ch] + i0;
+    float* __restrict lp = t.laid[ch] + i0;
+    const float* __restrict cc = c[ch < 3 ? ch : 0];
+    for (int k = 0; k < n; ++k) {
+      // Chosen rather than branched, so that the loop vectorises; a pixel of
+      // no coverage keeps its values, whatever the colour.
+      const bool on = v[k] > 0;
+      const float ink = ch < 3 ? kp[k] * cc[k] * e[k] : kp[k] * e[k];
+      lp[k] = on ? lp[k] + ink : lp[k];
+      kp[k] = on ? kp[k] * (1 - e[k]) : kp[k];
+    }
   }
 }
 
@@ -39,25 +38,22 @@ inline void rowUnder(const Shade* cols, const float* v, int n, float opacity, Un
 // colour paint[ch] * f[ch][k], alpha paint[3].
 inline void rowUnderScaled(const float (&paint)[4], const float* const (&f)[3], const float* v, int n,
                            float opacity, UnderTile& t, int i0) {
-  for (int ch = 0; ch < 3; ++ch) {
-    float* kp = t.keep[ch] + i0;
-    float* lp = t.laid[ch] + i0;
-    const float* fc = f[ch];
-    const float p = paint[ch];
+  // The ink a pixel, once for the four channels.
+  float e[16];
+  const float alpha = paint[3];
+  for (int k = 0; k < n; ++k) e[k] = alpha * v[k] * opacity;
+  for (int ch = 0; ch < 4; ++ch) {
+    float* __restrict kp = t.keep[ch] + i0;
+    float* __restrict lp = t.laid[ch] + i0;
+    const float* __restrict fc = ch < 3 ? f[ch] : nullptr;
+    const float p = paint[ch < 3 ? ch : 0];
     for (int k = 0; k < n; ++k) {
       const bool on = v[k] > 0;
-      const float e = paint[3] * v[k] * opacity;
-      lp[k] = on ? lp[k] + kp[k] * (p * fc[k]) * e : lp[k];
-      kp[k] = on ? kp[k] * (1 - e) : kp[k];
+      // alpha takes the ink alone; a colour channel its paint times its factor.
+      const float ink = ch < 3 ? kp[k] * (p * fc[k]) * e[k] : kp[k] * e[k];
+      lp[k] = on ? lp[k] + ink : lp[k];
+      kp[k] = on ? kp[k] * (1 - e[k]) : kp[k];
     }
-  }
-  float* ka = t.keep[3] + i0;
-  float* la = t.laid[3] + i0;
-  for (int k = 0; k < n; ++k) {
-    const bool on = v[k] > 0;
-    const float e = paint[3] * v[k] * opacity;
-    la[k] = on ? la[k] + ka[k] * e : la[k];
-    ka[k] = on ? ka[k] * (1 - e) : ka[k];
   }
 }
 
