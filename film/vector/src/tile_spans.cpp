@@ -2,7 +2,9 @@
 // coverage comes for the whole cell at once: each edge's crossing of a sample
 // row is found once and added to that row as a step, and a running sum along
 // the row gives every pixel's winding. The last opaque command that covers
-// the whole tile starts the blend, and flat paint is taken once per tile.
+// the whole tile starts the blend, and flat paint is taken once per tile. A
+// tile that holds a wide ramp is drawn from the top down, stops where what
+// lies under can no longer show, and lays runs of wide flat ramps at once.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -50,9 +52,10 @@ struct TileWork {
   Shade row[kT];  // one pixel row's paint
   std::int32_t clipCmd = -1;
   LayerCache grain, crease;
-  // A tile of wide ramps is drawn from the top down: keep is how much of
-  // each channel of what lies under the commands drawn so far still shows
-  // through them, and px what they laid (blendUnder).
+  // A tile of wide ramps is drawn from the top down, into planes: how much
+  // of each channel of what lies under the commands drawn so far still
+  // shows through them, and what they laid (UnderTile, blendUnder); px then
+  // takes the pixels once they are drawn.
   bool under = false;
   UnderTile planes;
   // Only over blends drawn so far: what shows through is alike in every channel.
