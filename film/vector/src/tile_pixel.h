@@ -170,6 +170,9 @@ struct TileRowCache {
     float key[8] = {};
     std::int32_t tx = -1, ty = -1;
     float v[kTileSize * kTileSize];
+    // In a part's entry: the seeded half's noise coordinates before the
+    // seed, 0.75 times the local point, which the strokes of the mapping share.
+    float u75[kTileSize * kTileSize], v75[kTileSize * kTileSize];
   };
   std::vector<GrainTile> grains, grainParts;
   std::size_t nextGrain = 0, nextGrainPart = 0;

@@ -651,27 +651,29 @@ const float* tileGrain(const TileCmd& c, int tx, int ty, TileRowCache& cache) {
                         c.localMatrix[4], c.localMatrix[5], c.seedValue,       local};
   TileRowCache::GrainTile* grain = nullptr;
   if (grainEntry(cache.grains, cache.nextGrain, key, tx, ty, grain)) return grain->v;
-  float lx[kPixels] = {}, ly[kPixels] = {}, u[kPixels], v[kPixels], a[kPixels];
-  if (local > 0)
-    for (int k = 0; k < kPixels; ++k)
-      localPoint(c, (tx * kT + k % kT) + 0.5f, (ty * kT + k / kT) + 0.5f, lx[k], ly[k]);
   float partKey[8];
   std::copy(key, key + 8, partKey);
   partKey[6] = 0;
   TileRowCache::GrainTile* part = nullptr;
+  float u[kPixels], v[kPixels], a[kPixels];
   if (!grainEntry(cache.grainParts, cache.nextGrainPart, partKey, tx, ty, part)) {
+    // The part without the seed, and the seeded half's coordinates before
+    // the seed, once for the strokes of the mapping.
+    float lx[kPixels] = {}, ly[kPixels] = {};
+    if (local > 0)
+      for (int k = 0; k < kPixels; ++k)
+        localPoint(c, (tx * kT + k % kT) + 0.5f, (ty * kT + k / kT) + 0.5f, lx[k], ly[k]);
     for (int k = 0; k < kPixels; ++k) {
       u[k] = 1.9f * lx[k] + 3;
       v[k] = 1.9f * ly[k] + 0;
+      part->u75[k] = 0.75f * lx[k] + 0;
+      part->v75[k] = 0.75f * ly[k];
     }
     valueNoiseRow(u, v, part->v, kPixels);
   }
   const float s = c.seedValue;
-  for (int k = 0; k < kPixels; ++k) {
-    u[k] = 0.75f * lx[k] + 0;
-    v[k] = 0.75f * ly[k] + s;
-  }
-  valueNoiseRow(u, v, a, kPixels);
+  for (int k = 0; k < kPixels; ++k) v[k] = part->v75[k] + s;
+  valueNoiseRow(part->u75, v, a, kPixels);
   for (int k = 0; k < kPixels; ++k) grain->v[k] = 0.6f * a[k] + 0.4f * part->v[k];
   return grain->v;
 }
