@@ -15,6 +15,7 @@
 #include "tile_fold.h"
 #include "tile_media.h"
 #include "tile_pixel.h"
+#include "tile_spans_rows.h"
 
 namespace sl {
 namespace {
@@ -718,25 +719,38 @@ void rampCells(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Bo
     return;
   }
   const float* grain = tileGrain(c, tx, ty, cache);
-  const float p4 = c.styleParams[4], p5 = c.styleParams[5], dry = c.penC;
-  for (int y = b.y0; y < b.y1; ++y) {
-    float* cov = work.cov + y * kT;
-    const float* g = grain + y * kT;
-    if (c.strokeStyle > 0.5f) {
-      // pencilGrain, with the command's numbers taken out of the loop.
-      for (int x = b.x0; x < b.x1; ++x) {
-        const float hv = cov[x], i = hv * p4, j = (2 * i - 0.92f * g[x]) * 2;
-        cov[x] = ((unit(1.25f * i) * 0.58f + 0.42f) * unit(j) - hv) * p5 + hv;
-      }
+  // pencilGrain, or dryBrush where there is coverage, with the command's
+  // numbers taken out of the loops.
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (c.strokeStyle > 0.5f) {
+    const float p4 = c.styleParams[4], p5 = c.styleParams[5];
+    if (wide) {
+      spans::pencilStepsAvx2(work.cov, grain, b.x0, b.y0, b.x1, b.y1, p4, p5);
     } else {
-      // dryBrush, where there is coverage.
-      for (int x = b.x0; x < b.x1; ++x) {
-        const float v = unit(cov[x]);
-        cov[x] = v > 0 ? v * (1 - dry * unit((0.62f - g[x]) * 2.2f)) : 0.0f;
-      }
+      spans::pencilStepsPlain(work.cov, grain, b.x0, b.y0, b.x1, b.y1, p4, p5);
     }
+  } else if (wide) {
+    spans::dryStepsAvx2(work.cov, grain, b.x0, b.y0, b.x1, b.y1, c.penC);
+  } else {
+    spans::dryStepsPlain(work.cov, grain, b.x0, b.y0, b.x1, b.y1, c.penC);
   }
 }
+
+}  // namespace
+
+namespace spans {
+
+void pencilStepsPlain(float* cov, const float* g, int x0, int y0, int x1, int y1, float p4, float p5) {
+  pencilSteps(cov, g, x0, y0, x1, y1, p4, p5);
+}
+
+void dryStepsPlain(float* cov, const float* g, int x0, int y0, int x1, int y1, float dry) {
+  drySteps(cov, g, x0, y0, x1, y1, dry);
+}
+
+}  // namespace spans
+
+namespace {
 
 void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work,
                  TileRowCache& cache) {
