@@ -244,8 +244,6 @@ Shade paintColor(const TileCmd& cmd, float px, float py, const std::uint8_t* pic
 
 namespace {
 
-// deduvShade from its value-noise terms at the pixel: the mottle e1, the
-// jitter j1 and the grain.
 // The grain of deduv shading where the deduv image gives the paper's: its
 // green channel's sharpness at the pixel, with a little of the noise grain.
 inline float paperGrain(const TileCmd& cmd, float grain, float px, float py, const std::uint8_t* deduv,
@@ -266,6 +264,8 @@ inline float paperGrain(const TileCmd& cmd, float grain, float px, float py, con
   return clamp01(0.5f - lap / 170 * 9) * 0.85f + grain * 0.15f;
 }
 
+// deduvShade from its value-noise terms at the pixel: the mottle e1, the
+// jitter j1 and the grain.
 inline void deduvShadeFrom(const TileCmd& cmd, Shade& c, float e1, float j1, float grain, float u, float px,
                            float py, const std::uint8_t* deduv, float deduvSize) {
   float gf = 1;
@@ -323,8 +323,7 @@ void deduvShadeRow(const TileCmd& cmd, int x, int y, int n, const float* lx, con
   // deduvShadeFrom's steps, each over the row: the grain, the paper's
   // grain where the deduv image gives it (a pixel at a time), the edge ink
   // (its exponentials only where the pixel lies inside, deeper than 0:
-  // elsewhere both are exactly 1), then the shading, choosing rather than
-  // branching so that the loop vectorises.
+  // elsewhere both are exactly 1), then the colour (pixel_paint_rows.h).
   float e1[kPaintRowMax], grain[kPaintRowMax], c1[kPaintRowMax];
   for (int k = 0; k < n; ++k) {
     e1[k] = 0.5f * a[k] + 0.5f * b[k];

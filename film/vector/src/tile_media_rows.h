@@ -89,7 +89,8 @@ inline void winnersRow(const MediaPixels& p, Winners& out, int x0, int x1, int y
   float g[kT], wx[kT], wy[kT], wdx[kT], wdy[kT], wlen2[kT], wlen[kT], walong[kT], wtotal[kT];
   int won[kT];
   {
-    const Candidate& q = cand[0];
+    // Without candidates no segment wins: the fields below are then not read.
+    const Candidate q = n > 0 ? cand[0] : Candidate{0, 0, 0, 0, 0, 0, 0, 1};
     for (int j = 0; j < m; ++j) {
       g[j] = kNoEdge;
       won[j] = -1;
