@@ -2,11 +2,14 @@
 // pixels across in the middle of the frame) with a ramp from 1 to 1000
 // pixels wide, prepared and rasterised on all cores and on one; the blob's
 // outline in marker and in chalk and the blob with a watercolour edge, on
-// one thread; and the blurred-kettle fixture films (a pencil kettle with
+// one thread; the blurred-kettle fixture films (a pencil kettle with
 // hatching, a lens on it, a house, a cup, a sign and a title; ten such
 // kettles; the kettle in marker and in chalk) with every kettle's blur from
 // 40 to the widest and far past it, composed, prepared and rasterised as the
-// World effect draws a frame. Each case reports
+// World effect draws a frame; and the gear-kettle films (a kettle the film
+// draws itself, about 120 ops, beside unblurred things; ten of them) in
+// every medium at blurs of 40, 900 and 1e9, each with its CPU time over the
+// same film's at 40 (cpu_x_blur40). Each case reports
 // x_memset, its time over a memset of the same float RGBA frame taken in
 // the same run, and cpu_x_memset, the CPU time of all its threads over that
 // memset: what a busy machine or frames in flight pay. The bake cache is off
@@ -175,8 +178,9 @@ std::shared_ptr<const sl::World> kettleFilm(const std::string& name, const std::
   if (!std::regex_search(text.str(), key)) return nullptr;
   std::string film = std::regex_replace(text.str(), key, "\"blur\": " + blur);
   if (!kit.empty()) film = std::regex_replace(film, std::regex("\"kit\": \"[a-z-]+\""), "\"kit\": \"" + kit + "\"");
+  const std::string kitName = std::filesystem::path(kit).filename().string();
   const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("vellora-bench-" + name + (kit.empty() ? "" : "-" + kit) + "-" + blur + ".json");
+                                     ("vellora-bench-" + name + (kit.empty() ? "" : "-" + kitName) + "-" + blur + ".json");
   std::ofstream(path, std::ios::binary) << film;
   return sl::loadWorldCached(path.string(), "", nullptr);
 }
@@ -227,6 +231,71 @@ void BM_BlurredKettleMarker(benchmark::State& state) { blurredKettles(state, "bl
 BENCHMARK(BM_BlurredKettleMarker)->ArgsProduct({{0, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
 void BM_BlurredKettleChalk(benchmark::State& state) { blurredKettles(state, "blurred-kettle", "chalkboard"); }
 BENCHMARK(BM_BlurredKettleChalk)->ArgsProduct({{0, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The gear kettle drawn in each medium: its own flat kit (plain fills and
+// strokes), pencil (the sketchbook kit), marker (whiteboard), chalk
+// (chalkboard) and watercolour edges (the fixtures' wash kit).
+const char* const kMedia[] = {"plain", "pencil", "marker", "chalk", "watercolour"};
+const char* const kGearBlurs[] = {"40", "900", "1e9"};
+
+std::string mediumKit(int medium) {
+  switch (medium) {
+    case 1:
+      return "pencil-sketchbook";
+    case 2:
+      return "whiteboard";
+    case 3:
+      return "chalkboard";
+    case 4:
+      return VELLORA_FILMS_DIR "/gear-wash";
+    default:
+      return "";
+  }
+}
+
+// One frame a second into a gear-kettle film, composed, prepared and
+// rasterised on all cores as `vellora-film render` draws it. Reports
+// cpu_s, its CPU seconds (all threads), and cpu_x_blur40, those over the
+// same film and medium at a blur of 40, measured first in the same run.
+void gearKettles(benchmark::State& state, const std::string& name) {
+  static double at40[2][5] = {};
+  const int medium = int(state.range(0)), blur = int(state.range(1));
+  const auto w = kettleFilm(name, kGearBlurs[blur], mediumKit(medium));
+  if (!w || !w->errors.empty()) return state.SkipWithError("the film did not load");
+  std::vector<float>& pixels = bench::frame();
+  const sl::FilmLook look;
+  double cpu = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const double c0 = processCpuSeconds();
+    sl::DrawList list;
+    sl::renderFilmFrame(*w, 1.0, bench::kWidth, bench::kHeight, &look, list);
+    sl::TileFrame frame;
+    sl::prepDrawItems(list, list.view, bench::kWidth, bench::kHeight, frame);
+    frame.rasterize(pixels.data(), bench::wholeFrame());
+    benchmark::DoNotOptimize(pixels.data());
+    cpu += processCpuSeconds() - c0;
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  if (state.iterations() == 0) return;
+  cpu /= double(state.iterations());
+  double& base = at40[name == "gear-kettles" ? 1 : 0][medium];
+  if (blur == 0) base = cpu;
+  state.counters["cpu_s"] = cpu;
+  if (base > 0) state.counters["cpu_x_blur40"] = cpu / base;
+  state.SetLabel(std::string(kMedia[medium]) + ", blur " + kGearBlurs[blur]);
+}
+
+void BM_GearKettle(benchmark::State& state) { gearKettles(state, "gear-kettle"); }
+BENCHMARK(BM_GearKettle)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(1);
+
+// Ten gear kettles, every part of each blurred alike, in their flat kit.
+void BM_GearKettles(benchmark::State& state) { gearKettles(state, "gear-kettles"); }
+BENCHMARK(BM_GearKettles)->ArgsProduct({{0}, {0, 2}})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1);
 
 void BM_MemsetFrame(benchmark::State& state) { bench::memsetFrame(state); }
 BENCHMARK(BM_MemsetFrame);

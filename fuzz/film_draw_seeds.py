@@ -28,6 +28,10 @@ SMALL = 800
 # a blur that took ten kettles past the timeout, a blush spread that took a
 # face past it, a joint that put a bake run's cells past an integer cast.
 FOUND = [("blur", "1e9"), ("blush[3]", "1e30"), ("joint[0]", "1e308")]
+# Films past MAX_BASE that go in all the same, written compactly with every
+# "blur" far: ten kettles a film draws itself, each blurred as wide as the
+# frame (about 1,250 soft ops a frame).
+WIDE = [("gear-kettles.json", "1e9", 1e9)]
 
 
 def strip_comments(text):
@@ -143,6 +147,16 @@ def main():
             film = json.dumps(with_number(value, where, dict(FAR)[label]), separators=(",", ":"))
             with open(os.path.join(OUT, f"far-{seed_name(key)}-{label}"), "wb") as f:
                 f.write(film.encode("utf-8") + b"\0\x80")
+    films_dir = os.path.join(ROOT, "tests", "film", "films")
+    for name, label, blur in WIDE:
+        with open(os.path.join(films_dir, name), encoding="utf-8") as f:
+            value = json.loads(strip_comments(f.read()))
+        for layer in value.get("layers", []):
+            if "blur" in layer:
+                layer["blur"] = blur
+        stem = os.path.splitext(name)[0]
+        with open(os.path.join(OUT, f"film-{stem}-{label}.json"), "w", encoding="utf-8") as f:
+            f.write(json.dumps(value, separators=(",", ":")))
     # A stage of no height, built one frame tall, with texture marks on:
     # every pass sizes the marks by the stage as built.
     for path, text, value in films:

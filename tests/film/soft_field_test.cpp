@@ -1,6 +1,7 @@
 // Wide soft edges. A soft ramp of any width draws within a level of the
 // per-pixel rule (the distance to every segment, the winding of every
-// edge), on fills, even-odd fills, strokes and dashed strokes; what a frame
+// edge), on fills, even-odd fills, strokes and dashed strokes, and in stacks
+// of them in every medium; what a frame
 // keeps for a soft op does not grow with the ramp's width, nor does the
 // work a covered pixel takes. The blurred-kettle film (a pencil drawing
 // with hatching, every op of it soft) keeps and measures about as much at
@@ -254,9 +255,17 @@ std::vector<Medium> media() {
   return out;
 }
 
-// The colour over white the per-pixel rule gives watercolour-edge fill c
-// (of op, whose segments t holds) at pixel (x, y).
-sl::Shade exactWash(const sl::DrawOp& op, const sl::OpTiles& t, const sl::TileCmd& c, int x, int y) {
+// What the per-pixel rule lays of one op at a pixel: its colour, and the
+// share of what lies under it that it covers (its alpha times coverage
+// times opacity, for an over blend).
+struct Ink {
+  sl::Shade col;
+  float e = 0;
+};
+
+// The ink the per-pixel rule gives watercolour-edge fill c (of op, whose
+// segments t holds) at pixel (x, y).
+Ink exactWashInk(const sl::DrawOp& op, const sl::OpTiles& t, const sl::TileCmd& c, int x, int y) {
   const float px = x + 0.5f, py = y + 0.5f;
   const OutlinePlace at = outlinePlace(op, t, px, py);
   const bool inside = at.inside;
@@ -269,8 +278,14 @@ sl::Shade exactWash(const sl::DrawOp& op, const sl::OpTiles& t, const sl::TileCm
   const float v = std::clamp(c.edgeSharp > 0.5f ? u + 0.5f : u / (2 * c.soft) + 0.5f, 0.0f, 1.0f);
   sl::Shade col = sl::paintColor(c, px, py, nullptr, nullptr);
   sl::deduvShade(c, col, lx, ly, u, px, py, nullptr, 0);
-  const float e = col.a * v * c.opacity;
-  return {1 + (col.r - 1) * e, 1 + (col.g - 1) * e, 1 + (col.b - 1) * e, 1};
+  return {col, col.a * v * c.opacity};
+}
+
+// The colour over white the per-pixel rule gives watercolour-edge fill c.
+sl::Shade exactWash(const sl::DrawOp& op, const sl::OpTiles& t, const sl::TileCmd& c, int x, int y) {
+  const Ink ink = exactWashInk(op, t, c, x, y);
+  const float e = ink.e;
+  return {1 + (ink.col.r - 1) * e, 1 + (ink.col.g - 1) * e, 1 + (ink.col.b - 1) * e, 1};
 }
 
 }  // namespace
@@ -311,10 +326,157 @@ TEST(SoftField, WideRampsInTheLineMediaStayWithinALevelOfTheExactRule) {
   }
 }
 
-// A thread keeps what it measured of a wide ramp from one tile of its row to
-// the next: the pixels are the same on one thread and on many, live and in
-// a bake (whose tiles go out a row at a time), for pencil hatching with its
-// pen's jitter, a plain stroke and a fill, squares of one tile and of 4 x 4.
+namespace {
+
+// Stacks of wide ramps, one over another as a blurred drawing's parts lie.
+// A tile of them is drawn from the top down and stops where what lies under
+// can no longer show, runs of flat ones are folded into one blend, and the
+// far squares grow with the ramp; each op of the stack is measured here by
+// the per-pixel rule (plain fills and strokes, and watercolour edges, from
+// all their segments; marker, chalk and pencil strokes by the per-pixel
+// reference, shadePixel, over a frame of that op alone) and the stack laid
+// over white in paint order.
+struct Stack {
+  const char* what;
+  std::vector<sl::DrawOp> ops;
+};
+
+sl::DrawOp styled(int style, int seed) {
+  sl::DrawOp op;
+  op.stroke = true;
+  op.width = 5;
+  op.pen = 1.2f;
+  op.penB = 0.2f;
+  op.strokeStyle = float(style);
+  const float marker[6] = {0.3f, 0.6f, 0.55f, 0, 1, 0.1f}, chalk[6] = {0.5f, 0, 0.4f, 0.5f, 1, 0.8f},
+              pencil[6] = {0.8f, 0, 0, 0, 0.6f, 0.85f};
+  std::copy_n(style == 2 ? marker : style == 3 ? chalk : pencil, 6, op.styleParams);
+  op.seed = seed;
+  return op;
+}
+
+std::vector<Stack> stacks() {
+  std::vector<Stack> out;
+  const sl::RGBA palette[4] = {{0.2f, 0.35f, 0.6f, 1}, {0.8f, 0.4f, 0.1f, 1}, {0.1f, 0.6f, 0.3f, 0.8f}, {0.3f, 0.2f, 0.3f, 1}};
+  Stack flat{"flat fills and strokes", {}};
+  for (int i = 0; i < 14; ++i) {
+    sl::DrawOp op;
+    op.path = pathOf(i % 4 == 3 ? wave(60 + 20 * i, 300 + 15 * i, 90 + 12 * i, 30, 24)
+                                : blob(120 + 30 * i, 100 + 11 * i, 14 + 5 * (i % 5), 24, 0.2));
+    op.stroke = i % 4 == 3;
+    op.width = 3;
+    op.color = palette[i % 4];
+    op.opacity = i % 3 == 0 ? 0.6 : 1;
+    flat.ops.push_back(op);
+  }
+  out.push_back(flat);
+  Stack lines{"marker, chalk and pencil over fills", {}};
+  for (int i = 0; i < 9; ++i) {
+    sl::DrawOp fill;
+    fill.path = pathOf(blob(140 + 40 * i, 120 + 9 * i, 18, 20, 0.1));
+    fill.color = palette[i % 4];
+    lines.ops.push_back(fill);
+    const int style[3] = {2, 3, 1};  // marker, chalk, pencil
+    sl::DrawOp line = styled(style[i % 3], 31 + i);
+    line.path = pathOf(i % 2 ? wave(100 + 30 * i, 260 + 25 * i, 150, 20, 16) : blob(140 + 40 * i, 120 + 9 * i, 18, 20, 0.1));
+    line.color = palette[(i + 1) % 4];
+    lines.ops.push_back(line);
+  }
+  out.push_back(lines);
+  Stack washes{"watercolour edges", {}};
+  for (int i = 0; i < 8; ++i) {
+    sl::DrawOp wash;
+    wash.path = pathOf(blob(150 + 45 * i, 110 + 10 * i, 20 + 4 * i, 28, 0.2));
+    wash.color = palette[i % 4];
+    wash.edgeAmount = 0.8f;
+    wash.edgeB = 0.6f;
+    wash.edgeC = 0.5f;
+    wash.edgeWidth = 5;
+    wash.edgeD = i % 2 ? 1.0f : 0.0f;
+    wash.seed = 3 + i;
+    washes.ops.push_back(wash);
+  }
+  out.push_back(washes);
+  return out;
+}
+
+// What one op of a stack lays at a pixel by the per-pixel rule.
+struct ExactOp {
+  sl::DrawOp op;
+  sl::OpTiles tiles;
+  sl::TileFrame alone;  // the op by itself over nothing, for the reference
+  sl::ShadeInputs in;
+};
+
+Ink exactInk(const ExactOp& o, int x, int y) {
+  const sl::DrawOp& op = o.op;
+  const sl::TileCmd& c = o.tiles.cmd;
+  if (op.edgeAmount > 0) return exactWashInk(op, o.tiles, c, x, y);
+  if (!op.stroke || op.strokeStyle == 0) return {{op.color.r, op.color.g, op.color.b, op.color.a},
+                                                 op.color.a * exactCoverage(op, o.tiles, x, y) * c.opacity};
+  // Laid over nothing, a pixel is its ink: colour times e, and e.
+  const sl::Shade s = sl::shadePixel(x, y, o.in);
+  return {s.a > 0 ? sl::Shade{s.r / s.a, s.g / s.a, s.b / s.a, 1} : sl::Shade{}, s.a};
+}
+
+}  // namespace
+
+TEST(SoftField, StacksOfWideRampsStayWithinALevelOfTheExactRule) {
+  constexpr int kSw = 480, kSh = 270, kStep = 3;
+  for (const Stack& stack : stacks()) {
+    for (const double width : {120.0, 1000.0}) {
+      SCOPED_TRACE(std::string(stack.what) + ", ramps of " + std::to_string(int(width)) + " px");
+      sl::OpList list;
+      list.background = {1, 1, 1, 1};
+      std::vector<std::unique_ptr<ExactOp>> exact;
+      for (sl::DrawOp op : stack.ops) {
+        op.feather = width;
+        list.ops.push_back(op);
+        auto o = std::make_unique<ExactOp>();
+        o->op = op;
+        sl::buildTileSegments(op, {}, kSw, kSh, false, false, true, o->tiles);
+        ASSERT_TRUE(o->tiles.valid);
+        sl::OpList one;
+        one.background = {0, 0, 0, 0};
+        one.ops.push_back(op);
+        sl::prepDrawItems(one, {}, kSw, kSh, o->alone);
+        o->in = sl::shadeInputs(o->alone);
+        exact.push_back(std::move(o));
+      }
+      sl::TileFrame frame;
+      sl::prepDrawItems(list, {}, kSw, kSh, frame);
+      std::vector<float> out(std::size_t(kSw) * kSh * 4, -1.0f);
+      frame.rasterize(out.data(), {0, 0, kSw * 4, 0, 0, kSw, kSh}, {2, {}});
+      float worst = 0;
+      double sum = 0;
+      int n = 0;
+      for (int y = 0; y < kSh; y += kStep) {
+        for (int x = (y / kStep) % kStep; x < kSw; x += kStep) {
+          float want[3] = {1, 1, 1};
+          for (const auto& o : exact) {
+            const Ink ink = exactInk(*o, x, y);
+            const float col[3] = {ink.col.r, ink.col.g, ink.col.b};
+            for (int ch = 0; ch < 3; ++ch) want[ch] += (col[ch] - want[ch]) * ink.e;
+          }
+          const float* got = &out[(std::size_t(kSh - 1 - y) * kSw + x) * 4];
+          for (int ch = 0; ch < 3; ++ch) {
+            const float d = std::fabs(got[ch] - want[ch]);
+            if (!(d <= worst)) worst = d;
+            sum += d;
+          }
+          ++n;
+        }
+      }
+      EXPECT_LE(worst * 255, 1.0f);
+      EXPECT_LE(sum / (n * 3) * 255, 0.05);
+    }
+  }
+}
+
+// A thread keeps what it measured of a wide ramp from one tile of its block
+// to the next: the pixels are the same on one thread and on many, live and
+// in a bake, for pencil hatching with its pen's jitter, a plain stroke and a
+// fill, squares of one tile and of 4 x 4.
 TEST(SoftField, WideRampsDrawTheSamePixelsOnOneThreadAndMany) {
   for (const double width : {100.0, 700.0}) {
     SCOPED_TRACE(width);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "film/vector/bake_cache.h"
+#include "pixel_paint_rows.h"
 #include "value_noise.h"
 
 namespace sl {
@@ -141,6 +142,21 @@ inline void deduvLayersAt(const TileCmd& cmd, Shade& c, const float* grain, cons
 
 float latticeValue(std::int32_t a, std::int32_t b) { return lattice(a, b); }
 
+namespace paint {
+
+void shadeStepsPlain(ShadeRow& s, int n, float a, float b, float c, float gf) { shadeSteps(s, n, a, b, c, gf); }
+
+}  // namespace paint
+
+void valueNoiseRowOnLine(const float* u, std::int32_t j, float* out, int n) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    noise::noiseOnLineRowAvx2(u, j, out, n);
+    return;
+  }
+  for (int k = 0; k < n; ++k) out[k] = noise::noiseOnLine(u[k], j);
+}
+
 float valueNoise(float u, float v) { return noiseAt(u, v); }
 
 void valueNoiseRow(const float* u, const float* v, float* out, int n) {
@@ -228,30 +244,40 @@ Shade paintColor(const TileCmd& cmd, float px, float py, const std::uint8_t* pic
 
 namespace {
 
+// The grain of deduv shading where the deduv image gives the paper's: its
+// green channel's sharpness at the pixel, with a little of the noise grain.
+inline float paperGrain(const TileCmd& cmd, float grain, float px, float py, const std::uint8_t* deduv,
+                        float deduvSize) {
+  float tu, tv;
+  mapPoint(cmd.texMatrix, px, py, tu, tv);
+  tu *= cmd.texScale;
+  tv *= cmd.texScale;
+  const int size = static_cast<int>(deduvSize);
+  auto green = [&](float a, float b) {
+    const int i = std::min(static_cast<int>(wrap(a, deduvSize)), size - 1);
+    const int j = std::min(static_cast<int>(wrap(b, deduvSize)), size - 1);
+    return static_cast<float>(texel(deduv, size, 0, i, j)[1]);
+  };
+  const float centre = green(tu, tv);
+  const float around = green(tu + 5, tv) + green(tu - 5, tv) + green(tu, tv + 5) + green(tu, tv - 5);
+  const float lap = centre - around / 4;
+  return clamp01(0.5f - lap / 170 * 9) * 0.85f + grain * 0.15f;
+}
+
 // deduvShade from its value-noise terms at the pixel: the mottle e1, the
 // jitter j1 and the grain.
 inline void deduvShadeFrom(const TileCmd& cmd, Shade& c, float e1, float j1, float grain, float u, float px,
                            float py, const std::uint8_t* deduv, float deduvSize) {
   float gf = 1;
   if (cmd.texKind > 1.5f && deduvSize > 0.5f && cmd.texAmount > 0) {
-    float tu, tv;
-    mapPoint(cmd.texMatrix, px, py, tu, tv);
-    tu *= cmd.texScale;
-    tv *= cmd.texScale;
-    const int size = static_cast<int>(deduvSize);
-    auto green = [&](float a, float b) {
-      const int i = std::min(static_cast<int>(wrap(a, deduvSize)), size - 1);
-      const int j = std::min(static_cast<int>(wrap(b, deduvSize)), size - 1);
-      return static_cast<float>(texel(deduv, size, 0, i, j)[1]);
-    };
-    const float centre = green(tu, tv);
-    const float around = green(tu + 5, tv) + green(tu - 5, tv) + green(tu, tv + 5) + green(tu, tv - 5);
-    const float lap = centre - around / 4;
-    grain = clamp01(0.5f - lap / 170 * 9) * 0.85f + grain * 0.15f;
+    grain = paperGrain(cmd, grain, px, py, deduv, deduvSize);
     gf = 2.6f;
   }
   const float d = u > 1e8f ? 1000.0f : std::max(u, 0.0f);
-  const float c1 = 0.35f * std::exp(-d / (2.2f * cmd.edgeWidth + 0.001f)) + std::exp(-d / (0.5f * cmd.edgeWidth + 0.001f));
+  // At no depth both exponentials are exactly 1.
+  const float c1 = d > 0 ? 0.35f * std::exp(-d / (2.2f * cmd.edgeWidth + 0.001f)) +
+                               std::exp(-d / (0.5f * cmd.edgeWidth + 0.001f))
+                         : 0.35f * 1.0f + 1.0f;
   const float ce = std::min(c1, 1.0f);
   const float tone = clamp01((1 - (0.3f * c.r + 0.59f * c.g + 0.11f * c.b)) * 1.6f) * 0.7f + 0.3f;
   const float f = (((j1 - 0.5f) * 0.16f + (e1 - 0.5f) * 0.4f) * cmd.edgeAmount * tone + 1) *
@@ -294,10 +320,49 @@ void deduvShadeRow(const TileCmd& cmd, int x, int y, int n, const float* lx, con
   noise(0.38f, s, 0.38f, 0, g1);
   noise(0.13f, 0, 0.13f, 5, g2);
   const float py = centre(y);
+  // deduvShadeFrom's steps, each over the row: the grain, the paper's
+  // grain where the deduv image gives it (a pixel at a time), the edge ink
+  // (its exponentials only where the pixel lies inside, deeper than 0:
+  // elsewhere both are exactly 1), then the colour (pixel_paint_rows.h).
+  float e1[kPaintRowMax], grain[kPaintRowMax], c1[kPaintRowMax];
   for (int k = 0; k < n; ++k) {
-    const float e1 = 0.5f * a[k] + 0.5f * b[k];
-    const float grain = 0.65f * g1[k] + 0.35f * g2[k];
-    deduvShadeFrom(cmd, c[k], e1, j1[k], grain, u[k], centre(x + k), py, deduv, deduvSize);
+    e1[k] = 0.5f * a[k] + 0.5f * b[k];
+    grain[k] = 0.65f * g1[k] + 0.35f * g2[k];
+  }
+  float gf = 1;
+  if (cmd.texKind > 1.5f && deduvSize > 0.5f && cmd.texAmount > 0) {
+    for (int k = 0; k < n; ++k) grain[k] = paperGrain(cmd, grain[k], centre(x + k), py, deduv, deduvSize);
+    gf = 2.6f;
+  }
+  // Most rows lie wholly outside: no pixel there needs an exponential.
+  int deep = 0;
+  for (int k = 0; k < n; ++k) deep += u[k] > 0 ? 1 : 0;
+  for (int k = 0; k < n; ++k) c1[k] = 0.35f * 1.0f + 1.0f;
+  for (int k = 0; deep > 0 && k < n; ++k) {
+    const float d = u[k] > 1e8f ? 1000.0f : std::max(u[k], 0.0f);
+    if (d > 0)
+      c1[k] = 0.35f * std::exp(-d / (2.2f * cmd.edgeWidth + 0.001f)) + std::exp(-d / (0.5f * cmd.edgeWidth + 0.001f));
+  }
+  paint::ShadeRow row;
+  for (int k = 0; k < n; ++k) {
+    row.r[k] = c[k].r;
+    row.g[k] = c[k].g;
+    row.b[k] = c[k].b;
+  }
+  std::copy(e1, e1 + n, row.e1);
+  std::copy(j1, j1 + n, row.j1);
+  std::copy(grain, grain + n, row.grain);
+  std::copy(c1, c1 + n, row.c1);
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    paint::shadeStepsAvx2(row, n, cmd.edgeAmount, cmd.edgeB, cmd.edgeC, gf);
+  } else {
+    paint::shadeStepsPlain(row, n, cmd.edgeAmount, cmd.edgeB, cmd.edgeC, gf);
+  }
+  for (int k = 0; k < n; ++k) {
+    c[k].r = row.r[k];
+    c[k].g = row.g[k];
+    c[k].b = row.b[k];
   }
 }
 
@@ -322,8 +387,43 @@ void applyDeduvLayers(const TileCmd& cmd, Shade& c, const float* grain, const fl
 }
 
 void applyDeduvLayersRow(const TileCmd& cmd, Shade* c, int n, const float* grain, const float* crease) {
-  const float none[3] = {0, 0, 0};
-  for (int k = 0; k < n; ++k) deduvLayersAt(cmd, c[k], grain ? grain + k * 3 : none, crease ? crease + k * 3 : none);
+  // deduvLayersAt's steps a channel at a time over the row, its choices
+  // taken once and the crease's blend chosen rather than branched, so that
+  // the loops vectorise.
+  const bool withGrain = cmd.texAmount > 0, withCrease = cmd.creaseAmount > 0, multiply = cmd.creaseMode > 0.5f;
+  const float k = clamp01(cmd.creaseAmount);
+  float v[3][kPaintRowMax], g[kPaintRowMax] = {}, q[kPaintRowMax] = {};
+  for (int i = 0; i < n; ++i) {
+    v[0][i] = c[i].r;
+    v[1][i] = c[i].g;
+    v[2][i] = c[i].b;
+  }
+  for (int ch = 0; ch < 3; ++ch) {
+    float* w = v[ch];
+    if (withGrain) {
+      if (grain)
+        for (int i = 0; i < n; ++i) g[i] = grain[i * 3 + ch];
+      for (int i = 0; i < n; ++i) w[i] *= g[i] / 170;
+    }
+    if (withCrease) {
+      if (crease)
+        for (int i = 0; i < n; ++i) q[i] = crease[i * 3 + ch] / 255;
+      if (multiply) {
+        for (int i = 0; i < n; ++i) w[i] = w[i] * (2 * k * q[i] + (1 - k));
+      } else {
+        for (int i = 0; i < n; ++i) {
+          const float hl = q[i] < 0.5f ? 2 * w[i] * q[i] : 1 - 2 * (1 - w[i]) * (1 - q[i]);
+          w[i] = w[i] + (hl - w[i]) * k;
+        }
+      }
+    }
+    for (int i = 0; i < n; ++i) w[i] = w[i] < 0 ? 0.0f : (1 < w[i] ? 1.0f : w[i]);
+  }
+  for (int i = 0; i < n; ++i) {
+    c[i].r = v[0][i];
+    c[i].g = v[1][i];
+    c[i].b = v[2][i];
+  }
 }
 
 void applyTextures(const TileCmd& cmd, Shade& c, float px, float py, const std::uint8_t* deduv, float deduvSize) {
@@ -361,6 +461,36 @@ void paintRow(const TileCmd& cmd, int x, int y, int n, const std::uint8_t* pictu
     return;
   }
   std::fill(out, out + n, paintColor(cmd, centre(x), py, pictures, atlas));
+}
+
+void textureFactorRow(const TileCmd& cmd, int x, int y, int n, float* f) {
+  const Texture t = textureOf(cmd);
+  const float py = centre(y);
+  // textureFactor's noise terms, each a row at a time.
+  float g1[kPaintRowMax], g2[kPaintRowMax], u[kPaintRowMax] = {}, v[kPaintRowMax] = {};
+  float a[kPaintRowMax], b[kPaintRowMax], c[kPaintRowMax], d[kPaintRowMax];
+  for (int k = 0; k < n; ++k) {
+    mapPoint(t.m, centre(x + k), py, g1[k], g2[k]);
+    g1[k] *= t.scale;
+    g2[k] *= t.scale;
+  }
+  const auto noise = [&](float su, float au, float sv, float av, float* out) {
+    for (int k = 0; k < n; ++k) {
+      u[k] = su * g1[k] + au;
+      v[k] = sv * g2[k] + av;
+    }
+    valueNoiseRow(u, v, out, n);
+  };
+  noise(2.7f, 7, 2.7f, 0, a);
+  noise(1, 0, 1, 0, b);
+  noise(7.3f, 0, 7.3f, 3, c);
+  const bool streaks = cmd.texKind > 0.5f;
+  if (streaks) noise(0.35f, 0, 9, 0, d);
+  for (int k = 0; k < n; ++k) {
+    float m = 0.3f * a[k] + 0.55f * b[k] + 0.15f * c[k];
+    if (streaks) m = 0.4f * d[k] + 0.6f * m;
+    f[k] = (m - 0.5f) * t.amount * 0.5f + 1;
+  }
 }
 
 void texturesRow(const TileCmd& cmd, int x, int y, int n, const std::uint8_t* deduv, float deduvSize, Shade* c) {

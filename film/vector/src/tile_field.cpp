@@ -129,24 +129,40 @@ std::uint64_t fieldTreeWords(std::uint64_t n) {
 FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float qy) {
   const float* boxes = in.fieldBoxes;
   const std::int32_t* links = in.fieldLinks;
+  // Nodes to visit, each with its box's squared distance, nearest last.
   std::int32_t stack[kFieldStack];
+  float stackD2[kFieldStack];
   int top = 0;
-  stack[top++] = c.fieldRoot;
+  stack[top] = c.fieldRoot;
+  stackD2[top++] = boxDistance2(boxes + static_cast<std::size_t>(c.fieldRoot) * 4, qx, qy);
   FieldNear best{-1, std::numeric_limits<float>::infinity()};
   // A box is passed over only when it lies farther than the best so far by
   // more than rounding: a segment as near as the best is always measured,
-  // so the lowest index of equals wins whatever the order.
+  // so the lowest index of equals wins whatever the order. So is a segment
+  // whose squared distance from the line lies beyond that bound (its dashes
+  // only take it farther): its distance is not taken.
   const auto bound = [](float d) { return d * d * (1 + 1e-5f) + 1e-12f; };
+  const bool dashed = c.stroke != 0 && c.dashOn > 0;
   float best2 = best.distance;
   while (top > 0) {
-    const std::int32_t node = stack[--top];
-    if (boxDistance2(boxes + static_cast<std::size_t>(node) * 4, qx, qy) > best2) continue;
+    --top;
+    if (stackD2[top] > best2) continue;
+    const std::int32_t node = stack[top];
     const std::int32_t first = links[static_cast<std::size_t>(node) * 2];
     const std::int32_t count = links[static_cast<std::size_t>(node) * 2 + 1];
     if (count > 0) {
       for (std::int32_t k = first; k < first + count; ++k) {
         const std::int32_t si = in.fieldOrder[k];
-        const float d = distanceTo(c, in, si, qx, qy);
+        // distanceTo's steps, its square root left for those that may win.
+        const float* sg = in.segs + static_cast<std::size_t>(si) * 4;
+        const float dx = sg[2] - sg[0], dy = sg[3] - sg[1];
+        const float len2 = dx * dx + dy * dy;
+        const float t =
+            len2 > 1e-12f ? std::clamp(((qx - sg[0]) * dx + (qy - sg[1]) * dy) / len2, 0.0f, 1.0f) : 0.0f;
+        const float ex = sg[0] + dx * t - qx, ey = sg[1] + dy * t - qy;
+        const float e2 = ex * ex + ey * ey;
+        if (e2 > best2) continue;
+        const float d = dashed ? distanceTo(c, in, si, qx, qy) : std::sqrt(e2);
         if (d < best.distance || (d == best.distance && si < best.index) || best.index < 0) {
           best = {si, d};
           best2 = bound(d);
@@ -159,13 +175,11 @@ FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float 
     const float da = boxDistance2(boxes + static_cast<std::size_t>(a) * 4, qx, qy);
     const float db = boxDistance2(boxes + static_cast<std::size_t>(b) * 4, qx, qy);
     if (top + 2 > kFieldStack) continue;  // cannot happen: the tree is shallower
-    if (da <= db) {
-      stack[top++] = b;
-      stack[top++] = a;
-    } else {
-      stack[top++] = a;
-      stack[top++] = b;
-    }
+    const bool aFirst = da <= db;
+    stack[top] = aFirst ? b : a;
+    stackD2[top++] = aFirst ? db : da;
+    stack[top] = aFirst ? a : b;
+    stackD2[top++] = aFirst ? da : db;
   }
   return best;
 }
@@ -196,6 +210,60 @@ bool fieldWithin(const TileCmd& c, const ShadeInputs& in, float qx, float qy, fl
     for (std::int32_t k = first; k < first + n; ++k) {
       const std::int32_t si = in.fieldOrder[k];
       if (!(distanceTo(c, in, si, qx, qy) <= radius)) continue;
+      if (count == most) {
+        all = false;
+        break;
+      }
+      out[count++] = si;
+    }
+    if (!all) break;
+  }
+  std::sort(out, out + count);
+  return all;
+}
+
+float rivalReach(const TileCmd& c, const ShadeInputs& in, const float* b, const FieldNear& near, float r) {
+  const float g = near.distance;
+  // A dash's measure is not a distance to the segment: only the plain bound.
+  if (!(g > r) || near.index < 0 || (c.stroke != 0 && c.dashOn > 0)) return 2 * r;
+  const float* w = in.segs + static_cast<std::size_t>(near.index) * 4;
+  const float x0 = std::min({b[0], w[0], w[2]}), y0 = std::min({b[1], w[1], w[3]});
+  const float x1 = std::max({b[2], w[0], w[2]}), y1 = std::max({b[3], w[1], w[3]});
+  const float span = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+  const float reach = r * 2 * span / (g - r);
+  return reach < 2 * r ? reach : 2 * r;  // NaN: the plain bound
+}
+
+bool fieldRivals(const TileCmd& c, const ShadeInputs& in, float qx, float qy, float r, const FieldNear& near,
+                 float slack, int most, std::int32_t* out, int& count) {
+  count = 0;
+  const float g = near.distance;
+  if (!(g >= 0) || !(r >= 0)) return true;
+  const float* boxes = in.fieldBoxes;
+  const std::int32_t* links = in.fieldLinks;
+  std::int32_t stack[kFieldStack];
+  int top = 0;
+  stack[top++] = c.fieldRoot;
+  bool all = true;
+  while (top > 0) {
+    const std::int32_t node = stack[--top];
+    const float* box = boxes + static_cast<std::size_t>(node) * 4;
+    // Boxes are passed over only beyond rounding, as fieldNearest does.
+    const float radius = g + rivalReach(c, in, box, near, r) + slack;
+    if (boxDistance2(box, qx, qy) > radius * radius * (1 + 1e-5f) + 1e-12f) continue;
+    const std::int32_t first = links[static_cast<std::size_t>(node) * 2];
+    const std::int32_t n = links[static_cast<std::size_t>(node) * 2 + 1];
+    if (n == 0) {
+      if (top + 2 > kFieldStack) continue;  // cannot happen: the tree is shallower
+      stack[top++] = first;
+      stack[top++] = node + 1;
+      continue;
+    }
+    for (std::int32_t k = first; k < first + n; ++k) {
+      const std::int32_t si = in.fieldOrder[k];
+      const float* sg = in.segs + static_cast<std::size_t>(si) * 4;
+      const float b[4] = {std::min(sg[0], sg[2]), std::min(sg[1], sg[3]), std::max(sg[0], sg[2]), std::max(sg[1], sg[3])};
+      if (!(distanceTo(c, in, si, qx, qy) <= g + rivalReach(c, in, b, near, r) + slack)) continue;
       if (count == most) {
         all = false;
         break;

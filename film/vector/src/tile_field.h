@@ -55,4 +55,22 @@ FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float 
 bool fieldWithin(const TileCmd& c, const ShadeInputs& in, float qx, float qy, float radius, int most,
                  std::int32_t* out, int& count);
 
+// The segments of c that can be nearest, by fieldNearest's measure, to some
+// point within r of (qx, qy), whose own nearest is near, in increasing index,
+// into out; false (out then holding some of them) when there are more than
+// most. A segment can be only where its distance from (qx, qy) is within
+// slack of near's plus what the two distances can move against each other
+// over the disc: 2r at most, and far from both no more than r times twice
+// the span of the two segments over how far the disc lies from them (the
+// directions to two points that span D, seen from at least g away, differ
+// by at most 2D / g). So a part of a tile far from a small shape keeps the
+// few of its segments that face it.
+bool fieldRivals(const TileCmd& c, const ShadeInputs& in, float qx, float qy, float r, const FieldNear& near,
+                 float slack, int most, std::int32_t* out, int& count);
+
+// How far beyond g = near.distance a rival of near may lie at the middle of
+// a disc of radius r, for a rival within the box b (least x, least y, most
+// x, most y); see fieldRivals.
+float rivalReach(const TileCmd& c, const ShadeInputs& in, const float* b, const FieldNear& near, float r);
+
 }  // namespace sl

@@ -58,6 +58,14 @@ struct Part {
   int x0, y0, x1, y1;
 };
 
+// How far beyond w's distance segment si may lie from the middle of a disc
+// of radius r and still be nearest somewhere in it (fieldRivals).
+float rivalOf(const TileCmd& c, const ShadeInputs& in, std::int32_t si, const FieldNear& w, float r) {
+  const float* s = in.segs + static_cast<std::size_t>(si) * 4;
+  const float b[4] = {std::min(s[0], s[2]), std::min(s[1], s[3]), std::max(s[0], s[2]), std::max(s[1], s[3])};
+  return rivalReach(c, in, b, w, r);
+}
+
 void put(Winners& out, int i, const StrokeWin& w) {
   out.g[i] = w.g;
   out.at[i] = w.at;
@@ -143,11 +151,16 @@ struct FindWinners {
           const float ex = cx[k] + cdx[k] * t - qx, ey = cy[k] + cdy[k] * t - qy;
           d[k] = std::sqrt(ex * ex + ey * ey);
         }
-        for (int k = 0; k < n; ++k) g = least(g, d[k]);
-        const float radius = g + 2 * r + rounding(g, r);
+        int w = 0;
+        for (int k = 0; k < n; ++k) {
+          if (d[k] < g) w = k;
+          g = least(g, d[k]);
+        }
+        const FieldNear nearest{idx[w], g};
+        const float slack = rounding(g, r);
         int m = 0;
         for (int k = 0; k < n; ++k)
-          if (d[k] <= radius) some[m++] = cand[k];
+          if (d[k] <= g + slack || d[k] <= g + rivalOf(c, in, idx[k], nearest, r) + slack) some[m++] = cand[k];
         row(xa, xb, y, some, m);
       }
     }
@@ -217,28 +230,28 @@ struct FindWinners {
     if (!finite || (lone && !idx)) return eachPixel(part, idx, n);
     // The segments nearest the middle, at g: every pixel's winner lies
     // within g + 2r of the middle.
-    float g;
+    FieldNear nearest;
     float near[kMost];
     if (!idx) {
-      const FieldNear f = fieldNearest(c, in, qx, qy);
-      if (f.index < 0) return none(part);
-      g = f.distance;
+      nearest = fieldNearest(c, in, qx, qy);
+      if (nearest.index < 0) return none(part);
     } else {
-      g = std::numeric_limits<float>::infinity();
+      nearest.distance = std::numeric_limits<float>::infinity();
       for (int k = 0; k < n; ++k) {
         near[k] = fieldDistance(c, in, idx[k], qx, qy);
-        g = least(g, near[k]);
+        if (near[k] < nearest.distance) nearest = {idx[k], near[k]};
       }
     }
+    const float g = nearest.distance;
     if (g - r > reach + rounding(g, r)) return none(part);
-    const float radius = g + 2 * r + rounding(g, r);
+    const float slack = rounding(g, r);
     std::int32_t kept[kMost];
     int m = 0;
     if (!idx) {
-      if (!fieldWithin(c, in, qx, qy, radius, kMost, kept, m)) return quarters(part, nullptr, 0);
+      if (!fieldRivals(c, in, qx, qy, r, nearest, slack, kMost, kept, m)) return quarters(part, nullptr, 0);
     } else {
       for (int k = 0; k < n; ++k)
-        if (near[k] <= radius) kept[m++] = idx[k];
+        if (near[k] <= g + slack || near[k] <= g + rivalOf(c, in, idx[k], nearest, r) + slack) kept[m++] = idx[k];
     }
     if (m <= kFewCandidates || std::max(part.x1 - part.x0, part.y1 - part.y0) <= kLeastPart)
       return rows(part, kept, m);

@@ -83,12 +83,26 @@ inline void winnersRow(const MediaPixels& p, Winners& out, int x0, int x1, int y
   float sx[kT], sy[kT];
   std::copy(p.sx + o, p.sx + o + m, sx);
   std::copy(p.sy + o, p.sy + o + m, sy);
-  // The strictly nearest, the first of equals.
-  float g[kT];
+  // The strictly nearest, the first of equals, and with it what its place
+  // along and across the stroke is measured from (chosen lane by lane as
+  // each candidate is measured, rather than looked up after).
+  float g[kT], wx[kT], wy[kT], wdx[kT], wdy[kT], wlen2[kT], wlen[kT], walong[kT], wtotal[kT];
   int won[kT];
-  for (int j = 0; j < m; ++j) {
-    g[j] = kNoEdge;
-    won[j] = -1;
+  {
+    // Without candidates no segment wins: the fields below are then not read.
+    const Candidate q = n > 0 ? cand[0] : Candidate{0, 0, 0, 0, 0, 0, 0, 1};
+    for (int j = 0; j < m; ++j) {
+      g[j] = kNoEdge;
+      won[j] = -1;
+      wx[j] = q.x0;
+      wy[j] = q.y0;
+      wdx[j] = q.dx;
+      wdy[j] = q.dy;
+      wlen2[j] = q.len2;
+      wlen[j] = q.len;
+      walong[j] = q.along;
+      wtotal[j] = q.total;
+    }
   }
   for (int k = 0; k < n; ++k) {
     const Candidate& q = cand[k];
@@ -101,21 +115,15 @@ inline void winnersRow(const MediaPixels& p, Winners& out, int x0, int x1, int y
       const bool nearer = d < g[j];
       g[j] = pick(nearer, d, g[j]);
       won[j] = pick(nearer, k, won[j]);
+      wx[j] = pick(nearer, x0q, wx[j]);
+      wy[j] = pick(nearer, y0q, wy[j]);
+      wdx[j] = pick(nearer, dx, wdx[j]);
+      wdy[j] = pick(nearer, dy, wdy[j]);
+      wlen2[j] = pick(nearer, len2, wlen2[j]);
+      wlen[j] = pick(nearer, q.len, wlen[j]);
+      walong[j] = pick(nearer, q.along, walong[j]);
+      wtotal[j] = pick(nearer, q.total, wtotal[j]);
     }
-  }
-  // The winner's segment at each pixel, then its place along the stroke
-  // and across it (as strokeWinner finds them), and the outline's length.
-  float wx[kT], wy[kT], wdx[kT], wdy[kT], wlen2[kT], wlen[kT], walong[kT], wtotal[kT];
-  for (int j = 0; j < m; ++j) {
-    const Candidate& q = cand[won[j] < 0 ? 0 : won[j]];
-    wx[j] = q.x0;
-    wy[j] = q.y0;
-    wdx[j] = q.dx;
-    wdy[j] = q.dy;
-    wlen2[j] = q.len2;
-    wlen[j] = q.len;
-    walong[j] = q.along;
-    wtotal[j] = q.total;
   }
   float* at = out.at + o;
   float* across = out.across + o;
@@ -149,11 +157,9 @@ inline void coverageSteps(const TileCmd& c, const MediaPixels& p, const Winners&
   const float* sp = c.styleParams;
   // The pressure noise and the streak noise.
   float u[kT] = {}, v[kT] = {}, pressure[kT], streak[kT];
-  for (int j = 0; j < m; ++j) {
-    u[j] = 0.012f * at[j] + s;
-    v[j] = 3;
-  }
-  valueNoiseRow(u, v, pressure, m);
+  // strokeAlongNoise's pressure noise lies on the lattice line v = 3.
+  for (int j = 0; j < m; ++j) u[j] = 0.012f * at[j] + s;
+  valueNoiseRowOnLine(u, 3, pressure, m);
   if (sp[2] > 0) {
     for (int j = 0; j < m; ++j) {
       u[j] = marker ? 0.018f * at[j] + s : 0.03f * at[j] + s;

@@ -170,9 +170,22 @@ struct TileRowCache {
     float key[8] = {};
     std::int32_t tx = -1, ty = -1;
     float v[kTileSize * kTileSize];
+    // In a part's entry: the seeded half's noise coordinates before the
+    // seed, 0.75 times the local point, which the strokes of the mapping share.
+    float u75[kTileSize * kTileSize], v75[kTileSize * kTileSize];
   };
   std::vector<GrainTile> grains, grainParts;
   std::size_t nextGrain = 0, nextGrainPart = 0;
+  // The factor of a procedural texture over one tile, a pixel row at a
+  // time: commands with the same texture (the fills of one layer) share it.
+  struct TextureTile {
+    float key[12] = {};
+    std::int32_t tx = -1, ty = -1;
+    std::uint32_t rows = 0;  // bit y: row y found
+    float factor[kTileSize][kTileSize];
+  };
+  std::vector<TextureTile> textures;
+  std::size_t nextTexture = 0;
   // What wide ramps measured, shared from one tile of the row to the next.
   RampMemo ramp;
   // The sample points and noise of a wide marker or chalk stroke's tile.

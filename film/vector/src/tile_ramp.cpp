@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "film/vector/pixel_paint.h"
 #include "tile_field.h"
@@ -332,6 +333,118 @@ float rampWinnerAt(const TileCmd& c, const ShadeInputs& in, const RampWinners& w
 
 bool pencil(const TileCmd& c) { return c.stroke != 0 && c.strokeStyle > 0.5f; }
 
+// A square of a ramp that is a distance alone, from this side down, whose
+// middles miss its corners' interpolation, is measured at every pixel
+// against the few segments that can be nearest in it (rampExact) rather
+// than cut in four down to squares of two pixels; with more than
+// kExactMost such segments it is cut as before.
+constexpr int kExactFrom = 8;
+constexpr int kExactMost = 12;
+
+// True when c's ramp at a pixel is the distance to its nearest segment
+// alone: a fill (its winding gives the side) or a stroke without pen,
+// width noise, style or dashes.
+bool rampByDistance(const TileCmd& c) {
+  if (c.stroke == 0) return true;
+  return !(c.strokeStyle > 0.5f) && !(c.stroke == 1 && c.pen > 0) && !(c.penB > 0) && !(c.dashOn > 0);
+}
+
+// The values of c's ramp over pixels x0..x1-1, y0..y1-1 of the tile at
+// (X0, Y0), into q (16 a row), each pixel measured exactly as rampSample
+// measures it: its distance from the few segments that can be nearest
+// anywhere in the box (fieldRivals), a row of pixels at a time, and for a
+// fill its winding from the row's crossings. False, writing nothing, where
+// those segments are too many.
+bool rampExact(const TileCmd& c, const ShadeInputs& in, int X0, int Y0, int x0, int y0, int x1, int y1, float* q) {
+  if (x0 >= x1 || y0 >= y1) return true;
+  // The middle of the box's pixel centres, and a hair over their half diagonal.
+  const float cx = static_cast<float>(X0) + 0.5f * static_cast<float>(x0 + x1);
+  const float cy = static_cast<float>(Y0) + 0.5f * static_cast<float>(y0 + y1);
+  const float kReach = 0.5f * std::hypot(static_cast<float>(x1 - x0 - 1), static_cast<float>(y1 - y0 - 1)) + 1e-3f;
+  const FieldNear near = fieldNearest(c, in, cx, cy);
+  if (near.index < 0 || !(near.distance < 1e30f)) return false;
+  std::int32_t idx[kExactMost];
+  int n = 0;
+  if (!fieldRivals(c, in, cx, cy, kReach, near, 2e-4f * (1 + near.distance + 2 * kReach), kExactMost, idx, n))
+    return false;
+  float sx[kExactMost], sy[kExactMost], sdx[kExactMost], sdy[kExactMost], slen2[kExactMost];
+  for (int k = 0; k < n; ++k) {
+    const float* sg = in.segs + static_cast<std::size_t>(idx[k]) * 4;
+    sx[k] = sg[0];
+    sy[k] = sg[1];
+    sdx[k] = sg[2] - sg[0];
+    sdy[k] = sg[3] - sg[1];
+    slen2[k] = sdx[k] * sdx[k] + sdy[k] * sdy[k];
+  }
+  // A fill's side: the row cell's segments (or, below the rows, all of them).
+  const std::int32_t* cellIdx = nullptr;
+  std::int32_t first = 0, count = 0;
+  const int ty = Y0 / kTileSize;
+  if (c.stroke == 0) {
+    if (ty >= c.tileRow0 && ty <= c.tileRow1) {
+      const int cell = c.firstCell + (ty - c.tileRow0);
+      first = in.cellRanges[cell * 2];
+      count = in.cellRanges[cell * 2 + 1];
+      cellIdx = in.cellSegs + first;
+    } else {
+      first = c.fieldSegFirst;
+      count = c.fieldSegCount;
+    }
+  }
+  const bool edge = c.stroke == 0 && c.edgeAmount > 0;
+  const float w = c.halfWidth;
+  for (int y = y0; y < y1; ++y) {
+    const float py = static_cast<float>(Y0 + y) + 0.5f;
+    float d[kTileSize];
+    for (int x = x0; x < x1; ++x) d[x] = std::numeric_limits<float>::infinity();
+    for (int k = 0; k < n; ++k) {
+      for (int x = x0; x < x1; ++x) {
+        // distanceTo's steps.
+        const float px = static_cast<float>(X0 + x) + 0.5f;
+        const float t = slen2[k] > 1e-12f
+                            ? std::clamp(((px - sx[k]) * sdx[k] + (py - sy[k]) * sdy[k]) / slen2[k], 0.0f, 1.0f)
+                            : 0.0f;
+        const float ex = sx[k] + sdx[k] * t - px, ey = sy[k] + sdy[k] * t - py;
+        const float dist = std::sqrt(ex * ex + ey * ey);
+        d[x] = dist < d[x] ? dist : d[x];
+      }
+    }
+    float* row = q + y * kTileSize;
+    if (c.stroke != 0) {
+      // strokeRamp's soft edge before it is held to 0..1.
+      for (int x = x0; x < x1; ++x) row[x] = (c.soft + w - d[x]) / (2 * c.soft);
+      continue;
+    }
+    // rampWinding at each pixel: the crossings of the row, as steps.
+    int steps[kTileSize + 1] = {};
+    for (std::int32_t e = 0; e < count; ++e) {
+      const float* s = in.segs + static_cast<std::size_t>(cellIdx ? cellIdx[e] : first + e) * 4;
+      if ((s[1] >= py) == (s[3] >= py)) continue;
+      const float xc = s[0] + (s[2] - s[0]) * (py - s[1]) / (s[3] - s[1]);
+      if (!(xc == xc)) continue;
+      int xi = static_cast<int>(std::fmax(std::fmin(std::floor(xc - static_cast<float>(X0) - 0.5f), 17.0f), -2.0f)) + 1;
+      xi = std::clamp(xi, 0, kTileSize);
+      while (xi > 0 && static_cast<float>(X0 + xi - 1) + 0.5f > xc) --xi;
+      while (xi < kTileSize && !(static_cast<float>(X0 + xi) + 0.5f > xc)) ++xi;
+      steps[xi] += s[1] < s[3] ? 1 : -1;
+    }
+    int j = 0;
+    for (int x = 0; x < x1; ++x) {
+      j += steps[x];
+      if (x < x0) continue;
+      const bool inside = c.evenOdd ? (std::abs(j) % 2) == 1 : std::abs(j) > 0;
+      if (edge) {
+        // fillSample's edge distance, held to the edge reach.
+        const float held = std::min(d[x], c.edgeReach);
+        row[x] = inside ? held : -held;
+      } else {
+        row[x] = (inside ? d[x] : -d[x]) / (2 * c.soft) + 0.5f;
+      }
+    }
+  }
+  return true;
+}
+
 // The squares of one tile of one command; pixel (i, j) is pixel (X0 + i,
 // Y0 + j) of the frame.
 struct RampSquares {
@@ -432,7 +545,9 @@ struct RampSquares {
       within(i, j, s, n);
     } else if (state == RampMemo::kWinners) {
       byWinners(i, j, s, w);
-    } else {
+    } else if (!(s <= kExactFrom && rampByDistance(c) &&
+                 rampExact(c, in, X0, Y0, std::max(i, x0), std::max(j, y0), std::min(i + s, x1),
+                           std::min(j + s, y1), q))) {
       split(i, j, s, n);
     }
   }
@@ -459,10 +574,21 @@ RampSample rampSample(const TileCmd& c, const ShadeInputs& in, float px, float p
   return c.stroke != 0 ? strokeSampleAt(c, in, px, py) : fillSample(c, in, px, py);
 }
 
-void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, int y0, int x1, int y1,
-              RampMemo* memo, float* q) {
-  const TileCmd& c = in.cmds[cmd];
-  const RampSquares squares{c, in, tx * kTileSize, ty * kTileSize, x0, y0, x1, y1, rampTolerance(c), q};
+namespace {
+
+// The square a tile's pixels are drawn by, found from the first square down
+// to the tile: each square is kept, with how it is drawn, until the next of
+// its size; the tiles in it share it, and the square to its right takes its
+// right edge as its left.
+struct RampFound {
+  const RampMemo::Square* square;
+  int i, j, s;  // its corner, counted from the tile's, and its side
+  const RampWinners* winners;
+};
+
+RampFound rampFind(const RampSquares& squares, std::int32_t cmd, int tx, int ty, RampMemo* memo,
+                   RampMemo::Square& fresh, RampWinners& freshWinners) {
+  const TileCmd& c = squares.c;
   RampMemo::Command* kept = nullptr;
   if (memo) {
     if (memo->slot.size() <= static_cast<std::size_t>(cmd)) memo->slot.resize(static_cast<std::size_t>(cmd) + 1, -1);
@@ -473,16 +599,11 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
     }
     kept = &memo->commands[static_cast<std::size_t>(at)];
   }
-  // From the first square down to the tile: each square is kept, with how
-  // it is drawn, until the next of its size; the tiles in it share it, and
-  // the square to its right takes its right edge as its left.
   const int top = rampTop(c);
   RampNine parent;
-  RampMemo::Square fresh;
-  RampWinners freshWinners;
   RampWinners& winners = kept ? kept->winners : freshWinners;
   int level = 0;
-  for (int s = top; s >= kTileSize; s /= 2, ++level) {
+  for (int s = top;; s /= 2, ++level) {
     const std::int32_t col = tx * kTileSize / s, row = ty * kTileSize / s;
     const int i = col * s - squares.X0, j = row * s - squares.Y0, h = s / 2;
     RampMemo::Square& sq = kept ? kept->level[level] : fresh;
@@ -512,16 +633,44 @@ void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, i
         sq.state = squares.decide(s, sq.n, winners);
       }
     }
-    if (sq.state == RampMemo::kWhole) {
-      squares.whole(i, j, s, sq.n.p[1][1].q);
-      return;
-    }
-    if (sq.state != RampMemo::kSplit || s == kTileSize) {
-      squares.drawAs(i, j, s, sq.n, sq.state, winners);
-      return;
-    }
+    if (sq.state != RampMemo::kSplit || s == kTileSize) return {&sq, i, j, s, &winners};
     parent = sq.n;
   }
+}
+
+}  // namespace
+
+void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, int y0, int x1, int y1,
+              RampMemo* memo, float* q) {
+  const TileCmd& c = in.cmds[cmd];
+  const RampSquares squares{c, in, tx * kTileSize, ty * kTileSize, x0, y0, x1, y1, rampTolerance(c), q};
+  RampMemo::Square fresh;
+  RampWinners freshWinners;
+  const RampFound f = rampFind(squares, cmd, tx, ty, memo, fresh, freshWinners);
+  if (f.square->state == RampMemo::kWhole) {
+    squares.whole(f.i, f.j, f.s, f.square->n.p[1][1].q);
+    return;
+  }
+  squares.drawAs(f.i, f.j, f.s, f.square->n, f.square->state, *f.winners);
+}
+
+bool rampTileNine(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, RampMemo* memo, float (&q)[3][3]) {
+  const TileCmd& c = in.cmds[cmd];
+  const RampSquares squares{c, in, tx * kTileSize, ty * kTileSize, 0, 0, 0, 0, rampTolerance(c), nullptr};
+  RampMemo::Square fresh;
+  RampWinners freshWinners;
+  const RampFound f = rampFind(squares, cmd, tx, ty, memo, fresh, freshWinners);
+  if (f.square->state == RampMemo::kWhole) {
+    for (auto& row : q)
+      for (float& v : row) v = f.square->n.p[1][1].q;
+    return true;
+  }
+  if (f.square->state != RampMemo::kWithin) return false;
+  RampGrid v;
+  rampValues(f.square->n, v);
+  for (int b = 0; b < 3; ++b)
+    for (int a = 0; a < 3; ++a) q[b][a] = rampWithin(v, f.s, a * kTileSize / 2 - f.i, b * kTileSize / 2 - f.j);
+  return true;
 }
 
 float rampPixel(const TileCmd& c, const ShadeInputs& in, int x, int y) {

@@ -90,6 +90,12 @@ struct RampMemo {
 // (tx, ty), counted in the tile, into q (16 floats a row). memo may be null.
 void rampTile(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, int x0, int y0, int x1, int y1,
               RampMemo* memo, float* q);
+// The ramp values of command cmd at the corners, the middles of the edges
+// and the middle of tile (tx, ty) (its pixels 0, 8 and 16 along each side,
+// 16 being the next tile's first), row by row, when its pixels are those
+// values' interpolation over each quarter of the tile (the square it lies
+// in is drawn whole or interpolated); false when it is drawn otherwise.
+bool rampTileNine(std::int32_t cmd, const ShadeInputs& in, int tx, int ty, RampMemo* memo, float (&q)[3][3]);
 // The same value at frame pixel (x, y) of c (one of in.cmds): its tile's
 // squares found afresh, without a thread's memo, and kept in in.rampCache
 // (when given) for the frame's next pixels.

@@ -214,6 +214,48 @@ float strokeCoverage(const TileCmd& c, float px, float py, float sx, float sy, c
   return strokeCoverageFrom(c, px, py, strokeWinner(c, sx, sy, idx, count, in), noise, skip);
 }
 
+// The tiles of a frame as the workers take them. Where a wide ramp's
+// squares are larger than a tile (a ramp of 256 px or more), in blocks of
+// 4 x 4 tiles (64 px a side, as the widest ramps' first squares), each
+// block's tiles in quarters of 2 x 2: the tiles that share a square follow
+// one another on one thread, which measures it once (RampMemo). Blocks lie
+// on multiples of 4 tiles; those at the window's edges hold fewer.
+// Otherwise a row of tiles at a time, left to right, where each tile's
+// square takes the one before's right edge.
+class TileBlocks {
+ public:
+  TileBlocks(const TileFrame& f, int col0, int col1, int row0, int row1)
+      : col0_(col0), col1_(col1), row0_(row0), row1_(row1) {
+    for (const TileCmd& c : f.cmds) blocks_ = blocks_ || (c.fieldStep > 0 && c.soft >= 256);
+    const int side = blocks_ ? 4 : 1;
+    bx0_ = col0 / side;
+    by0_ = row0 / side;
+    across_ = blocks_ ? col1 / 4 - col0 / 4 + 1 : 1;
+    down_ = row1 / side - row0 / side + 1;
+  }
+  int count() const { return col1_ < col0_ || row1_ < row0_ ? 0 : across_ * down_; }
+  // Calls f(tx, ty) for each tile of unit n within the window.
+  template <class F>
+  void each(int n, F f) const {
+    if (!blocks_) {
+      for (int tx = col0_; tx <= col1_; ++tx) f(tx, row0_ + n);
+      return;
+    }
+    const int bx = bx0_ + n % across_, by = by0_ + n / across_;
+    for (int q = 0; q < 4; ++q) {
+      for (int k = 0; k < 4; ++k) {
+        const int tx = bx * 4 + (q & 1) * 2 + (k & 1), ty = by * 4 + (q >> 1) * 2 + (k >> 1);
+        if (tx >= col0_ && tx <= col1_ && ty >= row0_ && ty <= row1_) f(tx, ty);
+      }
+    }
+  }
+
+ private:
+  int col0_, col1_, row0_, row1_;
+  bool blocks_ = false;
+  int bx0_ = 0, by0_ = 0, across_ = 1, down_ = 0;
+};
+
 int rasterThreadCount(const RasterThreads& threads) {
   if (threads.count > 0) return threads.count;
   const unsigned hw = std::thread::hardware_concurrency();
@@ -437,27 +479,25 @@ void TileFrame::rasterize(float* out, const RasterWindow& window, const RasterTh
   const int cx0 = std::max(window.fromX, 0), cx1 = std::min(window.toX, width);
   const int yLo = std::max(height - window.toY, 0), yHi = std::min(height - window.fromY, height);
   if (cx0 >= cx1 || yLo >= yHi) return;
-  const int tileRow0 = yLo / kTileSize, tileRows = (yHi - 1) / kTileSize - tileRow0 + 1;
-  const int tileCol0 = cx0 / kTileSize, tileCol1 = (cx1 - 1) / kTileSize;
+  const TileBlocks blocks(*this, cx0 / kTileSize, (cx1 - 1) / kTileSize, yLo / kTileSize, (yHi - 1) / kTileSize);
   std::atomic<int> next{0};
   auto worker = [&] {
     float tile[kTileSize * kTileSize * 4];
     TileRowCache cache;
     for (;;) {
       const int n = next.fetch_add(1);
-      if (n >= tileRows) return;
-      const int ty = tileRow0 + n;
-      const int y0 = std::max(ty * kTileSize, yLo), y1 = std::min(ty * kTileSize + kTileSize, yHi);
-      for (int tx = tileCol0; tx <= tileCol1; ++tx) {
+      if (n >= blocks.count()) return;
+      blocks.each(n, [&](int tx, int ty) {
         shadeTile(tx, ty, in, cache, tile);
         const int x0 = std::max(tx * kTileSize, cx0), x1 = std::min(tx * kTileSize + kTileSize, cx1);
+        const int y0 = std::max(ty * kTileSize, yLo), y1 = std::min(ty * kTileSize + kTileSize, yHi);
         for (int y = y0; y < y1; ++y) {
           const int row = height - 1 - y;
           float* dst = out + static_cast<std::ptrdiff_t>(row - window.originY) * window.rowStride +
                        static_cast<std::ptrdiff_t>(x0 - window.originX) * 4;
           std::copy_n(tile + ((y - ty * kTileSize) * kTileSize + (x0 - tx * kTileSize)) * 4, (x1 - x0) * 4, dst);
         }
-      }
+      });
     }
   };
   runDrawThreads(rasterThreadCount(threads), threads.start, worker);
@@ -467,17 +507,16 @@ void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThrea
   out.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0) * 4, 255);
   if (width <= 0 || height <= 0 || tileRanges.empty()) return;
   const ShadeInputs in = shadeInputs(*this);
-  // A row of tiles at a time, left to right, as the live frame's rows: the
-  // tiles of a row share what wide ramps measure.
+  const TileBlocks blocks(*this, 0, tilesX - 1, 0, tilesY - 1);
   std::atomic<int> next{0};
   std::uint8_t* const bytes = out.data();
   auto worker = [&] {
     float tile[kTileSize * kTileSize * 4];
     TileRowCache cache;
     for (;;) {
-      const int ty = next.fetch_add(1);
-      if (ty >= tilesY) return;
-      for (int tx = 0; tx < tilesX; ++tx) {
+      const int n = next.fetch_add(1);
+      if (n >= blocks.count()) return;
+      blocks.each(n, [&](int tx, int ty) {
         shadeTile(tx, ty, in, cache, tile);
         const int xEnd = std::min(width, tx * kTileSize + kTileSize);
         for (int y = ty * kTileSize; y < std::min(height, ty * kTileSize + kTileSize); ++y) {
@@ -485,7 +524,7 @@ void TileFrame::rasterizeBakes(std::vector<std::uint8_t>& out, const RasterThrea
           std::uint8_t* p = bytes + (static_cast<std::size_t>(y) * width + tx * kTileSize) * 4;
           for (int k = 0; k < (xEnd - tx * kTileSize) * 4; ++k) p[k] = toByte(s[k]);
         }
-      }
+      });
     }
   };
   runDrawThreads(rasterThreadCount(threads), threads.start, worker);

@@ -2,15 +2,20 @@
 // coverage comes for the whole cell at once: each edge's crossing of a sample
 // row is found once and added to that row as a step, and a running sum along
 // the row gives every pixel's winding. The last opaque command that covers
-// the whole tile starts the blend, and flat paint is taken once per tile.
+// the whole tile starts the blend, and flat paint is taken once per tile. A
+// tile that holds a wide ramp is drawn from the top down, stops where what
+// lies under can no longer show, and lays runs of wide flat ramps at once.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "film/vector/pixel_paint.h"
 #include "tile_blend.h"
+#include "tile_fold.h"
 #include "tile_media.h"
 #include "tile_pixel.h"
+#include "tile_spans_rows.h"
 
 namespace sl {
 namespace {
@@ -18,6 +23,9 @@ namespace {
 constexpr int kT = kTileSize;
 constexpr int kPixels = kT * kT;
 constexpr int kSamples = kT * 4;  // sample rows of a cell, four a pixel row
+// Below this much of it showing through the commands over it, what lies
+// under them is not drawn: it could move no channel by a quarter of a level.
+constexpr float kHiddenBelow = 0.25f / 255.0f;
 // Cells with at most this many segments are tried as covering the whole tile.
 constexpr std::int32_t kCoverTrySegments = 16;
 
@@ -31,6 +39,10 @@ struct LayerCache {
   bool valid = false;
   float matrix[9] = {}, scale = 0;
   float rgb[kPixels][3];
+  // The grain layer's factor on each channel (deduvLayersAt's grain / 170),
+  // a plane a channel, and its most over the tile's pixels in the frame.
+  float factor[3][kPixels];
+  float most[3] = {};
 };
 
 struct TileWork {
@@ -41,7 +53,26 @@ struct TileWork {
   Shade row[kT];  // one pixel row's paint
   std::int32_t clipCmd = -1;
   LayerCache grain, crease;
+  // A tile of wide ramps is drawn from the top down, into planes: how much
+  // of each channel of what lies under the commands drawn so far still
+  // shows through them, and what they laid (UnderTile, blendUnder); px then
+  // takes the pixels once they are drawn.
+  bool under = false;
+  UnderTile planes;
+  // Only over blends drawn so far: what shows through is alike in every channel.
+  bool overOnly = true;
+  FoldRun run;
 };
+
+// Lays c's colour at coverage v on pixel i of the tile.
+inline void lay(const TileCmd& c, const Shade& col, float v, TileWork& work, int i) {
+  if (work.under) {
+    work.overOnly = work.overOnly && c.blend != kBlendScreen && c.blend != kBlendMultiply;
+    blendUnder(c, col, v, work.planes, i);
+  } else {
+    blendOnto(c, col, v, work.px[i]);
+  }
+}
 
 // The layer samples of c over the tile's pixels in frame, taken once for all
 // the tile's commands that share the texture matrix and scale.
@@ -54,6 +85,17 @@ const LayerCache& deduvLayerTile(const TileCmd& c, int which, float scale, int t
   std::copy(c.texMatrix, c.texMatrix + 9, cache.matrix);
   cache.scale = scale;
   cache.valid = true;
+  for (int ch = 0; ch < 3; ++ch) {
+    float most = 0;
+    for (int y = frame.y0; y < frame.y1; ++y) {
+      for (int x = frame.x0; x < frame.x1; ++x) {
+        const float f = cache.rgb[y * kT + x][ch] / 170;
+        cache.factor[ch][y * kT + x] = f;
+        most = f > most ? f : most;
+      }
+    }
+    cache.most[ch] = most;
+  }
   return cache;
 }
 
@@ -307,41 +349,83 @@ void rowWindingSteps(const ShadeInputs& in, std::int32_t first, std::int32_t cou
   }
 }
 
-// The noise terms of c at pixel row y of tile (tx, ty), over the tile's
-// columns in the frame (index 0 is column frame.x0); taken from the cache
-// when a stroke with the same terms found them.
-const StrokeNoiseRows& tileNoiseRow(const TileCmd& c, int tx, int ty, int y, const Box& frame, unsigned terms,
-                                    TileRowCache& cache) {
+// The noise terms of c over tile (tx, ty), kept a row at a time: the
+// cache's entry of a stroke with the same mapping, seed and terms, or a new
+// one. Looked up once a command's tile; its rows are found as they are read.
+TileRowCache::NoiseTile& tileNoise(const TileCmd& c, int tx, int ty, unsigned terms, TileRowCache& cache) {
   constexpr std::size_t kNoiseTiles = 12;
   const float key[9] = {c.localMatrix[0], c.localMatrix[1], c.localMatrix[2], c.localMatrix[3], c.localMatrix[4],
                         c.localMatrix[5], c.seedValue, static_cast<float>(terms), needsLocalPoint(c) ? 1.0f : 0.0f};
-  TileRowCache::NoiseTile* entry = nullptr;
   for (TileRowCache::NoiseTile& e : cache.noise)
-    if (e.tx == tx && e.ty == ty && std::equal(key, key + 9, e.key)) entry = &e;
-  if (!entry) {
-    if (cache.noise.size() < kNoiseTiles) {
-      cache.noise.emplace_back();
-      entry = &cache.noise.back();
-    } else {
-      entry = &cache.noise[cache.nextNoise++ % kNoiseTiles];
-    }
-    std::copy(key, key + 9, entry->key);
-    entry->tx = tx;
-    entry->ty = ty;
-    entry->rows = 0;
+    if (e.tx == tx && e.ty == ty && std::equal(key, key + 9, e.key)) return e;
+  TileRowCache::NoiseTile* entry = nullptr;
+  if (cache.noise.size() < kNoiseTiles) {
+    cache.noise.emplace_back();
+    entry = &cache.noise.back();
+  } else {
+    entry = &cache.noise[cache.nextNoise++ % kNoiseTiles];
   }
-  StrokeNoiseRows& out = entry->row[y];
-  if (!(entry->rows >> y & 1u)) {
+  std::copy(key, key + 9, entry->key);
+  entry->tx = tx;
+  entry->ty = ty;
+  entry->rows = 0;
+  return *entry;
+}
+
+// Row y of entry (tileNoise's for c and terms), over the tile's columns in
+// the frame (index 0 is column frame.x0).
+const StrokeNoiseRows& tileNoiseRow(TileRowCache::NoiseTile& entry, const TileCmd& c, int tx, int ty, int y,
+                                    const Box& frame, unsigned terms) {
+  StrokeNoiseRows& out = entry.row[y];
+  if (!(entry.rows >> y & 1u)) {
     const float py = (ty * kT + y) + 0.5f;
     float lxs[kT] = {}, lys[kT] = {};
     const int n = frame.x1 - frame.x0;
     if (needsLocalPoint(c))
       for (int x = 0; x < n; ++x) localPoint(c, (tx * kT + frame.x0 + x) + 0.5f, py, lxs[x], lys[x]);
     strokeNoiseRows(c, lxs, lys, n, terms, out);
-    entry->rows |= 1u << y;
+    entry.rows |= 1u << y;
   }
   return out;
 }
+
+// The factor of c's procedural texture over tile (tx, ty), kept a row at a
+// time: the cache's entry of a command with the same texture, or a new one.
+TileRowCache::TextureTile& tileTexture(const TileCmd& c, int tx, int ty, TileRowCache& cache) {
+  constexpr std::size_t kTiles = 4;
+  float key[12];
+  std::copy(c.texMatrix, c.texMatrix + 9, key);
+  key[9] = c.texScale;
+  key[10] = c.texAmount;
+  key[11] = c.texKind > 0.5f ? 1.0f : 0.0f;
+  for (TileRowCache::TextureTile& e : cache.textures)
+    if (e.tx == tx && e.ty == ty && std::equal(key, key + 12, e.key)) return e;
+  TileRowCache::TextureTile* entry = nullptr;
+  if (cache.textures.size() < kTiles) {
+    cache.textures.emplace_back();
+    entry = &cache.textures.back();
+  } else {
+    entry = &cache.textures[cache.nextTexture++ % kTiles];
+  }
+  std::copy(key, key + 12, entry->key);
+  entry->tx = tx;
+  entry->ty = ty;
+  entry->rows = 0;
+  return *entry;
+}
+
+// Row y of entry (tileTexture's for c) over the tile's columns in the frame
+// (index 0 is column frame.x0).
+const float* tileTextureRow(TileRowCache::TextureTile& entry, const TileCmd& c, int tx, int ty, int y,
+                            const Box& frame) {
+  if (!(entry.rows >> y & 1u)) {
+    textureFactorRow(c, tx * kT + frame.x0, ty * kT + y, frame.x1 - frame.x0, entry.factor[y]);
+    entry.rows |= 1u << y;
+  }
+  return entry.factor[y];
+}
+
+const float* tileGrain(const TileCmd& c, int tx, int ty, TileRowCache& cache);
 
 // A wide soft marker or chalk stroke over box b (plain and pencil ones go
 // through rampCells): the noise at the pixels and their sample points, then
@@ -352,9 +436,13 @@ void mediaCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const B
   const unsigned terms = strokeNoiseUse(c);
   const bool pen = (terms & kNoisePen) != 0;
   MediaPixels& p = cache.media;
+  // The grain a tile at a time, its part without the seed shared by the
+  // strokes of one mapping (a drawing's); the other terms a row at a time.
+  const float* grain = (terms & kNoiseGrain) ? tileGrain(c, tx, ty, cache) : nullptr;
+  TileRowCache::NoiseTile& noise = tileNoise(c, tx, ty, terms & ~kNoiseGrain, cache);
   for (int y = b.y0; y < b.y1; ++y) {
     // Indexed by the tile's column less frame.x0.
-    const StrokeNoiseRows& nz = tileNoiseRow(c, tx, ty, y, frame, terms, cache);
+    const StrokeNoiseRows& nz = tileNoiseRow(noise, c, tx, ty, y, frame, terms & ~kNoiseGrain);
     const float py = (Y0 + y) + 0.5f;
     const int o = y * kT;
     for (int x = b.x0; x < b.x1; ++x) {
@@ -368,7 +456,7 @@ void mediaCells(const TileCmd& c, int tx, int ty, const ShadeInputs& in, const B
       std::copy(nz.wobble + b.x0 - f0, nz.wobble + b.x1 - f0, p.wobble + o + b.x0);
       std::copy(nz.fine + b.x0 - f0, nz.fine + b.x1 - f0, p.fine + o + b.x0);
     }
-    if (terms & kNoiseGrain) std::copy(nz.grain + b.x0 - f0, nz.grain + b.x1 - f0, p.grain + o + b.x0);
+    if (grain) std::copy(grain + o + b.x0, grain + o + b.x1, p.grain + o + b.x0);
   }
   mediaTileCoverage(c, in, tx, ty, b.x0, b.y0, b.x1, b.y1, p, work.cov);
 }
@@ -564,27 +652,29 @@ const float* tileGrain(const TileCmd& c, int tx, int ty, TileRowCache& cache) {
                         c.localMatrix[4], c.localMatrix[5], c.seedValue,       local};
   TileRowCache::GrainTile* grain = nullptr;
   if (grainEntry(cache.grains, cache.nextGrain, key, tx, ty, grain)) return grain->v;
-  float lx[kPixels] = {}, ly[kPixels] = {}, u[kPixels], v[kPixels], a[kPixels];
-  if (local > 0)
-    for (int k = 0; k < kPixels; ++k)
-      localPoint(c, (tx * kT + k % kT) + 0.5f, (ty * kT + k / kT) + 0.5f, lx[k], ly[k]);
   float partKey[8];
   std::copy(key, key + 8, partKey);
   partKey[6] = 0;
   TileRowCache::GrainTile* part = nullptr;
+  float u[kPixels], v[kPixels], a[kPixels];
   if (!grainEntry(cache.grainParts, cache.nextGrainPart, partKey, tx, ty, part)) {
+    // The part without the seed, and the seeded half's coordinates before
+    // the seed, once for the strokes of the mapping.
+    float lx[kPixels] = {}, ly[kPixels] = {};
+    if (local > 0)
+      for (int k = 0; k < kPixels; ++k)
+        localPoint(c, (tx * kT + k % kT) + 0.5f, (ty * kT + k / kT) + 0.5f, lx[k], ly[k]);
     for (int k = 0; k < kPixels; ++k) {
       u[k] = 1.9f * lx[k] + 3;
       v[k] = 1.9f * ly[k] + 0;
+      part->u75[k] = 0.75f * lx[k] + 0;
+      part->v75[k] = 0.75f * ly[k];
     }
     valueNoiseRow(u, v, part->v, kPixels);
   }
   const float s = c.seedValue;
-  for (int k = 0; k < kPixels; ++k) {
-    u[k] = 0.75f * lx[k] + 0;
-    v[k] = 0.75f * ly[k] + s;
-  }
-  valueNoiseRow(u, v, a, kPixels);
+  for (int k = 0; k < kPixels; ++k) v[k] = part->v75[k] + s;
+  valueNoiseRow(part->u75, v, a, kPixels);
   for (int k = 0; k < kPixels; ++k) grain->v[k] = 0.6f * a[k] + 0.4f * part->v[k];
   return grain->v;
 }
@@ -629,25 +719,38 @@ void rampCells(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Bo
     return;
   }
   const float* grain = tileGrain(c, tx, ty, cache);
-  const float p4 = c.styleParams[4], p5 = c.styleParams[5], dry = c.penC;
-  for (int y = b.y0; y < b.y1; ++y) {
-    float* cov = work.cov + y * kT;
-    const float* g = grain + y * kT;
-    if (c.strokeStyle > 0.5f) {
-      // pencilGrain, with the command's numbers taken out of the loop.
-      for (int x = b.x0; x < b.x1; ++x) {
-        const float hv = cov[x], i = hv * p4, j = (2 * i - 0.92f * g[x]) * 2;
-        cov[x] = ((unit(1.25f * i) * 0.58f + 0.42f) * unit(j) - hv) * p5 + hv;
-      }
+  // pencilGrain, or dryBrush where there is coverage, with the command's
+  // numbers taken out of the loops.
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (c.strokeStyle > 0.5f) {
+    const float p4 = c.styleParams[4], p5 = c.styleParams[5];
+    if (wide) {
+      spans::pencilStepsAvx2(work.cov, grain, b.x0, b.y0, b.x1, b.y1, p4, p5);
     } else {
-      // dryBrush, where there is coverage.
-      for (int x = b.x0; x < b.x1; ++x) {
-        const float v = unit(cov[x]);
-        cov[x] = v > 0 ? v * (1 - dry * unit((0.62f - g[x]) * 2.2f)) : 0.0f;
-      }
+      spans::pencilStepsPlain(work.cov, grain, b.x0, b.y0, b.x1, b.y1, p4, p5);
     }
+  } else if (wide) {
+    spans::dryStepsAvx2(work.cov, grain, b.x0, b.y0, b.x1, b.y1, c.penC);
+  } else {
+    spans::dryStepsPlain(work.cov, grain, b.x0, b.y0, b.x1, b.y1, c.penC);
   }
 }
+
+}  // namespace
+
+namespace spans {
+
+void pencilStepsPlain(float* cov, const float* g, int x0, int y0, int x1, int y1, float p4, float p5) {
+  pencilSteps(cov, g, x0, y0, x1, y1, p4, p5);
+}
+
+void dryStepsPlain(float* cov, const float* g, int x0, int y0, int x1, int y1, float dry) {
+  drySteps(cov, g, x0, y0, x1, y1, dry);
+}
+
+}  // namespace spans
+
+namespace {
 
 void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const Box& frame, TileWork& work,
                  TileRowCache& cache) {
@@ -724,8 +827,12 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
   const Shade over{flatCol.r, flatCol.g, flatCol.b, 1.0f};
   if (flat && plainBlend(c) && c.clipCmd < 0) {
     // The common case, without the per-pixel choices of the loop below.
-    blendFlat({flatCol.r, flatCol.g, flatCol.b, flatCol.a, c.opacity, runs}, work.cov, work.px, b.x0, b.y0, b.x1,
-              b.y1);
+    const FlatBlend f{flatCol.r, flatCol.g, flatCol.b, flatCol.a, c.opacity, runs};
+    if (work.under) {
+      blendFlatUnder(f, work.cov, work.planes, b.x0, b.y0, b.x1, b.y1);
+    } else {
+      blendFlat(f, work.cov, work.px, b.x0, b.y0, b.x1, b.y1);
+    }
     return;
   }
   if (!flat) {
@@ -733,6 +840,36 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
     // gradient and noise loops run over the row's pixels together.
     const int n = b.x1 - b.x0;
     Shade* cols = work.row;
+    TileRowCache::TextureTile* texture = !layers && c.texAmount > 0 ? &tileTexture(c, tx, ty, cache) : nullptr;
+    // One colour times a factor a pixel, shared by the tile's commands of the
+    // same texture (a procedural texture's, or a deduv grain layer's that
+    // takes no channel past 1): laid under straight from the factors.
+    if (work.under && plainBlend(c) && c.paint == kPaintSolid && !edges) {
+      const Shade col = paintColor(c, X0 + 0.5f, Y0 + 0.5f, in.pictures, in.bakeAtlas);
+      const float paint[4] = {col.r, col.g, col.b, col.a};
+      const LayerCache* g = layers && grain && !crease ? &work.grain : nullptr;
+      const bool unclamped = g && !(col.r * g->most[0] > 1) && !(col.g * g->most[1] > 1) &&
+                             !(col.b * g->most[2] > 1) && col.r >= 0 && col.g >= 0 && col.b >= 0;
+      if (texture || unclamped) {
+        for (int y = b.y0; y < b.y1; ++y) {
+          const float* cov = work.cov + y * kT;
+          float v[kT];
+          for (int x = b.x0; x < b.x1; ++x) {
+            const float here = cov[x] > 0 ? cov[x] : 0.0f;
+            v[x] = c.clipCmd >= 0 ? here * work.clip[y * kT + x] : here;
+          }
+          const int i0 = y * kT + b.x0;
+          const float* f[3];
+          if (texture) {
+            f[0] = f[1] = f[2] = tileTextureRow(*texture, c, tx, ty, y, frame) + (b.x0 - frame.x0);
+          } else {
+            for (int ch = 0; ch < 3; ++ch) f[ch] = g->factor[ch] + i0;
+          }
+          blendRowUnderScaled(paint, f, v + b.x0, n, c.opacity, work.planes, i0);
+        }
+        return;
+      }
+    }
     for (int y = b.y0; y < b.y1; ++y) {
       const float* cov = work.cov + y * kT;
       if (std::none_of(cov + b.x0, cov + b.x1, [](float v) { return v > 0; })) continue;
@@ -746,15 +883,33 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
         }
         deduvShadeRow(c, X0 + b.x0, Y0 + y, n, lx + b.x0, ly + b.x0, u + b.x0, in.deduv, in.deduvSize, cols);
       }
-      if (!layers) texturesRow(c, X0 + b.x0, Y0 + y, n, in.deduv, in.deduvSize, cols);
+      if (texture) {
+        // texturesRow's factor, shared by the commands of the same texture.
+        const float* f = tileTextureRow(*texture, c, tx, ty, y, frame) + (b.x0 - frame.x0);
+        for (int k = 0; k < n; ++k) {
+          cols[k].r *= f[k];
+          cols[k].g *= f[k];
+          cols[k].b *= f[k];
+        }
+      }
       const int i0 = y * kT + b.x0;
       if (layers) applyDeduvLayersRow(c, cols, n, grain ? grain + i0 * 3 : nullptr, crease ? crease + i0 * 3 : nullptr);
+      if (work.under && plainBlend(c)) {
+        // A row at a time; a pixel the command leaves alone takes no ink.
+        float v[kT];
+        for (int x = b.x0; x < b.x1; ++x) {
+          const float here = cov[x] > 0 ? cov[x] : 0.0f;
+          v[x] = c.clipCmd >= 0 ? here * work.clip[y * kT + x] : here;
+        }
+        blendRowUnder(cols, v + b.x0, n, c.opacity, work.planes, y * kT + b.x0);
+        continue;
+      }
       for (int x = b.x0; x < b.x1; ++x) {
         const int i = y * kT + x;
         float v = cov[x];
         if (!(v > 0)) continue;
         if (c.clipCmd >= 0) v *= work.clip[i];
-        blendOnto(c, cols[x - b.x0], v, work.px[i]);
+        lay(c, cols[x - b.x0], v, work, i);
       }
     }
     return;
@@ -765,13 +920,102 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
       float v = work.cov[i];
       if (!(v > 0)) continue;
       if (c.clipCmd >= 0) v *= work.clip[i];
-      if (runs && v == 1.0f) {
+      if (runs && v == 1.0f && !work.under) {
         work.px[i] = over;
       } else {
-        blendOnto(c, flatCol, v, work.px[i]);
+        lay(c, flatCol, v, work, i);
       }
     }
   }
+}
+
+// The most of any channel of what lies under the commands drawn so far that
+// still shows through them, over the tile's pixels in the frame.
+float showsThrough(const TileWork& work, const Box& frame) {
+  // Four pixels a lane group at a time; a NaN is passed over. Over blends
+  // leave every channel alike: alpha's then tells.
+  __m128 most = _mm_setzero_ps();
+  for (int ch = work.overOnly ? 3 : 0; ch < 4; ++ch) {
+    for (int y = frame.y0; y < frame.y1; ++y) {
+      const float* k = work.planes.keep[ch] + y * kT;
+      int x = frame.x0;
+      for (; x + 4 <= frame.x1; x += 4) most = _mm_max_ps(_mm_loadu_ps(k + x), most);
+      for (; x < frame.x1; ++x) most = _mm_max_ps(_mm_set1_ps(k[x]), most);
+    }
+  }
+  float m[4];
+  _mm_storeu_ps(m, most);
+  return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+
+// True when c's pixels of tile (tx, ty) may go into a folded run: a wide
+// fill or plain stroke of one flat colour laid over, unclipped, its box
+// holding the tile's pixels in the frame.
+bool foldable(const TileCmd& c, int tx, int ty, const Box& frame) {
+  if (!rampLattice(c) || rampGrain(c) || (c.stroke == 0 && c.edgeAmount > 0)) return false;
+  if (!flatPaint(c) || !plainBlend(c) || c.clipCmd >= 0 || ty < c.tileRow0 || ty > c.tileRow1) return false;
+  const int X0 = tx * kT, Y0 = ty * kT;
+  return c.x0 <= X0 + frame.x0 && c.x1 >= X0 + frame.x1 && c.y0 <= Y0 + frame.y0 && c.y1 >= Y0 + frame.y1;
+}
+
+// The tile's commands tileCmds[from..to) drawn from the top down, runs of
+// those that fold laid at once, until what lies under them could no longer
+// move a channel by kHiddenBelow.
+void drawUnder(int tx, int ty, const ShadeInputs& in, const Box& frame, std::int32_t from, std::int32_t to,
+               TileWork& work, TileRowCache& cache) {
+  FoldRun& run = work.run;
+  run.clear();
+  std::int32_t runTop = -1, runLow = -1;  // the run's commands, top down
+  float shows = 1;                       // the most showing through what is laid
+  int unchecked = 0;                     // narrow commands drawn since shows was found
+  // Lays the run, or where its interpolation misses, its commands one by one.
+  const auto flush = [&] {
+    if (runTop < 0) return;
+    // A run of one is drawn as it stands: folding it would save nothing.
+    if (run.size() < 2 || !run.lay(work.planes, frame.x0, frame.y0, frame.x1, frame.y1)) {
+      for (std::int32_t k = runTop; k >= runLow; --k) drawCommand(in.tileCmds[k], tx, ty, in, frame, work, cache);
+    }
+    shows = showsThrough(work, frame);
+    run.clear();
+    runTop = runLow = -1;
+  };
+  for (std::int32_t k = to - 1; k >= from; --k) {
+    const std::int32_t cmd = in.tileCmds[k];
+    const TileCmd& c = in.cmds[cmd];
+    float q[3][3];
+    if (foldable(c, tx, ty, frame) && rampTileNine(cmd, in, tx, ty, &cache.ramp, q)) {
+      float lo = q[0][0], hi = q[0][0];
+      for (const auto& row : q) {
+        for (const float v : row) {
+          lo = std::fmin(lo, v);
+          hi = std::fmax(hi, v);
+        }
+      }
+      // Its ramp held to 0..1 is the interpolation of the values held so
+      // where none crosses 0 or 1 inside the tile; none above 0 lays nothing.
+      if (lo == lo && hi == hi && (!(hi > 0) || (lo >= 0 && (hi <= 1 || lo >= 1)))) {
+        if (runTop < 0) runTop = k;
+        runLow = k;
+        if (hi > 0) {
+          run.add(q, commandColor(c, tx * kT + 0.5f, ty * kT + 0.5f, 0, 0, kNoEdge, in), c.opacity);
+          if (run.showsThrough() * shows < kHiddenBelow) {
+            flush();
+            return;
+          }
+        }
+        continue;
+      }
+    }
+    flush();
+    drawCommand(cmd, tx, ty, in, frame, work, cache);
+    // Narrow commands lay little over a tile: looked at every fourth.
+    if (c.fieldStep > 0 || ++unchecked == 4) {
+      unchecked = 0;
+      shows = showsThrough(work, frame);
+      if (shows < kHiddenBelow) return;
+    }
+  }
+  flush();
 }
 
 }  // namespace
@@ -793,7 +1037,32 @@ void shadeTile(int tx, int ty, const ShadeInputs& in, TileRowCache& cache, float
       break;
     }
   }
-  for (std::int32_t k = start; k < tCount; ++k) drawCommand(in.tileCmds[tFirst + k], tx, ty, in, frame, work, cache);
+  bool wide = false;
+  for (std::int32_t k = start; k < tCount && !wide; ++k) wide = in.cmds[in.tileCmds[tFirst + k]].fieldStep > 0;
+  if (!wide) {
+    for (std::int32_t k = start; k < tCount; ++k) drawCommand(in.tileCmds[tFirst + k], tx, ty, in, frame, work, cache);
+  } else {
+    // Wide ramps lay some ink on every pixel of the frame: under a stack of
+    // them little shows of what lies below. So the tile is drawn from the
+    // top down, and stops where what could still show moves no channel by
+    // a quarter of a level.
+    work.under = true;
+    work.overOnly = true;
+    for (int ch = 0; ch < 4; ++ch) {
+      std::fill(work.planes.keep[ch], work.planes.keep[ch] + kPixels, 1.0f);
+      std::fill(work.planes.laid[ch], work.planes.laid[ch] + kPixels, 0.0f);
+    }
+    drawUnder(tx, ty, in, frame, tFirst + start, tFirst + tCount, work, cache);
+    for (int y = frame.y0; y < frame.y1; ++y) {
+      for (int x = frame.x0; x < frame.x1; ++x) {
+        const int i = y * kT + x;
+        const float(&k)[4][kPixels] = work.planes.keep;
+        const float(&l)[4][kPixels] = work.planes.laid;
+        work.px[i] = {k[0][i] * back.r + l[0][i], k[1][i] * back.g + l[1][i], k[2][i] * back.b + l[2][i],
+                      k[3][i] * back.a + l[3][i]};
+      }
+    }
+  }
   for (int y = frame.y0; y < frame.y1; ++y) {
     for (int x = frame.x0; x < frame.x1; ++x) {
       const Shade& s = work.px[y * kT + x];

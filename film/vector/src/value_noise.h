@@ -37,8 +37,23 @@ inline float noiseAt(float u, float v) {
   return c00 + (c10 - c00) * su + (c01 - c00) * sv + (c00 - c10 - c01 + c11) * su * sv;
 }
 
+// noiseAt(u, j) on a lattice line, j an integer: there the terms that weigh
+// the next line are all 0, so it is its first two values' blend alone.
+inline float noiseOnLine(float u, std::int32_t j) {
+  float fi;
+  std::int32_t i;
+  latticeFloor(u, fi, i);
+  const float fu = u - fi;
+  const std::int32_t i1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) + 1u);
+  const float c00 = lattice(i, j), c10 = lattice(i1, j);
+  const float su = (3 - 2 * fu) * fu * fu;
+  return c00 + (c10 - c00) * su;
+}
+
 // noiseAt over n points, eight at a time: for CPUs with AVX2 (no FMA, so
 // the same floats).
 void noiseRowAvx2(const float* u, const float* v, float* out, int n);
+// noiseOnLine over n points, eight at a time, for CPUs with AVX2.
+void noiseOnLineRowAvx2(const float* u, std::int32_t j, float* out, int n);
 
 }  // namespace sl::noise

@@ -50,7 +50,23 @@ inline __m256 noise8(__m256 u, __m256 v) {
   return _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(cross, su), sv));
 }
 
+inline __m256 noiseOnLine8(__m256 u, std::int32_t j) {
+  const Floor8 a = floor8(u);
+  const __m256 fu = _mm256_sub_ps(u, a.fl);
+  const __m256i i1 = _mm256_add_epi32(a.i, _mm256_set1_epi32(1)), jj = _mm256_set1_epi32(j);
+  const __m256 c00 = lattice8(a.i, jj), c10 = lattice8(i1, jj);
+  const __m256 su = _mm256_mul_ps(
+      _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(3.0f), _mm256_mul_ps(_mm256_set1_ps(2.0f), fu)), fu), fu);
+  return _mm256_add_ps(c00, _mm256_mul_ps(_mm256_sub_ps(c10, c00), su));
+}
+
 }  // namespace
+
+void noiseOnLineRowAvx2(const float* u, std::int32_t j, float* out, int n) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8) _mm256_storeu_ps(out + k, noiseOnLine8(_mm256_loadu_ps(u + k), j));
+  for (; k < n; ++k) out[k] = noiseOnLine(u[k], j);
+}
 
 void noiseRowAvx2(const float* u, const float* v, float* out, int n) {
   int k = 0;

@@ -11,6 +11,9 @@ namespace sl {
 float valueNoise(float u, float v);
 // valueNoise at n points: the same values, several at a time.
 void valueNoiseRow(const float* u, const float* v, float* out, int n);
+// valueNoise(u[k], j) at n points on the lattice line v = j (an integer):
+// the same values, without the next line's terms, which are all 0 there.
+void valueNoiseRowOnLine(const float* u, std::int32_t j, float* out, int n);
 // The lattice value at integer (a, b); also the rasteriser's pixel hash.
 float latticeValue(std::int32_t a, std::int32_t b);
 
@@ -47,6 +50,11 @@ void paintRow(const TileCmd& cmd, int x, int y, int n, const std::uint8_t* pictu
 // local points (lx[k], ly[k]) and edge distances u[k], onto c[k].
 void deduvShadeRow(const TileCmd& cmd, int x, int y, int n, const float* lx, const float* ly, const float* u,
                    const std::uint8_t* deduv, float deduvSize, Shade* c);
+// The factor on r, g, b of cmd's procedural texture (texKind 0 or 1, its
+// texAmount above 0) at the centres of pixels (x + k, y), k < n <=
+// kPaintRowMax: texturesRow's. It depends on the texture's matrix, scale,
+// amount and kind alone.
+void textureFactorRow(const TileCmd& cmd, int x, int y, int n, float* f);
 // applyTextures at the centres of pixels (x + k, y) onto c[k], k < n <= kPaintRowMax.
 void texturesRow(const TileCmd& cmd, int x, int y, int n, const std::uint8_t* deduv, float deduvSize, Shade* c);
 
