@@ -27,6 +27,20 @@ struct UnderTile {
   float laid[4][256];
 };
 
+// An over blend of flat paint {r, g, b, 1} at coverage v for pixel i of such
+// a tile (blendFlatUnder's pixel, and its AVX2 copy's last few of a row).
+// Unnamed, so the copy built for AVX2 never stands in for the plain one.
+namespace {
+inline void blendFlatUnderPixel(const FlatBlend& f, const float* paint, float v, UnderTile& t, int i) {
+  if (!(v > 0)) return;
+  const float e = f.a * v * f.opacity, through = 1 - e;
+  for (int ch = 0; ch < 4; ++ch) {
+    t.laid[ch][i] += t.keep[ch][i] * paint[ch] * e;
+    t.keep[ch][i] *= through;
+  }
+}
+}  // namespace
+
 // blendOnto for pixel i of such a tile: the command's step goes under
 // those already drawn.
 inline void blendUnder(const TileCmd& c, const Shade& col, float v, UnderTile& t, int i) {

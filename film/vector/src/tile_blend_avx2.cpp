@@ -62,13 +62,7 @@ void blendFlatUnderAvx2(const FlatBlend& f, const float* cov, UnderTile& t, int 
     }
     for (; x < x1; ++x) {
       const int i = y * 16 + x;
-      const float v = cov[i];
-      if (!(v > 0)) continue;
-      const float e = f.a * v * f.opacity, through = 1 - e;
-      for (int ch = 0; ch < 4; ++ch) {
-        t.laid[ch][i] += t.keep[ch][i] * paint[ch] * e;
-        t.keep[ch][i] *= through;
-      }
+      blendFlatUnderPixel(f, paint, cov[i], t, i);
     }
   }
 }

@@ -184,21 +184,26 @@ FieldNear fieldNearest(const TileCmd& c, const ShadeInputs& in, float qx, float 
   return best;
 }
 
-bool fieldWithin(const TileCmd& c, const ShadeInputs& in, float qx, float qy, float radius, int most,
-                 std::int32_t* out, int& count) {
-  count = 0;
-  if (!(radius >= 0)) return true;
+namespace {
+
+// The segments of c's tree in leaves whose box lies within reach(box) of
+// (qx, qy), those passing keep(si), into out (at most most of them, sorted);
+// false when there were more. Boxes are passed over only beyond rounding,
+// as fieldNearest does.
+template <class Reach, class Keep>
+bool collectField(const TileCmd& c, const ShadeInputs& in, float qx, float qy, Reach reach, Keep keep, int most,
+                  std::int32_t* out, int& count) {
   const float* boxes = in.fieldBoxes;
   const std::int32_t* links = in.fieldLinks;
   std::int32_t stack[kFieldStack];
   int top = 0;
   stack[top++] = c.fieldRoot;
-  // Boxes are passed over only beyond rounding of the radius, as fieldNearest does.
-  const float reach2 = radius * radius * (1 + 1e-5f) + 1e-12f;
   bool all = true;
-  while (top > 0) {
+  while (top > 0 && all) {
     const std::int32_t node = stack[--top];
-    if (boxDistance2(boxes + static_cast<std::size_t>(node) * 4, qx, qy) > reach2) continue;
+    const float* box = boxes + static_cast<std::size_t>(node) * 4;
+    const float radius = reach(box);
+    if (boxDistance2(box, qx, qy) > radius * radius * (1 + 1e-5f) + 1e-12f) continue;
     const std::int32_t first = links[static_cast<std::size_t>(node) * 2];
     const std::int32_t n = links[static_cast<std::size_t>(node) * 2 + 1];
     if (n == 0) {
@@ -209,17 +214,27 @@ bool fieldWithin(const TileCmd& c, const ShadeInputs& in, float qx, float qy, fl
     }
     for (std::int32_t k = first; k < first + n; ++k) {
       const std::int32_t si = in.fieldOrder[k];
-      if (!(distanceTo(c, in, si, qx, qy) <= radius)) continue;
+      if (!keep(si)) continue;
       if (count == most) {
         all = false;
         break;
       }
       out[count++] = si;
     }
-    if (!all) break;
   }
   std::sort(out, out + count);
   return all;
+}
+
+}  // namespace
+
+bool fieldWithin(const TileCmd& c, const ShadeInputs& in, float qx, float qy, float radius, int most,
+                 std::int32_t* out, int& count) {
+  count = 0;
+  if (!(radius >= 0)) return true;
+  return collectField(
+      c, in, qx, qy, [radius](const float*) { return radius; },
+      [&](std::int32_t si) { return distanceTo(c, in, si, qx, qy) <= radius; }, most, out, count);
 }
 
 float rivalReach(const TileCmd& c, const ShadeInputs& in, const float* b, const FieldNear& near, float r) {
@@ -239,41 +254,15 @@ bool fieldRivals(const TileCmd& c, const ShadeInputs& in, float qx, float qy, fl
   count = 0;
   const float g = near.distance;
   if (!(g >= 0) || !(r >= 0)) return true;
-  const float* boxes = in.fieldBoxes;
-  const std::int32_t* links = in.fieldLinks;
-  std::int32_t stack[kFieldStack];
-  int top = 0;
-  stack[top++] = c.fieldRoot;
-  bool all = true;
-  while (top > 0) {
-    const std::int32_t node = stack[--top];
-    const float* box = boxes + static_cast<std::size_t>(node) * 4;
-    // Boxes are passed over only beyond rounding, as fieldNearest does.
-    const float radius = g + rivalReach(c, in, box, near, r) + slack;
-    if (boxDistance2(box, qx, qy) > radius * radius * (1 + 1e-5f) + 1e-12f) continue;
-    const std::int32_t first = links[static_cast<std::size_t>(node) * 2];
-    const std::int32_t n = links[static_cast<std::size_t>(node) * 2 + 1];
-    if (n == 0) {
-      if (top + 2 > kFieldStack) continue;  // cannot happen: the tree is shallower
-      stack[top++] = first;
-      stack[top++] = node + 1;
-      continue;
-    }
-    for (std::int32_t k = first; k < first + n; ++k) {
-      const std::int32_t si = in.fieldOrder[k];
-      const float* sg = in.segs + static_cast<std::size_t>(si) * 4;
-      const float b[4] = {std::min(sg[0], sg[2]), std::min(sg[1], sg[3]), std::max(sg[0], sg[2]), std::max(sg[1], sg[3])};
-      if (!(distanceTo(c, in, si, qx, qy) <= g + rivalReach(c, in, b, near, r) + slack)) continue;
-      if (count == most) {
-        all = false;
-        break;
-      }
-      out[count++] = si;
-    }
-    if (!all) break;
-  }
-  std::sort(out, out + count);
-  return all;
+  return collectField(
+      c, in, qx, qy, [&](const float* box) { return g + rivalReach(c, in, box, near, r) + slack; },
+      [&](std::int32_t si) {
+        const float* sg = in.segs + static_cast<std::size_t>(si) * 4;
+        const float b[4] = {std::min(sg[0], sg[2]), std::min(sg[1], sg[3]), std::max(sg[0], sg[2]),
+                            std::max(sg[1], sg[3])};
+        return distanceTo(c, in, si, qx, qy) <= g + rivalReach(c, in, b, near, r) + slack;
+      },
+      most, out, count);
 }
 
 }  // namespace sl
