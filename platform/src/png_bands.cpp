@@ -13,30 +13,21 @@
 #include <cstring>
 #include <thread>
 
+#include "png_chunk.h"
+
 namespace codec {
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+using platform::png::kSignature;
+using platform::png::putChunk;
+using platform::png::putU32;
+using platform::png::readU32;
+
 // Band threads beside the caller, whatever the machine: a first frame
 // decodes its sheets and tiles beside other loads, which keep the cores busy
 // anyway, so a few threads a file shorten its decode without crowding them.
 constexpr unsigned kMaxHelpers = 3;
-
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-void putU32(std::vector<uint8_t>& out, uint32_t v) {
-  const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-  out.insert(out.end(), b, b + 4);
-}
-
-void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t n) {
-  putU32(out, uint32_t(n));
-  const size_t at = out.size();
-  out.insert(out.end(), type, type + 4);
-  if (n) out.insert(out.end(), data, data + n);
-  putU32(out, uint32_t(crc32_z(0, out.data() + at, n + 4)));
-}
 
 // ---- writing ----
 

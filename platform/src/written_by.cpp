@@ -14,24 +14,19 @@
 #include <cstring>
 
 #include "platform/digest.h"
+#include "png_chunk.h"
 
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+using png::kSignature;
+using png::putChunk;
+using png::readU32;
+
 constexpr std::string_view kDigestMark = "; sha256 ";
 // A record chunk is a few dozen bytes; a text chunk larger than this is not one.
 constexpr std::uint32_t kMaxRecordChunk = 512;
 constexpr std::size_t kMaxCommand = 200;
-
-std::uint32_t readU32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  const std::uint8_t b[4] = {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
-  out.insert(out.end(), b, b + 4);
-}
 
 // The command and digest of a text chunk's data when it is a record.
 bool readRecord(const std::uint8_t* data, std::size_t n, std::string& command, std::string& digest) {
@@ -153,10 +148,7 @@ bool addWrittenBy(std::vector<std::uint8_t>& png, std::string_view command) {
   data.append(kDigestMark);
   data += digest.hex();
   std::vector<std::uint8_t> chunk;
-  putU32(chunk, std::uint32_t(data.size()));
-  chunk.insert(chunk.end(), {'t', 'E', 'X', 't'});
-  chunk.insert(chunk.end(), data.begin(), data.end());
-  putU32(chunk, std::uint32_t(crc32_z(0, chunk.data() + 4, data.size() + 4)));
+  putChunk(chunk, "tEXt", reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
   png.insert(png.begin() + std::ptrdiff_t(end), chunk.begin(), chunk.end());
   return true;
 }
