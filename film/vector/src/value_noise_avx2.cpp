@@ -73,13 +73,13 @@ inline __m256 noiseOnLine8(__m256 u, std::int32_t j) {
 
 }  // namespace
 
-void noiseOnLineRowAvx2(const float *u, std::int32_t j, float *out, int n) {
+void noiseOnLineRowAvx2(const float* u, std::int32_t j, float* out, int n) {
   int k = 0;
   for (; k + 8 <= n; k += 8) _mm256_storeu_ps(out + k, noiseOnLine8(_mm256_loadu_ps(u + k), j));
   for (; k < n; ++k) out[k] = noiseOnLine(u[k], j);
 }
 
-void noiseRowAvx2(const float *u, const float *v, float *out, int n) {
+void noiseRowAvx2(const float* u, const float* v, float* out, int n) {
   int k = 0;
   for (; k + 8 <= n; k += 8) _mm256_storeu_ps(out + k, noise8(_mm256_loadu_ps(u + k), _mm256_loadu_ps(v + k)));
   for (; k < n; ++k) out[k] = noiseAt(u[k], v[k]);
