@@ -394,6 +394,9 @@ std::vector<Stack> stacks() {
     wash.edgeWidth = 5;
     wash.edgeD = i % 2 ? 1.0f : 0.0f;
     wash.seed = 3 + i;
+    // Every third drawn by a turned and shifted mapping: their paper's grain
+    // follows it, so tiles shared with the others must not share theirs.
+    if (i % 3 == 1) wash.xf = {0.96, 0.28, -0.28, 0.96, 40, -25};
     washes.ops.push_back(wash);
   }
   out.push_back(washes);

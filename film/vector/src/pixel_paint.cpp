@@ -301,8 +301,20 @@ void deduvShade(const TileCmd& cmd, Shade& c, float lx, float ly, float u, float
   deduvShadeFrom(cmd, c, e1, j1, grain, u, px, py, deduv, deduvSize);
 }
 
+void deduvGrainPart(const float* lx, const float* ly, int n, float* out) {
+  float nu[kPaintRowMax * kPaintRowMax], nv[kPaintRowMax * kPaintRowMax];
+  for (int from = 0; from < n; from += kPaintRowMax * kPaintRowMax) {
+    const int m = std::min(n - from, kPaintRowMax * kPaintRowMax);
+    for (int k = 0; k < m; ++k) {
+      nu[k] = 0.13f * lx[from + k] + 0.0f;
+      nv[k] = 0.13f * ly[from + k] + 5.0f;
+    }
+    valueNoiseRow(nu, nv, out + from, m);
+  }
+}
+
 void deduvShadeRow(const TileCmd& cmd, int x, int y, int n, const float* lx, const float* ly, const float* u,
-                   const std::uint8_t* deduv, float deduvSize, Shade* c) {
+                   const std::uint8_t* deduv, float deduvSize, Shade* c, const float* grainPart) {
   const float s = cmd.seedValue;
   // The five noise terms a row at a time, each as deduvShade takes it.
   float nu[kPaintRowMax] = {}, nv[kPaintRowMax] = {};
@@ -318,7 +330,11 @@ void deduvShadeRow(const TileCmd& cmd, int x, int y, int n, const float* lx, con
   noise(0.006f, s, 0.006f, 0, b);
   noise(0.055f, 11, 0.055f, s, j1);
   noise(0.38f, s, 0.38f, 0, g1);
-  noise(0.13f, 0, 0.13f, 5, g2);
+  if (grainPart) {
+    for (int k = 0; k < n; ++k) g2[k] = grainPart[k];
+  } else {
+    deduvGrainPart(lx, ly, n, g2);
+  }
   const float py = centre(y);
   // deduvShadeFrom's steps, each over the row: the grain, the paper's
   // grain where the deduv image gives it (a pixel at a time), the edge ink

@@ -186,6 +186,11 @@ struct TileRowCache {
   };
   std::vector<TextureTile> textures;
   std::size_t nextTexture = 0;
+  // The seedless half of the watercolour edge's grain over one tile, a
+  // pixel row at a time (in factor): by local mapping (key's first six), so
+  // that the washed fills of one drawing share it.
+  std::vector<TextureTile> washGrain;
+  std::size_t nextWashGrain = 0;
   // What wide ramps measured, shared from one tile of the row to the next.
   RampMemo ramp;
   // The sample points and noise of a wide marker or chalk stroke's tile.

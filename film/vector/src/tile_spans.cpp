@@ -427,6 +427,36 @@ const float* tileTextureRow(TileRowCache::TextureTile& entry, const TileCmd& c, 
 
 const float* tileGrain(const TileCmd& c, int tx, int ty, TileRowCache& cache);
 
+// Row y of deduvGrainPart over tile (tx, ty)'s columns for c's local mapping,
+// kept for the next command of the same mapping.
+const float* tileWashGrainRow(const TileCmd& c, int tx, int ty, int y, TileRowCache& cache) {
+  constexpr std::size_t kTiles = 4;
+  float key[12] = {};
+  std::copy(c.localMatrix, c.localMatrix + 6, key);
+  TileRowCache::TextureTile* entry = nullptr;
+  for (TileRowCache::TextureTile& e : cache.washGrain)
+    if (e.tx == tx && e.ty == ty && std::equal(key, key + 12, e.key)) entry = &e;
+  if (!entry) {
+    if (cache.washGrain.size() < kTiles) {
+      cache.washGrain.emplace_back();
+      entry = &cache.washGrain.back();
+    } else {
+      entry = &cache.washGrain[cache.nextWashGrain++ % kTiles];
+    }
+    std::copy(key, key + 12, entry->key);
+    entry->tx = tx;
+    entry->ty = ty;
+    entry->rows = 0;
+  }
+  if (!(entry->rows >> y & 1u)) {
+    float lx[kT], ly[kT];
+    for (int x = 0; x < kT; ++x) localPoint(c, tx * kT + x + 0.5f, ty * kT + y + 0.5f, lx[x], ly[x]);
+    deduvGrainPart(lx, ly, kT, entry->factor[y]);
+    entry->rows |= 1u << y;
+  }
+  return entry->factor[y];
+}
+
 // A wide soft marker or chalk stroke over box b (plain and pencil ones go
 // through rampCells): the noise at the pixels and their sample points, then
 // each pixel's winner and coverage (tile_media.h).
@@ -881,7 +911,8 @@ void drawCommand(std::int32_t cmd, int tx, int ty, const ShadeInputs& in, const 
           localPoint(c, X0 + x + 0.5f, Y0 + y + 0.5f, lx[x], ly[x]);
           u[x] = cov[x] > 0 ? work.edge[y * kT + x] : kNoEdge;
         }
-        deduvShadeRow(c, X0 + b.x0, Y0 + y, n, lx + b.x0, ly + b.x0, u + b.x0, in.deduv, in.deduvSize, cols);
+        const float* part = tileWashGrainRow(c, tx, ty, y, cache) + b.x0;
+        deduvShadeRow(c, X0 + b.x0, Y0 + y, n, lx + b.x0, ly + b.x0, u + b.x0, in.deduv, in.deduvSize, cols, part);
       }
       if (texture) {
         // texturesRow's factor, shared by the commands of the same texture.

@@ -6,11 +6,19 @@
 
 namespace sl::noise {
 
-inline float lattice(std::int32_t a, std::int32_t b) {
-  std::uint32_t hv = static_cast<std::uint32_t>(a) * 374761393u + static_cast<std::uint32_t>(b) * 668265263u;
+inline constexpr std::uint32_t kStepA = 374761393u, kStepB = 668265263u;
+
+// The lattice value whose hash starts from h = a kStepA + b kStepB (mod 2^32):
+// a cell's four corners differ from its first by kStepA, kStepB or both, so
+// they take two multiplies between them rather than eight.
+inline float latticeFrom(std::uint32_t hv) {
   hv ^= hv >> 13;
   hv *= 1274126177u;
   return static_cast<float>((hv ^ (hv >> 16)) & 0xFFFFFFu) / 16777216.0f;
+}
+
+inline float lattice(std::int32_t a, std::int32_t b) {
+  return latticeFrom(static_cast<std::uint32_t>(a) * kStepA + static_cast<std::uint32_t>(b) * kStepB);
 }
 
 // floor(f) and its lattice index without branches: the index wraps like the
@@ -30,9 +38,9 @@ inline float noiseAt(float u, float v) {
   latticeFloor(u, fi, i);
   latticeFloor(v, fj, j);
   const float fu = u - fi, fv = v - fj;
-  const std::int32_t i1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) + 1u);
-  const std::int32_t j1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(j) + 1u);
-  const float c00 = lattice(i, j), c10 = lattice(i1, j), c01 = lattice(i, j1), c11 = lattice(i1, j1);
+  const std::uint32_t h = static_cast<std::uint32_t>(i) * kStepA + static_cast<std::uint32_t>(j) * kStepB;
+  const float c00 = latticeFrom(h), c10 = latticeFrom(h + kStepA), c01 = latticeFrom(h + kStepB),
+              c11 = latticeFrom(h + kStepA + kStepB);
   const float su = (3 - 2 * fu) * fu * fu, sv = (3 - 2 * fv) * fv * fv;
   return c00 + (c10 - c00) * su + (c01 - c00) * sv + (c00 - c10 - c01 + c11) * su * sv;
 }
@@ -44,8 +52,8 @@ inline float noiseOnLine(float u, std::int32_t j) {
   std::int32_t i;
   latticeFloor(u, fi, i);
   const float fu = u - fi;
-  const std::int32_t i1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) + 1u);
-  const float c00 = lattice(i, j), c10 = lattice(i1, j);
+  const std::uint32_t h = static_cast<std::uint32_t>(i) * kStepA + static_cast<std::uint32_t>(j) * kStepB;
+  const float c00 = latticeFrom(h), c10 = latticeFrom(h + kStepA);
   const float su = (3 - 2 * fu) * fu * fu;
   return c00 + (c10 - c00) * su;
 }

@@ -25,9 +25,8 @@ inline Floor8 floor8(__m256 f) {
   return {_mm256_blendv_ps(f, _mm256_cvtepi32_ps(t), fits), i};
 }
 
-inline __m256 lattice8(__m256i a, __m256i b) {
-  __m256i hv = _mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_set1_epi32(374761393)),
-                                _mm256_mullo_epi32(b, _mm256_set1_epi32(668265263)));
+// latticeFrom on eight lanes.
+inline __m256 latticeFrom8(__m256i hv) {
   hv = _mm256_xor_si256(hv, _mm256_srli_epi32(hv, 13));
   hv = _mm256_mullo_epi32(hv, _mm256_set1_epi32(1274126177));
   hv = _mm256_and_si256(_mm256_xor_si256(hv, _mm256_srli_epi32(hv, 16)), _mm256_set1_epi32(0xFFFFFF));
@@ -35,12 +34,21 @@ inline __m256 lattice8(__m256i a, __m256i b) {
   return _mm256_mul_ps(_mm256_cvtepi32_ps(hv), _mm256_set1_ps(1.0f / 16777216.0f));
 }
 
+// a kStepA + b kStepB on eight lanes, wrapping as the scalar sum does.
+inline __m256i hashStart8(__m256i a, __m256i b) {
+  return _mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_set1_epi32(static_cast<std::int32_t>(kStepA))),
+                          _mm256_mullo_epi32(b, _mm256_set1_epi32(static_cast<std::int32_t>(kStepB))));
+}
+
 inline __m256 noise8(__m256 u, __m256 v) {
   const Floor8 a = floor8(u), b = floor8(v);
   const __m256 fu = _mm256_sub_ps(u, a.fl), fv = _mm256_sub_ps(v, b.fl);
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i i1 = _mm256_add_epi32(a.i, one), j1 = _mm256_add_epi32(b.i, one);
-  const __m256 c00 = lattice8(a.i, b.i), c10 = lattice8(i1, b.i), c01 = lattice8(a.i, j1), c11 = lattice8(i1, j1);
+  const __m256i h = hashStart8(a.i, b.i);
+  const __m256i stepA = _mm256_set1_epi32(static_cast<std::int32_t>(kStepA));
+  const __m256i stepB = _mm256_set1_epi32(static_cast<std::int32_t>(kStepB));
+  const __m256 c00 = latticeFrom8(h), c10 = latticeFrom8(_mm256_add_epi32(h, stepA)),
+               c01 = latticeFrom8(_mm256_add_epi32(h, stepB)),
+               c11 = latticeFrom8(_mm256_add_epi32(_mm256_add_epi32(h, stepA), stepB));
   const __m256 three = _mm256_set1_ps(3.0f), two = _mm256_set1_ps(2.0f);
   const __m256 su = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(three, _mm256_mul_ps(two, fu)), fu), fu);
   const __m256 sv = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(three, _mm256_mul_ps(two, fv)), fv), fv);
@@ -53,8 +61,11 @@ inline __m256 noise8(__m256 u, __m256 v) {
 inline __m256 noiseOnLine8(__m256 u, std::int32_t j) {
   const Floor8 a = floor8(u);
   const __m256 fu = _mm256_sub_ps(u, a.fl);
-  const __m256i i1 = _mm256_add_epi32(a.i, _mm256_set1_epi32(1)), jj = _mm256_set1_epi32(j);
-  const __m256 c00 = lattice8(a.i, jj), c10 = lattice8(i1, jj);
+  const __m256i h =
+      _mm256_add_epi32(_mm256_mullo_epi32(a.i, _mm256_set1_epi32(static_cast<std::int32_t>(kStepA))),
+                       _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * kStepB)));
+  const __m256 c00 = latticeFrom8(h),
+               c10 = latticeFrom8(_mm256_add_epi32(h, _mm256_set1_epi32(static_cast<std::int32_t>(kStepA))));
   const __m256 su = _mm256_mul_ps(
       _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(3.0f), _mm256_mul_ps(_mm256_set1_ps(2.0f), fu)), fu), fu);
   return _mm256_add_ps(c00, _mm256_mul_ps(_mm256_sub_ps(c10, c00), su));

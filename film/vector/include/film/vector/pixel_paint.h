@@ -47,9 +47,13 @@ inline constexpr int kPaintRowMax = 16;
 void paintRow(const TileCmd& cmd, int x, int y, int n, const std::uint8_t* pictures, const std::uint8_t* atlas,
               Shade* out);
 // deduvShade at the centres of pixels (x + k, y), k < n <= kPaintRowMax, with
-// local points (lx[k], ly[k]) and edge distances u[k], onto c[k].
+// local points (lx[k], ly[k]) and edge distances u[k], onto c[k]. Its grain's
+// seedless half (deduvGrainPart at each point), when given, is not taken again.
 void deduvShadeRow(const TileCmd& cmd, int x, int y, int n, const float* lx, const float* ly, const float* u,
-                   const std::uint8_t* deduv, float deduvSize, Shade* c);
+                   const std::uint8_t* deduv, float deduvSize, Shade* c, const float* grainPart = nullptr);
+// The half of deduvShade's grain that takes no seed, at local points (lx[k],
+// ly[k]): commands with one local mapping share it.
+void deduvGrainPart(const float* lx, const float* ly, int n, float* out);
 // The factor on r, g, b of cmd's procedural texture (texKind 0 or 1, its
 // texAmount above 0) at the centres of pixels (x + k, y), k < n <=
 // kPaintRowMax: texturesRow's. It depends on the texture's matrix, scale,
