@@ -349,6 +349,29 @@ void rowWindingSteps(const ShadeInputs& in, std::int32_t first, std::int32_t cou
   }
 }
 
+// The entry of list for tile (tx, ty) under key: the one kept (found), or a
+// new one in a free place or the oldest's, with its key and tile set.
+template <class Entry, std::size_t N>
+Entry& keptTile(std::vector<Entry>& list, std::size_t& next, std::size_t most, const float (&key)[N], int tx, int ty,
+                bool& found) {
+  static_assert(sizeof(Entry::key) == sizeof(key));
+  found = true;
+  for (Entry& e : list)
+    if (e.tx == tx && e.ty == ty && std::equal(key, key + N, e.key)) return e;
+  found = false;
+  Entry* out = nullptr;
+  if (list.size() < most) {
+    list.emplace_back();
+    out = &list.back();
+  } else {
+    out = &list[next++ % most];
+  }
+  std::copy(key, key + N, out->key);
+  out->tx = tx;
+  out->ty = ty;
+  return *out;
+}
+
 // The noise terms of c over tile (tx, ty), kept a row at a time: the
 // cache's entry of a stroke with the same mapping, seed and terms, or a new
 // one. Looked up once a command's tile; its rows are found as they are read.
@@ -356,20 +379,10 @@ TileRowCache::NoiseTile& tileNoise(const TileCmd& c, int tx, int ty, unsigned te
   constexpr std::size_t kNoiseTiles = 12;
   const float key[9] = {c.localMatrix[0], c.localMatrix[1], c.localMatrix[2], c.localMatrix[3], c.localMatrix[4],
                         c.localMatrix[5], c.seedValue, static_cast<float>(terms), needsLocalPoint(c) ? 1.0f : 0.0f};
-  for (TileRowCache::NoiseTile& e : cache.noise)
-    if (e.tx == tx && e.ty == ty && std::equal(key, key + 9, e.key)) return e;
-  TileRowCache::NoiseTile* entry = nullptr;
-  if (cache.noise.size() < kNoiseTiles) {
-    cache.noise.emplace_back();
-    entry = &cache.noise.back();
-  } else {
-    entry = &cache.noise[cache.nextNoise++ % kNoiseTiles];
-  }
-  std::copy(key, key + 9, entry->key);
-  entry->tx = tx;
-  entry->ty = ty;
-  entry->rows = 0;
-  return *entry;
+  bool found = false;
+  TileRowCache::NoiseTile& entry = keptTile(cache.noise, cache.nextNoise, kNoiseTiles, key, tx, ty, found);
+  if (!found) entry.rows = 0;
+  return entry;
 }
 
 // Row y of entry (tileNoise's for c and terms), over the tile's columns in
@@ -398,20 +411,10 @@ TileRowCache::TextureTile& tileTexture(const TileCmd& c, int tx, int ty, TileRow
   key[9] = c.texScale;
   key[10] = c.texAmount;
   key[11] = c.texKind > 0.5f ? 1.0f : 0.0f;
-  for (TileRowCache::TextureTile& e : cache.textures)
-    if (e.tx == tx && e.ty == ty && std::equal(key, key + 12, e.key)) return e;
-  TileRowCache::TextureTile* entry = nullptr;
-  if (cache.textures.size() < kTiles) {
-    cache.textures.emplace_back();
-    entry = &cache.textures.back();
-  } else {
-    entry = &cache.textures[cache.nextTexture++ % kTiles];
-  }
-  std::copy(key, key + 12, entry->key);
-  entry->tx = tx;
-  entry->ty = ty;
-  entry->rows = 0;
-  return *entry;
+  bool found = false;
+  TileRowCache::TextureTile& entry = keptTile(cache.textures, cache.nextTexture, kTiles, key, tx, ty, found);
+  if (!found) entry.rows = 0;
+  return entry;
 }
 
 // Row y of entry (tileTexture's for c) over the tile's columns in the frame
@@ -433,21 +436,9 @@ const float* tileWashGrainRow(const TileCmd& c, int tx, int ty, int y, TileRowCa
   constexpr std::size_t kTiles = 4;
   float key[12] = {};
   std::copy(c.localMatrix, c.localMatrix + 6, key);
-  TileRowCache::TextureTile* entry = nullptr;
-  for (TileRowCache::TextureTile& e : cache.washGrain)
-    if (e.tx == tx && e.ty == ty && std::equal(key, key + 12, e.key)) entry = &e;
-  if (!entry) {
-    if (cache.washGrain.size() < kTiles) {
-      cache.washGrain.emplace_back();
-      entry = &cache.washGrain.back();
-    } else {
-      entry = &cache.washGrain[cache.nextWashGrain++ % kTiles];
-    }
-    std::copy(key, key + 12, entry->key);
-    entry->tx = tx;
-    entry->ty = ty;
-    entry->rows = 0;
-  }
+  bool found = false;
+  TileRowCache::TextureTile* entry = &keptTile(cache.washGrain, cache.nextWashGrain, kTiles, key, tx, ty, found);
+  if (!found) entry->rows = 0;
   if (!(entry->rows >> y & 1u)) {
     float lx[kT], ly[kT];
     for (int x = 0; x < kT; ++x) localPoint(c, tx * kT + x + 0.5f, ty * kT + y + 0.5f, lx[x], ly[x]);
@@ -652,42 +643,23 @@ void plainStrokeCells(const TileCmd& c, int tx, int ty, std::int32_t first, std:
   }
 }
 
-// The tile entry of cache list for key, found or made (false: to fill).
-bool grainEntry(std::vector<TileRowCache::GrainTile>& list, std::size_t& next, const float* key, int tx, int ty,
-                TileRowCache::GrainTile*& out) {
-  constexpr std::size_t kGrainTiles = 8;
-  for (TileRowCache::GrainTile& e : list) {
-    if (e.tx == tx && e.ty == ty && std::equal(key, key + 8, e.key)) {
-      out = &e;
-      return true;
-    }
-  }
-  if (list.size() < kGrainTiles) {
-    list.emplace_back();
-    out = &list.back();
-  } else {
-    out = &list[next++ % kGrainTiles];
-  }
-  std::copy(key, key + 8, out->key);
-  out->tx = tx;
-  out->ty = ty;
-  return false;
-}
-
 // The grain term of strokeNoiseRows over the tile's 256 pixels (the part
 // that takes the seed, and the part that does not, shared by mapping).
 const float* tileGrain(const TileCmd& c, int tx, int ty, TileRowCache& cache) {
   const float local = needsLocalPoint(c) ? 1.0f : 0.0f;
   const float key[8] = {c.localMatrix[0], c.localMatrix[1], c.localMatrix[2], c.localMatrix[3],
                         c.localMatrix[4], c.localMatrix[5], c.seedValue,       local};
-  TileRowCache::GrainTile* grain = nullptr;
-  if (grainEntry(cache.grains, cache.nextGrain, key, tx, ty, grain)) return grain->v;
+  constexpr std::size_t kGrainTiles = 8;
+  bool found = false;
+  TileRowCache::GrainTile* grain = &keptTile(cache.grains, cache.nextGrain, kGrainTiles, key, tx, ty, found);
+  if (found) return grain->v;
   float partKey[8];
   std::copy(key, key + 8, partKey);
   partKey[6] = 0;
   TileRowCache::GrainTile* part = nullptr;
   float u[kPixels], v[kPixels], a[kPixels];
-  if (!grainEntry(cache.grainParts, cache.nextGrainPart, partKey, tx, ty, part)) {
+  part = &keptTile(cache.grainParts, cache.nextGrainPart, kGrainTiles, partKey, tx, ty, found);
+  if (!found) {
     // The part without the seed, and the seeded half's coordinates before
     // the seed, once for the strokes of the mapping.
     float lx[kPixels] = {}, ly[kPixels] = {};
